@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "vesk/core/color.h"
+
+namespace vesk {
+
+struct BmpSaveOptions {
+    /// HighColour is a 24-bit file whose colours have 5-6-5 precision.
+    enum class Depth { HighColour, TrueColour, TrueColourWithAlpha };
+
+    Depth depth = Depth::TrueColour;
+    Color background = colors::White;  ///< Shows through where alpha cannot be stored.
+};
+
+struct PngSaveOptions {
+    int paletteSize = 0;  ///< Colours are never reduced: a size of 1 to 256 makes the save fail.
+    bool keepAlpha = true;
+    std::optional<Color> background;  ///< Without `keepAlpha`: what to blend onto; with none, alpha is dropped.
+};
+
+struct TiffSaveOptions {
+    int paletteSize = 0;  ///< As for PNG.
+};
+
+/// The value is the digit that follows the "P" in the file.
+enum class PnmKind { PlainBitmap = 1, PlainGreymap, PlainPixmap, RawBitmap, RawGreymap, RawPixmap };
+
+struct PnmSaveOptions {
+    PnmKind kind = PnmKind::RawPixmap;  ///< Holds whichever of the four extensions the file has.
+    int blackThreshold = 32;            ///< In a bitmap, greys below this are black.
+};
+
+struct PgfSaveOptions {
+    bool lossy = false;
+    uint8_t level = 1;  ///< Used when lossy.
+};
+
+struct ImageSaveOptions {
+    int jpegQuality = 100;
+    BmpSaveOptions bmp;
+    PngSaveOptions png;
+    TiffSaveOptions tiff;
+    PnmSaveOptions pnm;
+    PgfSaveOptions pgf;
+};
+
+}  // namespace vesk
