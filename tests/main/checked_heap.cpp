@@ -1,0 +1,111 @@
+// The heap of the checked build, which stands in for the address sanitiser that MinGW lacks.
+//
+// New blocks are filled with a pattern and followed by a guard. A freed block is poisoned and held back for a while:
+// a pointer read from it faults when followed, and a write to it is found when the block is finally released.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint64_t kLiveMark = 0x4556494C4556494C;
+constexpr uint64_t kFreedMark = 0x4545524645455246;
+constexpr uint64_t kGuard = 0xFDFDFDFDFDFDFDFD;
+constexpr unsigned char kFreshByte = 0xCD;
+constexpr unsigned char kPoisonByte = 0xDD;
+constexpr size_t kQuarantineBlocks = 16384;
+constexpr size_t kQuarantineBytes = 64 << 20;
+
+struct alignas(16) Block {
+    size_t size;
+    uint64_t mark;
+
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+
+[[noreturn]] void Fail(const char* fault) {
+    std::fprintf(stderr, "checked heap: %s\n", fault);
+    std::abort();
+}
+
+void CheckUntouched(Block& block) {
+    const unsigned char* bytes = block.Bytes();
+    const bool poisoned =
+        block.size == 0 || (bytes[0] == kPoisonByte && !std::memcmp(bytes, bytes + 1, block.size - 1));
+    if (!poisoned || block.mark != kFreedMark) Fail("a block was written to after it was freed");
+}
+
+// A first-in, first-out queue of freed blocks. It is never destroyed, so it works until the process ends.
+class Quarantine {
+public:
+    void Hold(Block* block) {
+        AcquireSRWLockExclusive(&lock_);
+        while (count_ == blocks_.size() || (count_ > 0 && bytes_ + block->size > kQuarantineBytes)) ReleaseOldest();
+        blocks_[(first_ + count_++) % blocks_.size()] = block;
+        bytes_ += block->size;
+        ReleaseSRWLockExclusive(&lock_);
+    }
+
+    void CheckAll() {
+        if (!TryAcquireSRWLockExclusive(&lock_)) return;  // held by a thread that the exit has ended
+        while (count_ > 0) ReleaseOldest();
+        ReleaseSRWLockExclusive(&lock_);
+    }
+
+private:
+    void ReleaseOldest() {
+        Block* block = blocks_[first_];
+        first_ = (first_ + 1) % blocks_.size();
+        --count_;
+        bytes_ -= block->size;
+        CheckUntouched(*block);
+        std::free(block);
+    }
+
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    std::array<Block*, kQuarantineBlocks> blocks_{};
+    size_t first_ = 0;
+    size_t count_ = 0;
+    size_t bytes_ = 0;
+};
+
+constinit Quarantine quarantine;
+[[maybe_unused]] const int checkAtExit = std::atexit([] { quarantine.CheckAll(); });
+
+}  // namespace
+
+// The array and nothrow forms of the standard library call these.
+void* operator new(size_t size) {
+    constexpr size_t kOverhead = sizeof(Block) + sizeof kGuard;
+    for (;;) {
+        if (auto* block = static_cast<Block*>(size <= PTRDIFF_MAX ? std::malloc(size + kOverhead) : nullptr)) {
+            *block = {size, kLiveMark};
+            std::memset(block->Bytes(), kFreshByte, size);
+            std::memcpy(block->Bytes() + size, &kGuard, sizeof kGuard);
+            return block->Bytes();
+        }
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void operator delete(void* memory) noexcept {
+    if (!memory) return;
+    Block* block = static_cast<Block*>(memory) - 1;
+    if (block->mark == kFreedMark) Fail("a block was freed twice");
+    if (block->mark != kLiveMark) Fail("the bytes before a block were overwritten");
+    if (std::memcmp(block->Bytes() + block->size, &kGuard, sizeof kGuard)) Fail("a write went past the end of a block");
+    block->mark = kFreedMark;
+    std::memset(block->Bytes(), kPoisonByte, block->size);
+    quarantine.Hold(block);
+}
+
+void operator delete(void* memory, size_t) noexcept {
+    operator delete(memory);
+}

@@ -1,0 +1,83 @@
+// The entry point of every test program. A crash or a hang ends the run and names the test.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr ULONGLONG kTestTimeLimitMs = 240'000;
+constexpr UINT kAbnormalExitCode = 3;
+
+std::atomic<const testing::TestInfo*> runningTest = nullptr;
+std::atomic<ULONGLONG> deadline = GetTickCount64() + kTestTimeLimitMs;
+
+class RunningTestTracker : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo& test) override {
+        runningTest = &test;
+        deadline = GetTickCount64() + kTestTimeLimitMs;
+    }
+};
+
+// scripts/wine turns these lines into function names and line numbers.
+void PrintCallStack() {
+    std::array<void*, 40> frames{};
+    const USHORT count = CaptureStackBackTrace(0, frames.size(), frames.data(), nullptr);
+    for (USHORT i = 0; i < count; ++i) std::fprintf(stderr, "stack frame %p\n", frames[i]);
+}
+
+[[noreturn]] void EndRun(const char* reason) {
+    const testing::TestInfo* test = runningTest;
+    std::fflush(stdout);
+    std::fprintf(stderr, "[  FAILED  ] %s.%s: %s\n", test ? test->test_suite_name() : "(start-up)",
+                 test ? test->name() : "", reason);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), kAbnormalExitCode);
+    std::_Exit(kAbnormalExitCode);
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* crash) {
+    std::fprintf(stderr, "exception 0x%08lx\nstack frame %p\n", crash->ExceptionRecord->ExceptionCode,
+                 crash->ExceptionRecord->ExceptionAddress);
+    PrintCallStack();
+    EndRun("crashed");
+}
+
+// The sanitiser's traps are caught first, because Wine swallows what is raised inside a window procedure.
+LONG WINAPI OnFirstChance(EXCEPTION_POINTERS* crash) {
+    const bool isTrap = crash->ExceptionRecord->ExceptionCode == EXCEPTION_ILLEGAL_INSTRUCTION;
+    MEMORY_BASIC_INFORMATION where{};
+    VirtualQuery(crash->ExceptionRecord->ExceptionAddress, &where, sizeof where);
+    const bool isOwnFault = crash->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+                            where.AllocationBase == GetModuleHandleW(nullptr);
+    return isTrap || isOwnFault ? OnCrash(crash) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int) {
+    PrintCallStack();
+    EndRun("aborted");
+}
+
+void WatchForHangs() {
+    while (GetTickCount64() < deadline) Sleep(500);
+    EndRun("hung");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    AddVectoredExceptionHandler(0, OnFirstChance);
+    SetUnhandledExceptionFilter(OnCrash);
+    std::signal(SIGABRT, OnAbort);
+    std::thread(WatchForHangs).detach();
+
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new RunningTestTracker);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,42 @@
+// A console program that drives the product's libraries without a window, for developers and tests.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/scoretool/verbs.h"
+
+namespace varnelo {
+namespace {
+
+struct Verb {
+    std::wstring_view name;
+    std::wstring_view usage;
+    size_t pathCount;
+    Refusal (*run)(Paths paths);
+};
+
+const std::vector<Verb> kVerbs = {};
+
+Refusal Run(std::span<const std::wstring> arguments) {
+    std::wstring usage = L"usage: scoretool";
+    for (const Verb& verb : kVerbs) {
+        if (arguments.size() == verb.pathCount + 1 && arguments[0] == verb.name) return verb.run(arguments.subspan(1));
+        usage.append(&verb == &kVerbs[0] ? L" " : L" | ").append(verb.name).append(L" ").append(verb.usage);
+    }
+    return usage;
+}
+
+}  // namespace
+}  // namespace varnelo
+
+int wmain(int argc, wchar_t** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);  // the callers are Unix programs: no carriage returns
+    const varnelo::Refusal refusal = varnelo::Run(std::vector<std::wstring>(argv + 1, argv + argc));
+    if (refusal) std::fprintf(stderr, "%ls\n", refusal->c_str());
+    return refusal ? 1 : 0;
+}
