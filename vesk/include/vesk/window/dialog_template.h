@@ -1,0 +1,52 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+inline constexpr wchar_t DialogFontFace[] = L"MS Shell Dlg 2";
+
+/// 8 points, grown with the user's text scale as far as 55 lines still fit on the screen.
+int DialogFontPointSize();
+int DialogFontPointSizeFor(float textScale, int screenHeight, int dpi);
+
+struct DialogShape {
+    DWORD style = 0;
+    DWORD extendedStyle = 0;
+    SIZE sizeDlu = {};
+    WideString title = {};
+    bool dropShadow = false;
+};
+
+/// A dialog template in memory, plain or extended.
+class DialogTemplate {
+public:
+    /// A template without controls, in the dialog font.
+    explicit DialogTemplate(const DialogShape& shape);
+    /// A copy of one of the program's dialog resources, changed to the dialog font.
+    static std::optional<DialogTemplate> FromResource(const wchar_t* name);
+    static std::optional<DialogTemplate> FromResource(int id) { return FromResource(MAKEINTRESOURCEW(id)); }
+    static DialogTemplate FromWords(std::span<const uint16_t> words);
+
+    /// Sets the dialog face at this size. False, with nothing changed, when the header is cut short.
+    [[nodiscard]] bool SetFont(int pointSize);
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+    std::span<const uint16_t> Words() const { return words_; }
+
+private:
+    DialogTemplate() = default;
+
+    std::vector<uint16_t> words_;
+};
+
+/// Changes the point size of a template that someone else owns and that cannot change its length.
+void SetDialogTemplateFontSize(DLGTEMPLATE& dialog, int pointSize);
+
+}  // namespace vesk

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+#include "vesk/window/window.h"
+
+namespace vesk {
+
+/// The one message loop, of the main frame and of dialogs alike: runs until the window is gone. Each message goes to
+/// Window::FilterMessage, then to the active window's dialog keys, then to its own window; after that the deferred
+/// deletes run. A quit request destroys the window.
+void RunDialogLoop(Window& window);
+
+/// Handles what is queued now, with the window's dialog keys and deferred deletes. Returns true when the window has
+/// gone. A quit request is left in the queue for the outer loop.
+bool PumpPendingMessages(Window& window);
+
+/// Handles messages for a while. Returns false when the window went away meanwhile.
+bool WaitWithMessages(std::chrono::milliseconds duration, Window& window);
+
+}  // namespace vesk

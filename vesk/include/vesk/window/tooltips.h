@@ -1,0 +1,110 @@
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+#include <optional>
+
+#include "vesk/window/keys.h"
+#include "vesk/window/owned_window.h"
+#include "vesk/window/timer.h"
+
+namespace vesk {
+
+/// "Opslaan (Ctrl+S)", or the bare text for a command without a shortcut.
+WideString KeyedTooltipText(const WideString& text, CommandId command, Shortcuts shortcuts);
+
+/// The hover tips of some controls. Every Window has one behind AddTooltip.
+class Tooltips {
+public:
+    /// Sets or replaces a control's text; an empty text shows nothing.
+    void Set(HWND control, const WideString& text);
+    WideString Get(HWND control) const;
+
+private:
+    OwnedWindow tip_;
+};
+
+struct BalloonContent {
+    WideString text;
+    WideString title = {};
+    /// A TTI_ value; shown only with a title.
+    int icon = TTI_NONE;
+};
+
+/// A balloon that points at a control until the user types or clicks anywhere, or 15 seconds have passed.
+class Balloon {
+public:
+    Balloon() = default;
+    ~Balloon() { Hide(); }
+    Balloon(const Balloon&) = delete;
+    Balloon& operator=(const Balloon&) = delete;
+
+    /// `anchor` is a part of the target's client area; without one the balloon points at the middle.
+    void Show(HWND target, const BalloonContent& content, std::optional<ItemRect> anchor = {});
+    void Hide();
+    /// Follows the target, and disappears when it can no longer be seen.
+    void Position();
+    bool IsShown() const { return tip_.Exists(); }
+    const WideString& Text() const { return text_; }
+
+private:
+    static LRESULT CALLBACK WatchMessages(int code, WPARAM wParam, LPARAM lParam) noexcept;
+
+    OwnedWindow tip_;
+    NativeWindow target_;
+    std::optional<ItemRect> anchor_;
+    WideString text_;
+    Timer timeout_;
+};
+
+struct TrackingTipStyle {
+    /// With a stem that points at the position. A plain tip has its top left corner there, kept on the monitor.
+    bool balloon = false;
+    bool centred = false;
+    /// In pixels; 0 keeps the system's regular font.
+    int boldFontHeight = 0;
+    /// In pixels at 96 dpi.
+    int maxWidth = 300;
+};
+
+/// A tip that its owner shows at a point and takes away again.
+class TrackingTip {
+public:
+    explicit TrackingTip(TrackingTipStyle style = {});
+    ~TrackingTip();
+
+    /// Shows the tip, or moves it and changes its text. Nothing appears while the tool cannot be seen.
+    void ShowAt(HWND tool, POINT screenPoint, const WideString& text, const WideString& title = {});
+    void UpdateText(const WideString& text);
+    void Hide();
+    bool IsShown() const { return tip_.Exists(); }
+    const WideString& Text() const { return text_; }
+
+private:
+    struct BoldFont;
+
+    void Create(HWND tool);
+
+    TrackingTipStyle style_;
+    std::unique_ptr<BoldFont> font_;
+    OwnedWindow tip_;
+    NativeWindow tool_;
+    WideString text_;
+};
+
+/// Tips for the items of a window's menus.
+class MenuTips {
+public:
+    void Set(CommandId command, const WideString& text) { texts_[command] = text; }
+    void Clear() { texts_.clear(); }
+    /// Takes WM_MENUSELECT.
+    void OnMenuSelect(HWND owner, WPARAM wParam);
+
+private:
+    std::map<int, WideString> texts_;
+    TrackingTip tip_;
+};
+
+}  // namespace vesk
