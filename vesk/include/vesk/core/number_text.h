@@ -12,6 +12,8 @@ namespace vesk {
 
 /// Not empty, and only the digits 0 to 9.
 bool IsAllDigits(std::wstring_view text);
+/// Whether an edit field holds a number, or the beginning of one.
+bool IsDecimalText(std::wstring_view text);
 
 // Lenient: blanks, a sign, then as much as reads as a number. No digits give 0; too many saturate.
 

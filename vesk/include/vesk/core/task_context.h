@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-/// How long work ended. The numbers are also the exit codes of tools.
+/// The outcome of long work.
 enum class TaskResult : int32_t { Done = 0, Cancelled = 1, Failed = 2 };
 
 enum class WaitResult : int32_t { Done = 0, Cancelled = 1, TimedOut = 2 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "vesk/core/service.h"
+#include "vesk/core/strings.h"
+#include "vesk/core/task_context.h"
+
+namespace vesk {
+
+/// Finds and installs optional components, such as encoders. This base finds those that the registry lists and
+/// reports that it cannot download; a ScopedService puts another in its place.
+class ComponentProvider {
+public:
+    virtual ~ComponentProvider() = default;
+
+    /// Only when the file exists.
+    virtual std::optional<WideString> GetComponentPath(std::wstring_view id);
+    /// Installs the component when it is missing or out of date. Reports its own failure to the task.
+    [[nodiscard]] virtual TaskResult UpdateComponent(TaskContext& task, std::wstring_view id);
+};
+
+std::optional<WideString> GetComponentPath(std::wstring_view id);
+[[nodiscard]] TaskResult UpdateComponent(TaskContext& task, std::wstring_view id);
+/// The component's path, after installing it if it was missing.
+[[nodiscard]] std::optional<WideString> EnsureComponent(TaskContext& task, std::wstring_view id);
+
+}  // namespace vesk

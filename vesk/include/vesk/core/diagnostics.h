@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+#include "vesk/core/service.h"
+
+namespace vesk {
+
+/// Keeps usage counts and the last failures. The application supplies one through a ScopedService; without one the
+/// functions below do nothing. Called on any thread.
+class Diagnostics {
+public:
+    virtual ~Diagnostics() = default;
+
+    virtual void IncrementUsageCounter(std::wstring_view name) = 0;
+    virtual void RecordFailure(std::wstring_view what, std::wstring_view reason) = 0;
+    virtual void RecordCallStack(std::wstring_view identifier) = 0;
+    virtual void ReportAllocationFailure() = 0;
+};
+
+void IncrementUsageCounter(std::wstring_view name);
+/// Remembers which feature failed last, and why.
+void RecordFailure(std::wstring_view what, std::wstring_view reason = {});
+/// Remembers a remarkable event with the calling thread and its call stack.
+void RecordCallStack(std::wstring_view identifier);
+/// Safe to call when memory is so short that the report itself fails.
+void ReportAllocationFailure() noexcept;
+
+}  // namespace vesk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "vesk/core/diagnostics.h"
+#include "vesk/core/service.h"
+
+namespace vesk {
+
+/// Bytes that can still be allocated: the lesser of free commit and free address space.
+size_t AvailableMemory();
+
+/// What AvailableMemory answers while a ScopedAvailableMemory lives.
+struct MemoryLimit {
+    size_t bytes = 0;
+};
+
+using ScopedAvailableMemory = ScopedOverride<MemoryLimit>;
+
+/// A block of over a million bytes may take at most half of the available memory.
+[[nodiscard]] bool MayAllocate(uint64_t bytes);
+
+/// For sizes that outside data decides. A block that is refused or cannot be had leaves the array as it was.
+template <class T>
+[[nodiscard]] bool ReserveGuarded(std::vector<T>& array, uint64_t count) {
+    if (count <= array.capacity()) {
+        return true;
+    }
+    if (count > array.max_size() || !MayAllocate(count * sizeof(T))) {
+        return false;
+    }
+    try {
+        array.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        return false;
+    }
+    return true;
+}
+
+template <class T>
+[[nodiscard]] bool ResizeGuarded(std::vector<T>& array, uint64_t count) {
+    if (!ReserveGuarded(array, count)) {
+        return false;
+    }
+    array.resize(static_cast<size_t>(count));
+    return true;
+}
+
+}  // namespace vesk

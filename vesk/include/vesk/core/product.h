@@ -1,0 +1,31 @@
+#pragma once
+
+#include "vesk/core/service.h"
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+inline constexpr wchar_t MakerName[] = L"Orvik Software";
+inline constexpr wchar_t ProductName[] = L"Varnelo";
+inline constexpr wchar_t ProductVersion[] = L"10.53";
+inline constexpr wchar_t ProductLanguage[] = L"nl";
+
+/// Names of the servers that the program talks to or opens pages on. An empty name means that there is no such
+/// server: no look-up, no wait and no browser.
+struct MakerHosts {
+    WideString web;
+    WideString olderWeb;
+    WideString help;
+    WideString downloads;  // Versions, components and notices.
+    WideString reports;    // Crash dumps and installation reports.
+    WideString socialNetwork;
+    WideString microblog;
+    WideString professionalNetwork;
+};
+
+/// All empty unless a ScopedMakerHosts names them.
+const MakerHosts& Hosts();
+
+using ScopedMakerHosts = ScopedOverride<MakerHosts>;
+
+}  // namespace vesk
