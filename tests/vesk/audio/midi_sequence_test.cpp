@@ -1,0 +1,136 @@
+#include "vesk/audio/midi_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "vesk/audio/midi_file.h"
+#include "vesk/audio/midi_source.h"
+
+namespace vesk {
+namespace {
+
+using E = MidiEvent;
+using Events = std::vector<MidiEvent>;
+
+ByteBuffer MidiFileOf(uint8_t format, const std::vector<ByteBuffer>& chunks) {
+    ByteBuffer file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, format, 0, static_cast<uint8_t>(chunks.size()), 0, 96};
+    for (const ByteBuffer& chunk : chunks) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(chunk.size())});
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+MidiSequence TwoTracks() {
+    MidiSequence sequence(2);
+    sequence.SetFormat(1);
+    sequence.SetTitle(L"Étude");
+    sequence.SetCopyright(L"© iemand");
+    sequence.AddTempoChange({0, 500'000});
+    sequence.AddTempoChange({96, 1'000'000});
+    sequence.AddTimeSignature({0, 3, 2});
+    sequence.GetTrack(0) = {{E::Program(0, 0, 73), E::NoteOn(0, 0, 60, 90), E::NoteOff(20'000, 0, 60)}, L"Flûte"};
+    sequence.GetTrack(1) = {{E::PitchBend(48, 9, 0), E::NoteOn(48, 9, 36, 100)}, L"Slagwerk"};
+    return sequence;
+}
+
+TEST(MidiSequence, ConvertsTimeThroughTheTempoMap) {
+    EXPECT_EQ(MidiSequence().TicksToMilliseconds(48), 500);
+    const MidiSequence sequence = TwoTracks();
+    for (const auto& [tick, ms] : {std::pair{48, 500}, {96, 1000}, {120, 1500}}) {
+        EXPECT_EQ(sequence.TicksToMilliseconds(tick), ms);
+        EXPECT_EQ(sequence.MillisecondsToTicks(ms), tick);
+    }
+}
+
+TEST(MidiSequence, SortsSettingsBeforeNotesAndKeepsTheOrderOfNotes) {
+    const Events sorted = {E::Program(5, 1, 3), E::Control(5, 0, MidiController::Pan, 0), E::NoteOff(5, 0, 60),
+                           E::NoteOn(5, 0, 60, 1), E::Program(6, 0, 0)};
+    MidiTrack track{{sorted[4], sorted[2], sorted[1], sorted[3], sorted[0]}, L""};
+    track.SortEvents();
+    EXPECT_EQ(track.events, sorted);
+}
+
+TEST(MidiSequence, TidyRemovesWhatIsRedundant) {
+    const auto pedal = [](int time, int value) { return E::Control(time, 0, MidiController::Sustain, value); };
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).events = {
+        E::Program(0, 0, 1),     pedal(0, 127),       pedal(0, 0), E::NoteOff(0, 0, 50), E::NoteOn(1, 0, 60, 9),
+        E::NoteOn(1, 0, 60, 80), E::Program(2, 0, 1), pedal(3, 0), E::NoteOff(4, 0, 60), E::NoteOff(5, 0, 60)};
+    sequence.AddTimeSignature({10, 4, 2});
+    sequence.AddTimeSignature({20, 3, 2});
+    sequence.AddTimeSignature({20, 6, 3});
+    sequence.Tidy();
+    EXPECT_EQ(sequence.GetTrack(0).events, (Events{E::Program(0, 0, 1), pedal(0, 127), E::NoteOn(1, 0, 60, 80),
+                                                   E::NoteOff(4, 0, 60), E::NoteOff(5, 0, 60)}));
+    EXPECT_EQ(sequence.TimeSignatures(), (std::vector<MidiTimeSignatureEntry>{{0, 4, 2}, {20, 3, 2}}));
+}
+
+TEST(MidiSource, AFullBufferLeavesThePositionAndLosesNothing) {
+    MidiSource source(TwoTracks());
+    EXPECT_EQ(source.ReadEvents(2, 100).size(), 2u);
+    EXPECT_EQ(source.GetPosition(), 0);
+    const auto rest = source.ReadEvents(10, 100);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0].eventWord, 0x405A3C90u);
+    EXPECT_EQ(rest[1].eventWord, 0x02000000u);
+    EXPECT_EQ(rest[1].time, 10);
+    EXPECT_EQ(source.GetPosition(), 100);
+}
+
+TEST(MidiSource, SeekingResendsTempoAndPedalButNeverVolumeOrSilentEvents) {
+    MidiSequence sequence(1);
+    sequence.AddTempoChange({0, 250'000});
+    MidiEvent muted = E::NoteOn(96, 0, 60, 90);
+    muted.silent = true;
+    sequence.GetTrack(0).events = {E::Control(1, 0, MidiController::Sustain, 127),
+                                   E::Control(96, 0, MidiController::Volume, 5), muted};
+    MidiSource source(sequence);
+    source.Seek(100);
+    source.Seek(500);
+    std::vector<uint32_t> words;
+    for (const MidiStreamRecord& record : source.ReadEvents(10, 100)) words.push_back(record.eventWord);
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x41000000 + 250'000, 0x407F40B0, 0x02000000}));
+    EXPECT_TRUE(source.IsAtEnd());
+}
+
+TEST(MidiFile, SurvivesWritingAndReading) {
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(WriteMidiStream(TwoTracks()), read));
+    EXPECT_EQ(read, TwoTracks());
+}
+
+TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(MidiFileOf(0, {{0, 0xE0, 1, 64, 5, 0, 65, 1, 0x99, 36, 100, 0, 0x99, 38}}), read));
+    ASSERT_EQ(read.GetTrackCount(), 10);
+    EXPECT_EQ(read.GetTrack(0).events, (Events{E::PitchBend(0, 0, 8193), E::PitchBend(5, 0, 65 * 128)}));
+    EXPECT_EQ(read.GetTrack(9).events, Events{E::NoteOn(6, 9, 36, 100)});
+}
+
+TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {{0, 0xFF, 0x51, 3, 0, 0, 0},
+                                              {0, 0xFF, 0x51, 1, 7},
+                                              {0, 0xFF, 0x58, 4, 0, 2, 24, 8},
+                                              {0, 0xFF, 0x58, 4, 4, 9, 24, 8},
+                                              {0, 0xFF, 0x59, 2, 8, 0}}),
+                               read));
+    EXPECT_TRUE(read.TempoMap().empty() && read.TimeSignatures().empty() && read.KeySignatures().empty());
+    EXPECT_EQ(read.GetTrackCount(), 0);
+}
+
+TEST(MidiFile, RefusesDamagedFiles) {
+    const ByteBuffer good = MidiFileOf(1, {{0, 0x90, 60, 90}});
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(good, read));
+    // Header size, format, timecode division, no division, chunk tag, chunk size.
+    for (const auto& [offset, value] : {std::pair{7, 7}, {9, 2}, {12, 0x80}, {13, 0}, {14, 0}, {18, 0xFF}}) {
+        ByteBuffer damaged = good;
+        damaged[offset] = static_cast<uint8_t>(value);
+        EXPECT_FALSE(ReadMidiStream(damaged, read)) << offset;
+    }
+    EXPECT_FALSE(ReadMidiStream(MidiFileOf(1, {{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 90}}), read));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,199 @@
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "midi_file_format.h"
+#include "vesk/audio/midi_file.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint32_t TimecodeDivisionBit = 0x8000;
+constexpr uint8_t MaxDenominatorPower = 8;
+constexpr int MaxSharpsOrFlats = 7;
+
+/// Takes values off the front of a run of bytes. Taking more than is there marks it cut, and gives nothing.
+class ByteCursor {
+public:
+    explicit ByteCursor(ByteSpan bytes) : rest_(bytes) {}
+
+    bool AtEnd() const { return rest_.empty(); }
+    bool IsCut() const { return cut_; }
+
+    ByteSpan Take(size_t count) {
+        if (count > rest_.size()) {
+            cut_ = true;
+            return rest_ = {};
+        }
+        const ByteSpan taken = rest_.first(count);
+        rest_ = rest_.subspan(count);
+        return taken;
+    }
+
+    uint32_t BigEndian(size_t size) {
+        uint32_t value = 0;
+        for (const uint8_t byte : Take(size)) value = value << 8 | byte;
+        return value;
+    }
+
+    uint8_t Byte() { return static_cast<uint8_t>(BigEndian(1)); }
+
+    bool TakeTag(std::string_view tag) { return std::ranges::equal(Take(tag.size()), tag); }
+
+    uint32_t ReadVarLen() {
+        uint64_t value = 0;
+        uint8_t byte = 0;
+        do {
+            byte = Byte();
+            value = std::min<uint64_t>(value << 7 | (byte & 0x7F), UINT32_MAX);
+        } while (byte & smf::MoreBit);
+        return static_cast<uint32_t>(value);
+    }
+
+private:
+    ByteSpan rest_;
+    bool cut_ = false;
+};
+
+WideString DecodeText(ByteSpan bytes) {
+    const ByteString text(bytes.begin(), std::ranges::find(bytes, 0));
+    return Utf8ToWide(text).substr(0, MaxShortTextLength);
+}
+
+/// Reads one track chunk: its channel events and name into a track, its other meta events into the sequence.
+class TrackParser {
+public:
+    TrackParser(ByteSpan chunk, MidiSequence& sequence) : in_(chunk), sequence_(sequence) {}
+
+    /// Nothing when an event lies absurdly far away. An event cut off by the chunk's end ends the track.
+    std::optional<MidiTrack> Parse() {
+        while (!in_.AtEnd()) {
+            elapsed_ += in_.ReadVarLen();
+            ParseMidiEvent();
+            if (tooLong_) return std::nullopt;
+        }
+        return std::move(track_);
+    }
+
+private:
+    void ParseMidiEvent() {
+        const uint8_t first = in_.Byte();
+        if (first < static_cast<uint8_t>(MidiMessage::NoteOff)) {
+            if (runningStatus_ != 0) ParseChannelEvent(first);
+        } else if (first < static_cast<uint8_t>(MidiMessage::System)) {
+            runningStatus_ = first;
+            ParseChannelEvent(in_.Byte());
+        } else if (first == smf::SysEx || first == smf::SysExEscape) {
+            in_.Take(in_.ReadVarLen());
+        } else if (first == smf::MetaEvent) {
+            const auto type = static_cast<smf::Meta>(in_.Byte());
+            const ByteSpan data = in_.Take(in_.ReadVarLen());
+            if (!in_.IsCut()) ParseMetaEvent(type, data);
+        }
+    }
+
+    void ParseChannelEvent(uint8_t data1) {
+        MidiEvent event{.status = runningStatus_, .data1 = data1};
+        if (event.HasSecondDataByte()) event.data2 = in_.Byte();
+        if (in_.IsCut()) return;
+        event.time = Now();
+        track_.AddEvent(event);
+    }
+
+    void ParseMetaEvent(smf::Meta type, ByteSpan data) {
+        switch (type) {
+            case smf::Meta::Copyright:
+                sequence_.SetCopyright(DecodeText(data));
+                break;
+            case smf::Meta::TrackName:
+                track_.name = DecodeText(data);
+                break;
+            case smf::Meta::Tempo:
+                if (const auto tempo = static_cast<int32_t>(ByteCursor(data).BigEndian(smf::TempoSize))) {
+                    sequence_.AddTempoChange({Now(), tempo});
+                }
+                break;
+            case smf::Meta::TimeSignature:
+                if (data.size() >= 4 && data[0] != 0 && data[1] <= MaxDenominatorPower) {
+                    sequence_.AddTimeSignature({Now(), data[0], data[1], data[2], data[3]});
+                }
+                break;
+            case smf::Meta::KeySignature:
+                if (data.size() >= 2 && std::abs(static_cast<int8_t>(data[0])) <= MaxSharpsOrFlats) {
+                    sequence_.AddKeySignature({Now(), static_cast<int8_t>(data[0]), data[1]});
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    /// The time of an event that is kept. Those that are skipped may lie anywhere.
+    int32_t Now() {
+        constexpr int64_t LastTick = INT32_MAX / 2;  // Leaves room for adding a length to a time.
+        const int64_t limit = std::min(MaxMidiFileQuarters * sequence_.GetDivision(), LastTick);
+        tooLong_ = elapsed_ > limit;
+        return static_cast<int32_t>(std::min(elapsed_, limit));
+    }
+
+    ByteCursor in_;
+    MidiSequence& sequence_;
+    MidiTrack track_;
+    int64_t elapsed_ = 0;
+    uint8_t runningStatus_ = 0;
+    bool tooLong_ = false;
+};
+
+std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, bool isFirst) {
+    if (!in.TakeTag(smf::TrackTag)) return std::nullopt;
+    const ByteSpan chunk = in.Take(in.BigEndian(4));
+    if (in.IsCut()) return std::nullopt;
+    std::optional<MidiTrack> track = TrackParser(chunk, sequence).Parse();
+    if (track && isFirst && sequence.GetTitle().empty()) sequence.SetTitle(track->name);
+    return track;
+}
+
+bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
+    const std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, true);
+    if (!track) return false;
+    sequence.SetTrackCount(1);
+    sequence.GetTrack(0).name = track->name;
+    for (const MidiEvent& event : track->events) {
+        if (event.Channel() >= sequence.GetTrackCount()) sequence.SetTrackCount(event.Channel() + 1);
+        sequence.GetTrack(event.Channel()).AddEvent(event);
+    }
+    return true;
+}
+
+bool ReadParallelTracks(ByteCursor& in, uint32_t chunkCount, MidiSequence& sequence) {
+    WideString name;  // A chunk without channel events leaves its name to a nameless next track.
+    for (uint32_t index = 0; index < chunkCount && !in.AtEnd(); ++index) {
+        std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, index == 0);
+        if (!track) return false;
+        if (!track->name.empty()) name = track->name;
+        if (track->events.empty()) continue;
+        track->name = std::exchange(name, {});
+        sequence.AppendTrackCopy(std::move(*track));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadMidiStream(ByteSpan bytes, MidiSequence& sequence) {
+    sequence.SetTrackCount(0);
+    sequence.Clear();
+    ByteCursor in(bytes);
+    if (!in.TakeTag(smf::HeaderTag) || in.BigEndian(4) != smf::HeaderSize) return false;
+    const uint32_t format = in.BigEndian(2);
+    const uint32_t chunkCount = in.BigEndian(2);
+    const uint32_t division = in.BigEndian(2);
+    if (in.IsCut() || format > smf::ParallelTracks || division == 0 || (division & TimecodeDivisionBit)) return false;
+    sequence.SetFormat(static_cast<int>(format));
+    sequence.SetDivision(static_cast<int>(division));
+    return format == smf::ParallelTracks ? ReadParallelTracks(in, chunkCount, sequence) : ReadSingleTrack(in, sequence);
+}
+
+}  // namespace vesk

@@ -1,0 +1,216 @@
+#include "vesk/audio/midi_sequence.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace vesk {
+namespace {
+
+constexpr int64_t NanosecondsPerMillisecond = 1'000'000;
+
+template <typename Number>
+int32_t SaturateToInt32(Number value) {
+    using Limits = std::numeric_limits<int32_t>;
+    return static_cast<int32_t>(std::clamp<Number>(value, Limits::min(), Limits::max()));
+}
+
+template <typename Entry>
+void InsertByTime(std::vector<Entry>& map, const Entry& entry) {
+    map.insert(std::ranges::upper_bound(map, entry.time, {}, &Entry::time), entry);
+}
+
+template <typename Entry>
+int32_t LastTime(const std::vector<Entry>& entries) {
+    return entries.empty() ? 0 : entries.back().time;
+}
+
+/// Drops each entry that has the time or the values of the last one kept.
+template <typename Entry>
+void RemoveRepeatedEntries(std::vector<Entry>& map) {
+    std::vector<Entry> kept;
+    for (const Entry& entry : map) {
+        if (!kept.empty()) {
+            Entry sameValues = kept.back();
+            sameValues.time = entry.time;
+            if (entry.time == kept.back().time || entry == sameValues) continue;
+        }
+        kept.push_back(entry);
+    }
+    map = std::move(kept);
+}
+
+/// Shows `isRedundant` every event in order and removes those it names, but never the track's last.
+template <typename Predicate>
+void RemoveEvents(std::vector<MidiEvent>& events, Predicate isRedundant) {
+    size_t kept = 0;
+    for (size_t index = 0; index < events.size(); ++index) {
+        if (index + 1 == events.size() || !isRedundant(events[index])) events[kept++] = events[index];
+    }
+    events.resize(kept);
+}
+
+constexpr size_t SlotCount = MidiChannelCount * MidiKeyCount;
+
+/// A number for the event's channel and its key, program or controller.
+size_t SlotOf(const MidiEvent& event) {
+    return static_cast<size_t>(event.Channel() * MidiKeyCount + event.ClampedKey());
+}
+
+/// Notes that a slot was used at the event's time, and tells whether it had been already.
+class SameTimeDetector {
+public:
+    bool Repeats(const MidiEvent& event) {
+        const auto [entry, isNew] = lastTime_.try_emplace(SlotOf(event), event.time);
+        return std::exchange(entry->second, event.time) == event.time && !isNew;
+    }
+
+private:
+    std::map<size_t, int32_t> lastTime_;
+};
+
+void RemoveDuplicateNoteOns(std::vector<MidiEvent>& events) {
+    std::vector<MidiEvent> kept;
+    SameTimeDetector later;
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        const bool isSuperseded = event->IsNoteMessage() && later.Repeats(*event) && event->IsNoteOn();
+        if (!isSuperseded) kept.push_back(*event);
+    }
+    events.assign(kept.rbegin(), kept.rend());
+}
+
+void RemoveOrphanNoteOffs(std::vector<MidiEvent>& events) {
+    std::bitset<SlotCount> sounding;
+    RemoveEvents(events, [&](const MidiEvent& event) {
+        if (!event.IsNoteMessage()) return false;
+        const bool wasSounding = sounding[SlotOf(event)];
+        sounding[SlotOf(event)] = event.IsNoteOn();
+        return event.IsNoteOff() && !wasSounding;
+    });
+}
+
+void RemoveRedundantProgramChanges(std::vector<MidiEvent>& events) {
+    std::bitset<SlotCount> selected;
+    RemoveEvents(events, [&](const MidiEvent& event) {
+        if (event.Message() != MidiMessage::ProgramChange) return false;
+        const bool wasSelected = selected[SlotOf(event)];
+        selected[SlotOf(event)] = true;
+        return wasSelected;
+    });
+}
+
+void RemoveRedundantControllers(std::vector<MidiEvent>& events) {
+    std::array<int32_t, MidiChannelCount> lastNoteOn{};
+    for (const MidiEvent& event : events) {
+        if (event.IsNoteOn()) lastNoteOn[event.Channel()] = event.time;
+    }
+    SameTimeDetector earlier;
+    RemoveEvents(events, [&](const MidiEvent& event) {
+        if (event.Message() != MidiMessage::ControlChange) return false;
+        return earlier.Repeats(event) || event.time > lastNoteOn[event.Channel()];
+    });
+}
+
+}  // namespace
+
+bool MidiEventBefore(const MidiEvent& a, const MidiEvent& b) {
+    const auto rank = [](const MidiEvent& event) {
+        return std::tuple(event.time, event.IsNoteMessage(), event.Message() != MidiMessage::ProgramChange,
+                          event.Channel());
+    };
+    return rank(a) < rank(b);
+}
+
+void MidiTrack::SortEvents() {
+    std::ranges::stable_sort(events, MidiEventBefore);
+}
+
+bool MidiTrack::HasNoteEvents() const {
+    return std::ranges::any_of(events, &MidiEvent::IsNoteMessage);
+}
+
+void MidiSequence::Clear() {
+    std::ranges::fill(tracks_, MidiTrack());
+    tempoMap_.clear();
+    timeSignatures_.clear();
+    keySignatures_.clear();
+}
+
+void MidiSequence::AddTempoChange(MidiTempoEntry entry) {
+    entry.microsecondsPerQuarter = std::clamp(entry.microsecondsPerQuarter, 1, MidiTempoEntry::Slowest);
+    InsertByTime(tempoMap_, entry);
+}
+
+void MidiSequence::AddTimeSignature(const MidiTimeSignatureEntry& entry) {
+    InsertByTime(timeSignatures_, entry);
+}
+
+void MidiSequence::AddKeySignature(const MidiKeySignatureEntry& entry) {
+    InsertByTime(keySignatures_, entry);
+}
+
+MidiKeySignatureEntry MidiSequence::KeySignatureAt(int32_t tick) const {
+    const auto after = std::ranges::upper_bound(keySignatures_, tick, {}, &MidiKeySignatureEntry::time);
+    return after == keySignatures_.begin() ? MidiKeySignatureEntry() : *std::prev(after);
+}
+
+int32_t MidiSequence::LastEventTick() const {
+    int32_t last = std::max({LastTime(tempoMap_), LastTime(timeSignatures_), LastTime(keySignatures_)});
+    for (const MidiTrack& track : tracks_) last = std::max(last, LastTime(track.events));
+    return last;
+}
+
+double MidiSequence::NanosecondsPerTick(int32_t microsecondsPerQuarter) const {
+    return microsecondsPerQuarter * 1000.0 / division_;
+}
+
+int64_t MidiSequence::TicksToNanoseconds(int32_t tick) const {
+    MidiTempoEntry inForce;
+    double nanoseconds = 0;
+    for (const MidiTempoEntry& entry : tempoMap_) {
+        if (tick < entry.time) break;
+        nanoseconds += NanosecondsPerTick(inForce.microsecondsPerQuarter) * (entry.time - inForce.time);
+        inForce = entry;
+    }
+    nanoseconds += NanosecondsPerTick(inForce.microsecondsPerQuarter) * (tick - inForce.time);
+    constexpr double Longest = 9e18;
+    return static_cast<int64_t>(std::min(nanoseconds + 0.5, Longest));
+}
+
+int32_t MidiSequence::NanosecondsToTicks(int64_t nanoseconds) const {
+    MidiTempoEntry inForce;
+    double remaining = static_cast<double>(nanoseconds);
+    for (const MidiTempoEntry& entry : tempoMap_) {
+        const double segment = NanosecondsPerTick(inForce.microsecondsPerQuarter) * (entry.time - inForce.time);
+        if (segment > remaining) break;
+        remaining -= segment;
+        inForce = entry;
+    }
+    return SaturateToInt32(inForce.time + remaining / NanosecondsPerTick(inForce.microsecondsPerQuarter) + 0.5);
+}
+
+int32_t MidiSequence::TicksToMilliseconds(int32_t tick) const {
+    return SaturateToInt32(TicksToNanoseconds(tick) / NanosecondsPerMillisecond);
+}
+
+int32_t MidiSequence::MillisecondsToTicks(int32_t milliseconds) const {
+    return NanosecondsToTicks(milliseconds * NanosecondsPerMillisecond);
+}
+
+void MidiSequence::Tidy() {
+    for (MidiTrack& track : tracks_) {
+        RemoveDuplicateNoteOns(track.events);
+        RemoveOrphanNoteOffs(track.events);
+        RemoveRedundantProgramChanges(track.events);
+        RemoveRedundantControllers(track.events);
+    }
+    if (!timeSignatures_.empty() && timeSignatures_.front().time != 0) AddTimeSignature({});
+    RemoveRepeatedEntries(timeSignatures_);
+    RemoveRepeatedEntries(keySignatures_);
+}
+
+}  // namespace vesk

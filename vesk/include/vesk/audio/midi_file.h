@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "vesk/audio/midi_sequence.h"
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+/// Reads a Standard MIDI File of format 0 or 1 with metrical timing. Format 0 gives one track for each channel up to
+/// the highest in use; format 1 one for each chunk that holds channel events.
+///
+/// What is read is safe to compute with: division, tempos and numerators are positive, denominator powers at most 8,
+/// keys within seven sharps or flats, and no event lies beyond `MaxMidiFileQuarters`. Data bytes may exceed 127.
+/// After a failure the sequence holds what was read before it.
+[[nodiscard]] bool ReadMidiStream(ByteSpan bytes, MidiSequence& sequence);
+[[nodiscard]] bool ReadMidiFile(const WideString& path, MidiSequence& sequence);
+
+/// About fourteen hours at 120 beats a minute. A file that goes on longer is damaged.
+constexpr int64_t MaxMidiFileQuarters = 100'000;
+
+/// A format 1 file: a conductor track with the texts, tempos and time signatures, then the tracks, which must be
+/// sorted.
+ByteBuffer WriteMidiStream(const MidiSequence& sequence);
+/// An existing file is replaced only when the new one is complete.
+[[nodiscard]] bool WriteMidiFile(const WideString& path, const MidiSequence& sequence);
+
+}  // namespace vesk

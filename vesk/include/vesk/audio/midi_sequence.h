@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "vesk/audio/midi_event.h"
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+struct MidiTempoEntry {
+    static constexpr int32_t Default = 500'000;
+    static constexpr int32_t Slowest = 0xFFFFFF;
+
+    int32_t time = 0;
+    int32_t microsecondsPerQuarter = Default;
+
+    double QuartersPerMinute() const { return 60'000'000.0 / microsecondsPerQuarter; }
+    bool operator==(const MidiTempoEntry&) const = default;
+};
+
+struct MidiTimeSignatureEntry {
+    int32_t time = 0;
+    uint8_t numerator = 4;
+    uint8_t denominatorPower = 2;  // 2 is a quarter note.
+    uint8_t clocksPerClick = 24;
+    uint8_t thirtySecondsPerQuarter = 8;
+
+    bool operator==(const MidiTimeSignatureEntry&) const = default;
+};
+
+struct MidiKeySignatureEntry {
+    int32_t time = 0;
+    int8_t sharpsOrFlats = 0;  // Negative counts flats.
+    uint8_t mode = 0;          // 0 major, 1 minor.
+
+    bool operator==(const MidiKeySignatureEntry&) const = default;
+};
+
+/// A list of channel events. Playing and writing need them in order of time.
+struct MidiTrack {
+    std::vector<MidiEvent> events;
+    WideString name;
+
+    void AddEvent(const MidiEvent& event) { events.push_back(event); }
+    /// Sorts by `MidiEventBefore`; equal events keep their order.
+    void SortEvents();
+    bool HasNoteEvents() const;
+
+    bool operator==(const MidiTrack&) const = default;
+};
+
+/// Timed MIDI data, as a plain value: tracks of channel events with their tempo, metre and key maps.
+/// Tracks are numbered in the order in which they were added, which is also their order in a file.
+/// `MidiSource` plays one.
+class MidiSequence {
+public:
+    explicit MidiSequence(int trackCount = 0) { SetTrackCount(trackCount); }
+
+    /// Empties the tracks and the maps. The number of tracks, the division and the texts stay.
+    void Clear();
+
+    /// Adds empty tracks, or removes tracks, at the end.
+    void SetTrackCount(int count) { tracks_.resize(static_cast<size_t>(count)); }
+    int GetTrackCount() const { return static_cast<int>(tracks_.size()); }
+    MidiTrack& GetTrack(int index) { return tracks_[static_cast<size_t>(index)]; }
+    const MidiTrack& GetTrack(int index) const { return tracks_[static_cast<size_t>(index)]; }
+    std::span<MidiTrack> Tracks() { return tracks_; }
+    std::span<const MidiTrack> Tracks() const { return tracks_; }
+    void AppendTrackCopy(MidiTrack track) { tracks_.push_back(std::move(track)); }
+
+    /// The maps stay in order of time; a new entry goes after those of the same time.
+    /// The tempo is brought within what a file can hold.
+    void AddTempoChange(MidiTempoEntry entry);
+    void AddTimeSignature(const MidiTimeSignatureEntry& entry);
+    void AddKeySignature(const MidiKeySignatureEntry& entry);
+    const std::vector<MidiTempoEntry>& TempoMap() const { return tempoMap_; }
+    const std::vector<MidiTimeSignatureEntry>& TimeSignatures() const { return timeSignatures_; }
+    const std::vector<MidiKeySignatureEntry>& KeySignatures() const { return keySignatures_; }
+    /// The last entry at or before `tick`; C major when there is none.
+    MidiKeySignatureEntry KeySignatureAt(int32_t tick) const;
+
+    /// Ticks per quarter note, at least 1.
+    int GetDivision() const { return division_; }
+    void SetDivision(int division) { division_ = std::max(division, 1); }
+    /// The format of the file it was read from: 0 or 1.
+    int GetFormat() const { return format_; }
+    void SetFormat(int format) { format_ = format; }
+    const WideString& GetCopyright() const { return copyright_; }
+    void SetCopyright(std::wstring_view text) { copyright_ = text.substr(0, MaxShortTextLength); }
+    const WideString& GetTitle() const { return title_; }
+    void SetTitle(std::wstring_view text) { title_ = text.substr(0, MaxShortTextLength); }
+
+    /// The time of the last event or map entry.
+    int32_t LastEventTick() const;
+    /// In milliseconds.
+    int32_t GetLength() const { return TicksToMilliseconds(LastEventTick()); }
+
+    int64_t TicksToNanoseconds(int32_t tick) const;
+    int32_t NanosecondsToTicks(int64_t nanoseconds) const;
+    int32_t TicksToMilliseconds(int32_t tick) const;
+    int32_t MillisecondsToTicks(int32_t milliseconds) const;
+
+    /// Removes the doubled, orphaned and redundant events and map entries that files tend to hold.
+    void Tidy();
+
+    bool operator==(const MidiSequence&) const = default;
+
+private:
+    double NanosecondsPerTick(int32_t microsecondsPerQuarter) const;
+
+    std::vector<MidiTrack> tracks_;
+    std::vector<MidiTempoEntry> tempoMap_;
+    std::vector<MidiTimeSignatureEntry> timeSignatures_;
+    std::vector<MidiKeySignatureEntry> keySignatures_;
+    int format_ = 0;
+    int division_ = 48;
+    WideString copyright_;
+    WideString title_;
+};
+
+}  // namespace vesk
