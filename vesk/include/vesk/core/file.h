@@ -40,7 +40,7 @@ bool IsFileLockedForWriting(const WideString& path);
 bool MoveToRecycleBin(const WideString& path);
 
 /// Claims a file among processes by holding its ".lck" twin, which disappears with the lock.
-class LockFile {
+class FileLock {
 public:
     /// False only when someone else holds the lock; in a folder that cannot be written it counts as ours.
     [[nodiscard]] bool Acquire(const WideString& path);

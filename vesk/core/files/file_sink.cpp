@@ -1,0 +1,157 @@
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/path.h"
+
+namespace vesk {
+namespace {
+
+constexpr size_t BufferSize = 65536;
+constexpr size_t MaxSingleWrite = size_t{1} << 24;
+
+WideString TemporaryBeside(const WideString& target, std::wstring_view extension) {
+    // With its separator, so that a root stays a root.
+    return MakeUniqueFileName(target.substr(0, target.find_last_of(L"\\/:") + 1), extension);
+}
+
+/// Leaves the last error alone: it tells why the temporary file is not wanted.
+void DiscardTemporary(const WideString& temporary, DWORD reason) {
+    if (!temporary.empty()) {
+        DeleteFileRetrying(temporary);
+        SetLastError(reason);
+    }
+}
+
+}  // namespace
+
+FileSink::FileSink(const WideString& path, DWORD retryMilliseconds)
+    : file_(CreateFileRetrying(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, retryMilliseconds)) {
+    Check(static_cast<bool>(file_));
+}
+
+FileSink::~FileSink() {
+    Flush();
+}
+
+bool FileSink::Check(bool succeeded) {
+    if (!succeeded && Ok()) {
+        error_ = GetLastError();
+        Fail();
+    }
+    return Ok();
+}
+
+bool FileSink::WriteToDisk(ByteSpan bytes) {
+    while (Ok() && !bytes.empty()) {
+        const auto count = static_cast<DWORD>(std::min(bytes.size(), MaxSingleWrite));
+        DWORD written = 0;
+        Check(WriteFile(file_.get(), bytes.data(), count, &written, nullptr) && written > 0);
+        bytes = bytes.subspan(written);
+        bufferStart_ += written;
+    }
+    size_ = std::max(size_, bufferStart_);
+    return Ok();
+}
+
+bool FileSink::Flush() {
+    WriteToDisk(buffer_);
+    buffer_.clear();
+    return Ok();
+}
+
+bool FileSink::FlushToDisk() {
+    return Flush() && Check(FlushFileBuffers(file_.get()));
+}
+
+bool FileSink::Close() {
+    Flush();
+    return file_ ? Check(CloseHandle(file_.release())) : Ok();
+}
+
+bool FileSink::Put(ByteSpan bytes) {
+    if (!file_ || buffer_.size() + bytes.size() > BufferSize) {
+        return Flush() && WriteToDisk(bytes);
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool FileSink::MoveTo(uint64_t position) {
+    LARGE_INTEGER target;
+    target.QuadPart = static_cast<LONGLONG>(position);
+    if (!Flush() || !Check(SetFilePointerEx(file_.get(), target, nullptr, FILE_BEGIN))) {
+        return false;
+    }
+    bufferStart_ = position;
+    return true;
+}
+
+SafeFileWriter::SafeFileWriter(const WideString& target) : SafeFileWriter(target, TemporaryBeside(target, L".tmp")) {}
+
+SafeFileWriter::SafeFileWriter(WideString target, WideString temporary)
+    : FileSink(temporary), target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+SafeFileWriter::~SafeFileWriter() {
+    Fail();
+    static_cast<void>(Close());
+    DiscardTemporary(temporary_, Error());
+}
+
+bool SafeFileWriter::Commit() {
+    if (!FlushToDisk() || !Close() || !Check(MoveFileReplacingRetrying(temporary_, target_))) {
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+FileReplacement::FileReplacement(WideString target)
+    : target_(std::move(target)), temporary_(TemporaryBeside(target_, GetExtensionPart(target_))) {}
+
+FileReplacement::~FileReplacement() {
+    DiscardTemporary(temporary_, GetLastError());
+}
+
+bool FileReplacement::Commit() {
+    // Opening it unshared also shows that its writer has let go.
+    UniqueKernelHandle file = CreateFileRetrying(temporary_, GENERIC_WRITE, 0, OPEN_EXISTING);
+    if (!file || !FlushFileBuffers(file.get())) {
+        return false;
+    }
+    file.reset();
+    if (!MoveFileReplacingRetrying(temporary_, target_)) {
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+bool WriteWholeFile(const WideString& path, ByteSpan bytes) {
+    SafeFileWriter file(path);
+    file.Write(bytes);
+    return file.Commit();
+}
+
+bool WriteUtf16TextFile(const WideString& path, std::wstring_view text) {
+    constexpr wchar_t ByteOrderMark = 0xFEFF;
+    SafeFileWriter file(path);
+    file.WriteLittleEndian<wchar_t>(ByteOrderMark);
+    file.Write(text.data(), text.size() * sizeof(wchar_t));
+    return file.Commit();
+}
+
+TaskResult WriteInChunks(ByteSink& sink, ByteSpan bytes, TaskContext& task) {
+    constexpr size_t ChunkSize = 10240;
+    for (size_t done = 0; done < bytes.size() && sink.Ok();) {
+        if (task.IsCancelled()) {
+            return TaskResult::Cancelled;
+        }
+        const size_t count = std::min(ChunkSize, bytes.size() - done);
+        sink.Write(bytes.subspan(done, count));
+        done += count;
+        task.SetProgress(static_cast<double>(done) / static_cast<double>(bytes.size()));
+    }
+    return sink.Ok() ? TaskResult::Done : TaskResult::Failed;
+}
+
+}  // namespace vesk

@@ -1,0 +1,191 @@
+#include "vesk/core/structured_container.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint32_t Magic = std::bit_cast<uint32_t>(std::array{'v', 's', 'g', 'f'});
+constexpr uint16_t ContainerVersion = 1;
+constexpr uint16_t RootId = 0;
+constexpr uint64_t HeaderSize = 12;  // Id, type and payload size.
+
+// A colour's payload is its four bytes in this order.
+static_assert(std::bit_cast<uint32_t>(Color{1, 2, 3, 4}) == 0x04030201);
+
+}  // namespace
+
+StructuredWriter::StructuredWriter(ByteSink& sink, ContainerKind kind, uint16_t formatVersion) : sink_(sink) {
+    sink_.WriteLittleEndian<uint32_t>(Magic);
+    sink_.WriteLittleEndian<uint16_t>(ContainerVersion);
+    sink_.WriteLittleEndian<ContainerKind>(kind);
+    sink_.WriteLittleEndian<uint16_t>(formatVersion);
+    BeginElement(RootId);
+}
+
+void StructuredWriter::WriteHeader(ElementId id, ElementType type, uint64_t size) {
+    sink_.WriteLittleEndian<uint16_t>(id.value);
+    sink_.WriteLittleEndian<ElementType>(type);
+    sink_.WriteLittleEndian<uint64_t>(size);
+}
+
+void StructuredWriter::BeginElement(ElementId id) {
+    WriteHeader(id, ElementType::Container, 0);
+    openPayloads_.push_back(sink_.Tell());
+}
+
+void StructuredWriter::EndElement() {
+    if (openPayloads_.empty()) {
+        sink_.Fail();
+        return;
+    }
+    const uint64_t start = openPayloads_.back();
+    const uint64_t end = sink_.Tell();
+    openPayloads_.pop_back();
+    sink_.SeekTo(start - sizeof(uint64_t));
+    sink_.WriteLittleEndian<uint64_t>(end - start);
+    sink_.SeekTo(end);
+}
+
+void StructuredWriter::WriteLeaf(ElementId id, ElementType type, const void* payload, size_t size) {
+    WriteHeader(id, type, size);
+    sink_.Write(payload, size);
+}
+
+void StructuredWriter::WriteBool(ElementId id, bool value) {
+    const uint8_t byte = value ? 1 : 0;
+    WriteLeaf(id, ElementType::Bool, &byte, sizeof byte);
+}
+
+void StructuredWriter::WriteInt(ElementId id, int32_t value) {
+    WriteLeaf(id, ElementType::Int, &value, sizeof value);
+}
+
+void StructuredWriter::WriteInt64(ElementId id, int64_t value) {
+    WriteLeaf(id, ElementType::Int64, &value, sizeof value);
+}
+
+void StructuredWriter::WriteFloat(ElementId id, float value) {
+    WriteLeaf(id, ElementType::Float, &value, sizeof value);
+}
+
+void StructuredWriter::WriteString(ElementId id, std::string_view utf8) {
+    WriteLeaf(id, ElementType::Text, ByteString(utf8).c_str(), utf8.size() + 1);
+}
+
+void StructuredWriter::WriteWideString(ElementId id, std::wstring_view text) {
+    WriteString(id, WideToUtf8(text));
+}
+
+void StructuredWriter::WriteColor(ElementId id, Color color) {
+    WriteLeaf(id, ElementType::Color, &color, sizeof color);
+}
+
+void StructuredWriter::WriteBlob(ElementId id, ByteSpan bytes) {
+    WriteLeaf(id, ElementType::Blob, bytes.data(), bytes.size());
+}
+
+bool StructuredWriter::Close() {
+    EndElement();
+    if (!openPayloads_.empty()) {
+        sink_.Fail();
+    }
+    return sink_.WriteLittleEndian<uint32_t>(Magic);
+}
+
+template <class T>
+std::optional<T> Element::ReadFixed() const {
+    T value;
+    ByteSource& source = reader_->source_;
+    return size_ >= sizeof value && source.SeekTo(offset_) && source.ReadExact(&value, sizeof value)
+               ? std::optional(value)
+               : std::nullopt;
+}
+
+std::optional<bool> Element::ReadBool() const {
+    const auto byte = ReadFixed<uint8_t>();
+    return byte ? std::optional(*byte != 0) : std::nullopt;
+}
+
+std::optional<int32_t> Element::ReadInt() const {
+    return ReadFixed<int32_t>();
+}
+
+std::optional<int64_t> Element::ReadInt64() const {
+    return ReadFixed<int64_t>();
+}
+
+std::optional<float> Element::ReadFloat() const {
+    return ReadFixed<float>();
+}
+
+std::optional<Color> Element::ReadColor() const {
+    return ReadFixed<Color>();
+}
+
+std::optional<WideString> Element::ReadString() const {
+    const auto text = size_ == 0 ? WideString() : ReadWideString();
+    return text ? std::optional(text->substr(0, MaxShortTextLength)) : std::nullopt;
+}
+
+std::optional<WideString> Element::ReadWideString() const {
+    const auto bytes = ReadBlob();
+    if (!bytes || bytes->empty()) {
+        return std::nullopt;
+    }
+    std::string_view utf8 = AsText(*bytes);
+    return Utf8ToWide(NextToken(utf8, '\0'));
+}
+
+std::optional<ByteBuffer> Element::ReadBlob() const {
+    ByteSource& source = reader_->source_;
+    auto bytes = source.SeekTo(offset_) ? source.ReadBytes(size_) : std::nullopt;
+    reader_->ok_ = reader_->ok_ && bytes;
+    return bytes;
+}
+
+ElementIterator Element::begin() const {
+    return ElementIterator(*this);
+}
+
+ElementIterator::ElementIterator(const Element& parent) : parentEnd_(parent.offset_ + parent.size_) {
+    // Starts as an empty element just before the first child.
+    current_.reader_ = parent.reader_;
+    current_.offset_ = parent.offset_;
+    if (parent.reader_ && parent.type_ == ElementType::Container) {
+        ++*this;
+    }
+}
+
+ElementIterator& ElementIterator::operator++() {
+    const uint64_t next = current_.offset_ + current_.size_;
+    valid_ = next < parentEnd_ && current_.reader_->ReadElementHeader(next, parentEnd_, current_);
+    ++current_.index_;
+    return *this;
+}
+
+StructuredReader::StructuredReader(ByteSource& source, ContainerKind kind) : source_(source) {
+    root_.reader_ = this;
+    ok_ = source_.ReadLittleEndian<uint32_t>() == Magic && source_.ReadLittleEndian<uint16_t>() == ContainerVersion &&
+          source_.ReadLittleEndian<ContainerKind>() == kind &&
+          source_.ReadExact(&formatVersion_, sizeof formatVersion_);
+    ok_ = ReadElementHeader(source_.Tell(), UINT64_MAX, root_) && root_.Is(RootId) &&
+          root_.type_ == ElementType::Container;
+}
+
+bool StructuredReader::ReadElementHeader(uint64_t position, uint64_t parentEnd, Element& element) {
+    ok_ = ok_ && parentEnd - position >= HeaderSize && source_.SeekTo(position) &&
+          source_.ReadExact(&element.id_, sizeof element.id_) &&
+          source_.ReadExact(&element.type_, sizeof element.type_) &&
+          source_.ReadExact(&element.size_, sizeof element.size_);
+    element.offset_ = position + HeaderSize;
+    // A container that is cut off is still entered, for the sake of the children that are whole.
+    const bool isPresent = element.type_ == ElementType::Container || element.size_ <= source_.Remaining();
+    ok_ = ok_ && element.size_ <= parentEnd - element.offset_ && isPresent;
+    return ok_;
+}
+
+bool StructuredReader::Close() {
+    ok_ = ok_ && source_.SeekTo(root_.offset_ + root_.size_) && source_.ReadLittleEndian<uint32_t>() == Magic;
+    return ok_;
+}
+
+}  // namespace vesk

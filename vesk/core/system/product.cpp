@@ -1,0 +1,11 @@
+#include "vesk/core/product.h"
+
+namespace vesk {
+
+const MakerHosts& Hosts() {
+    static const MakerHosts none;
+    const MakerHosts* named = ScopedMakerHosts::Current();
+    return named ? *named : none;
+}
+
+}  // namespace vesk

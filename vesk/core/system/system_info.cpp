@@ -1,0 +1,152 @@
+#include "vesk/core/system_info.h"
+
+#include <windows.h>
+
+#include <lm.h>
+#include <rpc.h>
+
+#include <array>
+#include <tuple>
+
+#include "vesk/core/dynamic_library.h"
+#include "vesk/core/number_text.h"
+#include "vesk/core/settings.h"
+
+namespace vesk {
+namespace {
+
+constexpr int VistaMajor = 6;
+constexpr int FirstWindows11Build = 22000;
+
+DynamicLibrary Kernel() {
+    return DynamicLibrary::System(L"kernel32.dll");
+}
+
+OsVersion QueryOsVersion() {
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info));
+    return {static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion),
+            static_cast<int>(info.dwBuildNumber), info.wServicePackMajor,
+            Kernel().Find<void()>("wine_get_unix_file_name") != nullptr};
+}
+
+}  // namespace
+
+OsVersion CurrentOsVersion() {
+    static const OsVersion real = QueryOsVersion();
+    const OsVersion* pretended = ScopedOsVersion::Current();
+    return pretended ? *pretended : real;
+}
+
+bool IsRunningUnderWine() {
+    return CurrentOsVersion().wine;
+}
+
+bool IsXpSp3OrLater() {
+    const OsVersion os = CurrentOsVersion();
+    return os.major >= VistaMajor || (os.major == 5 && os.minor == 1 && os.servicePack >= 3);
+}
+
+bool IsWindowsVersionAtLeast(int major, int minor) {
+    const OsVersion os = CurrentOsVersion();
+    return !(os.wine && major >= VistaMajor) && std::tie(os.major, os.minor) >= std::tie(major, minor);
+}
+
+bool IsVistaOrLater() {
+    return IsWindowsVersionAtLeast(6, 0);
+}
+
+bool IsWindows7OrLater() {
+    return IsWindowsVersionAtLeast(6, 1);
+}
+
+bool IsWindows8OrLater() {
+    return IsWindowsVersionAtLeast(6, 2);
+}
+
+bool IsWindows81OrLater() {
+    return IsWindowsVersionAtLeast(6, 3);
+}
+
+bool IsWindows10OrLater() {
+    return IsWindowsVersionAtLeast(6, 4);
+}
+
+bool IsWindowsAbove10() {
+    return IsWindowsVersionAtLeast(10, 1);
+}
+
+bool IsWindows11OrLater() {
+    return IsWindowsAbove10() || (IsWindowsVersionAtLeast(10, 0) && CurrentOsVersion().build >= FirstWindows11Build);
+}
+
+int WindowsReleaseId() {
+    constexpr int SpringMonth = 4;
+    constexpr int AutumnMonth = 9;
+    if (!IsWindows10OrLater()) {
+        return 0;
+    }
+    const SettingsKey key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+    const WideString release = key.ReadString(L"DisplayVersion");
+    if (release.size() < 4 || release[2] != L'H') {
+        return key.ReadInt(L"ReleaseId");
+    }
+    return ParseInt(release) * 100 + (release[3] == L'1' ? SpringMonth : AutumnMonth);
+}
+
+bool IsUserAnAdministrator() {
+    std::array<wchar_t, UNLEN + 1> name{};
+    auto size = static_cast<DWORD>(name.size());
+    UniqueHandle<BYTE*, NetApiBufferFree> info;
+    return GetUserNameW(name.data(), &size) && NetUserGetInfo(nullptr, name.data(), 1, info.put()) == NERR_Success &&
+           reinterpret_cast<const USER_INFO_1*>(info.get())->usri1_priv == USER_PRIV_ADMIN;
+}
+
+bool IsMemberOfAdministrators() {
+    SID_IDENTIFIER_AUTHORITY authority = {SECURITY_NT_AUTHORITY};
+    UniqueHandle<PSID, FreeSid> group;
+    BOOL member = FALSE;
+    return AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                    0, group.put()) &&
+           CheckTokenMembership(nullptr, group.get(), &member) && member;
+}
+
+uint32_t GetWindowsProductType() {
+    const DynamicLibrary kernel = Kernel();
+    const auto getProductInfo = kernel.Find<decltype(GetProductInfo)>("GetProductInfo");
+    DWORD type = 0;
+    return getProductInfo && getProductInfo(6, 3, 0, 0, &type) ? type : 0;
+}
+
+bool IsWow64() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+bool IsHyperVGuest() {
+    const SettingsKey bios(HKEY_LOCAL_MACHINE, L"Hardware\\Description\\System\\BIOS");
+    return bios.ReadString(L"BaseBoardManufacturer") == L"Microsoft Corporation" &&
+           bios.ReadString(L"BaseBoardProduct") == L"Virtual Machine";
+}
+
+bool CpuHasSse() {
+    return IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE);
+}
+
+bool CpuHasSse2() {
+    return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE);
+}
+
+WideString CreateUuidText() {
+    UUID id;
+    const RPC_STATUS status = UuidCreate(&id);
+    RPC_WSTR text = nullptr;
+    if ((status != RPC_S_OK && status != RPC_S_UUID_LOCAL_ONLY) || UuidToStringW(&id, &text) != RPC_S_OK) {
+        return {};
+    }
+    const UniqueHandle<RPC_WSTR*, RpcStringFreeW> owner(&text);
+    return reinterpret_cast<const wchar_t*>(text);
+}
+
+}  // namespace vesk
