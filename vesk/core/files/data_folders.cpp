@@ -67,6 +67,12 @@ WideString CreateUserDataFolder() {
     return folder;
 }
 
+WideString CreateLogFolder() {
+    WideString folder = JoinPath(CreateUserDataFolder(), L"Logs");
+    CreateFolderPath(folder);
+    return folder;
+}
+
 WideString CreateSharedDataFolder() {
     return CreateOpenFolder(JoinPath(CreateOpenFolder(SharedMakerFolder()), ProductName));
 }

@@ -15,6 +15,8 @@ WideString ShellFolder(int csidl);
 
 /// This user's folder of the product.
 WideString CreateUserDataFolder();
+/// Inside this user's folder.
+WideString CreateLogFolder();
 /// The product's folder for all users, each of whom may write in it.
 WideString CreateSharedDataFolder();
 WideString CreateSharedSubfolder(std::wstring_view name);
