@@ -82,6 +82,8 @@ public:
     void WriteWideString(ElementId id, std::wstring_view text);
     void WriteColor(ElementId id, Color color);
     void WriteBlob(ElementId id, ByteSpan bytes);
+    /// Whole elements, such as ReadBlob gives for the payload of an element with children.
+    void WriteEncodedElements(ByteSpan elements) { sink_.Write(elements); }
 
     /// True when the sink holds the whole container. Every element must have been ended.
     [[nodiscard]] bool Close();

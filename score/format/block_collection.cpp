@@ -1,0 +1,283 @@
+// Turns records of a score into a StaffClipboardBlock.
+#include <algorithm>
+#include <unordered_map>
+
+#include "score/format/staff_clipboard_block.h"
+#include "score/model/traversal.h"
+
+namespace varnelo {
+namespace {
+
+template <class Kind>
+MarkRecord<Kind> RecordOfMark(const EventMarkOf<Kind>& mark) {
+    return {mark.kind, {mark.offsetX, mark.offsetY}};
+}
+
+template <class Kind>
+std::optional<MarkRecord<Kind>> RecordIfShown(const std::unique_ptr<EventMarkOf<Kind>>& mark) {
+    if (!mark || mark->kind == Kind::None) return std::nullopt;
+    return RecordOfMark(*mark);
+}
+
+NoteRecord RecordOfNote(const Note& note) {
+    NoteRecord record;
+    static_cast<NoteProperties&>(record) = note;
+    record.step = std::min(note.step, HighestStep);
+    if (note.tie) {
+        record.tied = true;
+        record.tieDirection = note.tie->ChosenDirection();
+    }
+    if (note.pitchBend && std::ranges::max(note.pitchBend->points) > 0) {
+        record.bend.emplace(note.pitchBend->points.begin(), note.pitchBend->points.end());
+    }
+    return record;
+}
+
+LyricRecord RecordOfLyric(const TextItem& lyric, int eventNumber) {
+    LyricRecord record;
+    static_cast<TextItemProperties&>(record) = lyric;
+    record.position = {.x = lyric.x, .y = lyric.y, .dx = lyric.dx, .target = eventNumber};
+    return record;
+}
+
+/// A lyric without text still shows its extender.
+bool ShowsAnything(const TextItem& lyric) {
+    return !lyric.text.empty() || lyric.extender;
+}
+
+TupletOverrides OverridesOf(const Tuplet& tuplet) {
+    TupletOverrides overrides = TupletOverrides::None;
+    if (tuplet.placementSet) overrides |= TupletOverrides::Placement;
+    if (tuplet.numberModeSet) overrides |= TupletOverrides::NumberMode;
+    if (tuplet.bracketModeSet) overrides |= TupletOverrides::BracketMode;
+    return overrides;
+}
+
+/// Events are numbered anew for every block, so nothing can refer to an event that is not in it.
+class BlockCollector {
+public:
+    BlockCollector(int firstStaff, int firstMeasure) : origin_{firstStaff, firstMeasure} {}
+
+    StaffClipboardBlock Collect(const ScoreObjects& objects) {
+        block_.events.reserve(objects.chords.size());
+        numbers_.reserve(objects.chords.size());
+        for (const Chord* chord : objects.chords) AddChord(*chord);
+        for (const Chord* chord : objects.chords) AddConnections(*chord);
+        for (const Tuplet* tuplet : objects.tuplets) AddTuplet(*tuplet);
+        for (const RangeMarking* marking : objects.rangeMarkings) AddRangeMarking(*marking);
+        AddAttachedObjects(objects);
+        return std::move(block_);
+    }
+
+    int NumberOf(const Event* event) const {
+        const auto found = numbers_.find(event);
+        return found == numbers_.end() ? NoNumber : found->second;
+    }
+
+    CellAddress CellOf(const StaffMeasure& staffMeasure) const {
+        return {staffMeasure.StaffIndex() - origin_.staff, staffMeasure.MeasureIndex() - origin_.measure};
+    }
+
+private:
+    /// A place whose event stays behind keeps that event's position.
+    PositionRecord PositionOf(const Attachment& place, const StaffMeasure& staffMeasure) const {
+        const int target = NumberOf(place.target);
+        return {CellOf(staffMeasure), target == NoNumber ? place.XPosition() : place.x, place.y, place.dx, target};
+    }
+
+    PositionRecord PositionOf(const AttachedObject& object) const { return PositionOf(object, *object.owner); }
+
+    EventRecord& AddEvent(const Event& event) {
+        numbers_.emplace(&event, static_cast<int>(block_.events.size()));
+        EventRecord& record = block_.events.emplace_back();
+        static_cast<EventProperties&>(record) = event;
+        record.notes.reserve(event.notes.size());
+        for (const Note& note : event.notes) record.notes.push_back(RecordOfNote(note));
+        for (const Articulation& mark : event.articulations) record.articulations.push_back(RecordOfMark(mark));
+        return record;
+    }
+
+    void AddChord(const Chord& chord) {
+        const int number = static_cast<int>(block_.events.size());
+        EventRecord& record = AddEvent(chord);
+        record.cell = CellOf(*chord.GetStaffMeasure());
+        record.voice = chord.VoiceIndex();
+        record.x = chord.x;
+        if (chord.GetStaffType() == StaffType::Numbered) record.beamDirection = StemDirection::Down;
+        record.breathMark = RecordIfShown(chord.breathMark);
+        record.arpeggio = RecordIfShown(chord.arpeggio);
+        for (const Slide* slide : {chord.slideIn.get(), chord.slideOut.get()}) {
+            if (slide) record.slides.push_back({RecordOfMark(*slide), slide->style});
+        }
+        if (chord.tremolo) record.tremolo = chord.tremolo->kind;
+        for (const TextItem& lyric : chord.lyrics) {
+            if (ShowsAnything(lyric)) record.lyrics.push_back(RecordOfLyric(lyric, number));
+        }
+        for (const GraceEvent& grace : chord.graces) {
+            EventRecord& graceRecord = AddEvent(grace);
+            graceRecord.element = EventId::Grace;
+            graceRecord.hangsOn = number + grace.GraceDepth();
+            graceRecord.graceKind = grace.graceKind;
+        }
+    }
+
+    void AddConnections(const Chord& chord) {
+        AddSlursFrom(chord);
+        for (const GraceEvent& grace : chord.graces) AddSlursFrom(grace);
+        for (const Note& note : chord.notes) {
+            if (!note.links.empty()) AddLinksFrom(note);
+        }
+    }
+
+    void AddSlursFrom(const Event& event) {
+        for (const Slur* slur : event.slurs) {
+            if (slur->first != &event || NumberOf(slur->last) == NoNumber) continue;
+            block_.slurs.push_back({NumberOf(&event), NumberOf(slur->last), slur->atStems, slur->ChosenDirection()});
+        }
+    }
+
+    std::optional<NoteLinkRecord> EndsOf(const NoteLink* link) const {
+        if (!link || NumberOf(link->to->event) == NoNumber) return std::nullopt;
+        const Event& from = *link->from->event;
+        const Event& to = *link->to->event;
+        return NoteLinkRecord{NumberOf(&from), NumberOf(&to), from.notes.IndexOf(*link->from),
+                              to.notes.IndexOf(*link->to)};
+    }
+
+    void AddLinksFrom(const Note& note) {
+        const Link* link = note.GetLink();
+        if (const auto ends = EndsOf(link)) block_.links.push_back({*ends, link->kind});
+        const ShiftSlide* slide = note.GetShiftSlide();
+        if (const auto ends = EndsOf(slide)) block_.shiftSlides.push_back({*ends, slide->showText});
+        const StringArticulationGroup* group = note.GetStringArticulation();
+        if (const auto ends = EndsOf(group)) {
+            block_.stringArticulations.push_back({*ends, group->kind, group->showSymbol, group->ChosenDirection()});
+        }
+    }
+
+    void AddTuplet(const Tuplet& tuplet) {
+        const TupletRecord record{tuplet, NumberOf(tuplet.first), NumberOf(tuplet.last), OverridesOf(tuplet)};
+        if (record.first != NoNumber && record.last != NoNumber) block_.tuplets.push_back(record);
+    }
+
+    void AddRangeMarking(const RangeMarking& marking) {
+        RangeMarkingRecord& record = block_.rangeMarkings[marking.kind].emplace_back();
+        record.subtype = marking.subtype;
+        for (const SpanAnchor* anchor : {&marking.Start(), &marking.End()}) {
+            record.anchors.push_back({PositionOf(*anchor, *anchor->staffMeasure), anchor->opening});
+        }
+    }
+
+    void AddAttachedObjects(const ScoreObjects& objects) {
+        for (const StaffText* text : objects.texts) {
+            block_.texts.push_back({PositionOf(*text), text->text, text->font, text->color});
+        }
+        for (const Dynamic* dynamic : objects.dynamics)
+            block_.dynamics.push_back({PositionOf(*dynamic), dynamic->kind});
+        for (const ChordSymbol* symbol : objects.chordSymbols) {
+            block_.chordSymbols.push_back(
+                {PositionOf(*symbol), DiagramRecord::From(symbol->data), symbol->font, symbol->color});
+        }
+        for (const HandbellMark* mark : objects.handbellMarks) {
+            block_.handbellMarks.push_back({mark->kind, {PositionOf(*mark)}});
+        }
+        for (const TempoChange* change : objects.tempoChanges) {
+            TempoChangeRecord& record = block_.tempoChanges.emplace_back();
+            static_cast<TempoChangeText&>(record) = *change;
+            record.kind = change->kind;
+            record.positions = {PositionOf(*change)};
+        }
+    }
+
+    CellAddress origin_;
+    StaffClipboardBlock block_;
+    std::unordered_map<const Event*, int> numbers_;
+};
+
+template <class T>
+void AppendAll(std::vector<T*>& pointers, const OwnedList<T>& records) {
+    for (T& record : records) pointers.push_back(&record);
+}
+
+bool HoldsMeasure(const ScoreRange& range, int measureIndex) {
+    return measureIndex >= range.firstMeasure && measureIndex - range.firstMeasure < range.measureCount;
+}
+
+ScoreObjects ObjectsIn(const Score& score, const ScoreRange& range) {
+    ScoreObjects objects;
+    ForEachStaffMeasure(score, range, [&](const StaffMeasure& staffMeasure) {
+        for (const Voice& voice : staffMeasure.voices) {
+            AppendAll(objects.chords, voice.events);
+            AppendAll(objects.tuplets, voice.tuplets);
+        }
+        AppendAll(objects.texts, staffMeasure.texts);
+        AppendAll(objects.dynamics, staffMeasure.dynamics);
+        AppendAll(objects.chordSymbols, staffMeasure.chordSymbols);
+        AppendAll(objects.handbellMarks, staffMeasure.handbellMarks);
+        if (staffMeasure.StaffIndex() == 0) AppendAll(objects.tempoChanges, staffMeasure.measure->tempoChanges);
+        for (const std::vector<RangeMarking*>& markings : staffMeasure.rangeMarkings) {
+            std::ranges::copy_if(markings, std::back_inserter(objects.rangeMarkings), [&](const RangeMarking* marking) {
+                return marking->Start().staffMeasure == &staffMeasure && marking->IsInScore() &&
+                       HoldsMeasure(range, marking->End().staffMeasure->MeasureIndex());
+            });
+        }
+    });
+    return objects;
+}
+
+int FirstMeasureOf(const ScoreObjects& objects) {
+    int first = AtEnd;
+    const auto includeOwners = [&](const auto&... lists) {
+        (std::ranges::for_each(lists,
+                               [&](const auto* object) { first = std::min(first, object->owner->MeasureIndex()); }),
+         ...);
+    };
+    includeOwners(objects.texts, objects.dynamics, objects.chordSymbols, objects.tempoChanges, objects.handbellMarks);
+    for (const Chord* chord : objects.chords) first = std::min(first, chord->MeasureIndex());
+    for (const RangeMarking* marking : objects.rangeMarkings) {
+        first = std::min(first, marking->Start().staffMeasure->MeasureIndex());
+    }
+    return first;
+}
+
+}  // namespace
+
+StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range) {
+    BlockCollector collector(range.firstStaff, range.firstMeasure);
+    StaffClipboardBlock block = collector.Collect(ObjectsIn(score, range));
+    ForEachStaffMeasure(score, range, [&](const StaffMeasure& staffMeasure) {
+        const SimileMark* mark = staffMeasure.simileMark.get();
+        if (mark && HoldsMeasure(range, staffMeasure.MeasureIndex() + mark->MeasureCount() - 1)) {
+            block.simileMarks.push_back({mark->kind, collector.CellOf(staffMeasure), mark->offset});
+        }
+    });
+    for (const MeasureSpan& span : score.measureSpans) {
+        if (span.IsPlaced() && HoldsMeasure(range, span.first->index) && HoldsMeasure(range, span.last->index)) {
+            block.measureSpans.push_back({span.first->index - range.firstMeasure, span.last->index - range.firstMeasure,
+                                          span.passes, span.openEnd});
+        }
+    }
+    return block;
+}
+
+StaffClipboardBlock CollectBlock(const CopiedObjects& objects) {
+    BlockCollector collector(0, FirstMeasureOf(objects));
+    StaffClipboardBlock block = collector.Collect(objects);
+
+    // The events of loose lyrics are numbered downwards, so that two verses of one event stay together.
+    int looseNumber = NoNumber;
+    const Chord* looseChord = nullptr;
+    for (const TextItem* lyric : objects.lyrics) {
+        const Chord* chord = lyric->GetChord();
+        if (collector.NumberOf(chord) != NoNumber || !ShowsAnything(*lyric)) continue;
+        if (std::exchange(looseChord, chord) != chord) --looseNumber;
+        block.looseLyrics.emplace_back(RecordOfLyric(*lyric, looseNumber)).voice = chord->VoiceIndex();
+    }
+    if (const Measure* measure = objects.jumpMarkMeasure) {
+        block.jumpMark = measure->jumpMark;
+        block.jumpMarkOffset = measure->jumpMarkOffset;
+    }
+    return block;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <initializer_list>
+
+#include "score/format/staff_clipboard_block.h"
+#include "vesk/core/structured_container.h"
+
+// The sections that hold a StaffClipboardBlock; files and clipboard blobs share them.
+
+namespace varnelo {
+
+void WriteContentSections(StructuredWriter& writer, const StaffClipboardBlock& block,
+                          std::initializer_list<SectionId> sections);
+
+/// Adds to the block. An element that is not such a section is passed over.
+void ReadContentSection(const Element& section, StaffClipboardBlock& block);
+
+}  // namespace varnelo

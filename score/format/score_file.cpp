@@ -1,0 +1,183 @@
+#include "score/format/score_file.h"
+
+#include <new>
+
+#include "score/format/elements/content_sections.h"
+#include "score/format/elements/header_section.h"
+#include "score/format/elements/instrument_sections.h"
+#include "score/format/elements/system_section.h"
+#include "score/format/measure_record.h"
+#include "score/format/older_format.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+
+namespace varnelo {
+namespace {
+
+/// Earlier versions stored a volta bracket as flags on its measures.
+void ConvertEndingsToSpans(Score& score) {
+    Measure* first = nullptr;
+    Measure* last = nullptr;
+    bool openEnd = false;
+    for (Measure& measure : score.measures) {
+        const EndingFlags flags = std::exchange(measure.endingFlags, EndingFlags::None);
+        const VoltaPasses passes = std::exchange(measure.endingPasses, {});
+        if (HasFlag(flags, EndingFlags::Starts)) first = &measure;
+        if (HasFlag(flags, EndingFlags::Ends)) last = &measure;
+        if (HasFlag(flags, EndingFlags::OpenEnd)) openEnd = true;
+        if (passes.IsEmpty() || !first || !last || last->index < first->index) continue;
+        score.NewMeasureSpan(passes, std::exchange(openEnd, false)).SetRange(*first, *last);
+        first = last = nullptr;
+    }
+}
+
+/// Reads the sections of the current format.
+class SectionReader {
+public:
+    SectionReader(Score& score, const LoadOptions& options) : score_(score), options_(options) {}
+
+    /// False when something had to be left out.
+    bool ReadAll(const Element& root) {
+        bool whole = true;
+        for (const Element& section : root) whole &= Read(section);
+        for (RangeEdits& trim : PlaceBlock(contents_, score_).trims) RemoveDetachedMarkings(score_, trim);
+        return whole;
+    }
+
+private:
+    /// Each of these numbers what the later ones refer to, so they must come once and in this order.
+    enum class Stage { Start, Parts, Staves, Measures, Events };
+
+    bool Enter(Stage stage) {
+        if (stage <= stage_) return false;
+        stage_ = stage;
+        return true;
+    }
+
+    bool Read(const Element& section) {
+        switch (section.Id<SectionId>()) {
+            case SectionId::Header:
+                ReadHeader(section);
+                return true;
+            case SectionId::DrumKits:
+                return ReadDrumKitSection(section, score_);
+            case SectionId::Parts:
+                return Enter(Stage::Parts) && ReadPartSection(section, score_);
+            case SectionId::Staves:
+                return Enter(Stage::Staves) && ReadStaffSection(section, score_);
+            case SectionId::Measures:
+                return Enter(Stage::Measures) && ReadMeasures(section);
+            case SectionId::Systems:
+                ReadSystemSection(section, score_);
+                return true;
+            case SectionId::LinkedStaves:
+                ReadLinkedStaves(section, score_);
+                return true;
+            case SectionId::Events:
+                if (!Enter(Stage::Events)) return false;
+                [[fallthrough]];
+            default:
+                ReadContentSection(section, contents_);
+                return true;
+        }
+    }
+
+    void ReadHeader(const Element& section) {
+        const WideString storedPath = ReadScoreHeader(section, score_);
+        if (options_.takeStoredPath) score_.SetPathText(storedPath);
+        for (const Element& child : section) {
+            if (child.Is(SectionId::LinkedStaves)) ReadLinkedStaves(child, score_);
+        }
+    }
+
+    bool ReadMeasures(const Element& section) {
+        const std::vector<MeasureRecord> records = ReadMeasureSection(section, score_.tempo);
+        if (score_.staves.empty() || !IsPlausibleSize(records.size(), score_.staves.size(), section.Size()))
+            return false;
+        MeasureRun run;
+        for (const MeasureRecord& record : records) run.measures.Append(record.MakeMeasure(score_));
+        score_.InsertMeasures(std::move(run));
+        ConvertEndingsToSpans(score_);
+        return true;
+    }
+
+    Score& score_;
+    const LoadOptions& options_;
+    Stage stage_ = Stage::Start;
+    StaffClipboardBlock contents_;
+};
+
+void WriteSections(StructuredWriter& writer, const Score& score) {
+    using enum SectionId;
+    const StaffClipboardBlock contents = CollectBlock(score);
+    WriteScoreHeader(writer, score);
+    WriteDrumKitSection(writer, score);
+    WritePartSection(writer, score);
+    WriteStaffSection(writer, score);
+    WriteMeasureSection(writer, score, {});
+    WriteSystemSection(writer, score);
+    WriteContentSections(
+        writer, contents,
+        {Events, Slurs, Texts, Dynamics, Hairpins, OctaveLines, PedalLines, Tuplets, ChordSymbols, SimileMarks, Links,
+         TempoChanges, ShiftSlides, StringArticulations, PalmMuteLines, VibratoLines});
+    WriteLinkedStaves(writer, score);
+    WriteContentSections(writer, contents, {HandbellMarks, MeasureSpans});
+}
+
+}  // namespace
+
+LoadStatus ReadScore(Score& score, ByteSource& source, const LoadOptions& options) try {
+    StructuredReader reader(source, ContainerKind::Score);
+    if (!reader.Ok()) return LoadStatus::Unreadable;
+    if (reader.FormatVersion() < ScoreFormatVersion) {
+        ReadOlderScore(score, reader.Root(), options.layOut);
+        score.saved = true;
+    } else {
+        score.saved = SectionReader(score, options).ReadAll(reader.Root());
+    }
+    score.saved &= reader.Close();
+    if (score.staves.empty() || score.measures.empty()) return LoadStatus::Damaged;
+    return score.saved ? LoadStatus::Loaded : LoadStatus::Incomplete;
+} catch (const std::bad_alloc&) {
+    return LoadStatus::Damaged;
+}
+
+LoadStatus ReadScoreFile(Score& score, const WideString& path, const LoadOptions& options) {
+    const std::optional<ByteBuffer> bytes = ReadWholeFile(path, DefaultRetryBudget);
+    if (!bytes) return LoadStatus::Unreadable;
+    MemoryReader source(*bytes);
+    return ReadScore(score, source, options);
+}
+
+bool LoadScoreTemplate(Score& score, const WideString& path) {
+    return ReadScoreFile(score, path) == LoadStatus::Loaded;
+}
+
+bool IsOlderScoreFile(const WideString& path) {
+    BufferedFile file(path, DefaultRetryBudget);
+    const StructuredReader reader(file, ContainerKind::Score);
+    return reader.Ok() && reader.FormatVersion() < ScoreFormatVersion;
+}
+
+bool WriteScore(const Score& score, ByteSink& sink) try {
+    StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
+    WriteSections(writer, score);
+    return writer.Close();
+} catch (const std::bad_alloc&) {
+    return false;
+}
+
+std::optional<ByteBuffer> SerializeScore(const Score& score) {
+    MemorySink sink;
+    if (!WriteScore(score, sink)) return std::nullopt;
+    return sink.Take();
+}
+
+// In memory first, because every element's size is patched in after its children.
+bool WriteScoreFile(const Score& score, const WideString& path) {
+    const std::optional<ByteBuffer> bytes = SerializeScore(score);
+    if (!bytes) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return bytes && WriteWholeFile(path, *bytes);
+}
+
+}  // namespace varnelo
