@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 struct IUnknown;
 
@@ -15,23 +16,22 @@ public:
     virtual ~PixelBuffer() = default;
 
     uint8_t* Data() const { return data_; }
-    /// Whether the memory may be reused for an image of `size` bytes.
-    virtual bool CanHold(uint64_t size) const = 0;
+    uint64_t Capacity() const { return capacity_; }
+    /// Whether the memory is worth reusing for an image of `size` bytes: enough, and not over twice as much.
+    bool CanHold(uint64_t size) const { return size <= capacity_ && size >= capacity_ / 2; }
 
 protected:
-    explicit PixelBuffer(uint8_t* data) : data_(data) {}
+    PixelBuffer(uint8_t* data, uint64_t capacity) : data_(data), capacity_(capacity) {}
 
 private:
     uint8_t* data_;
+    uint64_t capacity_;
 };
 
-/// False for 4 GB or more, and for a large request that would take over half of the available memory.
-bool MayAllocatePixels(uint64_t size);
-
-/// Zeroed memory aligned to 64 bytes; null when it is refused or cannot be had.
+/// Zeroed memory aligned to 64 bytes; null for 4 GB or more, and when memory is short.
 std::unique_ptr<PixelBuffer> NewHeapPixelBuffer(uint64_t size);
 
 /// Memory that belongs to a COM object such as a media sample, which is kept alive for as long as the buffer.
-std::unique_ptr<PixelBuffer> NewComPixelBuffer(IUnknown& owner, uint8_t* data);
+std::unique_ptr<PixelBuffer> NewComPixelBuffer(IUnknown& owner, std::span<uint8_t> memory);
 
 }  // namespace vesk

@@ -54,7 +54,7 @@ public:
     bool Create(const ImageInfo& info);
     /// As Create, with every row a multiple of 16 bytes.
     bool CreateAligned(const ImageInfo& info);
-    /// Adopts memory laid out as `info` says.
+    /// Adopts memory laid out as `info` says; the image is cleared when the memory is too small.
     void AttachBuffer(const ImageInfo& info, std::unique_ptr<PixelBuffer> buffer);
     /// Takes the descriptor without providing pixels; a buffer that fits is kept.
     void ReshapeLike(const ImageInfo& info);

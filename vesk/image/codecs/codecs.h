@@ -1,0 +1,43 @@
+#pragma once
+
+#include "vesk/core/byte_stream.h"
+#include "vesk/image/image_codec.h"
+
+// The codec of each file format. DecodeImage and EncodeImage choose among them, set the status text, test the sink
+// and tell the user of a failure.
+
+namespace vesk {
+
+/// "<name> afbeelding decoderen" or "<name> afbeelding coderen".
+void SetCodecStatus(TaskContext& task, std::wstring_view name, ImageAccess access);
+
+TaskResult DecodeBmp(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeCameraRaw(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeGif(TaskContext& task, DecodeRequest& request);
+TaskResult DecodePcx(TaskContext& task, DecodeRequest& request);
+TaskResult DecodePgf(TaskContext& task, DecodeRequest& request);
+TaskResult DecodePnm(TaskContext& task, DecodeRequest& request);
+TaskResult DecodePsd(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeRas(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeTga(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeWbmp(TaskContext& task, DecodeRequest& request);
+
+TaskResult EncodeBmp(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodeGif(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodeJpeg(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodePcx(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodePgf(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodePng(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodePnm(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodePsd(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodeRas(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodeSvg(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request);
+TaskResult EncodeWbmp(TaskContext& task, const EncodeRequest& request);
+
+/// Decodes page `number`, counted from 1, of a TIFF file. `pageCount` is set once the file could be opened.
+TaskResult DecodeTiffPage(TaskContext& task, DecodeRequest& request, int number, int& pageCount);
+
+}  // namespace vesk

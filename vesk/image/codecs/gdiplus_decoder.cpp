@@ -1,0 +1,192 @@
+#include <algorithm>
+#include <climits>
+
+#include "../components/camera_raw.h"
+#include "../gdi/gdiplus_api.h"
+#include "row_coding.h"
+#include "vesk/core/com_stream.h"
+#include "vesk/image/gdiplus_bitmap.h"
+
+namespace vesk {
+namespace {
+
+constexpr GUID PageDimension = {0x7462dc86, 0x6180, 0x4c7e, {0x8e, 0x3f, 0xee, 0x73, 0x33, 0xa7, 0xa4, 0x83}};
+constexpr int CmykFormat = 0x200F;  // MinGW lacks PixelFormat32bppCMYK.
+
+struct StoredFormat {
+    int gdiPlusFormat;
+    PixelFormat decodedAs;
+    int bits;
+};
+
+constexpr StoredFormat StoredFormats[] = {
+    {PixelFormat1bppIndexed, PixelFormat::Bgr24, 1},       {PixelFormat4bppIndexed, PixelFormat::Bgr24, 4},
+    {PixelFormat8bppIndexed, PixelFormat::Bgr24, 8},       {PixelFormat16bppGrayScale, PixelFormat::Bgr24, 16},
+    {PixelFormat16bppRGB555, PixelFormat::Xrgb1555, 15},   {PixelFormat16bppRGB565, PixelFormat::Rgb565, 16},
+    {PixelFormat16bppARGB1555, PixelFormat::Argb1555, 16}, {PixelFormat24bppRGB, PixelFormat::Bgr24, 24},
+    {PixelFormat32bppRGB, PixelFormat::Bgr24, 24},         {CmykFormat, PixelFormat::Bgr24, 32},
+    {PixelFormat32bppARGB, PixelFormat::Bgra32, 32},       {PixelFormat32bppPARGB, PixelFormat::Bgra32, 32},
+    {PixelFormat48bppRGB, PixelFormat::Bgr24, 48},         {PixelFormat64bppARGB, PixelFormat::Bgra32, 64},
+    {PixelFormat64bppPARGB, PixelFormat::Bgra32, 64},
+};
+
+struct Page {
+    int width;
+    int height;
+    StoredFormat format;
+};
+
+/// An image file opened by GDI+.
+class GdiPlusFile {
+public:
+    explicit GdiPlusFile(ByteSource& source) : stream_(MakeComStream(source)) {
+        Gdiplus::GpBitmap* bitmap = nullptr;
+        if (flat::GdipCreateBitmapFromStream(stream_.get(), &bitmap) != Gdiplus::Ok) return;
+        bitmap_.reset(bitmap);
+        // The frames of an animation lie on another dimension: it has one page.
+        UINT count = 0;
+        if (flat::GdipImageGetFrameCount(bitmap, &PageDimension, &count) != Gdiplus::Ok) count = 1;
+        pageCount_ = static_cast<int>(std::clamp<UINT>(count, 1, INT_MAX));
+    }
+
+    /// 0 for a file that could not be opened.
+    int PageCount() const { return pageCount_; }
+
+    /// The first `count` pages; none when one of them cannot be read.
+    std::vector<Page> DescribePages(int count) {
+        std::vector<Page> pages;
+        for (int index = 0; index < count; ++index) {
+            UINT width = 0;
+            UINT height = 0;
+            Gdiplus::PixelFormat format = PixelFormatUndefined;
+            if (!Select(index)) return {};
+            flat::GdipGetImageWidth(bitmap_.get(), &width);
+            flat::GdipGetImageHeight(bitmap_.get(), &height);
+            flat::GdipGetImagePixelFormat(bitmap_.get(), &format);
+            const auto* stored = std::ranges::find(StoredFormats, format, &StoredFormat::gdiPlusFormat);
+            if (stored == std::end(StoredFormats) || std::max(width, height) > INT_MAX) return {};
+            pages.push_back({static_cast<int>(width), static_cast<int>(height), *stored});
+        }
+        return pages;
+    }
+
+    /// Gives the target the resolution of the page last used. PNG's own whole numbers go before GDI+'s dots per inch.
+    void CopyResolution(RasterImage& target) {
+        float dpiX = 0;
+        float dpiY = 0;
+        flat::GdipGetImageHorizontalResolution(bitmap_.get(), &dpiX);
+        flat::GdipGetImageVerticalResolution(bitmap_.get(), &dpiY);
+        target.SetResolution(PositiveProperty(PropertyTagPixelPerUnitX).value_or(PixelsPerMetre(dpiX)),
+                             PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
+    }
+
+    /// Decodes a page straight into the target's rows from `top` on, band by band.
+    TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top) {
+        if (!Select(index)) return TaskResult::Failed;
+        const int bandHeight = std::max(32, page.height / 100);
+        return ForEachRow(task, (page.height - 1) / bandHeight + 1, [&](int band) {
+            const int y = band * bandHeight;
+            const Gdiplus::Rect area(0, y, page.width, std::min(bandHeight, page.height - y));
+            Gdiplus::BitmapData data{static_cast<UINT>(area.Width),
+                                     static_cast<UINT>(area.Height),
+                                     target.Stride(),
+                                     GdiPlusPixelFormatOf(target.Format()),
+                                     target.Row(top + y),
+                                     0};
+            constexpr UINT mode = UINT{Gdiplus::ImageLockModeRead} | Gdiplus::ImageLockModeUserInputBuf;
+            return flat::GdipBitmapLockBits(bitmap_.get(), &area, mode, data.PixelFormat, &data) == Gdiplus::Ok &&
+                   flat::GdipBitmapUnlockBits(bitmap_.get(), &data) == Gdiplus::Ok;
+        });
+    }
+
+private:
+    bool Select(int index) {
+        return pageCount_ == 1 || flat::GdipImageSelectActiveFrame(bitmap_.get(), &PageDimension, index) == Gdiplus::Ok;
+    }
+
+    std::optional<int> PositiveProperty(PROPID tag) {
+        struct {
+            Gdiplus::PropertyItem item;
+            int32_t room[2];
+        } property = {};
+        UINT size = 0;
+        int32_t value = 0;
+        if (flat::GdipGetPropertyItemSize(bitmap_.get(), tag, &size) == Gdiplus::Ok && size <= sizeof property &&
+            flat::GdipGetPropertyItem(bitmap_.get(), tag, size, &property.item) == Gdiplus::Ok &&
+            property.item.length >= sizeof value) {
+            std::memcpy(&value, property.item.value, sizeof value);
+        }
+        return value > 0 ? std::optional(value) : std::nullopt;
+    }
+
+    ComPtr<IStream> stream_;
+    GdiPlusBitmap bitmap_;
+    int pageCount_ = 0;
+};
+
+int MostBits(const std::vector<Page>& pages) {
+    return std::ranges::max(pages, {}, [](const Page& page) { return page.format.bits; }).format.bits;
+}
+
+}  // namespace
+
+TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
+    GdiPlusFile file(request.source);
+    const std::vector<Page> pages = file.DescribePages(file.PageCount());
+    int64_t height = 0;
+    for (const Page& page : pages) height += page.height;
+    if (pages.empty() || height > INT_MAX) return TaskResult::Failed;
+    RasterImage& target = request.target;
+    target = RasterImage(pages[0].format.decodedAs, std::ranges::max(pages, {}, &Page::width).width,
+                         static_cast<int>(height));
+    if (!target.IsValid()) return TaskResult::Failed;
+    request.sourceBits = MostBits(pages);
+
+    int top = 0;
+    for (int index = 0; index < file.PageCount(); ++index) {
+        const double rowShare = 1.0 / target.Height();
+        ForwardingTaskContext pageTask(task, top * rowShare, pages[index].height * rowShare);
+        const TaskResult result = file.ReadPage(pageTask, index, pages[index], target, top);
+        if (result != TaskResult::Done) return result;
+        if (index == 0) file.CopyResolution(target);
+        top += pages[index].height;
+    }
+    return TaskResult::Done;
+}
+
+TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
+    const TaskResult result = DecodeWithGdiPlus(task, request);
+    request.target.SetResolution(0, 0);  // The format has none; GDI+ answers the screen's.
+    return result;
+}
+
+TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
+    const uint64_t start = request.source.Tell();
+    const TaskResult result = DecodeWithGdiPlus(task, request);
+    if (result != TaskResult::Failed) return result;
+
+    // Many camera files are TIFF files that only the raw converter can read.
+    const std::optional<WideString> converter = InstalledRawConverter();
+    if (!converter || !request.source.SeekTo(start)) return TaskResult::Failed;
+    ForwardingTaskContext converting(task, 0.6, 0.2, 1);
+    const TaskResult converted = ConvertCameraRaw(converting, request, *converter);
+    request.sourceBits = PixelFormatBitsPerPixel(request.target.Format());
+    return converted;
+}
+
+TaskResult DecodeTiffPage(TaskContext& task, DecodeRequest& request, int number, int& pageCount) {
+    GdiPlusFile file(request.source);
+    pageCount = file.PageCount();
+    if (number < 1 || number > pageCount) return TaskResult::Failed;
+    const std::vector<Page> pages = file.DescribePages(number);
+    if (pages.empty()) return TaskResult::Failed;
+    const bool alphaSeen = std::ranges::any_of(pages, [](const Page& page) { return HasAlpha(page.format.decodedAs); });
+    const Page& page = pages.back();
+    request.target = RasterImage(alphaSeen ? PixelFormat::Bgra32 : PixelFormat::Bgr24, page.width, page.height);
+    if (!request.target.IsValid()) return TaskResult::Failed;
+    file.CopyResolution(request.target);
+    request.sourceBits = MostBits(pages);
+    return file.ReadPage(task, number - 1, page, request.target, 0);
+}
+
+}  // namespace vesk

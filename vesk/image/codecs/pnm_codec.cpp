@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <climits>
+
+#include "row_coding.h"
+#include "vesk/core/format.h"
+#include "vesk/image/image_operations.h"
+
+namespace vesk {
+namespace {
+
+bool IsPlain(PnmKind kind) {
+    return kind <= PnmKind::PlainPixmap;
+}
+
+bool IsBitmap(PnmKind kind) {
+    return kind == PnmKind::PlainBitmap || kind == PnmKind::RawBitmap;
+}
+
+int SamplesPerPixel(PnmKind kind) {
+    return kind == PnmKind::PlainPixmap || kind == PnmKind::RawPixmap ? 3 : 1;
+}
+
+struct PnmHeader {
+    PnmKind kind;
+    int width;
+    int height;
+    int maximum;
+
+    int SampleBits() const { return IsBitmap(kind) ? 1 : maximum > UINT8_MAX ? 16 : 8; }
+    int PixelBits() const { return SampleBits() * SamplesPerPixel(kind); }
+};
+
+/// The next byte that is neither a blank nor part of a comment.
+std::optional<uint8_t> ReadSymbol(ByteSource& source) {
+    bool inComment = false;
+    while (const std::optional<uint8_t> byte = source.ReadByte()) {
+        inComment = *byte == '#' || (inComment && *byte != '\n');
+        if (!inComment && *byte > ' ') return byte;
+    }
+    return std::nullopt;
+}
+
+/// Leaves the source at the byte after the digits.
+std::optional<int> ReadNumber(ByteSource& source) {
+    std::optional<int> number;
+    std::optional<uint8_t> byte = ReadSymbol(source);
+    for (; byte >= '0' && byte <= '9'; byte = source.ReadByte()) {
+        const int64_t longer = int64_t{10} * number.value_or(0) + (*byte - '0');
+        if (longer > INT_MAX) return std::nullopt;
+        number = static_cast<int>(longer);
+    }
+    if (byte) source.Skip(-1);
+    return number;
+}
+
+std::optional<PnmHeader> ReadHeader(ByteSource& source) {
+    if (source.ReadByte() != 'P') return std::nullopt;
+    const PnmKind kind{source.ReadByte().value_or(0) - '0'};
+    if (kind < PnmKind::PlainBitmap || kind > PnmKind::RawPixmap) return std::nullopt;
+    const PnmHeader header{kind, ReadNumber(source).value_or(0), ReadNumber(source).value_or(0),
+                           IsBitmap(kind) ? 1 : ReadNumber(source).value_or(0)};
+    if (header.maximum == 0 || header.maximum > UINT16_MAX) return std::nullopt;
+    if (!IsPlain(kind) && source.ReadByte().value_or(UINT8_MAX) > ' ') return std::nullopt;
+    return header;
+}
+
+/// Fills a row from samples, of which a negative one is missing. One above the maximum wraps around.
+bool AssemblePixels(const PnmHeader& header, std::span<Color> pixels, auto nextSample) {
+    bool complete = true;
+    const auto level = [&] {
+        const int64_t sample = nextSample();
+        complete = complete && sample >= 0;
+        return static_cast<uint8_t>(header.maximum == UINT8_MAX ? sample : sample * UINT8_MAX / header.maximum);
+    };
+    const bool grey = SamplesPerPixel(header.kind) == 1;
+    for (Color& pixel : pixels) pixel = grey ? Grey(level()) : Color{level(), level(), level()};
+    return complete;
+}
+
+bool ReadPlainRow(ByteSource& source, const PnmHeader& header, std::span<Color> pixels) {
+    return AssemblePixels(header, pixels, [&] {
+        if (!IsBitmap(header.kind)) return ReadNumber(source).value_or(-1);
+        const std::optional<uint8_t> symbol = ReadSymbol(source);
+        return symbol == '0' ? 1 : symbol == '1' ? 0 : -1;  // A set bit is black.
+    });
+}
+
+bool ExpandRawRow(ByteSpan bytes, const PnmHeader& header, std::span<Color> pixels) {
+    if (IsBitmap(header.kind)) return ExpandIndices(bytes, 1, WhiteThenBlack, pixels);
+    return AssemblePixels(header, pixels, [next = bytes.data(), wide = header.SampleBits() == 16]() mutable {
+        const int first = *next++;
+        return wide ? first << 8 | *next++ : first;
+    });
+}
+
+/// Replaces a row of samples by its line of text.
+void SpellOut(ByteBuffer& samples) {
+    ByteString line;
+    for (const uint8_t sample : samples) line.append(std::to_string(sample)).push_back(' ');
+    line.back() = '\n';
+    samples.assign(line.begin(), line.end());
+}
+
+void EncodeRow(const PnmSaveOptions& options, std::span<const Color> pixels, ByteBuffer& bytes) {
+    const auto isBlack = [&](Color grey) { return grey.red < options.blackThreshold; };
+    if (SamplesPerPixel(options.kind) == 3) {
+        AppendPixels(bytes, pixels, PixelFormat::Rgb24);
+    } else if (options.kind == PnmKind::RawBitmap) {
+        AppendBits(bytes, pixels, isBlack);
+    } else {
+        for (const Color grey : pixels) bytes.push_back(IsBitmap(options.kind) ? isBlack(grey) : grey.red);
+    }
+    if (IsPlain(options.kind)) SpellOut(bytes);
+}
+
+}  // namespace
+
+TaskResult DecodePnm(TaskContext& task, DecodeRequest& request) {
+    ByteSource& source = request.source;
+    const std::optional<PnmHeader> header = ReadHeader(source);
+    if (!header || !CreateTarget(request, PixelFormat::Bgr24, header->width, header->height)) return TaskResult::Failed;
+    request.sourceBits = header->PixelBits();
+    return DecodeRows(task, request.target, RowOrder::TopDown, [&](std::span<Color> pixels) {
+        if (IsPlain(header->kind)) return ReadPlainRow(source, *header, pixels);
+        const std::optional<ByteBuffer> bytes =
+            source.ReadBytes((uint64_t{pixels.size()} * header->PixelBits() + 7) / 8);
+        return bytes && ExpandRawRow(*bytes, *header, pixels);
+    });
+}
+
+TaskResult EncodePnm(TaskContext& task, const EncodeRequest& request) {
+    const PnmSaveOptions& options = request.options.pnm;
+    RasterImage grey;
+    if (SamplesPerPixel(options.kind) == 1 &&
+        (!grey.Assign(request.image) || MakeGreyscale(grey) != TaskResult::Done)) {
+        return TaskResult::Failed;
+    }
+    const RasterImage& image = grey.IsValid() ? grey : request.image;
+    request.sink.WriteText(Format("P%d\n%d %d\n", options.kind, image.Width(), image.Height()));
+    if (!IsBitmap(options.kind)) request.sink.WriteText("255\n");
+    return EncodeRows(task, image, request.sink, RowOrder::TopDown, std::bind_front(EncodeRow, options));
+}
+
+}  // namespace vesk

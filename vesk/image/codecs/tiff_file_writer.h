@@ -1,0 +1,28 @@
+#pragma once
+
+#include "vesk/core/byte_stream.h"
+#include "vesk/core/com.h"
+#include "vesk/image/gdiplus_bitmap.h"
+
+namespace vesk {
+
+/// Whether a palette size asks for indexed colours, which the GDI+ encoders here do not make.
+constexpr bool AsksForPalette(int paletteSize) {
+    return paletteSize >= 1 && paletteSize <= 256;
+}
+
+/// Collects the pages of a TIFF file. The encoder reads back what it wrote, so the file is built in memory.
+class TiffFileWriter {
+public:
+    /// The image is not needed after the call.
+    [[nodiscard]] bool WriteFrame(const RasterImage& image);
+    /// False without pages.
+    [[nodiscard]] bool Finish(ByteSink& sink);
+
+private:
+    ComPtr<IStream> stream_;
+    RasterImage firstImage_;
+    GdiPlusBitmap firstPage_;  // Over `firstImage_`; GDI+ keeps its encoder in it.
+};
+
+}  // namespace vesk

@@ -1,0 +1,107 @@
+#include "camera_raw.h"
+
+#include "../codecs/codecs.h"
+#include "vesk/core/command_line.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/format.h"
+#include "vesk/core/number_text.h"
+#include "vesk/core/path.h"
+#include "vesk/core/process.h"
+#include "vesk/core/scope.h"
+#include "vesk/image/image_components.h"
+
+namespace vesk {
+namespace {
+
+constexpr size_t PieceSize = 65536;
+
+/// A full path cannot be mistaken for an option. Empty on failure.
+WideString FullPathOf(const WideString& path) {
+    WideString full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full;
+}
+
+/// Runs the converter on a file and collects all that it prints. It does not outlive the call.
+TaskResult RunConverter(TaskContext& task, const WideString& converter, std::wstring_view options,
+                        const WideString& file, ByteSink& output) {
+    constexpr DWORD pollMilliseconds = 2;
+    constexpr DWORD exitMilliseconds = 500;
+    if (!FileExists(file)) return TaskResult::Failed;
+    std::optional<PipedProcess> child =
+        SpawnWithOutputPipe(Format(L"%s %s %s", QuoteArgument(converter), options, QuoteArgument(FullPathOf(file))));
+    if (!child) return TaskResult::Failed;
+    const ScopeExit stop([&] {
+        child->Terminate();
+        child->WaitForExit(exitMilliseconds);  // Until then it may hold the file.
+    });
+
+    ByteBuffer piece(PieceSize);
+    while (!task.IsCancelled()) {
+        const bool ended = !child->IsRunning();
+        const std::optional<size_t> waiting = child->output.Available();
+        if (!waiting || (*waiting == 0 && ended)) return TaskResult::Done;
+        if (*waiting == 0) {
+            task.Sleep(pollMilliseconds);
+        } else if (!output.Write(piece.data(), child->output.Read(piece))) {
+            return TaskResult::Failed;
+        }
+    }
+    return TaskResult::Cancelled;
+}
+
+TaskResult CopyToFile(TaskContext& task, ByteSource& source, const WideString& path) {
+    FileSink file(path);
+    while (source.Remaining() > 0) {
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        const std::optional<ByteBuffer> piece = source.ReadBytes(std::min<uint64_t>(source.Remaining(), PieceSize));
+        if (!piece || !file.Write(*piece)) return TaskResult::Failed;
+    }
+    return file.Close() ? TaskResult::Done : TaskResult::Failed;
+}
+
+std::optional<WideString> EnsureRawConverter(TaskContext& task) {
+    ForwardingTaskContext installing(task, 0, 0.2);
+    return EnsureImageComponent(ImageType::Raw, installing);
+}
+
+}  // namespace
+
+TaskResult ConvertCameraRaw(TaskContext& task, DecodeRequest& request, const WideString& converter) {
+    const UniqueTempFolder folder;
+    if (folder.Path().empty()) return TaskResult::Failed;
+    const WideString copy = JoinPath(folder.Path(), L"camera.tmp");
+    MemorySink output;
+    TaskResult result = CopyToFile(task, request.source, copy);
+    // To standard output, with the camera's white balance.
+    if (result == TaskResult::Done) result = RunConverter(task, converter, L"-c -w", copy, output);
+    if (result != TaskResult::Done) return result;
+
+    MemoryReader pixmap(output.Bytes());
+    DecodeRequest decoding{pixmap, request.target};
+    ForwardingTaskContext lastStretch(task, 0.8, 0.2);
+    result = DecodePnm(lastStretch, decoding);
+    request.sourceBits = decoding.sourceBits;
+    return result;
+}
+
+TaskResult DecodeCameraRaw(TaskContext& task, DecodeRequest& request) {
+    const std::optional<WideString> converter = EnsureRawConverter(task);
+    return converter ? ConvertCameraRaw(task, request, *converter) : TaskResult::Failed;
+}
+
+int GetRawImageCount(const WideString& path, TaskContext& task) {
+    const std::optional<ImageType> type = ImageTypeFromExtension(path);
+    std::optional<WideString> converter;
+    if (type == ImageType::Tiff) converter = InstalledRawConverter();
+    if (type >= ImageType::Raw && type <= ImageType::RawSigma) converter = EnsureRawConverter(task);
+
+    MemorySink output;  // Identifies the file verbosely.
+    if (!converter || RunConverter(task, *converter, L"-i -v", path, output) != TaskResult::Done) return 0;
+    std::string_view text = AsText(output.Bytes());
+    return SkipPastSubstring(text, "Number of raw images: ") ? ParseInt(NextWord(text)) : 0;
+}
+
+}  // namespace vesk

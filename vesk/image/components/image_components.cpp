@@ -1,0 +1,42 @@
+#include "vesk/image/image_components.h"
+
+#include <atomic>
+
+#include "camera_raw.h"
+#include "vesk/core/components.h"
+#include "vesk/core/format.h"
+
+namespace vesk {
+namespace {
+
+struct Component {
+    std::wstring_view id;
+    std::atomic_flag checkedThisRun = {};
+};
+
+constinit Component pgfPlugin{L"libpgf3"};
+constinit Component rawConverter{L"dcraw"};
+
+}  // namespace
+
+std::optional<WideString> EnsureImageComponent(ImageType type, TaskContext& task) {
+    const ImageTypeInfo& info = DescribeImageType(type);
+    if (info.shortName.empty()) return std::nullopt;
+    if (info.component == ImageComponent::None) return WideString();
+
+    Component& component = info.component == ImageComponent::Pgf ? pgfPlugin : rawConverter;
+    const bool asksNow = !component.checkedThisRun.test_and_set();
+    const bool explained = asksNow && UpdateComponent(task, component.id) != TaskResult::Done;
+    std::optional<WideString> path = GetComponentPath(component.id);
+    if (!path && !explained) {
+        task.ReportError(Format(L"Voor %s afbeeldingen is het onderdeel \"%s\" nodig. Dat is niet geïnstalleerd.",
+                                info.displayName, component.id));
+    }
+    return path;
+}
+
+std::optional<WideString> InstalledRawConverter() {
+    return GetComponentPath(rawConverter.id);
+}
+
+}  // namespace vesk

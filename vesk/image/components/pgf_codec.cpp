@@ -1,0 +1,142 @@
+#include <algorithm>
+#include <mutex>
+
+#include "../codecs/codecs.h"
+#include "pgf_plugin.h"
+#include "vesk/core/dynamic_library.h"
+#include "vesk/core/memory.h"
+#include "vesk/core/scope.h"
+#include "vesk/image/image_components.h"
+#include "vesk/image/image_conversion.h"
+
+namespace vesk {
+namespace {
+
+struct Plugin {
+    DynamicLibrary library;
+    pgf::Load* load = library.Find<pgf::Load>("_Load@4");
+    pgf::GetImageSize* getImageSize = library.Find<pgf::GetImageSize>("_GetImageSize@16");
+    pgf::GetImage* getImage = library.Find<pgf::GetImage>("_GetImage@20");
+    pgf::Save* save = library.Find<pgf::Save>("_Save@36");
+    pgf::Close* close = library.Find<pgf::Close>("_Close@4");
+
+    bool IsComplete() const { return load && getImageSize && getImage && save && close; }
+};
+
+/// Once loaded, the plug-in stays for the run. Null when it is absent or lacks an entry point.
+const Plugin* LoadImagePlugin(TaskContext& task) {
+    static std::mutex mutex;
+    static std::optional<Plugin> plugin;
+    if (const std::scoped_lock lock(mutex); plugin) return &*plugin;
+
+    const std::optional<WideString> path = EnsureImageComponent(ImageType::Pgf, task);
+    if (!path) return nullptr;
+    Plugin loaded{DynamicLibrary(*path)};
+    if (!loaded.IsComplete()) return nullptr;
+    const std::scoped_lock lock(mutex);
+    if (!plugin) plugin = std::move(loaded);
+    return &*plugin;
+}
+
+/// Shows a ByteSource or a ByteSink to the plug-in. The direction that it lacks moves no bytes.
+template <class Bytes>
+class PgfStream : public pgf::Stream {
+public:
+    explicit PgfStream(Bytes& bytes) : pgf::Stream{&Operations}, bytes_(bytes) {}
+
+private:
+    static Bytes& BytesOf(pgf::Stream* self) { return static_cast<PgfStream*>(self)->bytes_; }
+
+    static pgf::Stream* PGF_METHOD Destroy(pgf::Stream* self, unsigned) { return self; }
+
+    static void PGF_METHOD Write([[maybe_unused]] pgf::Stream* self, int32_t* count, [[maybe_unused]] void* data) {
+        if constexpr (std::is_same_v<Bytes, ByteSink>) {
+            if (*count > 0 && BytesOf(self).Write(data, *count)) return;
+        }
+        *count = 0;
+    }
+
+    static void PGF_METHOD Read([[maybe_unused]] pgf::Stream* self, int32_t* count, [[maybe_unused]] void* data) {
+        if constexpr (std::is_same_v<Bytes, ByteSource>) {
+            *count = static_cast<int32_t>(BytesOf(self).Read(data, std::max(*count, 0)));
+        } else {
+            *count = 0;
+        }
+    }
+
+    static void PGF_METHOD SetPosition(pgf::Stream* self, pgf::SeekMode mode, int64_t offset) {
+        Bytes& bytes = BytesOf(self);
+        const auto size = static_cast<int64_t>(bytes.Size());
+        const auto moveTo = [&](int64_t position) { bytes.SeekTo(std::clamp<int64_t>(position, 0, size)); };
+        offset = std::clamp(offset, -size, size);
+        if (mode == pgf::SeekMode::FromStart) moveTo(offset);
+        if (mode == pgf::SeekMode::FromCurrent) moveTo(static_cast<int64_t>(bytes.Tell()) + offset);
+        if (mode == pgf::SeekMode::FromEnd) moveTo(size - offset);
+    }
+
+    static uint64_t PGF_METHOD GetPosition(pgf::Stream* self) { return BytesOf(self).Tell(); }
+    static bool PGF_METHOD IsValid(pgf::Stream*) { return true; }
+
+    static constexpr pgf::StreamOperations Operations{Destroy, Write, Read, SetPosition, GetPosition, IsValid};
+
+    Bytes& bytes_;
+};
+
+bool PluginProgress(double fraction, void* context) {
+    TaskContext& task = *static_cast<TaskContext*>(context);
+    task.SetProgress(fraction);
+    return task.IsCancelled();
+}
+
+TaskResult ResultOf(pgf::Status status) {
+    if (status == pgf::Status::Done) return TaskResult::Done;
+    return status == pgf::Status::Cancelled ? TaskResult::Cancelled : TaskResult::Failed;
+}
+
+PixelFormat PluginFormat(bool hasAlpha) {
+    return hasAlpha ? PixelFormat::Bgra32 : PixelFormat::Bgr24;
+}
+
+}  // namespace
+
+TaskResult DecodePgf(TaskContext& task, DecodeRequest& request) {
+    ForwardingTaskContext installing(task, 0, 0.2);
+    const Plugin* plugin = LoadImagePlugin(installing);
+    PgfStream<ByteSource> stream(request.source);
+    void* image = plugin ? plugin->load(&stream) : nullptr;
+    if (!image) return TaskResult::Failed;
+    const ScopeExit close([&] { plugin->close(image); });
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t hasAlpha = 0;
+    plugin->getImageSize(image, &width, &height, &hasAlpha);
+    request.target = RasterImage(PluginFormat(hasAlpha), width, height);
+    if (!request.target.IsValid()) return TaskResult::Failed;
+    request.sourceBits = PixelFormatBitsPerPixel(request.target.Format());
+    ForwardingTaskContext decoding(task, 0.2, 0.8);
+    return ResultOf(plugin->getImage(image, request.target.WritableBits(), pgf::StandardLayout, PluginProgress,
+                                     static_cast<TaskContext*>(&decoding)));
+}
+
+TaskResult EncodePgf(TaskContext& task, const EncodeRequest& request) {
+    constexpr uint64_t workingCopies = 8;  // What the plug-in needs, in multiples of the pixels.
+    const Plugin* plugin = LoadImagePlugin(task);
+    const RasterImage& source = request.image;
+    const PixelFormat format = PluginFormat(HasAlpha(source.Format()));
+    if (!plugin || workingCopies * source.Width() * source.Height() * BytesPerPixel(format) > AvailableMemory()) {
+        return TaskResult::Failed;
+    }
+    const bool fits = source.Format() == format && source.Stride() == RowStride(format, source.Width());
+    const RasterImage converted = fits ? RasterImage() : ConvertedImage(source, format);
+    const uint8_t* pixels = (fits ? source : converted).Bits();
+    if (!pixels) return TaskResult::Failed;
+
+    const PgfSaveOptions& options = request.options.pgf;
+    PgfStream<ByteSink> stream(request.sink);
+    return ResultOf(plugin->save(&stream, pixels, HasAlpha(format), pgf::StandardLayout, source.Width(),
+                                 source.Height(), options.lossy ? options.level : 0, PluginProgress, &task));
+}
+
+}  // namespace vesk

@@ -1,0 +1,133 @@
+#include "vesk/image/image_loading.h"
+
+#include <windows.h>
+
+#include <shlwapi.h>
+
+#include "../codecs/codecs.h"
+#include "gzip.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
+#include "vesk/core/memory.h"
+#include "vesk/core/path.h"
+#include "vesk/image/image_components.h"
+
+namespace vesk {
+namespace {
+
+TaskResult Refuse(TaskContext& task, std::wstring_view message) {
+    task.ReportError(message);
+    return TaskResult::Failed;
+}
+
+WideString LoadingStatus(const WideString& path) {
+    constexpr UINT maxNameLength = 42;
+    wchar_t name[maxNameLength + 1] = {};
+    PathCompactPathExW(name, GetFileNamePart(path).c_str(), maxNameLength + 1, 0);
+    return Format(L"%s Laden", name);
+}
+
+/// A parsed document takes about twenty times its size in memory.
+uint64_t MaxSvgSize() {
+    return std::min<uint64_t>(AvailableMemory(), UINT32_MAX) / 20;
+}
+
+/// As DecodeImage, but unpacks a compressed SVG file and refuses one that would not fit in memory.
+TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request) {
+    constexpr std::wstring_view unreadable = L"De afbeelding kon niet worden geladen.";
+    if (type != ImageType::Svg) return DecodeImage(task, type, request);
+    if (!IsGzip(request.source)) {
+        return request.source.Size() <= MaxSvgSize() ? DecodeImage(task, type, request) : Refuse(task, unreadable);
+    }
+    MemorySink unpacked;
+    TaskResult result = Gunzip(task, request.source, unpacked, MaxSvgSize());
+    if (result != TaskResult::Done) return result == TaskResult::Failed ? Refuse(task, unreadable) : result;
+    MemoryReader document(unpacked.Bytes());
+    DecodeRequest documentRequest{document, request.target, request.path, request.dotsPerInch};
+    result = DecodeImage(task, type, documentRequest);
+    request.sourceBits = documentRequest.sourceBits;
+    return result;
+}
+
+/// Hands out the outcome of a decode, never a partly filled image.
+template <class FileRequest>
+TaskResult Deliver(TaskResult result, const DecodeRequest& decoding, FileRequest& request) {
+    const bool done = result == TaskResult::Done;
+    request.image = done ? std::move(decoding.target) : RasterImage();
+    request.sourceBits = done ? decoding.sourceBits : 0;
+    return result;
+}
+
+}  // namespace
+
+RasterImage LoadImageFromMemory(ImageType type, std::span<const uint8_t> data) {
+    PlainTaskContext task;
+    MemoryReader source(data);
+    RasterImage image;
+    DecodeRequest request{source, image};
+    if (data.empty() || DecodeImage(task, type, request) != TaskResult::Done) image.Clear();
+    return image;
+}
+
+RasterImage LoadImageFromResource(const wchar_t* name, ImageType type) {
+    const HRSRC resource = FindResourceW(nullptr, name, RT_RCDATA);
+    const void* data = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
+    if (!data) return {};
+    return LoadImageFromMemory(type, {static_cast<const uint8_t*>(data), SizeofResource(nullptr, resource)});
+}
+
+RasterImage LoadImageFile(TaskContext& task, const WideString& path, int timeout) {
+    ImageFileRequest request{path, timeout};
+    return OpenImageFile(task, request) == TaskResult::Done ? std::move(request.image) : RasterImage();
+}
+
+RasterImage LoadImageFileQuiet(const WideString& path) {
+    PlainTaskContext task;
+    return LoadImageFile(task, path);
+}
+
+TaskResult OpenImageFile(TaskContext& task, ImageFileRequest& request) {
+    request.image.Clear();
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    task.SetStatusText(LoadingStatus(request.path), 0);
+    if (!FileExists(request.path)) return Refuse(task, L"Het bestand kon niet worden gevonden.");
+    const std::optional<ImageType> type = ImageTypeFromExtension(request.path);
+    if (!type) return Refuse(task, L"Het bestandsformaat wordt niet herkend.");
+    if (request.filter && !request.filter(*type, ImageAccess::Open)) {
+        return Refuse(task, L"Het bestandsformaat wordt niet ondersteund.");
+    }
+    BufferedFile file(request.path, request.timeout);
+    if (!file.IsOpen()) return Refuse(task, L"Het bestand kon niet worden geopend.");
+
+    task.SetProgress(0.1);
+    ForwardingTaskContext rest(task, 0.1, 0.9, 1);
+    DecodeRequest decoding{file, request.image, request.path};
+    return Deliver(DecodeFile(rest, *type, decoding), decoding, request);
+}
+
+TaskResult LoadImageFrame(TaskContext& task, PictureFrameRequest& request) {
+    constexpr int pointsPerInch = 72;
+    request.image.Clear();
+    request.frameCount = 0;
+    std::optional<ImageType> type = ImageTypeFromExtension(request.path);
+    if (type == ImageType::Tiff && GetRawImageCount(request.path, task) > 0) type = ImageType::Raw;
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    BufferedFile file;
+    if (!type || !file.Open(request.path, request.timeout)) return TaskResult::Failed;
+
+    ForwardingTaskContext decodeTask(task, 0, 1, 1);
+    DecodeRequest decoding{file, request.image, request.path, pointsPerInch};
+    if (type == ImageType::Tiff) {
+        return Deliver(DecodeTiffPage(decodeTask, decoding, request.frameNumber, request.frameCount), decoding,
+                       request);
+    }
+    TaskResult result = DecodeFile(decodeTask, *type, decoding);
+    if (result == TaskResult::Done) {
+        request.frameCount = 1;
+        if (request.frameNumber != 1) result = TaskResult::Failed;
+    }
+    return Deliver(result, decoding, request);
+}
+
+}  // namespace vesk

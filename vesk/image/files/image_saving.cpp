@@ -1,0 +1,82 @@
+#include "vesk/image/image_saving.h"
+
+#include "../codecs/codecs.h"
+#include "../codecs/tiff_file_writer.h"
+#include "vesk/core/file_stream.h"
+
+namespace vesk {
+
+struct ImageExportSession::OpenFile {
+    OpenFile(const WideString& path, ImageType fileType, const ImageSaveOptions& saveOptions)
+        : sink(path), type(fileType), options(saveOptions) {}
+
+    TaskResult Write(TaskContext& task, const RasterImage& image) {
+        if (type != ImageType::Tiff) {
+            return frameCount == 0 ? EncodeImage(task, type, {image, sink, options}) : TaskResult::Failed;
+        }
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        return !AsksForPalette(options.tiff.paletteSize) && pages.WriteFrame(image) ? TaskResult::Done
+                                                                                    : TaskResult::Failed;
+    }
+
+    SafeFileWriter sink;
+    ImageType type;
+    ImageSaveOptions options;
+    TiffFileWriter pages;
+    int frameCount = 0;
+};
+
+ImageExportSession::ImageExportSession() = default;
+ImageExportSession::~ImageExportSession() = default;
+
+TaskResult ImageExportSession::Open(TaskContext& task, const WideString& path, const ImageSaveOptions& options) {
+    file_.reset();
+    const std::optional<ImageType> type = ImageTypeFromExtension(path);
+    if (!type) return TaskResult::Failed;
+    auto file = std::make_unique<OpenFile>(path, *type, options);
+    if (!file->sink.Ok()) {
+        task.ReportError(L"Het bestand kon niet worden geopend.");
+        return TaskResult::Failed;
+    }
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    file_ = std::move(file);
+    return TaskResult::Done;
+}
+
+bool ImageExportSession::SupportsFrames() const {
+    return file_ && DescribeImageType(file_->type).hasFrames;
+}
+
+TaskResult ImageExportSession::WriteFrame(TaskContext& task, const RasterImage& image) {
+    if (!file_) return TaskResult::Failed;
+    const TaskResult result = file_->Write(task, image);
+    if (result == TaskResult::Done) {
+        ++file_->frameCount;
+    } else {
+        file_.reset();
+    }
+    task.SetProgress(1);
+    return result;
+}
+
+bool ImageExportSession::Close() {
+    const std::unique_ptr<OpenFile> file = std::move(file_);
+    if (!file || file->frameCount == 0) return false;
+    return (file->type != ImageType::Tiff || file->pages.Finish(file->sink)) && file->sink.Commit();
+}
+
+ByteBuffer SaveImageToMemory(const RasterImage& image, ImageType type, const ImageSaveOptions& options) {
+    PlainTaskContext task;
+    MemorySink sink;
+    return EncodeImage(task, type, {image, sink, options}) == TaskResult::Done ? sink.Take() : ByteBuffer();
+}
+
+TaskResult SaveImageFile(TaskContext& task, const RasterImage& image, const WideString& path,
+                         const ImageSaveOptions& options) {
+    ImageExportSession session;
+    TaskResult result = session.Open(task, path, options);
+    if (result == TaskResult::Done) result = session.WriteFrame(task, image);
+    return result == TaskResult::Done && !session.Close() ? TaskResult::Failed : result;
+}
+
+}  // namespace vesk

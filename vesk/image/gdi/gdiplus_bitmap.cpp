@@ -1,0 +1,46 @@
+#include "vesk/image/gdiplus_bitmap.h"
+
+#include "gdiplus_api.h"
+
+namespace vesk {
+
+void GdiPlusBitmapDeleter::operator()(Gdiplus::GpBitmap* bitmap) const {
+    flat::GdipDisposeImage(bitmap);
+}
+
+int GdiPlusPixelFormatOf(PixelFormat format) {
+    switch (format) {
+        // clang-format off
+        case PixelFormat::Bgra32:   return PixelFormat32bppARGB;
+        case PixelFormat::Bgr24:    return PixelFormat24bppRGB;
+        case PixelFormat::Rgb565:   return PixelFormat16bppRGB565;
+        case PixelFormat::Argb1555: return PixelFormat16bppARGB1555;
+        case PixelFormat::Xrgb1555: return PixelFormat16bppRGB555;
+        case PixelFormat::Indexed4: return PixelFormat4bppIndexed;
+        case PixelFormat::Indexed8: return PixelFormat8bppIndexed;
+        default:                    return PixelFormatUndefined;
+            // clang-format on
+    }
+}
+
+GdiPlusBitmap ShareWithGdiPlus(const RasterImage& image) {
+    const int format = GdiPlusPixelFormatOf(image.Format());
+    if (!image.IsValid() || format == PixelFormatUndefined) return nullptr;
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    const Gdiplus::Status status = flat::GdipCreateBitmapFromScan0(image.Width(), image.Height(), image.Stride(),
+                                                                   format, const_cast<BYTE*>(image.Bits()), &bitmap);
+    return GdiPlusBitmap(status == Gdiplus::Ok ? bitmap : nullptr);
+}
+
+GdiPlusBitmap WrapAsGdiPlusBitmap(const RasterImage& image) {
+    GdiPlusBitmap bitmap = IsRgb(image.Format()) ? ShareWithGdiPlus(image) : nullptr;
+    const ImageInfo& info = image.Info();
+    if (bitmap && info.resolutionX != 0 && info.resolutionY != 0) {
+        const auto dpiX = static_cast<float>(info.ShapedResolutionX() * MetresPerInch);
+        const auto dpiY = static_cast<float>(info.resolutionY * MetresPerInch);
+        if (flat::GdipBitmapSetResolution(bitmap.get(), dpiX, dpiY) != Gdiplus::Ok) bitmap.reset();
+    }
+    return bitmap;
+}
+
+}  // namespace vesk

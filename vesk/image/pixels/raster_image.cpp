@@ -1,0 +1,184 @@
+#include "vesk/image/raster_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "pixel_layout.h"
+#include "yuv_conversion.h"
+
+namespace vesk {
+namespace {
+
+constexpr Color Magenta{255, 0, 255};
+
+template <class Byte>
+BasicPlane<Byte> PlaneOf(const ImageInfo& info, Byte* bits, PlaneId id) {
+    if (id == PlaneId::Main) return {bits, info.width, info.height, info.stride};
+    const bool exists = IsPlanar(info.format) || (info.format == PixelFormat::Nv12 && id == PlaneId::U);
+    if (!exists) return {};
+    BasicPlane<Byte> plane{bits + info.MainPlaneSize(), info.ChromaWidth(), info.ChromaHeight(), info.strideU};
+    if (id == PlaneId::V) plane = {plane.Row(plane.height), plane.width, plane.height, info.strideV};
+    return plane;
+}
+
+void ReadPixels(const RasterImage& image, int x, int y, std::span<Color> pixels) {
+    const uint8_t* row = image.Row(y);
+    const PixelFormat format = image.Format();
+    if (IsRgb(format)) {
+        UnpackPixels<Widening::Round>(format, row + x * BytesPerPixel(format), pixels);
+    } else if (format == PixelFormat::Indexed8) {
+        std::transform(row + x, row + x + pixels.size(), pixels.begin(), [](uint8_t i) { return Color{0, 0, i}; });
+    } else {
+        std::ranges::fill(pixels, Magenta);
+    }
+}
+
+void WritePixels(RasterImage& image, int x, int y, std::span<const Color> pixels) {
+    const PixelFormat format = image.Format();
+    if (IsRgb(format)) {
+        PackPixels(format, pixels, image.Row(y) + x * BytesPerPixel(format));
+    } else if (format == PixelFormat::Indexed8) {
+        std::ranges::transform(pixels, image.Row(y) + x, &Color::blue);
+    }
+}
+
+/// Fills the first row of a plane, padding included, with a repeating pattern.
+void FillFirstRow(const Plane& plane, std::initializer_list<uint8_t> pattern) {
+    for (ptrdiff_t i = 0; i < plane.stride; ++i) plane.data[i] = pattern.begin()[i % std::ssize(pattern)];
+}
+
+void FillFirstRows(RasterImage& image, Color colour) {
+    const PixelFormat format = image.Format();
+    if (!IsYuv(format)) {
+        FillFirstRow(image.GetPlane(), {0});
+        image.WriteRow(0, std::vector<Color>(image.Width(), colour));
+        return;
+    }
+    const auto [y, u, v] = ToYuv(colour, format);
+    if (format == PixelFormat::Yuy2) {
+        FillFirstRow(image.GetPlane(), {y, u, y, v});
+        return;
+    }
+    FillFirstRow(image.GetPlane(), {y});
+    FillFirstRow(image.GetPlane(PlaneId::U), {u, format == PixelFormat::Nv12 ? v : u});
+    FillFirstRow(image.GetPlane(PlaneId::V), {v});
+}
+
+}  // namespace
+
+RasterImage::RasterImage(const RasterImage& other) : info_(other.info_) {
+    Assign(other);
+}
+
+RasterImage::RasterImage(RasterImage&& other) noexcept
+    : info_(std::exchange(other.info_, {})), buffer_(std::move(other.buffer_)) {}
+
+RasterImage& RasterImage::operator=(RasterImage other) noexcept {
+    info_ = other.info_;
+    buffer_ = std::move(other.buffer_);
+    return *this;
+}
+
+bool RasterImage::Create(const ImageInfo& info) {
+    ReshapeLike(info);
+    if (!buffer_) buffer_ = NewHeapPixelBuffer(info_.BufferSize());
+    if (!IsValid()) Clear();
+    return IsValid();
+}
+
+bool RasterImage::CreateAligned(const ImageInfo& info) {
+    ImageInfo aligned(info.format, info.width, info.height);
+    aligned.ComputeAlignedStride();
+    return Create(aligned);
+}
+
+void RasterImage::AttachBuffer(const ImageInfo& info, std::unique_ptr<PixelBuffer> buffer) {
+    info_ = info;
+    buffer_ = std::move(buffer);
+    if (buffer_ && (!buffer_->Data() || buffer_->Capacity() < info_.BufferSize())) Clear();
+}
+
+void RasterImage::ReshapeLike(const ImageInfo& info) {
+    const bool keep = IsValid() && info.IsComplete() && (info == info_ || buffer_->CanHold(info.BufferSize()));
+    if (!keep) buffer_.reset();
+    info_ = info;
+}
+
+bool RasterImage::Lock() {
+    if (!buffer_) {
+        buffer_ = NewHeapPixelBuffer(info_.BufferSize());
+        FillColour(Magenta);
+    }
+    return IsValid();
+}
+
+void RasterImage::Clear() {
+    info_ = {};
+    buffer_.reset();
+}
+
+bool RasterImage::Assign(const RasterImage& source) {
+    if (!source.IsValid()) return false;
+    const bool fits = IsValid() && Format() == source.Format() && info_.SameSize(source.info_);
+    return (fits || Create(source.info_)) && CopyPixels(source);
+}
+
+bool RasterImage::CopyPixels(const RasterImage& source) {
+    if (!IsValid() || !source.IsValid() || Format() != source.Format() || !info_.SameSize(source.info_)) return false;
+    if (this == &source) return true;
+    for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+        const ConstPlane from = source.GetPlane(id);
+        const Plane to = GetPlane(id);
+        for (int y = 0; y < to.height; ++y) std::copy_n(from.Row(y), std::min(from.stride, to.stride), to.Row(y));
+    }
+    return true;
+}
+
+ConstPlane RasterImage::GetPlane(PlaneId id) const {
+    return IsValid() ? PlaneOf(info_, Bits(), id) : ConstPlane{};
+}
+
+Plane RasterImage::GetPlane(PlaneId id) {
+    return IsValid() ? PlaneOf(info_, buffer_->Data(), id) : Plane{};
+}
+
+void RasterImage::ReadRow(int y, std::span<Color> pixels) const {
+    ReadPixels(*this, 0, y, pixels.first(std::min<size_t>(pixels.size(), Width())));
+}
+
+void RasterImage::WriteRow(int y, std::span<const Color> pixels) {
+    WritePixels(*this, 0, y, pixels.first(std::min<size_t>(pixels.size(), Width())));
+}
+
+Color RasterImage::Pixel(int x, int y) const {
+    Color colour;
+    ReadPixels(*this, x, y, {&colour, 1});
+    return colour;
+}
+
+void RasterImage::SetPixel(int x, int y, Color colour) {
+    WritePixels(*this, x, y, {&colour, 1});
+}
+
+TaskResult RasterImage::Fill(TaskContext& task, Color colour) {
+    if (!IsValid()) return TaskResult::Failed;
+    const int rowsPerCheck = std::max(500, Height() / 100);
+    FillFirstRows(*this, colour);
+    for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+        const Plane plane = GetPlane(id);
+        for (int y = 1; y < plane.height; ++y) {
+            if ((y + 1) % rowsPerCheck == 0 && task.IsCancelled()) return TaskResult::Cancelled;
+            std::copy_n(plane.data, plane.stride, plane.Row(y));
+        }
+    }
+    return TaskResult::Done;
+}
+
+void RasterImage::FillColour(Color colour) {
+    PlainTaskContext task;
+    std::ignore = Fill(task, colour);
+}
+
+}  // namespace vesk

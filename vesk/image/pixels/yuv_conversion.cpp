@@ -1,0 +1,197 @@
+#include "yuv_conversion.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "pixel_layout.h"
+
+namespace vesk {
+namespace {
+
+constexpr int ChromaZero = 128;
+constexpr int LimitedBlack = 16;
+
+uint8_t Saturate(int value) {
+    return LowByte(std::clamp(value, 0, 255));
+}
+
+/// BT.601 weights in 1/1024.
+struct Weights {
+    int red;
+    int green;
+    int blue;
+
+    int Apply(int r, int g, int b) const { return red * r + green * g + blue * b; }
+};
+
+struct YuvMatrix {
+    Weights y;
+    Weights u;
+    Weights v;
+    int black;
+
+    uint8_t Luma(Color c) const { return LowByte(((y.Apply(c.red, c.green, c.blue) + 512) >> 10) + black); }
+
+    /// The chroma of a block of four pixels. At an odd edge the caller repeats pixels, which averages the rest.
+    static uint8_t Chroma(const Weights& weights, Color a, Color b, Color c, Color d) {
+        const int sum = weights.Apply(a.red + b.red + c.red + d.red, a.green + b.green + c.green + d.green,
+                                      a.blue + b.blue + c.blue + d.blue);
+        return LowByte(((sum + 2047) >> 12) + ChromaZero);
+    }
+};
+
+YuvMatrix MatrixOf(PixelFormat format) {
+    if (format == PixelFormat::Yuv420Full) return {{306, 601, 117}, {-173, -339, 512}, {512, -429, -83}, 0};
+    return {{263, 516, 100}, {-152, -298, 450}, {450, -377, -73}, LimitedBlack};
+}
+
+// The precise decoders use 10-bit coefficients, the coarse ones 5-bit. `u` and `v` lie around zero.
+
+Color DecodeLimited(int y, int u, int v) {
+    const int luma = 1192 * (y - LimitedBlack) + 512;
+    return {Saturate((luma + 1634 * v) >> 10), Saturate((luma - 401 * u - 832 * v) >> 10),
+            Saturate((luma + 2066 * u) >> 10)};
+}
+
+Color DecodeFull(int y, int u, int v) {
+    const int luma = 1024 * y + 512;
+    const int green = y + 135 - ((731 * (v + ChromaZero) + 352 * (u + ChromaZero) + 127) >> 10);
+    return {Saturate((luma + 1436 * v) >> 10), Saturate(green), Saturate((luma + 1815 * u) >> 10)};
+}
+
+Color DecodeLimitedCoarse(int y, int u, int v) {
+    const int luma = 37 * (y - LimitedBlack) + 16;
+    return {Saturate((luma + 51 * v) >> 5), Saturate((luma - 26 * v - 13 * u) >> 5), Saturate((luma + 65 * u) >> 5)};
+}
+
+Color DecodeFullCoarse(int y, int u, int v) {
+    const int luma = 32 * y;
+    return {Saturate((luma + 45 * v) >> 5), Saturate((luma - 23 * v - 11 * u) >> 5), Saturate((luma + 57 * u) >> 5)};
+}
+
+/// Where the samples of one pixel row lie, whether packed, planar or interleaved.
+template <class Byte>
+struct YuvRow {
+    Byte* luma;
+    Byte* u;
+    Byte* v;
+    ptrdiff_t lumaStep;
+    ptrdiff_t chromaStep;
+
+    Byte& Y(int x) const { return luma[x * lumaStep]; }
+    Byte& U(int x) const { return u[x / 2 * chromaStep]; }
+    Byte& V(int x) const { return v[x / 2 * chromaStep]; }
+};
+
+template <class Image>
+auto SamplesOf(Image& image, int y) {
+    const auto luma = image.Row(y);
+    using Row = YuvRow<std::remove_pointer_t<decltype(luma)>>;
+    if (image.Format() == PixelFormat::Yuy2) return Row{luma, luma + 1, luma + 3, 2, 4};
+    const auto u = image.GetPlane(PlaneId::U).Row(y / 2);
+    if (image.Format() == PixelFormat::Nv12) return Row{luma, u, u + 1, 1, 2};
+    return Row{luma, u, image.GetPlane(PlaneId::V).Row(y / 2), 1, 1};
+}
+
+/// A Yuy2 row of odd width ends in half a pair, whose luma is stored in both places.
+bool HasHalfPair(const RasterImage& image) {
+    return image.Format() == PixelFormat::Yuy2 && image.Width() % 2 != 0;
+}
+
+void CompleteHalfPair(RasterImage& image, const YuvRow<uint8_t>& row) {
+    if (HasHalfPair(image)) row.Y(image.Width()) = row.Y(image.Width() - 1);
+}
+
+template <auto Decode>
+void DecodeRows(RasterImage& target, const RasterImage& source) {
+    const int width = source.Width();
+    std::vector<Color> pixels(width);
+    for (int y = 0; y < source.Height(); ++y) {
+        const auto row = SamplesOf(source, y);
+        const auto decode = [&](int x) { return Decode(row.Y(x), row.U(x) - ChromaZero, row.V(x) - ChromaZero); };
+        for (int x = 0; x < width; ++x) pixels[x] = decode(x);
+        if (HasHalfPair(source)) pixels.back() = decode(width);
+        PackPixels(target.Format(), pixels, target.Row(y));
+    }
+}
+
+/// A planar target takes the chroma of the even rows.
+void MapSamples(RasterImage& target, const RasterImage& source, auto mapLuma, auto mapChroma) {
+    const int width = source.Width();
+    for (int y = 0; y < source.Height(); ++y) {
+        const auto from = SamplesOf(source, y);
+        const auto to = SamplesOf(target, y);
+        for (int x = 0; x < width; ++x) to.Y(x) = mapLuma(from.Y(x));
+        CompleteHalfPair(target, to);
+        if (y % 2 != 0 && IsPlanar(target.Format())) continue;
+        for (int x = 0; x < width; x += 2) {
+            to.U(x) = mapChroma(from.U(x));
+            to.V(x) = mapChroma(from.V(x));
+        }
+    }
+}
+
+}  // namespace
+
+YuvSample ToYuv(Color c, PixelFormat format) {
+    const YuvMatrix matrix = MatrixOf(format);
+    return {matrix.Luma(c), YuvMatrix::Chroma(matrix.u, c, c, c, c), YuvMatrix::Chroma(matrix.v, c, c, c, c)};
+}
+
+void ConvertRgbToYuv(RasterImage& target, const RasterImage& source) {
+    const YuvMatrix matrix = MatrixOf(target.Format());
+    const int width = source.Width();
+    const int blockHeight = IsPlanar(target.Format()) ? 2 : 1;
+    std::vector<Color> upper(width);
+    std::vector<Color> lower(width);
+    const auto convertLuma = [&](int y, std::vector<Color>& pixels) {
+        UnpackPixels(source.Format(), source.Row(y), pixels);
+        const auto row = SamplesOf(target, y);
+        for (int x = 0; x < width; ++x) row.Y(x) = matrix.Luma(pixels[x]);
+        CompleteHalfPair(target, row);
+    };
+    for (int y = 0; y < source.Height(); y += blockHeight) {
+        const bool twoRows = blockHeight == 2 && y + 1 < source.Height();
+        convertLuma(y, upper);
+        if (twoRows) convertLuma(y + 1, lower);
+        const std::vector<Color>& below = twoRows ? lower : upper;
+        const auto row = SamplesOf(target, y);
+        for (int x = 0; x < width; x += 2) {
+            const int right = std::min(x + 1, width - 1);
+            row.U(x) = YuvMatrix::Chroma(matrix.u, upper[x], upper[right], below[x], below[right]);
+            row.V(x) = YuvMatrix::Chroma(matrix.v, upper[x], upper[right], below[x], below[right]);
+        }
+    }
+}
+
+void ConvertYuvToRgb(RasterImage& target, const RasterImage& source) {
+    const PixelFormat to = target.Format();
+    const bool coarse = IsPlanar(source.Format()) &&
+                        (to == PixelFormat::Bgra32 || to == PixelFormat::Rgba32 || to == PixelFormat::Rgb24);
+    const auto limited = coarse ? DecodeRows<DecodeLimitedCoarse> : DecodeRows<DecodeLimited>;
+    const auto full = coarse ? DecodeRows<DecodeFullCoarse> : DecodeRows<DecodeFull>;
+    (source.Format() == PixelFormat::Yuv420Full ? full : limited)(target, source);
+}
+
+bool ConvertYuvToYuv(RasterImage& target, const RasterImage& source) {
+    using enum PixelFormat;
+    const auto converts = [&](PixelFormat from, PixelFormat to) {
+        return source.Format() == from && target.Format() == to;
+    };
+    if (converts(Yuv420, Yuv420Full)) {
+        MapSamples(
+            target, source, [](int y) { return Saturate((1192 * (y - LimitedBlack) + 512) >> 10); },
+            [](int c) { return Saturate((((c - ChromaZero) * 1161 + 512) >> 10) + ChromaZero); });
+    } else if (converts(Yuv420Full, Yuv420)) {
+        MapSamples(
+            target, source, [](int y) { return LowByte(((879 * y + 512) >> 10) + LimitedBlack); },
+            [](int c) { return LowByte(std::max(LimitedBlack, (((c - ChromaZero) * 903 + 512) >> 10) + ChromaZero)); });
+    } else if (converts(Yuv420, Yuy2) || converts(Yuy2, Yuv420) || converts(Nv12, Yuv420)) {
+        MapSamples(target, source, std::identity{}, std::identity{});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vesk

@@ -1,0 +1,90 @@
+#include "vesk/image/crop_rotate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "../pixels/pixel_layout.h"
+
+namespace vesk {
+namespace {
+
+/// A plane as it looks after a turn.
+struct TurnedPlane {
+    const uint8_t* origin = nullptr;
+    int width = 0;
+    int height = 0;
+    ptrdiff_t columnStep = 0;
+    ptrdiff_t rowStep = 0;
+};
+
+TurnedPlane Turn(const ConstPlane& plane, QuarterTurn angle, ptrdiff_t size) {
+    const uint8_t* lastRow = plane.Row(plane.height - 1);
+    const ptrdiff_t lastColumn = (plane.width - 1) * size;
+    switch (angle) {
+        case QuarterTurn::None:
+            return {plane.data, plane.width, plane.height, size, plane.stride};
+        case QuarterTurn::Right:
+            return {lastRow, plane.height, plane.width, -plane.stride, size};
+        case QuarterTurn::Half:
+            return {lastRow + lastColumn, plane.width, plane.height, -size, -plane.stride};
+        case QuarterTurn::Left:
+            return {plane.data + lastColumn, plane.height, plane.width, plane.stride, -size};
+    }
+    return {};
+}
+
+/// Copies what the destination covers when its corner lies at (left, top) of the turned source.
+template <int Size>
+void CopyOverlap(const ConstPlane& plane, QuarterTurn angle, int64_t left, int64_t top, const Plane& destination) {
+    const TurnedPlane source = Turn(plane, angle, Size);
+    const int64_t endX = std::min<int64_t>(left + destination.width, source.width);
+    const int64_t endY = std::min<int64_t>(top + destination.height, source.height);
+    // A quarter turn reads down the source's columns; narrow strips keep those rows in the cache.
+    constexpr int64_t cachedRows = 32;
+    const bool straight = angle == QuarterTurn::None;
+    const int64_t strip = straight ? source.width : cachedRows;
+    for (int64_t x = std::max<int64_t>(left, 0); x < endX; x += strip) {
+        const auto count = static_cast<ptrdiff_t>(std::min(strip, endX - x));
+        for (int64_t y = std::max<int64_t>(top, 0); y < endY; ++y) {
+            const uint8_t* from = source.origin + y * source.rowStep + x * source.columnStep;
+            uint8_t* to = destination.Row(static_cast<int>(y - top)) + (x - left) * Size;
+            if (straight) {
+                std::copy_n(from, count * Size, to);
+            } else {
+                for (ptrdiff_t i = 0; i < count; ++i) std::memcpy(to + i * Size, from + i * source.columnStep, Size);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CropRotateRequest MakeCropRequest(int x0, int y0, int x1, int y1, QuarterTurn angle) {
+    return {angle, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+TaskResult CropRotateImage(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination) {
+    const PixelFormat format = source.Format();
+    const bool sizeAgrees = destination.Width() == int64_t{request.right} - request.left &&
+                            destination.Height() == int64_t{request.bottom} - request.top;
+    if (!source.IsValid() || destination.Format() != format || !(IsRgb(format) || IsPlanar(format)) || !sizeAgrees ||
+        !destination.Create(destination.Info())) {
+        return TaskResult::Failed;
+    }
+    destination.Erase();
+    if (IsPlanar(format)) {
+        for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+            const int halving = id == PlaneId::Main ? 0 : 1;
+            CopyOverlap<1>(source.GetPlane(id), request.angle, request.left >> halving, request.top >> halving,
+                           destination.GetPlane(id));
+        }
+    } else {
+        VisitRgbLayout(format, [&]<class Layout>(Layout) {
+            CopyOverlap<Layout::Size>(source.GetPlane(), request.angle, request.left, request.top,
+                                      destination.GetPlane());
+        });
+    }
+    return TaskResult::Done;
+}
+
+}  // namespace vesk

@@ -1,0 +1,105 @@
+#include "vesk/image/image_operations.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "../pixels/pixel_layout.h"
+#include "vesk/image/image_conversion.h"
+
+namespace vesk {
+namespace {
+
+/// Passes every pixel of an RGB image through `map` into a valid RGB image of its size, which may be the same one.
+template <Widening Rule = Widening::RepeatBits>
+void MapPixels(const RasterImage& source, RasterImage& destination, auto map) {
+    std::vector<Color> pixels(source.Width());
+    for (int y = 0; y < destination.Height(); ++y) {
+        UnpackPixels<Rule>(source.Format(), source.Row(y), pixels);
+        std::ranges::transform(pixels, pixels.begin(), map);
+        PackPixels(destination.Format(), pixels, destination.Row(y));
+    }
+}
+
+uint8_t ScaleChannel(int value, int factor) {
+    return LowByte(((value * factor + 1) * 257) >> 16);
+}
+
+/// Reverses `count` samples of `size` bytes that lie `step` bytes apart.
+void ReverseSamples(uint8_t* first, int count, int size, ptrdiff_t step) {
+    for (uint8_t* last = first + (count - 1) * step; first < last; first += step, last -= step) {
+        std::swap_ranges(first, first + size, last);
+    }
+}
+
+void MirrorYuy2Row(uint8_t* row, int width) {
+    ReverseSamples(row, width, 1, 2);
+    ReverseSamples(row + 1, ChromaCount(width), 1, 4);
+    ReverseSamples(row + 3, ChromaCount(width), 1, 4);
+    if (width % 2 != 0) row[2 * width] = row[2 * width - 2];
+}
+
+void MirrorPlane(const Plane& plane, PixelFormat format) {
+    const int size = std::max(1, BytesPerPixel(format));
+    for (int y = 0; y < plane.height; ++y) {
+        if (format == PixelFormat::Yuy2) {
+            MirrorYuy2Row(plane.Row(y), plane.width);
+        } else {
+            ReverseSamples(plane.Row(y), plane.width, size, size);
+        }
+    }
+}
+
+}  // namespace
+
+RasterImage MakeTranslucentCopy(const RasterImage& source, int opacity) {
+    if (!source.IsValid() || !IsRgb(source.Format())) return {};
+    opacity = std::clamp<int>(opacity, 0, Color::Opaque);
+    RasterImage copy(PixelFormat::Bgra32, source.Width(), source.Height());
+    MapPixels<Widening::Round>(source, copy, [=](Color c) { return c.WithAlpha(ScaleChannel(c.alpha, opacity)); });
+    return copy;
+}
+
+TaskResult FlattenAlpha(RasterImage& image) {
+    if (!image.IsValid()) return TaskResult::Failed;
+    if (HasAlpha(image.Format())) {
+        MapPixels(image, image, [](Color c) {
+            return Color{ScaleChannel(c.red, c.alpha), ScaleChannel(c.green, c.alpha), ScaleChannel(c.blue, c.alpha)};
+        });
+    }
+    return TaskResult::Done;
+}
+
+RasterImage FlattenToBgr24(const RasterImage& source, std::optional<Color> background) {
+    RasterImage flat = ConvertedImage(source, PixelFormat::Bgr24);
+    if (background && HasAlpha(source.Format())) {
+        MapPixels(source, flat, [&](Color c) { return c.IsOpaque() ? c : BlendOnto(c, *background); });
+    }
+    return flat;
+}
+
+TaskResult MakeGreyscale(RasterImage& image) {
+    if (!image.IsValid()) return TaskResult::Failed;
+    if (!IsRgb(image.Format())) return TaskResult::Done;
+    const bool keepsAlpha = image.Format() != PixelFormat::Argb1555;
+    MapPixels(image, image, [=](Color c) {
+        return Grey(LowByte((76 * c.red + 155 * c.green + 25 * c.blue) >> 8), keepsAlpha ? c.alpha : Color::Opaque);
+    });
+    return TaskResult::Done;
+}
+
+TaskResult FlipImage(RasterImage& image, FlipMode mode) {
+    const PixelFormat format = image.Format();
+    if (!image.IsValid() || format >= PixelFormat::Nv12) return TaskResult::Failed;
+    if (mode == FlipMode::UpsideDown && IsRgb(format) && image.Height() < 2) return TaskResult::Failed;
+    for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+        const Plane plane = image.GetPlane(id);
+        if (!plane.data) break;
+        if (mode == FlipMode::UpsideDown || mode == FlipMode::Both) {
+            ReverseSamples(plane.data, plane.height, static_cast<int>(plane.stride), plane.stride);
+        }
+        if (mode == FlipMode::Mirror || mode == FlipMode::Both) MirrorPlane(plane, format);
+    }
+    return TaskResult::Done;
+}
+
+}  // namespace vesk

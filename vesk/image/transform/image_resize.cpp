@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "../gdi/gdiplus_api.h"
+#include "../pixels/pixel_layout.h"
+#include "vesk/core/unique_handle.h"
+#include "vesk/image/gdiplus_bitmap.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/image/image_scaling.h"
+
+namespace vesk {
+namespace {
+
+PlanarScaler planarScaler;
+
+bool DrawScaledWithGdiPlus(RasterImage& destination, const RasterImage& source, ScaleFilter filter) {
+    const GdiPlusBitmap from = ShareWithGdiPlus(source);
+    const GdiPlusBitmap to = ShareWithGdiPlus(destination);
+    UniqueHandle<Gdiplus::GpGraphics*, flat::GdipDeleteGraphics> graphics;
+    UniqueHandle<Gdiplus::GpImageAttributes*, flat::GdipDisposeImageAttributes> attributes;
+    if (!from || !to || flat::GdipGetImageGraphicsContext(to.get(), graphics.put()) != Gdiplus::Ok ||
+        flat::GdipCreateImageAttributes(attributes.put()) != Gdiplus::Ok) {
+        return false;
+    }
+    destination.Erase();
+    // Mirroring the source at its edges keeps the border from fading into what lies outside.
+    flat::GdipSetImageAttributesWrapMode(attributes.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+    flat::GdipSetPixelOffsetMode(graphics.get(), Gdiplus::PixelOffsetModeHalf);
+    flat::GdipSetInterpolationMode(graphics.get(), filter == ScaleFilter::Bicubic
+                                                       ? Gdiplus::InterpolationModeHighQualityBicubic
+                                                       : Gdiplus::InterpolationModeBilinear);
+    return flat::GdipDrawImageRectRectI(graphics.get(), from.get(), 0, 0, destination.Width(), destination.Height(), 0,
+                                        0, source.Width(), source.Height(), Gdiplus::UnitPixel, attributes.get(),
+                                        nullptr, nullptr) == Gdiplus::Ok;
+}
+
+bool Resize(RasterImage& destination, const RasterImage& source, ScaleFilter filter) {
+    const PixelFormat format = source.Format();
+    if (!source.IsValid() || destination.Format() != format || !destination.Create(destination.Info())) return false;
+    if (IsPlanar(format)) return planarScaler && planarScaler(destination, source, filter);
+    if (!IsRgb(format)) return false;
+    if (GdiPlusPixelFormatOf(format) != 0) return DrawScaledWithGdiPlus(destination, source, filter);
+
+    RasterImage scaled(PixelFormat::Bgra32, destination.Width(), destination.Height());
+    return DrawScaledWithGdiPlus(scaled, ConvertedImage(source, PixelFormat::Bgra32), filter) &&
+           ConvertImage(destination, scaled);
+}
+
+/// For each of `count` pixels, the source pixel under its centre; empty when the range starts outside the source.
+std::vector<int> NearestSources(double start, double length, int sourceCount, int count) {
+    length = std::min(length, sourceCount - start);
+    if (!(start >= 0 && length > 0)) return {};
+    std::vector<int> sources(count);
+    for (int i = 0; i < count; ++i) {
+        sources[i] = std::min(static_cast<int>(length * (i + 0.5) / count + start), sourceCount - 1);
+    }
+    return sources;
+}
+
+}  // namespace
+
+RasterImage ResizeImage(const RasterImage& source, int width, int height, ResizeMethod method) {
+    ImageInfo info(source.Format(), width, height);
+    info.CopyResolutionAndAspect(source.Info());
+    RasterImage resized(info);
+    const bool done = method == ResizeMethod::Smooth ? ResizeImageSmooth(resized, source)
+                                                     : ResizeImageNearest(resized, source) == TaskResult::Done;
+    if (!done) resized.Clear();
+    return resized;
+}
+
+TaskResult ResizeImageNearest(RasterImage& destination, const RasterImage& source) {
+    PlainTaskContext task;
+    destination.Create(destination.Info());
+    const SourceRegion whole{0, 0, static_cast<double>(source.Width()), static_cast<double>(source.Height())};
+    return ScaleRegionNearest(source, whole, destination, task);
+}
+
+bool ResizeImageFast(RasterImage& destination, const RasterImage& source) {
+    return Resize(destination, source, ScaleFilter::Bilinear);
+}
+
+bool ResizeImageSmooth(RasterImage& destination, const RasterImage& source) {
+    return Resize(destination, source, ScaleFilter::Bicubic);
+}
+
+void SetPlanarScaler(PlanarScaler scaler) {
+    planarScaler = std::move(scaler);
+}
+
+TaskResult ScaleRegionNearest(const RasterImage& source, SourceRegion region, RasterImage& destination,
+                              TaskContext& task) {
+    if (!source.IsValid() || !destination.IsValid() || source.Format() != destination.Format()) {
+        return TaskResult::Failed;
+    }
+    const std::vector<int> columns = NearestSources(region.x, region.width, source.Width(), destination.Width());
+    const std::vector<int> rows = NearestSources(region.y, region.height, source.Height(), destination.Height());
+    if (columns.empty() || rows.empty()) return TaskResult::Failed;
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    const bool isRgb = VisitRgbLayout(source.Format(), [&]<class Layout>(Layout) {
+        for (int y = 0; y < destination.Height(); ++y) {
+            const uint8_t* from = source.Row(rows[y]);
+            uint8_t* to = destination.Row(y);
+            for (const int column : columns) to = std::copy_n(from + column * Layout::Size, Layout::Size, to);
+        }
+    });
+    return isRgb ? TaskResult::Done : TaskResult::Failed;
+}
+
+}  // namespace vesk
