@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/scoretool/verbs.h"
+#include "vesk/image/gdiplus_session.h"
 
 namespace varnelo {
 namespace {
@@ -20,7 +21,9 @@ struct Verb {
     Refusal (*run)(Paths paths);
 };
 
-const std::vector<Verb> kVerbs = {};
+const std::vector<Verb> kVerbs = {
+    {L"image", L"IN OUT", 2, ConvertPicture},
+};
 
 Refusal Run(std::span<const std::wstring> arguments) {
     std::wstring usage = L"usage: scoretool";
@@ -36,6 +39,7 @@ Refusal Run(std::span<const std::wstring> arguments) {
 
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);  // the callers are Unix programs: no carriage returns
+    const vesk::GdiPlusSession gdiPlus;
     const varnelo::Refusal refusal = varnelo::Run(std::vector<std::wstring>(argv + 1, argv + argc));
     if (refusal) std::fprintf(stderr, "%ls\n", refusal->c_str());
     return refusal ? 1 : 0;

@@ -89,8 +89,11 @@ TaskResult DecodeRas(TaskContext& task, DecodeRequest& request) {
 }
 
 TaskResult EncodeRas(TaskContext& task, const EncodeRequest& request) {
-    RasHeader header{.width = static_cast<uint32_t>(request.image.Width()),
-                     .height = static_cast<uint32_t>(request.image.Height())};
+    const uint32_t width = request.image.Width();
+    const uint32_t height = request.image.Height();
+    const uint64_t dataLength = (uint64_t{width} * Bgr24Layout::Size + width % RowAlignment) * height;
+    if (dataLength > UINT32_MAX) return TaskResult::Failed;
+    RasHeader header{.width = width, .height = height, .dataLength = static_cast<uint32_t>(dataLength)};
     header.ForEachField([&]<class T>(T field) { request.sink.WriteBigEndian<T>(field); });
     return EncodeRows(task, request.image, request.sink, RowOrder::TopDown, [](auto pixels, ByteBuffer& bytes) {
         AppendPixels(bytes, pixels, PixelFormat::Bgr24, RowAlignment);

@@ -1,0 +1,250 @@
+#include "vesk/image/image_codec.h"
+
+#include <climits>
+
+#include "test_images.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "vesk/core/byte_stream.h"
+#include "vesk/image/image_loading.h"
+#include "vesk/image/image_saving.h"
+
+// That other programs agree with these codecs is checked by tests/scripts/image_formats.sh.
+
+namespace vesk {
+namespace {
+
+using enum ImageType;
+using enum PixelFormat;
+
+constexpr uint32_t K = 0xFF000000;
+constexpr uint32_t W = 0xFFFFFFFF;
+constexpr uint32_t R = 0xFFFF0000;
+constexpr uint32_t G = 0xFF00FF00;
+constexpr uint32_t B = 0xFF0000FF;
+
+/// Pairs of hexadecimal digits; blanks are for the reader.
+ByteString Hex(std::string_view digits) {
+    const ByteString packed = ReplaceAll(digits, " ", "");
+    ByteString bytes;
+    for (size_t i = 0; i < packed.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(packed.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+ByteString Words(std::endian order, std::initializer_list<int64_t> words) {
+    ByteString bytes;
+    for (const int64_t word : words) {
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(word >> 8 * (order == std::endian::big ? 3 - i : i));
+    }
+    return bytes;
+}
+
+/// `rest` holds any masks, the colour table and the pixels.
+ByteString BmpFile(int width, int height, int bits, int compression, int colours, std::string_view rest) {
+    return "BM" +
+           Words(std::endian::little, {0, 0, 0, 40, width, height, bits << 16 | 1, compression, 0, 0, 0, colours, 0}) +
+           Hex(rest);
+}
+
+ByteString RleBmpFile(int bits, int width, const ByteString& runs) {
+    return BmpFile(width, 2, bits, bits == 8 ? 1 : 2, 2, "00000000 FFFFFF00" + runs);
+}
+
+ByteString RasFile(int width, int height, int depth, int type, int64_t mapLength, std::string_view rest) {
+    return Words(std::endian::big, {0x59A66A95, width, height, depth, 0, type, mapLength != 0, mapLength}) + Hex(rest);
+}
+
+/// One row in one plane.
+ByteString PcxFile(int bits, int width, int bytesPerLine, std::string_view rest) {
+    ByteString header = Hex("0A0501") + static_cast<char>(bits) + Words(std::endian::little, {0, width - 1});
+    header.resize(128);
+    header[65] = 1;
+    header[66] = static_cast<char>(bytesPerLine);
+    return header + Hex(rest);
+}
+
+ByteString PsdFile(int channels, int width, int depth, int mode, std::string_view rest) {
+    return "8BPS" + Words(std::endian::big, {1 << 16, 0}) + '\0' + static_cast<char>(channels) +
+           Words(std::endian::big, {1, width, depth << 16 | mode, 0, 0, 0}) + Hex(rest);
+}
+
+struct Sample {
+    const char* name;
+    ImageType type;
+    ByteString file;
+    Argbs pixels = {};  ///< None for a file that must be refused.
+};
+
+std::vector<Sample> Samples() {
+    return {
+        {"top-down 5-6-5", Bmp, BmpFile(1, -2, 16, 3, 0, "00F80000 E0070000 1F000000 00040000 1F00"), {0xFF008200, B}},
+        {"wide mask", Bmp, BmpFile(1, 1, 32, 3, 0, "FFFFFFFF 00000000 00000000 FFFFFFFF"), {R}},
+        {"split mask", Bmp, BmpFile(1, 1, 16, 3, 0, "01010000 00000000 00000000 0001"), {0xFFAA0000}},
+        {"unused alpha", Bmp, BmpFile(1, 1, 32, 0, 0, "FF000000"), {B}},
+        {"RLE8", Bmp, RleBmpFile(8, 3, "0301 0000 0003 01000100 0001"), {W, K, W, W, W, W}},
+        {"RLE4", Bmp, RleBmpFile(4, 5, "0501 0000 0005 11001000 0000 0001"), {W, W, K, K, W, K, W, K, W, K}},
+        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001")},
+        {"short row", Bmp, RleBmpFile(8, 3, "0201 0000 0301 0001")},
+        {"delta", Bmp, RleBmpFile(8, 3, "0301 0002 0001 0301 0001")},
+        {"index beyond the table", Bmp, RleBmpFile(8, 3, "0302 0000 0301 0001")},
+        {"overlapping masks", Bmp, BmpFile(1, 1, 16, 3, 0, "000F0000 F0000000 F00F0000 00000000")},
+        {"stride wraps", Bmp, BmpFile(0x08000001, 1, 32, 0, 0, "00000000 00000000")},
+        {"lowest height", Bmp, BmpFile(1, INT_MIN, 32, 0, 0, "00000000")},
+
+        {"plain bits", Pbm, "P1 2 2 01#note\n10", {W, K, K, W}},
+        {"comments", Pgm, "P2#a\n2 1#b\n4 0 4", {K, W}},
+        {"wide samples", Pgm, "P5 2 1 65535\t" + Hex("FFFF 8000"), {W, 0xFF7F7F7F}},
+        {"maximum 0", Pgm, "P2 1 1 0 0"},
+        {"maximum too high", Pgm, "P2 1 1 65536 0"},
+        {"width wraps", Pgm, "P2 4294967297 1 255 0"},
+
+        {"first map index", Tga, Hex("000101 0500 0200 18 00000000 0200 0100 08 00 0000FF FF0000 0605"), {B, R}},
+        {"top right, run over rows",
+         Tga,
+         Hex("00000A 0000000000 00000000 0200 0200 10 30 00007C FF1F00"),
+         {B, R, B, B}},
+        {"grey with alpha", Tga, Hex("010003 0000000000 00000000 0100 0100 10 00 99 1122"), {0x22111111}},
+        {"large map", Tga, Hex("000101 0000 0002 18 00000000 0100 0100 08 00") + ByteString(1537, '\xFF'), {W}},
+        {"index before the map", Tga, Hex("000101 0500 0100 18 00000000 0100 0100 08 00 0000FF 04")},
+        {"four alpha bits", Tga, Hex("000002 0000000000 00000000 0100 0100 20 04 00000000")},
+
+        {"long plane line", Pcx, PcxFile(1, 3, 60, "C0FF FCA0"), {W, K, W}},
+        {"run past the end", Pcx, PcxFile(1, 3, 2, "C3A0")},
+        {"no palette marker", Pcx, PcxFile(8, 1, 2, "0000 0B")},
+
+        {"run over rows", Ras, RasFile(1, 3, 8, 2, 0, "8002FF 00 8000 00"), {W, W, 0xFF808080}},
+        {"map", Ras, RasFile(2, 1, 1, 1, 6, "FF00 00FF 0000 4000"), {R, G}},
+        {"red first", Ras, RasFile(1, 1, 24, 3, 0, "FF000000"), {R}},
+        {"padding first", Ras, RasFile(1, 1, 32, 1, 0, "00FF0000"), {B}},
+        {"index beyond the map", Ras, RasFile(1, 1, 8, 1, 3, "000000 0100")},
+        {"huge map", Ras, RasFile(1, 1, 8, 1, 0xFFFFFFF0, "0000")},
+        {"depth 16", Ras, RasFile(1, 1, 16, 1, 0, "0000")},
+
+        {"packed grey and alpha", Psd, PsdFile(2, 2, 8, 1, "0001 0000 0000 80 FF11 012233"), {0x22111111, 0x33111111}},
+        {"inks", Psd, PsdFile(4, 2, 8, 4, "0000 FFFF FFFF 00FF FF00"), {R | G, K}},
+        {"bitmap mode", Psd, PsdFile(1, 8, 1, 0, "0000 FF")},
+
+        {"bits", Wbmp, Hex("0000 8002 01 80"), {W, K}},
+        {"width wraps", Wbmp, Hex("0000 9080808001 01 80")},
+    };
+}
+
+TEST(ImageCodecs, DecodeOrRefuseHandMadeFiles) {
+    for (const Sample& sample : Samples()) {
+        EXPECT_EQ(PixelsOf(LoadImageFromMemory(sample.type, AsBytes(sample.file))), sample.pixels) << sample.name;
+    }
+}
+
+TEST(ImageCodecs, ACutFileIsRefusedOrWhole) {
+    std::vector<Sample> samples = Samples();
+    for (const ImageType type : {Bmp, Pcx, Png, Ppm, Psd, Ras, Tga, Tiff, Wbmp}) {
+        const ByteBuffer file = SaveImageToMemory(PatternImage(Bgra32, 5, 3), type);
+        samples.push_back({"encoded", type, ByteString(AsText(file)), PixelsOf(LoadImageFromMemory(type, file))});
+        ASSERT_EQ(samples.back().pixels.size(), 15u) << static_cast<int>(type);
+    }
+    for (const Sample& sample : samples) {
+        for (size_t length = 0; length < sample.file.size(); ++length) {
+            const RasterImage image = LoadImageFromMemory(sample.type, AsBytes(sample.file).first(length));
+            ASSERT_TRUE(!image.IsValid() || PixelsOf(image) == sample.pixels)
+                << sample.name << ", type " << static_cast<int>(sample.type) << ", cut at " << length;
+        }
+    }
+}
+
+TEST(ImageCodecs, SurviveDamageToAnyByte) {
+    for (const Sample& sample : Samples()) {
+        for (size_t at = 0; at < std::min<size_t>(sample.file.size(), 140); ++at) {
+            for (const char value : {'\x00', '\x7F', '\x80', '\xFF'}) {
+                ByteString damaged = sample.file;
+                damaged[at] = value;
+                EXPECT_LT(LoadImageFromMemory(sample.type, AsBytes(damaged)).Info().BufferSize(), 10'000'000u);
+            }
+        }
+    }
+}
+
+TEST(ImageCodecs, LosslessTypesKeepEveryRgbFormat) {
+    for (const ImageType type : {Bmp, Pcx, Png, Ppm, Psd, Ras, Tga, Tiff}) {
+        for (const PixelFormat format : {Bgra32, Bgr24, Rgba32, Rgb24}) {
+            if (HasAlpha(format) && type != Png && type != Psd && type != Tga && type != Tiff) continue;
+            RasterImage image = PatternImage(format, 301, 40);
+            image.WriteRow(1, std::vector(290, Color{200, 201, 202}));
+            EXPECT_EQ(PixelsOf(LoadImageFromMemory(type, SaveImageToMemory(image, type))), PixelsOf(image))
+                << static_cast<int>(type) << " from " << static_cast<int>(format);
+        }
+    }
+}
+
+ByteString Encoded(const RasterImage& image, ImageType type, const ImageSaveOptions& options = {}) {
+    return ByteString(AsText(SaveImageToMemory(image, type, options)));
+}
+
+TEST(ImageCodecs, WriteTheirRunsAndKinds) {
+    RasterImage flat(Bgr24, 130, 1);
+    flat.FillColour({200, 200, 200});
+    EXPECT_EQ(Encoded(flat, Tga), Hex("00000B 0000000000 00000000 8200 0100 08 20 FFC8 01C8C8"));
+    EXPECT_EQ(Encoded(flat, Pcx).substr(128, 6), Hex("FFC8 FFC8 C4C8"));
+    EXPECT_EQ(Encoded(flat, Wbmp).substr(0, 5), Hex("0000 8102 01"));
+
+    const RasterImage greys = ImageOfBytes(Bgr24, 3, 1, {0, 0, 0, 128, 128, 128, 255, 255, 255});
+    for (const auto& [kind, expected] : {std::pair{PnmKind::PlainBitmap, "P1\n3 1\n1 0 0\n"},
+                                         {PnmKind::PlainGreymap, "P2\n3 1\n255\n0 128 255\n"},
+                                         {PnmKind::RawBitmap, "P4\n3 1\n\x80"}}) {
+        ImageSaveOptions options;
+        options.pnm.kind = kind;
+        EXPECT_EQ(Encoded(greys, Pnm, options), expected);
+    }
+    for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
+}
+
+TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
+    const RasterImage shade = ImageOfBytes(Bgra32, 1, 1, {0, 0, 0, 128});
+    const auto reloaded = [&](ImageType type, const ImageSaveOptions& options) {
+        return PixelsOf(LoadImageFromMemory(type, SaveImageToMemory(shade, type, options)));
+    };
+    ImageSaveOptions options;
+    EXPECT_EQ(reloaded(Bmp, options), Argbs{0xFF7E7E7E});
+    options.bmp.depth = BmpSaveOptions::Depth::HighColour;
+    EXPECT_EQ(reloaded(Bmp, options), Argbs{0xFF7B7D7B});
+    options.bmp.depth = BmpSaveOptions::Depth::TrueColourWithAlpha;
+    EXPECT_EQ(reloaded(Bmp, options), Argbs{0x80000000});
+    options.png = {0, false, colors::White};
+    EXPECT_EQ(reloaded(Png, options), Argbs{0xFF7F7F7F});
+}
+
+TEST(ImageCodecs, KeepTheResolution) {
+    RasterImage image(Bgr24, 2, 2);
+    image.SetResolution(3938, 7876);
+    for (const ImageType type : {Bmp, Pcx, Png, Tiff, Jpeg}) {
+        const ImageInfo info = LoadImageFromMemory(type, SaveImageToMemory(image, type)).Info();
+        EXPECT_NEAR(info.resolutionX, 3938, 2) << static_cast<int>(type);
+        EXPECT_NEAR(info.resolutionY, 7876, 2) << static_cast<int>(type);
+    }
+}
+
+TEST(ImageCodecs, DitherKeepsBrightness) {
+    RasterImage grey(Bgr24, 101, 100);
+    grey.FillColour({128, 128, 128});
+    EXPECT_NEAR(std::ranges::count(PixelsOf(LoadImageFromMemory(Wbmp, SaveImageToMemory(grey, Wbmp))), W), 5050, 500);
+}
+
+TEST(ImageCodecs, ReportFailureButNotRefusalOrCancellation) {
+    const ByteBuffer file = SaveImageToMemory(PatternImage(Bgr24, 4, 300), Tga);
+    const auto decode = [&](RecordingTask& task, ImageType type) {
+        MemoryReader source(file);
+        RasterImage image;
+        DecodeRequest request{source, image};
+        return DecodeImage(task, type, request);
+    };
+    RecordingTask task;
+    EXPECT_EQ(decode(task, Apng), TaskResult::Failed);
+    EXPECT_EQ(decode(task, ImageType{-1}), TaskResult::Failed);
+    EXPECT_EQ(decode(task, Pgm), TaskResult::Failed);
+    task.cancelAtProgress = 0.5;
+    EXPECT_EQ(decode(task, Tga), TaskResult::Cancelled);
+    EXPECT_EQ(task.errors, StringList{L"De afbeelding kon niet worden geladen."});
+    EXPECT_EQ(task.statusTexts, (StringList{L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,193 @@
+#include "test_images.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/byte_stream.h"
+#include "vesk/core/components.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/memory.h"
+#include "vesk/core/path.h"
+#include "vesk/core/scope.h"
+#include "vesk/image/image_codec.h"
+#include "vesk/image/image_components.h"
+#include "vesk/image/image_loading.h"
+#include "vesk/image/image_saving.h"
+
+namespace vesk {
+namespace {
+
+using enum PixelFormat;
+
+TEST(ImageType, FollowsTheExtension) {
+    EXPECT_EQ(ImageTypeFromExtension(L"a.b\\photo.JPEG"), ImageType::Jpeg);
+    EXPECT_EQ(ImageTypeFromExtension(L"x.svgz"), ImageType::Svg);
+    EXPECT_EQ(ImageTypeFromExtension(L"x.apng"), std::nullopt);
+    EXPECT_EQ(ImageTypeFromExtension(L"png"), std::nullopt);
+}
+
+TEST(ImageType, FillsFileDialogs) {
+    const ImageFileFilter open = BuildImageFileFilter(ImageAccess::Open);
+    EXPECT_EQ(open.entries[0].description, L"Alle afbeeldingen");
+    EXPECT_EQ(Split(open.entries[0].pattern, L';').size(), 42u);
+
+    const ImageFileFilter save = BuildImageFileFilter(ImageAccess::Save);
+    const StringList texts = Split(save.text, L'\0');
+    EXPECT_EQ(save.entries.size(), 15u);
+    EXPECT_EQ(texts[6], L"Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)");
+    EXPECT_EQ(texts[7], save.entries[3].pattern);
+}
+
+class ImageFile : public testing::Test {
+protected:
+    TempFolder folder;
+    RecordingTask task;
+};
+
+TEST_F(ImageFile, SaysWhyItCannotBeLoaded) {
+    const auto writable = [](ImageType type, ImageAccess) { return DescribeImageType(type).canWrite; };
+    for (const auto& [path, message] :
+         {std::pair{folder.Path(L"none.png"), L"Het bestand kon niet worden gevonden."},
+          {folder.Write(L"a.txt", "x"), L"Het bestandsformaat wordt niet herkend."},
+          {folder.Write(L"a.dng", "x"), L"Het bestandsformaat wordt niet ondersteund."},
+          {folder.Write(L"a.ppm", "P6 2 2 255 abcdefg"), L"De afbeelding kon niet worden geladen."}}) {
+        task.errors.clear();
+        ImageFileRequest request{path, 0, writable};
+        EXPECT_EQ(OpenImageFile(task, request), TaskResult::Failed);
+        EXPECT_FALSE(request.image.IsValid());
+        EXPECT_EQ(task.errors, StringList{message});
+    }
+    EXPECT_EQ(task.statusTexts[0], L"none.png Laden");
+}
+
+TEST_F(ImageFile, AFailedOrCancelledExportLeavesTheOldFile) {
+    const WideString path = folder.Write(L"old.tga", "precious");
+    EXPECT_EQ(SaveImageFile(task, {Bgr24, 70000, 1}, path), TaskResult::Failed);
+    EXPECT_EQ(task.errors, StringList{L"De afbeelding kon niet worden opgeslagen"});
+
+    ImageExportSession session;
+    ASSERT_EQ(session.Open(task, path), TaskResult::Done);
+    EXPECT_FALSE(session.Close());
+    ASSERT_EQ(session.Open(task, path), TaskResult::Done);
+    task.cancelAtProgress = 0.8;
+    EXPECT_EQ(session.WriteFrame(task, PatternImage(Bgr24, 50, 300)), TaskResult::Cancelled);
+    EXPECT_FALSE(session.Close());
+    EXPECT_EQ(folder.Read(L"old.tga"), "precious");
+    EXPECT_EQ(folder.Names(), StringList{L"old.tga"});
+}
+
+TEST_F(ImageFile, TiffHoldsPages) {
+    const WideString path = folder.Write(L"pages.tif", "old");
+    ImageExportSession session;
+    ASSERT_EQ(session.Open(task, path), TaskResult::Done);
+    EXPECT_TRUE(session.SupportsFrames());
+    for (const int width : {7, 9, 5})
+        ASSERT_EQ(session.WriteFrame(task, PatternImage(Bgr24, width, 40)), TaskResult::Done);
+    ASSERT_TRUE(session.Close());
+
+    PictureFrameRequest third{path, 3};
+    ASSERT_EQ(LoadImageFrame(task, third), TaskResult::Done);
+    EXPECT_EQ(PixelsOf(third.image), PixelsOf(PatternImage(Bgr24, 5, 40)));
+    PictureFrameRequest fourth{path, 4};
+    EXPECT_EQ(LoadImageFrame(task, fourth), TaskResult::Failed);
+    EXPECT_EQ(fourth.frameCount, 3);
+
+    const RasterImage stacked = LoadImageFileQuiet(path);
+    ASSERT_EQ(stacked.Info().Size(), (PixelSize{9, 120}));
+    EXPECT_EQ(stacked.Pixel(4, 119), third.image.Pixel(4, 39));
+    EXPECT_EQ(stacked.Pixel(5, 119), colors::Black);
+}
+
+TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
+    RegisterImageDecoder(ImageType::Svg, [](TaskContext&, DecodeRequest& request) {
+        request.target.Create({Bgra32, static_cast<int>(request.source.Size()), request.dotsPerInch});
+        return TaskResult::Done;
+    });
+    const ScopeExit unregister([] { RegisterImageDecoder(ImageType::Svg, nullptr); });
+    const ByteBuffer hundredLetters = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0x4B, 0x4C,
+                                       0xA4, 0x3D, 0x00, 0x00, 0x64, 0x7A, 0x70, 0xAF, 0x64, 0x00, 0x00, 0x00};
+    const WideString path = folder.Write(L"a.svgz", hundredLetters);
+    EXPECT_EQ(LoadImageFileQuiet(path).Info().Size(), (PixelSize{100, 96}));
+    PictureFrameRequest plain{folder.Write(L"b.svgz", "plain")};
+    ASSERT_EQ(LoadImageFrame(task, plain), TaskResult::Done);
+    EXPECT_EQ(plain.image.Info().Size(), (PixelSize{5, 72}));
+
+    EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"cut.svgz", ByteSpan(hundredLetters).first(20))).IsValid());
+    const ScopedAvailableMemory memory({1900});
+    EXPECT_FALSE(LoadImageFileQuiet(path).IsValid());
+}
+
+/// Installs nothing; the test says which of the programs beside it is the component.
+class TestComponents : public ComponentProvider {
+public:
+    WideString installed;
+    int updates = 0;
+
+    std::optional<WideString> GetComponentPath(std::wstring_view) override {
+        return installed.empty() ? std::nullopt : std::optional(JoinPath(ExecutableFolder(), installed));
+    }
+    TaskResult UpdateComponent(TaskContext&, std::wstring_view) override {
+        ++updates;
+        return TaskResult::Failed;
+    }
+};
+
+/// A component is looked for once per run and a plug-in never unloaded, so each has one test that goes through its
+/// life.
+class ImageComponents : public ImageFile {
+protected:
+    TestComponents components;
+    ScopedService<ComponentProvider> service{components};
+};
+
+TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
+    const WideString path = folder.Path(L"a.pgf");
+    const RasterImage image = PatternImage(Bgra32, 5, 30);
+    EXPECT_TRUE(SaveImageToMemory(image, ImageType::Pgf).empty());
+    EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
+    EXPECT_TRUE(task.errors.at(0).starts_with(L"Voor PGF afbeeldingen is het onderdeel"));
+    components.installed = L"pgf_plugin_partial.dll";
+    EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
+
+    components.installed = L"pgf_plugin_whole.dll";
+    for (const RasterImage& original : {image, PatternImage(Rgb24, 5, 30)}) {
+        ASSERT_EQ(SaveImageFile(task, original, path), TaskResult::Done);
+        EXPECT_EQ(PixelsOf(LoadImageFileQuiet(path)), PixelsOf(original));
+    }
+    EXPECT_EQ(components.updates, 1);
+    EXPECT_FALSE(LoadImageFromMemory(ImageType::Pgf, AsBytes("something else altogether")).IsValid());
+    task.cancelAtProgress = 0.5;
+    ImageFileRequest request{path};
+    EXPECT_EQ(OpenImageFile(task, request), TaskResult::Cancelled);
+    const ScopedAvailableMemory memory({8 * 5 * 30 * 4 - 1});
+    EXPECT_TRUE(SaveImageToMemory(image, ImageType::Pgf).empty());
+}
+
+TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {
+    const WideString camera = folder.Write(L"-a & b.nef", "raw 700 500");
+    const WideString tiff = folder.Write(L"camera.tif", "raw 3 2");
+    EXPECT_FALSE(LoadImageFileQuiet(tiff).IsValid());
+    EXPECT_EQ(components.updates, 0);
+    EXPECT_FALSE(LoadImageFileQuiet(camera).IsValid());
+
+    components.installed = L"raw_converter.exe";
+    const RasterImage photo = LoadImageFileQuiet(camera);
+    ASSERT_EQ(photo.Info().Size(), (PixelSize{700, 500}));
+    EXPECT_EQ(photo.Pixel(699, 499), (Color{699 % 256, 499 % 256, 7}));
+    EXPECT_EQ(GetRawImageCount(camera, task), 2);
+    EXPECT_EQ(LoadImageFileQuiet(tiff).Width(), 3);
+    PictureFrameRequest frame{tiff};
+    EXPECT_EQ(LoadImageFrame(task, frame), TaskResult::Done);
+    EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"other.dng", "unknown")).IsValid());
+    EXPECT_EQ(components.updates, 1);
+
+    // The converter holds its file open, so the file can only be deleted if cancelling ended the converter.
+    struct : PlainTaskContext {
+        int questions = 0;
+        bool IsCancelled() override { return ++questions > 200; }
+    } impatient;
+    const WideString endless = folder.Write(L"endless.raw", "hang");
+    EXPECT_EQ(GetRawImageCount(endless, impatient), 0);
+    EXPECT_TRUE(DeleteFileW(endless.c_str()));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,163 @@
+#include "test_images.h"
+#include "vesk/image/crop_rotate.h"
+#include "vesk/image/gdi_image.h"
+#include "vesk/image/image_blur.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/image/image_operations.h"
+#include "vesk/image/image_scaling.h"
+
+namespace vesk {
+namespace {
+
+using enum PixelFormat;
+
+/// An opaque image with these blue levels.
+RasterImage Blues(PixelFormat format, int width, const ByteBuffer& levels) {
+    RasterImage image(format, width, static_cast<int>(levels.size()) / width);
+    for (int i = 0; i < std::ssize(levels); ++i) image.SetPixel(i % width, i / width, {0, 0, levels[i]});
+    return image;
+}
+
+ByteBuffer BluesOf(const RasterImage& image) {
+    const Argbs pixels = PixelsOf(image);
+    return {pixels.begin(), pixels.end()};
+}
+
+TEST(ImageOperations, BlendByAlpha) {
+    RasterImage image = ImageOfBytes(Bgra32, 2, 1, {0, 0, 255, 128, 200, 100, 50, 128});
+    EXPECT_EQ(FlattenToBgr24(image, colors::White).Pixel(0, 0).Rgb(), 0xFF7F7Fu);
+    EXPECT_EQ(FlattenToBgr24(image, std::nullopt).Pixel(0, 0).Rgb(), 0xFF0000u);
+    EXPECT_EQ(PixelsOf(FlattenToBgr24(ImageOfBytes(Xrgb1555, 1, 1, {0x1F, 0}), colors::White)), Argbs{0xFF0000FF});
+    EXPECT_EQ(PixelsOf(MakeTranslucentCopy(image, 300)), PixelsOf(image));
+    EXPECT_EQ(PixelsOf(MakeTranslucentCopy(Blues(Bgr24, 1, {9}), 128)), Argbs{0x80000009});
+    ASSERT_EQ(FlattenAlpha(image), TaskResult::Done);
+    EXPECT_EQ(image.Pixel(1, 0), (Color{25, 50, 100}));
+}
+
+TEST(ImageOperations, Flip) {
+    for (const auto& [mode, expected] : {std::pair{FlipMode::Mirror, ByteBuffer{3, 2, 1, 6, 5, 4}},
+                                         {FlipMode::UpsideDown, {4, 5, 6, 1, 2, 3}},
+                                         {FlipMode::Both, {6, 5, 4, 3, 2, 1}}}) {
+        RasterImage image = Blues(Bgr24, 3, {1, 2, 3, 4, 5, 6});
+        ASSERT_EQ(FlipImage(image, mode), TaskResult::Done);
+        EXPECT_EQ(BluesOf(image), expected);
+    }
+    RasterImage packed = ImageOfBytes(Yuy2, 4, 1, {1, 10, 2, 11, 3, 20, 4, 21});
+    RasterImage planar = ImageOfBytes(Yuv420, 3, 1, {1, 2, 3, 10, 20, 11, 21});
+    ASSERT_EQ(FlipImage(packed, FlipMode::Mirror), TaskResult::Done);
+    ASSERT_EQ(FlipImage(planar, FlipMode::Both), TaskResult::Done);
+    EXPECT_EQ(FirstBytes(packed, 8), (ByteBuffer{4, 20, 3, 21, 2, 10, 1, 11}));
+    EXPECT_EQ(FirstBytes(planar, 7), (ByteBuffer{3, 2, 1, 20, 10, 21, 11}));
+}
+
+TEST(CropRotate, TurnsAndFillsTheOverhang) {
+    const RasterImage source = Blues(Bgr24, 2, {1, 2, 3, 4, 5, 6});
+    for (const auto& [request, expected] :
+         {std::pair{MakeCropRequest(0, 0, 3, 2, QuarterTurn::Right), ByteBuffer{5, 3, 1, 6, 4, 2}},
+          {MakeCropRequest(3, 2, 0, 0, QuarterTurn::Left), {2, 4, 6, 1, 3, 5}},
+          {MakeCropRequest(1, -1, 3, 2, QuarterTurn::Half), {0, 0, 5, 0, 3, 0}},
+          {MakeCropRequest(-1, 2, 2, 4), {0, 5, 6, 0, 0, 0}},
+          {MakeCropRequest(5, 5, 6, 6), {0}}}) {
+        RasterImage result = PatternImage(Bgr24, request.right - request.left, request.bottom - request.top);
+        ASSERT_EQ(CropRotateImage(source, request, result), TaskResult::Done);
+        EXPECT_EQ(BluesOf(result), expected);
+    }
+    RasterImage bars(Yuv420, 4, 1);
+    ASSERT_EQ(CropRotateImage(ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4}), MakeCropRequest(-2, 0, 2, 1), bars),
+              TaskResult::Done);
+    EXPECT_EQ(FirstBytes(bars, 8), (ByteBuffer{16, 16, 1, 2, 128, 3, 128, 4}));
+}
+
+TEST(ResizeImage, NearestSamplesPixelCentres) {
+    const RasterImage source = Blues(Rgb24, 4, {1, 2, 3, 4});
+    EXPECT_EQ(BluesOf(ResizeImage(source, 2, 2, ResizeMethod::Nearest)), (ByteBuffer{2, 4, 2, 4}));
+    EXPECT_FALSE(ResizeImage(source, 0, 2, ResizeMethod::Nearest).IsValid());
+}
+
+TEST(ResizeImage, SmoothKeepsTheEdgesOpaque) {
+    for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Rgba32}) {
+        RasterImage source(format, 6, 6);
+        source.FillColour({255, 0, 0});
+        for (const int side : {3, 13}) {
+            EXPECT_EQ(PixelsOf(ResizeImage(source, side, side, ResizeMethod::Smooth)), Argbs(side * side, 0xFFFF0000));
+        }
+    }
+}
+
+TEST(FrameScaling, InterpolatesRowsExactly) {
+    const struct {
+        ByteBuffer source;
+        ByteBuffer packed;
+        ByteBuffer planar;
+    } cases[] = {
+        {{0, 200}, {0, 99, 200, 200, 200}, {0, 100, 200, 200, 200}},
+        {{0, 200}, {0, 66, 132, 200, 200, 200, 200}, {0, 50, 150, 200, 200, 200, 200}},
+        {{0, 10, 100, 200}, {0, 149}, {0, 149}},
+    };
+    for (const auto& c : cases) {
+        const int from = static_cast<int>(c.source.size());
+        const int to = static_cast<int>(c.packed.size());
+        RasterImage packed(Bgr24, to, 2);
+        RasterImage planar(Yuv420, to, 1);
+        ASSERT_EQ(ScaleImageSmooth(ResizeImage(Blues(Bgr24, from, c.source), from, 2, ResizeMethod::Nearest), packed),
+                  TaskResult::Done);
+        ASSERT_EQ(ScaleImagePlanar(ImageOfBytes(Yuv420, from, 1, c.source), planar), TaskResult::Done);
+        EXPECT_TRUE(std::ranges::equal(std::span(BluesOf(packed).data(), to), c.packed)) << to;
+        EXPECT_EQ(FirstBytes(planar, to), c.planar);
+    }
+    RasterImage linear(Bgra32, 3, 3);
+    ASSERT_EQ(ScaleImageSmooth32(Blues(Bgra32, 2, {0, 200, 101, 101}), linear), TaskResult::Done);
+    EXPECT_EQ(BluesOf(linear), (ByteBuffer{0, 101, 200, 101, 101, 101, 101, 101, 101}));
+}
+
+TEST(FrameScaling, StaysInsideAtExtremeRatios) {
+    for (const int from : {1, 2, 3, 700}) {
+        for (const int to : {1, 2, 5, 1300}) {
+            RasterImage source(Bgra32, from, std::max(from % 9, 2));
+            source.FillColour({10, 20, 30, 40});
+            RasterImage scaled(Bgra32, to, std::max(to % 11, 2));
+            ASSERT_EQ(ScaleImageSmooth32(source, scaled), TaskResult::Done);
+            EXPECT_EQ(PixelsOf(scaled), Argbs(to * scaled.Height(), 0x280A141E));
+
+            RasterImage planar(Yuv420Full, to, from);
+            RasterImage black(Yuv420Full, from, to);
+            black.Erase();
+            ASSERT_EQ(ScaleImagePlanar(black, planar), TaskResult::Done);
+            EXPECT_EQ(planar.Bits()[planar.Info().BufferSize() - 1], 128);
+        }
+    }
+}
+
+TEST(SoftenSharpen, SpreadsAndSteepensAnEdge) {
+    const BlurKernel kernel(-3);
+    ASSERT_EQ(kernel.boxes.size(), 2u);
+    EXPECT_EQ(std::pair(kernel.boxes[0].radius, kernel.boxes[0].weight), std::pair(2, 64069));
+    EXPECT_EQ(std::pair(kernel.boxes[1].radius, kernel.boxes[1].WeightPerPixel()), std::pair(3, 209));
+
+    const ByteBuffer edge = {100, 100, 100, 100, 200, 200, 200, 200};
+    const auto filtered = [&](double amount, int width) {
+        PlainTaskContext task;
+        RasterImage image = Blues(Bgr24, width, edge);
+        EXPECT_EQ(SoftenSharpenImage(BlurKernel(amount), task, image, image), TaskResult::Done);
+        return BluesOf(image);
+    };
+    EXPECT_EQ(filtered(0, 8), edge);
+    EXPECT_NEAR(filtered(-3, 8)[3], 120, 2);
+    EXPECT_NEAR(filtered(-3, 1)[4], 180, 2);
+    EXPECT_NEAR(filtered(3, 8)[3], 80, 2);
+}
+
+TEST(GdiImage, BlendsOntoADeviceContext) {
+    RasterImage paper;
+    ASSERT_TRUE(paper.CreateAligned({Bgr24, 3, 2}));
+    paper.FillColour(colors::White);
+    DcBitmap surface(paper);
+    EXPECT_TRUE(DrawImageBlended(surface.Dc(), ImageOfBytes(Bgra32, 2, 1, {0, 0, 255, 128}), 1, 1));
+    EXPECT_TRUE(DrawImageToDC(surface.Dc(), ImageOfBytes(Xrgb1555, 1, 1, {0x1F, 0}), 0, 0));
+    EXPECT_FALSE(DrawImageBlended(surface.Dc(), {}, 0, 0));
+    ASSERT_TRUE(surface.ReadImageBack());
+    EXPECT_EQ(PixelsOf(paper), (Argbs{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F7F, 0xFFFFFFFF}));
+}
+
+}  // namespace
+}  // namespace vesk

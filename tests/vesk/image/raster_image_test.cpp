@@ -1,0 +1,147 @@
+#include <climits>
+
+#include "test_images.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "vesk/core/memory.h"
+#include "vesk/image/hsl_colour.h"
+#include "vesk/image/image_conversion.h"
+
+namespace vesk {
+namespace {
+
+using enum PixelFormat;
+
+TEST(ImageInfo, LaysOutRowsAndPlanes) {
+    EXPECT_EQ(ImageInfo(Bgr24, 5, 1).stride, 16);
+    EXPECT_EQ(ImageInfo(Indexed4, 9, 1).stride, 8);
+    EXPECT_EQ(ImageInfo(Yuv420, 5, 3).BufferSize(), 27u);
+    EXPECT_EQ(ImageInfo(Yuv420, 5, 3).AlignedBufferSize(), 16u * (3 + 2 + 2));
+}
+
+TEST(ImageInfo, KeepsProportions) {
+    ImageInfo info(Bgr24, 720, 576);
+    info.SetAspectRatio(32, 30);
+    info.SetAspectRatio(0, 6);
+    EXPECT_EQ(info.aspectX, 16);
+    info.SquarePixels();
+    EXPECT_EQ(info.Size(), (PixelSize{768, 576}));
+    EXPECT_EQ(FitSize({4, 3}, {100, 100}), (PixelSize{100, 75}));
+    EXPECT_EQ(FitSize({4, 3}, {100, 10}), (PixelSize{13, 10}));
+}
+
+TEST(RasterImage, RefusesSizesThatWrapOrDoNotFit) {
+    const ScopedAvailableMemory memory({20'000'000});
+    for (const PixelSize size :
+         {PixelSize{0x08000001, 1}, {0x40000001, 1}, {65536, 65536}, {1, INT_MIN}, {0, 5}, {2000, 2000}}) {
+        RasterImage image(Bgra32, 4, 4);
+        EXPECT_FALSE(image.Create({Bgra32, size.width, size.height})) << size.width;
+        EXPECT_EQ(image.Bits(), nullptr);
+    }
+}
+
+TEST(RasterImage, KeepsABufferThatFits) {
+    RasterImage image(Bgra32, 100, 100);
+    image.FillColour(colors::White);
+    ASSERT_TRUE(image.Create({Bgra32, 100, 60}));
+    EXPECT_EQ(image.Pixel(0, 0), colors::White);
+    ASSERT_TRUE(image.Create({Bgra32, 100, 40}));
+    EXPECT_EQ(image.Pixel(0, 0), colors::Transparent);
+
+    image.FreeBuffer();
+    ASSERT_TRUE(image.Lock());
+    EXPECT_EQ(image.Pixel(99, 39).Argb(), 0xFFFF00FF);
+}
+
+TEST(RasterImage, CopiesBetweenStrides) {
+    const RasterImage source = PatternImage(Bgr24, 3, 3);
+    RasterImage aligned;
+    ASSERT_TRUE(aligned.CreateAligned(source.Info()) && aligned.Assign(source));
+    EXPECT_EQ(aligned.Stride(), 16);
+    EXPECT_EQ(PixelsOf(RasterImage(aligned)), PixelsOf(source));
+}
+
+TEST(RasterImage, FillsYuvAndCanBeCancelled) {
+    RasterImage planar(Yuv420, 2, 2);
+    planar.FillColour({255, 0, 0});
+    EXPECT_EQ(FirstBytes(planar, 6), (ByteBuffer{81, 81, 81, 81, 90, 240}));
+
+    RecordingTask task;
+    task.cancelled = true;
+    EXPECT_EQ(RasterImage(Bgr24, 1, 10).Fill(task, colors::White), TaskResult::Done);
+    EXPECT_EQ(RasterImage(Bgr24, 1, 600).Fill(task, colors::White), TaskResult::Cancelled);
+}
+
+TEST(ConvertImage, GivesTheExactBytes) {
+    const struct {
+        PixelFormat from;
+        PixelFormat to;
+        PixelSize size;
+        ByteBuffer source;
+        ByteBuffer expected;
+    } cases[] = {
+        {Rgb565, Bgra32, {3, 1}, {0xE0, 0x07, 0x00, 0x80, 7, 0}, {0, 255, 0, 255, 0, 0, 132, 255, 57, 0, 0, 255}},
+        {Argb1555, Bgra32, {2, 1}, {0x00, 0x80, 0xFF, 0x7F}, {0, 0, 0, 255, 255, 255, 255, 0}},
+        {Bgra32, Rgb565, {1, 1}, {0x12, 0x34, 0x56, 0x78}, {0xA2, 0x51}},
+        {Bgra32, Argb1555, {2, 1}, {0x12, 0x34, 0x56, 0x78, 0x12, 0x34, 0x56, 0x80}, {0xC2, 0x28, 0xC2, 0xA8}},
+        {Xrgb1555, Rgb565, {1, 1}, {0x00, 0x02}, {0x20, 0x04}},
+        {Rgb24, Bgr24, {1, 1}, {1, 2, 3}, {3, 2, 1, 0}},
+        {Yuy2, Bgr24, {3, 1}, {16, 128, 235, 128, 16, 128, 235, 128}, {0, 0, 0, 255, 255, 255, 255, 255, 255}},
+        {Yuv420, Bgra32, {1, 1}, {235, 128, 128}, {253, 253, 253, 255}},
+        {Yuv420, Bgr24, {1, 1}, {81, 90, 240}, {0, 0, 254}},
+        {Yuv420Full, Bgr24, {1, 1}, {76, 85, 255}, {0, 0, 254}},
+        {Yuv420, Yuy2, {1, 1}, {50, 60, 70}, {50, 60, 50, 70}},
+        {Yuy2, Yuv420, {2, 2}, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 3, 5, 7, 2, 4}},
+        {Yuv420Full, Yuv420, {2, 1}, {0, 255, 0, 255}, {16, 235, 16, 240}},
+        {Yuv420, Yuv420Full, {2, 1}, {15, 235, 16, 240}, {0, 255, 1, 255}},
+        {Yuv420Full, Yuy2, {2, 1}, {0, 255, 128, 128}, {16, 128, 235, 128}},
+        // Red and blue share a chroma sample; the odd pixel has its own.
+        {Rgb24, Yuv420, {3, 1}, {255, 0, 0, 0, 0, 255, 255, 0, 0}, {81, 41, 81, 165, 90, 175, 240}},
+    };
+    for (const auto& c : cases) {
+        const RasterImage converted = ConvertedImage(ImageOfBytes(c.from, c.size.width, c.size.height, c.source), c.to);
+        ASSERT_TRUE(converted.IsValid()) << &c - cases;
+        EXPECT_EQ(FirstBytes(converted, c.expected.size()), c.expected) << &c - cases;
+    }
+}
+
+TEST(ConvertImage, EveryPairKeepsAColourAtOddSizes) {
+    constexpr Color orange{240, 120, 24};
+    for (int from = 0; from <= static_cast<int>(Yuv420Full); ++from) {
+        for (int to = 0; to <= static_cast<int>(Yuv420Full); ++to) {
+            RasterImage source(PixelFormat{from}, 5, 3);
+            source.FillColour(orange);
+            const Color corner = ConvertedImage(ConvertedImage(source, PixelFormat{to}), Bgr24).Pixel(4, 2);
+            EXPECT_LE(std::abs(corner.red - 240) + std::abs(corner.green - 120) + std::abs(corner.blue - 24), 20)
+                << from << " to " << to;
+        }
+    }
+}
+
+TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
+    ImageInfo info(Nv12, 3, 1);
+    info.stride = info.strideU = 4;
+    RasterImage nv12(info);
+    std::ranges::copy(ByteBuffer{1, 2, 3, 0, 0, 0, 0, 0, 4, 5, 6, 7}, nv12.WritableBits());
+    EXPECT_EQ(FirstBytes(ConvertedImage(nv12, Yuv420), 7), (ByteBuffer{1, 2, 3, 4, 6, 5, 7}));
+    EXPECT_FALSE(ConvertedImage(nv12, Bgra32).IsValid());
+    EXPECT_FALSE(ConvertedImage({Indexed8, 2, 2}, Bgra32).IsValid());
+    RasterImage narrower(Bgr24, 1, 2);
+    EXPECT_FALSE(ConvertImage(narrower, {Bgra32, 2, 2}));
+}
+
+TEST(CopyImageArea, CopiesWhatBothImagesHave) {
+    const RasterImage source = PatternImage(Bgr24, 3, 1);
+    RasterImage destination(Rgba32, 2, 2);
+    ASSERT_EQ(CopyImageAreaQuiet(source, destination, 9, 9), TaskResult::Done);
+    EXPECT_EQ(PixelsOf(destination), (Argbs{source.Pixel(0, 0).Argb(), source.Pixel(1, 0).Argb(), 0, 0}));
+}
+
+TEST(HslColour, ConvertsBothWays) {
+    EXPECT_DOUBLE_EQ(RgbToHsl({255, 255, 0}).hue, 1.0 / 6);
+    EXPECT_DOUBLE_EQ(RgbToHsl({255, 0, 255}).hue, -1.0 / 6);
+    EXPECT_EQ(HslToRgb({1.5, 1, 0.5}).Rgb(), 0x00FFFFu);
+    for (uint32_t rgb = 0; rgb <= 0xFFFFFF; rgb += 4099) EXPECT_EQ(HslToRgb(RgbToHsl(Color::FromRgb(rgb))).Rgb(), rgb);
+}
+
+}  // namespace
+}  // namespace vesk

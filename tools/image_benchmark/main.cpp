@@ -1,0 +1,47 @@
+// Times the conversion and scaling of a picture of 4,000 x 3,000 pixels.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "vesk/image/gdiplus_session.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/image/image_scaling.h"
+
+using namespace vesk;
+
+namespace {
+
+/// Prints the best of three runs.
+void Time(const char* name, auto work) {
+    auto best = std::chrono::duration<double, std::milli>::max();
+    bool succeeded = true;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        succeeded = work() && succeeded;
+        best = std::min<decltype(best)>(best, std::chrono::steady_clock::now() - start);
+    }
+    std::printf("%-34s %6.0f ms%s\n", name, best.count(), succeeded ? "" : " (failed)");
+}
+
+}  // namespace
+
+int wmain() {
+    using enum PixelFormat;
+    const GdiPlusSession gdiPlus;
+    RasterImage photo(Bgra32, 4000, 3000);
+    photo.FillColour({200, 100, 50});
+    const RasterImage video = ConvertedImage(photo, Yuv420);
+    RasterImage frame(Bgra32, 1920, 1440);
+    RasterImage planarFrame(Yuv420, 1920, 1440);
+
+    Time("Bgra32 to Bgr24", [&] { return ConvertedImage(photo, Bgr24).IsValid(); });
+    Time("Bgra32 to Rgb565", [&] { return ConvertedImage(photo, Rgb565).IsValid(); });
+    Time("Bgra32 to Yuv420", [&] { return ConvertedImage(photo, Yuv420).IsValid(); });
+    Time("Yuv420 to Bgra32", [&] { return ConvertedImage(video, Bgra32).IsValid(); });
+    Time("to 1920 x 1440: nearest", [&] { return ResizeImageNearest(frame, photo) == TaskResult::Done; });
+    Time("to 1920 x 1440: smooth", [&] { return ScaleImageSmooth(photo, frame) == TaskResult::Done; });
+    Time("to 1920 x 1440: smooth, 32 bits", [&] { return ScaleImageSmooth32(photo, frame) == TaskResult::Done; });
+    Time("to 1920 x 1440: planar", [&] { return ScaleImagePlanar(video, planarFrame) == TaskResult::Done; });
+    Time("to 1920 x 1440: GDI+ bicubic", [&] { return ResizeImageSmooth(frame, photo); });
+    return 0;
+}
