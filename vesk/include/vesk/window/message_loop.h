@@ -11,6 +11,9 @@ namespace vesk {
 /// deletes run. A quit request destroys the window.
 void RunDialogLoop(Window& window);
 
+/// One turn of that loop.
+void DispatchInLoopOf(Window& window, MSG& message);
+
 /// Handles what is queued now, with the window's dialog keys and deferred deletes. Returns true when the window has
 /// gone. A quit request is left in the queue for the outer loop.
 bool PumpPendingMessages(Window& window);

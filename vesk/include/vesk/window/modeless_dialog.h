@@ -50,6 +50,7 @@ private:
     SIZE content_ = {};
     POINT offset_ = {};
     int wheelRemainder_ = 0;
+    bool settingBars_ = false;
 };
 
 }  // namespace vesk

@@ -72,6 +72,7 @@ public:
     void Show(bool show) const;
     bool IsVisible() const { return IsWindowVisible(handle_); }
     bool HasFocus() const { return handle_ && GetFocus() == handle_; }
+    bool HasClass(std::wstring_view className) const;
     DWORD Style() const;
     void ChangeStyle(DWORD remove, DWORD add) const;
     void ChangeExtendedStyle(DWORD remove, DWORD add) const;

@@ -52,7 +52,8 @@ public:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
-    /// Covers all of dc.PaintRect(). For smooth drawing put a GraphicsContext on it, or derive from SmoothControl.
+    /// Covers all of dc.PaintRect(); the font is selected. For smooth drawing put a GraphicsContext on it, or derive
+    /// from SmoothControl.
     virtual void Draw(DeviceContext& dc) = 0;
     /// Calls Draw on a back buffer and copies that to the target.
     virtual void OnPaint(HDC target, const RECT& area);
@@ -93,15 +94,19 @@ private:
     static LRESULT CALLBACK ClassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     friend void RegisterPaintedControlClass();
 
+    void Bind(Window& owner, HWND handle);
     void Detach();
     void Paint();
     void UpdateSize();
     void TrackMouse() const;
+    void RouteState(UINT message, WPARAM wParam, LPARAM lParam);
     void RouteMouse(UINT message, WPARAM wParam, LPARAM lParam);
 
     Window* owner_ = nullptr;
     SIZE size_ = {};
     HCURSOR cursor_;
+    /// Null for the font of the parent.
+    HFONT font_ = nullptr;
     bool ownsWindow_ = false;
     bool mouseInside_ = false;
     bool wantsAllKeys_ = false;

@@ -73,9 +73,10 @@ protected:
         WideString title;
         WideString subtitle;
         DWORD flags;
+        SIZE sizeDlu = {};
     };
 
-    static DialogTemplate EmptyPage(SIZE sizeDlu);
+    static DialogTemplate EmptyPage(SIZE sizeDlu, const WideString& caption = {});
     /// Fills in the pages and runs the sheet.
     bool RunSheet(PROPSHEETHEADERW header) const;
 
@@ -99,7 +100,7 @@ class WizardSheet : private PropertySheetPages {
 public:
     void AddWizardPage(WizardPageDialog& page, const WideString& title, const WideString& subtitle, SIZE sizeDlu);
     /// Takes Back from the first page and gives the last one Finish. True when finished.
-    bool Run(HWND owner, const WideString& caption = {}) const;
+    bool Run(HWND owner, const WideString& caption = {});
 };
 
 }  // namespace vesk

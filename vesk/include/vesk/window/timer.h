@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-/// Calls a function later, from the message loop of the thread that started it. It needs no window and no id, and it
+/// Calls a function later, from the message loop of the GUI thread. It needs no window and no id, and it
 /// stops when it is destroyed. The function may restart, stop or destroy its timer.
 class Timer {
 public:
@@ -23,6 +23,7 @@ public:
     bool IsRunning() const { return id_ != 0; }
 
 private:
+    void Start(std::chrono::milliseconds delay, std::function<void()> action, bool repeats);
     static void CALLBACK OnTick(HWND, UINT, UINT_PTR id, DWORD) noexcept;
 
     UINT_PTR id_ = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "vesk/core/unique_handle.h"
 #include "vesk/window/keys.h"
 #include "vesk/window/owned_window.h"
 #include "vesk/window/timer.h"
@@ -24,6 +25,7 @@ public:
 
 private:
     OwnedWindow tip_;
+    std::map<HWND, WideString> texts_;
 };
 
 struct BalloonContent {
@@ -72,8 +74,7 @@ struct TrackingTipStyle {
 /// A tip that its owner shows at a point and takes away again.
 class TrackingTip {
 public:
-    explicit TrackingTip(TrackingTipStyle style = {});
-    ~TrackingTip();
+    explicit TrackingTip(TrackingTipStyle style = {}) : style_(style) {}
 
     /// Shows the tip, or moves it and changes its text. Nothing appears while the tool cannot be seen.
     void ShowAt(HWND tool, POINT screenPoint, const WideString& text, const WideString& title = {});
@@ -83,12 +84,10 @@ public:
     const WideString& Text() const { return text_; }
 
 private:
-    struct BoldFont;
-
     void Create(HWND tool);
 
     TrackingTipStyle style_;
-    std::unique_ptr<BoldFont> font_;
+    UniqueFont font_;
     OwnedWindow tip_;
     NativeWindow tool_;
     WideString text_;

@@ -38,10 +38,14 @@ constexpr UINT NotificationMessage(ItemId code) {
 class Window : public DialogItems {
 public:
     Window();
-    /// Destroys a window that still exists, without calling OnDestroy.
+    /// Destroys a window that still exists, without calling OnDestroy. A class whose members hear from the window
+    /// calls DestroyHwnd in its own destructor.
     virtual ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
+
+    /// Null for a window that has no such object.
+    static Window* FromHandle(HWND handle);
 
     // What a derived window overrides
 
@@ -107,6 +111,11 @@ public:
     void SetKeyHandler(KeyHandler* handler) { keyHandler_ = handler; }
     void SetMessageFilter(std::weak_ptr<MouseListener*> listener) { messageFilter_ = std::move(listener); }
 
+    /// Sends the parent the NotificationMessage of a code.
+    LRESULT NotifyParent(ItemId code, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return Parent().Send(NotificationMessage(code), wParam, lParam);
+    }
+
     // Layout
 
     WindowLayoutBox& Layout() { return layout_; }
@@ -149,6 +158,10 @@ public:
 protected:
     /// Calls OnDestroy and cuts the link between object and window; later messages no longer arrive.
     void ReleaseWindow();
+    /// For a WindowProc that wants the handlers' answer without the routing after it.
+    LRESULT DispatchToHandlers(UINT message, WPARAM wParam, LPARAM lParam) {
+        return handlers_.Dispatch(message, wParam, lParam);
+    }
 
 private:
     friend INT_PTR CALLBACK CommonDialogProc(HWND, UINT, WPARAM, LPARAM) noexcept;
@@ -157,7 +170,9 @@ private:
     void Initialise();
     LRESULT RouteCommand(int id, int notification);
     LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+    void Bind(HWND handle);
     void RunThenUpdate(const std::function<void()>& action);
+    void RefreshControls();
     void Unbind();
 
     MessageHandlerList handlers_;
@@ -172,6 +187,7 @@ private:
     /// True while the window exists. Shared with routing code that must notice when a handler ends the window.
     std::shared_ptr<bool> alive_;
     bool initialising_ = false;
+    bool refreshing_ = false;
     bool releasing_ = false;
 };
 
@@ -180,9 +196,5 @@ INT_PTR CALLBACK CommonDialogProc(HWND handle, UINT message, WPARAM wParam, LPAR
 
 /// The message that a Window is handling, or 0. For crash reports.
 UINT CurrentDialogMessage();
-
-/// The application says how help pages are shown.
-void SetHelpPageOpener(std::function<void(const WideString& page)> opener);
-void OpenHelpPage(const WideString& page);
 
 }  // namespace vesk

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "vesk/window/layout/layout_items.h"
@@ -65,6 +66,7 @@ public:
     LayoutNode& Last() { return *rows_.back().back(); }
     LayoutBox& Span(int columns, int rows = 1);
     LayoutBox& Align(CellAlignment horizontal, CellAlignment vertical = CellAlignment::Centre);
+    /// For leaves; a box gets its weights from its content.
     LayoutBox& Weigh(int horizontal, int vertical);
 
     // Empty room
@@ -82,7 +84,7 @@ public:
     /// A row that takes the spare height.
     LayoutBox& AddStretchRow(int minHeight = 0);
 
-    // Nested boxes
+    // Nested boxes, aligned left
 
     LayoutBox& AddGrid() { return Add<LayoutBox>(owner_); }
     /// Everything in one row.
@@ -123,11 +125,13 @@ private:
 
     struct Axis;
 
-    LayoutBox& AddLeading(std::unique_ptr<LayoutNode> node);
+    LayoutBox& AddSpacerRow(const LayoutSizing& spacerSizing);
     std::vector<Cell> IncludedCells() const;
     std::vector<Cell> ShownCells() const;
     bool IsColumnShown(int column) const;
-    SizeClass NextSmallerClass() const;
+    void OfferOwnThresholds();
+    void ConcealColumns();
+    std::vector<int> TrackWeights(const Axis& axis) const;
     void MeasureCollapsed();
     Tracks MeasureTracks(const Axis& axis);
     std::vector<int> MinimumEdges(const Axis& axis) const;
@@ -141,7 +145,8 @@ private:
     std::map<int, SizeClass> columnThresholds_;
     std::optional<SizeClass> collapseThreshold_;
 
-    SizeClass measuredClass_ = FullSizeClass;
+    /// The columns whose items this box has hidden.
+    std::set<int> concealedColumns_;
     bool measured_ = false;
     bool collapsed_ = false;
     Tracks columns_;
@@ -151,7 +156,7 @@ private:
 /// A box with a frame control around it; both can disappear in a narrow window.
 class LayoutGroupBox : public LayoutBox {
 public:
-    LayoutGroupBox(const DialogItems& owner, ItemId frame) : LayoutBox(owner), frame_(frame) {}
+    LayoutGroupBox(const DialogItems& owner, ItemId frame);
 
     /// The group is hidden at this size class and below.
     void HideAt(SizeClass threshold) { hideThreshold_ = threshold; }
@@ -168,6 +173,7 @@ private:
     RECT padding_ = {};
     std::optional<SizeClass> hideThreshold_;
     bool hidden_ = false;
+    bool concealed_ = false;
 };
 
 /// The root of a window's layout.

@@ -70,7 +70,7 @@ public:
 class LayoutAlternative : public LayoutNode {
 public:
     LayoutAlternative(const DialogItems& owner, SizeClass threshold)
-        : wide_(owner), narrow_(owner), choiceThreshold_(threshold) {}
+        : LayoutNode(FillingCell), wide_(owner), narrow_(owner), choiceThreshold_(threshold) {}
 
     LayoutBox& Wide() { return wide_; }
     LayoutBox& Narrow() { return narrow_; }
@@ -87,13 +87,14 @@ private:
     LayoutBox narrow_;
     SizeClass choiceThreshold_;
     LayoutBox* chosen_ = &wide_;
-    bool choiceChanged_ = true;
+    /// The arrangement whose items are on show.
+    LayoutBox* applied_ = nullptr;
 };
 
 /// One box, whose minimum size can be overruled.
 class LayoutWrapper : public LayoutNode {
 public:
-    explicit LayoutWrapper(const DialogItems& owner) : content_(owner) {}
+    explicit LayoutWrapper(const DialogItems& owner) : LayoutNode(FillingCell), content_(owner) {}
 
     LayoutBox& Content() { return content_; }
     void KeepMinWidth(int width) { ownMinWidth_ = width; }
@@ -127,6 +128,7 @@ private:
     SizeClass upper_;
     SizeClass lower_;
     bool active_ = false;
+    bool concealed_ = false;
 };
 
 }  // namespace vesk

@@ -12,6 +12,12 @@ namespace vesk {
 inline constexpr int Unbounded = INT_MAX;
 /// The usual weight of something that stretches; 0 means it does not.
 inline constexpr int Stretch = 100;
+/// The weight of something that keeps its size but, unlike 0, does not stop its row or column from stretching.
+inline constexpr int Indifferent = Unbounded;
+
+constexpr bool Stretches(int weight) {
+    return weight > 0 && weight != Indifferent;
+}
 
 /// How roomy a window is. Layouts drop or rearrange parts as the class falls.
 using SizeClass = double;
@@ -20,7 +26,7 @@ inline constexpr SizeClass FullSizeClass = 2.0;
 /// 0.3 up to 30 columns, 0.6 up to 60, 1.0 up to 100, 1.25 up to 125 and 1.5 above.
 SizeClass GetSizeClass(int width, int columnWidth);
 
-enum class CellAlignment { Start = 0, Centre = 1, End = 2 };
+enum class CellAlignment { Start = 0, Centre = 1, End = 2, Fill = 3 };
 
 /// What a node asks of its cell, in pixels. A node without weight keeps its minimum size and is aligned in the cell.
 struct LayoutSizing {
@@ -35,11 +41,14 @@ struct LayoutSizing {
     int maxWidth = Unbounded;
     int maxHeight = Unbounded;
 
-    int WidthLimit() const { return horizontalWeight != 0 ? maxWidth : minWidth; }
-    int HeightLimit() const { return verticalWeight != 0 ? maxHeight : minHeight; }
+    int WidthLimit() const { return Stretches(horizontalWeight) ? maxWidth : minWidth; }
+    int HeightLimit() const { return Stretches(verticalWeight) ? maxHeight : minHeight; }
     /// The part of a cell that the node takes.
     ItemRect FitInto(const ItemRect& cell) const;
 };
+
+inline constexpr LayoutSizing FillingCell = {.horizontalAlignment = CellAlignment::Fill,
+                                             .verticalAlignment = CellAlignment::Fill};
 
 /// A node of a layout tree. Laying out takes three passes: MeasureNode, SetWidth, Place.
 class LayoutNode {
@@ -75,9 +84,19 @@ public:
     LayoutSizing sizing;
 
 protected:
-    SizeClass threshold_ = FullSizeClass;
+    /// Starts a measurement: as far as is known, no smaller class changes anything.
+    void ResetThreshold(SizeClass measured) { measuredClass_ = threshold_ = measured; }
+    /// Notes a class at which something changes; the largest one below the measured class counts.
+    void OfferThreshold(SizeClass candidate);
+    SizeClass MeasuredClass() const { return measuredClass_; }
+    /// Takes over the minimum size, the maximum size and the weights.
+    void AdoptMeasurement(const LayoutNode& content);
+    /// Takes no room at all.
+    void MeasureAsAbsent();
 
 private:
+    SizeClass measuredClass_ = FullSizeClass;
+    SizeClass threshold_ = FullSizeClass;
     bool included_ = true;
 };
 

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
+#include "vesk/window/dialog_background.h"
+#include "vesk/window/property_sheet.h"
+#include "vesk/window/tooltips.h"
+#include "vesk/window/window_placement.h"
+
+namespace vesk {
+namespace {
+
+enum Id { Intro = 100, Group, NameLabel, Name, ClefLabel, Clef, TempoLabel, Tempo, TempoEdit, Repeat, Parts };
+
+class PartDialog : public Dialog {
+public:
+    void OnInit() override {
+        SetText(L"Partij");
+        CreateLabel(Intro, L"Geef de partij een naam en kies de sleutel waarin de noten worden geschreven.");
+        CreateGroupBox(Group, L"Instrument");
+        CreateLabel(NameLabel, L"Naam:");
+        CreateEdit(Name);
+        CreateLabel(ClefLabel, L"Sleutel:");
+        CreateComboBox(Clef).Fill({L"Vioolsleutel", L"Bassleutel"}, 0);
+        CreateLabel(TempoLabel, L"Tempo:");
+        CreateUpDown(Tempo, 20, 400, 120);
+        CreateCheckBox(Repeat, L"Herhalingen afspelen");
+        AddCancelHelpButtons();
+        OnComboSelect(Clef, [this] { clef = GetDlgItemString(Clef); });
+
+        Layout().AddText(Intro).AddRowGap();
+        LayoutBox& group = Layout().AddGroup(Group);
+        group.AddLabel(NameLabel).AddColumnGap().AddEdit(Name, 20).AddRowGap();
+        group.AddLabel(ClefLabel).AddColumnGap().AddComboBox(Clef).AddRowGap();
+        group.AddLabel(TempoLabel).AddColumnGap().AddUpDown(Tempo, 10);
+        Layout().AddRowGap().AddCheckBox(Repeat);
+        FitToLayout();
+        events += 'i';
+    }
+    void OnAfterInit() override { events += 'a'; }
+    void OnDestroy() override { events += 'd'; }
+    void UpdateControls() override { Spin(Tempo).EnablePair(IsDlgItemChecked(Repeat)); }
+    bool OnOK() override {
+        name = GetDlgItemString(Name);
+        tempo = Spin(Tempo).GetPos();
+        if (name.empty()) ShowBalloonTip(Name, L"Een naam is nodig.");
+        return !name.empty();
+    }
+
+    std::string events;
+    WideString name;
+    WideString clef;
+    int tempo = 0;
+};
+
+TEST(Dialog, IsFilledInRefusesBadInputAndEndsOnce) {
+    PartDialog dialog;
+    gui::ExpectDialog user([&](DialogItems items) {
+        EXPECT_EQ(gui::FindLayoutFaults(items), StringList());
+        EXPECT_FALSE(items.Item(TempoEdit).IsEnabled());
+        gui::Click(items.Item(Repeat));
+        gui::ReplaceText(items.Item(TempoEdit), L"96");
+        gui::PressKey(VK_RETURN);
+        ASSERT_TRUE(dialog.GetBalloon().IsShown());
+        gui::Type(L"Cello");
+        EXPECT_FALSE(dialog.GetBalloon().IsShown());
+        gui::PressKey(VK_TAB);
+        gui::PressKey(VK_DOWN);
+        gui::Screenshot(items, L"dialog");
+        gui::Click(gui::FindChild(items, L"OK"));
+    });
+    EXPECT_TRUE(dialog.DoModal(nullptr));
+    EXPECT_EQ(dialog.events, "iad");
+    EXPECT_EQ(dialog.name, L"Cello");
+    EXPECT_EQ(dialog.clef, L"Bassleutel");
+    EXPECT_EQ(dialog.tempo, 96);
+}
+
+TEST(Dialog, FitsWithTheAnswersOfWindows10AndCanRunAgain) {
+    const ScopedOsVersion windows10({.major = 10, .build = 19045});
+    PartDialog dialog;
+    for (const int result : {5, IDCANCEL}) {
+        gui::ExpectDialog user([&](DialogItems items) {
+            EXPECT_EQ(gui::FindLayoutFaults(items), StringList());
+            EXPECT_EQ(items.GetDlgItemRect(Clef).height, items.GetDlgItemRect(Name).height);
+            result == IDCANCEL ? gui::PressKey(VK_ESCAPE) : dialog.End(result);
+        });
+        EXPECT_FALSE(dialog.DoModal(nullptr));
+        EXPECT_EQ(dialog.Result(), result);
+    }
+}
+
+TEST(Dialog, OwnLoopDisablesTheOwnerFiltersKeysAndKeepsThePlacement) {
+    struct Preview : Dialog, KeyHandler {
+        void OnInit() override { SetKeyHandler(this); }
+        bool OnKeyDown(KeyCode key) override {
+            if (key == (CtrlKey | 'P')) End(IDOK);
+            return false;
+        }
+    } preview;
+    gui::TestWindow owner;
+    WriteSettingInt(L"Preview", L"Width", 10);
+    int minimumWidth = 0;
+    gui::ExpectDialog user([&](DialogItems items) {
+        minimumWidth = items.ColumnsToPixels(50);
+        EXPECT_FALSE(owner.IsEnabled());
+        gui::PressKey(CtrlKey | 'P');
+    });
+    EXPECT_TRUE(preview.RunModelessModally(owner, L"Preview", {80, 20}, {50, 10}));
+    EXPECT_TRUE(owner.IsEnabled());
+    EXPECT_EQ(ReadSettingInt(L"Preview", L"Width", 0), minimumWidth);
+    EXPECT_GT(ReadSettingInt(L"Preview", L"Height", 0), 0);
+
+    gui::ExpectDialog quitter([](DialogItems) { PostQuitMessage(0); });
+    EXPECT_FALSE(preview.RunModelessAsModal(owner, {40, 10}));
+    MSG leftOver;
+    PeekMessageW(&leftOver, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    EXPECT_TRUE(owner.IsEnabled());
+}
+
+TEST(Dialog, ModelessOnesFollowTheFrameAndAreOnlyActivatedWhenOpen) {
+    PartDialog dialog;
+    ASSERT_TRUE(dialog.ShowModelessDialog(nullptr));
+    ASSERT_TRUE(dialog.ShowModelessDialog(nullptr));
+    EnableModelessWindows(false);
+    EXPECT_FALSE(dialog.IsEnabled());
+    EnableModelessWindows(true);
+    gui::WaitForIdle();
+    dialog.Cancel();
+    EXPECT_EQ(dialog.events, "iad");
+}
+
+TEST(Dialog, BackgroundShowsThroughLabelsAndIsPaintedOncePerSize) {
+    gui::TestWindow window(200, 100);
+    window.CreateLabel(Intro, L"").Move({150, 10, 40, 40});
+    int paints = 0;
+    AttachThemedBackground(window, [&](DeviceContext& dc) {
+        ++paints;
+        dc.FillGradient(dc.PaintRect(), GradientDirection::Horizontal, RGB(0, 0, 0), RGB(255, 0, 0));
+    });
+    const RasterImage image = gui::Capture(window);
+    EXPECT_GT(image.Pixel(170, 30).red, 200);
+    EXPECT_EQ(image.Pixel(170, 30), image.Pixel(170, 80));
+    EXPECT_EQ(paints, 1);
+}
+
+TEST(DialogTemplate, ChangingTheFontMovesTheControlsAlong) {
+    std::vector<uint16_t> words = {1, 0xFFFF, 0, 0, 0, 0, DS_SETFONT, 0, 1, 0, 0, 9, 9, 0, 0, 0, 10, FW_BOLD, 0};
+    for (const wchar_t character : std::wstring_view(L"A face with a long name")) words.push_back(character);
+    words.insert(words.end(), {0, 0, 0xC0DE, 0xF00D});
+    DialogTemplate changed = DialogTemplate::FromWords(words);
+    ASSERT_TRUE(changed.SetFont(12));
+    const auto result = changed.Words();
+    ASSERT_EQ(result.size(), 36u);
+    EXPECT_EQ(result[16], 12);
+    EXPECT_EQ(result[17], FW_BOLD);
+    EXPECT_EQ(result[34], 0xC0DE);
+    for (size_t length = 0; length < 43; ++length) {
+        EXPECT_FALSE(DialogTemplate::FromWords(std::span(words).first(length)).SetFont(12)) << length;
+    }
+}
+
+TEST(DialogTemplate, FontGrowsWithTheTextScaleAsFarAsTheScreenAllows) {
+    EXPECT_EQ(DialogFontPointSizeFor(1.0f, 1080, 96), 8);
+    EXPECT_EQ(DialogFontPointSizeFor(1.5f, 1080, 96), 12);
+    EXPECT_EQ(DialogFontPointSizeFor(2.0f, 1080, 96), 15);
+    EXPECT_EQ(DialogFontPointSizeFor(2.0f, 480, 96), 8);
+}
+
+template <typename Base>
+struct NamePage : Base {
+    void OnInit() override {
+        this->CreateLabel(NameLabel, L"Naam:");
+        this->CreateEdit(Name);
+        this->Layout().AddLabel(NameLabel).AddColumnGap().AddEdit(Name, 20);
+        this->UpdateLayout();
+    }
+    bool OnOK() override { return !this->GetDlgItemString(Name).empty(); }
+};
+
+TEST(PropertySheet, StaysOpenUntilThePageAgrees) {
+    NamePage<PropertyPage> first;
+    NamePage<PropertyPage> second;
+    TabbedSheet sheet;
+    sheet.Add(first, L"Algemeen", {200, 100});
+    sheet.Add(second, L"Overig", {200, 100});
+    gui::ExpectDialog user(L"Opties", [&](DialogItems items) {
+        gui::Click(second.Item(Name));
+        gui::PressKey(VK_RETURN);
+        ASSERT_TRUE(items.IsVisible());
+        gui::ReplaceText(second.Item(Name), L"x");
+        gui::Screenshot(items, L"sheet");
+        gui::PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(sheet.Run(nullptr, L"Opties", 1));
+}
+
+TEST(PropertySheet, WizardMovesOnOnlyWhenThePageAgrees) {
+    NamePage<WizardPageDialog> first;
+    NamePage<WizardPageDialog> last;
+    WizardSheet wizard;
+    wizard.AddWizardPage(first, L"Titel", L"Geef een titel.", {250, 100});
+    wizard.AddWizardPage(last, L"Componist", L"Geef een naam.", {250, 100});
+    gui::ExpectDialog user(L"Nieuw", [&](DialogItems items) {
+        items.Send(PSM_PRESSBUTTON, PSBTN_NEXT);
+        ASSERT_TRUE(first.IsVisible());
+        gui::ReplaceText(first.Item(Name), L"x");
+        gui::Screenshot(items, L"wizard");
+        gui::PressKey(VK_RETURN);
+        ASSERT_TRUE(last.IsVisible());
+        gui::ReplaceText(last.Item(Name), L"y");
+        gui::PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(wizard.Run(nullptr, L"Nieuw"));
+    EXPECT_EQ(last.WizardButtons(), DWORD{PSWIZB_BACK | PSWIZB_FINISH});
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,125 @@
+#include "vesk/window/accessibility.h"
+
+#include <oleacc.h>
+
+#include <atomic>
+
+#include "vesk/core/com.h"
+
+namespace vesk {
+namespace {
+
+/// Answers the name and the role itself, and leaves the rest to the window's standard accessible object.
+class AccessibleNameProxy final : public IAccessible {
+public:
+    AccessibleNameProxy(ComPtr<IAccessible> standard, std::shared_ptr<const WideString> name)
+        : standard_(std::move(standard)), name_(std::move(name)) {}
+
+    STDMETHODIMP QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        const bool known = id == __uuidof(IUnknown) || id == __uuidof(IDispatch) || id == __uuidof(IAccessible);
+        *object = known ? this : nullptr;
+        if (!known) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG remaining = --references_;
+        if (remaining == 0) delete this;
+        return remaining;
+    }
+
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return NotImplemented(count); }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return NotImplemented(info); }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override { return NotImplemented(ids); }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    STDMETHODIMP get_accName(VARIANT child, BSTR* name) override {
+        if (!name) return E_INVALIDARG;
+        if (name_->empty()) return standard_->get_accName(child, name);
+        *name = SysAllocString(name_->c_str());
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
+    STDMETHODIMP get_accRole(VARIANT, VARIANT* role) override {
+        if (!role) return E_INVALIDARG;
+        role->vt = VT_I4;
+        role->lVal = ROLE_SYSTEM_CLIENT;
+        return S_OK;
+    }
+
+    STDMETHODIMP get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
+    STDMETHODIMP get_accChildCount(long* count) override { return standard_->get_accChildCount(count); }
+    STDMETHODIMP get_accChild(VARIANT child, IDispatch** object) override {
+        return standard_->get_accChild(child, object);
+    }
+    STDMETHODIMP get_accValue(VARIANT child, BSTR* value) override { return standard_->get_accValue(child, value); }
+    STDMETHODIMP get_accDescription(VARIANT child, BSTR* description) override {
+        return standard_->get_accDescription(child, description);
+    }
+    STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override { return standard_->get_accState(child, state); }
+    STDMETHODIMP get_accHelp(VARIANT child, BSTR* help) override { return standard_->get_accHelp(child, help); }
+    STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
+        return standard_->get_accHelpTopic(file, child, topic);
+    }
+    STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+        return standard_->get_accKeyboardShortcut(child, shortcut);
+    }
+    STDMETHODIMP get_accFocus(VARIANT* child) override { return standard_->get_accFocus(child); }
+    STDMETHODIMP get_accSelection(VARIANT* children) override { return standard_->get_accSelection(children); }
+    STDMETHODIMP get_accDefaultAction(VARIANT child, BSTR* action) override {
+        return standard_->get_accDefaultAction(child, action);
+    }
+    STDMETHODIMP accSelect(long flags, VARIANT child) override { return standard_->accSelect(flags, child); }
+    STDMETHODIMP accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
+        return standard_->accLocation(left, top, width, height, child);
+    }
+    STDMETHODIMP accNavigate(long direction, VARIANT start, VARIANT* end) override {
+        return standard_->accNavigate(direction, start, end);
+    }
+    STDMETHODIMP accHitTest(long x, long y, VARIANT* child) override { return standard_->accHitTest(x, y, child); }
+    STDMETHODIMP accDoDefaultAction(VARIANT child) override { return standard_->accDoDefaultAction(child); }
+    STDMETHODIMP put_accName(VARIANT child, BSTR name) override { return standard_->put_accName(child, name); }
+    STDMETHODIMP put_accValue(VARIANT child, BSTR value) override { return standard_->put_accValue(child, value); }
+
+private:
+    template <typename Output>
+    static HRESULT NotImplemented(Output* output) {
+        if (!output) return E_INVALIDARG;
+        *output = {};
+        return E_NOTIMPL;
+    }
+
+    std::atomic<ULONG> references_ = 0;
+    ComPtr<IAccessible> standard_;
+    std::shared_ptr<const WideString> name_;
+};
+
+}  // namespace
+
+void AccessibilityProxy::Attach(HWND window) {
+    window_ = window;
+    subclass_.Attach(window, [name = name_](const SubclassMessage& message) {
+        if (message.id != WM_GETOBJECT || static_cast<LONG>(message.lParam) != OBJID_CLIENT) return message.Forward();
+        ComPtr<IAccessible> standard;
+        CreateStdAccessibleObject(message.window, OBJID_CLIENT, IID_PPV_ARGS(standard.put()));
+        if (!standard) return message.Forward();
+        const ComPtr<IAccessible> proxy(new AccessibleNameProxy(standard, name));
+        return LresultFromObject(__uuidof(IAccessible), message.wParam, proxy.get());
+    });
+}
+
+void AccessibilityProxy::Detach() {
+    subclass_.Detach();
+    window_ = nullptr;
+}
+
+void AccessibilityProxy::SetName(const WideString& name) {
+    if (name.empty()) return;
+    *name_ = name;
+    if (window_) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+}  // namespace vesk

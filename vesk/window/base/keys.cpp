@@ -1,0 +1,77 @@
+#include "vesk/window/keys.h"
+
+#include <algorithm>
+
+namespace vesk {
+namespace {
+
+struct Modifier {
+    KeyCode bit;
+    UINT virtualKey;
+    const wchar_t* prefix;
+};
+
+constexpr Modifier Modifiers[] = {
+    {CtrlKey, VK_CONTROL, L"Ctrl+"}, {AltKey, VK_MENU, L"Alt+"}, {ShiftKey, VK_SHIFT, L"Shift+"}};
+
+/// These share their scan codes with the numeric keypad.
+constexpr UINT ExtendedKeys[] = {VK_LEFT, VK_RIGHT, VK_UP,   VK_DOWN, VK_INSERT, VK_DELETE, VK_HOME,
+                                 VK_END,  VK_PRIOR, VK_NEXT, VK_LWIN, VK_RWIN,   VK_APPS};
+
+WideString BareKeyName(UINT virtualKey) {
+    if (virtualKey == VK_PAUSE) return L"Pause";
+    UINT scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    if (std::ranges::count(ExtendedKeys, virtualKey) != 0) scanCode |= KF_EXTENDED;
+    wchar_t name[64] = {};
+    GetKeyNameTextW(MAKELONG(0, scanCode), name, std::size(name));
+    // Some layouts name letter keys in lower case.
+    return wcslen(name) == 1 ? ToUpper(name) : name;
+}
+
+}  // namespace
+
+KeyCode ReadModifierKeys(KeyCode key) {
+    for (const Modifier& modifier : Modifiers) {
+        if (GetKeyState(modifier.virtualKey) < 0) key |= modifier.bit;
+    }
+    return key;
+}
+
+WideString FormatKeyName(KeyCode key) {
+    WideString name;
+    for (const Modifier& modifier : Modifiers) {
+        if ((key & modifier.bit) && VirtualKey(key) != modifier.virtualKey) name += modifier.prefix;
+    }
+    return name + BareKeyName(VirtualKey(key));
+}
+
+std::optional<KeyCode> FindShortcutKey(Shortcuts shortcuts, CommandId command) {
+    const auto found = std::ranges::find(shortcuts, command, &Shortcut::command);
+    return found != shortcuts.end() ? std::optional(found->key) : std::nullopt;
+}
+
+std::optional<CommandId> FindShortcutCommand(Shortcuts shortcuts, KeyCode key) {
+    const auto found = std::ranges::find(shortcuts, key, &Shortcut::key);
+    return found != shortcuts.end() ? std::optional(found->command) : std::nullopt;
+}
+
+bool KeyHandler::FilterKeyMessage(const MSG& message) {
+    const auto key = static_cast<KeyCode>(message.wParam);
+    switch (message.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            repeatCount_ = LOWORD(message.lParam);
+            if (HIWORD(message.lParam) & KF_REPEAT) return OnKeyRepeat(ReadModifierKeys(key));
+            return OnKeyDown(ReadModifierKeys(key));
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            repeatCount_ = 1;
+            return OnKeyUp(key);
+        case WM_CHAR:
+            return OnCharacter(static_cast<wchar_t>(message.wParam));
+        default:
+            return false;
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,50 @@
+#include "vesk/window/message_loop.h"
+
+namespace vesk {
+namespace {
+
+void Deliver(HWND dialog, MSG& message) {
+    if (dialog && IsDialogMessageW(dialog, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+}  // namespace
+
+void DispatchInLoopOf(Window& window, MSG& message) {
+    if (window.FilterMessage(message)) return;
+    Deliver(GetActiveWindow(), message);
+    window.RunDeferredDeletes();
+}
+
+void RunDialogLoop(Window& window) {
+    MSG message;
+    while (window.Exists()) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) return window.DestroyHwnd();
+        DispatchInLoopOf(window, message);
+    }
+}
+
+bool PumpPendingMessages(Window& window) {
+    MSG message;
+    while (window.Exists() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        Deliver(window.Root(), message);
+        window.RunDeferredDeletes();
+    }
+    return !window.Exists();
+}
+
+bool WaitWithMessages(std::chrono::milliseconds duration, Window& window) {
+    const ULONGLONG deadline = GetTickCount64() + duration.count();
+    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+        if (PumpPendingMessages(window)) return false;
+    }
+    return true;
+}
+
+}  // namespace vesk

@@ -1,0 +1,219 @@
+#include "vesk/window/property_sheet.h"
+
+#include "vesk/core/system_info.h"
+#include "vesk/window/owned_window.h"
+#include "vesk/window/painted_control.h"
+#include "vesk/window/theme.h"
+
+namespace vesk {
+namespace {
+
+// The toolchain does not declare the additions of Windows Vista.
+constexpr UINT SetButtonTextMessage = WM_USER + 140;
+constexpr WPARAM WizardCancelButton = 0x10;
+constexpr DWORD AeroWizardFlag = 0x4000;
+
+constexpr wchar_t ProductDescription[] = L"Varnelo Dovevirorazedozerivid";
+
+INT_PTR CALLBACK PageDialogProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_INITDIALOG) lParam = reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam;
+    return CommonDialogProc(handle, message, wParam, lParam);
+}
+
+int CALLBACK PropertySheetPreCreate(HWND, UINT message, LPARAM lParam) noexcept {
+    if (message == PSCB_PRECREATE && lParam != 0) {
+        SetDialogTemplateFontSize(*reinterpret_cast<DLGTEMPLATE*>(lParam), DialogFontPointSize());
+    }
+    return 0;
+}
+
+int CALLBACK WizardSheetCallback(HWND sheet, UINT message, LPARAM) noexcept {
+    if (message == PSCB_INITIALIZED && IsVistaOrLater()) NativeWindow(sheet).ChangeExtendedStyle(0, WS_EX_CONTEXTHELP);
+    return 1;
+}
+
+/// One pixel of the window colour, which makes the header band plain.
+UniqueBitmap PlainHeaderBitmap() {
+    const COLORREF color = GetSysColor(COLOR_WINDOW);
+    const RGBQUAD pixel = {GetBValue(color), GetGValue(color), GetRValue(color)};
+    return UniqueBitmap(CreateBitmap(1, 1, 1, 32, &pixel));
+}
+
+bool IsControlColorMessage(UINT message) {
+    return message == WM_CTLCOLORBTN || message == WM_CTLCOLORDLG || message == WM_CTLCOLORSTATIC;
+}
+
+}  // namespace
+
+void PropertyPage::Activate() {
+    const NativeWindow sheet = Parent();
+    const LRESULT index = sheet.Send(PSM_HWNDTOINDEX, Handle());
+    const auto current = reinterpret_cast<HWND>(sheet.Send(PSM_GETCURRENTPAGEHWND));
+    if (index >= 0 && current != Handle()) sheet.Send(PSM_SETCURSEL, index);
+}
+
+void PropertyPage::ShowPageBalloon(ItemId id, const WideString& text, const WideString& title) {
+    Activate();
+    ShowBalloonTip(id, text, title, TTI_WARNING);
+}
+
+void PropertyPage::End(int) {
+    Parent().Post(PSM_PRESSBUTTON, PSBTN_CANCEL);
+}
+
+bool PropertyPage::IsThemed() {
+    if (!themed_) themed_ = AreVisualStylesActive();
+    return *themed_;
+}
+
+std::optional<LRESULT> PropertyPage::OnSheetNotification(UINT code) {
+    switch (code) {
+        case PSN_SETACTIVE:
+            OnSetActive();
+            UpdateControls();
+            return 0;
+        case PSN_KILLACTIVE:
+            OnKillActive();
+            return FALSE;
+        case PSN_APPLY:
+            return OnOK() ? PSNRET_NOERROR : PSNRET_INVALID;
+        case PSN_QUERYCANCEL:
+            return !OnCancel();
+        case PSN_HELP:
+            OnHelp();
+            return 0;
+        default:
+            return std::nullopt;
+    }
+}
+
+LRESULT PropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Enter and Escape belong to the sheet.
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return Handled;
+    if (message == WM_ENABLE) Sheet().Enable(wParam != 0);
+    if (message == WM_THEMECHANGED) themed_.reset();
+    if (message == WM_NOTIFY) {
+        if (const auto answer = OnSheetNotification(reinterpret_cast<const NMHDR*>(lParam)->code))
+            return Reply(*answer);
+    }
+    if (IsControlColorMessage(message) && IsThemed()) {
+        const LRESULT own = DispatchToHandlers(message, wParam, lParam);
+        return own != NotHandled ? own : ThemedControlColor(reinterpret_cast<HDC>(wParam));
+    }
+    return Dialog::WindowProc(message, wParam, lParam);
+}
+
+NativeWindow WizardPageDialog::Sheet() const {
+    // An Aero wizard nests its pages deeper than the older kind.
+    return Root();
+}
+
+void WizardPageDialog::SetWizardButtons(DWORD buttons) {
+    buttons_ = buttons;
+    if (IsVisible()) Parent().Post(PSM_SETWIZBUTTONS, 0, buttons);
+}
+
+void WizardPageDialog::SetWizardCancelText(const WideString& text) {
+    if (IsVistaOrLater()) Parent().Send(SetButtonTextMessage, WizardCancelButton, text.c_str());
+    DialogItems(Sheet()).SetDlgItemString(IDCANCEL, text);
+}
+
+std::optional<LRESULT> WizardPageDialog::OnSheetNotification(UINT code) {
+    constexpr LRESULT StayOnPage = -1;
+    if (code == PSN_WIZNEXT || code == PSN_WIZFINISH) return OnOK() ? 0 : StayOnPage;
+    if (code == PSN_SETACTIVE) Parent().Post(PSM_SETWIZBUTTONS, 0, buttons_);
+    return PropertyPage::OnSheetNotification(code);
+}
+
+LRESULT WizardPageDialog::ThemedControlColor(HDC dc) {
+    if (!IsVistaOrLater()) return NotHandled;
+    SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+LRESULT WizardPageDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HELP && !hasHelp_) return Handled;
+    // The sheet sizes a page after creating it.
+    if (message == WM_SIZE) UpdateLayout();
+    return PropertyPage::WindowProc(message, wParam, lParam);
+}
+
+DialogTemplate PropertySheetPages::EmptyPage(SIZE sizeDlu, const WideString& caption) {
+    return DialogTemplate({WS_CHILD | WS_CAPTION | DS_3DLOOK, WS_EX_CONTROLPARENT, sizeDlu, caption});
+}
+
+bool PropertySheetPages::RunSheet(PROPSHEETHEADERW header) const {
+    std::vector<PROPSHEETPAGEW> records;
+    for (const Page& page : pages_) {
+        PROPSHEETPAGEW& record = records.emplace_back();
+        record.dwSize = sizeof record;
+        record.dwFlags = PSP_DLGINDIRECT | page.flags;
+        record.pResource = page.dialogTemplate.Get();
+        record.pszTitle = record.pszHeaderTitle = page.title.c_str();
+        record.pszHeaderSubTitle = page.subtitle.c_str();
+        record.pfnDlgProc = PageDialogProc;
+        record.lParam = reinterpret_cast<LPARAM>(static_cast<Window*>(page.object));
+    }
+    header.dwSize = sizeof header;
+    header.dwFlags |= PSH_PROPSHEETPAGE | PSH_HASHELP | PSH_USEICONID | PSH_USECALLBACK;
+    header.hInstance = GetModuleHandleW(nullptr);
+    header.pszIcon = MAKEINTRESOURCEW(ProgramIconId);
+    header.nPages = static_cast<UINT>(records.size());
+    header.ppsp = records.data();
+    RegisterPaintedControlClass();
+    return !records.empty() && PropertySheetW(&header) > 0;
+}
+
+void TabbedSheet::Add(PropertyPage& page, const WideString& title, SIZE sizeDlu) {
+    pages_.push_back({&page, EmptyPage(sizeDlu), title, {}, PSP_HASHELP | PSP_USETITLE});
+}
+
+bool TabbedSheet::AddFromResource(PropertyPage& page, int resourceId, const WideString& title) {
+    const auto resource = DialogTemplate::FromResource(resourceId);
+    if (!resource) return false;
+    pages_.push_back({&page, *resource, title, {}, DWORD{PSP_HASHELP} | (title.empty() ? 0 : PSP_USETITLE)});
+    return true;
+}
+
+bool TabbedSheet::Run(HWND owner, const WideString& caption, int startPage) const {
+    PROPSHEETHEADERW header = {};
+    header.dwFlags = PSH_NOAPPLYNOW;
+    header.hwndParent = owner;
+    header.pszCaption = caption.c_str();
+    header.nStartPage = static_cast<UINT>(startPage);
+    header.pfnCallback = PropertySheetPreCreate;
+    return RunSheet(header);
+}
+
+void WizardSheet::AddWizardPage(WizardPageDialog& page, const WideString& title, const WideString& subtitle,
+                                SIZE sizeDlu) {
+    const DWORD flags = PSP_USEHEADERTITLE | PSP_USEHEADERSUBTITLE | (page.HasHelp() ? PSP_HASHELP : 0);
+    pages_.push_back({&page, EmptyPage(sizeDlu), title, subtitle, flags, sizeDlu});
+}
+
+bool WizardSheet::Run(HWND owner, const WideString& caption) {
+    if (pages_.empty()) return false;
+    const auto wizardPage = [](const Page& page) { return static_cast<WizardPageDialog*>(page.object); };
+    wizardPage(pages_.front())->SetWizardButtons(PSWIZB_NEXT);
+    wizardPage(pages_.back())->SetWizardButtons(PSWIZB_FINISH | (pages_.size() > 1 ? PSWIZB_BACK : 0));
+
+    OwnedWindow hiddenOwner;
+    if (!owner && IsWindows10OrLater()) {
+        hiddenOwner.Reset(CreateWindowW(WC_BUTTONW, L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+    }
+    const UniqueBitmap headerBitmap = PlainHeaderBitmap();
+    const WideString title = caption.empty() ? ProductDescription : caption;
+    // The older kind of wizard takes its caption from the page in front.
+    for (Page& page : pages_) page.dialogTemplate = EmptyPage(page.sizeDlu, title);
+
+    PROPSHEETHEADERW header = {};
+    const bool aero = IsVistaOrLater() && !IsRunningUnderWine();
+    header.dwFlags = PSH_HEADER | PSH_USEHBMHEADER | (aero ? AeroWizardFlag | PSH_WIZARD : PSH_WIZARD97);
+    header.hwndParent = owner ? owner : hiddenOwner.Handle();
+    header.pszCaption = title.c_str();
+    header.hbmHeader = headerBitmap.get();
+    header.pfnCallback = WizardSheetCallback;
+    return RunSheet(header);
+}
+
+}  // namespace vesk

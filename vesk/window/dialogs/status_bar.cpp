@@ -1,0 +1,141 @@
+#include "vesk/window/status_bar.h"
+
+#include <algorithm>
+
+#include "vesk/window/theme.h"
+
+namespace vesk {
+namespace {
+
+constexpr int ProgressRange = 100;
+constexpr int ChildPadding = 5;
+
+}  // namespace
+
+void StatusBarPanel::Create(Window& owner) {
+    constexpr DWORD BarStyle = WS_VISIBLE | WS_CLIPCHILDREN | SBARS_TOOLTIPS | SBARS_SIZEGRIP | CCS_NOMOVEY;
+    bar_.Reset(owner.CreateChildControl(NoItem, STATUSCLASSNAMEW, {}, BarStyle));
+    SubclassControl(bar_, [](const SubclassMessage& message) {
+        const bool fromChild = message.id == WM_COMMAND || message.id == WM_HSCROLL || message.id == WM_DRAWITEM;
+        if (!fromChild) return message.Forward();
+        return NativeWindow(message.window).Parent().Send(message.id, message.wParam, message.lParam);
+    });
+    // Makes the bar take its natural height.
+    bar_.Send(WM_SIZE);
+}
+
+void StatusBarPanel::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    bar_.Show(enabled);
+}
+
+void StatusBarPanel::SetParts(const std::vector<int>& rightEdges) {
+    bar_.Send(SB_SETPARTS, rightEdges.size(), rightEdges.data());
+}
+
+void StatusBarPanel::SetText(int part, const WideString& text) {
+    bar_.Send(SB_SETTEXTW, part, text.c_str());
+}
+
+WideString StatusBarPanel::GetText(int part) const {
+    WideString text(LOWORD(bar_.Send(SB_GETTEXTLENGTHW, part)), L'\0');
+    bar_.Send(SB_GETTEXTW, part, text.data());
+    return text;
+}
+
+int StatusBarPanel::TextWidth() const {
+    std::vector<int> edges(bar_.Send(SB_GETPARTS));
+    if (edges.size() <= 1) return bar_.MeasureText(GetText(0));
+    bar_.Send(SB_GETPARTS, edges.size(), edges.data());
+    return std::ranges::max(edges);
+}
+
+void StatusBarPanel::CreateProgress(int part) {
+    if (!progress_.Exists()) progress_ = Bar().CreateChildControl(NoItem, PROGRESS_CLASSW, {}, WS_VISIBLE);
+    progressPart_ = part;
+    progressMaxWidth_.reset();
+}
+
+void StatusBarPanel::CreateRightAlignedProgress(int maxWidth) {
+    CreateProgress();
+    progressMaxWidth_ = maxWidth;
+}
+
+void StatusBarPanel::SetProgress(double fraction) {
+    const double percent = std::clamp(fraction, 0.0, 1.0) * ProgressRange;
+    progress_.Send(PBM_SETPOS, static_cast<int>(percent));
+    progress_.Show(percent < ProgressRange - 1);
+}
+
+void StatusBarPanel::HostZoom(int part, const StatusZoomParts& parts) {
+    zoomPart_ = part;
+    zoom_ = parts;
+}
+
+void StatusBarPanel::SetZoom(int value) {
+    zoom_.slider.SetPos(value);
+    zoom_.label.SetText(std::to_wstring(GetZoom()));
+}
+
+void StatusBarPanel::HostChild(int part, HWND child) {
+    extraPart_ = part;
+    extra_ = child;
+}
+
+std::optional<ItemRect> StatusBarPanel::PartRect(int part) const {
+    RECT rect = {};
+    if (!bar_.Send(SB_GETRECT, part, &rect)) return std::nullopt;
+    return ItemRect::From(rect);
+}
+
+ItemRect StatusBarPanel::Layout(const ItemRect& area) {
+    if (!enabled_ || !bar_.Exists()) return area;
+    const int height = bar_.ScreenRect().height;
+    const ItemRect bar = {area.x, area.Bottom() - height, area.width, height};
+    bar_.Move(bar);
+
+    const bool themed = AreVisualStylesActive();
+    PlaceProgress(bar, themed);
+    PlaceZoom(height, themed);
+    if (const auto part = PartRect(extraPart_)) extra_.Move(part->Inset(ChildPadding, 0));
+    return {area.x, area.y, area.width, area.height - height};
+}
+
+void StatusBarPanel::PlaceProgress(const ItemRect& bar, bool themed) const {
+    if (!progress_.Exists()) return;
+    const auto centred = [&](int x, int width, int height) {
+        progress_.Move({x, (bar.height - height) / 2, width, height});
+    };
+    if (progressMaxWidth_) {
+        constexpr int GripRoom = 20;
+        constexpr int LeastHeight = 5;
+        const int room = bar.width - TextWidth() - bar_.DialogUnitWidth() - GripRoom;
+        const int width = std::clamp(room, 0, *progressMaxWidth_);
+        const int slim = bar.height - 2 * ChildPadding;
+        centred(std::max(bar.width - width - GripRoom, 0), width, slim < LeastHeight ? bar.height : slim);
+    } else if (const auto part = PartRect(progressPart_)) {
+        centred(part->x, part->width, themed ? bar.height * 3 / 4 : bar.height);
+    }
+}
+
+void StatusBarPanel::PlaceZoom(int height, bool themed) const {
+    constexpr float SliderColumns = 25;
+    constexpr float ThumbColumns = 2.5f;
+    constexpr int LabelSlack = 2;
+    const auto part = PartRect(zoomPart_);
+    if (!part || !zoom_.slider.Exists()) return;
+
+    int right = part->Right() - bar_.DialogUnitWidth();
+    const auto placeLeftwards = [&](const NativeWindow& child, int width, int top, int childHeight) {
+        right -= width;
+        child.Move({right, top, width, childHeight});
+    };
+    placeLeftwards(zoom_.zoomIn, zoom_.buttonWidth, 0, height);
+    placeLeftwards(zoom_.slider, bar_.ColumnsToPixels(SliderColumns), part->y + 1, themed ? height : height - 2);
+    placeLeftwards(zoom_.zoomOut, zoom_.buttonWidth, 0, height);
+    right -= ChildPadding;
+    placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, 0, height);
+    zoom_.slider.Send(TBM_SETTHUMBLENGTH, bar_.ColumnsToPixels(ThumbColumns));
+}
+
+}  // namespace vesk
