@@ -30,6 +30,11 @@ UniqueBitmap RasterImageToDib(const RasterImage& image);
 RasterImage BitmapToRasterImage(HBITMAP bitmap);
 UniqueIcon RasterImageToIcon(const RasterImage& image);
 
+/// A Bgra32 copy in another size, in which transparent pixels lend no colour to their neighbours. Meant for icons.
+RasterImage ResampleWithAlpha(const RasterImage& source, int width, int height);
+/// A half-transparent grey copy.
+RasterImage MakeDisabledImage(const RasterImage& image);
+
 /// A bitmap with straight alpha, or an 8-bit one whose light grey is transparent, made ready for AlphaBlend. Others are
 /// returned as they are.
 UniqueBitmap PremultiplyAlpha(UniqueBitmap bitmap);

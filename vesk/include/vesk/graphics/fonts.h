@@ -10,7 +10,7 @@
 #include "vesk/graphics/text_format.h"
 
 // Measuring needs no window, may be done on any thread and is cached. Results are in world units for a font in world
-// units and in pixels (96 to the inch) for any other. They scale exactly with the font size, however small that is.
+// units and in screen pixels for any other. They scale exactly with the font size, however small that is.
 // An unknown face is measured and drawn in a sans-serif one.
 
 namespace vesk {
@@ -29,12 +29,9 @@ FontMetrics GetFontMetrics(const FontSpec& font);
 /// The cell ascent in the unit of the font's own size.
 float FontAscent(const FontSpec& font);
 
-/// The box that the text fills, trailing spaces included; zero for an empty text.
+/// The box that the text fills, typographic text with its trailing spaces; zero for an empty text.
 SizeF MeasureString(std::wstring_view text, const FontSpec& font, TextSpacing spacing = TextSpacing::Typographic,
                     float wrapWidth = UnlimitedWidth);
-
-/// The first `count` characters of a text, a surrogate pair counting as one.
-std::wstring_view FirstCharacters(std::wstring_view text, size_t count);
 
 /// Appends the outlines of the text as DrawText would place it in the rectangle. Fill them with FillMode::Winding.
 void AddTextToPath(GraphicsPath& path, std::wstring_view text, const FontSpec& font, const RectF& rect,

@@ -94,8 +94,6 @@ private:
     Outline& Edit();
     void ConnectTo(PointF point);
     bool ResumeFigure();
-    template <class Map>
-    void MapPoints(const Map& map);
 
     std::shared_ptr<Outline> outline_;
     FillMode fillMode_ = FillMode::Alternate;

@@ -29,6 +29,8 @@ struct Paint {
 
     /// The gradient's colour at an offset from 0 to 1. There must be a stop.
     Color ColorAt(float offset) const;
+    /// The stops in rising order from exactly 0 to exactly 1. There must be a stop.
+    std::vector<GradientStop> CompleteStops() const;
 
     PaintKind kind = PaintKind::None;
     Color color{};

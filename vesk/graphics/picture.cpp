@@ -1,0 +1,129 @@
+#include "vesk/graphics/picture.h"
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "renderer.h"
+#include "vesk/graphics/bitmaps.h"
+#include "vesk/image/image_loading.h"
+
+namespace vesk {
+namespace {
+
+/// What is added to a picture's number for its resource at 100, 150 and 200 %.
+constexpr std::array ResourceOffsets{0, 10000, 20000};
+/// Larger requests are drawn from a picture of this many pixels a side, so that the cache stays small.
+constexpr int LargestCachedSide = 1024;
+
+/// A picture in one size and look. The handles are made when they are first asked for.
+struct SizedPicture {
+    RasterImage image;
+    UniqueBitmap bitmap;
+    UniqueIcon icon;
+};
+
+class PictureCache {
+public:
+    /// Runs `use` on the cache while no other thread does.
+    template <class Use>
+    static decltype(auto) With(const Use& use) {
+        static std::mutex mutex;
+        static PictureCache cache;
+        const std::scoped_lock lock(mutex);
+        return use(cache);
+    }
+
+    const RasterImage& Stored(Picture picture, int resourceOffset) {
+        const int id = static_cast<int>(picture) + resourceOffset;
+        const auto [entry, isNew] = stored_.try_emplace(id);
+        if (isNew && picture != Picture::None) {
+            entry->second = LoadImageFromResource(MAKEINTRESOURCEW(id));
+        }
+        return entry->second;
+    }
+
+    SizedPicture& Sized(Picture picture, int width, int height, PictureLook look) {
+        const auto [entry, isNew] = sized_.try_emplace({picture, width, height, look});
+        if (isNew) {
+            RasterImage image = ResampleWithAlpha(BestSource(picture, width, height), width, height);
+            entry->second.image = look == PictureLook::Disabled ? MakeDisabledImage(image) : std::move(image);
+        }
+        return entry->second;
+    }
+
+private:
+    /// The one of exactly that size, or else the largest, which resamples best.
+    const RasterImage& BestSource(Picture picture, int width, int height) {
+        const RasterImage* best = &Stored(picture, ResourceOffsets.front());
+        for (const int offset : ResourceOffsets) {
+            if (best->Info().Size() != PixelSize{width, height} && Stored(picture, offset).IsValid()) {
+                best = &Stored(picture, offset);
+            }
+        }
+        return *best;
+    }
+
+    std::map<int, RasterImage> stored_;
+    std::map<std::tuple<Picture, int, int, PictureLook>, SizedPicture> sized_;
+};
+
+/// The handle in `slot` of a cached picture, made from its image on first use.
+template <class Handle>
+auto CachedHandle(Picture picture, int width, int height, PictureLook look, Handle SizedPicture::*slot,
+                  Handle (*make)(const RasterImage&)) {
+    return PictureCache::With([&](PictureCache& cache) {
+        SizedPicture& sized = cache.Sized(picture, width, height, look);
+        if (!(sized.*slot)) {
+            sized.*slot = make(sized.image);
+        }
+        return (sized.*slot).get();
+    });
+}
+
+}  // namespace
+
+SIZE PictureSize(Picture picture, int dotsPerInch) {
+    const PixelSize size =
+        PictureCache::With([&](PictureCache& cache) { return cache.Stored(picture, 0).Info().Size(); });
+    return {MulDiv(size.width, dotsPerInch, USER_DEFAULT_SCREEN_DPI),
+            MulDiv(size.height, dotsPerInch, USER_DEFAULT_SCREEN_DPI)};
+}
+
+const RasterImage& PictureImage(Picture picture, int width, int height, PictureLook look) {
+    return *PictureCache::With([&](PictureCache& cache) { return &cache.Sized(picture, width, height, look).image; });
+}
+
+HBITMAP PictureBitmap(Picture picture, int width, int height, PictureLook look) {
+    return CachedHandle(picture, width, height, look, &SizedPicture::bitmap, RasterImageToDib);
+}
+
+HICON PictureIcon(Picture picture, int width, int height, PictureLook look) {
+    return CachedHandle(picture, width, height, look, &SizedPicture::icon, RasterImageToIcon);
+}
+
+void DrawPicture(HDC dc, Picture picture, int x, int y, int width, int height, PictureLook look) {
+    AlphaBlendBitmap(dc, PictureBitmap(picture, width, height, look), x, y);
+}
+
+void DrawPicture(GraphicsContext& context, Picture picture, const RectF& rect, PictureLook look, float opacity) {
+    const Matrix4& transform = context.GetTransform();
+    const PointF scale = transform.ScaleFactors();
+    const int width = RoundFloat(rect.Width() * scale.x);
+    const int height = RoundFloat(rect.Height() * scale.y);
+    const RasterImage& image =
+        PictureImage(picture, std::min(width, LargestCachedSide), std::min(height, LargestCachedSide), look);
+
+    const SavedGraphicsState saved(context);
+    RectF place = rect;
+    if (IsAxisAligned(transform) && transform.m[0] > 0 && transform.m[5] > 0) {
+        // On whole pixels the picture stays as sharp as it was drawn.
+        const PointF corner = transform.TransformPoint(rect.TopLeft());
+        place = RectF::FromSize(std::round(corner.x), std::round(corner.y), static_cast<float>(width),
+                                static_cast<float>(height));
+        context.SetTransform({});
+    }
+    context.DrawRasterImage(image, place.left, place.top, place.Width(), place.Height(), opacity);
+}
+
+}  // namespace vesk
