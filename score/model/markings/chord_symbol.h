@@ -10,7 +10,7 @@
 
 namespace varnelo {
 
-enum class ChordDisplay : uint8_t { None = 0, Name = 1, Diagram = 2, AddEntry = 0x80 };
+enum class ChordDisplay : uint8_t { None = 0, Name = 1, Diagram = 2, TallBox = 4, AddEntry = 0x80 };
 VESK_FLAGS(ChordDisplay);
 
 /// A chord's name and its fingering grid.

@@ -1,0 +1,76 @@
+#include "score/engrave/objects/lines/curve_objects.h"
+
+#include "score/engrave/symbols/score_text.h"
+
+namespace varnelo {
+namespace {
+
+constexpr float CurveReach = 0.03f;
+constexpr float LetterSize = 0.35f;
+
+Bezier CurveBetween(const LinkAnchor& start, const LinkAnchor& end) {
+    return ControlPointsFromOffsets(AnchorPoint(start), {start.curveT, start.curveH}, AnchorPoint(end),
+                                    {end.curveT, end.curveH});
+}
+
+RectF CrescentBounds(const Bezier& curve) {
+    return BoundingBox(curve).Inflated(ThinLineWidth / 2, CurveReach);
+}
+
+bool HitsCurve(const HitProbe& probe, const Bezier& curve) {
+    return probe.IsIn(CrescentBounds(curve)) && probe.IsNearCurve(curve, CurveReach);
+}
+
+}  // namespace
+
+void SlurObject::LayOutBetween(const LinkAnchor& start, const LinkAnchor& end) {
+    curve_ = CurveBetween(start, end);
+    SetRect(CrescentBounds(curve_), StaffSizeOf(GetEvent()));
+}
+
+bool SlurObject::IsHit(const HitProbe& probe) const {
+    return HitsCurve(probe, curve_);
+}
+
+void TieObject::SetArc(float length, float height) {
+    const float bulge = Element().direction == Placement::Below ? height : -height;
+    curve_ = {{{0, 0}, {length / 4, bulge}, {3 * length / 4, bulge}, {length, 0}}};
+}
+
+void TieObject::Layout() {
+    SetRect(CrescentBounds(curve_), StaffSizeOf(GetEvent()));
+}
+
+bool TieObject::IsHit(const HitProbe& probe) const {
+    return HitsCurve(probe, curve_);
+}
+
+void StringArticulationElement::LayOutBetween(const LinkAnchor& start, const LinkAnchor& end) {
+    curve_ = CurveBetween(start, end);
+    letterBox_ = {};
+    if (Element().showSymbol) {
+        const SizeF size = MeasureText(L"H", DefaultTextFont(LetterSize));
+        const auto [high, low] = std::minmax(curve_[1].y, curve_[2].y);
+        const Placement side = Element().direction;
+        const float bottom = side == Placement::Above ? high : low + (side == Placement::Below ? LetterSize : 0);
+        const float middle = (curve_.front().x + curve_.back().x) / 2;
+        letterBox_ = {middle - size.width / 2, bottom - size.height, middle + size.width / 2, bottom};
+    }
+    RectF rect = CrescentBounds(curve_);
+    rect.UnionInPlace(letterBox_);
+    SetRect(rect, StaffSizeOf(GetEvent()));
+}
+
+void StringArticulationElement::Paint(const Painter& painter) const {
+    painter.Crescent(curve_);
+    if (!letterBox_.IsEmpty()) {
+        painter.Text(Element().kind == StringArticulationKind::HammerOn ? L"H" : L"P", DefaultTextFont(LetterSize),
+                     letterBox_, TextAlign::Centre);
+    }
+}
+
+bool StringArticulationElement::IsHit(const HitProbe& probe) const {
+    return HitsCurve(probe, curve_) || probe.IsIn(letterBox_);
+}
+
+}  // namespace varnelo
