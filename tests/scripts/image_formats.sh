@@ -16,14 +16,16 @@ convert "$dir/colour.png" -monochrome "$dir/mono.png"
 convert "$dir/colour.png" -colors 13 -depth 8 "$dir/few.png"
 convert "$dir/colour.png" -colors 200 -depth 8 "$dir/many.png"
 
-# check SOURCE TARGET TOLERANCE: converts with scoretool; no channel may differ by more than TOLERANCE of 255.
+# check SOURCE TARGET TOLERANCE [FRAME]: converts with scoretool; no channel may differ by more than TOLERANCE of 255.
+# FRAME is the one to compare of the target. The merged image of a PSD file is taken as it stands.
 check() {
     local source=$dir/$1 target=$dir/$2 worst=none
     if "$scoretool" image "$source" "$target"; then
-        for file in "$source" "$target"; do
-            convert -define psd:alpha-unblend=off "$file[0]" -auto-orient -colorspace sRGB -depth 8 "rgba:$file.rgba" || true
+        for frame in "${source}[0]" "${target}[${4:-0}]"; do
+            convert -define psd:alpha-unblend=off "$frame" -auto-orient -colorspace sRGB -depth 8 \
+                "rgba:${frame%[*}.rgba" || true
         done
-        worst=$(compare -metric PAE -size "$(identify -format '%[fx:w*4]x%h' "$source[0]")" -depth 8 \
+        worst=$(compare -metric PAE -size "$(identify -format '%[fx:w*4]x%h' "${source}[0]")" -depth 8 \
             "gray:$source.rgba" "gray:$target.rgba" null: 2>&1 | sed -nE 's/.*\(([0-9.e-]+)\)$/\1/p' || true)
     fi
     if ! awk -v worst="$worst" -v limit="$3" 'BEGIN { exit !(worst ~ /^[0-9]/ && worst * 255 < limit + 0.5) }'; then
@@ -72,7 +74,6 @@ grey    plain.pgm       0 -compress none
 colour  16.ppm          0 -depth 16
 colour  plain.ppm       0 -compress none
 grey    grey.psd        0
-many    map.psd         0 -type Palette
 colour  16.psd          0 -depth 16
 colour  cmyk.psd        2 -colorspace CMYK
 alpha   rle.psd         0 -compress RLE
@@ -84,9 +85,11 @@ mono    1.wbmp          0
 END
 
 for type in bmp pcx png ppm psd ras tga tif; do check colour.png "ours.$type" 0; done
-for type in png psd tga tif; do check alpha.png "ours-alpha.$type" 0; done
+for type in png tga tif; do check alpha.png "ours-alpha.$type" 0; done
+check alpha.png ours-layer.psd 0 1
 check few.png ours-few.tga 0
-check few.png ours-few.gif 48
+check few.png ours-few.gif 0
+check colour.png ours.gif 26
 check grey.png ours-grey.jpg 48
 check mono.png ours-mono.wbmp 0
 

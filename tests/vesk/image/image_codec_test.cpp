@@ -68,6 +68,13 @@ ByteString PsdFile(int channels, int width, int depth, int mode, std::string_vie
            Words(std::endian::big, {1, width, depth << 16 | mode, 0, 0, 0}) + Hex(rest);
 }
 
+/// Two pixels, which select a red and a blue entry.
+ByteString IndexedPsdFile() {
+    ByteString palette(768, '\0');
+    palette[1] = palette[512 + 2] = '\xFF';
+    return PsdFile(1, 2, 8, 2, "0000 0102").replace(26, 4, Words(std::endian::big, {768}) + palette);
+}
+
 struct Sample {
     const char* name;
     ImageType type;
@@ -122,6 +129,7 @@ std::vector<Sample> Samples() {
 
         {"packed grey and alpha", Psd, PsdFile(2, 2, 8, 1, "0001 0000 0000 80 FF11 012233"), {0x22111111, 0x33111111}},
         {"inks", Psd, PsdFile(4, 2, 8, 4, "0000 FFFF FFFF 00FF FF00"), {R | G, K}},
+        {"indexed", Psd, IndexedPsdFile(), {R, B}},
         {"bitmap mode", Psd, PsdFile(1, 8, 1, 0, "0000 FF")},
 
         {"bits", Wbmp, Hex("0000 8002 01 80"), {W, K}},
@@ -171,6 +179,24 @@ TEST(ImageCodecs, LosslessTypesKeepEveryRgbFormat) {
             image.WriteRow(1, std::vector(290, Color{200, 201, 202}));
             EXPECT_EQ(PixelsOf(LoadImageFromMemory(type, SaveImageToMemory(image, type))), PixelsOf(image))
                 << static_cast<int>(type) << " from " << static_cast<int>(format);
+        }
+    }
+}
+
+TEST(ImageCodecs, GdiPlusTakesEveryRgbFormatAndSurvivesCutFiles) {
+    for (const ImageType type : {Gif, Jpeg, Png, Tiff}) {
+        ByteBuffer file;
+        for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Argb1555, Xrgb1555, Rgba32, Rgb24}) {
+            RasterImage image(format, 5, 3);
+            image.FillColour(colors::White);
+            file = SaveImageToMemory(image, type);
+            EXPECT_EQ(PixelsOf(LoadImageFromMemory(type, file)), Argbs(15, W))
+                << static_cast<int>(type) << " from " << static_cast<int>(format);
+        }
+        for (size_t length = 0; length < file.size(); ++length) {
+            const Argbs pixels = PixelsOf(LoadImageFromMemory(type, ByteSpan(file).first(length)));
+            ASSERT_TRUE(pixels.empty() || pixels == Argbs(15, W))
+                << static_cast<int>(type) << " cut at " << length << " of " << file.size();
         }
     }
 }

@@ -1,7 +1,9 @@
 #include "../gdi/gdiplus_api.h"
 #include "codecs.h"
+#include "indexed_image.h"
 #include "tiff_file_writer.h"
 #include "vesk/core/com_stream.h"
+#include "vesk/core/system_info.h"
 #include "vesk/image/image_operations.h"
 
 namespace vesk {
@@ -45,32 +47,49 @@ bool Save(const GdiPlusBitmap& bitmap, const ComPtr<IStream>& stream, std::wstri
            flat::GdipSaveImageToStream(bitmap.get(), stream.get(), &*encoder, parameters) == Gdiplus::Ok;
 }
 
-TaskResult EncodeWithGdiPlus(TaskContext& task, const RasterImage& image, ByteSink& sink, std::wstring_view format,
+TaskResult EncodeWithGdiPlus(TaskContext& task, const GdiPlusBitmap& bitmap, ByteSink& sink, std::wstring_view format,
                              const Gdiplus::EncoderParameters* parameters = nullptr) {
     if (task.IsCancelled()) return TaskResult::Cancelled;
-    if (!Save(WrapAsGdiPlusBitmap(image), MakeComStream(sink), format, parameters)) return TaskResult::Failed;
+    if (!Save(bitmap, MakeComStream(sink), format, parameters)) return TaskResult::Failed;
     task.SetProgress(1);
     return TaskResult::Done;
+}
+
+GdiPlusBitmap WrapIndexed(const IndexedImage& image) {
+    std::vector<uint32_t> palette = {0, static_cast<uint32_t>(image.palette.size())};  // Flags and count, then entries.
+    for (const Color colour : image.palette) palette.push_back(colour.Argb());
+    GdiPlusBitmap bitmap = ShareWithGdiPlus(image.indices);
+    if (flat::GdipSetImagePalette(bitmap.get(), reinterpret_cast<Gdiplus::ColorPalette*>(palette.data())) !=
+        Gdiplus::Ok) {
+        bitmap.reset();
+    }
+    return bitmap;
 }
 
 }  // namespace
 
 TaskResult EncodeGif(TaskContext& task, const EncodeRequest& request) {
-    return EncodeWithGdiPlus(task, request.image, request.sink, L"GIF");
+    // Wine's encoder cannot reduce colours: it writes a file without pixels and reports success.
+    if (IsRunningUnderWine()) {
+        const IndexedImage indexed = ReduceToPalette(FlattenToBgr24(request.image, colors::White));
+        return EncodeWithGdiPlus(task, WrapIndexed(indexed), request.sink, L"GIF");
+    }
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"GIF");
 }
 
 TaskResult EncodeJpeg(TaskContext& task, const EncodeRequest& request) {
     const EncoderParameter quality(QualityParameter, request.options.jpegQuality);
-    return EncodeWithGdiPlus(task, request.image, request.sink, L"JPEG", quality.Get());
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"JPEG", quality.Get());
 }
 
 TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
     const PngSaveOptions& options = request.options.png;
     if (AsksForPalette(options.paletteSize)) return TaskResult::Failed;
     if (!options.keepAlpha && request.image.Format() == PixelFormat::Bgra32) {
-        return EncodeWithGdiPlus(task, FlattenToBgr24(request.image, options.background), request.sink, L"PNG");
+        const RasterImage flattened = FlattenToBgr24(request.image, options.background);
+        return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(flattened), request.sink, L"PNG");
     }
-    return EncodeWithGdiPlus(task, request.image, request.sink, L"PNG");
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"PNG");
 }
 
 TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request) {
