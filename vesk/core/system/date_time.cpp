@@ -130,12 +130,12 @@ TimeValue GetBuildTime() {
 
 WideString FormatDateText(TimeValue time) {
     const auto local = ToLocalTime(time);
-    return time != 0 && local ? Format(L"%.4d-%.2d-%.2d", local->year, local->month, local->day) : L"";
+    return time != 0 && local ? Format(L"%.4d-%.2d-%.2d", local->year, local->month, local->day) : WideString();
 }
 
 WideString FormatTimeText(TimeValue time) {
     const auto local = ToLocalTime(time);
-    return time != 0 && local ? Format(L"%.2d:%.2d:%.2d", local->hour, local->minute, local->second) : L"";
+    return time != 0 && local ? Format(L"%.2d:%.2d:%.2d", local->hour, local->minute, local->second) : WideString();
 }
 
 std::optional<TimeValue> ParseDateTimeText(std::wstring_view date, std::wstring_view time) {

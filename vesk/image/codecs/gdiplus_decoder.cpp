@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "../components/camera_raw.h"
 #include "../gdi/gdiplus_api.h"
