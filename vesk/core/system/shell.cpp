@@ -30,12 +30,6 @@ bool OpenFolderInExplorer(const WideString& folder) {
            (IsRunningUnderWine() && Execute(nullptr, L"explorer.exe", QuoteArgument(folder).c_str()));
 }
 
-std::optional<POINT> GetCursorScreenPos() {
-    CURSORINFO cursor{};
-    cursor.cbSize = sizeof cursor;
-    return GetCursorInfo(&cursor) ? std::optional(cursor.ptScreenPos) : std::nullopt;
-}
-
 bool RegisterUrlProtocol(HKEY root, std::wstring_view programPath) {
     const SettingsKey scheme(root, L"Software\\Classes\\orvik.varnelo");
     return scheme.WriteString(L"", Format(L"URL:%s Protocol", ProductName)) &&

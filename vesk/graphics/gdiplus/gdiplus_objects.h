@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../image/gdiplus_api.h"
+#include "../../image/gdi/gdiplus_api.h"
 #include "vesk/core/unique_handle.h"
 #include "vesk/graphics/graphics_path.h"
 #include "vesk/graphics/paint.h"

@@ -11,7 +11,6 @@ namespace vesk {
 /// Opens a file or an address with the program that handles it.
 bool OpenWithShell(std::wstring_view target);
 bool OpenFolderInExplorer(const WideString& folder);
-std::optional<POINT> GetCursorScreenPos();
 
 /// Makes "orvik.varnelo:" addresses start the program, for this user or for the machine.
 [[nodiscard]] bool RegisterUrlProtocol(HKEY root, std::wstring_view programPath);

@@ -1,0 +1,92 @@
+#include "button_painter.h"
+
+#include <vsstyle.h>
+
+#include "../control_drawing.h"
+#include "vesk/core/system_info.h"
+#include "vesk/graphics/bitmaps.h"
+#include "vesk/window/native_window.h"
+#include "vesk/window/theme.h"
+
+namespace vesk {
+namespace {
+
+constexpr COLORREF Grey = RGB(128, 128, 128);
+constexpr COLORREF LightGrey = RGB(200, 200, 200);
+
+void PaintClassicFace(DeviceContext& context, RECT rect, bool pressed, bool hot) {
+    constexpr COLORREF PressedFrame = RGB(0xD1, 0xD1, 0xD1);
+    constexpr COLORREF RaisedFrame = RGB(0x81, 0x82, 0x87);
+    constexpr COLORREF HotOutline = RGB(0xF5, 0xB8, 0x00);
+    const COLORREF light = FaceShade(1.05f);
+    context.FillGradient(rect, GradientDirection::Vertical, light, pressed ? light : FaceShade(0.87f));
+    DrawEdge(context.Dc(), &rect, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    DrawFrame(context, rect, pressed ? PressedFrame : RaisedFrame);
+    if (hot) DrawFrame(context, Inset(rect, 1, 1), HotOutline);
+}
+
+void PaintFace(DeviceContext& context, const NativeWindow& button, const RECT& rect, bool pressed, bool hot) {
+    const int state = pressed ? PBS_PRESSED : hot ? PBS_HOT : PBS_NORMAL;
+    if (!IsVistaOrLater() || !Theme(button, L"BUTTON").DrawBackground(context.Dc(), BP_PUSHBUTTON, state, rect)) {
+        PaintClassicFace(context, rect, pressed, hot);
+    }
+}
+
+void PaintImage(HDC dc, const ButtonLook& look, const RECT& area, bool enabled) {
+    const RECT place = CentredIn(area, look.imageSize.cx, look.imageSize.cy);
+    const UniqueBitmap greyed = enabled || !look.greysImage ? UniqueBitmap() : MakeDisabledCopy(look.image.get());
+    AlphaBlendBitmap(dc, greyed ? greyed.get() : look.image.get(), place.left, place.top);
+}
+
+void PaintDropPart(DeviceContext& context, const RECT& part, bool separated, bool enabled) {
+    const int inset = WidthOf(part) / 5;
+    if (separated)
+        context.FillRectXYWH(enabled ? Grey : LightGrey, part.left, part.top + inset, 1, HeightOf(part) - 2 * inset);
+    DrawDownArrow(context, CentreOf(part), WidthOf(part) / 4, enabled ? GetSysColor(COLOR_BTNTEXT) : Grey);
+}
+
+UINT TextAlignment(DWORD style) {
+    if ((style & BS_CENTER) == BS_LEFT) return DT_LEFT;
+    return (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;
+}
+
+}  // namespace
+
+void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const ButtonLook& look) {
+    const NativeWindow button(item.hwndItem);
+    const HDC dc = context.Dc();
+    const bool enabled = !(item.itemState & ODS_DISABLED);
+    const bool pressed = look.latched || (item.itemState & ODS_SELECTED);
+    const bool hasFace = pressed || look.hot || !look.flat;
+    const LRESULT parentBrush = button.Parent().Send(WM_CTLCOLORSTATIC, dc, item.hwndItem);
+    FillRect(dc, &item.rcItem, parentBrush ? reinterpret_cast<HBRUSH>(parentBrush) : GetSysColorBrush(COLOR_BTNFACE));
+    if (hasFace) PaintFace(context, button, item.rcItem, pressed, look.hot);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+        const RECT focus = Inset(item.rcItem, 2, 2);
+        DrawFocusRect(dc, &focus);
+    }
+
+    RECT content = item.rcItem;
+    content.right -= look.dropPartWidth;
+    if (look.dropPartWidth > 0) {
+        PaintDropPart(context, {content.right, content.top, item.rcItem.right, content.bottom}, hasFace, enabled);
+    }
+    const WideString text = button.GetText();
+    UINT alignment = TextAlignment(button.Style());
+    if (look.image) {
+        const int gap = button.DialogUnitWidth();
+        RECT imageArea = content;
+        if (!text.empty())
+            imageArea = {content.left + 2 * gap, content.top, content.left + 2 * gap + look.imageSize.cx,
+                         content.bottom};
+        PaintImage(dc, look, imageArea, enabled);
+        content.left = imageArea.right + gap;
+        alignment = DT_LEFT;
+    }
+    const SelectedObject font(dc, button.Font());
+    const UINT cues = item.itemState & ODS_NOACCEL ? DT_HIDEPREFIX : 0;
+    DrawLabel(dc, text, content, alignment | cues | DT_SINGLELINE | DT_VCENTER,
+              GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+}
+
+}  // namespace vesk

@@ -1,0 +1,181 @@
+#include "vesk/controls/buttons.h"
+
+#include "../control_state.h"
+#include "button_painter.h"
+#include "vesk/core/system_info.h"
+#include "vesk/graphics/bitmaps.h"
+#include "vesk/graphics/picture.h"
+#include "vesk/window/theme.h"
+
+namespace vesk {
+namespace {
+
+void SendFromButton(const NativeWindow& button, CommandId command) {
+    button.Parent().Send(WM_COMMAND, static_cast<int>(command), button.Handle());
+}
+
+struct ButtonState {
+    static constexpr wchar_t Property[] = L"ButtonState";
+
+    explicit ButtonState(HWND control) : button(control) {}
+
+    LRESULT OnMessage(const SubclassMessage& message) {
+        if (!ownerDrawn) return message.Forward();
+        switch (message.id) {
+            case WM_MOUSEMOVE:
+                if (!look.hot) {
+                    TRACKMOUSEEVENT tracking{sizeof tracking, TME_LEAVE, button, 0};
+                    TrackMouseEvent(&tracking);
+                }
+                [[fallthrough]];
+            case WM_MOUSELEAVE:
+                if (std::exchange(look.hot, message.id == WM_MOUSEMOVE) != (message.id == WM_MOUSEMOVE))
+                    button.InvalidateAll();
+                break;
+            case WM_UPDATEUISTATE:
+                button.InvalidateAll();
+                break;
+            case WM_ERASEBKGND:
+                return 0;
+            case BM_SETSTYLE:
+                return 0;  // A dialog makes the focused button its default, which would end the owner drawing.
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                if (!dropCommand || PointFromParam(message.lParam).x < button.ClientRect().width - look.dropPartWidth) {
+                    // An owner-drawn button would report a second quick click as a double click.
+                    return SubclassMessage{message.window, WM_LBUTTONDOWN, message.wParam, message.lParam}.Forward();
+                }
+                SendFromButton(button, dropCommand);
+                return 0;
+        }
+        return message.Forward();
+    }
+
+    NativeWindow button;
+    ButtonLook look;
+    UniqueIcon icon;  // What the system draws while the button is not owner-drawn.
+    CommandId dropCommand;
+    bool ownerDrawn = false;
+};
+
+HandlerToken OnDrawItem(Window& dialog, ItemId id, std::function<void(DeviceContext&, const DRAWITEMSTRUCT&)> paint) {
+    return dialog.OnMessage(WM_DRAWITEM, [id, paint = std::move(paint)](WPARAM itemId, LPARAM record) {
+        if (static_cast<int>(itemId) != id) return NotHandled;
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(record);
+        MemoryDC buffer(item.hDC, item.rcItem);
+        paint(buffer, item);
+        buffer.Flush();
+        return Handled;
+    });
+}
+
+ButtonState* MakeOwnerDrawn(Window& dialog, ItemId id) {
+    ButtonState* state = EnsureControlState<ButtonState>(dialog.Item(id));
+    if (!state || std::exchange(state->ownerDrawn, true)) return state;
+    state->button.ChangeStyle(BS_TYPEMASK, BS_OWNERDRAW);
+    OnDrawItem(dialog, id, [](DeviceContext& context, const DRAWITEMSTRUCT& item) {
+        if (const ButtonState* drawn = FindControlState<ButtonState>(item.hwndItem))
+            PaintButton(context, item, drawn->look);
+    });
+    return state;
+}
+
+/// Keeps the radio button one line high, with its note filling the rest of the room that it is given.
+void KeepNoteBelow(const NativeWindow& radio, const NativeWindow& note) {
+    SubclassControl(radio, [radio, note](const SubclassMessage& message) {
+        auto* place = reinterpret_cast<WINDOWPOS*>(message.lParam);
+        if (message.id == WM_WINDOWPOSCHANGING && !(place->flags & (SWP_NOSIZE | SWP_NOMOVE))) {
+            const int indent = radio.DluToPixelsX(12);
+            const int drop = radio.DluToPixelsY(17);
+            note.Move({place->x + indent, place->y + drop, place->cx - indent, place->cy - drop});
+            place->cy = radio.TextRowHeight();
+        }
+        return message.Forward();
+    });
+}
+
+}  // namespace
+
+void MakeBorderFrameButton(Window& dialog, ItemId id, bool flat) {
+    if (ButtonState* state = MakeOwnerDrawn(dialog, id)) state->look.flat = flat;
+}
+
+void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand) {
+    constexpr int DropPartWidth = 11;
+    const NativeWindow button = dialog.Item(id);
+    const ButtonState* existing = FindControlState<ButtonState>(button);
+    const bool needsOwnDrawing =
+        existing && (existing->ownerDrawn || (existing->look.image && !button.GetText().empty()));
+    if (!needsOwnDrawing && IsVistaOrLater() && AreVisualStylesActive()) {
+        button.ChangeStyle(BS_TYPEMASK, BS_SPLITBUTTON);
+        dialog.OnNotify(id, BCN_DROPDOWN, [button, dropCommand] { SendFromButton(button, dropCommand); });
+    } else if (ButtonState* state = MakeOwnerDrawn(dialog, id)) {
+        state->dropCommand = dropCommand;
+        state->look.dropPartWidth = dialog.DluToPixelsX(DropPartWidth);
+    }
+}
+
+void SetButtonLatched(HWND button, bool latched) {
+    ButtonState* state = EnsureControlState<ButtonState>(button);
+    if (state && std::exchange(state->look.latched, latched) != latched) state->button.InvalidateAll();
+}
+
+bool IsButtonLatched(HWND button) {
+    const ButtonState* state = FindControlState<ButtonState>(button);
+    return state && state->look.latched;
+}
+
+void SetButtonImage(HWND button, Picture picture) {
+    const SIZE size = PictureSize(picture, NativeWindow(button).GetDpi());
+    SetButtonImage(button, PictureImage(picture, size.cx, size.cy));
+}
+
+void SetButtonImage(HWND button, const RasterImage& image) {
+    ButtonState* state = EnsureControlState<ButtonState>(button);
+    if (!state) return;
+    state->look.image = RasterImageToDib(image);
+    state->look.imageSize = {image.Width(), image.Height()};
+    UniqueIcon icon = RasterImageToIcon(image);
+    if (state->button.GetText().empty()) state->button.ChangeStyle(BS_BITMAP, BS_ICON);
+    state->button.Send(BM_SETIMAGE, IMAGE_ICON, icon.get());
+    state->icon = std::move(icon);
+    state->button.InvalidateAll();
+}
+
+void KeepButtonImageWhenDisabled(HWND button) {
+    if (ButtonState* state = EnsureControlState<ButtonState>(button)) state->look.greysImage = false;
+}
+
+void MakePressReleaseButton(HWND handle, CommandId downCommand, CommandId upCommand) {
+    SubclassControl(handle, [button = NativeWindow(handle), downCommand, upCommand,
+                             down = false](const SubclassMessage& message) mutable {
+        const bool isEnter = message.wParam == VK_RETURN;
+        if (isEnter && message.id == WM_GETDLGCODE) return message.Forward() | DLGC_WANTMESSAGE;
+        if (isEnter && message.id == WM_KEYDOWN) return down ? 0 : button.Send(WM_LBUTTONDOWN);
+        if (isEnter && message.id == WM_KEYUP) return button.Send(WM_LBUTTONUP);
+
+        const LRESULT result = message.Forward();
+        const bool press = message.id == WM_LBUTTONDOWN || message.id == WM_LBUTTONDBLCLK;
+        const bool release = message.id == WM_LBUTTONUP || message.id == WM_CAPTURECHANGED;
+        if ((press || release) && std::exchange(down, press) != press)
+            SendFromButton(button, press ? downCommand : upCommand);
+        return result;
+    });
+}
+
+NativeWindow CreateCommandLinkButton(Window& dialog, ItemId id, const WideString& text, const WideString& note) {
+    constexpr int NoteIdOffset = 1000;
+    if (IsVistaOrLater()) return dialog.CreateButton(id, note.empty() ? text : text + L'\n' + note, BS_COMMANDLINK);
+    const NativeWindow radio = dialog.CreateRadioButton(id, text, BS_TOP | WS_TABSTOP);
+    KeepNoteBelow(radio, note.empty() ? NativeWindow() : dialog.CreateLabel(id + NoteIdOffset, note));
+    return radio;
+}
+
+HandlerToken SetItemPainter(Window& dialog, ItemId id, std::function<void(DeviceContext& context)> painter) {
+    return OnDrawItem(dialog, id, [painter = std::move(painter)](DeviceContext& context, const DRAWITEMSTRUCT& item) {
+        const SelectedObject font(context.Dc(), NativeWindow(item.hwndItem).Font());
+        painter(context);
+    });
+}
+
+}  // namespace vesk

@@ -1,0 +1,82 @@
+#include "vesk/controls/numeric_edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vesk/core/format.h"
+#include "vesk/core/number_text.h"
+#include "vesk/core/scope.h"
+
+namespace vesk {
+namespace {
+
+constexpr double Negligible = std::numeric_limits<double>::epsilon();
+
+WideString TextWithPoint(const NativeWindow& edit) {
+    return ReplaceAll(edit.GetText(), L",", L".");
+}
+
+}  // namespace
+
+void NumericEdit::Create(Window& dialog, ItemId spinId, double value) {
+    dialog.CreateEdit(spinId + 1);
+    dialog.CreateChildControl(spinId, UPDOWN_CLASSW, {}, WS_VISIBLE | UDS_ARROWKEYS | UDS_HOTTRACK);
+    Attach(dialog, spinId);
+    SetValue(value);
+}
+
+void NumericEdit::Attach(Window& dialog, ItemId spinId) {
+    spin_ = dialog.Spin(spinId);
+    edit_ = dialog.Item(spinId + 1);
+    if (!(spin_.Style() & UDS_AUTOBUDDY)) spin_.Send(UDM_SETBUDDY, edit_.Handle());
+    spin_.Send(UDM_SETRANGE32, 1, -1);  // Inverted, as the control starts out: up is a negative delta.
+    edit_.ChangeStyle(ES_NUMBER, 0);
+
+    handlers_.Clear();
+    handlers_ += dialog.OnNotify<NMUPDOWN>(spinId, UDN_DELTAPOS, [this, &dialog](NMUPDOWN& change) {
+        Spin(change.iDelta);
+        return dialog.Reply(TRUE);  // The arrows keep no position of their own.
+    });
+    handlers_ += dialog.OnControl(spinId + 1, EN_CHANGE, [this] {
+        if (onChange && !writing_) onChange();
+    });
+    enterKey_.Attach(edit_, [this](const SubclassMessage& message) {
+        if (message.id == WM_GETDLGCODE && message.wParam == VK_RETURN && onEnter) onEnter();
+        return message.Forward();
+    });
+}
+
+double NumericEdit::GetValue() const {
+    if (!edit_.Exists()) return settings.minimum;
+    return std::max(settings.minimum, std::min(ParseDouble(TextWithPoint(edit_)), settings.maximum));
+}
+
+void NumericEdit::SetValue(double value) {
+    const ScopedValue writing(writing_, true);
+    edit_.SetText(Format(value));
+}
+
+WideString NumericEdit::Format(double value) const {
+    const bool showsAsZero = std::abs(value) < 0.5 * std::pow(10.0, -settings.decimals);
+    return vesk::Format(vesk::Format(L"%%.%df", settings.decimals), showsAsZero ? 0.0 : value);
+}
+
+bool NumericEdit::IsValidText() const {
+    const WideString text = TextWithPoint(edit_);
+    return !text.empty() &&
+           text.find_first_not_of(L"0123456789.", text.starts_with(L'-') ? 1 : 0) == WideString::npos &&
+           std::ranges::count(text, L'.') <= 1;
+}
+
+void NumericEdit::Spin(int delta) {
+    if (delta == 0) return;
+    const WideString text = TextWithPoint(edit_);
+    const double old = ParseDouble(text);
+    const double value = std::max(settings.minimum, std::min(old - delta * settings.step, settings.maximum));
+    if (!text.empty() && std::abs(value - old) <= Negligible) return;
+    SetValue(value);
+    if (onChange) onChange();
+}
+
+}  // namespace vesk

@@ -1,0 +1,94 @@
+#include "vesk/controls/slider_number_box.h"
+
+#include <algorithm>
+
+#include "vesk/core/format.h"
+#include "vesk/core/number_text.h"
+#include "vesk/core/scope.h"
+#include "vesk/window/tooltips.h"
+
+namespace vesk {
+namespace {
+
+enum Control { SliderId = 7001, SpinId = 7002, EditId = 7003 };
+
+constexpr int SliderSteps = 100;
+
+}  // namespace
+
+bool SliderNumberBox::CreateInPlaceOf(const DialogItems& parent, ItemId id) {
+    id_ = id;
+    if (!Create(parent)) return false;
+    if (const NativeWindow placeholder = parent.Item(id); placeholder.Exists()) {
+        const ItemRect rect = placeholder.RectInParent();
+        SetWindowPos(Handle(), placeholder, rect.x, rect.y, rect.width, rect.height, SWP_NOACTIVATE);
+        DestroyWindow(placeholder);
+    }
+    SetWindowLongPtrW(Handle(), GWLP_ID, id);
+    Show(true);
+    return true;
+}
+
+void SliderNumberBox::OnInit() {
+    constexpr int ClicksAcrossRange = 32;
+    CreateUpDown(SpinId, minimum_, maximum_, minimum_)
+        .Setup(minimum_, maximum_, std::max((maximum_ - minimum_) / ClicksAcrossRange, 1));
+    Item(EditId).ChangeStyle(ES_NUMBER, 0);
+    const Trackbar slider = CreateTrackbar(SliderId, TBS_AUTOTICKS);
+    slider.SetRange(0, SliderSteps);
+    slider.Send(TBM_SETTICFREQ, SliderSteps / 2);
+
+    OnControl(EditId, EN_CHANGE, [this] { OnTextChanged(); });
+    OnControl(EditId, EN_KILLFOCUS, [this] { ShowValue(Value()); });
+    OnScroll(SliderId, [this] {
+        ShowValue(minimum_ + static_cast<int>(int64_t{maximum_ - minimum_} * Slider(SliderId).GetPos() / SliderSteps));
+        SendCommandToParent(id_);
+    });
+}
+
+void SliderNumberBox::LayoutAt(const ItemRect& area) {
+    const int height = DluToPixelsY(12);
+    const ItemRect field{area.x, area.y + (area.height - height) / 2, DluToPixelsX(58), height};
+    Spin(SpinId).PlacePair(field);
+    SetDlgItemPos(SliderId, {field.Right(), area.y + 1, area.width - field.width, area.height - 1});
+}
+
+int SliderNumberBox::Value() const {
+    return std::clamp(ParseInt(GetDlgItemString(EditId)), minimum_, maximum_);
+}
+
+bool SliderNumberBox::IsValid() const {
+    const WideString text = GetDlgItemString(EditId);
+    return (minimum_ < 0 ? IsIntegerText(text) : IsAllDigits(text)) && ParseInt(text) == Value();
+}
+
+void SliderNumberBox::SetValue(int value) {
+    ShowValue(std::clamp(value, minimum_, maximum_));
+    MoveSliderTo(Value());
+    SendCommandToParent(id_);
+}
+
+void SliderNumberBox::ShowValue(int value) {
+    const ScopedValue writing(writing_, true);
+    Spin(SpinId).SetPos(value);
+    SetDlgItemString(EditId, std::to_wstring(value));
+}
+
+void SliderNumberBox::MoveSliderTo(int value) {
+    Slider(SliderId).SetPos(MulDiv(value - minimum_, SliderSteps, std::max(maximum_ - minimum_, 1)));
+}
+
+void SliderNumberBox::OnTextChanged() {
+    if (writing_) return;
+    if (IsValid()) {
+        GetBalloon().Hide();
+    } else {
+        // Not through ShowBalloonTip, whose focusing selects the text that is being typed.
+        GetBalloon().Show(Item(EditId), {Format(L"Voer waarden in van %d tot %d.", minimum_, maximum_),
+                                         L"Ongeldige Waarde Ingevoerd", TTI_WARNING});
+    }
+    MoveSliderTo(Value());
+    SendCommandToParent(id_);
+}
+
+}  // namespace vesk

@@ -1,0 +1,89 @@
+#include "classic_message_box.h"
+
+#include <algorithm>
+
+#include "vesk/core/scope.h"
+#include "vesk/core/unique_handle.h"
+#include "vesk/window/dialog_items.h"
+#include "vesk/window/subclass.h"
+
+namespace vesk {
+namespace {
+
+constexpr int CheckBoxId = 100;
+
+// Pixels.
+constexpr int TextPadding = 12;
+constexpr int ButtonGap = 8;
+constexpr int SideMargin = 7;
+constexpr int CheckBoxMargin = 5;
+
+thread_local MessageBoxRequest* openingRequest = nullptr;
+
+void Enlarge(const DialogItems& box, int clientWidth, int extraHeight) {
+    const int extraWidth = std::max(clientWidth - box.ClientRect().width, 0);
+    box.Move(box.ScreenRect().Inset(-(extraWidth + 1) / 2, -(extraHeight + 1) / 2));
+}
+
+void RelabelButtons(const DialogItems& box, std::span<const MessageBoxButton> buttons) {
+    int width = 0;
+    bool allFit = true;
+    for (const MessageBoxButton& button : buttons) {
+        box.SetDlgItemString(button.id, button.text);
+        const int needed = box.MeasureDlgItemTextWidth(button.id) + TextPadding;
+        allFit = allFit && needed <= box.GetDlgItemRect(button.id).width;
+        width = std::max(width, needed);
+    }
+    if (allFit) return;
+
+    const int rowWidth = static_cast<int>(buttons.size()) * (width + ButtonGap) - ButtonGap;
+    Enlarge(box, rowWidth + 2 * SideMargin, 0);
+    int x = box.ClientRect().width - SideMargin - rowWidth;
+    for (const MessageBoxButton& button : buttons) {
+        const ItemRect old = box.GetDlgItemRect(button.id);
+        box.SetDlgItemPos(button.id, {x, old.y, width, old.height});
+        x += width + ButtonGap;
+    }
+}
+
+void AddCheckBox(const DialogItems& box, MessageBoxRequest& request) {
+    const NativeWindow checkBox = box.CreateCheckBox(CheckBoxId, request.checkBoxText, request.checked);
+    checkBox.SetFont(box.Item(request.buttons.front().id).Font());
+    const int width = box.MeasureCheckBoxWidth(CheckBoxId);
+    const int height = box.TextRowHeight();
+    Enlarge(box, width + 2 * SideMargin, height + CheckBoxMargin);
+    checkBox.Move({SideMargin, box.ClientRect().height - CheckBoxMargin - height, width, height});
+    SubclassControl(box, [&request, checkBox](const SubclassMessage& message) -> LRESULT {
+        if (message.id != WM_COMMAND || LOWORD(message.wParam) != CheckBoxId) return message.Forward();
+        request.checked = checkBox.Send(BM_GETCHECK) == BST_CHECKED;
+        return 0;
+    });
+}
+
+LRESULT CALLBACK AdaptOnActivation(int code, WPARAM wParam, LPARAM lParam) noexcept {
+    const DialogItems box(reinterpret_cast<HWND>(wParam));
+    if (code == HCBT_ACTIVATE && openingRequest && box.Item(openingRequest->buttons.front().id).Exists()) {
+        MessageBoxRequest& request = *std::exchange(openingRequest, nullptr);
+        RelabelButtons(box, request.buttons);
+        if (!request.checkBoxText.empty()) AddCheckBox(box, request);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+UINT DefaultButtonFlag(const MessageBoxRequest& request) {
+    const auto button = std::ranges::find(request.buttons, request.defaultId, &MessageBoxButton::id);
+    return button == request.buttons.end() ? 0 : static_cast<UINT>(button - request.buttons.begin()) * MB_DEFBUTTON2;
+}
+
+}  // namespace
+
+int RunClassicMessageBox(MessageBoxRequest& request) {
+    const ScopedValue opening(openingRequest, request.buttons.empty() ? nullptr : &request);
+    const UniqueHandle<HHOOK, UnhookWindowsHookEx> hook(
+        SetWindowsHookExW(WH_CBT, AdaptOnActivation, nullptr, GetCurrentThreadId()));
+    const int chosen = MessageBoxW(request.owner, request.text.c_str(), request.caption.c_str(),
+                                   request.type | DefaultButtonFlag(request));
+    return chosen == 0 ? IDCANCEL : chosen;
+}
+
+}  // namespace vesk

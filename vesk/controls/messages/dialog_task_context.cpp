@@ -1,0 +1,54 @@
+#include <algorithm>
+
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/window/message_loop.h"
+
+namespace vesk {
+
+bool DialogTaskContext::IsCancelled() {
+    return !window_.Exists() || PumpPendingMessages(window_) || stopped_;
+}
+
+WaitResult DialogTaskContext::Wait(std::span<const HANDLE> handles, DWORD milliseconds) {
+    const DWORD count = static_cast<DWORD>(handles.size());
+    const DWORD start = GetTickCount();
+    while (!IsCancelled()) {
+        const DWORD left =
+            milliseconds == INFINITE ? INFINITE : milliseconds - std::min(GetTickCount() - start, milliseconds);
+        const DWORD woken = MsgWaitForMultipleObjects(count, handles.data(), FALSE, left, QS_ALLINPUT);
+        if (woken - WAIT_OBJECT_0 < count || woken - WAIT_ABANDONED_0 < count) return WaitResult::Done;
+        if (woken != WAIT_OBJECT_0 + count || left == 0) return WaitResult::TimedOut;
+    }
+    return WaitResult::Cancelled;
+}
+
+void DialogTaskContext::ReportError(std::wstring_view text) {
+    Bar().Send(PBM_SETSTATE, PBST_ERROR);
+    ShowErrorMessage(window_, WideString(text), L"Fout");
+}
+
+void DialogTaskContext::SetStatusText(std::wstring_view text, int line) {
+    if (line >= 0 && line < std::ssize(statusLines_)) window_.SetDlgItemString(statusLines_[line], WideString(text));
+}
+
+void DialogTaskContext::SetProgress(double fraction) {
+    ShowPercentage(fraction > 0 ? static_cast<int>(std::min(fraction, 1.0) * 100) : 0);
+}
+
+void DialogTaskContext::ShowPercentage(int percentage) {
+    Bar().Send(PBM_SETPOS, percentage);
+}
+
+void DialogTaskContext::BeginIndeterminate() {
+    constexpr int StepMilliseconds = 100;
+    Bar().ChangeStyle(0, PBS_MARQUEE);
+    Bar().Send(PBM_SETMARQUEE, TRUE, StepMilliseconds);
+}
+
+void DialogTaskContext::EndIndeterminate() {
+    Bar().Send(PBM_SETMARQUEE, FALSE);
+    Bar().ChangeStyle(PBS_MARQUEE, 0);
+}
+
+}  // namespace vesk

@@ -1,0 +1,130 @@
+#include "vesk/controls/message_dialog.h"
+
+#include <algorithm>
+
+#include "task_dialog.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/system_info.h"
+#include "vesk/graphics/gdi_objects.h"
+#include "vesk/window/dialog.h"
+
+namespace vesk {
+namespace {
+
+void ShowHelp(const MessageDialog& message) {
+    if (message.onHelp) {
+        message.onHelp();
+    } else {
+        OpenHelpTopic(L"index");
+    }
+}
+
+HRESULT CALLBACK OnTaskDialogEvent(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR data) noexcept {
+    const auto& message = *reinterpret_cast<const MessageDialog*>(data);
+    if (notification == TDN_CREATED && message.onShown) message.onShown(dialog);
+    if (notification != TDN_HELP) return S_OK;
+    ShowHelp(message);
+    return S_FALSE;
+}
+
+std::optional<int> RunAsTaskDialog(MessageDialog& message) {
+    std::vector<MessageBoxButton> links;
+    for (const MessageDialogButton& button : message.buttons) {
+        const bool showsNote = !button.note.empty() && !IsRunningUnderWine();
+        links.push_back({button.id, showsNote ? button.text + L'\n' + button.note : button.text});
+    }
+    TASKDIALOGCONFIG config{};
+    config.hwndParent = message.owner;
+    config.dwFlags =
+        (links.empty() ? 0 : TDF_USE_COMMAND_LINKS) | (message.allowCancel ? TDF_ALLOW_DIALOG_CANCELLATION : 0);
+    if (message.showCancel) config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    if (message.closeButtonOnly) config.dwCommonButtons = TDCBF_CLOSE_BUTTON;
+    config.pszWindowTitle = message.caption.c_str();
+    config.pszMainInstruction = message.heading.c_str();
+    config.pszContent = message.content.c_str();
+    config.nDefaultButton = message.defaultId;
+    config.pszVerificationText = message.showCheckBox ? message.checkBoxText.c_str() : nullptr;
+    config.cxWidth = static_cast<UINT>(message.size.columns * 4);
+    config.pfCallback = OnTaskDialogEvent;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&message);
+    return RunTaskDialog(config, links, message.checked);
+}
+
+/// The same question without a task dialog.
+class ChoiceDialog final : public Dialog {
+public:
+    explicit ChoiceDialog(MessageDialog& message) : message_(message) {}
+
+    int Run() { return DoModal(message_.owner) ? chosen_ : MessageDialog::Cancelled; }
+
+private:
+    enum Control { Heading = 101, Content = 102, ShowAgain = 104, FirstChoice = 200, FirstNote = 300, Rule = 583 };
+
+    void OnInit() override {
+        constexpr int StandardWidth = 278;
+        SetText(message_.caption);
+        ChangeExtendedStyle(WS_EX_CONTEXTHELP, 0);
+        if (!message_.showCancel) ChangeStyle(WS_SYSMENU, 0);
+        headingFont_ = CreateDialogFontOffset(Handle(), 1, true);
+        CreateLabel(Heading, message_.heading, SS_NOPREFIX).SetFont(headingFont_.get());
+        CreateLabel(Content, message_.content, SS_NOPREFIX);
+        Layout().AddText(Heading).AddRowGap().AddText(Content).AddRowGap();
+        AddChoices();
+        CreateLabel(Rule, {}, SS_ETCHEDHORZ);
+        Layout().AddControlWith(Rule, 0, DluToPixelsY(1), 1, 0);
+        if (message_.showCheckBox) {
+            CreateCheckBox(ShowAgain, message_.checkBoxText, message_.checked);
+            Layout().AddRowGap().AddCheckBox(ShowAgain);
+        }
+        CreateButton(IDOK, L"OK", BS_DEFPUSHBUTTON | WS_GROUP);
+        if (message_.showCancel) CreateButton(IDCANCEL, L"Annuleer");
+        FitToLayout(std::max(DluToPixelsX(StandardWidth), ColumnsToPixels(message_.size.columns)));
+        if (message_.onShown) message_.onShown(Handle());
+    }
+
+    void AddChoices() {
+        constexpr int NoteIndent = 13;
+        const auto preferred = std::ranges::find(message_.buttons, message_.defaultId, &MessageDialogButton::id);
+        int index = 0;
+        for (const MessageDialogButton& button : message_.buttons) {
+            CreateRadioButton(FirstChoice + index, button.text, index == 0 ? WS_GROUP | WS_TABSTOP : 0);
+            Layout().AddCheckBox(FirstChoice + index);
+            if (!button.note.empty()) {
+                CreateLabel(FirstNote + index, button.note).ChangeStyle(WS_GROUP, 0);
+                Layout().NewRow().AddBox().AddHorizontalSpace(DluToPixelsX(NoteIndent)).AddText(FirstNote + index);
+            }
+            Layout().AddRowGap();
+            ++index;
+        }
+        const auto start = preferred == message_.buttons.end() ? 0 : preferred - message_.buttons.begin();
+        CheckDlgItem(FirstChoice + static_cast<int>(start), true);
+    }
+
+    bool OnOK() override {
+        for (int index = 0; index < std::ssize(message_.buttons); ++index) {
+            if (IsDlgItemChecked(FirstChoice + index)) chosen_ = message_.buttons[index].id;
+        }
+        return true;
+    }
+
+    bool OnCancel() override { return message_.allowCancel; }
+    void OnHelp() override { ShowHelp(message_); }
+    void OnDestroy() override {
+        if (message_.showCheckBox) message_.checked = IsDlgItemChecked(ShowAgain);
+    }
+
+    MessageDialog& message_;
+    UniqueFont headingFont_;
+    int chosen_ = MessageDialog::Cancelled;
+};
+
+}  // namespace
+
+int TaskDialogMessage(MessageDialog& dialog) {
+    dialog.showCancel = dialog.showCancel && dialog.allowCancel;
+    const std::optional<int> chosen = RunAsTaskDialog(dialog);
+    if (!chosen) return ChoiceDialog(dialog).Run();
+    return *chosen <= 0 || *chosen == IDCANCEL ? MessageDialog::Cancelled : *chosen;
+}
+
+}  // namespace vesk

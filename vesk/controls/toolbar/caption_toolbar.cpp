@@ -1,0 +1,259 @@
+#include "vesk/controls/caption_toolbar.h"
+
+#include <algorithm>
+
+#include "vesk/core/system_info.h"
+#include "vesk/window/theme.h"
+
+namespace vesk {
+namespace {
+
+constexpr int ButtonColumns = 14;  // Horizontal dialog units.
+
+// Pixels.
+constexpr int IconMargin = 2;
+constexpr int IconMarginOnWindows10 = 6;
+constexpr int IconAndSeparatorSpacing = 11;
+constexpr int AccessoryMargin = 8;
+
+CaptionMode CurrentMode(HWND frame) {
+    if (IsVistaOrLater() && IsCompositionEnabled()) return CaptionMode::Composited;
+    if (IsRunningUnderWine() || !Theme(frame, L"WINDOW")) return CaptionMode::Classic;
+    return IsVistaOrLater() ? CaptionMode::Themed : CaptionMode::ThemedBeforeVista;
+}
+
+}  // namespace
+
+int CompositedFrame::HitTest(POINT point) const {
+    constexpr int Grid[3][3] = {
+        {HTTOPLEFT, HTCAPTION, HTTOPRIGHT}, {HTLEFT, HTCLIENT, HTRIGHT}, {HTBOTTOMLEFT, HTBOTTOM, HTBOTTOMRIGHT}};
+    const int column = (point.x >= border) + (point.x >= window.cx - border);
+    const int row = (point.y >= captionBottom) + (point.y >= window.cy - border);
+    const int hit = Grid[row][column];
+    if (hit == HTCAPTION && point.y < border) return HTTOP;
+    return hit == HTCLIENT && point.y < captionBottom + menuHeight ? HTMENU : hit;
+}
+
+void CaptionToolbar::Attach(Window& frame, Shortcuts shortcuts) {
+    frame_ = frame.Handle();
+    shortcuts_ = shortcuts;
+    subclass_.Attach(frame_, [this](const SubclassMessage& message) { return OnMessage(message); });
+    UpdateMode();
+}
+
+void CaptionToolbar::AddButton(CommandId command, Picture picture, const WideString& tooltip) {
+    buttons_.push_back({command, picture, tooltip});
+    Redraw();
+}
+
+void CaptionToolbar::EnableButton(CommandId command, bool enabled) {
+    for (Button& button : buttons_) {
+        if (button.command == command && std::exchange(button.enabled, enabled) != enabled) Redraw();
+    }
+}
+
+void CaptionToolbar::SetAccessory(CaptionAccessory* accessory) {
+    accessory_ = accessory;
+    Redraw();
+}
+
+void CaptionToolbar::UpdateMode() {
+    mode_ = CurrentMode(frame_);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize =
+        offsetof(NONCLIENTMETRICSW, lfMessageFont) + sizeof(LOGFONTW);  // The size that every system knows.
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+    titleFont_.reset(CreateFontIndirectW(&metrics.lfCaptionFont));
+
+    int inset = 0;
+    if (mode_ == CaptionMode::Composited) {
+        const MARGINS glass{0, 0, Band().Bottom() + 1, 0};
+        if (const auto extend = ThemeApi::Get().DwmExtendFrameIntoClientArea) extend(frame_, &glass);
+        inset = glass.cyTopHeight + (GetMenu(frame_) ? GetSystemMetrics(SM_CYMENU) : 0);
+    }
+    frame_.SetCaptionToolbarHeight(inset);
+    SetWindowPos(frame_, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int CaptionToolbar::Border() const {
+    RECT frame{};
+    AdjustWindowRectEx(&frame, frame_.Style(), FALSE, static_cast<DWORD>(GetWindowLongPtrW(frame_, GWL_EXSTYLE)));
+    return -frame.left;
+}
+
+int CaptionToolbar::SystemButtonsWidth() const {
+    const DWORD style = frame_.Style();
+    if (!(style & WS_SYSMENU)) return 0;
+    const bool help = GetWindowLongPtrW(frame_, GWL_EXSTYLE) & WS_EX_CONTEXTHELP;
+    const int count = 1 + (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX) ? 2 : help);
+    const int wider = mode_ == CaptionMode::Composited ? frame_.ScaleForDpi(IsWindows10OrLater() ? 11 : 6) : 0;
+    return count * (GetSystemMetrics(SM_CXSIZE) + wider) + 2;
+}
+
+ItemRect CaptionToolbar::Band() const {
+    const int border = Border();
+    return {border, border, frame_.ScreenRect().width - 2 * border - SystemButtonsWidth(),
+            GetSystemMetrics(SM_CYCAPTION) - 1};
+}
+
+ItemRect CaptionToolbar::ButtonRect(int index) const {
+    const ItemRect band = Band();
+    const int size = frame_.DluToPixelsX(ButtonColumns);
+    const int height = std::min(size, band.height);
+    const int first = band.x + (IsWindows10OrLater() ? IconMarginOnWindows10 : IconMargin) +
+                      GetSystemMetrics(SM_CXSMICON) + IconAndSeparatorSpacing;
+    return {first + index * (size + 1), band.y + (band.height - height) / 2, size, height};
+}
+
+int CaptionToolbar::StripEnd() const {
+    return ButtonRect(static_cast<int>(buttons_.size())).x;
+}
+
+ItemRect CaptionToolbar::AccessoryRect() const {
+    const ItemRect band = Band();
+    const int width = accessory_ ? accessory_->Width() : 0;
+    const int x = band.Right() - AccessoryMargin - width;
+    return width > 0 && x > StripEnd() + AccessoryMargin ? ItemRect{x, band.y + 1, width, band.height - 2} : ItemRect{};
+}
+
+int CaptionToolbar::ButtonAt(POINT point) const {
+    for (int index = 0; index < std::ssize(buttons_); ++index) {
+        if (ButtonRect(index).Contains(point)) return index;
+    }
+    return NoButton;
+}
+
+POINT CaptionToolbar::FromScreen(LPARAM screenPoint) const {
+    const ItemRect window = frame_.ScreenRect();
+    const POINT point = PointFromParam(screenPoint);
+    return {point.x - window.x, point.y - window.y};
+}
+
+LRESULT CaptionToolbar::OnMessage(const SubclassMessage& message) {
+    if (mode_ == CaptionMode::Composited) {
+        if (const std::optional<LRESULT> answer = OnCompositedMessage(message)) return *answer;
+    }
+    switch (message.id) {
+        case WM_NCPAINT:
+            return mode_ == CaptionMode::Composited ? message.Forward() : PaintFrame(message);
+        case WM_NCACTIVATE:
+        case WM_SETTEXT:
+        case WM_SETICON:
+            return ChangeCaption(message);
+        case WM_NCHITTEST:
+            return HitTest(message);
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+        case WM_NCLBUTTONUP:
+        case WM_NCMOUSEMOVE:
+            if (OnMouse(message.id, FromScreen(message.lParam))) return 0;
+            break;
+        case WM_NCMOUSELEAVE:
+            if (accessory_) accessory_->OnMouseLeave();
+            SetHot(NoButton);
+            break;
+        case WM_THEMECHANGED:
+        case WM_DWMCOMPOSITIONCHANGED:
+        case WM_SETTINGCHANGE:
+            UpdateMode();
+            break;
+    }
+    return message.Forward();
+}
+
+std::optional<LRESULT> CaptionToolbar::OnCompositedMessage(const SubclassMessage& message) {
+    // The window manager looks after the system's own buttons.
+    const auto windowManager = ThemeApi::Get().DwmDefWindowProc;
+    LRESULT answer = 0;
+    if (windowManager && windowManager(frame_, message.id, message.wParam, message.lParam, &answer)) return answer;
+    if (message.id == WM_NCCALCSIZE && message.wParam) {
+        RECT& client = reinterpret_cast<NCCALCSIZE_PARAMS*>(message.lParam)->rgrc[0];
+        client = {client.left + Border(), client.top, client.right - Border(), client.bottom - Border()};
+        return 0;
+    }
+    if (message.id == WM_ERASEBKGND) {
+        const HDC dc = reinterpret_cast<HDC>(message.wParam);
+        const SavedDC saved(dc);
+        ExcludeClipRect(dc, 0, 0, frame_.ClientRect().width, Band().Bottom() + 1);
+        return message.Forward();
+    }
+    if (message.id != WM_PAINT && message.id != WM_SIZE) return std::nullopt;
+    answer = message.Forward();
+    Redraw();
+    return answer;
+}
+
+/// The system draws the borders and its buttons around the band.
+LRESULT CaptionToolbar::PaintFrame(const SubclassMessage& message) {
+    const ItemRect window = frame_.ScreenRect();
+    const RECT whole = window.ToRect();
+    const RECT band = Band().Moved(window.x, window.y).ToRect();
+    const UniqueRegion rest(CreateRectRgnIndirect(&whole));
+    if (message.wParam > NULLREGION)
+        CombineRgn(rest.get(), rest.get(), reinterpret_cast<HRGN>(message.wParam), RGN_AND);
+    CombineRgn(rest.get(), rest.get(), UniqueRegion(CreateRectRgnIndirect(&band)).get(), RGN_DIFF);
+    SubclassMessage{message.window, message.id, reinterpret_cast<WPARAM>(rest.get()), message.lParam}.Forward();
+    Redraw();
+    return 0;
+}
+
+LRESULT CaptionToolbar::ChangeCaption(const SubclassMessage& message) {
+    if (message.id == WM_NCACTIVATE) active_ = message.wParam;
+    // The system does not paint its own title over the strip of a window that seems hidden.
+    const bool conceal = message.id == WM_SETTEXT && mode_ != CaptionMode::Composited && !IsWindows10OrLater() &&
+                         !IsRunningUnderWine() && frame_.IsVisible();
+    if (conceal) SetWindowLongPtrW(frame_, GWL_STYLE, frame_.Style() & ~WS_VISIBLE);
+    const LRESULT answer = message.Forward();
+    if (conceal) SetWindowLongPtrW(frame_, GWL_STYLE, frame_.Style() | WS_VISIBLE);
+    Redraw();
+    return answer;
+}
+
+LRESULT CaptionToolbar::HitTest(const SubclassMessage& message) const {
+    const POINT point = FromScreen(message.lParam);
+    const ItemRect window = frame_.ScreenRect();
+    const int captionBottom = Band().Bottom() + 1;
+    const CompositedFrame composited{
+        {window.width, window.height}, Border(), captionBottom, frame_.CaptionToolbarHeight() - captionBottom};
+    const LRESULT hit = mode_ == CaptionMode::Composited ? composited.HitTest(point) : message.Forward();
+    // As a menu, the strip gets the mouse without dragging the window.
+    return hit == HTCAPTION && (point.x < StripEnd() || AccessoryRect().Contains(point)) ? HTMENU : hit;
+}
+
+bool CaptionToolbar::OnMouse(UINT message, POINT point) {
+    const int index = ButtonAt(point);
+    if (message == WM_NCMOUSEMOVE) {
+        TRACKMOUSEEVENT tracking{sizeof tracking, TME_LEAVE | TME_NONCLIENT, frame_, 0};
+        TrackMouseEvent(&tracking);
+        SetHot(accessory_ && accessory_->OnMouseMove(point) ? NoButton : index);
+        return false;
+    }
+    const bool press = message != WM_NCLBUTTONUP;
+    if (accessory_ && (press ? accessory_->OnMouseDown(point) : accessory_->OnMouseUp(point))) return true;
+    if (index == NoButton) return false;
+    SetHot(index);
+    tipDelay_.Stop();
+    tip_.Hide();
+    pressed_ = press;
+    Redraw();
+    if (!press && buttons_[index].enabled) frame_.SendCommand(buttons_[index].command);
+    return true;
+}
+
+void CaptionToolbar::SetHot(int index) {
+    if (std::exchange(hot_, index) == index) return;
+    pressed_ = false;
+    tipDelay_.Stop();
+    tip_.Hide();
+    Redraw();
+    if (index == NoButton) return;
+    tipDelay_.StartOnce(std::chrono::milliseconds(GetDoubleClickTime()), [this, index] {
+        const ItemRect window = frame_.ScreenRect();
+        const ItemRect button = ButtonRect(index).Moved(window.x, window.y);
+        tip_.ShowAt(frame_, {button.x, button.Bottom() + button.height / 2},
+                    KeyedTooltipText(buttons_[index].tooltip, buttons_[index].command, shortcuts_));
+    });
+}
+
+}  // namespace vesk

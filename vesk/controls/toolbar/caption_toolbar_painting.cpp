@@ -1,0 +1,148 @@
+#include <vssym32.h>
+
+#include "../control_drawing.h"
+#include "pictures/controls.h"
+#include "vesk/controls/caption_toolbar.h"
+#include "vesk/core/scope.h"
+#include "vesk/core/system_info.h"
+#include "vesk/graphics/bitmaps.h"
+#include "vesk/window/dialog.h"
+#include "vesk/window/theme.h"
+
+namespace vesk {
+namespace {
+
+constexpr int SeparatorGap = 5;  // Pixels.
+constexpr int TitleGap = 13;
+
+struct ColourPair {
+    COLORREF first;
+    COLORREF second;
+};
+
+/// The fill and the frame.
+ColourPair ButtonColours(bool pressed) {
+    if (IsWindows8OrLater()) return {pressed ? RGB(201, 228, 252) : RGB(225, 239, 251), RGB(151, 206, 253)};
+    return pressed ? ColourPair{RGB(255, 183, 0), RGB(186, 134, 0)} : ColourPair{RGB(255, 232, 174), RGB(255, 183, 0)};
+}
+
+bool IsHighContrast() {
+    HIGHCONTRASTW contrast{sizeof contrast, 0, nullptr};
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+HICON SmallIconOf(const NativeWindow& frame, int size) {
+    const HANDLE own =
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ProgramIconId), IMAGE_ICON, size, size, LR_SHARED);
+    if (own) return static_cast<HICON>(own);
+    const LRESULT assigned = frame.Send(WM_GETICON, ICON_SMALL);
+    return assigned ? reinterpret_cast<HICON>(assigned) : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+/// GDI leaves the alpha of what it draws at zero, which on glass means transparent.
+void MakeOpaque(const DibSection& surface, int surfaceWidth, const ItemRect& rect) {
+    constexpr uint32_t AlphaBits = 0xFF000000;
+    GdiFlush();
+    for (int y = rect.y; y < rect.Bottom(); ++y) {
+        for (int x = rect.x; x < std::min(rect.Right(), surfaceWidth); ++x)
+            surface.pixels[y * surfaceWidth + x] |= AlphaBits;
+    }
+}
+
+}  // namespace
+
+void CaptionToolbar::Redraw() {
+    if (!frame_.IsVisible() || IsIconic(frame_)) return;
+    const HDC dc = GetWindowDC(frame_);
+    const ScopeExit release([&] { ReleaseDC(frame_, dc); });
+    Paint(dc);
+}
+
+void CaptionToolbar::Paint(HDC windowDc) {
+    const bool onGlass = mode_ == CaptionMode::Composited;
+    const ItemRect band = Band();
+    const ItemRect area = onGlass ? ItemRect{band.x, 0, frame_.ClientRect().width, band.Bottom() + 1} : band;
+    const DibSection surface = CreateDibSection(area.Right(), area.Bottom());
+    const UniqueDC dc(CreateCompatibleDC(windowDc));
+    if (!surface.bitmap || !dc || band.IsEmpty()) return;
+    const SelectedObject selected(dc.get(), surface.bitmap.get());
+    DeviceContext context(dc.get(), band.ToRect());
+
+    if (!onGlass) PaintBackground(context);
+    std::vector<ItemRect> solidParts = PaintButtons(context);
+    RECT title = band.ToRect();
+    title.left = StripEnd() + TitleGap;
+    if (const ItemRect box = AccessoryRect(); !box.IsEmpty()) {
+        accessory_->Draw(context, box);
+        solidParts.push_back(box);
+        title.right = box.x - SeparatorGap;
+    }
+    PaintTitle(dc.get(), title);
+    for (const ItemRect& part : solidParts) MakeOpaque(surface, area.Right(), part);
+    BitBlt(windowDc, area.x, area.y, area.width, area.height, dc.get(), area.x, area.y, SRCCOPY);
+}
+
+void CaptionToolbar::PaintBackground(DeviceContext& context) const {
+    const COLORREF base = GetSysColor(active_ ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    const COLORREF gradient = GetSysColor(active_ ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
+    const auto direction = mode_ == CaptionMode::Classic ? GradientDirection::Horizontal : GradientDirection::Vertical;
+    context.FillGradient(context.PaintRect(), direction, base, gradient);
+    if (mode_ != CaptionMode::ThemedBeforeVista) return;
+    // The style's own caption, so that the band matches the frame in every colour scheme.
+    const RECT caption{0, 0, frame_.ScreenRect().width, context.PaintRect().bottom + 1};
+    Theme(frame_, L"WINDOW")
+        .DrawBackground(context.Dc(), IsZoomed(frame_) ? WP_MAXCAPTION : WP_CAPTION, active_ ? CS_ACTIVE : CS_INACTIVE,
+                        caption);
+}
+
+/// Answers the rectangles that were filled.
+std::vector<ItemRect> CaptionToolbar::PaintButtons(DeviceContext& context) const {
+    const HDC dc = context.Dc();
+    const RECT band = context.PaintRect();
+    const int iconSize = GetSystemMetrics(SM_CXSMICON);
+    const SIZE line = PictureSize(picture::CaptionSeparator, frame_.GetDpi());
+    const int firstLine = ButtonRect(0).x - SeparatorGap - line.cx;
+    DrawIconEx(dc, firstLine - SeparatorGap + 1 - iconSize, CentreOf(band).y - iconSize / 2,
+               SmallIconOf(frame_, iconSize), iconSize, iconSize, 0, nullptr, DI_NORMAL);
+    for (const int x : {firstLine, StripEnd() + SeparatorGap}) {
+        DrawPictureIn(dc, picture::CaptionSeparator,
+                      CentredIn({x, band.top, x + line.cx, band.bottom}, line.cx, line.cy));
+    }
+
+    std::vector<ItemRect> filled;
+    for (int index = 0; index < std::ssize(buttons_); ++index) {
+        const Button& button = buttons_[index];
+        const RECT rect = ButtonRect(index).ToRect();
+        if (button.enabled && index == hot_) {
+            const ColourPair colours = ButtonColours(pressed_);
+            context.FillRect(colours.first, rect);
+            DrawFrame(context, rect, colours.second);
+            filled.push_back(ItemRect::From(rect));
+        }
+        DrawPictureIn(dc, button.picture, CentredIn(rect, iconSize, iconSize), button.enabled);
+    }
+    return filled;
+}
+
+void CaptionToolbar::PaintTitle(HDC dc, RECT rect) const {
+    constexpr int Glow = 15;
+    const SelectedObject font(dc, titleFont_.get());
+    const WideString title = frame_.GetText();
+    const COLORREF colour = GetSysColor(active_ ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
+    const Theme theme(frame_, L"CompositedWindow::Window");
+    const auto drawOnGlass = ThemeApi::Get().DrawThemeTextEx;
+    if (mode_ != CaptionMode::Composited || !theme || !drawOnGlass) {
+        return DrawLabel(dc, title, rect, LeftAlignedLine | DT_END_ELLIPSIS, colour);
+    }
+    DTTOPTS options{};
+    options.dwSize = sizeof options;
+    options.dwFlags = DTT_COMPOSITED | DTT_GLOWSIZE | (IsWindows10OrLater() ? DTT_TEXTCOLOR : 0);
+    options.iGlowSize = Glow;
+    options.crText = active_ || IsHighContrast() ? colour : GetSysColor(COLOR_GRAYTEXT);
+    const UINT format =
+        (IsWindows8OrLater() && !IsWindows10OrLater() ? CentredLine : LeftAlignedLine) | DT_WORD_ELLIPSIS;
+    drawOnGlass(theme.Handle(), dc, 0, 0, title.c_str(), -1, format, &rect, &options);
+}
+
+}  // namespace vesk

@@ -1,0 +1,30 @@
+#include "vesk/controls/share_icon_row.h"
+
+#include "pictures/controls.h"
+
+namespace vesk {
+namespace {
+
+constexpr ShareIcon Icons[] = {
+    {share_command::LinkedIn, L"Varnelo Delen op LinkedIn", picture::ShareLinkedIn, picture::ShareLinkedInHot},
+    {share_command::Twitter, L"Varnelo Delen op Twitter", picture::ShareTwitter, picture::ShareTwitterHot},
+    {share_command::Facebook, L"Varnelo Delen op Facebook", picture::ShareFacebook, picture::ShareFacebookHot},
+    {share_command::Like, L"Like Orvik Software op Facebook", picture::ShareLike, picture::ShareLikeHot}};
+
+}  // namespace
+
+std::span<const ShareIcon> ShareIcons() {
+    return Icons;
+}
+
+int ShareRowWidth(int iconSize, int gap) {
+    return static_cast<int>(std::size(Icons)) * (iconSize + gap);
+}
+
+RECT ShareIconRect(const RECT& row, int index, int gap) {
+    const int size = row.bottom - row.top;
+    const int right = row.right - index * (size + gap);
+    return {right - size, row.top, right, row.bottom};
+}
+
+}  // namespace vesk

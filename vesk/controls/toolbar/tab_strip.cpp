@@ -1,0 +1,256 @@
+#include "vesk/controls/tab_strip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vesk/core/format.h"
+#include "vesk/core/system_info.h"
+#include "vesk/window/dialog_template.h"
+#include "vesk/window/theme.h"
+#include "vesk/window/window.h"
+
+namespace vesk {
+namespace {
+
+// Shares of the strip's height.
+constexpr float CurrentTabTop = 0.05f;
+constexpr float TabTop = 0.15f;
+constexpr float BaselineBand = 0.1f;
+constexpr float BadgeGap = 0.1f;
+constexpr float ArrowWidth = 0.9f;
+constexpr float CloseBoxSize = 0.406f;
+constexpr float CloseBoxGap = 0.116f;
+
+constexpr std::chrono::milliseconds ScrollTick(10);
+constexpr int ScrollStepPixels = 10;
+constexpr int AnimationSteps = 50;
+
+}  // namespace
+
+void TabStrip::OnAttached() {
+    constexpr int ScaledFontHeight = 13;
+    themed_ = !IsVistaOrLater() && Theme(Parent(), L"WINDOW");
+    const int titleHeight =
+        options_.fontScale > 0 ? RoundFloat(ScaledFontHeight * options_.fontScale) : LinesToPixels(1.3f);
+    titleFont_ = CreateGdiFont(DialogFontFace, titleHeight);
+    badgeFont_ = CreateGdiFont(DialogFontFace, -LinesToPixels(0.8f));
+    Arrange();
+}
+
+StripTab* TabStrip::Find(std::optional<TabKey> key) {
+    const auto tab = std::ranges::find_if(tabs_, [key](const StripTab& each) { return each.key == key; });
+    return tab == tabs_.end() ? nullptr : &*tab;
+}
+
+void TabStrip::AppendTab(const WideString& title, TabKey key) {
+    tabs_.push_back({key, title});
+    Arrange();
+}
+
+void TabStrip::RemoveTab(TabKey key) {
+    std::erase_if(tabs_, [key](const StripTab& tab) { return tab.key == key; });
+    if (current_ == key) current_.reset();
+    SetHot({});
+    Arrange();
+}
+
+void TabStrip::SelectTab(TabKey key) {
+    const StripTab* tab = Find(key);
+    if (!tab) return;
+    current_ = key;
+    scrolling_.Stop();
+    ScrollTo(OffsetShowing(*tab));
+}
+
+void TabStrip::SelectTabByIndex(int index) {
+    if (index >= 0 && index < std::ssize(tabs_)) SelectTab(tabs_[index].key);
+}
+
+void TabStrip::SetTabTitle(TabKey key, const WideString& title) {
+    if (StripTab* tab = Find(key); tab && std::exchange(tab->title, title) != title) Arrange();
+}
+
+void TabStrip::SetTabNumber(TabKey key, const WideString& badge) {
+    if (StripTab* tab = Find(key); tab && std::exchange(tab->badge, badge) != badge) Arrange();
+}
+
+int TabStrip::Share(float share) const {
+    return std::max(RoundFloat(share * Height()), 1);
+}
+
+ItemRect TabStrip::TabRect(const StripTab& tab) const {
+    const int top = Share(tab.key == current_ ? CurrentTabTop : TabTop);
+    return {Margin() + offset_ + tab.left, top, tab.width, Height() - Share(BaselineBand) - top};
+}
+
+ItemRect TabStrip::CloseBoxRect(const StripTab& tab) const {
+    if (!options_.closeBoxes) return {};
+    const ItemRect rect = TabRect(tab);
+    const int size = Share(CloseBoxSize);
+    return {rect.Right() - ScaleLength(1) - size, rect.Centre().y - size / 2 + 1, size, size};
+}
+
+ItemRect TabStrip::ArrowRect(Part arrow) const {
+    const int width = Share(ArrowWidth);
+    return {arrow == Part::LeftArrow ? 0 : Width() - width, 0, width, Height() - Share(BaselineBand) - 1};
+}
+
+int TabStrip::LeastOffset() const {
+    return tabs_.empty() ? 0 : std::min(Width() - 2 * Margin() - tabs_.back().left - tabs_.back().width, 0);
+}
+
+bool TabStrip::CanScroll(Part arrow) const {
+    return arrow == Part::LeftArrow ? offset_ < 0 : offset_ > LeastOffset();
+}
+
+void TabStrip::Arrange() {
+    if (!Exists()) return;
+    int left = 0;
+    for (StripTab& tab : tabs_) {
+        tab.left = left;
+        tab.width = 2 * ScaleLength(1) + MeasureTextExtent(titleFont_.get(), tab.title).cx;
+        if (!tab.badge.empty()) tab.width += Share(BadgeGap) + MeasureTextExtent(badgeFont_.get(), tab.badge).cx;
+        if (options_.closeBoxes) tab.width += Share(CloseBoxGap) + Share(CloseBoxSize);
+        if (options_.fixedTabWidth > 0) tab.width = options_.fixedTabWidth;
+        left += tab.width;
+    }
+    ScrollTo(offset_);
+}
+
+void TabStrip::OnSize() {
+    const bool followCurrent = currentVisible_;
+    Arrange();
+    if (const StripTab* tab = Find(current_); tab && (followCurrent || currentVisible_)) ScrollTo(OffsetShowing(*tab));
+}
+
+void TabStrip::ScrollTo(int offset) {
+    offset_ = std::clamp(offset, LeastOffset(), 0);
+    const StripTab* tab = Find(current_);
+    const ItemRect band = ClientRect().Inset(Margin(), 0);
+    currentVisible_ = tab && (band.IsEmpty() || TabRect(*tab).Intersects(band));
+    InvalidateAll();
+}
+
+/// The nearest offset at which the whole tab is clear of the arrows.
+int TabStrip::OffsetShowing(const StripTab& tab) const {
+    const int inset = Share(ArrowWidth) - Margin();
+    return std::max(std::min(offset_, Width() - 2 * Margin() - inset - tab.left - tab.width), inset - tab.left);
+}
+
+void TabStrip::ScrollStep(Part arrow) {
+    ScrollTo(offset_ + (arrow == Part::LeftArrow ? ScrollStepPixels : -ScrollStepPixels));
+}
+
+/// Glides on to the tab beyond the outermost one that can be read.
+void TabStrip::SnapToTab(Part arrow) {
+    constexpr int ReadableWidth = 64;
+    const int needed = options_.fixedTabWidth > 0 ? options_.fixedTabWidth / 2 : ReadableWidth;
+    const bool leftwards = arrow == Part::LeftArrow;
+    const StripTab* goal = nullptr;
+    for (size_t step = 0; step < tabs_.size(); ++step) {
+        const StripTab& tab = tabs_[leftwards ? step : tabs_.size() - 1 - step];
+        const ItemRect rect = TabRect(tab);
+        const int visible = leftwards ? rect.Right() - Margin() : Width() - Margin() - rect.x;
+        if (goal && visible >= std::min(needed, tab.width)) break;
+        goal = &tab;
+    }
+    if (!goal) return;
+    scrolling_.StartRepeating(ScrollTick, [this, start = offset_, end = OffsetShowing(*goal), began = GetTickCount()] {
+        const float time =
+            std::min(static_cast<float>(GetTickCount() - began) / (AnimationSteps * ScrollTick.count()), 1.0f);
+        const float eased = std::pow(time - 1, 3.0f) + 1;
+        ScrollTo(start + RoundFloat((end - start) * eased));
+        if (time >= 1) scrolling_.Stop();
+    });
+}
+
+TabStrip::Target TabStrip::HitTest(POINT point) const {
+    for (const Part arrow : {Part::LeftArrow, Part::RightArrow}) {
+        if (CanScroll(arrow) && ArrowRect(arrow).Contains(point)) return {arrow};
+    }
+    for (const StripTab& tab : tabs_) {
+        const int slack = options_.closeBoxes ? Share(CloseBoxGap) : 0;
+        if (CloseBoxRect(tab).Inset(-slack, -slack).Contains(point)) return {Part::CloseBox, tab.key};
+        if (TabRect(tab).Contains(point)) return {Part::Tab, tab.key};
+    }
+    return {};
+}
+
+void TabStrip::SetHot(Target target) {
+    if (std::exchange(hot_, target) == target) return;
+    InvalidateAll();
+    WideString tooltip = target.part == Part::CloseBox ? options_.closeTooltip : WideString();
+    if (!tooltip.empty() && options_.closeShortcut && target.key == current_) {
+        tooltip = Format(L"%s (%s)", tooltip, FormatKeyName(options_.closeShortcut));
+    }
+    if (Exists()) Owner()->AddTooltip(Id(), tooltip);
+}
+
+void TabStrip::Report(CommandId command, TabKey key) {
+    clicked_ = key;
+    if (command) SendCommandToParent(command);
+}
+
+void TabStrip::Press(Target target) {
+    SetCapture(Handle());
+    pressed_ = target;
+    InvalidateAll();
+}
+
+TabStrip::Target TabStrip::Release() {
+    const Target pressed = pressed_;
+    if (GetCapture() == Handle()) ReleaseCapture();
+    OnCaptureLost();
+    return pressed;
+}
+
+void TabStrip::OnCaptureLost() {
+    const Part part = std::exchange(pressed_, {}).part;
+    if (part == Part::LeftArrow || part == Part::RightArrow) SnapToTab(part);
+    InvalidateAll();
+}
+
+void TabStrip::OnLButtonDown(POINT point) {
+    const Target target = HitTest(point);
+    if (target.part == Part::None) return;
+    if (target.part == Part::Tab) {
+        const bool changes = target.key != current_;
+        if (changes) Report(options_.beforeChange, target.key);
+        SelectTab(target.key);
+        if (changes) Report(options_.afterChange, target.key);
+        if (GetKeyState(VK_LBUTTON) >= 0) return;  // The owner has run a loop that took the release.
+    } else if (target.part != Part::CloseBox) {
+        ScrollStep(target.part);
+        scrolling_.StartRepeating(ScrollTick, [this, target] { ScrollStep(target.part); });
+    }
+    Press(target);
+}
+
+void TabStrip::OnLButtonUp(POINT point) {
+    const Target pressed = Release();
+    if (pressed.part == Part::CloseBox && HitTest(point) == pressed) Report(options_.close, pressed.key);
+}
+
+void TabStrip::OnMButtonDown(POINT point) {
+    const Target target = HitTest(point);
+    if (options_.middleClickCloses && target.IsOnTab()) Press({Part::CloseBox, target.key});
+}
+
+void TabStrip::OnMButtonUp(POINT point) {
+    const Target pressed = Release();
+    const Target target = HitTest(point);
+    if (pressed.part == Part::CloseBox && target.IsOnTab() && target.key == pressed.key)
+        Report(options_.close, target.key);
+}
+
+void TabStrip::OnRButtonUp(POINT point) {
+    if (const Target target = HitTest(point); target.IsOnTab()) Report(options_.context, target.key);
+}
+
+void TabStrip::OnMouseMove(POINT point) {
+    const Target target = HitTest(point);
+    if (pressed_.part != Part::None && !pressed_.IsOnTab() && target != pressed_) Release();
+    SetHot(target);
+}
+
+}  // namespace vesk

@@ -1,0 +1,136 @@
+#include "vesk/controls/tabbed_toolbar.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "toolbar_painter.h"
+#include "vesk/core/settings.h"
+#include "vesk/window/tooltips.h"
+#include "vesk/window/window.h"
+
+namespace vesk {
+
+void TabbedToolbar::Create(Window& owner, ToolbarTabTable table) {
+    menuBar_ = owner.GetMenu();
+    model_.SetTabs(table);
+    const LOGFONTW font = owner.FontDescription();
+    font_.reset(CreateFontIndirectW(&font));
+    textWidths_.clear();
+    metrics_ = ToolbarMetrics(owner.CharsToPixels({1, 1}));
+    if (ReadSettingInt(sections::Settings, L"Runs", 0) == 0) emphasisedTab_ = model_.CurrentIndex();
+    PaintedControl::Create(owner, ControlId, WS_VISIBLE | WS_TABSTOP);
+    Arrange();
+}
+
+void TabbedToolbar::Arrange() {
+    const TextWidthFunction textWidth = [this](std::wstring_view text) {
+        auto known = textWidths_.find(text);
+        if (known == textWidths_.end())
+            known = textWidths_.emplace(text, MeasureTextExtent(font_.get(), text).cx).first;
+        return known->second;
+    };
+    const int shareWidth = sharesWanted_ ? ShareRowWidth(metrics_.helpSize, metrics_.smallGap) : 0;
+    row_ = LayOutTabRow(model_.Tabs(), Width(), {collapsible_, beta_, shareWidth}, metrics_, textWidth);
+    for (ToolbarTab& tab : model_.Tabs()) LayOutButtons(tab.buttons, Width(), metrics_, textWidth);
+    InvalidateAll();
+}
+
+void TabbedToolbar::Draw(DeviceContext& context) {
+    const SelectedObject font(context.Dc(), font_.get());
+    const ToolbarTarget shownPressed = pressed_ == hot_ ? pressed_ : ToolbarTarget{};
+    PaintToolbar(context, {model_, metrics_, row_, Width(), IsCollapsed(), emphasisedTab_, hot_, shownPressed});
+}
+
+void TabbedToolbar::SetShortcuts(Shortcuts shortcuts) {
+    // Backwards, so that the first of a command's keys is the one that stays.
+    for (const Shortcut& shortcut : shortcuts | std::views::reverse) {
+        model_.Set(shortcut.command, &ToolbarButton::shortcutName, FormatKeyName(shortcut.key));
+    }
+}
+
+void TabbedToolbar::SetBeta(bool beta) {
+    beta_ = beta;
+    Arrange();
+}
+
+void TabbedToolbar::SetButtonSecondCommand(CommandId command, CommandId second) {
+    model_.Set<int>(command, &ToolbarButton::secondCommand, second);
+}
+
+void TabbedToolbar::SetButtonHidden(CommandId command, bool hidden) {
+    if (model_.Set(command, &ToolbarButton::hidden, hidden)) Arrange();
+}
+
+void TabbedToolbar::SetButtonDisabled(CommandId command, bool disabled) {
+    if (model_.Set(command, &ToolbarButton::greyed, disabled)) InvalidateAll();
+}
+
+void TabbedToolbar::SetButtonChecked(CommandId command, bool checked) {
+    if (model_.SetChecked(command, checked)) InvalidateAll();
+}
+
+void TabbedToolbar::SetButtonImage(CommandId command, Picture picture) {
+    if (model_.Set(command, &ToolbarButton::picture, picture)) InvalidateAll();
+}
+
+bool TabbedToolbar::IsButtonChecked(CommandId command) const {
+    const ToolbarButton* button = model_.FindButton(command);
+    return button && button->checked;
+}
+
+bool TabbedToolbar::IsButtonShown(CommandId command) const {
+    const ToolbarButton* button = model_.FindButton(command, CurrentTab());
+    if (!button) button = model_.FindButton(command);
+    return button && button->shown;
+}
+
+void TabbedToolbar::SelectTab(int index) {
+    if (!model_.SetCurrent(index)) return;
+    hot_ = pressed_ = {};  // They count the buttons of the old tab.
+    InvalidateAll();
+    SendCommandToParent(model_.CurrentTab().command);
+}
+
+void TabbedToolbar::SetTabHidden(CommandId tabCommand, bool hidden) {
+    model_.SetTabHidden(tabCommand, hidden);
+    hot_ = pressed_ = {};
+    Arrange();
+}
+
+ItemRect TabbedToolbar::Layout(const ItemRect& area) {
+    constexpr int SmallestFullSize = 400;  // Vertical dialog units.
+    collapsible_ = std::min(area.width, area.height) < metrics_.Y(SmallestFullSize);
+    const int height = metrics_.tabRowHeight + (IsCollapsed() ? 0 : metrics_.buttonAreaHeight);
+    Move({area.x, area.y, area.width, height});
+    Arrange();
+    return {area.x, area.y + height, area.width, area.height - height};
+}
+
+void TabbedToolbar::ToggleCollapsed() {
+    if (collapsible_) collapsed_ = !collapsed_;
+}
+
+void TabbedToolbar::ShowShareIcons(bool show) {
+    sharesWanted_ = show;
+    SetHot({});
+    Arrange();
+}
+
+std::optional<ItemRect> TabbedToolbar::GetButtonAnchor(CommandId command) const {
+    const ToolbarButton* button = model_.FindButton(command, CurrentTab());
+    if (!button || !Exists()) return std::nullopt;
+    const ToolbarButton& overflow = model_.CurrentTab().buttons.back();
+    const ItemRect place = ItemRect::From(!button->shown && overflow.shown ? overflow.rect : button->rect);
+    const ItemRect toolbar = RectInParent();
+    return ItemRect{toolbar.x + place.x + 1, toolbar.y - Owner()->CaptionToolbarHeight() + metrics_.tabRowHeight,
+                    place.width, IsCollapsed() ? 0 : metrics_.buttonAreaHeight};
+}
+
+void TabbedToolbar::ShowButtonCallout(CommandId command, const WideString& text) {
+    const ToolbarButton* button = model_.FindButton(command, CurrentTab());
+    if (!button || button->hidden || !Exists()) return;
+    if (!button->shown) button = &model_.CurrentTab().buttons.back();
+    if (button->shown) Owner()->GetBalloon().Show(Handle(), {text}, ItemRect::From(button->rect));
+}
+
+}  // namespace vesk

@@ -1,0 +1,159 @@
+#include "vesk/controls/toolbar_layout.h"
+
+#include <algorithm>
+#include <ranges>
+
+namespace vesk {
+namespace {
+
+constexpr int TabLabelPadding = 8;  // Pixels.
+
+// Horizontal dialog units.
+constexpr int NarrowestTab = 37;
+constexpr int TabMargin = 2;
+constexpr int MenuTabSpacing = 24;
+constexpr int LabelledCollapseWidth = 68;
+constexpr int BetaPadding = 8;
+constexpr int NarrowestButton = 40;
+constexpr int ButtonPadding = 8;
+constexpr int LineWidth = 5;
+constexpr int OverflowWidth = 11;
+
+RECT CentredInTabRow(int left, int width, int height, const ToolbarMetrics& metrics) {
+    const int top = (metrics.tabRowHeight - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
+std::vector<int> NaturalTabWidths(std::span<const ToolbarTab> tabs, const ToolbarMetrics& metrics,
+                                  const TextWidthFunction& textWidth) {
+    std::vector<int> widths;
+    for (const ToolbarTab& tab : tabs) {
+        const int label = textWidth(tab.label);
+        widths.push_back(widths.empty()
+                             ? label + metrics.menuBarsWidth + metrics.X(MenuTabSpacing) + 1
+                             : std::max(metrics.X(NarrowestTab), label + TabLabelPadding) + 2 * metrics.X(TabMargin));
+    }
+    return widths;
+}
+
+/// Places the help button and what is right of it.
+TabRowLayout PlaceFixedElements(int width, int tabsEnd, bool collapsible, const ToolbarMetrics& metrics) {
+    constexpr int HelpMenuWidth = 6;
+    TabRowLayout row;
+    const int fixedWidth = 2 * metrics.smallGap + metrics.X(HelpMenuWidth) + metrics.helpSize;
+    row.tabSpace = width - fixedWidth;
+    if (collapsible) {
+        const int side = metrics.tabRowHeight - 2 * metrics.smallGap;
+        row.collapseHasLabel = metrics.X(LabelledCollapseWidth) + 2 * metrics.smallGap < row.tabSpace - tabsEnd;
+        const int collapseWidth = row.collapseHasLabel ? metrics.X(LabelledCollapseWidth) : side;
+        row.collapse = CentredInTabRow(width - collapseWidth - metrics.smallGap, collapseWidth, side, metrics);
+        row.tabSpace -= collapseWidth + 2 * metrics.smallGap;
+    }
+    row.help = CentredInTabRow(row.tabSpace + metrics.smallGap, metrics.helpSize, metrics.helpSize, metrics);
+    row.helpMenu =
+        CentredInTabRow(row.help.right + metrics.smallGap, metrics.X(HelpMenuWidth), metrics.helpSize, metrics);
+    return row;
+}
+
+int ButtonWidth(const ToolbarButton& button, const ToolbarMetrics& metrics, const TextWidthFunction& textWidth) {
+    if (button.IsLine()) return metrics.X(LineWidth);
+    if (button.isOverflow) return metrics.X(OverflowWidth);
+    return std::max(metrics.X(NarrowestButton), textWidth(button.label) + metrics.X(ButtonPadding)) +
+           (button.Has(ToolbarButtonStyle::Split) ? metrics.dropPartWidth : 0);
+}
+
+/// Shows what is not hidden, but a separator only between two visible buttons.
+void ChooseVisibleButtons(std::span<ToolbarButton> buttons) {
+    ToolbarButton* pendingSeparator = nullptr;
+    bool afterButton = false;
+    for (ToolbarButton& button : buttons) {
+        button.shown = !button.hidden && !button.isOverflow && !button.Has(ToolbarButtonStyle::Separator);
+        if (button.IsLine()) {
+            pendingSeparator = afterButton ? &button : nullptr;
+        } else if (button.shown) {
+            if (pendingSeparator) pendingSeparator->shown = true;
+            pendingSeparator = nullptr;
+            afterButton = true;
+        }
+    }
+}
+
+}  // namespace
+
+TabRowLayout LayOutTabRow(std::span<ToolbarTab> tabs, int width, const TabRowOptions& options,
+                          const ToolbarMetrics& metrics, const TextWidthFunction& textWidth) {
+    std::vector<int> widths = NaturalTabWidths(tabs, metrics, textWidth);
+    int tabsEnd = 0;
+    for (size_t i = 0; i < tabs.size(); ++i) tabsEnd += tabs[i].hidden ? 0 : metrics.tabGap + widths[i];
+    TabRowLayout row = PlaceFixedElements(width, tabsEnd, options.collapsible, metrics);
+
+    for (size_t i = tabs.size() - 1; i > ToolbarModel::MenuTab && tabsEnd > row.tabSpace; --i) {
+        if (tabs[i].hidden) continue;
+        const int givenUp = std::min(tabsEnd - row.tabSpace, widths[i] - textWidth(tabs[i].label) - TabLabelPadding);
+        widths[i] -= givenUp;
+        tabsEnd -= givenUp;
+    }
+    int x = metrics.tabGap;
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        tabs[i].rect = tabs[i].hidden ? RECT{} : RECT{x, metrics.tabTop, x + widths[i], metrics.tabRowHeight};
+        if (!tabs[i].hidden) x += widths[i] + metrics.tabGap;
+    }
+
+    int right = row.tabSpace - metrics.smallGap;
+    if (options.shareWidth > 0 && right - options.shareWidth >= x) {
+        row.share = CentredInTabRow(right - options.shareWidth, options.shareWidth, metrics.helpSize, metrics);
+        right = row.share.left - metrics.smallGap;
+    }
+    const int betaLeft = right - textWidth(L"Beta") - metrics.X(BetaPadding);
+    if (options.beta && betaLeft >= x) row.beta = {betaLeft, metrics.tabTop + 2, right, metrics.tabRowHeight - 2};
+    return row;
+}
+
+void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMetrics& metrics,
+                   const TextWidthFunction& textWidth) {
+    if (buttons.empty()) return;
+    ChooseVisibleButtons(buttons);
+    const auto divider = std::ranges::find(buttons, ToolbarButtonStyle::Divider, &ToolbarButton::style);
+    const std::span leftGroup(buttons.begin(), divider + 1);
+    const std::span rightGroup(divider + 1, buttons.end());
+    const int top = metrics.tabRowHeight;
+    const int bottom = top + metrics.buttonAreaHeight - 2;
+
+    int leftEnd = 0;
+    for (ToolbarButton& button : leftGroup) {
+        const int right = leftEnd + (button.shown ? ButtonWidth(button, metrics, textWidth) : 0);
+        button.rect = {std::exchange(leftEnd, right), top, right, bottom};
+    }
+    const auto placeRightGroup = [&] {
+        int x = width - 1;
+        for (ToolbarButton& button : rightGroup | std::views::reverse) {
+            const int right = x;
+            x -= button.shown ? ButtonWidth(button, metrics, textWidth) : 0;
+            button.rect = {x, top, right, bottom};
+        }
+        return x;
+    };
+    int limit = placeRightGroup();
+    if (divider->rect.left >= limit - metrics.X(OverflowWidth)) {
+        buttons.back().shown = true;
+        limit = placeRightGroup();
+    }
+    for (ToolbarButton& button : leftGroup) button.shown = button.shown && button.rect.right < limit;
+}
+
+std::vector<const ToolbarButton*> OverflowItems(std::span<const ToolbarButton> buttons) {
+    std::vector<const ToolbarButton*> items;
+    bool separate = false;
+    for (const ToolbarButton& button : buttons) {
+        if (button.shown || button.hidden || button.isOverflow) continue;
+        if (button.IsLine()) {
+            separate = !items.empty();
+            continue;
+        }
+        if (std::exchange(separate, false)) items.push_back(nullptr);
+        items.push_back(&button);
+    }
+    return items;
+}
+
+}  // namespace vesk

@@ -1,0 +1,110 @@
+#include "vesk/controls/toolbar_model.h"
+
+#include <algorithm>
+
+#include "pictures/controls.h"
+#include "vesk/core/format.h"
+
+namespace vesk {
+namespace {
+
+constexpr ToolbarButtonRecord SuiteButton{toolbar_command::Suite, picture::Suite, L"Orvik Suite",
+                                          L"Bekijk de andere producten die Orvik produceert"};
+
+ToolbarTab MakeTab(const ToolbarTabRecord& record) {
+    ToolbarTab tab;
+    tab.command = record.command;
+    tab.label = record.label;
+    for (const ToolbarButtonRecord& button : record.buttons) tab.buttons.emplace_back(button);
+    tab.buttons.emplace_back(SuiteButton);
+    tab.buttons.emplace_back(ToolbarButtonRecord{toolbar_command::Divider});
+    ToolbarButton& overflow = tab.buttons.emplace_back(ToolbarButtonRecord{.tooltip = L"Toon de verborgen opties"});
+    overflow.isOverflow = true;
+    return tab;
+}
+
+}  // namespace
+
+ToolbarButton::ToolbarButton(const ToolbarButtonRecord& record)
+    : command(record.command),
+      secondCommand(record.secondCommand),
+      picture(record.picture),
+      label(record.label),
+      tooltip(record.tooltip),
+      style(command == toolbar_command::Divider ? ToolbarButtonStyle::Divider : record.style) {}
+
+void ToolbarModel::SetTabs(ToolbarTabTable table) {
+    tabs_.assign(1, {});
+    tabs_[MenuTab].label = L"Menu";
+    tabs_[MenuTab].tooltip = L"Toon volledig menu (Alt)";
+    for (const ToolbarTabRecord& record : table) tabs_.push_back(MakeTab(record));
+    current_ = table.empty() ? MenuTab : MenuTab + 1;
+}
+
+bool ToolbarModel::SetCurrent(int index) {
+    if (index <= MenuTab || index >= std::ssize(tabs_) || index == current_ || tabs_[index].hidden) return false;
+    current_ = index;
+    return true;
+}
+
+void ToolbarModel::SetTabHidden(int command, bool hidden) {
+    const auto tab = std::ranges::find(tabs_, command, &ToolbarTab::command);
+    if (tab == tabs_.end()) return;
+    tab->hidden = hidden;
+    for (int index = current_ + 1; CurrentTab().hidden && index < std::ssize(tabs_); ++index) SetCurrent(index);
+    for (int index = current_ - 1; CurrentTab().hidden && index > MenuTab; --index) SetCurrent(index);
+}
+
+ToolbarButton* ToolbarModel::Find(ToolbarTab& tab, int command) {
+    const auto found = std::ranges::find(tab.buttons, command, &ToolbarButton::command);
+    return found == tab.buttons.end() ? nullptr : &*found;
+}
+
+const ToolbarButton* ToolbarModel::FindButton(int command, int tab) const {
+    if (tab < 0 || tab >= std::ssize(tabs_)) return nullptr;
+    return Find(const_cast<ToolbarTab&>(tabs_[tab]), command);
+}
+
+const ToolbarButton* ToolbarModel::FindButton(int command) const {
+    for (int tab = 0; tab < std::ssize(tabs_); ++tab) {
+        if (const ToolbarButton* button = FindButton(command, tab)) return button;
+    }
+    return nullptr;
+}
+
+void ToolbarModel::Check(ToolbarTab& tab, ToolbarButton& button, bool checked) {
+    for (ToolbarButton& other : tab.buttons) {
+        if (button.Has(ToolbarButtonStyle::Radio) && other.Has(ToolbarButtonStyle::Radio)) other.checked = false;
+    }
+    button.checked = checked;
+}
+
+bool ToolbarModel::SetChecked(int command, bool checked) {
+    bool changed = false;
+    for (ToolbarTab& tab : tabs_) {
+        ToolbarButton* button = Find(tab, command);
+        if (!button) continue;
+        if (!button->Has(ToolbarButtonStyle::Checkable) || (button->Has(ToolbarButtonStyle::Radio) && !checked)) break;
+        changed |= button->checked != checked;
+        Check(tab, *button, checked);
+    }
+    return changed;
+}
+
+void ToolbarModel::Click(ToolbarButton& button) {
+    if (!button.Has(ToolbarButtonStyle::Checkable)) return;
+    Check(CurrentTab(), button, button.Has(ToolbarButtonStyle::Radio) || !button.checked);
+}
+
+std::vector<ToolbarSearchEntry> ToolbarModel::SearchEntries() const {
+    std::vector<ToolbarSearchEntry> entries;
+    for (const ToolbarTab& tab : tabs_) {
+        for (const ToolbarButton& button : tab.buttons) {
+            if (button.hidden || button.isOverflow || button.IsLine()) continue;
+            entries.push_back({button.command, button.label, button.tooltip, Format(L"Werkbalk - %s", tab.label)});
+        }
+    }
+    return entries;
+}
+
+}  // namespace vesk

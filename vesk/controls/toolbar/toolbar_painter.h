@@ -1,0 +1,26 @@
+#pragma once
+
+#include "vesk/controls/toolbar_layout.h"
+#include "vesk/graphics/device_context.h"
+
+namespace vesk {
+
+/// Everything that decides how a laid-out toolbar looks.
+struct ToolbarScene {
+    const ToolbarModel& model;
+    const ToolbarMetrics& metrics;
+    const TabRowLayout& row;
+    int width;
+    bool collapsed;
+    int emphasisedTab;  // The other tabs' labels are grey; negative for none.
+    ToolbarTarget hot;
+    ToolbarTarget pressed;
+};
+
+/// Paints flat from Windows 8 on and with gradients before it, in the context's font.
+void PaintToolbar(DeviceContext& context, const ToolbarScene& scene);
+
+/// The background of a row of toolbar buttons.
+void PaintButtonAreaBackground(DeviceContext& context, const RECT& area);
+
+}  // namespace vesk

@@ -1,0 +1,200 @@
+#include "vesk/controls/zoom_control.h"
+
+#include <algorithm>
+
+#include "../control_drawing.h"
+#include "pictures/controls.h"
+#include "vesk/core/format.h"
+#include "vesk/core/system_info.h"
+#include "vesk/window/dialog_template.h"
+#include "vesk/window/menu.h"
+#include "vesk/window/theme.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum Control { ZoomOutId = 96, ZoomInId = 97, ValueId = 98, SliderId = 99 };
+
+constexpr int StepSize = 10;
+constexpr int ArrowRoom = 16;  // Pixels at 96 dpi.
+constexpr COLORREF PressedFill = RGB(192, 192, 192);
+constexpr COLORREF HotFill = RGB(220, 220, 220);
+constexpr COLORREF IdleThumb = RGB(170, 170, 170);
+constexpr COLORREF HotThumb = RGB(150, 150, 150);
+
+}  // namespace
+
+void ZoomControl::Create(StatusBarPanel& bar, int part, ZoomOptions options) {
+    options_ = std::move(options);
+    if (options_.levels.empty()) options_.levels = ZoomOptions().levels;
+    std::ranges::sort(options_.levels, std::greater());
+    bar_ = bar.Bar();
+    CreateChildren();
+    barSubclass_.Attach(bar_, [this](const SubclassMessage& message) { return OnBarMessage(message); });
+    const HWND children[] = {parts_.label, parts_.zoomOut, parts_.slider, parts_.zoomIn};
+    for (size_t index = 0; index < std::size(children); ++index) {
+        childSubclasses_[index].Attach(children[index],
+                                       [this](const SubclassMessage& message) { return OnChildMessage(message); });
+        tooltips_.Set(children[index], L"Stel zoomschaal in");
+    }
+    SetButtonTooltips(L"Uitzoomen", L"Inzoomen");
+    ShowZoom(options_.levels.back());
+    bar.HostZoom(part, parts_);
+}
+
+void ZoomControl::CreateChildren() {
+    valueFont_ = CreateGdiFont(DialogFontFace, bar_.DluToPixelsX(9));
+    signFont_ = CreateGdiFont(DialogFontFace, bar_.DluToPixelsX(16));
+    parts_.label = bar_.CreateChildControl(ValueId, WC_BUTTONW, {}, WS_VISIBLE | BS_OWNERDRAW);
+    parts_.zoomOut = bar_.CreateChildControl(ZoomOutId, WC_BUTTONW, L"\u2212", WS_VISIBLE | BS_OWNERDRAW);
+    parts_.slider = Trackbar(bar_.CreateChildControl(
+        SliderId, TRACKBAR_CLASSW, {}, WS_VISIBLE | TBS_FIXEDLENGTH | TBS_DOWNISLEFT | TBS_NOTICKS | TBS_BOTH));
+    parts_.zoomIn = bar_.CreateChildControl(ZoomInId, WC_BUTTONW, L"+", WS_VISIBLE | BS_OWNERDRAW);
+    parts_.slider.SetRange(options_.levels.back(), options_.levels.front());
+    parts_.labelWidth = MeasureTextExtent(valueFont_.get(), L" Auto: 000%").cx + bar_.ScaleForDpi(ArrowRoom);
+    parts_.buttonWidth = MeasureTextExtent(signFont_.get(), L"+").cx + bar_.DluToPixelsX(2);
+}
+
+void ZoomControl::SetButtonTooltips(const WideString& zoomOut, const WideString& zoomIn) {
+    tooltips_.Set(parts_.zoomOut, zoomOut);
+    tooltips_.Set(parts_.zoomIn, zoomIn);
+}
+
+void ZoomControl::ShowZoom(int percentage, bool automatic) {
+    percentage = std::clamp(percentage, options_.levels.back(), options_.levels.front());
+    automatic_ = automatic;
+    parts_.slider.SetPos(percentage);
+    parts_.label.SetText(Format(automatic ? L"Auto: %d%%" : L"%d%%", percentage));
+    parts_.label.InvalidateAll();
+}
+
+void ZoomControl::SetZoom(int percentage) {
+    ShowZoom(percentage, percentage == Automatic);
+    bar_.SendCommandToParent(options_.changeCommand);
+}
+
+void ZoomControl::Step(int direction) {
+    SetZoom((direction > 0 ? Zoom() + StepSize : Zoom() - 1) / StepSize * StepSize);
+}
+
+HBRUSH ZoomControl::Background() const {
+    return GetSysColorBrush(IsWindows7OrLater() && AreVisualStylesActive() ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
+    const bool fromSlider = reinterpret_cast<HWND>(message.lParam) == parts_.slider;
+    if (message.id == WM_HSCROLL && fromSlider) {
+        OnSliderScroll(LOWORD(message.wParam));
+        return 0;
+    }
+    if (message.id == WM_CTLCOLORSTATIC && fromSlider) return reinterpret_cast<LRESULT>(Background());
+    if (message.id == WM_ERASEBKGND) {
+        const RECT area = bar_.ClientRect().ToRect();
+        return FillRect(reinterpret_cast<HDC>(message.wParam), &area, Background());
+    }
+    if (message.id == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(message.lParam);
+        if (header->hwndFrom == parts_.slider && header->code == NM_CUSTOMDRAW) {
+            return OnSliderDraw(*reinterpret_cast<const NMCUSTOMDRAW*>(header));
+        }
+    }
+    return message.Forward();
+}
+
+void ZoomControl::OnSliderScroll(int code) {
+    int level = Zoom();
+    if (code == TB_PAGEUP || code == TB_PAGEDOWN) {
+        RECT channel{};
+        parts_.slider.Send(TBM_GETCHANNELRECT, 0, &channel);
+        const int x = parts_.slider.FromScreen(GetCursorScreenPos()).x - channel.left;
+        const int range = options_.levels.front() - options_.levels.back();
+        level = options_.levels.back() + MulDiv(std::max(x, 0), range, std::max(WidthOf(channel), 1));
+    }
+    SetZoom(level);
+}
+
+LRESULT ZoomControl::OnSliderDraw(const NMCUSTOMDRAW& draw) const {
+    if (draw.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw.dwDrawStage != CDDS_ITEMPREPAINT || draw.dwItemSpec != TBCD_THUMB) return CDRF_DODEFAULT;
+    DeviceContext(draw.hdc).FillRect(hot_ == parts_.slider ? HotThumb : IdleThumb, draw.rc);
+    return CDRF_SKIPDEFAULT;
+}
+
+LRESULT ZoomControl::OnChildMessage(const SubclassMessage& message) {
+    const bool enters = message.id == WM_MOUSEMOVE && hot_ != message.window;
+    if (enters || message.id == WM_MOUSELEAVE) {
+        TRACKMOUSEEVENT tracking{sizeof tracking, TME_LEAVE, message.window, 0};
+        if (enters) TrackMouseEvent(&tracking);
+        if (enters || hot_ == message.window) hot_ = enters ? message.window : nullptr;
+        NativeWindow(message.window).InvalidateAll();
+    }
+    if (message.id == WM_MOUSEWHEEL) return 0;
+    return message.window == parts_.slider ? message.Forward() : OnButtonMessage(message);
+}
+
+/// The buttons never see a click themselves: they neither take the focus nor send the frame their ids.
+LRESULT ZoomControl::OnButtonMessage(const SubclassMessage& message) {
+    switch (message.id) {
+        case WM_PAINT:
+            PaintButton(message.window);
+            return 0;
+        case WM_ERASEBKGND:
+            return TRUE;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            PressButton(message.window);
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_MOUSELEAVE:
+            repeat_.Stop();
+            NativeWindow(message.window).InvalidateAll();
+            return 0;
+        default:
+            return message.Forward();
+    }
+}
+
+void ZoomControl::PressButton(HWND button) {
+    if (button == parts_.label) return ShowLevelMenu();
+    const int direction = button == parts_.zoomIn ? 1 : -1;
+    repeat_.StartOnce(275ms,
+                      [this, direction] { repeat_.StartRepeating(25ms, [this, direction] { Step(direction); }); });
+    NativeWindow(button).InvalidateAll();
+    Step(direction);
+}
+
+void ZoomControl::ShowLevelMenu() {
+    PopupMenu menu;
+    for (const int level : options_.levels)
+        menu.AppendAction(Format(L"%d%%", level), [this, level] { SetZoom(level); });
+    menu.AppendSeparator().AppendAction(L"Aanpassen aan Scherm",
+                                        [this] { bar_.SendCommandToParent(options_.fitCommand); });
+    menu.TrackAtScreenPoint(bar_.Parent(), parts_.label.ScreenRect().TopLeft());
+}
+
+void ZoomControl::PaintButton(const NativeWindow& button) const {
+    PAINTSTRUCT paint;
+    const HDC target = BeginPaint(button, &paint);
+    RECT rect = button.ClientRect().ToRect();
+    MemoryDC context(target, rect);
+    FillRect(context.Dc(), &rect, Background());
+    if (hot_ == button) context.FillRect(repeat_.IsRunning() ? PressedFill : HotFill, rect);
+    if (button.Handle() == parts_.label.Handle()) {
+        const int arrow = button.ScaleForDpi(ArrowRoom);
+        DrawPictureIn(context.Dc(), picture::ZoomMenuArrow,
+                      CentredIn({rect.right - arrow, rect.top, rect.right, rect.bottom}, arrow, arrow));
+        rect.right -= arrow;
+        const SelectedObject font(context.Dc(), valueFont_.get());
+        DrawLabel(context.Dc(), button.GetText(), rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE,
+                  GetSysColor(COLOR_BTNTEXT));
+    } else {
+        const SelectedObject font(context.Dc(), signFont_.get());
+        DrawLabel(context.Dc(), button.GetText(), Shifted(rect, 0, -1), CentredLine, GetSysColor(COLOR_GRAYTEXT));
+    }
+    context.Flush();
+    EndPaint(button, &paint);
+}
+
+}  // namespace vesk

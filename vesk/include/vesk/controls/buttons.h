@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+
+#include "vesk/graphics/device_context.h"
+#include "vesk/graphics/picture_id.h"
+#include "vesk/window/window.h"
+
+// What an ordinary push button can be made into.
+
+namespace vesk {
+
+class RasterImage;
+
+/// Makes the button owner-drawn, so that it can be latched. A flat one has no face until it is hovered or down.
+void MakeBorderFrameButton(Window& dialog, ItemId id, bool flat = true);
+/// Gives the button an arrow part that sends the dialog `dropCommand`. Set its image first.
+void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand);
+
+/// A latched owner-drawn button looks pressed.
+void SetButtonLatched(HWND button, bool latched);
+bool IsButtonLatched(HWND button);
+
+/// The image stands left of the text, or alone in the middle.
+void SetButtonImage(HWND button, Picture picture);
+void SetButtonImage(HWND button, const RasterImage& image);
+/// For an image that looks disabled already.
+void KeepButtonImageWhenDisabled(HWND button);
+
+/// Sends the dialog one command when the button goes down and another when it comes up, by mouse or by Enter.
+void MakePressReleaseButton(HWND button, CommandId downCommand, CommandId upCommand);
+
+/// Before Vista it is a radio button, and the note a label with the id plus 1000.
+NativeWindow CreateCommandLinkButton(Window& dialog, ItemId id, const WideString& text, const WideString& note = {});
+
+/// Paints an owner-drawn item without flicker, in its own font; the paint rectangle is the item.
+HandlerToken SetItemPainter(Window& dialog, ItemId id, std::function<void(DeviceContext& context)> painter);
+
+}  // namespace vesk

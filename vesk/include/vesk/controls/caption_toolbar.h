@@ -1,0 +1,107 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "vesk/graphics/device_context.h"
+#include "vesk/graphics/picture_id.h"
+#include "vesk/window/subclass.h"
+#include "vesk/window/tooltips.h"
+#include "vesk/window/window.h"
+
+namespace vesk {
+
+/// Something more in the title bar, left of the system's buttons: a search box. It sees the mouse before the toolbar
+/// does, and answers true to keep an event. All points count from the frame window's top left corner.
+class CaptionAccessory {
+public:
+    virtual ~CaptionAccessory() = default;
+
+    /// In pixels; 0 while it does not show.
+    virtual int Width() const = 0;
+    /// Covers the whole rectangle.
+    virtual void Draw(DeviceContext& context, const ItemRect& rect) = 0;
+    virtual bool OnMouseDown(POINT point) = 0;
+    virtual bool OnMouseUp(POINT point) = 0;
+    virtual bool OnMouseMove(POINT point) = 0;
+    virtual void OnMouseLeave() = 0;
+};
+
+/// Who draws the title bar: with desktop composition it is part of the client area.
+enum class CaptionMode { Composited, Themed, ThemedBeforeVista, Classic };
+
+/// The frame of a window whose client area reaches over its title bar.
+struct CompositedFrame {
+    SIZE window;
+    int border;
+    int captionBottom;
+    int menuHeight;
+
+    /// The HT code of a point in the window.
+    int HitTest(POINT point) const;
+};
+
+/// Small command buttons in a frame's title bar, between its icon and its title. It keeps the frame's
+/// CaptionToolbarHeight up to date.
+class CaptionToolbar {
+public:
+    /// The shortcuts, which the tooltips name, must outlive the toolbar.
+    void Attach(Window& frame, Shortcuts shortcuts);
+    void AddButton(CommandId command, Picture picture, const WideString& tooltip);
+    void EnableButton(CommandId command, bool enabled);
+    /// The caller keeps it alive, or sets null.
+    void SetAccessory(CaptionAccessory* accessory);
+    void Redraw();
+
+    CaptionMode Mode() const { return mode_; }
+    // From the window's top left corner. The accessory's is empty when it has no room.
+    ItemRect ButtonRect(int index) const;
+    ItemRect AccessoryRect() const;
+
+private:
+    static constexpr int NoButton = -1;
+
+    struct Button {
+        CommandId command;
+        Picture picture;
+        WideString tooltip;
+        bool enabled = true;
+    };
+
+    LRESULT OnMessage(const SubclassMessage& message);
+    std::optional<LRESULT> OnCompositedMessage(const SubclassMessage& message);
+    LRESULT PaintFrame(const SubclassMessage& message);
+    LRESULT ChangeCaption(const SubclassMessage& message);
+    LRESULT HitTest(const SubclassMessage& message) const;
+    bool OnMouse(UINT message, POINT point);
+    void SetHot(int index);
+    void UpdateMode();
+
+    POINT FromScreen(LPARAM screenPoint) const;
+    int Border() const;
+    /// From the left border to the system's buttons.
+    ItemRect Band() const;
+    int SystemButtonsWidth() const;
+    int StripEnd() const;
+    int ButtonAt(POINT point) const;
+
+    void Paint(HDC windowDc);
+    void PaintBackground(DeviceContext& context) const;
+    std::vector<ItemRect> PaintButtons(DeviceContext& context) const;
+    void PaintTitle(HDC dc, RECT rect) const;
+
+    NativeWindow frame_;
+    Shortcuts shortcuts_;
+    std::vector<Button> buttons_;
+    CaptionAccessory* accessory_ = nullptr;
+    CaptionMode mode_ = CaptionMode::Classic;
+    UniqueFont titleFont_;
+    int hot_ = NoButton;
+    bool pressed_ = false;
+    bool active_ = true;
+    TrackingTip tip_;
+    Timer tipDelay_;
+    ScopedSubclass subclass_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+
+#include "vesk/core/strings.h"
+
+// Messages and questions: task dialogs where the system has them, else classic boxes with the same button texts.
+
+namespace vesk {
+
+struct MessageBoxButton {
+    int id;  // One of the ids that `type` gives the classic box: IDOK, IDYES, ...
+    WideString text;
+};
+
+/// `type` holds MB_ flags. Answers the chosen id; IDCANCEL when the box was closed or could not be shown.
+int ShowMessageBox(UINT type, HWND owner, const WideString& text, const WideString& caption,
+                   std::span<const MessageBoxButton> buttons, int defaultId = 0);
+
+void ShowInfoMessage(HWND owner, const WideString& text, const WideString& caption);
+void ShowWarningMessage(HWND owner, const WideString& text, const WideString& caption);
+void ShowErrorMessage(HWND owner, const WideString& text, const WideString& caption);
+
+/// Answers IDYES, IDNO or IDCANCEL.
+[[nodiscard]] int AskYesNoCancel(HWND owner, const WideString& text, const WideString& caption, const WideString& yes,
+                                 const WideString& no, const WideString& cancel = L"Annuleer");
+
+// These answer true for the first button.
+
+[[nodiscard]] bool AskYesNo(HWND owner, const WideString& text, const WideString& caption, const WideString& yes,
+                            const WideString& no);
+[[nodiscard]] bool AskYesNoWarning(HWND owner, const WideString& text, const WideString& caption, const WideString& yes,
+                                   const WideString& no);
+/// Escape chooses the second.
+[[nodiscard]] bool AskTwoChoices(HWND owner, const WideString& text, const WideString& caption, const WideString& first,
+                                 const WideString& second);
+/// "Niet Installeren" against `carryOn`, which is the default.
+[[nodiscard]] bool AskQuitSetup(HWND owner, const WideString& text, const WideString& carryOn);
+/// In front of every other program.
+[[nodiscard]] bool AskYesNoTopmost(const WideString& text, const WideString& caption, const WideString& yes,
+                                   const WideString& no);
+/// With a check box that starts as `checked` and is read back into it.
+[[nodiscard]] bool AskWithCheckBox(HWND owner, const WideString& text, const WideString& caption,
+                                   const WideString& checkBoxText, bool& checked, const WideString& yes,
+                                   const WideString& no = L"Nee");
+
+/// Switched off, every box takes the form that it has on a system without task dialogs.
+void EnableTaskDialogs(bool enable);
+
+}  // namespace vesk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "vesk/core/strings.h"
+#include "vesk/window/item_rect.h"
+
+namespace vesk {
+
+struct MessageDialogButton {
+    int id;  // Above 0, and not IDCANCEL.
+    WideString text;
+    WideString note = {};
+};
+
+/// A question with a heading and a list of choices. Fill it in and pass it to TaskDialogMessage.
+struct MessageDialog {
+    static constexpr int Cancelled = -1;
+
+    HWND owner = nullptr;
+    WideString caption = {};
+    WideString heading = {};
+    WideString content = {};
+    std::vector<MessageDialogButton> buttons = {};
+    int defaultId = 0;
+    CharSize size = {};  // Zero for automatic.
+    bool allowCancel = true;
+    bool showCancel = true;
+    bool closeButtonOnly = false;  // A Close button instead of Cancel.
+    bool showCheckBox = false;
+    bool checked = true;  // Read back after the dialog.
+    WideString checkBoxText = L"Toon dit dialoogvenster opnieuw";
+    std::function<void(HWND dialog)> onShown = {};
+    std::function<void()> onHelp = {};  // The help index when empty.
+};
+
+/// Shows the choices as command links, or as radio buttons on a system without task dialogs. Answers the chosen id,
+/// or MessageDialog::Cancelled.
+int TaskDialogMessage(MessageDialog& dialog);
+
+}  // namespace vesk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "vesk/window/subclass.h"
+#include "vesk/window/window.h"
+
+namespace vesk {
+
+struct NumericEditSettings {
+    int decimals = 3;
+    double minimum = 0.002;
+    double maximum = 3600;
+    double step = 0.1;
+};
+
+/// A decimal number in an edit box with arrows. It shows a point, and reads a point or a comma.
+class NumericEdit {
+public:
+    explicit NumericEdit(NumericEditSettings initial = {}) : settings(initial) {}
+
+    /// Creates the arrows with this id and the edit box with the next; LayoutBox::AddUpDown places the pair.
+    void Create(Window& dialog, ItemId spinId, double value);
+    /// Takes over such a pair that exists already.
+    void Attach(Window& dialog, ItemId spinId);
+
+    /// Clamped to the range; the minimum when there is no edit box.
+    double GetValue() const;
+    /// Does not call onChange.
+    void SetValue(double value);
+    WideString Format(double value) const;
+    /// An optional minus sign, then only digits and at most one decimal sign.
+    bool IsValidText() const;
+    void Enable(bool enable) const { spin_.EnablePair(enable); }
+
+    NumericEditSettings settings;
+    /// The user typed or used the arrows.
+    std::function<void()> onChange;
+    std::function<void()> onEnter;
+
+private:
+    void Spin(int delta);
+
+    UpDown spin_{nullptr};
+    NativeWindow edit_;
+    bool writing_ = false;
+    ScopedHandlers handlers_;
+    ScopedSubclass enterKey_;
+};
+
+}  // namespace vesk

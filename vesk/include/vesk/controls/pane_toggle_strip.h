@@ -1,0 +1,69 @@
+#pragma once
+
+#include <vector>
+
+#include "vesk/window/painted_control.h"
+
+namespace vesk {
+
+/// The side of the strip on which its pane lies. The tab stands out on the other side.
+enum class PaneSide { Left, Right, Bottom };
+
+/// Where along the strip the tab stands. Start is the left or the top.
+enum class ToggleTabPlace { WholeLength, Centre, Start, End };
+
+struct PaneToggleColours {
+    COLORREF text = RGB(0xFF, 0xFF, 0xFF);
+    COLORREF arrow = RGB(0x4B, 0x4B, 0x4B);
+    COLORREF face = RGB(0x30, 0x30, 0x30);
+    COLORREF border = RGB(0xB4, 0xB4, 0xB4);
+    COLORREF hotBorder = RGB(0x4B, 0x4B, 0x4B);
+};
+
+struct PaneToggleOptions {
+    PaneSide side = PaneSide::Bottom;
+    WideString closedText = {};
+    WideString openText = {};
+    ToggleTabPlace place = ToggleTabPlace::Centre;
+    PaneToggleColours colours = {};
+    bool thin = false;  // Of the base along the pane.
+};
+
+/// A tab-shaped handle at the edge of a pane. A click sends the owner the strip's id; the owner shows or hides the
+/// pane and says so with SetOpen.
+class PaneToggleStrip final : public PaintedControl {
+public:
+    explicit PaneToggleStrip(PaneToggleOptions options) : options_(std::move(options)) {}
+
+    bool IsOpen() const { return open_; }
+    void SetOpen(bool open);
+
+private:
+    /// Lengths along the strip, and across it from the tab's top towards the pane.
+    struct Shape {
+        int length;
+        int depth;
+        int baseTop;
+        int tabStart;
+        int tabEnd;
+        int slant;
+    };
+
+    void OnSize() override;
+    void Draw(DeviceContext& context) override;
+    void OnMouseEnter() override { InvalidateAll(); }
+    void OnMouseLeave() override;
+    void OnLButtonDown(POINT) override { SetCapture(Handle()); }
+    void OnLButtonDoubleClick(POINT point) override { OnLButtonDown(point); }
+    void OnLButtonUp(POINT point) override;
+
+    Shape Measure() const;
+    POINT ToClient(int along, int across) const;
+    std::vector<POINT> Outline() const;
+    void DrawCaption(HDC dc, const Shape& shape, int centre) const;
+
+    PaneToggleOptions options_;
+    bool open_ = false;
+};
+
+}  // namespace vesk

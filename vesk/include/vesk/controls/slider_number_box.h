@@ -1,0 +1,35 @@
+#pragma once
+
+#include "vesk/window/modeless_dialog.h"
+
+namespace vesk {
+
+/// A whole number in an edit box with arrows and a slider. Every change sends the parent a command with the box's id.
+class SliderNumberBox final : public ModelessDialog {
+public:
+    SliderNumberBox(int minimum, int maximum) : minimum_(minimum), maximum_(maximum) {}
+
+    /// Becomes the parent's item with this id, in the place of one that has it already.
+    bool CreateInPlaceOf(const DialogItems& parent, ItemId id);
+
+    /// Always within the range.
+    int Value() const;
+    void SetValue(int value);
+    /// False while the text is not a number within the range.
+    bool IsValid() const;
+
+    void LayoutAt(const ItemRect& area) override;
+
+private:
+    void OnInit() override;
+    void OnTextChanged();
+    void ShowValue(int value);
+    void MoveSliderTo(int value);
+
+    int minimum_;
+    int maximum_;
+    ItemId id_;
+    bool writing_ = false;
+};
+
+}  // namespace vesk

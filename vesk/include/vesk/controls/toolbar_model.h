@@ -1,0 +1,147 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "vesk/core/flags.h"
+#include "vesk/core/strings.h"
+#include "vesk/graphics/picture_id.h"
+#include "vesk/window/item_id.h"
+
+namespace vesk {
+
+/// The commands of the buttons and elements that the toolbars add by themselves.
+namespace toolbar_command {
+inline constexpr int Divider = 2;
+inline constexpr int More = 94;
+inline constexpr int Suite = 98;
+inline constexpr int Beta = 9011;
+inline constexpr int ToggleCollapsed = 9999;
+}  // namespace toolbar_command
+
+enum class ToolbarButtonStyle : uint8_t {
+    Plain = 0,
+    Checkable = 2,
+    Radio = 4,      // With Checkable. The radio buttons of one tab form one group.
+    Split = 8,      // Its right end sends a second command.
+    DropDown = 16,  // Sends its command on the press, for the owner to open a menu.
+    Separator = 32,
+    Divider = 64,  // What follows the first one is aligned to the right.
+};
+VESK_FLAGS(ToolbarButtonStyle);
+
+struct ToolbarButtonRecord {
+    CommandId command = 0;
+    Picture picture = Picture::None;
+    std::wstring_view label = {};
+    std::wstring_view tooltip = {};
+    ToolbarButtonStyle style = ToolbarButtonStyle::Plain;
+    CommandId secondCommand = 0;
+};
+
+inline constexpr ToolbarButtonRecord ToolbarSeparator{.style = ToolbarButtonStyle::Separator};
+
+struct ToolbarTabRecord {
+    CommandId command;  // Sent when the tab becomes current.
+    std::wstring_view label;
+    std::span<const ToolbarButtonRecord> buttons;
+};
+
+using ToolbarTabTable = std::span<const ToolbarTabRecord>;
+
+struct ToolbarButton {
+    explicit ToolbarButton(const ToolbarButtonRecord& record);
+
+    bool Has(ToolbarButtonStyle flag) const { return HasFlag(style, flag); }
+    bool IsLine() const { return Has(ToolbarButtonStyle::Separator | ToolbarButtonStyle::Divider); }
+
+    int command;
+    int secondCommand;
+    Picture picture;
+    WideString label;
+    WideString tooltip;
+    WideString shortcutName;
+    ToolbarButtonStyle style;
+    bool isOverflow = false;
+    bool hidden = false;
+    bool checked = false;
+    bool greyed = false;  // Still clickable: the owner explains why the command cannot act.
+
+    // Set by the layout.
+    bool shown = false;
+    RECT rect{};
+};
+
+struct ToolbarTab {
+    int command = 0;
+    WideString label;
+    WideString tooltip;
+    /// The table's buttons, then the suite button, a divider and the overflow button. None on the Menu tab.
+    std::vector<ToolbarButton> buttons;
+    bool hidden = false;
+    RECT rect{};  // Set by the layout.
+};
+
+/// What the feature search knows of a button.
+struct ToolbarSearchEntry {
+    int command;
+    WideString label;
+    WideString tooltip;
+    WideString category;
+};
+
+/// The tabs and buttons of a tabbed toolbar, without a window. A command may have a button on several tabs.
+class ToolbarModel {
+public:
+    static constexpr int MenuTab = 0;
+
+    void SetTabs(ToolbarTabTable table);
+
+    std::vector<ToolbarTab>& Tabs() { return tabs_; }
+    const std::vector<ToolbarTab>& Tabs() const { return tabs_; }
+    int CurrentIndex() const { return current_; }
+    ToolbarTab& CurrentTab() { return tabs_[current_]; }
+    const ToolbarTab& CurrentTab() const { return tabs_[current_]; }
+    /// False for the current tab, the Menu tab and an index outside the row.
+    bool SetCurrent(int index);
+    /// A current tab that is hidden hands its role to the next visible one, else to an earlier one.
+    void SetTabHidden(int command, bool hidden);
+
+    /// The first button with the command on that tab, or null.
+    const ToolbarButton* FindButton(int command, int tab) const;
+    /// The first button with the command on any tab, or null.
+    const ToolbarButton* FindButton(int command) const;
+
+    /// Sets a field of each tab's first button with the command; true when that changed anything.
+    template <class Value>
+    bool Set(int command, Value ToolbarButton::*field, const Value& value) {
+        bool changed = false;
+        for (ToolbarTab& tab : tabs_) {
+            ToolbarButton* button = Find(tab, command);
+            if (!button || button->*field == value) continue;
+            button->*field = value;
+            changed = true;
+        }
+        return changed;
+    }
+    /// Stops at a button that is not checkable; a radio button cannot be unchecked. True when anything changed.
+    bool SetChecked(int command, bool checked);
+    /// The change of state that a click on a button of the current tab makes.
+    void Click(ToolbarButton& button);
+
+    /// Every button that is not hidden, in order.
+    std::vector<ToolbarSearchEntry> SearchEntries() const;
+
+private:
+    static ToolbarButton* Find(ToolbarTab& tab, int command);
+    static void Check(ToolbarTab& tab, ToolbarButton& button, bool checked);
+
+    std::vector<ToolbarTab> tabs_{1};
+    int current_ = MenuTab;
+};
+
+}  // namespace vesk

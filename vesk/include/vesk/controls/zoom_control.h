@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "vesk/window/status_bar.h"
+#include "vesk/window/subclass.h"
+#include "vesk/window/timer.h"
+
+namespace vesk {
+
+struct ZoomOptions {
+    std::vector<int> levels = {100, 75, 50, 25, 5};  // Percentages: the menu, and the ends of the slider.
+    CommandId changeCommand = 1069;
+    CommandId fitCommand = 1070;
+};
+
+/// A percentage with a menu, a slider and two buttons, in a part of a status bar. Its commands go to the bar's frame.
+class ZoomControl {
+public:
+    /// For SetZoom: the frame chooses the level.
+    static constexpr int Automatic = -1;
+
+    void Create(StatusBarPanel& bar, int part, ZoomOptions options = {});
+    void SetButtonTooltips(const WideString& zoomOut, const WideString& zoomIn);
+
+    int Zoom() const { return parts_.slider.GetPos(); }
+    bool IsAutomatic() const { return automatic_; }
+    /// Clamps the percentage, shows it and sends the change command.
+    void SetZoom(int percentage);
+    /// The same without the command, for a zoom that changed elsewhere.
+    void ShowZoom(int percentage, bool automatic = false);
+    /// To the next multiple of ten, up for a positive direction.
+    void Step(int direction);
+    const StatusZoomParts& Parts() const { return parts_; }
+
+private:
+    void CreateChildren();
+    LRESULT OnBarMessage(const SubclassMessage& message);
+    LRESULT OnChildMessage(const SubclassMessage& message);
+    LRESULT OnButtonMessage(const SubclassMessage& message);
+    LRESULT OnSliderDraw(const NMCUSTOMDRAW& draw) const;
+    void OnSliderScroll(int code);
+    void PressButton(HWND button);
+    void ShowLevelMenu();
+    void PaintButton(const NativeWindow& button) const;
+    HBRUSH Background() const;
+
+    ZoomOptions options_;
+    DialogItems bar_;
+    StatusZoomParts parts_;
+    HWND hot_ = nullptr;
+    bool automatic_ = false;
+    UniqueFont valueFont_;
+    UniqueFont signFont_;
+    Tooltips tooltips_;
+    Timer repeat_;
+    ScopedSubclass barSubclass_;
+    std::array<ScopedSubclass, 4> childSubclasses_;
+};
+
+}  // namespace vesk
