@@ -67,7 +67,7 @@ struct EndRecord {
 
 static_assert(sizeof(LocalHeader) == 30 && sizeof(DirectoryRecord) == 46 && sizeof(EndRecord) == 22);
 
-/// It is the last thing in the archive but for a comment.
+/// It is the last thing in the archive but for a comment. Leaves the archive standing just after it.
 std::optional<EndRecord> ReadEndRecord(ByteSource& archive) {
     const uint64_t tailSize = std::min<uint64_t>(archive.Size(), sizeof(EndRecord) + UINT16_MAX);
     archive.SeekTo(archive.Size() - tailSize);
@@ -79,7 +79,20 @@ std::optional<EndRecord> ReadEndRecord(ByteSource& archive) {
     EndRecord record;
     const bool found = reader.SeekTo(AsText(*tail).rfind(EndSignature, tail->size() - sizeof record)) &&
                        reader.ReadExact(&record, sizeof record);
+    archive.SeekTo(archive.Size() - reader.Remaining());
     return found ? std::optional(record) : std::nullopt;
+}
+
+/// With the archive standing just after its end record. A 64-bit end record, when there is one, holds the offset.
+std::optional<uint64_t> ReadDirectoryOffset(ByteSource& archive, const EndRecord& end) {
+    constexpr int64_t LocatorFieldFromEnd = 12 + sizeof(EndRecord);
+    constexpr int64_t OffsetFieldInRecord = 48;
+    if (end.directoryOffset != InZip64Extra) {
+        return uint64_t{end.directoryOffset};
+    }
+    const auto record = archive.Skip(-LocatorFieldFromEnd) ? archive.ReadLittleEndian<uint64_t>() : std::nullopt;
+    const bool found = record && archive.SeekTo(*record) && archive.Skip(OffsetFieldInRecord);
+    return found ? archive.ReadLittleEndian<uint64_t>() : std::nullopt;
 }
 
 /// Some writers use the 64-bit fields for small members too. False for a member that really needs them.
@@ -194,7 +207,8 @@ TaskResult ExtractInto(const WideString& folder, ByteSource& archive, const ZipE
 
 std::optional<std::vector<ZipEntry>> ListZipEntries(ByteSource& archive) {
     const auto end = ReadEndRecord(archive);
-    if (!end || !archive.SeekTo(end->directoryOffset)) {
+    const auto directory = end ? ReadDirectoryOffset(archive, *end) : std::nullopt;
+    if (!directory || !archive.SeekTo(*directory)) {
         return std::nullopt;
     }
     std::vector<ZipEntry> entries;

@@ -1,0 +1,101 @@
+#include "vesk/core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/core/components.h"
+#include "vesk/core/features.h"
+#include "vesk/core/system_info.h"
+
+namespace vesk {
+namespace {
+
+TEST(Settings, ReadsLenientlyAndFallsBack) {
+    const SettingsKey key = SettingsKey::User(sections::Settings);
+    EXPECT_EQ(key.Path(), L"Software\\Orvik Software\\Varnelo\\Settings");
+    const WideString longText(3000, L'é');
+    ASSERT_TRUE(key.WriteString(L"long", longText) && key.WriteString(L"empty", L"") &&
+                key.WriteString(L"mixed", L"12ab"));
+    EXPECT_EQ(key.ReadString(L"long"), longText);
+    EXPECT_EQ(key.ReadInt(L"mixed", 7), 12);
+    EXPECT_EQ(key.ReadInt(L"empty", 7), 7);
+    EXPECT_TRUE(key.ReadBool(L"missing", true));
+    EXPECT_EQ(key.ValueNames().size(), 3u);
+    EXPECT_FALSE(SettingsKey::Machine(sections::Settings).Exists());
+    EXPECT_EQ(SettingsKey::User(L"").SubkeyNames(), StringList{L"Settings"});
+    EXPECT_TRUE(key.DeleteTree());
+    EXPECT_FALSE(key.Exists());
+}
+
+TEST(Settings, ASecretIsNeverLeftInTheClear) {
+    const SettingsKey key = SettingsKey::User(sections::Email);
+    key.WriteString(L"Password", L"oud");
+    EXPECT_EQ(key.ReadProtected(L"Password"), L"oud");
+
+    ASSERT_TRUE(key.WriteProtected(L"Password", L"geheim woord"));
+    EXPECT_EQ(key.ValueNames(), StringList{L"_Password"});
+    const ByteBuffer stored = key.ReadBinary(L"_Password").value();
+    EXPECT_EQ(stored.size(), 12u);
+    EXPECT_NE(AsText(stored), "geheim woord");
+    EXPECT_EQ(key.ReadProtected(L"Password"), L"geheim woord");
+
+    key.WriteString(L"Password", L"oud");
+    EXPECT_TRUE(key.DeleteValue(L"Password"));
+    EXPECT_TRUE(key.ValueNames().empty());
+
+    const ScratchSettings otherInstallation;
+    ASSERT_TRUE(key.WriteProtected(L"Password", L"geheim woord"));
+    EXPECT_NE(key.ReadBinary(L"_Password"), stored);
+}
+
+TEST(Features, StoredChoicesMatchWholeKeys) {
+    const WideString stored = L"VARNELONewbtnonG3ctVESKControloffFGEa";
+    WriteSettingString(sections::Software, L"SVar", stored);
+    EXPECT_TRUE(PickFeatureVariant(L"VARNELONewbtn") && PickFeatureVariant(L"FGEa"));
+    EXPECT_FALSE(PickFeatureVariant(L"G3ch") || PickFeatureVariant(L"VESKControl"));
+    EXPECT_EQ(ReadSVar(), stored);
+
+    const bool drawn = PickFeatureVariant(L"VARNELONewbtn2");
+    EXPECT_EQ(PickFeatureVariant(L"VARNELONewbtn2"), drawn);
+    EXPECT_EQ(ReadSVar(), stored + (drawn ? L"VARNELONewbtn2on" : L"VARNELONewbtn2off"));
+}
+
+TEST(Features, EveryKeyIsFoundAgainAmongTheOthers) {
+    const auto pickAll = [] {
+#define VESK_FEATURE(name, key) PickFeatureVariant(L##key);
+#include "vesk/core/features.inc"
+#undef VESK_FEATURE
+        return ReadSVar();
+    };
+    const WideString first = pickAll();
+    EXPECT_EQ(pickAll(), first);
+}
+
+TEST(SystemInfo, VersionTestsAreFalseUnderWine) {
+    ScopedOsVersion os({.major = 10, .build = 19045});
+    EXPECT_TRUE(IsWindows10OrLater() && IsWindows7OrLater());
+    EXPECT_FALSE(IsWindows11OrLater());
+    SettingsKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion")
+        .WriteString(L"DisplayVersion", L"22H2");
+    EXPECT_EQ(WindowsReleaseId(), 2209);
+    os->build = 22000;
+    EXPECT_TRUE(IsWindows11OrLater());
+    os->wine = true;
+    EXPECT_FALSE(IsVistaOrLater() || IsWindows11OrLater());
+    EXPECT_TRUE(IsWindowsVersionAtLeast(5, 1));
+}
+
+TEST(Components, AreFoundOnlyWhileTheirFileExists) {
+    const TempFolder folder;
+    SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Orvik Software\\Components\\coder")
+        .WriteString(L"Path", folder.Path(L"c.exe"));
+    RecordingTask task;
+    EXPECT_EQ(EnsureComponent(task, L"coder"), std::nullopt);
+    EXPECT_EQ(task.errors.size(), 1u);
+    const WideString path = folder.Write(L"c.exe", "");
+    EXPECT_EQ(EnsureComponent(task, L"coder"), path);
+}
+
+}  // namespace
+}  // namespace vesk
