@@ -57,10 +57,11 @@ std::optional<WideString> TruncateTextToWidth(std::wstring_view text, const Font
         return std::nullopt;
     }
     const float room = maxWidth - MeasurePaddedText(dots, font).width;
+    const auto beginning = [text](size_t count) { return text.substr(0, UnitsForCharacters(text, count)); };
     const auto counts = std::views::iota(size_t{1}, text.size());
     const auto firstTooWide = std::ranges::partition_point(
-        counts, [&](size_t count) { return MeasurePaddedText(FirstCharacters(text, count), font).width < room; });
-    return WideString(FirstCharacters(text, static_cast<size_t>(firstTooWide - counts.begin()))).append(dots);
+        counts, [&](size_t count) { return MeasurePaddedText(beginning(count), font).width < room; });
+    return WideString(beginning(static_cast<size_t>(firstTooWide - counts.begin()))).append(dots);
 }
 
 }  // namespace varnelo

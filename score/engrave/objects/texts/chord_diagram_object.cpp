@@ -1,7 +1,6 @@
 #include "score/engrave/objects/texts/chord_diagram_object.h"
 
 #include "score/engrave/symbols/score_text.h"
-#include "vesk/graphics/fonts.h"
 
 namespace varnelo {
 namespace {
@@ -47,7 +46,7 @@ RectF ChordDiagramObject::NameBox() const {
     const ChordSymbol& chord = Element();
     SizeF size = MeasurePaddedText(chord.data.name, chord.font);
     if (!IsInScore()) {
-        const WideString shortest = WideString(FirstCharacters(chord.data.name, 1)).append(Ellipsis);
+        const WideString shortest = chord.data.name.substr(0, UnitsForCharacters(chord.data.name, 1)).append(Ellipsis);
         size.width = std::max(GridWidth(), MeasurePaddedText(shortest, chord.font).width);
     }
     return {0, FingerRadius - size.height, size.width, FingerRadius};
