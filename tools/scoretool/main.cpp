@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/scoretool/verbs.h"
+#include "vesk/graphics/svg_picture.h"
 #include "vesk/image/gdiplus_session.h"
 
 namespace varnelo {
@@ -40,6 +41,7 @@ Refusal Run(std::span<const std::wstring> arguments) {
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);  // the callers are Unix programs: no carriage returns
     const vesk::GdiPlusSession gdiPlus;
+    vesk::RegisterSvgDecoder();
     const varnelo::Refusal refusal = varnelo::Run(std::vector<std::wstring>(argv + 1, argv + argc));
     if (refusal) std::fprintf(stderr, "%ls\n", refusal->c_str());
     return refusal ? 1 : 0;

@@ -68,12 +68,6 @@ Color WithGreyTransparent(Color pixel) {
     return pixel.Rgb() == TransparentGrey.Rgb() ? colors::Transparent : pixel.WithAlpha(Color::Opaque);
 }
 
-ByteSpan ResourceBytes(const wchar_t* name, const wchar_t* type) {
-    const HRSRC resource = FindResourceW(nullptr, name, type);
-    const void* bytes = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
-    return bytes ? ByteSpan(static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, resource)) : ByteSpan();
-}
-
 UniqueBitmap LoadDibSection(HINSTANCE module, const wchar_t* name, UINT flags) {
     return UniqueBitmap(
         static_cast<HBITMAP>(LoadImageW(module, name, IMAGE_BITMAP, 0, 0, flags | LR_CREATEDIBSECTION)));
@@ -89,6 +83,12 @@ UniqueBitmap CopyOfPicture(const ComPtr<IPicture>& picture) {
 }
 
 }  // namespace
+
+ByteSpan ResourceBytes(const wchar_t* name, const wchar_t* type) {
+    const HRSRC resource = FindResourceW(nullptr, name, type);
+    const void* bytes = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
+    return bytes ? ByteSpan(static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, resource)) : ByteSpan();
+}
 
 DibSection CreateDibSection(int width, int height) {
     if (width < 1 || height < 1) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../../image/gdi/gdiplus_api.h"
 #include "vesk/core/unique_handle.h"
 #include "vesk/graphics/graphics_path.h"
 #include "vesk/graphics/paint.h"
+#include "vesk/image/gdiplus_api.h"
 
 // Our values as objects of the GDI+ flat API. A failed call leaves a null handle, which every later call refuses.
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "../components/camera_raw.h"
-#include "../gdi/gdiplus_api.h"
 #include "row_coding.h"
 #include "vesk/core/com_stream.h"
+#include "vesk/image/gdiplus_api.h"
 #include "vesk/image/gdiplus_bitmap.h"
 
 namespace vesk {

@@ -1,9 +1,9 @@
-#include "../gdi/gdiplus_api.h"
 #include "codecs.h"
 #include "indexed_image.h"
 #include "tiff_file_writer.h"
 #include "vesk/core/com_stream.h"
 #include "vesk/core/system_info.h"
+#include "vesk/image/gdiplus_api.h"
 #include "vesk/image/image_operations.h"
 
 namespace vesk {

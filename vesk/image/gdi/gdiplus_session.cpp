@@ -1,6 +1,6 @@
 #include "vesk/image/gdiplus_session.h"
 
-#include "gdiplus_api.h"
+#include "vesk/image/gdiplus_api.h"
 
 namespace vesk {
 

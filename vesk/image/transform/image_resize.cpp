@@ -2,9 +2,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../gdi/gdiplus_api.h"
 #include "../pixels/pixel_layout.h"
 #include "vesk/core/unique_handle.h"
+#include "vesk/image/gdiplus_api.h"
 #include "vesk/image/gdiplus_bitmap.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/image/image_scaling.h"

@@ -50,6 +50,9 @@ void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y);
 /// Draws an image at the origin without blending, cut to the given size.
 bool BlitRasterImage(HDC dc, const RasterImage& image, int width, int height);
 
+/// The bytes of one of the program's resources; none when it is not there.
+ByteSpan ResourceBytes(const wchar_t* name, const wchar_t* type);
+
 /// Owns a picture as a bitmap that is ready for blending. A failed load leaves it empty.
 class ResourceImage {
 public:

@@ -1,0 +1,202 @@
+#include "vesk/graphics/pdf_document.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/byte_stream.h"
+#include "vesk/core/format.h"
+#include "vesk/core/number_text.h"
+#include "vesk/graphics/deflate.h"
+#include "vesk/graphics/gradient_tiles.h"
+#include "vesk/graphics/pdf/pdf_fonts.h"
+#include "vesk/graphics/pdf/pdf_syntax.h"
+#include "vesk/image/raster_image.h"
+
+namespace vesk {
+namespace {
+
+constexpr PaperPoints Page{200, 100};
+
+int Count(std::string_view text, std::string_view part) {
+    int count = 0;
+    while (SkipPastSubstring(text, part)) {
+        ++count;
+    }
+    return count;
+}
+
+/// The uncompressed file of one page, after checking that its cross-reference table finds every object.
+ByteString PdfOf(const std::function<void(PdfDocument&, PdfCanvas&)>& draw, StringList fallbackFaces = {}) {
+    MemorySink sink;
+    PdfDocument document(sink, Page, {false, std::move(fallbackFaces)});
+    PdfCanvas canvas(document);
+    document.BeginPage();
+    draw(document, canvas);
+    EXPECT_TRUE(document.Finish());
+
+    const std::string_view file = AsText(sink.Bytes());
+    std::string_view table = file.substr(file.rfind("65535 f\r\n") + 9);
+    for (int object = 1; !table.starts_with("trailer"); ++object, table.remove_prefix(20)) {
+        EXPECT_TRUE(file.substr(ParseInt(table)).starts_with(Format("%d 0 obj", object))) << object;
+    }
+    return ByteString(file);
+}
+
+ByteString PdfOfText(const FontSpec& font, std::wstring_view text, StringList fallbackFaces = {}) {
+    return PdfOf(
+        [&](PdfDocument&, PdfCanvas& canvas) {
+            canvas.SetFont(font);
+            canvas.DrawText(colors::Black, text, {}, RectF::FromSize(150, 0, MeasureString(text, font).width, 1));
+        },
+        std::move(fallbackFaces));
+}
+
+TEST(PdfDocument, ShapesKeepTheirFillRuleAndAbsoluteMatrix) {
+    GraphicsPath ring;
+    ring.AddCircle(0, 0, 2);
+    ring.AddCircle(0, 0, 1);
+    const ByteString pdf = PdfOf([&](PdfDocument&, PdfCanvas& canvas) {
+        canvas.SetTransform(Matrix4::Affine(0, 0, 0, 0, 0, 0));
+        canvas.FillPath(colors::Black, ring);
+        canvas.SetTransform(Matrix4::Affine(2, 0, 0, 2, 0, 0));
+        for (int copy = 0; copy < 5; ++copy) {
+            canvas.Translate(0.25f, -1);
+            canvas.FillPath({255, 0, 0, 128}, ring);
+        }
+    });
+    EXPECT_EQ(Count(pdf, "q 2 0 0 2 2.5 -10 cm 1 0 0 rg /A"), 1);
+    EXPECT_EQ(Count(pdf, "/ca 0.501961"), 1);
+    EXPECT_EQ(Count(pdf, "f*"), 2);
+    EXPECT_EQ(Count(pdf, " Do "), 4);
+}
+
+TEST(PdfDocument, RoundDashesIncludeTheirCaps) {
+    GraphicsPath line;
+    line.AddLine(0, 0, 50, 0);
+    const ByteString pdf = PdfOf([&](PdfDocument&, PdfCanvas& canvas) {
+        for (const DashCap cap : {DashCap::Flat, DashCap::Round}) {
+            const StrokeStyle style{.dashCap = cap, .dashStyle = DashStyle::DashDot};
+            canvas.StrokePath(colors::Black, line, 2, &style);
+        }
+    });
+    EXPECT_EQ(Count(pdf, "0 J 0 j 10 M [6 2 2 2 ] 0 d"), 1);
+    EXPECT_EQ(Count(pdf, "1 J 0 j 10 M [4 4 0 4 ] 11 d"), 1);
+}
+
+TEST(PdfDocument, LatinUsesAStandardFontAndTheRestIsEmbeddedOnOneLine) {
+    const ByteString pdf = PdfOfText({L"Arial", 3, FontSizeUnit::DrawingUnits, FontStyle::Bold}, L"(a\\b) € Ω");
+    EXPECT_EQ(Count(pdf, "/BaseFont /Helvetica-Bold "), 1);
+    EXPECT_EQ(Count(pdf, "(\\(a\\\\b\\) \x80 ) Tj"), 1);
+    EXPECT_EQ(Count(pdf, "/FontName /AAAAAA+"), 1);
+    EXPECT_EQ(Count(pdf, "> <03a9>"), 1);
+    EXPECT_EQ(Count(pdf, " W n "), 0);
+}
+
+TEST(PdfDocument, EveryMissingGlyphComesFromAFallbackFace) {
+    const ByteString pdf =
+        PdfOfText({L"Liberation Serif", 9, FontSizeUnit::DrawingUnits}, L"B♭7 \U0001D538", {L"DejaVu Sans"});
+    EXPECT_EQ(Count(pdf, "/FontName /AAAAAB+DejaVuSans "), 1);
+    EXPECT_EQ(Count(pdf, "> <266d>") + Count(pdf, "> <d835dd38>"), 2);
+}
+
+TEST(PdfDocument, OnlyAlphaBringsAMask) {
+    const ByteString pdf = PdfOf([](PdfDocument& document, PdfCanvas& canvas) {
+        canvas.DrawImage(RasterImage(PixelFormat::Bgr24, 3, 2), 10, 10, 0, 0);
+        canvas.DrawImage(RasterImage(PixelFormat::Bgra32, 1, 1), 0, 0, 5, 5);
+        GraphicsPath box;
+        box.AddRectangle(0, 0, 10, 10);
+        document.FillWithPaint(MakeLinearGradientBrush(colors::Black, colors::White, {0, 0}, {10, 0}), box);
+        document.StrokeWithPaint(MakeRadialGradientBrush({5, 5}, 5, 2, colors::Black, colors::Transparent), box, 1);
+    });
+    EXPECT_EQ(Count(pdf, "3 0 0 -2 10 12 cm"), 1);
+    EXPECT_EQ(Count(pdf, "/SMask"), 2);
+    EXPECT_EQ(Count(pdf, "/ShadingType 2"), 1);
+    EXPECT_EQ(Count(pdf, "/ShadingType 3"), 2);
+}
+
+TEST(PdfDocument, GradientsAreWidenedByWholeTiles) {
+    Paint gradient = MakeLinearGradientBrush(colors::Black, colors::White, {10, 0}, {20, 0});
+    const Paint mirrored = ExpandGradientTiles(gradient, {5, 0, 25, 1});
+    EXPECT_EQ(mirrored.start.x, 0);
+    EXPECT_EQ(mirrored.end.x, 30);
+    ASSERT_EQ(mirrored.stops.size(), 4u);
+    EXPECT_EQ(mirrored.stops[0].color, colors::White);
+    gradient.spread = GradientSpread::Repeat;
+    EXPECT_EQ(ExpandGradientTiles(gradient, {5, 0, 25, 1}).stops.size(), 6u);
+    EXPECT_EQ(ExpandGradientTiles(gradient, {0, 0, 1e9f, 1}).stops.size(), 2u);
+}
+
+TEST(PdfDocument, AnUnfinishedOrFailedExportIsNoSuccessAndKeepsTheOldFile) {
+    const TempFolder folder;
+    const WideString path = folder.Write(L"score.pdf", "old");
+    PdfDocument(path, Page).BeginPage();
+    EXPECT_EQ(folder.Read(L"score.pdf"), "old");
+    EXPECT_FALSE(PdfDocument(folder.Path(L"missing\\score.pdf"), Page).Finish());
+
+    MemorySink full;
+    PdfDocument document(full, Page);
+    full.Fail();
+    EXPECT_FALSE(document.Finish());
+
+    EXPECT_TRUE(PdfDocument(path, Page).Finish());
+    EXPECT_EQ(Count(folder.Read(L"score.pdf"), "/Count 0"), 1);
+}
+
+TEST(PdfDocument, PageSizesAndDates) {
+    EXPECT_EQ(PdfPageSize(PaperId::A4, true).width, 841);
+    EXPECT_EQ(PdfPageSize(PaperId::Invalid, false).width, 595);
+    EXPECT_EQ(PdfPageSize(PaperId::Manual, false, {100, 500}).height, 1417);
+    EXPECT_EQ(PdfDate({2024, 9, 0, 2, 14, 5, 9}, 330), "D:20240902140509+05'30'");
+    EXPECT_TRUE(PdfDate({}, -300).ends_with("-05'00'"));
+    EXPECT_EQ(PdfName("a/b (é)"), "/a#2Fb#20#28#C3#A9#29");
+}
+
+TEST(TrueTypeFont, SubsetKeepsComponentsAndChecksOut) {
+    const FontFace& face = FontFace::Get(L"DejaVu Sans", false, false);
+    const auto font = TrueTypeFont::Read([&](std::string_view tag) { return face.ReadTable(tag); });
+    ASSERT_TRUE(font);
+    const std::set glyphs{face.Find(U'é')->index};
+    EXPECT_TRUE(font->WithComponents(glyphs).contains(face.Find(U'e')->index));
+    const ByteBuffer subset = font->BuildSubsetFont(glyphs);
+    EXPECT_EQ(FontChecksum(subset), 0xB1B0AFBA);
+    EXPECT_LT(subset.size(), face.ReadTable("glyf").size() / 2);
+
+    for (const std::string_view damaged : {"head", "hhea", "loca"}) {
+        EXPECT_FALSE(TrueTypeFont::Read([&](std::string_view tag) {
+            ByteBuffer table = face.ReadTable(tag);
+            std::fill_n(table.begin(), tag == damaged ? 36 : 0, tag == "loca" ? 0xFF : 0);
+            return table;
+        })) << damaged;
+    }
+}
+
+TEST(TrueTypeFont, ToUnicodeBlocksHoldAtMostAHundredEntries) {
+    std::map<uint16_t, EmbeddedFont::UsedGlyph> glyphs;
+    for (uint16_t glyph = 1; glyph <= 201; ++glyph) {
+        glyphs[glyph] = {U'A', 1};
+    }
+    const ByteString map = BuildToUnicode(glyphs);
+    EXPECT_EQ(Count(map, "100 beginbfchar"), 2);
+    EXPECT_EQ(Count(map, "endbfchar"), 3);
+}
+
+TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {
+    ByteBuffer input(2'500'000);
+    std::ranges::generate(input, [state = 1u]() mutable { return (state = state * 1664525 + 1013904223) >> 25; });
+    RecordingTask task;
+    ByteBuffer packed;
+    ASSERT_EQ(DeflateBuffer(packed, task, input), TaskResult::Done);
+    ByteBuffer unpacked(input.size());
+    uLongf size = unpacked.size();
+    EXPECT_EQ(uncompress(unpacked.data(), &size, packed.data(), packed.size()), Z_OK);
+    EXPECT_TRUE(unpacked == input);
+
+    task.cancelled = true;
+    EXPECT_EQ(DeflateBuffer(packed, task, input), TaskResult::Cancelled);
+    EXPECT_TRUE(packed.empty());
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,126 @@
+#include "vesk/graphics/svg_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/format.h"
+#include "vesk/graphics/svg/svg_values.h"
+#include "vesk/image/image_loading.h"
+
+namespace vesk {
+namespace {
+
+TaskResult Read(std::string_view text, SvgPicture& picture) {
+    PlainTaskContext task;
+    return ReadSvgMemory(AsBytes(text), task, picture);
+}
+
+SvgPicture PictureOf(std::string_view text) {
+    SvgPicture picture;
+    EXPECT_EQ(Read(text, picture), TaskResult::Done) << text;
+    return picture;
+}
+
+TEST(SvgValues, PathDataEndsWhereItStopsMakingSense) {
+    const std::pair<std::wstring_view, PointF> cases[] = {
+        {L"m10 10 20 20", {30, 30}},    {L"M0 0L10 0Zl5 5", {5, 5}},      {L"M0 0L10 10FL20 20", {10, 10}},
+        {L"M1 2L10", {1, 2}},           {L"M10-5l1.5.5", {11.5f, -4.5f}}, {L"M0 0h2e1V3Z 7 7", {20, 3}},
+        {L"M0 0A0 5 0 0 0 4 4", {4, 4}}};
+    for (const auto& [data, end] : cases) {
+        EXPECT_EQ(ParseSvgPathData(data).GetLastPoint(), end) << WideToUtf8(data);
+    }
+    EXPECT_EQ(ParseSvgPathData(L"M0 0 C0 10 10 10 10 0 S20 -10 20 0").Points()[4], (PointF{10, -10}));
+}
+
+TEST(SvgValues, ColoursLengthsAndTransforms) {
+    EXPECT_EQ(ParseSvgColor(L"#abc"), Color::FromRgb(0xAABBCC));
+    EXPECT_EQ(ParseSvgColor(L" rgb(255, 0,128)"), Color::FromRgb(0xFF0080));
+    EXPECT_EQ(ParseSvgColor(L"LightSlateGrey"), Color::FromRgb(0x778899));
+    EXPECT_FALSE(ParseSvgColor(L"#abcd"));
+    for (std::wstring_view length : {L"96", L"72pt", L"2.54cm", L"1in", L"9.6em", L"19.2ex"}) {
+        EXPECT_NEAR(ReadSvgLength(length, 10).value().value, 96, 0.001);
+    }
+    EXPECT_EQ(ParseSvgTransformList(L"translate(10) scale(2)").TransformPoint({1, 1}), (PointF{12, 2}));
+    EXPECT_TRUE(NearlyEqual(ParseSvgTransformList(L"rotate(90 10 10) oops").TransformPoint({20, 10}), {10, 20}));
+}
+
+TEST(SvgReader, SizeComesFromAttributesViewBoxOrContent) {
+    EXPECT_EQ(PictureOf("<svg width='1in' height='50%' viewBox='0 0 200 100'/>").size, (SizeF{96, 50}));
+    EXPECT_EQ(PictureOf("<svg viewBox='0 0 200 100'/>").size, (SizeF{200, 100}));
+    EXPECT_EQ(PictureOf("<svg><rect x='10' y='10' width='50' height='20' stroke-width='2'/></svg>").size,
+              (SizeF{61, 31}));
+    EXPECT_EQ(PictureOf("").size, SizeF());
+
+    PlainTaskContext task;
+    RasterImage image;
+    ASSERT_EQ(RenderSvgPicture(image, PictureOf("<svg viewBox='0 0 400 300'/>"), {200, 200}, task), TaskResult::Done);
+    EXPECT_EQ(image.Info().Size(), (PixelSize{200, 150}));
+}
+
+TEST(SvgReader, DefinitionsAreDrawnOnlyWhenUsedAndTheFirstRuleWins) {
+    const SvgPicture picture = PictureOf(
+        "<svg><style>.a{fill:red} .a{fill:blue;stroke:lime}</style>"
+        "<defs><circle id='c' class='a' r='1'/><circle id='c' r='9'/></defs>"
+        "<mask><circle r='5'/></mask><a><use xlink:href='#c' opacity='0.5'/></a></svg>");
+    ASSERT_EQ(picture.items.size(), 1u);
+    EXPECT_EQ(picture.items[0].fill.color, (Color{255, 0, 0, 127}));
+    EXPECT_EQ(picture.items[0].stroke.color, (Color{0, 255, 0}));
+    EXPECT_NEAR(picture.items[0].outline.GetBounds().right, 1, 0.01);
+}
+
+TEST(SvgReader, HostileDocumentsEndAtOnce) {
+    ByteString laughs = "<defs><g id='0'/>";
+    ByteString nested;
+    for (int level = 1; level < 40; ++level) {
+        AppendFormat(laughs, "<g id='%d'><use xlink:href='#%d'/><use xlink:href='#%d'/></g>", level, level - 1,
+                     level - 1);
+        nested += "<g><g><g>";
+    }
+    const std::pair<ByteString, TaskResult> cases[] = {
+        {"<g id='a'><use xlink:href='#a'/></g>", TaskResult::Failed},
+        {"<use xlink:href='#later'/><g id='later'/>", TaskResult::Failed},
+        {laughs + "</defs><use xlink:href='#39'/>", TaskResult::Failed},
+        {nested, TaskResult::Failed},
+        {"<linearGradient id='g' xlink:href='#g'><stop/></linearGradient><circle r='5' fill='url(#g)'/>",
+         TaskResult::Done},
+        {"<clipPath id='c'><circle r='5' clip-path='url(#c)'/></clipPath><circle r='5' clip-path='url(#c)'/>",
+         TaskResult::Done},
+        {"<path d='M0 0L1e99 1e99A1e99 1e-40 1e99 1 1 5 5Z' stroke='red' stroke-width='1e30' stroke-dasharray='1e-9'"
+         " stroke-linecap='round' transform='scale(1e30)scale(1e30)'/>"
+         "<path d='M0 0L9e9 5' stroke='red' stroke-dasharray='0.001'/>",
+         TaskResult::Done}};
+    for (const auto& [content, result] : cases) {
+        SvgPicture picture;
+        EXPECT_EQ(Read("<svg width='9' height='9'>" + content + "</svg>", picture), result) << content;
+        PlainTaskContext task;
+        RasterImage image;
+        EXPECT_EQ(RenderSvgPicture(image, picture, {}, task), TaskResult::Done);
+    }
+}
+
+TEST(SvgReader, LoadsImagesOnlyFromItsOwnFolder) {
+    const TempFolder folder;
+    const auto red = "<svg width='1' height='1'><rect fill='red' width='1' height='1'/></svg>";
+    const WideString outside = folder.Write(L"outside.svg", red);
+    folder.Write(L"own\\inside.svg", red);
+    const std::pair<WideString, int> cases[] = {
+        {L"inside.svg", 255}, {L"../outside.svg", 0}, {outside, 0}, {L"main.svg", 0}};
+    for (const auto& [href, alpha] : cases) {
+        const RasterImage image = LoadImageFileQuiet(folder.Write(
+            L"own\\main.svg",
+            Format("<svg width='4' height='4'><image width='4' height='4' xlink:href='%s'/></svg>", href)));
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_EQ(image.Pixel(2, 2).alpha, alpha) << WideToUtf8(href);
+    }
+}
+
+TEST(SvgReader, CanBeCancelled) {
+    RecordingTask task;
+    task.cancelled = true;
+    SvgPicture picture;
+    EXPECT_EQ(ReadSvgMemory(AsBytes("<svg><g/></svg>"), task, picture), TaskResult::Cancelled);
+}
+
+}  // namespace
+}  // namespace vesk

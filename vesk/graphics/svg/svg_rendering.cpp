@@ -1,0 +1,108 @@
+#include "svg_shapes.h"
+#include "vesk/core/byte_stream.h"
+#include "vesk/graphics/svg_picture.h"
+#include "vesk/image/image_codec.h"
+
+namespace vesk {
+namespace {
+
+constexpr double MostPixels = 150'000'000;
+constexpr double UnitsPerInch = 96;
+
+RectF ViewOf(const SvgPicture& picture) {
+    return picture.viewBox.IsEmpty() ? RectF{0, 0, picture.size.width, picture.size.height} : picture.viewBox;
+}
+
+void DrawItem(GraphicsContext& context, const SvgItem& item) {
+    const SavedGraphicsState saved(context);
+    for (const GraphicsPath& clip : item.clips) {
+        context.IntersectClipPath(clip);
+    }
+    context.MultiplyTransform(item.transform);
+    const RectF bounds = item.outline.GetBounds();
+    context.DrawRasterImage(item.image, bounds.left, bounds.top, bounds.Width(), bounds.Height());
+    context.FillPath(item.fill, item.outline);
+    context.StrokePath(item.stroke, item.outline, item.strokeWidth, &item.strokeStyle);
+}
+
+TaskResult DrawItems(GraphicsContext& context, const SvgPicture& picture, const RectF& box, TaskContext& task) {
+    const RectF view = ViewOf(picture);
+    if (view.IsEmpty()) {
+        return TaskResult::Failed;
+    }
+    const SavedGraphicsState saved(context);
+    context.Translate(box.left, box.top);
+    context.Scale(box.Width() / view.Width(), box.Height() / view.Height());
+    context.Translate(-view.left, -view.top);
+    for (size_t index = 0; index < picture.items.size(); ++index) {
+        DrawItem(context, picture.items[index]);
+        if (task.IsCancelled()) {
+            return TaskResult::Cancelled;
+        }
+        task.SetProgress(static_cast<double>(index + 1) / static_cast<double>(picture.items.size()));
+    }
+    return TaskResult::Done;
+}
+
+/// The proportions of the view box, as large as the request allows.
+PixelSize RenderedSize(const SvgPicture& picture, const SvgRenderRequest& request) {
+    const SizeF size = picture.size;
+    const RectF view = ViewOf(picture);
+    const double natural = request.dotsPerInch / UnitsPerInch;
+    const double zoom = std::min({request.width > 0 ? request.width / double{size.width} : natural,
+                                  request.height > 0 ? request.height / double{size.height} : natural,
+                                  std::sqrt(MostPixels / size.width / size.height)});
+    const double scale = zoom * std::min(double{size.width} / view.Width(), double{size.height} / view.Height());
+    constexpr double roundingError = 0.001;
+    const auto pixels = [&](float length) {
+        return std::max(RoundDouble(std::floor(length * scale + roundingError)), 1);
+    };
+    return {pixels(view.Width()), pixels(view.Height())};
+}
+
+TaskResult DecodeSvg(TaskContext& task, DecodeRequest& request) {
+    constexpr double readingShare = 0.5;
+    const auto bytes = request.source.ReadBytes(request.source.Remaining());
+    if (!bytes) {
+        return TaskResult::Failed;
+    }
+    SvgPicture picture;
+    ForwardingTaskContext reading(task, 0, readingShare);
+    if (const TaskResult read = ReadSvgMemory(*bytes, reading, picture, SvgFolderOf(request.path));
+        read != TaskResult::Done) {
+        return read;
+    }
+    request.sourceBits = PixelFormatBitsPerPixel(PixelFormat::Bgra32);
+    ForwardingTaskContext drawing(task, readingShare, 1 - readingShare);
+    return RenderSvgPicture(request.target, picture, {.dotsPerInch = request.dotsPerInch}, drawing);
+}
+
+}  // namespace
+
+void DrawSvgPicture(GraphicsContext& context, const SvgPicture& picture, const RectF& box) {
+    PlainTaskContext task;
+    DrawItems(context, picture, box, task);
+}
+
+TaskResult RenderSvgPicture(RasterImage& image, const SvgPicture& picture, const SvgRenderRequest& request,
+                            TaskContext& task) {
+    if (!(picture.size.width > 0 && picture.size.height > 0)) {
+        return TaskResult::Failed;
+    }
+    const PixelSize size = RenderedSize(picture, request);
+    // The coverage of a row is held in memory many times over, so a picture of one endless row is refused.
+    constexpr int longestSide = 1 << 20;
+    if (std::max(size.width, size.height) > longestSide ||
+        !image.Create({PixelFormat::Bgra32, size.width, size.height})) {
+        return TaskResult::Failed;
+    }
+    image.FillColour(colors::White.WithAlpha(0));
+    GraphicsContext context(image);
+    return DrawItems(context, picture, {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)}, task);
+}
+
+void RegisterSvgDecoder() {
+    RegisterImageDecoder(ImageType::Svg, DecodeSvg);
+}
+
+}  // namespace vesk

@@ -1,0 +1,172 @@
+#include "svg_shapes.h"
+
+#include "vesk/core/path.h"
+#include "vesk/core/scope.h"
+#include "vesk/core/web_encoding.h"
+#include "vesk/image/image_loading.h"
+
+namespace vesk {
+namespace {
+
+using enum SvgMeasure;
+
+constexpr size_t MaxStops = 20;
+constexpr size_t LongestTemplateChain = 8;
+
+GraphicsPath PointsOutline(std::wstring_view text, bool closed) {
+    const std::vector<float> numbers = ParseSvgNumbers(text);
+    std::vector<PointF> points;
+    for (size_t index = 0; numbers.size() % 2 == 0 && index < numbers.size(); index += 2) {
+        points.push_back({numbers[index], numbers[index + 1]});
+    }
+    GraphicsPath path;
+    closed ? path.AddPolygon(points) : path.AddLines(points);
+    return path;
+}
+
+RectF BoxOf(const SvgStyle& style) {
+    return RectF::FromSize(style.Measure(X), style.Measure(Y), style.Measure(Width), style.Measure(Height));
+}
+
+bool IsGradient(const XmlNode* element) {
+    return element && (element->name == L"linearGradient" || element->name == L"radialGradient");
+}
+
+/// The gradient and the templates that it refers to, nearest first.
+std::vector<const XmlNode*> TemplateChain(const XmlNode& gradient, const SvgDeclarations& declarations) {
+    std::vector<const XmlNode*> chain;
+    for (const XmlNode* link = &gradient;
+         IsGradient(link) && chain.size() < LongestTemplateChain && std::ranges::count(chain, link) == 0;
+         link = declarations.FindHref(link->GetAttribute(L"xlink:href"))) {
+        chain.push_back(link);
+    }
+    return chain;
+}
+
+void PlaceGradient(Paint& paint, const SvgStyle& style, SizeF whole) {
+    constexpr SvgLength half{0.5f, true};
+    if (paint.kind == PaintKind::LinearGradient) {
+        paint.start = {style.Measure(X1, whole), style.Measure(Y1, whole)};
+        paint.end = {style.Measure(X2, whole, {1, true}), style.Measure(Y2, whole)};
+    } else {
+        paint.start = {style.Measure(Cx, whole, half), style.Measure(Cy, whole, half)};
+        paint.radii = PointF{1, 1} * style.Measure(R, whole, half);
+        paint.focus =
+            PointF{style.Measure(Fx, whole, {paint.start.x}), style.Measure(Fy, whole, {paint.start.y})} - paint.start;
+    }
+}
+
+}  // namespace
+
+std::optional<GraphicsPath> SvgShapeOutline(const XmlNode& element, const SvgStyle& style) {
+    const WideString& name = element.name;
+    GraphicsPath path;
+    if (name == L"path") {
+        path = ParseSvgPathData(element.GetAttribute(L"d"));
+    } else if (name == L"polygon" || name == L"polyline") {
+        path = PointsOutline(element.GetAttribute(L"points"), name == L"polygon");
+    } else if (name == L"line") {
+        path.AddLine(style.Measure(X1), style.Measure(Y1), style.Measure(X2), style.Measure(Y2));
+    } else if (name == L"rect") {
+        const float radius = std::max(style.Measure(Rx), style.Measure(Ry));
+        if (const RectF box = BoxOf(style); !box.IsEmpty()) {
+            path.AddRoundedRectangle(box, radius, radius);
+        }
+    } else if (name == L"circle" || name == L"ellipse") {
+        const PointF radii{style.Measure(name == L"circle" ? R : Rx), style.Measure(name == L"circle" ? R : Ry)};
+        if (radii.x > 0 && radii.y > 0) {
+            path.AddEllipse(style.Measure(Cx), style.Measure(Cy), radii.x, radii.y);
+        }
+    } else {
+        return std::nullopt;
+    }
+    return path;
+}
+
+Paint BuildSvgGradientPaint(const XmlNode& gradient, const SvgDeclarations& declarations, const SvgStyle& shape,
+                            const RectF& bounds, size_t& work) {
+    const std::vector<const XmlNode*> chain = TemplateChain(gradient, declarations);
+    SvgStyle style;
+    for (const XmlNode* link : chain | std::views::reverse) {
+        work += link->children.size() + declarations.ApplyAttributes(*link, style);
+    }
+    Paint paint;
+    for (const XmlNode* link : chain) {
+        for (auto stop = link->Children(L"stop"); stop != stop.end() && paint.stops.size() < MaxStops; ++stop) {
+            SvgStyle stopStyle;
+            work += declarations.ApplyAttributes(*stop, stopStyle);
+            paint.stops.push_back(stopStyle.stop);
+        }
+    }
+    paint.kind = gradient.name == L"linearGradient" ? PaintKind::LinearGradient : PaintKind::RadialGradient;
+    paint.spread = style.spread;
+    paint.transform = style.gradientTransform;
+    PlaceGradient(paint, style, style.userSpaceGradient ? shape.viewBox.Size() : SizeF{1, 1});
+    if (!style.userSpaceGradient) {
+        paint.transform =
+            paint.transform * Matrix4::Affine(bounds.Width(), 0, 0, bounds.Height(), bounds.left, bounds.top);
+    }
+    return paint;
+}
+
+StrokeStyle SvgStrokeStyle(const SvgStyle& style) {
+    StrokeStyle pen = style.strokeStyle;
+    for (float& length : pen.dashArray) {
+        length /= style.StrokeWidth();
+    }
+    if (pen.startCap == LineCap::Round && !pen.dashArray.empty()) {
+        // In SVG the caps are added to each dash; ours lie within it.
+        pen.dashCap = DashCap::Round;
+        pen.dashOffset = 0.5f;
+        for (size_t index = 0; index < pen.dashArray.size(); index += 2) {
+            const float taken = std::min(pen.dashArray[index + 1], 1.0f);
+            pen.dashArray[index] += taken;
+            pen.dashArray[index + 1] -= taken;
+        }
+    }
+    return pen;
+}
+
+WideString SvgFolderOf(std::wstring_view path) {
+    const WideString folder = GetFolderPart(path);
+    return folder.empty() && !path.empty() ? L"." : folder;
+}
+
+RasterImage LoadSvgImage(std::wstring_view href, std::wstring_view folder) {
+    // A picture inside a picture gets no pictures of its own, so a file that names itself comes to an end.
+    thread_local bool loading = false;
+    if (loading) {
+        return {};
+    }
+    const ScopedValue nested(loading, true);
+
+    constexpr std::wstring_view dataPrefix = L"data:image/";
+    constexpr std::wstring_view base64Prefix = L"base64,";
+    const bool embedded = href.starts_with(dataPrefix);
+    std::wstring_view data = embedded ? href.substr(dataPrefix.size()) : L"";
+    const auto type =
+        ImageTypeFromExtension(embedded ? L"image." + WideString(NextToken(data, L';')) : WideString(href));
+    if (!type || DescribeImageType(*type).component != ImageComponent::None) {
+        return {};
+    }
+    if (embedded) {
+        const auto bytes =
+            data.starts_with(base64Prefix) ? Base64Decode(WideToUtf8(data.substr(base64Prefix.size()))) : std::nullopt;
+        return bytes ? LoadImageFromMemory(*type, *bytes) : RasterImage();
+    }
+    return !folder.empty() && IsContainedRelativePath(href) ? LoadImageFileQuiet(JoinPath(folder, href))
+                                                            : RasterImage();
+}
+
+RectF SvgImageBounds(const RasterImage& image, const SvgStyle& style) {
+    const RectF box = BoxOf(style);
+    const SizeF pixels{static_cast<float>(image.Width()), static_cast<float>(image.Height())};
+    const float fittingScale = std::min(box.Width() / pixels.width, box.Height() / pixels.height);
+    if (style.own.fit == SvgImageFit::Stretch || (style.own.fit == SvgImageFit::Slice && fittingScale < 1)) {
+        return box;
+    }
+    const float scale = style.own.fit == SvgImageFit::Meet ? fittingScale : 1;
+    return RectF::FromSize(box.left, box.top, pixels.width * scale, pixels.height * scale);
+}
+
+}  // namespace vesk
