@@ -313,7 +313,7 @@ public:
     bool collectRemoved = false;
 
 private:
-    void RenumberStaves();
+    void OnStavesRearranged();
     void MoveStaves(int first, int count, int distance);
 
     OwnedList<Event> removedEvents_;

@@ -14,20 +14,23 @@ public:
     PositionSnapshot() = default;
     explicit PositionSnapshot(const StaffMeasure& staffMeasure);
 
-    /// A list whose length has changed since is left as it is.
+    /// A voice whose number of chords has changed since is left as it is, and so is whatever has been added.
     void Restore(StaffMeasure& staffMeasure) const;
 
 private:
-    struct MarkingEnd {
-        const RangeMarking* marking;
-        bool isStart;
+    struct ObjectPosition {
+        const AttachedObject* object;
+        float x;
+    };
+    struct EndPosition {
+        MarkingEnd end;
         float x;
         float dx;
     };
 
     std::array<std::vector<float>, VoiceCount> events_;
-    std::vector<std::vector<float>> objectLists_;
-    std::vector<MarkingEnd> markingEnds_;
+    std::vector<ObjectPosition> objects_;
+    std::vector<EndPosition> markingEnds_;
 };
 
 /// A position expressed by the chords around it, so that it can follow them when they move.
@@ -58,8 +61,7 @@ private:
         AttachmentPlacement placement;
     };
     struct PlacedEnd {
-        RangeMarking* marking;
-        bool isStart;
+        MarkingEnd end;
         AttachmentPlacement placement;
     };
 

@@ -28,8 +28,7 @@ private:
         Attachment position;
     };
     struct UngluedEnd {
-        RangeMarking* marking;
-        bool isStart;
+        MarkingEnd end;
         Attachment position;
     };
 

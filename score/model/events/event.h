@@ -63,7 +63,7 @@ struct EventProperties {
 /// Notes that start together, or a rest: a `Chord` in a voice, or a `GraceEvent` in front of a chord.
 class Event : public EventProperties, Pinned {
 public:
-    virtual ~Event();
+    virtual ~Event() = default;
 
     bool IsGrace() const { return isGrace_; }
     bool IsRest() const { return !notes.empty() && notes.front().IsRest(); }
@@ -213,6 +213,8 @@ protected:
     explicit Event(bool isGrace) : isGrace_(isGrace) {}
     /// The properties, apart from those of the beam, and the kinds of articulation.
     void CopyAttributes(const Event& source);
+    /// For the destructors of the two classes, while the event can still tell where it is.
+    void DetachSlursAndLinks();
 
 private:
     const bool isGrace_;
@@ -224,6 +226,7 @@ enum class GraceKind : int32_t { Acciaccatura = 0, Appoggiatura = 1 };
 class GraceEvent final : public Event {
 public:
     explicit GraceEvent(GraceKind kind) : Event(true), graceKind(kind) {}
+    ~GraceEvent() override { DetachSlursAndLinks(); }
     static std::unique_ptr<GraceEvent> Create(GraceKind kind) { return std::make_unique<GraceEvent>(kind); }
     /// With the source's attributes but without its notes.
     static std::unique_ptr<GraceEvent> CreateFrom(const Event& source, GraceKind kind);
@@ -250,6 +253,7 @@ private:
 class Chord final : public Event {
 public:
     Chord() : Event(false) {}
+    ~Chord() override { DetachSlursAndLinks(); }
     /// Without notes.
     static std::unique_ptr<Chord> Create(Duration duration = {});
     static std::unique_ptr<Chord> CreateRest(Duration duration = {}, int staffPosition = MiddleLinePosition);

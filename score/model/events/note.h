@@ -159,6 +159,8 @@ public:
     /// Plans, without changing anything, the note's move to a step and accidental. With `clearRedundant`, later
     /// accidentals that are no longer needed are reported too.
     AccidentalCarryResult AccidentalCarry(Spelling changed, bool clearRedundant) const;
+    /// For a note that has just been added: the later note whose pitch its accidental would change.
+    AccidentalFix CarryForAccidental() const;
     /// The later note that relies on this note's accidental.
     AccidentalFix CarryForRemoval() const;
 

@@ -82,6 +82,11 @@ public:
     void Release(Voice& leaving);
     static void Restore(std::unique_ptr<Tuplet> tuplet);
 
+    /// For moving an end chord to another voice: takes the tuplet out of the lists of its end voices, and puts it into
+    /// those of the voices that the ends are in by then.
+    std::unique_ptr<Tuplet> Unlist();
+    static Tuplet& List(std::unique_ptr<Tuplet> tuplet);
+
     Chord* first = nullptr;
     Chord* last = nullptr;
     Tuplet* enclosing = nullptr;
@@ -91,6 +96,10 @@ public:
     float endY = 0;
     int nestingLevel = 1;
     std::vector<TupletAnchor> anchors{2};
+
+private:
+    void JoinChains();
+    void LeaveChains();
 };
 
 /// Keeps the tuplets of a chord whole while the chord is taken out of its voice. Those that it starts or ends shrink,

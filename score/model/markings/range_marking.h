@@ -29,6 +29,8 @@ enum class VibratoType : int32_t { Normal = 1 };
 /// Half the width of a hairpin at its open end.
 inline constexpr float HairpinOpening = 0.175f;
 
+enum class RangeEnd { Start, End };
+
 enum class VerticalBand { AboveStaff, UpperHalf, LowerHalf, BelowStaff };
 
 /// An end of a range marking, or of one of its segments.
@@ -56,6 +58,7 @@ public:
     SpanAnchor& End() { return anchors.back(); }
     const SpanAnchor& Start() const { return anchors.front(); }
     const SpanAnchor& End() const { return anchors.back(); }
+    SpanAnchor& Anchor(RangeEnd end) { return end == RangeEnd::Start ? Start() : End(); }
     template <class Subtype>
     Subtype SubtypeAs() const {
         return static_cast<Subtype>(subtype);
@@ -68,8 +71,9 @@ public:
     /// Attached, with neither end in a removed measure or staff. Others are not written, drawn or played.
     bool IsInScore() const;
 
-    void SetStart(const Attachment& position);
-    void SetEnd(const Attachment& position);
+    void SetStart(const Attachment& position) { SetAnchor(RangeEnd::Start, position); }
+    void SetEnd(const Attachment& position) { SetAnchor(RangeEnd::End, position); }
+    void SetAnchor(RangeEnd end, const Attachment& position);
     /// Moves both ends, also to other staff-measures. The openings stay.
     void SetAnchors(const SpanAnchor& start, const SpanAnchor& end);
     /// Marks every staff-measure from the first to the last.
@@ -93,6 +97,16 @@ private:
     StaffMeasure& OtherEnd(const StaffMeasure& end) const;
 
     StaffMeasure* releasedBy_ = nullptr;  // While set, the only staff-measure that lists the marking.
+};
+
+/// Names one end of a marking.
+struct MarkingEnd {
+    RangeMarking* marking = nullptr;
+    RangeEnd end = RangeEnd::Start;
+
+    SpanAnchor& Anchor() const { return marking->Anchor(end); }
+    void SetPosition(const Attachment& position) const { marking->SetAnchor(end, position); }
+    bool operator==(const MarkingEnd&) const = default;
 };
 
 }  // namespace varnelo

@@ -27,6 +27,8 @@ public:
     /// For an end event that leaves the score: the other end forgets the slur.
     void Release(Event& leaving);
     void Restore(Event& returning);
+    /// Only renames the end; the caller moves the slur between the two events' lists.
+    void ReplaceEnd(const Event& oldEnd, Event& newEnd);
 
     Event* first = nullptr;
     Event* last = nullptr;

@@ -70,7 +70,7 @@ public:
     int PitchAtPosition(int position, int fret) const;
     /// Keeps the preferred string (-1 for none) when it can play the pitch.
     StringChoice ChooseStringForPitch(int pitch, int preferredString = -1) const;
-    /// For each string from the top down, the staff position chosen for the pitch when that string is preferred.
+    /// The staff positions of the strings that can play the pitch, from the top down.
     std::vector<int> StringPositionsForPitch(int pitch) const;
     /// The standard kit when its id names none.
     const DrumKit& GetDrumKit() const;

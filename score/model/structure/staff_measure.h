@@ -81,6 +81,10 @@ public:
     }
     /// Its texts, dynamics, chord symbols and handbell marks.
     std::vector<AttachedObject*> AttachedObjects() const;
+    /// The same, and on the first staff the tempo changes of the measure too.
+    std::vector<AttachedObject*> AllObjects() const;
+    /// The ends of range markings that lie in it.
+    std::vector<MarkingEnd> MarkingEnds() const;
 
     /// The mark that covers it: its own, or a two-measure one of the measure before.
     SimileMark* GetSimileMark() const;
@@ -89,6 +93,12 @@ public:
     /// Answers the mark that it had before; null removes.
     std::unique_ptr<SimileMark> SetSimileMark(std::unique_ptr<SimileMark> mark);
 
+    /// Moves the objects of one class here, in front of its own and in their order.
+    template <StaffObject T>
+    void MoveObjectsFrom(StaffMeasure& source) {
+        OwnedList<T>& objects = source.ListOf<T>();
+        for (int left = objects.Count(); left > 0; --left) Attach(source.Detach(objects.back()));
+    }
     /// Moves every event, attached object and end of a range marking here.
     void MoveContentsFrom(StaffMeasure& source);
 

@@ -28,8 +28,8 @@ public:
     Chord& InsertEventAt(std::unique_ptr<Chord> chord, float x);
     /// At an index whatever its x: for putting a chord back among others of the same x.
     Chord& InsertEventAtIndex(std::unique_ptr<Chord> chord, int index);
-    /// The chord leaves its tuplets, which must not start or end at it (see `TupletTrim`), and takes its slurs along.
-    /// What else points at it is the caller's: see `RemovedChord`.
+    /// The chord leaves its tuplets, which are trimmed for good, and takes its slurs along. What else points at it is
+    /// the caller's; `RemovedChord` takes care of everything and can be undone.
     std::unique_ptr<Chord> RemoveEvent(Chord& chord);
     /// Moves a chord from another voice into this one, with the tuplets that it starts or ends and all that is glued to
     /// it. The caller moves the rest of those tuplets too, in the order of the music.

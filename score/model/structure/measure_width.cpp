@@ -1,0 +1,132 @@
+#include "score/model/structure/measure.h"
+
+#include <algorithm>
+
+#include "score/model/traversal.h"
+
+namespace varnelo {
+
+namespace {
+
+/// Pushes the chords back from the right, and the whole voice forward again if that crowds out its first one.
+/// Answers whether any moved.
+bool SqueezeVoice(Voice& voice, float bound) {
+    bool moved = false;
+    for (Chord* chord = voice.LastEvent(); chord && chord->x > bound; chord = chord->previous) {
+        chord->x = bound;
+        bound -= EventGap;
+        moved = true;
+    }
+    const float shortfall = MeasureMargin - voice.FirstEvent()->x;
+    if (shortfall <= 0) return moved;
+    for (Chord& chord : voice.events) chord.x += shortfall;
+    return true;
+}
+
+void ClampObject(AttachedObject& object, float limit) {
+    if (object.x <= limit) return;
+    object.x = limit;
+    object.layout.MarkAll();
+}
+
+void ClampMarkings(const StaffMeasure& staffMeasure, float limit) {
+    const std::vector<MarkingEnd> ends = staffMeasure.MarkingEnds();
+    for (const MarkingEnd& end : ends) end.Anchor().x = std::min(end.Anchor().x, limit);
+    for (const auto& [marking, end] : ends) {
+        if (end != RangeEnd::Start) continue;
+        const float endX = marking->End().staffMeasure == &staffMeasure ? marking->End().DrawX() : limit;
+        marking->Start().dx -= std::max(marking->Start().DrawX() + NoteheadWidth - endX, 0.0f);
+    }
+}
+
+}  // namespace
+
+float Measure::MinimumWidth() const {
+    float right = 0;
+    const auto include = [&](const auto& objects) {
+        for (const AttachedObject& object : objects) right = std::max(right, object.XPosition());
+    };
+    include(tempoChanges);
+    for (const StaffMeasure& staffMeasure : staffMeasures) {
+        for (const Voice& voice : staffMeasure.voices) {
+            if (const Chord* last = voice.LastEvent()) right = std::max(right, last->x);
+        }
+        include(staffMeasure.dynamics);
+        include(staffMeasure.texts);
+        include(staffMeasure.chordSymbols);
+        for (const MarkingEnd& end : staffMeasure.MarkingEnds()) right = std::max(right, end.marking->Start().dx);
+    }
+    return right + MeasureMargin;
+}
+
+float Measure::IdealWidth() const {
+    constexpr float LeastIdealWidth = 5.2f;
+    constexpr float SixteenthUnitWidth = 0.57375f;
+    const float shortest = ShortestTicks();
+    if (!system || shortest <= 0) return LeastIdealWidth;
+
+    const int units = std::max(RoundFloat(static_cast<float>(timeSignature.MeasureTicks()) / shortest), 1);
+    const bool hasSixteenths = shortest <= static_cast<float>(DurationToTicks(DurationCode::Sixteenth));
+    const float wanted =
+        static_cast<float>(units) * (hasSixteenths ? SixteenthUnitWidth : EventGap) + 2 * MeasureMargin;
+    const float room = system->Width() / score->staffSize - SignatureWidth();
+    return std::max(std::min(wanted, room), LeastIdealWidth);
+}
+
+void Measure::GrowTo(float newWidth) {
+    if (extraWidth > 0) extraWidth = std::max(extraWidth - (newWidth - width), 0.0f);
+    width = newWidth;
+    MarkDirty();
+}
+
+void Measure::SetWidth(float newWidth) {
+    GrowTo(std::max(newWidth, MinimumWidth()));
+}
+
+void Measure::SetExtraWidth(float value) {
+    extraWidth = value;
+    MarkDirty();
+}
+
+void Measure::ReduceExtraWidth(float amount) {
+    if (amount < 0) return;
+    const float uncovered = amount - std::max(extraWidth, 0.0f);
+    SetExtraWidth(std::max(-uncovered, 0.0f));
+    if (uncovered > 0) SetWidth(width - uncovered);
+}
+
+float Measure::FitContentsToWidth(float newWidth) {
+    float fitted = std::max(newWidth, 2 * MeasureMargin);
+    const float limit = fitted - MeasureMargin;
+    for (TempoChange& change : tempoChanges) ClampObject(change, limit);
+    for (StaffMeasure& staffMeasure : staffMeasures) {
+        for (Voice& voice : staffMeasure.voices) {
+            if (voice.IsEmpty()) continue;
+            if (SqueezeVoice(voice, newWidth - MeasureMargin)) voice.dirty = true;
+            fitted = std::max(fitted, voice.LastEvent()->x + MeasureMargin);
+        }
+        for (StaffText& text : staffMeasure.texts) ClampObject(text, limit);
+        for (Dynamic& dynamic : staffMeasure.dynamics) ClampObject(dynamic, limit);
+        for (ChordSymbol& symbol : staffMeasure.chordSymbols) {
+            if (!symbol.target) ClampObject(symbol, limit);
+        }
+        ClampMarkings(staffMeasure, limit);
+        staffMeasure.dirty = true;
+    }
+    dirty = true;
+    return fitted;
+}
+
+float Measure::FitAttachment(float x) {
+    const float growth = x + MeasureMargin - width;
+    if (!system || !IsLastOnSystem() || growth <= PositionTolerance) return 0;
+    GrowTo(x + MeasureMargin);
+    return growth;
+}
+
+void Measure::FitContents() {
+    if (!system || !IsLastOnSystem()) return;
+    if (const float minimum = MinimumWidth(); minimum > width) GrowTo(minimum);
+}
+
+}  // namespace varnelo
