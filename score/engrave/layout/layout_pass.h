@@ -1,0 +1,15 @@
+#pragma once
+
+#include "score/model/score.h"
+
+namespace varnelo {
+
+/// Breaks the measures into systems and pages, and places the notes and markings of those whose contents, header, width
+/// or place changed; of all of them when the score asks for a full layout. What it placed goes stale in every scene.
+/// It clears the score's requests for layout and leaves `saved` alone.
+void Layout(Score& score);
+
+/// Call before drawing, measuring or hit-testing. It costs nothing when nothing changed.
+void RelayoutIfDirty(Score& score);
+
+}  // namespace varnelo
