@@ -6,6 +6,7 @@
 
 #include "midi_file_format.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/core/file_stream.h"
 
 namespace vesk {
 namespace {
@@ -57,7 +58,7 @@ private:
     bool cut_ = false;
 };
 
-WideString DecodeText(ByteSpan bytes) {
+WideString MetaText(ByteSpan bytes) {
     const ByteString text(bytes.begin(), std::ranges::find(bytes, 0));
     return Utf8ToWide(text).substr(0, MaxShortTextLength);
 }
@@ -105,10 +106,10 @@ private:
     void ParseMetaEvent(smf::Meta type, ByteSpan data) {
         switch (type) {
             case smf::Meta::Copyright:
-                sequence_.SetCopyright(DecodeText(data));
+                sequence_.SetCopyright(MetaText(data));
                 break;
             case smf::Meta::TrackName:
-                track_.name = DecodeText(data);
+                track_.name = MetaText(data);
                 break;
             case smf::Meta::Tempo:
                 if (const auto tempo = static_cast<int32_t>(ByteCursor(data).BigEndian(smf::TempoSize))) {
@@ -194,6 +195,11 @@ bool ReadMidiStream(ByteSpan bytes, MidiSequence& sequence) {
     sequence.SetFormat(static_cast<int>(format));
     sequence.SetDivision(static_cast<int>(division));
     return format == smf::ParallelTracks ? ReadParallelTracks(in, chunkCount, sequence) : ReadSingleTrack(in, sequence);
+}
+
+bool ReadMidiFile(const WideString& path, MidiSequence& sequence) {
+    const std::optional<ByteBuffer> bytes = ReadWholeFile(path);
+    return bytes && ReadMidiStream(*bytes, sequence);
 }
 
 }  // namespace vesk

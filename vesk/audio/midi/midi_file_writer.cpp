@@ -3,6 +3,7 @@
 
 #include "midi_file_format.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/core/file_stream.h"
 
 namespace vesk {
 namespace {
@@ -111,6 +112,10 @@ ByteBuffer WriteMidiStream(const MidiSequence& sequence) {
     WriteConductorTrack(file, sequence);
     for (const MidiTrack& track : sequence.Tracks()) WriteTrack(file, track);
     return file;
+}
+
+bool WriteMidiFile(const WideString& path, const MidiSequence& sequence) {
+    return WriteWholeFile(path, WriteMidiStream(sequence));
 }
 
 }  // namespace vesk

@@ -1,0 +1,180 @@
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <dsound.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "audio_output.h"
+#include "direct_sound_library.h"
+#include "vesk/audio/sample_formats.h"
+#include "vesk/audio/sound_stream.h"
+#include "vesk/audio/wave_format.h"
+#include "vesk/core/com.h"
+#include "vesk/core/worker_thread.h"
+
+namespace vesk {
+namespace {
+
+constexpr int ChunkMilliseconds = 30;
+constexpr int RingChunks = 32;
+constexpr int SpareChunks = 2;
+/// Keeps new audio clear of what the mixer is about to take.
+constexpr int RestartMarginFrames = 1024;
+
+/// A ring that loops for ever. What has been played is zeroed, so a source that runs dry is heard as silence.
+/// Places are counts of frames since the start; the ring must be looked at once a revolution to keep them right.
+class DirectSoundOutput final : public AudioOutput {
+public:
+    DirectSoundOutput(int sampleRate, int channels)
+        : format_(BuildFloatWaveFormat(sampleRate, channels)),
+          chunkFrames_(std::clamp(MillisecondsToSamples(ChunkMilliseconds, sampleRate), 20, MaxBlockFrames)) {}
+
+    ~DirectSoundOutput() override {
+        if (ring_) ring_->Stop();
+    }
+
+    bool Open(const GUID& device) {
+        if (!CreateDevice(device) || !CreateRing() || !RequestNotifications()) return false;
+        Fill(0, RingFrames(), nullptr);
+        return !HasFailed();
+    }
+
+    int BlockFrames() const override { return chunkFrames_; }
+    HANDLE ProgressEvent() const override { return progress_.get(); }
+    bool HasRoom() override { return UnheardFrames() < (RingChunks - SpareChunks) * chunkFrames_; }
+
+    void Queue(std::span<const float> samples) override {
+        const int frames = static_cast<int>(samples.size() / format_.channels);
+        written_ = std::max(written_, committed_);
+        if (format_.bitsPerSample == 16) {
+            narrowed_.resize(samples.size());
+            FloatToPcm16(samples, narrowed_.data());
+            Fill(written_, frames, narrowed_.data());
+        } else {
+            Fill(written_, frames, samples.data());
+        }
+        written_ += frames;
+    }
+
+    void Start() override {
+        if (!playing_ && FAILED(ring_->Play(0, 0, DSBPLAY_LOOPING))) Fail();
+        playing_ = true;
+    }
+
+    int UnheardFrames() override {
+        FollowCursors();
+        return static_cast<int>(std::max<int64_t>(written_ - played_, 0));
+    }
+
+    int Discard() override {
+        FollowCursors();
+        const int frames = static_cast<int>(std::max<int64_t>(written_ - committed_ - RestartMarginFrames, 0));
+        written_ -= frames;
+        Fill(written_, frames, nullptr);
+        return frames;
+    }
+
+    void SetVolume(int8_t decibels) override {
+        ring_->SetVolume(std::clamp<LONG>(decibels * 100, DSBVOLUME_MIN, DSBVOLUME_MAX));
+    }
+
+private:
+    int RingFrames() const { return RingChunks * chunkFrames_; }
+    DWORD BytesOf(int64_t frames) const { return static_cast<DWORD>(frames * format_.blockAlign); }
+
+    bool CreateDevice(const GUID& device) {
+        const auto create = DirectSoundLibrary().Find<decltype(DirectSoundCreate8)>("DirectSoundCreate8");
+        if (!create) return false;
+        if (FAILED(create(&device, sound_.put(), nullptr)) && FAILED(create(nullptr, sound_.put(), nullptr)))
+            return false;
+        return SUCCEEDED(sound_->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY));
+    }
+
+    bool CreateRing() {
+        HRESULT result = TryCreateRing();
+        if (result == E_NOTIMPL) {
+            format_ = BuildPcm16WaveFormat(static_cast<int>(format_.sampleRate), format_.channels);
+            result = TryCreateRing();
+        }
+        return SUCCEEDED(result);
+    }
+
+    HRESULT TryCreateRing() {
+        ByteBuffer format = format_.Serialize();
+        const DSBUFFERDESC description{.dwSize = sizeof(DSBUFFERDESC),
+                                       .dwFlags = DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLVOLUME |
+                                                  DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_GLOBALFOCUS |
+                                                  DSBCAPS_GETCURRENTPOSITION2,
+                                       .dwBufferBytes = BytesOf(RingFrames()),
+                                       .lpwfxFormat = reinterpret_cast<WAVEFORMATEX*>(format.data())};
+        return sound_->CreateSoundBuffer(&description, ring_.put(), nullptr);
+    }
+
+    bool RequestNotifications() {
+        ComPtr<IDirectSoundNotify> notify;
+        if (FAILED(ring_->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(notify.put())))) return false;
+        std::array<DSBPOSITIONNOTIFY, RingChunks> places{};
+        for (int chunk = 0; chunk < RingChunks; ++chunk)
+            places[chunk] = {BytesOf(chunk * chunkFrames_), progress_.get()};
+        return SUCCEEDED(notify->SetNotificationPositions(RingChunks, places.data()));
+    }
+
+    void FollowCursors() {
+        DWORD playCursor = 0;
+        DWORD writeCursor = 0;
+        if (!playing_) return;
+        if (FAILED(ring_->GetCurrentPosition(&playCursor, &writeCursor))) return Fail();
+        const auto framesUntil = [this](DWORD cursor) {
+            return static_cast<int>((cursor / format_.blockAlign + RingFrames() - played_ % RingFrames()) %
+                                    RingFrames());
+        };
+        const int advance = framesUntil(playCursor);
+        Fill(played_, advance, nullptr);
+        played_ += advance;
+        committed_ = played_ + framesUntil(writeCursor);
+    }
+
+    /// Zeros for a null `source`.
+    void Fill(int64_t place, int frames, const void* source) {
+        if (frames == 0) return;
+        std::array<void*, 2> parts{};
+        std::array<DWORD, 2> sizes{};
+        if (FAILED(ring_->Lock(BytesOf(place % RingFrames()), BytesOf(frames), &parts[0], &sizes[0], &parts[1],
+                               &sizes[1], 0))) {
+            return Fail();
+        }
+        for (size_t part = 0; part < parts.size() && parts[part]; ++part) {
+            if (source) {
+                std::memcpy(parts[part], static_cast<const uint8_t*>(source) + part * sizes[0], sizes[part]);
+            } else {
+                std::memset(parts[part], 0, sizes[part]);
+            }
+        }
+        ring_->Unlock(parts[0], sizes[0], parts[1], sizes[1]);
+    }
+
+    WaveFormat format_;
+    int chunkFrames_;
+    bool playing_ = false;
+    int64_t played_ = 0;
+    int64_t committed_ = 0;  // Up to here the mixer has taken the ring's contents already.
+    int64_t written_ = 0;
+    std::vector<int16_t> narrowed_;
+    UniqueKernelHandle progress_ = MakeEvent(EventReset::Automatic);
+    ComPtr<IDirectSound8> sound_;
+    ComPtr<IDirectSoundBuffer> ring_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> OpenDirectSoundOutput(const GUID& device, int sampleRate, int channels) {
+    auto output = std::make_unique<DirectSoundOutput>(sampleRate, channels);
+    return output->Open(device) ? std::move(output) : nullptr;
+}
+
+}  // namespace vesk

@@ -1,0 +1,157 @@
+#include "vesk/audio/midi_output.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vesk {
+namespace {
+
+constexpr int32_t WindowMilliseconds = 100;
+constexpr DWORD RetryMilliseconds = 1000;
+/// No port works further ahead of what is heard than this.
+constexpr int32_t LongestLeadMilliseconds = 600;
+
+MidiOutputListener nobody;
+
+}  // namespace
+
+MidiOutput::MidiOutput()
+    : listener_(&nobody),
+      blockDone_(MakeEvent(EventReset::Manual)),
+      sender_("MidiOutput", [this](TaskContext& task) { SendSequence(task); }) {}
+
+MidiOutput::~MidiOutput() = default;
+
+void MidiOutput::SetListener(MidiOutputListener* listener) {
+    listener_ = listener ? listener : &nobody;
+}
+
+bool MidiOutput::Open(int deviceId) {
+    Close();
+    // A port that is kept lets its last notes die away.
+    const WideString name = GetMidiOutputName(deviceId);
+    if (!port_ || deviceId != deviceId_ || name != portName_) {
+        port_ = MidiDevices::Current().CreateOutput(deviceId, PortCallbacks());
+        portName_ = name;
+    }
+    open_ = port_ && port_->Open();
+    if (!open_) {
+        port_.reset();
+        return false;
+    }
+    deviceId_ = deviceId;
+    for (int channel = 0; channel < MidiChannelCount; ++channel) SetChannelVolume(channel, 1);
+    return true;
+}
+
+MidiPort::Callbacks MidiOutput::PortCallbacks() {
+    const auto eventPlayed = [this](int32_t tag) {
+        if (tag != MidiEvent::NoTag) PostWhilePlaying([this, tag] { listener_->OnMidiEventPlayed(tag); });
+    };
+    return {[this] { SetEvent(blockDone_.get()); }, eventPlayed};
+}
+
+bool MidiOutput::Close() {
+    StopStream();
+    return std::exchange(open_, false) && port_->Close();
+}
+
+void MidiOutput::SetSequence(MidiSequence sequence) {
+    const bool wasPlaying = IsPlaying();
+    if (wasPlaying) {
+        sender_.Stop();
+        port_->Stop();
+        state_ = State::Paused;
+    }
+    source_ = MidiSource(std::move(sequence));
+    if (wasPlaying) listener_->OnMidiPaused();
+}
+
+bool MidiOutput::Play() {
+    if (state_ != State::Paused && !Open(deviceId_)) return false;
+    source_.Seek(0);
+    ++run_;
+    if (!port_->Start(source_.Sequence().GetDivision()) || !sender_.Start(THREAD_PRIORITY_HIGHEST)) return false;
+    state_ = State::Playing;
+    listener_->OnMidiPlay();
+    return true;
+}
+
+bool MidiOutput::StopStream() {
+    if (state_ != State::Playing && state_ != State::Paused) return false;
+    sender_.Stop();
+    const int32_t time = HeardPosition();
+    state_ = State::Stopping;
+    listener_->OnMidiPosition(time);
+    const bool stopped = port_->Stop();
+    state_ = State::Stopped;
+    listener_->OnMidiStopped(source_.IsAtEnd());
+    return stopped;
+}
+
+int32_t MidiOutput::GetTimeMs() const {
+    return IsPlaying() ? port_->GetTimeMs() : 0;
+}
+
+int32_t MidiOutput::HeardPosition() const {
+    return std::clamp(GetTimeMs(), 0, source_.GetLength());
+}
+
+void MidiOutput::SendSequence(TaskContext& task) {
+    while (!source_.IsAtEnd()) {
+        PostPosition();
+        if (!DeliverBlock(task, source_.ReadEvents(MidiPort::MaxBlockEvents, WindowMilliseconds))) return;
+    }
+    WaitUntilHeard(task);
+    PostWhilePlaying([this] { Finish(); });
+}
+
+/// Offers the block until the port takes it, and waits until the port is done with it. False when asked to stop.
+bool MidiOutput::DeliverBlock(TaskContext& task, std::span<const MidiStreamRecord> block) {
+    ResetEvent(blockDone_.get());
+    while (!port_->SendBlock(block)) {
+        if (task.Sleep(RetryMilliseconds) == WaitResult::Cancelled) return false;
+    }
+    return task.WaitForHandle(blockDone_.get()) == WaitResult::Done && !task.IsCancelled();
+}
+
+void MidiOutput::WaitUntilHeard(TaskContext& task) {
+    constexpr int32_t StepMilliseconds = 50;
+    for (int32_t waited = 0; waited < LongestLeadMilliseconds; waited += StepMilliseconds) {
+        const bool isHeard = port_->GetTimeMs() >= source_.GetLength();
+        if (isHeard || task.Sleep(StepMilliseconds) == WaitResult::Cancelled) return;
+        PostPosition();
+    }
+}
+
+void MidiOutput::PostPosition() {
+    PostWhilePlaying([this] { listener_->OnMidiPosition(HeardPosition()); });
+}
+
+void MidiOutput::PostWhilePlaying(std::function<void()> notice) {
+    notify_.Post([this, run = run_.load(), notice = std::move(notice)] {
+        if (run == run_ && IsPlaying()) notice();
+    });
+}
+
+void MidiOutput::Finish() {
+    StopStream();
+    // The listener may have started the next playback already.
+    if (closeAtEnd_ && state_ == State::Stopped) Close();
+    listener_->OnMidiFinished();
+}
+
+bool MidiOutput::OpenForDirectSend() {
+    return open_ || Open(deviceId_);
+}
+
+bool MidiOutput::SendNow(const MidiEvent& event) {
+    return open_ && port_->SendNow(event);
+}
+
+bool MidiOutput::SetChannelVolume(int channel, double volume) {
+    const auto value = static_cast<int>(std::clamp(volume, 0.0, 1.0) * MidiMaxValue);
+    return SendNow(MidiEvent::Control(0, channel, MidiController::Expression, value));
+}
+
+}  // namespace vesk

@@ -1,0 +1,112 @@
+#include "vesk/audio/output_device.h"
+
+#include <mmsystem.h>
+
+#include <dsound.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "direct_sound_library.h"
+#include "vesk/core/settings.h"
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t DefaultName[] = L"Standaardapparaat";
+
+/// In the order of OutputDeviceKind.
+constexpr std::array<std::wstring_view, 4> KindPrefixes = {L"[MME]", L"[DirectSound]", L"[ASIO]", L"[CoreAudio]"};
+
+OutputDeviceSetting NamedDevice(OutputDeviceKind kind, std::wstring_view name) {
+    const WideString deviceName(name);
+    const WideString prefix(KindPrefixes[static_cast<size_t>(kind)]);
+    return {.kind = kind, .displayName = prefix + L" " + deviceName, .deviceName = deviceName};
+}
+
+using DeviceList = std::vector<OutputDeviceSetting>;
+
+DeviceList WaveOutDevices() {
+    DeviceList devices = {NamedDevice(OutputDeviceKind::Mme, DefaultName)};
+    for (UINT id = 0; id < waveOutGetNumDevs(); ++id) {
+        WAVEOUTCAPSW caps{};
+        if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
+        devices.push_back(NamedDevice(OutputDeviceKind::Mme, caps.szPname));
+        devices.back().waveDeviceId = id;
+    }
+    return devices;
+}
+
+BOOL CALLBACK CollectDirectSoundDevice(GUID* guid, const wchar_t* description, const wchar_t*, void* list) {
+    // The primary driver has no identifier, and a description in the system's language.
+    OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, guid ? description : DefaultName);
+    if (guid) device.guid = *guid;
+    static_cast<DeviceList*>(list)->push_back(std::move(device));
+    return TRUE;
+}
+
+DeviceList DirectSoundDevices() {
+    DeviceList devices;
+    if (const auto enumerate = DirectSoundLibrary().Find<decltype(DirectSoundEnumerateW)>("DirectSoundEnumerateW")) {
+        enumerate(CollectDirectSoundDevice, &devices);
+    }
+    return devices;
+}
+
+DeviceList DevicesOf(OutputDeviceKind kind) {
+    if (kind == OutputDeviceKind::Mme) return WaveOutDevices();
+    return kind == OutputDeviceKind::DirectSound ? DirectSoundDevices() : DeviceList();
+}
+
+OutputDeviceKind KindOf(std::wstring_view text) {
+    const std::wstring_view first = text.substr(0, text.find_first_of(L" \t"));
+    const auto prefix = std::ranges::find_if(KindPrefixes, [first](auto known) { return EqualsNoCase(known, first); });
+    if (prefix == KindPrefixes.end()) return OutputDeviceKind::DirectSound;
+    return static_cast<OutputDeviceKind>(prefix - KindPrefixes.begin());
+}
+
+std::wstring_view NameOf(std::wstring_view text) {
+    if (text.starts_with(L'[')) {
+        NextToken(text, L']');
+        text = TrimStart(text);
+    }
+    return text == L"[Standaard Uitgaand Geluid]" ? DefaultName : text;
+}
+
+}  // namespace
+
+StringList ListOutputDevices(OutputDeviceKind kind) {
+    StringList entries;
+    for (const OutputDeviceSetting& device : DevicesOf(kind)) entries.push_back(device.ListEntry());
+    return entries;
+}
+
+OutputDeviceSetting ResolveOutputDevice(std::wstring_view name, OutputDeviceKind kind) {
+    for (const OutputDeviceSetting& device : DevicesOf(kind)) {
+        if (name.empty() || device.deviceName == name) return device;
+    }
+    const bool isPlayable = kind == OutputDeviceKind::Mme || kind == OutputDeviceKind::DirectSound;
+    return {.kind = isPlayable ? kind : OutputDeviceKind::None, .deviceName = WideString(name)};
+}
+
+OutputDeviceSetting MakeDefaultOutputDevice() {
+    return NamedDevice(DirectSoundDevices().empty() ? OutputDeviceKind::Mme : OutputDeviceKind::DirectSound,
+                       DefaultName);
+}
+
+OutputDeviceSetting ParseOutputDevice(std::wstring_view text) {
+    const std::wstring_view name = NameOf(text);
+    return name.empty() ? MakeDefaultOutputDevice() : ResolveOutputDevice(name, KindOf(text));
+}
+
+OutputDeviceSetting ReadOutputDeviceSetting(std::wstring_view section, std::wstring_view valueName) {
+    return ParseOutputDevice(ReadSettingString(section, valueName));
+}
+
+bool WriteOutputDeviceSetting(const OutputDeviceSetting& setting, std::wstring_view section,
+                              std::wstring_view valueName) {
+    return WriteSettingString(section, valueName, setting.displayName);
+}
+
+}  // namespace vesk

@@ -1,0 +1,227 @@
+#include "vesk/audio/sound_player.h"
+
+#include <algorithm>
+
+#include "audio_output.h"
+#include "playback_tap.h"
+#include "vesk/audio/gain.h"
+#include "vesk/audio/sound_conversion.h"
+
+namespace vesk {
+namespace {
+
+constexpr WaveOutQueue PlayerQueue{.blockMilliseconds = 100, .blockCount = 64};
+constexpr int MostDirectSoundChannels = 8;
+/// Enough to last until the feeder thread runs.
+constexpr int HeadStartBlocks = 4;
+constexpr int GrowthWaitMilliseconds = 150;
+constexpr DWORD LongestWaitMilliseconds = 200;
+
+SoundPlayerListener nobody;
+
+std::unique_ptr<AudioOutput> OpenOutput(const OutputDeviceSetting& device, int sampleRate, int channels) {
+    switch (device.kind) {
+        case OutputDeviceKind::Mme:
+            return OpenWaveOutOutput(device.waveDeviceId, sampleRate, channels, PlayerQueue);
+        case OutputDeviceKind::DirectSound:
+            return OpenDirectSoundOutput(device.guid, sampleRate, channels);
+        default:
+            return nullptr;
+    }
+}
+
+SoundStreamRef PrepareStream(SoundStreamRef stream, int sampleRate, int channels, PlaybackTap& tap) {
+    ConvertSoundFormat(stream, sampleRate, channels);
+    return std::make_shared<PlaybackTapFilter>(LimitPeaks(stream), tap);
+}
+
+}  // namespace
+
+LSoundPlayer::LSoundPlayer()
+    : listener_(&nobody),
+      wakeup_([this] { OnWake(); }),
+      feeder_("LSoundPlayer", [this](TaskContext& task) { Feed(task); }) {}
+
+LSoundPlayer::~LSoundPlayer() = default;
+
+void LSoundPlayer::SetListener(SoundPlayerListener* listener) {
+    listener_ = listener ? listener : &nobody;
+}
+
+void LSoundPlayer::SetOutputDevice(const OutputDeviceSetting& device) {
+    Stop();
+    device_ = device;
+}
+
+void LSoundPlayer::SetVolume(int8_t decibels) {
+    if (device_.kind == OutputDeviceKind::Mme) return SetWaveOutVolume(device_.waveDeviceId, decibels);
+    volume_ = decibels;
+    if (output_) output_->SetVolume(volume_);
+}
+
+bool LSoundPlayer::Play(const SoundStreamRef& stream, const Clock& inStepWith) {
+    Stop();
+    if (!stream->IsGood()) return false;
+    const int channels = std::min(
+        stream->Channels(), device_.kind == OutputDeviceKind::DirectSound ? MostDirectSoundChannels : MaxChannels);
+    output_ = OpenOutput(device_, stream->SampleRate(), channels);
+    if (!output_) return false;
+    output_->SetVolume(volume_);
+    tap_ = std::make_unique<PlaybackTap>();
+    stream_ = PrepareStream(stream, stream->SampleRate(), channels, *tap_);
+    if (inStepWith) stream_->Seek(MillisecondsToSamples(inStepWith(), stream_->SampleRate()));
+    if (!StartFeeding()) {
+        Release();
+        return false;
+    }
+    listener_->OnPlayStarted();
+    return true;
+}
+
+void LSoundPlayer::Stop() {
+    if (IsStopped()) return;
+    Release();
+    listener_->OnPlayStopped();
+}
+
+void LSoundPlayer::Release() {
+    feeder_.Stop();
+    paused_ = false;
+    hasNews_ = false;
+    output_.reset();
+    stream_.Reset();
+    tap_.reset();
+    queued_.clear();
+    report_ = {};
+}
+
+void LSoundPlayer::Seek(int32_t frame) {
+    if (IsStopped() || paused_) return;
+    Pause();
+    output_->Discard();
+    queued_.clear();
+    stream_->Seek(frame);
+    const int32_t position = SamplesToMilliseconds(stream_->GetPosition(), stream_->SampleRate());
+    Resume();
+    listener_->OnPosition(position);
+}
+
+void LSoundPlayer::Pause() {
+    if (IsStopped() || paused_) return;
+    feeder_.Stop();
+    paused_ = true;
+    positionAtHold_ = stream_->GetPosition();
+}
+
+void LSoundPlayer::ReplaceStream(const SoundStreamRef& stream) {
+    if (!paused_ || !stream->IsGood()) return;
+    stream_ = PrepareStream(stream, stream_->SampleRate(), stream_->Channels(), *tap_);
+    stream_->Seek(positionAtHold_);
+}
+
+int32_t LSoundPlayer::RewindQueuedAudio() {
+    if (!paused_) return 0;
+    const int frames = output_->Discard();
+    // Also with nothing to take back, the seek drops what the limiter has read ahead.
+    stream_->Seek(PositionBefore(frames));
+    if (frames > 0) tap_->Rewind(stream_->SampleCount(frames));
+    queued_.clear();
+    return frames;
+}
+
+void LSoundPlayer::Resume() {
+    if (!std::exchange(paused_, false)) return;
+    if (!StartFeeding()) Publish(Progress::Failed);
+}
+
+bool LSoundPlayer::StartFeeding() {
+    for (int block = 0; block < HeadStartBlocks; ++block) QueueBlock();
+    output_->Start();
+    if (output_->HasFailed()) return false;
+    Publish(Progress::Playing);
+    return feeder_.Start(THREAD_PRIORITY_HIGHEST);
+}
+
+void LSoundPlayer::Feed(TaskContext& task) {
+    while (!task.IsCancelled()) {
+        if (output_->HasFailed()) return Publish(Progress::Failed);
+        const bool queuedMore = QueueBlock();
+        const bool hasRunOut = !queuedMore && stream_->FramesLeft() <= 0;
+        if (hasRunOut && stream_->IsLengthUnknown()) {
+            stream_->Wait(GrowthWaitMilliseconds);
+        } else if (hasRunOut && output_->UnheardFrames() == 0) {
+            return Publish(Progress::Finished);
+        } else if (task.WaitForHandle(output_->ProgressEvent(), queuedMore ? 0 : LongestWaitMilliseconds) !=
+                   WaitResult::Done) {
+            continue;
+        }
+        Publish(Progress::Playing);
+    }
+}
+
+bool LSoundPlayer::QueueBlock() {
+    const auto frames = static_cast<int>(std::clamp<int64_t>(stream_->FramesLeft(), 0, output_->BlockFrames()));
+    if (frames == 0 || !output_->HasRoom()) return false;
+    block_.resize(stream_->SampleCount(frames));
+    stream_->Read(block_.data(), frames);
+    output_->Queue(block_);
+    queued_.push_back({frames});
+    MeasureLevels(block_, stream_->Channels(), queued_.back().levels);
+    return true;
+}
+
+/// Where the stream stood that many output frames ago.
+int32_t LSoundPlayer::PositionBefore(int frames) const {
+    int32_t offset = -frames;
+    stream_->Control(StreamControl::MapOffset, offset);
+    return ClampFrames(int64_t{stream_->GetPosition()} + offset);
+}
+
+void LSoundPlayer::Publish(Progress progress) {
+    const int unheard = output_->UnheardFrames();
+    int inQueue = 0;
+    for (const QueuedBlock& block : queued_) inQueue += block.frames;
+    while (!queued_.empty() && (inQueue -= queued_.front().frames) >= unheard) queued_.pop_front();
+
+    Report report{progress, std::max(PositionBefore(unheard), 0), stream_->GetLength(),
+                  queued_.empty() ? LevelSnapshot(stream_->SampleCount(1), SilentDb) : queued_.front().levels};
+    const std::scoped_lock lock(reportMutex_);
+    report_ = std::move(report);
+    if (!hasNews_.exchange(true)) wakeup_.Wake();
+}
+
+LSoundPlayer::Report LSoundPlayer::LastReport() const {
+    const std::scoped_lock lock(reportMutex_);
+    return report_;
+}
+
+void LSoundPlayer::OnWake() {
+    if (!hasNews_.exchange(false) || paused_) return;
+    const Report report = LastReport();
+    if (report.progress == Progress::Playing) {
+        listener_->OnPosition(GetPositionMs());
+        listener_->OnLevels(report.levels);
+        return;
+    }
+    if (report.progress == Progress::Finished) listener_->OnPosition(GetStreamLengthMs());
+    // The listener may have started something else meanwhile.
+    if (LastReport().progress != Progress::Playing) Stop();
+}
+
+int32_t LSoundPlayer::GetPositionMs() const {
+    return SamplesToMilliseconds(LastReport().position, stream_->SampleRate());
+}
+
+LevelSnapshot LSoundPlayer::GetLevels() const {
+    return LastReport().levels;
+}
+
+int32_t LSoundPlayer::GetPlayingLength() const {
+    return LastReport().length;
+}
+
+int32_t LSoundPlayer::GetStreamLengthMs() const {
+    return SamplesToMilliseconds(GetPlayingLength(), stream_->SampleRate());
+}
+
+}  // namespace vesk

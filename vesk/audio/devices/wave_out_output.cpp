@@ -1,0 +1,122 @@
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "audio_output.h"
+#include "vesk/audio/sound_stream.h"
+#include "vesk/audio/wave_format.h"
+#include "vesk/core/worker_thread.h"
+
+namespace vesk {
+namespace {
+
+class WaveOutOutput final : public AudioOutput {
+public:
+    WaveOutOutput(int sampleRate, int channels, WaveOutQueue queue)
+        : format_(BuildFloatWaveFormat(sampleRate, channels)),
+          blockFrames_(std::clamp(MillisecondsToSamples(queue.blockMilliseconds, sampleRate), 20, MaxBlockFrames)),
+          buffers_(static_cast<size_t>(queue.blockCount)) {
+        for (Buffer& buffer : buffers_) buffer.samples.reserve(static_cast<size_t>(blockFrames_ * channels));
+    }
+
+    ~WaveOutOutput() override {
+        if (device_) Discard();
+    }
+
+    bool Open(UINT deviceId) {
+        const ByteBuffer format = format_.Serialize();
+        return std::ranges::any_of(std::initializer_list<DWORD>{0, WAVE_MAPPED}, [&](DWORD flags) {
+            return waveOutOpen(device_.put(), deviceId, reinterpret_cast<const WAVEFORMATEX*>(format.data()),
+                               reinterpret_cast<DWORD_PTR>(progress_.get()), 0,
+                               CALLBACK_EVENT | flags) == MMSYSERR_NOERROR;
+        });
+    }
+
+    int BlockFrames() const override { return blockFrames_; }
+    HANDLE ProgressEvent() const override { return progress_.get(); }
+    bool HasRoom() override { return buffers_[next_].IsFree(); }
+
+    void Queue(std::span<const float> samples) override {
+        Buffer& buffer = buffers_[next_];
+        next_ = (next_ + 1) % buffers_.size();
+        Unprepare(buffer);
+        buffer.samples.assign(samples.begin(), samples.end());
+        buffer.header = {.lpData = reinterpret_cast<char*>(buffer.samples.data()),
+                         .dwBufferLength = static_cast<DWORD>(samples.size_bytes())};
+        writtenBytes_ += buffer.header.dwBufferLength;
+        if (waveOutPrepareHeader(device_.get(), &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
+            waveOutWrite(device_.get(), &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            Fail();
+        }
+    }
+
+    int UnheardFrames() override {
+        DWORD bytes = 0;
+        for (const Buffer& buffer : buffers_) bytes += buffer.IsFree() ? 0 : buffer.header.dwBufferLength;
+        // The position tells how far into the first of those buffers the device is. Both counts wrap alike.
+        MMTIME played{.wType = TIME_BYTES};
+        if (waveOutGetPosition(device_.get(), &played, sizeof played) == MMSYSERR_NOERROR &&
+            played.wType == TIME_BYTES) {
+            bytes = std::min(bytes, writtenBytes_ - played.u.cb);
+        }
+        return static_cast<int>(bytes / format_.blockAlign);
+    }
+
+    int Discard() override {
+        const int frames = UnheardFrames();
+        waveOutReset(device_.get());
+        writtenBytes_ = 0;
+        for (Buffer& buffer : buffers_) Unprepare(buffer);
+        return frames;
+    }
+
+private:
+    struct Buffer {
+        WAVEHDR header{};
+        std::vector<float> samples;
+
+        /// The driver changes the flags from its own thread.
+        bool IsFree() const {
+            const DWORD flags = static_cast<const volatile DWORD&>(header.dwFlags);
+            return !(flags & WHDR_PREPARED) || (flags & WHDR_DONE);
+        }
+    };
+
+    /// Some drivers hand their buffers back a moment after a reset.
+    void Unprepare(Buffer& buffer) {
+        constexpr DWORD RetryMilliseconds = 50;
+        while ((buffer.header.dwFlags & WHDR_PREPARED) &&
+               waveOutUnprepareHeader(device_.get(), &buffer.header, sizeof(WAVEHDR)) == WAVERR_STILLPLAYING &&
+               retriesLeft_-- > 0) {
+            Sleep(RetryMilliseconds);
+        }
+    }
+
+    WaveFormat format_;
+    int blockFrames_;
+    std::vector<Buffer> buffers_;
+    size_t next_ = 0;
+    DWORD writtenBytes_ = 0;  // Since the last reset.
+    int retriesLeft_ = 20;
+    UniqueKernelHandle progress_ = MakeEvent(EventReset::Automatic);
+    UniqueHandle<HWAVEOUT, waveOutClose> device_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> OpenWaveOutOutput(UINT deviceId, int sampleRate, int channels, WaveOutQueue queue) {
+    auto output = std::make_unique<WaveOutOutput>(sampleRate, channels, queue);
+    return output->Open(deviceId) ? std::move(output) : nullptr;
+}
+
+void SetWaveOutVolume(UINT deviceId, int8_t decibels) {
+    constexpr int QuietestDb = -48;
+    constexpr int StepsPerDb = 1424;
+    const int volume = std::clamp((decibels - QuietestDb) * StepsPerDb, 1, UINT16_MAX);
+    waveOutSetVolume(reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(deviceId)), MAKELONG(volume, volume));
+}
+
+}  // namespace vesk

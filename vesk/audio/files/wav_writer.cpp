@@ -1,0 +1,131 @@
+#include "wav_writer.h"
+
+#include <tuple>
+#include <vector>
+
+#include "acm_converter.h"
+#include "riff.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/byte_stream.h"
+#include "vesk/core/scope.h"
+
+namespace vesk {
+namespace {
+
+ByteSpan EncodePcm(std::span<const float> samples, int bitsPerSample, std::vector<int16_t>& room) {
+    room.resize(samples.size());
+    auto* bytes = reinterpret_cast<uint8_t*>(room.data());
+    if (bitsPerSample == 8) {
+        FloatToUnsigned8(samples, bytes);
+    } else {
+        FloatToPcm16(samples, room.data());
+    }
+    return {bytes, samples.size() * bitsPerSample / 8};
+}
+
+class PcmWavWriter final : public SoundWriter {
+public:
+    PcmWavWriter(const WideString& path, int sampleRate, int channels, int bitsPerSample)
+        : SoundWriter(sampleRate, channels),
+          format_(WaveFormat::Pcm(SampleRate(), Channels(), bitsPerSample)),
+          sink_(path, format_) {
+        if (!sink_.IsOpen()) Fail();
+    }
+    ~PcmWavWriter() override { std::ignore = Finish(); }
+
+private:
+    bool Store(std::span<const float> samples) override {
+        return sink_.Append(EncodePcm(samples, format_.bitsPerSample, room_));
+    }
+    bool CutTo(int32_t frames) override { return sink_.CutTo(uint64_t{format_.blockAlign} * frames); }
+    bool Complete() override { return sink_.Complete(); }
+
+    WaveFormat format_;
+    WavFileSink sink_;
+    std::vector<int16_t> room_;
+};
+
+class AcmWavWriter final : public SoundWriter {
+public:
+    AcmWavWriter(const WideString& path, const WaveFormat& format)
+        : SoundWriter(static_cast<int>(format.sampleRate), format.channels),
+          converter_(format, AcmConverter::Direction::Encode) {
+        if (converter_.IsOpen()) sink_.emplace(path, format);
+        if (!sink_ || !sink_->IsOpen()) Fail();
+    }
+    ~AcmWavWriter() override { std::ignore = Finish(); }
+
+private:
+    bool Store(std::span<const float> samples) override {
+        coded_.clear();
+        return converter_.Convert(EncodePcm(samples, 16, room_), coded_) && sink_->Append(coded_);
+    }
+
+    bool Complete() override {
+        if (!sink_) return false;
+        coded_.clear();
+        const bool flushed = converter_.Flush(coded_) && sink_->Append(coded_);
+        return sink_->Complete() && flushed;
+    }
+
+    AcmConverter converter_;
+    std::optional<WavFileSink> sink_;
+    std::vector<int16_t> room_;
+    ByteBuffer coded_;
+};
+
+}  // namespace
+
+WavFileSink::WavFileSink(const WideString& path, const WaveFormat& format)
+    : file_(SoundFile::Create(path)), format_(format.Serialize()) {
+    // The size that makes the whole form's read as all ones.
+    if (!WriteHeader(UINT32_MAX - (DataStart() - RiffHeaderSize))) file_.Close();
+}
+
+uint32_t WavFileSink::DataStart() const {
+    return static_cast<uint32_t>(3 * RiffHeaderSize + 4 + PaddedSize(format_.size()));
+}
+
+bool WavFileSink::WriteHeader(uint32_t dataSize) {
+    MemorySink header;
+    header.WriteText("RIFF");
+    header.WriteLittleEndian<uint32_t>(DataStart() - RiffHeaderSize + dataSize);
+    header.WriteText("WAVEfmt ");
+    header.WriteLittleEndian<uint32_t>(static_cast<uint32_t>(format_.size()));
+    header.Write(format_);
+    if (format_.size() % 2 != 0) header.WriteByte(0);
+    header.WriteText("data");
+    header.WriteLittleEndian<uint32_t>(dataSize);
+    return file_.WriteAt(0, header.Bytes());
+}
+
+bool WavFileSink::Append(ByteSpan data) {
+    const uint64_t end = DataStart() + dataSize_;
+    if (end + data.size() >= SampleRegion::OpenEndedSize || !file_.WriteAt(end, data)) return false;
+    dataSize_ += data.size();
+    return true;
+}
+
+bool WavFileSink::CutTo(uint64_t dataSize) {
+    if (!file_.CutAt(DataStart() + dataSize)) return false;
+    dataSize_ = dataSize;
+    return true;
+}
+
+bool WavFileSink::Complete() {
+    const ScopeExit close([this] { file_.Close(); });
+    const ByteBuffer padding(dataSize_ % 2);
+    return WriteHeader(static_cast<uint32_t>(dataSize_)) && file_.WriteAt(DataStart() + dataSize_, padding);
+}
+
+SoundWriterRef CreateWavWriter(int bitsPerSample, const WideString& path, int channels, int sampleRate) {
+    if (bitsPerSample > 16) return NewNullSoundWriter();
+    return std::make_shared<PcmWavWriter>(path, sampleRate, channels, bitsPerSample <= 8 ? 8 : 16);
+}
+
+SoundWriterRef CreateWavWriterForFormat(const WideString& path, const WaveFormat& format) {
+    if (format.tag != WaveTag::Pcm) return std::make_shared<AcmWavWriter>(path, format);
+    return CreateWavWriter(format.bitsPerSample, path, format.channels, static_cast<int>(format.sampleRate));
+}
+
+}  // namespace vesk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "vesk/audio/sound_file.h"
+#include "vesk/audio/wave_format.h"
+
+namespace vesk {
+
+/// A WAV file being written. Until it is completed its header says that the size is not known yet.
+class WavFileSink {
+public:
+    WavFileSink(const WideString& path, const WaveFormat& format);
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    /// Also fails when the file would outgrow what its header can state.
+    [[nodiscard]] bool Append(ByteSpan data);
+    [[nodiscard]] bool CutTo(uint64_t dataSize);
+    /// States the real size and closes the file.
+    [[nodiscard]] bool Complete();
+
+private:
+    uint32_t DataStart() const;
+    bool WriteHeader(uint32_t dataSize);
+
+    SoundFile file_;
+    ByteBuffer format_;
+    uint64_t dataSize_ = 0;
+};
+
+}  // namespace vesk

@@ -1,0 +1,136 @@
+#include "vesk/audio/gain.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "vesk/audio/levels.h"
+
+namespace vesk {
+namespace {
+
+class GainStream : public SoundFilter {
+public:
+    GainStream(const SoundStreamRef& input, float factor)
+        : SoundFilter(input, input->SampleRate(), input->Channels(), factor > 1 ? UnknownScale : input->Scale()),
+          factor_(factor) {}
+
+    void Read(float* buffer, int frames) override {
+        Input().Read(buffer, frames);
+        ScaleSamples({buffer, SampleCount(frames)}, factor_);
+    }
+
+private:
+    float factor_;
+};
+
+/// Reads three windows ahead, and ramps over each window to a gain that neither it nor the next one exceeds.
+class LookAheadLimiter : public SoundFilter {
+public:
+    LookAheadLimiter(const SoundStreamRef& input, float ceiling)
+        : SoundFilter(input, input->SampleRate(), input->Channels(), ceiling),
+          windowFrames_(std::clamp(SampleRate() / (IsLengthUnknown() ? 70 : 35), 16, MaxBlockFrames)),
+          index_(Delay()) {
+        for (Window& window : windows_) window.samples.resize(SampleCount(windowFrames_));
+    }
+
+    void Read(float* buffer, int frames) override {
+        const float ceiling = Scale();
+        for (int frame = 0; frame < frames; ++frame) {
+            if (index_ >= windowFrames_) NextWindow();
+            const auto gain = static_cast<float>(gain_);
+            for (const float sample : std::span(windows_[0].samples).subspan(SampleCount(index_++), SampleCount(1))) {
+                *buffer++ = std::clamp(sample * gain, -ceiling, ceiling);  // Catches the last bit of rounding.
+            }
+            gain_ += gainStep_;
+        }
+    }
+
+    int32_t GetPosition() override { return ClampFrames(int64_t{Input().GetPosition()} + InputOffset(0)); }
+    int32_t GetLength() override { return Input().GetLength() - (IsLengthUnknown() ? Delay() : 0); }
+
+    void Seek(int32_t frame) override {
+        Input().Seek(frame);
+        index_ = Delay();
+    }
+
+    bool Control(StreamControl kind, int32_t& value) override {
+        switch (kind) {
+            case StreamControl::GetLatency:
+                value = Delay() - index_;
+                return true;
+            case StreamControl::CorrectForHeldFrames:
+                value -= InputOffset(0);
+                Input().Control(kind, value);
+                return true;
+            case StreamControl::MapOffset:
+                value = InputOffset(value) - InputOffset(0);
+                return true;
+            default:
+                return Input().Control(kind, value);
+        }
+    }
+
+private:
+    struct Window {
+        std::vector<float> samples;
+        float gain = 1;  // The most that keeps this window within the ceiling.
+    };
+
+    int Delay() const { return static_cast<int>(windows_.size()) * windowFrames_; }
+
+    /// How far a frame that lies `offset` from this stream's position lies from the input's.
+    int32_t InputOffset(int32_t offset) const {
+        offset += index_ - Delay();
+        Input().Control(StreamControl::MapOffset, offset);
+        return offset;
+    }
+
+    void Fill(Window& window) {
+        Input().Read(window.samples.data(), windowFrames_);
+        const float peak = PeakAbs(window.samples);
+        window.gain = peak <= Scale() ? 1 : Scale() / peak;
+    }
+
+    void NextWindow() {
+        if (index_ == Delay()) {
+            for (Window& window : windows_) Fill(window);
+            previousGain_ = windows_[0].gain;
+            target_ = previousGain_;
+        } else {
+            previousGain_ = windows_[0].gain;
+            std::ranges::rotate(windows_, windows_.begin() + 1);
+            Fill(windows_.back());
+        }
+        const float average = (previousGain_ + windows_[0].gain + windows_[1].gain + windows_[2].gain) / 4;
+        gain_ = target_;
+        target_ = std::min({average, windows_[0].gain, windows_[1].gain});
+        gainStep_ = (target_ - gain_) / windowFrames_;
+        index_ = 0;
+    }
+
+    std::array<Window, 3> windows_;  // The first is being played.
+    int windowFrames_;
+    int index_;  // The next frame of the first window; the whole delay while nothing has been read ahead.
+    float previousGain_ = 1;
+    double gain_ = 1;
+    double gainStep_ = 0;
+    double target_ = 1;
+};
+
+}  // namespace
+
+SoundStreamRef MakeGainStream(const SoundStreamRef& input, float factor) {
+    return std::make_shared<GainStream>(input, factor);
+}
+
+SoundStreamRef MakeDecibelGainStream(const SoundStreamRef& input, int8_t decibels) {
+    return MakeGainStream(input, DecibelsToAmplitude(decibels));
+}
+
+SoundStreamRef LimitPeaks(const SoundStreamRef& input, float ceiling) {
+    if (input->Scale() <= ceiling) return input;
+    return std::make_shared<LookAheadLimiter>(input, ceiling);
+}
+
+}  // namespace vesk

@@ -1,0 +1,171 @@
+#include "vesk/audio/playback_mixer.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "vesk/audio/sound_conversion.h"
+
+namespace vesk {
+
+struct MixerVoice {
+    SoundStreamRef stream;
+    std::set<std::pair<int, int>> routes;  // From a channel of the stream to a channel of the mix.
+};
+
+struct MixerState {
+    int sampleRate;
+    int channels;
+    bool endsWithFirstVoice = false;
+    std::map<int, MixerVoice> voices;
+
+    int32_t Position() const {
+        std::optional<int32_t> furthest;
+        for (const auto& [id, voice] : voices)
+            furthest = std::max(furthest, std::optional(voice.stream->GetPosition()));
+        return furthest.value_or(0);
+    }
+};
+
+namespace {
+
+class MixStream : public SoundStream {
+public:
+    explicit MixStream(std::shared_ptr<MixerState> mix)
+        : SoundStream(mix->sampleRate, mix->channels), mix_(std::move(mix)) {}
+
+    void Read(float* buffer, int frames) override {
+        FillSilence(buffer, frames);
+        for (const auto& [id, voice] : mix_->voices) {
+            if (voice.stream->IsGood()) MixVoice(voice, buffer, frames);
+        }
+    }
+
+    int32_t GetPosition() override { return mix_->Position(); }
+    int32_t GetLength() override { return mix_->endsWithFirstVoice ? FirstEnd() : LastEnd(); }
+
+    void Seek(int32_t frame) override {
+        const int64_t distance = int64_t{frame} - GetPosition();
+        for (const auto& [id, voice] : mix_->voices) {
+            SoundStream& stream = *voice.stream;
+            stream.Seek(std::min(ClampFrames(stream.GetPosition() + distance), stream.GetLength()));
+        }
+    }
+
+    bool Control(StreamControl kind, int32_t& value) override {
+        return std::ranges::all_of(mix_->voices,
+                                   [&](const auto& voice) { return voice.second.stream->Control(kind, value); });
+    }
+
+    bool IsLengthUnknown() override {
+        return std::ranges::any_of(mix_->voices,
+                                   [](const auto& voice) { return voice.second.stream->IsLengthUnknown(); });
+    }
+
+    void Wait(int milliseconds) override {
+        for (const auto& [id, voice] : mix_->voices) {
+            if (voice.stream->IsLengthUnknown()) voice.stream->Wait(milliseconds);
+        }
+    }
+
+private:
+    void MixVoice(const MixerVoice& voice, float* buffer, int frames) {
+        SoundStream& stream = *voice.stream;
+        block_.resize(std::max(block_.size(), stream.SampleCount(MaxBlockFrames)));
+        stream.Read(block_.data(), frames);
+        // The other voices play on, but an export must not pass for complete.
+        if (!stream.IsGood()) SetStatus(stream.Status());
+        for (const auto& [from, to] : voice.routes) {
+            if (from >= stream.Channels() || to >= Channels()) continue;
+            for (int frame = 0; frame < frames; ++frame) {
+                buffer[SampleCount(frame) + to] += block_[stream.SampleCount(frame) + from];
+            }
+        }
+    }
+
+    int32_t FirstEnd() {
+        std::optional<int64_t> fewestLeft;
+        for (const auto& [id, voice] : mix_->voices) {
+            int32_t unused = 0;
+            if (!voice.stream->IsGood() || voice.stream->Control(StreamControl::IsIgnoredForEnd, unused)) continue;
+            fewestLeft = std::min(fewestLeft.value_or(INT64_MAX), voice.stream->FramesLeft());
+        }
+        return ClampFrames(GetPosition() + fewestLeft.value_or(-1));
+    }
+
+    /// The longest voice's position, plus the most frames that any voice has left.
+    int32_t LastEnd() {
+        std::optional<std::pair<int32_t, int32_t>> longest;  // Its length and position.
+        int64_t mostLeft = INT64_MIN;
+        for (const auto& [id, voice] : mix_->voices) {
+            SoundStream& stream = *voice.stream;
+            if (stream.GetLength() == EndlessLength) return EndlessLength;
+            if (!stream.IsGood()) continue;
+            longest = std::max(longest, std::optional(std::pair(stream.GetLength(), stream.GetPosition())));
+            mostLeft = std::max(mostLeft, stream.FramesLeft());
+        }
+        return longest ? ClampFrames(longest->second + mostLeft) : 0;
+    }
+
+    std::shared_ptr<MixerState> mix_;
+    std::vector<float> block_;
+};
+
+}  // namespace
+
+PlaybackMixer::PlaybackMixer(int sampleRate, int channels)
+    : state_(std::make_shared<MixerState>(MixerState{sampleRate, channels})) {}
+
+void PlaybackMixer::SetVoiceStream(const SoundStreamRef& stream, int id) {
+    state_->voices[id].stream = ConvertSampleRate(stream, state_->sampleRate);
+}
+
+void PlaybackMixer::SetStereoVoice(const SoundStreamRef& stream, int id) {
+    SetVoiceStream(stream, id);
+    state_->voices[id].routes = {{0, 0}, {stream->Channels() == 1 ? 0 : 1, 1}};
+}
+
+void PlaybackMixer::ReplaceVoiceStream(int id, const SoundStreamRef& stream) {
+    if (!HasVoice(id)) return;
+    const MixerVoice& voice = state_->voices[id];
+    const int32_t position = voice.stream->GetPosition();
+    SetVoiceStream(stream, id);
+    voice.stream->Seek(position);
+}
+
+void PlaybackMixer::AddRoute(int id, int sourceChannel, int outputChannel) {
+    if (!HasVoice(id) || sourceChannel < 0 || outputChannel < 0) return;
+    state_->voices[id].routes.emplace(sourceChannel, outputChannel);
+}
+
+void PlaybackMixer::RemoveVoice(int id) {
+    state_->voices.erase(id);
+}
+
+void PlaybackMixer::RemoveAllVoices() {
+    state_->voices.clear();
+}
+
+bool PlaybackMixer::HasVoice(int id) const {
+    return state_->voices.contains(id);
+}
+
+bool PlaybackMixer::HasVoices() const {
+    return !state_->voices.empty();
+}
+
+void PlaybackMixer::SetEndsWithFirstVoice(bool enabled) {
+    state_->endsWithFirstVoice = enabled;
+}
+
+int32_t PlaybackMixer::GetPosition() const {
+    return state_->Position();
+}
+
+SoundStreamRef PlaybackMixer::GetOutput() const {
+    return std::make_shared<MixStream>(state_);
+}
+
+}  // namespace vesk

@@ -1,0 +1,166 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <vector>
+
+#include "vesk/audio/sound_conversion.h"
+
+namespace vesk {
+namespace {
+
+constexpr int Taps = 63;
+constexpr int CentreTap = Taps / 2;
+
+/// Each output frame moves on by `step` / `phases` input frames.
+struct Ratio {
+    int phases;
+    int step;
+};
+
+Ratio ExactRatio(int sourceRate, int targetRate) {
+    const int divisor = std::gcd(sourceRate, targetRate);
+    return {targetRate / divisor, sourceRate / divisor};
+}
+
+Ratio ApproximateRatio(int sourceRate, int targetRate) {
+    constexpr int MostPhases = 255;
+    constexpr double CloseEnough = 0.00001;
+    const double ratio = static_cast<double>(sourceRate) / targetRate;
+    int phases = 1;
+    double smallestError = ratio;
+    for (int candidate = 1; candidate <= MostPhases && smallestError >= CloseEnough; ++candidate) {
+        const double error = std::abs(ratio - std::round(ratio * candidate) / candidate);
+        if (error < smallestError) {
+            smallestError = error;
+            phases = candidate;
+        }
+    }
+    return {phases, std::max(static_cast<int>(std::lround(ratio * phases)), 1)};
+}
+
+/// The first seven terms of the modified Bessel function of order 0.
+double BesselI0(double x) {
+    double sum = 1;
+    double term = 1;
+    for (int k = 1; k <= 6; ++k) {
+        term *= x * x / (4.0 * k * k);
+        sum += term;
+    }
+    return sum;
+}
+
+/// A Kaiser-windowed sinc: one row of taps for each phase.
+std::vector<float> DesignFilter(int sourceRate, int targetRate, int phases) {
+    constexpr double TransitionWidth = 0.046875;
+    const bool isUp = targetRate > sourceRate;
+    // Relative to the input's Nyquist frequency.
+    const double cutOff = isUp ? 0.975 : static_cast<double>(targetRate) / sourceRate - TransitionWidth;
+    const double beta = isUp ? 5.6 : 4.538;
+    std::vector<float> taps;
+    taps.reserve(static_cast<size_t>(phases) * Taps);
+    for (int phase = 0; phase < phases; ++phase) {
+        for (int tap = 0; tap < Taps; ++tap) {
+            const double distance = tap - CentreTap - static_cast<double>(phase) / phases;
+            const double angle = std::numbers::pi * cutOff * distance;
+            const double reach = distance / (CentreTap + 1);
+            const double window = BesselI0(beta * std::sqrt(1 - reach * reach)) / BesselI0(beta);
+            taps.push_back(static_cast<float>(cutOff * window * (angle == 0 ? 1 : std::sin(angle) / angle)));
+        }
+    }
+    return taps;
+}
+
+int64_t FloorDivide(int64_t value, int64_t divisor) {
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+/// A polyphase filter that steps in exact fractions, so positions never drift.
+class Resampler : public SoundFilter {
+public:
+    Resampler(const SoundStreamRef& input, int sampleRate, Ratio ratio)
+        // The filter overshoots.
+        : SoundFilter(input, sampleRate, input->Channels(), std::min(2 * input->Scale(), UnknownScale)),
+          ratio_(ratio),
+          taps_(DesignFilter(input->SampleRate(), sampleRate, ratio.phases)),
+          history_(SampleCount(Taps + MaxBlockFrames)) {}
+
+    void Read(float* buffer, int frames) override {
+        const int channels = Channels();
+        for (int frame = 0; frame < frames; ++frame) {
+            while (oldestTap_ + Taps > filled_) Refill();
+            const float* taps = &taps_[static_cast<size_t>(phase_) * Taps];
+            const float* source = &history_[SampleCount(oldestTap_)];
+            for (int channel = 0; channel < channels; ++channel) {
+                double sum = 0;
+                for (int tap = 0; tap < Taps; ++tap) sum += source[tap * channels + channel] * taps[tap];
+                *buffer++ = static_cast<float>(sum);
+            }
+            phase_ += ratio_.step;
+            oldestTap_ += phase_ / ratio_.phases;
+            phase_ %= ratio_.phases;
+        }
+    }
+
+    int32_t GetPosition() override {
+        const int64_t centre = int64_t{Input().GetPosition()} - filled_ + oldestTap_ + CentreTap;
+        return ClampFrames(FloorDivide(centre * ratio_.phases + phase_, ratio_.step));
+    }
+
+    int32_t GetLength() override {
+        const int64_t length = Input().GetLength();
+        if (length == EndlessLength) return EndlessLength;
+        if (!IsLengthUnknown()) return ClampFrames(length * ratio_.phases / ratio_.step);
+        // The last frames of a growing source still lack their right-hand taps.
+        return ClampFrames((length - CentreTap - 2) * ratio_.phases / ratio_.step - 1);
+    }
+
+    void Seek(int32_t frame) override {
+        const int64_t steps = int64_t{frame} * ratio_.step;
+        const int64_t centre = FloorDivide(steps, ratio_.phases);
+        phase_ = static_cast<int>(steps - centre * ratio_.phases);
+        Input().Seek(ClampFrames(centre - CentreTap));
+        oldestTap_ = 0;
+        filled_ = 0;
+    }
+
+private:
+    void Refill() {
+        const int dropped = std::min(oldestTap_, filled_);
+        if (dropped > 0)
+            std::copy_n(history_.data() + SampleCount(dropped), SampleCount(filled_ - dropped), history_.data());
+        oldestTap_ -= dropped;
+        filled_ -= dropped;
+
+        constexpr int FramesWhenStarved = 64;
+        int frames = MaxBlockFrames;
+        if (IsLengthUnknown()) {
+            const int64_t available = Input().FramesLeft();
+            frames = available < 1 ? FramesWhenStarved : static_cast<int>(std::min<int64_t>(available, frames));
+        }
+        Input().Read(&history_[SampleCount(filled_)], frames);
+        filled_ += frames;
+    }
+
+    Ratio ratio_;
+    std::vector<float> taps_;
+    std::vector<float> history_;
+    int filled_ = CentreTap;  // Silence before the start centres the first output frame on the first input frame.
+    int oldestTap_ = 0;
+    int phase_ = 0;
+};
+
+}  // namespace
+
+SoundStreamRef ConvertSampleRate(const SoundStreamRef& input, int sampleRate, RateStep step) {
+    if (sampleRate < 1) sampleRate = DefaultSampleRate;
+    if (input->SampleRate() == sampleRate) return input;
+    if (!input->IsGood()) return GetSilentStream();
+    // One filter of this length cannot cut off much below a quarter of the band.
+    const bool needsStages = sampleRate < input->SampleRate() / 4;
+    const SoundStreamRef source = needsStages ? ConvertSampleRate(input, 2 * sampleRate, step) : input;
+    const auto chooseRatio = step == RateStep::Exact ? ExactRatio : ApproximateRatio;
+    return std::make_shared<Resampler>(source, sampleRate, chooseRatio(source->SampleRate(), sampleRate));
+}
+
+}  // namespace vesk

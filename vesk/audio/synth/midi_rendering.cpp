@@ -1,0 +1,102 @@
+#include "vesk/audio/midi_rendering.h"
+
+#include <algorithm>
+
+#include "direct_music.h"
+#include "synthesizer.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/audio/stream_pump.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/path.h"
+#include "vesk/core/system_info.h"
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t RenderingTitle[] = L"MIDI-bestand Decoderen";
+
+class SynthesizerStream : public SoundSource {
+public:
+    SynthesizerStream(const MidiSequence& sequence, const std::shared_ptr<const SoundBank>& bank)
+        : SoundSource(Synthesizer::SampleRate, Synthesizer::Channels, UnknownScale, 0),
+          timeline_(sequence, sequence.Tracks(), SampleRate()),
+          synthesizer_(bank) {
+        SetLength(timeline_.Length());
+    }
+
+private:
+    void Render(float* buffer, int32_t position, int frames) override {
+        frames = std::min(frames, GetLength() - position);
+        if (frames <= 0) return;
+        if (position != next_) JumpTo(position);
+        next_ = position + frames;
+        synthesizer_.Play(timeline_.Between(position, next_), position, {buffer, SampleCount(frames)});
+        FadeEnd(buffer, position, frames);
+    }
+
+    /// Notes that began earlier stay silent, but their programs and controllers hold.
+    void JumpTo(int32_t position) {
+        synthesizer_.FadeOut(0);
+        synthesizer_.ResetChannels();
+        for (const TimedMidiEvent& timed : timeline_.Between(0, position)) {
+            if (!timed.event.IsNoteMessage()) synthesizer_.Send(timed.event);
+        }
+    }
+
+    /// The stream ends with its last event, while notes still ring.
+    void FadeEnd(float* buffer, int32_t position, int frames) {
+        constexpr int FadeFrames = Synthesizer::SampleRate / 100;
+        const int32_t left = GetLength() - position;
+        for (int frame = std::max(left - FadeFrames, 0); frame < frames; ++frame) {
+            const float gain = static_cast<float>(left - 1 - frame) / FadeFrames;
+            for (float& sample : std::span(buffer + SampleCount(frame), SampleCount(1))) sample *= gain;
+        }
+    }
+
+    EventTimeline timeline_;
+    Synthesizer synthesizer_;
+    int32_t next_ = 0;
+};
+
+TaskResult RenderWithOwnSynthesizer(const WideString& midiPath, const WideString& wavPath, TaskContext& task) {
+    MidiSequence sequence;
+    if (!ReadMidiFile(midiPath, sequence)) return TaskResult::Failed;
+    const SoundStreamRef sound = CreateSynthesizerStream(sequence);
+    if (!sound->IsGood()) {
+        task.ReportError(L"De instrumentgeluiden ontbreken of zijn beschadigd. Installeer het programma opnieuw.");
+        return TaskResult::Failed;
+    }
+    const SoundWriterRef writer = CreateWavWriter(16, wavPath, sound->Channels(), sound->SampleRate());
+    return RunAudioProcessingJob(
+        task, {.title = RenderingTitle, .detail = GetFileNamePart(midiPath), .input = sound, .writer = writer});
+}
+
+}  // namespace
+
+SoundStreamRef CreateSynthesizerStream(const MidiSequence& sequence) {
+    const std::shared_ptr<const SoundBank> bank = LoadInstalledSoundBank();
+    if (!bank) return MakeStatusStream(StreamStatus::CannotRead);
+    return std::make_shared<SynthesizerStream>(sequence, bank);
+}
+
+TaskResult RenderMidiFile(const WideString& midiPath, TaskContext& task, WideString& wavPath) {
+    task.SetStatusText(RenderingTitle, 0);
+    task.SetStatusText(GetFileNamePart(midiPath), 1);
+    const WideString target = MakeTempFileName(L".wav");
+    // Wine's DirectMusic reports success without making a sound.
+    TaskResult result = IsRunningUnderWine() ? TaskResult::Failed : RenderWithDirectMusic(midiPath, target, task);
+    if (result == TaskResult::Failed) result = RenderWithOwnSynthesizer(midiPath, target, task);
+    if (result != TaskResult::Done) DeleteFileRetrying(target);
+    wavPath = result == TaskResult::Done ? target : WideString();
+    return result;
+}
+
+SoundStreamRef OpenMidiFileAsStream(const WideString& midiPath, TaskContext& task) {
+    WideString wavPath;
+    return RenderMidiFile(midiPath, task, wavPath) == TaskResult::Done ? OpenTemporaryWavFile(wavPath)
+                                                                       : GetSilentStream();
+}
+
+}  // namespace vesk

@@ -1,0 +1,116 @@
+#include "vesk/audio/audio_effect.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/settings.h"
+
+namespace vesk {
+namespace {
+
+/// A record holds the type and then a body. That of a VST effect holds its path beside the common body.
+enum class EffectId : uint16_t { Path = 0x2000, Body = 0x4000, Type = 0x4001, Name = 0x4002 };
+
+constexpr wchar_t CountValue[] = L"VSTs Counts";
+constexpr wchar_t NameValue[] = L"VSTName %d";
+constexpr wchar_t PathValue[] = L"VSTPath %d";
+constexpr int MostInstruments = 10'000;
+
+EffectType KnownType(int code) {
+    const auto type = static_cast<EffectType>(code);
+    return type == EffectType::Vst || type == EffectType::Foreign ? type : EffectType::Undefined;
+}
+
+void WriteCommonBody(StructuredWriter& writer, const AudioEffect& effect) {
+    const auto body = writer.Nest(EffectId::Body);
+    writer.WriteInt(EffectId::Type, effect.type);
+    writer.WriteWideString(EffectId::Name, effect.name);
+}
+
+void ReadCommonBody(const Element& body, AudioEffect& effect) {
+    for (const Element& child : body) {
+        if (child.Is(EffectId::Type)) effect.type = KnownType(child.ReadInt().value_or(0));
+        if (child.Is(EffectId::Name)) effect.name = child.ReadString().value_or(effect.name);
+    }
+}
+
+void ReadBody(const Element& body, AudioEffect& effect) {
+    if (effect.type != EffectType::Vst) return ReadCommonBody(body, effect);
+    for (const Element& child : body) {
+        if (child.Is(EffectId::Path)) effect.pluginPath = child.ReadString().value_or(L"");
+        if (child.Is(EffectId::Body)) ReadCommonBody(child, effect);
+    }
+}
+
+}  // namespace
+
+AudioEffect VstEffect(const WideString& pluginPath, const WideString& name) {
+    return {EffectType::Vst, name.empty() ? GetFileTitle(pluginPath) : name, pluginPath};
+}
+
+bool AudioEffect::FileExists() const {
+    return type == EffectType::Vst && vesk::FileExists(pluginPath);
+}
+
+bool AudioEffect::Equals(const AudioEffect& other) const {
+    return type == EffectType::Vst && other.type == EffectType::Vst && pluginPath == other.pluginPath;
+}
+
+void AudioEffect::SaveSettings(const WideString& prefix) const {
+    WriteSettingInt(sections::Settings, prefix + L"PluginType", static_cast<int>(type));
+    if (type == EffectType::Vst) WriteSettingString(sections::Settings, prefix + L"Path", pluginPath);
+}
+
+AudioEffect AudioEffect::LoadSettings(const WideString& prefix) {
+    const EffectType stored = KnownType(ReadSettingInt(sections::Settings, prefix + L"PluginType", 0));
+    if (stored != EffectType::Vst) return {stored};
+    return VstEffect(ReadSettingString(sections::Settings, prefix + L"Path"));
+}
+
+void AudioEffect::Write(StructuredWriter& writer) const {
+    writer.WriteInt(EffectId::Type, type);
+    if (type != EffectType::Vst) return WriteCommonBody(writer, *this);
+    const auto body = writer.Nest(EffectId::Body);
+    WriteCommonBody(writer, *this);
+    writer.WriteWideString(EffectId::Path, pluginPath);
+}
+
+void AudioEffect::Read(const Element& record) {
+    std::optional<AudioEffect> effect;
+    for (const Element& child : record) {
+        if (child.Is(EffectId::Type)) {
+            effect = KnownType(child.ReadInt().value_or(0)) == EffectType::Vst ? VstEffect({}) : AudioEffect();
+        }
+        if (child.Is(EffectId::Body) && effect) ReadBody(child, *effect);
+    }
+    if (effect) *this = std::move(*effect);
+}
+
+VstiList LoadVstiList() {
+    const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
+    VstiList list;
+    for (int index = 0, count = std::min(key.ReadInt(CountValue), MostInstruments); index < count; ++index) {
+        list.push_back(VstEffect(key.ReadString(Format(PathValue, index)), key.ReadString(Format(NameValue, index))));
+    }
+    return list;
+}
+
+void SaveVstiList(const VstiList& list) {
+    DeleteVstiList();
+    const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
+    for (size_t index = 0; index < list.size(); ++index) {
+        if (list[index].type != EffectType::Vst) continue;
+        key.WriteString(Format(NameValue, index), list[index].name);
+        key.WriteString(Format(PathValue, index), list[index].pluginPath);
+    }
+    key.WriteInt(CountValue, std::ssize(list));
+}
+
+void DeleteVstiList() {
+    SettingsKey::User(sections::VstiPlugins).DeleteTree();
+}
+
+}  // namespace vesk

@@ -1,0 +1,116 @@
+#include "vesk/audio/sound_plugin_setting.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "vesk/audio/plugin_folders.h"
+#include "vesk/audio/vst_scan.h"
+#include "vesk/core/format.h"
+#include "vesk/core/settings.h"
+
+namespace vesk {
+namespace {
+
+/// What is known, from this and earlier runs, about how many instances of one plug-in can live at once.
+class PluginLimits {
+public:
+    explicit PluginLimits(const WideString& name) : name_(name) {
+        constexpr int MostEntries = 10'000;
+        const int count = std::min(key_.ReadInt(CountValue), MostEntries);
+        while (index_ < count && key_.ReadString(Format(NameValue, index_)) != name) ++index_;
+        isNew_ = index_ >= count;
+        if (isNew_) return;
+        knownToWork_ = key_.ReadInt(Format(HistoryValue, index_));
+        limit_ = key_.ReadInt(Format(LimitValue, index_), Unknown);
+    }
+
+    /// Whether one more than `existing` may be made; nothing when that has to be tried.
+    std::optional<bool> AllowsAnother(int existing) const {
+        if (limit_ != Unknown) return existing < limit_;
+        return existing < knownToWork_ ? std::optional(true) : std::nullopt;
+    }
+
+    void RecordTrial(int existing, bool worked) const {
+        key_.WriteString(Format(NameValue, index_), name_);
+        key_.WriteInt(Format(HistoryValue, index_), worked ? existing + 1 : existing);
+        key_.WriteInt(Format(LimitValue, index_), worked ? Unknown : existing);
+        if (isNew_) key_.WriteInt(CountValue, index_ + 1);
+    }
+
+private:
+    static constexpr int Unknown = INT32_MAX;
+    static constexpr wchar_t CountValue[] = L"Plugin Number";
+    static constexpr wchar_t NameValue[] = L"PluginFile %d";
+    static constexpr wchar_t HistoryValue[] = L"PluginHistoryLimit %d";
+    static constexpr wchar_t LimitValue[] = L"PluginRealLimit %d";
+
+    SettingsKey key_ = SettingsKey::User(L"VST Limits");
+    WideString name_;
+    int index_ = 0;
+    bool isNew_ = true;
+    int knownToWork_ = 0;
+    int limit_ = Unknown;
+};
+
+/// The instances of all settings.
+std::vector<std::weak_ptr<VstPluginHost>>& PluginInstanceCache() {
+    static std::vector<std::weak_ptr<VstPluginHost>> hosts;
+    std::erase_if(hosts, [](const auto& host) { return host.expired(); });
+    return hosts;
+}
+
+bool CanCreateInstance(const AudioEffect& effect, TaskContext& task) {
+    const auto isSame = [&effect](const auto& host) { return host.lock()->GetEffect().Equals(effect); };
+    const auto existing = static_cast<int>(std::ranges::count_if(PluginInstanceCache(), isSame));
+    const PluginLimits limits(effect.name);
+    if (const std::optional<bool> known = limits.AllowsAnother(existing)) return *known;
+    const TaskResult trial = ValidatePluginInChild(existing + 1, effect.pluginPath, task);
+    if (trial != TaskResult::Cancelled) limits.RecordTrial(existing, trial == TaskResult::Done);
+    return trial == TaskResult::Done;
+}
+
+/// Limits are kept by name, so the name must be the scan's and not a score's.
+AudioEffect KnownEffect(const WideString& pluginPath) {
+    const AudioEffect unlisted = VstEffect(pluginPath);
+    for (const AudioEffect& listed : LoadVstiList()) {
+        if (listed.Equals(unlisted)) return listed;
+    }
+    return unlisted;
+}
+
+}  // namespace
+
+VstPluginHost* SoundPluginSetting::LookupCachedPlugin() const {
+    return host_ && host_->IsUsable() ? host_.get() : nullptr;
+}
+
+bool SoundPluginSetting::SetEffect(const AudioEffect& effect, TaskContext& task) {
+    if (effect_.Equals(effect) && LookupCachedPlugin()) return true;
+    host_.reset();
+    effect_ = effect;
+    // Trust comes first: even asking whether a file exists may contact a stranger's server.
+    if (!IsTrustedPluginPath(effect_.pluginPath) || !effect_.FileExists() || !CanCreateInstance(effect_, task))
+        return false;
+    host_ = std::make_shared<VstPluginHost>(effect_.pluginPath);
+    PluginInstanceCache().push_back(host_);
+    return host_->IsUsable();
+}
+
+bool SoundPluginSetting::Restore(const WideString& pluginPath, ByteSpan state, TaskContext& task) {
+    if (!SetEffect(KnownEffect(pluginPath), task)) return false;
+    MemoryReader bytes(state);
+    const StructuredReader reader(bytes, ContainerKind::Score);
+    if (reader.Ok()) host_->Read(reader.Root());
+    return host_->IsUsable();
+}
+
+std::optional<ByteBuffer> SoundPluginSetting::SaveState() const {
+    if (!LookupCachedPlugin()) return std::nullopt;
+    MemorySink bytes;
+    StructuredWriter writer(bytes, ContainerKind::Score, ScoreFormatVersion);
+    host_->Write(writer);
+    // A plug-in that crashed while it was asked has given only part of its settings.
+    return writer.Close() && host_->IsUsable() ? std::optional(bytes.Take()) : std::nullopt;
+}
+
+}  // namespace vesk

@@ -1,0 +1,291 @@
+#include "vst_plugin.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "crash_guard.h"
+#include "program_name.h"
+#include "vesk/audio/vst_plugin_host.h"
+#include "vesk/core/path.h"
+#include "vesk/core/scope.h"
+#include "vesk/core/unique_handle.h"
+
+namespace vesk {
+namespace {
+
+using vst::Opcode;
+using UniqueLibrary = UniqueHandle<HMODULE, FreeLibrary>;
+
+/// Plug-ins do not expect to be entered twice, so one dispatcher call runs at a time in the whole process.
+std::timed_mutex dispatcherMutex;
+thread_local bool isDispatching = false;
+thread_local bool isIdling = false;
+
+/// The libraries that have given a working instance. They are never freed, since plug-ins leave threads behind.
+std::map<WideString, HMODULE, LessNoCase>& PluginModuleList() {
+    static std::map<WideString, HMODULE, LessNoCase> modules;
+    return modules;
+}
+
+/// Looks without running any of the library's code.
+bool ExportsPluginEntry(const WideString& path) {
+    const UniqueLibrary library(LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    return library && FindPluginEntry(library.get());
+}
+
+bool HasSaneCounts(const vst::Effect& effect) {
+    constexpr int32_t MostSettings = 1 << 20;
+    const auto within = [](int32_t count, int32_t most) { return count >= 0 && count <= most; };
+    return within(effect.inputCount, MaxChannels) && within(effect.outputCount, MaxChannels) &&
+           within(effect.parameterCount, MostSettings) && within(effect.programCount, MostSettings);
+}
+
+}  // namespace
+
+vst::Entry* FindPluginEntry(HMODULE library) {
+    for (const char* name : vst::EntryNames) {
+        if (const FARPROC entry = GetProcAddress(library, name))
+            return reinterpret_cast<vst::Entry*>(reinterpret_cast<void*>(entry));
+    }
+    return nullptr;
+}
+
+VstPlugin::VstPlugin(const WideString& path) : name_(GetFileTitle(path)) {
+    if (!Load(path)) return;
+    Dispatch(L"LVSTEOpen", {Opcode::Open});
+    if (const vst::Effect* effect = effect_) traits_ = *effect;
+    if (!HasSaneCounts(traits_)) Unload();
+    if (WideString own = DispatchForText(L"LVSTEGetName", Opcode::GetEffectName); !own.empty()) name_ = std::move(own);
+}
+
+bool VstPlugin::Load(const WideString& path) {
+    if (const auto known = PluginModuleList().find(path); known != PluginModuleList().end())
+        return AttachEntry(known->second);
+    if (!ExportsPluginEntry(path)) return false;
+    UniqueLibrary library;
+    CallGuarded(L"LVSTPInit",
+                [&] { library.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)); });
+    if (!library || !AttachEntry(library.get())) return false;
+    if (!IsInstrument() && Traits().inputCount < 1) {
+        Unload();
+        return false;
+    }
+    PluginModuleList().emplace(path, library.release());
+    return true;
+}
+
+bool VstPlugin::AttachEntry(HMODULE library) {
+    vst::Entry* const entry = FindPluginEntry(library);
+    CallGuarded(name_, [&] {
+        vst::Effect* const effect = entry(HostCallback);
+        if (!effect || effect->magic != vst::Magic) return;
+        effect->reservedForHost = {this, nullptr};
+        traits_ = *effect;
+        effect_ = effect;
+    });
+    return IsLoaded();
+}
+
+void VstPlugin::Unload() {
+    const HWND parent = editorParent_.exchange(nullptr);
+    vst::Effect* effect = nullptr;
+    {
+        // Once a call that is under way has ended, no other can find the instance.
+        std::unique_lock dispatching(dispatcherMutex, std::defer_lock);
+        if (!isDispatching && IsLoaded()) std::ignore = dispatching.try_lock_for(std::chrono::seconds(1));
+        const std::scoped_lock rendering(processMutex_);
+        effect = effect_.exchange(nullptr);
+    }
+    if (!effect) return;
+    const bool survived = CallGuarded(L"LVSTEUnload", [&] {
+        if (IsWindow(parent)) effect->dispatch(effect, Opcode::CloseEditor, 0, 0, parent, 0);
+        effect->dispatch(effect, Opcode::SwitchMains, 0, 0, nullptr, 0);
+        effect->dispatch(effect, Opcode::Close, 0, 0, nullptr, 0);
+    });
+    if (!survived) ReportCrash();
+}
+
+const vst::Effect& VstPlugin::Traits() const {
+    static constexpr vst::Effect None{};
+    return IsLoaded() ? traits_ : None;
+}
+
+std::optional<intptr_t> VstPlugin::Dispatch(std::wstring_view label, const Request& request) {
+    if (isDispatching) return std::nullopt;
+    intptr_t result = 0;
+    {
+        const std::unique_lock lock(dispatcherMutex, std::chrono::seconds(request.mayWait ? 1 : 0));
+        vst::Effect* const effect = effect_;
+        if (!lock || !effect) return std::nullopt;
+        const ScopedValue inside(isDispatching, true);
+        const auto call = [&] {
+            result =
+                effect->dispatch(effect, request.opcode, request.index, request.value, request.pointer, request.real);
+        };
+        if (CallGuarded(label, call)) return result;
+    }
+    const bool isFirstCrash = !crashReported_.exchange(true);
+    Unload();
+    if (isFirstCrash) ShowPluginCrashMessage(name_);
+    return std::nullopt;
+}
+
+void VstPlugin::ReportCrash() {
+    if (!crashReported_.exchange(true)) ShowPluginCrashMessage(name_);
+}
+
+WideString VstPlugin::DispatchForText(std::wstring_view label, Opcode opcode, int index) {
+    // Far more than the interface allows, because plug-ins do write more.
+    std::array<char, 1024> text{};
+    if (!Dispatch(label, {.opcode = opcode, .index = index, .pointer = text.data()})) return {};
+    text[MaxShortTextLength] = '\0';
+    return Utf8ToWide(text.data());
+}
+
+intptr_t VstPlugin::HostCallback(vst::Effect* effect, vst::HostOpcode opcode, int32_t index, intptr_t, void*, float) {
+    using enum vst::HostOpcode;
+    if (opcode == Version) return vst::HostVersion;
+    if (opcode == CurrentId) return 1;
+    auto* const plugin = effect ? static_cast<VstPlugin*>(effect->reservedForHost[0]) : nullptr;
+    if (!plugin) return 0;
+    if (opcode == GetTime) return reinterpret_cast<intptr_t>(&plugin->time_);
+    if (opcode == Idle) plugin->IdleOnRequest(L"AudMasIdle");
+    if (opcode == BeginEdit) plugin->IdleOnRequest(L"AudMasBEdit");
+    if (opcode == EndEdit) plugin->IdleOnRequest(L"AudMasEEdit");
+    // A full message queue loses nothing: it holds many of these already.
+    if (const HWND parent = plugin->editorParent_; parent && opcode == Automate) {
+        PostMessageW(parent, PluginParameterChangedMessage, 0, index);
+    }
+    return 0;
+}
+
+/// The plug-in is running already, and asks to be entered again.
+void VstPlugin::IdleOnRequest(std::wstring_view label) {
+    vst::Effect* const effect = effect_;
+    if (!effect || isIdling) return;
+    const ScopedValue idling(isIdling, true);
+    if (!CallGuarded(label, [effect] { effect->dispatch(effect, Opcode::EditorIdle, 0, 0, nullptr, 0); }))
+        ReportCrash();
+}
+
+bool VstPlugin::IsInstrument() {
+    ByteString question = vst::ReceivesMidi;
+    return (Traits().flags & vst::IsSynth) &&
+           Dispatch(L"LVSTEDSMidi", {.opcode = Opcode::CanDo, .pointer = question.data()}) == 1;
+}
+
+WideString VstPlugin::GetParameterName(int index) {
+    return DispatchForText(L"LVSTEParam", Opcode::GetParameterName, index);
+}
+
+float VstPlugin::GetParameter(int index) {
+    float value = 0;
+    if (vst::Effect* const effect = effect_)
+        CallGuarded(L"LVSTEParam", [&] { value = effect->getParameter(effect, index); });
+    return value;
+}
+
+void VstPlugin::SetParameter(int index, float value) {
+    if (vst::Effect* const effect = effect_)
+        CallGuarded(L"LVSTESetPrm", [&] { effect->setParameter(effect, index, value); });
+}
+
+int VstPlugin::GetProgram() {
+    return static_cast<int>(Dispatch(L"LVSTEPIndex", {Opcode::GetProgram}).value_or(0));
+}
+
+void VstPlugin::SetProgramIndexed(int index) {
+    Dispatch(L"LVSTESCPIdx", {Opcode::BeginSetProgram});
+    Dispatch(L"LVSTESCPIdx", {.opcode = Opcode::SetProgram, .value = index});
+    Dispatch(L"LVSTESCPIdx", {Opcode::EndSetProgram});
+}
+
+WideString VstPlugin::GetCurrentProgramName() {
+    return DispatchForText(L"LVSTECPName", Opcode::GetProgramName);
+}
+
+WideString VstPlugin::GetProgramNameIndexed(int index) {
+    return DispatchForText(L"LVSTEPName", Opcode::GetProgramNameIndexed, index);
+}
+
+void VstPlugin::RenameProgram(int index, const WideString& name) {
+    constexpr size_t MostBytes = 24;
+    constexpr wchar_t Label[] = L"LVSTEPrNme";
+    if (index < 0 || index >= std::max(Traits().programCount, 1)) return;
+    ByteString text = EncodeProgramName(name, MostBytes);
+    const int current = GetProgram();
+    // Selecting the current program again would undo its edits in many plug-ins.
+    if (index != current) Dispatch(Label, {.opcode = Opcode::SetProgram, .value = index});
+    Dispatch(Label, {.opcode = Opcode::SetProgramName, .pointer = text.data()});
+    if (index != current) Dispatch(Label, {.opcode = Opcode::SetProgram, .value = current});
+}
+
+std::optional<ByteBuffer> VstPlugin::GetProgramChunk() {
+    constexpr intptr_t LargestChunk = 1 << 28;
+    const uint8_t* data = nullptr;
+    const auto size =
+        Dispatch(L"LVSTECPChnk", {.opcode = Opcode::GetChunk, .index = vst::ProgramChunk, .pointer = &data});
+    if (!size || *size < 0 || *size > LargestChunk || !data) return std::nullopt;
+    ByteBuffer chunk(static_cast<size_t>(*size));
+    if (!CallGuarded(L"LVSTECPChnk", [&] { std::copy_n(data, chunk.size(), chunk.data()); })) return std::nullopt;
+    return chunk;
+}
+
+void VstPlugin::SetProgramChunk(ByteBuffer chunk) {
+    Dispatch(L"LVSTESCPChk", {Opcode::SetChunk, vst::ProgramChunk, std::ssize(chunk), chunk.data()});
+}
+
+void VstPlugin::OpenEditor(HWND parent) {
+    if (!IsLoaded()) return;
+    editorParent_ = parent;
+    Dispatch(L"LVSTEOpenEd", {.opcode = Opcode::OpenEditor, .pointer = parent});
+}
+
+void VstPlugin::CloseEditor() {
+    if (const HWND parent = editorParent_.exchange(nullptr))
+        Dispatch(L"LVSTEClseEd", {.opcode = Opcode::CloseEditor, .pointer = parent});
+}
+
+SIZE VstPlugin::GetEditorSize() {
+    const vst::Rect* rect = nullptr;
+    SIZE size{};
+    if (Dispatch(L"LVSTEGetEdSz", {.opcode = Opcode::GetEditorRect, .pointer = &rect}) && rect) {
+        CallGuarded(L"LVSTEGetEdSz", [&] { size = {rect->right - rect->left, rect->bottom - rect->top}; });
+    }
+    return {std::max(size.cx, 0L), std::max(size.cy, 0L)};
+}
+
+void VstPlugin::EditorIdle() {
+    if (isIdling) return;
+    const ScopedValue idling(isIdling, true);
+    Dispatch(L"LVSTEEditIdle", {.opcode = Opcode::EditorIdle, .mayWait = false});
+}
+
+void VstPlugin::Restart(int sampleRate) {
+    Dispatch(L"LVSTEStop", {Opcode::StopProcess});
+    Dispatch(L"LVSTESuspnd", {.opcode = Opcode::SwitchMains, .value = 0});
+    Dispatch(L"LVSTESSRate", {.opcode = Opcode::SetSampleRate, .real = static_cast<float>(sampleRate)});
+    Dispatch(L"LVSTESMBSze", {.opcode = Opcode::SetBlockSize, .value = MaxBlockFrames});
+    Dispatch(L"LVSTEResume", {.opcode = Opcode::SwitchMains, .value = 1});
+    Dispatch(L"LVSTEStart", {Opcode::StartProcess});
+}
+
+void VstPlugin::SetTime(int32_t position, int sampleRate) {
+    time_ = {.samplePosition = static_cast<double>(position), .sampleRate = static_cast<double>(sampleRate)};
+}
+
+bool VstPlugin::ProcessEvents(vst::EventList& events) {
+    return Dispatch(L"LVSTEPMidEv", {.opcode = Opcode::ProcessEvents, .pointer = &events, .mayWait = false})
+        .has_value();
+}
+
+bool VstPlugin::ProcessReplacing(float** inputs, float** outputs, int frames) {
+    const std::scoped_lock lock(processMutex_);
+    vst::Effect* const effect = effect_;
+    if (!effect) return false;
+    if (!(traits_.flags & vst::CanReplace)) return true;
+    return CallGuarded(L"LVSTERepl", [&] { effect->processReplacing(effect, inputs, outputs, frames); });
+}
+
+}  // namespace vesk

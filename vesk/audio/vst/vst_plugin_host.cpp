@@ -1,0 +1,214 @@
+#include "vesk/audio/vst_plugin_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vesk/audio/sound_conversion.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
+#include "vst_plugin.h"
+#include "vst_streams.h"
+
+namespace vesk {
+namespace {
+
+enum class RecordId : uint16_t { Path = 0x2000, Parameter = 0x2001, ProgramName = 0x2002, Program = 0x2003 };
+
+constexpr size_t MostUserPresets = 256;
+
+}  // namespace
+
+VstPluginHost::VstPluginHost(const WideString& pluginPath)
+    : plugin_(std::make_shared<VstPlugin>(pluginPath)),
+      effect_(VstEffect(pluginPath, plugin_->Name())),
+      resetImage_{.name = GetProgramName(GetProgram()), .parameters = GetParameters()} {}
+
+VstPluginHost::~VstPluginHost() {
+    plugin_->Unload();
+}
+
+bool VstPluginHost::IsUsable() const {
+    return plugin_->IsLoaded();
+}
+
+bool VstPluginHost::IsInstrument() {
+    return plugin_->IsInstrument();
+}
+
+int VstPluginHost::GetInputCount() const {
+    return plugin_->Traits().inputCount;
+}
+
+std::unique_ptr<SoundTransform> VstPluginHost::Clone() const {
+    return std::make_unique<VstPluginHost>(effect_.pluginPath);
+}
+
+SoundStreamRef VstPluginHost::Apply(const SoundStreamRef& input) {
+    if (!IsUsable()) return input;
+    const SoundStreamRef adapted = ConvertChannelCount(input, plugin_->Traits().outputCount);
+    return ConvertChannelCount(MakeVstEffectStream(plugin_, adapted), input->Channels());
+}
+
+SoundStreamRef VstPluginHost::CreateInstrumentStream(const MidiSequence& sequence, int trackIndex) {
+    if (!IsUsable() || trackIndex < 0 || trackIndex >= sequence.GetTrackCount()) return GetSilentStream();
+    return MakeVstInstrumentStream(plugin_, sequence, trackIndex);
+}
+
+int VstPluginHost::GetParameterCount() const {
+    return plugin_->Traits().parameterCount;
+}
+
+void VstPluginHost::SetParameter(int index, float value) {
+    if (index >= 0 && index < GetParameterCount() && std::isfinite(value)) plugin_->SetParameter(index, value);
+}
+
+std::optional<ParameterInfo> VstPluginHost::GetParameterInfo(int index) {
+    if (index < 0 || index >= GetParameterCount()) return std::nullopt;
+    constexpr auto Bound = -static_cast<float>(INT32_MIN);
+    return ParameterInfo{
+        .name = L"VST-parameter", .lowerBound = -Bound, .upperBound = Bound, .value = plugin_->GetParameter(index)};
+}
+
+WideString VstPluginHost::GetParameterName(int index) {
+    return plugin_->GetParameterName(index);
+}
+
+std::vector<float> VstPluginHost::GetParameters() {
+    std::vector<float> values;
+    for (int index = 0; index < GetParameterCount(); ++index) values.push_back(plugin_->GetParameter(index));
+    return values;
+}
+
+void VstPluginHost::SetParameters(std::span<const float> values) {
+    for (int index = 0; index < std::ssize(values); ++index) SetParameter(index, values[static_cast<size_t>(index)]);
+}
+
+int VstPluginHost::GetProgramCount() const {
+    return plugin_->Traits().programCount;
+}
+
+WideString VstPluginHost::GetProgramName(int index) {
+    return index >= 0 && index < GetProgramCount() ? plugin_->GetProgramNameIndexed(index) : WideString();
+}
+
+void VstPluginHost::SetProgram(int index) {
+    if (index < 0 || index >= GetProgramCount()) return;
+    pending_.reset();
+    plugin_->SetProgramIndexed(index);
+    EditorIdle();
+}
+
+int VstPluginHost::GetProgram() {
+    return plugin_->GetProgram();
+}
+
+void VstPluginHost::Reset() {
+    pending_.reset();
+    SetParameters(resetImage_.parameters);
+    plugin_->RenameProgram(GetProgram(), resetImage_.name);
+}
+
+void VstPluginHost::OpenEditor(HWND parent) {
+    CloseEditor();
+    plugin_->OpenEditor(parent);
+    if (pending_) ApplyState(*std::exchange(pending_, std::nullopt));
+}
+
+void VstPluginHost::CloseEditor() {
+    plugin_->CloseEditor();
+}
+
+bool VstPluginHost::IsEditorOpen() const {
+    return plugin_->IsEditorOpen();
+}
+
+SIZE VstPluginHost::GetEditorSize() {
+    return plugin_->GetEditorSize();
+}
+
+void VstPluginHost::EditorIdle() {
+    plugin_->EditorIdle();
+}
+
+void VstPluginHost::WriteSettings(StructuredWriter& writer) {
+    writer.WriteWideString(RecordId::Path, effect_.pluginPath);
+    if (!IsUsable()) return;
+    const int program = GetProgram();
+    writer.WriteInt(RecordId::Program, program);
+    writer.WriteWideString(RecordId::ProgramName, GetProgramName(program));
+    for (const float value : GetParameters()) writer.WriteFloat(RecordId::Parameter, value);
+}
+
+void VstPluginHost::ReadSettings(const Element& record) {
+    PendingState state;
+    for (const Element& child : record) {
+        if (child.Is(RecordId::Program)) child.Read(state.program);
+        if (child.Is(RecordId::ProgramName)) child.Read(state.programName);
+        if (child.Is(RecordId::Parameter)) state.parameters.push_back(child.ReadFloat().value_or(0));
+    }
+    ApplyState(state);
+    pending_ = std::move(state);
+}
+
+void VstPluginHost::ApplyState(const PendingState& state) {
+    SetProgram(state.program);
+    if (!state.programName.empty()) plugin_->RenameProgram(state.program, state.programName);
+    SetParameters(state.parameters);
+}
+
+std::optional<ProgramImage> VstPluginHost::CreatePresetFromCurrent() {
+    const vst::Effect& traits = plugin_->Traits();
+    ProgramImage image{traits.uniqueId, traits.version, plugin_->GetCurrentProgramName(), GetParameters()};
+    if (traits.flags & vst::HasChunks) {
+        image.chunk = plugin_->GetProgramChunk();
+        if (!image.chunk) return std::nullopt;
+    }
+    return IsUsable() ? std::optional(image) : std::nullopt;
+}
+
+bool VstPluginHost::PresetMatches(const ProgramImage& image) const {
+    return IsUsable() && image.pluginId == plugin_->Traits().uniqueId;
+}
+
+void VstPluginHost::ApplyProgramImage(const ProgramImage& image) {
+    pending_.reset();
+    const bool usesChunks = plugin_->Traits().flags & vst::HasChunks;
+    if (usesChunks && image.chunk) plugin_->SetProgramChunk(*image.chunk);
+    if (!usesChunks && !image.chunk) SetParameters(image.parameters);
+    plugin_->RenameProgram(GetProgram(), image.name);
+}
+
+bool VstPluginHost::SaveProgramFile(const WideString& path) {
+    std::optional<ProgramImage> image = CreatePresetFromCurrent();
+    if (!image) return false;
+    image->name = GetFileTitle(path);
+    return WriteProgramFile(*image, path);
+}
+
+WideString VstPluginHost::GetUserPresetFolder() const {
+    return JoinPath(CreateUserDataFolder(), SanitizeFileName(effect_.name).value_or(GetFileTitle(effect_.pluginPath)));
+}
+
+std::vector<FxpPreset> VstPluginHost::ListUserPresets() const {
+    std::vector<FxpPreset> presets;
+    for (const FolderEntry& entry : ListFolder(GetUserPresetFolder(), L"*.fxp")) {
+        if (presets.size() == MostUserPresets) break;
+        std::optional<ProgramImage> image = ReadProgramFile(entry.path);
+        if (image && PresetMatches(*image)) presets.push_back({entry.path, std::move(*image)});
+    }
+    return presets;
+}
+
+bool VstPluginHost::SaveUserPreset(const WideString& name) {
+    const WideString folder = GetUserPresetFolder();
+    return SanitizeFileName(name) == name && CreateFolderPath(folder) &&
+           SaveProgramFile(JoinPath(folder, name, L".fxp"));
+}
+
+bool VstPluginHost::DeleteUserPreset(const FxpPreset& preset) {
+    return FileExists(preset.path) && DeleteFileRetrying(preset.path);
+}
+
+}  // namespace vesk

@@ -1,0 +1,173 @@
+#include "vst_streams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "../midi/event_timeline.h"
+
+namespace vesk {
+namespace {
+
+/// A block for each channel, as plug-ins want them.
+class ChannelBuffers {
+public:
+    /// A plug-in that touches more channels than it announced finds a spare block behind each.
+    explicit ChannelBuffers(int channels)
+        : channels_(channels), samples_(static_cast<size_t>(channels + 1) * MaxBlockFrames) {
+        for (int channel = 0; channel < std::ssize(pointers_); ++channel)
+            pointers_[channel] = Block(std::min(channel, channels));
+    }
+
+    /// Zeroes the blocks first.
+    float** Cleared(int frames) {
+        for (int channel = 0; channel < channels_; ++channel) std::fill_n(Block(channel), frames, 0.0F);
+        return pointers_.data();
+    }
+
+    float** Deinterleaved(const float* source, int channels, int frames) {
+        Cleared(frames);
+        for (int channel = 0; channel < std::min(channels, channels_); ++channel) {
+            for (int frame = 0; frame < frames; ++frame) Block(channel)[frame] = source[frame * channels + channel];
+        }
+        return pointers_.data();
+    }
+
+    /// What is not a number would poison every filter that follows.
+    void Interleave(float* target, int channels, int frames) {
+        for (int channel = 0; channel < std::min(channels, channels_); ++channel) {
+            for (int frame = 0; frame < frames; ++frame) {
+                const float sample = Block(channel)[frame];
+                target[frame * channels + channel] = std::isfinite(sample) ? sample : 0;
+            }
+        }
+    }
+
+private:
+    float* Block(int channel) { return &samples_[static_cast<size_t>(channel) * MaxBlockFrames]; }
+
+    int channels_;
+    std::vector<float> samples_;
+    std::array<float*, MaxChannels + 1> pointers_;
+};
+
+/// A restarted plug-in with its buffers.
+class PluginRenderer {
+public:
+    PluginRenderer(std::shared_ptr<VstPlugin> plugin, int sampleRate)
+        : plugin_(std::move(plugin)), inputs_(plugin_->Traits().inputCount), outputs_(plugin_->Traits().outputCount) {
+        plugin_->Restart(sampleRate);
+    }
+
+    VstPlugin& Plugin() const { return *plugin_; }
+
+    /// Replaces the block, its input, by its output. False when the plug-in has failed.
+    bool Process(float* block, int channels, int frames) {
+        if (!plugin_->ProcessReplacing(inputs_.Deinterleaved(block, channels, frames), outputs_.Cleared(frames),
+                                       frames))
+            return false;
+        outputs_.Interleave(block, channels, frames);
+        return true;
+    }
+
+private:
+    std::shared_ptr<VstPlugin> plugin_;
+    ChannelBuffers inputs_;
+    ChannelBuffers outputs_;
+};
+
+class VstEffectStream : public SoundFilter {
+public:
+    VstEffectStream(std::shared_ptr<VstPlugin> plugin, const SoundStreamRef& input)
+        : SoundFilter(input, input->SampleRate(), input->Channels(), UnknownScale),
+          renderer_(std::move(plugin), SampleRate()) {
+        if (!renderer_.Plugin().IsLoaded()) SetStatus(StreamStatus::PluginFailed);
+    }
+
+    void Read(float* buffer, int frames) override {
+        renderer_.Plugin().SetTime(GetPosition(), SampleRate());
+        Input().Read(buffer, frames);
+        if (IsGood() && !renderer_.Process(buffer, Channels(), frames)) SetStatus(StreamStatus::PluginFailed);
+        if (!IsGood()) FillSilence(buffer, frames);
+    }
+
+private:
+    PluginRenderer renderer_;
+};
+
+class VstInstrumentStream : public SoundSource {
+public:
+    VstInstrumentStream(const std::shared_ptr<VstPlugin>& plugin, const MidiSequence& sequence, int trackIndex)
+        : SoundSource(DefaultSampleRate, plugin->Traits().outputCount, UnknownScale, 0),
+          timeline_(sequence, sequence.Tracks().subspan(static_cast<size_t>(trackIndex), 1), SampleRate()),
+          renderer_(plugin, SampleRate()) {
+        SetLength(timeline_.Length());
+        for (size_t index = 0; index < records_.size(); ++index) list_.events[index] = &records_[index];
+        if (!plugin->IsLoaded()) SetStatus(StreamStatus::PluginFailed);
+    }
+
+private:
+    void Render(float* buffer, int32_t position, int frames) override {
+        if (position != next_) JumpTo(position);
+        next_ = position + frames;
+        const auto due = timeline_.Between(position, position + frames);
+        waiting_.insert(waiting_.end(), due.begin(), due.end());
+        renderer_.Plugin().SetTime(position, SampleRate());
+        DeliverEvents(position);
+        if (!renderer_.Process(buffer, Channels(), frames)) SetStatus(StreamStatus::PluginFailed);
+    }
+
+    /// Ends all notes, and starts those that are held at the new place: a start in step with a clock is a jump too.
+    void JumpTo(int32_t position) {
+        waiting_.clear();
+        for (int channel = 0; channel < MidiChannelCount; ++channel) {
+            waiting_.push_back({0, MidiEvent::Control(0, channel, MidiController::AllNotesOff, 0)});
+        }
+        // The last event of each kind, settings before notes.
+        std::map<std::tuple<bool, int, int, int>, TimedMidiEvent> inForce;
+        for (const TimedMidiEvent& timed : timeline_.Between(0, position)) {
+            const MidiEvent& event = timed.event;
+            const bool isNote = event.IsNoteMessage();
+            const bool isNumbered = isNote || event.Message() == MidiMessage::ControlChange;
+            inForce.insert_or_assign({isNote, event.Channel(), isNote ? 0 : event.status, isNumbered ? event.data1 : 0},
+                                     timed);
+        }
+        for (const auto& [kind, timed] : inForce) {
+            if (!timed.event.IsNoteOff()) waiting_.push_back(timed);
+        }
+    }
+
+    /// What the plug-in does not take now, it gets at the start of the next block.
+    void DeliverEvents(int32_t position) {
+        const size_t count = std::min(waiting_.size(), records_.size());
+        for (size_t index = 0; index < count; ++index) {
+            records_[index] = {
+                .deltaFrames = static_cast<int32_t>(std::max<int64_t>(waiting_[index].frame - position, 0)),
+                .shortMessage = waiting_[index].event.ShortMessage()};
+        }
+        list_.count = static_cast<int32_t>(count);
+        if (renderer_.Plugin().ProcessEvents(list_)) waiting_.erase(waiting_.begin(), waiting_.begin() + list_.count);
+    }
+
+    EventTimeline timeline_;
+    PluginRenderer renderer_;
+    std::optional<int32_t> next_;
+    std::deque<TimedMidiEvent> waiting_;
+    std::array<vst::MidiRecord, vst::EventList::Capacity> records_;
+    vst::EventList list_;
+};
+
+}  // namespace
+
+SoundStreamRef MakeVstEffectStream(std::shared_ptr<VstPlugin> plugin, const SoundStreamRef& input) {
+    return std::make_shared<VstEffectStream>(std::move(plugin), input);
+}
+
+SoundStreamRef MakeVstInstrumentStream(std::shared_ptr<VstPlugin> plugin, const MidiSequence& sequence,
+                                       int trackIndex) {
+    return std::make_shared<VstInstrumentStream>(plugin, sequence, trackIndex);
+}
+
+}  // namespace vesk

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vesk/core/strings.h"
+#include "vesk/core/structured_container.h"
+
+namespace vesk {
+
+enum class EffectType : int32_t {
+    Undefined = 0,
+    Vst = 1,
+    /// Found in stored settings and kept, but never playable.
+    Foreign = 2,
+};
+
+/// Names a sound plug-in. It is only a description: making or reading one never loads anything.
+struct AudioEffect {
+    EffectType type = EffectType::Undefined;
+    WideString name = L"Ongedefinieerde Plug-insoort";
+    WideString pluginPath;
+    int displayOrder = 0;  // Its place among the plug-ins that a scan found.
+
+    bool FileExists() const;
+    /// Whether both are the same plug-in file, spelled alike.
+    bool Equals(const AudioEffect& other) const;
+
+    /// Under names that begin with the prefix.
+    void SaveSettings(const WideString& prefix) const;
+    static AudioEffect LoadSettings(const WideString& prefix);
+
+    /// As the children of the writer's open element and of `record`. A record without a type changes nothing.
+    void Write(StructuredWriter& writer) const;
+    void Read(const Element& record);
+};
+
+/// Without a name it is called after its file.
+AudioEffect VstEffect(const WideString& pluginPath, const WideString& name = {});
+
+/// The instruments that the last scan found.
+using VstiList = std::vector<AudioEffect>;
+
+VstiList LoadVstiList();
+void SaveVstiList(const VstiList& list);
+/// So that the next look at the instruments scans for them again.
+void DeleteVstiList();
+
+}  // namespace vesk

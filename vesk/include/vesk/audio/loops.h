@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+#include "vesk/audio/sound_stream.h"
+
+namespace vesk {
+
+/// Plays on to `end`, and then from `start` again for ever.
+SoundStreamRef MakeLoopRegion(const SoundStreamRef& input, int32_t start, int32_t end);
+
+/// Reads backwards from the input's position. Its own positions count from the input's end.
+SoundStreamRef MakeReverseStream(const SoundStreamRef& input);
+
+/// Repeats a short stretch around a centre, with a cross-fade over the seam: what is heard while scrubbing.
+class LoopWindowStream : public SoundFilter {
+public:
+    /// The window is at least 100 ms long.
+    LoopWindowStream(const SoundStreamRef& input, int32_t centre, int32_t length);
+
+    void SetCentre(int32_t centre);
+
+    void Read(float* buffer, int frames) override;
+    void Seek(int32_t frame) override;
+    bool Control(StreamControl /*kind*/, int32_t& /*value*/) override { return false; }
+
+private:
+    int32_t FadeStart() const { return windowStart_ + windowLength_ - fadeLength_; }
+    void ReadSeam(float* buffer, int32_t offset, int frames);
+
+    int32_t fadeLength_;
+    int32_t windowLength_;
+    int32_t windowStart_ = 0;
+    bool straight_ = true;  // The first pass has no tail to fade out of.
+    std::vector<float> tail_;
+};
+
+}  // namespace vesk

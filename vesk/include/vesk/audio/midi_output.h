@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "vesk/audio/midi_port.h"
+#include "vesk/audio/midi_source.h"
+#include "vesk/core/notify_window.h"
+#include "vesk/core/worker_thread.h"
+
+namespace vesk {
+
+/// Called on the output's own thread, which must handle messages.
+class MidiOutputListener {
+public:
+    virtual ~MidiOutputListener() = default;
+
+    virtual void OnMidiPlay() {}
+    virtual void OnMidiStopped(bool /*reachedEnd*/) {}
+    virtual void OnMidiPaused() {}
+    virtual void OnMidiPosition(int32_t /*milliseconds*/) {}
+    /// An event that has a tag is being heard.
+    virtual void OnMidiEventPlayed(int32_t /*tag*/) {}
+    /// After OnMidiStopped, when the sequence came to its end.
+    virtual void OnMidiFinished() {}
+};
+
+/// Plays a sequence on a MIDI device, and sends it single messages. Use it on the thread that created it.
+class MidiOutput {
+public:
+    enum class State { Stopped, Stopping, Paused, Playing };
+
+    MidiOutput();
+    /// Stops without telling the listener.
+    ~MidiOutput();
+
+    void SetListener(MidiOutputListener* listener);
+    /// On unless turned off.
+    void SetCloseAtEnd(bool close) { closeAtEnd_ = close; }
+
+    [[nodiscard]] bool Open(int deviceId);
+    bool Close();
+    bool IsOpen() const { return open_; }
+    /// Of the last successful Open; 0 before that.
+    int GetDeviceId() const { return deviceId_; }
+
+    /// Pauses what is playing.
+    void SetSequence(MidiSequence sequence);
+    /// Always from the beginning of the sequence. Opens the last device afresh unless paused.
+    [[nodiscard]] bool Play();
+    /// False when there was nothing to stop.
+    bool StopStream();
+    State GetState() const { return state_; }
+    bool IsPlaying() const { return state_ == State::Playing; }
+    /// The time being heard, for LSoundPlayer::Play to keep in step with. Slightly negative just after Play.
+    int32_t GetTimeMs() const;
+
+    /// Makes sure that a device is open for SendNow: the last one, when none is.
+    [[nodiscard]] bool OpenForDirectSend();
+    bool SendNow(const MidiEvent& event);
+    /// From 0 to 1.
+    bool SetChannelVolume(int channel, double volume);
+
+private:
+    MidiPort::Callbacks PortCallbacks();
+    int32_t HeardPosition() const;
+    void SendSequence(TaskContext& task);
+    bool DeliverBlock(TaskContext& task, std::span<const MidiStreamRecord> block);
+    void WaitUntilHeard(TaskContext& task);
+    void PostPosition();
+    void PostWhilePlaying(std::function<void()> notice);
+    void Finish();
+
+    MidiOutputListener* listener_;
+    State state_ = State::Stopped;
+    bool open_ = false;
+    bool closeAtEnd_ = true;
+    int deviceId_ = 0;
+    MidiSource source_;              // The sender's while it runs.
+    std::atomic<unsigned> run_ = 0;  // Tells the notices of one playback from those of the next.
+    UniqueKernelHandle blockDone_;
+    NotifyWindow notify_;
+    std::unique_ptr<MidiPort> port_;
+    WideString portName_;
+    WorkerThread sender_;
+};
+
+}  // namespace vesk

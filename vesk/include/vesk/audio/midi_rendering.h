@@ -1,0 +1,21 @@
+#pragma once
+
+#include "vesk/audio/midi_sequence.h"
+#include "vesk/audio/sound_stream.h"
+#include "vesk/core/strings.h"
+#include "vesk/core/task_context.h"
+
+namespace vesk {
+
+/// Renders a Standard MIDI File into a new WAV file in the temporary folder, as long as the music: through the
+/// system's synthesiser where that works, else through the program's own, as 44,100 Hz 16-bit stereo.
+/// Unless the result is Done no file is left and `wavPath` is empty.
+[[nodiscard]] TaskResult RenderMidiFile(const WideString& midiPath, TaskContext& task, WideString& wavPath);
+
+/// RenderMidiFile as a stream that deletes its file; the status Nothing after a failure or a cancellation.
+SoundStreamRef OpenMidiFileAsStream(const WideString& midiPath, TaskContext& task);
+
+/// The sequence as the program's own synthesiser plays it; the status CannotRead without a sound bank.
+SoundStreamRef CreateSynthesizerStream(const MidiSequence& sequence);
+
+}  // namespace vesk

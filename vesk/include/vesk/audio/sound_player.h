@@ -1,0 +1,123 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vesk/audio/levels.h"
+#include "vesk/audio/output_device.h"
+#include "vesk/audio/sound_stream.h"
+#include "vesk/core/notify_window.h"
+#include "vesk/core/worker_thread.h"
+
+namespace vesk {
+
+class AudioOutput;
+struct PlaybackTap;
+
+/// Called on the player's own thread, which must handle messages.
+class SoundPlayerListener {
+public:
+    virtual ~SoundPlayerListener() = default;
+
+    virtual void OnPlayStarted() {}
+    virtual void OnPlayStopped() {}
+    /// Both tell of what is being heard, not of what has been read ahead.
+    virtual void OnPosition(int32_t /*milliseconds*/) {}
+    virtual void OnLevels(const LevelSnapshot& /*levels*/) {}
+};
+
+/// Plays one stream on a sound card. A feeder thread reads the stream, so leave that alone unless the player is
+/// stopped or paused. A change is made heard at once like this:
+///
+///     player.Pause();
+///     mixer.RemoveVoice(metronome);
+///     player.ReplaceStream(mixer.GetOutput());
+///     player.RewindQueuedAudio();
+///     player.Resume();
+class LSoundPlayer {
+public:
+    /// Answers the time in milliseconds, which may be negative, of something else that is playing.
+    using Clock = std::function<int32_t()>;
+
+    LSoundPlayer();
+    /// Stops without telling the listener.
+    ~LSoundPlayer();
+
+    void SetListener(SoundPlayerListener* listener);
+    /// Stops what is playing.
+    void SetOutputDevice(const OutputDeviceSetting& device);
+    OutputDeviceKind GetOutputKind() const { return device_.kind; }
+    void SetVolume(int8_t decibels);
+
+    /// Plays from the stream's position; or, given a clock, from the time that it shows once the device is ready.
+    [[nodiscard]] bool Play(const SoundStreamRef& stream, const Clock& inStepWith = {});
+    void Stop();
+    bool IsStopped() const { return !output_; }
+    /// Only while playing and not paused.
+    void Seek(int32_t frame);
+
+    /// A short hold in which the stream is not read; what is queued goes on sounding.
+    void Pause();
+    bool IsPaused() const { return paused_; }
+    /// Only while paused. The new stream goes on from where the old one stood.
+    void ReplaceStream(const SoundStreamRef& stream);
+    /// Only while paused. Takes back what is queued but not yet heard, and answers how many frames that was.
+    int32_t RewindQueuedAudio();
+    void Resume();
+
+    int32_t GetPositionMs() const;
+    LevelSnapshot GetLevels() const;
+    /// In frames.
+    int32_t GetPlayingLength() const;
+    int32_t GetStreamLengthMs() const;
+
+private:
+    enum class Progress { Playing, Finished, Failed };
+
+    /// What the feeder knows, for the player's own thread to read.
+    struct Report {
+        Progress progress = Progress::Playing;
+        int32_t position = 0;
+        int32_t length = 0;
+        LevelSnapshot levels;
+    };
+
+    struct QueuedBlock {
+        int frames;
+        LevelSnapshot levels;
+    };
+
+    void Release();
+    bool StartFeeding();
+    void Feed(TaskContext& task);
+    bool QueueBlock();
+    int32_t PositionBefore(int frames) const;
+    void Publish(Progress progress);
+    Report LastReport() const;
+    void OnWake();
+
+    SoundPlayerListener* listener_;
+    OutputDeviceSetting device_;
+    int8_t volume_ = 0;
+    bool paused_ = false;
+    int32_t positionAtHold_ = 0;
+
+    // The feeder's while it runs.
+    std::unique_ptr<PlaybackTap> tap_;
+    SoundStreamRef stream_;
+    std::unique_ptr<AudioOutput> output_;
+    std::vector<float> block_;
+    std::deque<QueuedBlock> queued_;
+
+    mutable std::mutex reportMutex_;
+    Report report_;
+    std::atomic<bool> hasNews_ = false;
+    WakeupWindow wakeup_;
+    WorkerThread feeder_;
+};
+
+}  // namespace vesk

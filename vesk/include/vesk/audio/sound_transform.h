@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "vesk/audio/sound_stream.h"
+#include "vesk/core/strings.h"
+#include "vesk/core/structured_container.h"
+
+namespace vesk {
+
+struct ParameterInfo {
+    bool isWholeNumber = false;
+    WideString name;
+    WideString unit;
+    float lowerBound = 0;
+    float upperBound = 0;
+    float value = 0;
+};
+
+/// An effect with settings that can be stored: it turns one stream into another.
+class SoundTransform {
+public:
+    virtual ~SoundTransform() = default;
+
+    virtual SoundStreamRef Apply(const SoundStreamRef& input) = 0;
+    virtual WideString GetName() { return L"Naamloze Effect"; }
+    virtual std::unique_ptr<SoundTransform> Clone() const = 0;
+    virtual bool IsUsable() const { return true; }
+
+    virtual int GetParameterCount() const = 0;
+    /// An index that names no parameter is ignored, or gives nothing.
+    virtual void SetParameter(int index, float value) = 0;
+    virtual std::optional<ParameterInfo> GetParameterInfo(int index) = 0;
+
+    /// Programs are ready-made settings.
+    virtual int GetProgramCount() const = 0;
+    virtual WideString GetProgramName(int index) = 0;
+    virtual void SetProgram(int index) = 0;
+    /// -1 when the settings are no program's.
+    virtual int GetProgram() = 0;
+    virtual void Reset() = 0;
+
+    /// The settings, as the children of the writer's open element and of `record`.
+    void Write(StructuredWriter& writer);
+    void Read(const Element& record);
+
+protected:
+    virtual void WriteSettings(StructuredWriter& writer) = 0;
+    virtual void ReadSettings(const Element& record) = 0;
+
+private:
+    // Part of every stored record, and kept as they were read.
+    bool optionFlag_ = false;
+    int32_t optionValue_ = 0;
+};
+
+/// A volume, in percent.
+class GainTransform final : public SoundTransform {
+public:
+    float Factor() const { return factor_; }
+    void SetGainFromTable(int8_t decibels);
+
+    SoundStreamRef Apply(const SoundStreamRef& input) override;
+    WideString GetName() override { return L"Versterking"; }
+    std::unique_ptr<SoundTransform> Clone() const override { return std::make_unique<GainTransform>(*this); }
+    int GetParameterCount() const override { return 1; }
+    void SetParameter(int index, float value) override;
+    std::optional<ParameterInfo> GetParameterInfo(int index) override;
+    int GetProgramCount() const override;
+    WideString GetProgramName(int index) override;
+    void SetProgram(int index) override;
+    int GetProgram() override;
+    void Reset() override { factor_ = 1; }
+
+private:
+    void WriteSettings(StructuredWriter& writer) override;
+    void ReadSettings(const Element& record) override;
+    float Percent() const;
+
+    float factor_ = 1;
+};
+
+}  // namespace vesk

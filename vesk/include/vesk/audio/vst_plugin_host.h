@@ -1,0 +1,100 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "vesk/audio/audio_effect.h"
+#include "vesk/audio/midi_sequence.h"
+#include "vesk/audio/sound_transform.h"
+#include "vesk/audio/vst_program.h"
+#include "vesk/core/service.h"
+
+namespace vesk {
+
+class VstPlugin;
+
+/// Posted to the editor's parent when the plug-in changes a parameter itself, whose index is the second argument.
+constexpr UINT PluginParameterChangedMessage = WM_APP + 0xC9;
+
+/// While one lives, its function gets the message about a crashed plug-in, on any thread, in place of a message box.
+using ScopedPluginCrashHandler = ScopedOverride<std::function<void(const WideString& message)>>;
+
+/// One live VST 2 plug-in. When it did not load, or has crashed, every operation gives its empty result.
+/// Use it on one thread; its streams may be read on another, and may outlive it.
+class VstPluginHost final : public SoundTransform {
+public:
+    /// Runs the library's code in this process. For a path from a file or a setting, use a SoundPluginSetting.
+    explicit VstPluginHost(const WideString& pluginPath);
+    VstPluginHost(const VstPluginHost&) = delete;
+    VstPluginHost& operator=(const VstPluginHost&) = delete;
+    ~VstPluginHost() override;
+
+    const AudioEffect& GetEffect() const { return effect_; }
+    WideString GetName() override { return effect_.name; }
+    bool IsUsable() const override;
+    bool IsInstrument();
+    int GetInputCount() const;
+    /// Another instance of the plug-in, as it is when new.
+    std::unique_ptr<SoundTransform> Clone() const override;
+
+    SoundStreamRef Apply(const SoundStreamRef& input) override;
+    /// Plays one track at 44,100 Hz. Not good without a usable plug-in, or once the plug-in has failed.
+    SoundStreamRef CreateInstrumentStream(const MidiSequence& sequence, int trackIndex);
+
+    int GetParameterCount() const override;
+    void SetParameter(int index, float value) override;
+    std::optional<ParameterInfo> GetParameterInfo(int index) override;
+    WideString GetParameterName(int index);
+
+    int GetProgramCount() const override;
+    WideString GetProgramName(int index) override;
+    void SetProgram(int index) override;
+    int GetProgram() override;
+    /// Back to the parameters that it had when it was loaded.
+    void Reset() override;
+
+    void OpenEditor(HWND parent);
+    void CloseEditor();
+    bool IsEditorOpen() const;
+    /// In pixels; empty for a plug-in without an editor.
+    SIZE GetEditorSize();
+    void EditorIdle();
+
+    /// The present settings; nothing when the plug-in does not give them.
+    std::optional<ProgramImage> CreatePresetFromCurrent();
+    bool PresetMatches(const ProgramImage& image) const;
+    void ApplyProgramImage(const ProgramImage& image);
+    /// The program is named after the file.
+    [[nodiscard]] bool SaveProgramFile(const WideString& path);
+
+    WideString GetUserPresetFolder() const;
+    std::vector<FxpPreset> ListUserPresets() const;
+    [[nodiscard]] bool SaveUserPreset(const WideString& name);
+    [[nodiscard]] static bool DeleteUserPreset(const FxpPreset& preset);
+
+private:
+    /// Stored settings, to be applied again when the editor first opens, because some plug-ins then reset themselves.
+    struct PendingState {
+        int32_t program = 0;
+        WideString programName;
+        std::vector<float> parameters;
+    };
+
+    void WriteSettings(StructuredWriter& writer) override;
+    /// Leaves the record's path alone: the settings go to the plug-in that is loaded.
+    void ReadSettings(const Element& record) override;
+    void ApplyState(const PendingState& state);
+    std::vector<float> GetParameters();
+    void SetParameters(std::span<const float> values);
+
+    std::shared_ptr<VstPlugin> plugin_;
+    AudioEffect effect_;
+    std::optional<PendingState> pending_;
+    ProgramImage resetImage_;
+};
+
+}  // namespace vesk

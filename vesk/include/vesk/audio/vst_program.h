@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+/// One program of a plug-in: what a ".fxp" file holds.
+struct ProgramImage {
+    /// A file keeps this many bytes of the name's UTF-8.
+    static constexpr size_t MaxNameBytes = 27;
+
+    int32_t pluginId = 0;
+    int32_t pluginVersion = 0;
+    WideString name;
+    /// With a chunk, only their number is stored.
+    std::vector<float> parameters;
+    /// The state of a plug-in that keeps it in a form of its own.
+    std::optional<ByteBuffer> chunk;
+
+    bool operator==(const ProgramImage&) const = default;
+};
+
+/// Nothing for a file that is not a whole single program.
+std::optional<ProgramImage> ReadProgramFile(const WideString& path);
+[[nodiscard]] bool WriteProgramFile(const ProgramImage& image, const WideString& path);
+
+/// A preset of the user's, with the file that it was listed from.
+struct FxpPreset {
+    WideString path;
+    ProgramImage image;
+};
+
+}  // namespace vesk

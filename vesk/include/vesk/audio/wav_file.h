@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "vesk/audio/sound_stream.h"
+#include "vesk/audio/sound_writer.h"
+#include "vesk/audio/wave_format.h"
+
+namespace vesk {
+
+/// On failure a stream whose status is CannotRead, BadFormat, NoDecoder or RefusedCompression.
+SoundStreamRef OpenWavFile(const WideString& path);
+/// Deletes the file when the stream goes.
+SoundStreamRef OpenTemporaryWavFile(const WideString& path);
+
+std::optional<WaveFormat> ReadWaveFormat(const WideString& path);
+/// The name of the file's format, for a message about a missing codec.
+WideString GetWaveFormatName(const WideString& path);
+
+// A writer empties its file at once, and the file can be read while it grows. To replace a file of the user's, write
+// to the path of a FileReplacement. A writer that cannot work has failed from the start.
+
+/// 8-bit or 16-bit PCM.
+SoundWriterRef CreateWavWriter(int bitsPerSample, const WideString& path, int channels, int sampleRate);
+/// Any format but PCM is encoded by the system's Audio Compression Manager.
+SoundWriterRef CreateWavWriterForFormat(const WideString& path, const WaveFormat& format);
+
+}  // namespace vesk

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+/// The tags that the program itself tells apart; a file may hold any other.
+enum class WaveTag : uint16_t {
+    Unknown = 0,
+    Pcm = 1,
+    Adpcm = 2,
+    Float = 3,
+    ALaw = 6,
+    MuLaw = 7,
+    ImaAdpcm = 0x11,
+    TrueSpeech = 0x22,
+    G726 = 0x45,
+    Atrac3 = 0x270,
+    Extensible = 0xFFFE,
+};
+
+/// How samples are stored: the format record of a WAV file, a codec or a device.
+struct WaveFormat {
+    WaveTag tag = WaveTag::Unknown;
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint32_t averageBytesPerSecond = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    ByteBuffer extra;
+
+    static WaveFormat Pcm(int sampleRate, int channels, int bitsPerSample);
+    /// Nothing for fewer than 16 bytes. Extra bytes that are announced but absent are left out.
+    static std::optional<WaveFormat> Parse(ByteSpan bytes);
+
+    /// Laid out as a WAVEFORMATEX followed by its extra bytes.
+    ByteBuffer Serialize() const;
+    bool IsComplete() const { return tag != WaveTag::Unknown && channels != 0 && sampleRate != 0; }
+    /// Replaces an extensible format by the plain one that it wraps, where that is a known one.
+    void ResolveExtensible();
+
+    bool operator==(const WaveFormat&) const = default;
+};
+
+/// For a device; extensible, with a speaker layout, above two channels.
+WaveFormat BuildFloatWaveFormat(int sampleRate, int channels);
+WaveFormat BuildPcm16WaveFormat(int sampleRate, int channels);
+
+/// The format stored in a ".wff" file; nothing for any other file.
+std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path);
+
+/// The English name under which the tag is registered.
+WideString GetWaveFormatName(WaveTag tag);
+
+}  // namespace vesk
