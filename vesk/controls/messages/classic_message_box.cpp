@@ -60,12 +60,23 @@ void AddCheckBox(const DialogItems& box, MessageBoxRequest& request) {
     });
 }
 
+/// A box may be activated before it has placed its own buttons.
+void AdaptOnceLaidOut(const DialogItems& box, MessageBoxRequest& request) {
+    constexpr UINT AdaptMessage = WM_APP;
+    SubclassControl(box, [box, &request](const SubclassMessage& message) -> LRESULT {
+        if (message.id != AdaptMessage) return message.Forward();
+        RelabelButtons(box, request.buttons);
+        if (!request.checkBoxText.empty()) AddCheckBox(box, request);
+        InvalidateRect(box, nullptr, TRUE);
+        return 0;
+    });
+    box.Post(AdaptMessage);
+}
+
 LRESULT CALLBACK AdaptOnActivation(int code, WPARAM wParam, LPARAM lParam) noexcept {
     const DialogItems box(reinterpret_cast<HWND>(wParam));
     if (code == HCBT_ACTIVATE && openingRequest && box.Item(openingRequest->buttons.front().id).Exists()) {
-        MessageBoxRequest& request = *std::exchange(openingRequest, nullptr);
-        RelabelButtons(box, request.buttons);
-        if (!request.checkBoxText.empty()) AddCheckBox(box, request);
+        AdaptOnceLaidOut(box, *std::exchange(openingRequest, nullptr));
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -97,7 +97,7 @@ void ProgressWindow::OnInit() {
     CreateLabel(Heading, {}, SS_NOPREFIX | SS_ENDELLIPSIS).SetFont(boldFont_.get());
     CreateLabel(Detail, {}, SS_NOPREFIX | SS_PATHELLIPSIS).SetFont(regularFont_.get());
     CreateChildControl(ProgressBar, PROGRESS_CLASSW, {}, WS_VISIBLE);
-    CreateLabel(Rule, {}, SS_ETCHEDFRAME);
+    CreateLabel(Rule, {}, SS_ETCHEDHORZ);
     CreateLabel(BrandLine, Format(L"%s - %s", ProductName, MakerName)).SetFont(regularFont_.get());
     CreateButton(IDCANCEL, L"Annuleer").SetFont(regularFont_.get());
     PlaceControls();

@@ -26,9 +26,9 @@ TextMeasurer& TextMeasurer::Shared() {
 void DrawRichTextRuns(RichTextLayout& layout, GraphicsContext& context, const RectF& box) {
     layout.Layout(box.Width(), box.Height());
     const RichTextDocument& document = layout.Document();
-    for (const TextRun& run : layout.Runs()) {
+    for (const RichTextRun& run : layout.Runs()) {
         if (run.first == run.end) continue;
-        const TextLine& line = layout.Lines()[run.line];
+        const RichTextLine& line = layout.Lines()[run.line];
         const PointF offset{line.x + run.x, layout.VerticalOffset() + line.top + line.ascent - run.ascent};
         context.SetFont(layout.FontOf(run.format));
         context.DrawStringAt(box.TopLeft() + offset,

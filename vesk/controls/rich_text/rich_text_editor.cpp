@@ -141,7 +141,7 @@ int RichTextEditor::NextWord() const {
 }
 
 std::optional<int> RichTextEditor::HorizontalTarget(KeyCode key) const {
-    const TextLine& line = layout_.Lines()[layout_.GetRunAt(caret_).line];
+    const RichTextLine& line = layout_.Lines()[layout_.GetRunAt(caret_).line];
     switch (key) {
         case VK_LEFT:
             return PreviousCharacter();
@@ -267,14 +267,14 @@ void RichTextEditor::PastePlainText() {
 
 void RichTextEditor::Draw(GraphicsContext& context) {
     Refresh();
-    const auto fill = [&](const Color& colour, const TextLine& line, float left, float right) {
+    const auto fill = [&](const Color& colour, const RichTextLine& line, float left, float right) {
         const RectF rect{left, line.top, right, line.bottom};
         context.FillRectWithBrush(rect.OffsetCopy(box_.left, box_.top + layout_.VerticalOffset()), colour);
     };
     const int firstLine = layout_.GetRunAt(SelectionStart()).line;
     const int lastLine = layout_.GetRunAt(SelectionEnd()).line;
     for (int index = firstLine; HasSelection() && index <= lastLine; ++index) {
-        const TextLine& line = layout_.Lines()[index];
+        const RichTextLine& line = layout_.Lines()[index];
         fill(SelectionColour, line, index == firstLine ? layout_.GetCaretPoint(SelectionStart()).x : line.x,
              index == lastLine ? layout_.GetCaretPoint(SelectionEnd()).x : line.x + line.width);
     }

@@ -146,9 +146,9 @@ void RichTextLayout::BreakLines(std::vector<Cell>& cells, float width) {
 /// `end` is a cell too: the one that closed the line, or the first of the next.
 void RichTextLayout::AddLine(const Cell* first, const Cell* end, float boxWidth) {
     const int index = static_cast<int>(lines_.size());
-    TextLine line{.top = lines_.empty() ? 0 : lines_.back().bottom,
-                  .ascent = first->ascent,
-                  .firstRun = static_cast<int>(runs_.size())};
+    RichTextLine line{.top = lines_.empty() ? 0 : lines_.back().bottom,
+                      .ascent = first->ascent,
+                      .firstRun = static_cast<int>(runs_.size())};
     float height = first->size.height;
     runs_.push_back({first->format, first->position, first->position, 0, first->ascent, index});
     for (const Cell* cell = first; cell != end; ++cell) {
@@ -171,24 +171,24 @@ RectF RichTextLayout::GetTextBounds(const RectF& box) {
     return {box.left, box.top, box.right, std::max(box.bottom, box.top + lines_.back().bottom)};
 }
 
-const TextRun& RichTextLayout::GetRunAt(int position) const {
-    return *std::prev(std::ranges::upper_bound(runs_, std::max(position, 0), {}, &TextRun::first));
+const RichTextRun& RichTextLayout::GetRunAt(int position) const {
+    return *std::prev(std::ranges::upper_bound(runs_, std::max(position, 0), {}, &RichTextRun::first));
 }
 
 PointF RichTextLayout::GetCaretPoint(int position) const {
-    const TextRun& run = GetRunAt(position);
-    const TextLine& line = lines_[run.line];
+    const RichTextRun& run = GetRunAt(position);
+    const RichTextLine& line = lines_[run.line];
     const auto caret = advances_.begin() + std::clamp(position, run.first, run.end);
     return {std::accumulate(advances_.begin() + run.first, caret, line.x + run.x), line.bottom + verticalOffset_};
 }
 
 int RichTextLayout::HitTest(PointF point) const {
-    const auto line = std::ranges::upper_bound(lines_, point.y - verticalOffset_, {}, &TextLine::bottom);
+    const auto line = std::ranges::upper_bound(lines_, point.y - verticalOffset_, {}, &RichTextLine::bottom);
     return PositionOnLine(static_cast<int>(std::min(line, lines_.end() - 1) - lines_.begin()), point.x);
 }
 
 int RichTextLayout::PositionOnLine(int lineIndex, float x) const {
-    const TextLine& line = lines_[lineIndex];
+    const RichTextLine& line = lines_[lineIndex];
     const int end = runs_[line.lastRun].end;
     float remaining = x - line.x;
     int position = runs_[line.firstRun].first;

@@ -19,7 +19,7 @@ constexpr float BaselineBand = 0.1f;
 constexpr float BadgeGap = 0.1f;
 constexpr float ArrowWidth = 0.9f;
 constexpr float CloseBoxSize = 0.406f;
-constexpr float CloseBoxGap = 0.116f;
+constexpr float CloseBoxGap = 0.16f;
 
 constexpr std::chrono::milliseconds ScrollTick(10);
 constexpr int ScrollStepPixels = 10;

@@ -59,7 +59,7 @@ void TabStrip::DrawTab(DeviceContext& context, const StripTab& tab) const {
     if (options_.closeBoxes) text.right = CloseBoxRect(tab).x;
     if (!tab.badge.empty()) {
         const SelectedObject font(context.Dc(), badgeFont_.get());
-        const RECT badge{text.left, text.top, text.right - (options_.closeBoxes ? 2 : 0),
+        const RECT badge{text.left, text.top, text.right - (options_.closeBoxes ? DluToPixelsX(2) : 0),
                          text.bottom - HeightOf(text) / 4};
         DrawLabel(context.Dc(), tab.badge, badge, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, colours.title);
     }

@@ -42,7 +42,7 @@ public:
 };
 
 /// The characters [first, end) of one line, in one format.
-struct TextRun {
+struct RichTextRun {
     RunFormat format;
     int first = 0;
     int end = 0;
@@ -51,7 +51,7 @@ struct TextRun {
     int line = 0;
 };
 
-struct TextLine {
+struct RichTextLine {
     float x = 0;  // From the box's left edge.
     float width = 0;
     float top = 0;  // From the text's top.
@@ -84,11 +84,11 @@ public:
     /// Lays out for the box and answers it, made taller when the text needs that.
     RectF GetTextBounds(const RectF& box);
 
-    const std::vector<TextLine>& Lines() const { return lines_; }
-    const std::vector<TextRun>& Runs() const { return runs_; }
+    const std::vector<RichTextLine>& Lines() const { return lines_; }
+    const std::vector<RichTextRun>& Runs() const { return runs_; }
     /// From the box's top to the text's top.
     float VerticalOffset() const { return verticalOffset_; }
-    const TextRun& GetRunAt(int position) const;
+    const RichTextRun& GetRunAt(int position) const;
     /// The foot of the caret, relative to the box.
     PointF GetCaretPoint(int position) const;
     /// The position nearest to a point relative to the box.
@@ -107,8 +107,8 @@ private:
     RichTextAlignment horizontalAlignment_ = RichTextAlignment::Centre;
     RichTextAlignment verticalAlignment_ = RichTextAlignment::Centre;
     float unitsPerPoint_ = MillimetresPerPoint;
-    std::vector<TextRun> runs_;
-    std::vector<TextLine> lines_;
+    std::vector<RichTextRun> runs_;
+    std::vector<RichTextLine> lines_;
     std::vector<float> advances_;  // For each UTF-16 unit; 0 for the second of a pair.
     float verticalOffset_ = 0;
     float laidOutWidth_ = 0;

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "pictures/controls.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/controls/buttons.h"
+#include "vesk/controls/combo_separators.h"
+#include "vesk/controls/edit_behaviour.h"
+#include "vesk/controls/font_combo.h"
+#include "vesk/controls/labels.h"
+#include "vesk/controls/list_columns.h"
+#include "vesk/controls/numeric_edit.h"
+#include "vesk/controls/pane_stack.h"
+#include "vesk/controls/pane_toggle_strip.h"
+#include "vesk/controls/slider_number_box.h"
+#include "vesk/core/number_text.h"
+#include "vesk/core/system_info.h"
+#include "vesk/window/tooltips.h"
+
+namespace vesk {
+namespace {
+
+using Commands = std::vector<int>;
+
+enum { First = 100, Second, Third, Fourth, Drop, Down, Up };
+
+TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
+    gui::TestWindow window;
+    NumericEdit number({.decimals = 2, .minimum = -1, .maximum = 1.5, .step = 0.5});
+    number.Create(window, First, -0.001);
+    window.Spin(First).PlacePair({10, 10, 100, 30});
+    const NativeWindow edit = window.Item(First + 1);
+    EXPECT_EQ(edit.GetText(), L"0.00");
+
+    const std::tuple<std::wstring_view, double, bool> typed[] = {
+        {L"5000", 1.5, true}, {L"1.2.3", 1.2, false}, {L"-0,5", -0.5, true}, {L"1,25", 1.25, true}};
+    for (const auto& [text, value, valid] : typed) {
+        gui::ReplaceText(edit, text);
+        EXPECT_EQ(number.GetValue(), value);
+        EXPECT_EQ(number.IsValidText(), valid);
+    }
+    int changes = 0;
+    number.onChange = [&] { ++changes; };
+    gui::Click(window.Item(First), POINT{4, 4});
+    gui::PressKey(VK_UP);
+    EXPECT_EQ(edit.GetText(), L"1.50");
+    EXPECT_EQ(changes, 1);
+    gui::PressKey(VK_DOWN);
+    EXPECT_EQ(edit.GetText(), L"1.00");
+}
+
+TEST(SliderNumberBox, WarnsOfARefusedNumberAndKeepsItsPartsInStep) {
+    gui::TestWindow window;
+    window.CreateLabel(First, {}).Move({10, 10, 300, 30});
+    SliderNumberBox box(10, 20);
+    ASSERT_TRUE(box.CreateInPlaceOf(window, First));
+    const NativeWindow edit = gui::FindChildByClass(box, WC_EDITW);
+    const Trackbar slider(gui::FindChildByClass(box, TRACKBAR_CLASSW));
+    gui::ReplaceText(edit, L"150");
+    EXPECT_EQ(box.GetBalloon().Text(), L"Voer waarden in van 10 tot 20.");
+    gui::ReplaceText(edit, L"15");
+    EXPECT_FALSE(box.GetBalloon().IsShown());
+    EXPECT_EQ(slider.GetPos(), 50);
+
+    SetFocus(slider);
+    window.commands.clear();
+    gui::PressKey(VK_END);
+    EXPECT_EQ(box.Value(), 20);
+    EXPECT_EQ(window.commands.at(0), First);
+}
+
+TEST(EditBehaviour, APromptIsNoTextAndAValidatorTakesBackBadTyping) {
+    gui::TestWindow window;
+    const EditBox edit = window.CreateEdit(First);
+    edit.Move({10, 10, 200, 24});
+    gui::WaitForIdle();
+    const auto ink = [&] {
+        const RasterImage image = gui::Capture(edit);
+        int dark = 0;
+        for (int x = 8; x < image.Width(); ++x) dark += image.Pixel(x, 8).red < 200;
+        return dark;
+    };
+    SetEditPrompt(edit, L"Typ een getal", true);
+    gui::WaitForIdle();
+    EXPECT_GT(ink(), 0);
+    EXPECT_EQ(edit.GetText(), L"");
+    SetEditValidator(window, First, [](const WideString& text) { return text.empty() || IsAllDigits(text); });
+    gui::ReplaceText(edit, L"1a2");
+    EXPECT_EQ(edit.GetText(), L"12");
+}
+
+TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {
+    gui::TestWindow window;
+    const ListView list = window.CreateListView(First);
+    const ListColumn columns[] = {{L"A", 4}, {L"B", 3, LVCFMT_LEFT, true}, {L"C", 8, LVCFMT_LEFT, true}};
+    ListViewAddColumns(list, columns);
+    list.Move({0, 0, 380, 100});
+    const auto width = [&](int column) { return list.Send(LVM_GETCOLUMNWIDTH, column); };
+    EXPECT_EQ(width(0), 6 * window.DialogUnitWidth());
+    EXPECT_EQ(width(0) + width(1) + width(2), list.ClientRect().width - 2);
+    const LRESULT before = width(1);
+    SetListColumnVisible(list, 1, false);
+    EXPECT_EQ(width(1), 0);
+    SetListColumnVisible(list, 1, true);
+    EXPECT_EQ(width(1), before);
+}
+
+TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
+    for (const OsVersion version : {CurrentOsVersion(), OsVersion{.major = 10}}) {
+        const ScopedOsVersion system(version);
+        gui::TestWindow window;
+        const NativeWindow split = window.CreateButton(First, L"Bewaar");
+        split.Move({10, 10, 140, 34});
+        SetButtonImage(split, picture::CaptionSave);
+        MakeDropButton(window, First, Drop);
+        const NativeWindow held = window.CreateButton(Second, {});
+        held.Move({160, 10, 40, 34});
+        SetButtonImage(held, picture::CaptionUndo);
+        MakePressReleaseButton(held, Down, Up);
+        const NativeWindow link = window.CreateLabel(Third, L"Meer weten");
+        link.Move({10, 60, 120, 20});
+        HyperlinkControl(window, Third);
+        CreateCommandLinkButton(window, Fourth, L"Installeer", L"Een toelichting").Move({10, 90, 250, 60});
+        const ComboBox fonts = CreateFontCombo(window, Drop, L"Tahoma");
+        fonts.SetPos({10, 160, 200, 24});
+        AddComboSeparator(fonts, 1);
+
+        gui::Click(split, POINT{135, 10});
+        gui::Click(split, POINT{20, 10});
+        gui::Drag(link, {5, 5}, {5, -30});
+        gui::Click(link);
+        gui::Drag(held, {5, 5}, {100, 5});
+        gui::Screenshot(window, version.wine ? L"buttons-classic" : L"buttons-themed");
+        std::erase(window.commands, 0);
+        EXPECT_EQ(window.commands, (Commands{Drop, First, Third, Down, Up}));
+    }
+}
+
+class Palette : public CollapsiblePanel {
+public:
+    explicit Palette(int key) : CollapsiblePanel(L"Dynamiek", key) {}
+
+    void OnInitBody() override {
+        CreateButton(Drop, L"Knop");
+        Layout().AddFixedControl(Drop, 80, 110);
+    }
+};
+
+void ClickTitle(const CollapsiblePanel& panel, PaneTitleBar::Zone zone) {
+    gui::Click(panel.TitleBar(), panel.TitleBar().ZoneRect(zone).Centre());
+}
+
+TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
+    gui::TestWindow window;
+    PaneHost host(L"Werkset", {.accordion = true, .reorderable = true});
+    host.Create(window);
+    host.Move({200, 0, 200, 300});
+    PaneStack& stack = host.Stack();
+    const Palette& first = stack.Add(std::make_unique<Palette>(First));
+    const Palette& second = stack.Add(std::make_unique<Palette>(Second));
+    stack.Add(std::make_unique<Palette>(Third));
+
+    ClickTitle(second, PaneTitleBar::Zone::Toggle);
+    ClickTitle(second, PaneTitleBar::Zone::Toggle);
+    EXPECT_TRUE(first.IsCollapsed() && !first.Item(Drop).IsVisible());
+    EXPECT_TRUE(!second.IsCollapsed() && second.Item(Drop).IsVisible());
+    ClickTitle(first, PaneTitleBar::Zone::MoveUp);
+    ClickTitle(first, PaneTitleBar::Zone::MoveDown);
+    EXPECT_EQ(stack.FindPanel(First), 1);
+    EXPECT_EQ(first.RectInParent().y, second.RectInParent().Bottom());
+    gui::Screenshot(window, L"panes");
+
+    host.Move({200, 0, 200, 120});
+    stack.ScrollToPane(Third);
+    EXPECT_EQ(stack.GetDlgItemRect(Third).Bottom(), stack.ClientRect().height);
+}
+
+TEST(PaneToggleStrip, OnlyItsTabTakesClicks) {
+    gui::TestWindow window(500, 400);
+    const PaneToggleColours light{.text = 0, .face = RGB(240, 240, 240)};
+    PaneToggleStrip left({PaneSide::Left, L"Toon Noottools", L"Verberg Noottools", ToggleTabPlace::Centre, light});
+    PaneToggleStrip right({PaneSide::Right, L"Toon Werkset", L"Verberg Werkset", ToggleTabPlace::Start, light});
+    PaneToggleStrip bottom(
+        {PaneSide::Bottom, L"Toon Afspeelbediening", L"Verberg Afspeelbediening", ToggleTabPlace::Centre, light});
+    const int depth = window.DluToPixelsX(14);
+    left.Create(window, First);
+    left.Move({0, 0, depth, 400});
+    right.Create(window, Second);
+    right.Move({500 - depth, 0, depth, 400});
+    bottom.Create(window, Third);
+    bottom.Move({depth, 400 - depth, 500 - 2 * depth, depth});
+    left.SetOpen(true);
+    bottom.SetOpen(true);
+
+    gui::Click(bottom, POINT{5, 3});
+    gui::Click(left);
+    gui::Screenshot(window, L"toggle-strips");
+    EXPECT_EQ(window.commands, Commands{First});
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/controls/file_pickers.h"
+#include "vesk/controls/low_disk_space_prompt.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/message_dialog.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
+#include "vesk/core/system_info.h"
+
+namespace vesk {
+namespace {
+
+/// With task dialogs and without.
+class MessageBoxes : public testing::TestWithParam<bool> {
+protected:
+    MessageBoxes() { EnableTaskDialogs(GetParam()); }
+    ~MessageBoxes() override { EnableTaskDialogs(true); }
+
+    void Show(HWND box, const WideString& name) const {
+        gui::Screenshot(box, name + (GetParam() ? L"-task" : L"-classic"));
+    }
+
+    gui::TestWindow owner;
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, MessageBoxes, testing::Bool());
+
+TEST_P(MessageBoxes, ButtonsCarryTheCallersTextsAndEscapeCancels) {
+    const auto ask = [&] {
+        return AskYesNoCancel(owner, L"Wijzigingen bewaren?", L"Varnelo", L"Bewaar", L"Niet Bewaren en Sluiten");
+    };
+    {
+        const gui::ExpectDialog user([&](DialogItems box) {
+            Show(box, L"question");
+            const NativeWindow longest = gui::FindChild(box, L"Niet Bewaren en Sluiten");
+            EXPECT_GE(longest.ScreenRect().width, longest.MeasureText(longest.GetText()));
+            gui::Click(longest);
+        });
+        EXPECT_EQ(ask(), IDNO);
+    }
+    const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
+    EXPECT_EQ(ask(), IDCANCEL);
+}
+
+TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
+    const gui::ExpectDialog user([&](DialogItems box) {
+        Show(box, L"check");
+        gui::Click(gui::FindChild(box, L"Vraag dit voortaan elke keer opnieuw"));
+        gui::Click(gui::FindChild(box, L"Ja"));
+    });
+    bool checked = true;
+    EXPECT_TRUE(
+        AskWithCheckBox(owner, L"Doorgaan?", L"Varnelo", L"Vraag dit voortaan elke keer opnieuw", checked, L"Ja"));
+    EXPECT_FALSE(checked);
+}
+
+TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
+    {
+        const gui::ExpectDialog user([&](DialogItems box) {
+            Show(box, L"low-disk");
+            gui::Click(gui::FindChild(box, L"Kies een andere locatie"));
+            if (!GetParam()) gui::Click(box.Item(IDOK));
+        });
+        EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\"}.Run()), LowDiskSpaceAnswer::Relocate);
+    }
+    const gui::ExpectDialog user([](DialogItems box) {
+        EXPECT_FALSE(gui::FindChild(box, L"Kies een andere locatie").Exists());
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\", false}.Run()), LowDiskSpaceAnswer::GiveUp);
+}
+
+TEST(ProgressWindow, CancellingEndsTheWaitButNotTheWindowAndFreesTheOwner) {
+    gui::TestWindow owner;
+    ProgressWindow progress(L"Exporteer Audio");
+    const TaskResult result = progress.Run(owner, [&](TaskContext& task) {
+        EXPECT_FALSE(owner.IsEnabled());
+        task.SetStatusText(L"Bezig met exporteren...", 0);
+        task.SetStatusText(L"C:\\Muziek\\Rock & Roll.wav", 1);
+        task.SetProgress(0.4);
+        const UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        EXPECT_EQ(task.WaitForHandle(event.get(), 1), WaitResult::TimedOut);
+        EXPECT_EQ(task.Sleep(1), WaitResult::Done);
+        SetEvent(event.get());
+        EXPECT_EQ(task.WaitForHandle(event.get()), WaitResult::Done);
+        gui::Screenshot(progress, L"progress");
+        EXPECT_EQ(gui::FindLayoutFaults(progress), StringList{});
+
+        Timer user;
+        user.StartOnce({}, [&] { gui::Click(progress.Item(IDCANCEL)); });
+        EXPECT_EQ(task.Sleep(), WaitResult::Cancelled);
+        EXPECT_TRUE(progress.Exists());
+        return TaskResult::Cancelled;
+    });
+    EXPECT_EQ(result, TaskResult::Cancelled);
+    EXPECT_FALSE(progress.Exists());
+    EXPECT_TRUE(owner.IsEnabled());
+}
+
+TEST(FilePickers, TheMostSpecificFilterIsPreselected) {
+    using namespace std::string_view_literals;
+    const FileFilters filters = ParseFilterText(L"Alles\0*.vnl;*.mid;*.midi\0Lang\0*.midi\0Midi\0*.mid\0\0"sv);
+    const std::pair<std::wstring_view, int> cases[] = {{L"mid", 3}, {L"*.MID", 3}, {L"midi", 2}, {L"id", 1}, {L"", 1}};
+    for (const auto& [extension, index] : cases) EXPECT_EQ(FilterIndexForExtension(extension, filters), index);
+}
+
+TEST(FilePickers, AnswerFullPathsAndTheirFolder) {
+    const UniqueTempFolder temporary;
+    const StringList scores = {JoinPath(temporary.Path(), L"a.vnl"), JoinPath(temporary.Path(), L"b.mid")};
+    for (const WideString& path : scores) ASSERT_TRUE(WriteWholeFile(path, {}));
+    gui::TestWindow owner;
+    WideString folder = temporary.Path();
+    {
+        const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_RETURN); });
+        WideString file = L"Wie? Wat";
+        ASSERT_TRUE(ChooseSaveFile({owner, L"Bewaar", {{L"Partituur", L"*.vnl"}}, L"*.vnl"}, file, folder));
+        EXPECT_EQ(file, JoinPath(temporary.Path(), L"Wie Wat.vnl"));
+    }
+    for (const OsVersion version : {CurrentOsVersion(), OsVersion{.major = 10}}) {
+        const ScopedOsVersion system(version);
+        const gui::ExpectDialog user([](DialogItems dialog) {
+            gui::ReplaceText(gui::FindChildByClass(dialog, WC_EDITW), L"\"a.vnl\" \"b.mid\"");
+            gui::Click(dialog.Item(IDOK));
+        });
+        StringList files;
+        ASSERT_TRUE(ChooseScoreFiles(owner, files, folder));
+        EXPECT_EQ(files, scores);
+        EXPECT_EQ(folder, temporary.Path());
+    }
+}
+
+TEST(FilePickers, AFolderWithTooLongAPathIsRefused) {
+    const UniqueTempFolder temporary;
+    const WideString deep = JoinPath(temporary.Path(), WideString(230 - temporary.Path().size(), L'x'));
+    ASSERT_TRUE(CreateFolderPath(deep));
+    gui::TestWindow owner;
+    for (WideString folder : {temporary.Path(), deep}) {
+        const WideString start = folder;
+        const gui::ExpectDialog user([](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
+        std::optional<gui::ExpectDialog> warning;
+        if (start == deep)
+            warning.emplace(L"Mappad is te lang",
+                            [](DialogItems box) { gui::Click(gui::FindChild(box, L"Annuleer")); });
+        EXPECT_EQ(BrowseForFolder(owner, folder, L"Kies een map"), start != deep);
+        EXPECT_EQ(folder, start);
+    }
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <richedit.h>
+
+#include <random>
+
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/controls/rich_text_editor.h"
+#include "vesk/controls/rtf.h"
+#include "vesk/window/clipboard.h"
+
+namespace vesk {
+namespace {
+
+constexpr COLORREF Red = RGB(255, 0, 0);
+
+/// Every character is one unit wide and two high.
+class GridMeasurer : public TextMeasurer {
+    void SetFont(const FontSpec&) override {}
+    float Ascent() override { return 1.5f; }
+    float Descent() override { return 0.5f; }
+    SizeF Measure(std::wstring_view) override { return {1, 2}; }
+};
+
+/// A 'B' for each bold character and a dot for the others.
+std::string Boldness(const RichTextDocument& document) {
+    std::string marks;
+    for (const FormatSpan& span : document.Spans()) marks.append(span.end - span.start, span.format.bold ? 'B' : '.');
+    return marks;
+}
+
+RichTextDocument Parsed(std::string_view rtf) {
+    RichTextDocument document;
+    EXPECT_TRUE(ReadRtf(rtf, document)) << rtf;
+    return document;
+}
+
+TEST(RichTextDocument, EditsKeepTheFormatOfTheOtherCharacters) {
+    const struct {
+        int position;
+        int count;
+        std::wstring_view text;
+        std::string_view boldness;
+    } edits[] = {{0, 1, L"", "BB.."}, {1, 2, L"", "..."},     {2, 0, L"x", ".BBB.."}, {1, 0, L"x", "..BB.."},
+                 {0, 2, L"", "B.."},  {2, 2, L"xy", ".BBB."}, {3, 99, L"", ".BB"},    {99, 0, L"x", ".BB..."}};
+    for (const auto& edit : edits) {
+        RichTextDocument document = Parsed(R"(\b0 a\b bc\b0 de)");
+        document.ReplaceText(edit.position, edit.count, edit.text);
+        EXPECT_EQ(Boldness(document), edit.boldness) << edit.position << ' ' << edit.count;
+    }
+}
+
+TEST(RichTextDocument, PastedFormatsStayInThePastedPart) {
+    RichTextDocument document = Parsed(R"(\b0 abc\b de)");
+    document.PasteDocument(1, 2, Parsed(R"({\colortbl;\red255;}\cf1\f70000 wxyz)"));
+    EXPECT_EQ(document.Text(), L"awxyzde");
+    EXPECT_EQ(Boldness(document), ".....BB");
+    EXPECT_EQ(document.Colour(document.FormatAt(4).colour), Red);
+    EXPECT_EQ(document.FontName(document.FormatAt(4).font), L"Arial");
+    EXPECT_EQ(Boldness(document.CopyRange(4, 6)), ".B");
+}
+
+TEST(RichTextDocument, HangulSyllableGivesUpTheConsonantThatStartsTheNext) {
+    RichTextDocument document;
+    document.ReplaceText(0, 0, L"\uB2ED");
+    document.ReplaceText(1, 0, L"\uAC00");
+    EXPECT_EQ(document.Text(), L"\uB2EC\uAC00");
+}
+
+TEST(Rtf, ReadsTheCommonSubset) {
+    const std::pair<std::string_view, std::wstring_view> cases[] = {
+        {"{\\rtf1 Hello\\par\r\nworld}", L"Hello\nworld"},
+        {R"(\u8364?\uc1\u8364 E\u-1279?)", L"€€E\uFB01"},
+        {R"({\*\generator x;}{\pict 00ff}{\stylesheet{y;}}\{\ldblquote\tab)", L"{\u201C\t"},
+        {R"({\fonttbl{\f0\fcharset0 A;}{\f1\fcharset204 B;}}\f0\'e9\f1\'c6\'f3)", L"é\u0416\u0443"}};
+    for (const auto& [rtf, text] : cases) EXPECT_EQ(Parsed(rtf).Text(), text);
+    EXPECT_EQ(Boldness(Parsed(R"(a{\b b}c)")), ".B.");
+
+    for (const std::string_view broken : {"ok}x", "ok\\", "ok\\'g0", "ok\\'4", "ok\\b12345678901234567890"}) {
+        RichTextDocument document;
+        EXPECT_FALSE(ReadRtf(broken, document)) << broken;
+        EXPECT_EQ(document.Text(), L"ok");
+    }
+}
+
+TEST(Rtf, TravelsThroughTheSystemsRichEditAndBack) {
+    RichTextLayout layout;
+    layout.Document().ReplaceText(0, 0, L"Café? {€}\\\n\u0416\u0443\u043A");
+    layout.ApplyFormat({.face = L"Courier New", .size = 30, .bold = true, .colour = Red}, 1, 3);
+    const ByteString written = WriteRtf(layout.Document());
+    EXPECT_EQ(Parsed(written).Text(), layout.Document().Text());
+
+    gui::TestWindow window;
+    ASSERT_TRUE(LoadLibraryW(L"msftedit.dll"));
+    const NativeWindow edit = window.CreateChildControl(100, MSFTEDIT_CLASS, {}, ES_MULTILINE);
+    SETTEXTEX how{ST_DEFAULT, CP_ACP};
+    edit.Send(EM_SETTEXTEX, &how, written.c_str());
+    ByteString returned;
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&returned), 0,
+                      [](DWORD_PTR out, BYTE* bytes, LONG size, LONG* taken) -> DWORD {
+                          reinterpret_cast<ByteString*>(out)->append(bytes, bytes + (*taken = size));
+                          return 0;
+                      }};
+    edit.Send(EM_STREAMOUT, SF_RTF, &stream);
+
+    const RichTextDocument back = Parsed(returned);
+    EXPECT_EQ(TrimEnd(back.Text()), layout.Document().Text()) << returned;
+    EXPECT_EQ(Boldness(back).substr(0, 5), ".BB..");
+    EXPECT_EQ(back.FormatAt(1).size, 30);
+    EXPECT_EQ(back.Colour(back.FormatAt(1).colour), Red);
+    EXPECT_EQ(back.FontName(back.FormatAt(1).font), L"Courier New");
+}
+
+TEST(Rtf, WhateverIsReadCanBePastedAndLaidOut) {
+    const std::string_view pieces[] = {
+        "{",   "}",  "\\f2147483648", "\\f-1", "\\cf99", "\\fs-5", "\\fonttbl", "\\colortbl",    ";",
+        "\\'", "e9", "\\u-10179",     "\\u0",  "\\par ", "ab ",    "\\b",       "\\fcharset128", "\\"};
+    std::mt19937 random(1);
+    GridMeasurer measurer;
+    for (int round = 0; round < 500; ++round) {
+        ByteString rtf = "{{{{";
+        for (int count = 0; count < 30; ++count) rtf += pieces[random() % std::size(pieces)];
+        RichTextDocument pasted;
+        static_cast<void>(ReadRtf(rtf, pasted));
+        RichTextLayout layout(measurer);
+        layout.Document().PasteDocument(0, 0, pasted);
+        layout.Layout(3, 10);
+        ASSERT_EQ(layout.Runs().back().end, pasted.Length()) << rtf;
+        for (const RichTextRun& run : layout.Runs()) ASSERT_GT(layout.FontOf(run.format).size, 0) << rtf;
+    }
+}
+
+class RichTextEditing : public testing::Test {
+protected:
+    void Start(std::wstring_view text, float width) {
+        editor.SetBox({0, 0, width, 20});
+        editor.SetText(
+            text, {.horizontalAlignment = RichTextAlignment::Start, .verticalAlignment = RichTextAlignment::Start});
+    }
+
+    WideString Lines() const {
+        StringList lines;
+        for (const RichTextLine& line : layout.Lines()) {
+            const int first = layout.Runs()[line.firstRun].first;
+            lines.push_back(editor.Text().substr(first, layout.Runs()[line.lastRun].end - first));
+        }
+        return Join(lines, L"|");
+    }
+
+    GridMeasurer measurer;
+    RichTextLayout layout{measurer};
+    RichTextEditor editor{layout};
+};
+
+TEST_F(RichTextEditing, BreaksLinesAfterSpacesOrElseAnywhere) {
+    const std::tuple<std::wstring_view, float, std::wstring_view> cases[] = {
+        {L"abc def", 5, L"abc |def"}, {L"abc  def", 6, L"abc  |def"}, {L"abcdefg", 3, L"abc|def|g"},
+        {L"ab", 0.5f, L"a|b"},        {L"a\n\nb\n", 9, L"a||b|"},     {L"", 9, L""}};
+    for (const auto& [text, width, lines] : cases) {
+        Start(text, width);
+        EXPECT_EQ(Lines(), lines);
+    }
+}
+
+TEST_F(RichTextEditing, CaretAndClicksFollowTheAlignment) {
+    editor.SetBox({100, 100, 110, 110});
+    editor.SetText(L"abcd", {});
+    EXPECT_EQ(layout.GetCaretPoint(1), (PointF{4, 6}));
+    editor.MouseDown({104.6f, 105});
+    editor.MouseMove({105.75f, 500});
+    EXPECT_EQ(editor.SelectionStart(), 1);
+    EXPECT_EQ(editor.SelectionEnd(), 3);
+}
+
+TEST_F(RichTextEditing, KeysMoveTheCaret) {
+    Start(L"one two\nx\nthree four", 20);
+    const std::pair<KeyCode, int> steps[] = {{CtrlKey | VK_LEFT, 16},
+                                             {VK_UP, 9},
+                                             {VK_UP, 6},
+                                             {VK_UP, 6},
+                                             {VK_HOME, 0},
+                                             {CtrlKey | VK_RIGHT, 4},
+                                             {VK_END, 7},
+                                             {VK_RIGHT, 8},
+                                             {CtrlKey | VK_END, 20}};
+    for (const auto& [key, caret] : steps) {
+        EXPECT_TRUE(editor.OnKey(key));
+        EXPECT_EQ(editor.Caret(), caret) << key;
+    }
+    EXPECT_FALSE(editor.OnKey(ShiftKey | VK_TAB));
+    editor.OnKey(CtrlKey | VK_BACK);
+    editor.ReplaceSelection(L"\U0001D11E");
+    EXPECT_EQ(editor.Delete(true), 2);
+    EXPECT_EQ(editor.Text(), L"one two\nx\nthree ");
+}
+
+TEST_F(RichTextEditing, AChosenFormatGoesToTheNextCharacterAndThroughTheClipboard) {
+    gui::TestWindow window;
+    editor.SetOwner(window);
+    Start(L"ab", 20);
+    editor.GetCaretFormat().bold = true;
+    editor.OnKey(VK_LEFT);
+    editor.ReplaceSelection(L"x");
+    editor.GetCaretFormat().bold = true;
+    editor.ReplaceSelection(L"y");
+    EXPECT_EQ(Boldness(layout.Document()), "..B.");
+
+    for (const KeyCode key : {ShiftKey | VK_LEFT, CtrlKey | 'X', CtrlKey | VK_HOME, CtrlKey | 'V'}) editor.OnKey(key);
+    EXPECT_EQ(editor.Text(), L"yaxb");
+    EXPECT_EQ(Boldness(layout.Document()), "B...");
+
+    ASSERT_TRUE(SetClipboardText(window, L"1\r\n2"));
+    editor.Paste();
+    EXPECT_EQ(Lines(), L"y1|2axb");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "pictures/controls.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/controls/caption_toolbar.h"
+#include "vesk/controls/tab_strip.h"
+#include "vesk/controls/tabbed_toolbar.h"
+#include "vesk/controls/window_toolbar.h"
+#include "vesk/controls/zoom_control.h"
+#include "vesk/core/system_info.h"
+
+namespace vesk {
+namespace {
+
+using Kind = ToolbarTarget::Kind;
+using Style = ToolbarButtonStyle;
+using Commands = std::vector<int>;
+
+enum { New = 1000, Open, Save, SaveMenu, Undo, Redo, Snap, Left, Right, Spare, FileTab, EditTab, HelpTab };
+
+constexpr OsVersion Windows10{.major = 10, .build = 19045};
+
+constexpr ToolbarButtonRecord FileButtons[] = {
+    {New, picture::CaptionNew, L"Nieuw Project", L"Nieuwe Lege Partituur", Style::DropDown},
+    {Open, picture::CaptionOpen, L"Open", L"Open Partituur"},
+    {Save, picture::CaptionSave, L"Bewaar", L"Bewaar Partituur", Style::Split, SaveMenu},
+    ToolbarSeparator,
+    {Spare, picture::ShareLike, L"Reserve"},
+    ToolbarSeparator,
+    {Undo, picture::CaptionUndo, L"Herstel"},
+    {Redo, picture::CaptionRedo, L"Opnieuw"},
+    {Snap, picture::ShareTwitter, L"Auto Formaat Nieuwe Noten", {}, Style::Checkable},
+    ToolbarSeparator};
+constexpr ToolbarButtonRecord EditButtons[] = {
+    {Left, picture::CaptionUndo, L"Links", {}, Style::Checkable | Style::Radio},
+    {Right, picture::CaptionRedo, L"Rechts", {}, Style::Checkable | Style::Radio},
+    {Snap, picture::ShareTwitter, L"Auto", {}, Style::Checkable}};
+constexpr ToolbarTabRecord TabTable[] = {
+    {FileTab, L"Partituur", FileButtons}, {EditTab, L"Bewerk", EditButtons}, {HelpTab, L"Help", {}}};
+constexpr Shortcut Keys[] = {{CtrlKey | 'Z', Undo}, {AltKey | VK_BACK, Undo}};
+
+StringList MenuTexts(HMENU menu) {
+    StringList texts;
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
+        wchar_t text[100] = {};
+        GetMenuStringW(menu, position, text, 100, MF_BYPOSITION);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+class ToolbarFrame : public gui::TestWindow {
+public:
+    ToolbarFrame() : TestWindow(1000, 300) {
+        const MenuRecord table[] = {BeginSubmenu(L"&Bestand"), {Open, L"Open..."}, EndSubmenu,
+                                    BeginSubmenu(L"&Help"),    {Spare, L"Over"},   EndSubmenu};
+        BuildMenuFromTable(bar.get(), table);
+        toolbar.Create(*this, TabTable);
+        toolbar.SetShortcuts(Keys);
+        toolbar.SetButtonHidden(Spare, true);
+        Resize(950);
+    }
+
+    HMENU GetMenu() const override { return bar.get(); }
+    bool FilterMessage(const MSG& message) override { return toolbar.PreTranslateMessage(message); }
+    void Resize(int width) { toolbar.Layout({0, 0, width, 2000}); }
+    POINT At(Kind kind, int index = 0) const { return toolbar.TargetRect({kind, index}).Centre(); }
+    Commands Click(Kind kind, int index = 0) {
+        gui::Click(toolbar, At(kind, index));
+        return std::exchange(commands, {});
+    }
+
+    UniqueMenu bar{CreateMenu()};
+    TabbedToolbar toolbar;
+};
+
+TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
+    ToolbarModel model;
+    model.SetTabs(TabTable);
+    model.SetChecked(Left, true);
+    model.SetChecked(Right, true);
+    EXPECT_FALSE(model.SetChecked(Right, false));
+    EXPECT_FALSE(model.SetChecked(Open, true));
+    EXPECT_FALSE(model.FindButton(Left)->checked);
+    model.SetChecked(Snap, true);
+    EXPECT_TRUE(model.FindButton(Snap, 2)->checked && model.FindButton(Right)->checked);
+
+    model.SetCurrent(3);
+    model.SetTabHidden(HelpTab, true);
+    EXPECT_EQ(model.CurrentIndex(), 2);
+    model.Set(New, &ToolbarButton::hidden, true);
+    EXPECT_EQ(model.SearchEntries().front().command, Open);
+    EXPECT_EQ(model.SearchEntries().front().category, L"Werkbalk - Partituur");
+}
+
+TEST(TabbedToolbar, EachPartSendsItsCommandOnce) {
+    ToolbarFrame frame;
+    EXPECT_EQ(frame.Click(Kind::Button, 0), Commands{New});
+    EXPECT_EQ(frame.Click(Kind::Button, 2), Commands{Save});
+    EXPECT_EQ(frame.Click(Kind::DropPart, 2), Commands{SaveMenu});
+    EXPECT_EQ(frame.Click(Kind::ShareIcon), Commands{share_command::LinkedIn});
+    frame.toolbar.SetButtonDisabled(Snap, true);
+    EXPECT_EQ(frame.Click(Kind::Button, 8), Commands{Snap});
+    EXPECT_TRUE(frame.toolbar.IsButtonChecked(Snap));
+    gui::Drag(frame.toolbar, frame.At(Kind::Button, 1), frame.At(Kind::Button, 6));
+    EXPECT_EQ(frame.Click(Kind::Tab, 2), Commands{EditTab});
+    EXPECT_EQ(frame.Click(Kind::Tab, 2), Commands{});
+}
+
+TEST(TabbedToolbar, TheMenuOpensByTabAndByAltAndLeavesTheBarWhole) {
+    ToolbarFrame frame;
+    for (const bool byKey : {false, true}) {
+        const gui::ExpectMenu user([](HMENU menu) {
+            EXPECT_EQ(MenuTexts(menu), (StringList{L"&Bestand", L"&Help"}));
+            return std::nullopt;
+        });
+        byKey ? gui::PressKey(VK_MENU) : gui::Click(frame.toolbar, frame.At(Kind::Tab));
+    }
+    const gui::ExpectMenu user([](HMENU) { return 0; });
+    EXPECT_EQ(frame.Click(Kind::HelpMenu), Commands{Spare});
+}
+
+TEST(TabbedToolbar, WhatDoesNotFitMovesToTheOverflowMenu) {
+    ToolbarFrame frame;
+    const std::vector<ToolbarButton>& buttons = frame.toolbar.Model().CurrentTab().buttons;
+    EXPECT_NE(buttons[3].shown, buttons[5].shown) << "one line for two separators around a hidden button";
+    EXPECT_FALSE(buttons.back().shown);
+
+    frame.Resize(buttons[2].rect.right);
+    gui::WaitForIdle();
+    gui::Screenshot(frame, L"toolbar-narrow");
+    const gui::ExpectMenu user([](HMENU menu) {
+        EXPECT_EQ(MenuTexts(menu), (StringList{L"Bewaar...", L"", L"Herstel\tCtrl+Z", L"Opnieuw",
+                                               L"Auto Formaat Nieuwe Noten", L"", L"Orvik Suite"}));
+        return 0;
+    });
+    EXPECT_EQ(frame.Click(Kind::Button, static_cast<int>(buttons.size()) - 1), Commands{SaveMenu});
+}
+
+TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {
+    ToolbarFrame frame;
+    const ItemRect small{0, 0, 950, 300};
+    const int full = frame.toolbar.Layout(small).y;
+    EXPECT_EQ(frame.Click(Kind::Collapse), Commands{toolbar_command::ToggleCollapsed});
+    frame.toolbar.ToggleCollapsed();
+    EXPECT_LT(frame.toolbar.Layout(small).y, full);
+    EXPECT_EQ(frame.toolbar.Layout({0, 0, 2000, 2000}).y, full);
+}
+
+TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
+    enum { Before = 100, After, Close };
+    gui::TestWindow window;
+    TabStrip strip({.beforeChange = Before, .afterChange = After, .close = Close, .closeBoxes = true});
+    strip.Create(window, 3001);
+    strip.Move({0, 0, 400, 28});
+    for (int key = 0; key < 12; ++key) strip.AppendTab(L"Sonate", key);
+    strip.SelectTab(0);
+
+    gui::Click(strip, strip.TabRect(strip.Tabs()[0]).Centre());
+    gui::Click(strip, strip.TabRect(strip.Tabs()[1]).Centre());
+    gui::Drag(strip, strip.CloseBoxRect(strip.Tabs()[0]).Centre(), strip.CloseBoxRect(strip.Tabs()[1]).Centre());
+    gui::Click(strip, strip.CloseBoxRect(strip.Tabs()[2]).Centre());
+    EXPECT_EQ(window.commands, (Commands{Before, After, Close}));
+    EXPECT_EQ(strip.ClickedKey(), 2);
+    EXPECT_EQ(strip.CurrentKey(), 1);
+
+    const int start = strip.TabRect(strip.Tabs()[0]).x;
+    gui::Click(strip, POINT{395, 12});
+    EXPECT_LT(strip.TabRect(strip.Tabs()[0]).x, start);
+    strip.SelectTab(11);
+    strip.Move({0, 0, 200, 28});
+    EXPECT_LE(strip.TabRect(strip.Tabs().back()).Right(), 200);
+    for (int key = 1; key < 12; ++key) strip.RemoveTab(key);
+    EXPECT_EQ(strip.TabRect(strip.Tabs()[0]).x, start);
+    EXPECT_FALSE(strip.CurrentKey());
+}
+
+TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
+    gui::TestWindow window(700, 100);
+    StatusBarPanel bar;
+    bar.Create(window);
+    bar.SetParts({100, -1});
+    ZoomControl zoom;
+    zoom.Create(bar, 1, {.levels = {33, 100, 50}});
+    bar.Layout(window.ClientRect());
+
+    gui::Click(zoom.Parts().zoomIn);
+    EXPECT_EQ(zoom.Zoom(), 40);
+    EXPECT_EQ(std::exchange(window.commands, {}), Commands{1069});
+    zoom.Step(-1);
+    EXPECT_EQ(zoom.Zoom(), 33);
+    zoom.SetZoom(ZoomControl::Automatic);
+    EXPECT_EQ(zoom.Parts().label.GetText(), L"Auto: 33%");
+
+    const gui::ExpectMenu user([](HMENU menu) {
+        EXPECT_EQ(MenuTexts(menu), (StringList{L"100%", L"50%", L"33%", L"", L"Aanpassen aan Scherm"}));
+        return 4;
+    });
+    gui::Click(zoom.Parts().label);
+    EXPECT_EQ(window.commands.back(), 1070);
+}
+
+TEST(WindowToolbar, GivesUpTheSuiteButtonFirst) {
+    const ScopedOsVersion system(Windows10);
+    gui::TestWindow window(600, 100);
+    WindowToolbar toolbar;
+    toolbar.Create(window, std::span(FileButtons).subspan(1, 2));
+    toolbar.AddSuiteButton();
+    toolbar.AddHelpButton();
+    toolbar.AddMoreButton();
+    toolbar.Layout(window.ClientRect());
+    gui::WaitForIdle();
+    gui::Screenshot(window, L"window-toolbar");
+
+    int width = 600;
+    while (toolbar.CrowdedOutCommands().empty()) toolbar.Layout({0, 0, width -= 5, 100});
+    EXPECT_EQ(toolbar.CrowdedOutCommands(), Commands{toolbar_command::Suite});
+    while (toolbar.CrowdedOutCommands().size() < 2) toolbar.Layout({0, 0, width -= 5, 100});
+    const gui::ExpectMenu user([](HMENU menu) {
+        EXPECT_EQ(MenuTexts(menu), (StringList{L"Suite", L"Help (F1)"}));
+        return 0;
+    });
+    window.SendCommand(toolbar_command::More);
+    toolbar.Layout(window.ClientRect());
+    EXPECT_TRUE(toolbar.CrowdedOutCommands().empty());
+}
+
+TEST(CaptionToolbar, ACompositedFrameAnswersForItsBordersCaptionAndMenu) {
+    const CompositedFrame frame{{400, 300}, 8, 31, 20};
+    const std::pair<POINT, int> cases[] = {{{2, 2}, HTTOPLEFT},    {{200, 2}, HTTOP},       {{200, 20}, HTCAPTION},
+                                           {{200, 40}, HTMENU},    {{200, 60}, HTCLIENT},   {{395, 60}, HTRIGHT},
+                                           {{200, 295}, HTBOTTOM}, {{2, 295}, HTBOTTOMLEFT}};
+    for (const auto& [point, hit] : cases) EXPECT_EQ(frame.HitTest(point), hit) << point.x << ',' << point.y;
+}
+
+TEST(CaptionToolbar, OnlyEnabledButtonsSendTheirCommand) {
+    gui::TestWindow window;
+    window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
+    CaptionToolbar caption;
+    caption.Attach(window, Keys);
+    caption.AddButton(Undo, picture::CaptionUndo, L"Herstel");
+    caption.AddButton(Redo, picture::CaptionRedo, L"Opnieuw");
+    caption.EnableButton(Undo, false);
+    for (const int index : {0, 1}) {
+        const POINT centre = caption.ButtonRect(index).Moved(window.ScreenRect().x, window.ScreenRect().y).Centre();
+        const LPARAM point = MAKELPARAM(centre.x, centre.y);
+        EXPECT_EQ(window.Send(WM_NCHITTEST, 0, point), HTMENU);
+        window.Send(WM_NCLBUTTONDOWN, HTMENU, point);
+        window.Send(WM_NCLBUTTONUP, HTMENU, point);
+    }
+    EXPECT_EQ(window.commands, Commands{Redo});
+}
+
+TEST(FrameControls, PaintInBothLooks) {
+    for (const bool flat : {false, true}) {
+        const ScopedOsVersion system(flat ? Windows10 : OsVersion{.major = 6, .minor = 1});
+        ToolbarFrame frame;
+        frame.toolbar.SetBeta(true);
+        frame.toolbar.SetButtonChecked(Snap, true);
+        frame.toolbar.SetButtonDisabled(Redo, true);
+        const ItemRect rest = frame.toolbar.Layout(frame.ClientRect());
+        TabStrip strip({.closeBoxes = true});
+        strip.Create(frame, 3001);
+        strip.Move({0, rest.y, rest.width, frame.DluToPixelsY(17)});
+        for (const wchar_t* title : {L"Naamloos", L"Für Elise", L"Wilhelmus"})
+            strip.AppendTab(title, std::ssize(strip.Tabs()));
+        strip.SetTabNumber(0, L"2");
+        strip.SelectTab(1);
+        StatusBarPanel bar;
+        bar.Create(frame);
+        bar.SetParts({100, -1});
+        ZoomControl zoom;
+        zoom.Create(bar, 1);
+        zoom.ShowZoom(75);
+        bar.Layout(rest);
+        gui::MoveMouse(frame.toolbar, frame.At(Kind::Button, 2));
+        gui::Screenshot(frame, flat ? L"frame-flat" : L"frame-gradient");
+
+        const POINT checked = frame.toolbar.TargetRect({Kind::Button, 8}).Inset(4, 4).TopLeft();
+        EXPECT_EQ(gui::Capture(frame.toolbar).Pixel(checked.x, checked.y) == (Color{201, 229, 252}), flat);
+    }
+}
+
+}  // namespace
+}  // namespace vesk
