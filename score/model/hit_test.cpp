@@ -52,7 +52,8 @@ StaffMeasure* NearestStaff(const System& system, const Measure& measure, float p
         if (!system.ShowsStaff(staffMeasure.StaffIndex())) continue;
         const float below = pageY - (staffMeasure.originY + system.score->staffSize / 2);
         const float distance = below >= 0 ? below * (1 - bias) : -below * bias;
-        if (distance >= nearestDistance) continue;
+        // Of two staves above the point that weigh the same, the lower one is the nearer.
+        if (below >= 0 ? distance > nearestDistance : distance >= nearestDistance) continue;
         nearest = &staffMeasure;
         nearestDistance = distance;
     }
