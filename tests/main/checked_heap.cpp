@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr uint64_t kLiveMark = 0x4556494C4556494C;
-constexpr uint64_t kFreedMark = 0x4545524645455246;
-constexpr uint64_t kGuard = 0xFDFDFDFDFDFDFDFD;
-constexpr unsigned char kFreshByte = 0xCD;
-constexpr unsigned char kPoisonByte = 0xDD;
-constexpr size_t kQuarantineBlocks = 16384;
-constexpr size_t kQuarantineBytes = 64 << 20;
+constexpr uint64_t LiveMark = 0x4556494C4556494C;
+constexpr uint64_t FreedMark = 0x4545524645455246;
+constexpr uint64_t Guard = 0xFDFDFDFDFDFDFDFD;
+constexpr unsigned char FreshByte = 0xCD;
+constexpr unsigned char PoisonByte = 0xDD;
+constexpr size_t QuarantineBlocks = 16384;
+constexpr size_t QuarantineBytes = 64 << 20;
 
 struct alignas(16) Block {
     size_t size;
@@ -35,9 +35,8 @@ struct alignas(16) Block {
 
 void CheckUntouched(Block& block) {
     const unsigned char* bytes = block.Bytes();
-    const bool poisoned =
-        block.size == 0 || (bytes[0] == kPoisonByte && !std::memcmp(bytes, bytes + 1, block.size - 1));
-    if (!poisoned || block.mark != kFreedMark) Fail("a block was written to after it was freed");
+    const bool poisoned = block.size == 0 || (bytes[0] == PoisonByte && !std::memcmp(bytes, bytes + 1, block.size - 1));
+    if (!poisoned || block.mark != FreedMark) Fail("a block was written to after it was freed");
 }
 
 // A first-in, first-out queue of freed blocks. It is never destroyed, so it works until the process ends.
@@ -45,7 +44,7 @@ class Quarantine {
 public:
     void Hold(Block* block) {
         AcquireSRWLockExclusive(&lock_);
-        while (count_ == blocks_.size() || (count_ > 0 && bytes_ + block->size > kQuarantineBytes)) ReleaseOldest();
+        while (count_ == blocks_.size() || (count_ > 0 && bytes_ + block->size > QuarantineBytes)) ReleaseOldest();
         blocks_[(first_ + count_++) % blocks_.size()] = block;
         bytes_ += block->size;
         ReleaseSRWLockExclusive(&lock_);
@@ -68,7 +67,7 @@ private:
     }
 
     SRWLOCK lock_ = SRWLOCK_INIT;
-    std::array<Block*, kQuarantineBlocks> blocks_{};
+    std::array<Block*, QuarantineBlocks> blocks_{};
     size_t first_ = 0;
     size_t count_ = 0;
     size_t bytes_ = 0;
@@ -81,12 +80,12 @@ constinit Quarantine quarantine;
 
 // The array and nothrow forms of the standard library call these.
 void* operator new(size_t size) {
-    constexpr size_t kOverhead = sizeof(Block) + sizeof kGuard;
+    constexpr size_t Overhead = sizeof(Block) + sizeof Guard;
     for (;;) {
-        if (auto* block = static_cast<Block*>(size <= PTRDIFF_MAX ? std::malloc(size + kOverhead) : nullptr)) {
-            *block = {size, kLiveMark};
-            std::memset(block->Bytes(), kFreshByte, size);
-            std::memcpy(block->Bytes() + size, &kGuard, sizeof kGuard);
+        if (auto* block = static_cast<Block*>(size <= PTRDIFF_MAX ? std::malloc(size + Overhead) : nullptr)) {
+            *block = {size, LiveMark};
+            std::memset(block->Bytes(), FreshByte, size);
+            std::memcpy(block->Bytes() + size, &Guard, sizeof Guard);
             return block->Bytes();
         }
         const std::new_handler handler = std::get_new_handler();
@@ -98,11 +97,11 @@ void* operator new(size_t size) {
 void operator delete(void* memory) noexcept {
     if (!memory) return;
     Block* block = static_cast<Block*>(memory) - 1;
-    if (block->mark == kFreedMark) Fail("a block was freed twice");
-    if (block->mark != kLiveMark) Fail("the bytes before a block were overwritten");
-    if (std::memcmp(block->Bytes() + block->size, &kGuard, sizeof kGuard)) Fail("a write went past the end of a block");
-    block->mark = kFreedMark;
-    std::memset(block->Bytes(), kPoisonByte, block->size);
+    if (block->mark == FreedMark) Fail("a block was freed twice");
+    if (block->mark != LiveMark) Fail("the bytes before a block were overwritten");
+    if (std::memcmp(block->Bytes() + block->size, &Guard, sizeof Guard)) Fail("a write went past the end of a block");
+    block->mark = FreedMark;
+    std::memset(block->Bytes(), PoisonByte, block->size);
     quarantine.Hold(block);
 }
 

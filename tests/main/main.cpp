@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr ULONGLONG kTestTimeLimitMs = 240'000;
-constexpr UINT kAbnormalExitCode = 3;
+constexpr ULONGLONG TestTimeLimitMs = 240'000;
+constexpr UINT AbnormalExitCode = 3;
 
 std::atomic<const testing::TestInfo*> runningTest = nullptr;
-std::atomic<ULONGLONG> deadline = GetTickCount64() + kTestTimeLimitMs;
+std::atomic<ULONGLONG> deadline = GetTickCount64() + TestTimeLimitMs;
 
 class RunningTestTracker : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo& test) override {
         runningTest = &test;
-        deadline = GetTickCount64() + kTestTimeLimitMs;
+        deadline = GetTickCount64() + TestTimeLimitMs;
     }
 };
 
@@ -37,8 +37,8 @@ void PrintCallStack() {
     std::fprintf(stderr, "[  FAILED  ] %s.%s: %s\n", test ? test->test_suite_name() : "(start-up)",
                  test ? test->name() : "", reason);
     std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), kAbnormalExitCode);
-    std::_Exit(kAbnormalExitCode);
+    TerminateProcess(GetCurrentProcess(), AbnormalExitCode);
+    std::_Exit(AbnormalExitCode);
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* crash) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/scoretool/verbs.h"
+#include "vesk/core/strings.h"
 #include "vesk/graphics/svg_picture.h"
 #include "vesk/image/gdiplus_session.h"
 
@@ -22,15 +23,17 @@ struct Verb {
     Refusal (*run)(Paths paths);
 };
 
-const std::vector<Verb> kVerbs = {
+const std::vector<Verb> Verbs = {
+    {L"convert", L"IN OUT", 2, Convert},
+    {L"notes", L"IN", 1, ListNotes},
     {L"image", L"IN OUT", 2, ConvertPicture},
 };
 
 Refusal Run(std::span<const std::wstring> arguments) {
     std::wstring usage = L"usage: scoretool";
-    for (const Verb& verb : kVerbs) {
+    for (const Verb& verb : Verbs) {
         if (arguments.size() == verb.pathCount + 1 && arguments[0] == verb.name) return verb.run(arguments.subspan(1));
-        usage.append(&verb == &kVerbs[0] ? L" " : L" | ").append(verb.name).append(L" ").append(verb.usage);
+        usage.append(&verb == &Verbs[0] ? L" " : L" | ").append(verb.name).append(L" ").append(verb.usage);
     }
     return usage;
 }
@@ -43,6 +46,7 @@ int wmain(int argc, wchar_t** argv) {
     const vesk::GdiPlusSession gdiPlus;
     vesk::RegisterSvgDecoder();
     const varnelo::Refusal refusal = varnelo::Run(std::vector<std::wstring>(argv + 1, argv + argc));
-    if (refusal) std::fprintf(stderr, "%ls\n", refusal->c_str());
+    _setmode(_fileno(stderr), _O_BINARY);
+    if (refusal) std::fprintf(stderr, "%s\n", vesk::WideToUtf8(*refusal).c_str());
     return refusal ? 1 : 0;
 }

@@ -14,6 +14,12 @@ using Refusal = std::optional<std::wstring>;
 // The paths that follow the verb on the command line; the table of verbs guarantees their number.
 using Paths = std::span<const std::wstring>;
 
+// Converts a score; the extensions give the formats.
+Refusal Convert(Paths paths);
+
+// Prints a line for each written note: bar, staff, voice, onset, length and sounding pitch.
+Refusal ListNotes(Paths paths);
+
 // Converts a picture; the extensions give the formats.
 Refusal ConvertPicture(Paths paths);
 

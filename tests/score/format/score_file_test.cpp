@@ -1,0 +1,246 @@
+#include "score/format/score_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "score/model/consistency.h"
+#include "tests/fixtures/score/format/full_score.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/file.h"
+#include "vesk/core/structured_container.h"
+
+namespace varnelo {
+namespace {
+
+constexpr size_t HeaderSize = 24;
+constexpr size_t ElementHeaderSize = 12;
+
+LoadStatus Load(Score& score, ByteSpan bytes, const LoadOptions& options = {}) {
+    MemoryReader source(bytes);
+    return ReadScore(score, source, options);
+}
+
+std::unique_ptr<Score> Reloaded(const Score& score) {
+    auto copy = std::make_unique<Score>();
+    EXPECT_EQ(Load(*copy, *SerializeScore(score)), LoadStatus::Loaded);
+    return copy;
+}
+
+/// Where each four-byte value lies, found without the product's reader.
+std::vector<size_t> ValueOffsets(const ByteBuffer& bytes) {
+    std::vector<size_t> offsets;
+    for (size_t at = HeaderSize; at + ElementHeaderSize < bytes.size();) {
+        const bool hasChildren = bytes[at + 2] == 0;
+        const size_t size = bytes[at + 4] | bytes[at + 5] << 8;
+        at += ElementHeaderSize;
+        if (!hasChildren && size == 4) offsets.push_back(at);
+        if (!hasChildren) at += size;
+    }
+    return offsets;
+}
+
+void ExpectSoundOrRefused(ByteSpan bytes) {
+    Score score;
+    if (!GaveScore(Load(score, bytes))) return;
+    ASSERT_EQ(CheckConsistency(score), std::vector<std::string>{});
+    ASSERT_TRUE(SerializeScore(score));
+}
+
+TEST(ScoreFile, WritesEverySectionInItsPlace) {
+    const ByteBuffer bytes = *SerializeScore(*MakeFullScore());
+    MemoryReader source(bytes);
+    const StructuredReader reader(source, ContainerKind::Score);
+    std::vector<int> ids;
+    for (const Element& section : reader.Root()) {
+        ids.push_back(section.Id());
+        EXPECT_EQ(section.Size() == 0, section.Is(0x2A00)) << std::hex << section.Id();  // No layout, so no systems.
+    }
+    EXPECT_EQ(ids, (std::vector{0x1000, 0x3000, 0x2000, 0x2100, 0x2200, 0x2A00, 0x2400, 0x2700, 0x2800,
+                                0x2900, 0x2B00, 0x2F00, 0x2F20, 0x2C00, 0x2D10, 0x2E00, 0x3100, 0x3200,
+                                0x3500, 0x3507, 0x3510, 0x3513, 0x1800, 0x1800, 0x3520, 0x3600}));
+}
+
+TEST(ScoreFile, KeepsEverything) {
+    const auto score = MakeFullScore();
+    score->GetOrAddSystem(1).staves[2] = {.deviation = 4.5f, .hidden = true};
+    const auto copy = Reloaded(*score);
+
+    EXPECT_EQ(CheckConsistency(*copy), std::vector<std::string>{});
+    EXPECT_TRUE(copy->saved);
+    EXPECT_TRUE(static_cast<ScoreSettings&>(*copy) == *score);
+    EXPECT_TRUE(copy->customDrumKits[0].Equals(score->customDrumKits[0]));
+    for (int index = 0; index < score->StaffCount(); ++index) {
+        EXPECT_TRUE(static_cast<StaffProperties&>(copy->staves[index]) == score->staves[index]) << index;
+    }
+    for (int index = 0; index < score->MeasureCount(); ++index) {
+        EXPECT_TRUE(static_cast<MeasureProperties&>(copy->measures[index]) == score->measures[index]) << index;
+    }
+    const Chord& first = *copy->FindEvent({});
+    EXPECT_EQ(first.graces[1].notes[0].step, MiddleCStep + 5);
+    EXPECT_EQ(first.lyrics[0].text, L"Één");
+    EXPECT_TRUE(first.next->lyrics[0].extender);
+    EXPECT_EQ(first.notes[1].GetLink()->to->event, first.next);
+    EXPECT_FLOAT_EQ(copy->FindEvent({.measure = 3})->Ticks(), QuarterTicks * 2.0f / 3 * 3 / 4);
+    // Some lists turn round at every load, so the bytes repeat after two.
+    EXPECT_TRUE(SerializeScore(*Reloaded(*copy)) == SerializeScore(*score));
+}
+
+TEST(ScoreFile, KeepsAPluginRecordWithoutLookingIntoIt) {
+    MemorySink sink;
+    StructuredWriter record(sink, ContainerKind::Score, ScoreFormatVersion);
+    record.WriteWideString(0x2000, L"C:\\nergens\\orgel.dll");
+    record.WriteFloat(0x2001, 0.25f);
+    ASSERT_TRUE(record.Close());
+    const auto score = MakeFullScore();
+    score->staves[0].playback = {L"C:\\nergens\\orgel.dll", L"orgel", sink.Take()};
+
+    EXPECT_TRUE(Reloaded(*score)->staves[0].playback == score->staves[0].playback);
+}
+
+TEST(ScoreFile, TakesTheStoredPathOnlyWhenAsked) {
+    const auto score = MakeFullScore();
+    score->SetPathText(L"C:\\belangrijk.vnl");
+    EXPECT_EQ(Reloaded(*score)->filePath, L"");
+
+    Score recovered;
+    ASSERT_EQ(Load(recovered, *SerializeScore(*score), {.takeStoredPath = true}), LoadStatus::Loaded);
+    EXPECT_EQ(recovered.filePath, score->filePath);
+}
+
+TEST(ScoreFile, ACutFileIsNeverTakenForWhole) {
+    const ByteBuffer bytes = *SerializeScore(*MakeFullScore());
+    for (size_t length = bytes.size() - 1; length < bytes.size(); length -= length % 211 + 1) {
+        Score score;
+        const LoadStatus status = Load(score, ByteSpan(bytes).first(length));
+        ASSERT_NE(status, LoadStatus::Loaded) << length;
+        if (length > bytes.size() / 2) {
+            ASSERT_EQ(status, LoadStatus::Incomplete) << length;
+            ASSERT_FALSE(score.saved);
+            ASSERT_TRUE(score.HasAnyEvent());
+            ASSERT_EQ(CheckConsistency(score), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(ScoreFile, MutatedFilesAreSoundOrRefused) {
+    constexpr std::array<uint32_t, 12> Values{0,          1,          2,          3,          7,          40,
+                                              0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 0x7F800000, 0x7F000000};
+    const ByteBuffer whole = *SerializeScore(*MakeFullScore());
+    const std::vector<size_t> offsets = ValueOffsets(whole);
+    std::mt19937 random(1);
+    for (int round = 0; round < 600 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        ByteBuffer bytes = whole;
+        for (int change = 0; change < 60; ++change) {
+            std::memcpy(&bytes[offsets[random() % offsets.size()]], &Values[random() % Values.size()], 4);
+        }
+        for (int change = 0; change < round % 4; ++change) bytes[random() % bytes.size()] = random();
+        ExpectSoundOrRefused(bytes);
+    }
+}
+
+TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
+    MemorySink sink;
+    StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
+    const auto section = [&](int id, int count, auto writeChildren) {
+        const auto list = writer.Nest(id);
+        for (int item = 0; item < count; ++item) {
+            const auto element = writer.Nest(id + 1);
+            writeChildren();
+        }
+    };
+    section(0x2000, 1, [] {});
+    section(0x2100, 2000, [&] { writer.WriteInt(0x2103, 0); });
+    section(0x2200, 5000, [] {});
+    ASSERT_TRUE(writer.Close());
+
+    Score score;
+    EXPECT_EQ(Load(score, sink.Bytes()), LoadStatus::Damaged);
+}
+
+TEST(ScoreFile, AFailedSaveLeavesTheOldFile) {
+    const TempFolder folder;
+    const WideString path = folder.Write(L"lied.vnl", "old");
+    const auto score = MakeFullScore();
+    {
+        const UniqueKernelHandle lock = CreateFileRetrying(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_FALSE(WriteScoreFile(*score, path));
+    }
+    EXPECT_EQ(folder.Read(L"lied.vnl"), "old");
+    EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
+
+    Score copy;
+    EXPECT_EQ(ReadScoreFile(copy, path), LoadStatus::Unreadable);
+    ASSERT_TRUE(WriteScoreFile(*score, path));
+    EXPECT_EQ(ReadScoreFile(copy, path), LoadStatus::Loaded);
+    EXPECT_FALSE(IsOlderScoreFile(path));
+}
+
+/// One bass staff in two flats on A3 paper, turned: a slur from a tied sharp note to a rest, and a forte.
+ByteBuffer OlderFile(uint16_t version) {
+    MemorySink sink;
+    StructuredWriter writer(sink, ContainerKind::Score, version);
+    const auto real = [&](int id, double value) { writer.WriteInt64(id, std::bit_cast<int64_t>(value)); };
+    const auto nested = [&](std::initializer_list<int> ids, auto writeChildren) {
+        for (const int id : ids) writer.BeginElement(id);
+        writeChildren();
+        for (size_t open = ids.size(); open > 0; --open) writer.EndElement();
+    };
+    nested({0x1000}, [&] { writer.WriteWideString(0x1010, L"Oud"), real(0x1100, 420), real(0x1200, 297); });
+    nested({0x2B00, 0x2C00, 0x2D01}, [&] { writer.WriteInt(0x0F04, 1); });
+    nested({0x1C00, 0x1D00, 0x1E00}, [&] { writer.WriteInt(0x0E00, 2); });
+    nested({0x1F00, 0x2000}, [&] {
+        real(0x2100, 8);
+        writer.WriteInt(0x2101, 3);
+        nested({0x2200}, [&] {
+            nested({0x0900}, [&] { writer.WriteBool(0x0A00, false), writer.WriteInt(0x0B00, 2); });
+            nested({0x4000}, [&] { writer.WriteInt(0x4001, 6), real(0x4002, 0.5); });
+            nested({0x2300}, [&] {
+                real(0x2601, 2);
+                nested({0x2700}, [&] {
+                    real(0x2800, 1);
+                    nested({0x2900}, [&] {
+                        writer.WriteInt(0x0D00, 80), writer.WriteInt(0x0F00, 2), writer.WriteBool(0x2A00, true);
+                    });
+                });
+                nested({0x2700}, [&] { real(0x2800, 1), writer.WriteInt(0x0400, 1); });
+            });
+        });
+    });
+    EXPECT_TRUE(writer.Close());
+    return sink.Take();
+}
+
+TEST(ScoreFile, ReadsTheOlderFormat) {
+    for (const uint16_t version : {1, 2}) {
+        Score score;
+        const auto layOut = [](Score& laidOut) { laidOut.measures[0].extraWidth = 4; };
+        ASSERT_EQ(Load(score, OlderFile(version), {layOut}), LoadStatus::Loaded);
+
+        EXPECT_EQ(score.Title(), L"Oud");
+        EXPECT_EQ(score.paperId, 4);
+        EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::EndRepeat);
+        const StaffMeasure& staffMeasure = *score.GetStaffMeasureAt(0, 0);
+        EXPECT_EQ(staffMeasure.clef, Clef::Bass);
+        EXPECT_EQ(staffMeasure.key, Key::BFlat);
+        EXPECT_EQ(staffMeasure.dynamics[0].kind, DynamicKind::F);
+        EXPECT_EQ(staffMeasure.dynamics[0].x, 6);
+        const Chord& first = *score.FindEvent({});
+        EXPECT_EQ(first.notes[0].GetSpelling(), (Spelling{HighestStep, Accidental::Sharp}));
+        EXPECT_TRUE(first.notes[0].tie);
+        EXPECT_EQ(first.x, 3);
+        EXPECT_EQ(first.next->x, 6);
+        EXPECT_TRUE(first.next->IsRest());
+        EXPECT_EQ(first.slurs.at(0)->last, first.next);
+    }
+    const ByteBuffer whole = OlderFile(2);
+    for (size_t at = HeaderSize; at < whole.size(); ++at) {
+        ByteBuffer bytes = whole;
+        bytes[at] = 0xFF;
+        ExpectSoundOrRefused(bytes);
+    }
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "score/model/score.h"
+#include "tools/scoretool/verbs.h"
+
+// Both choose the format by the file's extension.
+
+namespace varnelo {
+
+[[nodiscard]] Refusal OpenScore(Score& score, const WideString& path);
+[[nodiscard]] Refusal ExportScore(Score& score, const WideString& path);
+
+}  // namespace varnelo

@@ -1,0 +1,48 @@
+// The verbs that open a score: convert and notes.
+#include <cstdio>
+
+#include "score/model/traversal.h"
+#include "tools/scoretool/score_formats.h"
+#include "tools/scoretool/verbs.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+/// A tied note keeps the pitch of the note it comes from, whatever the accidentals of its own measure say.
+int SoundingPitch(const Note& note) {
+    const Note* struck = &note;
+    while (const Note* source = struck->TieSource()) struck = source;
+    return struck->PlayedPitch(struck->event->OctaveShift());
+}
+
+void AppendNoteLines(ByteString& lines, const Voice& voice) {
+    float onset = 0;
+    for (const Chord& chord : voice.events) {
+        for (const Note& note : chord.notes) {
+            if (note.IsRest()) continue;
+            lines += Format("%d\t%d\t%d\t%g\t%g\t%d\n", chord.MeasureIndex(), chord.StaffIndex(), voice.number, onset,
+                            chord.Ticks(), SoundingPitch(note));
+        }
+        onset += chord.Ticks();
+    }
+}
+
+}  // namespace
+
+Refusal Convert(Paths paths) {
+    Score score;
+    if (Refusal refusal = OpenScore(score, paths[0])) return refusal;
+    return ExportScore(score, paths[1]);
+}
+
+Refusal ListNotes(Paths paths) {
+    Score score;
+    if (Refusal refusal = OpenScore(score, paths[0])) return refusal;
+    ByteString lines;
+    ForEachVoice(score, [&](const Voice& voice) { AppendNoteLines(lines, voice); });
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    return std::nullopt;
+}
+
+}  // namespace varnelo
