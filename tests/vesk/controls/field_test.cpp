@@ -11,6 +11,7 @@
 #include "vesk/controls/numeric_edit.h"
 #include "vesk/controls/pane_stack.h"
 #include "vesk/controls/pane_toggle_strip.h"
+#include "vesk/controls/scroll_bar_item.h"
 #include "vesk/controls/slider_number_box.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/system_info.h"
@@ -133,6 +134,19 @@ TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
         std::erase(window.commands, 0);
         EXPECT_EQ(window.commands, (Commands{Drop, First, Third, Down, Up}));
     }
+}
+
+TEST(ScrollBarItem, MovesByAQuarterPageAndStopsAtItsEnds) {
+    gui::TestWindow window;
+    const NativeWindow bar = window.CreateChildControl(First, WC_SCROLLBARW, {}, WS_VISIBLE);
+    bar.Move({0, 0, 300, 20});
+    const SCROLLINFO range{sizeof range, SIF_RANGE | SIF_PAGE, 0, 99, 40, 0, 0};
+    SetScrollInfo(bar, SB_CTL, &range, TRUE);
+    DriveScrollBar(window, First, Second, Third);
+    gui::Click(bar, POINT{5, 10});
+    gui::Click(bar, POINT{295, 10});
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+    EXPECT_EQ(window.commands, (Commands{Third, Third}));
 }
 
 class Palette : public CollapsiblePanel {
