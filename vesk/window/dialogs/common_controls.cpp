@@ -88,10 +88,11 @@ void ComboBox::SetPos(const ItemRect& rect) const {
     constexpr int ListLines = 16;
     constexpr int SelectionField = -1;
     Move({rect.x, rect.y, rect.width, std::max(rect.height, LinesToPixels(ListLines))});
-    if (IsExtended()) return;
-    const int excess = ScreenRect().height - rect.height;
-    const int field = static_cast<int>(Send(CB_GETITEMHEIGHT, SelectionField));
-    if (excess != 0 && IsVistaOrLater()) Send(CB_SETITEMHEIGHT, SelectionField, field - excess);
+    if (IsExtended() || !IsVistaOrLater() || ScreenRect().height == rect.height) return;
+    // How much the frame adds to the field only shows by trying.
+    Send(CB_SETITEMHEIGHT, SelectionField, rect.height);
+    const int frame = ScreenRect().height - rect.height;
+    Send(CB_SETITEMHEIGHT, SelectionField, rect.height - frame);
 }
 
 int ComboBox::WidestEntry() const {

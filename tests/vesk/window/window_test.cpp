@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <oleacc.h>
+
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/com.h"
+#include "vesk/window/accessibility.h"
+#include "vesk/window/clipboard.h"
+#include "vesk/window/menu.h"
+#include "vesk/window/message_loop.h"
+#include "vesk/window/status_bar.h"
+#include "vesk/window/time_display.h"
+#include "vesk/window/tip_banner.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum Id { Open = 100, Save, Recent, First, Second };
+
+TEST(MessageHandlers, RunInOrderUntilOneHandlesAndSurviveChanges) {
+    auto list = std::make_unique<MessageHandlerList>();
+    std::string calls;
+    const auto add = [&](char name, LRESULT result) {
+        return list->Add(WM_USER, [&calls, name, result](WPARAM, LPARAM) {
+            calls += name;
+            return result;
+        });
+    };
+    HandlerToken brush = add('a', 42);
+    HandlerToken stopper = add('b', Handled);
+    add('c', NotHandled);
+    EXPECT_EQ(list->Dispatch(WM_USER, 0, 0), 42);
+    brush.Remove();
+    EXPECT_EQ(list->Dispatch(WM_USER, 0, 0), Handled);
+    stopper.Remove();
+    list->Add(WM_USER, [&](WPARAM, LPARAM) {
+        list.reset();
+        return NotHandled;
+    });
+    add('d', NotHandled);
+    EXPECT_EQ(list->Dispatch(WM_USER, 0, 0), NotHandled);
+    EXPECT_EQ(calls, "abbc");
+}
+
+TEST(Window, MayBeDestroyedByItsOwnHandler) {
+    auto window = std::make_unique<gui::TestWindow>();
+    const HWND handle = window->Handle();
+    window->OnClick(Open, [&] { window.reset(); });
+    NativeWindow(handle).SendCommand(Open);
+    EXPECT_FALSE(IsWindow(handle));
+}
+
+TEST(Window, LoopRunsDeferredDeletesNewestFirstAfterTheMessage) {
+    gui::TestWindow window;
+    std::string order;
+    window.OnClick(Open, [&] {
+        for (const char name : {'1', '2'}) window.DeferDelete({nullptr, [&order, name](void*) { order += name; }});
+        order += 'm';
+    });
+    Timer timer;
+    timer.StartOnce(0ms, [&] {
+        window.SendCommand(Open);
+        window.PostCancel();
+    });
+    RunDialogLoop(window);
+    EXPECT_EQ(order, "m21");
+}
+
+TEST(Window, DisablingTheFocusedItemMovesTheFocusBack) {
+    gui::TestWindow window;
+    for (const Id id : {First, Second}) window.CreateButton(id, L"Knop").Move({0, 30 * (id - First), 80, 25});
+    gui::Click(window.Item(Second));
+    window.EnableDlgItem(Second, false);
+    EXPECT_TRUE(window.Item(First).HasFocus());
+}
+
+TEST(Window, PostingGivesUpWhenTheWindowIsGone) {
+    const NativeWindow gone = gui::TestWindow().Handle();
+    EXPECT_FALSE(gone.Post(WM_USER));
+}
+
+TEST(CommonControls, KeepLongTextsWhole) {
+    gui::TestWindow window;
+    const WideString text(700, L'x');
+    for (const ComboBox combo : {window.CreateComboBox(First), window.CreateComboBoxEx(Second)}) {
+        combo.AddString(L"kort", 7);
+        combo.AddString(text, 8);
+        EXPECT_EQ(combo.SelectData(8), 1);
+        EXPECT_EQ(combo.SelectedText(), text);
+        combo.SelectString(L"onbekend");
+        EXPECT_EQ(combo.SelectedData(), 7);
+    }
+    const TreeView tree = window.CreateTreeView(Open);
+    EXPECT_EQ(tree.GetItemText(tree.InsertItem({text})), text);
+}
+
+WideString ItemText(HMENU menu, int position) {
+    wchar_t text[100] = {};
+    GetMenuStringW(menu, position, text, std::size(text), MF_BYPOSITION);
+    return text;
+}
+
+TEST(Menu, IsBuiltFromATableWithShortcuts) {
+    constexpr MenuRecord Table[] = {BeginSubmenu(L"Bestand"), {Open, L"Open"}, MenuSeparator,
+                                    {Save, L"Bewaar"},        EndSubmenu,      {Recent, L"Recent"}};
+    constexpr Shortcut Keys[] = {{CtrlKey | ShiftKey | 'S', Save}};
+    PopupMenu menu(Keys);
+    menu.AppendTable(Table);
+    ASSERT_EQ(menu.Count(), 2);
+    const HMENU file = GetSubMenu(menu.Handle(), 0);
+    EXPECT_EQ(ItemText(file, 0), L"Open");
+    EXPECT_EQ(ItemText(file, 2), L"Bewaar\tCtrl+Shift+S");
+    EXPECT_EQ(FormatKeyName(CtrlKey | VK_CONTROL), FormatKeyName(VK_CONTROL));
+    EXPECT_NE(FormatKeyName(VK_LEFT), FormatKeyName(VK_NUMPAD4));
+
+    ASSERT_TRUE(ReplaceSubmenu(menu.Handle(), Recent, PopupMenu().Release()));
+    const HMENU replaced = GetSubMenu(menu.Handle(), 1);
+    ASSERT_TRUE(ReplaceSubmenu(menu.Handle(), Recent, PopupMenu().Release()));
+    EXPECT_FALSE(IsMenu(replaced));
+    menu = PopupMenu();
+    EXPECT_FALSE(IsMenu(file));
+}
+
+TEST(Menu, DeliversCommandsAndRunsActions) {
+    gui::TestWindow window;
+    int actions = 0;
+    PopupMenu menu;
+    menu.AppendItem(Open, L"Open").AppendAction(L"Doe", [&] { ++actions; });
+    for (const std::optional<int> choice : {std::optional(0), std::optional(1), std::optional<int>()}) {
+        gui::ExpectMenu user([&](HMENU) { return choice; });
+        menu.TrackAtClientPoint(window, {20, 20});
+        gui::WaitForIdle();
+    }
+    EXPECT_EQ(window.commands, std::vector<int>{Open});
+    EXPECT_EQ(actions, 1);
+}
+
+TEST(Clipboard, RoundTripsAndReportsFailure) {
+    constexpr wchar_t FormatName[] = L"VarneloTestData";
+    gui::TestWindow window;
+    const ByteBuffer blob = {1, 0, 2, 255};
+    {
+        Clipboard clipboard(window);
+        ASSERT_TRUE(clipboard.Empty() && clipboard.SetBytes(FormatName, blob) && clipboard.SetText(L"één"));
+    }
+    EXPECT_FALSE(SetClipboardBytes(window, FormatName, {}));
+    EXPECT_EQ(GetClipboardBytes(window, FormatName), blob);
+    EXPECT_EQ(Clipboard(window).GetText(), L"één");
+
+    gui::TestWindow other;
+    {
+        const Clipboard held(other);
+        EXPECT_FALSE(SetClipboardText(window, L"x"));
+    }
+    ASSERT_TRUE(SetClipboardText(window, L"x"));
+    EXPECT_FALSE(ClipboardHasFormat(FormatName));
+}
+
+TEST(Accessibility, AnswersTheCaptionAsTheName) {
+    const ComScope com;
+    gui::TestWindow window;
+    TimeDisplay display;
+    display.Create(window, First);
+    AccessibilityProxy proxy;
+    proxy.Attach(display);
+    proxy.SetName(L"Speeltijd");
+    proxy.SetName(L"");
+    ComPtr<IAccessible> object;
+    ASSERT_EQ(AccessibleObjectFromWindow(display, OBJID_CLIENT, IID_PPV_ARGS(object.put())), S_OK);
+    VARIANT self = {};
+    self.vt = VT_I4;
+    UniqueHandle<BSTR, SysFreeString> name;
+    ASSERT_EQ(object->get_accName(self, name.put()), S_OK);
+    EXPECT_STREQ(name.get(), L"Speeltijd");
+}
+
+struct Frame : gui::TestWindow {
+    Frame() : TestWindow(700, 160) {
+        banner.Create(*this);
+        time.Create(*this, First);
+        time.SetTime(L"1:07", L"3:20");
+        status.Create(*this);
+        status.SetParts({200, 400, -1});
+        status.SetText(0, L"Gereed");
+        status.CreateProgress();
+        UpdateLayout();
+    }
+    void LayoutAt(const ItemRect& area) override { time.Move(banner.Layout(status.Layout(area))); }
+
+    TipBanner banner;
+    TimeDisplay time{{.bottom = RGB(220, 230, 245)}};
+    StatusBarPanel status;
+};
+
+TEST(TipBanner, ClosesOnlyThroughItsButtonsAndItsCross) {
+    Frame frame;
+    frame.status.SetProgress(0.4);
+    frame.banner.ShowTipBanner(L"De partituur is opgeslagen.", {{L"Open Map", Open}, {L"Nee", Save, false}});
+    EXPECT_EQ(frame.time.RectInParent().y, frame.banner.Height());
+    gui::Screenshot(frame, L"frame");
+    const std::vector<ItemRect> regions = frame.banner.Regions();
+
+    gui::Click(frame.banner, POINT{5, 10});
+    gui::Drag(frame.banner, regions[0].Centre(), regions[1].Centre());
+    EXPECT_TRUE(frame.banner.IsShown());
+    gui::Click(frame.banner, regions[1].Centre());
+    EXPECT_EQ(frame.time.RectInParent().y, 0);
+
+    frame.banner.ShowTipBanner(L"Tip");
+    gui::Click(frame.banner, frame.banner.Regions().back().Centre());
+    EXPECT_FALSE(frame.banner.IsVisible());
+    EXPECT_EQ(frame.commands, std::vector<int>{Save});
+}
+
+TEST(StatusBar, HidesItsProgressWhenAllButDone) {
+    Frame frame;
+    frame.status.SetProgress(0.995);
+    EXPECT_FALSE(frame.status.ProgressBar().IsVisible());
+    frame.status.SetProgress(0.98);
+    EXPECT_TRUE(frame.status.ProgressBar().IsVisible());
+    EXPECT_EQ(frame.status.GetText(0), L"Gereed");
+}
+
+/// Counts by asking after every possible handle; Wine's GetGuiResources always answers 0.
+int CountGdiObjects() {
+    int count = 0;
+    for (uintptr_t index = 1; index <= 0xFFFF; ++index) count += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
+    return count;
+}
+
+TEST(PaintedControl, LeaksNothingOverManyWindowsAndPaints) {
+    const auto exercise = [](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            Frame frame;
+            frame.banner.ShowTipBanner(L"Tip", {{L"Ja", Open}});
+            for (int paint = 0; paint < 20; ++paint) {
+                RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            }
+        }
+        return CountGdiObjects();
+    };
+    const int before = exercise(2);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(exercise(10), before + 10);
+}
+
+struct Ruler : ScrollablePaintedControl {
+    SIZE MeasureContent(DeviceContext&) override { return {0, length}; }
+    void Draw(DeviceContext& dc) override { dc.FillPaintRect(RGB(255, 255, 255)); }
+    bool OnKeyDown(KeyCode key) override {
+        lastKey = key;
+        return true;
+    }
+
+    int length = 1000;
+    KeyCode lastKey = 0;
+};
+
+TEST(PaintedControl, ScrollsWithinItsContentAndGetsKeysWithModifiers) {
+    gui::TestWindow window;
+    Ruler ruler;
+    ruler.Create(window, First, WS_VISIBLE | WS_VSCROLL);
+    ruler.Move({0, 0, 100, 200});
+    gui::TurnWheel(ruler, -1);
+    EXPECT_EQ(ruler.ScrollOffset().y, 10);
+    ruler.SetScrollY(5000);
+    EXPECT_EQ(ruler.ScrollOffset().y, 800);
+    ruler.length = 50;
+    ruler.UpdateScrollBars();
+    EXPECT_EQ(ruler.ScrollOffset().y, 0);
+
+    SetFocus(ruler);
+    gui::PressKey(CtrlKey | ShiftKey | 'A');
+    EXPECT_EQ(ruler.lastKey, 0x60041u);
+}
+
+}  // namespace
+}  // namespace vesk

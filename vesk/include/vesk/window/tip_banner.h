@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "vesk/window/painted_control.h"
+
+namespace vesk {
+
+struct TipButton {
+    WideString text;
+    /// Sent to the owner after the banner has closed; 0 only closes it.
+    CommandId command;
+    bool primary = true;
+};
+
+/// A yellow strip with a hint, a few buttons and a close cross. Showing and hiding it asks the owner for UpdateLayout.
+class TipBanner : public PaintedControl {
+public:
+    static constexpr ItemId ControlId = 9599;
+
+    /// Creates the banner hidden.
+    void Create(Window& owner);
+    /// Replaces what a banner that is already shown says.
+    void ShowTipBanner(const WideString& message, std::vector<TipButton> buttons = {});
+    void Hide();
+    bool IsShown() const { return shown_; }
+    const WideString& Message() const { return message_; }
+    /// When shown, takes its height from the top of the area. Returns the rest.
+    ItemRect Layout(const ItemRect& area) const;
+
+    /// One rectangle for each button, then that of the close cross.
+    std::vector<ItemRect> Regions() const { return Arrange().regions; }
+
+protected:
+    void Draw(DeviceContext& dc) override;
+    void OnSize() override { InvalidateAll(); }
+    void OnMouseMove(POINT point) override;
+    void OnMouseLeave() override;
+    void OnLButtonDown(POINT point) override;
+    void OnLButtonUp(POINT point) override;
+
+private:
+    struct Arrangement {
+        ItemRect message;
+        std::vector<ItemRect> regions;
+    };
+
+    Arrangement Arrange() const;
+    std::optional<size_t> RegionAt(POINT point) const;
+    void SetHighlight(std::optional<size_t> hot, std::optional<size_t> pressed);
+    void DrawButton(DeviceContext& dc, const TipButton& button, const ItemRect& rect, bool hot) const;
+    void DrawCloseCross(DeviceContext& dc, const ItemRect& rect, bool hot) const;
+
+    WideString message_;
+    std::vector<TipButton> buttons_;
+    bool shown_ = false;
+    std::optional<size_t> hot_;
+    std::optional<size_t> pressed_;
+};
+
+}  // namespace vesk
