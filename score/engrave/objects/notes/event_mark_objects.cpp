@@ -10,7 +10,9 @@ namespace {
 constexpr float StaffSpace = 0.25f;
 constexpr float TrillWavePeriod = 0.225f;
 constexpr float FirstTrillWaveX = 0.375f;
-constexpr float ArrowLength = 0.125f;
+/// Of an arpeggio; wider than its wave.
+constexpr float ArrowWidth = 0.2f;
+constexpr float ArrowLength = 0.18f;
 constexpr float TremoloBarThickness = 0.125f;
 
 /// Outer marks always stand above the staff; the others stay with the heads, opposite the stem.
@@ -133,8 +135,7 @@ void ArpeggioObject::Layout() {
     // From the top of the highest head to the bottom of the lowest.
     const float span = std::abs(event->notes.front().LineOffset() - event->LastNote()->LineOffset());
     waveCount_ = span > 0 ? CeilFloat(span / WavePeriod + 1 - PositionTolerance) : 0;
-    const RectF wave = GetGlyphBounds(ArpeggioGlyph(Element().kind));
-    SetRect({wave.left, -ArrowLength, wave.right, WavePeriod * static_cast<float>(waveCount_) + ArrowLength},
+    SetRect({-ArrowWidth / 2, -ArrowLength, ArrowWidth / 2, WavePeriod * static_cast<float>(waveCount_) + ArrowLength},
             StaffSize());
 }
 

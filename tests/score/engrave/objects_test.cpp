@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "score/engrave/objects/lines/range_objects.h"
+#include "score/engrave/objects/measure/barline_object.h"
+#include "score/engrave/objects/measure/measure_mark_objects.h"
+#include "score/engrave/objects/measure/metronome_mark.h"
+#include "score/engrave/objects/notes/bend_element.h"
+#include "score/engrave/objects/notes/event_detail_objects.h"
+#include "score/engrave/objects/notes/event_mark_objects.h"
+#include "score/engrave/objects/notes/note_head_object.h"
+#include "score/engrave/objects/notes/stem_object.h"
+#include "score/engrave/objects/page/page_object.h"
+#include "score/engrave/objects/page/system_frame_object.h"
+#include "score/engrave/objects/texts/lyric_object.h"
+#include "score/engrave/objects/texts/text_objects.h"
+#include "tests/fixtures/score/engrave/recording_canvas.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/score/engrave/specimen_page.h"
+#include "vesk/core/features.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/settings.h"
+#include "vesk/graphics/draw_surface.h"
+#include "vesk/graphics/gdiplus_canvas.h"
+#include "vesk/image/image_saving.h"
+
+namespace varnelo {
+namespace {
+
+class Objects : public testing::Test, public SpecimenPage, public LayoutObjectOwner {
+protected:
+    void OnTreeChanged(LayoutObject&) override {}
+    bool IsVoiceShown(int) const override { return voicesShown; }
+    bool IsVoiceEditable(int) const override { return false; }
+
+    static void Refresh(LayoutObject& object) { object.Place(object.Position()); }
+
+    /// Tries a fine grid over its rectangle.
+    static bool CanBeHit(LayoutObject& object) {
+        constexpr float zoom = 10;
+        const RectF pixels = Scaled(object.GetRect(), zoom);
+        for (float y = pixels.top; y < pixels.bottom; ++y) {
+            for (float x = pixels.left; x < pixels.right; ++x) {
+                if (object.HitTest({x, y}, Matrix4::Affine(zoom, 0, 0, zoom, 0, 0))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool voicesShown = true;
+};
+
+TEST_F(Objects, EveryKindDrawsInsideItsRectangleAndCanBePicked) {
+    std::set<ObjectKind> kinds;
+    for (LayoutObject* object : objects) {
+        SCOPED_TRACE(typeid(*object).name());
+        const std::vector<DrawnItem> items = DrawnBy(*object);
+        EXPECT_FALSE(items.empty());
+        for (const DrawnItem& item : items) {
+            // A slanted letter may lean out of its cell.
+            const RectF rect = object->SceneRect().Inflated(item.kind == DrawnItem::Kind::Text ? 0.3f : 0.05f);
+            EXPECT_EQ(rect.Union(item.bounds), rect);
+        }
+        if (const ElementObject* element = object->AsElement()) {
+            kinds.insert(element->Kind());
+            EXPECT_EQ(CanBeHit(*object), element->Kind() != ObjectKind::OctaveDots);
+        }
+    }
+    EXPECT_EQ(kinds.size(), static_cast<size_t>(ObjectKind::HandbellSymbol) + 1);
+}
+
+TEST_F(Objects, ThePageReachesABitmap) {
+    constexpr float zoom = 12;
+    RasterImage image(PixelFormat::Bgr24, RoundFloat(score.pageWidth * zoom), RoundFloat(score.pageHeight * zoom));
+    {
+        BitmapCanvas surface(image);
+        GdiPlusCanvas canvas(surface.Context());
+        root.DrawTree(canvas, Matrix4::Affine(zoom, 0, 0, zoom, 0, 0), Scaled(root.Bounds(), zoom));
+    }
+    const PointF head = Nth<NoteHeadObject>(0).Position() * zoom;
+    EXPECT_EQ(image.Pixel(RoundFloat(head.x), RoundFloat(head.y) - 5), colors::Black);
+    EXPECT_EQ(image.Pixel(5, 5), colors::White);
+    if (const wchar_t* folder = _wgetenv(L"VARNELO_SCREENSHOTS")) {
+        EXPECT_TRUE(WriteWholeFile(WideString(folder) + L"/specimen.png", SaveImageToMemory(image, ImageType::Png)));
+    }
+}
+
+TEST_F(Objects, StemsTouchTheirHeads) {
+    for (LayoutObject* object : objects) {
+        const auto* stem = dynamic_cast<StemObject*>(object);
+        const StaffType type = stem ? stem->GetEvent()->GetStaffType() : StaffType::Numbered;
+        if (type != StaffType::Standard && type != StaffType::Percussion) {
+            continue;
+        }
+        const RectF shaft = DrawnBy(*stem).front().bounds;
+        for (LayoutObject* other : objects) {
+            if (dynamic_cast<NoteHeadObject*>(other) && other->GetEvent() == stem->GetEvent()) {
+                EXPECT_TRUE(DrawnBy(*other).front().bounds.Intersects(shaft)) << shaft.left << ", " << shaft.top;
+            }
+        }
+    }
+}
+
+TEST_F(Objects, TheOwnerDecidesWhichVoicesAreSeenAndEdited) {
+    root.SetOwnerRecursive(this);
+    EXPECT_TRUE(CanBeHit(Nth<NoteHeadObject>(0)));
+    EXPECT_FALSE(CanBeHit(Nth<AccidentalObject>(0)));
+    EXPECT_FALSE(DrawnBy(Nth<AccidentalObject>(0)).empty());
+    voicesShown = false;
+    for (LayoutObject* object : objects) {
+        EXPECT_EQ(DrawnBy(*object).empty(), object->GetEvent() != nullptr) << typeid(*object).name();
+    }
+    EXPECT_FALSE(CanBeHit(Nth<NoteHeadObject>(0)));
+}
+
+TEST_F(Objects, NoteColours) {
+    NoteHeadObject& head = Nth<NoteHeadObject>(0);
+    const auto colour = [&] { return DrawnBy(head).front().colour; };
+    score.voiceColors[0] = {1, 2, 3};
+    EXPECT_EQ(colour(), score.voiceColors[0]);
+    head.Element().color = {4, 5, 6};
+    EXPECT_EQ(colour(), head.Element().color);
+    head.Element().step = 0;
+    EXPECT_EQ(colour(), (Color{155, 2, 2}));
+    ASSERT_TRUE(WriteSettingBool(sections::Settings, L"InstOutOfRangeShow", false));
+    EXPECT_EQ(colour(), head.Element().color);
+    head.SetState(ObjectState::PointedAt);
+    EXPECT_EQ(colour(), PointedAtColour);
+}
+
+TEST_F(Objects, WritesTheRightWords) {
+    EXPECT_EQ(TextsDrawnBy(Nth<SystemFrameObject>(0)), (StringList{L"Piano", L"Gitaar", L"Slagwe...", L"Zang"}));
+    EXPECT_EQ(TextsDrawnBy(Nth<MetronomeMark>(0)), (StringList{L"Allegro", L" = 92"}));
+    EXPECT_EQ(TextsDrawnBy(Nth<BendElement>(0)), (StringList{L"1/2", L"full"}));
+    EXPECT_EQ(TextsDrawnBy(Nth<OctaveLineObject>(1)), StringList{L"(8va)"});
+    StringList frets;
+    for (LayoutObject* object : objects) {
+        if (dynamic_cast<NoteHeadObject*>(object) && object->GetEvent()->StaffIndex() == Guitar && frets.size() < 5) {
+            frets.push_back(TextsDrawnBy(*object).at(0));
+        }
+    }
+    EXPECT_EQ(frets, (StringList{L"12", L"8", L"3", L"(3)", L"X"}));
+}
+
+TEST_F(Objects, EditingAidsStayOutOfPrint) {
+    Nth<MetronomeMark>(0).Element().showTempoMark = false;
+    EXPECT_EQ(DrawnBy(Nth<MetronomeMark>(0)).front().colour, LighterShade(colors::Black));
+    EXPECT_TRUE(DrawnBy(Nth<MetronomeMark>(0), true).empty());
+    EXPECT_TRUE(DrawnBy(Nth<BreakMarkerObject>(0), true).empty());
+    EXPECT_LT(DrawnBy(Nth<SystemFrameObject>(0), true).size(), DrawnBy(Nth<SystemFrameObject>(0)).size());
+}
+
+TEST_F(Objects, PageNumbers) {
+    const PageObject& first = Nth<PageObject>(0);
+    score.pageNumberMode = PageNumberMode::None;
+    EXPECT_EQ(TextsDrawnBy(first, true), StringList{L"1"});
+    EXPECT_FALSE(first.ShowPageNumber(false));
+    {
+        const ScopedFeatures features(FeatureChoices::Only({Feature::Nopagenum}));
+        EXPECT_FALSE(first.ShowPageNumber(true));
+    }
+    const PageObject second(score.GetOrAddPage(1));
+    using enum PageNumberMode;
+    for (const PageNumberMode mode : {None, OddPages, EvenPages, EveryPage}) {
+        score.pageNumberMode = mode;
+        EXPECT_EQ(second.ShowPageNumber(false), mode == EvenPages || mode == EveryPage);
+    }
+}
+
+TEST_F(Objects, WatermarkKeepsItsShapeAndSurvivesAMissingImage) {
+    const TempFolder folder;
+    score.watermark = {.textEnabled = true, .text = L"Kopie", .diagonal = true, .imageEnabled = true};
+    score.watermark.imagePath = folder.Path(L"logo.png");
+    score.watermark.imageHAlign = WatermarkAlignment::Far;
+    const PageObject& page = Nth<PageObject>(0);
+    EXPECT_EQ(DrawnBy(page).size(), 1u);
+    const DrawnItem text = DrawnBy(page, true).at(2);
+    EXPECT_EQ(text.colour.alpha, 25);
+    EXPECT_TRUE(text.bounds.Contains(page.GetRect().Centre()));
+
+    const RasterImage logo(PixelFormat::Bgr24, 40, 10);
+    ASSERT_TRUE(WriteWholeFile(score.watermark.imagePath, SaveImageToMemory(logo, ImageType::Png)));
+    const RectF image = DrawnBy(page, true).at(2).bounds;
+    EXPECT_TRUE(NearlyEqual(image.TopLeft(), {252, 91.5f}) && NearlyEqual(image.BottomRight(), {280, 98.5f}));
+}
+
+TEST_F(Objects, BarlinesRunThroughPartsAndLeaveANewRepeatToTheNextSystem) {
+    BarlineObject& barline = Nth<BarlineObject>(0);
+    const auto count = [&](DrawnItem::Kind kind) {
+        return std::ranges::count(DrawnBy(barline), kind, &DrawnItem::kind);
+    };
+    EXPECT_EQ(count(DrawnItem::Kind::Rect), 3 * score.PartCount());
+    EXPECT_EQ(count(DrawnItem::Kind::Path), 4 * score.StaffCount());
+    barline.Element().system->staves[Drums].hidden = true;
+    barline.Element().Next()->system = &score.GetOrAddSystem(1);
+    Refresh(barline);
+    EXPECT_EQ(barline.Style(), BarlineStyle::EndRepeat);
+    EXPECT_EQ(count(DrawnItem::Kind::Rect), 2 * (score.PartCount() - 1));
+}
+
+TEST_F(Objects, DotsAvoidLinesAndEachOther) {
+    AugmentationDotsObject& dots = Nth<AugmentationDotsObject>(0);
+    Event& event = dots.Element();
+    EXPECT_NEAR(dots.GetRect().Centre().y, 0.625 * score.staffSize, 0.01);
+    event.AddNote(Note::Create(event.notes[0].step + 1)).staffPosition = 3;
+    Refresh(dots);
+    EXPECT_NEAR(dots.GetRect().top, (0.625 - DotRadius) * score.staffSize, 0.01);
+    EXPECT_NEAR(dots.GetRect().bottom, (0.875 + DotRadius) * score.staffSize, 0.01);
+}
+
+TEST_F(Objects, ArticulationsStackAwayFromTheNote) {
+    const auto y = [](const Event& event, ArticulationKind kind) {
+        return ArticulationOffset(*event.FindArticulation(kind)).y;
+    };
+    using enum ArticulationKind;
+    const Event& stemUp = *Nth<ArticulationObject>(0).GetEvent();
+    EXPECT_FLOAT_EQ(y(stemUp, Staccato), 0.875f + 0.3125f);
+    EXPECT_FLOAT_EQ(y(stemUp, Accent), 0.875f + 0.3125f + 0.5f);
+    EXPECT_FLOAT_EQ(y(stemUp, Fermata), -0.5f);
+    const Event& stemDown = *Nth<ArticulationObject>(6).GetEvent();
+    EXPECT_FLOAT_EQ(y(stemDown, Fermata), y(stemDown, Accent) - 0.5f);
+}
+
+TEST_F(Objects, HyphensAreCentredInTheirGap) {
+    LyricObject& object = Nth<LyricObject>(0);
+    const float textEnd = (object.TextRect().right - TextStyles::EightPoints / 6) / score.staffSize;
+    for (const auto& [gap, hyphens] : {std::pair{0.3f, 0u}, {0.4f, 1u}, {2.9f, 1u}, {3.2f, 2u}}) {
+        object.Element().linePoints[0].x = textEnd + gap;
+        Refresh(object);
+        const std::vector<DrawnItem> items = DrawnBy(object);
+        ASSERT_EQ(items.size(), 1 + hyphens) << gap;
+        if (hyphens > 0) {
+            const float middle = items[1].bounds.Union(items.back().bounds).Centre().x;
+            EXPECT_NEAR(middle, object.x + (textEnd + gap / 2) * score.staffSize, 0.01);
+        }
+    }
+}
+
+TEST_F(Objects, OddValuesFromAFileDrawWithoutHarm) {
+    for (Staff& staff : score.staves) {
+        staff.lines = 1;
+    }
+    for (LayoutObject* object : objects) {
+        if (Event* event = object->GetEvent()) {
+            event->dots = 1'000'000;
+            event->ornamentOffset = 1e30f;
+            event->notes[0].staffPosition = Note::NoStaffPosition;
+            event->notes[0].noteheadGroup = static_cast<NoteheadGroup>(-3);
+        } else if (RangeMarking* marking = object->AsElement() ? RangeMarkingOf(*object->AsElement()) : nullptr) {
+            marking->subtype = -7;
+            marking->anchors.resize(2);
+        }
+    }
+    for (LayoutObject* object : objects) {
+        Refresh(*object);
+    }
+    EXPECT_FALSE(DrawnBy(root).empty());
+    EXPECT_TRUE(Nth<OctaveLineObject>(1).GetRect().IsEmpty());
+}
+
+TEST(FittedBarText, FillsItsFrameUpToTheLimit) {
+    TempoChange change(TempoChangeKind::MoltoRitardando);
+    FittedBarTextObject object(change);
+    object.SetFrame({10, 10, 110, 50}, 0);
+    const RectF ink = DrawnBy(object).back().bounds;
+    EXPECT_EQ(ink.Intersection({16, 16, 104, 44}), ink);
+    EXPECT_GT(ink.Width(), 75);
+    object.SetFrame({10, 10, 110, 50}, 2);
+    EXPECT_EQ(object.FitScale(), 2);
+}
+
+TEST(BendCurve, BecomesSegmentsWhereThePitchChanges) {
+    using enum BendSegmentType;
+    const auto segments = [](std::map<int, int8_t> points) {
+        BendCurve curve;
+        curve.fill(NoBendPoint);
+        for (const auto& [index, value] : points) {
+            curve[index] = value;
+        }
+        return BendPointsToSegments(curve);
+    };
+    using List = std::vector<BendSegment>;
+    EXPECT_EQ(segments({}), List{});
+    EXPECT_EQ(segments({{0, 2}, {12, 2}}), (List{{PreBend, 2}}));
+    EXPECT_EQ(segments({{5, 0}}), (List{{Bend, 0}}));
+    EXPECT_EQ(segments({{0, 0}, {3, 4}, {6, 0}, {12, 0}}), (List{{Bend, 4}, {Release, 0}}));
+}
+
+}  // namespace
+}  // namespace varnelo
