@@ -19,6 +19,8 @@ constexpr int PageHeight = 800;
 constexpr int Staves = 10;
 constexpr int NotesPerStaff = 75;
 constexpr float Space = 7.3f;
+constexpr std::wstring_view Lyrics =
+    L"Één lied van ’t café (a\\b), Καλημέρα κόσμε, Доброе утро, B♭7 en nog veel meer woorden";
 
 GraphicsPath NoteHead(bool hollow) {
     GraphicsPath head;
@@ -53,15 +55,32 @@ void DrawStaff(Canvas& canvas, int staff) {
 
     const wchar_t* const faces[] = {L"Times New Roman", L"Arial", L"DejaVu Serif", L"Courier New", L"Tahoma"};
     canvas.SetFont({faces[staff % 5], 14.5f, FontSizeUnit::DrawingUnits, static_cast<FontStyle>(staff * 3 % 8)});
-    canvas.DrawText(colors::Black,
-                    L"Één lied van ’t café (a\\b), Καλημέρα κόσμε, Доброе утро, B♭7 en nog veel meer woorden",
-                    UnboundedText, RectF::FromSize(230, top + 4.4f * Space, 0, 0));
+    canvas.DrawText(colors::Black, Lyrics, UnboundedText, RectF::FromSize(230, top + 4.4f * Space, 0, 0));
 }
 
 void DrawPage(Canvas& canvas) {
     for (int staff = 0; staff < Staves; ++staff) {
         DrawStaff(canvas, staff);
     }
+}
+
+/// What a page of music lacks: gradients, a soft mask and an image.
+void DrawPaints(PdfDocument& document) {
+    GraphicsPath box;
+    box.AddRoundedRectangle({0, 0, 300, 150}, 30, 30);
+    const Color red{255, 0, 0};
+    const Paint paints[] = {MakeLinearGradientBrush(red, {0, 0, 255}, {100, 0}, {160, 30}),
+                            MakeRadialGradientBrush({150, 75}, 150, 75, red, red.WithAlpha(0))};
+    RasterImage image(PixelFormat::Bgra32, 620, 150);
+    GraphicsContext context(image);
+    for (const Paint& paint : paints) {
+        document.SetTransform(context.GetTransform());
+        document.FillWithPaint(paint, box);
+        context.FillPath(paint, box);
+        context.Translate(320, 0);
+    }
+    document.SetTransform({});
+    document.WriteImage(image, 0, 170, 0, 0);
 }
 
 /// Prints the best of several runs.
@@ -84,6 +103,8 @@ bool WritePdf(const WideString& path, int pages) {
         DrawPage(canvas);
         document.EndPage();
     }
+    document.BeginPage();
+    DrawPaints(document);
     return document.Finish();
 }
 
@@ -93,7 +114,26 @@ bool Run(const WideString& folder) {
     const UniqueDC dc(CreateCompatibleDC(nullptr));
     {
         const SelectedObject selected(dc.get(), window.bitmap.get());
-        Time("page of 1,550 shapes and 850 letters, buffered", 20, [&] {
+        Time("empty page, buffered", 50, [&] {
+            MemoryGraphicsContext context(dc.get(), {0, 0, PageWidth, PageHeight});
+            context.Clear(colors::White);
+            context.Flush();
+        });
+        Time("1,500 note heads", 50, [&, head = NoteHead(false)] {
+            GraphicsContext context(dc.get());
+            for (int note = 0; note < 1500; ++note) {
+                context.Translate(0.7f, 0.5f);
+                context.FillPath(colors::Black, head);
+            }
+        });
+        Time("860 letters", 50, [&] {
+            GraphicsContext context(dc.get());
+            context.SetFont({L"Times New Roman", 14.5f, FontSizeUnit::DrawingUnits});
+            for (int line = 0; line < Staves; ++line) {
+                context.DrawStringAt({20, 20}, Lyrics, colors::Black);
+            }
+        });
+        Time("page of 1,550 shapes and 860 letters, buffered", 50, [&] {
             MemoryGraphicsContext context(dc.get(), {0, 0, PageWidth, PageHeight});
             context.Clear(colors::White);
             GdiPlusCanvas canvas(context);

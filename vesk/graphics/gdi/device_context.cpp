@@ -1,5 +1,7 @@
 #include "vesk/graphics/device_context.h"
 
+#include <mutex>
+
 #include "vesk/graphics/bitmaps.h"
 
 namespace vesk {
@@ -27,6 +29,41 @@ public:
 
 private:
     SavedDC saved_;
+};
+
+/// Keeps the largest back buffer between paintings: touching fresh memory takes longer than drawing a whole page.
+class SpareBitmap {
+public:
+    static SpareBitmap& Instance() {
+        static SpareBitmap spare;
+        return spare;
+    }
+
+    /// Of at least this size, with any contents.
+    UniqueBitmap Take(int width, int height) {
+        const std::scoped_lock lock(mutex_);
+        const SIZE size = GetBitmapSize(bitmap_.get()).value_or(SIZE{});
+        if (width <= size.cx && height <= size.cy) {
+            return std::move(bitmap_);
+        }
+        return CreateDibSection(std::max<int>(width, size.cx), std::max<int>(height, size.cy)).bitmap;
+    }
+
+    void Return(UniqueBitmap bitmap) {
+        const std::scoped_lock lock(mutex_);
+        if (AreaOf(bitmap) > AreaOf(bitmap_)) {
+            bitmap_ = std::move(bitmap);
+        }
+    }
+
+private:
+    static int64_t AreaOf(const UniqueBitmap& bitmap) {
+        const SIZE size = GetBitmapSize(bitmap.get()).value_or(SIZE{});
+        return int64_t{size.cx} * size.cy;
+    }
+
+    std::mutex mutex_;
+    UniqueBitmap bitmap_;
 };
 
 }  // namespace
@@ -196,13 +233,19 @@ void DeviceContext::DrawIcon(HICON icon, int x, int y) {
 BackBuffer::BackBuffer(HDC target, const RECT& paintRect)
     : target_(target),
       area_(paintRect),
-      bitmap_(CreateDibSection(paintRect.right, paintRect.bottom).bitmap),
+      bitmap_(SpareBitmap::Instance().Take(paintRect.right, paintRect.bottom)),
       memory_(bitmap_ ? CreateCompatibleDC(target) : nullptr) {
     if (memory_) {
         SelectObject(memory_.get(), bitmap_.get());
         IntersectClipRect(memory_.get(), area_.left, area_.top, area_.right, area_.bottom);
+        PatBlt(memory_.get(), 0, 0, area_.right, area_.bottom, BLACKNESS);
     }
     SetBkMode(BufferDc(), TRANSPARENT);
+}
+
+BackBuffer::~BackBuffer() {
+    memory_.reset();
+    SpareBitmap::Instance().Return(std::move(bitmap_));
 }
 
 void BackBuffer::CopyToTarget() const {

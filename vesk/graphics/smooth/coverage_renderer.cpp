@@ -117,14 +117,7 @@ public:
         }
     }
 
-    void Clear(const Color& color) override {
-        DrawIn(clip_.bounds, [&](const PixelRows& rows) {
-            ForEachFullRow(clip_.bounds, [&](int x, int y, std::span<uint8_t> coverage) {
-                clip_.Apply(x, y, coverage);
-                rows.Store(x, y, coverage, color);
-            });
-        });
-    }
+    void Clear(const Color& color) override { ReplacePixels(clip_.bounds, color); }
 
     void FillRect(const Paint& paint, const RectF& rect) override {
         if (paint.IsGradient() || !IsAxisAligned(Transform())) {
@@ -182,6 +175,27 @@ private:
         return mask;
     }
 
+    void ReplacePixels(const RECT& area, Color color) {
+        DrawIn(area, [&](const PixelRows& rows) {
+            if (!clip_.mask) {
+                rows.Fill(area, color);
+                return;
+            }
+            ForEachFullRow(area, [&](int x, int y, std::span<uint8_t> coverage) {
+                clip_.Apply(x, y, coverage);
+                rows.Store(x, y, coverage, color);
+            });
+        });
+    }
+
+    void FillPixels(const RECT& area, Color color) {
+        if (color.IsOpaque() && !clip_.mask) {
+            ReplacePixels(area, color);
+        } else {
+            DrawIn(area, [&](const PixelRows& rows) { ForEachFullRow(area, SolidSink(rows, color)); });
+        }
+    }
+
     void FillDeviceRect(Color color, RectF rect) {
         const bool horizontal = rect.Width() > rect.Height();
         const float thickness = std::min(rect.Width(), rect.Height());
@@ -191,7 +205,7 @@ private:
         }
         rect = rect.Intersection(ToRectF(clip_.bounds));
         if (const RECT pixels = Rounded(rect); ToRectF(pixels) == rect) {
-            DrawIn(pixels, [&](const PixelRows& rows) { ForEachFullRow(pixels, SolidSink(rows, color)); });
+            FillPixels(pixels, color);
             return;
         }
         figures_.Clear();

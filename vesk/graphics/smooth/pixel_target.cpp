@@ -154,6 +154,14 @@ void PixelRows::Store(int x, int y, std::span<const uint8_t> coverage, Color col
     }
 }
 
+void PixelRows::Fill(const RECT& area, Color color) const {
+    const std::vector<uint8_t> covered(area.right - area.left, Full);
+    Store(area.left, area.top, covered, color);
+    for (int y = area.top + 1; y < area.bottom; ++y) {
+        std::memcpy(At(area.left, y), At(area.left, area.top), covered.size() * PixelSize());
+    }
+}
+
 std::unique_ptr<PixelTarget> NewPixelTarget(HDC dc) {
     const DWORD type = GetObjectType(dc);
     if ((type != OBJ_DC && type != OBJ_MEMDC) || GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY ||

@@ -23,6 +23,8 @@ struct PixelRows {
     void Blend(int x, int y, std::span<const uint8_t> coverage, std::span<const Color> colors) const;
     /// Replaces the pixels that are mostly covered.
     void Store(int x, int y, std::span<const uint8_t> coverage, Color color) const;
+    /// Replaces all pixels of an area that is not empty.
+    void Fill(const RECT& area, Color color) const;
 
 private:
     int PixelSize() const { return layout == PixelLayout::Bgr ? 3 : 4; }

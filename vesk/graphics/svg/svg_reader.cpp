@@ -174,7 +174,7 @@ private:
         }
         text_->Enter(style);
         if (element.name == L"tref") {
-            AddTextRun(target ? target->GetText() : L"", style);
+            AddTextRun(target ? target->GetText() : WideString(), style);
         } else if (element.name != L"textPath") {
             VisitChildren(element, style);
         } else if (target) {

@@ -129,7 +129,7 @@ StrokeStyle SvgStrokeStyle(const SvgStyle& style) {
 
 WideString SvgFolderOf(std::wstring_view path) {
     const WideString folder = GetFolderPart(path);
-    return folder.empty() && !path.empty() ? L"." : folder;
+    return folder.empty() && !path.empty() ? WideString(L".") : folder;
 }
 
 RasterImage LoadSvgImage(std::wstring_view href, std::wstring_view folder) {

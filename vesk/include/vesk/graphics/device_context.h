@@ -85,6 +85,9 @@ private:
 class BackBuffer {
 public:
     BackBuffer(HDC target, const RECT& paintRect);
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+    ~BackBuffer();
 
     /// Copies the paint rectangle to the target.
     void CopyToTarget() const;
