@@ -70,7 +70,7 @@ int GainTransform::GetProgramCount() const {
 }
 
 WideString GainTransform::GetProgramName(int index) {
-    return index >= 0 && index < GetProgramCount() ? GainPresets[index].name : L"";
+    return index >= 0 && index < GetProgramCount() ? GainPresets[index].name : WideString();
 }
 
 void GainTransform::SetProgram(int index) {

@@ -40,7 +40,7 @@ void ReadCommonBody(const Element& body, AudioEffect& effect) {
 void ReadBody(const Element& body, AudioEffect& effect) {
     if (effect.type != EffectType::Vst) return ReadCommonBody(body, effect);
     for (const Element& child : body) {
-        if (child.Is(EffectId::Path)) effect.pluginPath = child.ReadString().value_or(L"");
+        if (child.Is(EffectId::Path)) effect.pluginPath = child.ReadString().value_or(WideString());
         if (child.Is(EffectId::Body)) ReadCommonBody(child, effect);
     }
 }

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <dbt.h>
+
+#include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "vesk/audio/device_notification.h"
+#include "vesk/audio/midi_input.h"
+#include "vesk/audio/midi_output.h"
+#include "vesk/audio/sound_player.h"
+#include "vesk/audio/tone.h"
+#include "vesk/core/settings.h"
+
+namespace vesk {
+namespace {
+
+/// Handles messages until the condition holds; false when that takes absurdly long.
+bool PumpUntil(const std::function<bool()>& condition) {
+    const ULONGLONG deadline = GetTickCount64() + 20'000;
+    while (!condition()) {
+        if (GetTickCount64() > deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        for (MSG message; !condition() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&message);
+    }
+    return true;
+}
+
+TEST(OutputDevice, ReadsWhatWasStoredOrChosen) {
+    using enum OutputDeviceKind;
+    const std::vector<std::tuple<WideString, OutputDeviceKind, WideString>> cases = {
+        {L"", DirectSound, L"[DirectSound] Standaardapparaat"},
+        {L"Standaardapparaat", DirectSound, L"[DirectSound] Standaardapparaat"},
+        {L"[mme] [Standaard Uitgaand Geluid]", Mme, L"[MME] Standaardapparaat"},
+        {L"[MME] Verdwenen", Mme, L""},
+        {L"[ASIO] Kaart", None, L""},
+    };
+    for (const auto& [text, kind, displayName] : cases) {
+        EXPECT_EQ(ParseOutputDevice(text).kind, kind);
+        EXPECT_EQ(ParseOutputDevice(text).displayName, displayName);
+    }
+    for (const OutputDeviceKind kind : {Mme, DirectSound}) {
+        const WideString entry = ListOutputDevices(kind).back();
+        WriteOutputDeviceSetting(ParseOutputDevice(entry));
+        EXPECT_EQ(ReadOutputDeviceSetting().ListEntry(), entry);
+    }
+}
+
+class SoundPlayer : public testing::TestWithParam<OutputDeviceKind>, protected SoundPlayerListener {
+protected:
+    SoundPlayer() {
+        player_.SetListener(this);
+        player_.SetOutputDevice(ResolveOutputDevice(L"", GetParam()));
+    }
+
+    void OnPlayStarted() override { log_ += "started "; }
+    void OnPlayStopped() override { log_ += "stopped "; }
+    void OnPosition(int32_t milliseconds) override { positions_.push_back(milliseconds); }
+    void OnLevels(const LevelSnapshot& levels) override { loudest_ = std::max(loudest_, levels.at(0)); }
+
+    ByteString log_;
+    std::vector<int32_t> positions_;
+    int8_t loudest_ = SilentDb;
+    LSoundPlayer player_;
+};
+
+TEST_P(SoundPlayer, PlaysToTheEndAndReports) {
+    EXPECT_FALSE(player_.Play(GetSilentStream()));
+    ASSERT_TRUE(player_.Play(MakeTone({.milliseconds = 1500}), [] { return 1000; }));
+    ASSERT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+    EXPECT_EQ(log_, "started stopped ");
+    EXPECT_TRUE(std::ranges::is_sorted(positions_));
+    EXPECT_GE(positions_.front(), 1000);
+    EXPECT_EQ(positions_.back(), 1500);
+    EXPECT_EQ(loudest_, 0);
+}
+
+TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {
+    const SoundStreamRef first = MakeTone({.milliseconds = 60'000});
+    const SoundStreamRef second = MakeTone({.level = 6, .milliseconds = 60'000});
+    ASSERT_TRUE(player_.Play(first));
+    ASSERT_TRUE(PumpUntil([this] { return player_.GetPositionMs() > 200; }));
+    player_.Pause();
+    player_.ReplaceStream(second);
+    const int32_t rewound = player_.RewindQueuedAudio();
+    EXPECT_GT(rewound, 0);
+    EXPECT_EQ(second->GetPosition(), first->GetPosition() - rewound);
+    player_.Resume();
+    EXPECT_TRUE(PumpUntil([this] { return loudest_ == 6; }));
+    player_.Seek(MillisecondsToSamples(59'900, DefaultSampleRate));
+    EXPECT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SoundPlayer, testing::Values(OutputDeviceKind::Mme, OutputDeviceKind::DirectSound));
+
+class MidiPlayback : public testing::Test, protected MidiOutputListener {
+protected:
+    MidiPlayback() {
+        // More events in the first window than one block holds, and a last one exactly at the end.
+        sequence_.GetTrack(0).events.assign(1500, MidiEvent::PitchBend(0, 0, MidiEvent::PitchBendCentre));
+        for (const int tag : {1, 2, 3}) {
+            MidiEvent note = MidiEvent::NoteOn(24 * (tag - 1), 0, 60 + tag, 90);
+            note.tag = tag;
+            sequence_.GetTrack(0).AddEvent(note);
+        }
+        output_.SetListener(this);
+        output_.SetSequence(sequence_);
+    }
+
+    void OnMidiEventPlayed(int32_t tag) override {
+        log_ += std::to_string(tag) + " ";
+        EXPECT_GE(output_.GetTimeMs(), 250 * (tag - 1));
+    }
+    void OnMidiStopped(bool reachedEnd) override { log_ += reachedEnd ? "ended " : "stopped "; }
+    void OnMidiPaused() override { log_ += "paused "; }
+    void OnMidiFinished() override { log_ += "finished"; }
+
+    bool PlayToTheEnd() {
+        return output_.Play() && PumpUntil([this] { return log_.ends_with("finished"); });
+    }
+
+    MidiSequence sequence_{1};
+    ByteString log_;
+    MidiOutput output_;
+};
+
+TEST_F(MidiPlayback, ReportsEachNoteWhenItIsHeardAndCloses) {
+    ASSERT_TRUE(PlayToTheEnd());
+    EXPECT_EQ(log_, "1 2 3 ended finished");
+    EXPECT_FALSE(output_.IsOpen());
+    EXPECT_FALSE(output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
+    EXPECT_TRUE(output_.OpenForDirectSend() && output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
+}
+
+TEST_F(MidiPlayback, StartsAfreshAfterAStopOrANewSequence) {
+    EXPECT_FALSE(output_.StopStream());
+    EXPECT_FALSE(output_.Open(99));
+    MidiSequence longer = sequence_;
+    longer.AddTempoChange({100'000});
+    output_.SetSequence(longer);
+    ASSERT_TRUE(output_.Play());
+    EXPECT_TRUE(output_.StopStream());
+    ASSERT_TRUE(output_.Play());
+    output_.SetSequence(sequence_);
+    ASSERT_TRUE(PlayToTheEnd());
+    EXPECT_EQ(log_, "stopped paused 1 2 3 ended finished");
+}
+
+TEST(MidiInput, StampsChannelMessagesAndKeepsTheClockRunning) {
+    struct : MidiInputListener {
+        void OnMidiInTime(int, uint32_t milliseconds) override { time = milliseconds; }
+        uint32_t time = 0;
+    } clock;
+    FakeMidiKeyboard keyboard;
+    MidiTrack recording;
+    MidiInput input;
+    input.SetListener(&clock);
+    input.SetRecordingTrack(&recording);
+    input.SetTempo(60);
+    EXPECT_FALSE(input.Open(1));
+    ASSERT_TRUE(input.Open(0) && input.Start());
+    keyboard.Play(MidiEvent::NoteOn(0, 0, 50, 90), 1);
+    ASSERT_TRUE(input.Open(0) && input.Start());
+    keyboard.Play({.status = 0xFE}, 400);
+    keyboard.Play(MidiEvent::NoteOn(0, 0, 60, 90), 500);
+    ASSERT_TRUE(PumpUntil([&] { return clock.time > 550; }));
+    EXPECT_EQ(recording.events, std::vector{MidiEvent::NoteOn(480, 0, 60, 90)});
+}
+
+TEST(AudioDeviceNotification, NamesTheDeviceOnlyDuringItsArrival) {
+    const SettingsKey key = SettingsKey::User(L"NewAddedDevice");
+    StringList names;
+    const AudioDeviceNotification notification([&](auto) { names.push_back(key.ReadString(L"DeviceName")); });
+    // The name runs on beyond the first record, into zeros.
+    DEV_BROADCAST_DEVICEINTERFACE_W device[2];
+    std::memset(device, 0, sizeof device);
+    device->dbcc_size = sizeof device;
+    device->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    device->dbcc_name[0] = L'K';
+    for (const WPARAM event : {DBT_DEVICEARRIVAL, DBT_DEVICEQUERYREMOVE, DBT_DEVICEREMOVECOMPLETE}) {
+        SendMessageW(notification.Handle(), WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(device));
+    }
+    EXPECT_EQ(names, (StringList{L"K", L""}));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "vesk/audio/cross_fade.h"
+#include "vesk/audio/gain.h"
+#include "vesk/audio/grain_skim.h"
+#include "vesk/audio/levels.h"
+#include "vesk/audio/loops.h"
+#include "vesk/audio/metronome.h"
+#include "vesk/audio/playback_mixer.h"
+#include "vesk/audio/sample_formats.h"
+#include "vesk/audio/sequence_stream.h"
+#include "vesk/audio/sound_conversion.h"
+#include "vesk/audio/sound_transform.h"
+#include "vesk/audio/spectrum.h"
+#include "vesk/audio/tone.h"
+
+namespace vesk {
+namespace {
+
+SoundStreamRef Constant(float value, int frames) {
+    return MakeSampleStream(Samples(frames, value));
+}
+
+TEST(SampleFormats, DecodesEveryEncoding) {
+    using enum SampleEncoding;
+    const std::vector<std::tuple<SampleEncoding, ByteBuffer, float>> cases = {
+        {Unsigned8, {0}, -128.0F / 127},
+        {Signed8, {127}, 1},
+        {Signed16Little, {0, 0x80}, -1.0000305F},
+        {Signed16Big, {0x7F, 0xFF}, 1},
+        {Signed24Little, {0xFF, 0xFF, 0x7F}, 0.99999988F},
+        {Signed24Big, {0x80, 0, 0}, -1},
+        {Signed32Little, {0, 0, 0, 0x40}, 0.5F},
+        {Signed32Big, {0xC0, 0, 0, 0}, -0.5F},
+        {Float32Little, {0, 0, 0, 0x3F}, 0.5F},
+        {Float32Big, {0x40, 0, 0, 0}, 2},
+        {Float64Big, {0xBF, 0xD0, 0, 0, 0, 0, 0, 0}, -0.25F},
+        {MuLaw, {0}, -32'124.0F / 32'256},
+        {ALaw, {0xD5}, 8.0F / 32'256},
+    };
+    for (const auto& [encoding, bytes, expected] : cases) {
+        float sample = NAN;
+        DecodeSamples(encoding, bytes, &sample);
+        EXPECT_FLOAT_EQ(sample, expected) << static_cast<int>(encoding);
+    }
+}
+
+TEST(SampleFormats, RoundsAndNeverWraps) {
+    const Samples samples = {0.5F, -0.5F, 4, -4, NAN};
+    std::vector<int16_t> wide(samples.size());
+    FloatToPcm16(samples, wide.data());
+    EXPECT_EQ(wide, (std::vector<int16_t>{16'384, -16'384, 32'767, -32'768, 0}));
+    ByteBuffer narrow(samples.size());
+    FloatToUnsigned8(samples, narrow.data());
+    EXPECT_EQ(narrow, (ByteBuffer{191, 64, 255, 0, 128}));
+}
+
+TEST(Conversion, MixesChannelsAndReportsTheRealPeak) {
+    const std::vector<std::pair<Samples, Samples>> cases = {{{1, 1}, {2}},
+                                                            {{1}, {1, 1, 1}},
+                                                            {{1, 2, 3}, {1, 2}},
+                                                            {{1, 2, 3, 4}, {2, 3}},
+                                                            {{0, 0, 1, 0, 0, 0}, {0.70794576F, 0.70794576F}}};
+    for (const auto& [frame, expected] : cases) {
+        const auto input = MakeSampleStream(frame, static_cast<int>(frame.size()), DefaultSampleRate, PeakAbs(frame));
+        const SoundStreamRef mixed = ConvertChannelCount(input, static_cast<int>(expected.size()));
+        EXPECT_EQ(ReadFrames(mixed, 1), expected);
+        EXPECT_GE(mixed->Scale(), PeakAbs(expected));
+    }
+}
+
+TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
+    for (const auto& [from, to] : {std::pair{48'000, 44'100}, {44'100, 48'000}, {96'000, 22'050}, {192'000, 8'000}}) {
+        const SoundStreamRef stream = ConvertSampleRate(MakeTone({.sampleRate = from, .frequency = 1000}), to);
+        EXPECT_EQ(stream->GetLength(), to);
+        const Samples ideal = ReadFrames(MakeTone({.sampleRate = to, .frequency = 1000}), to);
+        const Samples whole = ReadFrames(stream, to - 100);
+        EXPECT_EQ(stream->GetPosition(), to - 100);
+        for (size_t frame = 100; frame < whole.size(); ++frame) ASSERT_NEAR(whole[frame], ideal[frame], 0.002) << to;
+        stream->Seek(1000);
+        EXPECT_EQ(stream->GetPosition(), 1000);
+        EXPECT_EQ(ReadFrames(stream, 50), Samples(&whole[1000], &whole[1050]));
+    }
+}
+
+TEST(Conversion, ResamplingRemovesWhatTheNewRateCannotHold) {
+    const Samples samples = ReadFirstChannel(ConvertSampleRate(MakeTone({.frequency = 15'000}), 22'050));
+    EXPECT_LT(PeakAbs(std::span(samples).subspan(100, 20'000)), 0.001F);
+}
+
+TEST(Limiter, TurnsDownAheadOfAPeakAndLeavesTheRestAlone) {
+    Samples samples(30'000, 0.5F);
+    samples[15'000] = 4;
+    const SoundStreamRef limited = LimitPeaks(MakeSampleStream(samples));
+    const Samples heard = ReadFirstChannel(limited);
+    EXPECT_EQ(limited->GetPosition(), 30'000);
+    EXPECT_LE(PeakAbs(heard), FullScale);
+    EXPECT_NEAR(heard[14'999], 0.125F, 0.001F);
+    EXPECT_EQ(heard[5000], 0.5F);
+    EXPECT_EQ(heard[29'000], 0.5F);
+    for (int frame = 1; frame < 15'000; ++frame) ASSERT_NEAR(heard[frame], heard[frame - 1], 0.001F);
+}
+
+TEST(GainTransform, KnowsItsProgramsAndSurvivesStoring) {
+    GainTransform gain;
+    gain.SetParameter(0, 150);
+    EXPECT_EQ(gain.GetProgram(), -1);
+    gain.SetProgram(1);
+    MemorySink bytes;
+    StructuredWriter writer(bytes, ContainerKind::Score, 1);
+    gain.Write(writer);
+    ASSERT_TRUE(writer.Close());
+    MemoryReader source(bytes.Bytes());
+    GainTransform read;
+    read.Read(StructuredReader(source, ContainerKind::Score).Root());
+    EXPECT_EQ(read.GetProgram(), 1);
+    EXPECT_EQ(ReadFrames(read.Apply(Constant(1, 1)), 1), Samples{0.5F});
+}
+
+TEST(Loops, ARegionRepeatsAndMapsOffsetsIntoItself) {
+    const SoundStreamRef loop = MakeLoopRegion(MakeCountingStream(5), 2, 9);
+    EXPECT_EQ(ReadFrames(loop, 9), (Samples{0, 1, 2, 3, 4, 2, 3, 4, 2}));
+    int32_t offset = -2;
+    EXPECT_TRUE(loop->Control(StreamControl::MapOffset, offset));
+    EXPECT_EQ(loop->GetPosition() + offset, 4);
+    EXPECT_EQ(MakeLoopRegion(loop, 4, 3)->Status(), StreamStatus::EmptyRange);
+    EXPECT_EQ(MakeLoopRegion(MakeCountingStream(5), 5, 9)->Status(), StreamStatus::RangeOutsideSource);
+}
+
+TEST(Loops, ReverseRunsOutInSilence) {
+    const SoundStreamRef reverse = MakeReverseStream(MakeCountingStream(6));
+    reverse->Seek(0);
+    EXPECT_EQ(ReadFrames(reverse, 3), (Samples{5, 4, 3}));
+    EXPECT_EQ(ReadFrames(reverse, 5), (Samples{2, 1, 0, 0, 0}));
+    EXPECT_EQ(reverse->GetPosition(), 8);
+}
+
+TEST(Loops, AWindowFadesFromItsTailIntoItsHead) {
+    const SoundStreamRef window = std::make_shared<LoopWindowStream>(MakeCountingStream(100, 40), 50, 6);
+    EXPECT_EQ(ReadFrames(window, 9), (Samples{47, 48, 49, 50, 51, 50, 49, 50, 51}));
+}
+
+TEST(CrossFade, FadesBothEnds) {
+    EXPECT_EQ(ReadFirstChannel(MakeCrossFade(Constant(1, 6), 2)), (Samples{0, 0.5F, 1, 1, 1, 0.5F}));
+    EXPECT_EQ(ReadFirstChannel(MakeCrossFade(Constant(0, 5), 2, MakeSampleStream({2, 4, 6, 8}))),
+              (Samples{2, 2, 0, 0, 4}));
+}
+
+TEST(SequenceStream, AMissingEntryBecomesItsGap) {
+    const SoundStreamRef sequence =
+        MakeSequenceStream({{{}, 500}, {MakeCountingStream(3, 11'025)}, {MakeCountingStream(2, 11'025)}});
+    EXPECT_EQ(sequence->GetLength(), 5517);
+    sequence->Seek(5511);
+    EXPECT_EQ(ReadFrames(sequence, 7), (Samples{0, 0, 1, 2, 0, 1, 0}));
+}
+
+TEST(GrainSkim, IsTransparentAtNormalSpeedAndSkipsAtHigherOnes) {
+    EXPECT_EQ(ReadFrames(MakeGrainSkimStream(MakeCountingStream(9000), {}), 3000),
+              ReadFrames(MakeCountingStream(9000), 3000));
+    const SoundStreamRef fast = MakeGrainSkimStream(MakeCountingStream(100'000), {.speed = 16});
+    EXPECT_NEAR(ReadFrames(fast, 4900).back(), 9 * 7840 + 489, 1);
+    int32_t offset = -490;
+    fast->Control(StreamControl::MapOffset, offset);
+    EXPECT_EQ(offset, -7840);
+    EXPECT_EQ(MakeGrainSkimStream(MakeCountingStream(1000), {.speed = 10, .scaledPositions = true})->GetLength(), 100);
+}
+
+TEST(Spectrum, TransformsBothWaysAndFindsPeaks) {
+    ComplexBuffer buffer(8);
+    for (int time = 0; time < 8; ++time) {
+        buffer.real[time] = std::cos(std::numbers::pi * time / 4);
+        buffer.imaginary[time] = std::sin(std::numbers::pi * time / 4);
+    }
+    const Fft fft(3);
+    fft.Forward(buffer);
+    for (int bin = 0; bin < 8; ++bin)
+        EXPECT_NEAR(std::hypot(buffer.real[bin] - (bin == 1), buffer.imaginary[bin]), 0, 1e-12);
+    fft.Inverse(buffer);
+    EXPECT_NEAR(buffer.imaginary[2], 1, 1e-12);
+    const std::vector<double> magnitudes = {0, 1, 2, 1, 0, 3, 3, 1};
+    EXPECT_EQ(FindSpectralPeaks(magnitudes, SilentDb), (std::vector{2, 6}));
+    EXPECT_EQ(FindSpectralPeaks(magnitudes, -4), std::vector{6});
+}
+
+TEST(PlaybackMixer, SumsRoutesAndEndsAsAsked) {
+    PlaybackMixer mixer;
+    mixer.SetStereoVoice(Constant(1, 10), 1);
+    mixer.SetStereoVoice(MakeSampleStream({2, 4}, 2), 2);
+    mixer.AddRoute(2, 0, 7);
+    const SoundStreamRef mix = mixer.GetOutput();
+    EXPECT_EQ(mix->GetLength(), 10);
+    EXPECT_EQ(ReadFrames(mix, 2), (Samples{3, 5, 1, 1}));
+
+    mixer.ReplaceVoiceStream(2, CreateMetronomeStream({EndlessLength, 4, {}}, {}, {}, {}));
+    EXPECT_EQ(mix->GetLength(), EndlessLength);
+    mixer.SetEndsWithFirstVoice(true);
+    EXPECT_EQ(mix->GetLength(), 10);
+}
+
+TEST(Metronome, FollowsTempoMetreAndSubdivisions) {
+    MetronomeSettings settings(160'000, 3, {{0, 120}, {2.5, 60}});
+    settings.subdivisions = 1;
+    const SoundStreamRef metronome = CreateMetronomeStream(settings, Constant(3, 9), Constant(2, 9), Constant(1, 9));
+    const Samples samples = ReadFirstChannel(metronome);
+    std::vector<std::pair<int, float>> clicks;
+    for (const int onset : FindOnsets(samples)) clicks.emplace_back(onset, samples[onset]);
+    EXPECT_EQ(clicks, (decltype(clicks){{0, 3},
+                                        {11'025, 1},
+                                        {22'050, 2},
+                                        {33'075, 1},
+                                        {44'100, 2},
+                                        {55'125, 1},
+                                        {77'175, 3},
+                                        {99'225, 1},
+                                        {121'275, 2},
+                                        {143'325, 1}}));
+    metronome->Seek(22'058);
+    EXPECT_EQ(ReadFrames(metronome, 2), (Samples{2, 2, 0, 0}));
+}
+
+TEST(Metronome, DoesNotDriftAndSurvivesAMissingClick) {
+    const SoundStreamRef metronome =
+        CreateMetronomeStream({EndlessLength, 4, {{0, 97}}}, {}, OpenMetronomeClick(MetronomeClick::Beat, -3), {});
+    metronome->Seek(10 * 60 * DefaultSampleRate - 100);
+    EXPECT_EQ(PeakAbs(ReadFrames(metronome, 100)), 0);
+    EXPECT_GT(PeakAbs(ReadFrames(metronome, 20)), 0.3F);
+}
+
+}  // namespace
+}  // namespace vesk

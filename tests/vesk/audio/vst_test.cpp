@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/audio/test_plugins.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/audio/levels.h"
+#include "vesk/audio/playback_mixer.h"
+#include "vesk/audio/sound_plugin_setting.h"
+#include "vesk/audio/stream_pump.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/notify_window.h"
+
+namespace vesk {
+namespace {
+
+using E = MidiEvent;
+
+/// The second track holds an A from 0.5 to 1 s, and lasts 1.5 s.
+MidiSequence OneNote() {
+    MidiSequence sequence(2);
+    sequence.GetTrack(0).events = {E::NoteOn(0, 0, 50, 90), E::NoteOff(144, 0, 50)};
+    sequence.GetTrack(1).events = {E::NoteOn(48, 1, 69, 90), E::NoteOff(96, 1, 69)};
+    return sequence;
+}
+
+float VolumeOf(VstPluginHost& host) {
+    return host.GetParameterInfo(0).value().value;
+}
+
+class Vst : public testing::Test {
+protected:
+    WideString Install(const WideString& kind, const WideString& name) {
+        return folder_.Write(name, ReadWholeFile(TestPlugins::Path(kind)).value());
+    }
+
+    TaskResult Export(const SoundStreamRef& voice) {
+        PlaybackMixer mixer;
+        mixer.SetStereoVoice(voice, 0);
+        const SoundWriterRef writer = CreateWavWriter(16, folder_.Path(L"out.wav"), 2, DefaultSampleRate);
+        return RunAudioProcessingJob(task_, {.input = mixer.GetOutput(), .writer = writer});
+    }
+
+    TestPlugins plugins_;
+    TempFolder folder_;
+    RecordingTask task_;
+    const WideString instrument_ = TestPlugins::Path(L"instrument");
+};
+
+TEST_F(Vst, AnInstrumentPlaysItsOwnTrackIntoAnExport) {
+    VstPluginHost host(instrument_);
+    ASSERT_TRUE(host.IsInstrument());
+    ASSERT_EQ(Export(host.CreateInstrumentStream(OneNote(), 1)), TaskResult::Done);
+    const Samples samples = ReadFirstChannel(OpenWavFile(folder_.Path(L"out.wav")));
+    ASSERT_EQ(samples.size(), 66'150u);
+    EXPECT_EQ(FindOnsets(samples), std::vector{22'050});
+    EXPECT_NEAR(AmplitudeAt(std::span(samples).subspan(22'050, 22'050), 440), 0.5, 0.01);
+    EXPECT_EQ(PeakAbs(std::span(samples).subspan(44'100)), 0);
+}
+
+TEST_F(Vst, NoNoteHangsOrIsLostInACrowdOrAJump) {
+    MidiSequence sequence = OneNote();
+    std::vector<MidiEvent>& events = sequence.GetTrack(1).events;
+    events.insert(events.begin() + 1, 1100, E::PitchBend(96, 1, 0));
+    VstPluginHost host(instrument_);
+    const SoundStreamRef stream = host.CreateInstrumentStream(sequence, 1);
+    EXPECT_EQ(ReadFirstChannel(stream).back(), 0);
+    stream->Seek(30'000);
+    EXPECT_EQ(ReadFrames(stream, 1), Samples{0.5F});
+    stream->Seek(50'000);
+    EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
+}
+
+TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
+    VstPluginHost host(TestPlugins::Path(L"effect"));
+    host.SetParameter(0, 0.25F);
+    const SoundStreamRef stream = host.Apply(MakeSampleStream({1, 1, 1}));
+    EXPECT_EQ(ReadFrames(stream, 1), Samples{0.5F});
+    host.SetParameter(0, 2);
+    EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
+    EXPECT_FALSE(stream->IsGood());
+    EXPECT_TRUE(host.IsUsable() && plugins_.crashMessages.empty());
+}
+
+TEST_F(Vst, ACrashGivesOneMessageRetiresThePluginAndFailsTheExport) {
+    SoundPluginSetting setting;
+    ASSERT_TRUE(setting.SetEffect(VstEffect(TestPlugins::Path(L"crashing")), task_));
+    EXPECT_EQ(Export(setting.LookupCachedPlugin()->CreateInstrumentStream(OneNote(), 1)), TaskResult::Failed);
+    ASSERT_EQ(plugins_.crashMessages.size(), 1u);
+    EXPECT_TRUE(plugins_.crashMessages[0].starts_with(L"Een bug in de VST-plug-in 'test_crashing' heeft"));
+    EXPECT_FALSE(setting.LookupCachedPlugin() || setting.SaveState());
+}
+
+TEST_F(Vst, AStreamOutlivesItsHost) {
+    const SoundStreamRef stream = VstPluginHost(instrument_).CreateInstrumentStream(OneNote(), 0);
+    EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
+    EXPECT_EQ(stream->Status(), StreamStatus::PluginFailed);
+}
+
+TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
+    SoundPluginSetting saved;
+    ASSERT_TRUE(saved.SetEffect(VstEffect(instrument_), task_));
+    saved.LookupCachedPlugin()->SetProgram(1);
+    saved.LookupCachedPlugin()->SetParameter(0, 0.75F);
+    SoundPluginSetting restored;
+    ASSERT_TRUE(restored.Restore(instrument_, saved.SaveState().value(), task_));
+    EXPECT_EQ(restored.SaveState(), saved.SaveState());
+
+    VstPluginHost& host = *restored.LookupCachedPlugin();
+    const HiddenWindow parent(L"EditorParent", L"", HiddenWindow::Kind::TopLevel, [](auto...) { return std::nullopt; });
+    host.OpenEditor(parent.Handle());
+    EXPECT_EQ(host.GetEditorSize().cx, 320);
+    EXPECT_EQ(VolumeOf(host), 0.75F);
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, parent.Handle(), PluginParameterChangedMessage, PluginParameterChangedMessage,
+                             PM_REMOVE));
+    host.CloseEditor();
+    EXPECT_FALSE(GetWindow(parent.Handle(), GW_CHILD));
+}
+
+TEST_F(Vst, AScoreCannotLoadALibraryFromOutsideTheUsersFolders) {
+    const WideString stranger = Install(L"instrument", L"mine-not\\stranger.dll");
+    const WideString folders = folder_.Path(L"mine") + L";";
+    WritePluginFolders(folders);
+    for (const WideString& path :
+         {stranger, folder_.Path(L"mine\\..\\mine-not\\stranger.dll"), WideString(L"stranger.dll")}) {
+        SoundPluginSetting setting;
+        EXPECT_FALSE(setting.Restore(path, {}, task_));
+        EXPECT_EQ(setting.GetEffect().pluginPath, path);
+    }
+    EXPECT_FALSE(GetModuleHandleW(L"stranger.dll"));
+    EXPECT_TRUE(task_.statusTexts.empty());
+    EXPECT_EQ(ReadPluginFolders(), folders);
+}
+
+TEST_F(Vst, OnlyARealFailureIsRemembered) {
+    const SettingsKey limits = SettingsKey::User(L"VST Limits");
+    struct : RecordingTask {
+        void SetStatusText(std::wstring_view, int) override { cancelled = true; }
+    } impatient;
+    SoundPluginSetting setting;
+    EXPECT_FALSE(setting.SetEffect(VstEffect(TestPlugins::Path(L"hanging")), impatient));
+    EXPECT_FALSE(limits.Exists());
+
+    const AudioEffect broken = VstEffect(TestPlugins::Path(L"broken"));
+    EXPECT_FALSE(setting.SetEffect(broken, task_));
+    EXPECT_EQ(limits.ReadString(L"PluginRealLimit 0"), L"0");
+    task_.statusTexts.clear();
+    EXPECT_FALSE(setting.SetEffect(broken, task_));
+    EXPECT_TRUE(task_.statusTexts.empty());
+    EXPECT_FALSE(GetModuleHandleW(L"test_broken.dll"));
+}
+
+TEST_F(Vst, AScanFindsInstrumentsAndListsWhatFails) {
+    const WideString found = Install(L"instrument", L"deep\\found.DLL");
+    Install(L"effect", L"effect.dll");
+    Install(L"broken", L"broken.dll");
+    folder_.Write(L"text.dll", "no library");
+    PluginScan scan;
+    ASSERT_EQ(ScanPluginFolder(task_, folder_.Path(), scan), TaskResult::Done);
+    EXPECT_EQ(scan.failed, (StringList{L"broken", L"text"}));
+    SaveVstiList(scan.found);
+    const VstiList list = LoadVstiList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, L"Testinstrument");
+    EXPECT_EQ(list[0].pluginPath, found);
+}
+
+TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {
+    const ScratchDataFolders data;
+    for (const auto& [kind, size] : {std::pair{L"instrument", 65u}, {L"effect", 61u}}) {
+        VstPluginHost host(TestPlugins::Path(kind));
+        ASSERT_TRUE(host.SaveUserPreset(L"Mijn klank"));
+        host.SetParameter(0, 0.75F);
+        ASSERT_TRUE(host.SaveUserPreset(L"Mijn klank"));
+        EXPECT_FALSE(host.SaveUserPreset(L"..\\weg") || host.SaveProgramFile(folder_.Path(L"no\\a.fxp")));
+        const FxpPreset preset = host.ListUserPresets().at(0);
+        const ByteBuffer file = ReadWholeFile(preset.path).value();
+        EXPECT_EQ(file.size(), size);
+        EXPECT_EQ(file[7], size - 8);
+        EXPECT_FALSE(ReadProgramFile(folder_.Write(L"cut.fxp", ByteSpan(file).first(59))));
+
+        host.Reset();
+        EXPECT_EQ(VolumeOf(host), 0.5F);
+        host.ApplyProgramImage(preset.image);
+        EXPECT_EQ(VolumeOf(host), 0.75F);
+        EXPECT_EQ(host.GetProgramName(0), L"Mijn klank");
+        ASSERT_TRUE(MoveFileRetrying(preset.path, JoinPath(host.GetUserPresetFolder(), L"Anders.fxp")));
+        EXPECT_TRUE(VstPluginHost::DeleteUserPreset(host.ListUserPresets().at(0)));
+        EXPECT_TRUE(host.ListUserPresets().empty());
+    }
+}
+
+TEST_F(Vst, FolderListsKeepOneOfEach) {
+    folder_.Write(L"a\\b\\file", "");
+    const WideString outer = folder_.Path(L"a");
+    WideString list = Join(StringList{folder_.Path(L"a\\b"), outer, folder_.Path(L"gone"), outer + L"\\"}, L";");
+    EXPECT_TRUE(CleanPluginFolders(list));
+    EXPECT_EQ(list, outer);
+    EXPECT_FALSE(AddPluginFolder(list, folder_.Path(L"A\\B\\c")));
+    EXPECT_TRUE(AddPluginFolder(list, outer + L"b;rest"));
+    EXPECT_EQ(list, outer + L";" + outer + L"b");
+}
+
+TEST(AudioEffect, SurvivesStoring) {
+    const AudioEffect effect = VstEffect(L"C:\\vst\\piano.dll", L"Vleugel");
+    MemorySink bytes;
+    StructuredWriter writer(bytes, ContainerKind::Score, 1);
+    effect.Write(writer);
+    ASSERT_TRUE(writer.Close());
+    MemoryReader source(bytes.Bytes());
+    AudioEffect read;
+    read.Read(StructuredReader(source, ContainerKind::Score).Root());
+    EXPECT_TRUE(read.Equals(effect));
+    EXPECT_EQ(read.name, effect.name);
+    effect.SaveSettings(L"Last");
+    EXPECT_TRUE(AudioEffect::LoadSettings(L"Last").Equals(effect));
+}
+
+}  // namespace
+}  // namespace vesk
