@@ -61,6 +61,10 @@ void PropertyPage::End(int) {
     Parent().Post(PSM_PRESSBUTTON, PSBTN_CANCEL);
 }
 
+void PropertyPage::UpdateLayout() {
+    LayoutAt(ClientRect().Inset(DluToPixelsX(dlu::Margin), DluToPixelsY(dlu::Margin)));
+}
+
 bool PropertyPage::IsThemed() {
     if (!themed_) themed_ = AreVisualStylesActive();
     return *themed_;
@@ -91,6 +95,8 @@ LRESULT PropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Enter and Escape belong to the sheet.
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return Handled;
     if (message == WM_ENABLE) Sheet().Enable(wParam != 0);
+    // The sheet sizes a page after creating it.
+    if (message == WM_SIZE) UpdateLayout();
     if (message == WM_THEMECHANGED) themed_.reset();
     if (message == WM_NOTIFY) {
         if (const auto answer = OnSheetNotification(reinterpret_cast<const NMHDR*>(lParam)->code))
@@ -133,8 +139,6 @@ LRESULT WizardPageDialog::ThemedControlColor(HDC dc) {
 
 LRESULT WizardPageDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_HELP && !hasHelp_) return Handled;
-    // The sheet sizes a page after creating it.
-    if (message == WM_SIZE) UpdateLayout();
     return PropertyPage::WindowProc(message, wParam, lParam);
 }
 

@@ -205,6 +205,7 @@ bool ListCellEditor::IsPartOfEditor(HWND window) const {
 
 void ListCellEditor::CloseEditor() {
     listening_ = false;
+    refusedText_.reset();
     pickTimer_.Stop();
     if (IsPartOfEditor(GetFocus())) SetFocus(list_);
     arrows_.Reset();
@@ -226,6 +227,7 @@ bool ListCellEditor::FinishEdit(CommitReason reason) {
         editor_.Handle() != committing || cell_.row == ListCell::HeaderRow || CommitCell(cell_, EditorText(), reason);
     if (editor_.Handle() != committing) return accepted;
     listening_ = true;
+    refusedText_ = EditorText();
     if (accepted) CloseEditor();
     return accepted;
 }
@@ -286,7 +288,8 @@ LRESULT ListCellEditor::EditorProc(const SubclassMessage& message) {
     // An edit box beeps at these.
     if (message.id == WM_CHAR && (message.wParam == VK_TAB || message.wParam == VK_RETURN)) return 0;
     const LRESULT result = message.Forward();
-    if (message.id == WM_KILLFOCUS && !IsPartOfEditor(reinterpret_cast<HWND>(message.wParam))) FinishEdit();
+    const bool left = message.id == WM_KILLFOCUS && !IsPartOfEditor(reinterpret_cast<HWND>(message.wParam));
+    if (left && refusedText_ != EditorText()) FinishEdit();
     return result;
 }
 

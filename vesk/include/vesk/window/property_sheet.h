@@ -25,6 +25,8 @@ public:
 
     /// Presses the sheet's Cancel button.
     void End(int result) override;
+    /// Keeps the standard margins.
+    void UpdateLayout() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:

@@ -111,6 +111,8 @@ private:
     int numberWidth_ = 0;
     /// Clear while the editor is being set up, is handing over its value or is closing: the focus moves in all three.
     bool listening_ = false;
+    /// Losing the focus does not offer this again; the refusal itself may be what moves the focus.
+    std::optional<WideString> refusedText_;
     Timer pickTimer_;
     OwnedWindow editor_;
     OwnedWindow arrows_;
