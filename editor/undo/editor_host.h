@@ -1,0 +1,96 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "editor/undo/tool.h"
+
+namespace varnelo {
+
+class ScoreEditor;
+
+/// Advice that the editor has occasion to give. The host decides whether the user has seen it often enough.
+enum class Hint { ChordDisplay, FretNumber, RadialMenu, StemShortcut, UpDownKeys, NoteNames };
+
+enum class OptionsPage { General = 0, Audio = 1, MidiInput = 2, Metronome = 3 };
+
+/// What the editor, its dialogs and its commands ask of the main window. As it stands it does nothing, which is the
+/// host of an editor without a window.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+
+    static EditorHost& None();
+
+    /// The owner for dialogs and message boxes.
+    virtual HWND OwnerWindow() const { return nullptr; }
+
+    // Reports
+
+    /// After every edit, undo and redo: the commands and the open dialogs must follow.
+    virtual void OnScoreEdited() {}
+    /// The selection, the voice or the zoom changed.
+    virtual void UpdateEditCommands() {}
+    /// Parts, staves, kits or instruments changed.
+    virtual void AfterScoreChanged() {}
+    /// A page setting changed.
+    virtual void AfterSetupChanged() {}
+    /// While text is typed, single keys are no shortcuts.
+    virtual void SetTextEditing(bool) {}
+
+    // Commands
+
+    virtual void RunCommand(int /*command*/) {}
+    virtual void SelectTool(Tool, const ToolParameter& = {}) {}
+    virtual void SelectInputVoice(int /*voice*/) {}
+    virtual void ShowHint(Hint) {}
+    virtual void ShowTipBanner(const WideString& /*text*/) {}
+    virtual void HideTipBanner() {}
+
+    // Options
+
+    virtual bool IsRadialMenuOn() const { return false; }
+    /// Whether a bar is spaced anew whenever its rhythm changes.
+    virtual bool FormatsNewNotes() const { return false; }
+
+    // Sound
+
+    virtual bool IsPlaying() const { return false; }
+    virtual void StopPlayback() {}
+    virtual void PreviewEvent(const Event&) {}
+    /// The pitch is a MIDI note number.
+    virtual void PreviewCaretPitch(const Staff&, int /*pitch*/) {}
+    virtual void PreviewChordSymbol(const ChordSymbol&) {}
+    virtual bool IsMetronomeRunning() const { return false; }
+    /// The tempo at which the user is playing notes in.
+    virtual void FollowInputTempo(double /*beatsPerMinute*/) {}
+
+    // Instrument plug-ins
+
+    /// Offers the audio options when there are none. Answers whether there may be some now.
+    virtual bool EnsureInstrumentPlugins() { return false; }
+    virtual void StoreVstScanSize() {}
+
+    // Other windows
+
+    /// Answers whether the user confirmed them.
+    virtual bool OpenOptions(OptionsPage) { return false; }
+    /// Opens the sheet or brings it forward.
+    virtual void ShowScoreSetup() {}
+    /// Runs the sheet modally over another window, with its corner at a screen point.
+    virtual void OpenScoreSetupAt(HWND /*owner*/, POINT /*corner*/) {}
+
+    // Output. Each answers whether it was done, and tells the user itself why not.
+
+    virtual bool CheckDiskSpaceForSave(const WideString& /*path*/, uint64_t /*bytes*/) { return true; }
+    virtual bool PrintScore(ScoreEditor&, HWND /*owner*/) { return false; }
+    virtual bool ExportPdf(ScoreEditor&, HWND /*owner*/, const WideString& /*path*/) { return false; }
+};
+
+inline EditorHost& EditorHost::None() {
+    static EditorHost host;
+    return host;
+}
+
+}  // namespace varnelo

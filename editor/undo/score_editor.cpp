@@ -1,0 +1,113 @@
+#include "editor/undo/score_editor.h"
+
+#include "score/engrave/layout/layout_pass.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+
+bool IsAutoFormatActive(const Score& score) {
+    return score.autoFormat && IsFeatureOn(Feature::Strictautoformat);
+}
+
+bool ScoreEditor::ExecuteAction(Action action) {
+    if (!action) return false;
+    PrepareForEdit();
+    const bool wasSaved = score_.saved;
+    action->Do();
+    if (action->ChangesScore()) return RecordAction(std::move(action));
+    score_.saved = wasSaved;
+    RefreshAfterEdit();
+    return false;
+}
+
+bool ScoreEditor::RecordAction(Action action) {
+    if (!action) return false;
+    // Playback points at notes, which the steps that are dropped here may hold.
+    host_.StopPlayback();
+    EditAction& step = *action;
+    history_.Push(std::move(action));
+    FinishStep(step);
+    return true;
+}
+
+bool ScoreEditor::UndoLastAction() {
+    if (!CanUndo()) return false;
+    PrepareForHistoryMove();
+    FinishStep(history_.Undo());
+    return true;
+}
+
+bool ScoreEditor::RedoNextAction() {
+    if (!CanRedo()) return false;
+    PrepareForHistoryMove();
+    // Ending the tool may have committed an edit, which leaves nothing to redo.
+    if (!CanRedo()) return false;
+    FinishStep(history_.Redo());
+    return true;
+}
+
+void ScoreEditor::RollBackActions(int toIndex) {
+    bool undone = false;
+    while (history_.CurrentIndex() > toIndex && UndoLastAction()) undone = true;
+    if (!undone) return;
+    history_.DropRedoSteps();
+    host_.UpdateEditCommands();
+}
+
+bool ScoreEditor::ShowPreview(Action action) {
+    BeforeEdit();
+    UndoPreview();
+    if (action) {
+        savedBeforePreview_ = score_.saved;
+        action->Do();
+        score_.saved = savedBeforePreview_ && !action->ChangesScore();
+        if (action->ChangesScore()) preview_ = std::move(action);
+    }
+    RefreshAfterEdit();
+    return HasPreview();
+}
+
+void ScoreEditor::TakeBackPreview() {
+    if (HasPreview()) ShowPreview(nullptr);
+}
+
+bool ScoreEditor::CommitPreview() {
+    return RecordAction(std::move(preview_));
+}
+
+void ScoreEditor::UndoPreview() {
+    if (!preview_) return;
+    preview_->Undo();
+    preview_.reset();
+    // The next action must find the systems as they were.
+    RelayoutIfDirty(score_);
+    score_.saved = savedBeforePreview_;
+}
+
+void ScoreEditor::RefreshAfterEdit() {
+    RelayoutIfDirty(score_);
+    OnRefresh();
+}
+
+void ScoreEditor::PrepareForEdit() {
+    BeforeEdit();
+    UndoPreview();
+}
+
+void ScoreEditor::PrepareForHistoryMove() {
+    EndActiveTool();
+    ClearSelection();
+    host_.StopPlayback();
+    TakeBackPreview();
+    BeforeEdit();
+}
+
+void ScoreEditor::FinishStep(EditAction& step) {
+    score_.saved = false;
+    RefreshAfterEdit();
+    step.AfterApply(host_);
+    OnModified();
+    host_.OnScoreEdited();
+}
+
+}  // namespace varnelo
