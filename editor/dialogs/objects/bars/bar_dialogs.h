@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+
+#include "editor/undo/score_editor.h"
+
+namespace varnelo {
+
+// A `Run...Dialog` only asks, and answers nothing when it is cancelled. The functions that take an editor also apply
+// the answer, as one undo step, and tell whether the score changed.
+
+/// The answer is always numeric.
+std::optional<TimeSignature> RunTimeSignatureDialog(HWND owner, const TimeSignature& current);
+bool EditTimeSignature(ScoreEditor& editor, Measure& measure);
+
+/// The answer always sets a tempo.
+std::optional<TempoMark> RunTempoMarkDialog(HWND owner, const TempoMark& current);
+/// Sets the tempo of a measure, and gives it to every further tempo mark within so many measures.
+bool EditTempoMark(ScoreEditor& editor, Measure& first, int measureCount = 1);
+
+/// The number of bars.
+std::optional<int> RunMultiMeasureRestDialog(HWND owner, int bars = 2);
+/// Changes the length of the measure's rest, or makes it one.
+bool EditMultiMeasureRest(ScoreEditor& editor, Measure& measure);
+
+std::optional<int> RunInsertBarsDialog(HWND owner);
+bool AskAndInsertBars(ScoreEditor& editor, Measure& measure, bool after);
+
+bool EditVolta(ScoreEditor& editor, MeasureSpan& volta);
+bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet);
+/// For the systems on which the range lies.
+bool EditSystemMargins(ScoreEditor& editor, const ScoreRange& range);
+
+enum class PasteStaffChoice { OnlySelection = 1, OverwriteFollowing = 2, InsertAll = 3 };
+
+/// For a clipboard that holds more bars than are selected.
+std::optional<PasteStaffChoice> RunPasteStaffOptionsDialog(HWND owner, int clipboardBars, int selectedBars);
+
+}  // namespace varnelo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+
+#include "score/model/namespace.h"
+#include "vesk/controls/color_button.h"
+#include "vesk/core/font_spec.h"
+#include "vesk/graphics/gdi_objects.h"
+#include "vesk/window/modeless_dialog.h"
+#include "vesk/window/timer.h"
+
+namespace varnelo {
+
+/// A child panel that edits a font, sized in millimetres and shown in points, and its colour:
+///
+///     panel_.CreateIn(*this);   // at its place in the tab order
+///     panel_.AddTo(Layout());
+class FontPanel final : public ModelessDialog {
+public:
+    ~FontPanel() override { DestroyHwnd(); }
+
+    bool CreateIn(const Window& parent) { return Create(parent); }
+    /// Adds the panel to the current row of its parent's layout, at the size that it needs.
+    LayoutBox& AddTo(LayoutBox& box);
+
+    // Neither is reported as a change.
+    void SetFont(const FontSpec& font);
+    void SetColor(Color color) { colorButton_.SetColour(color.ColorRef()); }
+    /// What the user left alone is exactly as it was set.
+    FontSpec GetFont() const;
+    Color GetColor() const { return Color::FromColorRef(colorButton_.Colour()); }
+
+    /// Points a balloon at a size that is out of range.
+    bool ValidateSize();
+
+    std::function<void()> onFontChanged;
+    std::function<void()> onColorChanged;
+
+private:
+    void OnInit() override;
+    void CreateStyleButtons();
+    void Arrange();
+    void Listen();
+    bool HasValidSize() const;
+    void ReportFont();
+
+    FontSpec font_;
+    ColorButton colorButton_;
+    std::vector<UniqueFont> styleFonts_;
+    Timer sizeTimer_;
+    bool updating_ = false;
+};
+
+}  // namespace varnelo

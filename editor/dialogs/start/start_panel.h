@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "score/model/namespace.h"
+#include "vesk/window/modeless_dialog.h"
+
+namespace varnelo {
+
+/// Whether the main window shows the start screen while no score is open.
+inline constexpr wchar_t ShowStartScreenSetting[] = L"ShowStartScreen";
+
+/// The start screen: a child of the main window, which makes it with `Create` and gives it its place with `Move`. What
+/// the user chooses is posted to that parent as a command.
+class StartPanel final : public ModelessDialog {
+public:
+    /// Gets a path of its own, and may destroy the panel.
+    using OpenFile = std::function<void(const WideString& path)>;
+
+    /// The recent files are full paths, the newest first.
+    StartPanel(StringList recentFiles, OpenFile openRecentFile);
+    ~StartPanel() override;
+
+    /// Shows what was chosen elsewhere; it writes no setting.
+    void SetDontShowAgain(bool checked);
+    /// For after the list of recent files was cleared: its entries become plain text.
+    void DisableRecentEntries();
+
+    void LayoutAt(const ItemRect& area) override;
+
+private:
+    class Page;
+
+    void OnInit() override;
+    void OnDestroy() override;
+    void OnCommand(int id, int notification) override;
+
+    StringList recentFiles_;
+    OpenFile openRecentFile_;
+    std::unique_ptr<Page> page_;
+};
+
+}  // namespace varnelo
