@@ -3,12 +3,15 @@
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "editor/undo/tool.h"
 
 namespace varnelo {
 
 class ScoreEditor;
+class ScorePages;
+struct PdfPaper;
 
 /// Advice that the editor has occasion to give. The host decides whether the user has seen it often enough.
 enum class Hint { ChordDisplay, FretNumber, RadialMenu, StemShortcut, UpDownKeys, NoteNames };
@@ -70,6 +73,9 @@ public:
 
     /// Offers the audio options when there are none. Answers whether there may be some now.
     virtual bool EnsureInstrumentPlugins() { return false; }
+    /// Scans for plug-ins, stores the list and lets the user set one up for these staves. Answers whether it completed.
+    virtual bool OpenVstInstrumentWindow(ScoreEditor&, const std::vector<Staff*>&) { return false; }
+    virtual void CloseVstInstrumentWindows(const Score&) {}
     virtual void StoreVstScanSize() {}
 
     // Other windows
@@ -84,8 +90,12 @@ public:
     // Output. Each answers whether it was done, and tells the user itself why not.
 
     virtual bool CheckDiskSpaceForSave(const WideString& /*path*/, uint64_t /*bytes*/) { return true; }
-    virtual bool PrintScore(ScoreEditor&, HWND /*owner*/) { return false; }
-    virtual bool ExportPdf(ScoreEditor&, HWND /*owner*/, const WideString& /*path*/) { return false; }
+    // The pages are those of the print preview, which may show less than the view does. The paper and its orientation
+    // become the view's choice for printing.
+    virtual bool PrintScore(HWND /*owner*/, const ScorePages&, const PdfPaper&) { return false; }
+    virtual bool ExportPdf(HWND /*owner*/, const ScorePages&, const PdfPaper&, const WideString& /*path*/) {
+        return false;
+    }
 };
 
 inline EditorHost& EditorHost::None() {

@@ -3,17 +3,16 @@
 #include <tuple>
 
 #include "score/engrave/scene/element_object.h"
+#include "score/engrave/scene/range_warning_settings.h"
 #include "score/model/events/event.h"
-#include "vesk/core/settings.h"
 
 namespace varnelo {
 
 DrawSettings DrawSettings::Read() {
-    constexpr Color darkRed{155, 2, 2};
-    if (!ReadSettingBool(sections::Settings, L"InstOutOfRangeShow", true)) {
+    if (!setting::ShowOutOfRange.Read()) {
         return {};
     }
-    return {Color::FromColorRef(ReadSettingInt(sections::Settings, L"InstOutOfRangeColor", darkRed.ColorRef()))};
+    return {Color::FromColorRef(setting::OutOfRangeColour.Read())};
 }
 
 struct LayoutObject::DrawPass {

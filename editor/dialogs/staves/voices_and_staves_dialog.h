@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "editor/undo/score_editor.h"
+#include "vesk/window/dialog.h"
+
+namespace varnelo {
+
+/// The modeless window in which parts and staves are added, ordered, named and set up. Every change is an undo step
+/// at once. Open it with ShowModelessDialog and close it with Cancel; Exists tells whether it is open.
+class VoicesAndStavesDialog : public Dialog {
+public:
+    static std::unique_ptr<VoicesAndStavesDialog> Make(ScoreEditor& editor);
+
+    /// Another score has become the active one. Call this, or close the window, before an editor is destroyed.
+    virtual void SetEditor(ScoreEditor& editor) = 0;
+    /// Call after every edit, undo and redo. Does nothing while the window is closed.
+    virtual void RefreshTree() = 0;
+    /// The set of known instrument plug-ins has changed.
+    virtual void ReloadVstList() = 0;
+    /// While it is the active window, such a key is no shortcut of the main window.
+    virtual bool WantsKey(UINT virtualKey) const = 0;
+};
+
+}  // namespace varnelo

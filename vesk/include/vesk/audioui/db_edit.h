@@ -1,0 +1,59 @@
+#pragma once
+
+#include "vesk/audioui/decibels.h"
+#include "vesk/window/painted_control.h"
+
+namespace vesk {
+
+struct DbEditOptions {
+    DbRange range = {-36, 12};
+    /// Above this value the bar is red from 0 dB on.
+    DbValue redAbove = 0;
+    /// Without the edit box; the plus and minus keys then move the thumb.
+    bool compact = false;
+    bool dark = false;
+};
+
+/// A gain in whole decibels: an edit box and a bar with a thumb. The owner gets EN_CHANGE when the user changes it.
+class DbEdit final : public PaintedControl {
+public:
+    explicit DbEdit(DbEditOptions options = {}) : options_(options), value_(options.range.Clamp(0)) {}
+
+    DbValue Value() const { return value_; }
+    /// Limited to the range; does not notify.
+    void SetValue(int value);
+    /// Does not exist in the compact form.
+    EditBox Field() const;
+    /// The bar, right of the edit box.
+    ItemRect Track() const;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void OnAttached() override;
+    void OnSize() override;
+    void OnCommand(int id, int notification) override;
+    void OnSetFocus() override;
+    void OnKillFocus() override { InvalidateAll(); }
+    bool OnKeyDown(KeyCode key) override;
+    void OnLButtonDown(POINT point) override;
+    void OnLButtonUp(POINT point) override;
+    void OnMouseMove(POINT point) override;
+    void OnMouseLeave() override { SetThumbHot(false); }
+    void Draw(DeviceContext& dc) override;
+
+    int FieldWidth() const;
+    int ValueToX(DbValue value) const;
+    ItemRect Thumb() const;
+    void DrawThumb(DeviceContext& dc) const;
+    void SetThumbHot(bool hot);
+    void DragTo(int x);
+    void ChangeByUser(int value);
+
+    DbEditOptions options_;
+    DbValue value_;
+    bool thumbHot_ = false;
+    bool writingText_ = false;
+};
+
+}  // namespace vesk
