@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t WindowMilliseconds = 100;
 constexpr DWORD RetryMilliseconds = 1000;
 /// No port works further ahead of what is heard than this.
-constexpr int32_t LongestLeadMilliseconds = 600;
+constexpr int32_t LongestLeadMilliseconds = 800;
 
 MidiOutputListener nobody;
 

@@ -25,6 +25,8 @@ constexpr int LiveBlocks = 4;
 constexpr int SequenceBlocks = 9;
 /// The next block of events is asked for this long before it is needed.
 constexpr int LeadFrames = 5 * BlockFrames;
+/// Silence before a sequence, in which a sound player can open its device and still catch the first beat.
+constexpr int LeadInFrames = 7 * BlockFrames;
 constexpr float StopFadeSeconds = 0.5F;
 
 /// Rounds off the peaks of a loud passage. A limiter would have to look ahead, and so delay every note.
@@ -83,7 +85,7 @@ public:
 
     int32_t GetTimeMs() override {
         const std::scoped_lock lock(mutex_);
-        const int64_t frames = HeardFrames() - origin_.value_or(rendered_);
+        const int64_t frames = HeardFrames() - origin_.value_or(rendered_ + LeadInFrames);
         return static_cast<int32_t>(frames * 1000 / Synthesizer::SampleRate);
     }
 
@@ -91,7 +93,7 @@ public:
         const std::scoped_lock lock(mutex_);
         if (!output_ || !clock_ || records.empty()) return false;
         // The first block fixes the start, so that its events cannot be late.
-        if (!origin_) origin_ = rendered_;
+        if (!origin_) origin_ = rendered_ + LeadInFrames;
         for (const MidiStreamRecord& record : records) {
             horizon_ = *origin_ + clock_->FrameAt(record.time);
             if (record.isChannelMessage) {

@@ -69,7 +69,8 @@ bool LSoundPlayer::Play(const SoundStreamRef& stream, const Clock& inStepWith) {
     output_->SetVolume(volume_);
     tap_ = std::make_unique<PlaybackTap>();
     stream_ = PrepareStream(stream, stream->SampleRate(), channels, *tap_);
-    if (inStepWith) stream_->Seek(MillisecondsToSamples(inStepWith(), stream_->SampleRate()));
+    if (inStepWith)
+        stream_->Seek(MillisecondsToSamples(inStepWith() + output_->LagMilliseconds(), stream_->SampleRate()));
     if (!StartFeeding()) {
         Release();
         return false;

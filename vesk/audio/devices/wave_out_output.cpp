@@ -3,6 +3,8 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 #include <vector>
 
 #include "audio_output.h"
@@ -42,38 +44,42 @@ public:
     void Queue(std::span<const float> samples) override {
         Buffer& buffer = buffers_[next_];
         next_ = (next_ + 1) % buffers_.size();
+        if (&buffer == sounding_) sounding_ = nullptr;
         Unprepare(buffer);
         buffer.samples.assign(samples.begin(), samples.end());
         buffer.header = {.lpData = reinterpret_cast<char*>(buffer.samples.data()),
                          .dwBufferLength = static_cast<DWORD>(samples.size_bytes())};
-        writtenBytes_ += buffer.header.dwBufferLength;
         if (waveOutPrepareHeader(device_.get(), &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
             waveOutWrite(device_.get(), &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
             Fail();
         }
+        NoteSoundingBuffer();
     }
 
+    /// Drivers agree on when a buffer is done, but the position they report may count what they have merely taken in.
+    /// So the progress within the sounding buffer is measured by the clock.
     int UnheardFrames() override {
-        DWORD bytes = 0;
-        for (const Buffer& buffer : buffers_) bytes += buffer.IsFree() ? 0 : buffer.header.dwBufferLength;
-        // The position tells how far into the first of those buffers the device is. Both counts wrap alike.
-        MMTIME played{.wType = TIME_BYTES};
-        if (waveOutGetPosition(device_.get(), &played, sizeof played) == MMSYSERR_NOERROR &&
-            played.wType == TIME_BYTES) {
-            bytes = std::min(bytes, writtenBytes_ - played.u.cb);
-        }
-        return static_cast<int>(bytes / format_.blockAlign);
+        NoteSoundingBuffer();
+        if (!sounding_) return 0;
+        int frames = 0;
+        for (const Buffer& buffer : buffers_) frames += buffer.IsFree() ? 0 : FramesIn(buffer);
+        const std::chrono::duration<double> elapsed = Clock::now() - soundingSince_;
+        const auto played =
+            static_cast<int>(std::min(elapsed.count() * format_.sampleRate, FramesIn(*sounding_) - 1.0));
+        return std::max(frames - played, 0);
     }
 
     int Discard() override {
         const int frames = UnheardFrames();
         waveOutReset(device_.get());
-        writtenBytes_ = 0;
+        sounding_ = nullptr;
         for (Buffer& buffer : buffers_) Unprepare(buffer);
         return frames;
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Buffer {
         WAVEHDR header{};
         std::vector<float> samples;
@@ -84,6 +90,17 @@ private:
             return !(flags & WHDR_PREPARED) || (flags & WHDR_DONE);
         }
     };
+
+    int FramesIn(const Buffer& buffer) const { return static_cast<int>(buffer.samples.size() / format_.channels); }
+
+    void NoteSoundingBuffer() {
+        const Buffer* oldest = nullptr;
+        for (size_t step = 0; step < buffers_.size() && !oldest; ++step) {
+            const Buffer& buffer = buffers_[(next_ + step) % buffers_.size()];
+            if (!buffer.IsFree()) oldest = &buffer;
+        }
+        if (std::exchange(sounding_, oldest) != oldest) soundingSince_ = Clock::now();
+    }
 
     /// Some drivers hand their buffers back a moment after a reset.
     void Unprepare(Buffer& buffer) {
@@ -99,7 +116,8 @@ private:
     int blockFrames_;
     std::vector<Buffer> buffers_;
     size_t next_ = 0;
-    DWORD writtenBytes_ = 0;  // Since the last reset.
+    const Buffer* sounding_ = nullptr;
+    Clock::time_point soundingSince_;
     int retriesLeft_ = 20;
     UniqueKernelHandle progress_ = MakeEvent(EventReset::Automatic);
     UniqueHandle<HWAVEOUT, waveOutClose> device_;

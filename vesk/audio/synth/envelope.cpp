@@ -57,10 +57,15 @@ void Envelope::Slide(float target, float fullSeconds, float& seconds) {
 
 void Envelope::Release(float longestSeconds) {
     if (isVolume_ && !HasPeaked()) level_ = std::max(1 + std::log10(level_) / VolumeDecades, 0.0F);
+    if (!isVolume_) level_ = Depth();
     // Anything quicker clicks.
     constexpr float ShortestRelease = 0.016F;
     release_ = std::max(std::min(release_, longestSeconds), ShortestRelease);
     stage_ = Stage::Release;
+}
+
+float Envelope::Depth() const {
+    return HasPeaked() ? level_ : std::max(1 + 2 * std::log10(level_) / VolumeDecades, 0.0F);
 }
 
 float Envelope::Amplitude() const {

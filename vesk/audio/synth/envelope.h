@@ -6,7 +6,7 @@ namespace vesk {
 
 float TimecentsToSeconds(int timecents);
 
-/// A level that rises from 0 to 1, holds, falls to a sustained value and falls to 0 on release, all in straight lines.
+/// A level that rises from 0 to 1, holds, falls to a sustained value and falls to 0 on release.
 class Envelope {
 public:
     /// `first` is Generator::VolumeEnvelope or Generator::ModEnvelope.
@@ -16,7 +16,8 @@ public:
     /// Falling the whole way then takes the zone's own time, or `longestSeconds` if that is shorter.
     void Release(float longestSeconds);
 
-    float Level() const { return level_; }
+    /// The level as a modulation, which rises along a curve that is steep at first.
+    float Depth() const;
     /// The level as a volume: the rise is straight in amplitude, the falls are straight in decibels.
     float Amplitude() const;
     bool IsReleased() const { return stage_ >= Stage::Release; }

@@ -89,7 +89,7 @@ void SynthVoice::Render(std::span<float> block, const ChannelSound& channel) {
     modulation_.Advance(seconds);
     const float lfo = Oscillator(G::ModLfoDelay, G::ModLfoFrequency);
     const float vibrato = Oscillator(G::VibratoDelay, G::VibratoFrequency);
-    const float envelope = modulation_.Level();
+    const float envelope = modulation_.Depth();
 
     ReadSamples(samples, baseCents_ + channel.pitchCents + envelope * Value(G::ModEnvelopeToPitch) +
                              lfo * Value(G::ModLfoToPitch) +

@@ -30,6 +30,12 @@ bool FolderContains(const WideString& folder, const WideString& path) {
     return !outer.empty() && StartsWithNoCase(CanonicalFolder(path), outer);
 }
 
+/// From a drive's root or a server. Any other path is searched for when it is loaded.
+bool IsFullPath(std::wstring_view path) {
+    if (path.size() < 3) return false;
+    return path[1] == L':' ? IsPathSeparator(path[2]) : IsPathSeparator(path[0]) && IsPathSeparator(path[1]);
+}
+
 }  // namespace
 
 WideString GetVstPluginFolder() {
@@ -71,10 +77,7 @@ bool CleanPluginFolders(WideString& folderList) {
 }
 
 bool IsTrustedPluginPath(const WideString& path) {
-    // Only a full path is loaded from where it says; any other is searched for.
-    const bool isFullPath = path.size() > 2 && IsPathSeparator(path[path[1] == L':' ? 2 : 1]) &&
-                            (path[1] == L':' || IsPathSeparator(path[0]));
-    return isFullPath && HasExtension(path, L".dll") && FolderListContains(ReadPluginFolders(), path);
+    return IsFullPath(path) && HasExtension(path, L".dll") && FolderListContains(ReadPluginFolders(), path);
 }
 
 }  // namespace vesk
