@@ -1,0 +1,83 @@
+#pragma once
+
+#include <optional>
+
+#include "editor/undo/command.h"
+#include "vesk/controls/caption_toolbar.h"
+#include "vesk/controls/tabbed_toolbar.h"
+#include "vesk/window/dialog.h"
+#include "vesk/window/status_bar.h"
+#include "vesk/window/tip_banner.h"
+
+namespace varnelo {
+
+/// Closes the main window. With `lParam` 0, as an installer sends it, nothing is asked; with 1 the user has agreed.
+inline constexpr UINT CloseFrameMessage = WM_USER + 102;
+
+/// The parts of the status bar.
+namespace status_part {
+inline constexpr int Version = 0;
+inline constexpr int MidiInput = 1;
+inline constexpr int Zoom = 2;
+}  // namespace status_part
+
+/// The frame of the program: title bar, toolbar, menu, tip banner and status bar, its place on the screen, and the
+/// ways in which it closes.
+class AppFrameWindow : public Dialog {
+public:
+    enum class Ending { Running, ByUser, BySystem };
+
+    /// Creates the window, still hidden.
+    [[nodiscard]] bool Create();
+    /// Shows it where it was left.
+    void RestorePlacement();
+    void BringToFront() const;
+    /// Closes the window unless QueryClose objects.
+    void RequestClose();
+    Ending HowItEnded() const { return ending_; }
+
+    /// The first argument is the program. Called at the start and for every later start that hands its arguments over.
+    virtual void OpenCommandLine(const StringList& arguments) = 0;
+
+    TabbedToolbar& Toolbar() { return toolbar_; }
+    const TabbedToolbar& Toolbar() const { return toolbar_; }
+    CaptionToolbar& Caption() { return caption_; }
+    StatusBarPanel& StatusBar() { return statusBar_; }
+    TipBanner& Banner() { return banner_; }
+    /// The whole menu, which the toolbar's first tab opens.
+    HMENU GetMenu() const override { return menu_.get(); }
+
+    /// Opens a menu under the toolbar button that sent the current command, or else at the mouse.
+    void TrackMenu(const PopupMenu& menu, Command button = Command::None) const;
+
+    /// Does nothing while minimised.
+    void UpdateLayout() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool FilterMessage(const MSG& message) override;
+
+protected:
+    void OnInit() override;
+    void OnDestroy() override;
+    bool OnOK() override { return false; }
+    bool OnCancel() override { return false; }
+
+    virtual bool QueryClose() = 0;
+    /// The window is about to go without QueryClose.
+    virtual void OnEndSession() = 0;
+    /// What the toolbar, the banner and the status bar leave.
+    virtual void LayoutWorkArea(const ItemRect& area) = 0;
+
+private:
+    void EndWithoutAsking();
+    SIZE MinimumSize() const;
+
+    UniqueMenu menu_;
+    TabbedToolbar toolbar_;
+    CaptionToolbar caption_;
+    StatusBarPanel statusBar_;
+    TipBanner banner_;
+    Ending ending_ = Ending::Running;
+    bool askingToClose_ = false;
+};
+
+}  // namespace varnelo

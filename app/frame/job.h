@@ -1,0 +1,96 @@
+#pragma once
+
+#include <windows.h>
+
+#include "editor/undo/editor_host.h"
+#include "vesk/window/item_rect.h"
+#include "vesk/window/keys.h"
+
+namespace varnelo {
+
+class MainScoreWindow;
+class ScoreTab;
+
+/// One responsibility of the main window. A job is made once the window exists: its constructor adds its commands to
+/// the window's table and its message handlers to the window. It is destroyed with the window, after OnDestroy and
+/// before the tabs. For delayed work it keeps a `vesk::Timer`. All jobs hear of everything below, in the order in
+/// which they were added.
+class Job {
+public:
+    virtual ~Job() = default;
+
+    // The program
+
+    /// The first command line has been opened and the previous session restored; the message loop is next.
+    virtual void OnStarted() {}
+    /// The user wants to leave. False keeps the program running.
+    virtual bool QueryClose() { return true; }
+    /// Windows or an installer is ending the program. No question may be asked.
+    virtual void OnEndSession() {}
+    virtual void OnDestroy() {}
+    virtual void OnOptionsChanged() {}
+
+    // Tabs
+
+    virtual void OnTabDeactivating(ScoreTab&) {}
+    /// Null when the last tab has gone.
+    virtual void OnTabActivated(ScoreTab*) {}
+    /// The tab is about to be destroyed.
+    virtual void OnTabClosing(ScoreTab&) {}
+    /// A tab was first activated, closed or retitled.
+    virtual void OnTabsChanged() {}
+    /// After every edit, undo and redo.
+    virtual void OnScoreEdited() {}
+
+    // The window
+
+    /// After every command, edit and change of selection, for what the command table cannot express.
+    virtual void UpdateControls() {}
+    /// Takes room from the bottom of the column that holds the score, and answers the rest.
+    virtual ItemRect LayoutBelowScore(const ItemRect& column) { return column; }
+    /// Asked before the score view and the shortcuts. True consumes the key.
+    virtual bool OnKeyDown(KeyCode) { return false; }
+    virtual bool OnKeyUp(KeyCode) { return false; }
+};
+
+/// What the rest of the window asks of the job that opens, saves and prints scores.
+class DocumentService {
+public:
+    virtual ~DocumentService() = default;
+
+    /// Reports its own failure.
+    virtual void OpenFileByType(const WideString& path) = 0;
+    /// Imports a MIDI file that the mixer program handed over, to be saved back to it.
+    virtual void OpenFromMixer(const WideString& path) = 0;
+    /// Offers the unsaved scores of the previous run. Called once, after the first command line has been opened.
+    virtual void RestoreSession() = 0;
+    virtual void SaveSession() = 0;
+    /// Saves the score as a score file if it is not one or has changed. False when that did not happen.
+    [[nodiscard]] virtual bool EnsureSaved(ScoreTab& tab) = 0;
+
+    virtual bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) = 0;
+    virtual bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) = 0;
+    virtual bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) = 0;
+};
+
+/// What the rest of the window asks of the job that plays. As it stands it is silent.
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+
+    virtual bool IsPlaying() const { return false; }
+    virtual void StopPlayback() {}
+    virtual void PreviewEvent(const Event&) {}
+    virtual void PreviewCaretPitch(const Staff&, int /*pitch*/) {}
+    virtual void PreviewChordSymbol(const ChordSymbol&) {}
+    virtual bool IsMetronomeRunning() const { return false; }
+    virtual void FollowInputTempo(double /*beatsPerMinute*/) {}
+    virtual bool EnsureInstrumentPlugins() { return false; }
+    virtual bool OpenVstInstrumentWindow(ScoreEditor&, const std::vector<Staff*>&) { return false; }
+    virtual void CloseVstInstrumentWindows(const Score&) {}
+    virtual void StoreVstScanSize() {}
+    /// The options sheet is about to open. False keeps it closed.
+    virtual bool PrepareForOptions() { return true; }
+};
+
+}  // namespace varnelo

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/frame/app_frame_window.h"
+#include "app/frame/command_table.h"
+#include "app/frame/job.h"
+
+namespace varnelo {
+
+class Notices;
+class PlaybackBar;
+class RecentFileList;
+class ScoreEditorView;
+class ScoreTabs;
+class SecondaryWindows;
+class ToolSelection;
+class Workspace;
+
+/// The main window. It only connects things: commands go through its table to the jobs, the jobs find each other
+/// through it, and it is the host of every score view. Its parts exist from OnInit until the window is destroyed.
+class MainScoreWindow final : public AppFrameWindow, public EditorHost, private KeyHandler {
+public:
+    MainScoreWindow();
+    ~MainScoreWindow() override;
+
+    CommandTable& Commands() { return commands_; }
+    ScoreTabs& Tabs() const { return *tabs_; }
+    /// Null without an open score.
+    ScoreEditorView* ActiveView() const;
+    /// The enabled test of a command that only needs a score.
+    CommandTable::Test HasScore() const;
+    Notices& GetNotices() const { return *notices_; }
+    RecentFileList& RecentFiles() const { return *recentFiles_; }
+    Workspace& GetWorkspace() const { return *workspace_; }
+    PlaybackBar& GetPlaybackBar() const { return *playbackBar_; }
+    ToolSelection& Tools() const { return *tools_; }
+    SecondaryWindows& Windows() const { return *windows_; }
+    DocumentService& Documents() const { return *documents_; }
+    SoundService& Sound() const { return *sound_; }
+
+    /// For `AddJobs`. The job's constructor gets this window, then the arguments.
+    template <class Kind, class... Arguments>
+    Kind& AddJob(Arguments&&... arguments) {
+        auto job = std::make_unique<Kind>(*this, std::forward<Arguments>(arguments)...);
+        Kind& added = *job;
+        jobs_.push_back(std::move(job));
+        return added;
+    }
+    void SetDocuments(DocumentService& documents) { documents_ = &documents; }
+    void SetSound(SoundService& sound) { sound_ = &sound; }
+    /// `window.TellJobs(&Job::OnTabsChanged)`
+    template <class... Parameters, class... Arguments>
+    void TellJobs(void (Job::*hear)(Parameters...), Arguments&&... arguments) const {
+        for (const auto& job : jobs_) ((*job).*hear)(arguments...);
+    }
+
+    /// Runs a command as if it came from a menu.
+    void Run(Command command) { SendCommand(command); }
+    /// Brings menus, buttons and bars up to date. Runs by itself after every command and edit.
+    void UpdateControls() override;
+    void OpenCommandLine(const StringList& arguments) override;
+
+    // EditorHost
+
+    HWND OwnerWindow() const override { return Handle(); }
+    void OnScoreEdited() override;
+    void UpdateEditCommands() override { UpdateControls(); }
+    void AfterScoreChanged() override;
+    void AfterSetupChanged() override;
+    void SetTextEditing(bool editing) override { textEditing_ = editing; }
+    void RunCommand(int command) override { SendCommand(command); }
+    void SelectTool(Tool tool, const ToolParameter& parameter = {}) override;
+    void SelectInputVoice(int voice) override { Run(CommandAt(Command::FirstInputVoice, voice)); }
+    void ShowHint(Hint hint) override;
+    void ShowTipBanner(const WideString& text) override;
+    void HideTipBanner() override;
+    bool IsRadialMenuOn() const override;
+    bool FormatsNewNotes() const override;
+    bool IsPlaying() const override { return sound_->IsPlaying(); }
+    void StopPlayback() override { sound_->StopPlayback(); }
+    void PreviewEvent(const Event& event) override { sound_->PreviewEvent(event); }
+    void PreviewCaretPitch(const Staff& staff, int pitch) override { sound_->PreviewCaretPitch(staff, pitch); }
+    void PreviewChordSymbol(const ChordSymbol& chord) override { sound_->PreviewChordSymbol(chord); }
+    bool IsMetronomeRunning() const override { return sound_->IsMetronomeRunning(); }
+    void FollowInputTempo(double beatsPerMinute) override { sound_->FollowInputTempo(beatsPerMinute); }
+    bool EnsureInstrumentPlugins() override { return sound_->EnsureInstrumentPlugins(); }
+    bool OpenVstInstrumentWindow(ScoreEditor& editor, const std::vector<Staff*>& staves) override {
+        return sound_->OpenVstInstrumentWindow(editor, staves);
+    }
+    void CloseVstInstrumentWindows(const Score& score) override { sound_->CloseVstInstrumentWindows(score); }
+    void StoreVstScanSize() override { sound_->StoreVstScanSize(); }
+    bool OpenOptions(OptionsPage page) override;
+    void ShowScoreSetup() override;
+    void OpenScoreSetupAt(HWND owner, POINT corner) override;
+    bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) override;
+    bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override;
+    bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) override;
+
+private:
+    void OnInit() override;
+    void OnDestroy() override;
+    void OnCommand(int id, int notification) override;
+    bool QueryClose() override;
+    void OnEndSession() override { TellJobs(&Job::OnEndSession); }
+    void LayoutWorkArea(const ItemRect& area) override;
+    bool OnCharacter(wchar_t character) override;
+    bool OnKeyDown(KeyCode key) override;
+    bool OnKeyUp(KeyCode key) override;
+
+    CommandTable commands_;
+    std::vector<std::unique_ptr<Job>> jobs_;
+    std::unique_ptr<ScoreTabs> tabs_;
+    // These are among the jobs.
+    Notices* notices_ = nullptr;
+    RecentFileList* recentFiles_ = nullptr;
+    Workspace* workspace_ = nullptr;
+    PlaybackBar* playbackBar_ = nullptr;
+    ToolSelection* tools_ = nullptr;
+    SecondaryWindows* windows_ = nullptr;
+    DocumentService* documents_ = nullptr;
+    SoundService silence_;
+    SoundService* sound_ = &silence_;
+    bool textEditing_ = false;
+    bool startPending_ = true;
+};
+
+/// Adds the jobs that the window itself does not need to know. In app/jobs.cpp.
+void AddJobs(MainScoreWindow& window);
+
+}  // namespace varnelo

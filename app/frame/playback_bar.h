@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/frame/job.h"
+#include "editor/undo/command.h"
+#include "vesk/window/time_display.h"
+
+namespace varnelo {
+
+/// The controls under the score. Each button sends its command and is enabled and latched as the command table says.
+class PlaybackBar final : public Job {
+public:
+    explicit PlaybackBar(MainScoreWindow& window);
+
+    void ShowPlayTime(int64_t milliseconds);
+    void ResetPlayTime() { ShowPlayTime(0); }
+
+    /// Takes the bar's height from the bottom of the area when it is shown, and answers the rest.
+    ItemRect Layout(const ItemRect& area, bool shown);
+
+private:
+    void UpdateControls() override;
+    void UpdateTempoDisplays();
+    void ShowPlaybackMenu();
+
+    MainScoreWindow& window_;
+    TimeDisplay time_;
+};
+
+}  // namespace varnelo

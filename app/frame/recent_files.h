@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/frame/job.h"
+#include "vesk/window/menu.h"
+
+namespace varnelo {
+
+/// The files opened last, newest first. They live in the settings and show at the end of the file menu.
+class RecentFileList final : public Job {
+public:
+    explicit RecentFileList(MainScoreWindow& window);
+
+    /// Puts the path at the top.
+    void AddRecentFile(const WideString& path);
+    void ClearRecentFiles();
+
+private:
+    void TakeOverOlderList();
+    void OpenRecentEntry(int index);
+    void RefreshRecentFileMenu();
+    void ShowOpenRecentMenu();
+
+    MainScoreWindow& window_;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <windows.h>
+
+#include "score/model/namespace.h"
+#include "vesk/core/service.h"
+#include "vesk/core/strings.h"
+
+// The parts of the product that a build may lack. Each class as it stands tells the user that its work is not
+// available; a ScopedService puts the real thing in its place.
+
+namespace varnelo {
+
+class MainScoreWindow;
+class ScoreTab;
+
+/// `what` is the subject of the sentence: "Exporteren naar video".
+void ShowUnavailable(HWND owner, const WideString& what);
+
+/// The provider in force: `Service<VideoExport>().Export(window, tab)`.
+template <class Interface>
+Interface& Service() {
+    static Interface absent;
+    Interface* provider = ScopedService<Interface>::Current();
+    return provider ? *provider : absent;
+}
+
+enum class CloudProvider { Dropbox, GoogleDrive };
+
+class CloudStorage {
+public:
+    virtual ~CloudStorage() = default;
+    virtual void Upload(MainScoreWindow& window, ScoreTab& tab, CloudProvider provider);
+    virtual void Download(MainScoreWindow& window, CloudProvider provider);
+    /// An address of the program's own scheme, by which a browser ends a sign-in. Nobody waits for one here.
+    virtual void DispatchAppUrl(const WideString& /*url*/) {}
+};
+
+/// Sends a score by e-mail, by FTP or onto a CD.
+class ScoreSending {
+public:
+    virtual ~ScoreSending() = default;
+    virtual void Send(MainScoreWindow& window, ScoreTab& tab);
+};
+
+class VideoExport {
+public:
+    virtual ~VideoExport() = default;
+    virtual void Export(MainScoreWindow& window, ScoreTab& tab);
+};
+
+class Transcriber {
+public:
+    virtual ~Transcriber() = default;
+    /// The path of an audio file, or empty.
+    virtual void OpenTranscriber(MainScoreWindow& window, const WideString& path);
+};
+
+class Installation {
+public:
+    virtual ~Installation() = default;
+    /// Does what an option such as "-uninstall" asks, in place of a normal start. Answers the exit code.
+    virtual int RunMaintenance(const StringList& arguments);
+    virtual void RestorePreviousVersion(HWND owner, const WideString& installer);
+};
+
+class Updates {
+public:
+    virtual ~Updates() = default;
+    /// False ends the program before it has a window.
+    virtual bool RunStartupChecks() { return true; }
+    virtual void CheckForUpdatesNow(HWND owner);
+    /// Sends what is known of a run that ended abnormally.
+    virtual void SubmitProblemReport(HWND owner);
+};
+
+enum class SuiteProgram { Notewise, Tunewell, Beatmark, Convira, Trackmere, Sonvale };
+
+/// The maker's other programs.
+class ProgramSuite {
+public:
+    virtual ~ProgramSuite() = default;
+    /// Whether it is worth telling the user about them.
+    virtual bool IsAvailable() const { return false; }
+    virtual int CountMissingRelatedPrograms() const { return 0; }
+    virtual void Run(HWND owner, SuiteProgram program, const WideString& file = {});
+    virtual void ShowSuiteDialog(HWND owner);
+    virtual void InstallRelatedPrograms(HWND owner);
+};
+
+}  // namespace varnelo
