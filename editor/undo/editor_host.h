@@ -90,6 +90,10 @@ public:
     // Output. Each answers whether it was done, and tells the user itself why not.
 
     virtual bool CheckDiskSpaceForSave(const WideString& /*path*/, uint64_t /*bytes*/) { return true; }
+    /// The same for a score file, which may go elsewhere instead. Answers where to write; empty when the user gave up.
+    virtual WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) {
+        return CheckDiskSpaceForSave(path, bytes) ? path : WideString();
+    }
     // The pages are those of the print preview, which may show less than the view does. The paper and its orientation
     // become the view's choice for printing.
     virtual bool PrintScore(HWND /*owner*/, const ScorePages&, const PdfPaper&) { return false; }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "score/model/score.h"
+#include "vesk/window/timer.h"
+
+namespace varnelo {
+
+/// Keeps a recovery copy of a score, written a while after the first change that it does not have yet.
+class AutoSave {
+public:
+    /// `mayWrite` is false while the score holds something half done.
+    AutoSave(const Score& score, std::function<bool()> mayWrite);
+
+    /// Empty for a score without a recovery copy.
+    const WideString& File() const { return file_; }
+    /// A copy that exists moves to the new place.
+    void SetFile(WideString path);
+    /// Also calls off a write that is due.
+    void RemoveFile();
+    void OnModified();
+
+    std::chrono::milliseconds delay{5000};
+
+private:
+    void Write();
+
+    const Score& score_;
+    std::function<bool()> mayWrite_;
+    WideString file_;
+    Timer timer_;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "editor/undo/edit_action.h"
+#include "editor/view/handles/edit_handle.h"
+#include "score/engrave/scene/element_object.h"
+
+// What can be done to an object of each kind.
+
+namespace varnelo {
+
+/// For a press on the object; null when it can only be selected.
+std::unique_ptr<EditHandle> CreateObjectEditHandle(ScoreEditorView& view, ElementObject& object);
+/// May open a dialog instead, and answers null then.
+std::unique_ptr<EditHandle> CreateDoubleClickEditHandle(ScoreEditorView& view, ElementObject& object);
+/// Null for what cannot be deleted. The action no longer needs the object, so those of a whole selection can be made
+/// first and then done in one compound.
+Action CreateDeleteAction(ScoreEditorView& view, ElementObject& object);
+/// What the pointer looks like over the object; null for the arrow.
+HCURSOR CursorOver(const ElementObject& object);
+
+}  // namespace varnelo

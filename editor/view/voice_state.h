@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "score/model/score.h"
+
+namespace varnelo {
+
+/// Which voices a view shows, edits and plays.
+struct VoiceState {
+    int CurrentVoice() const { return dragVoice.value_or(currentVoice); }
+    /// Whether the voice is shown.
+    bool VoiceFlag(int voice) const { return !textOnly && voice >= 0 && voice < VoiceCount && shown[voice]; }
+    /// Whether its objects can be picked.
+    bool IsVoiceActive(int voice) const {
+        return hoverPrefersVoice || dragVoice ? voice == CurrentVoice() && VoiceFlag(voice) : VoiceFlag(voice);
+    }
+
+    /// The one that notes are entered in.
+    int currentVoice = 0;
+    /// That of the object that is being dragged.
+    std::optional<int> dragVoice;
+    std::array<bool, VoiceCount> shown{true, true, true, true};
+    std::array<bool, VoiceCount> muted{};
+    /// Only chord symbols and texts are shown.
+    bool textOnly = false;
+    /// Set during the first pass of a hit test.
+    bool hoverPrefersVoice = false;
+};
+
+}  // namespace varnelo
