@@ -11,7 +11,7 @@ namespace {
 using FontFamilies = std::map<WideString, bool, LessNoCase>;
 
 FontFamilies InstalledTrueTypeFamilies() {
-    const auto collect = [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM families) -> int {
+    const auto collect = [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM families) CALLBACK -> int {
         const wchar_t initial = font->lfFaceName[0];
         if ((type & TRUETYPE_FONTTYPE) && initial != L'@' && initial != L'.') {
             reinterpret_cast<FontFamilies*>(families)->emplace(font->lfFaceName, font->lfCharSet == SYMBOL_CHARSET);

@@ -18,7 +18,7 @@ bool UsesModernBoxes() {
 
 std::vector<ItemRect> PushButtonRects(HWND box) {
     std::vector<ItemRect> rects;
-    const auto collect = [](HWND child, LPARAM found) -> BOOL {
+    const auto collect = [](HWND child, LPARAM found) CALLBACK -> BOOL {
         wchar_t className[16] = {};
         GetClassNameW(child, className, static_cast<int>(std::size(className)));
         const NativeWindow button(child);
