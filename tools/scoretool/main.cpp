@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "score/engrave/symbols/score_text.h"
 #include "tools/scoretool/verbs.h"
 #include "vesk/core/strings.h"
 #include "vesk/graphics/svg_picture.h"
@@ -26,6 +27,7 @@ struct Verb {
 const std::vector<Verb> Verbs = {
     {L"convert", L"IN OUT", 2, Convert},
     {L"notes", L"IN", 1, ListNotes},
+    {L"bench", L"IN", 1, Benchmark},
     {L"image", L"IN OUT", 2, ConvertPicture},
 };
 
@@ -45,6 +47,7 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);  // the callers are Unix programs: no carriage returns
     const vesk::GdiPlusSession gdiPlus;
     vesk::RegisterSvgDecoder();
+    varnelo::InitModelDefaults();
     const varnelo::Refusal refusal = varnelo::Run(std::vector<std::wstring>(argv + 1, argv + argc));
     _setmode(_fileno(stderr), _O_BINARY);
     if (refusal) std::fprintf(stderr, "%s\n", vesk::WideToUtf8(*refusal).c_str());

@@ -1,7 +1,10 @@
 #include "tools/scoretool/score_formats.h"
 
+#include "score/engrave/build/pdf_export.h"
+#include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
 #include "vesk/core/path.h"
+#include "vesk/image/image_saving.h"
 
 namespace varnelo {
 namespace {
@@ -16,7 +19,7 @@ Refusal CannotWriteUnless(bool written) {
 }
 
 Refusal OpenNative(Score& score, const WideString& path) {
-    const LoadStatus status = ReadScoreFile(score, path);
+    const LoadStatus status = ReadScoreFile(score, path, {.layOut = Layout});
     if (status == LoadStatus::Loaded) return std::nullopt;
     return status == LoadStatus::Unreadable ? L"cannot be opened as a score" : L"is damaged";
 }
@@ -25,12 +28,26 @@ Refusal SaveNative(Score& score, const WideString& path) {
     return CannotWriteUnless(WriteScoreFile(score, path));
 }
 
+Refusal SavePdf(Score& score, const WideString& path) {
+    PlainTaskContext task;
+    return CannotWriteUnless(ExportScorePdf(score, path, task) == TaskResult::Done);
+}
+
+Refusal SaveFirstPage(Score& score, const WideString& path) {
+    constexpr float DotsPerInch = 150;
+    PlainTaskContext task;
+    const RasterImage page = ScorePages(score).RenderPage(0, DotsPerInch);
+    return CannotWriteUnless(page.IsValid() && SaveImageFile(task, page, path) == TaskResult::Done);
+}
+
 constexpr ScoreFormat Readers[]{
     {ScoreExtension, OpenNative},
 };
 
 constexpr ScoreFormat Writers[]{
     {ScoreExtension, SaveNative},
+    {L".pdf", SavePdf},
+    {L".png", SaveFirstPage},
 };
 
 Refusal Transfer(std::span<const ScoreFormat> formats, Score& score, const WideString& path) {

@@ -20,6 +20,9 @@ Refusal Convert(Paths paths);
 // Prints a line for each written note: bar, staff, voice, onset, length and sounding pitch.
 Refusal ListNotes(Paths paths);
 
+// Prints the median time, in milliseconds, of each of the things that a user waits for.
+Refusal Benchmark(Paths paths);
+
 // Converts a picture; the extensions give the formats.
 Refusal ConvertPicture(Paths paths);
 

@@ -47,6 +47,15 @@ void LayoutObject::RemoveChild(LayoutObject& child) {
     }
 }
 
+void LayoutObject::MoveUnder(LayoutObject& parent, ChildOrder order) {
+    const PointF position = Position();
+    Parent()->InvalidateBounds();
+    std::unique_ptr<LayoutObject> self = Parent()->DetachChild(*this);
+    order == ChildOrder::First ? parent.PrependChild(std::move(self)) : parent.AppendChild(std::move(self));
+    x = position.x;
+    y = position.y;
+}
+
 void LayoutObject::Place(PointF position) {
     if (!rect_.IsEmpty()) {
         NotifyOwner();
@@ -59,21 +68,6 @@ void LayoutObject::Place(PointF position) {
         NotifyOwner();
     }
     stale = false;
-}
-
-void LayoutObject::MoveSubtree(PointF offset) {
-    Shift(offset);
-    InvalidateBounds();
-}
-
-void LayoutObject::Shift(PointF offset) {
-    NotifyOwner();
-    x += offset.x;
-    y += offset.y;
-    NotifyOwner();
-    for (LayoutObject& child : Children()) {
-        child.Shift(offset);
-    }
 }
 
 void LayoutObject::Mark() {

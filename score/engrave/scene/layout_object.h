@@ -39,6 +39,8 @@ struct DrawSettings {
     std::optional<Color> outOfRangeColour;
 };
 
+enum class ChildOrder { First, Last };
+
 /// A node of a scene: a positioned thing that draws itself. This class alone is a group, such as the root of a scene.
 ///
 /// Positions are millimetres in the scene; rectangles are millimetres from the object's position. An object lives until
@@ -61,12 +63,12 @@ public:
         return OwnedTreeNode::PrependChild(std::move(child));
     }
     void RemoveChild(LayoutObject& child);
+    /// Gives an object that has a parent another one. It stays where it is in the scene.
+    void MoveUnder(LayoutObject& parent, ChildOrder order);
 
     /// Puts the object at a position in the scene, has it take its shape from its record, tells the owner about the old
     /// and the new area and clears `stale`. The children stay where they are.
     void Place(PointF position);
-    /// Moves the object with everything under it; no shape changes.
-    void MoveSubtree(PointF offset);
     /// Makes the whole subtree stale.
     void Mark() override;
 
@@ -116,7 +118,6 @@ private:
     void DrawBranch(const DrawPass& pass, const Matrix4& transform) const;
     void DrawSelf(Canvas& canvas, const Matrix4& transform, const DrawSettings& settings) const;
     Matrix4 TransformOf(const LayoutObject& child, Matrix4 transform) const;
-    void Shift(PointF offset);
     void InvalidateBounds();
 
     RectF rect_;
@@ -132,8 +133,6 @@ public:
     void SetFixedRect(const RectF& rect) { SetRect(rect, 1); }
 };
 
-enum class ChildOrder { First, Last };
-
 /// The object that a record's list has in the scene of that root.
 inline LayoutObject* FindObject(const LayoutObject& root, const LayoutObjectList& list) {
     return static_cast<LayoutObject*>(list.FindNode(&root));
@@ -143,16 +142,5 @@ inline LayoutObject* FindObject(const LayoutObject& root, const LayoutObjectList
 /// child is drawn over an earlier one.
 LayoutObject& AddObject(LayoutObject& root, LayoutObjectList& list, LayoutObject* parent,
                         std::unique_ptr<LayoutObject> object, ChildOrder order);
-
-/// The list's object in that scene, made from the arguments when there is none. A list holds objects of one class.
-template <class Object, class... Arguments>
-Object& FindOrAddObject(LayoutObject& root, LayoutObjectList& list, LayoutObject* parent, ChildOrder order,
-                        Arguments&&... arguments) {
-    LayoutObject* object = FindObject(root, list);
-    if (!object) {
-        object = &AddObject(root, list, parent, std::make_unique<Object>(std::forward<Arguments>(arguments)...), order);
-    }
-    return static_cast<Object&>(*object);
-}
 
 }  // namespace varnelo

@@ -19,6 +19,12 @@ inline constexpr float WavePeriod = 0.25f;
 /// From one tremolo stroke to the next.
 inline constexpr float TremoloStrokeDistance = 0.1875f;
 
+inline constexpr float BeamThickness = 0.125f;
+/// What stands for a beam in numbered notation.
+inline constexpr float UnderlineThickness = 0.09375f;
+/// Between two beams or underlines.
+inline constexpr float BeamGap = 0.0625f;
+
 /// How far below the centre of a head its stem begins.
 float StemAttachOffset(DurationCode duration, bool stemDown, NoteheadGroup shape);
 
@@ -41,6 +47,12 @@ NumberedDuration ToNumberedDuration(Duration duration);
 /// How many octaves a note in numbered notation lies above the middle one; a dot is written for each.
 inline int NumberedOctave(const Note& note) {
     return ClampStep(note.step) / StepsPerOctave - MiddleCStep / StepsPerOctave;
+}
+
+inline constexpr float OctaveDotRoom = 0.25f;
+/// What the dots above its digit take.
+inline float OctaveDotsRoom(const Note& note) {
+    return note.IsRest() ? 0 : OctaveDotRoom * static_cast<float>(std::max(NumberedOctave(note), 0));
 }
 
 }  // namespace varnelo

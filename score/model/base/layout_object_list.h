@@ -65,8 +65,6 @@ public:
 
     /// One list for each system that the marking touches.
     std::vector<LayoutObjectList> segments;
-    /// Layout changed the anchors, so the segments must be made anew.
-    bool rebuild = false;
 };
 
 /// One end of a segment of a slur, note link or volta bracket, in staff units from the origin of its system.

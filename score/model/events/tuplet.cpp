@@ -97,7 +97,6 @@ Tuplet& Tuplet::List(std::unique_ptr<Tuplet> tuplet) {
     Voice& lastVoice = *tuplet->last->voice;
     if (&lastVoice != &firstVoice) lastVoice.foreignTuplets.push_back(tuplet.get());
     tuplet->anchors.assign({{firstVoice.owner}, {lastVoice.owner}});
-    tuplet->rebuild = true;
 
     int index = firstVoice.tuplets.Count();
     while (index > 0 && ListedBefore(*tuplet, firstVoice.tuplets[index - 1])) --index;

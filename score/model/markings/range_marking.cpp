@@ -54,7 +54,6 @@ void RangeMarking::Detach() {
     }
     releasedBy_ = nullptr;
     anchors.erase(anchors.begin() + 1, anchors.end() - 1);
-    rebuild = true;
     Start().staffMeasure = nullptr;
     End().staffMeasure = nullptr;
 }

@@ -71,14 +71,12 @@ Color TextItem::ResolveColor(const Score& score) const {
 void TextItem::MarkDirty() {
     layout.MarkAll();
     MarkLayout();
-    rebuild = true;
     if (StaffMeasure* staffMeasure = GetStaffMeasure()) staffMeasure->MarkDirty();
 }
 
 void TextItem::FreeLayout() {
     layout.Free();
     SegmentedLayout::FreeLayout();
-    rebuild = true;
 }
 
 std::vector<TextItem*> VerseLyrics(const TextItem& lyric, bool fromStart) {

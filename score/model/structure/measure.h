@@ -110,6 +110,8 @@ struct MeasureGeometry {
     float SignatureWidth() const { return clefWidth + keyWidth + timeWidth; }
     /// Everything before the notes.
     float HeaderWidth() const { return SignatureWidth() + leadWidth; }
+
+    bool operator==(const MeasureGeometry&) const = default;
 };
 
 /// One bar across all staves. Made by `Score::NewMeasure`.
@@ -206,6 +208,8 @@ public:
     bool dirty = true;
     /// Null until it has been laid out.
     System* system = nullptr;
+    /// Kept by layout: into how many of the following measures the markings that start here run.
+    int layoutReach = 0;
 
     OwnedList<StaffMeasure> staffMeasures;
     OwnedList<TempoChange> tempoChanges;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "score/engrave/build/scene_writer.h"
 #include "score/engrave/scene/element_object.h"
 #include "tests/fixtures/score/engrave/recording_canvas.h"
 
@@ -25,7 +26,7 @@ protected:
 
     template <class Object = Square>
     Object& Add(LayoutObjectList& list, LayoutObject* parent, PointF position, ChildOrder order = ChildOrder::Last) {
-        Object& object = FindOrAddObject<Object>(*root, list, parent, order);
+        Object& object = SceneWriter(*root, 1).Obtain<Object>(list, parent ? *parent : *root, order);
         object.Place(position);
         return object;
     }
@@ -57,7 +58,7 @@ TEST_F(Scene, FreeingAListTakesItsSubtreeOutOfEveryOtherList) {
 TEST_F(Scene, AnotherSceneOutlivesThisOneUndisturbed) {
     LayoutObject other;
     Add(lists[1], &Add(lists[0], nullptr, {}), {});
-    const Square& kept = FindOrAddObject<Square>(other, lists[1], nullptr, ChildOrder::Last);
+    const Square& kept = SceneWriter(other, 1).Put<Square>(lists[1], {other});
     root.reset();
     EXPECT_EQ(destroyed, 0);
     EXPECT_TRUE(lists[0].IsEmpty());
@@ -78,8 +79,9 @@ TEST_F(Scene, BoundsAndRepaintFollowEveryMove) {
     EXPECT_EQ(invalid, (RectF{60, 50, 90, 60}));
     EXPECT_EQ(root->Bounds(), (RectF{80, 50, 90, 60}));
 
-    group.MoveSubtree({0, 100});
-    EXPECT_EQ(root->Bounds(), (RectF{80, 150, 90, 160}));
+    square.MoveUnder(*root, ChildOrder::First);
+    EXPECT_TRUE(group.Bounds().IsEmpty());
+    EXPECT_EQ(root->Bounds(), (RectF{80, 50, 90, 60}));
     EXPECT_EQ(DrawnBy(*root).at(0).bounds, root->Bounds());
 }
 

@@ -16,9 +16,7 @@ constexpr float TablatureHalfNoteShare = 0.6f;
 /// From the middle of a fret number to where a stem can begin without running through it.
 constexpr float FretClearance = 0.2f;
 
-constexpr float BeamThickness = 0.125f;
-constexpr float UnderlineThickness = 0.09375f;
-constexpr float UnderlineDistance = 0.15625f;
+constexpr float UnderlineDistance = UnderlineThickness + BeamGap;
 constexpr float NumberedStemLength = 0.5f;
 
 /// From the middle of the grace slash to its upper end, on an up stem.

@@ -1,0 +1,87 @@
+#include "score/engrave/build/scene_build.h"
+
+#include "score/engrave/build/scene_writer.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/note_geometry.h"
+#include "score/engrave/objects/page/page_object.h"
+#include "score/engrave/objects/page/system_frame_object.h"
+
+namespace varnelo {
+namespace {
+
+void BuildPages(const SceneWriter& scene, const Score& score, LayoutObject& root) {
+    for (Page& page : score.Pages()) {
+        auto& sheet = scene.Obtain<PageObject>(page.layout, root, ChildOrder::Last, page);
+        if (sheet.stale) sheet.Place(page.Origin());
+        for (System& system : page.Systems()) {
+            auto& frame = scene.Obtain<SystemFrameObject>(system.layout, sheet, ChildOrder::Last, system);
+            if (frame.stale) frame.Place(PagePosition(system));
+        }
+    }
+}
+
+/// In millimetres on the first page.
+PointF HeadingPosition(const ScoreHeading& heading, const Score& score) {
+    constexpr float GapBelowTitle = 1;
+    constexpr float FooterMargin = 12.7f;
+    const float titleHeight = score.Heading(HeadingKind::Title).height;
+    const float belowTitle = score.titleTop + (IsNearZero(titleHeight) ? 0 : titleHeight + GapBelowTitle);
+    const float centred = (score.pageWidth - heading.width) / 2;
+    switch (heading.kind) {
+        case HeadingKind::Left:
+            return {score.leftMargin, belowTitle};
+        case HeadingKind::Right:
+            return {score.pageWidth - score.rightMargin - heading.width, belowTitle};
+        case HeadingKind::Footer:
+            return {centred, score.pageHeight - FooterMargin - heading.height};
+        default:
+            return {centred, score.titleTop};
+    }
+}
+
+void BuildHeadings(const SceneWriter& scene, Score& score) {
+    const Page* page = score.GetPage(0);
+    if (!page) return;
+    for (ScoreHeading& heading : score.headings) {
+        auto& text =
+            scene.Obtain<HeadingTextObject>(heading.layout, *scene.Find(page->layout), ChildOrder::First, heading);
+        if (text.stale) text.Place(page->Origin() + HeadingPosition(heading, score));
+    }
+}
+
+bool IsStale(const SceneWriter& scene, const Measure& measure) {
+    const LayoutObject* group = scene.Find(measure.layout);
+    return !group || group->stale;
+}
+
+void BuildMeasures(const SceneWriter& scene, const Score& score) {
+    for (MeasureSpan& span : score.measureSpans) {
+        if (span.IsPlaced() && IsStale(scene, *span.first)) BuildVoltaBracket(scene, span);
+    }
+    // All frames come first, because a tie may go on in the next measure.
+    std::vector<const Measure*> rebuilt;
+    for (Measure& measure : score.measures) {
+        if (!IsStale(scene, measure)) continue;
+        BuildMeasureFrame(scene, measure);
+        rebuilt.push_back(&measure);
+    }
+    for (const Measure* measure : rebuilt) {
+        for (StaffMeasure& staffMeasure : measure->staffMeasures) {
+            if (LayoutObject* group = scene.Find(staffMeasure.layout)) BuildContents(scene, staffMeasure, *group);
+            BuildSegments(scene, staffMeasure);
+        }
+    }
+}
+
+}  // namespace
+
+void BuildScene(Score& score, LayoutObject& root) {
+    RelayoutIfDirty(score);
+    const SceneWriter scene(root, score.staffSize);
+    BuildPages(scene, score, root);
+    BuildHeadings(scene, score);
+    BuildMeasures(scene, score);
+    root.UpdateBounds();
+}
+
+}  // namespace varnelo

@@ -1,0 +1,155 @@
+#include "score/engrave/layout/layout_pass.h"
+
+#include "score/engrave/layout/brackets.h"
+#include "score/engrave/layout/curves.h"
+#include "score/engrave/layout/line_breaking.h"
+#include "score/engrave/layout/part_labels.h"
+#include "score/engrave/layout/range_lines.h"
+#include "score/engrave/layout/ties.h"
+#include "score/engrave/layout/voice_placement.h"
+#include "score/engrave/symbols/score_text.h"
+#include "score/model/traversal.h"
+
+// Every marking belongs to the measure where it starts, and is placed and built with it. A measure is placed again when
+// it is dirty, or when one is that it depends on: its two neighbours, and those that its markings reach.
+
+namespace varnelo {
+namespace {
+
+void MarkEverythingDirty(Score& score) {
+    for (Measure& measure : score.measures) measure.dirty = true;
+    ForEachStaffMeasure(score, [](StaffMeasure& staffMeasure) {
+        for (Voice& voice : staffMeasure.voices) voice.dirty = true;
+    });
+    for (Page& page : score.Pages()) page.layout.MarkAll();
+}
+
+void MeasureHeadings(Score& score) {
+    const float oldTitleHeight = score.Heading(HeadingKind::Title).height;
+    for (ScoreHeading& heading : score.headings) {
+        const SizeF size = heading.text.empty() ? SizeF{} : MeasurePaddedText(heading.text, heading.font);
+        heading.width = size.width;
+        heading.height = size.height;
+    }
+    // The others stand under the title.
+    if (score.Heading(HeadingKind::Title).height == oldTitleHeight) return;
+    for (ScoreHeading& heading : score.headings) heading.layout.MarkAll();
+}
+
+/// An edit may have moved one end of a marking past the other. Adds the measures that such markings start in now.
+void OrderMarkingEnds(const StaffMeasure& staffMeasure, std::vector<Measure*>& newStarts) {
+    for (const std::vector<RangeMarking*>& markings : staffMeasure.rangeMarkings) {
+        for (RangeMarking* marking : markings) {
+            if (!marking->IsInScore() || !marking->End().IsBefore(marking->Start())) continue;
+            std::swap(marking->Start(), marking->End());
+            newStarts.push_back(marking->Start().staffMeasure->measure);
+        }
+    }
+    ForEachEvent(staffMeasure, [&](const Event& event) {
+        for (Slur* slur : event.slurs) {
+            if (!slur->IsComplete() || !slur->first->IsAfter(*slur->last)) continue;
+            std::swap(slur->first, slur->last);
+            newStarts.push_back(slur->first->GetMeasure());
+        }
+        for (const Note& note : event.notes) {
+            for (const NoteLink* link : note.links) {
+                if (link->IsInScore()) newStarts.push_back(LeadingNote(*link).event->GetMeasure());
+            }
+        }
+    });
+}
+
+void OrderMarkingEnds(Score& score) {
+    std::vector<Measure*> newStarts;
+    for (const Measure& measure : score.measures) {
+        if (!measure.dirty) continue;
+        for (const StaffMeasure& staffMeasure : measure.staffMeasures) OrderMarkingEnds(staffMeasure, newStarts);
+    }
+    for (Measure* measure : newStarts) measure->dirty = true;
+}
+
+void PlaceDirtyVoices(const Measure& measure) {
+    for (StaffMeasure& staffMeasure : measure.staffMeasures) {
+        for (Voice& voice : staffMeasure.voices) {
+            if (voice.dirty) PlaceVoice(voice);
+        }
+        staffMeasure.dirty = false;
+    }
+}
+
+/// By the index of the measure.
+std::vector<bool> FindAffectedMeasures(const Score& score) {
+    std::vector<bool> affected(score.measures.size());
+    std::optional<int> nextDirty;
+    for (int index = score.MeasureCount() - 1; index >= 0; --index) {
+        const Measure& measure = score.measures[index];
+        if (measure.dirty) nextDirty = index;
+        // What reaches the end of the score goes on into a measure that is appended, hence one further.
+        affected[index] = (nextDirty && *nextDirty - index <= measure.layoutReach + 1) ||
+                          (index > 0 && score.measures[index - 1].dirty);
+    }
+    return affected;
+}
+
+void PlaceCurvesFrom(const Event& event) {
+    for (Slur* slur : event.slurs) {
+        if (slur->first == &event && slur->IsComplete()) PlaceSlur(*slur);
+    }
+    for (const Note& note : event.notes) {
+        for (NoteLink* link : note.links) {
+            if (link->IsInScore() && &LeadingNote(*link) == &note) PlaceNoteLink(*link);
+        }
+    }
+}
+
+void PlaceMarkings(const StaffMeasure& staffMeasure) {
+    for (const Voice& voice : staffMeasure.voices) {
+        for (const Chord& chord : voice.events) {
+            PlaceTies(chord);
+            ForEachEvent(chord, PlaceCurvesFrom);
+            for (TextItem& lyric : chord.lyrics) PlaceLyricLine(lyric);
+        }
+        for (Tuplet& tuplet : voice.tuplets) PlaceTuplet(tuplet);
+    }
+    for (const std::vector<RangeMarking*>& markings : staffMeasure.rangeMarkings) {
+        for (RangeMarking* marking : markings) {
+            if (marking->Start().staffMeasure == &staffMeasure && marking->IsInScore()) SplitBySystems(*marking);
+        }
+    }
+}
+
+void PlaceAffectedMeasures(Score& score) {
+    const std::vector<bool> affected = FindAffectedMeasures(score);
+    for (Measure& measure : score.measures) {
+        if (!affected[measure.index]) continue;
+        measure.layoutReach = 0;
+        for (const StaffMeasure& staffMeasure : measure.staffMeasures) PlaceMarkings(staffMeasure);
+        measure.layout.MarkAll();
+        measure.dirty = false;
+    }
+    for (MeasureSpan& span : score.measureSpans) {
+        if (span.IsPlaced() && affected[span.first->index]) PlaceVoltaBracket(span);
+    }
+}
+
+}  // namespace
+
+void Layout(Score& score) {
+    if (score.needsFullLayout) MarkEverythingDirty(score);
+    MeasureHeadings(score);
+    MeasurePartLabels(score);
+    BreakIntoSystems(score);
+    OrderMarkingEnds(score);
+    for (const Measure& measure : score.measures) {
+        if (measure.dirty) PlaceDirtyVoices(measure);
+    }
+    PlaceAffectedMeasures(score);
+    score.needsLayout = false;
+    score.needsFullLayout = false;
+}
+
+void RelayoutIfDirty(Score& score) {
+    if (score.needsLayout || score.needsFullLayout) Layout(score);
+}
+
+}  // namespace varnelo
