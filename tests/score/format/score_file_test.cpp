@@ -6,6 +6,7 @@
 
 #include "score/model/consistency.h"
 #include "tests/fixtures/score/format/full_score.h"
+#include "tests/fixtures/score/format/mutation.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/file.h"
 #include "vesk/core/structured_container.h"
@@ -14,7 +15,6 @@ namespace varnelo {
 namespace {
 
 constexpr size_t HeaderSize = 24;
-constexpr size_t ElementHeaderSize = 12;
 
 LoadStatus Load(Score& score, ByteSpan bytes, const LoadOptions& options = {}) {
     MemoryReader source(bytes);
@@ -25,19 +25,6 @@ std::unique_ptr<Score> Reloaded(const Score& score) {
     auto copy = std::make_unique<Score>();
     EXPECT_EQ(Load(*copy, *SerializeScore(score)), LoadStatus::Loaded);
     return copy;
-}
-
-/// Where each four-byte value lies, found without the product's reader.
-std::vector<size_t> ValueOffsets(const ByteBuffer& bytes) {
-    std::vector<size_t> offsets;
-    for (size_t at = HeaderSize; at + ElementHeaderSize < bytes.size();) {
-        const bool hasChildren = bytes[at + 2] == 0;
-        const size_t size = bytes[at + 4] | bytes[at + 5] << 8;
-        at += ElementHeaderSize;
-        if (!hasChildren && size == 4) offsets.push_back(at);
-        if (!hasChildren) at += size;
-    }
-    return offsets;
 }
 
 void ExpectSoundOrRefused(ByteSpan bytes) {
@@ -124,17 +111,11 @@ TEST(ScoreFile, ACutFileIsNeverTakenForWhole) {
 }
 
 TEST(ScoreFile, MutatedFilesAreSoundOrRefused) {
-    constexpr std::array<uint32_t, 12> Values{0,          1,          2,          3,          7,          40,
-                                              0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 0x7F800000, 0x7F000000};
     const ByteBuffer whole = *SerializeScore(*MakeFullScore());
-    const std::vector<size_t> offsets = ValueOffsets(whole);
     std::mt19937 random(1);
     for (int round = 0; round < 600 && !HasFailure(); ++round) {
         SCOPED_TRACE(round);
-        ByteBuffer bytes = whole;
-        for (int change = 0; change < 60; ++change) {
-            std::memcpy(&bytes[offsets[random() % offsets.size()]], &Values[random() % Values.size()], 4);
-        }
+        ByteBuffer bytes = WithMutatedValues(whole, 60, random);
         for (int change = 0; change < round % 4; ++change) bytes[random() % bytes.size()] = random();
         ExpectSoundOrRefused(bytes);
     }

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "score/engrave/layout/accidentals.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/note_geometry.h"
+#include "score/engrave/layout/spacing.h"
+#include "score/engrave/layout/stems.h"
+#include "tests/fixtures/score/model/score_builder.h"
+
+namespace varnelo {
+namespace {
+
+constexpr float Near = 0.001f;
+
+class LayoutPass : public testing::Test {
+protected:
+    std::vector<Chord*> Write(std::string_view music, int voice = 0, int measure = 0) {
+        return WriteMusic(*score, music, 0, voice, measure);
+    }
+
+    void BreakBefore(int measure) { score->measures[measure].SetBreakKind(BreakKind::System); }
+
+    std::unique_ptr<Score> score = MakeScore(1, 3);
+};
+
+/// A letter for each chord: the same one under one beam, and a dash without a beam.
+std::string BeamPattern(const std::vector<Chord*>& chords) {
+    std::string pattern;
+    char letter = 'a' - 1;
+    for (const Chord* chord : chords) {
+        if (chord->beamGroup && chord->beamGroup->first == chord) ++letter;
+        pattern += chord->beamGroup ? letter : '-';
+    }
+    return pattern;
+}
+
+TEST_F(LayoutPass, EverySystemEndsAtTheMarginAndEveryPageKeepsItsOwn) {
+    score = MakeScore(2, 40);
+    score->measures[9].SetBreakKind(BreakKind::Page);
+    score->measures[20].SetWidth(500);
+    score->saved = true;
+    Layout(*score);
+    EXPECT_TRUE(score->saved);
+    EXPECT_FALSE(score->needsLayout);
+    EXPECT_EQ(score->GetSystem(0)->y, score->HeadingHeight());
+    EXPECT_TRUE(score->measures[9].IsFirstOnSystem() && score->measures[9].system->IsFirstOnPage());
+    EXPECT_EQ(score->measures[20].system->measureCount, 1);
+    for (const System& system : score->Systems()) {
+        const Measure& last = *system.LastMeasure();
+        EXPECT_NEAR(last.layoutOrigin.x + last.TotalWidth() * score->staffSize, 210 - 14, 0.01f);
+        EXPECT_LE(system.y + system.TotalHeight(), 297 - 20);
+    }
+    const MeasureRun removed = score->RemoveMeasures(0, 40);
+    RelayoutIfDirty(*score);
+    EXPECT_EQ(score->pageCount + score->systemCount, 0);
+}
+
+TEST_F(LayoutPass, HeadersShowWhatChangesOrBeginsASystem) {
+    for (Measure& measure : score->measures) measure.SetWidth(4);
+    score->measures[0].staffMeasures[0].SetKey(Key::D);
+    score->measures[1].SetBarlineStyle(BarlineStyle::BeginRepeat);
+    BreakBefore(2);
+    Layout(*score);
+    const Measure &first = score->measures[0], &second = score->measures[1], &third = score->measures[2];
+    EXPECT_TRUE(first.showClef && first.showTime && !first.showBarNumber);
+    EXPECT_TRUE(!second.showClef && !second.showTime && second.showKey);
+    EXPECT_EQ(second.keyWidth, first.keyWidth) << "the naturals take the room of the sharps";
+    EXPECT_TRUE(third.showClef && !third.showTime && third.showBarNumber && third.showStartBarline);
+    EXPECT_NEAR(third.HeaderWidth(), 0.9f + 0.4f, Near);
+}
+
+TEST_F(LayoutPass, BeamsFollowTheBeats) {
+    const std::tuple<int, int, const char*, const char*> cases[]{
+        {4, 4, "C5:8 C5 C5 C5 C5 C5 C5 C5", "aaaabbbb"}, {3, 4, "C5:8 C5 C5 C5 C5 C5", "aaaaaa"},
+        {6, 8, "C5:8 C5 C5 C5 C5 C5", "aaabbb"},         {12, 8, "C5:16 C5 C5 C5 C5 C5 C5:8 C5 C5", "aaaaaabbb"},
+        {4, 4, "C5:16 C5 C5 C5 C5:8 C5", "aaaabb"},      {4, 4, "C5:8 C5 r C5 C5:4. C5:8", "aa----"},
+        {2, 4, "C5:16 C5:8 C5:8 C5:16 C5:8", "aa-bb"},
+    };
+    for (const auto& [beats, unit, music, pattern] : cases) {
+        score = MakeScore(1, 1);
+        score->measures[0].SetTimeSignature({TimeSignatureKind::Numeric, beats, unit});
+        const std::vector<Chord*> chords = Write(music);
+        Layout(*score);
+        EXPECT_EQ(BeamPattern(chords), pattern) << music;
+    }
+}
+
+TEST_F(LayoutPass, TheUserAndTupletsBreakBeams) {
+    const std::vector<Chord*> chords = Write("C5:8 C5 C5 C5 C5 C5 C5 C5 | C5 C5 C5 C5 r C5");
+    chords[2]->Set(&Event::beamBreak, BeamBreak::Primary);
+    chords[4]->Set(&Event::beamBreak, BeamBreak::NeverBeamed);
+    const Tuplet& beamed = AddTuplet(*chords[8], *chords[10]);
+    AddTuplet(*chords[11], *chords[13]);
+    Layout(*score);
+    EXPECT_EQ(BeamPattern(chords), "aabb-cccdddeee");
+    EXPECT_EQ(beamed.bracketMode, TupletBracket::None);
+    EXPECT_NEAR(beamed.startY, StemEndY(*chords[8]) + 0.3f, Near);
+}
+
+TEST_F(LayoutPass, StemsEndOnTheirBeamAndStubsLeanOnTheDottedNote) {
+    score->measures[0].SetTimeSignature({TimeSignatureKind::Numeric, 3, 4});
+    const std::vector<Chord*> chords = Write("C4:8. A4:16 D4+F4:8. C5:16");
+    Layout(*score);
+    const BeamGroup& beam = *chords[0]->beamGroup;
+    for (const Chord* chord : chords) {
+        const float share = (chord->x - chords[0]->x) / (chords[3]->x - chords[0]->x);
+        EXPECT_NEAR(StemEndY(*chord), std::lerp(beam.startY, beam.endY, share), Near);
+        EXPECT_GE(chord->stemLength, 0.875f - Near);
+    }
+    EXPECT_LT(beam.endY, beam.startY);
+    EXPECT_EQ(std::ranges::count(chords[0]->voice->beams, BeamKind::StubAtLast, &BeamGroup::kind), 2);
+}
+
+TEST_F(LayoutPass, StemsAndTiesTurnAwayFromEachOtherAndFromASecondVoice) {
+    const std::vector<Chord*> chords = Write("A3:4~ A3 A4+B4+C5 E5~ | E5");
+    BreakBefore(1);
+    Layout(*score);
+    EXPECT_NEAR(StemEndY(*chords[0]), 0.5f, Near) << "reaches the middle line";
+    EXPECT_EQ(chords[0]->notes[0].tie->direction, Placement::Below);
+    EXPECT_TRUE(chords[2]->StemPointsDown());
+    EXPECT_TRUE(chords[2]->notes[1].displaced && !chords[2]->notes[0].displaced);
+    const Tie& broken = *chords[3]->notes[0].tie;
+    EXPECT_EQ(broken.direction, Placement::Above);
+    EXPECT_EQ(broken.continuation, chords[4]->GetStaffMeasure());
+
+    const Chord& lower = *Write("C4:2", 1).front();
+    RelayoutIfDirty(*score);
+    EXPECT_TRUE(lower.StemPointsDown() && !chords[3]->StemPointsDown());
+    EXPECT_EQ(chords[0]->notes[0].tie->direction, Placement::Above);
+}
+
+TEST_F(LayoutPass, MarkingsAreCutAtSystemBreaks) {
+    const std::vector<Chord*> chords = Write("C4:1 | D4 | E4");
+    const Slur& slur = AddSlur(*chords[2], *chords[0]);
+    const RangeMarking& hairpin = AddRangeMarking(RangeKind::Hairpin, *chords[0], *chords[2]);
+    BreakBefore(1);
+    BreakBefore(2);
+    Layout(*score);
+    EXPECT_EQ(slur.first, chords[0]);
+    EXPECT_EQ(slur.anchors.size(), 6u);
+    std::vector<float> openings;
+    for (const SpanAnchor& anchor : hairpin.anchors) openings.push_back(anchor.opening / HairpinOpening);
+    EXPECT_EQ(openings, (std::vector<float>{0, 0.5f, 0.5f, 1, 0.5f, 1}));
+}
+
+TEST_F(LayoutPass, HyphensLeadToTheNextSyllableAndExtendersToTheLastNote) {
+    const std::vector<Chord*> chords = Write("C4:4 r D4 E4 | F4 r G4");
+    TextItem& first = AddLyric(*chords[0], L"Hal");
+    TextItem& second = AddLyric(*chords[2], L"lo");
+    first.SetDisplayFlags(true, false);
+    second.SetDisplayFlags(false, true);
+    Layout(*score);
+    EXPECT_EQ(first.linePoints.at(0).x, second.DrawX());
+    EXPECT_EQ(second.linePoints.at(0).staffMeasure, chords[4]->GetStaffMeasure());
+    EXPECT_NEAR(second.linePoints.at(0).x, chords[4]->x + NoteheadWidth, Near);
+}
+
+TEST_F(LayoutPass, NestedTupletsStackOnTheirSide) {
+    const std::vector<Chord*> chords = Write("C4:4 C4:8 C4 C4 C4:4");
+    Tuplet& outer = AddTuplet(*chords[0], *chords[4], 5, 3);
+    const Tuplet& inner = AddTuplet(*chords[1], *chords[3]);
+    Layout(*score);
+    EXPECT_EQ(outer.numberMode, TupletNumber::Ratio);
+    EXPECT_NEAR(outer.startY, inner.startY - 0.3f, Near);
+    outer.SetPlacement(Placement::Below);
+    RelayoutIfDirty(*score);
+    EXPECT_EQ(outer.nestingLevel, 1);
+}
+
+TEST_F(LayoutPass, AccidentalsStackFromTheOutsideInWithoutALayout) {
+    Chord& chord = *Write("F#4+A#4+C#5:4").front();
+    EXPECT_EQ(PlaceAccidentals(chord), std::vector<float>(3, 0.0f));
+    EXPECT_EQ(chord.notes[2].accidentalOffset, 0);
+    EXPECT_GT(chord.notes[0].accidentalOffset, 0);
+    EXPECT_LT(AccidentalBounds(chord.notes[1]).right, AccidentalBounds(chord.notes[0]).left);
+    EXPECT_GT(LeftExtent(chord), chord.notes[1].accidentalOffset);
+}
+
+TEST_F(LayoutPass, SpacingAlignsVoicesByTimeAndKeepsACrowdedOneInOrder) {
+    const std::vector<Chord*> upper = Write("C5:4 C5:8 C5 C5:2 | r:1");
+    const std::vector<Chord*> lower = Write("C4:2 C4", 1);
+    RespaceAll(*score);
+    EXPECT_NEAR(upper[3]->x, lower[1]->x, Near);
+    EXPECT_NEAR(upper[1]->x - upper[0]->x, 2 * (upper[2]->x - upper[1]->x), Near);
+    EXPECT_NEAR(upper[4]->x, TestMeasureWidth / 2, 0.1f);
+
+    std::vector<EventPosition> positions;
+    Spacing::Allocate(score->measures[0], 0.6f, true, positions);
+    ASSERT_EQ(positions.size(), 6u);
+    EXPECT_TRUE(std::ranges::is_sorted(std::span(positions).first(4), {}, &EventPosition::x));
+}
+
+TEST_F(LayoutPass, PlannedWidthsFillEveryLineButTheLast) {
+    score = MakeScore(1, 10);
+    Write("C#5:32 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5", 0, 1);
+    Layout(*score);
+    const std::vector<float> widths = PlanMeasureWidths(*score, 4);
+    ASSERT_EQ(widths.size(), 10u);
+    EXPECT_EQ(widths[1], PackedWidth(score->measures[1]));
+    EXPECT_EQ(widths[0], widths[3]);
+    EXPECT_NEAR(widths[9], widths[5], 0.01f);
+    for (Measure& measure : score->measures) measure.width = widths[measure.index];
+    Layout(*score);
+    EXPECT_EQ(score->systemCount, 3);
+    EXPECT_NEAR(score->measures[3].extraWidth + score->measures[7].extraWidth, 0, Near);
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "score/engrave/build/pdf_export.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/spacing.h"
+#include "score/format/score_file.h"
+#include "score/model/editing/removal.h"
+#include "score/model/traversal.h"
+#include "tests/fixtures/score/engrave/recording_canvas.h"
+#include "tests/fixtures/score/format/full_score.h"
+#include "tests/fixtures/score/format/mutation.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+/// What each page draws, in an order that does not depend on the tree's.
+std::vector<std::string> Picture(const ScorePages& pages) {
+    std::vector<std::string> lines;
+    for (int page = 0; page < pages.PageCount(); ++page) {
+        RecordingCanvas canvas;
+        pages.DrawPage(canvas, page, {});
+        for (const DrawnItem& item : canvas.items) {
+            const RectF& box = item.bounds;
+            lines.push_back(Format("page %d kind %d at %g %g %g %g %s", page, static_cast<int>(item.kind), box.left,
+                                   box.top, box.right, box.bottom, WideToUtf8(item.text)));
+        }
+    }
+    std::ranges::sort(lines);
+    return lines;
+}
+
+std::vector<std::string> Difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> difference;
+    std::ranges::set_symmetric_difference(a, b, std::back_inserter(difference));
+    return difference;
+}
+
+class RandomEditor {
+public:
+    RandomEditor(Score& score, unsigned seed) : score_(score), random_(seed) {}
+
+    void Edit() {
+        Measure& measure = score_.measures[Below(score_.MeasureCount())];
+        StaffMeasure& staffMeasure = measure.staffMeasures[Below(score_.StaffCount())];
+        Chord* chord = staffMeasure.voices[0].EventAt(Below(4));
+        if (chord && Below(3) > 0) {
+            EditChord(*chord);
+        } else {
+            EditMeasure(measure, staffMeasure);
+        }
+    }
+
+private:
+    int Below(int limit) { return static_cast<int>(random_() % limit); }
+
+    void EditChord(Chord& chord) {
+        Chord* later = &chord;
+        for (int steps = Below(20); steps > 0 && later->NextOnStaff(); --steps) later = later->NextOnStaff();
+        Note& note = chord.notes.front();
+        const std::function<void()> edits[]{
+            [&] { note.SetStep(25 + Below(25)); },
+            [&] { note.SetStep(25 + Below(25)); },
+            [&] { note.SetAccidental(static_cast<Accidental>(Below(6))); },
+            [&] {
+                chord.SetDuration({static_cast<DurationCode>(Below(6)), Below(2)});
+            },
+            [&] { chord.SetPosition(0.5f + static_cast<float>(Below(8)) / 2); },
+            [&] { RemovedChord{chord}; },
+            [&] { AddSlur(chord, *later); },
+            [&] { AddRangeMarking(AllRangeKinds[Below(5)], chord, *later, 1); },
+            [&] { AddLyric(chord, L"la").SetDisplayFlags(Below(2) == 0, true); },
+            [&] { score_.NewLink(LinkKind::Portamento).Attach(note, later->notes.front()); },
+            [&] {
+                if (const auto range = Tuplet::FitRange(chord, *later)) AddTuplet(*range->first, *range->last);
+            },
+            [&] {
+                note.SetTie(std::make_unique<Tie>());
+                if (Chord* next = chord.NextAdjacent()) next->notes.front().SetStep(note.step);
+            },
+        };
+        edits[Below(std::size(edits))]();
+    }
+
+    void EditMeasure(Measure& measure, StaffMeasure& staffMeasure) {
+        const std::function<void()> edits[]{
+            [&] { measure.SetWidth(5 + static_cast<float>(Below(5))); },
+            [&] { measure.SetBreakKind(static_cast<BreakKind>(Below(2) * Below(5))); },
+            [&] { measure.SetBarlineStyle(static_cast<BarlineStyle>(Below(6))); },
+            [&] {
+                measure.SetTimeSignature({TimeSignatureKind::Numeric, 2 + Below(3), 4});
+            },
+            [&] { staffMeasure.SetClef(static_cast<Clef>(Below(4)), false); },
+            [&] { staffMeasure.SetKey(static_cast<Key>(Below(4))); },
+            [&] { WriteMusic(score_, "E4:8", staffMeasure.StaffIndex(), 1, measure.index); },
+            [&] { WriteMusic(score_, "G4:8 A4 B4 C5", 0, 0, score_.MeasureCount()); },
+            [&] { score_.SetTitle(Below(2) == 0 ? L"" : L"Titel"); },
+            [&] { score_.NewMeasureSpan({1}, false).SetRange(measure, score_.measures[Below(score_.MeasureCount())]); },
+            [&] {
+                const int index = measure.index;
+                MeasureRun run = score_.RemoveMeasures(index, 1);
+                RelayoutIfDirty(score_);
+                score_.InsertMeasures(std::move(run), index);
+            },
+        };
+        edits[Below(std::size(edits))]();
+    }
+
+    Score& score_;
+    std::mt19937 random_;
+};
+
+TEST(SceneBuild, AfterAnyEditsEverySceneEqualsOneFromNothing) {
+    for (unsigned seed = 0; seed < 12; ++seed) {
+        const auto score = MakeFullScore();
+        score->Set(&Score::staffSize, 4.0f + static_cast<float>(seed % 3));
+        for (int staff = 0; staff < 2; ++staff) {
+            for (int measure = 4; measure < 20; ++measure)
+                WriteMusic(*score, "C4:8 E4+G4 D5:4 g:A4 B4", staff, 0, measure);
+        }
+        RandomEditor editor(*score, seed);
+        ScorePages eager(*score);
+        ScorePages lagging(*score);
+        for (int round = 0; round < 20; ++round) {
+            for (int edit = 0; edit < 3; ++edit) {
+                editor.Edit();
+                eager.Update();
+            }
+            lagging.Update();
+            const std::vector<std::string> edited = Picture(eager);
+            ASSERT_EQ(Difference(edited, Picture(lagging)), std::vector<std::string>{}) << seed << " " << round;
+            score->needsFullLayout = true;
+            ASSERT_EQ(Difference(edited, Picture(ScorePages(*score))), std::vector<std::string>{})
+                << seed << " " << round;
+            eager.Update();
+            lagging.Update();
+        }
+    }
+}
+
+class ChangeLog final : public LayoutObjectOwner {
+public:
+    void OnTreeChanged(LayoutObject& object) override {
+        if (const Event* event = object.GetEvent()) measures.insert(event->MeasureIndex());
+    }
+
+    std::set<int> measures;
+};
+
+TEST(SceneBuild, AnEditRebuildsOnlyItsOwnMeasuresAndKeepsTheirObjects) {
+    const auto score = MakeScore(1, 60);
+    std::vector<Chord*> chords;
+    for (int measure = 0; measure < 60; ++measure) chords.push_back(WriteMusic(*score, "C4:1", 0, 0, measure).front());
+    AddSlur(*chords[25], *chords[31]);
+    ChangeLog log;
+    ScorePages pages(*score, &log);
+    const LayoutObject* head = FindObject(pages.Root(), chords[30]->notes[0].headLayout);
+
+    chords[30]->notes[0].SetStep(40);
+    pages.Update();
+    EXPECT_EQ(log.measures, (std::set{25, 29, 30, 31}));
+
+    score->measures[1].SetBreakKind(BreakKind::Page);
+    pages.Update();
+    EXPECT_EQ(FindObject(pages.Root(), chords[30]->notes[0].headLayout), head);
+    EXPECT_FALSE(head->stale);
+}
+
+TEST(SceneBuild, AStaffThatIsNotShownDrawsNothing) {
+    const auto score = MakeScore(2, 2);
+    const std::vector<Chord*> chords = WriteMusic(*score, "C4:2 D4~ | D4", 1);
+    AddLyric(*chords[0], L"weg");
+    ScorePages pages(*score);
+    const std::vector<std::string> whole = Picture(pages);
+
+    score->parts[1].SetVisible(false);
+    pages.Update();
+    EXPECT_EQ(std::ranges::count(TextsDrawnBy(pages.Root()), L"weg"), 0);
+    EXPECT_TRUE(chords[0]->layout.IsEmpty());
+    score->parts[1].SetVisible(true);
+    pages.Update();
+    EXPECT_EQ(Picture(pages), whole);
+}
+
+TEST(SceneBuild, WhateverTheReaderAcceptsCanBeDrawnAndSpaced) {
+    const ByteBuffer whole = *SerializeScore(*MakeFullScore());
+    std::mt19937 random(2);
+    int drawn = 0;
+    for (int round = 0; round < 300; ++round) {
+        const ByteBuffer bytes = WithMutatedValues(whole, 10 + round % 100, random);
+        MemoryReader source(bytes);
+        Score score;
+        if (!GaveScore(ReadScore(score, source))) continue;
+        ScorePages pages(score);
+        drawn += !DrawnBy(pages.Root()).empty();
+        EXPECT_EQ(std::ssize(PlanMeasureWidths(score, 3)), score.MeasureCount());
+        RespaceAll(score);
+        pages.Update();
+        ASSERT_TRUE(IsConsistent(score)) << round;
+    }
+    EXPECT_GT(drawn, 200);
+}
+
+TEST(PageExport, LeavesOutAnEmptyLastPageAndKeepsTheOldFileWhenCancelled) {
+    struct Cancelled : PlainTaskContext {
+        bool IsCancelled() override { return true; }
+    } cancelled;
+    PlainTaskContext task;
+    const auto score = MakeScore(1, 3);
+    WriteMusic(*score, "C4:1 | D4");
+    for (Measure& measure : score->measures) measure.SetBreakKind(BreakKind::Page);
+    const TempFolder folder;
+    const WideString path = folder.Write(L"lied.pdf", "old");
+
+    EXPECT_EQ(ExportScorePdf(*score, path, cancelled), TaskResult::Cancelled);
+    EXPECT_EQ(folder.Read(L"lied.pdf"), "old");
+    EXPECT_EQ(ExportScorePdf(*score, folder.Path(L"missing\\lied.pdf"), task), TaskResult::Failed);
+    ASSERT_EQ(ExportScorePdf(*score, path, task), TaskResult::Done);
+    EXPECT_NE(folder.Read(L"lied.pdf").find("/Count 2"), ByteString::npos);
+
+    const ScorePages pages(*score);
+    EXPECT_FALSE(pages.RenderPage(3, 50).IsValid());
+    const RasterImage image = pages.RenderPage(1, 50.8f);
+    ASSERT_NEAR(image.Width(), 420, 1);
+    const int topLine = RoundFloat(score->measures[1].staffMeasures[0].originY * 2);
+    EXPECT_EQ(image.Pixel(300, topLine - 2), colors::White);
+    EXPECT_TRUE(image.Pixel(300, topLine) != colors::White || image.Pixel(300, topLine - 1) != colors::White);
+}
+
+}  // namespace
+}  // namespace varnelo
