@@ -48,10 +48,10 @@ std::vector<float> PlaceAccidentals(Event& event) {
 
     std::vector<float> previous;
     for (Note& note : event.notes) previous.push_back(std::exchange(note.accidentalOffset, 0.0f));
-    if (inScore) {
-        StackAccidentals(event);
-        event.GetStaffMeasure()->MarkDirty();
-    }
+    if (!inScore) return previous;
+    // Numbered notation draws only one note of a chord.
+    if (event.GetStaffType() != StaffType::Numbered) StackAccidentals(event);
+    event.GetStaffMeasure()->MarkDirty();
     return previous;
 }
 

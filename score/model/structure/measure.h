@@ -111,7 +111,7 @@ struct MeasureGeometry {
     /// Everything before the notes.
     float HeaderWidth() const { return SignatureWidth() + leadWidth; }
 
-    bool operator==(const MeasureGeometry&) const = default;
+    friend bool operator==(const MeasureGeometry&, const MeasureGeometry&) = default;
 };
 
 /// One bar across all staves. Made by `Score::NewMeasure`.
