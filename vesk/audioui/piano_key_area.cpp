@@ -1,0 +1,238 @@
+#include "vesk/audioui/piano_key_area.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "vesk/graphics/graphics_context.h"
+
+namespace vesk {
+namespace {
+
+constexpr int NotesPerOctave = 12;
+
+/// From C upwards; the names are those of a US layout.
+constexpr std::array<UINT, 19> ComputerKeys{'A', 'W', 'S', 'E', 'D', 'F', 'T',      'G',      'Y',     'H',
+                                            'U', 'J', 'K', 'O', 'L', 'P', VK_OEM_1, VK_OEM_7, VK_OEM_6};
+constexpr std::wstring_view ComputerKeyNames = L"AWSEDFTGYHUJKOLP;']";
+constexpr int ComputerKeyCount = ComputerKeys.size();
+
+// In characters of the dialog font.
+constexpr float DefaultOctaveWidth = 21.3f;
+constexpr float NarrowestOctave = 15.2f;
+constexpr float WidestOctave = 45.6f;
+constexpr float KeyHeight = 14;
+constexpr float CompactKeyHeight = 10;
+constexpr float LargeText = 1.9f;
+constexpr float MediumText = 1.6f;
+constexpr float SmallText = 1.3f;
+
+constexpr float BlackKeyShare = 9.0f / 14;
+// How much of a black key is its top; the rest is its front.
+constexpr float RaisedTopShare = 7.0f / 8;
+constexpr float PressedTopShare = 14.0f / 15;
+
+constexpr Color Background = Color::FromRgb(0x404040);
+constexpr Color WhiteFace = Color::FromRgb(0xDBD9D9);
+constexpr Color PressedFace = Color::FromRgb(0xC3C2C2);
+constexpr Color Shadow = Color::FromRgb(0x787878);
+constexpr Color Rim = Color::FromRgb(0xB4B4B4);
+constexpr Color LitBlackFace = Color::FromRgb(0x3C3C3C);
+constexpr Color BlackSheen = Color::FromRgb(0x494545);
+constexpr Color Grey = Color::FromRgb(0x808080);
+
+bool IsBlack(int note) {
+    return std::string_view("-#-#--#-#-#-")[note % NotesPerOctave] == '#';
+}
+
+int OctaveOf(int note) {
+    return note / NotesPerOctave - 1;
+}
+
+/// By pitch class, and 0 for the black keys. Spare pixels go to the higher keys of each group.
+std::array<int, NotesPerOctave> WhiteWidths(int octaveWidth) {
+    const int three = octaveWidth / NotesPerOctave * 5;
+    const int four = octaveWidth - three;
+    return {three / 3,      0, (three + 1) / 3, 0, (three + 2) / 3, four / 4, 0,
+            (four + 1) / 4, 0, (four + 2) / 4,  0, (four + 3) / 4};
+}
+
+}  // namespace
+
+PianoKeyArea::PianoKeyArea(KeyRange range, bool compact, NoteHandler onNote, std::function<void()> onContextMenu)
+    : range_(range), compact_(compact), onNote_(std::move(onNote)), onContextMenu_(std::move(onContextMenu)) {}
+
+void PianoKeyArea::ShiftOctave(int octaves) {
+    constexpr int G = 7;  // A top octave that ends below this is not worth going to.
+    const int highest = OctaveOf(range_.last) - (range_.last % NotesPerOctave < G ? 1 : 0);
+    Change(range_.octave, std::clamp(range_.octave + octaves, OctaveOf(range_.first), highest));
+}
+
+void PianoKeyArea::ChangeKeyWidth(int steps) {
+    const int width = steps == 0 ? Scale(DefaultOctaveWidth) : octaveWidth_ + steps * Scale(1);
+    Change(octaveWidth_, std::clamp(width, Scale(NarrowestOctave), Scale(WidestOctave)));
+}
+
+bool PianoKeyArea::ComputerKeyDown(UINT virtualKey) {
+    const auto key = std::ranges::find(ComputerKeys, virtualKey);
+    if (key == ComputerKeys.end()) return false;
+    const int note = FirstComputerNote() + static_cast<int>(key - ComputerKeys.begin());
+    if (range_.Contains(note) && computerNotes_.emplace(virtualKey, note).second) SetDown(note, true);
+    return true;
+}
+
+bool PianoKeyArea::ComputerKeyUp(UINT virtualKey) {
+    const auto held = computerNotes_.extract(virtualKey);
+    if (held) SetDown(held.mapped(), false);
+    return !held.empty();
+}
+
+void PianoKeyArea::ReleaseComputerKeys() {
+    while (!computerNotes_.empty()) ComputerKeyUp(computerNotes_.begin()->first);
+}
+
+int PianoKeyArea::FirstComputerNote() const {
+    return (range_.octave + 1) * NotesPerOctave;
+}
+
+bool PianoKeyArea::IsLit(int note) const {
+    return note == pointedAt_ || (note >= FirstComputerNote() && note < FirstComputerNote() + ComputerKeyCount);
+}
+
+int PianoKeyArea::WhiteEdge(int note) const {
+    const auto widths = WhiteWidths(octaveWidth_);
+    return std::accumulate(widths.begin(), widths.begin() + note % NotesPerOctave,
+                           note / NotesPerOctave * octaveWidth_);
+}
+
+SizeF PianoKeyArea::KeysSize() {
+    return {static_cast<float>(WhiteEdge(range_.last + 1) - WhiteEdge(range_.first)),
+            static_cast<float>(Scale(compact_ ? CompactKeyHeight : KeyHeight))};
+}
+
+RectF PianoKeyArea::KeyRect(int note) {
+    const int edge = WhiteEdge(note) - WhiteEdge(range_.first);
+    const float height = KeysSize().height;
+    if (!IsBlack(note)) return RectF::FromSize(edge, 0, WhiteEdge(note + 1) - WhiteEdge(note), height);
+    const int width = octaveWidth_ / NotesPerOctave;
+    return RectF::FromSize(edge - width / 2, 0, width, std::floor(height * BlackKeyShare));
+}
+
+RectF PianoKeyArea::ComputerRangeRect() {
+    return KeyRect(FirstComputerNote()).Union(KeyRect(FirstComputerNote() + ComputerKeyCount - 1));
+}
+
+std::optional<int> PianoKeyArea::KeyAt(PointF point) {
+    for (const bool black : {true, false}) {
+        for (int note = range_.first; note <= range_.last; ++note) {
+            if (IsBlack(note) == black && KeyRect(note).Contains(point)) return note;
+        }
+    }
+    return std::nullopt;
+}
+
+void PianoKeyArea::SetDown(int note, bool down) {
+    down_[note] = down;
+    InvalidateRect(KeyRect(note));
+    onNote_(note, down);
+}
+
+/// With the button down, the old key ends before the new one starts.
+void PianoKeyArea::PointAt(std::optional<int> note) {
+    if (note == pointedAt_) return;
+    const std::optional<int> previous = std::exchange(pointedAt_, note);
+    for (const auto& [key, down] : {std::pair(previous, false), std::pair(note, true)}) {
+        if (key) InvalidateRect(KeyRect(*key));
+        if (key && mouseDown_) SetDown(*key, down);
+    }
+}
+
+bool PianoKeyArea::HandleEvent(const ElementEvent& event) {
+    using enum ElementEvent::Kind;
+    switch (event.kind) {
+        case LeftDown:
+        case LeftDoubleClick:
+            PointAt(KeyAt(event.point));
+            if (!std::exchange(mouseDown_, true) && pointedAt_) SetDown(*pointedAt_, true);
+            return true;
+        case MouseMove:
+            PointAt(KeyAt(event.point));
+            return true;
+        case LeftUp:
+            if (std::exchange(mouseDown_, false) && pointedAt_) SetDown(*pointedAt_, false);
+            return true;
+        case MouseLeave:
+            PointAt(std::nullopt);
+            mouseDown_ = false;
+            return true;
+        case RightUp:
+            onContextMenu_();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PianoKeyArea::PaintElement(GraphicsContext& context) {
+    context.FillRectWithBrush(LocalBounds(), Background);
+    for (int note = range_.first; note <= range_.last; ++note) {
+        if (!IsBlack(note)) PaintWhiteKey(context, note);
+    }
+    for (int note = range_.first; note <= range_.last; ++note) {
+        if (IsBlack(note)) PaintBlackKey(context, note);
+        if (showKeyText_ && note % NotesPerOctave == 0) PaintOctaveName(context, note);
+        if (showKeyText_) PaintComputerKeyName(context, note);
+    }
+}
+
+void PianoKeyArea::PaintWhiteKey(GraphicsContext& context, int note) {
+    const RectF key = KeyRect(note);
+    context.FillRectWithBrush(key, down_[note] ? PressedFace : IsLit(note) ? colors::White : WhiteFace);
+    context.FillRect(Shadow, key.left, 0, 1, key.Height());
+    if (!down_[note]) context.FillRect(colors::White, key.right - 1, 0, 1, key.Height());
+    context.FillRect(Rim, key.left, key.bottom - 1, key.Width(), 1);
+}
+
+void PianoKeyArea::PaintBlackKey(GraphicsContext& context, int note) {
+    const RectF key = KeyRect(note);
+    const bool lit = IsLit(note) && !down_[note];
+    const Color face = lit ? LitBlackFace : colors::Black;
+    const float side = std::floor(key.Width() / 5);
+    const RectF top{key.left + side, 0, key.right - side,
+                    std::floor(key.Height() * (down_[note] ? PressedTopShare : RaisedTopShare))};
+    context.FillRect(face, key.left, 0, key.Width(), key.Height() - 2);
+    context.FillGradientRectV(top, face, lit ? Grey : BlackSheen);
+    context.FillRect(Rim, top.left, 0, 1, top.Height());
+}
+
+SizeF PianoKeyArea::UseFont(GraphicsContext& context, float columns, std::wstring_view text) {
+    context.SetFont({L"MS Shell Dlg 2", static_cast<float>(Scale(columns)), FontSizeUnit::Pixels});
+    return context.MeasureTextTypographic(text);
+}
+
+void PianoKeyArea::PaintOctaveName(GraphicsContext& context, int note) {
+    const RectF key = KeyRect(note);
+    const WideString number = std::to_wstring(OctaveOf(note));
+    const SizeF letterSize = UseFont(context, MediumText, L"C");
+    const SizeF numberSize = UseFont(context, SmallText, number);
+    const float left = key.Centre().x - (letterSize.width + numberSize.width) / 2;
+    context.DrawStringAt({left + letterSize.width, key.bottom - numberSize.height}, number, Grey);
+    UseFont(context, MediumText, L"C");
+    context.DrawStringAt({left, key.bottom - letterSize.height}, L"C", Grey);
+}
+
+/// The white keys on either side of the range name the keys that shift it.
+void PianoKeyArea::PaintComputerKeyName(GraphicsContext& context, int note) {
+    const int index = note - FirstComputerNote();
+    if (index < -1 || index > ComputerKeyCount) return;
+    const bool plays = index >= 0 && index < ComputerKeyCount;
+    const std::wstring_view name = plays ? ComputerKeyNames.substr(index, 1) : index < 0 ? L"<Z" : L"X>";
+    const RectF key = KeyRect(note);
+    const SizeF size = UseFont(context, IsBlack(note) || compact_ ? MediumText : LargeText, name);
+    const float top =
+        IsBlack(note) ? key.Height() * RaisedTopShare - size.height - 2 : key.Height() * BlackKeyShare - 2;
+    const Color color = IsBlack(note) ? colors::White : plays ? colors::Black : Grey;
+    context.DrawStringAt({key.Centre().x - size.width / 2, top}, name, color);
+}
+
+}  // namespace vesk

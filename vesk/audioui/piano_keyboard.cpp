@@ -1,0 +1,269 @@
+#include "vesk/audioui/piano_keyboard.h"
+
+#include "pictures/keyboard.h"
+#include "vesk/controls/buttons.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/product.h"
+#include "vesk/core/user_setting.h"
+#include "vesk/window/elements/buttons.h"
+#include "vesk/window/elements/scroll_view.h"
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t Title[] = L"Schermtoetsenbord";
+constexpr wchar_t HelpTopic[] = L"midiinput";
+constexpr wchar_t HelpTip[] = L"Open help-pagina voor schermtoetsenbord";
+constexpr UserSetting<bool> ShowsKeyText{L"bShowKeyText", true, L"VPKSettings"};
+constexpr UserSetting<bool> ShowsPanel{L"bShowPanel", true, L"VPKSettings"};
+
+enum Id { KeyboardId = 1001, FirstCommandId = 2101, HelpId = 2107, ScrollerId = 3001, KeysId = 4001 };
+enum CaptionId { TitleId = 5001, UndockId, CloseId };
+
+/// The places in KeyCommands.
+enum CommandIndex { Up, Down, Wider, Narrower, DefaultWidth, Texts };
+/// As the buttons stand: in one row, or in three rows of two.
+constexpr CommandIndex ButtonOrder[]{Down, Up, Narrower, Wider, DefaultWidth, Texts};
+
+// In characters of the dialog font.
+constexpr float ButtonCell = 3.6f;
+constexpr float PanelHeight = 11.5f;
+
+}  // namespace
+
+void PianoKeyboard::Create(Window& owner, Buttons buttons, PianoKeyArea::NoteHandler onNote,
+                           std::function<void()> onContextMenu) {
+    ClearChildren();
+    commandButtons_.clear();
+    scroller_ = nullptr;
+    PaintedElementHost::Create(owner, KeyboardId);
+    SetBackgroundColor(Color::FromRgb(0xF0F0F0));
+    for (const KeyCommand& command : KeyCommands()) {
+        const int id = FirstCommandId + static_cast<int>(commandButtons_.size());
+        commandButtons_.push_back(&Add<PaintedToggleButton>(id, command.picture));
+        commandButtons_.back()->SetTooltip(command.text);
+    }
+    helpButton_ = &Add<PaintedToggleButton>(HelpId, picture::KeyboardHelp);
+    helpButton_->SetTooltip(Format(L"%s (%s)", HelpTip, FormatKeyName(VK_F1)));
+
+    PaintedScrollView& scroller = Add<PaintedScrollView>(ScrollerId);
+    scroller.SetVerticalScrollEnabled(false);
+    keys_ = &scroller.Content().Add<PianoKeyArea>(KeysId, KeyRange(), buttons != Buttons::RowAbove, std::move(onNote),
+                                                  std::move(onContextMenu));
+    scroller_ = &scroller;
+    ShowButtons(buttons);
+}
+
+std::vector<PianoKeyboard::KeyCommand> PianoKeyboard::KeyCommands() {
+    return {
+        {picture::OctaveUp, L"Verplaats de octaaf omhoog (X)", [this] { ShiftOctave(1); }},
+        {picture::OctaveDown, L"Verplaats de octaaf omlaag (Z)", [this] { ShiftOctave(-1); }},
+        {picture::WidenKeys, L"Toetsbreedte vergroten", [this] { ChangeKeyWidth(1); }},
+        {picture::NarrowKeys, L"Toetsbreedte verkleinen", [this] { ChangeKeyWidth(-1); }},
+        {picture::DefaultKeyWidth, L"Stel standaardtoetsbreedte in", [this] { ChangeKeyWidth(0); }},
+        {picture::KeyTexts, L"Schakel de weergave van toetsteksten", [this] { ShowKeyText(!ShowsKeyText.Read()); }}};
+}
+
+void PianoKeyboard::AppendKeyCommands(PopupMenu& menu) {
+    for (const KeyCommand& command : KeyCommands()) {
+        menu.AppendAction(command.text, command.run,
+                          {.checked = command.picture == picture::KeyTexts && ShowsKeyText.Read()});
+    }
+}
+
+void PianoKeyboard::OnChildNotify(ItemId id, int) {
+    if (id == HelpId) OpenHelpTopic(HelpTopic);
+    if (id >= FirstCommandId && id <= FirstCommandId + int{Texts}) KeyCommands()[id - FirstCommandId].run();
+}
+
+bool PianoKeyboard::HandleKeyDown(KeyCode key) {
+    if (key == 'X' || key == 'Z') {
+        ShiftOctave(key == 'X' ? 1 : -1);
+        return true;
+    }
+    return key == VirtualKey(key) && keys_->ComputerKeyDown(key);
+}
+
+void PianoKeyboard::ShowButtons(Buttons buttons) {
+    buttons_ = buttons;
+    for (PaintedToggleButton* button : commandButtons_) button->SetVisible(buttons != Buttons::None);
+    helpButton_->SetVisible(buttons == Buttons::RowAbove && IsFeatureOn(Feature::Pnoflthlpbtn));
+    ShowKeyText(ShowsKeyText.Read());
+    Layout();
+}
+
+void PianoKeyboard::ShiftOctave(int octaves) {
+    keys_->ShiftOctave(octaves);
+    Recentre();
+}
+
+void PianoKeyboard::ChangeKeyWidth(int steps) {
+    keys_->ChangeKeyWidth(steps);
+    Layout();
+    // A scroll bar may have come or gone, and with it the height that is needed.
+    Control().NotifyOwner();
+}
+
+void PianoKeyboard::ShowKeyText(bool show) {
+    ShowsKeyText.WriteIfChanged(show);
+    commandButtons_[Texts]->SetChecked(show);
+    keys_->ShowKeyText(show);
+}
+
+float PianoKeyboard::PanelWidth() {
+    return buttons_ == Buttons::PanelBeside ? std::round(CharWidthsToPixels(2 * ButtonCell)) : 0;
+}
+
+int PianoKeyboard::HeightFor(int width) {
+    const SizeF keys = keys_->KeysSize();
+    const float bar = keys.width > width - PanelWidth() ? CharWidthsToPixels(PaintedScrollBar::ThicknessColumns) : 0;
+    return CeilFloat(std::max(keys.height + bar, PanelWidth() > 0 ? CharWidthsToPixels(PanelHeight) : 0));
+}
+
+void PianoKeyboard::Layout() {
+    if (!scroller_) return;
+    RectF keysArea = LocalBounds();
+    if (buttons_ == Buttons::RowAbove) {
+        LayOutRow();
+        keysArea.top = std::round(CharWidthsToPixels(ButtonCell));
+    } else {
+        LayOutPanel();
+        keysArea.left = PanelWidth();
+    }
+    keys_->SetBounds({0, 0, std::max(keys_->KeysSize().width, keysArea.Width()), keysArea.Height()});
+    scroller_->SetBounds(keysArea);
+    scroller_->UpdateScrollBars();
+    Recentre();
+}
+
+void PianoKeyboard::LayOutRow() {
+    const float side = std::round(CharWidthsToPixels(2.75f));
+    const float margin = std::round(CharWidthsToPixels(0.8f));
+    const float top = std::round(CharWidthsToPixels(0.4f));
+    float left = margin;
+    for (const CommandIndex index : ButtonOrder) {
+        commandButtons_[index]->SetBounds(RectF::FromSize(left, top, side, side));
+        const bool endsGroup = index == Up || index == DefaultWidth;
+        left += side + std::round(CharWidthsToPixels(endsGroup ? 1.5f : 0.5f));
+    }
+    helpButton_->SetBounds(RectF::FromSize(LocalBounds().right - margin - side, top, side, side));
+}
+
+void PianoKeyboard::LayOutPanel() {
+    const float cell = std::floor(CharWidthsToPixels(ButtonCell));
+    const float top = std::floor((CharWidthsToPixels(PanelHeight) - 3 * cell) / 2);
+    for (int place = 0; const CommandIndex index : ButtonOrder) {
+        commandButtons_[index]->SetBounds(
+            RectF::FromSize(place % 2 * cell, top + place / 2 * cell, cell, cell).Inflated(-1));
+        ++place;
+    }
+}
+
+void PianoKeyboard::Recentre() {
+    scroller_->ScrollTo(RoundFloat(scroller_->VisibleRect().Centre().x - keys_->ComputerRangeRect().Centre().x), 0);
+}
+
+PianoKeyboardWindow::PianoKeyboardWindow(PianoKeyArea::NoteHandler onNote, std::function<void()> onDock,
+                                         std::function<void()> onClosed)
+    : ToolWindow(Title), onNote_(std::move(onNote)), onDock_(std::move(onDock)), onClosed_(std::move(onClosed)) {}
+
+bool PianoKeyboardWindow::Open(HWND owner) {
+    constexpr CharSize Size{150, 14};
+    return ToolWindow::Open(owner, Size, Size);
+}
+
+void PianoKeyboardWindow::OnInit() {
+    SetText(Title);
+    statusBar_.Create(*this);
+    statusBar_.SetText(0, Format(L"%s v %s", ProductName, ProductVersion));
+    keyboard_.Create(*this, PianoKeyboard::Buttons::RowAbove, onNote_, [this] { ShowContextMenu(); });
+}
+
+void PianoKeyboardWindow::OnDestroy() {
+    ToolWindow::OnDestroy();
+    onClosed_();
+}
+
+void PianoKeyboardWindow::OnHelp() {
+    OpenHelpTopic(HelpTopic);
+}
+
+void PianoKeyboardWindow::LayoutAt(const ItemRect& area) {
+    keyboard_.Control().Move(statusBar_.Layout(area));
+}
+
+void PianoKeyboardWindow::ShowContextMenu() {
+    if (!onDock_) return;
+    PopupMenu menu;
+    keyboard_.AppendKeyCommands(menu);
+    menu.AppendSeparator().AppendAction(L"Koppelen", onDock_).AppendItem(IDCANCEL, L"Sluit");
+    menu.TrackAtCursor(Handle());
+}
+
+void DockedPianoKeyboard::OnInit() {
+    CreateLabel(TitleId, Title, SS_LEFT | SS_CENTERIMAGE);
+    const auto addButton = [this](ItemId id, Picture picture, const wchar_t* tip, std::function<void()> action) {
+        SetButtonImage(CreateChildControl(id, WC_BUTTONW, L"", WS_VISIBLE), picture);
+        MakeBorderFrameButton(*this, id);
+        AddTooltip(id, tip);
+        OnClick(int{id}, std::move(action));
+    };
+    addButton(UndockId, picture::UndockKeyboard, L"Loskoppelen in een onafhankelijk venster", handlers_.onUndock);
+    addButton(HelpId, picture::KeyboardHelp, HelpTip, [this] { OnHelp(); });
+    addButton(CloseId, picture::CloseKeyboard, L"Sluit", handlers_.onClose);
+    using enum PianoKeyboard::Buttons;
+    keyboard_.Create(*this, ShowsPanel.Read() ? PanelBeside : None, handlers_.onNote, [this] { ShowContextMenu(); });
+    OnClick(KeyboardId, handlers_.onLayoutChanged);
+}
+
+void DockedPianoKeyboard::OnHelp() {
+    OpenHelpTopic(HelpTopic);
+}
+
+int DockedPianoKeyboard::CaptionHeight() const {
+    constexpr int CaptionDlu = 12;
+    return showCaption_ ? DluToPixelsY(CaptionDlu) : 0;
+}
+
+void DockedPianoKeyboard::LayoutAt(const ItemRect& area) {
+    const int side = CaptionHeight();
+    int right = area.Right();
+    for (const ItemId id : {ItemId(CloseId), ItemId(HelpId), ItemId(UndockId)}) {
+        right -= side;
+        SetDlgItemPos(id, {right, area.y, side, side});
+    }
+    const int left = area.x + DialogUnitWidth();
+    SetDlgItemPos(TitleId, {left, area.y, right - left, side});
+    SetDlgItemPos(KeyboardId, {area.x, area.y + side, area.width, area.height - side});
+}
+
+void DockedPianoKeyboard::ShowContextMenu() {
+    const bool showsPanel = keyboard_.ShownButtons() != PianoKeyboard::Buttons::None;
+    PopupMenu menu;
+    keyboard_.AppendKeyCommands(menu);
+    menu.AppendSeparator()
+        .AppendAction(L"Toon ondertitelingsbalk", [this] { ToggleCaption(); }, {.checked = showCaption_})
+        .AppendAction(L"Toon configuratiescherm", [this] { TogglePanel(); }, {.checked = showsPanel})
+        .AppendSeparator()
+        .AppendAction(L"Loskoppelen", handlers_.onUndock)
+        .AppendAction(L"Sluit", handlers_.onClose);
+    menu.TrackAtCursor(Handle());
+}
+
+void DockedPianoKeyboard::ToggleCaption() {
+    showCaption_ = !showCaption_;
+    ShowDlgItems({TitleId, UndockId, HelpId, CloseId}, showCaption_);
+    handlers_.onLayoutChanged();
+}
+
+void DockedPianoKeyboard::TogglePanel() {
+    using enum PianoKeyboard::Buttons;
+    const bool show = keyboard_.ShownButtons() == None;
+    ShowsPanel.Write(show);
+    keyboard_.ShowButtons(show ? PanelBeside : None);
+    handlers_.onLayoutChanged();
+}
+
+}  // namespace vesk

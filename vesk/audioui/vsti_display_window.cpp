@@ -1,0 +1,298 @@
+#include "vesk/audioui/vsti_display_window.h"
+
+#include <shlobj.h>
+
+#include "vesk/audio/plugin_folders.h"
+#include "vesk/audio/vst_scan.h"
+#include "vesk/audioui/preset_name_dialog.h"
+#include "vesk/controls/file_pickers.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/user_setting.h"
+#include "vesk/window/menu.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr wchar_t Title[] = L"Virtuele Instrument Display";
+constexpr int MessageId = 4000;
+constexpr COLORREF PanelColor = RGB(221, 221, 221);
+constexpr UserSetting<WideString> ExportFolder{L"FXPresetsFolder"};
+constexpr UserSetting<WideString> ImportFolder{L"VSTPresetImportFolder"};
+
+FilePicker PresetPicker(HWND owner, const wchar_t* title) {
+    return {owner, title, {{L"Programmabestand (*.fxp)", L"*.fxp"}}, L"fxp"};
+}
+
+WideString FolderOrDocuments(const UserSetting<WideString>& setting) {
+    const WideString folder = setting.Read();
+    return folder.empty() ? ShellFolder(CSIDL_PERSONAL) : folder;
+}
+
+}  // namespace
+
+std::optional<VstiList> ScanForInstruments(HWND owner) {
+    PluginScan scan;
+    const TaskResult result = RunProgressTask(owner, L"VSTi-plug-ins Zoeken", [&](TaskContext& task) {
+        for (const WideString& folder : Split(ReadPluginFolders(), L';')) {
+            if (!folder.empty() && ScanPluginFolder(task, folder, scan) != TaskResult::Done)
+                return TaskResult::Cancelled;
+        }
+        return TaskResult::Done;
+    });
+    if (result != TaskResult::Done) return std::nullopt;
+    SaveVstiList(scan.found);
+    return scan.found;
+}
+
+void VstiDisplayWindow::EditorPanel::OnInit() {
+    constexpr int Enlargement = 3;
+    LOGFONTW description = FontDescription();
+    description.lfHeight *= Enlargement;
+    description.lfWeight = FW_BOLD;
+    font_.reset(CreateFontIndirectW(&description));
+    CreateLabel(MessageId, L"", SS_CENTER | SS_CENTERIMAGE).SetFont(font_.get());
+
+    const auto paintGrey = [](WPARAM wParam, LPARAM) {
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        SetBkColor(dc, PanelColor);
+        SetDCBrushColor(dc, PanelColor);
+        return reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH));
+    };
+    OnMessage(WM_CTLCOLORSTATIC, paintGrey);
+    OnMessage(WM_CTLCOLORDLG, paintGrey);
+}
+
+void VstiDisplayWindow::EditorPanel::LayoutAt(const ItemRect& area) {
+    SetDlgItemPos(MessageId, area);
+    UpdateScrollBars();
+}
+
+void VstiDisplayWindow::EditorPanel::ShowMessage(const WideString& text) {
+    SetDlgItemString(MessageId, text);
+    ShowDlgItem(MessageId, !text.empty());
+}
+
+VstiDisplayWindow::VstiDisplayWindow(Handlers handlers) : ToolWindow(Title), handlers_(std::move(handlers)) {}
+
+VstiDisplayWindow::~VstiDisplayWindow() {
+    if (host_) host_->CloseEditor();
+    DestroyHwnd();
+}
+
+bool VstiDisplayWindow::Open(HWND owner) {
+    return ToolWindow::Open(owner, {130, 42}, {100, 20});
+}
+
+void VstiDisplayWindow::CreateControls() {
+    panel_.Create(Handle());
+    panel_.Show(true);
+    CreateComboBox(PluginsId);
+    CreateButton(RefreshId, L"Vernieuw");
+    CreateButton(ClearId, L"Wis");
+    CreateComboBox(PresetsId);
+    CreateButton(SavePresetId, L"Bewaar als Nieuwe Preset...");
+    CreateButton(DeletePresetId, L"Verwijder Preset");
+    CreateButton(AdvancedId, L"Geavanceerde Opties...");
+    CreateButton(IDHELP, L"Help");
+
+    Layout().Add<WindowLayoutItem>(panel_, LayoutSizing{.horizontalWeight = Stretch, .verticalWeight = Stretch});
+    Layout().AddRowGap();
+    LayoutBox& rows = Layout().AddGrid();
+    const auto addRow = [&](ItemId list, std::initializer_list<ItemId> buttons) {
+        rows.AddComboBox(list, 30);
+        for (const ItemId id : buttons) rows.AddColumnGap().AddButton(id).Align(CellAlignment::Fill);
+    };
+    addRow(PluginsId, {RefreshId, ClearId, IDHELP});
+    rows.AddRowGap();
+    addRow(PresetsId, {SavePresetId, DeletePresetId, AdvancedId});
+}
+
+void VstiDisplayWindow::OnInit() {
+    SetText(Title);
+    CreateControls();
+    OnComboSelect(PluginsId, [this] {
+        const int selected = Combo(PluginsId).GetSel();
+        Choose(selected > 0 ? plugins_[selected - 1] : AudioEffect());
+    });
+    OnComboSelect(PresetsId, [this] { ApplySelectedPreset(); });
+    OnClick(ClearId, [this] { Choose({}); });
+    OnClick(RefreshId, [this] { Refresh(); });
+    OnClick(SavePresetId, [this] { SavePreset(); });
+    OnClick(DeletePresetId, [this] { DeletePreset(); });
+    OnClick(AdvancedId, [this] { ShowAdvancedMenu(); });
+    OnMessage(WM_ACTIVATE, [this](WPARAM state, LPARAM) {
+        if (LOWORD(state) == WA_INACTIVE) handlers_.onLeft();
+        return NotHandled;
+    });
+    panel_.OnMessage(PluginParameterChangedMessage, [this](WPARAM, LPARAM) {
+        changeTimer_.StartOnce(200ms, [this] { SelectCurrentPreset(); });
+        return Handled;
+    });
+    idleTimer_.StartRepeating(50ms, [this] {
+        if (host_ && host_->IsEditorOpen()) host_->EditorIdle();
+    });
+
+    plugins_ = LoadVstiList();
+    if (plugins_.empty()) refreshTimer_.StartOnce(0ms, [this] { Refresh(); });
+    ShowHost(nullptr);
+}
+
+void VstiDisplayWindow::OnDestroy() {
+    handlers_.onLeft();
+    for (Timer* timer : {&refreshTimer_, &idleTimer_, &changeTimer_}) timer->Stop();
+    if (host_) std::exchange(host_, nullptr)->CloseEditor();
+    ToolWindow::OnDestroy();
+}
+
+void VstiDisplayWindow::OnHelp() {
+    OpenHelpTopic(L"effects");
+}
+
+void VstiDisplayWindow::LayoutAt(const ItemRect& area) {
+    ToolWindow::LayoutAt(area.Inset(DluToPixelsX(dlu::Margin), DluToPixelsY(dlu::Margin)));
+}
+
+void VstiDisplayWindow::UpdateControls() {
+    EnableDlgItems({PresetsId, AdvancedId}, host_ && (host_->GetProgramCount() > 0 || !userPresets_.empty()));
+    EnableDlgItem(SavePresetId, host_ != nullptr);
+    EnableDlgItem(DeletePresetId, SelectedUserPreset() != nullptr);
+    EnableDlgItem(ClearId, Combo(PluginsId).GetSel() > 0);
+}
+
+void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
+    if (!Exists()) return;
+    if (host && !host->IsUsable()) host = nullptr;
+    if (host_ && host_ != host) host_->CloseEditor();
+    host_ = host;
+
+    panel_.ScrollTo({});
+    if (host_ && !host_->IsEditorOpen()) host_->OpenEditor(panel_.Handle());
+    const SIZE size = host_ ? host_->GetEditorSize() : SIZE{};
+    panel_.SetContentSize(size);
+    panel_.ShowMessage(!host_ ? L"Geen VSTi Geselecteerd" : size.cx == 0 ? L"Deze plug-in heeft geen bewerker" : L"");
+    FillPlugins();
+    FillPresets();
+    SelectCurrentPreset();
+}
+
+void VstiDisplayWindow::Refresh() {
+    const std::optional<VstiList> found = ScanForInstruments(Handle());
+    if (!found || !Exists()) return;
+    plugins_ = *found;
+    FillPlugins();
+    if (host_ && !IsTrustedPluginPath(host_->GetEffect().pluginPath)) Choose({});
+}
+
+void VstiDisplayWindow::FillPlugins() {
+    const ComboBox list = Combo(PluginsId);
+    list.Clear();
+    list.SetSel(list.AddString(L"--- Selecteer een VST ---"));
+    for (const AudioEffect& plugin : plugins_) {
+        const int entry = list.AddString(plugin.name);
+        if (host_ && plugin.Equals(host_->GetEffect())) list.SetSel(entry);
+    }
+}
+
+void VstiDisplayWindow::Choose(const AudioEffect& effect) {
+    if (host_ && effect.Equals(host_->GetEffect())) return;
+    const AudioEffect chosen = effect;  // The owner may have the list refilled.
+    ShowHost(nullptr);
+    handlers_.onChosen(chosen);
+}
+
+// The list of presets: a heading and the user's own if there are any, then a heading and the plug-in's programs.
+void VstiDisplayWindow::FillPresets() {
+    const ComboBox list = Combo(PresetsId);
+    list.Clear();
+    userPresets_ = host_ ? host_->ListUserPresets() : std::vector<FxpPreset>();
+    if (!userPresets_.empty()) list.AddString(L"--- Gebruikerspresets ---");
+    for (const FxpPreset& preset : userPresets_) list.AddString(preset.image.name);
+    const int programCount = host_ ? host_->GetProgramCount() : 0;
+    if (programCount > 0) list.AddString(L"--- Fabriekspresets ---");
+    for (int program = 0; program < programCount; ++program) list.AddString(host_->GetProgramName(program));
+    if (list.Count() == 0) list.AddString(host_ ? L"Geen Presets Beschikbaar" : L"--- Geen Presets ---");
+    list.SetSel(0);
+}
+
+void VstiDisplayWindow::SelectCurrentPreset() {
+    if (const std::optional<ProgramImage> current = host_ ? host_->CreatePresetFromCurrent() : std::nullopt) {
+        Combo(PresetsId).SelectString(current->name);
+    }
+    UpdateControls();
+}
+
+const FxpPreset* VstiDisplayWindow::SelectedUserPreset() const {
+    const int selected = Combo(PresetsId).GetSel();
+    return selected >= 1 && selected <= std::ssize(userPresets_) ? &userPresets_[selected - 1] : nullptr;
+}
+
+void VstiDisplayWindow::ApplySelectedPreset() {
+    if (!host_) return;
+    const int firstProgram = userPresets_.empty() ? 1 : static_cast<int>(userPresets_.size()) + 2;
+    const int selected = Combo(PresetsId).GetSel();
+    if (const FxpPreset* preset = SelectedUserPreset()) ApplyPreset(preset->image);
+    if (selected >= firstProgram) host_->SetProgram(selected - firstProgram);
+}
+
+void VstiDisplayWindow::ApplyPreset(const ProgramImage& image) {
+    host_->SetProgram(0);
+    host_->ApplyProgramImage(image);
+}
+
+void VstiDisplayWindow::SavePreset() {
+    const std::optional<WideString> name = AskPresetName(Handle());
+    if (!name || !host_) return;
+    if (!host_->SaveUserPreset(*name)) ShowErrorMessage(Handle(), L"De preset kon niet worden bewaard.", Title);
+    FillPresets();
+    Combo(PresetsId).SelectString(*name);
+}
+
+void VstiDisplayWindow::DeletePreset() {
+    const bool sure = AskYesNoWarning(
+        Handle(), L"Weet u zeker dat u deze preset wilt verwijderen? Deze bewerking kan niet worden herstelt.",
+        L"Preset Verwijderen?", L"Ja, verwijder de preset", L"Nee, houd de preset");
+    if (!sure || !SelectedUserPreset()) return;
+    if (!VstPluginHost::DeleteUserPreset(*SelectedUserPreset())) {
+        ShowErrorMessage(Handle(), L"De preset kon niet worden verwijderd. Er is een onbekende fout opgetreden.",
+                         L"Preset kon niet worden verwijderd");
+    }
+    FillPresets();
+}
+
+void VstiDisplayWindow::ShowAdvancedMenu() {
+    PopupMenu()
+        .AppendAction(L"Exporteer Preset als .fxp-bestand", [this] { ExportPreset(); })
+        .AppendAction(L"Importeer .fxp-bestandspreset", [this] { ImportPreset(); })
+        .TrackAtCursor(Handle());
+}
+
+void VstiDisplayWindow::ExportPreset() {
+    WideString file;
+    WideString folder = FolderOrDocuments(ExportFolder);
+    if (!ChooseSaveFile(PresetPicker(Handle(), L"Bewaar Preset(s)"), file, folder) || !host_) return;
+    ExportFolder.Write(folder);
+    if (!host_->SaveProgramFile(file)) ShowErrorMessage(Handle(), L"De preset kon niet worden bewaard.", Title);
+}
+
+void VstiDisplayWindow::ImportPreset() {
+    WideString file;
+    WideString folder = FolderOrDocuments(ImportFolder);
+    if (!ChooseOpenFile(PresetPicker(Handle(), L"Importeer een Preset"), file, folder) || !host_) return;
+    const std::optional<ProgramImage> image = ReadProgramFile(file);
+    if (!image || !host_->PresetMatches(*image)) {
+        ShowErrorMessage(Handle(),
+                         Format(L"Dit presetbestand is geen geldige match voor de plug-in %s", host_->GetName()),
+                         L"Bestand Niet Geldig");
+        return;
+    }
+    ApplyPreset(*image);
+    ImportFolder.Write(folder);
+}
+
+}  // namespace vesk

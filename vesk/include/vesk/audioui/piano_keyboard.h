@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+
+#include "vesk/audioui/piano_key_area.h"
+#include "vesk/window/elements/element_host.h"
+#include "vesk/window/menu.h"
+#include "vesk/window/modeless_dialog.h"
+#include "vesk/window/status_bar.h"
+#include "vesk/window/window_placement.h"
+
+// The on-screen keyboard, in a window of its own or docked in another. It neither sounds nor edits anything.
+
+namespace vesk {
+
+class PaintedScrollView;
+class PaintedToggleButton;
+
+/// The keys with the buttons that shift, size and label them.
+class PianoKeyboard final : public PaintedElementHost {
+public:
+    enum class Buttons { RowAbove, PanelBeside, None };
+
+    void Create(Window& owner, Buttons buttons, PianoKeyArea::NoteHandler onNote, std::function<void()> onContextMenu);
+
+    PianoKeyArea& Keys() const { return *keys_; }
+    /// Both answer whether the key was used. A key with Ctrl or Alt never is.
+    bool HandleKeyDown(KeyCode key);
+    bool HandleKeyUp(KeyCode key) { return keys_->ComputerKeyUp(VirtualKey(key)); }
+
+    Buttons ShownButtons() const { return buttons_; }
+    void ShowButtons(Buttons buttons);
+    /// What the buttons do, as menu items.
+    void AppendKeyCommands(PopupMenu& menu);
+    /// Includes a scroll bar when the keys need one at that width.
+    int HeightFor(int width);
+
+private:
+    struct KeyCommand {
+        Picture picture;
+        const wchar_t* text;
+        std::function<void()> run;
+    };
+
+    void Layout() override;
+    void OnChildNotify(ItemId id, int code) override;
+    std::vector<KeyCommand> KeyCommands();
+    float PanelWidth();
+    void LayOutRow();
+    void LayOutPanel();
+    void ShiftOctave(int octaves);
+    void ChangeKeyWidth(int steps);
+    void ShowKeyText(bool show);
+    void Recentre();
+
+    Buttons buttons_ = Buttons::None;
+    PaintedScrollView* scroller_ = nullptr;
+    PianoKeyArea* keys_ = nullptr;
+    /// One for each key command.
+    std::vector<PaintedToggleButton*> commandButtons_;
+    PaintedToggleButton* helpButton_ = nullptr;
+};
+
+class PianoKeyboardWindow final : public ToolWindow {
+public:
+    /// Without `onDock` the keys have no menu.
+    PianoKeyboardWindow(PianoKeyArea::NoteHandler onNote, std::function<void()> onDock, std::function<void()> onClosed);
+    ~PianoKeyboardWindow() override { DestroyHwnd(); }
+
+    bool Open(HWND owner);
+    /// While the window is open.
+    PianoKeyboard& Keyboard() { return keyboard_; }
+
+private:
+    void OnInit() override;
+    void OnDestroy() override;
+    void OnHelp() override;
+    void LayoutAt(const ItemRect& area) override;
+    void ShowContextMenu();
+
+    PianoKeyArea::NoteHandler onNote_;
+    std::function<void()> onDock_;
+    std::function<void()> onClosed_;
+    PianoKeyboard keyboard_;
+    StatusBarPanel statusBar_;
+};
+
+class DockedPianoKeyboard final : public ModelessDialog {
+public:
+    struct Handlers {
+        PianoKeyArea::NoteHandler onNote;
+        std::function<void()> onUndock;
+        std::function<void()> onClose;
+        /// HeightFor has changed.
+        std::function<void()> onLayoutChanged;
+    };
+
+    explicit DockedPianoKeyboard(Handlers handlers) : handlers_(std::move(handlers)) {}
+    ~DockedPianoKeyboard() override { DestroyHwnd(); }
+
+    PianoKeyboard& Keyboard() { return keyboard_; }
+    int HeightFor(int width) { return CaptionHeight() + keyboard_.HeightFor(width); }
+
+private:
+    void OnInit() override;
+    void OnHelp() override;
+    void LayoutAt(const ItemRect& area) override;
+    int CaptionHeight() const;
+    void ShowContextMenu();
+    void ToggleCaption();
+    void TogglePanel();
+
+    Handlers handlers_;
+    PianoKeyboard keyboard_;
+    bool showCaption_ = true;
+};
+
+}  // namespace vesk
