@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "score/model/score.h"
 
@@ -19,6 +20,14 @@ int EventOffsetInVoice(const Event& event);
 int CompareEventPositions(const Event& a, const Event& b);
 /// Of the chords from the first event to the last, which lie on one staff and voice.
 int RangePerformanceLength(const Event& first, const Event& last);
+
+struct TimedChord {
+    Chord* chord = nullptr;
+    int offset = 0;
+};
+
+/// The chords of all four voices in the order in which their accidentals take effect: by offset, then by voice.
+std::vector<TimedChord> ChordsInTime(const StaffMeasure& staffMeasure);
 
 /// What the time signature asks for.
 int MeasureNominalTicks(const Measure& measure);

@@ -1,5 +1,6 @@
 #include "tools/scoretool/score_formats.h"
 
+#include "interchange/musicxml/musicxml_import.h"
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
@@ -24,6 +25,12 @@ Refusal OpenNative(Score& score, const WideString& path) {
     return status == LoadStatus::Unreadable ? L"cannot be opened as a score" : L"is damaged";
 }
 
+Refusal OpenMusicXml(Score& score, const WideString& path) {
+    PlainTaskContext task;
+    const auto [result, failure] = ImportMusicXml(path, score, task);
+    return result == TaskResult::Done ? Refusal() : WideString(MusicXmlFailureText(failure));
+}
+
 Refusal SaveNative(Score& score, const WideString& path) {
     return CannotWriteUnless(WriteScoreFile(score, path));
 }
@@ -42,6 +49,9 @@ Refusal SaveFirstPage(Score& score, const WideString& path) {
 
 constexpr ScoreFormat Readers[]{
     {ScoreExtension, OpenNative},
+    {L".xml", OpenMusicXml},
+    {L".musicxml", OpenMusicXml},
+    {L".mxl", OpenMusicXml},
 };
 
 constexpr ScoreFormat Writers[]{

@@ -1,0 +1,59 @@
+#include "interchange/musicxml/barlines.h"
+
+#include "interchange/musicxml/element_values.h"
+
+namespace varnelo::musicxml {
+namespace {
+
+BarlineStyle ReadBarStyle(const XmlNode& barline) {
+    using enum BarlineStyle;
+    static constexpr Keyword<BarlineStyle> Repeats[]{{L"forward", BeginRepeat}, {L"backward", EndRepeat}};
+    static constexpr Keyword<BarlineStyle> Styles[]{{L"light-light", Double}, {L"light-heavy", Final}};
+    const BarlineStyle plain = LookUp(Styles, ChildWord(barline, L"bar-style")).value_or(Normal);
+    return LookUp(Repeats, Child(barline, L"repeat").GetAttribute(L"direction")).value_or(plain);
+}
+
+}  // namespace
+
+void BarlineReader::ReadBarline(const XmlNode& barline, Measure& measure) {
+    const BarlineStyle style = ReadBarStyle(barline);
+    if (barline.GetAttribute(L"location") != L"left") {
+        measure.SetBarlineStyle(style);
+    } else if (Measure* previous = measure.Previous(); previous && style == BarlineStyle::BeginRepeat) {
+        previous->SetBarlineStyle(EndsRepeat(previous->barlineStyle) ? BarlineStyle::DoubleRepeat : style);
+    }
+    ReadEnding(Child(barline, L"ending"), measure);
+}
+
+void BarlineReader::ReadEnding(const XmlNode& ending, Measure& measure) {
+    const std::wstring_view number = ending.GetAttribute(L"number");
+    if (number.empty()) return;
+    const TypeCode type = ReadTypeAttribute(ending);
+    if (type == TypeCode::Start) openEndings_[WideString(number)] = measure.index;
+
+    const auto open = openEndings_.find(number);
+    if (open == openEndings_.end() || (type != TypeCode::Stop && type != TypeCode::Discontinue)) return;
+    const VoltaPasses passes = ParsePassList(number).value_or(VoltaPasses{});
+    for (Measure& covered : measure.score->measures.Slice(open->second, measure.index - open->second + 1)) {
+        covered.SetEnding(passes, type == TypeCode::Discontinue);
+    }
+    openEndings_.erase(open);
+}
+
+void MakeVoltaBrackets(Score& score) {
+    MeasureSpan* bracket = nullptr;
+    for (Measure& measure : score.measures) {
+        const VoltaPasses passes = std::exchange(measure.endingPasses, {});
+        const bool openEnd = HasFlag(std::exchange(measure.endingFlags, {}), EndingFlags::OpenEnd);
+        if (passes.IsEmpty()) {
+            bracket = nullptr;
+        } else if (bracket && bracket->passes == passes) {
+            bracket->SetRange(*bracket->first, measure);
+        } else {
+            bracket = &score.NewMeasureSpan(passes, openEnd);
+            bracket->SetRange(measure, measure);
+        }
+    }
+}
+
+}  // namespace varnelo::musicxml

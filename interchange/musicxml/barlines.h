@@ -1,0 +1,23 @@
+#pragma once
+
+#include "score/model/score.h"
+#include "vesk/core/xml.h"
+
+namespace varnelo::musicxml {
+
+/// Reads the bar lines and endings of one part. Where parts disagree, the last one read wins.
+class BarlineReader {
+public:
+    void ReadBarline(const XmlNode& barline, Measure& measure);
+
+private:
+    void ReadEnding(const XmlNode& ending, Measure& measure);
+
+    /// The measure at which each open ending started, by its number as written.
+    StringMap<int> openEndings_;
+};
+
+/// Replaces the endings that the measures hold by brackets of the score, which the user can edit.
+void MakeVoltaBrackets(Score& score);
+
+}  // namespace varnelo::musicxml

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <unordered_map>
+
+#include "score/model/score.h"
+
+// Keeping markings clear of the music of a laid-out score. Heights are in staff units, down from the top line.
+
+namespace varnelo::musicxml {
+
+/// Moves a height up or down, as the side says, until it is beyond the heads and stem of the event.
+float ClearEvent(const Chord& event, Placement side, float y);
+/// The same for every event from one x to another.
+float ClearEventsInRange(const StaffMeasure& staffMeasure, Placement side, float left, float right, float y);
+
+/// Remembers how far markings reach out of their staves, and moves staves and systems apart where they would collide.
+class StaffRoom {
+public:
+    void Claim(const StaffMeasure& staffMeasure, float top, float bottom);
+    /// The highest or lowest point of a staff on a system: of its lines, its events and what has been claimed.
+    float Reach(const System& system, int staffIndex, Placement side) const;
+    /// Lays the score out again when anything has to move.
+    void MakeRoom(Score& score) const;
+
+private:
+    struct Extent {
+        float top = 0;
+        float bottom = 0;
+    };
+
+    float Reach(const StaffMeasure& staffMeasure, Placement side) const;
+    bool HasClaim(const System& system, int staffIndex) const;
+    /// The space that is needed above a staff, up to the bottom line of the one before it.
+    float SpaceNeededAbove(const System& system, int staffIndex) const;
+
+    std::unordered_map<const StaffMeasure*, Extent> claims_;
+};
+
+}  // namespace varnelo::musicxml

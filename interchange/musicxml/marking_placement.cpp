@@ -1,0 +1,192 @@
+#include "interchange/musicxml/marking_placement.h"
+
+#include <algorithm>
+#include <map>
+
+#include "interchange/musicxml/clearance.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/note_geometry.h"
+#include "score/engrave/symbols/glyph_cache.h"
+#include "score/engrave/symbols/glyph_lookup.h"
+#include "score/engrave/symbols/score_text.h"
+#include "score/model/traversal.h"
+
+namespace varnelo::musicxml {
+namespace {
+
+/// The share of a font's size that hangs below its baseline.
+constexpr float Descent = 0.3f;
+
+void PlaceDynamics(const EventDynamics& dynamics, StaffRoom& room) {
+    constexpr float StaffClearance = 0.1f;
+    Chord& event = *dynamics.event;
+    StaffMeasure& staffMeasure = *event.GetStaffMeasure();
+    float left = -NoteheadWidth;
+    bool isFirst = true;
+    // The last one read stands at the note, and the others to the left of it.
+    for (auto mark = dynamics.marks.rbegin(); mark != dynamics.marks.rend(); ++mark) {
+        const RectF ink = GetGlyphBounds(DynamicGlyph(mark->kind));
+        const bool above = mark->side == Placement::Above;
+        const float edge = above ? -StaffClearance : staffMeasure.staff->HeightFactor() + StaffClearance;
+        const float y =
+            ClearEventsInRange(staffMeasure, mark->side, event.x, event.x + ink.Width() - NoteheadWidth / 2, edge) -
+            (above ? ink.bottom : ink.top);
+        if (!std::exchange(isFirst, false)) left -= ink.Width();
+
+        auto dynamic = std::make_unique<Dynamic>(mark->kind);
+        dynamic->SetPosition({.x = event.x, .y = y, .dx = left - ink.left, .target = &event});
+        staffMeasure.Attach(std::move(dynamic));
+        room.Claim(staffMeasure, y + ink.top, y + ink.bottom);
+    }
+}
+
+/// Texts on one side of one event stack outwards.
+void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
+    constexpr float BaselineAbove = -1.5f;
+    constexpr float GapBelow = 0.2f;
+    constexpr float LineGap = 0.125f;
+    std::map<std::pair<const Chord*, Placement>, float> nextEdge;
+    for (const PendingWords& words : allWords) {
+        StaffMeasure& staffMeasure = *words.anchor->GetStaffMeasure();
+        const bool above = words.side == Placement::Above;
+        const float height = words.font.size / staffSize;
+        const float nearest = above ? BaselineAbove : staffMeasure.staff->HeightFactor() + GapBelow;
+        float& edge = nextEdge.try_emplace({words.anchor, words.side}, ClearEvent(*words.anchor, words.side, nearest))
+                          .first->second;
+        const float y = above ? edge : edge + height;
+        edge = above ? y - height - LineGap : y + LineGap;
+
+        auto text = std::make_unique<StaffText>();
+        text->text = words.text;
+        text->font = words.font;
+        text->SetPosition({.x = words.anchor->x, .y = y, .target = words.anchor});
+        staffMeasure.Attach(std::move(text));
+        room.Claim(staffMeasure, y - height, y + height * Descent);
+    }
+}
+
+/// Where a line starts or ends.
+struct LinePoint {
+    StaffMeasure* staffMeasure;
+    float x;
+};
+
+float NearBarline(const StaffMeasure& staffMeasure) {
+    return staffMeasure.measure->width + staffMeasure.measure->extraWidth - NoteheadWidth;
+}
+
+LinePoint LineStart(const PendingLine& line) {
+    StaffMeasure* start = line.marking ? line.firstEvent->GetStaffMeasure() : line.startMeasure;
+    if (const Chord* first = line.firstEvent) {
+        const bool isHere = first->GetStaffMeasure() == start;
+        return {start, isHere ? first->x - LeftExtent(*first) - NoteheadWidth : NearBarline(*start)};
+    }
+    if (const Chord* before = line.precedingEvent; before && before->GetStaffMeasure() == start) {
+        return {start, std::min(before->x + MinimumWidth(*before), NearBarline(*start))};
+    }
+    return {start, start == line.endMeasure ? 0 : NearBarline(*start)};
+}
+
+LinePoint LineEnd(const PendingLine& line) {
+    const Chord* last = line.lastEvent;
+    if (!last) return {line.endMeasure, line.startMeasure == line.endMeasure ? NearBarline(*line.endMeasure) : 0};
+    const float x = last->next ? last->next->x - NoteheadWidth : last->x + RightExtent(*last) + NoteheadWidth;
+    return {last->GetStaffMeasure(), x};
+}
+
+/// The height of a line's anchors, and how far its signs reach above and below them.
+struct LineHeight {
+    float y;
+    float top;
+    float bottom;
+};
+
+LineHeight HeightBeyond(const PendingLine& line, float cleared) {
+    constexpr float HairpinDistance = 0.35f;
+    constexpr float OctaveHook = 0.5f;
+    const bool above = line.side == Placement::Above;
+    if (line.kind == RangeKind::Hairpin) {
+        const float y = cleared + (above ? -HairpinDistance : HairpinDistance);
+        return {y, y - HairpinOpening, y + HairpinOpening};
+    }
+    if (line.kind == RangeKind::PedalLine) {
+        const float sign = GetGlyphBounds(Glyph::Pedal).Height();
+        const float y = above ? cleared : cleared + sign;
+        return {y, y - sign, y};
+    }
+    // The sign and the hook of an octave line point at the staff.
+    const float y = cleared + (above ? -OctaveHook : OctaveHook);
+    return {y, std::min(y, cleared), std::max(y, cleared)};
+}
+
+void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
+    if (line.kind == RangeKind::OctaveLine && !line.marking) return;
+    const LinePoint start = LineStart(line);
+    LinePoint end = LineEnd(line);
+    if (start.staffMeasure == end.staffMeasure) end.x = std::max(end.x, start.x + NoteheadWidth);
+
+    const int first = start.staffMeasure->MeasureIndex();
+    const ScoreRange range{first, end.staffMeasure->MeasureIndex() - first + 1, start.staffMeasure->StaffIndex(), 1};
+    float cleared = line.side == Placement::Above ? 0 : start.staffMeasure->staff->HeightFactor();
+    ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
+        const float left = &under == start.staffMeasure ? start.x : 0;
+        const float right = &under == end.staffMeasure ? end.x : under.measure->TotalWidth();
+        cleared = ClearEventsInRange(under, line.side, left, right, cleared);
+    });
+    const LineHeight height = HeightBeyond(line, cleared);
+    ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) { room.Claim(under, height.top, height.bottom); });
+
+    if (line.marking) {
+        const auto glued = [&](Chord* event, float x) { return Attachment{event->x, height.y, x - event->x, event}; };
+        line.marking->SetStart(glued(line.firstEvent, start.x));
+        line.marking->SetEnd(glued(line.lastEvent, end.x));
+        return;
+    }
+    RangeMarking& marking = score.NewRangeMarking(line.kind, line.subtype);
+    marking.SetStart({start.x, height.y});
+    marking.SetEnd({end.x, height.y});
+    marking.Attach(*start.staffMeasure, *end.staffMeasure);
+}
+
+/// The verses of a staff hang from one height on each system.
+void PlaceLyrics(const std::vector<EventLyrics>& lyrics, float lineHeight, StaffRoom& room) {
+    std::map<std::pair<const System*, int>, float> bases;
+    for (const auto& [event, lines] : lyrics) {
+        const System& system = *event->GetMeasure()->system;
+        const auto [base, isNew] = bases.try_emplace({&system, event->StaffIndex()});
+        if (isNew) base->second = room.Reach(system, event->StaffIndex(), Placement::Below);
+        for (size_t index = 0; index < lines.size(); ++index) {
+            TextItem& lyric = event->lyrics[index];
+            const float y = base->second + static_cast<float>(lines[index].number) * lineHeight;
+            lyric.SetPosition({.x = event->x, .y = y, .dx = lyric.dx});
+            room.Claim(*event->GetStaffMeasure(), 0, y + lineHeight * Descent);
+        }
+    }
+}
+
+}  // namespace
+
+void AttachLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const FontSpec& font) {
+    for (const auto& [event, lines] : lyrics) {
+        for (const Syllable& syllable : lines) {
+            auto lyric = std::make_unique<TextItem>(std::min(syllable.number - 1, MaxVerse));
+            lyric->text = syllable.text;
+            lyric->hyphen = syllable.hyphen;
+            lyric->extender = syllable.extender;
+            lyric->dx = -MeasureText(syllable.text, font).width / score.staffSize / 2;
+            event->AttachText(std::move(lyric)).SetFontOverrides(font.face, font.size, font.style);
+        }
+    }
+}
+
+void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec& lyricFont) {
+    StaffRoom room;
+    for (const EventDynamics& dynamics : markings.dynamics) PlaceDynamics(dynamics, room);
+    PlaceWords(markings.words, score.staffSize, room);
+    for (const PendingLine& line : markings.lines) PlaceLine(score, line, room);
+    PlaceLyrics(markings.lyrics, lyricFont.size / score.staffSize, room);
+    room.MakeRoom(score);
+    RelayoutIfDirty(score);
+}
+
+}  // namespace varnelo::musicxml

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "interchange/musicxml/pending_markings.h"
+
+namespace varnelo::musicxml {
+
+/// Centres each syllable under its event, so that spacing can make room for it. Its height follows in `PlaceMarkings`.
+void AttachLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const FontSpec& font);
+
+/// Puts dynamics, words, lines and lyrics clear of the notes of the laid-out score, and lays it out again.
+void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec& lyricFont);
+
+}  // namespace varnelo::musicxml

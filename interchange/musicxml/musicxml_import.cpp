@@ -1,0 +1,255 @@
+#include "interchange/musicxml/musicxml_import.h"
+
+#include <algorithm>
+#include <new>
+
+#include "interchange/import_status.h"
+#include "interchange/musicxml/barlines.h"
+#include "interchange/musicxml/marking_placement.h"
+#include "interchange/musicxml/measure_attributes.h"
+#include "interchange/musicxml/note_placement.h"
+#include "interchange/musicxml/score_header.h"
+#include "interchange/musicxml/written_pitch.h"
+#include "score/engrave/layout/accidentals.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/note_geometry.h"
+#include "score/model/traversal.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
+#include "vesk/core/zip.h"
+
+namespace varnelo {
+namespace musicxml {
+namespace {
+
+// The shares of the progress bar.
+constexpr double UnpackingShare = 0.2;
+constexpr double LoadingShare = 0.2;
+constexpr double PartsShare = 0.3;
+constexpr double AccidentalsShare = 0.2;
+
+bool LeadsOutOfFolder(const ZipEntry& entry) {
+    return !IsContainedRelativePath(std::wstring_view(entry.name).substr(0, entry.name.size() - entry.IsFolder()));
+}
+
+bool IsTopLevelScore(const ZipEntry& entry) {
+    return std::ranges::none_of(entry.name, IsPathSeparator) &&
+           (HasExtension(entry.name, L".musicxml") || HasExtension(entry.name, L".xml"));
+}
+
+/// Only the score is unpacked, under a name of our own.
+TaskResult UnpackScore(const WideString& archivePath, const WideString& target, TaskContext& task) {
+    constexpr uint32_t LargestScore = 512 << 20;
+    BufferedFile archive(archivePath);
+    const auto entries = archive.IsOpen() ? ListZipEntries(archive) : std::nullopt;
+    if (!entries || std::ranges::any_of(*entries, LeadsOutOfFolder)) return TaskResult::Failed;
+    const auto entry = std::ranges::find_if(*entries, IsTopLevelScore);
+    if (entry == entries->end() || entry->size > LargestScore) return TaskResult::Failed;
+    FileSink sink(target);
+    const TaskResult result = ExtractZipEntry(archive, *entry, sink, task);
+    return sink.Close() || result != TaskResult::Done ? result : TaskResult::Failed;
+}
+
+void ReadLayoutBreak(const XmlNode& print, Measure& measure) {
+    if (const WideString* newSystem = print.FindAttribute(L"new-system")) {
+        if (*newSystem == L"yes") measure.SetBreakKind(BreakKind::System);
+    } else if (print.GetAttribute(L"new-page") == L"yes") {
+        measure.SetBreakKind(BreakKind::Page);
+    }
+}
+
+/// Gives the measures without a tempo of their own the one in force.
+void CarryTempos(Score& score) {
+    Tempo inForce = score.tempo;
+    for (Measure& measure : score.measures) {
+        if (measure.hasTempoMark) inForce = measure.tempo;
+        measure.tempo = inForce;
+    }
+}
+
+/// What lives as long as the reading of one part.
+struct PartState {
+    ScorePart& part;
+    NotePlacer notes;
+    BarlineReader barlines;
+};
+
+class MusicXmlImporter {
+public:
+    MusicXmlImporter(Score& score, TaskContext& task) : score_(score), task_(task) {}
+
+    MusicXmlImportResult Import(const WideString& path) {
+        task_.SetProgress(0);
+        task_.SetStatusText(L"Bestand laden...", HeadingLine);
+        ShowImportedPath(task_, path);
+        if (const MusicXmlImportResult read = ReadDocument(path); read.result != TaskResult::Done) return read;
+        if (score_.MeasureCount() == 0) return {TaskResult::Failed, MusicXmlFailure::NoMeasures};
+        task_.SetStatusText(L"Bestandsimport voltooien", DetailLine);
+        Engrave();
+        task_.SetProgress(1);
+        return {};
+    }
+
+private:
+    ForwardingTaskContext NextShare(double share) {
+        task_.SetProgress(progress_);
+        return {task_, std::exchange(progress_, progress_ + share), share, 1};
+    }
+
+    XmlDocument LoadPlain(const WideString& path) {
+        ForwardingTaskContext loading = NextShare(LoadingShare);
+        return LoadXmlFile(path, loading);
+    }
+
+    XmlDocument LoadArchive(const WideString& path) {
+        const UniqueTempFolder folder;
+        if (folder.Path().empty()) return {TaskResult::Failed};
+        const WideString unpacked = JoinPath(folder.Path(), L"score.xml");
+        ForwardingTaskContext unpacking = NextShare(UnpackingShare);
+        const TaskResult result = UnpackScore(path, unpacked, unpacking);
+        return result == TaskResult::Done ? LoadPlain(unpacked) : XmlDocument{result};
+    }
+
+    MusicXmlImportResult ReadDocument(const WideString& path) {
+        XmlDocument document = HasExtension(path, L".mxl") ? LoadArchive(path) : LoadPlain(path);
+        if (document.result != TaskResult::Done) return {document.result, MusicXmlFailure::Unloadable};
+        const auto root = std::ranges::find(document.root.children, L"score-partwise", &XmlNode::name);
+        if (root == document.root.children.end()) return {TaskResult::Failed, MusicXmlFailure::NotPartwise};
+
+        ForwardingTaskContext reading = NextShare(PartsShare);
+        task_.SetStatusText(L"Partituur verwerken...", HeadingLine);
+        task_.SetStatusText(L"Stemmen toevoegen", DetailLine);
+        ReadCredits(score_, *root);
+        fonts_ = ReadDefaults(score_, *root);
+        directions_.emplace(markings_, fonts_.word);
+        for (size_t index = 0; index < root->children.size(); ++index) {
+            XmlNode& element = root->children[index];
+            if (element.name != L"part") continue;
+            const TaskResult result = ReadPart(element, FindScorePart(*root, element.GetAttribute(L"id")));
+            if (result != TaskResult::Done) return {result};
+            reading.SetProgress(static_cast<double>(index + 1) / static_cast<double>(root->children.size()));
+        }
+        return {};
+    }
+
+    /// Empties each measure element that it has read: the tree is larger than the score that it becomes.
+    TaskResult ReadPart(XmlNode& element, const XmlNode& scorePart) {
+        ScorePart& part = score_.InsertPart(std::make_unique<ScorePart>());
+        score_.InsertStaff(std::make_unique<Staff>(), part);
+        ReadScorePart(scorePart, part);
+        Measure* const lastOfEarlierParts = score_.measures.Last();
+
+        PartState state{part, {part, scorePart, *directions_, skipped_}};
+        int index = 0;
+        for (XmlNode& child : element.children) {
+            if (child.name != L"measure") continue;
+            ReadMeasure(child, state, MeasureAt(index++));
+            child = {};
+            if (task_.IsCancelled()) return TaskResult::Cancelled;
+            if (!IsImportableSize(score_.StaffCount(), score_.MeasureCount())) return TaskResult::Failed;
+        }
+        for (Measure& measure : score_.measures.Slice(index, AtEnd)) CarryClefsAndKeys(part, measure);
+        if (lastOfEarlierParts && !EndsRepeat(lastOfEarlierParts->barlineStyle)) {
+            lastOfEarlierParts->SetBarlineStyle(BarlineStyle::Final);
+        }
+        directions_->EndPart();
+        if (task_.IsCancelled()) return TaskResult::Cancelled;
+        return IsImportableSize(score_.StaffCount(), score_.MeasureCount()) ? TaskResult::Done : TaskResult::Failed;
+    }
+
+    Measure& MeasureAt(int index) {
+        if (Measure* existing = score_.GetMeasure(index)) return *existing;
+        Measure& measure = score_.InsertMeasure(score_.NewMeasure());
+        if (const Measure* previous = measure.Previous()) measure.timeSignature = previous->timeSignature;
+        for (const ScorePart& part : score_.parts) CarryClefsAndKeys(part, measure);
+        return measure;
+    }
+
+    void ReadMeasure(const XmlNode& element, PartState& state, Measure& measure) {
+        CarryClefsAndKeys(state.part, measure);
+        state.notes.BeginMeasure(measure);
+        for (const XmlNode& child : element.children) {
+            const std::wstring_view name = child.name;
+            if (name == L"note") {
+                state.notes.PlaceMusicXmlNote(ReadMusicXmlNote(child, divisions_));
+            } else if (name == L"attributes") {
+                ReadAttributes(child, state.part, measure);
+                divisions_ = ChildReal(child, L"divisions").value_or(divisions_);
+            } else if (name == L"direction") {
+                directions_->ReadDirection(child, state.part, measure);
+            } else if (name == L"barline") {
+                state.barlines.ReadBarline(child, measure);
+            } else if (name == L"forward") {
+                state.notes.PlaceForward(child, divisions_);
+            } else if (name == L"print") {
+                ReadLayoutBreak(child, measure);
+            } else if (name == L"sound") {
+                ReadSound(child, measure);
+            }
+        }
+    }
+
+    void SizeAndSpace() {
+        SizeMeasures(score_, skipped_);
+        SpaceEvents(score_, skipped_);
+    }
+
+    void Engrave() {
+        NextShare(AccidentalsShare);
+        CarryTempos(score_);
+        MakeVoltaBrackets(score_);
+        if (std::ranges::count(markings_.lines, RangeKind::OctaveLine, &PendingLine::kind) > 0) {
+            SizeAndSpace();
+            AttachOctaveLines(score_, markings_.lines);
+        }
+        WriteAccidentals(score_);
+        ForEachEvent(score_, [](Event& event) {
+            if (std::ranges::any_of(event.notes, ShowsAccidental)) PlaceAccidentals(event);
+        });
+        AttachLyrics(score_, markings_.lyrics, fonts_.lyric);
+        SizeAndSpace();
+        RelayoutIfDirty(score_);
+
+        task_.SetProgress(progress_);
+        // The last measure of each line has now been given what the line leaves over.
+        SpaceEvents(score_, skipped_);
+        RelayoutIfDirty(score_);
+        PlaceMarkings(score_, markings_, fonts_.lyric);
+    }
+
+    Score& score_;
+    TaskContext& task_;
+    double progress_ = 0;
+    double divisions_ = 1;
+    DocumentFonts fonts_;
+    PendingMarkings markings_;
+    SkippedTime skipped_;
+    std::optional<Directions> directions_;
+};
+
+}  // namespace
+}  // namespace musicxml
+
+MusicXmlImportResult ImportMusicXml(const WideString& path, Score& score, TaskContext& task) {
+    try {
+        return musicxml::MusicXmlImporter(score, task).Import(path);
+    } catch (const std::bad_alloc&) {
+        return {TaskResult::Failed};
+    }
+}
+
+std::wstring_view MusicXmlFailureText(MusicXmlFailure failure) {
+    switch (failure) {
+        case MusicXmlFailure::NoMeasures:
+            return L"Geen geldige maten gevonden";
+        case MusicXmlFailure::NotPartwise:
+            return L"Bestand ongeldig";
+        case MusicXmlFailure::Unloadable:
+            return L"Kan bestand niet laden";
+        default:
+            return L"Onbekende fout opgetreden";
+    }
+}
+
+}  // namespace varnelo

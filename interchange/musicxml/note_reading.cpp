@@ -1,0 +1,222 @@
+#include "interchange/musicxml/note_reading.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vesk/core/number_text.h"
+
+namespace varnelo::musicxml {
+namespace {
+
+MusicXmlNote::Kind ReadKind(const XmlNode& element) {
+    using enum MusicXmlNote::Kind;
+    static constexpr Keyword<MusicXmlNote::Kind> Kinds[]{{L"rest", Rest}, {L"grace", Grace}, {L"chord", InChord}};
+    return LookUpChild(Kinds, element).value_or(Normal);
+}
+
+void ReadValue(const XmlNode& element, double divisions, MusicXmlNote& note) {
+    note.ticks = ReadDurationTicks(element, divisions);
+    const std::optional<DurationCode> type = ReadNoteType(ChildWord(element, L"type"));
+    note.hasType = type.has_value();
+    note.value = type ? Duration{*type} : TicksToDuration(static_cast<int>(note.ticks));
+    if (note.value) {
+        const auto dots = std::ranges::count(element.children, std::wstring_view(L"dot"), &XmlNode::name);
+        note.value->dots = std::min(static_cast<int>(dots), MaxDots);
+    }
+    const XmlNode& modification = Child(element, L"time-modification");
+    note.timeModification = {ChildInt(modification, L"actual-notes").value_or(0),
+                             ChildInt(modification, L"normal-notes").value_or(0)};
+}
+
+Accidental AccidentalOfAlter(double semitones) {
+    using enum Accidental;
+    for (const Accidental accidental : {Natural, Sharp, Flat, DoubleSharp, DoubleFlat}) {
+        if (semitones == Alteration(accidental)) return accidental;
+    }
+    return None;
+}
+
+void ReadPitch(const XmlNode& element, MusicXmlNote& note) {
+    using enum Accidental;
+    static constexpr Keyword<Accidental> Accidentals[]{{L"flat", Flat},
+                                                       {L"natural", Natural},
+                                                       {L"sharp", Sharp},
+                                                       {L"sharp-sharp", DoubleSharp},
+                                                       {L"double-sharp", DoubleSharp},
+                                                       {L"flat-flat", DoubleFlat}};
+    if (const XmlNode* pitch = element.FindChild(L"pitch")) {
+        note.step = ReadStep(*pitch, L"step", L"octave");
+        note.alteration = AccidentalOfAlter(ChildReal(*pitch, L"alter").value_or(0));
+    } else if (const XmlNode* unpitched = element.FindChild(L"unpitched")) {
+        // Without a place of its own it stands on the middle line.
+        note.step = ReadStep(*unpitched, L"display-step", L"display-octave")
+                        .value_or(StepOfStaffPosition(MiddleLinePosition, Clef::Treble));
+    }
+    note.accidental = LookUp(Accidentals, ChildWord(element, L"accidental")).value_or(None);
+}
+
+void ReadAppearance(const XmlNode& element, MusicXmlNote& note) {
+    using enum NoteheadGroup;
+    static constexpr Keyword<StemDirection> Stems[]{{L"up", StemDirection::Up}, {L"down", StemDirection::Down}};
+    static constexpr Keyword<NoteheadGroup> Noteheads[]{
+        {L"x", Cross}, {L"diamond", Diamond}, {L"triangle", TriangleUp}, {L"inverted triangle", TriangleDown}};
+    note.stem = LookUp(Stems, ChildWord(element, L"stem")).value_or(StemDirection::Automatic);
+    note.notehead = LookUp(Noteheads, ChildWord(element, L"notehead")).value_or(Normal);
+    note.graceSlash = Child(element, L"grace").GetAttribute(L"slash") == L"yes";
+    note.instrumentId = Child(element, L"instrument").GetAttribute(L"id");
+}
+
+void AddArticulations(const XmlNode& group, std::span<const Keyword<ArticulationKind>> table, MusicXmlNote& note) {
+    for (const auto& [word, kind] : table) {
+        if (group.HasChild(word)) note.articulations.push_back(kind);
+    }
+}
+
+void ReadArticulations(const XmlNode& articulations, MusicXmlNote& note) {
+    using enum ArticulationKind;
+    static constexpr Keyword<ArticulationKind> Kinds[]{
+        {L"staccato", Staccato},       {L"staccatissimo", Staccatissimo}, {L"accent", Accent},
+        {L"tenuto", Tenuto},           {L"strong-accent", StrongAccent},  {L"detached-legato", Tenuto},
+        {L"detached-legato", Staccato}};
+    static constexpr Keyword<BreathMarkKind> Breaths[]{{L"breath-mark", BreathMarkKind::Comma},
+                                                       {L"caesura", BreathMarkKind::Caesura}};
+    AddArticulations(articulations, Kinds, note);
+    note.breath = LookUpChild(Breaths, articulations).value_or(note.breath);
+}
+
+void ReadTechnical(const XmlNode& technical, MusicXmlNote& note) {
+    using enum ArticulationKind;
+    static constexpr Keyword<ArticulationKind> Kinds[]{{L"snap-pizzicato", SnapPizzicato},
+                                                       {L"up-bow", UpBow},
+                                                       {L"down-bow", DownBow},
+                                                       {L"stopped", LeftHandPizzicato}};
+    AddArticulations(technical, Kinds, note);
+    if (Child(technical, L"harmonic").HasChild(L"natural")) note.articulations.push_back(NaturalHarmonic);
+    if (technical.HasChild(L"string")) note.string = ChildInt(technical, L"string");
+    if (technical.HasChild(L"fret")) note.fret = ChildInt(technical, L"fret");
+}
+
+void ReadTremolo(const XmlNode& tremolo, MusicXmlNote& note) {
+    constexpr int MostMarks = 4;
+    const int marks = std::min(ParseInt(tremolo.GetText()), MostMarks);
+    const TypeCode type = ReadTypeAttribute(tremolo);
+    if (marks < 1 || (type != TypeCode::Single && type != TypeCode::Start)) return;
+    const TremoloKind oneMark = type == TypeCode::Single ? TremoloKind::Eighth : TremoloKind::TwoNoteEighth;
+    note.tremolo = static_cast<TremoloKind>(static_cast<int>(oneMark) + marks - 1);
+}
+
+void ReadOrnaments(const XmlNode& ornaments, MusicXmlNote& note) {
+    using enum Ornament;
+    static constexpr Keyword<Ornament> Kinds[]{{L"trill-mark", Trill},
+                                               {L"mordent", LowerMordent},
+                                               {L"inverted-mordent", UpperMordent},
+                                               {L"inverted-turn", InvertedTurn},
+                                               {L"turn", Turn}};
+    note.ornament = LookUpChild(Kinds, ornaments).value_or(note.ornament);
+    if (note.ornament == Turn && Child(ornaments, L"turn").GetAttribute(L"slash") == L"yes")
+        note.ornament = InvertedTurn;
+    ReadTremolo(Child(ornaments, L"tremolo"), note);
+}
+
+/// Nothing for an element that neither starts nor stops.
+std::optional<bool> Starts(const XmlNode& element) {
+    const TypeCode type = ReadTypeAttribute(element);
+    return type == TypeCode::Start || type == TypeCode::Stop ? std::optional(type == TypeCode::Start) : std::nullopt;
+}
+
+void ReadTied(const XmlNode& tied, MusicXmlNote& note) {
+    if (ReadTypeAttribute(tied) == TypeCode::Start) note.tieStart = true;
+}
+
+void ReadSlur(const XmlNode& slur, MusicXmlNote& note) {
+    static constexpr Keyword<Placement> Placements[]{{L"above", Placement::Above}, {L"below", Placement::Below}};
+    const std::optional<bool> starts = Starts(slur);
+    const int number = IntAttribute(slur, L"number", 1);
+    if (!starts || number < 1) return;
+    note.slurs.push_back(
+        {*starts, number, LookUp(Placements, slur.GetAttribute(L"placement")).value_or(Placement::Automatic)});
+}
+
+void ReadTuplet(const XmlNode& tuplet, MusicXmlNote& note) {
+    const std::optional<bool> starts = tuplet.FindAttribute(L"type") ? Starts(tuplet) : false;
+    const int number = IntAttribute(tuplet, L"number", 1);
+    const auto count = [&](std::wstring_view name) {
+        return ChildInt(Child(tuplet, name), L"tuplet-number").value_or(0);
+    };
+    if (starts && number > 0)
+        note.tuplets.push_back({*starts, number, {count(L"tuplet-actual"), count(L"tuplet-normal")}});
+}
+
+void ReadGlissando(const XmlNode& glissando, MusicXmlNote& note) {
+    const std::optional<bool> starts = Starts(glissando);
+    const int number = IntAttribute(glissando, L"number", 0);
+    const bool isSolid = glissando.GetAttribute(L"line-type") == L"solid";
+    if (!starts || number < 1) return;
+    note.glissandos.push_back({*starts, number, isSolid ? LinkKind::StraightGlissando : LinkKind::WavyGlissando});
+}
+
+/// Only a slide that is written as a straight glissando is taken.
+void ReadSlide(const XmlNode& slide, MusicXmlNote& note) {
+    const std::optional<bool> starts = Starts(slide);
+    const int number = IntAttribute(slide, L"number", 0);
+    const bool isGlissando = slide.GetText() == L"gliss." && slide.GetAttribute(L"line-type") == L"solid";
+    if (!starts || number < 1 || (*starts && !isGlissando)) return;
+    note.glissandos.push_back({*starts, number, LinkKind::StraightGlissando});
+}
+
+void ReadArpeggio(const XmlNode& arpeggiate, MusicXmlNote& note) {
+    static constexpr Keyword<ArpeggioKind> Directions[]{{L"up", ArpeggioKind::Up}, {L"down", ArpeggioKind::Down}};
+    note.arpeggio = LookUp(Directions, arpeggiate.GetAttribute(L"direction")).value_or(ArpeggioKind::Plain);
+}
+
+void ReadFermata(const XmlNode&, MusicXmlNote& note) {
+    note.articulations.push_back(ArticulationKind::Fermata);
+}
+
+void ReadDynamics(const XmlNode& dynamics, MusicXmlNote& note) {
+    if (note.dynamics == DynamicKind::None) note.dynamics = ReadDynamicKind(dynamics);
+}
+
+void ReadNotations(const XmlNode& notations, MusicXmlNote& note) {
+    static constexpr Keyword<void (*)(const XmlNode&, MusicXmlNote&)> Readers[]{
+        {L"tied", ReadTied},           {L"slur", ReadSlur},
+        {L"tuplet", ReadTuplet},       {L"articulations", ReadArticulations},
+        {L"technical", ReadTechnical}, {L"fermata", ReadFermata},
+        {L"ornaments", ReadOrnaments}, {L"arpeggiate", ReadArpeggio},
+        {L"glissando", ReadGlissando}, {L"slide", ReadSlide},
+        {L"dynamics", ReadDynamics}};
+    for (const XmlNode& child : notations.children) {
+        if (const auto read = LookUp(Readers, child.name)) (*read)(child, note);
+    }
+}
+
+void ReadLyric(const XmlNode& lyric, MusicXmlNote& note) {
+    constexpr int MostLines = 20;
+    const int number = IntAttribute(lyric, L"number", 1);
+    if (number < 1 || number > MostLines) return;
+    const std::wstring_view syllabic = ChildWord(lyric, L"syllabic");
+    const TypeCode extend = ReadTypeAttribute(Child(lyric, L"extend"));
+    note.lyrics.push_back({number, lyric.ChildText(L"text"), syllabic == L"begin" || syllabic == L"middle",
+                           extend == TypeCode::Start || extend == TypeCode::Continue});
+}
+
+}  // namespace
+
+MusicXmlNote ReadMusicXmlNote(const XmlNode& element, double divisions) {
+    MusicXmlNote note;
+    note.kind = ReadKind(element);
+    note.staff = ReadStaffNumber(element);
+    note.voice = ReadVoiceSlot(element);
+    ReadValue(element, divisions, note);
+    if (note.kind == MusicXmlNote::Kind::Rest) {
+        note.wholeMeasureRest = Child(element, L"rest").GetAttribute(L"measure") == L"yes";
+    } else {
+        ReadPitch(element, note);
+        ReadAppearance(element, note);
+    }
+    for (const XmlNode& notations : element.Children(L"notations")) ReadNotations(notations, note);
+    for (const XmlNode& lyric : element.Children(L"lyric")) ReadLyric(lyric, note);
+    return note;
+}
+
+}  // namespace varnelo::musicxml

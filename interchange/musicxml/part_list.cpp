@@ -1,0 +1,57 @@
+#include "interchange/musicxml/part_list.h"
+
+#include <algorithm>
+
+#include "score/model/instruments/general_midi.h"
+
+namespace varnelo::musicxml {
+namespace {
+
+const XmlNode& ChildWithId(const XmlNode& parent, std::wstring_view name, std::wstring_view id) {
+    static const XmlNode absent;
+    for (const XmlNode& child : parent.Children(name)) {
+        if (child.GetAttribute(L"id") == id) return child;
+    }
+    return absent;
+}
+
+}  // namespace
+
+const XmlNode& FindScorePart(const XmlNode& root, std::wstring_view partId) {
+    static const XmlNode noParts;
+    return ChildWithId(partId.empty() ? noParts : Child(root, L"part-list"), L"score-part", partId);
+}
+
+void ReadScorePart(const XmlNode& scorePart, ScorePart& part) {
+    part.SetNames(scorePart.ChildText(L"part-name"), scorePart.ChildText(L"part-abbreviation"));
+    const int program = ChildInt(Child(scorePart, L"midi-instrument"), L"midi-program").value_or(0);
+    if (program >= 1 && program <= ProgramCount) part.staves.front()->SetProgram(program - 1);
+}
+
+PercussionInstruments::PercussionInstruments(const XmlNode& scorePart, Staff& firstStaff) {
+    for (const XmlNode& instrument : scorePart.Children(L"midi-instrument")) {
+        const int midiNote = ChildInt(instrument, L"midi-unpitched").value_or(0) - 1;
+        if (midiNote < 0 || midiNote >= PitchCount) continue;
+        const std::wstring_view id = instrument.GetAttribute(L"id");
+        const WideString& name = ChildWithId(scorePart, L"score-instrument", id).ChildText(L"instrument-name");
+        if (!name.empty()) byId_[WideString(id)] = {name.substr(0, MaxShortTextLength), midiNote};
+    }
+    if (!byId_.empty()) firstStaff.SetDrumKit(firstStaff.GetScore()->AddDrumKit(std::make_unique<DrumKit>())->id);
+}
+
+std::optional<int> PercussionInstruments::MapPercussionNote(const Staff& staff, const MusicXmlNote& note) const {
+    const auto found = byId_.find(note.instrumentId);
+    if (found == byId_.end()) return std::nullopt;
+    const auto& [name, midiNote] = found->second;
+
+    const int written = note.step ? StaffPositionOfStep(*note.step, Clef::Treble) : MiddleLinePosition;
+    const int position = std::clamp(written, LowestStaffPosition, HighestStaffPosition);
+    DrumKit* kit = staff.GetScore()->FindDrumKit(staff.drumKitId);
+    if (kit && kit->StaffPosition(midiNote) != position) {
+        const bool isFirstThere = kit->GetPositionEntry(position).empty();
+        kit->SetNoteEntry(midiNote, {static_cast<uint8_t>(midiNote), name, position, note.notehead, isFirstThere});
+    }
+    return midiNote;
+}
+
+}  // namespace varnelo::musicxml

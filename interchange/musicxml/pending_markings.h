@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vector>
+
+#include "interchange/musicxml/note_reading.h"
+#include "score/model/score.h"
+
+// What has been read, but can be given a place only once the notes have theirs.
+
+namespace varnelo::musicxml {
+
+struct PendingDynamic {
+    DynamicKind kind = DynamicKind::None;
+    Placement side = Placement::Above;
+};
+
+struct EventDynamics {
+    Chord* event = nullptr;
+    std::vector<PendingDynamic> marks;
+};
+
+struct PendingWords {
+    WideString text;
+    FontSpec font;
+    Placement side = Placement::Above;
+    Chord* anchor = nullptr;
+};
+
+/// An octave line, a hairpin or a pedal line.
+struct PendingLine {
+    RangeKind kind = RangeKind::Hairpin;
+    int32_t subtype = 0;
+    int number = 1;
+    Placement side = Placement::Above;
+    /// Where its two directions stood.
+    StaffMeasure* startMeasure = nullptr;
+    StaffMeasure* endMeasure = nullptr;
+    /// The events of its staff that were read between them; both null when there were none.
+    Chord* firstEvent = nullptr;
+    Chord* lastEvent = nullptr;
+    /// The event that was read last when it stopped.
+    Chord* precedingEvent = nullptr;
+    /// Set for an octave line, which is attached before the others.
+    RangeMarking* marking = nullptr;
+};
+
+struct EventLyrics {
+    Chord* event = nullptr;
+    std::vector<Syllable> lines;
+};
+
+/// Each in the order of the document.
+struct PendingMarkings {
+    std::vector<EventDynamics> dynamics;
+    std::vector<PendingWords> words;
+    std::vector<PendingLine> lines;
+    std::vector<EventLyrics> lyrics;
+};
+
+}  // namespace varnelo::musicxml

@@ -1,0 +1,104 @@
+#include "interchange/musicxml/spanners.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace varnelo::musicxml {
+namespace {
+
+template <class Key, class Open>
+std::optional<Open> TakeLatest(std::map<Key, std::vector<Open>>& open, const Key& key) {
+    const auto found = open.find(key);
+    if (found == open.end()) return std::nullopt;
+    const Open latest = found->second.back();
+    found->second.pop_back();
+    if (found->second.empty()) open.erase(found);
+    return latest;
+}
+
+bool IsUsable(TupletRatio ratio) {
+    constexpr int MostNotes = 999;
+    return std::min(ratio.actual, ratio.normal) >= 1 && std::max(ratio.actual, ratio.normal) <= MostNotes;
+}
+
+/// What is left of a note's ratio for a tuplet inside the outer one.
+TupletRatio Within(TupletRatio ratio, TupletRatio outer) {
+    const int actual = ratio.actual * outer.normal;
+    const int normal = ratio.normal * outer.actual;
+    const int divisor = std::gcd(actual, normal);
+    return {actual / divisor, normal / divisor};
+}
+
+}  // namespace
+
+void OpenSpanners::ResolveSlurs(const MusicXmlNote& record, Chord& chord) {
+    // The stops go first: one slur may end where the next, with the same number, begins.
+    for (const SlurEnd& end : record.slurs) {
+        const std::optional<OpenSlur> open = end.starts ? std::nullopt : TakeLatest(slurs_, end.number);
+        if (!open) continue;
+        Slur& slur = score_.NewSlur();
+        slur.SetDirection(open->placement);
+        slur.Attach(*open->start, chord);
+    }
+    for (const SlurEnd& end : record.slurs) {
+        if (end.starts) slurs_[end.number].push_back({&chord, end.placement});
+    }
+}
+
+void OpenSpanners::AbandonSlurs(const MusicXmlNote& record) {
+    for (const SlurEnd& end : record.slurs) {
+        const auto found = slurs_.find(end.number);
+        if (!end.starts && found != slurs_.end() && found->second.back().start->VoiceIndex() == record.voice) {
+            TakeLatest(slurs_, end.number);
+        }
+    }
+}
+
+/// The note's own timing decides, because a bracket may show other numbers than are played. That timing cannot be
+/// shared out among several tuplets that start together.
+TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, const MusicXmlNote& record, const Chord& chord) const {
+    TupletRatio played = record.timeModification;
+    const bool startsAlone = std::ranges::count(record.tuplets, true, &TupletEnd::starts) == 1;
+    if (IsUsable(start.shown) && (!startsAlone || !IsUsable(played))) return start.shown;
+    if (!IsUsable(played))
+        return {start.shown.actual > 0 ? start.shown.actual : played.actual, TupletProperties().normal};
+
+    for (const auto& [number, open] : tuplets_) {
+        const OpenTuplet& outer = open.back();
+        if (number != start.number && outer.start->voice == chord.voice && IsUsable(played)) {
+            played = Within(played, outer.ratio);
+        }
+    }
+    const bool agrees =
+        IsUsable(start.shown) && start.shown.actual * played.normal == played.actual * start.shown.normal;
+    return agrees ? start.shown : played;
+}
+
+void OpenSpanners::ResolveTuplets(const MusicXmlNote& record, Chord& chord) {
+    for (const TupletEnd& end : record.tuplets) {
+        if (end.starts) {
+            const TupletRatio ratio = RatioOf(end, record, chord);
+            if (IsUsable(ratio)) tuplets_[end.number].push_back({&chord, ratio});
+            continue;
+        }
+        const std::optional<OpenTuplet> open = TakeLatest(tuplets_, end.number);
+        const std::optional<TupletRange> range = open ? Tuplet::FitRange(*open->start, chord) : std::nullopt;
+        if (!range) continue;
+        auto tuplet =
+            Tuplet::Create(DurationToTicks(open->start->GetDuration()), open->ratio.actual, open->ratio.normal);
+        Tuplet::Attach(std::move(tuplet), *range).SetNumberMode(TupletNumber::Count);
+    }
+}
+
+void OpenSpanners::ResolveGlissandos(const MusicXmlNote& record, Note& note) {
+    for (const GlissandoEnd& end : record.glissandos) {
+        if (end.starts) continue;
+        const std::optional<Note*> start = TakeLatest(glissandos_, std::pair(end.number, end.kind));
+        if (start && (*start)->event != note.event) score_.NewLink(end.kind).Attach(**start, note);
+    }
+    for (const GlissandoEnd& end : record.glissandos) {
+        if (end.starts) glissandos_[{end.number, end.kind}].push_back(&note);
+    }
+}
+
+}  // namespace varnelo::musicxml

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "interchange/musicxml/note_reading.h"
+#include "score/model/score.h"
+
+namespace varnelo::musicxml {
+
+/// The slurs, tuplets and glissandos of one part that have started and not stopped yet. A stop ends the latest start
+/// with its number; what never stops is dropped.
+class OpenSpanners {
+public:
+    explicit OpenSpanners(Score& score) : score_(score) {}
+
+    void ResolveSlurs(const MusicXmlNote& record, Chord& chord);
+    /// For a note that cannot take a slur: those that stop on it must not be ended by a later note.
+    void AbandonSlurs(const MusicXmlNote& record);
+    void ResolveTuplets(const MusicXmlNote& record, Chord& chord);
+    void ResolveGlissandos(const MusicXmlNote& record, Note& note);
+
+private:
+    struct OpenSlur {
+        Chord* start;
+        Placement placement;
+    };
+    struct OpenTuplet {
+        Chord* start;
+        TupletRatio ratio;
+    };
+
+    TupletRatio RatioOf(const TupletEnd& start, const MusicXmlNote& record, const Chord& chord) const;
+
+    Score& score_;
+    std::map<int, std::vector<OpenSlur>> slurs_;
+    std::map<int, std::vector<OpenTuplet>> tuplets_;
+    std::map<std::pair<int, LinkKind>, std::vector<Note*>> glissandos_;
+};
+
+}  // namespace varnelo::musicxml

@@ -1,0 +1,64 @@
+#include "interchange/musicxml/written_pitch.h"
+
+#include <set>
+
+#include "interchange/performance/performance_time.h"
+#include "score/model/traversal.h"
+
+namespace varnelo::musicxml {
+namespace {
+
+void AttachOctaveLine(Score& score, PendingLine& line) {
+    if (line.firstEvent->IsAfter(*line.lastEvent)) std::swap(line.firstEvent, line.lastEvent);
+    line.marking = &score.NewRangeMarking(line.kind, line.subtype);
+    line.marking->SetStart({.x = line.firstEvent->x, .target = line.firstEvent});
+    line.marking->SetEnd({.x = line.lastEvent->x, .target = line.lastEvent});
+    line.marking->Attach(*line.firstEvent->GetStaffMeasure(), *line.lastEvent->GetStaffMeasure());
+}
+
+/// The editor reads the accidentals of one voice, and playback those of the whole staff: a note must be right in both.
+void WriteAccidental(Note& note, KeySignature& ofStaff, KeySignature& ofVoice) {
+    const Accidental wanted = note.spellingPreference;
+    const bool soundsRight = ofStaff.InForce(note.step) == wanted && ofVoice.InForce(note.step) == wanted;
+    if (note.accidental == Accidental::None && !soundsRight && !note.IsTiedFromPrevious()) note.accidental = wanted;
+    note.spellingPreference = note.accidental;
+    ofStaff.Apply(note.GetSpelling());
+    ofVoice.Apply(note.GetSpelling());
+}
+
+void WriteAccidentalsOf(const StaffMeasure& staffMeasure) {
+    KeySignature ofStaff(staffMeasure.key);
+    std::array<KeySignature, VoiceCount> ofVoice{ofStaff, ofStaff, ofStaff, ofStaff};
+    for (const TimedChord& timed : ChordsInTime(staffMeasure)) {
+        if (timed.chord->IsRest()) continue;
+        ForEachEvent(*timed.chord, [&](const Event& event) {
+            for (Note& note : event.notes) WriteAccidental(note, ofStaff, ofVoice[timed.chord->voice->number]);
+        });
+    }
+}
+
+}  // namespace
+
+void AttachOctaveLines(Score& score, std::vector<PendingLine>& lines) {
+    std::set<const StaffMeasure*> covered;
+    for (PendingLine& line : lines) {
+        if (line.kind != RangeKind::OctaveLine || !line.firstEvent) continue;
+        AttachOctaveLine(score, line);
+        const int first = line.firstEvent->MeasureIndex();
+        ForEachStaffMeasure(score,
+                            {first, line.lastEvent->MeasureIndex() - first + 1, line.firstEvent->StaffIndex(), 1},
+                            [&](const StaffMeasure& staffMeasure) { covered.insert(&staffMeasure); });
+    }
+    for (const StaffMeasure* staffMeasure : covered) {
+        ForEachChord(*staffMeasure, [](const Chord& chord) {
+            const int steps = -chord.OctaveShift() * StepsPerOctave;
+            ForEachEvent(chord, [&](Event& event) { event.ShiftSteps(steps); });
+        });
+    }
+}
+
+void WriteAccidentals(Score& score) {
+    ForEachStaffMeasure(score, WriteAccidentalsOf);
+}
+
+}  // namespace varnelo::musicxml
