@@ -21,12 +21,12 @@ public:
     /// Also calls off a write that is due.
     void RemoveFile();
     void OnModified();
+    /// False while the score holds something half done, and when the file cannot be written; it then tries again later.
+    bool WriteNow();
 
     std::chrono::milliseconds delay{5000};
 
 private:
-    void Write();
-
     const Score& score_;
     std::function<bool()> mayWrite_;
     WideString file_;

@@ -26,6 +26,7 @@ public:
     /// All three must outlive the view.
     explicit ScoreEditorView(Score& score, EditorHost& host = EditorHost::None(),
                              ViewCommands& commands = ViewCommands::None());
+    ~ScoreEditorView() override;
 
     ViewWindow& GetWindow() { return window_; }
     Selection& GetSelection() { return selection_; }
@@ -125,7 +126,7 @@ private:
     void OnRefresh() override;
     void OnModified() override { autoSave_.OnModified(); }
 
-    void OnTreeChanged(LayoutObject& object) override { InvalidatePageRect(object.SceneRect(), 2); }
+    void OnTreeChanged(LayoutObject& object) override;
     void OnObjectDestroyed(const LayoutObject& object) override;
     bool IsVoiceShown(int voice) const override { return voices_.VoiceFlag(voice); }
     bool IsVoiceEditable(int voice) const override { return voices_.IsVoiceActive(voice); }

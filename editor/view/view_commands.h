@@ -30,8 +30,6 @@ public:
 
     /// Shows the menu and carries out the choice. The target has been selected.
     virtual void ShowContextMenu(ScoreEditorView&, const MenuTarget&) {}
-    /// Opens the dialog of a heading, staff text, chord symbol or bend that was double-clicked.
-    virtual void EditObject(ScoreEditorView&, ElementObject&) {}
 };
 
 }  // namespace varnelo

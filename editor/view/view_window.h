@@ -14,7 +14,10 @@ public:
 
     /// Hidden, and without a size.
     void Create(Window& owner, ItemId id);
+    void Close();
     void UpdateScrollBars();
+    /// Moves what is shown, and paints only what that lays bare.
+    void ShiftPixels(int dx, int dy);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

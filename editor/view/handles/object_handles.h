@@ -4,11 +4,17 @@
 
 #include "editor/undo/edit_action.h"
 #include "editor/view/handles/edit_handle.h"
+#include "editor/view/view_commands.h"
 #include "score/engrave/scene/element_object.h"
 
 // What can be done to an object of each kind.
 
 namespace varnelo {
+
+/// The text, dynamic, chord symbol, tempo change or handbell mark that an object shows; null for another object.
+AttachedObject* AttachedObjectOf(const ElementObject& object);
+/// For the object that is under the mouse, or for none.
+MenuTarget TargetAtMouse(const ScoreEditorView& view, ElementObject* object);
 
 /// For a press on the object; null when it can only be selected.
 std::unique_ptr<EditHandle> CreateObjectEditHandle(ScoreEditorView& view, ElementObject& object);

@@ -45,8 +45,9 @@ private:
     void Release(const MidiEvent& event);
     bool Repitch(const std::vector<int>& pitches);
     void WriteChord(const std::vector<int>& pitches, int32_t start, int32_t end);
-    Chord* Write(const std::vector<int>& pitches, int ticks);
-    Chord* WriteSplit(const std::vector<int>& pitches, int ticks, int upperStaff);
+    void Write(const std::vector<int>& pitches, int ticks);
+    void WriteAtCaret(const std::vector<int>& pitches, int ticks);
+    void WriteSplit(const std::vector<int>& pitches, int ticks, int upperStaff);
     void MoveCaretUp(int steps);
     void EnterToolValue();
     void DeleteBeforeCaret();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "../base/scroll_bars.h"
 #include "vesk/core/scope.h"
+#include "vesk/window/scroll_bars.h"
 
 namespace vesk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "../base/scroll_bars.h"
+#include "vesk/window/scroll_bars.h"
 #include "vesk/window/window.h"
 
 namespace vesk {

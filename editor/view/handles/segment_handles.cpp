@@ -1,0 +1,144 @@
+#include "editor/view/handles/segment_handles.h"
+
+#include "editor/undo/actions/line_actions.h"
+#include "editor/view/score_editor_view.h"
+#include "score/model/hit_test.h"
+
+namespace varnelo {
+namespace {
+
+constexpr float GripReach = 4;  // Pixels.
+constexpr float MinimumSpan = NoteheadWidth;
+
+/// Pushes the dragged end away from the other by its offset.
+void KeepMinimumSpan(std::array<SpanAnchor, 2>& ends, size_t dragged) {
+    const auto& [start, end] = ends;
+    if (start.staffMeasure->measure->system != end.staffMeasure->measure->system) return;
+    const float span = end.staffMeasure->Origin().x + end.DrawX() - (start.staffMeasure->Origin().x + start.DrawX());
+    if (span < MinimumSpan) ends[dragged].dx += dragged == 0 ? span - MinimumSpan : MinimumSpan - span;
+}
+
+}  // namespace
+
+void SegmentHighlight::HighlightSegments(bool on) const {
+    for (const LayoutObjectList& segment : marking_.segments) {
+        LayoutObject* piece = FindObject(*View().SceneRoot(), segment);
+        if (!piece || View().GetSelection().Contains(*piece)) continue;
+        piece->AsElement()->SetState(on ? ObjectState::Selected : ObjectState::Normal);
+    }
+}
+
+void RangeMarkingHandle::Begin() {
+    HighlightSegments(true);
+    UpdateGrips();
+}
+
+void RangeMarkingHandle::Cancel() {
+    if (std::exchange(drag_, std::nullopt)) View().TakeBackPreview();
+    HighlightSegments(false);
+    InvalidateGrips();
+}
+
+HandleResult RangeMarkingHandle::OnMouseMove() {
+    if (!drag_) {
+        if (const std::optional<Grip> grip = PickRangeHandle(); std::exchange(hovered_, grip) != grip)
+            InvalidateGrips();
+        return HandleResult::Keep;
+    }
+    const Ends before = *drag_;
+    if (hovered_->onColumn) {
+        DragColumn(*drag_, hovered_->end);
+    } else {
+        DragHeight(*drag_, hovered_->end);
+    }
+    KeepMinimumSpan(*drag_, hovered_->end);
+    if (*drag_ != before) ShowEnds(false);
+    return HandleResult::Keep;
+}
+
+HandleResult RangeMarkingHandle::OnLeftDown() {
+    hovered_ = PickRangeHandle();
+    if (!hovered_) return HandleResult::EndAndPassOn;
+    drag_ = saved_ = {marking_.Start(), marking_.End()};
+    return HandleResult::Keep;
+}
+
+HandleResult RangeMarkingHandle::OnLeftUp() {
+    if (!drag_) return HandleResult::Keep;
+    // The lines that it now overlaps give way only at the release.
+    if (*drag_ != saved_) {
+        ShowEnds(!IsHairpin());
+        View().CommitPreview();
+    }
+    View().TakeBackPreview();
+    drag_.reset();
+    Begin();
+    // Layout may have made the pieces anew, and the marking must still be there for Delete.
+    LayoutObject* piece = marking_.segments.empty() ? nullptr : FindObject(*View().SceneRoot(), marking_.segments[0]);
+    if (piece && View().GetSelection().IsEmpty()) View().GetSelection().Select({piece->AsElement()});
+    return HandleResult::Keep;
+}
+
+void RangeMarkingHandle::Paint(GdiPlusCanvas& canvas) const {
+    const auto state = [&](Grip grip) { return hovered_ == grip ? GripState::Highlighted : GripState::Normal; };
+    for (size_t end = 0; end < points_.size(); ++end) {
+        DrawEditHandle(canvas, View(), points_[end], state({end, true}));
+        DrawGrip(canvas, View(), points_[end].drawn, state({end, false}));
+    }
+}
+
+std::optional<RangeMarkingHandle::Grip> RangeMarkingHandle::PickRangeHandle() const {
+    for (const Grip grip : {Grip{0, false}, Grip{1, false}, Grip{0, true}, Grip{1, true}}) {
+        const HandlePoint& point = points_[grip.end];
+        const PointF away =
+            ((grip.onColumn ? point.column : point.drawn) - View().Mouse()) * View().GetViewport().Zoom();
+        if (std::abs(away.x) <= GripReach && std::abs(away.y) <= GripReach) return grip;
+    }
+    return std::nullopt;
+}
+
+void RangeMarkingHandle::DragColumn(Ends& ends, size_t end) const {
+    Ends moved = ends;
+    SpanAnchor& anchor = moved[end];
+    if (ReadModifierKeys() & CtrlKey) {
+        anchor.staffMeasure = HitTest(GetScore(), View().Mouse()).staffMeasure;
+        if (!anchor.staffMeasure || moved[0].staffMeasure->staff != moved[1].staffMeasure->staff) return;
+        if (moved[0].staffMeasure->MeasureIndex() > moved[1].staffMeasure->MeasureIndex()) return;
+    }
+    const std::optional<Attachment> place = PointToStaffColumn(*anchor.staffMeasure, View(), anchor);
+    if (!place) return;
+    static_cast<Attachment&>(anchor) = *place;
+    if (!IsHairpin() || anchor.staffMeasure != ends[end].staffMeasure) anchor.dx = 0;
+    // The ends never pass each other in the music; it is the drawn span that is then kept open.
+    if (moved[1].IsBefore(moved[0])) {
+        anchor.x = moved[1 - end].XPosition();
+        anchor.target = moved[1 - end].target;
+        anchor.dx = 0;
+    }
+    ends = moved;
+}
+
+void RangeMarkingHandle::DragHeight(Ends& ends, size_t end) const {
+    const PointF mouse = SceneToStaff(*ends[end].staffMeasure, View().Mouse());
+    if (IsHairpin()) ends[end].dx = mouse.x - ends[end].XPosition();
+    ends[0].y = ends[1].y = SnapHeight(mouse.y);
+}
+
+void RangeMarkingHandle::ShowEnds(bool trim) {
+    View().Host().StopPlayback();
+    View().ShowPreview(NewMoveRangeMarkingAction(GetScore(), marking_, (*drag_)[0], (*drag_)[1], trim));
+    Begin();
+}
+
+void RangeMarkingHandle::UpdateGrips() {
+    InvalidateGrips();
+    points_ = {ComputeHandlePoint(*marking_.Start().staffMeasure, marking_.Start()),
+               ComputeHandlePoint(*marking_.End().staffMeasure, marking_.End())};
+    InvalidateGrips();
+}
+
+void RangeMarkingHandle::InvalidateGrips() const {
+    for (const HandlePoint& point : points_) InvalidateHandleArea(View(), point);
+}
+
+}  // namespace varnelo
