@@ -42,7 +42,7 @@ class Picture:
 def load_font(name):
     if name == "music":
         return TTFont(node_modules / "@vexflow-fonts/bravura/bravura.otf")
-    return TTFont(f"/usr/share/fonts/truetype/liberation/{TEXT_FONTS[name]}.ttf")
+    return TTFont(f"/usr/share/fonts/truetype/liberation2/{TEXT_FONTS[name]}.ttf")
 
 
 def outline(font_name, characters):
