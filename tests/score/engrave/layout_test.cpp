@@ -129,6 +129,17 @@ TEST_F(LayoutPass, StemsAndTiesTurnAwayFromEachOtherAndFromASecondVoice) {
     EXPECT_EQ(chords[0]->notes[0].tie->direction, Placement::Above);
 }
 
+TEST_F(LayoutPass, TheNotesOfATablatureChordGetAStringEach) {
+    AddStaff(*score, StaffType::Tablature);
+    const std::vector<Chord*> chords = WriteMusic(*score, "C4+D4:4 E4 C1", 1);
+    chords[1]->notes[0].SetString(6);
+    Layout(*score);
+    EXPECT_EQ(chords[0]->notes[0].staffPosition, 6);
+    EXPECT_EQ(chords[0]->notes[1].staffPosition, 8);
+    EXPECT_EQ(chords[1]->notes[0].staffPosition, 6) << "the user's choice";
+    EXPECT_EQ(chords[2]->notes[0].staffPosition, 0) << "below every string";
+}
+
 TEST_F(LayoutPass, MarkingsAreCutAtSystemBreaks) {
     const std::vector<Chord*> chords = Write("C4:1 | D4 | E4");
     const Slur& slur = AddSlur(*chords[2], *chords[0]);

@@ -226,8 +226,9 @@ TEST_F(Objects, ArticulationsStackAwayFromTheNote) {
 
 TEST_F(Objects, HyphensAreCentredInTheirGap) {
     LyricObject& object = Nth<LyricObject>(0);
-    const float textEnd = (object.TextRect().right - TextStyles::EightPoints / 6) / score.staffSize;
-    for (const auto& [gap, hyphens] : {std::pair{0.3f, 0u}, {0.4f, 1u}, {2.9f, 1u}, {3.2f, 2u}}) {
+    constexpr float CaretRoom = 1;
+    const float textEnd = (object.TextRect().right - CaretRoom - TextStyles::EightPoints / 6) / score.staffSize;
+    for (const auto& [gap, hyphens] : {std::pair{0.1f, 0u}, {0.2f, 1u}, {0.4f, 1u}, {2.9f, 1u}, {3.2f, 2u}}) {
         object.Element().linePoints[0].x = textEnd + gap;
         Refresh(object);
         const std::vector<DrawnItem> items = DrawnBy(object);

@@ -54,7 +54,7 @@ void LyricObject::Layout() {
     if (segment_ == 0) {
         textBox_ = RectF::FromSize(lineStart_.x, lineStart_.y - ascent, size.width + CaretRoom / score->staffSize,
                                    size.height);
-        lineStart_.x = textBox_.right - font.size * TextPadding;
+        lineStart_.x = (lyric.hyphen ? textBox_.left + size.width : textBox_.right) - font.size * TextPadding;
     }
     if (lyric.hyphen) {
         CentreHyphens(2 * segment_ + 1 >= points.size());
@@ -72,7 +72,8 @@ void LyricObject::Layout() {
 void LyricObject::CentreHyphens(bool endsHere) {
     const float left = lineStart_.x + (segment_ == 0 ? SyllableGap : 0);
     const float spare = lineEnd_.x - (endsHere ? SyllableGap : 0) - left - HyphenLength;
-    if (spare < 0) {
+    // Between syllables that stand close, the gaps give way before the hyphen does.
+    if (lineEnd_.x - lineStart_.x < HyphenLength) {
         lineEnd_.x = lineStart_.x;
         return;
     }
