@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "editor/undo/editor_host.h"
+#include "vesk/audio/midi_sequence.h"
+#include "vesk/core/task_context.h"
 #include "vesk/window/item_rect.h"
 #include "vesk/window/keys.h"
 
@@ -69,6 +71,7 @@ public:
     [[nodiscard]] virtual bool EnsureSaved(ScoreTab& tab) = 0;
 
     virtual bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) = 0;
+    virtual WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) = 0;
     virtual bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) = 0;
     virtual bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) = 0;
 };
@@ -89,6 +92,13 @@ public:
     virtual bool OpenVstInstrumentWindow(ScoreEditor&, const std::vector<Staff*>&) { return false; }
     virtual void CloseVstInstrumentWindows(const Score&) {}
     virtual void StoreVstScanSize() {}
+    /// Writes a performance of the whole score as a WAV or MP3 file, which replaces an existing one only when it is
+    /// complete. The reason for a failure goes to the task.
+    [[nodiscard]] virtual TaskResult RenderAudio(const Score&, const MidiSequence&, const WideString& /*path*/,
+                                                 TaskContext& task) {
+        task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
+        return TaskResult::Failed;
+    }
     /// The options sheet is about to open. False keeps it closed.
     virtual bool PrepareForOptions() { return true; }
 };

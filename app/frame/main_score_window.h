@@ -95,6 +95,9 @@ public:
     void ShowScoreSetup() override;
     void OpenScoreSetupAt(HWND owner, POINT corner) override;
     bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) override;
+    WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) override {
+        return documents_->ChooseSaveTarget(path, bytes);
+    }
     bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override;
     bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) override;
 

@@ -9,6 +9,8 @@
 namespace varnelo {
 
 class MainScoreWindow;
+class Score;
+class ScoreArea;
 class ScoreTab;
 
 inline constexpr wchar_t UntitledScoreName[] = L"Niet-opgeslagen Partituur";
@@ -26,8 +28,8 @@ public:
     /// The tab whose close box sent Command::CloseClickedTab.
     ScoreTab* Clicked() const;
 
-    /// An empty score in a tab that is hidden and not active. Fill it, then activate or close it.
-    ScoreTab& NewScoreTab();
+    /// The tab is hidden and not active: activate or close it next.
+    ScoreTab& NewScoreTab(std::unique_ptr<Score> score);
     /// A score without a page is closed instead: then the answer is false and the tab is gone.
     [[nodiscard]] bool ActivateScoreView(ScoreTab& tab);
     /// Asks nothing. The next tab, or else the previous one, takes over from the active one.
@@ -49,14 +51,15 @@ private:
     void AddCommands();
     void Switch(ScoreTab* tab);
     void ActivateNeighbour(int step);
+    void ActivateClickedTab();
     void UpdateTabTitles();
+    ScoreTab* FindTab(TabKey key) const;
 
     MainScoreWindow& window_;
     TabStrip strip_;
-    std::vector<std::unique_ptr<ScoreTab>> owned_;
+    std::unique_ptr<ScoreArea> area_;
     std::vector<ScoreTab*> order_;
     ScoreTab* active_ = nullptr;
-    ItemRect scoreArea_;
 };
 
 }  // namespace varnelo

@@ -5,12 +5,12 @@
 #include <cderr.h>
 
 #include "vesk/core/format.h"
+#include "vesk/core/shell.h"
 
 namespace vesk {
 namespace {
 
 constexpr wchar_t DocumentTitle[] = L"Varnelo Dovevirorazedozerivid Afdrukken";
-constexpr float MillimetresPerInch = 25.4f;
 constexpr DWORD DialogFlags = PD_USEDEVMODECOPIESANDCOLLATE | PD_RETURNDC | PD_NOSELECTION;
 
 struct PaperCode {
@@ -128,11 +128,8 @@ WideString PrintResult::ErrorText() const {
     if (dialogError == PDERR_NODEFAULTPRN || dialogError == PDERR_NODEVICES) {
         return L"Er is geen printer geïnstalleerd.";
     }
-    std::array<wchar_t, 512> text{};
-    if (systemError != ERROR_SUCCESS &&
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, systemError, LANG_NEUTRAL,
-                       text.data(), static_cast<DWORD>(text.size()), nullptr) != 0) {
-        return WideString(Trim(text.data()));
+    if (WideString text = SystemErrorText(systemError); !text.empty()) {
+        return text;
     }
     return Format(L"Het afdrukken is mislukt (foutcode %u).", dialogError != 0 ? dialogError : systemError);
 }

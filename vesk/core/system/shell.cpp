@@ -25,6 +25,14 @@ bool OpenWithShell(std::wstring_view target) {
            Execute(nullptr, WideString(IsRunningUnderWine() ? target.substr(0, LongestUnderWine) : target));
 }
 
+WideString SystemErrorText(DWORD error) {
+    wchar_t text[512] = {};
+    if (error == ERROR_SUCCESS) return {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, LANG_NEUTRAL, text,
+                   static_cast<DWORD>(std::size(text)), nullptr);
+    return WideString(Trim(text));
+}
+
 bool OpenFolderInExplorer(const WideString& folder) {
     return Execute(L"explore", folder) ||
            (IsRunningUnderWine() && Execute(nullptr, L"explorer.exe", QuoteArgument(folder).c_str()));

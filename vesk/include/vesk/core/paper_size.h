@@ -7,6 +7,8 @@
 
 namespace vesk {
 
+inline constexpr float MillimetresPerInch = 25.4f;
+
 /// Scores store these numbers.
 enum class PaperId : int32_t {
     Invalid = 0,

@@ -1,0 +1,70 @@
+#include "app/documents/documents.h"
+
+#include "app/documents/new_scores.h"
+#include "app/documents/recovery.h"
+#include "app/export/export_commands.h"
+#include "app/export/export_routes.h"
+#include "app/export/file_choice.h"
+#include "app/export/score_printing.h"
+#include "app/frame/main_score_window.h"
+#include "editor/view/score_area.h"
+
+namespace varnelo {
+namespace {
+
+constexpr std::chrono::milliseconds WaitInterval{250};
+
+}  // namespace
+
+Documents::Documents(MainScoreWindow& window)
+    : window_(window), session_(window.Tabs()), opener_(window, session_), saver_(window, session_) {
+    AddNewScoreCommands(window, session_);
+    AddExportCommands(window, [this](ScoreTab& tab, const WideString& path) { return saver_.SaveToPath(tab, path); });
+    AddPrintCommands(window);
+}
+
+void Documents::OpenFileByType(const WideString& path) {
+    OpenWhenFree([this, path] { opener_.OpenFileByType(path); });
+}
+
+void Documents::OpenFromMixer(const WideString& path) {
+    OpenWhenFree([this, path] {
+        if (ScoreTab* tab = opener_.ImportMidiFileCommand(path)) tab->fromMixer = true;
+    });
+}
+
+void Documents::OpenWhenFree(std::function<void()> open) {
+    waiting_.push_back(std::move(open));
+    OpenWaitingFiles();
+}
+
+void Documents::OpenWaitingFiles() {
+    while (!waiting_.empty() && IsWindowEnabled(window_.Handle())) {
+        const std::function<void()> open = std::move(waiting_.front());
+        waiting_.erase(waiting_.begin());
+        open();
+    }
+    if (!waiting_.empty()) waitTimer_.StartOnce(WaitInterval, [this] { OpenWaitingFiles(); });
+}
+
+void Documents::RestoreSession() {
+    varnelo::RestoreSession(window_, session_, opener_);
+}
+
+bool Documents::CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) {
+    return MakeRoomAt(GetLastActivePopup(window_.Handle()), path, bytes);
+}
+
+WideString Documents::ChooseSaveTarget(const WideString& path, uint64_t bytes) {
+    return FindRoomFor(window_.Handle(), path, bytes);
+}
+
+bool Documents::PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) {
+    return PrintFromPreview(window_, owner, pages, paper);
+}
+
+bool Documents::ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) {
+    return ExportPdfFromPreview(window_, owner, pages, paper, path) == TaskResult::Done;
+}
+
+}  // namespace varnelo

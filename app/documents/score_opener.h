@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include "score/model/score.h"
+#include "vesk/controls/file_pickers.h"
+
+namespace varnelo {
+
+class MainScoreWindow;
+class ScoreTab;
+class Session;
+
+/// The way from a file's name to a tab that shows it. Every failure is reported here, and leaves the tabs as they were.
+class ScoreOpener {
+public:
+    /// For a file that is open already and has changes.
+    enum class IfChanged { AskToReload, OpenBeside };
+
+    ScoreOpener(MainScoreWindow& window, Session& session);
+
+    void OpenFileByType(const WideString& path);
+    /// Null when nothing was imported.
+    ScoreTab* ImportMidiFileCommand(const WideString& path);
+    /// As scores without a file.
+    void OpenAllExampleScores();
+    /// As the document with unsaved changes. The document's path may be empty.
+    void OpenAutoSavedFile(const WideString& autoSavedPath, const WideString& documentPath);
+    /// Turns to the tab of a file that is open already. True when that is all there is to do.
+    [[nodiscard]] bool ConfirmReloadOpenFile(const WideString& path, IfChanged ifChanged);
+
+private:
+    void OpenFilesCommand();
+    void OpenScoreFile(const WideString& path);
+    bool BackUpOlderFile(const WideString& path) const;
+    void ShowMissingResources(const Score& score) const;
+    void ImportMusicXmlCommand(const WideString& path);
+    void OpenExampleScore(int index);
+    void OfferAudioEditor(const WideString& path, const WideString& text) const;
+    void RefuseFile(const WideString& path) const;
+    void AskAudioFileAction(const WideString& path) const;
+
+    /// Empty when the user gives up or names a file that is not there.
+    WideString ChooseFileToImport(const WideString& title, const FileFilter& filter, const WideString& extension) const;
+    bool CheckChosenFile(const WideString& path) const;
+    /// Shows a score that equals that file.
+    ScoreTab* AddDocument(std::unique_ptr<Score> score, const WideString& path);
+    /// The same in place of the tab that has that file, which keeps its changes until its successor is there.
+    ScoreTab* ReloadDocument(std::unique_ptr<Score> score, const WideString& path);
+    /// Shows what could be read of a file, without a path, so that saving it cannot replace the rest unasked.
+    void AddIncompleteScore(std::unique_ptr<Score> score, const WideString& name, const WideString& autoSavePath = {});
+
+    MainScoreWindow& window_;
+    Session& session_;
+};
+
+/// Whether the path has the extension of a sound or video file.
+bool IsAudioFileExtension(std::wstring_view path);
+
+}  // namespace varnelo

@@ -1,0 +1,157 @@
+#include "app/documents/score_saver.h"
+
+#include <lmcons.h>
+
+#include "app/documents/session.h"
+#include "app/export/export_routes.h"
+#include "app/export/file_choice.h"
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/frame/recent_files.h"
+#include "app/frame/score_tabs.h"
+#include "app/services/optional_services.h"
+#include "editor/view/score_area.h"
+#include "score/format/score_file.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/core/date_time.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+namespace {
+
+constexpr wchar_t QuestionCaption[] = L"Varnelo Dovevirorazedozerivid";
+
+WideString WindowsUserName() {
+    wchar_t name[UNLEN + 1] = {};
+    DWORD size = UNLEN + 1;
+    return GetUserNameW(name, &size) ? name : L"";
+}
+
+WideString SuggestedName(const Score& score) {
+    if (score.IsNativeFile()) return GetFileTitle(score.filePath);
+    if (IsFeatureOn(Feature::NOsd)) return Format(L"%s - %s", FormatDateText(CurrentTime()), WindowsUserName());
+    return SanitizeFileName(score.Title()).value_or(WideString());
+}
+
+/// Text that is still being typed counts.
+bool HasChanges(ScoreTab& tab) {
+    tab.View().EndActiveTool();
+    return tab.View().IsModified();
+}
+
+}  // namespace
+
+ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session) : window_(window), session_(session) {
+    CommandTable& commands = window.Commands();
+    commands.Add(Command::Save, [this] { SaveCommand(); }).EnabledWhen([&window] {
+        return window.ActiveView() && window.ActiveView()->IsModified();
+    });
+    commands.Add(Command::SaveButton, [this] { SaveCommand(); }).EnabledWhen(window.HasScore());
+    commands
+        .Add(Command::SaveAs,
+             [this] {
+                 if (ScoreTab* tab = window_.Tabs().Active()) SaveScoreAs(*tab, Formats::All);
+             })
+        .EnabledWhen(window.HasScore());
+    commands
+        .Add({Command::Close, Command::CloseTab},
+             [this] {
+                 if (ScoreTab* tab = window_.Tabs().Active()) CloseScore(*tab);
+             })
+        .EnabledWhen(window.HasScore());
+    commands.Add(Command::CloseClickedTab, [this] {
+        if (ScoreTab* tab = window_.Tabs().Clicked()) CloseScore(*tab);
+    });
+}
+
+void ScoreSaver::SaveCommand() {
+    ScoreTab* tab = window_.Tabs().Active();
+    if (!tab) {
+        window_.GetNotices().ShowNoScoreNotice(L"Bewaar");
+    } else if (!HasChanges(*tab)) {
+        window_.GetNotices().ShowNothingToSaveNotice();
+    } else {
+        Save(*tab);
+    }
+}
+
+bool ScoreSaver::Save(ScoreTab& tab) {
+    const Score& score = tab.GetScore();
+    if (tab.fromMixer && HasExtension(score.filePath, MidiExtension) && OfferHandBackToMixer(tab)) return false;
+    return score.IsNativeFile() ? WriteTab(tab, score.filePath) : SaveScoreAs(tab, Formats::All);
+}
+
+bool ScoreSaver::OfferHandBackToMixer(ScoreTab& tab) {
+    if (!AskYesNo(window_.Handle(), L"Wilt u dit terug laden naar trackmere?", QuestionCaption, L"Open in Trackmere",
+                  L"Nee")) {
+        return false;
+    }
+    const WideString path = tab.GetScore().filePath;
+    if (ExportMidiToPath(window_, tab.GetScore(), path) == TaskResult::Done) {
+        Service<ProgramSuite>().Run(window_.Handle(), SuiteProgram::Trackmere, path);
+    }
+    return true;
+}
+
+bool ScoreSaver::EnsureSaved(ScoreTab& tab) {
+    const bool changed = HasChanges(tab);
+    if (!tab.GetScore().IsNativeFile()) return SaveScoreAs(tab, Formats::NativeOnly);
+    return !changed || WriteTab(tab, tab.GetScore().filePath);
+}
+
+bool ScoreSaver::SaveScoreAs(ScoreTab& tab, Formats formats) {
+    tab.View().EndActiveTool();
+    const FileFilters filters = formats == Formats::All ? BuildSaveFileFilter() : FileFilters{ScoreFileFilter()};
+    const WideString path = ChooseTargetFile({window_.Handle(), L"Bewaar Als", filters, WideString(ScoreExtension)},
+                                             SuggestedName(tab.GetScore()));
+    if (path.empty()) return false;
+    if (formats == Formats::NativeOnly && !HasExtension(path, ScoreExtension)) {
+        ReportUnknownFileFormat(window_.Handle());
+        return false;
+    }
+    RememberFolderOf(path);
+    if (!IsExportType(path)) return SaveToPath(tab, path);
+    ExportToPathByType(window_, tab.View(), path);
+    return false;
+}
+
+bool ScoreSaver::SaveToPath(ScoreTab& tab, const WideString& path) {
+    if (!WriteTab(tab, path)) return false;
+    window_.RecentFiles().AddRecentFile(tab.GetScore().filePath);
+    return true;
+}
+
+bool ScoreSaver::WriteTab(ScoreTab& tab, const WideString& path) {
+    if (!tab.View().SaveScoreFile(path)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_CANCELLED) ReportWriteFailure(window_.Handle(), path, error);
+        return false;
+    }
+    // On a full disk the score may have gone elsewhere.
+    window_.Tabs().SetTitle(tab, GetFileTitle(tab.GetScore().filePath));
+    session_.SaveSession();
+    return true;
+}
+
+bool ScoreSaver::CloseScore(ScoreTab& tab) {
+    if (HasChanges(tab)) {
+        if (!window_.Tabs().ActivateScoreView(tab)) return true;
+        const int answer = AskYesNoCancel(window_.Handle(), L"Bewaar partituur voor het sluiten?", QuestionCaption,
+                                          L"Bewaar", L"Niet Bewaren");
+        const bool mayClose = answer == IDNO || (answer == IDYES && Save(tab));
+        if (!mayClose) return false;
+    }
+    session_.DiscardTab(tab);
+    return true;
+}
+
+bool ScoreSaver::CloseAll() {
+    while (ScoreTab* tab = window_.Tabs().Active()) {
+        if (!CloseScore(*tab)) return false;
+    }
+    return true;
+}
+
+}  // namespace varnelo

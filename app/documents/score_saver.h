@@ -1,0 +1,41 @@
+#pragma once
+
+#include "score/model/namespace.h"
+#include "vesk/core/strings.h"
+
+namespace varnelo {
+
+class MainScoreWindow;
+class ScoreTab;
+class Session;
+
+/// Saves and closes scores. A tab with changes closes only when they are in a score file or the user gives them up.
+///
+/// Each operation reports its own failure, and answers whether the score is saved afterwards. An export is not a save.
+class ScoreSaver {
+public:
+    ScoreSaver(MainScoreWindow& window, Session& session);
+
+    /// Afterwards the score equals a score file of its own.
+    [[nodiscard]] bool EnsureSaved(ScoreTab& tab);
+    /// Makes that the score's file. After a failure both the file and the score's path are as they were.
+    bool SaveToPath(ScoreTab& tab, const WideString& path);
+    /// Closes one tab after another, until the user objects.
+    [[nodiscard]] bool CloseAll();
+
+private:
+    enum class Formats { All, NativeOnly };
+
+    void SaveCommand();
+    bool Save(ScoreTab& tab);
+    bool SaveScoreAs(ScoreTab& tab, Formats formats);
+    bool WriteTab(ScoreTab& tab, const WideString& path);
+    /// False when the user would rather save.
+    bool OfferHandBackToMixer(ScoreTab& tab);
+    bool CloseScore(ScoreTab& tab);
+
+    MainScoreWindow& window_;
+    Session& session_;
+};
+
+}  // namespace varnelo

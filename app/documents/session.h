@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/documents/session_file.h"
+#include "score/model/score.h"
+
+namespace varnelo {
+
+class ScoreTab;
+class ScoreTabs;
+
+/// Keeps on disk what is needed to bring the open scores back after a crash: a recovery copy of each changed score, and
+/// the session file that says which document each copy belongs to.
+///
+/// A copy is deleted only when its score has been saved or the user has given it up. What the previous run left behind
+/// is read before anything is written, and stays in the session file until it has been restored or given up.
+class Session {
+public:
+    explicit Session(ScoreTabs& tabs);
+
+    /// Created when it is missing.
+    static WideString Folder();
+
+    /// Shows a score in a new, active tab. A restored score names the copy that it came from; any other gets a place
+    /// for one. Null for a score that gives no page.
+    ScoreTab* AddTab(std::unique_ptr<Score> score, const WideString& title, const WideString& autoSavePath = {});
+    /// Closes the tab without a question, and deletes its copy.
+    void DiscardTab(ScoreTab& tab);
+
+    void SaveSession();
+    /// For when the program must end at once: the copies get even what is still being typed.
+    void SaveEverything();
+
+    /// Hands over each document of the previous run, and each copy that belongs to none. Then it returns to the tab
+    /// that was active.
+    void OfferLeftBehind(const std::function<void(const SessionDocument&)>& offer);
+
+private:
+    void AdoptStrayCopies();
+    bool IsLeftBehind(const WideString& autoSavePath) const;
+    WideString NewAutoSavePath() const;
+
+    ScoreTabs& tabs_;
+    SessionRecord written_;
+    SessionRecord leftBehind_;
+};
+
+}  // namespace varnelo

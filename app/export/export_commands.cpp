@@ -1,0 +1,136 @@
+#include "app/export/export_commands.h"
+
+#include "app/export/export_routes.h"
+#include "app/export/file_choice.h"
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/frame/score_tabs.h"
+#include "app/services/optional_services.h"
+#include "editor/view/score_area.h"
+#include "score/format/score_file.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/core/features.h"
+#include "vesk/core/file.h"
+#include "vesk/core/path.h"
+#include "vesk/core/user_setting.h"
+
+namespace varnelo {
+namespace {
+
+/// The extension, without its dot, that the general export command proposes.
+constexpr UserSetting<WideString> ExportFormat{L"ExportFormat", L"mid"};
+
+constexpr wchar_t ToolName[] = L"Exporteer";
+constexpr wchar_t ImageTitle[] = L"Exporteer Afbeelding";
+constexpr wchar_t MidiTitle[] = L"Exporteer MIDI";
+
+class ExportCommands {
+public:
+    ExportCommands(MainScoreWindow& window, SaveScore saveScore) : window_(window), saveScore_(std::move(saveScore)) {}
+
+    void ExportAnyType(ScoreTab& tab) const {
+        const WideString path = ChooseAnyType(tab, ImageTitle, ExportFormat.Read());
+        if (path.empty()) return;
+        const std::optional<TaskResult> result = Write(tab, path);
+        if (!result) {
+            ShowErrorMessage(window_.Handle(), L"Het opgegeven formaat wordt niet herkend.", L"Fout bij exporteren");
+        } else if (result != TaskResult::Cancelled) {
+            ExportFormat.Write(GetExtensionPart(path).substr(1));
+        }
+    }
+
+    void ExportImage(ScoreTab& tab) const {
+        const WideString path = ChooseAnyType(tab, ImageTitle, DefaultImageExtension());
+        if (path.empty() || Write(tab, path)) return;
+        ShowErrorMessage(window_.Handle(), L"Het opgegeven afbeeldingsformaat wordt niet herkend.",
+                         L"Fout bij exporteren afbeelding");
+    }
+
+    void ExportPdf(ScoreTab& tab) const {
+        const WideString path = ChooseAnyType(tab, L"Exporteer PDF", L"pdf");
+        if (!path.empty() && !Write(tab, path)) ReportUnknownFileFormat(window_.Handle());
+    }
+
+    void ExportMidi(ScoreTab& tab) const { ExportSound(tab, MidiTitle, L"mid"); }
+    void ExportAudio(ScoreTab& tab) const { ExportSound(tab, L"Exporteer Audio", L"wav"); }
+
+    void EditMidiInMixer(ScoreTab& tab) const {
+        window_.GetNotices().bannerFile.clear();
+        if (!tab.GetScore().HasAnyEvent()) return;
+        ExportMidi(tab);
+        OpenExportInMixer(tab);
+    }
+
+    void OpenExportInMixer(ScoreTab&) const {
+        const WideString path = window_.GetNotices().bannerFile;
+        if (HasExtension(path, MidiExtension) && FileExists(path)) {
+            Service<ProgramSuite>().Run(window_.Handle(), SuiteProgram::Trackmere, path);
+        }
+    }
+
+    void ShowExportMenu(ScoreTab& tab) const {
+        PopupMenu menu;
+        const MenuItemOptions forSound{.enabled = tab.GetScore().HasAnyEvent() && !window_.IsPlaying()};
+        menu.AppendItem(Command::ExportMidi, L"Exporteer MIDI...", forSound);
+        menu.AppendItem(Command::ExportAudio, L"Exporteer Audio...", forSound);
+        menu.AppendItem(Command::ExportImage, L"Exporteer Afbeelding...");
+        menu.AppendItem(Command::ExportPdf, L"Exporteer PDF...");
+        if (IsFeatureOn(Feature::Wytc)) menu.AppendItem(Command::ExportVideo, L"Exporteer Video...");
+        window_.TrackMenu(menu, Command::ExportMenu);
+    }
+
+private:
+    WideString ChooseAnyType(const ScoreTab& tab, const WideString& title, const WideString& extension) const {
+        return ChooseTargetFile({window_.Handle(), title, BuildSaveFileFilter(), extension},
+                                SanitizeFileName(tab.GetScore().Title()).value_or(L"Bestandsnaam"));
+    }
+
+    /// Nothing for a type that cannot be written.
+    std::optional<TaskResult> Write(ScoreTab& tab, const WideString& path) const {
+        if (IsExportType(path)) return ExportToPathByType(window_, tab.View(), path);
+        if (HasExtension(path, ScoreExtension)) return saveScore_(tab, path) ? TaskResult::Done : TaskResult::Cancelled;
+        return std::nullopt;
+    }
+
+    void ExportSound(ScoreTab& tab, const WideString& title, const WideString& extension) const {
+        const WideString path = ChooseTargetFile({window_.Handle(), title, MidiAndAudioFileFilters(), extension},
+                                                 SanitizeFileName(tab.GetScore().Title()).value_or(WideString()));
+        if (IsMidiOrAudioExportExtension(path)) {
+            ExportAudioToPath(window_, tab.GetScore(), path);
+        } else if (!path.empty()) {
+            ShowErrorMessage(window_.Handle(), L"Het opgegeven audioformaat wordt niet herkend.",
+                             L"Fout bij exporteren audio");
+        }
+    }
+
+    MainScoreWindow& window_;
+    SaveScore saveScore_;
+};
+
+}  // namespace
+
+void AddExportCommands(MainScoreWindow& window, SaveScore saveScore) {
+    const ExportCommands exports(window, std::move(saveScore));
+    const auto add = [&](Command command, void (ExportCommands::*run)(ScoreTab&) const) {
+        window.Commands()
+            .Add(command,
+                 [&window, exports, run] {
+                     ScoreTab* tab = window.Tabs().Active();
+                     if (!tab) return window.GetNotices().ShowNoScoreNotice(ToolName);
+                     tab->View().EndActiveTool();
+                     (exports.*run)(*tab);
+                 })
+            .EnabledWhen(window.HasScore());
+    };
+
+    add(Command::Export, &ExportCommands::ExportAnyType);
+    add(Command::ExportMenu, &ExportCommands::ShowExportMenu);
+    add(Command::ExportImage, &ExportCommands::ExportImage);
+    add(Command::ExportPdf, &ExportCommands::ExportPdf);
+    add(Command::ExportMidi, &ExportCommands::ExportMidi);
+    add(Command::ExportAudio, &ExportCommands::ExportAudio);
+    add(Command::EditMidiInMixer, &ExportCommands::EditMidiInMixer);
+    add(Command::OpenExportInMixer, &ExportCommands::OpenExportInMixer);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include "score/engrave/build/pdf_export.h"
+
+// The ways from a score to a file of another type. Each asks what it needs, works under a progress window and tells the
+// user how it went. A file that is there already stays as it is unless its successor is complete.
+
+namespace varnelo {
+
+class MainScoreWindow;
+class ScoreEditorView;
+
+// By the whole extension, whatever its case.
+bool IsMidiOrAudioExportExtension(const WideString& path);
+bool IsExportType(const WideString& path);
+
+/// The path must be of an export type.
+TaskResult ExportToPathByType(MainScoreWindow& window, ScoreEditorView& view, const WideString& path);
+
+/// MIDI, WAV or MP3.
+TaskResult ExportAudioToPath(MainScoreWindow& window, const Score& score, const WideString& path);
+/// For handing a score back to the mixer program: only that very path will do.
+TaskResult ExportMidiToPath(MainScoreWindow& window, const Score& score, const WideString& path);
+/// One file for each page; with several, "Name (1).png" and so on.
+TaskResult ExportImagesToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path);
+TaskResult ExportPdfToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path);
+TaskResult ExportPdfFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper,
+                                const WideString& path);
+
+/// Of the image type that was exported last, with its dot.
+WideString DefaultImageExtension();
+/// With a button that opens the file's folder.
+void ShowExportDoneBanner(MainScoreWindow& window, const WideString& path, const WideString& text);
+
+}  // namespace varnelo

@@ -1,0 +1,147 @@
+#include <algorithm>
+#include <cmath>
+
+#include "app/export/export_routes.h"
+#include "app/export/file_choice.h"
+#include "app/export/output_pages.h"
+#include "app/frame/main_score_window.h"
+#include "editor/dialogs/objects/files/export_image_dialog.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/user_setting.h"
+#include "vesk/image/image_saving.h"
+#include "vesk/image/image_type.h"
+
+namespace varnelo {
+namespace {
+
+constexpr UserSetting<int> DefaultCodec{L"DefaultCodec", static_cast<int>(ImageType::Png)};
+
+uint64_t PagePixels(const ScorePages& pages, int dotsPerInch) {
+    const auto dots = [&](float millimetres) {
+        return static_cast<uint64_t>(std::ceil(millimetres * dotsPerInch / MillimetresPerInch));
+    };
+    return dots(pages.PageSize().width) * dots(pages.PageSize().height);
+}
+
+/// As if they were not compressed.
+uint64_t ImageBytes(const ScorePages& pages, int dotsPerInch) {
+    constexpr uint64_t BytesPerPixel = 4;
+    constexpr uint64_t HeaderBytes = 2048;
+    return (PagePixels(pages, dotsPerInch) * BytesPerPixel + HeaderBytes) * pages.PrintedPageCount();
+}
+
+/// A generous guess: a byte for each pixel of a coarse scan.
+uint64_t PdfBytes(const ScorePages& pages) {
+    constexpr int DotsPerInch = 200;
+    return PagePixels(pages, DotsPerInch) * pages.PrintedPageCount();
+}
+
+StringList PageFileNames(const WideString& path, int pageCount) {
+    if (pageCount == 1) return {path};
+    StringList names;
+    for (int number = 1; number <= pageCount; ++number) {
+        names.push_back(
+            JoinPath(GetFolderPart(path), Format(L"%s (%i)", GetFileTitle(path), number), GetExtensionPart(path)));
+    }
+    return names;
+}
+
+/// For work whose caller has one message for every failure.
+class SilentTaskContext final : public ForwardingTaskContext {
+public:
+    using ForwardingTaskContext::ForwardingTaskContext;
+    void ReportError(std::wstring_view) override {}
+};
+
+/// Writes each page to its file, and stops at the first that fails.
+struct ImageExportJob {
+    TaskResult Run(TaskContext& task) {
+        const double share = 1.0 / files.size();
+        for (int page = 0; page < std::ssize(files); ++page) {
+            SilentTaskContext pageTask(task, page * share, share);
+            if (const TaskResult result = RenderPageImage(page, pageTask); result != TaskResult::Done) return result;
+        }
+        return TaskResult::Done;
+    }
+
+    TaskResult RenderPageImage(int page, TaskContext& task) {
+        task.SetStatusText(Format(L"\"%s\" Exporteren...", GetFileNamePart(files[page])), 0);
+        task.SetProgress(0);
+        const RasterImage image = pages.RenderPage(page, static_cast<float>(dotsPerInch));
+        if (!image.IsValid()) {
+            failure = L"Geen geheugen meer, verminder de beeldresolutie en probeer het opnieuw.";
+            return TaskResult::Failed;
+        }
+        return task.IsCancelled() ? TaskResult::Cancelled : SaveImageFile(task, image, files[page]);
+    }
+
+    const ScorePages& pages;
+    StringList files;
+    int dotsPerInch;
+    WideString failure = L"Exporteren mislukt, misschien hebt u onvoldoende geheugen, probeer kleinere dpi.";
+};
+
+TaskResult WritePdf(MainScoreWindow& window, HWND owner, const ScorePages& pages, const std::optional<PdfPaper>& paper,
+                    const WideString& path) {
+    const WideString target = FindRoomFor(owner, path, PdfBytes(pages));
+    if (target.empty()) return TaskResult::Cancelled;
+    RememberFolderOf(target);
+    const TaskResult result = RunProgressTask(
+        owner, L"PDF Exporteren", [&](TaskContext& task) { return ExportPagesPdf(pages, target, task, paper); });
+    if (result == TaskResult::Done) ShowExportDoneBanner(window, target, L"Exporteer naar PDF succesvol voltooid.");
+    if (result == TaskResult::Failed) {
+        ShowInfoMessage(owner,
+                        L"Exporteren mislukt. Controleer of het bestand niet in gebruik is door een andere toepassing.",
+                        L"Exporteer PDF");
+    }
+    return result;
+}
+
+}  // namespace
+
+WideString DefaultImageExtension() {
+    const std::wstring_view extensions = DescribeImageType(static_cast<ImageType>(DefaultCodec.Read())).extensions;
+    return extensions.empty() ? WideString(L".png") : WideString(extensions.substr(0, extensions.find(L';')));
+}
+
+TaskResult ExportImagesToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path) {
+    const HWND owner = window.Handle();
+    const std::optional<int> dotsPerInch = RunExportImageDialog(owner);
+    if (!dotsPerInch) return TaskResult::Cancelled;
+    if (const std::optional<ImageType> type = ImageTypeFromExtension(path)) DefaultCodec.Write(static_cast<int>(*type));
+    RememberFolderOf(path);
+
+    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(owner, view);
+    if (!output) return TaskResult::Cancelled;
+    const ScorePages& pages = output->Pages();
+    const WideString target = FindRoomFor(owner, path, ImageBytes(pages, *dotsPerInch));
+    if (target.empty()) return TaskResult::Cancelled;
+
+    ImageExportJob job{pages, PageFileNames(target, pages.PrintedPageCount()), *dotsPerInch};
+    // The picker has asked only about the name that was typed.
+    const auto mayWrite = [&](const WideString& file) { return file == target || ConfirmOverwrite(file, owner); };
+    if (!std::ranges::all_of(job.files, mayWrite)) return TaskResult::Cancelled;
+
+    const TaskResult result =
+        RunProgressTask(owner, L"Afbeelding Exporteren", [&](TaskContext& task) { return job.Run(task); });
+    if (result == TaskResult::Done)
+        ShowExportDoneBanner(window, job.files.back(), L"Exporteer naar afbeeldingen succesvol.");
+    if (result == TaskResult::Failed) ShowErrorMessage(owner, job.failure, L"Exporteer Afbeelding");
+    return result;
+}
+
+TaskResult ExportPdfToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path) {
+    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(window.Handle(), view);
+    return output ? WritePdf(window, window.Handle(), output->Pages(), std::nullopt, path) : TaskResult::Cancelled;
+}
+
+TaskResult ExportPdfFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper,
+                                const WideString& path) {
+    return ConfirmMissingWatermark(owner, pages.GetScore()) ? WritePdf(window, owner, pages, paper, path)
+                                                            : TaskResult::Cancelled;
+}
+
+}  // namespace varnelo

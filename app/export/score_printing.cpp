@@ -1,0 +1,103 @@
+#include "app/export/score_printing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/export/output_pages.h"
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "editor/dialogs/preview/print_preview.h"
+#include "editor/view/score_editor_view.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/graphics/gdiplus_canvas.h"
+
+namespace varnelo {
+namespace {
+
+constexpr wchar_t ToolName[] = L"Afdrukken";
+
+/// Runs the print dialog, which leaves the user's choices in the settings.
+bool PrintPages(HWND owner, const ScorePages& pages, PrintSettings& settings) {
+    settings.fromPage = 1;
+    settings.toPage = pages.PageCount();
+    ScorePrintJob job(pages);
+    const PrintResult printed = PrintWithDialog(settings, owner, job);
+    if (printed.result == TaskResult::Failed) ShowErrorMessage(owner, printed.ErrorText(), PrintErrorTitle);
+    return printed.result == TaskResult::Done;
+}
+
+void ProposePaper(PrintSettings& settings, const PdfPaper& paper, SizeF pageSize) {
+    settings.paperId = paper.id;
+    settings.landscape = paper.landscape;
+    settings.scale = paper.scale;
+    settings.customPaper = {std::min(pageSize.width, pageSize.height), std::max(pageSize.width, pageSize.height)};
+}
+
+void PrintCommand(MainScoreWindow& window, ScoreEditorView& view) {
+    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(window.Handle(), view);
+    if (!output) return;
+    const SizeF pageSize = output->Pages().PageSize();
+    PrintSettings& settings = view.printSettings;
+    // The score's own paper is proposed until the user has chosen one for it.
+    if (!settings.sheet)
+        ProposePaper(settings, {static_cast<PaperId>(view.GetScore().paperId), pageSize.width > pageSize.height},
+                     pageSize);
+    if (!PrintPages(window.Handle(), output->Pages(), settings)) return;
+    window.GetNotices().ShowBanner(
+        PrintOutcomeText(settings.sheet ? settings.sheet->size : pageSize, pageSize, output->IsCompact()));
+}
+
+void PrintPreviewCommand(MainScoreWindow& window, ScoreEditorView& view) {
+    view.EndActiveTool();
+    view.ClearSelection();
+    ShowPrintPreview(window.Handle(), view);
+}
+
+}  // namespace
+
+void ScorePrintJob::RenderPages(PrinterSurface& surface, const PrintSettings& settings) {
+    const Matrix4 transform = surface.PageTransform(settings, pages_.PageSize());
+    for (int index = std::max(settings.fromPage, 1) - 1; index < std::min(settings.toPage, pages_.PageCount());
+         ++index) {
+        if (settings.skipEmptyPages && !pages_.GetScore().GetPage(index)->HasEvents()) continue;
+        const bool printed = surface.PrintPage([&](GraphicsContext& context) {
+            GdiPlusCanvas canvas(context, true);
+            pages_.DrawPage(canvas, index, transform);
+        });
+        if (!printed) return;
+    }
+}
+
+WideString PrintOutcomeText(SizeF sheetSize, SizeF pageSize, bool compact) {
+    const auto same = [](float a, float b) { return std::lround(a) == std::lround(b); };
+    WideString text =
+        same(sheetSize.width, pageSize.width) && same(sheetSize.height, pageSize.height)
+            ? L"Afdrukken succesvol"
+            : L"De printer gebruikt een ander paginaformaat dan is ingesteld in Varnelo Partituurinstellingen";
+    if (compact) text += L" Lege notenbalk wordt verwijderd op de afdruk.";
+    return text;
+}
+
+void AddPrintCommands(MainScoreWindow& window) {
+    const auto add = [&](Command command, void (*run)(MainScoreWindow&, ScoreEditorView&)) {
+        window.Commands()
+            .Add(command,
+                 [&window, run] {
+                     ScoreEditorView* view = window.ActiveView();
+                     if (!view) return window.GetNotices().ShowNoScoreNotice(ToolName);
+                     run(window, *view);
+                 })
+            .EnabledWhen(window.HasScore());
+    };
+    add(Command::Print, PrintCommand);
+    add(Command::PrintPreview, PrintPreviewCommand);
+}
+
+bool PrintFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper) {
+    ScoreEditorView* view = window.ActiveView();
+    if (!view || !ConfirmMissingWatermark(owner, pages.GetScore())) return false;
+    ProposePaper(view->printSettings, paper, pages.PageSize());
+    return PrintPages(owner, pages, view->printSettings);
+}
+
+}  // namespace varnelo

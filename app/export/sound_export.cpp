@@ -1,0 +1,123 @@
+#include "app/export/export_routes.h"
+#include "app/export/file_choice.h"
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/services/optional_services.h"
+#include "interchange/performance/performance_builder.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/features.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+namespace {
+
+constexpr wchar_t SuccessText[] = L"Exporteren succesvol.";
+
+/// Writes the performance of a whole score as a MIDI or a sound file.
+class SoundExport {
+public:
+    SoundExport(MainScoreWindow& window, const Score& score, WideString title)
+        : window_(window), score_(score), title_(std::move(title)) {}
+
+    TaskResult Run(const WideString& path) {
+        bytesLacking_ = 0;
+        return RunProgressTask(window_.Handle(), title_, [&](TaskContext& task) { return Export(path, task); });
+    }
+
+    // The two failures that are left for the caller to explain.
+    bool WasSilent() const { return silent_; }
+    /// The size that did not fit on the disk, or 0.
+    uint64_t BytesLacking() const { return bytesLacking_; }
+
+private:
+    /// Of the progress bar.
+    static constexpr double BuildShare = 0.5;
+
+    /// Two channels of 32 bits at 44.1 kHz, a second of decay and a header.
+    static uint64_t AudioBytes(const MidiSequence& performance) {
+        constexpr uint64_t BytesPerSecond = 352'800;
+        constexpr uint64_t HeaderBytes = 2048;
+        return (performance.GetLength() / 1000 + 1) * BytesPerSecond + HeaderBytes;
+    }
+
+    TaskResult Export(const WideString& path, TaskContext& task) {
+        MidiSequence performance;
+        NoteLinkTable noteLinks;
+        ForwardingTaskContext building(task, 0, BuildShare);
+        const TaskResult built = PerformanceBuilder(performance, score_, noteLinks).Build(building);
+        silent_ = built == TaskResult::Failed;
+        if (built != TaskResult::Done) return built;
+
+        ForwardingTaskContext writing(task, BuildShare, 1 - BuildShare);
+        if (HasExtension(path, MidiExtension)) return WriteMidi(performance, path, writing);
+        if (!Fits(path, AudioBytes(performance))) return TaskResult::Failed;
+        return window_.Sound().RenderAudio(score_, performance, path, writing);
+    }
+
+    TaskResult WriteMidi(const MidiSequence& performance, const WideString& path, TaskContext& task) {
+        const ByteBuffer bytes = WriteMidiStream(performance);
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        if (!Fits(path, bytes.size())) return TaskResult::Failed;
+        if (WriteWholeFile(path, bytes)) return TaskResult::Done;
+        task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
+        return TaskResult::Failed;
+    }
+
+    bool Fits(const WideString& path, uint64_t bytes) {
+        if (!HasRoomAt(path, bytes)) bytesLacking_ = bytes;
+        return bytesLacking_ == 0;
+    }
+
+    MainScoreWindow& window_;
+    const Score& score_;
+    WideString title_;
+    bool silent_ = false;
+    uint64_t bytesLacking_ = 0;
+};
+
+void AnnounceExport(MainScoreWindow& window, const WideString& path) {
+    ShowExportDoneBanner(window, path, SuccessText);
+    if (HasExtension(path, MidiExtension) && IsFeatureOn(Feature::Tmeditinfobar) &&
+        Service<ProgramSuite>().IsAvailable()) {
+        window.GetNotices().ShowBanner(L"Uw MIDI-bestand is geëxporteerd. U kunt uw bestand bewerken met Trackmere",
+                                       {{L"Bewerk MIDI met Trackmere", Command::OpenExportInMixer},
+                                        {L"Annuleer", Command::ForgetBannerFile, false}});
+    }
+}
+
+}  // namespace
+
+TaskResult ExportAudioToPath(MainScoreWindow& window, const Score& score, const WideString& path) {
+    constexpr wchar_t Title[] = L"Converteren naar audio";
+    RememberFolderOf(path);
+    SoundExport job(window, score, Title);
+    WideString target = path;
+    TaskResult result = job.Run(target);
+    while (job.BytesLacking() > 0) {
+        target = FindRoomFor(window.Handle(), target, job.BytesLacking());
+        if (target.empty()) return TaskResult::Cancelled;
+        result = job.Run(target);
+    }
+    if (job.WasSilent()) {
+        ShowErrorMessage(window.Handle(),
+                         L"Kan geen MIDI-nummer van de partituur maken, mogelijk omdat er geen hoorbare noten zijn",
+                         Title);
+    }
+    if (result == TaskResult::Done) AnnounceExport(window, target);
+    return result;
+}
+
+TaskResult ExportMidiToPath(MainScoreWindow& window, const Score& score, const WideString& path) {
+    SoundExport job(window, score, L"Converteren naar MIDI...");
+    const TaskResult result = job.Run(path);
+    if (job.WasSilent())
+        ShowErrorMessage(window.Handle(), L"Geen hoorbare noten, geen MIDI-liedje aangemaakt.", L"Exporteer MIDI");
+    if (job.BytesLacking() > 0) ReportWriteFailure(window.Handle(), path, ERROR_DISK_FULL);
+    if (result == TaskResult::Done) ShowExportDoneBanner(window, path, SuccessText);
+    return result;
+}
+
+}  // namespace varnelo
