@@ -113,8 +113,7 @@ bool Score::HasNoTextStyles() const {
 }
 
 const FontSpec& Score::GetTextStyle(int n) const {
-    if (HasTextStyle(n)) return textStyles.numbered[n].font;
-    return HasTextStyle(0) ? textStyles.numbered[0].font : textStyles.fallbackFont;
+    return HasTextStyle(n) ? textStyles.numbered[n].font : textStyles.fallbackFont;
 }
 
 Color Score::GetTextColor(int n) const {

@@ -5,11 +5,11 @@
 
 #include "score/model/namespace.h"
 #include "vesk/window/modeless_dialog.h"
+#include "vesk/window/timer.h"
 
 namespace varnelo {
 
-/// Whether the main window shows the start screen while no score is open.
-inline constexpr wchar_t ShowStartScreenSetting[] = L"ShowStartScreen";
+class StartPage;
 
 /// The start screen: a child of the main window, which makes it with `Create` and gives it its place with `Move`. What
 /// the user chooses is posted to that parent as a command.
@@ -30,15 +30,14 @@ public:
     void LayoutAt(const ItemRect& area) override;
 
 private:
-    class Page;
-
     void OnInit() override;
     void OnDestroy() override;
     void OnCommand(int id, int notification) override;
 
     StringList recentFiles_;
     OpenFile openRecentFile_;
-    std::unique_ptr<Page> page_;
+    std::unique_ptr<StartPage> page_;
+    Timer openTimer_;
 };
 
 }  // namespace varnelo

@@ -20,7 +20,8 @@ struct KeyChangeChoice {
 /// Asks what becomes of the notes under a new key. Without a value for `singleStaff` that option is disabled.
 std::optional<KeyChangeChoice> RunKeyChangeDialog(HWND owner, Key newKey, std::optional<Key> oldKey,
                                                   std::optional<bool> singleStaff);
-/// Asks that and sets the key, on this staff or on all. `singleStaff` is what the option starts as.
+/// Sets the key on this staff or on all, after asking that when notes follow. `singleStaff` is what the option starts
+/// as.
 bool AskAndChangeKey(ScoreEditor& editor, StaffMeasure& staffMeasure, Key key, bool singleStaff);
 
 /// For a standard staff.

@@ -17,6 +17,10 @@ namespace varnelo {
 ///     panel_.AddTo(Layout());
 class FontPanel final : public ModelessDialog {
 public:
+    /// A row for each property, or two dense rows.
+    enum class Arrangement { Rows, Compact };
+
+    explicit FontPanel(Arrangement arrangement = Arrangement::Rows) : arrangement_(arrangement) {}
     ~FontPanel() override { DestroyHwnd(); }
 
     bool CreateIn(const Window& parent) { return Create(parent); }
@@ -33,21 +37,27 @@ public:
     /// Points a balloon at a size that is out of range.
     bool ValidateSize();
 
+    /// Validating also puts the last valid size back.
+    bool resetsInvalidSize = false;
     std::function<void()> onFontChanged;
     std::function<void()> onColorChanged;
 
 private:
     void OnInit() override;
+    void CreateControls();
     void CreateStyleButtons();
     void Arrange();
     void Listen();
     bool HasValidSize() const;
+    void WarnAboutSize();
     void ReportFont();
 
+    Arrangement arrangement_;
     FontSpec font_;
     ColorButton colorButton_;
     std::vector<UniqueFont> styleFonts_;
     Timer sizeTimer_;
+    int lastValidPoints_ = 0;
     bool updating_ = false;
 };
 

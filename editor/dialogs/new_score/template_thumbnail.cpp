@@ -1,0 +1,57 @@
+#include "editor/dialogs/new_score/template_thumbnail.h"
+
+#include "score/engrave/build/score_pages.h"
+#include "vesk/graphics/gdiplus_canvas.h"
+#include "vesk/graphics/page_shadow.h"
+
+namespace varnelo {
+namespace {
+
+// In millimetres.
+constexpr float SheetMargin = 15;
+constexpr float ShadowInset = 5;
+
+constexpr Color ShadowColour = colors::Black.WithAlpha(120);
+
+/// Draws an empty sheet in the middle of the image, and leaves the context in millimetres from its corner.
+void DrawSheet(GraphicsContext& context, SIZE size, SizeF page) {
+    const PointF room{static_cast<float>(size.cx), static_cast<float>(size.cy)};
+    const float scale = std::min(room.x / (page.width + 2 * SheetMargin), room.y / (page.height + 2 * SheetMargin));
+    const PointF corner = (room - PointF{page.width, page.height} * scale) / 2;
+    context.Clear(colors::White);
+    context.SetTransform(Matrix4::Affine(scale, 0, 0, scale, std::round(corner.x), std::round(corner.y)));
+
+    const RectF sheet{0, 0, page.width, page.height};
+    DrawPageShadow(sheet.Inflated(-ShadowInset), context, ShadowColour);
+    context.FillRectWithBrush(sheet, colors::White);
+}
+
+}  // namespace
+
+RasterImage DrawThumbnailPlaceholder(SIZE size) {
+    const ScoreSettings usual;
+    RasterImage image(PixelFormat::Bgra32, size.cx, size.cy);
+    {
+        GraphicsContext context(image);
+        DrawSheet(context, size, {usual.pageWidth, usual.pageHeight});
+    }
+    return image;
+}
+
+RasterImage RenderTemplateThumbnail(const TemplateSource& source, SIZE size, TaskContext& task) {
+    Score score;
+    if (!LoadTemplate(source, score) || task.IsCancelled()) return {};
+    const ScorePages pages(score);
+    if (task.IsCancelled()) return {};
+
+    RasterImage image(PixelFormat::Bgra32, size.cx, size.cy);
+    {
+        GraphicsContext context(image);
+        DrawSheet(context, size, pages.PageSize());
+        GdiPlusCanvas canvas(context, true);
+        pages.DrawPage(canvas, 0, Matrix4(context.GetTransform()));
+    }
+    return image;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,85 @@
+#include "editor/dialogs/objects/bars/bar_dialogs.h"
+#include "editor/dialogs/objects/form_dialog.h"
+#include "editor/undo/actions.h"
+#include "editor/undo/editor_host.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+const wchar_t* BarsWord(int count) {
+    return count > 1 ? L"Maten" : L"Maatstreep";
+}
+
+class PasteStaffOptionsDialog final : public FormDialog {
+public:
+    PasteStaffOptionsDialog(int clipboardBars, int selectedBars)
+        : FormDialog({L"Notenbalk Plakopties", L"pastestaffoptions", {}, 240}),
+          clipboard_(clipboardBars),
+          selected_(selectedBars) {}
+
+    std::optional<PasteStaffChoice> choice;
+
+private:
+    static constexpr int ChoiceIdBase = 102;
+
+    void Build() override {
+        const int surplus = clipboard_ - selected_;
+        AddWideRow().AddText(NewLabel(Format(L"U probeert %d maten in %d geselecteerde %s te plakken.", clipboard_,
+                                             selected_, BarsWord(selected_))));
+        AddWideRow().AddLabel(NewLabel(L"Wat wilt u doen:"));
+        AddChoice(PasteStaffChoice::OnlySelection, Format(L"Plak alleen %d %s", selected_, BarsWord(selected_)));
+        AddChoice(PasteStaffChoice::OverwriteFollowing,
+                  Format(L"Overschrijf %d %s na de selectie", surplus, BarsWord(surplus)));
+        AddChoice(PasteStaffChoice::InsertAll, Format(L"Plaats alle %d Maten in de selectie", clipboard_));
+    }
+
+    void AddChoice(PasteStaffChoice offered, const WideString& text) {
+        AddChoiceButton(ChoiceIdBase + static_cast<int>(offered), text, [this, offered] { choice = offered; });
+    }
+
+    int clipboard_;
+    int selected_;
+};
+
+}  // namespace
+
+std::optional<PasteStaffChoice> RunPasteStaffOptionsDialog(HWND owner, int clipboardBars, int selectedBars) {
+    PasteStaffOptionsDialog dialog(clipboardBars, selectedBars);
+    return dialog.DoModal(owner) ? dialog.choice : std::nullopt;
+}
+
+std::optional<int> RunMultiMeasureRestDialog(HWND owner, int bars) {
+    constexpr int MostBars = 999;
+    const WideString message =
+        Format(L"Geef het aantal toe te voegen rusten van meerdere maten op tussen %u en %u", 1, MostBars);
+    return AskNumber(
+        owner, {{L"Bewerk Multi-maat Rust", L"multimeasureresteditdlg"}, L"Aantal maten:", 1, MostBars, message}, bars);
+}
+
+bool EditMultiMeasureRest(ScoreEditor& editor, Measure& measure) {
+    const HWND owner = editor.Host().OwnerWindow();
+    const bool isRest = measure.multiMeasureLength > 0;
+    const auto bars =
+        isRest ? RunMultiMeasureRestDialog(owner, measure.multiMeasureLength) : RunMultiMeasureRestDialog(owner);
+    if (!bars) return false;
+    Score& score = editor.GetScore();
+    return editor.ExecuteAction(isRest ? NewSetMultiBarRestLengthAction(score, measure, *bars)
+                                       : NewInsertMultiBarRestAction(score, measure, *bars));
+}
+
+std::optional<int> RunInsertBarsDialog(HWND owner) {
+    constexpr int UsualBars = 4;
+    constexpr int MostBars = 100;
+    const WideString message =
+        Format(L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot %d.", MostBars);
+    return AskNumber(owner, {{L"Voeg Maten in"}, L"Aantal maten:", 1, MostBars, message}, UsualBars);
+}
+
+bool AskAndInsertBars(ScoreEditor& editor, Measure& measure, bool after) {
+    const auto count = RunInsertBarsDialog(editor.Host().OwnerWindow());
+    const int first = after ? measure.index + 1 : measure.index;
+    return count && editor.ExecuteAction(NewExchangeBarsAction(editor.GetScore(), first, 0, *count, after));
+}
+
+}  // namespace varnelo

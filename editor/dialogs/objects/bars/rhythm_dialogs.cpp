@@ -1,0 +1,175 @@
+#include "editor/dialogs/objects/bars/bar_dialogs.h"
+#include "editor/dialogs/objects/bars/note_value_list.h"
+#include "editor/dialogs/objects/form_dialog.h"
+#include "editor/undo/actions.h"
+#include "editor/undo/editor_host.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int SmallestCount = 1;
+constexpr int LargestCount = 99;
+
+WideString CountRangeMessage() {
+    return Format(L"Voer het gehele getal in tussen %d en %d", SmallestCount, LargestCount);
+}
+
+/// A dialog with two counts, such as those of a fraction.
+class RatioDialog : public FormDialog {
+protected:
+    using FormDialog::FormDialog;
+
+    void AddCountRows(const WideString& upperLabel, int upper, const WideString& lowerLabel, int lower) {
+        AddNumberRow(UpperId, upperLabel, SmallestCount, LargestCount, upper);
+        AddNumberRow(LowerId, lowerLabel, SmallestCount, LargestCount, lower);
+    }
+
+    bool ReadCounts(int& upper, int& lower) {
+        const auto first = ReadNumber(UpperId, CountRangeMessage());
+        const auto second = first ? ReadNumber(LowerId, CountRangeMessage()) : std::nullopt;
+        if (!second) return false;
+        upper = *first;
+        lower = *second;
+        return true;
+    }
+
+private:
+    enum Control { UpperId = 103, LowerId = 106 };
+};
+
+class TimeSignatureDialog final : public RatioDialog {
+public:
+    explicit TimeSignatureDialog(const TimeSignature& current)
+        : RatioDialog({L"Maatsoort", L"timesigdlg"}),
+          signature{TimeSignatureKind::Numeric, current.beats, current.unit} {}
+
+    TimeSignature signature;
+
+private:
+    void Build() override { AddCountRows(L"Bovenste:", signature.beats, L"Onderste:", signature.unit); }
+    bool OnOK() override { return ReadCounts(signature.beats, signature.unit); }
+};
+
+class TupletDialog final : public RatioDialog {
+public:
+    explicit TupletDialog(const TupletProperties& current)
+        : RatioDialog({L"Antimetrische Figuur", L"tupletdlg"}), tuplet(current) {}
+
+    TupletProperties tuplet;
+
+private:
+    static constexpr int UnitId = 101;
+
+    void Build() override {
+        LayoutBox& row = AddRow(L"Divisiewaarde:");
+        FillNoteValueList(CreateComboBox(UnitId), tuplet.unitTicks);
+        row.AddComboBox(UnitId);
+        AddCountRows(L"Aantal Divisies:", tuplet.actual, L"In de ruimte van:", tuplet.normal);
+    }
+
+    bool OnOK() override {
+        tuplet.unitTicks = SelectedNoteValue(Combo(UnitId), tuplet.unitTicks);
+        return ReadCounts(tuplet.actual, tuplet.normal);
+    }
+};
+
+constexpr const wchar_t* TempoDescriptions[] = {
+    L"Larghissimo",     L"Adagissimo",       L"Grave",       L"Largo",        L"Lento",
+    L"Larghetto",       L"Adagio",           L"Adagietto",   L"Andante",      L"Andantino",
+    L"Marcia moderato", L"Andante moderato", L"Moderato",    L"Allegretto",   L"Allegro moderato",
+    L"Allegro",         L"Vivace",           L"Vivacissimo", L"Allegrissimo", L"Presto",
+    L"Prestissimo"};
+
+class TempoMarkDialog final : public FormDialog {
+public:
+    explicit TempoMarkDialog(TempoMark current)
+        : FormDialog({L"Bewerk Tempomarkering", L"metronomemarkeditdlg"}), mark(std::move(current)) {}
+
+    TempoMark mark;
+
+private:
+    enum Control { TempoId = 101, BeatId = 104, ShowTextId = 107, TextId, ShowMarkId };
+
+    static constexpr int SlowestTempo = 5;
+    static constexpr int FastestTempo = 280;
+
+    void Build() override {
+        AddNumberRow(TempoId, L"Tempo:", SlowestTempo, FastestTempo, mark.tempo.bpm);
+        LayoutBox& rows = AddRow(L"Nootlengte:");
+        FillNoteValueList(CreateComboBox(BeatId), mark.tempo.beat);
+        rows.AddComboBox(BeatId);
+
+        CreateCheckBox(ShowTextId, L"Weergavebeschrijving", mark.showTempoText);
+        const ComboBox text = CreateComboBox(TextId, CBS_DROPDOWN | CBS_AUTOHSCROLL);
+        text.Fill(TempoDescriptions);
+        text.Send(CB_LIMITTEXT, MaxShortTextLength);
+        text.SetText(mark.tempoText);
+        rows.AddRowGap().AddCheckBox(ShowTextId).AddColumnGap().AddComboBox(TextId);
+
+        AddCheckBoxRow(ShowMarkId, L"Toon tempomarkering",
+                       mark.hasTempoMark ? mark.showTempoMark : IsFeatureOn(Feature::N6cj));
+    }
+
+    void UpdateControls() override { EnableDlgItem(TextId, IsDlgItemChecked(ShowTextId)); }
+
+    bool OnOK() override {
+        const auto bpm =
+            ReadNumber(TempoId, Format(L"Voer een geldige BPM in tussen %d en %d", SlowestTempo, FastestTempo));
+        if (!bpm) return false;
+        mark = {.tempo = {*bpm, SelectedNoteValue(Combo(BeatId), mark.tempo.beat)},
+                .hasTempoMark = true,
+                .showTempoMark = IsDlgItemChecked(ShowMarkId),
+                .showTempoText = IsDlgItemChecked(ShowTextId),
+                .tempoText = GetDlgItemString(TextId)};
+        return true;
+    }
+};
+
+TempoMark TempoMarkInForce(const Measure& measure) {
+    const Measure* marked = &measure;
+    while (marked && !marked->hasTempoMark) marked = marked->Previous();
+    TempoMark mark = measure.GetTempoMark();
+    mark.tempo = marked ? marked->tempo : measure.score->tempo;
+    return mark;
+}
+
+}  // namespace
+
+std::optional<TimeSignature> RunTimeSignatureDialog(HWND owner, const TimeSignature& current) {
+    TimeSignatureDialog dialog(current);
+    return dialog.DoModal(owner) ? std::optional(dialog.signature) : std::nullopt;
+}
+
+bool EditTimeSignature(ScoreEditor& editor, Measure& measure) {
+    const auto signature = RunTimeSignatureDialog(editor.Host().OwnerWindow(), measure.timeSignature);
+    return signature && editor.ExecuteAction(NewUpdateTimeSignatureAction(editor.GetScore(), measure, *signature));
+}
+
+bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet) {
+    TupletDialog dialog(tuplet);
+    if (!dialog.DoModal(editor.Host().OwnerWindow()) || dialog.tuplet == tuplet) return false;
+    const TupletProperties& values = dialog.tuplet;
+    return editor.ExecuteAction(NewSetTupletValuesAction(editor.GetScore(), tuplet, values.unitTicks, values.actual,
+                                                         values.normal, editor.GetEntryOptions()));
+}
+
+std::optional<TempoMark> RunTempoMarkDialog(HWND owner, const TempoMark& current) {
+    TempoMarkDialog dialog(current);
+    return dialog.DoModal(owner) ? std::optional(dialog.mark) : std::nullopt;
+}
+
+bool EditTempoMark(ScoreEditor& editor, Measure& first, int measureCount) {
+    const auto mark = RunTempoMarkDialog(editor.Host().OwnerWindow(), TempoMarkInForce(first));
+    if (!mark) return false;
+
+    Score& score = editor.GetScore();
+    if (measureCount <= 1) return editor.ExecuteAction(NewSetTempoAction(score, first, *mark));
+    return editor.ExecuteAction(NewCompoundAction(
+        L"Wijzig alle tempo's", score.measures.Slice(first.index, measureCount), [&](Measure& measure) {
+            return &measure == &first || measure.hasTempoMark ? NewSetTempoAction(score, measure, *mark) : nullptr;
+        }));
+}
+
+}  // namespace varnelo

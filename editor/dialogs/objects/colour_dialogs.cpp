@@ -1,0 +1,99 @@
+#include "editor/dialogs/objects/colour_dialogs.h"
+
+#include "editor/dialogs/objects/form_dialog.h"
+#include "editor/undo/actions.h"
+#include "editor/undo/editor_host.h"
+#include "pictures/wizard.h"
+#include "vesk/controls/buttons.h"
+#include "vesk/controls/color_button.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+struct ColourRow {
+    WideString label;
+    Color colour;
+};
+
+class ColourDialog final : public FormDialog {
+public:
+    ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset)
+        : FormDialog({caption}), rows(std::move(initial)), buttons_(rows.size()), withReset_(withReset) {}
+    ~ColourDialog() override { DestroyHwnd(); }
+
+    std::vector<ColourRow> rows;
+
+private:
+    static constexpr int FirstPickerId = 103;
+    static constexpr int IdsPerRow = 4;
+
+    void Build() override {
+        int id = FirstPickerId;
+        for (size_t index = 0; index < rows.size(); ++index, id += IdsPerRow) {
+            ColorButton& picker = buttons_[index];
+            LayoutBox& row = AddRow(rows[index].label).AddBox();
+            picker.Create(*this, id, WS_VISIBLE | WS_TABSTOP);
+            picker.SetColour(rows[index].colour.ColorRef());
+            row.AddControlWith(id, DluToPixelsX(dlu::WideButtonWidth), ButtonRowHeight(), Stretch, 0);
+            if (withReset_) AddResetButton(row, id + 1, picker);
+        }
+    }
+
+    void AddResetButton(LayoutBox& row, ItemId id, ColorButton& picker) {
+        SetButtonImage(CreateButton(id, {}), picture::ResetVoiceColour);
+        MakeBorderFrameButton(*this, id);
+        AddTooltip(id, L"Herstel kleur naar standaard");
+        OnClick(id, [&picker] { picker.SetColour(Color{}.ColorRef()); });
+        row.AddColumnGap().AddFixedControl(id, DluToPixelsX(16), DluToPixelsY(15));
+    }
+
+    bool OnOK() override {
+        for (size_t index = 0; index < rows.size(); ++index) {
+            rows[index].colour = Color::FromColorRef(buttons_[index].Colour());
+        }
+        return true;
+    }
+
+    std::vector<ColorButton> buttons_;
+    bool withReset_;
+};
+
+Color ShownColour(const Score& score, const Note& note) {
+    return note.color != Color{} || !note.event ? note.color : score.VoiceColor(note.event->VoiceIndex());
+}
+
+}  // namespace
+
+bool EditVoiceColours(ScoreEditor& editor) {
+    Score& score = editor.GetScore();
+    std::vector<ColourRow> rows;
+    for (int voice = 0; voice < VoiceCount; ++voice) {
+        rows.push_back({Format(L"Spraak %d:", voice + 1), score.VoiceColor(voice)});
+    }
+    ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true);
+    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+
+    auto changes = std::make_unique<CompoundAction>(L"Stel Spraakkleur in");
+    for (int voice = 0; voice < VoiceCount; ++voice) {
+        const Color colour = dialog.rows[voice].colour;
+        if (colour != score.VoiceColor(voice)) changes->Add(NewSetSpeechColourAction(score, voice, colour));
+    }
+    return editor.ExecuteAction(std::move(changes));
+}
+
+bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {
+    if (notes.empty()) return false;
+    Score& score = editor.GetScore();
+    const bool single = notes.size() == 1;
+    const Color initial = single ? ShownColour(score, *notes.front()) : Color{};
+    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial}}, false);
+    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+
+    const Color colour = dialog.rows.front().colour;
+    if (single && colour == initial) return false;
+    return editor.ExecuteAction(NewCompoundAction(
+        L"Stel toonhoogtekleur in", notes, [&](Note* note) { return NewSetPitchColourAction(score, *note, colour); }));
+}
+
+}  // namespace varnelo

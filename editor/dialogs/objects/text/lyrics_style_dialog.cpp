@@ -1,0 +1,133 @@
+#include "editor/dialogs/objects/form_dialog.h"
+#include "editor/dialogs/objects/text/font_panel.h"
+#include "editor/dialogs/objects/text/styled_text.h"
+#include "editor/dialogs/objects/text/text_dialogs.h"
+#include "editor/undo/actions.h"
+#include "editor/undo/editor_host.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+struct LyricsStyles {
+    explicit LyricsStyles(const Score& score) : standard{score.textStyles.fallbackFont, score.textStyles.defaultColor} {
+        for (int slot = 0; slot <= MaxVerse; ++slot) {
+            if (score.HasTextStyle(slot) || score.textStyles.numbered[slot].color) {
+                own[slot] = TextLook{score.GetTextStyle(slot), score.GetTextColor(slot)};
+            }
+        }
+    }
+
+    TextLook standard;
+    /// The chorus, then the verses; nothing for one that follows the standard style.
+    std::array<std::optional<TextLook>, MaxVerse + 1> own;
+};
+
+class LyricsStyleDialog final : public FormDialog {
+public:
+    explicit LyricsStyleDialog(LyricsStyles initial)
+        : FormDialog({L"Tekststijl", L"lyricsstyle"}), styles(std::move(initial)) {}
+    ~LyricsStyleDialog() override { DestroyHwnd(); }
+
+    LyricsStyles styles;
+
+private:
+    enum Control { SelectorId = 23001, VerseLabelId, VerseId, UseStandardId };
+    enum Tab { StandardTab, VerseTab, ChorusTab };
+
+    void Build() override {
+        CreateChildControl(SelectorId, WC_TABCONTROLW, {}, WS_VISIBLE | WS_TABSTOP);
+        Tabs(SelectorId).AddTabs({L"Standaard", L"Vers", L"Koor"});
+        AddWideRow().AddControlWith(SelectorId, 0, ButtonRowHeight(), Stretch, 0);
+
+        CreateLabel(VerseLabelId, L"Vers:");
+        const ComboBox verses = CreateComboBox(VerseId);
+        for (int verse = 1; verse <= MaxVerse; ++verse) verses.AddString(Format(L"Vers %d", verse));
+        verses.SetSel(0);
+        CreateCheckBox(UseStandardId, L"Standaardstijl gebruiken");
+        LayoutBox& row = AddWideRow().AddCheckBox(UseStandardId).AddStretch(DialogUnitWidth());
+        row.AddLabel(VerseLabelId).AddColumnGap().AddComboBox(VerseId, 0, Indifferent);
+        SetWindowPos(Item(UseStandardId), Item(SelectorId), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+        panel_.CreateIn(*this);
+        panel_.AddTo(AddWideRow());
+        panel_.onFontChanged = panel_.onColorChanged = [this] { Store(); };
+
+        OnNotify(SelectorId, TCN_SELCHANGE, [this] { Switch(); });
+        OnComboSelect(VerseId, [this] { Switch(); });
+        OnClick(UseStandardId, [this] { OnUseStandard(); });
+        ShowSelection();
+    }
+
+    void UpdateControls() override {
+        const int tab = Tabs(SelectorId).GetSel();
+        ShowDlgItems({VerseLabelId, VerseId}, tab == VerseTab);
+        ShowDlgItem(UseStandardId, tab != StandardTab);
+    }
+
+    bool OnOK() override {
+        if (!panel_.ValidateSize()) return false;
+        Store();
+        return true;
+    }
+
+    const TextLook& Selected() const { return slot_ && slot_->has_value() ? **slot_ : styles.standard; }
+
+    void ShowSelection() {
+        CheckDlgItem(UseStandardId, slot_ && !slot_->has_value());
+        panel_.SetFont(Selected().font);
+        panel_.SetColor(Selected().color);
+    }
+
+    void Store() {
+        const TextLook look{panel_.GetFont(), panel_.GetColor()};
+        if (look == Selected()) return;
+        if (slot_) {
+            *slot_ = look;
+            CheckDlgItem(UseStandardId, false);
+        } else {
+            styles.standard = look;
+        }
+    }
+
+    void Switch() {
+        Store();
+        const int tab = Tabs(SelectorId).GetSel();
+        slot_ = tab == StandardTab ? nullptr : &styles.own[tab == VerseTab ? Combo(VerseId).GetSel() + 1 : 0];
+        ShowSelection();
+    }
+
+    void OnUseStandard() {
+        if (!slot_) return;
+        *slot_ = IsDlgItemChecked(UseStandardId) ? std::nullopt : std::optional(styles.standard);
+        ShowSelection();
+    }
+
+    FontPanel panel_;
+    /// Null while the standard style is selected.
+    std::optional<TextLook>* slot_ = nullptr;
+};
+
+}  // namespace
+
+bool EditLyricsStyle(ScoreEditor& editor) {
+    Score& score = editor.GetScore();
+    const LyricsStyles before(score);
+    LyricsStyleDialog dialog(before);
+    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+
+    const LyricsStyles& after = dialog.styles;
+    auto changes = std::make_unique<CompoundAction>(L"Stel Tekststijl in");
+    if (after.standard != before.standard) {
+        changes->Add(NewSetDefaultLyricStyleAction(score, after.standard.font, after.standard.color));
+    }
+    for (int slot = 0; slot <= MaxVerse; ++slot) {
+        const std::optional<TextLook>& look = after.own[slot];
+        if (look == before.own[slot]) continue;
+        const auto style = look ? TextStyles::Style{look->font, look->color} : TextStyles::Style{};
+        changes->Add(NewSetVerseStyleAction(score, slot, style));
+    }
+    return editor.ExecuteAction(std::move(changes));
+}
+
+}  // namespace varnelo

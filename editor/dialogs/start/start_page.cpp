@@ -1,0 +1,297 @@
+#include "editor/dialogs/start/start_page.h"
+
+#include "editor/undo/command.h"
+#include "pictures/wizard.h"
+#include "vesk/core/path.h"
+#include "vesk/core/product.h"
+#include "vesk/graphics/picture.h"
+#include "vesk/window/window.h"
+
+namespace varnelo {
+namespace {
+
+constexpr std::wstring_view PlainFace = L"Segoe UI";
+constexpr std::wstring_view LightFace = L"Segoe UI Light";
+constexpr std::wstring_view StrongFace = L"Segoe UI Semibold";
+
+constexpr Color TileColour{228, 233, 242};
+constexpr StartButtonColours OnWhite{colors::Black, TileColour, {180, 202, 242}};
+constexpr StartButtonColours OnPageColour{colors::White, {62, 106, 172}, {85, 115, 175}};
+constexpr StartButtonColours AsLink{StartPageColour, OnWhite.hovered, OnWhite.pressed};
+
+// Widths, in average characters.
+constexpr float ColumnMargin = 4.25f;
+constexpr float FilesWidth = 50.25f + 2 * ColumnMargin;
+constexpr float TileWidth = 50;
+constexpr float TutorialWidth = 32.55f;
+constexpr float TutorialGap = 3.75f;
+constexpr float ButtonPadding = 1.5f;
+constexpr float WidthForHelp = 115;
+constexpr float WidthForFiles = 175.25f;
+constexpr float WidthForFourTutorials = 200.25f;
+
+// Heights, in dialog units.
+constexpr float TopMargin = 18;
+constexpr float BottomMargin = 10;
+constexpr float CheckBoxHeight = 14;
+constexpr float FlourishHeight = 64;
+constexpr float LinkHeight = 15;
+
+struct NewScoreItem {
+    Command command;
+    const wchar_t* title;
+    const wchar_t* description;
+    Picture picture;
+};
+
+constexpr NewScoreItem NewScoreItems[] = {
+    {Command::NewScore, L"Partituurwizard", L"Eenvoudige nieuwe gids voor het instellen van partituren",
+     picture::StartWizard},
+    {Command::NewTrebleScore, L"Nieuwe Partituur", L"Nieuwe Lege Hoge Toon Partituur", picture::StartBlankScore},
+    {Command::Open, L"Open Partituur", L"Open een bestaande partituur vanaf schijf", picture::StartOpenScore},
+    {Command::OpenAllExamples, L"Open Voorbeeld", L"Open voorbeeldpartituren", picture::StartExamples}};
+
+struct ExampleProject {
+    const wchar_t* text;
+    const wchar_t* tooltip;
+};
+
+/// In the order of their commands.
+constexpr ExampleProject ExampleProjects[] = {
+    {L"Hoge Tonen: Dans van de Suikerboonfee", L"Open voorbeeld trebleproject"},
+    {L"Partituren: Greensleeves (What Child is This)", L"Open voorbeeld tabulatuurproject"},
+    {L"Drumstel: Grooving", L"Open voorbeeld drumkitproject"}};
+
+struct TutorialLink {
+    Command command;
+    const wchar_t* text;
+    Picture picture;
+};
+
+constexpr TutorialLink TutorialLinks[] = {
+    {Command::TutorialStart, L"Aan de slag met Varnelo", picture::TutorialStart},
+    {Command::TutorialPlacing, L"Akkoorden Plaatsen", picture::TutorialChords},
+    {Command::TutorialTranscribe, L"Hoe gebruik je Zavizavudizezoriz", picture::TutorialTranscribe},
+    {Command::TutorialPlugins, L"VSTi Gebruiken", picture::TutorialPlugins}};
+
+void Place(PaintedElement& element, float x, float y, float width, float height) {
+    element.SetBounds(RectF::FromSize(std::round(x), std::round(y), std::round(width), std::round(height)));
+}
+
+float ScaleFor(const NativeWindow& window) {
+    constexpr float UsualWidth = 230.33f;
+    const auto width = static_cast<float>(window.ClientRect().width);
+    return std::clamp(width / static_cast<float>(window.ColumnsToPixels(UsualWidth)), 0.75f, 2.5f);
+}
+
+}  // namespace
+
+StartPage::StartPage(Window& owner, const StringList& recentFiles) : scale_(ScaleFor(owner.Parent())) {
+    host_.Create(owner, ControlId);
+    view_ = &host_.Add<PaintedScrollView>(DecorationId);
+    files_ = &view_->Content().Add<ElementContainer>(DecorationId);
+    tiles_ = &view_->Content().Add<ElementContainer>(DecorationId);
+    help_ = &view_->Content().Add<ElementContainer>(DecorationId);
+    AddFiles(recentFiles);
+    AddTiles();
+    AddHelp();
+    AddTutorials();
+}
+
+float StartPage::Units(float count) {
+    constexpr float UnitsPerLine = 8;
+    return host_.CharHeightsToPixels(count / UnitsPerLine);
+}
+
+template <class Element, class... Arguments>
+Element& StartPage::AddText(ElementContainer& column, ItemId id, std::wstring_view face, float size,
+                            Arguments&&... arguments) {
+    Element& element = column.Add<Element>(id, std::forward<Arguments>(arguments)...);
+    element.SetFont({face, Units(size), FontSizeUnit::Pixels});
+    return element;
+}
+
+PaintedLabel& StartPage::AddHeading(ElementContainer& column, const WideString& text, Color colour) {
+    auto& heading = AddText<PaintedLabel>(column, DecorationId, LightFace, 11, text);
+    heading.SetTextColor(colour);
+    heading.SetTextFormat({.vAlign = TextAlign::Centre, .wrap = false});
+    heading.SetSmoothText(true);
+    return heading;
+}
+
+StartButton& StartPage::AddFileRow(ItemId id, const WideString& text, const WideString& tooltip) {
+    auto& row = AddText<StartButton>(*files_, id, PlainFace, 8, text, OnPageColour);
+    row.SetTooltip(tooltip);
+    fileRows_.push_back({&row, 16});
+    return row;
+}
+
+PaintedLink& StartPage::AddLink(ItemId id, const WideString& text) {
+    auto& link = AddText<PaintedLink>(*help_, id, PlainFace, 8, text);
+    link.SetTextColor(StartPageColour);
+    return link;
+}
+
+void StartPage::AddFiles(const StringList& recentFiles) {
+    filesGround_ = &files_->Add<PaintedRect>(DecorationId, StartPageColour);
+    auto& title = AddText<PaintedLabel>(*files_, DecorationId, PlainFace, 17, ProductName);
+    title.SetTextColor(colors::White);
+    title.SetSmoothText(true);
+    fileRows_.push_back({&title, 34});
+
+    const bool hasRecent = !recentFiles.empty();
+    fileRows_.push_back({&AddHeading(*files_, hasRecent ? L"Recent" : L"Voorbeeldprojecten", colors::White), 20});
+    for (int index = 0; index < std::min<int>(recentFiles.size(), MaxRecentFiles); ++index) {
+        AddFileRow(FirstRecentFileId + index, GetFileNamePart(recentFiles[index]), recentFiles[index]);
+    }
+    for (int index = 0; !hasRecent && index < std::ssize(ExampleProjects); ++index) {
+        AddFileRow(CommandAt(Command::FirstExample, index), ExampleProjects[index].text,
+                   ExampleProjects[index].tooltip);
+    }
+
+    fileRows_.push_back({&files_->Add<PaintedLine>(DecorationId, OnPageColour.pressed), 18});
+    const wchar_t* openText = hasRecent ? L"Open andere bestanden..." : L"Open een bestand...";
+    fileRows_.push_back(
+        {&AddText<StartButton>(*files_, Command::Open, StrongFace, 9, openText, OnPageColour, picture::StartOpenFile),
+         20});
+
+    dontShowAgain_ = &AddText<StartCheckBox>(*files_, DontShowAgainId, StrongFace, 7, L"Niet meer weergeven");
+    dontShowAgain_->SetTooltip(
+        L"Als u deze optie selecteert, zal Varnelo dit startscherm in de toekomst niet meer tonen.");
+}
+
+void StartPage::AddTiles() {
+    for (const NewScoreItem& item : NewScoreItems) {
+        auto& tile = AddText<StartButton>(*tiles_, item.command, StrongFace, 9.5f, item.title, OnWhite, item.picture,
+                                          item.description);
+        tileRows_.push_back({&tile, 44});
+    }
+    flourish_ = &tiles_->Add<PaintedPicture>(DecorationId, picture::StartFlourish);
+}
+
+void StartPage::AddHelp() {
+    divider_ = &help_->Add<PaintedRect>(DecorationId, TileColour);
+    helpPicture_ = &help_->Add<PaintedPicture>(DecorationId, picture::StartHelp);
+    helpRows_ = {{&AddHeading(*help_, L"Help", colors::Black), 24},
+                 {&AddLink(Command::Help, L"Online Hulphandboek"), LinkHeight},
+                 {&AddLink(Command::Forum, L"Communityforum"), LinkHeight},
+                 {&AddLink(Command::Faq, L"FAQ-pagina"), LinkHeight}};
+}
+
+void StartPage::AddTutorials() {
+    tutorialsPicture_ = &help_->Add<PaintedPicture>(DecorationId, picture::StartTutorials);
+    tutorialsHeading_ = &AddHeading(*help_, L"Videotutorials", colors::Black);
+    for (const TutorialLink& tutorial : TutorialLinks) {
+        auto& picture = help_->Add<PaintedPicture>(tutorial.command, tutorial.picture);
+        picture.SetHandCursor(true);
+        tutorials_.push_back({&picture, &AddLink(tutorial.command, tutorial.text)});
+    }
+    moreTutorials_ = &AddText<StartButton>(*help_, Command::VideoTutorials, PlainFace, 8, L"Meer Videotutorials...",
+                                           AsLink, picture::StartMoreVideos);
+}
+
+void StartPage::DisableRecentFiles() {
+    for (int index = 0; index < MaxRecentFiles; ++index) {
+        if (PaintedElement* entry = files_->FindById(FirstRecentFileId + index)) entry->SetEnabled(false);
+    }
+}
+
+void StartPage::LayOut(const ItemRect& area) {
+    const auto height = static_cast<float>(area.height);
+    const auto fullWidth = static_cast<float>(area.width);
+    Place(host_, static_cast<float>(area.x), static_cast<float>(area.y), fullWidth, height);
+    files_->SetVisible(fullWidth >= Columns(WidthForFiles));
+    help_->SetVisible(fullWidth >= Columns(WidthForHelp));
+
+    const auto layOutColumns = [&](float width) {
+        const float filesWidth = files_->IsVisible() ? std::round(Columns(FilesWidth)) : 0;
+        const float wantedTiles = Columns(TileWidth * std::max(scale_, 1.0f) + 2 * ColumnMargin);
+        const float tilesWidth =
+            std::round(help_->IsVisible() ? std::min(wantedTiles, (width - filesWidth) / 2) : width);
+        const float helpWidth = width - filesWidth - tilesWidth;
+        const int across = fullWidth >= Columns(WidthForFourTutorials) ? 4 : 2;
+
+        float needed = std::max(height, LayOutTiles(tilesWidth));
+        if (files_->IsVisible()) needed = std::max(needed, LayOutFiles(filesWidth));
+        if (help_->IsVisible()) needed = std::max(needed, LayOutHelp(helpWidth, across));
+        Place(*files_, 0, 0, filesWidth, needed);
+        Place(*tiles_, filesWidth, 0, tilesWidth, needed);
+        Place(*help_, filesWidth + tilesWidth, 0, helpWidth, needed);
+        PinToBottom(needed);
+        return needed;
+    };
+    if (layOutColumns(fullWidth) > height)
+        layOutColumns(fullWidth - std::ceil(Columns(PaintedScrollBar::ThicknessColumns)));
+    view_->SetBounds(host_.LocalBounds());
+    view_->UpdateScrollBars();
+}
+
+float StartPage::Stack(const std::vector<Row>& rows, float left, float right, float top) {
+    for (const Row& row : rows) {
+        // A button's text lines up with the others, so its face reaches further.
+        const float reach = dynamic_cast<StartButton*>(row.element) ? Columns(ButtonPadding) : 0;
+        Place(*row.element, left - reach, top, right - left + 2 * reach, Units(row.height));
+        top += Units(row.height);
+    }
+    return top;
+}
+
+float StartPage::LayOutFiles(float width) {
+    const float bottom = Stack(fileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Units(TopMargin));
+    return bottom + Units(CheckBoxHeight + 2 * BottomMargin);
+}
+
+float StartPage::LayOutTiles(float width) {
+    return Stack(tileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Units(TopMargin)) +
+           Units(BottomMargin);
+}
+
+float StartPage::LayOutHelp(float width, int tutorialsAcross) {
+    constexpr float BlockGap = 12;
+    const float left = Columns(ColumnMargin);
+    const float right = width - left;
+    const float side = Columns(10);
+    const float textLeft = left + side + Columns(2);
+
+    Place(*helpPicture_, left, Units(TopMargin), side, side);
+    float top = Stack(helpRows_, textLeft, right, Units(TopMargin)) + Units(BlockGap);
+    Place(*tutorialsPicture_, left, top, side, side);
+    Place(*tutorialsHeading_, textLeft, top, right - textLeft, side);
+    top = LayOutTutorials({left, top + side + Units(BottomMargin), right, 0}, tutorialsAcross);
+    return Stack({{moreTutorials_, 18}}, left, std::min(right, left + Columns(TutorialWidth)), top) +
+           Units(BottomMargin);
+}
+
+float StartPage::LayOutTutorials(RectF area, int across) {
+    constexpr float CaptionGap = 4;
+    constexpr float CaptionHeight = 26;  // Two lines.
+    const float gap = Columns(TutorialGap);
+    const auto count = static_cast<float>(across);
+    const float width = std::min(Columns(TutorialWidth * scale_), (area.Width() - gap * (count - 1)) / count);
+    const SIZE shape = PictureSize(picture::TutorialStart);
+    const float height = width * static_cast<float>(shape.cy) / static_cast<float>(shape.cx);
+
+    float bottom = area.top;
+    for (int index = 0; index < std::ssize(tutorials_); ++index) {
+        const float x = area.left + (width + gap) * static_cast<float>(index % across);
+        const float y = area.top + (height + Units(CaptionGap + CaptionHeight)) * static_cast<float>(index / across);
+        Place(*tutorials_[index].picture, x, y, width, height);
+        Place(*tutorials_[index].link, x, y + height + Units(CaptionGap), width, Units(CaptionHeight));
+        bottom = tutorials_[index].link->Bounds().bottom;
+    }
+    return bottom;
+}
+
+void StartPage::PinToBottom(float height) {
+    const float margin = Columns(ColumnMargin);
+    filesGround_->SetBounds(files_->LocalBounds());
+    Place(*dontShowAgain_, margin, height - Units(BottomMargin + CheckBoxHeight), Columns(TutorialWidth),
+          Units(CheckBoxHeight));
+    Place(*divider_, 0, Units(TopMargin), 1, height - 2 * Units(TopMargin));
+
+    const float top = height - Units(FlourishHeight + BottomMargin);
+    Place(*flourish_, 0, top, tiles_->Bounds().Width(), Units(FlourishHeight));
+    flourish_->SetVisible(top >= tileRows_.back().element->Bounds().bottom);
+}
+
+}  // namespace varnelo

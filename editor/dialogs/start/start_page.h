@@ -1,0 +1,80 @@
+#pragma once
+
+#include "editor/dialogs/start/start_elements.h"
+#include "vesk/window/elements/element_host.h"
+#include "vesk/window/elements/scroll_view.h"
+
+namespace varnelo {
+
+/// What the start screen shows: files at the left, ways to start in the middle and help at the right. A narrow page
+/// drops the files, and then the help. An element that stands for a command has that command as its id.
+class StartPage {
+public:
+    enum Id { DontShowAgainId = 2011, DecorationId = 2014, FirstRecentFileId = 3000, ControlId = 13000 };
+
+    /// More are not shown.
+    static constexpr int MaxRecentFiles = 10;
+
+    StartPage(Window& owner, const StringList& recentFiles);
+
+    void LayOut(const ItemRect& area);
+    PaintedCheckBox& DontShowAgainBox() { return *dontShowAgain_; }
+    void DisableRecentFiles();
+
+private:
+    /// An element of a column and its height in dialog units.
+    struct Row {
+        PaintedElement* element;
+        float height;
+    };
+    struct Tutorial {
+        PaintedElement* picture;
+        PaintedElement* link;
+    };
+
+    void AddFiles(const StringList& recentFiles);
+    void AddTiles();
+    void AddHelp();
+    void AddTutorials();
+    template <class Element, class... Arguments>
+    Element& AddText(ElementContainer& column, ItemId id, std::wstring_view face, float size, Arguments&&... arguments);
+    PaintedLabel& AddHeading(ElementContainer& column, const WideString& text, Color colour);
+    StartButton& AddFileRow(ItemId id, const WideString& text, const WideString& tooltip);
+    PaintedLink& AddLink(ItemId id, const WideString& text);
+
+    // Each takes its column's width and answers the height that it needs, in pixels.
+    float LayOutFiles(float width);
+    float LayOutTiles(float width);
+    float LayOutHelp(float width, int tutorialsAcross);
+    float LayOutTutorials(RectF area, int across);
+    float Stack(const std::vector<Row>& rows, float left, float right, float top);
+    void PinToBottom(float height);
+
+    float Columns(float count) { return host_.CharWidthsToPixels(count); }
+    float Units(float count);
+
+    PaintedElementHost host_;
+    PaintedScrollView* view_ = nullptr;
+    /// How much wider than usual the main window was when the page was made.
+    float scale_;
+
+    ElementContainer* files_ = nullptr;
+    PaintedElement* filesGround_ = nullptr;
+    std::vector<Row> fileRows_;
+    PaintedCheckBox* dontShowAgain_ = nullptr;
+
+    ElementContainer* tiles_ = nullptr;
+    std::vector<Row> tileRows_;
+    PaintedElement* flourish_ = nullptr;
+
+    ElementContainer* help_ = nullptr;
+    PaintedElement* divider_ = nullptr;
+    PaintedElement* helpPicture_ = nullptr;
+    std::vector<Row> helpRows_;
+    PaintedElement* tutorialsPicture_ = nullptr;
+    PaintedElement* tutorialsHeading_ = nullptr;
+    std::vector<Tutorial> tutorials_;
+    PaintedElement* moreTutorials_ = nullptr;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,49 @@
+#include "editor/dialogs/start/start_panel.h"
+
+#include "editor/dialogs/options/program_settings.h"
+#include "editor/dialogs/start/start_page.h"
+
+namespace varnelo {
+
+StartPanel::StartPanel(StringList recentFiles, OpenFile openRecentFile)
+    : recentFiles_(std::move(recentFiles)), openRecentFile_(std::move(openRecentFile)) {
+    std::erase(recentFiles_, WideString());
+}
+
+StartPanel::~StartPanel() {
+    DestroyHwnd();
+}
+
+void StartPanel::OnInit() {
+    page_ = std::make_unique<StartPage>(*this, recentFiles_);
+}
+
+void StartPanel::OnDestroy() {
+    page_.reset();
+}
+
+void StartPanel::LayoutAt(const ItemRect& area) {
+    if (page_) page_->LayOut(area);
+}
+
+void StartPanel::SetDontShowAgain(bool checked) {
+    if (page_) page_->DontShowAgainBox().SetChecked(checked);
+}
+
+void StartPanel::DisableRecentEntries() {
+    if (page_) page_->DisableRecentFiles();
+}
+
+void StartPanel::OnCommand(int id, int) {
+    const int recent = id - StartPage::FirstRecentFileId;
+    if (id == StartPage::DontShowAgainId) {
+        setting::ShowStartScreen.Write(!page_->DontShowAgainBox().IsChecked());
+    } else if (recent >= 0 && recent < std::ssize(recentFiles_)) {
+        // Opening a file ends this panel, so it waits until the click has been handled, and takes copies along.
+        openTimer_.StartOnce({}, [open = openRecentFile_, path = recentFiles_[recent]] { open(path); });
+    } else if (id != StartPage::DecorationId) {
+        PostCommandToParent(id);
+    }
+}
+
+}  // namespace varnelo
