@@ -173,11 +173,11 @@ std::optional<ByteBuffer> SerializeScore(const Score& score) {
     return sink.Take();
 }
 
-// In memory first, because every element's size is patched in after its children.
 bool WriteScoreFile(const Score& score, const WideString& path) {
-    const std::optional<ByteBuffer> bytes = SerializeScore(score);
-    if (!bytes) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return bytes && WriteWholeFile(path, *bytes);
+    SafeFileWriter file(path);
+    const bool ranOutOfMemory = !WriteScore(score, file) && file.Ok();
+    if (ranOutOfMemory) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return !ranOutOfMemory && file.Commit();
 }
 
 }  // namespace varnelo

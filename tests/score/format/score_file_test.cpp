@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "score/format/staff_clipboard_block.h"
 #include "score/model/consistency.h"
 #include "tests/fixtures/score/format/full_score.h"
 #include "tests/fixtures/score/format/mutation.h"
@@ -71,6 +72,23 @@ TEST(ScoreFile, KeepsEverything) {
     EXPECT_FLOAT_EQ(copy->FindEvent({.measure = 3})->Ticks(), QuarterTicks * 2.0f / 3 * 3 / 4);
     // Some lists turn round at every load, so the bytes repeat after two.
     EXPECT_TRUE(SerializeScore(*Reloaded(*copy)) == SerializeScore(*score));
+}
+
+TEST(ScoreFile, KeepsMoreThanTheWriterBuffers) {
+    const auto score = MakeFullScore();
+    score->SetTitle(WideString(300'000, L'a'));
+    const StaffClipboardBlock block = CollectBlock(*score);
+    for (int copies = 0; copies < 20; ++copies) {
+        const int first = score->MeasureCount();
+        for (int index = 0; index < 4; ++index) score->InsertMeasure(score->NewMeasure(6));
+        PlaceBlock(block, *score, {.firstMeasure = first});
+    }
+    const TempFolder folder;
+    ASSERT_TRUE(WriteScoreFile(*score, folder.Path(L"lang.vnl")));
+
+    Score copy;
+    ASSERT_EQ(ReadScoreFile(copy, folder.Path(L"lang.vnl")), LoadStatus::Loaded);
+    EXPECT_TRUE(SerializeScore(*Reloaded(copy)) == SerializeScore(*score));
 }
 
 TEST(ScoreFile, KeepsAPluginRecordWithoutLookingIntoIt) {

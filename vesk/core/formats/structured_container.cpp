@@ -1,5 +1,8 @@
 #include "vesk/core/structured_container.h"
 
+#include <cstring>
+#include <utility>
+
 namespace vesk {
 namespace {
 
@@ -18,18 +21,36 @@ StructuredWriter::StructuredWriter(ByteSink& sink, ContainerKind kind, uint16_t 
     sink_.WriteLittleEndian<uint16_t>(ContainerVersion);
     sink_.WriteLittleEndian<ContainerKind>(kind);
     sink_.WriteLittleEndian<uint16_t>(formatVersion);
+    flushed_ = sink_.Tell();
     BeginElement(RootId);
 }
 
+void StructuredWriter::Flush() {
+    sink_.Write(staged_.data(), stagedSize_);
+    flushed_ += std::exchange(stagedSize_, 0);
+}
+
+/// A run that fits the buffer is never split, so a size is patched either there or in the sink.
+inline void StructuredWriter::Put(const void* bytes, size_t count) {
+    if (count > staged_.size() - stagedSize_) Flush();
+    if (count > staged_.size()) {
+        sink_.Write(bytes, count);
+        flushed_ += count;
+    } else if (count > 0) {
+        std::memcpy(staged_.data() + stagedSize_, bytes, count);
+        stagedSize_ += count;
+    }
+}
+
 void StructuredWriter::WriteHeader(ElementId id, ElementType type, uint64_t size) {
-    sink_.WriteLittleEndian<uint16_t>(id.value);
-    sink_.WriteLittleEndian<ElementType>(type);
-    sink_.WriteLittleEndian<uint64_t>(size);
+    Put(&id.value, sizeof id.value);
+    Put(&type, sizeof type);
+    Put(&size, sizeof size);
 }
 
 void StructuredWriter::BeginElement(ElementId id) {
     WriteHeader(id, ElementType::Container, 0);
-    openPayloads_.push_back(sink_.Tell());
+    openPayloads_.push_back(flushed_ + stagedSize_);
 }
 
 void StructuredWriter::EndElement() {
@@ -37,38 +58,48 @@ void StructuredWriter::EndElement() {
         sink_.Fail();
         return;
     }
-    const uint64_t start = openPayloads_.back();
-    const uint64_t end = sink_.Tell();
+    const uint64_t size = flushed_ + stagedSize_ - openPayloads_.back();
+    const uint64_t sizeField = openPayloads_.back() - sizeof size;
     openPayloads_.pop_back();
-    sink_.SeekTo(start - sizeof(uint64_t));
-    sink_.WriteLittleEndian<uint64_t>(end - start);
-    sink_.SeekTo(end);
+    if (sizeField >= flushed_) {
+        std::memcpy(staged_.data() + (sizeField - flushed_), &size, sizeof size);
+    } else {
+        sink_.SeekTo(sizeField);
+        sink_.WriteLittleEndian<uint64_t>(size);
+        sink_.SeekTo(flushed_);
+    }
 }
 
-void StructuredWriter::WriteLeaf(ElementId id, ElementType type, const void* payload, size_t size) {
-    WriteHeader(id, type, size);
-    sink_.Write(payload, size);
+template <class Value>
+void StructuredWriter::WriteLeaf(ElementId id, ElementType type, Value value) {
+    WriteHeader(id, type, sizeof value);
+    Put(&value, sizeof value);
+}
+
+void StructuredWriter::WriteEncodedElements(ByteSpan elements) {
+    Put(elements.data(), elements.size());
 }
 
 void StructuredWriter::WriteBool(ElementId id, bool value) {
-    const uint8_t byte = value ? 1 : 0;
-    WriteLeaf(id, ElementType::Bool, &byte, sizeof byte);
+    WriteLeaf(id, ElementType::Bool, uint8_t{value});
 }
 
 void StructuredWriter::WriteInt(ElementId id, int32_t value) {
-    WriteLeaf(id, ElementType::Int, &value, sizeof value);
+    WriteLeaf(id, ElementType::Int, value);
 }
 
 void StructuredWriter::WriteInt64(ElementId id, int64_t value) {
-    WriteLeaf(id, ElementType::Int64, &value, sizeof value);
+    WriteLeaf(id, ElementType::Int64, value);
 }
 
 void StructuredWriter::WriteFloat(ElementId id, float value) {
-    WriteLeaf(id, ElementType::Float, &value, sizeof value);
+    WriteLeaf(id, ElementType::Float, value);
 }
 
 void StructuredWriter::WriteString(ElementId id, std::string_view utf8) {
-    WriteLeaf(id, ElementType::Text, ByteString(utf8).c_str(), utf8.size() + 1);
+    WriteHeader(id, ElementType::Text, utf8.size() + 1);
+    Put(utf8.data(), utf8.size());
+    Put("", 1);
 }
 
 void StructuredWriter::WriteWideString(ElementId id, std::wstring_view text) {
@@ -76,15 +107,17 @@ void StructuredWriter::WriteWideString(ElementId id, std::wstring_view text) {
 }
 
 void StructuredWriter::WriteColor(ElementId id, Color color) {
-    WriteLeaf(id, ElementType::Color, &color, sizeof color);
+    WriteLeaf(id, ElementType::Color, color);
 }
 
 void StructuredWriter::WriteBlob(ElementId id, ByteSpan bytes) {
-    WriteLeaf(id, ElementType::Blob, bytes.data(), bytes.size());
+    WriteHeader(id, ElementType::Blob, bytes.size());
+    Put(bytes.data(), bytes.size());
 }
 
 bool StructuredWriter::Close() {
     EndElement();
+    Flush();
     if (!openPayloads_.empty()) {
         sink_.Fail();
     }

@@ -49,7 +49,7 @@ struct ElementId {
     uint16_t value;
 };
 
-/// Writes a container. The first failure sticks, so test only Close.
+/// Writes a container. The first failure sticks, so test only Close; before that the sink holds only part of it.
 class StructuredWriter {
 public:
     /// Keeps an element open for its children until the scope ends.
@@ -83,16 +83,25 @@ public:
     void WriteColor(ElementId id, Color color);
     void WriteBlob(ElementId id, ByteSpan bytes);
     /// Whole elements, such as ReadBlob gives for the payload of an element with children.
-    void WriteEncodedElements(ByteSpan elements) { sink_.Write(elements); }
+    void WriteEncodedElements(ByteSpan elements);
 
     /// True when the sink holds the whole container. Every element must have been ended.
     [[nodiscard]] bool Close();
 
 private:
     void WriteHeader(ElementId id, ElementType type, uint64_t size);
-    void WriteLeaf(ElementId id, ElementType type, const void* payload, size_t size);
+    template <class Value>
+    void WriteLeaf(ElementId id, ElementType type, Value value);
+    void Put(const void* bytes, size_t count);
+    void Flush();
+
+    static constexpr size_t StageSize = 256 * 1024;
 
     ByteSink& sink_;
+    // A score is a million tiny elements. They gather here, and most get their size before the sink sees them.
+    ByteBuffer staged_ = ByteBuffer(StageSize);
+    size_t stagedSize_ = 0;
+    uint64_t flushed_ = 0;                // The position in the sink of the first staged byte.
     std::vector<uint64_t> openPayloads_;  // Where the payload of each open element starts, the root first.
 };
 
