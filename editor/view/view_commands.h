@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
+
+#include "editor/undo/command.h"
 #include "score/engrave/scene/element_object.h"
 #include "score/model/score.h"
 
@@ -19,6 +22,22 @@ struct MenuTarget {
     POINT point = {};
 };
 
+/// Why a command could not act. Whoever gave the command knows where to tell the user.
+enum class Refusal {
+    None,
+    NothingToDo,
+    /// What is selected cannot take it.
+    NotApplicable,
+    NoBar,
+    NoNote,
+    NoNoteOrBar,
+    NoNoteToTie,
+    NoDrumNote,
+    NoDrumStaff,
+    NoTablatureStaff,
+    NoPitchedStaff
+};
+
 /// What the view leaves to the editing commands. As it stands it does nothing.
 class ViewCommands {
 public:
@@ -30,6 +49,12 @@ public:
 
     /// Shows the menu and carries out the choice. The target has been selected.
     virtual void ShowContextMenu(ScoreEditorView&, const MenuTarget&) {}
+
+    // The commands that act on the score and its selection.
+    virtual Refusal Run(ScoreEditorView&, Command) { return Refusal::NotApplicable; }
+    virtual bool IsEnabled(const ScoreEditorView&, Command) const { return false; }
+    /// Nothing for a command that carries no check mark.
+    virtual std::optional<bool> IsChecked(const ScoreEditorView&, Command) const { return std::nullopt; }
 };
 
 }  // namespace varnelo
