@@ -71,6 +71,16 @@ void ScoreEditor::TakeBackPreview() {
     if (HasPreview()) ShowPreview(nullptr);
 }
 
+void ScoreEditor::WithoutPreview(const std::function<void()>& read) {
+    if (!preview_) return read();
+    BeforeEdit();
+    preview_->Undo();
+    RelayoutIfDirty(score_);
+    read();
+    preview_->Do();
+    RefreshAfterEdit();
+}
+
 bool ScoreEditor::CommitPreview() {
     return RecordAction(std::move(preview_));
 }

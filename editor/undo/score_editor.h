@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "editor/undo/editor_host.h"
 #include "editor/undo/history.h"
 #include "score/model/score.h"
@@ -59,6 +61,8 @@ public:
     bool ShowPreview(Action action);
     bool HasPreview() const { return preview_ != nullptr; }
     void TakeBackPreview();
+    /// Runs something that only reads the score, as the history has it; the preview is shown again afterwards.
+    void WithoutPreview(const std::function<void()>& read);
     /// Makes the preview an undo step; false when there is none.
     bool CommitPreview();
 

@@ -5,14 +5,14 @@
 
 namespace varnelo {
 
-AutoSave::AutoSave(const Score& score, std::function<bool()> mayWrite)
-    : score_(score), mayWrite_(std::move(mayWrite)) {}
+AutoSave::AutoSave(ScoreEditor& editor, std::function<bool()> mayWrite)
+    : editor_(editor), mayWrite_(std::move(mayWrite)) {}
 
 void AutoSave::SetFile(WideString path) {
     const WideString previous = std::exchange(file_, std::move(path));
     if (previous.empty() || previous == file_ || !FileExists(previous)) return;
     // The old copy may be all there is, so it goes only once the new one is complete.
-    if (file_.empty() || MoveFileReplacingRetrying(previous, file_) || WriteScoreFile(score_, file_)) {
+    if (file_.empty() || MoveFileReplacingRetrying(previous, file_) || WriteNow()) {
         DeleteFileRetrying(previous);
     }
 }
@@ -23,15 +23,17 @@ void AutoSave::RemoveFile() {
 }
 
 void AutoSave::OnModified() {
-    if (!timer_.IsRunning()) timer_.StartOnce(delay, [this] { WriteNow(); });
+    if (!timer_.IsRunning()) timer_.StartOnce(delay, [this] { WriteWhenDue(); });
+}
+
+void AutoSave::WriteWhenDue() {
+    if (!file_.empty() && !(mayWrite_() && WriteNow())) OnModified();
 }
 
 bool AutoSave::WriteNow() {
-    timer_.Stop();
-    if (file_.empty()) return false;
-    if (mayWrite_() && WriteScoreFile(score_, file_)) return true;
-    OnModified();
-    return false;
+    bool written = false;
+    if (!file_.empty()) editor_.WithoutPreview([&] { written = WriteScoreFile(editor_.GetScore(), file_); });
+    return written;
 }
 
 }  // namespace varnelo

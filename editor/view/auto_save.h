@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "score/model/score.h"
+#include "editor/undo/score_editor.h"
 #include "vesk/window/timer.h"
 
 namespace varnelo {
@@ -11,8 +11,8 @@ namespace varnelo {
 /// Keeps a recovery copy of a score, written a while after the first change that it does not have yet.
 class AutoSave {
 public:
-    /// `mayWrite` is false while the score holds something half done.
-    AutoSave(const Score& score, std::function<bool()> mayWrite);
+    /// `mayWrite` is false while the score holds something half done. A preview is left out of the copy.
+    AutoSave(ScoreEditor& editor, std::function<bool()> mayWrite);
 
     /// Empty for a score without a recovery copy.
     const WideString& File() const { return file_; }
@@ -21,13 +21,15 @@ public:
     /// Also calls off a write that is due.
     void RemoveFile();
     void OnModified();
-    /// False while the score holds something half done, and when the file cannot be written; it then tries again later.
+    /// Does not wait for anything to be completed. False when the file cannot be written.
     bool WriteNow();
 
     std::chrono::milliseconds delay{5000};
 
 private:
-    const Score& score_;
+    void WriteWhenDue();
+
+    ScoreEditor& editor_;
     std::function<bool()> mayWrite_;
     WideString file_;
     Timer timer_;

@@ -24,7 +24,7 @@ ScoreEditorView::ScoreEditorView(Score& score, EditorHost& host, ViewCommands& c
     : ScoreEditor(score, host),
       commands_(commands),
       selection_(score, *root_, [this] { OnSelectionChanged(); }),
-      autoSave_(score, [this] { return !HasPreview() && !History().IsGroupOpen() && handles_.MayBeInterrupted(); }),
+      autoSave_(*this, [this] { return !History().IsGroupOpen() && handles_.MayBeInterrupted(); }),
       handles_([this] { ReturnToSelectionTool(); }, [this] { FollowActiveHandle(); }) {
     root_->SetOwnerRecursive(this);
     ReadSettings();

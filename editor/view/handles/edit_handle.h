@@ -61,7 +61,7 @@ public:
     virtual HandleResult OnKeyUp(KeyCode) { return HandleResult::Ignored; }
     virtual HandleResult OnCharacter(wchar_t) { return HandleResult::Ignored; }
 
-    /// The automatic save waits while this is false, and also while there is a preview.
+    /// The automatic save waits while this is false.
     virtual bool MayBeInterrupted() const { return true; }
     /// Whether text is being typed.
     virtual bool IsEditing() const { return false; }

@@ -2,37 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "vesk/graphics/bitmaps.h"
+#include "tests/fixtures/vesk/graphics/bitmap_spooler.h"
 
 namespace vesk {
 namespace {
-
-/// Prints in a bitmap and keeps a letter for each call; one call can be made to fail.
-class BitmapSpooler : public Spooler {
-public:
-    BitmapSpooler() { SelectObject(Dc(), bitmap_.get()); }
-
-    HDC Dc() const override { return dc_.get(); }
-    int StartDocument(const wchar_t*) override { return Answer('<'); }
-    int StartPage() override { return Answer('('); }
-    int EndPage() override { return Answer(')'); }
-    int EndDocument() override { return Answer('>'); }
-    void AbortDocument() override { calls += '!'; }
-
-    ByteString calls;
-    char failingCall = 0;
-    int failure = SP_ERROR;
-
-private:
-    int Answer(char call) {
-        calls += call;
-        SetLastError(ERROR_OUT_OF_PAPER);
-        return call == failingCall ? failure : 1;
-    }
-
-    UniqueBitmap bitmap_ = CreateDibSection(20, 20).bitmap;
-    UniqueDC dc_{CreateCompatibleDC(nullptr)};
-};
 
 struct TwoPages : PrintJob {
     void RenderPages(PrinterSurface& surface, const PrintSettings&) override {
