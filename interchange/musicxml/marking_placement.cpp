@@ -42,26 +42,28 @@ void PlaceDynamics(const EventDynamics& dynamics, StaffRoom& room) {
 
 /// Texts on one side of one event stack outwards.
 void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
-    constexpr float BaselineAbove = -1.5f;
+    constexpr float UsualTopAbove = -1.5f;
     constexpr float GapBelow = 0.2f;
     constexpr float LineGap = 0.125f;
-    std::map<std::pair<const Chord*, Placement>, float> nextEdge;
+    // The edge nearest to the staff that the next text may have.
+    std::map<std::pair<const Chord*, Placement>, float> edges;
     for (const PendingWords& words : allWords) {
         StaffMeasure& staffMeasure = *words.anchor->GetStaffMeasure();
         const bool above = words.side == Placement::Above;
-        const float height = words.font.size / staffSize;
-        const float nearest = above ? BaselineAbove : staffMeasure.staff->HeightFactor() + GapBelow;
-        float& edge = nextEdge.try_emplace({words.anchor, words.side}, ClearEvent(*words.anchor, words.side, nearest))
-                          .first->second;
-        const float y = above ? edge : edge + height;
-        edge = above ? y - height - LineGap : y + LineGap;
+        const float height = MeasureText(words.text, words.font).height / staffSize;
+        const float nearest =
+            above ? std::min(UsualTopAbove + height, -LineGap) : staffMeasure.staff->HeightFactor() + GapBelow;
+        const float cleared = ClearEvent(*words.anchor, words.side, nearest);
+        float& edge = edges.try_emplace({words.anchor, words.side}, cleared).first->second;
+        const float y = above ? edge - height : edge;
+        edge = above ? y - LineGap : y + height + LineGap;
 
         auto text = std::make_unique<StaffText>();
         text->text = words.text;
         text->font = words.font;
         text->SetPosition({.x = words.anchor->x, .y = y, .target = words.anchor});
         staffMeasure.Attach(std::move(text));
-        room.Claim(staffMeasure, y - height, y + height * Descent);
+        room.Claim(staffMeasure, y, y + height);
     }
 }
 

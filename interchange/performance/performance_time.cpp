@@ -88,6 +88,12 @@ int MeasureLength(const Measure& measure) {
     return std::max(MeasureNominalTicks(measure), MeasureContentTicks(measure));
 }
 
+std::vector<int64_t> MeasureStarts(const Score& score) {
+    std::vector<int64_t> starts{0};
+    for (const Measure& measure : score.measures) starts.push_back(starts.back() + MeasureLength(measure));
+    return starts;
+}
+
 int MeasureTimeAt(const StaffMeasure& staffMeasure, const Attachment& place) {
     if (place.target && place.target->GetStaffMeasure() == &staffMeasure) return EventOffsetInVoice(*place.target);
     return LongestUntil(staffMeasure, [x = place.XPosition()](const Chord& chord) { return chord.x > x; });

@@ -37,6 +37,9 @@ int MeasureContentTicks(const Measure& measure);
 /// The larger of the nominal length and the contents.
 int MeasureLength(const Measure& measure);
 
+/// Where each measure starts when the score is read straight through, and last where the score ends.
+std::vector<int64_t> MeasureStarts(const Score& score);
+
 /// The offset of a place in a staff-measure: that of the event it is glued to, else by the events around it.
 int MeasureTimeAt(const StaffMeasure& staffMeasure, const Attachment& place);
 

@@ -12,13 +12,15 @@ namespace varnelo {
 
 /// As long as its written value.
 bool PreviewNote(MidiSequence& sequence, const Note& note);
-/// Both last a quarter note.
+// These last a quarter note.
+bool PreviewPitch(MidiSequence& sequence, const Staff& staff, int pitch);
 bool PreviewChord(MidiSequence& sequence, const Event& event);
 bool PreviewFretboardChord(MidiSequence& sequence, const ChordSymbol& symbol);
 
 // Only the beginnings, all at tick 0; the caller ends the notes.
 
 bool PreviewNoteOn(MidiTrack& track, const Note& note);
+bool PreviewPitchOn(MidiTrack& track, const Staff& staff, int pitch);
 bool PreviewChordOn(MidiTrack& track, const Event& event);
 bool PreviewFretboardChordOn(MidiTrack& track, const ChordSymbol& symbol);
 

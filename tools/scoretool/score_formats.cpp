@@ -1,9 +1,15 @@
 #include "tools/scoretool/score_formats.h"
 
+#include "interchange/midi/midi_import.h"
 #include "interchange/musicxml/musicxml_import.h"
+#include "interchange/performance/performance_builder.h"
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/audio/midi_rendering.h"
+#include "vesk/core/file.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/path.h"
 #include "vesk/image/image_saving.h"
 
@@ -31,8 +37,40 @@ Refusal OpenMusicXml(Score& score, const WideString& path) {
     return result == TaskResult::Done ? Refusal() : WideString(MusicXmlFailureText(failure));
 }
 
+Refusal OpenMidi(Score& score, const WideString& path) {
+    MidiSequence sequence;
+    if (!ReadMidiFile(path, sequence)) {
+        return L"MIDI-bestand kan niet worden geladen. Het bestand is mogelijk geen geldig MIDI-bestand.";
+    }
+    PlainTaskContext task;
+    const TaskResult result =
+        ImportMidiIntoScore(sequence, DefaultMidiImportOptions(sequence), GetFileTitle(path), score, task);
+    return result == TaskResult::Done ? Refusal() : L"Import Mislukt";
+}
+
 Refusal SaveNative(Score& score, const WideString& path) {
     return CannotWriteUnless(WriteScoreFile(score, path));
+}
+
+Refusal SaveMidi(Score& score, const WideString& path) {
+    PlainTaskContext task;
+    MidiSequence sequence;
+    NoteLinkTable noteLinks;
+    if (PerformanceBuilder(sequence, score, noteLinks).Build(task) != TaskResult::Done) return L"has no notes to play";
+    return CannotWriteUnless(WriteMidiFile(path, sequence));
+}
+
+Refusal SaveWave(Score& score, const WideString& path) {
+    const UniqueTempFolder folder;
+    if (folder.Path().empty()) return CannotWriteUnless(false);
+    const WideString midiPath = JoinPath(folder.Path(), L"score.mid");
+    if (Refusal refusal = SaveMidi(score, midiPath)) return refusal;
+    PlainTaskContext task;
+    WideString rendered;
+    if (RenderMidiFile(midiPath, task, rendered) != TaskResult::Done) return L"cannot be rendered";
+    const bool moved = MoveFileReplacingRetrying(rendered, path);
+    if (!moved) DeleteFileRetrying(rendered);
+    return CannotWriteUnless(moved);
 }
 
 Refusal SavePdf(Score& score, const WideString& path) {
@@ -48,16 +86,13 @@ Refusal SaveFirstPage(Score& score, const WideString& path) {
 }
 
 constexpr ScoreFormat Readers[]{
-    {ScoreExtension, OpenNative},
-    {L".xml", OpenMusicXml},
-    {L".musicxml", OpenMusicXml},
-    {L".mxl", OpenMusicXml},
+    {ScoreExtension, OpenNative}, {L".xml", OpenMusicXml}, {L".musicxml", OpenMusicXml},
+    {L".mxl", OpenMusicXml},      {L".mid", OpenMidi},
 };
 
 constexpr ScoreFormat Writers[]{
-    {ScoreExtension, SaveNative},
-    {L".pdf", SavePdf},
-    {L".png", SaveFirstPage},
+    {ScoreExtension, SaveNative}, {L".mid", SaveMidi},      {L".wav", SaveWave},
+    {L".pdf", SavePdf},           {L".png", SaveFirstPage},
 };
 
 Refusal Transfer(std::span<const ScoreFormat> formats, Score& score, const WideString& path) {

@@ -1,6 +1,7 @@
 // The verbs that open a score: convert and notes.
 #include <cstdio>
 
+#include "interchange/performance/note_keys.h"
 #include "score/model/traversal.h"
 #include "tools/scoretool/score_formats.h"
 #include "tools/scoretool/verbs.h"
@@ -9,20 +10,13 @@
 namespace varnelo {
 namespace {
 
-/// A tied note keeps the pitch of the note it comes from, whatever the accidentals of its own measure say.
-int SoundingPitch(const Note& note) {
-    const Note* struck = &note;
-    while (const Note* source = struck->TieSource()) struck = source;
-    return struck->PlayedPitch(struck->event->OctaveShift());
-}
-
 void AppendNoteLines(ByteString& lines, const Voice& voice) {
     float onset = 0;
     for (const Chord& chord : voice.events) {
         for (const Note& note : chord.notes) {
             if (note.IsRest()) continue;
             lines += Format("%d\t%d\t%d\t%g\t%g\t%d\n", chord.MeasureIndex(), chord.StaffIndex(), voice.number, onset,
-                            chord.Ticks(), SoundingPitch(note));
+                            chord.Ticks(), SoundingKey(note));
         }
         onset += chord.Ticks();
     }

@@ -1,0 +1,79 @@
+#include "interchange/midi/measure_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnelo {
+
+MeasureGrid::MeasureGrid(const MidiSequence& sequence, const MidiImportOptions& options, Score& score)
+    : sequence_(sequence), options_(options), score_(score) {
+    const std::vector<MidiTimeSignatureEntry>& entries = sequence.TimeSignatures();
+    if (!options.timeSignatures || entries.empty() || entries.front().time > 0) AddSegment(0, {});
+    if (!options.timeSignatures) return;
+    for (const MidiTimeSignatureEntry& entry : entries) {
+        AddSegment(entry.time, {TimeSignatureKind::Numeric, entry.numerator, 1 << entry.denominatorPower});
+    }
+}
+
+void MeasureGrid::AddSegment(int start, TimeSignature signature) {
+    int64_t firstMeasure = 0;
+    if (!segments_.empty()) {
+        const Segment& last = segments_.back();
+        if (last.start == start || last.signature == signature) return;
+        firstMeasure = last.firstMeasure + static_cast<int64_t>(std::ceil((start - last.start) / last.measureLength));
+    }
+    const double length = static_cast<double>(sequence_.GetDivision()) * signature.MeasureTicks() / QuarterTicks;
+    segments_.push_back({start, firstMeasure, signature, length});
+}
+
+int64_t MeasureGrid::MeasureIndexAtTick(int tick) const {
+    const int64_t counted = int64_t{std::max(tick, 0)} + 1;
+    const Segment& segment = *std::prev(std::ranges::upper_bound(segments_, counted, {}, &Segment::start));
+    return segment.firstMeasure +
+           static_cast<int64_t>(static_cast<double>(counted - segment.start) / segment.measureLength);
+}
+
+Measure& MeasureGrid::MeasureAtTick(int tick) {
+    const int64_t index = MeasureIndexAtTick(tick);
+    while (score_.MeasureCount() <= index) AppendMeasure();
+    return score_.measures[static_cast<size_t>(index)];
+}
+
+const MeasureGrid::Segment& MeasureGrid::SegmentOf(const Measure& measure) const {
+    return *std::prev(std::ranges::upper_bound(segments_, measure.index, {}, &Segment::firstMeasure));
+}
+
+int MeasureGrid::StartOf(const Measure& measure) const {
+    const Segment& segment = SegmentOf(measure);
+    return RoundDouble(segment.start +
+                       static_cast<double>(measure.index - segment.firstMeasure) * segment.measureLength);
+}
+
+int MeasureGrid::ToMidiTicks(double ticks) const {
+    return RoundDouble(ticks * sequence_.GetDivision() / QuarterTicks);
+}
+
+int MeasureGrid::ToScoreTicks(int midiTicks) const {
+    return RoundDouble(static_cast<double>(midiTicks) * QuarterTicks / sequence_.GetDivision());
+}
+
+void MeasureGrid::AppendMeasure() {
+    Measure& measure = score_.InsertMeasure(score_.NewMeasure(ImportedMeasureWidth));
+    measure.SetTimeSignature(SegmentOf(measure).signature);
+    if (options_.tempo) SetTempo(measure);
+    if (!options_.keySignatures) return;
+    const Key key = KeyFromFifths(sequence_.KeySignatureAt(StartOf(measure)).sharpsOrFlats);
+    for (StaffMeasure& staffMeasure : measure.staffMeasures) staffMeasure.SetKey(key);
+}
+
+void MeasureGrid::SetTempo(Measure& measure) const {
+    constexpr double Fastest = 10'000;
+    const std::vector<MidiTempoEntry>& map = sequence_.TempoMap();
+    const auto later = std::ranges::upper_bound(map, StartOf(measure), {}, &MidiTempoEntry::time);
+    const MidiTempoEntry inForce = later == map.begin() ? MidiTempoEntry() : *std::prev(later);
+    const Tempo tempo{static_cast<int>(std::min(inForce.QuartersPerMinute(), Fastest))};
+    const bool changes = !measure.Previous() || measure.Previous()->tempo != tempo;
+    measure.SetTempoMark({.tempo = tempo, .hasTempoMark = changes, .showTempoMark = changes});
+}
+
+}  // namespace varnelo

@@ -1,0 +1,135 @@
+#include "interchange/midi/midi_import.h"
+
+#include <algorithm>
+#include <new>
+
+#include "interchange/import_status.h"
+#include "interchange/midi/preprocessing.h"
+#include "interchange/midi/track_notation.h"
+#include "score/engrave/layout/accidentals.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/spacing.h"
+#include "score/model/traversal.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+namespace {
+
+// Where the phases start on the progress bar.
+constexpr double NotesStart = 0.3;
+constexpr double PedalsStart = 0.8;
+constexpr double ClefsStart = 0.9;
+
+void AddStaffFor(const MidiTrack& track, MidiClefChoice clef, Score& score) {
+    ScorePart& part = score.InsertPart(std::make_unique<ScorePart>(track.name));
+    const StaffType type = clef == MidiClefChoice::Percussion ? StaffType::Percussion : StaffType::Standard;
+    score.InsertStaff(std::make_unique<Staff>(type), part).SetProgram(FirstProgramNumber(track).value_or(0));
+}
+
+/// Of the events that can need a measure.
+int LastNotatedTick(const MidiSequence& sequence, bool withPedals) {
+    int last = 0;
+    for (const MidiTrack& track : sequence.Tracks()) {
+        for (const MidiEvent& event : track.events) {
+            const bool counts = event.IsNoteMessage() || (withPedals && event.IsControl(MidiController::Sustain));
+            if (counts) last = std::max(last, event.time);
+        }
+    }
+    return last;
+}
+
+TaskResult NotateTracks(const MidiSequence& sequence, const MidiImportOptions& options, Score& score,
+                        TaskContext& task) {
+    MeasureGrid grid(sequence, options, score);
+    const int64_t measureCount = grid.MeasureIndexAtTick(LastNotatedTick(sequence, options.pedals)) + 1;
+    if (!IsImportableSize(score.StaffCount(), measureCount)) return TaskResult::Failed;
+
+    task.SetStatusText(L"Noten verwerken", DetailLine);
+    for (const Staff& staff : score.staves) {
+        task.SetProgress(NotesStart + (PedalsStart - NotesStart) * staff.index / score.StaffCount());
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        const TaskResult result = NotateTrack(sequence.GetTrack(staff.index), staff, grid, options.triplets, task);
+        if (result != TaskResult::Done) return result;
+    }
+    task.SetProgress(PedalsStart);
+    if (options.pedals) {
+        task.SetStatusText(L"Pedalen verwerken", DetailLine);
+        for (const Staff& staff : score.staves) NotatePedals(sequence.GetTrack(staff.index), staff, grid);
+    }
+    return score.MeasureCount() > 0 ? TaskResult::Done : TaskResult::Failed;
+}
+
+void ApplyClefChoice(Staff& staff, MidiClefChoice choice) {
+    if (choice == MidiClefChoice::Tablature) staff.SetTypeAndLines(StaffType::Tablature, 0, true);
+    if (staff.type != StaffType::Standard) return;
+    const auto clefOf = [&](const StaffMeasure& staffMeasure) {
+        switch (choice) {
+            case MidiClefChoice::Treble:
+                return Clef::Treble;
+            case MidiClefChoice::Bass:
+                return Clef::Bass;
+            case MidiClefChoice::Alto:
+                return Clef::Alto;
+            default:
+                return staffMeasure.GuessClef();
+        }
+    };
+    ForEachStaffMeasure(staff, [&](StaffMeasure& staffMeasure) { staffMeasure.SetClef(clefOf(staffMeasure), false); });
+}
+
+void Engrave(Score& score) {
+    RelayoutIfDirty(score);
+    ForEachEvent(score, [](Event& event) { PlaceAccidentals(event); });
+    RespaceAll(score);
+    RelayoutIfDirty(score);
+}
+
+TaskResult BuildScore(const PreparedMidi& prepared, const MidiImportOptions& options, Score& score, TaskContext& task) {
+    const MidiSequence& sequence = prepared.sequence;
+    if (!IsImportableSize(sequence.GetTrackCount(), 1)) return TaskResult::Failed;
+    for (int index = 0; index < sequence.GetTrackCount(); ++index) {
+        AddStaffFor(sequence.GetTrack(index), prepared.clefs[index], score);
+    }
+    if (score.StaffCount() == 0) {
+        AddStaffFor({}, MidiClefChoice::Automatic, score);
+        score.InsertMeasure(score.NewMeasure(ImportedMeasureWidth));
+    } else if (const TaskResult result = NotateTracks(sequence, options, score, task); result != TaskResult::Done) {
+        return result;
+    }
+    score.measures.back().SetBarlineStyle(BarlineStyle::Final);
+
+    task.SetProgress(ClefsStart);
+    task.SetStatusText(L"Sleutels verwerken", DetailLine);
+    for (size_t index = 0; index < prepared.clefs.size(); ++index)
+        ApplyClefChoice(score.staves[index], prepared.clefs[index]);
+    task.SetStatusText(L"MIDI-bestand importeren afwerken", DetailLine);
+    Engrave(score);
+    task.SetProgress(1);
+    return TaskResult::Done;
+}
+
+}  // namespace
+
+TaskResult ImportMidiFile(const WideString& path, const MidiImportOptions& options, Score& score, TaskContext& task) {
+    ShowImportedPath(task, path);
+    task.SetProgress(0);
+    MidiSequence sequence;
+    if (!ReadMidiFile(path, sequence)) return TaskResult::Failed;
+    return ImportMidiIntoScore(sequence, options, GetFileTitle(path), score, task);
+}
+
+TaskResult ImportMidiIntoScore(const MidiSequence& source, const MidiImportOptions& options, const WideString& title,
+                               Score& score, TaskContext& task) {
+    task.SetStatusText(L"MIDI-bestand Voorverwerken", DetailLine);
+    try {
+        score.SetTitle(title);
+        const TaskResult result = BuildScore(PreprocessMidiForImport(source, options), options, score, task);
+        score.saved = true;
+        return result;
+    } catch (const std::bad_alloc&) {
+        return TaskResult::Failed;
+    }
+}
+
+}  // namespace varnelo

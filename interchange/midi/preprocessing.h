@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "interchange/midi/midi_import_options.h"
+
+namespace varnelo {
+
+/// A sequence with exactly the tracks that become staves, in their order.
+struct PreparedMidi {
+    MidiSequence sequence;
+    /// One for each track.
+    std::vector<MidiClefChoice> clefs;
+};
+
+/// Chooses, regroups, splits and quantises the tracks.
+PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImportOptions& options);
+
+inline constexpr size_t NoNoteOff = static_cast<size_t>(-1);
+
+/// For each event that is a note-on, the index of the first later note-off of its key, on any channel.
+std::vector<size_t> FindNoteOffs(const MidiTrack& track);
+
+}  // namespace varnelo
