@@ -41,7 +41,7 @@ private:
     }
 
     void AddResetButton(LayoutBox& row, ItemId id, ColorButton& picker) {
-        SetButtonImage(CreateButton(id, {}), picture::ResetVoiceColour);
+        SetButtonImage(CreateButton(id, {}), picture::ResetColour);
         MakeBorderFrameButton(*this, id);
         AddTooltip(id, L"Herstel kleur naar standaard");
         OnClick(id, [&picker] { picker.SetColour(Color{}.ColorRef()); });

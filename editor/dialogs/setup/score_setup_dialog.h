@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/undo/score_editor.h"
+#include "vesk/controls/tab_strip.h"
 #include "vesk/window/dialog.h"
 
 namespace varnelo {
@@ -31,14 +32,17 @@ private:
     void OnDestroy() override;
     bool OnOK() override;
     void OnHelp() override;
+    bool FilterMessage(const MSG& message) override;
     void LayoutAt(const ItemRect& area) override;
 
-    ScoreSetupPage& ActivePage() const;
+    int ActiveIndex() const { return static_cast<int>(tabs_.CurrentKey().value_or(0)); }
+    bool CheckPages();
     void ShowPage(int index);
     SIZE MinimumWindowSize();
     void PlaceWindow();
 
     ScoreEditor* editor_;
+    TabStrip tabs_;
     std::vector<std::unique_ptr<ScoreSetupPage>> pages_;
     std::optional<POINT> corner_;
     bool applying_ = false;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "score/model/namespace.h"
+#include "vesk/controls/numeric_edit.h"
+#include "vesk/graphics/picture_id.h"
+#include "vesk/window/window.h"
+
+namespace varnelo {
+
+/// A field that is being typed in gets this long before its value is complained about.
+inline constexpr std::chrono::milliseconds TypingPause{550};
+
+/// The id of the label that FormRows gives a control. Controls keep their own ids below 1000.
+constexpr ItemId LabelOf(ItemId control) {
+    return control + 1000;
+}
+
+/// Creates the controls of a form from top to bottom and lays them out, labels in a column at the left.
+class FormRows {
+public:
+    /// Forms with the same least label width, in dialog units, line up under one another.
+    explicit FormRows(Window& window, int labelWidth = 0) : FormRows(window, window.Layout(), labelWidth) {}
+    FormRows(Window& window, LayoutBox& box, int labelWidth = 0)
+        : window_(window), box_(box), labelWidth_(labelWidth) {}
+
+    /// Starts a row with a label. Answers the box for the control, which is to be created next.
+    LayoutBox& Row(ItemId control, const WideString& label);
+    /// A row without a label, over the whole width.
+    LayoutBox& WideRow();
+    FormRows Group(ItemId frame, const WideString& title);
+
+    template <class Texts = std::initializer_list<const wchar_t*>>
+    ComboBox Choice(ItemId id, const WideString& label, const Texts& entries = {}) {
+        LayoutBox& cell = Row(id, label);
+        const ComboBox combo = window_.CreateComboBox(id);
+        combo.Fill(entries);
+        cell.AddComboBox(id, combo.Count() == 0 ? EmptyListColumns : 0);
+        return combo;
+    }
+    EditBox Text(ItemId id, const WideString& label);
+    // The edit box of these two has the next id.
+    void Number(ItemId id, const WideString& label, int minimum, int maximum, int value);
+    /// The label gets the unit.
+    LayoutBox& Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value = 0);
+    void CheckBox(ItemId id, const WideString& text, bool checked = false);
+    void Separator(ItemId id);
+
+    /// Of a number field.
+    static constexpr float NumberColumns = 12;
+
+private:
+    static constexpr float EmptyListColumns = 20;
+
+    void StartRow();
+
+    Window& window_;
+    LayoutBox& box_;
+    int labelWidth_;
+};
+
+// Each creates a control and adds it to a box.
+
+void AddPushButton(Window& window, LayoutBox& box, ItemId id, const WideString& text, const WideString& tooltip = {});
+void AddPictureButton(Window& window, LayoutBox& box, ItemId id, Picture picture, const WideString& tooltip);
+void AddRadioButton(Window& window, LayoutBox& box, ItemId id, const WideString& text, bool startsGroup = false);
+void AddPicture(Window& window, LayoutBox& box, ItemId id, Picture picture);
+
+/// The number in the edit box of an up-down control; nothing when it is no number within the control's range.
+std::optional<int> ReadNumberField(const UpDown& arrows);
+
+}  // namespace varnelo

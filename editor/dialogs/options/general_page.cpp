@@ -1,0 +1,83 @@
+#include "editor/dialogs/form_rows.h"
+#include "editor/dialogs/options/options_pages.h"
+#include "editor/dialogs/options/program_settings.h"
+#include "pictures/wizard.h"
+#include "score/engrave/scene/range_warning_settings.h"
+#include "vesk/controls/color_button.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+enum Control {
+    EditorGroupId = 100,
+    EditorColourId,
+    EditorResetId,
+    RangeGroupId,
+    ShowRangeId,
+    RangeColourId,
+    RangeResetId,
+    StartScreenId
+};
+
+/// A swatch for a colour setting, with a button that brings the default back.
+class ColourSettingRow {
+public:
+    explicit ColourSettingRow(const UserSetting<COLORREF>& stored) : setting_(stored) {}
+
+    void Create(Window& page, FormRows form, ItemId swatchId, ItemId resetId) {
+        constexpr wchar_t ResetTooltip[] = L"Herstel kleur naar standaard";
+        LayoutBox& cell = form.Row(swatchId, L"Kleur:");
+        swatch_.Create(page, swatchId, WS_VISIBLE | WS_TABSTOP);
+        swatch_.SetColour(setting_.Read());
+        cell.AddEdit(swatchId, FormRows::NumberColumns, 0).AddColumnGap();
+        if (IsFeatureOn(Feature::Zf1j)) {
+            AddPictureButton(page, cell, resetId, picture::ResetColour, ResetTooltip);
+        } else {
+            AddPushButton(page, cell, resetId, L"Standaardwaarden", ResetTooltip);
+        }
+        cell.AddStretch();
+        page.OnClick(resetId, [this] { swatch_.SetColour(setting_.fallback); });
+    }
+
+    void Store() const { setting_.WriteIfChanged(swatch_.Colour()); }
+
+private:
+    UserSetting<COLORREF> setting_;
+    ColorButton swatch_;
+};
+
+class GeneralOptionsPage final : public OptionsSheetPage {
+public:
+    GeneralOptionsPage() : OptionsSheetPage(L"Algemeen", L"general") {}
+
+private:
+    void CreateControls() override {
+        FormRows form(*this);
+        editorColour_.Create(*this, form.Group(EditorGroupId, L"Bewerkerkleur"), EditorColourId, EditorResetId);
+        FormRows range = form.Group(RangeGroupId, L"Noten Buiten Bereik");
+        range.CheckBox(ShowRangeId, L"Toon noten buiten bereik", setting::ShowOutOfRange.Read());
+        rangeColour_.Create(*this, range, RangeColourId, RangeResetId);
+        if (IsFeatureOn(Feature::U7fc))
+            form.CheckBox(StartScreenId, L"Toon startscherm", setting::ShowStartScreen.Read());
+    }
+
+    bool OnOK() override {
+        editorColour_.Store();
+        rangeColour_.Store();
+        setting::ShowOutOfRange.Write(IsDlgItemChecked(ShowRangeId));
+        if (Item(StartScreenId).Exists()) setting::ShowStartScreen.Write(IsDlgItemChecked(StartScreenId));
+        return true;
+    }
+
+    ColourSettingRow editorColour_{setting::EditorBackground};
+    ColourSettingRow rangeColour_{setting::OutOfRangeColour};
+};
+
+}  // namespace
+
+std::unique_ptr<OptionsSheetPage> NewGeneralOptionsPage() {
+    return std::make_unique<GeneralOptionsPage>();
+}
+
+}  // namespace varnelo

@@ -1,0 +1,91 @@
+#include "editor/dialogs/form_rows.h"
+#include "editor/dialogs/options/options_pages.h"
+#include "editor/dialogs/options/program_settings.h"
+#include "vesk/audioui/db_edit.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+enum Control {
+    TimeGroupId = 100,
+    TempoId,
+    TempoEditId,
+    MetreId,
+    SubdivisionsId,
+    SubdivisionsEditId,
+    VolumeGroupId,
+    FirstVolumeId
+};
+
+constexpr int MaxSubdivisions = 8;
+
+struct VolumeRow {
+    const wchar_t* label;
+    UserSetting<int> stored;
+    DbEdit edit = DbEdit({.range = {MinMetronomeDb, MaxMetronomeDb}});
+};
+
+class MetronomeOptionsPage final : public OptionsSheetPage {
+public:
+    MetronomeOptionsPage() : OptionsSheetPage(L"Metronoom", L"metronomeoptions") {}
+
+private:
+    void CreateControls() override {
+        FormRows form(*this, 48);
+        FormRows time = form.Group(TimeGroupId, L"MIDI-opnamemaatinstellingen");
+        time.Number(TempoId, L"Tempo:", MinTempo, MaxTempo, setting::MetronomeTempo.Read());
+        LayoutBox& metre = time.Row(MetreId, L"Maat:");
+        CreateComboBox(MetreId).Fill(
+            {L"2", L"3", L"4", L"5", L"5(2+3)", L"5(3+2)", L"6", L"7", L"7(3+4)", L"7(4+3)", L"8"},
+            setting::MetronomeMetreChoice.Read());
+        metre.AddComboBox(MetreId, FormRows::NumberColumns, 0);
+        time.Number(SubdivisionsId, L"Subdivisies:", 1, MaxSubdivisions, setting::MetronomeSubdivisions.Read());
+
+        FormRows volumes = form.Group(VolumeGroupId, L"Volume-instellingen");
+        int id = FirstVolumeId;
+        for (VolumeRow& volume : volumes_) {
+            LayoutBox& cell = volumes.Row(id, volume.label);
+            volume.edit.Create(*this, id);
+            volume.edit.SetValue(volume.stored.Read());
+            cell.AddControlWith(id++, 0, DluToPixelsY(12), Stretch, Indifferent);
+        }
+    }
+
+    bool OnOK() override {
+        const std::optional<int> tempo = ReadNumberField(Spin(TempoId));
+        if (!tempo) {
+            ShowPageBalloon(TempoEditId,
+                            Format(L"Ongeldige BPM-waarde, voer een getal in tussen %d tot %d.", MinTempo, MaxTempo),
+                            {});
+            return false;
+        }
+        const std::optional<int> subdivisions = ReadNumberField(Spin(SubdivisionsId));
+        if (!subdivisions) {
+            ShowPageBalloon(SubdivisionsEditId, L"Onderverdeling moet tussen 1 en 8 liggen.", {});
+            return false;
+        }
+        setting::MetronomeTempo.Write(*tempo);
+        setting::MetronomeSubdivisions.Write(*subdivisions);
+        if (const int metre = Combo(MetreId).GetSel(); metre != NoSelection) setting::MetronomeMetreChoice.Write(metre);
+        for (const VolumeRow& volume : volumes_) {
+            // Silence shows as the lowest volume, and must not become audible by pressing OK.
+            const bool stillSilent = volume.stored.Read() <= SilentDb && volume.edit.Value() == MinMetronomeDb;
+            if (!stillSilent) volume.stored.Write(volume.edit.Value());
+        }
+        return true;
+    }
+
+    VolumeRow volumes_[4] = {{L"Master:", setting::MetronomeMasterVolume},
+                             {L"Accent:", setting::MetronomeAccentVolume},
+                             {L"Maat:", setting::MetronomeBeatVolume},
+                             {L"Sub-Maat:", setting::MetronomeClickVolume}};
+};
+
+}  // namespace
+
+std::unique_ptr<OptionsSheetPage> NewMetronomeOptionsPage() {
+    return std::make_unique<MetronomeOptionsPage>();
+}
+
+}  // namespace varnelo

@@ -1,0 +1,47 @@
+#include "editor/dialogs/options/metronome_volume_popup.h"
+
+#include "editor/dialogs/options/program_settings.h"
+#include "vesk/audioui/volume_slider.h"
+#include "vesk/window/dialog.h"
+#include "vesk/window/message_loop.h"
+
+namespace varnelo {
+namespace {
+
+class MetronomeVolumePopup final : public Dialog {
+public:
+    MetronomeVolumePopup(const ItemRect& screenRect, std::function<void()> onChange)
+        : screenRect_(screenRect), onChange_(std::move(onChange)) {}
+
+private:
+    static constexpr int SliderId = 100;
+
+    void OnInit() override {
+        MoveClamped(screenRect_);
+        slider_.Create(*this, SliderId);
+        slider_.Move(ClientRect());
+        slider_.SetValue(setting::MetronomeMasterVolume.Read());
+        OnControl(SliderId, EN_CHANGE, [this] {
+            setting::MetronomeMasterVolume.Write(slider_.Value() == MinMetronomeDb ? SilentDb : slider_.Value());
+            onChange_();
+        });
+        CloseOnDeactivate();
+    }
+
+    void OnHelp() override { PostCommandToParent(IDHELP); }
+
+    ItemRect screenRect_;
+    std::function<void()> onChange_;
+    VolumeSlider slider_{{MinMetronomeDb, MaxMetronomeDb}};
+};
+
+}  // namespace
+
+void RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect, const std::function<void()>& onChange) {
+    MetronomeVolumePopup popup(screenRect, onChange);
+    if (!popup.CreateModelessPopup(owner)) return;
+    ShowWindow(popup, SW_SHOW);
+    RunDialogLoop(popup);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,113 @@
+#include "editor/dialogs/form_rows.h"
+#include "editor/dialogs/options/options_pages.h"
+#include "editor/dialogs/options/program_settings.h"
+#include "score/model/theory/pitch.h"
+#include "vesk/audioui/device_combos.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+enum Control {
+    DeviceGroupId = 100,
+    DeviceId,
+    SettingsGroupId,
+    QuantizationId,
+    OneStaffId,
+    SplitId,
+    StandardPointId,
+    CustomPointId,
+    NoteId,
+    OctaveId
+};
+
+constexpr int StandardSplitPitch = setting::MidiInputSplitPitch.fallback;
+constexpr int OctaveCount = 10;
+
+class MidiInputOptionsPage final : public OptionsSheetPage {
+public:
+    MidiInputOptionsPage() : OptionsSheetPage(L"MIDI-invoer", L"midiinputoptions") {}
+
+private:
+    void CreateControls() override {
+        FormRows form(*this, 48);
+        FillDevices(form.Group(DeviceGroupId, L"MIDI-apparaten").Choice(DeviceId, L"Apparaat:"));
+        FormRows settings = form.Group(SettingsGroupId, L"Instellingen");
+        settings
+            .Choice(QuantizationId, L"Kwantisatie:",
+                    {L"Hele Noot", L"Halve Noot", L"Kwartnoot", L"Achtste Noot", L"Zestiende Noot",
+                     L"Tweeendertigste Noot", L"Vierenzestigste Noot"})
+            .SetSel(static_cast<int>(ReadMidiInputQuantization()));
+        if (IsFeatureOn(Feature::Dt4h)) {
+            CreateSplitControls(settings);
+            ShowSplit();
+        }
+    }
+
+    /// The last entry stands for no device.
+    static void FillDevices(const ComboBox& list) {
+        FillMidiInputCombo(list);
+        list.AddString(ComputerKeyboardName);
+        const int none = list.AddString(L"Geen");
+        const int stored = list.FindString(setting::MidiInputDevice.Read());
+        list.SetSel(stored == NoSelection ? none : stored);
+    }
+
+    void CreateSplitControls(FormRows& form) {
+        const int indent = DluToPixelsX(12);
+        AddRadioButton(*this, form.WideRow(), OneStaffId, L"Voeg alle noten toe aan dezelfde notenbalk", true);
+        AddRadioButton(*this, form.WideRow(), SplitId, L"Splits noten in de Grote Notenbalk");
+        AddRadioButton(*this, form.WideRow().AddHorizontalSpace(indent), StandardPointId, L"Standaard splitspunt (C4)",
+                       true);
+
+        LayoutBox& custom = form.WideRow().AddHorizontalSpace(indent);
+        AddRadioButton(*this, custom, CustomPointId, L"Aangepast splitspunt");
+        const ComboBox notes = CreateComboBox(NoteId, CBS_DROPDOWNLIST | WS_GROUP);
+        for (int note = 0; note < SemitonesPerOctave; ++note) notes.AddString(WideString(PitchClassName(note)));
+        const ComboBox octaves = CreateComboBox(OctaveId);
+        for (int octave = 0; octave < OctaveCount; ++octave) octaves.AddString(Format(L"%d", octave));
+        custom.AddColumnGap().AddComboBox(NoteId, 9, 0).AddColumnGap().AddComboBox(OctaveId, 9, 0);
+    }
+
+    void ShowSplit() const {
+        CheckRadioButton(Handle(), OneStaffId, SplitId, setting::MidiInputSplit.Read() ? SplitId : OneStaffId);
+        const int pitch = setting::MidiInputSplitPitch.Read();
+        CheckRadioButton(Handle(), StandardPointId, CustomPointId,
+                         pitch == StandardSplitPitch ? StandardPointId : CustomPointId);
+        Combo(NoteId).SetSel(pitch % SemitonesPerOctave);
+        Combo(OctaveId).SetSel(pitch / SemitonesPerOctave - 1);
+    }
+
+    void UpdateControls() override {
+        const bool split = IsDlgItemChecked(SplitId);
+        EnableDlgItems({StandardPointId, CustomPointId}, split);
+        EnableDlgItems({NoteId, OctaveId}, split && IsDlgItemChecked(CustomPointId));
+    }
+
+    std::optional<int> SplitPitch() const {
+        if (IsDlgItemChecked(StandardPointId)) return StandardSplitPitch;
+        const int note = Combo(NoteId).GetSel();
+        const int octave = Combo(OctaveId).GetSel();
+        if (note == NoSelection || octave == NoSelection) return std::nullopt;
+        return (octave + 1) * SemitonesPerOctave + note;
+    }
+
+    bool OnOK() override {
+        setting::MidiInputQuantization.Write(Combo(QuantizationId).GetSel());
+        const ComboBox devices = Combo(DeviceId);
+        setting::MidiInputDevice.Write(devices.GetSel() == devices.Count() - 1 ? WideString() : devices.SelectedText());
+        const bool split = IsDlgItemChecked(SplitId);
+        setting::MidiInputSplit.Write(split);
+        if (split && SplitPitch()) setting::MidiInputSplitPitch.Write(*SplitPitch());
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<OptionsSheetPage> NewMidiInputOptionsPage() {
+    return std::make_unique<MidiInputOptionsPage>();
+}
+
+}  // namespace varnelo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "editor/dialogs/preview/print_selection.h"
+#include "vesk/controls/collapsible_panel.h"
+
+namespace varnelo {
+
+/// The folding section of the print preview in which the user narrows what is printed.
+class AdvancedPrintSettingsPanel final : public CollapsiblePanel {
+public:
+    AdvancedPrintSettingsPanel(ItemId id, const Score& score, PrintSelection& selection,
+                               std::function<void()> onChange);
+
+private:
+    void OnInitBody() override;
+    void UpdateControls() override;
+
+    void CreateVoiceBoxes();
+    void CreatePartList();
+    void ApplyVoices();
+    void ApplyPart();
+
+    const Score& score_;
+    PrintSelection& selection_;
+    std::function<void()> onChange_;
+};
+
+}  // namespace varnelo

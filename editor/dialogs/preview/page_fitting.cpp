@@ -1,0 +1,41 @@
+#include "editor/dialogs/preview/page_fitting.h"
+
+#include "editor/undo/actions/bar_actions.h"
+#include "editor/undo/actions/page_actions.h"
+#include "editor/undo/actions/spacing_actions.h"
+
+namespace varnelo {
+
+void FitScoreToPaper(ScoreEditor& editor, const PageFormat& format) {
+    Score& score = editor.GetScore();
+    if (format == PageFormat::Of(score)) return;
+    const ActionGroup group(editor, L"Stel Paginaformaat in");
+    const float largest = Score::MaxStaffSizeForPageWidth(format.width);
+    if (largest < score.staffSize) editor.ExecuteAction(NewSetStaffHeightAction(score, largest));
+    ApplyPageFormat(editor, format);
+}
+
+bool LinesFitOnPage(const Score& score, int lines) {
+    if (score.systemCount == 0) return false;
+    float bottom = score.GetSystem(0)->y;
+    for (int index = 0; index < std::min(lines, score.systemCount); ++index)
+        bottom += score.GetSystem(index)->TotalHeight();
+    return bottom <= score.pageHeight - score.verticalMargin;
+}
+
+void SetMaximumLinesPerPage(ScoreEditor& editor, int lines) {
+    Score& score = editor.GetScore();
+    const ActionGroup group(editor, L"Stel max paginaregels in");
+    editor.ExecuteAction(NewFreeFlowScoreAction(score));
+    if (!LinesFitOnPage(score, lines)) return;
+
+    std::vector<Measure*> pageStarts;
+    for (int index = lines; index < score.systemCount; index += lines) {
+        if (Measure* first = score.GetSystem(index)->FirstMeasure()) pageStarts.push_back(first);
+    }
+    editor.ExecuteAction(NewCompoundAction(L"SetBarLayoutControl", pageStarts, [&](Measure* measure) {
+        return NewSetBarLayoutControlAction(score, *measure, BreakKind::Page);
+    }));
+}
+
+}  // namespace varnelo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "editor/dialogs/setup/page_format.h"
+
+// The edits by which the print preview makes a score suit its paper. Each is one undo step.
+
+namespace varnelo {
+
+/// Also shrinks staves that are too large for the new width.
+void FitScoreToPaper(ScoreEditor& editor, const PageFormat& format);
+
+/// Whether the first page has room for so many of the score's lines.
+bool LinesFitOnPage(const Score& score, int lines);
+/// Replaces the score's breaks by a page break after every so many lines, or by none when a page holds fewer anyway.
+void SetMaximumLinesPerPage(ScoreEditor& editor, int lines);
+
+}  // namespace varnelo

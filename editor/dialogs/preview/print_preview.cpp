@@ -1,0 +1,362 @@
+#include "editor/dialogs/preview/print_preview.h"
+
+#include "editor/dialogs/form_rows.h"
+#include "editor/dialogs/preview/advanced_print_panel.h"
+#include "editor/dialogs/preview/page_fitting.h"
+#include "editor/dialogs/preview/preview_page_view.h"
+#include "editor/dialogs/setup/distance_dialogs.h"
+#include "pictures/setup.h"
+#include "score/engrave/build/pdf_export.h"
+#include "vesk/controls/file_pickers.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/number_text.h"
+#include "vesk/core/path.h"
+#include "vesk/window/tooltips.h"
+#include "vesk/window/window_placement.h"
+
+namespace varnelo {
+namespace {
+
+enum Control {
+    PageViewId = 100,
+    FirstPageId,
+    PreviousPageId,
+    PageNumberId,
+    NextPageId,
+    LastPageId,
+    DividerId,
+    PaperGroupId,
+    PaperListId,
+    PortraitId,
+    LandscapeId,
+    ApplyPaperId,
+    BarsPerLineId,
+    LinesId,
+    LinesEditId,
+    ScaleGroupId,
+    TrueSizeId,
+    FitToPaperId,
+    CustomScaleId,
+    PercentId,
+    PercentSignId,
+    AdvancedId,
+    ScoreSetupId,
+    PdfId
+};
+
+constexpr int MinPercent = 10;
+constexpr int MaxPercent = 600;
+constexpr int MaxLines = 99;
+constexpr int SettingsWidthDlu = 276;
+
+/// The pages on a sheet of paper at the left, and what decides how they come out at the right.
+class PrintPreviewWindow final : public Dialog {
+public:
+    explicit PrintPreviewWindow(ScoreEditor& editor)
+        : editor_(editor),
+          score_(editor.GetScore()),
+          keptStep_(editor.History().CurrentIndex()),
+          savedAtKeptStep_(score_.saved),
+          paper_(PageFormat::Of(score_)) {}
+    ~PrintPreviewWindow() override { DestroyHwnd(); }
+
+private:
+    // Building
+
+    void OnInit() override {
+        SetText(L"Afdrukvoorbeeld");
+        pageView_.Create(*this, PageViewId);
+        CreateNavigation();
+        CreateLabel(DividerId, {}, SS_ETCHEDVERT);
+
+        Layout().SetResponsive(false);
+        FormRows form(*this);
+        CreatePaperGroup(form.Group(PaperGroupId, L"Papier"));
+        CreateScaleGroup(form.Group(ScaleGroupId, L"Schaal"));
+        advanced_.Create(Handle());
+        advancedCell_ = &form.WideRow().Add<WindowLayoutItem>(advanced_, LayoutSizing{0, 0, Stretch, Indifferent});
+        OnClick(AdvancedId, [this] { UpdateLayout(); });
+        AddPushButton(*this, form.WideRow(), ScoreSetupId, L"Partituurinstellingen...", L"Open partituurinstellingen");
+        OnClick(ScoreSetupId, [this] { OpenScoreSetup(); });
+
+        CreateButton(PdfId, L"PDF...");
+        AddTooltip(PdfId, L"Maak een PDF-bestand van de huidige partituur");
+        OnClick(PdfId, [this] { ExportPdf(); });
+        AddCancelHelpButtons(L"Afdrukken...");
+        grip_.Create(*this);
+        ShowPaper();
+        RefreshPages();
+        FocusDlgItem(IDOK);
+    }
+
+    void CreateNavigation() {
+        const auto addButton = [this](ItemId id, Picture shown, const wchar_t* tooltip, std::function<int()> target) {
+            AddPictureButton(*this, navigation_, id, shown, tooltip);
+            OnClick(id, [this, target = std::move(target)] { GoToPage(target()); });
+        };
+        navigation_.AddStretch();
+        addButton(FirstPageId, picture::PreviewFirstPage, L"Ga naar de eerste pagina", [] { return 0; });
+        addButton(PreviousPageId, picture::PreviewPreviousPage, L"Ga naar de vorige pagina",
+                  [this] { return page_ - 1; });
+        CreateLabel(PageNumberId, {}, SS_CENTER | SS_CENTERIMAGE);
+        navigation_.AddEdit(PageNumberId, 16, 0);
+        addButton(NextPageId, picture::PreviewNextPage, L"Ga naar de volgende pagina", [this] { return page_ + 1; });
+        addButton(LastPageId, picture::PreviewLastPage, L"Ga naar de laatste pagina",
+                  [this] { return pageCount_ - 1; });
+        navigation_.AddStretch();
+    }
+
+    void CreatePaperGroup(FormRows group) {
+        FillPaperCombo(group.Choice(PaperListId, L"Grootte:"), false);
+        OnComboSelect(PaperListId, [this] { SetPaper(paper_.OnPaper(SelectedPaper(Combo(PaperListId)))); });
+
+        LayoutBox& direction = group.Row(PortraitId, L"Richting:");
+        AddRadioButton(*this, direction, PortraitId, L"Staand", true);
+        AddRadioButton(*this, direction.AddColumnGap(), LandscapeId, L"Liggend");
+        for (const Control id : {PortraitId, LandscapeId}) {
+            OnClick(id, [this] { SetPaper(paper_.Turned(IsDlgItemChecked(LandscapeId))); });
+        }
+
+        LayoutBox& buttons = group.WideRow();
+        AddPushButton(*this, buttons, ApplyPaperId, L"Toepassen",
+                      L"Pas papierformaat en -oriëntatie toe op partituurpaginagrootte en -oriëntatie");
+        AddPushButton(*this, buttons.AddColumnGap(), BarsPerLineId, L"Maximale Maten...",
+                      L"Voer maximale maten per lijn in en werk de partituurlayout bij");
+        OnClick(ApplyPaperId, [this] {
+            FitScoreToPaper(editor_, paper_);
+            RefreshPages();
+        });
+        OnClick(BarsPerLineId, [this] { SetMaximumBarsPerLine(); });
+
+        if (!IsFeatureOn(Feature::W4xh)) return;
+        group.Number(LinesId, L"Maximale Regels per Pagina:", 1, MaxLines, MaxLines);
+        OnControl(LinesEditId, EN_CHANGE, [this] { OnLinesTyped(); });
+    }
+
+    void CreateScaleGroup(FormRows group) {
+        LayoutBox& fixed = group.WideRow();
+        AddRadioButton(*this, fixed, TrueSizeId, L"Ware Grootte", true);
+        AddRadioButton(*this, fixed.AddColumnGap().AddColumnGap(), FitToPaperId, L"Aanpassen op Papier");
+        LayoutBox& custom = group.WideRow();
+        AddRadioButton(*this, custom, CustomScaleId, L"Aangepaste Toonladder:");
+        CheckDlgItem(TrueSizeId, true);
+
+        const ComboBox percent = CreateComboBox(PercentId, CBS_DROPDOWN | WS_GROUP);
+        percent.Fill({L"200", L"175", L"150", L"125", L"100", L"75", L"50", L"25"});
+        percent.SelectString(L"100");
+        CreateLabel(PercentSignId, L"%");
+        custom.AddColumnGap().AddComboBox(PercentId, 10, 0).AddColumnGap().AddLabel(PercentSignId).AddStretch();
+
+        for (const Control id : {TrueSizeId, FitToPaperId, CustomScaleId}) OnClick(id, [this] { OnScaleKindChosen(); });
+        OnControl(PercentId, CBN_EDITCHANGE, [this] { OnPercentTyped(); });
+        OnComboSelect(PercentId, [this] { OnPercentTyped(); });
+        OnControl(PercentId, CBN_KILLFOCUS, [this] { CommitPercent(); });
+    }
+
+    void LayoutAt(const ItemRect& area) override {
+        const ItemRect inside = LayoutDialogButtons(area);
+        const int gap = DluToPixelsX(dlu::Gap);
+        const int divider = area.Right() - DluToPixelsX(SettingsWidthDlu);
+        const ItemRect settings = ItemRect::From({divider + 2 * gap, inside.y, inside.Right(), inside.Bottom()});
+        advancedCell_->sizing.minHeight = advanced_.PanelHeight(settings.width);
+        Layout().LayOut(settings);
+
+        const ItemRect print = GetDlgItemRect(IDOK);
+        SetDlgItemPos(PdfId, print.Moved(-print.width - gap, 0));
+        SetDlgItemPos(DividerId, {divider, area.y, 2, area.height});
+        pageView_.Move({area.x, area.y, divider - area.x, inside.Bottom() - area.y});
+        navigation_.LayOut({area.x, print.y, divider - area.x, print.height});
+        grip_.Place({area.Right(), area.Bottom()});
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+
+    void UpdateControls() override {
+        EnableDlgItems({FirstPageId, PreviousPageId}, page_ > 0);
+        EnableDlgItems({NextPageId, LastPageId}, page_ + 1 < pageCount_);
+        EnableDlgItem(PercentId, IsDlgItemChecked(CustomScaleId));
+        EnableDlgItems({PdfId, IDOK}, pageCount_ > 0);
+    }
+
+    void OnHelp() override { OpenHelpTopic(L"printpreview"); }
+
+    // Pages and paper
+
+    void RefreshPages() {
+        pages_.Update();
+        GoToPage(std::exchange(pageCount_, pages_.PageCount()) == pages_.PageCount() ? page_ : 0);
+    }
+
+    void GoToPage(int index) {
+        page_ = std::max(std::min(index, pageCount_ - 1), 0);
+        SetDlgItemString(PageNumberId, Format(L"Pagina %d / %d", page_ + 1, pageCount_));
+        ShowPage();
+        UpdateControls();
+    }
+
+    void ShowPage() { pageView_.ShowPage(page_, {paper_.width, paper_.height}, Scale()); }
+
+    void ShowPaper() const {
+        SelectPaper(Combo(PaperListId), paper_.paper);
+        CheckRadioButton(Handle(), PortraitId, LandscapeId, paper_.IsLandscape() ? LandscapeId : PortraitId);
+    }
+
+    void SetPaper(const PageFormat& paper) {
+        paper_ = paper;
+        ShowPage();
+    }
+
+    // Scale
+
+    float Scale() const {
+        if (IsDlgItemChecked(CustomScaleId)) return static_cast<float>(percent_) / 100;
+        if (!IsDlgItemChecked(FitToPaperId)) return 1;
+        return std::min(paper_.width / score_.pageWidth, paper_.height / score_.pageHeight);
+    }
+
+    std::optional<int> TypedPercent() const {
+        const std::optional<int> percent = TryParseInt(GetDlgItemString(PercentId));
+        return percent >= MinPercent && percent <= MaxPercent ? percent : std::nullopt;
+    }
+
+    void OnScaleKindChosen() {
+        GetBalloon().Hide();
+        UpdateControls();
+        if (IsDlgItemChecked(CustomScaleId)) FocusDlgItem(PercentId);
+        ShowPage();
+    }
+
+    void OnPercentTyped() {
+        complaintTimer_.Stop();
+        if (!TypedPercent()) return complaintTimer_.StartOnce(TypingPause, [this] { ComplainAboutPercent(); });
+        GetBalloon().Hide();
+        percent_ = *TypedPercent();
+        ShowPage();
+    }
+
+    /// False when the box had to go back to the last good value.
+    bool CommitPercent() {
+        if (TypedPercent()) return true;
+        complaintTimer_.Stop();
+        SetDlgItemString(PercentId, Format(L"%d", percent_));
+        ComplainAboutPercent();
+        return false;
+    }
+
+    /// Leaves the focus and the selection of the text alone: the user may be typing, or on the way elsewhere.
+    void ComplainAboutPercent() {
+        GetBalloon().Show(Item(PercentId),
+                          {Format(L"Voer een geldige toonladder in tussen %d en %d.", MinPercent, MaxPercent)});
+    }
+
+    // Edits
+
+    void SetMaximumBarsPerLine() {
+        if (const std::optional<int> bars = AskBarsPerLine(Handle(), score_)) TidyBarWidths(editor_, *bars);
+        RefreshPages();
+    }
+
+    void OnLinesTyped() {
+        complaintTimer_.Stop();
+        const std::optional<int> lines = ReadNumberField(Spin(LinesId));
+        if (!lines) {
+            return complaintTimer_.StartOnce(TypingPause, [this] {
+                ShowBalloonTip(LinesEditId,
+                               Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
+            });
+        }
+        // More lines than a page holds leave the user's own breaks alone, but lift a limit that was set here.
+        const bool fit = LinesFitOnPage(score_, *lines);
+        if (!std::exchange(linesLimited_, fit) && !fit) return;
+        SetMaximumLinesPerPage(editor_, *lines);
+        RefreshPages();
+    }
+
+    void OpenScoreSetup() {
+        const PageFormat before = PageFormat::Of(score_);
+        const ItemRect window = ScreenRect();
+        editor_.Host().OpenScoreSetupAt(Handle(), {window.Right() - DluToPixelsX(220), window.y + DluToPixelsY(2)});
+        if (PageFormat::Of(score_) != before) {
+            paper_ = PageFormat::Of(score_);
+            ShowPaper();
+        }
+        RefreshPages();
+    }
+
+    // Leaving
+
+    PdfPaper OutputPaper() const { return {paper_.paper, paper_.IsLandscape(), Scale()}; }
+    bool HasEdits() const { return editor_.History().CurrentIndex() > keptStep_; }
+
+    bool OnOK() override {
+        if (!CommitPercent() || !editor_.Host().PrintScore(Handle(), pages_, OutputPaper())) return false;
+        OfferToKeepEdits(L"Verwijder");
+        return true;
+    }
+
+    void ExportPdf() {
+        const FilePicker picker = {.owner = Handle(),
+                                   .title = L"Exporteer PDF",
+                                   .filters = {{L"PDF-bestand (.pdf)", L"*.pdf"}},
+                                   .defaultExtension = L"pdf"};
+        WideString file = SanitizeFileName(score_.Title()).value_or(L"Bestandsnaam");
+        WideString folder;
+        if (!ChooseSaveFile(picker, file, folder)) return;
+        if (!editor_.Host().ExportPdf(Handle(), pages_, OutputPaper(), file)) return;
+        OfferToKeepEdits(L"Nee");
+        PostCancel();
+    }
+
+    void OfferToKeepEdits(const WideString& refusal) {
+        if (HasEdits() && AskYesNo(Handle(), L"Wilt u de wijzigingen in de afdrukvoorbeeld behouden",
+                                   L"Behoud wijzigingen", L"Behouden", refusal)) {
+            keptStep_ = editor_.History().CurrentIndex();
+            savedAtKeptStep_ = false;
+        }
+    }
+
+    /// However the window closes, the edits that were not kept go.
+    void OnDestroy() override {
+        complaintTimer_.Stop();
+        advanced_.DestroyHwnd();
+        if (!HasEdits()) return;
+        editor_.RollBackActions(keptStep_);
+        score_.saved = savedAtKeptStep_;
+        editor_.Host().OnScoreEdited();
+    }
+
+    ScoreEditor& editor_;
+    Score& score_;
+    /// The newest undo step that stays when the window closes.
+    int keptStep_;
+    bool savedAtKeptStep_;
+    PageFormat paper_;
+    int percent_ = 100;
+    int page_ = 0;
+    int pageCount_ = 0;
+    bool linesLimited_ = false;
+
+    PrintSelection selection_{editor_};
+    ScorePages pages_{score_, &selection_};
+    PreviewPageView pageView_{pages_};
+    AdvancedPrintSettingsPanel advanced_{AdvancedId, score_, selection_, [this] { RefreshPages(); }};
+    WindowLayoutItem* advancedCell_ = nullptr;
+    WindowLayoutBox navigation_{*this, LayoutBox::Arrangement::Row};
+    SizeGrip grip_;
+    Timer complaintTimer_;
+};
+
+}  // namespace
+
+void ShowPrintPreview(HWND owner, ScoreEditor& editor) {
+    constexpr CharSize DefaultSize = {120, 49};
+    constexpr CharSize MinimumSize = {112, 46};
+    editor.EndActiveTool();
+    editor.ClearSelection();
+    editor.TakeBackPreview();
+    PrintPreviewWindow(editor).RunModelessModally(owner, L"PrintPreviewDialog", DefaultSize, MinimumSize);
+}
+
+}  // namespace varnelo

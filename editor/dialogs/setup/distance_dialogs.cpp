@@ -1,0 +1,143 @@
+#include "editor/dialogs/setup/distance_dialogs.h"
+
+#include "editor/dialogs/form_rows.h"
+#include "editor/dialogs/setup/distance_rules.h"
+#include "editor/undo/actions/spacing_actions.h"
+#include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/user_setting.h"
+#include "vesk/window/dialog.h"
+
+namespace varnelo {
+namespace {
+
+enum Control { ValueId = 101, ValueEditId, AllSystemsId, SeparatorId };
+
+class AutoLayoutDialog final : public Dialog {
+public:
+    explicit AutoLayoutDialog(const Score& score)
+        : maximum_(BarsThatFit(score, NarrowestBar)),
+          setting_{L"AutoLayoutMaxMeasure", BarsThatFit(score, UsualBar)},
+          value_(std::clamp(setting_.Read(), 1, maximum_)) {}
+
+    int Value() const { return value_; }
+
+private:
+    // In staff units.
+    static constexpr double UsualBar = 5.2;
+    static constexpr double NarrowestBar = 1.225;
+
+    static int BarsThatFit(const Score& score, double barWidth) {
+        constexpr double Margins = 28;
+        constexpr double MostBars = 9999;
+        return static_cast<int>(std::clamp((score.pageWidth - Margins) / score.staffSize / barWidth, 1.0, MostBars));
+    }
+
+    void OnInit() override {
+        SetText(L"Auto Layout");
+        FormRows form(*this);
+        form.Number(ValueId, L"Maximale Maten per Lijn:", 1, maximum_, value_);
+        form.Separator(SeparatorId);
+        AddCancelHelpButtons();
+        FitToLayout();
+        FocusDlgItem(ValueEditId);
+    }
+
+    bool OnOK() override {
+        const std::optional<int> bars = ReadNumberField(Spin(ValueId));
+        if (!bars) {
+            ShowBalloonTip(ValueEditId, Format(L"Geef de verwachte maten op voor systemen tussen 1 en %d", maximum_),
+                           {}, TTI_WARNING);
+            return false;
+        }
+        value_ = *bars;
+        setting_.Write(value_);
+        return true;
+    }
+
+    void OnHelp() override { OpenHelpTopic(L"autolayout"); }
+
+    int maximum_;
+    UserSetting<int> setting_;
+    int value_;
+};
+
+struct SpacingTexts {
+    const wchar_t* caption;
+    const wchar_t* label;
+    const wchar_t* helpTopic;
+    bool offersAllSystems;
+};
+
+constexpr SpacingTexts StaffSpacingTexts = {L"Notenbalkafstand:", L"Notenbalkafstand", L"stavespacing", true};
+constexpr SpacingTexts SystemSpacingTexts = {L"Systeemafstand", L"Systeemafstand", L"systemspacing", false};
+
+class SpacingDialog final : public Dialog {
+public:
+    SpacingDialog(const SpacingTexts& texts, float distance, const StaffDistanceLimits& limits)
+        : texts_(texts), limits_(limits), choice_{distance} {}
+
+    const StaffDistanceChoice& Choice() const { return choice_; }
+
+private:
+    void OnInit() override {
+        SetText(texts_.caption);
+        FormRows form(*this);
+        form.Millimetres(ValueId, texts_.label, field_, choice_.distance);
+        if (texts_.offersAllSystems) form.CheckBox(AllSystemsId, L"Pas toe voor alle systemen", choice_.forAllSystems);
+        form.Separator(SeparatorId);
+        AddCancelHelpButtons();
+        FitToLayout();
+        FocusDlgItem(ValueEditId);
+    }
+
+    bool OnOK() override {
+        const std::optional<float> distance = ReadDistance(field_, Item(ValueEditId), choice_.distance);
+        if (!distance) return Refuse(L"U kunt hier alleen een nummer typen.", L"Ongeldig Teken");
+
+        const bool forAll = IsDlgItemChecked(AllSystemsId);
+        const WideString fault =
+            DescribeBadDistance(distance, limits_.minimum, forAll ? limits_.maximumForAll : limits_.maximumForSystem);
+        if (!fault.empty()) return Refuse(fault, L"Ongeldige Waarde Ingevoerd");
+        choice_ = {*distance, forAll};
+        return true;
+    }
+
+    void OnHelp() override { OpenHelpTopic(texts_.helpTopic); }
+
+    bool Refuse(const WideString& text, const WideString& title) {
+        ShowBalloonTip(ValueEditId, text, title, TTI_WARNING);
+        return false;
+    }
+
+    SpacingTexts texts_;
+    StaffDistanceLimits limits_;
+    StaffDistanceChoice choice_;
+    NumericEdit field_{DistanceField};
+};
+
+}  // namespace
+
+std::optional<int> AskBarsPerLine(HWND owner, const Score& score) {
+    AutoLayoutDialog dialog(score);
+    return dialog.DoModal(owner) ? std::optional(dialog.Value()) : std::nullopt;
+}
+
+void TidyBarWidths(ScoreEditor& editor, int barsPerLine) {
+    editor.Host().SelectTool(Tool::Select);
+    const ActionGroup group(editor, L"Nette Maatbreedte");
+    editor.ExecuteAction(NewTidyBarWidthAction(editor.GetScore(), barsPerLine));
+    editor.ExecuteAction(NewMovePageAttachmentsAction(editor.GetScore()));
+}
+
+std::optional<StaffDistanceChoice> AskStaffDistance(HWND owner, float distance, const StaffDistanceLimits& limits) {
+    SpacingDialog dialog(StaffSpacingTexts, distance, limits);
+    return dialog.DoModal(owner) ? std::optional(dialog.Choice()) : std::nullopt;
+}
+
+std::optional<float> AskSystemDistance(HWND owner, float distance, float minimum) {
+    SpacingDialog dialog(SystemSpacingTexts, distance, {minimum, DistanceField.maximum, DistanceField.maximum});
+    return dialog.DoModal(owner) ? std::optional(dialog.Choice().distance) : std::nullopt;
+}
+
+}  // namespace varnelo

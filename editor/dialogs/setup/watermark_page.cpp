@@ -1,0 +1,327 @@
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include "editor/dialogs/form_rows.h"
+#include "editor/dialogs/setup/picture_choice.h"
+#include "editor/dialogs/setup/score_setup_page.h"
+#include "editor/undo/actions/page_actions.h"
+#include "pictures/setup.h"
+#include "vesk/controls/color_button.h"
+#include "vesk/controls/file_pickers.h"
+#include "vesk/controls/font_combo.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/image/image_type.h"
+
+namespace varnelo {
+namespace {
+
+enum Control {
+    TextGroupId = 100,
+    TextEnabledId,
+    TextId,
+    FontId,
+    BoldId,
+    ItalicId,
+    UnderlineId,
+    SizeId,
+    SizeEditId,
+    ColourId,
+    TextOpacityId,
+    HorizontalId,
+    DiagonalId,
+    ImageGroupId,
+    ImageEnabledId,
+    PathId,
+    BrowseId,
+    ScaleId,
+    ImageOpacityId,
+    ShowOnScoreId,
+    // Six buttons each.
+    TextAlignmentId = 200,
+    ImageAlignmentId = 210
+};
+
+constexpr int MinPoints = 2;
+constexpr int MaxPoints = 200;
+constexpr float MillimetresPerPoint = 25.4f / 72;
+
+struct StyleButton {
+    Control id;
+    const wchar_t* text;
+    const wchar_t* tooltip;
+    FontStyle style;
+};
+
+constexpr StyleButton StyleButtons[] = {{BoldId, L"B", L"Vetgedrukt", FontStyle::Bold},
+                                        {ItalicId, L"I", L"Cursief", FontStyle::Italic},
+                                        {UnderlineId, L"U", L"Onderstreep", FontStyle::Underline}};
+
+struct PercentSlider {
+    Control id;
+    const wchar_t* label;
+    int minimum;
+    int Watermark::*value;
+};
+
+constexpr PercentSlider TextOpacity = {TextOpacityId, L"Dekking (%i%%):", 0, &Watermark::textOpacity};
+constexpr PercentSlider ImageScale = {ScaleId, L"Aanpassen (%i%%):", 1, &Watermark::imageScale};
+constexpr PercentSlider ImageOpacity = {ImageOpacityId, L"Dekking (%i%%):", 0, &Watermark::imageOpacity};
+constexpr PercentSlider Sliders[] = {TextOpacity, ImageScale, ImageOpacity};
+
+/// Where on the page something stands.
+class AlignmentRow {
+public:
+    void Create(Window& window, FormRows& form, ItemId firstId) {
+        static constexpr PictureChoice::Option Across[] = {{picture::WatermarkLeft, L"Links"},
+                                                           {picture::WatermarkCentre, L"Midden"},
+                                                           {picture::WatermarkRight, L"Rechts"}};
+        static constexpr PictureChoice::Option Down[] = {{picture::WatermarkTop, L"Top"},
+                                                         {picture::WatermarkMiddle, L"Midden"},
+                                                         {picture::WatermarkBottom, L"Bodem"}};
+        LayoutBox& cell = form.Row(firstId, L"Uitlijning:");
+        label_ = window.Item(LabelOf(firstId));
+        across_.Create(window, cell, firstId, Across);
+        down_.Create(window, cell.AddColumnGap(), firstId + static_cast<int>(std::size(Across)), Down);
+        cell.AddStretch();
+    }
+
+    void Show(WatermarkAlignment across, WatermarkAlignment down) {
+        across_.Select(static_cast<int>(across));
+        down_.Select(static_cast<int>(down));
+    }
+
+    void Read(WatermarkAlignment& across, WatermarkAlignment& down) const {
+        across = WatermarkAlignment{across_.Selected()};
+        down = WatermarkAlignment{down_.Selected()};
+    }
+
+    void Enable(bool enable) const {
+        label_.Enable(enable);
+        across_.Enable(enable);
+        down_.Enable(enable);
+    }
+
+private:
+    NativeWindow label_;
+    PictureChoice across_;
+    PictureChoice down_;
+};
+
+int SizeInPoints(const FontSpec& font) {
+    return RoundFloat(font.size / MillimetresPerPoint);
+}
+
+WideString StartFolderFor(const WideString& imagePath) {
+    if (FileExists(imagePath)) return GetFolderPart(imagePath);
+    const WideString pictures = ShellFolder(CSIDL_MYPICTURES);
+    return FolderExists(pictures) ? pictures : ShellFolder(CSIDL_PERSONAL);
+}
+
+/// A text and an image behind the music.
+class ScoreSetupWatermarkPage final : public ScoreSetupPage {
+public:
+    const wchar_t* Title() const override { return L"Watermerk"; }
+
+    void Refresh() override {
+        const Watermark& watermark = GetScore().watermark;
+        CheckDlgItem(TextEnabledId, watermark.textEnabled);
+        SetDlgItemString(TextId, watermark.text);
+        ShowFont(watermark.textFont);
+        colour_.SetColour(watermark.textColor.ColorRef());
+        CheckRadioButton(Handle(), HorizontalId, DiagonalId, watermark.diagonal ? DiagonalId : HorizontalId);
+        textAlignment_.Show(watermark.textHAlign, watermark.textVAlign);
+
+        CheckDlgItem(ImageEnabledId, watermark.imageEnabled);
+        imagePath_ = watermark.imagePath;
+        ShowImagePath();
+        imageAlignment_.Show(watermark.imageHAlign, watermark.imageVAlign);
+
+        for (const PercentSlider& slider : Sliders) {
+            Slider(slider.id).SetPos(watermark.*slider.value);
+            ShowPercentage(slider);
+        }
+        CheckDlgItem(ShowOnScoreId, watermark.showOnScore);
+    }
+
+    std::optional<SetupComplaint> Check() override {
+        if (IsDlgItemChecked(TextEnabledId)) {
+            if (GetDlgItemString(TextId).empty()) {
+                return SetupComplaint{TextId, L"Tekstwatermerk ingeschakeld, maar er is geen tekst ingesteld"};
+            }
+            if (!ReadNumberField(Spin(SizeId))) {
+                return SetupComplaint{SizeEditId, Format(L"Geef waarden op van %d tot %d", MinPoints, MaxPoints)};
+            }
+        }
+        if (IsDlgItemChecked(ImageEnabledId) && imagePath_.empty()) {
+            return SetupComplaint{BrowseId, L"Watermerk is ingeschakeld, maar er is geen afbeelding geselecteerd"};
+        }
+        return std::nullopt;
+    }
+
+    void Apply() override {
+        Score& score = GetScore();
+        const Watermark chosen = ReadWatermark();
+        Editor().ExecuteAction(NewSetTextWatermarkAction(score, chosen));
+        Editor().ExecuteAction(NewSetImageWatermarkAction(score, chosen));
+        Editor().ExecuteAction(NewShowWatermarkAction(score, chosen.showOnScore));
+    }
+
+private:
+    void OnInit() override {
+        FormRows form(*this, LabelWidth);
+        CreateTextGroup(form.Group(TextGroupId, L"Tekst"));
+        CreateImageGroup(form.Group(ImageGroupId, L"Afbeelding"));
+        form.CheckBox(ShowOnScoreId, L"Toon watermerk op partituur");
+        Refresh();
+    }
+
+    void CreateTextGroup(FormRows group) {
+        group.CheckBox(TextEnabledId, L"Inschakelen");
+        CreateEdit(TextId).LimitText(MaxShortTextLength);
+        group.WideRow().AddEdit(TextId, 20);
+
+        LayoutBox& font = group.Row(FontId, L"Lettertype:");
+        CreateFontCombo(*this, FontId, {});
+        font.AddComboBox(FontId, 20);
+
+        LayoutBox& size = group.Row(SizeId, L"Grootte:");
+        CreateUpDown(SizeId, MinPoints, MaxPoints, MinPoints);
+        size.AddUpDown(SizeId, FormRows::NumberColumns).AddStretch(DialogUnitWidth());
+        for (const StyleButton& button : StyleButtons) CreateStyleButton(size, button);
+
+        LayoutBox& colour = group.Row(ColourId, L"Kleur:");
+        colour_.Create(*this, ColourId, WS_VISIBLE | WS_TABSTOP);
+        colour.AddEdit(ColourId, FormRows::NumberColumns, 0).AddStretch();
+        CreateSlider(group, TextOpacity);
+
+        LayoutBox& direction = group.Row(HorizontalId, L"Indeling:");
+        AddRadioButton(*this, direction, HorizontalId, L"Horizontaal", true);
+        AddRadioButton(*this, direction.AddColumnGap(), DiagonalId, L"Diagonaal");
+        direction.AddStretch();
+        textAlignment_.Create(*this, group, TextAlignmentId);
+    }
+
+    void CreateImageGroup(FormRows group) {
+        group.CheckBox(ImageEnabledId, L"Inschakelen");
+        CreateEdit(PathId, {}, ES_AUTOHSCROLL | ES_READONLY);
+        AddPushButton(*this, group.WideRow().AddEdit(PathId, 20).AddColumnGap(), BrowseId, L"Bladeren...",
+                      L"Bladeren door Afbeelding");
+        OnClick(BrowseId, [this] { BrowseForImage(); });
+        CreateSlider(group, ImageScale);
+        CreateSlider(group, ImageOpacity);
+        imageAlignment_.Create(*this, group, ImageAlignmentId);
+    }
+
+    void CreateStyleButton(LayoutBox& row, const StyleButton& button) {
+        const LOGFONTW plain = FontDescription();
+        const UniqueFont& font = styleFonts_.emplace_back(
+            CreateGdiFont(plain.lfFaceName, plain.lfHeight, button.style == FontStyle::Bold,
+                          button.style == FontStyle::Italic, button.style == FontStyle::Underline));
+        CreateCheckBox(button.id, button.text, false, BS_PUSHLIKE).SetFont(font.get());
+        AddTooltip(button.id, button.tooltip);
+        row.AddControlWith(button.id, ButtonRowHeight(), ButtonRowHeight(), Indifferent, Indifferent);
+    }
+
+    void CreateSlider(FormRows& group, const PercentSlider& slider) {
+        constexpr int Full = 100;
+        LayoutBox& cell = group.Row(slider.id, Format(slider.label, Full));
+        const Trackbar bar = CreateTrackbar(slider.id, TBS_FIXEDLENGTH);
+        bar.SetRange(slider.minimum, Full);
+        bar.Send(TBM_SETTIC, 0, Full / 2);
+        cell.AddControlWith(slider.id, 0, DluToPixelsY(18), Stretch, Indifferent);
+        OnScroll(slider.id, [this, slider] { ShowPercentage(slider); });
+    }
+
+    void UpdateControls() override {
+        const bool text = IsDlgItemChecked(TextEnabledId);
+        const bool image = IsDlgItemChecked(ImageEnabledId);
+        EnableWithLabels(TextId, DiagonalId, text);
+        textAlignment_.Enable(text && IsDlgItemChecked(HorizontalId));
+        EnableWithLabels(PathId, ImageOpacityId, image);
+        imageAlignment_.Enable(image);
+        EnableDlgItem(ShowOnScoreId, text || image);
+    }
+
+    void LayoutAt(const ItemRect& area) override {
+        ScoreSetupPage::LayoutAt(area);
+        ShowImagePath();
+    }
+
+    void EnableWithLabels(ItemId first, ItemId last, bool enable) const {
+        EnableDlgItemRange(first, last, enable);
+        EnableDlgItemRange(LabelOf(first), LabelOf(last), enable);
+    }
+
+    void ShowPercentage(const PercentSlider& slider) const {
+        SetDlgItemString(LabelOf(slider.id), Format(slider.label, Slider(slider.id).GetPos()));
+    }
+
+    void ShowImagePath() const {
+        SetDlgItemString(PathId, CompactPathToWidth(imagePath_, Item(PathId).ClientRect().width - DialogUnitWidth()));
+    }
+
+    void ShowFont(const FontSpec& font) const {
+        const ComboBox faces = Combo(FontId);
+        // A face that this computer lacks must survive the dialog.
+        if (faces.FindString(font.face) == NoSelection) faces.AddString(font.face);
+        faces.SelectString(font.face);
+        Spin(SizeId).SetPos(SizeInPoints(font));
+        for (const StyleButton& button : StyleButtons) CheckDlgItem(button.id, font.Has(button.style));
+    }
+
+    void ReadFont(FontSpec& font) const {
+        if (const WideString face = Combo(FontId).SelectedText(); !face.empty()) font.face = face;
+        for (const StyleButton& button : StyleButtons) font.Set(button.style, IsDlgItemChecked(button.id));
+        const std::optional<int> points = ReadNumberField(Spin(SizeId));
+        if (!points || *points == SizeInPoints(font)) return;
+        font.size = static_cast<float>(*points) * MillimetresPerPoint;
+        font.sizeUnit = FontSizeUnit::DrawingUnits;
+    }
+
+    Watermark ReadWatermark() const {
+        Watermark watermark = GetScore().watermark;
+        watermark.textEnabled = IsDlgItemChecked(TextEnabledId);
+        if (const WideString text = GetDlgItemString(TextId); !text.empty()) watermark.text = text;
+        ReadFont(watermark.textFont);
+        watermark.textColor = Color::FromColorRef(colour_.Colour()).WithAlpha(watermark.textColor.alpha);
+        watermark.diagonal = IsDlgItemChecked(DiagonalId);
+        textAlignment_.Read(watermark.textHAlign, watermark.textVAlign);
+
+        watermark.imageEnabled = IsDlgItemChecked(ImageEnabledId);
+        watermark.imagePath = imagePath_;
+        imageAlignment_.Read(watermark.imageHAlign, watermark.imageVAlign);
+
+        for (const PercentSlider& slider : Sliders) watermark.*slider.value = Slider(slider.id).GetPos();
+        watermark.showOnScore = IsDlgItemChecked(ShowOnScoreId);
+        return watermark;
+    }
+
+    void BrowseForImage() {
+        const FilePicker picker = {.owner = Root(),
+                                   .title = L"Selecteer Watermerk",
+                                   .filters = ParseFilterText(BuildImageFileFilter(ImageAccess::Open).text)};
+        WideString file;
+        WideString folder = StartFolderFor(imagePath_);
+        if (!ChooseOpenFile(picker, file, folder)) return;
+        imagePath_ = file;
+        ShowImagePath();
+    }
+
+    ColorButton colour_;
+    AlignmentRow textAlignment_;
+    AlignmentRow imageAlignment_;
+    std::vector<UniqueFont> styleFonts_;
+    WideString imagePath_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScoreSetupPage> NewWatermarkPage() {
+    return std::make_unique<ScoreSetupWatermarkPage>();
+}
+
+}  // namespace varnelo

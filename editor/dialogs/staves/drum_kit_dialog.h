@@ -1,0 +1,14 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "score/model/instruments/drum_kit.h"
+
+namespace varnelo {
+
+/// Lets the user edit the instruments of a kit. The answer keeps its id and name; nothing when cancelled.
+std::optional<DrumKit> RunDrumKitDialog(HWND owner, const DrumKit& kit);
+
+}  // namespace varnelo

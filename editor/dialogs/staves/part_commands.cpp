@@ -1,0 +1,77 @@
+#include "editor/dialogs/staves/part_commands.h"
+
+#include "editor/undo/actions/page_actions.h"
+#include "editor/undo/actions/staff_actions.h"
+#include "editor/undo/page_room.h"
+#include "vesk/controls/message_box.h"
+
+namespace varnelo {
+namespace {
+
+bool CheckPageRoom(HWND owner, ScoreEditor& editor) {
+    if (RoomForAnotherStaff(editor.GetScore())) return true;
+    if (AskYesNoWarning(
+            owner,
+            L"Onvoldoende ruimte op de pagina om een ander partituurstem erin te passen. Vergroot de paginagrootte.",
+            L"Onvoldoende paginaruimte", L"Pagina-instellingen", L"Annuleer")) {
+        editor.Host().ShowScoreSetup();
+    }
+    return false;
+}
+
+void Execute(ScoreEditor& editor, Action action) {
+    editor.ResetForDialog();
+    editor.ExecuteAction(std::move(action));
+}
+
+}  // namespace
+
+void AddVoice(HWND owner, ScoreEditor& editor, StaffType type) {
+    if (CheckPageRoom(owner, editor)) Execute(editor, NewAddVoiceAction(editor.GetScore(), type));
+}
+
+void AddStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type) {
+    if (!selection.part || !CheckPageRoom(owner, editor)) return;
+    const int position = selection.staff ? selection.Position() + 1 : selection.part->StaffCount();
+    Execute(editor, NewInsertStaffAction(editor.GetScore(), *selection.part, position, type));
+}
+
+void AddLinkedStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type) {
+    if (!selection.staff || !CheckPageRoom(owner, editor)) return;
+    editor.EndActiveTool();
+    Execute(editor, NewInsertLinkedStaffAction(editor.GetScore(), *selection.staff, type));
+}
+
+void MoveVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, int offset) {
+    const int target = selection.Position() + offset;
+    if (target < 0 || target >= selection.SiblingCount()) return;
+    Score& score = editor.GetScore();
+    Execute(editor, selection.staff ? NewMoveStaffAction(score, *selection.staff, offset)
+                                    : NewMoveVoiceAction(score, *selection.part, offset));
+}
+
+void DeleteVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection) {
+    if (selection.SiblingCount() < 2) return;
+    Score& score = editor.GetScore();
+    Execute(editor, selection.staff ? NewDeleteStaffAction(score, *selection.staff)
+                                    : NewDeleteVoiceAction(score, *selection.part));
+}
+
+void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, const WideString& text) {
+    if (!selection.part) return;
+    Score& score = editor.GetScore();
+    Execute(editor, selection.staff ? NewSetStaffNameAction(score, *selection.staff, text)
+                                    : NewSetVoiceNameAction(score, *selection.part, text));
+}
+
+void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part) {
+    Score& score = editor.GetScore();
+    if (part.visible && score.VisiblePartCount() <= 1) return;
+    editor.ClearSelection();
+    const ActionGroup group(editor, L"Toon stem");
+    // Or a system could be left without any staff.
+    editor.ExecuteAction(NewHideEmptyStaffAction(score, 0, score.systemCount - 1, false));
+    editor.ExecuteAction(NewShowVoiceAction(score, part, !part.visible));
+}
+
+}  // namespace varnelo

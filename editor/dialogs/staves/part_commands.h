@@ -1,0 +1,25 @@
+#pragma once
+
+#include "editor/dialogs/staves/parts_tree.h"
+#include "editor/undo/score_editor.h"
+
+// What the user does to the parts and staves of a score. Each is one undo step, or none when it cannot be done.
+
+namespace varnelo {
+
+// These three first ask the user to enlarge a page that has no room for another staff.
+
+void AddVoice(HWND owner, ScoreEditor& editor, StaffType type);
+/// Below the selected staff, or as the last of the selected part.
+void AddStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type);
+void AddLinkedStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type);
+
+/// Down for a positive offset. A staff stays within its part.
+void MoveVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, int offset);
+/// Not the only part, nor the only staff of a part.
+void DeleteVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection);
+void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, const WideString& text);
+/// The last part that is shown cannot be hidden.
+void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part);
+
+}  // namespace varnelo

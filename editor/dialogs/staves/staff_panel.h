@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/dialogs/form_rows.h"
+#include "editor/dialogs/staves/parts_tree.h"
+#include "editor/undo/score_editor.h"
+#include "vesk/audio/audio_effect.h"
+
+// The groups of controls beside the tree of the voices and staves window. Their ids start at 200 and 300.
+
+namespace varnelo {
+
+/// What such a group needs of its window.
+class StaffPanelOwner {
+public:
+    virtual ScoreEditor& Editor() const = 0;
+    virtual PartsTreeEntry Selection() const = 0;
+    /// Shows the score as it is now.
+    virtual void Refresh() = 0;
+
+    /// Executes an action as the result of a dialog, and refreshes.
+    void ApplyAction(Action action) {
+        Editor().ResetForDialog();
+        Editor().ExecuteAction(std::move(action));
+        Refresh();
+    }
+
+protected:
+    ~StaffPanelOwner() = default;
+};
+
+/// The row that offers tunings to a tablature staff and drum kits to a percussion staff.
+class StaffPresetRow {
+public:
+    StaffPresetRow(Window& window, StaffPanelOwner& owner) : window_(window), owner_(owner) {}
+
+    void Create(FormRows& form);
+    void Show(const PartsTreeEntry& selection);
+
+private:
+    bool ShowsTunings() const { return owner_.Selection().IsStaffOfType(StaffType::Tablature); }
+    void ShowKits(const Staff* staff) const;
+    void ShowTunings(const Staff& staff) const;
+    void ChooseKit();
+    void ChooseTuning();
+    void Edit();
+    void ShowMenu();
+
+    Window& window_;
+    StaffPanelOwner& owner_;
+};
+
+/// Whether the selection is played, and by which General MIDI program or instrument plug-in.
+class PlaybackGroup {
+public:
+    PlaybackGroup(Window& window, StaffPanelOwner& owner) : window_(window), owner_(owner) {}
+
+    void Create(FormRows& form);
+    void Show(const PartsTreeEntry& selection);
+    void ReloadVstList();
+    /// The button that sets up a plug-in has a key of its own.
+    bool IsPluginButtonFocused() const;
+
+private:
+    Score& GetScore() const { return owner_.Editor().GetScore(); }
+    EditorHost& Host() const { return owner_.Editor().Host(); }
+    bool UsesPlugin() const;
+    void ConnectControls();
+    void ShowInstrumentMenu();
+    void ChooseProgram(int program);
+    void SetPlugin(const StaffPlayback& playback);
+    void UseVstInstrument();
+    void ChooseVstInstrument();
+    void UseListedPlugin(int index);
+    bool OpenPluginWindow();
+    void ScanAndSelect();
+    void OpenVstFolderSettings();
+
+    Window& window_;
+    StaffPanelOwner& owner_;
+    VstiList plugins_;
+    int lastVstIndex_ = 0;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,69 @@
+#include "editor/dialogs/staves/tuning_commands.h"
+
+#include "editor/dialogs/staves/tuning_dialog.h"
+#include "editor/undo/actions/staff_actions.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/core/product.h"
+
+namespace varnelo {
+namespace {
+
+/// A copy, because a change of the presets moves them.
+std::optional<WideString> UserPresetName(const Staff& staff) {
+    const TuningPreset* preset = FindStaffPreset(staff);
+    return preset && !preset->isBuiltIn ? std::optional(preset->name) : std::nullopt;
+}
+
+void ReportUnsavedPreset(HWND owner) {
+    ShowErrorMessage(owner, L"De afstemmingspreset kon niet worden opgeslagen.", ProductName);
+}
+
+}  // namespace
+
+const TuningPreset* FindStaffPreset(const Staff& staff) {
+    return staff.tuning ? TuningPresets::Instance().FindForTuning(staff.tuningName, *staff.tuning) : nullptr;
+}
+
+void EditTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
+    if (!staff.tuning) return;
+    const std::optional<WideString> userPreset = UserPresetName(staff);
+    const std::optional<TuningChoice> choice = RunTuningDialog(owner, *staff.tuning, userPreset.has_value());
+    if (!choice) return;
+
+    TuningPresets& presets = TuningPresets::Instance();
+    WideString name = staff.tuningName;
+    if (!choice->newPresetName.empty()) {
+        name = choice->newPresetName;
+        if (!presets.FindOrAdd(name, choice->tuning).preset) ReportUnsavedPreset(owner);
+    } else if (choice->applyToPreset && !presets.UpdateUserPreset(*userPreset, choice->tuning)) {
+        ReportUnsavedPreset(owner);
+    }
+    editor.ResetForDialog();
+    editor.ExecuteAction(NewSetStaffPropertiesAction(editor.GetScore(), staff, name, choice->tuning));
+}
+
+void DuplicateTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
+    if (!staff.tuning) return;
+    const std::optional<WideString> name = PromptTuningPresetName(owner);
+    if (!name) return;
+    const ActionGroup group(editor, L"Dubbele Tablatuurafstemming");
+    editor.ExecuteAction(NewAddTablatureTuningAction(editor.GetScore(), *name, *staff.tuning));
+    if (!TuningPresets::Instance().FindByName(*name)) return ReportUnsavedPreset(owner);
+    editor.ExecuteAction(NewSetStaffPropertiesAction(editor.GetScore(), staff, *name, *staff.tuning));
+}
+
+void RenameTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
+    const std::optional<WideString> present = UserPresetName(staff);
+    if (!present) return;
+    if (const auto name = PromptTuningPresetName(owner, *present)) {
+        editor.ExecuteAction(NewRenameTablatureTuningAction(editor.GetScore(), *present, *name));
+    }
+}
+
+void DeleteTuning(ScoreEditor& editor, Staff& staff) {
+    if (const auto name = UserPresetName(staff)) {
+        editor.ExecuteAction(NewDeleteTablatureTuningAction(editor.GetScore(), *name));
+    }
+}
+
+}  // namespace varnelo

@@ -1,0 +1,280 @@
+#include "editor/dialogs/staves/voices_and_staves_dialog.h"
+
+#include "editor/dialogs/staves/part_commands.h"
+#include "editor/dialogs/staves/part_names.h"
+#include "editor/dialogs/staves/staff_panel.h"
+#include "editor/undo/actions/signature_actions.h"
+#include "editor/undo/actions/staff_actions.h"
+#include "pictures/setup.h"
+#include "vesk/controls/edit_behaviour.h"
+#include "vesk/controls/item_images.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/scope.h"
+
+namespace varnelo {
+namespace {
+
+enum Control {
+    TreeId = 100,
+    UpId,
+    DownId,
+    DeleteId,
+    NameId,
+    KindId,
+    ClefId,
+    KeyId,
+    CheckClickedCommand,
+    // Followed by the ids for the further types of staff.
+    AddStaffId = 120,
+    AddVoiceId = 130,
+    AddLinkedId = 140
+};
+
+/// A row of buttons that add something, one for each of the first types of staff.
+struct AddButtonRow {
+    Control firstId;
+    int typeCount;
+    const wchar_t* label;
+    const wchar_t* tooltip;
+};
+
+constexpr AddButtonRow AddStaffRow = {AddStaffId, 3, L"Notenbalk:", L"Voeg Nieuwe %s Notenbalk toe"};
+constexpr AddButtonRow AddVoiceRow = {AddVoiceId, 3, L"Stem:", L"Voeg Nieuw Onderdeel toe met %s Notenbalk"};
+constexpr AddButtonRow AddLinkedRow = {AddLinkedId, 2, L"Notenbalk:",
+                                       L"Voeg Nieuwe Gekoppelde Notenbalk toe met %s Notenbalk"};
+
+class VoicesAndStavesWindow final : public VoicesAndStavesDialog, private StaffPanelOwner {
+public:
+    explicit VoicesAndStavesWindow(ScoreEditor& editor) : editor_(&editor) {}
+    ~VoicesAndStavesWindow() override { DestroyHwnd(); }
+
+    void SetEditor(ScoreEditor& editor) override {
+        if (Exists()) {
+            Tree(TreeId).Send(TVM_ENDEDITLABELNOW, TRUE);
+            EndNameEdit();
+        }
+        editor_ = &editor;
+        Refresh();
+    }
+
+    void RefreshTree() override { Refresh(); }
+
+    void ReloadVstList() override {
+        if (!Exists()) return;
+        playback_.ReloadVstList();
+        UpdatePanel();
+    }
+
+    bool WantsKey(UINT virtualKey) const override {
+        if (virtualKey == VK_DELETE || virtualKey == VK_F2 || playback_.IsPluginButtonFocused()) return true;
+        return NativeWindow(GetFocus()).HasClass(WC_EDITW);
+    }
+
+private:
+    ScoreEditor& Editor() const override { return *editor_; }
+    Score& GetScore() const { return editor_->GetScore(); }
+    PartsTreeEntry Selection() const override { return tree_.Selected(); }
+
+    void Refresh() override {
+        if (!Exists()) return;
+        tree_.Show(GetScore());
+        UpdatePanel();
+    }
+
+    void OnInit() override {
+        SetText(L"Stemmen en Notenbalken");
+        SetIcons(static_cast<int>(picture::VoicesWindowIcon), static_cast<int>(picture::VoicesWindowIcon));
+        Layout().SetResponsive(false);
+        CreateTreeColumn(FormRows(*this, Layout().AddGrid()));
+        CreatePanel(FormRows(*this, Layout().AddColumnGap().AddColumnGap().AddGrid()));
+        ConnectTree();
+        ConnectPanel();
+        FitToLayout(DluToPixelsX(372));
+        Refresh();
+    }
+
+    void OnDestroy() override { EndNameEdit(); }
+    bool OnOK() override { return false; }
+    void OnHelp() override { OpenHelpTopic(L"parts"); }
+
+    // The tree and its buttons
+
+    void CreateTreeColumn(FormRows form) {
+        tree_.Create(*this, TreeId, IsFeatureOn(Feature::Displaypart));
+        form.WideRow().AddArea(TreeId, {38, 14});
+
+        LayoutBox& tools = form.WideRow();
+        AddPictureButton(*this, tools, UpId, picture::MovePartUp, L"Omhoog");
+        AddPictureButton(*this, tools.AddColumnGap(), DownId, picture::MovePartDown, L"Omlaag");
+        AddPictureButton(*this, tools.AddStretch(), DeleteId, picture::DeletePart, L"Verwijder");
+        OnTreeCommand(UpId, [this] { MoveVoiceOrStaff(Editor(), Selection(), -1); });
+        OnTreeCommand(DownId, [this] { MoveVoiceOrStaff(Editor(), Selection(), 1); });
+        OnTreeCommand(DeleteId, [this] { DeleteVoiceOrStaff(Editor(), Selection()); });
+
+        CreateAddButtons(form, AddStaffRow,
+                         [this](StaffType type) { AddStaff(Handle(), Editor(), Selection(), type); });
+        CreateAddButtons(form, AddVoiceRow, [this](StaffType type) { AddVoice(Handle(), Editor(), type); });
+        CreateAddButtons(form, AddLinkedRow,
+                         [this](StaffType type) { AddLinkedStaff(Handle(), Editor(), Selection(), type); });
+    }
+
+    void CreateAddButtons(FormRows& form, const AddButtonRow& row, const std::function<void(StaffType)>& add) {
+        CreateLabel(LabelOf(row.firstId), row.label);
+        form.WideRow().AddLabel(LabelOf(row.firstId));
+        LayoutBox& buttons = form.WideRow();
+        for (int index = 0; index < row.typeCount; ++index) {
+            const StaffType type{index};
+            const ItemId id = row.firstId + index;
+            if (index > 0) buttons.AddColumnGap();
+            AddPushButton(*this, buttons, id, StaffTypeName(type), Format(row.tooltip, StaffTypeName(type)));
+            buttons.Last().sizing.minWidth = DluToPixelsX(dlu::ButtonWidth);
+            OnTreeCommand(id, [add, type] { add(type); });
+        }
+    }
+
+    /// Afterwards the focus returns to the tree.
+    void OnTreeCommand(CommandId id, std::function<void()> command) {
+        OnClick(id, [this, command = std::move(command)] {
+            command();
+            Refresh();
+            FocusDlgItem(TreeId);
+        });
+    }
+
+    void ConnectTree() {
+        OnNotify(TreeId, TVN_SELCHANGEDW, [this] { UpdatePanel(); });
+        OnNotify<NMTVKEYDOWN>(TreeId, TVN_KEYDOWN, [this](NMTVKEYDOWN& key) {
+            if (key.wVKey == VK_DELETE) PostCommand(DeleteId);
+            if (key.wVKey == VK_SPACE) PostCommand(CheckClickedCommand);
+            if (key.wVKey == VK_F2) tree_.EditSelectedLabel();
+            return NotHandled;
+        });
+
+        OnNotify(TreeId, TVN_BEGINLABELEDITW, [this] { BeginLabelEdit(); });
+        OnNotify(TreeId, TVN_ENDLABELEDITW, [this] { Editor().Host().SetTextEditing(false); });
+        OnTreeLabelEdit(TreeId, [this](HTREEITEM item, const WideString& text) {
+            RenameVoiceOrStaff(Editor(), tree_.EntryOf(item), text);
+            Refresh();
+        });
+
+        OnTreeCheckClick(*this, TreeId, CheckClickedCommand);
+        OnNotify(TreeId, NM_DBLCLK, [this] { PostCommand(CheckClickedCommand); });
+        OnClick(CheckClickedCommand, [this] {
+            if (ScorePart* part = tree_.FindToggledPart()) ToggleVoiceShown(Editor(), *part);
+            Refresh();
+        });
+    }
+
+    void BeginLabelEdit() {
+        Editor().Host().SetTextEditing(true);
+        const NativeWindow edit = reinterpret_cast<HWND>(Tree(TreeId).Send(TVM_GETEDITCONTROL));
+        // Enter and Escape end the edit; they are not for the window.
+        SubclassControl(edit, [](const SubclassMessage& message) {
+            return message.id == WM_GETDLGCODE ? DLGC_WANTALLKEYS : message.Forward();
+        });
+    }
+
+    // The properties of the selection
+
+    void CreatePanel(FormRows form) {
+        form.Text(NameId, L"Naam").LimitText(MaxShortTextLength);
+        form.Choice(KindId, L"Notenbalksoort:", StaffTypeNames);
+        form.Choice(ClefId, L"Eerste Sleutel:", {L"Hoge Tonen", L"Bas", L"Alt", L"Tenor", L"Hoge Tonen 8vb"});
+        const ComboBox keys = form.Choice(KeyId, L"Eerste Toonsoort:");
+        for (int key = 0; key < KeyCount; ++key) keys.AddString(WideString(KeyName(Key{key})));
+        presets_.Create(form);
+        playback_.Create(form);
+    }
+
+    void ConnectPanel() {
+        OnControl(NameId, EN_SETFOCUS, [this] { Editor().Host().SetTextEditing(true); });
+        OnControl(NameId, EN_CHANGE, [this] { OnNameTyped(); });
+        OnControl(NameId, EN_KILLFOCUS, [this] { EndNameEdit(); });
+
+        OnStaffChoice(KindId, [this](StaffMeasure& first, int index) {
+            return first.staff->type == StaffType{index}
+                       ? nullptr
+                       : NewSetStaffTypeAndLinesAction(GetScore(), *first.staff, StaffType{index}, 0);
+        });
+        OnStaffChoice(ClefId, [this](StaffMeasure& first, int index) {
+            return NewSetClefAction(GetScore(), first, Clef{index});
+        });
+        OnStaffChoice(KeyId, [this](StaffMeasure& first, int index) {
+            return MakeSetKeySignatureAction(GetScore(), first, Key{index});
+        });
+    }
+
+    /// The action is made from the selected staff's first measure and the chosen entry.
+    void OnStaffChoice(ItemId list, std::function<Action(StaffMeasure&, int)> newAction) {
+        OnComboSelect(list, [this, list, newAction = std::move(newAction)] {
+            StaffMeasure* first = FirstMeasureOf(Selection().staff);
+            if (first && Combo(list).GetSel() != NoSelection) ApplyAction(newAction(*first, Combo(list).GetSel()));
+        });
+    }
+
+    StaffMeasure* FirstMeasureOf(const Staff* staff) const {
+        return staff ? GetScore().GetStaffMeasureAt(0, staff->index) : nullptr;
+    }
+
+    void UpdatePanel() {
+        const PartsTreeEntry selection = Selection();
+        if (!selection.part) return;
+        if (!nameGroup_ && GetDlgItemString(NameId) != selection.Name()) {
+            const ScopedValue showing(showingName_, true);
+            SetDlgItemString(NameId, selection.Name());
+        }
+        SetEditCueBanner(Item(NameId), selection.Placeholder());
+        if (const StaffMeasure* first = FirstMeasureOf(selection.FirstStaff())) {
+            Combo(KindId).SetSel(static_cast<int>(first->GetStaffType()));
+            Combo(ClefId).SetSel(static_cast<int>(first->EffectiveClef()));
+            Combo(KeyId).SetSel(static_cast<int>(first->key));
+        }
+        presets_.Show(selection);
+        playback_.Show(selection);
+        EnableCommands(selection);
+    }
+
+    void EnableCommands(const PartsTreeEntry& selection) const {
+        const bool standard = selection.IsStaffOfType(StaffType::Standard);
+        EnableDlgItem(UpId, selection.Position() > 0);
+        EnableDlgItem(DownId, selection.Position() + 1 < selection.SiblingCount());
+        EnableDlgItem(DeleteId, selection.SiblingCount() > 1);
+        EnableDlgItemRange(AddLinkedId, AddLinkedId + AddLinkedRow.typeCount - 1,
+                           standard || selection.IsStaffOfType(StaffType::Tablature));
+        EnableDlgItems({LabelOf(KindId), KindId}, selection.staff != nullptr);
+        EnableDlgItems({LabelOf(ClefId), ClefId, LabelOf(KeyId), KeyId}, standard);
+    }
+
+    /// Every keystroke shows in the score, and those of one visit to the box are one undo step.
+    void OnNameTyped() {
+        if (showingName_ || !Item(NameId).HasFocus()) return;
+        if (!nameGroup_) nameGroup_.emplace(Editor(), L"Wijizg stem/notenbalknaam");
+        RenameVoiceOrStaff(Editor(), Selection(), GetDlgItemString(NameId));
+        Refresh();
+    }
+
+    void EndNameEdit() {
+        Editor().Host().SetTextEditing(false);
+        if (!nameGroup_) return;
+        nameGroup_.reset();
+        // Undo is possible again.
+        Editor().Host().UpdateEditCommands();
+    }
+
+    ScoreEditor* editor_;
+    PartsTree tree_;
+    StaffPresetRow presets_{*this, *this};
+    PlaybackGroup playback_{*this, *this};
+    std::optional<ActionGroup> nameGroup_;
+    bool showingName_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<VoicesAndStavesDialog> VoicesAndStavesDialog::Make(ScoreEditor& editor) {
+    return std::make_unique<VoicesAndStavesWindow>(editor);
+}
+
+}  // namespace varnelo

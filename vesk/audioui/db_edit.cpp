@@ -1,0 +1,181 @@
+#include "vesk/audioui/db_edit.h"
+
+#include <algorithm>
+
+#include "vesk/core/scope.h"
+
+namespace vesk {
+namespace {
+
+constexpr int FieldId = 100;
+constexpr int FieldWidthDlu = 56;
+constexpr int ThumbWidth = 12;
+constexpr COLORREF Outline = RGB(113, 123, 111);
+constexpr COLORREF Grey = RGB(128, 128, 128);
+constexpr COLORREF Charcoal = RGB(48, 48, 48);
+
+struct Shade {
+    COLORREF fill;
+    COLORREF outline;
+};
+
+struct BarShades {
+    Shade safe;
+    Shade loud;
+    Shade rest;
+};
+
+BarShades ChooseShades(bool enabled, bool dark) {
+    if (!enabled) {
+        const Shade off = {dark ? Charcoal : Grey, Grey};
+        return {off, off, off};
+    }
+    if (dark) return {{RGB(159, 222, 70), Outline}, {RGB(200, 23, 101), Outline}, {Charcoal, Outline}};
+    return {
+        {RGB(153, 204, 102), RGB(102, 153, 51)}, {RGB(192, 0, 85), RGB(135, 10, 22)}, {RGB(167, 174, 166), Outline}};
+}
+
+void DrawBox(DeviceContext& dc, const ItemRect& box, Shade shade) {
+    dc.FillRect(shade.outline, box.ToRect());
+    if (!box.Inset(1, 1).IsEmpty()) dc.FillRect(shade.fill, box.Inset(1, 1).ToRect());
+}
+
+}  // namespace
+
+EditBox DbEdit::Field() const {
+    return DialogItems(Handle()).Edit(FieldId);
+}
+
+int DbEdit::FieldWidth() const {
+    return options_.compact ? 0 : DluToPixelsX(FieldWidthDlu);
+}
+
+ItemRect DbEdit::Track() const {
+    const int left = options_.compact ? 0 : FieldWidth() + 1;
+    return ItemRect{left, 0, std::max(Width() - left, 1), Height()}.Inset(0, 2);
+}
+
+int DbEdit::ValueToX(DbValue value) const {
+    return Track().x + options_.range.Position(value, Track().width);
+}
+
+ItemRect DbEdit::Thumb() const {
+    const ItemRect track = Track();
+    const int width = ScaleForDpi(ThumbWidth);
+    const int left = std::max(std::min(ValueToX(value_) - width / 2, track.Right() - width - 1), track.x + 1);
+    return {left, track.y - 1, width, track.height + 2};
+}
+
+void DbEdit::SetValue(int value) {
+    value_ = options_.range.Clamp(value);
+    const ScopedValue writing(writingText_, true);
+    Field().SetText(FormatDb(ClampDecibels(value_)));
+    InvalidateAll();
+}
+
+void DbEdit::OnAttached() {
+    if (options_.compact) return ChangeStyle(0, WS_TABSTOP);
+    ChangeStyle(WS_TABSTOP, WS_CLIPCHILDREN);
+    ChangeExtendedStyle(0, WS_EX_CONTROLPARENT);
+    const ScopedValue writing(writingText_, true);
+    DialogItems(Handle()).CreateEdit(FieldId, FormatDb(value_), ES_RIGHT | ES_AUTOHSCROLL);
+    OnSize();
+}
+
+void DbEdit::OnSize() {
+    Field().Move({0, 0, FieldWidth(), Height()});
+    InvalidateAll();
+}
+
+LRESULT DbEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENABLE) {
+        Field().Enable(wParam != 0);
+        InvalidateAll();
+    }
+    return PaintedControl::WindowProc(message, wParam, lParam);
+}
+
+void DbEdit::OnCommand(int, int notification) {
+    if (notification == EN_KILLFOCUS) SetValue(value_);
+    if (notification != EN_CHANGE || writingText_) return;
+    // The text stays as it is being typed.
+    const DbValue typed = options_.range.Clamp(ParseDb(Field().GetText()));
+    if (std::exchange(value_, typed) == typed) return;
+    InvalidateAll();
+    NotifyOwner(EN_CHANGE);
+}
+
+void DbEdit::OnSetFocus() {
+    InvalidateAll();
+    if (options_.compact) return;
+    SetFocus(Field());
+    Field().SelectAll();
+}
+
+bool DbEdit::OnKeyDown(KeyCode key) {
+    if (key != VK_ADD && key != VK_SUBTRACT) return false;
+    ChangeByUser(value_ + (key == VK_ADD ? 1 : -1));
+    return true;
+}
+
+void DbEdit::OnLButtonDown(POINT) {
+    SetCapture(Handle());
+    SetThumbHot(true);
+}
+
+void DbEdit::OnLButtonUp(POINT point) {
+    if (GetCapture() != Handle()) return;
+    ReleaseCapture();
+    DragTo(point.x);
+}
+
+void DbEdit::OnMouseMove(POINT point) {
+    if (GetCapture() == Handle()) return DragTo(point.x);
+    SetThumbHot(Thumb().Contains(point));
+}
+
+void DbEdit::SetThumbHot(bool hot) {
+    if (std::exchange(thumbHot_, hot) == hot) return;
+    SetControlCursor(LoadCursorW(nullptr, hot ? IDC_HAND : IDC_ARROW));
+    Invalidate(Thumb());
+}
+
+void DbEdit::DragTo(int x) {
+    const ItemRect track = Track();
+    ChangeByUser(options_.range.minimum +
+                 std::clamp(x - track.x, 0, track.width) * options_.range.Span() / track.width);
+}
+
+void DbEdit::ChangeByUser(int value) {
+    const DbValue before = value_;
+    SetValue(value);
+    if (value_ != before) NotifyOwner(EN_CHANGE);
+}
+
+void DbEdit::Draw(DeviceContext& dc) {
+    FillParentBackground(dc);
+    const ItemRect track = Track();
+    const BarShades shades = ChooseShades(IsEnabled(), options_.dark);
+    const auto upTo = [&](DbValue value) {
+        return ItemRect{track.x, track.y, ValueToX(value) - track.x, track.height};
+    };
+
+    const bool loud = value_ > options_.redAbove && value_ > 0;
+    DrawBox(dc, track, shades.rest);
+    if (loud) DrawBox(dc, upTo(value_), shades.loud);
+    DrawBox(dc, upTo(loud ? 0 : value_), shades.safe);
+    DrawThumb(dc);
+}
+
+void DbEdit::DrawThumb(DeviceContext& dc) const {
+    const ItemRect thumb = Thumb();
+    COLORREF frame = options_.dark ? RGB(0, 0, 0) : RGB(75, 81, 84);
+    COLORREF grip = options_.dark ? RGB(0, 0, 0) : RGB(136, 143, 147);
+    if (!IsEnabled()) frame = grip = Grey;
+    DrawBox(dc, thumb, {thumbHot_ || HasFocus() ? RGB(204, 204, 204) : RGB(230, 230, 230), frame});
+    for (const int offset : {4, 6}) {
+        dc.FillRectXYWH(grip, thumb.x + ScaleForDpi(offset), thumb.y + 3, 1, thumb.height - 6);
+    }
+}
+
+}  // namespace vesk
