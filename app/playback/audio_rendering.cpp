@@ -1,0 +1,89 @@
+#include "app/playback/audio_rendering.h"
+
+#include "vesk/audio/midi_file.h"
+#include "vesk/audio/midi_rendering.h"
+#include "vesk/audio/stream_pump.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/path.h"
+#include "vesk/core/scope.h"
+#include "vesk/core/user_setting.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int Stereo = 2;
+constexpr UserSetting<bool> ForceSampleRate{L"SampleRateAuto", false, L"WavSettings"};
+constexpr UserSetting<bool> ForceChannels{L"ChansAuto", false, L"WavSettings"};
+constexpr wchar_t CannotConvert[] = L"Kan audiobestand niet converteren/bewaren.";
+
+TaskResult ReportIfFailed(TaskResult result, TaskContext& task, std::wstring_view reason) {
+    if (result == TaskResult::Failed) task.ReportError(reason);
+    return result;
+}
+
+WaveFormat ExportFormat() {
+    constexpr int Bits = 16;
+    WaveFormat format = LoadWaveFormatFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff"))
+                            .value_or(WaveFormat::Pcm(DefaultSampleRate, Stereo, Bits));
+    if (ForceSampleRate.Read()) format.sampleRate = DefaultSampleRate;
+    if (ForceChannels.Read()) format.channels = Stereo;
+    if (format.tag != WaveTag::Pcm) return format;
+    return WaveFormat::Pcm(static_cast<int>(format.sampleRate), format.channels, format.bitsPerSample);
+}
+
+bool HasAudibleNotes(const MidiSequence& sequence) {
+    return std::ranges::any_of(sequence.Tracks(), [](const MidiTrack& track) {
+        return std::ranges::any_of(track.events,
+                                   [](const MidiEvent& event) { return event.IsNoteOn() && !event.silent; });
+    });
+}
+
+/// The caller owns the temporary file `wavPath` after a success.
+TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideString& wavPath) {
+    const WideString midiPath = MakeTempFileName();
+    const ScopeExit deleteMidi([&] { DeleteFileRetrying(midiPath); });
+    return WriteMidiFile(midiPath, sequence) ? RenderMidiFile(midiPath, task, wavPath) : TaskResult::Failed;
+}
+
+TaskResult RenderWithoutInstruments(const MidiSequence& performance, const WideString& path, TaskContext& task) {
+    WideString wavPath;
+    if (const TaskResult result = Synthesize(performance, task, wavPath); result != TaskResult::Done) return result;
+    if (MoveFileReplacingRetrying(wavPath, path)) return TaskResult::Done;
+    DeleteFileRetrying(wavPath);
+    return TaskResult::Failed;
+}
+
+TaskResult WriteMix(const PlaybackMixer& mixer, const WideString& path, TaskContext& task) {
+    FileReplacement file(path);
+    const TaskResult result = RunAudioProcessingJob(
+        task, {.input = mixer.GetOutput(), .writer = CreateWavWriterForFormat(file.TemporaryPath(), ExportFormat())});
+    return result != TaskResult::Done || file.Commit() ? result : TaskResult::Failed;
+}
+
+}  // namespace
+
+TaskResult RenderPerformance(const Score& score, MidiSequence performance, InstrumentRack& rack, const WideString& path,
+                             TaskContext& task) {
+    PlaybackMixer mixer;
+    const InstrumentRack::Mixed mixed = rack.MixInstruments(score, performance, mixer, task);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    if (!mixed.error.empty()) return ReportIfFailed(TaskResult::Failed, task, mixed.error);
+    if (mixed.voiceCount == 0)
+        return ReportIfFailed(RenderWithoutInstruments(performance, path, task), task, CannotConvert);
+
+    constexpr double SynthesisShare = 0.2;
+    if (HasAudibleNotes(performance)) {
+        ForwardingTaskContext synthesis(task, 0, SynthesisShare);
+        WideString wavPath;
+        const TaskResult result = Synthesize(performance, synthesis, wavPath);
+        if (result != TaskResult::Done) return ReportIfFailed(result, task, L"Kan MIDI-nummer niet bewaren");
+        mixer.SetStereoVoice(OpenTemporaryWavFile(wavPath), mixed.voiceCount);
+    }
+    ForwardingTaskContext mixing(task, SynthesisShare, 1 - SynthesisShare);
+    return ReportIfFailed(WriteMix(mixer, path, mixing), task, CannotConvert);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,59 @@
+#include "app/playback/instrument_rack.h"
+
+#include <set>
+
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+
+VstPluginHost* InstrumentRack::InstrumentOf(const Staff& staff, TaskContext& task) {
+    if (!staff.playback.UsesPlugin()) return nullptr;
+    Slot& slot = slots_[&staff];
+    if (slot.loaded != staff.playback) {
+        const bool live = slot.plugin.Restore(staff.playback.pluginPath, staff.playback.state, task);
+        slot.loaded = live || !task.IsCancelled() ? staff.playback : StaffPlayback();
+    }
+    return slot.plugin.LookupCachedPlugin();
+}
+
+StaffPlayback InstrumentRack::CapturePlayback(const Staff& staff) const {
+    StaffPlayback playback = staff.playback;
+    if (const auto slot = slots_.find(&staff); slot != slots_.end() && slot->second.loaded == playback) {
+        playback.state = slot->second.plugin.SaveState().value_or(playback.state);
+    }
+    return playback;
+}
+
+InstrumentRack::Mixed InstrumentRack::MixInstruments(const Score& score, MidiSequence& performance,
+                                                     PlaybackMixer& mixer, TaskContext& task) {
+    Mixed mixed;
+    int nextTrack = 0;
+    for (const Staff& staff : score.staves) {
+        if (!staff.played) continue;
+        const int track = nextTrack++;
+        VstPluginHost* instrument = InstrumentOf(staff, task);
+        if (!instrument) continue;
+        const SoundStreamRef stream = instrument->CreateInstrumentStream(performance, track);
+        if (!stream->IsGood()) {
+            mixed.error = Format(L"Fout (%d) treedt op bij het openen van de VSTi-plug-in: %s.", stream->Status(),
+                                 GetFileNamePart(staff.playback.pluginPath));
+            break;
+        }
+        mixer.SetStereoVoice(stream, mixed.voiceCount++);
+        for (MidiEvent& event : performance.GetTrack(track).events) event.silent = true;
+    }
+    return mixed;
+}
+
+void InstrumentRack::KeepOnly(std::span<const Score* const> scores) {
+    std::set<const Staff*> wanted;
+    for (const Score* score : scores) {
+        for (const Staff& staff : score->staves) {
+            if (staff.playback.UsesPlugin()) wanted.insert(&staff);
+        }
+    }
+    std::erase_if(slots_, [&](const auto& slot) { return !wanted.contains(slot.first); });
+}
+
+}  // namespace varnelo

@@ -1,0 +1,116 @@
+#include "app/playback/instrument_window.h"
+
+#include "app/frame/main_score_window.h"
+#include "editor/undo/actions.h"
+#include "editor/undo/score_editor.h"
+#include "vesk/audio/plugin_folders.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
+#include "vesk/core/user_setting.h"
+
+namespace varnelo {
+namespace {
+
+constexpr UserSetting<WideString> LastScanSize{L"LastScanSize"};
+
+bool HoldsLibrary(const WideString& folder) {
+    return std::ranges::any_of(ListFolder(folder), [](const FolderEntry& entry) {
+        return entry.IsFolder() ? !entry.IsLink() && HoldsLibrary(entry.path) : HasExtension(entry.name, L".dll");
+    });
+}
+
+/// Changes when a plug-in is added, removed or replaced.
+WideString SizeOfVstFolders() {
+    uint64_t size = 0;
+    for (const WideString& folder : Split(ReadPluginFolders(), L';')) size += FolderSizeBytes(folder);
+    return std::to_wstring(size);
+}
+
+}  // namespace
+
+InstrumentWindow::InstrumentWindow(MainScoreWindow& window, InstrumentRack& rack)
+    : window_(window),
+      rack_(rack),
+      display_(
+          {.onChosen = [this](const AudioEffect& effect) { Choose(effect); }, .onLeft = [this] { StoreSettings(); }}) {}
+
+bool InstrumentWindow::EnsureInstrumentPlugins() {
+    if (std::ranges::any_of(Split(ReadPluginFolders(), L';'), HoldsLibrary)) return true;
+    return AskTwoChoices(window_,
+                         L"Varnelo kon geen plug-ins vinden in de huidige VST-instrumentmappen. U moet opgeven waar uw "
+                         L"VST-instrumentplug-ins zijn opgeslagen in het dialoogvenster Audio-opties. Zou u dit nu "
+                         L"willen doen?",
+                         L"Geen VSTi-plug-ins gevonden", L"Open het dialoogvenster Audio-opties", L"Annuleer") &&
+           window_.OpenOptions(OptionsPage::Audio);
+}
+
+void InstrumentWindow::StoreVstScanSize() {
+    LastScanSize.Write(SizeOfVstFolders());
+}
+
+bool InstrumentWindow::Open(ScoreEditor& editor, std::vector<Staff*> staves) {
+    Close();
+    if (staves.empty()) return false;
+    if (LoadVstiList().empty() || LastScanSize.Read() != SizeOfVstFolders()) {
+        if (!ScanForInstruments(window_)) return false;
+        StoreVstScanSize();
+    }
+    editor_ = &editor;
+    staves_ = std::move(staves);
+    if (!display_.Open(window_)) return false;
+    ShowInstrument();
+    return true;
+}
+
+bool InstrumentWindow::IsOpenFor(const Score& score) const {
+    return IsOpen() && &editor_->GetScore() == &score;
+}
+
+void InstrumentWindow::Close() {
+    if (IsOpen()) display_.Close();
+}
+
+bool InstrumentWindow::StavesExist() const {
+    return std::ranges::all_of(staves_, [this](const Staff* staff) {
+        return editor_->GetScore().staves.Find([&](const Staff& candidate) { return &candidate == staff; }) != nullptr;
+    });
+}
+
+void InstrumentWindow::FollowScore() {
+    if (!IsOpen()) return;
+    if (!StavesExist()) {
+        display_.ShowHost(nullptr);
+        Close();
+    } else if (staves_.front()->playback != shown_) {
+        ShowInstrument();
+    }
+}
+
+void InstrumentWindow::ShowInstrument() {
+    const Staff& staff = *staves_.front();
+    const WaitCursor wait;
+    PlainTaskContext task;
+    display_.ShowHost(nullptr);  // The rack may be about to unload it.
+    shown_ = staff.playback;
+    display_.ShowHost(rack_.InstrumentOf(staff, task));
+    captured_ = rack_.CapturePlayback(staff);
+}
+
+void InstrumentWindow::Choose(const AudioEffect& effect) {
+    const bool isPlugin = effect.type == EffectType::Vst;
+    const StaffPlayback playback = isPlugin ? StaffPlayback{effect.pluginPath, effect.name} : StaffPlayback();
+    editor_->ExecuteAction(NewSetSoundPluginAction(editor_->GetScore(), staves_, playback));
+    ShowInstrument();
+}
+
+void InstrumentWindow::StoreSettings() {
+    if (!display_.ShownHost()) return;
+    const StaffPlayback now = rack_.CapturePlayback(*staves_.front());
+    if (now == std::exchange(captured_, now)) return;
+    shown_ = now;
+    rack_.MarkLoaded(*staves_.front(), now);
+    editor_->ExecuteAction(NewSetSoundPluginAction(editor_->GetScore(), staves_, now));
+}
+
+}  // namespace varnelo

@@ -1,0 +1,109 @@
+#include "app/playback/keyboard_host.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "editor/view/score_editor_view.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+/// Posted, because the command may destroy the keyboard that asks for it.
+std::function<void()> Posting(MainScoreWindow& window, Command command) {
+    return [&window, command] { window.PostCommand(command); };
+}
+
+}  // namespace
+
+KeyboardHost::KeyboardHost(MainScoreWindow& window)
+    : window_(window),
+      docked_({.onNote = [this](int note, bool down) { onNote(note, down); },
+               .onUndock = Posting(window, Command::FloatKeyboard),
+               .onClose = Posting(window, Command::CloseKeyboard),
+               .onLayoutChanged = [&window] { window.UpdateLayout(); }}),
+      floating_([this](int note, bool down) { onNote(note, down); },
+                IsFeatureOn(Feature::Dockedkeyboard) ? Posting(window, Command::DockKeyboard) : nullptr,
+                [this] {
+                    if (form_ != Form::Floating) return;
+                    form_ = Form::Hidden;
+                    onShownChanged();
+                }) {
+    CommandTable& commands = window.Commands();
+    commands.Add(Command::ToggleKeyboard, [this] { Toggle(); }).EnabledWhen(window.HasScore());
+    commands.Add(Command::KeyboardMenu, [this] { ShowMenu(); }).EnabledWhen(window.HasScore());
+    commands.Add(Command::DockKeyboard, [this] { SwitchTo(Form::Docked); });
+    commands.Add(Command::FloatKeyboard, [this] { SwitchTo(Form::Floating); });
+    commands.Add(Command::CloseKeyboard, [this] { Hide(); });
+
+    // The releases of keys that are down go to whatever the user turns to.
+    const auto releaseKeys = [this](WPARAM state, LPARAM) {
+        if (LOWORD(state) == WA_INACTIVE && IsShown()) Keyboard()->Keys().ReleaseComputerKeys();
+        return NotHandled;
+    };
+    window.OnMessage(WM_ACTIVATEAPP, releaseKeys);
+}
+
+void KeyboardHost::Show() {
+    if (!IsShown()) SwitchTo(IsFeatureOn(Feature::Dockedkeyboard) ? Form::Docked : Form::Floating);
+}
+
+void KeyboardHost::Toggle() {
+    if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"Piano");
+    IsShown() ? Hide() : Show();
+}
+
+void KeyboardHost::ShowMenu() {
+    if (!window_.ActiveView()) return;
+    PopupMenu()
+        .AppendItem(Command::DockKeyboard, L"Koppelen", {.checked = form_ == Form::Docked})
+        .AppendItem(Command::FloatKeyboard, L"Float", {.checked = form_ == Form::Floating})
+        .AppendSeparator()
+        .AppendItem(Command::CloseKeyboard, L"Sluit", {.enabled = IsShown()})
+        .TrackAtCursor(window_);
+}
+
+void KeyboardHost::SwitchTo(Form form) {
+    if (form == form_ || (form != Form::Hidden && !window_.ActiveView())) return;
+    if (IsShown()) Keyboard()->Keys().ReleaseComputerKeys();
+    const Form previous = std::exchange(form_, Form::Hidden);
+    if (previous == Form::Floating) floating_.Close();
+
+    const bool exists = form == Form::Docked ? docked_.Exists() || docked_.Create(window_)
+                                             : form == Form::Floating && floating_.Open(window_);
+    if (exists) form_ = form;
+    docked_.Show(form_ == Form::Docked);
+    window_.UpdateLayout();
+    if (IsShown() != (previous != Form::Hidden)) onShownChanged();
+}
+
+PianoKeyboard* KeyboardHost::Keyboard() {
+    if (!IsShown()) return nullptr;
+    return form_ == Form::Docked ? &docked_.Keyboard() : &floating_.Keyboard();
+}
+
+ItemRect KeyboardHost::LayoutBelowScore(const ItemRect& column) {
+    const bool shown = form_ == Form::Docked && window_.ActiveView();
+    docked_.Show(shown);
+    if (!shown) return column;
+    const int height = std::min(docked_.HeightFor(column.width), column.height);
+    docked_.Move({column.x, column.Bottom() - height, column.width, height});
+    return {column.x, column.y, column.width, column.height - height};
+}
+
+bool KeyboardHost::OnKeyDown(KeyCode key) {
+    const ScoreEditorView* view = window_.ActiveView();
+    if (!view || !IsShown()) return false;
+    if (form_ == Form::Docked) {
+        return GetActiveWindow() == window_ && !view->IsTypingText() && Keyboard()->HandleKeyDown(key);
+    }
+    if (GetActiveWindow() != floating_) return false;
+    if (key != VK_ESCAPE) return Keyboard()->HandleKeyDown(key);
+    Hide();
+    return true;
+}
+
+bool KeyboardHost::OnKeyUp(KeyCode key) {
+    return IsShown() && Keyboard()->HandleKeyUp(key);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+
+#include "app/frame/job.h"
+#include "vesk/audioui/piano_keyboard.h"
+
+namespace varnelo {
+
+/// Shows the on-screen keyboard, docked under the score or in a window of its own, and gives it the computer's keys.
+class KeyboardHost final : public Job {
+public:
+    explicit KeyboardHost(MainScoreWindow& window);
+
+    bool IsShown() const { return form_ != Form::Hidden; }
+    /// In its usual form.
+    void Show();
+    void Hide() { SwitchTo(Form::Hidden); }
+
+    PianoKeyArea::NoteHandler onNote = [](int, bool) {};
+    std::function<void()> onShownChanged = [] {};
+
+private:
+    enum class Form { Hidden, Docked, Floating };
+
+    void OnDestroy() override {
+        onShownChanged = [] {};
+    }
+    ItemRect LayoutBelowScore(const ItemRect& column) override;
+    bool OnKeyDown(KeyCode key) override;
+    bool OnKeyUp(KeyCode key) override;
+
+    void Toggle();
+    void ShowMenu();
+    void SwitchTo(Form form);
+    /// Null while hidden.
+    PianoKeyboard* Keyboard();
+
+    MainScoreWindow& window_;
+    Form form_ = Form::Hidden;
+    DockedPianoKeyboard docked_;
+    PianoKeyboardWindow floating_;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,31 @@
+#include "app/playback/note_preview.h"
+
+namespace varnelo {
+
+using namespace std::chrono_literals;
+
+void NotePreview::Play(const Staff& staff, const MidiSequence& preview) {
+    SendAllNotesOff();
+    PlainTaskContext task;
+    if (VstPluginHost* instrument = rack_.InstrumentOf(staff, task)) {
+        outputs_.player.Stop();  // It may be reading this very instrument.
+        outputs_.PlayStream(owner_, instrument->CreateInstrumentStream(preview, 0));
+        return;
+    }
+    if (!outputs_.OpenMidi()) return;
+    for (const MidiEvent& event : preview.GetTrack(0).events) {
+        if (event.IsNoteOff()) continue;
+        outputs_.midi.SendNow(event);
+        soundingChannels_.insert(event.Channel());
+    }
+    endTimer_.StartOnce(500ms, [this] { SendAllNotesOff(); });
+}
+
+void NotePreview::SendAllNotesOff() {
+    endTimer_.Stop();
+    for (const int channel : std::exchange(soundingChannels_, {})) {
+        outputs_.midi.SendNow(MidiEvent::Control(0, channel, MidiController::AllNotesOff, 0));
+    }
+}
+
+}  // namespace varnelo

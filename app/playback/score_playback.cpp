@@ -1,0 +1,191 @@
+#include "app/playback/score_playback.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/playback_bar.h"
+#include "app/playback/metronome_streams.h"
+#include "app/playback/playback_settings.h"
+#include "editor/view/score_editor_view.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/window/tooltips.h"
+
+namespace varnelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The instruments have the ids from 0 up.
+constexpr int MetronomeVoice = std::numeric_limits<int>::max();
+
+/// A note that was picked is where playing starts; one that was just entered or changed is not.
+void ChooseWhatToPlay(ScoreEditorView& view, PerformanceBuilder& builder) {
+    const Score& score = view.GetScore();
+    Selection& selection = view.GetSelection();
+    if (selection.IsTransient()) selection.Clear();
+    if (const Note* note = selection.SingleNote()) {
+        builder.StartAtEvent(*note->event);
+    } else if (const std::optional<BarRange>& bars = selection.Bars()) {
+        builder.firstMeasure = score.GetMeasure(bars->first);
+        builder.lastMeasure = score.GetMeasure(bars->Last());
+        builder.staffFilter = bars->staff == BarRange::AllStaves ? PerformanceOptions::AllStaves : bars->staff;
+    }
+    builder.voiceMuted = view.Voices().muted;
+    builder.voiceMuted[view.CurrentVoice()] = false;
+    builder.playRepeats = setting::PlayRepeats.Read();
+    builder.tempoPercent = view.tempoScalePercent;
+    // The mix ends with its first voice, so every instrument must last as long as the music.
+    builder.padEnd = std::ranges::any_of(score.staves, [](const Staff& staff) { return staff.playback.UsesPlugin(); });
+}
+
+}  // namespace
+
+ScorePlayback::ScorePlayback(MainScoreWindow& window, SoundOutputs& outputs, InstrumentRack& rack,
+                             std::function<void()> onEnded)
+    : window_(window), outputs_(outputs), rack_(rack), onEnded_(std::move(onEnded)) {
+    outputs_.midi.SetListener(this);
+    outputs_.player.SetListener(this);
+    mixer_.SetEndsWithFirstVoice(true);
+}
+
+ScorePlayback::~ScorePlayback() {
+    outputs_.midi.SetListener(nullptr);
+    outputs_.player.SetListener(nullptr);
+}
+
+bool ScorePlayback::CanPlay() const {
+    const ScoreEditorView* view = window_.ActiveView();
+    if (!view || IsPlaying()) return false;
+    const std::optional<BarRange>& bars = view->GetSelection().Bars();
+    return view->GetScore().RangeHasEvents(bars ? bars->ToScoreRange() : ScoreRange());
+}
+
+void ScorePlayback::Start(bool withMetronome) {
+    if (!CanPlay()) return;
+    ScoreEditorView& view = *window_.ActiveView();
+    view.EndActiveTool();
+    window_.SelectTool(Tool::Select);
+    outputs_.midi.StopStream();
+    outputs_.player.Stop();
+
+    MidiSequence performance;
+    PerformanceBuilder builder(performance, view.GetScore(), noteLinks_);
+    ChooseWhatToPlay(view, builder);
+    if (!Prepare(view, performance, builder)) return onEnded_();
+
+    view_ = &view;
+    followedBar_ = -1;
+    if (!StartOutputs(std::move(performance), withMetronome)) return Stop();
+    if (!builder.playRepeats && builder.HasRepeatsOrJumps()) ShowRepeatsHint();
+}
+
+bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder) {
+    InstrumentRack::Mixed mixed;
+    mixer_.RemoveAllVoices();
+    const TaskResult result = RunProgressTask(window_, L"Voorbereiden om af te spelen...", [&](TaskContext& task) {
+        if (const TaskResult built = builder.Build(task); built != TaskResult::Done) return built;
+        mixed = rack_.MixInstruments(view.GetScore(), performance, mixer_, task);
+        return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
+    });
+    if (result == TaskResult::Failed) {
+        window_.ShowTipBanner(L"Kan de muziek niet afspelen. Er zijn geen hoorbare noten op uw partituur.");
+    }
+    if (!mixed.error.empty()) ShowErrorMessage(window_, mixed.error, L"Afspeelfout");
+    instrumentVoices_ = mixed.voiceCount;
+    tempoMap_ = MakeTempoMap(performance);
+    return result == TaskResult::Done && mixed.error.empty();
+}
+
+bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
+    const auto fail = [this](const wchar_t* text) {
+        ShowErrorMessage(window_, text, SoundOutputs::MidiErrorTitle);
+        return false;
+    };
+    outputs_.midi.SetSequence(std::move(performance));
+    if (!outputs_.OpenMidi()) {
+        return fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
+    }
+    if (withMetronome) mixer_.SetStereoVoice(MetronomeStream(), MetronomeVoice);
+    if (!outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
+    return !mixer_.HasVoices() || StartMixer();
+}
+
+bool ScorePlayback::StartMixer() {
+    return outputs_.PlayStream(window_, mixer_.GetOutput(), SoundOutputs::MidiErrorTitle,
+                               [this] { return outputs_.midi.GetTimeMs(); });
+}
+
+SoundStreamRef ScorePlayback::MetronomeStream() const {
+    return BuildPlaybackMetronomeStream(tempoMap_, view_->GetScore().measures.front().timeSignature.beats);
+}
+
+void ScorePlayback::SetMetronome(bool on) {
+    LSoundPlayer& player = outputs_.player;
+    if (!HasInstrumentVoices() || player.IsStopped()) {
+        player.Stop();
+        mixer_.RemoveAllVoices();
+        instrumentVoices_ = 0;
+        if (!on || !IsPlaying()) return;
+        mixer_.SetStereoVoice(MetronomeStream(), MetronomeVoice);
+        StartMixer();
+        return;
+    }
+    player.Pause();
+    mixer_.RemoveVoice(MetronomeVoice);
+    if (on) {
+        const SoundStreamRef metronome = MetronomeStream();
+        metronome->Seek(mixer_.GetPosition());
+        mixer_.SetStereoVoice(metronome, MetronomeVoice);
+    }
+    player.ReplaceStream(mixer_.GetOutput());
+    player.RewindQueuedAudio();
+    player.Resume();
+}
+
+void ScorePlayback::Stop() {
+    ScoreEditorView* view = std::exchange(view_, nullptr);
+    if (!view) return;
+    outputs_.midi.StopStream();
+    outputs_.player.Stop();
+    mixer_.RemoveAllVoices();
+    instrumentVoices_ = 0;
+    noteLinks_.clear();
+    view->GetPlaybackDisplay().Clear();
+    window_.GetPlaybackBar().ResetPlayTime();
+    onEnded_();
+}
+
+// An instrument may ring on after the last MIDI event; the metronome may not.
+void ScorePlayback::OnMidiStopped(bool reachedEnd) {
+    if (!reachedEnd || !HasInstrumentVoices() || outputs_.player.IsStopped()) Stop();
+}
+
+void ScorePlayback::OnPlayStopped() {
+    if (!outputs_.midi.IsPlaying()) Stop();
+}
+
+void ScorePlayback::OnMidiPosition(int32_t milliseconds) {
+    if (IsPlaying()) window_.GetPlaybackBar().ShowPlayTime(milliseconds);
+}
+
+void ScorePlayback::OnMidiEventPlayed(int32_t tag) {
+    const PlayedNotes* played = FindPlayedNotes(noteLinks_, tag);
+    if (!IsPlaying() || !played || played->notes.empty()) return;
+    PlaybackDisplay& display = view_->GetPlaybackDisplay();
+    const bool starts = played->kind == PlayedNotes::Kind::NoteOn;
+    int bar = AtEnd;
+    for (const Note* note : played->notes) {
+        display.SetSounding(*note->event, starts);
+        bar = std::min(bar, note->event->MeasureIndex());
+    }
+    if (starts && std::exchange(followedBar_, bar) != bar) display.ScrollNoteIntoView(bar);
+}
+
+void ScorePlayback::ShowRepeatsHint() {
+    const int hintsLeft = setting::RepeatsHintsLeft.Read();
+    if (hintsLeft < 1) return;
+    setting::RepeatsHintsLeft.Write(hintsLeft - 1);
+    window_.ShowBalloonTip(Command::PlayRepeats, L"Schakel deze knop in om herhaling te beluisteren.");
+    hintTimer_.StartOnce(4s, [this] { window_.GetBalloon().Hide(); });
+}
+
+}  // namespace varnelo

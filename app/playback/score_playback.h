@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+
+#include "app/playback/instrument_rack.h"
+#include "app/playback/sound_outputs.h"
+#include "interchange/performance/performance_builder.h"
+#include "vesk/audio/metronome.h"
+#include "vesk/window/timer.h"
+
+namespace varnelo {
+
+class MainScoreWindow;
+class ScoreEditorView;
+
+/// Plays the active score and shows where it is. MIDI is the clock; VST instruments and the metronome are mixed beside
+/// it on the sound card.
+class ScorePlayback final : private MidiOutputListener, private SoundPlayerListener {
+public:
+    ScorePlayback(MainScoreWindow& window, SoundOutputs& outputs, InstrumentRack& rack, std::function<void()> onEnded);
+    ~ScorePlayback() override;
+
+    bool IsPlaying() const { return view_ != nullptr; }
+    /// Nothing plays, and what is selected holds events.
+    bool CanPlay() const;
+    void Start(bool withMetronome);
+    /// The score must not change or close before this has been called.
+    void Stop();
+    /// While playing: brings the metronome in at the volume that is set now, or takes it out.
+    void SetMetronome(bool on);
+
+private:
+    void OnMidiStopped(bool reachedEnd) override;
+    void OnMidiPosition(int32_t milliseconds) override;
+    void OnMidiEventPlayed(int32_t tag) override;
+    void OnPlayStopped() override;
+
+    bool HasInstrumentVoices() const { return instrumentVoices_ > 0; }
+    bool Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder);
+    bool StartOutputs(MidiSequence performance, bool withMetronome);
+    bool StartMixer();
+    SoundStreamRef MetronomeStream() const;
+    void ShowRepeatsHint();
+
+    MainScoreWindow& window_;
+    SoundOutputs& outputs_;
+    InstrumentRack& rack_;
+    std::function<void()> onEnded_;
+    PlaybackMixer mixer_;
+    int instrumentVoices_ = 0;
+    std::vector<TempoMapEntry> tempoMap_;
+    NoteLinkTable noteLinks_;
+    /// Of the score that is playing.
+    ScoreEditorView* view_ = nullptr;
+    int followedBar_ = -1;
+    Timer hintTimer_;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,261 @@
+#include "app/playback/sound_job.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/frame/score_tabs.h"
+#include "app/playback/audio_rendering.h"
+#include "app/playback/keyboard_host.h"
+#include "app/playback/metronome_streams.h"
+#include "app/playback/note_input.h"
+#include "app/playback/playback_settings.h"
+#include "editor/dialogs/options/metronome_volume_popup.h"
+#include "editor/view/score_area.h"
+#include "interchange/performance/previews.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/core/diagnostics.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+
+using namespace std::chrono_literals;
+
+void AddSoundJobs(MainScoreWindow& window) {
+    KeyboardHost& keyboard = window.AddJob<KeyboardHost>();
+    window.SetSound(window.AddJob<SoundJob>(window.AddJob<NoteInput>(keyboard)));
+}
+
+SoundJob::SoundJob(MainScoreWindow& window, NoteInput& input)
+    : window_(window),
+      input_(input),
+      playback_(window, outputs_, rack_,
+                [this] {
+                    UpdateInputMetronome();
+                    window_.UpdateControls();
+                }),
+      preview_(window, outputs_, rack_),
+      instrumentWindow_(window, rack_) {
+    input.onConnectionChanged = [this] { UpdateInputMetronome(); };
+    AddPlaybackCommands();
+    AddMetronomeCommands();
+}
+
+void SoundJob::AddPlaybackCommands() {
+    CommandTable& commands = window_.Commands();
+    const auto isIdle = [this] { return window_.ActiveView() && !IsPlaying(); };
+    commands.Add(Command::Play, [this] { Play(); }).EnabledWhen([this] { return playback_.CanPlay(); });
+    commands.Add(Command::Stop, [this] { StopPlayback(); }).EnabledWhen([this] { return IsPlaying(); });
+    commands.Add(Command::TogglePlayback, [this] {
+        IncrementUsageCounter(L"PlayStop");
+        IsPlaying() ? StopPlayback() : Play();
+    });
+    commands.Add(Command::PlaybackOptionsMenu, [this] { ShowPlaybackOptionsMenu(); }).EnabledWhen(window_.HasScore());
+    commands.Add(Command::InstrumentPlugin, [this] { SetUpInstrument(); }).EnabledWhen(window_.HasScore());
+    for (const auto& [command, option] : {std::pair(Command::PlayRepeats, &setting::PlayRepeats),
+                                          std::pair(Command::PlayPlacedNotes, &setting::PlayPlacedNotes)}) {
+        commands.Add(command, [option] { option->Write(!option->Read()); }).EnabledWhen(isIdle).CheckedWhen([option] {
+            return option->Read();
+        });
+    }
+}
+
+void SoundJob::AddMetronomeCommands() {
+    CommandTable& commands = window_.Commands();
+    commands.Add(Command::MidiMenu, [this] { ShowMidiMenu(); }).EnabledWhen(window_.HasScore());
+    commands.Add(Command::Metronome, [this] { ToggleMetronome(); }).CheckedWhen([this] { return metronomeOn_; });
+    commands.Add(Command::MetronomeVolume, [this] { ShowMetronomeVolume(false); });
+    commands.Add(Command::MetronomeVolumeFromMenu, [this] { ShowMetronomeVolume(true); });
+}
+
+// Playback
+
+void SoundJob::Play() {
+    if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"Afspelen");
+    if (!playback_.CanPlay()) return;
+    preview_.SendAllNotesOff();
+    StopInputMetronome();
+    playback_.Start(metronomeOn_);
+}
+
+void SoundJob::ShowPlaybackOptionsMenu() {
+    if (!window_.ActiveView()) return;
+    PopupMenu()
+        .AppendItem(Command::PlaybackInstrumentMenuItem, L"Stel Instrument in...")
+        .AppendItem(Command::PlayRepeats, L"Speel Herhalingen af", {.checked = setting::PlayRepeats.Read()})
+        .AppendItem(Command::PlayPlacedNotes, L"Speel Noot af op Plaatsing",
+                    {.checked = setting::PlayPlacedNotes.Read()})
+        .TrackAtCursor(window_);
+}
+
+TaskResult SoundJob::RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
+                                 TaskContext& task) {
+    if (!HasExtension(path, L".wav")) {
+        task.ReportError(L"Exporteren naar MP3 is in deze versie van Varnelo niet beschikbaar.");
+        return TaskResult::Failed;
+    }
+    // An instrument cannot play two things at once.
+    StopPlayback();
+    if (!IsMetronomeRunning()) outputs_.player.Stop();
+    return RenderPerformance(score, performance, rack_, path, task);
+}
+
+// Previews
+
+void SoundJob::Preview(const Staff* staff, const std::function<bool(MidiSequence&)>& build) {
+    MidiSequence preview;
+    if (!staff || !setting::PlayPlacedNotes.Read() || !build(preview)) return;
+    StopPlayback();
+    preview_.Play(*staff, preview);
+}
+
+void SoundJob::PreviewEvent(const Event& event) {
+    Preview(event.GetStaff(), [&](MidiSequence& preview) { return PreviewChord(preview, event); });
+}
+
+void SoundJob::PreviewCaretPitch(const Staff& staff, int pitch) {
+    Preview(&staff, [&](MidiSequence& preview) { return PreviewPitch(preview, staff, pitch); });
+}
+
+void SoundJob::PreviewChordSymbol(const ChordSymbol& chord) {
+    Preview(chord.owner ? chord.owner->staff : nullptr,
+            [&](MidiSequence& preview) { return PreviewFretboardChord(preview, chord); });
+}
+
+// The metronome
+
+void SoundJob::ShowMidiMenu() {
+    if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"MIDI");
+    PopupMenu menu;
+    menu.AppendItem(Command::MidiInputOptions, L"MIDI-invoerinstellingen...")
+        .AppendItem(Command::MetronomeOptions, L"Metronoominstellingen...")
+        .AppendItem(Command::MetronomeVolumeFromMenu, L"Metronoomvolume aanpassen")
+        .AppendSeparator()
+        .AppendItem(Command::Metronome, L"Schakel Metronoom in", {.checked = metronomeOn_});
+    window_.TrackMenu(menu, Command::MidiMenu);
+}
+
+void SoundJob::ToggleMetronome() {
+    metronomeOn_ = !metronomeOn_;
+    IsPlaying() ? playback_.SetMetronome(metronomeOn_) : UpdateInputMetronome();
+}
+
+void SoundJob::UpdateInputMetronome() {
+    if (!metronomeOn_ || !window_.ActiveView() || !input_.IsConnected() || IsPlaying()) return StopInputMetronome();
+    if (IsMetronomeRunning()) return;
+    inputMetronomeRuns_ = outputs_.PlayStream(window_, BuildInputMetronomeStream(), L"Metronoomfout");
+    outputs_.player.SetVolume(MetronomeMasterVolume());
+    input_.Restart();
+}
+
+void SoundJob::StopInputMetronome() {
+    if (!std::exchange(inputMetronomeRuns_, false)) return;
+    outputs_.player.Stop();
+    input_.Restart();
+}
+
+void SoundJob::FollowInputTempo(double beatsPerMinute) {
+    input_.FollowInputTempo(beatsPerMinute);
+}
+
+void SoundJob::ShowMetronomeVolume(bool underToolbar) {
+    ItemRect popup = window_.DluToPixels({0, 0, MetronomeVolumePopupDlu.cx, MetronomeVolumePopupDlu.cy});
+    const std::optional<ItemRect> button = window_.Toolbar().GetButtonAnchor(Command::MidiMenu);
+    if (underToolbar && button) {
+        const POINT corner = window_.Toolbar().ToScreen({button->x, button->Bottom()});
+        popup = popup.Moved(corner.x, corner.y);
+    } else {
+        const NativeWindow own = window_.Item(Command::MetronomeVolume);
+        const ItemRect control = (own.IsVisible() ? own : window_.Item(Command::PlaybackMenu)).ScreenRect();
+        const int furthest = window_.ScreenRect().Right() - window_.DluToPixelsX(dlu::Margin) - popup.width;
+        popup =
+            popup.Moved(std::min(control.x, furthest), control.y - popup.height - window_.DluToPixelsX(dlu::Gap) / 2);
+    }
+    RunMetronomeVolumePopup(window_, popup,
+                            [this] { volumeTimer_.StartOnce(200ms, [this] { ApplyMetronomeVolume(); }); });
+}
+
+void SoundJob::ApplyMetronomeVolume() {
+    if (IsPlaying() && metronomeOn_) playback_.SetMetronome(true);
+    if (IsMetronomeRunning()) outputs_.player.SetVolume(MetronomeMasterVolume());
+}
+
+// Instruments
+
+/// For the selected staff, or else for all that are not percussion.
+void SoundJob::SetUpInstrument() {
+    ScoreEditorView* view = window_.ActiveView();
+    if (!view || !EnsureInstrumentPlugins()) return;
+    const std::optional<BarRange>& bars = view->GetSelection().Bars();
+    const bool oneStaff = bars && bars->staff != BarRange::AllStaves;
+    std::vector<Staff*> staves;
+    for (Staff& staff : view->GetScore().staves) {
+        const bool isPitched = staff.type != StaffType::Percussion || view->GetScore().StaffCount() == 1;
+        if (oneStaff ? staff.index == bars->staff : isPitched) staves.push_back(&staff);
+    }
+    instrumentWindow_.Open(*view, staves);
+}
+
+void SoundJob::CloseVstInstrumentWindows(const Score& score) {
+    if (instrumentWindow_.IsOpenFor(score)) instrumentWindow_.Close();
+}
+
+void SoundJob::PruneRack() {
+    std::vector<const Score*> scores;
+    for (const ScoreTab* tab : window_.Tabs().All()) scores.push_back(&tab->GetScore());
+    rack_.KeepOnly(scores);
+}
+
+// What happens in the window
+
+bool SoundJob::PrepareForOptions() {
+    instrumentWindow_.Close();
+    if (!IsMetronomeRunning()) return true;
+    const bool stop = AskTwoChoices(
+        window_,
+        L"Varnelo moet de metronoom stoppen voordat u toegang krijgt tot de opties. Wilt u nu de metronoom stoppen?",
+        L"Stop eerst de metronoom", L"Stop Metronoom", L"Annuleer");
+    if (stop) ToggleMetronome();
+    return stop;
+}
+
+// Other folders may allow other plug-ins, so all are loaded anew.
+void SoundJob::OnOptionsChanged() {
+    StopPlayback();
+    rack_.KeepOnly({});
+}
+
+bool SoundJob::QueryClose() {
+    StopPlayback();
+    instrumentWindow_.Close();
+    return true;
+}
+
+void SoundJob::OnDestroy() {
+    metronomeOn_ = false;
+    input_.onConnectionChanged = [] {};
+    StopPlayback();
+    StopInputMetronome();
+}
+
+void SoundJob::LetGoOf(ScoreTab& tab) {
+    if (&tab.View() == window_.ActiveView()) StopPlayback();
+    CloseVstInstrumentWindows(tab.GetScore());
+}
+
+void SoundJob::OnTabActivated(ScoreTab*) {
+    PruneRack();
+    UpdateInputMetronome();
+}
+
+void SoundJob::OnScoreEdited() {
+    StopPlayback();
+    instrumentWindow_.FollowScore();
+    PruneRack();
+}
+
+bool SoundJob::OnKeyDown(KeyCode key) {
+    if (key != VK_ESCAPE || !instrumentWindow_.IsOpen()) return false;
+    instrumentWindow_.Close();
+    return true;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/frame/job.h"
+#include "app/playback/instrument_window.h"
+#include "app/playback/note_preview.h"
+#include "app/playback/score_playback.h"
+
+namespace varnelo {
+
+class NoteInput;
+
+/// Decides what is heard: the score, a note that was just entered, or the metronome for playing notes in.
+class SoundJob final : public Job, public SoundService {
+public:
+    SoundJob(MainScoreWindow& window, NoteInput& input);
+
+    bool IsPlaying() const override { return playback_.IsPlaying(); }
+    void StopPlayback() override { playback_.Stop(); }
+    void PreviewEvent(const Event& event) override;
+    void PreviewCaretPitch(const Staff& staff, int pitch) override;
+    void PreviewChordSymbol(const ChordSymbol& chord) override;
+    bool IsMetronomeRunning() const override { return inputMetronomeRuns_ && !outputs_.player.IsStopped(); }
+    void FollowInputTempo(double beatsPerMinute) override;
+    bool EnsureInstrumentPlugins() override { return instrumentWindow_.EnsureInstrumentPlugins(); }
+    bool OpenVstInstrumentWindow(ScoreEditor& editor, const std::vector<Staff*>& staves) override {
+        return instrumentWindow_.Open(editor, staves);
+    }
+    void CloseVstInstrumentWindows(const Score& score) override;
+    void StoreVstScanSize() override { InstrumentWindow::StoreVstScanSize(); }
+    bool PrepareForOptions() override;
+    TaskResult RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
+                           TaskContext& task) override;
+
+private:
+    bool QueryClose() override;
+    void OnDestroy() override;
+    void OnOptionsChanged() override;
+    void OnTabDeactivating(ScoreTab& tab) override { LetGoOf(tab); }
+    void OnTabActivated(ScoreTab*) override;
+    void OnTabClosing(ScoreTab& tab) override { LetGoOf(tab); }
+    void OnScoreEdited() override;
+    bool OnKeyDown(KeyCode key) override;
+
+    void AddPlaybackCommands();
+    void AddMetronomeCommands();
+    void Play();
+    void ShowPlaybackOptionsMenu();
+    void SetUpInstrument();
+    void ShowMidiMenu();
+    void ToggleMetronome();
+    void ShowMetronomeVolume(bool underToolbar);
+    void ApplyMetronomeVolume();
+    /// It runs while it is on, a score is open, a keyboard is connected and nothing else plays.
+    void UpdateInputMetronome();
+    void StopInputMetronome();
+    void Preview(const Staff* staff, const std::function<bool(MidiSequence&)>& build);
+    void LetGoOf(ScoreTab& tab);
+    void PruneRack();
+
+    MainScoreWindow& window_;
+    NoteInput& input_;
+    InstrumentRack rack_;
+    SoundOutputs outputs_;
+    ScorePlayback playback_;
+    NotePreview preview_;
+    InstrumentWindow instrumentWindow_;
+    bool metronomeOn_ = false;
+    bool inputMetronomeRuns_ = false;
+    Timer volumeTimer_;
+};
+
+/// Adds this job with those of the on-screen keyboard and of note input.
+void AddSoundJobs(MainScoreWindow& window);
+
+}  // namespace varnelo

@@ -1,0 +1,30 @@
+#include "app/playback/sound_outputs.h"
+
+#include "editor/dialogs/options/program_settings.h"
+#include "vesk/controls/message_box.h"
+
+namespace varnelo {
+
+bool SoundOutputs::OpenMidi() {
+    const StringList names = GetMidiOutputNames();
+    const auto chosen = std::ranges::find(names, setting::MidiOutputDevice.Read());
+    const int device = chosen == names.end() ? 0 : static_cast<int>(chosen - names.begin());
+    if (midi.IsOpen() && midi.GetDeviceId() != device) midi.Close();
+    return midi.IsOpen() || midi.Open(device);
+}
+
+bool SoundOutputs::PlayStream(HWND owner, const SoundStreamRef& stream, const wchar_t* errorTitle,
+                              const LSoundPlayer::Clock& inStepWith) {
+    player.SetOutputDevice(ReadOutputDeviceSetting());
+    player.SetVolume(0);
+    if (player.Play(stream, inStepWith)) return true;
+    midi.StopStream();
+    ShowErrorMessage(
+        owner,
+        L"Afspelen werkt niet. Controleer of u het juiste apparaat voor de geluidsspeler hebt geselecteerd "
+        L"met Audio-opties",
+        errorTitle);
+    return false;
+}
+
+}  // namespace varnelo
