@@ -146,13 +146,24 @@ float EnteredWidth(const Voice& voice) {
     return width;
 }
 
-/// A measure that overflows its line is brought back to it here, where its voices stay aligned.
-void LimitToLine(Measure& measure) {
-    if (!measure.system || measure.system->measureCount > 1) return;
-    const float room = measure.system->Width() / measure.score->staffSize - measure.HeaderWidth();
-    if (room <= 2 * MeasureMargin || measure.width <= room) return;
-    measure.width = room;
-    measure.MarkDirty();
+/// Away from the other voices' events that stand at its x: to the side of its own voice's stems, else by its voice.
+void MoveRestAside(Chord& rest) {
+    constexpr int Distance = 4;
+    const Voice& voice = *rest.voice;
+    const Chord* stemmed =
+        voice.events.Find([](const Chord& chord) { return chord.fixedStem != StemDirection::Automatic; });
+    const bool up = stemmed ? stemmed->fixedStem == StemDirection::Up : voice.number % 2 == 0;
+    int position = MiddleLinePosition;
+    ForEachChord(*voice.owner, [&](const Chord& other) {
+        if (other.voice == &voice || other.notes.empty() || std::abs(other.x - rest.x) >= NoteheadWidth) return;
+        const int top = other.IsRest() ? MiddleLinePosition : other.notes.back().staffPosition;
+        const int bottom = other.IsRest() ? MiddleLinePosition : other.notes.front().staffPosition;
+        position = up ? std::max(position, top + Distance) : std::min(position, bottom - Distance);
+    });
+    // A rest is drawn from a line.
+    position = std::clamp(position, LowestStaffPosition, HighestStaffPosition);
+    if (position % 2 != 0) position += up ? 1 : -1;
+    rest.notes.front().SetStaffPosition(position);
 }
 
 }  // namespace
@@ -170,9 +181,13 @@ double SkippedTime::OnsetOf(const Chord& chord) const {
     return onset;
 }
 
+float NeededWidth(const Measure& measure, const SkippedTime& skipped) {
+    return std::max(2 * EventRoom, MeasureColumns(measure, skipped).NeededWidth());
+}
+
 void SizeMeasures(Score& score, const SkippedTime& skipped) {
     for (Measure& measure : score.measures) {
-        float width = std::max(2 * EventRoom, MeasureColumns(measure, skipped).NeededWidth());
+        float width = NeededWidth(measure, skipped);
         ForEachVoice(measure, [&](const Voice& voice) { width = std::max(width, EnteredWidth(voice)); });
         measure.width = width;
         measure.MarkDirty();
@@ -182,10 +197,18 @@ void SizeMeasures(Score& score, const SkippedTime& skipped) {
 void SpaceEvents(Score& score, const SkippedTime& skipped) {
     std::vector<EventPosition> positions;
     for (Measure& measure : score.measures) {
-        LimitToLine(measure);
         MeasureColumns(measure, skipped).Place(measure.width + measure.extraWidth, positions);
     }
     score.SetEventPositions(positions);
+}
+
+void SeparateRests(Score& score) {
+    ForEachStaffMeasure(score, [](const StaffMeasure& staffMeasure) {
+        if (!staffMeasure.HasSeveralVoices() || staffMeasure.GetStaffType() == StaffType::Tablature) return;
+        ForEachChord(staffMeasure, [](Chord& chord) {
+            if (chord.IsRest()) MoveRestAside(chord);
+        });
+    });
 }
 
 }  // namespace varnelo::musicxml

@@ -18,11 +18,17 @@ private:
     std::unordered_map<const Chord*, double> before_;
 };
 
+/// The least width in which its events stand at ease, in staff units.
+float NeededWidth(const Measure& measure, const SkippedTime& skipped);
+
 /// Makes every measure as wide as its events ask for.
 void SizeMeasures(Score& score, const SkippedTime& skipped);
 
 /// Spreads the events of every measure over its width by their time, with room for what stands around them. Events
 /// that start together get the same x.
 void SpaceEvents(Score& score, const SkippedTime& skipped);
+
+/// Moves rests up or down where another voice has an event in their place. The score must have been laid out.
+void SeparateRests(Score& score);
 
 }  // namespace varnelo::musicxml

@@ -5,6 +5,7 @@
 
 #include "interchange/import_status.h"
 #include "interchange/musicxml/barlines.h"
+#include "interchange/musicxml/line_fitting.h"
 #include "interchange/musicxml/marking_placement.h"
 #include "interchange/musicxml/measure_attributes.h"
 #include "interchange/musicxml/note_placement.h"
@@ -190,17 +191,13 @@ private:
         }
     }
 
-    void SizeAndSpace() {
-        SizeMeasures(score_, skipped_);
-        SpaceEvents(score_, skipped_);
-    }
-
     void Engrave() {
         NextShare(AccidentalsShare);
         CarryTempos(score_);
         MakeVoltaBrackets(score_);
         if (std::ranges::count(markings_.lines, RangeKind::OctaveLine, &PendingLine::kind) > 0) {
-            SizeAndSpace();
+            SizeMeasures(score_, skipped_);
+            SpaceEvents(score_, skipped_);
             AttachOctaveLines(score_, markings_.lines);
         }
         WriteAccidentals(score_);
@@ -208,12 +205,13 @@ private:
             if (std::ranges::any_of(event.notes, ShowsAccidental)) PlaceAccidentals(event);
         });
         AttachLyrics(score_, markings_.lyrics, fonts_.lyric);
-        SizeAndSpace();
+        SizeMeasures(score_, skipped_);
         RelayoutIfDirty(score_);
 
         task_.SetProgress(progress_);
-        // The last measure of each line has now been given what the line leaves over.
+        FitMeasuresToLines(score_, skipped_);
         SpaceEvents(score_, skipped_);
+        SeparateRests(score_);
         RelayoutIfDirty(score_);
         PlaceMarkings(score_, markings_, fonts_.lyric);
     }

@@ -155,13 +155,13 @@ DocumentFonts ReadDefaults(Score& score, const XmlNode& root) {
     constexpr double TenthsPerStaff = 40;
     const XmlNode& defaults = Child(root, L"defaults");
     const XmlNode& scaling = Child(defaults, L"scaling");
-    double millimetres = ChildReal(scaling, L"millimeters").value_or(0);
-    if (millimetres < 1 || millimetres > LargestStaffSize) millimetres = DefaultStaffSize;
     double tenths = ChildReal(scaling, L"tenths").value_or(0);
     if (tenths <= 0) tenths = TenthsPerStaff;
+    double staffSize = ChildReal(scaling, L"millimeters").value_or(0) / tenths * TenthsPerStaff;
+    if (staffSize < 1 || staffSize > LargestStaffSize) staffSize = DefaultStaffSize;
 
-    score.Set(&Score::staffSize, static_cast<float>(millimetres));
-    ReadPageLayout(score, Child(defaults, L"page-layout"), millimetres / tenths);
+    score.Set(&Score::staffSize, static_cast<float>(staffSize));
+    ReadPageLayout(score, Child(defaults, L"page-layout"), staffSize / TenthsPerStaff);
 
     DocumentFonts fonts;
     ReadDefaultFont(Child(defaults, L"lyric-font"), fonts.lyric);
