@@ -33,8 +33,9 @@ Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationG
 /// Linked staves that are hidden at either end are shown.
 Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,
                                    const SpanAnchor& end, bool trim = true);
-// A copy on a linked staff goes along as long as it has the same ends.
+/// A copy on a linked staff goes too as long as it has the same ends.
 Action NewDeleteRangeMarkingAction(Score& score, RangeMarking& marking);
+/// On this staff only.
 Action NewMoveRangeMarkingAction(Score& score, RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end,
                                  bool trim = true);
 

@@ -13,7 +13,7 @@ namespace varnelo {
 Action NewSetPitchValueAction(Score& score, Note& note, Spelling spelling, bool clearRedundant = true);
 /// To a MIDI pitch, spelled for the key. On percussion the pitch is the instrument.
 Action NewSetMidiPitchAction(Score& score, Note& note, int pitch);
-/// All the notes of an event; none of them is repeated.
+/// Gives an event, also a rest, exactly these MIDI pitches.
 Action NewRepitchEventAction(Score& score, Event& event, const std::vector<int>& pitches);
 
 enum class PitchUnit { Step, Semitone };

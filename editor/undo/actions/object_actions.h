@@ -31,7 +31,7 @@ Action NewSetNoteTextAction(Score& score, StaffText& staffText, const WideString
 
 // Both take any of the classes above.
 Action NewDeleteObjectAction(Score& score, AttachedObject& object);
-/// Also into another staff-measure, when one is given.
+/// Also into another staff-measure, when one is given. A copy on a linked staff stays where it is.
 Action NewMoveObjectAction(Score& score, AttachedObject& object, const Attachment& position,
                            StaffMeasure* destination = nullptr);
 

@@ -74,13 +74,13 @@ bool Journal::Close() {
 
 void Journal::Undo() {
     for (const MeasureState& state : before_) after_.emplace_back(state.GetMeasure());
-    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)->Run();
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)();
     // Backwards, so that the earliest state wins for a record that went from one measure to another.
     for (auto state = before_.rbegin(); state != before_.rend(); ++state) state->Restore();
 }
 
 void Journal::Redo() {
-    for (const std::unique_ptr<Step>& step : steps_) step->Run();
+    for (Exchange& step : steps_) step();
     for (const MeasureState& state : after_) state.Restore();
     after_.clear();
 }

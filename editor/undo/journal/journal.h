@@ -1,12 +1,12 @@
 #pragma once
 
-#include <concepts>
 #include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include "editor/undo/edit_action.h"
+#include "editor/undo/journal/exchange.h"
 #include "editor/undo/journal/measure_state.h"
 #include "score/model/score.h"
 
@@ -15,9 +15,8 @@ namespace varnelo {
 /// Keeps account of an edit while it is made, so that it can be undone and redone without being worked out again.
 ///
 /// It does so in two ways. The plain values in a measure (see `MeasureState`) are simply changed, after a call of
-/// `Touch`. Everything else goes through an exchange: a function whose second call undoes its first, and which owns
-/// whatever is out of the score meanwhile. Exchanges are replayed before the values are put back, so they must not
-/// depend on those values; in particular they go by index, never by x.
+/// `Touch`. Everything else goes through an `Exchange`. Exchanges are replayed before the values are put back, so they
+/// must not depend on those values; in particular they go by index, never by x.
 class Journal {
 public:
     explicit Journal(Score& score) : score_(score) {}
@@ -35,17 +34,9 @@ public:
     void TouchRange(const ScoreRange& range = {});
 
     /// Calls the exchange and keeps it.
-    template <class Exchange>
-    void Apply(Exchange exchange) {
-        Record(std::move(exchange));
-        steps_.back()->Run();
-    }
-
+    void Apply(Exchange exchange) { steps_.emplace_back(std::move(exchange))(); }
     /// Keeps an exchange whose first call would undo a change that has been made.
-    template <class Exchange>
-    void Record(Exchange exchange) {
-        steps_.push_back(std::make_unique<StepOf<Exchange>>(std::move(exchange)));
-    }
+    void Record(Exchange exchange) { steps_.push_back(std::move(exchange)); }
 
     /// Sets a value that is read and written through functions.
     template <class Get, class Set>
@@ -74,20 +65,8 @@ public:
     void Redo();
 
 private:
-    struct Step {
-        virtual ~Step() = default;
-        virtual void Run() = 0;
-    };
-
-    template <class Exchange>
-    struct StepOf final : Step {
-        explicit StepOf(Exchange function) : exchange(std::move(function)) {}
-        void Run() override { exchange(); }
-        Exchange exchange;
-    };
-
     Score& score_;
-    std::vector<std::unique_ptr<Step>> steps_;
+    std::vector<Exchange> steps_;
     std::unordered_set<const Measure*> touched_;
     std::vector<MeasureState> before_;
     std::vector<MeasureState> after_;  // Only while the edit is undone.

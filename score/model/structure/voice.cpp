@@ -96,18 +96,20 @@ std::unique_ptr<Chord> Voice::RemoveEvent(Chord& chord) {
 }
 
 void Voice::ReattachEvent(Chord& chord, float dx) {
-    Voice& source = *chord.voice;
+    StaffMeasure& source = *chord.voice->owner;
+    chord.x += dx;
+    TakeOverEvent(chord, IndexAfter(chord.x));
+    if (&source != owner) MoveEverythingGlued(source, *owner, chord, dx);
+}
+
+void Voice::TakeOverEvent(Chord& chord, int index) {
     std::vector<std::unique_ptr<Tuplet>> movingTuplets;
     for (const std::vector<Tuplet*>& ending : {chord.TupletsStartingHere(), chord.TupletsEndingHere()}) {
         for (Tuplet* tuplet : ending) movingTuplets.push_back(tuplet->Unlist());
     }
 
-    std::unique_ptr<Chord> moving = source.Unlink(chord);
-    chord.x += dx;
-    Link(std::move(moving), IndexAfter(chord.x));
-
+    Link(chord.voice->Unlink(chord), index);
     for (std::unique_ptr<Tuplet>& tuplet : movingTuplets) Tuplet::List(std::move(tuplet));
-    if (source.owner != owner) MoveEverythingGlued(*source.owner, *owner, chord, dx);
 }
 
 int Voice::IndexAfter(float x) const {

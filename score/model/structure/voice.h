@@ -34,6 +34,8 @@ public:
     /// Moves a chord from another voice into this one, with the tuplets that it starts or ends and all that is glued to
     /// it. The caller moves the rest of those tuplets too, in the order of the music.
     void ReattachEvent(Chord& chord, float dx);
+    /// The same at an index whatever its x, and without what is glued to it.
+    void TakeOverEvent(Chord& chord, int index);
     /// Chords of equal x keep their order.
     void SortByPosition();
 

@@ -1,0 +1,212 @@
+#include "editor/undo/actions/line_actions.h"
+
+#include <algorithm>
+#include "editor/undo/edits/bar_edits.h"
+#include "editor/undo/edits/linked_action.h"
+#include "score/model/editing/linked_staves.h"
+
+namespace varnelo {
+namespace {
+
+template <class Curve>
+Action SetDirection(std::wstring_view name, Score& score, Curve& curve, Placement direction) {
+    return NewAction(name, score, [&curve, direction](Journal& journal) {
+        journal.SwapThrough([&curve] { return curve.ChosenDirection(); },
+                            [&curve](Placement placement) { curve.SetDirection(placement); }, direction);
+    });
+}
+
+/// Across a bar line, a note without an accidental takes that of the tie.
+bool CanTie(const Note& note) {
+    const Note* second = note.FindTiedNote();
+    if (!second) return false;
+    if (second->accidental == Accidental::None && second->event->GetVoice() != note.event->GetVoice()) return true;
+    return SoundingAccidental(note) == SoundingAccidental(*second);
+}
+
+bool ComesBefore(const Event& a, const Event& b) {
+    if (a.MainEvent() == b.MainEvent() || a.GetVoice() != b.GetVoice()) return b.IsAfter(a);
+    return a.GetVoice()->IndexOf(*a.MainEvent()) < a.GetVoice()->IndexOf(*b.MainEvent());
+}
+
+/// `present` finds the link of the class at a note, `isWanted` says whether it can stay, and `make` makes a new one.
+template <class Class, class IsWanted, class Make>
+Action CreateLink(std::wstring_view name, Score& score, Note& note, Note* (Note::*target)() const,
+                  Class* (Note::*present)() const, IsWanted isWanted, Make make) {
+    return NewAction(name, score, [=, &note](Journal& journal) {
+        Note* to = note.IsInScore() && !note.IsRest() ? (note.*target)() : nullptr;
+        if (!to) return;
+        std::vector<std::pair<Note*, Note*>> pairs = LinkedNotePairs(note, *to);
+        pairs.emplace_back(&note, to);
+        for (const auto& [first, second] : pairs) {
+            Class* rival = (first->*present)();
+            if (rival && rival->to == second && isWanted(*rival)) continue;
+            RemoveIfAny(journal, rival);
+            NoteLink& link = make();
+            link.Attach(*first, *second);
+            Added(journal, link);
+        }
+    });
+}
+
+/// Calls `change(journal, link)` for a link and for those of its class that start at the linked notes.
+template <class Class, class Change>
+Action ChangeLinks(std::wstring_view name, Score& score, Class& link, Class* (Note::*present)() const, Change change) {
+    return NewAction(name, score, [=, &link](Journal& journal) {
+        if (!link.IsInScore()) return;
+        for (const Note* note : WithLinked(*link.from)) {
+            if (Class* each = (note->*present)()) change(journal, *each);
+        }
+    });
+}
+
+template <class Class, class T>
+Action SetLinkField(std::wstring_view name, Score& score, Class& link, Class* (Note::*present)() const, T Class::*field,
+                    T value) {
+    return ChangeLinks(name, score, link, present, [=](Journal& journal, Class& each) {
+        journal.Swap(each.*field, value, [&each] { each.MarkDirty(); });
+    });
+}
+
+bool IsRange(const SpanAnchor& start, const SpanAnchor& end) {
+    return start.staffMeasure && end.staffMeasure && start.staffMeasure->IsInScore() && end.staffMeasure->IsInScore() &&
+           start.staffMeasure->staff == end.staffMeasure->staff;
+}
+
+/// Gives a marking, attached or not, its ends in the order of the music. Hairpins may overlap.
+void PlaceMarking(Journal& journal, RangeMarking& marking, SpanAnchor start, SpanAnchor end, bool trim) {
+    if (end.IsBefore(start)) std::swap(start, end);
+    if (trim && marking.kind != RangeKind::Hairpin) ApplyEdits(journal, TrimOverlaps(marking, start, end));
+    ApplyEdits(journal, {{.marking = &marking, .start = start, .end = end}});
+}
+
+}  // namespace
+
+Action NewSetTieAction(Score& score, Note& note, bool tied) {
+    return NewNoteAction(L"Stel Overbinding in", score, [&note, tied](NoteEdit& edit) {
+        for (Note* each : WithLinked(note)) {
+            if (tied) {
+                if (CanTie(*each)) edit.AddTie(*each);
+            } else if (each->tie) {
+                edit.Watch(*each->event->GetVoice());
+                Remove(edit.GetJournal(), *each->tie);
+            }
+        }
+    });
+}
+
+Action NewSetTieDirectionAction(Score& score, Tie& tie, Placement direction) {
+    return SetDirection(L"Stel richting overbinding in", score, tie, direction);
+}
+
+Action NewCreateSlurAction(Score& score, Event& first, Event& last, bool atStems) {
+    return NewAction(L"Maak Legatoboog", score, [&, atStems](Journal& journal) {
+        if (&first == &last || !first.IsInScore() || !last.IsInScore()) return;
+        if (!first.SameStaff(last) || !first.SameVoiceNumber(last)) return;
+        const auto ends = ComesBefore(first, last) ? std::pair(&first, &last) : std::pair(&last, &first);
+        std::vector<std::pair<Event*, Event*>> pairs = LinkedEventPairs(*ends.first, *ends.second);
+        pairs.push_back(ends);
+        for (const auto& [from, to] : pairs) {
+            const auto isSame = [&](const Slur* slur) {
+                return slur->last == to && slur->first == from && slur->atStems == atStems;
+            };
+            if (std::ranges::any_of(from->slurs, isSame)) continue;
+            Slur& slur = score.NewSlur(atStems);
+            slur.Attach(*from, *to);
+            Added(journal, slur);
+        }
+    });
+}
+
+Action NewDeleteSlurAction(Score& score, Slur& slur) {
+    return NewLinkedAction(L"Verwijder Legatoboog", score, slur, Remove<Slur>);
+}
+
+Action NewSetSlurDirectionAction(Score& score, Slur& slur, Placement direction) {
+    return SetDirection(L"Stel legatoboogrichting in", score, slur, direction);
+}
+
+Action NewCreateGlissandoAction(Score& score, Note& note, LinkKind kind) {
+    return CreateLink(
+        L"Maak Glissando", score, note, &Note::NextChordTopNote, &Note::GetLink,
+        [kind](const Link& link) { return link.kind == kind; },
+        [&score, kind]() -> Link& { return score.NewLink(kind); });
+}
+
+Action NewCreateShiftSlideAction(Score& score, Note& note, bool showText) {
+    return CreateLink(
+        L"Maak shift slide", score, note, &Note::SlideTarget, &Note::GetShiftSlide,
+        [](const ShiftSlide&) { return true; },
+        [&score, showText]() -> ShiftSlide& { return score.NewShiftSlide(showText); });
+}
+
+Action NewCreateStringArticulationAction(Score& score, Note& note, StringArticulationKind kind, bool showSymbol) {
+    return CreateLink(
+        L"Maak snaararticulatie", score, note, &Note::SlideTarget, &Note::GetStringArticulation,
+        [kind](const StringArticulationGroup& group) { return group.kind == kind; },
+        [=, &score]() -> StringArticulationGroup& { return score.NewStringArticulation(kind, showSymbol); });
+}
+
+Action NewDeleteNoteLinkAction(Score& score, NoteLink& link) {
+    if (auto* glissando = dynamic_cast<Link*>(&link)) {
+        return ChangeLinks(L"Verwijder Glissando", score, *glissando, &Note::GetLink, Remove<NoteLink>);
+    }
+    if (auto* slide = dynamic_cast<ShiftSlide*>(&link)) {
+        return ChangeLinks(L"Verwjder shift slide", score, *slide, &Note::GetShiftSlide, Remove<NoteLink>);
+    }
+    return ChangeLinks(L"Verwijder snaararticulatie", score, dynamic_cast<StringArticulationGroup&>(link),
+                       &Note::GetStringArticulation, Remove<NoteLink>);
+}
+
+Action NewSetShiftSlideTextAction(Score& score, ShiftSlide& slide, bool showText) {
+    return SetLinkField(L"Toon tekstsymbool", score, slide, &Note::GetShiftSlide, &ShiftSlide::showText, showText);
+}
+
+Action NewSetStringArticulationAction(Score& score, StringArticulationGroup& group, StringArticulationKind kind) {
+    return SetLinkField(L"Stel snaararticulatie in", score, group, &Note::GetStringArticulation,
+                        &StringArticulationGroup::kind, kind);
+}
+
+Action NewSetStringArticulationSymbolAction(Score& score, StringArticulationGroup& group, bool showSymbol) {
+    return SetLinkField(L"Stel snaararticulatiesymbool in", score, group, &Note::GetStringArticulation,
+                        &StringArticulationGroup::showSymbol, showSymbol);
+}
+
+Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationGroup& group, Placement direction) {
+    return SetDirection(L"Stel legatoboogrichting in", score, group, direction);
+}
+
+Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,
+                                   const SpanAnchor& end, bool trim) {
+    const std::wstring_view name = kind == RangeKind::Hairpin ? L"Maak Hairpin" : L"Maak Bereikmarkering";
+    return NewAction(name, score, [=, &score](Journal& journal) {
+        if (!IsRange(start, end)) return;
+        for (const Staff* staff : WithLinked(*start.staffMeasure->staff)) {
+            const auto onStaff = [&](const SpanAnchor& anchor) {
+                StaffMeasure& staffMeasure = anchor.staffMeasure->measure->staffMeasures[staff->index];
+                ShowStaff(journal, staffMeasure);
+                return SpanAnchor{LinkedPlace(anchor, *anchor.staffMeasure, staffMeasure), &staffMeasure};
+            };
+            const SpanAnchor from = onStaff(start);
+            PlaceMarking(journal, score.NewRangeMarking(kind, subtype), from, onStaff(end), trim);
+        }
+    });
+}
+
+Action NewDeleteRangeMarkingAction(Score& score, RangeMarking& marking) {
+    const std::wstring_view name =
+        marking.kind == RangeKind::Hairpin ? L"Verwijder Hairpin" : L"Verwijder Bereikmarkering";
+    return NewLinkedAction(name, score, marking, Remove<RangeMarking>);
+}
+
+Action NewMoveRangeMarkingAction(Score& score, RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end,
+                                 bool trim) {
+    const std::wstring_view name =
+        marking.kind == RangeKind::Hairpin ? L"Verplaats Hairpin" : L"Verplaats Bereikmarkering";
+    return NewAction(name, score, [=, &marking](Journal& journal) {
+        if (!marking.IsInScore() || !IsRange(start, end) || (start == marking.Start() && end == marking.End())) return;
+        PlaceMarking(journal, marking, start, end, trim);
+    });
+}
+
+}  // namespace varnelo
