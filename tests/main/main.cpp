@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr ULONGLONG TestTimeLimitMs = 240'000;
+constexpr ULONGLONG TestTimeLimitMs = 180'000;
+constexpr int MaxStackFrames = 48;
 constexpr UINT AbnormalExitCode = 3;
 
 std::atomic<const testing::TestInfo*> runningTest = nullptr;
@@ -26,7 +27,7 @@ class RunningTestTracker : public testing::EmptyTestEventListener {
 
 // scripts/wine turns these lines into function names and line numbers.
 void PrintCallStack() {
-    std::array<void*, 40> frames{};
+    std::array<void*, MaxStackFrames> frames{};
     const USHORT count = CaptureStackBackTrace(0, frames.size(), frames.data(), nullptr);
     for (USHORT i = 0; i < count; ++i) std::fprintf(stderr, "stack frame %p\n", frames[i]);
 }
@@ -50,11 +51,11 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* crash) {
 
 // The sanitiser's traps are caught first, because Wine swallows what is raised inside a window procedure.
 LONG WINAPI OnFirstChance(EXCEPTION_POINTERS* crash) {
-    const bool isTrap = crash->ExceptionRecord->ExceptionCode == EXCEPTION_ILLEGAL_INSTRUCTION;
+    const DWORD code = crash->ExceptionRecord->ExceptionCode;
+    const bool isTrap = code == EXCEPTION_ILLEGAL_INSTRUCTION || code == EXCEPTION_STACK_OVERFLOW;
     MEMORY_BASIC_INFORMATION where{};
     VirtualQuery(crash->ExceptionRecord->ExceptionAddress, &where, sizeof where);
-    const bool isOwnFault = crash->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
-                            where.AllocationBase == GetModuleHandleW(nullptr);
+    const bool isOwnFault = code == EXCEPTION_ACCESS_VIOLATION && where.AllocationBase == GetModuleHandleW(nullptr);
     return isTrap || isOwnFault ? OnCrash(crash) : EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -63,8 +64,29 @@ void OnAbort(int) {
     EndRun("aborted");
 }
 
-void WatchForHangs() {
+void PrintCallStackOf(DWORD threadId) {
+    const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, threadId);
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_FULL;
+    SuspendThread(thread);
+    if (!GetThreadContext(thread, &context)) return;
+    for (int frame = 0; frame < MaxStackFrames && context.Rip != 0; ++frame) {
+        std::fprintf(stderr, "stack frame %p\n", reinterpret_cast<void*>(context.Rip));
+        DWORD64 imageBase = 0;
+        if (RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr)) {
+            void* handlerData = nullptr;
+            DWORD64 establisherFrame = 0;
+            RtlVirtualUnwind(0, imageBase, context.Rip, function, &context, &handlerData, &establisherFrame, nullptr);
+        } else {  // A leaf has nothing on the stack but its return address.
+            context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
+            context.Rsp += sizeof context.Rip;
+        }
+    }
+}
+
+void WatchForHangs(DWORD testThreadId) {
     while (GetTickCount64() < deadline) Sleep(500);
+    PrintCallStackOf(testThreadId);
     EndRun("hung");
 }
 
@@ -72,10 +94,12 @@ void WatchForHangs() {
 
 int wmain(int argc, wchar_t** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    ULONG roomToReportOverflow = 64 * 1024;
+    SetThreadStackGuarantee(&roomToReportOverflow);
     AddVectoredExceptionHandler(0, OnFirstChance);
     SetUnhandledExceptionFilter(OnCrash);
     std::signal(SIGABRT, OnAbort);
-    std::thread(WatchForHangs).detach();
+    std::thread(WatchForHangs, GetCurrentThreadId()).detach();
 
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new RunningTestTracker);

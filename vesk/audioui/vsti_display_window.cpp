@@ -70,7 +70,6 @@ void VstiDisplayWindow::EditorPanel::OnInit() {
 
 void VstiDisplayWindow::EditorPanel::LayoutAt(const ItemRect& area) {
     SetDlgItemPos(MessageId, area);
-    UpdateScrollBars();
 }
 
 void VstiDisplayWindow::EditorPanel::ShowMessage(const WideString& text) {

@@ -1,0 +1,56 @@
+#include "vesk/audioui/vsti_display_window.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/test_plugins.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
+
+namespace vesk {
+namespace {
+
+TEST(VstiDisplayWindow, ChoosesAnInstrumentAndKeepsAPresetOfIt) {
+    using enum VstiDisplayWindow::Id;
+    const ScratchDataFolders folders;
+    const TestPlugins plugins;
+    SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
+    std::unique_ptr<VstPluginHost> host;
+    VstiDisplayWindow window({.onChosen =
+                                  [&](const AudioEffect& effect) {
+                                      host = std::make_unique<VstPluginHost>(effect.pluginPath);
+                                      window.ShowHost(host.get());
+                                  },
+                              .onLeft = [] {}});
+    ASSERT_TRUE(window.Open(nullptr));
+    gui::Activate(window);
+    gui::Screenshot(window, L"vsti_empty");
+    EXPECT_EQ(gui::FindLayoutFaults(window), StringList());
+    EXPECT_FALSE(window.Item(SavePresetId).IsEnabled());
+
+    gui::Choose(window.Item(PluginsId), 1);
+    ASSERT_TRUE(host && host->IsEditorOpen());
+    {
+        gui::ExpectDialog user(L"Presetnaam", [](DialogItems dialog) {
+            const NativeWindow name = gui::FindChildByClass(dialog, WC_EDITW);
+            gui::ReplaceText(name, L"Zacht/hard");
+            {
+                gui::ExpectDialog refusal(L"Ongeldige naam", [](DialogItems) {});
+                gui::Click(dialog.Item(IDOK));
+            }
+            EXPECT_EQ(name.GetText(), L"Zachthard");
+            gui::Click(dialog.Item(IDOK));
+        });
+        gui::Click(window.Item(SavePresetId));
+    }
+    gui::Screenshot(window, L"vsti");
+    EXPECT_EQ(window.Combo(PresetsId).GetItemText(1), L"Zachthard");
+    EXPECT_TRUE(window.Item(DeletePresetId).IsEnabled());
+
+    gui::Choose(window.Item(PresetsId), 4);  // After two headings and the preset, the second program.
+    EXPECT_EQ(host->GetProgram(), 1);
+    gui::Click(window.Item(ClearId));
+    EXPECT_EQ(window.ShownHost(), nullptr);
+}
+
+}  // namespace
+}  // namespace vesk
