@@ -39,7 +39,8 @@ public:
         }
         const double x = ParseDouble(words->GetAttribute(L"default-x", L"-1"));
         const double y = ParseDouble(words->GetAttribute(L"default-y", L"-1"));
-        if (x >= 0 && y >= 0 && IntAttribute(credit, L"page", 1) == 1) positioned_.push_back({words, x, y});
+        const bool mayBeHeading = IntAttribute(credit, L"page", 1) == 1 && !IsAllDigits(words->GetText());
+        if (x >= 0 && y >= 0 && mayBeHeading) positioned_.push_back({words, x, y});
     }
 
     void GuessFromPositions(double pageHeight) {

@@ -1,0 +1,176 @@
+#include "interchange/midi/midi_import.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "interchange/midi/preprocessing.h"
+#include "interchange/performance/performance_builder.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "vesk/audio/midi_file.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int Quarter = 480;
+
+struct PlayedNote {
+    int start;
+    int length;
+    int key;
+};
+using Notes = std::vector<PlayedNote>;
+/// Ticks and keys.
+using Onsets = std::vector<std::pair<int, int>>;
+
+Onsets OnsetsOf(const MidiTrack& track, int division = Quarter) {
+    Onsets onsets;
+    for (const MidiEvent& event : track.events) {
+        if (event.IsNoteOn()) onsets.emplace_back(RoundDouble(1.0 * event.time * Quarter / division), event.data1);
+    }
+    return onsets;
+}
+
+class MidiImport : public testing::Test {
+protected:
+    MidiImport() { source_.SetDivision(Quarter); }
+
+    /// Also resets the options. A negative length leaves the note-off out.
+    void AddTrack(const Notes& notes, int channel = 0, std::vector<MidiEvent> others = {}) {
+        MidiTrack track{std::move(others), L"Spoor"};
+        for (const auto& [start, length, key] : notes) {
+            track.AddEvent(MidiEvent::NoteOn(start, channel, key, 90));
+            if (length >= 0) track.AddEvent(MidiEvent::NoteOff(start + length, channel, key));
+        }
+        track.SortEvents();
+        source_.AppendTrackCopy(track);
+        options_ = DefaultMidiImportOptions(source_);
+    }
+
+    TaskResult Import() {
+        score_ = std::make_unique<Score>();
+        const TaskResult result = ImportMidiIntoScore(source_, options_, L"Lied", *score_, task_);
+        EXPECT_TRUE(IsConsistent(*score_));
+        return result;
+    }
+
+    Onsets Heard(int track) const {
+        MidiSequence performance;
+        NoteLinkTable links;
+        PlainTaskContext task;
+        if (PerformanceBuilder(performance, *score_, links).Build(task) != TaskResult::Done) return {};
+        return OnsetsOf(performance.GetTrack(track), performance.GetDivision());
+    }
+
+    MidiSequence source_;
+    MidiImportOptions options_;
+    RecordingTask task_;
+    std::unique_ptr<Score> score_;
+};
+
+TEST_F(MidiImport, KeepsKeysAndOnsetsThroughMetresChordsTripletsAndDrums) {
+    source_.AddTimeSignature({0, 3, 2});
+    source_.AddTimeSignature({2880, 5, 3});
+    source_.AddKeySignature({0, -3});
+    source_.AddTempoChange({1440, 666'667});
+    AddTrack({{0, 160, 61},
+              {160, 160, 61},
+              {320, 160, 62},
+              {480, 480, 63},
+              {960, 160, 64},
+              {1120, 160, 65},
+              {1280, 160, 66},
+              {1920, 3600, 70},
+              {5520, 240, 70}});
+    AddTrack({{480, 960, 40}, {960, 480, 43}, {960, 960, 47}, {6480, 240, 40}}, 1, {MidiEvent::Program(0, 1, 32)});
+    AddTrack({{0, 240, 42}, {240, 240, 42}, {480, 240, 38}}, MidiDrumChannel);
+    ASSERT_EQ(Import(), TaskResult::Done);
+    for (int track = 0; track < 3; ++track) EXPECT_EQ(Heard(track), OnsetsOf(source_.GetTrack(track))) << track;
+
+    ASSERT_EQ(score_->MeasureCount(), 6);
+    for (const Measure& measure : score_->measures) {
+        EXPECT_EQ(measure.timeSignature.beats, measure.index < 2 ? 3 : 5);
+        EXPECT_EQ(measure.barlineStyle == BarlineStyle::Final, measure.index == 5);
+        EXPECT_EQ(measure.tempo.bpm, measure.index == 0 ? 120 : 89);
+    }
+    EXPECT_EQ(score_->FindEvent({})->notes.front().GetSpelling(), (Spelling{36, Accidental::Flat}));
+    EXPECT_EQ(score_->GetStaffMeasureAt(0, 1)->key, Key::EFlat);
+    EXPECT_EQ(score_->GetStaffMeasureAt(0, 1)->clef, Clef::Bass);
+    EXPECT_EQ(score_->staves[1].program, 32);
+    EXPECT_EQ(score_->staves[2].type, StaffType::Percussion);
+    EXPECT_TRUE(score_->saved);
+}
+
+TEST_F(MidiImport, ANoteWithoutEndIsDroppedAndLaterRestsStay) {
+    AddTrack({{0, -1, 50}, {480, 480, 60}, {1440, 240, 62}});
+    ASSERT_EQ(Import(), TaskResult::Done);
+    EXPECT_EQ(Heard(0), (Onsets{{480, 60}, {1440, 62}}));
+}
+
+TEST_F(MidiImport, WithoutNotesGivesAnEmptyScoreOrFails) {
+    AddTrack({}, 0, {MidiEvent::Program(0, 0, 1)});
+    ASSERT_EQ(Import(), TaskResult::Done);
+    EXPECT_EQ(score_->MeasureCount(), 1);
+    options_.entries.front().import = true;
+    EXPECT_EQ(Import(), TaskResult::Failed);
+    task_.cancelled = true;
+    EXPECT_EQ(Import(), TaskResult::Cancelled);
+}
+
+TEST_F(MidiImport, RefusesMoreMeasuresThanAScoreHolds) {
+    source_.AddTimeSignature({0, 1, 8});
+    AddTrack({{0, 90'000 * Quarter, 60}});
+    EXPECT_EQ(Import(), TaskResult::Failed);
+}
+
+TEST_F(MidiImport, SplitsRegroupsAndQuantises) {
+    AddTrack({{0, 480, 64}, {0, 480, 67}, {0, 480, 72}, {0, 480, 76}, {960, 100, 59}, {1440, 100, 60}});
+    AddTrack({{130, 240, 60}, {635, 170, 59}}, 3);
+    options_.entries = {{1, true, MidiClefChoice::Alto, 60}, {0, true, {}, MidiImportTrackEntry::AutomaticSplit}};
+    options_.quantization = MidiQuantization::Eighth;
+    const PreparedMidi prepared = PreprocessMidiForImport(source_, options_);
+    const std::vector<Onsets> expected{
+        {{240, 60}}, {{640, 59}}, {{0, 72}, {0, 76}, {1440, 60}}, {{0, 64}, {0, 67}, {960, 59}}};
+    ASSERT_EQ(prepared.sequence.GetTrackCount(), 4);
+    for (int track = 0; track < 4; ++track) EXPECT_EQ(OnsetsOf(prepared.sequence.GetTrack(track)), expected[track]);
+    EXPECT_EQ(prepared.sequence.GetTrack(1).name, L"Spoor Low");
+    EXPECT_EQ(prepared.clefs[1], MidiClefChoice::Alto);
+
+    options_.channelsAsStaves = true;
+    ASSERT_EQ(Import(), TaskResult::Done);
+    ASSERT_EQ(score_->PartCount(), 2);
+    EXPECT_EQ(score_->parts[1].name, L"Kanaal#4");
+}
+
+TEST_F(MidiImport, TurnsTheSustainPedalIntoALine) {
+    const auto pedal = [](int time, int value) { return MidiEvent::Control(time, 0, MidiController::Sustain, value); };
+    AddTrack({{0, 480, 60}, {3000, 480, 60}}, 0, {pedal(960, 127), pedal(1000, 100), pedal(2400, 0), pedal(2900, 127)});
+    options_.pedals = true;
+    ASSERT_EQ(Import(), TaskResult::Done);
+    ASSERT_EQ(score_->rangeMarkings[RangeKind::PedalLine].Count(), 1);
+    const RangeMarking& line = score_->rangeMarkings[RangeKind::PedalLine].front();
+    EXPECT_FLOAT_EQ(line.Start().x, score_->measures[0].width / 2);
+    EXPECT_EQ(line.End().staffMeasure->MeasureIndex(), 1);
+}
+
+TEST_F(MidiImport, PlayedAndDamagedFilesGiveASoundScoreOrAFailure) {
+    std::mt19937 random(1);
+    const auto below = [&](unsigned limit) { return static_cast<int>(random() % limit); };
+    Notes notes;
+    for (int time = 0; notes.size() < 30; time += below(300)) notes.push_back({time, below(500), below(128)});
+    AddTrack(notes);
+    const ByteBuffer whole = WriteMidiStream(source_);
+    for (int round = 0; round < 60; ++round) {
+        ByteBuffer damaged = whole;
+        damaged[random() % damaged.size()] = static_cast<uint8_t>(random());
+        source_ = MidiSequence();
+        if (!ReadMidiStream(damaged, source_)) continue;
+        options_ = DefaultMidiImportOptions(source_);
+        options_.quantization = static_cast<MidiQuantization>(round % 6);
+        if (Import() == TaskResult::Done) Heard(0);
+    }
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,234 @@
+#include "interchange/musicxml/musicxml_import.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "interchange/performance/note_keys.h"
+#include "score/model/traversal.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/format.h"
+#include "vesk/core/web_encoding.h"
+
+namespace varnelo {
+namespace {
+
+using Keys = std::vector<int>;
+
+/// The pitch is such as "C4", "F#4" or "Bb3".
+ByteString Pitched(std::string_view pitch, std::string_view type = "quarter", std::string_view more = "") {
+    const int alter = pitch[1] == '#' ? 1 : pitch[1] == 'b' ? -1 : 0;
+    return Format("<note><pitch><step>%s</step><alter>%d</alter><octave>%s</octave></pitch><type>%s</type>%s</note>",
+                  pitch.substr(0, 1), alter, pitch.substr(pitch.size() - 1), type, more);
+}
+
+ByteString Notations(const ByteString& content) {
+    return "<notations>" + content + "</notations>";
+}
+
+ByteString Direction(const ByteString& content, std::string_view side = "above") {
+    return Format("<direction placement='%s'><direction-type>%s</direction-type></direction>", side, content);
+}
+
+ByteString Part(const std::vector<ByteString>& measures) {
+    ByteString part = "<part id='P'>";
+    for (const ByteString& measure : measures) part += "<measure>" + measure + "</measure>";
+    return part + "</part>";
+}
+
+class MusicXmlImport : public testing::Test {
+protected:
+    MusicXmlImportResult Open(std::string_view bytes, std::wstring_view name = L"a.xml") {
+        score_ = std::make_unique<Score>();
+        return ImportMusicXml(folder_.Write(name, bytes), *score_, task_);
+    }
+
+    Score& Import(const ByteString& content) {
+        EXPECT_EQ(Open("<score-partwise>" + content + "</score-partwise>").result, TaskResult::Done);
+        EXPECT_TRUE(IsConsistent(*score_));
+        return *score_;
+    }
+
+    Chord& At(int measure, int event, int voice = 0, int staff = 0) const {
+        return *score_->FindEvent({measure, staff, voice, event});
+    }
+
+    Keys SoundingKeys() const {
+        Keys keys;
+        ForEachNote(*score_, [&](const Note& note) { keys.push_back(SoundingKey(note)); });
+        return keys;
+    }
+
+    TempFolder folder_;
+    RecordingTask task_;
+    std::unique_ptr<Score> score_;
+};
+
+TEST_F(MusicXmlImport, GivesTheReasonOfAFailure) {
+    EXPECT_EQ(Open("<score-timewise/>").failure, MusicXmlFailure::NotPartwise);
+    EXPECT_EQ(Open("<score-partwise><part/></score-partwise>").failure, MusicXmlFailure::NoMeasures);
+    EXPECT_EQ(Open("no archive", L"a.mxl").failure, MusicXmlFailure::Unloadable);
+    task_.cancelAtProgress = 0.2;
+    EXPECT_EQ(Open("<score-partwise>" + Part({Pitched("C4")}) + "</score-partwise>").result, TaskResult::Cancelled);
+}
+
+TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut) {
+    // Holds "aa/b.txt" and "song.xml".
+    const ByteString archive{AsText(
+        Base64Decode("UEsDBBQAAAAAAFWTml35775xAQAAAAEAAAAIAAAAYWEvYi50eHRiUEsDBBQAAAAAAFWTml1HrNkkOAAAADgAAAAIAAAAc29u"
+                     "Zy54bWw8c2NvcmUtcGFydHdpc2U+PHBhcnQ+PG1lYXN1cmUvPjwvcGFydD48L3Njb3JlLXBhcnR3aXNlPlBLAQIUAxQAAAAA"
+                     "AFWTml35775xAQAAAAEAAAAIAAAAAAAAAAAAAACAAQAAAABhYS9iLnR4dFBLAQIUAxQAAAAAAFWTml1HrNkkOAAAADgAAAAI"
+                     "AAAAAAAAAAAAAACAAScAAABzb25nLnhtbFBLBQYAAAAAAgACAGwAAACFAAAAAAA=")
+            .value())};
+    ASSERT_EQ(Open(archive, L"a.MXL").result, TaskResult::Done);
+    EXPECT_EQ(score_->MeasureCount(), 1);
+    EXPECT_EQ(Open(ReplaceAll(archive, "song.xml", "s/ng.xml"), L"a.MXL").failure, MusicXmlFailure::Unloadable);
+    EXPECT_EQ(Open(ReplaceAll(archive, "aa/b.txt", "../b.txt"), L"a.MXL").failure, MusicXmlFailure::Unloadable);
+}
+
+TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
+    const ByteString tied = Notations("<tied type='stop'/><tied type='start'/>");
+    Import(Part({"<attributes><key><fifths>1</fifths></key></attributes>" + Pitched("F#4") + Pitched("F4") +
+                     Pitched("Bb4", "eighth", "<grace slash='no'/>") + Pitched("Bb4") + Pitched("C#5", "quarter", tied),
+                 Pitched("C#5", "quarter", tied) + Pitched("C#5") + Pitched("C#5")}));
+    EXPECT_EQ(SoundingKeys(), (Keys{66, 65, 70, 70, 73, 73, 73, 73}));
+    std::vector<Accidental> written;
+    ForEachNote(*score_, [&](const Note& note) { written.push_back(note.accidental); });
+    using enum Accidental;
+    EXPECT_EQ(written, (std::vector{None, Natural, Flat, None, Sharp, None, None, Sharp}));
+    EXPECT_EQ(At(0, 2).graces.front().graceKind, GraceKind::Appoggiatura);
+}
+
+TEST_F(MusicXmlImport, AnOctaveLineKeepsThePitchOfEveryVoiceAndStaff) {
+    Import(Part({"<attributes><staves>2</staves></attributes>" + Pitched("C5", "half") +
+                 Direction("<octave-shift type='down' size='8'/>") + Pitched("C6", "half") +
+                 Pitched("C3", "whole", "<staff>2</staff>") + Direction("<octave-shift type='stop'/>") +
+                 Pitched("E4", "half", "<voice>2</voice>") + Pitched("E5", "half", "<voice>2</voice>") +
+                 Direction("<octave-shift type='up' size='15'/>")}) +
+           Part({Pitched("D4")}));
+    EXPECT_EQ(SoundingKeys(), (Keys{72, 84, 64, 76, 48, 62}));
+    ASSERT_EQ(score_->rangeMarkings[RangeKind::OctaveLine].Count(), 1);
+    EXPECT_EQ(At(0, 1).OctaveShift(), 1);
+}
+
+TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
+    const ByteString ratio =
+        "<time-modification><actual-notes>5</actual-notes><normal-notes>4</normal-notes></time-modification>";
+    const ByteString plain = Pitched("C4", "quarter", ratio);
+    const auto rest = [](int quarters) {
+        return Format("<note><rest measure='yes'/><duration>%d</duration></note>", quarters);
+    };
+    Import(Part({rest(1),
+                 Pitched("C4", "quarter", ratio + Notations("<tuplet type='start'/>")) + plain + plain + plain +
+                     Pitched("C4", "quarter", ratio + Notations("<tuplet type='stop'/>")),
+                 "<attributes><time><beats>5</beats><beat-type>4</beat-type></time></attributes>" + rest(5),
+                 "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5)}));
+    const std::vector<float> lengths{64, 256, 320, 320};
+    for (int index = 0; index < 4; ++index)
+        EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
+}
+
+TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
+    const ByteString part = Part(
+        {Direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>60</per-minute></metronome>"),
+         "<barline location='left'><repeat direction='forward'/><ending number='1, 2' type='start'/></barline>",
+         "<barline><ending number='1, 2' type='stop'/><repeat direction='backward'/></barline>"});
+    const Score& score = Import(part + part);
+    EXPECT_EQ(score.measures[2].tempo, (Tempo{60, 96}));
+    EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::BeginRepeat);
+    EXPECT_EQ(score.measures[2].barlineStyle, BarlineStyle::EndRepeat);
+    ASSERT_EQ(score.measureSpans.Count(), 1);
+    EXPECT_EQ(score.measureSpans.front().first->index, 1);
+    EXPECT_EQ(score.measureSpans.front().last->index, 2);
+    EXPECT_EQ(score.measureSpans.front().passes.HighestPass(), 2);
+}
+
+TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
+    const auto credit = [](int page, int x, int y, std::string_view text) {
+        return Format("<credit page='%d'><credit-words default-x='%d' default-y='%d'>%s</credit-words></credit>", page,
+                      x, y, text);
+    };
+    const Score& score = Import(
+        "<defaults><scaling><millimeters>1.8</millimeters><tenths>10</tenths></scaling><page-layout><page-height>1552"
+        "</page-height><page-width>1199</page-width></page-layout></defaults>" +
+        credit(1, 600, 1400, "Lied") + credit(1, 1100, 1300, "Maker") + credit(1, 50, 1450, "1") +
+        credit(2, 50, 1500, "Vervolg") + Part({""}));
+    EXPECT_EQ(score.Title(), L"Lied");
+    EXPECT_EQ(score.Heading(HeadingKind::Right).text, L"Maker");
+    EXPECT_EQ(score.Heading(HeadingKind::Footer).text, L"");
+    EXPECT_FLOAT_EQ(score.staffSize, 7.2f);
+    EXPECT_NEAR(score.pageHeight, 279.4, 0.5);
+}
+
+/// Low notes with every kind of marking below them, and a second staff that is in their way.
+ByteString MarkedMusic() {
+    const ByteString lyrics =
+        "<lyric><syllabic>begin</syllabic><text>Schreeuwlelijk</text></lyric><lyric number='2'><text>la</text></lyric>";
+    return Part({Direction("<dynamics><p/></dynamics>", "below") + Direction("<wedge type='crescendo'/>", "below") +
+                     Direction("<pedal type='start' line='yes'/>", "below") + Direction("<words>dolce</words>") +
+                     Pitched("C3", "16th", lyrics + Notations("<slur type='start'/>")) + Pitched("C3", "16th", lyrics) +
+                     Pitched("C3", "eighth", Notations("<slur type='stop'/>")) + Pitched("D3"),
+                 Direction("<wedge type='stop'/>") + Pitched("C3") + Direction("<pedal type='stop' line='yes'/>")}) +
+           Part({Pitched("C6") + Pitched("C#6"), "<forward><duration>1</duration></forward>" + Pitched("C6")});
+}
+
+TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
+    const Score& score = Import(MarkedMusic());
+    const float lowestNote = At(0, 0).notes.front().LineOffset();
+    const RangeMarking& hairpin = score.rangeMarkings[RangeKind::Hairpin].front();
+    EXPECT_LT(hairpin.Start().x, At(0, 0).x);
+    EXPECT_EQ(hairpin.End().staffMeasure, At(0, 3).GetStaffMeasure());
+    EXPECT_GT(hairpin.End().x, At(0, 3).x);
+    EXPECT_GT(hairpin.Start().y, lowestNote);
+    EXPECT_EQ(score.rangeMarkings[RangeKind::PedalLine].front().End().staffMeasure, At(1, 0).GetStaffMeasure());
+    EXPECT_GT(At(0, 0).GetStaffMeasure()->dynamics.front().y, lowestNote);
+    EXPECT_EQ(score.slurs.Count(), 1);
+
+    const TextItem& first = *At(0, 0).FindLyric(0);
+    const TextItem& second = *At(0, 0).FindLyric(1);
+    EXPECT_TRUE(first.hyphen);
+    EXPECT_GT(first.y, hairpin.Start().y);
+    EXPECT_NEAR(second.y - first.y, 0.3528, 0.001);
+    EXPECT_GT(At(0, 1).x - At(0, 0).x, -2 * first.dx);
+    const System& system = *score.GetSystem(0);
+    EXPECT_GT(system.StaffTop(1) + At(0, 0, 0, 1).notes.front().LineOffset(), system.StaffTop(0) + second.y);
+
+    EXPECT_EQ(At(0, 3).x, At(0, 1, 0, 1).x);
+    EXPECT_GT(At(1, 0, 0, 1).x, At(1, 0).x);
+    EXPECT_FALSE(score.needsLayout);
+}
+
+TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
+    const Score& score = Import(
+        "<part-list><score-part id='P'><score-instrument "
+        "id='I'><instrument-name>Bel</instrument-name></score-instrument>"
+        "<midi-instrument id='I'><midi-unpitched>43</midi-unpitched></midi-instrument></score-part></part-list>" +
+        Part({"<attributes><clef><sign>percussion</sign></clef></attributes><note><unpitched><display-step>G</"
+              "display-step>"
+              "<display-octave>5</display-octave></unpitched><instrument id='I'/><type>half</type></note>"}) +
+        Part({"<attributes><clef><sign>TAB</sign></clef></attributes>" +
+              Pitched("C4", "half", Notations("<technical><string>6</string><fret>2</fret></technical>")) +
+              Pitched("C4", "half", Notations("<technical><string>0</string></technical>"))}));
+    EXPECT_EQ(SoundingKeys(), (Keys{42, 42, 60}));
+    EXPECT_EQ(score.staves[0].GetDrumKit().StaffPosition(42), 9);
+}
+
+TEST_F(MusicXmlImport, DamagedDocumentsGiveASoundScoreOrAFailure) {
+    const ByteString whole = "<score-partwise>" + MarkedMusic() + "</score-partwise>";
+    std::mt19937 random(1);
+    for (int round = 0; round < 60; ++round) {
+        ByteString damaged = whole.substr(0, round % 3 == 0 ? random() % whole.size() + 1 : whole.size());
+        for (char& character : damaged) {
+            if (character >= '0' && character <= '9' && random() % 4 == 0) character = "0189-"[random() % 5];
+        }
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+        if (Open(damaged).result == TaskResult::Done) {
+            EXPECT_TRUE(IsConsistent(*score_)) << damaged;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "interchange/performance/performance_builder.h"
+#include "interchange/performance/previews.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+/// Such as "60@0+1945 62@2048+1945": key, start and length.
+ByteString NotesOf(const MidiTrack& track) {
+    ByteString text;
+    for (auto on = track.events.begin(); on != track.events.end(); ++on) {
+        if (!on->IsNoteOn()) continue;
+        const auto off = std::find_if(on, track.events.end(), [&](const MidiEvent& event) {
+            return event.IsNoteOff() && event.data1 == on->data1;
+        });
+        text += Format("%s%d@%d+%d", text.empty() ? "" : " ", int{on->data1}, on->time,
+                       off == track.events.end() ? -1 : off->time - on->time);
+    }
+    return text;
+}
+
+class Performing : public testing::Test {
+protected:
+    std::vector<Chord*> Write(std::string_view music) {
+        score_ = MakeScore(1, 1);
+        return WriteMusic(*score_, music);
+    }
+
+    TaskResult Build() {
+        PerformanceBuilder builder(sequence_, *score_, links_);
+        static_cast<PerformanceOptions&>(builder) = options_;
+        return builder.Build(task_);
+    }
+
+    ByteString Played() { return Build() == TaskResult::Done ? NotesOf(sequence_.GetTrack(0)) : "nothing"; }
+
+    std::vector<int> OfNoteOns(uint8_t MidiEvent::*field) {
+        std::vector<int> values;
+        EXPECT_EQ(Build(), TaskResult::Done);
+        for (const MidiEvent& event : sequence_.GetTrack(0).events) {
+            if (event.IsNoteOn()) values.push_back(event.*field);
+        }
+        return values;
+    }
+
+    void AddDynamic(Chord& chord, DynamicKind kind) {
+        chord.GetStaffMeasure()->Attach(std::make_unique<Dynamic>(kind)).SetPosition({.target = &chord});
+    }
+
+    std::unique_ptr<Score> score_;
+    PerformanceOptions options_;
+    MidiSequence sequence_;
+    NoteLinkTable links_;
+    RecordingTask task_;
+};
+
+TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
+    // One word for each measure. A digit is an ending, ":" an end repeat, "{" a begin repeat after the measure.
+    constexpr std::pair<std::string_view, std::string_view> Cases[]{
+        {"{ - : -", "012123"},           {"- 1: 2", "0102"},       {"- 1: 2: 3", "010203"},
+        {"- 1: 2 - 1: 2", "0102340235"}, {"S F : s", "012012301"}, {"- 1: 2 c", "01023023"},
+        {"- S T d C -", "0123125"},      {"S C d C -", "012014"},  {"- 1: 2{ - 1: 2", "01023435"}};
+    const std::map<char, JumpMark> jumps{
+        {'S', JumpMark::Segno},  {'F', JumpMark::Fine},   {'s', JumpMark::DalSegnoAlFine},
+        {'c', JumpMark::DaCapo}, {'T', JumpMark::ToCoda}, {'d', JumpMark::DalSegnoAlCoda},
+        {'C', JumpMark::Coda}};
+    for (const auto& [plan, expected] : Cases) {
+        score_ = MakeScore(1, 0);
+        for (std::string_view rest = plan; !rest.empty();) {
+            Measure& measure = score_->InsertMeasure(score_->NewMeasure(TestMeasureWidth));
+            WriteMusic(*score_, "C4:4", 0, 0, measure.index).front()->notes.front().step =
+                measure.index * StepsPerOctave;
+            for (const char sign : NextWord(rest)) {
+                if (sign == ':') measure.SetBarlineStyle(BarlineStyle::EndRepeat);
+                if (sign == '{') measure.SetBarlineStyle(BarlineStyle::BeginRepeat);
+                if (sign >= '1' && sign <= '9') score_->NewMeasureSpan({sign - '0'}, false).SetRange(measure, measure);
+                if (jumps.contains(sign)) measure.SetJumpMark(jumps.at(sign));
+            }
+        }
+        ByteString order;
+        for (const int key : OfNoteOns(&MidiEvent::data1)) order += std::to_string(key / SemitonesPerOctave);
+        EXPECT_EQ(order, expected) << plan;
+    }
+}
+
+TEST_F(Performing, ATieIsOneNoteThatKeepsItsKeyAndEndsAtAJump) {
+    Write("F#4:2~ | F4~ | F4");
+    EXPECT_EQ(Played(), "66@0+12083");
+    EXPECT_EQ(FindPlayedNotes(links_, sequence_.GetTrack(0).events[1].tag)->notes.size(), 3u);
+    score_->measures[0].SetBarlineStyle(BarlineStyle::EndRepeat);
+    EXPECT_EQ(Played(), "66@0+4096 66@4096+12083");
+}
+
+TEST_F(Performing, AnAccidentalHoldsForAllVoicesButNeverBackwards) {
+    Write("C5:4 F#4 | F4");
+    WriteMusic(*score_, "F4:8 r r F4", 0, 1);
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{72, 65, 66, 66, 65}));
+}
+
+TEST_F(Performing, MarksShapeTheNotes) {
+    std::vector<Chord*> chords = Write("C4:4 D4 E4 F4");
+    AddSlur(*chords[0], *chords[1]);
+    chords[1]->AddArticulationKind(ArticulationKind::Staccato);
+    chords[2]->AddArticulationKind(ArticulationKind::Fermata);
+    AddRangeMarking(RangeKind::OctaveLine, *chords[3], *chords[3]);
+    EXPECT_EQ(Played(), "60@0+2048 62@2048+973 64@4096+2918 77@7168+1945");
+
+    Write("C4+E4+G4:4").front()->SetArpeggio(ArpeggioKind::Down);
+    EXPECT_EQ(Played(), "67@0+1945 64@256+1689 60@512+1433");
+
+    chords = Write("g:D4 C4:2 g:E4 g:F4 G4:4");
+    chords[0]->graces.front().graceKind = GraceKind::Appoggiatura;
+    EXPECT_EQ(Played(), "62@0+2048 60@2048+1945 64@4096+512 65@4608+512 67@5120+972");
+
+    chords = Write("C4:4 E4");
+    AddSlur(*chords[0], *chords[1]);
+    score_->NewShiftSlide(false).Attach(chords[0]->notes.front(), chords[1]->notes.front());
+    chords[1]->SetTremolo(TremoloKind::Eighth);
+    EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+972 64@3020+972");
+
+    Write("C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
+    EXPECT_EQ(Played(), "60@0+486 64@512+486 60@1024+486 64@1536+486");
+
+    chords = Write("C4:16 C4 C4 C4 C4 | D4:4");
+    AddTuplet(*chords[0], *chords[4], 5, 4);
+    EXPECT_TRUE(Played().ends_with("60@1638+389 62@2048+1945"));
+}
+
+TEST_F(Performing, VelocityComesFromDynamicsHairpinsAndAccents) {
+    const std::vector<Chord*> chords = Write("C4:1 | C4:2 C4 | C4 C4 | C4 C4 | C4");
+    AddDynamic(*chords[1], DynamicKind::P);
+    AddRangeMarking(RangeKind::Hairpin, *chords[1], *chords[5]);
+    AddDynamic(*chords[5], DynamicKind::Ff);
+    chords[6]->AddArticulationKind(ArticulationKind::Accent);
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{78, 61, 74, 87, 100, 113, 120, 113}));
+}
+
+TEST_F(Performing, VibratoBendsAndIsCentredAfterwards) {
+    const std::vector<Chord*> chords = Write("C4:4 D4");
+    AddRangeMarking(RangeKind::VibratoLine, *chords[0], *chords[0], 1);
+    ASSERT_EQ(Build(), TaskResult::Done);
+    std::vector<MidiEvent> bends = sequence_.GetTrack(0).events;
+    std::erase_if(bends, [](const MidiEvent& event) { return event.Message() != MidiMessage::PitchBend; });
+    ASSERT_EQ(bends.size(), 33u);
+    EXPECT_EQ(bends[5], MidiEvent::PitchBend(321, 0, 8192 + 1024));
+    EXPECT_EQ(bends.back(), MidiEvent::PitchBend(2047, 0, 8192));
+}
+
+TEST_F(Performing, ARitardandoSlowsByStepsUntilATempo) {
+    Write("C4:1 | C4 | C4 | C4");
+    score_->measures[0].AttachTempoChange(std::make_unique<TempoChange>(TempoChangeKind::MoltoRitardando));
+    score_->measures[1].AttachTempoChange(std::make_unique<TempoChange>(TempoChangeKind::ATempo));
+    score_->measures[3].SetTempoMark({.tempo = {1, 4}, .hasTempoMark = true});
+    options_.tempoPercent = 50;
+    ASSERT_EQ(Build(), TaskResult::Done);
+    EXPECT_EQ(sequence_.TempoMap(), (std::vector<MidiTempoEntry>{{0, 1'000'000},
+                                                                 {2048, 1'132'075},
+                                                                 {4096, 1'333'333},
+                                                                 {6144, 1'578'947},
+                                                                 {8192, 1'000'000},
+                                                                 {24576, MidiTempoEntry::Slowest}}));
+}
+
+TEST_F(Performing, PlaysAChosenPartWithItsVoicesInStep) {
+    Write("C4:4 D4 E4 F4 | r:1 | G4");
+    WriteMusic(*score_, "C3:2 E3", 0, 1);
+    score_->GetStaffMeasureAt(1, 0)->SetSimileMark(std::make_unique<SimileMark>(SimileKind::OneMeasure));
+    options_ = {.lastMeasure = &score_->measures[1], .startOffset = 2048, .endOffset = 0};
+    EXPECT_EQ(Played(), "62@0+1945 64@2048+1945 52@2048+3891 65@4096+1945 60@6144+1945 48@6144+3891");
+    options_.voiceMuted = {true, true};
+    EXPECT_EQ(Played(), "nothing");
+    task_.cancelled = true;
+    EXPECT_EQ(Build(), TaskResult::Cancelled);
+}
+
+TEST_F(Performing, GivesEachPlayedStaffATrackAndAChannel) {
+    const auto channels = [&](int staves) {
+        score_ = MakeScore(staves, 1);
+        for (Staff& staff : score_->staves) staff.program = staff.index;
+        score_->staves[1].played = false;
+        WriteMusic(*score_, "F#2:4", AddStaff(*score_, StaffType::Percussion).index);
+        EXPECT_EQ(Build(), TaskResult::Done);
+        std::vector<int> found;
+        for (const MidiTrack& track : sequence_.Tracks()) found.push_back(track.events.back().Channel());
+        return found;
+    };
+    EXPECT_EQ(channels(10), (std::vector{0, 2, 3, 4, 5, 6, 7, 8, 10, 9}));
+    EXPECT_EQ(channels(16), (std::vector{0, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 15, 9}));
+}
+
+TEST_F(Performing, PreviewsSoundAsWritten) {
+    const std::vector<Chord*> chords = Write("F#4:4~ | F4:4.");
+    ASSERT_TRUE(PreviewNote(sequence_, chords[1]->notes.front()));
+    EXPECT_EQ(NotesOf(sequence_.GetTrack(0)), "66@0+3072");
+
+    ChordSymbol symbol;
+    symbol.data.SetFrets(std::array<int8_t, 6>{-1, 0, 7, -1, -1, 5});
+    symbol.data.baseFret = 5;
+    MidiTrack track;
+    ASSERT_TRUE(PreviewFretboardChordOn(track, symbol));
+    EXPECT_EQ(NotesOf(track), "45@0+-1 57@0+-1 69@0+-1");
+}
+
+}  // namespace
+}  // namespace varnelo
