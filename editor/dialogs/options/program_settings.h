@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "score/model/markings/chord_symbol.h"
 #include "score/model/namespace.h"
 #include "score/model/theory/duration.h"
 #include "vesk/core/user_setting.h"
@@ -23,6 +24,8 @@ inline constexpr int8_t MaxMetronomeDb = 12;
 namespace setting {
 
 inline constexpr UserSetting<COLORREF> EditorBackground{L"EditorBackgroundRGBColor", 15703315};
+/// A ChordDisplay.
+inline constexpr UserSetting<int> NewChordDisplay{L"ChordFlag", static_cast<int>(ChordDisplay::Diagram)};
 inline constexpr UserSetting<bool> ShowStartScreen{L"ShowStartScreen", true};
 
 inline constexpr UserSetting<WideString> MidiOutputDevice{L"szMidiOutputDevice"};

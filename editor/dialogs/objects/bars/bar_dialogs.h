@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "editor/undo/score_editor.h"
@@ -17,6 +18,9 @@ bool EditTimeSignature(ScoreEditor& editor, Measure& measure);
 std::optional<TempoMark> RunTempoMarkDialog(HWND owner, const TempoMark& current);
 /// Sets the tempo of a measure, and gives it to every further tempo mark within so many measures.
 bool EditTempoMark(ScoreEditor& editor, Measure& first, int measureCount = 1);
+/// Changes the same marks without asking. The first measure gets one if it has none.
+bool ChangeAllTempos(ScoreEditor& editor, Measure& first, int measureCount,
+                     const std::function<void(TempoMark&)>& change);
 
 /// The number of bars.
 std::optional<int> RunMultiMeasureRestDialog(HWND owner, int bars = 2);

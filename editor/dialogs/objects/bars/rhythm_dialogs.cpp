@@ -163,13 +163,22 @@ std::optional<TempoMark> RunTempoMarkDialog(HWND owner, const TempoMark& current
 bool EditTempoMark(ScoreEditor& editor, Measure& first, int measureCount) {
     const auto mark = RunTempoMarkDialog(editor.Host().OwnerWindow(), TempoMarkInForce(first));
     if (!mark) return false;
+    return ChangeAllTempos(editor, first, measureCount, [&](TempoMark& changed) { changed = *mark; });
+}
 
+bool ChangeAllTempos(ScoreEditor& editor, Measure& first, int measureCount,
+                     const std::function<void(TempoMark&)>& change) {
     Score& score = editor.GetScore();
-    if (measureCount <= 1) return editor.ExecuteAction(NewSetTempoAction(score, first, *mark));
-    return editor.ExecuteAction(NewCompoundAction(
-        L"Wijzig alle tempo's", score.measures.Slice(first.index, measureCount), [&](Measure& measure) {
-            return &measure == &first || measure.hasTempoMark ? NewSetTempoAction(score, measure, *mark) : nullptr;
-        }));
+    const auto changeMark = [&](Measure& measure) -> Action {
+        if (&measure != &first && !measure.hasTempoMark) return nullptr;
+        TempoMark mark = TempoMarkInForce(measure);
+        mark.hasTempoMark = true;
+        change(mark);
+        return NewSetTempoAction(score, measure, mark);
+    };
+    if (measureCount <= 1) return editor.ExecuteAction(changeMark(first));
+    return editor.ExecuteAction(
+        NewCompoundAction(L"Wijzig alle tempo's", score.measures.Slice(first.index, measureCount), changeMark));
 }
 
 }  // namespace varnelo

@@ -2,6 +2,7 @@
 
 #include "editor/dialogs/objects/form_dialog.h"
 #include "editor/dialogs/objects/guitar/fret_diagram_control.h"
+#include "editor/dialogs/options/program_settings.h"
 #include "editor/undo/actions.h"
 #include "editor/undo/editor_host.h"
 #include "pictures/wizard.h"
@@ -10,7 +11,6 @@
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
-#include "vesk/core/settings.h"
 
 namespace varnelo {
 namespace {
@@ -162,7 +162,7 @@ std::optional<ChordSymbolData> RunChordEditor(HWND owner, const ChordSymbolData&
 }
 
 std::optional<ChordSymbolData> RunNewChordEditor(HWND owner, int stringCount) {
-    const int usualDisplay = ReadSettingInt(sections::Settings, L"ChordFlag", static_cast<int>(ChordDisplay::Diagram));
+    const int usualDisplay = setting::NewChordDisplay.Read();
     ChordSymbolData blank;
     blank.stringCount = static_cast<uint8_t>(std::clamp(stringCount, 1, ChordSymbolData::MaxStrings));
     ChordEditorDialog dialog(blank, HasFlag(static_cast<ChordDisplay>(usualDisplay), ChordDisplay::Diagram));

@@ -1,0 +1,119 @@
+#include "editor/commands/command_row.h"
+#include "editor/commands/command_targets.h"
+#include "editor/dialogs/setup/distance_dialogs.h"
+#include "vesk/core/features.h"
+
+// Adding, removing and moving bars, and formatting them.
+
+namespace varnelo {
+namespace {
+
+Refusal RefuseWithoutBars(const CommandQuery& query) {
+    return RefuseUnless(query.selection.Bars().has_value(), Refusal::NoBar);
+}
+
+/// Null unless exactly one bar is selected.
+Measure* OnlySelectedBar(const CommandQuery& query) {
+    const auto& bars = query.selection.Bars();
+    return bars && bars->count == 1 ? query.score.GetMeasure(bars->first) : nullptr;
+}
+
+template <bool after>
+void InsertBar(const CommandCall& call) {
+    BarRange bars = *call.selection.Bars();
+    if (!call.Execute(NewExchangeBarsAction(call.score, bars.first + (after ? 1 : 0), 0, 1, after))) return;
+    ++bars.first;
+    call.view.GetSelection().SelectBarRange(bars);
+}
+
+void DeleteBars(const CommandCall& call) {
+    const BarRange bars = *call.selection.Bars();
+    call.view.ClearSelection();
+    call.Execute(NewExchangeBarsAction(call.score, bars.first, bars.count, 0));
+}
+
+bool MovesToNextSystem(const CommandQuery& query) {
+    return CommandAt(Command::MoveBarToPreviousSystem, query.index) == Command::MoveBarToNextSystem;
+}
+
+Refusal RefuseMoveBar(const CommandQuery& query) {
+    const Measure* bar = OnlySelectedBar(query);
+    if (!bar) return Refusal::NotApplicable;
+    return RefuseUnless(MovesToNextSystem(query) ? bar->IsLastOnSystem() && !bar->IsFirstOnSystem()
+                                                 : bar->IsFirstOnSystem() && bar->index > 0);
+}
+
+void MoveBar(const CommandCall& call) {
+    call.Execute(NewMoveBarAction(call.score, call.selection.Bars()->first, MovesToNextSystem(call)));
+}
+
+template <BreakKind kind>
+constexpr CommandRow BreakRow(Command command) {
+    return {.first = command,
+            .refusal = [](const CommandQuery& query) { return RefuseUnless(OnlySelectedBar(query) != nullptr); },
+            .checked =
+                [](const CommandQuery& query) {
+                    const BreakKind present = OnlySelectedBar(query)->breakKind;
+                    return BeginsPage(kind) ? BeginsPage(present) : present == kind;
+                },
+            .run =
+                [](const CommandCall& call) {
+                    call.Execute(NewSetBarLayoutControlAction(call.score, *OnlySelectedBar(call), kind));
+                }};
+}
+
+void AutoLayoutScore(const CommandCall& call, BarRange bars) {
+    call.view.Host().SelectTool(Tool::Select);
+    call.Execute(NewAutoLayoutScoreAction(call.score, bars.first, bars.count));
+}
+
+void AutoFormatScore(const CommandCall& call) {
+    AutoLayoutScore(call, {0, call.score.MeasureCount()});
+}
+
+void AskAndTidyBarWidths(const CommandCall& call) {
+    if (const auto barsPerLine = AskBarsPerLine(call.Owner(), call.score)) TidyBarWidths(call.view, *barsPerLine);
+}
+
+void ToggleStrictAutoFormat(const CommandCall& call) {
+    const bool turnOn = !call.view.IsAutoFormatActive();
+    if (turnOn) call.view.Host().SelectTool(Tool::Select);
+    call.Execute(NewSetStrictAutoFormatAction(call.score, turnOn));
+}
+
+constexpr CommandRow Rows[] = {
+    {.first = Command::InsertBar, .refusal = RefuseWithoutBars, .run = InsertBar<false>},
+    {.first = Command::InsertBarAfter, .refusal = RefuseWithoutBars, .run = InsertBar<true>},
+    {.first = Command::AddBar, .run = [](const CommandCall& call) { call.Execute(NewAddBarAction(call.score)); }},
+    {.first = Command::DeleteBars, .refusal = RefuseWithoutBars, .run = DeleteBars},
+    {.first = Command::MoveBarToPreviousSystem,
+     .last = Command::MoveBarToNextSystem,
+     .refusal = RefuseMoveBar,
+     .run = MoveBar},
+    BreakRow<BreakKind::System>(Command::BarOnNewSystem),
+    BreakRow<BreakKind::Page>(Command::BarOnNewPage),
+    {.first = Command::AutoFormat, .run = AutoFormatScore},
+    {.first = Command::AutoFormatButton, .run = AutoFormatScore},
+    {.first = Command::AutoFormatBars,
+     .refusal = RefuseWithoutBars,
+     .run = [](const CommandCall& call) { AutoLayoutScore(call, *call.selection.Bars()); }},
+    {.first = Command::AutoLayout, .run = AskAndTidyBarWidths},
+    {.first = Command::StrictAutoFormat,
+     .refusal = [](const CommandQuery&) { return RefuseUnless(IsFeatureOn(Feature::Strictautoformat)); },
+     .checked = [](const CommandQuery& query) { return query.score.autoFormat; },
+     .run = ToggleStrictAutoFormat},
+};
+
+}  // namespace
+
+std::span<const CommandRow> BarCommandRows() {
+    return Rows;
+}
+
+void FormatNewNotesOnce(ScoreEditorView& view) {
+    const ActionGroup group(view, L"Automatische layoutpartituur");
+    view.ExecuteAction(NewSetStrictAutoFormatAction(view.GetScore(), false));
+    view.ExecuteAction(NewAutoLayoutScoreAction(view.GetScore()));
+}
+
+}  // namespace varnelo

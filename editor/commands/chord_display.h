@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "editor/undo/actions/object_actions.h"
+#include "editor/undo/score_editor.h"
+
+namespace varnelo {
+
+inline constexpr ChordDisplay NameAndDiagram = ChordDisplay::Name | ChordDisplay::Diagram;
+
+/// Makes chord symbols show their name, their diagram or both, as one undo step.
+inline bool SetChordDisplay(ScoreEditor& editor, const std::vector<ChordSymbol*>& symbols, ChordDisplay display) {
+    return editor.ExecuteAction(
+        NewCompoundAction(L"Wijzig weergave akkoord stijlgroep", symbols, [&](ChordSymbol* symbol) {
+            ChordSymbolData data = symbol->data;
+            data.displayFlags = (data.displayFlags & ~NameAndDiagram) | display;
+            return NewSetChordDataAction(editor.GetScore(), *symbol, data);
+        }));
+}
+
+}  // namespace varnelo

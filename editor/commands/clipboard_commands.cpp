@@ -1,0 +1,241 @@
+#include "editor/commands/clipboard_commands.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "editor/commands/command_row.h"
+#include "editor/commands/command_targets.h"
+#include "editor/commands/edit_commands.h"
+#include "editor/dialogs/objects/bars/bar_dialogs.h"
+#include "score/engrave/objects/lines/bracket_objects.h"
+#include "score/engrave/objects/lines/range_objects.h"
+#include "score/engrave/objects/measure/measure_mark_objects.h"
+#include "score/engrave/objects/texts/chord_diagram_object.h"
+#include "score/engrave/objects/texts/lyric_object.h"
+#include "score/engrave/objects/texts/text_objects.h"
+#include "score/format/clipboard_blobs.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/window/clipboard.h"
+
+namespace varnelo {
+namespace {
+
+constexpr wchar_t PasteCaption[] = L"Plak";
+constexpr wchar_t SelectBarsText[] = L"Selecteer maten om op te plakken.";
+
+// Copying
+
+/// A marking that runs over several systems is selected once for each of them.
+template <class Record>
+std::vector<Record*> Distinct(std::vector<Record*> records) {
+    std::unordered_set<Record*> seen;
+    std::erase_if(records, [&](Record* record) { return !record || !seen.insert(record).second; });
+    return records;
+}
+
+std::vector<Chord*> SelectedChords(const Selection& selection) {
+    std::vector<Chord*> chords;
+    for (Event* event : WithoutCounterparts(EventsOf(selection.CollectSelectedNotes()))) {
+        if (event->AsChord()) chords.push_back(event->AsChord());
+    }
+    std::ranges::stable_sort(chords, {}, [](const Chord* chord) {
+        return std::tuple(chord->MeasureIndex(), chord->StaffIndex(), chord->VoiceIndex());
+    });
+    return chords;
+}
+
+/// Also those whose bracket is not selected: without them the copied notes would change their lengths.
+std::vector<Tuplet*> TupletsWithin(const std::vector<Chord*>& chords) {
+    const std::unordered_set<const Chord*> copied(chords.begin(), chords.end());
+    std::vector<Tuplet*> tuplets;
+    for (const Chord* chord : chords) {
+        std::ranges::copy_if(chord->TupletsStartingHere(), std::back_inserter(tuplets),
+                             [&](const Tuplet* tuplet) { return copied.contains(tuplet->last); });
+    }
+    return tuplets;
+}
+
+CopiedObjects CollectCopiedObjects(const Selection& selection) {
+    CopiedObjects copied;
+    copied.chords = SelectedChords(selection);
+    copied.tuplets = TupletsWithin(copied.chords);
+    copied.texts = selection.Records<StaffTextObject>();
+    copied.dynamics = selection.Records<DynamicObject>();
+    copied.chordSymbols = selection.Records<ChordDiagramObject>();
+    copied.tempoChanges = selection.Records<BarTextObject>();
+    copied.handbellMarks = selection.Records<HandbellSymbolElement>();
+    copied.lyrics = Distinct(selection.Records<LyricObject>());
+    for (ElementObject* object : selection.Objects()) {
+        copied.rangeMarkings.push_back(RangeMarkingOf(*object));
+        if (auto* mark = object->As<NavigationObject>()) copied.jumpMarkMeasure = &mark->Element();
+    }
+    copied.rangeMarkings = Distinct(std::move(copied.rangeMarkings));
+    return copied;
+}
+
+bool IsOneOfSeveralStaves(const Score& score, const BarRange& bars) {
+    return bars.staff != BarRange::AllStaves && score.StaffCount() > 1;
+}
+
+/// False leaves the clipboard as it was, unless the clipboard itself failed.
+bool Copy(const CommandCall& call) {
+    const auto put = [&](const wchar_t* format, const std::optional<ByteBuffer>& blob) {
+        return blob && SetClipboardBytes(call.view.GetWindow(), format, *blob);
+    };
+    if (call.selection.ObjectCount() > 0) {
+        return put(SelectionClipboardFormat, WriteSelectionBlob(CollectCopiedObjects(call.selection)));
+    }
+    const BarRange bars = *call.selection.Bars();
+    if (IsOneOfSeveralStaves(call.score, bars)) {
+        return put(StaffClipboardFormat, WriteStaffBlob(call.score, bars.staff, bars.first, bars.count));
+    }
+    return put(BarsClipboardFormat, WriteBarsBlob(call.score, bars.first, bars.count));
+}
+
+void Cut(const CommandCall& call) {
+    if (!Copy(call)) return;
+    const std::optional<BarRange> bars = call.selection.Bars();
+    if (call.selection.ObjectCount() > 0 || IsOneOfSeveralStaves(call.score, *bars)) return DeleteSelection(call.view);
+    call.view.ClearSelection();
+    call.Execute(NewExchangeBarsAction(call.score, bars->first, bars->count, 0));
+}
+
+// Pasting
+
+std::optional<ClipboardContents> ReadClipboard(HWND owner, const wchar_t* format) {
+    const std::optional<ByteBuffer> bytes = GetClipboardBytes(owner, format);
+    return bytes ? ReadClipboardBlob(*bytes) : std::nullopt;
+}
+
+std::vector<LyricRecord> ReadSelectionBlobTexts(HWND owner) {
+    auto contents = ReadClipboard(owner, SelectionClipboardFormat);
+    return contents ? std::move(contents->block.looseLyrics) : std::vector<LyricRecord>();
+}
+
+/// The bar range, or else the bar of the one selected object.
+std::optional<BarRange> PasteTarget(const Selection& selection) {
+    const ElementObject* object = selection.SingleObject();
+    if (selection.Bars() || !object) return selection.Bars();
+    if (const StaffMeasure* place = StaffMeasureOf(*object)) {
+        return BarRange{place->MeasureIndex(), 1, place->StaffIndex()};
+    }
+    return object->BarIndex() >= 0 ? std::optional(BarRange{object->BarIndex()}) : std::nullopt;
+}
+
+/// -1 when the range does not name one.
+int TargetStaffIndex(const Score& score, const BarRange& target) {
+    return score.StaffCount() == 1 ? 0 : target.staff;
+}
+
+void PasteBars(const CommandCall& call, const std::optional<BarRange>& target) {
+    if (!target) return ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+    auto contents = ReadClipboard(call.view.GetWindow(), BarsClipboardFormat);
+    if (!contents || contents->measures.empty()) return;
+    call.view.GetSelection().SelectBarRange(*target);
+    call.Execute(NewPasteBarsAction(call.score, target->first, target->count, std::move(*contents)));
+}
+
+/// Settles how many bars are taken and how many replaced; false when the user gives up.
+bool AskPastedLength(const CommandCall& call, StaffPaste& paste) {
+    if (paste.pastedCount <= paste.targetCount) return true;
+    const auto choice = RunPasteStaffOptionsDialog(call.Owner(), paste.pastedCount, paste.targetCount);
+    if (choice == PasteStaffChoice::OnlySelection) paste.pastedCount = paste.targetCount;
+    if (choice == PasteStaffChoice::OverwriteFollowing) {
+        paste.targetCount = std::min(paste.pastedCount, call.score.MeasureCount() - paste.firstMeasure);
+    }
+    return choice.has_value();
+}
+
+void AskAboutClef(HWND owner, StaffPaste& paste) {
+    paste.overwriteClef = AskWithCheckBox(
+        owner,
+        L"De clef van de klembordbalk verschilt van die van de doelbalk. Normaal zal een andere sleutel de noten "
+        L"transponeren om dezelfde toonhoogte te behouden. Wilt u de sleutel van de doelbalk overschrijven?",
+        L"Verschillende sleutels", L"Houd dezelfde toonhoogte wanneer sleutel is gewijzigd", paste.keepPitch,
+        L"Overschrijven");
+}
+
+void PasteStaffBars(const CommandCall& call, const std::optional<BarRange>& target) {
+    if (!target) return ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+    const int staff = TargetStaffIndex(call.score, *target);
+    if (staff < 0) {
+        return ShowInfoMessage(call.Owner(), L"Selecteer slechts één notenbalk of een stem om in te plakken.",
+                               PasteCaption);
+    }
+    auto contents = ReadClipboard(call.view.GetWindow(), StaffClipboardFormat);
+    if (!contents || contents->measures.empty()) return;
+
+    StaffPaste paste{staff, target->first, target->count, static_cast<int>(contents->measures.size())};
+    if (!AskPastedLength(call, paste)) return;
+    if (PasteChangesClef(call.score, paste, *contents)) AskAboutClef(call.Owner(), paste);
+    call.view.GetSelection().SelectBarRange(*target);
+    call.Execute(NewPasteStaffAction(call.score, paste, std::move(*contents)));
+}
+
+void PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>& target) {
+    if (!target) return ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
+    StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, TargetStaffIndex(call.score, *target));
+    auto contents = ReadClipboard(call.view.GetWindow(), SelectionClipboardFormat);
+    if (!place || !contents || call.view.IsAutoFormatActive()) return;
+
+    const Note* selected = call.selection.SingleNote();
+    Chord* after = selected && selected->GetStaffMeasure() == place ? selected->event->MainEvent() : nullptr;
+    Action paste =
+        NewPasteObjectsAction(call.score, *place, after, std::move(contents->block), call.view.GetEntryOptions());
+    if (!paste) {
+        return call.view.Host().ShowTipBanner(
+            L"Onvoldoende ruimte om in het geselecteerde gebied te plakken. Verplaats noten en maatstrepen om meer "
+            L"ruimte te maken.");
+    }
+    call.view.GetSelection().SelectBarRange(*target);
+    call.Execute(std::move(paste));
+}
+
+void Paste(const CommandCall& call) {
+    call.view.Host().SelectTool(Tool::Select);
+    const std::optional<BarRange> target = PasteTarget(call.selection);
+    if (ClipboardHasFormat(BarsClipboardFormat)) return PasteBars(call, target);
+    if (ClipboardHasFormat(SelectionClipboardFormat)) return PasteSelectedObjects(call, target);
+    PasteStaffBars(call, target);
+}
+
+// States
+
+Refusal RefuseWithoutContent(const CommandQuery& query) {
+    return RefuseUnless(query.selection.HasContent(), Refusal::NothingToDo);
+}
+
+Refusal RefuseEmptyClipboard(const CommandQuery&) {
+    constexpr const wchar_t* Formats[] = {BarsClipboardFormat, SelectionClipboardFormat, StaffClipboardFormat};
+    return RefuseUnless(std::ranges::any_of(Formats, ClipboardHasFormat), Refusal::NothingToDo);
+}
+
+bool CanPaste(const CommandQuery& query) {
+    const auto& bars = query.selection.Bars();
+    if (bars && ClipboardHasFormat(BarsClipboardFormat)) return true;
+    if (bars && TargetStaffIndex(query.score, *bars) >= 0 && ClipboardHasFormat(StaffClipboardFormat)) return true;
+    return (bars || query.selection.SingleObject()) && !IsAutoFormatActive(query.score) &&
+           ClipboardHasFormat(SelectionClipboardFormat);
+}
+
+constexpr CommandRow Rows[] = {
+    {.first = Command::Cut, .refusal = RefuseWithoutContent, .run = Cut},
+    {.first = Command::Copy, .refusal = RefuseWithoutContent, .run = [](const CommandCall& call) { Copy(call); }},
+    {.first = Command::Paste, .refusal = RefuseEmptyClipboard, .enabled = CanPaste, .run = Paste},
+};
+
+}  // namespace
+
+std::span<const CommandRow> ClipboardCommandRows() {
+    return Rows;
+}
+
+bool ClipboardHasAttachedTexts(HWND owner) {
+    return !ReadSelectionBlobTexts(owner).empty();
+}
+
+void PasteAttachedTexts(ScoreEditorView& view, Chord& first) {
+    view.ExecuteAction(NewPasteLyricsAction(view.GetScore(), first, ReadSelectionBlobTexts(view.GetWindow())));
+}
+
+}  // namespace varnelo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <span>
+
+#include "editor/commands/editing_commands.h"
+#include "editor/commands/menus/menu_items.h"
+#include "editor/undo/actions.h"
+#include "editor/view/score_editor_view.h"
+
+namespace varnelo {
+
+/// What the tests of a command may look at.
+struct CommandQuery {
+    /// The enumerator that the command stands for, in a run of commands that follows an enumeration.
+    template <class Code>
+    Code As() const {
+        return static_cast<Code>(index);
+    }
+
+    Score& score;
+    const Selection& selection;
+    const CommandOptions& options;
+    /// The command's place in its row, counted from the row's `firstIndex`.
+    int index;
+};
+
+/// A command that is being carried out.
+struct CommandCall : CommandQuery {
+    bool Execute(Action action) const { return view.ExecuteAction(std::move(action)); }
+    /// One undo step of the action that `make` answers for each record.
+    template <class Record, class Make>
+    bool ExecuteForEach(std::wstring_view name, const std::vector<Record*>& records, Make make) const {
+        return Execute(NewCompoundAction(name, records, [&](Record* record) -> Action { return make(*record); }));
+    }
+    HWND Owner() const { return view.Host().OwnerWindow(); }
+
+    ScoreEditorView& view;
+    EditingCommands& commands;
+};
+
+/// One command, or a run of commands that differ only in their index.
+struct CommandRow {
+    Command first;
+    Command last = first;
+    int firstIndex = 0;
+    /// Why it cannot run now; without this test it always can.
+    Refusal (*refusal)(const CommandQuery&) = nullptr;
+    /// Only where the item is not simply grey whenever the command would be refused.
+    bool (*enabled)(const CommandQuery&) = nullptr;
+    bool (*checked)(const CommandQuery&) = nullptr;
+    /// A command either acts or opens a menu.
+    void (*run)(const CommandCall&) = nullptr;
+    void (*fillMenu)(MenuBuilder&) = nullptr;
+};
+
+constexpr Refusal RefuseUnless(bool possible, Refusal reason = Refusal::NotApplicable) {
+    return possible ? Refusal::None : reason;
+}
+
+/// Null for a command that does not act on a score.
+const CommandRow* FindCommandRow(Command command);
+
+// The table of all commands, by topic.
+std::span<const CommandRow> EditCommandRows();
+std::span<const CommandRow> ClipboardCommandRows();
+std::span<const CommandRow> BarCommandRows();
+std::span<const CommandRow> ScoreWideCommandRows();
+std::span<const CommandRow> TempoCommandRows();
+std::span<const CommandRow> NoteCommandRows();
+std::span<const CommandRow> SymbolCommandRows();
+std::span<const CommandRow> DrumCommandRows();
+
+}  // namespace varnelo

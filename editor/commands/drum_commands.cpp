@@ -1,0 +1,237 @@
+#include <algorithm>
+
+#include "editor/commands/command_row.h"
+#include "editor/commands/command_targets.h"
+#include "editor/commands/menus/item_lists.h"
+#include "editor/dialogs/staves/drum_kit_commands.h"
+#include "score/model/traversal.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int InstrumentCommandCount = CommandIndex(Command::LastDrumInstrument, Command::FirstDrumInstrument) + 1;
+constexpr int KitCommandCount = CommandIndex(Command::LastDrumKitMap, Command::FirstDrumKitMap) + 1;
+
+Staff* TargetDrumStaff(const Score& score, const Selection& selection) {
+    Staff* staff = TargetStaff(score, selection);
+    return staff && staff->type == StaffType::Percussion ? staff : nullptr;
+}
+
+Note* SelectedDrumNote(const Selection& selection) {
+    Note* note = selection.SingleNote();
+    return note && !note->IsRest() && note->event->GetStaffType() == StaffType::Percussion ? note : nullptr;
+}
+
+const DrumKit& KitOf(const Note& note) {
+    return note.event->GetStaff()->GetDrumKit();
+}
+
+NoteheadGroup DrumNoteHeadOfNote(const Note& note) {
+    return KitOf(note).GetNoteEntry(note.MidiPitch()).notehead;
+}
+
+Refusal RefuseWithoutDrumStaff(const CommandQuery& query) {
+    return RefuseUnless(TargetDrumStaff(query.score, query.selection) != nullptr, Refusal::NoDrumStaff);
+}
+
+Refusal RefuseWithoutDrumNote(const CommandQuery& query) {
+    return RefuseUnless(SelectedDrumNote(query.selection) != nullptr, Refusal::NoDrumNote);
+}
+
+/// Gives a staff a changed version of its kit. A built-in kit never changes, so the staff gets a copy under a name
+/// that the user is asked for.
+void StoreChangedKit(const CommandCall& call, Staff& staff, DrumKit kit) {
+    if (kit.Equals(staff.GetDrumKit())) return;
+    if (!DrumKit::IsBuiltInId(kit.id)) {
+        call.Execute(NewUpdateDrumKitMapAction(call.score, kit));
+    } else if (const std::optional<WideString> name = AskDrumKitMapName(call.Owner(), call.score)) {
+        kit.id = NextDrumKitId(call.score);
+        kit.name = *name;
+        call.Execute(NewAttachDrumKitMapAction(call.score, kit));
+        call.Execute(NewSetDrumKitMapAction(call.score, staff, kit.id));
+    }
+}
+
+// The instrument of a note
+
+/// The MIDI notes of the instruments that share the note's line or space.
+std::vector<int> InstrumentsAt(const Note& note) {
+    std::vector<int> instruments = KitOf(note).GetPositionEntry(note.staffPosition);
+    if (std::ssize(instruments) > InstrumentCommandCount) instruments.resize(InstrumentCommandCount);
+    return instruments;
+}
+
+Refusal RefuseInstrument(const CommandQuery& query) {
+    const Note* note = SelectedDrumNote(query.selection);
+    return note ? RefuseUnless(query.index < std::ssize(InstrumentsAt(*note))) : Refusal::NoDrumNote;
+}
+
+bool PlaysInstrument(const CommandQuery& query) {
+    const Note& note = *SelectedDrumNote(query.selection);
+    return note.MidiPitch() == InstrumentsAt(note)[query.index];
+}
+
+std::vector<Note*> NotesAtPosition(const Staff& staff, int position) {
+    std::vector<Note*> notes;
+    ForEachNote(staff, [&](Note& note) {
+        if (!note.IsRest() && note.staffPosition == position) notes.push_back(&note);
+    });
+    return notes;
+}
+
+DrumKit WithDefaultInstrument(DrumKit kit, int position, int instrument) {
+    for (const int midiNote : kit.GetPositionEntry(position)) {
+        DrumKitEntry entry = kit.GetNoteEntry(midiNote);
+        entry.isDefault = midiNote == instrument;
+        kit.SetNoteEntry(midiNote, std::move(entry));
+    }
+    return kit;
+}
+
+void SetDrumInstrument(const CommandCall& call) {
+    constexpr wchar_t StepName[] = L"Stel standaarddrumkitinstrument in";
+    Note& selected = *SelectedDrumNote(call.selection);
+    Staff& staff = *selected.event->GetStaff();
+    const int position = selected.staffPosition;
+    const int instrument = InstrumentsAt(selected)[call.index];
+    const bool forPosition = call.options.drumInstrumentForPosition;
+
+    const ActionGroup group(call.view, StepName);
+    call.ExecuteForEach(StepName, forPosition ? NotesAtPosition(staff, position) : std::vector{&selected},
+                        [&](Note& note) { return NewSetMidiPitchAction(call.score, note, instrument); });
+    if (!forPosition) return call.view.Host().PreviewEvent(*selected.event);
+    call.view.ResetForDialog();
+    StoreChangedKit(call, staff, WithDefaultInstrument(staff.GetDrumKit(), position, instrument));
+}
+
+void FillInstrumentMenu(MenuBuilder& menu) {
+    const Note& note = *SelectedDrumNote(menu.view.GetSelection());
+    const std::vector<int> instruments = InstrumentsAt(note);
+    for (int index = 0; const int instrument : instruments) {
+        menu.Add(CommandAt(Command::FirstDrumInstrument, index++), KitOf(note).GetNoteEntry(instrument).name);
+    }
+    if (instruments.size() < 2) return;
+    menu.AddSubmenu(L"Pas Opties toe", [&] {
+        menu.Add(Command::DrumInstrumentForNote, L"Geselecteerde noot");
+        menu.Add(Command::DrumInstrumentForPosition, L"Alle bestaande noten");
+    });
+}
+
+template <bool forPosition>
+constexpr CommandRow ApplyToRow(Command command) {
+    return {.first = command,
+            .checked = [](const CommandQuery& query) { return query.options.drumInstrumentForPosition == forPosition; },
+            .run = [](const CommandCall& call) { call.commands.options.drumInstrumentForPosition = forPosition; }};
+}
+
+// Note heads
+
+void SetDrumKitNoteHead(const CommandCall& call) {
+    const Note& note = *SelectedDrumNote(call.selection);
+    DrumKit kit = KitOf(note);
+    const ActionGroup group(call.view, L"Stel drumstel instrument nootkop in");
+    if (!DrumKit::IsBuiltInId(kit.id)) {
+        call.Execute(NewSetDrumKitNoteHeadAction(call.score, kit.id, note.MidiPitch(), call.As<NoteheadGroup>()));
+        return;
+    }
+    DrumKitEntry entry = kit.GetNoteEntry(note.MidiPitch());
+    entry.notehead = call.As<NoteheadGroup>();
+    kit.SetNoteEntry(note.MidiPitch(), std::move(entry));
+    StoreChangedKit(call, *note.event->GetStaff(), std::move(kit));
+}
+
+constexpr CommandRow NoteHeadRow(Command first, Command last, NoteheadGroup firstHead) {
+    return {.first = first,
+            .last = last,
+            .firstIndex = static_cast<int>(firstHead),
+            .refusal = RefuseWithoutDrumNote,
+            .checked =
+                [](const CommandQuery& query) {
+                    return DrumNoteHeadOfNote(*SelectedDrumNote(query.selection)) == query.As<NoteheadGroup>();
+                },
+            .run = SetDrumKitNoteHead};
+}
+
+void FillNoteHeadMenu(MenuBuilder& menu) {
+    menu.AddTable(submenu::NoteHeads);
+    menu.AddSeparator();
+    menu.Add(Command::NoteParentheses, L"Voeg Haakjes toe");
+}
+
+// The kit of a staff
+
+/// The standard kit, then the staff's own, then as many of the score's others as there are commands for.
+std::vector<const DrumKit*> OfferedKits(const Score& score, const Staff& staff) {
+    std::vector<const DrumKit*> kits;
+    for (const DrumKit& kit : score.customDrumKits) {
+        kits.insert(kit.id == staff.drumKitId ? kits.begin() : kits.end(), &kit);
+    }
+    kits.insert(kits.begin(), &DefaultDrumKit());
+    if (std::ssize(kits) > KitCommandCount) kits.resize(KitCommandCount);
+    return kits;
+}
+
+Refusal RefuseKit(const CommandQuery& query) {
+    const Staff* staff = TargetDrumStaff(query.score, query.selection);
+    return staff ? RefuseUnless(query.index < std::ssize(OfferedKits(query.score, *staff))) : Refusal::NoDrumStaff;
+}
+
+bool UsesKit(const CommandQuery& query) {
+    const Staff& staff = *TargetDrumStaff(query.score, query.selection);
+    return OfferedKits(query.score, staff)[query.index]->id == staff.GetDrumKit().id;
+}
+
+void SetDrumKitMap(const CommandCall& call) {
+    if (UsesKit(call)) return;
+    Staff& staff = *TargetDrumStaff(call.score, call.selection);
+    call.view.ResetForDialog();
+    call.Execute(NewSetDrumKitMapAction(call.score, staff, OfferedKits(call.score, staff)[call.index]->id));
+}
+
+void FillKitMenu(MenuBuilder& menu) {
+    const auto kits = OfferedKits(menu.score, *TargetDrumStaff(menu.score, menu.view.GetSelection()));
+    menu.Add(Command::FirstDrumKitMap, L"Standaardkaart");
+    menu.AddSeparator();
+    for (int index = 1; index < std::ssize(kits); ++index) {
+        menu.Add(CommandAt(Command::FirstDrumKitMap, index), kits[index]->name);
+    }
+}
+
+void DrumKitCommand(const CommandCall& call) {
+    EditDrumKitMap(call.Owner(), call.view, *TargetDrumStaff(call.score, call.selection));
+}
+
+constexpr CommandRow Rows[] = {
+    {.first = Command::DrumKit, .refusal = RefuseWithoutDrumStaff, .run = DrumKitCommand},
+    {.first = Command::DrumKitButton, .refusal = RefuseWithoutDrumStaff, .run = DrumKitCommand},
+    {.first = Command::DrumKitMapMenu, .refusal = RefuseWithoutDrumStaff, .fillMenu = FillKitMenu},
+    {.first = Command::FirstDrumKitMap,
+     .last = Command::LastDrumKitMap,
+     .refusal = RefuseKit,
+     .checked = UsesKit,
+     .run = SetDrumKitMap},
+    {.first = Command::DrumInstrumentMenu, .refusal = RefuseWithoutDrumNote, .fillMenu = FillInstrumentMenu},
+    {.first = Command::FirstDrumInstrument,
+     .last = Command::LastDrumInstrument,
+     .refusal = RefuseInstrument,
+     .checked = PlaysInstrument,
+     .run = SetDrumInstrument},
+    ApplyToRow<false>(Command::DrumInstrumentForNote),
+    ApplyToRow<true>(Command::DrumInstrumentForPosition),
+    {.first = Command::NoteHeadMenu, .refusal = RefuseWithoutDrumNote, .fillMenu = FillNoteHeadMenu},
+    NoteHeadRow(Command::NoteHeadNormal, Command::NoteHeadTriangleDown, NoteheadGroup::Normal),
+    NoteHeadRow(Command::NoteHeadPlus, Command::NoteHeadBackSlashed, NoteheadGroup::Plus),
+};
+
+}  // namespace
+
+std::span<const CommandRow> DrumCommandRows() {
+    return Rows;
+}
+
+NoteheadGroup SelectedDrumNoteHead(const ScoreEditorView& view) {
+    const Note* note = SelectedDrumNote(view.GetSelection());
+    return note ? DrumNoteHeadOfNote(*note) : NoteheadGroup::None;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,84 @@
+#include "editor/commands/edit_commands.h"
+
+#include <algorithm>
+
+#include "editor/commands/command_row.h"
+#include "editor/commands/command_targets.h"
+#include "editor/view/handles/object_handles.h"
+#include "score/engrave/objects/measure/barline_object.h"
+
+namespace varnelo {
+namespace {
+
+/// Strict formatting needs every bar line, and bars are never joined across systems.
+bool IsFixedBarline(const ElementObject* object) {
+    const auto* barline = object->As<BarlineObject>();
+    if (!barline) return false;
+    const Measure& measure = barline->Element();
+    if (IsAutoFormatActive(*measure.score)) return true;
+    return barline->IsOpening() ? measure.index > 0 && measure.IsFirstOnSystem() : measure.IsLastOnSystem();
+}
+
+Refusal RefuseDelete(const CommandQuery& query) {
+    const Selection& selection = query.selection;
+    const bool deletable = selection.ObjectCount() > 0 ? std::ranges::none_of(selection.Objects(), IsFixedBarline)
+                                                       : selection.HasContent();
+    return RefuseUnless(deletable, Refusal::NothingToDo);
+}
+
+void SelectAllBars(const CommandCall& call) {
+    call.view.Host().SelectTool(Tool::Select);
+    call.view.GetSelection().SelectBarRange({0, call.score.MeasureCount()});
+}
+
+void CollectObjects(LayoutObject& parent, ObjectKind kind, std::vector<ElementObject*>& found) {
+    ElementObject* element = parent.AsElement();
+    if (element && element->Kind() == kind && element->IsEditable()) found.push_back(element);
+    for (LayoutObject& child : parent.Children()) CollectObjects(child, kind, found);
+}
+
+constexpr CommandRow Rows[] = {
+    {.first = Command::Undo, .run = [](const CommandCall& call) { call.view.UndoLastAction(); }},
+    {.first = Command::Redo, .run = [](const CommandCall& call) { call.view.RedoNextAction(); }},
+    {.first = Command::Delete,
+     .refusal = RefuseDelete,
+     .run = [](const CommandCall& call) { DeleteSelection(call.view); }},
+    {.first = Command::SelectAllBars, .run = SelectAllBars},
+};
+
+}  // namespace
+
+std::span<const CommandRow> EditCommandRows() {
+    return Rows;
+}
+
+void DeleteSelection(ScoreEditorView& view) {
+    std::vector<ElementObject*> objects = view.GetSelection().Objects();
+    if (objects.empty()) {
+        const auto& bars = view.GetSelection().Bars();
+        if (bars) view.ExecuteAction(NewClearCellAction(view.GetScore(), bars->ToScoreRange()));
+        return;
+    }
+    // Joining two bars takes the second out of the score, so the bar lines go last, and from right to left.
+    std::ranges::reverse(std::ranges::stable_partition(
+        objects, [](const ElementObject* object) { return object->Kind() != ObjectKind::Barline; }));
+    view.ExecuteAction(NewCompoundAction(L"Verwijder Selectie", objects,
+                                         [&](ElementObject* object) { return CreateDeleteAction(view, *object); }));
+}
+
+void SelectSimilar(ScoreEditorView& view, const ElementObject& example) {
+    std::vector<ElementObject*> similar;
+    CollectObjects(*view.SceneRoot(), example.Kind(), similar);
+
+    const StaffMeasure* examplePlace = StaffMeasureOf(example);
+    const std::optional<BarRange> bars = view.GetSelection().Bars();
+    std::erase_if(similar, [&](const ElementObject* object) {
+        const StaffMeasure* place = StaffMeasureOf(*object);
+        if (place && examplePlace && place->staff != examplePlace->staff) return true;
+        const int bar = place ? place->MeasureIndex() : object->BarIndex();
+        return bars && bar >= 0 && (bar < bars->first || bar > bars->Last());
+    });
+    view.GetSelection().Select(similar);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,159 @@
+#include <algorithm>
+
+#include "editor/commands/command_row.h"
+#include "editor/commands/command_targets.h"
+#include "editor/dialogs/objects/colour_dialogs.h"
+#include "score/engrave/objects/notes/stem_object.h"
+#include "score/model/traversal.h"
+#include "vesk/core/diagnostics.h"
+
+// Note names, colours, stems, beams and ties.
+
+namespace varnelo {
+namespace {
+
+Refusal RefuseWithoutNoteOrBar(const CommandQuery& query) {
+    return RefuseUnless(query.selection.Bars() || !query.selection.CollectSelectedNotes().empty(),
+                        Refusal::NoNoteOrBar);
+}
+
+// Names and colours
+
+void ShowNoteNames(const CommandCall& call, const std::vector<Note*>& notes, bool show) {
+    call.ExecuteForEach(L"Toon toonhoogtenaamgroep", notes, [&](Note& note) {
+        return note.IsRest() ? nullptr : NewShowNoteNameAction(call.score, note, show);
+    });
+}
+
+template <bool show>
+void ShowSelectedNoteNames(const CommandCall& call) {
+    ShowNoteNames(call, call.selection.TargetNotes(), show);
+}
+
+template <bool show>
+void ShowAllNoteNames(const CommandCall& call) {
+    std::vector<Note*> notes;
+    ForEachNote(call.score, [&](Note& note) { notes.push_back(&note); });
+    ShowNoteNames(call, notes, show);
+}
+
+void ToggleDefaultNoteNameDisplay(const CommandCall& call) {
+    call.Execute(NewSetDefaultNoteNameDisplayAction(call.score, !call.score.showNoteNames));
+    if (call.score.showNoteNames) call.view.Host().ShowHint(Hint::NoteNames);
+}
+
+bool HasParentheses(const CommandQuery& query) {
+    return SoundingNotes(query.selection).front()->parenthesized;
+}
+
+void ToggleParentheses(const CommandCall& call) {
+    const bool parenthesized = !HasParentheses(call);
+    call.ExecuteForEach(L"Stel haakjes toevoegen in", SoundingNotes(call.selection),
+                        [&](Note& note) { return NewSetParenthesesAction(call.score, note, parenthesized); });
+}
+
+// Stems and beams
+
+/// A selected beam stands for the events under it.
+std::vector<Event*> StemmedEvents(const Selection& selection) {
+    std::vector<Event*> events = EventsOf(selection.TargetNotes());
+    for (const BeamGroup* beam : selection.Records<BeamObject>()) {
+        for (Event* event = beam->first; event; event = event == beam->last ? nullptr : event->Following()) {
+            events.push_back(event);
+        }
+    }
+    std::erase_if(events, [](const Event* event) { return event->IsRest(); });
+    return events;
+}
+
+Refusal RefuseWithoutStems(const CommandQuery& query) {
+    return RefuseUnless(query.selection.Bars() || !StemmedEvents(query.selection).empty());
+}
+
+void FlipStems(const CommandCall& call) {
+    const std::vector<Event*> events = StemmedEvents(call.selection);
+    if (events.empty()) return;
+    const StemDirection opposite = events.front()->StemPointsDown() ? StemDirection::Up : StemDirection::Down;
+    call.ExecuteForEach(L"Wijzig selectierichting", events,
+                        [&](Event& event) { return NewSetStemDirectionAction(call.score, event, opposite); });
+}
+
+void SetBeamBreaks(const CommandCall& call) {
+    using enum BeamBreak;
+    constexpr BeamBreak Breaks[] = {Automatic, Primary, Sixteenth, ThirtySecond, SixtyFourth};
+    call.ExecuteForEach(L"Stel Waardestreep in", StemmedEvents(call.selection),
+                        [&](Event& event) { return NewSetBeamBreakAction(call.score, event, Breaks[call.index]); });
+}
+
+// Ties
+
+std::vector<Note*> OnlyTieable(std::vector<Note*> notes) {
+    std::erase_if(notes, [](const Note* note) { return !note->tie && !note->FindTiedNote(); });
+    return notes;
+}
+
+std::vector<Note*> TieableSelectedNotes(const Selection& selection) {
+    return OnlyTieable(selection.CollectSelectedNotes());
+}
+
+std::vector<Note*> TieableChordNotes(const Selection& selection) {
+    std::vector<Note*> notes;
+    for (const Event* event : EventsOf(selection.CollectSelectedNotes())) {
+        for (Note& note : event->notes) notes.push_back(&note);
+    }
+    return OnlyTieable(std::move(notes));
+}
+
+/// Ties the notes, or unties them when all are tied already.
+template <std::vector<Note*> (*notesOf)(const Selection&)>
+constexpr CommandRow TieRow(Command command) {
+    return {.first = command,
+            .refusal =
+                [](const CommandQuery& query) {
+                    return RefuseUnless(!notesOf(query.selection).empty(), Refusal::NoNoteToTie);
+                },
+            .run =
+                [](const CommandCall& call) {
+                    const std::vector<Note*> notes = notesOf(call.selection);
+                    const bool tied = std::ranges::any_of(notes, [](const Note* note) { return !note->tie; });
+                    IncrementUsageCounter(L"ToggleTie");
+                    call.ExecuteForEach(L"Stel Overbinding in", notes,
+                                        [&](Note& note) { return NewSetTieAction(call.score, note, tied); });
+                }};
+}
+
+constexpr CommandRow Rows[] = {
+    {.first = Command::ShowSelectedNoteNames, .refusal = RefuseWithoutNoteOrBar, .run = ShowSelectedNoteNames<true>},
+    {.first = Command::HideSelectedNoteNames, .refusal = RefuseWithoutNoteOrBar, .run = ShowSelectedNoteNames<false>},
+    {.first = Command::ShowAllNoteNames, .run = ShowAllNoteNames<true>},
+    {.first = Command::HideAllNoteNames, .run = ShowAllNoteNames<false>},
+    {.first = Command::ShowNoteNamesByDefault,
+     .checked = [](const CommandQuery& query) { return query.score.showNoteNames; },
+     .run = ToggleDefaultNoteNameDisplay},
+    {.first = Command::NoteColour,
+     .refusal =
+         [](const CommandQuery& query) {
+             return RefuseUnless(!query.selection.TargetNotes().empty(), Refusal::NoNoteOrBar);
+         },
+     .enabled = [](const CommandQuery& query) { return RefuseWithoutNoteOrBar(query) == Refusal::None; },
+     .run = [](const CommandCall& call) { EditNoteColour(call.view, call.selection.TargetNotes()); }},
+    {.first = Command::NoteParentheses,
+     .refusal = [](const CommandQuery& query) { return RefuseUnless(!SoundingNotes(query.selection).empty()); },
+     .checked = HasParentheses,
+     .run = ToggleParentheses},
+    {.first = Command::FlipStems, .refusal = RefuseWithoutStems, .run = FlipStems},
+    {.first = Command::BeamAutomatically,
+     .last = Command::Break64thBeam,
+     .refusal = RefuseWithoutStems,
+     .run = SetBeamBreaks},
+    TieRow<TieableSelectedNotes>(Command::Tie),
+    TieRow<TieableChordNotes>(Command::MultipleTie),
+};
+
+}  // namespace
+
+std::span<const CommandRow> NoteCommandRows() {
+    return Rows;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,276 @@
+#include <algorithm>
+
+#include "editor/commands/command_row.h"
+#include "editor/commands/command_targets.h"
+#include "editor/commands/menus/item_lists.h"
+#include "vesk/core/diagnostics.h"
+#include "vesk/core/features.h"
+
+// The commands of the "Meer Symbolen" menu. Each acts on those of the selected notes that can take it, and its check
+// mark shows the first of them.
+
+namespace varnelo {
+namespace {
+
+using NoteTest = bool (*)(const Note&, const CommandQuery&);
+
+std::vector<Note*> NotesThat(NoteTest accepts, const CommandQuery& query) {
+    std::vector<Note*> notes = query.selection.CollectSelectedNotes();
+    std::erase_if(notes, [&](const Note* note) { return !accepts(*note, query); });
+    return notes;
+}
+
+/// `accepts` picks the notes, `has` gives the check mark, and `apply` gets the notes, of which there is at least one.
+template <NoteTest accepts, NoteTest has, void (*apply)(const CommandCall&, const std::vector<Note*>&)>
+constexpr CommandRow SymbolRow(Command first, Command last, int firstIndex = 0) {
+    CommandRow row{.first = first, .last = last, .firstIndex = firstIndex};
+    row.refusal = [](const CommandQuery& query) {
+        if (!NotesThat(accepts, query).empty()) return Refusal::None;
+        return query.selection.CollectSelectedNotes().empty() ? Refusal::NoNote : Refusal::NotApplicable;
+    };
+    row.checked = [](const CommandQuery& query) { return has(*NotesThat(accepts, query).front(), query); };
+    row.run = [](const CommandCall& call) { apply(call, NotesThat(accepts, call)); };
+    return row;
+}
+
+template <class Make>
+void ApplyToEvents(const CommandCall& call, std::wstring_view name, const std::vector<Note*>& notes, Make make) {
+    call.ExecuteForEach(name, WithoutCounterparts(EventsOf(notes)), make);
+}
+
+bool Always(const Note&, const CommandQuery&) {
+    return true;
+}
+
+bool Never(const Note&, const CommandQuery&) {
+    return false;
+}
+
+bool IsInMainEvent(const Note& note, const CommandQuery&) {
+    return !note.event->IsGrace();
+}
+
+bool SoundsInMainEvent(const Note& note, const CommandQuery&) {
+    return !note.event->IsGrace() && !note.IsRest();
+}
+
+// Accidentals
+
+bool TakesAccidental(const Note& note, const CommandQuery&) {
+    return note.IsOnPitchedStaff();
+}
+
+bool HasAccidental(const Note& note, const CommandQuery& query) {
+    return note.accidental == query.As<Accidental>();
+}
+
+void SetAccidentalCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    IncrementUsageCounter(L"Accidental");
+    const bool changed = call.ExecuteForEach(L"Stel Toonhoogtewaarde in", notes, [&](Note& note) {
+        return NewSetAccidentalAction(call.score, note, call.As<Accidental>());
+    });
+    if (changed) call.view.Host().PreviewEvent(*notes.front()->event);
+}
+
+// Lengths
+
+bool HasDuration(const Note& note, const CommandQuery& query) {
+    return note.event->durationCode == query.As<DurationCode>();
+}
+
+void SetDurationCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    ApplyToEvents(call, L"Stel Nootduur in", notes, [&](Event& event) {
+        return NewSetDurationAction(call.score, event, {call.As<DurationCode>(), event.dots},
+                                    call.view.GetEntryOptions());
+    });
+}
+
+bool HasDots(const Note& note, const CommandQuery& query) {
+    return note.event->dots == query.index;
+}
+
+void SetDotsCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    IncrementUsageCounter(L"Dots");
+    ApplyToEvents(call, L"Stel Nootduur in", notes, [&](Event& event) {
+        return NewSetDurationAction(call.score, event, {event.durationCode, call.index}, call.view.GetEntryOptions());
+    });
+}
+
+// Grace notes
+
+void AddGraceNoteCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    ApplyToEvents(call, L"Maak Voorslag", notes, [&](const Event& event) {
+        // Above the highest of the event's notes that are selected.
+        Note* above = *std::ranges::find(notes.rbegin(), notes.rend(), &event, &Note::event);
+        return NewAddGraceNoteAction(call.score, *above, call.As<GraceKind>(), call.view.GetEntryOptions());
+    });
+}
+
+bool CanBecomeGraceNote(const Note& note, const CommandQuery& query) {
+    const Event* next = note.event->Following();
+    return SoundsInMainEvent(note, query) && next && !next->IsRest();
+}
+
+void ConvertToGraceNoteCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    // From right to left, so that a run of notes ends up in front of the chord after it.
+    ApplyToEvents(call, L"Maak Voorslag", {notes.rbegin(), notes.rend()}, [&](Event& event) {
+        return NewConvertToGraceNoteAction(call.score, event, call.As<GraceKind>(), call.view.GetEntryOptions());
+    });
+}
+
+// Arpeggios
+
+bool HasArpeggio(const Note& note, const CommandQuery& query) {
+    const auto& arpeggio = note.event->arpeggio;
+    return (arpeggio ? arpeggio->kind : ArpeggioKind::None) == query.As<ArpeggioKind>();
+}
+
+void SetArpeggioCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    IncrementUsageCounter(L"Arpeggio");
+    ApplyToEvents(call, L"Stel Arpeggio in", notes,
+                  [&](Event& event) { return NewSetArpeggioAction(call.score, event, call.As<ArpeggioKind>()); });
+}
+
+// Slides: the commands run through the kinds for one style after another.
+
+constexpr int SlideKindCount = 4;
+
+SlideKind SlideKindOf(const CommandQuery& query) {
+    return static_cast<SlideKind>(query.index % SlideKindCount);
+}
+
+SlideStyle SlideStyleOf(const CommandQuery& query) {
+    return static_cast<SlideStyle>(query.index / SlideKindCount);
+}
+
+bool HasSlide(const Note& note, const CommandQuery& query) {
+    return note.event->FindSlide(SlideKindOf(query), SlideStyleOf(query)) != nullptr;
+}
+
+void SetSlideCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    IncrementUsageCounter(L"IndSlide");
+    const bool remove = HasSlide(*notes.front(), call);
+    ApplyToEvents(call, L"Stel Onbepaalde Dia in", notes, [&](Event& event) {
+        if (!remove) return NewSetSlideAction(call.score, event, SlideKindOf(call), SlideStyleOf(call));
+        Slide* slide = event.FindSlide(SlideKindOf(call), SlideStyleOf(call));
+        return slide ? NewDeleteNoteMarkingAction(call.score, *slide) : nullptr;
+    });
+}
+
+bool HasShiftSlide(const Note& note, const CommandQuery&) {
+    return note.GetShiftSlide() != nullptr;
+}
+
+bool TakesShiftSlide(const Note& note, const CommandQuery& query) {
+    return HasShiftSlide(note, query) || note.SlideTarget();
+}
+
+void ToggleShiftSlideCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    IncrementUsageCounter(L"ShiftSlide");
+    const bool remove = HasShiftSlide(*notes.front(), call);
+    call.ExecuteForEach(remove ? L"Verwjder shift slide" : L"Maak shift slide", notes, [&](Note& note) -> Action {
+        if (HasShiftSlide(note, call) != remove) return nullptr;
+        return remove ? NewDeleteNoteLinkAction(call.score, *note.GetShiftSlide())
+                      : NewCreateShiftSlideAction(call.score, note, call.options.slideText);
+    });
+}
+
+// Glissandos
+
+bool HasNoGlissando(const Note& note, const CommandQuery&) {
+    return !note.GetLink();
+}
+
+void RemoveGlissandoCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    call.ExecuteForEach(L"Verwijder Glissando", notes, [&](Note& note) {
+        return note.GetLink() ? NewDeleteNoteLinkAction(call.score, *note.GetLink()) : nullptr;
+    });
+}
+
+bool HasGlissando(const Note& note, const CommandQuery& query) {
+    return note.GetLink() && note.GetLink()->kind == query.As<LinkKind>();
+}
+
+void SetGlissandoCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    call.ExecuteForEach(L"Maak Glissando", notes, [&](Note& note) {
+        return HasGlissando(note, call) ? nullptr : NewCreateGlissandoAction(call.score, note, call.As<LinkKind>());
+    });
+}
+
+// Tremolos
+
+bool TakesPairTremolo(const Note& note, const CommandQuery& query) {
+    return SoundsInMainEvent(note, query) && note.event->NextWithSameDuration();
+}
+
+bool HasTremolo(const Note& note, const CommandQuery& query) {
+    const auto& tremolo = note.event->tremolo;
+    return (tremolo ? tremolo->kind : TremoloKind::None) == query.As<TremoloKind>();
+}
+
+void SetTremoloCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    IncrementUsageCounter(L"Tremolo");
+    const auto kind = call.As<TremoloKind>();
+    std::vector<const Event*> secondHalves;
+    ApplyToEvents(call, L"Stel Tremolo in", notes, [&](Event& event) -> Action {
+        if (std::ranges::count(secondHalves, &event) > 0) return nullptr;
+        if (IsTwoNoteTremolo(kind)) secondHalves.push_back(event.Following());
+        return NewSetTremoloAction(call.score, event, kind);
+    });
+}
+
+// Articulations
+
+bool TakesArticulation(const Note& note, const CommandQuery& query) {
+    const auto kind = query.As<ArticulationKind>();
+    return !note.event->IsGrace() &&
+           (!note.IsRest() || kind == ArticulationKind::None || kind == ArticulationKind::Fermata);
+}
+
+bool HasArticulation(const Note& note, const CommandQuery& query) {
+    const auto kind = query.As<ArticulationKind>();
+    return kind == ArticulationKind::None ? note.event->articulations.empty()
+                                          : note.event->FindArticulation(kind) != nullptr;
+}
+
+void AddArticulationCommand(const CommandCall& call, const std::vector<Note*>& notes) {
+    IncrementUsageCounter(L"Articulatn");
+    ApplyToEvents(call, L"Stel Accent", notes, [&](Event& event) {
+        return BuildArticulationAction(call.score, event, call.As<ArticulationKind>());
+    });
+}
+
+Refusal RefuseSymbolsMenu(const CommandQuery& query) {
+    if (query.selection.CollectSelectedNotes().empty()) return Refusal::NoNote;
+    return RefuseUnless(!NotesThat(IsInMainEvent, query).empty());
+}
+
+constexpr CommandRow Rows[] = {
+    {.first = Command::MoreSymbolsMenu,
+     .refusal = RefuseSymbolsMenu,
+     .fillMenu = [](MenuBuilder& menu) { menu.AddTable(submenu::MoreSymbols(IsFeatureOn(Feature::Shiftslidev2))); }},
+    SymbolRow<TakesAccidental, HasAccidental, SetAccidentalCommand>(Command::AccidentalFlat,
+                                                                    Command::AccidentalDoubleFlat),
+    SymbolRow<Always, HasDuration, SetDurationCommand>(Command::DurationWhole, Command::Duration64th),
+    SymbolRow<IsInMainEvent, HasDots, SetDotsCommand>(Command::NoDots, Command::ThreeDots),
+    SymbolRow<SoundsInMainEvent, Never, AddGraceNoteCommand>(Command::AddAcciaccatura, Command::AddAppoggiatura),
+    SymbolRow<CanBecomeGraceNote, Never, ConvertToGraceNoteCommand>(Command::ConvertToAcciaccatura,
+                                                                    Command::ConvertToAppoggiatura),
+    SymbolRow<SoundsInMainEvent, HasArpeggio, SetArpeggioCommand>(Command::NoArpeggio, Command::ArpeggioDown),
+    SymbolRow<SoundsInMainEvent, HasSlide, SetSlideCommand>(Command::SlideInFromAbove, Command::WavyFall),
+    SymbolRow<TakesShiftSlide, HasShiftSlide, ToggleShiftSlideCommand>(Command::ShiftSlide, Command::ShiftSlide),
+    SymbolRow<SoundsInMainEvent, HasNoGlissando, RemoveGlissandoCommand>(Command::NoGlissando, Command::NoGlissando),
+    SymbolRow<SoundsInMainEvent, HasGlissando, SetGlissandoCommand>(Command::WavyGlissando, Command::Portamento),
+    SymbolRow<SoundsInMainEvent, HasTremolo, SetTremoloCommand>(Command::NoTremolo, Command::BuzzRoll),
+    SymbolRow<TakesPairTremolo, HasTremolo, SetTremoloCommand>(Command::PairTremolo8th, Command::PairTremolo64th,
+                                                               static_cast<int>(TremoloKind::TwoNoteEighth)),
+    SymbolRow<TakesArticulation, HasArticulation, AddArticulationCommand>(Command::NoArticulation, Command::DownBow),
+};
+
+}  // namespace
+
+std::span<const CommandRow> SymbolCommandRows() {
+    return Rows;
+}
+
+}  // namespace varnelo
