@@ -1,5 +1,6 @@
 #include "editor/dialogs/new_score/template_selection_page.h"
 
+#include "editor/dialogs/new_score/picture_list.h"
 #include "editor/dialogs/new_score/template_thumbnail.h"
 #include "pictures/wizard.h"
 #include "vesk/controls/item_images.h"
@@ -18,11 +19,6 @@ constexpr wchar_t CatalogueSetting[] = L"CurrentCatalogType";
 constexpr int CatalogueListWidth = 124;
 constexpr SIZE Thumbnail{164, 224};
 constexpr SIZE ThumbnailCell{Thumbnail.cx + 8, Thumbnail.cy + 16};
-
-void GiveExplorerLook(const ListView& list) {
-    list.AddListStyle(LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    SetExplorerTheme(list);
-}
 
 }  // namespace
 
@@ -50,7 +46,8 @@ void TemplateSelectionPage::OnInit() {
 void TemplateSelectionPage::CreateCatalogueList() {
     const ListView list =
         CreateListView(CataloguesId, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER);
-    GiveExplorerLook(list);
+    list.AddListStyle(LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SetExplorerTheme(list);
     catalogueFont_ = CreateGdiFont(DialogFontFace, DluToPixelsY(10));
     list.SetFont(catalogueFont_.get());
     ListViewSetSmallIcons(list, std::array{picture::TemplateCatalogue});
@@ -65,7 +62,7 @@ void TemplateSelectionPage::CreateCatalogueList() {
 }
 
 void TemplateSelectionPage::CreateTemplateList() {
-    GiveExplorerLook(CreateListView(TemplatesId, LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE));
+    CreatePictureList(*this, TemplatesId);
     OnListSelect(TemplatesId, [this] { UpdateControls(); });
     OnNotify(TemplatesId, NM_DBLCLK, [this] {
         if (List(TemplatesId).FirstSelected() != NoSelection) Parent().Post(PSM_PRESSBUTTON, PSBTN_NEXT);
@@ -85,8 +82,7 @@ void TemplateSelectionPage::ShowCatalogue(int index) {
     ImageList_RemoveAll(ListView_GetImageList(list, LVSIL_NORMAL));
     const RasterImage placeholder = DrawThumbnailPlaceholder(ThumbnailSize());
     for (const TemplateEntry& entry : catalogues_[index].entries) ListViewAddImage(list, entry.name, placeholder);
-    ListView_SetIconSpacing(list, DluToPixelsX(ThumbnailCell.cx), DluToPixelsY(ThumbnailCell.cy));
-    list.Send(LVM_ARRANGE, LVA_DEFAULT);
+    ArrangePictureList(list, {DluToPixelsX(ThumbnailCell.cx), DluToPixelsY(ThumbnailCell.cy)});
     if (list.GetCount() > 0) list.SelectOnly(0);
     StartThumbnails();
 }

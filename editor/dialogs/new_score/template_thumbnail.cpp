@@ -1,6 +1,7 @@
 #include "editor/dialogs/new_score/template_thumbnail.h"
 
 #include "score/engrave/build/score_pages.h"
+#include "vesk/graphics/bitmaps.h"
 #include "vesk/graphics/gdiplus_canvas.h"
 #include "vesk/graphics/page_shadow.h"
 
@@ -44,14 +45,17 @@ RasterImage RenderTemplateThumbnail(const TemplateSource& source, SIZE size, Tas
     const ScorePages pages(score);
     if (task.IsCancelled()) return {};
 
-    RasterImage image(PixelFormat::Bgra32, size.cx, size.cy);
+    // No line is drawn thinner than a pixel, which at the thumbnail's own size would make a staff a grey bar.
+    constexpr int Oversampling = 3;
+    const SIZE large{size.cx * Oversampling, size.cy * Oversampling};
+    RasterImage image(PixelFormat::Bgra32, large.cx, large.cy);
     {
         GraphicsContext context(image);
-        DrawSheet(context, size, pages.PageSize());
+        DrawSheet(context, large, pages.PageSize());
         GdiPlusCanvas canvas(context, true);
         pages.DrawPage(canvas, 0, Matrix4(context.GetTransform()));
     }
-    return image;
+    return ResampleWithAlpha(image, size.cx, size.cy);
 }
 
 }  // namespace varnelo

@@ -1,5 +1,6 @@
 #include "editor/dialogs/new_score/time_signature_page.h"
 
+#include "editor/dialogs/new_score/picture_list.h"
 #include "editor/dialogs/new_score/signature_pictures.h"
 #include "vesk/controls/item_images.h"
 #include "vesk/core/format.h"
@@ -115,16 +116,13 @@ void TimeSignaturePage::AddCustomSignature(LayoutBox& row) {
 }
 
 void TimeSignaturePage::CreateKeyList() {
-    const ListView list = CreateListView(KeysId, LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE);
-    list.AddListStyle(LVS_EX_DOUBLEBUFFER);
-    SetExplorerTheme(list);
-    const SIZE size{DluToPixelsX(56), DluToPixelsX(32)};
+    const ListView list = CreatePictureList(*this, KeysId);
+    const SIZE size{DluToPixelsX(64), DluToPixelsX(38)};
     for (int code = 0; code < KeyCount; ++code) {
         const auto key = static_cast<Key>(code);
         ListViewAddImage(list, WideString(KeyName(key)), DrawKeyPicture(key, size));
     }
-    ListView_SetIconSpacing(list, DluToPixelsX(80), size.cy + DluToPixelsY(20));
-    list.Send(LVM_ARRANGE, LVA_DEFAULT);
+    ArrangePictureList(list, {DluToPixelsX(80), size.cy + DluToPixelsY(18)});
 
     OnListSelect(KeysId, [this] {
         const int row = List(KeysId).FirstSelected();

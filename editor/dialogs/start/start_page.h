@@ -18,6 +18,7 @@ public:
     StartPage(Window& owner, const StringList& recentFiles);
 
     void LayOut(const ItemRect& area);
+    PaintedElementHost& Elements() { return host_; }
     PaintedCheckBox& DontShowAgainBox() { return *dontShowAgain_; }
     void DisableRecentFiles();
 

@@ -27,6 +27,9 @@ public:
     /// For after the list of recent files was cleared: its entries become plain text.
     void DisableRecentEntries();
 
+    /// Only while the window exists.
+    StartPage& Page() { return *page_; }
+
     void LayoutAt(const ItemRect& area) override;
 
 private:

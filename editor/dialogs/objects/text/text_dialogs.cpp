@@ -58,7 +58,7 @@ private:
 
     void Build() override {
         LayoutBox& row = AddRow(L"Stemnaam:");
-        CreateEdit(NameId, name).SelectAll();
+        CreateEdit(NameId, name);
         row.AddEdit(NameId, 40);
     }
 

@@ -34,7 +34,7 @@ std::optional<StyledText> TextEditDialog::Run(HWND owner) {
 }
 
 void TextEditDialog::Build() {
-    CreateEdit(TextId, value_.text).SelectAll();
+    CreateEdit(TextId, value_.text);
     if (!textOptions_.placeholder.empty()) SetEditCueBanner(Item(TextId), textOptions_.placeholder);
     AddWideRow().AddEdit(TextId, 0);
 

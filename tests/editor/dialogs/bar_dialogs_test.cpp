@@ -1,0 +1,174 @@
+#include "editor/dialogs/objects/bars/bar_dialogs.h"
+
+#include "editor/dialogs/objects/pitch/pitch_dialogs.h"
+#include "tests/editor/dialogs/object_dialog_test.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+using BarDialogs = ObjectDialogTest;
+using PitchDialogs = ObjectDialogTest;
+
+TEST_F(BarDialogs, TimeSignature) {
+    ExpectOneStep(
+        L"time_signature", [&] { return EditTimeSignature(editor, score->measures[2]); },
+        [](DialogItems dialog) {
+            const NativeWindow upper = FieldAfter(dialog, L"Bovenste:");
+            EXPECT_EQ(upper.GetText(), L"4");
+            ExpectRefusal(dialog, upper, L"0", L"Voer het gehele getal in tussen 1 en 99");
+            gui::ReplaceText(upper, L"6");
+            Enter(FieldAfter(dialog, L"Onderste:"), L"8");
+        });
+    EXPECT_EQ(score->measures[2].timeSignature, (TimeSignature{TimeSignatureKind::Numeric, 6, 8}));
+}
+
+TEST_F(BarDialogs, TempoGoesToEveryMarkOfTheRange) {
+    const ScopedFeatures features(FeatureChoices::Only({Feature::N6cj}));
+    score->measures[0].SetTempoMark({.tempo = {90, 80}, .hasTempoMark = true, .tempoText = {}});
+    for (const int index : {3, 6})
+        score->measures[index].SetTempoMark({.tempo = {60}, .hasTempoMark = true, .tempoText = {}});
+    for (Measure& measure : score->measures) measure.InheritTempo();
+    ExpectOneStep(
+        L"tempo", [&] { return EditTempoMark(editor, score->measures[1], 4); },
+        [](DialogItems dialog) {
+            const NativeWindow tempo = FieldAfter(dialog, L"Tempo:");
+            EXPECT_EQ(tempo.GetText(), L"90");
+            EXPECT_FALSE(FieldAfter(dialog, L"Weergavebeschrijving").IsEnabled());
+            ExpectRefusal(dialog, tempo, L"281", L"Voer een geldige BPM in tussen 5 en 280");
+            Enter(tempo, L"280");
+        });
+    EXPECT_EQ(score->measures[1].tempo, (Tempo{280, 80})) << "a beat that is not listed stays";
+    EXPECT_TRUE(score->measures[1].showTempoMark);
+    EXPECT_EQ(score->measures[3].tempo.bpm, 280);
+    EXPECT_EQ(score->measures[6].tempo.bpm, 60);
+}
+
+TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
+    ExpectOneStep(
+        L"insert_bars", [&] { return AskAndInsertBars(editor, score->measures[0], true); },
+        [](DialogItems dialog) {
+            const NativeWindow count = FieldAfter(dialog, L"Aantal maten:");
+            EXPECT_EQ(count.GetText(), L"4");
+            ExpectRefusal(dialog, count, L"101",
+                          L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot 100.");
+            Enter(count, L"3");
+        });
+    EXPECT_EQ(chords.back()->MeasureIndex(), 4);
+
+    ExpectOneStep(
+        L"multi_rest", [&] { return EditMultiMeasureRest(editor, score->measures[1]); },
+        [](DialogItems dialog) {
+            const NativeWindow count = FieldAfter(dialog, L"Aantal maten:");
+            ExpectRefusal(dialog, count, L"1000",
+                          L"Geef het aantal toe te voegen rusten van meerdere maten op tussen 1 en 999");
+            Enter(count, L"3");
+        });
+    EXPECT_EQ(score->measures[1].multiMeasureLength, 3);
+}
+
+TEST_F(BarDialogs, VoltaBoxesAndListFollowEachOther) {
+    MeasureSpan& volta = score->NewMeasureSpan({1}, false);
+    volta.SetRange(score->measures[1], score->measures[1]);
+    const auto run = [&] { return EditVolta(editor, volta); };
+    ExpectNoStep(run);
+    ExpectOneStep(L"volta", run, [](DialogItems dialog) {
+        const NativeWindow list = FieldAfter(dialog, L"Aangepast:");
+        Press(dialog, L"2");
+        Press(dialog, L"4");
+        EXPECT_EQ(list.GetText(), L"1-2, 4");
+        {
+            const gui::ExpectDialog error(L"Ongeldige herhalingslijst", [](DialogItems) { gui::PressKey(VK_RETURN); });
+            list.SetText(L"32");
+        }
+        list.SetText(L"2-3, 9");
+        EXPECT_EQ(gui::FindChild(dialog, L"3").Send(BM_GETCHECK), BST_CHECKED);
+        Press(dialog, L"Open einde");
+        Press(dialog, L"OK");
+    });
+    EXPECT_EQ(FormatPassList(volta.passes, false), L"2-3, 9");
+    EXPECT_TRUE(volta.openEnd);
+}
+
+TEST_F(BarDialogs, Tuplet) {
+    Tuplet& tuplet = AddTuplet(*chords[0], *chords[2]);
+    const auto run = [&] { return EditTuplet(editor, tuplet); };
+    ExpectNoStep(run);
+    ExpectOneStep(L"tuplet", run, [](DialogItems dialog) {
+        EXPECT_EQ(FieldAfter(dialog, L"Divisiewaarde:").GetText(), L"Achtste Noot");
+        Enter(FieldAfter(dialog, L"In de ruimte van:"), L"4");
+    });
+    EXPECT_EQ(chords[0]->tuplet->normal, 4);
+}
+
+TEST_F(BarDialogs, SystemMarginsGoToEverySystemOfTheRange) {
+    const auto run = [&] { return EditSystemMargins(editor, {}); };
+    ExpectNoStep(run);
+    ExpectOneStep(L"system_margins", run, [](DialogItems dialog) {
+        const NativeWindow left = FieldAfter(dialog, L"Systeem Linker Marge (mm):");
+        EXPECT_EQ(left.GetText(), L"14.00");
+        ExpectRefusal(dialog, left, L"1-2", L"U kunt hier alleen een nummer typen.");
+        ExpectRefusal(dialog, left, L"93.01", L"Kan niet groter zijn dan 93.00mm");
+        Enter(left, L"20");
+    });
+    EXPECT_EQ(score->GetSystem(0)->left, 20);
+    EXPECT_EQ(score->GetSystem(1)->left, 20);
+}
+
+TEST_F(BarDialogs, PasteOptionsNameTheCounts) {
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        CheckLooks(dialog, L"paste_options");
+        EXPECT_TRUE(gui::FindChild(dialog, L"Plak alleen 1 Maatstreep").Exists());
+        Press(dialog, L"Overschrijf 2 Maten na de selectie");
+    });
+    EXPECT_EQ(RunPasteStaffOptionsDialog(nullptr, 3, 1), PasteStaffChoice::OverwriteFollowing);
+}
+
+TEST_F(PitchDialogs, TransposesByKeyAndByInterval) {
+    const auto run = [&] { return AskAndTranspose(editor); };
+    ExpectOneStep(L"transpose", run, [](DialogItems dialog) {
+        gui::Choose(FieldAfter(dialog, L"Toon:"), static_cast<int>(Key::G));
+        Press(dialog, L"Transponeren");
+    });
+    EXPECT_EQ(chords[0]->notes[0].PlayedPitch(), 55);
+    EXPECT_EQ(score->GetStaffMeasureAt(0, 0)->key, Key::G);
+
+    ExpectOneStep(L"transpose", run, [](DialogItems dialog) {
+        Press(dialog, L"Per Interval");
+        EXPECT_FALSE(FieldAfter(dialog, L"Toon:").IsEnabled());
+        Enter(gui::FindChildByClass(FieldAfter(dialog, L"Semitones:"), L"Edit"), L"-2");
+    });
+    EXPECT_EQ(chords[0]->notes[0].PlayedPitch(), 53);
+}
+
+TEST_F(PitchDialogs, KeyChangeMovesTheNotesOnlyWhenAsked) {
+    ExpectOneStep(
+        L"key_change", [&] { return AskAndChangeKey(editor, *score->GetStaffMeasureAt(0, 0), Key::BFlat, false); },
+        [](DialogItems dialog) {
+            Press(dialog, L"Enkele Notenbalk");
+            dialog.SendCommand(IDOK);
+            ASSERT_TRUE(dialog.IsVisible());
+            Press(dialog, L"Transposeer 10 Semitones Omhoog om Overeen te komen met de Toonsoortwijziging");
+        });
+    EXPECT_EQ(chords[0]->notes[0].PlayedPitch(), 70);
+    EXPECT_EQ(score->GetStaffMeasureAt(0, 1)->key, Key::C);
+
+    EXPECT_TRUE(AskAndChangeKey(editor, *score->GetStaffMeasureAt(4, 0), Key::D, false)) << "no notes, no question";
+    EXPECT_EQ(score->GetStaffMeasureAt(4, 1)->key, Key::D);
+}
+
+TEST_F(PitchDialogs, SplitsAtTheChosenNote) {
+    ExpectOneStep(
+        L"split_staff", [&] { return AskAndSplitStaff(editor, score->staves[0]); },
+        [](DialogItems dialog) {
+            EXPECT_EQ(FieldAfter(dialog, L"Splitspunt:", 2).GetText(), L"4");
+            gui::Choose(FieldAfter(dialog, L"Splitspunt:"), 2);
+            Press(dialog, L"OK");
+        });
+    EXPECT_TRUE(score->FindEvent({.event = 0})->IsRest());
+    EXPECT_FALSE(score->FindEvent({.event = 1})->IsRest());
+}
+
+}  // namespace
+
+}  // namespace varnelo

@@ -1,0 +1,83 @@
+#include "editor/dialogs/objects/files/export_image_dialog.h"
+#include "editor/dialogs/objects/files/midi_import_dialog.h"
+#include "tests/editor/dialogs/object_dialog_test.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/midi_file.h"
+
+namespace varnelo {
+namespace {
+
+TEST(ExportImageDialog, RemembersTheResolution) {
+    for (const auto& [shown, typed] : {std::pair{72, 300}, {300, 10}}) {
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            CheckLooks(dialog, L"export_image");
+            const NativeWindow field = gui::FindChildByClass(dialog, L"Edit");
+            EXPECT_EQ(field.GetText(), std::to_wstring(shown));
+            gui::ReplaceText(field, L"401");
+            gui::PressKey(VK_RETURN);
+            ASSERT_TRUE(dialog.IsVisible());
+            gui::ReplaceText(field, std::to_wstring(typed));
+            gui::PressKey(VK_RETURN);
+        });
+        EXPECT_EQ(RunExportImageDialog(nullptr), typed);
+    }
+}
+
+WideString WriteTwoTracks(const TempFolder& folder) {
+    MidiSequence sequence(2);
+    sequence.GetTrack(0) = {
+        {MidiEvent::Program(0, 0, 40), MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOn(96, 0, 60, 0)}, L"Melodie"};
+    sequence.GetTrack(1) = {
+        {MidiEvent::NoteOn(0, MidiDrumChannel, 38, 80), MidiEvent::NoteOn(96, MidiDrumChannel, 38, 0)}, L"Drums"};
+    EXPECT_TRUE(WriteMidiFile(folder.Path(L"lied.mid"), sequence));
+    return folder.Path(L"lied.mid");
+}
+
+TEST(MidiImportDialog, EditsAndReordersTracks) {
+    constexpr int ClefColumn = 5;
+    constexpr int SplitColumn = 6;
+    const TempFolder folder;
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        CheckLooks(dialog, L"midi_import");
+        const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
+        EXPECT_EQ(list.GetItemText(1, ClefColumn), L"Percussie");
+        Press(dialog, L"Sustainpedalen");
+
+        const auto choose = [&](int column, int index) {
+            gui::Click(list, list.CellRect(0, column).Centre());
+            const ComboBox combo(gui::FindChildByClass(list, L"ComboBox"));
+            ASSERT_TRUE(combo.Exists());
+            combo.Send(CB_SHOWDROPDOWN, FALSE);
+            gui::Choose(combo, index);
+            gui::Click(gui::FindChild(dialog, L"Tracks als notenbalken"));
+        };
+        choose(ClefColumn, 2);
+        {
+            const gui::ExpectDialog split(L"Selecteer Splitspunt", [](DialogItems splitDialog) {
+                CheckLooks(splitDialog, L"midi_split_point");
+                gui::Choose(FieldAfter(splitDialog, L"Toon:"), 1);
+                Press(splitDialog, L"OK");
+            });
+            choose(SplitColumn, 2);
+            EXPECT_TRUE(gui::WaitUntil([&] { return list.GetItemText(0, SplitColumn) == L"C#/Db4"; }));
+        }
+        const ItemRect last = list.CellRect(1, 3);
+        gui::Drag(list, list.CellRect(0, 3).Centre(), {last.Centre().x, last.Bottom() + last.height});
+        Press(dialog, L"OK");
+    });
+    const auto options = RunMidiImportDialog(nullptr, WriteTwoTracks(folder));
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->pedals);
+    EXPECT_EQ(options->entries, (std::vector<MidiImportTrackEntry>{{1, true, MidiClefChoice::Percussion},
+                                                                   {0, true, MidiClefChoice::Bass, 61}}));
+}
+
+TEST(MidiImportDialog, ReportsAFileThatIsNoMidi) {
+    const TempFolder folder;
+    const gui::ExpectDialog user(L"Fout bij MIDI-import", [](DialogItems) { gui::PressKey(VK_RETURN); });
+    EXPECT_FALSE(RunMidiImportDialog(nullptr, folder.Write(L"brief.mid", "geen muziek")));
+}
+
+}  // namespace
+
+}  // namespace varnelo

@@ -1,0 +1,125 @@
+#include "editor/dialogs/objects/guitar/bend_draft.h"
+#include "editor/dialogs/objects/guitar/bend_editor.h"
+#include "editor/dialogs/objects/guitar/chord_editor.h"
+#include "tests/editor/dialogs/object_dialog_test.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+using GuitarDialogs = ObjectDialogTest;
+
+constexpr int DiagramId = 10004;
+constexpr int FirstBarreId = 11000;
+constexpr int GraphId = 10000;
+
+/// On a six-string grid; row 0 lies above the nut.
+void ClickFret(DialogItems dialog, int string, int row) {
+    const ItemRect area = dialog.Item(DiagramId).ClientRect();
+    const double rowHeight = (area.height * 2.0 / 3 - dialog.DluToPixelsY(8)) / 5;
+    const POINT middle = area.Centre();
+    gui::Click(dialog.Item(DiagramId), POINT{middle.x + RoundDouble((string - 2.5) * 0.75 * rowHeight),
+                                             middle.y + RoundDouble((row - 3) * rowHeight)});
+}
+
+POINT BendPoint(DialogItems dialog, int column, int row) {
+    const ItemRect area = dialog.Item(GraphId).ClientRect();
+    return {dialog.ColumnsToPixels(8) + RoundDouble(0.85 * area.width * column / 12),
+            RoundDouble(area.height * (0.925 - 0.85 * row / 12))};
+}
+
+TEST_F(GuitarDialogs, DrawsANewChord) {
+    const ScopedFeatures features(FeatureChoices::AllOn());
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        Press(dialog, L"OK");
+        EXPECT_EQ(BalloonText(dialog), L"Akkoordnaam is leeg");
+        ExpectRefusal(dialog, FieldAfter(dialog, L"Akkoordnaam:"), L"Bm",
+                      L"Definieer speelsnaren als u toetsdiagram wilt gebruiken");
+
+        for (const auto& [string, row] : {std::pair{0, 0}, {1, 1}, {2, 3}, {3, 2}, {3, 2}})
+            ClickFret(dialog, string, row);
+        EXPECT_FALSE(dialog.Item(FirstBarreId).IsEnabled());
+        ClickFret(dialog, 5, 1);
+        gui::Click(dialog.Item(FirstBarreId));
+        ExpectRefusal(dialog, FieldAfter(dialog, L"Fret:"), L"16", L"Voer fretwaarden in van 1 tot 15.");
+        gui::ReplaceText(FieldAfter(dialog, L"Fret:"), L"3");
+        CheckLooks(dialog, L"chord_editor_all_on");
+        Press(dialog, L"OK");
+    });
+    const auto chord = RunNewChordEditor(nullptr);
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(std::vector<int>(chord->Frets().begin(), chord->Frets().end()), (std::vector{0, 3, 5, -1, -1, 3}));
+    EXPECT_EQ(chord->baseFret, 3);
+    EXPECT_TRUE(chord->HasBarre(0));
+    EXPECT_EQ(chord->displayFlags, ChordDisplay::Name | ChordDisplay::Diagram);
+}
+
+TEST_F(GuitarDialogs, ChordLosesItsStringsAndBarreWithItsDiagram) {
+    ChordSymbolData data;
+    data.name = L"F";
+    data.SetFrets(std::array<int8_t, 6>{1, 3, 3, 2, 1, 1});
+    data.fretFlags = 1;
+    ChordSymbol& symbol = score->GetStaffMeasureAt(0, 0)->Attach(std::make_unique<ChordSymbol>(*score, data));
+    const auto run = [&] { return EditChordSymbol(editor, symbol); };
+    ExpectNoStep(run);
+    ExpectOneStep(L"chord_editor", run, [](DialogItems dialog) {
+        Press(dialog, L"Toetsdiagram Gebruiken");
+        Press(dialog, L"OK");
+    });
+    EXPECT_FALSE(symbol.data.HasPlayedString());
+    EXPECT_EQ(symbol.data.fretFlags, 0);
+}
+
+TEST_F(GuitarDialogs, ChordOfOneStringCanBeClicked) {
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        gui::Click(dialog.Item(DiagramId));
+        Enter(FieldAfter(dialog, L"Akkoordnaam:"), L"G");
+    });
+    EXPECT_EQ(RunNewChordEditor(nullptr, 1).value().frets[0], 3);
+}
+
+TEST(BendDraft, TheEndFollowsAHoldUntilItIsMovedItself) {
+    BendDraft draft(*BendPresetCurve(BendPreset::Bend));
+    EXPECT_EQ(draft.Move({3, 4}, {12, 6}), (BendCell{11, 6}));
+    EXPECT_EQ(draft.Curve(), (BendCurve{0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 6, 6}));
+    EXPECT_EQ(draft.Move({12, 6}, {9, 2}), (BendCell{12, 2}));
+    draft.Move({11, 6}, {5, 8});
+    EXPECT_EQ(draft.Curve().back(), 2);
+    EXPECT_EQ(MatchBendPreset(draft.Curve()), BendPreset::BendRelease);
+
+    draft.Toggle({5, 8});
+    draft.Toggle({12, 2});
+    EXPECT_EQ(draft.Curve(), (BendCurve{0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}));
+    EXPECT_EQ(MatchBendPreset(draft.Curve()), BendPreset::Custom);
+}
+
+TEST_F(GuitarDialogs, DrawsABend) {
+    Note& note = chords[0]->notes[0];
+    note.SetPitchBend(std::make_unique<PitchBend>(*BendPresetCurve(BendPreset::BendRelease)));
+    ExpectOneStep(
+        L"bend_editor", [&] { return EditPitchBend(editor, *note.pitchBend); },
+        [](DialogItems dialog) {
+            const NativeWindow preset = FieldAfter(dialog, L"Preset:");
+            const NativeWindow graph = dialog.Item(GraphId);
+            gui::Click(graph, BendPoint(dialog, 3, 4));
+            Press(dialog, L"OK");
+            EXPECT_TRUE(BalloonText(dialog).starts_with(L"Ongeldige verbuigingswaarden."));
+
+            gui::Choose(preset, static_cast<int>(BendPreset::PreBend));
+            for (const int column : {2, 4, 6, 8, 10}) gui::Click(graph, BendPoint(dialog, column, column % 4 * 4));
+            EXPECT_EQ(preset.GetText(), L"Aangepast");
+            gui::Screenshot(dialog, L"bend_editor_custom");
+            Press(dialog, L"OK");
+            EXPECT_TRUE(BalloonText(dialog).starts_with(L"Verbuigingslimiet bereikt. Tel op tot 6"));
+
+            gui::Choose(preset, static_cast<int>(BendPreset::Bend));
+            gui::Drag(graph, BendPoint(dialog, 3, 4), BendPoint(dialog, 4, 6));
+            EXPECT_EQ(preset.GetText(), L"Verbuiging");
+            Press(dialog, L"OK");
+        });
+    EXPECT_EQ(note.pitchBend->points, (BendCurve{0, -1, -1, -1, 6, -1, -1, -1, -1, -1, -1, -1, 6}));
+}
+
+}  // namespace
+
+}  // namespace varnelo

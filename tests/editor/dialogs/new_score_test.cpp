@@ -1,0 +1,221 @@
+#include <set>
+
+#include "editor/dialogs/new_score/new_score_record.h"
+#include "editor/dialogs/new_score/new_score_wizard.h"
+#include "editor/dialogs/new_score/template_thumbnail.h"
+#include "score/model/traversal.h"
+#include "tests/editor/dialogs/object_dialog_test.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/features.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
+#include "vesk/core/settings.h"
+
+namespace varnelo {
+namespace {
+
+constexpr TimeSignature ThreeFour{TimeSignatureKind::Numeric, 3, 4};
+
+StringList NamesOf(const TemplateCatalogue& catalogue) {
+    StringList names{catalogue.name};
+    for (const TemplateEntry& entry : catalogue.entries) names.push_back(entry.name);
+    return names;
+}
+
+/// Of a 32-bit image.
+ByteSpan TopHalf(const RasterImage& image) {
+    return {image.Row(0), image.Row(image.Height() / 2)};
+}
+
+TEST(TemplateCatalogue, ListsOnlyWhatExistsAndIsOffered) {
+    const ScratchDataFolders folders;
+    const auto write = [](std::wstring_view name, std::string_view text = "") {
+        const WideString path = JoinPath(CreateSharedDataFolder(), name);
+        ASSERT_TRUE(CreateFolderPath(GetFolderPart(path)) && WriteWholeFile(path, AsBytes(text)));
+    };
+    for (const wchar_t* name : {L"templates/choral/satb.vnl", L"templates/choral/short_score.vnl",
+                                L"templates/solo/piano.vnl", L"examples/Lied.nl.vnl", L"examples/Lied.txt"})
+        write(name);
+    write(L"templates/index.xml", R"(<?xml version="1.0"?><catalogues>
+        <catalogue foldername="gone" uiname="Weg"/>
+        <catalogue foldername="choral">
+            <template filename="satb" uiname="Koor"/> <template filename="missing"/>
+            <template filename="short_score"/> <template link="solo/piano" filename="satb"/>
+        </catalogue></catalogues>)");
+
+    const auto catalogues = ListTemplateCatalogues();
+    ASSERT_EQ(catalogues.size(), 3u);
+    EXPECT_EQ(catalogues[0].entries.size(), 5u);
+    EXPECT_EQ(NamesOf(catalogues[1]), (StringList{L"choral", L"Koor", L"piano"}));
+    EXPECT_EQ(NamesOf(catalogues[2]), (StringList{L"Voorbeeld", L"Lied.nl"}));
+
+    Score score;
+    EXPECT_FALSE(LoadTemplate(catalogues[1].entries[0].source, score));
+}
+
+TEST(NewScore, EveryTemplateHasAThumbnailAndGivesAScoreThatReopens) {
+    const ScopedFeatures features(FeatureChoices::AllOn());
+    constexpr SIZE Size{120, 170};
+    PlainTaskContext task;
+    std::set<TemplateSource> sources;
+    for (const TemplateCatalogue& catalogue : ListTemplateCatalogues()) {
+        for (const TemplateEntry& entry : catalogue.entries) {
+            if (!sources.insert(entry.source).second) continue;
+            SCOPED_TRACE(WideToUtf8(entry.name));
+            const RasterImage thumbnail = RenderTemplateThumbnail(entry.source, Size, task);
+            ASSERT_TRUE(thumbnail.IsValid());
+            EXPECT_FALSE(std::ranges::equal(TopHalf(thumbnail), TopHalf(DrawThumbnailPlaceholder(Size))));
+
+            NewScoreRecord record;
+            record.SetTemplate(entry.source);
+            record.chosen = {ThreeFour, Key::BFlat};
+            Score score;
+            ASSERT_TRUE(record.Fill(score));
+            EXPECT_FALSE(score.saved);
+
+            const ByteBuffer file = SerializeScore(score).value();
+            MemoryReader source(file);
+            Score reopened;
+            ASSERT_EQ(ReadScore(reopened, source), LoadStatus::Loaded);
+            EXPECT_TRUE(IsConsistent(reopened));
+            EXPECT_EQ(reopened.Title(), L"Naamloze Partituur");
+            ForEachStaffMeasure(reopened, [](const StaffMeasure& staffMeasure) {
+                EXPECT_EQ(staffMeasure.measure->timeSignature, ThreeFour);
+                EXPECT_EQ(staffMeasure.key, staffMeasure.GetStaffType() == StaffType::Percussion ? Key::C : Key::BFlat);
+            });
+        }
+    }
+    EXPECT_EQ(sources.size(), 6u + 17 + 4);
+}
+
+TEST(NewScore, BlankScoresHaveTheirStaves) {
+    Score snare;
+    CreateBuiltInTemplateScore(BuiltInTemplateId::SnareDrum, snare);
+    EXPECT_EQ(snare.staves[0].lines, 1);
+    EXPECT_EQ(snare.staves[0].GetDrumKit().GetNoteEntry(38).name, L"Akoestieke Snaar");
+    EXPECT_TRUE(snare.saved);
+
+    Score fiveStrings;
+    CreateBuiltInTemplateScore(BuiltInTemplateId::FiveStringTablature, fiveStrings);
+    EXPECT_EQ(fiveStrings.staves[0].tuning->StringCount(), 5);
+
+    Score grand;
+    InitBlankScore(grand, StaffType::Standard, std::array{Clef::Treble, Clef::Bass});
+    EXPECT_EQ(grand.parts[0].StaffCount(), 2);
+    EXPECT_EQ(grand.GetStaffMeasureAt(0, 1)->clef, Clef::Bass);
+}
+
+TEST(NewScore, SpreadsTheMeasuresAsAsked) {
+    NewScoreRecord record;
+    record.measureCount = 40;
+    record.measuresPerLine = 2;
+    record.systemsPerPage = 3;
+    Score score;
+    ASSERT_TRUE(record.Fill(score));
+    EXPECT_EQ(score.systemCount, 20);
+    EXPECT_EQ(score.pageCount, 7);
+    for (const Measure& measure : score.measures) {
+        EXPECT_EQ(measure.barlineStyle, measure.Next() ? BarlineStyle::Normal : BarlineStyle::Final);
+    }
+}
+
+class NewScoreWizard : public testing::Test {
+protected:
+    enum Control {
+        CataloguesId = 103,
+        FourFourId = 108,
+        CustomId = 116,
+        BeatsId = 119,
+        KeysId = 123,
+        TemplatesId = 3000
+    };
+
+    static DialogItems CurrentPage(HWND sheet) { return DialogItems(PropSheet_GetCurrentPageHwnd(sheet)); }
+
+    static DialogItems Turn(DialogItems sheet, int button) {
+        sheet.Send(PSM_PRESSBUTTON, button);
+        gui::WaitForIdle();
+        return CurrentPage(sheet);
+    }
+
+    /// Waits until the first thumbnail is no blank sheet any more.
+    static void AwaitThumbnail(const ListView& list) {
+        const auto hasInk = [&] {
+            const RasterImage image = gui::Capture(list);
+            return std::ranges::count_if(TopHalf(image), [](uint8_t value) { return value < 128; }) > 100;
+        };
+        EXPECT_TRUE(gui::WaitUntil(hasInk));
+    }
+
+    Score score;
+};
+
+TEST_F(NewScoreWizard, AppliesEveryPage) {
+    const ScopedFeatures features(FeatureChoices::AllOn());
+    const gui::ExpectDialog user(L"Partituurwizard", [](DialogItems sheet) {
+        DialogItems page = CurrentPage(sheet);
+        for (const int catalogue : {3, 2, 1}) page.List(CataloguesId).SelectOnly(catalogue);
+        AwaitThumbnail(page.List(TemplatesId));
+        CheckLooks(sheet, L"wizard_templates");
+        page.List(TemplatesId).SelectOnly(2);
+
+        page = Turn(sheet, PSBTN_NEXT);
+        EXPECT_TRUE(page.IsDlgItemChecked(FourFourId));
+        EXPECT_EQ(page.List(KeysId).FirstSelected(), 0);
+        CheckLooks(sheet, L"wizard_signatures");
+        gui::Click(page.Item(CustomId));
+        gui::ReplaceText(page.Item(BeatsId), L"0");
+        EXPECT_EQ(Turn(sheet, PSBTN_NEXT).Handle(), page.Handle());
+        EXPECT_EQ(BalloonText(page), L"Voer waarden in van 1 tot 99.");
+        gui::ReplaceText(page.Item(BeatsId), L"5");
+        page.List(KeysId).SelectOnly(static_cast<int>(Key::D));
+
+        page = Turn(sheet, PSBTN_NEXT);
+        gui::Type(L"Sonate");
+        gui::ReplaceText(FieldAfter(page, L"Componist:"), L"Anna");
+        Press(page, L"Aantal Maten in Tablatuur:");
+        CheckLooks(sheet, L"wizard_information_all_on");
+        gui::PressKey(VK_RETURN);
+    });
+    ASSERT_TRUE(RunNewScoreWizard(nullptr, score));
+    EXPECT_EQ(score.StaffCount(), 2);
+    EXPECT_EQ(score.MeasureCount(), 32);
+    EXPECT_EQ(score.measures[31].timeSignature, (TimeSignature{TimeSignatureKind::Numeric, 5, 8}));
+    EXPECT_EQ(score.GetStaffMeasureAt(31, 1)->key, Key::D);
+    EXPECT_EQ(score.Title(), L"Sonate");
+    EXPECT_EQ(score.Heading(HeadingKind::Right).text, L"Anna");
+    EXPECT_EQ(ReadSettingInt(sections::Settings, L"CurrentCatalogType", 0), 1);
+}
+
+TEST_F(NewScoreWizard, ForgetsSignaturesAndLeavesNothingWhenCancelled) {
+    WriteSettingInt(sections::Settings, L"CurrentCatalogType", 99);
+    const gui::ExpectDialog user(L"Partituurwizard", [](DialogItems sheet) {
+        const ListView catalogues = CurrentPage(sheet).List(CataloguesId);
+        EXPECT_EQ(catalogues.FirstSelected(), 0);
+        catalogues.SelectOnly(catalogues.GetCount() - 1);
+        AwaitThumbnail(CurrentPage(sheet).List(TemplatesId));
+        gui::Screenshot(sheet, L"wizard_examples");
+
+        const DialogItems page = Turn(sheet, PSBTN_NEXT);
+        const int ownKey = page.List(KeysId).FirstSelected();
+        page.List(KeysId).SelectOnly(static_cast<int>(Key::CFlat));
+        Press(page, L"Herstel");
+        EXPECT_EQ(page.List(KeysId).FirstSelected(), ownKey);
+
+        Turn(sheet, PSBTN_BACK);
+        catalogues.SelectOnly(0);
+        Turn(sheet, PSBTN_NEXT);
+        EXPECT_EQ(page.List(KeysId).FirstSelected(), NoSelection);
+        EXPECT_FALSE(gui::FindChild(Turn(sheet, PSBTN_NEXT), L"Maten").Exists());
+        CheckLooks(sheet, L"wizard_information");
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(RunNewScoreWizard(nullptr, score));
+    EXPECT_EQ(score.StaffCount(), 0);
+}
+
+}  // namespace
+
+}  // namespace varnelo

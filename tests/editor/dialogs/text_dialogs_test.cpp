@@ -1,0 +1,148 @@
+#include "editor/dialogs/objects/text/text_dialogs.h"
+
+#include "editor/dialogs/objects/colour_dialogs.h"
+#include "tests/editor/dialogs/object_dialog_test.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+using TextDialogs = ObjectDialogTest;
+using ColourDialogs = ObjectDialogTest;
+
+constexpr float MillimetresPerPoint = 25.4f / 72;
+
+TEST_F(TextDialogs, HeadingIsPreviewedAndTakesSigns) {
+    const auto run = [&] { return EditHeadingText(editor, HeadingKind::Right); };
+    ExpectNoStep(run);
+    {
+        const gui::ExpectDialog user([&](DialogItems) {
+            gui::Type(L"Bach");
+            EXPECT_EQ(score->Heading(HeadingKind::Right).text, L"Bach");
+        });
+        EXPECT_FALSE(run());
+        EXPECT_EQ(score->Heading(HeadingKind::Right).text, L"");
+    }
+    ExpectOneStep(L"text_edit", run, [](DialogItems dialog) {
+        gui::Type(L"F majeur");
+        EditBox(GetFocus()).SetCaret(1);
+        gui::PressKey(CtrlKey | ShiftKey | 'S');
+        Press(dialog, L"Mol (\u266D)");
+        gui::Type(L"!");
+        const NativeWindow size = FieldAfter(dialog, L"Lettergrootte:");
+        ExpectRefusal(dialog, size, L"0", L"Voer waarde in tussen 2 en 200");
+        Enter(size, L"20");
+    });
+    EXPECT_EQ(score->Heading(HeadingKind::Right).text, L"F\u266F\u266D! majeur");
+    EXPECT_NEAR(score->Heading(HeadingKind::Right).font.size, 20 * MillimetresPerPoint, 0.001);
+}
+
+TEST_F(TextDialogs, StaffTextKeepsItsBaseline) {
+    StaffText& text = score->GetStaffMeasureAt(0, 0)->Attach(std::make_unique<StaffText>());
+    text.text = L"dolce";
+    const float baseline = text.y * score->staffSize + text.font.size;
+    ExpectOneStep(
+        L"text_edit_filled", [&] { return EditStaffText(editor, text); },
+        [](DialogItems dialog) {
+            Press(dialog, L"I");
+            Enter(FieldAfter(dialog, L"Lettergrootte:"), L"24");
+        });
+    EXPECT_TRUE(text.font.Has(FontStyle::Italic));
+    EXPECT_NEAR(text.y * score->staffSize + text.font.size, baseline, 0.001);
+}
+
+TEST_F(TextDialogs, LyricOverridesOnlyWhatWasChanged) {
+    const ScopedFeatures features(FeatureChoices::AllOn());
+    TextItem& lyric = AddLyric(*chords[0], L"la", 3);
+    ExpectOneStep(
+        L"lyric", [&] { return EditLyric(editor, lyric); },
+        [](DialogItems dialog) {
+            EXPECT_EQ(dialog.GetText(), L"Bewerk Teksten (Vers 3)");
+            gui::Type(L"do");
+            Press(dialog, L"B");
+            Press(dialog, L"Instellen");
+        });
+    EXPECT_EQ(lyric.text, L"do");
+    TextOverrides bold;
+    bold.style = FontStyle::Bold;
+    EXPECT_EQ(lyric.overrides, bold);
+}
+
+TEST_F(TextDialogs, VersesFollowTheStandardStyleUntilTheyGetTheirOwn) {
+    const auto run = [&] { return EditLyricsStyle(editor); };
+    ExpectNoStep(run);
+    ExpectOneStep(L"lyrics_style", run, [](DialogItems dialog) {
+        const NativeWindow tabs = gui::FindChildByClass(dialog, WC_TABCONTROLW);
+        const auto turnTo = [&](int tab) {
+            RECT rect{};
+            tabs.Send(TCM_GETITEMRECT, tab, &rect);
+            gui::Click(tabs, ItemRect::From(rect).Centre());
+        };
+        turnTo(1);
+        CheckLooks(dialog, L"lyrics_style_verse");
+        turnTo(2);
+        const NativeWindow follows = gui::FindChild(dialog, L"Standaardstijl gebruiken");
+        EXPECT_EQ(follows.Send(BM_GETCHECK), BST_CHECKED);
+        Press(dialog, L"I");
+        EXPECT_EQ(follows.Send(BM_GETCHECK), BST_UNCHECKED);
+        turnTo(0);
+        Press(dialog, L"B");
+        Press(dialog, L"OK");
+    });
+    EXPECT_EQ(score->GetTextStyle(0).style, FontStyle::Italic);
+    EXPECT_EQ(score->GetTextStyle(2).style, FontStyle::Bold);
+}
+
+TEST_F(TextDialogs, DefaultChordStyleRestylesEverySymbol) {
+    ChordSymbolData data;
+    data.name = L"Am";
+    ChordSymbol& symbol = score->GetStaffMeasureAt(1, 1)->Attach(std::make_unique<ChordSymbol>(*score, data));
+    ExpectNoStep([&] { return EditChordNameStyle(editor, symbol); });
+    ExpectOneStep(
+        L"chord_style", [&] { return EditDefaultChordNameStyle(editor); },
+        [](DialogItems dialog) {
+            const NativeWindow size = FieldAfter(dialog, L"Lettertypegrootte:");
+            EXPECT_EQ(size.GetText(), L"9");
+            Enter(size, L"12");
+        });
+    EXPECT_NEAR(symbol.font.size * score->staffSize, 12 * MillimetresPerPoint, 0.001);
+    EXPECT_EQ(score->chordSymbolFont, symbol.font);
+}
+
+TEST_F(TextDialogs, VoiceName) {
+    score->parts[0].SetNames(L"Viool", L"Vl.");
+    ExpectOneStep(
+        L"voice_name", [&] { return EditVoiceName(editor, score->parts[0]); },
+        [](DialogItems dialog) {
+            EXPECT_EQ(FieldAfter(dialog, L"Stemnaam:").GetText(), L"Viool\\Vl.");
+            gui::Type(L"Cello\\Vc.");
+            gui::PressKey(VK_RETURN);
+        });
+    EXPECT_EQ(score->parts[0].name, L"Cello");
+}
+
+TEST_F(ColourDialogs, ResetsOneVoice) {
+    score->voiceColors = {Color{200, 0, 0}, Color{0, 120, 0}, Color{0, 0, 200}, Color{}};
+    const auto run = [&] { return EditVoiceColours(editor); };
+    ExpectNoStep(run);
+    ExpectOneStep(L"voice_colours", run, [](DialogItems dialog) {
+        gui::Click(FieldAfter(dialog, L"Spraak 2:", 2));
+        Press(dialog, L"OK");
+    });
+    EXPECT_EQ(score->VoiceColor(0), (Color{200, 0, 0}));
+    EXPECT_EQ(score->VoiceColor(1), Color{});
+}
+
+TEST_F(ColourDialogs, OneNoteShowsItsColourAndSeveralStartFromTheDefault) {
+    const std::vector notes{&chords[0]->notes[0], &chords[1]->notes[0]};
+    for (Note* note : notes) note->color = {200, 0, 0};
+    ExpectNoStep([&] { return EditNoteColour(editor, {notes[0]}); });
+    ExpectOneStep(
+        L"note_colour", [&] { return EditNoteColour(editor, notes); },
+        [](DialogItems dialog) { Press(dialog, L"OK"); });
+    EXPECT_EQ(notes[1]->color, Color{});
+}
+
+}  // namespace
+
+}  // namespace varnelo
