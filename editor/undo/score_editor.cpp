@@ -1,9 +1,24 @@
 #include "editor/undo/score_editor.h"
 
+#include "editor/undo/journal/journal.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "vesk/core/features.h"
 
 namespace varnelo {
+namespace {
+
+/// Lays the score out after an action that has been done, and makes what that alters a part of the action.
+Action WithLayout(Action action, Score& score) {
+    Action layout = NewAction(action->Name(), score, &Journal::LayOut);
+    layout->Do();
+    if (!layout->ChangesScore()) return action;
+    auto both = std::make_unique<CompoundAction>(action->Name());
+    both->Add(std::move(action));
+    both->Add(std::move(layout));
+    return both;
+}
+
+}  // namespace
 
 bool IsAutoFormatActive(const Score& score) {
     return score.autoFormat && IsFeatureOn(Feature::Strictautoformat);
@@ -24,6 +39,7 @@ bool ScoreEditor::RecordAction(Action action) {
     if (!action) return false;
     // Playback points at notes, which the steps that are dropped here may hold.
     host_.StopPlayback();
+    action = WithLayout(std::move(action), score_);
     EditAction& step = *action;
     history_.Push(std::move(action));
     FinishStep(step);
@@ -61,7 +77,7 @@ bool ScoreEditor::ShowPreview(Action action) {
         savedBeforePreview_ = score_.saved;
         action->Do();
         score_.saved = savedBeforePreview_ && !action->ChangesScore();
-        if (action->ChangesScore()) preview_ = std::move(action);
+        if (action->ChangesScore()) preview_ = WithLayout(std::move(action), score_);
     }
     RefreshAfterEdit();
     return HasPreview();

@@ -203,6 +203,14 @@ bool HoldsMeasure(const ScoreRange& range, int measureIndex) {
     return measureIndex >= range.firstMeasure && measureIndex - range.firstMeasure < range.measureCount;
 }
 
+/// A staff-measure lists its markings as they were last attached; the same music must give the same file.
+auto StoredOrder(const RangeMarking* marking) {
+    const SpanAnchor& start = marking->Start();
+    const SpanAnchor& end = marking->End();
+    return std::tuple(start.XPosition(), end.staffMeasure->MeasureIndex(), end.XPosition(), start.y, marking->subtype,
+                      start.target != nullptr, end.target != nullptr, start.x, end.x);
+}
+
 ScoreObjects ObjectsIn(const Score& score, const ScoreRange& range) {
     ScoreObjects objects;
     ForEachStaffMeasure(score, range, [&](const StaffMeasure& staffMeasure) {
@@ -215,12 +223,15 @@ ScoreObjects ObjectsIn(const Score& score, const ScoreRange& range) {
         AppendAll(objects.chordSymbols, staffMeasure.chordSymbols);
         AppendAll(objects.handbellMarks, staffMeasure.handbellMarks);
         if (staffMeasure.StaffIndex() == 0) AppendAll(objects.tempoChanges, staffMeasure.measure->tempoChanges);
+        const auto earlierCount = std::ssize(objects.rangeMarkings);
         for (const std::vector<RangeMarking*>& markings : staffMeasure.rangeMarkings) {
             std::ranges::copy_if(markings, std::back_inserter(objects.rangeMarkings), [&](const RangeMarking* marking) {
                 return marking->Start().staffMeasure == &staffMeasure && marking->IsInScore() &&
                        HoldsMeasure(range, marking->End().staffMeasure->MeasureIndex());
             });
         }
+        std::ranges::stable_sort(objects.rangeMarkings.begin() + earlierCount, objects.rangeMarkings.end(), {},
+                                 StoredOrder);
     });
     return objects;
 }

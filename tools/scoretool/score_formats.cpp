@@ -26,7 +26,7 @@ Refusal CannotWriteUnless(bool written) {
 }
 
 Refusal OpenNative(Score& score, const WideString& path) {
-    const LoadStatus status = ReadScoreFile(score, path, {.layOut = Layout});
+    const LoadStatus status = ReadScoreFile(score, path, {.layOut = [](Score& read) { Layout(read); }});
     if (status == LoadStatus::Loaded) return std::nullopt;
     return status == LoadStatus::Unreadable ? L"cannot be opened as a score" : L"is damaged";
 }

@@ -11,16 +11,9 @@ void SwapSetting(Journal& journal, T& setting, const std::type_identity_t<T>& va
     journal.Swap(setting, value, [&score = journal.GetScore()] { score.MarkAllDirty(); });
 }
 
-/// A setting that changes the room on a line also changes the bars that layout must squeeze into it.
-enum class LineRoom { Stays, Changes };
-
 template <class T>
-Action SetSetting(std::wstring_view name, Score& score, T& setting, std::type_identity_t<T> value,
-                  LineRoom room = LineRoom::Stays) {
-    const auto script = [&setting, value, room](Journal& journal) {
-        if (room == LineRoom::Changes) journal.TouchRange();
-        SwapSetting(journal, setting, value);
-    };
+Action SetSetting(std::wstring_view name, Score& score, T& setting, std::type_identity_t<T> value) {
+    const auto script = [&setting, value](Journal& journal) { SwapSetting(journal, setting, value); };
     return NewAction(name, score, script, Notice::SetupChanged);
 }
 
@@ -59,7 +52,6 @@ std::vector<SystemStaff> WithStavesHidden(const System& system, bool hide, int s
 
 Action NewSetPageFormatAction(Score& score, int paperId, float width, float height) {
     const auto script = [=, &score](Journal& journal) {
-        journal.TouchRange();
         journal.SwapThrough(
             [&score] { return std::tuple(score.paperId, score.pageWidth, score.pageHeight); },
             [&score](const auto& format) { std::apply(std::bind_front(&Score::SetLayoutSize, &score), format); },
@@ -73,7 +65,7 @@ Action NewSetPageArrangementAction(Score& score, PageArrangement arrangement) {
 }
 
 Action NewSetStaffHeightAction(Score& score, float staffSize) {
-    return SetSetting(L"Stel Notenbalkhoogte in", score, score.staffSize, staffSize, LineRoom::Changes);
+    return SetSetting(L"Stel Notenbalkhoogte in", score, score.staffSize, staffSize);
 }
 
 Action NewSetSystemSpacingAction(Score& score, float systemSpacing) {
@@ -98,7 +90,6 @@ Action NewSetCellSpacingAction(Score& score, const StaffMeasure& staffMeasure, f
     System* system = staffMeasure.IsInScore() ? staffMeasure.measure->system : nullptr;
     if (!system) return nullptr;
     return NewAction(L"Celafstand", score, [=](Journal& journal) {
-        journal.TouchRange({system->firstMeasure, system->measureCount});
         SwapSetting(journal, system->left, left);
         SwapSetting(journal, system->right, right);
     });
@@ -115,24 +106,23 @@ Action NewHideEmptyStaffAction(Score& score, int firstSystem, int lastSystem, bo
 }
 
 Action NewSetClefRepeatAction(Score& score, RepeatMode mode) {
-    return SetSetting(L"Stel Sleutelherhaling in", score, score.clefRepeat, mode, LineRoom::Changes);
+    return SetSetting(L"Stel Sleutelherhaling in", score, score.clefRepeat, mode);
 }
 
 Action NewSetKeySignatureRepeatAction(Score& score, RepeatMode mode) {
-    return SetSetting(L"Stel Toonsoortherhaling in", score, score.keyRepeat, mode, LineRoom::Changes);
+    return SetSetting(L"Stel Toonsoortherhaling in", score, score.keyRepeat, mode);
 }
 
 Action NewSetTimeSignatureRepeatAction(Score& score, RepeatMode mode) {
-    return SetSetting(L"Stel Maatsoortherhaling in", score, score.timeRepeat, mode, LineRoom::Changes);
+    return SetSetting(L"Stel Maatsoortherhaling in", score, score.timeRepeat, mode);
 }
 
 Action NewSetVoiceLabelRepeatAction(Score& score, LabelRepeat mode) {
-    return SetSetting(L"Stel Stemlabelherhaling in", score, score.partLabelRepeat, mode, LineRoom::Changes);
+    return SetSetting(L"Stel Stemlabelherhaling in", score, score.partLabelRepeat, mode);
 }
 
 Action NewSetFullVoiceLabelRepeatAction(Score& score, LabelRepeat mode) {
-    return SetSetting(L"Stel Volledige Stemlabel Herhaling in", score, score.fullPartLabelRepeat, mode,
-                      LineRoom::Changes);
+    return SetSetting(L"Stel Volledige Stemlabel Herhaling in", score, score.fullPartLabelRepeat, mode);
 }
 
 Action NewSetBarNumberModeAction(Score& score, BarNumberMode mode) {

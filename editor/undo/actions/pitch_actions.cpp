@@ -42,13 +42,14 @@ void ChangePitches(NoteEdit& edit, const std::vector<PitchChange>& changes) {
         if (HasPlaceOfSibling(change, moving)) continue;
         for (Note* note : WithLinked(*change.note)) {
             change.note = note;
-            if (seen.insert(note).second) repeated.push_back(change);
+            const bool staysPut = !change.written && HeardPitch(*note) == change.pitch;
+            if (!staysPut && seen.insert(note).second) repeated.push_back(change);
         }
     }
     for (const PitchChange& change : repeated) edit.Watch(*change.note->event->GetVoice());
     for (const auto& [note, written, pitch, clearRedundant] : repeated) {
         if (!written) {
-            if (HeardPitch(*note) != pitch) edit.SetPitch(*note, pitch);
+            edit.SetPitch(*note, pitch);
         } else if (clearRedundant && written->accidental != Accidental::None) {
             edit.Spell(*note, *written);
         } else if (*written != note->GetSpelling()) {

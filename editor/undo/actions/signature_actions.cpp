@@ -18,9 +18,8 @@ std::vector<Record*> RunFrom(Record& first, Value Owner::*value) {
     return run;
 }
 
-/// The run and the bar after it, whose header depends on the run.
 void TouchRun(Journal& journal, int firstMeasure, size_t length) {
-    journal.TouchRange({firstMeasure, static_cast<int>(length) + 1});
+    journal.TouchRange({firstMeasure, static_cast<int>(length)});
 }
 
 /// A staff-measure that gets a key, and whose notes move by so many semitones.
@@ -54,7 +53,7 @@ void TransposeAll(Journal& journal, const std::vector<Transposition>& transposit
     WriteOutTiedAccidentals(journal, transpositions);
     NoteEdit edit(journal);
     for (const Transposition& transposition : transpositions) {
-        TouchRun(journal, transposition.staffMeasure->MeasureIndex(), 1);
+        journal.Touch(*transposition.staffMeasure);
         for (const Voice& voice : transposition.staffMeasure->voices) edit.WatchTies(voice);
     }
     for (const auto& [staffMeasure, key, semitones] : transpositions) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include "editor/undo/edits/bar_spacing.h"
-#include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/spacing.h"
 #include "score/engrave/symbols/score_text.h"
 #include "score/model/traversal.h"
@@ -16,7 +15,7 @@ constexpr float LineSlack = 0.001f;
 /// An action that goes by the systems, which an earlier action of the same step may have changed.
 Action NewLayoutAction(std::wstring_view name, Score& score, EditScript script) {
     return NewAction(name, score, [script = std::move(script)](Journal& journal) {
-        RelayoutIfDirty(journal.GetScore());
+        journal.LayOut();
         script(journal);
     });
 }
@@ -56,7 +55,7 @@ void LayOutBars(Journal& journal, int firstMeasure, int measureCount) {
     Score& score = journal.GetScore();
     const auto bars = score.measures.Slice(firstMeasure, measureCount);
     for (Measure& measure : bars) RespaceBar(journal, measure, std::max(measure.IdealWidth(), PackedWidth(measure)));
-    RelayoutIfDirty(score);
+    journal.LayOut();
 
     for (const System& system : score.Systems()) {
         const int first = std::max(system.firstMeasure, firstMeasure);
@@ -66,7 +65,7 @@ void LayOutBars(Journal& journal, int firstMeasure, int measureCount) {
         const float share = std::max(system.LastMeasure()->extraWidth / static_cast<float>(count) - LineSlack, 0.0f);
         for (Measure& measure : score.measures.Slice(first, count)) RespaceBar(journal, measure, measure.width + share);
     }
-    RelayoutIfDirty(score);
+    journal.LayOut();
 
     for (Measure& measure : bars) {
         journal.Touch(measure);

@@ -171,10 +171,10 @@ Action NewAddVoiceAction(Score& score, StaffType type) {
 Action NewDeleteVoiceAction(Score& score, ScorePart& part) {
     return NewStaffAction(L"Verwijder Stem", score, [&](Journal& journal) {
         if (!part.score || score.PartCount() < 2) return;
-        journal.TouchRange();
         while (!part.staves.empty()) Remove(journal, *part.staves.back());
         Remove(journal, part);
         if (ScorePart& first = score.parts.front(); score.VisiblePartCount() == 0) {
+            journal.TouchRange();
             journal.Apply([&first] { first.SetVisible(!first.visible); });
         }
     });
@@ -189,6 +189,7 @@ Action NewMoveVoiceAction(Score& score, ScorePart& part, int offset) {
 Action NewShowVoiceAction(Score& score, ScorePart& part, bool shown) {
     return NewStaffAction(L"Toon stem", score, [&, shown](Journal& journal) {
         if (shown == part.visible || (!shown && score.VisiblePartCount() < 2)) return;
+        // Layout derives nothing for the notes of a hidden part.
         journal.TouchRange();
         journal.Apply([&part] { part.SetVisible(!part.visible); });
     });
@@ -199,10 +200,6 @@ Action NewSetVoiceNameAction(Score& score, ScorePart& part, std::wstring_view te
     const std::pair<WideString, WideString> names(Trim(text.substr(0, backslash)),
                                                   Trim(text.substr(std::min(backslash + 1, text.size()))));
     return NewStaffAction(L"Stel Stemnaam in", score, [&, names](Journal& journal) {
-        // A longer label leaves less room for a bar that fills its line.
-        for (const System& system : score.Systems()) {
-            if (system.measureCount == 1) journal.TouchRange({system.firstMeasure, 1});
-        }
         journal.SwapThrough([&part] { return std::pair(part.name, part.shortName); },
                             [&part](const auto& pair) { part.SetNames(pair.first, pair.second); }, names);
     });
@@ -238,7 +235,6 @@ Action NewInsertLinkedStaffAction(Score& score, Staff& staff, StaffType type) {
 Action NewDeleteStaffAction(Score& score, Staff& staff) {
     return NewStaffAction(L"Verwijder Notenbalk", score, [&staff](Journal& journal) {
         if (!staff.GetScore() || staff.part->StaffCount() < 2) return;
-        journal.TouchRange();
         Remove(journal, staff);
     });
 }

@@ -42,8 +42,6 @@ void ExchangeBars(NoteEdit& edit, int first, int removeCount, OwnedList<Measure>
     const bool endsFinally = oldLast.barlineStyle == BarlineStyle::Final;
     PrepareCut(edit, first);
     if (removeCount > 0) PrepareCut(edit, first + removeCount);
-    // The header of the bar after them may change, and with it the room on its line.
-    journal.TouchRange({first + removeCount, 1});
     ForEachStaffMeasure(score, {first, removeCount}, [&](const StaffMeasure& leaving) {
         for (const MarkingEnd& end : leaving.MarkingEnds()) TouchMarking(journal, *end.marking);
     });

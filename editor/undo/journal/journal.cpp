@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include "editor/undo/editor_host.h"
+#include "score/engrave/layout/layout_pass.h"
 
 namespace varnelo {
 namespace {
@@ -62,6 +63,10 @@ void Journal::Touch(const Note& note) {
 
 void Journal::TouchRange(const ScoreRange& range) {
     for (Measure& measure : score_.measures.Slice(range.firstMeasure, range.measureCount)) Touch(measure);
+}
+
+void Journal::LayOut() {
+    RelayoutIfDirty(score_, [this](Measure& altered) { Touch(altered); });
 }
 
 bool Journal::Close() {

@@ -33,6 +33,9 @@ public:
     void Touch(const Note& note);
     void TouchRange(const ScoreRange& range = {});
 
+    /// Lays the score out, and touches the measures that this alters.
+    void LayOut();
+
     /// Calls the exchange and keeps it.
     void Apply(Exchange exchange) { steps_.emplace_back(std::move(exchange))(); }
     /// Keeps an exchange whose first call would undo a change that has been made.

@@ -19,7 +19,8 @@ MeasureState::MeasureState(Measure& measure) : measure_(&measure), properties_(m
 void MeasureState::Capture(StaffMeasure& staffMeasure) {
     signatures_.push_back({&staffMeasure, staffMeasure.clef, staffMeasure.key});
     for (AttachedObject* object : staffMeasure.AllObjects()) objects_.push_back({object, *object});
-    for (const MarkingEnd& end : staffMeasure.MarkingEnds()) ends_.push_back({end, &staffMeasure, end.Anchor()});
+    for (const MarkingEnd& end : staffMeasure.MarkingEnds())
+        ends_.push_back({end, &staffMeasure, end.Anchor(), end.Anchor().opening});
     ForEachEvent(staffMeasure, [&](Event& event) { Capture(event); });
 }
 
@@ -87,8 +88,10 @@ void MeasureState::PlaceState<Record>::Restore() const {
 }
 
 void MeasureState::EndState::Restore() const {
-    if (end.Anchor().staffMeasure == staffMeasure && Place(end.Anchor()) != place)
-        end.SetPosition(place.ToAttachment());
+    SpanAnchor& anchor = end.Anchor();
+    if (anchor.staffMeasure != staffMeasure || (Place(anchor) == place && anchor.opening == opening)) return;
+    anchor.opening = opening;
+    end.SetPosition(place.ToAttachment());
 }
 
 void SetSignature(StaffMeasure& staffMeasure, Clef clef, Key key) {

@@ -75,6 +75,8 @@ private:
         MarkingEnd end;
         StaffMeasure* staffMeasure;
         Place place;
+        /// Layout swaps the two ends of a marking that has come to run backwards.
+        float opening;
     };
 
     void Capture(StaffMeasure& staffMeasure);

@@ -134,11 +134,11 @@ void PlaceAffectedMeasures(Score& score) {
 
 }  // namespace
 
-void Layout(Score& score) {
+void Layout(Score& score, const BeforeAltering& beforeAltering) {
     if (score.needsFullLayout) MarkEverythingDirty(score);
     MeasureHeadings(score);
     MeasurePartLabels(score);
-    BreakIntoSystems(score);
+    BreakIntoSystems(score, beforeAltering);
     OrderMarkingEnds(score);
     for (const Measure& measure : score.measures) {
         if (measure.dirty) PlaceDirtyVoices(measure);
@@ -148,8 +148,8 @@ void Layout(Score& score) {
     score.needsFullLayout = false;
 }
 
-void RelayoutIfDirty(Score& score) {
-    if (score.needsLayout || score.needsFullLayout) Layout(score);
+void RelayoutIfDirty(Score& score, const BeforeAltering& beforeAltering) {
+    if (score.needsLayout || score.needsFullLayout) Layout(score, beforeAltering);
 }
 
 }  // namespace varnelo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "score/engrave/layout/line_breaking.h"
 #include "score/model/score.h"
 
 namespace varnelo {
@@ -7,9 +8,9 @@ namespace varnelo {
 /// Breaks the measures into systems and pages, and places the notes and markings of those whose contents, header, width
 /// or place changed; of all of them when the score asks for a full layout. What it placed goes stale in every scene.
 /// It clears the score's requests for layout and leaves `saved` alone.
-void Layout(Score& score);
+void Layout(Score& score, const BeforeAltering& beforeAltering = {});
 
 /// Call before drawing, measuring or hit-testing. It costs nothing when nothing changed.
-void RelayoutIfDirty(Score& score);
+void RelayoutIfDirty(Score& score, const BeforeAltering& beforeAltering = {});
 
 }  // namespace varnelo

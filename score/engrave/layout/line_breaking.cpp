@@ -34,7 +34,7 @@ void KeepRoomForMusic(System& system) {
 /// One run over the measures. Heights and the line's width are in millimetres.
 class LineBreaker {
 public:
-    explicit LineBreaker(Score& score) : score_(score) {}
+    LineBreaker(Score& score, const BeforeAltering& beforeAltering) : score_(score), beforeAltering_(beforeAltering) {}
 
     void Run() {
         const int oldSystemCount = std::exchange(score_.systemCount, 0);
@@ -121,19 +121,21 @@ private:
             measure.extraWidth = extraWidth;
             measure.system = &system;
             measure.dirty = true;
-            if (!measure.showBarNumber) measure.barNumberOffset = {};
+            const bool isTooWide = system.measureCount == 1 && leftover_ < -PositionTolerance;
+            const bool losesOffset = !measure.showBarNumber && measure.barNumberOffset != PointF{};
+            if ((isTooWide || losesOffset) && beforeAltering_) beforeAltering_(measure);
+            if (losesOffset) measure.barNumberOffset = {};
             for (StaffMeasure& staffMeasure : measure.staffMeasures) {
                 staffMeasure.originX = geometry.layoutOrigin.x;
                 staffMeasure.originY = staffTops_[staffMeasure.StaffIndex()];
             }
-            if (system.measureCount == 1 && leftover_ < -PositionTolerance) {
-                measure.width = measure.FitContentsToWidth(measure.width + leftover_);
-            }
+            if (isTooWide) measure.width = measure.FitContentsToWidth(measure.width + leftover_);
         }
         if (systemChanged) system.layout.MarkAll();
     }
 
     Score& score_;
+    const BeforeAltering& beforeAltering_;
     Page* page_ = nullptr;
     float nextTop_ = 0;
 
@@ -145,8 +147,8 @@ private:
 
 }  // namespace
 
-void BreakIntoSystems(Score& score) {
-    LineBreaker(score).Run();
+void BreakIntoSystems(Score& score, const BeforeAltering& beforeAltering) {
+    LineBreaker(score, beforeAltering).Run();
 }
 
 }  // namespace varnelo

@@ -11,31 +11,37 @@ namespace {
 /// Pushes the chords back from the right, and the whole voice forward again if that crowds out its first one.
 /// Answers whether any moved.
 bool SqueezeVoice(Voice& voice, float bound) {
+    std::vector<float> positions;
+    for (const Chord& chord : voice.events) positions.push_back(chord.x);
+    for (auto x = positions.rbegin(); x != positions.rend() && *x > bound; ++x, bound -= EventGap) *x = bound;
+    const float shortfall = std::max(MeasureMargin - positions.front(), 0.0f);
+
+    // A voice that does not fit is squeezed at every layout, and must not creep by rounding.
     bool moved = false;
-    for (Chord* chord = voice.LastEvent(); chord && chord->x > bound; chord = chord->previous) {
-        chord->x = bound;
-        bound -= EventGap;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (NearlyEqual(voice.events[i].x, positions[i] + shortfall)) continue;
+        voice.events[i].x = positions[i] + shortfall;
         moved = true;
     }
-    const float shortfall = MeasureMargin - voice.FirstEvent()->x;
-    if (shortfall <= 0) return moved;
-    for (Chord& chord : voice.events) chord.x += shortfall;
-    return true;
+    return moved;
 }
 
 void ClampObject(AttachedObject& object, float limit) {
-    if (object.x <= limit) return;
+    if (object.x <= limit + PositionTolerance) return;
     object.x = limit;
     object.layout.MarkAll();
 }
 
 void ClampMarkings(const StaffMeasure& staffMeasure, float limit) {
     const std::vector<MarkingEnd> ends = staffMeasure.MarkingEnds();
-    for (const MarkingEnd& end : ends) end.Anchor().x = std::min(end.Anchor().x, limit);
+    for (const MarkingEnd& end : ends) {
+        if (end.Anchor().x > limit + PositionTolerance) end.Anchor().x = limit;
+    }
     for (const auto& [marking, end] : ends) {
         if (end != RangeEnd::Start) continue;
         const float endX = marking->End().staffMeasure == &staffMeasure ? marking->End().DrawX() : limit;
-        marking->Start().dx -= std::max(marking->Start().DrawX() + NoteheadWidth - endX, 0.0f);
+        const float overlap = marking->Start().DrawX() + NoteheadWidth - endX;
+        if (overlap > PositionTolerance) marking->Start().dx -= overlap;
     }
 }
 
@@ -114,7 +120,7 @@ float Measure::FitContentsToWidth(float newWidth) {
         staffMeasure.dirty = true;
     }
     dirty = true;
-    return fitted;
+    return NearlyEqual(fitted, width) ? width : fitted;
 }
 
 float Measure::FitAttachment(float x) {

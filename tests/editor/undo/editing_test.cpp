@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include "editor/undo/actions.h"
+#include "score/model/instruments/tuning_presets.h"
+#include "tests/fixtures/editor/undo/music_text.h"
+#include "tests/fixtures/editor/undo/recording_host.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+constexpr Duration Whole{DurationCode::Whole};
+constexpr Duration Half{DurationCode::Half};
+constexpr Duration Quarter{DurationCode::Quarter};
+constexpr Duration Eighth{DurationCode::Eighth};
+constexpr TimeSignature ThreeFour{TimeSignatureKind::Numeric, 3, 4};
+
+// Staff positions under the treble clef.
+constexpr int C4 = -2;
+constexpr int G4 = 2;
+
+class Editing : public testing::Test {
+protected:
+    ~Editing() override { EXPECT_TRUE(IsConsistent(score)); }
+
+    std::vector<Chord*> Write(std::string_view music) {
+        std::vector<Chord*> chords = WriteMusic(score, music);
+        editor.RefreshAfterEdit();
+        score.saved = true;
+        return chords;
+    }
+
+    bool Do(Action action) { return editor.ExecuteAction(std::move(action)); }
+    std::string Music(int staff = 0, int voice = 0) const { return MusicText(score, staff, voice); }
+    StaffMeasure& Cell(int measure, int staff = 0) { return *score.GetStaffMeasureAt(measure, staff); }
+    Note* Click(float x, int position, Duration duration = Quarter, int staff = 0) {
+        return EnterNote(editor, {&Cell(0, staff), 0, x, position, duration});
+    }
+
+    std::unique_ptr<Score> owned = MakeScore(1, 1);
+    Score& score = *owned;
+    RecordingHost host;
+    ScoreEditor editor{score, host};
+};
+
+class StrictEditing : public Editing {
+protected:
+    StrictEditing() { score.autoFormat = true; }
+
+    const ScopedFeatures features{FeatureChoices::Only({Feature::Strictautoformat})};
+};
+
+TEST_F(Editing, GroupsNestAndWhatChangesNothingKeepsTheRedoSteps) {
+    {
+        const ActionGroup outer(editor, L"Buiten");
+        Do(NewSetTitleAction(score, L"Een"));
+        const ActionGroup inner(editor, L"Binnen");
+        Do(NewSetStaffHeightAction(score, 7));
+        EXPECT_FALSE(editor.UndoLastAction());
+    }
+    ASSERT_EQ(editor.History().Count(), 1);
+    EXPECT_EQ(editor.History().Step(0).Name(), L"Buiten");
+    editor.UndoLastAction();
+    EXPECT_EQ(host.setupChanges, 2);
+
+    score.saved = true;
+    editor.BeginActionGroup(L"Leeg");
+    EXPECT_FALSE(Do(NewSetBarlineTypeAction(score, score.measures[0], BarlineStyle::Normal)));
+    editor.EndActionGroup();
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_TRUE(editor.RedoNextAction());
+    EXPECT_EQ(score.Title(), L"Een");
+}
+
+TEST_F(Editing, RollingBackGoesByIndexAlthoughThereWereRedoSteps) {
+    for (const wchar_t* title : {L"a", L"b", L"c"}) Do(NewSetTitleAction(score, title));
+    editor.UndoLastAction();
+    editor.UndoLastAction();
+    const int index = editor.History().CurrentIndex();
+    Do(NewSetTitleAction(score, L"d"));
+    editor.RollBackActions(index);
+    EXPECT_EQ(score.Title(), L"a");
+    EXPECT_FALSE(editor.CanRedo());
+}
+
+TEST_F(Editing, APreviewLeavesNoTraceUnlessItIsCommitted) {
+    Write("C4:4");
+    editor.ShowPreview(NewTransposeAction(score, 2));
+    editor.ShowPreview(NewTransposeAction(score, 4));
+    EXPECT_EQ(Music(), "E4:4");
+    EXPECT_FALSE(editor.IsModified());
+    editor.TakeBackPreview();
+    EXPECT_EQ(Music(), "C4:4");
+    EXPECT_TRUE(score.saved);
+
+    editor.ShowPreview(NewTransposeAction(score, 2));
+    EXPECT_TRUE(editor.CommitPreview());
+    EXPECT_EQ(editor.History().Count(), 1);
+    EXPECT_TRUE(editor.IsModified());
+}
+
+TEST_F(Editing, ClicksMakeChordsAndOverfillABarWithoutOverlap) {
+    int position = C4;
+    for (const float x : {1.0f, 1.35f, 3.0f, 4.0f, 5.0f}) Click(x, position++);
+    Note* added = Click(1.1f, G4, Half);
+    EXPECT_EQ(Click(1, G4), added);
+    EXPECT_EQ(Music(), "C4+G4:4 D4:4 E4:4 F4:4 G4:4");
+    EXPECT_EQ(editor.History().Count(), 6);
+    EXPECT_GE(score.FindEvent({0, 0, 0, 1})->x, 1 + EventGap);
+}
+
+TEST_F(Editing, OtherNotesKeepTheirPitches) {
+    const std::vector<Chord*> chords = Write("F4:4 F4 F4");
+    Do(NewSetAccidentalAction(score, chords[0]->notes[0], Accidental::Sharp));
+    EXPECT_EQ(Music(), "F#4:4 F4:4 F4:4");
+    Do(NewSetAccidentalAction(score, chords[1]->notes[0], Accidental::None));
+    Do(NewDeleteNoteAction(score, chords[0]->notes[0]));
+    EXPECT_EQ(Music(), "F#4:4 F4:4");
+}
+
+TEST_F(Editing, ATieGoesWithItsPitchAndLeavesItsAccidentalBehind) {
+    const std::vector<Chord*> chords = Write("C4:4~ C4 F#4~ | F4");
+    Do(NewShiftPitchesAction(score, {&chords[0]->notes[0], &chords[1]->notes[0]}, 1, PitchUnit::Semitone));
+    EXPECT_EQ(Music(), "C#4:4~ C#4:4 F#4:4~ | F4:4");
+    Do(NewShiftPitchesAction(score, {&chords[1]->notes[0]}, 1, PitchUnit::Step));
+    Do(NewDeleteEventAction(score, *chords[2]));
+    EXPECT_EQ(Music(), "C#4:4 D4:4 | F#4:4");
+}
+
+TEST_F(Editing, PlayedNotesAreTiedIntoNewBars) {
+    StepResult step;
+    for (const int pitch : {60, 62, 64}) step = EnterStep(editor, step.next, {pitch}, QuarterTicks);
+    step = EnterStep(editor, step.next, {66}, 2 * QuarterTicks);
+    step = EnterStep(editor, step.next, {}, 3 * QuarterTicks);
+    EXPECT_EQ(Music(), "C4:4 D4:4 E4:4 F#4:4~ | F#4:4 r:2.");
+    EXPECT_EQ(step.next.measure, 2);
+    EXPECT_EQ(score.MeasureCount(), 2);
+}
+
+TEST_F(Editing, ALinkedStaffStartsAsACopyAndFollows) {
+    const std::vector<Chord*> chords = Write("E4+F4:4 G4");
+    Do(NewInsertLinkedStaffAction(score, score.staves[0], StaffType::Tablature));
+    EXPECT_NE(Cell(0, 1).voices[0].events[0].notes[0].string, Cell(0, 1).voices[0].events[0].notes[1].string);
+    Do(NewSetFretAction(score, *Click(6, 10, Eighth, 1), 12));
+    Do(NewDeleteEventAction(score, *chords[0]));
+    Do(NewTransposeAction(score, 1));
+    EXPECT_EQ(Music(0), "G#4:4 F5:8");
+    EXPECT_EQ(Music(1), Music(0));
+}
+
+TEST_F(Editing, ThreeEighthsMakeATripletThatNoBarLineSplits) {
+    const std::vector<Chord*> chords = Write("C4:4 D4 E4 F4:8 G4 A4");
+    Do(NewCreateTupletAction(score, *chords[5], *chords[3]));
+    EXPECT_TRUE(Cell(0).voices[0].IsFull());
+    EXPECT_EQ(chords[4]->tuplet->normal, 2);
+    EXPECT_FALSE(Do(NewInsertBarlineAction(score, score.measures[0], chords[3]->x + 0.5f, BarlineStyle::Normal)));
+}
+
+TEST_F(Editing, SplittingAndJoiningBarsKeepsPitchesAndTheFinalBarLine) {
+    const std::vector<Chord*> chords = Write("F#4:4 G4 F4 A4");
+    score.measures[0].SetBarlineStyle(BarlineStyle::Final);
+    Do(NewInsertBarlineAction(score, score.measures[0], chords[1]->x + 0.5f, BarlineStyle::Double));
+    EXPECT_EQ(Music(), "F#4:4 G4:4 | F#4:4 A4:4");
+    Do(NewAddBarAction(score));
+    EXPECT_EQ(score.measures[1].barlineStyle, BarlineStyle::Normal);
+    Do(NewDeleteBarlineAction(score, score.measures[0]));
+    EXPECT_EQ(Music(), "F#4:4 G4:4 F#4:4 A4:4");
+    EXPECT_EQ(chords[2]->notes[0].accidental, Accidental::None);
+    Do(NewExchangeBarsAction(score, 0, 2, 0));
+    ASSERT_EQ(score.MeasureCount(), 1);
+    EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::Final);
+}
+
+TEST_F(Editing, SplittingAStaffLeavesRestsOnBoth) {
+    Write("C3+E4:4 G4 D3:2");
+    Do(NewSplitStaffAction(score, score.staves[0], 60));
+    EXPECT_EQ(Music(0), "E4:4 G4:4 r:2");
+    EXPECT_EQ(Music(1), "C3:4 r:4 D3:2");
+    EXPECT_EQ(Cell(0, 1).clef, Clef::Bass);
+}
+
+TEST_F(Editing, ANewKeyRunsUpToTheNextAndCanTakeTheNotesAlong) {
+    Write("C4:4 F#4~ | F4 | C4");
+    Do(MakeSetKeySignatureAction(score, Cell(2), Key::F));
+    Do(MakeSetKeySignatureAction(score, Cell(0), Key::G, {true, 7}));
+    EXPECT_EQ(Music(), "G4:4 C#5:4~ | C#5:4 | C4:4");
+    EXPECT_EQ(Cell(2).key, Key::F);
+    EXPECT_EQ(SemitonesBetweenKeys(Key::C, Key::FSharp, TransposeDirection::Nearest), -6);
+    EXPECT_EQ(SemitonesBetweenKeys(Key::G, Key::F, TransposeDirection::Up), 10);
+}
+
+TEST_F(Editing, PastedObjectsGoAfterTheChordWhenTheyFit) {
+    const std::vector<Chord*> chords = Write("C4:4 D4 | E4 F4");
+    CopiedObjects copied;
+    copied.chords = {chords[1], chords[2]};
+    Do(NewPasteObjectsAction(score, Cell(0), chords[0], CollectBlock(copied)));
+    EXPECT_EQ(Music(), "C4:4 D4:4 E4:4 D4:4 | E4:4 F4:4");
+    EXPECT_EQ(NewPasteObjectsAction(score, Cell(0), nullptr, CollectBlock(copied)), nullptr);
+}
+
+TEST_F(Editing, ABarMovesToThePreviousSystemByNarrowingIt) {
+    Write("C4:4 | D4 | E4");
+    ASSERT_NE(score.measures[2].system, score.measures[0].system);
+    Do(NewMoveBarAction(score, 2, false));
+    EXPECT_EQ(score.systemCount, 1);
+}
+
+TEST_F(Editing, UserTuningsComeAndGoWithTheirSteps) {
+    const TuningPresets& presets = TuningPresets::Instance();
+    Do(NewAddTablatureTuningAction(score, L"Eigen", TuningPresets::DefaultTuning(24, 7)));
+    Do(NewRenameTablatureTuningAction(score, L"Eigen", L"Ander"));
+    Do(NewDeleteTablatureTuningAction(score, L"Ander"));
+    EXPECT_TRUE(presets.User().empty());
+    editor.RollBackActions(0);
+    EXPECT_TRUE(presets.FindByName(L"Eigen"));
+    editor.UndoLastAction();
+    EXPECT_TRUE(presets.User().empty());
+}
+
+TEST_F(StrictEditing, ANewTimeSignaturePoursTheMusicBothWays) {
+    Write("C4:4 D4 F#4:2 | G4:4 A4 B4 C5");
+    Do(NewUpdateTimeSignatureAction(score, score.measures[0], ThreeFour));
+    EXPECT_EQ(Music(), "C4:4 D4:4 F#4:4~ | F#4:4 G4:4 A4:4 | B4:4 C5:4");
+    EXPECT_EQ(editor.History().Count(), 1);
+    Do(NewUpdateTimeSignatureAction(score, score.measures[0], {}));
+    EXPECT_EQ(Music(), "C4:4 D4:4 F#4:4~ F#4:4 | G4:4 A4:4 B4:4 C5:4");
+}
+
+TEST_F(StrictEditing, LengthsConsumeWhatFollowsOrLeaveRests) {
+    const std::vector<Chord*> chords = Write("C4:4 D4:2 E4:4 | F4");
+    Do(NewSetDurationAction(score, *chords[0], Half));
+    EXPECT_EQ(Music(), "C4:2 D4:4 E4:4 | F4:4");
+    Do(NewSetDurationAction(score, *chords[1], Eighth));
+    Do(NewDeleteEventAction(score, *chords[0]));
+    EXPECT_EQ(Music(), "r:2 D4:8 r:8 E4:4 | F4:4");
+    Do(NewSetDurationAction(score, *chords[2], Whole));
+    EXPECT_EQ(Music(), "r:2 D4:8 r:8 E4:4~ | E4:2. F4:4");
+    EXPECT_FALSE(Do(NewDeleteBarlineAction(score, score.measures[0])));
+}
+
+TEST_F(StrictEditing, RestsThatFillABarGiveWayToNotes) {
+    const ScopedFeatures withRests(FeatureChoices::Only({Feature::Strictautoformat, Feature::Appendrest}));
+    Click(1, C4);
+    EXPECT_EQ(Music(), "C4:4 r:2.");
+    EnterStep(editor, {0, 0, 0, 1}, {62}, QuarterTicks);
+    EXPECT_EQ(Music(), "C4:4 D4:4 r:2");
+    Click(score.FindEvent({0, 0, 0, 2})->x, G4);
+    EXPECT_EQ(Music(), "C4:4 D4:4 G4:4 r:4");
+    EXPECT_EQ(score.MeasureCount(), 1);
+}
+
+}  // namespace
+}  // namespace varnelo
