@@ -144,7 +144,13 @@ protected:
     static void AwaitThumbnail(const ListView& list) {
         const auto hasInk = [&] {
             const RasterImage image = gui::Capture(list);
-            return std::ranges::count_if(TopHalf(image), [](uint8_t value) { return value < 128; }) > 100;
+            // By the blue bytes, in which the selection's frame is light.
+            constexpr int BytesPerPixel = 3;
+            int dark = 0;
+            for (int y = 0; y < image.Height() / 2; ++y) {
+                for (int x = 0; x < image.Width() / 2; ++x) dark += image.Row(y)[x * BytesPerPixel] < 128;
+            }
+            return dark > 20;
         };
         EXPECT_TRUE(gui::WaitUntil(hasInk));
     }

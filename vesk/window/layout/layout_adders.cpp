@@ -63,7 +63,8 @@ LayoutBox& LayoutBox::AddWindowItemWithWidth(const NativeWindow& window, int wid
 }
 
 LayoutBox& LayoutBox::AddLabel(ItemId id) {
-    const int width = owner_.MeasureDlgItemTextWidth(id);
+    // The last letter's ink may reach beyond the measured width.
+    const int width = owner_.MeasureDlgItemTextWidth(id) + owner_.DluToPixelsX(1);
     return AddItem(id, Natural(width, owner_.MeasureDlgItemTextHeight(id, width)));
 }
 
