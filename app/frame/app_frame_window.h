@@ -1,7 +1,6 @@
 #pragma once
 
-#include <optional>
-
+#include "app/frame/wheel_redirection.h"
 #include "editor/undo/command.h"
 #include "vesk/controls/caption_toolbar.h"
 #include "vesk/controls/tabbed_toolbar.h"
@@ -47,8 +46,10 @@ public:
     /// The whole menu, which the toolbar's first tab opens.
     HMENU GetMenu() const override { return menu_.get(); }
 
-    /// Opens a menu under the toolbar button that sent the current command, or else at the mouse.
+    /// Opens a menu under the given button, or under the one that sent the current command, or else at the mouse.
     void TrackMenu(const PopupMenu& menu, Command button = Command::None) const;
+    /// The command that is being carried out.
+    Command CurrentCommand() const { return currentCommand_; }
 
     /// Does nothing while minimised.
     void UpdateLayout() override;
@@ -69,14 +70,17 @@ protected:
 
 private:
     void EndWithoutAsking();
+    void OnResized(WPARAM kind);
     SIZE MinimumSize() const;
 
+    WheelRedirection wheel_;
     UniqueMenu menu_;
     TabbedToolbar toolbar_;
     CaptionToolbar caption_;
     StatusBarPanel statusBar_;
     TipBanner banner_;
     Ending ending_ = Ending::Running;
+    Command currentCommand_ = Command::None;
     bool askingToClose_ = false;
 };
 

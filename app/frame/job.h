@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "editor/undo/command.h"
 #include "editor/undo/editor_host.h"
 #include "vesk/audio/midi_sequence.h"
 #include "vesk/core/task_context.h"
@@ -46,6 +47,8 @@ public:
 
     // The window
 
+    /// The user has given a command.
+    virtual void OnCommandStarting(Command) {}
     /// After every command, edit and change of selection, for what the command table cannot express.
     virtual void UpdateControls() {}
     /// Takes room from the bottom of the column that holds the score, and answers the rest.
@@ -53,6 +56,9 @@ public:
     /// Asked before the score view and the shortcuts. True consumes the key.
     virtual bool OnKeyDown(KeyCode) { return false; }
     virtual bool OnKeyUp(KeyCode) { return false; }
+    virtual bool OnCharacter(wchar_t) { return false; }
+    /// Keeps a key that OnKeyDown declined away from the score view and the shortcuts.
+    virtual bool WantsKey(KeyCode) const { return false; }
 };
 
 /// What the rest of the window asks of the job that opens, saves and prints scores.

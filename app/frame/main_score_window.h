@@ -9,6 +9,7 @@
 
 namespace varnelo {
 
+class Hints;
 class Notices;
 class PlaybackBar;
 class RecentFileList;
@@ -32,6 +33,7 @@ public:
     /// The enabled test of a command that only needs a score.
     CommandTable::Test HasScore() const;
     Notices& GetNotices() const { return *notices_; }
+    Hints& GetHints() const { return *hints_; }
     RecentFileList& RecentFiles() const { return *recentFiles_; }
     Workspace& GetWorkspace() const { return *workspace_; }
     PlaybackBar& GetPlaybackBar() const { return *playbackBar_; }
@@ -56,10 +58,17 @@ public:
         for (const auto& job : jobs_) ((*job).*hear)(arguments...);
     }
 
+    /// Lets each job take its room; see Job::LayoutBelowScore.
+    ItemRect LayoutBelowScore(ItemRect column) const;
+
     /// Runs a command as if it came from a menu.
     void Run(Command command) { SendCommand(command); }
     /// Brings menus, buttons and bars up to date. Runs by itself after every command and edit.
     void UpdateControls() override;
+    /// Greys and checks the items of a menu, and of its submenus, as the command table says.
+    void ApplyCommandStates(HMENU menu) const;
+    /// Opens a menu with those states; see TrackMenu.
+    void ShowMenu(const PopupMenu& menu) const;
     void OpenCommandLine(const StringList& arguments) override;
 
     // EditorHost
@@ -108,6 +117,10 @@ private:
     bool QueryClose() override;
     void OnEndSession() override { TellJobs(&Job::OnEndSession); }
     void LayoutWorkArea(const ItemRect& area) override;
+    void CreateParts();
+    void HookMessages();
+    void UpdateButtons();
+    bool AskJobs(const std::function<bool(Job&)>& takes) const;
     bool OnCharacter(wchar_t character) override;
     bool OnKeyDown(KeyCode key) override;
     bool OnKeyUp(KeyCode key) override;
@@ -117,6 +130,7 @@ private:
     std::unique_ptr<ScoreTabs> tabs_;
     // These are among the jobs.
     Notices* notices_ = nullptr;
+    Hints* hints_ = nullptr;
     RecentFileList* recentFiles_ = nullptr;
     Workspace* workspace_ = nullptr;
     PlaybackBar* playbackBar_ = nullptr;
@@ -127,6 +141,7 @@ private:
     SoundService* sound_ = &silence_;
     bool textEditing_ = false;
     bool startPending_ = true;
+    bool tearingDown_ = false;
 };
 
 /// Adds the jobs that the window itself does not need to know. In app/jobs.cpp.

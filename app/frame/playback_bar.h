@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "app/frame/job.h"
 #include "editor/undo/command.h"
 #include "vesk/window/time_display.h"
@@ -19,11 +21,16 @@ public:
 
 private:
     void UpdateControls() override;
+    void CreateControls();
+    void AddCommands();
     void UpdateTempoDisplays();
     void ShowPlaybackMenu();
 
     MainScoreWindow& window_;
     TimeDisplay time_;
+    // What the two drop buttons show.
+    std::optional<Tempo> tempo_;
+    int tempoScale_ = 0;
 };
 
 }  // namespace varnelo

@@ -10,12 +10,14 @@ class RecentFileList final : public Job {
 public:
     explicit RecentFileList(MainScoreWindow& window);
 
+    /// Full paths.
+    StringList Entries() const;
     /// Puts the path at the top.
     void AddRecentFile(const WideString& path);
     void ClearRecentFiles();
 
 private:
-    void TakeOverOlderList();
+    void Store(const StringList& paths);
     void OpenRecentEntry(int index);
     void RefreshRecentFileMenu();
     void ShowOpenRecentMenu();

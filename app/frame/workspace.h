@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include "app/frame/job.h"
-#include "vesk/window/native_window.h"
+#include "app/frame/qr_panel.h"
+#include "vesk/controls/pane_toggle_strip.h"
+#include "vesk/core/user_setting.h"
 
 namespace varnelo {
 
@@ -13,18 +12,40 @@ namespace varnelo {
 class Workspace final : public Job {
 public:
     explicit Workspace(MainScoreWindow& window);
-    ~Workspace() override;
 
     /// A child of the main window that fills the work area while no score is open; null for none.
     void SetStartPanel(HWND panel);
+    /// The children of the main window that stand left and right of the score.
+    void SetToolPanes(HWND noteTools, HWND toolbox);
     /// The work area, in the main window's client coordinates.
     const ItemRect& Area() const { return area_; }
     void ShowToolboxes();
     void Layout(const ItemRect& area);
 
 private:
+    /// Something beside the score that the user can put away.
+    struct Pane {
+        Pane(const wchar_t* settingName, Command toggleCommand, PaneSide side, const WideString& name);
+
+        UserSetting<bool> setting;
+        Command toggle;
+        PaneToggleStrip strip;
+        bool shown = setting.Read();
+    };
+
+    void ShowPane(Pane& pane, bool shown);
+    void ShowAllPanes(bool shown);
+    ItemRect LayoutSidePanes(ItemRect area, bool hasScore);
+    void LayoutScoreColumn(ItemRect column, bool hasScore);
+
     MainScoreWindow& window_;
+    QrPanel background_;
     NativeWindow startPanel_;
+    NativeWindow noteToolsWindow_;
+    NativeWindow toolboxWindow_;
+    Pane noteTools_{L"ShowNoteTools", Command::ToggleNoteToolsPane, PaneSide::Left, L"Noottools"};
+    Pane toolbox_{L"ShowToolboxGroup", Command::ToggleToolboxPane, PaneSide::Right, L"Werkset"};
+    Pane playback_{L"ShowPlayback", Command::TogglePlaybackPane, PaneSide::Bottom, L"Afspeelbediening"};
     ItemRect area_;
 };
 

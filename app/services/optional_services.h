@@ -70,6 +70,8 @@ public:
     /// False ends the program before it has a window.
     virtual bool RunStartupChecks() { return true; }
     virtual void CheckForUpdatesNow(HWND owner);
+    /// Whether it is worth asking the user about a run that ended abnormally.
+    virtual bool TakesProblemReports() const { return false; }
     /// Sends what is known of a run that ended abnormally.
     virtual void SubmitProblemReport(HWND owner);
 };

@@ -1,0 +1,199 @@
+#include "app/application.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+
+#include "app/frame/main_score_window.h"
+#include "app/help/web_pages.h"
+#include "app/services/optional_services.h"
+#include "app/start/single_instance.h"
+#include "app/start/splash_window.h"
+#include "app/start/termination_marker.h"
+#include "score/engrave/symbols/score_text.h"
+#include "score/format/tuning_file.h"
+#include "vesk/audio/vst_scan.h"
+#include "vesk/core/child_tool.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/dynamic_library.h"
+#include "vesk/core/features.h"
+#include "vesk/core/scope.h"
+#include "vesk/core/worker_thread.h"
+#include "vesk/gen/registry_diagnostics.h"
+#include "vesk/image/gdiplus_session.h"
+#include "vesk/window/message_loop.h"
+
+namespace varnelo {
+namespace {
+
+constexpr std::wstring_view AppUrlScheme = L"orvik.varnelo:";
+
+struct MaintenanceOption {
+    std::wstring_view name;
+    /// The program's own path and the option included.
+    size_t leastArguments = 2;
+};
+
+/// As the first argument.
+constexpr MaintenanceOption MaintenanceOptions[] = {
+    {L"-installsched"},
+    {L"-notifyinstalled"},
+    {L"-systemnotifyevent"},
+    {L"-extfind"},
+    {L"-extsuite"},
+    {L"-addfiletyperunspecial", 6},
+    {L"-addremfiletyperunspecial", 7},
+    {L"-addremfiletyperun", 7},
+    {L"-remfiletyperunspecial", 4},
+    {L"-installrelated", 3},
+    {L"-suite"},
+    {L"-bootstrap"},
+    {L"-installer"},
+};
+
+bool HasOption(const StringList& arguments, std::wstring_view option) {
+    return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), option) != arguments.end();
+}
+
+bool IsAppUrl(std::wstring_view text) {
+    return StartsWithNoCase(text, AppUrlScheme);
+}
+
+WideString AbsolutePath(const WideString& path) {
+    WideString full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full.empty() ? path : full;
+}
+
+void DeclareDpiAwareness() {
+    const DynamicLibrary user = DynamicLibrary::System(L"user32.dll");
+    if (const auto declare = user.Find<BOOL WINAPI()>("SetProcessDPIAware")) declare();
+}
+
+void InitLibraries() {
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_USEREX_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterSvgDecoder();
+    InitModelDefaults();
+    TuningPresets::Instance().SetStore(std::make_unique<TuningFile>());
+    IsFeatureOn(Feature::Control);  // Every installation carries a choice for the control group.
+    CreateLogFolder();
+}
+
+void OpenArguments(MainScoreWindow& window, const StringList& arguments) {
+    if (arguments.size() == 2 && IsAppUrl(arguments[1])) {
+        Service<CloudStorage>().DispatchAppUrl(arguments[1]);
+        window.OpenCommandLine({arguments[0]});
+    } else {
+        window.OpenCommandLine(arguments);
+    }
+}
+
+/// Opens what later starts hand over, but never in the middle of a dialog or of other work on the scores.
+class ForwardedStarts {
+public:
+    explicit ForwardedStarts(MainScoreWindow& window)
+        : window_(window), instance_(window, [this](const StringList& arguments) { Receive(arguments); }) {}
+
+    /// Until then they wait.
+    void BeginOpening() {
+        busy_ = false;
+        OpenWaiting();
+    }
+
+private:
+    void Receive(const StringList& arguments) {
+        // A sign-in that waits for this address keeps the window disabled.
+        if (arguments.size() == 2 && IsAppUrl(arguments[1]))
+            return Service<CloudStorage>().DispatchAppUrl(arguments[1]);
+        window_.BringToFront();
+        waiting_.push_back(arguments);
+        OpenWaiting();
+    }
+
+    void OpenWaiting() {
+        if (busy_ || waiting_.empty()) return;
+        if (!window_.IsEnabled() || window_.CurrentCommand() != Command::None) {
+            return retry_.StartOnce(RetryTime, [this] { OpenWaiting(); });
+        }
+        const ScopedValue opening(busy_, true);
+        for (; !waiting_.empty() && window_.Exists(); waiting_.pop_front()) window_.OpenCommandLine(waiting_.front());
+    }
+
+    static constexpr std::chrono::milliseconds RetryTime{250};
+
+    MainScoreWindow& window_;
+    std::deque<StringList> waiting_;
+    bool busy_ = true;
+    Timer retry_;
+    InstanceWindow instance_;
+};
+
+void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
+    const TerminationMarker marker;
+    MainScoreWindow window;
+    std::optional<SplashWindow> splash(std::in_place);
+    splash->Show();
+    if (!window.Create()) return;
+    ForwardedStarts laterStarts(window);
+    startup.Release();
+    window.RestorePlacement();
+    // From here on there may be questions, which it would hide.
+    splash.reset();
+
+    if (marker.PreviousRunWasCutShort() && Service<Updates>().TakesProblemReports())
+        AskAboutAbnormalTermination(window);
+    OpenArguments(window, arguments);
+    laterStarts.BeginOpening();
+    RunDialogLoop(window);
+}
+
+void RunApplication(const StringList& arguments, StartupMutex& startup) {
+    const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
+    const ScopeExit endCom([comStarted] {
+        if (comStarted) CoUninitialize();
+    });
+    const GdiPlusSession gdiPlus;
+    OnlineHelp help;
+    const ScopedService<HelpPages> helpService(help);
+    InitLibraries();
+    RunMainWindow(arguments, startup);
+}
+
+}  // namespace
+
+bool IsMaintenanceRequest(const StringList& arguments) {
+    return HasOption(arguments, L"-uninstall") || HasOption(arguments, L"-uninstall2") ||
+           std::ranges::any_of(MaintenanceOptions, [&](const MaintenanceOption& option) {
+               return arguments.size() >= option.leastArguments && arguments[1] == option.name;
+           });
+}
+
+StringList WithAbsolutePaths(StringList arguments) {
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].starts_with(L'-') && !IsAppUrl(arguments[i])) arguments[i] = AbsolutePath(arguments[i]);
+    }
+    return arguments;
+}
+
+int RunProgram(const StringList& arguments) {
+    SetThreadName("MAIN");
+    if (arguments.size() > 2 && arguments[1] == ToolOption) {
+        const ChildTool tools[] = {VstValidatorTool()};
+        return RunRegisteredTool(arguments[2], tools) == TaskResult::Done ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    if (arguments.size() > 2 && arguments[1] == L"-elevated") return EXIT_FAILURE;
+
+    const RegistryDiagnostics diagnostics;
+    DeclareDpiAwareness();
+    if (IsMaintenanceRequest(arguments)) return Service<Installation>().RunMaintenance(arguments);
+    const bool quiet = HasOption(arguments, L"-installer") || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
+    if (!quiet && !Service<Updates>().RunStartupChecks()) return EXIT_SUCCESS;
+
+    const StringList absolute = WithAbsolutePaths(arguments);
+    StartupMutex startup;
+    if (!ForwardToRunningInstance(absolute)) RunApplication(absolute, startup);
+    return EXIT_SUCCESS;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "score/model/namespace.h"
+#include "vesk/core/strings.h"
+
+namespace varnelo {
+
+/// Does what the command line asks, which is usually to run the editor. Answers the exit code.
+int RunProgram(const StringList& arguments);
+
+/// Whether the arguments ask for the installer's work instead of the editor.
+bool IsMaintenanceRequest(const StringList& arguments);
+
+/// File arguments are relative to the folder in which this process started, which no other process knows.
+StringList WithAbsolutePaths(StringList arguments);
+
+}  // namespace varnelo

@@ -1,0 +1,150 @@
+#include "app/editing/hints.h"
+
+#include <bit>
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/help/web_pages.h"
+#include "app/services/optional_services.h"
+#include "app/start/run_record.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+constexpr UserSetting<bool> ShowRadialInfobar{L"ShowRadialInfobar", true};
+constexpr UserSetting<bool> UpDownHintShown{L"ShowUpDownKeyInfobar", false};
+constexpr UserSetting<int> StemHintCount{L"NoteRangeSelectionCount", 0};
+constexpr UserSetting<int> SlurHintCount{L"SlurToolCount", 0};
+constexpr UserSetting<int> TablatureScoreCount{L"TablatureScoreOpen", 0};
+
+constexpr int TimesToRepeat = 3;
+constexpr int TablatureScoresWithHint = 5;
+constexpr int RunsWithLyricHint = 5;
+constexpr int RunsWithTutorialHint = 10;
+constexpr int RunsWithAdvert = 100;
+
+TipButton Understood(Command command = Command::None) {
+    return {L"Begrepen", command};
+}
+
+struct Advert {
+    const wchar_t* text;
+    const wchar_t* button;
+    Command command;
+};
+
+std::optional<Advert> AdvertForRun(int run) {
+    if (run <= RunsWithAdvert && run % 10 == 0) {
+        return Advert{L"Om een eenvoudige instrumententuner te gebruiken", L"Probeer Tunewell nu",
+                      Command::RunTunewell};
+    }
+    if (run <= RunsWithAdvert && run % 5 == 0) {
+        return Advert{L"Houd een vaste maat met Beatmark Metronoomsoftware", L"Probeer Beatmark nu",
+                      Command::RunBeatmark};
+    }
+    if (run % 7 == 0 && std::has_single_bit(static_cast<unsigned>(run / 7))) {
+        return Advert{L"Wilt u liedjes, composities of improvisaties transcriberen?", L"Probeer Notewise nu",
+                      Command::RunNotewise};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Hints::Hints(MainScoreWindow& window) : window_(window) {
+    CommandTable& commands = window.Commands();
+    commands.Add(Command::DisableChordDisplayHint, [this] { chordDisplayHints_ = TimesToRepeat; });
+    commands.Add(Command::DisableChordDiagramHint, [this] { chordDiagramHintWanted_ = false; });
+    commands.Add(Command::DisableRadialHint, [] { ShowRadialInfobar.Write(false); });
+}
+
+void Hints::Show(Hint hint) {
+    Notices& notices = window_.GetNotices();
+    switch (hint) {
+        case Hint::ChordDisplay:
+            return ShowChordDisplayHint();
+        case Hint::StemShortcut:
+            return ShowStemShortcutHint();
+        case Hint::UpDownKeys:
+            return ShowUpDownKeyHint();
+        case Hint::FretNumber:
+            if (TablatureScoreCount.Read() > TablatureScoresWithHint) return;
+            return notices.ShowHeldBanner(
+                L"Wijzig het fretnummer door het nummer te typen of door Shift + muiswiel te gebruiken",
+                {{L"Toon Help", Command::HelpTablature}});
+        case Hint::RadialMenu:
+            if (!ShowRadialInfobar.Read()) return;
+            return notices.ShowBanner(
+                L"De kleine getallen boven de cirkels komen overeen met de sneltoetsen van de symbolen. Druk op ALT + "
+                L"(symboolnummer) om over te schakelen naar andere cirkels.",
+                {Understood(Command::DisableRadialHint)});
+        case Hint::NoteNames:
+            return notices.ShowBanner(
+                L"Nieuwe noten tonen nu hun naam. Voor bestaande noten gebruikt u het menu Toon > "
+                L"Toon Nootnaam.",
+                {{L"Toon Help", Command::HelpNoteNames}});
+    }
+}
+
+void Hints::ShowChordDisplayHint() {
+    if (chordDisplayHints_ >= TimesToRepeat) return;
+    ++chordDisplayHints_;
+    window_.GetNotices().ShowBanner(
+        L"Om de weergavemodus van alle akkoorden te wijzigen, gebruikt u het menu Beeld/akkoord",
+        {Understood(Command::DisableChordDisplayHint)});
+}
+
+void Hints::ShowStemShortcutHint() {
+    const int count = StemHintCount.Read();
+    if (!IsFeatureOn(Feature::Stemshortcutinfo) || count >= TimesToRepeat) return;
+    StemHintCount.Write(count + 1);
+    window_.GetNotices().ShowBanner(L"Gebruik de sneltoets 'X' om de stengel van geselecteerde noten te wijzigen.",
+                                    {Understood()});
+}
+
+void Hints::ShowUpDownKeyHint() {
+    if (UpDownHintShown.Read()) return;
+    UpDownHintShown.Write(true);
+    window_.GetNotices().ShowHeldBanner(
+        L"Gebruik de pijltoetsen omhoog of omlaag om de halve toon van de geselecteerde toonhoogte te wijzigen.",
+        {Understood(Command::CloseUpDownHint)});
+}
+
+void Hints::ShowToolHint(Tool tool) {
+    if (tool == Tool::Lyrics && setting::Runs.Read() < RunsWithLyricHint) {
+        window_.GetNotices().ShowBanner(
+            L"Klik onder een noot om de tekstmodus te starten en gebruik vervolgens de spatiebalk of koppelteken om "
+            L"door te gaan naar de volgende noot.",
+            {{L"Meer Info", Command::HelpLyrics}});
+    } else if (tool == Tool::Slur && IsFeatureOn(Feature::Slurinfo) && SlurHintCount.Read() == 0) {
+        SlurHintCount.Write(1);
+        window_.GetNotices().ShowBanner(L"Klik op 2 noten om beurten om een legatoboog toe te passen", {Understood()});
+    } else if (tool == Tool::ChordDiagram && chordDiagramHintWanted_) {
+        window_.GetNotices().ShowBanner(L"Klik boven een noot om het gekozen akkoord te plaatsen.",
+                                        {Understood(Command::DisableChordDiagramHint)});
+    }
+}
+
+void Hints::ShowStrictModeBanner() {
+    window_.GetNotices().ShowHeldBanner(
+        L"Strict Auto Formaat zal automatisch de noten rangschikken. Om dit te wijzigen, open:",
+        {{L"Instellingen voor Strikte Modus", Command::StrictModeMenu}});
+}
+
+void Hints::ShowFirstRunsBanner() {
+    const int run = setting::Runs.Read();
+    // A warning about a file that was just opened matters more.
+    if (run <= 0 || window_.Banner().IsShown()) return;
+    if (run <= RunsWithTutorialHint) {
+        if (!HasWebSite()) return;
+        window_.GetNotices().ShowBanner(L"Bezoek onze tutorialpagina voor tips.",
+                                        {{L"Bekijk Tutorials", Command::VideoTutorials}});
+    } else if (const std::optional<Advert> advert = AdvertForRun(run);
+               advert && Service<ProgramSuite>().IsAvailable()) {
+        window_.GetNotices().ShowBanner(advert->text,
+                                        {{advert->button, advert->command}, {L"Nee", Command::CloseBanner, false}});
+    }
+}
+
+}  // namespace varnelo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/frame/job.h"
+
+namespace varnelo {
+
+/// Advice in the tip banner, each piece given only a few times.
+class Hints final : public Job {
+public:
+    explicit Hints(MainScoreWindow& window);
+
+    void Show(Hint hint);
+    /// For a tool that has just been chosen.
+    void ShowToolHint(Tool tool);
+    void ShowStrictModeBanner();
+    /// Points a new user to the tutorials, and now and then to the maker's other programs.
+    void ShowFirstRunsBanner();
+
+private:
+    void ShowStemShortcutHint();
+    void ShowUpDownKeyHint();
+    void ShowChordDisplayHint();
+
+    MainScoreWindow& window_;
+    int chordDisplayHints_ = 0;
+    bool chordDiagramHintWanted_ = true;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,181 @@
+#include "app/editing/toolbar_menus.h"
+
+#include "app/editing/tool_selection.h"
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/tables/shortcut_table.h"
+#include "app/tables/submenu_tables.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+using submenu::Item;
+
+// clang-format off
+constexpr MenuRecord Repeats[] = {
+    Item(Tool::BeginRepeat, L"Begin Herhalen"),
+    Item(Tool::EndRepeat, L"Einde Herhalen"),
+    Item(Tool::DoubleRepeat, L"Dubbele Herhaling"),
+    MenuSeparator,
+    BeginSubmenu(L"Markeerders"),
+    Item(Tool::FirstJumpMark, JumpMark::None, L"Geen"),
+    Item(Tool::FirstJumpMark, JumpMark::Coda, L"Coda"),
+    Item(Tool::FirstJumpMark, JumpMark::Segno, L"Segno"),
+    Item(Tool::FirstJumpMark, JumpMark::Fine, L"Fine"),
+    Item(Tool::FirstJumpMark, JumpMark::ToCoda, L"Naar Coda"),
+    Item(Tool::FirstJumpMark, JumpMark::DaCapo, L"Da Capo"),
+    Item(Tool::FirstJumpMark, JumpMark::DaCapoAlCoda, L"Da Capo al Coda"),
+    Item(Tool::FirstJumpMark, JumpMark::DaCapoAlFine, L"Da Capo al Fine"),
+    Item(Tool::FirstJumpMark, JumpMark::DalSegno, L"Dal Segno"),
+    Item(Tool::FirstJumpMark, JumpMark::DalSegnoAlCoda, L"Dal Segno al Coda"),
+    Item(Tool::FirstJumpMark, JumpMark::DalSegnoAlFine, L"Dal Segno al Fine"),
+    EndSubmenu,
+};
+
+constexpr MenuRecord Bars[] = {
+    {Command::AddBar, L"Voeg Maat toe"},
+    {Command::InsertBar, L"Voeg Maat in Vóór"},
+    {Command::InsertBarAfter, L"Voeg Maat in Na"},
+    MenuSeparator,
+    {Command::DeleteBars, L"Verwijder Maat"},
+    MenuSeparator,
+    {Command::HideEmptyStaves, L"Verberg Alle Lege Notenbalken"},
+    {Command::ShowEmptyStaves, L"Toon Alle Lege Notenbalken"},
+};
+
+constexpr std::pair<Tool, const wchar_t*> Barlines[] = {
+    {Tool::Barline, L"Standaard"},
+    {Tool::DoubleBarline, L"Dubbele"},
+    {Tool::FinalBarline, L"Einde"},
+};
+// clang-format on
+
+void Append(PopupMenu& menu, const MenuRecord& item) {
+    menu.AppendTable({&item, 1});
+}
+
+PopupMenu MenuOf(std::span<const MenuRecord> table) {
+    PopupMenu menu(ShortcutTable());
+    menu.AppendTable(table);
+    return menu;
+}
+
+PopupMenu VoiceMenu() {
+    PopupMenu menu(ShortcutTable());
+    for (int voice = 0; voice < VoiceCount; ++voice) {
+        menu.AppendItem(CommandAt(Command::FirstInputVoice, voice), Format(L"Selecteer Spraak %d", voice + 1));
+    }
+    if (IsFeatureOn(Feature::C7sk)) menu.AppendSeparator().AppendTable(submenu::ShowVoices);
+    if (IsFeatureOn(Feature::Itvd)) menu.AppendSeparator().AppendItem(Command::VoiceColours, L"Spraaknotitiekleur...");
+    return menu;
+}
+
+PopupMenu SignatureMenu() {
+    PopupMenu times = MenuOf(submenu::SimpleTimes);
+    times.AppendItem(CommandOf(Tool::TimeSixFour), L"6/4").AppendTable(submenu::OtherTimes);
+    PopupMenu menu;
+    menu.AppendSubmenu(L"Sleutels", MenuOf(submenu::Clefs))
+        .AppendSubmenu(L"Toonsoort", MenuOf(submenu::Keys))
+        .AppendSubmenu(L"Maatsoort", std::move(times));
+    return menu;
+}
+
+PopupMenu AutoFormatMenu() {
+    PopupMenu menu(ShortcutTable());
+    menu.AppendItem(Command::AutoFormat, L"Auto Formaat Partituur")
+        .AppendItem(Command::AutoFormatBars, L"Auto Formaat Maat")
+        .AppendItem(Command::AutoFormatNewNotes, L"Auto Formaat Nieuwe Noten");
+    if (IsFeatureOn(Feature::Strictautoformat)) {
+        menu.AppendSeparator().AppendItem(Command::StrictAutoFormat, L"Strikte Auto Formaat");
+    }
+    return menu;
+}
+
+PopupMenu ChordDisplayMenu() {
+    PopupMenu menu = MenuOf(submenu::ChordDisplay);
+    if (IsFeatureOn(Feature::Bfgi)) Append(menu.AppendSeparator(), submenu::ChordNameStyle);
+    return menu;
+}
+
+PopupMenu SaveExportMenu() {
+    PopupMenu menu;
+    menu.AppendItem(Command::SaveButton, L"Bewaar als Varnelo-project...").AppendSeparator();
+    menu.AppendTable(submenu::Exports);
+    if (IsFeatureOn(Feature::Wytc)) Append(menu, submenu::ExportVideo);
+    return menu;
+}
+
+struct ToolbarMenu {
+    Command command;
+    /// For the notice that there is no score.
+    const wchar_t* name;
+    PopupMenu (*build)();
+};
+
+constexpr ToolbarMenu Menus[] = {
+    {Command::VoiceMenu, L"Stem", VoiceMenu},
+    {Command::BeamMenu, L"Waardestrepen", [] { return MenuOf(submenu::Beams); }},
+    {Command::SignatureMenu, L"Soorten", SignatureMenu},
+    {Command::RepeatMenu, L"Herhaling", [] { return MenuOf(Repeats); }},
+    {Command::MeasureMenu, L"Maat", [] { return MenuOf(Bars); }},
+    {Command::TextMenu, L"Tekst",
+     [] {
+         return MenuOf({&submenu::LyricStyle, 1});
+     }},
+    {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu},
+    {Command::SaveExportMenu, L"Bewaar", SaveExportMenu},
+    {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); }},
+};
+
+void ShowBarLineMenu(MainScoreWindow& window) {
+    if (!window.ActiveView()) return window.GetNotices().ShowNoScoreDialog(L"Maatstreep");
+    PopupMenu menu(ShortcutTable());
+    for (const auto& [tool, text] : Barlines) {
+        menu.AppendItem(CommandOf(tool), text, {.checked = tool == window.Tools().CurrentTool()});
+    }
+    window.TrackMenu(menu);
+}
+
+void ShowAutoFormatMenu(MainScoreWindow& window) {
+    if (!window.ActiveView()) return window.GetNotices().ShowNoScoreDialog(L"Auto Formaat");
+    window.GetNotices().SelectPage(ToolbarPage::Edit);
+    const PopupMenu menu = AutoFormatMenu();
+    window.ApplyCommandStates(menu.Handle());
+    window.TrackMenu(menu, Command::AutoFormatButton);
+}
+
+bool IsSignatureTool(Tool tool) {
+    return IsToolIn(tool, Tool::FirstClef, Tool::TimeSixFour);
+}
+
+bool IsRepeatTool(Tool tool) {
+    return IsToolIn(tool, Tool::BeginRepeat, Tool::LastJumpMark);
+}
+
+}  // namespace
+
+void AddToolbarMenus(MainScoreWindow& window) {
+    CommandTable& commands = window.Commands();
+    for (const ToolbarMenu& menu : Menus) {
+        CommandTable::Entry entry = commands.Add(menu.command, [&] {
+            window.ActiveView() ? window.ShowMenu(menu.build()) : window.GetNotices().ReportNoScore(menu.name);
+        });
+        entry.EnabledWhen(window.HasScore()).CheckedWhen([&] {
+            const Tool tool = window.Tools().CurrentTool();
+            return menu.command == Command::SignatureMenu ? IsSignatureTool(tool)
+                                                          : menu.command == Command::RepeatMenu && IsRepeatTool(tool);
+        });
+    }
+    commands.Add(Command::BarlineMenu, [&] { ShowBarLineMenu(window); });
+    commands.Add({Command::AutoFormatMenu, Command::StrictModeMenu}, [&] { ShowAutoFormatMenu(window); });
+    commands.Add(Command::CloudMenu, [&] { window.ShowMenu(MenuOf(submenu::Cloud)); });
+    // The buttons of a tab are brought up to date when it comes to the front, as they are after any command.
+    commands.Add(
+        {Command::ScoreToolbarTab, Command::EditToolbarTab, Command::NotationToolbarTab, Command::DrumsToolbarTab,
+         Command::GuitarToolbarTab, Command::HelpToolbarTab, Command::SuiteToolbarTab},
+        [] {});
+}
+
+}  // namespace varnelo

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace varnelo {
+
+class MainScoreWindow;
+
+/// Adds the commands that open a fixed menu from a toolbar button. The items get their states from the command table.
+void AddToolbarMenus(MainScoreWindow& window);
+
+}  // namespace varnelo

@@ -1,0 +1,92 @@
+#include "app/editing/view_switches.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "editor/view/score_editor_view.h"
+#include "vesk/core/user_setting.h"
+
+namespace varnelo {
+namespace {
+
+constexpr UserSetting<bool> AutoBeamMode{L"AutoBeamMode", true};
+constexpr UserSetting<int> DefaultChordDisplay{L"ChordFlag", static_cast<int>(ChordDisplay::Diagram)};
+
+/// Makes a test or an action of a view and a number into one of that number alone, for the view that is then active.
+template <class Function>
+auto OnActiveView(MainScoreWindow& window, Function function) {
+    return [&window, function](int index) {
+        ScoreEditorView* view = window.ActiveView();
+        using Result = decltype(function(*view, index));
+        return view ? function(*view, index) : Result();
+    };
+}
+
+void AddVoiceCommands(MainScoreWindow& window) {
+    using View = ScoreEditorView;
+    const auto active = [&window](auto function) { return OnActiveView(window, function); };
+    const auto isInput = [](View& view, int voice) { return voice == view.CurrentVoice(); };
+    const auto isOther = [](View& view, int voice) { return voice != view.CurrentVoice(); };
+    const auto toggleShown = [isOther](View& view, int voice) {
+        if (isOther(view, voice)) view.ShowVoice(voice, !view.Voices().shown[voice]);
+    };
+    const auto toggleMuted = [isOther](View& view, int voice) {
+        if (!isOther(view, voice)) return;
+        view.MuteVoice(voice, !view.Voices().muted[voice]);
+        view.Host().StopPlayback();
+    };
+
+    CommandTable& commands = window.Commands();
+    commands
+        .AddRun(Command::FirstInputVoice, Command::LastInputVoice,
+                active([](View& view, int voice) { view.SelectVoice(voice); }))
+        .EnabledWhen(window.HasScore())
+        .CheckedAt(active(isInput));
+    commands.AddRun(Command::FirstShowVoice, Command::LastShowVoice, active(toggleShown))
+        .EnabledAt(active(isOther))
+        .CheckedAt(active([](View& view, int voice) { return view.Voices().VoiceFlag(voice); }));
+    commands.AddRun(Command::FirstMuteVoice, Command::LastMuteVoice, active(toggleMuted))
+        .EnabledAt(active(isOther))
+        .CheckedAt(
+            active([isOther](View& view, int voice) { return isOther(view, voice) && view.Voices().muted[voice]; }));
+}
+
+void ToggleAutoBeamMode(MainScoreWindow& window) {
+    ScoreEditorView* view = window.ActiveView();
+    if (!view) return window.GetNotices().ShowNoScoreDialog(L"Waardestrepen");
+    view->autoBeam = !view->autoBeam;
+    AutoBeamMode.Write(view->autoBeam);
+}
+
+/// The commands follow ChordDisplay from its first value that shows anything.
+int ChordDisplayAt(int index) {
+    return static_cast<int>(ChordDisplay::Name) + index;
+}
+
+}  // namespace
+
+void AddViewSwitches(MainScoreWindow& window) {
+    AddVoiceCommands(window);
+    CommandTable& commands = window.Commands();
+    commands.Add({Command::AutoBeamButton, Command::AutoBeamMode}, [&] { ToggleAutoBeamMode(window); })
+        .EnabledWhen(window.HasScore())
+        .CheckedWhen([&] { return window.ActiveView() ? window.ActiveView()->autoBeam : AutoBeamMode.Read(); });
+
+    const auto toggleSingleStaff = [&] {
+        if (ScoreEditorView* view = window.ActiveView()) view->singleStaffKey = !view->singleStaffKey;
+    };
+    commands.Add(Command::SingleStaffKey, toggleSingleStaff).EnabledWhen(window.HasScore()).CheckedWhen([&] {
+        return window.ActiveView() && window.ActiveView()->singleStaffKey;
+    });
+
+    commands
+        .AddRun(Command::DefaultChordsShowName, Command::DefaultChordsShowBoth,
+                [](int index) { DefaultChordDisplay.Write(ChordDisplayAt(index)); })
+        .EnabledWhen(window.HasScore())
+        .CheckedAt([](int index) { return DefaultChordDisplay.Read() == ChordDisplayAt(index); });
+
+    commands.Add(Command::OpenRadialMenu, [&] {
+        if (ScoreEditorView* view = window.ActiveView()) view->OpenRadialMenu();
+    });
+}
+
+}  // namespace varnelo

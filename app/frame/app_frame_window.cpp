@@ -1,0 +1,170 @@
+#include "app/frame/app_frame_window.h"
+
+#include <algorithm>
+
+#include "app/help/help_menu.h"
+#include "app/tables/main_menu_table.h"
+#include "app/tables/shortcut_table.h"
+#include "app/tables/toolbar_table.h"
+#include "vesk/core/format.h"
+#include "vesk/core/product.h"
+#include "vesk/core/scope.h"
+#include "vesk/core/settings.h"
+#include "vesk/window/window_placement.h"
+
+namespace varnelo {
+namespace {
+
+// In dialog units.
+constexpr SIZE SmallestFrame = {504, 320};
+constexpr SIZE FirstFrame = {520, 344};
+
+/// The share of the desktop that the window takes at its first start, where that is more than FirstFrame.
+constexpr double FirstShareOfDesktop = 0.85;
+
+/// The parts of the status bar that keep their width, in dialog units.
+constexpr int MidiInputWidth = 170;
+constexpr int ZoomWidth = 150;
+
+constexpr DWORD FrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr LPARAM UserAgreed = 1;
+
+}  // namespace
+
+bool AppFrameWindow::Create() {
+    const WideString title = Format(L"%s door %s", ProductName, MakerName);
+    return CreateFromTemplate(nullptr, DialogTemplate({FrameStyle, WS_EX_APPWINDOW, FirstFrame, title}));
+}
+
+void AppFrameWindow::OnInit() {
+    SetIcons(ProgramIconId, ProgramIconId);
+    menu_.reset(CreateMenu());
+    BuildMenuFromTable(menu_.get(), MainMenuTable(), ShortcutTable());
+    AddHelpMenu(menu_.get());
+    CreateMainToolbar(*this, toolbar_);
+    toolbar_.SetBeta(IsBetaBuild());
+
+    caption_.Attach(*this, ShortcutTable());
+    for (const CaptionButton& button : CaptionButtons()) {
+        caption_.AddButton(button.command, button.picture, button.tooltip);
+    }
+    banner_.Create(*this);
+    statusBar_.Create(*this);
+    statusBar_.SetParts({0, 0, -1});
+    statusBar_.SetText(status_part::Version, Format(L" %s v%s", ProductName, ProductVersion));
+}
+
+void AppFrameWindow::OnDestroy() {
+    SaveWindowPlacement(sections::MainWindow);
+}
+
+SIZE AppFrameWindow::MinimumSize() const {
+    return {DluToPixelsX(SmallestFrame.cx), DluToPixelsY(SmallestFrame.cy)};
+}
+
+void AppFrameWindow::RestorePlacement() {
+    const auto length = [](int least, int metric) {
+        return std::max(least, static_cast<int>(GetSystemMetrics(metric) * FirstShareOfDesktop));
+    };
+    UpdateLayout();
+    RestoreWindowPlacement(
+        Handle(), sections::MainWindow,
+        {length(DluToPixelsX(FirstFrame.cx), SM_CXSCREEN), length(DluToPixelsY(FirstFrame.cy), SM_CYSCREEN)});
+}
+
+void AppFrameWindow::BringToFront() const {
+    ShowWindow(Handle(), IsZoomed(Handle()) ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    SetForegroundWindow(Handle());
+}
+
+void AppFrameWindow::RequestClose() {
+    if (ending_ != Ending::Running || askingToClose_) return;
+    const ScopedValue asking(askingToClose_, true);
+    if (!QueryClose()) return;
+    ending_ = Ending::ByUser;
+    Post(CloseFrameMessage, 0, UserAgreed);
+}
+
+void AppFrameWindow::EndWithoutAsking() {
+    if (ending_ == Ending::Running) {
+        ending_ = Ending::BySystem;
+        OnEndSession();
+    }
+    // Under a command or a question the jobs are still at work; the window goes when the loops have unwound.
+    if (currentCommand_ != Command::None || !IsEnabled()) return PostQuitMessage(0);
+    DestroyHwnd();
+}
+
+void AppFrameWindow::TrackMenu(const PopupMenu& menu, Command button) const {
+    const int sender = static_cast<int>(button == Command::None ? currentCommand_ : button);
+    for (const ToolbarButton& candidate : toolbar_.Model().CurrentTab().buttons) {
+        if (candidate.hidden || sender == 0 || (candidate.command != sender && candidate.secondCommand != sender)) {
+            continue;
+        }
+        if (const auto anchor = toolbar_.GetButtonAnchor(candidate.command)) {
+            return menu.TrackAtClientPoint(Handle(), {anchor->x, anchor->Bottom()});
+        }
+    }
+    menu.TrackAtCursor(Handle());
+}
+
+void AppFrameWindow::UpdateLayout() {
+    if (!Exists() || IsIconic(Handle())) return;
+    ItemRect area = ClientRect();
+    area.y += CaptionToolbarHeight();
+    area.height -= CaptionToolbarHeight();
+
+    const int zoomLeft = area.width - DluToPixelsX(ZoomWidth);
+    statusBar_.SetParts({zoomLeft - DluToPixelsX(MidiInputWidth), zoomLeft, -1});
+    LayoutWorkArea(banner_.Layout(toolbar_.Layout(statusBar_.Layout(area))));
+}
+
+void AppFrameWindow::OnResized(WPARAM kind) {
+    if (kind == SIZE_MINIMIZED || IsInitialising()) return;
+    if (kind == SIZE_RESTORED) {
+        FLASHWINFO stop = {sizeof stop, Handle(), FLASHW_STOP};
+        FlashWindowEx(&stop);
+    }
+    UpdateLayout();
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+LRESULT AppFrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            OnResized(wParam);
+            break;
+        case RelayoutMessage:
+            UpdateLayout();
+            return Handled;
+        case WM_GETMINMAXINFO:
+            ApplyMinimumTrackSize(*reinterpret_cast<MINMAXINFO*>(lParam), MinimumSize());
+            break;
+        case WM_ENABLE:
+            EnableModelessWindows(wParam != 0);
+            break;
+        case WM_SETTINGCHANGE:
+            wheel_.FollowSystemSetting();
+            break;
+        case WM_CLOSE:
+            RequestClose();
+            return Handled;
+        case WM_ENDSESSION:
+            if (wParam) EndWithoutAsking();
+            return Reply(0);
+        case CloseFrameMessage:
+            EndWithoutAsking();
+            return Handled;
+        case WM_COMMAND: {
+            const ScopedValue running(currentCommand_, static_cast<Command>(LOWORD(wParam)));
+            return Dialog::WindowProc(message, wParam, lParam);
+        }
+    }
+    return Dialog::WindowProc(message, wParam, lParam);
+}
+
+bool AppFrameWindow::FilterMessage(const MSG& message) {
+    return (GetActiveWindow() == Handle() && toolbar_.PreTranslateMessage(message)) || Dialog::FilterMessage(message);
+}
+
+}  // namespace varnelo

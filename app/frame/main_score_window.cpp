@@ -1,0 +1,296 @@
+#include "app/frame/main_score_window.h"
+
+#include <algorithm>
+
+#include "app/editing/hints.h"
+#include "app/editing/tool_selection.h"
+#include "app/frame/notices.h"
+#include "app/frame/playback_bar.h"
+#include "app/frame/recent_files.h"
+#include "app/frame/score_tabs.h"
+#include "app/frame/secondary_windows.h"
+#include "app/frame/workspace.h"
+#include "app/search/feature_search_box.h"
+#include "app/start/start_overlay.h"
+#include "app/tables/shortcut_table.h"
+#include "app/tables/toolbar_table.h"
+#include "editor/view/score_area.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+constexpr UserSetting<bool> ShowRadialMenu{L"ShowRadialMenu", true};
+constexpr std::wstring_view FromMixerOption = L"-mpopen";
+
+/// The window sends these to itself, so they must not disturb the user.
+bool IsBackgroundCommand(Command command) {
+    return command == Command::FocusView || command == Command::RetryMidiInput ||
+           command == Command::MidiDevicesChanged;
+}
+
+bool HoldsSubmenu(HMENU menu, HMENU wanted) {
+    for (int position = GetMenuItemCount(menu); position-- > 0;) {
+        if (GetSubMenu(menu, position) == wanted) return true;
+    }
+    return false;
+}
+
+bool IsEditBoxFocused() {
+    return NativeWindow(GetFocus()).HasClass(WC_EDITW);
+}
+
+}  // namespace
+
+MainScoreWindow::MainScoreWindow() = default;
+
+MainScoreWindow::~MainScoreWindow() {
+    DestroyHwnd();
+}
+
+ScoreEditorView* MainScoreWindow::ActiveView() const {
+    return tabs_ && tabs_->Active() ? &tabs_->Active()->View() : nullptr;
+}
+
+CommandTable::Test MainScoreWindow::HasScore() const {
+    return [this] { return ActiveView() != nullptr; };
+}
+
+void MainScoreWindow::OnInit() {
+    AppFrameWindow::OnInit();
+    CreateParts();
+    AddJobs(*this);
+    HookMessages();
+    SetKeyHandler(this);
+}
+
+void MainScoreWindow::CreateParts() {
+    AddJob<FeatureSearchBox>();  // First, because it has the first claim on keys.
+    tabs_ = std::make_unique<ScoreTabs>(*this);
+    notices_ = &AddJob<Notices>();
+    hints_ = &AddJob<Hints>();
+    recentFiles_ = &AddJob<RecentFileList>();
+    workspace_ = &AddJob<Workspace>();
+    playbackBar_ = &AddJob<PlaybackBar>();
+    tools_ = &AddJob<ToolSelection>();
+    windows_ = &AddJob<SecondaryWindows>();
+
+    commands_.Add(Command::Exit, [this] { RequestClose(); });
+    commands_.Add(Command::ToggleToolbarCollapsed, [this] {
+        Toolbar().ToggleCollapsed();
+        UpdateLayout();
+    });
+    commands_.Add(Command::HideShareIcons, [this] { Toolbar().ShowShareIcons(false); });
+    commands_.Add(Command::ShowShareIcons, [this] { Toolbar().ShowShareIcons(true); });
+}
+
+void MainScoreWindow::HookMessages() {
+    OnMessage(WM_ACTIVATE, [this](WPARAM state, LPARAM) {
+        if (LOWORD(state) != WA_INACTIVE) PostCommand(Command::FocusView);
+        return NotHandled;
+    });
+    // The main menu is large and mostly closed, so it learns its states only when one of its parts opens.
+    OnMessage(WM_INITMENUPOPUP, [this](WPARAM popup, LPARAM) {
+        const auto menu = reinterpret_cast<HMENU>(popup);
+        if (HoldsSubmenu(GetMenu(), menu)) ApplyCommandStates(menu);
+        return NotHandled;
+    });
+    OnDropFiles([this](const StringList& paths) {
+        for (const WideString& path : paths) documents_->OpenFileByType(path);
+        documents_->SaveSession();
+    });
+}
+
+void MainScoreWindow::OnDestroy() {
+    AppFrameWindow::OnDestroy();
+    SetKeyHandler(nullptr);
+    TellJobs(&Job::OnDestroy);
+    tearingDown_ = true;
+    sound_ = &silence_;
+    while (!jobs_.empty()) {
+        const std::unique_ptr<Job> last = std::move(jobs_.back());
+        jobs_.pop_back();
+    }
+    tabs_.reset();
+}
+
+bool MainScoreWindow::QueryClose() {
+    if (ScoreEditorView* view = ActiveView()) view->EndActiveTool();
+    return !AskJobs([](Job& job) { return !job.QueryClose(); });
+}
+
+void MainScoreWindow::OpenCommandLine(const StringList& arguments) {
+    const bool first = std::exchange(startPending_, false);
+    const bool hasFiles = arguments.size() > 1;
+    if (arguments.size() > 2 && EqualsNoCase(arguments[2], FromMixerOption)) {
+        documents_->OpenFromMixer(arguments[1]);
+    } else if (hasFiles) {
+        for (size_t i = 1; i < arguments.size() && Exists(); ++i) documents_->OpenFileByType(arguments[i]);
+        if (IsFeatureOn(Feature::Helpoverlayv2)) setting::HideHelpOverlay.WriteIfChanged(true);
+    }
+    if (first) documents_->RestoreSession();
+    if (hasFiles) documents_->SaveSession();
+    if (first) {
+        TellJobs(&Job::OnStarted);
+        hints_->ShowFirstRunsBanner();
+    }
+    UpdateControls();
+}
+
+void MainScoreWindow::OnCommand(int id, int) {
+    const auto command = static_cast<Command>(id);
+    if (IsInitialising() || tearingDown_ || !commands_.Has(command)) return;
+    if (!IsBackgroundCommand(command)) {
+        notices_->HideBannerUnlessHeld();
+        if (ScoreEditorView* view = ActiveView()) view->EndActiveTool();
+        TellJobs(&Job::OnCommandStarting, command);
+    }
+    commands_.Run(command);
+}
+
+void MainScoreWindow::UpdateControls() {
+    if (tearingDown_) return;
+    UpdateButtons();
+    TellJobs(&Job::UpdateControls);
+}
+
+void MainScoreWindow::UpdateButtons() {
+    TabbedToolbar& toolbar = Toolbar();
+    for (const ToolbarButton& button : toolbar.Model().CurrentTab().buttons) {
+        if (button.IsLine() || button.hidden) continue;
+        const auto command = static_cast<Command>(button.command);
+        toolbar.SetButtonDisabled(command, !commands_.IsEnabled(command));
+        toolbar.SetButtonChecked(command, commands_.IsChecked(command).value_or(false));
+    }
+    for (const CaptionButton& button : CaptionButtons()) {
+        Caption().EnableButton(button.command, commands_.IsEnabled(static_cast<Command>(int{button.command})));
+    }
+}
+
+void MainScoreWindow::ApplyCommandStates(HMENU menu) const {
+    for (int position = GetMenuItemCount(menu); position-- > 0;) {
+        if (const HMENU submenu = GetSubMenu(menu, position)) {
+            ApplyCommandStates(submenu);
+            continue;
+        }
+        const auto command = static_cast<Command>(GetMenuItemID(menu, position));
+        if (!commands_.Has(command)) continue;
+        EnableMenuItem(menu, position, MF_BYPOSITION | (commands_.IsEnabled(command) ? MF_ENABLED : MF_GRAYED));
+        if (const std::optional<bool> checked = commands_.IsChecked(command)) {
+            CheckMenuItem(menu, position, MF_BYPOSITION | (*checked ? MF_CHECKED : MF_UNCHECKED));
+        }
+    }
+}
+
+void MainScoreWindow::ShowMenu(const PopupMenu& menu) const {
+    ApplyCommandStates(menu.Handle());
+    TrackMenu(menu);
+}
+
+void MainScoreWindow::LayoutWorkArea(const ItemRect& area) {
+    if (workspace_ && !tearingDown_) workspace_->Layout(area);
+}
+
+ItemRect MainScoreWindow::LayoutBelowScore(ItemRect column) const {
+    for (const auto& job : jobs_) column = job->LayoutBelowScore(column);
+    return column;
+}
+
+// Keys
+
+bool MainScoreWindow::AskJobs(const std::function<bool(Job&)>& takes) const {
+    return std::ranges::any_of(jobs_, [&](const auto& job) { return takes(*job); });
+}
+
+bool MainScoreWindow::OnKeyDown(KeyCode key) {
+    ScoreEditorView* view = ActiveView();
+    const bool typing = view && view->IsTypingText();
+    if ((textEditing_ && !typing) || IsEditBoxFocused()) return false;
+    for (const auto& job : jobs_) {
+        if (job->OnKeyDown(key)) return true;
+        if (job->WantsKey(key)) return false;
+    }
+    if (view && view->OnKeyDown(key)) return true;
+    if (typing) return false;
+
+    const std::optional<CommandId> command = FindShortcutCommand(ShortcutTable(), key);
+    // For F1 the system sends a help request of its own.
+    if (command && key != VK_F1) SendCommand(*command);
+    return command.has_value();
+}
+
+bool MainScoreWindow::OnKeyUp(KeyCode key) {
+    return AskJobs([key](Job& job) { return job.OnKeyUp(key); }) || (ActiveView() && ActiveView()->OnKeyUp(key));
+}
+
+bool MainScoreWindow::OnCharacter(wchar_t character) {
+    if (GetActiveWindow() != Handle() || IsEditBoxFocused()) return false;
+    return AskJobs([character](Job& job) { return job.OnCharacter(character); }) ||
+           (ActiveView() && ActiveView()->OnCharacter(character));
+}
+
+// EditorHost
+
+void MainScoreWindow::OnScoreEdited() {
+    TellJobs(&Job::OnScoreEdited);
+    UpdateControls();
+}
+
+void MainScoreWindow::AfterScoreChanged() {
+    StopPlayback();
+}
+
+void MainScoreWindow::AfterSetupChanged() {
+    windows_->RefreshScoreSetup();
+}
+
+void MainScoreWindow::SelectTool(Tool tool, const ToolParameter& parameter) {
+    tools_->SelectTool(tool, parameter);
+    commands_.Run(Command::FocusView);
+}
+
+void MainScoreWindow::ShowHint(Hint hint) {
+    hints_->Show(hint);
+}
+
+void MainScoreWindow::ShowTipBanner(const WideString& text) {
+    notices_->ShowBanner(text);
+}
+
+void MainScoreWindow::HideTipBanner() {
+    if (!tearingDown_) notices_->HideBanner();
+}
+
+bool MainScoreWindow::IsRadialMenuOn() const {
+    return ShowRadialMenu.Read();
+}
+
+bool MainScoreWindow::FormatsNewNotes() const {
+    return tools_->formatsNewNotes;
+}
+
+bool MainScoreWindow::OpenOptions(OptionsPage page) {
+    return windows_->OpenOptions(page);
+}
+
+void MainScoreWindow::ShowScoreSetup() {
+    windows_->OpenScoreSetup(Handle());
+}
+
+void MainScoreWindow::OpenScoreSetupAt(HWND owner, POINT corner) {
+    windows_->OpenScoreSetup(owner, corner);
+}
+
+bool MainScoreWindow::CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) {
+    return documents_->CheckDiskSpaceForSave(path, bytes);
+}
+
+bool MainScoreWindow::PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) {
+    return documents_->PrintScore(owner, pages, paper);
+}
+
+bool MainScoreWindow::ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) {
+    return documents_->ExportPdf(owner, pages, paper, path);
+}
+
+}  // namespace varnelo

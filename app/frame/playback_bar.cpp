@@ -1,0 +1,229 @@
+#include "app/frame/playback_bar.h"
+
+#include <algorithm>
+
+#include "app/frame/item_ids.h"
+#include "app/frame/main_score_window.h"
+#include "app/tables/picture_run.h"
+#include "editor/view/score_editor_view.h"
+#include "pictures/app.h"
+#include "vesk/controls/buttons.h"
+#include "vesk/core/date_time.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+struct BarButton {
+    Command command;
+    Picture picture;
+    const wchar_t* tooltip;
+};
+
+constexpr BarButton Buttons[] = {
+    {Command::TempoOfRange, picture::QuarterBeat, L"Tempo- en nootlengte"},
+    {Command::TempoScaleMenu, picture::PlaybackSpeed, L"Temposchaal"},
+    {Command::Play, picture::PlayButton, L"Speel af (F3)"},
+    {Command::Stop, picture::StopButton, L"Stop (F4)"},
+    {Command::PlaybackInstrument, picture::PlaybackInstrument, L"Selecteer afspeelinstrument (F6)"},
+    {Command::PlayRepeats, picture::PlaybackRepeats, L"Schakel In/Uit herhalingen tijdens playback"},
+    {Command::PlayPlacedNotes, picture::PlaybackOnClick, L"Schakel noot afspelen per klik In-/Uit"},
+    {Command::Metronome, picture::PlaybackMetronome, L"Schakel metronoom in/uit"},
+    {Command::MetronomeVolume, picture::PlaybackVolume, L"Metronoomvolume aanpassen"},
+    {Command::PlaybackMenu, picture::PlaybackMore, L"Afspelen"},
+};
+
+/// A place in the row. Widths are in dialog units.
+struct Slot {
+    static constexpr int Square = 0;
+    static constexpr int Stretch = -1;
+
+    ItemId item;
+    int width = Square;
+};
+
+constexpr Slot Spring = {NoItem, Slot::Stretch};
+// clang-format off
+constexpr Slot FullRow[] = {
+    {Command::TempoOfRange, 76}, {Command::TempoScaleMenu, 56},
+    Spring,
+    {Command::Play}, {Command::Stop}, {item::PlayTime, 76},
+    Spring,
+    {Command::PlaybackInstrument}, {Command::PlayRepeats}, {Command::PlayPlacedNotes}, {Command::Metronome},
+    {Command::MetronomeVolume},
+};
+// clang-format on
+constexpr Slot CompactRow[] = {Spring, {Command::Play}, {Command::Stop}, {Command::PlaybackMenu}, Spring};
+
+// In dialog units.
+constexpr int BarHeight = 24;
+constexpr int Gap = 2;
+
+constexpr const wchar_t* TempoPresets[] = {
+    L"Larghissimo - heel, heel langzaam (24)",
+    L"Grave - erg langzaam (30)",
+    L"Largo - algemeen (60)",
+    L"Andante - op loop tempo (90)",
+    L"Moderato - gematigd (120)",
+    L"Allegro - snel, snel en helder (150)",
+    L"Presto - heel erg snel (180)",
+    L"Prestissimo - nog sneller dan Presto (210)",
+};
+constexpr int TempoScales[] = {10, 20, 25, 33, 50, 75, 100, 125, 150, 200, 250, 300};
+
+PopupMenu TempoPresetMenu() {
+    PopupMenu menu;
+    for (const wchar_t* text : TempoPresets) menu.AppendItem(CommandAt(Command::FirstTempoPreset, menu.Count()), text);
+    return menu;
+}
+
+PopupMenu TempoAndBeatMenu() {
+    PopupMenu menu = TempoPresetMenu();
+    menu.AppendSeparator();
+    for (const bool dotted : {false, true}) {
+        for (int index = 0; index <= static_cast<int>(DurationCode::SixtyFourth); ++index) {
+            const auto code = static_cast<DurationCode>(index);
+            menu.AppendItem(CommandAt(dotted ? Command::FirstDottedTempoNote : Command::FirstTempoNote, index),
+                            WideString(dotted ? DottedDurationName(code) : DurationName(code)));
+        }
+    }
+    return menu;
+}
+
+PopupMenu TempoScaleMenu() {
+    PopupMenu menu;
+    for (const int percent : TempoScales) {
+        menu.AppendItem(CommandAt(Command::FirstTempoScale, menu.Count()), Format(L"%d%%", percent));
+    }
+    return menu;
+}
+
+Picture BeatPicture(int ticks) {
+    const Duration beat = TicksToDuration(ticks).value_or(Duration{});
+    const int index = static_cast<int>(std::max(beat.code, DurationCode::Whole));
+    return PictureAt(beat.dots > 0 ? picture::DottedWholeBeat : picture::WholeBeat, index);
+}
+
+/// In pixels, without the springs.
+int SlotWidth(const NativeWindow& window, const Slot& slot, int height) {
+    return slot.width == Slot::Square ? height : window.DluToPixelsX(std::max(slot.width, 0));
+}
+
+int RowWidth(const NativeWindow& window, std::span<const Slot> row, int height) {
+    int width = 0;
+    for (const Slot& slot : row) width += SlotWidth(window, slot, height) + window.DluToPixelsX(Gap);
+    return width;
+}
+
+}  // namespace
+
+PlaybackBar::PlaybackBar(MainScoreWindow& window)
+    : window_(window), time_({.text = RGB(0x30, 0x36, 0x40), .frame = RGB(0xB4, 0xB4, 0xB4), .cornerRadius = 4}) {
+    CreateControls();
+    AddCommands();
+    ResetPlayTime();
+}
+
+void PlaybackBar::CreateControls() {
+    for (const BarButton& button : Buttons) {
+        SetButtonImage(window_.CreateButton(button.command, {}), button.picture);
+        window_.AddTooltip(button.command, button.tooltip);
+        if (button.command == Command::TempoOfRange) {
+            MakeDropButton(window_, button.command, Command::TempoPresetMenu);
+        } else if (button.command == Command::TempoScaleMenu) {
+            MakeDropButton(window_, button.command, Command::TempoScaleMenu);
+        } else {
+            MakeBorderFrameButton(window_, button.command);
+        }
+    }
+    time_.Create(window_, item::PlayTime, 0);
+}
+
+void PlaybackBar::AddCommands() {
+    CommandTable& commands = window_.Commands();
+    const auto showWithScore = [this](PopupMenu (*build)()) {
+        return [this, build] {
+            if (window_.ActiveView()) window_.ShowMenu(build());
+        };
+    };
+    const auto setScale = [this](int index) {
+        if (ScoreEditorView* view = window_.ActiveView()) view->tempoScalePercent = TempoScales[index];
+    };
+    commands.Add(Command::TempoPresetMenu, showWithScore(TempoPresetMenu));
+    commands.Add(Command::TempoScaleMenu, showWithScore(TempoScaleMenu)).EnabledWhen([this] {
+        return window_.Commands().IsEnabled(Command::Play);
+    });
+    commands.AddRun(Command::FirstTempoScale, Command::LastTempoScale, setScale).CheckedAt([this](int index) {
+        return TempoScales[index] == tempoScale_;
+    });
+    commands.Add(Command::PlaybackMenu, [this] { ShowPlaybackMenu(); });
+}
+
+void PlaybackBar::ShowPlaybackMenu() {
+    PopupMenu menu;
+    menu.AppendSubmenu(L"Tempo- en nootlengte", TempoAndBeatMenu())
+        .AppendSubmenu(L"Temposchaal", TempoScaleMenu())
+        .AppendSeparator()
+        .AppendItem(Command::PlaybackInstrument, L"Afspeelinstrument...")
+        .AppendItem(Command::PlayRepeats, L"Schakel Herhalingen in")
+        .AppendItem(Command::PlayPlacedNotes, L"Schakel in Noot Afspelen bij Tik")
+        .AppendItem(Command::Metronome, L"Schakel Metronoom in")
+        .AppendItem(Command::MetronomeVolume, L"Metronoomvolume aanpassen");
+    window_.ShowMenu(menu);
+}
+
+void PlaybackBar::ShowPlayTime(int64_t milliseconds) {
+    time_.SetTime(FormatMilliseconds(milliseconds));
+}
+
+void PlaybackBar::UpdateControls() {
+    if (!window_.ActiveView()) return;
+    const CommandTable& commands = window_.Commands();
+    for (const BarButton& button : Buttons) {
+        const NativeWindow control = window_.Item(button.command);
+        const bool enabled =
+            commands.IsEnabled(button.command) && !(button.command == Command::TempoOfRange && window_.IsPlaying());
+        if (control.IsEnabled() != enabled) control.Enable(enabled);
+        const bool latched = commands.IsChecked(button.command).value_or(false);
+        if (IsButtonLatched(control) != latched) SetButtonLatched(control, latched);
+    }
+    UpdateTempoDisplays();
+}
+
+void PlaybackBar::UpdateTempoDisplays() {
+    const ScoreEditorView& view = *window_.ActiveView();
+    const Measure* bar = view.GetScore().measures.At(view.GetSelection().Bars().value_or(BarRange{}).first);
+    const Tempo tempo = bar ? bar->tempo : view.GetScore().tempo;
+    if (std::exchange(tempo_, tempo) != tempo) {
+        const NativeWindow button = window_.Item(Command::TempoOfRange);
+        SetButtonImage(button, BeatPicture(tempo.beat));
+        button.SetText(Format(L"= %d BPM", tempo.bpm));
+    }
+    if (std::exchange(tempoScale_, view.tempoScalePercent) != view.tempoScalePercent) {
+        window_.SetDlgItemString(Command::TempoScaleMenu, Format(L"%d%%", tempoScale_));
+    }
+}
+
+ItemRect PlaybackBar::Layout(const ItemRect& area, bool shown) {
+    const int height = shown ? window_.DluToPixelsY(BarHeight) : 0;
+    const int gap = window_.DluToPixelsX(Gap);
+    const ItemRect bar = ItemRect{area.x, area.Bottom() - height, area.width, height}.Inset(gap, gap);
+    std::span<const Slot> row;
+    if (shown) row = RowWidth(window_, FullRow, bar.height) <= bar.width ? std::span<const Slot>(FullRow) : CompactRow;
+
+    const int spring = (bar.width + gap - RowWidth(window_, row, bar.height)) / 2;
+    int x = bar.x;
+    for (const Slot& slot : row) {
+        const int width = slot.width == Slot::Stretch ? spring : SlotWidth(window_, slot, bar.height);
+        if (slot.item != NoItem) window_.SetDlgItemPos(slot.item, {x, bar.y, width, bar.height});
+        x += width + gap;
+    }
+    const auto showIfPlaced = [&](ItemId id) {
+        window_.ShowDlgItem(id, std::ranges::any_of(row, [id](const Slot& slot) { return slot.item == id; }));
+    };
+    for (const BarButton& button : Buttons) showIfPlaced(button.command);
+    showIfPlaced(item::PlayTime);
+    return {area.x, area.y, area.width, area.height - height};
+}
+
+}  // namespace varnelo

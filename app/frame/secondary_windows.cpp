@@ -1,0 +1,105 @@
+#include "app/frame/secondary_windows.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/frame/score_tabs.h"
+#include "editor/dialogs/options/program_options.h"
+#include "editor/dialogs/setup/score_setup_dialog.h"
+#include "editor/dialogs/staves/voices_and_staves_dialog.h"
+#include "editor/view/score_area.h"
+#include "vesk/core/scope.h"
+
+namespace varnelo {
+
+SecondaryWindows::SecondaryWindows(MainScoreWindow& window) : window_(window) {
+    CommandTable& commands = window.Commands();
+    const auto toggleVoices = [this] { IsVoicesWindowOpen() ? CloseVoicesWindow() : ShowVoicesWindow(); };
+    commands.Add({Command::VoicesAndStaves, Command::PlaybackInstrumentMenuItem}, toggleVoices)
+        .EnabledWhen(window.HasScore());
+    commands.Add(Command::PlaybackInstrument, [this] { ShowVoicesWindow(); }).EnabledWhen([this] {
+        return !window_.IsPlaying();
+    });
+    commands.Add({Command::ScoreSetup, Command::ScoreSetupMenuItem}, [this] { OpenScoreSetup(window_); })
+        .EnabledWhen(window.HasScore());
+    commands.Add(Command::Options, [this] { OpenOptions(OptionsPage::General); });
+    commands.Add(Command::MidiInputOptions, [this] { OpenOptions(OptionsPage::MidiInput); });
+    commands.Add(Command::MetronomeOptions, [this] { OpenOptions(OptionsPage::Metronome); });
+}
+
+SecondaryWindows::~SecondaryWindows() = default;
+
+bool SecondaryWindows::IsVoicesWindowOpen() const {
+    return voices_ && voices_->Exists();
+}
+
+bool SecondaryWindows::IsVoicesWindowActive() const {
+    return IsVoicesWindowOpen() && GetActiveWindow() == voices_->Handle();
+}
+
+void SecondaryWindows::ShowVoicesWindow() {
+    ScoreEditorView* view = window_.ActiveView();
+    if (!view) return window_.GetNotices().ShowNoScoreNotice(L"Stel Stemmen in");
+    if (!IsVoicesWindowOpen()) {
+        CloseVoicesWindow();
+        voices_ = VoicesAndStavesDialog::Make(*view);
+    }
+    voices_->ShowModelessDialog(window_);
+}
+
+void SecondaryWindows::CloseVoicesWindow() {
+    if (!voices_) return;
+    voices_->Cancel();
+    // The request may come from inside one of the window's own handlers.
+    window_.DeferDelete(std::move(voices_));
+}
+
+void SecondaryWindows::ReloadInstrumentList() {
+    if (IsVoicesWindowOpen()) voices_->ReloadVstList();
+}
+
+void SecondaryWindows::OpenScoreSetup(HWND owner, std::optional<POINT> corner) {
+    ScoreEditorView* view = window_.ActiveView();
+    if (!view) return window_.GetNotices().ShowNoScoreNotice(L"Instellingen");
+    if (setup_) return;
+    ScoreSetupDialog sheet(*view);
+    const ScopedValue running(setup_, &sheet);
+    sheet.Run(owner, corner);
+}
+
+void SecondaryWindows::RefreshScoreSetup() {
+    if (setup_) setup_->RefreshActivePage();
+}
+
+bool SecondaryWindows::OpenOptions(OptionsPage page) {
+    for (ScoreTab* tab : window_.Tabs().All()) window_.CloseVstInstrumentWindows(tab->GetScore());
+    if (!window_.Sound().PrepareForOptions() || !ShowProgramOptions(window_, page)) return false;
+    if (ScoreEditorView* view = window_.ActiveView()) view->ReadSettings();
+    window_.TellJobs(&Job::OnOptionsChanged);
+    return true;
+}
+
+void SecondaryWindows::OnTabActivated(ScoreTab* tab) {
+    if (!tab) {
+        CloseVoicesWindow();
+        if (setup_) setup_->Cancel();
+        return;
+    }
+    if (voices_) voices_->SetEditor(tab->View());
+    if (setup_) setup_->SetDocument(tab->View());
+}
+
+void SecondaryWindows::OnScoreEdited() {
+    if (voices_) voices_->RefreshTree();
+}
+
+bool SecondaryWindows::OnKeyDown(KeyCode key) {
+    if (key != VK_ESCAPE || !IsVoicesWindowActive() || WantsKey(key)) return false;
+    CloseVoicesWindow();
+    return true;
+}
+
+bool SecondaryWindows::WantsKey(KeyCode key) const {
+    return IsVoicesWindowActive() && voices_->WantsKey(VirtualKey(key));
+}
+
+}  // namespace varnelo

@@ -1,0 +1,114 @@
+#include "app/frame/workspace.h"
+
+#include "app/frame/item_ids.h"
+#include "app/frame/main_score_window.h"
+#include "app/frame/playback_bar.h"
+#include "app/frame/score_tabs.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+// In dialog units.
+constexpr int NoteToolsWidth = 54;
+constexpr int ToolboxWidth = 108;
+constexpr int SideStripWidth = 14;
+constexpr int BottomStripHeight = 12;
+
+constexpr PaneToggleColours StripColours = {.text = RGB(0, 0, 0),
+                                            .face = RGB(0xF0, 0xF0, 0xF0),
+                                            .border = RGB(0xB4, 0xB4, 0xB4),
+                                            .hotBorder = RGB(0x80, 0x80, 0x80)};
+
+/// Gives a window a slice of one side of the area, or hides it.
+void Dock(const NativeWindow& window, bool shown, PaneSide side, int size, ItemRect& area) {
+    if (shown && window.Exists()) {
+        if (side == PaneSide::Bottom) {
+            area.height -= size;
+            window.Move({area.x, area.Bottom(), area.width, size});
+        } else {
+            window.Move({side == PaneSide::Left ? area.x : area.Right() - size, area.y, size, area.height});
+            area.x += side == PaneSide::Left ? size : 0;
+            area.width -= size;
+        }
+    }
+    window.Show(shown);
+}
+
+bool HasToggleStrips() {
+    return IsFeatureOn(Feature::Hmxe);
+}
+
+}  // namespace
+
+Workspace::Pane::Pane(const wchar_t* settingName, Command toggleCommand, PaneSide side, const WideString& name)
+    : setting{settingName, true},
+      toggle(toggleCommand),
+      strip({.side = side, .closedText = L"Toon " + name, .openText = L"Verberg " + name, .colours = StripColours}) {}
+
+Workspace::Workspace(MainScoreWindow& window) : window_(window) {
+    background_.Create(window, item::EmptyBackground, 0);
+    CommandTable& commands = window.Commands();
+    for (Pane* pane : {&noteTools_, &toolbox_, &playback_}) {
+        pane->strip.Create(window, pane->toggle, 0);
+        pane->strip.SetOpen(pane->shown);
+        window.AddTooltip(pane->toggle, L"Toon/Verberg Paneel");
+        commands.Add(pane->toggle, [this, pane] { ShowPane(*pane, !pane->shown); });
+    }
+    commands.Add(Command::ShowAllPanes, [this] { ShowAllPanes(true); }).EnabledWhen(window.HasScore());
+    commands.Add(Command::HideAllPanes, [this] { ShowAllPanes(false); }).EnabledWhen(window.HasScore());
+}
+
+void Workspace::SetStartPanel(HWND panel) {
+    startPanel_ = panel;
+    window_.UpdateLayout();
+}
+
+void Workspace::SetToolPanes(HWND noteTools, HWND toolbox) {
+    noteToolsWindow_ = noteTools;
+    toolboxWindow_ = toolbox;
+}
+
+void Workspace::ShowToolboxes() {
+    if (!toolbox_.shown) ShowPane(toolbox_, true);
+}
+
+void Workspace::ShowPane(Pane& pane, bool shown) {
+    pane.shown = shown;
+    pane.setting.Write(shown);
+    pane.strip.SetOpen(shown);
+    window_.UpdateLayout();
+}
+
+void Workspace::ShowAllPanes(bool shown) {
+    for (Pane* pane : {&noteTools_, &toolbox_, &playback_}) ShowPane(*pane, shown);
+}
+
+void Workspace::Layout(const ItemRect& area) {
+    area_ = area;
+    const bool hasScore = window_.ActiveView() != nullptr;
+    startPanel_.Move(area);
+    startPanel_.Show(!hasScore);
+    background_.Move(area);
+    background_.Show(!hasScore && !startPanel_.Exists());
+    LayoutScoreColumn(LayoutSidePanes(window_.Tabs().LayoutStrip(area), hasScore), hasScore);
+}
+
+ItemRect Workspace::LayoutSidePanes(ItemRect area, bool hasScore) {
+    const int stripWidth = window_.DluToPixelsX(SideStripWidth);
+    const bool strips = hasScore && HasToggleStrips();
+    Dock(noteToolsWindow_, hasScore && noteTools_.shown, PaneSide::Left, window_.DluToPixelsX(NoteToolsWidth), area);
+    Dock(noteTools_.strip, strips, PaneSide::Left, stripWidth, area);
+    Dock(toolboxWindow_, hasScore && toolbox_.shown, PaneSide::Right, window_.DluToPixelsX(ToolboxWidth), area);
+    Dock(toolbox_.strip, strips, PaneSide::Right, stripWidth, area);
+    return area;
+}
+
+void Workspace::LayoutScoreColumn(ItemRect column, bool hasScore) {
+    column = window_.GetPlaybackBar().Layout(window_.LayoutBelowScore(column), hasScore && playback_.shown);
+    Dock(playback_.strip, hasScore && HasToggleStrips(), PaneSide::Bottom, window_.DluToPixelsY(BottomStripHeight),
+         column);
+    window_.Tabs().LayoutScore(column);
+}
+
+}  // namespace varnelo

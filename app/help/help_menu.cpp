@@ -1,0 +1,165 @@
+#include "app/help/help_menu.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/help/about_dialog.h"
+#include "app/help/web_pages.h"
+#include "app/services/optional_services.h"
+#include "pictures/controls.h"
+#include "vesk/controls/message_dialog.h"
+#include "vesk/core/date_time.h"
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
+#include "vesk/core/product.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/shell.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int BetaDays = 6;
+
+// clang-format off
+constexpr MenuRecord HelpTable[] = {
+    {Command::HelpContents, L"&Help-inhoud"},
+    MenuSeparator,
+    {Command::ProductPage, L"Varnelo Startpagina"},
+    BeginSubmenu(L"Varnelo delen"),
+    {Command::ShareOnFacebook, L"Delen op Facebook", picture::ShareFacebook},
+    {Command::ShareOnTwitter, L"Delen op Twitter", picture::ShareTwitter},
+    {Command::ShareOnLinkedIn, L"Delen op LinkedIn", picture::ShareLinkedIn},
+    EndSubmenu,
+    {Command::SupportPage, L"Technische Ondersteuning"},
+    {Command::ForumPage, L"Varnelo Communityforum"},
+    {Command::FaqPage, L"Varnelo FAQ-pagina"},
+    {Command::SendSuggestion, L"Verzend Suggestie voor Verbetering of Feedback"},
+    {Command::SendErrorReport, L"Verzend Foutrapport"},
+    {Command::InstallExtras, L"&Installeer Optionele Tools en Extra's..."},
+    {Command::CheckForUpdates, L"&Controleer voor Bijgewerkte Versie..."},
+    {Command::Newsletter, L"Aanmelden voor Nieuwsbrief"},
+    MenuSeparator,
+    {Command::LikeOnFacebook, L"Like Orvik Software op Facebook", picture::ShareLike},
+    {Command::FollowOnTwitter, L"Volg Orvik Software op Twitter", picture::ShareTwitter},
+    MenuSeparator,
+    {Command::DownloadCatalogue, L"Audio Software Downloadcatalogus"},
+    {Command::MakerPage, L"Orvik Software Startpagina"},
+    {Command::About, L"&Over Varnelo..."},
+};
+// clang-format on
+
+constexpr MenuRecord FileMenuEnd[] = {MenuSeparator, {Command::Exit, L"E&xit"}};
+constexpr Shortcut SystemKeys[] = {{VK_F1, Command::HelpContents}, {AltKey | VK_F4, Command::Exit}};
+
+constexpr wchar_t ProductPath[] = L"/viruruzi/nl/index.html";
+
+struct WebPage {
+    Command command;
+    WideString MakerHosts::*host;
+    /// "$product" stands for the name, version and language of the program, "$page" for the address of its page.
+    const wchar_t* path;
+};
+
+constexpr auto Web = &MakerHosts::web;
+constexpr auto Social = &MakerHosts::socialNetwork;
+
+constexpr WebPage WebPages[] = {
+    {Command::ProductPage, Web, ProductPath},
+    {Command::SupportPage, Web, L"/viruruzi/nl/support.html"},
+    {Command::FaqPage, Web, L"/viruruzi/nl/faq.html"},
+    {Command::Faq, Web, L"/viruruzi/nl/faq.html"},
+    {Command::ForumPage, Web, L"/forum/varnelo"},
+    {Command::Forum, Web, L"/forum/varnelo"},
+    {Command::SendSuggestion, &MakerHosts::olderWeb, L"/suggestions/nl/index.html?$product"},
+    {Command::SendErrorReport, Web, L"/software/nl/bug.html?$product"},
+    {Command::MakerPage, Web, L"/nl/index.html"},
+    {Command::Newsletter, Web, L"/software/nl/newsletter.html?$product"},
+    {Command::DownloadCatalogue, Web, L"/software/nl/audio.html"},
+    {Command::VideoTutorials, Web, L"/viruruzi/nl/tutorial.html"},
+    {Command::TutorialStart, Web, L"/viruruzi/nl/tutorial.html#start"},
+    {Command::TutorialPlacing, Web, L"/viruruzi/nl/tutorial.html#placing"},
+    {Command::TutorialTranscribe, Web, L"/viruruzi/nl/tutorial.html#transcribe"},
+    {Command::TutorialTranscribeLink, Web, L"/viruruzi/nl/tutorial.html#transcribe"},
+    {Command::TutorialPlugins, Web, L"/viruruzi/nl/tutorial.html#vsti"},
+    {Command::TutorialPluginsLink, Web, L"/viruruzi/nl/tutorial.html#vsti"},
+    {Command::LikeOnFacebook, Social, L"/OrvikSoftware"},
+    {Command::LikeFromShareIcons, Social, L"/OrvikSoftware"},
+    {Command::ShareOnFacebook, Social, L"/sharer/sharer.php?u=$page"},
+    {Command::FollowOnTwitter, &MakerHosts::microblog, L"/OrvikSoftware"},
+    {Command::ShareOnTwitter, &MakerHosts::microblog, L"/?status=$invitation$page"},
+    {Command::ShareOnLinkedIn, &MakerHosts::professionalNetwork,
+     L"/shareArticle?url=$page&title=Orvik+Software&mini=true"},
+};
+
+constexpr std::pair<Command, const wchar_t*> Topics[] = {
+    {Command::HelpContents, L"index"},      {Command::Help, L"index"},
+    {Command::HelpNoteNames, L"note_name"}, {Command::HelpTablature, L"tablature"},
+    {Command::HelpDrumKits, L"drumkits"},   {Command::HelpLyrics, L"lyrics"},
+};
+
+void Open(HWND owner, const WebPage& page) {
+    const std::pair<const wchar_t*, WideString> fields[] = {
+        {L"$product", Format(L"software=%s&version=%s&lang=%s", ProductName, ProductVersion, ProductLanguage)},
+        {L"$page", UrlEncoded(Hosts().olderWeb + ProductPath)},
+        {L"$invitation", UrlEncoded(L"Ik heb Varnelo Dovevirorazedozerivid zojuist gedownload. Probeer het hier: ")},
+    };
+    WideString path = page.path;
+    for (const auto& [name, value] : fields) path = ReplaceAll(path, name, value);
+    OpenWebPage(owner, Hosts().*page.host, path);
+}
+
+void ShowBetaDialog(MainScoreWindow& window) {
+    enum Choice { Report = 5000, Update, GoBack };
+    MessageDialog dialog{
+        .owner = window,
+        .caption = Format(L"%s - v %s Beta", ProductName, ProductVersion),
+        .content =
+            L"Dit is een recente uitgave van Varnelo.\r\nAls u problemen tegenkomt met deze release, laat het ons "
+            L"dan weten door ze te melden.",
+        .buttons = {{Report, L"Meld een probleem", L"Klik hier als u een probleem wilt melden met Varnelo."},
+                    {Update, L"Controleer op Bijgewerkte Versies",
+                     L"Klik hier om te controleren of er een recentere versie van Varnelo bestaat."}}};
+    const WideString installer = SettingsKey::Machine(sections::Software).ReadString(L"PreviousInstaller");
+    if (FileExists(installer)) {
+        dialog.buttons.push_back({GoBack, L"Terugkeren naar Vorige Versie",
+                                  L"Klik hier als u de vorige installatie wilt herstellen van Varnelo."});
+    }
+    const int choice = TaskDialogMessage(dialog);
+    if (choice == Report) window.Run(Command::SendErrorReport);
+    if (choice == Update) window.Run(Command::CheckForUpdates);
+    // Any user can have written that path, so it is for the installation to check the file before it runs.
+    if (choice == GoBack) Service<Installation>().RestorePreviousVersion(window, installer);
+}
+
+}  // namespace
+
+bool IsBetaBuild() {
+    return CurrentTime() <= GetBuildTime() + BetaDays * SecondsPerDay;
+}
+
+void AddHelpMenu(HMENU menu) {
+    BuildMenuFromTable(GetSubMenu(menu, 0), FileMenuEnd, SystemKeys);
+
+    PopupMenu help(SystemKeys);
+    help.AppendTable(HelpTable);
+    if (const WideString name = Distributor::Read().name; !name.empty()) {
+        InsertMenuW(help.Handle(), CommandId(Command::ProductPage), MF_BYCOMMAND, CommandId(Command::DistributorPage),
+                    Format(L"%s Startpagina", name).c_str());
+    }
+    if (Service<ProgramSuite>().CountMissingRelatedPrograms() <= 0) {
+        DeleteMenu(help.Handle(), CommandId(Command::InstallExtras), MF_BYCOMMAND);
+    }
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(help).Release().release()), L"&Help");
+}
+
+void AddHelpCommands(MainScoreWindow& window) {
+    CommandTable& commands = window.Commands();
+    for (const WebPage& page : WebPages) commands.Add(page.command, [&] { Open(window, page); });
+    for (const auto& topic : Topics) commands.Add(topic.first, [&] { OpenHelpTopic(topic.second); });
+    commands.Add(Command::DistributorPage, [&] {
+        const WideString url = Distributor::Read().url;
+        if (url.empty() || !OpenWithShell(url)) ShowUnavailable(window, L"Deze webpagina");
+    });
+    commands.Add(Command::Beta, [&] { ShowBetaDialog(window); });
+    commands.Add(Command::About, [&] { ShowAboutDialog(window); });
+}
+
+}  // namespace varnelo

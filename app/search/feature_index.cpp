@@ -1,0 +1,63 @@
+#include "app/search/feature_index.h"
+
+#include <algorithm>
+
+namespace varnelo {
+
+FeatureList BuildMenuIndex(std::span<const MenuRecord> table) {
+    FeatureList index;
+    StringList path = {L"Menu"};
+    for (const MenuRecord& record : table) {
+        if (record.id != MenuRecord::SubmenuId) {
+            if (record.text) {
+                index.push_back(
+                    {static_cast<Command>(int{record.id}), StripMenuAmpersands(record.text), Join(path, L" - ")});
+            }
+        } else if (record.text) {
+            path.push_back(StripMenuAmpersands(record.text));
+        } else if (path.size() > 1) {
+            path.pop_back();
+        }
+    }
+    return index;
+}
+
+FeatureList BuildToolbarIndex(const ToolbarModel& toolbar) {
+    FeatureList index;
+    const std::vector<ToolbarTab>& tabs = toolbar.Tabs();
+    for (const ToolbarSearchEntry& entry : toolbar.SearchEntries()) {
+        const auto tab = std::ranges::find_if(tabs, [&](const ToolbarTab& candidate) {
+            return !candidate.hidden && !candidate.buttons.empty() && entry.category.ends_with(candidate.label);
+        });
+        if (tab == tabs.end()) continue;
+        index.push_back(
+            {static_cast<Command>(entry.command), entry.label, entry.category, static_cast<int>(tab - tabs.begin())});
+    }
+    return index;
+}
+
+FeatureList SearchCommands(const FeatureList& index, std::wstring_view query) {
+    WideString spaced(query);
+    std::ranges::replace_if(
+        spaced, [](wchar_t unit) { return unit < L' '; }, L' ');
+    FeatureList results;
+    for (const WideString& word : Split(spaced, L' ')) {
+        if (word.empty()) continue;
+        for (const FeatureEntry& entry : index) {
+            const bool matches = ContainsNoCase(entry.label, word) || ContainsNoCase(entry.path, word);
+            if (matches && std::ranges::find(results, entry) == results.end()) results.push_back(entry);
+        }
+    }
+    return results;
+}
+
+void RememberSearch(std::wstring_view query, bool found) {
+    constexpr UserSetting<WideString> FailedSearches{L"Logs", {}, setting::LastSearch.section};
+    const WideString trimmed(Trim(query));
+    setting::LastSearch.Write(found ? trimmed : WideString());
+    if (found || trimmed.empty()) return;
+    const WideString earlier = FailedSearches.Read();
+    FailedSearches.Write((earlier.empty() ? L" SearchItems:" : earlier + L"_") + trimmed);
+}
+
+}  // namespace varnelo

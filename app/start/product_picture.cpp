@@ -1,0 +1,127 @@
+#include "app/start/product_picture.h"
+
+#include <algorithm>
+
+#include "pictures/app.h"
+#include "pictures/graphics.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/date_time.h"
+#include "vesk/core/features.h"
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
+#include "vesk/core/product.h"
+#include "vesk/core/shell.h"
+#include "vesk/graphics/picture.h"
+#include "vesk/image/image_loading.h"
+#include "vesk/window/dialog_template.h"
+
+namespace varnelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// In the picture's own pixels.
+constexpr PointF NameAt = {90, 90};
+constexpr PointF LinesAt = {10, 160};
+constexpr PointF LogoAt = {332, 168};
+constexpr PointF ChevronsAt = {0, 97};
+constexpr SizeF ChevronSize = {23, 25};
+constexpr float ChevronPitch = 15;
+constexpr float LogoWidth = 77;
+constexpr float NameSize = 31;
+constexpr float LineSize = 12;
+constexpr float LinePitch = 15;
+
+constexpr int ChevronCount = 4;
+constexpr auto FrameTime = 33ms;
+constexpr auto FadeTime = 500ms;
+constexpr Color ChevronColour{255, 249, 0};
+constexpr Color LinkColour{0, 0, 192};
+constexpr Color FadedText{100, 100, 100};
+
+}  // namespace
+
+ProductPicture::ProductPicture(Use use) : use_(use) {
+    if (const WideString path = InstalledDataPath(L"splash.jpg"); FileExists(path)) {
+        replacement_ = LoadImageFileQuiet(path);
+    }
+    if (ReadSvgResource(static_cast<int>(picture::MakerLogo), logo_) != TaskResult::Done) logo_ = {};
+}
+
+SIZE ProductPicture::SizeAt(float scale) const {
+    const SIZE size =
+        replacement_.IsValid() ? SIZE{replacement_.Width(), replacement_.Height()} : PictureSize(picture::Splash);
+    return {static_cast<int>(size.cx * scale), static_cast<int>(size.cy * scale)};
+}
+
+void ProductPicture::OnAttached() {
+    if (use_ != Use::Splash) return;
+    frames_.StartRepeating(FrameTime, [this] {
+        clock_ += FrameTime;
+        if (clock_ > ChevronCount * FadeTime) frames_.Stop();
+        Invalidate({0, 0, static_cast<int>(NameAt.x * Scale()), Height()});
+    });
+}
+
+void ProductPicture::DrawContent(GraphicsContext& context) {
+    const RasterImage& image = replacement_.IsValid() ? replacement_ : PictureImage(picture::Splash, Width(), Height());
+    context.DrawRasterImage(image, 0, 0, Width(), Height());
+    context.Scale(Scale(), Scale());
+    if (!logo_.items.empty()) {
+        DrawSvgPicture(
+            context, logo_,
+            RectF::FromSize(LogoAt.x, LogoAt.y, LogoWidth, LogoWidth * logo_.size.height / logo_.size.width));
+    }
+    DrawChevrons(context);
+    DrawTexts(context);
+}
+
+void ProductPicture::DrawTexts(GraphicsContext& context) {
+    context.SetFont({DialogFontFace, NameSize, FontSizeUnit::DrawingUnits, FontStyle::Bold});
+    context.DrawStringAt(NameAt, ProductName, colors::Black);
+
+    WideString version = Format(L"%s v%s", ProductName, ProductVersion);
+    if (use_ == Use::AboutBox) version += L" " + FormatDateText(GetBuildTime());
+    const WideString spreadBy = Format(L"Verspreid door %s", distributor_.name.empty() ? MakerName : distributor_.name);
+    const Color colour = IsFeatureOn(Feature::Spltxtfade) ? FadedText : colors::Black;
+    context.SetFont({DialogFontFace, LineSize, FontSizeUnit::DrawingUnits});
+    context.DrawStringAt(LinesAt, version, colour);
+    context.DrawStringAt({LinesAt.x, LinesAt.y + LinePitch}, spreadBy, colour);
+
+    link_ = RectF::FromSize(LinesAt.x, LinesAt.y + 2 * LinePitch,
+                            context.MeasureTextTypographic(distributor_.contact).width, LinePitch);
+    context.DrawStringAt(link_.TopLeft(), distributor_.contact, LinkColour);
+}
+
+void ProductPicture::DrawChevrons(GraphicsContext& context) const {
+    for (int index = 0; index < ChevronCount; ++index) {
+        const float faded = use_ == Use::Splash ? std::clamp(1.0f * clock_ / FadeTime - index, 0.0f, 1.0f) : 1;
+        const auto corner = [index](float across, float down) {
+            return PointF{ChevronsAt.x + index * ChevronPitch + across * ChevronSize.width,
+                          ChevronsAt.y + down * ChevronSize.height};
+        };
+        const PointF corners[] = {corner(0, 0),    corner(0.5f, 0), corner(1, 0.5f),
+                                  corner(0.5f, 1), corner(0, 1),    corner(0.5f, 0.5f)};
+        GraphicsPath path;
+        path.AddPolygon(corners);
+        context.FillPath(ChevronColour.WithAlpha(static_cast<uint8_t>(faded * Color::Opaque)), path);
+    }
+}
+
+bool ProductPicture::IsOnLink(POINT point) const {
+    return !distributor_.url.empty() && link_.Contains(point.x / Scale(), point.y / Scale());
+}
+
+void ProductPicture::OnMouseMove(POINT point) {
+    SetControlCursor(LoadCursorW(nullptr, IsOnLink(point) ? IDC_HAND : IDC_ARROW));
+}
+
+void ProductPicture::OnLButtonDown(POINT point) {
+    if (IsOnLink(point)) {
+        OpenWithShell(distributor_.url);
+    } else if (use_ == Use::Splash) {
+        Parent().PostCancel();
+    }
+}
+
+}  // namespace varnelo

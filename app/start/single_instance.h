@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "score/model/namespace.h"
+#include "vesk/core/notify_window.h"
+
+// One copy of the program runs on a desktop. A later start hands its arguments to that copy and ends.
+
+namespace varnelo {
+
+/// Orders starts that overlap: held until this copy can receive arguments, or has sent its own.
+class StartupMutex {
+public:
+    /// Waits twenty seconds at most, and then goes on without it.
+    StartupMutex();
+    ~StartupMutex() { Release(); }
+
+    void Release();
+
+private:
+    UniqueKernelHandle held_;
+};
+
+/// The arguments as they cross from one process to the other. The format holds 128 of 259 characters each.
+ByteBuffer PackArguments(const StringList& arguments);
+/// Nothing for a block that PackArguments cannot have made.
+std::optional<StringList> UnpackArguments(ByteSpan block);
+
+/// False when no other copy is running.
+bool ForwardToRunningInstance(const StringList& arguments);
+
+/// Asks every running copy to close, as before an installation, and waits some seconds for that.
+void CloseRunningInstances();
+
+/// The hidden window by which later starts find this copy.
+class InstanceWindow {
+public:
+    using Receiver = std::function<void(const StringList& arguments)>;
+
+    /// Arguments reach the receiver from the message loop, after their sender has been let go.
+    InstanceWindow(HWND mainWindow, Receiver receiver);
+
+private:
+    std::optional<LRESULT> OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND mainWindow_;
+    Receiver receiver_;
+    NotifyWindow later_;
+    HiddenWindow window_;
+};
+
+}  // namespace varnelo

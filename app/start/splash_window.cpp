@@ -1,0 +1,48 @@
+#include "app/start/splash_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vesk/core/features.h"
+#include "vesk/core/settings.h"
+
+namespace varnelo {
+namespace {
+
+constexpr std::chrono::seconds Lifetime{5};
+constexpr int PictureId = 999;
+
+/// The monitor on which the main window will appear.
+ItemRect MainMonitor() {
+    const POINT corner = {ReadSettingInt(sections::MainWindow, L"X", 0), ReadSettingInt(sections::MainWindow, L"Y", 0)};
+    MONITORINFO info = {sizeof info};
+    GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST), &info);
+    return ItemRect::From(info.rcMonitor);
+}
+
+}  // namespace
+
+void SplashWindow::Show() {
+    const DWORD style = WS_POPUP | (IsFeatureOn(Feature::Hyeb) ? 0 : WS_BORDER);
+    if (!CreateFromTemplate(nullptr, DialogTemplate({style, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, {}, {}, true}))) return;
+    ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    lifetime_.StartOnce(Lifetime, [this] { Cancel(); });
+}
+
+void SplashWindow::OnInit() {
+    // Whole multiples keep the picture sharp.
+    const SIZE size = picture_.SizeAt(std::max(1.0f, std::round(1.0f * GetDpi() / USER_DEFAULT_SCREEN_DPI)));
+    ResizeClientArea(size.cx, size.cy);
+    const ItemRect frame = ScreenRect();
+    const POINT centre = MainMonitor().Centre();
+    Move({centre.x - frame.width / 2, centre.y - frame.height / 2, frame.width, frame.height});
+    picture_.Create(*this, PictureId);
+    picture_.Move(ClientRect());
+    OnMessage(WM_ACTIVATEAPP, [this](WPARAM active, LPARAM) {
+        if (!active) PostCancel();
+        return NotHandled;
+    });
+}
+
+}  // namespace varnelo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/start/product_picture.h"
+#include "vesk/window/dialog.h"
+
+namespace varnelo {
+
+/// Shows the product's picture while the main window is being built.
+class SplashWindow final : public Dialog {
+public:
+    ~SplashWindow() override { DestroyHwnd(); }
+
+    /// It goes after five seconds, at a click, or when the user turns to another program.
+    void Show();
+
+private:
+    void OnInit() override;
+
+    ProductPicture picture_{ProductPicture::Use::Splash};
+    Timer lifetime_;
+};
+
+}  // namespace varnelo

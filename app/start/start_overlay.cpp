@@ -1,0 +1,137 @@
+#include "app/start/start_overlay.h"
+
+#include "pictures/app.h"
+#include "vesk/graphics/picture.h"
+#include "vesk/image/image_blur.h"
+#include "vesk/image/image_operations.h"
+#include "vesk/window/painted_control.h"
+
+namespace varnelo {
+namespace {
+
+constexpr double NarrowestShape = 1.6;
+constexpr double WidestShape = 1.9;
+constexpr double Softening = -3.0;
+constexpr int PanelId = 2500;
+constexpr wchar_t ButtonText[] = L"Klik om te Beginnen";
+
+// In dialog units.
+constexpr int SmallestFullPanel = 240;
+constexpr SIZE SmallButton = {120, 18};
+constexpr SIZE FullButton = {232, 48};
+constexpr SIZE LargeTipsAbove = {682, 467};
+constexpr float LargeTipScale = 1.3f;
+
+struct Tip {
+    float x;  // As shares of the overlay's size.
+    float y;
+    int columns;
+    const wchar_t* text;
+};
+
+constexpr Tip Tips[] = {
+    {0.922f, 0.147f, 30, L"Voeg tekst of songteksten toe aan uw partituur"},
+    {0.101f, 0.95f, 30, L"Klik hier om de tempo- en nootduur te wijzigen"},
+    {0.027f, 0.33f, 30, L"Selecteer een noot of rust en klik vervolgens op uw partituur om deze te plaatsen"},
+    {0.87f, 0.95f, 40, L"Klik hier om stemmen, notenbalken toe te voegen en afspeelinstrumenten in te stellen"},
+    {0.135f, 0.55f, 30, L"Klik met de rechtermuisknop om maatsoort te wijzigen"},
+    {0.722f, 0.67f, 30, L"Klik op een noot om het Nootmenu te weergeven"},
+    {0.02f, 0.093f, 40,
+     L"Klik op Nieuw om een nieuwe instrumentaal/spraak, gitaartablaturen of percussiepartituur te maken"},
+    {0.922f, 0.219f, 30, L"Voeg dynamiek toe aan uw partituur"},
+    {0.922f, 0.44f, 30, L"Voeg akkoorden toe aan uw partituur"},
+    {0.36f, 0.093f, 30, L"Klik hier om muziek te Transcriberen"},
+};
+
+}  // namespace
+
+class StartOverlay::PicturePanel final : public SmoothControl {
+private:
+    void OnSize() override {
+        if (Width() <= 0 || Height() <= 0) return;
+        image_ = FlattenToBgr24(PictureImage(picture::ProgramAtWork, Width(), Height()), colors::White);
+        PlainTaskContext task;
+        // Should this fail, the picture merely stays sharp.
+        std::ignore = SoftenSharpenImage(BlurKernel(Softening), task, image_, image_);
+    }
+
+    bool IsSmall() const {
+        return Width() < DluToPixelsX(SmallestFullPanel) || Height() < DluToPixelsY(SmallestFullPanel);
+    }
+
+    ItemRect Button() const {
+        const SIZE units = IsSmall() ? SmallButton : FullButton;
+        const int width = DluToPixelsX(units.cx);
+        const int height = DluToPixelsY(units.cy);
+        return {(Width() - width) / 2, (Height() - height) / 2, width, height};
+    }
+
+    void DrawContent(GraphicsContext& context) override {
+        constexpr Color Face{197, 41, 46};
+        constexpr Color HotFace{242, 12, 12};
+        context.DrawRasterImage(image_, 0, 0, Width(), Height());
+        const ItemRect button = Button();
+        const auto rect = RectF::FromSize(button.x, button.y, button.width, button.height);
+        context.FillGradientRectH(rect, hot_ ? HotFace : Face, Face);
+        context.SetFontFromGdiFont(CreateDialogFontScaled(Parent(), IsSmall() ? 1.5f : 2.5f, {L"Arial"}).get());
+        context.textColor = colors::White;
+        context.DrawTextInRect(ButtonText, rect, TextAlign::Centre, TextAlign::Centre);
+    }
+
+    void OnMouseMove(POINT point) override {
+        if (std::exchange(hot_, Button().Contains(point)) == hot_) return;
+        SetControlCursor(LoadCursorW(nullptr, hot_ ? IDC_HAND : IDC_ARROW));
+        Invalidate(Button());
+    }
+
+    void OnLButtonUp(POINT point) override {
+        if (Button().Contains(point)) Parent().PostCancel();
+    }
+
+    RasterImage image_;
+    bool hot_ = false;
+};
+
+StartOverlay::StartOverlay(HWND owner, std::function<void()> onClosed)
+    : owner_(owner), onClosed_(std::move(onClosed)), panel_(std::make_unique<PicturePanel>()) {}
+
+StartOverlay::~StartOverlay() {
+    DestroyHwnd();
+}
+
+bool StartOverlay::Show() {
+    const ItemRect frame = owner_.ScreenRect();
+    if (frame.width < NarrowestShape * frame.height || frame.width > WidestShape * frame.height) return false;
+    if (!CreateBorderlessPopup(owner_)) return false;
+    ShowWindow(Handle(), SW_SHOW);
+    return true;
+}
+
+void StartOverlay::OnInit() {
+    const int caption = owner_.CaptionToolbarHeight();
+    const ItemRect client = owner_.ClientRect();
+    const POINT corner = owner_.ToScreen({0, caption});
+    Move({corner.x, corner.y, client.width, client.height - caption});
+    panel_->Create(*this, PanelId);
+    panel_->Move(ClientRect());
+    CloseOnDeactivate();
+}
+
+void StartOverlay::OnAfterInit() {
+    const ItemRect area = ScreenRect();
+    const bool large = area.width > DluToPixelsX(LargeTipsAbove.cx) && area.height > DluToPixelsY(LargeTipsAbove.cy);
+    const float scale = large ? LargeTipScale : 1;
+    for (const Tip& tip : Tips) {
+        const int width = MulDiv(ColumnsToPixels(tip.columns * scale), USER_DEFAULT_SCREEN_DPI, GetDpi());
+        tips_.emplace_back(TrackingTipStyle{.balloon = true, .boldFontHeight = LinesToPixels(scale), .maxWidth = width})
+            .ShowAt(Handle(), {area.x + RoundFloat(area.width * tip.x), area.y + RoundFloat(area.height * tip.y)},
+                    tip.text);
+    }
+}
+
+void StartOverlay::OnDestroy() {
+    tips_.clear();
+    closed_.StartOnce({}, onClosed_);
+}
+
+}  // namespace varnelo
