@@ -89,7 +89,7 @@ void ScoreEditor::TakeBackPreview() {
 
 void ScoreEditor::WithoutPreview(const std::function<void()>& read) {
     if (!preview_) return read();
-    BeforeEdit();
+    // No `BeforeEdit`: it would cancel the tool whose preview this is, and the score ends up as it was.
     preview_->Undo();
     RelayoutIfDirty(score_);
     read();

@@ -128,7 +128,7 @@ private:
 
     void OnTreeChanged(LayoutObject& object) override;
     void OnObjectDestroyed(const LayoutObject& object) override;
-    bool IsVoiceShown(int voice) const override { return voices_.VoiceFlag(voice); }
+    bool IsVoiceShown(int voice) const override { return voices_.IsVoiceShown(voice); }
     bool IsVoiceEditable(int voice) const override { return voices_.IsVoiceActive(voice); }
     bool ShowsOnlyText() const override { return voices_.textOnly; }
 

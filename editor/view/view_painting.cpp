@@ -6,7 +6,7 @@
 namespace varnelo {
 namespace {
 
-constexpr Color ShadowColour{0, 0, 0, 90};
+constexpr Color ShadowColour{0, 0, 0, 56};
 constexpr float ShadowReach = 26;  // Pixels.
 constexpr uint8_t SelectionAlpha = 40;
 /// How far a selected bar's box reaches beyond its outer lines, in staff units.

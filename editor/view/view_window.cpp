@@ -96,6 +96,11 @@ void ViewWindow::OnCaptureLost() {
     if (std::exchange(leftDown_, false)) view_.OnMouse(view_.MousePixel(), &EditHandle::OnCaptureLost);
 }
 
+void ViewWindow::OnKillFocus() {
+    // A dialog that a press opened must get the mouse.
+    if (leftDown_) ReleaseCapture();
+}
+
 void ViewWindow::OnRButtonDown(POINT point) {
     SetFocus(*this);
     // When the press ends a tool, the release must not open the menu of the selection tool.

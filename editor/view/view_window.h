@@ -34,6 +34,7 @@ private:
     void OnMouseWheel(POINT point, int delta) override;
     void OnMouseHWheel(POINT point, int delta) override;
     void OnCaptureLost() override;
+    void OnKillFocus() override;
     bool OnKeyDown(KeyCode key) override;
     void OnKeyUp(KeyCode key) override;
     void OnChar(wchar_t character) override;

@@ -12,10 +12,10 @@ struct VoiceState {
     int CurrentVoice() const { return dragVoice.value_or(currentVoice); }
     /// Whether the voice is shown.
     bool VoiceFlag(int voice) const { return !textOnly && voice >= 0 && voice < VoiceCount && shown[voice]; }
+    /// A note can be picked whenever it shows, so the first pass of a hit test sees the current voice alone.
+    bool IsVoiceShown(int voice) const { return VoiceFlag(voice) && (!hoverPrefersVoice || voice == CurrentVoice()); }
     /// Whether its objects can be picked.
-    bool IsVoiceActive(int voice) const {
-        return hoverPrefersVoice || dragVoice ? voice == CurrentVoice() && VoiceFlag(voice) : VoiceFlag(voice);
-    }
+    bool IsVoiceActive(int voice) const { return IsVoiceShown(voice) && dragVoice.value_or(voice) == voice; }
 
     /// The one that notes are entered in.
     int currentVoice = 0;

@@ -2,12 +2,15 @@
 #include <chrono>
 #include <cstdio>
 
+#include "editor/undo/actions/note_actions.h"
+#include "editor/view/score_editor_view.h"
 #include "score/engrave/build/score_pages.h"
+#include "score/engrave/layout/note_geometry.h"
+#include "score/model/traversal.h"
 #include "tools/scoretool/score_formats.h"
 #include "tools/scoretool/verbs.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
-#include "vesk/graphics/gdiplus_canvas.h"
 #include "vesk/graphics/graphics_context.h"
 
 namespace varnelo {
@@ -29,14 +32,18 @@ void Report(const char* name, int runs, Work work) {
     std::printf("%s %.2f\n", name, times[times.size() / 2]);
 }
 
-/// Stands in for a window that shows the top of a page at its full width.
-class Viewport {
+/// Stands in for a window that shows a page at its full width.
+class Screen {
 public:
-    bool Paint(const ScorePages& pages, int page) {
-        const float scale = Width / pages.PageSize().width;
+    explicit Screen(Score& score) : view_(score) {
+        view_.SetClientSize({Width, Height}, USER_DEFAULT_SCREEN_DPI);
+        view_.ZoomBy(Width / score.pageWidth / view_.GetViewport().Zoom());
+    }
+
+    ScoreEditorView& View() { return view_; }
+    bool Paint() {
         GraphicsContext context(pixels_);
-        GdiPlusCanvas canvas(context);
-        pages.DrawPage(canvas, page, Matrix4::Affine(scale, 0, 0, scale, 0, 0), {0, 0, Width, Height});
+        view_.Paint(context);
         return true;
     }
 
@@ -44,21 +51,46 @@ private:
     static constexpr int Width = 1200;
     static constexpr int Height = 800;
     RasterImage pixels_{PixelFormat::Bgra32, Width, Height};
+    ScoreEditorView view_;
 };
+
+/// Null for a score without notes.
+Note* MiddleNote(const Score& score) {
+    std::vector<Note*> notes;
+    ForEachNote(score, [&](Note& note) {
+        if (!note.IsRest()) notes.push_back(&note);
+    });
+    return notes.empty() ? nullptr : notes[notes.size() / 2];
+}
+
+/// An edit is followed by a repaint of the whole screen, although a window would repaint only what changed.
+void ReportPaintAndEdit(Score& score) {
+    Screen screen(score);
+    Note* note = MiddleNote(score);
+    if (note) screen.View().ScrollIntoView(BoundingBox(std::array{PagePosition(*note)}).Inflated(score.staffSize));
+    Report("paint", QuickRuns, [&] { return screen.Paint(); });
+    if (!note) return;
+    int direction = -1;
+    Report("edit", QuickRuns, [&] {
+        direction = -direction;
+        screen.View().ExecuteAction(NewShiftPitchesAction(score, {note}, direction, PitchUnit::Step));
+        return screen.Paint();
+    });
+}
 
 }  // namespace
 
-Refusal Benchmark(Paths paths) {
+VerbError Benchmark(Paths paths) {
     const UniqueTempFolder folder;
     const WideString saved = JoinPath(folder.Path(), L"score.vnl");
     Score score;
-    if (Refusal refusal = OpenScore(score, paths[0])) return refusal;
-    if (Refusal refusal = ExportScore(score, saved)) return refusal;
+    if (VerbError error = OpenScore(score, paths[0])) return error;
+    if (VerbError error = ExportScore(score, saved)) return error;
 
-    Refusal failure;
-    const auto check = [&](const Refusal& refusal) {
-        if (refusal) failure = refusal;
-        return !refusal;
+    VerbError failure;
+    const auto check = [&](const VerbError& error) {
+        if (error) failure = error;
+        return !error;
     };
     Report("load", SlowRuns, [&] {
         auto loaded = std::make_unique<Score>();
@@ -69,9 +101,7 @@ Refusal Benchmark(Paths paths) {
         score.needsFullLayout = true;
         return ScorePages(score);
     });
-    ScorePages pages(score);
-    Viewport viewport;
-    Report("paint", QuickRuns, [&] { return viewport.Paint(pages, pages.PageCount() / 2); });
+    ReportPaintAndEdit(score);
     Report("save", SlowRuns, [&] { return check(ExportScore(score, saved)); });
     Report("pdf", SlowRuns, [&] { return check(ExportScore(score, JoinPath(folder.Path(), L"score.pdf"))); });
     return failure;

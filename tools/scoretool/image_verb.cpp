@@ -8,7 +8,7 @@ namespace {
 /// Keeps the first error, which names the cause.
 class FirstErrorTask : public PlainTaskContext {
 public:
-    Refusal error;
+    VerbError error;
 
     void ReportError(std::wstring_view text) override {
         if (!error) error = text;
@@ -17,7 +17,7 @@ public:
 
 }  // namespace
 
-Refusal ConvertPicture(Paths paths) {
+VerbError ConvertPicture(Paths paths) {
     FirstErrorTask task;
     const RasterImage image = LoadImageFile(task, paths[0]);
     if (image.IsValid() && SaveImageFile(task, image, paths[1]) == TaskResult::Done) return std::nullopt;

@@ -21,7 +21,7 @@ struct Verb {
     std::wstring_view name;
     std::wstring_view usage;
     size_t pathCount;
-    Refusal (*run)(Paths paths);
+    VerbError (*run)(Paths paths);
 };
 
 const std::vector<Verb> Verbs = {
@@ -31,7 +31,7 @@ const std::vector<Verb> Verbs = {
     {L"image", L"IN OUT", 2, ConvertPicture},
 };
 
-Refusal Run(std::span<const std::wstring> arguments) {
+VerbError Run(std::span<const std::wstring> arguments) {
     std::wstring usage = L"usage: scoretool";
     for (const Verb& verb : Verbs) {
         if (arguments.size() == verb.pathCount + 1 && arguments[0] == verb.name) return verb.run(arguments.subspan(1));
@@ -48,8 +48,8 @@ int wmain(int argc, wchar_t** argv) {
     const vesk::GdiPlusSession gdiPlus;
     vesk::RegisterSvgDecoder();
     varnelo::InitModelDefaults();
-    const varnelo::Refusal refusal = varnelo::Run(std::vector<std::wstring>(argv + 1, argv + argc));
+    const varnelo::VerbError error = varnelo::Run(std::vector<std::wstring>(argv + 1, argv + argc));
     _setmode(_fileno(stderr), _O_BINARY);
-    if (refusal) std::fprintf(stderr, "%s\n", vesk::WideToUtf8(*refusal).c_str());
-    return refusal ? 1 : 0;
+    if (error) std::fprintf(stderr, "%s\n", vesk::WideToUtf8(*error).c_str());
+    return error ? 1 : 0;
 }

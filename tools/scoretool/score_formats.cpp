@@ -18,26 +18,26 @@ namespace {
 
 struct ScoreFormat {
     std::wstring_view extension;
-    Refusal (*transfer)(Score& score, const WideString& path);
+    VerbError (*transfer)(Score& score, const WideString& path);
 };
 
-Refusal CannotWriteUnless(bool written) {
-    return written ? Refusal() : L"cannot be written";
+VerbError CannotWriteUnless(bool written) {
+    return written ? VerbError() : L"cannot be written";
 }
 
-Refusal OpenNative(Score& score, const WideString& path) {
+VerbError OpenNative(Score& score, const WideString& path) {
     const LoadStatus status = ReadScoreFile(score, path, {.layOut = [](Score& read) { Layout(read); }});
     if (status == LoadStatus::Loaded) return std::nullopt;
     return status == LoadStatus::Unreadable ? L"cannot be opened as a score" : L"is damaged";
 }
 
-Refusal OpenMusicXml(Score& score, const WideString& path) {
+VerbError OpenMusicXml(Score& score, const WideString& path) {
     PlainTaskContext task;
     const auto [result, failure] = ImportMusicXml(path, score, task);
-    return result == TaskResult::Done ? Refusal() : WideString(MusicXmlFailureText(failure));
+    return result == TaskResult::Done ? VerbError() : WideString(MusicXmlFailureText(failure));
 }
 
-Refusal OpenMidi(Score& score, const WideString& path) {
+VerbError OpenMidi(Score& score, const WideString& path) {
     MidiSequence sequence;
     if (!ReadMidiFile(path, sequence)) {
         return L"MIDI-bestand kan niet worden geladen. Het bestand is mogelijk geen geldig MIDI-bestand.";
@@ -45,14 +45,14 @@ Refusal OpenMidi(Score& score, const WideString& path) {
     PlainTaskContext task;
     const TaskResult result =
         ImportMidiIntoScore(sequence, DefaultMidiImportOptions(sequence), GetFileTitle(path), score, task);
-    return result == TaskResult::Done ? Refusal() : L"Import Mislukt";
+    return result == TaskResult::Done ? VerbError() : L"Import Mislukt";
 }
 
-Refusal SaveNative(Score& score, const WideString& path) {
+VerbError SaveNative(Score& score, const WideString& path) {
     return CannotWriteUnless(WriteScoreFile(score, path));
 }
 
-Refusal SaveMidi(Score& score, const WideString& path) {
+VerbError SaveMidi(Score& score, const WideString& path) {
     PlainTaskContext task;
     MidiSequence sequence;
     NoteLinkTable noteLinks;
@@ -60,11 +60,11 @@ Refusal SaveMidi(Score& score, const WideString& path) {
     return CannotWriteUnless(WriteMidiFile(path, sequence));
 }
 
-Refusal SaveWave(Score& score, const WideString& path) {
+VerbError SaveWave(Score& score, const WideString& path) {
     const UniqueTempFolder folder;
     if (folder.Path().empty()) return CannotWriteUnless(false);
     const WideString midiPath = JoinPath(folder.Path(), L"score.mid");
-    if (Refusal refusal = SaveMidi(score, midiPath)) return refusal;
+    if (VerbError error = SaveMidi(score, midiPath)) return error;
     PlainTaskContext task;
     WideString rendered;
     if (RenderMidiFile(midiPath, task, rendered) != TaskResult::Done) return L"cannot be rendered";
@@ -73,12 +73,12 @@ Refusal SaveWave(Score& score, const WideString& path) {
     return CannotWriteUnless(moved);
 }
 
-Refusal SavePdf(Score& score, const WideString& path) {
+VerbError SavePdf(Score& score, const WideString& path) {
     PlainTaskContext task;
     return CannotWriteUnless(ExportScorePdf(score, path, task) == TaskResult::Done);
 }
 
-Refusal SaveFirstPage(Score& score, const WideString& path) {
+VerbError SaveFirstPage(Score& score, const WideString& path) {
     constexpr float DotsPerInch = 150;
     PlainTaskContext task;
     const RasterImage page = ScorePages(score).RenderPage(0, DotsPerInch);
@@ -95,20 +95,20 @@ constexpr ScoreFormat Writers[]{
     {L".pdf", SavePdf},           {L".png", SaveFirstPage},
 };
 
-Refusal Transfer(std::span<const ScoreFormat> formats, Score& score, const WideString& path) {
+VerbError Transfer(std::span<const ScoreFormat> formats, Score& score, const WideString& path) {
     const auto format =
         std::ranges::find_if(formats, [&](const ScoreFormat& row) { return HasExtension(path, row.extension); });
-    const Refusal refusal = format == formats.end() ? L"is of an unknown type" : format->transfer(score, path);
-    return refusal ? GetFileNamePart(path) + L": " + *refusal : refusal;
+    const VerbError error = format == formats.end() ? L"is of an unknown type" : format->transfer(score, path);
+    return error ? GetFileNamePart(path) + L": " + *error : error;
 }
 
 }  // namespace
 
-Refusal OpenScore(Score& score, const WideString& path) {
+VerbError OpenScore(Score& score, const WideString& path) {
     return Transfer(Readers, score, path);
 }
 
-Refusal ExportScore(Score& score, const WideString& path) {
+VerbError ExportScore(Score& score, const WideString& path) {
     return Transfer(Writers, score, path);
 }
 

@@ -7,7 +7,7 @@
 
 namespace varnelo {
 
-[[nodiscard]] Refusal OpenScore(Score& score, const WideString& path);
-[[nodiscard]] Refusal ExportScore(Score& score, const WideString& path);
+[[nodiscard]] VerbError OpenScore(Score& score, const WideString& path);
+[[nodiscard]] VerbError ExportScore(Score& score, const WideString& path);
 
 }  // namespace varnelo

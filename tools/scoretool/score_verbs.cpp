@@ -24,15 +24,15 @@ void AppendNoteLines(ByteString& lines, const Voice& voice) {
 
 }  // namespace
 
-Refusal Convert(Paths paths) {
+VerbError Convert(Paths paths) {
     Score score;
-    if (Refusal refusal = OpenScore(score, paths[0])) return refusal;
+    if (VerbError error = OpenScore(score, paths[0])) return error;
     return ExportScore(score, paths[1]);
 }
 
-Refusal ListNotes(Paths paths) {
+VerbError ListNotes(Paths paths) {
     Score score;
-    if (Refusal refusal = OpenScore(score, paths[0])) return refusal;
+    if (VerbError error = OpenScore(score, paths[0])) return error;
     ByteString lines;
     ForEachVoice(score, [&](const Voice& voice) { AppendNoteLines(lines, voice); });
     std::fwrite(lines.data(), 1, lines.size(), stdout);

@@ -9,21 +9,21 @@
 namespace varnelo {
 
 // Why a verb refused its input, in one line; nothing when it succeeded.
-using Refusal = std::optional<std::wstring>;
+using VerbError = std::optional<std::wstring>;
 
 // The paths that follow the verb on the command line; the table of verbs guarantees their number.
 using Paths = std::span<const std::wstring>;
 
 // Converts a score; the extensions give the formats.
-Refusal Convert(Paths paths);
+VerbError Convert(Paths paths);
 
 // Prints a line for each written note: bar, staff, voice, onset, length and sounding pitch.
-Refusal ListNotes(Paths paths);
+VerbError ListNotes(Paths paths);
 
 // Prints the median time, in milliseconds, of each of the things that a user waits for.
-Refusal Benchmark(Paths paths);
+VerbError Benchmark(Paths paths);
 
 // Converts a picture; the extensions give the formats.
-Refusal ConvertPicture(Paths paths);
+VerbError ConvertPicture(Paths paths);
 
 }  // namespace varnelo

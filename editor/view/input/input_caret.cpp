@@ -1,5 +1,6 @@
 #include "editor/view/input/input_caret.h"
 
+#include "editor/undo/edits/pitches.h"
 #include "editor/view/handles/staff_points.h"
 #include "editor/view/score_editor_view.h"
 #include "score/engrave/objects/notes/note_head_object.h"
@@ -15,7 +16,9 @@ constexpr float HeadHeight = 0.25f;
 constexpr uint8_t HeadAlpha = 110;
 
 EventAddress After(const Chord& chord) {
-    return {chord.MeasureIndex(), chord.StaffIndex(), chord.VoiceIndex(), chord.voice->IndexOf(chord) + 1};
+    EventAddress address = AddressOf(chord);
+    ++address.event;
+    return address;
 }
 
 EventAddress StartAddress(const ScoreEditorView& view) {
@@ -27,7 +30,9 @@ EventAddress StartAddress(const ScoreEditorView& view) {
     const int firstStaff = score.FirstVisiblePartStaff();
     const int voice = view.CurrentVoice();
     if (const std::optional<BarRange>& bars = selection.Bars()) {
-        return {bars->first, bars->staff == BarRange::AllStaves ? firstStaff : bars->staff, voice, AtEnd};
+        const int staff = bars->staff == BarRange::AllStaves ? firstStaff : bars->staff;
+        // The rest of an empty bar gives way to what is written in front of it.
+        return {bars->first, staff, voice, score.GetVoiceAt(bars->first, staff, voice)->IsLoneWholeRest() ? 0 : AtEnd};
     }
     const int lastBar = score.MeasureCount() - 1;
     const Chord* last = score.GetVoiceAt(lastBar, firstStaff, voice)->LastEvent();
@@ -36,6 +41,10 @@ EventAddress StartAddress(const ScoreEditorView& view) {
 }
 
 }  // namespace
+
+EventAddress AddressOf(const Chord& chord) {
+    return {chord.MeasureIndex(), chord.StaffIndex(), chord.VoiceIndex(), chord.voice->IndexOf(chord)};
+}
 
 InputCaret::InputCaret(ScoreEditorView& view) : view_(view), address_(StartAddress(view)) {
     if (address_.voice != view.CurrentVoice()) view.SelectVoice(address_.voice);
@@ -61,12 +70,7 @@ int InputCaret::Pitch() const {
     const StaffMeasure& staffMeasure = GetStaffMeasure();
     const Staff& staff = GetStaff();
     if (staff.type == StaffType::Tablature) return staff.PitchAtPosition(staffPosition_, 0);
-    if (staff.type == StaffType::Percussion) {
-        const DrumKit& kit = staff.GetDrumKit();
-        const std::vector<int> notes = kit.GetPositionEntry(staffPosition_);
-        const auto usual = std::ranges::find_if(notes, [&](int note) { return kit.GetNoteEntry(note).isDefault; });
-        return usual != notes.end() ? *usual : notes.empty() ? -1 : notes.front();
-    }
+    if (staff.type == StaffType::Percussion) return DefaultDrumAt(staff, staffPosition_).value_or(-1);
     const int step = ClampStep(StepOfStaffPosition(staffPosition_, staffMeasure.EffectiveClef()));
     const int pitch = KeySignature(staffMeasure.key).Apply({step, Accidental::None});
     return std::clamp(pitch + SemitonesPerOctave * staffMeasure.OctaveShiftAt(XPosition()), 0, PitchCount - 1);

@@ -8,6 +8,9 @@ namespace varnelo {
 
 class ScoreEditorView;
 
+/// Of a chord that is in the score.
+EventAddress AddressOf(const Chord& chord);
+
 /// The blinking mark at which step input writes: in front of an event or after the last of a bar, at a pitch.
 ///
 /// It goes by number, so no edit can leave it dangling. After a full last bar it stands in a bar that is not there yet.

@@ -41,6 +41,7 @@ EventAddress CatchUp(ScoreEditor& editor, const EventAddress& leader, int staff)
     const int tick = TickOf(score, leader);
     EventAddress at{leader.measure, staff, leader.voice, 0};
     const Voice* voice = score.GetVoiceAt(at.measure, staff, at.voice);
+    if (voice && voice->IsLoneWholeRest()) voice = nullptr;  // It gives way to what is written in front of it.
     while (voice && at.event < voice->EventCount() && TickOf(score, at) < tick) ++at.event;
     const int missing = tick - TickOf(score, at);
     return missing >= ShortestTicks ? EnterStep(editor, at, {}, missing).next : at;
@@ -99,10 +100,14 @@ bool StepInput::Repitch(const std::vector<int>& pitches) {
     const Note* selected = view_.GetSelection().SingleNote();
     if (!selected || !IsFeatureOn(Feature::Midirepitch)) return false;
     Event& event = *selected->event;
+    const EventAddress address = AddressOf(*event.MainEvent());
     const ActionGroup group(view_, L"MIDI-invoer re-pitch geselecteerd");
     view_.ExecuteAction(NewRepitchEventAction(view_.GetScore(), event, pitches));
-    view_.GetSelection().SelectSingleNote(*event.LastNote(), false);
-    view_.Host().PreviewEvent(event);
+    // A rest may have made way for a new chord.
+    if (const Event* changed = event.IsInScore() ? &event : view_.GetScore().FindEvent(address)) {
+        view_.GetSelection().SelectSingleNote(*changed->LastNote(), false);
+        view_.Host().PreviewEvent(*changed);
+    }
     return true;
 }
 
@@ -187,8 +192,7 @@ void StepInput::EnterToolValue() {
 void StepInput::DeleteBeforeCaret() {
     Chord* chord = caret_->EventBefore();
     if (!chord) return;
-    const EventAddress at{chord->MeasureIndex(), chord->StaffIndex(), chord->VoiceIndex(),
-                          chord->voice->IndexOf(*chord)};
+    const EventAddress at = AddressOf(*chord);
     view_.ExecuteAction(NewDeleteEventAction(view_.GetScore(), *chord, view_.GetEntryOptions()));
     caret_->MoveTo(at);
 }

@@ -1,5 +1,6 @@
 #include "editor/view/tools/note_tool.h"
 
+#include "editor/undo/edits/pitches.h"
 #include "editor/view/handles/staff_points.h"
 #include "editor/view/score_editor_view.h"
 #include "score/engrave/objects/notes/stem_object.h"
@@ -47,7 +48,7 @@ std::optional<NoteEntry> NoteTool::EntryAtMouse() const {
     if (point.x < 0) return std::nullopt;
     const Staff& staff = *staffMeasure->staff;
     const int position = staff.PositionAt(point.y);
-    if (!rest_ && staff.type == StaffType::Percussion && staff.GetDrumKit().GetPositionEntry(position).empty()) {
+    if (!rest_ && staff.type == StaffType::Percussion && !DefaultDrumAt(staff, position)) {
         return std::nullopt;
     }
     const float x = std::max(std::min(point.x, NoteAreaWidth(*staffMeasure) - MeasureMargin), MeasureMargin);

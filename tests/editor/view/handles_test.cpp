@@ -1,0 +1,207 @@
+#include "editor/undo/actions.h"
+#include "editor/view/handles/object_handles.h"
+#include "editor/view/handles/staff_points.h"
+#include "score/format/score_file.h"
+#include "tests/fixtures/editor/view/view_fixture.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+class Handles : public ViewFixture {
+protected:
+    template <class Object>
+    Object& Attach(std::unique_ptr<Object> object, Attachment place) {
+        object->SetPosition(place);
+        return score->GetStaffMeasureAt(0, 0)->Attach(std::move(object));
+    }
+
+    /// Two bars with one of everything that can be dragged by its body, each in a place of its own.
+    void WriteMarkedMusic() {
+        chords = Write("F#4:4. E4+G4+B4:8 A4:4 C5 | D4:4~ D4 E4 F4 | G4:8 A4 B4");
+        for (int index = 3; index >= 0; --index) chords[index]->SetPosition(2.0f + 2.0f * static_cast<float>(index));
+        chords[0]->AddArticulationKind(ArticulationKind::Accent);
+        chords[1]->SetArpeggio(ArpeggioKind::Plain);
+        chords[2]->SetBreathMark(BreathMarkKind::Comma);
+        chords[2]->Set(&Event::ornament, Ornament::Turn);
+        chords[3]->SetSlide(SlideKind::OutUpwards, SlideStyle::Straight);
+        dynamic = &Attach(std::make_unique<Dynamic>(DynamicKind::F), {.x = 7, .y = 2});
+        text = &Attach(std::make_unique<StaffText>(), {.x = 4, .y = 2.5f});
+        text->text = L"dolce";
+        lyric = &AddLyric(*chords[4], L"la");
+        lyric->SetPosition({.y = 2});
+        score->measures[1].SetJumpMark(JumpMark::Segno);
+        score->measures[1].Set(&Measure::jumpMarkOffset, 6.0f);
+        score->measures[1].SetTempoMark({.tempo = {90}, .hasTempoMark = true, .showTempoMark = true});
+        Refresh();
+    }
+
+    POINT GripOf(const SpanAnchor& anchor, PointF HandlePoint::*point) const {
+        return ToPixel(ComputeHandlePoint(*anchor.staffMeasure, anchor).*point);
+    }
+    ByteBuffer Bytes() const { return *SerializeScore(*score); }
+
+    std::vector<Chord*> chords;
+    Dynamic* dynamic = nullptr;
+    StaffText* text = nullptr;
+    TextItem* lyric = nullptr;
+};
+
+TEST_F(Handles, EveryObjectFollowsTheMouseInOneUndoStep) {
+    const ScopedFeatures features(FeatureChoices::Only({Feature::Measnummove}));
+    WriteMarkedMusic();
+    gui::Screenshot(Window(), L"view_marks");
+    const ByteBuffer before = Bytes();
+    const struct {
+        const char* name;
+        const LayoutObjectList& layout;
+        PointF drag;
+        PointF movement;
+    } cases[] = {
+        {"note", chords[2]->notes[0].headLayout, {0.5f, 0.25f}, {0.5f, 0.25f}},
+        {"accidental", chords[0]->notes[0].accidentalLayout, {-0.5f, 0.5f}, {-0.5f, 0}},
+        {"articulation", chords[0]->articulations[0].layout, {0.5f, 0.5f}, {0.5f, 0}},
+        {"articulation at the margin", chords[0]->articulations[0].layout, {-4, 0}, {MeasureMargin - 2, 0}},
+        {"arpeggio", chords[1]->arpeggio->layout, {-0.5f, 0.5f}, {-0.5f, 0}},
+        {"breath mark", chords[2]->breathMark->layout, {0.5f, -0.5f}, {0.5f, -0.5f}},
+        {"ornament", chords[2]->ornamentLayout, {-0.5f, 0}, {-0.5f, 0}},
+        {"slide", chords[3]->slideOut->layout, {0.5f, 0}, {0.5f, 0}},
+        {"dynamic into the next bar", dynamic->layout, {6, 0.5f}, {6, 0.5f}},
+        {"text", text->layout, {-1, 0.3f}, {-1, 0.25f}},
+        {"lyric", lyric->layout, {0.5f, 0.5f}, {0.5f, 0.5f}},
+        {"jump mark", score->measures[1].jumpMarkLayout, {1, 1}, {1, 0}},
+        {"metronome mark", score->measures[1].tempoMarkLayout, {1, -0.5f}, {1, -0.5f}},
+        {"bar number", score->measures[2].barNumberLayout, {1, -0.5f}, {1, -0.5f}},
+        {"bar line", score->measures[0].barlineLayout, {-0.75f, 0}, {-0.75f, 0}},
+    };
+    for (const auto& [name, layout, drag, movement] : cases) {
+        SCOPED_TRACE(name);
+        const PointF from = ObjectOf(layout).SceneRect().Centre();
+        DragBy(PixelOf(layout), drag.x, drag.y);
+        const PointF moved = (ObjectOf(layout).SceneRect().Centre() - from) / score->staffSize;
+        EXPECT_NEAR(moved.x, movement.x, 0.05f);
+        EXPECT_NEAR(moved.y, movement.y, 0.05f);
+        EXPECT_TRUE(ScreenIsUpToDate());
+        EXPECT_EQ(view.History().CurrentIndex(), 0);
+        view.UndoLastAction();
+        EXPECT_TRUE(Bytes() == before);
+    }
+}
+
+TEST_F(Handles, ADragThatIsGivenUpLeavesNothingBehind) {
+    Chord& chord = *Write("G4:4")[0];
+    const std::function<void()> waysOut[] = {
+        [] { gui::PressKey(VK_ESCAPE); },
+        [] { gui::MouseDown(gui::Button::Right), gui::MouseUp(gui::Button::Right); },
+        [] { ReleaseCapture(); },
+        [&] { view.EndActiveTool(); },
+    };
+    for (const auto& giveUp : waysOut) {
+        const POINT head = PixelOf(chord);
+        gui::MoveMouse(Window(), head);
+        gui::MouseDown();
+        gui::MoveMouse(Window(), Shifted(head, 0, -0.5f));
+        EXPECT_EQ(Music(), "D5:4");
+        giveUp();
+        gui::MouseUp();
+        EXPECT_EQ(Music(), "G4:4");
+        EXPECT_FALSE(view.IsModified() || view.CanUndo());
+        EXPECT_TRUE(ScreenIsUpToDate());
+    }
+}
+
+TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
+    chords = Write("C4:4 D4 E4 F4 | G4 A4");
+    RangeMarking& line = AddRangeMarking(RangeKind::PedalLine, *chords[0], *chords[2]);
+    line.SetStart({.y = 2, .target = chords[0]});
+    line.SetEnd({.y = 2, .target = chords[2]});
+    Refresh();
+    Click(PixelOf(line.segments[0]));
+    gui::Screenshot(Window(), L"view_grips");
+    Click(GripOf(line.End(), &HandlePoint::column));
+    EXPECT_FALSE(view.CanUndo());
+
+    gui::Drag(Window(), GripOf(line.End(), &HandlePoint::column), PixelOf(*chords[3]));
+    EXPECT_EQ(line.End().target, chords[3]);
+    DragBy(GripOf(line.Start(), &HandlePoint::drawn), 0, 0.52f);
+    EXPECT_EQ(line.Start().y, 2.5f);
+    EXPECT_EQ(line.End().y, 2.5f);
+    gui::Drag(Window(), GripOf(line.Start(), &HandlePoint::column), PixelAt(0, 8, 4));
+    EXPECT_NEAR(line.End().DrawX() - line.Start().DrawX(), NoteheadWidth, 0.001f);
+    EXPECT_EQ(view.History().Count(), 3);
+    EXPECT_TRUE(ScreenIsUpToDate());
+
+    // The grips go with the line, and the next press is an ordinary one again.
+    ASSERT_TRUE(view.GetSelection().SingleObject());
+    view.ExecuteAction(CreateDeleteAction(view, *view.GetSelection().SingleObject()));
+    EXPECT_TRUE(ScreenIsUpToDate());
+    Click(PixelOf(*chords[3]));
+    EXPECT_EQ(view.GetSelection().SingleNote(), &chords[3]->notes[0]);
+}
+
+TEST_F(Handles, AllPiecesOfASlurLightUpUntilTheNextPress) {
+    chords = Write("C4:4 | D4 | E4 | F4");
+    const Slur& slur = AddSlur(*chords[0], *chords[3]);
+    Refresh();
+    ASSERT_GT(slur.segments.size(), 1u);
+    Click(PixelOf(slur.segments[0]));
+    EXPECT_EQ(ObjectOf(slur.segments[1]).State(), ObjectState::Selected);
+    Click(PixelOf(*chords[1]));
+    EXPECT_EQ(ObjectOf(slur.segments[1]).State(), ObjectState::Normal);
+    EXPECT_EQ(view.GetSelection().SingleNote(), &chords[1]->notes[0]);
+}
+
+TEST_F(Handles, DeletingAnObjectTakesJustThatOffThePage) {
+    WriteMarkedMusic();
+    const Slur& slur = AddSlur(*chords[6], *chords[7]);
+    const Tuplet& tuplet = AddTuplet(*chords[8], *chords[10]);
+    score->measures[3].SetBreakKind(BreakKind::System);
+    Refresh();
+    const ByteBuffer before = Bytes();
+    using Layout = std::function<const LayoutObjectList&()>;
+    const auto of = [](const LayoutObjectList& list) -> Layout {
+        return [&]() -> auto& {
+            return list;
+        };
+    };
+    const std::pair<std::wstring_view, Layout> cases[] = {
+        {L"Verwijder Toonhoogte", of(chords[1]->notes[1].headLayout)}, {L"Verkort nootduur", of(chords[0]->dotsLayout)},
+        {L"Verwijder Nootmarkering", of(chords[0]->articulations[0].layout)},
+        {L"Stel Versiering in", of(chords[2]->ornamentLayout)},
+        {L"Stel Overbinding in", of(chords[4]->notes[0].tie->layout)},
+        {L"Verwijder Legatoboog", [&]() -> auto& {return slur.segments[0];
+}
+}  // namespace
+, {L"Verwijder Tuplet", [&]() -> auto& {return tuplet.segments[0];
+}  // namespace varnelo
+}
+, {L"Verwijder Dynamiek", of(dynamic->layout)}, {L"Verwijder tekst", of(lyric->layout)},
+    {L"Stel Markering in", of(score->measures[1].jumpMarkLayout)},
+    {L"Verwijder tempoteken", of(score->measures[1].tempoMarkLayout)},
+    {L"SetBarLayoutControl", of(score->measures[3].breakLayout)},
+    {L"Verwijder Maatstreep", of(score->measures[2].barlineLayout)},
+}
+;
+for (const auto& [name, layout] : cases) {
+    SCOPED_TRACE(WideString(name));
+    Click(PixelOf(layout()));
+    ASSERT_TRUE(view.ExecuteAction(CreateDeleteAction(view, ObjectOf(layout()))));
+    EXPECT_EQ(view.History().Step(0).Name(), name);
+    EXPECT_TRUE(ScreenIsUpToDate());
+    view.UndoLastAction();
+    EXPECT_TRUE(Bytes() == before);
+}
+view.ExecuteAction(CreateDeleteAction(view, ObjectOf(chords[0]->notes[0].accidentalLayout)));
+EXPECT_EQ(chords[0]->notes[0].accidental, Accidental::None);
+EXPECT_FALSE(CreateDeleteAction(view, ObjectOf(score->GetStaffMeasureAt(0, 0)->clefLayout)));
+}
+
+TEST_F(Handles, ADoubleClickOnATextOpensItsDialog) {
+    WriteMarkedMusic();
+    const gui::ExpectDialog user([](DialogItems) {});
+    gui::DoubleClick(Window(), PixelOf(text->layout));
+    EXPECT_FALSE(view.CanUndo());
+}
+
+}  // namespace
+}  // namespace varnelo

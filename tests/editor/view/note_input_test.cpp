@@ -1,0 +1,153 @@
+#include "editor/dialogs/options/program_settings.h"
+#include "editor/undo/actions.h"
+#include "tests/fixtures/editor/view/view_fixture.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+class NoteInput : public ViewFixture {
+protected:
+    NoteInput() : ViewFixture(1, 1) {}
+
+    /// Holds keys down together for so many quarters, after a silence.
+    void Play(std::initializer_list<int> keys, float quarters = 1, float silence = 0) {
+        const auto send = [&](int key, int velocity) {
+            view.GetStepInput().OnMidiNote(MidiEvent::NoteOn(now_, 0, key, velocity), static_cast<uint32_t>(now_ / 2));
+        };
+        now_ += RoundFloat(silence * StepInput::TimeUnitsPerQuarter);
+        for (const int key : keys) send(key, 80);
+        now_ += RoundFloat(quarters * StepInput::TimeUnitsPerQuarter);
+        for (const int key : keys) send(key, 0);
+    }
+    static void Press(std::initializer_list<KeyCode> keys) {
+        for (const KeyCode key : keys) gui::PressKey(key);
+    }
+
+private:
+    int32_t now_ = 0;
+};
+
+TEST_F(NoteInput, ClicksEnterNotesChordsAndRests) {
+    view.SetCurrentTool(Tool::QuarterNote);
+    for (const int step : {0, 1, 2}) Click(PixelAt(0, 1 + 2.0f * static_cast<float>(step), step - 2));
+    Click(PixelAt(0, 1.2f, 2));
+    EXPECT_EQ(view.GetSelection().SingleNote()->PlayedPitch(), 67);
+    EXPECT_TRUE(view.GetSelection().IsTransient());
+    view.SetCurrentTool(Tool::EighthRest);
+    Click(PixelAt(0, 4, 4));
+    EXPECT_EQ(Music(), "C4+G4:4 D4:4 r:8 E4:4");
+    EXPECT_EQ(host.previewedEvents.size(), 4u);
+
+    view.SetCurrentTool(Tool::SixteenthNote);
+    for (const int position : {16, -9, -4}) {
+        gui::MoveMouse(Window(), PixelAt(0, 7, position));
+        EXPECT_TRUE(ScreenIsUpToDate());
+    }
+    gui::Screenshot(Window(), L"view_ghost");
+    Click({5, 5});
+    EXPECT_EQ(view.History().Count(), 5);
+    while (view.UndoLastAction()) EXPECT_TRUE(ScreenIsUpToDate());
+    EXPECT_EQ(Music(), "");
+    EXPECT_EQ(view.CurrentTool(), Tool::SixteenthNote);
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
+}
+
+TEST_F(NoteInput, ArrowsAndWheelMoveTheSelectedNote) {
+    const std::vector<Chord*> chords = Write("C4:4 E4 | G4");
+    EXPECT_FALSE(view.OnKeyDown(VK_UP));
+    Click(PixelOf(*chords[0]));
+    Press({VK_UP, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_LEFT});
+    EXPECT_EQ(Music(), "D4:4 E4:4 | F4:4");
+    EXPECT_FALSE(view.OnKeyDown('3'));
+    for (int turn = 0; turn < 3; ++turn) view.OnWheel(PixelAt(0, chords[1]->x, 0), WHEEL_DELTA);
+    EXPECT_FALSE(view.OnWheel({5, 5}, WHEEL_DELTA));
+    const ScopedFeatures features(FeatureChoices::Only({Feature::Keypitchchange}));
+    Press({VK_UP});
+    EXPECT_EQ(Music(), "D4:4 A#4:4 | F4:4");
+    EXPECT_EQ(host.hints, std::vector{Hint::UpDownKeys});
+}
+
+TEST_F(NoteInput, DigitsSetTheFret) {
+    AddStaff(*score, StaffType::Tablature);
+    Refresh();
+    view.SetCurrentTool(Tool::QuarterNote);
+    Click(PixelAt(0, 2, 10, 1));
+    EXPECT_EQ(host.hints, std::vector{Hint::FretNumber});
+    Press({'1', '2'});
+    EXPECT_EQ(Music(1), "E5:4");
+    Press({'7', '5'});
+    EXPECT_EQ(Music(1), "A4:4");
+}
+
+TEST_F(NoteInput, PlayedNotesFillTheBarAndAreTiedIntoANewOne) {
+    view.SetCurrentTool(Tool::QuarterNote);
+    for (const int key : {60, 62, 64}) Play({key});
+    view.SetCurrentTool(Tool::HalfNote);
+    Play({65});
+    Play({60, 64, 67});
+    EXPECT_EQ(Music(), "C4:4 D4:4 E4:4 F4:4~ | F4:4 C4+E4+G4:2");
+    EXPECT_TRUE(view.GetSelection().IsEmpty());
+    gui::WaitForIdle();
+    gui::Screenshot(Window(), L"view_caret");
+    view.UndoLastAction();
+    view.UndoLastAction();
+    view.SetCurrentTool(Tool::QuarterNote);
+    Play({71});
+    EXPECT_EQ(Music(), "C4:4 D4:4 E4:4 B4:4");
+    EXPECT_EQ(score->MeasureCount(), 1);
+    Play({72});
+    EXPECT_EQ(Music(), "C4:4 D4:4 E4:4 B4:4 | C5:4");
+}
+
+TEST_F(NoteInput, WithoutANoteToolTheHeldTimeCountsAndGapsOnlyWithTheMetronome) {
+    Play({60}, 0.2f);
+    Play({62}, 1.8f, 2);
+    host.metronomeRunning = true;
+    Play({64}, 0.9f, 1.2f);
+    EXPECT_EQ(Music(), "C4:4 D4:2 r:4 | E4:4");
+}
+
+TEST_F(NoteInput, ASplitKeepsBothStavesOfAGrandStaffInStep) {
+    view.ExecuteAction(NewInsertStaffAction(*score, score->parts[0], 1, StaffType::Standard));
+    Write("E4:4");
+    setting::MidiInputSplit.Write(true);
+    Play({48, 67});
+    Play({50});
+    Play({60});
+    EXPECT_EQ(Music(0), "E4:4 G4:4 r:4 C4:4");
+    EXPECT_EQ(Music(1), "r:4 C3:4 D3:4 r:4");
+    EXPECT_EQ(view.History().Count(), 4);
+}
+
+TEST_F(NoteInput, APlayedNoteFollowsTheSelectedOneOrUnderTheVariantReplacesIt) {
+    const std::vector<Chord*> chords = Write("C4:4 E4");
+    Click(PixelOf(*chords[0]));
+    Play({62});
+    EXPECT_EQ(Music(), "C4:4 D4:4 E4:4");
+    const ScopedFeatures features(FeatureChoices::Only({Feature::Midirepitch}));
+    Click(PixelOf(*chords[1]));
+    EXPECT_FALSE(view.GetStepInput().Caret());
+    Play({66, 69});
+    EXPECT_EQ(Music(), "C4:4 D4:4 F#4+A4:4");
+}
+
+TEST_F(NoteInput, TheCaretIsWorkedWithKeys) {
+    score->GetStaffMeasureAt(0, 0)->SetKey(Key::D);
+    Refresh();
+    view.SetCurrentTool(Tool::HalfNote);
+    EXPECT_FALSE(view.OnKeyDown(VK_RETURN));
+    Press({VK_RIGHT, VK_RETURN, VK_UP, VK_RETURN, VK_UP, VK_RETURN});
+    EXPECT_EQ(Music(), "B4:2 C#5:2 | D5:2");
+    Press({VK_LEFT, VK_LEFT, VK_BACK});
+    EXPECT_EQ(Music(), "C#5:2 | D5:2");
+    view.SetCurrentTool(Tool::HalfRest);
+    Press({VK_RETURN, VK_ESCAPE});
+    EXPECT_EQ(Music(), "r:2 C#5:2 | D5:2");
+    EXPECT_FALSE(view.GetStepInput().Caret());
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
+}  // namespace
+}  // namespace varnelo
