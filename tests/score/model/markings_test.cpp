@@ -163,7 +163,7 @@ TEST(Lyrics, TakeFromTheirVersesStyleWhatTheyDoNotOverride) {
     EXPECT_FALSE(score.needsLayout);
 
     score.SetTextStyle(0, DefaultTextFont(3));
-    EXPECT_EQ(lyric.ResolveStyle(score).size, 3);
+    EXPECT_EQ(lyric.ResolveStyle(score), score.textStyles.fallbackFont) << "style 0 is that of the chorus";
     score.SetTextStyle(2, DefaultTextFont(4));
     score.SetTextColor(2, colors::White);
     lyric.SetFontOverrides(L"", 0, FontStyle::Bold);
