@@ -1,4 +1,5 @@
 #include "app/documents/documents.h"
+#include "app/documents/start_screen.h"
 #include "app/editing/score_commands.h"
 #include "app/editing/toolbar_menus.h"
 #include "app/editing/view_switches.h"
@@ -20,6 +21,7 @@ void AddJobs(MainScoreWindow& window) {
     window.AddJob<ZoomCommands>();
     window.AddJob<RunRecord>();
     window.SetDocuments(window.AddJob<Documents>());
+    window.AddJob<StartScreen>();
     AddSoundJobs(window);
 }
 

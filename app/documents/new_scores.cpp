@@ -3,6 +3,7 @@
 #include "app/documents/session.h"
 #include "app/frame/main_score_window.h"
 #include "app/frame/score_tabs.h"
+#include "app/tables/shortcut_table.h"
 #include "editor/dialogs/new_score/blank_scores.h"
 #include "editor/dialogs/new_score/new_score_wizard.h"
 #include "vesk/core/scope.h"
@@ -81,8 +82,9 @@ void AddFixedScoreCommand(MainScoreWindow& window, Session& session, Command com
 }
 
 void AddMenuCommand(MainScoreWindow& window, Command command, std::span<const MenuRecord> items) {
-    window.Commands().Add(command,
-                          [&window, command, items] { window.TrackMenu(PopupMenu().AppendTable(items), command); });
+    window.Commands().Add(command, [&window, command, items] {
+        window.TrackMenu(PopupMenu(ShortcutTable()).AppendTable(items), command);
+    });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/frame/recent_files.h"
 #include "app/frame/score_tabs.h"
 #include "app/services/optional_services.h"
+#include "app/start/start_overlay.h"
 #include "editor/dialogs/objects/files/midi_import_dialog.h"
 #include "editor/view/score_area.h"
 #include "interchange/midi/midi_import.h"
@@ -96,6 +97,7 @@ void ScoreOpener::OpenFilesCommand() {
         if (!CheckChosenFile(path)) continue;
         OpenFileByType(path);
         RememberFolderOf(path);
+        if (IsFeatureOn(Feature::Helpoverlayv2)) setting::HideHelpOverlay.WriteIfChanged(true);
     }
 }
 

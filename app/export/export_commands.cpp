@@ -6,6 +6,7 @@
 #include "app/frame/notices.h"
 #include "app/frame/score_tabs.h"
 #include "app/services/optional_services.h"
+#include "app/tables/submenu_tables.h"
 #include "editor/view/score_area.h"
 #include "score/format/score_file.h"
 #include "vesk/controls/message_box.h"
@@ -70,12 +71,10 @@ public:
 
     void ShowExportMenu(ScoreTab& tab) const {
         PopupMenu menu;
-        const MenuItemOptions forSound{.enabled = tab.GetScore().HasAnyEvent() && !window_.IsPlaying()};
-        menu.AppendItem(Command::ExportMidi, L"Exporteer MIDI...", forSound);
-        menu.AppendItem(Command::ExportAudio, L"Exporteer Audio...", forSound);
-        menu.AppendItem(Command::ExportImage, L"Exporteer Afbeelding...");
-        menu.AppendItem(Command::ExportPdf, L"Exporteer PDF...");
-        if (IsFeatureOn(Feature::Wytc)) menu.AppendItem(Command::ExportVideo, L"Exporteer Video...");
+        menu.AppendTable(submenu::Exports);
+        if (IsFeatureOn(Feature::Wytc)) menu.AppendTable({&submenu::ExportVideo, 1});
+        EnableMenuItems(menu.Handle(), {Command::ExportMidi, Command::ExportAudio},
+                        tab.GetScore().HasAnyEvent() && !window_.IsPlaying());
         window_.TrackMenu(menu, Command::ExportMenu);
     }
 

@@ -1,0 +1,74 @@
+#include "app/documents/start_screen.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/recent_files.h"
+#include "app/frame/workspace.h"
+#include "app/start/run_record.h"
+#include "app/start/start_overlay.h"
+#include "editor/dialogs/options/program_settings.h"
+#include "editor/dialogs/start/start_panel.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int LastRunWithExamples = 2;
+
+}  // namespace
+
+StartScreen::StartScreen(MainScoreWindow& window) : window_(window) {}
+
+StartScreen::~StartScreen() = default;
+
+void StartScreen::OnStarted() {
+    if (window_.ActiveView() || !ShowHelpOverlay()) AfterHelpOverlay();
+}
+
+bool StartScreen::ShowHelpOverlay() {
+    if (!IsFeatureOn(Feature::Helpoverlayv2) || setting::HideHelpOverlay.Read()) return false;
+    overlay_ = std::make_unique<StartOverlay>(window_, [this] { AfterHelpOverlay(); });
+    return overlay_->Show();
+}
+
+void StartScreen::AfterHelpOverlay() {
+    window_.DeferDelete(std::move(overlay_));
+    if (window_.ActiveView()) return;
+    if (IsFeatureOn(Feature::U7fc) && setting::ShowStartScreen.Read()) {
+        ShowStartPanel();
+    } else if (setting::Runs.Read() <= LastRunWithExamples) {
+        window_.Run(Command::OpenAllExamples);
+    }
+}
+
+void StartScreen::ShowStartPanel() {
+    StringList recentFiles = window_.RecentFiles().Entries();
+    listsRecentFiles_ = !recentFiles.empty();
+    panel_ = std::make_unique<StartPanel>(std::move(recentFiles),
+                                          [this](const WideString& path) { window_.Documents().OpenFileByType(path); });
+    if (panel_->Create(window_.Handle())) window_.GetWorkspace().SetStartPanel(panel_->Handle());
+}
+
+void StartScreen::CloseStartPanel() {
+    if (!panel_) return;
+    window_.GetWorkspace().SetStartPanel(nullptr);
+    ShowWindow(panel_->Handle(), SW_HIDE);
+    // The click that opened a score may still be in its hands.
+    window_.DeferDelete(std::move(panel_));
+}
+
+void StartScreen::OnTabActivated(ScoreTab* tab) {
+    if (tab) CloseStartPanel();
+}
+
+void StartScreen::OnOptionsChanged() {
+    if (!setting::ShowStartScreen.Read()) CloseStartPanel();
+    if (panel_) panel_->SetDontShowAgain(false);
+}
+
+void StartScreen::UpdateControls() {
+    if (!panel_ || !listsRecentFiles_ || !window_.RecentFiles().Entries().empty()) return;
+    listsRecentFiles_ = false;
+    panel_->DisableRecentEntries();
+}
+
+}  // namespace varnelo

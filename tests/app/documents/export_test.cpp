@@ -1,0 +1,97 @@
+#include "app/export/export_routes.h"
+#include "app/export/output_pages.h"
+#include "app/export/score_printing.h"
+#include "score/format/score_file.h"
+#include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/vesk/graphics/bitmap_spooler.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/settings.h"
+
+namespace varnelo {
+namespace {
+
+class Export : public DocumentFixture {
+protected:
+    /// Fills two pages.
+    static constexpr int LongSong = 20;
+
+    void RunWith(Command command, std::initializer_list<Reaction> reactions) {
+        const User user(reactions);
+        window->Run(command);
+    }
+};
+
+TEST(ExportTypes, GoByTheWholeExtensionInAnyCase) {
+    for (const wchar_t* path : {L"a.mid", L"a.MID", L"a.Wav", L"a.mp3", L"a.PDF", L"a.png", L"a.JPG"}) {
+        EXPECT_TRUE(IsExportType(path)) << path;
+    }
+    for (const wchar_t* path : {L"a.mi", L"a.", L"a", L"a.svg", L"a.vnl", L"a.mid.txt"})
+        EXPECT_FALSE(IsExportType(path)) << path;
+}
+
+TEST_F(Export, TheGeneralCommandRemembersOnlyAFormatThatItKnows) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.pdf"))});
+    EXPECT_EQ(window->Banner().Message(), L"Exporteer naar PDF succesvol voltooid.");
+    RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.svg")), Dismiss(L"Fout bij exporteren")});
+    EXPECT_EQ(ReadSettingString(sections::Settings, L"ExportFormat"), L"pdf");
+    EXPECT_EQ(folder.Names(), (StringList{L"a.pdf", L"lied.vnl"}));
+}
+
+TEST_F(Export, EachPageGetsAnImageAndNoneOverwritesAFileUnasked) {
+    ASSERT_EQ(Open(WriteSong(L"lied.vnl", L"Lied", LongSong)).GetScore().pageCount, 2);
+    folder.Write(L"a (2).png", "precious");
+    const Reaction pick = PickFile(L"Exporteer Afbeelding", folder.Path(L"a.png"));
+    const Reaction accept = {L"Afbeelding", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); }};
+    RunWith(Command::ExportImage, {pick, accept, Press(L"Bestand bestaat al", L"Annuleer")});
+    EXPECT_EQ(folder.Names(), (StringList{L"a (2).png", L"lied.vnl"}));
+    EXPECT_EQ(folder.Read(L"a (2).png"), "precious");
+
+    RunWith(Command::ExportImage, {pick, accept, Press(L"Bestand bestaat al", L"Overschrijven")});
+    for (const wchar_t* name : {L"a (1).png", L"a (2).png"}) EXPECT_EQ(folder.Read(name).substr(1, 3), "PNG");
+    EXPECT_NE(folder.Read(L"a (1).png"), folder.Read(L"a (2).png"));
+}
+
+TEST_F(Export, AFailureIsReportedAndLeavesTheOldFile) {
+    const WideString pdf = folder.Write(L"a.pdf", "old");
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    {
+        const BufferedFile heldByAnother(pdf);
+        const User user{Dismiss(L"Exporteer PDF")};
+        EXPECT_EQ(ExportPdfToPath(*window, Active().View(), pdf), TaskResult::Failed);
+    }
+    window->Run(Command::NewTrebleScore);
+    const User user{Dismiss(L"Exporteer MIDI")};
+    EXPECT_EQ(ExportMidiToPath(*window, Active().GetScore(), folder.Write(L"a.mid", "old")), TaskResult::Failed);
+    EXPECT_EQ(folder.Read(L"a.pdf") + folder.Read(L"a.mid"), "oldold");
+    EXPECT_EQ(folder.Names(), (StringList{L"a.mid", L"a.pdf", L"lied.vnl"}));
+}
+
+TEST_F(Export, CompactPagesLeaveTheDocumentAlone) {
+    window->Run(Command::NewTrebleScore);
+    const std::optional<ByteBuffer> before = SerializeScore(Active().GetScore());
+    const User user{Press(L"Akkoord en Tekst Modus", L"Compact Afdrukken")};
+    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(*window, Active().View());
+    ASSERT_TRUE(output && output->IsCompact());
+    EXPECT_TRUE(output->Pages().GetScore().GetStaff(0)->collapsed);
+    EXPECT_EQ(SerializeScore(Active().GetScore()), before);
+    EXPECT_FALSE(Active().View().IsModified());
+}
+
+TEST_F(Export, ThePrinterGetsTheChosenPagesThatExist) {
+    const ScorePages pages(Open(WriteSong(L"lied.vnl", L"Lied", LongSong)).GetScore());
+    ScorePrintJob job(pages);
+    for (const auto& [from, to, calls] : {std::tuple{1, 2, "<()()>"}, {2, 9, "<()>"}}) {
+        BitmapSpooler spooler;
+        PrintSettings settings;
+        settings.fromPage = from;
+        settings.toPage = to;
+        EXPECT_EQ(RunPrintJob(spooler, settings, job).result, TaskResult::Done);
+        EXPECT_EQ(spooler.calls, calls);
+    }
+    EXPECT_EQ(PrintOutcomeText({209.9f, 297.3f}, pages.PageSize(), false), L"Afdrukken succesvol");
+    EXPECT_NE(PrintOutcomeText({216, 279}, pages.PageSize(), false), L"Afdrukken succesvol");
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,129 @@
+#include <set>
+
+#include "app/documents/missing_fonts.h"
+#include "app/documents/older_recent_files.h"
+#include "score/format/score_file.h"
+#include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
+#include "vesk/core/structured_container.h"
+#include "vesk/graphics/fonts.h"
+
+namespace varnelo {
+namespace {
+
+class Opening : public DocumentFixture {
+protected:
+    void OpenWith(const WideString& path, std::initializer_list<Reaction> reactions) {
+        const User user(reactions);
+        window->Documents().OpenFileByType(path);
+    }
+
+    WideString WriteEmptyContainer(const WideString& name, uint16_t version) const {
+        MemorySink sink;
+        EXPECT_TRUE(StructuredWriter(sink, ContainerKind::Score, version).Close());
+        return folder.Write(name, sink.Bytes());
+    }
+};
+
+TEST_F(Opening, AFileThatGivesNoScoreLeavesNoTab) {
+    OpenWith(folder.Path(L"weg.vnl"), {Dismiss(L"Fout")});
+    OpenWith(folder.Write(L"tekst.vnl", "no score"), {Dismiss(L"Fout")});
+    OpenWith(WriteEmptyContainer(L"leeg.vnl", ScoreFormatVersion), {Dismiss(L"Fout")});
+    OpenWith(folder.Write(L"a.musicxml", "<html/>"), {Dismiss(L"MusicXML Importeren Mislukt")});
+    OpenWith(folder.Write(L"a.midi", ""), {});
+    EXPECT_EQ(window->Banner().Message(), L"Kan het audiobestand niet laden.");
+    OpenWith(folder.Write(L"a.doc", ""), {});
+    EXPECT_EQ(window->Banner().Message(), L"Kan het opgegeven bestand(en) niet laden");
+    EXPECT_EQ(TabCount(), 0u);
+}
+
+TEST_F(Opening, AHalfReadFileIsShownButNotSavedOver) {
+    WriteSong(L"lied.vnl", L"Half");
+    ByteString bytes = folder.Read(L"lied.vnl");
+    bytes.resize(bytes.size() - 100);
+    OpenWith(folder.Write(L"lied.vnl", bytes), {Dismiss(L"Waarschuwing")});
+    ASSERT_EQ(TabCount(), 1u);
+    const User user{Dismiss(L"Bewaar Als")};
+    window->Run(Command::Save);
+    EXPECT_EQ(folder.Read(L"lied.vnl"), bytes);
+}
+
+TEST_F(Opening, ReloadingGivesUpChangesOnlyOnceTheFileHasBeenRead) {
+    const WideString path = WriteSong(L".lied.vnl", L"Oud");
+    EXPECT_EQ(window->Tabs().Title(Open(path)), L".lied");
+    Open(ToUpper(path));
+    EXPECT_EQ(window->Banner().Message(), L"Het bestand is al geopend");
+
+    Retitle(Active(), L"Nieuw");
+    OpenWith(path, {Press(L"Waarschuwing", L"Annuleer")});
+    folder.Write(L".lied.vnl", "ruined");
+    OpenWith(path, {Press(L"Waarschuwing", L"Herlaad"), Dismiss(L"Fout")});
+    EXPECT_EQ(Active().GetScore().Title(), L"Nieuw");
+
+    OpenWith(WriteSong(L".lied.vnl", L"Oud"), {Press(L"Waarschuwing", L"Herlaad")});
+    EXPECT_EQ(Active().GetScore().Title(), L"Oud");
+    EXPECT_EQ(TabCount(), 1u);
+}
+
+TEST_F(Opening, AnOlderFileIsReadOnlyAfterItsBackupWasMade) {
+    const WideString path = WriteEmptyContainer(L"Lied.vnl", 2);
+    const Reaction agree = Press(L"Back-up", L"Ja");
+    folder.Write(L"Lied.old.vnl", "precious");
+    OpenWith(path, {agree, Press(L"Bestand bestaat al", L"Annuleer")});
+    EXPECT_EQ(folder.Read(L"Lied.old.vnl"), "precious");
+    OpenWith(path, {agree, Press(L"Bestand bestaat al", L"Overschrijven"), Dismiss(L"Fout")});
+    EXPECT_EQ(folder.Read(L"Lied.old.vnl"), folder.Read(L"Lied.vnl"));
+}
+
+TEST_F(Opening, ExamplesAndNewScoresAreUnchangedAndHaveNoFile) {
+    using enum Command;
+    for (const Command command : {OpenAllExamples, NewTrebleScore, NewTablatureScore, NewDrumScore, NewNumberedScore,
+                                  NewVoiceAndGuitarScore, NewSnareDrumScore}) {
+        window->Run(command);
+    }
+    const User user{Dismiss(L"")};
+    window->Run(NewScore);
+    EXPECT_EQ(TabCount(), 9u);
+    std::set<WideString> copies;
+    for (ScoreTab* tab : window->Tabs().All()) {
+        EXPECT_FALSE(tab->View().IsModified());
+        EXPECT_EQ(tab->GetScore().filePath, L"");
+        EXPECT_TRUE(copies.insert(tab->View().GetAutoSave().File()).second);
+    }
+}
+
+TEST(MissingFonts, ALyricCountsOnlyWhenItSetsAFontOfItsOwn) {
+    const std::unique_ptr<Score> score = MakeScore(1, 1);
+    FontSpec installed = score->GetTextStyle(1);
+    installed.face = EnumerateFontFamilies().front();
+    for (ScoreHeading& heading : score->headings) heading.font = installed;
+    score->SetTextStyle(1, installed);
+    FontSpec missing = installed;
+    missing.face = L"Geen Letter";
+    score->SetTextStyle(2, missing);
+    TextItem& lyric = AddLyric(*WriteMusic(*score, "C4:4")[0], L"la", 2);
+    EXPECT_FALSE(ScoreUsesMissingFont(*score));
+    lyric.SetFontOverrides({}, 5, std::nullopt);
+    EXPECT_TRUE(ScoreUsesMissingFont(*score));
+}
+
+TEST(OlderRecentFiles, AreTakenOverOnce) {
+    const ScratchDataFolders folders;
+    MemorySink sink;
+    StructuredWriter writer(sink, ContainerKind::RecentFiles, PlainFormatVersion);
+    for (const auto& [stamp, path] : {std::pair{7, L"a.vnl"}, {0, L"b.vnl"}, {8, L""}, {9, L"c.vnl"}}) {
+        const auto entry = writer.Nest(1);
+        writer.WriteInt64(2, stamp);
+        writer.WriteWideString(3, path);
+    }
+    ASSERT_TRUE(writer.Close() && WriteWholeFile(JoinPath(CreateUserDataFolder(), L"recentfiles"), sink.Bytes()));
+    EXPECT_EQ(TakeOlderRecentFiles(), (StringList{L"a.vnl", L"c.vnl"}));
+    EXPECT_EQ(TakeOlderRecentFiles(), StringList{});
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,136 @@
+#include "app/documents/session.h"
+#include "editor/undo/actions.h"
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+namespace {
+
+const Reaction Restore = Press(L"Auto-opgeslagen Bestand Gevonden", L"Herstel");
+
+class Recovery : public DocumentFixture {
+protected:
+    /// Leaves "lied.vnl" open with a change that is only in its copy, whose path it answers.
+    WideString LeaveAChange() {
+        Retitle(Open(song), L"Nieuw");
+        EXPECT_TRUE(Active().View().GetAutoSave().WriteNow());
+        return Active().View().GetAutoSave().File();
+    }
+
+    void ExpectChangeIsBack(const WideString& path) const {
+        EXPECT_EQ(Active().GetScore().Title(), L"Nieuw");
+        EXPECT_EQ(Active().GetScore().filePath, path);
+        EXPECT_TRUE(Active().View().IsModified());
+    }
+
+    static WideString SessionFile() { return JoinPath(Session::Folder(), L"session"); }
+
+    const WideString song = WriteSong(L"lied.vnl", L"Oud");
+};
+
+TEST_F(Recovery, ChangesComeBackUnderTheNamesTheScoresHadLast) {
+    window->Run(Command::NewTrebleScore);
+    ScoreTab& untitled = Active();
+    ScoreTab& renamed = Open(song);
+    const WideString newPath = folder.Path(L"kopie.vnl");
+    {
+        const User user{PickFile(L"Bewaar Als", newPath)};
+        window->Run(Command::SaveAs);
+    }
+    for (ScoreTab* tab : {&untitled, &renamed}) {
+        tab->View().GetAutoSave().delay = std::chrono::milliseconds(20);
+        Retitle(*tab, L"Nieuw");
+    }
+    ASSERT_TRUE(gui::WaitUntil([] { return CopyCount() == 2; }));
+
+    // The second crash comes before any further change.
+    for (int crash = 0; crash < 2; ++crash) {
+        const User user{Restore, Restore};
+        Restart();
+        ASSERT_EQ(TabCount(), 2u);
+        ExpectChangeIsBack(newPath);
+        EXPECT_EQ(window->Tabs().All()[0]->GetScore().filePath, L"");
+    }
+    window->Run(Command::Save);
+    EXPECT_EQ(TitleIn(newPath), L"Nieuw");
+    EXPECT_EQ(TitleIn(song), L"Oud");
+}
+
+TEST_F(Recovery, FilesOpenedAtTheStartDoNotPushThePreviousSessionOut) {
+    const SessionDocument left{song, LeaveAChange()};
+    const WideString other = WriteSong(L"ander.vnl", L"Ander");
+    const WideString handedOver = WriteSong(L"later.vnl", L"Later");
+    const User user{{Restore.titlePart, [&](DialogItems question) {
+                         window->OpenCommandLine({L"varnelo.exe", handedOver});
+                         EXPECT_EQ(TabCount(), 1u);
+                         EXPECT_EQ(ReadSessionFile(SessionFile()).documents.back(), left);
+                         Restore.script(question);
+                     }}};
+    Restart({other});
+    ASSERT_TRUE(gui::WaitUntil([&] { return TabCount() == 3; }));
+    ASSERT_TRUE(window->Tabs().ActivateScoreView(*window->Tabs().FindDocumentByPath(song)));
+    ExpectChangeIsBack(song);
+}
+
+TEST_F(Recovery, TheEndOfAWindowsSessionKeepsTheLatestChangeButNoPreview) {
+    Retitle(Open(song), L"Nieuw");
+    Active().View().ShowPreview(NewSetTitleAction(Active().GetScore(), L"Proef"));
+    ASSERT_EQ(CopyCount(), 0u);
+    window->Send(WM_ENDSESSION, TRUE);
+    const User user{Restore};
+    Restart();
+    ExpectChangeIsBack(song);
+}
+
+TEST_F(Recovery, ACopyIsOfferedEvenWhenTheSessionFileIsRuined) {
+    LeaveAChange();
+    window.reset();
+    ASSERT_TRUE(WriteWholeFile(SessionFile(), AsBytes("rubbish")));
+    const User user{Restore};
+    Restart();
+    ExpectChangeIsBack(L"");
+}
+
+TEST_F(Recovery, ACopyThatCannotBeReadNowSurvivesACleanExit) {
+    const WideString copy = LeaveAChange();
+    {
+        const UniqueKernelHandle heldByAnother = CreateFileRetrying(copy, GENERIC_READ, 0, OPEN_EXISTING);
+        const User user{Restore, Dismiss(L"Fout bij laden")};
+        Restart();
+    }
+    EXPECT_EQ(Active().GetScore().Title(), L"Oud");
+    window->RequestClose();
+    const User user{Restore};
+    Restart();
+    ExpectChangeIsBack(song);
+}
+
+TEST_F(Recovery, HalfACopyCannotBeSavedOverTheOriginal) {
+    const WideString copy = LeaveAChange();
+    ByteBuffer bytes = *ReadWholeFile(copy);
+    bytes.resize(bytes.size() - 100);
+    ASSERT_TRUE(WriteWholeFile(copy, bytes));
+    const User user{Restore, Dismiss(L"Waarschuwing")};
+    Restart();
+    ExpectChangeIsBack(L"");
+}
+
+TEST_F(Recovery, AChangeThatIsGivenUpLeavesTheQuestionWhetherToReopen) {
+    LeaveAChange();
+    Open(WriteSong(L"ander.vnl", L"Ander"));
+    const User user{
+        Press(Restore.titlePart, L"Verwijder"),
+        {L"Niet-gesloten bestand", [](DialogItems question) {
+             gui::Click(gui::FindChild(question, L"Voer dezelfde actie uit voor andere soortgelijke bestanden"));
+             gui::Click(gui::FindChild(question, L"Open"));
+         }}};
+    Restart();
+    ASSERT_EQ(TabCount(), 2u);
+    EXPECT_EQ(window->Tabs().All()[0]->GetScore().Title(), L"Oud");
+    EXPECT_EQ(CopyCount(), 0u);
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,112 @@
+#include "app/export/file_choice.h"
+#include "app/frame/recent_files.h"
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+
+namespace varnelo {
+namespace {
+
+using Saving = DocumentFixture;
+
+const Reaction ChooseToSave = Press(L"Dovevirorazedozerivid", L"Bewaar");
+const Reaction ChooseNotToSave = Press(L"Dovevirorazedozerivid", L"Niet Bewaren");
+
+TEST_F(Saving, ANewScoreGetsItsNameOnceAndIsThenSavedInPlace) {
+    window->Run(Command::NewGrandStaffScore);
+    ASSERT_EQ(Active().GetScore().StaffCount(), 2);
+    EXPECT_FALSE(Active().View().IsModified());
+    Retitle(Active(), L"Een");
+    const WideString path = folder.Path(L"Lied.VNL");
+    {
+        const User user{PickFile(L"Bewaar Als", path)};
+        window->Run(Command::Save);
+    }
+    EXPECT_EQ(window->Tabs().Title(Active()), L"Lied");
+    EXPECT_EQ(window->RecentFiles().Entries(), StringList{path});
+    EXPECT_EQ(GetDefaultFolder(), folder.Path());
+
+    Retitle(Active(), L"Twee");
+    ASSERT_TRUE(Active().View().GetAutoSave().WriteNow());
+    window->Run(Command::Save);
+    EXPECT_EQ(TitleIn(path), L"Twee");
+    EXPECT_EQ(CopyCount(), 0u);
+    EXPECT_EQ(folder.Names(), StringList{L"Lied.VNL"});
+}
+
+TEST_F(Saving, ATabStaysOpenUnlessItsChangesReachedAScoreFile) {
+    ScoreTab& tab = Open(WriteSong(L"bron.vnl", L"Oud"));
+    tab.GetScore().filePath.clear();
+    Retitle(tab, L"Nieuw");
+    const auto close = [&](std::initializer_list<Reaction> reactions) {
+        const User user(reactions);
+        window->Run(Command::Close);
+        return TabCount() == 0;
+    };
+    ASSERT_FALSE(close({Dismiss(L"Dovevirorazedozerivid")}));
+    ASSERT_FALSE(close({ChooseToSave, Dismiss(L"Bewaar Als")}));
+    ASSERT_FALSE(close({ChooseToSave, PickFile(L"Bewaar Als", folder.Path(L"a.pdf"))}));
+    ASSERT_FALSE(close({ChooseToSave, PickFile(L"Bewaar Als", folder.Path(L"a.MID"))}));
+    EXPECT_TRUE(folder.Read(L"a.pdf").starts_with("%PDF"));
+    EXPECT_TRUE(folder.Read(L"a.MID").starts_with("MThd"));
+    EXPECT_EQ(tab.GetScore().filePath, L"");
+
+    EXPECT_TRUE(close({ChooseToSave, PickFile(L"Bewaar Als", folder.Path(L"a.vnl"))}));
+    EXPECT_EQ(TitleIn(folder.Path(L"a.vnl")), L"Nieuw");
+}
+
+TEST_F(Saving, AFileThatCannotBeWrittenStaysAsItWasAndSoDoesTheTab) {
+    const WideString path = WriteSong(L"lied.vnl", L"Oud");
+    const ByteString before = folder.Read(L"lied.vnl");
+    Retitle(Open(path), L"Nieuw");
+    ASSERT_TRUE(Active().View().GetAutoSave().WriteNow());
+    {
+        const BufferedFile heldByAnother(path);
+        const User user{ChooseToSave, Dismiss(L"Bewaren mislukt")};
+        window->RequestClose();
+    }
+    EXPECT_EQ(window->HowItEnded(), AppFrameWindow::Ending::Running);
+    ASSERT_EQ(TabCount(), 1u);
+    EXPECT_TRUE(Active().View().IsModified());
+    EXPECT_EQ(CopyCount(), 1u);
+    EXPECT_EQ(folder.Read(L"lied.vnl"), before);
+    EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
+}
+
+TEST_F(Saving, LeavingAsksForEachChangedScoreAndStopsAtACancel) {
+    Retitle(Open(WriteSong(L"a.vnl", L"A")), L"A2");
+    Retitle(Open(WriteSong(L"b.vnl", L"B")), L"B2");
+    for (ScoreTab* tab : window->Tabs().All()) ASSERT_TRUE(tab->View().GetAutoSave().WriteNow());
+    {
+        const User user{ChooseToSave, Press(L"Dovevirorazedozerivid", L"Annuleer")};
+        window->RequestClose();
+    }
+    ASSERT_EQ(TabCount(), 1u);
+    EXPECT_EQ(TitleIn(folder.Path(L"b.vnl")), L"B2");
+    {
+        const User user{ChooseNotToSave};
+        window->Run(Command::CloseTab);
+    }
+    EXPECT_EQ(TitleIn(folder.Path(L"a.vnl")), L"A");
+    EXPECT_EQ(CopyCount(), 0u);
+    Restart();
+    EXPECT_EQ(TabCount(), 0u);
+}
+
+TEST_F(Saving, AScoreFromTheMixerIsNeverWrittenAsMidiOverAScoreFile) {
+    const WideString path = WriteSong(L"lied.vnl", L"Oud");
+    Open(path).fromMixer = true;
+    Retitle(Active(), L"Nieuw");
+    window->Run(Command::Save);
+    EXPECT_EQ(TitleIn(path), L"Nieuw");
+}
+
+TEST_F(Saving, AFullDiskIsPutToTheUserBeforeAnythingIsWritten) {
+    const WideString path = folder.Path(L"lied.vnl");
+    EXPECT_EQ(window->ChooseSaveTarget(path, 1000), path);
+    const User user{Dismiss(L"")};
+    EXPECT_EQ(window->ChooseSaveTarget(path, UINT64_MAX), L"");
+}
+
+}  // namespace
+}  // namespace varnelo
