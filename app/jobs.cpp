@@ -17,7 +17,7 @@ void AddJobs(MainScoreWindow& window) {
     AddServiceCommands(window);
     AddToolbarMenus(window);
     AddViewSwitches(window);
-    AddScoreCommands(window);
+    window.AddJob<ScoreCommands>();
     window.AddJob<ZoomCommands>();
     window.AddJob<RunRecord>();
     window.SetDocuments(window.AddJob<Documents>());

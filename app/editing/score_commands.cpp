@@ -1,27 +1,162 @@
 #include "app/editing/score_commands.h"
 
+#include <algorithm>
+
+#include "app/editing/hints.h"
+#include "app/editing/tool_selection.h"
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
+#include "app/tables/shortcut_table.h"
+#include "editor/commands/editing_commands.h"
 #include "editor/view/score_editor_view.h"
+#include "pictures/app.h"
 
 namespace varnelo {
+namespace {
 
-void AddScoreCommands(MainScoreWindow& window) {
-    const auto add = [&window](Command command, bool (ScoreEditor::*step)(), bool (ScoreEditor::*canStep)() const) {
-        const auto run = [&window, command, step] {
-            ScoreEditorView* view = window.ActiveView();
-            if (!view || !(view->*step)()) window.GetNotices().ShowNothingToDoNotice(command);
-        };
-        window.Commands().Add(command, run).EnabledWhen([&window, canStep] {
-            return window.ActiveView() && (window.ActiveView()->*canStep)();
-        });
-    };
-    add(Command::Undo, &ScoreEditor::UndoLastAction, &ScoreEditor::CanUndo);
-    add(Command::Redo, &ScoreEditor::RedoNextAction, &ScoreEditor::CanRedo);
+EditingCommands& Editing() {
+    static EditingCommands commands(ShortcutTable());
+    return commands;
 }
 
+/// The commands that speak up when no score is open; the others do nothing then.
+struct NoScoreNotice {
+    Command command;
+    const wchar_t* tool;
+    void (Notices::*show)(const WideString&) = &Notices::ShowNoScoreDialog;
+};
+
+constexpr NoScoreNotice NoScoreNotices[] = {
+    {Command::Cut, L"Knip"},
+    {Command::Copy, L"Kopieer"},
+    {Command::Paste, L"Plak"},
+    {Command::Undo, L"Herstel"},
+    {Command::Redo, L"Opnieuw"},
+    {Command::Delete, L"Verwijder"},
+    {Command::AutoFormat, L"Auto Formaat"},
+    {Command::AutoFormatButton, L"Auto Formaat"},
+    {Command::AutoLayout, L"Layout"},
+    {Command::InsertBar, L"Voeg Maat in"},
+    {Command::InsertBarAfter, L"Voeg Maat in"},
+    {Command::AddBar, L"Voeg Maat toe"},
+    {Command::NoteColour, L"Nootkleur"},
+    {Command::MoreSymbolsMenu, L"Meer Symbolen"},
+    {Command::Transpose, L"Transponeren", &Notices::ShowNoScoreNotice},
+    {Command::Tuning, L"Afstemming", &Notices::ShowNoScoreNotice},
+    {Command::DrumKit, L"Drumkit", &Notices::ShowNoScoreNotice},
+    {Command::DrumKitButton, L"Drumkit", &Notices::ShowNoScoreNotice},
+    {Command::DrumKitMapMenu, L"Drumkit", &Notices::ShowNoScoreNotice},
+    {Command::DrumInstrumentMenu, L"Instrumenten", &Notices::ShowNoScoreNotice},
+    {Command::NoteHeadMenu, L"Nootkop", &Notices::ShowNoScoreNotice},
+};
+
+Picture NoteHeadButtonImage(NoteheadGroup head) {
+    switch (head) {
+        case NoteheadGroup::Cross:
+            return picture::CrossHead;
+        case NoteheadGroup::Diamond:
+            return picture::DiamondHead;
+        case NoteheadGroup::TriangleUp:
+            return picture::TriangleUpHead;
+        case NoteheadGroup::TriangleDown:
+            return picture::TriangleDownHead;
+        default:
+            return picture::NormalHead;
+    }
+}
+
+}  // namespace
+
 ViewCommands& EditingViewCommands() {
-    return ViewCommands::None();
+    return Editing();
+}
+
+ScoreCommands::ScoreCommands(MainScoreWindow& window) : window_(window) {
+    for (const Command command : EditingCommands::All()) Add(command);
+    window.Commands()
+        .Add({Command::AutoFormatNewNotes, Command::AutoFormatNewNotesButton}, [this] { ToggleAutoFormatNewNotes(); })
+        .EnabledWhen(window.HasScore())
+        .CheckedWhen([this] { return window_.FormatsNewNotes(); });
+}
+
+void ScoreCommands::Add(Command command) {
+    // The ties stand among the tools, and explain themselves when they cannot act.
+    const bool neverGrey = command == Command::Tie || command == Command::MultipleTie;
+    CommandTable::Entry entry = window_.Commands().Add(command, [this, command] { Run(command); });
+    entry.EnabledWhen([this, command, neverGrey] {
+        return window_.ActiveView() && (neverGrey || Editing().IsEnabled(*window_.ActiveView(), command));
+    });
+    if (!EditingCommands::HasCheckMark(command)) return;
+    entry.CheckedWhen(
+        [this, command] { return window_.ActiveView() && *Editing().IsChecked(*window_.ActiveView(), command); });
+}
+
+void ScoreCommands::Run(Command command) {
+    ScoreEditorView* view = window_.ActiveView();
+    if (!view) return ReportNoScore(command);
+    const Refusal refusal = Editing().Run(*view, command, [this](const PopupMenu& menu) { window_.TrackMenu(menu); });
+    if (refusal != Refusal::None) return ReportRefusal(command, refusal);
+    if (command == Command::StrictAutoFormat) FollowStrictMode(*view);
+}
+
+void ScoreCommands::ReportNoScore(Command command) {
+    const auto notice = std::ranges::find(NoScoreNotices, command, &NoScoreNotice::command);
+    if (notice != std::end(NoScoreNotices)) (window_.GetNotices().*notice->show)(notice->tool);
+}
+
+void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
+    Notices& notices = window_.GetNotices();
+    switch (refusal) {
+        case Refusal::NothingToDo:
+            return notices.ShowNothingToDoNotice(command);
+        case Refusal::NoBar:
+            if (command == Command::InsertBar || command == Command::InsertBarAfter) notices.ShowSelectBarNotice();
+            return;
+        case Refusal::NoNote:
+            if (IsCommandIn(command, Command::NoArticulation, Command::DownBow)) {
+                notices.SelectPage(ToolbarPage::Notation);
+            }
+            return notices.ShowCallout(Command::MoreSymbolsMenu,
+                                       L"Selecteer een noot om de tool Meer Symbolen' te gebruiken");
+        case Refusal::NoNoteOrBar:
+            if (command != Command::NoteColour) return;
+            return notices.ShowCallout(command, L"Selecteer een noot of meting om de tool Nootkleur te gebruiken");
+        case Refusal::NoNoteToTie:
+            return notices.ShowBanner(
+                L"Selecteer een geldige overbinding hostnoot. Een overbinding verbindt twee noten met dezelfde "
+                L"toonhoogte(n).");
+        case Refusal::NoDrumNote:
+            return notices.ShowDrumToolNotice(command);
+        case Refusal::NoDrumStaff:
+            return notices.ShowDrumToolNotice(Command::DrumKitButton);
+        case Refusal::NoTablatureStaff:
+            return notices.ShowTuningToolNotice();
+        case Refusal::NoPitchedStaff:
+            return notices.ShowCallout(
+                Command::NewScoreMenu,
+                L"Voeg een nieuwe standaard- of tablatuurscore toe om de tool Transponeren te gebruiken.");
+        case Refusal::None:
+        case Refusal::NotApplicable:
+            return;
+    }
+}
+
+void ScoreCommands::FollowStrictMode(const ScoreEditorView& view) {
+    if (!view.IsAutoFormatActive()) return window_.GetNotices().HideBanner();
+    window_.Tools().formatsNewNotes = false;
+    window_.GetHints().ShowStrictModeBanner();
+}
+
+void ScoreCommands::ToggleAutoFormatNewNotes() {
+    bool& formats = window_.Tools().formatsNewNotes;
+    formats = !formats;
+    if (formats && window_.ActiveView()) FormatNewNotesOnce(*window_.ActiveView());
+}
+
+void ScoreCommands::UpdateControls() {
+    const ScoreEditorView* view = window_.ActiveView();
+    window_.Toolbar().SetButtonImage(Command::NoteHeadMenu,
+                                     NoteHeadButtonImage(view ? SelectedDrumNoteHead(*view) : NoteheadGroup::None));
 }
 
 }  // namespace varnelo

@@ -2,6 +2,7 @@
 
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
+#include "editor/dialogs/options/program_settings.h"
 #include "editor/view/score_editor_view.h"
 #include "vesk/core/user_setting.h"
 
@@ -9,7 +10,6 @@ namespace varnelo {
 namespace {
 
 constexpr UserSetting<bool> AutoBeamMode{L"AutoBeamMode", true};
-constexpr UserSetting<int> DefaultChordDisplay{L"ChordFlag", static_cast<int>(ChordDisplay::Diagram)};
 
 /// Makes a test or an action of a view and a number into one of that number alone, for the view that is then active.
 template <class Function>
@@ -80,9 +80,9 @@ void AddViewSwitches(MainScoreWindow& window) {
 
     commands
         .AddRun(Command::DefaultChordsShowName, Command::DefaultChordsShowBoth,
-                [](int index) { DefaultChordDisplay.Write(ChordDisplayAt(index)); })
+                [](int index) { setting::NewChordDisplay.Write(ChordDisplayAt(index)); })
         .EnabledWhen(window.HasScore())
-        .CheckedAt([](int index) { return DefaultChordDisplay.Read() == ChordDisplayAt(index); });
+        .CheckedAt([](int index) { return setting::NewChordDisplay.Read() == ChordDisplayAt(index); });
 
     commands.Add(Command::OpenRadialMenu, [&] {
         if (ScoreEditorView* view = window.ActiveView()) view->OpenRadialMenu();

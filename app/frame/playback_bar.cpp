@@ -5,6 +5,7 @@
 #include "app/frame/item_ids.h"
 #include "app/frame/main_score_window.h"
 #include "app/tables/picture_run.h"
+#include "editor/commands/tempo_presets.h"
 #include "editor/view/score_editor_view.h"
 #include "pictures/app.h"
 #include "vesk/controls/buttons.h"
@@ -59,21 +60,14 @@ constexpr Slot CompactRow[] = {Spring, {Command::Play}, {Command::Stop}, {Comman
 constexpr int BarHeight = 24;
 constexpr int Gap = 2;
 
-constexpr const wchar_t* TempoPresets[] = {
-    L"Larghissimo - heel, heel langzaam (24)",
-    L"Grave - erg langzaam (30)",
-    L"Largo - algemeen (60)",
-    L"Andante - op loop tempo (90)",
-    L"Moderato - gematigd (120)",
-    L"Allegro - snel, snel en helder (150)",
-    L"Presto - heel erg snel (180)",
-    L"Prestissimo - nog sneller dan Presto (210)",
-};
 constexpr int TempoScales[] = {10, 20, 25, 33, 50, 75, 100, 125, 150, 200, 250, 300};
 
 PopupMenu TempoPresetMenu() {
     PopupMenu menu;
-    for (const wchar_t* text : TempoPresets) menu.AppendItem(CommandAt(Command::FirstTempoPreset, menu.Count()), text);
+    for (const auto& [bpm, name, meaning] : TempoPresets) {
+        menu.AppendItem(CommandAt(Command::FirstTempoPreset, menu.Count()),
+                        Format(L"%s - %s (%d)", name, meaning, bpm));
+    }
     return menu;
 }
 

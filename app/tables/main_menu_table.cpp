@@ -3,41 +3,17 @@
 #include <algorithm>
 
 #include "app/tables/submenu_tables.h"
+#include "editor/commands/menus/menu_table.h"
 #include "vesk/core/features.h"
 
 namespace varnelo {
 namespace {
 
 using enum Command;
-
-/// A piece of a menu table, made of single records and other pieces.
-struct Items : std::vector<MenuRecord> {
-    Items() = default;
-    Items(const MenuRecord& record) : vector{record} {}
-    Items(Command command, const wchar_t* text) : Items(MenuRecord{command, text}) {}
-    template <size_t Count>
-    Items(const MenuRecord (&table)[Count]) : vector(table, table + Count) {}
-};
-
-Items List(std::initializer_list<Items> pieces) {
-    Items all;
-    for (const Items& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
-    return all;
-}
-
-Items Menu(const wchar_t* title, std::initializer_list<Items> pieces) {
-    return List({BeginSubmenu(title), List(pieces), EndSubmenu});
-}
+using namespace menu_table;
 
 Items With(Feature feature, const Items& items) {
     return IsFeatureOn(feature) ? items : Items();
-}
-
-/// Consecutive commands.
-Items Run(Command first, std::initializer_list<const wchar_t*> texts) {
-    Items items;
-    for (const wchar_t* text : texts) items.push_back({CommandAt(first, static_cast<int>(items.size())), text});
-    return items;
 }
 
 Items Repetitions(Command first) {
@@ -171,79 +147,6 @@ Items ScoreMenu() {
     });
 }
 
-Items ArticulationMenu() {
-    return Menu(L"Articulaties", {
-        {NoArticulation, L"Geen"},
-        MenuSeparator,
-        {Staccato, L"Staccato"},
-        {Staccatissimo, L"Staccatissimo"},
-        {Fermata, L"Fermate"},
-        {OpenNatural, L"Herstellingsteken Open"},
-        MenuSeparator,
-        Run(Accent, {L"Accent", L"Accent Sterk", L"Tenuto"}),
-        MenuSeparator,
-        Run(LeftHandPizzicato, {L"Pizzicato Links", L"Pizzicato Snap", L"Pizzicato Nail"}),
-        MenuSeparator,
-        Run(UpBow, {L"Opstreek", L"Afstreek"}),
-    });
-}
-
-Items SlideMenu(bool shiftSlide) {
-    return Menu(shiftSlide ? L"Schuif" : L"Onbepaalde Dia", {
-        shiftSlide ? List({{ShiftSlide, L"Shift Slide"}, MenuSeparator}) : Items(),
-        Run(SlideInFromAbove, {L"Schuif erboven in", L"Schuif in eronder", L"Schuif uit omhoog", L"Schuif uit omlaag"}),
-        MenuSeparator,
-        Run(Plop, {L"Plop", L"Scoop", L"Doit", L"Fall"}),
-        MenuSeparator,
-        Run(WavyPlop, {L"Plop (Golvend)", L"Scoop (Golvend)", L"Doit (Golvend)", L"Fall (Golvend)"}),
-    });
-}
-
-Items MoreSymbols(bool shiftSlide) {
-    return List({
-        Menu(L"Voorteken", {
-            {AccidentalNone, L"Geen"},
-            MenuSeparator,
-            {AccidentalNatural, L"Herstellingst."},
-            {AccidentalSharp, L"Kruis"},
-            {AccidentalFlat, L"Mol"},
-            {AccidentalDoubleSharp, L"Dubbel Kruis"},
-            {AccidentalDoubleFlat, L"Dubbel Mol"},
-        }),
-        Menu(L"Duur", {
-            Run(DurationWhole, {L"Hele/Semibreve", L"Halve/Minim", L"Kwartn/Crotchet", L"Achtste noot/Quaver",
-                                L"Zestiende noot/Semiquaver", L"Tweeëndertigste/Demisemiquaver",
-                                L"Vierenzestigste / hemidemisemiquaver"}),
-        }),
-        Menu(L"Punten", {{NoDots, L"Geen"}, MenuSeparator, Run(OneDot, {L"Een", L"Twee", L"Drie"})}),
-        Menu(L"Voorslag", {
-            Run(AddAcciaccatura, {L"Voeg Acciaccatura toe", L"Voeg Appoggiatura toe"}),
-            MenuSeparator,
-            Run(ConvertToAcciaccatura, {L"Converteer naar Acciaccatura", L"Converteer naar Appoggiatura"}),
-        }),
-        Menu(L"Arpeggio", {
-            {NoArpeggio, L"Geen"},
-            MenuSeparator,
-            Run(ArpeggioWave, {L"Golf", L"Omhoog Zwaaien", L"Omlaag Zwaaien"}),
-        }),
-        ArticulationMenu(),
-        SlideMenu(shiftSlide),
-        Menu(L"Glissando", {
-            {NoGlissando, L"Geen"},
-            MenuSeparator,
-            Run(WavyGlissando, {L"Glissando - Golvend", L"Glissando - Recht", L"Portamento"}),
-        }),
-        Menu(L"Tremolo", {
-            {NoTremolo, L"Geen"},
-            MenuSeparator,
-            Run(StemTremolo8th, {L"Achtste door stengel", L"16de door stengel", L"32e door stengel", L"64e door stengel",
-                                 L"Zoemtoon"}),
-            MenuSeparator,
-            Run(PairTremolo8th, {L"Achtste tussen noten", L"16e tussen noten", L"32e tussen noten", L"64e tussen noten"}),
-        }),
-    });
-}
-
 Items NotationMenu() {
     return Menu(L"Notatie", {
         Menu(L"Noten", {submenu::Notes}),
@@ -253,7 +156,7 @@ Items NotationMenu() {
         Menu(L"Accent", {submenu::Accents}),
         Menu(L"Octaaflijnen", {submenu::OctaveLines}),
         Menu(L"Pedaallijnen", {submenu::PedalLines}),
-        Menu(L"Meer Symbolen", {MoreSymbols(false)}),
+        Menu(L"Meer Symbolen", {submenu::MoreSymbols(false)}),
         MenuSeparator,
         Menu(L"Sleutels", {submenu::Clefs}),
         Menu(L"Toonsoorten", {submenu::Keys}),
@@ -296,10 +199,6 @@ Items PlayMenu() {
 
 std::vector<MenuRecord> MainMenuTable() {
     return List({FileMenu(), EditMenu(), ViewMenu(), ScoreMenu(), NotationMenu(), VoicesMenu(), PlayMenu()});
-}
-
-std::vector<MenuRecord> MoreSymbolsTable(bool shiftSlide) {
-    return MoreSymbols(shiftSlide);
 }
 
 }  // namespace varnelo

@@ -10,7 +10,4 @@ namespace varnelo {
 /// The whole menu but for help and the recent files, as this user's variants of the interface have it.
 std::vector<MenuRecord> MainMenuTable();
 
-/// The submenus of markings that have no tool. With `shiftSlide` the slides start with that item.
-std::vector<MenuRecord> MoreSymbolsTable(bool shiftSlide);
-
 }  // namespace varnelo

@@ -1,21 +1,12 @@
 #pragma once
 
-#include "editor/undo/command.h"
+#include "editor/commands/menus/item_lists.h"
 #include "pictures/app.h"
 #include "vesk/window/menu.h"
 
 // The lists of items that stand both in the main menu and in a menu of the toolbar.
 
 namespace varnelo::submenu {
-
-constexpr MenuRecord Item(Tool tool, const wchar_t* text) {
-    return {CommandOf(tool), text};
-}
-
-template <class Code>
-constexpr MenuRecord Item(Tool first, Code code, const wchar_t* text) {
-    return Item(ToolAt(first, static_cast<int>(code)), text);
-}
 
 // clang-format off
 inline constexpr MenuRecord Exports[] = {
@@ -38,11 +29,6 @@ inline constexpr MenuRecord Printing[] = {
     {Command::PrintPreview, L"Afdrukvoorbeeld..."},
 };
 
-inline constexpr MenuRecord ChordDisplay[] = {
-    {Command::ChordsShowName, L"Toon Alleen Naam"},
-    {Command::ChordsShowDiagram, L"Toon Alleen Diagram"},
-    {Command::ChordsShowBoth, L"Toon Naam en Diagram"},
-};
 inline constexpr MenuRecord ChordNameStyle = {Command::ChordNameStyle, L"Lettertype..."};
 
 inline constexpr MenuRecord Notes[] = {
@@ -65,37 +51,6 @@ inline constexpr MenuRecord Rests[] = {
     Item(Tool::SixtyFourthRest, L"Vierenzestigste/Hemidemisemiquaver Rust"),
 };
 inline constexpr MenuRecord MultiBarRest = Item(Tool::MultiBarRest, L"Multi-maat Rust");
-
-inline constexpr MenuRecord Beams[] = {
-    {Command::BeamAutomatically, L"Automatische waardestreep"},
-    {Command::BreakPrimaryBeam, L"Breek (Primaire) waardestreep"},
-    {Command::Break16thBeam, L"Breek secundaire 16e waardestreep"},
-    {Command::Break32ndBeam, L"Breek secundaire 32e waardestreep"},
-    {Command::Break64thBeam, L"Doorbreek secundaire 64e waardestreep"},
-    MenuSeparator,
-    {Command::AutoBeamMode, L"Automatische Waardestreepmodus"},
-};
-
-inline constexpr MenuRecord Dynamics[] = {
-    Item(Tool::Pianississimo, L"Pianississimo"),
-    Item(Tool::Pianissimo, L"Pianissimo"),
-    Item(Tool::Piano, L"Piano"),
-    Item(Tool::MezzoPiano, L"Mezzo-piano"),
-    Item(Tool::MezzoForte, L"Mezzo-forte"),
-    Item(Tool::Forte, L"Forte"),
-    Item(Tool::Fortissimo, L"Fortissimo"),
-    Item(Tool::Fortississimo, L"Fortississimo"),
-    Item(Tool::Crescendo, L"Crescendo"),
-    Item(Tool::Diminuendo, L"Decrescendo / Diminuendo"),
-};
-
-inline constexpr MenuRecord Accents[] = {
-    Item(Tool::Sforzato, L"Sforzato"),
-    Item(Tool::Sforzando, L"Sforzando"),
-    Item(Tool::Forzando, L"Forzando"),
-    Item(Tool::FortePiano, L"Forte piano"),
-    Item(Tool::Rinforzando, L"Rinforzando"),
-};
 
 inline constexpr MenuRecord OctaveLines[] = {
     Item(Tool::FirstOctaveLine, 0, L"8va (Één octaaf hoger)"),
@@ -124,54 +79,6 @@ inline constexpr MenuRecord Voltas[] = {
     Item(Tool::OpenSecondEnding, L"Open seconda volta"),
     Item(Tool::ClosedSecondEnding, L"Gesloten seconda volta"),
     Item(Tool::ThirdEnding, L"Terza Volta"),
-};
-
-inline constexpr MenuRecord Clefs[] = {
-    Item(Tool::FirstClef, 0, L"Hoge Tonen"),
-    Item(Tool::FirstClef, 1, L"Bas"),
-    Item(Tool::FirstClef, 2, L"Alt"),
-    Item(Tool::FirstClef, 3, L"Tenor"),
-    Item(Tool::FirstClef, 4, L"Hoge Tonen 8vb"),
-    MenuSeparator,
-    Item(Tool::FirstClef, 5, L"Tablatuur"),
-    MenuSeparator,
-    Item(Tool::FirstClef, 6, L"Percussie"),
-};
-
-inline constexpr MenuRecord Keys[] = {
-    Item(Tool::FirstKey, 0, L"C Majeur/A Mineur"),
-    MenuSeparator,
-    Item(Tool::FirstKey, 1, L"G Majeur/E Mineur"),
-    Item(Tool::FirstKey, 2, L"D Majeur/B Mineur"),
-    Item(Tool::FirstKey, 3, L"A Majeur/F# Mineur"),
-    Item(Tool::FirstKey, 4, L"E Majeur/C# Mineur"),
-    Item(Tool::FirstKey, 5, L"B Majeur/G# Mineur"),
-    Item(Tool::FirstKey, 6, L"F# Majeur/D# Mineur"),
-    Item(Tool::FirstKey, 7, L"C# Majeur/A# Mineur"),
-    MenuSeparator,
-    Item(Tool::FirstKey, 8, L"F Majeur/D Mineur"),
-    Item(Tool::FirstKey, 9, L"Bb Majeur/G Mineur"),
-    Item(Tool::FirstKey, 10, L"Eb Majeur/C Mineur"),
-    Item(Tool::FirstKey, 11, L"Ab Majeur/F Mineur"),
-    Item(Tool::FirstKey, 12, L"Db Majeur/Bb Mineur"),
-    Item(Tool::FirstKey, 13, L"Gb Majeur/Eb Mineur"),
-    Item(Tool::FirstKey, 14, L"Cb Majeur/Ab Mineur"),
-    MenuSeparator,
-    {Command::SingleStaffKey, L"Enkele Notenbalk"},
-};
-
-inline constexpr MenuRecord SimpleTimes[] = {
-    Item(Tool::TimeFourFour, L"4/4"),
-    Item(Tool::TimeThreeFour, L"3/4"),
-    Item(Tool::TimeTwoFour, L"2/4"),
-    Item(Tool::TimeTwoTwo, L"2/2"),
-};
-inline constexpr MenuRecord OtherTimes[] = {
-    Item(Tool::TimeSixEight, L"6/8"),
-    Item(Tool::CommonTime, L"Common Time"),
-    Item(Tool::AllaBreve, L"Alla Breve"),
-    Item(Tool::FreeTime, L"Vrije Tijd"),
-    Item(Tool::CustomTime, L"Aangepast..."),
 };
 
 inline constexpr MenuRecord LyricStyle = {Command::LyricStyle, L"Tekststijl..."};

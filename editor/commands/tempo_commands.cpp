@@ -1,29 +1,12 @@
 #include "editor/commands/command_row.h"
 #include "editor/commands/command_targets.h"
+#include "editor/commands/tempo_presets.h"
 #include "editor/dialogs/objects/bars/bar_dialogs.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/core/features.h"
-#include "vesk/core/format.h"
 
 namespace varnelo {
 namespace {
-
-struct TempoPreset {
-    int bpm;
-    const wchar_t* name;
-    const wchar_t* meaning;
-};
-
-constexpr TempoPreset TempoPresets[] = {
-    {24, L"Larghissimo", L"heel, heel langzaam"},
-    {30, L"Grave", L"erg langzaam"},
-    {60, L"Largo", L"algemeen"},
-    {90, L"Andante", L"op loop tempo"},
-    {120, L"Moderato", L"gematigd"},
-    {150, L"Allegro", L"snel, snel en helder"},
-    {180, L"Presto", L"heel erg snel"},
-    {210, L"Prestissimo", L"nog sneller dan Presto"},
-};
 
 /// The selected bars or all, or only the first of those if the user prefers; nothing when the user gives up.
 std::optional<ScoreRange> AskTempoRange(const CommandCall& call) {
@@ -70,17 +53,9 @@ void SetTempoPreset(const CommandCall& call) {
     });
 }
 
-void FillTempoPresetMenu(MenuBuilder& menu) {
-    for (int index = 0; const TempoPreset& preset : TempoPresets) {
-        menu.Add(CommandAt(Command::FirstTempoPreset, index++),
-                 Format(L"%s - %s (%d)", preset.name, preset.meaning, preset.bpm));
-    }
-}
-
 constexpr CommandRow Rows[] = {
     {.first = Command::TempoDialog, .run = ShowTempoDialog},
     {.first = Command::TempoOfRange, .run = EditTempoOfRange},
-    {.first = Command::TempoPresetMenu, .fillMenu = FillTempoPresetMenu},
     {.first = Command::FirstTempoNote, .last = Command::LastTempoNote, .run = SetTempoNoteValue<0>},
     {.first = Command::FirstDottedTempoNote, .last = Command::LastDottedTempoNote, .run = SetTempoNoteValue<1>},
     {.first = Command::FirstTempoPreset, .last = Command::LastTempoPreset, .run = SetTempoPreset},

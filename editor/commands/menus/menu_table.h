@@ -12,6 +12,7 @@ namespace varnelo::menu_table {
 /// A piece of a menu table, made of single records and other pieces.
 struct Items : std::vector<MenuRecord> {
     Items() = default;
+    Items(std::vector<MenuRecord> records) : vector(std::move(records)) {}
     Items(const MenuRecord& record) : vector{record} {}
     Items(Command command, const wchar_t* text) : Items(MenuRecord{command, text}) {}
     template <size_t Count>
