@@ -82,6 +82,19 @@ UniqueBitmap CopyOfPicture(const ComPtr<IPicture>& picture) {
                                        [](Color pixel) { return pixel.WithAlpha(Color::Opaque); }));
 }
 
+UniqueIcon MakeIcon(const RasterImage& image, ICONINFO info) {
+    const UniqueBitmap color = WritePixels(image, std::identity());
+    if (!color) {
+        return {};
+    }
+    // The alpha channel takes the place of the mask, which only has to be there.
+    const ByteBuffer maskBits(static_cast<size_t>((image.Width() + 15) / 16 * 2) * image.Height());
+    const UniqueBitmap mask(CreateBitmap(image.Width(), image.Height(), 1, 1, maskBits.data()));
+    info.hbmMask = mask.get();
+    info.hbmColor = color.get();
+    return UniqueIcon(CreateIconIndirect(&info));
+}
+
 }  // namespace
 
 ByteSpan ResourceBytes(const wchar_t* name, const wchar_t* type) {
@@ -117,15 +130,11 @@ RasterImage BitmapToRasterImage(HBITMAP bitmap) {
 }
 
 UniqueIcon RasterImageToIcon(const RasterImage& image) {
-    const UniqueBitmap color = WritePixels(image, std::identity());
-    if (!color) {
-        return {};
-    }
-    // The alpha channel takes the place of the mask, which only has to be there.
-    const ByteBuffer maskBits(static_cast<size_t>((image.Width() + 15) / 16 * 2) * image.Height());
-    const UniqueBitmap mask(CreateBitmap(image.Width(), image.Height(), 1, 1, maskBits.data()));
-    ICONINFO info{.fIcon = TRUE, .hbmMask = mask.get(), .hbmColor = color.get()};
-    return UniqueIcon(CreateIconIndirect(&info));
+    return MakeIcon(image, {.fIcon = TRUE});
+}
+
+UniqueIcon RasterImageToCursor(const RasterImage& image, POINT hotSpot) {
+    return MakeIcon(image, {.xHotspot = static_cast<DWORD>(hotSpot.x), .yHotspot = static_cast<DWORD>(hotSpot.y)});
 }
 
 UniqueBitmap PremultiplyAlpha(UniqueBitmap bitmap) {

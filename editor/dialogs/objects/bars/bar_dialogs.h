@@ -30,6 +30,8 @@ bool EditMultiMeasureRest(ScoreEditor& editor, Measure& measure);
 std::optional<int> RunInsertBarsDialog(HWND owner);
 bool AskAndInsertBars(ScoreEditor& editor, Measure& measure, bool after);
 
+/// Over the bars from `first` to `last`.
+bool AskAndCreateVolta(ScoreEditor& editor, int first, int last);
 bool EditVolta(ScoreEditor& editor, MeasureSpan& volta);
 bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet);
 /// For the systems on which the range lies.

@@ -77,6 +77,12 @@ private:
 
 }  // namespace
 
+bool AskAndCreateVolta(ScoreEditor& editor, int first, int last) {
+    VoltaDialog dialog(MeasureSpan(VoltaPasses{1}, false));
+    if (!dialog.DoModal(editor.Host().OwnerWindow()) || dialog.passes.IsEmpty()) return false;
+    return editor.ExecuteAction(NewCreateVoltaAction(editor.GetScore(), first, last, dialog.passes, dialog.openEnd));
+}
+
 bool EditVolta(ScoreEditor& editor, MeasureSpan& volta) {
     VoltaDialog dialog(volta);
     if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;

@@ -1,5 +1,6 @@
 #include "editor/dialogs/objects/text/text_dialogs.h"
 
+#include "editor/dialogs/objects/text/last_text_font.h"
 #include "editor/dialogs/objects/text/text_edit_dialog.h"
 #include "editor/undo/actions.h"
 #include "editor/undo/editor_host.h"
@@ -83,7 +84,7 @@ bool EditStaffText(ScoreEditor& editor, StaffText& text) {
     Score& score = editor.GetScore();
     const StyledText initial{text.text, {text.font, text.color}};
     const Attachment initialPosition = text.GetPosition();
-    return EditWithPreview(editor, initial, {}, [&](const StyledText& value) -> Action {
+    const bool changed = EditWithPreview(editor, initial, {}, [&](const StyledText& value) -> Action {
         Action setText = NewSetNoteTextAction(score, text, value.text, value.look.font, value.look.color);
         if (value.look.font == initial.look.font) return setText;
 
@@ -94,6 +95,8 @@ bool EditStaffText(ScoreEditor& editor, StaffText& text) {
         both->Add(NewMoveObjectAction(score, text, position));
         return both;
     });
+    if (changed) SaveLastTextFont(text.font);
+    return changed;
 }
 
 bool EditLyric(ScoreEditor& editor, TextItem& lyric) {

@@ -29,6 +29,7 @@ UniqueBitmap RasterImageToDib(const RasterImage& image);
 /// The reverse. Only a 32-bit DIB section has alpha. The image is invalid on failure.
 RasterImage BitmapToRasterImage(HBITMAP bitmap);
 UniqueIcon RasterImageToIcon(const RasterImage& image);
+UniqueIcon RasterImageToCursor(const RasterImage& image, POINT hotSpot);
 
 /// A Bgra32 copy in another size, in which transparent pixels lend no colour to their neighbours. Meant for icons.
 RasterImage ResampleWithAlpha(const RasterImage& source, int width, int height);

@@ -1,0 +1,88 @@
+#include "editor/view/tools/tool_cursors.h"
+
+#include <map>
+#include <vector>
+
+#include "score/engrave/scene/painter.h"
+#include "score/engrave/symbols/glyph_cache.h"
+#include "score/engrave/symbols/glyph_lookup.h"
+#include "vesk/graphics/bitmaps.h"
+#include "vesk/graphics/gdiplus_canvas.h"
+#include "vesk/graphics/graphics_context.h"
+#include "vesk/image/raster_image.h"
+
+namespace varnelo {
+namespace {
+
+// In the pixels of a cursor of the usual size.
+constexpr float UsualSize = 32;
+constexpr PointF Pointer[]{{1, 1}, {10, 4}, {4, 10}};
+constexpr RectF SymbolBox{9, 8, 31, 31};
+constexpr float LargestStaffHeight = 24;
+constexpr float HaloWidth = 2;
+
+std::vector<Glyph> KeyGlyphs(Key key) {
+    const int count = KeyAccidentalCount(key);
+    if (count == 0) return {Glyph::Natural};
+    return {static_cast<Glyph>(static_cast<int>(Glyph::Digit0) + count), AccidentalGlyph(KeyAccidental(key))};
+}
+
+std::vector<Glyph> PedalGlyphs(int subtype) {
+    using enum Glyph;
+    const std::vector<Glyph> glyphs[]{{Pedal}, {Pedal, PedalUp}, {Pedal}, {PedalInParentheses}, {PedalUp}};
+    return glyphs[subtype];
+}
+
+std::vector<Glyph> ToolGlyphs(Tool tool) {
+    using enum Tool;
+    if (IsToolIn(tool, FirstClef, LastClef)) return {ClefGlyph(static_cast<Clef>(ToolIndex(tool, FirstClef)))};
+    if (IsToolIn(tool, FirstKey, LastKey)) return KeyGlyphs(static_cast<Key>(ToolIndex(tool, FirstKey)));
+    if (IsToolIn(tool, FirstPedalLine, LastPedalLine)) return PedalGlyphs(ToolIndex(tool, FirstPedalLine));
+    if (IsToolIn(tool, FirstOctaveLine, LastOctaveLine)) {
+        return {OctaveMarkGlyph(static_cast<OctaveLineType>(ToolIndex(tool, FirstOctaveLine)))};
+    }
+    return {};
+}
+
+/// The white edge keeps it legible over the music.
+void PaintGlyphIn(const Painter& painter, Glyph glyph, const RectF& box) {
+    const RectF& ink = GetGlyphBounds(glyph);
+    if (ink.IsEmpty()) return;
+    const float scale = std::min({box.Width() / ink.Width(), box.Height() / ink.Height(), LargestStaffHeight});
+    const Painter fitted = painter.At(box.Centre()).Scaled(scale).At(-ink.Centre());
+    fitted.Coloured(colors::White).Stroke(GetGlyphPath(glyph), HaloWidth / scale, Pen::Round);
+    fitted.Fill(glyph);
+}
+
+UniqueIcon DrawCursor(const std::vector<Glyph>& glyphs) {
+    if (glyphs.empty()) return {};
+    const int size = GetSystemMetrics(SM_CXCURSOR);
+    const float scale = static_cast<float>(size) / UsualSize;
+    RasterImage image(PixelFormat::Bgra32, size, size);
+    image.Erase();
+    {
+        GraphicsContext context(image);
+        GdiPlusCanvas canvas(context);
+        const Painter painter = Painter(canvas, {}, colors::Black).Scaled(scale);
+        const float width = SymbolBox.Width() / static_cast<float>(glyphs.size());
+        RectF cell = RectF::FromSize(SymbolBox.left, SymbolBox.top, width, SymbolBox.Height());
+        for (const Glyph glyph : glyphs) {
+            PaintGlyphIn(painter, glyph, cell);
+            cell = cell.OffsetCopy(width, 0);
+        }
+        painter.Coloured(colors::White).Polyline(std::array{Pointer[1], Pointer[0], Pointer[2]}, HaloWidth, Pen::Round);
+        painter.FillPolygon(Pointer);
+    }
+    return RasterImageToCursor(image, {RoundFloat(Pointer[0].x * scale), RoundFloat(Pointer[0].y * scale)});
+}
+
+}  // namespace
+
+HCURSOR ToolCursor(Tool tool) {
+    static std::map<Tool, UniqueIcon> cursors;
+    const auto [entry, isNew] = cursors.try_emplace(tool);
+    if (isNew) entry->second = DrawCursor(ToolGlyphs(tool));
+    return entry->second.get();
+}
+
+}  // namespace varnelo
