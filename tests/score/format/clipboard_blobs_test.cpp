@@ -4,8 +4,10 @@
 
 #include <random>
 
+#include "score/format/score_file.h"
 #include "score/model/consistency.h"
 #include "tests/fixtures/score/format/full_score.h"
+#include "tests/fixtures/score/format/mutation.h"
 
 namespace varnelo {
 namespace {
@@ -72,15 +74,40 @@ TEST(ClipboardBlobs, ASelectionRefersOnlyToItself) {
     EXPECT_EQ(block.jumpMark, JumpMark::Segno);
 }
 
-TEST(ClipboardBlobs, MutatedBlobsPasteSoundly) {
-    const ByteBuffer whole = *WriteBarsBlob(*MakeFullScore(), 0, 4);
+/// A blob of each format, with the staff it pastes onto.
+std::vector<std::pair<ByteBuffer, int>> EveryKindOfBlob(const Score& score) {
+    CopiedObjects objects;
+    const Chord& first = *score.FindEvent({});
+    objects.chords = {first.next, first.next->next};
+    objects.dynamics = {&score.GetStaffMeasureAt(0, 0)->dynamics[0]};
+    objects.lyrics = {&first.lyrics[0]};
+    objects.jumpMarkMeasure = &score.measures[1];
+    return {{*WriteBarsBlob(score, 0, 4), 0},
+            {*WriteStaffBlob(score, GuitarStaff, 0, 4), 3},
+            {*WriteSelectionBlob(objects), 0}};
+}
+
+TEST(ClipboardBlobs, CutOrMutatedBlobsPasteSoundly) {
+    const auto source = MakeFullScore();
     std::mt19937 random(2);
-    for (int round = 0; round < 300; ++round) {
-        ByteBuffer bytes = whole;
-        for (int change = 0; change < 3; ++change) bytes[random() % bytes.size()] = random();
+    const auto paste = [&](ByteSpan bytes, int firstStaff) {
         const auto score = MakeFullScore();
-        if (const auto contents = ReadClipboardBlob(bytes)) Append(*score, *contents);
-        ASSERT_EQ(CheckConsistency(*score), std::vector<std::string>{}) << round;
+        if (const auto contents = ReadClipboardBlob(bytes)) Append(*score, *contents, firstStaff);
+        ASSERT_EQ(CheckConsistency(*score), std::vector<std::string>{});
+        ASSERT_TRUE(SerializeScore(*score));
+    };
+    for (const auto& [whole, firstStaff] : EveryKindOfBlob(*source)) {
+        for (size_t length = whole.size() - 1; length > 0 && !HasFailure();
+             length -= std::min(length, length % 97 + 1)) {
+            SCOPED_TRACE(length);
+            paste(ByteSpan(whole).first(length), firstStaff);
+        }
+        for (int round = 0; round < 200 && !HasFailure(); ++round) {
+            SCOPED_TRACE(round);
+            ByteBuffer bytes = round % 2 ? WithMutatedValues(whole, 20, random) : whole;
+            for (int change = 0; change < 3; ++change) bytes[random() % bytes.size()] = random();
+            paste(bytes, firstStaff);
+        }
     }
 }
 
