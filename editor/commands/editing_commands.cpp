@@ -100,4 +100,8 @@ void EditingCommands::ShowContextMenu(ScoreEditorView& view, const MenuTarget& t
     view.Host().UpdateEditCommands();
 }
 
+MenuItems EditingCommands::RadialMenuItems(ScoreEditorView& view, const MenuTarget& target) {
+    return BuildRadialMenu(view, *this, target);
+}
+
 }  // namespace varnelo

@@ -35,6 +35,7 @@ public:
     bool IsEnabled(const ScoreEditorView& view, Command command) const override;
     std::optional<bool> IsChecked(const ScoreEditorView& view, Command command) const override;
     void ShowContextMenu(ScoreEditorView& view, const MenuTarget& target) override;
+    MenuItems RadialMenuItems(ScoreEditorView& view, const MenuTarget& target) override;
 
     Shortcuts GetShortcuts() const { return shortcuts_; }
 

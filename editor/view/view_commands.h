@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "editor/undo/command.h"
 #include "score/engrave/scene/element_object.h"
@@ -38,6 +40,17 @@ enum class Refusal {
     NoPitchedStaff
 };
 
+/// An item that does something, a submenu, or without a text a separator. A radial menu shows a submenu as a group
+/// whose items open in a ring of their own.
+struct MenuItem {
+    WideString text;
+    bool enabled = true;
+    bool checked = false;
+    std::function<void()> run;
+    std::vector<MenuItem> submenu;
+};
+using MenuItems = std::vector<MenuItem>;
+
 /// What the view leaves to the editing commands. As it stands it does nothing.
 class ViewCommands {
 public:
@@ -49,6 +62,8 @@ public:
 
     /// Shows the menu and carries out the choice. The target has been selected.
     virtual void ShowContextMenu(ScoreEditorView&, const MenuTarget&) {}
+    /// The groups of the radial menu for the target, which has been selected; empty where it has none.
+    virtual MenuItems RadialMenuItems(ScoreEditorView&, const MenuTarget&) { return {}; }
 
     // The commands that act on the score and its selection.
     virtual Refusal Run(ScoreEditorView&, Command) { return Refusal::NotApplicable; }

@@ -21,6 +21,8 @@ void ChangeKey(ScoreEditorView& view, StaffMeasure& place, Key key) {
     }
 }
 
+}  // namespace
+
 void AddTimeItems(MenuBuilder& menu, Measure& measure) {
     const auto addTime = [&](Tool tool, const wchar_t* text) {
         const std::optional<TimeSignature> time = ToolTimeSignature(tool);
@@ -32,6 +34,8 @@ void AddTimeItems(MenuBuilder& menu, Measure& measure) {
     addTime(Tool::TimeSixFour, L"6/4");
     menu.AddTable(submenu::OtherTimes, addTime);
 }
+
+namespace {
 
 void AddInsertItems(MenuBuilder& menu, Measure& measure) {
     const auto& bars = menu.view.GetSelection().Bars();

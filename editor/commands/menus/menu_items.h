@@ -9,16 +9,6 @@
 
 namespace varnelo {
 
-/// An item that does something, a submenu, or without a text a separator.
-struct MenuItem {
-    WideString text;
-    bool enabled = true;
-    bool checked = false;
-    std::function<void()> run;
-    std::vector<MenuItem> submenu;
-};
-using MenuItems = std::vector<MenuItem>;
-
 PopupMenu MakePopupMenu(const MenuItems& items);
 
 /// Puts a menu together for the present state of a view. Its items point at records, so it is good for one choice.

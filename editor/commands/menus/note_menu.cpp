@@ -68,7 +68,30 @@ public:
         });
     }
 
+    void AddRadialGroups() {
+        const std::vector<MenuRecord> symbols = submenu::MoreSymbols(IsFeatureOn(Feature::Shiftslidev2));
+        for (const wchar_t* title : {L"Duur", L"Punten", L"Voorteken", L"Articulaties"}) {
+            menu_.AddTable(SubmenuOf(symbols, title));
+        }
+        AddOrnamentItems();
+        AddBreathMarkItems();
+    }
+
 private:
+    /// The records of the submenu with that title, with its opening and closing records.
+    static std::span<const MenuRecord> SubmenuOf(std::span<const MenuRecord> table, std::wstring_view title) {
+        const auto opening = std::ranges::find_if(table, [&](const MenuRecord& record) {
+            return record.id == MenuRecord::SubmenuId && record.text && record.text == title;
+        });
+        auto end = opening;
+        for (int depth = 0; end != table.end(); ++end) {
+            if (end->id != MenuRecord::SubmenuId) continue;
+            depth += end->text ? 1 : -1;
+            if (depth == 0) break;
+        }
+        return end == table.end() ? std::span<const MenuRecord>() : std::span(opening, end + 1);
+    }
+
     const Selection& Selected() const { return menu_.view.GetSelection(); }
 
     std::vector<Chord*> Chords() const {
@@ -228,6 +251,10 @@ private:
 };
 
 }  // namespace
+
+void AddNoteRadialGroups(MenuBuilder& menu, Note& note) {
+    NoteMenu(menu, note).AddRadialGroups();
+}
 
 void AddNoteItems(MenuBuilder& menu, Note& note) {
     NoteMenu items(menu, note);

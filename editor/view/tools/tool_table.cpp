@@ -1,5 +1,7 @@
 #include "editor/view/tools/tool_table.h"
 
+#include "editor/view/handles/radial_menu.h"
+#include "editor/view/score_editor_view.h"
 #include "editor/view/tools/bar_tools.h"
 #include "editor/view/tools/lyric_tool.h"
 #include "editor/view/tools/navigation_tools.h"
@@ -77,8 +79,10 @@ std::unique_ptr<EditHandle> CreateEditHandle(ScoreEditorView& view, Tool tool, c
     return nullptr;
 }
 
-std::unique_ptr<EditHandle> CreateRadialMenu(ScoreEditorView&, const MenuTarget&) {
-    return nullptr;
+std::unique_ptr<EditHandle> CreateRadialMenu(ScoreEditorView& view, const MenuTarget& target) {
+    MenuItems groups = view.Commands().RadialMenuItems(view, target);
+    if (groups.empty()) return nullptr;
+    return std::make_unique<RadialMenu>(view, target.point, std::move(groups));
 }
 
 std::unique_ptr<EditHandle> CreateLyricEditor(ScoreEditorView& view, TextItem& lyric) {
