@@ -85,7 +85,10 @@ TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut
     ASSERT_EQ(Open(archive, L"a.MXL").result, TaskResult::Done);
     EXPECT_EQ(score_->MeasureCount(), 1);
     EXPECT_EQ(Open(ReplaceAll(archive, "song.xml", "s/ng.xml"), L"a.MXL").failure, MusicXmlFailure::Unloadable);
-    EXPECT_EQ(Open(ReplaceAll(archive, "aa/b.txt", "../b.txt"), L"a.MXL").failure, MusicXmlFailure::Unloadable);
+    for (const std::string_view outward : {"../b.txt", "/aa/b.tx", "C:/b.txt", "C:b.txtt", "a\\..\\..x"}) {
+        EXPECT_EQ(Open(ReplaceAll(archive, "aa/b.txt", outward), L"a.MXL").failure, MusicXmlFailure::Unloadable)
+            << outward;
+    }
 }
 
 TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
@@ -160,6 +163,78 @@ TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
     EXPECT_EQ(score.Heading(HeadingKind::Footer).text, L"");
     EXPECT_FLOAT_EQ(score.staffSize, 7.2f);
     EXPECT_NEAR(score.pageHeight, 279.4, 0.5);
+}
+
+/// Each marking as kind, subtype, first and last measure, and the opening at either end: "H1 0-1 <" is a closing
+/// hairpin over the first two measures.
+ByteString LineMarkings(const Score& score) {
+    constexpr std::pair<RangeKind, char> Kinds[]{
+        {RangeKind::Hairpin, 'H'}, {RangeKind::PedalLine, 'P'}, {RangeKind::OctaveLine, 'O'}};
+    std::vector<ByteString> found;
+    for (const auto& [kind, letter] : Kinds) {
+        for (const RangeMarking& marking : score.rangeMarkings[kind]) {
+            const char* openings = marking.Start().opening > 0 ? " <" : marking.End().opening > 0 ? " >" : "";
+            found.push_back(Format("%c%d %d-%d%s", letter, marking.subtype,
+                                   marking.Start().staffMeasure->MeasureIndex(),
+                                   marking.End().staffMeasure->MeasureIndex(), openings));
+        }
+    }
+    std::ranges::sort(found);
+    ByteString text;
+    for (const ByteString& line : found) text += (text.empty() ? "" : ", ") + line;
+    return text;
+}
+
+TEST_F(MusicXmlImport, LineMarkingsPairTheirStartsAndStopsByKindNumberAndStaff) {
+    const auto wedge = [](std::string_view type, int number = 1) {
+        return Direction(Format("<wedge type='%s' number='%d'/>", type, number), "below");
+    };
+    const auto pedal = [](std::string_view type, std::string_view line) {
+        return Direction(Format("<pedal type='%s'%s/>", type, line), "below");
+    };
+    const auto shift = [](std::string_view type, int size) {
+        return Direction(Format("<octave-shift type='%s' size='%d'/>", type, size));
+    };
+    const ByteString notes = Pitched("C5", "half") + Pitched("D5", "half");
+    struct Case {
+        std::vector<ByteString> measures;
+        std::string_view markings;
+        Keys keys;
+    };
+    const Case cases[]{
+        // Two numbered wedges overlap; "continue" neither opens nor closes one.
+        {{wedge("crescendo") + Pitched("C5", "half") + wedge("diminuendo", 2) + Pitched("D5", "half") +
+              wedge("continue") + wedge("stop", 2),
+          Pitched("C5", "whole") + wedge("stop")},
+         "H0 0-1 >, H1 0-0 <",
+         {72, 74, 72}},
+        // A wedge that never stops, and a stop of another number, leave nothing.
+        {{wedge("crescendo") + notes, wedge("stop", 2) + notes}, "", {72, 74, 72, 74}},
+        // A pedal needs its line attribute, also to stop: this one stays open and is lost.
+        {{pedal("start", " line='yes'") + notes + pedal("stop", ""), notes}, "", {72, 74, 72, 74}},
+        // A stop ends every pedal of its staff; a change neither opens nor closes one.
+        {{pedal("start", " line='yes'") + notes,
+          pedal("start", " line='no'") + notes + pedal("change", " line='no'") + pedal("stop", " line='no'")},
+         "P0 0-1, P1 1-1",
+         {72, 74, 72, 74}},
+        // A pedal that starts and stops where there are no notes.
+        {{notes, pedal("start", " line='yes'") + pedal("stop", " line='yes'")}, "P0 1-1", {72, 74}},
+        // Fifteen below keeps the sounding pitches; other sizes are no octave shift at all.
+        {{shift("up", 15) + notes, notes + shift("stop", 15) + shift("down", 22) + Pitched("C5", "whole"),
+          shift("stop", 22)},
+         "O3 0-1",
+         {72, 74, 72, 74, 72}},
+        // Eight above, over a bar line, in a part that sets the first note's pitch by its alteration.
+        {{Pitched("F#5", "half") + shift("down", 8) + Pitched("F#5", "half"),
+          Pitched("F#5", "half") + shift("stop", 8) + Pitched("F#5", "half")},
+         "O0 0-1",
+         {78, 78, 78, 78}},
+    };
+    for (const Case& test : cases) {
+        Import(Part(test.measures));
+        EXPECT_EQ(LineMarkings(*score_), test.markings) << test.measures.front();
+        EXPECT_EQ(SoundingKeys(), test.keys) << test.measures.front();
+    }
 }
 
 /// Low notes with every kind of marking below them, and a second staff that is in their way.

@@ -6,6 +6,7 @@
 #include "editor/view/score_editor_view.h"
 #include "score/engrave/build/score_pages.h"
 #include "score/engrave/layout/note_geometry.h"
+#include "score/format/score_file.h"
 #include "score/model/traversal.h"
 #include "tools/scoretool/score_formats.h"
 #include "tools/scoretool/verbs.h"
@@ -92,6 +93,13 @@ VerbError Benchmark(Paths paths) {
         if (error) failure = error;
         return !error;
     };
+    if (!HasExtension(paths[0], ScoreExtension)) {
+        Report("import", SlowRuns, [&] {
+            auto imported = std::make_unique<Score>();
+            check(OpenScore(*imported, paths[0]));
+            return imported;
+        });
+    }
     Report("load", SlowRuns, [&] {
         auto loaded = std::make_unique<Score>();
         check(OpenScore(*loaded, saved));

@@ -1,7 +1,13 @@
-"""Usage: run_samples.py SCORETOOL SAMPLES"""
+"""Usage: run_samples.py SCORETOOL FIXTURES [SAMPLES]
+
+Opens, exports and reopens every file, compares its notes with an independent reading, and then imports cut and
+damaged copies of it. Without SAMPLES only the project's own fixtures are run.
+"""
+import random
 import subprocess
 import sys
 import tempfile
+import zipfile
 from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 from itertools import accumulate
@@ -10,10 +16,13 @@ from xml.etree import ElementTree
 
 from musicxml_reading import Reading
 
-SCORETOOL, SAMPLES = sys.argv[1], Path(sys.argv[2])
+SCORETOOL, FIXTURES = sys.argv[1], Path(sys.argv[2])
+SAMPLES = Path(sys.argv[3]) if len(sys.argv) > 3 else None
 TICKS_PER_QUARTER = 64
 MIDI_TICKS_PER_QUARTER = 2048
 MIDI_REFUSALS = ("MIDI-bestand kan niet worden geladen", "Import Mislukt")
+SUFFIXES = (".xml", ".musicxml", ".mxl", ".mid")
+DAMAGED_COPIES = 3
 
 
 class Failure(Exception):
@@ -88,24 +97,95 @@ def check_midi(sample, folder):
     return ""
 
 
+def damage(data, random_source):
+    """A copy that is cut short, or one with some bytes changed."""
+    if random_source.random() < 0.4:
+        return data[:random_source.randrange(len(data))]
+    damaged = bytearray(data)
+    for _ in range(random_source.randint(1, 8)):
+        damaged[random_source.randrange(len(damaged))] = random_source.randrange(256)
+    return bytes(damaged)
+
+
+def damage_archive(data, random_source):
+    """An archive whose score is damaged inside it, so that the damage reaches the reader after unpacking."""
+    with tempfile.SpooledTemporaryFile() as original, tempfile.SpooledTemporaryFile() as copy:
+        original.write(data)
+        with zipfile.ZipFile(original) as source, zipfile.ZipFile(copy, "w", zipfile.ZIP_DEFLATED) as target:
+            for entry in source.infolist():
+                content = source.read(entry)
+                target.writestr(entry, damage(content, random_source) if entry.filename.endswith("xml") else content)
+        copy.seek(0)
+        return copy.read()
+
+
+def import_alone(name, data, sandbox):
+    """Imports a file that lies alone in a folder of its own, and tells what went wrong."""
+    inner = sandbox / "inner"
+    inner.mkdir(parents=True)
+    copy = inner / name
+    copy.write_bytes(data)
+    try:
+        done = subprocess.run((SCORETOOL, "convert", copy, inner / "out.mid"), capture_output=True, text=True,
+                              errors="replace", timeout=60)
+    except subprocess.TimeoutExpired:
+        return "hangs"
+    strays = [path.name for path in sandbox.iterdir() if path != inner]
+    strays += [path.name for path in inner.iterdir() if path.name not in (name, "out.mid")]
+    if strays:
+        return f"writes {', '.join(sorted(strays))} beside itself"
+    if done.returncode == 0 or (done.returncode == 1 and done.stderr.startswith((name + ":", "out.mid:"))):
+        return None
+    return f"ends with {done.returncode}: {done.stderr.strip()[-200:]}"
+
+
+def check_damaged(sample, folder):
+    random_source = random.Random(sample.name)
+    data = sample.read_bytes()
+    for copy in range(DAMAGED_COPIES if data else 0):
+        archive = sample.suffix == ".mxl" and copy % 2 == 1
+        damaged = damage_archive(data, random_source) if archive else damage(data, random_source)
+        if fault := import_alone(sample.name, damaged, folder / f"damaged-{copy}"):
+            raise Failure(f"damaged copy {copy} {fault}")
+
+
 def check(sample):
     with tempfile.TemporaryDirectory() as folder:
         try:
-            return True, (check_midi if sample.suffix == ".mid" else check_musicxml)(sample, Path(folder))
+            remark = (check_midi if sample.suffix == ".mid" else check_musicxml)(sample, Path(folder))
+            check_damaged(sample, Path(folder))
+            return True, remark
         except (Failure, subprocess.TimeoutExpired) as failure:
             return False, f"FAILED: {failure}"
 
 
+def utf16_copies(fixtures, folder):
+    """Each fixture also as UTF-16 of both byte orders, with its byte order mark."""
+    copies = []
+    for fixture in fixtures:
+        if fixture.suffix == ".mxl" or fixture.suffix == ".mid":
+            continue
+        text = fixture.read_text(encoding="utf-8").replace('encoding="UTF-8"', 'encoding="UTF-16"')
+        for order in ("le", "be"):
+            copy = folder / f"{fixture.stem}-utf16{order}{fixture.suffix}"
+            copy.write_bytes(("\ufeff" + text).encode(f"utf-16-{order}"))
+            copies.append(copy)
+    return copies
+
+
 def main():
-    samples = sorted(path for path in SAMPLES.rglob("*") if path.suffix in (".xml", ".musicxml", ".mxl", ".mid"))
-    outcomes = [check(sample) for sample in samples[:1]]  # Alone, because the first run may set Wine up.
-    with ThreadPoolExecutor(4) as pool:
-        outcomes += pool.map(check, samples[1:])
-    for sample, (_, remark) in zip(samples, outcomes):
+    fixtures = sorted(path for path in FIXTURES.iterdir() if path.suffix in SUFFIXES)
+    samples = sorted(path for path in SAMPLES.rglob("*") if path.suffix in SUFFIXES) if SAMPLES else []
+    with tempfile.TemporaryDirectory() as folder:
+        files = fixtures + utf16_copies(fixtures, Path(folder)) + samples
+        outcomes = [check(sample) for sample in files[:1]]  # Alone, because the first run may set Wine up.
+        with ThreadPoolExecutor(4) as pool:
+            outcomes += pool.map(check, files[1:])
+    for sample, (_, remark) in zip(files, outcomes):
         if remark:
             print(f"{sample.name}: {remark}")
     failed = sum(not passed for passed, _ in outcomes)
-    print(f"{len(samples)} files: {sum(not remark for _, remark in outcomes)} without remark, {failed} failed")
+    print(f"{len(files)} files: {sum(not remark for _, remark in outcomes)} without remark, {failed} failed")
     return 1 if failed else 0
 
 
