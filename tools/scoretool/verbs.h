@@ -26,4 +26,7 @@ VerbError Benchmark(Paths paths);
 // Converts a picture; the extensions give the formats.
 VerbError ConvertPicture(Paths paths);
 
+// Prints every music symbol on a staff, with its origin and the bounds of its ink, for judging the outlines.
+VerbError PrintSymbols(Paths paths);
+
 }  // namespace varnelo

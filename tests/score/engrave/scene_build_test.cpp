@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/spacing.h"
+#include "score/engrave/objects/notes/note_head_object.h"
+#include "score/engrave/objects/notes/stem_object.h"
 #include "score/format/score_file.h"
 #include "score/model/editing/removal.h"
 #include "score/model/traversal.h"
@@ -203,6 +206,56 @@ TEST(SceneBuild, WhateverTheReaderAcceptsCanBeDrawnAndSpaced) {
         ASSERT_TRUE(IsConsistent(score)) << round;
     }
     EXPECT_GT(drawn, 200);
+}
+
+void CollectObjects(const LayoutObject& object, std::vector<const LayoutObject*>& objects) {
+    objects.push_back(&object);
+    for (const LayoutObject& child : object.Children()) CollectObjects(child, objects);
+}
+
+RectF InkOf(const LayoutObject& object) {
+    RectF ink;
+    for (const DrawnItem& item : DrawnBy(object)) ink = ink.IsEmpty() ? item.bounds : ink.Union(item.bounds);
+    return ink;
+}
+
+TEST(SceneBuild, OnEveryKindOfStaffStemsMeetTheirHeadsAndEveryLineEndsAtTheMargin) {
+    const auto score = MakeFullScore();
+    Layout(*score);
+    RespaceAll(*score);
+    const ScorePages pages(*score);
+    std::vector<const LayoutObject*> objects;
+    CollectObjects(pages.Root(), objects);
+
+    std::map<const Event*, std::vector<RectF>> heads;
+    for (const LayoutObject* object : objects) {
+        if (dynamic_cast<const NoteHeadObject*>(object)) heads[object->GetEvent()].push_back(InkOf(*object));
+    }
+    int stems = 0;
+    for (const LayoutObject* object : objects) {
+        const Event* event = dynamic_cast<const StemObject*>(object) ? object->GetEvent() : nullptr;
+        if (!event || event->GetStaffType() == StaffType::Numbered || event->GetStaffType() == StaffType::Tablature) {
+            continue;
+        }
+        const std::vector<DrawnItem> drawn = DrawnBy(*object);
+        ASSERT_FALSE(drawn.empty());
+        const RectF shaft = drawn.front().bounds.Inflated(0.01f);
+        for (const RectF& head : heads[event]) {
+            EXPECT_TRUE(head.Intersects(shaft)) << "staff " << event->StaffIndex() << " bar " << event->MeasureIndex()
+                                                << " at " << shaft.left << ", " << shaft.top;
+        }
+        ++stems;
+    }
+    EXPECT_GT(stems, 40);
+
+    for (const System& system : score->Systems()) {
+        const LayoutObject* barline = FindObject(pages.Root(), system.LastMeasure()->barlineLayout);
+        ASSERT_TRUE(barline);
+        EXPECT_NEAR(InkOf(*barline).right, score->pageWidth - system.right, 0.05f) << system.index;
+    }
+    if (const wchar_t* folder = _wgetenv(L"VARNELO_SCREENSHOTS")) {
+        EXPECT_TRUE(WriteScoreFile(*score, WideString(folder) + L"/every-staff.vnl"));
+    }
 }
 
 TEST(PageExport, LeavesOutAnEmptyLastPageAndKeepsTheOldFileWhenCancelled) {
