@@ -37,9 +37,9 @@ def run(*command):
 
 
 def struck_keys(midi_file):
-    """The tick and key of every note-on."""
+    """The tick, channel and key of every note-on."""
     rows = [line.split(", ") for line in run("midicsv", midi_file).splitlines()]
-    return [(int(row[1]), int(row[4])) for row in rows if row[2:3] == ["Note_on_c"] and row[5] != "0"]
+    return [(int(row[1]), int(row[3]), int(row[4])) for row in rows if row[2:3] == ["Note_on_c"] and row[5] != "0"]
 
 
 def export_everything(sample, folder):
@@ -63,13 +63,27 @@ def check_performance(reading, played):
     def strokes(notes):
         return {(round((starts[note.measure] + note.onset) * MIDI_TICKS_PER_QUARTER), note.pitch) for note in notes}
 
-    wrong = (strokes(note for note in reading.notes if not note.tied) - set(played)) | (set(played) - strokes(reading.notes))
+    played = {(tick, key) for tick, _, key in played}
+    wrong = (strokes(note for note in reading.notes if not note.tied) - played) | (played - strokes(reading.notes))
     if wrong:
         raise Failure(f"the performance differs at tick and key {min(wrong)}")
 
 
+def check_written_performance(sample, played):
+    """A fixture may come with the note-ons that it must give, written out by hand."""
+    table = sample.with_suffix(".played")
+    if not table.exists():
+        return
+    lines = (line.split() for line in table.read_text().splitlines() if line and not line.startswith("#"))
+    expected = sorted(tuple(map(int, line)) for line in lines)
+    if sorted(played) != expected:
+        wrong = set(played) ^ set(expected)
+        raise Failure(f"the performance differs from {table.name} at tick, channel and key {min(wrong, default=None)}")
+
+
 def check_musicxml(sample, folder):
     rows, played = export_everything(sample, folder)
+    check_written_performance(sample, played)
     try:
         reading = Reading(sample)
     except ElementTree.ParseError:
@@ -169,6 +183,8 @@ def utf16_copies(fixtures, folder):
         for order in ("le", "be"):
             copy = folder / f"{fixture.stem}-utf16{order}{fixture.suffix}"
             copy.write_bytes(("\ufeff" + text).encode(f"utf-16-{order}"))
+            if fixture.with_suffix(".played").exists():
+                copy.with_suffix(".played").write_bytes(fixture.with_suffix(".played").read_bytes())
             copies.append(copy)
     return copies
 
