@@ -1,0 +1,101 @@
+#include "app/export/export_routes.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/format/score_file.h"
+#include "score/model/traversal.h"
+#include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/editor/undo/music_text.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "vesk/audio/levels.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
+class Sound : public DocumentFixture {
+protected:
+    Sound() { Restart(); }
+
+    std::string Music() const { return MusicText(Active().GetScore()); }
+
+    size_t SoundingEvents() const {
+        size_t count = 0;
+        ForEachChord(Active().GetScore(), [&](const Chord& chord) { count += chord.sounding ? 1 : 0; });
+        return count;
+    }
+
+    FakeMidiKeyboard keyboard;
+};
+
+TEST_F(Sound, TheMidiKeyboardAndTheOneOnTheScreenEnterNotes) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    const std::string before = Music();
+    ASSERT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tTestklavier: Verbonden");
+
+    keyboard.Play(MidiEvent::NoteOn(0, 0, 67, 90), 1000);
+    keyboard.Play(MidiEvent::NoteOff(480, 0, 67), 1500);
+    ASSERT_TRUE(gui::WaitUntil([&] { return Music() != before; }));
+    EXPECT_EQ(Music(), before + " | G4:4");
+
+    // The docked keyboard takes the keys of the main window.
+    const ScopedFeatures docked(FeatureChoices::Only({Feature::Dockedkeyboard}));
+    window->Run(Command::ToggleKeyboard);
+    EXPECT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tComputertoetsenbord: Verbonden");
+    keyboard.Play(MidiEvent::NoteOn(0, 0, 72, 90), 2000);  // The MIDI keyboard has given way.
+    gui::Activate(*window);
+    gui::PressKey('A');
+    gui::PressKey('D');
+    EXPECT_EQ(Music(), before + " | G4:4 C4:4 E4:4");
+}
+
+TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    window->Run(Command::TogglePlayback);
+    ASSERT_TRUE(window->IsPlaying());
+    ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() == 1; }, 3s));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !window->IsPlaying(); }, 10s));
+    EXPECT_EQ(SoundingEvents(), 0u);
+
+    window->Run(Command::TogglePlayback);
+    window->Run(Command::TogglePlayback);
+    EXPECT_FALSE(window->IsPlaying());
+}
+
+TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
+    const std::unique_ptr<Score> song = MakeScore(1, 2);
+    WriteMusic(*song, "C4:8 r:8 G4:8 r:8 E4:4 r:4", 0, 0, 0);
+    WriteMusic(*song, "C5:8 r:8 A3:8 r:8 D4:2", 0, 0, 1);
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"lied.vnl")));
+    ScoreTab& tab = Open(folder.Path(L"lied.vnl"));
+    ASSERT_EQ(ExportMidiToPath(*window, tab.GetScore(), folder.Path(L"lied.mid")), TaskResult::Done);
+    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
+
+    MidiSequence midi;
+    ASSERT_TRUE(ReadMidiFile(folder.Path(L"lied.mid"), midi));
+    std::vector<int> expected;
+    for (const MidiTrack& track : midi.Tracks()) {
+        for (const MidiEvent& event : track.events) {
+            if (event.IsNoteOn()) expected.push_back(midi.TicksToMilliseconds(event.time));
+        }
+    }
+    const SoundStreamRef wav = OpenWavFile(folder.Path(L"lied.wav"));
+    EXPECT_EQ(wav->SampleRate(), DefaultSampleRate);
+    EXPECT_EQ(wav->Channels(), 2);
+    const Samples samples = ReadFirstChannel(wav);
+    std::vector<int> heard;
+    for (const int frame : FindOnsets(samples)) heard.push_back(frame * 1000 / DefaultSampleRate);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t index = 0; index < heard.size(); ++index) EXPECT_NEAR(heard[index], expected[index], 10) << index;
+    EXPECT_LT(PeakAbs(samples), 1);
+    EXPECT_GT(PeakAbs(samples), 0.05);
+}
+
+}  // namespace
+}  // namespace varnelo
