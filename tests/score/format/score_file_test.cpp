@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "score/format/staff_clipboard_block.h"
@@ -159,21 +160,34 @@ TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
 }
 
 TEST(ScoreFile, AFailedSaveLeavesTheOldFile) {
-    const TempFolder folder;
-    const WideString path = folder.Write(L"lied.vnl", "old");
     const auto score = MakeFullScore();
-    {
-        const UniqueKernelHandle lock = CreateFileRetrying(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        EXPECT_FALSE(WriteScoreFile(*score, path));
-    }
-    EXPECT_EQ(folder.Read(L"lied.vnl"), "old");
-    EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
+    const std::function<void(const WideString&)> hindrances[]{
+        [&](const WideString& path) {
+            const UniqueKernelHandle lock = CreateFileRetrying(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+            EXPECT_FALSE(WriteScoreFile(*score, path));
+        },
+        [&](const WideString& path) {
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+            EXPECT_FALSE(WriteScoreFile(*score, path));
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+        },
+    };
+    for (const auto& hinder : hindrances) {
+        const TempFolder folder;
+        const WideString path = folder.Write(L"lied.vnl", "old");
+        hinder(path);
+        EXPECT_EQ(folder.Read(L"lied.vnl"), "old");
+        EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
 
-    Score copy;
-    EXPECT_EQ(ReadScoreFile(copy, path), LoadStatus::Unreadable);
-    ASSERT_TRUE(WriteScoreFile(*score, path));
-    EXPECT_EQ(ReadScoreFile(copy, path), LoadStatus::Loaded);
-    EXPECT_FALSE(IsOlderScoreFile(path));
+        Score copy;
+        EXPECT_EQ(ReadScoreFile(copy, path), LoadStatus::Unreadable);
+        ASSERT_TRUE(WriteScoreFile(*score, path));
+        EXPECT_EQ(ReadScoreFile(copy, path), LoadStatus::Loaded);
+        EXPECT_FALSE(IsOlderScoreFile(path));
+    }
+    const TempFolder folder;
+    EXPECT_FALSE(WriteScoreFile(*score, folder.Path(L"nergens\\lied.vnl")));
+    EXPECT_EQ(folder.Names(), StringList{});
 }
 
 /// One bass staff in two flats on A3 paper, turned: a slur from a tied sharp note to a rest, and a forte.

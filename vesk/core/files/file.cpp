@@ -67,6 +67,11 @@ bool MoveFileRetrying(const WideString& source, const WideString& target) {
 }
 
 bool MoveFileReplacingRetrying(const WideString& source, const WideString& target) {
+    // Windows refuses to replace a read-only file; Wine would replace it.
+    if (HasAnyAttribute(target, FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     const auto move = [&] {
         return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     };

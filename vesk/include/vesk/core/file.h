@@ -32,7 +32,7 @@ bool DeleteFileRetrying(const WideString& path, DWORD budget = DefaultRetryBudge
                                     DWORD budget = DefaultRetryBudget);
 /// Fails when the target exists.
 [[nodiscard]] bool MoveFileRetrying(const WideString& source, const WideString& target);
-/// An existing target is replaced in one step, also when the source lies on another volume.
+/// An existing target is replaced in one step, also when the source lies on another volume; a read-only one is not.
 [[nodiscard]] bool MoveFileReplacingRetrying(const WideString& source, const WideString& target);
 /// True only when another process still holds the file after the default budget.
 bool IsFileLockedForWriting(const WideString& path);
