@@ -121,6 +121,25 @@ TEST(Event, KeepsItsNotesInOrderThroughARest) {
     EXPECT_EQ(DescribeScore(*score), before);
 }
 
+TEST(Voice, SortingKeepsTheOrderOfChordsAtOneX) {
+    // Enough chords that an unstable sort would mix them.
+    const auto score = MakeScore(1, 1);
+    std::string music;
+    for (int chord = 0; chord < 40; ++chord) music += "C4:64 ";
+    const std::vector<Chord*> chords = WriteMusic(*score, music);
+    for (Chord* chord : chords) chord->x = 2;
+    chords.back()->x = 1;
+    Voice& voice = *chords[0]->voice;
+    voice.SortByPosition();
+
+    std::vector<Chord*> expected{chords.back()};
+    expected.insert(expected.end(), chords.begin(), chords.end() - 1);
+    std::vector<Chord*> sorted;
+    for (Chord& chord : voice.events) sorted.push_back(&chord);
+    EXPECT_EQ(sorted, expected);
+    EXPECT_TRUE(IsConsistent(*score));
+}
+
 TEST(Event, LeavesNothingPointingAtItWhenDestroyed) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4 D4");
