@@ -87,8 +87,17 @@ UniqueIcon MakeIcon(const RasterImage& image, ICONINFO info) {
     if (!color) {
         return {};
     }
-    // The alpha channel takes the place of the mask, which only has to be there.
-    const ByteBuffer maskBits(static_cast<size_t>((image.Width() + 15) / 16 * 2) * image.Height());
+    // Drawing in colour follows the alpha channel; the mask serves where the system draws the icon's outline alone, as
+    // on a disabled button. A set bit is transparent.
+    const size_t stride = static_cast<size_t>((image.Width() + 15) / 16 * 2);
+    ByteBuffer maskBits(stride * image.Height());
+    std::vector<Color> row(image.Width());
+    for (int y = 0; y < image.Height(); ++y) {
+        image.ReadRow(y, row);
+        for (int x = 0; x < image.Width(); ++x) {
+            if (row[x].alpha < 128) maskBits[stride * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+    }
     const UniqueBitmap mask(CreateBitmap(image.Width(), image.Height(), 1, 1, maskBits.data()));
     info.hbmMask = mask.get();
     info.hbmColor = color.get();

@@ -1,5 +1,7 @@
 #include "vesk/window/property_sheet.h"
 
+#include <utility>
+
 #include "vesk/core/system_info.h"
 #include "vesk/window/owned_window.h"
 #include "vesk/window/painted_control.h"
@@ -20,15 +22,35 @@ INT_PTR CALLBACK PageDialogProc(HWND handle, UINT message, WPARAM wParam, LPARAM
     return CommonDialogProc(handle, message, wParam, lParam);
 }
 
-int CALLBACK PropertySheetPreCreate(HWND, UINT message, LPARAM lParam) noexcept {
+/// The system names the buttons of a sheet in its own language; the program speaks Dutch whatever that is.
+void NameSheetButtons(HWND sheet) {
+    // The ids that the common controls give the wizard's buttons.
+    constexpr int BackButton = 0x3023;
+    constexpr int NextButton = 0x3024;
+    constexpr int FinishButton = 0x3025;
+    constexpr std::pair<int, const wchar_t*> Names[] = {{IDOK, L"OK"},
+                                                        {IDCANCEL, L"Annuleer"},
+                                                        {IDHELP, L"Help"},
+                                                        {BackButton, L"< &Vorige"},
+                                                        {NextButton, L"&Volgende >"},
+                                                        {FinishButton, L"&Voltooien"}};
+    for (const auto& [id, name] : Names) {
+        if (const HWND button = GetDlgItem(sheet, id)) SetWindowTextW(button, name);
+    }
+}
+
+int CALLBACK PropertySheetPreCreate(HWND sheet, UINT message, LPARAM lParam) noexcept {
     if (message == PSCB_PRECREATE && lParam != 0) {
         SetDialogTemplateFontSize(*reinterpret_cast<DLGTEMPLATE*>(lParam), DialogFontPointSize());
     }
+    if (message == PSCB_INITIALIZED) NameSheetButtons(sheet);
     return 0;
 }
 
 int CALLBACK WizardSheetCallback(HWND sheet, UINT message, LPARAM) noexcept {
-    if (message == PSCB_INITIALIZED && IsVistaOrLater()) NativeWindow(sheet).ChangeExtendedStyle(0, WS_EX_CONTEXTHELP);
+    if (message != PSCB_INITIALIZED) return 1;
+    if (IsVistaOrLater()) NativeWindow(sheet).ChangeExtendedStyle(0, WS_EX_CONTEXTHELP);
+    NameSheetButtons(sheet);
     return 1;
 }
 

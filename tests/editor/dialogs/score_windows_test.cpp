@@ -1,0 +1,189 @@
+#include <prsht.h>
+
+#include "editor/dialogs/options/program_options.h"
+#include "editor/dialogs/preview/print_preview.h"
+#include "editor/dialogs/setup/score_setup_dialog.h"
+#include "editor/dialogs/staves/voices_and_staves_dialog.h"
+#include "score/engrave/build/pdf_export.h"
+#include "score/engrave/scene/range_warning_settings.h"
+#include "tests/editor/dialogs/object_dialog_test.h"
+#include "tests/fixtures/editor/undo/recording_host.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+/// A main window that prints whatever it is given.
+class PrintingHost : public RecordingHost {
+public:
+    bool PrintScore(HWND, const ScorePages&, const PdfPaper& paper) override {
+        printed.push_back(paper.id);
+        return true;
+    }
+
+    std::vector<PaperId> printed;
+};
+
+/// The windows in which a whole score is set up, each over a window of its own.
+class ScoreWindows : public ObjectDialogTest {
+protected:
+    ScoreWindows() { score->parts[1].name = L"Cello"; }
+
+    gui::TestWindow owner;
+    PrintingHost host;
+    ScoreEditor hostedEditor{*score, host};
+};
+
+/// Every variant of the interface, all on and all off.
+const FeatureChoices Variants[] = {FeatureChoices::AllOn(), FeatureChoices::Only({})};
+const wchar_t* const VariantNames[] = {L"all_on", L"all_off"};
+
+void NextTab() {
+    gui::PressKey(CtrlKey | VK_TAB);
+    gui::WaitForIdle();
+}
+
+TEST_F(ScoreWindows, ScoreSetupAppliesEveryPageAsOneStep) {
+    const float systemDistance = score->systemDistance * score->staffSize + score->systemSpacing;
+    ExpectOneStep(
+        L"score_setup", [&] { return ScoreSetupDialog(editor).Run(owner.Handle()); },
+        [&](DialogItems dialog) {
+            const NativeWindow staffHeight = FieldAfter(dialog, L"Notenbalkhoogte (mm):");
+            EXPECT_EQ(staffHeight.GetText(), Format(L"%.2f", score->staffSize));
+            gui::ReplaceText(FieldAfter(dialog, L"Systeemafstand (mm):"), Format(L"%.0f", systemDistance + 5));
+
+            NextTab();
+            CheckLooks(dialog, L"score_setup_notation");
+            const NativeWindow bpm = FieldAfter(dialog, L"BPM:");
+            EXPECT_EQ(bpm.GetText(), Format(L"%d", score->tempo.bpm));
+            gui::ReplaceText(bpm, L"281");
+            NextTab();
+            CheckLooks(dialog, L"score_setup_watermark");
+            gui::Click(gui::FindChild(dialog, L"Inschakelen"));
+            const NativeWindow text = FieldAfter(dialog, L"Inschakelen");
+            gui::PressKey(VK_RETURN);
+            EXPECT_EQ(BalloonText(GetParent(bpm)), L"Voer een geldige BPM in tussen 5 en 280")
+                << "the first page that fails is shown";
+            ExpectRefusal(dialog, bpm, L"280", L"");
+            EXPECT_EQ(BalloonText(GetParent(text)), L"Tekstwatermerk ingeschakeld, maar er is geen tekst ingesteld");
+            Enter(text, L"Concept");
+        });
+    EXPECT_EQ(score->tempo.bpm, 280);
+    EXPECT_TRUE(score->watermark.textEnabled);
+    EXPECT_EQ(score->watermark.text, L"Concept");
+    EXPECT_NEAR(score->systemDistance * score->staffSize + score->systemSpacing, systemDistance + 5, 0.6);
+}
+
+TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
+    for (int variant = 0; variant < 2; ++variant) {
+        const ScopedFeatures features(Variants[variant]);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            for (const wchar_t* page : {L"layout", L"notation", L"watermark"}) {
+                CheckLooks(dialog, Format(L"score_setup_%s_%s", page, VariantNames[variant]));
+                NextTab();
+            }
+            EXPECT_EQ(gui::FindChild(dialog, L"Paginanummers").Exists(), variant == 0);
+            gui::PressKey(VK_ESCAPE);
+        });
+        EXPECT_FALSE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    }
+}
+
+TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
+    for (int variant = 0; variant < 2; ++variant) {
+        const ScopedFeatures features(Variants[variant]);
+        for (const bool confirm : {false, true}) {
+            const bool shown = setting::ShowOutOfRange.Read();
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                const NativeWindow box = gui::FindChild(dialog, L"Toon noten buiten bereik");
+                EXPECT_EQ(IsDlgButtonChecked(GetParent(box), GetDlgCtrlID(box)) == BST_CHECKED, shown);
+                gui::Click(box);
+                for (int page = 0; page < 4 && !confirm; ++page) {
+                    dialog.Send(PSM_SETCURSEL, page, 0);
+                    gui::WaitForIdle();
+                    CheckLooks(dialog, Format(L"options_%d_%s", page, VariantNames[variant]));
+                }
+                gui::Click(dialog.Item(confirm ? IDOK : IDCANCEL));
+            });
+            EXPECT_EQ(ShowProgramOptions(owner.Handle()), confirm);
+            EXPECT_EQ(setting::ShowOutOfRange.Read(), confirm ? !shown : shown);
+        }
+    }
+}
+
+TEST_F(ScoreWindows, VoicesAndStavesMakeAStepOfEachChange) {
+    RelayoutIfDirty(*score);
+    const ByteBuffer before = Stored();
+    for (int variant = 0; variant < 2; ++variant) {
+        const ScopedFeatures features(Variants[variant]);
+        const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+        window->ShowModelessDialog(owner.Handle());
+        gui::WaitForIdle();
+        const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+        ASSERT_TRUE(dialog.Exists());
+        CheckLooks(dialog, Format(L"voices_and_staves_%s", VariantNames[variant]));
+
+        const NativeWindow name = FieldAfter(dialog, L"Naam");
+        gui::Click(gui::FindChildByClass(dialog, WC_TREEVIEWW), POINT{60, 8});
+        gui::PressKey(VK_DOWN);
+        gui::Click(gui::FindChild(dialog, L"Standaard"));
+        window->RefreshTree();
+        EXPECT_EQ(score->StaffCount(), 3);
+        gui::ReplaceText(name, L"Fluit");
+        EXPECT_TRUE(host.textEditing);
+        gui::PressKey(VK_TAB);
+        EXPECT_FALSE(host.textEditing) << "shortcuts work again once the name is left";
+        gui::Choose(FieldAfter(dialog, L"Eerste Sleutel:"), 1);
+        EXPECT_EQ(hostedEditor.History().CurrentIndex() + 1, 3) << "a staff, its name and its clef";
+        EXPECT_TRUE(IsConsistent(*score));
+
+        window->Cancel();
+        while (hostedEditor.History().CurrentIndex() >= 0) hostedEditor.UndoLastAction();
+        EXPECT_TRUE(Stored() == before);
+    }
+}
+
+TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
+    RelayoutIfDirty(*score);
+    const ByteBuffer before = Stored();
+    const auto script = [&](bool print) {
+        return [&, print](DialogItems dialog) {
+            const NativeWindow advanced = FieldAfter(dialog, L"%");
+            gui::Click(advanced, POINT{20, 6});
+            gui::WaitForIdle();
+            CheckLooks(dialog, L"print_preview_advanced");
+            gui::Click(gui::FindChild(dialog, L"Druk Alleen Geselecteerde Stemmen af"));
+            ListView(FieldAfter(dialog, L"Druk Alleen Geselecteerde Stemmen af")).SelectOnly(1);
+            gui::WaitForIdle();
+            EXPECT_FALSE(score->parts[0].visible);
+            EXPECT_TRUE(score->parts[1].visible);
+            gui::Choose(FieldAfter(dialog, L"Grootte:"), 1);
+            gui::Click(gui::FindChild(dialog, L"Toepassen"));
+            EXPECT_NE(score->paperId, ScoreSettings::A4PaperId);
+            if (!print) return gui::PressKey(VK_ESCAPE);
+            const gui::ExpectDialog keep(L"Behoud wijzigingen", [](DialogItems box) { Press(box, L"Behouden"); });
+            Press(dialog, L"Afdrukken...");
+        };
+    };
+    for (int variant = 0; variant < 2; ++variant) {
+        const ScopedFeatures features(Variants[variant]);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            CheckLooks(dialog, Format(L"print_preview_%s", VariantNames[variant]));
+            script(false)(dialog);
+        });
+        ShowPrintPreview(owner.Handle(), hostedEditor);
+        EXPECT_TRUE(Stored() == before) << "a part that was chosen shows again, and a paper that was not kept goes";
+    }
+
+    const gui::ExpectDialog user(script(true));
+    ShowPrintPreview(owner.Handle(), hostedEditor);
+    ASSERT_EQ(host.printed.size(), 1u);
+    EXPECT_NE(score->paperId, ScoreSettings::A4PaperId);
+    EXPECT_TRUE(score->parts[0].visible);
+    hostedEditor.UndoLastAction();
+    EXPECT_TRUE(Stored() == before);
+}
+
+}  // namespace
+}  // namespace varnelo
