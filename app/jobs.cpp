@@ -1,5 +1,6 @@
 #include "app/documents/documents.h"
 #include "app/documents/start_screen.h"
+#include "app/editing/guitar_tools.h"
 #include "app/editing/score_commands.h"
 #include "app/editing/toolbar_menus.h"
 #include "app/editing/view_switches.h"
@@ -16,6 +17,7 @@ void AddJobs(MainScoreWindow& window) {
     AddHelpCommands(window);
     AddServiceCommands(window);
     AddToolbarMenus(window);
+    AddGuitarToolCommands(window);
     AddViewSwitches(window);
     window.AddJob<ScoreCommands>();
     window.AddJob<ZoomCommands>();
