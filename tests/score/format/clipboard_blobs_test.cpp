@@ -106,6 +106,7 @@ TEST(ClipboardBlobs, CutOrMutatedBlobsPasteSoundly) {
             SCOPED_TRACE(round);
             ByteBuffer bytes = round % 2 ? WithMutatedValues(whole, 20, random) : whole;
             for (int change = 0; change < 3; ++change) bytes[random() % bytes.size()] = random();
+            if (round % 3 == 0) bytes = WithDamagedElement(std::move(bytes), random);
             paste(bytes, firstStaff);
         }
     }

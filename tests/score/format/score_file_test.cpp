@@ -136,6 +136,7 @@ TEST(ScoreFile, MutatedFilesAreSoundOrRefused) {
         SCOPED_TRACE(round);
         ByteBuffer bytes = WithMutatedValues(whole, 60, random);
         for (int change = 0; change < round % 4; ++change) bytes[random() % bytes.size()] = random();
+        if (round % 3 == 0) bytes = WithDamagedElement(std::move(bytes), random);
         ExpectSoundOrRefused(bytes);
     }
 }
@@ -252,6 +253,10 @@ TEST(ScoreFile, ReadsTheOlderFormat) {
         ByteBuffer bytes = whole;
         bytes[at] = 0xFF;
         ExpectSoundOrRefused(bytes);
+    }
+    std::mt19937 random(3);
+    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+        ExpectSoundOrRefused(WithDamagedElement(WithDamagedElement(whole, random), random));
     }
 }
 
