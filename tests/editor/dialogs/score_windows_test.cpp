@@ -170,6 +170,17 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
         const ScopedFeatures features(Variants[variant]);
         const gui::ExpectDialog user([&](DialogItems dialog) {
             CheckLooks(dialog, Format(L"print_preview_%s", VariantNames[variant]));
+            const auto expectComplaint = [&](const wchar_t* label, const wchar_t* text, const wchar_t* message) {
+                gui::ReplaceText(FieldAfter(dialog, label), text);
+                EXPECT_TRUE(gui::WaitUntil([&] { return BalloonText(dialog) == message; })) << WideToUtf8(label);
+            };
+            gui::Click(gui::FindChild(dialog, L"Aangepaste Toonladder:"));
+            expectComplaint(L"Aangepaste Toonladder:", L"5", L"Voer een geldige toonladder in tussen 10 en 600.");
+            gui::Click(gui::FindChild(dialog, L"Ware Grootte"));
+            if (variant == 0) {
+                expectComplaint(L"Maximale Regels per Pagina:", L"0",
+                                L"Voer het maximale aantal regels in tussen 1 en 99.");
+            }
             script(false)(dialog);
         });
         ShowPrintPreview(owner.Handle(), hostedEditor);
