@@ -3,6 +3,8 @@
 #include "editor/dialogs/options/program_options.h"
 #include "editor/dialogs/preview/print_preview.h"
 #include "editor/dialogs/setup/score_setup_dialog.h"
+#include "editor/dialogs/staves/drum_kit_commands.h"
+#include "editor/dialogs/staves/tuning_commands.h"
 #include "editor/dialogs/staves/voices_and_staves_dialog.h"
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/scene/range_warning_settings.h"
@@ -194,6 +196,57 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     EXPECT_TRUE(score->parts[0].visible);
     hostedEditor.UndoLastAction();
     EXPECT_TRUE(Stored() == before);
+}
+
+/// A step when the command made one.
+std::function<bool()> Stepping(ScoreEditor& editor, const std::function<void()>& command) {
+    return [&editor, command] {
+        const int steps = editor.History().CurrentIndex();
+        command();
+        return editor.History().CurrentIndex() > steps;
+    };
+}
+
+/// Opens the dialog with every variant on, photographs and checks it, and escapes.
+void CheckLooksWithAllOn(std::wstring_view name, const std::function<bool()>& run) {
+    const ScopedFeatures features(FeatureChoices::AllOn());
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        CheckLooks(dialog, Format(L"%s_all_on", WideString(name).c_str()));
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(run());
+}
+
+TEST_F(ScoreWindows, TuningDialogSetsStringsAndFrets) {
+    Staff& staff = AddStaff(*score, StaffType::Tablature);
+    const Tuning before = *staff.tuning;
+    ExpectOneStep(L"tuning", Stepping(editor, [&] { EditTuning(owner.Handle(), editor, staff); }),
+                  [&](DialogItems dialog) {
+                      const NativeWindow frets = FieldAfter(dialog, L"Aantal Toetsen:");
+                      EXPECT_EQ(frets.GetText(), Format(L"%d", before.fretCount));
+                      ExpectRefusal(dialog, frets, L"100", L"Het aantal toetsen moet kleiner zijn dan 100");
+                      Enter(frets, L"19");
+                  });
+    EXPECT_EQ(staff.tuning->fretCount, 19);
+    CheckLooksWithAllOn(L"tuning", Stepping(editor, [&] { EditTuning(owner.Handle(), editor, staff); }));
+    EXPECT_EQ(staff.tuning->StringCount(), before.StringCount());
+}
+
+TEST_F(ScoreWindows, EditingTheStandardKitGivesTheStaffANamedCopy) {
+    Staff& staff = AddStaff(*score, StaffType::Percussion);
+    const int standard = staff.drumKitId;
+    const auto run = Stepping(editor, [&] { EditDrumKitMap(owner.Handle(), editor, staff); });
+    const gui::ExpectDialog name(
+        L"Drumkit", [](DialogItems dialog) { Enter(gui::FindChildByClass(dialog, WC_EDITW), L"Eigen kit"); });
+    ExpectOneStep(L"drum_kit", run, [&](DialogItems dialog) {
+        ListView(gui::FindChildByClass(dialog, WC_LISTVIEWW)).SelectOnly(0);
+        gui::WaitForIdle();
+        Enter(FieldAfter(dialog, L"Instrumentnaam:"), L"Grote trom");
+    });
+    EXPECT_NE(staff.drumKitId, standard);
+    const DrumKit& kit = score->GetDrumKit(staff.drumKitId);
+    EXPECT_EQ(kit.name, L"Eigen kit");
+    CheckLooksWithAllOn(L"drum_kit", run);
 }
 
 }  // namespace
