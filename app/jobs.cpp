@@ -2,6 +2,7 @@
 #include "app/documents/start_screen.h"
 #include "app/editing/guitar_tools.h"
 #include "app/editing/score_commands.h"
+#include "app/editing/tool_palettes.h"
 #include "app/editing/toolbar_menus.h"
 #include "app/editing/view_switches.h"
 #include "app/frame/main_score_window.h"
@@ -20,6 +21,7 @@ void AddJobs(MainScoreWindow& window) {
     AddGuitarToolCommands(window);
     AddViewSwitches(window);
     window.AddJob<ScoreCommands>();
+    window.AddJob<ToolPalettes>();
     window.AddJob<ZoomCommands>();
     window.AddJob<RunRecord>();
     window.SetDocuments(window.AddJob<Documents>());

@@ -1,0 +1,67 @@
+#include "app/editing/tool_palettes.h"
+
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "app/frame/workspace.h"
+#include "app/tables/shortcut_table.h"
+#include "editor/view/palettes/fretboard_chord_panel.h"
+#include "editor/view/score_editor_view.h"
+#include "vesk/core/format.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int FewestStrings = 3;
+
+}  // namespace
+
+ToolPalettes::ToolPalettes(MainScoreWindow& window) : window_(window), panes_(window, ShortcutTable()) {
+    panes_.Create(window);
+    window.GetWorkspace().SetToolPanes(panes_.NoteTools(), panes_.Toolbox());
+    CommandTable& commands = window.Commands();
+    commands
+        .Add(Command::ChordTool,
+             [this] {
+                 if (!window_.ActiveView()) return window_.GetNotices().ReportNoScore(L"Akkoord");
+                 window_.SelectTool(Tool::NewChord);
+             })
+        .EnabledWhen(window.HasScore());
+    commands.Add({Command::FretboardTool, Command::FretboardButton}, [this] { ShowChordPalette(); })
+        .EnabledWhen(window.HasScore());
+    commands.Add(Command::FretboardStringsMenu, [this] { ShowStringCountMenu(); });
+    commands
+        .AddRun(Command::FirstFretboardStrings, Command::LastFretboardStrings,
+                [this](int index) { SetFretboardStrings(FewestStrings + index); })
+        .CheckedAt([this](int index) { return panes_.Chords().StringCount() == FewestStrings + index; });
+}
+
+void ToolPalettes::ShowChordPalette() {
+    if (!window_.ActiveView()) return window_.GetNotices().ReportNoScore(L"Toets");
+    window_.GetWorkspace().ShowToolboxes();
+    panes_.SelectPaletteTool(Tool::ChordDiagram);
+    if (const std::optional<ChordSymbolData> chord = panes_.ChosenChord()) {
+        window_.SelectTool(Tool::ChordDiagram, {*chord});
+    }
+    panes_.Chords().PointAtList(L"Selecteer toetsakkoorden");
+}
+
+void ToolPalettes::ShowStringCountMenu() {
+    PopupMenu menu;
+    for (int strings = FewestStrings; strings <= ChordSymbolData::MaxStrings; ++strings) {
+        menu.AppendItem(CommandAt(Command::FirstFretboardStrings, strings - FewestStrings),
+                        Format(L"%d snaren", strings));
+    }
+    window_.ShowMenu(menu);
+}
+
+void ToolPalettes::SetFretboardStrings(int strings) {
+    window_.GetWorkspace().ShowToolboxes();
+    panes_.SetChordStringCount(strings);
+}
+
+void ToolPalettes::UpdateControls() {
+    const ScoreEditorView* view = window_.ActiveView();
+    panes_.ShowCurrent(view ? view->CurrentTool() : Tool::Select, view ? view->CurrentVoice() : -1);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,335 @@
+#include "editor/view/palettes/tool_panes.h"
+
+#include "editor/view/palettes/fretboard_chord_panel.h"
+#include "pictures/app.h"
+
+namespace varnelo {
+namespace {
+
+using enum Tool;
+
+constexpr ItemId FirstButtonId = 1000;
+
+struct ToolRow {
+    Tool tool;
+    const wchar_t* caption;
+    const wchar_t* tooltip;
+    Picture picture = Picture::None;
+};
+
+PaletteItem ItemOf(const ToolRow& row) {
+    return {ToolCommand(row.tool), true, row.picture, row.caption ? row.caption : L"", row.tooltip};
+}
+
+Picture PictureAt(Picture first, int index) {
+    return static_cast<Picture>(static_cast<int>(first) + index);
+}
+
+std::vector<PaletteItem> NoteToolItems() {
+    constexpr const wchar_t* Values[] = {L"Hele",      L"Halve",           L"Kwart",          L"Achtste",
+                                         L"Zestiende", L"Tweeëndertigste", L"Vierenzestigste"};
+    std::vector<PaletteItem> items;
+    for (int value = 0; value < std::ssize(Values); ++value) {
+        const WideString name = Values[value];
+        items.push_back({ToolCommand(ToolAt(WholeNote, 2 * value)),
+                         true,
+                         PictureAt(picture::WholeNoteTool, value),
+                         {},
+                         name + L" Noot"});
+        items.push_back({ToolCommand(ToolAt(WholeRest, 2 * value)),
+                         true,
+                         PictureAt(picture::WholeRestTool, value),
+                         {},
+                         name + L" Rust"});
+    }
+    items.push_back({ToolCommand(MultiBarRest), true, picture::MultiBarRestTool, {}, L"Multi-maat Rust"});
+    return items;
+}
+
+/// One folding group of the toolbox. Its key is no command, for a group tells its parent its key when it folds.
+struct GroupRow {
+    const wchar_t* title;
+    ItemId key;
+    /// Zero fits as many square buttons as there is room for.
+    int columns;
+    std::vector<PaletteItem> items;
+};
+
+std::vector<PaletteItem> ToolItems(std::initializer_list<ToolRow> rows) {
+    std::vector<PaletteItem> items;
+    for (const ToolRow& row : rows) items.push_back(ItemOf(row));
+    return items;
+}
+
+/// Captions for a run of tools, in the order of their numbers.
+std::vector<PaletteItem> ToolRun(Tool first, std::initializer_list<const wchar_t*> captions,
+                                 std::initializer_list<const wchar_t*> tooltips = {}) {
+    std::vector<PaletteItem> items;
+    const wchar_t* const* tooltip = tooltips.begin();
+    for (int index = 0; const wchar_t* caption : captions) {
+        items.push_back({ToolCommand(ToolAt(first, index++)), true, Picture::None, caption,
+                         tooltip != tooltips.end() ? *tooltip++ : caption});
+    }
+    return items;
+}
+
+std::vector<PaletteItem> VoiceItems() {
+    std::vector<PaletteItem> items;
+    for (int voice = 0; voice < VoiceCount; ++voice) {
+        const WideString number = std::to_wstring(voice + 1);
+        items.push_back({static_cast<int>(CommandAt(Command::FirstInputVoice, voice)), false, Picture::None, number,
+                         L"Selecteer Spraak " + number});
+    }
+    return items;
+}
+
+// clang-format off
+std::vector<GroupRow> GroupRows() {
+    std::vector<GroupRow> rows;
+    rows.push_back({L"Spraken", 8100, 4, VoiceItems()});
+    std::vector<PaletteItem> relations = ToolItems({
+        {Slur, L"Legatoboog", L"Legatoboog", picture::SlurTool},
+        {PhraseMark, L"Woord", L"Woordmarkering"},
+        {Tool::Tuplet, L"Tuplet", L"Tuplet", picture::TupletTool},
+        {Text, L"Tekst", L"Tekst", picture::TextTool},
+        {Lyrics, L"Liedtekst", L"Liedtekst", picture::LyricsTool},
+    });
+    relations.push_back({static_cast<int>(Command::Tie), false, Picture::None, L"Overbinding", L"Enkele Overbinding"});
+    relations.push_back({static_cast<int>(Command::MultipleTie), false, Picture::None, L"Meerdere", L"Meerdere Overbindingen"});
+    rows.push_back({L"Relaties", 8101, 2, std::move(relations)});
+    rows.push_back({L"Dynamiek", 8102, 0, ToolItems({
+        {Pianississimo, {}, L"Pianississimo", picture::PianississimoTool},
+        {Pianissimo, {}, L"Pianissimo", picture::PianissimoTool},
+        {Piano, {}, L"Piano", picture::PianoTool},
+        {MezzoPiano, {}, L"Mezzo-piano", picture::MezzoPianoTool},
+        {MezzoForte, {}, L"Mezzo-forte", picture::MezzoForteTool},
+        {Forte, {}, L"Forte", picture::ForteTool},
+        {Fortissimo, {}, L"Fortissimo", picture::FortissimoTool},
+        {Fortississimo, {}, L"Fortississimo", picture::FortississimoTool},
+        {Crescendo, {}, L"Crescendo", picture::CrescendoTool},
+        {Diminuendo, {}, L"Decrescendo / Diminuendo", picture::DiminuendoTool},
+        {Sforzato, {}, L"Sforzato", picture::SforzatoTool},
+        {Sforzando, {}, L"Sforzando", picture::SforzandoTool},
+        {Forzando, {}, L"Forzando", picture::ForzandoTool},
+        {FortePiano, {}, L"Forte piano", picture::FortePianoTool},
+        {Rinforzando, {}, L"Rinforzando", picture::RinforzandoTool},
+    })});
+    rows.push_back({L"Sleutels", 8103, 3, ToolRun(FirstClef,
+        {L"Hoog", L"Bas", L"Alt", L"Tenor", L"8vb", L"TAB", L"Perc."},
+        {L"Hoge Tonen", L"Bas", L"Alt", L"Tenor", L"Hoge Tonen 8vb", L"Tablatuur", L"Percussie"})});
+    rows.push_back({L"Toonsoorten", 8104, 4, ToolRun(FirstKey,
+        {L"C", L"G", L"D", L"A", L"E", L"B", L"F#", L"C#", L"F", L"Bb", L"Eb", L"Ab", L"Db", L"Gb", L"Cb"},
+        {L"C Majeur/A Mineur", L"G Majeur/E Mineur", L"D Majeur/B Mineur", L"A Majeur/F# Mineur",
+         L"E Majeur/C# Mineur", L"B Majeur/G# Mineur", L"F# Majeur/D# Mineur", L"C# Majeur/A# Mineur",
+         L"F Majeur/D Mineur", L"Bb Majeur/G Mineur", L"Eb Majeur/C Mineur", L"Ab Majeur/F Mineur",
+         L"Db Majeur/Bb Mineur", L"Gb Majeur/Eb Mineur", L"Cb Majeur/Ab Mineur"})});
+    rows.push_back({L"Maatsoorten", 8105, 4, ToolRun(TimeFourFour,
+        {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"C", L"¢", L"Vrij", L"...", L"6/4"},
+        {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"Common Time", L"Alla Breve", L"Vrije Tijd", L"Aangepast...",
+         L"6/4"})});
+    std::vector<PaletteItem> repeats = ToolRun(BeginRepeat, {L"|:", L":|", L":|:"},
+                                               {L"Begin Herhalen", L"Einde Herhalen", L"Dubbele Herhaling"});
+    const std::vector<PaletteItem> voltas = ToolItems({
+        {Volta, {}, L"Volta", picture::VoltaTool},
+        {FirstEnding, {}, L"Prima volta", picture::FirstEndingTool},
+        {OpenSecondEnding, {}, L"Open seconda volta", picture::OpenEndingTool},
+        {ClosedSecondEnding, {}, L"Gesloten seconda volta", picture::SecondEndingTool},
+        {ThirdEnding, {}, L"Terza Volta", picture::ThirdEndingTool},
+    });
+    repeats.insert(repeats.end(), voltas.begin(), voltas.end());
+    rows.push_back({L"Herhalingen", 8106, 4, std::move(repeats)});
+    rows.push_back({L"Markeerders", 8107, 2, ToolRun(FirstJumpMark,
+        {L"Geen", L"Coda", L"Segno", L"D.S.", L"D.C.", L"D.S. al Coda", L"D.C. al Coda", L"Fine", L"D.S. al Fine",
+         L"D.C. al Fine", L"To Coda"},
+        {L"Geen", L"Coda", L"Segno", L"Dal Segno", L"Da Capo", L"Dal Segno al Coda", L"Da Capo al Coda", L"Fine",
+         L"Dal Segno al Fine", L"Da Capo al Fine", L"Naar Coda"})});
+    std::vector<PaletteItem> lines = ToolItems({
+        {FirstOctaveLine, {}, L"8va (Één octaaf hoger)", picture::OctaveUpTool},
+        {ToolAt(FirstOctaveLine, 1), {}, L"8vb (Één octaaf lager)", picture::OctaveDownTool},
+        {ToolAt(FirstOctaveLine, 2), {}, L"15ma (Twee octaven hoger)", picture::TwoOctavesUpTool},
+        {ToolAt(FirstOctaveLine, 3), {}, L"15mb (Twee octaven lager)", picture::TwoOctavesDownTool},
+        {FirstPedalLine, {}, L"Pedaal", picture::PedalTool},
+        {ToolAt(FirstPedalLine, 1), {}, L"Pedaal (Geen lijn)", picture::PedalMarkTool},
+        {ToolAt(FirstPedalLine, 2), {}, L"Pedaallift", picture::PedalLiftTool},
+        {ToolAt(FirstPedalLine, 3), {}, L"Pedaal lift opnieuw", picture::PedalRetakeTool},
+        {ToolAt(FirstPedalLine, 4), {}, L"Pedaallift einde", picture::PedalEndTool},
+        {PalmMute, L"P.M.", L"Palm Mute"},
+        {LetRing, L"Ring", L"Let Ring"},
+        {Vibrato, L"~~~", L"Vibrato"},
+    });
+    rows.push_back({L"Lijnen", 8108, 4, std::move(lines)});
+    rows.push_back({L"Tempowijziging", 8109, 2, ToolRun(FirstTempoChange,
+        {L"a tempo", L"Tempo I", L"rit.", L"rall.", L"accel.", L"poco rit.", L"poco rall.", L"poco accel.",
+         L"molto rit.", L"molto rall.", L"molto accel."},
+        {L"A Tempo", L"Tempo Primo", L"Ritardando", L"Rallentando", L"Accelerando", L"Poco ritardando",
+         L"Poco rallentando", L"Poco accelerando", L"Molto ritardando", L"Molto rallentando", L"Molto accelerando"})});
+    rows.push_back({L"Handbellen", 8110, 2, ToolRun(FirstHandbell,
+        {L"Damp", L"Echo", L"Gyro", L"Laat trillen", L"Hamer", L"Hamer lift", L"Hamer susp.", L"Martellato",
+         L"Mart. lift", L"Pluck", L"Ring", L"Ring touch", L"Schudden", L"Thumb damp", L"Tower swing"},
+        {L"Damp", L"Echo", L"Gyro", L"Laat trillen", L"Hamer", L"Hamer lift", L"Hamer suspend", L"Martellato",
+         L"Martellato lift", L"Pluck", L"Ring", L"Ring touch", L"Schudden", L"Thumb damp", L"Tower swing"})});
+    return rows;
+}
+// clang-format on
+
+}  // namespace
+
+/// A folding group of buttons.
+class PaletteGroup final : public CollapsiblePanel {
+public:
+    PaletteGroup(GroupRow row, Shortcuts shortcuts, std::function<void(const PaletteItem&)> onClick)
+        : CollapsiblePanel(row.title, row.key, row.key != 8100 && row.key != 8101),
+          row_(std::move(row)),
+          shortcuts_(shortcuts),
+          onClick_(std::move(onClick)) {
+        grid_.SetColumns(row_.columns);
+    }
+
+    const PaletteGrid& Grid() const { return grid_; }
+    bool Holds(int command) const {
+        return std::ranges::any_of(row_.items, [&](const PaletteItem& item) { return item.command == command; });
+    }
+
+private:
+    void OnInitBody() override { grid_.Create(*this, row_.items, shortcuts_, FirstButtonId, onClick_); }
+    int BodyHeight(int width) override { return grid_.Height(width); }
+    void LayoutBody(const ItemRect& area) override { grid_.LayOut(area); }
+
+    GroupRow row_;
+    Shortcuts shortcuts_;
+    std::function<void(const PaletteItem&)> onClick_;
+    PaletteGrid grid_;
+};
+
+class ToolPanes::NoteToolPane final : public ModelessDialog {
+public:
+    NoteToolPane(Shortcuts shortcuts, std::function<void(const PaletteItem&)> onClick)
+        : ModelessDialog({.scrollVertically = true}), shortcuts_(shortcuts), onClick_(std::move(onClick)) {
+        grid_.SetColumns(2);
+    }
+
+    const PaletteGrid& Grid() const { return grid_; }
+
+private:
+    void OnInit() override { grid_.Create(*this, NoteToolItems(), shortcuts_, FirstButtonId, onClick_); }
+    void LayoutAt(const ItemRect& area) override {
+        SetContentSize({area.width, grid_.Height(area.width)});
+        grid_.LayOut({area.x, area.y, area.width, grid_.Height(area.width)});
+    }
+
+    Shortcuts shortcuts_;
+    std::function<void(const PaletteItem&)> onClick_;
+    PaletteGrid grid_;
+};
+
+class ToolPanes::ToolboxPane final : public PaneHost {
+public:
+    ToolboxPane(Shortcuts shortcuts, std::function<void(const PaletteItem&)> onClick,
+                std::function<std::unique_ptr<FretboardChordPanel>()> makeChords)
+        : PaneHost({}, {.reorderable = true}),
+          shortcuts_(shortcuts),
+          onClick_(std::move(onClick)),
+          makeChords_(std::move(makeChords)) {}
+
+    std::vector<PaletteGroup*> groups;
+
+private:
+    void OnInit() override {
+        PaneHost::OnInit();
+        for (GroupRow& row : GroupRows()) {
+            groups.push_back(&Stack().Add(std::make_unique<PaletteGroup>(std::move(row), shortcuts_, onClick_)));
+        }
+        Stack().Add(makeChords_());
+    }
+
+    Shortcuts shortcuts_;
+    std::function<void(const PaletteItem&)> onClick_;
+    std::function<std::unique_ptr<FretboardChordPanel>()> makeChords_;
+};
+
+ToolPanes::ToolPanes(EditorHost& host, Shortcuts shortcuts) : host_(host), shortcuts_(shortcuts) {
+    const auto onClick = [this](const PaletteItem& item) { OnClick(item); };
+    noteTools_ = std::make_unique<NoteToolPane>(shortcuts_, onClick);
+    toolbox_ = std::make_unique<ToolboxPane>(shortcuts_, onClick, [this] {
+        auto chords = std::make_unique<FretboardChordPanel>(
+            ChordPaletteGroup, host_.OwnerWindow(),
+            [this](const ChordSymbolData& chord) { host_.SelectTool(Tool::ChordDiagram, {chord}); });
+        chords_ = chords.get();
+        return chords;
+    });
+}
+
+ToolPanes::~ToolPanes() = default;
+
+void ToolPanes::Create(Window& owner) {
+    noteTools_->Create(owner);
+    toolbox_->Create(owner);
+    noteTools_->Show(false);
+    toolbox_->Show(false);
+}
+
+HWND ToolPanes::NoteTools() const {
+    return noteTools_->Handle();
+}
+
+HWND ToolPanes::Toolbox() const {
+    return toolbox_->Handle();
+}
+
+const PaneStack& ToolPanes::Groups() const {
+    return toolbox_->Stack();
+}
+
+void ToolPanes::OnClick(const PaletteItem& item) {
+    if (!item.isTool) return host_.RunCommand(item.command);
+    host_.SelectTool(static_cast<Tool>(item.command - FirstToolCommand));
+}
+
+void ToolPanes::ShowCurrent(Tool tool, int inputVoice) {
+    const int command = ToolCommand(tool);
+    noteTools_->Grid().Check(command);
+    for (PaletteGroup* group : toolbox_->groups) {
+        group->Grid().Check(group->Holds(command) ? command
+                                                  : static_cast<int>(CommandAt(Command::FirstInputVoice, inputVoice)));
+    }
+}
+
+std::vector<int> ToolPanes::PressedCommands() const {
+    std::vector<int> pressed;
+    const auto collect = [&](const PaletteGrid& grid) {
+        for (const auto& button : grid.Buttons()) {
+            if (button->IsChecked()) pressed.push_back(button->Item().command);
+        }
+    };
+    collect(noteTools_->Grid());
+    for (const PaletteGroup* group : toolbox_->groups) collect(group->Grid());
+    return pressed;
+}
+
+void ToolPanes::SelectPaletteTool(Tool tool) {
+    const int command = ToolCommand(tool);
+    ItemId key = ChordPaletteGroup;
+    for (PaletteGroup* group : toolbox_->groups) {
+        if (group->Holds(command)) key = group->Key();
+    }
+    if (tool != Tool::ChordDiagram && tool != Tool::NewChord && key == ChordPaletteGroup) return;
+    toolbox_->Stack().SetExpanded(key, true);
+    toolbox_->Stack().ScrollToPane(key);
+}
+
+POINT ToolPanes::GetPaletteGroupRect() const {
+    if (!chords_ || !chords_->Exists()) return {};
+    const ItemRect rect = chords_->ScreenRect();
+    return {rect.x, rect.y};
+}
+
+std::optional<ChordSymbolData> ToolPanes::ChosenChord() const {
+    return chords_ ? chords_->Selected() : std::nullopt;
+}
+
+void ToolPanes::SetChordStringCount(int strings) {
+    FretboardPanelStrings.Write(strings);
+    if (chords_) chords_->SetStringCount(strings);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "editor/undo/command.h"
+#include "editor/undo/editor_host.h"
+#include "editor/view/palettes/palette_button.h"
+#include "vesk/controls/pane_stack.h"
+
+namespace varnelo {
+
+class FretboardChordPanel;
+class PaletteGroup;
+
+/// The group of the toolbox that lists chord diagrams.
+inline constexpr ItemId ChordPaletteGroup = 4113;
+
+/// The two panes beside the score: the note tools on the left, in a column of notes beside one of rests, and the
+/// toolbox on the right, one folding group for each family of tools. A button chooses its tool through the host,
+/// which keeps them all for every score; the panes only show what is current.
+class ToolPanes {
+public:
+    /// Both must outlive the panes.
+    ToolPanes(EditorHost& host, Shortcuts shortcuts);
+    ~ToolPanes();
+    ToolPanes(const ToolPanes&) = delete;
+    ToolPanes& operator=(const ToolPanes&) = delete;
+
+    /// Hidden, as children of the main window.
+    void Create(Window& owner);
+    HWND NoteTools() const;
+    HWND Toolbox() const;
+
+    /// Presses the buttons of the tool and of the input voice; -1 for none.
+    void ShowCurrent(Tool tool, int inputVoice);
+    /// Unfolds the group that holds the tool, brings it into view and presses the tool.
+    void SelectPaletteTool(Tool tool);
+    /// The screen point of the chord group's top left corner; zero when there is none.
+    POINT GetPaletteGroupRect() const;
+    /// The chord chosen in the chord group, if any.
+    std::optional<ChordSymbolData> ChosenChord() const;
+    /// Lists the chords of that many strings from now on.
+    void SetChordStringCount(int strings);
+
+    /// The commands whose buttons show pressed, in both panes.
+    std::vector<int> PressedCommands() const;
+    const PaneStack& Groups() const;
+    FretboardChordPanel& Chords() const { return *chords_; }
+
+private:
+    class NoteToolPane;
+    class ToolboxPane;
+
+    void OnClick(const PaletteItem& item);
+
+    EditorHost& host_;
+    Shortcuts shortcuts_;
+    std::unique_ptr<NoteToolPane> noteTools_;
+    std::unique_ptr<ToolboxPane> toolbox_;
+    FretboardChordPanel* chords_ = nullptr;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,83 @@
+#include "editor/view/palettes/fretboard_chord_panel.h"
+#include "editor/view/palettes/tool_panes.h"
+#include "tests/fixtures/editor/undo/recording_host.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
+
+namespace varnelo {
+namespace {
+
+// The buttons of a pane are numbered from here in the order of their tables.
+constexpr ItemId FirstButton = 1000;
+
+class Palettes : public testing::Test {
+protected:
+    Palettes() {
+        panes.Create(frame);
+        MoveWindow(panes.NoteTools(), 0, 0, 100, 500, TRUE);
+        MoveWindow(panes.Toolbox(), 300, 0, 220, 580, TRUE);
+        ShowWindow(panes.NoteTools(), SW_SHOW);
+        ShowWindow(panes.Toolbox(), SW_SHOW);
+    }
+
+    /// The button of a group of the toolbox, which is unfolded first.
+    HWND ToolboxButton(Tool shown, ItemId group, int index) {
+        panes.SelectPaletteTool(shown);
+        return GetDlgItem(GetDlgItem(panes.Groups().Handle(), group), FirstButton + index);
+    }
+
+    ScratchDataFolders folders;
+    gui::TestWindow frame{700, 600};
+    RecordingHost host;
+    ToolPanes panes{host, {}};
+};
+
+TEST_F(Palettes, ButtonsChooseToolsAndVoicesAndShowWhatIsCurrent) {
+    constexpr ItemId VoiceGroup = 8100;
+    constexpr ItemId RelationGroup = 8101;
+    gui::Click(GetDlgItem(GetDlgItem(panes.Groups().Handle(), VoiceGroup), FirstButton + 1));
+    gui::Click(GetDlgItem(GetDlgItem(panes.Groups().Handle(), RelationGroup), FirstButton + 5));
+    EXPECT_EQ(host.commands, (std::vector<int>{static_cast<int>(CommandAt(Command::FirstInputVoice, 1)),
+                                               static_cast<int>(Command::Tie)}));
+
+    // Notes beside rests: the quarter note is the fifth button, the quarter rest the sixth.
+    gui::Click(GetDlgItem(panes.NoteTools(), FirstButton + 4));
+    gui::Click(GetDlgItem(panes.NoteTools(), FirstButton + 5));
+    constexpr ItemId TempoGroup = 8109;
+    constexpr ItemId HandbellGroup = 8110;
+    gui::Click(ToolboxButton(Tool::FirstTempoChange, TempoGroup, 2));
+    gui::Click(ToolboxButton(Tool::FirstHandbell, HandbellGroup, 14));
+    EXPECT_EQ(host.tools, (std::vector<Tool>{Tool::QuarterNote, Tool::QuarterRest, ToolAt(Tool::FirstTempoChange, 2),
+                                             Tool::LastHandbell}));
+    gui::Screenshot(frame, L"palettes");
+
+    panes.ShowCurrent(Tool::EighthRest, 2);
+    EXPECT_EQ(panes.PressedCommands(), (std::vector<int>{ToolCommand(Tool::EighthRest),
+                                                         static_cast<int>(CommandAt(Command::FirstInputVoice, 2))}));
+}
+
+TEST_F(Palettes, TheChordGroupListsChordsOfItsStringsByNameAndChoosesOne) {
+    FretboardChordPanel& chords = panes.Chords();
+    const auto names = [&] {
+        StringList list;
+        for (const ChordSymbolData& chord : chords.Chords()) list.push_back(chord.name);
+        return list;
+    };
+    ASSERT_GT(chords.Chords().size(), 2u);
+    EXPECT_TRUE(HasFlag(chords.Chords().back().displayFlags, ChordDisplay::AddEntry));
+    EXPECT_TRUE(std::ranges::is_sorted(chords.Chords().begin(), chords.Chords().end() - 1, ChordSymbolData::NameLess));
+    EXPECT_TRUE(std::ranges::all_of(chords.Chords().begin(), chords.Chords().end() - 1,
+                                    [](const ChordSymbolData& chord) { return chord.stringCount == 6; }));
+    const StringList six = names();
+    const auto am = std::ranges::find(six, L"Am");
+    ASSERT_NE(am, six.end());
+    chords.Choose(static_cast<int>(am - six.begin()));
+    EXPECT_EQ(host.tools, std::vector<Tool>{Tool::ChordDiagram});
+
+    panes.SetChordStringCount(4);
+    EXPECT_NE(names(), six);
+    EXPECT_EQ(FretboardPanelStrings.Read(), 4);
+}
+
+}  // namespace
+}  // namespace varnelo
