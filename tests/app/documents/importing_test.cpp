@@ -1,0 +1,73 @@
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/core/folder.h"
+
+namespace varnelo {
+namespace {
+
+class Importing : public DocumentFixture {
+protected:
+    /// Each track holds one note on a channel of its own, the tenth (drums) left out.
+    WideString WriteTracks(const WideString& name, int count) const {
+        MidiSequence sequence(count);
+        for (int index = 0; index < count; ++index) {
+            const int channel = index < MidiDrumChannel ? index : index + 1;
+            sequence.GetTrack(index) = {
+                {MidiEvent::NoteOn(0, channel, 60 + index, 80), MidiEvent::NoteOff(96, channel, 60 + index)}, L"Spoor"};
+        }
+        EXPECT_TRUE(WriteMidiFile(folder.Path(name), sequence));
+        return folder.Path(name);
+    }
+
+    void OpenWith(const WideString& path, std::initializer_list<Reaction> reactions) {
+        const User user(reactions);
+        window->Documents().OpenFileByType(path);
+    }
+};
+
+const Reaction AcceptOptions = Press(L"MIDI-importopties", L"OK");
+constexpr int MostStavesWithoutWarning = 10;
+
+TEST_F(Importing, AMidiFileOpensThroughItsOptionsOnce) {
+    const WideString path = WriteTracks(L"lied.mid", 2);
+    OpenWith(path, {AcceptOptions});
+    ASSERT_EQ(TabCount(), 1u);
+    EXPECT_EQ(window->Tabs().Title(Active()), L"lied");
+    EXPECT_EQ(Active().GetScore().StaffCount(), 2);
+    OpenWith(path, {});
+    EXPECT_EQ(window->Banner().Message(), L"Het bestand is al geopend");
+
+    OpenWith(WriteTracks(L"ander.mid", 1), {Press(L"MIDI-importopties", L"Annuleer")});
+    OpenWith(folder.Write(L"brief.mid", "geen muziek"), {Dismiss(L"Fout bij MIDI-import")});
+    EXPECT_EQ(TabCount(), 1u);
+}
+
+TEST_F(Importing, ManyTracksAreImportedWithAWarning) {
+    OpenWith(WriteTracks(L"orkest.mid", 11), {AcceptOptions, Dismiss(L"Importeer MIDI")});
+    ASSERT_EQ(TabCount(), 1u);
+    EXPECT_EQ(Active().GetScore().StaffCount(), 11);
+}
+
+/// Songs that others wrote and played, when the system has them.
+TEST_F(Importing, PlayedSongsImportThroughTheOptions) {
+    const WideString songs = L"Z:\\usr\\share\\games\\openttd\\baseset\\openmsx";
+    const std::vector<FolderEntry> found = ListFolder(songs, L"*.mid");
+    if (found.empty()) GTEST_SKIP() << "No songs in " << WideToUtf8(songs);
+    for (const FolderEntry& song : found) {
+        MidiSequence sequence;
+        ASSERT_TRUE(ReadMidiFile(song.path, sequence)) << WideToUtf8(song.name);
+        const auto staves = std::ranges::count_if(sequence.Tracks(), &MidiTrack::HasNoteEvents);
+        const size_t before = TabCount();
+        if (staves > MostStavesWithoutWarning) {
+            OpenWith(song.path, {AcceptOptions, Dismiss(L"Importeer MIDI")});
+        } else {
+            OpenWith(song.path, {AcceptOptions});
+        }
+        ASSERT_EQ(TabCount(), before + 1) << WideToUtf8(song.name);
+        EXPECT_GT(Active().GetScore().StaffCount(), 0) << WideToUtf8(song.name);
+        EXPECT_GT(Active().GetScore().MeasureCount(), 1) << WideToUtf8(song.name);
+    }
+}
+
+}  // namespace
+}  // namespace varnelo
