@@ -2,6 +2,7 @@
 
 #include "editor/dialogs/options/program_options.h"
 #include "editor/dialogs/preview/print_preview.h"
+#include "editor/dialogs/setup/distance_dialogs.h"
 #include "editor/dialogs/setup/score_setup_dialog.h"
 #include "editor/dialogs/staves/drum_kit_commands.h"
 #include "editor/dialogs/staves/tuning_commands.h"
@@ -19,12 +20,14 @@ namespace {
 /// A main window that prints whatever it is given.
 class PrintingHost : public RecordingHost {
 public:
-    bool PrintScore(HWND, const ScorePages&, const PdfPaper& paper) override {
+    bool PrintScore(HWND, const ScorePages& pages, const PdfPaper& paper) override {
         printed.push_back(paper.id);
+        for (const ScorePart& part : pages.GetScore().parts) printedParts.push_back(part.visible);
         return true;
     }
 
     std::vector<PaperId> printed;
+    std::vector<bool> printedParts;
 };
 
 /// The windows in which a whole score is set up, each over a window of its own.
@@ -192,10 +195,51 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     const gui::ExpectDialog user(script(true));
     ShowPrintPreview(owner.Handle(), hostedEditor);
     ASSERT_EQ(host.printed.size(), 1u);
+    EXPECT_EQ(host.printedParts, (std::vector<bool>{false, true})) << "only the chosen part is printed";
     EXPECT_NE(score->paperId, ScoreSettings::A4PaperId);
     EXPECT_TRUE(score->parts[0].visible);
     hostedEditor.UndoLastAction();
     EXPECT_TRUE(Stored() == before);
+}
+
+TEST_F(ScoreWindows, NumberDialogsRefuseWhatIsOutOfRange) {
+    for (int variant = 0; variant < 2; ++variant) {
+        const ScopedFeatures features(Variants[variant]);
+        {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                CheckLooks(dialog, Format(L"bars_per_line_%s", VariantNames[variant]));
+                const NativeWindow bars = FieldAfter(dialog, L"Maximale Maten per Lijn:");
+                EXPECT_FALSE(bars.GetText().empty());
+                gui::ReplaceText(bars, L"0");
+                gui::PressKey(VK_RETURN);
+                EXPECT_TRUE(BalloonText(dialog).starts_with(L"Geef de verwachte maten op voor systemen tussen 1 en"));
+                Enter(bars, L"3");
+            });
+            EXPECT_EQ(AskBarsPerLine(owner.Handle(), *score), 3);
+        }
+        {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                CheckLooks(dialog, Format(L"staff_distance_%s", VariantNames[variant]));
+                const NativeWindow distance = FieldAfter(dialog, L"Notenbalkafstand (mm):");
+                EXPECT_EQ(distance.GetText(), L"16.00");
+                ExpectRefusal(dialog, distance, L"25", L"Kan niet groter zijn dan 20.00mm");
+                if (variant == 1) ExpectRefusal(dialog, distance, L"5", L"Kan niet kleiner zijn dan 10.00mm");
+                Enter(distance, L"18");
+            });
+            const auto choice =
+                AskStaffDistance(owner.Handle(), 16, {.minimum = 10, .maximumForSystem = 30, .maximumForAll = 20});
+            ASSERT_TRUE(choice);
+            EXPECT_EQ(choice->distance, 18);
+            EXPECT_TRUE(choice->forAllSystems);
+        }
+        {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                CheckLooks(dialog, Format(L"system_distance_%s", VariantNames[variant]));
+                gui::PressKey(VK_ESCAPE);
+            });
+            EXPECT_FALSE(AskSystemDistance(owner.Handle(), 24, 10));
+        }
+    }
 }
 
 /// A step when the command made one.
