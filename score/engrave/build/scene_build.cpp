@@ -70,6 +70,9 @@ void BuildMeasures(const SceneWriter& scene, const Score& score) {
             if (LayoutObject* group = scene.Find(staffMeasure.layout)) BuildContents(scene, staffMeasure, *group);
             BuildSegments(scene, staffMeasure);
         }
+        // Now, while its objects are still in the cache: the pass at the end then visits only the upper levels. A
+        // later measure that adds to this one invalidates what it changes.
+        if (const LayoutObject* group = scene.Find(measure->layout)) group->UpdateBounds();
     }
 }
 
