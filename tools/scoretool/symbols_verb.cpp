@@ -26,7 +26,7 @@ constexpr float FlagSize = 0.7f;
 enum class Holder { None, Head, StemmedHead, TwoStems };
 
 /// Where a symbol stands, and what is drawn with it so that one can see whether it fits.
-struct Placement {
+struct SymbolPlace {
     PointF origin;
     Holder holder = Holder::None;
     PointF headAt{};
@@ -40,7 +40,7 @@ bool Between(Glyph glyph, Glyph first, Glyph last) {
     return glyph >= first && glyph <= last;
 }
 
-Placement PlaceClef(Glyph glyph) {
+SymbolPlace PlaceClef(Glyph glyph) {
     switch (glyph) {
         case Glyph::GClef:
         case Glyph::GClefOctaveDown:
@@ -56,7 +56,7 @@ Placement PlaceClef(Glyph glyph) {
     }
 }
 
-Placement PlaceSymbol(Glyph glyph) {
+SymbolPlace PlaceSymbol(Glyph glyph) {
     if (glyph <= Glyph::PercussionClef) return PlaceClef(glyph);
     if (Between(glyph, Glyph::Digit0, Glyph::FreeTime)) return {{0.8f, 0}};
     if (glyph == Glyph::Brace) return {{0.5f, 0}};
@@ -88,18 +88,18 @@ Placement PlaceSymbol(Glyph glyph) {
     return {{0.4f, 1.5f}};  // Handbell marks stand on their baseline, like words.
 }
 
-void DrawHolder(const Painter& staff, const Placement& placement) {
-    if (placement.holder == Holder::None) return;
-    if (placement.holder == Holder::TwoStems) {
+void DrawHolder(const Painter& staff, const SymbolPlace& place) {
+    if (place.holder == Holder::None) return;
+    if (place.holder == Holder::TwoStems) {
         // The head is the symbol itself; an up stem on the right and a down stem on the left must both touch it.
-        const PointF head = placement.origin;
+        const PointF head = place.origin;
         staff.Line({head.x + StemX, head.y}, {head.x + StemX, head.y - StemLength}, ThinLineWidth);
         staff.Line({head.x - StemX, head.y}, {head.x - StemX, head.y + StemLength}, ThinLineWidth);
         return;
     }
-    const PointF head = placement.headAt;
+    const PointF head = place.headAt;
     staff.At(head).Fill(Glyph::QuarterHead);
-    if (placement.holder == Holder::StemmedHead) {
+    if (place.holder == Holder::StemmedHead) {
         staff.Line({head.x + StemX, head.y}, {head.x + StemX, head.y - StemLength}, ThinLineWidth);
     }
 }
@@ -113,12 +113,12 @@ void DrawCell(const Painter& cell, Glyph glyph) {
         const float y = static_cast<float>(line) * 0.25f;
         staff.Line({0, y}, {StaffLength, y}, ThinLineWidth);
     }
-    const Placement placement = PlaceSymbol(glyph);
-    DrawHolder(staff, placement);
+    const SymbolPlace place = PlaceSymbol(glyph);
+    DrawHolder(staff, place);
 
-    const Painter symbol = staff.At(placement.origin);
-    symbol.Scaled(placement.scale).Repeat(glyph, placement.count, placement.step / placement.scale);
-    const RectF bounds = Scaled(GetGlyphBounds(glyph), placement.scale);
+    const Painter symbol = staff.At(place.origin);
+    symbol.Scaled(place.scale).Repeat(glyph, place.count, place.step / place.scale);
+    const RectF bounds = Scaled(GetGlyphBounds(glyph), place.scale);
     symbol.Coloured(Ink).Polyline(std::array{PointF{bounds.left, bounds.top}, PointF{bounds.right, bounds.top},
                                              PointF{bounds.right, bounds.bottom}, PointF{bounds.left, bounds.bottom},
                                              PointF{bounds.left, bounds.top}},
