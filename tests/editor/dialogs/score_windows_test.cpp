@@ -80,6 +80,16 @@ TEST_F(ScoreWindows, ScoreSetupAppliesEveryPageAsOneStep) {
     EXPECT_NEAR(score->systemDistance * score->staffSize + score->systemSpacing, systemDistance + 5, 0.6);
 }
 
+TEST_F(ScoreWindows, ScoreSetupKeepsAPaperThatItDoesNotList) {
+    score->SetLayoutSize(static_cast<int>(PaperId::A1), 594, 841);
+    ExpectOneStep(
+        L"score_setup_a1", [&] { return ScoreSetupDialog(editor).Run(owner.Handle()); },
+        [&](DialogItems dialog) { Enter(FieldAfter(dialog, L"Notenbalkhoogte (mm):"), L"7"); });
+    EXPECT_EQ(score->paperId, static_cast<int>(PaperId::A1));
+    EXPECT_EQ(score->pageWidth, 594);
+    EXPECT_EQ(score->staffSize, 7);
+}
+
 TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     for (int variant = 0; variant < 2; ++variant) {
         const ScopedFeatures features(Variants[variant]);
