@@ -61,7 +61,7 @@ private:
         ListViewAddColumns(list, Columns);
         SetListColumnVisible(list, NoteNameColumn, showsNoteNames);
         AddTooltip(ListId, L"Instrumentlijst van drumkits");
-        Layout().AddArea(ListId, {showsNoteNames ? 92.0f : 80.0f, 25});
+        Layout().AddArea(ListId, {showsNoteNames ? 100.0f : 86.0f, 25});
         for (int note = 0; note < PitchCount; ++note) {
             list.InsertItem({});
             ShowRow(note);

@@ -56,7 +56,7 @@ private:
         AddTooltip(ListId, L"Afstemmingsgegevens van instrument");
         AttachListEditors(*this, ListId,
                           {{NameColumn, CellEditorKind::DropDownList}, {PitchColumn, CellEditorKind::Number}});
-        form.WideRow().AddArea(ListId, {44, 20});
+        form.WideRow().AddArea(ListId, {48, 20});
         form.CheckBox(ApplyToPresetId, L"Pas ook wijziging toe op de afstemmingspreset");
         EnableDlgItem(ApplyToPresetId, fromUserPreset_);
     }
