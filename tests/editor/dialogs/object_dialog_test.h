@@ -7,6 +7,7 @@
 #include "score/format/score_file.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/features.h"
 #include "vesk/window/tooltips.h"
 
 namespace varnelo {
@@ -43,15 +44,18 @@ protected:
 
     ByteBuffer Stored() const { return SerializeScore(*score).value(); }
 
-    /// Runs a dialog twice. Escape must change nothing; the script must make one step that can be undone.
+    /// Runs a dialog three times. Escape must change nothing, with every variant on and with the test's own; the script
+    /// must make one step that can be undone.
     void ExpectOneStep(std::wstring_view name, const std::function<bool()>& run,
                        const gui::ExpectDialog::Script& script) {
         RelayoutIfDirty(*score);
         const ByteBuffer before = Stored();
         const int steps = editor.History().Count();
-        {
+        for (const bool allOn : {true, false}) {
+            std::optional<ScopedFeatures> features;
+            if (allOn) features.emplace(FeatureChoices::AllOn());
             const gui::ExpectDialog user([&](DialogItems dialog) {
-                CheckLooks(dialog, name);
+                CheckLooks(dialog, allOn ? WideString(name) + L"_all_on" : WideString(name));
                 gui::PressKey(VK_ESCAPE);
             });
             EXPECT_FALSE(run());
