@@ -1,6 +1,5 @@
 #include "app/documents/documents.h"
 #include "app/documents/start_screen.h"
-#include "app/editing/guitar_tools.h"
 #include "app/editing/score_commands.h"
 #include "app/editing/tool_palettes.h"
 #include "app/editing/toolbar_menus.h"
@@ -18,7 +17,6 @@ void AddJobs(MainScoreWindow& window) {
     AddHelpCommands(window);
     AddServiceCommands(window);
     AddToolbarMenus(window);
-    AddGuitarToolCommands(window);
     AddViewSwitches(window);
     window.AddJob<ScoreCommands>();
     window.AddJob<ToolPalettes>();

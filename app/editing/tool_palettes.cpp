@@ -13,6 +13,12 @@ namespace {
 
 constexpr int FewestStrings = 3;
 
+/// Without a score the guitar tab's new-score button says what is missing, whichever tab is current.
+void ShowNoGuitarScore(MainScoreWindow& window, const wchar_t* tool) {
+    window.GetNotices().ShowCallout(Command::NewGuitarScoreMenu,
+                                    Format(L"Voeg een nieuwe partituur toe om de tool %s te gebruiken.", tool));
+}
+
 }  // namespace
 
 ToolPalettes::ToolPalettes(MainScoreWindow& window) : window_(window), panes_(window, ShortcutTable()) {
@@ -22,13 +28,13 @@ ToolPalettes::ToolPalettes(MainScoreWindow& window) : window_(window), panes_(wi
     commands
         .Add(Command::ChordTool,
              [this] {
-                 if (!window_.ActiveView()) return window_.GetNotices().ReportNoScore(L"Akkoord");
+                 if (!window_.ActiveView()) return ShowNoGuitarScore(window_, L"Akkoord");
                  window_.SelectTool(Tool::NewChord);
              })
         .EnabledWhen(window.HasScore());
     commands.Add({Command::FretboardTool, Command::FretboardButton}, [this] { ShowChordPalette(); })
         .EnabledWhen(window.HasScore());
-    commands.Add(Command::FretboardStringsMenu, [this] { ShowStringCountMenu(); });
+    commands.Add(Command::FretboardStringsMenu, [this] { ShowStringCountMenu(); }).EnabledWhen(window.HasScore());
     commands
         .AddRun(Command::FirstFretboardStrings, Command::LastFretboardStrings,
                 [this](int index) { SetFretboardStrings(FewestStrings + index); })
@@ -36,7 +42,7 @@ ToolPalettes::ToolPalettes(MainScoreWindow& window) : window_(window), panes_(wi
 }
 
 void ToolPalettes::ShowChordPalette() {
-    if (!window_.ActiveView()) return window_.GetNotices().ReportNoScore(L"Toets");
+    if (!window_.ActiveView()) return ShowNoGuitarScore(window_, L"Toets");
     window_.GetWorkspace().ShowToolboxes();
     panes_.SelectPaletteTool(Tool::ChordDiagram);
     if (const std::optional<ChordSymbolData> chord = panes_.ChosenChord()) {
@@ -46,6 +52,7 @@ void ToolPalettes::ShowChordPalette() {
 }
 
 void ToolPalettes::ShowStringCountMenu() {
+    if (!window_.ActiveView()) return ShowNoGuitarScore(window_, L"Weergave");
     PopupMenu menu;
     for (int strings = FewestStrings; strings <= ChordSymbolData::MaxStrings; ++strings) {
         menu.AppendItem(CommandAt(Command::FirstFretboardStrings, strings - FewestStrings),
