@@ -1,5 +1,6 @@
 // Makes records of a score from a StaffClipboardBlock. The block may come from any file, so no number is trusted.
 #include <algorithm>
+#include <functional>
 
 #include "score/format/elements/field_limits.h"
 #include "score/format/staff_clipboard_block.h"
@@ -77,8 +78,13 @@ public:
                  range.firstStaff, std::min(range.staffCount, score.StaffCount() - range.firstStaff)} {}
 
     PlacedObjects Place(const StaffClipboardBlock& block) {
-        events_.reserve(block.events.size());
-        for (const EventRecord& record : block.events) events_.push_back(PlaceEvent(record));
+        events_.assign(block.events.size(), nullptr);
+        for (const size_t number : ChordPlacingOrder(block.events)) events_[number] = PlaceChord(block.events[number]);
+        for (size_t number = 0; number < block.events.size(); ++number) {
+            const EventRecord& record = block.events[number];
+            if (record.IsChord() && events_[number]) placed_.chords.push_back(events_[number]->AsChord());
+            if (record.IsGrace()) events_[number] = PlaceGrace(record, number);
+        }
         for (const EventRecord& record : block.events) PlaceAll(record.lyrics);
         PlaceAll(block.slurs);
         PlaceAll(block.tuplets);
@@ -122,15 +128,37 @@ private:
         return {position.x, position.y, position.dx, target};
     }
 
-    Event* PlaceEvent(const EventRecord& record) {
-        if (record.notes.empty()) return nullptr;
-        if (record.IsChord()) return PlaceChord(record);
-        return record.IsGrace() ? PlaceGrace(record) : nullptr;
+    Voice* VoiceOf(const EventRecord& record) const {
+        StaffMeasure* staffMeasure = CellAt(record.cell);
+        return staffMeasure ? staffMeasure->GetVoice(record.voice) : nullptr;
+    }
+
+    /// The numbers of the chords to place. A voice finds the place of each new chord from its end, so the chords of a
+    /// voice that starts empty go in by position: a file with its chords in falling order loads in linear time too.
+    /// Chords of one position keep their order, so the voice comes out as it would in the order of their numbers.
+    std::vector<size_t> ChordPlacingOrder(const std::vector<EventRecord>& records) const {
+        struct Entry {
+            size_t number;
+            const Voice* voice;
+            bool byPosition;
+        };
+        std::vector<Entry> entries;
+        for (size_t number = 0; number < records.size(); ++number) {
+            if (!records[number].IsChord() || records[number].notes.empty()) continue;
+            const Voice* voice = VoiceOf(records[number]);
+            if (voice) entries.push_back({number, voice, voice->IsEmpty()});
+        }
+        std::ranges::stable_sort(entries, [&](const Entry& a, const Entry& b) {
+            if (a.voice != b.voice) return std::less<>()(a.voice, b.voice);
+            return a.byPosition && records[a.number].x < records[b.number].x;
+        });
+        std::vector<size_t> order;
+        for (const Entry& entry : entries) order.push_back(entry.number);
+        return order;
     }
 
     Chord* PlaceChord(const EventRecord& record) {
-        StaffMeasure* staffMeasure = CellAt(record.cell);
-        Voice* voice = staffMeasure ? staffMeasure->GetVoice(record.voice) : nullptr;
+        Voice* voice = VoiceOf(record);
         if (!voice) return nullptr;
         auto made = Chord::Create();
         static_cast<EventProperties&>(*made) = record;
@@ -138,11 +166,12 @@ private:
         Chord& chord = voice->InsertEventAt(std::move(made), record.x);
         FillEvent(chord, record);
         AddChordMarks(chord, record);
-        return placed_.chords.emplace_back(&chord);
+        return &chord;
     }
 
     /// It must hang on an earlier event that has nothing in front of it yet.
-    GraceEvent* PlaceGrace(const EventRecord& record) {
+    GraceEvent* PlaceGrace(const EventRecord& record, size_t number) {
+        if (record.notes.empty() || record.hangsOn < 0 || static_cast<size_t>(record.hangsOn) >= number) return nullptr;
         const Event* following = EventAt(record.hangsOn);
         if (!following) return nullptr;
         Chord& chord = *following->MainEvent();

@@ -8,6 +8,7 @@
 #include "score/model/consistency.h"
 #include "tests/fixtures/score/format/full_score.h"
 #include "tests/fixtures/score/format/mutation.h"
+#include "tests/fixtures/score/model/score_builder.h"
 
 namespace varnelo {
 namespace {
@@ -72,6 +73,26 @@ TEST(ClipboardBlobs, ASelectionRefersOnlyToItself) {
     EXPECT_EQ(block.dynamics.at(0).position.x, first.next->x);
     EXPECT_EQ(block.looseLyrics.at(0).MakeLyric()->text, L"Één");
     EXPECT_EQ(block.jumpMark, JumpMark::Segno);
+}
+
+TEST(ClipboardBlobs, ChordsInFallingOrderKeepTheirNumbers) {
+    const auto score = MakeScore(1, 1);
+    const std::vector<Chord*> chords = WriteMusic(*score, "C4 D4 E4 F4");
+    AddSlur(*chords[0], *chords[2]);
+    AddLyric(*chords[3], L"la");
+    StaffClipboardBlock block = CollectBlock(*score);
+    const int last = static_cast<int>(block.events.size()) - 1;
+    std::ranges::reverse(block.events);
+    for (SlurRecord& slur : block.slurs) {
+        std::tie(slur.first, slur.last) = std::pair(last - slur.first, last - slur.last);
+    }
+    for (LyricRecord& lyric : block.events[0].lyrics) lyric.position.target = last - lyric.position.target;
+
+    const auto copy = MakeScore(1, 1);
+    const PlacedObjects placed = PlaceBlock(block, *copy);
+    EXPECT_EQ(DescribeScore(*copy), DescribeScore(*score));
+    ASSERT_EQ(placed.chords.size(), chords.size());
+    EXPECT_EQ(placed.chords[0]->x, chords.back()->x);
 }
 
 /// A blob of each format, with the staff it pastes onto.
