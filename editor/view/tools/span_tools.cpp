@@ -93,10 +93,12 @@ HandleResult SpanTool::OnLeftUp() {
         if (start_) MoveEnd(*start_);
         return HandleResult::Keep;
     }
+    // A click where the span cannot end does nothing; the span waits for a place where it can.
+    const std::optional<SpanAnchor> end = EndAtMouse();
+    if (!end) return HandleResult::Keep;
     const SpanAnchor start = *start_;
-    const SpanAnchor end = EndAtMouse().value_or(end_);
     Cancel();
-    Commit(start, end);
+    Commit(start, *end);
     return OnMouseMove();
 }
 

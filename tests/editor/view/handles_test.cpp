@@ -203,5 +203,20 @@ TEST_F(Handles, ADoubleClickOnATextOpensItsDialog) {
     EXPECT_FALSE(view.CanUndo());
 }
 
+TEST_F(Handles, AClickOnABarThatTakesNoLineDoesNothing) {
+    chords = Write("C4:4 D4 E4 F4 | G4:1 | A4:1");
+    score->GetStaffMeasureAt(1, 0)->SetSimileMark(std::make_unique<SimileMark>(SimileKind::OneMeasure));
+    Refresh();
+    view.SetCurrentTool(Tool::FirstPedalLine);
+    Click(PixelOf(*chords[0]));
+    Click(PixelAt(1, 2, 4));
+    EXPECT_FALSE(view.CanUndo());
+    Click(PixelOf(*chords[2]));
+    ASSERT_EQ(score->rangeMarkings[RangeKind::PedalLine].size(), 1u);
+    EXPECT_EQ(score->rangeMarkings[RangeKind::PedalLine].front().End().target, chords[2]);
+    view.UndoLastAction();
+    EXPECT_FALSE(score->rangeMarkings[RangeKind::PedalLine].front().IsInScore());
+}
+
 }  // namespace
 }  // namespace varnelo
