@@ -256,6 +256,12 @@ TEST_P(EveryCommand, IsHandledWithoutCrashOrHang) {
         EXPECT_TRUE(window->Commands().Has(static_cast<Command>(command))) << "nobody handles command " << command;
     }
     SendAll(fromMenus, true);
+    // And what else the window can be sent: banner buttons, search results, notifications.
+    std::set<int> others;
+    for (const Command command : window->Commands().All()) {
+        if (!commands.contains(int(command)) && !fromMenus.contains(int(command))) others.insert(int(command));
+    }
+    SendAll(others, true);
     EXPECT_TRUE(window->Exists());
 }
 
