@@ -157,10 +157,71 @@ def check_older_format(folder):
     expect(done.returncode != 0 and "damaged" in done.stderr, f"a header alone opens: {done.stderr!r}")
 
 
+# Writing the current format by its description.
+
+def real(id, value):
+    return element(id, 4, struct.pack("<f", value))
+
+
+def notes(*steps):
+    return group(0x2500, *(group(0x2501, integer(0x2503, step), integer(0x2504, accidental), integer(0x2506, velocity),
+                                 *([boolean(0x2510, True)] if tied else []))
+                           for step, accidental, velocity, tied in steps))
+
+
+def chord(measure, voice, x, code, *steps, tremolo=0, staff=0):
+    return group(0x2401, integer(0x2402, staff), integer(0x2403, measure), integer(0x2404, voice), real(0x2405, x),
+                 integer(0x2406, code), *([integer(0x2414, tremolo)] if tremolo else []), notes(*steps))
+
+
+def tuplet(first, last, actual, normal):
+    return group(0x2C01, integer(0x2C02, first), integer(0x2C03, last), integer(0x2C08, actual),
+                 integer(0x2C09, normal))
+
+
+NONE, NATURAL, SHARP = 3, 1, 2
+F4, G4, C5 = 38, 39, 42
+
+
+def current_file():
+    """Two sharps, then none. Nested tuplets, a tremolo pair, a grace note with a natural, a tuplet counted after it, a
+    tie into the next measure, and a whole rest; then a percussion staff, where the key does not count."""
+    key = lambda code: group(0x2301, integer(0x2302, 0), integer(0x2303, code))
+    measure = lambda code: group(0x2201, integer(0x2205, 4), integer(0x2206, 4), group(0x2300, key(code), key(code)))
+    sound = lambda step, accidental=NONE, tied=False: (step, accidental, 100, tied)
+    events = group(0x2400,
+                   chord(0, 0, 1, 3, sound(C5)),  # 0
+                   chord(0, 0, 2, 3, sound(C5)),  # 1
+                   chord(0, 0, 3, 3, sound(C5, NATURAL)),  # 2
+                   chord(0, 0, 4, 2, sound(G4), tremolo=10),  # 3
+                   chord(0, 0, 5, 2, sound(G4)),  # 4
+                   chord(0, 0, 6, 3, sound(F4)),  # 5
+                   group(0x24A0, integer(0x2406, 3), notes(sound(F4, NATURAL)), integer(0x24A1, 5)),  # 6
+                   chord(0, 0, 7, 4, sound(F4)),  # 7
+                   chord(0, 0, 8, 4, sound(F4, SHARP, True)),  # 8
+                   chord(1, 0, 1, 2, sound(F4)),  # 9
+                   chord(1, 0, 2, 2, sound(F4)),  # 10
+                   chord(1, 1, 1, 0, (F4, NONE, 0, False)),  # 11
+                   chord(0, 0, 1, 2, sound(F4), staff=1),  # 12
+                   chord(0, 0, 2, 2, sound(F4, SHARP), sound(C5), staff=1))  # 13
+    return container(3, group(0x2000, group(0x2001, text(0x2002, "Stem"))),
+                     group(0x2100, group(0x2101, integer(0x2103, 0)),
+                           group(0x2101, integer(0x2103, 0), integer(0x2106, 2), integer(0x2108, 5))),
+                     group(0x2200, measure(2), measure(0)), events,
+                     group(0x2C00, tuplet(0, 2, 3, 2), tuplet(1, 2, 2, 3), tuplet(7, 8, 3, 2)))
+
+
+def check_current_format(folder):
+    path = folder / "eigen.vnl"
+    path.write_bytes(current_file())
+    check_reading(path)
+
+
 def main():
     with tempfile.TemporaryDirectory() as name:
         folder = Path(name)
         check_older_format(folder)
+        check_current_format(folder)
         for sample in sorted(SAMPLES.glob("scores/*")) if SAMPLES and SAMPLES.is_dir() else []:
             if sample.suffix in (".xml", ".mxl", ".musicxml"):
                 saved = folder / (sample.stem + ".vnl")

@@ -20,6 +20,7 @@ ALTERATION = {0: -1, 1: 0, 2: 1, 4: 2, 5: -2}  # written accidental: flat, natur
 NO_ACCIDENTAL = 3
 REST_VELOCITY = 0
 TREMOLO_PAIRS = range(10, 14)
+PERCUSSION = 2  # staff type
 
 
 class Malformed(Exception):
@@ -110,6 +111,12 @@ class Event:
     tremolo: int
     notes: list  # (step, accidental, velocity, tied)
     factor: Fraction = Fraction(1)
+    graces: list = field(default_factory=list)  # their notes, in order of time
+
+
+def read_notes(element):
+    return [(note.value(0x2503, type=INT), note.value(0x2504, NO_ACCIDENTAL, INT), note.value(0x2506, 100, INT),
+             note.value(0x2510, False, BOOL)) for note in (element.first(0x2500) or Element(0, 0)).all(0x2501)]
 
 
 def written_ticks(code, dots):
@@ -147,6 +154,7 @@ class Score:
             raise Malformed(f"sections out of order: {[f'{id:04X}' for id in sections]}")
         self.header = self.root.first(0x1000)
         self.staves = self.root.first(0x2100).all(0x2101)
+        self.percussion = [staff.value(0x2106, 0, INT) == PERCUSSION for staff in self.staves]
         self.measures = self.root.first(0x2200).all(0x2201)
         self.events = self.read_events()
         self.apply_tuplets()
@@ -165,18 +173,22 @@ class Score:
         return self.measures[measure].first(0x2300).all(0x2301)[staff].value(0x2302, 0, INT)
 
     def read_events(self):
-        """Every child of the events section, numbered as the other sections count them; graces are None."""
-        events = []
-        for element in self.root.first(0x2400).children:
-            if element.id != 0x2401:
-                events.append(None)
-                continue
-            notes = [(note.value(0x2503, type=INT), note.value(0x2504, NO_ACCIDENTAL, INT),
-                      note.value(0x2506, 100, INT), note.value(0x2510, False, BOOL))
-                     for note in (element.first(0x2500) or Element(0, 0)).all(0x2501)]
-            events.append(Event(element.value(0x2402, type=INT), element.value(0x2403, type=INT),
-                                element.value(0x2404, type=INT), element.value(0x2406, type=INT),
-                                element.value(0x2407, 0, INT), element.value(0x2414, 0, INT), notes))
+        """Every child of the events section, numbered as the other sections count them; graces are None and go
+        with the chord that they stand in front of."""
+        events, main_of = [], {}
+        for number, element in enumerate(self.root.first(0x2400).children):
+            events.append(None)
+            if element.id == 0x24A0:
+                main = main_of.get(element.value(0x24A1, type=INT))
+                if main is not None:
+                    main_of[number] = main
+                    events[main].graces.insert(0, read_notes(element))  # the nearest comes first
+            elif element.id == 0x2401:
+                main_of[number] = number
+                events[number] = Event(element.value(0x2402, type=INT), element.value(0x2403, type=INT),
+                                       element.value(0x2404, type=INT), element.value(0x2406, type=INT),
+                                       element.value(0x2407, 0, INT), element.value(0x2414, 0, INT),
+                                       read_notes(element))
         return events
 
     def apply_tuplets(self):
@@ -214,13 +226,19 @@ class Score:
             onset, previous = Fraction(0), None
             for chord in chords:
                 ticks = self.event_ticks(chord, previous)
+                for step, accidental, velocity, _ in (note for grace in chord.graces for note in grace):
+                    if accidental != NO_ACCIDENTAL and velocity != REST_VELOCITY:
+                        in_force[step] = ALTERATION[accidental]
                 tied_on = {}
                 for step, accidental, velocity, tied in chord.notes:
                     if velocity == REST_VELOCITY:
                         continue
-                    if accidental != NO_ACCIDENTAL:
-                        in_force[step] = ALTERATION[accidental]
-                    key = midi_key(step, in_force.get(step, alterations[step % STEPS_PER_OCTAVE]))
+                    if self.percussion[staff]:
+                        key = midi_key(step, ALTERATION.get(accidental, 0))
+                    else:
+                        if accidental != NO_ACCIDENTAL:
+                            in_force[step] = ALTERATION[accidental]
+                        key = midi_key(step, in_force.get(step, alterations[step % STEPS_PER_OCTAVE]))
                     key = min(max(key, 0), HIGHEST_KEY)
                     key = struck.get((staff, voice, step), key)
                     if tied:
