@@ -1,6 +1,8 @@
+#include "interchange/midi/midi_import_options.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 
 namespace varnelo {
 namespace {
@@ -48,7 +50,27 @@ TEST_F(Importing, ManyTracksAreImportedWithAWarning) {
     EXPECT_EQ(Active().GetScore().StaffCount(), 11);
 }
 
-/// Songs that others wrote and played, when the system has them.
+/// The first program of each track with notes, in order, and the first metre.
+ByteString Outline(const MidiSequence& sequence) {
+    const std::vector<MidiTimeSignatureEntry>& metres = sequence.TimeSignatures();
+    const bool opensWithMetre = !metres.empty() && metres.front().time == 0;
+    ByteString outline = opensWithMetre
+                             ? Format("%d/%d", metres.front().numerator, 1 << metres.front().denominatorPower)
+                             : ByteString("4/4");
+    for (const MidiTrack& track : sequence.Tracks()) {
+        if (track.HasNoteEvents()) outline += Format(" %d", FirstProgramNumber(track).value_or(0));
+    }
+    return outline;
+}
+
+ByteString Outline(const Score& score) {
+    const TimeSignature& metre = score.measures.front().timeSignature;
+    ByteString outline = Format("%d/%d", metre.beats, metre.unit);
+    for (const Staff& staff : score.staves) outline += Format(" %d", staff.program);
+    return outline;
+}
+
+/// Songs that others played, when the system has them, keep their staves, instruments and metre.
 TEST_F(Importing, PlayedSongsImportThroughTheOptions) {
     const WideString songs = L"Z:\\usr\\share\\games\\openttd\\baseset\\openmsx";
     const std::vector<FolderEntry> found = ListFolder(songs, L"*.mid");
@@ -64,7 +86,7 @@ TEST_F(Importing, PlayedSongsImportThroughTheOptions) {
             OpenWith(song.path, {AcceptOptions});
         }
         ASSERT_EQ(TabCount(), before + 1) << WideToUtf8(song.name);
-        EXPECT_GT(Active().GetScore().StaffCount(), 0) << WideToUtf8(song.name);
+        EXPECT_EQ(Outline(Active().GetScore()), Outline(sequence)) << WideToUtf8(song.name);
         EXPECT_GT(Active().GetScore().MeasureCount(), 1) << WideToUtf8(song.name);
     }
 }
