@@ -251,7 +251,9 @@ void ScoreEditorView::Deactivate() {
 bool ScoreEditorView::OpenRadialMenu(const MenuTarget& target) {
     if (!Host().IsRadialMenuOn() || (ReadModifierKeys() & (ShiftKey | CtrlKey)) != 0) return false;
     handles_.ShowMenu(CreateRadialMenu(*this, target));
-    return handles_.HasMenu();
+    if (!handles_.HasMenu()) return false;
+    Host().ShowHint(Hint::RadialMenu);
+    return true;
 }
 
 bool ScoreEditorView::OpenRadialMenu() {

@@ -27,6 +27,7 @@ TEST_F(RadialMenus, AClickedNoteOpensItsRingsAndAnItemIsOneUndoStep) {
     const std::vector<Chord*> chords = Write("C4:4 D4 E4");
     Click(PixelOf(*chords[1]));
     ASSERT_TRUE(Menu());
+    EXPECT_EQ(host.hints, std::vector<Hint>{Hint::RadialMenu});
     // Duration, then a half note.
     ClickItem(std::nullopt, 0);
     EXPECT_EQ(Menu()->OpenGroup(), 0);
