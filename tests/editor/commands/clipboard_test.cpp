@@ -1,0 +1,65 @@
+#include "editor/commands/editing_commands.h"
+#include "score/format/score_file.h"
+#include "tests/fixtures/editor/view/view_fixture.h"
+#include "vesk/core/byte_stream.h"
+
+namespace varnelo {
+namespace {
+
+EditingCommands& Commands() {
+    static EditingCommands commands;
+    return commands;
+}
+
+class Clipboard : public ViewFixture {
+protected:
+    Clipboard() : ViewFixture(1, 4, Commands()) {}
+
+    Refusal Run(Command command) { return Commands().Run(view, command); }
+    ByteBuffer File() const { return *SerializeScore(*score); }
+};
+
+TEST_F(Clipboard, CuttingABarThatSpannersReachLeavesASoundFileAndComesBackWhole) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4 F4~ | F4 G4 | A4 B4");
+    AddSlur(*chords[0], *chords[4]);
+    AddRangeMarking(RangeKind::Hairpin, *chords[2], *chords[5]);
+    score->NewMeasureSpan({1}, false).SetRange(score->measures[1], score->measures[2]);
+    Refresh();
+    const ByteBuffer before = File();
+
+    view.GetSelection().SelectBarRange({2});
+    ASSERT_EQ(Run(Command::Cut), Refusal::None);
+    EXPECT_EQ(score->MeasureCount(), 3);
+    EXPECT_TRUE(IsConsistent(*score));
+    // What is saved now reads back as it was written.
+    const ByteBuffer cut = File();
+    Score copy;
+    MemoryReader reader(cut);
+    ASSERT_EQ(ReadScore(copy, reader), LoadStatus::Loaded);
+    EXPECT_TRUE(IsConsistent(copy));
+    EXPECT_EQ(*SerializeScore(copy), cut);
+
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    EXPECT_EQ(File(), before);
+    EXPECT_TRUE(ScreenIsUpToDate());
+
+    view.GetSelection().SelectBarRange({3});
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(Music(), "C4:2 D4:2 | E4:2 F4:2~ | F4:2 G4:2 | F4:2 G4:2");
+    EXPECT_TRUE(IsConsistent(*score));
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    EXPECT_EQ(File(), before);
+}
+
+TEST_F(Clipboard, ACommandThatCannotActAddsNoStep) {
+    Write("C4:1");
+    for (const Command command : {Command::Cut, Command::Copy, Command::Delete, Command::Undo, Command::Redo}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        EXPECT_NE(Run(command), Refusal::None);
+        EXPECT_FALSE(view.CanUndo());
+        EXPECT_FALSE(view.IsModified());
+    }
+}
+
+}  // namespace
+}  // namespace varnelo
