@@ -69,6 +69,8 @@ void ToolPalettes::SetFretboardStrings(int strings) {
 void ToolPalettes::UpdateControls() {
     const ScoreEditorView* view = window_.ActiveView();
     panes_.ShowCurrent(view ? view->CurrentTool() : Tool::Select, view ? view->CurrentVoice() : -1);
+    const Note* note = view ? view->GetSelection().SingleNote() : nullptr;
+    panes_.SetVoiceButtonFonts(note ? note->event->VoiceIndex() : -1);
 }
 
 }  // namespace varnelo

@@ -24,6 +24,12 @@ void PaletteButton::SetChecked(bool checked) {
     InvalidateAll();
 }
 
+void PaletteButton::SetEmphasised(bool emphasised) {
+    if (emphasised == emphasised_) return;
+    emphasised_ = emphasised;
+    InvalidateAll();
+}
+
 void PaletteButton::Draw(DeviceContext& dc) {
     const RECT all = {0, 0, Width(), Height()};
     const bool sunk = checked_ || (pressed_ && IsMouseInside());
@@ -33,6 +39,8 @@ void PaletteButton::Draw(DeviceContext& dc) {
         const int side = std::min(Width(), Height()) * PictureUnits / ButtonUnits;
         DrawPicture(dc.Dc(), item_.picture, (Width() - side) / 2, (Height() - side) / 2, side, side);
     } else {
+        const HFONT font = emphasised_ ? boldFont_.get() : static_cast<HFONT>(GetCurrentObject(dc.Dc(), OBJ_FONT));
+        const SelectedObject selected(dc.Dc(), font);
         dc.DrawLineOfTextCentred(item_.caption, 1, 1, Width() - 2, Height() - 2);
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "score/model/namespace.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/graphics/picture_id.h"
 #include "vesk/window/painted_control.h"
 
@@ -31,10 +32,13 @@ public:
     const PaletteItem& Item() const { return item_; }
     bool IsChecked() const { return checked_; }
     void SetChecked(bool checked);
+    /// A caption in bold.
+    void SetEmphasised(bool emphasised);
 
     std::function<void(const PaletteItem&)> onClick;
 
 private:
+    void OnAttached() override { boldFont_ = CreateDialogFontOffset(Parent(), 0, true); }
     void Draw(DeviceContext& dc) override;
     void OnMouseEnter() override { InvalidateAll(); }
     void OnMouseLeave() override { InvalidateAll(); }
@@ -45,6 +49,8 @@ private:
 
     PaletteItem item_;
     bool checked_ = false;
+    bool emphasised_ = false;
+    UniqueFont boldFont_;
     bool pressed_ = false;
 };
 

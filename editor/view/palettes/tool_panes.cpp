@@ -294,6 +294,16 @@ void ToolPanes::ShowCurrent(Tool tool, int inputVoice) {
     }
 }
 
+void ToolPanes::SetVoiceButtonFonts(int selectedVoice) {
+    const int command = static_cast<int>(CommandAt(Command::FirstInputVoice, selectedVoice));
+    for (PaletteGroup* group : toolbox_->groups) {
+        for (const auto& button : group->Grid().Buttons()) {
+            const PaletteItem& item = button->Item();
+            if (!item.isTool) button->SetEmphasised(selectedVoice >= 0 && item.command == command);
+        }
+    }
+}
+
 std::vector<int> ToolPanes::PressedCommands() const {
     std::vector<int> pressed;
     const auto collect = [&](const PaletteGrid& grid) {

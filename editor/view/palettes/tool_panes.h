@@ -35,6 +35,8 @@ public:
 
     /// Presses the buttons of the tool and of the input voice; -1 for none.
     void ShowCurrent(Tool tool, int inputVoice);
+    /// The button of the selected note's voice has a bold caption; -1 for none.
+    void SetVoiceButtonFonts(int selectedVoice);
     /// Unfolds the group that holds the tool, brings it into view and presses the tool.
     void SelectPaletteTool(Tool tool);
     /// The screen point of the chord group's top left corner; zero when there is none.
