@@ -1,4 +1,5 @@
 #include "editor/commands/editing_commands.h"
+#include "editor/undo/actions.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "vesk/core/byte_stream.h"
@@ -59,6 +60,20 @@ TEST_F(Clipboard, ACommandThatCannotActAddsNoStep) {
         EXPECT_FALSE(view.CanUndo());
         EXPECT_FALSE(view.IsModified());
     }
+}
+
+TEST_F(Clipboard, DeletingANoteOfALinkedStaffTakesBothAndOneUndoBringsBothBack) {
+    const std::vector<Chord*> chords = Write("E5:4 G4");
+    ASSERT_TRUE(view.ExecuteAction(NewInsertLinkedStaffAction(*score, score->staves[0], StaffType::Tablature)));
+    EXPECT_EQ(Music(1), "E5:4 G4:4");
+    view.GetSelection().SelectSingleNote(chords[0]->notes[0], false);
+    ASSERT_EQ(Run(Command::Delete), Refusal::None);
+    EXPECT_EQ(Music(0), "G4:4");
+    EXPECT_EQ(Music(1), "G4:4");
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    EXPECT_EQ(Music(0), "E5:4 G4:4");
+    EXPECT_EQ(Music(1), "E5:4 G4:4");
+    EXPECT_TRUE(IsConsistent(*score));
 }
 
 }  // namespace
