@@ -60,7 +60,8 @@ Reaction Press(WideString titlePart, WideString buttonText) {
     return {std::move(titlePart), [buttonText](DialogItems dialog) {
                 const NativeWindow button = gui::FindChild(dialog, buttonText);
                 ASSERT_TRUE(button.Exists()) << WideToUtf8(buttonText);
-                gui::Click(button);
+                // Not by the mouse: on a busy machine a tip or a late repaint can take the click.
+                button.Send(BM_CLICK);
             }};
 }
 
