@@ -1,6 +1,7 @@
 #include "editor/view/palettes/fretboard_chord_panel.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "editor/dialogs/objects/guitar/chord_editor.h"
 #include "score/format/built_in_chords.h"
@@ -22,6 +23,15 @@ WideString ChangedPresetsPath() {
     return JoinPath(CreateUserDataFolder(), L"cust_pre.chord");
 }
 
+/// What a key types into a chord's name; nothing for one that moves through the list.
+std::optional<wchar_t> TypedCharacter(UINT key) {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (key >= 'A' && key <= 'Z') return static_cast<wchar_t>(shift ? key : std::towlower(key));
+    if (key == '3' && shift) return L'#';
+    if (key >= '0' && key <= '9' && !shift) return static_cast<wchar_t>(key);
+    return std::nullopt;
+}
+
 bool IsAddEntry(const ChordSymbolData& chord) {
     return HasFlag(chord.displayFlags, ChordDisplay::AddEntry);
 }
@@ -37,7 +47,15 @@ FretboardChordPanel::FretboardChordPanel(ItemId key, HWND dialogOwner,
 
 void FretboardChordPanel::OnInitBody() {
     CreateChildControl(ChordList, L"LISTBOX", {},
-                       WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE);
+                       WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT,
+                       WS_EX_CLIENTEDGE);
+    // A dialog answers these with its procedure's own value: -1 leaves the key to the list, -2 says it was used. The
+    // keys are read as they go down; some lists also send the characters, which a search of their own would spoil.
+    OnMessage(WM_VKEYTOITEM, [this](WPARAM wParam, LPARAM) -> LRESULT {
+        const std::optional<wchar_t> typed = TypedCharacter(LOWORD(wParam));
+        return typed ? TypeAhead(*typed) : -1;
+    });
+    OnMessage(WM_CHARTOITEM, [](WPARAM, LPARAM) -> LRESULT { return -2; });
     OnControl(ChordList, LBN_SELCHANGE, [this] { Choose(static_cast<int>(Item(ChordList).Send(LB_GETCURSEL))); });
     OnControl(ChordList, LBN_DBLCLK, [this] { Edit(static_cast<int>(Item(ChordList).Send(LB_GETCURSEL))); });
     Load();
@@ -123,6 +141,32 @@ void FretboardChordPanel::Edit(int row) {
     }
     Fill();
     chosen_(chord);
+}
+
+int FretboardChordPanel::TypeAhead(wchar_t typed) {
+    // Keys typed within a second of each other spell the start of one name.
+    constexpr DWORD Pause = 1000;
+    const DWORD now = GetTickCount();
+    if (now - lastTyped_ > Pause) typed_.clear();
+    lastTyped_ = now;
+    typed_ += typed;
+    const auto starts = [&](const ChordSymbolData& chord) {
+        return !IsAddEntry(chord) && chord.name.size() >= typed_.size() &&
+               std::equal(typed_.begin(), typed_.end(), chord.name.begin(),
+                          [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
+    };
+    // The name as typed comes first: "Am" before "AM7".
+    auto found = std::ranges::find_if(shown_, [&](const ChordSymbolData& chord) {
+        return starts(chord) && std::wstring_view(chord.name).substr(0, typed_.size()) == typed_;
+    });
+    if (found == shown_.end()) found = std::ranges::find_if(shown_, starts);
+    if (found == shown_.end()) return -2;
+    const auto row = static_cast<int>(found - shown_.begin());
+    Item(ChordList).Send(LB_SETCURSEL, row);
+    Choose(row);
+    // Choosing a tool hands the keys to the score; the next letter belongs to the name.
+    SetFocus(Item(ChordList).Handle());
+    return -2;
 }
 
 void FretboardChordPanel::PointAtList(const WideString& text) {

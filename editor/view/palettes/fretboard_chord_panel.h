@@ -29,6 +29,8 @@ public:
     /// What a click on the row does, and a double click.
     void Choose(int row);
     void Edit(int row);
+    /// Chooses the first chord whose name starts with what was typed just now; answers as WM_VKEYTOITEM does.
+    int TypeAhead(wchar_t typed);
     /// A balloon at the list, which gets the focus.
     void PointAtList(const WideString& text);
 
@@ -49,6 +51,8 @@ private:
     std::vector<ChordSymbolData> own_;
     std::vector<ChordSymbolData> changedPresets_;
     std::vector<ChordSymbolData> shown_;
+    WideString typed_;
+    DWORD lastTyped_ = 0;
 };
 
 }  // namespace varnelo

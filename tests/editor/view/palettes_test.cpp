@@ -73,6 +73,12 @@ TEST_F(Palettes, TheChordGroupListsChordsOfItsStringsByNameAndChoosesOne) {
     ASSERT_NE(am, six.end());
     chords.Choose(static_cast<int>(am - six.begin()));
     EXPECT_EQ(host.tools, std::vector<Tool>{Tool::ChordDiagram});
+    // Letters typed together find a chord by the start of its name.
+    chords.TypeAhead(L'E');
+    chords.TypeAhead(L'm');
+    ASSERT_TRUE(chords.Selected());
+    EXPECT_EQ(chords.Selected()->name, L"Em");
+    EXPECT_EQ(host.tools.size(), 3u);
 
     panes.SetChordStringCount(4);
     EXPECT_NE(names(), six);
