@@ -55,11 +55,15 @@ protected:
     void OnPlayStarted() override { log_ += "started "; }
     void OnPlayStopped() override { log_ += "stopped "; }
     void OnPosition(int32_t milliseconds) override { positions_.push_back(milliseconds); }
-    void OnLevels(const LevelSnapshot& levels) override { loudest_ = std::max(loudest_, levels.at(0)); }
+    void OnLevels(const LevelSnapshot& levels) override {
+        loudest_ = std::max(loudest_, levels.at(0));
+        if (firstLevel_ == 1) firstLevel_ = levels.at(0);
+    }
 
     ByteString log_;
     std::vector<int32_t> positions_;
     int8_t loudest_ = SilentDb;
+    int8_t firstLevel_ = 1;
     LSoundPlayer player_;
 };
 
@@ -72,6 +76,14 @@ TEST_P(SoundPlayer, PlaysToTheEndAndReports) {
     EXPECT_GE(positions_.front(), 1000);
     EXPECT_EQ(positions_.back(), 1500);
     EXPECT_EQ(loudest_, 0);
+}
+
+TEST_P(SoundPlayer, WaitsInSilenceForAClockThatIsStillToStart) {
+    ASSERT_TRUE(player_.Play(MakeTone({.milliseconds = 300}), [] { return -400; }));
+    ASSERT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+    EXPECT_EQ(firstLevel_, SilentDb);
+    EXPECT_EQ(loudest_, 0);
+    EXPECT_EQ(positions_.back(), 300);
 }
 
 TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {

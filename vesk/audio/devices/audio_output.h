@@ -29,7 +29,6 @@ public:
     /// Signalled, for one wait, about each time that a block has been played.
     virtual HANDLE ProgressEvent() const = 0;
     /// How much later than on a waveOut device a played frame is heard.
-    virtual int LagMilliseconds() const { return 0; }
     virtual void SetVolume(int8_t /*decibels*/) {}
 
     bool HasFailed() const { return failed_; }

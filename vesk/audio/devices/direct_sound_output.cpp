@@ -15,7 +15,6 @@
 #include "vesk/audio/sound_stream.h"
 #include "vesk/audio/wave_format.h"
 #include "vesk/core/com.h"
-#include "vesk/core/system_info.h"
 #include "vesk/core/worker_thread.h"
 
 namespace vesk {
@@ -26,8 +25,6 @@ constexpr int RingChunks = 32;
 constexpr int SpareChunks = 2;
 /// Keeps new audio clear of what the mixer is about to take.
 constexpr int RestartMarginFrames = 1024;
-/// Wine's mixer has a queue of its own behind the play cursor; measured against waveOut in a recording of both.
-constexpr int WineMixerLagMilliseconds = 55;
 
 /// A ring that loops for ever. What has been played is zeroed, so a source that runs dry is heard as silence.
 /// Places are counts of frames since the start; the ring must be looked at once a revolution to keep them right.
@@ -49,7 +46,6 @@ public:
 
     int BlockFrames() const override { return chunkFrames_; }
     HANDLE ProgressEvent() const override { return progress_.get(); }
-    int LagMilliseconds() const override { return IsRunningUnderWine() ? WineMixerLagMilliseconds : 0; }
     bool HasRoom() override { return UnheardFrames() < (RingChunks - SpareChunks) * chunkFrames_; }
 
     void Queue(std::span<const float> samples) override {

@@ -69,8 +69,13 @@ bool LSoundPlayer::Play(const SoundStreamRef& stream, const Clock& inStepWith) {
     output_->SetVolume(volume_);
     tap_ = std::make_unique<PlaybackTap>();
     stream_ = PrepareStream(stream, stream->SampleRate(), channels, *tap_);
-    if (inStepWith)
-        stream_->Seek(MillisecondsToSamples(inStepWith() + output_->LagMilliseconds(), stream_->SampleRate()));
+    if (inStepWith) {
+        // A clock that has not started yet is waited for in silence, or the stream would run ahead of it. Under Wine
+        // a DirectSound ring and waveOut reach the speakers equally late, as recordings of both show.
+        const int32_t start = inStepWith();
+        leadInFrames_ = MillisecondsToSamples(std::max(-start, 0), stream_->SampleRate());
+        stream_->Seek(MillisecondsToSamples(std::max(start, 0), stream_->SampleRate()));
+    }
     if (!StartFeeding()) {
         Release();
         return false;
@@ -93,6 +98,7 @@ void LSoundPlayer::Release() {
     stream_.Reset();
     tap_.reset();
     queued_.clear();
+    leadInFrames_ = 0;
     report_ = {};
 }
 
@@ -161,10 +167,16 @@ void LSoundPlayer::Feed(TaskContext& task) {
 }
 
 bool LSoundPlayer::QueueBlock() {
-    const auto frames = static_cast<int>(std::clamp<int64_t>(stream_->FramesLeft(), 0, output_->BlockFrames()));
+    const int64_t available = leadInFrames_ > 0 ? leadInFrames_ : stream_->FramesLeft();
+    const auto frames = static_cast<int>(std::clamp<int64_t>(available, 0, output_->BlockFrames()));
     if (frames == 0 || !output_->HasRoom()) return false;
     block_.resize(stream_->SampleCount(frames));
-    stream_->Read(block_.data(), frames);
+    if (leadInFrames_ > 0) {
+        std::ranges::fill(block_, 0.0F);
+        leadInFrames_ -= frames;
+    } else {
+        stream_->Read(block_.data(), frames);
+    }
     output_->Queue(block_);
     queued_.push_back({frames});
     MeasureLevels(block_, stream_->Channels(), queued_.back().levels);

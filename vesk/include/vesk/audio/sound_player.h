@@ -112,6 +112,8 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::vector<float> block_;
     std::deque<QueuedBlock> queued_;
+    /// Silence still to be queued before the stream.
+    int32_t leadInFrames_ = 0;
 
     mutable std::mutex reportMutex_;
     Report report_;
