@@ -7,6 +7,7 @@
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/audio/test_plugins.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/wav_file.h"
@@ -21,6 +22,16 @@ using namespace std::chrono_literals;
 class Sound : public DocumentFixture {
 protected:
     Sound() { Restart(); }
+
+    /// A score of one staff whose A sounds from 0.25 to 0.5 s.
+    ScoreTab& OpenSongFor(const WideString& plugin, const WideString& name) {
+        const std::unique_ptr<Score> song = MakeScore(1, 1);
+        WriteMusic(*song, "r:8 A4:8 r:4 r:2");
+        song->staves[0].playback.pluginPath = plugin;
+        Layout(*song);
+        EXPECT_TRUE(WriteScoreFile(*song, folder.Path(name)));
+        return Open(folder.Path(name));
+    }
 
     std::string Music() const { return MusicText(Active().GetScore()); }
 
@@ -95,6 +106,30 @@ TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     for (size_t index = 0; index < heard.size(); ++index) EXPECT_NEAR(heard[index], expected[index], 10) << index;
     EXPECT_LT(PeakAbs(samples), 1);
     EXPECT_GT(PeakAbs(samples), 0.05);
+}
+
+TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWorking) {
+    TestPlugins plugins;
+    ScoreTab& tab = OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
+    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
+    const Samples samples = ReadFirstChannel(OpenWavFile(folder.Path(L"lied.wav")));
+    ASSERT_GE(samples.size(), 11'025u + 4'410u);
+    EXPECT_EQ(FindOnsets(samples), std::vector{11'025});
+    EXPECT_GT(AmplitudeAt(std::span(samples).subspan(11'025, 4'410), 440), 0.2);
+    window->Run(Command::TogglePlayback);
+    EXPECT_TRUE(window->IsPlaying());
+    window->Run(Command::TogglePlayback);
+
+    ScoreTab& crashing = OpenSongFor(TestPlugins::Path(L"crashing"), L"kapot.vnl");
+    {
+        const User user{Dismiss(L"Fout")};
+        EXPECT_EQ(ExportAudioToPath(*window, crashing.GetScore(), folder.Path(L"crash.wav")), TaskResult::Failed);
+    }
+    EXPECT_EQ(plugins.crashMessages.size(), 1u);
+    EXPECT_EQ(std::ranges::count(folder.Names(), L"crash.wav"), 0);
+    // The instrument is retired, and the staff is heard through MIDI.
+    EXPECT_EQ(ExportAudioToPath(*window, crashing.GetScore(), folder.Path(L"crash.wav")), TaskResult::Done);
+    EXPECT_EQ(FindOnsets(ReadFirstChannel(OpenWavFile(folder.Path(L"crash.wav")))).size(), 1u);
 }
 
 }  // namespace
