@@ -14,10 +14,10 @@ inline constexpr int DetailLine = 1;
 void ShowImportedPath(TaskContext& task, const WideString& path);
 
 /// Whether a score of this size may be built. A small file can ask for more staves and measures than memory holds.
+inline constexpr int64_t MostImportedStaves = 4'096;
 constexpr bool IsImportableSize(int64_t staves, int64_t measures) {
-    constexpr int64_t MostStaves = 4'096;
     constexpr int64_t MostStaffMeasures = 500'000;
-    return staves <= MostStaves && staves * measures <= MostStaffMeasures;
+    return staves <= MostImportedStaves && staves * measures <= MostStaffMeasures;
 }
 
 }  // namespace varnelo

@@ -257,9 +257,18 @@ ScoreTab* ScoreOpener::ImportMidiFileCommand(const WideString& path) {
     if (!options) return nullptr;
 
     auto score = std::make_unique<Score>();
-    const TaskResult result = RunProgressTask(
-        owner, L"MIDI Importeren", [&](TaskContext& task) { return ImportMidiFile(path, *options, *score, task); });
-    if (result == TaskResult::Failed) {
+    MidiImportResult import;
+    const TaskResult result = RunProgressTask(owner, L"MIDI Importeren", [&](TaskContext& task) {
+        import = ImportMidiFile(path, *options, *score, task);
+        return import.result;
+    });
+    if (result == TaskResult::Failed && import.failure == MidiImportFailure::TooManyTracks) {
+        ShowErrorMessage(owner,
+                         Format(L"%s kon '%s' niet openen, het bestand bevat te veel tracks en het is dus "
+                                L"onwaarschijnlijk dat dit een partituur is.",
+                                ProductName, path),
+                         L"Import Mislukt: Te veel MIDI Tracks");
+    } else if (result == TaskResult::Failed) {
         ShowErrorMessage(owner, Format(L"%s kon '%s' niet openen, het bestand kan corrupt zijn.", ProductName, path),
                          L"Import Mislukt");
     }

@@ -112,16 +112,24 @@ void RecentFileList::RefreshRecentFileMenu() {
     }
 }
 
-void RecentFileList::ShowOpenRecentMenu() {
+void RecentFileList::FillRecentFilesPopup(PopupMenu& menu) const {
     const StringList paths = Entries();
-    if (paths.empty() || !FileExists(paths.front())) return window_.Run(Command::Open);
+    bool appended = false;
+    for (int index = 0; index < std::ssize(paths); ++index) {
+        if (!FileExists(paths[index])) continue;
+        menu.AppendItem(CommandAt(Command::FirstRecentFile, index), MenuText(paths[index]));
+        appended = true;
+    }
+    if (!appended) menu.AppendItem(Command::NoRecentFiles, L"Geen Recente Bestanden", {.enabled = false});
+}
+
+void RecentFileList::ShowOpenRecentMenu() {
+    if (const WideString newest = ReadSettingString(Section, ValueName(0)); newest.empty() || !FileExists(newest))
+        return window_.Run(Command::Open);
 
     PopupMenu menu;
     menu.AppendItem(Command::Open, L"Open van bestand...").AppendSeparator();
-    for (int index = 0; index < std::ssize(paths); ++index) {
-        if (FileExists(paths[index]))
-            menu.AppendItem(CommandAt(Command::FirstRecentFile, index), MenuText(paths[index]));
-    }
+    FillRecentFilesPopup(menu);
     menu.AppendSeparator().AppendItem(Command::ClearRecentFiles, L"Wis Lijst met Recente Bestanden");
     window_.TrackMenu(menu);
 }

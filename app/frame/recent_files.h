@@ -15,6 +15,8 @@ public:
     /// Puts the path at the top.
     void AddRecentFile(const WideString& path);
     void ClearRecentFiles();
+    /// The entries whose files still exist, or one greyed item that says there are none.
+    void FillRecentFilesPopup(PopupMenu& menu) const;
 
 private:
     void Store(const StringList& paths);

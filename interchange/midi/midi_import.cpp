@@ -111,24 +111,28 @@ TaskResult BuildScore(const PreparedMidi& prepared, const MidiImportOptions& opt
 
 }  // namespace
 
-TaskResult ImportMidiFile(const WideString& path, const MidiImportOptions& options, Score& score, TaskContext& task) {
+MidiImportResult ImportMidiFile(const WideString& path, const MidiImportOptions& options, Score& score,
+                                TaskContext& task) {
     ShowImportedPath(task, path);
     task.SetProgress(0);
     MidiSequence sequence;
-    if (!ReadMidiFile(path, sequence)) return TaskResult::Failed;
+    if (!ReadMidiFile(path, sequence)) return {TaskResult::Failed, MidiImportFailure::Unreadable};
     return ImportMidiIntoScore(sequence, options, GetFileTitle(path), score, task);
 }
 
-TaskResult ImportMidiIntoScore(const MidiSequence& source, const MidiImportOptions& options, const WideString& title,
-                               Score& score, TaskContext& task) {
+MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImportOptions& options,
+                                     const WideString& title, Score& score, TaskContext& task) {
     task.SetStatusText(L"MIDI-bestand Voorverwerken", DetailLine);
     try {
         score.SetTitle(title);
-        const TaskResult result = BuildScore(PreprocessMidiForImport(source, options), options, score, task);
+        const PreparedMidi prepared = PreprocessMidiForImport(source, options);
+        if (prepared.sequence.GetTrackCount() > MostImportedStaves)
+            return {TaskResult::Failed, MidiImportFailure::TooManyTracks};
+        const TaskResult result = BuildScore(prepared, options, score, task);
         score.saved = true;
-        return result;
+        return {result, result == TaskResult::Failed ? MidiImportFailure::Unreadable : MidiImportFailure::None};
     } catch (const std::bad_alloc&) {
-        return TaskResult::Failed;
+        return {TaskResult::Failed, MidiImportFailure::Unreadable};
     }
 }
 

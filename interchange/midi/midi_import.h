@@ -6,13 +6,23 @@
 
 namespace varnelo {
 
+/// Why an import failed. The numbers are the ones the main window's messages are chosen by.
+enum class MidiImportFailure : int32_t { None = 0, Unreadable = 1, TooManyTracks = 2 };
+
+struct MidiImportResult {
+    TaskResult result = TaskResult::Done;
+    /// Counts only when the result is Failed.
+    MidiImportFailure failure = MidiImportFailure::None;
+};
+
 /// Fills a new, empty score from a Standard MIDI File, titles it after the file and lays it out. Failed means that the
 /// file cannot be read or gives no measure. Unless the result is Done, the score is only fit to be thrown away.
-[[nodiscard]] TaskResult ImportMidiFile(const WideString& path, const MidiImportOptions& options, Score& score,
-                                        TaskContext& task);
+[[nodiscard]] MidiImportResult ImportMidiFile(const WideString& path, const MidiImportOptions& options, Score& score,
+                                              TaskContext& task);
 
-/// The same for a sequence as `ReadMidiFile` gives it.
-[[nodiscard]] TaskResult ImportMidiIntoScore(const MidiSequence& source, const MidiImportOptions& options,
-                                             const WideString& title, Score& score, TaskContext& task);
+/// The same for a sequence as `ReadMidiFile` gives it. More tracks with notes than a score can hold staves fail as too
+/// many tracks: such a file is unlikely to be a piece of music.
+[[nodiscard]] MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImportOptions& options,
+                                                   const WideString& title, Score& score, TaskContext& task);
 
 }  // namespace varnelo

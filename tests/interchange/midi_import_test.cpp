@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "interchange/import_status.h"
 #include "interchange/midi/preprocessing.h"
 #include "interchange/performance/performance_builder.h"
 #include "tests/fixtures/score/model/score_builder.h"
@@ -50,9 +51,10 @@ protected:
 
     TaskResult Import() {
         score_ = std::make_unique<Score>();
-        const TaskResult result = ImportMidiIntoScore(source_, options_, L"Lied", *score_, task_);
+        const MidiImportResult import = ImportMidiIntoScore(source_, options_, L"Lied", *score_, task_);
         EXPECT_TRUE(IsConsistent(*score_));
-        return result;
+        failure_ = import.failure;
+        return import.result;
     }
 
     Onsets Heard(int track) const {
@@ -67,6 +69,7 @@ protected:
     MidiImportOptions options_;
     RecordingTask task_;
     std::unique_ptr<Score> score_;
+    MidiImportFailure failure_ = MidiImportFailure::None;
 };
 
 TEST_F(MidiImport, KeepsKeysAndOnsetsThroughMetresChordsTripletsAndDrums) {
@@ -118,10 +121,25 @@ TEST_F(MidiImport, WithoutNotesGivesAnEmptyScoreOrFails) {
     EXPECT_EQ(Import(), TaskResult::Cancelled);
 }
 
-TEST_F(MidiImport, RefusesMoreMeasuresThanAScoreHolds) {
+TEST_F(MidiImport, RefusesMoreMeasuresOrTracksThanAScoreHolds) {
     source_.AddTimeSignature({0, 1, 8});
     AddTrack({{0, 90'000 * Quarter, 60}});
     EXPECT_EQ(Import(), TaskResult::Failed);
+    EXPECT_EQ(failure_, MidiImportFailure::Unreadable);
+
+    // Every track but the first plays, so one more than a score holds staves becomes staves.
+    source_ = MidiSequence(MostImportedStaves + 2);
+    source_.SetDivision(Quarter);
+    for (int index = 1; index < source_.GetTrackCount(); ++index) {
+        source_.GetTrack(index) = {{MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOff(Quarter, 0, 60)}, L"Spoor"};
+    }
+    options_ = DefaultMidiImportOptions(source_);
+    EXPECT_EQ(Import(), TaskResult::Failed);
+    EXPECT_EQ(failure_, MidiImportFailure::TooManyTracks);
+    source_.GetTrack(1).events.clear();
+    options_ = DefaultMidiImportOptions(source_);
+    EXPECT_EQ(Import(), TaskResult::Done);
+    EXPECT_EQ(score_->StaffCount(), MostImportedStaves);
 }
 
 TEST_F(MidiImport, SplitsRegroupsAndQuantises) {

@@ -43,9 +43,10 @@ VerbError OpenMidi(Score& score, const WideString& path) {
         return L"MIDI-bestand kan niet worden geladen. Het bestand is mogelijk geen geldig MIDI-bestand.";
     }
     PlainTaskContext task;
-    const TaskResult result =
+    const MidiImportResult import =
         ImportMidiIntoScore(sequence, DefaultMidiImportOptions(sequence), GetFileTitle(path), score, task);
-    return result == TaskResult::Done ? VerbError() : L"Import Mislukt";
+    if (import.failure == MidiImportFailure::TooManyTracks) return L"Import Mislukt: Te veel MIDI Tracks";
+    return import.result == TaskResult::Done ? VerbError() : L"Import Mislukt";
 }
 
 VerbError SaveNative(Score& score, const WideString& path) {

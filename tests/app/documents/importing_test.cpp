@@ -1,3 +1,4 @@
+#include "interchange/import_status.h"
 #include "interchange/midi/midi_import_options.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/audio/midi_file.h"
@@ -44,10 +45,18 @@ TEST_F(Importing, AMidiFileOpensThroughItsOptionsOnce) {
     EXPECT_EQ(TabCount(), 1u);
 }
 
-TEST_F(Importing, ManyTracksAreImportedWithAWarning) {
+TEST_F(Importing, ManyTracksAreImportedWithAWarningAndTooManyRefused) {
     OpenWith(WriteTracks(L"orkest.mid", 11), {AcceptOptions, Dismiss(L"Importeer MIDI")});
     ASSERT_EQ(TabCount(), 1u);
     EXPECT_EQ(Active().GetScore().StaffCount(), 11);
+
+    MidiSequence sequence(MostImportedStaves + 1);
+    for (MidiTrack& track : sequence.Tracks()) {
+        track = {{MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOff(96, 0, 60)}, L"Spoor"};
+    }
+    ASSERT_TRUE(WriteMidiFile(folder.Path(L"ruis.mid"), sequence));
+    OpenWith(folder.Path(L"ruis.mid"), {AcceptOptions, Dismiss(L"Import Mislukt: Te veel MIDI Tracks")});
+    EXPECT_EQ(TabCount(), 1u);
 }
 
 /// The first program of each track with notes, in order, and the first metre.

@@ -2,12 +2,14 @@
 
 #include "app/documents/missing_fonts.h"
 #include "app/documents/older_recent_files.h"
+#include "app/frame/recent_files.h"
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/structured_container.h"
 #include "vesk/graphics/fonts.h"
@@ -109,6 +111,53 @@ TEST(MissingFonts, ALyricCountsOnlyWhenItSetsAFontOfItsOwn) {
     EXPECT_FALSE(ScoreUsesMissingFont(*score));
     lyric.SetFontOverrides({}, 5, std::nullopt);
     EXPECT_TRUE(ScoreUsesMissingFont(*score));
+}
+
+/// The file menu's recent entries: command and text.
+std::vector<std::pair<Command, WideString>> RecentItems(HMENU menu) {
+    std::vector<std::pair<Command, WideString>> items;
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
+        const auto command = static_cast<Command>(GetMenuItemID(menu, position));
+        if (command < Command::RecentFilesSeparator || command > Command::NoRecentFiles) continue;
+        wchar_t text[260] = {};
+        GetMenuStringW(menu, position, text, 260, MF_BYPOSITION);
+        items.emplace_back(command, text);
+    }
+    return items;
+}
+
+TEST_F(Opening, TheTenNewestFilesAreListedAndReopened) {
+    RecentFileList& recent = window->RecentFiles();
+    StringList paths;
+    for (int index = 0; index <= 10; ++index) {
+        paths.push_back(WriteSong(Format(L"lied%d.vnl", index), L"Lied"));
+        recent.AddRecentFile(paths.back());
+    }
+    const StringList entries = recent.Entries();
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries.front(), paths[10]);
+    EXPECT_EQ(entries.back(), paths[1]);
+
+    window->Run(CommandAt(Command::FirstRecentFile, 2));
+    ASSERT_EQ(TabCount(), 1u);
+    EXPECT_EQ(Active().GetScore().filePath, paths[8]);
+    const StringList reordered = recent.Entries();
+    EXPECT_EQ((StringList{reordered.begin(), reordered.begin() + 3}), (StringList{paths[8], paths[10], paths[9]}));
+    const HMENU fileMenu = GetSubMenu(window->GetMenu(), 0);
+    const auto items = RecentItems(fileMenu);
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[0].first, Command::RecentFilesSeparator);
+    EXPECT_EQ(items[1], std::pair(Command::FirstRecentFile, WideString(L"lied8.vnl")));
+
+    for (const WideString& path : paths) ASSERT_TRUE(DeleteFileW(path.c_str()));
+    PopupMenu popup;
+    recent.FillRecentFilesPopup(popup);
+    ASSERT_EQ(popup.Count(), 1);
+    EXPECT_EQ(RecentItems(popup.Handle()), (decltype(items){{Command::NoRecentFiles, L"Geen Recente Bestanden"}}));
+    EXPECT_TRUE(GetMenuState(popup.Handle(), 0, MF_BYPOSITION) & MF_GRAYED);
+
+    recent.ClearRecentFiles();
+    EXPECT_TRUE(RecentItems(fileMenu).empty());
 }
 
 TEST(OlderRecentFiles, AreTakenOverOnce) {
