@@ -8,7 +8,8 @@ namespace varnelo {
 
 ScorePages::ScorePages(Score& score, LayoutObjectOwner* owner) : score_(score) {
     Update();
-    root_.SetOwnerRecursive(owner);
+    // A scene is built without an owner, so only an owner that there is needs a visit to every object.
+    if (owner) root_.SetOwnerRecursive(owner);
 }
 
 void ScorePages::Update() {

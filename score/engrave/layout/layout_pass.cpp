@@ -59,21 +59,29 @@ void OrderMarkingEnds(const StaffMeasure& staffMeasure, std::vector<Measure*>& n
     });
 }
 
-void OrderMarkingEnds(Score& score) {
-    std::vector<Measure*> newStarts;
-    for (const Measure& measure : score.measures) {
-        if (!measure.dirty) continue;
-        for (const StaffMeasure& staffMeasure : measure.staffMeasures) OrderMarkingEnds(staffMeasure, newStarts);
-    }
-    for (Measure* measure : newStarts) measure->dirty = true;
-}
-
 void PlaceDirtyVoices(const Measure& measure) {
     for (StaffMeasure& staffMeasure : measure.staffMeasures) {
         for (Voice& voice : staffMeasure.voices) {
             if (voice.dirty) PlaceVoice(voice);
         }
         staffMeasure.dirty = false;
+    }
+}
+
+/// Both steps in one visit to each measure, while its events are still in the cache: neither looks at what the other
+/// does to other measures. A measure that becomes dirty only through the ends of a marking gets its voices afterwards.
+void OrderMarkingEndsAndPlaceVoices(Score& score) {
+    std::vector<Measure*> newStarts;
+    for (const Measure& measure : score.measures) {
+        if (!measure.dirty) continue;
+        for (const StaffMeasure& staffMeasure : measure.staffMeasures) OrderMarkingEnds(staffMeasure, newStarts);
+        PlaceDirtyVoices(measure);
+    }
+    std::ranges::sort(newStarts, {}, &Measure::index);
+    for (Measure* measure : newStarts) {
+        if (measure->dirty) continue;
+        measure->dirty = true;
+        PlaceDirtyVoices(*measure);
     }
 }
 
@@ -139,10 +147,7 @@ void Layout(Score& score, const BeforeAltering& beforeAltering) {
     MeasureHeadings(score);
     MeasurePartLabels(score);
     BreakIntoSystems(score, beforeAltering);
-    OrderMarkingEnds(score);
-    for (const Measure& measure : score.measures) {
-        if (measure.dirty) PlaceDirtyVoices(measure);
-    }
+    OrderMarkingEndsAndPlaceVoices(score);
     PlaceAffectedMeasures(score);
     score.needsLayout = false;
     score.needsFullLayout = false;
