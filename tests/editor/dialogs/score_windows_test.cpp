@@ -21,11 +21,14 @@ namespace {
 class PrintingHost : public RecordingHost {
 public:
     bool PrintScore(HWND, const ScorePages& pages, const PdfPaper& paper) override {
+        if (refuse) return false;
         printed.push_back(paper.id);
         for (const ScorePart& part : pages.GetScore().parts) printedParts.push_back(part.visible);
         return true;
     }
 
+    /// As when the user cancels the printer's dialog.
+    bool refuse = false;
     std::vector<PaperId> printed;
     std::vector<bool> printedParts;
 };
@@ -173,6 +176,13 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
             gui::WaitForIdle();
             EXPECT_FALSE(score->parts[0].visible);
             EXPECT_TRUE(score->parts[1].visible);
+            if (!print) {
+                host.refuse = true;
+                Press(dialog, L"Afdrukken...");
+                host.refuse = false;
+                EXPECT_TRUE(dialog.IsVisible());
+                EXPECT_FALSE(score->parts[0].visible) << "the chosen part stays while the preview is open";
+            }
             gui::Choose(FieldAfter(dialog, L"Grootte:"), 1);
             gui::Click(gui::FindChild(dialog, L"Toepassen"));
             EXPECT_NE(score->paperId, ScoreSettings::A4PaperId);
