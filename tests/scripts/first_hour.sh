@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Walks the main road of a musician's first hour in the real program, with keys and the mouse only: opens a score,
+# writes notes, undoes and redoes, saves, exports PDF and MIDI, closes and reopens it, edits again, is killed, and
+# recovers the automatic copy. What it leaves behind is read with other tools than the program's own.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+export VARNELO_PREFIX=first-hour
+[[ -n ${DISPLAY:-} ]] || exec "$root/scripts/with-display" "$0" "$@"
+for tool in xdotool import midicsv qpdf pdftotext; do
+    command -v "$tool" >/dev/null || { echo "Skipped: $tool is not installed."; exit 77; }
+done
+scoretool=${SCORETOOL:-$root/scripts/scoretool}
+dir=$(mktemp -d)
+program=
+stop_program() { [[ -z $program ]] || { kill -9 "$(varnelo_pid)" 2>/dev/null || true; wait "$program" || true; }; }
+trap 'stop_program; rm -rf "$dir"' EXIT
+patience=120 # seconds for each thing awaited; a first start also makes the Wine prefix
+
+step() { echo "-- $*"; }
+fail() {
+    echo "FAILED: $*" >&2
+    import -window root "$dir/failure.png" 2>/dev/null && cp "$dir/failure.png" "$root/build/first-hour-failure.png"
+    exit 1
+}
+
+# until DESCRIPTION COMMAND...: runs the command until it succeeds.
+until_true() {
+    local what=$1 start=$SECONDS
+    shift
+    until "$@" >/dev/null; do
+        ((SECONDS - start < patience)) || fail "waited in vain for $what"
+        [[ -z $program ]] || kill -0 "$program" 2>/dev/null || fail "the program ended while waiting for $what"
+        sleep 0.1
+    done
+}
+
+window_named() { xdotool search --onlyvisible --limit 1 --name "^$1\$" 2>/dev/null; }
+main_window() { window_named 'Varnelo door Orvik Software'; }
+varnelo_pid() { xdotool getwindowpid "$(main_window)" 2>/dev/null; }
+is_active() {
+    local window
+    window=$(window_named "$1") && [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]] &&
+        [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]
+}
+# Waits for a window and for it to have the keyboard.
+await_window() {
+    until_true "the window '$1'" window_named "$1"
+    until_true "the window '$1' to be in front" is_active "$1"
+}
+
+# At rest: the screen stays the same while the program uses no processor time.
+snapshot() { echo "$(import -window root rgb:- | cksum) $(cut -d' ' -f14,15 "/proc/$(varnelo_pid)/stat")"; }
+settle() {
+    local previous= present unchanged=0 start=$SECONDS
+    while ((unchanged < 5)); do
+        present=$(snapshot 2>/dev/null || true)
+        [[ $present == "$previous" ]] && unchanged=$((unchanged + 1)) || unchanged=0
+        previous=$present
+        ((SECONDS - start < patience)) || fail "the program did not come to rest"
+        sleep 0.2
+    done
+}
+
+start_program() {
+    VARNELO_NO_BUILD=1 "$root/scripts/run" "$@" >"$dir/program.log" 2>&1 &
+    program=$!
+    until_true "the program's window" main_window
+}
+await_end() {
+    until_true "the program to end" bash -c "! kill -0 $program 2>/dev/null"
+    wait "$program" || fail "the program ended with status $?: $(cat "$dir/program.log")"
+    program=
+}
+
+keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+screen() { import -window root rgb:- | cksum; }
+# Takes the quarter-note tool, and waits until the toolbox shows it: from then on the score has the keyboard. A key
+# pressed while Wine is still handing the keyboard from the frame to the score is lost, so it is pressed again.
+quarter_note_tool() {
+    local before start=$SECONDS
+    before=$(screen)
+    until keys KP_3 && sleep 1 && [[ $(screen) != "$before" ]]; do
+        ((SECONDS - start < patience)) || fail "the toolbox does not show the quarter-note tool"
+    done
+}
+# Types a path into a file dialog as Wine shows it, and confirms it.
+answer_file_dialog() {
+    await_window "$1"
+    xdotool type --clearmodifiers --delay 20 "Z:${2//\//\\}"
+    keys Return
+}
+# The main menu is the button at the window's top left; its popup is walked with the arrow keys.
+choose_export() {
+    xdotool mousemove --window "$(main_window)" 43 13 click 1
+    keys Down Right Down Down Down Down Down Down Down Down Down Down Down Down Right
+    for ((i = 0; i < $1; i++)); do keys Down; done
+    keys Return
+}
+# The file, once it exists and has stopped growing.
+await_file() {
+    local previous=-1
+    until_true "$1" test -s "$1"
+    until [[ $(stat -c %s.%Y "$1") == "$previous" ]]; do
+        previous=$(stat -c %s.%Y "$1")
+        sleep 0.3
+    done
+}
+changed_since() { [[ $1 -nt $2 ]]; }
+
+pitches() { "$scoretool" notes "$1" | awk '{ printf "%s%s", sep, $NF; sep = " " }'; }
+expect_pitches() {
+    local found
+    found=$(pitches "$1")
+    [[ $found == "$2" ]] || fail "$1 holds the pitches '$found', not '$2'"
+}
+
+session=$root/build/prefix/$VARNELO_PREFIX/drive_c/users
+# A leftover of an earlier run would be offered for recovery.
+rm -rf "$session"/*/AppData/Roaming/Orvik\ Software/Varnelo/Session
+"$scoretool" convert "$here/first_hour/song.musicxml" "$dir/song.vnl"
+opened=$(pitches "$dir/song.vnl")
+
+step "Open a score and write a bar with the keys, then undo two notes and redo one"
+start_program "$dir/song.vnl"
+await_window 'Varnelo door Orvik Software'
+settle
+# An arrow key puts the caret after the last note, Enter writes one there, Up raises it a step.
+quarter_note_tool
+keys Right Return Up Return Up Return Up Return
+keys ctrl+z ctrl+z ctrl+y
+touch -d '1 second ago' "$dir/opened"
+keys ctrl+s
+until_true "the score to be saved" changed_since "$dir/song.vnl" "$dir/opened"
+await_file "$dir/song.vnl"
+expect_pitches "$dir/song.vnl" "$opened 77 79 81"
+
+step "Export PDF and MIDI"
+choose_export 3
+answer_file_dialog 'Exporteer PDF' "$dir/song.pdf"
+await_file "$dir/song.pdf"
+qpdf --check "$dir/song.pdf" >/dev/null || fail "qpdf finds the PDF damaged"
+[[ $(qpdf --show-npages "$dir/song.pdf") == 1 ]] || fail "the PDF does not have one page"
+pdftotext "$dir/song.pdf" - | grep -q Wandeling || fail "the PDF does not show the title"
+await_window 'Varnelo door Orvik Software'
+choose_export 0
+answer_file_dialog 'Exporteer MIDI' "$dir/song.mid"
+await_file "$dir/song.mid"
+played=$(midicsv "$dir/song.mid" | awk -F', *' '$3 == "Note_on_c" && $6 > 0 { printf "%s%s", sep, $5; sep = " " }')
+[[ $played == "$opened 77 79 81" ]] || fail "the MIDI file plays '$played'"
+
+step "Close without being asked anything, and reopen"
+await_window 'Varnelo door Orvik Software'
+keys alt+F4
+await_end
+start_program "$dir/song.vnl"
+await_window 'Varnelo door Orvik Software'
+settle
+
+step "Edit, be killed once the recovery copy has the edit, and recover it"
+quarter_note_tool
+keys Right Return
+recovery_copy() {
+    local copy
+    for copy in "$session"/*/AppData/Roaming/Orvik\ Software/Varnelo/Session/*.vnl; do
+        [[ -s $copy && $(pitches "$copy" 2>/dev/null) == "$opened 77 79 81 81" ]] && return
+    done
+    return 1
+}
+until_true "a recovery copy with the new note" recovery_copy
+kill -9 "$(varnelo_pid)"
+wait "$program" || true
+program=
+expect_pitches "$dir/song.vnl" "$opened 77 79 81"
+start_program
+await_window 'Auto-opgeslagen Bestand Gevonden'
+keys Return
+await_window 'Varnelo door Orvik Software'
+settle
+touch -d '1 second ago' "$dir/recovered"
+keys ctrl+s
+until_true "the recovered score to be saved" changed_since "$dir/song.vnl" "$dir/recovered"
+await_file "$dir/song.vnl"
+expect_pitches "$dir/song.vnl" "$opened 77 79 81 81"
+keys alt+F4
+await_end
+echo "The first hour went as a musician expects."
