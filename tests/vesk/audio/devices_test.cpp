@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "vesk/audio/device_notification.h"
+#include "vesk/audio/loop_preview.h"
 #include "vesk/audio/midi_input.h"
 #include "vesk/audio/midi_output.h"
 #include "vesk/audio/sound_player.h"
@@ -100,6 +101,28 @@ TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {
     EXPECT_TRUE(PumpUntil([this] { return loudest_ == 6; }));
     player_.Seek(MillisecondsToSamples(59'900, DefaultSampleRate));
     EXPECT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+}
+
+TEST_P(SoundPlayer, ALoopPreviewRepeatsItsWindowWhereverItIsMovedUntilStopped) {
+    const auto frames = [](int32_t milliseconds) { return MillisecondsToSamples(milliseconds, DefaultSampleRate); };
+    const auto waitFor = [](ULONGLONG milliseconds) {
+        const ULONGLONG until = GetTickCount64() + milliseconds;
+        return PumpUntil([until] { return GetTickCount64() >= until; });
+    };
+    LoopPreviewState preview(player_);
+    ASSERT_TRUE(StartLoopPreview(preview, MakeTone({.milliseconds = 1000}), frames(500), frames(200)));
+    ASSERT_TRUE(waitFor(1300));  // Longer than the whole tone.
+    EXPECT_TRUE(IsLoopPreviewPlaying(preview));
+    EXPECT_TRUE(std::ranges::all_of(positions_, [](int32_t ms) { return ms >= 400 && ms <= 600; }));
+
+    MoveLoopPreview(preview, frames(100));
+    positions_.clear();
+    ASSERT_TRUE(waitFor(600));
+    ASSERT_FALSE(positions_.empty());
+    EXPECT_LE(positions_.back(), 200);
+    player_.Stop();
+    EXPECT_FALSE(IsLoopPreviewPlaying(preview));
+    EXPECT_FALSE(preview.window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundPlayer, testing::Values(OutputDeviceKind::Mme, OutputDeviceKind::DirectSound));

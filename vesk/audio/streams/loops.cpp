@@ -133,6 +133,13 @@ void LoopWindowStream::ReadSeam(float* buffer, int32_t offset, int frames) {
     }
 }
 
+bool LoopWindowStream::Control(StreamControl kind, int32_t& value) {
+    if (kind != StreamControl::MapOffset) return false;
+    const int32_t position = GetPosition();
+    value = WrapInto(windowStart_, FadeStart(), int64_t{position} + value) - position;
+    return true;
+}
+
 void LoopWindowStream::Seek(int32_t frame) {
     Input().Seek(WrapInto(windowStart_, FadeStart(), frame));
 }

@@ -22,7 +22,8 @@ public:
 
     void Read(float* buffer, int frames) override;
     void Seek(int32_t frame) override;
-    bool Control(StreamControl /*kind*/, int32_t& /*value*/) override { return false; }
+    /// Maps an offset into the window, so that what is heard and what is taken back stay inside it.
+    bool Control(StreamControl kind, int32_t& value) override;
 
 private:
     int32_t FadeStart() const { return windowStart_ + windowLength_ - fadeLength_; }
