@@ -1,5 +1,6 @@
 #include "editor/view/tools/tool_cursors.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -54,8 +55,35 @@ void PaintGlyphIn(const Painter& painter, Glyph glyph, const RectF& box) {
     fitted.Fill(glyph);
 }
 
-UniqueIcon DrawCursor(const std::vector<Glyph>& glyphs) {
-    if (glyphs.empty()) return {};
+void PaintGlyphs(const Painter& painter, const std::vector<Glyph>& glyphs) {
+    const float width = SymbolBox.Width() / static_cast<float>(glyphs.size());
+    RectF cell = RectF::FromSize(SymbolBox.left, SymbolBox.top, width, SymbolBox.Height());
+    for (const Glyph glyph : glyphs) {
+        PaintGlyphIn(painter, glyph, cell);
+        cell = cell.OffsetCopy(width, 0);
+    }
+}
+
+/// Alto and tenor share their sign and differ in the line that it marks, so it stands on a short staff.
+void PaintCClef(const Painter& painter, Clef clef) {
+    constexpr int LineCount = 5;
+    const float gap = SymbolBox.Height() / 7;
+    const float bottomLine = SymbolBox.bottom - gap;
+    for (int line = 0; line < LineCount; ++line) {
+        const float y = bottomLine - gap * static_cast<float>(line);
+        painter.Line({SymbolBox.left, y}, {SymbolBox.right, y}, 1);
+    }
+    // Staff positions count lines and spaces, two to a gap.
+    const float centre = bottomLine - gap * static_cast<float>(ClefOffset(clef)) / 2;
+    PaintGlyphIn(painter, Glyph::CClef, RectF::FromSize(SymbolBox.left, centre - 2 * gap, SymbolBox.Width(), 4 * gap));
+}
+
+bool IsCClef(Tool tool) {
+    return tool == ToolAt(Tool::FirstClef, static_cast<int>(Clef::Alto)) ||
+           tool == ToolAt(Tool::FirstClef, static_cast<int>(Clef::Tenor));
+}
+
+UniqueIcon DrawCursor(const std::function<void(const Painter&)>& paintSymbol) {
     const int size = GetSystemMetrics(SM_CXCURSOR);
     const float scale = static_cast<float>(size) / UsualSize;
     RasterImage image(PixelFormat::Bgra32, size, size);
@@ -64,12 +92,7 @@ UniqueIcon DrawCursor(const std::vector<Glyph>& glyphs) {
         GraphicsContext context(image);
         GdiPlusCanvas canvas(context);
         const Painter painter = Painter(canvas, {}, colors::Black).Scaled(scale);
-        const float width = SymbolBox.Width() / static_cast<float>(glyphs.size());
-        RectF cell = RectF::FromSize(SymbolBox.left, SymbolBox.top, width, SymbolBox.Height());
-        for (const Glyph glyph : glyphs) {
-            PaintGlyphIn(painter, glyph, cell);
-            cell = cell.OffsetCopy(width, 0);
-        }
+        paintSymbol(painter);
         painter.Coloured(colors::White).Polyline(std::array{Pointer[1], Pointer[0], Pointer[2]}, HaloWidth, Pen::Round);
         painter.FillPolygon(Pointer);
     }
@@ -81,7 +104,13 @@ UniqueIcon DrawCursor(const std::vector<Glyph>& glyphs) {
 HCURSOR ToolCursor(Tool tool) {
     static std::map<Tool, UniqueIcon> cursors;
     const auto [entry, isNew] = cursors.try_emplace(tool);
-    if (isNew) entry->second = DrawCursor(ToolGlyphs(tool));
+    if (!isNew) return entry->second.get();
+    if (IsCClef(tool)) {
+        const auto clef = static_cast<Clef>(ToolIndex(tool, Tool::FirstClef));
+        entry->second = DrawCursor([clef](const Painter& painter) { PaintCClef(painter, clef); });
+    } else if (const std::vector<Glyph> glyphs = ToolGlyphs(tool); !glyphs.empty()) {
+        entry->second = DrawCursor([&glyphs](const Painter& painter) { PaintGlyphs(painter, glyphs); });
+    }
     return entry->second.get();
 }
 

@@ -1,0 +1,167 @@
+#include "editor/commands/menus/context_menus.h"
+#include "tests/fixtures/editor/view/view_fixture.h"
+
+namespace varnelo {
+namespace {
+
+EditingCommands& Commands() {
+    static EditingCommands commands;
+    return commands;
+}
+
+/// The item at a path of texts such as "Gitaar>Hammer-on", ignoring the shortcut after a tab; null when none.
+const MenuItem* Find(const MenuItems& items, std::wstring_view path) {
+    const size_t slash = path.find(L'>');
+    const std::wstring_view text = path.substr(0, slash);
+    for (const MenuItem& item : items) {
+        if (std::wstring_view(item.text).substr(0, item.text.find(L'\t')) != text) continue;
+        return slash == std::wstring_view::npos ? &item : Find(item.submenu, path.substr(slash + 1));
+    }
+    return nullptr;
+}
+
+class ContextMenus : public ViewFixture {
+protected:
+    ContextMenus() : ViewFixture(2, 4, Commands()) {}
+
+    MenuItems MenuOf(const LayoutObjectList& layout) {
+        ElementObject& object = ObjectOf(layout);
+        return BuildContextMenu(view, Commands(), {&object, object.GetStaffMeasure(), {}});
+    }
+    /// A right click selects the note first, and the note items act on the selection.
+    MenuItems MenuOf(Note& note) {
+        view.GetSelection().SelectSingleNote(note, false);
+        return MenuOf(note.headLayout);
+    }
+    MenuItems MenuOfBar(int bar, int staff = 0) {
+        return BuildContextMenu(view, Commands(), {nullptr, score->GetStaffMeasureAt(bar, staff), {}});
+    }
+
+    /// Runs an item that must be there and enabled.
+    void Choose(const MenuItems& items, std::wstring_view path) {
+        const MenuItem* item = Find(items, path);
+        ASSERT_TRUE(item) << WideToUtf8(path);
+        ASSERT_TRUE(item->enabled && item->run) << WideToUtf8(path);
+        item->run();
+        gui::WaitForIdle();
+    }
+};
+
+TEST_F(ContextMenus, EachObjectOffersTheCommandsThatActOnIt) {
+    // The grace note leads to the D, and the triplet is G A B.
+    const std::vector<Chord*> chords = Write("C4:4~ C4 g:E4 D4 r | F4:8 G4 A4 B4 C5:2");
+    Slur& slur = AddSlur(*chords[2], *chords[4]);
+    AddTuplet(*chords[5], *chords[7]);
+    TextItem& lyric = AddLyric(*chords[0], L"la");
+    Refresh();
+
+    struct Case {
+        const char* object;
+        MenuItems menu;
+        std::vector<const wchar_t*> paths;
+    };
+    const Case cases[] = {
+        {"note",
+         MenuOf(chords[0]->notes[0]),
+         {L"Knip",
+          L"Kopieer",
+          L"Plak",
+          L"Voorteken",
+          L"Duur",
+          L"Punten",
+          L"Voorslag",
+          L"Arpeggio",
+          L"Articulaties",
+          L"Glissando",
+          L"Tremolo",
+          L"Gebonden",
+          L"Stengel>Omhoog",
+          L"Stengel>Wijzig Richting",
+          L"Verplaats naar Spraak>Spraak 4",
+          L"Wijzig in Rust",
+          L"Nootkop>Kruis",
+          L"Nootkop>Voeg Haakjes toe",
+          L"Nootkop>Dode Noot",
+          L"Kommateken/Caesura>Caesura",
+          L"Versiering>Dubbelslag",
+          L"Gitaar>Vingerzetting",
+          L"Gitaar>Hammer-on",
+          L"Gitaar>Pull-off",
+          L"Gitaar>Gitaarverbuiging>Verbuiging",
+          L"Verwijder",
+          L"Selecteer Gelijksoortige"}},
+        {"grace note",
+         MenuOf(chords[2]->GraceAt(0)->notes[0]),
+         {L"Voorteken>Kruis", L"Duur", L"Legatoboog", L"Verwijder"}},
+        {"rest", MenuOf(chords[3]->notes[0]), {L"Knip", L"Verplaats naar Spraak>Spraak 2"}},
+        {"tie", MenuOf(chords[0]->notes[0].tie->layout), {L"Omhoog", L"Omlaag", L"Auto", L"Verwijder"}},
+        {"slur", MenuOf(slur.segments[0]), {L"Omhoog", L"Omlaag", L"Auto", L"Verwijder"}},
+        {"tuplet",
+         MenuOf(chords[5]->GetTuplet()->segments[0]),
+         {L"Bewerk...", L"Nummer>Verhouding", L"Haak>Toon", L"Plaatsing>Omlaag"}},
+        {"bar",
+         MenuOfBar(1),
+         {L"Knip",
+          L"Kopieer",
+          L"Plak",
+          L"Verwijder",
+          L"Voeg Maat in>Voeg Maat in Vóór",
+          L"Voeg Maat in>Voeg Maat toe",
+          L"Verwijder Maat",
+          L"Sleutels>Bas",
+          L"Toonsoort>D Majeur/B Mineur",
+          L"Maatsoort>3/4",
+          L"Voeg toe/Bewerk Tempo...",
+          L"Herhaal een Maat",
+          L"Herhaal twee Maten",
+          L"Multi-maat Rust...",
+          L"Maat Layout>Op Nieuwe Systeem",
+          L"Maat Layout>Op Nieuwe Pagina",
+          L"Maat Layout>Notenbalk Marges...",
+          L"Maat Layout>Notenbalkafstand...",
+          L"Maat Layout>Systeemafstand...",
+          L"Notenbalk>Splits Notenbalk...",
+          L"Notenbalk>Verberg Alle Lege Notenbalken"}},
+        {"time signature",
+         MenuOf(score->measures[0].timeSignatureLayout),
+         {L"Maatsoort>6/8", L"Voeg Maat in>Voeg Maat in Na"}},
+        {"bar line",
+         MenuOf(score->measures[0].barlineLayout),
+         {L"Standaard", L"Dubbele", L"Einde", L"Begin Herhalen", L"Einde Herhalen", L"Dubbele Herhaling"}},
+        {"clef", MenuOf(score->GetStaffMeasureAt(0, 0)->clefLayout), {L"Bas", L"Percussie"}},
+        {"lyric",
+         MenuOf(lyric.layout),
+         {L"Bewerk...", L"Tekststijl...", L"Lyriek Verticaal Uitlijnen>Hele Couplet", L"Verwijder Lyriek>Vanaf Hier",
+          L"Plak teksten", L"Verwijder"}},
+    };
+    for (const Case& each : cases) {
+        for (const wchar_t* path : each.paths) {
+            EXPECT_TRUE(Find(each.menu, path)) << each.object << ": " << WideToUtf8(path);
+        }
+    }
+}
+
+TEST_F(ContextMenus, AChosenItemIsOneStepThatUndoes) {
+    const std::vector<Chord*> chords = Write("C4:4 D4 E4 F4 | G4:1");
+    Slur& slur = AddSlur(*chords[0], *chords[2]);
+    Refresh();
+    const std::string before = DescribeScore(*score);
+
+    Choose(MenuOf(slur.segments[0]), L"Omlaag");
+    Choose(MenuOf(score->measures[0].barlineLayout), L"Dubbele");
+    Choose(MenuOf(chords[1]->notes[0]), L"Verplaats naar Spraak>Spraak 2");
+    Choose(MenuOfBar(2), L"Herhaal twee Maten");
+    EXPECT_EQ(score->measures[0].barlineStyle, BarlineStyle::Double);
+    EXPECT_EQ(chords[1]->VoiceIndex(), 1);
+    ASSERT_TRUE(score->GetStaffMeasureAt(2, 0)->GetSimileMark());
+    EXPECT_EQ(view.History().Count(), 4);
+    EXPECT_TRUE(IsConsistent(*score));
+    EXPECT_TRUE(ScreenIsUpToDate());
+
+    for (int step = 0; step < 4; ++step) view.UndoLastAction();
+    EXPECT_EQ(DescribeScore(*score), before);
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
+}  // namespace
+}  // namespace varnelo
