@@ -7,6 +7,7 @@
 #include "score/engrave/scene/painter.h"
 #include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/glyph_lookup.h"
+#include "score/model/markings/range_marking.h"
 #include "vesk/graphics/bitmaps.h"
 #include "vesk/graphics/gdiplus_canvas.h"
 #include "vesk/graphics/graphics_context.h"
@@ -28,10 +29,10 @@ std::vector<Glyph> KeyGlyphs(Key key) {
     return {static_cast<Glyph>(static_cast<int>(Glyph::Digit0) + count), AccidentalGlyph(KeyAccidental(key))};
 }
 
+/// For the pedal lines without hooks: the sign and its release, or the release alone.
 std::vector<Glyph> PedalGlyphs(int subtype) {
-    using enum Glyph;
-    const std::vector<Glyph> glyphs[]{{Pedal}, {Pedal, PedalUp}, {Pedal}, {PedalInParentheses}, {PedalUp}};
-    return glyphs[subtype];
+    if (subtype == static_cast<int>(PedalStyle::SignAndRelease)) return {Glyph::Pedal, Glyph::PedalUp};
+    return {Glyph::PedalUp};
 }
 
 std::vector<Glyph> ToolGlyphs(Tool tool) {
@@ -78,6 +79,35 @@ void PaintCClef(const Painter& painter, Clef clef) {
     PaintGlyphIn(painter, Glyph::CClef, RectF::FromSize(SymbolBox.left, centre - 2 * gap, SymbolBox.Width(), 4 * gap));
 }
 
+/// A line of one of the styles with hooks, as it is drawn: the sign where it has one, then the line and its hooks.
+void PaintPedalLine(const Painter& painter, PedalStyle style) {
+    constexpr float HookHeight = 6;
+    constexpr float SlantWidth = 3;
+    constexpr float SignWidth = 13;
+    const float line = SymbolBox.bottom - 3;
+    std::vector<PointF> points;
+    if (style == PedalStyle::SlantedHooks) {
+        points = {{SymbolBox.left, line - HookHeight}, {SymbolBox.left + SlantWidth, line}};
+    } else {
+        PaintGlyphIn(painter, Glyph::Pedal, RectF::FromSize(SymbolBox.left, line - 8, SignWidth, 8));
+        points = {{SymbolBox.left + SignWidth + 1, line}};
+    }
+    const float slant = style == PedalStyle::SignAndHook ? 0 : SlantWidth;
+    points.insert(points.end(), {{SymbolBox.right - slant, line}, {SymbolBox.right, line - HookHeight}});
+    painter.Coloured(colors::White).Polyline(points, 1 + HaloWidth, Pen::Round);
+    painter.Polyline(points, 1);
+}
+
+std::optional<PedalStyle> HookedPedalStyle(Tool tool) {
+    if (!IsToolIn(tool, Tool::FirstPedalLine, Tool::LastPedalLine)) return std::nullopt;
+    const auto style = static_cast<PedalStyle>(ToolIndex(tool, Tool::FirstPedalLine));
+    if (style == PedalStyle::SignAndHook || style == PedalStyle::SignAndSlantedHook ||
+        style == PedalStyle::SlantedHooks) {
+        return style;
+    }
+    return std::nullopt;
+}
+
 bool IsCClef(Tool tool) {
     return tool == ToolAt(Tool::FirstClef, static_cast<int>(Clef::Alto)) ||
            tool == ToolAt(Tool::FirstClef, static_cast<int>(Clef::Tenor));
@@ -108,6 +138,8 @@ HCURSOR ToolCursor(Tool tool) {
     if (IsCClef(tool)) {
         const auto clef = static_cast<Clef>(ToolIndex(tool, Tool::FirstClef));
         entry->second = DrawCursor([clef](const Painter& painter) { PaintCClef(painter, clef); });
+    } else if (const std::optional<PedalStyle> style = HookedPedalStyle(tool)) {
+        entry->second = DrawCursor([style](const Painter& painter) { PaintPedalLine(painter, *style); });
     } else if (const std::vector<Glyph> glyphs = ToolGlyphs(tool); !glyphs.empty()) {
         entry->second = DrawCursor([&glyphs](const Painter& painter) { PaintGlyphs(painter, glyphs); });
     }

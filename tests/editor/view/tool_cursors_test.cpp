@@ -25,7 +25,7 @@ std::vector<uint8_t> PixelsOf(HCURSOR cursor) {
     return pixels;
 }
 
-TEST(ToolCursors, EachClefKeyAndOctaveToolShowsItsOwnSymbol) {
+TEST(ToolCursors, EachClefKeyAndLineToolShowsItsOwnSymbol) {
     struct Family {
         const char* name;
         Tool first;
@@ -33,7 +33,8 @@ TEST(ToolCursors, EachClefKeyAndOctaveToolShowsItsOwnSymbol) {
     };
     for (const auto& [name, first, last] :
          {Family{"clefs", Tool::FirstClef, Tool::LastClef}, Family{"keys", Tool::FirstKey, Tool::LastKey},
-          Family{"octave lines", Tool::FirstOctaveLine, Tool::LastOctaveLine}}) {
+          Family{"octave lines", Tool::FirstOctaveLine, Tool::LastOctaveLine},
+          Family{"pedal lines", Tool::FirstPedalLine, Tool::LastPedalLine}}) {
         std::set<std::vector<uint8_t>> seen;
         for (Tool tool = first; IsToolIn(tool, first, last); tool = ToolAt(tool, 1)) {
             const HCURSOR cursor = ToolCursor(tool);
@@ -45,11 +46,7 @@ TEST(ToolCursors, EachClefKeyAndOctaveToolShowsItsOwnSymbol) {
     }
 }
 
-TEST(ToolCursors, PedalLinesHaveCursorsAndOtherToolsTheArrow) {
-    for (Tool tool = Tool::FirstPedalLine; IsToolIn(tool, Tool::FirstPedalLine, Tool::LastPedalLine);
-         tool = ToolAt(tool, 1)) {
-        EXPECT_TRUE(ToolCursor(tool)) << static_cast<int>(tool);
-    }
+TEST(ToolCursors, OtherToolsKeepTheArrow) {
     for (const Tool tool : {Tool::Select, Tool::QuarterNote, Tool::TimeThreeFour, Tool::BeginRepeat}) {
         EXPECT_FALSE(ToolCursor(tool)) << static_cast<int>(tool);
     }
