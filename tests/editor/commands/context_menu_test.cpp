@@ -163,5 +163,22 @@ TEST_F(ContextMenus, AChosenItemIsOneStepThatUndoes) {
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 
+TEST_F(ContextMenus, SelectSimilarTakesThatKindOnThatStaffOnly) {
+    const std::vector<Chord*> upper = Write("C5:4 D5 E5 F5 | G5 A5 B5 C6");
+    const std::vector<Chord*> lower = Write("C4:4 D4 E4 F4", 1);
+    Slur& first = AddSlur(*upper[0], *upper[1]);
+    Slur& second = AddSlur(*upper[4], *upper[6]);
+    Slur& other = AddSlur(*lower[0], *lower[2]);
+    Refresh();
+
+    Choose(MenuOf(first.segments[0]), L"Selecteer Gelijksoortige");
+    const Selection& selection = view.GetSelection();
+    EXPECT_TRUE(selection.Contains(ObjectOf(first.segments[0])));
+    EXPECT_TRUE(selection.Contains(ObjectOf(second.segments[0])));
+    EXPECT_FALSE(selection.Contains(ObjectOf(other.segments[0])));
+    EXPECT_EQ(selection.Objects().size(), 2U);
+    EXPECT_EQ(view.History().Count(), 0);
+}
+
 }  // namespace
 }  // namespace varnelo
