@@ -12,15 +12,23 @@ namespace varnelo {
 /// As a position in a list: after the last element.
 inline constexpr int AtEnd = std::numeric_limits<int>::max();
 
-/// Moves `count` elements that start at `first` by `distance` places; those in between shift the other way.
+/// Moves `count` elements that start at `first` by `distance` places; those in between shift the other way. A block
+/// that reaches past an end is cut to the elements there are, and a move stops at the ends. Answers how far the block
+/// went.
 template <class Element>
-void MoveBlock(std::vector<Element>& elements, int first, int count, int distance) {
+int MoveBlock(std::vector<Element>& elements, int first, int count, int distance) {
+    const int size = static_cast<int>(std::min<size_t>(elements.size(), std::numeric_limits<int>::max()));
+    first = std::clamp(first, 0, size);
+    count = std::clamp(count, 0, size - first);
+    distance = std::clamp(distance, -first, size - first - count);
+    if (count == 0 || distance == 0) return 0;
     const auto block = elements.begin() + first;
     if (distance < 0) {
         std::rotate(block + distance, block, block + count);
     } else {
         std::rotate(block, block + count, block + count + distance);
     }
+    return distance;
 }
 
 /// An ordered list that owns its records and hands them out by reference. A record keeps its address when it is
@@ -132,7 +140,7 @@ public:
     }
     void Clear() { slots_.clear(); }
 
-    void Move(int first, int count, int distance) { MoveBlock(slots_, first, count, distance); }
+    int Move(int first, int count, int distance) { return MoveBlock(slots_, first, count, distance); }
 
     template <class Less>
     void StableSort(Less less) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "score/model/consistency.h"
 #include "score/model/editing/removal.h"
@@ -158,6 +159,30 @@ TEST(Structure, APartMovesWithItsStavesAndTheirHiddenFlags) {
     EXPECT_FALSE(system.ShowsStaff(2));
     EXPECT_EQ(system.StaffTop(1), score->systemDistance);
     EXPECT_TRUE(IsConsistent(*score));
+}
+
+TEST(Structure, ABlockMovesWithinTheEndsOfItsList) {
+    struct Case {
+        int first, count, distance;
+        std::vector<int> expected;
+        int moved;
+    };
+    const Case cases[] = {
+        {1, 2, 2, {0, 3, 4, 1, 2, 5}, 2},    // the elements passed over go the other way
+        {3, 2, -2, {0, 3, 4, 1, 2, 5}, -2},  //
+        {4, 1, 9, {0, 1, 2, 3, 5, 4}, 1},    // a move stops at the end
+        {2, 2, -9, {2, 3, 0, 1, 4, 5}, -2},  // and at the front
+        {4, 9, -1, {0, 1, 2, 4, 5, 3}, -1},  // a block past the end keeps the elements there are
+        {2, 0, 3, {0, 1, 2, 3, 4, 5}, 0},    // nothing to move
+        {2, 3, 0, {0, 1, 2, 3, 4, 5}, 0},    //
+        {0, 6, 1, {0, 1, 2, 3, 4, 5}, 0},    // no room
+        {9, 1, -3, {0, 1, 2, 3, 4, 5}, 0},   // a block beyond the end is empty
+    };
+    for (const Case& test : cases) {
+        std::vector<int> elements{0, 1, 2, 3, 4, 5};
+        EXPECT_EQ(MoveBlock(elements, test.first, test.count, test.distance), test.moved) << test.first;
+        EXPECT_EQ(elements, test.expected) << test.first << " " << test.count << " " << test.distance;
+    }
 }
 
 TEST(Structure, ClefAndKeyRunOnOnlyOnceLaidOut) {
