@@ -74,6 +74,39 @@ TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
     EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\", false}.Run()), LowDiskSpaceAnswer::GiveUp);
 }
 
+TEST_P(MessageBoxes, OpeningThemOverAndOverLeavesNoHandlesBehind) {
+    const auto openEach = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            {
+                const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
+                EXPECT_EQ(AskYesNoCancel(owner, L"Wijzigingen bewaren?", L"Varnelo", L"Bewaar", L"Niet Bewaren"),
+                          IDCANCEL);
+            }
+            {
+                // The first button is the default one.
+                const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_RETURN); });
+                bool checked = false;
+                EXPECT_TRUE(AskWithCheckBox(owner, L"Doorgaan?", L"Varnelo", L"Niet meer vragen", checked, L"Ja"));
+            }
+            {
+                const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
+                EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\"}.Run()), LowDiskSpaceAnswer::GiveUp);
+            }
+            EXPECT_EQ(RunProgressTask(owner, L"Exporteer Audio",
+                                      [](TaskContext& task) {
+                                          task.SetProgress(0.5);
+                                          return TaskResult::Done;
+                                      }),
+                      TaskResult::Done);
+        }
+        return gui::CountHandles();
+    };
+    const gui::HandleCounts before = openEach(2);
+    const gui::HandleCounts after = openEach(25);
+    EXPECT_LT(after.gdiObjects, before.gdiObjects + 10);
+    EXPECT_EQ(after.userObjects, before.userObjects);
+}
+
 TEST(ProgressWindow, CancellingEndsTheWaitButNotTheWindowAndFreesTheOwner) {
     gui::TestWindow owner;
     ProgressWindow progress(L"Exporteer Audio");

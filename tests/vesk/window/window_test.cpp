@@ -4,6 +4,10 @@
 
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/com.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/process.h"
 #include "vesk/window/accessibility.h"
 #include "vesk/window/clipboard.h"
 #include "vesk/window/menu.h"
@@ -158,6 +162,26 @@ TEST(Clipboard, RoundTripsAndReportsFailure) {
     EXPECT_FALSE(ClipboardHasFormat(FormatName));
 }
 
+TEST(Clipboard, CarriesBlobsAndTextToAnotherProgramAndBack) {
+    constexpr wchar_t FormatName[] = L"VarneloTestData";
+    gui::TestWindow window;
+    // Every byte value, and a block that is not a whole number of characters.
+    ByteBuffer blob(257);
+    for (size_t index = 0; index < blob.size(); ++index) blob[index] = static_cast<uint8_t>(index);
+    {
+        Clipboard clipboard(window);
+        ASSERT_TRUE(clipboard.Empty() && clipboard.SetBytes(FormatName, blob) && clipboard.SetText(L"Für Elise €"));
+    }
+    const auto peer =
+        SpawnWithPipes(Format(L"\"%s\" %s", JoinPath(ExecutableFolder(), L"clipboard_peer.exe"), FormatName), 0, 0);
+    ASSERT_TRUE(peer && peer->WaitForExit(20'000));
+    ASSERT_EQ(peer->ExitCode(), 0u);
+
+    std::ranges::reverse(blob);
+    EXPECT_EQ(GetClipboardBytes(window, FormatName), blob);
+    EXPECT_EQ(Clipboard(window).GetText(), L"Für Elise € terug");
+}
+
 TEST(Accessibility, AnswersTheCaptionAsTheName) {
     const ComScope com;
     gui::TestWindow window;
@@ -223,13 +247,6 @@ TEST(StatusBar, HidesItsProgressWhenAllButDone) {
     EXPECT_EQ(frame.status.GetText(0), L"Gereed");
 }
 
-/// Counts by asking after every possible handle; Wine's GetGuiResources always answers 0.
-int CountGdiObjects() {
-    int count = 0;
-    for (uintptr_t index = 1; index <= 0xFFFF; ++index) count += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
-    return count;
-}
-
 TEST(PaintedControl, LeaksNothingOverManyWindowsAndPaints) {
     const auto exercise = [](int rounds) {
         for (int round = 0; round < rounds; ++round) {
@@ -239,11 +256,13 @@ TEST(PaintedControl, LeaksNothingOverManyWindowsAndPaints) {
                 RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             }
         }
-        return CountGdiObjects();
+        return gui::CountHandles();
     };
-    const int before = exercise(2);
-    ASSERT_GT(before, 0);
-    EXPECT_LT(exercise(10), before + 10);
+    const gui::HandleCounts before = exercise(2);
+    ASSERT_GT(before.gdiObjects, 0);
+    const gui::HandleCounts after = exercise(10);
+    EXPECT_LT(after.gdiObjects, before.gdiObjects + 10);
+    EXPECT_EQ(after.userObjects, before.userObjects);
 }
 
 struct Ruler : ScrollablePaintedControl {
