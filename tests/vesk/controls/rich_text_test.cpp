@@ -76,7 +76,9 @@ TEST(Rtf, ReadsTheCommonSubset) {
     for (const auto& [rtf, text] : cases) EXPECT_EQ(Parsed(rtf).Text(), text);
     EXPECT_EQ(Boldness(Parsed(R"(a{\b b}c)")), ".B.");
 
-    for (const std::string_view broken : {"ok}x", "ok\\", "ok\\'g0", "ok\\'4", "ok\\b12345678901234567890"}) {
+    const std::string nested = "ok" + std::string(1'000'000, '{');
+    for (const std::string_view broken : std::initializer_list<std::string_view>{"ok}x", "ok\\", "ok\\'g0", "ok\\'4",
+                                                                                 "ok\\b12345678901234567890", nested}) {
         RichTextDocument document;
         EXPECT_FALSE(ReadRtf(broken, document)) << broken;
         EXPECT_EQ(document.Text(), L"ok");

@@ -198,6 +198,22 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     });
     gui::Click(zoom.Parts().label);
     EXPECT_EQ(window.commands.back(), 1070);
+
+    // However narrow its part, the control stays inside it, its pieces side by side.
+    for (const int partLeft : {100, 500}) {
+        bar.SetParts({partLeft, -1});
+        bar.Layout(window.ClientRect());
+        RECT part = {};
+        ASSERT_TRUE(bar.Bar().Send(SB_GETRECT, 1, &part));
+        int right = part.right;
+        for (const NativeWindow child :
+             {zoom.Parts().zoomIn, NativeWindow(zoom.Parts().slider), zoom.Parts().zoomOut, zoom.Parts().label}) {
+            const ItemRect rect = child.RectInParent();
+            EXPECT_LE(rect.Right(), right) << partLeft;
+            right = rect.x;
+        }
+        EXPECT_GE(right, part.left) << partLeft;
+    }
 }
 
 TEST(WindowToolbar, GivesUpTheSuiteButtonFirst) {

@@ -116,6 +116,12 @@ TEST_F(ListTest, HeaderClicksSortInNumberOrderBothWays) {
     EXPECT_EQ(list.GetItemText(0), L"Viool 10");
     gui::Click(list.Header(), POINT{20, 5});
     EXPECT_EQ(list.GetItemText(0) + list.GetItemText(1), L"AltViool 2");
+
+    // Every clef is the same, so the rows stay as they are both ways.
+    for (const bool ascending : {true, false}) {
+        sorter.SortBy(Clef, ascending);
+        EXPECT_EQ(list.GetItemText(0) + list.GetItemText(1) + list.GetItemText(2), L"AltViool 2Viool 10");
+    }
 }
 
 TEST_F(ListTest, DraggingReportsTheRowToInsertBefore) {

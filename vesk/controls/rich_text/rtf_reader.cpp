@@ -16,6 +16,8 @@ constexpr size_t LongestWord = 29;
 constexpr size_t LongestParameter = 19;
 constexpr size_t LongestFontName = 259;
 constexpr int LargestTable = 4096;
+/// Far beyond what any writer makes; pasted text can nest without end.
+constexpr size_t DeepestNesting = 1000;
 constexpr int DefaultSize = 10;     // Half-points.
 constexpr int LargestSize = 32767;  // RTF parameters are 16-bit.
 
@@ -79,6 +81,7 @@ public:
             if (byte == '\\') {
                 if (!ReadControl()) return false;
             } else if (byte == '{') {
+                if (outerGroups_.size() == DeepestNesting) return false;
                 outerGroups_.push_back(group_);
             } else if (byte == '}') {
                 if (!CloseGroup()) return false;

@@ -155,6 +155,11 @@ LPARAM ListView::GetItemParam(int row) const {
     return Send(LVM_GETITEMW, 0, &item) ? item.lParam : 0;
 }
 
+void ListView::SetItemParam(int row, LPARAM param) const {
+    LVITEMW item = {.mask = LVIF_PARAM, .iItem = row, .lParam = param};
+    Send(LVM_SETITEMW, 0, &item);
+}
+
 ItemRect ListView::CellRect(int row, int column) const {
     // The bounds of the first column are those of the whole row.
     RECT rect = {column == 0 ? LVIR_LABEL : LVIR_BOUNDS, column};

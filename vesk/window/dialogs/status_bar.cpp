@@ -130,11 +130,16 @@ void StatusBarPanel::PlaceZoom(int height, bool themed) const {
         right -= width;
         child.Move({right, top, width, childHeight});
     };
-    placeLeftwards(zoom_.zoomIn, zoom_.buttonWidth, 0, height);
-    placeLeftwards(zoom_.slider, bar_.ColumnsToPixels(SliderColumns), part->y + 1, themed ? height : height - 2);
-    placeLeftwards(zoom_.zoomOut, zoom_.buttonWidth, 0, height);
+    // In a narrow part the slider gives up room, so that the percentage stays whole and clear of the next part.
+    const int others = 2 * zoom_.buttonWidth + ChildPadding + zoom_.labelWidth + LabelSlack;
+    const int sliderWidth = std::clamp(right - part->x - others, 0, bar_.ColumnsToPixels(SliderColumns));
+    // Below the part's top, so that the bar's upper edge runs on above them.
+    const int top = part->y;
+    placeLeftwards(zoom_.zoomIn, zoom_.buttonWidth, top, height - top);
+    placeLeftwards(zoom_.slider, sliderWidth, part->y + 1, themed ? height : height - 2);
+    placeLeftwards(zoom_.zoomOut, zoom_.buttonWidth, top, height - top);
     right -= ChildPadding;
-    placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, 0, height);
+    placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, top, height - top);
     zoom_.slider.Send(TBM_SETTHUMBLENGTH, bar_.ColumnsToPixels(ThumbColumns));
 }
 

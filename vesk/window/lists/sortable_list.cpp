@@ -2,6 +2,10 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace vesk {
 
 void SortableList::Attach(Window& window, ItemId listId) {
@@ -21,7 +25,20 @@ void SortableList::SortBy(int column, bool ascending) {
 
 void SortableList::Sort() {
     BeforeSort();
-    list_.Send(LVM_SORTITEMSEX, this, &CompareRows);
+    const int count = list_.GetCount();
+    std::vector<Row> rows;
+    for (int row = 0; row < count; ++row) rows.push_back({list_.GetItemText(row, column_), list_.GetItemParam(row)});
+    // Rows that compare equal keep their order, whichever way the list is sorted.
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_sort(order, [&](int first, int second) {
+        const int comparison = Compare(rows[first], rows[second]);
+        return ascending_ ? comparison < 0 : comparison > 0;
+    });
+    // While the list sorts, each row's value is its place in the new order.
+    for (int place = 0; place < count; ++place) list_.SetItemParam(order[place], place);
+    list_.Send(LVM_SORTITEMS, 0, &ComparePlaces);
+    for (int row = 0; row < count; ++row) list_.SetItemParam(row, rows[order[row]].param);
     AfterSort();
     MarkHeader();
 }
@@ -30,14 +47,8 @@ int SortableList::Compare(const Row& first, const Row& second) const {
     return StrCmpLogicalW(first.text.c_str(), second.text.c_str());
 }
 
-int CALLBACK SortableList::CompareRows(LPARAM first, LPARAM second, LPARAM self) noexcept {
-    const auto& sorter = *reinterpret_cast<const SortableList*>(self);
-    const auto read = [&](LPARAM index) {
-        const int row = static_cast<int>(index);
-        return Row{sorter.list_.GetItemText(row, sorter.column_), sorter.list_.GetItemParam(row)};
-    };
-    const int order = sorter.Compare(read(first), read(second));
-    return sorter.ascending_ ? order : -order;
+int CALLBACK SortableList::ComparePlaces(LPARAM first, LPARAM second, LPARAM) noexcept {
+    return first < second ? -1 : first > second ? 1 : 0;
 }
 
 void SortableList::MarkHeader() const {

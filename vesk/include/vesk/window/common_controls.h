@@ -93,6 +93,7 @@ public:
     WideString GetItemText(int row, int column = 0) const;
     void SetItemText(int row, int column, const WideString& text) const;
     LPARAM GetItemParam(int row) const;
+    void SetItemParam(int row, LPARAM param) const;
     /// The cell in the list's client coordinates.
     ItemRect CellRect(int row, int column) const;
 

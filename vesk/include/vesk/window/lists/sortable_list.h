@@ -29,7 +29,7 @@ protected:
     virtual int Compare(const Row& first, const Row& second) const;
 
 private:
-    static int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM self) noexcept;
+    static int CALLBACK ComparePlaces(LPARAM first, LPARAM second, LPARAM) noexcept;
     void MarkHeader() const;
 
     ListView list_{nullptr};
