@@ -7,7 +7,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <thread>
+
+#include "vesk/core/system_info.h"
 
 namespace {
 
@@ -92,6 +96,14 @@ void WatchForHangs(DWORD testThreadId) {
 
 }  // namespace
 
+/// VARNELO_WINDOWS=10 gives the tests the answers of Windows 10 instead of Wine's, to show the look that users get.
+std::optional<vesk::ScopedOsVersion> PretendedSystem() {
+    constexpr int Windows10Build = 19045;
+    const wchar_t* const wanted = _wgetenv(L"VARNELO_WINDOWS");
+    if (!wanted || std::wstring_view(wanted) != L"10") return std::nullopt;
+    return std::optional<vesk::ScopedOsVersion>(std::in_place, vesk::OsVersion{.major = 10, .build = Windows10Build});
+}
+
 int wmain(int argc, wchar_t** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     ULONG roomToReportOverflow = 64 * 1024;
@@ -103,5 +115,6 @@ int wmain(int argc, wchar_t** argv) {
 
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new RunningTestTracker);
+    const auto system = PretendedSystem();
     return RUN_ALL_TESTS();
 }
