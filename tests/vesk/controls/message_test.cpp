@@ -177,7 +177,7 @@ TEST(FilePickers, AFolderWithTooLongAPathIsRefused) {
         std::optional<gui::ExpectDialog> warning;
         if (start == deep)
             warning.emplace(L"Mappad is te lang",
-                            [](DialogItems box) { gui::Click(gui::FindChild(box, L"Annuleer")); });
+                            [](DialogItems box) { gui::PressButton(gui::FindChild(box, L"Annuleer")); });
         EXPECT_EQ(BrowseForFolder(owner, folder, L"Kies een map"), start != deep);
         EXPECT_EQ(folder, start);
     }
