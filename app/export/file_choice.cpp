@@ -54,8 +54,9 @@ WideString AskForRoom(HWND owner, WideString path, uint64_t bytes, bool canReloc
 }  // namespace
 
 WideString GetDefaultFolder() {
+    // A picker given a folder that has since gone starts in whatever folder happens to be current.
     const WideString folder = DefaultFolder.Read();
-    return folder.empty() ? ShellFolder(CSIDL_PERSONAL) : folder;
+    return folder.empty() || !FolderExists(folder) ? ShellFolder(CSIDL_PERSONAL) : folder;
 }
 
 void RememberFolderOf(const WideString& path) {

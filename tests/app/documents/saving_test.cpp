@@ -1,8 +1,13 @@
+#include <shlobj.h>
+
 #include "app/export/file_choice.h"
 #include "app/frame/recent_files.h"
 #include "tests/app/documents/document_fixture.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
 
 namespace varnelo {
 namespace {
@@ -32,6 +37,15 @@ TEST_F(Saving, ANewScoreGetsItsNameOnceAndIsThenSavedInPlace) {
     EXPECT_EQ(TitleIn(path), L"Twee");
     EXPECT_EQ(CopyCount(), 0u);
     EXPECT_EQ(folder.Names(), StringList{L"Lied.VNL"});
+}
+
+TEST_F(Saving, PickersStartInDocumentsOnceTheLastFolderIsGone) {
+    const WideString gone = folder.Path(L"weg");
+    ASSERT_TRUE(CreateFolderPath(gone));
+    RememberFolderOf(JoinPath(gone, L"Lied.vnl"));
+    EXPECT_EQ(GetDefaultFolder(), gone);
+    ASSERT_TRUE(DeleteFolderTree(gone));
+    EXPECT_EQ(GetDefaultFolder(), ShellFolder(CSIDL_PERSONAL));
 }
 
 TEST_F(Saving, ATabStaysOpenUnlessItsChangesReachedAScoreFile) {
