@@ -20,6 +20,7 @@ patience=120 # seconds for each thing awaited; a first start also makes the Wine
 step() { echo "-- $*"; }
 fail() {
     echo "FAILED: $*" >&2
+    [[ ! -s $dir/program.log ]] || sed 's/^/    /' "$dir/program.log" >&2
     import -window root "$dir/failure.png" 2>/dev/null && cp "$dir/failure.png" "$root/build/first-hour-failure.png"
     exit 1
 }
@@ -38,15 +39,13 @@ until_true() {
 window_named() { xdotool search --onlyvisible --limit 1 --name "^$1\$" 2>/dev/null; }
 main_window() { window_named 'Varnelo door Orvik Software'; }
 varnelo_pid() { xdotool getwindowpid "$(main_window)" 2>/dev/null; }
-is_active() {
-    local window
-    window=$(window_named "$1") && [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]] &&
-        [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]
-}
-# Waits for a window and for it to have the keyboard.
+is_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$(window_named "$1")" ]]; }
+# Waits for a window and gives it the keyboard. When a dialog closes, the window manager does not always hand the
+# focus back to the window below, as a user's click would.
+bring_to_front() { is_active "$1" || { xdotool windowactivate "$(window_named "$1")" 2>/dev/null; false; }; }
 await_window() {
     until_true "the window '$1'" window_named "$1"
-    until_true "the window '$1' to be in front" is_active "$1"
+    until_true "the window '$1' to be in front" bring_to_front "$1"
 }
 
 # At rest: the screen stays the same while the program uses no processor time.
@@ -115,8 +114,10 @@ expect_pitches() {
     [[ $found == "$2" ]] || fail "$1 holds the pitches '$found', not '$2'"
 }
 
+# The prefix is this test's own. A program left running in it from an earlier run would be handed the score and
+# keep it, and a leftover of its session would be offered for recovery.
+WINEPREFIX=$root/build/prefix/$VARNELO_PREFIX wineserver -k 2>/dev/null || true
 session=$root/build/prefix/$VARNELO_PREFIX/drive_c/users
-# A leftover of an earlier run would be offered for recovery.
 rm -rf "$session"/*/AppData/Roaming/Orvik\ Software/Varnelo/Session
 "$scoretool" convert "$here/first_hour/song.musicxml" "$dir/song.vnl"
 opened=$(pitches "$dir/song.vnl")
