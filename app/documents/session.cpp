@@ -56,7 +56,7 @@ WideString Session::NewAutoSavePath() const {
 
 ScoreTab* Session::AddTab(std::unique_ptr<Score> score, const WideString& title, const WideString& autoSavePath) {
     ScoreTab& tab = tabs_.NewScoreTab(std::move(score));
-    tab.View().GetAutoSave().SetFile(autoSavePath.empty() ? NewAutoSavePath() : autoSavePath);
+    tab.View().GetAutoSave().SetAutoSaveFile(autoSavePath.empty() ? NewAutoSavePath() : autoSavePath);
     tabs_.SetTitle(tab, title);
     return tabs_.ActivateScoreView(tab) ? &tab : nullptr;
 }

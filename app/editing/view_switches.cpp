@@ -27,7 +27,7 @@ void AddVoiceCommands(MainScoreWindow& window) {
     const auto isInput = [](View& view, int voice) { return voice == view.CurrentVoice(); };
     const auto isOther = [](View& view, int voice) { return voice != view.CurrentVoice(); };
     const auto toggleShown = [isOther](View& view, int voice) {
-        if (isOther(view, voice)) view.ShowVoice(voice, !view.Voices().shown[voice]);
+        if (isOther(view, voice)) view.ShowVoice(voice, !view.Voices().voiceFlags[voice]);
     };
     const auto toggleMuted = [isOther](View& view, int voice) {
         if (!isOther(view, voice)) return;

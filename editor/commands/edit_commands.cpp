@@ -63,7 +63,7 @@ void DeleteSelection(ScoreEditorView& view) {
     std::ranges::reverse(std::ranges::stable_partition(
         objects, [](const ElementObject* object) { return object->Kind() != ObjectKind::Barline; }));
     view.ExecuteAction(NewCompoundAction(L"Verwijder Selectie", objects,
-                                         [&](ElementObject* object) { return CreateDeleteAction(view, *object); }));
+                                         [&](ElementObject* object) { return CreateCommandHandle(view, *object); }));
 }
 
 void SelectSimilar(ScoreEditorView& view, const ElementObject& example) {

@@ -37,7 +37,7 @@ void ShowAllNoteNames(const CommandCall& call) {
     ShowNoteNames(call, notes, show);
 }
 
-void ToggleDefaultNoteNameDisplay(const CommandCall& call) {
+void SetDefaultNoteNameDisplay(const CommandCall& call) {
     call.Execute(NewSetDefaultNoteNameDisplayAction(call.score, !call.score.showNoteNames));
     if (call.score.showNoteNames) call.view.Host().ShowHint(Hint::NoteNames);
 }
@@ -105,21 +105,24 @@ std::vector<Note*> TieableChordNotes(const Selection& selection) {
 }
 
 /// Ties the notes, or unties them when all are tied already.
-template <std::vector<Note*> (*notesOf)(const Selection&)>
-constexpr CommandRow TieRow(Command command) {
-    return {.first = command,
-            .refusal =
-                [](const CommandQuery& query) {
-                    return RefuseUnless(!notesOf(query.selection).empty(), Refusal::NoNoteToTie);
-                },
-            .run =
-                [](const CommandCall& call) {
-                    const std::vector<Note*> notes = notesOf(call.selection);
-                    const bool tied = std::ranges::any_of(notes, [](const Note* note) { return !note->tie; });
-                    IncrementUsageCounter(L"ToggleTie");
-                    call.ExecuteForEach(L"Stel Overbinding in", notes,
-                                        [&](Note& note) { return NewSetTieAction(call.score, note, tied); });
-                }};
+void ToggleTies(const CommandCall& call, const std::vector<Note*>& notes) {
+    const bool tied = std::ranges::any_of(notes, [](const Note* note) { return !note->tie; });
+    IncrementUsageCounter(L"ToggleTie");
+    call.ExecuteForEach(L"Stel Overbinding in", notes,
+                        [&](Note& note) { return NewSetTieAction(call.score, note, tied); });
+}
+
+void SetTieOnSelection(const CommandCall& call) {
+    ToggleTies(call, TieableSelectedNotes(call.selection));
+}
+
+/// Every note of the selected notes' chords.
+void TieToSeveralNotes(const CommandCall& call) {
+    ToggleTies(call, TieableChordNotes(call.selection));
+}
+
+bool ChordHasTieableNote(const Selection& selection) {
+    return !TieableChordNotes(selection).empty();
 }
 
 constexpr CommandRow Rows[] = {
@@ -129,7 +132,7 @@ constexpr CommandRow Rows[] = {
     {.first = Command::HideAllNoteNames, .run = ShowAllNoteNames<false>},
     {.first = Command::ShowNoteNamesByDefault,
      .checked = [](const CommandQuery& query) { return query.score.showNoteNames; },
-     .run = ToggleDefaultNoteNameDisplay},
+     .run = SetDefaultNoteNameDisplay},
     {.first = Command::NoteColour,
      .refusal =
          [](const CommandQuery& query) {
@@ -146,8 +149,18 @@ constexpr CommandRow Rows[] = {
      .last = Command::Break64thBeam,
      .refusal = RefuseWithoutStems,
      .run = SetBeamBreaks},
-    TieRow<TieableSelectedNotes>(Command::Tie),
-    TieRow<TieableChordNotes>(Command::MultipleTie),
+    {.first = Command::Tie,
+     .refusal =
+         [](const CommandQuery& query) {
+             return RefuseUnless(!TieableSelectedNotes(query.selection).empty(), Refusal::NoNoteToTie);
+         },
+     .run = SetTieOnSelection},
+    {.first = Command::MultipleTie,
+     .refusal =
+         [](const CommandQuery& query) {
+             return RefuseUnless(ChordHasTieableNote(query.selection), Refusal::NoNoteToTie);
+         },
+     .run = TieToSeveralNotes},
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ Refusal RefuseTranspose(const CommandQuery& query) {
     return RefuseUnless(query.score.HasStandardStaff() || query.score.HasTablatureStaff(), Refusal::NoPitchedStaff);
 }
 
-void SetEmptyStavesHidden(const CommandCall& call) {
+void HideEmptyStavesCommand(const CommandCall& call) {
     const bool hide = CommandAt(Command::HideEmptyStaves, call.index) == Command::HideEmptyStaves;
     call.Execute(NewHideEmptyStaffAction(call.score, 0, call.score.systemCount - 1, hide));
 }
@@ -95,7 +95,7 @@ constexpr CommandRow Rows[] = {
     {.first = Command::HideEmptyStaves,
      .last = Command::ShowEmptyStaves,
      .refusal = [](const CommandQuery& query) { return RefuseUnless(query.score.StaffCount() > 1); },
-     .run = SetEmptyStavesHidden},
+     .run = HideEmptyStavesCommand},
     {.first = Command::Tuning, .refusal = RefuseTuning, .run = EditStaffTuning},
 };
 

@@ -8,7 +8,7 @@ namespace varnelo {
 AutoSave::AutoSave(ScoreEditor& editor, std::function<bool()> mayWrite)
     : editor_(editor), mayWrite_(std::move(mayWrite)) {}
 
-void AutoSave::SetFile(WideString path) {
+void AutoSave::SetAutoSaveFile(WideString path) {
     const WideString previous = std::exchange(file_, std::move(path));
     if (previous.empty() || previous == file_ || !FileExists(previous)) return;
     // The old copy may be all there is, so it goes only once the new one is complete.

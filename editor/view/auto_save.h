@@ -17,7 +17,7 @@ public:
     /// Empty for a score without a recovery copy.
     const WideString& File() const { return file_; }
     /// A copy that exists moves to the new place.
-    void SetFile(WideString path);
+    void SetAutoSaveFile(WideString path);
     /// Also calls off a write that is due.
     void RemoveFile();
     void OnModified();

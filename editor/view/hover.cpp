@@ -14,11 +14,18 @@ ElementObject* Hover::Find(POINT pixel, const Matrix4& viewMatrix) const {
 }
 
 void Hover::Set(ElementObject* object) {
-    if (object_ && object_ != object && object_->State() == ObjectState::PointedAt) {
-        object_->SetState(ObjectState::Normal);
-    }
+    if (object_ != object) HoverEnd();
+    HoverBegin(object);
+}
+
+void Hover::HoverBegin(ElementObject* object) {
     object_ = object;
     if (object && object->State() == ObjectState::Normal) object->SetState(ObjectState::PointedAt);
+}
+
+void Hover::HoverEnd() {
+    if (object_ && object_->State() == ObjectState::PointedAt) object_->SetState(ObjectState::Normal);
+    object_ = nullptr;
 }
 
 }  // namespace varnelo

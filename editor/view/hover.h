@@ -20,6 +20,11 @@ public:
     }
 
 private:
+    /// The object is pointed at now; a selected one keeps its colour.
+    void HoverBegin(ElementObject* object);
+    /// The mouse has left the object.
+    void HoverEnd();
+
     LayoutObject& root_;
     VoiceState& voices_;
     ElementObject* object_ = nullptr;

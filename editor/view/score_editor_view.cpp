@@ -190,12 +190,12 @@ void ScoreEditorView::SelectVoice(int voice) {
 }
 
 void ScoreEditorView::ShowVoice(int voice, bool shown) {
-    voices_.shown.at(voice) = shown;
+    voices_.voiceFlags.at(voice) = shown;
     OnVoicesChanged();
 }
 
 void ScoreEditorView::SetTextOnly(bool textOnly) {
-    voices_.textOnly = textOnly;
+    voices_.voiceFlagsSuspended = textOnly;
     OnVoicesChanged();
 }
 

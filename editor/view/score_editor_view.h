@@ -130,7 +130,7 @@ private:
     void OnObjectDestroyed(const LayoutObject& object) override;
     bool IsVoiceShown(int voice) const override { return voices_.IsVoiceShown(voice); }
     bool IsVoiceEditable(int voice) const override { return voices_.IsVoiceActive(voice); }
-    bool ShowsOnlyText() const override { return voices_.textOnly; }
+    bool ShowsOnlyText() const override { return voices_.voiceFlagsSuspended; }
 
     void MoveViewport(const std::function<void(Viewport&)>& move);
     void OnSelectionChanged();

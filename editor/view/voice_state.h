@@ -11,7 +11,9 @@ namespace varnelo {
 struct VoiceState {
     int CurrentVoice() const { return dragVoice.value_or(currentVoice); }
     /// Whether the voice is shown.
-    bool VoiceFlag(int voice) const { return !textOnly && voice >= 0 && voice < VoiceCount && shown[voice]; }
+    bool VoiceFlag(int voice) const {
+        return !voiceFlagsSuspended && voice >= 0 && voice < VoiceCount && voiceFlags[voice];
+    }
     /// A note can be picked whenever it shows, so the first pass of a hit test sees the current voice alone.
     bool IsVoiceShown(int voice) const { return VoiceFlag(voice) && (!hoverPrefersVoice || voice == CurrentVoice()); }
     /// Whether its objects can be picked.
@@ -21,10 +23,11 @@ struct VoiceState {
     int currentVoice = 0;
     /// That of the object that is being dragged.
     std::optional<int> dragVoice;
-    std::array<bool, VoiceCount> shown{true, true, true, true};
+    /// The voices shown; a hidden one still plays, only a muted one is silent.
+    std::array<bool, VoiceCount> voiceFlags{true, true, true, true};
     std::array<bool, VoiceCount> muted{};
     /// Only chord symbols and texts are shown.
-    bool textOnly = false;
+    bool voiceFlagsSuspended = false;
     /// Set during the first pass of a hit test.
     bool hoverPrefersVoice = false;
 };

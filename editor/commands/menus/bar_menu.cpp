@@ -45,7 +45,7 @@ void AddInsertItems(MenuBuilder& menu, Measure& measure) {
         menu.AddSeparator();
         for (const bool after : {false, true}) {
             menu.Add(after ? L"Voeg Maten in Na..." : L"Voeg Maten in Vóór...",
-                     [&view = menu.view, &measure, after] { AskAndInsertBars(view, measure, after); },
+                     [&view = menu.view, &measure, after] { InsertBarsCommand(view, measure, after); },
                      {.enabled = bars && bars->count == 1});
         }
         menu.AddSeparator();
@@ -87,7 +87,7 @@ void AddLayoutItems(MenuBuilder& menu, Measure& measure) {
     menu.Add(Command::AutoFormatBars, L"Auto Formaat Maat");
     menu.AddSeparator();
     menu.Add(L"Notenbalk Marges...",
-             [&view] { EditSystemMargins(view, SelectedRangeOrAll(view.GetScore(), view.GetSelection())); });
+             [&view] { SystemMarginsCommand(view, SelectedRangeOrAll(view.GetScore(), view.GetSelection())); });
     menu.Add(L"Notenbalkafstand...", [&view, &measure] { OpenStaffSpacingDialog(view, measure); });
     menu.Add(Command::SystemSpacing, L"Systeemafstand...");
 }
@@ -95,7 +95,7 @@ void AddLayoutItems(MenuBuilder& menu, Measure& measure) {
 void AddStaffItems(MenuBuilder& menu, StaffMeasure& place) {
     Staff& staff = *place.staff;
     if (staff.type == StaffType::Standard) {
-        menu.Add(L"Splits Notenbalk...", [&view = menu.view, &staff] { AskAndSplitStaff(view, staff); });
+        menu.Add(L"Splits Notenbalk...", [&view = menu.view, &staff] { SplitStaffCommand(view, staff); });
     } else if (staff.type == StaffType::Tablature) {
         menu.Add(Command::Tuning, L"Afstemming...");
     } else if (staff.type == StaffType::Percussion) {

@@ -98,8 +98,8 @@ void AddItems(MenuBuilder& menu, Dynamic& dynamic) {
 }
 
 void AddItems(MenuBuilder& menu, ChordSymbol& symbol) {
-    AddDialog(menu, EditText, EditChordSymbol, symbol);
-    AddDialog(menu, L"Lettertype...", EditChordNameStyle, symbol);
+    AddDialog(menu, EditText, ChordEditCommand, symbol);
+    AddDialog(menu, L"Lettertype...", ChordStyleCommand, symbol);
     menu.AddSeparator();
     for (int flags = static_cast<int>(ChordDisplay::Name); const MenuRecord& item : submenu::ChordDisplay) {
         const auto display = static_cast<ChordDisplay>(flags++);
@@ -198,9 +198,9 @@ void AddObjectItems(MenuBuilder& menu, ElementObject& object) {
         case ObjectKind::StaffText:
             return AddDialog(menu, EditText, EditStaffText, object.As<StaffTextObject>()->Element());
         case ObjectKind::VoltaBracket:
-            return AddDialog(menu, EditText, EditVolta, object.As<VoltaBracketObject>()->Element());
+            return AddDialog(menu, EditText, VoltaCommand, object.As<VoltaBracketObject>()->Element());
         case ObjectKind::Bend:
-            return AddDialog(menu, EditText, EditPitchBend, object.As<BendElement>()->Element());
+            return AddDialog(menu, EditText, EditBendCommand, object.As<BendElement>()->Element());
         default:
             AddRecordItems<SlurObject, TieObject, BeamObject, TupletBracketObject, DynamicObject, ChordDiagramObject,
                            LyricObject, ShiftSlideElement, StringArticulationElement>(menu, object);
@@ -235,7 +235,7 @@ MenuItems BuildContextMenu(ScoreEditorView& view, EditingCommands& commands, con
     } else if (object) {
         AddObjectItems(menu, *object);
         menu.AddSeparator();
-        if (CreateDeleteAction(view, *object)) menu.Add(Command::Delete, L"Verwijder");
+        if (CreateCommandHandle(view, *object)) menu.Add(Command::Delete, L"Verwijder");
         menu.Add(L"Selecteer Gelijksoortige", [&view, object] { SelectSimilar(view, *object); });
     }
     return menu.Items();

@@ -237,7 +237,7 @@ private:
                               {.checked = bend && MatchBendPreset(bend->points) == preset});
             }
             menu_.AddSeparator();
-            menu_.Add(L"Bewerk...", [&view = menu_.view, bend] { EditPitchBend(view, *bend); },
+            menu_.Add(L"Bewerk...", [&view = menu_.view, bend] { EditBendCommand(view, *bend); },
                       {.enabled = bend != nullptr});
         });
     }

@@ -184,7 +184,7 @@ Drag DragPlanner::ForBarline(const BarlineObject& barline) const {
     const auto move = [&score = score_, &measure, start = measure.width + measure.extraWidth](PointF travel) {
         return NewSetBarWidthAction(score, measure, start + travel.x);
     };
-    return {.move = move, .click = OpenMenu(), .cursor = CursorOver(barline)};
+    return {.move = move, .click = OpenMenu(), .cursor = UpdateCursor(barline)};
 }
 
 Drag DragPlanner::ForJumpMark(Measure& measure) const {

@@ -140,17 +140,17 @@ std::unique_ptr<EditHandle> CreateDoubleClickEditHandle(ScoreEditorView& view, E
             EditStaffText(view, Element<StaffTextObject>(object));
             return nullptr;
         case ObjectKind::ChordDiagram:
-            EditChordSymbol(view, Element<ChordDiagramObject>(object));
+            ChordEditCommand(view, Element<ChordDiagramObject>(object));
             return nullptr;
         case ObjectKind::Bend:
-            EditPitchBend(view, Element<BendElement>(object));
+            EditBendCommand(view, Element<BendElement>(object));
             return nullptr;
         default:
             return CreateObjectEditHandle(view, object);
     }
 }
 
-Action CreateDeleteAction(ScoreEditorView& view, ElementObject& object) {
+Action CreateCommandHandle(ScoreEditorView& view, ElementObject& object) {
     Score& score = view.GetScore();
     if (AttachedObject* attached = AttachedObjectOf(object)) return NewDeleteObjectAction(score, *attached);
     if (RangeMarking* marking = RangeMarkingOf(object)) return NewDeleteRangeMarkingAction(score, *marking);
@@ -160,7 +160,7 @@ Action CreateDeleteAction(ScoreEditorView& view, ElementObject& object) {
                              : DeleteFromMeasure(score, object);
 }
 
-HCURSOR CursorOver(const ElementObject& object) {
+HCURSOR UpdateCursor(const ElementObject& object) {
     const auto* barline = object.As<BarlineObject>();
     return barline && !barline->IsOpening() ? LoadCursorW(nullptr, IDC_SIZEWE) : nullptr;
 }

@@ -20,10 +20,11 @@ MenuTarget TargetAtMouse(const ScoreEditorView& view, ElementObject* object);
 std::unique_ptr<EditHandle> CreateObjectEditHandle(ScoreEditorView& view, ElementObject& object);
 /// May open a dialog instead, and answers null then.
 std::unique_ptr<EditHandle> CreateDoubleClickEditHandle(ScoreEditorView& view, ElementObject& object);
-/// Null for what cannot be deleted. The action no longer needs the object, so those of a whole selection can be made
-/// first and then done in one compound.
-Action CreateDeleteAction(ScoreEditorView& view, ElementObject& object);
+/// The command a selected object answers to, deleting it: builds the undoable action itself, so there is no
+/// handle to drive. Null for what cannot be deleted. The action no longer needs the object, so those of a whole
+/// selection can be made first and then done in one compound.
+Action CreateCommandHandle(ScoreEditorView& view, ElementObject& object);
 /// What the pointer looks like over the object; null for the arrow.
-HCURSOR CursorOver(const ElementObject& object);
+HCURSOR UpdateCursor(const ElementObject& object);
 
 }  // namespace varnelo

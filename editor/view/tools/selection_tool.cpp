@@ -111,7 +111,7 @@ HandleResult SelectionTool::OnCaptureLost() {
 
 HCURSOR SelectionTool::Cursor() const {
     const ElementObject* hovered = View().HoveredLayoutObject();
-    return hovered ? CursorOver(*hovered) : nullptr;
+    return hovered ? UpdateCursor(*hovered) : nullptr;
 }
 
 void SelectionTool::Paint(GdiPlusCanvas& canvas) const {

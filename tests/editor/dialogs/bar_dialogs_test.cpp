@@ -46,7 +46,7 @@ TEST_F(BarDialogs, TempoGoesToEveryMarkOfTheRange) {
 
 TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
     ExpectOneStep(
-        L"insert_bars", [&] { return AskAndInsertBars(editor, score->measures[0], true); },
+        L"insert_bars", [&] { return InsertBarsCommand(editor, score->measures[0], true); },
         [](DialogItems dialog) {
             const NativeWindow count = FieldAfter(dialog, L"Aantal maten:");
             EXPECT_EQ(count.GetText(), L"4");
@@ -70,7 +70,7 @@ TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
 TEST_F(BarDialogs, VoltaBoxesAndListFollowEachOther) {
     MeasureSpan& volta = score->NewMeasureSpan({1}, false);
     volta.SetRange(score->measures[1], score->measures[1]);
-    const auto run = [&] { return EditVolta(editor, volta); };
+    const auto run = [&] { return VoltaCommand(editor, volta); };
     ExpectNoStep(run);
     ExpectOneStep(L"volta", run, [](DialogItems dialog) {
         const NativeWindow list = FieldAfter(dialog, L"Aangepast:");
@@ -102,7 +102,7 @@ TEST_F(BarDialogs, Tuplet) {
 }
 
 TEST_F(BarDialogs, SystemMarginsGoToEverySystemOfTheRange) {
-    const auto run = [&] { return EditSystemMargins(editor, {}); };
+    const auto run = [&] { return SystemMarginsCommand(editor, {}); };
     ExpectNoStep(run);
     ExpectOneStep(L"system_margins", run, [](DialogItems dialog) {
         const NativeWindow left = FieldAfter(dialog, L"Systeem Linker Marge (mm):");
@@ -159,7 +159,7 @@ TEST_F(PitchDialogs, KeyChangeMovesTheNotesOnlyWhenAsked) {
 
 TEST_F(PitchDialogs, SplitsAtTheChosenNote) {
     ExpectOneStep(
-        L"split_staff", [&] { return AskAndSplitStaff(editor, score->staves[0]); },
+        L"split_staff", [&] { return SplitStaffCommand(editor, score->staves[0]); },
         [](DialogItems dialog) {
             EXPECT_EQ(FieldAfter(dialog, L"Splitspunt:", 2).GetText(), L"4");
             gui::Choose(FieldAfter(dialog, L"Splitspunt:"), 2);

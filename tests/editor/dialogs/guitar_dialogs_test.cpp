@@ -60,7 +60,7 @@ TEST_F(GuitarDialogs, ChordLosesItsStringsAndBarreWithItsDiagram) {
     data.SetFrets(std::array<int8_t, 6>{1, 3, 3, 2, 1, 1});
     data.fretFlags = 1;
     ChordSymbol& symbol = score->GetStaffMeasureAt(0, 0)->Attach(std::make_unique<ChordSymbol>(*score, data));
-    const auto run = [&] { return EditChordSymbol(editor, symbol); };
+    const auto run = [&] { return ChordEditCommand(editor, symbol); };
     ExpectNoStep(run);
     ExpectOneStep(L"chord_editor", run, [](DialogItems dialog) {
         Press(dialog, L"Toetsdiagram Gebruiken");
@@ -97,7 +97,7 @@ TEST_F(GuitarDialogs, DrawsABend) {
     Note& note = chords[0]->notes[0];
     note.SetPitchBend(std::make_unique<PitchBend>(*BendPresetCurve(BendPreset::BendRelease)));
     ExpectOneStep(
-        L"bend_editor", [&] { return EditPitchBend(editor, *note.pitchBend); },
+        L"bend_editor", [&] { return EditBendCommand(editor, *note.pitchBend); },
         [](DialogItems dialog) {
             const NativeWindow preset = FieldAfter(dialog, L"Preset:");
             const NativeWindow graph = dialog.Item(GraphId);

@@ -97,7 +97,7 @@ TEST_F(TextDialogs, DefaultChordStyleRestylesEverySymbol) {
     ChordSymbolData data;
     data.name = L"Am";
     ChordSymbol& symbol = score->GetStaffMeasureAt(1, 1)->Attach(std::make_unique<ChordSymbol>(*score, data));
-    ExpectNoStep([&] { return EditChordNameStyle(editor, symbol); });
+    ExpectNoStep([&] { return ChordStyleCommand(editor, symbol); });
     ExpectOneStep(
         L"chord_style", [&] { return EditDefaultChordNameStyle(editor); },
         [](DialogItems dialog) {

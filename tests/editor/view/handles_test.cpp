@@ -133,7 +133,7 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
 
     // The grips go with the line, and the next press is an ordinary one again.
     ASSERT_TRUE(view.GetSelection().SingleObject());
-    view.ExecuteAction(CreateDeleteAction(view, *view.GetSelection().SingleObject()));
+    view.ExecuteAction(CreateCommandHandle(view, *view.GetSelection().SingleObject()));
     EXPECT_TRUE(ScreenIsUpToDate());
     Click(PixelOf(*chords[3]));
     EXPECT_EQ(view.GetSelection().SingleNote(), &chords[3]->notes[0]);
@@ -185,15 +185,15 @@ TEST_F(Handles, DeletingAnObjectTakesJustThatOffThePage) {
 for (const auto& [name, layout] : cases) {
     SCOPED_TRACE(WideString(name));
     Click(PixelOf(layout()));
-    ASSERT_TRUE(view.ExecuteAction(CreateDeleteAction(view, ObjectOf(layout()))));
+    ASSERT_TRUE(view.ExecuteAction(CreateCommandHandle(view, ObjectOf(layout()))));
     EXPECT_EQ(view.History().Step(0).Name(), name);
     EXPECT_TRUE(ScreenIsUpToDate());
     view.UndoLastAction();
     EXPECT_TRUE(Bytes() == before);
 }
-view.ExecuteAction(CreateDeleteAction(view, ObjectOf(chords[0]->notes[0].accidentalLayout)));
+view.ExecuteAction(CreateCommandHandle(view, ObjectOf(chords[0]->notes[0].accidentalLayout)));
 EXPECT_EQ(chords[0]->notes[0].accidental, Accidental::None);
-EXPECT_FALSE(CreateDeleteAction(view, ObjectOf(score->GetStaffMeasureAt(0, 0)->clefLayout)));
+EXPECT_FALSE(CreateCommandHandle(view, ObjectOf(score->GetStaffMeasureAt(0, 0)->clefLayout)));
 }
 
 TEST_F(Handles, ADoubleClickOnATextOpensItsDialog) {

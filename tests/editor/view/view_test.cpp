@@ -80,7 +80,7 @@ TEST_F(LongScoreView, SoundingNotesLightUpUntilAnEdit) {
 class SavedView : public ViewFixture {
 protected:
     SavedView() {
-        view.GetAutoSave().SetFile(copy);
+        view.GetAutoSave().SetAutoSaveFile(copy);
         view.GetAutoSave().delay = 20ms;
     }
     static WideString TitleIn(const WideString& path) {
@@ -102,7 +102,7 @@ TEST_F(SavedView, TheRecoveryCopyLeavesOutAPreviewAndGoesWithARealSave) {
     EXPECT_TRUE(view.IsModified());
 
     const WideString moved = folder.Path(L"elders.vnl");
-    view.GetAutoSave().SetFile(moved);
+    view.GetAutoSave().SetAutoSaveFile(moved);
     EXPECT_FALSE(FileExists(copy));
     EXPECT_FALSE(view.SaveScoreFile(folder.Path(L"geen\\map.vnl")));
     EXPECT_TRUE(view.IsModified() && FileExists(moved));

@@ -76,7 +76,7 @@ std::optional<int> RunInsertBarsDialog(HWND owner) {
     return AskNumber(owner, {{L"Voeg Maten in"}, L"Aantal maten:", 1, MostBars, message}, UsualBars);
 }
 
-bool AskAndInsertBars(ScoreEditor& editor, Measure& measure, bool after) {
+bool InsertBarsCommand(ScoreEditor& editor, Measure& measure, bool after) {
     const auto count = RunInsertBarsDialog(editor.Host().OwnerWindow());
     const int first = after ? measure.index + 1 : measure.index;
     return count && editor.ExecuteAction(NewExchangeBarsAction(editor.GetScore(), first, 0, *count, after));

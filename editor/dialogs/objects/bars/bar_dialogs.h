@@ -28,14 +28,14 @@ std::optional<int> RunMultiMeasureRestDialog(HWND owner, int bars = 2);
 bool EditMultiMeasureRest(ScoreEditor& editor, Measure& measure);
 
 std::optional<int> RunInsertBarsDialog(HWND owner);
-bool AskAndInsertBars(ScoreEditor& editor, Measure& measure, bool after);
+bool InsertBarsCommand(ScoreEditor& editor, Measure& measure, bool after);
 
 /// Over the bars from `first` to `last`.
 bool AskAndCreateVolta(ScoreEditor& editor, int first, int last);
-bool EditVolta(ScoreEditor& editor, MeasureSpan& volta);
+bool VoltaCommand(ScoreEditor& editor, MeasureSpan& volta);
 bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet);
 /// For the systems on which the range lies.
-bool EditSystemMargins(ScoreEditor& editor, const ScoreRange& range);
+bool SystemMarginsCommand(ScoreEditor& editor, const ScoreRange& range);
 
 enum class PasteStaffChoice { OnlySelection = 1, OverwriteFollowing = 2, InsertAll = 3 };
 

@@ -67,7 +67,7 @@ private:
 
 }  // namespace
 
-bool EditSystemMargins(ScoreEditor& editor, const ScoreRange& range) {
+bool SystemMarginsCommand(ScoreEditor& editor, const ScoreRange& range) {
     constexpr float LeastSystemWidth = 3;  // In staff units.
     Score& score = editor.GetScore();
     const Measure* first = score.GetMeasure(range.firstMeasure);

@@ -83,7 +83,7 @@ bool AskAndCreateVolta(ScoreEditor& editor, int first, int last) {
     return editor.ExecuteAction(NewCreateVoltaAction(editor.GetScore(), first, last, dialog.passes, dialog.openEnd));
 }
 
-bool EditVolta(ScoreEditor& editor, MeasureSpan& volta) {
+bool VoltaCommand(ScoreEditor& editor, MeasureSpan& volta) {
     VoltaDialog dialog(volta);
     if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
     // One pass can be stored in two ways, so the values themselves do not tell.

@@ -111,7 +111,7 @@ std::optional<BendCurve> RunBendEditor(HWND owner, const BendCurve& curve) {
     return dialog.DoModal(owner) ? std::optional(dialog.Curve()) : std::nullopt;
 }
 
-bool EditPitchBend(ScoreEditor& editor, PitchBend& bend) {
+bool EditBendCommand(ScoreEditor& editor, PitchBend& bend) {
     const auto curve = RunBendEditor(editor.Host().OwnerWindow(), bend.points);
     return curve && *curve != bend.points &&
            editor.ExecuteAction(NewSetBendInfoAction(editor.GetScore(), *bend.note, *curve));

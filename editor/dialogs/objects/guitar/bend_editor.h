@@ -15,6 +15,6 @@ BendPreset MatchBendPreset(const BendCurve& curve);
 
 std::optional<BendCurve> RunBendEditor(HWND owner, const BendCurve& curve);
 /// Applies the answer as one undo step and tells whether the score changed.
-bool EditPitchBend(ScoreEditor& editor, PitchBend& bend);
+bool EditBendCommand(ScoreEditor& editor, PitchBend& bend);
 
 }  // namespace varnelo

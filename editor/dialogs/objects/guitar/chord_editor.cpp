@@ -171,7 +171,7 @@ std::optional<ChordSymbolData> RunNewChordEditor(HWND owner, int stringCount) {
     return dialog.chord;
 }
 
-bool EditChordSymbol(ScoreEditor& editor, ChordSymbol& symbol) {
+bool ChordEditCommand(ScoreEditor& editor, ChordSymbol& symbol) {
     const auto chord = RunChordEditor(editor.Host().OwnerWindow(), symbol.data);
     return chord && editor.ExecuteAction(NewSetChordDataAction(editor.GetScore(), symbol, *chord));
 }

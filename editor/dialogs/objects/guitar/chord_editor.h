@@ -10,6 +10,6 @@ namespace varnelo {
 std::optional<ChordSymbolData> RunChordEditor(HWND owner, const ChordSymbolData& chord);
 std::optional<ChordSymbolData> RunNewChordEditor(HWND owner, int stringCount = 6);
 /// Applies the answer as one undo step and tells whether the score changed.
-bool EditChordSymbol(ScoreEditor& editor, ChordSymbol& symbol);
+bool ChordEditCommand(ScoreEditor& editor, ChordSymbol& symbol);
 
 }  // namespace varnelo

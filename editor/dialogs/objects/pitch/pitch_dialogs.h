@@ -25,6 +25,6 @@ std::optional<KeyChangeChoice> RunKeyChangeDialog(HWND owner, Key newKey, std::o
 bool AskAndChangeKey(ScoreEditor& editor, StaffMeasure& staffMeasure, Key key, bool singleStaff);
 
 /// For a standard staff.
-bool AskAndSplitStaff(ScoreEditor& editor, Staff& staff);
+bool SplitStaffCommand(ScoreEditor& editor, Staff& staff);
 
 }  // namespace varnelo

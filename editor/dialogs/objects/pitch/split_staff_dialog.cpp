@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-bool AskAndSplitStaff(ScoreEditor& editor, Staff& staff) {
+bool SplitStaffCommand(ScoreEditor& editor, Staff& staff) {
     if (staff.type != StaffType::Standard) return false;
     SplitStaffDialog dialog;
     return dialog.DoModal(editor.Host().OwnerWindow()) &&

@@ -48,7 +48,7 @@ std::optional<TextLook> AskChordStyle(const ScoreEditor& editor, const FontSpec&
 
 }  // namespace
 
-bool EditChordNameStyle(ScoreEditor& editor, ChordSymbol& symbol) {
+bool ChordStyleCommand(ScoreEditor& editor, ChordSymbol& symbol) {
     const auto look = AskChordStyle(editor, symbol.font, symbol.color);
     return look && editor.ExecuteAction(NewSetChordNameStyleAction(editor.GetScore(), symbol, look->font, look->color));
 }

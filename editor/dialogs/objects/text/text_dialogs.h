@@ -17,7 +17,7 @@ bool EditLyric(ScoreEditor& editor, TextItem& lyric);
 
 /// The fonts and colours of all lyrics.
 bool EditLyricsStyle(ScoreEditor& editor);
-bool EditChordNameStyle(ScoreEditor& editor, ChordSymbol& symbol);
+bool ChordStyleCommand(ScoreEditor& editor, ChordSymbol& symbol);
 /// Also restyles every chord symbol that the score has.
 bool EditDefaultChordNameStyle(ScoreEditor& editor);
 
