@@ -23,15 +23,16 @@ ByteSpan EncodePcm(std::span<const float> samples, int bitsPerSample, std::vecto
     return {bytes, samples.size() * bitsPerSample / 8};
 }
 
-class PcmWavWriter final : public SoundWriter {
+/// 8-bit or 16-bit PCM; the bit depth chooses the sample encoding.
+class WavFileWriter final : public SoundWriter {
 public:
-    PcmWavWriter(const WideString& path, int sampleRate, int channels, int bitsPerSample)
+    WavFileWriter(const WideString& path, int sampleRate, int channels, int bitsPerSample)
         : SoundWriter(sampleRate, channels),
           format_(WaveFormat::Pcm(SampleRate(), Channels(), bitsPerSample)),
           sink_(path, format_) {
         if (!sink_.IsOpen()) Fail();
     }
-    ~PcmWavWriter() override { std::ignore = Finish(); }
+    ~WavFileWriter() override { std::ignore = Finish(); }
 
 private:
     bool Store(std::span<const float> samples) override {
@@ -79,14 +80,14 @@ private:
 WavFileSink::WavFileSink(const WideString& path, const WaveFormat& format)
     : file_(SoundFile::Create(path)), format_(format.Serialize()) {
     // The size that makes the whole form's read as all ones.
-    if (!WriteHeader(UINT32_MAX - (DataStart() - RiffHeaderSize))) file_.Close();
+    if (!WriteWavHeader(UINT32_MAX - (DataStart() - RiffHeaderSize))) file_.Close();
 }
 
 uint32_t WavFileSink::DataStart() const {
     return static_cast<uint32_t>(3 * RiffHeaderSize + 4 + PaddedSize(format_.size()));
 }
 
-bool WavFileSink::WriteHeader(uint32_t dataSize) {
+bool WavFileSink::WriteWavHeader(uint32_t dataSize) {
     MemorySink header;
     header.WriteText("RIFF");
     header.WriteLittleEndian<uint32_t>(DataStart() - RiffHeaderSize + dataSize);
@@ -115,12 +116,12 @@ bool WavFileSink::CutTo(uint64_t dataSize) {
 bool WavFileSink::Complete() {
     const ScopeExit close([this] { file_.Close(); });
     const ByteBuffer padding(dataSize_ % 2);
-    return WriteHeader(static_cast<uint32_t>(dataSize_)) && file_.WriteAt(DataStart() + dataSize_, padding);
+    return WriteWavHeader(static_cast<uint32_t>(dataSize_)) && file_.WriteAt(DataStart() + dataSize_, padding);
 }
 
 SoundWriterRef CreateWavWriter(int bitsPerSample, const WideString& path, int channels, int sampleRate) {
     if (bitsPerSample > 16) return NewNullSoundWriter();
-    return std::make_shared<PcmWavWriter>(path, sampleRate, channels, bitsPerSample <= 8 ? 8 : 16);
+    return std::make_shared<WavFileWriter>(path, sampleRate, channels, bitsPerSample <= 8 ? 8 : 16);
 }
 
 SoundWriterRef CreateWavWriterForFormat(const WideString& path, const WaveFormat& format) {
