@@ -42,38 +42,38 @@ void DrawBox(DeviceContext& dc, const ItemRect& box, Shade shade) {
 
 }  // namespace
 
-EditBox DbEdit::Field() const {
+EditBox LDBEdit::Field() const {
     return DialogItems(Handle()).Edit(FieldId);
 }
 
-int DbEdit::FieldWidth() const {
+int LDBEdit::FieldWidth() const {
     return options_.compact ? 0 : DluToPixelsX(FieldWidthDlu);
 }
 
-ItemRect DbEdit::Track() const {
+ItemRect LDBEdit::Track() const {
     const int left = options_.compact ? 0 : FieldWidth() + 1;
     return ItemRect{left, 0, std::max(Width() - left, 1), Height()}.Inset(0, 2);
 }
 
-int DbEdit::ValueToX(DbValue value) const {
+int LDBEdit::ValueToX(DbValue value) const {
     return Track().x + options_.range.Position(value, Track().width);
 }
 
-ItemRect DbEdit::Thumb() const {
+ItemRect LDBEdit::Thumb() const {
     const ItemRect track = Track();
     const int width = ScaleForDpi(ThumbWidth);
     const int left = std::max(std::min(ValueToX(value_) - width / 2, track.Right() - width - 1), track.x + 1);
     return {left, track.y - 1, width, track.height + 2};
 }
 
-void DbEdit::SetValue(int value) {
+void LDBEdit::SetValue(int value) {
     value_ = options_.range.Clamp(value);
     const ScopedValue writing(writingText_, true);
     Field().SetText(FormatDb(ClampDecibels(value_)));
     InvalidateAll();
 }
 
-void DbEdit::OnAttached() {
+void LDBEdit::OnAttached() {
     if (options_.compact) return ChangeStyle(0, WS_TABSTOP);
     ChangeStyle(WS_TABSTOP, WS_CLIPCHILDREN);
     ChangeExtendedStyle(0, WS_EX_CONTROLPARENT);
@@ -82,12 +82,12 @@ void DbEdit::OnAttached() {
     OnSize();
 }
 
-void DbEdit::OnSize() {
+void LDBEdit::OnSize() {
     Field().Move({0, 0, FieldWidth(), Height()});
     InvalidateAll();
 }
 
-LRESULT DbEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT LDBEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ENABLE) {
         Field().Enable(wParam != 0);
         InvalidateAll();
@@ -95,7 +95,7 @@ LRESULT DbEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return PaintedControl::WindowProc(message, wParam, lParam);
 }
 
-void DbEdit::OnCommand(int, int notification) {
+void LDBEdit::OnCommand(int, int notification) {
     if (notification == EN_KILLFOCUS) SetValue(value_);
     if (notification != EN_CHANGE || writingText_) return;
     // The text stays as it is being typed.
@@ -105,54 +105,54 @@ void DbEdit::OnCommand(int, int notification) {
     NotifyOwner(EN_CHANGE);
 }
 
-void DbEdit::OnSetFocus() {
+void LDBEdit::OnSetFocus() {
     InvalidateAll();
     if (options_.compact) return;
     SetFocus(Field());
     Field().SelectAll();
 }
 
-bool DbEdit::OnKeyDown(KeyCode key) {
+bool LDBEdit::OnKeyDown(KeyCode key) {
     if (key != VK_ADD && key != VK_SUBTRACT) return false;
     ChangeByUser(value_ + (key == VK_ADD ? 1 : -1));
     return true;
 }
 
-void DbEdit::OnLButtonDown(POINT) {
+void LDBEdit::OnLButtonDown(POINT) {
     SetCapture(Handle());
     SetThumbHot(true);
 }
 
-void DbEdit::OnLButtonUp(POINT point) {
+void LDBEdit::OnLButtonUp(POINT point) {
     if (GetCapture() != Handle()) return;
     ReleaseCapture();
     DragTo(point.x);
 }
 
-void DbEdit::OnMouseMove(POINT point) {
+void LDBEdit::OnMouseMove(POINT point) {
     if (GetCapture() == Handle()) return DragTo(point.x);
     SetThumbHot(Thumb().Contains(point));
 }
 
-void DbEdit::SetThumbHot(bool hot) {
+void LDBEdit::SetThumbHot(bool hot) {
     if (std::exchange(thumbHot_, hot) == hot) return;
     SetControlCursor(LoadCursorW(nullptr, hot ? IDC_HAND : IDC_ARROW));
     Invalidate(Thumb());
 }
 
-void DbEdit::DragTo(int x) {
+void LDBEdit::DragTo(int x) {
     const ItemRect track = Track();
     ChangeByUser(options_.range.minimum +
                  std::clamp(x - track.x, 0, track.width) * options_.range.Span() / track.width);
 }
 
-void DbEdit::ChangeByUser(int value) {
+void LDBEdit::ChangeByUser(int value) {
     const DbValue before = value_;
     SetValue(value);
     if (value_ != before) NotifyOwner(EN_CHANGE);
 }
 
-void DbEdit::Draw(DeviceContext& dc) {
+void LDBEdit::Draw(DeviceContext& dc) {
     FillParentBackground(dc);
     const ItemRect track = Track();
     const BarShades shades = ChooseShades(IsEnabled(), options_.dark);
@@ -167,7 +167,7 @@ void DbEdit::Draw(DeviceContext& dc) {
     DrawThumb(dc);
 }
 
-void DbEdit::DrawThumb(DeviceContext& dc) const {
+void LDBEdit::DrawThumb(DeviceContext& dc) const {
     const ItemRect thumb = Thumb();
     COLORREF frame = options_.dark ? RGB(0, 0, 0) : RGB(75, 81, 84);
     COLORREF grip = options_.dark ? RGB(0, 0, 0) : RGB(136, 143, 147);

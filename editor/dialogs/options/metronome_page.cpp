@@ -23,7 +23,7 @@ constexpr int MaxSubdivisions = 8;
 struct VolumeRow {
     const wchar_t* label;
     UserSetting<int> stored;
-    DbEdit edit = DbEdit({.range = {MinMetronomeDb, MaxMetronomeDb}});
+    LDBEdit edit = LDBEdit({.range = {MinMetronomeDb, MaxMetronomeDb}});
 };
 
 class MetronomeOptionsPage final : public OptionsSheetPage {

@@ -122,6 +122,10 @@ TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
                     gui::WaitForIdle();
                     CheckLooks(dialog, Format(L"options_%d_%s", page, VariantNames[variant]));
                 }
+                // The metronome volumes are decibel edits, a window class of their own.
+                if (!confirm) {
+                    EXPECT_TRUE(gui::FindChildByClass(dialog, L"LDBEdit").Exists());
+                }
                 gui::Click(dialog.Item(confirm ? IDOK : IDCANCEL));
             });
             EXPECT_EQ(ShowProgramOptions(owner.Handle()), confirm);

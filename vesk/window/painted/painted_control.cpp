@@ -24,13 +24,18 @@ private:
 
 }  // namespace
 
+void RegisterPaintedControlClass(const wchar_t* className) {
+    const WNDCLASSW windowClass = {.style = CS_DBLCLKS,
+                                   .lpfnWndProc = PaintedControl::ClassProc,
+                                   .hInstance = GetModuleHandleW(nullptr),
+                                   .hCursor = LoadCursorW(nullptr, IDC_ARROW),
+                                   .lpszClassName = className};
+    WNDCLASSW registered = {};
+    if (!GetClassInfoW(windowClass.hInstance, className, &registered)) RegisterClassW(&windowClass);
+}
+
 void RegisterPaintedControlClass() {
-    static const WNDCLASSW WindowClass = {.style = CS_DBLCLKS,
-                                          .lpfnWndProc = PaintedControl::ClassProc,
-                                          .hInstance = GetModuleHandleW(nullptr),
-                                          .hCursor = LoadCursorW(nullptr, IDC_ARROW),
-                                          .lpszClassName = PaintedControlClass};
-    [[maybe_unused]] static const ATOM registered = RegisterClassW(&WindowClass);
+    [[maybe_unused]] static const bool registered = (RegisterPaintedControlClass(PaintedControlClass), true);
 }
 
 LRESULT CALLBACK PaintedControl::ClassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -40,8 +45,13 @@ LRESULT CALLBACK PaintedControl::ClassProc(HWND handle, UINT message, WPARAM wPa
     return DefWindowProcW(handle, message, wParam, lParam);
 }
 
-PaintedControl::PaintedControl() : cursor_(LoadCursorW(nullptr, IDC_ARROW)) {
-    RegisterPaintedControlClass();
+PaintedControl::PaintedControl(const wchar_t* windowClass)
+    : windowClass_(windowClass), cursor_(LoadCursorW(nullptr, IDC_ARROW)) {
+    if (windowClass == PaintedControlClass) {
+        RegisterPaintedControlClass();
+    } else {
+        RegisterPaintedControlClass(windowClass);
+    }
 }
 
 PaintedControl::~PaintedControl() {
@@ -51,7 +61,7 @@ PaintedControl::~PaintedControl() {
 }
 
 void PaintedControl::Create(Window& owner, ItemId id, DWORD style, DWORD extendedStyle) {
-    Bind(owner, owner.CreateChildControl(id, PaintedControlClass, {}, style, extendedStyle));
+    Bind(owner, owner.CreateChildControl(id, windowClass_, {}, style, extendedStyle));
     ownsWindow_ = true;
 }
 

@@ -5,7 +5,7 @@
 
 namespace vesk {
 
-struct DbEditOptions {
+struct LDBEditOptions {
     DbRange range = {-36, 12};
     /// Above this value the bar is red from 0 dB on.
     DbValue redAbove = 0;
@@ -14,10 +14,13 @@ struct DbEditOptions {
     bool dark = false;
 };
 
+inline constexpr wchar_t LDBEditClass[] = L"LDBEdit";
+
 /// A gain in whole decibels: an edit box and a bar with a thumb. The owner gets EN_CHANGE when the user changes it.
-class DbEdit final : public PaintedControl {
+class LDBEdit final : public PaintedControl {
 public:
-    explicit DbEdit(DbEditOptions options = {}) : options_(options), value_(options.range.Clamp(0)) {}
+    explicit LDBEdit(LDBEditOptions options = {})
+        : PaintedControl(LDBEditClass), options_(options), value_(options.range.Clamp(0)) {}
 
     DbValue Value() const { return value_; }
     /// Limited to the range; does not notify.
@@ -50,7 +53,7 @@ private:
     void DragTo(int x);
     void ChangeByUser(int value);
 
-    DbEditOptions options_;
+    LDBEditOptions options_;
     DbValue value_;
     bool thumbHot_ = false;
     bool writingText_ = false;

@@ -16,12 +16,15 @@ inline constexpr wchar_t PaintedControlClass[] = L"LPC";
 
 /// Needed before a dialog resource with such a control is created. Every PaintedControl does it too.
 void RegisterPaintedControlClass();
+/// A painted control that is a window class of its own; registering it again changes nothing.
+void RegisterPaintedControlClass(const wchar_t* className);
 
 /// The base of every child window that draws itself. It turns messages into the operations below, tracks the mouse
 /// and paints without flicker. Points are in client pixels.
 class PaintedControl : public NativeWindow {
 public:
-    PaintedControl();
+    /// Its windows are of the given class, which it registers.
+    explicit PaintedControl(const wchar_t* windowClass = PaintedControlClass);
     /// Destroys the window if Create made it, and otherwise leaves it blank.
     virtual ~PaintedControl();
     PaintedControl(const PaintedControl&) = delete;
@@ -92,7 +95,7 @@ protected:
 
 private:
     static LRESULT CALLBACK ClassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    friend void RegisterPaintedControlClass();
+    friend void RegisterPaintedControlClass(const wchar_t* className);
 
     void Bind(Window& owner, HWND handle);
     void Detach();
@@ -104,6 +107,7 @@ private:
 
     Window* owner_ = nullptr;
     SIZE size_ = {};
+    const wchar_t* windowClass_;
     HCURSOR cursor_;
     /// Null for the font of the parent.
     HFONT font_ = nullptr;
