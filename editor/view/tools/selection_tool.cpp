@@ -1,9 +1,11 @@
 #include "editor/view/tools/selection_tool.h"
 
+#include "editor/dialogs/objects/text/text_dialogs.h"
 #include "editor/view/handles/drag_handle.h"
 #include "editor/view/handles/object_handles.h"
 #include "editor/view/score_editor_view.h"
 #include "editor/view/view_painting.h"
+#include "score/engrave/objects/page/system_frame_object.h"
 #include "score/model/hit_test.h"
 
 namespace varnelo {
@@ -81,7 +83,14 @@ HandleResult SelectionTool::OnLeftUp() {
 
 HandleResult SelectionTool::OnDoubleClick() {
     ElementObject* object = View().ObjectAtMouse();
-    if (!object || ReadModifierKeys() != 0) return OnLeftDown();
+    if (ReadModifierKeys() != 0) return OnLeftDown();
+    if (!object) {
+        ScorePart* part = PartLabelAt(View().GetScore(), View().Mouse());
+        if (!part) return OnLeftDown();
+        Cancel();
+        EditVoiceName(View(), *part);
+        return HandleResult::Keep;
+    }
     View().GetSelection().Select({object});
     View().Handles().Push(CreateDoubleClickEditHandle(View(), *object));
     return HandleResult::Keep;

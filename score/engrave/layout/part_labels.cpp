@@ -47,15 +47,4 @@ LabelMode LabelModeForSystem(const Score& score, bool firstOnPage, bool onFirstP
     return appliesHere(score.fullPartLabelRepeat) ? LabelMode::Full : LabelMode::Short;
 }
 
-RectF LabelRect(const ScorePart& part, const System& system) {
-    constexpr float Gap = 0.1f;
-    const std::wstring_view text = part.LabelText(system);
-    if (text.empty()) return {};
-    const Score& score = *system.score;
-    const SizeF size = MeasureText(text, score.partLabelFont);
-    const float right = -(score.lineWidthReserve / score.staffSize + Gap);
-    const float top = (part.HeightOnSystem(system) - size.height) / 2;
-    return Scaled(RectF::FromSize(right - size.width, top, size.width, size.height), score.staffSize);
-}
-
 }  // namespace varnelo

@@ -1,6 +1,9 @@
 #include "editor/undo/actions.h"
 #include "editor/view/handles/object_handles.h"
 #include "editor/view/handles/staff_points.h"
+#include "score/engrave/layout/note_geometry.h"
+#include "score/engrave/objects/page/shown_staves.h"
+#include "score/engrave/objects/page/system_frame_object.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "vesk/core/features.h"
@@ -200,6 +203,45 @@ TEST_F(Handles, ADoubleClickOnATextOpensItsDialog) {
     WriteMarkedMusic();
     const gui::ExpectDialog user([](DialogItems) {});
     gui::DoubleClick(Window(), PixelOf(text->layout));
+    EXPECT_FALSE(view.CanUndo());
+}
+
+// The first system shows the full name and the second the short one; either label edits both names.
+TEST_F(Handles, ADoubleClickOnAPartLabelRenamesThePartInOneStep) {
+    score->parts[0].SetNames(L"Viool", L"Vl.");
+    score->measures[1].SetBreakKind(BreakKind::System);
+    Refresh();
+    ASSERT_GE(score->systemCount, 2);
+    const ByteBuffer before = Bytes();
+    // Staff units to the left of the label's middle.
+    const auto labelPixel = [&](int systemIndex, float beside = 0) {
+        const System& system = *score->GetSystem(systemIndex);
+        const RectF box = PartLabelBox(system, ShownParts(ShownStaves(&system)).front());
+        EXPECT_FALSE(box.IsEmpty());
+        const PointF point = box.Centre() - PointF{beside * box.Width(), 0};
+        return ToPixel(PagePosition(system) + point * score->staffSize);
+    };
+    gui::Screenshot(Window(), L"view_part_labels");
+    for (const auto& [systemIndex, shown] : {std::pair{0, L"Viool"}, std::pair{1, L"Vl."}}) {
+        SCOPED_TRACE(systemIndex);
+        EXPECT_EQ(score->parts[0].LabelText(*score->GetSystem(systemIndex)), shown);
+        {
+            const gui::ExpectDialog user(L"Voer Stemnaam in", [](DialogItems dialog) {
+                EXPECT_EQ(dialog.Item(102).GetText(), L"Viool\\Vl.");
+                gui::ReplaceText(dialog.Item(102), L"Cello \\ Vc.");
+                gui::Click(dialog.Item(IDOK));
+            });
+            gui::DoubleClick(Window(), labelPixel(systemIndex));
+        }
+        EXPECT_EQ(score->parts[0].name, L"Cello");
+        EXPECT_EQ(score->parts[0].shortName, L"Vc.");
+        EXPECT_TRUE(ScreenIsUpToDate());
+        view.UndoLastAction();
+        EXPECT_FALSE(view.CanUndo());
+        EXPECT_TRUE(Bytes() == before);
+    }
+    // Beside the label, in the margin, there is nothing to open.
+    gui::DoubleClick(Window(), labelPixel(0, 1));
     EXPECT_FALSE(view.CanUndo());
 }
 

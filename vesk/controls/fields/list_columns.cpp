@@ -19,7 +19,9 @@ struct ListColumns {
         if (message.id == WM_NOTIFY && ResizesHiddenColumn(*reinterpret_cast<const NMHDR*>(message.lParam)))
             return TRUE;
         const LRESULT result = message.Forward();
-        if (message.id == WM_SIZE && list.ScreenRect().width != fittedWidth) Fit();
+        // A scroll bar that comes or goes changes the room without a WM_SIZE.
+        const bool resized = message.id == WM_SIZE || message.id == WM_WINDOWPOSCHANGED;
+        if (resized && list.ClientRect().width != fittedWidth) Fit();
         return result;
     }
 
@@ -35,9 +37,9 @@ struct ListColumns {
     }
 
     void Fit() {
-        fittedWidth = list.ScreenRect().width;
+        fittedWidth = list.ClientRect().width;
         const int unit = list.DialogUnitWidth();
-        int spare = list.ClientRect().width;
+        int spare = fittedWidth;
         int stretchUnits = 0;
         for (int column = 0; column < std::ssize(table); ++column) {
             spare -= UnitsOf(column) * unit;
@@ -75,6 +77,7 @@ struct ListColumns {
     ListView list;
     std::vector<ListColumn> table;
     std::map<int, int> hiddenWidths;
+    /// Of the client area.
     int fittedWidth = 0;
 };
 

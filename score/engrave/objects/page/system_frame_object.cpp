@@ -1,5 +1,6 @@
 #include "score/engrave/objects/page/system_frame_object.h"
 
+#include "score/engrave/layout/note_geometry.h"
 #include "score/engrave/symbols/score_text.h"
 
 namespace varnelo {
@@ -9,6 +10,19 @@ constexpr Color GuideLineColour{200, 200, 200};
 constexpr float LabelGap = 0.15f;
 constexpr float BarNumberRoom = 0.5f;
 constexpr int MaxStaffLines = 64;
+
+/// The column that the labels of this system share, in staff units from the system's left.
+struct LabelColumn {
+    float left;
+    float right;
+};
+
+LabelColumn LabelColumnOf(const System& system) {
+    const Score& score = *system.score;
+    const float widest = system.labelMode == LabelMode::Full ? score.fullLabelWidth : score.shortLabelWidth;
+    const float right = -LabelGap - (score.lineWidthReserve > 0 ? BraceRoom : 0);
+    return {right - widest / score.staffSize, right};
+}
 
 }  // namespace
 
@@ -54,15 +68,38 @@ void SystemFrameObject::PaintStaff(const Painter& painter, const ShownStaff& sho
 }
 
 void SystemFrameObject::PaintLabel(const Painter& painter, const ShownPart& shown) const {
-    const Score& score = *system_->score;
-    const FontSpec& font = score.partLabelFont;
+    const FontSpec& font = system_->score->partLabelFont;
     const std::wstring_view text = shown.part->LabelText(*system_);
-    const float widest = system_->labelMode == LabelMode::Full ? score.fullLabelWidth : score.shortLabelWidth;
-    const float width = widest / score.staffSize;
-    const float right = -LabelGap - (score.lineWidthReserve > 0 ? BraceRoom : 0);
+    const LabelColumn column = LabelColumnOf(*system_);
+    const float width = column.right - column.left;
     const std::optional<WideString> shortened = TruncateTextToWidth(text, font, width + font.size * TextPadding);
-    painter.Text(shortened ? *shortened : text, font, {right - width, shown.top, right, shown.bottom}, TextAlign::Far,
-                 TextAlign::Centre);
+    painter.Text(shortened ? *shortened : text, font, {column.left, shown.top, column.right, shown.bottom},
+                 TextAlign::Far, TextAlign::Centre);
+}
+
+RectF PartLabelBox(const System& system, const ShownPart& shown) {
+    const std::wstring_view text = shown.part->LabelText(system);
+    if (text.empty()) return {};
+    const LabelColumn column = LabelColumnOf(system);
+    // The text stands against the right of the column; a shorter one leaves the rest of the column free.
+    const float written = MeasureText(text, system.score->partLabelFont).width;
+    return {std::max(column.left, column.right - written), shown.top, column.right, shown.bottom};
+}
+
+ScorePart* PartLabelAt(Score& score, PointF scenePoint) {
+    for (const Page& page : score.Pages()) {
+        for (const System& system : page.Systems()) {
+            const PointF point = (scenePoint - PagePosition(system)) / score.staffSize;
+            for (const ShownPart& shown : ShownParts(ShownStaves(&system))) {
+                const RectF box = PartLabelBox(system, shown);
+                if (box.IsEmpty() || !box.Contains(point)) continue;
+                for (ScorePart& part : score.parts) {
+                    if (&part == shown.part) return &part;
+                }
+            }
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace varnelo

@@ -25,4 +25,11 @@ private:
     const System* system_;
 };
 
+/// Where the label of a shown part is written, in staff units from the system's top left. Empty when the system shows
+/// no label for the part.
+RectF PartLabelBox(const System& system, const ShownPart& shown);
+
+/// The part whose label is under the point, which is in millimetres in the scene; null when no label is there.
+ScorePart* PartLabelAt(Score& score, PointF scenePoint);
+
 }  // namespace varnelo
