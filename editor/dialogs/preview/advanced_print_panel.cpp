@@ -27,7 +27,9 @@ AdvancedPrintSettingsPanel::AdvancedPrintSettingsPanel(ItemId id, const Score& s
     : CollapsiblePanel(L"Geavanceerde Instellingen", id, true),
       score_(score),
       selection_(selection),
-      onChange_(std::move(onChange)) {}
+      onChange_(std::move(onChange)) {
+    SetToggleTooltip(L"Toon meer afdrukopties");
+}
 
 void AdvancedPrintSettingsPanel::OnInitBody() {
     CreateCheckBox(OnlyTextId, L"Druk alleen Tekst af").Enable(selection_.CanShowOnlyText());

@@ -67,10 +67,16 @@ TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
         });
         EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\"}.Run()), LowDiskSpaceAnswer::Relocate);
     }
-    const gui::ExpectDialog user([](DialogItems box) {
-        EXPECT_FALSE(gui::FindChild(box, L"Kies een andere locatie").Exists());
-        gui::PressKey(VK_ESCAPE);
-    });
+    {
+        // Giving up is the last of the choices, not a button of its own.
+        const gui::ExpectDialog user([&](DialogItems box) {
+            EXPECT_FALSE(gui::FindChild(box, L"Kies een andere locatie").Exists());
+            gui::Click(gui::FindChild(box, L"Annuleer"));
+            if (!GetParam()) gui::Click(box.Item(IDOK));
+        });
+        EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\", false}.Run()), LowDiskSpaceAnswer::GiveUp);
+    }
+    const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
     EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\", false}.Run()), LowDiskSpaceAnswer::GiveUp);
 }
 

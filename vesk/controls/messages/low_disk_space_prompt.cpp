@@ -8,13 +8,21 @@
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
 #include "vesk/core/shell.h"
+#include "vesk/core/system_info.h"
 
 namespace vesk {
 namespace {
 
 constexpr wchar_t UsageName[] = L"LowDiskSpc";
 
-enum Choice { EmptyRecycleBin = 300, Relocate = 301, Explore = 302, Retry = 303, DeleteTemporaryFiles = 304 };
+enum Choice {
+    EmptyRecycleBin = 300,
+    Relocate = 301,
+    Explore = 302,
+    Retry = 303,
+    DeleteTemporaryFiles = 304,
+    GiveUp = 305
+};
 
 int AskForRemedy(const LowDiskSpacePrompt& prompt) {
     MessageDialog dialog{prompt.owner, L"Onvoldoende Schijfruimte", prompt.heading, prompt.message};
@@ -26,7 +34,11 @@ int AskForRemedy(const LowDiskSpacePrompt& prompt) {
                        L"Kies een andere schijf, zoals een USB-stick met voldoende vrije ruimte"},
                       {Explore, L"Verken uw harde schijf",
                        L"Open Verkenner om bestanden handmatig te verwijderen om meer ruimte vrij te maken"},
-                      {Retry, L"Probeer Opnieuw", L"Maak handmatig wat ruimte vrij en probeer het opnieuw"}};
+                      {Retry, L"Probeer Opnieuw", L"Maak handmatig wat ruimte vrij en probeer het opnieuw"},
+                      {GiveUp, L"Annuleer", L"Sluit dit dialoogvenster en sla niet op"}};
+    // Giving up is one of the remedies, with a note of its own, and Escape and the close box give up as well. Wine's
+    // task dialog only closes on Escape through a Cancel button, so there it keeps one.
+    dialog.showCancel = IsRunningUnderWine();
     if (!prompt.canRelocate) std::erase_if(dialog.buttons, [](const auto& button) { return button.id == Relocate; });
     return TaskDialogMessage(dialog);
 }
@@ -45,13 +57,16 @@ LowDiskSpaceAnswer LowDiskSpacePrompt::Run() const {
         case DeleteTemporaryFiles:
             RunProgressTask(owner, L"Tijdelijke Bestanden Verwijderen", CleanTempFolder);
             IncrementUsageCounter(UsageName);
-            return LowDiskSpaceAnswer::Retry;
+            return LowDiskSpaceAnswer::TemporaryFilesDeleted;
         case Relocate:
             return LowDiskSpaceAnswer::Relocate;
         case Retry:
             return LowDiskSpaceAnswer::Retry;
-        default:
+        case GiveUp:
+        case MessageDialog::Cancelled:
             RecordFailure(UsageName, L"NoFreeSpace");
+            return LowDiskSpaceAnswer::GiveUp;
+        default:
             return LowDiskSpaceAnswer::GiveUp;
     }
 }

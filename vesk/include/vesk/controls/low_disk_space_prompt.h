@@ -6,7 +6,8 @@
 
 namespace vesk {
 
-enum class LowDiskSpaceAnswer { GiveUp, Retry, Relocate };
+/// Both kinds of retry mean: look at the free space again.
+enum class LowDiskSpaceAnswer { GiveUp, Retry, TemporaryFilesDeleted, Relocate };
 
 /// Offers ways to make room on a full disk, and carries out the one chosen.
 struct LowDiskSpacePrompt {
