@@ -196,6 +196,13 @@ TEST(PropertySheet, StaysOpenUntilThePageAgrees) {
     EXPECT_TRUE(sheet.Run(nullptr, L"Opties", 1));
 }
 
+TEST(PropertySheet, ASheetIsCentredWithItsSizeKeptAndWhereTooLargeStartsAWayIn) {
+    constexpr ItemRect Desktop = {0, 0, 1000, 800};
+    EXPECT_EQ(CentredKeepingSize({5, 5, 200, 100}, Desktop), (ItemRect{400, 350, 200, 100}));
+    EXPECT_EQ(CentredKeepingSize({5, 5, 1200, 100}, Desktop), (ItemRect{10, 350, 1200, 100}));
+    EXPECT_EQ(CentredKeepingSize({5, 5, 200, 900}, Desktop.Moved(-1000, 0)), (ItemRect{-600, 10, 200, 900}));
+}
+
 TEST(PropertySheet, WizardMovesOnOnlyWhenThePageAgrees) {
     NamePage<WizardPageDialog> first;
     NamePage<WizardPageDialog> last;
@@ -203,6 +210,12 @@ TEST(PropertySheet, WizardMovesOnOnlyWhenThePageAgrees) {
     wizard.AddWizardPage(first, L"Titel", L"Geef een titel.", {250, 100});
     wizard.AddWizardPage(last, L"Componist", L"Geef een naam.", {250, 100});
     gui::ExpectDialog user(L"Nieuw", [&](DialogItems items) {
+        EXPECT_EQ(first.Sheet().Handle(), items.Handle());
+        first.CenterSheetOnDesktop();
+        const POINT centre = items.ScreenRect().Centre();
+        const POINT desktop = NativeWindow(GetDesktopWindow()).ScreenRect().Centre();
+        EXPECT_NEAR(centre.x, desktop.x, 1);
+        EXPECT_NEAR(centre.y, desktop.y, 1);
         items.Send(PSM_PRESSBUTTON, PSBTN_NEXT);
         ASSERT_TRUE(first.IsVisible());
         gui::ReplaceText(first.Item(Name), L"x");

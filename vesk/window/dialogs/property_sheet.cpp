@@ -141,6 +141,21 @@ void WizardPageDialog::SetWizardButtons(DWORD buttons) {
     if (IsVisible()) Parent().Post(PSM_SETWIZBUTTONS, 0, buttons);
 }
 
+ItemRect CentredKeepingSize(const ItemRect& sheet, const ItemRect& area) {
+    constexpr int Indent = 10;
+    const auto start = [](int areaStart, int areaLength, int length) {
+        return length > areaLength ? areaStart + Indent : areaStart + (areaLength - length) / 2;
+    };
+    return {start(area.x, area.width, sheet.width), start(area.y, area.height, sheet.height), sheet.width,
+            sheet.height};
+}
+
+void WizardPageDialog::CenterSheetOnDesktop() const {
+    const NativeWindow sheet = Sheet();
+    const ItemRect place = CentredKeepingSize(sheet.ScreenRect(), NativeWindow(GetDesktopWindow()).ScreenRect());
+    SetWindowPos(sheet, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void WizardPageDialog::SetWizardCancelText(const WideString& text) {
     if (IsVistaOrLater()) Parent().Send(SetButtonTextMessage, WizardCancelButton, text.c_str());
     DialogItems(Sheet()).SetDlgItemString(IDCANCEL, text);

@@ -50,7 +50,8 @@ public:
     DWORD WizardButtons() const { return buttons_; }
     void DisableWizardBack() { SetWizardButtons(buttons_ & ~DWORD{PSWIZB_BACK}); }
     void SetWizardCancelText(const WideString& text);
-    void CenterSheetOnDesktop() const { Sheet().CentreOnScreen(); }
+    /// Keeps the sheet's size, even when it is larger than the desktop.
+    void CenterSheetOnDesktop() const;
     /// A page without help ignores F1.
     void SetHasHelp(bool hasHelp) { hasHelp_ = hasHelp; }
     bool HasHelp() const { return hasHelp_; }
@@ -65,6 +66,10 @@ private:
     DWORD buttons_ = PSWIZB_BACK | PSWIZB_NEXT;
     bool hasHelp_ = true;
 };
+
+/// Where a sheet of this size stands centred on the area. Along an axis where the sheet is the larger it starts a
+/// little way in, so that its caption stays within reach.
+ItemRect CentredKeepingSize(const ItemRect& sheet, const ItemRect& area);
 
 /// The pages of a sheet or a wizard. The page objects must outlive it.
 class PropertySheetPages {
