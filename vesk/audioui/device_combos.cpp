@@ -12,9 +12,15 @@ void FillAndSelect(const ComboBox& combo, const StringList& names, const WideStr
 
 }  // namespace
 
-void FillOutputDeviceCombo(const ComboBox& combo, const OutputDeviceSetting& current) {
-    combo.Fill(ListOutputDevices(OutputDeviceKind::Mme));
+void FillMmeDeviceCombo(const ComboBox& combo) {
+    for (const WideString& name : ListOutputDevices(OutputDeviceKind::Mme)) combo.AddString(name);
+}
+
+void FillDirectSoundDeviceCombo(const ComboBox& combo) {
     for (const WideString& name : ListOutputDevices(OutputDeviceKind::DirectSound)) combo.AddString(name);
+}
+
+void SelectOutputDeviceInCombo(const ComboBox& combo, const OutputDeviceSetting& current) {
     const bool present = combo.FindString(current.ListEntry()) != NoSelection;
     combo.SelectString(present ? current.ListEntry() : WideString(MakeDefaultOutputDevice().ListEntry()));
 }

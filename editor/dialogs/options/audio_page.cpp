@@ -28,7 +28,10 @@ private:
     void CreateControls() override {
         FormRows form(*this);
         FormRows devices = form.Group(DeviceGroupId, L"Geluidsafspeelapparaat");
-        FillOutputDeviceCombo(devices.Choice(DeviceId, L"Apparaat:"), ReadOutputDeviceSetting());
+        const ComboBox deviceCombo = devices.Choice(DeviceId, L"Apparaat:");
+        FillMmeDeviceCombo(deviceCombo);
+        FillDirectSoundDeviceCombo(deviceCombo);
+        SelectOutputDeviceInCombo(deviceCombo, ReadOutputDeviceSetting());
         FillMidiOutputCombo(devices.Choice(MidiDeviceId, L"MIDI-afspeelapparaat:"), setting::MidiOutputDevice.Read());
         CreateFolderGroup(form.Group(FolderGroupId, L"VSTi-pluginmappen:"));
         for (const PluginFolder& folder : LoadPluginFolderList()) AppendFolder(folder);

@@ -66,7 +66,7 @@ TEST(Conversion, MixesChannelsAndReportsTheRealPeak) {
                                                             {{0, 0, 1, 0, 0, 0}, {0.70794576F, 0.70794576F}}};
     for (const auto& [frame, expected] : cases) {
         const auto input = MakeSampleStream(frame, static_cast<int>(frame.size()), DefaultSampleRate, PeakAbs(frame));
-        const SoundStreamRef mixed = ConvertChannelCount(input, static_cast<int>(expected.size()));
+        const SoundStreamRef mixed = ChannelConverter(static_cast<int>(expected.size())).Apply(input);
         EXPECT_EQ(ReadFrames(mixed, 1), expected);
         EXPECT_GE(mixed->Scale(), PeakAbs(expected));
     }
@@ -74,7 +74,7 @@ TEST(Conversion, MixesChannelsAndReportsTheRealPeak) {
 
 TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
     for (const auto& [from, to] : {std::pair{48'000, 44'100}, {44'100, 48'000}, {96'000, 22'050}, {192'000, 8'000}}) {
-        const SoundStreamRef stream = ConvertSampleRate(MakeTone({.sampleRate = from, .frequency = 1000}), to);
+        const SoundStreamRef stream = RateConverter(to).Apply(MakeTone({.sampleRate = from, .frequency = 1000}));
         EXPECT_EQ(stream->GetLength(), to);
         const Samples ideal = ReadFrames(MakeTone({.sampleRate = to, .frequency = 1000}), to);
         const Samples whole = ReadFrames(stream, to - 100);
@@ -87,14 +87,14 @@ TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
 }
 
 TEST(Conversion, ResamplingRemovesWhatTheNewRateCannotHold) {
-    const Samples samples = ReadFirstChannel(ConvertSampleRate(MakeTone({.frequency = 15'000}), 22'050));
+    const Samples samples = ReadFirstChannel(RateConverter(22'050).Apply(MakeTone({.frequency = 15'000})));
     EXPECT_LT(PeakAbs(std::span(samples).subspan(100, 20'000)), 0.001F);
 }
 
 TEST(Limiter, TurnsDownAheadOfAPeakAndLeavesTheRestAlone) {
     Samples samples(30'000, 0.5F);
     samples[15'000] = 4;
-    const SoundStreamRef limited = LimitPeaks(MakeSampleStream(samples));
+    const SoundStreamRef limited = LimiterTransform().Apply(MakeSampleStream(samples));
     const Samples heard = ReadFirstChannel(limited);
     EXPECT_EQ(limited->GetPosition(), 30'000);
     EXPECT_LE(PeakAbs(heard), FullScale);
@@ -139,33 +139,36 @@ TEST(Loops, ReverseRunsOutInSilence) {
 }
 
 TEST(Loops, AWindowFadesFromItsTailIntoItsHead) {
-    const SoundStreamRef window = std::make_shared<LoopWindowStream>(MakeCountingStream(100, 40), 50, 6);
+    const SoundStreamRef window = MakeLoopWindow(MakeCountingStream(100, 40), 50, 6);
     EXPECT_EQ(ReadFrames(window, 9), (Samples{47, 48, 49, 50, 51, 50, 49, 50, 51}));
 }
 
 TEST(CrossFade, FadesBothEnds) {
-    EXPECT_EQ(ReadFirstChannel(MakeCrossFade(Constant(1, 6), 2)), (Samples{0, 0.5F, 1, 1, 1, 0.5F}));
-    EXPECT_EQ(ReadFirstChannel(MakeCrossFade(Constant(0, 5), 2, MakeSampleStream({2, 4, 6, 8}))),
+    EXPECT_EQ(ReadFirstChannel(CrossFadeTransform(2).Apply(Constant(1, 6))), (Samples{0, 0.5F, 1, 1, 1, 0.5F}));
+    EXPECT_EQ(ReadFirstChannel(CrossFadeTransform(2, MakeSampleStream({2, 4, 6, 8})).Apply(Constant(0, 5))),
               (Samples{2, 2, 0, 0, 4}));
 }
 
 TEST(SequenceStream, AMissingEntryBecomesItsGap) {
-    const SoundStreamRef sequence =
-        MakeSequenceStream({{{}, 500}, {MakeCountingStream(3, 11'025)}, {MakeCountingStream(2, 11'025)}});
+    SequenceList list = {{{}, 500}};
+    AppendToSequence(list, MakeCountingStream(3, 11'025));
+    AppendToSequence(list, MakeCountingStream(2, 11'025));
+    const SoundStreamRef sequence = MakeSequenceStream(list);
     EXPECT_EQ(sequence->GetLength(), 5517);
     sequence->Seek(5511);
     EXPECT_EQ(ReadFrames(sequence, 7), (Samples{0, 0, 1, 2, 0, 1, 0}));
 }
 
 TEST(GrainSkim, IsTransparentAtNormalSpeedAndSkipsAtHigherOnes) {
-    EXPECT_EQ(ReadFrames(MakeGrainSkimStream(MakeCountingStream(9000), {}), 3000),
+    EXPECT_EQ(ReadFrames(GrainSkimTransform({}).Apply(MakeCountingStream(9000)), 3000),
               ReadFrames(MakeCountingStream(9000), 3000));
-    const SoundStreamRef fast = MakeGrainSkimStream(MakeCountingStream(100'000), {.speed = 16});
+    const SoundStreamRef fast = GrainSkimTransform({.speed = 16}).Apply(MakeCountingStream(100'000));
     EXPECT_NEAR(ReadFrames(fast, 4900).back(), 9 * 7840 + 489, 1);
     int32_t offset = -490;
     fast->Control(StreamControl::MapOffset, offset);
     EXPECT_EQ(offset, -7840);
-    EXPECT_EQ(MakeGrainSkimStream(MakeCountingStream(1000), {.speed = 10, .scaledPositions = true})->GetLength(), 100);
+    EXPECT_EQ(GrainSkimTransform({.speed = 10, .scaledPositions = true}).Apply(MakeCountingStream(1000))->GetLength(),
+              100);
 }
 
 TEST(Spectrum, TransformsBothWaysAndFindsPeaks) {

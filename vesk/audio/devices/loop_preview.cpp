@@ -4,7 +4,7 @@ namespace vesk {
 
 bool StartLoopPreview(LoopPreviewState& state, const SoundStreamRef& stream, int32_t centre, int32_t length) {
     state.looping = true;
-    state.window = std::make_shared<LoopWindowStream>(stream, centre, length);
+    state.window = MakeLoopWindow(stream, centre, length);
     state.stream = state.window;
     if (state.player.Play(state.stream)) return true;
     state.looping = false;

@@ -32,7 +32,7 @@ std::unique_ptr<AudioOutput> OpenOutput(const OutputDeviceSetting& device, int s
 
 SoundStreamRef PrepareStream(SoundStreamRef stream, int sampleRate, int channels, PlaybackTap& tap) {
     ConvertSoundFormat(stream, sampleRate, channels);
-    return std::make_shared<PlaybackTapFilter>(LimitPeaks(stream), tap);
+    return std::make_shared<PlaybackTapFilter>(LimiterTransform().Apply(stream), tap);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ SoundStreamRef PrepareStream(SoundStreamRef stream, int sampleRate, int channels
 LSoundPlayer::LSoundPlayer()
     : listener_(&nobody),
       wakeup_([this] { OnWake(); }),
-      feeder_("LSoundPlayer", [this](TaskContext& task) { Feed(task); }) {}
+      feeder_("LSoundPlayer<T>", [this](TaskContext& task) { Feed(task); }) {}
 
 LSoundPlayer::~LSoundPlayer() = default;
 

@@ -12,19 +12,14 @@
 namespace vesk {
 namespace {
 
-ByteSpan EncodePcm(std::span<const float> samples, int bitsPerSample, std::vector<int16_t>& room) {
+ByteSpan EncodePcm16(std::span<const float> samples, std::vector<int16_t>& room) {
     room.resize(samples.size());
-    auto* bytes = reinterpret_cast<uint8_t*>(room.data());
-    if (bitsPerSample == 8) {
-        FloatToUnsigned8(samples, bytes);
-    } else {
-        FloatToPcm16(samples, room.data());
-    }
-    return {bytes, samples.size() * bitsPerSample / 8};
+    FloatToPcm16(samples, room.data());
+    return {reinterpret_cast<const uint8_t*>(room.data()), room.size() * sizeof(int16_t)};
 }
 
-/// 8-bit or 16-bit PCM; the bit depth chooses the sample encoding.
-class WavFileWriter final : public SoundWriter {
+/// A PCM WAV file; each bit depth has its own encoding of the samples.
+class WavFileWriter : public SoundWriter {
 public:
     WavFileWriter(const WideString& path, int sampleRate, int channels, int bitsPerSample)
         : SoundWriter(sampleRate, channels),
@@ -34,15 +29,42 @@ public:
     }
     ~WavFileWriter() override { std::ignore = Finish(); }
 
+protected:
+    /// The samples as the file stores them.
+    virtual ByteSpan Encode(std::span<const float> samples) = 0;
+
 private:
-    bool Store(std::span<const float> samples) override {
-        return sink_.Append(EncodePcm(samples, format_.bitsPerSample, room_));
-    }
+    bool Store(std::span<const float> samples) override { return sink_.Append(Encode(samples)); }
     bool CutTo(int32_t frames) override { return sink_.CutTo(uint64_t{format_.blockAlign} * frames); }
     bool Complete() override { return sink_.Complete(); }
 
     WaveFormat format_;
     WavFileSink sink_;
+};
+
+class Pcm8WavWriter final : public WavFileWriter {
+public:
+    Pcm8WavWriter(const WideString& path, int sampleRate, int channels)
+        : WavFileWriter(path, sampleRate, channels, 8) {}
+
+private:
+    ByteSpan Encode(std::span<const float> samples) override {
+        room_.resize(samples.size());
+        FloatToUnsigned8(samples, room_.data());
+        return room_;
+    }
+
+    ByteBuffer room_;
+};
+
+class Pcm16WavWriter final : public WavFileWriter {
+public:
+    Pcm16WavWriter(const WideString& path, int sampleRate, int channels)
+        : WavFileWriter(path, sampleRate, channels, 16) {}
+
+private:
+    ByteSpan Encode(std::span<const float> samples) override { return EncodePcm16(samples, room_); }
+
     std::vector<int16_t> room_;
 };
 
@@ -59,7 +81,7 @@ public:
 private:
     bool Store(std::span<const float> samples) override {
         coded_.clear();
-        return converter_.Convert(EncodePcm(samples, 16, room_), coded_) && sink_->Append(coded_);
+        return converter_.Convert(EncodePcm16(samples, room_), coded_) && sink_->Append(coded_);
     }
 
     bool Complete() override {
@@ -121,7 +143,8 @@ bool WavFileSink::Complete() {
 
 SoundWriterRef CreateWavWriter(int bitsPerSample, const WideString& path, int channels, int sampleRate) {
     if (bitsPerSample > 16) return NewNullSoundWriter();
-    return std::make_shared<WavFileWriter>(path, sampleRate, channels, bitsPerSample <= 8 ? 8 : 16);
+    if (bitsPerSample <= 8) return std::make_shared<Pcm8WavWriter>(path, sampleRate, channels);
+    return std::make_shared<Pcm16WavWriter>(path, sampleRate, channels);
 }
 
 SoundWriterRef CreateWavWriterForFormat(const WideString& path, const WaveFormat& format) {

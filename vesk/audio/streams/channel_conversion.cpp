@@ -100,19 +100,20 @@ private:
 
 }  // namespace
 
-SoundStreamRef ConvertChannelCount(const SoundStreamRef& input, int channels) {
+SoundStreamRef ChannelConverter::Apply(const SoundStreamRef& input) {
+    const int channels = targetChannels_;
     if (!input->IsGood() || channels < 1 || channels == input->Channels()) return input;
     return std::make_shared<ChannelMixer>(input, ChooseMatrix(input->Channels(), std::min(channels, MaxChannels)));
 }
 
 void ConvertSoundFormat(SoundStreamRef& stream, int sampleRate, int channels) {
-    if (channels < stream->Channels()) stream = ConvertChannelCount(stream, channels);
-    stream = ConvertChannelCount(ConvertSampleRate(stream, sampleRate), channels);
+    if (channels < stream->Channels()) stream = ChannelConverter(channels).Apply(stream);
+    stream = ChannelConverter(channels).Apply(RateConverter(sampleRate).Apply(stream));
 }
 
 SoundStreamRef MakeStereoJoin(const SoundStreamRef& left, const SoundStreamRef& right) {
-    return std::make_shared<StereoJoin>(ConvertChannelCount(left, 1),
-                                        ConvertSampleRate(ConvertChannelCount(right, 1), left->SampleRate()));
+    ChannelConverter mono(1);
+    return std::make_shared<StereoJoin>(mono.Apply(left), RateConverter(left->SampleRate()).Apply(mono.Apply(right)));
 }
 
 }  // namespace vesk

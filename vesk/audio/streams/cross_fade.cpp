@@ -49,8 +49,8 @@ private:
 
 }  // namespace
 
-SoundStreamRef MakeCrossFade(const SoundStreamRef& input, int32_t fadeFrames, const SoundStreamRef& other) {
-    return std::make_shared<CrossFadeStream>(input, fadeFrames, other);
+SoundStreamRef CrossFadeTransform::Apply(const SoundStreamRef& input) {
+    return std::make_shared<CrossFadeStream>(input, fadeFrames_, other_);
 }
 
 }  // namespace vesk

@@ -128,9 +128,9 @@ SoundStreamRef MakeDecibelGainStream(const SoundStreamRef& input, int8_t decibel
     return MakeGainStream(input, DecibelsToAmplitude(decibels));
 }
 
-SoundStreamRef LimitPeaks(const SoundStreamRef& input, float ceiling) {
-    if (input->Scale() <= ceiling) return input;
-    return std::make_shared<LookAheadLimiter>(input, ceiling);
+SoundStreamRef LimiterTransform::Apply(const SoundStreamRef& input) {
+    if (input->Scale() <= threshold_) return input;
+    return std::make_shared<LookAheadLimiter>(input, threshold_);
 }
 
 }  // namespace vesk

@@ -143,8 +143,8 @@ private:
 
 }  // namespace
 
-SoundStreamRef MakeGrainSkimStream(const SoundStreamRef& input, const GrainSkimOptions& options) {
-    return std::make_shared<GrainSkimStream>(input, options);
+SoundStreamRef GrainSkimTransform::Apply(const SoundStreamRef& input) {
+    return std::make_shared<GrainSkimStream>(input, options_);
 }
 
 }  // namespace vesk

@@ -5,12 +5,32 @@
 
 namespace vesk {
 
+namespace {
+
+constexpr int LevelOffset = 128;
+
+DecibelTables MakeDecibelTables() {
+    DecibelTables tables{};
+    for (int decibels = SilentDb + 1; decibels <= INT8_MAX; ++decibels) {
+        tables.amplitude[decibels + LevelOffset] = static_cast<float>(std::pow(10.0, decibels / 20.0));
+        tables.power[decibels + LevelOffset] = static_cast<float>(std::pow(10.0, decibels / 10.0));
+    }
+    return tables;
+}
+
+}  // namespace
+
+const DecibelTables& InitDecibelTables() {
+    static const DecibelTables tables = MakeDecibelTables();
+    return tables;
+}
+
 float DecibelsToAmplitude(int8_t decibels) {
-    return decibels <= SilentDb ? 0.0F : static_cast<float>(std::pow(10.0, decibels / 20.0));
+    return InitDecibelTables().amplitude[decibels + LevelOffset];
 }
 
 float DecibelsToPower(int8_t decibels) {
-    return decibels <= SilentDb ? 0.0F : static_cast<float>(std::pow(10.0, decibels / 10.0));
+    return InitDecibelTables().power[decibels + LevelOffset];
 }
 
 int8_t ClampDecibels(int decibels) {

@@ -87,6 +87,10 @@ SoundStreamRef MakeReverseStream(const SoundStreamRef& input) {
     return std::make_shared<ReverseStream>(input);
 }
 
+std::shared_ptr<LoopWindowStream> MakeLoopWindow(const SoundStreamRef& input, int32_t centre, int32_t length) {
+    return std::make_shared<LoopWindowStream>(input, centre, length);
+}
+
 LoopWindowStream::LoopWindowStream(const SoundStreamRef& input, int32_t centre, int32_t length)
     : SoundFilter(input),
       fadeLength_(std::max(MillisecondsToSamples(SeamMilliseconds, SampleRate()), 1)),

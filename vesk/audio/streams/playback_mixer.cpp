@@ -119,7 +119,7 @@ PlaybackMixer::PlaybackMixer(int sampleRate, int channels)
     : state_(std::make_shared<MixerState>(MixerState{sampleRate, channels})) {}
 
 void PlaybackMixer::SetVoiceStream(const SoundStreamRef& stream, int id) {
-    state_->voices[id].stream = ConvertSampleRate(stream, state_->sampleRate);
+    state_->voices[id].stream = RateConverter(state_->sampleRate).Apply(stream);
 }
 
 void PlaybackMixer::SetStereoVoice(const SoundStreamRef& stream, int id) {

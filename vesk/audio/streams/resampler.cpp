@@ -152,14 +152,14 @@ private:
 
 }  // namespace
 
-SoundStreamRef ConvertSampleRate(const SoundStreamRef& input, int sampleRate, RateStep step) {
-    if (sampleRate < 1) sampleRate = DefaultSampleRate;
+SoundStreamRef RateConverter::Apply(const SoundStreamRef& input) {
+    const int sampleRate = targetRate_;
     if (input->SampleRate() == sampleRate) return input;
     if (!input->IsGood()) return GetSilentStream();
     // One filter of this length cannot cut off much below a quarter of the band.
     const bool needsStages = sampleRate < input->SampleRate() / 4;
-    const SoundStreamRef source = needsStages ? ConvertSampleRate(input, 2 * sampleRate, step) : input;
-    const auto chooseRatio = step == RateStep::Exact ? ExactRatio : ApproximateRatio;
+    const SoundStreamRef source = needsStages ? RateConverter(2 * sampleRate, approximate_).Apply(input) : input;
+    const auto chooseRatio = approximate_ ? ApproximateRatio : ExactRatio;
     return std::make_shared<Resampler>(source, sampleRate, chooseRatio(source->SampleRate(), sampleRate));
 }
 

@@ -56,7 +56,11 @@ private:
 
 }  // namespace
 
-SoundStreamRef MakeSequenceStream(std::vector<SequenceEntry> entries) {
+void AppendToSequence(SequenceList& list, const SoundStreamRef& stream) {
+    list.push_back({stream, 0});
+}
+
+SoundStreamRef MakeSequenceStream(SequenceList entries) {
     float scale = FullScale;
     for (SequenceEntry& entry : entries) {
         ConvertSoundFormat(entry.stream, SequenceRate, 1);

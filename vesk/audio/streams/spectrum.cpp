@@ -24,8 +24,8 @@ std::vector<double> Tabulate(size_t size, size_t period, Shape shape) {
 
 Fft::Fft(int order)
     : bitReverse_(size_t{1} << order),
-      cosines_(Tabulate(Size(), Size(), [](double angle) { return std::cos(angle); })),
-      sines_(Tabulate(Size(), Size(), [](double angle) { return std::sin(angle); })) {
+      cosTable_(Tabulate(Size(), Size(), [](double angle) { return std::cos(angle); })),
+      sinTable_(Tabulate(Size(), Size(), [](double angle) { return std::sin(angle); })) {
     for (uint32_t index = 1; index < Size(); ++index) {
         bitReverse_[index] = bitReverse_[index >> 1] >> 1 | (index & 1) << (order - 1);
     }
@@ -37,8 +37,8 @@ void Fft::Transform(ComplexBuffer& buffer, double direction) const {
     for (size_t half = Size() / 2; half > 0; half /= 2) {
         for (size_t start = 0; start < Size(); start += 2 * half) {
             const uint32_t twiddle = bitReverse_[start / half];
-            const double cosine = cosines_[twiddle];
-            const double sine = direction * sines_[twiddle];
+            const double cosine = cosTable_[twiddle];
+            const double sine = direction * sinTable_[twiddle];
             for (size_t low = start, high = start + half; low < start + half; ++low, ++high) {
                 const double turnedReal = real[high] * cosine - imaginary[high] * sine;
                 const double turnedImaginary = imaginary[high] * cosine + real[high] * sine;
@@ -82,8 +82,12 @@ std::vector<double> MakeSineWindow(size_t size) {
     return Tabulate(size, size - 1, [](double angle) { return std::sin(angle / 2); });
 }
 
-void LoadWindowed(ComplexBuffer& buffer, std::span<const float> samples, std::span<const double> window, int channels,
-                  int channel) {
+void LoadWindowed(ComplexBuffer& buffer, std::span<const float> samples, std::span<const double> window) {
+    LoadWindowedChannel(buffer, samples, window, 1, 0);
+}
+
+void LoadWindowedChannel(ComplexBuffer& buffer, std::span<const float> samples, std::span<const double> window,
+                         int channels, int channel) {
     for (size_t index = 0; index < window.size(); ++index) {
         buffer.real[index] = samples[index * channels + channel] * window[index];
         buffer.imaginary[index] = 0;

@@ -1,6 +1,7 @@
 #include "vesk/audio/stream_pump.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "vesk/audio/cross_fade.h"
@@ -10,13 +11,25 @@
 namespace vesk {
 namespace {
 
+constexpr int BlocksPerRound = 10;
+constexpr int StepsPerCancelCheck = 16;
+
 SoundStreamRef PrepareStream(const AudioProcessingJob& job) {
     SoundStreamRef stream = job.input;
     ConvertSoundFormat(stream, job.writer->SampleRate(), job.writer->Channels());
-    stream = LimitPeaks(stream);
+    stream = LimiterTransform().Apply(stream);
     if (!job.fade) return stream;
     const int64_t fadeFrames = std::min<int64_t>(std::max(stream->SampleRate() / 10, 1), stream->FramesLeft() / 10);
-    return MakeCrossFade(stream, ClampFrames(fadeFrames), job.other);
+    return CrossFadeTransform(ClampFrames(fadeFrames), job.other).Apply(stream);
+}
+
+/// Room for a round of blocks; for one block when there is no room for more.
+std::vector<float> NewWorkBuffer(size_t blockSamples) {
+    try {
+        return std::vector<float>(blockSamples * BlocksPerRound);
+    } catch (const std::bad_alloc&) {
+        return std::vector<float>(blockSamples);
+    }
 }
 
 }  // namespace
@@ -31,15 +44,31 @@ TaskResult RunAudioProcessingJob(TaskContext& task, const AudioProcessingJob& jo
 
     const SoundStreamRef stream = PrepareStream(job);
     const int64_t total = stream->FramesLeft();
-    std::vector<float> block(stream->SampleCount(MaxBlockFrames));
+    const size_t blockSamples = stream->SampleCount(MaxBlockFrames);
+    std::vector<float> buffer = NewWorkBuffer(blockSamples);
+    const auto blocksPerRound = static_cast<int>(buffer.size() / blockSamples);
+
+    // Asking whether to stop pumps the progress window's messages, so it is asked only every so many steps.
+    int steps = 0;
+    const auto isCancelledAtStep = [&] { return steps++ % StepsPerCancelCheck == 0 && task.IsCancelled(); };
     for (int64_t moved = 0; moved < total;) {
-        const int frames = static_cast<int>(std::min<int64_t>(total - moved, MaxBlockFrames));
-        stream->Read(block.data(), frames);
-        if (!stream->IsGood()) return TaskResult::Failed;
-        writer.Write(block.data(), frames);
-        if (writer.HasFailed()) return TaskResult::Failed;
-        moved += frames;
+        if (isCancelledAtStep()) return TaskResult::Cancelled;
+        // Whole runs of blocks are read, and then written, so that decoders and encoders each work on long stretches.
+        std::vector<int> round;
+        for (int64_t left = total - moved; std::ssize(round) < blocksPerRound && left > 0; left -= round.back()) {
+            round.push_back(static_cast<int>(std::min<int64_t>(left, MaxBlockFrames)));
+            stream->Read(&buffer[blockSamples * (round.size() - 1)], round.back());
+            if (!stream->IsGood()) return TaskResult::Failed;
+            if (isCancelledAtStep()) return TaskResult::Cancelled;
+        }
+        for (size_t block = 0; block < round.size(); ++block) {
+            writer.Write(&buffer[blockSamples * block], round[block]);
+            if (writer.HasFailed()) return TaskResult::Failed;
+            if (isCancelledAtStep()) return TaskResult::Cancelled;
+            moved += round[block];
+        }
         task.SetProgress(static_cast<double>(moved) / static_cast<double>(total));
+        // A short job is a single round.
         if (task.IsCancelled()) return TaskResult::Cancelled;
     }
     return writer.Finish() ? TaskResult::Done : TaskResult::Failed;

@@ -47,8 +47,8 @@ std::unique_ptr<SoundTransform> VstPluginHost::Clone() const {
 
 SoundStreamRef VstPluginHost::Apply(const SoundStreamRef& input) {
     if (!IsUsable()) return input;
-    const SoundStreamRef adapted = ConvertChannelCount(input, plugin_->Traits().outputCount);
-    return ConvertChannelCount(MakeVstEffectStream(plugin_, adapted), input->Channels());
+    const SoundStreamRef adapted = ChannelConverter(plugin_->Traits().outputCount).Apply(input);
+    return ChannelConverter(input->Channels()).Apply(MakeVstEffectStream(plugin_, adapted));
 }
 
 SoundStreamRef VstPluginHost::CreateInstrumentStream(const MidiSequence& sequence, int trackIndex) {

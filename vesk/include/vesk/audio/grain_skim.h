@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "vesk/audio/sound_stream.h"
+#include "vesk/audio/sound_transform.h"
 
 namespace vesk {
 
@@ -14,6 +17,15 @@ struct GrainSkimOptions {
 };
 
 /// Winds fast but recognisably: short grains at their own pitch, with jumps between them.
-SoundStreamRef MakeGrainSkimStream(const SoundStreamRef& input, const GrainSkimOptions& options);
+class GrainSkimTransform final : public SoundTransform {
+public:
+    explicit GrainSkimTransform(const GrainSkimOptions& options) : options_(options) {}
+
+    SoundStreamRef Apply(const SoundStreamRef& input) override;
+    std::unique_ptr<SoundTransform> Clone() const override { return std::make_unique<GrainSkimTransform>(*this); }
+
+private:
+    GrainSkimOptions options_;
+};
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,7 +10,14 @@ namespace vesk {
 /// Levels and volumes are whole decibels in a signed byte; this and anything lower is silence.
 constexpr int8_t SilentDb = -127;
 
-/// 10^(dB / 20) and 10^(dB / 10).
+/// 10^(dB / 20) and 10^(dB / 10) for every level, 0 for silence; indexed by the level + 128.
+struct DecibelTables {
+    std::array<float, 256> amplitude;
+    std::array<float, 256> power;
+};
+
+/// Fills the tables on first use.
+const DecibelTables& InitDecibelTables();
 float DecibelsToAmplitude(int8_t decibels);
 float DecibelsToPower(int8_t decibels);
 /// Brings a stored setting within -127 to 127.

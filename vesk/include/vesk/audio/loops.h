@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "vesk/audio/sound_stream.h"
@@ -15,7 +16,6 @@ SoundStreamRef MakeReverseStream(const SoundStreamRef& input);
 /// Repeats a short stretch around a centre, with a cross-fade over the seam: what is heard while scrubbing.
 class LoopWindowStream : public SoundFilter {
 public:
-    /// The window is at least 100 ms long.
     LoopWindowStream(const SoundStreamRef& input, int32_t centre, int32_t length);
 
     void SetCentre(int32_t centre);
@@ -35,5 +35,8 @@ private:
     bool straight_ = true;  // The first pass has no tail to fade out of.
     std::vector<float> tail_;
 };
+
+/// The window is at least 100 ms long, and can be moved while it plays.
+std::shared_ptr<LoopWindowStream> MakeLoopWindow(const SoundStreamRef& input, int32_t centre, int32_t length);
 
 }  // namespace vesk

@@ -12,7 +12,11 @@ struct SequenceEntry {
     int32_t gapMilliseconds = 0;
 };
 
+using SequenceList = std::vector<SequenceEntry>;
+
+/// Adds a stream that plays straight after the one before it.
+void AppendToSequence(SequenceList& list, const SoundStreamRef& stream);
 /// The entries one after another, as 11,025 Hz mono.
-SoundStreamRef MakeSequenceStream(std::vector<SequenceEntry> entries);
+SoundStreamRef MakeSequenceStream(SequenceList entries);
 
 }  // namespace vesk

@@ -28,26 +28,27 @@ public:
     virtual std::unique_ptr<SoundTransform> Clone() const = 0;
     virtual bool IsUsable() const { return true; }
 
-    virtual int GetParameterCount() const = 0;
+    // A transform without settings need not answer these.
+    virtual int GetParameterCount() const { return 0; }
     /// An index that names no parameter is ignored, or gives nothing.
-    virtual void SetParameter(int index, float value) = 0;
-    virtual std::optional<ParameterInfo> GetParameterInfo(int index) = 0;
+    virtual void SetParameter(int /*index*/, float /*value*/) {}
+    virtual std::optional<ParameterInfo> GetParameterInfo(int /*index*/) { return std::nullopt; }
 
     /// Programs are ready-made settings.
-    virtual int GetProgramCount() const = 0;
-    virtual WideString GetProgramName(int index) = 0;
-    virtual void SetProgram(int index) = 0;
+    virtual int GetProgramCount() const { return 0; }
+    virtual WideString GetProgramName(int /*index*/) { return {}; }
+    virtual void SetProgram(int /*index*/) {}
     /// -1 when the settings are no program's.
-    virtual int GetProgram() = 0;
-    virtual void Reset() = 0;
+    virtual int GetProgram() { return -1; }
+    virtual void Reset() {}
 
     /// The settings, as the children of the writer's open element and of `record`.
     void Write(StructuredWriter& writer);
     void Read(const Element& record);
 
 protected:
-    virtual void WriteSettings(StructuredWriter& writer) = 0;
-    virtual void ReadSettings(const Element& record) = 0;
+    virtual void WriteSettings(StructuredWriter& /*writer*/) {}
+    virtual void ReadSettings(const Element& /*record*/) {}
 
 private:
     // Part of every stored record, and kept as they were read.

@@ -29,17 +29,19 @@ private:
     void Transform(ComplexBuffer& buffer, double direction) const;
 
     std::vector<uint32_t> bitReverse_;
-    std::vector<double> cosines_;
-    std::vector<double> sines_;
+    std::vector<double> cosTable_;
+    std::vector<double> sinTable_;
 };
 
 std::vector<double> MakeHammingWindow(size_t size);
 std::vector<double> MakeHannWindow(size_t size);
 std::vector<double> MakeSineWindow(size_t size);
 
-/// Loads as many frames as the window is long, of one channel, as real values.
-void LoadWindowed(ComplexBuffer& buffer, std::span<const float> samples, std::span<const double> window,
-                  int channels = 1, int channel = 0);
+/// Loads as many samples as the window is long as real values.
+void LoadWindowed(ComplexBuffer& buffer, std::span<const float> samples, std::span<const double> window);
+/// The same for one channel of interleaved frames.
+void LoadWindowedChannel(ComplexBuffer& buffer, std::span<const float> samples, std::span<const double> window,
+                         int channels, int channel);
 /// Exchanges the two halves of the real part.
 void SwapHalves(ComplexBuffer& buffer);
 /// Completes the spectrum of a real signal from its lower half.

@@ -5,8 +5,12 @@
 
 namespace vesk {
 
-/// Lists the waveOut and the DirectSound devices and selects one; the default device when that one has gone.
-void FillOutputDeviceCombo(const ComboBox& combo, const OutputDeviceSetting& current);
+// An output device is chosen from the waveOut devices, each with its prefix, followed by the DirectSound devices.
+void FillMmeDeviceCombo(const ComboBox& combo);
+void FillDirectSoundDeviceCombo(const ComboBox& combo);
+/// The default device when that one has gone.
+void SelectOutputDeviceInCombo(const ComboBox& combo, const OutputDeviceSetting& current);
+/// Read as a stored value is read.
 OutputDeviceSetting ReadOutputDeviceFromCombo(const ComboBox& combo);
 
 // In both an entry's index is its device id. The first is selected when none has that name.
