@@ -24,6 +24,16 @@ SoundStreamRef Constant(float value, int frames) {
     return MakeSampleStream(Samples(frames, value));
 }
 
+TEST(SoundStreams, AFailedSourceShowsThroughItsFiltersAndReadsAsSilence) {
+    const SoundStreamRef impossible = MakeTone({.sampleRate = 0});
+    EXPECT_EQ(impossible->Status(), StreamStatus::BadFormat);
+    EXPECT_EQ(impossible->SampleRate(), DefaultSampleRate);
+    const SoundStreamRef gained = MakeGainStream(MakeStatusStream(StreamStatus::CannotRead), 2);
+    EXPECT_EQ(gained->Status(), StreamStatus::BadInput);
+    EXPECT_EQ(ReadFrames(gained, 3), Samples(3, 0.0F));
+    EXPECT_EQ(ReadFrames(impossible, 2), Samples(2, 0.0F));
+}
+
 TEST(SampleFormats, DecodesEveryEncoding) {
     using enum SampleEncoding;
     const std::vector<std::tuple<SampleEncoding, ByteBuffer, float>> cases = {
@@ -102,6 +112,25 @@ TEST(Limiter, TurnsDownAheadOfAPeakAndLeavesTheRestAlone) {
     EXPECT_EQ(heard[5000], 0.5F);
     EXPECT_EQ(heard[29'000], 0.5F);
     for (int frame = 1; frame < 15'000; ++frame) ASSERT_NEAR(heard[frame], heard[frame - 1], 0.001F);
+}
+
+TEST(Limiter, LeavesAStreamAloneThatCannotExceedTheThreshold) {
+    const SoundStreamRef quiet = MakeSampleStream({0.5F}, 1, DefaultSampleRate, FullScale);
+    EXPECT_EQ(LimiterTransform().Apply(quiet), quiet);
+    EXPECT_NE(LimiterTransform(0.25F).Apply(quiet), quiet);
+}
+
+TEST(Levels, DecibelTablesTurnLevelsIntoRatios) {
+    const DecibelTables& tables = InitDecibelTables();
+    for (const auto& [decibels, amplitude, power] : {std::tuple{-128, 0.0F, 0.0F},
+                                                     {-127, 0.0F, 0.0F},
+                                                     {-126, 5.0119e-7F, 2.5119e-13F},
+                                                     {-6, 0.50119F, 0.25119F},
+                                                     {0, 1.0F, 1.0F},
+                                                     {127, 2.2387e6F, 5.0119e12F}}) {
+        EXPECT_NEAR(tables.amplitude[decibels + 128], amplitude, amplitude * 1e-4) << decibels;
+        EXPECT_NEAR(DecibelsToPower(static_cast<int8_t>(decibels)), power, power * 1e-4) << decibels;
+    }
 }
 
 TEST(GainTransform, KnowsItsProgramsAndSurvivesStoring) {

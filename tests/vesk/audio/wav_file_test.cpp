@@ -113,6 +113,21 @@ TEST_F(WavFile, ThePumpAdaptsAndLimitsItsInput) {
     EXPECT_EQ(task_.progress.back(), 1);
 }
 
+TEST_F(WavFile, ThePumpFadesBothEndsWhenAsked) {
+    const SoundStreamRef level = MakeSampleStream(Samples(8000, 0.5F), 1, 8000, FullScale);
+    ASSERT_EQ(
+        RunAudioProcessingJob(task_, {.input = level, .writer = CreateWavWriter(16, path_, 1, 8000), .fade = true}),
+        TaskResult::Done);
+    const Samples samples = ReadFirstChannel(OpenWavFile(path_));
+    ASSERT_EQ(samples.size(), 8000u);
+    // A tenth of a second each way.
+    EXPECT_EQ(samples[0], 0);
+    EXPECT_NEAR(samples[400], 0.25F, 0.001F);
+    EXPECT_NEAR(samples[800], 0.5F, 0.001F);
+    EXPECT_NEAR(samples[7600], 0.25F, 0.001F);
+    EXPECT_NEAR(samples[7999], 0, 0.001F);
+}
+
 TEST_F(WavFile, ThePumpReportsFailureAndCancellation) {
     for (const SoundWriterRef& writer :
          {CreateWavWriter(24, path_, 1, 8000), CreateWavWriter(16, folder_.Path(L"no\\a.wav"), 1, 8000),

@@ -21,7 +21,7 @@ public:
         : format_(BuildFloatWaveFormat(sampleRate, channels)),
           blockFrames_(std::clamp(MillisecondsToSamples(queue.blockMilliseconds, sampleRate), 20, MaxBlockFrames)),
           buffers_(static_cast<size_t>(queue.blockCount)) {
-        for (Buffer& buffer : buffers_) buffer.samples.reserve(static_cast<size_t>(blockFrames_ * channels));
+        for (WaveOutBuffer& buffer : buffers_) buffer.samples.reserve(static_cast<size_t>(blockFrames_ * channels));
     }
 
     ~WaveOutOutput() override {
@@ -42,7 +42,7 @@ public:
     bool HasRoom() override { return buffers_[next_].IsFree(); }
 
     void Queue(std::span<const float> samples) override {
-        Buffer& buffer = buffers_[next_];
+        WaveOutBuffer& buffer = buffers_[next_];
         next_ = (next_ + 1) % buffers_.size();
         if (&buffer == sounding_) sounding_ = nullptr;
         Unprepare(buffer);
@@ -62,7 +62,7 @@ public:
         NoteSoundingBuffer();
         if (!sounding_) return 0;
         int frames = 0;
-        for (const Buffer& buffer : buffers_) frames += buffer.IsFree() ? 0 : FramesIn(buffer);
+        for (const WaveOutBuffer& buffer : buffers_) frames += buffer.IsFree() ? 0 : FramesIn(buffer);
         const std::chrono::duration<double> elapsed = Clock::now() - soundingSince_;
         const auto played =
             static_cast<int>(std::min(elapsed.count() * format_.sampleRate, FramesIn(*sounding_) - 1.0));
@@ -73,14 +73,14 @@ public:
         const int frames = UnheardFrames();
         waveOutReset(device_.get());
         sounding_ = nullptr;
-        for (Buffer& buffer : buffers_) Unprepare(buffer);
+        for (WaveOutBuffer& buffer : buffers_) Unprepare(buffer);
         return frames;
     }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    struct Buffer {
+    struct WaveOutBuffer {
         WAVEHDR header{};
         std::vector<float> samples;
 
@@ -91,19 +91,21 @@ private:
         }
     };
 
-    int FramesIn(const Buffer& buffer) const { return static_cast<int>(buffer.samples.size() / format_.channels); }
+    int FramesIn(const WaveOutBuffer& buffer) const {
+        return static_cast<int>(buffer.samples.size() / format_.channels);
+    }
 
     void NoteSoundingBuffer() {
-        const Buffer* oldest = nullptr;
+        const WaveOutBuffer* oldest = nullptr;
         for (size_t step = 0; step < buffers_.size() && !oldest; ++step) {
-            const Buffer& buffer = buffers_[(next_ + step) % buffers_.size()];
+            const WaveOutBuffer& buffer = buffers_[(next_ + step) % buffers_.size()];
             if (!buffer.IsFree()) oldest = &buffer;
         }
         if (std::exchange(sounding_, oldest) != oldest) soundingSince_ = Clock::now();
     }
 
     /// Some drivers hand their buffers back a moment after a reset.
-    void Unprepare(Buffer& buffer) {
+    void Unprepare(WaveOutBuffer& buffer) {
         constexpr DWORD RetryMilliseconds = 50;
         while ((buffer.header.dwFlags & WHDR_PREPARED) &&
                waveOutUnprepareHeader(device_.get(), &buffer.header, sizeof(WAVEHDR)) == WAVERR_STILLPLAYING &&
@@ -114,9 +116,9 @@ private:
 
     WaveFormat format_;
     int blockFrames_;
-    std::vector<Buffer> buffers_;
+    std::vector<WaveOutBuffer> buffers_;
     size_t next_ = 0;
-    const Buffer* sounding_ = nullptr;
+    const WaveOutBuffer* sounding_ = nullptr;
     Clock::time_point soundingSince_;
     int retriesLeft_ = 20;
     UniqueKernelHandle progress_ = MakeEvent(EventReset::Automatic);

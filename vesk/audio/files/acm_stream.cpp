@@ -15,7 +15,7 @@ public:
           region_(std::move(region)),
           converter_(format, AcmConverter::Direction::Decode),
           bytesPerSecond_(format.averageBytesPerSecond != 0 ? format.averageBytesPerSecond : SampleRate()),
-          blockAlign_(std::max<int64_t>(format.blockAlign, 1)),
+          blockAlign_(format.blockAlign),
           coded_(converter_.InputBlockSize()) {
         if (!converter_.IsOpen()) SetStatus(StreamStatus::NoDecoder);
         if (!region_.IsOpen()) SetStatus(StreamStatus::CannotRead);
