@@ -59,32 +59,40 @@ std::array<int, NotesPerOctave> WhiteWidths(int octaveWidth) {
 
 }  // namespace
 
-PianoKeyArea::PianoKeyArea(KeyRange range, bool compact, NoteHandler onNote, std::function<void()> onContextMenu)
-    : range_(range), compact_(compact), onNote_(std::move(onNote)), onContextMenu_(std::move(onContextMenu)) {}
-
-void PianoKeyArea::ShiftOctave(int octaves) {
-    constexpr int G = 7;  // A top octave that ends below this is not worth going to.
-    const int highest = OctaveOf(range_.last) - (range_.last % NotesPerOctave < G ? 1 : 0);
-    Change(range_.octave, std::clamp(range_.octave + octaves, OctaveOf(range_.first), highest));
+std::optional<int> ComputerKeyIndex(UINT virtualKey) {
+    const auto key = std::ranges::find(ComputerKeys, virtualKey);
+    if (key == ComputerKeys.end()) return std::nullopt;
+    return static_cast<int>(key - ComputerKeys.begin());
 }
 
-void PianoKeyArea::ChangeKeyWidth(int steps) {
-    const int width = steps == 0 ? Scale(DefaultOctaveWidth) : octaveWidth_ + steps * Scale(1);
+void PianoKeyArea::SetKeyRange(const KeyRange& range) {
+    range_ = range;
+    SetOctave(range.octave);
+    Invalidate();
+}
+
+void PianoKeyArea::SetOctave(int octave) {
+    constexpr int G = 7;  // A top octave that ends below this is not worth going to.
+    const int highest = range_.highOctave - (range_.highPitchClass < G ? 1 : 0);
+    Change(range_.octave, std::max(std::min(octave, highest), range_.lowOctave));
+}
+
+void PianoKeyArea::DefaultKeyWidth() {
+    SetOctaveWidth(Scale(DefaultOctaveWidth));
+}
+
+void PianoKeyArea::SetOctaveWidth(int width) {
     Change(octaveWidth_, std::clamp(width, Scale(NarrowestOctave), Scale(WidestOctave)));
 }
 
-bool PianoKeyArea::ComputerKeyDown(UINT virtualKey) {
-    const auto key = std::ranges::find(ComputerKeys, virtualKey);
-    if (key == ComputerKeys.end()) return false;
-    const int note = FirstComputerNote() + static_cast<int>(key - ComputerKeys.begin());
-    if (range_.Contains(note) && computerNotes_.emplace(virtualKey, note).second) SetDown(note, true);
-    return true;
+void PianoKeyArea::ComputerKeyDown(int index) {
+    if (index < 0 || index >= ComputerKeyCount) return;
+    const int note = FirstComputerNote() + index;
+    if (range_.Contains(note) && computerNotes_.emplace(index, note).second) SetDown(note, true);
 }
 
-bool PianoKeyArea::ComputerKeyUp(UINT virtualKey) {
-    const auto held = computerNotes_.extract(virtualKey);
-    if (held) SetDown(held.mapped(), false);
-    return !held.empty();
+void PianoKeyArea::ComputerKeyUp(int index) {
+    if (const auto held = computerNotes_.extract(index)) SetDown(held.mapped(), false);
 }
 
 void PianoKeyArea::ReleaseComputerKeys() {
@@ -105,26 +113,30 @@ int PianoKeyArea::WhiteEdge(int note) const {
                            note / NotesPerOctave * octaveWidth_);
 }
 
-SizeF PianoKeyArea::KeysSize() {
-    return {static_cast<float>(WhiteEdge(range_.last + 1) - WhiteEdge(range_.first)),
-            static_cast<float>(Scale(compact_ ? CompactKeyHeight : KeyHeight))};
+float PianoKeyArea::GetTotalWidth() const {
+    return static_cast<float>(WhiteEdge(range_.LastNote() + 1) - WhiteEdge(range_.FirstNote()));
+}
+
+float PianoKeyArea::GetKeyHeight() {
+    return static_cast<float>(Scale(compact_ ? CompactKeyHeight : KeyHeight));
+}
+
+int PianoKeyArea::GetComputerRangeWidth() const {
+    constexpr int F = 5;
+    return WhiteEdge(NotesPerOctave + F + 1) + octaveWidth_ / (2 * NotesPerOctave);
 }
 
 RectF PianoKeyArea::KeyRect(int note) {
-    const int edge = WhiteEdge(note) - WhiteEdge(range_.first);
-    const float height = KeysSize().height;
+    const int edge = WhiteEdge(note) - WhiteEdge(range_.FirstNote());
+    const float height = GetKeyHeight();
     if (!IsBlack(note)) return RectF::FromSize(edge, 0, WhiteEdge(note + 1) - WhiteEdge(note), height);
     const int width = octaveWidth_ / NotesPerOctave;
     return RectF::FromSize(edge - width / 2, 0, width, std::floor(height * BlackKeyShare));
 }
 
-RectF PianoKeyArea::ComputerRangeRect() {
-    return KeyRect(FirstComputerNote()).Union(KeyRect(FirstComputerNote() + ComputerKeyCount - 1));
-}
-
 std::optional<int> PianoKeyArea::KeyAt(PointF point) {
     for (const bool black : {true, false}) {
-        for (int note = range_.first; note <= range_.last; ++note) {
+        for (int note = range_.FirstNote(); note <= range_.LastNote(); ++note) {
             if (IsBlack(note) == black && KeyRect(note).Contains(point)) return note;
         }
     }
@@ -175,10 +187,10 @@ bool PianoKeyArea::HandleEvent(const ElementEvent& event) {
 
 void PianoKeyArea::PaintElement(GraphicsContext& context) {
     context.FillRectWithBrush(LocalBounds(), Background);
-    for (int note = range_.first; note <= range_.last; ++note) {
+    for (int note = range_.FirstNote(); note <= range_.LastNote(); ++note) {
         if (!IsBlack(note)) PaintWhiteKey(context, note);
     }
-    for (int note = range_.first; note <= range_.last; ++note) {
+    for (int note = range_.FirstNote(); note <= range_.LastNote(); ++note) {
         if (IsBlack(note)) PaintBlackKey(context, note);
         if (showKeyText_ && note % NotesPerOctave == 0) PaintOctaveName(context, note);
         if (showKeyText_) PaintComputerKeyName(context, note);

@@ -50,19 +50,21 @@ void PianoKeyboard::Create(Window& owner, Buttons buttons, PianoKeyArea::NoteHan
 
     PaintedScrollView& scroller = Add<PaintedScrollView>(ScrollerId);
     scroller.SetVerticalScrollEnabled(false);
-    keys_ = &scroller.Content().Add<PianoKeyArea>(KeysId, KeyRange(), buttons != Buttons::RowAbove, std::move(onNote),
-                                                  std::move(onContextMenu));
+    keys_ = &scroller.Content().Add<PianoKeyArea>(KeysId, std::move(onNote), std::move(onContextMenu));
+    keys_->SetKeyRange(PianoRange);
+    keys_->CompactKeys(buttons != Buttons::RowAbove);
     scroller_ = &scroller;
     ShowButtons(buttons);
 }
 
 std::vector<PianoKeyboard::KeyCommand> PianoKeyboard::KeyCommands() {
     return {
-        {picture::OctaveUp, L"Verplaats de octaaf omhoog (X)", [this] { ShiftOctave(1); }},
-        {picture::OctaveDown, L"Verplaats de octaaf omlaag (Z)", [this] { ShiftOctave(-1); }},
-        {picture::WidenKeys, L"Toetsbreedte vergroten", [this] { ChangeKeyWidth(1); }},
-        {picture::NarrowKeys, L"Toetsbreedte verkleinen", [this] { ChangeKeyWidth(-1); }},
-        {picture::DefaultKeyWidth, L"Stel standaardtoetsbreedte in", [this] { ChangeKeyWidth(0); }},
+        {picture::OctaveUp, L"Verplaats de octaaf omhoog (X)", [this] { OctaveUp(); }},
+        {picture::OctaveDown, L"Verplaats de octaaf omlaag (Z)", [this] { OctaveDown(); }},
+        {picture::WidenKeys, L"Toetsbreedte vergroten", [this] { ChangeKeyWidth(&PianoKeyArea::WidenKeys); }},
+        {picture::NarrowKeys, L"Toetsbreedte verkleinen", [this] { ChangeKeyWidth(&PianoKeyArea::NarrowKeys); }},
+        {picture::DefaultKeyWidth, L"Stel standaardtoetsbreedte in",
+         [this] { ChangeKeyWidth(&PianoKeyArea::DefaultKeyWidth); }},
         {picture::KeyTexts, L"Schakel de weergave van toetsteksten", [this] { ShowKeyText(!ShowsKeyText.Read()); }}};
 }
 
@@ -80,10 +82,19 @@ void PianoKeyboard::OnChildNotify(ItemId id, int) {
 
 bool PianoKeyboard::HandleKeyDown(KeyCode key) {
     if (key == 'X' || key == 'Z') {
-        ShiftOctave(key == 'X' ? 1 : -1);
+        key == 'X' ? OctaveUp() : OctaveDown();
         return true;
     }
-    return key == VirtualKey(key) && keys_->ComputerKeyDown(key);
+    const std::optional<int> index = ComputerKeyIndex(VirtualKey(key));
+    if (key != VirtualKey(key) || !index) return false;
+    keys_->ComputerKeyDown(*index);
+    return true;
+}
+
+bool PianoKeyboard::HandleKeyUp(KeyCode key) {
+    const std::optional<int> index = ComputerKeyIndex(VirtualKey(key));
+    if (index) keys_->ComputerKeyUp(*index);
+    return index.has_value();
 }
 
 void PianoKeyboard::ShowButtons(Buttons buttons) {
@@ -94,13 +105,18 @@ void PianoKeyboard::ShowButtons(Buttons buttons) {
     Layout();
 }
 
-void PianoKeyboard::ShiftOctave(int octaves) {
-    keys_->ShiftOctave(octaves);
+void PianoKeyboard::OctaveUp() {
+    keys_->OctaveUp();
     Recentre();
 }
 
-void PianoKeyboard::ChangeKeyWidth(int steps) {
-    keys_->ChangeKeyWidth(steps);
+void PianoKeyboard::OctaveDown() {
+    keys_->OctaveDown();
+    Recentre();
+}
+
+void PianoKeyboard::ChangeKeyWidth(void (PianoKeyArea::*change)()) {
+    (keys_->*change)();
     Layout();
     // A scroll bar may have come or gone, and with it the height that is needed.
     Control().NotifyOwner();
@@ -117,9 +133,9 @@ float PianoKeyboard::PanelWidth() {
 }
 
 int PianoKeyboard::HeightFor(int width) {
-    const SizeF keys = keys_->KeysSize();
-    const float bar = keys.width > width - PanelWidth() ? CharWidthsToPixels(PaintedScrollBar::ThicknessColumns) : 0;
-    return CeilFloat(std::max(keys.height + bar, PanelWidth() > 0 ? CharWidthsToPixels(PanelHeight) : 0));
+    const float bar =
+        keys_->GetTotalWidth() > width - PanelWidth() ? CharWidthsToPixels(PaintedScrollBar::ThicknessColumns) : 0;
+    return CeilFloat(std::max(keys_->GetKeyHeight() + bar, PanelWidth() > 0 ? CharWidthsToPixels(PanelHeight) : 0));
 }
 
 void PianoKeyboard::Layout() {
@@ -132,7 +148,7 @@ void PianoKeyboard::Layout() {
         LayOutPanel();
         keysArea.left = PanelWidth();
     }
-    keys_->SetBounds({0, 0, std::max(keys_->KeysSize().width, keysArea.Width()), keysArea.Height()});
+    keys_->SetBounds({0, 0, std::max(keys_->GetTotalWidth(), keysArea.Width()), keysArea.Height()});
     scroller_->SetBounds(keysArea);
     scroller_->UpdateScrollBars();
     Recentre();
@@ -161,8 +177,12 @@ void PianoKeyboard::LayOutPanel() {
     }
 }
 
+/// Puts the keys that the computer plays in the middle, counting whole octaves from the lowest C; a range that starts
+/// above C counts from the C two octaves above its start.
 void PianoKeyboard::Recentre() {
-    scroller_->ScrollTo(RoundFloat(scroller_->VisibleRect().Centre().x - keys_->ComputerRangeRect().Centre().x), 0);
+    const int octaves = keys_->GetLowPitchClass() != 0 ? keys_->GetLowOctave() + 2 : 0;
+    const int margin = std::max(0, (RoundFloat(scroller_->VisibleRect().Width()) - keys_->GetComputerRangeWidth()) / 2);
+    scroller_->ScrollTo(keys_->GetOctaveWidth() * (octaves - keys_->GetOctave() - 1) + margin, 0);
 }
 
 PianoKeyboardWindow::PianoKeyboardWindow(PianoKeyArea::NoteHandler onNote, std::function<void()> onDock,

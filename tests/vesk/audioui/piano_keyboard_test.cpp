@@ -49,5 +49,24 @@ TEST_F(PianoKeyboardTest, AComputerKeyEndsTheNoteThatItStarted) {
     EXPECT_EQ(played, (std::vector{60, -60, 97, -97}));
 }
 
+TEST_F(PianoKeyboardTest, TheComputerKeysStayOnThePianoAndInView) {
+    PianoKeyboard& keyboard = window.Keyboard();
+    PianoKeyArea& keys = keyboard.Keys();
+    EXPECT_EQ(keys.GetOctave(), 4);
+    for (int press = 0; press < 5; ++press) keyboard.HandleKeyDown('X');
+    EXPECT_EQ(keys.GetOctave(), 7);  // Octave 8 holds C8 alone.
+    for (int press = 0; press < 9; ++press) keyboard.HandleKeyDown('Z');
+    EXPECT_EQ(keys.GetOctave(), 0);
+
+    // The lit range is as wide as the keys from its C to the right edge of its last black key.
+    const int c = (keys.GetOctave() + 1) * 12;
+    EXPECT_EQ(keys.GetComputerRangeWidth(), RoundFloat(keys.KeyRect(c + 18).right - keys.KeyRect(c).left));
+    const int octave = keys.GetOctaveWidth();
+    EXPECT_EQ(keys.KeyRect(c + 1).Width(), octave / 12);
+    EXPECT_EQ(keys.KeyRect(c + 5).left - keys.KeyRect(c).left, octave / 12 * 5);
+    EXPECT_EQ(keys.KeyRect(c + 12).left - keys.KeyRect(c).left, octave);
+    EXPECT_EQ(keys.GetTotalWidth(), keys.KeyRect(108).right - keys.KeyRect(21).left);
+}
+
 }  // namespace
 }  // namespace vesk

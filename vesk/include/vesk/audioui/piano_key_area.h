@@ -10,48 +10,76 @@
 
 namespace vesk {
 
-/// The keys of a keyboard, as MIDI notes with both ends included. The default is a piano.
+/// The keys of a keyboard: its lowest and highest key, each a pitch class and an octave, where octave 4 starts at
+/// middle C. The default is every MIDI note.
 struct KeyRange {
-    int first = 21;
-    int last = 108;
-    /// Where the computer's keys start; 4 is middle C.
-    int octave = 4;
+    int lowPitchClass = 0;
+    int lowOctave = -1;
+    int highPitchClass = 7;
+    int highOctave = 9;
+    /// Where the computer's keys start.
+    int octave = 3;
 
-    bool Contains(int note) const { return note >= first && note <= last; }
+    int FirstNote() const { return lowPitchClass + (lowOctave + 1) * 12; }
+    int LastNote() const { return highPitchClass + (highOctave + 1) * 12; }
+    bool Contains(int note) const { return note >= FirstNote() && note <= LastNote(); }
 };
+
+/// The 88 keys of a piano, A0 to C8, with the computer's keys from middle C.
+inline constexpr KeyRange PianoRange{9, 0, 0, 8, 4};
+
+/// The computer's keys that play, from the lowest note up; nothing for any other key.
+std::optional<int> ComputerKeyIndex(UINT virtualKey);
 
 /// Piano keys that are played with the mouse and with the computer's keys. It only reports note numbers.
 class PianoKeyArea final : public PaintedElement {
 public:
     using NoteHandler = std::function<void(int note, bool down)>;
 
-    PianoKeyArea(KeyRange range, bool compact, NoteHandler onNote, std::function<void()> onContextMenu);
+    PianoKeyArea(NoteHandler onNote, std::function<void()> onContextMenu)
+        : onNote_(std::move(onNote)), onContextMenu_(std::move(onContextMenu)) {}
 
-    void ShiftOctave(int octaves);
-    /// By steps of one character to the octave; no steps gives the default width.
-    void ChangeKeyWidth(int steps);
+    void SetKeyRange(const KeyRange& range);
+    /// Both stay within the keys: the computer's keys never start above the last G.
+    void OctaveUp() { SetOctave(range_.octave + 1); }
+    void OctaveDown() { SetOctave(range_.octave - 1); }
+    void SetOctave(int octave);
+    /// By one character of the dialog font to the octave, within limits.
+    void WidenKeys() { SetOctaveWidth(octaveWidth_ + Scale(1)); }
+    void NarrowKeys() { SetOctaveWidth(octaveWidth_ - Scale(1)); }
+    void DefaultKeyWidth();
     void ShowKeyText(bool show) { Change(showKeyText_, show); }
+    /// Lower keys, for a keyboard docked below the score.
+    void CompactKeys(bool compact) { Change(compact_, compact); }
 
-    /// Both answer whether it is one of the keys that play.
-    bool ComputerKeyDown(UINT virtualKey);
-    bool ComputerKeyUp(UINT virtualKey);
+    /// By the place of the key in ComputerKeyIndex. A note outside the keys is ignored.
+    void ComputerKeyDown(int index);
+    /// Ends the note that the key started, even after a change of octave.
+    void ComputerKeyUp(int index);
     /// For when the releases of the keys that are down will not arrive.
     void ReleaseComputerKeys();
 
-    /// In pixels.
-    SizeF KeysSize();
+    // In pixels.
+    int GetOctaveWidth() const { return octaveWidth_; }
+    float GetTotalWidth() const;
+    float GetKeyHeight();
+    /// From the left edge of the first key that the computer plays to the right edge of its last white key.
+    int GetComputerRangeWidth() const;
     RectF KeyRect(int note);
-    /// The keys that the computer's keys play.
-    RectF ComputerRangeRect();
+
+    int GetOctave() const { return range_.octave; }
+    int GetLowPitchClass() const { return range_.lowPitchClass; }
+    int GetLowOctave() const { return range_.lowOctave; }
 
     void PaintElement(GraphicsContext& context) override;
     bool HandleEvent(const ElementEvent& event) override;
 
 private:
-    void OnCreated() override { ChangeKeyWidth(0); }
+    void OnCreated() override { DefaultKeyWidth(); }
 
     int Scale(float columns) { return RoundFloat(CharWidthsToPixels(columns)); }
     int FirstComputerNote() const;
+    void SetOctaveWidth(int width);
     bool IsLit(int note) const;
     /// From the left edge of the lowest C there is to that of the first white key at or above the note.
     int WhiteEdge(int note) const;
@@ -66,14 +94,14 @@ private:
     SizeF UseFont(GraphicsContext& context, float columns, std::wstring_view text);
 
     KeyRange range_;
-    bool compact_;
+    bool compact_ = false;
     NoteHandler onNote_;
     std::function<void()> onContextMenu_;
     int octaveWidth_ = 0;
     bool showKeyText_ = true;
     std::bitset<MidiKeyCount> down_;
-    /// The note that each computer key started, which is the one it ends even after a change of octave.
-    std::map<UINT, int> computerNotes_;
+    /// The note that each computer key started, by the key's index.
+    std::map<int, int> computerNotes_;
     std::optional<int> pointedAt_;
     bool mouseDown_ = false;
 };

@@ -26,7 +26,7 @@ public:
     PianoKeyArea& Keys() const { return *keys_; }
     /// Both answer whether the key was used. A key with Ctrl or Alt never is.
     bool HandleKeyDown(KeyCode key);
-    bool HandleKeyUp(KeyCode key) { return keys_->ComputerKeyUp(VirtualKey(key)); }
+    bool HandleKeyUp(KeyCode key);
 
     Buttons ShownButtons() const { return buttons_; }
     void ShowButtons(Buttons buttons);
@@ -48,8 +48,10 @@ private:
     float PanelWidth();
     void LayOutRow();
     void LayOutPanel();
-    void ShiftOctave(int octaves);
-    void ChangeKeyWidth(int steps);
+    void OctaveUp();
+    void OctaveDown();
+    /// Lays the keys out again for their new width.
+    void ChangeKeyWidth(void (PianoKeyArea::*change)());
     void ShowKeyText(bool show);
     void Recentre();
 
