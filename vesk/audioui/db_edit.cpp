@@ -87,7 +87,12 @@ void LDBEdit::OnSize() {
     InvalidateAll();
 }
 
+bool LDBEdit::IsDark() const {
+    return options_.dark || GetPropW(Handle(), DarkDbEditProperty) != nullptr;
+}
+
 LRESULT LDBEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) RemovePropW(Handle(), DarkDbEditProperty);
     if (message == WM_ENABLE) {
         Field().Enable(wParam != 0);
         InvalidateAll();
@@ -155,7 +160,7 @@ void LDBEdit::ChangeByUser(int value) {
 void LDBEdit::Draw(DeviceContext& dc) {
     FillParentBackground(dc);
     const ItemRect track = Track();
-    const BarShades shades = ChooseShades(IsEnabled(), options_.dark);
+    const BarShades shades = ChooseShades(IsEnabled(), IsDark());
     const auto upTo = [&](DbValue value) {
         return ItemRect{track.x, track.y, ValueToX(value) - track.x, track.height};
     };
@@ -169,8 +174,9 @@ void LDBEdit::Draw(DeviceContext& dc) {
 
 void LDBEdit::DrawThumb(DeviceContext& dc) const {
     const ItemRect thumb = Thumb();
-    COLORREF frame = options_.dark ? RGB(0, 0, 0) : RGB(75, 81, 84);
-    COLORREF grip = options_.dark ? RGB(0, 0, 0) : RGB(136, 143, 147);
+    const bool dark = IsDark();
+    COLORREF frame = dark ? RGB(0, 0, 0) : RGB(75, 81, 84);
+    COLORREF grip = dark ? RGB(0, 0, 0) : RGB(136, 143, 147);
     if (!IsEnabled()) frame = grip = Grey;
     DrawBox(dc, thumb, {thumbHot_ || HasFocus() ? RGB(204, 204, 204) : RGB(230, 230, 230), frame});
     for (const int offset : {4, 6}) {

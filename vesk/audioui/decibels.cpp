@@ -11,6 +11,10 @@ DbValue RoundToDb(double decibels) {
     return ClampDecibels(RoundDouble(decibels));
 }
 
+DbValue DbDifference(DbValue from, DbValue to) {
+    return ClampDecibels(to - from);
+}
+
 DbValue ParseDb(std::wstring_view text) {
     constexpr int Largest = -SilentDb;
     int magnitude = 0;

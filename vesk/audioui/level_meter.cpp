@@ -20,37 +20,32 @@ COLORREF Blend(Color from, Color to, int step, int steps) {
     return RGB(mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue));
 }
 
-/// The last pixel for the top of the scale.
-int PixelOf(DbValue level, int length) {
-    return std::min(LevelMeter::Range.Position(level, length), length - 1);
-}
-
 }  // namespace
 
-COLORREF LevelMeter::ColourAt(int x, int length) {
-    const int warning = Range.Position(WarningDb, length);
+COLORREF LevelMeterBase::ColourAt(int x, int length) {
+    const int warning = DbToPixel(WarningDb, length);
     const int half = warning / 2;
     if (x > warning) return Red;
     if (x == warning || half == 0) return Black;
     return x <= half ? Blend(Green, Yellow, x, half) : Blend(Yellow, Orange, x - half, half);
 }
 
-int LevelMeter::LabelStep(int length, int characterWidth) {
+int LevelMeterBase::LabelStep(int length, int characterWidth) {
     if (length > 45 * characterWidth) return 3;
     return length > 23.3 * characterWidth ? 6 : 12;
 }
 
-WideString LevelMeter::LevelText() const {
+WideString LevelMeterBase::LevelText() const {
     const auto frontPair = std::span(levels_).first(std::min<size_t>(levels_.size(), 2));
     return Format(L"Huidig niveau: %s", FormatDb(frontPair.empty() ? SilentDb : std::ranges::max(frontPair)));
 }
 
-void LevelMeter::SetLevels(const LevelSnapshot& levels) {
+void LevelMeterBase::SetLevels(const LevelSnapshot& levels) {
     if (levels == levels_) return;
-    if (levels.size() == levels_.size()) {
+    if (levels.size() == levels_.size() && !levels.empty()) {
         const ItemRect bars = BarArea();
-        const int left = PixelOf(std::min(std::ranges::min(levels), std::ranges::min(levels_)), bars.width);
-        const int right = PixelOf(std::max(std::ranges::max(levels), std::ranges::max(levels_)), bars.width);
+        const int left = DbToPixel(std::min(std::ranges::min(levels), std::ranges::min(levels_)), bars.width);
+        const int right = DbToPixel(std::max(std::ranges::max(levels), std::ranges::max(levels_)), bars.width);
         Invalidate({bars.x + left, bars.y, right - left + 2, bars.height});
     } else {
         InvalidateAll();
@@ -58,53 +53,55 @@ void LevelMeter::SetLevels(const LevelSnapshot& levels) {
     levels_ = levels;
 }
 
-ItemRect LevelMeter::BarArea() const {
+ItemRect LevelMeterBase::BarArea() const {
     const int scaleHeight = look_.scale == LevelMeterLook::Scale::None ? 0 : Height() / 2;
     return {look_.margins.left, look_.scale == LevelMeterLook::Scale::Above ? scaleHeight : 0,
             Width() - look_.margins.left - look_.margins.right, Height() - look_.margins.bottom - scaleHeight};
 }
 
-void LevelMeter::OnAttached() {
+void LevelMeterBase::OnAttached() {
     scaleFont_ = CreateDialogFontScaled(Parent(), 0.8f);
     OnSize();
 }
 
-void LevelMeter::OnSize() {
-    constexpr int Corner = 3;
-    // The window takes the region over.
-    if (look_.skin) SetWindowRgn(Handle(), CreateRoundRectRgn(0, 0, Width() + 1, Height() + 1, Corner, Corner), TRUE);
-    InvalidateAll();
-}
-
-void LevelMeter::OnMouseHover(POINT point) {
+void LevelMeterBase::OnMouseHover(POINT point) {
     const ItemRect bars = BarArea();
     Owner()->AddTooltip(Id(), point.y >= bars.y && point.y < bars.Bottom() ? LevelText() : WideString());
 }
 
-void LevelMeter::Draw(DeviceContext& dc) {
-    DrawBackground(dc);
+void LevelMeterBase::RebuildScale(int length) {
+    labelStep_ = LabelStep(length, DialogUnitWidth());
+    labelPositions_.clear();
+    for (int level = Range.minimum; level <= Range.maximum; ++level) {
+        labelPositions_.push_back(DbToPixel(static_cast<DbValue>(level), length));
+    }
+    labelPositions_.back() = length - 1;
+    pixelColors_.resize(length);
+    for (int x = 0; x < length; ++x) pixelColors_[x] = Color::FromColorRef(ColourAt(x, length)).Rgb();
+}
+
+int LevelMeterBase::BarLength(DbValue level) const {
+    return labelPositions_[Range.Clamp(level) - Range.minimum];
+}
+
+void LevelMeterBase::DrawLevels(DeviceContext& dc) {
     const ItemRect bars = BarArea();
     if (bars.IsEmpty()) return;
+    if (std::exchange(dirty_, false) || std::ssize(pixelColors_) != bars.width) RebuildScale(bars.width);
     if (look_.scale != LevelMeterLook::Scale::None) DrawScale(dc, bars);
     dc.FillRect(IsEnabled() ? Black : RGB(128, 128, 128), bars.ToRect());
     if (IsEnabled()) DrawBars(dc, bars);
 }
 
-void LevelMeter::DrawBackground(DeviceContext& dc) const {
-    if (!look_.skin) return FillParentBackground(dc);
-    dc.FillGradient(ClientRect().ToRect(), GradientDirection::Vertical, look_.skin->top, look_.skin->bottom);
-    dc.FrameRectWithGdiBrush(SolidBrush(RGB(150, 150, 150)), 0, 0, Width(), Height());
-}
-
-void LevelMeter::DrawScale(DeviceContext& dc, const ItemRect& bars) const {
+void LevelMeterBase::DrawScale(DeviceContext& dc, const ItemRect& bars) const {
     constexpr int TickLength = 2;
     const bool below = look_.scale == LevelMeterLook::Scale::Below;
     const int tickTop = below ? bars.Bottom() : bars.y - TickLength;
     const int labelTop = look_.margins.top + (below ? Height() / 2 : 0);
     const SelectedObject font(dc.Dc(), scaleFont_.get());
     SetTextColor(dc.Dc(), ScaleColour);
-    for (int level = Range.maximum; level > Range.minimum; level -= LabelStep(bars.width, DialogUnitWidth())) {
-        const int x = bars.x + PixelOf(static_cast<DbValue>(level), bars.width);
+    for (int level = Range.maximum; level > Range.minimum; level -= labelStep_) {
+        const int x = bars.x + labelPositions_[level - Range.minimum];
         dc.FillRectXYWH(ScaleColour, x, tickTop, 1, TickLength);
         const WideString label = Format(L"%d", level);
         const int width = dc.MeasureTextWidth(label);
@@ -112,11 +109,7 @@ void LevelMeter::DrawScale(DeviceContext& dc, const ItemRect& bars) const {
     }
 }
 
-void LevelMeter::DrawBars(DeviceContext& dc, const ItemRect& bars) {
-    if (std::ssize(gradient_) != bars.width) {
-        gradient_.resize(bars.width);
-        for (int x = 0; x < bars.width; ++x) gradient_[x] = Color::FromColorRef(ColourAt(x, bars.width)).Rgb();
-    }
+void LevelMeterBase::DrawBars(DeviceContext& dc, const ItemRect& bars) const {
     const BITMAPINFO row = {{sizeof(BITMAPINFOHEADER), bars.width, 1, 1, 32, BI_RGB}};
 
     int remaining = static_cast<int>(levels_.size());
@@ -125,14 +118,32 @@ void LevelMeter::DrawBars(DeviceContext& dc, const ItemRect& bars) {
     int top = bars.y + 1;
     for (const DbValue level : levels_) {
         const int height = room / remaining--;
-        const int length = PixelOf(level, bars.width);
+        const int length = BarLength(level);
         if (length > 0 && height > 0) {
-            StretchDIBits(dc.Dc(), bars.x + 1, top, length, height, 0, 0, length, 1, gradient_.data(), &row,
+            StretchDIBits(dc.Dc(), bars.x + 1, top, length, height, 0, 0, length, 1, pixelColors_.data(), &row,
                           DIB_RGB_COLORS, SRCCOPY);
         }
         room -= height;
         top += height + gap;
     }
+}
+
+void LevelMeter::OnSize() {
+    LevelMeterBase::OnSize();
+    constexpr int Corner = 3;
+    // The window takes the region over.
+    if (Look().skin) SetWindowRgn(Handle(), CreateRoundRectRgn(0, 0, Width() + 1, Height() + 1, Corner, Corner), TRUE);
+    InvalidateAll();
+}
+
+void LevelMeter::Draw(DeviceContext& dc) {
+    if (!Look().skin) {
+        FillParentBackground(dc);
+    } else {
+        dc.FillGradient(ClientRect().ToRect(), GradientDirection::Vertical, Look().skin->top, Look().skin->bottom);
+        dc.FrameRectWithGdiBrush(SolidBrush(RGB(150, 150, 150)), 0, 0, Width(), Height());
+    }
+    DrawLevels(dc);
 }
 
 }  // namespace vesk

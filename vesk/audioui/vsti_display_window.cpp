@@ -185,7 +185,7 @@ void VstiDisplayWindow::Refresh() {
     if (!found || !Exists()) return;
     plugins_ = *found;
     FillPlugins();
-    if (host_ && !IsTrustedPluginPath(host_->GetEffect().pluginPath)) Choose({});
+    if (host_ && !IsTrustedPluginPath(host_->GetHolder().Get().pluginPath)) Choose({});
 }
 
 void VstiDisplayWindow::FillPlugins() {
@@ -194,12 +194,12 @@ void VstiDisplayWindow::FillPlugins() {
     list.SetSel(list.AddString(L"--- Selecteer een VST ---"));
     for (const AudioEffect& plugin : plugins_) {
         const int entry = list.AddString(plugin.name);
-        if (host_ && plugin.Equals(host_->GetEffect())) list.SetSel(entry);
+        if (host_ && plugin.Equals(host_->GetHolder().Get())) list.SetSel(entry);
     }
 }
 
 void VstiDisplayWindow::Choose(const AudioEffect& effect) {
-    if (host_ && effect.Equals(host_->GetEffect())) return;
+    if (host_ && effect.Equals(host_->GetHolder().Get())) return;
     const AudioEffect chosen = effect;  // The owner may have the list refilled.
     ShowHost(nullptr);
     handlers_.onChosen(chosen);
@@ -209,9 +209,9 @@ void VstiDisplayWindow::Choose(const AudioEffect& effect) {
 void VstiDisplayWindow::FillPresets() {
     const ComboBox list = Combo(PresetsId);
     list.Clear();
-    userPresets_ = host_ ? host_->ListUserPresets() : std::vector<FxpPreset>();
+    userPresets_ = host_ ? host_->ListUserPresets() : std::vector<PresetRef>();
     if (!userPresets_.empty()) list.AddString(L"--- Gebruikerspresets ---");
-    for (const FxpPreset& preset : userPresets_) list.AddString(preset.image.name);
+    for (const PresetRef& preset : userPresets_) list.AddString(preset->image.name);
     const int programCount = host_ ? host_->GetProgramCount() : 0;
     if (programCount > 0) list.AddString(L"--- Fabriekspresets ---");
     for (int program = 0; program < programCount; ++program) list.AddString(host_->GetProgramName(program));
@@ -226,16 +226,16 @@ void VstiDisplayWindow::SelectCurrentPreset() {
     UpdateControls();
 }
 
-const FxpPreset* VstiDisplayWindow::SelectedUserPreset() const {
+PresetRef VstiDisplayWindow::SelectedUserPreset() const {
     const int selected = Combo(PresetsId).GetSel();
-    return selected >= 1 && selected <= std::ssize(userPresets_) ? &userPresets_[selected - 1] : nullptr;
+    return selected >= 1 && selected <= std::ssize(userPresets_) ? userPresets_[selected - 1] : nullptr;
 }
 
 void VstiDisplayWindow::ApplySelectedPreset() {
     if (!host_) return;
     const int firstProgram = userPresets_.empty() ? 1 : static_cast<int>(userPresets_.size()) + 2;
     const int selected = Combo(PresetsId).GetSel();
-    if (const FxpPreset* preset = SelectedUserPreset()) ApplyPreset(preset->image);
+    if (const PresetRef preset = SelectedUserPreset()) ApplyPreset(preset->image);
     if (selected >= firstProgram) host_->SetProgram(selected - firstProgram);
 }
 

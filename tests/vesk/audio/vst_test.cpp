@@ -128,7 +128,7 @@ TEST_F(Vst, AScoreCannotLoadALibraryFromOutsideTheUsersFolders) {
          {stranger, folder_.Path(L"mine\\..\\mine-not\\stranger.dll"), WideString(L"stranger.dll")}) {
         SoundPluginSetting setting;
         EXPECT_FALSE(setting.Restore(path, {}, task_));
-        EXPECT_EQ(setting.GetEffect().pluginPath, path);
+        EXPECT_EQ(setting.GetHolder().Get().pluginPath, path);
     }
     EXPECT_FALSE(GetModuleHandleW(L"stranger.dll"));
     EXPECT_TRUE(task_.statusTexts.empty());
@@ -176,7 +176,7 @@ TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {
         host.SetParameter(0, 0.75F);
         ASSERT_TRUE(host.SaveUserPreset(L"Mijn klank"));
         EXPECT_FALSE(host.SaveUserPreset(L"..\\weg") || host.SaveProgramFile(folder_.Path(L"no\\a.fxp")));
-        const FxpPreset preset = host.ListUserPresets().at(0);
+        const FxpPreset preset = *host.ListUserPresets().at(0);
         const ByteBuffer file = ReadWholeFile(preset.path).value();
         EXPECT_EQ(file.size(), size);
         EXPECT_EQ(file[7], size - 8);
@@ -188,7 +188,7 @@ TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {
         EXPECT_EQ(VolumeOf(host), 0.75F);
         EXPECT_EQ(host.GetProgramName(0), L"Mijn klank");
         ASSERT_TRUE(MoveFileRetrying(preset.path, JoinPath(host.GetUserPresetFolder(), L"Anders.fxp")));
-        EXPECT_TRUE(VstPluginHost::DeleteUserPreset(host.ListUserPresets().at(0)));
+        EXPECT_TRUE(VstPluginHost::DeleteUserPreset(*host.ListUserPresets().at(0)));
         EXPECT_TRUE(host.ListUserPresets().empty());
     }
 }
@@ -206,15 +206,26 @@ TEST_F(Vst, FolderListsKeepOneOfEach) {
 
 TEST(AudioEffect, SurvivesStoring) {
     const AudioEffect effect = VstEffect(L"C:\\vst\\piano.dll", L"Vleugel");
-    MemorySink bytes;
-    StructuredWriter writer(bytes, ContainerKind::Score, 1);
-    effect.Write(writer);
-    ASSERT_TRUE(writer.Close());
-    MemoryReader source(bytes.Bytes());
-    AudioEffect read;
-    read.Read(StructuredReader(source, ContainerKind::Score).Root());
+    const auto roundTrip = [](const EffectHolder& holder, EffectHolder read) {
+        MemorySink bytes;
+        StructuredWriter writer(bytes, ContainerKind::Score, 1);
+        holder.Write(writer);
+        EXPECT_TRUE(writer.Close());
+        MemoryReader source(bytes.Bytes());
+        read.Read(StructuredReader(source, ContainerKind::Score).Root());
+        return read.Get();
+    };
+    const AudioEffect read = roundTrip(EffectHolder(effect), {});
     EXPECT_TRUE(read.Equals(effect));
     EXPECT_EQ(read.name, effect.name);
+    // An effect of a type that has no class of its own reads back undefined, with its name.
+    AudioEffect foreign = CreateAudioEffect(EffectType::Foreign);
+    foreign.name = L"Elders";
+    const AudioEffect other = roundTrip(EffectHolder(foreign), EffectHolder(effect));
+    EXPECT_EQ(other.type, EffectType::Foreign);
+    EXPECT_EQ(other.name, L"Elders");
+    EXPECT_FALSE(other.Equals(effect));
+
     effect.SaveSettings(L"Last");
     EXPECT_TRUE(AudioEffect::LoadSettings(L"Last").Equals(effect));
 }

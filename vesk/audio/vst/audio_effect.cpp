@@ -11,7 +11,6 @@
 namespace vesk {
 namespace {
 
-/// A record holds the type and then a body. That of a VST effect holds its path beside the common body.
 enum class EffectId : uint16_t { Path = 0x2000, Body = 0x4000, Type = 0x4001, Name = 0x4002 };
 
 constexpr wchar_t CountValue[] = L"VSTs Counts";
@@ -24,24 +23,15 @@ EffectType KnownType(int code) {
     return type == EffectType::Vst || type == EffectType::Foreign ? type : EffectType::Undefined;
 }
 
-void WriteCommonBody(StructuredWriter& writer, const AudioEffect& effect) {
-    const auto body = writer.Nest(EffectId::Body);
+void WriteCommonRecord(StructuredWriter& writer, const AudioEffect& effect) {
     writer.WriteInt(EffectId::Type, effect.type);
     writer.WriteWideString(EffectId::Name, effect.name);
 }
 
-void ReadCommonBody(const Element& body, AudioEffect& effect) {
+void ReadCommonRecord(const Element& body, AudioEffect& effect) {
     for (const Element& child : body) {
         if (child.Is(EffectId::Type)) effect.type = KnownType(child.ReadInt().value_or(0));
         if (child.Is(EffectId::Name)) effect.name = child.ReadString().value_or(effect.name);
-    }
-}
-
-void ReadBody(const Element& body, AudioEffect& effect) {
-    if (effect.type != EffectType::Vst) return ReadCommonBody(body, effect);
-    for (const Element& child : body) {
-        if (child.Is(EffectId::Path)) effect.pluginPath = child.ReadString().value_or(WideString());
-        if (child.Is(EffectId::Body)) ReadCommonBody(child, effect);
     }
 }
 
@@ -70,23 +60,41 @@ AudioEffect AudioEffect::LoadSettings(const WideString& prefix) {
     return VstEffect(ReadSettingString(sections::Settings, prefix + L"Path"));
 }
 
-void AudioEffect::Write(StructuredWriter& writer) const {
-    writer.WriteInt(EffectId::Type, type);
-    if (type != EffectType::Vst) return WriteCommonBody(writer, *this);
-    const auto body = writer.Nest(EffectId::Body);
-    WriteCommonBody(writer, *this);
+AudioEffect CreateAudioEffect(EffectType type) {
+    return type == EffectType::Vst ? VstEffect({}) : AudioEffect();
+}
+
+/// That of a VST effect holds the common record in a container of its own, beside the path.
+void AudioEffect::WriteRecord(StructuredWriter& writer) const {
+    if (type != EffectType::Vst) return WriteCommonRecord(writer, *this);
+    {
+        const auto common = writer.Nest(EffectId::Body);
+        WriteCommonRecord(writer, *this);
+    }
     writer.WriteWideString(EffectId::Path, pluginPath);
 }
 
-void AudioEffect::Read(const Element& record) {
+void AudioEffect::ReadRecord(const Element& record) {
+    if (type != EffectType::Vst) return ReadCommonRecord(record, *this);
+    for (const Element& child : record) {
+        if (child.Is(EffectId::Path)) pluginPath = child.ReadString().value_or(WideString());
+        if (child.Is(EffectId::Body)) ReadCommonRecord(child, *this);
+    }
+}
+
+void EffectHolder::Write(StructuredWriter& writer) const {
+    writer.WriteInt(EffectId::Type, effect_.type);
+    const auto record = writer.Nest(EffectId::Body);
+    effect_.WriteRecord(writer);
+}
+
+void EffectHolder::Read(const Element& record) {
     std::optional<AudioEffect> effect;
     for (const Element& child : record) {
-        if (child.Is(EffectId::Type)) {
-            effect = KnownType(child.ReadInt().value_or(0)) == EffectType::Vst ? VstEffect({}) : AudioEffect();
-        }
-        if (child.Is(EffectId::Body) && effect) ReadBody(child, *effect);
+        if (child.Is(EffectId::Type)) effect = CreateAudioEffect(KnownType(child.ReadInt().value_or(0)));
+        if (child.Is(EffectId::Body) && effect) effect->ReadRecord(child);
     }
-    if (effect) *this = std::move(*effect);
+    if (effect) effect_ = std::move(*effect);
 }
 
 VstiList LoadVstiList() {

@@ -60,7 +60,7 @@ std::vector<std::weak_ptr<VstPluginHost>>& PluginInstanceCache() {
 }
 
 bool CanCreateInstance(const AudioEffect& effect, TaskContext& task) {
-    const auto isSame = [&effect](const auto& host) { return host.lock()->GetEffect().Equals(effect); };
+    const auto isSame = [&effect](const auto& host) { return host.lock()->GetHolder().Get().Equals(effect); };
     const auto existing = static_cast<int>(std::ranges::count_if(PluginInstanceCache(), isSame));
     const PluginLimits limits(effect.name);
     if (const std::optional<bool> known = limits.AllowsAnother(existing)) return *known;
@@ -85,13 +85,13 @@ VstPluginHost* SoundPluginSetting::LookupCachedPlugin() const {
 }
 
 bool SoundPluginSetting::SetEffect(const AudioEffect& effect, TaskContext& task) {
-    if (effect_.Equals(effect) && LookupCachedPlugin()) return true;
+    if (holder_.Get().Equals(effect) && LookupCachedPlugin()) return true;
     host_.reset();
-    effect_ = effect;
+    holder_.Assign(effect);
     // Trust comes first: even asking whether a file exists may contact a stranger's server.
-    if (!IsTrustedPluginPath(effect_.pluginPath) || !effect_.FileExists() || !CanCreateInstance(effect_, task))
+    if (!IsTrustedPluginPath(effect.pluginPath) || !effect.FileExists() || !CanCreateInstance(effect, task))
         return false;
-    host_ = std::make_shared<VstPluginHost>(effect_.pluginPath);
+    host_ = std::make_shared<VstPluginHost>(effect.pluginPath);
     PluginInstanceCache().push_back(host_);
     return host_->IsUsable();
 }

@@ -22,7 +22,7 @@ constexpr size_t MostUserPresets = 256;
 
 VstPluginHost::VstPluginHost(const WideString& pluginPath)
     : plugin_(std::make_shared<VstPlugin>(pluginPath)),
-      effect_(VstEffect(pluginPath, plugin_->Name())),
+      holder_(VstEffect(pluginPath, plugin_->Name())),
       resetImage_{.name = GetProgramName(GetProgram()), .parameters = GetParameters()} {}
 
 VstPluginHost::~VstPluginHost() {
@@ -42,7 +42,7 @@ int VstPluginHost::GetInputCount() const {
 }
 
 std::unique_ptr<SoundTransform> VstPluginHost::Clone() const {
-    return std::make_unique<VstPluginHost>(effect_.pluginPath);
+    return std::make_unique<VstPluginHost>(holder_.Get().pluginPath);
 }
 
 SoundStreamRef VstPluginHost::Apply(const SoundStreamRef& input) {
@@ -133,7 +133,7 @@ void VstPluginHost::EditorIdle() {
 }
 
 void VstPluginHost::WriteSettings(StructuredWriter& writer) {
-    writer.WriteWideString(RecordId::Path, effect_.pluginPath);
+    writer.WriteWideString(RecordId::Path, holder_.Get().pluginPath);
     if (!IsUsable()) return;
     const int program = GetProgram();
     writer.WriteInt(RecordId::Program, program);
@@ -188,15 +188,16 @@ bool VstPluginHost::SaveProgramFile(const WideString& path) {
 }
 
 WideString VstPluginHost::GetUserPresetFolder() const {
-    return JoinPath(CreateUserDataFolder(), SanitizeFileName(effect_.name).value_or(GetFileTitle(effect_.pluginPath)));
+    const AudioEffect& effect = holder_.Get();
+    return JoinPath(CreateUserDataFolder(), SanitizeFileName(effect.name).value_or(GetFileTitle(effect.pluginPath)));
 }
 
-std::vector<FxpPreset> VstPluginHost::ListUserPresets() const {
-    std::vector<FxpPreset> presets;
+std::vector<PresetRef> VstPluginHost::ListUserPresets() const {
+    std::vector<PresetRef> presets;
     for (const FolderEntry& entry : ListFolder(GetUserPresetFolder(), L"*.fxp")) {
         if (presets.size() == MostUserPresets) break;
         std::optional<ProgramImage> image = ReadProgramFile(entry.path);
-        if (image && PresetMatches(*image)) presets.push_back({entry.path, std::move(*image)});
+        if (image && PresetMatches(*image)) presets.push_back(std::make_shared<FxpPreset>(entry.path, std::move(*image)));
     }
     return presets;
 }

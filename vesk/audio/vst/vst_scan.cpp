@@ -111,7 +111,7 @@ void ExamineLibrary(TaskContext& task, const WideString& path, PluginScan& scan)
     VstPluginHost host(path);
     if (!host.IsUsable()) return scan.failed.push_back(host.GetName());
     if (scan.kind != PluginKind::Any && host.IsInstrument() != (scan.kind == PluginKind::Instrument)) return;
-    AudioEffect effect = host.GetEffect();
+    AudioEffect effect = host.GetHolder().Get();
     effect.displayOrder = static_cast<int>(scan.found.size());
     scan.found.insert(scan.found.begin(), std::move(effect));
 }

@@ -30,13 +30,32 @@ struct AudioEffect {
     void SaveSettings(const WideString& prefix) const;
     static AudioEffect LoadSettings(const WideString& prefix);
 
-    /// As the children of the writer's open element and of `record`. A record without a type changes nothing.
-    void Write(StructuredWriter& writer) const;
-    void Read(const Element& record);
+    /// Its own record, without the type that says how to read it: an EffectHolder stores that.
+    void WriteRecord(StructuredWriter& writer) const;
+    void ReadRecord(const Element& record);
 };
 
 /// Without a name it is called after its file.
 AudioEffect VstEffect(const WideString& pluginPath, const WideString& name = {});
+/// An empty effect of the type; any type it does not know is undefined.
+AudioEffect CreateAudioEffect(EffectType type);
+
+/// The effect that a setting names, and how it is stored: its type, then its own record.
+class EffectHolder {
+public:
+    EffectHolder() = default;
+    explicit EffectHolder(AudioEffect effect) : effect_(std::move(effect)) {}
+
+    const AudioEffect& Get() const { return effect_; }
+    void Assign(const AudioEffect& effect) { effect_ = effect; }
+
+    /// As the children of the writer's open element and of `record`. A record without a type keeps the held effect.
+    void Write(StructuredWriter& writer) const;
+    void Read(const Element& record);
+
+private:
+    AudioEffect effect_;
+};
 
 /// The instruments that the last scan found.
 using VstiList = std::vector<AudioEffect>;

@@ -15,7 +15,7 @@ namespace vesk {
 /// and the staff plays through MIDI.
 class SoundPluginSetting {
 public:
-    const AudioEffect& GetEffect() const { return effect_; }
+    const EffectHolder& GetHolder() const { return holder_; }
     /// Null without a working instance. Valid until the effect is changed.
     VstPluginHost* LookupCachedPlugin() const;
 
@@ -28,7 +28,7 @@ public:
     std::optional<ByteBuffer> SaveState() const;
 
 private:
-    AudioEffect effect_;
+    EffectHolder holder_;
     std::shared_ptr<VstPluginHost> host_;
 };
 

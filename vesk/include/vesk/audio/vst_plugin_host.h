@@ -33,8 +33,8 @@ public:
     VstPluginHost& operator=(const VstPluginHost&) = delete;
     ~VstPluginHost() override;
 
-    const AudioEffect& GetEffect() const { return effect_; }
-    WideString GetName() override { return effect_.name; }
+    const EffectHolder& GetHolder() const { return holder_; }
+    WideString GetName() override { return holder_.Get().name; }
     bool IsUsable() const override;
     bool IsInstrument();
     int GetInputCount() const;
@@ -72,7 +72,7 @@ public:
     [[nodiscard]] bool SaveProgramFile(const WideString& path);
 
     WideString GetUserPresetFolder() const;
-    std::vector<FxpPreset> ListUserPresets() const;
+    std::vector<PresetRef> ListUserPresets() const;
     [[nodiscard]] bool SaveUserPreset(const WideString& name);
     [[nodiscard]] static bool DeleteUserPreset(const FxpPreset& preset);
 
@@ -92,7 +92,7 @@ private:
     void SetParameters(std::span<const float> values);
 
     std::shared_ptr<VstPlugin> plugin_;
-    AudioEffect effect_;
+    EffectHolder holder_;
     std::optional<PendingState> pending_;
     ProgramImage resetImage_;
 };

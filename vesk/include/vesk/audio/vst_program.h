@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,5 +34,8 @@ struct FxpPreset {
     WideString path;
     ProgramImage image;
 };
+
+/// A listed preset; the list and whoever chose from it share it.
+using PresetRef = std::shared_ptr<const FxpPreset>;
 
 }  // namespace vesk

@@ -15,6 +15,8 @@ struct LDBEditOptions {
 };
 
 inline constexpr wchar_t LDBEditClass[] = L"LDBEdit";
+/// A window property that, while it is set on the control, gives it dark colours too.
+inline constexpr wchar_t DarkDbEditProperty[] = L"DarkDBEDit";
 
 /// A gain in whole decibels: an edit box and a bar with a thumb. The owner gets EN_CHANGE when the user changes it.
 class LDBEdit final : public PaintedControl {
@@ -45,6 +47,7 @@ private:
     void OnMouseLeave() override { SetThumbHot(false); }
     void Draw(DeviceContext& dc) override;
 
+    bool IsDark() const;
     int FieldWidth() const;
     int ValueToX(DbValue value) const;
     ItemRect Thumb() const;

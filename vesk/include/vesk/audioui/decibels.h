@@ -13,6 +13,8 @@ using DbValue = int8_t;
 inline constexpr DbValue NoSignalDb = -128;
 
 DbValue RoundToDb(double decibels);
+/// How far `to` lies above `from`.
+DbValue DbDifference(DbValue from, DbValue to);
 /// Reads the digits and skips everything else; a minus sign anywhere makes it negative.
 DbValue ParseDb(std::wstring_view text);
 /// Such as "-3dB"; "--dB" for no signal.

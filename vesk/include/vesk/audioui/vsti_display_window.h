@@ -70,7 +70,7 @@ private:
     void FillPresets();
     void SelectCurrentPreset();
     void ApplySelectedPreset();
-    const FxpPreset* SelectedUserPreset() const;
+    PresetRef SelectedUserPreset() const;
     void ApplyPreset(const ProgramImage& image);
     void SavePreset();
     void DeletePreset();
@@ -81,7 +81,7 @@ private:
     Handlers handlers_;
     VstiList plugins_;
     VstPluginHost* host_ = nullptr;
-    std::vector<FxpPreset> userPresets_;
+    std::vector<PresetRef> userPresets_;
     EditorPanel panel_;
     Timer refreshTimer_;
     Timer idleTimer_;

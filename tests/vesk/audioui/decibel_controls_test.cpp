@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/audioui/db_edit.h"
+#include "vesk/audioui/level_meter.h"
+#include "vesk/audioui/volume_slider.h"
+
+namespace vesk {
+namespace {
+
+enum { ControlId = 200 };
+
+TEST(Decibels, ReadAndRoundLikeTheUsersWriteThem) {
+    const std::pair<std::wstring_view, DbValue> texts[] = {
+        {L"-12dB", -12}, {L"1-2", -12}, {L"300", 127}, {L"", 0}, {L"--dB", -127}, {L"+6 dB", 6}, {L"geen", 0}};
+    for (const auto& [text, value] : texts) EXPECT_EQ(ParseDb(text), value) << WideString(text);
+
+    EXPECT_EQ(RoundToDb(-2.5), -3);
+    EXPECT_EQ(RoundToDb(2.5), 3);
+    EXPECT_EQ(RoundToDb(-500), -127);
+    EXPECT_EQ(DbDifference(-100, 100), 127);
+    EXPECT_EQ(DbDifference(12, -6), -18);
+    EXPECT_EQ(FormatDb(NoSignalDb), L"--dB");
+    EXPECT_EQ(FormatDb(-3), L"-3dB");
+}
+
+TEST(LevelMeter, LabelsColoursAndTooltipFollowTheScale) {
+    EXPECT_EQ(LevelMeter::LabelStep(300, 6), 3);
+    EXPECT_EQ(LevelMeter::LabelStep(200, 6), 6);
+    EXPECT_EQ(LevelMeter::LabelStep(100, 6), 12);
+
+    // -6 dB lies at 42 of the 60 dB of the scale: black there, red above, green to yellow to orange below.
+    constexpr int Length = 600;
+    EXPECT_EQ(LevelMeter::DbToPixel(-6, Length), 420);
+    EXPECT_EQ(LevelMeter::DbToPixel(-100, Length), 0);
+    EXPECT_EQ(LevelMeter::DbToPixel(40, Length), Length);
+    EXPECT_EQ(LevelMeter::ColourAt(420, Length), RGB(0, 0, 0));
+    EXPECT_EQ(LevelMeter::ColourAt(421, Length), RGB(255, 20, 37));
+    EXPECT_EQ(LevelMeter::ColourAt(0, Length), RGB(7, 103, 0));
+    EXPECT_EQ(LevelMeter::ColourAt(210, Length), RGB(234, 255, 0));
+    EXPECT_EQ(LevelMeter::ColourAt(419, Length), RGB(239, 120, 0));
+
+    gui::TestWindow window;
+    LevelMeter meter({.scale = LevelMeterLook::Scale::Above, .margins = {5, 2, 5, 4}});
+    meter.Create(window, ControlId);
+    MoveWindow(meter.Handle(), 10, 10, 300, 30, TRUE);
+    const std::pair<LevelSnapshot, std::wstring_view> levels[] = {
+        {{}, L"Huidig niveau: -127dB"},
+        {{NoSignalDb}, L"Huidig niveau: --dB"},
+        {{-20, -10}, L"Huidig niveau: -10dB"},
+        {{-20, -10, 0}, L"Huidig niveau: -10dB"}};
+    for (const auto& [snapshot, text] : levels) {
+        meter.SetLevels(snapshot);
+        EXPECT_EQ(meter.LevelText(), text);
+    }
+    // The bars share the lower half: a full one is red at its end, an empty one leaves the black.
+    meter.SetLevels({12, -100});
+    UpdateWindow(meter.Handle());
+    gui::Screenshot(window, L"level_meter");
+    const RasterImage image = gui::Capture(meter.Handle());
+    EXPECT_EQ(image.Pixel(5 + 285, 17), (Color{255, 20, 37}));
+    EXPECT_EQ(image.Pixel(5 + 1, 17), (Color{7, 103, 0}));
+    EXPECT_EQ(image.Pixel(5 + 100, 22), (Color{0, 0, 0}));
+}
+
+TEST(VolumeSlider, MapsItsPositionsOntoItsRange) {
+    gui::TestWindow window;
+    VolumeSlider quiet;
+    VolumeSlider metronome({-48, 12});
+    quiet.Create(window, ControlId);
+    metronome.Create(window, ControlId + 1);
+    const std::tuple<VolumeSlider&, int, DbValue, int> values[] = {
+        {quiet, 6, 0, 100}, {quiet, -60, -48, 0}, {metronome, -3, -3, 75}, {metronome, 20, 12, 100}};
+    for (auto& [slider, set, value, position] : values) {
+        slider.SetValue(set);
+        EXPECT_EQ(slider.Value(), value);
+        EXPECT_EQ(slider.Bar().GetPos(), position);
+    }
+    EXPECT_EQ(quiet.PositionToDb(50), -24);
+    EXPECT_EQ(metronome.PositionToDb(50), -18);
+}
+
+/// Counts the changes that the controls report.
+class ChangeWindow : public gui::TestWindow {
+public:
+    void OnCommand(int id, int code) override {
+        if (code == EN_CHANGE) gui::TestWindow::OnCommand(id, code);
+    }
+};
+
+class DbEditTest : public testing::Test {
+protected:
+    void Make(LDBEditOptions options = {}) {
+        edit_ = std::make_unique<LDBEdit>(options);
+        edit_->Create(window_, ControlId, WS_VISIBLE | WS_TABSTOP);
+        MoveWindow(edit_->Handle(), 10, 10, 300, 20, TRUE);
+        UpdateWindow(edit_->Handle());
+    }
+
+    int Changes() const { return static_cast<int>(std::ranges::count(window_.commands, ControlId)); }
+
+    ChangeWindow window_;
+    std::unique_ptr<LDBEdit> edit_;
+};
+
+TEST_F(DbEditTest, KeepsItsValueInRangeAndSaysWhenTheUserChangesIt) {
+    Make();
+    EXPECT_EQ(edit_->Value(), 0);
+    EXPECT_EQ(edit_->Field().GetText(), L"0dB");
+    edit_->SetValue(20);
+    EXPECT_EQ(edit_->Value(), 12);
+    edit_->SetValue(-50);
+    EXPECT_EQ(edit_->Value(), -36);
+    EXPECT_EQ(Changes(), 0);
+
+    gui::ReplaceText(edit_->Field(), L"3");
+    EXPECT_EQ(edit_->Value(), 3);
+    EXPECT_EQ(Changes(), 1);
+    gui::ReplaceText(edit_->Field(), L"3dB");  // Typed key by key, and the same value all the way.
+    EXPECT_EQ(Changes(), 1);
+
+    // Dragging the thumb far to the right gives the top; a click at the left end of the bar the bottom.
+    const ItemRect track = edit_->Track();
+    gui::Drag(edit_->Handle(), POINT{track.x + 39 * track.width / 48, track.y + 2},
+              POINT{track.Right() + 40, track.y + 2});
+    EXPECT_EQ(edit_->Value(), 12);
+    const int afterDrag = Changes();
+    EXPECT_GT(afterDrag, 1);
+    gui::Click(edit_->Handle(), POINT{track.x + 1, track.y + 2});
+    EXPECT_EQ(edit_->Value(), -36);
+    EXPECT_EQ(edit_->Field().GetText(), L"-36dB");
+    EXPECT_EQ(Changes(), afterDrag + 1);
+}
+
+TEST_F(DbEditTest, PaintsTheLoudPartRedAndTurnsDarkByItsProperty) {
+    Make();
+    edit_->SetValue(6);
+    UpdateWindow(edit_->Handle());
+    const ItemRect track = edit_->Track();
+    const int zero = track.x + 36 * track.width / 48;
+    const int six = track.x + 42 * track.width / 48;
+    RasterImage image = gui::Capture(edit_->Handle());
+    gui::Screenshot(window_, L"db_edit");
+    EXPECT_EQ(image.Pixel(track.x + 20, track.y + 5), (Color{153, 204, 102}));
+    EXPECT_EQ(image.Pixel((zero + six) / 2 - 6, track.y + 5), (Color{192, 0, 85}));
+
+    SetPropW(edit_->Handle(), DarkDbEditProperty, edit_->Handle());
+    InvalidateRect(edit_->Handle(), nullptr, TRUE);
+    UpdateWindow(edit_->Handle());
+    image = gui::Capture(edit_->Handle());
+    EXPECT_EQ(image.Pixel(track.x + 20, track.y + 5), (Color{159, 222, 70}));
+    DestroyWindow(edit_->Handle());
+    EXPECT_FALSE(GetPropW(window_.Item(ControlId), DarkDbEditProperty));
+}
+
+TEST_F(DbEditTest, TheCompactFormStepsWithThePlusAndMinusKeys) {
+    Make({.compact = true});
+    EXPECT_FALSE(edit_->Field().Exists());
+    SetFocus(edit_->Handle());
+    gui::PressKey(VK_ADD);
+    gui::PressKey(VK_ADD);
+    gui::PressKey(VK_SUBTRACT);
+    EXPECT_EQ(edit_->Value(), 1);
+    // Unlike a silent change, the owner learns of each step, so that what it stores is what is shown.
+    EXPECT_EQ(Changes(), 3);
+}
+
+}  // namespace
+}  // namespace vesk
