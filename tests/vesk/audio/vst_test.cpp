@@ -218,9 +218,9 @@ TEST(AudioEffect, SurvivesStoring) {
     const AudioEffect read = roundTrip(EffectHolder(effect), {});
     EXPECT_TRUE(read.Equals(effect));
     EXPECT_EQ(read.name, effect.name);
-    // An effect of a type that has no class of its own reads back undefined, with its name.
-    AudioEffect foreign = CreateAudioEffect(EffectType::Foreign);
-    foreign.name = L"Elders";
+    // A type that has no class of its own is made undefined, and then keeps the type and name that it stored.
+    EXPECT_EQ(CreateAudioEffect(EffectType::Foreign).type, EffectType::Undefined);
+    const AudioEffect foreign{EffectType::Foreign, L"Elders"};
     const AudioEffect other = roundTrip(EffectHolder(foreign), EffectHolder(effect));
     EXPECT_EQ(other.type, EffectType::Foreign);
     EXPECT_EQ(other.name, L"Elders");
