@@ -29,11 +29,11 @@ KeyboardHost::KeyboardHost(MainScoreWindow& window)
                     onShownChanged();
                 }) {
     CommandTable& commands = window.Commands();
-    commands.Add(Command::ToggleKeyboard, [this] { Toggle(); }).EnabledWhen(window.HasScore());
-    commands.Add(Command::KeyboardMenu, [this] { ShowMenu(); }).EnabledWhen(window.HasScore());
+    commands.Add(Command::ToggleKeyboard, [this] { ToggleKeyboard(); }).EnabledWhen(window.HasScore());
+    commands.Add(Command::KeyboardMenu, [this] { ShowKeyboardMenu(); }).EnabledWhen(window.HasScore());
     commands.Add(Command::DockKeyboard, [this] { SwitchTo(Form::Docked); });
     commands.Add(Command::FloatKeyboard, [this] { SwitchTo(Form::Floating); });
-    commands.Add(Command::CloseKeyboard, [this] { Hide(); });
+    commands.Add(Command::CloseKeyboard, [this] { HideKeyboard(); });
 
     // The releases of keys that are down go to whatever the user turns to.
     const auto releaseKeys = [this](WPARAM state, LPARAM) {
@@ -47,12 +47,12 @@ void KeyboardHost::Show() {
     if (!IsShown()) SwitchTo(IsFeatureOn(Feature::Dockedkeyboard) ? Form::Docked : Form::Floating);
 }
 
-void KeyboardHost::Toggle() {
+void KeyboardHost::ToggleKeyboard() {
     if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"Piano");
-    IsShown() ? Hide() : Show();
+    IsShown() ? HideKeyboard() : Show();
 }
 
-void KeyboardHost::ShowMenu() {
+void KeyboardHost::ShowKeyboardMenu() {
     if (!window_.ActiveView()) return;
     PopupMenu()
         .AppendItem(Command::DockKeyboard, L"Koppelen", {.checked = form_ == Form::Docked})
@@ -98,7 +98,7 @@ bool KeyboardHost::OnKeyDown(KeyCode key) {
     }
     if (GetActiveWindow() != floating_) return false;
     if (key != VK_ESCAPE) return Keyboard()->HandleKeyDown(key);
-    Hide();
+    HideKeyboard();
     return true;
 }
 

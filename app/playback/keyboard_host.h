@@ -15,7 +15,7 @@ public:
     bool IsShown() const { return form_ != Form::Hidden; }
     /// In its usual form.
     void Show();
-    void Hide() { SwitchTo(Form::Hidden); }
+    void HideKeyboard() { SwitchTo(Form::Hidden); }
 
     PianoKeyArea::NoteHandler onNote = [](int, bool) {};
     std::function<void()> onShownChanged = [] {};
@@ -30,8 +30,8 @@ private:
     bool OnKeyDown(KeyCode key) override;
     bool OnKeyUp(KeyCode key) override;
 
-    void Toggle();
-    void ShowMenu();
+    void ToggleKeyboard();
+    void ShowKeyboardMenu();
     void SwitchTo(Form form);
     /// Null while hidden.
     PianoKeyboard* Keyboard();

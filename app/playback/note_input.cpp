@@ -45,7 +45,7 @@ bool NoteInput::OpenMidiInput(const WideString& name) {
     return true;
 }
 
-void NoteInput::Reconnect() {
+void NoteInput::ConnectMidiInput() {
     StringList candidates = GetMidiInputNames();
     candidates.insert(candidates.begin(), setting::MidiInputDevice.Read());
     for (const WideString& name : candidates) {
@@ -58,7 +58,7 @@ void NoteInput::OnDevicesChanged(std::chrono::milliseconds settleTime) {
     settleTimer_.StartOnce(settleTime, [this] {
         const StringList names = GetMidiInputNames();
         const bool stillThere = input_.IsOpen() && std::ranges::find(names, deviceName_) != names.end();
-        if (!stillThere && !keyboard_.IsShown()) Reconnect();
+        if (!stillThere && !keyboard_.IsShown()) ConnectMidiInput();
     });
 }
 
@@ -66,7 +66,7 @@ void NoteInput::OnKeyboardShownChanged() {
     input_.Close();
     keyboardStart_ = MillisecondsNow();
     setting::MidiInputDevice.Write(keyboard_.IsShown() ? ComputerKeyboardName : L"");
-    Reconnect();
+    ConnectMidiInput();
 }
 
 void NoteInput::OnOptionsChanged() {
@@ -75,7 +75,7 @@ void NoteInput::OnOptionsChanged() {
     if (input_.IsOpen() && chosen == deviceName_) return Restart();
 
     const WideString previous = input_.IsOpen() ? deviceName_ : WideString();
-    keyboard_.Hide();
+    keyboard_.HideKeyboard();
     setting::MidiInputDevice.Write(chosen);
     if (!OpenMidiInput(chosen) && !chosen.empty()) {
         ShowInfoMessage(window_,

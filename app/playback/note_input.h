@@ -25,7 +25,7 @@ public:
     std::function<void()> onConnectionChanged = [] {};
 
 private:
-    void OnStarted() override { Reconnect(); }
+    void OnStarted() override { ConnectMidiInput(); }
     void OnOptionsChanged() override;
     void OnTabActivated(ScoreTab*) override { Restart(); }
     void OnMidiInEvent(int deviceId, const MidiEvent& event, uint32_t milliseconds) override;
@@ -37,7 +37,7 @@ private:
 
     bool OpenMidiInput(const WideString& name);
     /// The device of the user's choice, or else the first one that opens.
-    void Reconnect();
+    void ConnectMidiInput();
     void AfterConnectionChange();
     double InputTempo() const;
 

@@ -42,11 +42,11 @@ SoundJob::SoundJob(MainScoreWindow& window, NoteInput& input)
 void SoundJob::AddPlaybackCommands() {
     CommandTable& commands = window_.Commands();
     const auto isIdle = [this] { return window_.ActiveView() && !IsPlaying(); };
-    commands.Add(Command::Play, [this] { Play(); }).EnabledWhen([this] { return playback_.CanPlay(); });
+    commands.Add(Command::Play, [this] { StartPlayback(); }).EnabledWhen([this] { return playback_.CanPlay(); });
     commands.Add(Command::Stop, [this] { StopPlayback(); }).EnabledWhen([this] { return IsPlaying(); });
     commands.Add(Command::TogglePlayback, [this] {
         IncrementUsageCounter(L"PlayStop");
-        IsPlaying() ? StopPlayback() : Play();
+        IsPlaying() ? StopPlayback() : StartPlayback();
     });
     commands.Add(Command::PlaybackOptionsMenu, [this] { ShowPlaybackOptionsMenu(); }).EnabledWhen(window_.HasScore());
     commands.Add(Command::InstrumentPlugin, [this] { SetUpInstrument(); }).EnabledWhen(window_.HasScore());
@@ -62,13 +62,13 @@ void SoundJob::AddMetronomeCommands() {
     CommandTable& commands = window_.Commands();
     commands.Add(Command::MidiMenu, [this] { ShowMidiMenu(); }).EnabledWhen(window_.HasScore());
     commands.Add(Command::Metronome, [this] { ToggleMetronome(); }).CheckedWhen([this] { return metronomeOn_; });
-    commands.Add(Command::MetronomeVolume, [this] { ShowMetronomeVolume(false); });
-    commands.Add(Command::MetronomeVolumeFromMenu, [this] { ShowMetronomeVolume(true); });
+    commands.Add(Command::MetronomeVolume, [this] { ShowMetronomeVolumePopup(false); });
+    commands.Add(Command::MetronomeVolumeFromMenu, [this] { ShowMetronomeVolumePopup(true); });
 }
 
 // Playback
 
-void SoundJob::Play() {
+void SoundJob::StartPlayback() {
     if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"Afspelen");
     if (!playback_.CanPlay()) return;
     preview_.SendAllNotesOff();
@@ -156,7 +156,7 @@ void SoundJob::FollowInputTempo(double beatsPerMinute) {
     input_.FollowInputTempo(beatsPerMinute);
 }
 
-void SoundJob::ShowMetronomeVolume(bool underToolbar) {
+void SoundJob::ShowMetronomeVolumePopup(bool underToolbar) {
     ItemRect popup = window_.DluToPixels({0, 0, MetronomeVolumePopupDlu.cx, MetronomeVolumePopupDlu.cy});
     const std::optional<ItemRect> button = window_.Toolbar().GetButtonAnchor(Command::MidiMenu);
     if (underToolbar && button) {
@@ -170,10 +170,10 @@ void SoundJob::ShowMetronomeVolume(bool underToolbar) {
             popup.Moved(std::min(control.x, furthest), control.y - popup.height - window_.DluToPixelsX(dlu::Gap) / 2);
     }
     RunMetronomeVolumePopup(window_, popup,
-                            [this] { volumeTimer_.StartOnce(200ms, [this] { ApplyMetronomeVolume(); }); });
+                            [this] { volumeTimer_.StartOnce(200ms, [this] { ApplyMetronomeMasterVolume(); }); });
 }
 
-void SoundJob::ApplyMetronomeVolume() {
+void SoundJob::ApplyMetronomeMasterVolume() {
     if (IsPlaying() && metronomeOn_) playback_.SetMetronome(true);
     if (IsMetronomeRunning()) outputs_.player.SetVolume(MetronomeMasterVolume());
 }

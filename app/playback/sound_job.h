@@ -43,13 +43,13 @@ private:
 
     void AddPlaybackCommands();
     void AddMetronomeCommands();
-    void Play();
+    void StartPlayback();
     void ShowPlaybackOptionsMenu();
     void SetUpInstrument();
     void ShowMidiMenu();
     void ToggleMetronome();
-    void ShowMetronomeVolume(bool underToolbar);
-    void ApplyMetronomeVolume();
+    void ShowMetronomeVolumePopup(bool underToolbar);
+    void ApplyMetronomeMasterVolume();
     /// It runs while it is on, a score is open, a keyboard is connected and nothing else plays.
     void UpdateInputMetronome();
     void StopInputMetronome();

@@ -11,8 +11,8 @@ namespace {
 enum { ControlId = 200 };
 
 TEST(Decibels, ReadAndRoundLikeTheUsersWriteThem) {
-    const std::pair<std::wstring_view, DbValue> texts[] = {
-        {L"-12dB", -12}, {L"1-2", -12}, {L"300", 127}, {L"", 0}, {L"--dB", -127}, {L"+6 dB", 6}, {L"geen", 0}};
+    const std::pair<std::wstring_view, DbValue> texts[] = {{L"-12dB", -12}, {L"1-2", -12}, {L"300", 127}, {L"", 0},
+                                                           {L"--dB", -127}, {L"+6 dB", 6}, {L"geen", 0}};
     for (const auto& [text, value] : texts) EXPECT_EQ(ParseDb(text), value) << WideString(text);
 
     EXPECT_EQ(RoundToDb(-2.5), -3);
@@ -44,11 +44,10 @@ TEST(LevelMeter, LabelsColoursAndTooltipFollowTheScale) {
     LevelMeter meter({.scale = LevelMeterLook::Scale::Above, .margins = {5, 2, 5, 4}});
     meter.Create(window, ControlId);
     MoveWindow(meter.Handle(), 10, 10, 300, 30, TRUE);
-    const std::pair<LevelSnapshot, std::wstring_view> levels[] = {
-        {{}, L"Huidig niveau: -127dB"},
-        {{NoSignalDb}, L"Huidig niveau: --dB"},
-        {{-20, -10}, L"Huidig niveau: -10dB"},
-        {{-20, -10, 0}, L"Huidig niveau: -10dB"}};
+    const std::pair<LevelSnapshot, std::wstring_view> levels[] = {{{}, L"Huidig niveau: -127dB"},
+                                                                  {{NoSignalDb}, L"Huidig niveau: --dB"},
+                                                                  {{-20, -10}, L"Huidig niveau: -10dB"},
+                                                                  {{-20, -10, 0}, L"Huidig niveau: -10dB"}};
     for (const auto& [snapshot, text] : levels) {
         meter.SetLevels(snapshot);
         EXPECT_EQ(meter.LevelText(), text);

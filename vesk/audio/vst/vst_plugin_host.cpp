@@ -197,7 +197,8 @@ std::vector<PresetRef> VstPluginHost::ListUserPresets() const {
     for (const FolderEntry& entry : ListFolder(GetUserPresetFolder(), L"*.fxp")) {
         if (presets.size() == MostUserPresets) break;
         std::optional<ProgramImage> image = ReadProgramFile(entry.path);
-        if (image && PresetMatches(*image)) presets.push_back(std::make_shared<FxpPreset>(entry.path, std::move(*image)));
+        if (image && PresetMatches(*image))
+            presets.push_back(std::make_shared<FxpPreset>(entry.path, std::move(*image)));
     }
     return presets;
 }
