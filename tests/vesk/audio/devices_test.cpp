@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "vesk/audio/device_notification.h"
+#include "vesk/audio/devices/playback_tap.h"
 #include "vesk/audio/loop_preview.h"
 #include "vesk/audio/midi_input.h"
 #include "vesk/audio/midi_output.h"
@@ -215,6 +216,31 @@ TEST(AudioDeviceNotification, NamesTheDeviceOnlyDuringItsArrival) {
         SendMessageW(notification.Handle(), WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(device));
     }
     EXPECT_EQ(names, (StringList{L"K", L""}));
+}
+
+TEST(PlaybackTap, FadesFromWhatWasQueuedAfterARewind) {
+    constexpr size_t End = PlaybackTap::RingSize;
+    PlaybackTap tap;
+    tap.writeIndex = End - 2;  // The first block goes on at the start of the ring.
+    const auto filter = [&tap](Samples samples, int channels = 1) {
+        return std::make_shared<PlaybackTapFilter>(MakeSampleStream(std::move(samples), channels), tap);
+    };
+    EXPECT_EQ(ReadFrames(filter({1, 2, 3, 4}), 4), (Samples{1, 2, 3, 4}));
+    EXPECT_EQ(tap.writeIndex, 2u);
+    EXPECT_EQ(tap.ring[End - 2], 1);
+    EXPECT_EQ(tap.ring[1], 4);
+
+    tap.Rewind(4);
+    EXPECT_EQ(tap.writeIndex, End - 2);
+    EXPECT_EQ(ReadFrames(filter(Samples(4, 10)), 4), (Samples{1, 4, 6.5, 8.5}));
+    EXPECT_FALSE(tap.restart);
+    EXPECT_EQ(tap.ring[0], 6.5);
+
+    // Too many channels to remember: they pass and the ring stays as it was.
+    tap.Rewind(4);
+    EXPECT_EQ(ReadFrames(filter(Samples(40, 5), 40), 1), Samples(40, 5));
+    EXPECT_EQ(tap.writeIndex, End - 2);
+    EXPECT_FALSE(tap.restart);
 }
 
 }  // namespace

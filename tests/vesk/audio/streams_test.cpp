@@ -232,6 +232,33 @@ TEST(PlaybackMixer, SumsRoutesAndEndsAsAsked) {
     EXPECT_EQ(mix->GetLength(), 10);
 }
 
+TEST(PlaybackMixer, AnEmptyMixIsSilentAndASeekKeepsTheVoicesApart) {
+    PlaybackMixer mixer;
+    const SoundStreamRef mix = mixer.GetOutput();
+    EXPECT_EQ(ReadFrames(mix, 2), (Samples{0, 0, 0, 0}));
+    EXPECT_EQ(mix->GetPosition(), 0);
+    int32_t value = 0;
+    EXPECT_TRUE(mix->Control(StreamControl::GetLatency, value));
+    EXPECT_EQ(mix->GetLength(), 0);
+    mixer.SetEndsWithFirstVoice(true);
+    EXPECT_EQ(mix->GetLength(), -1);
+    mixer.SetEndsWithFirstVoice(false);
+
+    // Ten frames and four, the short one started later: after a seek it is still two frames behind.
+    const SoundStreamRef longer = MakeCountingStream(10);
+    const SoundStreamRef shorter = MakeCountingStream(4);
+    mixer.SetStereoVoice(longer, 0);
+    mixer.SetStereoVoice(shorter, 1);
+    longer->Seek(2);
+    mix->Seek(6);
+    EXPECT_EQ(longer->GetPosition(), 6);
+    EXPECT_EQ(shorter->GetPosition(), 4);
+    mix->Seek(3);
+    EXPECT_EQ(shorter->GetPosition(), 1);
+    EXPECT_EQ(ReadFrames(mix, 1), (Samples{3 + 1, 3 + 1}));
+    EXPECT_EQ(mix->GetLength(), 10);
+}
+
 TEST(Metronome, FollowsTempoMetreAndSubdivisions) {
     MetronomeSettings settings(160'000, 3, {{0, 120}, {2.5, 60}});
     settings.subdivisions = 1;

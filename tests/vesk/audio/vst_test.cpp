@@ -4,10 +4,12 @@
 #include "tests/fixtures/vesk/audio/test_plugins.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/playback_mixer.h"
 #include "vesk/audio/sound_plugin_setting.h"
 #include "vesk/audio/stream_pump.h"
+#include "vesk/audio/vst_program.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -202,6 +204,55 @@ TEST_F(Vst, FolderListsKeepOneOfEach) {
     EXPECT_FALSE(AddPluginFolder(list, folder_.Path(L"A\\B\\c")));
     EXPECT_TRUE(AddPluginFolder(list, outer + L"b;rest"));
     EXPECT_EQ(list, outer + L";" + outer + L"b");
+}
+
+TEST(ProgramFile, StoresOneProgramBigEndianWithItsPadByte) {
+    const TempFolder folder;
+    const WideString path = folder.Path(L"program.fxp");
+    const auto write = [&path](const ProgramImage& image) {
+        EXPECT_TRUE(WriteProgramFile(image, path));
+        return ReadWholeFile(path).value_or(ByteBuffer());
+    };
+    const auto wordAt = [](const ByteBuffer& bytes, size_t offset) {
+        return uint32_t{bytes.at(offset)} << 24 | uint32_t{bytes.at(offset + 1)} << 16 |
+               uint32_t{bytes.at(offset + 2)} << 8 | bytes.at(offset + 3);
+    };
+
+    const ProgramImage chunky{.pluginId = 0x41424344,
+                              .pluginVersion = 3,
+                              .name = L"Dertig tekens lang, en meer dan dat",
+                              .chunk = ByteBuffer(100, 7)};
+    const ByteBuffer chunkFile = write(chunky);
+    EXPECT_EQ(chunkFile.size(), 161u);
+    EXPECT_EQ(AsText(chunkFile).substr(0, 4), "CcnK");
+    EXPECT_EQ(wordAt(chunkFile, 4), 153u);
+    EXPECT_EQ(AsText(chunkFile).substr(8, 4), "FPCh");
+    EXPECT_EQ(wordAt(chunkFile, 16), 0x41424344u);
+    EXPECT_EQ(wordAt(chunkFile, 56), 100u);
+    EXPECT_EQ(chunkFile[55], 0);
+    std::optional<ProgramImage> read = ReadProgramFile(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, L"Dertig tekens lang, en meer");  // 27 bytes.
+    EXPECT_EQ(read->chunk, chunky.chunk);
+
+    const ByteBuffer empty = write({});
+    EXPECT_EQ(empty.size(), 61u);
+    EXPECT_EQ(AsText(empty).substr(8, 4), "FxCk");
+    EXPECT_EQ(wordAt(empty, 4), 53u);
+    EXPECT_EQ(wordAt(empty, 24), 0u);
+
+    const ProgramImage values{.name = L"Zacht", .parameters = {0.25F, 1}};
+    const ByteBuffer valueFile = write(values);
+    EXPECT_EQ(valueFile.size(), 64u);
+    EXPECT_EQ(wordAt(valueFile, 56), 0x3E800000u);
+    EXPECT_EQ(ReadProgramFile(path), values);
+    // Cut short of its values, or with another magic, it is no program.
+    ASSERT_TRUE(WriteWholeFile(path, ByteSpan(valueFile).first(60)));
+    EXPECT_FALSE(ReadProgramFile(path));
+    ByteBuffer bank = valueFile;
+    bank[0] = 'X';
+    ASSERT_TRUE(WriteWholeFile(path, bank));
+    EXPECT_FALSE(ReadProgramFile(path));
 }
 
 TEST(AudioEffect, SurvivesStoring) {
