@@ -11,6 +11,7 @@
 #include "score/engrave/scene/range_warning_settings.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "tests/fixtures/editor/undo/recording_host.h"
+#include "vesk/audio/output_device.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 
@@ -113,6 +114,10 @@ TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
         const ScopedFeatures features(Variants[variant]);
         for (const bool confirm : {false, true}) {
             const bool shown = setting::ShowOutOfRange.Read();
+            const WideString stored = ReadSettingString(PlayerSection, PlayerDeviceValue);
+            const OutputDeviceSetting storedDevice = ReadOutputDeviceSetting();
+            const StringList mmeDevices = ListOutputDevices(OutputDeviceKind::Mme);
+            const StringList directSoundDevices = ListOutputDevices(OutputDeviceKind::DirectSound);
             const gui::ExpectDialog user([&](DialogItems dialog) {
                 const NativeWindow box = gui::FindChild(dialog, L"Toon noten buiten bereik");
                 EXPECT_EQ(IsDlgButtonChecked(GetParent(box), GetDlgCtrlID(box)) == BST_CHECKED, shown);
@@ -126,10 +131,24 @@ TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
                 if (!confirm) {
                     EXPECT_TRUE(gui::FindChildByClass(dialog, L"LDBEdit").Exists());
                 }
+                // The waveOut devices with their prefix, then the DirectSound devices by their plain names.
+                dialog.Send(PSM_SETCURSEL, 1, 0);
+                gui::WaitForIdle();
+                const NativeWindow devices = FieldAfter(dialog, L"Apparaat:");
+                const auto count = static_cast<int>(SendMessageW(devices, CB_GETCOUNT, 0, 0));
+                EXPECT_EQ(count, std::ssize(mmeDevices) + std::ssize(directSoundDevices));
+                EXPECT_EQ(devices.GetText(), storedDevice.ListEntry());
+                gui::Choose(devices, count - 1);
                 gui::Click(dialog.Item(confirm ? IDOK : IDCANCEL));
             });
             EXPECT_EQ(ShowProgramOptions(owner.Handle()), confirm);
             EXPECT_EQ(setting::ShowOutOfRange.Read(), confirm ? !shown : shown);
+            // A DirectSound device is stored with its prefix, and read back as the same entry.
+            const WideString chosen = directSoundDevices.empty() ? mmeDevices.back() : directSoundDevices.back();
+            EXPECT_EQ(ReadSettingString(PlayerSection, PlayerDeviceValue),
+                      confirm ? (directSoundDevices.empty() ? chosen : L"[DirectSound] " + chosen) : stored);
+            EXPECT_EQ(ReadOutputDeviceSetting().ListEntry(), confirm ? chosen : storedDevice.ListEntry());
+            ASSERT_TRUE(WriteSettingString(PlayerSection, PlayerDeviceValue, stored));
         }
     }
 }
