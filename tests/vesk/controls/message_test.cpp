@@ -6,6 +6,7 @@
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/message_dialog.h"
 #include "vesk/controls/progress_window.h"
+#include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
@@ -44,6 +45,23 @@ TEST_P(MessageBoxes, ButtonsCarryTheCallersTextsAndEscapeCancels) {
     }
     const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
     EXPECT_EQ(ask(), IDCANCEL);
+}
+
+TEST_P(MessageBoxes, AMessageHasOnlyItsOkButtonAndEscapeClosesIt) {
+    const ScopedFeatures features(FeatureChoices::Only({Feature::Rr2a}));
+    const gui::ExpectDialog user([](DialogItems box) {
+        int buttons = 0;
+        const auto count = [](HWND child, LPARAM total) CALLBACK -> BOOL {
+            const NativeWindow window(child);
+            *reinterpret_cast<int*>(total) += window.IsVisible() && window.HasClass(WC_BUTTONW);
+            return TRUE;
+        };
+        EnumChildWindows(box, count, reinterpret_cast<LPARAM>(&buttons));
+        EXPECT_EQ(buttons, 1);
+        EXPECT_TRUE(gui::FindChild(box, L"OK").Exists());
+        gui::PressKey(VK_ESCAPE);
+    });
+    ShowErrorMessage(owner, L"Het bestand kon niet worden gelezen.", L"Fout");
 }
 
 TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {

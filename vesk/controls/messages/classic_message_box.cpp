@@ -81,6 +81,14 @@ LRESULT CALLBACK AdaptOnActivation(int code, WPARAM wParam, LPARAM lParam) noexc
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+/// A task dialog takes the Cancel family only to let Escape close a one-button message; the classic box would show a
+/// Cancel button of its own in the system's language.
+UINT ClassicType(const MessageBoxRequest& request) {
+    const bool offersCancel = std::ranges::any_of(request.buttons, [](const auto& b) { return b.id == IDCANCEL; });
+    if ((request.type & MB_TYPEMASK) != MB_OKCANCEL || offersCancel) return request.type;
+    return (request.type & ~MB_TYPEMASK) | MB_OK;
+}
+
 UINT DefaultButtonFlag(const MessageBoxRequest& request) {
     const auto button = std::ranges::find(request.buttons, request.defaultId, &MessageBoxButton::id);
     return button == request.buttons.end() ? 0 : static_cast<UINT>(button - request.buttons.begin()) * MB_DEFBUTTON2;
@@ -93,7 +101,7 @@ int RunClassicMessageBox(MessageBoxRequest& request) {
     const UniqueHandle<HHOOK, UnhookWindowsHookEx> hook(
         SetWindowsHookExW(WH_CBT, AdaptOnActivation, nullptr, GetCurrentThreadId()));
     const int chosen = MessageBoxW(request.owner, request.text.c_str(), request.caption.c_str(),
-                                   request.type | DefaultButtonFlag(request));
+                                   ClassicType(request) | DefaultButtonFlag(request));
     return chosen == 0 ? IDCANCEL : chosen;
 }
 

@@ -1,5 +1,6 @@
 #include "vesk/controls/message_box.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "classic_message_box.h"
@@ -7,6 +8,7 @@
 #include "vesk/core/features.h"
 #include "vesk/core/system_info.h"
 #include "vesk/window/native_window.h"
+#include "vesk/window/subclass.h"
 
 namespace vesk {
 namespace {
@@ -49,8 +51,22 @@ void MoveButtonsUnderPointer(const NativeWindow& box) {
     }
 }
 
-HRESULT CALLBACK PlaceWhenCreated(HWND handle, UINT notification, WPARAM, LPARAM, LONG_PTR) noexcept {
+/// Some task dialogs close on Escape and the close box only through a Cancel button, which a one-button message lacks.
+/// Such a box then ends as it does where the system handles this itself.
+void CancelWithoutCancelButton(HWND box) {
+    SubclassControl(box, [box](const SubclassMessage& message) {
+        const bool cancels =
+            message.id == WM_CLOSE ||
+            (message.id == WM_COMMAND && LOWORD(message.wParam) == IDCANCEL && !GetDlgItem(box, IDCANCEL));
+        if (!cancels) return message.Forward();
+        EndDialog(box, IDCANCEL);
+        return LRESULT{0};
+    });
+}
+
+HRESULT CALLBACK PlaceWhenCreated(HWND handle, UINT notification, WPARAM, LPARAM, LONG_PTR cancellable) noexcept {
     if (notification != TDN_CREATED) return S_OK;
+    if (cancellable) CancelWithoutCancelButton(handle);
     const NativeWindow box(handle);
     if (!GetWindow(box, GW_OWNER)) {
         ShowWindow(box, SW_SHOWNORMAL);
@@ -76,6 +92,8 @@ int Show(MessageBoxRequest& request) {
     config.nDefaultButton = request.defaultId;
     config.pszVerificationText = request.checkBoxText.empty() ? nullptr : request.checkBoxText.c_str();
     config.pfCallback = PlaceWhenCreated;
+    const bool offersCancel = std::ranges::any_of(request.buttons, [](const auto& b) { return b.id == IDCANCEL; });
+    config.lpCallbackData = (config.dwFlags & TDF_ALLOW_DIALOG_CANCELLATION) && !offersCancel;
     const std::optional<int> chosen = RunTaskDialog(config, request.buttons, request.checked);
     return chosen ? *chosen : RunClassicMessageBox(request);
 }

@@ -17,9 +17,13 @@ void TabbedToolbar::Create(Window& owner, ToolbarTabTable table) {
     font_.reset(CreateFontIndirectW(&font));
     textWidths_.clear();
     metrics_ = ToolbarMetrics(owner.CharsToPixels({1, 1}));
-    if (ReadSettingInt(sections::Settings, L"Runs", 0) == 0) emphasisedTab_ = model_.CurrentIndex();
+    if (IsFirstRun()) emphasisedTab_ = model_.CurrentIndex();
     PaintedControl::Create(owner, ControlId, WS_VISIBLE | WS_TABSTOP);
     Arrange();
+}
+
+bool TabbedToolbar::IsFirstRun() const {
+    return ReadSettingInt(sections::Settings, L"Runs", 0) == 0 && model_.Tabs().size() > 1;
 }
 
 void TabbedToolbar::Arrange() {

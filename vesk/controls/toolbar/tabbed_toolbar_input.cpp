@@ -136,7 +136,7 @@ void TabbedToolbar::OnLButtonDown(POINT point) {
     if (target.kind == Kind::None || (closedMenu && (OpensMenu(target) || target == MenuTabTarget))) return;
     if (target.kind == Kind::Beta) return PostCommandToParent(toolbar_command::Beta);
     if (OpensMenu(target)) return OpenMenuOf(target);
-    if (target.kind == Kind::Tab) emphasisedTab_ = -1;
+    if (target.kind == Kind::Tab && IsFirstRun()) emphasisedTab_ = -1;
     SetCapture(Handle());
     SetHot(target);
     pressed_ = target;

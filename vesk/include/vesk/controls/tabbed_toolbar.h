@@ -79,6 +79,8 @@ private:
     void OnCaptureLost() override;
 
     void Arrange();
+    /// Until the program has ended once, the labels of the other tabs are grey, to draw the eye to the current one.
+    bool IsFirstRun() const;
     void SetHot(ToolbarTarget target);
     WideString TooltipOf(ToolbarTarget target) const;
     bool OpensMenu(ToolbarTarget target) const;
