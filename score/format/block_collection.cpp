@@ -1,6 +1,6 @@
 // Turns records of a score into a StaffClipboardBlock.
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
 
 #include "score/format/staff_clipboard_block.h"
 #include "score/model/traversal.h"
@@ -53,26 +53,71 @@ TupletOverrides OverridesOf(const Tuplet& tuplet) {
     return overrides;
 }
 
+/// The numbers of the events in a block. A score has tens of thousands of events and most are never asked for, so
+/// they are listed in order and put into a table, open-addressed in one block of memory, only when one is.
+class EventNumbers {
+public:
+    void Reserve(size_t count) { added_.reserve(count); }
+    void Add(const Event* event, int number) {
+        added_.push_back({event, number});
+        table_.clear();
+    }
+
+    /// An event keeps the number that it got first.
+    int Find(const Event* event) const {
+        if (!event || added_.empty()) return NoNumber;
+        if (table_.empty()) Build();
+        return table_[IndexOf(event)].number;
+    }
+
+private:
+    struct Slot {
+        const Event* event = nullptr;
+        int number = NoNumber;
+    };
+
+    static constexpr size_t MinimumSize = 16;
+
+    /// Of the event's own slot, or of the empty one where it belongs.
+    size_t IndexOf(const Event* event) const {
+        const size_t mask = table_.size() - 1;
+        const uint64_t hash = uint64_t{reinterpret_cast<uintptr_t>(event)} * 0x9E3779B97F4A7C15ull;
+        size_t index = static_cast<size_t>(hash >> 32) & mask;
+        while (table_[index].event && table_[index].event != event) index = (index + 1) & mask;
+        return index;
+    }
+
+    void Build() const {
+        table_.assign(std::bit_ceil(std::max(2 * added_.size(), MinimumSize)), {});
+        for (const Slot& added : added_) {
+            Slot& slot = table_[IndexOf(added.event)];
+            if (!slot.event) slot = added;
+        }
+    }
+
+    std::vector<Slot> added_;
+    mutable std::vector<Slot> table_;
+};
+
 /// Events are numbered anew for every block, so nothing can refer to an event that is not in it.
 class BlockCollector {
 public:
-    BlockCollector(int firstStaff, int firstMeasure) : origin_{firstStaff, firstMeasure} {}
+    /// With `take`, the records of the events go there and not into the block.
+    BlockCollector(int firstStaff, int firstMeasure, const EventRecordSink* take = nullptr)
+        : origin_{firstStaff, firstMeasure}, take_(take) {}
 
     StaffClipboardBlock Collect(const ScoreObjects& objects) {
-        block_.events.reserve(objects.chords.size());
-        numbers_.reserve(objects.chords.size());
+        if (!take_) block_.events.reserve(objects.chords.size());
+        numbers_.Reserve(objects.chords.size());
         for (const Chord* chord : objects.chords) AddChord(*chord);
-        for (const Chord* chord : objects.chords) AddConnections(*chord);
+        for (const Chord* chord : connected_) AddConnections(*chord);
         for (const Tuplet* tuplet : objects.tuplets) AddTuplet(*tuplet);
         for (const RangeMarking* marking : objects.rangeMarkings) AddRangeMarking(*marking);
         AddAttachedObjects(objects);
         return std::move(block_);
     }
 
-    int NumberOf(const Event* event) const {
-        const auto found = numbers_.find(event);
-        return found == numbers_.end() ? NoNumber : found->second;
-    }
+    int NumberOf(const Event* event) const { return numbers_.Find(event); }
 
     CellAddress CellOf(const StaffMeasure& staffMeasure) const {
         return {staffMeasure.StaffIndex() - origin_.staff, staffMeasure.MeasureIndex() - origin_.measure};
@@ -87,9 +132,10 @@ private:
 
     PositionRecord PositionOf(const AttachedObject& object) const { return PositionOf(object, *object.owner); }
 
+    /// Hand it on with Finish before the next one starts.
     EventRecord& AddEvent(const Event& event) {
-        numbers_.emplace(&event, static_cast<int>(block_.events.size()));
-        EventRecord& record = block_.events.emplace_back();
+        numbers_.Add(&event, eventCount_++);
+        EventRecord& record = take_ ? Cleared(scratch_) : block_.events.emplace_back();
         static_cast<EventProperties&>(record) = event;
         record.notes.reserve(event.notes.size());
         for (const Note& note : event.notes) record.notes.push_back(RecordOfNote(note));
@@ -97,8 +143,26 @@ private:
         return record;
     }
 
+    void Finish(const EventRecord& record) const {
+        if (take_) (*take_)(record);
+    }
+
+    /// A new record that keeps the room of the old one's lists.
+    static EventRecord& Cleared(EventRecord& record) {
+        EventRecord fresh;
+        const auto keepRoom = [](auto& from, auto& to) {
+            from.clear();
+            to = std::move(from);
+        };
+        keepRoom(record.notes, fresh.notes);
+        keepRoom(record.articulations, fresh.articulations);
+        keepRoom(record.slides, fresh.slides);
+        keepRoom(record.lyrics, fresh.lyrics);
+        return record = std::move(fresh);
+    }
+
     void AddChord(const Chord& chord) {
-        const int number = static_cast<int>(block_.events.size());
+        const int number = eventCount_;
         EventRecord& record = AddEvent(chord);
         record.cell = CellOf(*chord.GetStaffMeasure());
         record.voice = chord.VoiceIndex();
@@ -113,12 +177,22 @@ private:
         for (const TextItem& lyric : chord.lyrics) {
             if (ShowsAnything(lyric)) record.lyrics.push_back(RecordOfLyric(lyric, number));
         }
+        Finish(record);
         for (const GraceEvent& grace : chord.graces) {
             EventRecord& graceRecord = AddEvent(grace);
             graceRecord.element = EventId::Grace;
             graceRecord.hangsOn = number + grace.GraceDepth();
             graceRecord.graceKind = grace.graceKind;
+            Finish(graceRecord);
         }
+        if (HasConnections(chord)) connected_.push_back(&chord);
+    }
+
+    /// Asked while the chord is still in the cache, so that the second pass visits only these.
+    static bool HasConnections(const Chord& chord) {
+        const auto linked = [](const Note& note) { return !note.links.empty(); };
+        return !chord.slurs.empty() || std::ranges::any_of(chord.notes, linked) ||
+               std::ranges::any_of(chord.graces, [](const GraceEvent& grace) { return !grace.slurs.empty(); });
     }
 
     void AddConnections(const Chord& chord) {
@@ -190,8 +264,13 @@ private:
     }
 
     CellAddress origin_;
+    const EventRecordSink* take_;
     StaffClipboardBlock block_;
-    std::unordered_map<const Event*, int> numbers_;
+    EventRecord scratch_;
+    int eventCount_ = 0;
+    EventNumbers numbers_;
+    /// The chords from which slurs or note links may start, in order.
+    std::vector<const Chord*> connected_;
 };
 
 template <class T>
@@ -251,10 +330,8 @@ int FirstMeasureOf(const ScoreObjects& objects) {
     return first;
 }
 
-}  // namespace
-
-StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range) {
-    BlockCollector collector(range.firstStaff, range.firstMeasure);
+StaffClipboardBlock CollectRange(const Score& score, const ScoreRange& range, const EventRecordSink* take) {
+    BlockCollector collector(range.firstStaff, range.firstMeasure, take);
     StaffClipboardBlock block = collector.Collect(ObjectsIn(score, range));
     ForEachStaffMeasure(score, range, [&](const StaffMeasure& staffMeasure) {
         const SimileMark* mark = staffMeasure.simileMark.get();
@@ -269,6 +346,16 @@ StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range) {
         }
     }
     return block;
+}
+
+}  // namespace
+
+StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range) {
+    return CollectRange(score, range, nullptr);
+}
+
+StaffClipboardBlock CollectBlock(const Score& score, const EventRecordSink& take) {
+    return CollectRange(score, {}, &take);
 }
 
 StaffClipboardBlock CollectBlock(const CopiedObjects& objects) {

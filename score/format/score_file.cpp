@@ -109,17 +109,20 @@ private:
 
 void WriteSections(StructuredWriter& writer, const Score& score) {
     using enum SectionId;
-    const StaffClipboardBlock contents = CollectBlock(score);
     WriteScoreHeader(writer, score);
     WriteDrumKitSection(writer, score);
     WritePartSection(writer, score);
     WriteStaffSection(writer, score);
     WriteMeasureSection(writer, score, {});
     WriteSystemSection(writer, score);
-    WriteContentSections(
-        writer, contents,
-        {Events, Slurs, Texts, Dynamics, Hairpins, OctaveLines, PedalLines, Tuplets, ChordSymbols, SimileMarks, Links,
-         TempoChanges, ShiftSlides, StringArticulations, PalmMuteLines, VibratoLines});
+    StaffClipboardBlock contents;
+    {
+        const auto events = writer.Nest(Events);
+        contents = CollectBlock(score, [&](const EventRecord& event) { WriteEventRecord(writer, event); });
+    }
+    WriteContentSections(writer, contents,
+                         {Slurs, Texts, Dynamics, Hairpins, OctaveLines, PedalLines, Tuplets, ChordSymbols, SimileMarks,
+                          Links, TempoChanges, ShiftSlides, StringArticulations, PalmMuteLines, VibratoLines});
     WriteLinkedStaves(writer, score);
     WriteContentSections(writer, contents, {HandbellMarks, MeasureSpans});
 }

@@ -259,6 +259,11 @@ struct PlacedObjects : ScoreObjects {
 
 /// Everything that lies wholly inside the range.
 StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range = {});
+/// Takes the records of events one by one, in the order of their numbers.
+using EventRecordSink = std::function<void(const EventRecord&)>;
+/// The whole score, but each event's record goes to `take` as soon as it is complete, and the block's events stay
+/// empty: a save writes them as they come, and so never holds tens of thousands of them at once.
+StaffClipboardBlock CollectBlock(const Score& score, const EventRecordSink& take);
 /// Measures count from the first one with a copied object; staves keep their indexes.
 StaffClipboardBlock CollectBlock(const CopiedObjects& objects);
 

@@ -335,6 +335,11 @@ void WriteContentSections(StructuredWriter& writer, const StaffClipboardBlock& b
     for (const SectionId id : sections) DescribeSection(io, id, block);
 }
 
+void WriteEventRecord(StructuredWriter& writer, const EventRecord& event) {
+    FieldWriter io(writer);
+    io.Group(event.element, event, DescribeEvent);
+}
+
 void ReadContentSection(const Element& section, StaffClipboardBlock& block) {
     FieldReader io(section);
     DescribeSection(io, section.Id<SectionId>(), block);

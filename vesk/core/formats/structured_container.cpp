@@ -9,7 +9,6 @@ namespace {
 constexpr uint32_t Magic = std::bit_cast<uint32_t>(std::array{'v', 's', 'g', 'f'});
 constexpr uint16_t ContainerVersion = 1;
 constexpr uint16_t RootId = 0;
-constexpr uint64_t HeaderSize = 12;  // Id, type and payload size.
 
 // A colour's payload is its four bytes in this order.
 static_assert(std::bit_cast<uint32_t>(Color{1, 2, 3, 4}) == 0x04030201);
@@ -42,18 +41,7 @@ inline void StructuredWriter::Put(const void* bytes, size_t count) {
     }
 }
 
-void StructuredWriter::WriteHeader(ElementId id, ElementType type, uint64_t size) {
-    Put(&id.value, sizeof id.value);
-    Put(&type, sizeof type);
-    Put(&size, sizeof size);
-}
-
-void StructuredWriter::BeginElement(ElementId id) {
-    WriteHeader(id, ElementType::Container, 0);
-    openPayloads_.push_back(flushed_ + stagedSize_);
-}
-
-void StructuredWriter::EndElement() {
+void StructuredWriter::EndFlushedElement() {
     if (openPayloads_.empty()) {
         sink_.Fail();
         return;
@@ -61,43 +49,17 @@ void StructuredWriter::EndElement() {
     const uint64_t size = flushed_ + stagedSize_ - openPayloads_.back();
     const uint64_t sizeField = openPayloads_.back() - sizeof size;
     openPayloads_.pop_back();
-    if (sizeField >= flushed_) {
-        std::memcpy(staged_.data() + (sizeField - flushed_), &size, sizeof size);
-    } else {
-        sink_.SeekTo(sizeField);
-        sink_.WriteLittleEndian<uint64_t>(size);
-        sink_.SeekTo(flushed_);
-    }
-}
-
-template <class Value>
-void StructuredWriter::WriteLeaf(ElementId id, ElementType type, Value value) {
-    WriteHeader(id, type, sizeof value);
-    Put(&value, sizeof value);
+    sink_.SeekTo(sizeField);
+    sink_.WriteLittleEndian<uint64_t>(size);
+    sink_.SeekTo(flushed_);
 }
 
 void StructuredWriter::WriteEncodedElements(ByteSpan elements) {
     Put(elements.data(), elements.size());
 }
 
-void StructuredWriter::WriteBool(ElementId id, bool value) {
-    WriteLeaf(id, ElementType::Bool, uint8_t{value});
-}
-
-void StructuredWriter::WriteInt(ElementId id, int32_t value) {
-    WriteLeaf(id, ElementType::Int, value);
-}
-
-void StructuredWriter::WriteInt64(ElementId id, int64_t value) {
-    WriteLeaf(id, ElementType::Int64, value);
-}
-
-void StructuredWriter::WriteFloat(ElementId id, float value) {
-    WriteLeaf(id, ElementType::Float, value);
-}
-
 void StructuredWriter::WriteString(ElementId id, std::string_view utf8) {
-    WriteHeader(id, ElementType::Text, utf8.size() + 1);
+    StageHeader(id, ElementType::Text, utf8.size() + 1, 0);
     Put(utf8.data(), utf8.size());
     Put("", 1);
 }
@@ -106,12 +68,8 @@ void StructuredWriter::WriteWideString(ElementId id, std::wstring_view text) {
     WriteString(id, WideToUtf8(text));
 }
 
-void StructuredWriter::WriteColor(ElementId id, Color color) {
-    WriteLeaf(id, ElementType::Color, color);
-}
-
 void StructuredWriter::WriteBlob(ElementId id, ByteSpan bytes) {
-    WriteHeader(id, ElementType::Blob, bytes.size());
+    StageHeader(id, ElementType::Blob, bytes.size(), 0);
     Put(bytes.data(), bytes.size());
 }
 
@@ -205,11 +163,11 @@ StructuredReader::StructuredReader(ByteSource& source, ContainerKind kind) : sou
 }
 
 bool StructuredReader::ReadElementHeader(uint64_t position, uint64_t parentEnd, Element& element) {
-    ok_ = ok_ && parentEnd - position >= HeaderSize && source_.SeekTo(position) &&
+    ok_ = ok_ && parentEnd - position >= ElementHeaderSize && source_.SeekTo(position) &&
           source_.ReadExact(&element.id_, sizeof element.id_) &&
           source_.ReadExact(&element.type_, sizeof element.type_) &&
           source_.ReadExact(&element.size_, sizeof element.size_);
-    element.offset_ = position + HeaderSize;
+    element.offset_ = position + ElementHeaderSize;
     // A container that is cut off is still entered, for the sake of the children that are whole.
     const bool isPresent = element.type_ == ElementType::Container || element.size_ <= source_.Remaining();
     ok_ = ok_ && element.size_ <= parentEnd - element.offset_ && isPresent;

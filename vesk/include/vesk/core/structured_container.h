@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -38,6 +39,9 @@ inline constexpr uint16_t ScoreFormatVersion = 3;
 /// The format version of the program's other files.
 inline constexpr uint16_t PlainFormatVersion = 1;
 
+/// Of an element: its id, type and payload size.
+inline constexpr uint64_t ElementHeaderSize = 12;
+
 /// An element's id, made from an enumerator of the section that owns it.
 struct ElementId {
     template <class T>
@@ -68,19 +72,28 @@ public:
 
     /// `const auto part = writer.Nest(PartId::Part);`
     Scope Nest(ElementId id) { return {*this, id}; }
-    void BeginElement(ElementId id);
-    void EndElement();
+    void BeginElement(ElementId id) {
+        StageHeader(id, ElementType::Container, 0, 0);
+        openPayloads_.push_back(flushed_ + stagedSize_);
+    }
+    void EndElement() {
+        const bool staged = !openPayloads_.empty() && openPayloads_.back() - sizeof(uint64_t) >= flushed_;
+        if (!staged) return EndFlushedElement();
+        const uint64_t size = flushed_ + stagedSize_ - openPayloads_.back();
+        std::memcpy(staged_.data() + (openPayloads_.back() - sizeof size - flushed_), &size, sizeof size);
+        openPayloads_.pop_back();
+    }
 
-    void WriteBool(ElementId id, bool value);
-    void WriteInt(ElementId id, int32_t value);
+    void WriteBool(ElementId id, bool value) { WriteLeaf(id, ElementType::Bool, uint8_t{value}); }
+    void WriteInt(ElementId id, int32_t value) { WriteLeaf(id, ElementType::Int, value); }
     template <class Enum>
     requires std::is_enum_v<Enum>
     void WriteInt(ElementId id, Enum value) { WriteInt(id, static_cast<int32_t>(value)); }
-    void WriteInt64(ElementId id, int64_t value);
-    void WriteFloat(ElementId id, float value);
+    void WriteInt64(ElementId id, int64_t value) { WriteLeaf(id, ElementType::Int64, value); }
+    void WriteFloat(ElementId id, float value) { WriteLeaf(id, ElementType::Float, value); }
     void WriteString(ElementId id, std::string_view utf8);
     void WriteWideString(ElementId id, std::wstring_view text);
-    void WriteColor(ElementId id, Color color);
+    void WriteColor(ElementId id, Color color) { WriteLeaf(id, ElementType::Color, color); }
     void WriteBlob(ElementId id, ByteSpan bytes);
     /// Whole elements, such as ReadBlob gives for the payload of an element with children.
     void WriteEncodedElements(ByteSpan elements);
@@ -89,9 +102,23 @@ public:
     [[nodiscard]] bool Close();
 
 private:
-    void WriteHeader(ElementId id, ElementType type, uint64_t size);
+    /// Stages a header with room for `room` bytes of payload after it, in one piece, and answers where they go. Most
+    /// of a file is small elements, so this is the common path and stays inline.
+    uint8_t* StageHeader(ElementId id, ElementType type, uint64_t size, size_t room) {
+        if (ElementHeaderSize + room > staged_.size() - stagedSize_) Flush();
+        uint8_t* const at = staged_.data() + stagedSize_;
+        std::memcpy(at, &id.value, sizeof id.value);
+        std::memcpy(at + 2, &type, sizeof type);
+        std::memcpy(at + 4, &size, sizeof size);
+        stagedSize_ += ElementHeaderSize + room;
+        return at + ElementHeaderSize;
+    }
     template <class Value>
-    void WriteLeaf(ElementId id, ElementType type, Value value);
+    void WriteLeaf(ElementId id, ElementType type, Value value) {
+        std::memcpy(StageHeader(id, type, sizeof value, sizeof value), &value, sizeof value);
+    }
+    /// Ends an element whose size field has gone to the sink already, or fails the sink when none is open.
+    void EndFlushedElement();
     void Put(const void* bytes, size_t count);
     void Flush();
 
