@@ -15,6 +15,7 @@
 #include "vesk/window/status_bar.h"
 #include "vesk/window/time_display.h"
 #include "vesk/window/tip_banner.h"
+#include "vesk/window/window_placement.h"
 
 namespace vesk {
 namespace {
@@ -83,6 +84,23 @@ TEST(Window, DisablingTheFocusedItemMovesTheFocusBack) {
 TEST(Window, PostingGivesUpWhenTheWindowIsGone) {
     const NativeWindow gone = gui::TestWindow().Handle();
     EXPECT_FALSE(gone.Post(WM_USER));
+}
+
+TEST(Window, CentresTheWindowAroundAnItemOnItsOwner) {
+    gui::TestWindow owner(600, 400);
+    owner.Move({50, 40, 600, 400});
+    for (const SIZE size : {SIZE{200, 100}, SIZE{900, 100}}) {
+        Dialog holder;
+        ASSERT_TRUE(holder.CreateModelessDialog(owner.Handle()));
+        holder.Move({0, 0, size.cx, size.cy});
+        CentreParentOnGrandparent(holder.CreateLabel(First, L"Naam:"));
+        const ItemRect outer = owner.ScreenRect();
+        const ItemRect placed = holder.ScreenRect();
+        EXPECT_EQ(placed.x, size.cx > outer.width ? outer.x + 10 : outer.x + outer.width / 2 - size.cx / 2);
+        EXPECT_EQ(placed.y, outer.y + outer.height / 2 - size.cy / 2);
+        EXPECT_EQ(placed.width, size.cx);
+        holder.DestroyHwnd();
+    }
 }
 
 TEST(CommonControls, KeepLongTextsWhole) {

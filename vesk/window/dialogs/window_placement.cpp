@@ -63,6 +63,22 @@ void RestoreWindowPlacement(HWND window, const WideString& section, SIZE default
     SetWindowPlacement(window, &placement);
 }
 
+void CentreParentOnGrandparent(HWND window) {
+    constexpr int Indent = 10;
+    const NativeWindow parent = NativeWindow(window).Parent();
+    const NativeWindow grandparent = parent.Parent();
+    if (!grandparent.Exists()) return;
+    const ItemRect outer = grandparent.ScreenRect();
+    const ItemRect inner = parent.ScreenRect();
+    const auto start = [](int outerStart, int outerLength, int innerLength) {
+        return outerStart + (outerLength < innerLength ? Indent : outerLength / 2 - innerLength / 2);
+    };
+    const POINT onScreen = {start(outer.x, outer.width, inner.width), start(outer.y, outer.height, inner.height)};
+    // A child is placed in its parent's client coordinates.
+    const POINT topLeft = (parent.Style() & WS_CHILD) ? grandparent.FromScreen(onScreen) : onScreen;
+    SetWindowPos(parent, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void ApplyMinimumTrackSize(MINMAXINFO& limits, SIZE minimum) {
     limits.ptMinTrackSize = {minimum.cx, minimum.cy};
     limits.ptMaxTrackSize.x = std::max(limits.ptMaxTrackSize.x, minimum.cx);

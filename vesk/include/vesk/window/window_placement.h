@@ -15,6 +15,10 @@ void RestoreWindowPlacement(HWND window, const WideString& section, SIZE default
 void RestoreResizableWindow(Window& window, const WideString& section, SIZE defaultSize, SIZE minimumSize);
 void RestoreResizableWindow(Window& window, const WideString& section, CharSize defaultSize, CharSize minimumSize);
 
+/// Centres the window that holds `window` (a sheet around its page, say) on the window that owns that one, without
+/// resizing it. Where the owner is the narrower or the lower, the holder starts a little way in from its corner.
+void CentreParentOnGrandparent(HWND window);
+
 /// Answers WM_GETMINMAXINFO.
 void ApplyMinimumTrackSize(MINMAXINFO& limits, SIZE minimum);
 
