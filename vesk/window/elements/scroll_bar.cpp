@@ -77,11 +77,10 @@ bool PaintedScrollBar::HandleEvent(const ElementEvent& event) {
     switch (event.kind) {
         case Kind::LeftDown:
         case Kind::LeftDoubleClick:
-            Press(event.point);
+            OnButtonDown(event.point);
             return true;
         case Kind::MouseMove:
-            if (pressed_ == Part::Thumb) DragThumb(event.point);
-            Change(hot_, PartAt(event.point));
+            OnMouseMove(event.point);
             return true;
         case Kind::MouseLeave:
             Change(hot_, Part::None);
@@ -96,7 +95,7 @@ bool PaintedScrollBar::HandleEvent(const ElementEvent& event) {
     }
 }
 
-void PaintedScrollBar::Press(PointF point) {
+void PaintedScrollBar::OnButtonDown(PointF point) {
     Change(pressed_, PartAt(point));
     const int page = static_cast<int>(Length());
     if (pressed_ == Part::Thumb) {
@@ -114,10 +113,13 @@ void PaintedScrollBar::RepeatArrow(std::chrono::milliseconds delay) {
     scrollTo_(offset_ + (pressed_ == Part::BackArrow ? LineStep : -LineStep));
 }
 
-void PaintedScrollBar::DragThumb(PointF point) {
-    if (Travel() <= 0) return;
-    const float position = std::clamp((Along(point) - grip_ - arrowLength_) / Travel(), 0.0f, 1.0f);
-    scrollTo_(RoundFloat(-Overflow() * position));
+void PaintedScrollBar::OnMouseMove(PointF point) {
+    // A thumb without travel stays where it is.
+    if (pressed_ == Part::Thumb && Travel() > 0) {
+        const float position = std::clamp((Along(point) - grip_ - arrowLength_) / Travel(), 0.0f, 1.0f);
+        scrollTo_(RoundFloat(-Overflow() * position));
+    }
+    Change(hot_, PartAt(point));
 }
 
 void PaintedScrollBar::EndPress() {

@@ -40,24 +40,32 @@ RectF PaintedScrollView::VisibleRect() const {
             Bounds().Height() - (horizontalBar_->IsVisible() ? barThickness_ : 0)};
 }
 
-void PaintedScrollView::UpdateScrollBars() {
+SizeF PaintedScrollView::ComputeContentExtent() const {
     RectF extent;
     for (const auto& child : content_->Children()) {
         if (child->IsVisible()) extent.IncludeRect(child->Bounds());
     }
-    UpdateScrollBarsForSize({extent.right, extent.bottom + bottomMargin_});
+    return {extent.right, extent.bottom + bottomMargin_};
+}
+
+PaintedScrollView::NeededBars PaintedScrollView::ComputeNeededBars() const {
+    const SizeF view = Bounds().Size();
+    const float height = view.height - (extent_.width > view.width ? barThickness_ : 0);
+    const bool vertical = verticalEnabled_ && extent_.height > height;
+    return {vertical, extent_.width > view.width - (vertical ? barThickness_ : 0)};
+}
+
+void PaintedScrollView::UpdateScrollBars() {
+    UpdateScrollBarsForSize(ComputeContentExtent());
 }
 
 void PaintedScrollView::UpdateScrollBarsForSize(SizeF contentSize) {
     extent_ = contentSize;
-    // Each bar takes room, which may call for the other.
-    const SizeF view = Bounds().Size();
-    const float height = view.height - (extent_.width > view.width ? barThickness_ : 0);
-    const bool vertical = verticalEnabled_ && extent_.height > height;
-    const bool horizontal = extent_.width > view.width - (vertical ? barThickness_ : 0);
+    const auto [vertical, horizontal] = ComputeNeededBars();
     verticalBar_->SetVisible(vertical);
     horizontalBar_->SetVisible(horizontal);
     corner_->SetVisible(vertical && horizontal);
+    const SizeF view = Bounds().Size();
     PlaceBars();
     content_->SetBounds(RectF::FromSize(GetScrollX(), GetScrollY(), std::max(extent_.width, view.width),
                                         std::max(extent_.height, view.height)));

@@ -37,9 +37,10 @@ private:
     float ThumbLength() const;
     float Travel() const;
     Part PartAt(PointF point) const;
-    void Press(PointF point);
+    void OnButtonDown(PointF point);
     void RepeatArrow(std::chrono::milliseconds delay);
-    void DragThumb(PointF point);
+    /// Drags a grabbed thumb, and lights the part under the mouse.
+    void OnMouseMove(PointF point);
     void EndPress();
     Color PartColor(Part part, const Color& atRest) const;
     void PaintArrow(GraphicsContext& context, Part arrow, bool usable) const;
@@ -89,6 +90,15 @@ protected:
     void Layout() override { UpdateScrollBars(); }
 
 private:
+    struct NeededBars {
+        bool vertical;
+        bool horizontal;
+    };
+
+    /// The visible elements, with the bottom margin below them.
+    SizeF ComputeContentExtent() const;
+    /// Each bar takes room, which may call for the other.
+    NeededBars ComputeNeededBars() const;
     void PlaceBars();
 
     ElementContainer* content_ = nullptr;
