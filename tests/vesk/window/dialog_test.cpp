@@ -119,6 +119,40 @@ TEST(Dialog, OwnLoopDisablesTheOwnerFiltersKeysAndKeepsThePlacement) {
     EXPECT_TRUE(owner.IsEnabled());
 }
 
+TEST(Dialog, StartsCentredAndRemembersWhereAMaximisedWindowReturnsTo) {
+    const WideString section = L"PlacementTest";
+    for (const wchar_t* name : {L"Maximized", L"X", L"Y", L"Width", L"Height"}) DeleteSetting(section, name);
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const ItemRect area = ItemRect::From(work);
+    const auto normalRect = [](HWND window) {
+        WINDOWPLACEMENT placement = {sizeof placement};
+        GetWindowPlacement(window, &placement);
+        return ItemRect::From(placement.rcNormalPosition);
+    };
+
+    Dialog first;
+    ASSERT_TRUE(first.CreateResizable(nullptr, {40, 10}));
+    // Nothing stored: the default size, no taller than the work area, in its middle.
+    RestoreWindowPlacement(first, section, {300, area.height + 500});
+    const ItemRect normal = normalRect(first);
+    EXPECT_EQ(normal, (ItemRect{area.x + (area.width - 300) / 2, area.y, 300, area.height}));
+    EXPECT_FALSE(IsZoomed(first));
+    ShowWindow(first, SW_MAXIMIZE);
+    first.SaveWindowPlacement(section);
+    first.DestroyHwnd();
+    EXPECT_TRUE(ReadSettingBool(section, L"Maximized", false));
+    EXPECT_EQ(ReadSettingInt(section, L"X", 0), normal.x);
+    EXPECT_EQ(ReadSettingInt(section, L"Width", 0), normal.width);
+
+    Dialog second;
+    ASSERT_TRUE(second.CreateResizable(nullptr, {40, 10}));
+    RestoreWindowPlacement(second, section, {100, 100});
+    EXPECT_TRUE(IsZoomed(second));
+    EXPECT_EQ(normalRect(second), normal);
+    second.DestroyHwnd();
+}
+
 TEST(Dialog, ModelessOnesFollowTheFrameAndAreOnlyActivatedWhenOpen) {
     PartDialog dialog;
     ASSERT_TRUE(dialog.ShowModelessDialog(nullptr));
