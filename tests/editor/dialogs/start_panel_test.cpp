@@ -14,6 +14,8 @@ namespace {
 class StartScreen : public testing::Test {
 protected:
     void Show(StringList recentFiles) {
+        // The same room at every resolution, so that the page keeps all its columns.
+        window.ResizeClientArea(window.ScaleForDpi(1250), window.ScaleForDpi(600));
         panel = std::make_unique<StartPanel>(std::move(recentFiles), [this](const WideString& path) {
             panel.reset();
             opened.push_back(path);
