@@ -60,7 +60,7 @@ constexpr Slot CompactRow[] = {Spring, {Command::Play}, {Command::Stop}, {Comman
 constexpr int BarHeight = 24;
 constexpr int Gap = 2;
 
-constexpr int TempoScales[] = {10, 20, 25, 33, 50, 75, 100, 125, 150, 200, 250, 300};
+constexpr int TempoScalePercents[] = {10, 20, 25, 33, 50, 75, 100, 125, 150, 200, 250, 300};
 
 PopupMenu TempoPresetMenu() {
     PopupMenu menu;
@@ -86,7 +86,7 @@ PopupMenu TempoAndBeatMenu() {
 
 PopupMenu TempoScaleMenu() {
     PopupMenu menu;
-    for (const int percent : TempoScales) {
+    for (const int percent : TempoScalePercents) {
         menu.AppendItem(CommandAt(Command::FirstTempoScale, menu.Count()), Format(L"%d%%", percent));
     }
     return menu;
@@ -141,14 +141,14 @@ void PlaybackBar::AddCommands() {
         };
     };
     const auto setScale = [this](int index) {
-        if (ScoreEditorView* view = window_.ActiveView()) view->tempoScalePercent = TempoScales[index];
+        if (ScoreEditorView* view = window_.ActiveView()) view->tempoScalePercent = TempoScalePercents[index];
     };
     commands.Add(Command::TempoPresetMenu, showWithScore(TempoPresetMenu));
     commands.Add(Command::TempoScaleMenu, showWithScore(TempoScaleMenu)).EnabledWhen([this] {
         return window_.Commands().IsEnabled(Command::Play);
     });
     commands.AddRun(Command::FirstTempoScale, Command::LastTempoScale, setScale).CheckedAt([this](int index) {
-        return TempoScales[index] == tempoScale_;
+        return TempoScalePercents[index] == tempoScale_;
     });
     commands.Add(Command::PlaybackMenu, [this] { ShowPlaybackMenu(); });
 }

@@ -214,7 +214,7 @@ void PianoKeyArea::PaintBlackKey(GraphicsContext& context, int note) {
                     std::floor(key.Height() * (down_[note] ? PressedTopShare : RaisedTopShare))};
     context.FillRect(face, key.left, 0, key.Width(), key.Height() - 2);
     context.FillGradientRectV(top, face, lit ? Grey : BlackSheen);
-    context.FillRect(Rim, top.left, 0, 1, top.Height());
+    for (const float x : {top.left, top.right}) context.FillRect(Rim, x, 0, 1, top.Height());
 }
 
 SizeF PianoKeyArea::UseFont(GraphicsContext& context, float columns, std::wstring_view text) {

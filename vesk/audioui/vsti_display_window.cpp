@@ -50,7 +50,7 @@ std::optional<VstiList> ScanForInstruments(HWND owner) {
     return scan.found;
 }
 
-void VstiDisplayWindow::EditorPanel::OnInit() {
+void VstiDisplayWindow::PluginEditorPanel::OnInit() {
     constexpr int Enlargement = 3;
     LOGFONTW description = FontDescription();
     description.lfHeight *= Enlargement;
@@ -68,11 +68,11 @@ void VstiDisplayWindow::EditorPanel::OnInit() {
     OnMessage(WM_CTLCOLORDLG, paintGrey);
 }
 
-void VstiDisplayWindow::EditorPanel::LayoutAt(const ItemRect& area) {
+void VstiDisplayWindow::PluginEditorPanel::LayoutAt(const ItemRect& area) {
     SetDlgItemPos(MessageId, area);
 }
 
-void VstiDisplayWindow::EditorPanel::ShowMessage(const WideString& text) {
+void VstiDisplayWindow::PluginEditorPanel::ShowMessage(const WideString& text) {
     SetDlgItemString(MessageId, text);
     ShowDlgItem(MessageId, !text.empty());
 }

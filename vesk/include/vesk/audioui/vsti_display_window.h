@@ -44,9 +44,9 @@ public:
 
 private:
     /// Holds the plug-in's own editor, or says why there is none.
-    class EditorPanel final : public ModelessDialog {
+    class PluginEditorPanel final : public ModelessDialog {
     public:
-        EditorPanel() : ModelessDialog({.scrollHorizontally = true, .scrollVertically = true, .edge = true}) {}
+        PluginEditorPanel() : ModelessDialog({.scrollHorizontally = true, .scrollVertically = true, .edge = true}) {}
         void ShowMessage(const WideString& text);
 
     private:
@@ -82,7 +82,7 @@ private:
     VstiList plugins_;
     VstPluginHost* host_ = nullptr;
     std::vector<PresetRef> userPresets_;
-    EditorPanel panel_;
+    PluginEditorPanel panel_;
     Timer refreshTimer_;
     Timer idleTimer_;
     Timer changeTimer_;
