@@ -65,6 +65,46 @@ TEST_F(Sound, TheMidiKeyboardAndTheOneOnTheScreenEnterNotes) {
     EXPECT_EQ(Music(), before + " | G4:4 C4:4 E4:4");
 }
 
+TEST_F(Sound, AnEnteredNoteSoundsAtOnceUnlessPreviewsAreOff) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    const auto notesSent = [this] {
+        std::vector<int> keys;
+        for (const MidiEvent& event : keyboard.sentNow) {
+            if (event.IsNoteOn()) keys.push_back(event.data1);
+        }
+        return keys;
+    };
+    std::string music = Music();
+    keyboard.Play(MidiEvent::NoteOn(0, 0, 67, 90), 1000);
+    keyboard.Play(MidiEvent::NoteOff(480, 0, 67), 1500);
+    ASSERT_TRUE(gui::WaitUntil([&] { return Music() != music; }));
+    EXPECT_EQ(notesSent(), std::vector{67});
+    // The preview ends by itself, and ends what sounded before it.
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return !keyboard.sentNow.empty() && keyboard.sentNow.back().IsControl(MidiController::AllNotesOff); }));
+
+    keyboard.sentNow.clear();
+    window->Run(Command::PlayPlacedNotes);
+    music = Music();
+    keyboard.Play(MidiEvent::NoteOn(2000, 0, 69, 90), 2000);
+    keyboard.Play(MidiEvent::NoteOff(2480, 0, 69), 2500);
+    ASSERT_TRUE(gui::WaitUntil([&] { return Music() != music; }));
+    EXPECT_FALSE(gui::WaitUntil([&] { return !keyboard.sentNow.empty(); }, 700ms));
+    window->Run(Command::PlayPlacedNotes);
+}
+
+TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    const auto status = [this] { return window->StatusBar().GetText(status_part::MidiInput); };
+    ASSERT_EQ(status(), L"\tTestklavier: Verbonden");
+    keyboard.pluggedIn = false;
+    window->Run(Command::MidiDevicesChanged);
+    ASSERT_TRUE(gui::WaitUntil([&] { return status() == L"\tGeen MIDI-apparaat geselecteerd"; }, 5s));
+    keyboard.pluggedIn = true;
+    window->Run(Command::RetryMidiInput);
+    EXPECT_TRUE(gui::WaitUntil([&] { return status() == L"\tTestklavier: Verbonden"; }, 8s));
+}
+
 TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     window->Run(Command::TogglePlayback);
