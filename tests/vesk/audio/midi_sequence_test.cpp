@@ -33,6 +33,15 @@ MidiSequence TwoTracks() {
     return sequence;
 }
 
+TEST(MidiEvent, ANoteOnWithoutVelocityEndsANoteAndDataBytesStayInRange) {
+    EXPECT_TRUE(MidiEvent::NoteOn(0, 0, 60, 0).IsNoteOff());
+    EXPECT_TRUE(MidiEvent::NoteOff(0, 3, 60).IsNoteOff());
+    EXPECT_FALSE(MidiEvent::NoteOn(0, 0, 60, 1).IsNoteOff());
+    EXPECT_EQ(MidiEvent::NoteOn(0, 0, 200, 200).ClampedVelocity(), 127);
+    EXPECT_EQ(MidiEvent::NoteOn(0, 0, 200, 0).ClampedVelocity(), 0);
+    EXPECT_EQ(MidiEvent::NoteOn(0, 0, 200, 0).ClampedKey(), 127);
+}
+
 TEST(MidiSequence, ConvertsTimeThroughTheTempoMap) {
     EXPECT_EQ(MidiSequence().TicksToMilliseconds(48), 500);
     const MidiSequence sequence = TwoTracks();
