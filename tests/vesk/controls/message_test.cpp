@@ -67,6 +67,12 @@ TEST_P(MessageBoxes, AMessageHasOnlyItsOkButtonAndEscapeClosesIt) {
 TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
     const gui::ExpectDialog user([&](DialogItems box) {
         Show(box, L"check");
+        if (!GetParam()) {
+            // The classic box has room for one check box question at a time.
+            const MessageBoxButton buttons[] = {{IDYES, L"Ja"}, {IDNO, L"Nee"}};
+            bool other = true;
+            EXPECT_EQ(ShowCheckBoxQuestion(box, L"Nog een?", L"Varnelo", L"Niet meer vragen", other, buttons), 0);
+        }
         gui::Click(gui::FindChild(box, L"Vraag dit voortaan elke keer opnieuw"));
         gui::Click(gui::FindChild(box, L"Ja"));
     });

@@ -14,7 +14,8 @@ FontFamilies InstalledTrueTypeFamilies() {
     const auto collect = [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM families) CALLBACK -> int {
         const wchar_t initial = font->lfFaceName[0];
         if ((type & TRUETYPE_FONTTYPE) && initial != L'@' && initial != L'.') {
-            reinterpret_cast<FontFamilies*>(families)->emplace(font->lfFaceName, font->lfCharSet == SYMBOL_CHARSET);
+            // A family is offered once, among the symbol fonts when any of its character sets is the symbol one.
+            (*reinterpret_cast<FontFamilies*>(families))[font->lfFaceName] |= font->lfCharSet == SYMBOL_CHARSET;
         }
         return TRUE;
     };

@@ -97,6 +97,11 @@ UINT DefaultButtonFlag(const MessageBoxRequest& request) {
 }  // namespace
 
 int RunClassicMessageBox(MessageBoxRequest& request) {
+    // The check box belongs to the one question of this kind that can be open.
+    static bool checkBoxQuestionOpen = false;
+    const bool withCheckBox = !request.checkBoxText.empty();
+    if (withCheckBox && checkBoxQuestionOpen) return 0;
+    const ScopedValue checkBoxOpen(checkBoxQuestionOpen, checkBoxQuestionOpen || withCheckBox);
     const ScopedValue opening(openingRequest, request.buttons.empty() ? nullptr : &request);
     const UniqueHandle<HHOOK, UnhookWindowsHookEx> hook(
         SetWindowsHookExW(WH_CBT, AdaptOnActivation, nullptr, GetCurrentThreadId()));

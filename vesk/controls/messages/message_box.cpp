@@ -167,13 +167,18 @@ bool AskYesNoTopmost(const WideString& text, const WideString& caption, const Wi
     return RunClassicMessageBox(request) == IDYES;
 }
 
-bool AskWithCheckBox(HWND owner, const WideString& text, const WideString& caption, const WideString& checkBoxText,
-                     bool& checked, const WideString& yes, const WideString& no) {
-    const MessageBoxButton buttons[] = {{IDYES, yes}, {IDNO, no}};
+int ShowCheckBoxQuestion(HWND owner, const WideString& text, const WideString& caption, const WideString& checkBoxText,
+                         bool& checked, std::span<const MessageBoxButton, 2> buttons) {
     MessageBoxRequest request{MB_ICONQUESTION | MB_YESNO, owner, text, caption, buttons, 0, checkBoxText, checked};
     const int chosen = Show(request);
     checked = request.checked;
-    return chosen == IDYES;
+    return chosen;
+}
+
+bool AskWithCheckBox(HWND owner, const WideString& text, const WideString& caption, const WideString& checkBoxText,
+                     bool& checked, const WideString& yes, const WideString& no) {
+    const MessageBoxButton buttons[] = {{IDYES, yes}, {IDNO, no}};
+    return ShowCheckBoxQuestion(owner, text, caption, checkBoxText, checked, buttons) == IDYES;
 }
 
 }  // namespace vesk

@@ -54,7 +54,7 @@ std::vector<POINT> PaneToggleStrip::Outline() const {
             ToClient(0, shape.depth)};
 }
 
-void PaneToggleStrip::OnSize() {
+void PaneToggleStrip::UpdateShape() {
     const std::vector<POINT> outline = Outline();
     UniqueRegion region(CreatePolygonRgn(outline.data(), static_cast<int>(outline.size()), WINDING));
     if (SetWindowRgn(Handle(), region.get(), TRUE)) static_cast<void>(region.release());  // The window's now.

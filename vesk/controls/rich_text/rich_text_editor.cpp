@@ -5,24 +5,16 @@
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/rtf.h"
 #include "vesk/graphics/graphics_context.h"
-#include "vesk/window/clipboard.h"
 
 namespace vesk {
 namespace {
 
-constexpr wchar_t RtfFormat[] = L"Rich Text Format";
 constexpr std::chrono::milliseconds BlinkPeriod(500);
 constexpr Color SelectionColour{192, 192, 192, 192};
 constexpr float CaretPixels = 2;
 
 void Call(const std::function<void()>& listener) {
     if (listener) listener();
-}
-
-bool WriteClipboardRtf(HWND owner, const RichTextDocument& document) {
-    Clipboard clipboard(owner);
-    return clipboard.Empty() && clipboard.SetBytes(RtfFormat, AsBytes(WriteRtf(document) + '\0')) &&
-           clipboard.SetText(ReplaceAll(document.Text(), L"\n", L"\r\n"));
 }
 
 }  // namespace
@@ -250,9 +242,9 @@ void RichTextEditor::Cut() {
 }
 
 void RichTextEditor::Paste() {
-    const std::optional<ByteBuffer> rtf = GetClipboardBytes(owner_, RtfFormat);
+    const std::optional<ByteString> rtf = ReadClipboardRtf(owner_);
     RichTextDocument pasted;
-    const bool readAll = rtf && ReadRtf(AsText(*rtf), pasted);
+    const bool readAll = rtf && ReadRtf(*rtf, pasted);
     if (!readAll && pasted.Length() == 0) return PastePlainText();
     Refresh();
     const int start = SelectionStart();
@@ -261,7 +253,7 @@ void RichTextEditor::Paste() {
 }
 
 void RichTextEditor::PastePlainText() {
-    const std::optional<WideString> text = Clipboard(owner_).GetText();
+    const std::optional<WideString> text = ReadClipboardText(owner_);
     if (text) ReplaceSelection(ReplaceAll(*text, L"\r\n", L"\n"));
 }
 

@@ -41,7 +41,11 @@ void ShowErrorMessage(HWND owner, const WideString& text, const WideString& capt
 /// In front of every other program.
 [[nodiscard]] bool AskYesNoTopmost(const WideString& text, const WideString& caption, const WideString& yes,
                                    const WideString& no);
-/// With a check box that starts as `checked` and is read back into it.
+/// Two buttons and a check box that starts as `checked` and is read back into it. Answers the chosen id, or 0 when
+/// the system has no task dialogs and another such question is open.
+int ShowCheckBoxQuestion(HWND owner, const WideString& text, const WideString& caption, const WideString& checkBoxText,
+                         bool& checked, std::span<const MessageBoxButton, 2> buttons);
+/// The same with the buttons IDYES and IDNO.
 [[nodiscard]] bool AskWithCheckBox(HWND owner, const WideString& text, const WideString& caption,
                                    const WideString& checkBoxText, bool& checked, const WideString& yes,
                                    const WideString& no = L"Nee");

@@ -49,7 +49,9 @@ private:
         int slant;
     };
 
-    void OnSize() override;
+    void OnSize() override { UpdateShape(); }
+    /// Cuts the window to the outline of its tab and base.
+    void UpdateShape();
     void Draw(DeviceContext& context) override;
     void OnMouseEnter() override { InvalidateAll(); }
     void OnMouseLeave() override;
