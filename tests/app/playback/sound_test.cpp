@@ -63,6 +63,10 @@ TEST_F(Sound, TheMidiKeyboardAndTheOneOnTheScreenEnterNotes) {
     gui::PressKey('A');
     gui::PressKey('D');
     EXPECT_EQ(Music(), before + " | G4:4 C4:4 E4:4");
+
+    // Closing the keyboard on the screen takes up the MIDI keyboard again.
+    window->Run(Command::ToggleKeyboard);
+    EXPECT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tTestklavier: Verbonden");
 }
 
 TEST_F(Sound, AnEnteredNoteSoundsAtOnceUnlessPreviewsAreOff) {

@@ -23,7 +23,7 @@ constexpr size_t MostUserPresets = 256;
 VstPluginHost::VstPluginHost(const WideString& pluginPath)
     : plugin_(std::make_shared<VstPlugin>(pluginPath)),
       holder_(VstEffect(pluginPath, plugin_->Name())),
-      resetImage_{.name = GetProgramName(GetProgram()), .parameters = GetParameters()} {}
+      resetImage_(SnapshotResetImage()) {}
 
 VstPluginHost::~VstPluginHost() {
     plugin_->Unload();
@@ -150,6 +150,10 @@ void VstPluginHost::ReadSettings(const Element& record) {
     }
     ApplyState(state);
     pending_ = std::move(state);
+}
+
+ProgramImage VstPluginHost::SnapshotResetImage() {
+    return {.name = GetProgramName(GetProgram()), .parameters = GetParameters()};
 }
 
 void VstPluginHost::ApplyState(const PendingState& state) {

@@ -88,6 +88,8 @@ private:
     /// Leaves the record's path alone: the settings go to the plug-in that is loaded.
     void ReadSettings(const Element& record) override;
     void ApplyState(const PendingState& state);
+    /// What Reset goes back to: the parameters and the program name as the plug-in had them when it was loaded.
+    ProgramImage SnapshotResetImage();
     std::vector<float> GetParameters();
     void SetParameters(std::span<const float> values);
 
