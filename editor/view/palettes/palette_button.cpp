@@ -73,7 +73,8 @@ void PaletteGrid::Create(Window& owner, std::span<const PaletteItem> items, Shor
         const ItemId id = firstId + static_cast<int>(buttons_.size()) - 1;
         button->Create(owner, id);
         button->onClick = onClick;
-        owner.AddKeyedTooltip(id, item.tooltip, shortcuts);
+        // The shortcut is the command's: the button's own id is only its place in the grid.
+        owner.AddTooltip(id, KeyedTooltipText(item.tooltip, item.command, shortcuts));
     }
 }
 

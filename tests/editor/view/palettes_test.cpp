@@ -10,6 +10,31 @@ namespace {
 // The buttons of a pane are numbered from here in the order of their tables.
 constexpr ItemId FirstButton = 1000;
 
+/// The text that the tip windows of this thread hold for a control.
+WideString TooltipOf(HWND control) {
+    struct Search {
+        HWND control;
+        wchar_t text[256] = {};
+    } search{control};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND tip, LPARAM parameter) {
+            auto& search = *reinterpret_cast<Search*>(parameter);
+            wchar_t className[64] = {};
+            GetClassNameW(tip, className, std::ssize(className));
+            if (std::wstring_view(className) != TOOLTIPS_CLASSW) return TRUE;
+            TOOLINFOW tool = {.cbSize = TTTOOLINFOW_V2_SIZE,
+                              .uFlags = TTF_IDISHWND,
+                              .hwnd = GetParent(search.control),
+                              .uId = reinterpret_cast<UINT_PTR>(search.control),
+                              .lpszText = search.text};
+            SendMessageW(tip, TTM_GETTEXTW, std::size(search.text), reinterpret_cast<LPARAM>(&tool));
+            return search.text[0] ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
 class Palettes : public testing::Test {
 protected:
     Palettes() {
@@ -29,7 +54,9 @@ protected:
     ScratchDataFolders folders;
     gui::TestWindow frame{700, 600};
     RecordingHost host;
-    ToolPanes panes{host, {}};
+    // The second stands on the command that shares its number with the first button of a pane.
+    static constexpr Shortcut Keys[] = {{'3', ToolCommand(Tool::QuarterNote)}, {CtrlKey | 'N', FirstButton}};
+    ToolPanes panes{host, Keys};
 };
 
 TEST_F(Palettes, ButtonsChooseToolsAndVoicesAndShowWhatIsCurrent) {
@@ -54,6 +81,11 @@ TEST_F(Palettes, ButtonsChooseToolsAndVoicesAndShowWhatIsCurrent) {
     panes.ShowCurrent(Tool::EighthRest, 2);
     EXPECT_EQ(panes.PressedCommands(), (std::vector<int>{ToolCommand(Tool::EighthRest),
                                                          static_cast<int>(CommandAt(Command::FirstInputVoice, 2))}));
+}
+
+TEST_F(Palettes, TipsNameTheShortcutOfTheButtonsCommand) {
+    EXPECT_EQ(TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton + 4)), L"Kwart Noot (3)");
+    EXPECT_EQ(TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton)), L"Hele Noot");
 }
 
 TEST_F(Palettes, TheChordGroupListsChordsOfItsStringsByNameAndChoosesOne) {

@@ -223,10 +223,6 @@ void Window::AddTooltip(ItemId id, const WideString& text) {
     tooltips_->Set(Item(id), text);
 }
 
-void Window::AddKeyedTooltip(ItemId id, const WideString& text, Shortcuts shortcuts) {
-    AddTooltip(id, KeyedTooltipText(text, id, shortcuts));
-}
-
 void Window::ShowBalloonTip(ItemId id, const WideString& text, const WideString& title, int icon) {
     const NativeWindow item = Item(id);
     if (!item.Exists()) return;

@@ -126,8 +126,6 @@ public:
 
     /// Sets or replaces the text shown while the mouse rests on an item.
     void AddTooltip(ItemId id, const WideString& text);
-    /// The same, followed by the item's shortcut in brackets when it has one.
-    void AddKeyedTooltip(ItemId id, const WideString& text, Shortcuts shortcuts);
     /// Focuses the item and points at it until the user's next action. `icon` is a TTI_ value.
     void ShowBalloonTip(ItemId id, const WideString& text, const WideString& title = {}, int icon = TTI_NONE);
     Balloon& GetBalloon();
