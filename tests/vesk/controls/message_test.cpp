@@ -82,6 +82,33 @@ TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
     EXPECT_FALSE(checked);
 }
 
+TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
+    const auto question = [&] {
+        MessageDialog dialog{.owner = owner,
+                             .caption = L"Varnelo",
+                             .heading = L"Wat wilt u doen?",
+                             .content = L"De partituur is gewijzigd.",
+                             .buttons = {{10, L"Eerste keuze"}, {11, L"Tweede keuze", L"Met een toelichting"}},
+                             .defaultId = 10,
+                             .showCheckBox = true};
+        return dialog;
+    };
+    {
+        MessageDialog dialog = question();
+        const gui::ExpectDialog user([&](DialogItems box) {
+            Show(box, L"message-dialog");
+            gui::Click(gui::FindChild(box, L"Toon dit dialoogvenster opnieuw"));
+            gui::Click(gui::FindChild(box, L"Tweede keuze"));
+            if (!GetParam()) gui::PressButton(box.Item(IDOK));
+        });
+        EXPECT_EQ(TaskDialogMessage(dialog), 11);
+        EXPECT_FALSE(dialog.checked);
+    }
+    MessageDialog dialog = question();
+    const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
+    EXPECT_EQ(TaskDialogMessage(dialog), MessageDialog::Cancelled);
+}
+
 TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
     {
         const gui::ExpectDialog user([&](DialogItems box) {
