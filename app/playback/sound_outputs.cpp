@@ -5,10 +5,14 @@
 
 namespace varnelo {
 
-bool SoundOutputs::OpenMidi() {
+int GetMidiOutputDeviceIndex() {
     const StringList names = GetMidiOutputNames();
     const auto chosen = std::ranges::find(names, setting::MidiOutputDevice.Read());
-    const int device = chosen == names.end() ? 0 : static_cast<int>(chosen - names.begin());
+    return chosen == names.end() ? 0 : static_cast<int>(chosen - names.begin());
+}
+
+bool SoundOutputs::OpenMidi() {
+    const int device = GetMidiOutputDeviceIndex();
     if (midi.IsOpen() && midi.GetDeviceId() != device) midi.Close();
     return midi.IsOpen() || midi.Open(device);
 }

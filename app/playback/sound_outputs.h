@@ -6,6 +6,9 @@
 
 namespace varnelo {
 
+/// The MIDI output of the user's choice, by its name; the first when that names none.
+int GetMidiOutputDeviceIndex();
+
 /// The two ways to the speakers, which playback, previews and the metronome take turns at.
 class SoundOutputs {
 public:
