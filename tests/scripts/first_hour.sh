@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Walks the main road of a musician's first hour in the real program, with keys and the mouse only: opens a score,
-# writes notes, undoes and redoes, saves, exports PDF and MIDI, closes and reopens it, edits again, is killed, and
-# recovers the automatic copy. What it leaves behind is read with other tools than the program's own.
+# writes notes, undoes and redoes, saves, exports PDF, MIDI, a picture and sound, closes and reopens it, edits again,
+# is killed, and recovers the automatic copy. What it leaves behind is read with other tools than the program's own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 export VARNELO_PREFIX=first-hour
 [[ -n ${DISPLAY:-} ]] || exec "$root/scripts/with-display" "$0" "$@"
-for tool in xdotool import midicsv qpdf pdftotext; do
+for tool in xdotool import identify midicsv qpdf pdftotext sox; do
     command -v "$tool" >/dev/null || { echo "Skipped: $tool is not installed."; exit 77; }
 done
 scoretool=${SCORETOOL:-$root/scripts/scoretool}
@@ -86,9 +86,12 @@ quarter_note_tool() {
 # Types a path into a file dialog as Wine shows it, and confirms it.
 answer_file_dialog() {
     await_window "$1"
+    picker=$(window_named "$1")
     xdotool type --clearmodifiers --delay 20 "Z:${2//\//\\}"
     keys Return
 }
+# A window of that name other than the file dialog that came before it.
+after_picker() { local found; found=$(window_named "$1") && [[ $found != "$picker" ]]; }
 # The main menu is the button at the window's top left; its popup is walked with the arrow keys.
 choose_export() {
     xdotool mousemove --window "$(main_window)" 43 13 click 1
@@ -149,6 +152,29 @@ answer_file_dialog 'Exporteer MIDI' "$dir/song.mid"
 await_file "$dir/song.mid"
 played=$(midicsv "$dir/song.mid" | awk -F', *' '$3 == "Note_on_c" && $6 > 0 { printf "%s%s", sep, $5; sep = " " }')
 [[ $played == "$opened 77 79 81" ]] || fail "the MIDI file plays '$played'"
+
+step "Export a picture at 150 dots per inch, and the sound"
+await_window 'Varnelo door Orvik Software'
+choose_export 2
+answer_file_dialog 'Exporteer Afbeelding' "$dir/song.png"
+# The resolution is asked in a window of the same name.
+until_true "the question of the resolution" after_picker 'Exporteer Afbeelding'
+until_true "the question of the resolution to be in front" bring_to_front 'Exporteer Afbeelding'
+keys BackSpace BackSpace BackSpace
+xdotool type --clearmodifiers 150
+keys Return
+await_file "$dir/song.png"
+# An A4 page at 150 dots per inch, with the music on it.
+[[ $(identify -format %wx%h "$dir/song.png") == 1241x1754 ]] || fail "the picture is $(identify "$dir/song.png")"
+inked=$(convert "$dir/song.png" -colorspace gray -threshold 50% -negate -format '%[fx:round(mean * w * h)]' info:)
+((inked > 3000)) || fail "the picture has only $inked dark pixels"
+await_window 'Varnelo door Orvik Software'
+choose_export 1
+answer_file_dialog 'Exporteer Audio' "$dir/song.wav"
+await_file "$dir/song.wav"
+[[ $(soxi -r "$dir/song.wav") == 44100 && $(soxi -c "$dir/song.wav") == 2 ]] || fail "the sound is $(soxi "$dir/song.wav")"
+loudest=$(sox "$dir/song.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+awk "BEGIN { exit !($loudest > 0.05) }" || fail "the sound is silent: its loudest sample is $loudest"
 
 step "Close without being asked anything, and reopen"
 await_window 'Varnelo door Orvik Software'
