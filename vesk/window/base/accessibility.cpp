@@ -5,9 +5,28 @@
 #include <atomic>
 
 #include "vesk/core/com.h"
+#include "vesk/core/dynamic_library.h"
 
 namespace vesk {
 namespace {
+
+/// Bound on first use, so that a system without it still runs: its windows then answer no object of their own.
+struct AccessibilityLibrary {
+    AccessibilityLibrary() {
+        library.ResolveExport("CreateStdAccessibleObject", createStandard);
+        library.ResolveExport("LresultFromObject", resultFromObject);
+    }
+    explicit operator bool() const { return createStandard && resultFromObject; }
+
+    DynamicLibrary library = DynamicLibrary::System(L"oleacc.dll");
+    decltype(::CreateStdAccessibleObject)* createStandard = nullptr;
+    decltype(::LresultFromObject)* resultFromObject = nullptr;
+};
+
+const AccessibilityLibrary& Oleacc() {
+    static const AccessibilityLibrary library;
+    return library;
+}
 
 /// Answers the name and the role itself, and leaves the rest to the window's standard accessible object.
 class AccessibleNameProxy final : public IAccessible {
@@ -39,7 +58,8 @@ public:
 
     STDMETHODIMP get_accName(VARIANT child, BSTR* name) override {
         if (!name) return E_INVALIDARG;
-        if (name_->empty()) return standard_->get_accName(child, name);
+        const bool self = child.vt == VT_I4 && child.lVal == CHILDID_SELF;
+        if (name_->empty() && self) return standard_->get_accName(child, name);
         *name = SysAllocString(name_->c_str());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
@@ -103,11 +123,13 @@ void AccessibilityProxy::Attach(HWND window) {
     window_ = window;
     subclass_.Attach(window, [name = name_](const SubclassMessage& message) {
         if (message.id != WM_GETOBJECT || static_cast<LONG>(message.lParam) != OBJID_CLIENT) return message.Forward();
+        const AccessibilityLibrary& oleacc = Oleacc();
+        if (!oleacc) return message.Forward();
         ComPtr<IAccessible> standard;
-        CreateStdAccessibleObject(message.window, OBJID_CLIENT, IID_PPV_ARGS(standard.put()));
+        oleacc.createStandard(message.window, OBJID_CLIENT, IID_PPV_ARGS(standard.put()));
         if (!standard) return message.Forward();
         const ComPtr<IAccessible> proxy(new AccessibleNameProxy(standard, name));
-        return LresultFromObject(__uuidof(IAccessible), message.wParam, proxy.get());
+        return oleacc.resultFromObject(__uuidof(IAccessible), message.wParam, proxy.get());
     });
 }
 
