@@ -75,7 +75,8 @@ private:
         context.FillGradientRectH(rect, hot_ ? HotFace : Face, Face);
         context.SetFontFromGdiFont(CreateDialogFontScaled(Parent(), IsSmall() ? 1.5f : 2.5f, {L"Arial"}).get());
         context.textColor = colors::White;
-        context.DrawTextInRect(ButtonText, rect, TextAlign::Centre, TextAlign::Centre);
+        constexpr float TextShift = 2;  // Pixels, right and down of the middle.
+        context.DrawTextInRect(ButtonText, rect.OffsetCopy(TextShift, TextShift), TextAlign::Centre, TextAlign::Centre);
     }
 
     void OnMouseMove(POINT point) override {

@@ -18,8 +18,10 @@ constexpr float TabTop = 0.15f;
 constexpr float BaselineBand = 0.1f;
 constexpr float BadgeGap = 0.1f;
 constexpr float ArrowWidth = 0.9f;
-constexpr float CloseBoxSize = 0.406f;
-constexpr float CloseBoxGap = 0.16f;
+// The cross and the gap before it are shares of the height that a tab's label has between its margins.
+constexpr float CloseBoxSpan = 0.78f - 2 * 0.1f;
+constexpr float CloseBoxSize = 0.7f * CloseBoxSpan;
+constexpr float CloseBoxGap = 0.2f * CloseBoxSpan;
 
 constexpr std::chrono::milliseconds ScrollTick(10);
 constexpr int ScrollStepPixels = 10;

@@ -254,9 +254,11 @@ void TabbedToolbar::ShowShareMenu(POINT point) {
         menu.AppendItem(icon.command, WideString(icon.text), {.picture = icon.picture});
         if (icon.command == share_command::Like) menu.AppendSeparator();
     }
+    // The row may also have been hidden for lack of room; then only showing it again makes sense.
+    const bool shown = !IsRectEmpty(&row_.share);
     menu.AppendSeparator()
-        .AppendItem(share_command::Hide, L"Verberg deeliconen")
-        .AppendItem(share_command::Show, L"Toon deeliconen", {.enabled = false});
+        .AppendItem(share_command::Hide, L"Verberg deeliconen", {.enabled = shown})
+        .AppendItem(share_command::Show, L"Toon deeliconen", {.enabled = !shown});
     SetHot({});
     Track(menu.Handle(), point, TPM_LEFTALIGN);
 }
