@@ -58,9 +58,10 @@ TEST_F(PianoKeyboardTest, TheComputerKeysStayOnThePianoAndInView) {
     for (int press = 0; press < 9; ++press) keyboard.HandleKeyDown('Z');
     EXPECT_EQ(keys.GetOctave(), 0);
 
-    // The lit range is as wide as the keys from its C to the right edge of its last black key.
+    // The lit range is as wide as the keys from its C to the right edge of its last black key, whose half width may
+    // be rounded either way.
     const int c = (keys.GetOctave() + 1) * 12;
-    EXPECT_EQ(keys.GetComputerRangeWidth(), RoundFloat(keys.KeyRect(c + 18).right - keys.KeyRect(c).left));
+    EXPECT_NEAR(keys.GetComputerRangeWidth(), keys.KeyRect(c + 18).right - keys.KeyRect(c).left, 1);
     const int octave = keys.GetOctaveWidth();
     EXPECT_EQ(keys.KeyRect(c + 1).Width(), octave / 12);
     EXPECT_EQ(keys.KeyRect(c + 5).left - keys.KeyRect(c).left, octave / 12 * 5);
