@@ -29,8 +29,9 @@ void DrawCentred(DeviceContext& context, HFONT font, const WideString& text, con
 void QrPanel::OnAttached() {
     invites_ = IsFeatureOn(Feature::Mobileqrbg) &&
                (!IsFeatureOn(Feature::Showqrrun) || setting::Runs.Read() > RunsBeforeInvitation);
-    headingFont_ = CreateDialogFontScaled(Parent(), 2.3f);
-    bodyFont_ = CreateDialogFontScaled(Parent(), 1.3f);
+    // Beside the picture of a phone the texts are 1.3 times smaller than the panel's usual 3 and 1.5 dialog fonts.
+    headingFont_ = CreateDialogFontScaled(Parent(), 3 / 1.3f);
+    bodyFont_ = CreateDialogFontScaled(Parent(), 1.5f / 1.3f);
 }
 
 void QrPanel::Draw(DeviceContext& context) {
