@@ -112,16 +112,6 @@ std::vector<LyricRecord> ReadSelectionBlobTexts(HWND owner) {
     return contents ? std::move(contents->block.looseLyrics) : std::vector<LyricRecord>();
 }
 
-/// The bar range, or else the bar of the one selected object.
-std::optional<BarRange> PasteTarget(const Selection& selection) {
-    const ElementObject* object = selection.SingleObject();
-    if (selection.Bars() || !object) return selection.Bars();
-    if (const StaffMeasure* place = StaffMeasureOf(*object)) {
-        return BarRange{place->MeasureIndex(), 1, place->StaffIndex()};
-    }
-    return object->BarIndex() >= 0 ? std::optional(BarRange{object->BarIndex()}) : std::nullopt;
-}
-
 /// -1 when the range does not name one.
 int TargetStaffIndex(const Score& score, const BarRange& target) {
     return score.StaffCount() == 1 ? 0 : target.staff;
@@ -155,7 +145,8 @@ void AskAboutClef(HWND owner, StaffPaste& paste) {
         L"Overschrijven");
 }
 
-void PasteStaffBars(const CommandCall& call, const std::optional<BarRange>& target) {
+/// Into the staff of the range and every staff linked to it.
+void PasteStaffIntoLinkedStaves(const CommandCall& call, const std::optional<BarRange>& target) {
     if (!target) return ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
     const int staff = TargetStaffIndex(call.score, *target);
     if (staff < 0) {
@@ -172,31 +163,39 @@ void PasteStaffBars(const CommandCall& call, const std::optional<BarRange>& targ
     call.Execute(NewPasteStaffAction(call.score, paste, std::move(*contents)));
 }
 
+/// Into the staff-measure and its counterparts on the linked staves. False only when the objects do not fit there; a
+/// clipboard that cannot be read ends the paste silently.
+bool PasteObjectsIntoLinkedStaves(const CommandCall& call, StaffMeasure& place) {
+    auto contents = ReadClipboard(call.view.GetWindow(), SelectionClipboardFormat);
+    if (!contents) return true;
+    const Note* selected = call.selection.SingleNote();
+    Chord* after = selected && selected->GetStaffMeasure() == &place ? selected->event->MainEvent() : nullptr;
+    Action paste =
+        NewPasteObjectsAction(call.score, place, after, std::move(contents->block), call.view.GetEntryOptions());
+    if (!paste) return false;
+    call.view.GetSelection().SelectBarRange(*call.selection.Bars());
+    call.Execute(std::move(paste));
+    return true;
+}
+
 void PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>& target) {
     if (!target) return ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
     StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, TargetStaffIndex(call.score, *target));
-    auto contents = ReadClipboard(call.view.GetWindow(), SelectionClipboardFormat);
-    if (!place || !contents || call.view.IsAutoFormatActive()) return;
-
-    const Note* selected = call.selection.SingleNote();
-    Chord* after = selected && selected->GetStaffMeasure() == place ? selected->event->MainEvent() : nullptr;
-    Action paste =
-        NewPasteObjectsAction(call.score, *place, after, std::move(contents->block), call.view.GetEntryOptions());
-    if (!paste) {
-        return call.view.Host().ShowTipBanner(
+    if (!place || call.view.IsAutoFormatActive()) return;
+    if (!PasteObjectsIntoLinkedStaves(call, *place)) {
+        call.view.Host().ShowTipBanner(
             L"Onvoldoende ruimte om in het geselecteerde gebied te plakken. Verplaats noten en maatstrepen om meer "
             L"ruimte te maken.");
     }
-    call.view.GetSelection().SelectBarRange(*target);
-    call.Execute(std::move(paste));
 }
 
 void Paste(const CommandCall& call) {
     call.view.Host().SelectTool(Tool::Select);
-    const std::optional<BarRange> target = PasteTarget(call.selection);
+    call.view.GetSelection().SelectBarOfObject();
+    const std::optional<BarRange> target = call.selection.Bars();
     if (ClipboardHasFormat(BarsClipboardFormat)) return PasteBars(call, target);
     if (ClipboardHasFormat(SelectionClipboardFormat)) return PasteSelectedObjects(call, target);
-    PasteStaffBars(call, target);
+    PasteStaffIntoLinkedStaves(call, target);
 }
 
 // States

@@ -6,6 +6,7 @@
 #include "editor/commands/command_targets.h"
 #include "editor/view/handles/object_handles.h"
 #include "score/engrave/objects/measure/barline_object.h"
+#include "vesk/core/diagnostics.h"
 
 namespace varnelo {
 namespace {
@@ -79,6 +80,13 @@ void SelectSimilar(ScoreEditorView& view, const ElementObject& example) {
         return bars && bar >= 0 && (bar < bars->first || bar > bars->Last());
     });
     view.GetSelection().Select(similar);
+}
+
+bool SetBreathMarkCommand(ScoreEditorView& view, const std::vector<Chord*>& chords, BreathMarkKind kind) {
+    IncrementUsageCounter(L"PauseMark");
+    return view.ExecuteAction(NewCompoundAction(L"Stel Kommateken/Caesura in", chords, [&](Chord* chord) {
+        return NewSetBreathMarkAction(view.GetScore(), *chord, kind);
+    }));
 }
 
 }  // namespace varnelo

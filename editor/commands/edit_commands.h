@@ -10,4 +10,7 @@ void DeleteSelection(ScoreEditorView& view);
 /// Selects every object of the same kind on the same staff, within the bar range if there is one.
 void SelectSimilar(ScoreEditorView& view, const ElementObject& example);
 
+/// Gives the chords that breath mark, or none, as one step.
+bool SetBreathMarkCommand(ScoreEditorView& view, const std::vector<Chord*>& chords, BreathMarkKind kind);
+
 }  // namespace varnelo

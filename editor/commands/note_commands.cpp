@@ -108,8 +108,9 @@ std::vector<Note*> TieableChordNotes(const Selection& selection) {
 void ToggleTies(const CommandCall& call, const std::vector<Note*>& notes) {
     const bool tied = std::ranges::any_of(notes, [](const Note* note) { return !note->tie; });
     IncrementUsageCounter(L"ToggleTie");
-    call.ExecuteForEach(L"Stel Overbinding in", notes,
-                        [&](Note& note) { return NewSetTieAction(call.score, note, tied); });
+    call.ExecuteForEach(L"Stel Overbinding in", notes, [&](Note& note) {
+        return tied ? NewSetTieActionFromScore(call.score, note) : NewSetTieAction(call.score, note);
+    });
 }
 
 void SetTieOnSelection(const CommandCall& call) {

@@ -133,6 +133,17 @@ void Selection::SelectBarRange(BarRange range) {
     Changed();
 }
 
+void Selection::SelectBarOfObject() {
+    const ElementObject* object = SingleObject();
+    if (bars_ || !object) return;
+    const auto [bar, x, staff] = PlaceInScore(*object);
+    if (bar < 0) return;
+    bars_ = BarRange{bar, 1, staff};
+    anchorBar_ = bar;
+    ClampBarRange();
+    Changed();
+}
+
 void Selection::ExtendBarRange(int bar, int staff) {
     if (!bars_) return SelectBarRange({bar, 1, staff});
     const int anchor = std::clamp(anchorBar_, bars_->first, bars_->Last());

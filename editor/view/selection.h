@@ -74,6 +74,9 @@ public:
     void Toggle(ElementObject& object);
     /// Replaces the whole selection. The range is kept inside the score.
     void SelectBarRange(BarRange range);
+    /// Without a bar range, the bar of the one selected object becomes the range; the object stays selected. Over all
+    /// staves for an object that belongs to no staff.
+    void SelectBarOfObject();
     /// From the bar at which the range was begun to this one, and over all staves when it names another.
     void ExtendBarRange(int bar, int staff);
 

@@ -315,7 +315,7 @@ private:
         marking.Attach(*first, *last);
         placed_.rangeMarkings.push_back(&marking);
         // Hairpins may overlap; of two lines of one kind the later one wins.
-        if (kind != RangeKind::Hairpin) ApplyRangeEdits(placed_.trims.emplace_back(TrimOverlaps(marking)));
+        if (kind != RangeKind::Hairpin) ApplyTrimEntries(placed_.trims.emplace_back(CollectTrims(marking)));
     }
 
     Score& score_;

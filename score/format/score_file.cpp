@@ -40,7 +40,7 @@ public:
     bool ReadAll(const Element& root) {
         bool whole = true;
         for (const Element& section : root) whole &= Read(section);
-        for (RangeEdits& trim : PlaceBlock(contents_, score_).trims) RemoveDetachedMarkings(score_, trim);
+        for (TrimEntries& trim : PlaceBlock(contents_, score_).trims) ReleaseTrimEntries(score_, trim);
         return whole;
     }
 

@@ -253,8 +253,8 @@ struct PlacedObjects : ScoreObjects {
     std::vector<Slur*> slurs;
     std::vector<NoteLink*> links;
     /// How other range markings gave way to the new ones, in the order applied. The caller keeps these to undo them,
-    /// or hands each to `RemoveDetachedMarkings`.
-    std::vector<RangeEdits> trims;
+    /// or hands each to `ReleaseTrimEntries`.
+    std::vector<TrimEntries> trims;
 };
 
 /// Everything that lies wholly inside the range.

@@ -1,4 +1,5 @@
 #include "editor/commands/command_targets.h"
+#include "editor/commands/edit_commands.h"
 #include "editor/commands/menus/context_menus.h"
 #include "editor/commands/menus/item_lists.h"
 #include "editor/dialogs/objects/guitar/bend_editor.h"
@@ -175,10 +176,13 @@ private:
 
     void AddBreathMarkItems() {
         menu_.AddSubmenu(L"Kommateken/Caesura", [&] {
-            menu_.AddChoices(
-                {L"Geen", L"Kommateken", L"Caesura"},
-                event_.breathMark ? event_.breathMark->kind : BreathMarkKind::None,
-                ForAll(score_, {L"Stel Kommateken/Caesura in", L"PauseMark"}, Chords(), NewSetBreathMarkAction));
+            const BreathMarkKind present = event_.breathMark ? event_.breathMark->kind : BreathMarkKind::None;
+            for (int index = 0; const wchar_t* text : {L"Geen", L"Kommateken", L"Caesura"}) {
+                const auto kind = static_cast<BreathMarkKind>(index++);
+                menu_.Add(text,
+                          [&view = menu_.view, chords = Chords(), kind] { SetBreathMarkCommand(view, chords, kind); },
+                          {.checked = kind == present});
+            }
         });
     }
 

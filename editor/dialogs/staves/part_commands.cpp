@@ -57,11 +57,22 @@ void DeleteVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection) {
                                     : NewDeleteVoiceAction(score, *selection.part));
 }
 
+bool SetVoiceName(std::wstring_view text, ScoreEditor& editor, ScorePart& part) {
+    const size_t backslash = std::min(text.rfind(L'\\'), text.size());
+    const std::wstring_view name = Trim(text.substr(0, backslash));
+    const std::wstring_view shortName = Trim(text.substr(std::min(backslash + 1, text.size())));
+    return editor.ExecuteAction(
+        NewSetVoiceNameAction(editor.GetScore(), part, WideString(name), WideString(shortName)));
+}
+
 void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, const WideString& text) {
     if (!selection.part) return;
-    Score& score = editor.GetScore();
-    Execute(editor, selection.staff ? NewSetStaffNameAction(score, *selection.staff, text)
-                                    : NewSetVoiceNameAction(score, *selection.part, text));
+    editor.ResetForDialog();
+    if (!selection.staff) {
+        SetVoiceName(text, editor, *selection.part);
+        return;
+    }
+    editor.ExecuteAction(NewSetStaffNameAction(editor.GetScore(), *selection.staff, text));
 }
 
 void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part) {

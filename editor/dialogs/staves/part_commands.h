@@ -18,6 +18,8 @@ void AddLinkedStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selec
 void MoveVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, int offset);
 /// Not the only part, nor the only staff of a part.
 void DeleteVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection);
+/// What follows the last backslash of the text is the short name; without one the short name is empty.
+bool SetVoiceName(std::wstring_view text, ScoreEditor& editor, ScorePart& part);
 void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, const WideString& text);
 /// The last part that is shown cannot be hidden.
 void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part);

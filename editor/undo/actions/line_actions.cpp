@@ -76,21 +76,26 @@ bool IsRange(const SpanAnchor& start, const SpanAnchor& end) {
 /// Gives a marking, attached or not, its ends in the order of the music. Hairpins may overlap.
 void PlaceMarking(Journal& journal, RangeMarking& marking, SpanAnchor start, SpanAnchor end, bool trim) {
     if (end.IsBefore(start)) std::swap(start, end);
-    if (trim && marking.kind != RangeKind::Hairpin) ApplyEdits(journal, TrimOverlaps(marking, start, end));
+    if (trim && marking.kind != RangeKind::Hairpin) ApplyEdits(journal, CollectTrims(marking, start, end));
     ApplyEdits(journal, {{.marking = &marking, .start = start, .end = end}});
 }
 
 }  // namespace
 
-Action NewSetTieAction(Score& score, Note& note, bool tied) {
-    return NewNoteAction(L"Stel Overbinding in", score, [&note, tied](NoteEdit& edit) {
+Action NewSetTieAction(Score& score, Note& note) {
+    return NewNoteAction(L"Stel Overbinding in", score, [&note](NoteEdit& edit) {
         for (Note* each : WithLinked(note)) {
-            if (tied) {
-                if (CanTie(*each)) edit.AddTie(*each);
-            } else if (each->tie) {
-                edit.Watch(*each->event->GetVoice());
-                Remove(edit.GetJournal(), *each->tie);
-            }
+            if (!each->tie) continue;
+            edit.Watch(*each->event->GetVoice());
+            Remove(edit.GetJournal(), *each->tie);
+        }
+    });
+}
+
+Action NewSetTieActionFromScore(Score& score, Note& note) {
+    return NewNoteAction(L"Stel Overbinding in", score, [&note](NoteEdit& edit) {
+        for (Note* each : WithLinked(note)) {
+            if (CanTie(*each)) edit.AddTie(*each);
         }
     });
 }

@@ -8,8 +8,10 @@ namespace varnelo {
 // What joins notes or runs over a range. Making, deleting and changing the kind are repeated on the linked staves; a
 // direction is for one staff. A record that has left the score is skipped.
 
-/// A tie is only set where the next event has the same pitch.
-Action NewSetTieAction(Score& score, Note& note, bool tied);
+/// Takes the note's tie away.
+Action NewSetTieAction(Score& score, Note& note);
+/// Ties the note to the one of its pitch that the score has in the next event; nothing where there is none.
+Action NewSetTieActionFromScore(Score& score, Note& note);
 Action NewSetTieDirectionAction(Score& score, Tie& tie, Placement direction);
 
 /// Between two events of one staff and voice, in either order.

@@ -195,14 +195,12 @@ Action NewShowVoiceAction(Score& score, ScorePart& part, bool shown) {
     });
 }
 
-Action NewSetVoiceNameAction(Score& score, ScorePart& part, std::wstring_view text) {
-    const size_t backslash = std::min(text.rfind(L'\\'), text.size());
-    const std::pair<WideString, WideString> names(Trim(text.substr(0, backslash)),
-                                                  Trim(text.substr(std::min(backslash + 1, text.size()))));
-    return NewStaffAction(L"Stel Stemnaam in", score, [&, names](Journal& journal) {
-        journal.SwapThrough([&part] { return std::pair(part.name, part.shortName); },
-                            [&part](const auto& pair) { part.SetNames(pair.first, pair.second); }, names);
-    });
+Action NewSetVoiceNameAction(Score& score, ScorePart& part, WideString name, WideString shortName) {
+    return NewStaffAction(
+        L"Stel Stemnaam in", score, [&, names = std::pair(std::move(name), std::move(shortName))](Journal& journal) {
+            journal.SwapThrough([&part] { return std::pair(part.name, part.shortName); },
+                                [&part](const auto& pair) { part.SetNames(pair.first, pair.second); }, names);
+        });
 }
 
 Action NewInsertStaffAction(Score& score, ScorePart& part, int positionInPart, StaffType type) {

@@ -12,8 +12,7 @@ Action NewAddVoiceAction(Score& score, StaffType type);
 Action NewDeleteVoiceAction(Score& score, ScorePart& part);
 Action NewMoveVoiceAction(Score& score, ScorePart& part, int offset);
 Action NewShowVoiceAction(Score& score, ScorePart& part, bool shown);
-/// What follows the last backslash is the short name.
-Action NewSetVoiceNameAction(Score& score, ScorePart& part, std::wstring_view text);
+Action NewSetVoiceNameAction(Score& score, ScorePart& part, WideString name, WideString shortName);
 
 // Staves. A new one takes the keys of its neighbour.
 

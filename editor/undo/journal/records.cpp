@@ -37,13 +37,13 @@ Exchange PresenceInSlot(Owner& owner, std::unique_ptr<Record> (Owner::*set)(std:
     return [&owner, set, held = std::unique_ptr<Record>()]() mutable { held = (owner.*set)(std::move(held)); };
 }
 
-Exchange RangeEditsExchange(Score& score, RangeEdits edits) {
-    const auto release = [&score](RangeEdits* held) {
-        RemoveDetachedMarkings(score, *held);
+Exchange TrimEntriesExchange(Score& score, TrimEntries edits) {
+    const auto release = [&score](TrimEntries* held) {
+        ReleaseTrimEntries(score, *held);
         delete held;
     };
-    using HeldEdits = std::unique_ptr<RangeEdits, decltype(release)>;
-    return [held = HeldEdits(new RangeEdits(std::move(edits)), release)] { ApplyRangeEdits(*held); };
+    using HeldEdits = std::unique_ptr<TrimEntries, decltype(release)>;
+    return [held = HeldEdits(new TrimEntries(std::move(edits)), release)] { ApplyTrimEntries(*held); };
 }
 
 Exchange SpanExchange(Score& score, SpanChange change) {
@@ -237,7 +237,7 @@ Exchange Presence(Journal& journal, NoteLink& link) {
 
 Exchange Presence(Journal& journal, RangeMarking& marking) {
     TouchMarking(journal, marking);
-    return RangeEditsExchange(journal.GetScore(), {RangeEdit{&marking}});
+    return TrimEntriesExchange(journal.GetScore(), {TrimEntry{&marking}});
 }
 
 Exchange Presence(Journal& journal, MeasureSpan& span) {
@@ -254,20 +254,20 @@ void TouchMarking(Journal& journal, const RangeMarking& marking) {
     if (marking.kind == RangeKind::OctaveLine) TouchBetween(journal, start.MeasureIndex(), end.MeasureIndex());
 }
 
-void ApplyEdits(Journal& journal, RangeEdits edits) {
-    for (const RangeEdit& edit : edits) {
+void ApplyEdits(Journal& journal, TrimEntries edits) {
+    for (const TrimEntry& edit : edits) {
         TouchMarking(journal, *edit.marking);
         for (const StaffMeasure* destination : {edit.start.staffMeasure, edit.end.staffMeasure}) {
             if (destination) journal.Touch(*destination);
         }
     }
-    ApplyRangeEdits(edits);
-    for (const RangeEdit& edit : edits) TouchMarking(journal, *edit.marking);
+    ApplyTrimEntries(edits);
+    for (const TrimEntry& edit : edits) TouchMarking(journal, *edit.marking);
     RecordEdits(journal, std::move(edits));
 }
 
-void RecordEdits(Journal& journal, RangeEdits edits) {
-    if (!edits.empty()) journal.Record(RangeEditsExchange(journal.GetScore(), std::move(edits)));
+void RecordEdits(Journal& journal, TrimEntries edits) {
+    if (!edits.empty()) journal.Record(TrimEntriesExchange(journal.GetScore(), std::move(edits)));
 }
 
 void ApplySpanChange(Journal& journal, SpanChange change) {
@@ -294,7 +294,7 @@ void MoveObject(Journal& journal, AttachedObject& object, StaffMeasure& destinat
 
 void MoveMarkingEnd(Journal& journal, const MarkingEnd& end, StaffMeasure& destination, float x) {
     const bool isStart = end.end == RangeEnd::Start;
-    RangeEdit edit{.marking = end.marking, .start = end.marking->Start(), .end = end.marking->End()};
+    TrimEntry edit{.marking = end.marking, .start = end.marking->Start(), .end = end.marking->End()};
     SpanAnchor& moved = isStart ? edit.start : edit.end;
     SpanAnchor& other = isStart ? edit.end : edit.start;
     moved.staffMeasure = &destination;

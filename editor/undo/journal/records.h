@@ -52,8 +52,8 @@ void RemoveIfAny(Journal& journal, const Pointer& record) {
 void TouchMarking(Journal& journal, const RangeMarking& marking);
 
 /// Applies the edits and records that they were.
-void ApplyEdits(Journal& journal, RangeEdits edits);
-void RecordEdits(Journal& journal, RangeEdits edits);
+void ApplyEdits(Journal& journal, TrimEntries edits);
+void RecordEdits(Journal& journal, TrimEntries edits);
 void ApplySpanChange(Journal& journal, SpanChange change);
 void SetTupletRange(Journal& journal, Tuplet& tuplet, TupletRange range);
 

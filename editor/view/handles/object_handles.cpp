@@ -75,7 +75,7 @@ Action DeleteFromEvent(Score& score, const ElementObject& object, EntryOptions o
         case ObjectKind::Bend:
             return NewDeletePitchBendAction(score, *Element<BendElement>(object).note);
         case ObjectKind::Tie:
-            return NewSetTieAction(score, *Element<TieObject>(object).firstNote, false);
+            return NewSetTieAction(score, *Element<TieObject>(object).firstNote);
         case ObjectKind::Slur:
             return NewDeleteSlurAction(score, Element<SlurObject>(object));
         case ObjectKind::TupletBracket:

@@ -15,7 +15,7 @@ SpanAnchor AtHeightOf(SpanAnchor place, const SpanAnchor& height) {
     return place;
 }
 
-void Apply(RangeEdit& edit) {
+void Apply(TrimEntry& edit) {
     RangeMarking& marking = *edit.marking;
     const bool movesStart = edit.start.staffMeasure != nullptr;
     const bool movesEnd = edit.end.staffMeasure != nullptr;
@@ -70,16 +70,16 @@ Neighbours NeighboursOf(float x, std::span<Event* const> events, bool countGrace
 
 }  // namespace
 
-RangeEdits TrimOverlaps(const RangeMarking& marking) {
-    return TrimOverlaps(marking, marking.Start(), marking.End());
+TrimEntries CollectTrims(const RangeMarking& marking) {
+    return CollectTrims(marking, marking.Start(), marking.End());
 }
 
-RangeEdits TrimOverlaps(const RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end) {
+TrimEntries CollectTrims(const RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end) {
     if (!start.staffMeasure || !end.staffMeasure || !start.staffMeasure->IsInScore()) return {};
     Score& score = *start.staffMeasure->GetScore();
     const OwnedList<RangeMarking>& rivals = score.rangeMarkings[marking.kind];
 
-    RangeEdits edits;
+    TrimEntries edits;
     for (int i = 0, count = rivals.Count(); i < count; ++i) {
         RangeMarking& other = rivals[i];
         if (&other == &marking || !other.IsInScore()) continue;
@@ -89,7 +89,7 @@ RangeEdits TrimOverlaps(const RangeMarking& marking, const SpanAnchor& start, co
         const bool startsBefore = !other.Start().IsAtOrAfter(start);
         const bool endsAfter = !end.IsAtOrAfter(other.End());
         const SpanAnchor tailStart = AtHeightOf(end, other.Start());
-        RangeEdit& edit = edits.emplace_back(RangeEdit{&other});
+        TrimEntry& edit = edits.emplace_back(TrimEntry{&other});
         if (startsBefore) {
             edit.end = AtHeightOf(start, other.End());
         } else if (endsAfter) {
@@ -102,19 +102,19 @@ RangeEdits TrimOverlaps(const RangeMarking& marking, const SpanAnchor& start, co
     return edits;
 }
 
-void ApplyRangeEdits(RangeEdits& edits) {
+void ApplyTrimEntries(TrimEntries& edits) {
     std::ranges::for_each(edits, Apply);
 }
 
-void RemoveDetachedMarkings(Score& score, RangeEdits& edits) {
-    for (const RangeEdit& edit : edits) {
+void ReleaseTrimEntries(Score& score, TrimEntries& edits) {
+    for (const TrimEntry& edit : edits) {
         if (edit.detached) score.Delete(*edit.marking);
     }
     edits.clear();
 }
 
-void MergeRangeEdit(RangeEdits& edits, const RangeEdit& edit) {
-    const auto existing = std::ranges::find(edits, edit.marking, &RangeEdit::marking);
+void MergeTrimEntry(TrimEntries& edits, const TrimEntry& edit) {
+    const auto existing = std::ranges::find(edits, edit.marking, &TrimEntry::marking);
     if (existing == edits.end()) {
         edits.push_back(edit);
         return;

@@ -9,7 +9,7 @@ namespace varnelo {
 
 /// A change to a range marking that applying turns into its own inverse. An anchor without a staff-measure leaves that
 /// end alone; with neither set, the marking is detached.
-struct RangeEdit {
+struct TrimEntry {
     RangeMarking* marking = nullptr;
     /// The marking was made for this edit.
     bool created = false;
@@ -19,19 +19,19 @@ struct RangeEdit {
     SpanAnchor end;
 };
 
-using RangeEdits = std::vector<RangeEdit>;
+using TrimEntries = std::vector<TrimEntry>;
 
 /// What the others of its kind on its staff must give up to an attached marking. Nothing is applied, but one that has
 /// to be split gets its second half made, detached.
-RangeEdits TrimOverlaps(const RangeMarking& marking);
+TrimEntries CollectTrims(const RangeMarking& marking);
 /// The same for a marking that is yet to be attached at these anchors.
-RangeEdits TrimOverlaps(const RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end);
+TrimEntries CollectTrims(const RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end);
 /// A second call undoes the first.
-void ApplyRangeEdits(RangeEdits& edits);
+void ApplyTrimEntries(TrimEntries& edits);
 /// Deletes the markings that the edits hold, and empties the list.
-void RemoveDetachedMarkings(Score& score, RangeEdits& edits);
+void ReleaseTrimEntries(Score& score, TrimEntries& edits);
 /// Adds an edit that has not been applied; one that exists for the same marking only gets its missing ends from it.
-void MergeRangeEdit(RangeEdits& edits, const RangeEdit& edit);
+void MergeTrimEntry(TrimEntries& edits, const TrimEntry& edit);
 
 /// Every end in one staff-measure goes to another.
 void MoveMarkingEnds(StaffMeasure& from, StaffMeasure& to);

@@ -76,5 +76,24 @@ TEST_F(Clipboard, DeletingANoteOfALinkedStaffTakesBothAndOneUndoBringsBothBack) 
     EXPECT_TRUE(IsConsistent(*score));
 }
 
+TEST_F(Clipboard, PastedObjectsFollowTheSelectedNoteOnEveryLinkedStaffAndItsBarBecomesTheSelection) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
+    ASSERT_TRUE(view.ExecuteAction(NewInsertLinkedStaffAction(*score, score->staves[0], StaffType::Standard)));
+    view.GetSelection().SelectSingleNote(chords[0]->notes[0], false);
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+
+    view.GetSelection().SelectSingleNote(chords[2]->notes[0], false);
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(Music(0), "C4:2 D4:2 | E4:4 C4:2");
+    EXPECT_EQ(Music(1), "C4:2 D4:2 | E4:4 C4:2");
+    EXPECT_EQ(view.GetSelection().Bars(), (BarRange{1, 1, 0}));
+    EXPECT_EQ(view.GetSelection().ObjectCount(), 0);
+    EXPECT_TRUE(IsConsistent(*score));
+
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    EXPECT_EQ(Music(0), "C4:2 D4:2 | E4:4");
+    EXPECT_EQ(Music(1), "C4:2 D4:2 | E4:4");
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -1,6 +1,7 @@
 #include "editor/dialogs/objects/text/text_dialogs.h"
 
 #include "editor/dialogs/objects/colour_dialogs.h"
+#include "editor/dialogs/staves/part_commands.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "vesk/core/features.h"
 
@@ -119,6 +120,20 @@ TEST_F(TextDialogs, VoiceName) {
             gui::PressKey(VK_RETURN);
         });
     EXPECT_EQ(score->parts[0].name, L"Cello");
+    EXPECT_EQ(score->parts[0].shortName, L"Vc.");
+}
+
+TEST_F(TextDialogs, AVoiceNameSplitsAtItsLastBackslash) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* name;
+        const wchar_t* shortName;
+    } cases[] = {{L" Alt \\ A. ", L"Alt", L"A."}, {L"Hoorn", L"Hoorn", L""}, {L"Fl\\1\\Fl. 1", L"Fl\\1", L"Fl. 1"}};
+    for (const auto& [text, name, shortName] : cases) {
+        EXPECT_TRUE(SetVoiceName(text, editor, score->parts[0])) << text;
+        EXPECT_EQ(score->parts[0].name, name);
+        EXPECT_EQ(score->parts[0].shortName, shortName);
+    }
 }
 
 TEST_F(ColourDialogs, ResetsOneVoice) {

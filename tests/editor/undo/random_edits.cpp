@@ -224,8 +224,7 @@ std::span<const RandomEdit> RandomEdits() {
         {"DeletePart", [](Picker& p) { return NewDeleteVoiceAction(p.score, *p.Any<Staff>().part); }},
         {"MovePart", [](Picker& p) { return NewMoveVoiceAction(p.score, *p.Any<Staff>().part, p.Number(-1, 1)); }},
         {"ShowPart", [](Picker& p) { return NewShowVoiceAction(p.score, *p.Any<Staff>().part, p.Flag()); }},
-        {"PartName",
-         [](Picker& p) { return NewSetVoiceNameAction(p.score, *p.Any<Staff>().part, AnyText(p) + L" \\ k."); }},
+        {"PartName", [](Picker& p) { return NewSetVoiceNameAction(p.score, *p.Any<Staff>().part, AnyText(p), L"k."); }},
         {"InsertStaff",
          [](Picker& p) {
              return NewInsertStaffAction(p.score, *p.Any<Staff>().part, p.Number(0, 2), p.UpTo(StaffType::Numbered));
@@ -441,7 +440,11 @@ std::span<const RandomEdit> RandomEdits() {
          [](Picker& p) {
              return NewMoveTupletAction(p.score, p.Any<Tuplet>(), {0, p.Length(1)}, {0, p.Length(1)});
          }},
-        {"Tie", [](Picker& p) { return NewSetTieAction(p.score, p.Any<Note>(), p.Flag()); }},
+        {"Tie",
+         [](Picker& p) {
+             Note& note = p.Any<Note>();
+             return p.Flag() ? NewSetTieActionFromScore(p.score, note) : NewSetTieAction(p.score, note);
+         }},
         {"TieDirection",
          [](Picker& p) { return NewSetTieDirectionAction(p.score, p.Any<Tie>(), p.UpTo(Placement::Automatic)); }},
         {"Slur",

@@ -29,8 +29,8 @@ TEST(RangeMarking, ANewOneTrimsThoseItOverlaps) {
         const RangeMarking& added = AddLine(*score, c.from, c.to);
         const std::string before = DescribeScore(*score);
 
-        RangeEdits edits = TrimOverlaps(added);
-        ApplyRangeEdits(edits);
+        TrimEntries edits = CollectTrims(added);
+        ApplyTrimEntries(edits);
         Extents left;
         for (const RangeMarking& line : score->rangeMarkings[RangeKind::OctaveLine]) {
             if (&line == &added || line.Start().staffMeasure != added.Start().staffMeasure) continue;
@@ -38,8 +38,8 @@ TEST(RangeMarking, ANewOneTrimsThoseItOverlaps) {
         }
         EXPECT_EQ(left, c.left);
 
-        ApplyRangeEdits(edits);
-        RemoveDetachedMarkings(*score, edits);
+        ApplyTrimEntries(edits);
+        ReleaseTrimEntries(*score, edits);
         EXPECT_EQ(DescribeScore(*score), before);
         EXPECT_EQ(score->rangeMarkings[RangeKind::OctaveLine].Count(), 3);
     }

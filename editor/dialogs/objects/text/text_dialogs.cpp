@@ -2,6 +2,7 @@
 
 #include "editor/dialogs/objects/text/last_text_font.h"
 #include "editor/dialogs/objects/text/text_edit_dialog.h"
+#include "editor/dialogs/staves/part_commands.h"
 #include "editor/undo/actions.h"
 #include "editor/undo/editor_host.h"
 #include "vesk/core/features.h"
@@ -121,7 +122,7 @@ std::optional<WideString> RunVoiceNameDialog(HWND owner, const WideString& name)
 bool EditVoiceName(ScoreEditor& editor, ScorePart& part) {
     const WideString names = part.shortName.empty() ? part.name : part.name + L'\\' + part.shortName;
     const auto edited = RunVoiceNameDialog(editor.Host().OwnerWindow(), names);
-    return edited && *edited != names && editor.ExecuteAction(NewSetVoiceNameAction(editor.GetScore(), part, *edited));
+    return edited && *edited != names && SetVoiceName(*edited, editor, part);
 }
 
 }  // namespace varnelo
