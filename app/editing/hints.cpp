@@ -69,22 +69,30 @@ void Hints::Show(Hint hint) {
         case Hint::UpDownKeys:
             return ShowUpDownKeyHint();
         case Hint::FretNumber:
-            if (TablatureScoreCount.Read() > TablatureScoresWithHint) return;
-            return notices.ShowHeldBanner(
-                L"Wijzig het fretnummer door het nummer te typen of door Shift + muiswiel te gebruiken",
-                {{L"Toon Help", Command::HelpTablature}});
+            return ShowFretNumberHint();
         case Hint::RadialMenu:
-            if (!ShowRadialInfobar.Read()) return;
-            return notices.ShowBanner(
-                L"De kleine getallen boven de cirkels komen overeen met de sneltoetsen van de symbolen. Druk op ALT + "
-                L"(symboolnummer) om over te schakelen naar andere cirkels.",
-                {Understood(Command::DisableRadialHint)});
+            return ShowRadialInfoHint();
         case Hint::NoteNames:
             return notices.ShowBanner(
                 L"Nieuwe noten tonen nu hun naam. Voor bestaande noten gebruikt u het menu Toon > "
                 L"Toon Nootnaam.",
                 {{L"Toon Help", Command::HelpNoteNames}});
     }
+}
+
+void Hints::ShowFretNumberHint() {
+    if (TablatureScoreCount.Read() > TablatureScoresWithHint) return;
+    window_.GetNotices().ShowHeldBanner(
+        L"Wijzig het fretnummer door het nummer te typen of door Shift + muiswiel te gebruiken",
+        {{L"Toon Help", Command::HelpTablature}});
+}
+
+void Hints::ShowRadialInfoHint() {
+    if (!ShowRadialInfobar.Read()) return;
+    window_.GetNotices().ShowBanner(
+        L"De kleine getallen boven de cirkels komen overeen met de sneltoetsen van de symbolen. Druk op ALT + "
+        L"(symboolnummer) om over te schakelen naar andere cirkels.",
+        {Understood(Command::DisableRadialHint)});
 }
 
 void Hints::ShowChordDisplayHint() {

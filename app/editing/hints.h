@@ -20,6 +20,8 @@ private:
     void ShowStemShortcutHint();
     void ShowUpDownKeyHint();
     void ShowChordDisplayHint();
+    void ShowFretNumberHint();
+    void ShowRadialInfoHint();
 
     MainScoreWindow& window_;
     int chordDisplayHints_ = 0;

@@ -192,7 +192,7 @@ void Selection::ClampBarRange() {
 }
 
 void Selection::Changed(bool transient) {
-    transient_ = transient;
+    transientSelection_ = transient;
     onChanged_();
 }
 

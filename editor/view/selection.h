@@ -63,7 +63,7 @@ public:
     /// Whether there is anything to cut, copy or delete.
     bool HasContent() const;
     /// It was made by entering or changing a note, not by picking one, so playback does not start from it.
-    bool IsTransient() const { return transient_; }
+    bool IsTransient() const { return transientSelection_; }
 
     void Clear();
     /// Replaces the whole selection, the bar range included.
@@ -107,7 +107,7 @@ private:
     unsigned nextSequence_ = 0;
     std::optional<BarRange> bars_;
     int anchorBar_ = 0;
-    bool transient_ = false;
+    bool transientSelection_ = false;
 };
 
 }  // namespace varnelo
