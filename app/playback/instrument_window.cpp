@@ -1,6 +1,7 @@
 #include "app/playback/instrument_window.h"
 
 #include "app/frame/main_score_window.h"
+#include "editor/dialogs/staves/part_commands.h"
 #include "editor/undo/actions.h"
 #include "editor/undo/score_editor.h"
 #include "vesk/audio/plugin_folders.h"
@@ -100,7 +101,7 @@ void InstrumentWindow::ShowInstrument() {
 void InstrumentWindow::Choose(const AudioEffect& effect) {
     const bool isPlugin = effect.type == EffectType::Vst;
     const StaffPlayback playback = isPlugin ? StaffPlayback{effect.pluginPath, effect.name} : StaffPlayback();
-    editor_->ExecuteAction(NewSetSoundPluginAction(editor_->GetScore(), staves_, playback));
+    SetSoundPlugin(*editor_, staves_, playback);
     ShowInstrument();
 }
 
@@ -110,7 +111,7 @@ void InstrumentWindow::StoreSettings() {
     if (now == std::exchange(captured_, now)) return;
     shown_ = now;
     rack_.MarkLoaded(*staves_.front(), now);
-    editor_->ExecuteAction(NewSetSoundPluginAction(editor_->GetScore(), staves_, now));
+    SetSoundPlugin(*editor_, staves_, now);
 }
 
 }  // namespace varnelo

@@ -75,12 +75,6 @@ void AskAndTidyBarWidths(const CommandCall& call) {
     if (const auto barsPerLine = AskBarsPerLine(call.Owner(), call.score)) TidyBarWidths(call.view, *barsPerLine);
 }
 
-void ToggleStrictAutoFormat(const CommandCall& call) {
-    const bool turnOn = !call.view.IsAutoFormatActive();
-    if (turnOn) call.view.Host().SelectTool(Tool::Select);
-    call.Execute(NewSetStrictAutoFormatAction(call.score, turnOn));
-}
-
 constexpr CommandRow Rows[] = {
     {.first = Command::InsertBar, .refusal = RefuseWithoutBars, .run = InsertBar<false>},
     {.first = Command::InsertBarAfter, .refusal = RefuseWithoutBars, .run = InsertBar<true>},
@@ -101,13 +95,18 @@ constexpr CommandRow Rows[] = {
     {.first = Command::StrictAutoFormat,
      .refusal = [](const CommandQuery&) { return RefuseUnless(IsFeatureOn(Feature::Strictautoformat)); },
      .checked = [](const CommandQuery& query) { return query.score.autoFormat; },
-     .run = ToggleStrictAutoFormat},
+     .run = [](const CommandCall& call) { SetStrictAutoFormat(call.view, !call.view.IsAutoFormatActive()); }},
 };
 
 }  // namespace
 
 std::span<const CommandRow> BarCommandRows() {
     return Rows;
+}
+
+void SetStrictAutoFormat(ScoreEditorView& view, bool on) {
+    if (on) view.Host().SelectTool(Tool::Select);
+    view.ExecuteAction(NewSetStrictAutoFormatAction(view.GetScore(), on));
 }
 
 void FormatNewNotesOnce(ScoreEditorView& view) {

@@ -45,6 +45,8 @@ private:
     Shortcuts shortcuts_;
 };
 
+/// Strict formatting pours each voice into bars of their nominal length after every rhythm edit.
+void SetStrictAutoFormat(ScoreEditorView& view, bool on);
 /// For when the formatting of new notes is turned on: spaces the notes that are there and ends strict formatting.
 void FormatNewNotesOnce(ScoreEditorView& view);
 

@@ -6,8 +6,8 @@
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/features.h"
 
-// The commands of the "Meer Symbolen" menu. Each acts on those of the selected notes that can take it, and its check
-// mark shows the first of them.
+// The commands of the "Meer Symbolen" menu. Each acts on those of the selected notes that can take it, or without a
+// selected note on those of the bar range, and its check mark shows the first of them.
 
 namespace varnelo {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using NoteTest = bool (*)(const Note&, const CommandQuery&);
 
 std::vector<Note*> NotesThat(NoteTest accepts, const CommandQuery& query) {
-    std::vector<Note*> notes = query.selection.CollectSelectedNotes();
+    std::vector<Note*> notes = query.selection.TargetNotes();
     std::erase_if(notes, [&](const Note* note) { return !accepts(*note, query); });
     return notes;
 }
@@ -26,7 +26,7 @@ constexpr CommandRow SymbolRow(Command first, Command last, int firstIndex = 0) 
     CommandRow row{.first = first, .last = last, .firstIndex = firstIndex};
     row.refusal = [](const CommandQuery& query) {
         if (!NotesThat(accepts, query).empty()) return Refusal::None;
-        return query.selection.CollectSelectedNotes().empty() ? Refusal::NoNote : Refusal::NotApplicable;
+        return query.selection.TargetNotes().empty() ? Refusal::NoNote : Refusal::NotApplicable;
     };
     row.checked = [](const CommandQuery& query) { return has(*NotesThat(accepts, query).front(), query); };
     row.run = [](const CommandCall& call) { apply(call, NotesThat(accepts, call)); };
@@ -241,7 +241,7 @@ void AddArticulationCommand(const CommandCall& call, const std::vector<Note*>& n
 }
 
 Refusal RefuseSymbolsMenu(const CommandQuery& query) {
-    if (query.selection.CollectSelectedNotes().empty()) return Refusal::NoNote;
+    if (query.selection.TargetNotes().empty()) return Refusal::NoNote;
     return RefuseUnless(!NotesThat(IsInMainEvent, query).empty());
 }
 

@@ -75,6 +75,11 @@ void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, co
     editor.ExecuteAction(NewSetStaffNameAction(editor.GetScore(), *selection.staff, text));
 }
 
+bool SetSoundPlugin(ScoreEditor& editor, const std::vector<Staff*>& staves, const StaffPlayback& playback) {
+    editor.Host().StopPlayback();
+    return editor.ExecuteAction(NewSetSoundPluginAction(editor.GetScore(), staves, playback));
+}
+
 void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part) {
     Score& score = editor.GetScore();
     if (part.visible && score.VisiblePartCount() <= 1) return;

@@ -21,6 +21,8 @@ void DeleteVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection);
 /// What follows the last backslash of the text is the short name; without one the short name is empty.
 bool SetVoiceName(std::wstring_view text, ScoreEditor& editor, ScorePart& part);
 void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, const WideString& text);
+/// The staves sound through the plug-in, or through General MIDI for an empty one. Playback stops first.
+bool SetSoundPlugin(ScoreEditor& editor, const std::vector<Staff*>& staves, const StaffPlayback& playback);
 /// The last part that is shown cannot be hidden.
 void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part);
 

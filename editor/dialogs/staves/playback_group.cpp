@@ -1,3 +1,4 @@
+#include "editor/dialogs/staves/part_commands.h"
 #include "editor/dialogs/staves/staff_panel.h"
 #include "editor/undo/actions/staff_actions.h"
 #include "pictures/setup.h"
@@ -57,7 +58,7 @@ void PlaybackGroup::ConnectControls() {
     });
     // A radio button also reports a click when it merely gets the focus.
     window_.OnClick(MidiId, [this] {
-        if (window_.IsDlgItemChecked(MidiId) && UsesPlugin()) SetPlugin({});
+        if (window_.IsDlgItemChecked(MidiId) && UsesPlugin()) SetSoundPlugin({});
     });
     window_.OnClick(VstId, [this] {
         if (window_.IsDlgItemChecked(VstId) && !UsesPlugin()) UseVstInstrument();
@@ -134,8 +135,10 @@ void PlaybackGroup::ChooseProgram(int program) {
                                        : NewCompoundAction(L"Stel Steminstrument in", selection.Staves(), setProgram));
 }
 
-void PlaybackGroup::SetPlugin(const StaffPlayback& playback) {
-    owner_.ApplyAction(NewSetSoundPluginAction(GetScore(), owner_.Selection().Staves(), playback));
+void PlaybackGroup::SetSoundPlugin(const StaffPlayback& playback) {
+    owner_.Editor().ResetForDialog();
+    varnelo::SetSoundPlugin(owner_.Editor(), owner_.Selection().Staves(), playback);
+    owner_.Refresh();
 }
 
 void PlaybackGroup::UseVstInstrument() {
@@ -158,7 +161,7 @@ void PlaybackGroup::UseListedPlugin(int index) {
     const AudioEffect& plugin = plugins_[index];
     // Choosing the present plug-in again must not drop its settings.
     const auto hasIt = [&](const Staff* staff) { return EqualsNoCase(staff->playback.pluginPath, plugin.pluginPath); };
-    if (!std::ranges::all_of(owner_.Selection().Staves(), hasIt)) SetPlugin({plugin.pluginPath, plugin.name});
+    if (!std::ranges::all_of(owner_.Selection().Staves(), hasIt)) SetSoundPlugin({plugin.pluginPath, plugin.name});
 }
 
 bool PlaybackGroup::OpenPluginWindow() {

@@ -67,7 +67,7 @@ private:
     void ConnectControls();
     void ShowInstrumentMenu();
     void ChooseProgram(int program);
-    void SetPlugin(const StaffPlayback& playback);
+    void SetSoundPlugin(const StaffPlayback& playback);
     void UseVstInstrument();
     void ChooseVstInstrument();
     void UseListedPlugin(int index);

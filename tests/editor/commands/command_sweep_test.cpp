@@ -1,0 +1,93 @@
+#include <algorithm>
+#include <array>
+
+#include "editor/commands/command_row.h"
+#include "editor/commands/editing_commands.h"
+#include "editor/undo/actions.h"
+#include "score/format/score_file.h"
+#include "tests/fixtures/editor/view/view_fixture.h"
+
+namespace varnelo {
+namespace {
+
+EditingCommands& Commands() {
+    static EditingCommands commands;
+    return commands;
+}
+
+/// Those that ask something first, which a test cannot answer here.
+bool Asks(Command command) {
+    using enum Command;
+    constexpr std::array asking{NoteColour, AutoLayout,     SetTitle,     SetComposer, SetLyricist,   SetRights,
+                                LyricStyle, ChordNameStyle, VoiceColours, Transpose,   SystemSpacing, Tuning};
+    return std::ranges::find(asking, command) != asking.end();
+}
+
+/// Every command that acts on the selection or the score at once, without asking anything first.
+std::vector<Command> DirectCommands() {
+    std::vector<Command> commands;
+    for (const auto rows :
+         {SymbolCommandRows(), NoteCommandRows(), BarCommandRows(), ScoreWideCommandRows(), EditCommandRows()}) {
+        for (const CommandRow& row : rows) {
+            if (!row.run) continue;
+            for (Command command = row.first; command <= row.last; command = CommandAt(command, 1)) {
+                if (!Asks(command) && command != Command::Undo && command != Command::Redo) commands.push_back(command);
+            }
+        }
+    }
+    return commands;
+}
+
+class CommandSweep : public ViewFixture {
+protected:
+    CommandSweep() : ViewFixture(1, 4, Commands()) {}
+
+    ByteBuffer File() const { return *SerializeScore(*score); }
+
+    /// Runs each command on what `select` selects, from the same score every time: one that acts is one step that undo
+    /// takes back and redo gives again, and one that does not act leaves the score as it was. Answers how many acted.
+    int RunEach(const std::function<void()>& select) {
+        const ByteBuffer before = File();
+        int acted = 0;
+        for (const Command command : DirectCommands()) {
+            SCOPED_TRACE(testing::Message() << "command " << static_cast<int>(command));
+            select();
+            const int step = view.History().CurrentIndex();
+            if (Commands().Run(view, command) != Refusal::None || view.History().CurrentIndex() == step) {
+                EXPECT_EQ(view.History().CurrentIndex(), step);
+                EXPECT_EQ(File(), before);
+                continue;
+            }
+            ++acted;
+            EXPECT_EQ(view.History().CurrentIndex(), step + 1);
+            EXPECT_TRUE(IsConsistent(*score));
+            const ByteBuffer after = File();
+            EXPECT_TRUE(view.UndoLastAction());
+            EXPECT_EQ(File(), before);
+            EXPECT_TRUE(view.RedoNextAction());
+            EXPECT_EQ(File(), after);
+            EXPECT_TRUE(view.UndoLastAction());
+            EXPECT_TRUE(view.IsModified());
+            // The next command must start from the same score.
+            if (File() != before) return acted;
+        }
+        return acted;
+    }
+};
+
+TEST_F(CommandSweep, EachIsOneStepThatUndoesOnALinkedStaffOrNoStepAtAll) {
+    const std::vector<Chord*> chords = Write("C4:4 E4 E4 G4 | F4:8 G4 A4 B4 C5:2 | D5:1");
+    ASSERT_TRUE(view.ExecuteAction(NewInsertLinkedStaffAction(*score, score->staves[0], StaffType::Standard)));
+    Refresh();
+    const int one = RunEach([&] { view.GetSelection().SelectSingleNote(chords[1]->notes[0], false); });
+    const int two = RunEach([&] { view.GetSelection().SelectNotes({&chords[4]->notes[0], &chords[5]->notes[0]}); });
+    const int bar = RunEach([&] { view.GetSelection().SelectBarRange({1, 1, 0}); });
+    // Most of them take a plain note or a bar: a sweep that runs fewer has lost its way.
+    const int half = static_cast<int>(DirectCommands().size()) / 2;
+    EXPECT_GT(one, half);
+    EXPECT_GT(two, half);
+    EXPECT_GT(bar, half);
+}
+
+}  // namespace
+}  // namespace varnelo
