@@ -135,7 +135,9 @@ float PianoKeyboard::PanelWidth() {
 int PianoKeyboard::HeightFor(int width) {
     const float bar =
         keys_->GetTotalWidth() > width - PanelWidth() ? CharWidthsToPixels(PaintedScrollBar::ThicknessColumns) : 0;
-    return CeilFloat(std::max(keys_->GetKeyHeight() + bar, PanelWidth() > 0 ? CharWidthsToPixels(PanelHeight) : 0));
+    const float row = buttons_ == Buttons::RowAbove ? std::round(CharWidthsToPixels(ButtonCell)) : 0;
+    return CeilFloat(row +
+                     std::max(keys_->GetKeyHeight() + bar, PanelWidth() > 0 ? CharWidthsToPixels(PanelHeight) : 0));
 }
 
 void PianoKeyboard::Layout() {
@@ -191,7 +193,19 @@ PianoKeyboardWindow::PianoKeyboardWindow(PianoKeyArea::NoteHandler onNote, std::
 
 bool PianoKeyboardWindow::Open(HWND owner) {
     constexpr CharSize Size{150, 14};
-    return ToolWindow::Open(owner, Size, Size);
+    if (!ToolWindow::Open(owner, Size, Size)) return false;
+    FitKeys();
+    return true;
+}
+
+/// At a high resolution the usual size can be too low for the keys and their scroll bar.
+void PianoKeyboardWindow::FitKeys() {
+    const ItemRect keys = statusBar_.Layout(ClientRect());
+    const int lacking = keyboard_.HeightFor(keys.width) - keys.height;
+    if (lacking <= 0) return;
+    const ItemRect frame = ScreenRect();
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.width, frame.height + lacking,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PianoKeyboardWindow::OnInit() {

@@ -78,6 +78,7 @@ private:
     void OnDestroy() override;
     void OnHelp() override;
     void LayoutAt(const ItemRect& area) override;
+    void FitKeys();
     void ShowContextMenu();
 
     PianoKeyArea::NoteHandler onNote_;
