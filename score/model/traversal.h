@@ -50,6 +50,49 @@ void ForEachVoice(const Scope& scope, Visitor&& visit) {
     });
 }
 
+// A long score is many times larger than the processor's cache. A pass that does little with each chord would wait for
+// every chord and note in turn, so the passes over all of them ask for what they will read next while they work.
+
+/// Asks the processor for a record without waiting for it. Only a hint: nothing else changes.
+template <class Record>
+void Prefetch(const Record& record) {
+    constexpr size_t CacheLine = 64;
+    const auto* bytes = reinterpret_cast<const char*>(&record);
+    for (size_t offset = 0; offset < sizeof(Record); offset += CacheLine) __builtin_prefetch(bytes + offset);
+}
+
+/// The chords of a voice, while the chord two places on and the notes of the next one are fetched.
+template <class Visitor>
+void ForEachChordFetchingAhead(const Voice& voice, Visitor&& visit) {
+    const OwnedList<Chord>& chords = voice.events;
+    for (int index = 0; index < chords.Count(); ++index) {
+        if (const Chord* later = chords.At(index + 2)) Prefetch(*later);
+        if (const Chord* next = chords.At(index + 1)) {
+            for (const Note& note : next->notes) Prefetch(note);
+        }
+        visit(chords[index]);
+    }
+}
+
+/// The next one in the order of the music, staff by staff and then measure by measure; null after the last.
+inline const StaffMeasure* FollowingStaffMeasure(const StaffMeasure& staffMeasure) {
+    const Measure& measure = *staffMeasure.measure;
+    if (const StaffMeasure* below = measure.staffMeasures.At(staffMeasure.StaffIndex() + 1)) return below;
+    const Measure* next = measure.score ? measure.score->measures.At(measure.index + 1) : nullptr;
+    return next ? next->staffMeasures.First() : nullptr;
+}
+
+/// For a pass over the staff-measures in the order of the music, as each one starts: fetches the first chords of the
+/// next one, and the one after that, so that ForEachChordFetchingAhead does not start cold in every voice.
+inline void FetchAhead(const StaffMeasure& staffMeasure) {
+    const StaffMeasure* next = FollowingStaffMeasure(staffMeasure);
+    if (!next) return;
+    if (const StaffMeasure* after = FollowingStaffMeasure(*next)) Prefetch(*after);
+    for (const Voice& voice : next->voices) {
+        for (const Chord& chord : voice.events.Slice(0, 2)) Prefetch(chord);
+    }
+}
+
 template <class Scope, class Visitor>
 void ForEachChord(const Scope& scope, Visitor&& visit) {
     ForEachVoice(scope, [&](const Voice& voice) {

@@ -79,12 +79,15 @@ void BuildSimileMark(const SceneWriter& scene, SimileMark& mark, LayoutObject& g
 }  // namespace
 
 void BuildContents(const SceneWriter& scene, StaffMeasure& staffMeasure, LayoutObject& group) {
+    FetchAhead(staffMeasure);
     for (const Voice& voice : staffMeasure.voices) {
-        ForEachEvent(voice, [&](Event& event) {
-            BuildEvent(scene, event, group);
-            for (const Note& note : event.notes) {
-                if (note.tie) BuildTie(scene, *note.tie, group);
-            }
+        ForEachChordFetchingAhead(voice, [&](const Chord& chord) {
+            ForEachEvent(chord, [&](Event& event) {
+                BuildEvent(scene, event, group);
+                for (const Note& note : event.notes) {
+                    if (note.tie) BuildTie(scene, *note.tie, group);
+                }
+            });
         });
         for (BeamGroup& beam : voice.beams) BuildBeam(scene, beam, group);
     }

@@ -38,6 +38,7 @@ void MeasureHeadings(Score& score) {
 
 /// An edit may have moved one end of a marking past the other. Adds the measures that such markings start in now.
 void OrderMarkingEnds(const StaffMeasure& staffMeasure, std::vector<Measure*>& newStarts) {
+    FetchAhead(staffMeasure);
     for (const std::vector<RangeMarking*>& markings : staffMeasure.rangeMarkings) {
         for (RangeMarking* marking : markings) {
             if (!marking->IsInScore() || !marking->End().IsBefore(marking->Start())) continue;
@@ -45,7 +46,7 @@ void OrderMarkingEnds(const StaffMeasure& staffMeasure, std::vector<Measure*>& n
             newStarts.push_back(marking->Start().staffMeasure->measure);
         }
     }
-    ForEachEvent(staffMeasure, [&](const Event& event) {
+    const auto orderEnds = [&](const Event& event) {
         for (Slur* slur : event.slurs) {
             if (!slur->IsComplete() || !slur->first->IsAfter(*slur->last)) continue;
             std::swap(slur->first, slur->last);
@@ -56,7 +57,10 @@ void OrderMarkingEnds(const StaffMeasure& staffMeasure, std::vector<Measure*>& n
                 if (link->IsInScore()) newStarts.push_back(LeadingNote(*link).event->GetMeasure());
             }
         }
-    });
+    };
+    for (const Voice& voice : staffMeasure.voices) {
+        ForEachChordFetchingAhead(voice, [&](const Chord& chord) { ForEachEvent(chord, orderEnds); });
+    }
 }
 
 void PlaceDirtyVoices(const Measure& measure) {
@@ -111,12 +115,13 @@ void PlaceCurvesFrom(const Event& event) {
 }
 
 void PlaceMarkings(const StaffMeasure& staffMeasure) {
+    FetchAhead(staffMeasure);
     for (const Voice& voice : staffMeasure.voices) {
-        for (const Chord& chord : voice.events) {
+        ForEachChordFetchingAhead(voice, [](const Chord& chord) {
             PlaceTies(chord);
             ForEachEvent(chord, PlaceCurvesFrom);
             for (TextItem& lyric : chord.lyrics) PlaceLyricLine(lyric);
-        }
+        });
         for (Tuplet& tuplet : voice.tuplets) PlaceTuplet(tuplet);
     }
     for (const std::vector<RangeMarking*>& markings : staffMeasure.rangeMarkings) {
