@@ -89,6 +89,14 @@ void MainScoreWindow::HookMessages() {
         if (LOWORD(state) != WA_INACTIVE) PostCommand(Command::FocusView);
         return NotHandled;
     });
+    // The system gives an activated window the keyboard itself, and Wine may do so again afterwards: the score takes
+    // it over at once, so that no key pressed in between goes to the frame.
+    OnMessage(WM_SETFOCUS, [this](WPARAM, LPARAM) {
+        ScoreEditorView* view = ActiveView();
+        if (!view || !IsWindowVisible(view->GetWindow())) return NotHandled;
+        SetFocus(view->GetWindow());
+        return Handled;
+    });
     // The main menu is large and mostly closed, so it learns its states only when one of its parts opens.
     OnMessage(WM_INITMENUPOPUP, [this](WPARAM popup, LPARAM) {
         const auto menu = reinterpret_cast<HMENU>(popup);
