@@ -1,6 +1,8 @@
 #include "interchange/musicxml/line_fitting.h"
 
 #include <algorithm>
+#include <limits>
+#include <span>
 #include <vector>
 
 #include "score/engrave/layout/measure_header.h"
@@ -69,7 +71,22 @@ std::vector<Line> PlanLines(const Score& score, const SkippedTime& skipped) {
     return lines;
 }
 
-void Fit(const Line& line, const SkippedTime& skipped) {
+/// How much wider a line's measures become when it is filled.
+float StretchOf(const Line& line) {
+    const float width = line.Width();
+    return width > 0 ? std::max(line.Room() / width, 1.0f) : 1;
+}
+
+/// The last line is filled no further than the others are on average, and not at all when it is the only one, so that
+/// it keeps room for the measures that the user adds to it.
+float LastLineStretch(const std::vector<Line>& lines) {
+    if (lines.size() < 2) return 1;
+    float sum = 0;
+    for (const Line& line : std::span(lines).first(lines.size() - 1)) sum += StretchOf(line);
+    return sum / static_cast<float>(lines.size() - 1);
+}
+
+void Fit(const Line& line, const SkippedTime& skipped, float greatestStretch) {
     const float room = line.Room();
     const float width = line.Width();
     if (room <= 2 * MeasureMargin) return;
@@ -77,7 +94,8 @@ void Fit(const Line& line, const SkippedTime& skipped) {
     const bool keepsNeeded = width > room && line.count > 1;
     const auto kept = [&](const Measure& measure) { return keepsNeeded ? NeededWidth(measure, skipped) : 0; };
     const float fixed = line.Sum(kept);
-    const float factor = width > fixed ? std::max((room - fixed) / (width - fixed), 0.0f) : 0;
+    const float filling = width > fixed ? std::max((room - fixed) / (width - fixed), 0.0f) : 0;
+    const float factor = std::min(filling, std::max(greatestStretch, 1.0f));
     for (Measure& measure : line.Measures()) {
         measure.width = kept(measure) + (measure.width - kept(measure)) * factor;
         measure.SetExtraWidth(0);
@@ -87,7 +105,13 @@ void Fit(const Line& line, const SkippedTime& skipped) {
 }  // namespace
 
 void FitMeasuresToLines(Score& score, const SkippedTime& skipped) {
-    for (const Line& line : PlanLines(score, skipped)) Fit(line, skipped);
+    const std::vector<Line> lines = PlanLines(score, skipped);
+    if (lines.empty()) return;
+    const float lastStretch = LastLineStretch(lines);
+    for (const Line& line : std::span(lines).first(lines.size() - 1)) {
+        Fit(line, skipped, std::numeric_limits<float>::infinity());
+    }
+    Fit(lines.back(), skipped, lastStretch);
 }
 
 }  // namespace varnelo::musicxml

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "interchange/performance/note_keys.h"
+#include "score/engrave/layout/layout_pass.h"
 #include "score/model/traversal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -131,6 +132,23 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
     const std::vector<float> lengths{64, 256, 320, 320};
     for (int index = 0; index < 4; ++index)
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
+}
+
+// The lines are filled out to the width of the page, but the last one no more than the others, so that a bar added
+// after it stands beside it.
+TEST_F(MusicXmlImport, FillsTheLinesAndLeavesRoomAfterTheLast) {
+    const ByteString bar = Pitched("C4") + Pitched("E4") + Pitched("G4") + Pitched("C5");
+    const ByteString newSystem = "<print new-system='yes'/>";
+    Score& score = Import(Part({bar, bar, bar, newSystem + bar, bar, bar, newSystem + bar}));
+    ASSERT_EQ(score.systemCount, 3);
+    EXPECT_NEAR(score.measures[2].extraWidth, 0, 0.01);
+    EXPECT_NEAR(score.measures[5].extraWidth, 0, 0.01);
+    EXPECT_NEAR(score.measures[6].width, score.measures[4].width, score.measures[4].width / 20);
+
+    score.InsertMeasure(score.NewMeasure(score.measures[6].width));
+    RelayoutIfDirty(score);
+    EXPECT_EQ(score.systemCount, 3);
+    EXPECT_EQ(score.measures[7].system, score.measures[6].system);
 }
 
 TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
