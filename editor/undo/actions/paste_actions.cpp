@@ -42,8 +42,11 @@ std::unique_ptr<Measure> MakePastedBar(const MeasureRecord& record, const Measur
     std::unique_ptr<Measure> measure = record.MakeMeasure(*replaced.score);
     if (measure->barlineStyle == BarlineStyle::Final) measure->barlineStyle = BarlineStyle::Normal;
     if (measure->breakKind == BreakKind::Section) measure->breakKind = BreakKind::None;
+    // A key is the score's: the staves that the bar does not bring take the key of those that it brings.
+    const std::optional<Key> brought = record.staves.empty() ? std::nullopt : std::optional(record.staves.front().key);
     for (const StaffMeasure& model : replaced.staffMeasures.Slice(static_cast<int>(record.staves.size()), AtEnd)) {
-        SetSignature(measure->staffMeasures[model.StaffIndex()], model.clef, model.key);
+        const bool takesKey = brought && model.GetStaffType() != StaffType::Percussion;
+        SetSignature(measure->staffMeasures[model.StaffIndex()], model.clef, takesKey ? *brought : model.key);
     }
     return measure;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/undo/actions.h"
+#include "score/format/clipboard_blobs.h"
 #include "score/model/instruments/tuning_presets.h"
 #include "tests/fixtures/editor/undo/music_text.h"
 #include "tests/fixtures/editor/undo/recording_host.h"
@@ -197,6 +198,32 @@ TEST_F(Editing, PastedObjectsGoAfterTheChordWhenTheyFit) {
     Do(NewPasteObjectsAction(score, Cell(0), chords[0], CollectBlock(copied)));
     EXPECT_EQ(Music(), "C4:4 D4:4 E4:4 D4:4 | E4:4 F4:4");
     EXPECT_EQ(NewPasteObjectsAction(score, Cell(0), nullptr, CollectBlock(copied)), nullptr);
+}
+
+// A bar of a one-staff score in G, pasted over the second bar of two staves and a drum staff in C.
+TEST(PastingBars, GivesTheirKeyToTheStavesThatTheyDoNotBring) {
+    const std::unique_ptr<Score> source = MakeScore(1, 1);
+    WriteMusic(*source, "G4:4 A4 B4 F#5");
+    source->GetStaffMeasureAt(0, 0)->SetKey(Key::G);
+    const std::unique_ptr<Score> target = MakeScore(2, 2);
+    const Staff& drums = AddStaff(*target, StaffType::Percussion);
+    ScoreEditor editor{*target};
+    editor.RefreshAfterEdit();
+    const auto keys = [&](int measure) {
+        std::vector<Key> found;
+        for (const StaffMeasure& staffMeasure : target->measures[measure].staffMeasures) {
+            found.push_back(staffMeasure.key);
+        }
+        return found;
+    };
+    const Key drumKey = target->GetStaffMeasureAt(0, drums.index)->key;
+
+    ASSERT_TRUE(
+        editor.ExecuteAction(NewPasteBarsAction(*target, 1, 1, *ReadClipboardBlob(*WriteBarsBlob(*source, 0, 1)))));
+    EXPECT_EQ(keys(1), (std::vector<Key>{Key::G, Key::G, drumKey}));
+    EXPECT_TRUE(IsConsistent(*target));
+    editor.UndoLastAction();
+    EXPECT_EQ(keys(1), keys(0));
 }
 
 TEST_F(Editing, ABarMovesToThePreviousSystemByNarrowingIt) {
