@@ -108,10 +108,15 @@ TEST(MidiFile, SurvivesWritingAndReading) {
     EXPECT_EQ(read, TwoTracks());
 }
 
+// The one name of a single track file is the piece's: no channel's staff is to be labelled with it.
 TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
     MidiSequence read;
-    ASSERT_TRUE(ReadMidiStream(MidiFileOf(0, {{0, 0xE0, 1, 64, 5, 0, 65, 1, 0x99, 36, 100, 0, 0x99, 38}}), read));
+    ASSERT_TRUE(ReadMidiStream(MidiFileOf(0, {{0,  0xFF, 0x03, 4,  'L', 'i',  'e', 'd', 0, 0xE0, 1,
+                                               64, 5,    0,    65, 1,   0x99, 36,  100, 0, 0x99, 38}}),
+                               read));
     ASSERT_EQ(read.GetTrackCount(), 10);
+    EXPECT_EQ(read.GetTitle(), L"Lied");
+    EXPECT_EQ(read.GetTrack(0).name, L"");
     EXPECT_EQ(read.GetTrack(0).events, (Events{E::PitchBend(0, 0, 8193), E::PitchBend(5, 0, 65 * 128)}));
     EXPECT_EQ(read.GetTrack(9).events, Events{E::NoteOn(6, 9, 36, 100)});
 }

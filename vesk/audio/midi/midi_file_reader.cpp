@@ -159,8 +159,8 @@ std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, 
 bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
     const std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, true);
     if (!track) return false;
+    // Its name, which is the sequence's title already, belongs to no one channel.
     sequence.SetTrackCount(1);
-    sequence.GetTrack(0).name = track->name;
     for (const MidiEvent& event : track->events) {
         if (event.Channel() >= sequence.GetTrackCount()) sequence.SetTrackCount(event.Channel() + 1);
         sequence.GetTrack(event.Channel()).AddEvent(event);
