@@ -45,7 +45,9 @@ bool HasAudibleNotes(const MidiSequence& sequence) {
 TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideString& wavPath) {
     const WideString midiPath = MakeTempFileName();
     const ScopeExit deleteMidi([&] { DeleteFileRetrying(midiPath); });
-    return WriteMidiFile(midiPath, sequence) ? RenderMidiFile(midiPath, task, wavPath) : TaskResult::Failed;
+    MidiSequence ringing = sequence;
+    LetTheLastNotesRingOut(ringing);
+    return WriteMidiFile(midiPath, ringing) ? RenderMidiFile(midiPath, task, wavPath) : TaskResult::Failed;
 }
 
 TaskResult RenderWithoutInstruments(const MidiSequence& performance, const WideString& path, TaskContext& task) {

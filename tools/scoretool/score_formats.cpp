@@ -53,11 +53,16 @@ VerbError SaveNative(Score& score, const WideString& path) {
     return CannotWriteUnless(WriteScoreFile(score, path));
 }
 
-VerbError SaveMidi(Score& score, const WideString& path) {
+VerbError BuildPerformance(Score& score, MidiSequence& sequence) {
     PlainTaskContext task;
-    MidiSequence sequence;
     NoteLinkTable noteLinks;
-    if (PerformanceBuilder(sequence, score, noteLinks).Build(task) != TaskResult::Done) return L"has no notes to play";
+    return PerformanceBuilder(sequence, score, noteLinks).Build(task) == TaskResult::Done ? VerbError()
+                                                                                          : L"has no notes to play";
+}
+
+VerbError SaveMidi(Score& score, const WideString& path) {
+    MidiSequence sequence;
+    if (VerbError error = BuildPerformance(score, sequence)) return error;
     return CannotWriteUnless(WriteMidiFile(path, sequence));
 }
 
@@ -65,7 +70,10 @@ VerbError SaveWave(Score& score, const WideString& path) {
     const UniqueTempFolder folder;
     if (folder.Path().empty()) return CannotWriteUnless(false);
     const WideString midiPath = JoinPath(folder.Path(), L"score.mid");
-    if (VerbError error = SaveMidi(score, midiPath)) return error;
+    MidiSequence sequence;
+    if (VerbError error = BuildPerformance(score, sequence)) return error;
+    LetTheLastNotesRingOut(sequence);
+    if (!WriteMidiFile(midiPath, sequence)) return CannotWriteUnless(false);
     PlainTaskContext task;
     WideString rendered;
     if (RenderMidiFile(midiPath, task, rendered) != TaskResult::Done) return L"cannot be rendered";

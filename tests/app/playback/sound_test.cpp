@@ -135,9 +135,11 @@ TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     MidiSequence midi;
     ASSERT_TRUE(ReadMidiFile(folder.Path(L"lied.mid"), midi));
     std::vector<int> expected;
+    int lastNoteEnd = 0;
     for (const MidiTrack& track : midi.Tracks()) {
         for (const MidiEvent& event : track.events) {
             if (event.IsNoteOn()) expected.push_back(midi.TicksToMilliseconds(event.time));
+            if (event.IsNoteOff()) lastNoteEnd = std::max(lastNoteEnd, midi.TicksToMilliseconds(event.time));
         }
     }
     const SoundStreamRef wav = OpenWavFile(folder.Path(L"lied.wav"));
@@ -150,6 +152,18 @@ TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     for (size_t index = 0; index < heard.size(); ++index) EXPECT_NEAR(heard[index], expected[index], 10) << index;
     EXPECT_LT(PeakAbs(samples), 1);
     EXPECT_GT(PeakAbs(samples), 0.05);
+
+    // The last note is let go, not cut off: it dies away after its end, and the sound ends in silence.
+    const auto peakAfterEnd = [&](int fromMilliseconds, int toMilliseconds) {
+        const auto frameAt = [&](int milliseconds) {
+            return std::min<size_t>(static_cast<size_t>(lastNoteEnd + milliseconds) * DefaultSampleRate / 1000,
+                                    samples.size());
+        };
+        return PeakAbs(
+            std::span(samples).subspan(frameAt(fromMilliseconds), frameAt(toMilliseconds) - frameAt(fromMilliseconds)));
+    };
+    EXPECT_GT(peakAfterEnd(20, 60), PeakAbs(samples) / 50);
+    EXPECT_LT(PeakAbs(std::span(samples).last(DefaultSampleRate / 10)), PeakAbs(samples) / 1000);
 }
 
 TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWorking) {

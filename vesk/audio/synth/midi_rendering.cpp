@@ -75,6 +75,14 @@ TaskResult RenderWithOwnSynthesizer(const WideString& midiPath, const WideString
 
 }  // namespace
 
+void LetTheLastNotesRingOut(MidiSequence& sequence) {
+    constexpr int32_t RingingMilliseconds = 2000;
+    constexpr int LastChannel = MidiChannelCount - 1;
+    if (sequence.GetTrackCount() == 0) return;
+    const int32_t end = sequence.MillisecondsToTicks(sequence.GetLength() + RingingMilliseconds);
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOff(end, LastChannel, 0));
+}
+
 SoundStreamRef CreateSynthesizerStream(const MidiSequence& sequence) {
     const std::shared_ptr<const SoundBank> bank = LoadInstalledSoundBank();
     if (!bank) return MakeStatusStream(StreamStatus::CannotRead);

@@ -12,6 +12,10 @@ namespace vesk {
 /// Unless the result is Done no file is left and `wavPath` is empty.
 [[nodiscard]] TaskResult RenderMidiFile(const WideString& midiPath, TaskContext& task, WideString& wavPath);
 
+/// A rendering lasts as long as its file, whose last event is the end of the last note. This gives the sequence a last
+/// event, a key that never sounded being let go, so much later that the last notes can die away.
+void LetTheLastNotesRingOut(MidiSequence& sequence);
+
 /// RenderMidiFile as a stream that deletes its file; the status Nothing after a failure or a cancellation.
 SoundStreamRef OpenMidiFileAsStream(const WideString& midiPath, TaskContext& task);
 
