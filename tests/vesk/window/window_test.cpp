@@ -145,6 +145,31 @@ TEST(Menu, IsBuiltFromATableWithShortcuts) {
     EXPECT_FALSE(IsMenu(file));
 }
 
+// The system's record of a key can be stale: xdotool, for one, lets the keypad's 3 go as Page Down after switching
+// Num Lock, and the next press of the 3 then comes flagged as a repeat.
+TEST(KeyHandler, TakesAKeyForRepeatedOnlyWhenItWentDownHere) {
+    struct Strokes final : KeyHandler {
+        bool OnKeyDown(KeyCode key) override { return seen.emplace_back("down", VirtualKey(key)), true; }
+        bool OnKeyRepeat(KeyCode key) override { return seen.emplace_back("repeat", VirtualKey(key)), true; }
+        std::vector<std::pair<std::string, UINT>> seen;
+    } strokes;
+    constexpr LPARAM KeypadThree = 0x510001;
+    constexpr LPARAM Repeat = LPARAM{KF_REPEAT} << 16;
+    constexpr LPARAM Release = LPARAM{KF_REPEAT | KF_UP} << 16;
+    const auto key = [&](UINT message, WPARAM virtualKey, LPARAM flags) {
+        strokes.FilterKeyMessage({.message = message, .wParam = virtualKey, .lParam = KeypadThree | flags});
+    };
+    key(WM_KEYDOWN, VK_NUMPAD3, Repeat);
+    key(WM_KEYDOWN, VK_NUMPAD3, Repeat);
+    key(WM_KEYUP, VK_NEXT, Release);
+    key(WM_KEYDOWN, VK_NUMPAD3, Repeat);
+    key(WM_KEYUP, VK_NUMPAD3, Release);
+    key(WM_KEYDOWN, VK_NUMPAD3, 0);
+    using Seen = std::vector<std::pair<std::string, UINT>>;
+    EXPECT_EQ(strokes.seen,
+              (Seen{{"down", VK_NUMPAD3}, {"repeat", VK_NUMPAD3}, {"down", VK_NUMPAD3}, {"down", VK_NUMPAD3}}));
+}
+
 TEST(Menu, DeliversCommandsAndRunsActions) {
     gui::TestWindow window;
     int actions = 0;

@@ -55,17 +55,31 @@ std::optional<CommandId> FindShortcutCommand(Shortcuts shortcuts, KeyCode key) {
     return found != shortcuts.end() ? std::optional(found->command) : std::nullopt;
 }
 
+uint32_t KeyHandler::KeyIdentity(const MSG& message) {
+    constexpr uint32_t ByVirtualKey = 0x10000;
+    const uint32_t scanCode = HIWORD(message.lParam) & (0xFF | KF_EXTENDED);
+    return (scanCode & 0xFF) != 0 ? scanCode : ByVirtualKey | static_cast<uint32_t>(message.wParam);
+}
+
+bool KeyHandler::RepeatsAKeyDownHere(const MSG& message) {
+    const uint32_t identity = KeyIdentity(message);
+    const bool wasDown = std::ranges::count(keysDown_, identity) != 0;
+    if (!wasDown) keysDown_.push_back(identity);
+    return wasDown && (HIWORD(message.lParam) & KF_REPEAT);
+}
+
 bool KeyHandler::FilterKeyMessage(const MSG& message) {
     const auto key = static_cast<KeyCode>(message.wParam);
     switch (message.message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             repeatCount_ = LOWORD(message.lParam);
-            if (HIWORD(message.lParam) & KF_REPEAT) return OnKeyRepeat(ReadModifierKeys(key));
+            if (RepeatsAKeyDownHere(message)) return OnKeyRepeat(ReadModifierKeys(key));
             return OnKeyDown(ReadModifierKeys(key));
         case WM_KEYUP:
         case WM_SYSKEYUP:
             repeatCount_ = 1;
+            std::erase(keysDown_, KeyIdentity(message));
             return OnKeyUp(key);
         case WM_CHAR:
             return OnCharacter(static_cast<wchar_t>(message.wParam));

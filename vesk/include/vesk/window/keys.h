@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "vesk/core/strings.h"
 #include "vesk/window/item_id.h"
@@ -57,7 +58,14 @@ protected:
     int RepeatCount() const { return repeatCount_; }
 
 private:
+    /// The physical key, so that a key let go under another name (the keypad under Num Lock) is still let go.
+    static uint32_t KeyIdentity(const MSG& message);
+    /// The system's record of a key can be stale: it may take a first stroke for a repeat when the key went up under
+    /// another name, or went down before this loop saw it. Only what went down here repeats.
+    bool RepeatsAKeyDownHere(const MSG& message);
+
     int repeatCount_ = 1;
+    std::vector<uint32_t> keysDown_;
 };
 
 }  // namespace vesk
