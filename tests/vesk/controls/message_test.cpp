@@ -149,6 +149,11 @@ TEST_P(MessageBoxes, OpeningThemOverAndOverLeavesNoHandlesBehind) {
                 const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
                 EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\"}.Run()), LowDiskSpaceAnswer::GiveUp);
             }
+            {
+                const ScopedFeatures features(FeatureChoices::Only({Feature::Rr2a}));
+                const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
+                ShowInfoMessage(owner, L"De partituur is opgeslagen.", L"Varnelo");
+            }
             EXPECT_EQ(RunProgressTask(owner, L"Exporteer Audio",
                                       [](TaskContext& task) {
                                           task.SetProgress(0.5);
