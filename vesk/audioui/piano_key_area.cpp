@@ -91,8 +91,10 @@ void PianoKeyArea::ComputerKeyDown(int index) {
     if (range_.Contains(note) && computerNotes_.emplace(index, note).second) SetDown(note, true);
 }
 
-void PianoKeyArea::ComputerKeyUp(int index) {
-    if (const auto held = computerNotes_.extract(index)) SetDown(held.mapped(), false);
+bool PianoKeyArea::ComputerKeyUp(int index) {
+    const auto held = computerNotes_.extract(index);
+    if (held) SetDown(held.mapped(), false);
+    return !held.empty();
 }
 
 void PianoKeyArea::ReleaseComputerKeys() {

@@ -91,10 +91,12 @@ bool PianoKeyboard::HandleKeyDown(KeyCode key) {
     return true;
 }
 
+/// A key is released with whatever modifiers are down by then, and must end its note all the same.
 bool PianoKeyboard::HandleKeyUp(KeyCode key) {
     const std::optional<int> index = ComputerKeyIndex(VirtualKey(key));
-    if (index) keys_->ComputerKeyUp(*index);
-    return index.has_value();
+    if (!index) return false;
+    const bool ended = keys_->ComputerKeyUp(*index);
+    return ended || key == VirtualKey(key);
 }
 
 void PianoKeyboard::ShowButtons(Buttons buttons) {

@@ -40,9 +40,10 @@ TEST_F(PianoKeyboardTest, AGlideEndsEachKeyBeforeTheNext) {
 TEST_F(PianoKeyboardTest, AComputerKeyEndsTheNoteThatItStarted) {
     PianoKeyboard& keyboard = window.Keyboard();
     EXPECT_FALSE(keyboard.HandleKeyDown(CtrlKey | 'A'));
+    EXPECT_FALSE(keyboard.HandleKeyUp(CtrlKey | 'A'));
     EXPECT_TRUE(keyboard.HandleKeyDown('A'));
     for (int octave = 0; octave < 9; ++octave) keyboard.HandleKeyDown('X');
-    EXPECT_TRUE(keyboard.HandleKeyUp('A'));
+    EXPECT_TRUE(keyboard.HandleKeyUp(ShiftKey | 'A'));  // Released with Shift down by then.
     keyboard.HandleKeyDown('W');
     keyboard.HandleKeyDown('P');  // Beyond the piano's highest key.
     keyboard.Keys().ReleaseComputerKeys();

@@ -54,8 +54,8 @@ public:
 
     /// By the place of the key in ComputerKeyIndex. A note outside the keys is ignored.
     void ComputerKeyDown(int index);
-    /// Ends the note that the key started, even after a change of octave.
-    void ComputerKeyUp(int index);
+    /// Ends the note that the key started, even after a change of octave; false when it started none.
+    bool ComputerKeyUp(int index);
     /// For when the releases of the keys that are down will not arrive.
     void ReleaseComputerKeys();
 
