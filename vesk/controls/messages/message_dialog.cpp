@@ -72,13 +72,12 @@ private:
         AddChoices();
         CreateLabel(Rule, {}, SS_ETCHEDHORZ);
         Layout().AddControlWith(Rule, 0, DluToPixelsY(1), 1, 0);
-        if (message_.showCheckBox) {
-            CreateCheckBox(ShowAgain, message_.checkBoxText, message_.checked);
-            Layout().AddRowGap().AddCheckBox(ShowAgain);
-        }
         CreateButton(IDOK, L"OK", BS_DEFPUSHBUTTON | WS_GROUP);
         if (message_.showCancel) CreateButton(IDCANCEL, L"Annuleer");
-        FitToLayout(std::max(DluToPixelsX(StandardWidth), ColumnsToPixels(message_.size.columns)));
+        // At the bottom left, beside the buttons.
+        if (message_.showCheckBox) CreateCheckBox(ShowAgain, message_.checkBoxText, message_.checked);
+        FitToLayout(std::max(DluToPixelsX(StandardWidth), ColumnsToPixels(message_.size.columns)),
+                    message_.showCheckBox ? ShowAgain : NoItem);
         if (message_.onShown) message_.onShown(Handle());
     }
 
