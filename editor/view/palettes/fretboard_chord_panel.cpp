@@ -112,7 +112,7 @@ std::optional<ChordSymbolData> FretboardChordPanel::Selected() const {
 void FretboardChordPanel::Choose(int row) {
     if (row < 0 || row >= std::ssize(shown_)) return;
     if (!IsAddEntry(shown_[row])) return chosen_(shown_[row]);
-    const std::optional<ChordSymbolData> added = RunNewChordEditor(dialogOwner_, strings_);
+    const std::optional<ChordSymbolData> added = RunNewChordEditor(dialogOwner_, strings_, L"Voeg Nieuw Akkoord toe");
     if (!added) return;
     ChordSymbolData chord = *added;
     chord.presetId = ChordSymbolData::NoPreset;

@@ -76,17 +76,24 @@ protected:
 };
 
 TEST_F(CommandSweep, EachIsOneStepThatUndoesOnALinkedStaffOrNoStepAtAll) {
-    const std::vector<Chord*> chords = Write("C4:4 E4 E4 G4 | F4:8 G4 A4 B4 C5:2 | D5:1");
-    ASSERT_TRUE(view.ExecuteAction(NewInsertLinkedStaffAction(*score, score->staves[0], StaffType::Standard)));
+    Write("C4:4 E4 E4 G4 | F4:8 G4 A4 B4 C5:2 | D5:1");
+    ASSERT_TRUE(view.ExecuteAction(NewInsertLinkedStaffAction(*score, score->staves[0], StaffType::Tablature)));
     Refresh();
-    const int one = RunEach([&] { view.GetSelection().SelectSingleNote(chords[1]->notes[0], false); });
-    const int two = RunEach([&] { view.GetSelection().SelectNotes({&chords[4]->notes[0], &chords[5]->notes[0]}); });
-    const int bar = RunEach([&] { view.GetSelection().SelectBarRange({1, 1, 0}); });
-    // Most of them take a plain note or a bar: a sweep that runs fewer has lost its way.
-    const int half = static_cast<int>(DirectCommands().size()) / 2;
-    EXPECT_GT(one, half);
-    EXPECT_GT(two, half);
-    EXPECT_GT(bar, half);
+    // On the written staff, and then on its tablature copy.
+    for (const int staff : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "staff " << staff);
+        const auto note = [&](int bar, int index) -> Note& {
+            return score->GetStaffMeasureAt(bar, staff)->voices[0].EventAt(index)->notes[0];
+        };
+        const int one = RunEach([&] { view.GetSelection().SelectSingleNote(note(0, 1), false); });
+        const int two = RunEach([&] { view.GetSelection().SelectNotes({&note(1, 0), &note(1, 1)}); });
+        const int bar = RunEach([&] { view.GetSelection().SelectBarRange({1, 1, staff}); });
+        // Most of them take a plain note or a bar: a sweep that runs fewer has lost its way.
+        const int half = static_cast<int>(DirectCommands().size()) / 2;
+        EXPECT_GT(one, half);
+        EXPECT_GT(two, half);
+        EXPECT_GT(bar, half);
+    }
 }
 
 }  // namespace

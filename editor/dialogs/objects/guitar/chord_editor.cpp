@@ -29,10 +29,8 @@ void MoveToBaseFret(ChordSymbolData& chord, int baseFret) {
 
 class ChordEditorDialog final : public FormDialog {
 public:
-    ChordEditorDialog(ChordSymbolData initial, bool withDiagram)
-        : FormDialog({L"Toetsbord Editor", L"chordeditor", L"OK", 240}),
-          chord(std::move(initial)),
-          usesDiagram(withDiagram) {}
+    ChordEditorDialog(ChordSymbolData initial, bool withDiagram, const wchar_t* caption = ChordEditorCaption)
+        : FormDialog({caption, L"chordeditor", L"OK", 240}), chord(std::move(initial)), usesDiagram(withDiagram) {}
     ~ChordEditorDialog() override { DestroyHwnd(); }
 
     ChordSymbolData chord;
@@ -161,11 +159,11 @@ std::optional<ChordSymbolData> RunChordEditor(HWND owner, const ChordSymbolData&
     return dialog.DoModal(owner) && dialog.chord != chord ? std::optional(dialog.chord) : std::nullopt;
 }
 
-std::optional<ChordSymbolData> RunNewChordEditor(HWND owner, int stringCount) {
+std::optional<ChordSymbolData> RunNewChordEditor(HWND owner, int stringCount, const wchar_t* caption) {
     const int usualDisplay = setting::NewChordDisplay.Read();
     ChordSymbolData blank;
     blank.stringCount = static_cast<uint8_t>(std::clamp(stringCount, 1, ChordSymbolData::MaxStrings));
-    ChordEditorDialog dialog(blank, HasFlag(static_cast<ChordDisplay>(usualDisplay), ChordDisplay::Diagram));
+    ChordEditorDialog dialog(blank, HasFlag(static_cast<ChordDisplay>(usualDisplay), ChordDisplay::Diagram), caption);
     if (!dialog.DoModal(owner)) return std::nullopt;
     dialog.chord.displayFlags = dialog.usesDiagram ? ChordDisplay::Name | ChordDisplay::Diagram : ChordDisplay::Name;
     return dialog.chord;
