@@ -96,5 +96,16 @@ TEST_F(CommandSweep, EachIsOneStepThatUndoesOnALinkedStaffOrNoStepAtAll) {
     }
 }
 
+TEST_F(CommandSweep, NoneLeavesAStepToUndoWrongOnAChordARestAGraceNoteOrATuplet) {
+    const std::vector<Chord*> chords = Write("C4:4 E4+G4 r:4 g:B4 A4 | F4:8 G4 A4 B4:4 C5:2");
+    AddTuplet(*chords[4], *chords[6]);
+    Refresh();
+    Note& grace = chords[3]->GraceAt(0)->notes[0];
+    for (Note* selected : {&chords[1]->notes[1], &chords[2]->notes[0], &grace, &chords[5]->notes[0]}) {
+        SCOPED_TRACE(testing::Message() << "note at " << selected->MidiPitch());
+        RunEach([&] { view.GetSelection().SelectSingleNote(*selected, false); });
+    }
+}
+
 }  // namespace
 }  // namespace varnelo
