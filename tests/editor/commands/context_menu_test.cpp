@@ -1,4 +1,5 @@
 #include "editor/commands/menus/context_menus.h"
+#include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 
 namespace varnelo {
@@ -18,6 +19,20 @@ const MenuItem* Find(const MenuItems& items, std::wstring_view path) {
         return slash == std::wstring_view::npos ? &item : Find(item.submenu, path.substr(slash + 1));
     }
     return nullptr;
+}
+
+/// The items that act when chosen, as paths of texts, leaving out what opens a dialog: "Bewerk..." and the keys, which
+/// ask about the notes that follow.
+void CollectLeaves(const MenuItems& items, const std::wstring& prefix, std::vector<std::wstring>& paths) {
+    for (const MenuItem& item : items) {
+        const std::wstring text(std::wstring_view(item.text).substr(0, item.text.find(L'\t')));
+        if (text.empty() || !item.enabled || text.ends_with(L"...") || text == L"Toonsoort") continue;
+        if (item.run) {
+            paths.push_back(prefix + text);
+        } else {
+            CollectLeaves(item.submenu, prefix + text + L">", paths);
+        }
+    }
 }
 
 class ContextMenus : public ViewFixture {
@@ -178,6 +193,65 @@ TEST_F(ContextMenus, SelectSimilarTakesThatKindOnThatStaffOnly) {
     EXPECT_FALSE(selection.Contains(ObjectOf(other.segments[0])));
     EXPECT_EQ(selection.Objects().size(), 2U);
     EXPECT_EQ(view.History().Count(), 0);
+}
+
+TEST_F(ContextMenus, EveryItemThatAsksNothingIsOneStepThatUndoesOrNone) {
+    const std::vector<Chord*> chords = Write("C4:4~ C4 g:E4 D4 r | F4:8 G4 A4 B4 C5:2 | E4:4 G4 E4 G4");
+    Slur& slur = AddSlur(*chords[2], *chords[4]);
+    AddTuplet(*chords[5], *chords[7]);
+    TextItem& lyric = AddLyric(*chords[0], L"la");
+    Refresh();
+    const auto file = [&] { return *SerializeScore(*score); };
+    const ByteBuffer before = file();
+
+    // Built anew for each item, since an edit and its undo lay the score out again. A right click selects what it
+    // is on first.
+    const auto on = [&](const LayoutObjectList& layout) {
+        view.GetSelection().Select({&ObjectOf(layout)});
+        return MenuOf(layout);
+    };
+    const std::pair<const char*, std::function<MenuItems()>> menus[] = {
+        {"note", [&] { return MenuOf(chords[10]->notes[0]); }},
+        {"tied note", [&] { return MenuOf(chords[0]->notes[0]); }},
+        {"grace note", [&] { return MenuOf(chords[2]->GraceAt(0)->notes[0]); }},
+        {"rest", [&] { return MenuOf(chords[3]->notes[0]); }},
+        {"tie", [&] { return on(chords[0]->notes[0].tie->layout); }},
+        {"slur", [&] { return on(slur.segments[0]); }},
+        {"tuplet", [&] { return on(chords[5]->GetTuplet()->segments[0]); }},
+        {"bar",
+         [&] {
+             view.GetSelection().SelectBarRange({2, 1, 0});
+             return MenuOfBar(2);
+         }},
+        {"time signature", [&] { return on(score->measures[0].timeSignatureLayout); }},
+        {"bar line", [&] { return on(score->measures[1].barlineLayout); }},
+        {"clef", [&] { return on(score->GetStaffMeasureAt(0, 0)->clefLayout); }},
+        {"lyric", [&] { return on(lyric.layout); }},
+    };
+    for (const auto& [object, build] : menus) {
+        std::vector<std::wstring> paths;
+        CollectLeaves(build(), L"", paths);
+        EXPECT_GT(paths.size(), 1U) << object;
+        for (const std::wstring& path : paths) {
+            SCOPED_TRACE(testing::Message() << object << ": " << WideToUtf8(path));
+            const int step = view.History().CurrentIndex();
+            Choose(build(), path);
+            if (view.History().CurrentIndex() == step) {
+                EXPECT_EQ(file(), before);
+                continue;
+            }
+            EXPECT_EQ(view.History().CurrentIndex(), step + 1);
+            EXPECT_TRUE(IsConsistent(*score));
+            const ByteBuffer after = file();
+            EXPECT_TRUE(view.UndoLastAction());
+            EXPECT_EQ(file(), before);
+            EXPECT_TRUE(view.RedoNextAction());
+            EXPECT_EQ(file(), after);
+            EXPECT_TRUE(view.UndoLastAction());
+            // The next item must start from the same score.
+            ASSERT_EQ(file(), before);
+        }
+    }
 }
 
 }  // namespace
