@@ -18,16 +18,21 @@ EditingCommands& Commands() {
 /// Those that ask something first, which a test cannot answer here.
 bool Asks(Command command) {
     using enum Command;
-    constexpr std::array asking{NoteColour, AutoLayout,     SetTitle,     SetComposer, SetLyricist,   SetRights,
-                                LyricStyle, ChordNameStyle, VoiceColours, Transpose,   SystemSpacing, Tuning};
-    return std::ranges::find(asking, command) != asking.end();
+    constexpr std::array asking{NoteColour,    AutoLayout, SetTitle,       SetComposer,  SetLyricist,
+                                SetRights,     LyricStyle, ChordNameStyle, VoiceColours, Transpose,
+                                SystemSpacing, Tuning,     DrumKit,        DrumKitButton};
+    // A new note head, or a default instrument for a line, changes the kit, and the built-in kit is first copied
+    // under a name that the user gives it.
+    return std::ranges::find(asking, command) != asking.end() || command == DrumInstrumentForPosition ||
+           IsCommandIn(command, NoteHeadNormal, NoteHeadTriangleDown) ||
+           IsCommandIn(command, NoteHeadPlus, NoteHeadBackSlashed);
 }
 
 /// Every command that acts on the selection or the score at once, without asking anything first.
 std::vector<Command> DirectCommands() {
     std::vector<Command> commands;
-    for (const auto rows :
-         {SymbolCommandRows(), NoteCommandRows(), BarCommandRows(), ScoreWideCommandRows(), EditCommandRows()}) {
+    for (const auto rows : {SymbolCommandRows(), NoteCommandRows(), BarCommandRows(), ScoreWideCommandRows(),
+                            EditCommandRows(), DrumCommandRows()}) {
         for (const CommandRow& row : rows) {
             if (!row.run) continue;
             for (Command command = row.first; command <= row.last; command = CommandAt(command, 1)) {
@@ -105,6 +110,15 @@ TEST_F(CommandSweep, NoneLeavesAStepToUndoWrongOnAChordARestAGraceNoteOrATuplet)
         SCOPED_TRACE(testing::Message() << "note at " << selected->MidiPitch());
         RunEach([&] { view.GetSelection().SelectSingleNote(*selected, false); });
     }
+}
+
+TEST_F(CommandSweep, OnADrumStaffToo) {
+    Staff& drums = AddStaff(*score, StaffType::Percussion);
+    const std::vector<Chord*> chords = Write("C4:4 E4 E4 G4 | F4:8 G4 A4 B4 C5:2", drums.index);
+    Refresh();
+    const int one = RunEach([&] { view.GetSelection().SelectSingleNote(chords[1]->notes[0], false); });
+    RunEach([&] { view.GetSelection().SelectBarRange({1, 1, drums.index}); });
+    EXPECT_GT(one, static_cast<int>(DirectCommands().size()) / 2);
 }
 
 }  // namespace
