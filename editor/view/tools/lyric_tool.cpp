@@ -9,8 +9,6 @@ namespace varnelo {
 namespace {
 
 constexpr int FirstVerse = 1;
-/// From the bottom line of the staff to the base line of the first verse, in staff units.
-constexpr float UsualDistance = 0.875f;
 // In sizes of the font.
 constexpr float LineSpacing = 1.2f;
 constexpr float Descent = 0.25f;
@@ -37,8 +35,8 @@ const TextItem* VerseAtHeight(const Chord& chord, float y) {
     return nullptr;
 }
 
-float HeightBelowVerses(const Chord& chord) {
-    float y = chord.GetStaff()->HeightFactor() + UsualDistance;
+float HeightBelowVerses(const Chord& chord, int verse) {
+    float y = LyricLineOffset(*chord.GetScore(), *chord.GetStaff(), verse);
     for (const TextItem& lyric : chord.lyrics) {
         y = std::max(y, lyric.y + LineSpacing * FontSizeOf(lyric, *chord.GetScore()));
     }
@@ -85,7 +83,7 @@ void LyricTool::OpenFreeVerse(Chord& chord, std::optional<float> y) {
     int verse = FirstVerse;
     while (verse < MaxVerse && chord.FindLyric(verse)) ++verse;
     const TextItem* line = VerseAt(chord, verse);
-    OpenSyllable(chord, verse, line ? line->y : y.value_or(HeightBelowVerses(chord)));
+    OpenSyllable(chord, verse, line ? line->y : y.value_or(HeightBelowVerses(chord, verse)));
 }
 
 void LyricTool::OpenSyllable(Chord& chord, int verse, float y) {

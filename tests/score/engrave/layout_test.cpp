@@ -5,7 +5,10 @@
 #include "score/engrave/layout/note_geometry.h"
 #include "score/engrave/layout/spacing.h"
 #include "score/engrave/layout/stems.h"
+#include "score/engrave/objects/texts/lyric_object.h"
+#include "score/engrave/symbols/score_text.h"
 #include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/graphics/fonts.h"
 
 namespace varnelo {
 namespace {
@@ -214,6 +217,27 @@ TEST_F(LayoutPass, PlannedWidthsFillEveryLineButTheLast) {
     Layout(*score);
     EXPECT_EQ(score->systemCount, 3);
     EXPECT_NEAR(score->measures[3].extraWidth + score->measures[7].extraWidth, 0, Near);
+}
+
+TEST_F(LayoutPass, VersesHangBelowTheStaffAndEachOtherAtAnyStaffSize) {
+    Staff& tablature = AddStaff(*score, StaffType::Tablature, 6);
+    FontSpec larger = score->GetTextStyle(1);
+    larger.size *= 1.5f;
+    score->SetTextStyle(2, larger);
+    for (const float staffSize : {8.0f, 5.5f, 4.0f}) {
+        score->staffSize = staffSize;
+        for (const Staff* staff : {score->GetStaff(0), &tablature}) {
+            // The ink of each verse, in staff units from the top of the staff.
+            float bottomAbove = staff->HeightFactor() + 0.5f;
+            for (int verse = 1; verse <= 2; ++verse) {
+                const FontMetrics metrics = GetFontMetrics(ScaledFontSpec(score->GetTextStyle(verse), 1 / staffSize));
+                const float baseLine = LyricLineOffset(*score, *staff, verse);
+                EXPECT_GE(baseLine - metrics.ascent, bottomAbove - Near) << staffSize << " verse " << verse;
+                EXPECT_LT(baseLine - metrics.ascent, bottomAbove + 0.5f) << staffSize << " verse " << verse;
+                bottomAbove = baseLine + metrics.descent;
+            }
+        }
+    }
 }
 
 }  // namespace

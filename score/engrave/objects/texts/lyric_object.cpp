@@ -1,5 +1,7 @@
 #include "score/engrave/objects/texts/lyric_object.h"
 
+#include <algorithm>
+
 #include "score/engrave/symbols/score_text.h"
 #include "vesk/graphics/fonts.h"
 
@@ -27,6 +29,18 @@ PointF PlaceIn(const StaffMeasure* staffMeasure, float x, float y) {
 }
 
 }  // namespace
+
+float LyricLineOffset(const Score& score, const Staff& staff, int verse) {
+    // Where the first line of text may begin: half a staff below a standard staff.
+    constexpr float BelowStaff = 0.5f;
+    constexpr float BetweenLines = 0.125f;
+    const int line = std::clamp(verse, 1, MaxVerse);
+    float offset = (staff.type == StaffType::Tablature ? staff.HeightFactor() : 1.0f) + BelowStaff;
+    for (int above = 1; above < line; ++above) {
+        offset += score.GetTextStyle(above).size / score.staffSize + BetweenLines;
+    }
+    return offset + GetFontMetrics(ScaledFontSpec(score.GetTextStyle(line), 1 / score.staffSize)).lineSpacing;
+}
 
 Color LyricObject::GetColour(const DrawSettings&) const {
     const Score* score = ScoreOf(Element());

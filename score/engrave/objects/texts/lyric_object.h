@@ -4,6 +4,10 @@
 
 namespace varnelo {
 
+/// The base line of a verse below the top of a staff, in staff units. Each line is as far below the one above it as
+/// their fonts need at the score's staff size, so a smaller staff moves its verses further down in staff units.
+float LyricLineOffset(const Score& score, const Staff& staff, int verse);
+
 /// A syllable with its hyphens or extender, as far as they lie on one system. Place it at the system's position.
 ///
 /// Segment 0 holds the text and runs to the first line point; segment n runs from point 2n - 1 to point 2n. The line is
