@@ -1,5 +1,6 @@
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/undo/actions.h"
+#include "score/engrave/objects/texts/lyric_object.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "vesk/core/features.h"
 
@@ -146,6 +147,25 @@ TEST_F(NoteInput, TheCaretIsWorkedWithKeys) {
     Press({VK_RETURN, VK_ESCAPE});
     EXPECT_EQ(Music(), "r:2 C#5:2 | D5:2");
     EXPECT_FALSE(view.GetStepInput().Caret());
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
+TEST_F(NoteInput, VersesAreTypedOnTheirLinesAtTheScoresStaffSize) {
+    score->staffSize = 5.5f;
+    const std::vector<Chord*> chords = Write("C5:4 D5 E5 F5");
+    view.SetCurrentTool(Tool::Lyrics);
+    for (const wchar_t* syllables : {L"Het gaat on-der", L"in de zon-ne"}) {
+        Click(PixelOf(*chords[0]));
+        gui::Type(syllables);
+        gui::PressKey(VK_RETURN);
+    }
+    for (const int verse : {1, 2}) {
+        const TextItem* lyric = chords[2]->FindLyric(verse);
+        ASSERT_TRUE(lyric) << verse;
+        EXPECT_NEAR(lyric->y, LyricLineOffset(*score, *score->GetStaff(0), verse), 0.001f) << verse;
+    }
+    EXPECT_EQ(chords[2]->FindLyric(1)->text, L"on");
+    gui::Screenshot(Window(), L"view_verses");
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 
