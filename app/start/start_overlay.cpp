@@ -1,6 +1,7 @@
 #include "app/start/start_overlay.h"
 
 #include "pictures/app.h"
+#include "vesk/core/system_info.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/image/image_blur.h"
 #include "vesk/image/image_operations.h"
@@ -14,6 +15,7 @@ constexpr double WidestShape = 1.9;
 constexpr double Softening = -3.0;
 constexpr int PanelId = 2500;
 constexpr wchar_t ButtonText[] = L"Klik om te Beginnen";
+constexpr UINT TakeBackActivationMessage = WM_APP + 1;
 
 // In dialog units.
 constexpr int SmallestFullPanel = 240;
@@ -115,7 +117,40 @@ void StartOverlay::OnInit() {
     Move({corner.x, corner.y, client.width, client.height - caption});
     panel_->Create(*this, PanelId);
     panel_->Move(ClientRect());
-    CloseOnDeactivate();
+    CloseWhenTheUserTurnsAway();
+}
+
+void StartOverlay::CloseWhenTheUserTurnsAway() {
+    // Under Wine the window manager may hand the focus to the owner some time after the overlay has come up: to the
+    // frame after the splash window has gone, say. Unless a mouse button is down, that is not the user turning away,
+    // and the overlay takes the activation back, a few times at most.
+    constexpr int MostTakeBacks = 3;
+    const auto isLateFocusOfOwner = [this](HWND other) {
+        const bool buttonDown =
+            GetAsyncKeyState(VK_LBUTTON) < 0 || GetAsyncKeyState(VK_RBUTTON) < 0 || GetAsyncKeyState(VK_MBUTTON) < 0;
+        return IsRunningUnderWine() && other == owner_.Handle() && !buttonDown && takeBacks_ < MostTakeBacks;
+    };
+    const auto closeUnlessInside = [=, this](HWND other) {
+        if (isLateFocusOfOwner(other)) {
+            ++takeBacks_;
+            Post(TakeBackActivationMessage);
+        } else if (!Contains(other)) {
+            PostCancel();
+        }
+        return NotHandled;
+    };
+    OnMessage(TakeBackActivationMessage, [this](WPARAM, LPARAM) {
+        SetForegroundWindow(Handle());
+        return Handled;
+    });
+    OnMessage(WM_KILLFOCUS, [=](WPARAM next, LPARAM) { return closeUnlessInside(reinterpret_cast<HWND>(next)); });
+    OnMessage(WM_ACTIVATE, [=, this](WPARAM state, LPARAM other) {
+        if (LOWORD(state) == WA_INACTIVE) return closeUnlessInside(reinterpret_cast<HWND>(other));
+        // The owner's caption keeps its active look.
+        owner_.Send(WM_NCACTIVATE, TRUE);
+        return NotHandled;
+    });
+    OnMessage(WM_ACTIVATEAPP, [=](WPARAM active, LPARAM) { return active ? NotHandled : closeUnlessInside(nullptr); });
 }
 
 void StartOverlay::OnAfterInit() {

@@ -33,12 +33,14 @@ private:
     void OnInit() override;
     void OnAfterInit() override;
     void OnDestroy() override;
+    void CloseWhenTheUserTurnsAway();
 
     NativeWindow owner_;
     std::function<void()> onClosed_;
     std::unique_ptr<PicturePanel> panel_;
     std::list<TrackingTip> tips_;
     Timer closed_;
+    int takeBacks_ = 0;
 };
 
 }  // namespace varnelo

@@ -1,0 +1,45 @@
+#include "app/start/start_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/window/gui_driver.h"
+
+namespace varnelo {
+namespace {
+
+/// The overlay covers its owner until its button is clicked or the user turns to another window; either way the owner
+/// hears of it once. A window of the wrong shape for the picture gets no overlay.
+TEST(StartOverlay, StaysUntilItsButtonOrAnotherWindowTakesTheUser) {
+    gui::TestWindow owner(1280, 720);
+    int closings = 0;
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "button" : "another window");
+        // As at start-up, where the splash window has only just gone: the focus that the system then hands to the
+        // owner is not the user turning away.
+        { const gui::TestWindow splash(300, 200); }
+        StartOverlay overlay(owner, [&] { ++closings; });
+        ASSERT_TRUE(overlay.Show());
+        gui::WaitForIdle();
+        ASSERT_TRUE(overlay.Exists());
+        if (byButton) gui::Screenshot(overlay, L"start_overlay");
+
+        // Outside the button nothing happens.
+        gui::Click(overlay, POINT{10, 10});
+        EXPECT_TRUE(overlay.Exists());
+        if (byButton) {
+            gui::Click(overlay, overlay.ClientRect().Centre());
+        } else {
+            const gui::TestWindow elsewhere(200, 100);
+            gui::Click(elsewhere);
+        }
+        EXPECT_TRUE(gui::WaitUntil([&] { return !overlay.Exists(); }));
+        EXPECT_TRUE(gui::WaitUntil([&] { return closings == (byButton ? 1 : 2); }));
+    }
+
+    owner.ResizeClientArea(800, 800);
+    StartOverlay square(owner, [&] { ++closings; });
+    EXPECT_FALSE(square.Show());
+}
+
+}  // namespace
+}  // namespace varnelo
