@@ -128,7 +128,7 @@ void StartOverlay::CloseWhenTheUserTurnsAway() {
     const auto isLateFocusOfOwner = [this](HWND other) {
         const bool buttonDown =
             GetAsyncKeyState(VK_LBUTTON) < 0 || GetAsyncKeyState(VK_RBUTTON) < 0 || GetAsyncKeyState(VK_MBUTTON) < 0;
-        return IsRunningUnderWine() && other == owner_.Handle() && !buttonDown && takeBacks_ < MostTakeBacks;
+        return IsRunningUnderWine() && owner_.Contains(other) && !buttonDown && takeBacks_ < MostTakeBacks;
     };
     const auto closeUnlessInside = [=, this](HWND other) {
         if (isLateFocusOfOwner(other)) {
