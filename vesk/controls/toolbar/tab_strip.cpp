@@ -212,6 +212,12 @@ void TabStrip::OnCaptureLost() {
     InvalidateAll();
 }
 
+void TabStrip::OnKillFocus() {
+    if (pressed_.part != Part::Tab) return;
+    pressed_ = {};
+    InvalidateAll();
+}
+
 void TabStrip::OnLButtonDown(POINT point) {
     const Target target = HitTest(point);
     if (target.part == Part::None) return;

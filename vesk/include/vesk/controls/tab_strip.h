@@ -78,6 +78,7 @@ private:
     void OnMouseMove(POINT point) override;
     void OnMouseLeave() override { SetHot({}); }
     void OnCaptureLost() override;
+    void OnKillFocus() override;
 
     void Draw(DeviceContext& context) override;
     void DrawTab(DeviceContext& context, const StripTab& tab) const;
