@@ -15,6 +15,23 @@
 namespace vesk {
 namespace {
 
+/// A command link's text carries its note on a system that shows notes.
+NativeWindow FindChoice(HWND box, std::wstring_view text) {
+    struct Search {
+        std::wstring_view text;
+        HWND found = nullptr;
+    } search{text};
+    const auto visit = [](HWND child, LPARAM state) CALLBACK -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(state);
+        const WideString own = NativeWindow(child).GetText();
+        if (IsWindowVisible(child) && (own == search.text || own.starts_with(WideString(search.text) + L'\n')))
+            search.found = child;
+        return search.found == nullptr;
+    };
+    EnumChildWindows(box, visit, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 /// With task dialogs and without.
 class MessageBoxes : public testing::TestWithParam<bool> {
 protected:
@@ -98,7 +115,7 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
         const gui::ExpectDialog user([&](DialogItems box) {
             Show(box, L"message-dialog");
             gui::Click(gui::FindChild(box, L"Toon dit dialoogvenster opnieuw"));
-            gui::Click(gui::FindChild(box, L"Tweede keuze"));
+            gui::Click(FindChoice(box, L"Tweede keuze"));
             if (!GetParam()) gui::PressButton(box.Item(IDOK));
         });
         EXPECT_EQ(TaskDialogMessage(dialog), 11);
@@ -113,7 +130,7 @@ TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
     {
         const gui::ExpectDialog user([&](DialogItems box) {
             Show(box, L"low-disk");
-            gui::Click(gui::FindChild(box, L"Kies een andere locatie"));
+            gui::Click(FindChoice(box, L"Kies een andere locatie"));
             if (!GetParam()) gui::Click(box.Item(IDOK));
         });
         EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\"}.Run()), LowDiskSpaceAnswer::Relocate);
@@ -121,7 +138,7 @@ TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
     {
         // Giving up is the last of the choices, not a button of its own.
         const gui::ExpectDialog user([&](DialogItems box) {
-            EXPECT_FALSE(gui::FindChild(box, L"Kies een andere locatie").Exists());
+            EXPECT_FALSE(FindChoice(box, L"Kies een andere locatie").Exists());
             gui::Click(gui::FindChild(box, L"Annuleer"));
             if (!GetParam()) gui::Click(box.Item(IDOK));
         });
