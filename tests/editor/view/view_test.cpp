@@ -42,7 +42,8 @@ TEST_F(LongScoreView, ScrollsWithWheelBarAndHandButNeverOffThePages) {
 }
 
 TEST_F(LongScoreView, ZoomsAboutTheClickWithinItsLimits) {
-    EXPECT_NEAR(view.GetViewport().Zoom(), 3.7795f, 0.001f);
+    // At 100 % a millimetre of the page is a millimetre of the screen.
+    EXPECT_NEAR(view.GetViewport().Zoom(), static_cast<float>(frame.GetDpi()) / 25.4f, 0.001f);
     view.ZoomToPercent(200);
     view.SetCurrentTool(Tool::Zoom);
     const POINT pixel{300, 250};
