@@ -66,10 +66,17 @@ start_program() {
     program=$!
     until_true "the program's window" main_window
 }
+# Waits for the program to end by itself, and for it to end well. This is a loop of its own: in `until_true` the
+# program could end between a try and the check that it still runs, which would report the awaited end as a failure.
 await_end() {
-    until_true "the program to end" bash -c "! kill -0 $program 2>/dev/null"
-    wait "$program" || fail "the program ended with status $?: $(cat "$dir/program.log")"
+    local start=$SECONDS status=0
+    while kill -0 "$program" 2>/dev/null; do
+        ((SECONDS - start < patience)) || fail "waited in vain for the program to end"
+        sleep 0.1
+    done
+    wait "$program" || status=$?
     program=
+    ((status == 0)) || fail "the program ended with status $status"
 }
 
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
