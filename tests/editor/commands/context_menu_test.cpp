@@ -227,6 +227,22 @@ TEST_F(ContextMenus, EveryItemThatAsksNothingIsOneStepThatUndoesOrNone) {
         {"bar line", [&] { return on(score->measures[1].barlineLayout); }},
         {"clef", [&] { return on(score->GetStaffMeasureAt(0, 0)->clefLayout); }},
         {"lyric", [&] { return on(lyric.layout); }},
+        // The rings of the radial menus hold the same items.
+        {"note rings",
+         [&] {
+             view.GetSelection().SelectSingleNote(chords[10]->notes[0], false);
+             ElementObject& head = ObjectOf(chords[10]->notes[0].headLayout);
+             return BuildRadialMenu(view, Commands(), {&head, head.GetStaffMeasure(), {}});
+         }},
+        {"bar line rings",
+         [&] {
+             ElementObject& barline = ObjectOf(score->measures[1].barlineLayout);
+             return BuildRadialMenu(view, Commands(), {&barline, barline.GetStaffMeasure(), {}});
+         }},
+        {"bar rings",
+         [&] {
+             return BuildRadialMenu(view, Commands(), {nullptr, score->GetStaffMeasureAt(2, 0), {}});
+         }},
     };
     for (const auto& [object, build] : menus) {
         std::vector<std::wstring> paths;
