@@ -6,6 +6,7 @@
 #include "editor/undo/actions.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
+#include "vesk/core/features.h"
 
 namespace varnelo {
 namespace {
@@ -119,6 +120,18 @@ TEST_F(CommandSweep, OnADrumStaffToo) {
     const int one = RunEach([&] { view.GetSelection().SelectSingleNote(chords[1]->notes[0], false); });
     RunEach([&] { view.GetSelection().SelectBarRange({1, 1, drums.index}); });
     EXPECT_GT(one, static_cast<int>(DirectCommands().size()) / 2);
+}
+
+TEST_F(CommandSweep, UnderStrictFormattingToo) {
+    const ScopedFeatures features{FeatureChoices::Only({Feature::Strictautoformat})};
+    const std::vector<Chord*> chords = Write("C4:4 E4 E4 G4 | F4:8 G4 A4 B4 C5:2 | D5:1");
+    score->autoFormat = true;
+    Refresh();
+    ASSERT_TRUE(view.IsAutoFormatActive());
+    const int one = RunEach([&] { view.GetSelection().SelectSingleNote(chords[1]->notes[0], false); });
+    EXPECT_GT(one, static_cast<int>(DirectCommands().size()) / 2);
+    RunEach([&] { view.GetSelection().SelectNotes({&chords[4]->notes[0], &chords[5]->notes[0]}); });
+    RunEach([&] { view.GetSelection().SelectBarRange({1, 1, 0}); });
 }
 
 }  // namespace
