@@ -54,18 +54,31 @@ bool IsStale(const SceneWriter& scene, const Measure& measure) {
     return !group || group->stale;
 }
 
+/// The measures to its right that a measure's contents and markings go into, up to the end of the system where the
+/// last of them stands: a tie that goes on in a later system draws there, and a marking that crosses systems adds
+/// segments to each system's frame after the measures of that system.
+const Measure& LastMeasureReached(const Score& score, const Measure& measure) {
+    const int reached = std::min(measure.index + measure.layoutReach + 1, score.MeasureCount() - 1);
+    return *score.measures[reached].system->LastMeasure();
+}
+
 void BuildMeasures(const SceneWriter& scene, const Score& score) {
     for (MeasureSpan& span : score.measureSpans) {
         if (span.IsPlaced() && IsStale(scene, *span.first)) BuildVoltaBracket(scene, span);
     }
-    // All frames come first, because a tie may go on in the next measure.
-    std::vector<const Measure*> rebuilt;
+    std::vector<Measure*> rebuilt;
     for (Measure& measure : score.measures) {
-        if (!IsStale(scene, measure)) continue;
-        BuildMeasureFrame(scene, measure);
-        rebuilt.push_back(&measure);
+        if (IsStale(scene, measure)) rebuilt.push_back(&measure);
     }
+    // Each frame is built just before the first contents that need it, so that a measure's frame and contents are
+    // built while both are in the cache; what stands in each object list comes in the same order as when all frames
+    // come first.
+    size_t framed = 0;
     for (const Measure* measure : rebuilt) {
+        const int reached = LastMeasureReached(score, *measure).index;
+        for (; framed < rebuilt.size() && rebuilt[framed]->index <= reached; ++framed) {
+            BuildMeasureFrame(scene, *rebuilt[framed]);
+        }
         for (StaffMeasure& staffMeasure : measure->staffMeasures) {
             if (LayoutObject* group = scene.Find(staffMeasure.layout)) BuildContents(scene, staffMeasure, *group);
             BuildSegments(scene, staffMeasure);

@@ -2,6 +2,7 @@
 
 #include "score/engrave/layout/note_geometry.h"
 #include "score/engrave/layout/stems.h"
+#include "score/engrave/layout/system_breaks.h"
 #include "score/engrave/symbols/symbol_metrics.h"
 
 namespace varnelo {
@@ -28,6 +29,7 @@ void SpanTie(Tie& tie, const Chord& chord) {
     const float endX = broken ? system.Width() / system.score->staffSize - EndOfLineGap : LineX(target);
     tie.length = std::max(endX - LineX(chord) - 2 * tie.xOffset, ShortestTie);
     if (broken) {
+        DependOn(*chord.GetMeasure(), *target.GetMeasure());
         tie.continuation = target.GetStaffMeasure();
         tie.continuationEnd = std::max(target.XFromMeasureStart() - tie.continuationStart, ShortestTie);
     }
