@@ -210,7 +210,8 @@ Refusal RefuseEmptyClipboard(const CommandQuery&) {
 }
 
 bool CanPaste(const CommandQuery& query) {
-    const auto& bars = query.selection.Bars();
+    // The paste itself turns a lone selected object into the bar that holds it.
+    const std::optional<BarRange> bars = query.selection.BarsOrBarOfObject();
     if (bars && ClipboardHasFormat(BarsClipboardFormat)) return true;
     if (bars && TargetStaffIndex(query.score, *bars) >= 0 && ClipboardHasFormat(StaffClipboardFormat)) return true;
     return (bars || query.selection.SingleObject()) && !IsAutoFormatActive(query.score) &&

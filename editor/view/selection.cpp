@@ -133,13 +133,20 @@ void Selection::SelectBarRange(BarRange range) {
     Changed();
 }
 
-void Selection::SelectBarOfObject() {
+std::optional<BarRange> Selection::BarsOrBarOfObject() const {
     const ElementObject* object = SingleObject();
-    if (bars_ || !object) return;
+    if (bars_ || !object) return bars_;
     const auto [bar, x, staff] = PlaceInScore(*object);
-    if (bar < 0) return;
-    bars_ = BarRange{bar, 1, staff};
-    anchorBar_ = bar;
+    if (bar < 0) return std::nullopt;
+    return BarRange{bar, 1, staff};
+}
+
+void Selection::SelectBarOfObject() {
+    if (bars_) return;
+    const std::optional<BarRange> bars = BarsOrBarOfObject();
+    if (!bars) return;
+    bars_ = bars;
+    anchorBar_ = bars->first;
     ClampBarRange();
     Changed();
 }

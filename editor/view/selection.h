@@ -53,6 +53,8 @@ public:
     /// Null unless that one object is a note or rest.
     Note* SingleNote() const;
     const std::optional<BarRange>& Bars() const { return bars_; }
+    /// The bar range, or else the bar that SelectBarOfObject would make it.
+    std::optional<BarRange> BarsOrBarOfObject() const;
 
     // These give rests and grace notes too, in the order of the score.
     std::vector<Note*> CollectSelectedNotes() const;

@@ -30,9 +30,10 @@ constexpr Target Targets[] = {Target::Nothing, Target::Note, Target::Bar, Target
 constexpr const char* TargetNames[] = {"nothing", "a note", "a bar", "a slur"};
 
 /// Services that this version lacks: each must say so.
-constexpr Command Unavailable[] = {SendByEmail,       SaveToDropbox,           DownloadFromDropbox,
-                                   SaveToGoogleDrive, DownloadFromGoogleDrive, ExportVideo,
-                                   Transcribe};
+constexpr Command Unavailable[] = {
+    SendByEmail, SaveToDropbox, DownloadFromDropbox, SaveToGoogleDrive, DownloadFromGoogleDrive,
+    ExportVideo, Transcribe,    RunTrackmere,        RunSonvale,        RunConvira,
+    RunTunewell, RunBeatmark};
 
 /// Commands that may rightly show nothing on this score, with why.
 constexpr std::pair<Command, const char*> Quiet[] = {
@@ -297,6 +298,7 @@ protected:
             EXPECT_EQ(after.file, before.file) << "the score changed without an undo step";
             return effect;
         }
+        EXPECT_TRUE(before.enabled) << "grey, yet it edits";
         EXPECT_EQ(after.step, before.step + 1) << "one step";
         EXPECT_NE(after.file, before.file) << "a step that changes nothing";
         EXPECT_TRUE(IsConsistent(Active().GetScore()));
