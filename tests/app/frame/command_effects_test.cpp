@@ -14,11 +14,13 @@
 #include "tests/app/documents/document_fixture.h"
 #include "tests/app/frame/command_driver.h"
 #include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/core/features.h"
 #include "vesk/core/service.h"
 
-// Runs every command that the main window offers on a small score, with nothing, a note, a bar or a slur selected,
-// and checks what each one did. An edit is one undo step that undo takes back to the same file and redo gives again.
-// A command that does nothing a user could see, in any of those states, fails, unless it is one of the few below.
+// Runs every command that the main window offers, with every variant of the interface on, on a small score, with
+// nothing, a note, a bar or a slur selected, and checks what each one did. An edit is one undo step that undo takes
+// back to the same file and redo gives again. A command that does nothing a user could see, in any of those states,
+// fails, unless it is one of the few below.
 
 namespace varnelo {
 namespace {
@@ -52,6 +54,8 @@ constexpr std::pair<Command, const char*> Quiet[] = {
 /// What a user can see of the window and its score.
 struct Look {
     ByteBuffer file;
+    /// Strict formatting is a setting of the score that its file does not keep.
+    bool strict = false;
     int step = -1;
     size_t tabs = 0;
     const ScoreTab* active = nullptr;
@@ -108,7 +112,7 @@ class CommandEffects : public DocumentFixture, public testing::WithParamInterfac
 protected:
     static constexpr int Slices = 6;
 
-    CommandEffects() : help_(onlineHelp_) {
+    CommandEffects() : features_(FeatureChoices::AllOn()), help_(onlineHelp_) {
         song_ = WriteFixture();
         Restart();
     }
@@ -248,6 +252,7 @@ protected:
         look.screen = HashOf(gui::Capture(window->Handle()));
         if (ScoreEditorView* view = View()) {
             look.file = *SerializeScore(Active().GetScore());
+            look.strict = view->IsAutoFormatActive();
             look.step = view->History().CurrentIndex();
             look.tool = view->CurrentTool();
             look.voice = view->CurrentVoice();
@@ -300,16 +305,18 @@ protected:
         }
         EXPECT_TRUE(before.enabled) << "grey, yet it edits";
         EXPECT_EQ(after.step, before.step + 1) << "one step";
-        EXPECT_NE(after.file, before.file) << "a step that changes nothing";
+        EXPECT_TRUE(after.file != before.file || after.strict != before.strict) << "a step that changes nothing";
         EXPECT_TRUE(IsConsistent(Active().GetScore()));
         ScoreEditorView& view = *View();
         EXPECT_TRUE(view.UndoLastAction());
         EXPECT_EQ(*SerializeScore(Active().GetScore()), before.file) << "undo gives the score as it was";
+        EXPECT_EQ(view.IsAutoFormatActive(), before.strict);
         EXPECT_TRUE(view.RedoNextAction());
         EXPECT_EQ(*SerializeScore(Active().GetScore()), after.file) << "redo gives the edit again";
         return effect;
     }
 
+    const ScopedFeatures features_;
     WideString song_;
     DWORD clipboard_ = 0;
     OnlineHelp onlineHelp_;
@@ -334,7 +341,8 @@ TEST_P(CommandEffects, EachDoesWhatItShows) {
         if (std::ranges::find(Unavailable, static_cast<Command>(command)) != std::end(Unavailable)) {
             for (const Effect& effect : effects) EXPECT_TRUE(effect.Says(L"Niet Beschikbaar")) << name;
         }
-        if (text != offered.texts.end() && text->second.ends_with(L"...")) {
+        // The docked keyboard opens inside the main window.
+        if (text != offered.texts.end() && text->second.ends_with(L"...") && command != int(ToggleKeyboard)) {
             EXPECT_TRUE(std::ranges::any_of(effects, [](const Effect& effect) { return !effect.opened.empty(); }))
                 << name << " opens no window";
         }
