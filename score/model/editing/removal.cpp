@@ -4,14 +4,6 @@
 
 namespace varnelo {
 
-namespace {
-
-Attachment Unglued(const Attachment& position) {
-    return {position.XPosition(), position.y, position.dx};
-}
-
-}  // namespace
-
 void EventConnections::Cut(Event& event) {
     while (!event.slurs.empty()) {
         Slur& slur = *event.slurs.back();
@@ -21,22 +13,23 @@ void EventConnections::Cut(Event& event) {
     for (Note& note : event.notes) {
         for (const DetachedNoteLink& link : note.DetachLinks()) links_.push_back(link);
     }
-    // A tempo change or a stored object may be glued to an event of any staff.
+    // A stored object may be glued to an event of any staff, and so may a tempo change of the measure.
     if (const Measure* measure = event.GetMeasure()) {
         for (StaffMeasure& staffMeasure : measure->staffMeasures) Unglue(event, staffMeasure);
     }
+    TempoChange::UnglueFromEvent(event, objects_);
 }
 
 void EventConnections::Unglue(Event& event, StaffMeasure& staffMeasure) {
-    for (AttachedObject* object : staffMeasure.AllObjects()) {
+    for (AttachedObject* object : staffMeasure.AttachedObjects()) {
         if (object->target != &event) continue;
         objects_.push_back({object, object->GetPosition()});
-        object->SetPosition(Unglued(*object));
+        object->SetPosition(object->Unglued());
     }
     for (const MarkingEnd& end : staffMeasure.MarkingEnds()) {
         if (end.Anchor().target != &event) continue;
         ends_.push_back({end, end.Anchor()});
-        end.SetPosition(Unglued(end.Anchor()));
+        end.SetPosition(end.Anchor().Unglued());
     }
 }
 

@@ -23,10 +23,6 @@ private:
         Event* first;
         Event* last;
     };
-    struct UngluedObject {
-        AttachedObject* object;
-        Attachment position;
-    };
     struct UngluedEnd {
         MarkingEnd end;
         Attachment position;

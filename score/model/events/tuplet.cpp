@@ -1,6 +1,7 @@
 #include "score/model/events/tuplet.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "score/model/structure/voice.h"
@@ -179,25 +180,31 @@ void Tuplet::MarkDirty() {
     for (Voice* voice = first->voice; voice; voice = voice == last->voice ? nullptr : voice->Next()) voice->MarkDirty();
 }
 
-TupletTrim::TupletTrim(Chord& leaving) {
+void Tuplet::TrimForRemovedEvent(Chord& leaving, std::vector<TupletChange>& changes) {
+    const std::size_t start = changes.size();
     for (const std::vector<Tuplet*>& tuplets : {leaving.TupletsStartingHere(), leaving.TupletsEndingHere()}) {
-        for (Tuplet* tuplet : tuplets) changes_.push_back({tuplet, tuplet->Range(), nullptr});
+        for (Tuplet* tuplet : tuplets) changes.push_back({tuplet, tuplet->Range(), nullptr});
     }
-    for (Change& change : changes_) change.removed = change.tuplet->Detach();
-    for (Change& change : changes_) {
+    const auto trimmed = std::span(changes).subspan(start);
+    for (TupletChange& change : trimmed) change.removed = change.tuplet->Detach();
+    for (TupletChange& change : trimmed) {
         auto [first, last] = change.oldRange;
         if (first == &leaving) first = first->NextOnStaff();
         if (last == &leaving) last = last->PreviousOnStaff();
-        const std::optional<TupletRange> range = first && last ? Tuplet::FitRange(*first, *last) : std::nullopt;
-        if (range) Tuplet::Attach(std::move(change.removed), *range);
+        const std::optional<TupletRange> range = first && last ? FitRange(*first, *last) : std::nullopt;
+        if (range) Attach(std::move(change.removed), *range);
     }
 }
 
+TupletTrim::TupletTrim(Chord& leaving) {
+    Tuplet::TrimForRemovedEvent(leaving, changes_);
+}
+
 void TupletTrim::Undo() {
-    for (Change& change : changes_) {
+    for (TupletChange& change : changes_) {
         if (!change.removed) change.removed = change.tuplet->Detach();
     }
-    for (Change& change : changes_) Tuplet::Attach(std::move(change.removed), change.oldRange);
+    for (TupletChange& change : changes_) Tuplet::Attach(std::move(change.removed), change.oldRange);
     changes_.clear();
 }
 

@@ -45,6 +45,8 @@ struct TupletAnchor {
     float y = 0;
 };
 
+struct TupletChange;
+
 /// Scales the time of a run of chords of one staff and voice. The voice of its first chord owns it. Every chord of the
 /// run reaches it through `Chord::tuplet` and `enclosing`, and tuplets nest but never overlap.
 class Tuplet : public TupletProperties, public SegmentedLayout, Pinned {
@@ -57,6 +59,10 @@ public:
     static std::optional<TupletRange> FitRange(Chord& first, Chord& last);
     /// The range must be one that `FitRange` answered, or the one that the tuplet was detached from.
     static Tuplet& Attach(std::unique_ptr<Tuplet> tuplet, TupletRange range);
+    /// Call before `leaving` is taken out of its voice. The tuplets that it starts or ends shrink, and one that would
+    /// be left with a single chord, or with the range of another, is taken out and kept in its change. Each tuplet
+    /// touched is appended to `changes`; `TupletTrim::Undo` puts them back.
+    static void TrimForRemovedEvent(Chord& leaving, std::vector<TupletChange>& changes);
     std::unique_ptr<Tuplet> Detach();
 
     TupletRange Range() const { return {first, last}; }
@@ -102,8 +108,15 @@ private:
     void LeaveChains();
 };
 
-/// Keeps the tuplets of a chord whole while the chord is taken out of its voice. Those that it starts or ends shrink,
-/// and one that would be left with a single chord, or with the range of another, is taken out and kept here.
+/// What `Tuplet::TrimForRemovedEvent` did to one tuplet: its range before, and the tuplet itself when it was taken out.
+struct TupletChange {
+    Tuplet* tuplet;
+    TupletRange oldRange;
+    std::unique_ptr<Tuplet> removed;
+};
+
+/// Keeps the tuplets of a chord whole while the chord is taken out of its voice (see `Tuplet::TrimForRemovedEvent`),
+/// and can undo that.
 class TupletTrim {
 public:
     TupletTrim() = default;
@@ -113,13 +126,7 @@ public:
     void Undo();
 
 private:
-    struct Change {
-        Tuplet* tuplet;
-        TupletRange oldRange;
-        std::unique_ptr<Tuplet> removed;
-    };
-
-    std::vector<Change> changes_;
+    std::vector<TupletChange> changes_;
 };
 
 /// Gives the copies of chords the tuplets of their originals. A tuplet is copied when both its ends are among the

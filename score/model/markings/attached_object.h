@@ -19,6 +19,8 @@ struct Attachment {
 
     float XPosition() const;
     float DrawX() const { return XPosition() + dx; }
+    /// The same place, no longer glued to an event.
+    Attachment Unglued() const { return {XPosition(), y, dx}; }
 
     /// Within the position tolerance.
     bool operator==(const Attachment& other) const;
@@ -36,6 +38,12 @@ public:
 
     StaffMeasure* owner = nullptr;
     LayoutObjectList layout;
+};
+
+/// An object taken off the event it was glued to, with the position it had there.
+struct UngluedObject {
+    AttachedObject* object;
+    Attachment position;
 };
 
 class StaffText : public AttachedObject {

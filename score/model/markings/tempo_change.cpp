@@ -77,4 +77,14 @@ int TempoChange::Interpolate(Tempo start, Tempo end, double span, double elapsed
     return bpm > 0 ? bpm : start.bpm;
 }
 
+void TempoChange::UnglueFromEvent(const Event& event, std::vector<UngluedObject>& unglued) {
+    Measure* measure = event.GetMeasure();
+    if (!measure) return;
+    for (TempoChange& change : measure->tempoChanges) {
+        if (change.target != &event) continue;
+        unglued.push_back({&change, change.GetPosition()});
+        change.SetPosition(change.Unglued());
+    }
+}
+
 }  // namespace varnelo

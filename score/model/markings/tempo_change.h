@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "score/model/markings/attached_object.h"
 #include "score/model/theory/duration.h"
@@ -59,6 +60,9 @@ public:
     bool TargetIsPlausible(Tempo before, Tempo target) const;
     /// Beats per minute, in the beat of `start`, when `elapsed` of `span` has passed.
     static int Interpolate(Tempo start, Tempo target, double span, double elapsed);
+    /// Leaves the changes of the event's measure that are glued to the event where they stand, unglued, and appends
+    /// each with its old position to `unglued`.
+    static void UnglueFromEvent(const Event& event, std::vector<UngluedObject>& unglued);
 
     TempoChangeKind kind;
     Measure* measure = nullptr;

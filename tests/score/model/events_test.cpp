@@ -42,6 +42,28 @@ TEST(Tuplet, TakesInWhatLandsInsideItAndShrinksAtItsEdges) {
     EXPECT_TRUE(IsConsistent(*score));
 }
 
+TEST(RemovedChord, LeavesWhatIsGluedToItWhereItStoodAndGluesItBack) {
+    const auto score = MakeScore(2, 1);
+    const auto chords = WriteMusic(*score, "C4 D4 E4");
+    Chord& leaving = *chords[1];
+    auto change = std::make_unique<TempoChange>(TempoChangeKind::ATempo);
+    AttachedObject& tempo = score->measures[0].AttachTempoChange(std::move(change));
+    tempo.target = &leaving;
+    AttachedObject& dynamic = score->GetStaffMeasureAt(0, 1)->Attach(std::make_unique<Dynamic>(DynamicKind::Pp));
+    dynamic.target = &leaving;
+    const float x = leaving.XPosition();
+
+    RemovedChord removed(leaving);
+    for (const AttachedObject* object : {&tempo, &dynamic}) {
+        EXPECT_EQ(object->target, nullptr);
+        EXPECT_FLOAT_EQ(object->x, x);
+    }
+    EXPECT_TRUE(IsConsistent(*score));
+    Chord& back = removed.Restore();
+    EXPECT_EQ(tempo.target, &back);
+    EXPECT_EQ(dynamic.target, &back);
+}
+
 TEST(Tuplet, StaysWholeWhenAChordIsDraggedPastItsEnd) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4 D4 E4 F4");
