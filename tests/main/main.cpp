@@ -8,10 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "vesk/core/system_info.h"
+#include "vesk/core/unique_handle.h"
 
 namespace {
 
@@ -88,8 +90,81 @@ void PrintCallStackOf(DWORD threadId) {
     }
 }
 
+// The windows are described without a message to them: their thread is the one that hangs.
+BOOL CALLBACK DescribeWindow(HWND window, LPARAM) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    std::array<wchar_t, 128> title{};
+    std::array<wchar_t, 64> className{};
+    InternalGetWindowText(window, title.data(), static_cast<int>(title.size()));
+    GetClassNameW(window, className.data(), static_cast<int>(className.size()));
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    std::fprintf(stderr, "  window %p \"%ls\" of class %ls at %ld, %ld, %ld x %ld%s%s, owned by %p\n",
+                 static_cast<void*>(window), title.data(), className.data(), rect.left, rect.top,
+                 rect.right - rect.left, rect.bottom - rect.top, IsWindowEnabled(window) ? "" : ", disabled",
+                 window == GetForegroundWindow() ? ", in front" : "", static_cast<void*>(GetWindow(window, GW_OWNER)));
+    return TRUE;
+}
+
+// Top to bottom, as they lie on the screen.
+void PrintVisibleWindows() {
+    std::fprintf(stderr, "The visible windows of the test:\n");
+    EnumWindows(DescribeWindow, 0);
+}
+
+/// As a 24-bit BMP: the test program links no image codecs.
+bool SaveScreen(const std::wstring& path) {
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    BITMAPINFOHEADER header{.biSize = sizeof(BITMAPINFOHEADER),
+                            .biWidth = width,
+                            .biHeight = height,
+                            .biPlanes = 1,
+                            .biBitCount = 24,
+                            .biCompression = BI_RGB};
+    // Rows are padded to whole 32-bit words.
+    const auto size = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    const vesk::UniqueDC screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    void* bits = nullptr;
+    const vesk::UniqueBitmap bitmap(
+        CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    const vesk::UniqueDC memory(CreateCompatibleDC(screen.get()));
+    if (!bitmap || !memory) return false;
+    SelectObject(memory.get(), bitmap.get());
+    BitBlt(memory.get(), 0, 0, width, height, screen.get(), GetSystemMetrics(SM_XVIRTUALSCREEN),
+           GetSystemMetrics(SM_YVIRTUALSCREEN), SRCCOPY);
+    GdiFlush();
+    const BITMAPFILEHEADER file{.bfType = 0x4D42,  // "BM"
+                                .bfSize = static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + size),
+                                .bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof header};
+    const vesk::UniqueKernelHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    return out && WriteFile(out.get(), &file, sizeof file, &written, nullptr) &&
+           WriteFile(out.get(), &header, sizeof header, &written, nullptr) &&
+           WriteFile(out.get(), bits, size, &written, nullptr);
+}
+
+// Into the folder for the tests' pictures when one is named, else into build/ under the working folder.
+void SaveScreenOfHang() {
+    const testing::TestInfo* test = runningTest;
+    const wchar_t* const folder = _wgetenv(L"VARNELO_SCREENSHOTS");
+    std::wstring path = folder ? folder : L"build";
+    path += L"/hung-";
+    if (test) {
+        for (const char* part : {test->test_suite_name(), ".", test->name()}) {
+            for (; *part; ++part) path += *part == '/' ? L'_' : static_cast<wchar_t>(*part);
+        }
+    }
+    path += L".bmp";
+    if (SaveScreen(path)) std::fprintf(stderr, "The screen as it was is in %ls\n", path.c_str());
+}
+
 void WatchForHangs(DWORD testThreadId) {
     while (GetTickCount64() < deadline) Sleep(500);
+    PrintVisibleWindows();
+    SaveScreenOfHang();
     PrintCallStackOf(testThreadId);
     EndRun("hung");
 }
