@@ -23,7 +23,9 @@ inline NativeWindow FieldAfter(HWND dialog, std::wstring_view label, int places 
 inline void Press(HWND dialog, std::wstring_view text) {
     const NativeWindow button = gui::FindChild(dialog, text);
     ASSERT_TRUE(button.Exists()) << WideToUtf8(text);
-    gui::Click(button);
+    // From the keyboard: on a busy machine the system's hit test can put the box's owner in front of it for a while,
+    // and the mouse's click is then lost.
+    gui::PressButton(button);
 }
 
 /// Empty when the window shows none.
