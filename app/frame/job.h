@@ -82,22 +82,9 @@ public:
     virtual bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) = 0;
 };
 
-/// What the rest of the window asks of the job that plays. As it stands it is silent.
-class SoundService {
+/// What the rest of the window asks of the job that plays, besides what editing asks. As it stands it is silent.
+class SoundService : public ScoreSound {
 public:
-    virtual ~SoundService() = default;
-
-    virtual bool IsPlaying() const { return false; }
-    virtual void StopPlayback() {}
-    virtual void PreviewEvent(const Event&) {}
-    virtual void PreviewCaretPitch(const Staff&, int /*pitch*/) {}
-    virtual void PreviewChordSymbol(const ChordSymbol&) {}
-    virtual bool IsMetronomeRunning() const { return false; }
-    virtual void FollowInputTempo(double /*beatsPerMinute*/) {}
-    virtual bool EnsureInstrumentPlugins() { return false; }
-    virtual bool OpenVstInstrumentWindow(ScoreEditor&, const std::vector<Staff*>&) { return false; }
-    virtual void CloseVstInstrumentWindows(const Score&) {}
-    virtual void StoreVstScanSize() {}
     /// Writes a performance of the whole score as a WAV or MP3 file, which replaces an existing one only when it is
     /// complete. The reason for a failure goes to the task.
     [[nodiscard]] virtual TaskResult RenderAudio(const Score&, const MidiSequence&, const WideString& /*path*/,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/undo/score_sound.h"
 #include "editor/undo/tool.h"
 
 namespace varnelo {
@@ -20,7 +21,7 @@ enum class OptionsPage { General = 0, Audio = 1, MidiInput = 2, Metronome = 3 };
 
 /// What the editor, its dialogs and its commands ask of the main window. As it stands it does nothing, which is the
 /// host of an editor without a window.
-class EditorHost {
+class EditorHost : public ScoreSound {
 public:
     virtual ~EditorHost() = default;
 
@@ -56,27 +57,6 @@ public:
     virtual bool IsRadialMenuOn() const { return false; }
     /// Whether a bar is spaced anew whenever its rhythm changes.
     virtual bool FormatsNewNotes() const { return false; }
-
-    // Sound
-
-    virtual bool IsPlaying() const { return false; }
-    virtual void StopPlayback() {}
-    virtual void PreviewEvent(const Event&) {}
-    /// The pitch is a MIDI note number.
-    virtual void PreviewCaretPitch(const Staff&, int /*pitch*/) {}
-    virtual void PreviewChordSymbol(const ChordSymbol&) {}
-    virtual bool IsMetronomeRunning() const { return false; }
-    /// The tempo at which the user is playing notes in.
-    virtual void FollowInputTempo(double /*beatsPerMinute*/) {}
-
-    // Instrument plug-ins
-
-    /// Offers the audio options when there are none. Answers whether there may be some now.
-    virtual bool EnsureInstrumentPlugins() { return false; }
-    /// Scans for plug-ins, stores the list and lets the user set one up for these staves. Answers whether it completed.
-    virtual bool OpenVstInstrumentWindow(ScoreEditor&, const std::vector<Staff*>&) { return false; }
-    virtual void CloseVstInstrumentWindows(const Score&) {}
-    virtual void StoreVstScanSize() {}
 
     // Other windows
 
