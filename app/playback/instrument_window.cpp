@@ -1,6 +1,7 @@
 #include "app/playback/instrument_window.h"
 
 #include "app/frame/main_score_window.h"
+#include "app/frame/secondary_windows.h"
 #include "editor/dialogs/staves/part_commands.h"
 #include "editor/undo/actions.h"
 #include "editor/undo/score_editor.h"
@@ -33,8 +34,9 @@ WideString SizeOfVstFolders() {
 InstrumentWindow::InstrumentWindow(MainScoreWindow& window, InstrumentRack& rack)
     : window_(window),
       rack_(rack),
-      display_(
-          {.onChosen = [this](const AudioEffect& effect) { Choose(effect); }, .onLeft = [this] { StoreSettings(); }}) {}
+      display_({.onChosen = [this](const AudioEffect& effect) { Choose(effect); },
+                .onLeft = [this] { StoreSettings(); },
+                .onRescanned = [this] { window_.Windows().ReloadInstrumentList(); }}) {}
 
 bool InstrumentWindow::EnsureInstrumentPlugins() {
     if (std::ranges::any_of(Split(ReadPluginFolders(), L';'), HoldsLibrary)) return true;
@@ -56,6 +58,7 @@ bool InstrumentWindow::Open(ScoreEditor& editor, std::vector<Staff*> staves) {
     if (LoadVstiList().empty() || LastScanSize.Read() != SizeOfVstFolders()) {
         if (!ScanForInstruments(window_)) return false;
         StoreVstScanSize();
+        window_.Windows().ReloadInstrumentList();
     }
     editor_ = &editor;
     staves_ = std::move(staves);

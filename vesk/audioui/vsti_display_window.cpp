@@ -182,7 +182,9 @@ void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
 
 void VstiDisplayWindow::Refresh() {
     const std::optional<VstiList> found = ScanForInstruments(Handle());
-    if (!found || !Exists()) return;
+    if (!found) return;
+    if (handlers_.onRescanned) handlers_.onRescanned();
+    if (!Exists()) return;
     plugins_ = *found;
     FillPlugins();
     if (host_ && !IsTrustedPluginPath(host_->GetHolder().Get().pluginPath)) Choose({});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fixtures/vesk/audio/test_plugins.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
@@ -9,18 +11,20 @@
 namespace vesk {
 namespace {
 
-TEST(VstiDisplayWindow, ChoosesAnInstrumentAndKeepsAPresetOfIt) {
+TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     using enum VstiDisplayWindow::Id;
     const ScratchDataFolders folders;
     const TestPlugins plugins;
     SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
     std::unique_ptr<VstPluginHost> host;
+    int searches = 0;
     VstiDisplayWindow window({.onChosen =
                                   [&](const AudioEffect& effect) {
                                       host = std::make_unique<VstPluginHost>(effect.pluginPath);
                                       window.ShowHost(host.get());
                                   },
-                              .onLeft = [] {}});
+                              .onLeft = [] {},
+                              .onRescanned = [&] { ++searches; }});
     ASSERT_TRUE(window.Open(nullptr));
     gui::Activate(window);
     gui::Screenshot(window, L"vsti_empty");
@@ -50,6 +54,12 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentAndKeepsAPresetOfIt) {
     EXPECT_EQ(host->GetProgram(), 1);
     gui::Click(window.Item(ClearId));
     EXPECT_EQ(window.ShownHost(), nullptr);
+
+    SaveVstiList({});
+    gui::Click(window.Item(RefreshId));
+    EXPECT_EQ(searches, 1);
+    EXPECT_TRUE(std::ranges::any_of(
+        LoadVstiList(), [](const AudioEffect& found) { return found.pluginPath == TestPlugins::Path(L"instrument"); }));
 }
 
 }  // namespace

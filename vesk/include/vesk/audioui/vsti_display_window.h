@@ -32,6 +32,8 @@ public:
         std::function<void(const AudioEffect&)> onChosen;
         /// The user turned away from the window, or it is closing: the time to store the plug-in's settings.
         std::function<void()> onLeft;
+        /// A new search stored another list of instruments.
+        std::function<void()> onRescanned;
     };
 
     explicit VstiDisplayWindow(Handlers handlers);
