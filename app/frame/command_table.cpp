@@ -29,10 +29,6 @@ CommandTable::Entry CommandTable::AddRun(Command first, Command last, std::funct
     return {Store(CommandsFrom(first, last), {runIndex}), first};
 }
 
-void CommandTable::AddHandler(const std::vector<Command>& commands, CommandHandler handler) {
-    Store(commands, std::move(handler));
-}
-
 CommandHandler& CommandTable::Store(const std::vector<Command>& commands, CommandHandler handler) {
     const auto shared = std::make_shared<CommandHandler>(std::move(handler));
     for (const Command command : commands) handlers_[command] = shared;

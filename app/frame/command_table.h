@@ -52,7 +52,6 @@ public:
     Entry Add(std::initializer_list<Command> commands, std::function<void()> run);
     /// Both ends are included.
     Entry AddRun(Command first, Command last, std::function<void(int index)> run);
-    void AddHandler(const std::vector<Command>& commands, CommandHandler handler);
 
     bool Has(Command command) const { return handlers_.contains(command); }
     /// False for a command that nobody added.

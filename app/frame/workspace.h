@@ -20,8 +20,6 @@ public:
     /// The work area, in the main window's client coordinates.
     const ItemRect& Area() const { return area_; }
     void ShowToolboxes();
-    /// The pane right of the score, or null.
-    HWND ToolboxWindow() const { return toolboxWindow_; }
     void Layout(const ItemRect& area);
 
 private:

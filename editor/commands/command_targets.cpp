@@ -41,10 +41,6 @@ Staff* TargetStaff(const Score& score, const Selection& selection) {
     return notes.empty() ? nullptr : notes.front()->event->GetStaff();
 }
 
-Measure* FirstSelectedBar(const Score& score, const Selection& selection) {
-    return selection.Bars() ? score.GetMeasure(selection.Bars()->first) : nullptr;
-}
-
 ScoreRange SelectedRangeOrAll(const Score& score, const Selection& selection) {
     return selection.Bars().value_or(BarRange{0, score.MeasureCount()}).ToScoreRange();
 }

@@ -17,8 +17,6 @@ std::vector<Note*> SoundingNotes(const Selection& selection);
 
 /// The staff of the bar range, else that of the first selected note; null when there is neither.
 Staff* TargetStaff(const Score& score, const Selection& selection);
-/// The first bar of the bar range; null without one.
-Measure* FirstSelectedBar(const Score& score, const Selection& selection);
 /// The bar range, or else the whole score.
 ScoreRange SelectedRangeOrAll(const Score& score, const Selection& selection);
 

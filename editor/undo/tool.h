@@ -139,9 +139,6 @@ constexpr bool IsRestTool(Tool tool) {
 constexpr DurationCode ToolDuration(Tool tool) {
     return static_cast<DurationCode>(ToolIndex(tool, Tool::WholeNote) / 2);
 }
-constexpr Tool DurationTool(DurationCode code, bool rest) {
-    return ToolAt(rest ? Tool::WholeRest : Tool::WholeNote, 2 * static_cast<int>(code));
-}
 
 /// Only for the tools from `MezzoForte` to `Rinforzando`.
 constexpr DynamicKind ToolDynamic(Tool tool) {

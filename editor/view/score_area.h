@@ -39,7 +39,6 @@ public:
 
     /// Deactivates and hides the tab that was shown, and gives this one the focus. Null shows none.
     void ShowTab(ScoreTab* tab);
-    ScoreTab* ShownTab() const { return shown_; }
 
     void OnInit() override;
     void LayoutAt(const ItemRect& area) override;

@@ -78,7 +78,6 @@ public:
 
     // Tools
     Tool CurrentTool() const { return tool_; }
-    const ToolParameter& CurrentToolParameter() const { return toolParameter_; }
     /// False when no such tool could be made; the present one then stays.
     bool SetCurrentTool(Tool tool, const ToolParameter& parameter = {});
     /// Completes or takes back whatever is half done, so that the score is as the history says; the tool stays chosen.

@@ -110,10 +110,6 @@ bool PreviewNoteOn(MidiTrack& track, const Note& note) {
     return FillTrack(track, PreviewOf(note));
 }
 
-bool PreviewPitchOn(MidiTrack& track, const Staff& staff, int pitch) {
-    return FillTrack(track, PreviewOf(staff, pitch));
-}
-
 bool PreviewChordOn(MidiTrack& track, const Event& event) {
     return FillTrack(track, PreviewOf(event));
 }

@@ -20,7 +20,6 @@ bool PreviewFretboardChord(MidiSequence& sequence, const ChordSymbol& symbol);
 // Only the beginnings, all at tick 0; the caller ends the notes.
 
 bool PreviewNoteOn(MidiTrack& track, const Note& note);
-bool PreviewPitchOn(MidiTrack& track, const Staff& staff, int pitch);
 bool PreviewChordOn(MidiTrack& track, const Event& event);
 bool PreviewFretboardChordOn(MidiTrack& track, const ChordSymbol& symbol);
 

@@ -36,10 +36,6 @@ void HandleStack::ShowMenu(std::unique_ptr<EditHandle> menu) {
     Install(menu_, std::move(menu));
 }
 
-void HandleStack::CloseMenu() {
-    Retire(menu_, &EditHandle::Cancel);
-}
-
 void HandleStack::FinishAll() {
     Restart(&EditHandle::Finish);
 }

@@ -22,7 +22,6 @@ public:
     // Both take null, and replace the one that was there.
     void Push(std::unique_ptr<EditHandle> handle);
     void ShowMenu(std::unique_ptr<EditHandle> menu);
-    void CloseMenu();
 
     /// Ends the menu and the stacked handle and begins the tool anew. Typed text is kept.
     void FinishAll();

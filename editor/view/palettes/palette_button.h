@@ -66,7 +66,6 @@ public:
     /// Presses the buttons of the command and releases the others.
     void Check(int command) const;
     void SetColumns(int columns) { columns_ = columns; }
-    int ButtonSize() const { return size_; }
     const std::vector<std::unique_ptr<PaletteButton>>& Buttons() const { return buttons_; }
 
 private:

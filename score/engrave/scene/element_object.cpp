@@ -40,12 +40,6 @@ bool ElementObject::IsEditable() const {
     }
 }
 
-bool PrecedesInScore(const ElementObject& a, const ElementObject& b) {
-    const int barA = a.BarIndex();
-    const int barB = b.BarIndex();
-    return barA >= 0 && barB >= 0 && barA != barB ? barA < barB : a.BarPosition() < b.BarPosition();
-}
-
 void GlyphElementObject::SetGlyph(Glyph glyph, float size) {
     glyph_ = glyph;
     SetRect(GetGlyphBounds(glyph), size);

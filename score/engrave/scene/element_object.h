@@ -99,9 +99,6 @@ private:
     ObjectState state_ = ObjectState::Normal;
 };
 
-/// Score order: by bar when both objects have one, then by position.
-bool PrecedesInScore(const ElementObject& a, const ElementObject& b);
-
 /// An object that is one music symbol.
 class GlyphElementObject : public ElementObject {
 protected:

@@ -31,7 +31,6 @@ class KeySignature {
 public:
     explicit KeySignature(Key key);
 
-    Key GetKey() const { return key_; }
     Accidental InForce(int step) const;
 
     /// Reads a written note: its accidental, if it has one, comes into force. Answers its pitch.

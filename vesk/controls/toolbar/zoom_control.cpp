@@ -64,7 +64,6 @@ void ZoomControl::SetButtonTooltips(const WideString& zoomOut, const WideString&
 
 void ZoomControl::ShowZoom(int percentage, bool automatic) {
     percentage = std::clamp(percentage, options_.levels.back(), options_.levels.front());
-    automatic_ = automatic;
     parts_.slider.SetPos(percentage);
     parts_.label.SetText(Format(automatic ? L"Auto: %d%%" : L"%d%%", percentage));
     parts_.label.InvalidateAll();

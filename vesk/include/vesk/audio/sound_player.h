@@ -50,7 +50,6 @@ public:
     void SetListener(SoundPlayerListener* listener);
     /// Stops what is playing.
     void SetOutputDevice(const OutputDeviceSetting& device);
-    OutputDeviceKind GetOutputKind() const { return device_.kind; }
     void SetVolume(int8_t decibels);
 
     /// Plays from the stream's position; or, given a clock, from the time that it shows once the device is ready.
@@ -62,7 +61,6 @@ public:
 
     /// A short hold in which the stream is not read; what is queued goes on sounding.
     void Pause();
-    bool IsPaused() const { return paused_; }
     /// Only while paused. The new stream goes on from where the old one stood.
     void ReplaceStream(const SoundStreamRef& stream);
     /// Only while paused. Takes back what is queued but not yet heard, and answers how many frames that was.

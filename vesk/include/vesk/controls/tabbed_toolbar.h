@@ -23,7 +23,6 @@ public:
 
     /// Takes the menu that the owner's GetMenu answers now as its full menu.
     void Create(Window& owner, ToolbarTabTable table);
-    HMENU MenuBar() const { return menuBar_; }
     void SetShortcuts(Shortcuts shortcuts);
     void SetBeta(bool beta);
     const ToolbarModel& Model() const { return model_; }

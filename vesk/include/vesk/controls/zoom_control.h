@@ -25,7 +25,6 @@ public:
     void SetButtonTooltips(const WideString& zoomOut, const WideString& zoomIn);
 
     int Zoom() const { return parts_.slider.GetPos(); }
-    bool IsAutomatic() const { return automatic_; }
     /// Clamps the percentage, shows it and sends the change command.
     void SetZoom(int percentage);
     /// The same without the command, for a zoom that changed elsewhere.
@@ -50,7 +49,6 @@ private:
     DialogItems bar_;
     StatusZoomParts parts_;
     HWND hot_ = nullptr;
-    bool automatic_ = false;
     UniqueFont valueFont_;
     UniqueFont signFont_;
     Tooltips tooltips_;

@@ -19,8 +19,6 @@ struct BitmapInfo {
     DWORD masks[3];
 
     const BITMAPINFO* Get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
-    /// The bytes in use: one word after the header, or three with bit fields.
-    size_t ByteSize() const { return sizeof header + (header.biCompression == BI_BITFIELDS ? 3 : 1) * sizeof(DWORD); }
 };
 
 /// Nothing for a format that is not RGB.
@@ -39,7 +37,6 @@ public:
     explicit DcBitmap(RasterImage& image);
 
     HDC Dc() const { return dc_.get(); }
-    RECT ClipRect() const { return {0, 0, image_.Width(), image_.Height()}; }
     /// Copies what has been drawn into the image.
     bool ReadImageBack();
 

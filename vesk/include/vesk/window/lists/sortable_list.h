@@ -13,7 +13,6 @@ public:
     void SortBy(int column, bool ascending);
     /// For after rows were added.
     void Sort();
-    int SortColumn() const { return column_; }
     bool IsAscending() const { return ascending_; }
 
 protected:
