@@ -209,13 +209,6 @@ void TabbedSheet::Add(PropertyPage& page, const WideString& title, SIZE sizeDlu)
     pages_.push_back({&page, EmptyPage(sizeDlu), title, {}, PSP_HASHELP | PSP_USETITLE});
 }
 
-bool TabbedSheet::AddFromResource(PropertyPage& page, int resourceId, const WideString& title) {
-    const auto resource = DialogTemplate::FromResource(resourceId);
-    if (!resource) return false;
-    pages_.push_back({&page, *resource, title, {}, DWORD{PSP_HASHELP} | (title.empty() ? 0 : PSP_USETITLE)});
-    return true;
-}
-
 bool TabbedSheet::Run(HWND owner, const WideString& caption, int startPage) const {
     PROPSHEETHEADERW header = {};
     header.dwFlags = PSH_NOAPPLYNOW;

@@ -45,7 +45,7 @@ SizeF PaintedScrollView::ComputeContentExtent() const {
     for (const auto& child : content_->Children()) {
         if (child->IsVisible()) extent.IncludeRect(child->Bounds());
     }
-    return {extent.right, extent.bottom + bottomMargin_};
+    return {extent.right, extent.bottom};
 }
 
 PaintedScrollView::NeededBars PaintedScrollView::ComputeNeededBars() const {

@@ -28,7 +28,6 @@ public:
         return added;
     }
     /// In the order shown.
-    const std::vector<std::unique_ptr<CollapsiblePanel>>& Panels() const { return panels_; }
     /// The panel's place in Panels, or -1.
     int FindPanel(ItemId key) const;
     std::optional<ItemId> FirstExpandedPane() const;

@@ -97,7 +97,6 @@ public:
     void Add(PropertyPage& page, const WideString& title, SIZE sizeDlu);
     /// A page from a dialog resource, whose caption serves when there is no title. False when there is no such
     /// resource.
-    bool AddFromResource(PropertyPage& page, int resourceId, const WideString& title = {});
     /// True when closed with OK.
     bool Run(HWND owner, const WideString& caption, int startPage = 0) const;
 };

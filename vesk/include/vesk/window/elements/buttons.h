@@ -88,7 +88,6 @@ public:
 
     bool IsChecked() const { return checked_; }
     void SetChecked(bool checked) { Change(checked_, checked); }
-    void SetCheckedColor(const Color& color) { Change(checkedColor_, color); }
     void SetImages(ElementImage normal, ElementImage hover = {});
     /// The part of the bounds that the picture may take.
     void SetImageSizeFactor(float factor) { Change(sizeFactor_, factor); }

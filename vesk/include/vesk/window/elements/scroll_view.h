@@ -65,7 +65,6 @@ public:
 
     ElementContainer& Content() { return *content_; }
     /// Room below the lowest element.
-    void SetBottomMargin(int margin) { bottomMargin_ = margin; }
     void SetVerticalScrollEnabled(bool enabled) { verticalEnabled_ = enabled; }
     /// Offers the wheel to the element under the mouse first.
     void SetWheelToChildrenFirst(bool first) { wheelToChildren_ = first; }
@@ -107,7 +106,6 @@ private:
     PaintedElement* corner_ = nullptr;
     SizeF extent_;
     float barThickness_ = 0;
-    int bottomMargin_ = 0;
     bool verticalEnabled_ = true;
     bool wheelToChildren_ = false;
 };
