@@ -1,0 +1,26 @@
+#pragma once
+
+#include "vesk/audio/sound_stream.h"
+#include "vesk/core/strings.h"
+
+// The readers of the program's own for formats other than WAV. Each answers a stream whose status says why it cannot
+// be read: CannotRead when the file cannot be opened, BadFormat when it is not what its reader expects.
+
+namespace vesk {
+
+/// AIFF and AIFC: integer samples of 8, 16, 24 and 32 bits either way round, floats, A-law and mu-law; any other
+/// compression is RefusedCompression.
+SoundStreamRef OpenAiffFile(const WideString& path);
+
+/// Sun and NeXT audio files, and the block files of an audio editor's projects: mu-law, A-law and linear samples. An
+/// encoding that it does not know is NoDecoder.
+SoundStreamRef OpenSunAudioFile(const WideString& path);
+
+/// Creative Voice files. The other family of files with that extension is NoDecoder, so that an external decoder
+/// may try; more blocks than the table holds is RangeOutsideSource.
+SoundStreamRef OpenVocFile(const WideString& path);
+
+/// Headerless GSM full-rate speech: 33-byte frames of 160 samples at 8,000 Hz.
+SoundStreamRef OpenGsmFile(const WideString& path);
+
+}  // namespace vesk
