@@ -12,6 +12,7 @@
 #include "vesk/audio/headerless_audio.h"
 #include "vesk/audio/midi_rendering.h"
 #include "vesk/audio/mp3_file.h"
+#include "vesk/audio/sound_cache.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
@@ -24,9 +25,9 @@ namespace {
 
 using Extensions = std::span<const std::wstring_view>;
 
-constexpr std::array<std::wstring_view, 20> ExtensionsWithRows = {
-    L".wav", L".mp3", L".aif", L".aiff", L".aifc", L".au",  L".gsm", L".flac", L".vox", L".qcp",
-    L".voc", L".raw", L".snd", L".mid",  L".midi", L".smf", L".dct", L".dart", L".amr", L".ds2",
+constexpr std::array<std::wstring_view, 22> ExtensionsWithRows = {
+    L".wav", L".mp3", L".aif", L".aiff", L".aifc", L".au",  L".aup", L".gsm", L".flac", L".vox", L".qcp",
+    L".voc", L".raw", L".snd", L".mid",  L".midi", L".smf", L".aud", L".dct", L".dart", L".amr", L".ds2",
 };
 /// What the decoder programs of the media formats read.
 constexpr std::array<std::wstring_view, 17> MediaExtensions = {
@@ -208,6 +209,7 @@ private:
         if (Is(L".mp3")) return Keep(OpenMp3File(path_));
         if (Is(L".aif") || Is(L".aiff") || Is(L".aifc")) return Keep(OpenAiffFile(path_));
         if (Is(L".au")) return Keep(OpenSunAudioFile(path_));
+        if (Is(L".aup")) return Keep(ImportAudioProject(path_, context_));
         if (Is(L".gsm")) return Keep(OpenGsmFile(path_));
         if (Is(L".flac")) return Keep(OpenFlacFile(path_));
         if (Is(L".vox")) return OpenHeaderless(VoxAudioSection, ReadVoxAudioSettings());
@@ -220,6 +222,7 @@ private:
             return std::nullopt;
         }
         if (Is(L".mid") || Is(L".midi") || Is(L".smf")) return Keep(OpenMidiFileAsStream(path_, context_));
+        if (Is(L".aud")) return Keep(OpenCachedAudFile(path_));
         return std::nullopt;
     }
 

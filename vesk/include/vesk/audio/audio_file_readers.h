@@ -2,6 +2,7 @@
 
 #include "vesk/audio/sound_stream.h"
 #include "vesk/core/strings.h"
+#include "vesk/core/task_context.h"
 
 // The readers of the program's own for formats other than WAV. Each answers a stream whose status says why it cannot
 // be read: CannotRead when the file cannot be opened, BadFormat when it is not what its reader expects.
@@ -15,6 +16,11 @@ SoundStreamRef OpenAiffFile(const WideString& path);
 /// Sun and NeXT audio files, and the block files of an audio editor's projects: mu-law, A-law and linear samples. An
 /// encoding that it does not know is NoDecoder.
 SoundStreamRef OpenSunAudioFile(const WideString& path);
+
+/// An audio editor's project as one mono stream: each wave track rebuilt from its block files through the sample
+/// cache, at its own rate, with every block at its exact frame; the tracks mixed, as long as the longest. Block files
+/// are looked for only inside the project's data folder. A cancelled import gives the silent stream.
+SoundStreamRef ImportAudioProject(const WideString& path, TaskContext& task);
 
 /// Creative Voice files. The other family of files with that extension is NoDecoder, so that an external decoder
 /// may try; more blocks than the table holds is RangeOutsideSource.
