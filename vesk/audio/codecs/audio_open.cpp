@@ -25,7 +25,7 @@ namespace {
 
 using Extensions = std::span<const std::wstring_view>;
 
-constexpr std::array<std::wstring_view, 22> ExtensionsWithRows = {
+constexpr std::array<std::wstring_view, 23> ExtensionsWithRows = {
     L".wav", L".mp3", L".aif", L".aiff", L".aifc", L".au",  L".aup", L".gsm", L".flac", L".vox", L".qcp",
     L".voc", L".raw", L".snd", L".mid",  L".midi", L".smf", L".aud", L".dct", L".dart", L".amr", L".ds2",
 };
@@ -222,6 +222,7 @@ private:
             return std::nullopt;
         }
         if (Is(L".mid") || Is(L".midi") || Is(L".smf")) return Keep(OpenMidiFileAsStream(path_, context_));
+        if (Is(L".moh")) return Keep(OpenMohFile(path_));
         if (Is(L".aud")) return Keep(OpenCachedAudFile(path_));
         return std::nullopt;
     }
@@ -253,6 +254,7 @@ private:
     /// failure message straight away.
     std::optional<TaskResult> TryDecoders(const WideString& output) {
         if (output.empty()) return std::nullopt;
+        if (Is(L".dct") && Keep(OpenDctFile(path_, context_))) return TaskResult::Done;
         if (Is(L".dart")) {
             const TaskResult result = Decode(L"PC Dart-bestand laden", ConvertDartFile, output);
             if (result != TaskResult::Done) return result;

@@ -94,6 +94,9 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         {L"a.ra", ".ra\xFD", L"niet wordt ondersteund door Varnelo"},
         {L"a.wma", "0&\xB2u", L"Digital Rights Management"},
         {L"a.xyz", "", L"niet wordt ondersteund"},
+        {L"a.dct", "\3\0\x23\0\0\0\2\0\0\0"s + ByteString(8, '\0') + "\x11"s + ByteString(15, '\0') + "\x32",
+         L"omdat het versleuteld is"},
+        {L"a.moh", "MOH", L"omdat het corrupt is"},
     };
     const auto leftovers = [] {
         StringList names;

@@ -22,6 +22,16 @@ SoundStreamRef OpenSunAudioFile(const WideString& path);
 /// are looked for only inside the project's data folder. A cancelled import gives the silent stream.
 SoundStreamRef ImportAudioProject(const WideString& path, TaskContext& task);
 
+/// A dictation file: each of its channels is an embedded WAV file, which plays from a temporary copy that goes with
+/// the stream. Channels of different rates become one channel each at the highest rate. An encrypted file has the
+/// status Encrypted; a damaged one is reported through the task and has the status BadFormat.
+SoundStreamRef OpenDctFile(const WideString& path, TaskContext& task);
+
+/// A music-on-hold recording: its blocks one after another, at 11,025 Hz mono, up to a block whose checksum fails,
+/// which still plays. Each block plays from a temporary file that goes with the stream; a file without a whole block
+/// is BadFormat.
+SoundStreamRef OpenMohFile(const WideString& path);
+
 /// Creative Voice files. The other family of files with that extension is NoDecoder, so that an external decoder
 /// may try; more blocks than the table holds is RangeOutsideSource.
 SoundStreamRef OpenVocFile(const WideString& path);
