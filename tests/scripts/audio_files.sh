@@ -157,12 +157,18 @@ for name in ['16.aiff', 'float.aifc', 'ulaw.aifc', '16.au', '8.voc', 'ulaw.voc',
             damaged[rng.randrange(min(len(damaged), 64))] = rng.randrange(256)
         open(os.path.join(folder, f'bad{trial}-{stem}{extension}'), 'wb').write(damaged)
 PY
+# What Wine's sound and media libraries say on the way is not ours.
+messages() {
+    grep -vE '^(ALSA lib |\(wine:[0-9]+\)|$)|GStreamer-' || true
+}
 for file in "$dir"/cut* "$dir"/bad*; do
     status=0
-    error=$(timeout 60 "$scoretool" convert "$file" "$file.wav" 2>&1) || status=$?
+    error=$(timeout 60 "$scoretool" convert "$file" "$file.wav" 2>&1 | messages) || status=$?
     if ((status > 1)) || { ((status == 1)) && [[ $(wc -l <<<"$error") != 1 ]]; }; then
         fail "${file##*/}: exit status $status: $error"
     fi
 done
+# No decoder that the failures started is still running.
+if pgrep -f "$root/build/.*scoretool.exe" >/dev/null; then fail "left running: $(pgrep -af "$root/build/.*scoretool.exe")"; fi
 [[ "$(temp_files)" == "$before" ]] || fail "temporary files were left: $(comm -13 <(echo "$before") <(temp_files))"
 ((failures == 0)) || exit 1

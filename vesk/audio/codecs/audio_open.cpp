@@ -187,7 +187,9 @@ public:
     AudioOpening(const WideString& path, SoundStreamRef& stream, AudioOpenContext& context)
         : path_(path), extension_(LowerExtension(path)), stream_(stream), context_(context) {}
 
+    /// What the stream held before has nothing to say about this file.
     TaskResult Run() {
+        stream_.Reset();
         if (const std::optional<TaskResult> result = TryOwnReaders()) return *result;
         const TemporaryOutput output;
         if (const std::optional<TaskResult> result = TryDecoders(output.Path())) return *result;
@@ -390,6 +392,7 @@ std::span<const std::wstring_view> GetAudioFileExtensions() {
         std::vector<std::wstring_view> list(ExtensionsWithRows.begin(), ExtensionsWithRows.end());
         list.insert(list.end(), MediaExtensions.begin(), MediaExtensions.end());
         list.insert(list.end(), OtherDecoderExtensions.begin(), OtherDecoderExtensions.end());
+        list.insert(list.end(), UndecodedExtensions.begin(), UndecodedExtensions.end());
         return list;
     }();
     return all;
