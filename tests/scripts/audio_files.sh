@@ -38,7 +38,7 @@ PY
 
 # The Wine prefix of scoretool, whose temporary folder must stay clean.
 temp_files() {
-    find "$root"/build/prefix/scratch/drive_c/users -ipath '*temp/temp*' 2>/dev/null | sort
+    find "$root"/build/prefix/scratch/drive_c/users/*/Temp -mindepth 1 2>/dev/null | sort
 }
 
 sox -n -r 22050 -c 2 -b 16 "$dir/source.wav" synth 0.6 sine 440 sine 660 gain -3
