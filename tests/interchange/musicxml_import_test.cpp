@@ -255,6 +255,48 @@ TEST_F(MusicXmlImport, LineMarkingsPairTheirStartsAndStopsByKindNumberAndStaff) 
     }
 }
 
+// A piano part writes its right hand first and its left hand after a backup, so a slur from the left hand up to the
+// right can be read stop first.
+TEST_F(MusicXmlImport, ASlurThatStopsBeforeItStartsInTheFileStillJoinsItsNotes) {
+    const auto slur = [](std::string_view type, std::string_view staff = "1") {
+        return Format("<staff>%s</staff>", staff) + Notations(Format("<slur type='%s' number='2'/>", type));
+    };
+    const ByteString rest = "<note><rest/><type>half</type><staff>1</staff></note>";
+    const ByteString backup = "<backup><duration>3</duration></backup>";
+    const ByteString upwards = rest + Pitched("E5", "quarter", slur("stop")) + backup +
+                               Pitched("C3", "quarter", slur("start", "2")) + Pitched("G3", "half", "<staff>2</staff>");
+    // The start lies after the stop in time too: that is no slur between them.
+    const ByteString backwards = Pitched("E5", "quarter", slur("stop")) + Pitched("E5", "half", "<staff>1</staff>") +
+                                 backup + Pitched("G3", "half", "<staff>2</staff>") +
+                                 Pitched("C3", "quarter", slur("start", "2"));
+    const ByteString within =
+        Pitched("C3", "quarter", slur("start", "2")) + Pitched("G3", "quarter", "<staff>2</staff>") +
+        Pitched("C4", "quarter", slur("stop", "2")) + backup + rest + Pitched("E5", "quarter", "<staff>1</staff>");
+    const ByteString staves = "<attributes><staves>2</staves><time><beats>3</beats></time></attributes>";
+    struct Case {
+        ByteString measures;
+        std::string_view slurs;
+    };
+    const Case cases[]{
+        {Part({staves + upwards, upwards, within}), "0:48-0:76, 1:48-1:76, 2:48-2:60"},
+        {Part({staves + backwards, within}), "1:48-1:60"},
+    };
+    for (const Case& test : cases) {
+        Import(test.measures);
+        std::vector<ByteString> found;
+        for (const Slur& slur : score_->slurs) {
+            const auto end = [](const Event& event) {
+                return Format("%d:%d", event.MeasureIndex(), SoundingKey(event.notes.front()));
+            };
+            found.push_back(end(*slur.first) + "-" + end(*slur.last));
+        }
+        std::ranges::sort(found);
+        ByteString text;
+        for (const ByteString& slur : found) text += (text.empty() ? "" : ", ") + slur;
+        EXPECT_EQ(text, test.slurs) << test.measures;
+    }
+}
+
 /// Low notes with every kind of marking below them, and a second staff that is in their way.
 ByteString MarkedMusic() {
     const ByteString lyrics =
