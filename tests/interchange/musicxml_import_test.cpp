@@ -335,6 +335,29 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_FALSE(score.needsLayout);
 }
 
+// The bass of a song goes low between the bars where its pedal starts and stops.
+TEST_F(MusicXmlImport, APedalHeldThroughASongStaysNearItsStaffAndClearOfTheNextSystem) {
+    const auto pedal = [](std::string_view type) {
+        return Direction(Format("<pedal type='%s' line='yes'/>", type), "below");
+    };
+    const ByteString bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const ByteString newSystem = "<print new-system='yes'/>";
+    const ByteString voice = Pitched("G4", "whole");
+    const Score& score = Import(Part({voice, voice, newSystem + voice, voice}) +
+                                Part({bass + pedal("start") + Pitched("C3", "whole"), Pitched("C1", "whole"),
+                                      newSystem + Pitched("C1", "whole"), Pitched("C3", "whole") + pedal("stop")}));
+    ASSERT_EQ(score.systemCount, 2);
+    const RangeMarking& line = score.rangeMarkings[RangeKind::PedalLine].front();
+    EXPECT_EQ(line.End().staffMeasure, At(3, 0, 0, 1).GetStaffMeasure());
+    EXPECT_LT(line.Start().y, At(1, 0, 0, 1).notes.front().LineOffset());
+    EXPECT_GT(line.Start().y, At(0, 0, 0, 1).notes.front().LineOffset());
+
+    const System& first = *score.GetSystem(0);
+    const System& next = *score.GetSystem(1);
+    const float lineBottom = first.y + (first.StaffTop(1) + line.Start().y) * score.staffSize;
+    EXPECT_LT(lineBottom, next.y + next.StaffTop(0) * score.staffSize);
+}
+
 TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
     const Score& score = Import(
         "<part-list><score-part id='P'><score-instrument "
