@@ -358,6 +358,41 @@ TEST_F(MusicXmlImport, APedalHeldThroughASongStaysNearItsStaffAndClearOfTheNextS
     EXPECT_LT(lineBottom, next.y + next.StaffTop(0) * score.staffSize);
 }
 
+// A key or clef holds from its bar to the end of the score, also through bars that a shorter part does not write.
+TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableStrings) {
+    const auto key = [](int fifths) {
+        return Format("<attributes><key><fifths>%d</fifths></key></attributes>", fifths);
+    };
+    const ByteString bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const auto string = [](std::string_view line, std::string_view step, std::string_view octave) {
+        return Format(
+            "<staff-tuning line='%s'><tuning-step>%s</tuning-step><tuning-octave>%s</tuning-octave>"
+            "</staff-tuning>",
+            line, step, octave);
+    };
+    const ByteString fourStrings =
+        "<attributes><clef><sign>TAB</sign></clef><staff-details><staff-lines>4</staff-lines>" + string("1", "E", "1") +
+        string("2", "A", "1") + string("3", "D", "2") + string("4", "G", "2") + string("0", "C", "4") +
+        string("5", "C", "4") + string("4", "A", "9") + "</staff-details></attributes>";
+    const ByteString note = Pitched("C4");
+    const Score& score = Import(Part({key(2) + note, note, key(-3) + note, note, note}) +
+                                Part({note, bass + key(1) + note, note}) + Part({fourStrings + Pitched("A1")}));
+    std::vector<Key> keys;
+    std::vector<Clef> clefs;
+    for (const Measure& measure : score.measures) {
+        for (const StaffMeasure& staffMeasure : measure.staffMeasures) keys.push_back(staffMeasure.key);
+        clefs.push_back(measure.staffMeasures[1].clef);
+    }
+    using enum Key;
+    EXPECT_EQ(keys, (std::vector{D, C, C, D, G, C, EFlat, G, C, EFlat, G, C, EFlat, G, C}));
+    EXPECT_EQ(clefs, (std::vector{Clef::Treble, Clef::Bass, Clef::Bass, Clef::Bass, Clef::Bass}));
+    const Staff& bassTab = score.staves[2];
+    EXPECT_EQ(bassTab.type, StaffType::Tablature);
+    ASSERT_TRUE(bassTab.tuning);
+    EXPECT_EQ(std::vector(bassTab.tuning->Pitches().begin(), bassTab.tuning->Pitches().end()),
+              (std::vector<uint8_t>{28, 33, 38, 43}));
+}
+
 TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
     const Score& score = Import(
         "<part-list><score-part id='P'><score-instrument "
