@@ -1,5 +1,7 @@
 #include "app/frame/workspace.h"
 
+#include <utility>
+
 #include "app/frame/item_ids.h"
 #include "app/frame/main_score_window.h"
 #include "app/frame/playback_bar.h"
@@ -51,9 +53,9 @@ Workspace::Workspace(MainScoreWindow& window) : window_(window) {
     CommandTable& commands = window.Commands();
     for (Pane* pane : {&noteTools_, &toolbox_, &playback_}) {
         pane->strip.Create(window, pane->toggle, 0);
-        pane->strip.SetOpen(pane->shown);
+        pane->strip.SetOpen(IsShown(*pane));
         window.AddTooltip(pane->toggle, L"Toon/Verberg Paneel");
-        commands.Add(pane->toggle, [this, pane] { ShowPane(*pane, !pane->shown); });
+        commands.Add(pane->toggle, [this, pane] { ShowPane(*pane, !IsShown(*pane)); });
     }
     commands.Add(Command::ShowAllPanes, [this] { ShowAllPanes(true); }).EnabledWhen(window.HasScore());
     commands.Add(Command::HideAllPanes, [this] { ShowAllPanes(false); }).EnabledWhen(window.HasScore());
@@ -70,10 +72,19 @@ void Workspace::SetToolPanes(HWND noteTools, HWND toolbox) {
 }
 
 void Workspace::ShowToolboxes() {
+    UnhideToolboxes();
     if (!toolbox_.shown) ShowPane(toolbox_, true);
 }
 
+void Workspace::UnhideToolboxes() {
+    if (!std::exchange(toolboxesHidden_, false)) return;
+    hideToolboxes_.Write(false);
+    toolbox_.strip.SetOpen(toolbox_.shown);
+    window_.UpdateLayout();
+}
+
 void Workspace::ShowPane(Pane& pane, bool shown) {
+    if (&pane == &toolbox_ && shown) UnhideToolboxes();
     pane.shown = shown;
     pane.setting.Write(shown);
     pane.strip.SetOpen(shown);
@@ -99,7 +110,7 @@ ItemRect Workspace::LayoutSidePanes(ItemRect area, bool hasScore) {
     const bool strips = hasScore && HasToggleStrips();
     Dock(noteToolsWindow_, hasScore && noteTools_.shown, PaneSide::Left, window_.DluToPixelsX(NoteToolsWidth), area);
     Dock(noteTools_.strip, strips, PaneSide::Left, stripWidth, area);
-    Dock(toolboxWindow_, hasScore && toolbox_.shown, PaneSide::Right, window_.DluToPixelsX(ToolboxWidth), area);
+    Dock(toolboxWindow_, hasScore && IsShown(toolbox_), PaneSide::Right, window_.DluToPixelsX(ToolboxWidth), area);
     Dock(toolbox_.strip, strips, PaneSide::Right, stripWidth, area);
     return area;
 }

@@ -19,6 +19,7 @@ public:
     void SetToolPanes(HWND noteTools, HWND toolbox);
     /// The work area, in the main window's client coordinates.
     const ItemRect& Area() const { return area_; }
+    /// Brings the toolbox pane back, also when the setting that hides the toolboxes keeps it away.
     void ShowToolboxes();
     void Layout(const ItemRect& area);
 
@@ -33,7 +34,9 @@ private:
         bool shown = setting.Read();
     };
 
+    bool IsShown(const Pane& pane) const { return pane.shown && !(&pane == &toolbox_ && toolboxesHidden_); }
     void ShowPane(Pane& pane, bool shown);
+    void UnhideToolboxes();
     void ShowAllPanes(bool shown);
     ItemRect LayoutSidePanes(ItemRect area, bool hasScore);
     void LayoutScoreColumn(ItemRect column, bool hasScore);
@@ -46,6 +49,9 @@ private:
     Pane noteTools_{L"ShowNoteTools", Command::ToggleNoteToolsPane, PaneSide::Left, L"Noottools"};
     Pane toolbox_{L"ShowToolboxGroup", Command::ToggleToolboxPane, PaneSide::Right, L"Werkset"};
     Pane playback_{L"ShowPlayback", Command::TogglePlaybackPane, PaneSide::Bottom, L"Afspeelbediening"};
+    /// While set, the toolbox pane stays away, until a tool that lives in it is asked for or the pane is shown.
+    UserSetting<bool> hideToolboxes_{L"HideToolboxes", false};
+    bool toolboxesHidden_ = hideToolboxes_.Read();
     ItemRect area_;
 };
 

@@ -130,11 +130,19 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     const int first = start.staffMeasure->MeasureIndex();
     const ScoreRange range{first, end.staffMeasure->MeasureIndex() - first + 1, start.staffMeasure->StaffIndex(), 1};
     float cleared = line.side == Placement::Above ? 0 : start.staffMeasure->staff->HeightFactor();
-    ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
+    const auto clear = [&](const StaffMeasure& under) {
         const float left = &under == start.staffMeasure ? start.x : 0;
         const float right = &under == end.staffMeasure ? end.x : under.measure->TotalWidth();
         cleared = ClearEventsInRange(under, line.side, left, right, cleared);
-    });
+    };
+    if (line.kind == RangeKind::PedalLine) {
+        // A pedal may be held through a whole song: cleared against every bar, it would hang below the lowest note
+        // of all of them, far from its staff. Only where it begins and ends is it kept clear.
+        clear(*start.staffMeasure);
+        if (end.staffMeasure != start.staffMeasure) clear(*end.staffMeasure);
+    } else {
+        ForEachStaffMeasure(score, range, clear);
+    }
     const LineHeight height = HeightBeyond(line, cleared);
     ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) { room.Claim(under, height.top, height.bottom); });
 

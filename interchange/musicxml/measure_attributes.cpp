@@ -7,14 +7,24 @@
 namespace varnelo::musicxml {
 namespace {
 
-void AddStaves(ScorePart& part, const Measure& measure, int wanted) {
+/// Every measure from this one to the last of the score takes the value. Those after it have the one of this measure
+/// until a later one is read, so a value that is given again changes nothing.
+template <class Value, class Set>
+void SetThroughToTheEnd(const Measure& from, const Staff& staff, Value StaffMeasure::*field, Value value, Set set) {
+    if (from.staffMeasures[staff.index].*field == value) return;
+    for (const Measure& later : staff.GetScore()->measures.Slice(from.index, AtEnd)) {
+        set(later.staffMeasures[staff.index], value);
+    }
+}
+
+void AddStaves(ScorePart& part, int wanted) {
     constexpr int MostStavesInPart = 32;
     while (part.StaffCount() < std::min(wanted, MostStavesInPart)) {
         const Staff& first = *part.staves.front();
         Staff& staff = part.score->InsertStaff(std::make_unique<Staff>(), part);
         staff.program = first.program;
-        for (const Measure& earlier : part.score->measures.Slice(0, measure.index + 1)) {
-            earlier.staffMeasures[staff.index].key = earlier.staffMeasures[first.index].key;
+        for (const Measure& measure : part.score->measures) {
+            measure.staffMeasures[staff.index].key = measure.staffMeasures[first.index].key;
         }
     }
 }
@@ -45,15 +55,19 @@ std::optional<Clef> ReadClefCode(const XmlNode& clef) {
     return LookUp(Others, sign);
 }
 
-void ApplyClef(const XmlNode& element, Staff& staff, Measure& measure) {
+void ApplyClef(const XmlNode& element, Staff& staff, const Measure& measure) {
     const std::optional<Clef> clef = ReadClefCode(element);
     if (!clef) return;
     if (const StaffType type = ClefStaffType(*clef); type != staff.type) {
         const int kitId = staff.drumKitId;
-        staff.SetTypeAndLines(type, 0, false);
+        // What hangs below the staff moves with its new height.
+        staff.SetTypeAndLines(type, 0, true);
         if (kitId >= DrumKit::FirstCustomId) staff.SetDrumKit(kitId);
     }
-    measure.staffMeasures[staff.index].SetClef(*clef, false);
+    if (ClefStaffType(*clef) == StaffType::Standard) {
+        SetThroughToTheEnd(measure, staff, &StaffMeasure::clef, *clef,
+                           [](StaffMeasure& staffMeasure, Clef value) { staffMeasure.SetClef(value, false); });
+    }
 }
 
 std::optional<int> ReadStaffTuning(const XmlNode& tuning) {
@@ -71,8 +85,10 @@ void ApplyStaffDetails(const XmlNode& details, Staff& staff) {
     Tuning tuning = *staff.tuning;
     tuning.Resize(lines);
     for (const XmlNode& string : details.Children(L"staff-tuning")) {
+        // Counted from the lowest string.
+        const int line = IntAttribute(string, L"line", 0);
         const std::optional<int> pitch = ReadStaffTuning(string);
-        if (pitch) tuning.SetStringPitch(lines - IntAttribute(string, L"line", 0), *pitch);
+        if (line >= 1 && line <= lines && pitch && *pitch < PitchCount) tuning.SetStringPitch(lines - line, *pitch);
     }
     staff.SetNameAndTuning({}, tuning);
 }
@@ -90,12 +106,15 @@ void ForEachNumberedChild(const XmlNode& attributes, std::wstring_view name, con
 }  // namespace
 
 void ReadAttributes(const XmlNode& attributes, ScorePart& part, Measure& measure) {
-    AddStaves(part, measure, ChildInt(attributes, L"staves").value_or(1));
+    AddStaves(part, ChildInt(attributes, L"staves").value_or(1));
     if (const XmlNode* time = attributes.FindChild(L"time")) {
         measure.SetTimeSignature(ReadTime(*time).value_or(measure.timeSignature));
     }
     if (const XmlNode* key = attributes.FindChild(L"key")) {
-        for (const Staff* staff : part.staves) measure.staffMeasures[staff->index].SetKey(ReadKeyCode(*key));
+        for (const Staff* staff : part.staves) {
+            SetThroughToTheEnd(measure, *staff, &StaffMeasure::key, ReadKeyCode(*key),
+                               [](StaffMeasure& staffMeasure, Key value) { staffMeasure.SetKey(value); });
+        }
     }
     ForEachNumberedChild(attributes, L"clef", part,
                          [&](const XmlNode& clef, Staff& staff) { ApplyClef(clef, staff, measure); });

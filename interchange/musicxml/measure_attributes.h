@@ -5,10 +5,11 @@
 
 namespace varnelo::musicxml {
 
-/// Adds staves to the part, and sets the time signature, key and clefs of this measure alone.
+/// Adds staves to the part, sets the time signature of this measure, and its key and clefs from it to the last
+/// measure of the score.
 void ReadAttributes(const XmlNode& attributes, ScorePart& part, Measure& measure);
 
-/// Gives the part's staves the clefs and keys that they had in the measure before.
+/// Gives a new measure the clefs and keys that the part's staves have in the measure before.
 void CarryClefsAndKeys(const ScorePart& part, Measure& measure);
 
 }  // namespace varnelo::musicxml

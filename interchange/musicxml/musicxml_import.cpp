@@ -150,7 +150,6 @@ private:
             if (task_.IsCancelled()) return TaskResult::Cancelled;
             if (!IsImportableSize(score_.StaffCount(), score_.MeasureCount())) return TaskResult::Failed;
         }
-        for (Measure& measure : score_.measures.Slice(index, AtEnd)) CarryClefsAndKeys(part, measure);
         if (lastOfEarlierParts && !EndsRepeat(lastOfEarlierParts->barlineStyle)) {
             lastOfEarlierParts->SetBarlineStyle(BarlineStyle::Final);
         }
@@ -168,7 +167,6 @@ private:
     }
 
     void ReadMeasure(const XmlNode& element, PartState& state, Measure& measure) {
-        CarryClefsAndKeys(state.part, measure);
         state.notes.BeginMeasure(measure);
         for (const XmlNode& child : element.children) {
             const std::wstring_view name = child.name;

@@ -48,12 +48,13 @@ NotePlacer::NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& di
       directions_(directions),
       skipped_(skipped),
       percussion_(scorePart, *part.staves.front()),
-      spanners_(*part.score) {}
+      spanners_(*part.score, skipped) {}
 
 void NotePlacer::BeginMeasure(Measure& measure) {
     measure_ = &measure;
     lastEvent_ = nullptr;
     pendingSkips_.clear();
+    spanners_.BeginMeasure();
 }
 
 void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {

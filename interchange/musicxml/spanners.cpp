@@ -32,17 +32,39 @@ TupletRatio Within(TupletRatio ratio, TupletRatio outer) {
 }  // namespace
 
 void OpenSpanners::ResolveSlurs(const MusicXmlNote& record, Chord& chord) {
+    const auto connect = [&](Chord& start, Chord& end, Placement placement) {
+        Slur& slur = score_.NewSlur();
+        slur.SetDirection(placement);
+        slur.Attach(start, end);
+    };
     // The stops go first: one slur may end where the next, with the same number, begins.
     for (const SlurEnd& end : record.slurs) {
-        const std::optional<OpenSlur> open = end.starts ? std::nullopt : TakeLatest(slurs_, end.number);
-        if (!open) continue;
-        Slur& slur = score_.NewSlur();
-        slur.SetDirection(open->placement);
-        slur.Attach(*open->start, chord);
+        if (end.starts) continue;
+        if (const std::optional<OpenSlur> open = TakeLatest(slurs_, end.number)) {
+            connect(*open->start, chord, open->placement);
+        } else {
+            earlyStops_.push_back({&chord, end.number});
+        }
     }
     for (const SlurEnd& end : record.slurs) {
-        if (end.starts) slurs_[end.number].push_back({&chord, end.placement});
+        if (!end.starts) continue;
+        if (Chord* const stop = TakeEarlyStop(end.number, chord)) {
+            connect(chord, *stop, end.placement);
+        } else {
+            slurs_[end.number].push_back({&chord, end.placement});
+        }
     }
+}
+
+Chord* OpenSpanners::TakeEarlyStop(int number, const Chord& start) {
+    const double onset = skipped_.OnsetOf(start);
+    const auto stop = std::ranges::find_if(earlyStops_, [&](const EarlyStop& early) {
+        return early.number == number && early.end != &start && skipped_.OnsetOf(*early.end) > onset;
+    });
+    if (stop == earlyStops_.end()) return nullptr;
+    Chord* const end = stop->end;
+    earlyStops_.erase(stop);
+    return end;
 }
 
 void OpenSpanners::AbandonSlurs(const MusicXmlNote& record) {

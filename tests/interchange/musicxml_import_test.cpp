@@ -255,6 +255,48 @@ TEST_F(MusicXmlImport, LineMarkingsPairTheirStartsAndStopsByKindNumberAndStaff) 
     }
 }
 
+// A piano part writes its right hand first and its left hand after a backup, so a slur from the left hand up to the
+// right can be read stop first.
+TEST_F(MusicXmlImport, ASlurThatStopsBeforeItStartsInTheFileStillJoinsItsNotes) {
+    const auto slur = [](std::string_view type, std::string_view staff = "1") {
+        return Format("<staff>%s</staff>", staff) + Notations(Format("<slur type='%s' number='2'/>", type));
+    };
+    const ByteString rest = "<note><rest/><type>half</type><staff>1</staff></note>";
+    const ByteString backup = "<backup><duration>3</duration></backup>";
+    const ByteString upwards = rest + Pitched("E5", "quarter", slur("stop")) + backup +
+                               Pitched("C3", "quarter", slur("start", "2")) + Pitched("G3", "half", "<staff>2</staff>");
+    // The start lies after the stop in time too: that is no slur between them.
+    const ByteString backwards = Pitched("E5", "quarter", slur("stop")) + Pitched("E5", "half", "<staff>1</staff>") +
+                                 backup + Pitched("G3", "half", "<staff>2</staff>") +
+                                 Pitched("C3", "quarter", slur("start", "2"));
+    const ByteString within =
+        Pitched("C3", "quarter", slur("start", "2")) + Pitched("G3", "quarter", "<staff>2</staff>") +
+        Pitched("C4", "quarter", slur("stop", "2")) + backup + rest + Pitched("E5", "quarter", "<staff>1</staff>");
+    const ByteString staves = "<attributes><staves>2</staves><time><beats>3</beats></time></attributes>";
+    struct Case {
+        ByteString measures;
+        std::string_view slurs;
+    };
+    const Case cases[]{
+        {Part({staves + upwards, upwards, within}), "0:48-0:76, 1:48-1:76, 2:48-2:60"},
+        {Part({staves + backwards, within}), "1:48-1:60"},
+    };
+    for (const Case& test : cases) {
+        Import(test.measures);
+        std::vector<ByteString> found;
+        for (const Slur& slur : score_->slurs) {
+            const auto end = [](const Event& event) {
+                return Format("%d:%d", event.MeasureIndex(), SoundingKey(event.notes.front()));
+            };
+            found.push_back(end(*slur.first) + "-" + end(*slur.last));
+        }
+        std::ranges::sort(found);
+        ByteString text;
+        for (const ByteString& slur : found) text += (text.empty() ? "" : ", ") + slur;
+        EXPECT_EQ(text, test.slurs) << test.measures;
+    }
+}
+
 /// Low notes with every kind of marking below them, and a second staff that is in their way.
 ByteString MarkedMusic() {
     const ByteString lyrics =
@@ -291,6 +333,64 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_EQ(At(0, 3).x, At(0, 1, 0, 1).x);
     EXPECT_GT(At(1, 0, 0, 1).x, At(1, 0).x);
     EXPECT_FALSE(score.needsLayout);
+}
+
+// The bass of a song goes low between the bars where its pedal starts and stops.
+TEST_F(MusicXmlImport, APedalHeldThroughASongStaysNearItsStaffAndClearOfTheNextSystem) {
+    const auto pedal = [](std::string_view type) {
+        return Direction(Format("<pedal type='%s' line='yes'/>", type), "below");
+    };
+    const ByteString bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const ByteString newSystem = "<print new-system='yes'/>";
+    const ByteString voice = Pitched("G4", "whole");
+    const Score& score = Import(Part({voice, voice, newSystem + voice, voice}) +
+                                Part({bass + pedal("start") + Pitched("C3", "whole"), Pitched("C1", "whole"),
+                                      newSystem + Pitched("C1", "whole"), Pitched("C3", "whole") + pedal("stop")}));
+    ASSERT_EQ(score.systemCount, 2);
+    const RangeMarking& line = score.rangeMarkings[RangeKind::PedalLine].front();
+    EXPECT_EQ(line.End().staffMeasure, At(3, 0, 0, 1).GetStaffMeasure());
+    EXPECT_LT(line.Start().y, At(1, 0, 0, 1).notes.front().LineOffset());
+    EXPECT_GT(line.Start().y, At(0, 0, 0, 1).notes.front().LineOffset());
+
+    const System& first = *score.GetSystem(0);
+    const System& next = *score.GetSystem(1);
+    const float lineBottom = first.y + (first.StaffTop(1) + line.Start().y) * score.staffSize;
+    EXPECT_LT(lineBottom, next.y + next.StaffTop(0) * score.staffSize);
+}
+
+// A key or clef holds from its bar to the end of the score, also through bars that a shorter part does not write.
+TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableStrings) {
+    const auto key = [](int fifths) {
+        return Format("<attributes><key><fifths>%d</fifths></key></attributes>", fifths);
+    };
+    const ByteString bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const auto string = [](std::string_view line, std::string_view step, std::string_view octave) {
+        return Format(
+            "<staff-tuning line='%s'><tuning-step>%s</tuning-step><tuning-octave>%s</tuning-octave>"
+            "</staff-tuning>",
+            line, step, octave);
+    };
+    const ByteString fourStrings =
+        "<attributes><clef><sign>TAB</sign></clef><staff-details><staff-lines>4</staff-lines>" + string("1", "E", "1") +
+        string("2", "A", "1") + string("3", "D", "2") + string("4", "G", "2") + string("0", "C", "4") +
+        string("5", "C", "4") + string("4", "A", "9") + "</staff-details></attributes>";
+    const ByteString note = Pitched("C4");
+    const Score& score = Import(Part({key(2) + note, note, key(-3) + note, note, note}) +
+                                Part({note, bass + key(1) + note, note}) + Part({fourStrings + Pitched("A1")}));
+    std::vector<Key> keys;
+    std::vector<Clef> clefs;
+    for (const Measure& measure : score.measures) {
+        for (const StaffMeasure& staffMeasure : measure.staffMeasures) keys.push_back(staffMeasure.key);
+        clefs.push_back(measure.staffMeasures[1].clef);
+    }
+    using enum Key;
+    EXPECT_EQ(keys, (std::vector{D, C, C, D, G, C, EFlat, G, C, EFlat, G, C, EFlat, G, C}));
+    EXPECT_EQ(clefs, (std::vector{Clef::Treble, Clef::Bass, Clef::Bass, Clef::Bass, Clef::Bass}));
+    const Staff& bassTab = score.staves[2];
+    EXPECT_EQ(bassTab.type, StaffType::Tablature);
+    ASSERT_TRUE(bassTab.tuning);
+    EXPECT_EQ(std::vector(bassTab.tuning->Pitches().begin(), bassTab.tuning->Pitches().end()),
+              (std::vector<uint8_t>{28, 33, 38, 43}));
 }
 
 TEST_F(MusicXmlImport, MapsDrumsAndFrets) {

@@ -187,6 +187,8 @@ step "Close without being asked anything, and reopen"
 await_window 'Varnelo door Orvik Software'
 keys alt+F4
 await_end
+# Wine's complaints about this machine's devices go to its log; what the terminal shows is the program's own.
+! grep -E 'ALSA lib|Read access denied' "$dir/program.log" || fail "Wine's device messages reached the terminal"
 start_program "$dir/song.vnl"
 await_window 'Varnelo door Orvik Software'
 settle

@@ -1,5 +1,6 @@
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
+#include "vesk/core/user_setting.h"
 
 namespace varnelo {
 namespace {
@@ -34,6 +35,22 @@ TEST_F(ScoreWindowCommands, OpenEachWindowAndChangeNothing) {
     const User user{Press(L"Partituurwizard", L"Annuleer")};
     window->Run(Command::NewScore);
     EXPECT_EQ(TabCount(), tabs) << "a cancelled wizard makes no score";
+}
+
+// A setting may keep the toolbox pane away, until a tool that lives in it is chosen; then the setting is cleared.
+TEST_F(ScoreWindowCommands, HiddenToolboxesComeBackForTheirTools) {
+    constexpr UserSetting<bool> Hidden{L"HideToolboxes", false};
+    ASSERT_TRUE(Hidden.Write(true));
+    Restart();
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const auto scoreWidth = [&] {
+        gui::WaitForIdle();
+        return NativeWindow(Active().View().GetWindow()).ClientRect().width;
+    };
+    const int without = scoreWidth();
+    window->Run(CommandAt(Command::FirstFretboardStrings, 2));
+    EXPECT_LT(scoreWidth(), without);
+    EXPECT_FALSE(Hidden.Read());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/layout/layout_pass.h"
@@ -256,6 +257,57 @@ TEST(SceneBuild, OnEveryKindOfStaffStemsMeetTheirHeadsAndEveryLineEndsAtTheMargi
     if (const wchar_t* folder = _wgetenv(L"VARNELO_SCREENSHOTS")) {
         EXPECT_TRUE(WriteScoreFile(*score, WideString(folder) + L"/every-staff.vnl"));
     }
+}
+
+// Where two voices of a tablature staff share a column, a stem stops short of the fret number of the other voice, or
+// passes it by a gap, as the strings do.
+TEST(SceneBuild, OnTablatureAStemNeverCrossesTheFretNumberOfAnotherVoice) {
+    // The figures of a fret number reach so far above and below its middle, in staff units.
+    constexpr float FigureReach = 0.15f;
+    const auto score = MakeScore(1, 1);
+    AddStaff(*score, StaffType::Tablature, 6);
+    constexpr int LowE = 0;
+    constexpr int D = 4;
+    for (const auto& [voice, music, string, stem] : {std::tuple{0, "E2:4 E2 E2 E2:8 E2", LowE, StemDirection::Up},
+                                                     std::tuple{1, "D3:4 D3 D3 D3", D, StemDirection::Down}}) {
+        for (Chord* chord : WriteMusic(*score, music, 1, voice)) {
+            chord->notes.front().SetString(string);
+            chord->SetFixedStem(stem);
+        }
+    }
+    Layout(*score);
+    const ScorePages pages(*score);
+    std::vector<const LayoutObject*> objects;
+    CollectObjects(pages.Root(), objects);
+
+    std::vector<std::pair<const Event*, RectF>> figures;
+    for (const LayoutObject* object : objects) {
+        if (!dynamic_cast<const NoteHeadObject*>(object)) continue;
+        for (const DrawnItem& item : DrawnBy(*object)) {
+            const float middle = item.bounds.Centre().y;
+            const float reach = FigureReach * score->staffSize;
+            if (item.kind == DrawnItem::Kind::Text) {
+                figures.emplace_back(object->GetEvent(),
+                                     RectF{item.bounds.left, middle - reach, item.bounds.right, middle + reach});
+            }
+        }
+    }
+    int stems = 0;
+    for (const LayoutObject* object : objects) {
+        const Event* event = dynamic_cast<const StemObject*>(object) ? object->GetEvent() : nullptr;
+        if (!event) continue;
+        std::vector<DrawnItem> shafts = DrawnBy(*object);
+        std::erase_if(shafts, [](const DrawnItem& item) { return item.kind != DrawnItem::Kind::Rect; });
+        ASSERT_FALSE(shafts.empty()) << event->XPosition();
+        for (const DrawnItem& shaft : shafts) {
+            for (const auto& [owner, figure] : figures) {
+                EXPECT_TRUE(owner == event || !shaft.bounds.Intersects(figure))
+                    << "voice " << event->VoiceIndex() << " at " << event->XPosition();
+            }
+        }
+        ++stems;
+    }
+    EXPECT_EQ(stems, 9);
 }
 
 TEST(PageExport, LeavesOutAnEmptyLastPageAndKeepsTheOldFileWhenCancelled) {

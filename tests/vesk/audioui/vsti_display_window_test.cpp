@@ -6,7 +6,9 @@
 
 #include "tests/fixtures/vesk/audio/test_plugins.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/file_stream.h"
 
 namespace vesk {
 namespace {
@@ -15,7 +17,13 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     using enum VstiDisplayWindow::Id;
     const ScratchDataFolders folders;
     const TestPlugins plugins;
-    SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
+    // The search goes through a folder with the instrument alone: the test plug-ins' own folder holds one that hangs,
+    // and validating it would wait out the validator's patience.
+    const TempFolder folder;
+    const WideString instrument =
+        folder.Write(L"instrument.dll", ReadWholeFile(TestPlugins::Path(L"instrument")).value());
+    ASSERT_TRUE(WritePluginFolders(folder.Path()));
+    SaveVstiList({VstEffect(instrument)});
     std::unique_ptr<VstPluginHost> host;
     int searches = 0;
     VstiDisplayWindow window({.onChosen =
@@ -58,8 +66,8 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     SaveVstiList({});
     gui::Click(window.Item(RefreshId));
     EXPECT_EQ(searches, 1);
-    EXPECT_TRUE(std::ranges::any_of(
-        LoadVstiList(), [](const AudioEffect& found) { return found.pluginPath == TestPlugins::Path(L"instrument"); }));
+    EXPECT_TRUE(
+        std::ranges::any_of(LoadVstiList(), [&](const AudioEffect& found) { return found.pluginPath == instrument; }));
 }
 
 }  // namespace

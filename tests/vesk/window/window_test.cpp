@@ -2,16 +2,20 @@
 
 #include <oleacc.h>
 
+#include "pictures/controls.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/process.h"
+#include "vesk/graphics/bitmaps.h"
+#include "vesk/image/image_loading.h"
 #include "vesk/window/accessibility.h"
 #include "vesk/window/clipboard.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/message_loop.h"
+#include "vesk/window/resource_image_control.h"
 #include "vesk/window/status_bar.h"
 #include "vesk/window/time_display.h"
 #include "vesk/window/tip_banner.h"
@@ -306,6 +310,48 @@ TEST(PaintedControl, LeaksNothingOverManyWindowsAndPaints) {
     const gui::HandleCounts after = exercise(10);
     EXPECT_LT(after.gdiObjects, before.gdiObjects + 10);
     EXPECT_EQ(after.userObjects, before.userObjects);
+}
+
+TEST(ResourceImageControl, DrawsItsPictureAtItsSizeOverTheBackgroundAndNothingWithoutOne) {
+    // The copy at twice the size of a stored picture.
+    const wchar_t* const resource = MAKEINTRESOURCEW(static_cast<int>(picture::Suite) + 20000);
+    const RasterImage picture = LoadImageFromResource(resource);
+    ASSERT_TRUE(picture.IsValid());
+    gui::TestWindow window;
+    ResourceImageControl control(resource);
+    ResourceImageControl missing(L"NOSUCHPICTURE");
+    control.Create(window, First);
+    missing.Create(window, Second);
+    const int width = picture.Width();
+    const int height = picture.Height();
+    missing.Move({0, 0, width, height});
+
+    const RasterImage empty = gui::Capture(missing);
+    const Color background = empty.Pixel(0, 0);
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) differing += empty.Pixel(x, y) != background;
+    }
+    EXPECT_EQ(differing, 0);
+
+    // Where the picture is opaque it shows as it is; where it is clear, the background does.
+    for (const int scale : {1, 2, 1}) {
+        control.Move({0, 0, width * scale, height * scale});
+        const RasterImage shown = scale == 1 ? picture : ResampleWithAlpha(picture, width * scale, height * scale);
+        const RasterImage drawn = gui::Capture(control);
+        int opaque = 0;
+        differing = 0;
+        for (int y = 0; y < shown.Height(); ++y) {
+            for (int x = 0; x < shown.Width(); ++x) {
+                const Color wanted = shown.Pixel(x, y);
+                if (wanted.alpha != 0 && wanted.alpha != Color::Opaque) continue;
+                opaque += wanted.IsOpaque();
+                differing += drawn.Pixel(x, y) != (wanted.IsOpaque() ? wanted : background);
+            }
+        }
+        EXPECT_GT(opaque, 100) << scale;
+        EXPECT_EQ(differing, 0) << scale;
+    }
 }
 
 struct Ruler : ScrollablePaintedControl {

@@ -82,6 +82,12 @@ PointF OctaveDotStep(int octaves) {
 
 }  // namespace
 
+RectF FretNumberBox(const Note& note, const Score& score) {
+    SizeF size = MeasureText(std::to_wstring(note.dead ? 0 : std::max(FretOf(note), 0)), score.tablatureFont);
+    size.width += note.parenthesized ? MeasureText(L"()", score.tablatureFont).width : size.width / 10;
+    return CentredBox(size);
+}
+
 NoteheadGroup NoteheadShapeOf(const Note& note) {
     const Staff* staff = note.event ? note.event->GetStaff() : nullptr;
     NoteheadGroup shape = note.dead ? NoteheadGroup::Cross : note.noteheadGroup;
@@ -140,9 +146,7 @@ RectF NoteHeadObject::LayOutForm(const Score& score) {
     if (type == StaffType::Tablature && !note.IsRest()) {
         form_ = Form::Fret;
         number_ = FretOf(note);
-        SizeF size = MeasureText(std::to_wstring(note.dead ? 0 : std::max(number_, 0)), score.tablatureFont);
-        size.width += note.parenthesized ? MeasureText(L"()", score.tablatureFont).width : size.width / 10;
-        return CentredBox(size);
+        return FretNumberBox(note, score);
     }
     form_ = Form::Symbol;
     const DurationCode duration = note.event->durationCode;

@@ -7,6 +7,9 @@ namespace varnelo {
 /// The head that a note is drawn with: the drum kit's on a percussion staff, else its own, or a cross when it is dead.
 NoteheadGroup NoteheadShapeOf(const Note& note);
 
+/// Where the fret number of a note on tablature covers its string, centred on the head, before an event's scale.
+RectF FretNumberBox(const Note& note, const Score& score);
+
 /// The colour that tells a voice from the others in the editor.
 Color VoiceHighlightColour(int voice);
 

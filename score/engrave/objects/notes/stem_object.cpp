@@ -1,8 +1,12 @@
 #include "score/engrave/objects/notes/stem_object.h"
 
+#include <algorithm>
+
+#include "score/engrave/layout/note_geometry.h"
 #include "score/engrave/objects/notes/note_head_object.h"
 #include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/symbol_metrics.h"
+#include "score/model/traversal.h"
 
 namespace varnelo {
 namespace {
@@ -15,6 +19,8 @@ constexpr float GraceLengthPerFurtherFlag = 0.125f;
 constexpr float TablatureHalfNoteShare = 0.6f;
 /// From the middle of a fret number to where a stem can begin without running through it.
 constexpr float FretClearance = 0.2f;
+/// A piece of a broken stem that is shorter is left out.
+constexpr float ShortestShaft = 0.05f;
 
 constexpr float UnderlineDistance = UnderlineThickness + BeamGap;
 constexpr float NumberedStemLength = 0.5f;
@@ -56,6 +62,7 @@ RectF FlagBounds(int count, float scale) {
 
 void StemObject::Layout() {
     stem_ = {};
+    shafts_.clear();
     slashDepth_ = 0;
     down_ = event_->StemPointsDown();
     flagCount_ = static_cast<int8_t>(event_->beamGroup ? 0 : std::min(FlagCount(event_->durationCode), MaxFlags));
@@ -84,6 +91,8 @@ RectF StemObject::LayOutStem() {
     const float tip = outer.LineOffset() + outwards * length;
     const float stemX = event.StemXOffset();
     stem_ = RectF{stemX - ThinLineWidth / 2, start, stemX + ThinLineWidth / 2, tip}.Normalized();
+    shafts_ = {stem_};
+    if (event.GetStaffType() == StaffType::Tablature) BreakAroundFretNumbers();
     flagOrigin_ = {stem_.right, tip};
     slashDepth_ = SlashDepth(event);
 
@@ -91,10 +100,36 @@ RectF StemObject::LayOutStem() {
     if (slashDepth_ > 0) {
         atTip.UnionInPlace(RectF{0, slashDepth_, 0, slashDepth_}.Inflated(SlashArm.x + ThinLineWidth));
     }
-    RectF rect = stem_;
+    RectF rect;
+    for (const RectF& shaft : shafts_) rect.UnionInPlace(shaft);
     rect.UnionInPlace(
         Matrix4::Affine(1, 0, 0, -outwards, flagOrigin_.x, flagOrigin_.y).TransformRect(atTip).Normalized());
     return rect;
+}
+
+void StemObject::BreakAroundFretNumbers() {
+    const Event& event = *event_;
+    const Score& score = *event.GetScore();
+    const float eventX = event.XFromMeasureStart();
+    ForEachChord(*event.GetStaffMeasure(), [&](const Chord& other) {
+        if (&other == &event || other.IsRest()) return;
+        const float scale = EventScale(other);
+        for (const Note& note : other.notes) {
+            const PointF head = HeadOffset(note) + PointF{other.XFromMeasureStart() - eventX, 0};
+            const RectF box = Moved(Scaled(FretNumberBox(note, score), scale), head);
+            if (box.left >= stem_.right || box.right <= stem_.left) continue;
+            // The figures are not as tall as the line of text that they are measured with.
+            const float top = head.y - FretClearance * scale;
+            const float bottom = head.y + FretClearance * scale;
+            std::vector<RectF> pieces;
+            for (const RectF& shaft : shafts_) {
+                pieces.push_back({shaft.left, shaft.top, shaft.right, std::min(shaft.bottom, top)});
+                pieces.push_back({shaft.left, std::max(shaft.top, bottom), shaft.right, shaft.bottom});
+            }
+            std::erase_if(pieces, [](const RectF& piece) { return piece.Height() < ShortestShaft; });
+            shafts_ = std::move(pieces);
+        }
+    });
 }
 
 RectF StemObject::LayOutUnderlines() {
@@ -118,7 +153,7 @@ void StemObject::Paint(const Painter& painter) const {
         }
         return;
     }
-    painter.Fill(stem_);
+    for (const RectF& shaft : shafts_) painter.Fill(shaft);
     const Painter atTip = painter.At(flagOrigin_).Scaled(1, down_ ? -1 : 1);
     PaintFlags(atTip, flagCount_, EventScale(*event_));
     if (slashDepth_ > 0) {

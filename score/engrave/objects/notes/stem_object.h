@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "score/engrave/objects/record_objects.h"
 
 namespace varnelo {
@@ -22,12 +24,16 @@ public:
 private:
     void Layout() override;
     RectF LayOutStem();
+    /// On tablature the stem breaks where the fret number of another voice stands in its way, as the strings do.
+    void BreakAroundFretNumbers();
     RectF LayOutUnderlines();
     void Paint(const Painter& painter) const override;
     RectF Underline(int index) const;
 
     Event* event_;
     RectF stem_;  ///< Empty in numbered notation.
+    /// The parts of the stem that are drawn, from its foot to its tip.
+    std::vector<RectF> shafts_;
     PointF flagOrigin_;
     float slashDepth_ = 0;  ///< From the tip; 0 without a slash.
     int8_t flagCount_ = 0;
