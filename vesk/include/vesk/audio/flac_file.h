@@ -1,0 +1,12 @@
+#pragma once
+
+#include "vesk/audio/sound_stream.h"
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+/// Decodes a FLAC file on demand, at any width from 4 to 32 bits, to exact float samples. On failure a stream whose
+/// status is CannotRead or BadFormat; a damaged frame in the middle is skipped.
+SoundStreamRef OpenFlacFile(const WideString& path);
+
+}  // namespace vesk

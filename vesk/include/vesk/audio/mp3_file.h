@@ -1,0 +1,13 @@
+#pragma once
+
+#include "vesk/audio/sound_stream.h"
+#include "vesk/core/strings.h"
+
+namespace vesk {
+
+/// Decodes an MPEG-1, MPEG-2 or MPEG-2.5 Layer III file on demand. Position 0 is the first sample of the encoded
+/// signal: the decoder's delay, and the encoder's delay and padding when the file records them, are removed. On
+/// failure a stream whose status is CannotRead or BadFormat.
+SoundStreamRef OpenMp3File(const WideString& path);
+
+}  // namespace vesk
