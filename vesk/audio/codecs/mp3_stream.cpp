@@ -2,6 +2,8 @@
 
 namespace vesk {
 
-SoundStreamRef OpenMp3File(const WideString& /*path*/) { return MakeStatusStream(StreamStatus::NoDecoder); }
+SoundStreamRef OpenMp3File(const WideString& /*path*/) {
+    return MakeStatusStream(StreamStatus::NoDecoder);
+}
 
 }  // namespace vesk

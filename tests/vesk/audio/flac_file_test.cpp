@@ -1,0 +1,136 @@
+#include "vesk/audio/flac_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/fixtures/vesk/audio/codec_files.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+
+namespace vesk {
+namespace {
+
+/// What the decoder must deliver: the encoder's input, at full scale.
+struct Expected {
+    int channels = 0;
+    Samples samples;
+
+    int Frames() const { return static_cast<int>(samples.size()) / channels; }
+    Samples Range(int first, int frames) const {
+        Samples range(static_cast<size_t>(frames * channels), 0.0F);
+        for (int i = 0; i < frames * channels; ++i) {
+            const int at = first * channels + i;
+            if (at >= 0 && at < static_cast<int>(samples.size()))
+                range[static_cast<size_t>(i)] = samples[static_cast<size_t>(at)];
+        }
+        return range;
+    }
+};
+
+Expected ReadExpected(const CodecCase& file, int channels) {
+    const ByteBuffer bytes = ReadCodecFile(file, L".pcm");
+    std::vector<int32_t> values(bytes.size() / 4);
+    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    const double scale = file.number <= 16 ? 1.0 / static_cast<double>((int64_t{1} << (file.number - 1)) - 1)
+                                           : static_cast<double>(int64_t{1} << (32 - file.number)) / 2'147'483'647.0;
+    Expected expected{channels, {}};
+    for (const int32_t value : values) expected.samples.push_back(static_cast<float>(value * scale));
+    return expected;
+}
+
+Samples ReadAt(const SoundStreamRef& stream, int32_t frame, int frames) {
+    stream->Seek(frame);
+    EXPECT_EQ(stream->GetPosition(), frame);
+    return ReadFrames(stream, frames);
+}
+
+TEST(FlacFile, DecodesEveryWidthLayoutAndBlockingExactly) {
+    const std::vector<CodecCase> cases = CodecCases("flac");
+    ASSERT_FALSE(cases.empty());
+    for (const CodecCase& file : cases) {
+        SCOPED_TRACE(file.name);
+        const SoundStreamRef stream = OpenFlacFile(CodecFile(file, L".flac"));
+        ASSERT_TRUE(stream->IsGood());
+        const Expected expected = ReadExpected(file, stream->Channels());
+        EXPECT_EQ(stream->GetLength(), expected.Frames());
+        const Samples decoded = ReadWholeStream(stream);
+        ASSERT_EQ(decoded.size(), expected.samples.size());
+        size_t wrong = 0;
+        while (wrong < decoded.size() && decoded[wrong] == expected.samples[wrong]) ++wrong;
+        EXPECT_EQ(wrong, decoded.size()) << "first difference at sample " << wrong;
+        // Past the end come zeros, and the position still moves on.
+        EXPECT_EQ(ReadFrames(stream, 2), Samples(static_cast<size_t>(2 * stream->Channels()), 0.0F));
+        EXPECT_EQ(stream->GetPosition(), expected.Frames() + 2);
+    }
+}
+
+TEST(FlacFile, SeeksToAnyFrameInAnyOrder) {
+    for (const char* name : {"stereo16_best", "surround24_best", "fine_partitions", "unknown_total", "small_blocks"}) {
+        SCOPED_TRACE(name);
+        const CodecCase file{name, name == std::string("surround24_best") ? 24 : 16};
+        const SoundStreamRef stream = OpenFlacFile(CodecFile(file, L".flac"));
+        const Expected expected = ReadExpected(file, stream->Channels());
+        const int frames = expected.Frames();
+        // Near the end first, so that later seeks go back through frames already indexed and forward past them.
+        uint32_t state = 7;
+        std::vector<int32_t> targets = {frames - 100, frames / 2, 0, frames - 1, 1, -50, frames + 10, frames / 3};
+        for (int i = 0; i < 40; ++i) {
+            state = state * 1'664'525 + 1'013'904'223;
+            targets.push_back(static_cast<int32_t>(state % static_cast<uint32_t>(frames)));
+        }
+        for (const int32_t target : targets) {
+            EXPECT_EQ(ReadAt(stream, target, 300), expected.Range(target, 300)) << "after a seek to " << target;
+        }
+    }
+}
+
+TEST(FlacFile, DropsADamagedFrameAndGoesOnAtTheNext) {
+    const CodecCase file{"stereo16_fast", 16};
+    ByteBuffer bytes = ReadCodecFile(file, L".flac");
+    bytes[bytes.size() / 2] ^= 0x5A;
+    TempFolder folder;
+    const SoundStreamRef stream = OpenFlacFile(folder.Write(L"damaged.flac", bytes));
+    const Expected expected = ReadExpected(file, 2);
+    const Samples decoded = ReadWholeStream(stream);
+    ASSERT_EQ(decoded.size(), expected.samples.size());
+    size_t same = 0;
+    while (same < decoded.size() && decoded[same] == expected.samples[same]) ++same;
+    ASSERT_LT(same, decoded.size());
+    // The encoder's blocks are 1,152 frames at this level: the rest follows one block on.
+    const size_t block = 1152 * 2;
+    ASSERT_EQ(same % block, 0u);
+    const size_t rest = decoded.size() - same - block;
+    EXPECT_TRUE(std::equal(decoded.begin() + static_cast<ptrdiff_t>(same),
+                           decoded.begin() + static_cast<ptrdiff_t>(same + rest),
+                           expected.samples.begin() + static_cast<ptrdiff_t>(same + block)));
+    EXPECT_TRUE(
+        std::all_of(decoded.end() - static_cast<ptrdiff_t>(block), decoded.end(), [](float s) { return s == 0; }));
+}
+
+TEST(FlacFile, SaysWhyAFileCannotBeUsed) {
+    TempFolder folder;
+    const ByteBuffer good = ReadCodecFile({"mono16", 16}, L".flac");
+    auto open = [&](ByteBuffer bytes) { return OpenFlacFile(folder.Write(L"case.flac", bytes)); };
+
+    EXPECT_EQ(OpenFlacFile(folder.Path(L"missing.flac"))->Status(), StreamStatus::CannotRead);
+    EXPECT_EQ(open(ByteBuffer{'R', 'I', 'F', 'F', 0, 0, 0, 0})->Status(), StreamStatus::BadFormat);
+    ByteBuffer notInfo = good;
+    notInfo[4] = 0x04;
+    EXPECT_EQ(open(notInfo)->Status(), StreamStatus::BadFormat);
+
+    // The rate sits in the top 20 bits after the frame sizes.
+    ByteBuffer noRate = good;
+    noRate[18] = noRate[19] = 0;
+    noRate[20] &= 0x0F;
+    const SoundStreamRef rateless = open(noRate);
+    EXPECT_EQ(rateless->Status(), StreamStatus::BadFormat);
+    EXPECT_EQ(rateless->SampleRate(), DefaultSampleRate);
+
+    // A total of 2^31 frames or more is endless.
+    ByteBuffer huge = good;
+    huge[21] = static_cast<uint8_t>((huge[21] & 0xF0) | 0x01);
+    EXPECT_EQ(open(huge)->GetLength(), EndlessLength);
+}
+
+}  // namespace
+}  // namespace vesk
