@@ -112,7 +112,7 @@ tag = b'ID3\x03\x00\x00\x00\x00\x00\x05hello'
 cases.append('flac tagged 16')
 
 
-def mp3_case(name, rate, channels, *options, seconds=0.7, skip=0):
+def mp3_case(name, rate, channels, *options, seconds=0.7):
     source = folder / f'{name}.wav'
     with wave.open(str(source), 'wb') as out:
         out.setnchannels(channels)
@@ -125,7 +125,10 @@ def mp3_case(name, rate, channels, *options, seconds=0.7, skip=0):
     source.unlink()
     with open(folder / f'{name}.f32', 'wb') as out:
         run('mpg123', '--quiet', '--encoding', 'f32', '--stdout', str(encoded), stdout=out)
-    cases.append(f'mp3 {name} {skip}')
+    # Without the encoder's tag (left out on request, or when the frame cannot hold it) nothing says how much to
+    # trim; the reference decoder then keeps the filter bank's delay, which ours always removes.
+    tagged = any(mark in encoded.read_bytes()[:200] for mark in (b'Xing', b'Info'))
+    cases.append(f'mp3 {name} {0 if tagged else 529}')
 
 
 mp3_case('cbr_44k_joint', 44100, 2, '-b', '128')
@@ -134,11 +137,12 @@ mp3_case('vbr_48k', 48000, 2, '-V', '2')
 mp3_case('cbr_32k_mono', 32000, 1, '-b', '64')
 mp3_case('vbr_22k', 22050, 2, '-V', '5')
 mp3_case('cbr_24k', 24000, 2, '-b', '64')
-mp3_case('cbr_16k_mono', 16000, 1, '-b', '32')
+mp3_case('cbr_16k_mono', 16000, 1, '-b', '64')
+mp3_case('cbr_16k_mono_untagged', 16000, 1, '-b', '32')
 mp3_case('vbr_11k', 11025, 2, '-V', '6')
-mp3_case('cbr_12k_mono', 12000, 1, '-b', '24')
-mp3_case('cbr_8k_mono', 8000, 1, '-b', '16')
-# Without the encoder's tag nothing says how much to trim; the reference decoder then keeps its own delay too.
-mp3_case('untagged_44k', 44100, 2, '-b', '128', '-t', skip=529)
+mp3_case('cbr_12k_mono', 12000, 1, '-b', '64')
+mp3_case('cbr_8k_mono', 8000, 1, '-b', '64')
+mp3_case('vbr_8k_stereo', 8000, 2, '-V', '4')
+mp3_case('untagged_44k', 44100, 2, '-b', '128', '-t')
 
 (folder / 'cases.txt').write_text('\n'.join(cases) + '\n')

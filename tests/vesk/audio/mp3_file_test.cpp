@@ -1,0 +1,144 @@
+#include "vesk/audio/mp3_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/fixtures/vesk/audio/codec_files.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/codecs/mp3_tables.h"
+
+namespace vesk {
+namespace {
+
+// The full-accuracy test of decoders: an RMS difference below 2^-15 / sqrt(12) of full scale, and no sample off by
+// more than 2^-14.
+constexpr double MostRms = 8.8e-6;
+constexpr double MostDifference = 6.1e-5;
+
+Samples ReadReference(const CodecCase& file) {
+    const ByteBuffer bytes = ReadCodecFile(file, L".f32");
+    Samples samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+struct Accuracy {
+    double rms = 0;
+    double most = 0;
+};
+
+Accuracy Compare(std::span<const float> decoded, std::span<const float> reference) {
+    Accuracy accuracy;
+    const size_t count = std::min(decoded.size(), reference.size());
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double difference = static_cast<double>(decoded[i]) - reference[i];
+        sum += difference * difference;
+        accuracy.most = std::max(accuracy.most, std::abs(difference));
+    }
+    accuracy.rms = count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
+    return accuracy;
+}
+
+TEST(Mp3File, DecodesEveryVersionRateAndModeToFullAccuracyAndLength) {
+    const std::vector<CodecCase> cases = CodecCases("mp3");
+    ASSERT_FALSE(cases.empty());
+    for (const CodecCase& file : cases) {
+        SCOPED_TRACE(file.name);
+        const SoundStreamRef stream = OpenMp3File(CodecFile(file, L".mp3"));
+        ASSERT_TRUE(stream->IsGood());
+        const Samples reference = ReadReference(file);
+        // The reference decoder trims the same delay and padding, so the lengths agree to the sample. Without the
+        // encoder's tag it keeps the filter bank's delay at the start, where ours has only silence at the end.
+        EXPECT_EQ(stream->GetLength(), static_cast<int>(reference.size()) / stream->Channels());
+        const auto skipped = static_cast<size_t>(file.number * stream->Channels());
+        const Samples decoded = ReadWholeStream(stream);
+        const Accuracy accuracy = Compare(decoded, std::span<const float>(reference).subspan(skipped));
+        EXPECT_LT(accuracy.rms, MostRms);
+        EXPECT_LT(accuracy.most, MostDifference);
+        std::cout << file.name << ": RMS difference " << accuracy.rms << ", largest " << accuracy.most << '\n';
+    }
+}
+
+TEST(Mp3File, SeeksToTheSameSamplesAsReadingThrough) {
+    for (const char* name : {"vbr_48k", "cbr_8k_mono", "vbr_22k"}) {
+        SCOPED_TRACE(name);
+        const CodecCase file{name, 0};
+        const SoundStreamRef stream = OpenMp3File(CodecFile(file, L".mp3"));
+        const Samples whole = ReadWholeStream(stream);
+        const int channels = stream->Channels();
+        const int length = stream->GetLength();
+        uint32_t state = 3;
+        std::vector<int32_t> targets = {length - 50, length / 2, 0, 1, -20, length + 5, length - 1};
+        for (int i = 0; i < 25; ++i) {
+            state = state * 1'664'525 + 1'013'904'223;
+            targets.push_back(static_cast<int32_t>(state % static_cast<uint32_t>(length)));
+        }
+        for (const int32_t target : targets) {
+            stream->Seek(target);
+            EXPECT_EQ(stream->GetPosition(), target);
+            const Samples read = ReadFrames(stream, 200);
+            Samples expected(read.size(), 0.0F);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const int64_t at = int64_t{target} * channels + static_cast<int64_t>(i);
+                if (at >= 0 && at < static_cast<int64_t>(whole.size())) expected[i] = whole[static_cast<size_t>(at)];
+            }
+            EXPECT_EQ(read, expected) << "after a seek to " << target;
+        }
+    }
+}
+
+TEST(Mp3File, EveryCodeTableIsCompleteAndPrefixFree) {
+    std::vector<std::span<const mp3::HuffmanCode>> tables;
+    for (const mp3::PairTable& table : mp3::PairTables) {
+        if (table.size != 0) tables.push_back(table.codes);
+    }
+    tables.insert(tables.end(), mp3::QuadTables.begin(), mp3::QuadTables.end());
+    for (size_t t = 0; t < tables.size(); ++t) {
+        SCOPED_TRACE(t);
+        // Complete: the code space is filled exactly, in units of the longest code.
+        uint64_t filled = 0;
+        for (const mp3::HuffmanCode& code : tables[t]) filled += uint64_t{1} << (24 - code.length);
+        EXPECT_EQ(filled, uint64_t{1} << 24);
+        for (const mp3::HuffmanCode& a : tables[t]) {
+            for (const mp3::HuffmanCode& b : tables[t]) {
+                if (&a == &b || a.length > b.length) continue;
+                EXPECT_NE(b.code >> (b.length - a.length), a.code) << "a code begins another";
+            }
+        }
+    }
+}
+
+TEST(Mp3File, SaysWhyAFileCannotBeUsed) {
+    TempFolder folder;
+    EXPECT_EQ(OpenMp3File(folder.Path(L"missing.mp3"))->Status(), StreamStatus::CannotRead);
+    EXPECT_EQ(OpenMp3File(folder.Write(L"text.mp3", "no frames here"))->Status(), StreamStatus::BadFormat);
+    // Layer II frames are not Layer III ones.
+    ByteBuffer layer2 = ReadCodecFile({"cbr_44k_joint", 0}, L".mp3");
+    for (size_t i = 0; i + 1 < layer2.size(); ++i) {
+        if (layer2[i] == 0xFF && (layer2[i + 1] & 0xE6) == 0xE2) layer2[i + 1] ^= 0x06;
+    }
+    EXPECT_EQ(OpenMp3File(folder.Write(L"layer2.mp3", layer2))->Status(), StreamStatus::BadFormat);
+}
+
+TEST(Mp3File, SkipsTagsBeforeAndAfterTheFrames) {
+    TempFolder folder;
+    const CodecCase file{"cbr_44k_joint", 0};
+    const ByteBuffer plain = ReadCodecFile(file, L".mp3");
+    ByteBuffer tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 4, 't', 'a', 'g', '!'};
+    tagged.insert(tagged.end(), plain.begin(), plain.end());
+    ByteBuffer trailer(128, ' ');
+    trailer[0] = 'T';
+    trailer[1] = 'A';
+    trailer[2] = 'G';
+    tagged.insert(tagged.end(), trailer.begin(), trailer.end());
+    const SoundStreamRef original = OpenMp3File(CodecFile(file, L".mp3"));
+    const SoundStreamRef stream = OpenMp3File(folder.Write(L"tagged.mp3", tagged));
+    EXPECT_EQ(stream->GetLength(), original->GetLength());
+    EXPECT_EQ(ReadWholeStream(stream), ReadWholeStream(original));
+}
+
+}  // namespace
+}  // namespace vesk
