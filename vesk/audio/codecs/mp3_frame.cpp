@@ -6,6 +6,8 @@
 #include <memory>
 #include <numbers>
 
+#include <emmintrin.h>
+
 #include "mp3_tables.h"
 
 namespace vesk {
@@ -40,10 +42,9 @@ public:
 
     /// The next 32 bits, at the top.
     uint32_t Peek() const {
-        const size_t byte = position_ >> 3;
         uint64_t word = 0;
-        for (size_t i = 0; i < 5; ++i) word = word << 8 | data_[byte + i];
-        return static_cast<uint32_t>(word >> (8 - (position_ & 7)));
+        std::memcpy(&word, data_ + (position_ >> 3), sizeof(word));
+        return static_cast<uint32_t>((__builtin_bswap64(word) << (position_ & 7)) >> 32);
     }
     void Skip(int count) { position_ = std::min(position_ + static_cast<size_t>(count), sizeBits_); }
     uint32_t Read(int count) {
@@ -83,12 +84,17 @@ private:
 class HuffmanLookup {
 public:
     HuffmanLookup() = default;
-    explicit HuffmanLookup(std::span<const HuffmanCode> codes) {
+    /// The values of a pair table of `size` are x * 16 + y; of another table, the index of the code.
+    explicit HuffmanLookup(std::span<const HuffmanCode> codes, int size = 0) {
         int longest = 0;
         for (const HuffmanCode& code : codes) longest = std::max<int>(longest, code.length);
         rootBits_ = std::min(longest, RootBits);
         entries_.assign(size_t{1} << rootBits_, Entry{0, 1, 0});
-        for (size_t value = 0; value < codes.size(); ++value) Add(codes[value], static_cast<uint16_t>(value));
+        for (size_t index = 0; index < codes.size(); ++index) {
+            const size_t value =
+                size == 0 ? index : index / static_cast<size_t>(size) * 16 + index % static_cast<size_t>(size);
+            Add(codes[index], static_cast<uint16_t>(value));
+        }
     }
 
     bool IsEmpty() const { return entries_.empty(); }
@@ -157,17 +163,19 @@ struct SharedTables {
     std::array<float, 8207> powerFourThirds{};
     /// 2^(q/4) for q from -512 to 63.
     std::array<float, 576> quarterPowers{};
-    /// The long transform's cosines for outputs 9 to 26, from which the others follow by symmetry.
-    std::array<std::array<float, 18>, 18> longCosines{};
+    /// The long transform's cosines by input, for outputs 9 to 26 (two more of room), from which the others follow by
+    /// symmetry.
+    std::array<std::array<float, 20>, 18> longCosines{};
     std::array<std::array<float, 6>, 12> shortCosines{};
     std::array<std::array<float, 36>, 4> windows{};
     std::array<float, 12> shortWindow{};
     std::array<float, 8> aliasCs{};
     std::array<float, 8> aliasCa{};
-    /// cos(m (2k + 1) pi / 64) for m and k from 0 to 31.
-    std::array<std::array<float, 32>, 32> synthesisCosines{};
+    /// 1 / (2 cos((2k + 1) pi / 2n)) for the halving steps of the filter bank's cosine transform, n from 32 down to 2,
+    /// one after the other: 16 values for n = 32, then 8, 4, 2 and 1.
+    std::array<float, 31> dctFactors{};
     /// The synthesis window, all 512 taps.
-    std::array<float, 512> window{};
+    alignas(16) std::array<float, 512> window{};
 
     float Gain(int quarterSteps) const {
         return quarterPowers[static_cast<size_t>(std::clamp(quarterSteps, -512, 63) + 512)];
@@ -175,7 +183,7 @@ struct SharedTables {
 
     SharedTables() {
         for (size_t t = 0; t < PairTables.size(); ++t) {
-            if (PairTables[t].size != 0) pairs[t] = HuffmanLookup(PairTables[t].codes);
+            if (PairTables[t].size != 0) pairs[t] = HuffmanLookup(PairTables[t].codes, PairTables[t].size);
         }
         quads[0] = HuffmanLookup(QuadTables[0]);
         quads[1] = HuffmanLookup(QuadTables[1]);
@@ -187,7 +195,7 @@ struct SharedTables {
         const double pi = std::numbers::pi;
         for (int i = 0; i < 18; ++i) {
             for (int k = 0; k < 18; ++k) {
-                longCosines[i][k] = static_cast<float>(std::cos(pi / 72 * (2 * (i + 9) + 19) * (2 * k + 1)));
+                longCosines[k][i] = static_cast<float>(std::cos(pi / 72 * (2 * (i + 9) + 19) * (2 * k + 1)));
             }
         }
         for (int i = 0; i < 12; ++i) {
@@ -212,9 +220,11 @@ struct SharedTables {
             aliasCs[i] = static_cast<float>(1 / std::sqrt(1 + c * c));
             aliasCa[i] = static_cast<float>(c / std::sqrt(1 + c * c));
         }
-        for (int m = 0; m < 32; ++m) {
-            for (int k = 0; k < 32; ++k)
-                synthesisCosines[m][k] = static_cast<float>(std::cos(m * (2 * k + 1) * pi / 64));
+        size_t at = 0;
+        for (int n = 32; n >= 2; n /= 2) {
+            for (int k = 0; k < n / 2; ++k) {
+                dctFactors[at++] = static_cast<float>(1 / (2 * std::cos((2 * k + 1) * pi / (2 * n))));
+            }
         }
         for (size_t i = 0; i < 512; ++i) {
             const int32_t tap = i <= 256 ? WindowFirstHalf[i] : WindowSecondHalf(512 - i);
@@ -431,8 +441,8 @@ int ReadSpectrum(MainBits& bits, const GranuleChannel& g, const BandEdges& bands
             continue;
         }
         const int pair = tables.pairs[static_cast<size_t>(tableIndex)].Decode(bits);
-        int x = pair / table.size;
-        int y = pair % table.size;
+        int x = pair >> 4;
+        int y = pair & 15;
         if (table.linbits != 0 && x == 15) x += static_cast<int>(bits.Read(table.linbits));
         if (x != 0 && bits.Read(1) != 0) x = -x;
         if (table.linbits != 0 && y == 15) y += static_cast<int>(bits.Read(table.linbits));
@@ -462,9 +472,10 @@ void Requantise(const GranuleChannel& g, const ScaleFactors& sf, const BandEdges
     const int shift = g.scalefacScale ? 4 : 2;
     const int base = g.globalGain - 210;
     auto line = [&](int i, float gain) {
+        // Huffman values never exceed 15 plus 13 more bits, the end of the table.
         const int value = values[static_cast<size_t>(i)];
-        const float magnitude = tables.powerFourThirds[static_cast<size_t>(std::min(std::abs(value), 8206))] * gain;
-        xr[i] = value < 0 ? -magnitude : magnitude;
+        const float magnitude = tables.powerFourThirds[static_cast<size_t>(std::abs(value))] * gain;
+        xr[i] = std::copysign(magnitude, static_cast<float>(value));
     };
     std::fill(xr, xr + Lines, 0.0F);
     int i = 0;
@@ -529,19 +540,33 @@ void ReduceAliasing(const GranuleChannel& g, float* xr, int subbands) {
 
 void TransformLong(const float* in, const std::array<float, 36>& window, float* out36) {
     const SharedTables& tables = Tables();
-    std::array<float, 18> middle{};
-    for (size_t i = 0; i < 18; ++i) {
-        float sum = 0;
-        for (size_t k = 0; k < 18; ++k) sum += in[k] * tables.longCosines[i][k];
-        middle[i] = sum;
+    // Outputs 9 to 26, four at a time: the sum over the inputs of each input times its row of cosines.
+    __m128 y0 = _mm_setzero_ps();
+    __m128 y1 = _mm_setzero_ps();
+    __m128 y2 = _mm_setzero_ps();
+    __m128 y3 = _mm_setzero_ps();
+    __m128 y4 = _mm_setzero_ps();
+    for (size_t k = 0; k < 18; ++k) {
+        const __m128 x = _mm_set1_ps(in[k]);
+        const float* row = tables.longCosines[k].data();
+        y0 = _mm_add_ps(y0, _mm_mul_ps(x, _mm_loadu_ps(row)));
+        y1 = _mm_add_ps(y1, _mm_mul_ps(x, _mm_loadu_ps(row + 4)));
+        y2 = _mm_add_ps(y2, _mm_mul_ps(x, _mm_loadu_ps(row + 8)));
+        y3 = _mm_add_ps(y3, _mm_mul_ps(x, _mm_loadu_ps(row + 12)));
+        y4 = _mm_add_ps(y4, _mm_mul_ps(x, _mm_loadu_ps(row + 16)));
     }
-    // Outputs 9 to 26 are the middle; the first nine mirror outputs 17 down to 9 with the sign turned, the last nine
-    // mirror 26 down to 18.
+    alignas(16) std::array<float, 20> y;
+    _mm_store_ps(y.data(), y0);
+    _mm_store_ps(y.data() + 4, y1);
+    _mm_store_ps(y.data() + 8, y2);
+    _mm_store_ps(y.data() + 12, y3);
+    _mm_store_ps(y.data() + 16, y4);
+    // The first nine mirror outputs 17 down to 9 with the sign turned, the last nine mirror 26 down to 18.
     for (size_t i = 0; i < 9; ++i) {
-        out36[i] = -middle[8 - i] * window[i];
-        out36[27 + i] = middle[17 - i] * window[27 + i];
+        out36[i] = -y[8 - i] * window[i];
+        out36[27 + i] = y[17 - i] * window[27 + i];
     }
-    for (size_t i = 0; i < 18; ++i) out36[9 + i] = middle[i] * window[9 + i];
+    for (size_t i = 0; i < 18; ++i) out36[9 + i] = y[i] * window[9 + i];
 }
 
 void TransformShort(const float* in, float* out36) {
@@ -553,6 +578,109 @@ void TransformShort(const float* in, float* out36) {
             float sum = 0;
             for (size_t k = 0; k < 6; ++k) sum += x[k] * tables.shortCosines[i][k];
             out36[6 + 6 * w + static_cast<int>(i)] += sum * tables.shortWindow[i];
+        }
+    }
+}
+
+/// c[m] = sum of x[k] cos(m (2k + 1) pi / 2N), by halving: the sums and the weighted differences of mirrored inputs
+/// give the even and the odd outputs.
+template <int N>
+[[gnu::always_inline]] inline void CosineTransform(const float* x, float* c, const float* factors) {
+    if constexpr (N == 1) {
+        c[0] = x[0];
+    } else {
+        alignas(16) std::array<float, N> halves;
+        if constexpr (N >= 8) {
+            // Four mirrored pairs at a time.
+            for (int k = 0; k < N / 2; k += 4) {
+                const __m128 low = _mm_loadu_ps(x + k);
+                __m128 high = _mm_loadu_ps(x + N - 4 - k);
+                high = _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 1, 2, 3));
+                _mm_store_ps(halves.data() + k, _mm_add_ps(low, high));
+                _mm_store_ps(halves.data() + N / 2 + k, _mm_mul_ps(_mm_sub_ps(low, high), _mm_loadu_ps(factors + k)));
+            }
+        } else {
+            for (int k = 0; k < N / 2; ++k) {
+                halves[static_cast<size_t>(k)] = x[k] + x[N - 1 - k];
+                halves[static_cast<size_t>(N / 2 + k)] = (x[k] - x[N - 1 - k]) * factors[k];
+            }
+        }
+        std::array<float, N / 2> even;
+        std::array<float, N / 2> odd;
+        CosineTransform<N / 2>(halves.data(), even.data(), factors + N / 2);
+        CosineTransform<N / 2>(halves.data() + N / 2, odd.data(), factors + N / 2);
+        for (int m = 0; m < N / 2 - 1; ++m) {
+            c[2 * m] = even[static_cast<size_t>(m)];
+            c[2 * m + 1] = odd[static_cast<size_t>(m)] + odd[static_cast<size_t>(m) + 1];
+        }
+        c[N - 2] = even[N / 2 - 1];
+        c[N - 1] = odd[N / 2 - 1];
+    }
+}
+
+using SynthesisVectors = std::array<std::array<float, 64>, 16>;
+
+/// The polyphase filter bank: each slot of 32 subband samples gives 32 output samples, at `stride` apart.
+void Synthesise(const std::array<std::array<float, Subbands>, SlotsPerGranule>& slots, SynthesisVectors& vectors,
+                int& newest, int32_t* out, int stride) {
+    const SharedTables& tables = Tables();
+    const __m128 unit = _mm_set1_ps(static_cast<float>(1 << Mp3FrameDecoder::OutputBits));
+    const __m128 limit = _mm_set1_ps(2.0e9F);
+    for (const std::array<float, Subbands>& in : slots) {
+        std::array<float, 32> c;
+        CosineTransform<32>(in.data(), c.data(), tables.dctFactors.data());
+        newest = (newest + 15) % 16;
+        // The 64 values of the matrixing, which are the 32 of the cosine transform in four runs.
+        std::array<float, 64>& v = vectors[static_cast<size_t>(newest)];
+        for (size_t i = 0; i < 16; ++i) v[i] = c[16 + i];
+        v[16] = 0;
+        for (size_t i = 17; i < 48; ++i) v[i] = -c[48 - i];
+        v[48] = -c[0];
+        for (size_t i = 49; i < 64; ++i) v[i] = -c[i - 48];
+
+        std::array<const float*, 16> ages;
+        for (size_t age = 0; age < 16; ++age) {
+            // Even ages give their first 32 values, odd ones their last 32.
+            ages[age] = vectors[(static_cast<size_t>(newest) + age) % 16].data() + (age % 2 == 1 ? 32 : 0);
+        }
+        // Eight sums of four outputs each, over the 16 vectors, kept in registers.
+        __m128 s0 = _mm_setzero_ps();
+        __m128 s1 = _mm_setzero_ps();
+        __m128 s2 = _mm_setzero_ps();
+        __m128 s3 = _mm_setzero_ps();
+        __m128 s4 = _mm_setzero_ps();
+        __m128 s5 = _mm_setzero_ps();
+        __m128 s6 = _mm_setzero_ps();
+        __m128 s7 = _mm_setzero_ps();
+        for (size_t age = 0; age < 16; ++age) {
+            const float* v = ages[age];
+            const float* d = tables.window.data() + 32 * age;
+            s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(v), _mm_load_ps(d)));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(v + 4), _mm_load_ps(d + 4)));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(v + 8), _mm_load_ps(d + 8)));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(v + 12), _mm_load_ps(d + 12)));
+            s4 = _mm_add_ps(s4, _mm_mul_ps(_mm_loadu_ps(v + 16), _mm_load_ps(d + 16)));
+            s5 = _mm_add_ps(s5, _mm_mul_ps(_mm_loadu_ps(v + 20), _mm_load_ps(d + 20)));
+            s6 = _mm_add_ps(s6, _mm_mul_ps(_mm_loadu_ps(v + 24), _mm_load_ps(d + 24)));
+            s7 = _mm_add_ps(s7, _mm_mul_ps(_mm_loadu_ps(v + 28), _mm_load_ps(d + 28)));
+        }
+        alignas(16) std::array<int32_t, 32> samples;
+        auto store = [&](__m128 sum, size_t at) {
+            const __m128 scaled = _mm_mul_ps(sum, unit);
+            const __m128 clamped = _mm_max_ps(_mm_min_ps(scaled, limit), _mm_sub_ps(_mm_setzero_ps(), limit));
+            _mm_store_si128(reinterpret_cast<__m128i*>(samples.data() + at), _mm_cvttps_epi32(clamped));
+        };
+        store(s0, 0);
+        store(s1, 4);
+        store(s2, 8);
+        store(s3, 12);
+        store(s4, 16);
+        store(s5, 20);
+        store(s6, 24);
+        store(s7, 28);
+        for (const int32_t sample : samples) {
+            *out = sample;
+            out += stride;
         }
     }
 }
@@ -803,38 +931,8 @@ Mp3FrameDecoder::Result Mp3FrameDecoder::Decode(const Mp3Header& header, std::sp
                     for (int t = 1; t < 18; t += 2) s.slots[static_cast<size_t>(t)][static_cast<size_t>(sb)] *= -1.0F;
                 }
             }
-            // The polyphase filter bank: each slot of 32 subband samples gives 32 output samples.
-            for (int t = 0; t < SlotsPerGranule; ++t) {
-                const std::array<float, Subbands>& in = s.slots[static_cast<size_t>(t)];
-                std::array<float, 32> c{};
-                for (size_t m = 0; m < 32; ++m) {
-                    float sum = 0;
-                    for (size_t k = 0; k < 32; ++k) sum += in[k] * tables.synthesisCosines[m][k];
-                    c[m] = sum;
-                }
-                int& newest = s.vectorStart[static_cast<size_t>(ch)];
-                newest = (newest + 15) % 16;
-                std::array<float, 64>& v = s.vectors[static_cast<size_t>(ch)][static_cast<size_t>(newest)];
-                for (size_t i = 0; i < 16; ++i) v[i] = c[16 + i];
-                v[16] = 0;
-                for (size_t i = 17; i < 48; ++i) v[i] = -c[48 - i];
-                v[48] = -c[0];
-                for (size_t i = 49; i < 64; ++i) v[i] = -c[i - 48];
-                std::array<float, 32> pcm{};
-                for (size_t i = 0; i < 8; ++i) {
-                    const std::array<float, 64>& even =
-                        s.vectors[static_cast<size_t>(ch)][static_cast<size_t>((newest + 2 * i) % 16)];
-                    const std::array<float, 64>& odd =
-                        s.vectors[static_cast<size_t>(ch)][static_cast<size_t>((newest + 2 * i + 1) % 16)];
-                    const float* d = tables.window.data() + 64 * i;
-                    for (size_t j = 0; j < 32; ++j) pcm[j] += even[j] * d[j] + odd[32 + j] * d[32 + j];
-                }
-                int32_t* sample = out + (gr * Lines + t * 32) * channels_ + ch;
-                for (size_t j = 0; j < 32; ++j, sample += channels_) {
-                    *sample =
-                        static_cast<int32_t>(std::clamp(pcm[j] * static_cast<float>(1 << OutputBits), -2.0e9F, 2.0e9F));
-                }
-            }
+            Synthesise(s.slots, s.vectors[static_cast<size_t>(ch)], s.vectorStart[static_cast<size_t>(ch)],
+                       out + gr * Lines * channels_ + ch, channels_);
         }
     }
     reservoir_.resize(reservoir_.size() - ReadAhead);
