@@ -158,5 +158,20 @@ TEST_F(RecorderFiles, MusicOnHoldPlaysItsBlocksUpToABadOne) {
     EXPECT_EQ(OpenMohFile(folder_.Path(L"none.moh"))->Status(), StreamStatus::CannotRead);
 }
 
+TEST_F(RecorderFiles, MusicOnHoldPredictionWrapsWithoutFault) {
+    // Fifteen-bit residuals at both ends of their range drive the products of the predictor past 32 bits, which the
+    // checked build would trap if they were signed.
+    ByteString bits;
+    // Each group of eight: the width 15 and eight values of all ones, or the width 15 and eight of all zeros.
+    const ByteString high(16, '\xFF');
+    const ByteString low = '\xF0' + ByteString(15, '\0');
+    for (int group = 0; group < 64; ++group) bits += group % 2 ? low : high;
+    const SoundStreamRef stream = OpenMohFile(folder_.Write(L"c.moh", Moh(MohBlock(-512, bits))));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->GetLength(), 512);
+    for (const float sample : ReadFrames(stream, 512)) EXPECT_LE(std::abs(sample), 32'768 / 32'767.0F);
+    EXPECT_EQ(OpenMohFile(folder_.Path(L"none.moh"))->Status(), StreamStatus::CannotRead);
+}
+
 }  // namespace
 }  // namespace vesk
