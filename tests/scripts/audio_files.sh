@@ -70,6 +70,29 @@ body = struct.pack('<IBBH4x', 8000, 8, 1, codec) + data
 open(sys.argv[3], 'wb').write(head + bytes([9]) + struct.pack('<I', len(body))[:3] + body + b'\x00')
 PY
 }
+dictation_with() {  # WAVFILE OUT: one channel
+    /usr/bin/python3 - "$@" <<'PY'
+import struct, sys
+wav = open(sys.argv[1], 'rb').read()
+body = struct.pack('<IIII', 0, 7, 9, 0) + bytes(11) + b'\x32' + struct.pack('<I', 0) + b'\x01' + struct.pack('<I', len(wav)) + wav
+open(sys.argv[2], 'wb').write(struct.pack('<HI', 1, 6 + len(body)) + body)
+PY
+}
+project_with() {  # S16FILE FOLDER: a project of one track in one block file
+    /usr/bin/python3 - "$@" <<'PY'
+import os, struct, sys
+data, folder = open(sys.argv[1], 'rb').read(), sys.argv[2]
+os.makedirs(os.path.join(folder, 'song_data', 'e00', 'd00'), exist_ok=True)
+header = b'dns.' + struct.pack('<IIIII', 44, len(data), 3, 8000, 1) + b'AudacityBlockFile112'
+open(os.path.join(folder, 'song_data', 'e00', 'd00', 'e0000001.au'), 'wb').write(header + data)
+open(os.path.join(folder, 'song.aup'), 'w').write('<?xml version="1.0"?><project projname="song_data">'
+    '<wavetrack rate="8000"><waveclip offset="0"><sequence><waveblock start="0">'
+    '<simpleblockfile filename="e0000001.au"/></waveblock></sequence></waveclip></wavetrack></project>')
+PY
+}
+sox "$dir/speech.wav" -t s16 "$dir/speech.s16"
+dictation_with "$dir/speech.wav" "$dir/speech.dct"
+project_with "$dir/speech.s16" "$dir"
 sox "$dir/speech.wav" -t ul "$dir/speech.ul"
 sox "$dir/speech.wav" -t al "$dir/speech.al"
 aifc_with ulaw "$dir/speech.ul" "$dir/ulaw.aifc"
@@ -89,9 +112,11 @@ while read -r name options settings rule; do
     # shellcheck disable=SC2086
     [[ $options == - ]] || sox "$dir/${options%%:*}.wav" ${making//_/ } "$file"
     reference=(sox -D)
-    if [[ $settings == ul || $settings == al ]]; then
-        # sox does not read these containers: the samples it wrote are the reference.
+    if [[ $settings == ul || $settings == al || $settings == s16 || $settings == wav ]]; then
+        # sox does not read these containers: what it wrote into them is the reference.
         reference+=(-r 8000 -c 1 -t "$settings")
+        [[ $settings != s16 ]] || reference=(sox -D -r 8000 -c 1 -t s16)
+        [[ $settings != wav ]] || reference=(sox -D)
         file=$dir/speech.$settings
     elif [[ $settings != - ]]; then
         IFS=, read -r rate channels codec <<<"$settings"
@@ -137,6 +162,8 @@ s8.raw      source:-t_raw_-b_8_-e_signed    22050,2,5   gain_$eight
 float.raw   source:-t_raw_-e_floating-point_-b_32 22050,2,7 exact
 ulaw.raw    speech:-t_raw_-e_u-law          8000,1,1    gain_$g711
 alaw.raw    speech:-t_raw_-e_a-law          8000,1,2    gain_$g711
+speech.dct  -                               wav         exact
+song.aup    -                               s16         exact
 speech.gsm  speech:-t_gsm                   -           correlation_0.999
 speech.vox  speech:-t_vox                   8000,1,0    correlation_0.99
 END

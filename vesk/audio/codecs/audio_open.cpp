@@ -35,8 +35,8 @@ constexpr std::array<std::wstring_view, 17> MediaExtensions = {
     L".rcd", L".mpc", L".sd2", L".caf", L".act", L".shn", L".ape", L".opus",
 };
 constexpr std::array<std::wstring_view, 5> UndecodedExtensions = {L".ra", L".ram", L".rm", L".rmj", L".ac3"};
-constexpr std::array<std::wstring_view, 6> OtherDecoderExtensions = {L".dss", L".dvs", L".cda",
-                                                                     L".wv",  L".wma", L".msv"};
+constexpr std::array<std::wstring_view, 7> OtherDecoderExtensions = {L".dss", L".dvs", L".cda", L".wv",
+                                                                     L".wma", L".msv", L".dvf"};
 /// Formats whose failure is most often the decoder's, which writes a WAV file first.
 constexpr std::array<std::wstring_view, 13> DecompressedExtensions = {
     L".oga", L".ogg", L".flac", L".aac", L".m4a", L".m4b", L".mp4",
