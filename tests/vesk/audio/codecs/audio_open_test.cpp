@@ -21,6 +21,14 @@ public:
     StringList shown;
     StringList asked;
     bool answer = true;
+    /// The decoding steps are not run: each gives this.
+    TaskResult taskResult = TaskResult::Failed;
+    StringList tasks;
+
+    TaskResult RunTask(std::wstring_view title, const std::function<TaskResult(TaskContext&)>& /*work*/) override {
+        tasks.emplace_back(title);
+        return taskResult;
+    }
 
     bool AskFormat(AudioFormatSettings& /*settings*/, std::wstring_view section) override {
         asked.emplace_back(section);
@@ -117,6 +125,40 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
     context_.shown.clear();
     EXPECT_EQ(Open(folder_.Path(L"missing.au")), TaskResult::Failed);
     EXPECT_NE(context_.shown.at(0).find(L"Controleer of het bestaat"), WideString::npos);
+}
+
+TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
+    const ByteString riff = "RIFF\4\0\0\0junk"s;
+    const std::vector<std::tuple<std::wstring_view, ByteString, StringList, bool>> cases = {
+        // The file, its contents, the decoding steps tried, and whether the user is told why it failed.
+        {L"a.act", riff, {}, true},
+        {L"b.act", "ACT!", {L"Bestand laden"}, true},
+        {L"a.qcp", "RIFF", {L"QCP-bestand Laden"}, true},
+        {L"a.voc",
+         "\0\0\0\0\0\0_VOC_File and the rest of its header"s,
+         {L"VOC-bestand laden", L"SOX-bestand laden"},
+         true},
+        {L"a.flac", "fLaC", {L"SOX-bestand laden"}, true},
+        {L"a.wv", "wvpk", {L"WavPack-bestand laden"}, true},
+        {L"a.ds2", "\3ds2", {L"DS2-bestand laden"}, true},
+        {L"a.ac3", "\x0B\x77", {}, true},
+        // A failed decoder of these formats has said what went wrong itself.
+        {L"a.amr", "#!AMR", {L"AMR-bestand laden"}, false},
+        {L"a.dart", "dart", {L"PC Dart-bestand laden"}, false},
+    };
+    for (const auto& [name, bytes, tasks, told] : cases) {
+        mayInteract_ = true;
+        context_.shown.clear();
+        context_.tasks.clear();
+        EXPECT_EQ(Open(Write(name, bytes)), TaskResult::Failed) << WideToUtf8(name);
+        EXPECT_EQ(context_.tasks, tasks) << WideToUtf8(name);
+        EXPECT_EQ(context_.shown.size(), told ? 1u : 0u) << WideToUtf8(name);
+    }
+    context_.taskResult = TaskResult::Cancelled;
+    mayInteract_ = true;
+    context_.shown.clear();
+    EXPECT_EQ(Open(Write(L"c.act", "ACT!")), TaskResult::Cancelled);
+    EXPECT_EQ(context_.shown, StringList());
 }
 
 }  // namespace
