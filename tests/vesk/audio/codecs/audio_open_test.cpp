@@ -6,7 +6,10 @@
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/path.h"
 
 namespace vesk {
 namespace {
@@ -25,8 +28,14 @@ public:
     TaskResult taskResult = TaskResult::Failed;
     StringList tasks;
 
+    /// What a decoder would have written to the temporary output.
+    std::optional<ByteString> decoded;
+
     TaskResult RunTask(std::wstring_view title, const std::function<TaskResult(TaskContext&)>& /*work*/) override {
         tasks.emplace_back(title);
+        if (decoded) {
+            EXPECT_TRUE(WriteWholeFile(JoinPath(UserTempFolder(), L"Temp1.wav"), AsBytes(*decoded)));
+        }
         return taskResult;
     }
 
@@ -125,6 +134,19 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
     context_.shown.clear();
     EXPECT_EQ(Open(folder_.Path(L"missing.au")), TaskResult::Failed);
     EXPECT_NE(context_.shown.at(0).find(L"Controleer of het bestaat"), WideString::npos);
+}
+
+TEST_F(AudioOpen, ADecodersHeaderlessOutputHasItsOwnFormatAndGoesWithTheStream) {
+    WriteAudioFormatSettings(RawAudioSection, {.sampleRate = 22'050, .channels = 2, .codec = 7});
+    context_.taskResult = TaskResult::Done;
+    context_.decoded = "\0\x40\0\xC0"s;
+    EXPECT_EQ(Open(Write(L"a.amr", "speech")), TaskResult::Done);
+    EXPECT_EQ(stream_->SampleRate(), 8000);
+    EXPECT_EQ(stream_->Channels(), 1);
+    EXPECT_EQ(ReadFrames(stream_, 2), (Samples{16384 / 32767.0F, -16384 / 32767.0F}));
+    stream_.Reset();
+    EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp1.wav")));
+    EXPECT_EQ(ReadRawAudioSettings().codec, 7);
 }
 
 TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
