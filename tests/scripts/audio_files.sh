@@ -38,13 +38,15 @@ PY
 
 # The Wine prefix of scoretool, whose temporary folder must stay clean.
 temp_files() {
-    find "$root"/build/prefix/scratch/drive_c/users/*/Temp -mindepth 1 2>/dev/null | sort
+    find "$root/build/prefix/${VARNELO_PREFIX:-scratch}"/drive_c/users/*/Temp -mindepth 1 2>/dev/null | sort
 }
 
 sox -n -r 22050 -c 2 -b 16 "$dir/source.wav" synth 0.6 sine 440 sine 660 gain -3
 sox -n -r 8000 -c 1 -b 16 "$dir/speech.wav" synth 0.6 sine 300-900 gain -4
+raw_key='HKCU\Software\Orvik Software\Varnelo\RawAudio'
+trap '"$root/scripts/wine" reg delete "$raw_key" /f >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
 raw_settings() {
-    local key='HKCU\Software\Orvik Software\Varnelo\RawAudio'
+    local key=$raw_key
     "$root/scripts/wine" reg add "$key" /v SampleRate /d "$1" /f >/dev/null
     "$root/scripts/wine" reg add "$key" /v Channels /d "$2" /f >/dev/null
     "$root/scripts/wine" reg add "$key" /v Codec /d "$3" /f >/dev/null
