@@ -144,5 +144,8 @@ mp3_case('cbr_12k_mono', 12000, 1, '-b', '64')
 mp3_case('cbr_8k_mono', 8000, 1, '-b', '64')
 mp3_case('vbr_8k_stereo', 8000, 2, '-V', '4')
 mp3_case('untagged_44k', 44100, 2, '-b', '128', '-t')
+mp3_case('untagged_vbr_44k', 44100, 2, '-V', '3', '-t')
+mp3_case('crc_44k', 44100, 2, '-b', '160', '-p')
+mp3_case('dual_32k', 32000, 2, '-b', '128', '-m', 'd')
 
 (folder / 'cases.txt').write_text('\n'.join(cases) + '\n')

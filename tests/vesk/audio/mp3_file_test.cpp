@@ -50,11 +50,19 @@ TEST(Mp3File, DecodesEveryVersionRateAndModeToFullAccuracyAndLength) {
         const SoundStreamRef stream = OpenMp3File(CodecFile(file, L".mp3"));
         ASSERT_TRUE(stream->IsGood());
         const Samples reference = ReadReference(file);
+        // Read to the end, which without a header that counts the frames is an estimate until the data runs out.
+        Samples decoded;
+        Samples block(stream->SampleCount(MaxBlockFrames));
+        while (stream->GetPosition() < stream->GetLength()) {
+            const int frames = std::min(MaxBlockFrames, stream->GetLength() - stream->GetPosition());
+            stream->Read(block.data(), frames);
+            decoded.insert(decoded.end(), block.begin(),
+                           block.begin() + static_cast<ptrdiff_t>(stream->SampleCount(frames)));
+        }
         // The reference decoder trims the same delay and padding, so the lengths agree to the sample. Without the
         // encoder's tag it keeps the filter bank's delay at the start, where ours has only silence at the end.
         EXPECT_EQ(stream->GetLength(), static_cast<int>(reference.size()) / stream->Channels());
         const auto skipped = static_cast<size_t>(file.number * stream->Channels());
-        const Samples decoded = ReadWholeStream(stream);
         const Accuracy accuracy = Compare(decoded, std::span<const float>(reference).subspan(skipped));
         EXPECT_LT(accuracy.rms, MostRms);
         EXPECT_LT(accuracy.most, MostDifference);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flac_bits.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -265,7 +266,7 @@ bool FlacFrameDecoder::DecodeChannels(FlacBits& bits, std::array<std::vector<Sam
     const size_t n = Size();
     for (int c = 0; c < header_.channels; ++c) {
         std::vector<Sample>& buffer = channels[static_cast<size_t>(c)];
-        if (buffer.size() < n) buffer.resize(n);
+        if (buffer.size() < n && !ResizeGuarded(buffer, n)) return false;
         const bool side =
             (header_.layout == FlacChannelLayout::RightSide && c == 0) ||
             ((header_.layout == FlacChannelLayout::LeftSide || header_.layout == FlacChannelLayout::MidSide) && c == 1);

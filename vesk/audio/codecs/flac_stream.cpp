@@ -7,6 +7,7 @@
 #include "flac_frame.h"
 #include "vesk/audio/flac_file.h"
 #include "vesk/core/diagnostics.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -104,7 +105,9 @@ bool FlacStream::DecodeNext() {
             blockValid_ = true;
             blockStart_ = decodedEnd_;
             decodedEnd_ = blockStart_ + decoder_.Header().blockSize;
-            if (blockStart_ == indexEnd_ && index_.size() < MostIndexedFrames) {
+            // The index grows by doubling, and stops growing when memory is short.
+            const bool room = index_.size() < index_.capacity() || ReserveGuarded(index_, index_.capacity() * 2 + 64);
+            if (blockStart_ == indexEnd_ && index_.size() < MostIndexedFrames && room) {
                 index_.push_back({blockStart_, offset});
                 indexEnd_ = decodedEnd_;
             }

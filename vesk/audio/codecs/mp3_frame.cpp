@@ -724,7 +724,7 @@ int Mp3Header::SideInfoBytes() const {
     return Channels() == 1 ? 17 : 32;
 }
 
-struct Mp3FrameDecoder::State {
+struct Mp3DecoderState {
     std::array<std::array<float, Lines>, 2> xr{};
     std::array<std::array<int, Lines>, 2> values{};
     std::array<std::array<ScaleFactors, 2>, 2> scaleFactors{};
@@ -738,7 +738,7 @@ struct Mp3FrameDecoder::State {
     std::array<std::array<float, Subbands>, SlotsPerGranule> slots{};
 };
 
-Mp3FrameDecoder::Mp3FrameDecoder(int channels) : channels_(channels), state_(std::make_unique<State>()) {
+Mp3FrameDecoder::Mp3FrameDecoder(int channels) : channels_(channels), state_(std::make_unique<Mp3DecoderState>()) {
     Tables();
     reservoir_.reserve(MostReservoir + ReadAhead);
 }
@@ -747,7 +747,7 @@ Mp3FrameDecoder::~Mp3FrameDecoder() = default;
 
 void Mp3FrameDecoder::Reset() {
     reservoir_.clear();
-    *state_ = State();
+    *state_ = Mp3DecoderState();
 }
 
 namespace {
@@ -842,95 +842,116 @@ void Stereo(const Mp3Header& header, const std::array<GranuleChannel, 2>& g, con
 
 }  // namespace
 
+namespace {
+
+using Slots = std::array<std::array<float, Subbands>, SlotsPerGranule>;
+
+/// From requantised lines to subband samples: reordering, alias reduction, the inverse transforms with their overlap,
+/// and the inversion of every other sample of odd subbands, which undoes the filter bank's frequency folding.
+void TransformToSubbands(const GranuleChannel& g, const BandEdges& bands, float* xr, int nonZero, float* overlap,
+                         Slots& slots) {
+    const SharedTables& tables = Tables();
+    if (g.blockType == ShortBlocks) {
+        ReorderShortBlocks(g, bands, xr);
+        nonZero = Lines;
+    }
+    const int subbands = std::min(Subbands, (nonZero + 17) / 18 + 1);
+    ReduceAliasing(g, xr, subbands);
+    std::array<float, 36> transformed{};
+    for (int sb = 0; sb < Subbands; ++sb) {
+        const auto column = static_cast<size_t>(sb);
+        const int blockType = g.blockType == ShortBlocks && g.mixed && sb < 2 ? LongBlock : g.blockType;
+        float* previous = overlap + sb * 18;
+        if (sb >= subbands) {
+            // Nothing but the overlap of the last granule.
+            for (size_t t = 0; t < 18; ++t) slots[t][column] = previous[t];
+            std::fill(previous, previous + 18, 0.0F);
+        } else {
+            if (blockType == ShortBlocks) {
+                TransformShort(xr + sb * 18, transformed.data());
+            } else {
+                TransformLong(xr + sb * 18, tables.windows[static_cast<size_t>(blockType)], transformed.data());
+            }
+            for (size_t t = 0; t < 18; ++t) {
+                slots[t][column] = transformed[t] + previous[t];
+                previous[t] = transformed[t + 18];
+            }
+        }
+        if (sb % 2 == 1) {
+            for (size_t t = 1; t < 18; t += 2) slots[t][column] = -slots[t][column];
+        }
+    }
+}
+
+const BandEdges& BandsOf(const Mp3Header& header) {
+    const int first = header.version == MpegVersion::Mpeg1 ? 0 : header.version == MpegVersion::Mpeg2 ? 3 : 6;
+    return Bands[static_cast<size_t>(first + header.rateIndex)];
+}
+
+}  // namespace
+
+std::optional<size_t> Mp3FrameDecoder::TakeMainData(int mainDataBegin, std::span<const uint8_t> mainData) {
+    // The frame's data begins this many bytes before its own, in what earlier frames left.
+    const size_t held = reservoir_.size();
+    const bool reservoirShort = static_cast<size_t>(mainDataBegin) > held;
+    if (held + mainData.size() > MostReservoir) {
+        const size_t drop = held + mainData.size() - MostReservoir;
+        reservoir_.erase(reservoir_.begin(), reservoir_.begin() + static_cast<ptrdiff_t>(std::min(drop, held)));
+    }
+    const size_t begin = reservoir_.size() - std::min<size_t>(static_cast<size_t>(mainDataBegin), reservoir_.size());
+    reservoir_.insert(reservoir_.end(), mainData.begin(), mainData.end());
+    if (reservoirShort) return std::nullopt;
+    return begin;
+}
+
+namespace {
+
+/// Scale factors, Huffman values and requantisation of one granule and channel.
+void ReadGranuleChannel(Mp3DecoderState& s, const Mp3Header& header, const SideInfo& side, int gr, int ch,
+                        GranuleChannel& g, MainBits& bits, size_t available) {
+    const BandEdges& bands = BandsOf(header);
+    const size_t end = bits.Position() + static_cast<size_t>(g.part23Length);
+    ScaleFactors& sf = s.scaleFactors[gr][ch];
+    if (header.IsLowRate()) {
+        const bool intensityChannel =
+            ch == 1 && header.mode == MpegChannelMode::JointStereo && (header.modeExtension & 1) != 0;
+        ReadLowRateScaleFactors(bits, g, intensityChannel, sf);
+    } else {
+        // Groups that the second granule shares keep the first granule's values.
+        if (gr == 1) sf.longBands = s.scaleFactors[0][ch].longBands;
+        ReadMpeg1ScaleFactors(bits, g, side.scfsi[ch], gr, sf);
+    }
+    s.nonZero[ch] = ReadSpectrum(bits, g, bands, std::min(end, available * 8), s.values[ch]);
+    bits.SetPosition(end);
+    Requantise(g, sf, bands, s.values[ch], s.nonZero[ch], s.xr[ch].data());
+}
+
+}  // namespace
+
 Mp3FrameDecoder::Result Mp3FrameDecoder::Decode(const Mp3Header& header, std::span<const uint8_t> frame, int32_t* out) {
-    const int samples = header.SamplesPerFrame();
-    std::fill(out, out + samples * channels_, 0);
+    std::fill(out, out + header.SamplesPerFrame() * channels_, 0);
     const auto mainStart = static_cast<size_t>(header.MainDataStart());
     if (frame.size() < mainStart) return Result::Damaged;
     const SideInfo side = ReadSideInfo(header, frame.subspan(Mp3Header::Size + (header.hasCrc ? 2 : 0)));
     const std::span<const uint8_t> mainData = frame.subspan(mainStart);
     if (mainData.size() > MostMainData) return Result::Damaged;
+    const std::optional<size_t> begin = TakeMainData(side.mainDataBegin, mainData);
+    if (!begin) return Result::ReservoirShort;
 
-    // The frame's data begins this many bytes before its own, in the reservoir.
-    const size_t held = reservoir_.size();
-    const bool reservoirShort = static_cast<size_t>(side.mainDataBegin) > held;
-    if (held + mainData.size() > MostReservoir) {
-        const size_t drop = held + mainData.size() - MostReservoir;
-        reservoir_.erase(reservoir_.begin(), reservoir_.begin() + static_cast<ptrdiff_t>(std::min(drop, held)));
-    }
-    const size_t begin =
-        reservoir_.size() - std::min<size_t>(static_cast<size_t>(side.mainDataBegin), reservoir_.size());
-    reservoir_.insert(reservoir_.end(), mainData.begin(), mainData.end());
-    if (reservoirShort) return Result::ReservoirShort;
-
-    const size_t available = reservoir_.size() - begin;
+    const size_t available = reservoir_.size() - *begin;
     reservoir_.insert(reservoir_.end(), ReadAhead, 0);
-    MainBits bits(reservoir_.data() + begin, available);
-    const int channels = header.Channels();
-    const int bandTable = (header.version == MpegVersion::Mpeg1   ? 0
-                           : header.version == MpegVersion::Mpeg2 ? 3
-                                                                  : 6) +
-                          header.rateIndex;
-    const BandEdges& bands = Bands[static_cast<size_t>(bandTable)];
-    State& s = *state_;
-    const SharedTables& tables = Tables();
-
+    MainBits bits(reservoir_.data() + *begin, available);
+    const BandEdges& bands = BandsOf(header);
+    Mp3DecoderState& s = *state_;
     for (int gr = 0; gr < header.Granules(); ++gr) {
         std::array<GranuleChannel, 2> granule = side.granules[gr];
-        for (int ch = 0; ch < channels; ++ch) {
-            GranuleChannel& g = granule[ch];
-            const size_t start = bits.Position();
-            const size_t end = start + static_cast<size_t>(g.part23Length);
-            ScaleFactors& sf = s.scaleFactors[gr][ch];
-            if (header.IsLowRate()) {
-                const bool intensityChannel =
-                    ch == 1 && header.mode == MpegChannelMode::JointStereo && (header.modeExtension & 1) != 0;
-                ReadLowRateScaleFactors(bits, g, intensityChannel, sf);
-            } else {
-                if (gr == 1) sf.longBands = s.scaleFactors[0][ch].longBands;
-                ReadMpeg1ScaleFactors(bits, g, side.scfsi[ch], gr, sf);
-            }
-            s.nonZero[ch] = ReadSpectrum(bits, g, bands, std::min(end, available * 8), s.values[ch]);
-            bits.SetPosition(end);
-            Requantise(g, sf, bands, s.values[ch], s.nonZero[ch], s.xr[ch].data());
-        }
-        if (channels == 2 && header.mode == MpegChannelMode::JointStereo && header.modeExtension != 0) {
+        for (int ch = 0; ch < channels_; ++ch)
+            ReadGranuleChannel(s, header, side, gr, ch, granule[ch], bits, available);
+        if (channels_ == 2 && header.mode == MpegChannelMode::JointStereo && header.modeExtension != 0) {
             Stereo(header, granule, s.scaleFactors[gr][1], bands, s.xr, s.nonZero);
         }
         for (int ch = 0; ch < channels_; ++ch) {
-            const GranuleChannel& g = granule[ch];
-            float* xr = s.xr[ch].data();
-            if (g.blockType == ShortBlocks) {
-                ReorderShortBlocks(g, bands, xr);
-                s.nonZero[ch] = Lines;
-            }
-            const int subbands = std::min(Subbands, (s.nonZero[ch] + 17) / 18 + 1);
-            ReduceAliasing(g, xr, subbands);
-            std::array<float, 36> transformed{};
-            float* overlap = s.overlap[ch].data();
-            for (int sb = 0; sb < Subbands; ++sb) {
-                const int blockType = g.blockType == ShortBlocks && g.mixed && sb < 2 ? LongBlock : g.blockType;
-                float* previous = overlap + sb * 18;
-                if (sb >= subbands) {
-                    for (int t = 0; t < 18; ++t) s.slots[static_cast<size_t>(t)][static_cast<size_t>(sb)] = previous[t];
-                    std::fill(previous, previous + 18, 0.0F);
-                } else {
-                    if (blockType == ShortBlocks) {
-                        TransformShort(xr + sb * 18, transformed.data());
-                    } else {
-                        TransformLong(xr + sb * 18, tables.windows[static_cast<size_t>(blockType)], transformed.data());
-                    }
-                    for (int t = 0; t < 18; ++t) {
-                        s.slots[static_cast<size_t>(t)][static_cast<size_t>(sb)] =
-                            transformed[static_cast<size_t>(t)] + previous[t];
-                        previous[t] = transformed[static_cast<size_t>(t) + 18];
-                    }
-                }
-                // Every other sample of odd subbands is inverted, which undoes the filter bank's frequency folding.
-                if (sb % 2 == 1) {
-                    for (int t = 1; t < 18; t += 2) s.slots[static_cast<size_t>(t)][static_cast<size_t>(sb)] *= -1.0F;
-                }
-            }
+            TransformToSubbands(granule[ch], bands, s.xr[ch].data(), s.nonZero[ch], s.overlap[ch].data(), s.slots);
             Synthesise(s.slots, s.vectors[static_cast<size_t>(ch)], s.vectorStart[static_cast<size_t>(ch)],
                        out + gr * Lines * channels_ + ch, channels_);
         }

@@ -44,6 +44,8 @@ struct Mp3Header {
     }
 };
 
+struct Mp3DecoderState;
+
 /// Decodes Layer III frames to integer samples at 2^19 to full scale, keeping what one frame hands to the next: the
 /// bit reservoir, the overlap of the transforms and the history of the synthesis filter bank.
 class Mp3FrameDecoder {
@@ -70,10 +72,13 @@ public:
     Result Decode(const Mp3Header& header, std::span<const uint8_t> frame, int32_t* out);
 
 private:
-    struct State;
+    /// Adds the frame's main data to the reservoir, and answers where the frame's data begins in it; nothing when
+    /// that lies before what is held.
+    std::optional<size_t> TakeMainData(int mainDataBegin, std::span<const uint8_t> mainData);
+
     std::vector<uint8_t> reservoir_;
     int channels_;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<Mp3DecoderState> state_;
 };
 
 }  // namespace vesk

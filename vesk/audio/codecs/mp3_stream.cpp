@@ -8,6 +8,7 @@
 #include "mp3_frame.h"
 #include "vesk/audio/mp3_file.h"
 #include "vesk/core/diagnostics.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -257,6 +258,8 @@ void Mp3Stream::Refine(int32_t index) {
 bool Mp3Stream::FindFrame(int32_t index) {
     while (static_cast<int32_t>(frames_.size()) <= index) {
         if (reachedEnd_ || static_cast<int32_t>(frames_.size()) >= MostFrames) return false;
+        // Grows by doubling; a file whose index no longer fits in memory ends there.
+        if (frames_.size() == frames_.capacity() && !ReserveGuarded(frames_, frames_.capacity() * 2 + 64)) return false;
         const std::optional<FoundHeader> next = FindNext(frames_.back());
         if (!next) {
             reachedEnd_ = true;
