@@ -6,6 +6,7 @@
 #include "vesk/audio/audio_file_readers.h"
 #include "vesk/audio/clip_list.h"
 #include "vesk/core/file.h"
+#include "vesk/core/settings.h"
 
 namespace vesk {
 namespace {
@@ -82,6 +83,16 @@ TEST_F(SoundCache, ASaturatedCountNeverDeletesAndNamesGiveIds) {
         {L".aud", NoCacheEntry}, {L"x1.aud", NoCacheEntry}, {L"7a.audinfo", 7},
     };
     for (const auto& [name, id] : names) EXPECT_EQ(SoundCacheIdFromFileName(name), id) << WideToUtf8(name);
+}
+
+TEST_F(SoundCache, TheEndOfARunKeepsOnlyWhatIsReferred) {
+    const SoundCacheRef held = Entry(10, 8000);
+    for (const std::wstring_view name : {L"5.aud", L"5.grf", L"5.audinfo", L"7.audinfo", L"70000.aud"}) {
+        cache_.Write(name, "old");
+    }
+    SettingsKey::User(L"Cache").WriteInt(L"RetentionDays", 0);
+    CleanSoundCache();
+    EXPECT_EQ(cache_.Names(), (StringList{L"0.aud", L"0.audinfo", L"0.grf", L"70000.aud"}));
 }
 
 TEST_F(SoundCache, RecordingIntoAClipListKeepsTheFreshEntry) {
