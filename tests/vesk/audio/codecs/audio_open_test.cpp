@@ -33,8 +33,13 @@ public:
 
     TaskResult RunTask(std::wstring_view title, const std::function<TaskResult(TaskContext&)>& /*work*/) override {
         tasks.emplace_back(title);
-        if (decoded) {
-            EXPECT_TRUE(WriteWholeFile(JoinPath(UserTempFolder(), L"Temp1.wav"), AsBytes(*decoded)));
+        // The open's output is named like the last lock in the temporary folder.
+        const std::vector<FolderEntry> locks = ListFolder(UserTempFolder(), L"Temp*.lck");
+        if (decoded && !locks.empty()) {
+            const FolderEntry& last = std::ranges::max(locks, [](const FolderEntry& a, const FolderEntry& b) {
+                return std::pair(a.name.size(), a.name) < std::pair(b.name.size(), b.name);
+            });
+            EXPECT_TRUE(WriteWholeFile(ReplaceExtension(last.path, L".wav"), AsBytes(*decoded)));
         }
         return taskResult;
     }
@@ -147,6 +152,14 @@ TEST_F(AudioOpen, ADecodersHeaderlessOutputHasItsOwnFormatAndGoesWithTheStream) 
     stream_.Reset();
     EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp1.wav")));
     EXPECT_EQ(ReadRawAudioSettings().codec, 7);
+
+    // Another process holds the first name: the open takes the next.
+    FileLock other;
+    ASSERT_TRUE(other.Acquire(JoinPath(UserTempFolder(), L"Temp1.wav")));
+    EXPECT_EQ(Open(Write(L"b.amr", "speech")), TaskResult::Done);
+    EXPECT_TRUE(FileExists(JoinPath(UserTempFolder(), L"Temp2.wav")));
+    stream_.Reset();
+    EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp2.wav")));
 }
 
 TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
