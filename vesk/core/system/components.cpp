@@ -1,12 +1,26 @@
 #include "vesk/core/components.h"
 
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 
 namespace vesk {
 namespace {
+
+// Components that came with the program lie in a folder beside it, as programs or libraries named after their id.
+std::optional<WideString> FindComponentBesideProgram(std::wstring_view id) {
+    const WideString folder = JoinPath(ExecutableFolder(), L"components");
+    for (const std::wstring_view extension : {L".exe", L".dll"}) {
+        WideString path = JoinPath(folder, id, extension);
+        if (FileExists(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
 
 ComponentProvider& Provider() {
     static ComponentProvider offline;
@@ -24,7 +38,7 @@ std::optional<WideString> ComponentProvider::GetComponentPath(std::wstring_view 
             return path;
         }
     }
-    return std::nullopt;
+    return FindComponentBesideProgram(id);
 }
 
 TaskResult ComponentProvider::UpdateComponent(TaskContext& task, std::wstring_view id) {

@@ -17,10 +17,11 @@ inline constexpr std::wstring_view Mp3EncoderComponent = L"mp3el";
 int ChooseMp3SampleRate(int rate, const Mp3EncoderSettings& settings);
 
 /// Feeds 16-bit PCM to the installed encoder program, which writes the MP3 file. The writer's rate and channels may
-/// differ from those asked for: deliver frames as the writer says. Finish tells whether the encoder completed the
-/// file; until then the path holds nothing of it.
+/// differ from those asked for: deliver frames as the writer says. Finish waits for the encoder (through the task,
+/// when there is one, so that a cancel ends the wait) and tells whether it completed the file; until then the path
+/// holds nothing of it, and a writer dropped unfinished leaves nothing behind.
 SoundWriterRef NewMp3EncoderWriter(const WideString& outputPath, const Mp3EncoderSettings& settings, int sampleRate,
-                                   int channels);
+                                   int channels, TaskContext* task = nullptr);
 
 /// The encoder's command line for a writer of that rate and channel count; nothing when the encoder is not installed.
 std::optional<WideString> BuildMp3EncoderCommandLine(const Mp3EncoderSettings& settings, int sampleRate, int channels,

@@ -8,8 +8,9 @@
 
 namespace vesk {
 
-/// Finds and installs optional components, such as encoders. This base finds those that the registry lists and
-/// reports that it cannot download; a ScopedService puts another in its place.
+/// Finds and installs optional components, such as encoders. This base finds those that the registry lists, then
+/// those that came with the program in its folder "components", and reports that it cannot download; a ScopedService
+/// puts another in its place.
 class ComponentProvider {
 public:
     virtual ~ComponentProvider() = default;

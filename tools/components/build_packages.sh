@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Usage: tools/components/build_packages.sh ARCH DESTINATION [STAGE]
+# Cross-builds the libraries behind our components from Debian's source packages, once per package version and recipe,
+# into a cache that every checkout shares, and copies the result (include, lib, bin) into DESTINATION and the DLLs
+# into STAGE.
+# ARCH is x86_64 or i686. VARNELO_JOBS limits the parallel jobs.
+set -euo pipefail
+arch=${1:?usage: build_packages.sh ARCH DESTINATION}
+destination=${2:?usage: build_packages.sh ARCH DESTINATION}
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=${VARNELO_JOBS:-3}
+host=$arch-w64-mingw32
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/varnelo/components/$arch
+mkdir -p "$cache"
+
+# The newest version of a source package that the sources offer.
+source_version() {
+    apt-cache showsrc --only-source "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1
+}
+
+# Unpacks the source package into the current folder and enters it.
+unpack_source() {
+    apt-get source -q --only-source "$1=$2" >/dev/null 2>&1 || apt-get source -q --only-source "$1=$2" >&2
+    cd "$(find . -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n 1)"
+}
+
+# Builds PACKAGE with the function build_PACKAGE from packages/PACKAGE.sh into the cache, unless it is there already.
+# Prints the installed folder. The key holds the version and the recipe, so a changed recipe builds anew.
+build_package() {
+    local package=$1 version recipe key prefix work
+    version=$(source_version "$package")
+    [[ -n $version ]] || { echo "No source package $package: scripts/setup adds the source lines." >&2; exit 1; }
+    recipe=$here/packages/$package.sh
+    key=$(cat "$recipe" "${@:2}" | sha256sum | cut -c1-12)
+    prefix=$cache/$package-${version//:/_}-$key
+    if [[ ! -f $prefix/.complete ]]; then
+        exec 8>"$cache/.lock-$package"
+        flock 8
+        if [[ ! -f $prefix/.complete ]]; then
+            echo "Building $package $version for $arch (once; cached in $cache)" >&2
+            local start=$SECONDS
+            work=$(mktemp -d "$cache/work-$package.XXXXXX")
+            rm -rf "$prefix"
+            (
+                cd "$work"
+                unpack_source "$package" "$version"
+                # shellcheck source=/dev/null
+                source "$recipe"
+                "build_$package" "$prefix" >"$work/log" 2>&1 || { tail -n 40 "$work/log" >&2; exit 1; }
+            )
+            rm -rf "$work"
+            touch "$prefix/.complete"
+            echo "Built $package $version in $((SECONDS - start)) s" >&2
+        fi
+        exec 8>&-
+    fi
+    echo "$prefix"
+}
+
+export host jobs arch
+lame=$(build_package lame)
+export lame
+# FFmpeg links LAME's library, so a new LAME builds it anew.
+ffmpeg=$(build_package ffmpeg "$lame/.complete")
+
+rm -rf "$destination.new"
+mkdir -p "$destination.new"
+for prefix in "$lame" "$ffmpeg"; do
+    cp -a "$prefix/." "$destination.new/"
+done
+rm -f "$destination.new/.complete"
+# The DLLs use the compiler's thread library.
+cp "/usr/$host/lib/libwinpthread-1.dll" "$destination.new/bin/"
+rm -rf "$destination"
+mv "$destination.new" "$destination"
+if [[ -n ${3:-} ]]; then
+    mkdir -p "$3"
+    cp "$destination"/bin/*.dll "$3/"
+fi

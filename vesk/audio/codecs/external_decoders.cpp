@@ -1,0 +1,210 @@
+#include <algorithm>
+#include <cwctype>
+
+#include "decoder_program.h"
+#include "decoder_workers.h"
+#include "vesk/core/components.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/process.h"
+#include "vesk/core/product.h"
+
+namespace vesk {
+namespace {
+
+WideString Quoted(std::wstring_view text) {
+    return Format(L"\"%s\"", text);
+}
+
+// The worker's heading and the file's name on the status lines.
+void ShowStatus(TaskContext& task, std::wstring_view status, const WideString& source) {
+    task.SetStatusText(status, 0);
+    task.SetStatusText(GetFileNamePart(source), 1);
+}
+
+// A copy of the source under a plain unique name in the temporary folder, for programs that take only such names.
+struct TemporaryCopy {
+    WideString path;
+
+    ~TemporaryCopy() {
+        if (!path.empty()) DeleteFileRetrying(path);
+    }
+    bool Make(const WideString& source, std::wstring_view extension) {
+        WideString copy = MakeUniqueFileName(UserTempFolder(), extension);
+        if (!CopyFileRetrying(source, copy)) return false;
+        path = std::move(copy);
+        return true;
+    }
+};
+
+// Runs the component's program over a copy of the source; the program writes the copy's name with ".wav".
+TaskResult DecodeCopyToWav(TaskContext& task, const WideString& source, WideString& decodedPath,
+                           const DecoderProgram& program, std::wstring_view separator) {
+    ShowStatus(task, program.status, source);
+    const std::optional<WideString> executable = EnsureComponent(task, program.component);
+    if (!executable) return TaskResult::Failed;
+    TemporaryCopy copy;
+    if (!copy.Make(source, L".tmp")) return TaskResult::Failed;
+    const WideString output = ReplaceExtension(copy.path, L".wav");
+    const TaskResult result =
+        RunDecoderProgram(task, Quoted(*executable) + WideString(separator) + Quoted(copy.path), output);
+    if (result == TaskResult::Done) decodedPath = output;
+    return result;
+}
+
+// Runs the component's program, which writes the output path named on its command line.
+TaskResult DecodeToOutput(TaskContext& task, const WideString& source, const WideString& output,
+                          const DecoderProgram& program) {
+    ShowStatus(task, program.status, source);
+    const std::optional<WideString> executable = EnsureComponent(task, program.component);
+    if (!executable) return TaskResult::Failed;
+    return RunDecoderProgram(task, Format(L"%s %s %s", Quoted(*executable), Quoted(source), Quoted(output)), output);
+}
+
+// The command lines of the decoder programs chosen by extension: the program's path and the file names in the
+// order that each program expects.
+enum class Order { OutIn, InOut };
+
+struct CommandRow {
+    std::initializer_list<std::wstring_view> extensions;
+    std::wstring_view format;
+    Order order;
+};
+
+const CommandRow CommandRows[] = {
+    {{L".oga", L".ogg"}, L"\"%s\" -o \"%s\" \"%s\"", Order::OutIn},
+    {{L".flac"}, L"\"%s\" -d -o \"%s\" -F \"%s\"", Order::OutIn},
+    {{L".aac", L".m4a", L".m4b", L".m4r", L".mp4"}, L"\"%s\" \"%s\" \"%s\"", Order::OutIn},
+    {{L".caf", L".sd2", L".spx", L".opus", L".mpc", L".act", L".rcd", L".rec"}, L"\"%s\" \"%s\" \"%s\"", Order::InOut},
+    {{L".shn"}, L"\"%s\" -x \"%s\" \"%s\"", Order::InOut},
+    {{L".ape"}, L"\"%s\" \"%s\" \"%s\" -d", Order::InOut},
+};
+
+const CommandRow* FindCommandRow(std::wstring_view extension) {
+    for (const CommandRow& row : CommandRows) {
+        if (std::ranges::any_of(row.extensions, [&](std::wstring_view e) { return EqualsNoCase(e, extension); })) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// MP4 decoders fail on long paths.
+constexpr size_t LongestMp4Path = 184;
+
+bool IsMp4Family(std::wstring_view extension) {
+    return std::ranges::any_of(std::initializer_list<std::wstring_view>{L".aac", L".m4a", L".m4b", L".m4r", L".mp4"},
+                               [&](std::wstring_view e) { return EqualsNoCase(e, extension); });
+}
+
+WideString NoPluginMessage(std::wstring_view extension, std::wstring_view component) {
+    WideString text = Format(
+        L"Varnelo Dovevirorazedozerivid kon geen plug-in vinden voor het bestand met de extensie "
+        L"\"%s\". ",
+        extension);
+    if (!component.empty()) {
+        text += Format(L"U moet de plug-in zelf downloaden op http://%s/components/%s.exe", Hosts().web, component);
+    } else {
+        text += Format(
+            L"Er is geen plug-in beschikbaar voor dit formaat en daardoor wordt dit formaat mogelijk niet "
+            L"ondersteund. Bezoek http://%s/components/ om te controleren of er een plug-in is voor dit "
+            L"formaat.",
+            Hosts().web);
+    }
+    return text;
+}
+
+WideString UpperCaseName(std::wstring_view extension) {
+    WideString name(extension.starts_with(L'.') ? extension.substr(1) : extension);
+    std::ranges::transform(name, name.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+    return name;
+}
+
+}  // namespace
+
+TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    task.BeginIndeterminate();
+    TaskResult result = TaskResult::Failed;
+    if (std::optional<PipedProcess> child = SpawnWithPipes(commandLine, 0, 0)) {
+        switch (task.WaitForHandle(child->process.get())) {
+            case WaitResult::Done:
+                // A program that crashed, refused the file or wrote nothing has not decoded it.
+                result = child->ExitCode() == 0u && FileSizeByName(output) > 0 ? TaskResult::Done : TaskResult::Failed;
+                break;
+            case WaitResult::Cancelled:
+                result = TaskResult::Cancelled;
+                break;
+            case WaitResult::TimedOut:
+                break;
+        }
+        if (child->IsRunning()) {
+            child->Terminate();
+            // The program lets go of its files only once it is gone.
+            child->WaitForExit(5000);
+        }
+    }
+    task.EndIndeterminate();
+    if (result != TaskResult::Done) DeleteFileRetrying(output, 0);
+    return result;
+}
+
+TaskResult DecodeAmr(TaskContext& task, const WideString& source, const WideString& output) {
+    return DecodeToOutput(task, source, output, {L"AMR-bestand decoderen", L"amrdec"});
+}
+
+TaskResult DecodeRcaVoc(TaskContext& task, const WideString& source, WideString& decodedPath) {
+    return DecodeCopyToWav(task, source, decodedPath, {L"RCA VOC-bestand decoderen", L"devoc"}, L" -w ");
+}
+
+TaskResult DecodeQcp(TaskContext& task, const WideString& source, WideString& decodedPath) {
+    return DecodeCopyToWav(task, source, decodedPath, {L"QCP-bestand decoderen", L"qcpdec"}, L" ");
+}
+
+TaskResult DecodeWithSox(TaskContext& task, const WideString& source, const WideString& output) {
+    return DecodeToOutput(task, source, output, {L"Bestand decoderen met de Sox-Decoder", L"soxdec"});
+}
+
+TaskResult DecodeWavPack(TaskContext& task, const WideString& source, const WideString& output) {
+    return DecodeToOutput(task, source, output, {L"WavPack-bestand Decoderen", L"wavpackdec"});
+}
+
+DecoderCommand BuildDecoderCommand(TaskContext& task, const WideString& source, const WideString& output) {
+    const WideString extension = GetExtensionPart(source);
+    DecoderCommand command{.componentName = GetDecoderComponentName(extension)};
+    const CommandRow* row = FindCommandRow(extension);
+    if (!row || command.componentName.empty()) return command;
+    const std::optional<WideString> executable = EnsureComponent(task, command.componentName);
+    if (!executable) return command;
+    command.commandLine = row->order == Order::OutIn ? Format(row->format, *executable, output, source)
+                                                     : Format(row->format, *executable, source, output);
+    return command;
+}
+
+TaskResult DecodeWithComponent(TaskContext& task, const WideString& source, const WideString& output) {
+    const WideString extension = GetExtensionPart(source);
+    task.SetStatusText(Format(L"%s-bestand decoderen", UpperCaseName(extension)), 0);
+    task.SetStatusText(GetFileNamePart(source), 1);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+
+    TemporaryCopy copy;
+    if (IsMp4Family(extension) && source.size() > LongestMp4Path && !copy.Make(source, extension)) {
+        return TaskResult::Failed;
+    }
+    const DecoderCommand command = BuildDecoderCommand(task, copy.path.empty() ? source : copy.path, output);
+    if (command.commandLine.empty()) {
+        task.ReportError(NoPluginMessage(extension, command.componentName));
+        return TaskResult::Failed;
+    }
+    return RunDecoderProgram(task, command.commandLine, output);
+}
+
+TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& /*output*/) {
+    ShowStatus(task, L"CD-track laden", source);
+    task.ReportError(L"Tracks van een cd lezen kan deze versie van Varnelo nog niet.");
+    return TaskResult::Failed;
+}
+
+}  // namespace vesk
