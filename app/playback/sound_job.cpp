@@ -11,8 +11,14 @@
 #include "editor/dialogs/options/metronome_volume_popup.h"
 #include "editor/view/score_area.h"
 #include "interchange/performance/previews.h"
+#include "vesk/audio/mp3_encoder.h"
+#include "vesk/audio/wav_file.h"
 #include "vesk/controls/message_box.h"
+#include "vesk/core/components.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/diagnostics.h"
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
 
 namespace varnelo {
@@ -88,14 +94,39 @@ void SoundJob::ShowPlaybackOptionsMenu() {
 
 TaskResult SoundJob::RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
                                  TaskContext& task) {
-    if (!HasExtension(path, L".wav")) {
-        task.ReportError(L"Exporteren naar MP3 is in deze versie van Varnelo niet beschikbaar.");
+    const bool mp3 = HasExtension(path, L".mp3");
+    if (!mp3 && !HasExtension(path, L".wav")) {
+        task.ReportError(Format(L"Het formaat (%s) wordt niet ondersteund.", GetExtensionPart(path)));
         return TaskResult::Failed;
     }
     // An instrument cannot play two things at once.
     StopPlayback();
     if (!IsMetronomeRunning()) outputs_.player.Stop();
-    return RenderPerformance(score, performance, rack_, path, task);
+    return mp3 ? RenderMp3(score, performance, path, task) : RenderPerformance(score, performance, rack_, path, task);
+}
+
+TaskResult SoundJob::RenderMp3(const Score& score, const MidiSequence& performance, const WideString& path,
+                               TaskContext& task) {
+    // Of the progress bar: installing the encoder, then rendering, then encoding.
+    constexpr double InstallShare = 0.1;
+    constexpr double RenderShare = 0.45;
+    ForwardingTaskContext installing(task, 0, InstallShare);
+    if (!EnsureComponent(installing, Mp3EncoderComponent)) {
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        task.ReportError(L"Kan MP3 coderingscomponent niet downloaden / installeren");
+        return TaskResult::Failed;
+    }
+    const WideString rendered = MakeUniqueFileName(UserTempFolder(), L".wav");
+    ForwardingTaskContext rendering(task, InstallShare, RenderShare);
+    if (const TaskResult result = RenderPerformance(score, performance, rack_, rendered, rendering);
+        result != TaskResult::Done) {
+        DeleteFileRetrying(rendered);
+        return result;
+    }
+    ForwardingTaskContext encoding(task, InstallShare + RenderShare, 1 - InstallShare - RenderShare);
+    const TaskResult encoded = EncodeMp3File(encoding, OpenTemporaryWavFile(rendered), path, ReadMp3EncoderSettings());
+    if (encoded == TaskResult::Failed) task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
+    return encoded;
 }
 
 // Previews

@@ -32,6 +32,9 @@ public:
                            TaskContext& task) override;
 
 private:
+    /// Renders to a temporary WAV file and encodes that with the installed encoder.
+    TaskResult RenderMp3(const Score& score, const MidiSequence& performance, const WideString& path,
+                         TaskContext& task);
     bool QueryClose() override;
     void OnDestroy() override;
     void OnOptionsChanged() override;

@@ -8,6 +8,9 @@
 #include "score/format/score_file.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/midi_rendering.h"
+#include "vesk/audio/mp3_encoder.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/components.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
@@ -66,7 +69,8 @@ VerbError SaveMidi(Score& score, const WideString& path) {
     return CannotWriteUnless(WriteMidiFile(path, sequence));
 }
 
-VerbError SaveWave(Score& score, const WideString& path) {
+/// The performance as a temporary WAV file, which the caller deletes.
+VerbError RenderScore(Score& score, WideString& rendered) {
     const UniqueTempFolder folder;
     if (folder.Path().empty()) return CannotWriteUnless(false);
     const WideString midiPath = JoinPath(folder.Path(), L"score.mid");
@@ -75,11 +79,24 @@ VerbError SaveWave(Score& score, const WideString& path) {
     LetTheLastNotesRingOut(sequence);
     if (!WriteMidiFile(midiPath, sequence)) return CannotWriteUnless(false);
     PlainTaskContext task;
+    return RenderMidiFile(midiPath, task, rendered) == TaskResult::Done ? VerbError() : L"cannot be rendered";
+}
+
+VerbError SaveWave(Score& score, const WideString& path) {
     WideString rendered;
-    if (RenderMidiFile(midiPath, task, rendered) != TaskResult::Done) return L"cannot be rendered";
+    if (VerbError error = RenderScore(score, rendered)) return error;
     const bool moved = MoveFileReplacingRetrying(rendered, path);
     if (!moved) DeleteFileRetrying(rendered);
     return CannotWriteUnless(moved);
+}
+
+VerbError SaveMp3(Score& score, const WideString& path) {
+    if (!GetComponentPath(Mp3EncoderComponent)) return L"needs the MP3 encoder, which is not installed";
+    WideString rendered;
+    if (VerbError error = RenderScore(score, rendered)) return error;
+    PlainTaskContext task;
+    return CannotWriteUnless(EncodeMp3File(task, OpenTemporaryWavFile(rendered), path, ReadMp3EncoderSettings()) ==
+                             TaskResult::Done);
 }
 
 VerbError SavePdf(Score& score, const WideString& path) {
@@ -100,8 +117,8 @@ constexpr ScoreFormat Readers[]{
 };
 
 constexpr ScoreFormat Writers[]{
-    {ScoreExtension, SaveNative}, {L".mid", SaveMidi},      {L".wav", SaveWave},
-    {L".pdf", SavePdf},           {L".png", SaveFirstPage},
+    {ScoreExtension, SaveNative}, {L".mid", SaveMidi}, {L".wav", SaveWave},
+    {L".mp3", SaveMp3},           {L".pdf", SavePdf},  {L".png", SaveFirstPage},
 };
 
 VerbError Transfer(std::span<const ScoreFormat> formats, Score& score, const WideString& path) {

@@ -23,6 +23,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -210,26 +211,30 @@ private:
     bool kept_ = false;
 };
 
-void PutLe(std::vector<uint8_t>& bytes, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
+using WavHeaderBytes = std::array<uint8_t, 44>;
 
-std::vector<uint8_t> WavHeader(int sampleRate, int channels, uint32_t dataBytes) {
-    std::vector<uint8_t> header;
-    auto tag = [&](const char* text) { header.insert(header.end(), text, text + 4); };
+WavHeaderBytes WavHeader(int sampleRate, int channels, uint32_t dataBytes) {
+    WavHeaderBytes header{};
+    size_t at = 0;
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i) header[at++] = static_cast<uint8_t>(text[i]);
+    };
+    auto number = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) header[at++] = static_cast<uint8_t>(value >> (8 * i));
+    };
     tag("RIFF");
-    PutLe(header, 36 + dataBytes, 4);
+    number(36 + dataBytes, 4);
     tag("WAVE");
     tag("fmt ");
-    PutLe(header, 16, 4);
-    PutLe(header, 1, 2);
-    PutLe(header, uint32_t(channels), 2);
-    PutLe(header, uint32_t(sampleRate), 4);
-    PutLe(header, uint32_t(sampleRate * channels * 2), 4);
-    PutLe(header, uint32_t(channels * 2), 2);
-    PutLe(header, 16, 2);
+    number(16, 4);
+    number(1, 2);
+    number(uint32_t(channels), 2);
+    number(uint32_t(sampleRate), 4);
+    number(uint32_t(sampleRate * channels * 2), 4);
+    number(uint32_t(channels * 2), 2);
+    number(16, 2);
     tag("data");
-    PutLe(header, dataBytes, 4);
+    number(dataBytes, 4);
     return header;
 }
 
@@ -259,7 +264,8 @@ public:
         OutputFile output(job.output);
         if (!output.IsOpen()) return Exit::Output;
         const bool wav = job.kind == OutputKind::Wav;
-        if (wav && !output.Write(WavHeader(outRate_, outChannels_, 0).data(), 44)) return Exit::Output;
+        if (wav && !output.Write(WavHeader(outRate_, outChannels_, 0).data(), sizeof(WavHeaderBytes)))
+            return Exit::Output;
 
         const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
         const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -276,7 +282,8 @@ public:
         avcodec_send_packet(codec_.get(), nullptr);
         if (!Drain(frame.get(), output, decodedAny) || !Convert(nullptr, output)) return Exit::Output;
         if (!decodedAny || dataBytes_ == 0) return Exit::Input;
-        if (wav && !output.WriteAt(0, WavHeader(outRate_, outChannels_, uint32_t(dataBytes_)).data(), 44)) {
+        if (wav && !output.WriteAt(0, WavHeader(outRate_, outChannels_, uint32_t(dataBytes_)).data(),
+                                   sizeof(WavHeaderBytes))) {
             return Exit::Output;
         }
         return output.Keep() ? Exit::Done : Exit::Output;
