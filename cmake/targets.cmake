@@ -4,7 +4,7 @@ add_library(platform INTERFACE)
 target_include_directories(platform INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/vesk/include
                            ${PROJECT_SOURCE_DIR}/resources ${VARNELO_GENERATED_DIR})
 target_link_libraries(platform INTERFACE :libz.a comctl32 comdlg32 crypt32 dbghelp dwmapi dxguid gdiplus imm32 msacm32
-                      msimg32 netapi32 oleacc propsys psapi rpcrt4 shlwapi uxtheme version winmm)
+                      msimg32 netapi32 oleacc propsys psapi rpcrt4 shlwapi strmiids uxtheme version winmm)
 
 # Makes the target NAME from the sources under FOLDER. An empty folder still gives a valid library.
 function(varnelo_static_library name folder)
