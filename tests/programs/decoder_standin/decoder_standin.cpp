@@ -1,7 +1,7 @@
 // Stands in for a decoder or encoder component, for the ways in which one can fail. It appends its command line to
 // the file that VARNELO_STANDIN_LOG names, reads all of its standard input when that is a pipe, and then does what
 // VARNELO_STANDIN_MODE says with its last argument, the output:
-//   crash    writes part of the output and dies of an access violation
+//   crash    writes part of the output and ends as a program does that dies of an access violation
 //   hang     writes part of the output and never ends
 //   silent   writes nothing and ends well
 //   fail     writes part of the output and ends with exit code 3
@@ -58,7 +58,8 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"silent") return 0;
     if (mode == L"slow") Sleep(6000);
     if (mode == L"crash" || mode == L"hang" || mode == L"fail") WriteOutput(output, "part");
-    if (mode == L"crash") *static_cast<volatile int*>(nullptr) = 1;
+    // Without the exception itself, which would start the debugger.
+    if (mode == L"crash") TerminateProcess(GetCurrentProcess(), EXCEPTION_ACCESS_VIOLATION);
     if (mode == L"hang") Sleep(INFINITE);
     if (mode == L"fail") return 3;
     WriteOutput(output, "decoded " + std::to_string(input));
