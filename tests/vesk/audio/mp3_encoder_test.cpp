@@ -1,0 +1,197 @@
+#include "vesk/audio/mp3_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/audio/test_components.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/tone.h"
+#include "vesk/core/file.h"
+#include "vesk/core/settings.h"
+
+namespace vesk {
+namespace {
+
+Mp3EncoderSettings ConstantRate(uint16_t kbps) {
+    Mp3EncoderSettings settings;
+    settings.cbrBitRate = kbps;
+    return settings;
+}
+
+Mp3EncoderSettings VariableRate(uint16_t lowest, uint16_t highest) {
+    Mp3EncoderSettings settings;
+    settings.constantBitRate = false;
+    settings.vbrMinBitRate = lowest;
+    settings.vbrMaxBitRate = highest;
+    return settings;
+}
+
+TEST(Mp3SampleRate, FollowsTheBitRate) {
+    const struct {
+        int rate;
+        Mp3EncoderSettings settings;
+        int expected;
+    } cases[] = {
+        {96000, ConstantRate(128), 48000},     {12000, ConstantRate(96), 11025},
+        {12000, ConstantRate(128), 22050},     {12000, ConstantRate(224), 44100},
+        {44100, ConstantRate(128), 44100},     {46000, ConstantRate(128), 44100},
+        {30000, ConstantRate(128), 32000},     {23000, ConstantRate(64), 22050},
+        {7000, ConstantRate(64), 8000},        {16000, ConstantRate(64), 16000},
+        {44100, VariableRate(16, 160), 22050}, {48000, VariableRate(32, 320), 48000},
+        {8000, VariableRate(32, 320), 44100},
+    };
+    for (const auto& [rate, settings, expected] : cases) {
+        EXPECT_EQ(ChooseMp3SampleRate(rate, settings), expected) << rate << " " << settings.cbrBitRate;
+    }
+}
+
+class Mp3Encoder : public testing::Test {
+protected:
+    WideString Line(const Mp3EncoderSettings& settings, int rate, int channels) {
+        return BuildMp3EncoderCommandLine(settings, rate, channels, L"C:\\uit.mp3").value_or(L"none");
+    }
+    /// The writer's channels and its command line, from what the stand-in encoder recorded.
+    std::pair<int, WideString> Encode(const Mp3EncoderSettings& settings, int rate, int channels) {
+        DeleteFileRetrying(log_);
+        const SoundWriterRef writer = NewMp3EncoderWriter(folder_.Path(L"a.mp3"), settings, rate, channels);
+        const int writerChannels = writer->Channels();
+        EXPECT_TRUE(writer->Finish());
+        const ByteString line = folder_.Read(L"log.txt");
+        return {writerChannels, Utf8ToWide(line.substr(0, line.find('\n')))};
+    }
+
+    ScratchDataFolders dataFolders_;
+    TestComponents components_;
+    TempFolder folder_;
+    RecordingTask task_;
+    const WideString log_ = folder_.Path(L"log.txt");
+    const ScopedEnvironment logged_{L"VARNELO_STANDIN_LOG", log_};
+    const WideString encoder_ = L"\"" + TestComponents::StandInPath() + L"\"";
+};
+
+TEST_F(Mp3Encoder, BuildsTheEncodersCommandLine) {
+    components_.UseStandIn(Mp3EncoderComponent);
+    Mp3EncoderSettings average;
+    average.constantBitRate = false;
+    average.bitRateControl = Mp3EncoderSettings::BitRateControl::Average;
+    average.abrBitRate = 160;
+    average.errorProtection = true;
+    average.channelMode = Mp3EncoderSettings::ChannelMode::Stereo;
+    Mp3EncoderSettings mono = ConstantRate(128);
+    mono.channelMode = Mp3EncoderSettings::ChannelMode::Mono;
+    const std::wstring_view tail = L" -S \"-\" \"C:\\uit.mp3\"";
+    EXPECT_EQ(Line(ConstantRate(128), 44100, 2), encoder_ + L" -m j --cbr -b 128 -r -x -s 44.100" + WideString(tail));
+    EXPECT_EQ(Line(mono, 44100, 2), encoder_ + L" -a -m m --cbr -b 128 -r -x -s 44.100" + WideString(tail));
+    EXPECT_EQ(Line(average, 8000, 2), encoder_ + L" -m s -p --abr 160 -V 3 -q 3 -r -x -s 8.000" + WideString(tail));
+    EXPECT_EQ(Line(VariableRate(32, 320), 22050, 1),
+              encoder_ + L" -m m -b 32 -V 3 -q 3 -r -x -s 22.050" + WideString(tail));
+    EXPECT_EQ(Line(ConstantRate(16), 11025, 2), encoder_ + L" -a -m m --cbr -b 16 -r -x -s 11.025" + WideString(tail));
+    components_.Remove(Mp3EncoderComponent);
+    EXPECT_EQ(Line(ConstantRate(128), 44100, 2), L"none");
+}
+
+TEST_F(Mp3Encoder, MixesDownForLowBitRates) {
+    components_.UseStandIn(Mp3EncoderComponent);
+    const ScopedEnvironment fast(L"VARNELO_STANDIN_MODE", L"write");
+    EXPECT_EQ(Encode(ConstantRate(16), 44100, 2).first, 1);
+    EXPECT_NE(Encode(ConstantRate(16), 44100, 2).second.find(L" -m m --cbr -b 16 "), WideString::npos);
+    EXPECT_EQ(Encode(VariableRate(16, 128), 44100, 2).first, 1);
+    EXPECT_EQ(Encode(ConstantRate(128), 44100, 6).first, 2);
+}
+
+TEST_F(Mp3Encoder, PutsTheFileInPlaceOnlyWhenTheEncoderSucceeded) {
+    components_.UseStandIn(Mp3EncoderComponent);
+    const WideString target = folder_.Write(L"Menuet \u00e9\u00e9n.mp3", "the old file");
+    const Samples tone(2000, 0.5F);
+    {
+        // Slower than the encoder was once given to finish, and writing to an ASCII name in its place.
+        const ScopedEnvironment slow(L"VARNELO_STANDIN_MODE", L"slow");
+        const SoundWriterRef writer = NewMp3EncoderWriter(target, ConstantRate(128), 44100, 1, &task_);
+        writer->Write(tone.data(), int(tone.size()));
+        EXPECT_TRUE(writer->Finish());
+        EXPECT_EQ(folder_.Read(L"Menuet \u00e9\u00e9n.mp3"), "decoded 4000");
+        const ByteString line = folder_.Read(L"log.txt");
+        EXPECT_EQ(line.find("\xC3\xA9"), ByteString::npos) << line;
+    }
+    for (std::wstring_view mode : {L"fail", L"crash", L"silent"}) {
+        folder_.Write(L"Menuet \u00e9\u00e9n.mp3", "the old file");
+        const ScopedEnvironment failing(L"VARNELO_STANDIN_MODE", mode);
+        const SoundWriterRef writer = NewMp3EncoderWriter(target, ConstantRate(128), 44100, 1, &task_);
+        writer->Write(tone.data(), int(tone.size()));
+        EXPECT_FALSE(writer->Finish()) << WideString(mode);
+        EXPECT_EQ(folder_.Read(L"Menuet \u00e9\u00e9n.mp3"), "the old file") << WideString(mode);
+    }
+    EXPECT_EQ(folder_.Names(), (StringList{L"Menuet \u00e9\u00e9n.mp3", L"log.txt"}));
+}
+
+TEST_F(Mp3Encoder, LeavesNothingWhenDroppedOrCancelled) {
+    components_.UseStandIn(Mp3EncoderComponent);
+    const ScopedEnvironment hanging(L"VARNELO_STANDIN_MODE", L"hang");
+    const Samples tone(2000, 0.5F);
+    {
+        const SoundWriterRef writer = NewMp3EncoderWriter(folder_.Path(L"a.mp3"), ConstantRate(128), 44100, 1, &task_);
+        writer->Write(tone.data(), int(tone.size()));
+    }
+    EXPECT_EQ(CountProcesses(L"decoder_standin.exe"), 0);
+    task_.cancelled = true;
+    {
+        const SoundWriterRef writer = NewMp3EncoderWriter(folder_.Path(L"a.mp3"), ConstantRate(128), 44100, 1, &task_);
+        EXPECT_FALSE(writer->Finish());
+    }
+    // The encoder may have been ended before it wrote its log.
+    for (const WideString& name : folder_.Names()) EXPECT_EQ(name, L"log.txt");
+    EXPECT_EQ(CountProcesses(L"decoder_standin.exe"), 0);
+    const SoundWriterRef nowhere = NewMp3EncoderWriter(L"Q:\\nergens\\a.mp3", ConstantRate(128), 44100, 1);
+    EXPECT_TRUE(nowhere->HasFailed());
+}
+
+TEST_F(Mp3Encoder, EncodesAToneWithTheInstalledEncoder) {
+    const WideString path = folder_.Path(L"toon.mp3");
+    ASSERT_EQ(EncodeMp3File(task_, MakeTone({.sampleRate = 44100}), path, ConstantRate(128)), TaskResult::Done);
+    const ByteString mp3 = folder_.Read(L"toon.mp3");
+    // A second at 128 kbit/s, and a first frame that tells players the length.
+    EXPECT_NEAR(double(mp3.size()), 16000, 1500);
+    ASSERT_GT(mp3.size(), 200u);
+    EXPECT_EQ(uint8_t(mp3[0]), 0xFF);
+    EXPECT_NE(mp3.substr(0, 200).find("Info"), ByteString::npos);
+    EXPECT_EQ(task_.statusTexts.at(0), L"MP3 coderen");
+}
+
+TEST(Mp3EncoderSettingsRecord, KeepsAWideVariableRangeAboveTheLowestRates) {
+    const ScratchSettings settings;
+    const SettingsKey key = SettingsKey::User(L"MP3Encoder");
+    EXPECT_EQ(ReadMp3EncoderSettings().cbrBitRate, 224);
+    EXPECT_EQ(ReadMp3EncoderSettings().channelMode, Mp3EncoderSettings::ChannelMode::Automatic);
+    key.WriteInt(L"VBRMinBitRate", 8);
+    key.WriteInt(L"VBRMaxBitRate", 192);
+    EXPECT_EQ(ReadMp3EncoderSettings().vbrMinBitRate, 32);
+    key.WriteInt(L"VBRMaxBitRate", 160);
+    EXPECT_EQ(ReadMp3EncoderSettings().vbrMinBitRate, 8);
+    key.WriteInt(L"CBRBitRate", 70000);
+    EXPECT_EQ(ReadMp3EncoderSettings().cbrBitRate, 224);
+}
+
+TEST(AudioFormatSettingsRecord, ReadsAndWritesAtLeastOneChannel) {
+    const ScratchSettings settings;
+    EXPECT_EQ(ReadRawAudioSettings().sampleRate, 44100);
+    EXPECT_EQ(ReadVoxAudioSettings().sampleRate, 8000);
+    EXPECT_EQ(ReadVoxAudioSettings().codec, 0);
+    SettingsKey::User(RawAudioSection).WriteInt(L"Channels", 0);
+    AudioFormatSettings raw = ReadRawAudioSettings();
+    EXPECT_EQ(raw.channels, 1);
+    raw.channels = 0;
+    raw.sampleRate = 22050;
+    raw.matchSourceSampleRate = true;
+    WriteAudioFormatSettings(RawAudioSection, raw);
+    EXPECT_EQ(SettingsKey::User(RawAudioSection).ReadInt(L"Channels"), 1);
+    const AudioFormatSettings read = ReadAudioFormatSettings(RawAudioSection, 8000, 0);
+    EXPECT_EQ(read.sampleRate, 22050);
+    EXPECT_EQ(read.codec, AudioFormatSettings::Pcm16Codec);
+    EXPECT_TRUE(read.matchSourceSampleRate);
+    EXPECT_FALSE(read.matchSourceChannels);
+}
+
+}  // namespace
+}  // namespace vesk
