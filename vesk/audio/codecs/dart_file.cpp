@@ -71,7 +71,8 @@ TaskResult ConvertDartFile(TaskContext& task, const WideString& source, const Wi
             result = CopyFrames(task, in, out);
         }
         // A file that shrank meanwhile would leave the sizes wrong.
-        if (!out.Close() || out.Size() != RiffOverhead + 8 + dataSize) result = TaskResult::Failed;
+        const bool complete = out.Close() && out.Size() == RiffOverhead + 8 + dataSize;
+        if (result == TaskResult::Done && !complete) result = TaskResult::Failed;
     }
     if (result != TaskResult::Done) DeleteFileRetrying(output, 0);
     return result;
