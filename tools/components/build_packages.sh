@@ -15,7 +15,7 @@ mkdir -p "$cache"
 
 # The newest version of a source package that the sources offer.
 source_version() {
-    apt-cache showsrc --only-source "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1
+    apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
 }
 
 # Unpacks the source package into the current folder and enters it.
