@@ -5,6 +5,9 @@
 #include <ksmedia.h>
 #include <qedit.h>
 
+// MinGW's header names the interface without its identifier.
+__CRT_UUID_DECL(IMediaEvent, 0x56a868b6, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
+
 #include <atomic>
 #include <cstring>
 #include <mutex>

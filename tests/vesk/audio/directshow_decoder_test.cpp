@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/codecs/decoder_workers.h"
+#include "vesk/audio/media_types.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/com.h"
+#include "vesk/core/file.h"
+
+#include <uuids.h>
+
+namespace vesk {
+namespace {
+
+TEST(DirectShowDecoding, GrabsTheSoundOfAFileTheSystemPlays) {
+    const TempFolder folder;
+    RecordingTask task;
+    const WideString source = folder.Path(L"bron.wav");
+    {
+        const SoundWriterRef writer = CreateWavWriter(16, source, 2, 22050);
+        Samples ramp;
+        for (int i = 0; i < 2 * 22050; ++i) ramp.push_back(float(i % 200) / 400);
+        writer->Write(ramp.data(), 22050);
+        ASSERT_TRUE(writer->Finish());
+    }
+    const WideString output = folder.Path(L"uit.wav");
+    ASSERT_EQ(DecodeWithDirectShow(task, source, output), TaskResult::Done);
+    EXPECT_EQ(folder.Read(L"uit.wav"), folder.Read(L"bron.wav"));
+    EXPECT_EQ(task.statusTexts.at(0), L"Decoderen met DirectX");
+
+    EXPECT_EQ(DecodeWithDirectShow(task, folder.Write(L"kapot.wav", "RIFF nonsense"), output), TaskResult::Failed);
+    EXPECT_FALSE(FileExists(output));
+}
+
+TEST(MediaTypes, DescribeAudioAndCopyTheirFormat) {
+    const ComScope com;
+    WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 99};
+    AM_MEDIA_TYPE* type = BuildAudioMediaType(pcm);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->majortype, MEDIATYPE_Audio);
+    EXPECT_EQ(type->subtype, MEDIASUBTYPE_PCM);
+    EXPECT_EQ(type->formattype, FORMAT_WaveFormatEx);
+    EXPECT_EQ(type->cbFormat, 18u);
+    EXPECT_EQ(reinterpret_cast<WAVEFORMATEX*>(type->pbFormat)->cbSize, 0);
+    EXPECT_EQ(type->lSampleSize, 4u);
+    AM_MEDIA_TYPE* copy = DuplicateMediaType(*type);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->pbFormat, type->pbFormat);
+    EXPECT_EQ(std::memcmp(copy->pbFormat, type->pbFormat, 18), 0);
+    DestroyMediaType(copy);
+    DestroyMediaType(type);
+    AM_MEDIA_TYPE empty{};
+    EXPECT_EQ(CopyMediaTypeInto(empty, nullptr), E_INVALIDARG);
+
+    WAVEFORMATEX gsm{49, 1, 8000, 1625, 65, 0, 2};
+    type = BuildAudioMediaType(gsm);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->subtype.Data1, 49u);
+    EXPECT_EQ(type->cbFormat, 20u);
+    DestroyMediaType(type);
+}
+
+}  // namespace
+}  // namespace vesk
