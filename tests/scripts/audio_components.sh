@@ -20,12 +20,12 @@ fail() {
 }
 pass() { passed=$((passed + 1)); }
 windows() { echo "Z:${1//\//\\}"; }
-# Runs a component; its exit code, or 124 when it hangs.
+# Runs a component on files in the scratch folder; its exit code, or 124 when it hangs.
 run() {
     local program=$1
     shift
     local arguments=()
-    for path in "$@"; do arguments+=("$(windows "$path")"); done
+    for path in "$@"; do [[ $path == -* ]] && arguments+=("$path") || arguments+=("$(windows "$dir/$path")"); done
     timeout 60 "$root/scripts/wine" "$components/$program.exe" "${arguments[@]}" >/dev/null 2>&1 && return 0 || return $?
 }
 # The RMS of the difference of two sound files of equal length, against the first one's RMS.
@@ -56,6 +56,28 @@ if run amrdec voice.amr voice.raw; then
 else
     fail "AMR did not decode"
 fi
+
+# Lossy formats of the programs chosen by extension, as Debian's FFmpeg writes them, decode to as many frames as
+# Debian's FFmpeg finds in them.
+for row in "oggdec ogg -o OUT IN" "opusdecoder opus IN OUT" "aacdec7 m4a OUT IN" "alacconvert caf IN OUT"; do
+    read -r program extension first second <<<"$row"
+    codec=
+    [[ $extension == caf ]] && codec="-c:a alac"
+    # shellcheck disable=SC2086
+    ffmpeg -v error -i tone.wav $codec -y "tone.$extension"
+    input=tone.$extension output=tone-$extension.wav
+    [[ $first == OUT ]] && set -- "$output" "$input" || set -- "$input" "$output"
+    [[ $program == oggdec ]] && set -- -o "$output" "$input"
+    code=0
+    run "$program" "$@" || code=$?
+    rate=$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 "$input")
+    frames=$(($(ffmpeg -v error -i "$input" -f s16le - | wc -c) / 4))
+    if ((code == 0)) && [[ $(soxi -s "$output") == "$frames" && $(soxi -r "$output") == "$rate" ]]; then
+        pass
+    else
+        fail ".$extension through $program (exit code $code)"
+    fi
+done
 
 # Formats of the general converter: sox's own decode and ours agree.
 for extension in au 8svx avr s16 ul gsm; do

@@ -8,6 +8,7 @@
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_plugins.h"
+#include "vesk/audio/codecs/decoder_workers.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/wav_file.h"
@@ -164,6 +165,30 @@ TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     };
     EXPECT_GT(peakAfterEnd(20, 60), PeakAbs(samples) / 50);
     EXPECT_LT(PeakAbs(std::span(samples).last(DefaultSampleRate / 10)), PeakAbs(samples) / 1000);
+}
+
+TEST_F(Sound, AnMp3ExportSoundsAsTheWavExport) {
+    const std::unique_ptr<Score> song = MakeScore(1, 1);
+    WriteMusic(*song, "C4:8 r:8 G4:8 r:8 E4:4 r:4 | A4:8 r:8 F4:8 r:8 C5:4 r:4");
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"lied.vnl")));
+    ScoreTab& tab = Open(folder.Path(L"lied.vnl"));
+    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
+    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.mp3")), TaskResult::Done);
+
+    // The general converter component decodes MP3 too.
+    PlainTaskContext task;
+    ASSERT_EQ(DecodeWithSox(task, folder.Path(L"lied.mp3"), folder.Path(L"mp3.wav")), TaskResult::Done);
+    const Samples wav = ReadFirstChannel(OpenWavFile(folder.Path(L"lied.wav")));
+    const Samples mp3 = ReadFirstChannel(OpenWavFile(folder.Path(L"mp3.wav")));
+    constexpr int Tolerance = DefaultSampleRate * 30 / 1000;
+    EXPECT_NEAR(double(mp3.size()), double(wav.size()), Tolerance);
+    const std::vector<int> expected = FindOnsets(wav);
+    const std::vector<int> heard = FindOnsets(mp3, 0.004F);
+    ASSERT_EQ(expected.size(), 6u);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t index = 0; index < heard.size(); ++index)
+        EXPECT_NEAR(heard[index], expected[index], Tolerance) << index;
 }
 
 TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWorking) {
