@@ -43,7 +43,7 @@ TEST(DecoderComponents, AreChosenByExtension) {
         {L".Wv", L"wavpackdec", false}, {L".qcp", L"qcpdec", false},
         {L".amr", L"amrdec", false},    {L".amr-nb", L"soxdec", true},
         {L".M4B", L"aacdec7", false},   {L".rec", L"actdec", false},
-        {L".xyz", L"", false},          {L".AU", L"soxdec", false},
+        {L".xyz", L"", false},          {L".AU", L"", false},
         {L".dvs", L"dvsdec2", false},   {L"", L"", false},
     };
     for (const auto& [extension, component, converter] : cases) {

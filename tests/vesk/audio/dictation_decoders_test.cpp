@@ -2,11 +2,13 @@
 
 #include <random>
 
+#include "tests/fixtures/vesk/audio/test_components.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/codecs/decoder_workers.h"
 #include "vesk/audio/codecs/ds2_decoder.h"
+#include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 
@@ -167,6 +169,65 @@ TEST_F(Ds2Decoding, SaysSoWithoutInstalledTables) {
     wrong.qualityPlay.pitchGain.pop_back();
     EXPECT_FALSE(HasDs2TableSizes(wrong));
     EXPECT_TRUE(HasDs2TableSizes(InventedTables(1, 1)));
+}
+
+class DictationLibraries : public testing::Test {
+protected:
+    DictationLibraries() {
+        components_.Use(L"dvsdec2", L"dictation_library.dll");
+        components_.Use(L"dss322", L"dictation_library.dll");
+    }
+
+    ScratchDataFolders dataFolders_;
+    TestComponents components_;
+    TempFolder folder_;
+    RecordingTask task_;
+    const WideString output_ = folder_.Path(L"uit.wav");
+};
+
+TEST_F(DictationLibraries, ReportTheDvsLibrarysErrors) {
+    ASSERT_EQ(DecodeDvsFile(task_, folder_.Write(L"a.dvs", "0"), output_), TaskResult::Done);
+    EXPECT_TRUE(FileExists(output_));
+    EXPECT_EQ(task_.progress.back(), 0.5);
+    const struct {
+        std::string_view code;
+        std::wstring_view message;
+    } cases[] = {
+        {"j", L"Kan a1800.dll niet laden."},
+        {"5", L"Het bestand is geen geldig DVS bestand."},
+        {"n", L"Kan decoder niet laden van a4800.dll."},
+        {"f", L"S520 DVS decodering mislukt.\r\n\r\nControleer of het bestand DVS geldig en compleet is."},
+        {"u", L"DVS decodering mislukt.\r\n\r\nEr is geen nadere informatie beschikbaar."},
+        {"8", L"Verwijdering DVS bestandsheader mislukt.\r\n\r\nKan het invoerbestand niet openen."},
+    };
+    for (const auto& [code, message] : cases) {
+        task_.errors.clear();
+        EXPECT_EQ(DecodeDvsFile(task_, folder_.Write(L"a.dvs", code), output_), TaskResult::Failed);
+        EXPECT_EQ(task_.errors, StringList{WideString(message)});
+        EXPECT_FALSE(FileExists(output_));
+    }
+    components_.Remove(L"dvsdec2");
+    EXPECT_EQ(DecodeDvsFile(task_, folder_.Write(L"a.dvs", "0"), output_), TaskResult::Failed);
+}
+
+TEST_F(DictationLibraries, WriteTheDssLibrarysSoundAtTheRateOfItsKind) {
+    ASSERT_EQ(DecodeDssWithLibrary(task_, folder_.Write(L"a.dss", "2"), output_), TaskResult::Done);
+    SoundStreamRef wav = OpenWavFile(output_);
+    EXPECT_EQ(wav->SampleRate(), 8000);
+    EXPECT_EQ(wav->GetLength(), 5 * 528 / 2);
+    wav.Reset();
+    ASSERT_EQ(DecodeDssWithLibrary(task_, folder_.Write(L"b.dss", "3"), output_), TaskResult::Done);
+    wav = OpenWavFile(output_);
+    EXPECT_EQ(wav->SampleRate(), 11025);
+    EXPECT_EQ(wav->GetLength(), 4 * 660 / 2);
+    wav.Reset();
+
+    EXPECT_EQ(DecodeDssWithLibrary(task_, folder_.Write(L"c.dss", "x"), output_), TaskResult::Failed);
+    EXPECT_EQ(DecodeDssWithLibrary(task_, folder_.Write(L"d.dss", "s"), output_), TaskResult::Failed);
+    ASSERT_EQ(task_.errors.size(), 2u);
+    EXPECT_TRUE(task_.errors[0].starts_with(L"Kan DSS-bestand niet openen."));
+    EXPECT_EQ(task_.errors[1], L"Kan decoderen van DSS-bestand niet starten.");
+    EXPECT_FALSE(FileExists(output_));
 }
 
 TEST(DartFile, IsRewrappedAsTrueSpeech) {
