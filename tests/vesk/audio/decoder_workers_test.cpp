@@ -11,6 +11,7 @@
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
+#include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
 
 namespace vesk {
@@ -53,20 +54,27 @@ TEST(DecoderComponents, AreChosenByExtension) {
 }
 
 TEST(DecoderComponents, GuardMovesAwayFromLibrariesBesideTheFileOnWindows7Only) {
+    const ScratchSettings settings;
     const TempFolder folder;
+    const TempFolder installer;
+    SettingsKey::User(L"Settings").WriteString(L"InstallerPath", installer.Path());
     const WideString audio = folder.Write(L"a.wav", "RIFF");
-    folder.Write(L"codec.dll", "MZ");
+    const WideString plain = folder.Write(L"zonder/b.wav", "RIFF");
     wchar_t before[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, before);
-    ASSERT_TRUE(SetCurrentDirectoryW(folder.Path().c_str()));
-    GuardCodecFolder(audio);
-    wchar_t after[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, after);
+    auto currentAfterGuarding = [](const WideString& file) {
+        SetCurrentDirectoryW(GetFolderPart(file).c_str());
+        GuardCodecFolder(file);
+        wchar_t after[MAX_PATH] = {};
+        GetCurrentDirectoryW(MAX_PATH, after);
+        return WideString(after);
+    };
+    EXPECT_TRUE(EqualsNoCase(currentAfterGuarding(audio), folder.Path()));
+    folder.Write(L"codec.dll", "MZ");
+    const bool windows7 = IsWindows7OrLater() && !IsWindows8OrLater();
+    EXPECT_TRUE(EqualsNoCase(currentAfterGuarding(audio), windows7 ? installer.Path() : folder.Path()));
+    EXPECT_TRUE(EqualsNoCase(currentAfterGuarding(plain), GetFolderPart(plain)));
     SetCurrentDirectoryW(before);
-    // Wine answers as a later Windows, where the system never looks beside the file.
-    if (IsWindows8OrLater()) {
-        EXPECT_TRUE(EqualsNoCase(after, folder.Path()));
-    }
 }
 
 /// A stand-in program that records its command line in place of each decoder.

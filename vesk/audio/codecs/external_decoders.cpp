@@ -203,7 +203,7 @@ TaskResult DecodeWithComponent(TaskContext& task, const WideString& source, cons
 
 TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& /*output*/) {
     ShowStatus(task, L"CD-track laden", source);
-    task.ReportError(L"Tracks van een cd lezen kan deze versie van Varnelo nog niet.");
+    task.ReportError(L"Deze versie van Varnelo kan nog geen tracks van een cd lezen.");
     return TaskResult::Failed;
 }
 
