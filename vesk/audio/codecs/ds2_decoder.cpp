@@ -221,7 +221,7 @@ void SwapPairs(std::span<uint8_t> bytes) {
 
 class Ds2FileDecoder {
 public:
-    Ds2FileDecoder(const Ds2Tables& tables) : frames_(tables) {}
+    explicit Ds2FileDecoder(const Ds2Tables& tables) : frames_(tables) {}
 
     bool Encrypted() const { return encrypted_; }
     std::optional<Ds2Mode> LastMode() const { return lastMode_; }
