@@ -45,6 +45,14 @@ wavpack -q tone.wav -o tone.wv
 if run wavpackdec tone.wv tone-wv.wav && cmp -s <(sox tone.wav -t s16 -) <(sox tone-wv.wav -t s16 -) &&
     [[ $(soxi -r tone-wv.wav) == 22050 && $(soxi -c tone-wv.wav) == 2 ]]; then pass; else fail "WavPack"; fi
 
+# So is FLAC, which the general converter also takes in the FLAC decoder's form.
+sox tone.wav tone.flac
+if run soxdec -d -o tone-flac.wav -F tone.flac && cmp -s <(sox tone.wav -t s16 -) <(sox tone-flac.wav -t s16 -); then
+    pass
+else
+    fail "FLAC"
+fi
+
 # AMR-NB as sox writes it, decoded to headerless 8 kHz mono; two decoders of the standard agree closely.
 sox voice.wav voice.amr-nb && cp voice.amr-nb voice.amr
 if run amrdec voice.amr voice.raw; then

@@ -78,26 +78,12 @@ TEST(DecoderComponents, GuardMovesAwayFromLibrariesBesideTheFileOnWindows7Only) 
 }
 
 /// A stand-in program that records its command line in place of each decoder.
-class DecoderWorkers : public testing::Test {
+class DecoderWorkers : public ComponentTest {
 protected:
-    StringList LoggedLines() const {
-        StringList lines;
-        const ByteString log = FileExists(log_) ? folder_.Read(L"log.txt") : ByteString();
-        for (size_t start = 0, end; (end = log.find('\n', start)) != ByteString::npos; start = end + 1) {
-            lines.push_back(Utf8ToWide(log.substr(start, end - start)));
-        }
-        return lines;
-    }
     static WideString Quoted(std::wstring_view text) { return L"\"" + WideString(text) + L"\""; }
     /// The temporary folder holds this test's own folder, and nothing that a worker left.
     WideString OnlyTheTestsFolder() const { return GetFileNamePart(folder_.Path()) + L" "; }
 
-    ScratchDataFolders dataFolders_;
-    TestComponents components_;
-    TempFolder folder_;
-    RecordingTask task_;
-    const WideString log_ = folder_.Path(L"log.txt");
-    const ScopedEnvironment logged_{L"VARNELO_STANDIN_LOG", log_};
     const WideString source_ = folder_.Write(L"dit & dat.amr", "#!AMR\n");
     const WideString output_ = folder_.Path(L"uit map.raw");
 };

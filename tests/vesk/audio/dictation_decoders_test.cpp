@@ -171,17 +171,13 @@ TEST_F(Ds2Decoding, SaysSoWithoutInstalledTables) {
     EXPECT_TRUE(HasDs2TableSizes(InventedTables(1, 1)));
 }
 
-class DictationLibraries : public testing::Test {
+class DictationLibraries : public ComponentTest {
 protected:
     DictationLibraries() {
         components_.Use(L"dvsdec2", L"dictation_library.dll");
         components_.Use(L"dss322", L"dictation_library.dll");
     }
 
-    ScratchDataFolders dataFolders_;
-    TestComponents components_;
-    TempFolder folder_;
-    RecordingTask task_;
     const WideString output_ = folder_.Path(L"uit.wav");
 };
 

@@ -47,7 +47,7 @@ TEST(Mp3SampleRate, FollowsTheBitRate) {
     }
 }
 
-class Mp3Encoder : public testing::Test {
+class Mp3Encoder : public ComponentTest {
 protected:
     WideString Line(const Mp3EncoderSettings& settings, int rate, int channels) {
         return BuildMp3EncoderCommandLine(settings, rate, channels, L"C:\\uit.mp3").value_or(L"none");
@@ -62,12 +62,6 @@ protected:
         return {writerChannels, Utf8ToWide(line.substr(0, line.find('\n')))};
     }
 
-    ScratchDataFolders dataFolders_;
-    TestComponents components_;
-    TempFolder folder_;
-    RecordingTask task_;
-    const WideString log_ = folder_.Path(L"log.txt");
-    const ScopedEnvironment logged_{L"VARNELO_STANDIN_LOG", log_};
     const WideString encoder_ = L"\"" + TestComponents::StandInPath() + L"\"";
 };
 

@@ -5,6 +5,7 @@
 //   qcpdec "IN"                a WAV file beside IN, named as IN with the extension .wav
 //   wavpackdec "IN" "OUT"      a WAV file
 //   soxdec "IN" "OUT"          a WAV file; a headerless IN is read as its extension says
+//   soxdec -d -o "OUT" -F "IN" the same, as the FLAC decoder is started
 //   oggdec -o "OUT" "IN"       a WAV file
 //   aacdec7 "OUT" "IN"         a WAV file
 //   shndec -x "IN" "OUT"       a WAV file
@@ -103,6 +104,11 @@ std::wstring ReplaceExtension(std::wstring_view path, std::wstring_view extensio
 std::optional<Job> ParseCommandLine(const Role& role, int argc, wchar_t** argv) {
     const std::vector<std::wstring_view> args(argv + 1, argv + argc);
     Job job{.kind = role.kind};
+    // The general converter also takes FLAC files in the FLAC decoder's own form.
+    if (role.name == L"soxdec" && args.size() == 5 && args[0] == L"-d" && args[1] == L"-o" && args[3] == L"-F") {
+        job.output = args[2], job.input = args[4];
+        return job;
+    }
     switch (role.layout) {
         case Layout::InOut:
             if (args.size() != 2) return {};
