@@ -1,4 +1,4 @@
-#include "vesk/audioui/audio_format_dialog.h"
+#include "vesk/audioui/audio_format_questions.h"
 
 #include <array>
 #include <cwctype>
@@ -157,8 +157,13 @@ private:
 
 }  // namespace
 
-bool RunAudioFormatDialog(HWND owner, AudioFormatSettings& settings, std::wstring_view section) {
-    AudioFormatDialog dialog(settings, section);
+bool AskRawFormat(AudioFormatSettings& settings, HWND owner) {
+    AudioFormatDialog dialog(settings, RawAudioSection);
+    return dialog.DoModal(owner);
+}
+
+bool AskVoxFormat(AudioFormatSettings& settings, HWND owner) {
+    AudioFormatDialog dialog(settings, VoxAudioSection);
     return dialog.DoModal(owner);
 }
 

@@ -1,6 +1,6 @@
 #include "vesk/audioui/window_audio_open.h"
 
-#include "vesk/audioui/audio_format_dialog.h"
+#include "vesk/audioui/audio_format_questions.h"
 #include "vesk/controls/progress_window.h"
 
 namespace vesk {
@@ -31,7 +31,7 @@ private:
 }  // namespace
 
 bool WindowAudioOpenContext::AskFormat(AudioFormatSettings& settings, std::wstring_view section) {
-    return RunAudioFormatDialog(Owner(), settings, section);
+    return section == VoxAudioSection ? AskVoxFormat(settings, Owner()) : AskRawFormat(settings, Owner());
 }
 
 TaskResult WindowAudioOpenContext::RunTask(std::wstring_view title,

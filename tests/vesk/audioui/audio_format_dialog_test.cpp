@@ -1,4 +1,4 @@
-#include "vesk/audioui/audio_format_dialog.h"
+#include "vesk/audioui/audio_format_questions.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(AudioFormatDialog, ShowsTheRecordAndStoresWhatTheUserChose) {
             gui::ReplaceText(rateEdit, L"8000");
             gui::Click(dialog.Item(IDOK));
         });
-        accepted = RunAudioFormatDialog(nullptr, settings, RawAudioSection);
+        accepted = AskRawFormat(settings, nullptr);
     }
     EXPECT_TRUE(accepted);
     EXPECT_EQ(settings.codec, 6);
@@ -59,7 +59,7 @@ TEST(AudioFormatDialog, AnUnlistedChannelCountIsStereoAndTheDefaultsMatchTheSour
             EXPECT_EQ(dialog.Combo(ChannelsId).SelectedText(), L"Stereo");
             gui::Click(dialog.Item(IDOK));
         });
-        EXPECT_TRUE(RunAudioFormatDialog(nullptr, settings, RawAudioSection));
+        EXPECT_TRUE(AskRawFormat(settings, nullptr));
     }
     EXPECT_EQ(settings.channels, 2);
     {
@@ -67,7 +67,7 @@ TEST(AudioFormatDialog, AnUnlistedChannelCountIsStereoAndTheDefaultsMatchTheSour
             gui::Click(dialog.Item(ResetId));
             gui::Click(dialog.Item(IDOK));
         });
-        EXPECT_TRUE(RunAudioFormatDialog(nullptr, settings, RawAudioSection));
+        EXPECT_TRUE(AskRawFormat(settings, nullptr));
     }
     EXPECT_EQ(settings.codec, 3);
     EXPECT_TRUE(settings.matchSourceSampleRate);
@@ -83,7 +83,7 @@ TEST(AudioFormatDialog, TheVoxVariantHasItsOwnTitleAndDefaultsAndCancelStoresNot
             EXPECT_EQ(dialog.Combo(ChannelsId).SelectedText(), L"Stereo");
             gui::Click(dialog.Item(IDCANCEL));
         });
-        EXPECT_FALSE(RunAudioFormatDialog(nullptr, settings, VoxAudioSection));
+        EXPECT_FALSE(AskVoxFormat(settings, nullptr));
     }
     EXPECT_EQ(settings.codec, 3);
     EXPECT_EQ(ReadAudioFormatSettings(VoxAudioSection, 8000, 0).codec, 0);
