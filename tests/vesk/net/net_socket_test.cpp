@@ -1,0 +1,66 @@
+#include "vesk/net/net_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/fixtures/vesk/net/loopback_server.h"
+#include "vesk/core/format.h"
+
+namespace vesk {
+namespace {
+
+constexpr DWORD LimitMs = 20'000;
+
+class NetSocketTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<LoopbackServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(server_->IsRunning());
+        server_->Clear();
+    }
+
+    static TaskResult Connect(NetSocket& socket, std::wstring_view server) {
+        return socket.Connect(Format(L"localhost:%d", static_cast<int>(server_->Port(server))), 443, task_, LimitMs);
+    }
+
+    static inline std::unique_ptr<LoopbackServer> server_;
+    static inline PlainTaskContext task_;
+};
+
+TEST_F(NetSocketTest, LinesThroughTlsLeaveTheBodyThatFollowsThem) {
+    NetSocket socket;
+    ASSERT_EQ(Connect(socket, L"https"), TaskResult::Done);
+    EXPECT_EQ(socket.HostName(), L"localhost");
+    ASSERT_TRUE(socket.StartTls());
+    ASSERT_TRUE(socket.IsTls());
+    ASSERT_EQ(socket.SendText("GET /bytes/40000 HTTP/1.0\r\nHost: localhost\r\n\r\n", task_, LimitMs),
+              TaskResult::Done);
+    ByteString line;
+    ASSERT_EQ(socket.ReadLine(line, task_, LimitMs), TaskResult::Done);
+    EXPECT_EQ(line, "HTTP/1.1 200 OK");
+    do {
+        ASSERT_EQ(socket.ReadLine(line, task_, LimitMs), TaskResult::Done);
+    } while (!line.empty());
+    ByteBuffer body(40000);
+    ASSERT_EQ(socket.ReceiveExact(body, task_, LimitMs), TaskResult::Done);
+    EXPECT_EQ(body, LoopbackServer::Pattern(body.size()));
+    uint8_t more = 0;
+    size_t count = 0;
+    EXPECT_EQ(socket.Receive({&more, 1}, count, task_, LimitMs), TaskResult::Failed);
+}
+
+TEST_F(NetSocketTest, RefusesCertificatesThatDoNotProveTheServer) {
+    for (const wchar_t* server : {L"expired", L"wrongname", L"untrusted"}) {
+        SCOPED_TRACE(testing::Message() << WideToUtf8(server));
+        NetSocket socket;
+        ASSERT_EQ(Connect(socket, server), TaskResult::Done);
+        EXPECT_FALSE(socket.StartTls());
+        EXPECT_FALSE(socket.IsTls());
+        EXPECT_FALSE(socket.IsConnected());
+    }
+}
+
+}  // namespace
+}  // namespace vesk
