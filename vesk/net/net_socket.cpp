@@ -17,8 +17,8 @@ constexpr size_t HandshakeReadBytes = 2048;
 constexpr DWORD ContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                  ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_EXTENDED_ERROR | ISC_REQ_STREAM;
 // TLS 1.2, 1.1, 1.0 and SSL 3 on the client side; the package picks the best that the server speaks.
-constexpr DWORD ClientProtocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_1_CLIENT | SP_PROT_TLS1_0_CLIENT |
-                                  SP_PROT_SSL3_CLIENT;
+constexpr DWORD ClientProtocols =
+    SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_1_CLIENT | SP_PROT_TLS1_0_CLIENT | SP_PROT_SSL3_CLIENT;
 
 /// A token that the security package allocated.
 class PackageBuffer {
@@ -134,16 +134,15 @@ TaskResult NetSocket::Handshake(bool newSession, TaskContext& task, DWORD budget
     };
 
     for (;;) {
-        std::array<SecBuffer, 2> in = {{{static_cast<ULONG>(input.size()), SECBUFFER_TOKEN, input.data()},
-                                        {0, SECBUFFER_EMPTY, nullptr}}};
+        std::array<SecBuffer, 2> in = {
+            {{static_cast<ULONG>(input.size()), SECBUFFER_TOKEN, input.data()}, {0, SECBUFFER_EMPTY, nullptr}}};
         SecBufferDesc inDescription{SECBUFFER_VERSION, static_cast<ULONG>(in.size()), in.data()};
         SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
         SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
         ULONG attributes = 0;
         const SECURITY_STATUS status = InitializeSecurityContextW(
             &credentials_, firstRound ? nullptr : &context_, host_.data(), ContextRequest, 0, 0,
-            firstRound ? nullptr : &inDescription, 0, &context_, &outDescription, &attributes,
-            nullptr);
+            firstRound ? nullptr : &inDescription, 0, &context_, &outDescription, &attributes, nullptr);
         const PackageBuffer token(out);
         if (firstRound && !FAILED(status)) {
             hasContext_ = true;
@@ -246,10 +245,11 @@ TaskResult NetSocket::Send(ByteSpan bytes, TaskContext& task, DWORD limitMs) {
         const size_t piece = std::min<size_t>(bytes.size(), sizes_.cbMaximumMessage);
         uint8_t* const start = sendBuffer_.data();
         std::memcpy(start + sizes_.cbHeader, bytes.data(), piece);
-        std::array<SecBuffer, 4> parts = {{{sizes_.cbHeader, SECBUFFER_STREAM_HEADER, start},
-                                           {static_cast<ULONG>(piece), SECBUFFER_DATA, start + sizes_.cbHeader},
-                                           {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, start + sizes_.cbHeader + piece},
-                                           {0, SECBUFFER_EMPTY, nullptr}}};
+        std::array<SecBuffer, 4> parts = {
+            {{sizes_.cbHeader, SECBUFFER_STREAM_HEADER, start},
+             {static_cast<ULONG>(piece), SECBUFFER_DATA, start + sizes_.cbHeader},
+             {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, start + sizes_.cbHeader + piece},
+             {0, SECBUFFER_EMPTY, nullptr}}};
         SecBufferDesc description{SECBUFFER_VERSION, static_cast<ULONG>(parts.size()), parts.data()};
         if (EncryptMessage(&context_, 0, &description, 0) != SEC_E_OK) {
             return TaskResult::Failed;
@@ -284,14 +284,31 @@ size_t NetSocket::TakeLeftover(std::span<uint8_t> buffer) {
     return count;
 }
 
-TaskResult NetSocket::ReceiveEncrypted(TaskContext& task, DWORD limitMs, bool wait, bool& failed) {
+TaskResult NetSocket::ReceivePlain(std::span<uint8_t> buffer, size_t& received, TaskContext& task, DWORD limitMs) {
+    received = 0;
+    if (buffer.empty()) {
+        return TaskResult::Done;
+    }
+    if (const TaskResult waited = WaitReadable(socket_.Get(), task, limitMs); waited != TaskResult::Done) {
+        return waited;
+    }
+    const int count = recv(socket_.Get(), reinterpret_cast<char*>(buffer.data()),
+                           static_cast<int>(std::min<size_t>(buffer.size(), INT_MAX)), 0);
+    peerClosed_ = count == 0;
+    if (count <= 0) {
+        return TaskResult::Failed;
+    }
+    received = static_cast<size_t>(count);
+    return TaskResult::Done;
+}
+
+TaskResult NetSocket::ReceiveEncrypted(TaskContext& task, DWORD limitMs, bool& failed) {
     if (receivedCount_ == received_.size()) {
-        return TaskResult::Failed;  // A record larger than the session allows.
+        failed = true;  // A record larger than the session allows.
+        return TaskResult::Failed;
     }
     size_t count = 0;
-    const TaskResult result =
-        wait ? ReceiveSome(socket_.Get(), std::span(received_).subspan(receivedCount_), count, task, limitMs)
-             : TaskResult::Failed;
+    const TaskResult result = ReceivePlain(std::span(received_).subspan(receivedCount_), count, task, limitMs);
     if (result == TaskResult::Cancelled) {
         return result;
     }
@@ -302,8 +319,9 @@ TaskResult NetSocket::ReceiveEncrypted(TaskContext& task, DWORD limitMs, bool wa
 
 TaskResult NetSocket::Receive(std::span<uint8_t> buffer, size_t& received, TaskContext& task, DWORD limitMs) {
     received = 0;
+    peerClosed_ = false;
     if (!hasContext_) {
-        return ReceiveSome(socket_.Get(), buffer, received, task, limitMs);
+        return ReceivePlain(buffer, received, task, limitMs);
     }
     received = TakeLeftover(buffer);
     if (received > 0 || buffer.empty()) {
@@ -316,7 +334,7 @@ TaskResult NetSocket::Receive(std::span<uint8_t> buffer, size_t& received, TaskC
     bool read = receivedCount_ == 0;
     for (;;) {
         if (read) {
-            if (failed || ReceiveEncrypted(task, limitMs, true, failed) == TaskResult::Cancelled) {
+            if (failed || ReceiveEncrypted(task, limitMs, failed) == TaskResult::Cancelled) {
                 return failed ? TaskResult::Failed : TaskResult::Cancelled;
             }
             if (receivedCount_ == 0) {
@@ -342,6 +360,7 @@ TaskResult NetSocket::Receive(std::span<uint8_t> buffer, size_t& received, TaskC
             if (ShutdownTls(task, limitMs) == TaskResult::Cancelled) {
                 return TaskResult::Cancelled;
             }
+            peerClosed_ = true;
             return TaskResult::Failed;
         }
         if (status != SEC_E_OK) {

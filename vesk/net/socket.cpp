@@ -23,8 +23,7 @@ std::atomic<bool> winsockStarted = false;
 template <class Char>
 HostAndPort<Char> SplitHostPortOf(std::basic_string_view<Char> text, uint16_t defaultPort) {
     const size_t colon = text.find(Char(':'));
-    HostAndPort<Char> result{std::basic_string<Char>(text.substr(0, std::min(colon, MaxShortTextLength))),
-                             defaultPort};
+    HostAndPort<Char> result{std::basic_string<Char>(text.substr(0, std::min(colon, MaxShortTextLength))), defaultPort};
     if (colon != text.npos) {
         uint32_t port = 0;
         for (const Char digit : text.substr(colon + 1)) {
@@ -148,8 +147,7 @@ TaskResult ConnectAddress(Socket& socket, TaskContext& task, uint32_t address, u
     StartWinsock();
     Socket connecting(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     u_long nonBlocking = 1;
-    if (!connecting.IsValid() || ioctlsocket(connecting.Get(), FIONBIO, &nonBlocking) != 0 ||
-        address == INADDR_NONE) {
+    if (!connecting.IsValid() || ioctlsocket(connecting.Get(), FIONBIO, &nonBlocking) != 0 || address == INADDR_NONE) {
         return TaskResult::Failed;
     }
     setsockopt(connecting.Get(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&SendBufferBytes),

@@ -14,9 +14,8 @@ constexpr DWORD LimitMs = 20'000;
 
 class NetSocketTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<LoopbackServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
+        server_ = &LoopbackServer::Shared();
         ASSERT_TRUE(server_->IsRunning());
         server_->Clear();
     }
@@ -25,7 +24,7 @@ protected:
         return socket.Connect(Format(L"localhost:%d", static_cast<int>(server_->Port(server))), 443, task_, LimitMs);
     }
 
-    static inline std::unique_ptr<LoopbackServer> server_;
+    static inline LoopbackServer* server_ = nullptr;
     static inline PlainTaskContext task_;
 };
 

@@ -3,8 +3,8 @@
 #include "vesk/net/socket.h"
 
 #define SECURITY_WIN32
-#include <security.h>
 #include <schannel.h>
+#include <security.h>
 
 namespace vesk {
 
@@ -37,6 +37,8 @@ public:
     [[nodiscard]] bool StartTls();
     bool IsTls() const { return hasContext_; }
     bool IsConnected() const { return socket_.IsValid(); }
+    /// Whether the last failed receive met the server's orderly end rather than a time-out or a broken connection.
+    bool PeerClosed() const { return peerClosed_; }
 
     [[nodiscard]] TaskResult Send(ByteSpan bytes, TaskContext& task, DWORD limitMs);
     [[nodiscard]] TaskResult SendText(std::string_view text, TaskContext& task, DWORD limitMs) {
@@ -84,15 +86,18 @@ private:
     [[nodiscard]] bool VerifyServerCertificate() const;
     void DeleteContext();
     size_t TakeLeftover(std::span<uint8_t> buffer);
-    [[nodiscard]] TaskResult ReceiveEncrypted(TaskContext& task, DWORD limitMs, bool wait, bool& failed);
+    [[nodiscard]] TaskResult ReceiveEncrypted(TaskContext& task, DWORD limitMs, bool& failed);
+    [[nodiscard]] TaskResult ReceivePlain(std::span<uint8_t> buffer, size_t& received, TaskContext& task,
+                                          DWORD limitMs);
 
-    ByteBuffer received_;          // Encrypted bytes, not yet decrypted, at its start.
+    ByteBuffer received_;  // Encrypted bytes, not yet decrypted, at its start.
     size_t receivedCount_ = 0;
-    ByteBuffer leftover_;          // Decrypted bytes that did not fit the caller's last request.
+    ByteBuffer leftover_;  // Decrypted bytes that did not fit the caller's last request.
     size_t leftoverOffset_ = 0;
     Socket socket_;
     CtxtHandle context_{};
     bool hasContext_ = false;
+    bool peerClosed_ = false;
     SecPkgContext_StreamSizes sizes_{};
     ByteBuffer sendBuffer_;
     WideString host_;
