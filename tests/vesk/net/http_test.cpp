@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "vesk/core/format.h"
 #include "vesk/core/json.h"
+#include "vesk/core/unique_handle.h"
 #include "vesk/net/http_client.h"
 #include "vesk/net/https_request.h"
 
@@ -129,6 +130,70 @@ TEST_F(HttpTest, ABodyWithoutALengthEndsWhenTheServerCloses) {
               TaskResult::Done);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(body, LoopbackServer::Pattern(40000));
+}
+
+TEST_F(HttpTest, ATimeOutIsNoEndOfABody) {
+    NetSocket socket;
+    ASSERT_EQ(HttpsConnect(socket, task_, Format("localhost:%d", server_->Port(L"https")), 10'000), TaskResult::Done);
+    ASSERT_EQ(socket.SendText("GET /bytes/2000?stalls HTTP/1.0\r\n\r\n", task_, 10'000), TaskResult::Done);
+    ByteString line;
+    do {
+        ASSERT_EQ(socket.ReadLine(line, task_, 10'000), TaskResult::Done);
+    } while (!line.empty());
+    ByteBuffer body;
+    EXPECT_EQ(ReadBodyUntilClosed(socket, body, task_, 600), TaskResult::Failed);
+}
+
+TEST_F(HttpTest, ALengthThatMemoryCannotHoldFailsBeforeReading) {
+    NetSocket socket;
+    ByteBuffer body;
+    EXPECT_EQ(ReadBodyExact(socket, UINT64_MAX, body, task_, 1000), TaskResult::Failed);
+    EXPECT_EQ(ReadBodyExact(socket, uint64_t{1} << 50, body, task_, 1000), TaskResult::Failed);
+}
+
+// The system's proxy settings of this user, for as long as it lives.
+class ScopedSystemProxy {
+public:
+    explicit ScopedSystemProxy(const WideString& servers) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
+        const DWORD enable = 1;
+        RegSetValueExW(key_.get(), L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), sizeof enable);
+        RegSetValueExW(key_.get(), L"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(servers.c_str()),
+                       static_cast<DWORD>((servers.size() + 1) * sizeof(wchar_t)));
+    }
+    ~ScopedSystemProxy() {
+        RegDeleteValueW(key_.get(), L"ProxyEnable");
+        RegDeleteValueW(key_.get(), L"ProxyServer");
+    }
+
+private:
+    static constexpr wchar_t KeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    UniqueRegistryKey key_;
+};
+
+TEST_F(HttpTest, TunnelsThroughTheSystemsProxyOnlyWhenTheDirectRouteFails) {
+    const int proxy = server_->Port(L"proxy");
+    const ScopedSystemProxy settings(Format(L"http=localhost:%d;https=localhost:%d", proxy, proxy));
+    // The name resolves nowhere, so only the proxy reaches it; the certificate is still checked against it.
+    const ByteString secure = Format("https://origin.test:%d/bytes/20000", server_->Port(L"https"));
+    ASSERT_EQ(HttpsDownloadFile(secure, task_, old_, false), TaskResult::Done);
+    EXPECT_EQ(OldFile(), AsText(LoopbackServer::Pattern(20000)));
+    const ByteString plain = Format("http://origin.test:%d/bytes/30", server_->Port(L"http"));
+    ASSERT_EQ(HttpDownloadFile(plain, task_, old_, false), TaskResult::Done);
+    EXPECT_EQ(OldFile(), AsText(LoopbackServer::Pattern(30)));
+    // Through the tunnel a certificate for another name is refused all the same.
+    const ByteString wrong = Format("https://origin.test:%d/bytes/10", server_->Port(L"wrongname"));
+    EXPECT_EQ(HttpsDownloadFile(wrong, task_, old_, false), TaskResult::Failed);
+    // A direct route that works is taken.
+    ASSERT_EQ(HttpsDownloadFile(Url(L"https", "/bytes/10"), task_, old_, false), TaskResult::Done);
+
+    const std::vector<JsonNode> requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[0].GetString(L"method"), L"CONNECT");
+    EXPECT_EQ(requests[0].GetString(L"path"), Format(L"origin.test:%d", server_->Port(L"https")));
+    EXPECT_EQ(requests[1].GetText(L"headers/Host"), Format(L"origin.test:%d", server_->Port(L"https")));
+    EXPECT_EQ(requests[4].GetString(L"method"), L"CONNECT");
+    EXPECT_EQ(requests[5].GetString(L"server"), L"https");
 }
 
 TEST_F(HttpTest, FollowsOneRedirectButNeverFromTlsToPlain) {
