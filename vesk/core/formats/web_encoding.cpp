@@ -25,21 +25,8 @@ void AppendGroup(ByteString& text, ByteSpan group, bool padded) {
 }
 
 WideString DecodeFormText(std::string_view text) {
-    ByteString decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char byte = text[i] == '+' ? ' ' : text[i];
-        if (byte == '%') {
-            if (text.size() - i <= 2) {
-                break;
-            }
-            byte =
-                static_cast<char>(HexDigitValue(text[i + 1]).value_or(0) * 16 + HexDigitValue(text[i + 2]).value_or(0));
-            i += 2;
-        }
-        if (byte != '\0') {
-            decoded += byte;
-        }
-    }
+    ByteString decoded = PercentDecoded(ReplaceAll(text, "+", " "));
+    std::erase(decoded, '\0');
     return Utf8ToWide(decoded);
 }
 
@@ -78,6 +65,28 @@ std::optional<ByteBuffer> Base64Decode(std::string_view text) {
         }
     }
     return bytes;
+}
+
+ByteString PercentDecoded(std::string_view text) {
+    ByteString decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (text.size() - i <= 2) {
+            break;
+        }
+        const std::optional<int> high = HexDigitValue(text[i + 1]);
+        const std::optional<int> low = HexDigitValue(text[i + 2]);
+        if (!high || !low) {
+            decoded += '%';
+            continue;
+        }
+        decoded += static_cast<char>(*high * 16 + *low);
+        i += 2;
+    }
+    return decoded;
 }
 
 FormFields ParseFormQuery(std::string_view query) {
