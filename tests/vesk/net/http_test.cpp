@@ -226,7 +226,7 @@ TEST_F(HttpTest, GetsIntoMemoryWithTheHostAsWritten) {
     ASSERT_EQ(HttpsGet(Url(L"https", "/bytes/100000"), task_, reply, 1000), TaskResult::Done);
     EXPECT_EQ(reply.size(), 999u);
     EXPECT_EQ(HttpPostForm(Url(L"http", "/upload/form"), task_, "a=1&b=%C3%A9"), TaskResult::Done);
-    const std::vector<JsonNode> requests = server_->Requests();
+    const std::vector<JsonNode> requests = server_->Requests(3);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].GetText(L"headers/Host"), Utf8ToWide(Format("localhost:%d", server_->Port(L"http"))));
 }
