@@ -144,6 +144,35 @@ TaskResult Download(std::string_view url, bool tls, TaskContext& task, const Wid
     return file.Commit() ? TaskResult::Done : TaskResult::Failed;
 }
 
+struct MemoryGetLimits {
+    DWORD connectMs;
+    DWORD sendMs;
+    DWORD readMs;
+};
+
+// A closed connection ends the reply; only cancelling is reported as such.
+TaskResult GetIntoMemory(std::string_view url, bool tls, TaskContext& task, ByteString& reply, size_t size,
+                         const MemoryGetLimits& limits) {
+    reply.clear();
+    const UrlParts parts = SplitUrl(url, MemoryPathCapacity);
+    NetSocket socket;
+    if (const TaskResult connected = ConnectWeb(socket, parts.host, tls, task, limits.connectMs);
+        connected != TaskResult::Done) {
+        return connected;
+    }
+    ByteString request = Format("GET %s HTTP/1.0\r\nHost: %s\r\n\r\n", parts.path, parts.host);
+    request.resize(std::min(request.size(), RequestCapacity));
+    if (const TaskResult sent = socket.SendText(request, task, limits.sendMs); sent != TaskResult::Done) {
+        return sent;
+    }
+    reply.resize(size > 0 ? size - 1 : 0);
+    size_t count = 0;
+    const TaskResult read = socket.ReceiveExact(std::span(reinterpret_cast<uint8_t*>(reply.data()), reply.size()),
+                                                count, task, limits.readMs);
+    reply.resize(count);
+    return read == TaskResult::Cancelled ? read : TaskResult::Done;
+}
+
 }  // namespace
 
 std::optional<ProxyServer> FindProxyInList(std::string_view list, ProxyKind kind) {
@@ -228,45 +257,12 @@ TaskResult HttpsConnect(NetSocket& socket, TaskContext& task, std::string_view h
 }
 
 TaskResult HttpGet(std::string_view url, TaskContext& task, ByteString& reply, size_t size, DWORD limitMs) {
-    reply.clear();
-    const UrlParts parts = SplitUrl(url, MemoryPathCapacity);
-    NetSocket socket;
-    if (const TaskResult connected = ConnectWeb(socket, parts.host, false, task, limitMs);
-        connected != TaskResult::Done) {
-        return connected;
-    }
-    ByteString request = Format("GET %s HTTP/1.0\r\nHost: %s\r\n\r\n", parts.path, parts.host);
-    request.resize(std::min(request.size(), RequestCapacity));
-    if (const TaskResult sent = socket.SendText(request, task, limitMs + 15'025); sent != TaskResult::Done) {
-        return sent;
-    }
-    reply.resize(size > 0 ? size - 1 : 0);
-    size_t count = 0;
-    const TaskResult read =
-        socket.ReceiveExact(std::span(reinterpret_cast<uint8_t*>(reply.data()), reply.size()), count, task, limitMs);
-    reply.resize(count);
-    return read == TaskResult::Cancelled ? read : TaskResult::Done;
+    return GetIntoMemory(url, false, task, reply, size, {limitMs, limitMs + 15'025, limitMs});
 }
 
 TaskResult HttpsGet(std::string_view url, TaskContext& task, ByteString& reply, size_t size) {
-    reply.clear();
-    const UrlParts parts = SplitUrl(url, MemoryPathCapacity);
-    NetSocket socket;
-    if (const TaskResult connected = HttpsConnect(socket, task, parts.host, HttpsGetConnectLimitMs);
-        connected != TaskResult::Done) {
-        return connected;
-    }
-    ByteString request = Format("GET %s HTTP/1.0\r\nHost: %s\r\n\r\n", parts.path, parts.host);
-    request.resize(std::min(request.size(), RequestCapacity));
-    if (const TaskResult sent = socket.SendText(request, task, HttpsGetSendLimitMs); sent != TaskResult::Done) {
-        return sent;
-    }
-    reply.resize(size > 0 ? size - 1 : 0);
-    size_t count = 0;
-    const TaskResult read = socket.ReceiveExact(std::span(reinterpret_cast<uint8_t*>(reply.data()), reply.size()),
-                                                count, task, HttpsGetReadLimitMs);
-    reply.resize(count);
-    return read == TaskResult::Cancelled ? read : TaskResult::Done;
+    return GetIntoMemory(url, true, task, reply, size,
+                         {HttpsGetConnectLimitMs, HttpsGetSendLimitMs, HttpsGetReadLimitMs});
 }
 
 TaskResult HttpPostForm(std::string_view url, TaskContext& task, std::string_view form) {

@@ -52,6 +52,16 @@ TEST(Url, HostsMayCarryAPort) {
     }
 }
 
+TEST(Url, AMailHostWithAPortIsTakenAsItIs) {
+    const MailHost host = ResolveMailHost(L"localhost:2525");
+    EXPECT_EQ(host.host, L"localhost");
+    EXPECT_EQ(host.port, 2525);
+    EXPECT_EQ(host.address, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(MailDomainOfAddress(L"a@b@muziek.example"), L"muziek.example");
+    EXPECT_EQ(MailDomainOfAddress(L"zanger@"), std::nullopt);
+    EXPECT_EQ(MailDomainOfAddress(L"zanger"), std::nullopt);
+}
+
 TEST(Url, ReadsStatusAndLength) {
     EXPECT_EQ(ParseHttpStatus("HTTP/1.1 404 Not Found"), 404);
     EXPECT_EQ(ParseHttpStatus("HTTP/1.0 200 OK"), 200);
