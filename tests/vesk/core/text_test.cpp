@@ -114,8 +114,9 @@ TEST(OrderedInsert, KeepsKeysAscendingAndEqualKeysInArrivalOrder) {
 
 TEST(WebEncoding, DecodesPercentEscapes) {
     EXPECT_EQ(PercentDecoded("code=4%2F0A%2b%C3%A9+x"), "code=4/0A+\xC3\xA9+x");
-    EXPECT_EQ(PercentDecoded("100%_sure%"), "100%_sure");
+    EXPECT_EQ(PercentDecoded("%4g%"), ByteString("\x40", 1));
     EXPECT_EQ(PercentDecoded("%00"), ByteString(1, '\0'));
+    EXPECT_EQ(PercentDecodeToWide("a%20%20b+c%C3%A9%00"), L"a  b cé");
 }
 
 TEST(WebEncoding, ParsesForms) {
