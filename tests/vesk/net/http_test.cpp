@@ -42,14 +42,19 @@ TEST_F(HttpTest, UploadsAndDownloadsTheSameBytesOverTls) {
     EXPECT_EQ(answer->FindMember(L"size")->GetInt64(), 200'000);
     // More than 64 KB shows how much has gone.
     EXPECT_EQ(task_.statusTexts.back(), L"Bestand Uploaden... [195 van 195 KB]");
+    const WideString small = folder_.Write(L"klein.vnl", LoopbackServer::Pattern(65'536));
+    ASSERT_EQ(HttpsRequest(task_, "POST", Url(L"https", "/upload/klein"), {}, {.file = small}, nullptr),
+              TaskResult::Done);
+    EXPECT_EQ(task_.statusTexts.back(), L"Bestand Uploaden...");
 
     ASSERT_EQ(HttpsGetToFile(task_, Url(L"https", "/stored/%C3%89%C3%A9n.vnl"), {}, {}, old_, nullptr, false),
               TaskResult::Done);
     EXPECT_EQ(OldFile(), AsText(score));
-    EXPECT_EQ(folder_.Names(), StringList({L"score.vnl", L"Één.vnl"}));
+    EXPECT_EQ(folder_.Names(), StringList({L"klein.vnl", L"score.vnl", L"Één.vnl"}));
 
     const std::vector<JsonNode> requests = server_->Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].FindMember(L"bodySize")->GetInt64(), 65'536);
     EXPECT_EQ(requests[0].GetText(L"headers/Host"), L"localhost");
     EXPECT_EQ(requests[0].GetText(L"headers/Content-Type"), L"application/octet-stream");
     EXPECT_EQ(requests[0].GetText(L"headers/Authorization"), L"Bearer token");
