@@ -162,6 +162,34 @@ private:
     std::vector<Chord*> last_;
 };
 
+/// In free formatting a new event that its bar has no room for goes at the start of the first later bar that has,
+/// after what that bar holds already, as step input does; a bar is added at the end when none has.
+std::optional<NoteEntry> EntryInLaterBar(RhythmEdit& edit, const NoteEntry& entry) {
+    const StaffMeasure& clicked = *entry.staffMeasure;
+    const int ticks = DurationToTicks(entry.duration);
+    const auto hasRoom = [&](const Voice& voice) {
+        return voice.IsLoneWholeRest() || TicksBefore(voice, AtEnd) + ticks <= BarTicks(*voice.owner->measure);
+    };
+    if (edit.IsStrict() || hasRoom(clicked.voices[entry.voice])) return std::nullopt;
+    for (int index = clicked.MeasureIndex() + 1;; ++index) {
+        StaffMeasure& later = BarForNotes(edit, index).staffMeasures[clicked.StaffIndex()];
+        Voice& voice = later.voices[entry.voice];
+        if (!hasRoom(voice)) continue;
+        for (Voice* each : WithLinked(voice)) {
+            if (!each->IsLoneWholeRest()) continue;
+            edit.WillChange(*each);
+            Remove(edit.GetJournal(), *each->FirstEvent());
+        }
+        const Chord* last = voice.EventAt(voice.EventCount() - 1);
+        const float x = last ? last->x + DefaultSpacing(last->durationCode) : MeasureMargin + NoteheadWidth;
+        later.measure->SetWidth(std::max(later.measure->width, x + DefaultSpacing(entry.duration.code)));
+        NoteEntry moved = entry;
+        moved.staffMeasure = &later;
+        moved.x = x;
+        return moved;
+    }
+}
+
 }  // namespace
 
 Note* EnterNote(ScoreEditor& editor, const NoteEntry& entry) {
@@ -178,10 +206,15 @@ Note* EnterNote(ScoreEditor& editor, const NoteEntry& entry) {
 
     Note* entered = nullptr;
     const auto script = [&](RhythmEdit& edit) {
-        const std::vector<Chord*> chords = PrepareChords(edit, *voice, hit, entry);
+        const std::optional<NoteEntry> moved = hit ? std::nullopt : EntryInLaterBar(edit, entry);
+        const NoteEntry& placed = moved ? *moved : entry;
+        Voice& target = *placed.staffMeasure->GetVoice(placed.voice);
+        const std::vector<Chord*> chords = PrepareChords(edit, target, hit, placed);
         for (const Chord* chord : chords) edit.Protect(*chord);
-        if (!chords.empty())
-            entered = entry.rest ? chords.front()->notes.First() : AddClickedNote(edit, chords, *clicked);
+        if (chords.empty()) return;
+        // Clef and key are those of the bar where the note lands.
+        const std::optional<ClickedPitch> pitch = moved ? PitchAt(*placed.staffMeasure, placed.staffPosition) : clicked;
+        entered = entry.rest ? chords.front()->notes.First() : AddClickedNote(edit, chords, *pitch);
     };
     const std::wstring_view name = addsPitch ? L"Voer Toonhoogte in" : L"Voer Noot in";
     editor.ExecuteAction(NewRhythmAction(name, editor.GetScore(), editor.GetEntryOptions(), script));

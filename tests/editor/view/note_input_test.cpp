@@ -55,6 +55,21 @@ TEST_F(NoteInput, ClicksEnterNotesChordsAndRests) {
     EXPECT_EQ(view.CurrentTool(), Tool::Select);
 }
 
+TEST_F(NoteInput, AClickIntoAFullBarGoesOnInTheNextOne) {
+    view.SetCurrentTool(Tool::QuarterNote);
+    for (int step = 0; step < 4; ++step) Click(PixelAt(0, 1 + 2.0f * static_cast<float>(step), 0));
+    ASSERT_EQ(Music(), "E4:4 E4:4 E4:4 E4:4");
+    // Between the first two notes, where a fifth would overfill the bar.
+    const Voice& first = score->measures[0].staffMeasures[0].voices[0];
+    const float between = (first.EventAt(0)->x + first.EventAt(1)->x) / 2;
+    for (int click = 0; click < 5; ++click) Click(PixelAt(0, between, 2));
+    EXPECT_EQ(Music(), "E4:4 E4:4 E4:4 E4:4 | G4:4 G4:4 G4:4 G4:4 | G4:4");
+    EXPECT_EQ(score->MeasureCount(), 3);
+    EXPECT_TRUE(ScreenIsUpToDate());
+    view.UndoLastAction();
+    EXPECT_EQ(score->MeasureCount(), 2);
+}
+
 TEST_F(NoteInput, ArrowsAndWheelMoveTheSelectedNote) {
     const std::vector<Chord*> chords = Write("C4:4 E4 | G4");
     EXPECT_FALSE(view.OnKeyDown(VK_UP));
@@ -167,6 +182,14 @@ TEST_F(NoteInput, VersesAreTypedOnTheirLinesAtTheScoresStaffSize) {
     EXPECT_EQ(chords[2]->FindLyric(1)->text, L"on");
     gui::Screenshot(Window(), L"view_verses");
     EXPECT_TRUE(ScreenIsUpToDate());
+
+    // Escape keeps what was typed, as Enter does, and leaves the tool.
+    Click(PixelOf(*chords[3]));
+    gui::Type(L"zee");
+    gui::PressKey(VK_ESCAPE);
+    ASSERT_TRUE(chords[3]->FindLyric(3));
+    EXPECT_EQ(chords[3]->FindLyric(3)->text, L"zee");
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
 }
 
 }  // namespace
