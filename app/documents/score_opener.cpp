@@ -23,6 +23,7 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"
@@ -268,6 +269,11 @@ ScoreTab* ScoreOpener::ImportMidiFileCommand(const WideString& path) {
                                 L"onwaarschijnlijk dat dit een partituur is.",
                                 ProductName, path),
                          L"Import Mislukt: Te veel MIDI Tracks");
+    } else if (result == TaskResult::Failed && import.failure == MidiImportFailure::TooLong) {
+        ShowErrorMessage(owner,
+                         Format(L"%s kon '%s' niet openen, het stuk duurt langer dan een partituur kan bevatten.",
+                                ProductName, path),
+                         L"Import Mislukt: MIDI-bestand te lang");
     } else if (result == TaskResult::Failed) {
         ShowErrorMessage(owner, Format(L"%s kon '%s' niet openen, het bestand kan corrupt zijn.", ProductName, path),
                          L"Import Mislukt");
