@@ -170,7 +170,7 @@ void ScoreOpener::AddIncompleteScore(std::unique_ptr<Score> score, const WideStr
     ShowWarningMessage(window_.Handle(),
                        Format(L"De partituur '%s' is beschadigd en kon maar gedeeltelijk worden gelezen. Bewaar haar "
                               L"onder een andere naam.",
-                              name),
+                              autoSavePath.empty() ? name : autoSavePath),
                        L"Waarschuwing");
 }
 
