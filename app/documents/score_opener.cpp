@@ -178,6 +178,7 @@ void ScoreOpener::AddIncompleteScore(std::unique_ptr<Score> score, const WideStr
 
 void ScoreOpener::OpenScoreFile(const WideString& path) {
     if (ConfirmReloadOpenFile(path, IfChanged::AskToReload)) return;
+    RemoveLeftoverTemporaries(path);
     if (IsOlderScoreFile(path) && !BackUpOlderFile(path)) return;
     auto [score, status] = LoadedScore(path);
     if (!GaveScore(status)) return ReportUnusableFile(window_.Handle(), path, status);
