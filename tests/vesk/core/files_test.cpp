@@ -183,6 +183,24 @@ TEST(SafeReplace, WaitsForAReaderToLetGo) {
     EXPECT_EQ(folder.Names(), (StringList{L"copy", L"score"}));
 }
 
+TEST(TextFile, ReadsPieceByPieceWhatItWouldReadWhole) {
+    // Around the size of the pieces that are decoded at a time.
+    constexpr size_t Piece = size_t{1} << 22;
+    const TempFolder folder;
+    for (const std::string_view start : {"", "\xEF\xBB\xBF"}) {
+        // Two, three and four bytes of UTF-8; a byte that is not UTF-8 makes the file ANSI.
+        for (const std::string_view character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "\xE9"}) {
+            for (const size_t before : {Piece - 1, Piece - 2, Piece - 3}) {
+                ByteString bytes(start);
+                bytes.append(before, 'a').append(character).append("b");
+                EXPECT_EQ(ReadTextFile(folder.Write(L"tekst.txt", bytes)), DecodeText(AsBytes(bytes)))
+                    << before << " " << character.size();
+            }
+        }
+    }
+    EXPECT_EQ(ReadTextFile(folder.Write(L"leeg.txt", "")), L"");
+}
+
 TEST(File, LockHasOneHolderAndLeavesNothing) {
     const TempFolder folder;
     FileLock first;
