@@ -61,7 +61,8 @@ TEST_F(Importing, ManyTracksAreImportedWithAWarningAndTooManyRefused) {
 
 TEST_F(Importing, ANoteLongerThanAScoreHoldsIsRefusedForItsLengthNotAsDamage) {
     MidiSequence sequence(1);
-    sequence.GetTrack(0) = {{MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOff(LastMidiFileTick - 1, 0, 60)}, L"Spoor"};
+    sequence.GetTrack(0) = {{MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOff(LastMidiFileTick - 1, 0, 60)},
+                            L"Spoor"};
     ASSERT_TRUE(WriteMidiFile(folder.Path(L"bourdon.mid"), sequence));
     OpenWith(folder.Path(L"bourdon.mid"), {AcceptOptions, Dismiss(L"Import Mislukt: MIDI-bestand te lang")});
     EXPECT_EQ(TabCount(), 0u);

@@ -3,12 +3,12 @@
 #include <cwctype>
 
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
-#include "vesk/core/product.h"
-#include "vesk/core/file_stream.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 
 namespace vesk {
 namespace {
@@ -152,7 +152,8 @@ bool FileReplacement::Commit() {
 
 void RemoveLeftoverTemporaries(const WideString& target) {
     const size_t prefixLength = TemporaryPrefix(GetFileNamePart(target)).size();
-    for (const FolderEntry& entry : ListFolder(GetFolderPart(target), TemporaryPrefix(GetFileNamePart(target)) + L'*')) {
+    for (const FolderEntry& entry :
+         ListFolder(GetFolderPart(target), TemporaryPrefix(GetFileNamePart(target)) + L'*')) {
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         // The process id stands between the prefix and the next hyphen.
         const std::wstring_view rest = std::wstring_view(entry.name).substr(prefixLength);
