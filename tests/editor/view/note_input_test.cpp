@@ -1,6 +1,8 @@
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/undo/actions.h"
 #include "score/engrave/objects/texts/lyric_object.h"
+#include "score/engrave/symbols/glyph_cache.h"
+#include "score/engrave/symbols/glyph_lookup.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "vesk/core/features.h"
 
@@ -68,6 +70,25 @@ TEST_F(NoteInput, AClickIntoAFullBarGoesOnInTheNextOne) {
     EXPECT_TRUE(ScreenIsUpToDate());
     view.UndoLastAction();
     EXPECT_EQ(score->MeasureCount(), 2);
+}
+
+TEST_F(NoteInput, AClickedDynamicGoesWithItsNoteBelowTheStaffAndTheMusic) {
+    // Below the staff, a stem that reaches out of it, a note within it.
+    const std::vector<Chord*> chords = Write("A3:4 B4 G4:2");
+    view.SetCurrentTool(Tool::MezzoForte);
+    for (Chord* chord : chords) Click(PixelOf(*chord));
+    const StaffMeasure& staffMeasure = score->measures[0].staffMeasures[0];
+    ASSERT_EQ(staffMeasure.dynamics.Count(), 3);
+    const float inkTop = GetGlyphBounds(DynamicGlyph(DynamicKind::Mf)).top;
+    for (const Dynamic& dynamic : staffMeasure.dynamics) {
+        const Chord* chord = dynamic.target ? dynamic.target->MainEvent() : nullptr;
+        ASSERT_TRUE(chord && std::ranges::count(chords, chord) == 1);
+        const Note& low = chord->notes.front();
+        const float lowest = chord->StemPointsDown() ? low.LineOffset() + chord->stemLength : low.LineOffset() + 0.125f;
+        EXPECT_GT(dynamic.y + inkTop, std::max(lowest, score->GetStaff(0)->HeightFactor())) << low.PlayedPitch();
+    }
+    gui::Screenshot(Window(), L"view_dynamics");
+    EXPECT_TRUE(ScreenIsUpToDate());
 }
 
 TEST_F(NoteInput, ArrowsAndWheelMoveTheSelectedNote) {
