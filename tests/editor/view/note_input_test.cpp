@@ -58,8 +58,10 @@ TEST_F(NoteInput, ClicksEnterNotesChordsAndRests) {
 }
 
 TEST_F(NoteInput, AClickIntoAFullBarGoesOnInTheNextOne) {
+    // The bar's rest makes way for the first note, wherever that is clicked.
+    Write("r:1");
     view.SetCurrentTool(Tool::QuarterNote);
-    for (int step = 0; step < 4; ++step) Click(PixelAt(0, 1 + 2.0f * static_cast<float>(step), 0));
+    for (int step = 0; step < 4; ++step) Click(PixelAt(0, 3 + 2.0f * static_cast<float>(step), 0));
     ASSERT_EQ(Music(), "E4:4 E4:4 E4:4 E4:4");
     // Between the first two notes, where a fifth would overfill the bar.
     const Voice& first = score->measures[0].staffMeasures[0].voices[0];
