@@ -173,8 +173,10 @@ private:
 std::optional<NoteEntry> EntryWithRoom(RhythmEdit& edit, const NoteEntry& entry) {
     StaffMeasure& clicked = *entry.staffMeasure;
     const int ticks = DurationToTicks(entry.duration);
+    // An empty bar takes even a value that is longer than it.
     const auto hasRoom = [&](const Voice& voice) {
-        return voice.IsLoneWholeRest() || TicksBefore(voice, AtEnd) + ticks <= BarTicks(*voice.owner->measure);
+        return voice.IsEmpty() || voice.IsLoneWholeRest() ||
+               TicksBefore(voice, AtEnd) + ticks <= BarTicks(*voice.owner->measure);
     };
     if (edit.IsStrict()) return std::nullopt;
     if (hasRoom(clicked.voices[entry.voice])) {
