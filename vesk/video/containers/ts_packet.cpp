@@ -1,6 +1,6 @@
 #include "vesk/video/ts_packet.h"
 
-#include "vesk/video/field_buffer.h"
+#include "vesk/video/containers/field_buffer.h"
 #include "vesk/video/frame_timing.h"
 
 namespace vesk {
