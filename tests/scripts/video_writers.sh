@@ -88,6 +88,7 @@ mux m2ts a.pcm reordered.m2ts b.times b.h264
 
 check film.mp4 h264 aac 44100
 check wide.mp4 h264 aac 44100 co64
+[[ $(od -An -tx1 -j32 -N8 "$dir/wide.mp4" | tr -d ' \n') == 000000016d646174 ]] || fail "wide.mp4 has no 64-bit media box"
 check film.mov h264 aac 44100
 check film.avi h264 mp3 44100 idx1
 check long.avi h264 mp3 44100 AVIX
