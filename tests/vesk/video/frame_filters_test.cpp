@@ -35,8 +35,6 @@ public:
         return true;
     }
 
-    bool seekable = true;
-
 private:
     std::vector<int32_t> times_;
     size_t next_ = 0;
