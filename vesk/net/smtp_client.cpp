@@ -141,8 +141,7 @@ ByteString CutUtf8(std::wstring_view text) {
     return bytes;
 }
 
-TaskResult SendMimeMessage(NetSocket& socket, const SmtpRequest& request, std::wstring_view sender,
-                           TaskContext& task) {
+TaskResult SendMimeMessage(NetSocket& socket, const SmtpRequest& request, std::wstring_view sender, TaskContext& task) {
     task.SetProgress(0.2);
     task.SetStatusText(L"Berichttekst Verzenden", 1);
     ByteString head = Format(
@@ -184,8 +183,8 @@ TaskResult SendMimeMessage(NetSocket& socket, const SmtpRequest& request, std::w
         if (const TaskResult sent = SendLine(socket, part, task); sent != TaskResult::Done) {
             return sent;
         }
-        if (const TaskResult sent = SendFileBase64(socket, path, task, 0.3 + 0.6 * static_cast<double>(i) / count,
-                                                   0.6 / count);
+        if (const TaskResult sent =
+                SendFileBase64(socket, path, task, 0.3 + 0.6 * static_cast<double>(i) / count, 0.6 / count);
             sent != TaskResult::Done) {
             return sent;
         }
@@ -462,9 +461,8 @@ TaskResult SmtpSession::Converse(bool viaServer) {
 
     WideString sender = request_.from;
     if (sender.empty()) {
-        const std::optional<WideString> domain = request_.host.empty()
-                                                     ? MailDomainOfAddress(request_.to)
-                                                     : std::optional<WideString>(request_.host);
+        const std::optional<WideString> domain =
+            request_.host.empty() ? MailDomainOfAddress(request_.to) : std::optional<WideString>(request_.host);
         if (!domain) {
             return Fail(task_, Format(L"Ongeldig e-mailadres om naar te verzenden: %s", request_.to));
         }
@@ -484,8 +482,7 @@ TaskResult SmtpSession::Converse(bool viaServer) {
     bool accepted = false;
     code = 0;
     for (const WideString& address : RecipientAddresses(request_.to)) {
-        if (const TaskResult sent = Command("RCPT TO:<" + CutUtf8(address) + ">\r\n", code);
-            sent != TaskResult::Done) {
+        if (const TaskResult sent = Command("RCPT TO:<" + CutUtf8(address) + ">\r\n", code); sent != TaskResult::Done) {
             return sent;
         }
         accepted = accepted || code == 250 || code == 251;
@@ -527,20 +524,22 @@ TaskResult SmtpSession::Converse(bool viaServer) {
         return TaskResult::Cancelled;
     }
     switch (code) {
-    case 550:
-        return Fail(task_, Format(L"E-mailserver van de geadresseerde staat niet toe dat e-mail wordt ontvangen op "
-                                  L"deze manier. Gebruik een SMTP-account voor het verzenden van e-mail naar dit "
-                                  L"adres. emailto: %s mailhost: %s error: %s",
-                                  request_.to, request_.host, replyText));
-    case 552:
-        return Fail(task_, L"De e-mail overschrijdt de ingestelde limieten voor de grootte van deze account.");
-    case 554:
-        return Fail(task_, L"E-mailserver van de ontvanger weigerde deze e-mail vanwege een onbekende reden. Probeer "
-                           L"een SMTP-account te gebruiken voor het verzenden van e-mail naar dit adres.");
-    default:
-        return Fail(task_, Format(L"Mailhost serverfout (data terminator niet geaccepteerd) emailto: %s mailhost: %s "
-                                  L"error: %d",
-                                  request_.to, request_.host, code));
+        case 550:
+            return Fail(task_, Format(L"E-mailserver van de geadresseerde staat niet toe dat e-mail wordt ontvangen op "
+                                      L"deze manier. Gebruik een SMTP-account voor het verzenden van e-mail naar dit "
+                                      L"adres. emailto: %s mailhost: %s error: %s",
+                                      request_.to, request_.host, replyText));
+        case 552:
+            return Fail(task_, L"De e-mail overschrijdt de ingestelde limieten voor de grootte van deze account.");
+        case 554:
+            return Fail(task_,
+                        L"E-mailserver van de ontvanger weigerde deze e-mail vanwege een onbekende reden. Probeer "
+                        L"een SMTP-account te gebruiken voor het verzenden van e-mail naar dit adres.");
+        default:
+            return Fail(task_,
+                        Format(L"Mailhost serverfout (data terminator niet geaccepteerd) emailto: %s mailhost: %s "
+                               L"error: %d",
+                               request_.to, request_.host, code));
     }
 }
 

@@ -118,8 +118,7 @@ TEST(MimeMessageTest, BodyLinesEndInCrLfAndAreStuffedAndBroken) {
         {L".\n..\r\nx.", "..\r\n...\r\nx."},
         {L"a\n.\n", "a\r\n..\r\n"},
         {long1500, ByteString(700, 'x') + "\r\n" + ByteString(700, 'x') + "\r\n" + ByteString(100, 'x')},
-        {WideString(690, L'a') + L" ." + WideString(20, L'b'),
-         ByteString(690, 'a') + " \r\n.." + ByteString(20, 'b')},
+        {WideString(690, L'a') + L" ." + WideString(20, L'b'), ByteString(690, 'a') + " \r\n.." + ByteString(20, 'b')},
         {accents, ByteString(699, 'a') + "\r\n" + WideToUtf8(L"éé")},
     };
     for (const auto& [body, sent] : cases) {
@@ -169,8 +168,8 @@ __import__("os").replace(sys.argv[3] + ".part", sys.argv[3])
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    EXPECT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
+    EXPECT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
     for (int i = 0; i < 150 && !FileExists(result); ++i) {
         Sleep(100);
     }
@@ -198,11 +197,78 @@ TEST_F(SmtpClientTest, SendsThroughStartTlsWithLoginAndImplicitTls) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].FindMember(L"tls")->GetBool());
         const ByteString checked = ReadBackWithPython(ReceivedMessage(server), score);
-        EXPECT_NE(checked.find(WideToUtf8(L"subject=Partituur é  Bcc: spion@example.test\n")), checked.npos)
-            << checked;
+        EXPECT_NE(checked.find(WideToUtf8(L"subject=Partituur é  Bcc: spion@example.test\n")), checked.npos) << checked;
         EXPECT_NE(checked.find("bcc=None\n"), checked.npos) << checked;
         EXPECT_NE(checked.find("body='Eerste regel\\n.\\nLaatste regel"), checked.npos) << checked;
         EXPECT_NE(checked.find(WideToUtf8(L"file=Één.vnl same")), checked.npos) << checked;
+    }
+}
+
+TEST_F(SmtpClientTest, ABadCertificateEndsTheSessionBeforeAnyLogin) {
+    for (const wchar_t* server : {L"smtp-expired", L"smtp-wrongname", L"smtp-untrusted"}) {
+        SCOPED_TRACE(WideToUtf8(server));
+        servers_->Clear();
+        RecordingTask task;
+        EXPECT_EQ(SendSmtpMail(task, Request(server), Network()), TaskResult::Failed);
+        EXPECT_EQ(task.errors.size(), 1u);
+        EXPECT_EQ(Commands(server), StringList({L"EHLO", L"STARTTLS"}));
+        EXPECT_TRUE(Events(server, L"login").empty());
+    }
+    // TLS from the first byte that fails: not even the greeting command is sent.
+    SmtpNetwork network = Network();
+    network.implicitTlsPort = servers_->Port(L"smtp-implicit-untrusted");
+    servers_->Clear();
+    RecordingTask task;
+    EXPECT_EQ(SendSmtpMail(task, Request(L"smtp-implicit-untrusted"), network), TaskResult::Failed);
+    EXPECT_EQ(task.errors.size(), 1u);
+    EXPECT_EQ(Commands(L"smtp-implicit-untrusted"), StringList());
+}
+
+TEST_F(SmtpClientTest, WithoutStartTlsOnOfferThePlainSessionGoesOn) {
+    RecordingTask task;
+    ASSERT_EQ(SendSmtpMail(task, Request(L"smtp-plain"), Network()), TaskResult::Done);
+    EXPECT_EQ(Events(L"smtp-plain", L"login").size(), 1u);
+    EXPECT_EQ(Events(L"smtp-plain", L"message").size(), 1u);
+}
+
+TEST_F(SmtpClientTest, DirectDeliveryVerifiesTheExchangersNameAndFailsForAnyRecipient) {
+    SmtpRequest request = Request(L"smtp-starttls");
+    request.host.clear();
+    request.to = L"een@example.test, refuse@example.test";
+    RecordingTask task;
+    EXPECT_EQ(SendSmtpMail(task, request, Network()), TaskResult::Failed);
+    // Each recipient had a session of its own, through TLS for the certificate's "localhost".
+    const std::vector<JsonNode> messages = Events(L"smtp-starttls", L"message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].FindMember(L"tls")->GetBool());
+    EXPECT_TRUE(Events(L"smtp-starttls", L"login").empty());
+    EXPECT_EQ(task.errors.size(), 1u);
+}
+
+TEST_F(SmtpClientTest, RefusedMessagesAndUnsafeTextsFail) {
+    const struct {
+        const char* what;
+        void (*change)(SmtpRequest&);
+        bool reachesData;
+    } cases[] = {
+        {"final 554", [](SmtpRequest& r) { r.to = L"reject@example.test"; }, true},
+        {"missing attachment", [](SmtpRequest& r) { r.attachments = {L"C:\\nergens\\x.vnl"}; }, false},
+        {"line break in the recipients", [](SmtpRequest& r) { r.to = L"a@example.test\r\nRCPT TO:<b@example.test>"; },
+         false},
+        {"line break in the sender", [](SmtpRequest& r) { r.from = L"a@example.test\nBcc: x"; }, false},
+        {"recipient longer than a field", [](SmtpRequest& r) { r.to = WideString(255, L'a') + L"@example.test"; },
+         false},
+    };
+    for (const auto& [what, change, reachesData] : cases) {
+        SCOPED_TRACE(what);
+        servers_->Clear();
+        SmtpRequest request = Request(L"smtp-starttls");
+        change(request);
+        RecordingTask task;
+        EXPECT_EQ(SendSmtpMail(task, request, Network()), TaskResult::Failed);
+        EXPECT_EQ(task.errors.size(), 1u);
+        // A message cut short is never ended with its dot, so the server keeps nothing.
+        EXPECT_EQ(Events(L"smtp-starttls", L"message").size(), reachesData ? 1u : 0u);
     }
 }
 
