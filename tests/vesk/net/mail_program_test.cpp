@@ -223,5 +223,34 @@ TEST_F(SimpleMapiTest, EachRecipientGetsAMessageAndEveryOneMustSucceed) {
     EXPECT_EQ(Records().size(), 1u);
 }
 
+TEST(MailSettingsTest, KeepsTheChoiceAndEnciphersThePassword) {
+    MailSettings settings;
+    settings.useMapi = false;
+    settings.smtpHost = L"smtp.example.nl:2525";
+    settings.smtpUserName = L"musicus";
+    settings.smtpPassword = L"Geheim wachtwoord";
+    settings.replyTo = L"musicus@example.nl";
+    settings.useSsl = true;
+    ASSERT_TRUE(settings.Write());
+    const MailSettings read = MailSettings::Read();
+    EXPECT_FALSE(read.useMapi);
+    EXPECT_TRUE(read.useSmtpHost);
+    EXPECT_EQ(read.smtpHost, L"smtp.example.nl:2525");
+    EXPECT_EQ(read.smtpPassword, L"Geheim wachtwoord");
+    EXPECT_TRUE(read.useSsl);
+    const SettingsKey key = SettingsKey::User(sections::Email);
+    EXPECT_TRUE(key.ReadBool(L"SetViewed", false));
+    EXPECT_FALSE(key.ValueExists(L"SMTPPassword"));
+    for (const WideString& name : key.ValueNames()) {
+        // Neither as text nor as the bytes of UTF-16 or UTF-8.
+        const ByteBuffer bytes = key.ReadBinary(name).value_or(ByteBuffer());
+        const std::wstring_view wide(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+        EXPECT_EQ(wide.find(L"Geheim"), wide.npos) << WideToUtf8(name);
+        EXPECT_EQ(AsText(bytes).find("Geheim"), std::string_view::npos) << WideToUtf8(name);
+        EXPECT_EQ(key.ReadString(name).find(L"Geheim"), WideString::npos) << WideToUtf8(name);
+    }
+    EXPECT_TRUE(key.DeleteTree());
+}
+
 }  // namespace
 }  // namespace vesk
