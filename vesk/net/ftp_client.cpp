@@ -20,7 +20,6 @@ constexpr DWORD AbortReplyLimitMs = 2'000;
 constexpr DWORD CommandLimitMs = 20'000;
 constexpr DWORD StatusCommandLimitMs = 30'000;
 constexpr DWORD BlockLimitMs = 20'000;
-constexpr DWORD KeepAliveIntervalMs = 30'000;
 constexpr DWORD FileRetryMs = 500;
 constexpr size_t BlockBytes = 1024;
 constexpr size_t ReplyLineBytes = 259;
@@ -286,7 +285,7 @@ TaskResult FtpClient::UploadFile(TaskContext& task, const WideString& localPath,
     std::array<uint8_t, BlockBytes> block{};
     TaskResult transfer = TaskResult::Done;
     for (uint64_t sent = 0; sent < total;) {
-        if (GetTickCount() - keptAlive > KeepAliveIntervalMs) {
+        if (GetTickCount() - keptAlive >= keepAliveIntervalMs_) {
             if (const TaskResult noop = control_.SendText("NOOP\r\n", task, CommandLimitMs);
                 noop == TaskResult::Cancelled) {
                 transfer = Abort(task);

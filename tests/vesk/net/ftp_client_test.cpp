@@ -36,9 +36,9 @@ protected:
     }
 
     static TaskResult Upload(std::wstring_view server, const WideString& path, std::wstring_view name,
-                             TaskContext& task) {
+                             TaskContext& task, DWORD keepAliveMs = 30'000) {
         NetSocket control;
-        FtpClient client(control);
+        FtpClient client(control, keepAliveMs);
         const WideString host = Format(L"localhost:%d", static_cast<int>(servers_->Port(server)));
         if (const TaskResult login = client.Login(task, host, User, Password); login != TaskResult::Done) {
             return login;
@@ -91,6 +91,9 @@ TEST_F(FtpClientTest, CancelSendsAbortAndFailuresAreNeverSuccess) {
     PlainTaskContext task;
     const WideString small = folder.Write(L"klein.vnl", LoopbackServer::Pattern(5'000));
     EXPECT_EQ(Upload(L"ftp-full", small, L"vol.vnl", task), TaskResult::Failed);
+    // With a keep-alive still unanswered, the replies after the transfer are searched, and the refusal is found.
+    const WideString twoBlocks = folder.Write(L"twee.vnl", LoopbackServer::Pattern(2'000));
+    EXPECT_EQ(Upload(L"ftp-full", twoBlocks, L"vol.vnl", task, 0), TaskResult::Failed);
     // Dropped while the data flows, and after all of it was sent: no final reply is no success then.
     EXPECT_EQ(Upload(L"ftp-drop", path, L"weg.vnl", task), TaskResult::Failed);
     EXPECT_EQ(Upload(L"ftp-drop", small, L"weg.vnl", task), TaskResult::Failed);

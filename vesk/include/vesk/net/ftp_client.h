@@ -46,7 +46,9 @@ struct FtpListEntry {
 /// One upload's conversation over a control connection that its caller owns: Login, ChangeFolder, UploadFile.
 class FtpClient {
 public:
-    explicit FtpClient(NetSocket& control) : control_(control) {}
+    /// During an upload a NOOP keeps the control connection alive once that long has passed.
+    explicit FtpClient(NetSocket& control, DWORD keepAliveIntervalMs = 30'000)
+        : control_(control), keepAliveIntervalMs_(keepAliveIntervalMs) {}
 
     /// "host" or "host:port" (port 21 by default).
     [[nodiscard]] TaskResult Login(TaskContext& task, std::wstring_view server, std::wstring_view user,
@@ -80,6 +82,7 @@ private:
     void SetRemoteTime(TaskContext& task, const WideString& localPath, const ByteString& name);
 
     NetSocket& control_;
+    DWORD keepAliveIntervalMs_;
 };
 
 /// "(a,b,c,d,p1,p2)" of a 227 reply as "a.b.c.d:port"; nothing when a number is missing.
