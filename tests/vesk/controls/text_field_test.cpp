@@ -333,8 +333,9 @@ TEST_F(TextFieldTest, TheFieldsOfAMessageLookRight) {
     auto& subject = Put<LineEdit>(1001, {100, 40, 390, 64});
     subject.SetText(L"Varnelo Projectbijlage");
     auto& body = Put<TextArea>(1100, {10, 70, 390, 230});
-    body.SetText(L"Hallo,\n\nIk heb Sonate.vnl gemaakt en wil het met je delen. Dit is een lange regel die moet "
-                 L"afbreken.\n\nBedankt.\n\n\n\n\n\nEinde");
+    body.SetText(
+        L"Hallo,\n\nIk heb Sonate.vnl gemaakt en wil het met je delen. Dit is een lange regel die moet "
+        L"afbreken.\n\nBedankt.\n\n\n\n\n\nEinde");
     auto& attachment = Put<LineEdit>(1003, {100, 236, 390, 260});
     attachment.SetText(L"C:\\Partituren\\Sonate.vnl");
     attachment.SetEnabled(false);

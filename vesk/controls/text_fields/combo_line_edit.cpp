@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "vesk/controls/line_edit.h"
+#include "vesk/controls/text_fields/text_field_style.h"
 #include "vesk/window/elements/element_container.h"
 
 namespace vesk {
@@ -8,7 +9,7 @@ namespace {
 
 using Kind = ElementEvent::Kind;
 
-constexpr wchar_t ElementFontFace[] = L"Segoe UI";
+using namespace text_field;
 
 }  // namespace
 
@@ -50,8 +51,8 @@ void ComboLineEdit::OpenPopup() {
     });
     // The list hangs one pixel below the field, wherever the two lie in the tree.
     const PointF origin = OriginInHost() - parent->OriginInHost();
-    popup->SetBounds(RectF::FromSize(origin.x, origin.y + Bounds().Height() + 1, Bounds().Width(),
-                                     popup->NeededHeight()));
+    popup->SetBounds(
+        RectF::FromSize(origin.x, origin.y + Bounds().Height() + 1, Bounds().Width(), popup->NeededHeight()));
     popup->SetVisible(true);
     parent->BringToFront(*popup);
 }
@@ -99,7 +100,7 @@ PopupList::PopupList() {
 }
 
 void PopupList::OnCreated() {
-    font_ = FontSpec(ElementFontFace, CharHeightsToPixels(1), FontSizeUnit::Pixels);
+    font_ = FontSpec(FontFace, CharHeightsToPixels(1), FontSizeUnit::Pixels);
     metrics_ = {.itemHeight = CharHeightsToPixels(0.4f) + CharHeightsToPixels(1.4f),
                 .separatorHeight = CharHeightsToPixels(0.4f),
                 .textInset = CharWidthsToPixels(2),
@@ -169,7 +170,7 @@ void PopupList::PaintElement(GraphicsContext& context) {
     const RectF bounds = LocalBounds();
     const AliasedScope sharp(context);
     context.FillRectWithBrush(bounds, BackgroundColor());
-    context.DrawRectangle(Color::FromRgb(0xADADAD), {bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1});
+    context.DrawRectangle(BorderColor, {bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1});
     if (!items_) return;
     context.SetFont(font_);
     const float inset = metrics_.textInset;
@@ -182,12 +183,13 @@ void PopupList::PaintElement(GraphicsContext& context) {
     for (size_t index = 0; index < items_->size(); ++index) {
         const WideString& item = (*items_)[index];
         if (item.empty()) {
-            context.DrawRectangle(separatorColor_, {lineInset, top + rule, bounds.right - lineInset,
-                                                    top + separatorHeight - rule});
+            context.DrawRectangle(separatorColor_,
+                                  {lineInset, top + rule, bounds.right - lineInset, top + separatorHeight - rule});
             top += separatorHeight;
             continue;
         }
-        if (static_cast<int>(index) == hot_) context.FillRectWithBrush({1, top, bounds.right - 1, top + itemHeight}, hotColor_);
+        if (static_cast<int>(index) == hot_)
+            context.FillRectWithBrush({1, top, bounds.right - 1, top + itemHeight}, hotColor_);
         const SavedGraphicsState saved(context);
         context.SetClip({inset, top, bounds.right - inset, top + itemHeight});
         context.DrawStringAt({inset, top + std::round((itemHeight - lineHeight) / 2)}, item, textColor_);

@@ -10,8 +10,8 @@ constexpr Color DisabledFill = Color::FromRgb(0xCCCCCC);
 }  // namespace
 
 DialogButton::DialogButton(WideString label) : PaintedControlBase(std::move(label)) {
-    SetTextFormat({.hAlign = TextAlign::Centre, .vAlign = TextAlign::Centre, .wrap = false,
-                   .trimming = TextTrimming::Ellipsis});
+    SetTextFormat(
+        {.hAlign = TextAlign::Centre, .vAlign = TextAlign::Centre, .wrap = false, .trimming = TextTrimming::Ellipsis});
     SetHoverColor(Color::FromRgb(0xE5F1FB));
 }
 
@@ -27,7 +27,10 @@ void DialogButton::PaintElement(GraphicsContext& context) {
     const RectF bounds = LocalBounds();
     {
         const AliasedScope sharp(context);
-        const Color fill = !IsEnabled() ? DisabledFill : IsPressed() ? pressedFill_ : IsHovered() ? HoverColor() : fill_;
+        const Color fill = !IsEnabled()  ? DisabledFill
+                           : IsPressed() ? pressedFill_
+                           : IsHovered() ? HoverColor()
+                                         : fill_;
         context.FillRectWithBrush(bounds, fill);
         context.DrawRectangle(BorderColor(), {bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1});
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vesk/controls/text_edit_records.h"
+#include "vesk/controls/text_fields/text_field_style.h"
 #include "vesk/graphics/fonts.h"
 #include "vesk/window/clipboard.h"
 #include "vesk/window/elements/element_host.h"
@@ -11,16 +12,12 @@
 namespace vesk {
 namespace {
 
-using namespace std::chrono_literals;
 using Kind = ElementEvent::Kind;
 
-constexpr auto BlinkPeriod = 530ms;
-constexpr wchar_t ElementFontFace[] = L"Segoe UI";
-constexpr Color SelectionColor = Color::FromColorRef(0xFF901E);
+using namespace text_field;
+
 constexpr Color CueColor = Color::FromColorRef(0x828282);
-constexpr Color BorderColor = Color::FromRgb(0xADADAD);
 constexpr Color DisabledBackground = Color::FromRgb(0xF0F0F0);
-constexpr Color DisabledTextColor = Color::FromRgb(0x808080);
 /// The caret and the selection leave this part of the height free above and below.
 constexpr float CaretInset = 0.15f;
 /// Moving the caret into the first characters shown scrolls back by a few at once.
@@ -31,11 +28,6 @@ bool IsSpace(wchar_t unit) {
     return unit == L' ';
 }
 
-/// AltGr is Ctrl and Alt together, and gives characters of its own; Ctrl alone gives none worth typing.
-bool IsCtrlAloneDown() {
-    return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
-}
-
 }  // namespace
 
 LineEdit::LineEdit() {
@@ -43,7 +35,7 @@ LineEdit::LineEdit() {
 }
 
 void LineEdit::OnCreated() {
-    font_ = FontSpec(ElementFontFace, CharHeightsToPixels(1), FontSizeUnit::Pixels);
+    font_ = FontSpec(FontFace, CharHeightsToPixels(1), FontSizeUnit::Pixels);
     margin_ = CharWidthsToPixels(2);
     caretX_ = TextOrigin();
 }
@@ -107,7 +99,8 @@ float LineEdit::XOffset(size_t index) const {
     const TextMeasureContext measure(font_);
     const std::wstring_view text = text_;
     const float origin = TextOrigin();
-    if (index >= firstVisible_) return origin + measure.MeasurePrefixWidth(text.substr(firstVisible_), index - firstVisible_);
+    if (index >= firstVisible_)
+        return origin + measure.MeasurePrefixWidth(text.substr(firstVisible_), index - firstVisible_);
     return origin - measure.MeasurePrefixWidth(text.substr(index), firstVisible_ - index);
 }
 
@@ -176,7 +169,8 @@ void LineEdit::MoveCaret(size_t position, bool extend, bool show) {
 void LineEdit::ScrollToCaret() {
     if (caret_ < firstVisible_ + ScrollBackZone && firstVisible_ > 0) {
         firstVisible_ = std::min(caret_, firstVisible_ - std::min(firstVisible_, ScrollBackStep));
-        if (firstVisible_ > 0 && firstVisible_ < text_.size() && NextCharacter(text_, firstVisible_ - 1) > firstVisible_) {
+        if (firstVisible_ > 0 && firstVisible_ < text_.size() &&
+            NextCharacter(text_, firstVisible_ - 1) > firstVisible_) {
             --firstVisible_;
         }
         InvalidateRect(TextArea());
@@ -192,7 +186,7 @@ void LineEdit::ScrollToCaret() {
 }
 
 void LineEdit::RestartBlink() {
-    blink_.StartRepeating(BlinkPeriod, [this] {
+    blink_.StartRepeating(CaretBlinkPeriod, [this] {
         caretShown_ = !caretShown_;
         InvalidateCaret();
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vesk/controls/text_fields/text_field_style.h"
 #include "vesk/graphics/fonts.h"
 #include "vesk/window/clipboard.h"
 #include "vesk/window/elements/element_host.h"
@@ -10,18 +11,14 @@
 namespace vesk {
 namespace {
 
-using namespace std::chrono_literals;
 using Kind = ElementEvent::Kind;
 
-constexpr auto BlinkPeriod = 530ms;
+using namespace text_field;
+
 /// Edits closer together than this are undone as one.
 constexpr DWORD GroupingTicks = 300;
-constexpr wchar_t ElementFontFace[] = L"Segoe UI";
-constexpr Color FocusedSelection = Color::FromColorRef(0xFF901E);
 constexpr Color Background = Color::FromRgb(0xFFFFFF);
 constexpr Color DisabledBackground = Color::FromRgb(0xC8C8C8);
-constexpr Color BorderColor = Color::FromRgb(0xADADAD);
-constexpr Color DisabledTextColor = Color::FromRgb(0x808080);
 
 /// The grey of the same brightness.
 Color Greyed(const Color& color) {
@@ -29,28 +26,15 @@ Color Greyed(const Color& color) {
     return {level, level, level};
 }
 
-bool IsLowSurrogate(wchar_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-bool IsHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-/// AltGr is Ctrl and Alt together, and gives characters of its own; Ctrl alone gives none worth typing.
-bool IsCtrlAloneDown() {
-    return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
-}
-
 }  // namespace
 
-TextArea::TextArea() : selectionColor_(FocusedSelection) {
+TextArea::TextArea() : selectionColor_(text_field::SelectionColor) {
     SetBackgroundColor(Background);
 }
 
 void TextArea::OnCreated() {
     PaintedScrollView::OnCreated();
-    font_ = FontSpec(ElementFontFace, CharHeightsToPixels(1), FontSizeUnit::Pixels);
+    font_ = FontSpec(FontFace, CharHeightsToPixels(1), FontSizeUnit::Pixels);
     leftMargin_ = CharWidthsToPixels(2);
     topMargin_ = CharHeightsToPixels(1);
     breakWidth_ = CharWidthsToPixels(1);
@@ -75,10 +59,6 @@ void TextArea::SetText(const WideString& text) {
     RemeasureRuns();
     Relayout();
     Invalidate();
-}
-
-void TextArea::SetBounds(const RectF& bounds) {
-    PaintedScrollView::SetBounds(bounds);
 }
 
 void TextArea::SetEnabled(bool enabled) {
@@ -140,7 +120,7 @@ void TextArea::ScrollToCaret() {
 }
 
 void TextArea::RestartBlink() {
-    blink_.StartRepeating(BlinkPeriod, [this] {
+    blink_.StartRepeating(CaretBlinkPeriod, [this] {
         caretShown_ = !caretShown_;
         InvalidateContent(caretRect_.Inflated(1));
     });
@@ -150,11 +130,11 @@ void TextArea::OnFocusChanged(bool gained) {
     if (gained) {
         caretShown_ = true;
         RestartBlink();
-        selectionColor_ = FocusedSelection;
+        selectionColor_ = text_field::SelectionColor;
     } else {
         blink_.Stop();
         caretShown_ = false;
-        selectionColor_ = Greyed(FocusedSelection);
+        selectionColor_ = Greyed(text_field::SelectionColor);
     }
     InvalidateContent(caretRect_.Inflated(1));
     for (const SelectionBox& box : selection_) InvalidateContent(box.rect);
@@ -200,7 +180,8 @@ void TextArea::InsertText(size_t position, std::wstring_view text) {
 void TextArea::DeleteText(size_t position, size_t count) {
     if (count == 0) return;
     anchor_ = selectionEnd_ = caret_;
-    AddRecord(std::make_unique<DeleteTextRecord>(text_, position, count, [this](size_t caret) { OnTextChanged(caret); }));
+    AddRecord(
+        std::make_unique<DeleteTextRecord>(text_, position, count, [this](size_t caret) { OnTextChanged(caret); }));
 }
 
 void TextArea::DeleteSelection() {
@@ -278,7 +259,8 @@ bool TextArea::OnKeyDown(KeyCode key) {
         }
         case CtrlKey | VK_DELETE: {
             if (HasSelection()) return DeleteSelection(), true;
-            if (const TextRun* const run = WordAt(caret_)) DeleteText(caret_, run->End() - std::min(run->End(), caret_));
+            if (const TextRun* const run = WordAt(caret_))
+                DeleteText(caret_, run->End() - std::min(run->End(), caret_));
             return true;
         }
         case VK_TAB:
@@ -375,8 +357,7 @@ bool TextArea::OnCharacter(wchar_t character) {
 
 bool TextArea::WantsKey(KeyCode key) const {
     const UINT virtualKey = VirtualKey(key);
-    return virtualKey == VK_RETURN || virtualKey == VK_TAB ||
-           (virtualKey >= VK_LEFT && virtualKey <= VK_DOWN);
+    return virtualKey == VK_RETURN || virtualKey == VK_TAB || (virtualKey >= VK_LEFT && virtualKey <= VK_DOWN);
 }
 
 HCURSOR TextArea::Cursor() const {
@@ -460,7 +441,8 @@ void TextArea::PaintContent(GraphicsContext& context) {
     }
     context.SetClearTypeText(true);
     context.SetFont(font_);
-    const RectF visible = VisibleRect().OffsetCopy(static_cast<float>(-GetScrollX()), static_cast<float>(-GetScrollY()));
+    const RectF visible =
+        VisibleRect().OffsetCopy(static_cast<float>(-GetScrollX()), static_cast<float>(-GetScrollY()));
     const auto [selectionStart, selectionEnd] = Selection();
     const Color ink = IsEnabled() ? textColor_ : DisabledTextColor;
     for (size_t index = 0; index < lines_.size(); ++index) {

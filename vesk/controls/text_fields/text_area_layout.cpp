@@ -88,7 +88,8 @@ void TextArea::BreakLongRun(const MeasuredRun& run, float width) {
             fitted = next;
             if (next == end) break;
         }
-        if (fitted == end) return Append(*line, start, end - start, x, x + MeasureWidth(start, end - start), run.height);
+        if (fitted == end)
+            return Append(*line, start, end - start, x, x + MeasureWidth(start, end - start), run.height);
         if (fitted == start) {
             // Not one character fits after what the line holds; on an empty line one goes in all the same.
             if (!line->segments.empty()) {

@@ -5,14 +5,6 @@
 namespace vesk {
 namespace {
 
-bool IsHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(wchar_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 bool IsBlank(wchar_t unit) {
     return unit < 33;
 }

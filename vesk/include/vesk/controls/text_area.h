@@ -72,7 +72,6 @@ public:
 
     void PaintElement(GraphicsContext& context) override;
     bool HandleEvent(const ElementEvent& event) override;
-    void SetBounds(const RectF& bounds) override;
     void SetEnabled(bool enabled) override;
     HCURSOR Cursor() const override;
     bool IsFocusTarget() const override { return IsEnabled() && IsVisible(); }

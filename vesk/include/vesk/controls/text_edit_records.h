@@ -105,6 +105,13 @@ struct TextRun {
 /// Cuts a text into runs, never inside a surrogate pair.
 std::vector<TextRun> SplitTextRuns(std::wstring_view text);
 
+constexpr bool IsHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 // Stepping by whole characters: a surrogate pair is one.
 size_t NextCharacter(std::wstring_view text, size_t index);
 size_t PreviousCharacter(std::wstring_view text, size_t index);
