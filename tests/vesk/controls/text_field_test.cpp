@@ -344,11 +344,16 @@ TEST_F(TextFieldTest, TheFieldsOfAMessageLookRight) {
     Focus(body);
     body.SetCaret(3);
     body.SetCaret(13, true);
+    const Color focusedSelection = body.SelectionColor();
     subject.SetFocus();
     gui::WaitForIdle();
+    // Without the focus the selection stays, in grey.
+    const Color grey = body.SelectionColor();
+    EXPECT_TRUE(grey.red == grey.green && grey.green == grey.blue && grey != focusedSelection);
+    EXPECT_EQ(body.Selection(), std::make_pair(size_t{3}, size_t{13}));
     gui::Screenshot(host.Control(), L"message_fields");
-    const RasterImage image = gui::Capture(host.Control());
-    EXPECT_EQ(image.Width(), 400);
+    body.SetFocus();
+    EXPECT_EQ(body.SelectionColor(), focusedSelection);
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ std::pair<size_t, size_t> TextArea::Selection() const {
 }
 
 void TextArea::SetText(const WideString& text) {
+    // The records of earlier edits no longer fit the new text.
+    history_.Clear();
+    lastGroup_ = nullptr;
     anchor_ = selectionEnd_ = caret_;
     text_ = text;
     caret_ = std::min(caret_, text_.size());

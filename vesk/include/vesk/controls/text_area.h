@@ -32,7 +32,7 @@ public:
     TextArea();
 
     const WideString& Text() const { return text_; }
-    /// Keeps the caret where it was, as far as the new text reaches. Not an edit: undo does not take it back.
+    /// Keeps the caret where it was, as far as the new text reaches. Not an edit: it empties the undo history.
     void SetText(const WideString& text);
     const FontSpec& Font() const { return font_; }
     void SetTextColor(const Color& color) { Change(textColor_, color); }
