@@ -325,17 +325,22 @@ TEST_F(TextFieldTest, AFieldThatGoesWhileItsCaretBlinksLeavesNoTimerBehind) {
 }
 
 TEST_F(TextFieldTest, TheFieldsOfAMessageLookRight) {
-    host.SetBounds({0, 0, 400, 300});
-    host.Add<PaintedLabel>(2000, L"Verzend naar:").SetBounds({10, 10, 100, 34});
+    const auto label = [&](ItemId id, const wchar_t* text, const RectF& bounds) {
+        auto& added = host.Add<PaintedLabel>(id, text);
+        added.SetTextFormat({.vAlign = TextAlign::Centre, .wrap = false});
+        added.SetBounds(bounds);
+    };
+    label(2000, L"Verzend naar:", {10, 10, 100, 34});
     auto& to = Put<ComboLineEdit>(1000, {100, 10, 390, 34});
     to.SetCueText(L"naam@voorbeeld.be");
-    host.Add<PaintedLabel>(2001, L"Subject:").SetBounds({10, 40, 100, 64});
+    label(2001, L"Subject:", {10, 40, 100, 64});
     auto& subject = Put<LineEdit>(1001, {100, 40, 390, 64});
     subject.SetText(L"Varnelo Projectbijlage");
     auto& body = Put<TextArea>(1100, {10, 70, 390, 230});
     body.SetText(
         L"Hallo,\n\nIk heb Sonate.vnl gemaakt en wil het met je delen. Dit is een lange regel die moet "
         L"afbreken.\n\nBedankt.\n\n\n\n\n\nEinde");
+    label(2003, L"Bijlage:", {10, 236, 100, 260});
     auto& attachment = Put<LineEdit>(1003, {100, 236, 390, 260});
     attachment.SetText(L"C:\\Partituren\\Sonate.vnl");
     attachment.SetEnabled(false);
