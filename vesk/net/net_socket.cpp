@@ -153,7 +153,7 @@ TaskResult NetSocket::Handshake(bool newSession, TaskContext& task, DWORD budget
         if (status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED) {
             if (extra && status == SEC_E_OK) {
                 // The start of the application data came with the last handshake message.
-                received_.resize(std::max(received_.size(), receivedCount_ + extra->cbBuffer));
+                received_.resize(std::max<size_t>(received_.size(), receivedCount_ + extra->cbBuffer));
                 std::memcpy(received_.data() + receivedCount_, input.data() + input.size() - extra->cbBuffer,
                             extra->cbBuffer);
                 receivedCount_ += extra->cbBuffer;

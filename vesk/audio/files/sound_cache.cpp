@@ -83,29 +83,39 @@ std::optional<TimeValue> LocalWriteTime(const WideString& path) {
 
 bool IsCurrentSource(const Element& group) {
     WideString path;
-    std::optional<int64_t> time;
-    std::optional<int64_t> size;
+    // Plain values with flags: the 32-bit compiler cannot see that an optional read below was set.
+    int64_t time = 0;
+    int64_t size = 0;
+    bool knowsTime = false;
+    bool knowsSize = false;
+    const auto take = [](int64_t& value, bool& known, auto read) {
+        if (read) {
+            value = static_cast<int64_t>(*read);
+            known = true;
+        }
+    };
     for (const Element& child : group) {
         switch (child.Id<AudioInfoId>()) {
             case AudioInfoId::SourcePath:
                 child.Read(path);
                 break;
             case AudioInfoId::SourceTime:
-                time = child.ReadInt();
+                take(time, knowsTime, child.ReadInt());
                 break;
             case AudioInfoId::SourceTime64:
-                if (const auto wide = child.ReadInt64()) time = static_cast<int32_t>(*wide);
+                take(time, knowsTime, child.ReadInt64());
                 break;
             case AudioInfoId::SourceSize:
-                size = child.ReadInt64();
+                take(size, knowsSize, child.ReadInt64());
                 break;
             default:
                 break;
         }
     }
-    const std::optional<TimeValue> written = path.empty() ? std::nullopt : LocalWriteTime(path);
-    return written && time && size && static_cast<int32_t>(*written) == static_cast<int32_t>(*time) &&
-           static_cast<int64_t>(FileSizeByName(path)) == *size;
+    if (path.empty() || !knowsTime || !knowsSize) return false;
+    const std::optional<TimeValue> written = LocalWriteTime(path);
+    return written && static_cast<int32_t>(*written) == static_cast<int32_t>(time) &&
+           static_cast<int64_t>(FileSizeByName(path)) == size;
 }
 
 std::optional<AudioInfo> ReadAudioInfo(const WideString& path) {
