@@ -7,20 +7,35 @@
 namespace varnelo {
 namespace {
 
+/// No label takes more than half of the line, in millimetres.
+float WidestLabel(const Score& score) {
+    return std::max((score.pageWidth - score.leftMargin - score.rightMargin) / 2, 0.0f);
+}
+
+/// A name wider than any label can be is measured only as far as a label shows it.
 void MeasureNames(ScorePart& part, const Score& score) {
+    const float widest = WidestLabel(score);
+    bool isCut = false;
     const auto widthOf = [&](const WideString& name) {
-        return MeasureText(name, score.partLabelFont).width * score.staffSize;
+        const float width = MeasureTextWidthUpTo(name, score.partLabelFont, widest / score.staffSize) * score.staffSize;
+        isCut = isCut || width > widest;
+        return width;
     };
     part.nameWidth = part.name.empty() ? 0 : widthOf(part.name);
     part.shortNameWidth = part.name.empty() || part.shortName.empty() ? part.nameWidth : widthOf(part.shortName);
+    part.namesMeasuredUpTo = isCut ? widest : 0;
     part.dirty = false;
 }
 
-/// No label takes more than half of the line.
+/// A name that was measured only in part is measured again when the labels may now be wider.
+bool NeedsMeasuring(const ScorePart& part, const Score& score) {
+    return part.dirty || score.needsFullLayout ||
+           (part.namesMeasuredUpTo > 0 && WidestLabel(score) > part.namesMeasuredUpTo);
+}
+
 float LabelColumnWidth(float widestLabel, const Score& score) {
     constexpr float Slack = 0.1f;
-    const float limit = std::max((score.pageWidth - score.leftMargin - score.rightMargin) / 2, 0.0f);
-    return widestLabel > PositionTolerance ? std::min(widestLabel + Slack, limit) : 0;
+    return widestLabel > PositionTolerance ? std::min(widestLabel + Slack, WidestLabel(score)) : 0;
 }
 
 }  // namespace
@@ -30,7 +45,7 @@ void MeasurePartLabels(Score& score) {
     float widestShortName = 0;
     score.lineWidthReserve = 0;
     for (ScorePart& part : score.parts) {
-        if (part.dirty || score.needsFullLayout) MeasureNames(part, score);
+        if (NeedsMeasuring(part, score)) MeasureNames(part, score);
         widestName = std::max(widestName, part.nameWidth);
         widestShortName = std::max(widestShortName, part.shortNameWidth);
         if (part.StaffCount() > 1) score.lineWidthReserve = BraceRoom * score.staffSize;

@@ -32,6 +32,10 @@ inline constexpr float TextPadding = 0.1666666f;
 /// The typographic extent of a text, in the units of its font.
 SizeF MeasureText(std::wstring_view text, const FontSpec& font);
 
+/// The width of the text, or, when that is more than `limit`, the width of a beginning of it that is: of a long text
+/// only what can be shown is measured. In the units of the font.
+float MeasureTextWidthUpTo(std::wstring_view text, const FontSpec& font, float limit);
+
 /// With room to spare to the right and below, so that no slanted letter is cut off.
 SizeF MeasurePaddedText(std::wstring_view text, const FontSpec& font);
 

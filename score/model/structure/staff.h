@@ -130,6 +130,8 @@ public:
     bool dirty = true;
     float nameWidth = 0;
     float shortNameWidth = 0;
+    /// The widest label, in millimetres, beyond which a name was not measured; 0 when both were measured whole.
+    float namesMeasuredUpTo = 0;
 };
 
 }  // namespace varnelo

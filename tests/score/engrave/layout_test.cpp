@@ -8,6 +8,7 @@
 #include "score/engrave/objects/texts/lyric_object.h"
 #include "score/engrave/symbols/score_text.h"
 #include "tests/fixtures/score/model/score_builder.h"
+#include "tests/main/heap_use.h"
 #include "vesk/graphics/fonts.h"
 
 namespace varnelo {
@@ -238,6 +239,22 @@ TEST_F(LayoutPass, VersesHangBelowTheStaffAndEachOtherAtAnyStaffSize) {
             }
         }
     }
+}
+
+TEST_F(LayoutPass, MeasuresAPartNameOnlyAsFarAsALabelCanShowIt) {
+    // Far wider than any line: laid out whole, its glyphs alone would need more memory than the test allows.
+    constexpr size_t Length = 1 << 22;
+    score->parts[0].SetNames(WideString(Length, L'x'), L"");
+    const auto halfLine = [&] { return (score->pageWidth - score->leftMargin - score->rightMargin) / 2; };
+    ResetHeapPeak();
+    const size_t before = HeapBytesInUse();
+    Layout(*score);
+    EXPECT_LT(HeapPeakBytes() - before, Length);
+    EXPECT_FLOAT_EQ(score->fullLabelWidth, halfLine());
+    // A wider line has room for more of the name.
+    score->SetLayoutSize(score->paperId, score->pageWidth * 2, score->pageHeight);
+    Layout(*score);
+    EXPECT_FLOAT_EQ(score->fullLabelWidth, halfLine());
 }
 
 }  // namespace

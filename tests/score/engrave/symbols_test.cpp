@@ -3,6 +3,7 @@
 #include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/outline_parser.h"
 #include "score/engrave/symbols/score_text.h"
+#include "tests/main/heap_use.h"
 
 namespace varnelo {
 namespace {
@@ -91,6 +92,18 @@ TEST(ScoreText, ShortensOnlyWhatDoesNotFit) {
     EXPECT_FALSE(TruncateTextToWidth(L"W", font, 0));
     EXPECT_EQ(TruncateTextToWidth(L"Violoncello", font, 0), L"...");
     EXPECT_EQ(TruncateTextToWidth(L"Violoncello", font, 1.5f), L"Viol...");
+}
+
+TEST(ScoreText, MeasuresALongTextOnlyAsFarAsItFits) {
+    const FontSpec font = DefaultTextFont(0.5f);
+    const WideString line(1 << 22, L'x');
+    ResetHeapPeak();
+    const size_t before = HeapBytesInUse();
+    const std::optional<WideString> shortened = TruncateTextToWidth(line, font, 1.5f);
+    EXPECT_GT(MeasureTextWidthUpTo(line, font, 1.5f), 1.5f);
+    EXPECT_LT(HeapPeakBytes() - before, line.size());
+    EXPECT_EQ(shortened, TruncateTextToWidth(line.substr(0, 100), font, 1.5f));
+    EXPECT_EQ(MeasureTextWidthUpTo(L"Violoncello", font, 0), MeasureText(L"Violoncello", font).width);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/main/heap_use.h"
 #include "vesk/core/memory.h"
+#include "vesk/core/unique_handle.h"
 
 namespace vesk {
 namespace {
@@ -66,6 +67,26 @@ TEST(Xml, LoadingSaysWhyItFails) {
     EXPECT_EQ(LoadXmlFile(path, task).result, TaskResult::Cancelled);
     const ScopedAvailableMemory limit({100});
     EXPECT_EQ(LoadXmlFile(path).result, TaskResult::Failed);
+}
+
+TEST(Xml, LoadingNeedsTwentyBytesOfMemoryForEachByteOfTheFile) {
+    const TempFolder folder;
+    const auto failsForMemory = [&](const WideString& path) {
+        return LoadXmlFile(path).error == L"Onvoldoende geheugen om " + path + L" te laden";
+    };
+    {
+        const ScopedAvailableMemory limit({2019});
+        EXPECT_FALSE(failsForMemory(folder.Write(L"100.xml", std::string(100, ' '))));
+        EXPECT_TRUE(failsForMemory(folder.Write(L"101.xml", std::string(101, ' '))));
+    }
+    // The memory is counted in 32 bits, however much there is: no file of 214,748,365 bytes or more is loaded.
+    const ScopedAvailableMemory plenty({size_t{64} << 30});
+    const WideString large = folder.Write(L"groot.xml", "");
+    UniqueKernelHandle file(CreateFileW(large.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(SetFilePointerEx(file.get(), {.QuadPart = 214'748'365}, nullptr, FILE_BEGIN) &&
+                SetEndOfFile(file.get()));
+    file.reset();
+    EXPECT_TRUE(failsForMemory(large));
 }
 
 TEST(Xml, LoadingHoldsATextOnceAndBlanksOutsideTheElementsNotAtAll) {

@@ -369,7 +369,8 @@ XmlDocument LoadXmlFile(const WideString& path, TaskContext& task) {
     if (!FileExists(path)) {
         return Failure(L"Bestand bestaat niet: %s", path);
     }
-    if (FileSizeByName(path) >= AvailableMemory() / MemoryPerFileByte) {
+    // The memory is counted in 32 bits, in every build: no file of 214,748,365 bytes or more is loaded.
+    if (FileSizeByName(path) * MemoryPerFileByte >= std::min<uint64_t>(AvailableMemory(), UINT32_MAX)) {
         return Failure(NoMemory, path);
     }
     try {

@@ -82,7 +82,7 @@ RectF PartLabelBox(const System& system, const ShownPart& shown) {
     if (text.empty()) return {};
     const LabelColumn column = LabelColumnOf(system);
     // The text stands against the right of the column; a shorter one leaves the rest of the column free.
-    const float written = MeasureText(text, system.score->partLabelFont).width;
+    const float written = MeasureTextWidthUpTo(text, system.score->partLabelFont, column.right - column.left);
     return {std::max(column.left, column.right - written), shown.top, column.right, shown.bottom};
 }
 
