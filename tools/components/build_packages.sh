@@ -59,13 +59,14 @@ build_package() {
 
 export host jobs arch
 lame=$(build_package lame)
-export lame
-# FFmpeg links LAME's library, so a new LAME builds it anew.
-ffmpeg=$(build_package ffmpeg "$lame/.complete")
+x264=$(build_package x264)
+export lame x264
+# FFmpeg links LAME's and x264's libraries, so a new one of those builds it anew.
+ffmpeg=$(build_package ffmpeg "$lame/.complete" "$x264/.complete")
 
 rm -rf "$destination.new"
 mkdir -p "$destination.new"
-for prefix in "$lame" "$ffmpeg"; do
+for prefix in "$lame" "$x264" "$ffmpeg"; do
     cp -a "$prefix/." "$destination.new/"
 done
 rm -f "$destination.new/.complete"
