@@ -95,8 +95,8 @@ ByteBuffer CaptureParameterSets(VideoCodec codec, ByteSpan data) {
             continue;
         }
         const uint8_t header = data[code + 4];
-        const bool sequence = codec == VideoCodec::H264 ? header == 0x67 || header == 0x27
-                                                        : IsParameterSetHeader(codec, header);
+        const bool sequence =
+            codec == VideoCodec::H264 ? header == 0x67 || header == 0x27 : IsParameterSetHeader(codec, header);
         if (sequence) {
             first = code;
             break;

@@ -32,7 +32,7 @@ Rational ReduceFraction(uint64_t num, uint64_t den, uint64_t limit) {
             const long double target = static_cast<long double>(num) / den;
             if (step > 0 && k > 0 &&
                 (k1 == 0 || std::fabs(static_cast<long double>(h) / k - target) <
-                    std::fabs(static_cast<long double>(h1) / k1 - target))) {
+                                std::fabs(static_cast<long double>(h1) / k1 - target))) {
                 h1 = h, k1 = k;
             }
             break;

@@ -490,8 +490,8 @@ void Mp4Writer::WriteSampleTable(FieldBuffer& out, const Track& track) const {
         out.CloseBox(box);
     };
     writeRuns("stts", [&](size_t i) {
-        const int64_t next = i + 1 < samples.size() ? samples[i + 1].decodeTime
-                                                    : track.firstDecodeTime + track.duration;
+        const int64_t next =
+            i + 1 < samples.size() ? samples[i + 1].decodeTime : track.firstDecodeTime + track.duration;
         return static_cast<uint32_t>(next - samples[i].decodeTime);
     });
     if (!track.audio && track.syncSamples > 0 && track.syncSamples < samples.size()) {

@@ -13,9 +13,8 @@ constexpr uint64_t NoticeInterval = 1 << 20;
 OutputFileStream::~OutputFileStream() = default;
 
 bool OutputFileStream::Create(const WideString& path) {
-    UniqueKernelHandle file(
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return Fail(GetLastError());
     }

@@ -14,7 +14,7 @@ enum class Mp4Flavour : int32_t { Mp4, QuickTime };
 
 /// Where the writer turns to 64-bit fields. Tests lower them to prove those forms without writing 4 GiB.
 struct Mp4Limits {
-    uint64_t largeMediaBox = 0xFFFFFFFF;   ///< Media box sizes above this take the 64-bit form.
+    uint64_t largeMediaBox = 0xFFFFFFFF;    ///< Media box sizes above this take the 64-bit form.
     uint64_t wideChunkOffset = 1ull << 32;  ///< From a last sample at this offset on, chunk offsets take 64 bits.
 };
 
