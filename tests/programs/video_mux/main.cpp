@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "vesk/core/file_stream.h"
+#include "vesk/image/gdiplus_session.h"
+#include "vesk/video/animated_gif_writer.h"
 #include "vesk/video/annex_b.h"
 #include "vesk/video/avi_writer.h"
 #include "vesk/video/mp4_writer.h"
@@ -118,7 +120,32 @@ int Fail(const char* what) {
 
 }  // namespace
 
+// A bar that moves across a light frame, one step a frame.
+int WriteGif(const WideString& path, int count, double rate) {
+    const GdiPlusSession session;
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 64, 32);
+    format.frameRate = rate;
+    AnimatedGifWriter writer(format, path);
+    for (int i = 0; i < count; ++i) {
+        VideoFrame frame;
+        frame.image = RasterImage(format.image);
+        frame.image.FillColour(Color{240, 240, 230});
+        for (int y = 0; y < 32; ++y) {
+            frame.image.SetPixel(i % 64, y, Color{20, 20, 120});
+        }
+        frame.timeMs = FramesToMs(i, rate);
+        if (!writer.WriteFrame(frame)) {
+            break;
+        }
+    }
+    return writer.Finish() ? 0 : Fail("writing failed");
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 5 && std::wstring_view(argv[1]) == L"gif") {
+        return WriteGif(argv[2], _wtoi(argv[3]), _wtof(argv[4]));
+    }
     if (argc < 5) {
         return Fail("usage: video_mux mp4|mov|avi|m2ts VIDEO AUDIO OUTPUT [small]");
     }
