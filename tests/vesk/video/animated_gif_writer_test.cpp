@@ -1,0 +1,78 @@
+#include "vesk/video/animated_gif_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/file_stream.h"
+
+namespace vesk {
+namespace {
+
+VideoFormat GifFormat(PixelFormat pixels) {
+    VideoFormat format;
+    format.image = ImageInfo(pixels, 16, 8);
+    return format;
+}
+
+VideoFrame Frame(int32_t timeMs, Color colour) {
+    VideoFrame frame;
+    frame.image = RasterImage(PixelFormat::Bgra32, 16, 8);
+    frame.image.FillColour(colour);
+    frame.timeMs = timeMs;
+    return frame;
+}
+
+// The delays of the graphic control extensions, in hundredths, and the loop count.
+struct GifTiming {
+    std::vector<int> delays;
+    int loops = -1;
+};
+
+GifTiming ReadTiming(const ByteBuffer& gif) {
+    GifTiming timing;
+    for (size_t at = 0; at + 8 <= gif.size(); ++at) {
+        if (gif[at] == 0x21 && gif[at + 1] == 0xF9 && gif[at + 2] == 4) {
+            timing.delays.push_back(gif[at + 4] | gif[at + 5] << 8);
+        }
+        if (std::string_view(reinterpret_cast<const char*>(&gif[at]), 8) == "NETSCAPE") {
+            timing.loops = gif[at + 13] | gif[at + 14] << 8;
+        }
+    }
+    return timing;
+}
+
+TEST(AnimatedGifWriter, CarriesWhatEachDelayLosesSoTheFilmKeepsItsLength) {
+    TempFolder folder;
+    AnimatedGifWriter writer(GifFormat(PixelFormat::Bgra32), folder.Path(L"a.gif"));
+    ASSERT_FALSE(writer.IsFailed());
+    // 30 frames a second for one second.
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_TRUE(writer.WriteFrame(Frame(frame * 1000 / 30, frame % 2 ? colors::Black : Color{200, 30, 30})));
+    }
+    ASSERT_TRUE(writer.Finish());
+    const GifTiming timing = ReadTiming(ReadWholeFile(folder.Path(L"a.gif")).value());
+    ASSERT_EQ(timing.delays.size(), 30u);
+    EXPECT_EQ(timing.loops, 0);
+    EXPECT_EQ(timing.delays.back(), 100);
+    int total = 0;
+    for (size_t i = 0; i + 1 < timing.delays.size(); ++i) {
+        total += timing.delays[i];
+    }
+    EXPECT_EQ(total, 96);  // 29 frames of 1/30 s: 966 ms.
+}
+
+TEST(AnimatedGifWriter, AsksForAFormatThatTheEncoderTakes) {
+    TempFolder folder;
+    for (const PixelFormat pixels : {PixelFormat::Yuv420, PixelFormat::Rgb24, PixelFormat::Xrgb1555}) {
+        AnimatedGifWriter writer(GifFormat(pixels), folder.Path(L"f.gif"));
+        EXPECT_EQ(writer.Format().image.format, PixelFormat::Bgra32);
+        ASSERT_TRUE(writer.Finish());
+    }
+    AnimatedGifWriter failed(GifFormat(PixelFormat::Bgra32), folder.Path(L"missing\\f.gif"));
+    EXPECT_TRUE(failed.IsFailed());
+    EXPECT_FALSE(failed.WriteFrame(Frame(0, colors::Black)));
+    EXPECT_FALSE(failed.Finish());
+}
+
+}  // namespace
+}  // namespace vesk

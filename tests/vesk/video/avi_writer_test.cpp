@@ -1,0 +1,116 @@
+#include "vesk/video/avi_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/video/container_reading.h"
+#include "vesk/core/file_stream.h"
+
+namespace vesk {
+namespace {
+
+BITMAPINFOHEADER H264Header() {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 640;
+    header.biHeight = 360;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = 0x34363248;  // "H264"
+    return header;
+}
+
+// The chunks of a RIFF list, by id and size, in order; lists are entered.
+std::vector<std::pair<std::string, uint32_t>> Chunks(ByteSpan bytes) {
+    std::vector<std::pair<std::string, uint32_t>> chunks;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+        const uint32_t size = ReadLe32(bytes, at + 4);
+        chunks.emplace_back(id, size);
+        at += id == "RIFF" || id == "LIST" ? 12 : 8 + size + size % 2;
+    }
+    return chunks;
+}
+
+size_t CountOf(const std::vector<std::pair<std::string, uint32_t>>& chunks, std::string_view id) {
+    return std::count_if(chunks.begin(), chunks.end(), [&](const auto& chunk) { return chunk.first == id; });
+}
+
+TEST(AviWriter, FillsFrameGapsAndKeepsASmallFilePlain) {
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"gaps.avi")));
+    AviWriter writer(file);
+    ASSERT_EQ(writer.AddVideoStream(H264Header(), 25), 0);
+    ASSERT_TRUE(writer.Begin());
+    for (const int frame : {0, 1, 4}) {
+        ASSERT_TRUE(writer.WritePacket({frame, frame, {1, 25}, frame == 0, ByteBuffer(101, 9)}, 0));
+    }
+    ASSERT_TRUE(writer.Finish());
+    const ByteBuffer bytes = ReadWholeFile(folder.Path(L"gaps.avi")).value();
+    const auto chunks = Chunks(bytes);
+    EXPECT_EQ(CountOf(chunks, "00dc"), 5u);
+    EXPECT_EQ(CountOf(chunks, "RIFF"), 1u);
+    EXPECT_EQ(CountOf(chunks, "idx1"), 1u);
+    EXPECT_EQ(CountOf(chunks, "indx"), 0u);
+    EXPECT_EQ(CountOf(chunks, "JUNK"), 2u);  // The super index and the one standard index.
+    // The header area, then the stream's length in its header.
+    EXPECT_EQ(std::string(bytes.begin() + 16256 - 4, bytes.begin() + 16256), "movi");
+    EXPECT_EQ(ReadLe32(bytes, 88 + 12 + 8 + 32), 5u);
+}
+
+TEST(AviWriter, CutsMp3IntoBlocksAndWritesTheLastPartOfOne) {
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"mp3.avi")));
+    AviWriter writer(file);
+    ASSERT_EQ(writer.AddVideoStream(H264Header(), 25), 0);
+    ASSERT_EQ(writer.AddAudioStream(Mp3WaveFormat(44100, 2, 128)), 1);
+    ASSERT_TRUE(writer.Begin());
+    ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(50, 1)}, 0));
+    for (const size_t size : {400, 400, 100}) {
+        ASSERT_TRUE(writer.WritePacket({NoTime, NoTime, {1, 44100}, true, ByteBuffer(size, 2)}, 1));
+    }
+    ASSERT_TRUE(writer.Finish());
+    std::vector<uint32_t> audio;
+    for (const auto& [id, size] : Chunks(ReadWholeFile(folder.Path(L"mp3.avi")).value())) {
+        if (id == "01wb") {
+            audio.push_back(size);
+        }
+    }
+    EXPECT_EQ(audio, (std::vector<uint32_t>{417, 417, 66}));
+}
+
+TEST(AviWriter, MovesToFurtherSegmentsPastTheLimits) {
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"big.avi")));
+    AviWriter writer(file, {.legacyIndexEnd = 100'000, .segmentSize = 150'000, .standardIndexEntries = 20});
+    ASSERT_EQ(writer.AddVideoStream(H264Header(), 30), 0);
+    ASSERT_TRUE(writer.Begin());
+    for (int frame = 0; frame < 100; ++frame) {
+        ASSERT_TRUE(writer.WritePacket({frame, frame, {1, 30}, frame % 10 == 0, ByteBuffer(5000, 3)}, 0));
+    }
+    ASSERT_TRUE(writer.Finish());
+    const auto chunks = Chunks(ReadWholeFile(folder.Path(L"big.avi")).value());
+    EXPECT_EQ(CountOf(chunks, "AVIX"), 0u);  // A form type, not a chunk: counted below.
+    EXPECT_EQ(CountOf(chunks, "RIFF"), 4u);
+    EXPECT_EQ(CountOf(chunks, "indx"), 1u);
+    EXPECT_EQ(CountOf(chunks, "ix00"), 5u);
+    EXPECT_EQ(CountOf(chunks, "idx1"), 1u);
+}
+
+TEST(AviWriter, AFailedWriteIsNeverSuccess) {
+    TempFolder folder;
+    const WideString path = folder.Write(L"full.avi", "");
+    OutputFileStream file;
+    file.Attach(ReadOnlyHandle(path));
+    AviWriter writer(file);
+    ASSERT_EQ(writer.AddVideoStream(H264Header(), 25), 0);
+    (void)writer.Begin();
+    (void)writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(10, 1)}, 0);
+    EXPECT_FALSE(writer.Finish());
+}
+
+}  // namespace
+}  // namespace vesk

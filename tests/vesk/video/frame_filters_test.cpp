@@ -1,0 +1,185 @@
+#include "vesk/video/frame_filters.h"
+
+#include <gtest/gtest.h>
+
+#include "vesk/video/frame_timing.h"
+
+namespace vesk {
+namespace {
+
+// Frames at the listed times, each filled with a grey whose level tells its time in tens of milliseconds.
+class ListedFrames final : public FrameSource {
+public:
+    ListedFrames(std::vector<int32_t> times, int32_t durationMs, ImageInfo image = ImageInfo(PixelFormat::Bgra32, 8, 6))
+        : times_(std::move(times)) {
+        format_.image = image;
+        durationMs_ = durationMs;
+    }
+
+    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+        if (next_ >= times_.size()) {
+            return false;
+        }
+        frame.image = RasterImage(format_.image);
+        const auto level = static_cast<uint8_t>(times_[next_] / 10);
+        frame.image.FillColour(Color{level, level, level});
+        frame.timeMs = times_[next_++];
+        return true;
+    }
+
+    bool SeekToTime(int32_t ms) override {
+        next_ = 0;
+        while (next_ + 1 < times_.size() && times_[next_ + 1] <= ms) {
+            ++next_;
+        }
+        return true;
+    }
+
+    bool seekable = true;
+
+private:
+    std::vector<int32_t> times_;
+    size_t next_ = 0;
+};
+
+FrameSourceRef Listed(std::vector<int32_t> times, int32_t durationMs) {
+    return FrameSourceRef(new ListedFrames(std::move(times), durationMs));
+}
+
+// Each frame's time, and the time of the source frame that it shows.
+std::vector<std::pair<int32_t, int32_t>> Drain(const FrameSourceRef& source, size_t most = 100) {
+    PlainTaskContext task;
+    std::vector<std::pair<int32_t, int32_t>> frames;
+    VideoFrame frame;
+    while (frames.size() < most && source->GetFrame(task, frame)) {
+        frames.emplace_back(frame.timeMs, frame.image.Pixel(0, 0).red * 10);
+    }
+    return frames;
+}
+
+using Frames = std::vector<std::pair<int32_t, int32_t>>;
+
+TEST(FrameRateFilter, RepeatsAndDropsFramesToAFixedRate) {
+    EXPECT_EQ(Drain(CreateFrameRateFilter(Listed({0, 100, 200}, 300), 25)),
+              (Frames{{0, 0}, {40, 0}, {80, 0}, {120, 100}, {160, 100}, {200, 200}, {240, 200}, {280, 200}}));
+    std::vector<int32_t> sixty;
+    for (int i = 0; i < 12; ++i) {
+        sixty.push_back(FramesToMs(i, 60));
+    }
+    const Frames thirty = Drain(CreateFrameRateFilter(Listed(sixty, 200), 30));
+    ASSERT_EQ(thirty.size(), 6u);
+    for (size_t i = 0; i < thirty.size(); ++i) {
+        EXPECT_EQ(thirty[i].first, FramesToMs(i, 30));
+        EXPECT_EQ(thirty[i].second / 10, sixty[2 * i] / 10);
+    }
+    // Seeking to a frame's own time lands on it despite rounding.
+    FrameSourceRef filter = CreateFrameRateFilter(Listed({0, 33, 67, 100}, 133), 30);
+    ASSERT_TRUE(filter->SeekToTime(33));
+    EXPECT_EQ(Drain(filter, 1), (Frames{{33, 30}}));
+}
+
+TEST(FrameTimingFilters, SpaceFramesAndFillGaps) {
+    FrameSourceRef source = Listed({0, 10, 20, 100}, 100);
+    EXPECT_EQ(Drain(MakeSpacingFilter(source, 30)), (Frames{{0, 0}, {33, 20}, {100, 100}}));
+    FrameSourceRef sparse = Listed({0, 500}, 600);
+    EXPECT_EQ(Drain(MakeGapFiller(sparse, 600, 10)),
+              (Frames{{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 0}, {500, 500}}));
+}
+
+TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {
+    PlainTaskContext task;
+    VideoFrame frame;
+    FrameSourceRef wide(new ListedFrames({0}, 40, ImageInfo(PixelFormat::Bgra32, 1920, 1080)));
+    FrameSourceRef fitted = MakeFitFilter(wide, 1440, 1080);
+    ASSERT_TRUE(fitted->GetFrame(task, frame));
+    ASSERT_EQ(frame.image.Info().Size(), (PixelSize{1440, 1080}));
+    // 1440 x 810 centred: 135 black rows above and below.
+    EXPECT_EQ(frame.image.Pixel(700, 134).alpha, 0);
+    EXPECT_NE(frame.image.Pixel(700, 135).alpha, 0);
+    EXPECT_NE(frame.image.Pixel(700, 944).alpha, 0);
+    EXPECT_EQ(frame.image.Pixel(700, 945).alpha, 0);
+
+    FrameSourceRef large(new ListedFrames({0}, 40, ImageInfo(PixelFormat::Bgra32, 800, 600)));
+    FrameSourceRef padded = MakePadFilter(large, 640, 480);
+    ASSERT_TRUE(padded->GetFrame(task, frame));
+    EXPECT_EQ(frame.image.Info().Size(), (PixelSize{640, 480}));
+
+    FrameSourceRef planar = MakePixelFormatFilter(Listed({0}, 40), PixelFormat::Yuv420);
+    EXPECT_EQ(planar->Format().image.format, PixelFormat::Yuv420);
+    ASSERT_TRUE(planar->GetFrame(task, frame));
+    EXPECT_EQ(frame.image.Format(), PixelFormat::Yuv420);
+}
+
+TEST(FrameFilters, ChainsFailAsOneAndTheSharedFailureLasts) {
+    for (int i = 0; i < 5000; ++i) {
+        FrameSourceRef none;
+        EXPECT_TRUE(none->IsFailed());
+    }
+    EXPECT_EQ(SharedFailedFrameSource().Status(), FrameStatus::SharedFailure);
+    EXPECT_TRUE(MakeResizeFilter(FrameSourceRef(), 10, 10)->IsFailed());
+
+    // A source that reads ahead itself is not wrapped again.
+    FrameSourceRef source = Listed({0, 40}, 80);
+    const FrameSourceRef ahead = WrapWithLookAhead(source);
+    EXPECT_NE(ahead.get(), source.get());
+    EXPECT_EQ(WrapWithLookAhead(ahead).get(), ahead.get());
+
+    EXPECT_EQ(AdaptToPictureSettings(source, {}).get(), source.get());
+    EXPECT_TRUE(AdaptToPictureSettings(source, {.setSize = true, .width = 0, .height = 480})->IsFailed());
+    const FrameSourceRef adapted =
+        AdaptToPictureSettings(source, {.setSize = true, .fit = PictureSettings::Fit::Fit, .width = 16, .height = 6});
+    EXPECT_EQ(adapted->Format().image.Size(), (PixelSize{16, 6}));
+    EXPECT_EQ(Drain(adapted).size(), 2u);
+}
+
+// Records what reaches it.
+class RecordingSink final : public FrameSink {
+public:
+    explicit RecordingSink(const VideoFormat& format) : FrameSink(format) {}
+    bool WriteFrame(const VideoFrame& frame) override {
+        times.push_back(frame.timeMs);
+        sizes.push_back(frame.image.Info().Size());
+        formats.push_back(frame.image.Format());
+        lastTimeMs_ = frame.timeMs;
+        return true;
+    }
+    std::vector<int32_t> times;
+    std::vector<PixelSize> sizes;
+    std::vector<PixelFormat> formats;
+};
+
+TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Yuv420, 16, 12);
+    auto* recorder = new RecordingSink(format);
+    const FrameSinkRef sink(recorder);
+    VideoFrame frame;
+    frame.image = RasterImage(PixelFormat::Yuv420, 16, 12);
+
+    const FrameSinkRef spaced = MakeSpacingSink(sink, 25);
+    for (const int32_t time : {0, 45, 50, 80}) {
+        frame.timeMs = time;
+        ASSERT_TRUE(spaced->WriteFrame(frame));
+    }
+    EXPECT_EQ(recorder->times, (std::vector<int32_t>{0, 45, 80}));
+
+    recorder->times.clear();
+    const FrameSinkRef filled = MakeGapFillingSink(sink, 10);
+    for (const int32_t time : {0, 350}) {
+        frame.timeMs = time;
+        ASSERT_TRUE(filled->WriteFrame(frame));
+    }
+    EXPECT_EQ(recorder->times, (std::vector<int32_t>{0, 100, 200, 300, 350}));
+
+    VideoFormat large;
+    large.image = ImageInfo(PixelFormat::Bgra32, 32, 12);
+    const FrameSinkRef adapted = AdaptSinkToFrameFormat(sink, large);
+    VideoFrame wide;
+    wide.image = RasterImage(PixelFormat::Bgra32, 32, 12);
+    ASSERT_TRUE(adapted->WriteFrame(wide));
+    EXPECT_EQ(recorder->sizes.back(), (PixelSize{16, 12}));
+    EXPECT_EQ(recorder->formats.back(), PixelFormat::Yuv420);
+}
+
+}  // namespace
+}  // namespace vesk

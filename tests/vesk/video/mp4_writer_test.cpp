@@ -1,0 +1,144 @@
+#include "vesk/video/mp4_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/video/container_reading.h"
+#include "vesk/core/file_stream.h"
+
+namespace vesk {
+namespace {
+
+VideoFormat Format720(double rate) {
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Yuv420, 1279, 720);
+    format.frameRate = rate;
+    return format;
+}
+
+// A key frame in Annex B: parameter sets, then one slice.
+ByteBuffer KeyFrame(size_t sliceBytes) {
+    ByteBuffer data = {0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1F, 0xAC, 0, 0, 0, 1, 0x68, 0xEE, 0x3C, 0x80, 0, 0, 0, 1, 0x65};
+    data.resize(data.size() + sliceBytes, 0x11);
+    return data;
+}
+
+EncodedPacket Packet(ByteBuffer data, int64_t pts, int64_t dts, Rational base, bool key) {
+    return {pts, dts, base, key, std::move(data)};
+}
+
+TEST(Mp4Writer, TimeScalesFromFrameRates) {
+    const struct {
+        double rate;
+        Rational duration;
+        int32_t timeScale;
+    } cases[] = {{30, {1, 30}, 15360}, {30000.0 / 1001, {1001, 30000}, 30000}, {29.97, {100, 2997}, 11988}};
+    for (const auto& test : cases) {
+        OutputFileStream file;
+        Mp4Writer writer(file, Mp4Flavour::Mp4, {});
+        EXPECT_EQ(writer.AddVideoTrack(Format720(test.rate)), 0);
+        EXPECT_EQ(writer.FrameDuration(), test.duration) << test.rate;
+        EXPECT_EQ(writer.AddVideoTrack(Format720(test.rate)), -1);
+    }
+}
+
+TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"a.mp4");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 0});
+    ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
+    ASSERT_EQ(writer.AddAudioTrack(44100), 1);
+    writer.SetAudioCodecConfig(ByteBuffer{0x12, 0x10});
+    ASSERT_TRUE(writer.Begin());
+    // 200 video samples of 8,000 bytes once rewritten with lengths, the first presented 2 s late; audio with times
+    // that the writer must ignore.
+    for (int i = 0; i < 200; ++i) {
+        ByteBuffer data = i == 0 ? KeyFrame(8000 - 22) : ByteBuffer{0, 0, 0, 1, 0x41};
+        if (i > 0) {
+            data.resize(8000, 0x22);
+        }
+        ASSERT_TRUE(writer.WritePacket(Packet(data, i + 60, i, {1, 30}, i == 0), 0));
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer.WritePacket(Packet(ByteBuffer(300, 7), 99999, 99999, {1, 44100}, true), 1));
+    }
+    ASSERT_TRUE(writer.Finish());
+
+    const Mp4File mp4(ReadWholeFile(path).value());
+    const ByteSpan video = mp4.Box("moov/trak/mdia/minf/stbl/stsc");
+    EXPECT_EQ(ReadBe32(video, 4), 2u);  // Entries (1, 131, 1) and (2, 69, 1).
+    EXPECT_EQ(ReadBe32(video, 8), 1u);
+    EXPECT_EQ(ReadBe32(video, 12), 131u);
+    EXPECT_EQ(ReadBe32(video, 20), 2u);
+    EXPECT_EQ(ReadBe32(video, 24), 69u);
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/minf/stbl/stss"), 4), 1u);
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/minf/stbl/stsz"), 4), 8000u);
+    const ByteSpan edits = mp4.Box("moov/trak/edts/elst");
+    EXPECT_EQ(ReadBe32(edits, 4), 2u);
+    EXPECT_EQ(ReadBe32(edits, 8), 2000u);
+    EXPECT_EQ(ReadBe32(edits, 12), 0xFFFFFFFFu);
+    EXPECT_EQ(ReadBe32(edits, 24), 60u * 512);
+    EXPECT_FALSE(mp4.Box("moov/trak/mdia/minf/stbl/stco").empty());
+    // The audio track: three frames 1024 samples apart, one run in stts.
+    const ByteSpan audio = mp4.Box("moov/trak[1]/mdia/minf/stbl/stts");
+    EXPECT_EQ(ReadBe32(audio, 4), 1u);
+    EXPECT_EQ(ReadBe32(audio, 8), 3u);
+    EXPECT_EQ(ReadBe32(audio, 12), 1024u);
+    // An avcC built from the parameter sets of the first key frame.
+    const ByteSpan config = mp4.Box("moov/trak/mdia/minf/stbl/stsd");
+    EXPECT_NE(std::search(config.begin(), config.end(), std::begin("avcC\x01\x64"), std::end("avcC\x01\x64") - 1),
+              config.end());
+}
+
+TEST(Mp4Writer, TakesTheWideFormsBeyondTheLimits) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"wide.mov");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    Mp4Writer writer(file, Mp4Flavour::QuickTime, {}, {.largeMediaBox = 1000, .wideChunkOffset = 1000});
+    ASSERT_EQ(writer.AddVideoTrack(Format720(25)), 0);
+    ASSERT_TRUE(writer.Begin());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer.WritePacket(Packet(KeyFrame(600), i, NoTime, {1, 25}, true), 0));
+    }
+    ASSERT_TRUE(writer.Finish());
+    const ByteBuffer bytes = ReadWholeFile(path).value();
+    // ftyp of 20 bytes, then the 64-bit header in place of the room left for it.
+    EXPECT_EQ(ReadBe32(bytes, 20), 1u);
+    EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "mdat");
+    const Mp4File mp4(bytes);
+    EXPECT_EQ(mp4.Box("moov/mvhd").size(), 100u);
+    EXPECT_TRUE(mp4.Box("moov/trak/mdia/minf/stbl/stss").empty());
+    EXPECT_FALSE(mp4.Box("moov/trak/mdia/minf/stbl/co64").empty());
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/hdlr"), 4), ReadBe32(AsBytes("mhlr"), 0));
+}
+
+TEST(Mp4Writer, AFailedWriteIsNeverSuccess) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"full.mp4");
+    ASSERT_TRUE(WriteWholeFile(path, {}));
+    OutputFileStream file;
+    file.Attach(ReadOnlyHandle(path));  // Every write fails, as on a full disk.
+    Mp4Writer writer(file, Mp4Flavour::Mp4, {});
+    ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
+    (void)writer.Begin();
+    (void)writer.WritePacket(Packet(KeyFrame(2 << 20), 0, 0, {1, 30}, true), 0);
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_FALSE(file.Ok());
+}
+
+TEST(Mp4Writer, RefusesOversizedPackets) {
+    OutputFileStream file;
+    TempFolder folder;
+    ASSERT_TRUE(file.Create(folder.Path(L"big.mp4")));
+    Mp4Writer writer(file, Mp4Flavour::Mp4, {});
+    ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
+    ASSERT_TRUE(writer.Begin());
+    EXPECT_FALSE(writer.WritePacket(Packet(ByteBuffer(10'000'001, 0), 0, 0, {1, 30}, true), 0));
+    EXPECT_TRUE(writer.WritePacket(Packet({}, 0, 0, {1, 30}, true), 0));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,77 @@
+#include "vesk/video/ts_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/video/container_reading.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+
+namespace vesk {
+namespace {
+
+TEST(TsPacket, ClockReferenceTablesAndPesHeaders) {
+    TsPacket pcr;
+    pcr.MakePcrPacket(27'000'000);
+    const ByteBuffer bytes = pcr.Serialize();
+    ASSERT_EQ(bytes.size(), 192u);
+    EXPECT_EQ(ByteBuffer(bytes.begin() + 4, bytes.begin() + 14),
+              (ByteBuffer{0x47, 0x10, 0x01, 0x20, 183, 0x10, 0x00, 0x00, 0xAF, 0xC8}));
+    EXPECT_EQ(bytes[14], 0x7E);
+    EXPECT_EQ(bytes[191], 0xFF);
+
+    TsPacket pat(false);
+    pat.programs = {{1, 0x100}};
+    pat.MakePat();
+    const ByteBuffer table = pat.Serialize();
+    ASSERT_EQ(table.size(), 188u);
+    EXPECT_EQ(table[7], 13);  // Section length.
+    // The CRC over the section, CRC included, leaves nothing.
+    EXPECT_EQ(Crc32Mpeg2(ByteSpan(table).subspan(5, 3 + 13)), 0u);
+    EXPECT_EQ(table[5 + 3 + 13], 0xFF);
+
+    const ByteBuffer video = PesPacket(ByteBuffer(70'000, 0), 0xE0, 90000, 87000);
+    EXPECT_EQ(video[4] << 8 | video[5], 0);
+    EXPECT_EQ(video[7], 0xC0);
+    const ByteBuffer audio = PesPacket(ByteBuffer(70'000, 0), 0xBD, 90000, NoTime);
+    EXPECT_EQ(audio[4] << 8 | audio[5], (70'000 + 14 - 6) & 0xFFFF);
+}
+
+TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"film.m2ts");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    TsWriter writer(file, path, 25, true);
+    ASSERT_TRUE(writer.Begin());
+    ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
+    // Audio ahead of the video waits, and is written at the end rather than lost.
+    ASSERT_TRUE(writer.WritePacket({0, 0, {1, 48000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
+    ASSERT_TRUE(writer.WritePacket({480, 480, {1, 48000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
+    ASSERT_TRUE(writer.Finish());
+    const ByteBuffer bytes = ReadWholeFile(path).value();
+    ASSERT_EQ(bytes.size() % (32 * 192), 0u);
+    size_t audioPackets = 0;
+    for (size_t at = 0; at < bytes.size(); at += 192) {
+        ASSERT_EQ(bytes[at + 4], 0x47);
+        audioPackets += ((bytes[at + 5] & 0x1F) << 8 | bytes[at + 6]) == 0x1100 ? 1 : 0;
+    }
+    EXPECT_EQ(audioPackets, 2 * 16u);  // Each PES of 2884 + 14 bytes takes 16 packets.
+    const ByteBuffer clip = ReadWholeFile(folder.Path(L"film.clpi")).value();
+    EXPECT_EQ(std::string(clip.begin(), clip.begin() + 8), "HDMV0100");
+    EXPECT_EQ(clip.size(), 308u + 24 + 8 + 4 + 4);  // One key frame: one coarse and one fine entry.
+}
+
+TEST(TsWriter, AFailedWriteIsNeverSuccess) {
+    TempFolder folder;
+    const WideString path = folder.Write(L"full.m2ts", "");
+    OutputFileStream file;
+    file.Attach(ReadOnlyHandle(path));
+    TsWriter writer(file, path, 25, true);
+    ASSERT_TRUE(writer.Begin());
+    (void)writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(1000, 1)}, TsWriter::VideoStream);
+    EXPECT_FALSE(writer.Finish());
+}
+
+}  // namespace
+}  // namespace vesk

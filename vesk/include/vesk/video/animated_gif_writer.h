@@ -1,0 +1,43 @@
+#pragma once
+
+#include "vesk/core/strings.h"
+#include "vesk/core/unique_handle.h"
+#include "vesk/video/frame_sink.h"
+
+namespace vesk {
+
+/// Writes an animated GIF that loops for ever. Each frame is encoded as a GIF of its own by the image library, and
+/// its colour table and image data are appended one frame behind, once the next frame tells how long it shows. The
+/// display times are whole hundredths of a second; what each loses is carried to the next, so that the film keeps
+/// its length. The last frame shows for a second.
+class AnimatedGifWriter final : public FrameSink {
+public:
+    /// Creates the file; a writer that could not is failed. Frames other than Bgra32 to Argb1555 are asked for as
+    /// Bgra32.
+    AnimatedGifWriter(const VideoFormat& format, const WideString& path);
+
+    bool WriteFrame(const VideoFrame& frame) override;
+    /// Writes the last frame and the trailer and closes the file; true only when every byte was written.
+    bool Finish() override;
+
+private:
+    struct PendingFrame {
+        ByteBuffer screen;
+        ByteBuffer colours;
+        ByteBuffer descriptor;
+        ByteBuffer data;
+    };
+
+    [[nodiscard]] bool Encode(const RasterImage& image);
+    [[nodiscard]] bool Emit(int32_t delayMs);
+    [[nodiscard]] bool Write(ByteSpan bytes);
+
+    UniqueKernelHandle file_;
+    PendingFrame pending_;
+    bool hasPending_ = false;
+    bool firstWritten_ = false;
+    int32_t pendingTimeMs_ = 0;
+    int32_t carriedMs_ = 0;  // Milliseconds not yet shown as hundredths.
+};
+
+}  // namespace vesk

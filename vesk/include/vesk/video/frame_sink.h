@@ -1,0 +1,58 @@
+#pragma once
+
+#include "vesk/video/video_frame.h"
+
+namespace vesk {
+
+/// Where frames go: a writer, or a filter in front of one. Frames arrive in time order in the sink's own format.
+class FrameSink : public Counted {
+public:
+    explicit FrameSink(const VideoFormat& format = {}) : format_(format) {}
+
+    bool IsFailed() const { return status_ != FrameStatus::Working; }
+    FrameStatus Status() const { return status_; }
+    const VideoFormat& Format() const { return format_; }
+    int32_t LastTimeMs() const { return lastTimeMs_; }
+
+    /// False stops the film.
+    [[nodiscard]] virtual bool WriteFrame(const VideoFrame& frame) = 0;
+    /// Completes what the sink writes; true only when all of it was written.
+    [[nodiscard]] virtual bool Finish() { return !IsFailed(); }
+
+protected:
+    void SetStatus(FrameStatus status) { status_ = status; }
+
+    VideoFormat format_;
+    FrameStatus status_ = FrameStatus::Working;
+    int32_t lastTimeMs_ = 0;
+};
+
+/// A sink that has failed: it takes no frame.
+class NullFrameSink final : public FrameSink {
+public:
+    explicit NullFrameSink(FrameStatus status = FrameStatus::SharedFailure) { SetStatus(status); }
+    bool WriteFrame(const VideoFrame&) override { return false; }
+};
+
+/// The one failed sink of the process, which is never destroyed.
+FrameSink& SharedFailedFrameSink();
+using FrameSinkRef = NeverEmptyRef<FrameSink, SharedFailedFrameSink>;
+
+/// A sink in front of another, which it holds.
+class FrameSinkFilter : public FrameSink {
+public:
+    explicit FrameSinkFilter(FrameSinkRef inner) : FrameSink(inner->Format()), inner_(std::move(inner)) {}
+    bool Finish() override { return inner_->Finish() && !IsFailed(); }
+
+protected:
+    /// Passes a frame on and takes over the inner sink's last time.
+    bool Pass(const VideoFrame& frame) {
+        const bool written = inner_->WriteFrame(frame);
+        lastTimeMs_ = inner_->LastTimeMs();
+        return written;
+    }
+
+    FrameSinkRef inner_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,139 @@
+#include "vesk/video/output_file_stream.h"
+
+#include <cstring>
+
+namespace vesk {
+namespace {
+
+constexpr size_t BufferSize = 1 << 20;
+constexpr uint64_t NoticeInterval = 1 << 20;
+
+}  // namespace
+
+OutputFileStream::~OutputFileStream() = default;
+
+bool OutputFileStream::Create(const WideString& path) {
+    UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return Fail(GetLastError());
+    }
+    Attach(std::move(file));
+    return true;
+}
+
+void OutputFileStream::Attach(UniqueKernelHandle file) {
+    file_ = std::move(file);
+    buffer_.clear();
+    bufferStart_ = position_ = size_ = 0;
+}
+
+bool OutputFileStream::Close() {
+    const bool flushed = Flush();
+    const bool closed = !file_ || CloseHandle(file_.release()) != 0;
+    if (!closed) {
+        Fail(GetLastError());
+    }
+    return flushed && closed && Ok();
+}
+
+bool OutputFileStream::Put(ByteSpan bytes) {
+    if (!file_) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    // Overwriting inside the buffer, or appending to it.
+    const uint64_t offset = position_ - bufferStart_;
+    if (offset > buffer_.size()) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const size_t overlap = std::min<size_t>(bytes.size(), buffer_.size() - offset);
+    if (overlap > 0) {
+        std::memcpy(buffer_.data() + offset, bytes.data(), overlap);
+    }
+    buffer_.insert(buffer_.end(), bytes.begin() + overlap, bytes.end());
+    position_ += bytes.size();
+    size_ = std::max(size_, position_);
+    return buffer_.size() < BufferSize || Flush();
+}
+
+bool OutputFileStream::MoveTo(uint64_t position) {
+    if (position >= bufferStart_ && position <= bufferStart_ + buffer_.size()) {
+        position_ = position;
+        return true;
+    }
+    if (!Flush()) {
+        return false;
+    }
+    LARGE_INTEGER target;
+    target.QuadPart = static_cast<LONGLONG>(position);
+    if (!SetFilePointerEx(file_.get(), target, nullptr, FILE_BEGIN)) {
+        return Fail(GetLastError());
+    }
+    bufferStart_ = position_ = position;
+    return true;
+}
+
+bool OutputFileStream::Flush() {
+    if (buffer_.empty()) {
+        bufferStart_ = position_;
+        return true;
+    }
+    const bool written = WriteToDisk(buffer_);
+    buffer_.clear();
+    if (written && position_ != bufferStart_) {
+        LARGE_INTEGER target;
+        target.QuadPart = static_cast<LONGLONG>(position_);
+        if (!SetFilePointerEx(file_.get(), target, nullptr, FILE_BEGIN)) {
+            return Fail(GetLastError());
+        }
+    }
+    bufferStart_ = position_;
+    return written;
+}
+
+bool OutputFileStream::WriteToDisk(ByteSpan bytes) {
+    if (!file_) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    // The file pointer stands at bufferStart_.
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto count = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 24));
+        const bool succeeded = WriteFile(file_.get(), bytes.data(), count, &written, nullptr) != 0;
+        CountWritten(written);
+        if (!succeeded || written == 0) {
+            return Fail(succeeded ? ERROR_DISK_FULL : GetLastError());
+        }
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+void OutputFileStream::CountWritten(DWORD count) {
+    bytesWritten_ += count;
+    if (bytesWritten_ < bytesAtLastNotice_ + NoticeInterval) {
+        return;
+    }
+    bytesAtLastNotice_ = bytesWritten_;
+    if (!progressWindow_) {
+        return;
+    }
+    auto* notice = static_cast<Notice*>(HeapAlloc(GetProcessHeap(), 0, sizeof(Notice)));
+    if (!notice) {
+        return;
+    }
+    *notice = {8, static_cast<uint32_t>(bytesWritten_), static_cast<uint32_t>(bytesWritten_ >> 32)};
+    if (!PostMessageW(progressWindow_, NoticeMessage, NoticeId, reinterpret_cast<LPARAM>(notice))) {
+        HeapFree(GetProcessHeap(), 0, notice);
+    }
+}
+
+bool OutputFileStream::Fail(DWORD error) {
+    if (error_ == ERROR_SUCCESS) {
+        error_ = error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error;
+    }
+    ByteSink::Fail();
+    return false;
+}
+
+}  // namespace vesk
