@@ -44,10 +44,10 @@ build_package() {
             (
                 cd "$work"
                 unpack_source "$package" "$version"
-                # shellcheck source=/dev/null
-                source "$recipe"
-                "build_$package" "$prefix" >"$work/log" 2>&1 || { tail -n 40 "$work/log" >&2; exit 1; }
-            )
+                # A shell of its own, so that the recipe stops at its first failing step.
+                bash -euo pipefail -c 'source "$1"; "build_$2" "$3"' recipe "$recipe" "$package" "$prefix" \
+                    >"$work/log" 2>&1 || { tail -n 40 "$work/log" >&2; exit 1; }
+            ) || exit 1
             rm -rf "$work"
             touch "$prefix/.complete"
             echo "Built $package $version in $((SECONDS - start)) s" >&2

@@ -19,16 +19,17 @@ build_ffmpeg() {
     local prefix=$1 target_arch=x86_64
     [[ $arch == i686 ]] && target_arch=x86
     local IFS=,
-    ./configure --prefix="$prefix" --enable-cross-compile --cross-prefix="$host-" --cc="$host-gcc-posix" \
-        --arch="$target_arch" --target-os=mingw32 --pkg-config=false \
+    # x264 is found only through its pkg-config file, and nothing of the build machine's own.
+    PKG_CONFIG_LIBDIR="$x264/lib/pkgconfig" ./configure --prefix="$prefix" --enable-cross-compile --cross-prefix="$host-" --cc="$host-gcc-posix" \
+        --arch="$target_arch" --target-os=mingw32 --pkg-config=pkg-config \
         --enable-shared --disable-static --disable-programs --disable-doc --disable-debug --disable-autodetect \
-        --disable-network --disable-avdevice --disable-avfilter --enable-w32threads \
+        --disable-network --disable-avdevice --disable-avfilter --disable-postproc --enable-w32threads \
         --disable-everything --enable-protocol=file \
         --enable-decoder="${ffmpeg_decoders[*]}" --enable-demuxer="${ffmpeg_demuxers[*]}" \
         --enable-parser="${ffmpeg_parsers[*]}" --enable-encoder="${ffmpeg_encoders[*]}" \
         --enable-muxer="${ffmpeg_muxers[*]}" --enable-bsf="${ffmpeg_bsfs[*]}" --enable-libmp3lame \
-        --enable-gpl --enable-libx264 --extra-cflags="-I$lame/include -I$x264/include" \
-        --extra-ldflags="-L$lame/lib -L$x264/lib -static-libgcc"
+        --enable-gpl --enable-libx264 --extra-cflags="-I$lame/include" \
+        --extra-ldflags="-L$lame/lib -static-libgcc"
     unset IFS
     make -j"$jobs"
     make install
