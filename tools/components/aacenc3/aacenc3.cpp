@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 #include <cstdint>
@@ -102,6 +103,7 @@ public:
     explicit Encoder(const Options& options) : options_(options) {}
 
     Exit Run(HANDLE in, HANDLE out) {
+        av_log_set_level(AV_LOG_ERROR);
         if (!Open()) return Exit::Encoder;
         const int frameSamples = context_->frame_size > 0 ? context_->frame_size : 1024;
         std::vector<unsigned char> bytes(size_t(frameSamples) * options_.channels * 2);
