@@ -102,8 +102,8 @@ int wmain(int argc, wchar_t** argv) {
         frame.timeMs = i * 1000 / FrameRate;
         frame.durationMs = 1000 / FrameRate;
         for (int s = 0; s < samplesPerFrame; ++s, ++sample) {
-            const float value = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * double(sample) /
-                                                                    session.SampleRate()));
+            const float value =
+                0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * double(sample) / session.SampleRate()));
             tone[2 * size_t(s)] = tone[2 * size_t(s) + 1] = value;
         }
         if (!session.WriteVideoFrame(frame) || !session.WriteAudio(tone, samplesPerFrame)) {

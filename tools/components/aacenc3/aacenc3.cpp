@@ -15,11 +15,11 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
-#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>

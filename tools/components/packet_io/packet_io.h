@@ -23,7 +23,9 @@ inline size_t ReadUpTo(HANDLE input, void* buffer, size_t size) {
     return total;
 }
 
-inline bool ReadExact(HANDLE input, void* buffer, size_t size) { return ReadUpTo(input, buffer, size) == size; }
+inline bool ReadExact(HANDLE input, void* buffer, size_t size) {
+    return ReadUpTo(input, buffer, size) == size;
+}
 
 inline bool WriteAll(HANDLE output, const void* buffer, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
@@ -40,7 +42,9 @@ inline bool WriteAll(HANDLE output, const void* buffer, size_t size) {
 inline uint32_t Get32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline int64_t Get64(const unsigned char* p) { return int64_t(uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32); }
+inline int64_t Get64(const unsigned char* p) {
+    return int64_t(uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32);
+}
 inline void Put32(unsigned char* p, uint32_t value) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
 }

@@ -284,7 +284,10 @@ private:
         x264_nal_t* nals = nullptr;
         int count = 0;
         x264_picture_t encoded;
-        const int size = x264_encoder_encode(encoder_, &nals, &count, picture, &encoded);
+        int size = x264_encoder_encode(encoder_, &nals, &count, picture, &encoded);
+        // While draining, a call may come back empty with pictures still held by its threads.
+        while (!picture && size == 0 && x264_encoder_delayed_frames(encoder_) > 0)
+            size = x264_encoder_encode(encoder_, &nals, &count, nullptr, &encoded);
         if (size < 0) return Exit::Encoder;
         if (size == 0) return ReplyPacket(out, 0, 0, 0, false);
         if (uint32_t(size) > free) return Exit::PacketTooLarge;

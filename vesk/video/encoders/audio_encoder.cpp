@@ -66,8 +66,8 @@ bool PipeAudioEncoder::GetPacket(EncodedPacket& packet) {
 
 std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, bool raw,
                                                   TaskContext* task) {
-    return std::make_unique<PipeAudioEncoder>(
-        std::make_unique<AacPipeEncoder>(kbps, sampleRate, channels, raw, task), channels, sampleRate, kbps);
+    return std::make_unique<PipeAudioEncoder>(std::make_unique<AacPipeEncoder>(kbps, sampleRate, channels, raw, task),
+                                              channels, sampleRate, kbps);
 }
 
 std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
@@ -95,8 +95,8 @@ size_t SampleRing::Read(std::span<float> samples) {
 }
 
 bool LpcmAudioEncoder::Configure(int32_t sampleRate, int32_t channels) {
-    configured_ = (sampleRate == 48000 || sampleRate == 96000 || sampleRate == 192000) &&
-                  (channels == 1 || channels == 2);
+    configured_ =
+        (sampleRate == 48000 || sampleRate == 96000 || sampleRate == 192000) && (channels == 1 || channels == 2);
     if (!configured_) return false;
     sampleRate_ = sampleRate;
     channels_ = channels;

@@ -13,7 +13,9 @@ namespace vesk {
 
 namespace {
 
-bool IsAacOrMp3(CodecId codec) { return codec == CodecId::Aac || codec == CodecId::Mp3; }
+bool IsAacOrMp3(CodecId codec) {
+    return codec == CodecId::Aac || codec == CodecId::Mp3;
+}
 
 // "<target>.<n>.tmp" beside the target, a name no file has yet.
 WideString TemporaryPathBeside(const WideString& path) {
@@ -151,7 +153,7 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
         }
         case MuxerKind::TransportStream:
             muxer_ = std::make_unique<TsWriter>(file_, path_, format_.frameRate,
-                                                 int64_t{image.width} * 9 >= int64_t{image.height} * 16);
+                                                int64_t{image.width} * 9 >= int64_t{image.height} * 16);
             videoStream_ = TsWriter::VideoStream;
             break;
         case MuxerKind::None:
@@ -219,8 +221,8 @@ bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
         // An odd side was made even: the last row or column repeats.
         converted.image = RasterImage(format_.image);
         RasterImage resized(ImageInfo(frame.image.Format(), format_.image.width, format_.image.height));
-        if (!resized.IsValid() || CopyImageAreaQuiet(frame.image, resized, frame.image.Width(),
-                                                     frame.image.Height()) != TaskResult::Done) {
+        if (!resized.IsValid() ||
+            CopyImageAreaQuiet(frame.image, resized, frame.image.Width(), frame.image.Height()) != TaskResult::Done) {
             failed_ = true;
             return false;
         }
@@ -295,7 +297,9 @@ bool EncodeSession::Finish() {
         clipWritten_ = kind_ == MuxerKind::TransportStream;
     }
     ok = file_.Close() && ok;
-    if (ok) ok = MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (ok)
+        ok =
+            MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!ok) {
         failed_ = true;
         Abandon();
@@ -318,6 +322,8 @@ void EncodeSession::Abandon() {
     }
 }
 
-EncodeSession::~EncodeSession() { Abandon(); }
+EncodeSession::~EncodeSession() {
+    Abandon();
+}
 
 }  // namespace vesk

@@ -84,7 +84,8 @@ void EncoderProcess::Close() {
     if (!process_) return;
     process_->input.Close();
     process_->output.Close();
-    if (!process_->WaitForExit(ExitWaitMs)) process_->Terminate();
+    // A cancelled task waits for nobody: the program may be the reason it was cancelled.
+    if (!process_->WaitForExit(IsCancelled() ? CancelledExitWaitMs : ExitWaitMs)) process_->Terminate();
     process_.reset();
     inputOpen_ = false;
 }

@@ -18,7 +18,9 @@ constexpr size_t PacketRecordBytes = 25;
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-int64_t Le64(const uint8_t* p) { return int64_t(uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32); }
+int64_t Le64(const uint8_t* p) {
+    return int64_t(uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32);
+}
 
 void FixedText(FieldBuffer& out, std::string_view text, size_t width) {
     out.Text(text.substr(0, width - 1));

@@ -170,7 +170,9 @@ AacPipeEncoder::AacPipeEncoder(int32_t kbps, int32_t sampleRate, int32_t channel
     Start(L"aacenc3", Arguments(kbps, sampleRate, channels, raw), task);
 }
 
-ByteBuffer AacPipeEncoder::CodecConfig() const { return AacAudioSpecificConfig(sampleRate_, channels_); }
+ByteBuffer AacPipeEncoder::CodecConfig() const {
+    return AacAudioSpecificConfig(sampleRate_, channels_);
+}
 
 WideString Mp3PipeEncoder::Arguments(int32_t sampleRate, int32_t channels, int32_t kbps) {
     std::wstring thousandths = std::to_wstring(sampleRate % 1000);

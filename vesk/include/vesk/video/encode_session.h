@@ -39,12 +39,12 @@ struct SessionCodecs {
     CodecId video = CodecId::H264;
     CodecId audio = CodecId::Aac;
     EncodingQuality videoQuality;
-    int32_t audioKbps = 192;   ///< Of a stereo stream; other channel counts scale it.
-    int32_t sampleRate = 0;    ///< 0: that of the sound.
-    int32_t channels = 0;      ///< 0: that of the sound.
-    int32_t maxChannels = 0;   ///< 0: no limit.
-    bool globalHeaders = true; ///< The container keeps the codec configuration in its header.
-    bool ipod = false;         ///< MP4 for old players: the baseline profile.
+    int32_t audioKbps = 192;    ///< Of a stereo stream; other channel counts scale it.
+    int32_t sampleRate = 0;     ///< 0: that of the sound.
+    int32_t channels = 0;       ///< 0: that of the sound.
+    int32_t maxChannels = 0;    ///< 0: no limit.
+    bool globalHeaders = true;  ///< The container keeps the codec configuration in its header.
+    bool ipod = false;          ///< MP4 for old players: the baseline profile.
     bool multithreading = true;
 };
 
