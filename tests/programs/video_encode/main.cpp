@@ -86,8 +86,12 @@ int wmain(int argc, wchar_t** argv) {
     VideoFormat film;
     film.image = ImageInfo(PixelFormat::Bgra32, Width, Height);
     film.frameRate = film.nominalRate = FrameRate;
-    if (session.AddVideo(film) < 0 || session.AddAudio(sampleRate, 2) < 0) {
-        std::fputs("video_encode: the session refused a stream\n", stderr);
+    if (session.AddVideo(film) < 0) {
+        std::fputs("video_encode: the session refused the video\n", stderr);
+        return 2;
+    }
+    if (session.AddAudio(sampleRate, 2) < 0) {
+        std::fputs("video_encode: the session refused the sound\n", stderr);
         return 2;
     }
     session.SetDuration(int64_t{seconds} * 1000);
