@@ -52,4 +52,27 @@ encode mp4 old.mp4 cancel && fail "a cancelled film counts as made"
 leftovers=$(find "$dir" -name '*.tmp' | xargs)
 [[ -z $leftovers ]] || fail "the cancel left $leftovers"
 
+# A picture encoder killed half way: no success, no file, no temporary file, no encoder left running.
+programs='Z:'$(printf '%s' "$root/build/$preset/bin/components" | tr / '\\')
+running() { ps -eo pid=,args= | P="$programs\\$1" awk 'index($0, ENVIRON["P"]) { print $1 }'; }
+encode mp4 killed.mp4 30 >/dev/null 2>&1 &
+encoder=$!
+for _ in $(seq 100); do
+    victim=$(running x264enc5.exe)
+    [[ -z $victim ]] || break
+    sleep 0.1
+done
+if [[ -n $victim ]]; then
+    sleep 1
+    kill -9 $victim
+    wait $encoder && fail "a film whose encoder was killed counts as made"
+    [[ ! -e $dir/killed.mp4 ]] || fail "the killed encoder left killed.mp4"
+    leftovers=$(find "$dir" "$root/build/prefix/${VARNELO_PREFIX:-scratch}/drive_c/users" -name '*.tmp' 2>/dev/null | xargs)
+    [[ -z $leftovers ]] || fail "the killed encoder left $leftovers"
+    [[ -z $(running aacenc3.exe) ]] || fail "the killed encoder left its sound encoder running"
+else
+    fail "the picture encoder never ran"
+    wait $encoder || true
+fi
+
 exit $((failures > 0))
