@@ -36,11 +36,15 @@ check() {
 encode mp4 film.mp4 || fail "video_encode mp4"
 encode mov film.mov || fail "video_encode mov"
 encode mp4 mp3.mp4 mp3 || fail "video_encode mp4 mp3"
+encode mkv film.mkv || fail "video_encode mkv"
+encode mkv mp3.mkv mp3 || fail "video_encode mkv mp3"
 encode avi film.avi || fail "video_encode avi"
 encode m2ts film.m2ts || fail "video_encode m2ts"
 check film.mp4 aac 44100
 check film.mov aac 44100
 check mp3.mp4 mp3 44100
+check film.mkv aac 44100
+check mp3.mkv mp3 44100
 check film.avi mp3 44100
 check film.m2ts pcm_bluray 48000
 [[ -s $dir/film.clpi ]] || fail "film.m2ts has no clip information beside it"

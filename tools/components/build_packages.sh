@@ -77,4 +77,7 @@ mv "$destination.new" "$destination"
 if [[ -n ${3:-} ]]; then
     mkdir -p "$3"
     cp "$destination"/bin/*.dll "$3/"
+    # The licences travel with the libraries.
+    rm -rf "$3/licences"
+    cp -r "$destination/share/licences" "$3/licences"
 fi

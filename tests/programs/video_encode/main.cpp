@@ -1,7 +1,7 @@
 // Encodes a film of a moving bar and a tone with our encoder programs into our container writers, for the tests to
 // check with other players:
-//   video_encode mp4|mov|avi|m2ts OUTPUT [mp3] [SECONDS] [cancel]
-// "mp3" puts MP3 into mp4 or mov instead of AAC (AVI always has MP3, m2ts 24-bit PCM at 48 kHz). "cancel" cancels
+//   video_encode mp4|mov|mkv|avi|m2ts OUTPUT [mp3] [SECONDS] [cancel]
+// "mp3" puts MP3 into mp4, mov or mkv instead of AAC (AVI always has MP3, m2ts 24-bit PCM at 48 kHz). "cancel" cancels
 // the work half way. Exit codes: 0 the film is complete, 1 a bad command line, 2 the session failed or was cancelled.
 #include <windows.h>
 
@@ -48,7 +48,7 @@ RasterImage Picture(int index) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fputs("usage: video_encode mp4|mov|avi|m2ts OUTPUT [mp3] [SECONDS] [cancel]\n", stderr);
+        std::fputs("usage: video_encode mp4|mov|mkv|avi|m2ts OUTPUT [mp3] [SECONDS] [cancel]\n", stderr);
         return 1;
     }
     const std::wstring_view format = argv[1];
@@ -70,6 +70,8 @@ int wmain(int argc, wchar_t** argv) {
         codecs.type = VideoOutputType::Mp4;
     } else if (format == L"mov") {
         codecs.type = VideoOutputType::Mov;
+    } else if (format == L"mkv") {
+        codecs.type = VideoOutputType::Mkv;
     } else if (format == L"avi") {
         codecs.type = VideoOutputType::Avi;
         codecs.audio = CodecId::Mp3;

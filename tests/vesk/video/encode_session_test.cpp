@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "vesk/core/file.h"
+#include "vesk/video/ffmpeg_library.h"
 
 namespace vesk {
 namespace {
@@ -21,8 +22,10 @@ TEST(EncodeSession, ChoosesOurWriterWhereOneFits) {
         {VideoOutputType::M2ts, CodecId::H264, CodecId::Ac3, MuxerKind::None},
         {VideoOutputType::Mp4, CodecId::H264, CodecId::Aac, MuxerKind::Mp4},
         {VideoOutputType::Mov, CodecId::H264, CodecId::Mp3, MuxerKind::Mp4},
-        {VideoOutputType::Mp4, CodecId::H264, CodecId::Ac3, MuxerKind::None},
-        {VideoOutputType::Mkv, CodecId::H264, CodecId::Aac, MuxerKind::None},
+        {VideoOutputType::Mp4, CodecId::H264, CodecId::Ac3, MuxerKind::Ffmpeg},
+        {VideoOutputType::Mkv, CodecId::H264, CodecId::Aac, MuxerKind::Ffmpeg},
+        {VideoOutputType::Mkv, CodecId::Mpeg4, CodecId::Aac, MuxerKind::None},
+        {VideoOutputType::Gif, CodecId::H264, CodecId::Aac, MuxerKind::None},
     };
     for (const auto& test : cases) {
         const SessionCodecs codecs{.type = test.type, .video = test.video, .audio = test.audio};
@@ -115,6 +118,31 @@ TEST_F(EncodeSessionFiles, LeavesNothingAfterAFailureOrCancel) {
             CountProcesses(L"encoder_standin.exe") + CountProcesses(L"x264enc5.exe") + CountProcesses(L"aacenc3.exe"),
             0);
     }
+}
+
+TEST_F(EncodeSessionFiles, LoadsFfmpegOnceItIsInstalled) {
+    const SessionCodecs matroska{.type = VideoOutputType::Mkv, .audioKbps = 128};
+    EXPECT_TRUE(EncodeSession::NeedsFfmpegComponent(matroska));
+    const WideString target = folder_.Path(L"film.mkv");
+    if (!FfmpegLibrary::Instance().IsLoaded()) {
+        // Asked before the component is there: every operation fails, and the session refuses its streams.
+        components_.Remove(L"ffmpeg23");
+        EXPECT_FALSE(FfmpegLibrary::Instance().IsLoaded());
+        EXPECT_FALSE(FfmpegLibrary::Instance().HasEncoder(CodecId::Aac));
+        EncodeSession session(matroska, target, &task_);
+        EXPECT_FALSE(WriteFilm(session, 1));
+        components_.Use(L"ffmpeg23", L"components\\ffmpeg23.dll");
+    }
+    // Our numbers are the old ones; the library's are found by name.
+    EXPECT_EQ(FfmpegLibrary::Instance().FfmpegCodecId(CodecId::H264), 27);
+    EXPECT_TRUE(FfmpegLibrary::Instance().HasEncoder(CodecId::Aac));
+    {
+        EncodeSession session(matroska, target, &task_);
+        ASSERT_TRUE(WriteFilm(session, 1));
+    }
+    const ByteString film = folder_.Read(L"film.mkv");
+    EXPECT_EQ(film.substr(0, 4), "\x1A\x45\xDF\xA3");  // The EBML header.
+    EXPECT_EQ(folder_.Names(), StringList{L"film.mkv"});
 }
 
 }  // namespace

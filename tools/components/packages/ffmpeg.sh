@@ -33,4 +33,5 @@ build_ffmpeg() {
     unset IFS
     make -j"$jobs"
     make install
+    install -D -m 644 -t "$prefix/share/licences/ffmpeg" LICENSE.md COPYING.GPLv2 COPYING.LGPLv2.1
 }

@@ -6,4 +6,5 @@ build_x264() {
         --disable-cli --disable-opencl --bit-depth=8 --chroma-format=420 --extra-ldflags="-static-libgcc"
     make -j"$jobs"
     make install
+    install -D -m 644 COPYING "$prefix/share/licences/x264/COPYING"
 }

@@ -6,6 +6,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/video/avi_writer.h"
+#include "vesk/video/ffmpeg_muxer.h"
 #include "vesk/video/mp4_writer.h"
 #include "vesk/video/ts_writer.h"
 
@@ -52,10 +53,26 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
             return h264 && codecs.audio == CodecId::PcmBluray ? MuxerKind::TransportStream : MuxerKind::None;
         case VideoOutputType::Mp4:
         case VideoOutputType::Mov:
-            return h264 && IsAacOrMp3(codecs.audio) ? MuxerKind::Mp4 : MuxerKind::None;
+            if (h264 && IsAacOrMp3(codecs.audio)) return MuxerKind::Mp4;
+            break;
         default:
-            // The other containers of H.264 need the FFmpeg muxer, which is not ours.
-            return MuxerKind::None;
+            break;
+    }
+    return h264 && FfmpegFormatName(codecs) ? MuxerKind::Ffmpeg : MuxerKind::None;
+}
+
+const char* EncodeSession::FfmpegFormatName(const SessionCodecs& codecs) {
+    switch (codecs.type) {
+        case VideoOutputType::Mp4:
+            return codecs.ipod ? "ipod" : "mp4";
+        case VideoOutputType::Mov:
+            return "mov";
+        case VideoOutputType::Flv:
+            return "flv";
+        case VideoOutputType::Mkv:
+            return "matroska";
+        default:
+            return nullptr;
     }
 }
 
@@ -93,6 +110,9 @@ EncodeSession::EncodeSession(const SessionCodecs& codecs, WideString path, TaskC
                 file_, codecs.type == VideoOutputType::Mov ? Mp4Flavour::QuickTime : Mp4Flavour::Mp4, described);
             break;
         }
+        case MuxerKind::Ffmpeg:
+            muxer_ = std::make_unique<FfmpegMuxer>(file_, FfmpegFormatName(codecs));
+            break;
         case MuxerKind::TransportStream:
             break;  // Made with the video stream, whose rate it needs.
         case MuxerKind::None:
@@ -121,6 +141,12 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
             options.globalHeaders = codecs_.globalHeaders;
             WriteSettingString(L"Software", L"RunningEncoder", L"");
             break;
+        case MuxerKind::Ffmpeg:
+            // The library's muxers need the parameter sets before the header.
+            options.profile = codecs_.ipod && codecs_.type == VideoOutputType::Mp4 ? 66 : 77;
+            options.globalHeaders = true;
+            WriteSettingString(L"Software", L"RunningEncoder", L"");
+            break;
         case MuxerKind::TransportStream:
             options.profile = 77;
             options.bluray = true;
@@ -130,7 +156,8 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
             return StreamFailed;
     }
     auto encoder = std::make_unique<H264ProcessEncoder>(image, quality, options, task_);
-    if (!encoder->IsWorking()) return kind_ == MuxerKind::Mp4 ? EncoderMissing : StreamFailed;
+    if (!encoder->IsWorking())
+        return kind_ == MuxerKind::Mp4 || kind_ == MuxerKind::Ffmpeg ? EncoderMissing : StreamFailed;
 
     switch (kind_) {
         case MuxerKind::Avi: {
@@ -151,6 +178,10 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
             if (videoStream_ >= 0 && options.globalHeaders) writer.SetVideoCodecConfig(encoder->StreamHeaders());
             break;
         }
+        case MuxerKind::Ffmpeg:
+            videoStream_ =
+                static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, CodecId::H264, encoder->StreamHeaders());
+            break;
         case MuxerKind::TransportStream:
             muxer_ = std::make_unique<TsWriter>(file_, path_, format_.frameRate,
                                                 int64_t{image.width} * 9 >= int64_t{image.height} * 16);
@@ -191,6 +222,10 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
         if (!encoder->IsWorking()) return StreamFailed;
         if (kind_ == MuxerKind::Avi) {
             audioStream_ = static_cast<AviWriter&>(*muxer_).AddAudioStream(Mp3WaveFormat(rate, count, kbps));
+        } else if (kind_ == MuxerKind::Ffmpeg) {
+            const int32_t frameSamples = codec == CodecId::Aac ? 1024 : rate < 32000 ? 576 : 1152;
+            audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps, frameSamples,
+                                                                             encoder->CodecConfig());
         } else {
             auto& writer = static_cast<Mp4Writer&>(*muxer_);
             audioStream_ = writer.AddAudioTrack(rate);
@@ -234,7 +269,7 @@ bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
         converted.durationMs = frame.durationMs;
         source = &converted;
     }
-    if (!started_ && kind_ == MuxerKind::Mp4 && source->timeMs > 0) {
+    if (!started_ && (kind_ == MuxerKind::Mp4 || kind_ == MuxerKind::Ffmpeg) && source->timeMs > 0) {
         // The film starts at 0: the first picture shows from then on.
         VideoFrame first;
         if (!first.CopyFrom(*source)) return failed_ = true, false;

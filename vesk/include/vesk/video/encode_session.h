@@ -31,7 +31,7 @@ enum class VideoOutputType : int32_t {
 };
 
 /// Which of our container writers a session fills.
-enum class MuxerKind : int32_t { None = -1, Avi = 0, Mp4 = 1, TransportStream = 3 };
+enum class MuxerKind : int32_t { None = -1, Avi = 0, Mp4 = 1, Ffmpeg = 2, TransportStream = 3 };
 
 /// What a session needs of the output settings: the type and the codecs with their quality.
 struct SessionCodecs {
@@ -65,8 +65,12 @@ public:
     ~EncodeSession();
 
     static MuxerKind ChooseMuxer(const SessionCodecs& codecs);
-    /// True when our own writers can write this output.
+    /// True when our own writers, or FFmpeg's muxers, can write this output.
     static bool SupportsOutput(const SessionCodecs& codecs) { return ChooseMuxer(codecs) != MuxerKind::None; }
+    /// True when the output needs FFmpeg's muxers (the component "ffmpeg23").
+    static bool NeedsFfmpegComponent(const SessionCodecs& codecs) { return ChooseMuxer(codecs) == MuxerKind::Ffmpeg; }
+    /// FFmpeg's name of the container, for the outputs that its muxers write; null for the others.
+    static const char* FfmpegFormatName(const SessionCodecs& codecs);
 
     bool IsOpen() const { return muxer_ != nullptr; }
     MuxerKind Kind() const { return kind_; }
