@@ -23,6 +23,7 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"
@@ -169,7 +170,7 @@ void ScoreOpener::AddIncompleteScore(std::unique_ptr<Score> score, const WideStr
     ShowWarningMessage(window_.Handle(),
                        Format(L"De partituur '%s' is beschadigd en kon maar gedeeltelijk worden gelezen. Bewaar haar "
                               L"onder een andere naam.",
-                              name),
+                              autoSavePath.empty() ? name : autoSavePath),
                        L"Waarschuwing");
 }
 
@@ -177,6 +178,7 @@ void ScoreOpener::AddIncompleteScore(std::unique_ptr<Score> score, const WideStr
 
 void ScoreOpener::OpenScoreFile(const WideString& path) {
     if (ConfirmReloadOpenFile(path, IfChanged::AskToReload)) return;
+    RemoveLeftoverTemporaries(path);
     if (IsOlderScoreFile(path) && !BackUpOlderFile(path)) return;
     auto [score, status] = LoadedScore(path);
     if (!GaveScore(status)) return ReportUnusableFile(window_.Handle(), path, status);
@@ -268,6 +270,11 @@ ScoreTab* ScoreOpener::ImportMidiFileCommand(const WideString& path) {
                                 L"onwaarschijnlijk dat dit een partituur is.",
                                 ProductName, path),
                          L"Import Mislukt: Te veel MIDI Tracks");
+    } else if (result == TaskResult::Failed && import.failure == MidiImportFailure::TooLong) {
+        ShowErrorMessage(owner,
+                         Format(L"%s kon '%s' niet openen, het stuk duurt langer dan een partituur kan bevatten.",
+                                ProductName, path),
+                         L"Import Mislukt: MIDI-bestand te lang");
     } else if (result == TaskResult::Failed) {
         ShowErrorMessage(owner, Format(L"%s kon '%s' niet openen, het bestand kan corrupt zijn.", ProductName, path),
                          L"Import Mislukt");

@@ -47,7 +47,8 @@ private:
     ScoreTab* AddDocument(std::unique_ptr<Score> score, const WideString& path);
     /// The same in place of the tab that has that file, which keeps its changes until its successor is there.
     ScoreTab* ReloadDocument(std::unique_ptr<Score> score, const WideString& path);
-    /// Shows what could be read of a file, without a path, so that saving it cannot replace the rest unasked.
+    /// Shows what could be read of a file, without a path, so that saving it cannot replace the rest unasked. The tab
+    /// is titled after `name`; the warning names the file that was read, which is the recovery copy when there is one.
     void AddIncompleteScore(std::unique_ptr<Score> score, const WideString& name, const WideString& autoSavePath = {});
 
     MainScoreWindow& window_;

@@ -12,6 +12,7 @@
 #include "editor/view/score_area.h"
 #include "interchange/performance/previews.h"
 #include "vesk/audio/mp3_encoder.h"
+#include "vesk/audio/sound_cache.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/core/components.h"
@@ -265,6 +266,8 @@ void SoundJob::OnDestroy() {
     input_.onConnectionChanged = [] {};
     StopPlayback();
     StopInputMetronome();
+    // Only a run that used the sample cache has set its folder.
+    CleanSoundCache();
 }
 
 void SoundJob::LetGoOf(ScoreTab& tab) {

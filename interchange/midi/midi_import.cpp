@@ -39,25 +39,29 @@ int LastNotatedTick(const MidiSequence& sequence, bool withPedals) {
     return last;
 }
 
-TaskResult NotateTracks(const MidiSequence& sequence, const MidiImportOptions& options, Score& score,
-                        TaskContext& task) {
+MidiImportResult NotateTracks(const MidiSequence& sequence, const MidiImportOptions& options, Score& score,
+                              TaskContext& task) {
     MeasureGrid grid(sequence, options, score);
-    const int64_t measureCount = grid.MeasureIndexAtTick(LastNotatedTick(sequence, options.pedals)) + 1;
-    if (!IsImportableSize(score.StaffCount(), measureCount)) return TaskResult::Failed;
+    const int lastTick = LastNotatedTick(sequence, options.pedals);
+    const int64_t measureCount = grid.MeasureIndexAtTick(lastTick) + 1;
+    if (lastTick >= LastMidiFileTick || !IsImportableSize(score.StaffCount(), measureCount)) {
+        return {TaskResult::Failed, MidiImportFailure::TooLong};
+    }
 
     task.SetStatusText(L"Noten verwerken", DetailLine);
     for (const Staff& staff : score.staves) {
         task.SetProgress(NotesStart + (PedalsStart - NotesStart) * staff.index / score.StaffCount());
-        if (task.IsCancelled()) return TaskResult::Cancelled;
+        if (task.IsCancelled()) return {TaskResult::Cancelled};
         const TaskResult result = NotateTrack(sequence.GetTrack(staff.index), staff, grid, options.triplets, task);
-        if (result != TaskResult::Done) return result;
+        if (result != TaskResult::Done) return {result, MidiImportFailure::Unreadable};
     }
     task.SetProgress(PedalsStart);
     if (options.pedals) {
         task.SetStatusText(L"Pedalen verwerken", DetailLine);
         for (const Staff& staff : score.staves) NotatePedals(sequence.GetTrack(staff.index), staff, grid);
     }
-    return score.MeasureCount() > 0 ? TaskResult::Done : TaskResult::Failed;
+    if (score.MeasureCount() == 0) return {TaskResult::Failed, MidiImportFailure::Unreadable};
+    return {};
 }
 
 void ApplyClefChoice(Staff& staff, MidiClefChoice choice) {
@@ -85,17 +89,19 @@ void Engrave(Score& score) {
     RelayoutIfDirty(score);
 }
 
-TaskResult BuildScore(const PreparedMidi& prepared, const MidiImportOptions& options, Score& score, TaskContext& task) {
+MidiImportResult BuildScore(const PreparedMidi& prepared, const MidiImportOptions& options, Score& score,
+                            TaskContext& task) {
     const MidiSequence& sequence = prepared.sequence;
-    if (!IsImportableSize(sequence.GetTrackCount(), 1)) return TaskResult::Failed;
+    if (!IsImportableSize(sequence.GetTrackCount(), 1)) return {TaskResult::Failed, MidiImportFailure::TooManyTracks};
     for (int index = 0; index < sequence.GetTrackCount(); ++index) {
         AddStaffFor(sequence.GetTrack(index), prepared.clefs[index], score);
     }
     if (score.StaffCount() == 0) {
         AddStaffFor({}, MidiClefChoice::Automatic, score);
         score.InsertMeasure(score.NewMeasure(ImportedMeasureWidth));
-    } else if (const TaskResult result = NotateTracks(sequence, options, score, task); result != TaskResult::Done) {
-        return result;
+    } else if (const MidiImportResult notated = NotateTracks(sequence, options, score, task);
+               notated.result != TaskResult::Done) {
+        return notated;
     }
     score.measures.back().SetBarlineStyle(BarlineStyle::Final);
 
@@ -106,7 +112,7 @@ TaskResult BuildScore(const PreparedMidi& prepared, const MidiImportOptions& opt
     task.SetStatusText(L"MIDI-bestand importeren afwerken", DetailLine);
     Engrave(score);
     task.SetProgress(1);
-    return TaskResult::Done;
+    return {};
 }
 
 }  // namespace
@@ -128,9 +134,9 @@ MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImpor
         const PreparedMidi prepared = PreprocessMidiForImport(source, options);
         if (prepared.sequence.GetTrackCount() > MostImportedStaves)
             return {TaskResult::Failed, MidiImportFailure::TooManyTracks};
-        const TaskResult result = BuildScore(prepared, options, score, task);
+        const MidiImportResult built = BuildScore(prepared, options, score, task);
         score.saved = true;
-        return {result, result == TaskResult::Failed ? MidiImportFailure::Unreadable : MidiImportFailure::None};
+        return built;
     } catch (const std::bad_alloc&) {
         return {TaskResult::Failed, MidiImportFailure::Unreadable};
     }

@@ -7,7 +7,7 @@
 namespace varnelo {
 
 /// Why an import failed. The numbers are the ones the main window's messages are chosen by.
-enum class MidiImportFailure : int32_t { None = 0, Unreadable = 1, TooManyTracks = 2 };
+enum class MidiImportFailure : int32_t { None = 0, Unreadable = 1, TooManyTracks = 2, TooLong = 3 };
 
 struct MidiImportResult {
     TaskResult result = TaskResult::Done;
@@ -21,7 +21,8 @@ struct MidiImportResult {
                                               TaskContext& task);
 
 /// The same for a sequence as `ReadMidiFile` gives it. More tracks with notes than a score can hold staves fail as too
-/// many tracks: such a file is unlikely to be a piece of music.
+/// many tracks: such a file is unlikely to be a piece of music. Notes that reach further than a score of that many
+/// staves can hold measures, or up to the last tick a file can give, fail as too long.
 [[nodiscard]] MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImportOptions& options,
                                                    const WideString& title, Score& score, TaskContext& task);
 

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/symbols/glyph_cache.h"
+#include "score/engrave/symbols/glyph_lookup.h"
 #include "score/model/traversal.h"
 
 namespace varnelo::musicxml {
@@ -35,6 +37,15 @@ float ClearEventsInRange(const StaffMeasure& staffMeasure, Placement side, float
         if (event.x >= left && event.x <= right) y = ClearEvent(event, side, y);
     });
     return y;
+}
+
+DynamicPlace PlaceDynamicAt(const StaffMeasure& staffMeasure, DynamicKind kind, Placement side, float x, float left) {
+    constexpr float StaffClearance = 0.1f;
+    const RectF ink = GetGlyphBounds(DynamicGlyph(kind));
+    const bool above = side == Placement::Above;
+    const float edge = above ? -StaffClearance : staffMeasure.staff->HeightFactor() + StaffClearance;
+    const float cleared = ClearEventsInRange(staffMeasure, side, x, x + ink.Width() - NoteheadWidth / 2, edge);
+    return {left - ink.left, cleared - (above ? ink.bottom : ink.top)};
 }
 
 void StaffRoom::Claim(const StaffMeasure& staffMeasure, float top, float bottom) {

@@ -18,7 +18,6 @@ namespace {
 constexpr float Descent = 0.3f;
 
 void PlaceDynamics(const EventDynamics& dynamics, StaffRoom& room) {
-    constexpr float StaffClearance = 0.1f;
     Chord& event = *dynamics.event;
     StaffMeasure& staffMeasure = *event.GetStaffMeasure();
     float left = -NoteheadWidth;
@@ -26,17 +25,13 @@ void PlaceDynamics(const EventDynamics& dynamics, StaffRoom& room) {
     // The last one read stands at the note, and the others to the left of it.
     for (auto mark = dynamics.marks.rbegin(); mark != dynamics.marks.rend(); ++mark) {
         const RectF ink = GetGlyphBounds(DynamicGlyph(mark->kind));
-        const bool above = mark->side == Placement::Above;
-        const float edge = above ? -StaffClearance : staffMeasure.staff->HeightFactor() + StaffClearance;
-        const float y =
-            ClearEventsInRange(staffMeasure, mark->side, event.x, event.x + ink.Width() - NoteheadWidth / 2, edge) -
-            (above ? ink.bottom : ink.top);
         if (!std::exchange(isFirst, false)) left -= ink.Width();
+        const DynamicPlace place = PlaceDynamicAt(staffMeasure, mark->kind, mark->side, event.x, left);
 
         auto dynamic = std::make_unique<Dynamic>(mark->kind);
-        dynamic->SetPosition({.x = event.x, .y = y, .dx = left - ink.left, .target = &event});
+        dynamic->SetPosition({.x = event.x, .y = place.y, .dx = place.dx, .target = &event});
         staffMeasure.Attach(std::move(dynamic));
-        room.Claim(staffMeasure, y + ink.top, y + ink.bottom);
+        room.Claim(staffMeasure, place.y + ink.top, place.y + ink.bottom);
     }
 }
 

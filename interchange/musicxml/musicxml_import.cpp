@@ -124,10 +124,11 @@ private:
         ReadCredits(score_, *root);
         fonts_ = ReadDefaults(score_, *root);
         directions_.emplace(markings_, fonts_.word);
+        const PartList partList(*root);
         for (size_t index = 0; index < root->children.size(); ++index) {
             XmlNode& element = root->children[index];
             if (element.name != L"part") continue;
-            const TaskResult result = ReadPart(element, FindScorePart(*root, element.GetAttribute(L"id")));
+            const TaskResult result = ReadPart(element, partList.Find(element.GetAttribute(L"id")));
             if (result != TaskResult::Done) return {result};
             reading.SetProgress(static_cast<double>(index + 1) / static_cast<double>(root->children.size()));
         }

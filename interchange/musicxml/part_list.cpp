@@ -17,9 +17,17 @@ const XmlNode& ChildWithId(const XmlNode& parent, std::wstring_view name, std::w
 
 }  // namespace
 
-const XmlNode& FindScorePart(const XmlNode& root, std::wstring_view partId) {
-    static const XmlNode noParts;
-    return ChildWithId(partId.empty() ? noParts : Child(root, L"part-list"), L"score-part", partId);
+PartList::PartList(const XmlNode& root) {
+    for (const XmlNode& scorePart : Child(root, L"part-list").Children(L"score-part")) {
+        const std::wstring_view id = scorePart.GetAttribute(L"id");
+        if (!id.empty()) byId_.try_emplace(id, &scorePart);
+    }
+}
+
+const XmlNode& PartList::Find(std::wstring_view partId) const {
+    static const XmlNode absent;
+    const auto found = byId_.find(partId);
+    return found == byId_.end() ? absent : *found->second;
 }
 
 void ReadScorePart(const XmlNode& scorePart, ScorePart& part) {

@@ -1,14 +1,24 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 
 #include "interchange/musicxml/note_reading.h"
 #include "score/model/score.h"
 
 namespace varnelo::musicxml {
 
-/// The part's entry in the document's list of parts; an empty element when it has none.
-const XmlNode& FindScorePart(const XmlNode& root, std::wstring_view partId);
+/// The document's list of parts, by id. It points into the tree, which must outlive it.
+class PartList {
+public:
+    explicit PartList(const XmlNode& root);
+
+    /// The part's entry; an empty element when it has none. Of entries with the same id the first counts.
+    const XmlNode& Find(std::wstring_view partId) const;
+
+private:
+    std::unordered_map<std::wstring_view, const XmlNode*> byId_;
+};
 
 /// Names the part, and sets the program of its first staff.
 void ReadScorePart(const XmlNode& scorePart, ScorePart& part);

@@ -174,8 +174,11 @@ void Score::SetEventPositions(const std::vector<EventPosition>& positions) {
         if (keepVoicesSorted) voice->SortByPosition();
         voice->MarkDirty();
     }
+    // Once for each measure: fitting one looks at all its staves.
+    const Measure* fitted = nullptr;
     for (const Voice* voice : voices) {
-        if (Measure* measure = voice->owner->measure) measure->FitContents();
+        Measure* measure = voice->owner->measure;
+        if (measure && measure != std::exchange(fitted, measure)) measure->FitContents();
     }
 }
 

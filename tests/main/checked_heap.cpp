@@ -5,11 +5,14 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "heap_use.h"
 
 namespace {
 
@@ -74,6 +77,15 @@ private:
 };
 
 constinit Quarantine quarantine;
+// Of the blocks that are handed out; those in quarantine are not.
+constinit std::atomic<size_t> bytesInUse = 0;
+constinit std::atomic<size_t> peakBytes = 0;
+
+void CountAllocation(size_t size) {
+    const size_t now = bytesInUse += size;
+    for (size_t peak = peakBytes; now > peak && !peakBytes.compare_exchange_weak(peak, now);) {
+    }
+}
 [[maybe_unused]] const int checkAtExit = std::atexit([] { quarantine.CheckAll(); });
 
 }  // namespace
@@ -86,6 +98,7 @@ void* operator new(size_t size) {
             *block = {size, LiveMark};
             std::memset(block->Bytes(), FreshByte, size);
             std::memcpy(block->Bytes() + size, &Guard, sizeof Guard);
+            CountAllocation(size);
             return block->Bytes();
         }
         const std::new_handler handler = std::get_new_handler();
@@ -101,10 +114,23 @@ void operator delete(void* memory) noexcept {
     if (block->mark != LiveMark) Fail("the bytes before a block were overwritten");
     if (std::memcmp(block->Bytes() + block->size, &Guard, sizeof Guard)) Fail("a write went past the end of a block");
     block->mark = FreedMark;
+    bytesInUse -= block->size;
     std::memset(block->Bytes(), PoisonByte, block->size);
     quarantine.Hold(block);
 }
 
 void operator delete(void* memory, size_t) noexcept {
     operator delete(memory);
+}
+
+size_t HeapBytesInUse() {
+    return bytesInUse;
+}
+
+size_t HeapPeakBytes() {
+    return peakBytes;
+}
+
+void ResetHeapPeak() {
+    peakBytes = bytesInUse.load();
 }

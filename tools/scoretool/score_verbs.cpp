@@ -6,6 +6,7 @@
 #include "tools/scoretool/score_formats.h"
 #include "tools/scoretool/verbs.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 
 namespace varnelo {
 namespace {
@@ -25,6 +26,8 @@ void AppendNoteLines(ByteString& lines, const Voice& voice) {
 }  // namespace
 
 VerbError Convert(Paths paths) {
+    // A MIDI file is a score.
+    if (IsAudioInput(paths[0]) && !HasExtension(paths[0], L".mid")) return ConvertAudio(paths);
     Score score;
     if (VerbError error = OpenScore(score, paths[0])) return error;
     return ExportScore(score, paths[1]);

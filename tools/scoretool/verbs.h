@@ -14,8 +14,13 @@ using VerbError = std::optional<std::wstring>;
 // The paths that follow the verb on the command line; the table of verbs guarantees their number.
 using Paths = std::span<const std::wstring>;
 
-// Converts a score; the extensions give the formats.
+// Converts a score, or an audio file into a WAV file; the extensions give the formats.
 VerbError Convert(Paths paths);
+
+// True for the extensions of the audio files that the program reads.
+bool IsAudioInput(const std::wstring& path);
+// Writes an audio file as 16-bit PCM at its own rate and channel count.
+VerbError ConvertAudio(Paths paths);
 
 // Prints a line for each written note: bar, staff, voice, onset, length and sounding pitch.
 VerbError ListNotes(Paths paths);

@@ -80,6 +80,15 @@ std::vector<Chord*> PrepareChords(RhythmEdit& edit, Voice& voice, Chord* hit, co
     return chords;
 }
 
+/// A bar's rest, on the voice and its linked ones, makes way for what is written there.
+void RemoveBarRest(RhythmEdit& edit, Voice& voice) {
+    for (Voice* each : WithLinked(voice)) {
+        if (!each->IsLoneWholeRest()) continue;
+        edit.WillChange(*each);
+        Remove(edit.GetJournal(), *each->FirstEvent());
+    }
+}
+
 int TicksBefore(const Voice& voice, int index) {
     float ticks = 0;
     for (const Chord& chord : voice.events.Slice(0, index)) ticks += chord.Ticks();
@@ -114,12 +123,8 @@ public:
 private:
     Voice& EnterBar() {
         Voice& voice = BarForNotes(edit_, at_.measure).staffMeasures[at_.staff].voices[at_.voice];
-        for (Voice* each : WithLinked(voice)) {
-            // A bar's rest makes way, unless the place is behind it.
-            if (!each->IsLoneWholeRest() || at_.event > 0) continue;
-            edit_.WillChange(*each);
-            Remove(edit_.GetJournal(), *each->FirstEvent());
-        }
+        // Unless the place is behind it.
+        if (at_.event == 0) RemoveBarRest(edit_, voice);
         at_.event = std::clamp(at_.event, 0, voice.EventCount());
         return voice;
     }
@@ -162,6 +167,37 @@ private:
     std::vector<Chord*> last_;
 };
 
+/// In free formatting a new event that its bar has no room for goes at the start of the first later bar that has,
+/// after what that bar holds already, as step input does; a bar is added at the end when none has. A bar's rest makes
+/// way for the event.
+std::optional<NoteEntry> EntryWithRoom(RhythmEdit& edit, const NoteEntry& entry) {
+    StaffMeasure& clicked = *entry.staffMeasure;
+    const int ticks = DurationToTicks(entry.duration);
+    // An empty bar takes even a value that is longer than it.
+    const auto hasRoom = [&](const Voice& voice) {
+        return voice.IsEmpty() || voice.IsLoneWholeRest() ||
+               TicksBefore(voice, AtEnd) + ticks <= BarTicks(*voice.owner->measure);
+    };
+    if (edit.IsStrict()) return std::nullopt;
+    if (hasRoom(clicked.voices[entry.voice])) {
+        RemoveBarRest(edit, clicked.voices[entry.voice]);
+        return std::nullopt;
+    }
+    for (int index = clicked.MeasureIndex() + 1;; ++index) {
+        StaffMeasure& later = BarForNotes(edit, index).staffMeasures[clicked.StaffIndex()];
+        Voice& voice = later.voices[entry.voice];
+        if (!hasRoom(voice)) continue;
+        RemoveBarRest(edit, voice);
+        const Chord* last = voice.EventAt(voice.EventCount() - 1);
+        const float x = last ? last->x + DefaultSpacing(last->durationCode) : MeasureMargin + NoteheadWidth;
+        later.measure->SetWidth(std::max(later.measure->width, x + DefaultSpacing(entry.duration.code)));
+        NoteEntry moved = entry;
+        moved.staffMeasure = &later;
+        moved.x = x;
+        return moved;
+    }
+}
+
 }  // namespace
 
 Note* EnterNote(ScoreEditor& editor, const NoteEntry& entry) {
@@ -178,10 +214,15 @@ Note* EnterNote(ScoreEditor& editor, const NoteEntry& entry) {
 
     Note* entered = nullptr;
     const auto script = [&](RhythmEdit& edit) {
-        const std::vector<Chord*> chords = PrepareChords(edit, *voice, hit, entry);
+        const std::optional<NoteEntry> moved = hit ? std::nullopt : EntryWithRoom(edit, entry);
+        const NoteEntry& placed = moved ? *moved : entry;
+        Voice& target = *placed.staffMeasure->GetVoice(placed.voice);
+        const std::vector<Chord*> chords = PrepareChords(edit, target, hit, placed);
         for (const Chord* chord : chords) edit.Protect(*chord);
-        if (!chords.empty())
-            entered = entry.rest ? chords.front()->notes.First() : AddClickedNote(edit, chords, *clicked);
+        if (chords.empty()) return;
+        // Clef and key are those of the bar where the note lands.
+        const std::optional<ClickedPitch> pitch = moved ? PitchAt(*placed.staffMeasure, placed.staffPosition) : clicked;
+        entered = entry.rest ? chords.front()->notes.First() : AddClickedNote(edit, chords, *pitch);
     };
     const std::wstring_view name = addsPitch ? L"Voer Toonhoogte in" : L"Voer Noot in";
     editor.ExecuteAction(NewRhythmAction(name, editor.GetScore(), editor.GetEntryOptions(), script));

@@ -100,9 +100,10 @@ void LyricTool::OpenSyllable(Chord& chord, int verse, float y) {
 }
 
 HandleResult LyricTool::OnKeyDown(KeyCode key) {
-    if (!IsEditing() || (key != VK_RETURN && key != VK_TAB)) return InPlaceTextTool::OnKeyDown(key);
+    if (!IsEditing() || (key != VK_RETURN && key != VK_TAB && key != VK_ESCAPE)) return InPlaceTextTool::OnKeyDown(key);
     Finish();
-    return HandleResult::Keep;
+    // A syllable is never typed in vain: Escape keeps it too, and leaves the tool.
+    return key == VK_ESCAPE ? HandleResult::End : HandleResult::Keep;
 }
 
 HandleResult LyricTool::OnCharacter(wchar_t character) {

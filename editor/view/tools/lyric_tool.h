@@ -5,7 +5,7 @@
 namespace varnelo {
 
 /// Writes the syllables of a verse under the notes. A space, hyphen or underscore ends one and goes on to the next
-/// note.
+/// note; Enter and Tab end one, and Escape ends one and the tool.
 class LyricTool : public InPlaceTextTool {
 public:
     using InPlaceTextTool::InPlaceTextTool;

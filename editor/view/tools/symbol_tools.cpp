@@ -7,6 +7,7 @@
 #include "editor/undo/actions/object_actions.h"
 #include "editor/view/score_editor_view.h"
 #include "editor/view/tools/tool_grip.h"
+#include "interchange/musicxml/clearance.h"
 
 namespace varnelo {
 namespace {
@@ -56,7 +57,13 @@ ChordDisplay DisplayFor(const ChordSymbolData& chord) {
 
 std::unique_ptr<EditHandle> CreateDynamicTool(ScoreEditorView& view, Tool tool) {
     return std::make_unique<SymbolTool>(view, [&view, tool](StaffMeasure& staffMeasure, const Attachment& place) {
-        view.ExecuteAction(NewCreateDynamicAction(view.GetScore(), staffMeasure, place, ToolDynamic(tool)));
+        // With the event it was put at, below the staff and clear of the music, where imported ones stand.
+        const DynamicKind kind = ToolDynamic(tool);
+        const float left = place.target ? -NoteheadWidth : 0;
+        const musicxml::DynamicPlace below =
+            musicxml::PlaceDynamicAt(staffMeasure, kind, Placement::Below, place.x, left);
+        const Attachment at{place.x, below.y, below.dx, place.target};
+        view.ExecuteAction(NewCreateDynamicAction(view.GetScore(), staffMeasure, at, kind));
     });
 }
 

@@ -59,6 +59,15 @@ TEST_F(Importing, ManyTracksAreImportedWithAWarningAndTooManyRefused) {
     EXPECT_EQ(TabCount(), 1u);
 }
 
+TEST_F(Importing, ANoteLongerThanAScoreHoldsIsRefusedForItsLengthNotAsDamage) {
+    MidiSequence sequence(1);
+    sequence.GetTrack(0) = {{MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOff(LastMidiFileTick - 1, 0, 60)},
+                            L"Spoor"};
+    ASSERT_TRUE(WriteMidiFile(folder.Path(L"bourdon.mid"), sequence));
+    OpenWith(folder.Path(L"bourdon.mid"), {AcceptOptions, Dismiss(L"Import Mislukt: MIDI-bestand te lang")});
+    EXPECT_EQ(TabCount(), 0u);
+}
+
 /// The first program of each track with notes, in order, and the first metre.
 ByteString Outline(const MidiSequence& sequence) {
     const std::vector<MidiTimeSignatureEntry>& metres = sequence.TimeSignatures();

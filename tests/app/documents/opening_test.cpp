@@ -11,6 +11,7 @@
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 #include "vesk/core/structured_container.h"
 #include "vesk/graphics/fonts.h"
 
@@ -52,6 +53,13 @@ TEST_F(Opening, AHalfReadFileIsShownButNotSavedOver) {
     const User user{Dismiss(L"Bewaar Als")};
     window->Run(Command::Save);
     EXPECT_EQ(folder.Read(L"lied.vnl"), bytes);
+}
+
+TEST_F(Opening, WhatAKilledSaveLeftBesideTheScoreGoesWhenItIsOpened) {
+    const WideString path = WriteSong(L"lied.vnl", L"Lied");
+    folder.Write(Format(L"lied.vnl.%s-4294967281-3.tmp", ProductName), folder.Read(L"lied.vnl").substr(0, 100));
+    Open(path);
+    EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
 }
 
 TEST_F(Opening, ReloadingGivesUpChangesOnlyOnceTheFileHasBeenRead) {

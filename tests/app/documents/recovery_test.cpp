@@ -3,6 +3,7 @@
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
 
 namespace varnelo {
@@ -112,7 +113,13 @@ TEST_F(Recovery, HalfACopyCannotBeSavedOverTheOriginal) {
     ByteBuffer bytes = *ReadWholeFile(copy);
     bytes.resize(bytes.size() - 100);
     ASSERT_TRUE(WriteWholeFile(copy, bytes));
-    const User user{Restore, Dismiss(L"Waarschuwing")};
+    // The original is whole: the warning names the copy.
+    const WideString warning = Format(
+        L"De partituur '%s' is beschadigd en kon maar gedeeltelijk worden gelezen. Bewaar haar onder een andere naam.",
+        copy);
+    const User user{Restore, {L"Waarschuwing", [&](DialogItems box) {
+                                  EXPECT_TRUE(gui::FindChild(box, warning).Exists()) << WideToUtf8(warning);
+                              }}};
     Restart();
     ExpectChangeIsBack(L"");
 }

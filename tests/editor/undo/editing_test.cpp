@@ -101,12 +101,12 @@ TEST_F(Editing, APreviewLeavesNoTraceUnlessItIsCommitted) {
     EXPECT_TRUE(editor.IsModified());
 }
 
-TEST_F(Editing, ClicksMakeChordsAndOverfillABarWithoutOverlap) {
+TEST_F(Editing, ClicksMakeChordsAndGoOnInTheNextBarWithoutOverlap) {
     int position = C4;
     for (const float x : {1.0f, 1.35f, 3.0f, 4.0f, 5.0f}) Click(x, position++);
     Note* added = Click(1.1f, G4, Half);
     EXPECT_EQ(Click(1, G4), added);
-    EXPECT_EQ(Music(), "C4+G4:4 D4:4 E4:4 F4:4 G4:4");
+    EXPECT_EQ(Music(), "C4+G4:4 D4:4 E4:4 F4:4 | G4:4");
     EXPECT_EQ(editor.History().Count(), 6);
     EXPECT_GE(score.FindEvent({0, 0, 0, 1})->x, 1 + EventGap);
 }

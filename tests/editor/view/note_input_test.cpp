@@ -1,6 +1,8 @@
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/undo/actions.h"
 #include "score/engrave/objects/texts/lyric_object.h"
+#include "score/engrave/symbols/glyph_cache.h"
+#include "score/engrave/symbols/glyph_lookup.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "vesk/core/features.h"
 
@@ -53,6 +55,42 @@ TEST_F(NoteInput, ClicksEnterNotesChordsAndRests) {
     EXPECT_EQ(view.CurrentTool(), Tool::SixteenthNote);
     gui::PressKey(VK_ESCAPE);
     EXPECT_EQ(view.CurrentTool(), Tool::Select);
+}
+
+TEST_F(NoteInput, AClickIntoAFullBarGoesOnInTheNextOne) {
+    // The bar's rest makes way for the first note, wherever that is clicked.
+    Write("r:1");
+    view.SetCurrentTool(Tool::QuarterNote);
+    for (int step = 0; step < 4; ++step) Click(PixelAt(0, 3 + 2.0f * static_cast<float>(step), 0));
+    ASSERT_EQ(Music(), "E4:4 E4:4 E4:4 E4:4");
+    // Between the first two notes, where a fifth would overfill the bar.
+    const Voice& first = score->measures[0].staffMeasures[0].voices[0];
+    const float between = (first.EventAt(0)->x + first.EventAt(1)->x) / 2;
+    for (int click = 0; click < 5; ++click) Click(PixelAt(0, between, 2));
+    EXPECT_EQ(Music(), "E4:4 E4:4 E4:4 E4:4 | G4:4 G4:4 G4:4 G4:4 | G4:4");
+    EXPECT_EQ(score->MeasureCount(), 3);
+    EXPECT_TRUE(ScreenIsUpToDate());
+    view.UndoLastAction();
+    EXPECT_EQ(score->MeasureCount(), 2);
+}
+
+TEST_F(NoteInput, AClickedDynamicGoesWithItsNoteBelowTheStaffAndTheMusic) {
+    // Below the staff, a stem that reaches out of it, a note within it.
+    const std::vector<Chord*> chords = Write("A3:4 B4 G4:2");
+    view.SetCurrentTool(Tool::MezzoForte);
+    for (Chord* chord : chords) Click(PixelOf(*chord));
+    const StaffMeasure& staffMeasure = score->measures[0].staffMeasures[0];
+    ASSERT_EQ(staffMeasure.dynamics.Count(), 3);
+    const float inkTop = GetGlyphBounds(DynamicGlyph(DynamicKind::Mf)).top;
+    for (const Dynamic& dynamic : staffMeasure.dynamics) {
+        const Chord* chord = dynamic.target ? dynamic.target->MainEvent() : nullptr;
+        ASSERT_TRUE(chord && std::ranges::count(chords, chord) == 1);
+        const Note& low = chord->notes.front();
+        const float lowest = chord->StemPointsDown() ? low.LineOffset() + chord->stemLength : low.LineOffset() + 0.125f;
+        EXPECT_GT(dynamic.y + inkTop, std::max(lowest, score->GetStaff(0)->HeightFactor())) << low.PlayedPitch();
+    }
+    gui::Screenshot(Window(), L"view_dynamics");
+    EXPECT_TRUE(ScreenIsUpToDate());
 }
 
 TEST_F(NoteInput, ArrowsAndWheelMoveTheSelectedNote) {
@@ -167,6 +205,14 @@ TEST_F(NoteInput, VersesAreTypedOnTheirLinesAtTheScoresStaffSize) {
     EXPECT_EQ(chords[2]->FindLyric(1)->text, L"on");
     gui::Screenshot(Window(), L"view_verses");
     EXPECT_TRUE(ScreenIsUpToDate());
+
+    // Escape keeps what was typed, as Enter does, and leaves the tool.
+    Click(PixelOf(*chords[3]));
+    gui::Type(L"zee");
+    gui::PressKey(VK_ESCAPE);
+    ASSERT_TRUE(chords[3]->FindLyric(3));
+    EXPECT_EQ(chords[3]->FindLyric(3)->text, L"zee");
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Puts streams that other encoders made into our container writers, for the tests to check with other players:
-//   video_mux mp4|mov|avi|m2ts VIDEO.h264 AUDIO OUTPUT [small]
+//   video_mux mp4|mov|avi|m2ts VIDEO.h264 AUDIO OUTPUT [small | TIMES]
 // VIDEO is H.264 in Annex B with an access unit delimiter before each frame, at 25 frames a second and without
 // frames out of order. AUDIO is ADTS AAC for mp4 and mov, MP3 for avi, and 16-bit stereo PCM at 48 kHz for m2ts.
-// "small" lowers the writers' limits, so that a short film takes the forms of a very long one.
+// "small" lowers the writers' limits, so that a short film takes the forms of a very long one. TIMES is a file of the
+// video's times, for frames out of order: its time base as "1/12800" on the first line, then "pts,dts" for each frame
+// in stream order.
 //   video_mux gif OUTPUT COUNT RATE
 // writes COUNT frames of a moving bar at RATE frames a second as an animated GIF.
 #include <windows.h>
@@ -113,6 +115,33 @@ bool Interleave(std::vector<EncodedPacket>& video, std::vector<EncodedPacket>& a
     return true;
 }
 
+// Gives the units the times that the file lists; false when it does not list one for each.
+bool ApplyTimes(const WideString& path, std::vector<EncodedPacket>& units) {
+    const auto text = ReadWholeFile(path);
+    if (!text) {
+        return false;
+    }
+    const std::string lines(text->begin(), text->end());
+    Rational base;
+    int consumed = 0;
+    if (std::sscanf(lines.c_str(), "%d/%d%n", &base.num, &base.den, &consumed) != 2) {
+        return false;
+    }
+    const char* at = lines.c_str() + consumed;
+    for (EncodedPacket& unit : units) {
+        long long pts = 0, dts = 0;
+        int length = 0;
+        if (std::sscanf(at, " %lld,%lld%n", &pts, &dts, &length) != 2) {
+            return false;
+        }
+        at += length;
+        unit.pts = pts;
+        unit.dts = dts;
+        unit.timeBase = base;
+    }
+    return true;
+}
+
 int Fail(const char* what) {
     std::fprintf(stderr, "video_mux: %s\n", what);
     return 1;
@@ -156,6 +185,9 @@ int wmain(int argc, wchar_t** argv) {
         return Fail("cannot read the streams");
     }
     std::vector<EncodedPacket> video = AccessUnits(*videoBytes);
+    if (argc > 5 && !small && !ApplyTimes(argv[5], video)) {
+        return Fail("cannot read the times");
+    }
     const WideString output = argv[4];
     OutputFileStream file;
     if (!file.Create(output)) {

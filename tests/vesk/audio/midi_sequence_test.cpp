@@ -143,7 +143,21 @@ TEST(MidiFile, RefusesDamagedFiles) {
         damaged[offset] = static_cast<uint8_t>(value);
         EXPECT_FALSE(ReadMidiStream(damaged, read)) << offset;
     }
-    EXPECT_FALSE(ReadMidiStream(MidiFileOf(1, {{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 90}}), read));
+}
+
+TEST(MidiFile, ReadsNotesOfAnyLengthAndHoldsLaterTimesAtTheLastTick) {
+    // A note of 2^24 ticks, then five note-offs each the longest delta after the one before.
+    ByteBuffer chunk = {0, 0x90, 60, 90, 0x88, 0x80, 0x80, 0x00, 0x80, 60, 0};
+    for (int index = 0; index < 5; ++index) chunk.insert(chunk.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x80, 61, 0});
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {chunk}), read));
+    ASSERT_EQ(read.GetTrackCount(), 1);
+    const std::vector<MidiEvent>& events = read.GetTrack(0).events;
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[1].time, 1 << 24);
+    EXPECT_EQ(events[4].time, (1 << 24) + 3 * 0x0FFF'FFFF);
+    EXPECT_EQ(events[5].time, LastMidiFileTick);
+    EXPECT_EQ(events[6].time, LastMidiFileTick);
 }
 
 }  // namespace

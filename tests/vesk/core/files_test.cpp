@@ -8,8 +8,10 @@
 #include "vesk/core/com_stream.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
 #include "vesk/core/memory.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 
 namespace vesk {
 namespace {
@@ -137,6 +139,36 @@ TEST(SafeReplace, KeepsTheOldFileUntilTheNewOneIsWhole) {
     EXPECT_EQ(GetLastError(), DWORD{ERROR_PATH_NOT_FOUND});
 }
 
+TEST(SafeReplace, TemporariesAreNamedForTheirTargetAndLeftoversOfEndedWritersGo) {
+    const TempFolder folder;
+    const WideString path = folder.Write(L"lied.vnl", "old");
+    const WideString ownPrefix = Format(L"lied.vnl.%s-%u-", ProductName, GetCurrentProcessId());
+    // Of this process, of no process, of another file and of another program.
+    const StringList kept{ownPrefix + L"9999.tmp", Format(L"lied.vnl.%s-77x-1.tmp", ProductName),
+                          Format(L"ander.vnl.%s-4294967281-1.tmp", ProductName), L"lied.vnl.4-1.tmp"};
+    for (const WideString& name : kept) folder.Write(name, "");
+    // Ids so high belong to no process that runs.
+    for (const wchar_t* name : {L"lied.vnl.%s-4294967281-1.tmp", L"lied.vnl.%s-4294967285-12.vnl"}) {
+        folder.Write(Format(name, ProductName), "half a score");
+    }
+    {
+        SafeFileWriter writing(path);
+        const auto isBeingWritten = [&](const WideString& name) {
+            return name.starts_with(ownPrefix) && name != kept.front();
+        };
+        EXPECT_EQ(std::ranges::count_if(folder.Names(), isBeingWritten), 1);
+        writing.Write(AsBytes("new"));
+        ASSERT_TRUE(writing.Commit());
+    }
+    StringList expected = kept;
+    expected.push_back(L"lied.vnl");
+    StringList names = folder.Names();
+    std::ranges::sort(expected);
+    std::ranges::sort(names);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(folder.Read(L"lied.vnl"), "new");
+}
+
 TEST(SafeReplace, WaitsForAReaderToLetGo) {
     const TempFolder folder;
     const WideString path = folder.Write(L"score", "old");
@@ -149,6 +181,24 @@ TEST(SafeReplace, WaitsForAReaderToLetGo) {
     EXPECT_TRUE(CopyFileRetrying(path, folder.Write(L"copy", "old")));
     EXPECT_EQ(folder.Read(L"copy"), folder.Read(L"score"));
     EXPECT_EQ(folder.Names(), (StringList{L"copy", L"score"}));
+}
+
+TEST(TextFile, ReadsPieceByPieceWhatItWouldReadWhole) {
+    // Around the size of the pieces that are decoded at a time.
+    constexpr size_t Piece = size_t{1} << 22;
+    const TempFolder folder;
+    for (const std::string_view start : {"", "\xEF\xBB\xBF"}) {
+        // Two, three and four bytes of UTF-8; a byte that is not UTF-8 makes the file ANSI.
+        for (const std::string_view character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "\xE9"}) {
+            for (const size_t before : {Piece - 1, Piece - 2, Piece - 3}) {
+                ByteString bytes(start);
+                bytes.append(before, 'a').append(character).append("b");
+                EXPECT_EQ(ReadTextFile(folder.Write(L"tekst.txt", bytes)), DecodeText(AsBytes(bytes)))
+                    << before << " " << character.size();
+            }
+        }
+    }
+    EXPECT_EQ(ReadTextFile(folder.Write(L"leeg.txt", "")), L"");
 }
 
 TEST(File, LockHasOneHolderAndLeavesNothing) {

@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "vesk/core/components.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/features.h"
 #include "vesk/core/system_info.h"
 
@@ -84,6 +85,28 @@ TEST(SystemInfo, VersionTestsAreFalseUnderWine) {
     os->wine = true;
     EXPECT_FALSE(IsVistaOrLater() || IsWindows11OrLater());
     EXPECT_TRUE(IsWindowsVersionAtLeast(5, 1));
+}
+
+TEST(SystemInfo, DatesTheReleaseOfWindows) {
+    const SettingsKey current(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+    const auto releaseDay = [] { return FormatDateText(WindowsReleaseDate().value_or(0)); };
+    ScopedOsVersion os({.major = 10, .build = 19045});
+    current.WriteString(L"ReleaseId", L"1909");
+    EXPECT_EQ(releaseDay(), L"2019-09-01");
+    for (const auto& [display, day] : {std::pair(L"22H2", L"2022-09-01"), std::pair(L"21H1", L"2021-04-01")}) {
+        current.WriteString(L"DisplayVersion", display);
+        EXPECT_EQ(releaseDay(), day);
+    }
+    // Neither value: month 0 of 2000.
+    ScratchSettings empty;
+    EXPECT_EQ(releaseDay(), L"1999-12-01");
+    os->major = 6;
+    os->minor = 1;
+    EXPECT_EQ(releaseDay(), L"2009-10-22");
+    os->major = 11;
+    EXPECT_EQ(WindowsReleaseDate(), 2'147'483'647);
+    os->wine = true;
+    EXPECT_EQ(releaseDay(), L"2001-10-25");
 }
 
 TEST(Components, AreFoundOnlyWhileTheirFileExists) {

@@ -7,6 +7,7 @@
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
+#include "vesk/core/ordered_insert.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/web_encoding.h"
 
@@ -93,6 +94,29 @@ TEST(WebEncoding, Base64BreaksFullLinesAndComesBack) {
     EXPECT_EQ(Base64EncodeLines(bytes, Base64Options::NoLineBreaks).size(), 80u);
     EXPECT_EQ(Base64Decode(Base64EncodeLines(bytes)), bytes);
     EXPECT_EQ(Base64Decode("Zm*v"), std::nullopt);
+}
+
+TEST(OrderedInsert, KeepsKeysAscendingAndEqualKeysInArrivalOrder) {
+    struct Entry {
+        int key;
+        char name;
+    };
+    std::vector<Entry> entries;
+    for (const Entry entry : {Entry{3, 'a'}, Entry{1, 'b'}, Entry{2, 'c'}, Entry{2, 'd'}, Entry{-5, 'e'}}) {
+        InsertByKey(entries, entry, &Entry::key);
+    }
+    ByteString order;
+    for (const Entry& entry : entries) {
+        order += entry.name;
+    }
+    EXPECT_EQ(order, "ebcda");
+}
+
+TEST(WebEncoding, DecodesPercentEscapes) {
+    EXPECT_EQ(PercentDecoded("code=4%2F0A%2b%C3%A9+x"), "code=4/0A+\xC3\xA9+x");
+    EXPECT_EQ(PercentDecoded("%4g%"), ByteString("\x40", 1));
+    EXPECT_EQ(PercentDecoded("%00"), ByteString(1, '\0'));
+    EXPECT_EQ(PercentDecodeToWide("a%20%20b+c%C3%A9%00"), L"a  b cé");
 }
 
 TEST(WebEncoding, ParsesForms) {

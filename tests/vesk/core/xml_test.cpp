@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/main/heap_use.h"
 #include "vesk/core/memory.h"
 
 namespace vesk {
@@ -65,6 +66,26 @@ TEST(Xml, LoadingSaysWhyItFails) {
     EXPECT_EQ(LoadXmlFile(path, task).result, TaskResult::Cancelled);
     const ScopedAvailableMemory limit({100});
     EXPECT_EQ(LoadXmlFile(path).result, TaskResult::Failed);
+}
+
+TEST(Xml, LoadingHoldsATextOnceAndBlanksOutsideTheElementsNotAtAll) {
+    constexpr size_t Length = 16 << 20;
+    const TempFolder folder;
+    const WideString named = folder.Write(L"named.xml", "<a>" + std::string(Length, 'x') + "</a>");
+    const WideString padded = folder.Write(L"padded.xml", "<a/>" + std::string(Length, ' '));
+    // What loading needs at most, in texts of the file's length.
+    const auto peakOfLoading = [](const WideString& path, size_t expectedText) {
+        ResetHeapPeak();
+        const size_t before = HeapBytesInUse();
+        {
+            const XmlDocument document = LoadXmlFile(path);
+            EXPECT_EQ(document.root.ChildText(L"a").size(), expectedText);
+        }
+        return static_cast<double>(HeapPeakBytes() - before) / (Length * sizeof(wchar_t));
+    };
+    // The file's text, and the element's.
+    EXPECT_LT(peakOfLoading(named, Length), 2.5);
+    EXPECT_LT(peakOfLoading(padded, 0), 1.5);
 }
 
 }  // namespace

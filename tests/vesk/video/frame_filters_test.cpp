@@ -35,8 +35,6 @@ public:
         return true;
     }
 
-    bool seekable = true;
-
 private:
     std::vector<int32_t> times_;
     size_t next_ = 0;
@@ -130,6 +128,31 @@ TEST(FrameFilters, ChainsFailAsOneAndTheSharedFailureLasts) {
         AdaptToPictureSettings(source, {.setSize = true, .fit = PictureSettings::Fit::Fit, .width = 16, .height = 6});
     EXPECT_EQ(adapted->Format().image.Size(), (PixelSize{16, 6}));
     EXPECT_EQ(Drain(adapted).size(), 2u);
+}
+
+TEST(FrameFilters, SquarePixelsAndTheWritersOwnFormat) {
+    PlainTaskContext task;
+    VideoFrame frame;
+    ImageInfo pal(PixelFormat::Bgra32, 720, 576);
+    pal.SetAspectRatio(16, 15);
+    FrameSourceRef television(new ListedFrames({0}, 40, pal));
+    const FrameSourceRef square = MakeAspectCorrector(television, 0, 0);
+    EXPECT_EQ(square->Format().image.Size(), (PixelSize{768, 576}));
+    EXPECT_EQ(square->Format().image.aspectX, square->Format().image.aspectY);
+    ASSERT_TRUE(square->GetFrame(task, frame));
+    EXPECT_EQ(frame.image.Info().Size(), (PixelSize{768, 576}));
+
+    // A fit one pixel short of the target is rounding, and fills it.
+    FrameSourceRef narrow(new ListedFrames({1000}, 1040, ImageInfo(PixelFormat::Bgra32, 1279, 720)));
+    VideoFormat target;
+    target.image = ImageInfo(PixelFormat::Yuv420, 1280, 720);
+    const FrameSourceRef adapted = AdaptToSinkFormat(narrow, target, true, false);
+    ASSERT_TRUE(adapted->GetFrame(task, frame));
+    EXPECT_EQ(frame.image.Info().Size(), (PixelSize{1280, 720}));
+    EXPECT_EQ(frame.image.Format(), PixelFormat::Yuv420);
+    EXPECT_EQ(adapted->Format().image.format, PixelFormat::Yuv420);
+    const ConstPlane luma = std::as_const(frame.image).GetPlane(PlaneId::Main);
+    EXPECT_GT(luma.Row(360)[1279], 60);  // Picture, not a black column of padding.
 }
 
 // Records what reaches it.

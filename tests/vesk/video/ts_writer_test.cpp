@@ -51,6 +51,8 @@ TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
     ASSERT_TRUE(writer.Finish());
     const ByteBuffer bytes = ReadWholeFile(path).value();
     ASSERT_EQ(bytes.size() % (32 * 192), 0u);
+    // The clock starts half a second before the first picture, which lies 600 s in.
+    EXPECT_EQ(ReadBe32(bytes, 0), (uint64_t{53'955'000} * 300) & 0x3FFFFFFF);
     size_t audioPackets = 0;
     for (size_t at = 0; at < bytes.size(); at += 192) {
         ASSERT_EQ(bytes[at + 4], 0x47);

@@ -59,9 +59,10 @@ struct TemporaryFile {
 };
 
 /// The file is the first base, so that it is deleted after the input has closed it.
-class TemporaryWavStream : private TemporaryFile, public SoundFilter {
+class TemporaryFileStream : private TemporaryFile, public SoundFilter {
 public:
-    explicit TemporaryWavStream(const WideString& file) : TemporaryFile{file}, SoundFilter(OpenWavFile(file)) {}
+    TemporaryFileStream(const WideString& file, const SoundStreamRef& input)
+        : TemporaryFile{file}, SoundFilter(input) {}
 
     StreamStatus Status() const override { return Input().Status(); }
     void Read(float* buffer, int frames) override { Input().Read(buffer, frames); }
@@ -83,7 +84,11 @@ SoundStreamRef OpenWavFile(const WideString& path) {
 }
 
 SoundStreamRef OpenTemporaryWavFile(const WideString& path) {
-    return std::make_shared<TemporaryWavStream>(path);
+    return DeleteFileWithStream(path, OpenWavFile(path));
+}
+
+SoundStreamRef DeleteFileWithStream(const WideString& path, const SoundStreamRef& stream) {
+    return std::make_shared<TemporaryFileStream>(path, stream);
 }
 
 std::optional<WaveFormat> ReadWaveFormat(const WideString& path) {

@@ -68,12 +68,11 @@ class TrackParser {
 public:
     TrackParser(ByteSpan chunk, MidiSequence& sequence) : in_(chunk), sequence_(sequence) {}
 
-    /// Nothing when an event lies absurdly far away. An event cut off by the chunk's end ends the track.
-    std::optional<MidiTrack> Parse() {
+    /// An event cut off by the chunk's end ends the track.
+    MidiTrack Parse() {
         while (!in_.AtEnd()) {
-            elapsed_ += in_.ReadVarLen();
+            elapsed_ = std::min<int64_t>(elapsed_ + in_.ReadVarLen(), LastMidiFileTick);
             ParseMidiEvent();
-            if (tooLong_) return std::nullopt;
         }
         return std::move(track_);
     }
@@ -131,28 +130,21 @@ private:
         }
     }
 
-    /// The time of an event that is kept. Those that are skipped may lie anywhere.
-    int32_t Now() {
-        constexpr int64_t LastTick = INT32_MAX / 2;  // Leaves room for adding a length to a time.
-        const int64_t limit = std::min(MaxMidiFileQuarters * sequence_.GetDivision(), LastTick);
-        tooLong_ = elapsed_ > limit;
-        return static_cast<int32_t>(std::min(elapsed_, limit));
-    }
+    int32_t Now() const { return static_cast<int32_t>(elapsed_); }
 
     ByteCursor in_;
     MidiSequence& sequence_;
     MidiTrack track_;
     int64_t elapsed_ = 0;
     uint8_t runningStatus_ = 0;
-    bool tooLong_ = false;
 };
 
 std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, bool isFirst) {
     if (!in.TakeTag(smf::TrackTag)) return std::nullopt;
     const ByteSpan chunk = in.Take(in.BigEndian(4));
     if (in.IsCut()) return std::nullopt;
-    std::optional<MidiTrack> track = TrackParser(chunk, sequence).Parse();
-    if (track && isFirst && sequence.GetTitle().empty()) sequence.SetTitle(track->name);
+    MidiTrack track = TrackParser(chunk, sequence).Parse();
+    if (isFirst && sequence.GetTitle().empty()) sequence.SetTitle(track.name);
     return track;
 }
 

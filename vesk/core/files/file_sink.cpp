@@ -1,7 +1,14 @@
-#include "vesk/core/data_folders.h"
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/format.h"
+#include "vesk/core/number_text.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 
 namespace vesk {
 namespace {
@@ -9,9 +16,24 @@ namespace {
 constexpr size_t BufferSize = 65536;
 constexpr size_t MaxSingleWrite = size_t{1} << 24;
 
+/// A temporary file beside a target is named after it and the process that writes it, "lied.vnl.Varnelo-PID-N.tmp",
+/// so that one that a crash left behind can be told from the user's files, and from those of a writer still at work.
+WideString TemporaryPrefix(const WideString& target) {
+    return Format(L"%s.%s-", target, ProductName);
+}
+
 WideString TemporaryBeside(const WideString& target, std::wstring_view extension) {
-    // With its separator, so that a root stays a root.
-    return MakeUniqueFileName(target.substr(0, target.find_last_of(L"\\/:") + 1), extension);
+    static std::atomic<uint32_t> counter = 0;
+    WideString path;
+    do {
+        path = Format(L"%s%u-%u%s", TemporaryPrefix(target), GetCurrentProcessId(), counter++, extension);
+    } while (FileExists(path));
+    return path;
+}
+
+bool IsProcessRunning(DWORD processId) {
+    const UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 /// Leaves the last error alone: it tells why the temporary file is not wanted.
@@ -102,6 +124,7 @@ bool SafeFileWriter::Commit() {
         return false;
     }
     temporary_.clear();
+    RemoveLeftoverTemporaries(target_);
     return true;
 }
 
@@ -123,7 +146,22 @@ bool FileReplacement::Commit() {
         return false;
     }
     temporary_.clear();
+    RemoveLeftoverTemporaries(target_);
     return true;
+}
+
+void RemoveLeftoverTemporaries(const WideString& target) {
+    const size_t prefixLength = TemporaryPrefix(GetFileNamePart(target)).size();
+    for (const FolderEntry& entry :
+         ListFolder(GetFolderPart(target), TemporaryPrefix(GetFileNamePart(target)) + L'*')) {
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        // The process id stands between the prefix and the next hyphen.
+        const std::wstring_view rest = std::wstring_view(entry.name).substr(prefixLength);
+        const std::wstring_view digits = rest.substr(0, rest.find(L'-'));
+        if (digits.empty() || digits.size() == rest.size() || !std::ranges::all_of(digits, iswdigit)) continue;
+        const auto processId = static_cast<DWORD>(ParseInt64(digits));
+        if (processId != GetCurrentProcessId() && !IsProcessRunning(processId)) DeleteFileW(entry.path.c_str());
+    }
 }
 
 bool WriteWholeFile(const WideString& path, ByteSpan bytes) {

@@ -24,25 +24,6 @@ void AppendGroup(ByteString& text, ByteSpan group, bool padded) {
     text.append(padded ? BytesPerGroup - group.size() : 0, '=');
 }
 
-WideString DecodeFormText(std::string_view text) {
-    ByteString decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char byte = text[i] == '+' ? ' ' : text[i];
-        if (byte == '%') {
-            if (text.size() - i <= 2) {
-                break;
-            }
-            byte =
-                static_cast<char>(HexDigitValue(text[i + 1]).value_or(0) * 16 + HexDigitValue(text[i + 2]).value_or(0));
-            i += 2;
-        }
-        if (byte != '\0') {
-            decoded += byte;
-        }
-    }
-    return Utf8ToWide(decoded);
-}
-
 }  // namespace
 
 ByteString Base64EncodeLines(ByteSpan bytes, Base64Options options) {
@@ -80,12 +61,35 @@ std::optional<ByteBuffer> Base64Decode(std::string_view text) {
     return bytes;
 }
 
+ByteString PercentDecoded(std::string_view text) {
+    ByteString decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (text.size() - i <= 2) {
+            break;
+        }
+        decoded +=
+            static_cast<char>(HexDigitValue(text[i + 1]).value_or(0) * 16 + HexDigitValue(text[i + 2]).value_or(0));
+        i += 2;
+    }
+    return decoded;
+}
+
+WideString PercentDecodeToWide(std::string_view text) {
+    ByteString decoded = PercentDecoded(ReplaceAll(text, "+", " "));
+    std::erase(decoded, '\0');
+    return Utf8ToWide(decoded);
+}
+
 FormFields ParseFormQuery(std::string_view query) {
     FormFields fields;
     while (!query.empty()) {
         std::string_view field = NextToken(query, '&');
-        if (WideString name = DecodeFormText(NextToken(field, '=')); !name.empty()) {
-            fields.emplace(std::move(name), DecodeFormText(field));
+        if (WideString name = PercentDecodeToWide(NextToken(field, '=')); !name.empty()) {
+            fields.emplace(std::move(name), PercentDecodeToWide(field));
         }
     }
     return fields;

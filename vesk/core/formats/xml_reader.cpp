@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "text_position.h"
 #include "vesk/core/file.h"
@@ -64,9 +65,20 @@ char32_t ReferencedCharacter(std::wstring_view reference) {
     return entity == std::end(Entities) ? L'&' : entity->second;
 }
 
-XmlNode TextNode(std::wstring_view text, bool preserveSpace) {
+/// Every line break becomes one LF.
+WideString WithLineFeeds(std::wstring_view text) {
+    WideString result;
+    result.reserve(text.size());
+    for (size_t index = 0; index < text.size(); ++index) {
+        const bool isPairedReturn = text[index] == L'\r' && index + 1 < text.size() && text[index + 1] == L'\n';
+        if (!isPairedReturn) result += text[index] == L'\r' ? L'\n' : text[index];
+    }
+    return result;
+}
+
+XmlNode TextNode(WideString text, bool preserveSpace) {
     XmlNode node;
-    node.text = text;
+    node.text = std::move(text);
     node.preserveSpace = preserveSpace;
     return node;
 }
@@ -147,20 +159,25 @@ private:
         Take(1);
     }
 
-    void ReadText(bool preserveSpace) {
-        characters_.clear();
-        ReadCharacters(characters_, [](wchar_t unit) { return unit == L'<'; });
-        if (const std::wstring_view text = preserveSpace ? characters_ : WithoutOuterControls(characters_);
-            !text.empty()) {
-            openChildren_.push_back(TextNode(text, preserveSpace));
+    /// Outside the document's elements only markup counts, so blanks there are passed over unread.
+    void ReadText(bool preserveSpace, bool atTopLevel) {
+        if (atTopLevel) SkipBlanks();
+        WideString characters;
+        ReadCharacters(characters, [](wchar_t unit) { return unit == L'<'; });
+        if (!preserveSpace) {
+            // In place: the text may be as large as the document.
+            const std::wstring_view kept = WithoutOuterControls(characters);
+            characters.resize(static_cast<size_t>(kept.data() - characters.data()) + kept.size());
+            characters.erase(0, static_cast<size_t>(kept.data() - characters.data()));
         }
+        if (!characters.empty()) openChildren_.push_back(TextNode(std::move(characters), preserveSpace));
     }
 
     void ReadContent(XmlNode& parent, int depth) {
         const size_t firstChild = openChildren_.size();
         do {
             CheckCancellation();
-            ReadText(parent.preserveSpace);
+            ReadText(parent.preserveSpace, depth == 0);
         } while (ReadMarkup(parent, depth));
         const auto children = openChildren_.begin() + static_cast<ptrdiff_t>(firstChild);
         parent.children.assign(std::move_iterator(children), std::move_iterator(openChildren_.end()));
@@ -229,8 +246,7 @@ private:
 
     /// Keeps that many characters as they stand, then passes over the terminator. False when the text ends first.
     bool ReadVerbatim(XmlNode& node, size_t length, std::wstring_view terminator) {
-        const WideString text = ReplaceAll(ReplaceAll(Take(length), L"\r\n", L"\n"), L"\r", L"\n");
-        node.children.push_back(TextNode(text, node.preserveSpace));
+        node.children.push_back(TextNode(WithLineFeeds(Take(length)), node.preserveSpace));
         return Accept(terminator);
     }
 
@@ -312,7 +328,6 @@ private:
     TaskContext& task_;
     XmlDocument document_;
     size_t nextCancelCheck_ = 0;
-    WideString characters_;
     /// The children so far of all open elements, so that each element's own array is allocated once, at its size.
     std::vector<XmlNode> openChildren_;
 };
@@ -322,15 +337,20 @@ XmlDocument Failure(std::wstring_view format, const WideString& path) {
 }
 
 std::optional<WideString> ReadXmlText(const WideString& path) {
-    auto bytes = ReadWholeFile(path);
-    if (!bytes) {
-        return std::nullopt;
-    }
     // Windows writes some XML files in UTF-16 without a byte-order mark.
-    if (AsText(*bytes).starts_with(std::string_view("<\0", 2))) {
-        bytes->insert(bytes->begin(), {0xFF, 0xFE});
+    constexpr std::string_view Utf16Start("<\0", 2);
+    BufferedFile file(path);
+    std::array<char, Utf16Start.size()> start{};
+    if (!file.IsOpen() || file.Read(start.data(), start.size()) != start.size() ||
+        std::string_view(start.data(), start.size()) != Utf16Start) {
+        file.Close();
+        return ReadTextFile(path);
     }
-    return DecodeText(*bytes);
+    WideString text(static_cast<size_t>(file.Size() / sizeof(wchar_t)), L'\0');
+    file.SeekTo(0);
+    return file.Read(text.data(), text.size() * sizeof(wchar_t)) == text.size() * sizeof(wchar_t)
+               ? std::optional(std::move(text))
+               : std::nullopt;
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ std::optional<LocalTime> ToLocalTime(TimeValue time) {
                      fields->tm_sec};
 }
 
+int64_t UtcOffsetSeconds() {
+    constexpr int64_t SecondsPerMinute = 60;
+    TIME_ZONE_INFORMATION zone{};
+    const bool daylight = GetTimeZoneInformation(&zone) == TIME_ZONE_ID_DAYLIGHT;
+    return (int64_t{zone.Bias} + (daylight ? zone.DaylightBias : zone.StandardBias)) * SecondsPerMinute;
+}
+
 std::optional<TimeValue> MakeLocalTime(const LocalTime& fields) {
     if (fields.year < 0 || fields.year > MaxYear || fields.month < 0) {
         return std::nullopt;

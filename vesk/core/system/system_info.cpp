@@ -5,9 +5,11 @@
 #include <lm.h>
 #include <rpc.h>
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 
+#include "vesk/core/date_time.h"
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/settings.h"
@@ -93,6 +95,28 @@ int WindowsReleaseId() {
         return key.ReadInt(L"ReleaseId");
     }
     return ParseInt(release) * 100 + (release[3] == L'1' ? SpringMonth : AutumnMonth);
+}
+
+std::optional<TimeValue> WindowsReleaseDate() {
+    constexpr TimeValue NewerThanKnown = 2'147'483'647;
+    struct Release {
+        bool (*test)();
+        LocalTime day;
+    };
+    static constexpr std::array<Release, 4> Releases = {{{IsWindows81OrLater, {2013, 10, 18}},
+                                                         {IsWindows8OrLater, {2012, 10, 26}},
+                                                         {IsWindows7OrLater, {2009, 10, 22}},
+                                                         {IsVistaOrLater, {2007, 1, 30}}}};
+    if (IsWindowsAbove10()) {
+        return NewerThanKnown;
+    }
+    if (IsWindows10OrLater()) {
+        // Year and month of the release; without one, month 0 of 2000, which is December 1999.
+        const int release = WindowsReleaseId();
+        return MakeLocalTime({.year = 2000 + release / 100, .month = release % 100});
+    }
+    const auto found = std::ranges::find_if(Releases, [](const Release& release) { return release.test(); });
+    return MakeLocalTime(found == Releases.end() ? LocalTime{2001, 10, 25} : found->day);
 }
 
 bool IsUserAnAdministrator() {

@@ -20,6 +20,7 @@ struct PlainText {
 
 PlainText Decode(std::wstring_view text, HotkeyPrefix prefix) {
     PlainText plain;
+    plain.characters.reserve(text.size());
     for (size_t index = 0; index < text.size(); ++index) {
         const wchar_t unit = text[index];
         const wchar_t next = index + 1 < text.size() ? text[index + 1] : 0;
@@ -94,9 +95,14 @@ private:
     float maxWidth_;
 };
 
-std::vector<TextLine> BreakLines(const PlainText& text, const LineBreaker& breaker, bool wrap) {
+std::vector<TextLine> BreakLines(PlainText text, const LineBreaker& breaker, bool wrap) {
     std::vector<TextLine> lines;
     const std::u32string_view all = text.characters;
+    if (!all.empty() && !wrap && all.find(U'\n') == all.npos) {
+        // One line, which takes the text as it is: it may be long.
+        lines.push_back({.characters = std::move(text.characters), .hotkey = text.hotkey});
+        return lines;
+    }
     for (size_t start = 0; start < all.size();) {
         const std::u32string_view paragraph = all.substr(start, all.find(U'\n', start) - start);
         const size_t length = wrap ? breaker.WrappedLength(paragraph) : paragraph.size();

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "../field_buffer.h"
+#include "../containers/field_buffer.h"
 #include "vesk/core/components.h"
 #include "vesk/core/settings.h"
 #include "vesk/video/video_encoder.h"

@@ -11,13 +11,13 @@ namespace vesk {
 /// the highest in use; format 1 one for each chunk that holds channel events.
 ///
 /// What is read is safe to compute with: division, tempos and numerators are positive, denominator powers at most 8,
-/// keys within seven sharps or flats, and no event lies beyond `MaxMidiFileQuarters`. Data bytes may exceed 127.
-/// After a failure the sequence holds what was read before it.
+/// keys within seven sharps or flats, and no event lies beyond `LastMidiFileTick`: a later one is held there. Data
+/// bytes may exceed 127. After a failure the sequence holds what was read before it.
 [[nodiscard]] bool ReadMidiStream(ByteSpan bytes, MidiSequence& sequence);
 [[nodiscard]] bool ReadMidiFile(const WideString& path, MidiSequence& sequence);
 
-/// About fourteen hours at 120 beats a minute. A file that goes on longer is damaged.
-constexpr int64_t MaxMidiFileQuarters = 100'000;
+/// Leaves room for adding a length to a time.
+constexpr int32_t LastMidiFileTick = INT32_MAX / 2;
 
 /// A format 1 file: a conductor track with the texts, tempos and time signatures, then the tracks, which must be
 /// sorted.

@@ -12,6 +12,8 @@ namespace vesk {
 SoundStreamRef OpenWavFile(const WideString& path);
 /// Deletes the file when the stream goes.
 SoundStreamRef OpenTemporaryWavFile(const WideString& path);
+/// A stream that deletes the file, which the given stream reads, when both have gone.
+SoundStreamRef DeleteFileWithStream(const WideString& path, const SoundStreamRef& stream);
 
 std::optional<WaveFormat> ReadWaveFormat(const WideString& path);
 /// The name of the file's format, for a message about a missing codec.

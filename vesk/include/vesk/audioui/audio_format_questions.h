@@ -6,7 +6,8 @@
 
 namespace vesk {
 
-/// Shows the audio format dialog for "RawAudio" or "VoxAudio" over the record; true when the user chose OK.
+/// Asks how a file without a header stores its samples, starting from the record, for the "RawAudio" or the "VoxAudio"
+/// section. With OK the record holds the answer, which is also written to the section, and the answer is true.
 bool AskRawFormat(AudioFormatSettings& settings, HWND owner);
 bool AskVoxFormat(AudioFormatSettings& settings, HWND owner);
 

@@ -42,6 +42,12 @@ struct LocalTime {
 };
 
 std::optional<LocalTime> ToLocalTime(TimeValue time);
+/// Seconds to add to a local time to get UTC, daylight saving included when it is in force now.
+int64_t UtcOffsetSeconds();
+/// A time counted in local seconds, moved to UTC.
+inline TimeValue AddUtcOffset(TimeValue localTime) {
+    return localTime + UtcOffsetSeconds();
+}
 /// A year below 70 counts from 2000, another below 1900 from 1900.
 std::optional<TimeValue> MakeLocalTime(const LocalTime& fields);
 TimeValue FileTimeToTimeT(const FILETIME& time);

@@ -104,6 +104,9 @@ private:
     WideString temporary_;  // Empty once committed.
 };
 
+/// Deletes the temporary files that writers of the target in processes that have ended left beside it.
+void RemoveLeftoverTemporaries(const WideString& target);
+
 /// Replaces the file safely. After a failure GetLastError tells why.
 [[nodiscard]] bool WriteWholeFile(const WideString& path, ByteSpan bytes);
 /// Little-endian with a byte-order mark; replaces the file safely.

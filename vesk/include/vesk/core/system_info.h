@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "vesk/core/date_time.h"
 #include "vesk/core/service.h"
 #include "vesk/core/strings.h"
 
@@ -35,6 +37,8 @@ bool IsWindowsAbove10();
 bool IsWindows11OrLater();
 /// Year and month, such as 2209 for 22H2; 0 before Windows 10 or when unknown.
 int WindowsReleaseId();
+/// Local midnight of the day this version of Windows came out; the largest time value for one newer than Windows 10.
+std::optional<TimeValue> WindowsReleaseDate();
 
 /// The account is an administrator's, elevated or not.
 bool IsUserAnAdministrator();

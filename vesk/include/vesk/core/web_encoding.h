@@ -15,6 +15,12 @@ ByteString Base64EncodeLines(ByteSpan bytes, Base64Options options = Base64Optio
 /// Passes over blanks; padding is optional. Nothing when another character is not of the alphabet.
 std::optional<ByteBuffer> Base64Decode(std::string_view text);
 
+/// "%41" becomes "A"; a character after '%' that is no hexadecimal digit counts as 0, and an escape cut short by the
+/// end of the text ends it.
+ByteString PercentDecoded(std::string_view text);
+/// As in a form: '+' is a space, escapes spell UTF-8, and a zero byte is dropped.
+WideString PercentDecodeToWide(std::string_view text);
+
 /// The fields of a form; a name may occur several times.
 using FormFields = std::multimap<WideString, WideString, std::less<>>;
 

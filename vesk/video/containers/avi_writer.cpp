@@ -1,6 +1,6 @@
 #include "vesk/video/avi_writer.h"
 
-#include "vesk/video/field_buffer.h"
+#include "vesk/video/containers/field_buffer.h"
 
 namespace vesk {
 namespace {

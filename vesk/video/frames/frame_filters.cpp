@@ -6,6 +6,7 @@
 #include "vesk/image/image_conversion.h"
 #include "vesk/image/image_operations.h"
 #include "vesk/image/image_scaling.h"
+#include "vesk/video/frames/frame_scaling.h"
 
 // The filters that change the pictures themselves.
 
@@ -30,18 +31,6 @@ bool CutCentred(const RasterImage& image, int32_t width, int32_t height, RasterI
     result.ReshapeLike(ImageInfo(image.Format(), width, height));
     return CropRotateImage(image, MakeCropRequest(left, top, left + width, top + height), result) == TaskResult::Done &&
            result.IsValid();
-}
-
-bool ScaleInto(const RasterImage& image, RasterImage& result) {
-    switch (image.Format()) {
-        case PixelFormat::Yuv420:
-        case PixelFormat::Yuv420Full:
-            return ScaleImagePlanar(image, result) == TaskResult::Done;
-        case PixelFormat::Bgra32:
-            return ScaleImageSmooth32(image, result) == TaskResult::Done;
-        default:
-            return ScaleImageSmooth(image, result) == TaskResult::Done;
-    }
 }
 
 bool ToPlanar(VideoFrame& frame) {
@@ -130,7 +119,7 @@ public:
         }
         RasterImage scaled(
             Reshaped(frame.image.Info(), frame.image.Format(), format_.image.width, format_.image.height));
-        if (!scaled.IsValid() || !ScaleInto(frame.image, scaled)) {
+        if (!scaled.IsValid() || !ScaleFramePicture(frame.image, scaled)) {
             SetFailed(FrameStatus::ProcessingFailed);
             return false;
         }
@@ -166,7 +155,7 @@ public:
         RasterImage scaled(Reshaped(
             frame.image.Info(), frame.image.Format() == PixelFormat::Yuy2 ? PixelFormat::Yuv420 : frame.image.Format(),
             fitted.width, fitted.height));
-        if (!ToPlanar(frame) || !scaled.IsValid() || !ScaleInto(frame.image, scaled)) {
+        if (!ToPlanar(frame) || !scaled.IsValid() || !ScaleFramePicture(frame.image, scaled)) {
             SetFailed(FrameStatus::ProcessingFailed);
             return false;
         }
@@ -218,6 +207,18 @@ bool IsPadFormat(PixelFormat format) {
 }
 
 }  // namespace
+
+bool ScaleFramePicture(const RasterImage& image, RasterImage& result) {
+    switch (image.Format()) {
+        case PixelFormat::Yuv420:
+        case PixelFormat::Yuv420Full:
+            return ScaleImagePlanar(image, result) == TaskResult::Done;
+        case PixelFormat::Bgra32:
+            return ScaleImageSmooth32(image, result) == TaskResult::Done;
+        default:
+            return ScaleImageSmooth(image, result) == TaskResult::Done;
+    }
+}
 
 bool AspectRatiosEqual(AspectRatio a, AspectRatio b) {
     const bool aSet = a.num != 0 && a.den != 0, bSet = b.num != 0 && b.den != 0;

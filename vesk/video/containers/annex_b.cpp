@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "vesk/video/field_buffer.h"
+#include "vesk/video/containers/field_buffer.h"
 
 namespace vesk {
 namespace {

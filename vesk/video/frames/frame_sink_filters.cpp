@@ -2,9 +2,9 @@
 
 #include "vesk/image/crop_rotate.h"
 #include "vesk/image/image_conversion.h"
-#include "vesk/image/image_scaling.h"
 #include "vesk/video/frame_filters.h"
 #include "vesk/video/frame_timing.h"
+#include "vesk/video/frames/frame_scaling.h"
 
 // The filters in front of a sink.
 
@@ -21,18 +21,6 @@ FrameSinkRef MakeSinkFilter(const FrameSinkRef& sink, Arguments&&... arguments) 
         ReportAllocationFailure();
     }
     return FrameSinkRef(filter);
-}
-
-bool ScaleInto(const RasterImage& image, RasterImage& result) {
-    switch (image.Format()) {
-        case PixelFormat::Yuv420:
-        case PixelFormat::Yuv420Full:
-            return ScaleImagePlanar(image, result) == TaskResult::Done;
-        case PixelFormat::Bgra32:
-            return ScaleImageSmooth32(image, result) == TaskResult::Done;
-        default:
-            return ScaleImageSmooth(image, result) == TaskResult::Done;
-    }
 }
 
 // Takes frames of its own format: the wrapped sink's, with another pixel format or size.
@@ -158,7 +146,7 @@ public:
         scaled_.durationMs = frame.durationMs;
         ImageInfo info(frame.image.Format(), inner_->Format().image.width, inner_->Format().image.height);
         info.CopyResolutionAndAspect(inner_->Format().image);
-        if (!scaled_.image.Create(info) || !ScaleInto(frame.image, scaled_.image)) {
+        if (!scaled_.image.Create(info) || !ScaleFramePicture(frame.image, scaled_.image)) {
             SetStatus(FrameStatus::ProcessingFailed);
             return false;
         }

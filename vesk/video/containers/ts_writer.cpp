@@ -4,7 +4,7 @@
 
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
-#include "vesk/video/field_buffer.h"
+#include "vesk/video/containers/field_buffer.h"
 
 namespace vesk {
 namespace {

@@ -1,6 +1,6 @@
 #include "vesk/video/ts_packet.h"
 
-#include "vesk/video/field_buffer.h"
+#include "vesk/video/containers/field_buffer.h"
 #include "vesk/video/frame_timing.h"
 
 namespace vesk {
@@ -18,6 +18,17 @@ ByteBuffer FinishSection(FieldBuffer& section) {
     payload.insert(payload.end(), section.Bytes().begin(), section.Bytes().end());
     payload.resize(PayloadRoom, 0xFF);
     return payload;
+}
+
+// A table's section up to its entries: identifier 1, version 0, current, one section. The length is patched later.
+FieldBuffer StartSection(uint8_t tableId) {
+    FieldBuffer section;
+    section.Byte(tableId);
+    section.Be16(0xB000);
+    section.Be16(1);
+    section.Byte(0xC1);
+    section.Be16(0);
+    return section;
 }
 
 void WritePesTimestamp(FieldBuffer& out, uint32_t prefix, int64_t time) {
@@ -77,12 +88,7 @@ void TsPacket::AddStuffing(size_t count) {
 void TsPacket::MakePat() {
     pid = 0;
     unitStart = true;
-    FieldBuffer section;
-    section.Byte(0x00);
-    section.Be16(0xB000);
-    section.Be16(1);
-    section.Byte(0xC1);
-    section.Be16(0);
+    FieldBuffer section = StartSection(0x00);
     for (const Program& program : programs) {
         if (section.Size() - 3 + 4 > 176) {
             break;
@@ -96,12 +102,7 @@ void TsPacket::MakePat() {
 void TsPacket::MakePmt() {
     pid = 0x0100;
     unitStart = true;
-    FieldBuffer section;
-    section.Byte(0x02);
-    section.Be16(0xB000);
-    section.Be16(1);
-    section.Byte(0xC1);
-    section.Be16(0);
+    FieldBuffer section = StartSection(0x02);
     section.Be16(0xE000 | 0x1001);  // The clock reference's PID.
     section.Byte(0xF0);
     section.Byte(static_cast<uint32_t>(programDescriptors.size()));

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/audio_file_readers.h"
+#include "vesk/audio/headerless_audio.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::string_literals;
+
+ByteString Big32(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+ByteString Little(uint32_t value, int bytes) {
+    ByteString text;
+    for (int index = 0; index < bytes; ++index) text += static_cast<char>(value >> (8 * index));
+    return text;
+}
+
+ByteString IffChunk(const ByteString& name, const ByteString& contents) {
+    return name + Big32(static_cast<uint32_t>(contents.size())) + contents + ByteString(contents.size() % 2, '\0');
+}
+
+/// Mono at 8,000 Hz.
+ByteString Aiff(const ByteString& form, int bits, const ByteString& compression, const ByteString& sound) {
+    const ByteString common = "\0\1"s + Big32(4) + static_cast<char>(0) + static_cast<char>(bits) +
+                              "\x40\x0B\xFA\0\0\0\0\0\0\0"s + compression;
+    return IffChunk("FORM", form + IffChunk("COMM", common) + IffChunk("ANNO", "odd") + IffChunk("SSND", sound));
+}
+
+/// A header and its blocks, each already laid out.
+ByteString Voc(const ByteString& blocks) {
+    return "Creative Voice File\x1A\x1A\0\x0A\x01\x29\x11"s + blocks + "\0"s;
+}
+
+ByteString VocBlock(int type, const ByteString& body) {
+    return static_cast<char>(type) + Little(static_cast<uint32_t>(body.size()), 3) + body;
+}
+
+/// Unsigned 8-bit sound at 10,000 Hz.
+ByteString VocSound(const ByteString& samples) {
+    return VocBlock(1, "\x9C\0"s + samples);
+}
+
+class AudioReaders : public testing::Test {
+protected:
+    WideString Write(std::wstring_view name, const ByteString& bytes) { return folder_.Write(name, bytes); }
+
+    TempFolder folder_;
+};
+
+TEST_F(AudioReaders, AiffReadsFromTheSoundChunksOffsetToItsEnd) {
+    // The offset skips two bytes, and the chunk ends before a pad byte that is not sound.
+    const ByteString sound = Big32(2) + Big32(0) + "\x7F\x7F\x40\x00\xC0\x00"s;
+    const SoundStreamRef stream = OpenAiffFile(Write(L"a.aiff", Aiff("AIFF", 16, "", sound)));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->SampleRate(), 8000);
+    EXPECT_EQ(stream->GetLength(), 2);
+    EXPECT_EQ(ReadFrames(stream, 3), (Samples{16384 / 32767.0F, -16384 / 32767.0F, 0}));
+}
+
+TEST_F(AudioReaders, AifcCompandedSamplesLastAsLongAsTheirChunk) {
+    // The common chunk says 8 bits, as some writers do; every byte is still a sample.
+    const ByteString sound = Big32(0) + Big32(0) + "\xFF\x7F\x80\x00"s;
+    const SoundStreamRef stream = OpenAiffFile(Write(L"u.aifc", Aiff("AIFC", 8, "ulaw\0\0"s, sound)));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->GetLength(), 4);
+    const Samples samples = ReadFrames(stream, 4);
+    EXPECT_EQ(samples[0], 0);
+    EXPECT_LT(samples[3], -0.9F);
+}
+
+TEST_F(AudioReaders, SaysWhyAnAiffFileCannotBeRead) {
+    const ByteString sound = Big32(0) + Big32(0) + "\0\0"s;
+    const std::vector<std::pair<ByteString, StreamStatus>> cases = {
+        {"", StreamStatus::BadFormat},
+        {IffChunk("FORM", "AIFF"), StreamStatus::BadFormat},
+        {Aiff("AIFF", 12, "", sound), StreamStatus::RefusedCompression},
+        {Aiff("AIFC", 16, "ima4\0\0"s, sound), StreamStatus::RefusedCompression},
+        {Aiff("AIFC", 16, "sowt\0\0"s, "short"), StreamStatus::BadFormat},
+    };
+    for (const auto& [bytes, status] : cases) {
+        EXPECT_EQ(OpenAiffFile(Write(L"x.aiff", bytes))->Status(), status) << testing::PrintToString(bytes);
+    }
+    EXPECT_EQ(OpenAiffFile(folder_.Path(L"missing.aiff"))->Status(), StreamStatus::CannotRead);
+}
+
+TEST_F(AudioReaders, SunAudioSkipsItsAnnotationAndKnowsTheBlockFiles) {
+    const ByteString ordinary =
+        ".snd"s + Big32(32) + Big32(4) + Big32(3) + Big32(8000) + Big32(1) + "annotate" + "\x40\x00\xC0\x00"s;
+    const SoundStreamRef stream = OpenSunAudioFile(Write(L"a.au", ordinary));
+    EXPECT_EQ(ReadFrames(stream, 3), (Samples{16384 / 32767.0F, -16384 / 32767.0F, 0}));
+
+    const ByteString block = "dns."s + Little(44, 4) + Little(4, 4) + Little(3, 4) + Little(44'100, 4) + Little(1, 4) +
+                             "AudacityBlockFile112" + "\x00\x40\x00\xC0"s;
+    const SoundStreamRef blockStream = OpenSunAudioFile(Write(L"b.au", block));
+    EXPECT_EQ(blockStream->SampleRate(), 44'100);
+    EXPECT_EQ(ReadFrames(blockStream, 2), (Samples{16384 / 32767.0F, -16384 / 32767.0F}));
+
+    const ByteString adpcm = ".snd"s + Big32(24) + Big32(0) + Big32(23) + Big32(8000) + Big32(1);
+    EXPECT_EQ(OpenSunAudioFile(Write(L"c.au", adpcm))->Status(), StreamStatus::NoDecoder);
+}
+
+TEST_F(AudioReaders, VocCountsFramesAndRepeats) {
+    // Stereo through an extended block; the middle block plays three times, then comes silence, after the end of
+    // the repeat, whose block is empty.
+    const ByteString extended = VocBlock(8, Little(65'536 - 12'800, 2) + "\0\1"s);
+    const ByteString blocks = extended + VocSound("\x80\xFF\x01\x80"s) + VocBlock(6, Little(2, 2)) +
+                              VocBlock(2, "\xFF\x01"s) + VocBlock(7, "") + VocBlock(3, Little(1, 2) + "\x9C"s);
+    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(blocks)));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->Channels(), 2);
+    EXPECT_EQ(stream->SampleRate(), 10'000);
+    EXPECT_EQ(stream->GetLength(), 2 + 3 + 2);
+    const float high = 1;
+    const float low = -127 / 127.0F;
+    const Samples all = ReadFrames(stream, 8);
+    EXPECT_EQ(all, (Samples{0, high, low, 0, high, low, high, low, high, low, 0, 0, 0, 0, 0, 0}));
+    // A seek lands in the right play of the repeated block.
+    stream->Seek(3);
+    EXPECT_EQ(ReadFrames(stream, 2), (Samples{high, low, high, low}));
+}
+
+TEST_F(AudioReaders, VocRefusesWhatItCannotPlay) {
+    const ByteString noChannels = VocBlock(9, Little(8000, 4) + "\x10\0"s + Little(4, 2) + "\0\0\0\0"s + "\0\0"s);
+    ByteString many;
+    for (int block = 0; block < 51; ++block) many += VocSound("\x80"s);
+    const std::vector<std::pair<ByteString, StreamStatus>> cases = {
+        {Voc(""), StreamStatus::BadFormat},
+        {Voc(noChannels), StreamStatus::BadFormat},
+        {Voc(many), StreamStatus::RangeOutsideSource},
+        {"Creative Voice Fi", StreamStatus::BadFormat},
+        {"\0\0\0\0\0\0_VOC_File and more of the other family"s, StreamStatus::NoDecoder},
+    };
+    for (const auto& [bytes, status] : cases) EXPECT_EQ(OpenVocFile(Write(L"x.voc", bytes))->Status(), status);
+}
+
+TEST_F(AudioReaders, AnEndlessVocRepeatSaturatesTheLength) {
+    const ByteString blocks = VocBlock(6, Little(0xFFFF, 2)) + VocSound(ByteString(40'000, '\x90'));
+    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(blocks)));
+    EXPECT_EQ(stream->GetLength(), EndlessLength);
+    stream->Seek(EndlessLength - 2);
+    EXPECT_EQ(ReadFrames(stream, 3), (Samples{16 / 127.0F, 16 / 127.0F, 0}));
+}
+
+TEST_F(AudioReaders, VocAdpcmStartsFromItsReferenceByte) {
+    // 4-bit codes: +1 then -1 at shift 0, then +5 which widens the shift for the next.
+    const ByteString blocks = VocBlock(1, "\x9C\x01\x80\x19\x5D"s);
+    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(blocks)));
+    EXPECT_EQ(stream->GetLength(), 5);
+    const auto at = [](int value) { return static_cast<float>(value - 128) / 127.0F; };
+    const Samples expected = {at(128), at(129), at(128), at(133), at(133 - 5 * 2)};
+    EXPECT_EQ(ReadFrames(stream, 5), expected);
+    stream->Seek(3);
+    EXPECT_EQ(ReadFrames(stream, 2), Samples(expected.begin() + 3, expected.end()));
+}
+
+TEST_F(AudioReaders, GsmFramesAreWholeAndASeekStartsAfresh) {
+    ByteString frames;
+    for (int frame = 0; frame < 10; ++frame) {
+        for (int byte = 0; byte < 33; ++byte) frames += static_cast<char>(0xD0 + frame * 7 + byte * 13);
+    }
+    EXPECT_EQ(OpenGsmFile(Write(L"b.gsm", frames + "1234567"))->GetLength(), 1600);
+    const SoundStreamRef stream = OpenGsmFile(Write(L"a.gsm", frames));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->SampleRate(), 8000);
+    // Reading in pieces that cross frames gives what one read gives.
+    Samples pieces;
+    for (int piece = 0; piece < 16; ++piece) {
+        const Samples part = ReadFrames(stream, 100);
+        pieces.insert(pieces.end(), part.begin(), part.end());
+    }
+    stream->Seek(0);
+    EXPECT_EQ(ReadFrames(stream, 1600), pieces);
+    // From a seek, a frame is decoded as the first of a file would be.
+    stream->Seek(800);
+    const Samples sought = ReadFrames(stream, 160);
+    const SoundStreamRef alone = OpenGsmFile(Write(L"c.gsm", frames.substr(5 * 33)));
+    EXPECT_EQ(ReadFrames(alone, 160), sought);
+}
+
+TEST_F(AudioReaders, VoxSeeksGiveTheSamplesOfReadingThrough) {
+    ByteString bytes;
+    for (int byte = 0; byte < 40'000; ++byte) bytes += static_cast<char>(byte * 37 + byte / 91);
+    const SoundStreamRef stream = OpenVoxFile(Write(L"a.vox", bytes), 8000);
+    EXPECT_EQ(stream->GetLength(), 80'000);
+    const Samples through = ReadFrames(stream, 80'000);
+    for (const int32_t target : {3, 70'001, 40'000, 1, 65'536}) {
+        stream->Seek(target);
+        EXPECT_EQ(ReadFrames(stream, 7), Samples(through.begin() + target, through.begin() + target + 7)) << target;
+    }
+    // An odd read holds a nibble back for the next.
+    stream->Seek(0);
+    Samples pieces = ReadFrames(stream, 3);
+    const Samples rest = ReadFrames(stream, 3);
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+    EXPECT_EQ(pieces, Samples(through.begin(), through.begin() + 6));
+}
+
+TEST_F(AudioReaders, HeaderlessFilesFollowTheirSettings) {
+    const WideString path = Write(L"a.raw", "\x00\x40\x00\xC0\x00\x40\x00\xC0\xFF\xD5"s);
+    const auto open = [&](HeaderlessCodec codec, int channels, int rate = 8000) {
+        AudioFormatSettings settings;
+        settings.codec = static_cast<int32_t>(codec);
+        settings.channels = static_cast<uint8_t>(channels);
+        settings.sampleRate = rate;
+        return OpenHeaderlessAudio(path, settings);
+    };
+    const SoundStreamRef stereo = open(HeaderlessCodec::Pcm16Little, 2);
+    EXPECT_EQ(stereo->GetLength(), 2);
+    stereo->Seek(-1);
+    EXPECT_EQ(ReadFrames(stereo, 4),
+              (Samples{0, 0, 16384 / 32767.0F, -16384 / 32767.0F, 16384 / 32767.0F, -16384 / 32767.0F, 0, 0}));
+    const Samples law = ReadFrames(open(HeaderlessCodec::MuLaw, 1), 10);
+    EXPECT_EQ(law[8], 0);
+    EXPECT_EQ(ReadFrames(open(HeaderlessCodec::ALaw, 1), 10)[9], 8 / 32'256.0F);
+    EXPECT_EQ(open(HeaderlessCodec::Pcm16Big, 1, 0)->Status(), StreamStatus::BadFormat);
+    EXPECT_EQ(open(static_cast<HeaderlessCodec>(9), 1), GetSilentStream());
+    AudioFormatSettings settings;
+    EXPECT_EQ(OpenHeaderlessAudio(folder_.Path(L"none.raw"), settings)->Status(), StreamStatus::CannotRead);
+}
+
+}  // namespace
+}  // namespace vesk

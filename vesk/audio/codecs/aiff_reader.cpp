@@ -1,0 +1,132 @@
+#include <array>
+#include <optional>
+
+#include "byte_fields.h"
+#include "vesk/audio/audio_file_readers.h"
+#include "vesk/audio/sound_file.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint32_t FormHeaderSize = 12;
+constexpr uint32_t ChunkHeaderSize = 8;
+constexpr uint32_t LongestAifcCommon = 282;
+constexpr uint32_t ShortestCommon = 18;
+constexpr uint32_t CommonWithCompression = 22;
+constexpr uint32_t SoundPrefixSize = 8;
+constexpr uint32_t LargestChunk = 0x7FFF'FFFF;
+
+struct IffChunk {
+    uint64_t start;  // Of its contents.
+    uint32_t size;
+};
+
+/// Both chunks, in whichever order they come; a file that ends inside the walk keeps what was found before.
+struct AiffChunks {
+    std::optional<IffChunk> common;
+    std::optional<IffChunk> sound;
+};
+
+AiffChunks FindChunks(const SoundFile& file) {
+    AiffChunks found;
+    const uint64_t end = file.Size();
+    for (uint64_t offset = FormHeaderSize; offset + ChunkHeaderSize <= end && !(found.common && found.sound);) {
+        std::array<uint8_t, ChunkHeaderSize> header{};
+        if (file.ReadAt(offset, header) != header.size()) break;
+        const uint32_t size = BigEndian32(&header[4]);
+        if (size > LargestChunk) break;
+        const IffChunk chunk{offset + ChunkHeaderSize, size};
+        if (HasText(header, 0, "COMM") && !found.common) found.common = chunk;
+        if (HasText(header, 0, "SSND") && !found.sound) found.sound = chunk;
+        offset = chunk.start + size + size % 2;
+    }
+    return found;
+}
+
+/// The 80-bit extended real of the common chunk, rounded to whole hertz; nothing for a rate that no file has.
+std::optional<int> ReadSampleRate(const uint8_t* bytes) {
+    const int exponent = (BigEndian16(bytes) & 0x7FFF) - 16'383;
+    const uint32_t mantissa = BigEndian32(bytes + 2);
+    if ((bytes[0] & 0x80) != 0 || exponent < 0 || exponent > 30) return std::nullopt;
+    const int shift = 31 - exponent;
+    return static_cast<int>((mantissa >> shift) + (mantissa >> (shift - 1) & 1));
+}
+
+struct Coding {
+    std::optional<SampleEncoding> encoding;
+    WaveTag companding = WaveTag::Unknown;
+};
+
+Coding ChooseCoding(std::string_view compression, int bits) {
+    using enum SampleEncoding;
+    const auto byWidth = [bits](SampleEncoding at8, SampleEncoding at16, SampleEncoding at24, SampleEncoding at32) {
+        switch (bits) {
+            case 8:
+                return Coding{at8};
+            case 16:
+                return Coding{at16};
+            case 24:
+                return Coding{at24};
+            case 32:
+                return Coding{at32};
+            default:
+                return Coding{};
+        }
+    };
+    if (compression == "NONE" || compression == "twos") {
+        return byWidth(Signed8, Signed16Big, Signed24Big, Signed32Big);
+    }
+    if (compression == "sowt") return byWidth(Signed8, Signed16Little, Signed24Little, Signed32Little);
+    if (compression == "FL32" || compression == "fl32") return Coding{Float32Big};
+    if (compression == "FL64" || compression == "fl64") return Coding{Float64Big};
+    if (compression == "ALAW" || compression == "alaw") return Coding{std::nullopt, WaveTag::ALaw};
+    if (compression == "ULAW" || compression == "ulaw") return Coding{std::nullopt, WaveTag::MuLaw};
+    return Coding{};
+}
+
+}  // namespace
+
+SoundStreamRef OpenAiffFile(const WideString& path) {
+    SoundFile file = SoundFile::OpenForReading(path);
+    if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);
+    std::array<uint8_t, FormHeaderSize> form{};
+    if (file.ReadAt(0, form) != form.size() || !HasText(form, 0, "FORM") ||
+        !(HasText(form, 8, "AIFF") || HasText(form, 8, "AIFC"))) {
+        return MakeStatusStream(StreamStatus::BadFormat);
+    }
+    const bool compressed = HasText(form, 8, "AIFC");
+    const AiffChunks chunks = FindChunks(file);
+    if (!chunks.common || !chunks.sound || chunks.sound->size < SoundPrefixSize ||
+        (compressed && chunks.common->size > LongestAifcCommon)) {
+        return MakeStatusStream(StreamStatus::BadFormat);
+    }
+    std::array<uint8_t, CommonWithCompression> common{};
+    const size_t commonSize = std::min<size_t>(chunks.common->size, compressed ? common.size() : ShortestCommon);
+    std::array<uint8_t, SoundPrefixSize> prefix{};
+    if (commonSize < ShortestCommon || (compressed && commonSize < CommonWithCompression) ||
+        file.ReadAt(chunks.common->start, std::span(common).first(commonSize)) != commonSize ||
+        file.ReadAt(chunks.sound->start, prefix) != prefix.size()) {
+        return MakeStatusStream(StreamStatus::BadFormat);
+    }
+    const int channels = common[1];
+    const int bits = BigEndian16(&common[6]);
+    const std::optional<int> rate = ReadSampleRate(&common[8]);
+    if (!rate) return MakeStatusStream(StreamStatus::BadFormat);
+
+    // The samples begin after the stated offset into the chunk's data, and end with the chunk.
+    const uint32_t offset = std::min(BigEndian32(prefix.data()), chunks.sound->size - SoundPrefixSize);
+    const uint64_t dataStart = chunks.sound->start + SoundPrefixSize + offset;
+    const uint32_t dataSize = chunks.sound->size - SoundPrefixSize - offset;
+    const std::string_view compression =
+        compressed ? std::string_view(reinterpret_cast<const char*>(&common[18]), 4) : "NONE";
+    const Coding coding = ChooseCoding(compression, bits);
+    SampleRegion region(std::move(file), dataStart, dataSize);
+    if (coding.encoding) return OpenRawSampleStream(std::move(region), *coding.encoding, *rate, channels);
+    if (coding.companding == WaveTag::Unknown) return MakeStatusStream(StreamStatus::RefusedCompression);
+    if (channels == 0) return MakeStatusStream(StreamStatus::BadFormat);
+    WaveFormat format = WaveFormat::Pcm(*rate, channels, 8);
+    format.tag = coding.companding;
+    return OpenAcmWavStream(std::move(region), format);
+}
+
+}  // namespace vesk

@@ -1,0 +1,394 @@
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "byte_fields.h"
+#include "vesk/audio/audio_file_readers.h"
+#include "vesk/audio/sound_file.h"
+
+namespace vesk {
+namespace {
+
+constexpr size_t HeaderSize = 26;
+/// Files with more blocks are refused.
+constexpr size_t MostBlocks = 50;
+
+enum class VocCodec : uint16_t {
+    Unsigned8 = 0,
+    Adpcm4 = 1,
+    Adpcm26 = 2,
+    Adpcm2 = 3,
+    Signed16 = 4,
+    ALaw = 6,
+    MuLaw = 7,
+    WordAdpcm = 0x2000,
+    Unset = 0xFFFF,
+};
+
+enum class BlockType : uint8_t {
+    End = 0,
+    Sound = 1,
+    Continuation = 2,
+    Silence = 3,
+    RepeatStart = 6,
+    RepeatEnd = 7,
+    Extended = 8,
+    NewSound = 9,
+};
+
+/// One sound or silence block. Positions count frames.
+struct VocBlock {
+    uint64_t dataOffset = 0;
+    uint32_t dataBytes = 0;
+    int64_t frames = 0;    // Of one play.
+    uint32_t repeats = 0;  // It plays once more than this.
+    bool silent = false;
+    /// Coded blocks that begin with reference values; a continuation goes on from the block before.
+    bool startsRun = true;
+    int64_t start = 0;  // Over the whole stream, of its first play.
+
+    int64_t Span() const { return frames * (int64_t{repeats} + 1); }
+};
+
+struct VocLayout {
+    int sampleRate = 0;
+    int channels = 1;
+    VocCodec codec = VocCodec::Unset;
+    std::vector<VocBlock> blocks;
+};
+
+bool IsAdpcm(VocCodec codec) {
+    return codec == VocCodec::Adpcm4 || codec == VocCodec::Adpcm26 || codec == VocCodec::Adpcm2;
+}
+
+std::optional<SampleEncoding> PlainEncoding(VocCodec codec) {
+    switch (codec) {
+        case VocCodec::Unsigned8:
+            return SampleEncoding::Unsigned8;
+        case VocCodec::Signed16:
+            return SampleEncoding::Signed16Little;
+        case VocCodec::ALaw:
+            return SampleEncoding::ALaw;
+        case VocCodec::MuLaw:
+            return SampleEncoding::MuLaw;
+        default:
+            return std::nullopt;
+    }
+}
+
+/// The frames that each byte (each word for word ADPCM) of one channel gives.
+int FramesPerUnit(VocCodec codec) {
+    switch (codec) {
+        case VocCodec::Adpcm4:
+            return 2;
+        case VocCodec::Adpcm26:
+            return 3;
+        case VocCodec::Adpcm2:
+            return 4;
+        case VocCodec::WordAdpcm:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+int UnitBytes(VocCodec codec) {
+    return codec == VocCodec::WordAdpcm || codec == VocCodec::Signed16 ? 2 : 1;
+}
+
+int64_t FramesOf(const VocBlock& block, VocCodec codec, int channels) {
+    const int64_t units = block.dataBytes / UnitBytes(codec) / channels;
+    if (!IsAdpcm(codec) && codec != VocCodec::WordAdpcm) return units;
+    // The reference values of a run: one frame of the byte codes, none of the word code.
+    if (!block.startsRun) return units * FramesPerUnit(codec);
+    if (units == 0) return 0;
+    return (units - 1) * FramesPerUnit(codec) + (codec == VocCodec::WordAdpcm ? 0 : 1);
+}
+
+int RateFromTimeConstant(uint8_t constant) {
+    return 1'000'000 / (256 - constant);
+}
+
+/// Walks the blocks once; the status says why the file cannot be played.
+StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
+    uint64_t offset = HeaderSize;
+    uint32_t repeats = 0;
+    const auto enter = [&](uint64_t dataOffset, int64_t dataBytes, bool silent, bool startsRun) -> VocBlock& {
+        VocBlock& block = layout.blocks.emplace_back();
+        block.dataOffset = dataOffset;
+        block.dataBytes = static_cast<uint32_t>(std::max<int64_t>(dataBytes, 0));
+        block.repeats = repeats;
+        block.silent = silent;
+        block.startsRun = startsRun;
+        return block;
+    };
+    for (;;) {
+        if (layout.blocks.size() >= MostBlocks) return StreamStatus::RangeOutsideSource;
+        std::array<uint8_t, 16> head{};
+        const size_t got = file.ReadAt(offset, head);
+        auto type = got >= 1 ? static_cast<BlockType>(head[0]) : BlockType::End;
+        const uint32_t length = got >= 4 ? head[1] | head[2] << 8 | head[3] << 16 : 0;
+        // The end of a repeat is the one block without contents.
+        if (length == 0 && type != BlockType::RepeatEnd) type = BlockType::End;
+        const uint64_t body = offset + 4;
+        const auto setRate = [&](int rate) {
+            if (layout.sampleRate == 0) layout.sampleRate = rate;
+        };
+        const auto setCodec = [&](uint16_t codec) {
+            if (layout.codec == VocCodec::Unset) layout.codec = static_cast<VocCodec>(codec);
+        };
+        switch (type) {
+            case BlockType::End:
+                return layout.blocks.empty() ? StreamStatus::BadFormat : StreamStatus::Good;
+            case BlockType::Sound:
+                setRate(RateFromTimeConstant(head[4]));
+                setCodec(head[5]);
+                enter(body + 2, int64_t{length} - 2, false, true);
+                break;
+            case BlockType::Continuation:
+                enter(body, length, false, false);
+                break;
+            case BlockType::Silence:
+                setRate(RateFromTimeConstant(head[6]));
+                enter(body, 0, true, true).frames = LittleEndian16(&head[4]) + 1;
+                break;
+            case BlockType::RepeatStart:
+                repeats = LittleEndian16(&head[4]);
+                break;
+            case BlockType::RepeatEnd:
+                repeats = 0;
+                break;
+            case BlockType::Extended: {
+                layout.channels = head[7] + 1;
+                setRate(256'000'000 / ((65'536 - LittleEndian16(&head[4])) * layout.channels));
+                setCodec(head[6]);
+                break;
+            }
+            case BlockType::NewSound:
+                // Rate, bits per sample, channels, codec and four reserved bytes.
+                if (head[9] == 0) return StreamStatus::BadFormat;
+                layout.channels = head[9];
+                setRate(static_cast<int>(std::min<uint32_t>(LittleEndian32(&head[4]), INT32_MAX)));
+                setCodec(LittleEndian16(&head[10]));
+                enter(body + 12, int64_t{length} - 12, false, true);
+                break;
+            default:
+                break;
+        }
+        offset = body + length;
+    }
+}
+
+/// The decoding state of one channel.
+struct ChannelState {
+    int previous = 128;
+    int step = 0;  // The shift of the byte codes, the step size of the word code.
+};
+
+/// Decodes one byte of a byte code for one channel into its samples, centred on 128.
+int DecodeAdpcmByte(VocCodec codec, uint8_t byte, ChannelState& state, std::array<int, 4>& values) {
+    struct Field {
+        int shift;  // Of the magnitude.
+        int mask;
+        int sign;
+    };
+    static constexpr std::array<Field, 2> Fields4 = {{{4, 7, 0x80}, {0, 7, 0x08}}};
+    static constexpr std::array<Field, 3> Fields26 = {{{5, 3, 0x80}, {2, 3, 0x10}, {0, 1, 0x02}}};
+    static constexpr std::array<Field, 4> Fields2 = {{{6, 1, 0x80}, {4, 1, 0x20}, {2, 1, 0x08}, {0, 1, 0x02}}};
+    const std::span<const Field> fields = codec == VocCodec::Adpcm4    ? std::span<const Field>(Fields4)
+                                          : codec == VocCodec::Adpcm26 ? std::span<const Field>(Fields26)
+                                                                       : std::span<const Field>(Fields2);
+    int count = 0;
+    for (const Field& field : fields) {
+        const int magnitude = byte >> field.shift & field.mask;
+        const int delta = (magnitude << state.step) + (codec == VocCodec::Adpcm2 ? 2 : 0);
+        state.previous = std::clamp(state.previous + (byte & field.sign ? -delta : delta), 0, 255);
+        const bool grows = codec == VocCodec::Adpcm4    ? magnitude > 4
+                           : codec == VocCodec::Adpcm26 ? magnitude != 0
+                                                        : magnitude == 1;
+        state.step = std::clamp(state.step + (grows ? 1 : magnitude == 0 ? -1 : 0), 0, 3);
+        values[static_cast<size_t>(count++)] = state.previous;
+    }
+    return count;
+}
+
+void DecodeAdpcmWord(uint16_t word, ChannelState& state, std::array<int, 4>& values) {
+    static constexpr std::array<int, 8> Factors = {230, 230, 230, 230, 307, 409, 512, 614};
+    for (int field = 0; field < 4; ++field) {
+        const int code = word >> (12 - 4 * field) & 0xF;
+        const int magnitude = code & 7;
+        const int delta = state.step * (2 * magnitude + 1) / 8;
+        const int kept = state.previous * 254 / 256;
+        state.previous = std::clamp(code & 8 ? kept - delta : kept + delta, -32'769, 32'767);
+        state.step = std::clamp(state.step * Factors[static_cast<size_t>(magnitude)] / 256, 511, 32'767);
+        values[static_cast<size_t>(field)] = state.previous;
+    }
+}
+
+class VocStream final : public SoundSource {
+public:
+    VocStream(SoundFile file, VocLayout layout)
+        : SoundSource(layout.sampleRate, layout.channels, FullScale, 0),
+          file_(std::move(file)),
+          codec_(layout.codec),
+          blocks_(std::move(layout.blocks)),
+          states_(static_cast<size_t>(Channels())) {
+        int64_t start = 0;
+        for (VocBlock& block : blocks_) {
+            if (!block.silent) block.frames = FramesOf(block, codec_, Channels());
+            block.start = start;
+            start = std::min<int64_t>(start + block.Span(), EndlessLength);
+        }
+        SetLength(ClampFrames(start));
+    }
+
+private:
+    void Render(float* buffer, int32_t position, int frames) override {
+        int64_t at = position;
+        const int64_t end = std::min<int64_t>(at + frames, GetLength());
+        while (at < end) {
+            const auto next =
+                std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                                 [](int64_t frame, const VocBlock& block) { return frame < block.start; });
+            const auto index = static_cast<size_t>(next - blocks_.begin() - 1);
+            const VocBlock& block = blocks_[index];
+            if (block.frames == 0) {
+                at = block.start + block.Span();
+                continue;
+            }
+            const int64_t local = (at - block.start) % block.frames;
+            const int count = static_cast<int>(std::min(block.frames - local, end - at));
+            float* target = buffer + SampleCount(static_cast<int>(at - position));
+            if (!block.silent) DecodeBlock(index, local, count, target);
+            at += count;
+        }
+    }
+
+    void DecodeBlock(size_t index, int64_t local, int count, float* target) {
+        const VocBlock& block = blocks_[index];
+        if (const std::optional<SampleEncoding> encoding = PlainEncoding(codec_)) {
+            const size_t frameBytes = SampleCount(BytesPerSample(*encoding));
+            bytes_.resize(frameBytes * static_cast<size_t>(count));
+            const size_t got = file_.ReadAt(block.dataOffset + frameBytes * static_cast<uint64_t>(local), bytes_);
+            DecodeSamples(*encoding, ByteSpan(bytes_).first(got - got % frameBytes), target);
+        } else if (IsAdpcm(codec_) || codec_ == VocCodec::WordAdpcm) {
+            MoveCursorTo(index, local);
+            for (int frame = 0; frame < count; ++frame) target = NextFrame(target);
+        }
+    }
+
+    /// Coded samples depend on all before them in their run, so the cursor decodes from the run's start.
+    void MoveCursorTo(size_t index, int64_t local) {
+        if (!(cursorBlock_ == index && cursorFrame_ <= local)) {
+            size_t run = index;
+            while (run > 0 && !blocks_[run].startsRun && !blocks_[run - 1].silent) --run;
+            StartBlock(run, true);
+            while (cursorBlock_ < index) {
+                while (cursorFrame_ < blocks_[cursorBlock_].frames) NextFrame(nullptr);
+                StartBlock(cursorBlock_ + 1, false);
+            }
+        }
+        while (cursorFrame_ < local) NextFrame(nullptr);
+    }
+
+    void StartBlock(size_t index, bool fresh) {
+        cursorBlock_ = index;
+        cursorFrame_ = 0;
+        unitOffset_ = 0;
+        pending_.clear();
+        pendingTaken_ = 0;
+        if (fresh) std::fill(states_.begin(), states_.end(), ChannelState{codec_ == VocCodec::WordAdpcm ? 0 : 128, 0});
+        if (blocks_[index].startsRun) TakeReferences();
+    }
+
+    /// Bytes that are not there read as zeros.
+    ByteBuffer ReadUnits(size_t count) {
+        const VocBlock& block = blocks_[cursorBlock_];
+        ByteBuffer units(count * static_cast<size_t>(UnitBytes(codec_)));
+        const uint64_t left = block.dataBytes - std::min<uint64_t>(unitOffset_, block.dataBytes);
+        const auto wanted = std::span(units).first(static_cast<size_t>(std::min<uint64_t>(units.size(), left)));
+        unitOffset_ += file_.ReadAt(block.dataOffset + unitOffset_, wanted);
+        return units;
+    }
+
+    void TakeReferences() {
+        const ByteBuffer units = ReadUnits(states_.size());
+        pending_.clear();
+        for (size_t channel = 0; channel < states_.size(); ++channel) {
+            if (codec_ == VocCodec::WordAdpcm) {
+                states_[channel] = {static_cast<int16_t>(LittleEndian16(&units[2 * channel])), 0};
+            } else {
+                states_[channel] = {units[channel], 0};
+                pending_.push_back(Scaled(units[channel]));
+            }
+        }
+    }
+
+    float Scaled(int value) const {
+        return codec_ == VocCodec::WordAdpcm ? static_cast<float>(value) / 32'767.0F
+                                             : static_cast<float>(value - 128) / 127.0F;
+    }
+
+    /// Decodes the next group of units, one per channel, into frames.
+    void DecodeGroup() {
+        const ByteBuffer units = ReadUnits(states_.size());
+        const int perUnit = FramesPerUnit(codec_);
+        pending_.assign(static_cast<size_t>(perUnit) * states_.size(), 0.0F);
+        for (size_t channel = 0; channel < states_.size(); ++channel) {
+            std::array<int, 4> values{};
+            if (codec_ == VocCodec::WordAdpcm) {
+                DecodeAdpcmWord(LittleEndian16(&units[2 * channel]), states_[channel], values);
+            } else {
+                DecodeAdpcmByte(codec_, units[channel], states_[channel], values);
+            }
+            for (int frame = 0; frame < perUnit; ++frame) {
+                pending_[static_cast<size_t>(frame) * states_.size() + channel] =
+                    Scaled(values[static_cast<size_t>(frame)]);
+            }
+        }
+    }
+
+    /// Writes one frame, when there is a target, and answers the place after it.
+    float* NextFrame(float* target) {
+        if (pendingTaken_ >= pending_.size()) {
+            DecodeGroup();
+            pendingTaken_ = 0;
+        }
+        if (target) std::copy_n(pending_.begin() + static_cast<ptrdiff_t>(pendingTaken_), states_.size(), target);
+        pendingTaken_ += states_.size();
+        ++cursorFrame_;
+        return target ? target + states_.size() : nullptr;
+    }
+
+    SoundFile file_;
+    VocCodec codec_;
+    std::vector<VocBlock> blocks_;
+    ByteBuffer bytes_;
+    // Where the decoding of the coded samples stands.
+    std::vector<ChannelState> states_;
+    size_t cursorBlock_ = SIZE_MAX;
+    int64_t cursorFrame_ = 0;
+    uint64_t unitOffset_ = 0;     // In the block's data.
+    std::vector<float> pending_;  // Frames of the last group.
+    size_t pendingTaken_ = 0;
+};
+
+}  // namespace
+
+SoundStreamRef OpenVocFile(const WideString& path) {
+    SoundFile file = SoundFile::OpenForReading(path);
+    if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);
+    std::array<uint8_t, HeaderSize> header{};
+    if (file.ReadAt(0, header) != header.size()) return MakeStatusStream(StreamStatus::BadFormat);
+    if (HasText(header, 6, "_VOC_File")) return MakeStatusStream(StreamStatus::NoDecoder);
+    if (!HasText(header, 0, "Creative Voice File")) return MakeStatusStream(StreamStatus::BadFormat);
+    VocLayout layout;
+    if (const StreamStatus status = ParseBlocks(file, layout); status != StreamStatus::Good) {
+        return MakeStatusStream(status);
+    }
+    if (layout.sampleRate <= 0) return MakeStatusStream(StreamStatus::BadFormat);
+    return std::make_shared<VocStream>(std::move(file), std::move(layout));
+}
+
+}  // namespace vesk

@@ -1,0 +1,92 @@
+#include "vesk/video/channel_layout_filter.h"
+
+#include <bit>
+#include <vector>
+
+#include "vesk/audio/sound_conversion.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint64_t Layouts[] = {4,    3,    11,  259,  7,   15,   263,  271,  1539, 51,   1543, 1551, 55,        63,
+                                1799, 1731, 311, 1807, 319, 1739, 1591, 1735, 1599, 1743, 255,  1847, 0x60000000};
+
+class ChannelLayoutFilter final : public SoundFilter {
+public:
+    ChannelLayoutFilter(const SoundStreamRef& input, int channels, std::unique_ptr<ChannelRemixer> remixer)
+        : SoundFilter(input, input->SampleRate(), channels, UnknownScale),
+          remixer_(std::move(remixer)),
+          plain_(ChannelConverter(channels).Apply(input)),
+          block_(NewInputBlock()) {}
+
+    void Read(float* buffer, int frames) override {
+        while (frames > 0) {
+            const int count = std::min(frames, MaxBlockFrames);
+            if (!remixer_) {
+                plain_->Read(buffer, count);
+            } else {
+                Input().Read(block_.data(), count);
+                if (!remixer_->Remix(block_.data(), count, buffer)) {
+                    // The frames are read: repeat or drop channels, then go on plainly.
+                    remixer_.reset();
+                    MixPlainly(count, buffer);
+                }
+            }
+            buffer += SampleCount(count);
+            frames -= count;
+        }
+    }
+
+private:
+    void MixPlainly(int frames, float* buffer) const {
+        const int in = Input().Channels(), out = Channels();
+        for (int frame = 0; frame < frames; ++frame) {
+            for (int channel = 0; channel < out; ++channel) {
+                buffer[frame * out + channel] = in > 0 ? block_[frame * in + channel % in] : 0.0F;
+            }
+        }
+    }
+
+    std::unique_ptr<ChannelRemixer> remixer_;
+    SoundStreamRef plain_;
+    std::vector<float> block_;
+};
+
+}  // namespace
+
+uint64_t ChannelLayoutOfIndex(int index) {
+    return index >= 0 && index < static_cast<int>(std::size(Layouts)) ? Layouts[index] : 0;
+}
+
+int ChannelLayoutIndexOf(uint64_t mask, int flag) {
+    if (flag != 0) {
+        return -1;
+    }
+    for (size_t i = 0; i < std::size(Layouts); ++i) {
+        if (Layouts[i] == mask) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int ChannelCountOfLayout(uint64_t mask) {
+    return std::popcount(mask);
+}
+
+SoundStreamRef MakeChannelLayoutFilter(const SoundStreamRef& source, int fromIndex, int toIndex,
+                                       const ChannelRemixerFactory& remixers) {
+    if (!source->IsGood()) {
+        return source;
+    }
+    const uint64_t from = ChannelLayoutOfIndex(fromIndex), to = ChannelLayoutOfIndex(toIndex);
+    // Without a known target layout the channels stay as they are.
+    const int channels = to != 0 ? ChannelCountOfLayout(to) : source->Channels();
+    std::unique_ptr<ChannelRemixer> remixer;
+    if (from != 0 && to != 0 && remixers && ChannelCountOfLayout(from) == source->Channels()) {
+        remixer = remixers(from, to, source->SampleRate());
+    }
+    return std::make_shared<ChannelLayoutFilter>(source, channels, std::move(remixer));
+}
+
+}  // namespace vesk
