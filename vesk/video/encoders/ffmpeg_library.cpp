@@ -3,7 +3,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/mem.h>
+#include <libswresample/swresample.h>
 }
 
 #include "vesk/core/components.h"
@@ -83,6 +85,11 @@ struct Entries {
     decltype(&av_packet_free) freePacket = nullptr;
     decltype(&av_malloc) malloc = nullptr;
     decltype(&av_free) free = nullptr;
+    decltype(&av_channel_layout_from_mask) layoutFromMask = nullptr;
+    decltype(&swr_alloc_set_opts2) swrAlloc = nullptr;
+    decltype(&swr_init) swrInit = nullptr;
+    decltype(&swr_convert) swrConvert = nullptr;
+    decltype(&swr_free) swrFree = nullptr;
 };
 
 Entries entries;
@@ -109,6 +116,8 @@ void FfmpegLibrary::Load() {
     avcodec_ = avcodec_ ? avcodec_ : LoadBeside(folder, L"avcodec-");
     avformat_ = avformat_ ? avformat_ : LoadBeside(folder, L"avformat-");
     if (!avutil_ || !avcodec_ || !avformat_) return;
+    // The resampler is not needed for writing; without it only remixing falls back to plain mixing.
+    swresample_ = swresample_ ? swresample_ : LoadBeside(folder, L"swresample-");
     Resolve(entries.allocOutput, avformat_, "avformat_alloc_output_context2");
     Resolve(entries.freeContext, avformat_, "avformat_free_context");
     Resolve(entries.newStream, avformat_, "avformat_new_stream");
@@ -123,6 +132,11 @@ void FfmpegLibrary::Load() {
     Resolve(entries.freePacket, avcodec_, "av_packet_free");
     Resolve(entries.malloc, avutil_, "av_malloc");
     Resolve(entries.free, avutil_, "av_free");
+    Resolve(entries.layoutFromMask, avutil_, "av_channel_layout_from_mask");
+    Resolve(entries.swrAlloc, swresample_, "swr_alloc_set_opts2");
+    Resolve(entries.swrInit, swresample_, "swr_init");
+    Resolve(entries.swrConvert, swresample_, "swr_convert");
+    Resolve(entries.swrFree, swresample_, "swr_free");
     loaded_ = true;
 }
 
@@ -193,6 +207,48 @@ void* FfmpegLibrary::Malloc(size_t size) {
 
 void FfmpegLibrary::Free(void* block) {
     if (block && entries.free) entries.free(block);
+}
+
+namespace {
+
+// Interleaved floats from one layout to another at one rate.
+class FfmpegChannelRemixer final : public ChannelRemixer {
+public:
+    explicit FfmpegChannelRemixer(SwrContext* context) : context_(context) {}
+    ~FfmpegChannelRemixer() override { entries.swrFree(&context_); }
+
+    bool Remix(const float* input, int frames, float* output) override {
+        const auto* in = reinterpret_cast<const uint8_t*>(input);
+        auto* out = reinterpret_cast<uint8_t*>(output);
+        return entries.swrConvert(context_, &out, frames, &in, frames) == frames;
+    }
+
+private:
+    SwrContext* context_;
+};
+
+std::unique_ptr<ChannelRemixer> MakeRemixer(uint64_t fromLayout, uint64_t toLayout, int sampleRate) {
+    if (!FfmpegLibrary::Instance().IsLoaded() || !entries.swrAlloc || !entries.swrInit || !entries.swrConvert ||
+        !entries.swrFree || !entries.layoutFromMask)
+        return nullptr;
+    AVChannelLayout from{}, to{};
+    if (entries.layoutFromMask(&from, fromLayout) < 0 || entries.layoutFromMask(&to, toLayout) < 0) return nullptr;
+    SwrContext* context = nullptr;
+    if (entries.swrAlloc(&context, &to, AV_SAMPLE_FMT_FLT, sampleRate, &from, AV_SAMPLE_FMT_FLT, sampleRate, 0,
+                         nullptr) < 0 ||
+        !context)
+        return nullptr;
+    if (entries.swrInit(context) < 0) {
+        entries.swrFree(&context);
+        return nullptr;
+    }
+    return std::make_unique<FfmpegChannelRemixer>(context);
+}
+
+}  // namespace
+
+ChannelRemixerFactory FfmpegChannelRemixers() {
+    return &MakeRemixer;
 }
 
 bool EnsureFfmpegComponent(TaskContext& task) {

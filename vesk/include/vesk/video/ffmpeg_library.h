@@ -8,6 +8,7 @@
 
 #include "vesk/core/strings.h"
 #include "vesk/core/task_context.h"
+#include "vesk/video/channel_layout_filter.h"
 #include "vesk/video/encoding_quality.h"
 
 struct AVCodec;
@@ -61,7 +62,11 @@ private:
     HMODULE avutil_ = nullptr;
     HMODULE avcodec_ = nullptr;
     HMODULE avformat_ = nullptr;
+    HMODULE swresample_ = nullptr;
 };
+
+/// Remixers between channel layouts through the library's resampler; each gives nothing without the component.
+ChannelRemixerFactory FfmpegChannelRemixers();
 
 /// Makes sure that the component is installed, and loads it: true when the library can be used.
 [[nodiscard]] bool EnsureFfmpegComponent(TaskContext& task);
