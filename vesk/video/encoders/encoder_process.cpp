@@ -80,14 +80,20 @@ std::optional<DWORD> EncoderProcess::WaitForExitCode(DWORD limitMs) {
     return process_->ExitCode();
 }
 
-void EncoderProcess::Close() {
+void EncoderProcess::End() {
     if (!process_) return;
     process_->input.Close();
-    process_->output.Close();
-    // A cancelled task waits for nobody: the program may be the reason it was cancelled.
-    if (!process_->WaitForExit(IsCancelled() ? CancelledExitWaitMs : ExitWaitMs)) process_->Terminate();
-    process_.reset();
     inputOpen_ = false;
+    // A cancelled task waits for nobody: the program may be the reason it was cancelled.
+    if (!process_->WaitForExit(IsCancelled() ? CancelledExitWaitMs : ExitWaitMs)) {
+        process_->Terminate();
+        process_->WaitForExit(ExitWaitMs);
+    }
+}
+
+void EncoderProcess::Close() {
+    End();
+    process_.reset();
 }
 
 WideString MakeSharedMemoryFileName() {

@@ -25,9 +25,11 @@ void PipeEncoder::Start(std::wstring_view component, const WideString& arguments
 }
 
 PipeEncoder::~PipeEncoder() {
-    // Closing the input ends a program that works; Close ends by force one that does not, which ends the reader.
-    process_.Close();
+    // Closing the input ends a program that works, and one that does not is ended by force; either way its output
+    // then closes, which ends the reader before the pipe goes.
+    process_.End();
     if (reader_.joinable()) reader_.join();
+    process_.Close();
 }
 
 void PipeEncoder::ReadOutput() {

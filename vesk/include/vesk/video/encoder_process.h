@@ -47,7 +47,10 @@ public:
 
     /// The program's exit code once it has ended within the limit; nothing while it runs or when none was started.
     std::optional<DWORD> WaitForExitCode(DWORD limitMs);
-    /// Closes the pipes and waits for the program; one still running after the wait is ended.
+    /// Closes the input and waits for the program; one still running after the wait is ended. The output stays
+    /// open, for what the program wrote last.
+    void End();
+    /// Ends the program and closes both pipes.
     void Close();
     bool IsCancelled() const { return task_ && task_->IsCancelled(); }
     TaskContext* Task() const { return task_; }
