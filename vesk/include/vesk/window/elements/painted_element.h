@@ -62,6 +62,18 @@ public:
     virtual HCURSOR Cursor() const { return LoadCursorW(nullptr, IDC_ARROW); }
     virtual WideString AccessibleName() const { return {}; }
 
+    // Keyboard focus between the elements of a window (see keyboard_focus.h).
+    /// Tab stops here.
+    virtual bool IsFocusTarget() const { return false; }
+    /// The arrow keys stop here too.
+    virtual bool TakesArrowFocus() const { return false; }
+    /// Shows where the focus is once the keyboard is used.
+    virtual bool DrawsFocusCues() const { return false; }
+    /// The keyboard, not the mouse, brought the focus here.
+    virtual void OnKeyboardFocus() {}
+    /// Enter, Tab or an arrow key that the element uses itself, rather than leave it to its window.
+    virtual bool WantsKey(KeyCode) const { return false; }
+
     ItemId Id() const { return id_; }
     // Both are null once the element has been removed.
     ElementContainer* Parent() const { return parent_; }

@@ -1,0 +1,276 @@
+#include "vesk/net/smtp_client.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/net/loopback_server.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
+#include "vesk/core/web_encoding.h"
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t User[] = L"varnelo";
+constexpr wchar_t Password[] = L"geheim";
+
+// Remembers what the client reported.
+class RecordingTask : public PlainTaskContext {
+public:
+    void ReportError(std::wstring_view text) override { errors.emplace_back(text); }
+
+    StringList errors;
+};
+
+// The path of a file of the prefix as the host sees it.
+WideString HostPath(const WideString& path) {
+    std::array<wchar_t, MAX_PATH> full{};
+    GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    static const auto convert = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) {
+        return path;
+    }
+    char* converted = convert(full.data());
+    WideString text = converted ? Utf8ToWide(converted) : path;
+    HeapFree(GetProcessHeap(), 0, converted);
+    return text;
+}
+
+class SmtpClientTest : public testing::Test {
+protected:
+    void SetUp() override {
+        servers_ = &LoopbackServer::SharedMail();
+        ASSERT_TRUE(servers_->IsRunning());
+        servers_->Clear();
+    }
+
+    static WideString HostOf(std::wstring_view server) {
+        return Format(L"localhost:%d", static_cast<int>(servers_->Port(server)));
+    }
+
+    static SmtpRequest Request(std::wstring_view server) {
+        SmtpRequest request;
+        request.to = L"ontvanger@example.test";
+        request.from = L"afzender@example.test";
+        request.subject = L"Partituur";
+        request.body = L"Hallo";
+        request.host = HostOf(server);
+        request.userName = User;
+        request.password = Password;
+        request.useTls = true;
+        return request;
+    }
+
+    // The events of one kind that a server saw.
+    static std::vector<JsonNode> Events(std::wstring_view server, std::wstring_view kind) {
+        std::vector<JsonNode> events;
+        for (JsonNode& event : servers_->Requests()) {
+            if (event.GetString(L"server") == server && event.GetString(L"kind") == kind) {
+                events.push_back(std::move(event));
+            }
+        }
+        return events;
+    }
+
+    static StringList Commands(std::wstring_view server) {
+        StringList commands;
+        for (const JsonNode& event : Events(server, L"command")) {
+            commands.push_back(event.GetString(L"command"));
+        }
+        return commands;
+    }
+
+    // The one message that the server received, as Python's e-mail package reads it back.
+    static ByteString ReceivedMessage(std::wstring_view server) {
+        const std::vector<JsonNode> messages = Events(server, L"message");
+        if (messages.size() != 1) {
+            ADD_FAILURE() << messages.size() << " messages";
+            return {};
+        }
+        const ByteBuffer data = Base64Decode(WideToUtf8(messages[0].GetString(L"data"))).value_or(ByteBuffer());
+        return ByteString(AsText(data));
+    }
+
+    static SmtpNetwork Network() {
+        SmtpNetwork network;
+        network.implicitTlsPort = servers_->Port(L"smtp-implicit");
+        network.isConnected = [] { return true; };
+        network.findMailHost = [](std::wstring_view) -> MailHost {
+            return {L"localhost", servers_->Port(L"smtp-starttls"), htonl(INADDR_LOOPBACK)};
+        };
+        return network;
+    }
+
+    static inline LoopbackServer* servers_ = nullptr;
+};
+
+TEST(MimeMessageTest, BodyLinesEndInCrLfAndAreStuffedAndBroken) {
+    const WideString long1500(1500, L'x');
+    const WideString accents = WideString(699, L'a') + L"éé";  // The 700th byte is inside the first "é".
+    const struct {
+        WideString body;
+        ByteString sent;
+    } cases[] = {
+        {L"een\ntwee\rdrie\r\nvier", "een\r\ntwee\r\ndrie\r\nvier"},
+        {L".\n..\r\nx.", "..\r\n...\r\nx."},
+        {L"a\n.\n", "a\r\n..\r\n"},
+        {long1500, ByteString(700, 'x') + "\r\n" + ByteString(700, 'x') + "\r\n" + ByteString(100, 'x')},
+        {WideString(690, L'a') + L" ." + WideString(20, L'b'), ByteString(690, 'a') + " \r\n.." + ByteString(20, 'b')},
+        {accents, ByteString(699, 'a') + "\r\n" + WideToUtf8(L"éé")},
+    };
+    for (const auto& [body, sent] : cases) {
+        SCOPED_TRACE(WideToUtf8(body.substr(0, 20)));
+        EXPECT_EQ(BodyLinesForSending(body), sent);
+    }
+}
+
+TEST(MimeMessageTest, HeaderWordsAndControlCharacters) {
+    EXPECT_EQ(EncodeHeaderWord("Partituur"), "Partituur");
+    EXPECT_EQ(EncodeHeaderWord(WideToUtf8(L"Één_a=b? c")), "=?utf-8?q?=C3=89=C3=A9n=5Fa=3Db=3F=20c?=");
+    EXPECT_EQ(CleanHeaderText(L"Hoi\r\nBcc: x@y\t."), L"Hoi  Bcc: x@y .");
+}
+
+TEST(MimeMessageTest, RecipientListsAndTheDate) {
+    EXPECT_EQ(RecipientAddresses(L"a@b.c, d@e.f,g@h.i"), StringList({L"a@b.c", L"d@e.f", L"g@h.i"}));
+    EXPECT_EQ(RecipientAddresses(L"a@b.c d@e.f"), StringList({L"a@b.c"}));
+    EXPECT_EQ(RecipientAddresses(L""), StringList());
+    AddressCursor cursor(WideString(260, L'a') + L"@b.c");
+    cursor.First();
+    EXPECT_TRUE(cursor.HadLongAddress());
+    SYSTEMTIME local{};
+    local.wYear = 2026, local.wMonth = 3, local.wDay = 5, local.wDayOfWeek = 4, local.wHour = 9, local.wMinute = 7;
+    EXPECT_EQ(FormatMailDate(local, 60), "Thu, 05 Mar 2026 09:07:00 +0100");
+    EXPECT_EQ(FormatMailDate(local, -330), "Thu, 05 Mar 2026 09:07:00 -0530");
+}
+
+// Python's e-mail package reads the message back: its subject and Bcc, the text part, and for each attachment its
+// name and whether its bytes equal those of the file given.
+ByteString ReadBackWithPython(const ByteString& message, const WideString& original) {
+    TempFolder folder;
+    const WideString messagePath = folder.Write(L"message.eml", message);
+    const WideString script = folder.Write(L"check.py", R"(import email, email.policy, sys
+m = email.message_from_binary_file(open(sys.argv[1], "rb"), policy=email.policy.default)
+parts = list(m.iter_parts()) if m.is_multipart() else [m]
+out = ["subject=" + m["Subject"], "bcc=" + str(m["Bcc"]), "body=" + repr(parts[0].get_content())]
+original = open(sys.argv[2], "rb").read()
+for p in parts[1:]:
+    out.append("file=%s %s" % (p.get_filename(), "same" if p.get_content() == original else "different"))
+open(sys.argv[3] + ".part", "w", encoding="utf-8").write("\n".join(out))
+__import__("os").replace(sys.argv[3] + ".part", sys.argv[3])
+)");
+    const WideString result = folder.Path(L"result.txt");
+    // A program of the host starts from its path on the drive that maps the host's root, and comes without handles.
+    WideString command = Format(L"python3 -B \"%s\" \"%s\" \"%s\" \"%s\"", HostPath(script), HostPath(messagePath),
+                                HostPath(original), HostPath(result));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    for (int i = 0; i < 150 && !FileExists(result); ++i) {
+        Sleep(100);
+    }
+    return folder.Read(L"result.txt");
+}
+
+TEST_F(SmtpClientTest, SendsThroughStartTlsWithLoginAndImplicitTls) {
+    TempFolder folder;
+    const WideString score = folder.Path(L"Één.vnl");
+    const ByteBuffer bytes = LoopbackServer::Pattern(100'003);
+    ASSERT_TRUE(WriteWholeFile(score, bytes));
+    for (const wchar_t* server : {L"smtp-starttls", L"smtp-implicit"}) {
+        SCOPED_TRACE(WideToUtf8(server));
+        servers_->Clear();
+        SmtpRequest request = Request(server);
+        request.subject = L"Partituur é\r\nBcc: spion@example.test";
+        request.body = L"Eerste regel\n.\nLaatste regel";
+        request.attachments = {score};
+        RecordingTask task;
+        ASSERT_EQ(SendSmtpMail(task, request, Network()), TaskResult::Done) << WideToUtf8(Join(task.errors, L"|"));
+        const std::vector<JsonNode> logins = Events(server, L"login");
+        ASSERT_EQ(logins.size(), 1u);
+        EXPECT_EQ(logins[0].GetString(L"password"), Password);
+        const std::vector<JsonNode> messages = Events(server, L"message");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].FindMember(L"tls")->GetBool());
+        const ByteString checked = ReadBackWithPython(ReceivedMessage(server), score);
+        EXPECT_NE(checked.find(WideToUtf8(L"subject=Partituur é  Bcc: spion@example.test\n")), checked.npos) << checked;
+        EXPECT_NE(checked.find("bcc=None\n"), checked.npos) << checked;
+        EXPECT_NE(checked.find("body='Eerste regel\\n.\\nLaatste regel"), checked.npos) << checked;
+        EXPECT_NE(checked.find(WideToUtf8(L"file=Één.vnl same")), checked.npos) << checked;
+    }
+}
+
+TEST_F(SmtpClientTest, ABadCertificateEndsTheSessionBeforeAnyLogin) {
+    for (const wchar_t* server : {L"smtp-expired", L"smtp-wrongname", L"smtp-untrusted"}) {
+        SCOPED_TRACE(WideToUtf8(server));
+        servers_->Clear();
+        RecordingTask task;
+        EXPECT_EQ(SendSmtpMail(task, Request(server), Network()), TaskResult::Failed);
+        EXPECT_EQ(task.errors.size(), 1u);
+        EXPECT_EQ(Commands(server), StringList({L"EHLO", L"STARTTLS"}));
+        EXPECT_TRUE(Events(server, L"login").empty());
+    }
+    // TLS from the first byte that fails: not even the greeting command is sent.
+    SmtpNetwork network = Network();
+    network.implicitTlsPort = servers_->Port(L"smtp-implicit-untrusted");
+    servers_->Clear();
+    RecordingTask task;
+    EXPECT_EQ(SendSmtpMail(task, Request(L"smtp-implicit-untrusted"), network), TaskResult::Failed);
+    EXPECT_EQ(task.errors.size(), 1u);
+    EXPECT_EQ(Commands(L"smtp-implicit-untrusted"), StringList());
+}
+
+TEST_F(SmtpClientTest, WithoutStartTlsOnOfferThePlainSessionGoesOn) {
+    RecordingTask task;
+    ASSERT_EQ(SendSmtpMail(task, Request(L"smtp-plain"), Network()), TaskResult::Done);
+    EXPECT_EQ(Events(L"smtp-plain", L"login").size(), 1u);
+    EXPECT_EQ(Events(L"smtp-plain", L"message").size(), 1u);
+}
+
+TEST_F(SmtpClientTest, DirectDeliveryVerifiesTheExchangersNameAndFailsForAnyRecipient) {
+    SmtpRequest request = Request(L"smtp-starttls");
+    request.host.clear();
+    request.to = L"een@example.test, refuse@example.test";
+    RecordingTask task;
+    EXPECT_EQ(SendSmtpMail(task, request, Network()), TaskResult::Failed);
+    // Each recipient had a session of its own, through TLS for the certificate's "localhost".
+    const std::vector<JsonNode> messages = Events(L"smtp-starttls", L"message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].FindMember(L"tls")->GetBool());
+    EXPECT_TRUE(Events(L"smtp-starttls", L"login").empty());
+    EXPECT_EQ(task.errors.size(), 1u);
+}
+
+TEST_F(SmtpClientTest, RefusedMessagesAndUnsafeTextsFail) {
+    const struct {
+        const char* what;
+        void (*change)(SmtpRequest&);
+        bool reachesData;
+    } cases[] = {
+        {"final 554", [](SmtpRequest& r) { r.to = L"reject@example.test"; }, true},
+        {"missing attachment", [](SmtpRequest& r) { r.attachments = {L"C:\\nergens\\x.vnl"}; }, false},
+        {"line break in the recipients", [](SmtpRequest& r) { r.to = L"a@example.test\r\nRCPT TO:<b@example.test>"; },
+         false},
+        {"line break in the sender", [](SmtpRequest& r) { r.from = L"a@example.test\nBcc: x"; }, false},
+        {"recipient longer than a field", [](SmtpRequest& r) { r.to = WideString(255, L'a') + L"@example.test"; },
+         false},
+    };
+    for (const auto& [what, change, reachesData] : cases) {
+        SCOPED_TRACE(what);
+        servers_->Clear();
+        SmtpRequest request = Request(L"smtp-starttls");
+        change(request);
+        RecordingTask task;
+        EXPECT_EQ(SendSmtpMail(task, request, Network()), TaskResult::Failed);
+        EXPECT_EQ(task.errors.size(), 1u);
+        // A message cut short is never ended with its dot, so the server keeps nothing.
+        EXPECT_EQ(Events(L"smtp-starttls", L"message").size(), reachesData ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace vesk
