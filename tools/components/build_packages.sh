@@ -44,10 +44,10 @@ build_package() {
             (
                 cd "$work"
                 unpack_source "$package" "$version"
-                # shellcheck source=/dev/null
-                source "$recipe"
-                "build_$package" "$prefix" >"$work/log" 2>&1 || { tail -n 40 "$work/log" >&2; exit 1; }
-            )
+                # A shell of its own, so that the recipe stops at its first failing step.
+                bash -euo pipefail -c 'source "$1"; "build_$2" "$3"' recipe "$recipe" "$package" "$prefix" \
+                    >"$work/log" 2>&1 || { tail -n 40 "$work/log" >&2; exit 1; }
+            ) || exit 1
             rm -rf "$work"
             touch "$prefix/.complete"
             echo "Built $package $version in $((SECONDS - start)) s" >&2
@@ -59,13 +59,14 @@ build_package() {
 
 export host jobs arch
 lame=$(build_package lame)
-export lame
-# FFmpeg links LAME's library, so a new LAME builds it anew.
-ffmpeg=$(build_package ffmpeg "$lame/.complete")
+x264=$(build_package x264)
+export lame x264
+# FFmpeg links LAME's and x264's libraries, so a new one of those builds it anew.
+ffmpeg=$(build_package ffmpeg "$lame/.complete" "$x264/.complete")
 
 rm -rf "$destination.new"
 mkdir -p "$destination.new"
-for prefix in "$lame" "$ffmpeg"; do
+for prefix in "$lame" "$x264" "$ffmpeg"; do
     cp -a "$prefix/." "$destination.new/"
 done
 rm -f "$destination.new/.complete"
@@ -76,4 +77,7 @@ mv "$destination.new" "$destination"
 if [[ -n ${3:-} ]]; then
     mkdir -p "$3"
     cp "$destination"/bin/*.dll "$3/"
+    # The licences travel with the libraries.
+    rm -rf "$3/licences"
+    cp -r "$destination/share/licences" "$3/licences"
 fi

@@ -1,5 +1,6 @@
 # FFmpeg as shared libraries, with only what our components need: the decoders behind our decoder program, and the
-# encoders and muxers for writing sound and pictures. A word in a list adds a format.
+# encoders and muxers for writing sound and video. With x264 inside, the libraries are under the GPL. A word in a
+# list adds a format.
 ffmpeg_decoders=(
     amrnb amrwb qcelp wavpack flac mp1 mp2 mp3 vorbis opus aac alac mpc7 mpc8 shorten ape g729 gsm gsm_ms
     'pcm_*' 'adpcm_*' 8svx_exp 8svx_fib
@@ -8,24 +9,29 @@ ffmpeg_demuxers=(
     amr amrnb amrwb qcp wv wav w64 au aiff voc flac mp3 ogg mov aac caf mpc mpc8 shorten ape act gsm ircam nistsphere sox sds xa
     pvf iff avr 'pcm_*'
 )
-ffmpeg_parsers=(amr flac mpegaudio gsm vorbis opus aac)
-ffmpeg_encoders=(pcm_s16le libmp3lame aac gif)
-ffmpeg_muxers=(wav pcm_s16le mp3 mp4 gif)
+ffmpeg_parsers=(amr flac mpegaudio gsm vorbis opus aac h264)
+ffmpeg_encoders=(pcm_s16le libmp3lame aac gif libx264)
+ffmpeg_muxers=(wav pcm_s16le mp3 mp4 mov matroska mpegts avi gif adts h264)
+# The muxers' own conversions between H.264's and AAC's stream and container forms.
+ffmpeg_bsfs=(h264_mp4toannexb aac_adtstoasc extract_extradata)
 
 build_ffmpeg() {
     local prefix=$1 target_arch=x86_64
     [[ $arch == i686 ]] && target_arch=x86
     local IFS=,
-    ./configure --prefix="$prefix" --enable-cross-compile --cross-prefix="$host-" --cc="$host-gcc-posix" \
-        --arch="$target_arch" --target-os=mingw32 --pkg-config=false \
+    # x264 is found only through its pkg-config file, and nothing of the build machine's own.
+    PKG_CONFIG_LIBDIR="$x264/lib/pkgconfig" ./configure --prefix="$prefix" --enable-cross-compile --cross-prefix="$host-" --cc="$host-gcc-posix" \
+        --arch="$target_arch" --target-os=mingw32 --pkg-config=pkg-config \
         --enable-shared --disable-static --disable-programs --disable-doc --disable-debug --disable-autodetect \
-        --disable-network --disable-avdevice --disable-avfilter --disable-swscale --enable-w32threads \
+        --disable-network --disable-avdevice --disable-avfilter --disable-postproc --enable-w32threads \
         --disable-everything --enable-protocol=file \
         --enable-decoder="${ffmpeg_decoders[*]}" --enable-demuxer="${ffmpeg_demuxers[*]}" \
         --enable-parser="${ffmpeg_parsers[*]}" --enable-encoder="${ffmpeg_encoders[*]}" \
-        --enable-muxer="${ffmpeg_muxers[*]}" --enable-libmp3lame \
-        --extra-cflags="-I$lame/include" --extra-ldflags="-L$lame/lib -static-libgcc"
+        --enable-muxer="${ffmpeg_muxers[*]}" --enable-bsf="${ffmpeg_bsfs[*]}" --enable-libmp3lame \
+        --enable-gpl --enable-libx264 --extra-cflags="-I$lame/include" \
+        --extra-ldflags="-L$lame/lib -static-libgcc"
     unset IFS
     make -j"$jobs"
     make install
+    install -D -m 644 -t "$prefix/share/licences/ffmpeg" LICENSE.md COPYING.GPLv2 COPYING.LGPLv2.1
 }

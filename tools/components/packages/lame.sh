@@ -6,4 +6,5 @@ build_lame() {
         CC="$host-gcc-posix" CFLAGS="-O2 -fno-strict-aliasing"
     make -j"$jobs"
     make install
+    install -D -m 644 COPYING "$prefix/share/licences/lame/COPYING"
 }

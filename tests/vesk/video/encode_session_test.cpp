@@ -1,0 +1,149 @@
+#include "vesk/video/encode_session.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/test_components.h"
+#include "vesk/core/file.h"
+#include "vesk/video/ffmpeg_library.h"
+
+namespace vesk {
+namespace {
+
+TEST(EncodeSession, ChoosesOurWriterWhereOneFits) {
+    const struct {
+        VideoOutputType type;
+        CodecId video;
+        CodecId audio;
+        MuxerKind kind;
+    } cases[] = {
+        {VideoOutputType::Avi, CodecId::H264, CodecId::Mp3, MuxerKind::Avi},
+        {VideoOutputType::Avi, CodecId::Mpeg4, CodecId::Mp3, MuxerKind::None},
+        {VideoOutputType::M2ts, CodecId::H264, CodecId::PcmBluray, MuxerKind::TransportStream},
+        {VideoOutputType::M2ts, CodecId::H264, CodecId::Ac3, MuxerKind::None},
+        {VideoOutputType::Mp4, CodecId::H264, CodecId::Aac, MuxerKind::Mp4},
+        {VideoOutputType::Mov, CodecId::H264, CodecId::Mp3, MuxerKind::Mp4},
+        {VideoOutputType::Mp4, CodecId::H264, CodecId::Ac3, MuxerKind::Ffmpeg},
+        {VideoOutputType::Mkv, CodecId::H264, CodecId::Aac, MuxerKind::Ffmpeg},
+        {VideoOutputType::Mkv, CodecId::Mpeg4, CodecId::Aac, MuxerKind::None},
+        {VideoOutputType::Gif, CodecId::H264, CodecId::Aac, MuxerKind::None},
+    };
+    for (const auto& test : cases) {
+        const SessionCodecs codecs{.type = test.type, .video = test.video, .audio = test.audio};
+        EXPECT_EQ(EncodeSession::ChooseMuxer(codecs), test.kind) << int(test.type) << " " << int(test.audio);
+    }
+}
+
+TEST(EncodeSession, ScalesTheAudioBitRate) {
+    const struct {
+        CodecId codec;
+        int32_t stereoKbps, rate, channels, expected;
+    } cases[] = {
+        {CodecId::Aac, 320, 48000, 2, 320},  // 2 x 48000 x 4.5 = 432,000 is not below 320,000.
+        {CodecId::Aac, 320, 22050, 1, 99},   // 160, cut to 22050 x 0.0045 = 99.2.
+        {CodecId::Mp3, 128, 44100, 1, 64},
+        {CodecId::Mp3, 128, 44100, 6, 384},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(EncodeSession::AudioBitRate(test.codec, test.stereoKbps, test.rate, test.channels), test.expected);
+    }
+    EXPECT_EQ(EncodeSession::EncoderThreads(true, 3840, 2160, 8), 4);
+    EXPECT_EQ(EncodeSession::EncoderThreads(true, 3840, 2159, 8), 8);
+    EXPECT_EQ(EncodeSession::EncoderThreads(false, 640, 480, 8), 1);
+    EXPECT_EQ(EncodeSession::EncoderThreads(true, 3840, 2160, 1), 1);
+}
+
+class EncodeSessionFiles : public ComponentTest {
+protected:
+    // Writes `seconds` of grey frames at 25 a second and silence; the session's Finish, or false at the first
+    // refused write.
+    bool WriteFilm(EncodeSession& session, int seconds, int cancelAtFrame = -1) {
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, 95, 64);  // Odd: the session makes it even.
+        format.frameRate = 25;
+        if (session.AddVideo(format) < 0 || session.AddAudio(44100, 2) < 0) return false;
+        EXPECT_EQ(session.Format().image.width, 96);
+        const std::vector<float> silence(size_t(1764) * 2, 0.0f);
+        for (int i = 0; i < seconds * 25; ++i) {
+            if (i == cancelAtFrame) task_.cancelled = true;
+            VideoFrame frame;
+            frame.image = RasterImage(PixelFormat::Bgra32, 95, 64);
+            frame.timeMs = i * 40;
+            if (!session.WriteVideoFrame(frame) || !session.WriteAudio(silence, 1764)) return false;
+        }
+        return session.Finish();
+    }
+
+    const WideString target_ = folder_.Path(L"film.mp4");
+    const SessionCodecs codecs_{.type = VideoOutputType::Mp4, .audioKbps = 128};
+};
+
+TEST_F(EncodeSessionFiles, PutsTheFilmInPlaceOnlyWhenWhole) {
+    folder_.Write(L"film.mp4", "an older film");
+    {
+        EncodeSession session(codecs_, target_, &task_);
+        ASSERT_TRUE(WriteFilm(session, 1));
+    }
+    const ByteString film = folder_.Read(L"film.mp4");
+    EXPECT_EQ(film.substr(4, 4), "ftyp");
+    EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
+}
+
+TEST_F(EncodeSessionFiles, LeavesNothingAfterAFailureOrCancel) {
+    const struct {
+        const wchar_t* component;
+        const wchar_t* mode;
+        int cancelAtFrame;
+    } cases[] = {
+        {L"aacenc3", L"die", -1},           // The sound encoder ends early.
+        {L"aacenc3", L"oversize", -1},      // It writes a packet larger than any.
+        {L"x264enc5", L"picture-die", -1},  // The picture encoder ends at the first picture.
+        {nullptr, nullptr, 10},             // The user cancels.
+    };
+    for (const auto& test : cases) {
+        folder_.Write(L"film.mp4", "an older film");
+        std::optional<ScopedEnvironment> mode;
+        if (test.component) {
+            components_.Use(test.component, L"encoder_standin.exe");
+            mode.emplace(L"VARNELO_ENCODER_MODE", test.mode);
+        }
+        {
+            EncodeSession session(codecs_, target_, &task_);
+            EXPECT_FALSE(WriteFilm(session, 2, test.cancelAtFrame));
+        }
+        task_.cancelled = false;
+        if (test.component) components_.Use(test.component, L"components\\" + WideString(test.component) + L".exe");
+        EXPECT_EQ(folder_.Read(L"film.mp4"), "an older film");
+        EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
+        EXPECT_EQ(
+            CountProcesses(L"encoder_standin.exe") + CountProcesses(L"x264enc5.exe") + CountProcesses(L"aacenc3.exe"),
+            0);
+    }
+}
+
+TEST_F(EncodeSessionFiles, LoadsFfmpegOnceItIsInstalled) {
+    const SessionCodecs matroska{.type = VideoOutputType::Mkv, .audioKbps = 128};
+    EXPECT_TRUE(EncodeSession::NeedsFfmpegComponent(matroska));
+    const WideString target = folder_.Path(L"film.mkv");
+    if (!FfmpegLibrary::Instance().IsLoaded()) {
+        // Asked before the component is there: every operation fails, and the session refuses its streams.
+        components_.Remove(L"ffmpeg23");
+        EXPECT_FALSE(FfmpegLibrary::Instance().IsLoaded());
+        EXPECT_FALSE(FfmpegLibrary::Instance().HasEncoder(CodecId::Aac));
+        EncodeSession session(matroska, target, &task_);
+        EXPECT_FALSE(WriteFilm(session, 1));
+        components_.Use(L"ffmpeg23", L"components\\ffmpeg23.dll");
+    }
+    // Our numbers are the old ones; the library's are found by name.
+    EXPECT_EQ(FfmpegLibrary::Instance().FfmpegCodecId(CodecId::H264), 27);
+    EXPECT_TRUE(FfmpegLibrary::Instance().HasEncoder(CodecId::Aac));
+    {
+        EncodeSession session(matroska, target, &task_);
+        ASSERT_TRUE(WriteFilm(session, 1));
+    }
+    const ByteString film = folder_.Read(L"film.mkv");
+    EXPECT_EQ(film.substr(0, 4), "\x1A\x45\xDF\xA3");  // The EBML header.
+    EXPECT_EQ(folder_.Names(), StringList{L"film.mkv"});
+}
+
+}  // namespace
+}  // namespace vesk

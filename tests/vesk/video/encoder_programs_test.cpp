@@ -1,0 +1,323 @@
+// The encoders that run our encoder programs, against the real programs and against a stand-in that fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/fixtures/vesk/audio/test_components.h"
+#include "vesk/core/file.h"
+#include "vesk/core/settings.h"
+#include "vesk/video/audio_encoder.h"
+#include "vesk/video/video_encoder.h"
+
+namespace vesk {
+namespace {
+
+constexpr std::wstring_view StandIn = L"encoder_standin.exe";
+
+// A picture of format 8 whose brightness follows its number.
+VideoFrame Picture(int width, int height, int timeMs) {
+    VideoFrame frame;
+    frame.image = RasterImage(PixelFormat::Yuv420, width, height);
+    for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+        const Plane plane = frame.image.GetPlane(id);
+        for (int y = 0; y < plane.height; ++y) {
+            std::fill_n(plane.Row(y), plane.width,
+                        static_cast<uint8_t>(id == PlaneId::Main ? 16 + (y + timeMs) % 200 : 128));
+        }
+    }
+    frame.timeMs = timeMs;
+    return frame;
+}
+
+// Sets a variable of this process for as long as it lives, and then restores the old value.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const WideString& value) : name_(name) {
+        wchar_t old[1024] = {};
+        const DWORD length = GetEnvironmentVariableW(name, old, 1024);
+        if (length > 0 && length < 1024) old_ = old;
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+
+private:
+    const wchar_t* name_;
+    std::optional<WideString> old_;
+};
+
+class EncoderPrograms : public ComponentTest {
+protected:
+    // Encodes `count` pictures at 40 ms and drains; the packets in the order they came.
+    std::vector<EncodedPacket> EncodeFilm(H264ProcessEncoder& encoder, int width, int height, int count) {
+        std::vector<EncodedPacket> packets;
+        EncodedPacket packet;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(encoder.EncodeFrame(Picture(width, height, 40 * i))) << i;
+            while (encoder.GetPacket(packet)) packets.push_back(std::move(packet));
+        }
+        EXPECT_TRUE(encoder.Flush());
+        while (encoder.GetPacket(packet)) packets.push_back(std::move(packet));
+        return packets;
+    }
+
+    static std::vector<float> Tone(int frames, int channels) {
+        std::vector<float> samples(size_t(frames) * channels);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * std::sin(float(i / channels) * 0.0627f);
+        return samples;
+    }
+
+    // Encodes a second of tone and drains: the packets, and whether the encoder still works at the end.
+    static std::pair<std::vector<EncodedPacket>, bool> EncodeSound(AudioEncoder& encoder, int rate, int channels) {
+        std::vector<EncodedPacket> packets;
+        EncodedPacket packet;
+        const std::vector<float> tone = Tone(rate / 10, channels);
+        for (int block = 0; block < 10; ++block) {
+            if (!encoder.Encode(tone, rate / 10)) break;
+            while (encoder.GetPacket(packet)) packets.push_back(std::move(packet));
+        }
+        if (encoder.Flush()) {
+            while (encoder.GetPacket(packet)) packets.push_back(std::move(packet));
+        }
+        return {std::move(packets), encoder.IsWorking()};
+    }
+
+    const ScratchSettings settings_;
+};
+
+TEST(H264ProcessEncoder, SizesTheSharedPicture) {
+    EXPECT_EQ(H264ProcessEncoder::FrameBytes(ImageInfo(PixelFormat::Yuv420, 1920, 1080)), 3'110'400u);
+    EXPECT_EQ(H264ProcessEncoder::FrameBytes(ImageInfo(PixelFormat::Bgra32, 1920, 1080)), 0u);
+    EXPECT_EQ(H264ProcessEncoder::FrameBytes(ImageInfo(PixelFormat::Yuv420, 65536, 65536)), 0u);
+    EXPECT_STREQ(H264ProcessEncoder::ProfileName(77), "main");
+    EXPECT_STREQ(H264ProcessEncoder::ProfileName(88), "");
+}
+
+TEST_F(EncoderPrograms, H264ComesWithItsHeadersAndEveryHeldPicture) {
+    H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 160, 96), {}, {.globalHeaders = true, .profile = 100},
+                               &task_);
+    ASSERT_TRUE(encoder.IsWorking());
+    const WideString shared = encoder.SharedFileName();
+    EXPECT_TRUE(FileExists(shared));
+    EXPECT_EQ(ReadSettingString(L"Software", L"RunningEncoder"), L"X264");
+    // The parameter sets, starting with a sequence parameter set.
+    const ByteSpan headers = encoder.StreamHeaders();
+    ASSERT_GT(headers.size(), 8u);
+    EXPECT_EQ(headers[4] & 0x1F, 7);
+
+    // A repeated time is accepted and not sent.
+    ASSERT_TRUE(encoder.EncodeFrame(Picture(160, 96, 0)));
+    EXPECT_TRUE(encoder.EncodeFrame(Picture(160, 96, 0)));
+    std::vector<EncodedPacket> packets = EncodeFilm(encoder, 160, 96, 30);
+    EXPECT_EQ(packets.size(), 30u);  // Times 0, 0, 0, 40, ... 1160: the repeated 0 is sent once.
+    ASSERT_FALSE(packets.empty());
+    EXPECT_TRUE(packets.front().key);
+    int64_t lastDts = INT64_MIN;
+    for (const EncodedPacket& packet : packets) {
+        EXPECT_EQ(packet.timeBase, (Rational{1, 1000}));
+        EXPECT_GT(packet.dts, lastDts);
+        EXPECT_GE(packet.pts, packet.dts - 200);
+        lastDts = packet.dts;
+    }
+    EXPECT_FALSE(encoder.GetPacket(packets.front()));
+}
+
+TEST_F(EncoderPrograms, H264LeavesNeitherProgramNorSharedFile) {
+    // A temporary folder with a percent sign and letters beyond ASCII: the name is formatted once and sent as UTF-8.
+    const WideString temp = folder_.Path(L"t%s%d \u00d8rvik\u00e9");
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    const ScopedVariable tmp(L"TMP", temp);
+    WideString shared;
+    {
+        H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 64, 64), {}, {.profile = 66}, &task_);
+        ASSERT_TRUE(encoder.IsWorking());
+        shared = encoder.SharedFileName();
+        EXPECT_EQ(shared.rfind(temp + L"\\shmf", 0), 0u) << WideToUtf8(shared);
+        EXPECT_EQ(EncodeFilm(encoder, 64, 64, 5).size(), 5u);
+        EXPECT_EQ(CountProcesses(L"x264enc5.exe"), 1);
+    }
+    EXPECT_FALSE(FileExists(shared));
+    EXPECT_EQ(CountProcesses(L"x264enc5.exe"), 0);
+}
+
+TEST_F(EncoderPrograms, H264RefusesWhatItCannotEncode) {
+    const struct {
+        ImageInfo format;
+        const char* why;
+    } cases[] = {
+        {ImageInfo(PixelFormat::Yuv420, 63, 64), "odd width"},
+        {ImageInfo(PixelFormat::Yuv420, 64, 63), "odd height"},
+        {ImageInfo(PixelFormat::Bgra32, 64, 64), "not planar"},
+    };
+    for (const auto& test : cases) {
+        H264ProcessEncoder encoder(test.format, {}, {}, &task_);
+        EXPECT_FALSE(encoder.IsWorking()) << test.why;
+        EXPECT_EQ(CountProcesses(L"x264enc5.exe"), 0) << test.why;
+    }
+    components_.Remove(L"x264enc5");
+    H264ProcessEncoder missing(ImageInfo(PixelFormat::Yuv420, 64, 64), {}, {}, &task_);
+    EXPECT_FALSE(missing.IsWorking());
+    EXPECT_TRUE(folder_.Names().empty());
+
+    H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 64, 64), {}, {}, &task_);
+    EXPECT_FALSE(encoder.EncodeFrame(Picture(64, 64, 0)));
+}
+
+TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
+    components_.Use(L"x264enc5", StandIn);
+    const struct {
+        const wchar_t* mode;
+        bool starts;
+    } cases[] = {{L"picture-marker", false}, {L"hang", false}, {L"picture-size", true}, {L"picture-die", true}};
+    for (const auto& test : cases) {
+        const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", test.mode);
+        // A program that never answers is given up on when the work is cancelled.
+        task_.cancelled = std::wstring_view(test.mode) == L"hang";
+        WideString shared;
+        {
+            H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 64, 64), {}, {}, &task_);
+            shared = encoder.SharedFileName();
+            EXPECT_EQ(encoder.IsWorking(), test.starts) << WideToUtf8(test.mode);
+            if (test.starts) {
+                EXPECT_FALSE(encoder.EncodeFrame(Picture(64, 64, 0))) << WideToUtf8(test.mode);
+                EXPECT_FALSE(encoder.IsWorking());
+            }
+        }
+        task_.cancelled = false;
+        EXPECT_FALSE(!shared.empty() && FileExists(shared)) << WideToUtf8(test.mode);
+        EXPECT_EQ(CountProcesses(StandIn), 0) << WideToUtf8(test.mode);
+    }
+}
+
+TEST(PipeEncoder, BuildsThePrograms) {
+    const struct {
+        WideString arguments;
+        const wchar_t* expected;
+    } cases[] = {
+        {AacPipeEncoder::Arguments(128, 44100, 2, true), L" -C 2 -R 44100 -b 128 -r -X -Z -o - -"},
+        {AacPipeEncoder::Arguments(400, 48000, 7, false), L" -C 6 -R 48000 -b 320 -X -Z -o - -"},
+        {AacPipeEncoder::Arguments(256, 48000, 8, false), L" -C 8 -R 48000 -b 256 -X -Z -o - -"},
+        {Mp3PipeEncoder::Arguments(22050, 1, 64), L" -r -x -s 22.050 -m m -S -b 64 --cbr --nores --orvikvideo - -"},
+        {Mp3PipeEncoder::Arguments(44100, 2, 128), L" -r -x -s 44.100 -m j -S -b 128 --cbr --nores --orvikvideo - -"},
+        {Mp3PipeEncoder::Arguments(8000, 0, 32), L" -r -x -s 8.000 -S -b 32 --cbr --nores --orvikvideo - -"},
+    };
+    for (const auto& test : cases) EXPECT_EQ(test.arguments, test.expected);
+}
+
+TEST(AacConfig, FollowsTheStandardsRanges) {
+    const struct {
+        int32_t rate;
+        int32_t channels;
+        ByteBuffer config;
+        int32_t nearest;
+    } cases[] = {
+        {44100, 2, {0x12, 0x10}, 44100}, {48000, 1, {0x11, 0x88}, 48000}, {96000, 6, {0x10, 0x30}, 96000},
+        {8000, 8, {0x15, 0xB8}, 8000},   {46009, 7, {0x11, 0xC0}, 44100}, {46008, 2, {0x12, 0x10}, 44100},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(AacAudioSpecificConfig(test.rate, test.channels), test.config) << test.rate;
+        EXPECT_EQ(NearestAacSampleRate(test.rate), test.nearest) << test.rate;
+    }
+    EXPECT_EQ(AacFrequencyIndex(92017), 0);
+    EXPECT_EQ(AacFrequencyIndex(92016), 1);
+    EXPECT_EQ(AacFrequencyIndex(11502), 9);
+    EXPECT_EQ(AacFrequencyIndex(9390), 11);
+    // A tie goes to the higher rate, the earlier in the list.
+    EXPECT_EQ(NearestAacSampleRate(46050), 48000);
+}
+
+TEST_F(EncoderPrograms, AacAndMp3FramesCarryTheirSampleTimes) {
+    const auto aac = MakeAacAudioEncoder(2, 44100, 128, true, &task_);
+    EXPECT_EQ(aac->CodecConfig(), (ByteBuffer{0x12, 0x10}));
+    const auto [aacPackets, aacWorked] = EncodeSound(*aac, 44100, 2);
+    EXPECT_TRUE(aacWorked);
+    // A second of sound, and what the encoder held back at the end: about 44 frames at 128 kbit/s.
+    EXPECT_GE(aacPackets.size(), 43u);
+    int64_t bytes = 0;
+    for (const EncodedPacket& packet : aacPackets) {
+        EXPECT_EQ(packet.pts, bytes * 44100 / 16000);
+        EXPECT_TRUE(packet.key);
+        EXPECT_NE(packet.data[0], 0xFF) << "raw frames have no ADTS header";
+        bytes += int64_t(packet.data.size());
+    }
+
+    const auto mp3 = MakeMp3AudioEncoder(1, 22050, 64, &task_);
+    const auto [mp3Packets, mp3Worked] = EncodeSound(*mp3, 22050, 1);
+    EXPECT_TRUE(mp3Worked);
+    // 576 samples a frame: 39 frames for the second, and the encoder's delay.
+    EXPECT_GE(mp3Packets.size(), 39u);
+    for (const EncodedPacket& packet : mp3Packets) {
+        ASSERT_EQ(packet.data.size(), 208u + (packet.data[2] >> 1 & 1)) << "64 kbit/s at 22,050 Hz";
+        EXPECT_EQ(packet.data[0], 0xFF);
+    }
+    EXPECT_EQ(CountProcesses(L"aacenc3.exe") + CountProcesses(L"mp3el2.exe"), 0);
+}
+
+TEST_F(EncoderPrograms, ADeadOrBrokenProgramIsNeverSuccess) {
+    components_.Use(L"aacenc3", StandIn);
+    const struct {
+        const wchar_t* mode;
+        size_t packets;
+    } cases[] = {{L"packets", 1}, {L"oversize", 0}, {L"die", 1}};
+    for (const auto& test : cases) {
+        const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", test.mode);
+        const auto encoder = MakeAacAudioEncoder(2, 44100, 128, true, &task_);
+        ASSERT_TRUE(encoder->IsWorking());
+        const auto [packets, worked] = EncodeSound(*encoder, 44100, 2);
+        // The empty length prefix is skipped; only the whole run of the stand-in counts as encoded.
+        EXPECT_EQ(packets.size(), test.packets) << WideToUtf8(test.mode);
+        EXPECT_EQ(worked, std::wstring_view(test.mode) == L"packets") << WideToUtf8(test.mode);
+    }
+    components_.Remove(L"aacenc3");
+    EXPECT_FALSE(MakeAacAudioEncoder(2, 44100, 128, true, &task_)->IsWorking());
+}
+
+TEST_F(EncoderPrograms, WaitingForAProgramEndsOnCancel) {
+    components_.Use(L"mp3el2", StandIn);
+    const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", L"hang");
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const auto encoder = MakeMp3AudioEncoder(2, 44100, 128, &task_);
+        ASSERT_TRUE(encoder->IsWorking());
+        ASSERT_TRUE(encoder->Encode(Tone(4410, 2), 4410));
+        ASSERT_TRUE(encoder->Flush());
+        task_.cancelled = true;
+        EncodedPacket packet;
+        EXPECT_FALSE(encoder->GetPacket(packet));
+        EXPECT_FALSE(encoder->IsWorking());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(CountProcesses(StandIn), 0);
+}
+
+TEST(LpcmAudioEncoder, PacketsOfTenMilliseconds) {
+    LpcmAudioEncoder refused;
+    EXPECT_FALSE(refused.Configure(44100, 2));
+    EXPECT_FALSE(refused.Configure(48000, 3));
+
+    LpcmAudioEncoder encoder;
+    ASSERT_TRUE(encoder.Configure(48000, 2));
+    std::vector<float> samples(2 * 530, 0.5f);
+    samples[0] = 1.0f;
+    samples[1] = -0.5f;
+    ASSERT_TRUE(encoder.Encode(samples, 530));
+    EncodedPacket packet;
+    ASSERT_TRUE(encoder.GetPacket(packet));
+    ASSERT_EQ(packet.data.size(), 2884u);
+    EXPECT_EQ(ByteBuffer(packet.data.begin(), packet.data.begin() + 10),
+              (ByteBuffer{0x0B, 0x40, 0x31, 0xE0, 0x7F, 0xFF, 0xFF, 0xC0, 0x00, 0x00}));
+    EXPECT_EQ(packet.pts, 0);
+    EXPECT_FALSE(encoder.GetPacket(packet)) << "100 samples wait for more";
+    ASSERT_TRUE(encoder.Flush());
+    ASSERT_TRUE(encoder.GetPacket(packet));
+    EXPECT_EQ(packet.data[3], 0xC0);
+    EXPECT_EQ(packet.pts, 480);
+    EXPECT_EQ(packet.data[4 + 299], 0x00);  // The last byte of the hundredth sample, 0.5 is 0x400000.
+    EXPECT_EQ(packet.data[4 + 297], 0x40);
+    EXPECT_TRUE(std::all_of(packet.data.begin() + 4 + 300, packet.data.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_FALSE(encoder.GetPacket(packet));
+}
+
+}  // namespace
+}  // namespace vesk

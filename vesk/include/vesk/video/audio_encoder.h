@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "vesk/video/muxer.h"
+#include "vesk/video/pipe_encoder.h"
+
+namespace vesk {
+
+/// Compresses interleaved float samples for a container writer, which calls Encode as samples come and GetPacket
+/// until false after each, then Flush and GetPacket until false. Packet times count samples at the sample rate.
+class AudioEncoder {
+public:
+    AudioEncoder() = default;
+    AudioEncoder(const AudioEncoder&) = delete;
+    AudioEncoder& operator=(const AudioEncoder&) = delete;
+    virtual ~AudioEncoder() = default;
+
+    [[nodiscard]] virtual bool Encode(std::span<const float> interleaved, int32_t frames) = 0;
+    /// No more input; what is held comes out of GetPacket.
+    [[nodiscard]] virtual bool Flush() = 0;
+    /// True when a packet with data was delivered.
+    [[nodiscard]] virtual bool GetPacket(EncodedPacket& packet) = 0;
+    /// False once the encoder failed: a program missing, ended early or broken. After the last GetPacket it tells
+    /// whether all the sound was encoded; a file whose encoder failed is not whole.
+    virtual bool IsWorking() const = 0;
+    /// For the container's header; empty when the format has none.
+    virtual ByteBuffer CodecConfig() const { return {}; }
+};
+
+/// AAC or MP3 through an encoder program, at a constant bit rate.
+class PipeAudioEncoder final : public AudioEncoder {
+public:
+    PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate, int32_t kbps);
+
+    bool Encode(std::span<const float> interleaved, int32_t frames) override;
+    bool Flush() override;
+    bool GetPacket(EncodedPacket& packet) override;
+    bool IsWorking() const override;
+    ByteBuffer CodecConfig() const override { return config_; }
+
+private:
+    std::unique_ptr<PipeEncoder> program_;
+    int32_t channels_;
+    int32_t sampleRate_;
+    int64_t bytesPerSecond_;
+    int64_t delivered_ = 0;
+    bool finished_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    ByteBuffer config_;
+    std::vector<int16_t> pcm_;
+};
+
+/// Raw AAC frames (the container keeps the configuration), or with ADTS headers for a stream that has no header.
+std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, bool raw,
+                                                  TaskContext* task = nullptr);
+std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
+                                                  TaskContext* task = nullptr);
+
+/// A ring of 32-bit samples; one place stays free, so a ring of n holds n - 1.
+class SampleRing {
+public:
+    explicit SampleRing(size_t capacity) : samples_(capacity) {}
+    size_t Free() const { return (read_ + samples_.size() - write_ - 1) % samples_.size(); }
+    size_t Waiting() const { return samples_.size() - 1 - Free(); }
+    /// False, and nothing written, when there is not room for all.
+    bool Write(std::span<const float> samples);
+    /// Up to the span's size; the count taken.
+    size_t Read(std::span<float> samples);
+
+private:
+    std::vector<float> samples_;
+    size_t read_ = 0;
+    size_t write_ = 0;
+};
+
+/// 24-bit linear PCM for recorder transport streams, in packets of 960 samples with a 4-byte header.
+class LpcmAudioEncoder final : public AudioEncoder {
+public:
+    static constexpr size_t PacketSamples = 960;
+    static constexpr size_t PayloadBytes = PacketSamples * 3;
+
+    LpcmAudioEncoder() : ring_(384001) {}
+    /// Only 48, 96 or 192 kHz, mono or stereo.
+    [[nodiscard]] bool Configure(int32_t sampleRate, int32_t channels);
+
+    bool Encode(std::span<const float> interleaved, int32_t frames) override;
+    bool Flush() override;
+    bool GetPacket(EncodedPacket& packet) override;
+    bool IsWorking() const override { return configured_; }
+
+private:
+    SampleRing ring_;
+    int32_t sampleRate_ = 0;
+    int32_t channels_ = 0;
+    int64_t bytesPerSecond_ = 0;
+    int64_t delivered_ = 0;
+    bool finished_ = false;
+    bool configured_ = false;
+};
+
+}  // namespace vesk

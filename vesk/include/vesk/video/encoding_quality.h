@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+/// The codec numbers that settings store, kept as they always were and translated where a library numbers them
+/// otherwise.
+enum class CodecId : int32_t {
+    None = 0,
+    Mpeg2Video = 2,
+    H263 = 5,
+    Rv20 = 7,
+    Mpeg4 = 13,
+    FlashVideo = 22,
+    HuffYuv = 26,
+    H264 = 28,
+    Theora = 31,
+    Vp8 = 141,
+    Vp9 = 169,
+    PcmS16Le = 0x10000,
+    PcmBluray = 0x10018,
+    AmrNb = 0x12000,
+    Mp2 = 0x15000,
+    Mp3 = 0x15001,
+    Aac = 0x15002,
+    Ac3 = 0x15003,
+    Vorbis = 0x15005,
+};
+
+/// How a video stream is to be encoded.
+struct EncodingQuality {
+    bool qualityMode = true;  ///< Encode for the quality level; otherwise for the bit rate.
+    int32_t level = 3;        ///< 0 lowest to 4 highest.
+    int32_t kbps = 0;
+    int32_t topQuality = 0;
+    uint8_t carriedFlag = 0;
+    int32_t carried1 = 0;
+    int32_t carried2 = 0;
+};
+
+/// The encoder's quality value for a level (for H.264 the constant rate factor); -1 when the codec has no table. A
+/// level outside 0..4 counts as 3.
+int32_t QualityValue(int32_t level, CodecId codec);
+
+}  // namespace vesk

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <windows.h>
+
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "vesk/core/strings.h"
+#include "vesk/core/task_context.h"
+#include "vesk/video/channel_layout_filter.h"
+#include "vesk/video/encoding_quality.h"
+
+struct AVCodec;
+struct AVCodecDescriptor;
+struct AVFormatContext;
+struct AVIOContext;
+struct AVOutputFormat;
+struct AVPacket;
+struct AVStream;
+
+namespace vesk {
+
+/// FFmpeg's libraries, loaded at run time from the component "ffmpeg23" and never linked: every call goes through
+/// the entry points found here, and with the component missing each answers its failure value. A load that failed
+/// is tried again once the component is there, so that installing it needs no restart.
+class FfmpegLibrary {
+public:
+    static constexpr std::wstring_view ComponentId = L"ffmpeg23";
+
+    /// The process's one binding, loaded (or tried again) now.
+    static FfmpegLibrary& Instance();
+    bool IsLoaded() const { return loaded_; }
+
+    /// FFmpeg's number for one of ours, by the codec's name; nothing when the library does not know it.
+    std::optional<int> FfmpegCodecId(CodecId codec);
+    /// True when the library has an encoder for the codec.
+    bool HasEncoder(CodecId codec);
+
+    // The operations of the muxer; each gives null or a negative number without the library.
+    AVFormatContext* AllocOutputContext(const char* formatName);
+    void FreeContext(AVFormatContext* context);
+    AVStream* NewStream(AVFormatContext* context);
+    AVIOContext* AllocIoContext(unsigned char* buffer, int size, void* opaque,
+                                int (*write)(void* opaque, const uint8_t* data, int size),
+                                int64_t (*seek)(void* opaque, int64_t offset, int whence));
+    void FreeIoContext(AVIOContext*& context);
+    int WriteHeader(AVFormatContext* context);
+    int InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet);
+    int WriteTrailer(AVFormatContext* context);
+    AVPacket* AllocPacket();
+    void FreePacket(AVPacket*& packet);
+    void* Malloc(size_t size);
+    void Free(void* block);
+
+private:
+    FfmpegLibrary() = default;
+    void Load();
+
+    std::mutex mutex_;
+    bool loaded_ = false;
+    HMODULE avutil_ = nullptr;
+    HMODULE avcodec_ = nullptr;
+    HMODULE avformat_ = nullptr;
+    HMODULE swresample_ = nullptr;
+};
+
+/// Remixers between channel layouts through the library's resampler; each gives nothing without the component.
+ChannelRemixerFactory FfmpegChannelRemixers();
+
+/// Makes sure that the component is installed, and loads it: true when the library can be used.
+[[nodiscard]] bool EnsureFfmpegComponent(TaskContext& task);
+
+}  // namespace vesk

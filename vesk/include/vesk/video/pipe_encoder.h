@@ -1,0 +1,103 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "vesk/video/encoder_process.h"
+
+namespace vesk {
+
+/// A sound encoder program that reads 16-bit little-endian interleaved PCM on its standard input and writes packets on
+/// its standard output, each a 32-bit little-endian length and that many bytes. A thread of its own empties the
+/// program's output as it comes, so that writing input never waits on output that nobody reads.
+class PipeEncoder {
+public:
+    static constexpr DWORD InputPipeSize = 1 << 20;
+    static constexpr DWORD OutputPipeSize = 16 << 10;
+    /// The largest packet a caller's buffer must hold; a length above it means the program is broken.
+    static constexpr size_t MaxPacketBytes = 65536;
+    /// A waiting read gives up after this long without a byte from a program that still runs.
+    static constexpr DWORD StallLimitMs = 10000;
+
+    PipeEncoder(const PipeEncoder&) = delete;
+    PipeEncoder& operator=(const PipeEncoder&) = delete;
+    virtual ~PipeEncoder();
+
+    /// False when the program is missing or did not start.
+    bool IsStarted() const { return started_; }
+    /// Per channel.
+    virtual int32_t SamplesPerFrame() const = 0;
+    /// The codec configuration for the container's header; empty for formats without one.
+    virtual ByteBuffer CodecConfig() const { return {}; }
+
+    [[nodiscard]] bool WriteInput(ByteSpan pcm);
+    /// The program then encodes what it holds, writes its last packets and ends.
+    void Finish() { process_.CloseInput(); }
+    /// One whole packet into the buffer, if one is there now: its length, else 0.
+    size_t ReadPacket(std::span<uint8_t> buffer);
+    /// Waits for one whole packet: its length, or 0 once the program has ended with no more, failed or was cancelled.
+    size_t ReadPacketWaiting(std::span<uint8_t> buffer);
+    /// Set when the output broke off, a length was impossible, or the program gave up; every later read gives 0.
+    bool HasFailed() const;
+    /// True once the program has ended and every packet was read.
+    bool IsFinished() const;
+    /// After the last packet: whether the program ended by itself and said that all went well.
+    bool EndedWell();
+
+protected:
+    PipeEncoder() = default;
+    /// For the constructor of a program's encoder: starts it with its command line.
+    void Start(std::wstring_view component, const WideString& arguments, TaskContext* task);
+
+private:
+    void ReadOutput();
+    // With the lock held: a packet taken out of the queue, 0 when none is whole yet.
+    size_t TakePacket(std::span<uint8_t> buffer);
+
+    EncoderProcess process_;
+    bool started_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    ByteBuffer queue_;  // What the program wrote and nobody has read yet.
+    bool outputEnded_ = false;
+    bool failed_ = false;
+    std::thread reader_;
+};
+
+/// "aacenc3": AAC LC, with an ADTS header on each frame unless `raw`.
+class AacPipeEncoder final : public PipeEncoder {
+public:
+    AacPipeEncoder(int32_t kbps, int32_t sampleRate, int32_t channels, bool raw, TaskContext* task = nullptr);
+    int32_t SamplesPerFrame() const override { return 1024; }
+    /// The two-byte AudioSpecificConfig.
+    ByteBuffer CodecConfig() const override;
+
+    static WideString Arguments(int32_t kbps, int32_t sampleRate, int32_t channels, bool raw);
+
+private:
+    int32_t sampleRate_;
+    int32_t channels_;
+};
+
+/// "mp3el2": constant-rate MP3 without bit reservoir, one frame a packet.
+class Mp3PipeEncoder final : public PipeEncoder {
+public:
+    Mp3PipeEncoder(int32_t sampleRate, int32_t channels, int32_t kbps, TaskContext* task = nullptr);
+    int32_t SamplesPerFrame() const override { return sampleRate_ < 32000 ? 576 : 1152; }
+
+    static WideString Arguments(int32_t sampleRate, int32_t channels, int32_t kbps);
+
+private:
+    int32_t sampleRate_;
+};
+
+/// The AAC sampling frequency index of a rate, by the ranges of the standard.
+int32_t AacFrequencyIndex(int32_t sampleRate);
+/// The AAC rate nearest to this one; on a tie the higher.
+int32_t NearestAacSampleRate(int32_t sampleRate);
+/// The AudioSpecificConfig of AAC LC at this rate and channel count.
+ByteBuffer AacAudioSpecificConfig(int32_t sampleRate, int32_t channels);
+
+}  // namespace vesk

@@ -1,0 +1,145 @@
+#include "vesk/video/audio_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vesk/audio/sample_formats.h"
+
+namespace vesk {
+
+PipeAudioEncoder::PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate,
+                                   int32_t kbps)
+    : program_(std::move(program)),
+      channels_(channels),
+      sampleRate_(sampleRate),
+      bytesPerSecond_(int64_t{kbps} * 1000 / 8) {
+    if (program_->IsStarted()) config_ = program_->CodecConfig();
+}
+
+bool PipeAudioEncoder::IsWorking() const {
+    if (failed_ || !program_->IsStarted() || program_->HasFailed() || bytesPerSecond_ <= 0) return false;
+    // A program that ended before it was told that the input is complete has not encoded all of it.
+    return !ended_ || finished_;
+}
+
+bool PipeAudioEncoder::Encode(std::span<const float> interleaved, int32_t frames) {
+    if (!IsWorking() || finished_ || frames < 0) return false;
+    const size_t count = size_t(frames) * size_t(channels_);
+    if (count > interleaved.size()) return false;
+    pcm_.resize(count);
+    FloatToPcm16(interleaved.first(count), pcm_.data());
+    // The programs read little-endian samples, which is this machine's order.
+    const ByteSpan bytes(reinterpret_cast<const uint8_t*>(pcm_.data()), count * sizeof(int16_t));
+    if (!program_->WriteInput(bytes)) {
+        ended_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool PipeAudioEncoder::Flush() {
+    if (!IsWorking()) return false;
+    program_->Finish();
+    finished_ = true;
+    return true;
+}
+
+bool PipeAudioEncoder::GetPacket(EncodedPacket& packet) {
+    if (!IsWorking()) return false;
+    packet.data.resize(PipeEncoder::MaxPacketBytes);
+    packet.key = true;
+    packet.timeBase = {1, sampleRate_};
+    const size_t size = finished_ ? program_->ReadPacketWaiting(packet.data) : program_->ReadPacket(packet.data);
+    packet.data.resize(size);
+    if (size == 0) {
+        // The end: only a program that exits well has encoded everything it was given.
+        if (finished_ && !ended_) {
+            ended_ = true;
+            failed_ = !program_->EndedWell();
+        }
+        return false;
+    }
+    packet.pts = packet.dts = delivered_ * sampleRate_ / bytesPerSecond_;
+    delivered_ += int64_t(size);
+    return true;
+}
+
+std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, bool raw,
+                                                  TaskContext* task) {
+    return std::make_unique<PipeAudioEncoder>(std::make_unique<AacPipeEncoder>(kbps, sampleRate, channels, raw, task),
+                                              channels, sampleRate, kbps);
+}
+
+std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
+                                                  TaskContext* task) {
+    return std::make_unique<PipeAudioEncoder>(std::make_unique<Mp3PipeEncoder>(sampleRate, channels, kbps, task),
+                                              channels, sampleRate, kbps);
+}
+
+bool SampleRing::Write(std::span<const float> samples) {
+    if (samples.size() > Free()) return false;
+    for (const float sample : samples) {
+        samples_[write_] = sample;
+        write_ = (write_ + 1) % samples_.size();
+    }
+    return true;
+}
+
+size_t SampleRing::Read(std::span<float> samples) {
+    const size_t count = std::min(samples.size(), Waiting());
+    for (size_t i = 0; i < count; ++i) {
+        samples[i] = samples_[read_];
+        read_ = (read_ + 1) % samples_.size();
+    }
+    return count;
+}
+
+bool LpcmAudioEncoder::Configure(int32_t sampleRate, int32_t channels) {
+    configured_ =
+        (sampleRate == 48000 || sampleRate == 96000 || sampleRate == 192000) && (channels == 1 || channels == 2);
+    if (!configured_) return false;
+    sampleRate_ = sampleRate;
+    channels_ = channels;
+    bytesPerSecond_ = int64_t{channels} * sampleRate * 3;
+    return true;
+}
+
+bool LpcmAudioEncoder::Encode(std::span<const float> interleaved, int32_t frames) {
+    if (!configured_ || frames < 0) return false;
+    const size_t count = size_t(frames) * size_t(channels_);
+    return count <= interleaved.size() && ring_.Write(interleaved.first(count));
+}
+
+bool LpcmAudioEncoder::Flush() {
+    finished_ = true;
+    return configured_;
+}
+
+bool LpcmAudioEncoder::GetPacket(EncodedPacket& packet) {
+    if (!configured_) return false;
+    const size_t waiting = std::min(ring_.Waiting(), PacketSamples);
+    if (waiting == 0 || (waiting < PacketSamples && !finished_)) return false;
+    float staging[PacketSamples] = {};
+    ring_.Read(std::span(staging, waiting));
+    packet.data.assign(4 + PayloadBytes, 0);
+    uint8_t* out = packet.data.data();
+    out[0] = 0x0B;  // Payload size, 2880, big-endian.
+    out[1] = 0x40;
+    out[2] = sampleRate_ == 48000 ? 0x31 : sampleRate_ == 96000 ? 0x34 : 0x35;
+    out[3] = delivered_ == 0 ? 0xE0 : 0xC0;
+    for (size_t i = 0; i < waiting; ++i) {
+        const double scaled = std::clamp(static_cast<double>(staging[i]), -1.0, 1.0) * 2147483647.0;
+        const auto value = static_cast<int32_t>(std::lround(scaled));
+        uint8_t* sample = out + 4 + 3 * i;
+        sample[0] = static_cast<uint8_t>(uint32_t(value) >> 24);
+        sample[1] = static_cast<uint8_t>(uint32_t(value) >> 16);
+        sample[2] = static_cast<uint8_t>(uint32_t(value) >> 8);
+    }
+    packet.key = true;
+    packet.timeBase = {1, sampleRate_};
+    packet.pts = packet.dts = delivered_ * sampleRate_ / bytesPerSecond_;
+    delivered_ += int64_t(PayloadBytes);
+    return true;
+}
+
+}  // namespace vesk

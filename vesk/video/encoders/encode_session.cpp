@@ -1,0 +1,364 @@
+#include "vesk/video/encode_session.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "vesk/core/settings.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/video/avi_writer.h"
+#include "vesk/video/ffmpeg_muxer.h"
+#include "vesk/video/mp4_writer.h"
+#include "vesk/video/ts_writer.h"
+
+namespace vesk {
+
+namespace {
+
+bool IsAacOrMp3(CodecId codec) {
+    return codec == CodecId::Aac || codec == CodecId::Mp3;
+}
+
+// "<target>.<n>.tmp" beside the target, a name no file has yet.
+WideString TemporaryPathBeside(const WideString& path) {
+    static std::atomic<uint32_t> counter{0};
+    for (int tries = 0; tries < 1000; ++tries) {
+        WideString candidate = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(counter.fetch_add(1)) + L".tmp";
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
+    }
+    return {};
+}
+
+WideString ClipInformationPath(const WideString& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t dot = path.find_last_of(L'.');
+    const size_t stem = dot != WideString::npos && (slash == WideString::npos || dot > slash) ? dot : path.size();
+    return path.substr(0, stem) + L".clpi";
+}
+
+int32_t Processors() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return static_cast<int32_t>(std::max<DWORD>(info.dwNumberOfProcessors, 1));
+}
+
+}  // namespace
+
+MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
+    const bool h264 = codecs.video == CodecId::H264;
+    switch (codecs.type) {
+        case VideoOutputType::Avi:
+            return h264 ? MuxerKind::Avi : MuxerKind::None;
+        case VideoOutputType::M2ts:
+            return h264 && codecs.audio == CodecId::PcmBluray ? MuxerKind::TransportStream : MuxerKind::None;
+        case VideoOutputType::Mp4:
+        case VideoOutputType::Mov:
+            if (h264 && IsAacOrMp3(codecs.audio)) return MuxerKind::Mp4;
+            break;
+        default:
+            break;
+    }
+    return h264 && FfmpegFormatName(codecs) ? MuxerKind::Ffmpeg : MuxerKind::None;
+}
+
+const char* EncodeSession::FfmpegFormatName(const SessionCodecs& codecs) {
+    switch (codecs.type) {
+        case VideoOutputType::Mp4:
+            return codecs.ipod ? "ipod" : "mp4";
+        case VideoOutputType::Mov:
+            return "mov";
+        case VideoOutputType::Flv:
+            return "flv";
+        case VideoOutputType::Mkv:
+            return "matroska";
+        default:
+            return nullptr;
+    }
+}
+
+int32_t EncodeSession::EncoderThreads(bool multithreading, int32_t width, int32_t height, int32_t processors) {
+    if (!multithreading) return 1;
+    if (int64_t{width} * height > 8'294'399) processors /= 2;
+    return std::max(processors, 1);
+}
+
+int32_t EncodeSession::AudioBitRate(CodecId codec, int32_t stereoKbps, int32_t sampleRate, int32_t channels) {
+    uint32_t kbps = uint32_t(stereoKbps) / 2 * uint32_t(channels);
+    if (codec == CodecId::Aac && double(channels) * sampleRate * 4.5 < double(kbps) * 1000) {
+        kbps = static_cast<uint32_t>(double(channels) * sampleRate * 0.0045);
+    }
+    return static_cast<int32_t>(kbps);
+}
+
+EncodeSession::EncodeSession(const SessionCodecs& codecs, WideString path, TaskContext* task)
+    : codecs_(codecs), path_(std::move(path)), task_(task), kind_(ChooseMuxer(codecs)) {
+    if (kind_ == MuxerKind::None) return;
+    temporaryPath_ = TemporaryPathBeside(path_);
+    if (temporaryPath_.empty() || !file_.Create(temporaryPath_)) {
+        temporaryPath_.clear();
+        return;
+    }
+    switch (kind_) {
+        case MuxerKind::Avi:
+            muxer_ = std::make_unique<AviWriter>(file_);
+            break;
+        case MuxerKind::Mp4: {
+            Mp4Codecs described;
+            described.video = VideoCodec::H264;
+            described.audio = codecs.audio == CodecId::Mp3 ? AudioCodec::Mp3 : AudioCodec::Aac;
+            muxer_ = std::make_unique<Mp4Writer>(
+                file_, codecs.type == VideoOutputType::Mov ? Mp4Flavour::QuickTime : Mp4Flavour::Mp4, described);
+            break;
+        }
+        case MuxerKind::Ffmpeg:
+            muxer_ = std::make_unique<FfmpegMuxer>(file_, FfmpegFormatName(codecs));
+            break;
+        case MuxerKind::TransportStream:
+            break;  // Made with the video stream, whose rate it needs.
+        case MuxerKind::None:
+            break;
+    }
+}
+
+int EncodeSession::AddVideo(const VideoFormat& format) {
+    if (!file_.IsOpen() || video_ || format.image.width <= 0 || format.image.height <= 0) return StreamFailed;
+    format_ = format;
+    ImageInfo& image = format_.image;
+    image = ImageInfo(PixelFormat::Yuv420, image.width + image.width % 2, image.height + image.height % 2);
+    image.aspectX = format.image.aspectX;
+    image.aspectY = format.image.aspectY;
+
+    H264EncoderOptions options;
+    options.threads = EncoderThreads(codecs_.multithreading, image.width, image.height, Processors());
+    EncodingQuality quality = codecs_.videoQuality;
+    switch (kind_) {
+        case MuxerKind::Avi:
+            // AVI numbers its chunks in presentation order: no B-frames, the parameter sets in the stream.
+            options.profile = 66;
+            break;
+        case MuxerKind::Mp4:
+            options.profile = codecs_.ipod && codecs_.type == VideoOutputType::Mp4 ? 66 : 77;
+            options.globalHeaders = codecs_.globalHeaders;
+            WriteSettingString(L"Software", L"RunningEncoder", L"");
+            break;
+        case MuxerKind::Ffmpeg:
+            // The library's muxers need the parameter sets before the header.
+            options.profile = codecs_.ipod && codecs_.type == VideoOutputType::Mp4 ? 66 : 77;
+            options.globalHeaders = true;
+            WriteSettingString(L"Software", L"RunningEncoder", L"");
+            break;
+        case MuxerKind::TransportStream:
+            options.profile = 77;
+            options.bluray = true;
+            options.delimiters = true;
+            break;
+        case MuxerKind::None:
+            return StreamFailed;
+    }
+    auto encoder = std::make_unique<H264ProcessEncoder>(image, quality, options, task_);
+    if (!encoder->IsWorking())
+        return kind_ == MuxerKind::Mp4 || kind_ == MuxerKind::Ffmpeg ? EncoderMissing : StreamFailed;
+
+    switch (kind_) {
+        case MuxerKind::Avi: {
+            BITMAPINFOHEADER header{};
+            header.biSize = sizeof header;
+            header.biWidth = image.width;
+            header.biHeight = image.height;
+            header.biPlanes = 1;
+            header.biBitCount = 12;
+            header.biCompression = uint32_t{'H'} | uint32_t{'2'} << 8 | uint32_t{'6'} << 16 | uint32_t{'4'} << 24;
+            header.biSizeImage = H264ProcessEncoder::FrameBytes(image);
+            videoStream_ = static_cast<AviWriter&>(*muxer_).AddVideoStream(header, format_.frameRate);
+            break;
+        }
+        case MuxerKind::Mp4: {
+            auto& writer = static_cast<Mp4Writer&>(*muxer_);
+            videoStream_ = writer.AddVideoTrack(format_);
+            if (videoStream_ >= 0 && options.globalHeaders) writer.SetVideoCodecConfig(encoder->StreamHeaders());
+            break;
+        }
+        case MuxerKind::Ffmpeg:
+            videoStream_ =
+                static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, CodecId::H264, encoder->StreamHeaders());
+            break;
+        case MuxerKind::TransportStream:
+            muxer_ = std::make_unique<TsWriter>(file_, path_, format_.frameRate,
+                                                int64_t{image.width} * 9 >= int64_t{image.height} * 16);
+            videoStream_ = TsWriter::VideoStream;
+            break;
+        case MuxerKind::None:
+            break;
+    }
+    if (videoStream_ < 0) return StreamFailed;
+    video_ = std::move(encoder);
+    return videoStream_;
+}
+
+int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
+    if (!muxer_ || audio_ || begun_) return StreamFailed;
+    int32_t rate = codecs_.sampleRate > 0 ? codecs_.sampleRate : sampleRate;
+    int32_t count = codecs_.channels != 0 ? codecs_.channels : channels;
+    if (codecs_.channels == 0 && codecs_.maxChannels != 0) count = std::min(count, codecs_.maxChannels);
+    if (rate <= 0 || count <= 0) return StreamFailed;
+
+    if (kind_ == MuxerKind::TransportStream) {
+        auto lpcm = std::make_unique<LpcmAudioEncoder>();
+        if (!lpcm->Configure(rate, count)) return StreamFailed;
+        audio_ = std::move(lpcm);
+        audioStream_ = TsWriter::AudioStream;
+    } else {
+        const CodecId codec = kind_ == MuxerKind::Avi ? CodecId::Mp3 : codecs_.audio;
+        if (codec == CodecId::Aac) {
+            if (count > 6) count = 6;
+            rate = NearestAacSampleRate(rate);
+        }
+        const int32_t kbps = AudioBitRate(codec, codecs_.audioKbps, rate, count);
+        if (kbps <= 0) return StreamFailed;
+        // AVI and MP4 keep the AAC configuration in their header, so the frames come raw.
+        std::unique_ptr<AudioEncoder> encoder = codec == CodecId::Mp3
+                                                    ? MakeMp3AudioEncoder(count, rate, kbps, task_)
+                                                    : MakeAacAudioEncoder(count, rate, kbps, true, task_);
+        if (!encoder->IsWorking()) return StreamFailed;
+        if (kind_ == MuxerKind::Avi) {
+            audioStream_ = static_cast<AviWriter&>(*muxer_).AddAudioStream(Mp3WaveFormat(rate, count, kbps));
+        } else if (kind_ == MuxerKind::Ffmpeg) {
+            const int32_t frameSamples = codec == CodecId::Aac ? 1024 : rate < 32000 ? 576 : 1152;
+            audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps, frameSamples,
+                                                                             encoder->CodecConfig());
+        } else {
+            auto& writer = static_cast<Mp4Writer&>(*muxer_);
+            audioStream_ = writer.AddAudioTrack(rate);
+            if (audioStream_ >= 0 && codec == CodecId::Aac) writer.SetAudioCodecConfig(encoder->CodecConfig());
+        }
+        if (audioStream_ < 0) return StreamFailed;
+        audio_ = std::move(encoder);
+        audioKbps_ = kbps;
+    }
+    sampleRate_ = rate;
+    channels_ = count;
+    return audioStream_;
+}
+
+bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
+    if (failed_ || finished_ || !video_ || !muxer_) return false;
+    if (!begun_) {
+        if (!muxer_->Begin()) {
+            failed_ = true;
+            return false;
+        }
+        begun_ = true;
+    }
+    const VideoFrame* source = &frame;
+    VideoFrame converted;
+    if (frame.image.Format() != PixelFormat::Yuv420 || frame.image.Width() != format_.image.width ||
+        frame.image.Height() != format_.image.height) {
+        // An odd side was made even: the last row or column repeats.
+        converted.image = RasterImage(format_.image);
+        RasterImage resized(ImageInfo(frame.image.Format(), format_.image.width, format_.image.height));
+        if (!resized.IsValid() ||
+            CopyImageAreaQuiet(frame.image, resized, frame.image.Width(), frame.image.Height()) != TaskResult::Done) {
+            failed_ = true;
+            return false;
+        }
+        if (!converted.image.IsValid() || !ConvertImage(converted.image, resized)) {
+            failed_ = true;
+            return false;
+        }
+        converted.timeMs = frame.timeMs;
+        converted.durationMs = frame.durationMs;
+        source = &converted;
+    }
+    if (!started_ && (kind_ == MuxerKind::Mp4 || kind_ == MuxerKind::Ffmpeg) && source->timeMs > 0) {
+        // The film starts at 0: the first picture shows from then on.
+        VideoFrame first;
+        if (!first.CopyFrom(*source)) return failed_ = true, false;
+        first.timeMs = 0;
+        if (!video_->EncodeFrame(first) || !Drain(*video_)) return failed_ = true, false;
+    }
+    started_ = true;
+    if (!video_->EncodeFrame(*source) || !Drain(*video_)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool EncodeSession::Drain(VideoEncoder& encoder) {
+    EncodedPacket packet;
+    while (encoder.GetPacket(packet)) {
+        if (!muxer_->WritePacket(packet, videoStream_)) return false;
+    }
+    return encoder.IsWorking();
+}
+
+bool EncodeSession::Drain(AudioEncoder& encoder) {
+    EncodedPacket packet;
+    bool written = true;
+    // A refused packet fails the call, but the encoder is emptied all the same.
+    while (encoder.GetPacket(packet)) written = muxer_->WritePacket(packet, audioStream_) && written;
+    return written && encoder.IsWorking();
+}
+
+bool EncodeSession::WriteAudio(std::span<const float> interleaved, int32_t frames) {
+    if (failed_ || finished_ || !audio_ || !muxer_) return false;
+    if (!begun_) {
+        if (!muxer_->Begin()) return failed_ = true, false;
+        begun_ = true;
+    }
+    if (!audio_->Encode(interleaved, frames) || !Drain(*audio_)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+void EncodeSession::SetDuration(int64_t ms) {
+    if (muxer_) muxer_->SetDuration(ms);
+}
+
+bool EncodeSession::Finish() {
+    if (finished_) return false;
+    bool ok = !failed_ && muxer_ && begun_ && !(task_ && task_->IsCancelled());
+    // Everything the encoders still hold goes into the file; an encoder that ended badly fails it.
+    if (ok && video_) ok = video_->Flush() && Drain(*video_);
+    if (ok && audio_) ok = audio_->Flush() && Drain(*audio_);
+    ok = ok && !(task_ && task_->IsCancelled());
+    video_.reset();
+    audio_.reset();
+    finished_ = true;
+    if (ok) {
+        ok = muxer_->Finish();
+        clipWritten_ = kind_ == MuxerKind::TransportStream;
+    }
+    ok = file_.Close() && ok;
+    if (ok)
+        ok =
+            MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) {
+        failed_ = true;
+        Abandon();
+        return false;
+    }
+    temporaryPath_.clear();
+    return true;
+}
+
+void EncodeSession::Abandon() {
+    video_.reset();
+    audio_.reset();
+    muxer_.reset();
+    (void)file_.Close();
+    if (!temporaryPath_.empty()) {
+        DeleteFileW(temporaryPath_.c_str());
+        temporaryPath_.clear();
+        // The clip information of a stream that never took the target's place describes nothing.
+        if (clipWritten_) DeleteFileW(ClipInformationPath(path_).c_str());
+    }
+}
+
+EncodeSession::~EncodeSession() {
+    Abandon();
+}
+
+}  // namespace vesk

@@ -1,0 +1,176 @@
+#include "vesk/video/ffmpeg_muxer.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
+
+#include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/frame_timing.h"
+#include "vesk/video/output_file_stream.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int IoBufferSize = 65536;
+
+AVChannelLayout Layout(int32_t channels) {
+    AVChannelLayout layout{};
+    layout.nb_channels = channels;
+    if (channels == 1 || channels == 2) {
+        layout.order = AV_CHANNEL_ORDER_NATIVE;
+        layout.u.mask = channels == 1 ? AV_CH_LAYOUT_MONO : AV_CH_LAYOUT_STEREO;
+    } else {
+        layout.order = AV_CHANNEL_ORDER_UNSPEC;
+    }
+    return layout;
+}
+
+}  // namespace
+
+FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName) : Muxer(file) {
+    context_ = FfmpegLibrary::Instance().AllocOutputContext(formatName);
+}
+
+FfmpegMuxer::~FfmpegMuxer() {
+    Release();
+}
+
+void FfmpegMuxer::Release() {
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    if (io_) {
+        library.Free(io_->buffer);
+        library.FreeIoContext(io_);
+    }
+    if (context_) context_->pb = nullptr;
+    library.FreeContext(context_);
+    context_ = nullptr;
+}
+
+bool FfmpegMuxer::SetConfig(AVStream* stream, ByteSpan config) {
+    if (config.empty()) return true;
+    auto* bytes = static_cast<uint8_t*>(FfmpegLibrary::Instance().Malloc(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!bytes) return false;
+    std::memcpy(bytes, config.data(), config.size());
+    std::memset(bytes + config.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    stream->codecpar->extradata = bytes;
+    stream->codecpar->extradata_size = static_cast<int>(config.size());
+    return true;
+}
+
+int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config) {
+    const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
+    if (!context_ || begun_ || streamCount_ == 2 || !id) return -1;
+    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
+    if (!stream) return -1;
+    AVCodecParameters& parameters = *stream->codecpar;
+    parameters.codec_type = AVMEDIA_TYPE_VIDEO;
+    parameters.codec_id = static_cast<AVCodecID>(*id);
+    parameters.width = format.image.width + format.image.width % 2;
+    parameters.height = format.image.height + format.image.height % 2;
+    parameters.format = AV_PIX_FMT_YUV420P;
+    parameters.sample_aspect_ratio = {std::max(format.image.aspectX, 1), std::max(format.image.aspectY, 1)};
+    const double rate = format.frameRate > 0 ? format.frameRate : 30.0;
+    const Rational frameRate = ApproximateRational(rate, 1'001'000);
+    stream->avg_frame_rate = {frameRate.num, frameRate.den};
+    // The encoder's times are milliseconds.
+    stream->time_base = {1, 1000};
+    if (!SetConfig(stream, config)) return -1;
+    streams_[streamCount_] = stream;
+    return streamCount_++;
+}
+
+int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t kbps, int32_t frameSamples,
+                                ByteSpan config) {
+    const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
+    if (!context_ || begun_ || streamCount_ == 2 || !id || sampleRate <= 0 || channels <= 0) return -1;
+    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
+    if (!stream) return -1;
+    AVCodecParameters& parameters = *stream->codecpar;
+    parameters.codec_type = AVMEDIA_TYPE_AUDIO;
+    parameters.codec_id = static_cast<AVCodecID>(*id);
+    parameters.sample_rate = sampleRate;
+    parameters.ch_layout = Layout(channels);
+    parameters.bit_rate = int64_t{kbps} * 1000;
+    parameters.frame_size = frameSamples;
+    stream->time_base = {1, sampleRate};
+    if (!SetConfig(stream, config)) return -1;
+    streams_[streamCount_] = stream;
+    return streamCount_++;
+}
+
+int FfmpegMuxer::IoWrite(void* opaque, const uint8_t* data, int size) {
+    auto& file = *static_cast<OutputFileStream*>(opaque);
+    return size >= 0 && file.Write(data, size_t(size)) ? size : AVERROR(EIO);
+}
+
+int64_t FfmpegMuxer::IoSeek(void* opaque, int64_t offset, int whence) {
+    auto& file = *static_cast<OutputFileStream*>(opaque);
+    if (whence & AVSEEK_SIZE) return static_cast<int64_t>(file.Size());
+    int64_t target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            target += static_cast<int64_t>(file.Tell());
+            break;
+        case SEEK_END:
+            target += static_cast<int64_t>(file.Size());
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    if (target < 0 || !file.SeekTo(uint64_t(target))) return AVERROR(EIO);
+    return target;
+}
+
+bool FfmpegMuxer::Begin() {
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    if (!context_ || begun_ || streamCount_ == 0) return false;
+    auto* buffer = static_cast<unsigned char*>(library.Malloc(IoBufferSize));
+    if (!buffer) return false;
+    io_ = library.AllocIoContext(buffer, IoBufferSize, &file_, &IoWrite, &IoSeek);
+    if (!io_) {
+        library.Free(buffer);
+        return false;
+    }
+    context_->pb = io_;
+    if (library.WriteHeader(context_) < 0) return false;
+    // The muxer may have chosen other time bases.
+    for (int i = 0; i < streamCount_; ++i) timeBases_[i] = {streams_[i]->time_base.num, streams_[i]->time_base.den};
+    begun_ = true;
+    return file_.Ok();
+}
+
+bool FfmpegMuxer::WritePacket(const EncodedPacket& packet, int stream) {
+    if (!begun_ || failed_ || stream < 0 || stream >= streamCount_ || packet.data.empty()) return false;
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    AVPacket* out = library.AllocPacket();
+    if (!out) return false;
+    // The library copies data that it does not own before it keeps it.
+    out->data = const_cast<uint8_t*>(packet.data.data());
+    out->size = static_cast<int>(packet.data.size());
+    out->stream_index = stream;
+    out->flags = packet.key ? AV_PKT_FLAG_KEY : 0;
+    const auto rescale = [&](int64_t time) {
+        return time == NoTime ? AV_NOPTS_VALUE : RescaleTime(time, packet.timeBase, timeBases_[stream]);
+    };
+    out->pts = rescale(packet.pts);
+    out->dts = rescale(packet.dts == NoTime ? packet.pts : packet.dts);
+    const bool written = library.InterleavedWriteFrame(context_, out) >= 0;
+    library.FreePacket(out);
+    failed_ = !written || !file_.Ok();
+    return !failed_;
+}
+
+bool FfmpegMuxer::Finish() {
+    if (!begun_) return false;
+    const bool written = FfmpegLibrary::Instance().WriteTrailer(context_) >= 0 && !failed_;
+    begun_ = false;
+    Release();
+    return written && file_.Ok();
+}
+
+}  // namespace vesk

@@ -1,0 +1,196 @@
+#include "vesk/video/pipe_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "vesk/core/components.h"
+
+namespace vesk {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+void PipeEncoder::Start(std::wstring_view component, const WideString& arguments, TaskContext* task) {
+    const std::optional<WideString> program = GetComponentPath(component);
+    if (!program) return;
+    if (!process_.Restart(L"\"" + *program + L"\"" + arguments, task, InputPipeSize, OutputPipeSize)) return;
+    reader_ = std::thread([this] { ReadOutput(); });
+    started_ = true;
+}
+
+PipeEncoder::~PipeEncoder() {
+    // Closing the input ends a program that works, and one that does not is ended by force; either way its output
+    // then closes, which ends the reader before the pipe goes.
+    process_.End();
+    if (reader_.joinable()) reader_.join();
+    process_.Close();
+}
+
+void PipeEncoder::ReadOutput() {
+    std::array<uint8_t, 16384> block;
+    for (;;) {
+        const size_t got = process_.ReadOutput(block);
+        const std::scoped_lock lock(mutex_);
+        if (got == 0) {
+            outputEnded_ = true;
+            arrived_.notify_all();
+            return;
+        }
+        queue_.insert(queue_.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(got));
+        arrived_.notify_all();
+    }
+}
+
+bool PipeEncoder::WriteInput(ByteSpan pcm) {
+    if (!started_ || HasFailed()) return false;
+    return process_.WriteInput(pcm);
+}
+
+size_t PipeEncoder::TakePacket(std::span<uint8_t> buffer) {
+    for (;;) {
+        if (failed_ || queue_.size() < 4) return 0;
+        const uint32_t length = Le32(queue_.data());
+        if (length == 0) {  // Nothing to read: skipped.
+            queue_.erase(queue_.begin(), queue_.begin() + 4);
+            continue;
+        }
+        if (length > buffer.size() || length > MaxPacketBytes) {
+            failed_ = true;
+            return 0;
+        }
+        if (queue_.size() - 4 < length) return 0;
+        std::copy_n(queue_.begin() + 4, length, buffer.begin());
+        queue_.erase(queue_.begin(), queue_.begin() + 4 + static_cast<ptrdiff_t>(length));
+        return length;
+    }
+}
+
+size_t PipeEncoder::ReadPacket(std::span<uint8_t> buffer) {
+    const std::scoped_lock lock(mutex_);
+    return TakePacket(buffer);
+}
+
+size_t PipeEncoder::ReadPacketWaiting(std::span<uint8_t> buffer) {
+    using namespace std::chrono_literals;
+    std::unique_lock lock(mutex_);
+    size_t seen = queue_.size();
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (;;) {
+        if (const size_t got = TakePacket(buffer); got > 0 || failed_) return got;
+        if (outputEnded_) {
+            // Bytes left over that make no whole packet: the output broke off.
+            if (!queue_.empty()) failed_ = true;
+            return 0;
+        }
+        if (process_.IsCancelled()) {
+            failed_ = true;
+            return 0;
+        }
+        arrived_.wait_for(lock, 50ms);
+        const auto now = std::chrono::steady_clock::now();
+        if (queue_.size() != seen) {
+            seen = queue_.size();
+            lastProgress = now;
+        } else if (now - lastProgress > std::chrono::milliseconds(StallLimitMs)) {
+            failed_ = true;
+            return 0;
+        }
+    }
+}
+
+bool PipeEncoder::HasFailed() const {
+    const std::scoped_lock lock(mutex_);
+    return failed_;
+}
+
+bool PipeEncoder::IsFinished() const {
+    const std::scoped_lock lock(mutex_);
+    return !started_ || (outputEnded_ && queue_.empty());
+}
+
+bool PipeEncoder::EndedWell() {
+    if (!IsFinished() || HasFailed()) return false;
+    const std::optional<DWORD> code = process_.WaitForExitCode(EncoderProcess::ExitWaitMs);
+    return code && *code == 0;
+}
+
+int32_t AacFrequencyIndex(int32_t rate) {
+    struct Range {
+        int32_t above;
+        int32_t index;
+    };
+    static constexpr Range ranges[] = {{92016, 0}, {75131, 1}, {55425, 2}, {46008, 3}, {37565, 4}, {27712, 5},
+                                       {23003, 6}, {18782, 7}, {13855, 8}, {11501, 9}, {9390, 10}};
+    for (const Range& range : ranges) {
+        if (rate > range.above) return range.index;
+    }
+    return 11;
+}
+
+int32_t NearestAacSampleRate(int32_t rate) {
+    static constexpr int32_t rates[] = {96000, 88200, 64000, 48000, 44100, 32000,
+                                        24000, 22050, 16000, 12000, 11025, 8000};
+    int32_t best = rates[0];
+    int64_t bestDistance = INT64_MAX;
+    for (const int32_t candidate : rates) {
+        const int64_t distance = std::abs(int64_t{candidate} - rate);
+        if (distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+ByteBuffer AacAudioSpecificConfig(int32_t sampleRate, int32_t channels) {
+    static constexpr int32_t counts[] = {0, 1, 2, 3, 4, 5, 6, 8};
+    uint32_t configuration = 8;
+    for (uint32_t i = 0; i < std::size(counts); ++i) {
+        if (counts[i] == channels) configuration = i;
+    }
+    const uint32_t bits = 2u << 11 | uint32_t(AacFrequencyIndex(sampleRate)) << 7 | configuration << 3;
+    return {static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
+}
+
+WideString AacPipeEncoder::Arguments(int32_t kbps, int32_t sampleRate, int32_t channels, bool raw) {
+    // Seven channels have no AAC configuration; the program is told six.
+    const int32_t told = channels == 7 ? 6 : channels;
+    WideString text = L" -C " + std::to_wstring(told) + L" -R " + std::to_wstring(sampleRate) + L" -b " +
+                      std::to_wstring(std::min(kbps, 320));
+    if (raw) text += L" -r";
+    return text + L" -X -Z -o - -";
+}
+
+AacPipeEncoder::AacPipeEncoder(int32_t kbps, int32_t sampleRate, int32_t channels, bool raw, TaskContext* task)
+    : sampleRate_(sampleRate), channels_(channels == 7 ? 6 : channels) {
+    Start(L"aacenc3", Arguments(kbps, sampleRate, channels, raw), task);
+}
+
+ByteBuffer AacPipeEncoder::CodecConfig() const {
+    return AacAudioSpecificConfig(sampleRate_, channels_);
+}
+
+WideString Mp3PipeEncoder::Arguments(int32_t sampleRate, int32_t channels, int32_t kbps) {
+    std::wstring thousandths = std::to_wstring(sampleRate % 1000);
+    thousandths.insert(0, 3 - std::min<size_t>(3, thousandths.size()), L'0');
+    WideString text = L" -r -x -s " + std::to_wstring(sampleRate / 1000) + L"." + thousandths;
+    if (channels == 1) {
+        text += L" -m m";
+    } else if (channels >= 2) {
+        text += L" -m j";
+    }
+    return text + L" -S -b " + std::to_wstring(kbps) + L" --cbr --nores --orvikvideo - -";
+}
+
+Mp3PipeEncoder::Mp3PipeEncoder(int32_t sampleRate, int32_t channels, int32_t kbps, TaskContext* task)
+    : sampleRate_(sampleRate) {
+    Start(L"mp3el2", Arguments(sampleRate, channels, kbps), task);
+}
+
+}  // namespace vesk
