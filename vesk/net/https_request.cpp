@@ -60,7 +60,7 @@ TaskResult SendBody(NetSocket& socket, const HttpsBody& body, uint64_t length, T
         return TaskResult::Done;
     }
     BufferedFile file;
-    if (!file.Open(body.file, FileOpenBudgetMs)) {
+    if (!file.Open(body.file, FileOpenBudgetMs) || !file.SeekTo(body.fileOffset)) {
         return TaskResult::Failed;
     }
     const uint64_t kilobytes = length / 1024;
@@ -186,7 +186,11 @@ TaskResult HttpsRequest(TaskContext& task, std::string_view method, std::string_
     if (body.text) {
         length = body.text->size();
     } else if (!body.file.empty() && FileExists(body.file)) {
-        length = FileSizeByName(body.file);
+        const uint64_t size = FileSizeByName(body.file);
+        if (body.fileOffset > size || body.fileLength.value_or(0) > size - body.fileOffset) {
+            return TaskResult::Failed;
+        }
+        length = body.fileLength.value_or(size - body.fileOffset);
     } else if (!body.file.empty()) {
         return TaskResult::Failed;
     }

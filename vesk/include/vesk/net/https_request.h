@@ -14,6 +14,9 @@ namespace vesk {
 struct HttpsBody {
     std::optional<ByteString> text;  // Sent when present; else the file.
     WideString file;
+    // A part of the file: from fileOffset, fileLength bytes or to its end.
+    uint64_t fileOffset = 0;
+    std::optional<uint64_t> fileLength;
     ByteString contentType;  // Sent only with POST and PUT.
 };
 

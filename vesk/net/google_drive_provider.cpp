@@ -1,0 +1,1203 @@
+#include "vesk/net/google_drive_provider.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/web_encoding.h"
+#include "vesk/net/https_request.h"
+#include "vesk/net/net_socket.h"
+#include "vesk/net/url.h"
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t SettingsSection[] = L"GoogleDrive";
+constexpr wchar_t CacheSection[] = L"GoogleDriveAuthCache";
+constexpr wchar_t AccessTokenName[] = L"AccessToken";
+constexpr wchar_t ExpiresName[] = L"AccessTokenExpires";
+constexpr wchar_t RefreshTokenName[] = L"RefreshToken";
+constexpr wchar_t ScopesName[] = L"Scopes";
+constexpr std::wstring_view RedirectId = L"googleauth";
+
+constexpr int64_t FreshForSeconds = 1200;
+// A renewal that names no lifetime counts for a year.
+constexpr int64_t DefaultLifetimeSeconds = 31'557'600;
+
+constexpr wchar_t FolderType[] = L"application/vnd.google-apps.folder";
+constexpr wchar_t ShortcutType[] = L"application/vnd.google-apps.shortcut";
+
+constexpr char Boundary[] = "OrvikGoogleDriveBoundaryABCDEF123456";
+constexpr size_t UploadPiece = 32'768;
+constexpr size_t ReplyCapacity = 16'384;
+constexpr DWORD UploadLimitMs = 20'000;
+constexpr DWORD PieceLimitMs = 47'768;
+constexpr DWORD ReplyLimitMs = 60'000;
+constexpr uint64_t CountedUploadBytes = 65'536;
+
+constexpr wchar_t CannotAuthorize[] = L"Kon toepassing niet autoriseren.";
+constexpr wchar_t CannotParseToken[] = L"Kon toegangstoken van antwoord niet parseren.";
+
+SettingsKey Cache() {
+    return SettingsKey::User(CacheSection);
+}
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+WideString ReadScopes() {
+    WideString scopes = SettingsKey::Machine(CacheSection).ReadString(ScopesName);
+    return scopes.empty() ? Cache().ReadString(ScopesName) : scopes;
+}
+
+void WriteScopes(std::wstring_view scopes) {
+    // The machine's copy is written where the user may.
+    (void)SettingsKey::Machine(CacheSection).WriteString(ScopesName, scopes);
+    (void)Cache().WriteString(ScopesName, scopes);
+}
+
+StringList Pieces(std::wstring_view text, wchar_t separator) {
+    StringList pieces;
+    for (WideString& piece : Split(text, separator)) {
+        if (!piece.empty()) {
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return pieces;
+}
+
+/// Between apostrophes in a search, with apostrophes and backslashes escaped.
+WideString Quoted(std::wstring_view text) {
+    WideString quoted = L"'";
+    for (const wchar_t c : text) {
+        if (c == L'\'' || c == L'\\') {
+            quoted += L'\\';
+        }
+        quoted += c;
+    }
+    return quoted + L"'";
+}
+
+std::wstring_view FolderPart(std::wstring_view path) {
+    const size_t slash = path.find_last_of(L'/');
+    return slash == path.npos ? std::wstring_view() : path.substr(0, slash);
+}
+
+std::wstring_view NamePart(std::wstring_view path) {
+    return path.substr(path.find_last_of(L'/') + 1);
+}
+
+WideString WithoutExtension(std::wstring_view name) {
+    const size_t dot = name.find_last_of(L'.');
+    return WideString(dot != name.npos && dot > 0 ? name.substr(0, dot) : name);
+}
+
+WideString Listed(std::wstring_view title) {
+    return ReplaceAll(title, L"/", L"_");
+}
+
+ByteString Id8(std::wstring_view id) {
+    return UrlEncoded(WideToUtf8(id));
+}
+
+std::string_view ContentTypeOf(const WideString& path) {
+    static constexpr std::pair<std::wstring_view, std::string_view> Types[] = {
+        {L".zip", "application/zip"}, {L".bkz", "application/zip"}, {L".bmp", "image/bmp"},  {L".gif", "image/gif"},
+        {L".jpg", "image/jpeg"},      {L".png", "image/png"},       {L".tiff", "image/tiff"}};
+    const size_t dot = path.find_last_of(L'.');
+    const std::wstring_view extension = dot == path.npos ? std::wstring_view() : std::wstring_view(path).substr(dot);
+    for (const auto& [known, type] : Types) {
+        if (EqualsNoCase(extension, known)) {
+            return type;
+        }
+    }
+    return "application/octet-stream";
+}
+
+/// A plain check of an address before anything is sent: one "@" with text on both sides, no blank or control.
+bool IsPlausibleEmail(std::wstring_view address) {
+    const size_t at = address.find(L'@');
+    return at != address.npos && at > 0 && at + 1 < address.size() && address.find(L'@', at + 1) == address.npos &&
+           std::ranges::none_of(address, [](wchar_t c) { return c <= L' ' || c == 0x7f; });
+}
+
+struct FolderRecord {
+    WideString title;
+    WideString parentId;
+    WideString id;
+};
+
+class Indeterminate {
+public:
+    explicit Indeterminate(TaskContext& task) : task_(task) { task_.BeginIndeterminate(); }
+    ~Indeterminate() { task_.EndIndeterminate(); }
+    Indeterminate(const Indeterminate&) = delete;
+    Indeterminate& operator=(const Indeterminate&) = delete;
+
+private:
+    TaskContext& task_;
+};
+
+}  // namespace
+
+GoogleDriveSettings GoogleDriveSettings::Read() {
+    const SettingsKey key = SettingsKey::User(SettingsSection);
+    return {key.ReadString(L"SignInHost", L"accounts.google.com"), key.ReadString(L"ApiHost", L"www.googleapis.com"),
+            key.ReadString(L"ClientId")};
+}
+
+GoogleDriveProvider::GoogleDriveProvider(CloudHost host, GoogleDriveSettings settings)
+    : host_(std::move(host)), settings_(std::move(settings)) {}
+
+ByteString GoogleDriveProvider::ApiUrl(std::string_view path) const {
+    return Format("https://%s%s", WideToUtf8(settings_.apiHost), ByteString(path));
+}
+
+ByteString GoogleDriveProvider::TokenUrl() const {
+    return Format("https://%s/o/oauth2/token", WideToUtf8(settings_.signInHost));
+}
+
+WideString GoogleDriveProvider::ScopeOf(CloudAccessLevel level) const {
+    static constexpr std::wstring_view Paths[] = {L"/auth/drive.file", L"/auth/drive.readonly", L"/auth/drive"};
+    const auto index = static_cast<size_t>(level);
+    return index < std::size(Paths) ? Format(L"https://%s%s", settings_.apiHost, Paths[index]) : WideString();
+}
+
+// Authorisation
+
+TaskResult GoogleDriveProvider::CheckAccount(TaskContext& task, CloudAuthState& state, CloudAccessLevel level) {
+    state = CloudAuthState::Authorized;
+    const WideString scope = ScopeOf(level);
+    if (scope.empty()) {
+        state = CloudAuthState::NeedsAuthorization;
+        return TaskResult::Failed;
+    }
+    switch (RefreshAccessToken(task, scope)) {
+        case Renewal::Renewed:
+            return TaskResult::Done;
+        case Renewal::Cancelled:
+            return TaskResult::Cancelled;
+        case Renewal::Unreachable:
+            state = CloudAuthState::Unreachable;
+            return TaskResult::Failed;
+        case Renewal::Refused:
+            break;
+    }
+    state = CloudAuthState::NeedsAuthorization;
+    return TaskResult::Failed;
+}
+
+TaskResult GoogleDriveProvider::Authorize(TaskContext& task, CloudAccessLevel level) {
+    task.SetStatusText(L"Autorisatiestatus controleren", 0);
+    CloudAuthState state = CloudAuthState::Authorized;
+    ForwardingTaskContext checking(task, 0, 0.2, 1);
+    const TaskResult checked = CheckAccount(checking, state, level);
+    if (checked != TaskResult::Failed || ScopeOf(level).empty()) {
+        return checked;
+    }
+    task.SetStatusText(L"Autoriseren", 0);
+    ForwardingTaskContext flow(task, 0.2, 0.8, 1);
+    return RunAuthorizationFlow(flow, ScopeOf(level));
+}
+
+void GoogleDriveProvider::SignOut() {
+    (void)Cache().DeleteTree();
+}
+
+bool GoogleDriveProvider::HasGrantedScope(std::wstring_view scope) {
+    const WideString stored = ReadScopes();
+    if (stored.empty()) {
+        return false;
+    }
+    if (scope.starts_with(stored)) {
+        return true;
+    }
+    const StringList granted = Pieces(stored, L'+');
+    return std::ranges::all_of(Pieces(scope, L'+'), [&](const WideString& piece) {
+        return std::ranges::find(granted, piece) != granted.end();
+    });
+}
+
+GoogleDriveProvider::Renewal GoogleDriveProvider::RefreshAccessToken(TaskContext& task, std::wstring_view scope) {
+    if (!HasGrantedScope(scope)) {
+        return Renewal::Refused;
+    }
+    const WideString refreshToken = Cache().ReadProtected(RefreshTokenName).value_or(WideString());
+    if (refreshToken.empty()) {
+        return Renewal::Refused;
+    }
+    const ByteString form = Format("refresh_token=%U&client_id=%U&grant_type=refresh_token",
+                                   WideToUtf8(refreshToken).substr(0, 511), WideToUtf8(settings_.clientId));
+    task.SetStatusText(L"Toegangstoken Ophalen...", 0);
+    ByteString reply;
+    const TaskResult sent = HttpsRequest(task, "POST", TokenUrl(), {},
+                                         {.text = form, .contentType = "application/x-www-form-urlencoded"}, &reply);
+    if (sent == TaskResult::Cancelled || task.IsCancelled()) {
+        return Renewal::Cancelled;
+    }
+    const std::optional<JsonNode> answer = ParseJson(reply);
+    if (sent != TaskResult::Done) {
+        // Only an answer that names an error is the service's refusal; anything else says nothing of the token.
+        return answer && answer->FindMember(L"error") ? Renewal::Refused : Renewal::Unreachable;
+    }
+    if (!answer) {
+        return Renewal::Unreachable;
+    }
+    const WideString accessToken = answer->GetString(L"access_token");
+    if (accessToken.empty()) {
+        return Renewal::Refused;
+    }
+    if (!scope.empty()) {
+        const StringList returned = Pieces(answer->GetString(L"scope"), L' ');
+        const bool covered = std::ranges::all_of(Pieces(scope, L'+'), [&](const WideString& piece) {
+            return std::ranges::any_of(returned, [&](const WideString& given) { return piece.starts_with(given); });
+        });
+        if (!covered) {
+            return Renewal::Refused;
+        }
+    }
+    const JsonNode* expires = answer->FindMember(L"expires_in");
+    int64_t lifetime = expires ? ParseDecimal(WideToUtf8(expires->text)).value_or(0) : 0;
+    if (lifetime <= 0) {
+        lifetime = DefaultLifetimeSeconds;
+    }
+    if (!Cache().WriteProtected(AccessTokenName, accessToken) || !Cache().WriteInt(ExpiresName, Now() + lifetime)) {
+        return Renewal::Unreachable;
+    }
+    return Renewal::Renewed;
+}
+
+TaskResult GoogleDriveProvider::RunAuthorizationFlow(TaskContext& task, std::wstring_view scope) {
+    const WideString state = NewAuthorizationState();
+    if (settings_.clientId.empty() || state.empty() || !host_.openBrowser) {
+        task.ReportError(CannotAuthorize);
+        return TaskResult::Failed;
+    }
+    RedirectWait wait(RedirectId);
+    const WideString page = Format(
+        L"https://%s/o/oauth2/auth?client_id=%U&redirect_uri=%s%s&response_type=code&include_granted_scopes=true"
+        L"&scope=%s&state=%s",
+        settings_.signInHost, settings_.clientId, OwnUrlScheme, RedirectId, WideString(scope), state);
+    if (!host_.openBrowser(page)) {
+        task.ReportError(CannotAuthorize);
+        return TaskResult::Failed;
+    }
+    const TaskResult waited = wait.Wait(task);
+    if (host_.bringToFront) {
+        host_.bringToFront();
+    }
+    wait.End();
+    if (waited != TaskResult::Done) {
+        if (waited == TaskResult::Failed) {
+            task.ReportError(CannotAuthorize);
+        }
+        return waited;
+    }
+    const WideString received = wait.Received();
+    if (received.size() <= RedirectId.size() || received[RedirectId.size()] != L'?' || MayHaveBeenCut(received)) {
+        task.ReportError(CannotParseToken);
+        return TaskResult::Failed;
+    }
+    const FormFields fields = ParseFormQuery(std::wstring_view(received).substr(RedirectId.size() + 1));
+    const WideString code = GetValueOr(fields, L"code");
+    if (GetValueOr(fields, L"state") != state || code.empty()) {
+        task.ReportError(CannotParseToken);
+        return TaskResult::Failed;
+    }
+    if (const TaskResult exchanged = ExchangeCode(task, code); exchanged != TaskResult::Done) {
+        return exchanged;
+    }
+    const WideString stored = ReadScopes();
+    if (stored.empty()) {
+        WriteScopes(scope);
+    } else {
+        WideString scopes = stored;
+        const StringList present = Pieces(stored, L'+');
+        for (const WideString& piece : Pieces(scope, L'+')) {
+            if (std::ranges::find(present, piece) == present.end()) {
+                scopes += L"+" + piece;
+            }
+        }
+        WriteScopes(scopes);
+    }
+    return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::ExchangeCode(TaskContext& task, std::wstring_view code) {
+    if (task.IsCancelled()) {
+        return TaskResult::Cancelled;
+    }
+    task.SetStatusText(L"Toegangstoken aanvragen", 0);
+    const ByteString form =
+        Format("code=%U&client_id=%U&redirect_uri=%U&grant_type=authorization_code", WideToUtf8(code),
+               WideToUtf8(settings_.clientId), WideToUtf8(WideString(OwnUrlScheme) + WideString(RedirectId)));
+    ByteString reply;
+    const TaskResult sent = HttpsRequest(task, "POST", TokenUrl(), {},
+                                         {.text = form, .contentType = "application/x-www-form-urlencoded"}, &reply);
+    if (sent != TaskResult::Done) {
+        if (sent == TaskResult::Failed) {
+            task.ReportError(L"Kan de autorisatieaanvraag niet posten.");
+        }
+        return sent;
+    }
+    const JsonNode answer = ParseJson(reply).value_or(JsonNode());
+    const WideString accessToken = answer.GetString(L"access_token");
+    const WideString refreshToken = answer.GetString(L"refresh_token");
+    const JsonNode* expires = answer.FindMember(L"expires_in");
+    const std::optional<uint64_t> lifetime = expires ? ParseDecimal(WideToUtf8(expires->text)) : std::nullopt;
+    if (accessToken.empty() || refreshToken.empty() || !lifetime) {
+        task.ReportError(L"Tokens waren niet geldig");
+        return TaskResult::Failed;
+    }
+    if (task.IsCancelled()) {
+        return TaskResult::Cancelled;
+    }
+    if (!Cache().WriteProtected(AccessTokenName, accessToken) ||
+        !Cache().WriteInt(ExpiresName, Now() + static_cast<int64_t>(*lifetime)) ||
+        !Cache().WriteProtected(RefreshTokenName, refreshToken)) {
+        SignOut();
+        task.ReportError(L"Tokens waren niet geldig");
+        return TaskResult::Failed;
+    }
+    return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::EnsureFreshToken(TaskContext& task) {
+    const WideString token = Cache().ReadProtected(AccessTokenName).value_or(WideString());
+    const int64_t expires = Cache().ReadInt64(ExpiresName);
+    if (!token.empty() && expires > 0 && expires - Now() >= FreshForSeconds) {
+        return TaskResult::Done;
+    }
+    switch (RefreshAccessToken(task, ScopeOf(CloudAccessLevel::OwnFiles))) {
+        case Renewal::Renewed:
+            return TaskResult::Done;
+        case Renewal::Cancelled:
+            return TaskResult::Cancelled;
+        case Renewal::Unreachable:
+            return TaskResult::Failed;
+        case Renewal::Refused:
+            break;
+    }
+    SignOut();
+    return TaskResult::Failed;
+}
+
+TaskResult GoogleDriveProvider::GetAccessTokenForRequest(TaskContext& task, ByteString& token) {
+    ForwardingTaskContext renewing(task, 0, 0.5);
+    if (const TaskResult fresh = EnsureFreshToken(renewing); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    token = WideToUtf8(Cache().ReadProtected(AccessTokenName).value_or(WideString()));
+    if (token.empty()) {
+        return TaskResult::Failed;
+    }
+    task.SetProgress(1.0);
+    return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::FreshToken(TaskContext& task, double share, ByteString& token) {
+    ForwardingTaskContext renewing(task, 0, share);
+    if (const TaskResult fresh = EnsureFreshToken(renewing); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    token = WideToUtf8(Cache().ReadProtected(AccessTokenName).value_or(WideString()));
+    return token.empty() ? TaskResult::Failed : TaskResult::Done;
+}
+
+// Requests
+
+TaskResult GoogleDriveProvider::Get(TaskContext& task, std::string_view path, std::string_view query,
+                                    const ByteString& token, JsonNode& reply) {
+    ByteString text;
+    ForwardingTaskContext asking(task, 0, 0.9);
+    if (const TaskResult got =
+            HttpsGetToFile(asking, ApiUrl(path), query, Format("Authorization: Bearer %s", token), {}, &text, false);
+        got != TaskResult::Done) {
+        return got;
+    }
+    ForwardingTaskContext parsing(task, 0.9, 0.1);
+    return ParseJson(parsing, text, reply);
+}
+
+TaskResult GoogleDriveProvider::Send(TaskContext& task, std::string_view method, std::string_view path,
+                                     const ByteString& token, const JsonWriter* json, ByteString* reply) {
+    HttpsBody body{.text = json ? json->Text() : ByteString(),
+                   .contentType = json ? "application/json" : "application/x-www-form-urlencoded"};
+    ByteString ignored;
+    return HttpsRequest(task, method, ApiUrl(path), Format("Authorization: Bearer %s", token), body,
+                        reply ? reply : &ignored);
+}
+
+TaskResult GoogleDriveProvider::ResolveFolderPath(TaskContext& task, std::wstring_view path, bool create,
+                                                  WideString& id) {
+    id.clear();
+    const ByteString token = WideToUtf8(Cache().ReadProtected(AccessTokenName).value_or(WideString()));
+    if (token.empty()) {
+        return TaskResult::Failed;
+    }
+    if (path.empty() || path == L"/") {
+        id = L"root";
+        return TaskResult::Done;
+    }
+    const ByteString search = UrlEncoded(ByteString(
+        "(mimeType='application/vnd.google-apps.folder' or mimeType='application/vnd.google-apps.shortcut') and "
+        "trashed=false"));
+    JsonNode reply;
+    if (const TaskResult listed =
+            Get(task, "/drive/v2/files", Format("q=%s&fields=items(id,title,parents,mimeType,shortcutDetails)", search),
+                token, reply);
+        listed != TaskResult::Done) {
+        return listed;
+    }
+    const JsonNode* items = reply.FindMember(L"items");
+    if (!items) {
+        return TaskResult::Failed;
+    }
+    std::vector<FolderRecord> folders;
+    for (const JsonNode& item : items->elements) {
+        FolderRecord record{Listed(item.GetString(L"title")), L"root", item.GetString(L"id")};
+        if (const JsonNode* parents = item.FindMember(L"parents"); parents && !parents->elements.empty()) {
+            const JsonNode& first = parents->elements.front();
+            const JsonNode* isRoot = first.FindMember(L"isRoot");
+            if (!(isRoot && isRoot->GetBool())) {
+                record.parentId = first.GetString(L"id");
+            }
+        }
+        if (item.GetString(L"mimeType") == ShortcutType) {
+            if ((record.id = item.GetText(L"shortcutDetails/targetId")).empty()) {
+                return TaskResult::Failed;
+            }
+        }
+        folders.push_back(std::move(record));
+    }
+    const Indeterminate indeterminate(task);
+    WideString current = L"root";
+    bool creating = false;
+    std::wstring_view rest = path.starts_with(L'/') ? path.substr(1) : path;
+    while (!rest.empty()) {
+        const size_t slash = rest.find(L'/');
+        const std::wstring_view component = rest.substr(0, slash);
+        rest = slash == rest.npos ? std::wstring_view() : rest.substr(slash + 1);
+        if (component.empty()) {
+            continue;
+        }
+        const auto found = creating ? folders.end() : std::ranges::find_if(folders, [&](const FolderRecord& record) {
+            return record.parentId == current && record.title == component;
+        });
+        if (found != folders.end()) {
+            current = found->id;
+            continue;
+        }
+        if (!create) {
+            return TaskResult::Failed;
+        }
+        creating = true;
+        JsonWriter json;
+        json.BeginObject();
+        json.WriteString(L"title", component);
+        json.BeginArray(L"parents");
+        json.BeginObject();
+        json.WriteString(L"id", current);
+        json.EndObject();
+        json.EndArray();
+        json.WriteString(L"mimeType", FolderType);
+        json.EndObject();
+        ByteString text;
+        if (const TaskResult made = Send(task, "POST", "/drive/v2/files?supportsAllDrives=true", token, &json, &text);
+            made != TaskResult::Done) {
+            return made;
+        }
+        current = ParseJson(text).value_or(JsonNode()).GetString(L"id");
+    }
+    task.SetProgress(1.0);
+    id = current;
+    return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::FindFileByPath(TaskContext& task, std::wstring_view path, WideString& id,
+                                               WideString& revision) {
+    id.clear();
+    revision.clear();
+    const ByteString token = WideToUtf8(Cache().ReadProtected(AccessTokenName).value_or(WideString()));
+    if (token.empty()) {
+        return TaskResult::Failed;
+    }
+    WideString folder;
+    ForwardingTaskContext resolving(task, 0, 0.45);
+    if (const TaskResult resolved = ResolveFolderPath(resolving, FolderPart(path), false, folder);
+        resolved != TaskResult::Done) {
+        return resolved;
+    }
+    const WideString search = Format(L"%s in parents and title=%s and mimeType!='%s' and trashed=false", Quoted(folder),
+                                     Quoted(NamePart(path)), FolderType);
+    JsonNode reply;
+    ForwardingTaskContext finding(task, 0.45, 0.55);
+    if (const TaskResult found = Get(finding, "/drive/v2/files",
+                                     Format("q=%U&fields=items(id,headRevisionId)", WideToUtf8(search)), token, reply);
+        found != TaskResult::Done) {
+        return found;
+    }
+    const JsonNode* items = reply.FindMember(L"items");
+    if (!items || items->elements.empty()) {
+        return TaskResult::Failed;
+    }
+    id = items->elements.front().GetString(L"id");
+    revision = items->elements.front().GetString(L"headRevisionId");
+    return TaskResult::Done;
+}
+
+WideString PropertyCondition(std::wstring_view key, std::wstring_view value) {
+    return Format(L"properties has { key=%s and value=%s and visibility='PUBLIC' }", Quoted(key), Quoted(value));
+}
+
+TaskResult GoogleDriveProvider::ListItems(TaskContext& task, std::wstring_view path, CloudFileList& list,
+                                          std::wstring_view condition, bool shared) {
+    ByteString token;
+    ForwardingTaskContext renewing(task, 0, 0.2);
+    if (const TaskResult got = GetAccessTokenForRequest(renewing, token); got != TaskResult::Done) {
+        return got;
+    }
+    WideString folder = L"root";
+    if (!shared && path != L"/") {
+        ForwardingTaskContext resolving(task, 0.2, 0.1);
+        if (const TaskResult resolved = ResolveFolderPath(resolving, path, false, folder);
+            resolved != TaskResult::Done) {
+            return resolved;
+        }
+    }
+    WideString search = shared ? WideString(L"sharedWithMe and trashed=false")
+                               : Format(L"%s in parents and trashed=false", Quoted(folder));
+    if (!condition.empty()) {
+        search += L" and " + WideString(condition);
+    }
+    JsonNode reply;
+    ForwardingTaskContext listing(task, 0.3, 0.6);
+    if (const TaskResult listed =
+            Get(listing, "/drive/v2/files",
+                Format("q=%U&fields=items(id,mimeType,title,fileSize,shortcutDetails)&supportsAllDrives=true",
+                       WideToUtf8(search)),
+                token, reply);
+        listed != TaskResult::Done) {
+        return listed;
+    }
+    const JsonNode* items = reply.FindMember(L"items");
+    if (!items) {
+        return TaskResult::Failed;
+    }
+    std::vector<CloudFileEntry> found;
+    for (const JsonNode& item : items->elements) {
+        CloudFileEntry entry;
+        const WideString type = item.GetString(L"mimeType");
+        entry.isFolder = type == FolderType;
+        if (type == ShortcutType) {
+            const WideString target = item.GetText(L"shortcutDetails/targetMimeType");
+            if (target.empty()) {
+                return TaskResult::Failed;
+            }
+            entry.isFolder = target == FolderType;
+        }
+        entry.name = Listed(item.GetString(L"title"));
+        entry.path = path == L"/" ? L"/" + entry.name : WideString(path) + L"/" + entry.name;
+        entry.size = static_cast<uint32_t>(ParseDecimal(WideToUtf8(item.GetString(L"fileSize"))).value_or(0));
+        entry.itemId = item.GetString(L"id");
+        found.push_back(std::move(entry));
+    }
+    for (CloudFileEntry& entry : found) {
+        list.InsertSorted(std::move(entry));
+    }
+    task.SetProgress(1.0);
+    return TaskResult::Done;
+}
+
+// Files
+
+TaskResult GoogleDriveProvider::Upload(TaskContext& task, std::wstring_view remotePath, const WideString& localPath,
+                                       WideString* link, bool overwrite, std::wstring_view) {
+    task.SetStatusText(L"Bestand uploaden naar Google Drive", 0);
+    if (!FileExists(localPath)) {
+        return TaskResult::Failed;
+    }
+    if (task.IsCancelled()) {
+        return TaskResult::Cancelled;
+    }
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.02, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString parent;
+    ForwardingTaskContext resolving(task, 0.02, 0.03);
+    if (const TaskResult resolved = ResolveFolderPath(resolving, FolderPart(remotePath), true, parent);
+        resolved != TaskResult::Done) {
+        return resolved;
+    }
+    WideString replaced;
+    if (overwrite) {
+        WideString revision;
+        ForwardingTaskContext finding(task, 0.03, 0.05);
+        const TaskResult found = FindFileByPath(finding, remotePath, replaced, revision);
+        if (found == TaskResult::Cancelled) {
+            return found;
+        }
+        if (found != TaskResult::Done) {
+            replaced.clear();
+        }
+    }
+    return SendUpload(task, token, NamePart(remotePath), parent, replaced, localPath, link);
+}
+
+TaskResult GoogleDriveProvider::SendUpload(TaskContext& task, const ByteString& token, std::wstring_view title,
+                                           std::wstring_view parentId, std::wstring_view replacedId,
+                                           const WideString& localPath, WideString* link) {
+    NetSocket socket;
+    ForwardingTaskContext connecting(task, 0.05, 0.1);
+    if (const TaskResult connected = socket.ConnectUtf8(WideToUtf8(settings_.apiHost), 443, connecting, UploadLimitMs);
+        connected != TaskResult::Done) {
+        return connected;
+    }
+    if (!socket.StartTls()) {
+        return TaskResult::Failed;
+    }
+    JsonWriter metadata;
+    metadata.BeginObject();
+    metadata.WriteString(L"title", title);
+    metadata.BeginArray(L"parents");
+    metadata.BeginObject();
+    metadata.WriteString(L"id", parentId);
+    metadata.EndObject();
+    metadata.EndArray();
+    metadata.EndObject();
+    const ByteString firstPart = Format(
+        "--%s\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n%s\r\n\r\n--%s\r\nContent-Type: %s\r\n\r\n",
+        Boundary, metadata.Text(), Boundary, ByteString(ContentTypeOf(localPath)));
+    const ByteString closing = Format("\r\n--%s--", Boundary);
+    BufferedFile file;
+    if (!file.Open(localPath, 1000)) {
+        return TaskResult::Failed;
+    }
+    const uint64_t size = FileSizeByName(localPath);
+    task.SetStatusText(L"Aanvraag Verzenden...", 1);
+    const ByteString head = Format(
+        "%s /upload/drive/v2/files%s?uploadType=multipart&supportsAllDrives=true HTTP/1.1\r\nHost: %s\r\n"
+        "Authorization: Bearer %s\r\nContent-Type: multipart/related; boundary=\"%s\"\r\nContent-Length: %llu\r\n\r\n",
+        replacedId.empty() ? "POST" : "PUT", replacedId.empty() ? ByteString() : "/" + Id8(replacedId),
+        WideToUtf8(settings_.apiHost), token, Boundary,
+        static_cast<unsigned long long>(firstPart.size() + size + closing.size()));
+    if (const TaskResult sent = socket.SendText(head, task, UploadLimitMs); sent != TaskResult::Done) {
+        return sent;
+    }
+    task.SetProgress(0.15);
+    if (const TaskResult sent = socket.SendText(firstPart, task, UploadLimitMs); sent != TaskResult::Done) {
+        return sent;
+    }
+    task.SetProgress(0.2);
+    std::vector<uint8_t> piece(UploadPiece);
+    for (uint64_t sentBytes = 0; sentBytes < size && !task.IsCancelled();) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size - sentBytes, UploadPiece));
+        if (file.Read(piece.data(), wanted) != wanted) {
+            return TaskResult::Failed;
+        }
+        if (const TaskResult sent = socket.Send({piece.data(), wanted}, task, PieceLimitMs); sent != TaskResult::Done) {
+            return sent;
+        }
+        sentBytes += wanted;
+        task.SetProgress(0.2 + 0.7 * static_cast<double>(sentBytes) / static_cast<double>(size));
+        task.SetStatusText(size > CountedUploadBytes
+                               ? Format(L"Bestand Uploaden... [%llu van %llu KB]", sentBytes / 1024, size / 1024)
+                               : WideString(L"Bestand Uploaden..."),
+                           1);
+    }
+    if (task.IsCancelled()) {
+        return TaskResult::Cancelled;
+    }
+    if (const TaskResult sent = socket.SendText(closing, task, UploadLimitMs); sent != TaskResult::Done) {
+        return sent;
+    }
+    task.SetProgress(0.95);
+    ByteString line;
+    if (const TaskResult read = socket.ReadLine(line, task, UploadLimitMs); read != TaskResult::Done) {
+        return read;
+    }
+    const int status = ParseHttpStatus(line);
+    if (status < 200 || status > 299) {
+        return TaskResult::Failed;
+    }
+    std::optional<uint64_t> length;
+    for (;;) {
+        if (socket.ReadLine(line, task, ReplyLimitMs) != TaskResult::Done || line.empty()) {
+            break;
+        }
+        if (!length && StartsWithNoCase(line, "Content-Length:")) {
+            length = ParseDecimal(std::string_view(line).substr(15));
+        }
+    }
+    // The reply is small; one that does not fit the buffer is not the one expected.
+    std::array<uint8_t, ReplyCapacity> buffer{};
+    size_t received = 0;
+    if (length) {
+        if (*length >= buffer.size()) {
+            return TaskResult::Failed;
+        }
+        if (const TaskResult read =
+                socket.ReceiveExact(std::span(buffer).first(static_cast<size_t>(*length)), task, ReplyLimitMs);
+            read != TaskResult::Done) {
+            return read;
+        }
+        received = static_cast<size_t>(*length);
+    } else {
+        while (received < buffer.size() - 1) {
+            size_t count = 0;
+            const TaskResult read = socket.Receive(std::span(buffer).subspan(received, buffer.size() - 1 - received),
+                                                   count, task, ReplyLimitMs);
+            if (read == TaskResult::Cancelled) {
+                return read;
+            }
+            if (read != TaskResult::Done) {
+                break;
+            }
+            received += count;
+        }
+    }
+    const std::optional<JsonNode> reply =
+        ParseJson(std::string_view(reinterpret_cast<const char*>(buffer.data()), received));
+    if (!reply || !reply->FindMember(L"alternateLink")) {
+        return TaskResult::Failed;
+    }
+    if (link) {
+        *link = reply->GetString(L"alternateLink").substr(0, MaxShortTextLength);
+    }
+    task.SetProgress(1.0);
+    return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::Download(TaskContext& task, std::wstring_view remotePath, const WideString& localPath,
+                                         std::wstring_view) {
+    task.SetStatusText(L"Bestand downloaden van Google Drive", 0);
+    task.SetStatusText(L"Bestand downloaden...", 1);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.02, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    WideString revision;
+    ForwardingTaskContext finding(task, 0.02, 0.13);
+    if (const TaskResult found = FindFileByPath(finding, remotePath, id, revision); found != TaskResult::Done) {
+        return found;
+    }
+    ForwardingTaskContext getting(task, 0.15, 0.85);
+    return HttpsGetToFile(getting, ApiUrl(Format("/drive/v2/files/%s", Id8(id))),
+                          Format("revisionID=%s&alt=media&supportsAllDrives=true", Id8(revision)),
+                          Format("Authorization: Bearer %s", token), localPath, nullptr, true);
+}
+
+TaskResult GoogleDriveProvider::Delete(TaskContext& task, std::wstring_view path) {
+    task.SetStatusText(L"Google Drive-bestand naar de prullenbak verplaatsen", 0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.02, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    WideString revision;
+    ForwardingTaskContext finding(task, 0.02, 0.48);
+    TaskResult found = FindFileByPath(finding, path, id, revision);
+    if (found == TaskResult::Failed) {
+        found = ResolveFolderPath(finding, path, false, id);
+    }
+    if (found != TaskResult::Done) {
+        return found;
+    }
+    ForwardingTaskContext trashing(task, 0.5, 0.5);
+    return Send(trashing, "POST", Format("/drive/v2/files/%s/trash", Id8(id)), token, nullptr, nullptr);
+}
+
+TaskResult GoogleDriveProvider::Exists(TaskContext& task, std::wstring_view path) {
+    task.SetStatusText(L"Zoeken naar bestand op Google Drive", 0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.02, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    WideString revision;
+    ForwardingTaskContext finding(task, 0.02, 0.98);
+    return FindFileByPath(finding, path, id, revision);
+}
+
+TaskResult GoogleDriveProvider::FolderExists(TaskContext& task, std::wstring_view path) {
+    task.SetStatusText(L"Op zoek naar een map in Google Drive", 0);
+    ByteString token;
+    ForwardingTaskContext renewing(task, 0, 0.2);
+    if (const TaskResult got = GetAccessTokenForRequest(renewing, token); got != TaskResult::Done) {
+        return got;
+    }
+    WideString id;
+    ForwardingTaskContext resolving(task, 0.2, 0.8);
+    return ResolveFolderPath(resolving, path, false, id);
+}
+
+TaskResult GoogleDriveProvider::GetShareLink(TaskContext& task, std::wstring_view path, WideString& link) {
+    link.clear();
+    task.SetStatusText(L"Krijg deellink van het bestand op Google Drive", 0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.1, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    WideString revision;
+    ForwardingTaskContext finding(task, 0.1, 0.4);
+    TaskResult found = FindFileByPath(finding, path, id, revision);
+    if (found == TaskResult::Failed) {
+        found = ResolveFolderPath(finding, path, false, id);
+    }
+    if (found != TaskResult::Done) {
+        return found;
+    }
+    JsonWriter permission;
+    permission.BeginObject();
+    permission.WriteString(L"role", L"reader");
+    permission.WriteString(L"type", L"anyone");
+    permission.WriteString(L"value", L"");
+    permission.EndObject();
+    ForwardingTaskContext sharing(task, 0.5, 0.25);
+    if (const TaskResult shared =
+            Send(sharing, "POST", Format("/drive/v2/files/%s/permissions?supportsAllDrives=true", Id8(id)), token,
+                 &permission, nullptr);
+        shared != TaskResult::Done) {
+        return shared;
+    }
+    JsonNode reply;
+    ForwardingTaskContext reading(task, 0.75, 0.25);
+    if (const TaskResult got = Get(reading, Format("/drive/v2/files/%s", Id8(id)), {}, token, reply);
+        got != TaskResult::Done) {
+        return got;
+    }
+    if (!reply.FindMember(L"alternateLink")) {
+        return TaskResult::Failed;
+    }
+    link = reply.GetString(L"alternateLink");
+    return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::ListFolderByProperty(TaskContext& task, std::wstring_view folder, CloudFileList& list,
+                                                     std::wstring_view key, std::wstring_view value) {
+    return ListItems(task, folder, list, PropertyCondition(key, value), false);
+}
+
+TaskResult GoogleDriveProvider::ListFolder(TaskContext& task, std::wstring_view folder, CloudFileList& list) {
+    return ListItems(task, folder, list, {}, false);
+}
+
+TaskResult GoogleDriveProvider::ListSharedByProperty(TaskContext& task, CloudFileList& list, std::wstring_view key,
+                                                     std::wstring_view value) {
+    return ListItems(task, L"/", list, PropertyCondition(key, value), true);
+}
+
+TaskResult GoogleDriveProvider::ListSharedFolders(TaskContext& task, CloudFileList& list) {
+    return ListItems(task, L"/", list, {}, true);
+}
+
+TaskResult GoogleDriveProvider::Copy(TaskContext& task, std::wstring_view from, std::wstring_view to) {
+    task.SetStatusText(L"Bestand kopiëren", 0);
+    task.SetProgress(0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.25, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    WideString revision;
+    ForwardingTaskContext finding(task, 0.25, 0.25);
+    if (const TaskResult found = FindFileByPath(finding, from, id, revision); found != TaskResult::Done) {
+        return found;
+    }
+    WideString folder;
+    ForwardingTaskContext resolving(task, 0.5, 0.25);
+    if (const TaskResult resolved = ResolveFolderPath(resolving, FolderPart(to), true, folder);
+        resolved != TaskResult::Done) {
+        return resolved;
+    }
+    JsonWriter json;
+    json.BeginObject();
+    json.WriteString(L"title", NamePart(to));
+    json.BeginArray(L"parents");
+    json.BeginObject();
+    json.WriteString(L"id", folder);
+    json.EndObject();
+    json.EndArray();
+    json.EndObject();
+    ForwardingTaskContext copying(task, 0.75, 0.25);
+    return Send(copying, "POST", Format("/drive/v2/files/%s/copy?supportsAllDrives=true", Id8(id)), token, &json,
+                nullptr);
+}
+
+TaskResult GoogleDriveProvider::Move(TaskContext& task, std::wstring_view from, std::wstring_view to) {
+    task.SetStatusText(L"Bestand Verplaatsen", 0);
+    task.SetProgress(0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.2, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    WideString revision;
+    WideString oldParent;
+    WideString newParent;
+    ForwardingTaskContext looking(task, 0.2, 0.6);
+    if (const TaskResult found = FindFileByPath(looking, from, id, revision); found != TaskResult::Done) {
+        return found;
+    }
+    if (const TaskResult resolved = ResolveFolderPath(looking, FolderPart(from), false, oldParent);
+        resolved != TaskResult::Done) {
+        return resolved;
+    }
+    if (const TaskResult resolved = ResolveFolderPath(looking, FolderPart(to), true, newParent);
+        resolved != TaskResult::Done) {
+        return resolved;
+    }
+    const JsonWriter empty;
+    ForwardingTaskContext moving(task, 0.8, 0.2);
+    return Send(moving, "PUT",
+                Format("/drive/v2/files/%s?addParents=%s&removeParents=%s&supportsAllDrives=true", Id8(id),
+                       Id8(newParent), Id8(oldParent)),
+                token, &empty, nullptr);
+}
+
+TaskResult GoogleDriveProvider::CreateFolder(TaskContext& task, std::wstring_view path) {
+    task.SetStatusText(L"Map maken", 0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.5, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    ForwardingTaskContext resolving(task, 0.5, 0.5);
+    return ResolveFolderPath(resolving, path, true, id);
+}
+
+TaskResult GoogleDriveProvider::ShareFolder(TaskContext& task, std::wstring_view folder, std::wstring_view email,
+                                            std::wstring_view message, bool viewerOnly) {
+    if (!IsPlausibleEmail(email)) {
+        return TaskResult::Failed;
+    }
+    task.SetStatusText(Format(L"Map \"%s\" delen naar \"%s\"", WithoutExtension(NamePart(folder)), WideString(email)),
+                       0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.25, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    ForwardingTaskContext resolving(task, 0.25, 0.25);
+    if (const TaskResult resolved = ResolveFolderPath(resolving, folder, false, id); resolved != TaskResult::Done) {
+        return resolved;
+    }
+    JsonWriter json;
+    json.BeginObject();
+    json.WriteString(L"role", viewerOnly ? L"reader" : L"writer");
+    json.WriteString(L"type", L"user");
+    json.WriteString(L"value", email);
+    json.EndObject();
+    const ByteString path =
+        message.empty()
+            ? Format("/drive/v2/files/%s/permissions?supportsAllDrives=true", Id8(id))
+            : Format("/drive/v2/files/%s/permissions?emailMessage=%U&sendNotificationEmail=true&supportsAllDrives=true",
+                     Id8(id), WideToUtf8(message));
+    ForwardingTaskContext sharing(task, 0.5, 0.5);
+    return Send(sharing, "POST", path, token, &json, nullptr);
+}
+
+TaskResult GoogleDriveProvider::GetPermissionId(TaskContext& task, std::wstring_view email, WideString& id) {
+    id.clear();
+    if (!IsPlausibleEmail(email)) {
+        return TaskResult::Failed;
+    }
+    ByteString token;
+    ForwardingTaskContext renewing(task, 0, 0.33);
+    if (const TaskResult got = GetAccessTokenForRequest(renewing, token); got != TaskResult::Done) {
+        return got;
+    }
+    JsonNode reply;
+    ForwardingTaskContext asking(task, 0.33, 0.67);
+    if (const TaskResult got = Get(asking, Format("/drive/v2/permissionIds/%U", WideToUtf8(email)), {}, token, reply);
+        got != TaskResult::Done) {
+        return got;
+    }
+    id = reply.GetString(L"id");
+    return id.empty() ? TaskResult::Failed : TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::RemoveMember(TaskContext& task, std::wstring_view folder, std::wstring_view email) {
+    if (!IsPlausibleEmail(email)) {
+        return TaskResult::Failed;
+    }
+    task.SetStatusText(Format(L"Map %s niet meer delen met %s", WithoutExtension(NamePart(folder)), WideString(email)),
+                       0);
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.25, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString folderId;
+    WideString permission;
+    ForwardingTaskContext looking(task, 0.25, 0.5);
+    if (const TaskResult resolved = ResolveFolderPath(looking, folder, false, folderId); resolved != TaskResult::Done) {
+        return resolved;
+    }
+    if (const TaskResult found = GetPermissionId(looking, email, permission); found != TaskResult::Done) {
+        return found;
+    }
+    ForwardingTaskContext removing(task, 0.75, 0.25);
+    return Send(removing, "DELETE",
+                Format("/drive/v2/files/%s/permissions/%s?supportsAllDrives=true", Id8(folderId), Id8(permission)),
+                token, nullptr, nullptr);
+}
+
+TaskResult GoogleDriveProvider::MountShared(TaskContext& task, const CloudFileEntry& shared,
+                                            std::wstring_view destination) {
+    return CreateShortcutToEntry(task, shared, FolderPart(destination));
+}
+
+TaskResult GoogleDriveProvider::ListMembers(TaskContext& task, std::wstring_view folder, CloudMemberList& members) {
+    ByteString token;
+    if (const TaskResult fresh = FreshToken(task, 0.25, token); fresh != TaskResult::Done) {
+        return fresh;
+    }
+    WideString id;
+    ForwardingTaskContext resolving(task, 0.25, 0.25);
+    if (const TaskResult resolved = ResolveFolderPath(resolving, folder, false, id); resolved != TaskResult::Done) {
+        return resolved;
+    }
+    JsonNode reply;
+    ForwardingTaskContext listing(task, 0.5, 0.5);
+    if (const TaskResult got =
+            Get(listing, Format("/drive/v2/files/%s/permissions?supportsAllDrives=true", Id8(id)), {}, token, reply);
+        got != TaskResult::Done) {
+        return got;
+    }
+    const JsonNode* items = reply.FindMember(L"items");
+    if (!items) {
+        return TaskResult::Failed;
+    }
+    for (const JsonNode& item : items->elements) {
+        const WideString role = item.GetString(L"role");
+        CloudMemberAccess access = CloudMemberAccess::Other;
+        if (EqualsNoCase(role, L"writer") || EqualsNoCase(role, L"organizer") || EqualsNoCase(role, L"fileOrganizer")) {
+            access = CloudMemberAccess::Editor;
+        } else if (EqualsNoCase(role, L"reader")) {
+            access = CloudMemberAccess::Viewer;
+        }
+        InsertCloudMember(members, {item.GetString(L"emailAddress"), access});
+    }
+    return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::AddProperty(TaskContext& task, std::wstring_view id, std::wstring_view key,
+                                            std::wstring_view value) {
+    task.SetStatusText(L"Eigenschap toevoegen...", 0);
+    ByteString token;
+    ForwardingTaskContext renewing(task, 0, 0.2);
+    if (const TaskResult got = GetAccessTokenForRequest(renewing, token); got != TaskResult::Done) {
+        return got;
+    }
+    JsonWriter json;
+    json.BeginObject();
+    json.WriteString(L"key", key);
+    json.WriteString(L"value", value);
+    json.WriteString(L"visibility", L"PUBLIC");
+    json.EndObject();
+    ForwardingTaskContext adding(task, 0.2, 0.8);
+    return Send(adding, "POST", Format("/drive/v2/files/%s/properties", Id8(id)), token, &json, nullptr);
+}
+
+TaskResult GoogleDriveProvider::AddPropertyToEntry(TaskContext& task, const CloudFileEntry& entry,
+                                                   std::wstring_view key, std::wstring_view value) {
+    return AddProperty(task, entry.itemId, key, value);
+}
+
+TaskResult GoogleDriveProvider::AddPropertyToFile(TaskContext& task, std::wstring_view path, std::wstring_view key,
+                                                  std::wstring_view value) {
+    WideString id;
+    WideString revision;
+    ForwardingTaskContext finding(task, 0, 0.2);
+    if (const TaskResult found = FindFileByPath(finding, path, id, revision); found != TaskResult::Done) {
+        return found;
+    }
+    ForwardingTaskContext adding(task, 0.2, 0.8);
+    return AddProperty(adding, id, key, value);
+}
+
+TaskResult GoogleDriveProvider::AddPropertyToFolder(TaskContext& task, std::wstring_view path, std::wstring_view key,
+                                                    std::wstring_view value) {
+    WideString id;
+    ForwardingTaskContext finding(task, 0, 0.2);
+    if (const TaskResult found = ResolveFolderPath(finding, path, false, id); found != TaskResult::Done) {
+        return found;
+    }
+    ForwardingTaskContext adding(task, 0.2, 0.8);
+    return AddProperty(adding, id, key, value);
+}
+
+TaskResult GoogleDriveProvider::CreateShortcut(TaskContext& task, std::wstring_view name, std::wstring_view targetId,
+                                               std::wstring_view folder) {
+    task.SetStatusText(Format(L"Snelkoppeling maken naar %s...", WideString(name)), 0);
+    ByteString token;
+    ForwardingTaskContext renewing(task, 0, 0.2);
+    if (const TaskResult got = GetAccessTokenForRequest(renewing, token); got != TaskResult::Done) {
+        return got;
+    }
+    WideString folderId;
+    ForwardingTaskContext resolving(task, 0.2, 0.3);
+    if (const TaskResult resolved = ResolveFolderPath(resolving, folder, false, folderId);
+        resolved != TaskResult::Done) {
+        return resolved;
+    }
+    JsonWriter json;
+    json.BeginObject();
+    json.WriteString(L"title", name);
+    json.WriteString(L"mimeType", ShortcutType);
+    json.BeginObject(L"shortcutDetails");
+    json.WriteString(L"targetId", targetId);
+    json.EndObject();
+    json.BeginArray(L"parents");
+    json.BeginObject();
+    json.WriteString(L"id", folderId);
+    json.EndObject();
+    json.EndArray();
+    json.EndObject();
+    ByteString reply;
+    ForwardingTaskContext making(task, 0.5, 0.5);
+    if (const TaskResult made = Send(making, "POST", "/drive/v2/files", token, &json, &reply);
+        made != TaskResult::Done) {
+        return made;
+    }
+    return ParseJson(reply).value_or(JsonNode()).GetString(L"id").empty() ? TaskResult::Failed : TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::CreateShortcutToEntry(TaskContext& task, const CloudFileEntry& entry,
+                                                      std::wstring_view folder) {
+    return CreateShortcut(task, entry.name, entry.itemId, folder);
+}
+
+TaskResult GoogleDriveProvider::CreateShortcutToFile(TaskContext& task, std::wstring_view path,
+                                                     std::wstring_view folder) {
+    WideString id;
+    WideString revision;
+    ForwardingTaskContext finding(task, 0, 0.2);
+    if (const TaskResult found = FindFileByPath(finding, path, id, revision); found != TaskResult::Done) {
+        return found;
+    }
+    ForwardingTaskContext making(task, 0.2, 0.8);
+    return CreateShortcut(making, WithoutExtension(NamePart(path)), id, folder);
+}
+
+TaskResult GoogleDriveProvider::CreateShortcutToFolder(TaskContext& task, std::wstring_view path,
+                                                       std::wstring_view folder) {
+    WideString id;
+    ForwardingTaskContext finding(task, 0, 0.2);
+    if (const TaskResult found = ResolveFolderPath(finding, path, false, id); found != TaskResult::Done) {
+        return found;
+    }
+    ForwardingTaskContext making(task, 0.2, 0.8);
+    return CreateShortcut(making, WithoutExtension(NamePart(path)), id, folder);
+}
+
+}  // namespace vesk
