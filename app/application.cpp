@@ -21,12 +21,11 @@
 #include "vesk/core/worker_thread.h"
 #include "vesk/gen/registry_diagnostics.h"
 #include "vesk/image/gdiplus_session.h"
+#include "vesk/net/cloud_storage.h"
 #include "vesk/window/message_loop.h"
 
 namespace varnelo {
 namespace {
-
-constexpr std::wstring_view AppUrlScheme = L"orvik.varnelo:";
 
 struct MaintenanceOption {
     std::wstring_view name;
@@ -55,10 +54,6 @@ bool HasOption(const StringList& arguments, std::wstring_view option) {
     return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), option) != arguments.end();
 }
 
-bool IsAppUrl(std::wstring_view text) {
-    return StartsWithNoCase(text, AppUrlScheme);
-}
-
 WideString AbsolutePath(const WideString& path) {
     WideString full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
     full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
@@ -81,8 +76,7 @@ void InitLibraries() {
 }
 
 void OpenArguments(MainScoreWindow& window, const StringList& arguments) {
-    if (arguments.size() == 2 && IsAppUrl(arguments[1])) {
-        Service<CloudStorage>().DispatchAppUrl(arguments[1]);
+    if (DispatchBrowserReturn(arguments)) {
         window.OpenCommandLine({arguments[0]});
     } else {
         window.OpenCommandLine(arguments);
@@ -104,8 +98,7 @@ public:
 private:
     void Receive(const StringList& arguments) {
         // A sign-in that waits for this address keeps the window disabled.
-        if (arguments.size() == 2 && IsAppUrl(arguments[1]))
-            return Service<CloudStorage>().DispatchAppUrl(arguments[1]);
+        if (DispatchBrowserReturn(arguments)) return;
         window_.BringToFront();
         waiting_.push_back(arguments);
         OpenWaiting();
@@ -171,7 +164,7 @@ bool IsMaintenanceRequest(const StringList& arguments) {
 
 StringList WithAbsolutePaths(StringList arguments) {
     for (size_t i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].starts_with(L'-') && !IsAppUrl(arguments[i])) arguments[i] = AbsolutePath(arguments[i]);
+        if (!arguments[i].starts_with(L'-') && !IsOwnSchemeUrl(arguments[i])) arguments[i] = AbsolutePath(arguments[i]);
     }
     return arguments;
 }

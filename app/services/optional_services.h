@@ -32,8 +32,6 @@ public:
     virtual ~CloudStorage() = default;
     virtual void Upload(MainScoreWindow& window, ScoreTab& tab, CloudProvider provider);
     virtual void Download(MainScoreWindow& window, CloudProvider provider);
-    /// An address of the program's own scheme, by which a browser ends a sign-in. Nobody waits for one here.
-    virtual void DispatchAppUrl(const WideString& /*url*/) {}
 };
 
 /// Sends a score by e-mail, by FTP or onto a CD.

@@ -6,6 +6,7 @@
 #include "app/frame/app_frame_window.h"
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/product.h"
+#include "vesk/net/cloud_storage.h"
 
 namespace varnelo {
 namespace {
@@ -97,6 +98,12 @@ std::optional<StringList> UnpackArguments(ByteSpan block) {
         arguments.emplace_back(slot);
     }
     return arguments;
+}
+
+bool DispatchBrowserReturn(const StringList& arguments) {
+    if (arguments.size() != 2 || !IsOwnSchemeUrl(arguments[1])) return false;
+    UrlHandlerRegistry::Dispatch(arguments[1]);
+    return true;
 }
 
 bool ForwardToRunningInstance(const StringList& arguments) {

@@ -29,6 +29,10 @@ ByteBuffer PackArguments(const StringList& arguments);
 /// Nothing for a block that PackArguments cannot have made.
 std::optional<StringList> UnpackArguments(ByteSpan block);
 
+/// A start of exactly one argument of the program's own scheme is a browser that ends a sign-in: the address goes
+/// to the sign-in that waits for it, or nowhere, and opens no document. True when it was such a start.
+bool DispatchBrowserReturn(const StringList& arguments);
+
 /// False when no other copy is running.
 bool ForwardToRunningInstance(const StringList& arguments);
 
