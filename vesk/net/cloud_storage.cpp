@@ -226,6 +226,26 @@ void RedirectWait::End() {
     }
 }
 
+TaskResult SignInThroughBrowser(TaskContext& task, const CloudHost& host, std::wstring_view id, std::wstring_view page,
+                                WideString& received) {
+    received.clear();
+    RedirectWait wait(id);
+    if (!host.openBrowser || !host.openBrowser(page)) {
+        task.ReportError(CannotAuthorizeText);
+        return TaskResult::Failed;
+    }
+    const TaskResult waited = wait.Wait(task);
+    if (host.bringToFront) {
+        host.bringToFront();
+    }
+    wait.End();
+    if (waited == TaskResult::Failed) {
+        task.ReportError(CannotAuthorizeText);
+    }
+    received = wait.Received();
+    return waited;
+}
+
 WideString NewAuthorizationState() {
     HCRYPTPROV provider = 0;
     if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) {

@@ -19,7 +19,6 @@ constexpr DWORD ExchangeLimitMs = 40'000;
 // Up to this size a file goes in one request; larger ones in a session of pieces this large.
 constexpr uint64_t SessionChunk = 157'286'400;
 
-constexpr wchar_t CannotAuthorize[] = L"Kon toepassing niet autoriseren.";
 constexpr wchar_t CannotParseToken[] = L"Kon toegangstoken van antwoord niet parseren.";
 
 /// The service reads its argument header as ASCII: every character beyond it is written as \uXXXX, a pair of them
@@ -60,6 +59,23 @@ JsonWriter ObjectOf(std::wstring_view key, std::wstring_view value) {
     return json;
 }
 
+JsonWriter FromTo(std::wstring_view from, std::wstring_view to) {
+    JsonWriter json;
+    json.BeginObject();
+    json.WriteString(L"from_path", DropboxProvider::ToApiPath(from));
+    json.WriteString(L"to_path", DropboxProvider::ToApiPath(to));
+    json.EndObject();
+    return json;
+}
+
+/// {".tag": "email", "email": address} under that key.
+void WriteEmailMember(JsonWriter& json, std::wstring_view key, std::wstring_view email) {
+    json.BeginObject(key);
+    json.WriteString(L".tag", L"email");
+    json.WriteString(L"email", email);
+    json.EndObject();
+}
+
 bool IsSuccessStatus(int status) {
     return status >= 200 && status <= 299;
 }
@@ -72,18 +88,6 @@ WideString FolderTitle(std::wstring_view path) {
     }
     return WideString(name);
 }
-
-/// Keeps the indeterminate bar only as long as the operation runs.
-class Indeterminate {
-public:
-    explicit Indeterminate(TaskContext& task) : task_(task) { task_.BeginIndeterminate(); }
-    ~Indeterminate() { task_.EndIndeterminate(); }
-    Indeterminate(const Indeterminate&) = delete;
-    Indeterminate& operator=(const Indeterminate&) = delete;
-
-private:
-    TaskContext& task_;
-};
 
 void ShowLines(TaskContext& task, std::wstring_view heading, std::wstring_view detail) {
     task.SetStatusText(heading, 0);
@@ -161,30 +165,18 @@ TaskResult DropboxProvider::CheckAccount(TaskContext& task, CloudAuthState& stat
 
 TaskResult DropboxProvider::Authorize(TaskContext& task, CloudAccessLevel) {
     const WideString state = NewAuthorizationState();
-    if (settings_.appKey.empty() || state.empty() || !host_.openBrowser) {
-        task.ReportError(CannotAuthorize);
+    if (settings_.appKey.empty() || state.empty()) {
+        task.ReportError(CannotAuthorizeText);
         return TaskResult::Failed;
     }
-    RedirectWait wait(RedirectId);
     const WideString page =
         Format(L"https://%s/oauth2/authorize?response_type=token&client_id=%U&redirect_uri=%s%s&state=%s",
                settings_.webHost, settings_.appKey, OwnUrlScheme, RedirectId, state);
-    if (!host_.openBrowser(page)) {
-        task.ReportError(CannotAuthorize);
-        return TaskResult::Failed;
+    WideString received;
+    if (const TaskResult returned = SignInThroughBrowser(task, host_, RedirectId, page, received);
+        returned != TaskResult::Done) {
+        return returned;
     }
-    const TaskResult waited = wait.Wait(task);
-    if (host_.bringToFront) {
-        host_.bringToFront();
-    }
-    wait.End();
-    if (waited != TaskResult::Done) {
-        if (waited == TaskResult::Failed) {
-            task.ReportError(CannotAuthorize);
-        }
-        return waited;
-    }
-    const WideString received = wait.Received();
     if (received.size() <= RedirectId.size() || received[RedirectId.size()] != L'#') {
         task.ReportError(CannotParseToken);
         return TaskResult::Failed;
@@ -201,7 +193,7 @@ TaskResult DropboxProvider::Authorize(TaskContext& task, CloudAccessLevel) {
         return TaskResult::Failed;
     }
     if (!SettingsKey::User(Section).WriteProtected(TokenName, token)) {
-        task.ReportError(CannotAuthorize);
+        task.ReportError(CannotAuthorizeText);
         return TaskResult::Failed;
     }
     token_ = tokenBytes;
@@ -390,7 +382,7 @@ TaskResult DropboxProvider::Exists(TaskContext& task, std::wstring_view path) {
 }
 
 TaskResult DropboxProvider::GetShareLink(TaskContext& task, std::wstring_view path, WideString& link) {
-    const Indeterminate indeterminate(task);
+    const IndeterminateProgress indeterminate(task);
     link.clear();
     JsonNode reply;
     if (const TaskResult asked = CallAndParse(task, "/2/sharing/create_shared_link_with_settings",
@@ -406,7 +398,7 @@ TaskResult DropboxProvider::GetShareLink(TaskContext& task, std::wstring_view pa
 }
 
 TaskResult DropboxProvider::ListFolder(TaskContext& task, std::wstring_view folder, CloudFileList& list) {
-    const Indeterminate indeterminate(task);
+    const IndeterminateProgress indeterminate(task);
     list.Clear();
     CloudFileList found;
     JsonNode reply;
@@ -450,7 +442,7 @@ TaskResult DropboxProvider::ListFolder(TaskContext& task, std::wstring_view fold
 }
 
 TaskResult DropboxProvider::ListSharedFolders(TaskContext& task, CloudFileList& list) {
-    const Indeterminate indeterminate(task);
+    const IndeterminateProgress indeterminate(task);
     list.Clear();
     CloudFileList found;
     JsonWriter first;
@@ -504,22 +496,12 @@ TaskResult DropboxProvider::ChangeWithSummary(TaskContext& task, std::string_vie
 TaskResult DropboxProvider::Copy(TaskContext& task, std::wstring_view from, std::wstring_view to) {
     task.SetStatusText(L"Bestand kopiëren", 0);
     task.SetProgress(0);
-    JsonWriter arguments;
-    arguments.BeginObject();
-    arguments.WriteString(L"from_path", ToApiPath(from));
-    arguments.WriteString(L"to_path", ToApiPath(to));
-    arguments.EndObject();
-    return ChangeWithSummary(task, "/2/files/copy_v2", arguments);
+    return ChangeWithSummary(task, "/2/files/copy_v2", FromTo(from, to));
 }
 
 TaskResult DropboxProvider::Move(TaskContext& task, std::wstring_view from, std::wstring_view to) {
     task.SetStatusText(L"Bestand Verplaatsen", 0);
-    JsonWriter arguments;
-    arguments.BeginObject();
-    arguments.WriteString(L"from_path", ToApiPath(from));
-    arguments.WriteString(L"to_path", ToApiPath(to));
-    arguments.EndObject();
-    return ChangeWithSummary(task, "/2/files/move_v2", arguments);
+    return ChangeWithSummary(task, "/2/files/move_v2", FromTo(from, to));
 }
 
 TaskResult DropboxProvider::CreateFolder(TaskContext& task, std::wstring_view path) {
@@ -573,10 +555,7 @@ TaskResult DropboxProvider::ShareFolder(TaskContext& task, std::wstring_view fol
     arguments.WriteString(L"custom_message", message);
     arguments.BeginArray(L"members");
     arguments.BeginObject();
-    arguments.BeginObject(L"member");
-    arguments.WriteString(L".tag", L"email");
-    arguments.WriteString(L"email", email);
-    arguments.EndObject();
+    WriteEmailMember(arguments, L"member", email);
     arguments.WriteString(L"access_level", viewerOnly ? L"viewer" : L"editor");
     arguments.EndObject();
     arguments.EndArray();
@@ -600,10 +579,7 @@ TaskResult DropboxProvider::RemoveMember(TaskContext& task, std::wstring_view fo
     JsonWriter arguments;
     arguments.BeginObject();
     arguments.WriteString(L"shared_folder_id", id);
-    arguments.BeginObject(L"member");
-    arguments.WriteString(L".tag", L"email");
-    arguments.WriteString(L"email", email);
-    arguments.EndObject();
+    WriteEmailMember(arguments, L"member", email);
     arguments.WriteBool(L"leave_a_copy", false);
     arguments.EndObject();
     JsonNode reply;
@@ -633,7 +609,7 @@ TaskResult DropboxProvider::MountShared(TaskContext& task, const CloudFileEntry&
 }
 
 TaskResult DropboxProvider::ListMembers(TaskContext& task, std::wstring_view folder, CloudMemberList& members) {
-    const Indeterminate indeterminate(task);
+    const IndeterminateProgress indeterminate(task);
     WideString id;
     if (const TaskResult found = GetSharedFolderId(task, folder, id); found != TaskResult::Done) {
         return found;

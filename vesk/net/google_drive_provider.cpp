@@ -39,7 +39,6 @@ constexpr DWORD PieceLimitMs = 47'768;
 constexpr DWORD ReplyLimitMs = 60'000;
 constexpr uint64_t CountedUploadBytes = 65'536;
 
-constexpr wchar_t CannotAuthorize[] = L"Kon toepassing niet autoriseren.";
 constexpr wchar_t CannotParseToken[] = L"Kon toegangstoken van antwoord niet parseren.";
 
 SettingsKey Cache() {
@@ -127,21 +126,19 @@ bool IsPlausibleEmail(std::wstring_view address) {
            std::ranges::none_of(address, [](wchar_t c) { return c <= L' ' || c == 0x7f; });
 }
 
+/// "parents" as the service wants it: an array of one object.
+void WriteParent(JsonWriter& json, std::wstring_view id) {
+    json.BeginArray(L"parents");
+    json.BeginObject();
+    json.WriteString(L"id", id);
+    json.EndObject();
+    json.EndArray();
+}
+
 struct FolderRecord {
     WideString title;
     WideString parentId;
     WideString id;
-};
-
-class Indeterminate {
-public:
-    explicit Indeterminate(TaskContext& task) : task_(task) { task_.BeginIndeterminate(); }
-    ~Indeterminate() { task_.EndIndeterminate(); }
-    Indeterminate(const Indeterminate&) = delete;
-    Indeterminate& operator=(const Indeterminate&) = delete;
-
-private:
-    TaskContext& task_;
 };
 
 }  // namespace
@@ -275,31 +272,19 @@ GoogleDriveProvider::Renewal GoogleDriveProvider::RefreshAccessToken(TaskContext
 
 TaskResult GoogleDriveProvider::RunAuthorizationFlow(TaskContext& task, std::wstring_view scope) {
     const WideString state = NewAuthorizationState();
-    if (settings_.clientId.empty() || state.empty() || !host_.openBrowser) {
-        task.ReportError(CannotAuthorize);
+    if (settings_.clientId.empty() || state.empty()) {
+        task.ReportError(CannotAuthorizeText);
         return TaskResult::Failed;
     }
-    RedirectWait wait(RedirectId);
     const WideString page = Format(
         L"https://%s/o/oauth2/auth?client_id=%U&redirect_uri=%s%s&response_type=code&include_granted_scopes=true"
         L"&scope=%s&state=%s",
         settings_.signInHost, settings_.clientId, OwnUrlScheme, RedirectId, WideString(scope), state);
-    if (!host_.openBrowser(page)) {
-        task.ReportError(CannotAuthorize);
-        return TaskResult::Failed;
+    WideString received;
+    if (const TaskResult returned = SignInThroughBrowser(task, host_, RedirectId, page, received);
+        returned != TaskResult::Done) {
+        return returned;
     }
-    const TaskResult waited = wait.Wait(task);
-    if (host_.bringToFront) {
-        host_.bringToFront();
-    }
-    wait.End();
-    if (waited != TaskResult::Done) {
-        if (waited == TaskResult::Failed) {
-            task.ReportError(CannotAuthorize);
-        }
-        return waited;
-    }
-    const WideString received = wait.Received();
     if (received.size() <= RedirectId.size() || received[RedirectId.size()] != L'?' || MayHaveBeenCut(received)) {
         task.ReportError(CannotParseToken);
         return TaskResult::Failed;
@@ -476,7 +461,7 @@ TaskResult GoogleDriveProvider::ResolveFolderPath(TaskContext& task, std::wstrin
         }
         folders.push_back(std::move(record));
     }
-    const Indeterminate indeterminate(task);
+    const IndeterminateProgress indeterminate(task);
     WideString current = L"root";
     bool creating = false;
     std::wstring_view rest = path.starts_with(L'/') ? path.substr(1) : path;
@@ -501,11 +486,7 @@ TaskResult GoogleDriveProvider::ResolveFolderPath(TaskContext& task, std::wstrin
         JsonWriter json;
         json.BeginObject();
         json.WriteString(L"title", component);
-        json.BeginArray(L"parents");
-        json.BeginObject();
-        json.WriteString(L"id", current);
-        json.EndObject();
-        json.EndArray();
+        WriteParent(json, current);
         json.WriteString(L"mimeType", FolderType);
         json.EndObject();
         ByteString text;
@@ -550,6 +531,12 @@ TaskResult GoogleDriveProvider::FindFileByPath(TaskContext& task, std::wstring_v
     id = items->elements.front().GetString(L"id");
     revision = items->elements.front().GetString(L"headRevisionId");
     return TaskResult::Done;
+}
+
+TaskResult GoogleDriveProvider::FindFileOrFolder(TaskContext& task, std::wstring_view path, WideString& id) {
+    WideString revision;
+    const TaskResult found = FindFileByPath(task, path, id, revision);
+    return found == TaskResult::Failed ? ResolveFolderPath(task, path, false, id) : found;
 }
 
 WideString PropertyCondition(std::wstring_view key, std::wstring_view value) {
@@ -666,11 +653,7 @@ TaskResult GoogleDriveProvider::SendUpload(TaskContext& task, const ByteString& 
     JsonWriter metadata;
     metadata.BeginObject();
     metadata.WriteString(L"title", title);
-    metadata.BeginArray(L"parents");
-    metadata.BeginObject();
-    metadata.WriteString(L"id", parentId);
-    metadata.EndObject();
-    metadata.EndArray();
+    WriteParent(metadata, parentId);
     metadata.EndObject();
     const ByteString firstPart = Format(
         "--%s\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n%s\r\n\r\n--%s\r\nContent-Type: %s\r\n\r\n",
@@ -802,13 +785,8 @@ TaskResult GoogleDriveProvider::Delete(TaskContext& task, std::wstring_view path
         return fresh;
     }
     WideString id;
-    WideString revision;
     ForwardingTaskContext finding(task, 0.02, 0.48);
-    TaskResult found = FindFileByPath(finding, path, id, revision);
-    if (found == TaskResult::Failed) {
-        found = ResolveFolderPath(finding, path, false, id);
-    }
-    if (found != TaskResult::Done) {
+    if (const TaskResult found = FindFileOrFolder(finding, path, id); found != TaskResult::Done) {
         return found;
     }
     ForwardingTaskContext trashing(task, 0.5, 0.5);
@@ -847,13 +825,8 @@ TaskResult GoogleDriveProvider::GetShareLink(TaskContext& task, std::wstring_vie
         return fresh;
     }
     WideString id;
-    WideString revision;
     ForwardingTaskContext finding(task, 0.1, 0.4);
-    TaskResult found = FindFileByPath(finding, path, id, revision);
-    if (found == TaskResult::Failed) {
-        found = ResolveFolderPath(finding, path, false, id);
-    }
-    if (found != TaskResult::Done) {
+    if (const TaskResult found = FindFileOrFolder(finding, path, id); found != TaskResult::Done) {
         return found;
     }
     JsonWriter permission;
@@ -922,11 +895,7 @@ TaskResult GoogleDriveProvider::Copy(TaskContext& task, std::wstring_view from, 
     JsonWriter json;
     json.BeginObject();
     json.WriteString(L"title", NamePart(to));
-    json.BeginArray(L"parents");
-    json.BeginObject();
-    json.WriteString(L"id", folder);
-    json.EndObject();
-    json.EndArray();
+    WriteParent(json, folder);
     json.EndObject();
     ForwardingTaskContext copying(task, 0.75, 0.25);
     return Send(copying, "POST", Format("/drive/v2/files/%s/copy?supportsAllDrives=true", Id8(id)), token, &json,
@@ -1157,11 +1126,7 @@ TaskResult GoogleDriveProvider::CreateShortcut(TaskContext& task, std::wstring_v
     json.BeginObject(L"shortcutDetails");
     json.WriteString(L"targetId", targetId);
     json.EndObject();
-    json.BeginArray(L"parents");
-    json.BeginObject();
-    json.WriteString(L"id", folderId);
-    json.EndObject();
-    json.EndArray();
+    WriteParent(json, folderId);
     json.EndObject();
     ByteString reply;
     ForwardingTaskContext making(task, 0.5, 0.5);

@@ -45,6 +45,18 @@ protected:
     virtual WaitResult Wait(std::span<const HANDLE> handles, DWORD milliseconds) = 0;
 };
 
+/// Keeps the task's progress indeterminate for as long as it lives.
+class IndeterminateProgress {
+public:
+    explicit IndeterminateProgress(TaskContext& task) : task_(task) { task_.BeginIndeterminate(); }
+    ~IndeterminateProgress() { task_.EndIndeterminate(); }
+    IndeterminateProgress(const IndeterminateProgress&) = delete;
+    IndeterminateProgress& operator=(const IndeterminateProgress&) = delete;
+
+private:
+    TaskContext& task_;
+};
+
 /// Never cancelled, and reports to nobody.
 class PlainTaskContext : public TaskContext {
 public:

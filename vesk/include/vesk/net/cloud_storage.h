@@ -176,6 +176,15 @@ private:
     bool registered_ = false;
 };
 
+/// The text both services' sign-ins report when it could not run.
+inline constexpr wchar_t CannotAuthorizeText[] = L"Kon toepassing niet autoriseren.";
+
+/// Shows the sign-in page in the browser and waits until the browser comes back with an address for that id, or the
+/// user gives up; then the program's window comes to the front again. A page that could not be shown and a wait that
+/// failed are reported. received is what came after the scheme.
+[[nodiscard]] TaskResult SignInThroughBrowser(TaskContext& task, const CloudHost& host, std::wstring_view id,
+                                              std::wstring_view page, WideString& received);
+
 /// A fresh value that nobody can predict, for a sign-in's "state": short, since the whole returning address has to
 /// pass the 259 characters that a forwarded argument holds. Empty when the system's generator failed.
 WideString NewAuthorizationState();

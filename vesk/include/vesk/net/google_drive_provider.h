@@ -83,6 +83,8 @@ private:
     [[nodiscard]] TaskResult ResolveFolderPath(TaskContext& task, std::wstring_view path, bool create, WideString& id);
     [[nodiscard]] TaskResult FindFileByPath(TaskContext& task, std::wstring_view path, WideString& id,
                                             WideString& revision);
+    /// A file of that path, else a folder.
+    [[nodiscard]] TaskResult FindFileOrFolder(TaskContext& task, std::wstring_view path, WideString& id);
     [[nodiscard]] TaskResult ListItems(TaskContext& task, std::wstring_view path, CloudFileList& list,
                                        std::wstring_view condition, bool shared);
     [[nodiscard]] TaskResult AddProperty(TaskContext& task, std::wstring_view id, std::wstring_view key,
