@@ -329,6 +329,24 @@ TEST_F(GoogleDriveTest, ARenewalThatCouldNotBeAskedForKeepsTheSignIn) {
     EXPECT_EQ(state, CloudAuthState::NeedsAuthorization);
 }
 
+TEST_F(GoogleDriveTest, AddressesAndIdsAreEscapedInTheRequestsOfSharing) {
+    GoogleDriveProvider drive(Browser());
+    ASSERT_EQ(drive.Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);
+    ASSERT_EQ(drive.CreateFolder(task_, L"/Gedeeld/Koor"), TaskResult::Done);
+    EXPECT_EQ(drive.FolderExists(task_, L"/Gedeeld/Koor"), TaskResult::Done);
+    server_->Clear();
+    EXPECT_EQ(drive.ShareFolder(task_, L"/Gedeeld", L"geen adres", {}, false), TaskResult::Failed);
+    EXPECT_TRUE(server_->Requests().empty());
+
+    ASSERT_EQ(drive.RemoveMember(task_, L"/Gedeeld/Koor", L"a+b/c&d@x.test"), TaskResult::Done);
+    StringList paths;
+    for (const JsonNode& request : server_->Requests()) {
+        paths.push_back(request.GetString(L"path"));
+    }
+    EXPECT_NE(std::ranges::find(paths, L"/drive/v2/permissionIds/a%2Bb%2Fc%26d%40x.test"), paths.end());
+    EXPECT_TRUE(paths.back().ends_with(L"/permissions/p%2Fa%2Bb%2Fc%26d%40x.test?supportsAllDrives=true"));
+}
+
 TEST_F(GoogleDriveTest, ASignInWithAnotherStateStoresNothing) {
     for (const wchar_t* key : {L"wrongstate", L""}) {
         UseKey(key);
