@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
@@ -306,6 +308,13 @@ TEST_F(GoogleDriveTest, ARenewalThatCouldNotBeAskedForKeepsTheSignIn) {
     const SettingsKey cache = SettingsKey::User(L"GoogleDriveAuthCache");
     const WideString refresh = cache.ReadProtected(L"RefreshToken").value_or(WideString());
     ASSERT_FALSE(refresh.empty());
+    // Twenty minutes before the end a token counts as spent.
+    for (const auto& [left, requests] : {std::pair(1300, 0u), {1100, 1u}}) {
+        server_->Clear();
+        ASSERT_TRUE(cache.WriteInt(L"AccessTokenExpires", std::time(nullptr) + left));
+        EXPECT_EQ(drive.EnsureFreshToken(task_), TaskResult::Done);
+        EXPECT_EQ(server_->Requests().size(), requests) << left;
+    }
     ASSERT_TRUE(cache.WriteInt(L"AccessTokenExpires", 1));
 
     ASSERT_TRUE(SettingsKey::User(L"GoogleDrive").WriteString(L"SignInHost", L"localhost:1"));
