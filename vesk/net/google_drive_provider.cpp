@@ -10,6 +10,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/core/web_encoding.h"
 #include "vesk/net/https_request.h"
+#include "vesk/net/mail_settings.h"
 #include "vesk/net/net_socket.h"
 #include "vesk/net/url.h"
 
@@ -117,13 +118,6 @@ std::string_view ContentTypeOf(const WideString& path) {
         }
     }
     return "application/octet-stream";
-}
-
-/// A plain check of an address before anything is sent: one "@" with text on both sides, no blank or control.
-bool IsPlausibleEmail(std::wstring_view address) {
-    const size_t at = address.find(L'@');
-    return at != address.npos && at > 0 && at + 1 < address.size() && address.find(L'@', at + 1) == address.npos &&
-           std::ranges::none_of(address, [](wchar_t c) { return c <= L' ' || c == 0x7f; });
 }
 
 /// "parents" as the service wants it: an array of one object.
@@ -946,7 +940,7 @@ TaskResult GoogleDriveProvider::CreateFolder(TaskContext& task, std::wstring_vie
 
 TaskResult GoogleDriveProvider::ShareFolder(TaskContext& task, std::wstring_view folder, std::wstring_view email,
                                             std::wstring_view message, bool viewerOnly) {
-    if (!IsPlausibleEmail(email)) {
+    if (!IsValidEmailAddress(email)) {
         return TaskResult::Failed;
     }
     task.SetStatusText(Format(L"Map \"%s\" delen naar \"%s\"", WithoutExtension(NamePart(folder)), WideString(email)),
@@ -977,7 +971,7 @@ TaskResult GoogleDriveProvider::ShareFolder(TaskContext& task, std::wstring_view
 
 TaskResult GoogleDriveProvider::GetPermissionId(TaskContext& task, std::wstring_view email, WideString& id) {
     id.clear();
-    if (!IsPlausibleEmail(email)) {
+    if (!IsValidEmailAddress(email)) {
         return TaskResult::Failed;
     }
     ByteString token;
@@ -996,7 +990,7 @@ TaskResult GoogleDriveProvider::GetPermissionId(TaskContext& task, std::wstring_
 }
 
 TaskResult GoogleDriveProvider::RemoveMember(TaskContext& task, std::wstring_view folder, std::wstring_view email) {
-    if (!IsPlausibleEmail(email)) {
+    if (!IsValidEmailAddress(email)) {
         return TaskResult::Failed;
     }
     task.SetStatusText(Format(L"Map %s niet meer delen met %s", WithoutExtension(NamePart(folder)), WideString(email)),
