@@ -140,7 +140,7 @@ def sample_block(rng, pieces):
 def learning_rate(step):
     if step < 300:
         return 6e-4 * (step + 1) / 300
-    return max(3e-5, 6e-4 * 0.5 ** (max(0, step - 4000) / 4000))
+    return max(3e-5, 6e-4 * 0.5 ** (max(0, step - 3000) / 2000))
 
 
 def log(path, text):
@@ -166,14 +166,15 @@ def train(args):
         command += ["--renderers", str(args.renderers), "--pieces", str(args.pieces), "--cache", args.cache]
         workers.append(subprocess.Popen(command, env=child_env))
 
-    def stop_workers(*_):
+    def stop_workers():
         for process in workers:
             if process.poll() is None:
                 process.terminate()
-        sys.exit(0)
 
-    signal.signal(signal.SIGTERM, stop_workers)
-    signal.signal(signal.SIGINT, stop_workers)
+    # A stop request ends the run after the step in progress, with a checkpoint.
+    stopping = []
+    signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
+    signal.signal(signal.SIGINT, lambda *_: stopping.append(True))
 
     torch.manual_seed(1)
     model = network.TranscriptionNet()
@@ -194,13 +195,14 @@ def train(args):
         log(log_path, "starting")
 
     pieces = Pieces(folder)
-    while pieces.refresh() < args.min_pieces:
+    while pieces.refresh() < args.min_pieces and not stopping:
         time.sleep(10)
     loss_function = torch.nn.BCEWithLogitsLoss()
     totals = np.zeros(4)  # loss, true positives, false positives, false negatives
     started = time.time()
     last_save = time.time()
-    while step < args.steps:
+    kept = step
+    while step < args.steps and not stopping:
         if step % 50 == 0:
             pieces.refresh()
         batch = [sample_block(rng, pieces) for _ in range(args.batch)]
@@ -227,14 +229,17 @@ def train(args):
                 % (step, totals[0] / args.log_every, f1, learning_rate(step), len(pieces.items), rate))
             totals[:] = 0
             started = time.time()
-        if time.time() - last_save > args.save_seconds or step == args.steps:
+        if time.time() - last_save > args.save_seconds or step == args.steps or stopping:
             state = {"model": model.state_dict(), "optimiser": optimiser.state_dict(), "step": step, "seed": 20261229}
             torch.save(state, latest + ".part")
             os.replace(latest + ".part", latest)
-            if step // args.keep_every != (step - 1) // args.keep_every or step == args.steps:
+            if step // args.keep_every > kept // args.keep_every or step == args.steps:
                 torch.save({"model": model.state_dict(), "step": step}, os.path.join(checkpoints, "step%06d.pt" % step))
+                kept = step
             last_save = time.time()
             log(log_path, "saved step %d" % step)
+    if stopping:
+        log(log_path, "stopped on request at step %d" % step)
     stop_workers()
 
 
