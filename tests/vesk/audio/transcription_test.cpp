@@ -281,6 +281,21 @@ TEST(TranscriptionAnalyzer, ThresholdStepsRebuildEveryFramesList) {
     }
 }
 
+TEST(TranscriptionAnalyzer, AStopKeepsTheBlocksAlreadyAnalysed) {
+    const InstalledModel model(*MakeProbeNetwork());
+    TranscriptionAnalyzer analyzer;
+    analyzer.Prepare(SoundStreamRef(std::make_shared<ToneFrom>(51'200, 0)));
+    RecordingTask task;
+    task.cancelAtProgress = 1.0;  // Once the network has run over the first block.
+    analyzer.Run(task);
+    EXPECT_EQ(analyzer.State(), TranscriptionState::Stopped);
+    EXPECT_TRUE(analyzer.IsFinished());
+    EXPECT_EQ(analyzer.FramesReady(), 50U);
+    EXPECT_EQ(analyzer.PercentDone(), 25);
+    EXPECT_EQ(analyzer.Frame(49).indices, std::vector<int16_t>{ProbeKey});
+    EXPECT_TRUE(analyzer.Frame(50).indices.empty());
+}
+
 TEST(TranscriptionAnalyzer, EndsEveryRunInAFinalState) {
     struct Case {
         const char* name;

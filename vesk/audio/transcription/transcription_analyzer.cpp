@@ -225,8 +225,9 @@ bool TranscriptionAnalyzer::AnalyseBlock(TaskContext& task, RunBuffers& buffers,
         return false;
     }
     percentDone_ = static_cast<int>(static_cast<double>(start + BlockFrames) / frameCount_ * 100.0);
-    framesReady_ = start;
     StoreBlock(start, network_->Output());
+    // Only now are the block's records whole; a stop during the next block leaves them shown.
+    framesReady_ = start + BlockFrames;
     return true;
 }
 
