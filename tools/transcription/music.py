@@ -71,6 +71,13 @@ def _log_uniform(rng, low, high):
     return low * (high / low) ** rng.random()
 
 
+def _reflect(key, low, high):
+    """Folds a key back into the range, so that walks and chords do not pile up at its ends."""
+    while key < low or key > high:
+        key = 2 * low - key if key < low else 2 * high - key
+    return key
+
+
 def compose(rng, program, seconds):
     """Gives the notes of a piece: 1 to 6 voices, rests, chords, over the program's whole range."""
     low, high = key_range(program)
@@ -92,7 +99,7 @@ def compose(rng, program, seconds):
             for _ in range(size * 3):
                 if len(keys) == size:
                     break
-                keys.add(min(high, max(low, centre + rng.randint(-spread, spread))))
+                keys.add(_reflect(centre + rng.randint(-spread, spread), low, high))
             for key in keys:
                 velocity = int(min(127, max(8, rng.gauss(loudness, 12))))
                 notes.append((time, min(seconds, time + length * rng.uniform(0.85, 1.0)), key, velocity))
@@ -110,7 +117,7 @@ def compose(rng, program, seconds):
                 if rng.random() < 0.1:
                     key = rng.randint(low, high)
                 else:
-                    key = min(high, max(low, key + rng.randint(-leap, leap)))
+                    key = _reflect(key + rng.randint(-leap, leap), low, high)
                 velocity = int(min(127, max(8, rng.gauss(loudness, 15))))
                 legato = rng.uniform(0.6, 1.0)
                 notes.append((time, min(seconds, time + length * legato), key, velocity))
