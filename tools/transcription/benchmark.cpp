@@ -12,18 +12,8 @@
 namespace vesk {
 namespace {
 
-class FolderComponents final : public ComponentProvider {
-public:
-    explicit FolderComponents(WideString folder) : folder_(std::move(folder)) {}
-
-    std::optional<WideString> GetComponentPath(std::wstring_view id) override { return JoinPath(folder_, id, L".exe"); }
-
-private:
-    WideString folder_;
-};
-
 int Run(const WideString& componentFolder, const WideString& recording, const wchar_t* listPath) {
-    FolderComponents components(componentFolder);
+    ComponentFolder components(componentFolder, L".sdf");
     const ScopedService<ComponentProvider> service(components);
     const SoundStreamRef stream = OpenWavFile(recording);
     if (!stream->IsGood() || stream->SampleRate() != 16'000 || stream->Channels() != 1) {

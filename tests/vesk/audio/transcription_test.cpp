@@ -60,17 +60,6 @@ std::vector<double> FormulaInput() {
     return input;
 }
 
-/// Puts "transcription.sdf" of a folder where the analysis looks for its model.
-class FolderComponents final : public ComponentProvider {
-public:
-    explicit FolderComponents(WideString folder) : folder_(std::move(folder)) {}
-
-    std::optional<WideString> GetComponentPath(std::wstring_view id) override { return JoinPath(folder_, id, L".exe"); }
-
-private:
-    WideString folder_;
-};
-
 struct InstalledModel {
     explicit InstalledModel(const NeuralNetwork& network) {
         RecordingTask task;
@@ -79,7 +68,7 @@ struct InstalledModel {
     WideString Path() const { return folder.Path(L"transcription.sdf"); }
 
     TempFolder folder;
-    FolderComponents components{folder.Path()};
+    ComponentFolder components{folder.Path(), L".sdf"};
     ScopedService<ComponentProvider> service{components};
 };
 
@@ -340,7 +329,7 @@ TEST(TranscriptionModel, SilenceLightsNoKey) {
     if (!FileExists(JoinPath(built, L"transcription.sdf"))) {
         GTEST_SKIP() << "the build made no model file";
     }
-    FolderComponents components(built);
+    ComponentFolder components(built, L".sdf");
     const ScopedService<ComponentProvider> service(components);
     TranscriptionAnalyzer analyzer;
     analyzer.Prepare(MakeSampleStream(Samples(16'000 * 2), 1, 16'000));

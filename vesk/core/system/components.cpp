@@ -49,6 +49,14 @@ TaskResult ComponentProvider::UpdateComponent(TaskContext& task, std::wstring_vi
     return TaskResult::Failed;
 }
 
+ComponentFolder::ComponentFolder(WideString folder, std::wstring_view extension)
+    : folder_(std::move(folder)), extension_(extension) {}
+
+std::optional<WideString> ComponentFolder::GetComponentPath(std::wstring_view id) {
+    WideString path = JoinPath(folder_, id, extension_);
+    return FileExists(path) ? std::optional(std::move(path)) : std::nullopt;
+}
+
 std::optional<WideString> GetComponentPath(std::wstring_view id) {
     return Provider().GetComponentPath(id);
 }
