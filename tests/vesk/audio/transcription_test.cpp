@@ -305,6 +305,10 @@ TEST(TranscriptionAnalyzer, EndsEveryRunInAFinalState) {
         SCOPED_TRACE(test.name);
         std::optional<InstalledModel> model;
         if (test.withModel) model.emplace(*probe);
+        const TempFolder empty;
+        ComponentFolder nothing(empty.Path(), L".sdf");
+        std::optional<ScopedService<ComponentProvider>> without;
+        if (!test.withModel) without.emplace(nothing);
         TranscriptionAnalyzer analyzer;
         analyzer.Prepare(test.stream);
         EXPECT_EQ(analyzer.FrameCount(), test.frames);
@@ -325,12 +329,9 @@ TEST(TranscriptionAnalyzer, EndsEveryRunInAFinalState) {
 }
 
 TEST(TranscriptionModel, SilenceLightsNoKey) {
-    const WideString built = JoinPath(ExecutableFolder(), L"components\\transcription");
-    if (!FileExists(JoinPath(built, L"transcription.sdf"))) {
+    if (!GetComponentPath(TranscriptionComponentId)) {
         GTEST_SKIP() << "the build made no model file";
     }
-    ComponentFolder components(built, L".sdf");
-    const ScopedService<ComponentProvider> service(components);
     TranscriptionAnalyzer analyzer;
     analyzer.Prepare(MakeSampleStream(Samples(16'000 * 2), 1, 16'000));
     EXPECT_TRUE(analyzer.SetThreshold(DefaultTranscriptionThreshold));

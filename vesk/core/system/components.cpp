@@ -10,10 +10,11 @@
 namespace vesk {
 namespace {
 
-// Components that came with the program lie in a folder beside it, as programs or libraries named after their id.
+// Components that came with the program lie in a folder beside it, as programs, libraries or model files named after
+// their id.
 std::optional<WideString> FindComponentBesideProgram(std::wstring_view id) {
     const WideString folder = JoinPath(ExecutableFolder(), L"components");
-    for (const std::wstring_view extension : {L".exe", L".dll"}) {
+    for (const std::wstring_view extension : {L".exe", L".dll", L".sdf"}) {
         WideString path = JoinPath(folder, id, extension);
         if (FileExists(path)) {
             return path;
