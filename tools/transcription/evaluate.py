@@ -208,15 +208,14 @@ def main():
                 entry["picker"][relative] += counts(peak_picker(magnitudes, relative), truth)
 
     print("Model: %s; held-out bank %s; threshold %.3f" % (label, music.HELD_OUT_BANK, THRESHOLD))
-    print("| program | level | frames | network P | network R | network F1 | peak picker F1 (best of %s dB) |"
-          % "/".join("%g" % d for d in picker_levels))
-    print("|---|---|---|---|---|---|---|")
+    print("| program | level | frames | network P | network R | network F1 | %s |" % " | ".join(
+        "peak picker F1, peaks within %g dB" % d for d in picker_levels))
+    print("|---|---|---|---|---|---|" + "---|" * len(picker_levels))
     for (program, level), entry in sorted(results.items(), key=lambda item: (item[0][1] != -3.0, item[0][0])):
         tp, fp, fn = entry["model"]
-        best = max(f1(tally) for tally in entry["picker"].values())
-        print("| %s | %g dB | %d | %.3f | %.3f | %.3f | %.3f |" % (
+        print("| %s | %g dB | %d | %.3f | %.3f | %.3f | %s |" % (
             PROGRAM_NAMES[program], level, entry["frames"], tp / max(1, tp + fp), tp / max(1, tp + fn),
-            f1(entry["model"]), best))
+            f1(entry["model"]), " | ".join("%.3f" % f1(entry["picker"][d]) for d in picker_levels)))
 
 
 if __name__ == "__main__":
