@@ -45,7 +45,7 @@ LEVELS_DB = [-3.0, -30.0]
 
 
 def held_out_pieces(cache):
-    folder = os.path.join(cache, "held-out")
+    folder = os.path.join(cache, "held-out-" + os.path.splitext(music.HELD_OUT_BANK)[0])
     os.makedirs(folder, exist_ok=True)
     pieces = []
     index = 0

@@ -21,7 +21,9 @@ BANK_FOLDERS = ["/usr/share/sounds/sf2", "/usr/share/sounds/sf3"]
 
 # The banks the network learns from, and the one kept apart to measure it.
 TRAINING_BANKS = ["FluidR3_GM.sf2", "TimGM6mb.sf2", "sf_GMbank.sf2"]
-HELD_OUT_BANK = "MuseScore_General_Lite.sf3"
+# The held-out bank is of another kind altogether (frequency modulation, not samples), so that its score says how the
+# network meets instruments it never heard.
+HELD_OUT_BANK = "OPL-3_FM_128M.sf2"
 
 TICKS_PER_SECOND = 960  # 480 ticks a quarter at 120 beats a minute
 
