@@ -10,10 +10,11 @@
 namespace vesk {
 namespace {
 
-// Components that came with the program lie in a folder beside it, as programs or libraries named after their id.
+// Components that came with the program lie in a folder beside it, as programs, libraries or model files named after
+// their id.
 std::optional<WideString> FindComponentBesideProgram(std::wstring_view id) {
     const WideString folder = JoinPath(ExecutableFolder(), L"components");
-    for (const std::wstring_view extension : {L".exe", L".dll"}) {
+    for (const std::wstring_view extension : {L".exe", L".dll", L".sdf"}) {
         WideString path = JoinPath(folder, id, extension);
         if (FileExists(path)) {
             return path;
@@ -47,6 +48,14 @@ TaskResult ComponentProvider::UpdateComponent(TaskContext& task, std::wstring_vi
     }
     task.ReportError(Format(L"Het onderdeel \"%s\" is niet geïnstalleerd en kan niet worden gedownload.", id));
     return TaskResult::Failed;
+}
+
+ComponentFolder::ComponentFolder(WideString folder, std::wstring_view extension)
+    : folder_(std::move(folder)), extension_(extension) {}
+
+std::optional<WideString> ComponentFolder::GetComponentPath(std::wstring_view id) {
+    WideString path = JoinPath(folder_, id, extension_);
+    return FileExists(path) ? std::optional(std::move(path)) : std::nullopt;
 }
 
 std::optional<WideString> GetComponentPath(std::wstring_view id) {

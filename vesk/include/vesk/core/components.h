@@ -21,6 +21,19 @@ public:
     [[nodiscard]] virtual TaskResult UpdateComponent(TaskContext& task, std::wstring_view id);
 };
 
+/// Serves components from one folder, each as the file there named by its id and the extension: for tools and tests
+/// that bring their own.
+class ComponentFolder final : public ComponentProvider {
+public:
+    ComponentFolder(WideString folder, std::wstring_view extension);
+
+    std::optional<WideString> GetComponentPath(std::wstring_view id) override;
+
+private:
+    WideString folder_;
+    WideString extension_;
+};
+
 std::optional<WideString> GetComponentPath(std::wstring_view id);
 [[nodiscard]] TaskResult UpdateComponent(TaskContext& task, std::wstring_view id);
 /// The component's path, after installing it if it was missing.

@@ -1,0 +1,309 @@
+#include "vesk/audio/transcription_analyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vesk/audio/spectrum.h"
+#include "vesk/core/components.h"
+#include "vesk/core/memory.h"
+#include "vesk/core/path.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint32_t BlockFrames = NetworkFrames;
+constexpr float DetectedLevel = 65535.0F;
+/// The threshold slider moves in thousandths; a step computed in doubles may come out a hair below one.
+constexpr double ThresholdStep = 0.001 - 1e-9;
+
+/// Gives the samples of overlapping windows at rising positions, reading the stream forward only, so that a
+/// compressed source decodes each of its frames once. Channels are mixed to one.
+class ForwardWindowReader {
+public:
+    ForwardWindowReader(SoundStream& stream, size_t windowLength)
+        : stream_(stream),
+          channels_(std::max(1, stream.Channels())),
+          window_(windowLength),
+          block_(static_cast<size_t>(channels_) * MaxBlockFrames) {
+        buffered_.reserve(windowLength * 2);
+    }
+
+    /// The window that starts at `position`, which is never below the previous one.
+    std::span<const float> At(int64_t position) {
+        const int64_t bufferedEnd = bufferStart_ + static_cast<int64_t>(buffered_.size());
+        if (!started_ || position >= bufferedEnd) {
+            stream_.Seek(ClampFrames(position));
+            buffered_.clear();
+            bufferStart_ = position;
+            started_ = true;
+        } else if (position > bufferStart_) {
+            buffered_.erase(buffered_.begin(), buffered_.begin() + (position - bufferStart_));
+            bufferStart_ = position;
+        }
+        while (buffered_.size() < window_) {
+            const int frames = static_cast<int>(std::min<size_t>(window_ - buffered_.size(), MaxBlockFrames));
+            stream_.Read(block_.data(), frames);
+            for (int frame = 0; frame < frames; ++frame) {
+                float sum = 0.0F;
+                for (int channel = 0; channel < channels_; ++channel) {
+                    sum += block_[static_cast<size_t>(frame) * channels_ + channel];
+                }
+                buffered_.push_back(channels_ == 1 ? sum : sum / static_cast<float>(channels_));
+            }
+        }
+        return {buffered_.data(), window_};
+    }
+
+private:
+    SoundStream& stream_;
+    int channels_;
+    size_t window_;
+    std::vector<float> block_;
+    std::vector<float> buffered_;
+    int64_t bufferStart_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace
+
+float KeyFrequency(int key) {
+    const float exponent = (static_cast<float>(key) - 48.0F) * 0.083333336F;
+    return std::pow(2.0F, exponent) * 440.0F;
+}
+
+bool LoadModel(NeuralNetwork& network) {
+    const auto component = GetComponentPath(TranscriptionComponentId);
+    if (!component) {
+        return false;
+    }
+    PlainTaskContext task;
+    const WideString path = JoinPath(GetFolderPart(*component), TranscriptionComponentId, L".sdf");
+    // A model with parameters left out would light keys at random: all 88 for zero weights.
+    return network.LoadFile(task, path) == TaskResult::Done && network.IsComplete();
+}
+
+struct TranscriptionAnalyzer::RunBuffers {
+    RunBuffers(SoundStream& stream, int exponent, uint32_t halfWindow)
+        : reader(stream, 2 * size_t{halfWindow}),
+          fft(exponent),
+          spectrum(2 * size_t{halfWindow}),
+          window(MakeHannWindow(2 * size_t{halfWindow})),
+          input(size_t{BlockFrames} * halfWindow, 0.0) {}
+
+    ForwardWindowReader reader;
+    Fft fft;
+    ComplexBuffer spectrum;
+    std::vector<double> window;
+    std::vector<double> input;
+    int64_t inputStart = -1;  // The frame in row 0 of the input, -1 for none.
+    uint32_t hop = 0;
+    uint32_t remainder = 0;
+};
+
+TranscriptionAnalyzer::TranscriptionAnalyzer()
+    : source_(GetSilentStream()),
+      network_(MakeTranscriptionNetwork()),
+      thread_("tran", [this](TaskContext& task) { Run(task); }) {}
+
+TranscriptionAnalyzer::~TranscriptionAnalyzer() {
+    thread_.Stop();
+}
+
+void TranscriptionAnalyzer::Prepare(const SoundStreamRef& stream) {
+    source_ = stream;
+    startOffset_ = 0;
+    const int32_t length = std::max(0, stream->GetLength());
+    sampleRate_ = stream->SampleRate();
+    truncated_ = static_cast<uint32_t>(length) > MaxTranscriptionSamples;
+    length_ = std::min(static_cast<uint32_t>(length), MaxTranscriptionSamples);
+    exponent_ = 5;
+    while ((1 << exponent_) < sampleRate_ / 15 && exponent_ < 16) {
+        ++exponent_;
+    }
+    halfWindow_ = (1U << exponent_) / 2;
+    frameCount_ = std::max(1U, 4 * (length_ / halfWindow_));
+    blockCount_ = (frameCount_ + BlockFrames - 1) / BlockFrames;
+    framesReady_ = 0;
+    percentDone_ = 0;
+
+    const std::scoped_lock lock(resultsMutex_);
+    frames_.clear();
+    probabilities_.clear();
+    probabilities_.shrink_to_fit();
+    state_ = TranscriptionState::Prepared;
+    try {
+        frames_.resize(frameCount_);
+        if (frameCount_ >= BlockFrames) {
+            const uint64_t count = uint64_t{frameCount_} * TranscriptionKeys;
+            if (MayAllocate(count * sizeof(double))) {
+                probabilities_.assign(count, 0.0);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        frames_.clear();
+        probabilities_.clear();
+    }
+}
+
+bool TranscriptionAnalyzer::Start() {
+    return thread_.Start(THREAD_PRIORITY_LOWEST);
+}
+
+void TranscriptionAnalyzer::Stop() {
+    thread_.Stop();
+}
+
+void TranscriptionAnalyzer::Run(TaskContext& task) {
+    if (frameCount_ <= BlockFrames) {
+        return Finish(TranscriptionState::TooShort);
+    }
+    if (probabilities_.empty() || frames_.size() != frameCount_) {
+        return Finish(TranscriptionState::NoMemory);
+    }
+    if (halfWindow_ != TranscriptionBins) {
+        return Finish(TranscriptionState::WrongRate);
+    }
+    if (!network_ || !LoadModel(*network_)) {
+        return Finish(TranscriptionState::NoModel);
+    }
+    state_ = TranscriptionState::Running;
+    try {
+        RunBuffers buffers(*source_, exponent_, halfWindow_);
+        buffers.hop = length_ / frameCount_;
+        buffers.remainder = length_ % frameCount_;
+        startOffset_ = std::max(startOffset_, buffers.hop);
+        for (uint32_t block = 0; block < blockCount_; ++block) {
+            // The last block ends one frame short of the end, overlapping the block before it.
+            const uint32_t start = block + 1 < blockCount_ ? block * BlockFrames : frameCount_ - BlockFrames - 1;
+            if (!AnalyseBlock(task, buffers, start)) {
+                return Finish(TranscriptionState::Stopped);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        return Finish(TranscriptionState::NoMemory);
+    }
+    percentDone_ = 100;
+    framesReady_ = frameCount_;
+    Finish(TranscriptionState::Done);
+}
+
+bool TranscriptionAnalyzer::AnalyseBlock(TaskContext& task, RunBuffers& buffers, uint32_t start) {
+    const uint32_t n = halfWindow_;
+    std::vector<double>& input = buffers.input;
+    // Frames that the previous block already holds move up instead of being read again.
+    uint32_t first = 0;
+    if (buffers.inputStart >= 0 && start > buffers.inputStart && start < buffers.inputStart + BlockFrames) {
+        const auto shift = static_cast<uint32_t>(start - buffers.inputStart);
+        std::copy(input.begin() + size_t{shift} * n, input.end(), input.begin());
+        first = BlockFrames - shift;
+    }
+    for (uint32_t row = first; row < BlockFrames; ++row) {
+        if (task.IsCancelled()) {
+            return false;
+        }
+        const uint64_t frame = start + row;
+        const int64_t position =
+            static_cast<int64_t>(frame * buffers.hop + frame * buffers.remainder / frameCount_ + startOffset_);
+        const std::span<const float> samples = buffers.reader.At(position);
+        for (size_t t = 0; t < samples.size(); ++t) {
+            buffers.spectrum.real[t] = samples[t] * buffers.window[t];
+            buffers.spectrum.imaginary[t] = 0.0;
+        }
+        buffers.fft.Forward(buffers.spectrum);
+        const double scale = 2.0 * n;  // Undoes the transform's 1 / 2N: the magnitudes of the plain DFT.
+        double* const out = input.data() + size_t{row} * n;
+        for (uint32_t bin = 0; bin < n; ++bin) {
+            const double re = buffers.spectrum.real[bin];
+            const double im = buffers.spectrum.imaginary[bin];
+            out[bin] = std::sqrt(re * re + im * im) * scale;
+        }
+    }
+    buffers.inputStart = start;
+    if (network_->Run(task, input) != TaskResult::Done) {
+        return false;
+    }
+    percentDone_ = static_cast<int>(static_cast<double>(start + BlockFrames) / frameCount_ * 100.0);
+    StoreBlock(start, network_->Output());
+    // Only now are the block's records whole; a stop during the next block leaves them shown.
+    framesReady_ = start + BlockFrames;
+    return true;
+}
+
+void TranscriptionAnalyzer::StoreBlock(uint32_t start, std::span<const double> logits) {
+    const std::scoped_lock lock(resultsMutex_);
+    for (uint32_t row = 0; row < BlockFrames; ++row) {
+        const uint32_t frame = start + row;
+        double* const probability = probabilities_.data() + size_t{frame} * TranscriptionKeys;
+        for (int key = 0; key < TranscriptionKeys; ++key) {
+            const size_t at = size_t{row} * TranscriptionKeys + key;
+            const double x = at < logits.size() ? logits[at] : 0.0;
+            probability[key] = 1.0 / (1.0 + std::exp(-x));
+        }
+        ListKeys(frame);
+    }
+}
+
+/// Lists the keys of a frame afresh from its probabilities: a frame analysed twice keeps one list.
+void TranscriptionAnalyzer::ListKeys(uint32_t frame) {
+    FrameNotes& notes = frames_[frame];
+    notes.indices.clear();
+    notes.frequencies.clear();
+    notes.levels.clear();
+    const double* const probability = probabilities_.data() + size_t{frame} * TranscriptionKeys;
+    for (int key = 0; key < TranscriptionKeys; ++key) {
+        if (probability[key] >= threshold_) {
+            notes.indices.push_back(static_cast<int16_t>(key));
+            notes.frequencies.push_back(KeyFrequency(key));
+            notes.levels.push_back(DetectedLevel);
+        }
+    }
+}
+
+bool TranscriptionAnalyzer::SetThreshold(double value) {
+    const std::scoped_lock lock(resultsMutex_);
+    if (std::abs(value - threshold_) < ThresholdStep) {
+        return false;
+    }
+    threshold_ = value;
+    if (frameCount_ > BlockFrames && !probabilities_.empty()) {
+        for (uint32_t frame = 0; frame < frames_.size(); ++frame) {
+            ListKeys(frame);
+        }
+    }
+    return true;
+}
+
+double TranscriptionAnalyzer::Threshold() const {
+    const std::scoped_lock lock(resultsMutex_);
+    return threshold_;
+}
+
+void TranscriptionAnalyzer::Reset() {
+    const std::scoped_lock lock(resultsMutex_);
+    frames_ = {};
+    probabilities_ = {};
+    frameCount_ = blockCount_ = 0;
+    halfWindow_ = 0;
+    exponent_ = 0;
+    startOffset_ = length_ = 0;
+    framesReady_ = 0;
+    percentDone_ = 0;
+    source_ = GetSilentStream();
+    sampleRate_ = source_->SampleRate();
+    state_ = TranscriptionState::Idle;
+}
+
+FrameNotes TranscriptionAnalyzer::Frame(uint32_t frame) const {
+    const std::scoped_lock lock(resultsMutex_);
+    return frame < frames_.size() ? frames_[frame] : FrameNotes{};
+}
+
+double TranscriptionAnalyzer::Probability(uint32_t frame, int key) const {
+    const std::scoped_lock lock(resultsMutex_);
+    const size_t at = size_t{frame} * TranscriptionKeys + key;
+    return key >= 0 && key < TranscriptionKeys && at < probabilities_.size() ? probabilities_[at] : 0.0;
+}
+
+}  // namespace vesk
