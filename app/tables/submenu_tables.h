@@ -53,18 +53,18 @@ inline constexpr MenuRecord Rests[] = {
 inline constexpr MenuRecord MultiBarRest = Item(Tool::MultiBarRest, L"Multi-maat Rust");
 
 inline constexpr MenuRecord OctaveLines[] = {
-    Item(Tool::FirstOctaveLine, 0, L"8va (Één octaaf hoger)"),
-    Item(Tool::FirstOctaveLine, 1, L"8vb (Één octaaf lager)"),
-    Item(Tool::FirstOctaveLine, 2, L"15ma (Twee octaven hoger)"),
-    Item(Tool::FirstOctaveLine, 3, L"15mb (Twee octaven lager)"),
+    Item(OctaveLineTools, OctaveLineType::OctaveUp, L"8va (Één octaaf hoger)"),
+    Item(OctaveLineTools, OctaveLineType::OctaveDown, L"8vb (Één octaaf lager)"),
+    Item(OctaveLineTools, OctaveLineType::TwoOctavesUp, L"15ma (Twee octaven hoger)"),
+    Item(OctaveLineTools, OctaveLineType::TwoOctavesDown, L"15mb (Twee octaven lager)"),
 };
 
 inline constexpr MenuRecord PedalLines[] = {
-    Item(Tool::FirstPedalLine, 0, L"Pedaal"),
-    Item(Tool::FirstPedalLine, 1, L"Pedaal (Geen lijn)"),
-    Item(Tool::FirstPedalLine, 2, L"Pedaallift"),
-    Item(Tool::FirstPedalLine, 3, L"Pedaal lift opnieuw"),
-    Item(Tool::FirstPedalLine, 4, L"Pedaallift einde"),
+    Item(ToolAt(Tool::FirstPedalLine, 0), L"Pedaal"),
+    Item(ToolAt(Tool::FirstPedalLine, 1), L"Pedaal (Geen lijn)"),
+    Item(ToolAt(Tool::FirstPedalLine, 2), L"Pedaallift"),
+    Item(ToolAt(Tool::FirstPedalLine, 3), L"Pedaal lift opnieuw"),
+    Item(ToolAt(Tool::FirstPedalLine, 4), L"Pedaallift einde"),
 };
 
 inline constexpr MenuRecord Relations[] = {

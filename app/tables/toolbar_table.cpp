@@ -1,7 +1,7 @@
 #include "app/tables/toolbar_table.h"
 
 #include "app/tables/shortcut_table.h"
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "pictures/app.h"
 #include "pictures/controls.h"
 #include "vesk/core/features.h"

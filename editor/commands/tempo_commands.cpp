@@ -39,10 +39,9 @@ void EditTempoOfRange(const CommandCall& call) {
     }
 }
 
-template <int dots>
+template <const CommandCodeRun<DurationCode>& run, int dots>
 void SetTempoNoteValue(const CommandCall& call) {
-    AskAndChangeTempos(call,
-                       [&](TempoMark& mark) { mark.tempo.beat = DurationToTicks(call.As<DurationCode>(), dots); });
+    AskAndChangeTempos(call, [&](TempoMark& mark) { mark.tempo.beat = DurationToTicks(call.In(run), dots); });
 }
 
 void SetTempoPreset(const CommandCall& call) {
@@ -56,8 +55,10 @@ void SetTempoPreset(const CommandCall& call) {
 constexpr CommandRow Rows[] = {
     {.first = Command::TempoDialog, .run = ShowTempoDialog},
     {.first = Command::TempoOfRange, .run = EditTempoOfRange},
-    {.first = Command::FirstTempoNote, .last = Command::LastTempoNote, .run = SetTempoNoteValue<0>},
-    {.first = Command::FirstDottedTempoNote, .last = Command::LastDottedTempoNote, .run = SetTempoNoteValue<1>},
+    {.first = TempoNoteCommands.first, .last = TempoNoteCommands.last, .run = SetTempoNoteValue<TempoNoteCommands, 0>},
+    {.first = DottedTempoNoteCommands.first,
+     .last = DottedTempoNoteCommands.last,
+     .run = SetTempoNoteValue<DottedTempoNoteCommands, 1>},
     {.first = Command::FirstTempoPreset, .last = Command::LastTempoPreset, .run = SetTempoPreset},
 };
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/code_runs.h"
 #include "score/model/markings/note_link.h"
 #include "vesk/window/menu.h"
 
@@ -14,9 +14,10 @@ constexpr MenuRecord Item(Tool tool, const wchar_t* text) {
     return {CommandOf(tool), text};
 }
 
+/// The tool of the run that places `code`.
 template <class Code>
-constexpr MenuRecord Item(Tool first, Code code, const wchar_t* text) {
-    return Item(ToolAt(first, static_cast<int>(code)), text);
+constexpr MenuRecord Item(const ToolCodeRun<Code>& run, Code code, const wchar_t* text) {
+    return Item(run.IdOf(code), text);
 }
 
 // clang-format off
@@ -58,35 +59,35 @@ inline constexpr MenuRecord Accents[] = {
 };
 
 inline constexpr MenuRecord Clefs[] = {
-    Item(Tool::FirstClef, 0, L"Hoge Tonen"),
-    Item(Tool::FirstClef, 1, L"Bas"),
-    Item(Tool::FirstClef, 2, L"Alt"),
-    Item(Tool::FirstClef, 3, L"Tenor"),
-    Item(Tool::FirstClef, 4, L"Hoge Tonen 8vb"),
+    Item(ClefTools, Clef::Treble, L"Hoge Tonen"),
+    Item(ClefTools, Clef::Bass, L"Bas"),
+    Item(ClefTools, Clef::Alto, L"Alt"),
+    Item(ClefTools, Clef::Tenor, L"Tenor"),
+    Item(ClefTools, Clef::TrebleOctaveDown, L"Hoge Tonen 8vb"),
     MenuSeparator,
-    Item(Tool::FirstClef, 5, L"Tablatuur"),
+    Item(ClefTools, Clef::Tablature, L"Tablatuur"),
     MenuSeparator,
-    Item(Tool::FirstClef, 6, L"Percussie"),
+    Item(ClefTools, Clef::Percussion, L"Percussie"),
 };
 
 inline constexpr MenuRecord Keys[] = {
-    Item(Tool::FirstKey, 0, L"C Majeur/A Mineur"),
+    Item(KeyTools, Key::C, L"C Majeur/A Mineur"),
     MenuSeparator,
-    Item(Tool::FirstKey, 1, L"G Majeur/E Mineur"),
-    Item(Tool::FirstKey, 2, L"D Majeur/B Mineur"),
-    Item(Tool::FirstKey, 3, L"A Majeur/F# Mineur"),
-    Item(Tool::FirstKey, 4, L"E Majeur/C# Mineur"),
-    Item(Tool::FirstKey, 5, L"B Majeur/G# Mineur"),
-    Item(Tool::FirstKey, 6, L"F# Majeur/D# Mineur"),
-    Item(Tool::FirstKey, 7, L"C# Majeur/A# Mineur"),
+    Item(KeyTools, Key::G, L"G Majeur/E Mineur"),
+    Item(KeyTools, Key::D, L"D Majeur/B Mineur"),
+    Item(KeyTools, Key::A, L"A Majeur/F# Mineur"),
+    Item(KeyTools, Key::E, L"E Majeur/C# Mineur"),
+    Item(KeyTools, Key::B, L"B Majeur/G# Mineur"),
+    Item(KeyTools, Key::FSharp, L"F# Majeur/D# Mineur"),
+    Item(KeyTools, Key::CSharp, L"C# Majeur/A# Mineur"),
     MenuSeparator,
-    Item(Tool::FirstKey, 8, L"F Majeur/D Mineur"),
-    Item(Tool::FirstKey, 9, L"Bb Majeur/G Mineur"),
-    Item(Tool::FirstKey, 10, L"Eb Majeur/C Mineur"),
-    Item(Tool::FirstKey, 11, L"Ab Majeur/F Mineur"),
-    Item(Tool::FirstKey, 12, L"Db Majeur/Bb Mineur"),
-    Item(Tool::FirstKey, 13, L"Gb Majeur/Eb Mineur"),
-    Item(Tool::FirstKey, 14, L"Cb Majeur/Ab Mineur"),
+    Item(KeyTools, Key::F, L"F Majeur/D Mineur"),
+    Item(KeyTools, Key::BFlat, L"Bb Majeur/G Mineur"),
+    Item(KeyTools, Key::EFlat, L"Eb Majeur/C Mineur"),
+    Item(KeyTools, Key::AFlat, L"Ab Majeur/F Mineur"),
+    Item(KeyTools, Key::DFlat, L"Db Majeur/Bb Mineur"),
+    Item(KeyTools, Key::GFlat, L"Gb Majeur/Eb Mineur"),
+    Item(KeyTools, Key::CFlat, L"Cb Majeur/Ab Mineur"),
     MenuSeparator,
     {Command::SingleStaffKey, L"Enkele Notenbalk"},
 };

@@ -168,8 +168,8 @@ private:
 
     void AddOwnHeadItems() {
         const auto setHead = ForAll(score_, {L"Stel nootkopgroep in"}, notes_, NewSetNoteheadGroupAction);
-        for (int index = 0; const MenuRecord& item : submenu::NoteHeads) {
-            const auto head = static_cast<NoteheadGroup>(index++);
+        for (const MenuRecord& item : submenu::NoteHeads) {
+            const NoteheadGroup head = NoteHeadOf(static_cast<Command>(int{item.id}));
             menu_.AddEdit(item.text, std::bind_front(setHead, head), {.checked = note_.noteheadGroup == head});
         }
     }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "editor/undo/command.h"
 #include "editor/undo/editor_host.h"
 #include "editor/view/palettes/palette_button.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/controls/pane_stack.h"
 
 namespace varnelo {
