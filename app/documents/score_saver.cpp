@@ -31,7 +31,8 @@ WideString WindowsUserName() {
 
 WideString SuggestedName(const Score& score) {
     if (score.IsNativeFile()) return GetFileTitle(score.filePath);
-    if (IsFeatureOn(Feature::NOsd)) return Format(L"%s - %s", FormatDateText(CurrentTime()), WindowsUserName());
+    if (IsFeatureOn(Feature::DateAndUserSaveName))
+        return Format(L"%s - %s", FormatDateText(CurrentTime()), WindowsUserName());
     return SanitizeFileName(score.Title()).value_or(WideString());
 }
 

@@ -67,8 +67,9 @@ PopupMenu VoiceMenu() {
     for (int voice = 0; voice < VoiceCount; ++voice) {
         menu.AppendItem(CommandAt(Command::FirstInputVoice, voice), Format(L"Selecteer Spraak %d", voice + 1));
     }
-    if (IsFeatureOn(Feature::C7sk)) menu.AppendSeparator().AppendTable(submenu::ShowVoices);
-    if (IsFeatureOn(Feature::Itvd)) menu.AppendSeparator().AppendItem(Command::VoiceColours, L"Spraaknotitiekleur...");
+    if (IsFeatureOn(Feature::PlayVoiceItems)) menu.AppendSeparator().AppendTable(submenu::ShowVoices);
+    if (IsFeatureOn(Feature::VoiceColourItem))
+        menu.AppendSeparator().AppendItem(Command::VoiceColours, L"Spraaknotitiekleur...");
     return menu;
 }
 
@@ -95,7 +96,7 @@ PopupMenu AutoFormatMenu() {
 
 PopupMenu ChordDisplayMenu() {
     PopupMenu menu = MenuOf(submenu::ChordDisplay);
-    if (IsFeatureOn(Feature::Bfgi)) Append(menu.AppendSeparator(), submenu::ChordNameStyle);
+    if (IsFeatureOn(Feature::ChordNameStyleItem)) Append(menu.AppendSeparator(), submenu::ChordNameStyle);
     return menu;
 }
 
@@ -103,7 +104,7 @@ PopupMenu SaveExportMenu() {
     PopupMenu menu;
     menu.AppendItem(Command::SaveButton, L"Bewaar als Varnelo-project...").AppendSeparator();
     menu.AppendTable(submenu::Exports);
-    if (IsFeatureOn(Feature::Wytc)) Append(menu, submenu::ExportVideo);
+    if (IsFeatureOn(Feature::ExportVideoItem)) Append(menu, submenu::ExportVideo);
     return menu;
 }
 

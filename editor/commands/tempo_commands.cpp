@@ -48,7 +48,7 @@ void SetTempoPreset(const CommandCall& call) {
     AskAndChangeTempos(call, [&](TempoMark& mark) {
         mark.tempo.bpm = TempoPresets[call.index].bpm;
         mark.tempoText = TempoPresets[call.index].name;
-        if (IsFeatureOn(Feature::N6cj)) mark.showTempoMark = true;
+        if (IsFeatureOn(Feature::ShowTempoMarkByDefault)) mark.showTempoMark = true;
     });
 }
 
