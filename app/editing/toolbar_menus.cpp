@@ -18,20 +18,6 @@ constexpr MenuRecord Repeats[] = {
     Item(Tool::BeginRepeat, L"Begin Herhalen"),
     Item(Tool::EndRepeat, L"Einde Herhalen"),
     Item(Tool::DoubleRepeat, L"Dubbele Herhaling"),
-    MenuSeparator,
-    BeginSubmenu(L"Markeerders"),
-    Item(JumpMarkTools, JumpMark::None, L"Geen"),
-    Item(JumpMarkTools, JumpMark::Coda, L"Coda"),
-    Item(JumpMarkTools, JumpMark::Segno, L"Segno"),
-    Item(JumpMarkTools, JumpMark::Fine, L"Fine"),
-    Item(JumpMarkTools, JumpMark::ToCoda, L"Naar Coda"),
-    Item(JumpMarkTools, JumpMark::DaCapo, L"Da Capo"),
-    Item(JumpMarkTools, JumpMark::DaCapoAlCoda, L"Da Capo al Coda"),
-    Item(JumpMarkTools, JumpMark::DaCapoAlFine, L"Da Capo al Fine"),
-    Item(JumpMarkTools, JumpMark::DalSegno, L"Dal Segno"),
-    Item(JumpMarkTools, JumpMark::DalSegnoAlCoda, L"Dal Segno al Coda"),
-    Item(JumpMarkTools, JumpMark::DalSegnoAlFine, L"Dal Segno al Fine"),
-    EndSubmenu,
 };
 
 constexpr MenuRecord Bars[] = {
@@ -70,6 +56,12 @@ PopupMenu VoiceMenu() {
     if (IsFeatureOn(Feature::PlayVoiceItems)) menu.AppendSeparator().AppendTable(submenu::ShowVoices);
     if (IsFeatureOn(Feature::VoiceColourItem))
         menu.AppendSeparator().AppendItem(Command::VoiceColours, L"Spraaknotitiekleur...");
+    return menu;
+}
+
+PopupMenu RepeatMenu() {
+    PopupMenu menu = MenuOf(Repeats);
+    menu.AppendSeparator().AppendSubmenu(L"Markeerders", MenuOf(submenu::JumpMarks));
     return menu;
 }
 
@@ -119,7 +111,7 @@ constexpr ToolbarMenu Menus[] = {
     {Command::VoiceMenu, L"Stem", VoiceMenu},
     {Command::BeamMenu, L"Waardestrepen", [] { return MenuOf(submenu::Beams); }},
     {Command::SignatureMenu, L"Soorten", SignatureMenu},
-    {Command::RepeatMenu, L"Herhaling", [] { return MenuOf(Repeats); }},
+    {Command::RepeatMenu, L"Herhaling", RepeatMenu},
     {Command::MeasureMenu, L"Maat", [] { return MenuOf(Bars); }},
     {Command::TextMenu, L"Tekst",
      [] {

@@ -8,6 +8,10 @@
 
 namespace varnelo::submenu {
 
+constexpr MenuRecord OctaveLineItem(OctaveLineType type) {
+    return Item(OctaveLineTools, type, OctaveLineName(type));
+}
+
 // clang-format off
 inline constexpr MenuRecord Exports[] = {
     {Command::ExportMidi, L"Exporteer MIDI..."},
@@ -50,13 +54,13 @@ inline constexpr MenuRecord Rests[] = {
     Item(Tool::ThirtySecondRest, L"Tweeendertigste/Demisemiquaver Rust"),
     Item(Tool::SixtyFourthRest, L"Vierenzestigste/Hemidemisemiquaver Rust"),
 };
-inline constexpr MenuRecord MultiBarRest = Item(Tool::MultiBarRest, L"Multi-maat Rust");
+inline constexpr MenuRecord MultiBarRest = Item(Tool::MultiBarRest, MultiBarRestName);
 
 inline constexpr MenuRecord OctaveLines[] = {
-    Item(OctaveLineTools, OctaveLineType::OctaveUp, L"8va (Één octaaf hoger)"),
-    Item(OctaveLineTools, OctaveLineType::OctaveDown, L"8vb (Één octaaf lager)"),
-    Item(OctaveLineTools, OctaveLineType::TwoOctavesUp, L"15ma (Twee octaven hoger)"),
-    Item(OctaveLineTools, OctaveLineType::TwoOctavesDown, L"15mb (Twee octaven lager)"),
+    OctaveLineItem(OctaveLineType::OctaveUp),
+    OctaveLineItem(OctaveLineType::OctaveDown),
+    OctaveLineItem(OctaveLineType::TwoOctavesUp),
+    OctaveLineItem(OctaveLineType::TwoOctavesDown),
 };
 
 inline constexpr MenuRecord PedalLines[] = {

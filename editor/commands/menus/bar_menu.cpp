@@ -71,10 +71,10 @@ void AddSimileItems(MenuBuilder& menu, StaffMeasure& place) {
 }
 
 void AddMultiRestItems(MenuBuilder& menu, Measure& measure) {
-    menu.Add(L"Multi-maat Rust...", [&view = menu.view, &measure] { EditMultiMeasureRest(view, measure); },
-             {.enabled = !measure.HasEvents()});
+    menu.Add(WideString(MultiBarRestName) + L"...",
+             [&view = menu.view, &measure] { EditMultiMeasureRest(view, measure); }, {.enabled = !measure.HasEvents()});
     if (measure.multiMeasureLength == 0) return;
-    menu.AddEdit(L"Verwijder Multi-maat Rust",
+    menu.AddEdit(WideString(L"Verwijder ") + MultiBarRestName,
                  [&measure] { return NewSetMultiBarRestLengthAction(*measure.score, measure, 0); });
 }
 

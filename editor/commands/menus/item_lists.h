@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "editor/vocabulary/code_runs.h"
+#include "editor/vocabulary/display_names.h"
 #include "score/model/markings/note_link.h"
 #include "vesk/window/menu.h"
 
@@ -19,6 +21,20 @@ template <class Code>
 constexpr MenuRecord Item(const ToolCodeRun<Code>& run, Code code, const wchar_t* text) {
     return Item(run.IdOf(code), text);
 }
+
+constexpr MenuRecord KeyItem(Key key) {
+    return Item(KeyTools, key, KeyName(key));
+}
+
+/// In the order in which menus list them.
+inline constexpr auto JumpMarks = [] {
+    std::array<MenuRecord, std::size(JumpMarksInMenuOrder)> items;
+    for (size_t index = 0; index < items.size(); ++index) {
+        const JumpMark mark = JumpMarksInMenuOrder[index];
+        items[index] = Item(JumpMarkTools, mark, JumpMarkName(mark));
+    }
+    return items;
+}();
 
 // clang-format off
 inline constexpr MenuRecord ChordDisplay[] = {
@@ -71,23 +87,23 @@ inline constexpr MenuRecord Clefs[] = {
 };
 
 inline constexpr MenuRecord Keys[] = {
-    Item(KeyTools, Key::C, L"C Majeur/A Mineur"),
+    KeyItem(Key::C),
     MenuSeparator,
-    Item(KeyTools, Key::G, L"G Majeur/E Mineur"),
-    Item(KeyTools, Key::D, L"D Majeur/B Mineur"),
-    Item(KeyTools, Key::A, L"A Majeur/F# Mineur"),
-    Item(KeyTools, Key::E, L"E Majeur/C# Mineur"),
-    Item(KeyTools, Key::B, L"B Majeur/G# Mineur"),
-    Item(KeyTools, Key::FSharp, L"F# Majeur/D# Mineur"),
-    Item(KeyTools, Key::CSharp, L"C# Majeur/A# Mineur"),
+    KeyItem(Key::G),
+    KeyItem(Key::D),
+    KeyItem(Key::A),
+    KeyItem(Key::E),
+    KeyItem(Key::B),
+    KeyItem(Key::FSharp),
+    KeyItem(Key::CSharp),
     MenuSeparator,
-    Item(KeyTools, Key::F, L"F Majeur/D Mineur"),
-    Item(KeyTools, Key::BFlat, L"Bb Majeur/G Mineur"),
-    Item(KeyTools, Key::EFlat, L"Eb Majeur/C Mineur"),
-    Item(KeyTools, Key::AFlat, L"Ab Majeur/F Mineur"),
-    Item(KeyTools, Key::DFlat, L"Db Majeur/Bb Mineur"),
-    Item(KeyTools, Key::GFlat, L"Gb Majeur/Eb Mineur"),
-    Item(KeyTools, Key::CFlat, L"Cb Majeur/Ab Mineur"),
+    KeyItem(Key::F),
+    KeyItem(Key::BFlat),
+    KeyItem(Key::EFlat),
+    KeyItem(Key::AFlat),
+    KeyItem(Key::DFlat),
+    KeyItem(Key::GFlat),
+    KeyItem(Key::CFlat),
     MenuSeparator,
     {Command::SingleStaffKey, L"Enkele Notenbalk"},
 };

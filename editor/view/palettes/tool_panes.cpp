@@ -1,6 +1,8 @@
 #include "editor/view/palettes/tool_panes.h"
 
 #include "editor/view/palettes/fretboard_chord_panel.h"
+#include "editor/vocabulary/code_runs.h"
+#include "editor/vocabulary/display_names.h"
 #include "pictures/app.h"
 
 namespace varnelo {
@@ -16,6 +18,10 @@ struct ToolRow {
     const wchar_t* tooltip;
     Picture picture = Picture::None;
 };
+
+ToolRow OctaveLineRow(OctaveLineType type, Picture picture) {
+    return {OctaveLineTools.IdOf(type), {}, OctaveLineName(type), picture};
+}
 
 PaletteItem ItemOf(const ToolRow& row) {
     return {ToolCommand(row.tool), true, row.picture, row.caption ? row.caption : L"", row.tooltip};
@@ -42,7 +48,7 @@ std::vector<PaletteItem> NoteToolItems() {
                          {},
                          name + L" Rust"});
     }
-    items.push_back({ToolCommand(MultiBarRest), true, picture::MultiBarRestTool, {}, L"Multi-maat Rust"});
+    items.push_back({ToolCommand(MultiBarRest), true, picture::MultiBarRestTool, {}, MultiBarRestName});
     return items;
 }
 
@@ -121,10 +127,7 @@ std::vector<GroupRow> GroupRows() {
         {L"Hoge Tonen", L"Bas", L"Alt", L"Tenor", L"Hoge Tonen 8vb", L"Tablatuur", L"Percussie"})});
     rows.push_back({L"Toonsoorten", ToolboxGroup::Keys, 4, ToolRun<FirstKey, LastKey>(
         {L"C", L"G", L"D", L"A", L"E", L"B", L"F#", L"C#", L"F", L"Bb", L"Eb", L"Ab", L"Db", L"Gb", L"Cb"},
-        {L"C Majeur/A Mineur", L"G Majeur/E Mineur", L"D Majeur/B Mineur", L"A Majeur/F# Mineur",
-         L"E Majeur/C# Mineur", L"B Majeur/G# Mineur", L"F# Majeur/D# Mineur", L"C# Majeur/A# Mineur",
-         L"F Majeur/D Mineur", L"Bb Majeur/G Mineur", L"Eb Majeur/C Mineur", L"Ab Majeur/F Mineur",
-         L"Db Majeur/Bb Mineur", L"Gb Majeur/Eb Mineur", L"Cb Majeur/Ab Mineur"})});
+        KeyNames)});
     rows.push_back({L"Maatsoorten", ToolboxGroup::TimeSignatures, 4, ToolRun<TimeFourFour, TimeSixFour>(
         {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"C", L"¢", L"Vrij", L"...", L"6/4"},
         {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"Common Time", L"Alla Breve", L"Vrije Tijd", L"Aangepast...",
@@ -143,13 +146,12 @@ std::vector<GroupRow> GroupRows() {
     rows.push_back({L"Markeerders", ToolboxGroup::JumpMarks, 2, ToolRun<FirstJumpMark, LastJumpMark>(
         {L"Geen", L"Coda", L"Segno", L"D.S.", L"D.C.", L"D.S. al Coda", L"D.C. al Coda", L"Fine", L"D.S. al Fine",
          L"D.C. al Fine", L"To Coda"},
-        {L"Geen", L"Coda", L"Segno", L"Dal Segno", L"Da Capo", L"Dal Segno al Coda", L"Da Capo al Coda", L"Fine",
-         L"Dal Segno al Fine", L"Da Capo al Fine", L"Naar Coda"})});
+        JumpMarkNames)});
     std::vector<PaletteItem> lines = ToolItems({
-        {FirstOctaveLine, {}, L"8va (Één octaaf hoger)", picture::OctaveUpTool},
-        {ToolAt(FirstOctaveLine, 1), {}, L"8vb (Één octaaf lager)", picture::OctaveDownTool},
-        {ToolAt(FirstOctaveLine, 2), {}, L"15ma (Twee octaven hoger)", picture::TwoOctavesUpTool},
-        {ToolAt(FirstOctaveLine, 3), {}, L"15mb (Twee octaven lager)", picture::TwoOctavesDownTool},
+        OctaveLineRow(OctaveLineType::OctaveUp, picture::OctaveUpTool),
+        OctaveLineRow(OctaveLineType::OctaveDown, picture::OctaveDownTool),
+        OctaveLineRow(OctaveLineType::TwoOctavesUp, picture::TwoOctavesUpTool),
+        OctaveLineRow(OctaveLineType::TwoOctavesDown, picture::TwoOctavesDownTool),
         {FirstPedalLine, {}, L"Pedaal", picture::PedalTool},
         {ToolAt(FirstPedalLine, 1), {}, L"Pedaal (Geen lijn)", picture::PedalMarkTool},
         {ToolAt(FirstPedalLine, 2), {}, L"Pedaallift", picture::PedalLiftTool},
