@@ -44,7 +44,7 @@ Refusal RefuseTranspose(const CommandQuery& query) {
 
 void HideEmptyStavesCommand(const CommandCall& call) {
     const bool hide = CommandAt(Command::HideEmptyStaves, call.index) == Command::HideEmptyStaves;
-    call.Execute(NewHideEmptyStaffAction(call.score, 0, call.score.systemCount - 1, hide));
+    call.Execute(NewHideEmptyStaffAction(call.score, 0, call.score.SystemCount() - 1, hide));
 }
 
 Refusal RefuseTuning(const CommandQuery& query) {

@@ -124,7 +124,7 @@ private:
     void AddStemItems() {
         menu_.AddSubmenu(L"Stengel", [&] {
             menu_.AddChoices({L"Omhoog", L"Omlaag", L"Auto"},
-                             event_.beamGroup ? event_.beamDirection : event_.fixedStem,
+                             event_.GetBeamGroup() ? event_.beamDirection : event_.fixedStem,
                              ForAll(score_, {L"Stel Stengelrichting in"}, events_, NewSetStemDirectionAction));
             menu_.AddSeparator();
             menu_.Add(Command::FlipStems, L"Wijzig Richting");
