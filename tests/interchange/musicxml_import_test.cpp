@@ -346,7 +346,7 @@ TEST_F(MusicXmlImport, APedalHeldThroughASongStaysNearItsStaffAndClearOfTheNextS
     const Score& score = Import(Part({voice, voice, newSystem + voice, voice}) +
                                 Part({bass + pedal("start") + Pitched("C3", "whole"), Pitched("C1", "whole"),
                                       newSystem + Pitched("C1", "whole"), Pitched("C3", "whole") + pedal("stop")}));
-    ASSERT_EQ(score.systemCount, 2);
+    ASSERT_EQ(score.SystemCount(), 2);
     const RangeMarking& line = score.rangeMarkings[RangeKind::PedalLine].front();
     EXPECT_EQ(line.End().staffMeasure, At(3, 0, 0, 1).GetStaffMeasure());
     EXPECT_LT(line.Start().y, At(1, 0, 0, 1).notes.front().LineOffset());
