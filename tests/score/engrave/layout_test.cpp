@@ -250,11 +250,11 @@ TEST_F(LayoutPass, MeasuresAPartNameOnlyAsFarAsALabelCanShowIt) {
     const size_t before = HeapBytesInUse();
     Layout(*score);
     EXPECT_LT(HeapPeakBytes() - before, Length);
-    EXPECT_FLOAT_EQ(score->fullLabelWidth, halfLine());
+    EXPECT_FLOAT_EQ(score->FullLabelWidth(), halfLine());
     // A wider line has room for more of the name.
     score->SetLayoutSize(score->paperId, score->pageWidth * 2, score->pageHeight);
     Layout(*score);
-    EXPECT_FLOAT_EQ(score->fullLabelWidth, halfLine());
+    EXPECT_FLOAT_EQ(score->FullLabelWidth(), halfLine());
 }
 
 }  // namespace
