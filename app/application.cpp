@@ -14,6 +14,7 @@
 #include "score/format/tuning_file.h"
 #include "vesk/audio/vst_scan.h"
 #include "vesk/core/child_tool.h"
+#include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/features.h"
@@ -142,10 +143,7 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
 }
 
 void RunApplication(const StringList& arguments, StartupMutex& startup) {
-    const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
-    const ScopeExit endCom([comStarted] {
-        if (comStarted) CoUninitialize();
-    });
+    const ComScope com;
     const GdiPlusSession gdiPlus;
     OnlineHelp help;
     const ScopedService<HelpPages> helpService(help);

@@ -1,5 +1,7 @@
 #include "app/documents/recovery.h"
 
+#include <tuple>
+
 #include "app/documents/score_opener.h"
 #include "app/documents/session.h"
 #include "app/frame/main_score_window.h"
@@ -21,7 +23,8 @@ public:
             if (answer == IDYES) return opener_.OpenAutoSavedFile(document.autoSavePath, document.path);
             // A box that was closed or never shown has decided nothing: the copy is offered again next time.
             if (answer != IDNO) return;
-            MoveToRecycleBin(document.autoSavePath);
+            // A copy that stays is offered again next time, which does no harm.
+            std::ignore = MoveToRecycleBin(document.autoSavePath);
         }
         if (!FileExists(document.path) ||
             opener_.ConfirmReloadOpenFile(document.path, ScoreOpener::IfChanged::OpenBeside))

@@ -1,6 +1,7 @@
 #include "app/documents/score_saver.h"
 
 #include <lmcons.h>
+#include <tuple>
 
 #include "app/documents/session.h"
 #include "app/export/export_routes.h"
@@ -31,7 +32,8 @@ WideString WindowsUserName() {
 
 WideString SuggestedName(const Score& score) {
     if (score.IsNativeFile()) return GetFileTitle(score.filePath);
-    if (IsFeatureOn(Feature::NOsd)) return Format(L"%s - %s", FormatDateText(CurrentTime()), WindowsUserName());
+    if (IsFeatureOn(Feature::DateAndUserSaveName))
+        return Format(L"%s - %s", FormatDateText(CurrentTime()), WindowsUserName());
     return SanitizeFileName(score.Title()).value_or(WideString());
 }
 
@@ -52,17 +54,19 @@ ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session) : window_(wind
     commands
         .Add(Command::SaveAs,
              [this] {
-                 if (ScoreTab* tab = window_.Tabs().Active()) SaveScoreAs(*tab, Formats::All);
+                 // A failure has been reported to the user, and the command has nothing more to do.
+                 if (ScoreTab* tab = window_.Tabs().Active()) std::ignore = SaveScoreAs(*tab, Formats::All);
              })
         .EnabledWhen(window.HasScore());
     commands
         .Add({Command::Close, Command::CloseTab},
              [this] {
-                 if (ScoreTab* tab = window_.Tabs().Active()) CloseScore(*tab);
+                 // A tab that stays open was kept by the user's answer, or by a failure that has been reported.
+                 if (ScoreTab* tab = window_.Tabs().Active()) std::ignore = CloseScore(*tab);
              })
         .EnabledWhen(window.HasScore());
     commands.Add(Command::CloseClickedTab, [this] {
-        if (ScoreTab* tab = window_.Tabs().Clicked()) CloseScore(*tab);
+        if (ScoreTab* tab = window_.Tabs().Clicked()) std::ignore = CloseScore(*tab);  // As above.
     });
 }
 
@@ -73,7 +77,7 @@ void ScoreSaver::SaveCommand() {
     } else if (!HasChanges(*tab)) {
         window_.GetNotices().ShowNothingToSaveNotice();
     } else {
-        Save(*tab);
+        std::ignore = Save(*tab);  // A failure has been reported to the user.
     }
 }
 

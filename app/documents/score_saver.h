@@ -19,7 +19,7 @@ public:
     /// Afterwards the score equals a score file of its own.
     [[nodiscard]] bool EnsureSaved(ScoreTab& tab);
     /// Makes that the score's file. After a failure both the file and the score's path are as they were.
-    bool SaveToPath(ScoreTab& tab, const WideString& path);
+    [[nodiscard]] bool SaveToPath(ScoreTab& tab, const WideString& path);
     /// Closes one tab after another, until the user objects.
     [[nodiscard]] bool CloseAll();
 
@@ -27,12 +27,12 @@ private:
     enum class Formats { All, NativeOnly };
 
     void SaveCommand();
-    bool Save(ScoreTab& tab);
-    bool SaveScoreAs(ScoreTab& tab, Formats formats);
-    bool WriteTab(ScoreTab& tab, const WideString& path);
+    [[nodiscard]] bool Save(ScoreTab& tab);
+    [[nodiscard]] bool SaveScoreAs(ScoreTab& tab, Formats formats);
+    [[nodiscard]] bool WriteTab(ScoreTab& tab, const WideString& path);
     /// False when the user would rather save.
     bool OfferHandBackToMixer(ScoreTab& tab);
-    bool CloseScore(ScoreTab& tab);
+    [[nodiscard]] bool CloseScore(ScoreTab& tab);
 
     MainScoreWindow& window_;
     Session& session_;

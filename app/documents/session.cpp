@@ -1,6 +1,7 @@
 #include "app/documents/session.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "app/frame/score_tabs.h"
 #include "editor/view/score_area.h"
@@ -30,7 +31,7 @@ Session::Session(ScoreTabs& tabs) : tabs_(tabs), written_(ReadSessionFile(Sessio
 
 WideString Session::Folder() {
     const WideString folder = JoinPath(CreateUserDataFolder(), L"Session");
-    CreateFolderPath(folder);
+    std::ignore = CreateFolderPath(folder);  // Writing a file there then fails, and tells.
     return folder;
 }
 
@@ -85,7 +86,8 @@ void Session::SaveEverything() {
     for (ScoreTab* tab : tabs_.All()) {
         ScoreEditorView& view = tab->View();
         view.EndActiveTool();
-        if (view.IsModified()) view.GetAutoSave().WriteNow();
+        // Windows is ending the session: there is no one to tell, and the file itself is still whole.
+        if (view.IsModified()) std::ignore = view.GetAutoSave().WriteNow();
     }
 }
 

@@ -33,7 +33,7 @@ bool StartScreen::ShowHelpOverlay() {
 void StartScreen::AfterHelpOverlay() {
     window_.DeferDelete(std::move(overlay_));
     if (window_.ActiveView()) return;
-    if (IsFeatureOn(Feature::U7fc) && setting::ShowStartScreen.Read()) {
+    if (IsFeatureOn(Feature::StartScreenOption) && setting::ShowStartScreen.Read()) {
         ShowStartPanel();
     } else if (setting::Runs.Read() <= LastRunWithExamples) {
         window_.Run(Command::OpenAllExamples);

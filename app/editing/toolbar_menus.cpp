@@ -18,20 +18,6 @@ constexpr MenuRecord Repeats[] = {
     Item(Tool::BeginRepeat, L"Begin Herhalen"),
     Item(Tool::EndRepeat, L"Einde Herhalen"),
     Item(Tool::DoubleRepeat, L"Dubbele Herhaling"),
-    MenuSeparator,
-    BeginSubmenu(L"Markeerders"),
-    Item(Tool::FirstJumpMark, JumpMark::None, L"Geen"),
-    Item(Tool::FirstJumpMark, JumpMark::Coda, L"Coda"),
-    Item(Tool::FirstJumpMark, JumpMark::Segno, L"Segno"),
-    Item(Tool::FirstJumpMark, JumpMark::Fine, L"Fine"),
-    Item(Tool::FirstJumpMark, JumpMark::ToCoda, L"Naar Coda"),
-    Item(Tool::FirstJumpMark, JumpMark::DaCapo, L"Da Capo"),
-    Item(Tool::FirstJumpMark, JumpMark::DaCapoAlCoda, L"Da Capo al Coda"),
-    Item(Tool::FirstJumpMark, JumpMark::DaCapoAlFine, L"Da Capo al Fine"),
-    Item(Tool::FirstJumpMark, JumpMark::DalSegno, L"Dal Segno"),
-    Item(Tool::FirstJumpMark, JumpMark::DalSegnoAlCoda, L"Dal Segno al Coda"),
-    Item(Tool::FirstJumpMark, JumpMark::DalSegnoAlFine, L"Dal Segno al Fine"),
-    EndSubmenu,
 };
 
 constexpr MenuRecord Bars[] = {
@@ -67,8 +53,15 @@ PopupMenu VoiceMenu() {
     for (int voice = 0; voice < VoiceCount; ++voice) {
         menu.AppendItem(CommandAt(Command::FirstInputVoice, voice), Format(L"Selecteer Spraak %d", voice + 1));
     }
-    if (IsFeatureOn(Feature::C7sk)) menu.AppendSeparator().AppendTable(submenu::ShowVoices);
-    if (IsFeatureOn(Feature::Itvd)) menu.AppendSeparator().AppendItem(Command::VoiceColours, L"Spraaknotitiekleur...");
+    if (IsFeatureOn(Feature::PlayVoiceItems)) menu.AppendSeparator().AppendTable(submenu::ShowVoices);
+    if (IsFeatureOn(Feature::VoiceColourItem))
+        menu.AppendSeparator().AppendItem(Command::VoiceColours, L"Spraaknotitiekleur...");
+    return menu;
+}
+
+PopupMenu RepeatMenu() {
+    PopupMenu menu = MenuOf(Repeats);
+    menu.AppendSeparator().AppendSubmenu(L"Markeerders", MenuOf(submenu::JumpMarks));
     return menu;
 }
 
@@ -95,7 +88,7 @@ PopupMenu AutoFormatMenu() {
 
 PopupMenu ChordDisplayMenu() {
     PopupMenu menu = MenuOf(submenu::ChordDisplay);
-    if (IsFeatureOn(Feature::Bfgi)) Append(menu.AppendSeparator(), submenu::ChordNameStyle);
+    if (IsFeatureOn(Feature::ChordNameStyleItem)) Append(menu.AppendSeparator(), submenu::ChordNameStyle);
     return menu;
 }
 
@@ -103,7 +96,7 @@ PopupMenu SaveExportMenu() {
     PopupMenu menu;
     menu.AppendItem(Command::SaveButton, L"Bewaar als Varnelo-project...").AppendSeparator();
     menu.AppendTable(submenu::Exports);
-    if (IsFeatureOn(Feature::Wytc)) Append(menu, submenu::ExportVideo);
+    if (IsFeatureOn(Feature::ExportVideoItem)) Append(menu, submenu::ExportVideo);
     return menu;
 }
 
@@ -118,7 +111,7 @@ constexpr ToolbarMenu Menus[] = {
     {Command::VoiceMenu, L"Stem", VoiceMenu},
     {Command::BeamMenu, L"Waardestrepen", [] { return MenuOf(submenu::Beams); }},
     {Command::SignatureMenu, L"Soorten", SignatureMenu},
-    {Command::RepeatMenu, L"Herhaling", [] { return MenuOf(Repeats); }},
+    {Command::RepeatMenu, L"Herhaling", RepeatMenu},
     {Command::MeasureMenu, L"Maat", [] { return MenuOf(Bars); }},
     {Command::TextMenu, L"Tekst",
      [] {

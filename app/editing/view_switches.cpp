@@ -4,6 +4,7 @@
 #include "app/frame/notices.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/view/score_editor_view.h"
+#include "editor/vocabulary/code_runs.h"
 #include "vesk/core/user_setting.h"
 
 namespace varnelo {
@@ -57,9 +58,8 @@ void ToggleAutoBeamMode(MainScoreWindow& window) {
     AutoBeamMode.Write(view->autoBeam);
 }
 
-/// The commands follow ChordDisplay from its first value that shows anything.
 int ChordDisplayAt(int index) {
-    return static_cast<int>(ChordDisplay::Name) + index;
+    return static_cast<int>(DefaultChordDisplayCommands.CodeAt(index));
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void AddViewSwitches(MainScoreWindow& window) {
     });
 
     commands
-        .AddRun(Command::DefaultChordsShowName, Command::DefaultChordsShowBoth,
+        .AddRun(DefaultChordDisplayCommands.first, DefaultChordDisplayCommands.last,
                 [](int index) { setting::NewChordDisplay.Write(ChordDisplayAt(index)); })
         .EnabledWhen(window.HasScore())
         .CheckedAt([](int index) { return setting::NewChordDisplay.Read() == ChordDisplayAt(index); });

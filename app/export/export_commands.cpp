@@ -72,7 +72,7 @@ public:
     void ShowExportMenu(ScoreTab& tab) const {
         PopupMenu menu;
         menu.AppendTable(submenu::Exports);
-        if (IsFeatureOn(Feature::Wytc)) menu.AppendTable({&submenu::ExportVideo, 1});
+        if (IsFeatureOn(Feature::ExportVideoItem)) menu.AppendTable({&submenu::ExportVideo, 1});
         EnableMenuItems(menu.Handle(), {Command::ExportMidi, Command::ExportAudio},
                         tab.GetScore().HasAnyEvent() && !window_.IsPlaying());
         window_.TrackMenu(menu, Command::ExportMenu);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/frame/wheel_redirection.h"
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/controls/caption_toolbar.h"
 #include "vesk/controls/tabbed_toolbar.h"
 #include "vesk/window/dialog.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 
 namespace varnelo {
 

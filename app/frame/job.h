@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "editor/undo/command.h"
 #include "editor/undo/editor_host.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/audio/midi_sequence.h"
 #include "vesk/core/task_context.h"
 #include "vesk/window/item_rect.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/frame/job.h"
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/window/timer.h"
 #include "vesk/window/tip_banner.h"
 

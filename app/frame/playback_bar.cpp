@@ -7,6 +7,7 @@
 #include "app/tables/picture_run.h"
 #include "editor/commands/tempo_presets.h"
 #include "editor/view/score_editor_view.h"
+#include "editor/vocabulary/code_runs.h"
 #include "pictures/app.h"
 #include "vesk/controls/buttons.h"
 #include "vesk/core/date_time.h"
@@ -75,10 +76,10 @@ PopupMenu TempoAndBeatMenu() {
     PopupMenu menu = TempoPresetMenu();
     menu.AppendSeparator();
     for (const bool dotted : {false, true}) {
-        for (int index = 0; index <= static_cast<int>(DurationCode::SixtyFourth); ++index) {
-            const auto code = static_cast<DurationCode>(index);
-            menu.AppendItem(CommandAt(dotted ? Command::FirstDottedTempoNote : Command::FirstTempoNote, index),
-                            WideString(dotted ? DottedDurationName(code) : DurationName(code)));
+        const CommandCodeRun<DurationCode>& run = dotted ? DottedTempoNoteCommands : TempoNoteCommands;
+        for (int index = 0; index < run.Count(); ++index) {
+            const DurationCode code = run.CodeAt(index);
+            menu.AppendItem(run.IdOf(code), WideString(dotted ? DottedDurationName(code) : DurationName(code)));
         }
     }
     return menu;

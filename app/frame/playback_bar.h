@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/frame/job.h"
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/window/time_display.h"
 
 namespace varnelo {

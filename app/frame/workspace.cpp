@@ -38,7 +38,7 @@ void Dock(const NativeWindow& window, bool shown, PaneSide side, int size, ItemR
 }
 
 bool HasToggleStrips() {
-    return IsFeatureOn(Feature::Hmxe);
+    return IsFeatureOn(Feature::ToggleStrips);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/playback/audio_rendering.h"
 
+#include <tuple>
+
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/midi_rendering.h"
 #include "vesk/audio/stream_pump.h"
@@ -44,7 +46,7 @@ bool HasAudibleNotes(const MidiSequence& sequence) {
 /// The caller owns the temporary file `wavPath` after a success.
 TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideString& wavPath) {
     const WideString midiPath = MakeTempFileName();
-    const ScopeExit deleteMidi([&] { DeleteFileRetrying(midiPath); });
+    const ScopeExit deleteMidi([&] { std::ignore = DeleteFileRetrying(midiPath); });  // Temporary.
     MidiSequence ringing = sequence;
     LetTheLastNotesRingOut(ringing);
     return WriteMidiFile(midiPath, ringing) ? RenderMidiFile(midiPath, task, wavPath) : TaskResult::Failed;
@@ -54,7 +56,7 @@ TaskResult RenderWithoutInstruments(const MidiSequence& performance, const WideS
     WideString wavPath;
     if (const TaskResult result = Synthesize(performance, task, wavPath); result != TaskResult::Done) return result;
     if (MoveFileReplacingRetrying(wavPath, path)) return TaskResult::Done;
-    DeleteFileRetrying(wavPath);
+    std::ignore = DeleteFileRetrying(wavPath);  // A temporary file; the failure that matters is the move's.
     return TaskResult::Failed;
 }
 

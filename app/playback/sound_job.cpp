@@ -1,5 +1,7 @@
 #include "app/playback/sound_job.h"
 
+#include <tuple>
+
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
 #include "app/frame/score_tabs.h"
@@ -121,7 +123,7 @@ TaskResult SoundJob::RenderMp3(const Score& score, const MidiSequence& performan
     ForwardingTaskContext rendering(task, InstallShare, RenderShare);
     if (const TaskResult result = RenderPerformance(score, performance, rack_, rendered, rendering);
         result != TaskResult::Done) {
-        DeleteFileRetrying(rendered);
+        std::ignore = DeleteFileRetrying(rendered);  // Unfinished and temporary; the result says what went wrong.
         return result;
     }
     ForwardingTaskContext encoding(task, InstallShare + RenderShare, 1 - InstallShare - RenderShare);

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/controls/toolbar_model.h"
 #include "vesk/core/user_setting.h"
 #include "vesk/window/menu.h"

@@ -157,7 +157,7 @@ int FeatureSearchBox::Width() const {
 }
 
 WideString FeatureSearchBox::Prompt(const GraphicsContext& context) const {
-    if (state_ == State::Inactive) return IsFeatureOn(Feature::Dyzd) ? L"Zoekfuncties" : L"Zoek";
+    if (state_ == State::Inactive) return IsFeatureOn(Feature::SearchFeaturesPlaceholder) ? L"Zoekfuncties" : L"Zoek";
     if (state_ == State::Editing) return {};
     const WideString offer = Format(L" Druk op TAB om te zoeken naar '%s'", setting::LastSearch.Read());
     return context.MeasureStringWidth(offer) <= editor_.Box().Width() ? offer

@@ -1,5 +1,7 @@
 #include "app/start/run_record.h"
 
+#include <tuple>
+
 #include "app/frame/main_score_window.h"
 
 namespace varnelo {
@@ -41,7 +43,8 @@ void RunRecord::OnDestroy() {
     const int seconds = static_cast<int>(std::max<TimeValue>(now - start_, 0));
     if (FirstRunSeconds.Read() == 0) FirstRunSeconds.Write(seconds);
     Increase(MinutesSinceInstall, (seconds + 30) / 60);
-    commandUse_.WriteUsageCountsFile();
+    // The counts are statistics: a failure loses one session's worth, and the program is closing.
+    std::ignore = commandUse_.WriteUsageCountsFile();
 
     const AppFrameWindow::Ending ending = window_.HowItEnded();
     if (ending != AppFrameWindow::Ending::BySystem) CountDaysUsed(now);

@@ -23,7 +23,7 @@ ItemRect MainMonitor() {
 }  // namespace
 
 void SplashWindow::Show() {
-    const DWORD style = WS_POPUP | (IsFeatureOn(Feature::Hyeb) ? 0 : WS_BORDER);
+    const DWORD style = WS_POPUP | (IsFeatureOn(Feature::BorderlessSplash) ? 0 : WS_BORDER);
     if (!CreateFromTemplate(nullptr, DialogTemplate({style, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, {}, {}, true}))) return;
     ShowWindow(Handle(), SW_SHOWNOACTIVATE);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -42,7 +42,7 @@ Items FileMenu() {
         {ImportMidi, L"Importeer MIDI..."},
         {ImportMusicXml, L"Importeer MusicXML..."},
         {EditMidiInMixer, L"Bewerk MIDI met Trackmere..."},
-        IsFeatureOn(Feature::Hc9k) ? Menu(L"Exporteer", {exports}) : exports,
+        IsFeatureOn(Feature::ExportSubmenu) ? Menu(L"Exporteer", {exports}) : exports,
         MenuSeparator,
         {SendByEmail, L"Verzend Bestand..."},
         Menu(L"Upload/Download Cloud", {submenu::Cloud}),

@@ -1,6 +1,6 @@
 #include "app/tables/shortcut_table.h"
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 
 namespace varnelo {
 namespace {

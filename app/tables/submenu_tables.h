@@ -8,6 +8,10 @@
 
 namespace varnelo::submenu {
 
+constexpr MenuRecord OctaveLineItem(OctaveLineType type) {
+    return Item(OctaveLineTools, type, OctaveLineName(type));
+}
+
 // clang-format off
 inline constexpr MenuRecord Exports[] = {
     {Command::ExportMidi, L"Exporteer MIDI..."},
@@ -50,21 +54,21 @@ inline constexpr MenuRecord Rests[] = {
     Item(Tool::ThirtySecondRest, L"Tweeendertigste/Demisemiquaver Rust"),
     Item(Tool::SixtyFourthRest, L"Vierenzestigste/Hemidemisemiquaver Rust"),
 };
-inline constexpr MenuRecord MultiBarRest = Item(Tool::MultiBarRest, L"Multi-maat Rust");
+inline constexpr MenuRecord MultiBarRest = Item(Tool::MultiBarRest, MultiBarRestName);
 
 inline constexpr MenuRecord OctaveLines[] = {
-    Item(Tool::FirstOctaveLine, 0, L"8va (Één octaaf hoger)"),
-    Item(Tool::FirstOctaveLine, 1, L"8vb (Één octaaf lager)"),
-    Item(Tool::FirstOctaveLine, 2, L"15ma (Twee octaven hoger)"),
-    Item(Tool::FirstOctaveLine, 3, L"15mb (Twee octaven lager)"),
+    OctaveLineItem(OctaveLineType::OctaveUp),
+    OctaveLineItem(OctaveLineType::OctaveDown),
+    OctaveLineItem(OctaveLineType::TwoOctavesUp),
+    OctaveLineItem(OctaveLineType::TwoOctavesDown),
 };
 
 inline constexpr MenuRecord PedalLines[] = {
-    Item(Tool::FirstPedalLine, 0, L"Pedaal"),
-    Item(Tool::FirstPedalLine, 1, L"Pedaal (Geen lijn)"),
-    Item(Tool::FirstPedalLine, 2, L"Pedaallift"),
-    Item(Tool::FirstPedalLine, 3, L"Pedaal lift opnieuw"),
-    Item(Tool::FirstPedalLine, 4, L"Pedaallift einde"),
+    Item(ToolAt(Tool::FirstPedalLine, 0), L"Pedaal"),
+    Item(ToolAt(Tool::FirstPedalLine, 1), L"Pedaal (Geen lijn)"),
+    Item(ToolAt(Tool::FirstPedalLine, 2), L"Pedaallift"),
+    Item(ToolAt(Tool::FirstPedalLine, 3), L"Pedaal lift opnieuw"),
+    Item(ToolAt(Tool::FirstPedalLine, 4), L"Pedaallift einde"),
 };
 
 inline constexpr MenuRecord Relations[] = {

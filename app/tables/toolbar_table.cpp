@@ -1,7 +1,7 @@
 #include "app/tables/toolbar_table.h"
 
 #include "app/tables/shortcut_table.h"
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "pictures/app.h"
 #include "pictures/controls.h"
 #include "vesk/core/features.h"
@@ -32,7 +32,7 @@ constexpr Button NotesButton(Command command, Picture quarter) {
 }
 
 Button NewProject(Command command, std::wstring_view tooltip, ToolbarButtonStyle style) {
-    return {command, picture::NewBlank, IsFeatureOn(Feature::JBWb) ? L"+ Nieuw Project" : L"Nieuw Project", tooltip, style};
+    return {command, picture::NewBlank, IsFeatureOn(Feature::PlusNewProject) ? L"+ Nieuw Project" : L"Nieuw Project", tooltip, style};
 }
 
 Buttons ScoreButtons() {
@@ -191,10 +191,10 @@ struct ButtonChoice {
 
 constexpr ButtonChoice ButtonChoices[] = {
     {Feature::Newbtn, NewFromTemplate, NewScore},
-    {Feature::BLGb, SaveButton, Save},
-    {Feature::BLGb, SaveButton, Export},
-    {Feature::T93l, OpenButton, Open},
-    {Feature::ONCc, FretboardButton, FretboardTool},
+    {Feature::SaveButton, SaveButton, Save},
+    {Feature::SaveButton, SaveButton, Export},
+    {Feature::OpenButtonWithRecent, OpenButton, Open},
+    {Feature::FretboardStringsButton, FretboardButton, FretboardTool},
 };
 
 }  // namespace

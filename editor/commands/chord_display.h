@@ -4,10 +4,9 @@
 
 #include "editor/undo/actions/object_actions.h"
 #include "editor/undo/score_editor.h"
+#include "editor/vocabulary/code_runs.h"
 
 namespace varnelo {
-
-inline constexpr ChordDisplay NameAndDiagram = ChordDisplay::Name | ChordDisplay::Diagram;
 
 /// Makes chord symbols show their name, their diagram or both, as one undo step.
 inline bool SetChordDisplay(ScoreEditor& editor, const std::vector<ChordSymbol*>& symbols, ChordDisplay display) {

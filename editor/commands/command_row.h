@@ -6,21 +6,23 @@
 #include "editor/commands/menus/menu_items.h"
 #include "editor/undo/actions.h"
 #include "editor/view/score_editor_view.h"
+#include "editor/vocabulary/code_runs.h"
 
 namespace varnelo {
 
 /// What the tests of a command may look at.
 struct CommandQuery {
-    /// The enumerator that the command stands for, in a run of commands that follows an enumeration.
+    /// The value that the command stands for, in a run of commands that follows an enumeration.
     template <class Code>
-    Code As() const {
-        return static_cast<Code>(index);
+    Code In(const CommandCodeRun<Code>& run) const {
+        return run.CodeOf(command);
     }
 
     Score& score;
     const Selection& selection;
     const CommandOptions& options;
-    /// The command's place in its row, counted from the row's `firstIndex`.
+    Command command;
+    /// The command's place in its row.
     int index;
 };
 
@@ -42,7 +44,6 @@ struct CommandCall : CommandQuery {
 struct CommandRow {
     Command first;
     Command last = first;
-    int firstIndex = 0;
     /// Why it cannot run now; without this test it always can.
     Refusal (*refusal)(const CommandQuery&) = nullptr;
     /// Only where the item is not simply grey whenever the command would be refused.

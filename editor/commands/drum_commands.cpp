@@ -131,23 +131,22 @@ void SetDrumKitNoteHead(const CommandCall& call) {
     DrumKit kit = KitOf(note);
     const ActionGroup group(call.view, L"Stel drumstel instrument nootkop in");
     if (!DrumKit::IsBuiltInId(kit.id)) {
-        call.Execute(NewSetDrumKitNoteHeadAction(call.score, kit.id, note.MidiPitch(), call.As<NoteheadGroup>()));
+        call.Execute(NewSetDrumKitNoteHeadAction(call.score, kit.id, note.MidiPitch(), NoteHeadOf(call.command)));
         return;
     }
     DrumKitEntry entry = kit.GetNoteEntry(note.MidiPitch());
-    entry.notehead = call.As<NoteheadGroup>();
+    entry.notehead = NoteHeadOf(call.command);
     kit.SetNoteEntry(note.MidiPitch(), std::move(entry));
     StoreChangedKit(call, *note.event->GetStaff(), std::move(kit));
 }
 
-constexpr CommandRow NoteHeadRow(Command first, Command last, NoteheadGroup firstHead) {
-    return {.first = first,
-            .last = last,
-            .firstIndex = static_cast<int>(firstHead),
+constexpr CommandRow NoteHeadRow(const CommandCodeRun<NoteheadGroup>& run) {
+    return {.first = run.first,
+            .last = run.last,
             .refusal = RefuseWithoutDrumNote,
             .checked =
                 [](const CommandQuery& query) {
-                    return DrumNoteHeadOfNote(*SelectedDrumNote(query.selection)) == query.As<NoteheadGroup>();
+                    return DrumNoteHeadOfNote(*SelectedDrumNote(query.selection)) == NoteHeadOf(query.command);
                 },
             .run = SetDrumKitNoteHead};
 }
@@ -219,8 +218,8 @@ constexpr CommandRow Rows[] = {
     ApplyToRow<false>(Command::DrumInstrumentForNote),
     ApplyToRow<true>(Command::DrumInstrumentForPosition),
     {.first = Command::NoteHeadMenu, .refusal = RefuseWithoutDrumNote, .fillMenu = FillNoteHeadMenu},
-    NoteHeadRow(Command::NoteHeadNormal, Command::NoteHeadTriangleDown, NoteheadGroup::Normal),
-    NoteHeadRow(Command::NoteHeadPlus, Command::NoteHeadBackSlashed, NoteheadGroup::Plus),
+    NoteHeadRow(NoteHeadCommands),
+    NoteHeadRow(MoreNoteHeadCommands),
 };
 
 }  // namespace

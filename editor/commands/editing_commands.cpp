@@ -26,7 +26,7 @@ const std::map<Command, const CommandRow*>& RowsByCommand() {
 
 CommandQuery MakeQuery(const ScoreEditorView& view, const CommandOptions& options, const CommandRow& row,
                        Command command) {
-    return {view.GetScore(), view.GetSelection(), options, row.firstIndex + CommandIndex(command, row.first)};
+    return {view.GetScore(), view.GetSelection(), options, command, CommandIndex(command, row.first)};
 }
 
 Refusal FindRefusal(const CommandRow& row, const CommandQuery& query) {

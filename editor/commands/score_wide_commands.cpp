@@ -15,14 +15,12 @@ namespace varnelo {
 namespace {
 
 /// A run of commands that choose among the values of a setting.
-template <auto setting, auto newAction>
-constexpr CommandRow SettingRow(Command first, Command last, int firstValue = 0) {
-    using Value = std::remove_cvref_t<decltype(std::declval<Score>().*setting)>;
-    return {.first = first,
-            .last = last,
-            .firstIndex = firstValue,
-            .checked = [](const CommandQuery& query) { return query.score.*setting == query.As<Value>(); },
-            .run = [](const CommandCall& call) { call.Execute(newAction(call.score, call.As<Value>())); }};
+template <auto setting, auto newAction, const auto& run>
+constexpr CommandRow SettingRow() {
+    return {.first = run.first,
+            .last = run.last,
+            .checked = [](const CommandQuery& query) { return query.score.*setting == query.In(run); },
+            .run = [](const CommandCall& call) { call.Execute(newAction(call.score, call.In(run))); }};
 }
 
 template <HeadingKind kind>
@@ -31,12 +29,13 @@ void EditScoreText(const CommandCall& call) {
 }
 
 void SetChordDisplayStyle(const CommandCall& call) {
-    setting::NewChordDisplay.Write(call.index);
+    const ChordDisplay display = call.In(ChordDisplayCommands);
+    setting::NewChordDisplay.Write(static_cast<int>(display));
     std::vector<ChordSymbol*> symbols;
     ForEachStaffMeasure(call.score, [&](const StaffMeasure& staffMeasure) {
         for (ChordSymbol& symbol : staffMeasure.chordSymbols) symbols.push_back(&symbol);
     });
-    SetChordDisplay(call.view, symbols, call.As<ChordDisplay>());
+    SetChordDisplay(call.view, symbols, display);
 }
 
 Refusal RefuseTranspose(const CommandQuery& query) {
@@ -45,7 +44,7 @@ Refusal RefuseTranspose(const CommandQuery& query) {
 
 void HideEmptyStavesCommand(const CommandCall& call) {
     const bool hide = CommandAt(Command::HideEmptyStaves, call.index) == Command::HideEmptyStaves;
-    call.Execute(NewHideEmptyStaffAction(call.score, 0, call.score.systemCount - 1, hide));
+    call.Execute(NewHideEmptyStaffAction(call.score, 0, call.score.SystemCount() - 1, hide));
 }
 
 Refusal RefuseTuning(const CommandQuery& query) {
@@ -57,22 +56,16 @@ void EditStaffTuning(const CommandCall& call) {
     EditTuning(call.Owner(), call.view, *TargetStaff(call.score, call.selection));
 }
 
-constexpr int Hidden = static_cast<int>(RepeatMode::Hidden);
-
 constexpr CommandRow Rows[] = {
-    SettingRow<&Score::pageArrangement, NewSetPageArrangementAction>(Command::PagesHorizontal, Command::PagesVertical),
-    SettingRow<&Score::partLabelRepeat, NewSetVoiceLabelRepeatAction>(Command::LabelsOnFirstSystem,
-                                                                      Command::LabelsOnEverySystem),
-    SettingRow<&Score::fullPartLabelRepeat, NewSetFullVoiceLabelRepeatAction>(Command::FullLabelsOnFirstSystem,
-                                                                              Command::FullLabelsOnEverySystem),
-    SettingRow<&Score::clefRepeat, NewSetClefRepeatAction>(Command::ClefsOnFirstSystem, Command::ClefsOnEverySystem),
-    SettingRow<&Score::clefRepeat, NewSetClefRepeatAction>(Command::NoClefs, Command::NoClefs, Hidden),
-    SettingRow<&Score::keyRepeat, NewSetKeySignatureRepeatAction>(Command::KeysOnFirstSystem,
-                                                                  Command::KeysOnEverySystem),
-    SettingRow<&Score::keyRepeat, NewSetKeySignatureRepeatAction>(Command::NoKeys, Command::NoKeys, Hidden),
-    SettingRow<&Score::timeRepeat, NewSetTimeSignatureRepeatAction>(Command::TimesOnFirstSystem,
-                                                                    Command::TimesOnEverySystem),
-    SettingRow<&Score::timeRepeat, NewSetTimeSignatureRepeatAction>(Command::NoTimes, Command::NoTimes, Hidden),
+    SettingRow<&Score::pageArrangement, NewSetPageArrangementAction, PageArrangementCommands>(),
+    SettingRow<&Score::partLabelRepeat, NewSetVoiceLabelRepeatAction, LabelRepeatCommands>(),
+    SettingRow<&Score::fullPartLabelRepeat, NewSetFullVoiceLabelRepeatAction, FullLabelRepeatCommands>(),
+    SettingRow<&Score::clefRepeat, NewSetClefRepeatAction, ClefRepeatCommands>(),
+    SettingRow<&Score::clefRepeat, NewSetClefRepeatAction, NoClefsCommand>(),
+    SettingRow<&Score::keyRepeat, NewSetKeySignatureRepeatAction, KeyRepeatCommands>(),
+    SettingRow<&Score::keyRepeat, NewSetKeySignatureRepeatAction, NoKeysCommand>(),
+    SettingRow<&Score::timeRepeat, NewSetTimeSignatureRepeatAction, TimeRepeatCommands>(),
+    SettingRow<&Score::timeRepeat, NewSetTimeSignatureRepeatAction, NoTimesCommand>(),
 
     {.first = Command::SetTitle, .run = EditScoreText<HeadingKind::Title>},
     {.first = Command::SetComposer, .run = EditScoreText<HeadingKind::Right>},
@@ -81,10 +74,12 @@ constexpr CommandRow Rows[] = {
     {.first = Command::LyricStyle, .run = [](const CommandCall& call) { EditLyricsStyle(call.view); }},
     {.first = Command::ChordNameStyle, .run = [](const CommandCall& call) { EditDefaultChordNameStyle(call.view); }},
     {.first = Command::VoiceColours, .run = [](const CommandCall& call) { EditVoiceColours(call.view); }},
-    {.first = Command::ChordsShowName,
-     .last = Command::ChordsShowBoth,
-     .firstIndex = static_cast<int>(ChordDisplay::Name),
-     .checked = [](const CommandQuery& query) { return setting::NewChordDisplay.Read() == query.index; },
+    {.first = ChordDisplayCommands.first,
+     .last = ChordDisplayCommands.last,
+     .checked =
+         [](const CommandQuery& query) {
+             return setting::NewChordDisplay.Read() == static_cast<int>(query.In(ChordDisplayCommands));
+         },
      .run = SetChordDisplayStyle},
 
     {.first = Command::Transpose,

@@ -22,8 +22,8 @@ std::vector<Note*> NotesThat(NoteTest accepts, const CommandQuery& query) {
 
 /// `accepts` picks the notes, `has` gives the check mark, and `apply` gets the notes, of which there is at least one.
 template <NoteTest accepts, NoteTest has, void (*apply)(const CommandCall&, const std::vector<Note*>&)>
-constexpr CommandRow SymbolRow(Command first, Command last, int firstIndex = 0) {
-    CommandRow row{.first = first, .last = last, .firstIndex = firstIndex};
+constexpr CommandRow SymbolRow(Command first, Command last) {
+    CommandRow row{.first = first, .last = last};
     row.refusal = [](const CommandQuery& query) {
         if (!NotesThat(accepts, query).empty()) return Refusal::None;
         return query.selection.TargetNotes().empty() ? Refusal::NoNote : Refusal::NotApplicable;
@@ -31,6 +31,11 @@ constexpr CommandRow SymbolRow(Command first, Command last, int firstIndex = 0) 
     row.checked = [](const CommandQuery& query) { return has(*NotesThat(accepts, query).front(), query); };
     row.run = [](const CommandCall& call) { apply(call, NotesThat(accepts, call)); };
     return row;
+}
+
+template <NoteTest accepts, NoteTest has, void (*apply)(const CommandCall&, const std::vector<Note*>&), class Code>
+constexpr CommandRow SymbolRow(const CommandCodeRun<Code>& run) {
+    return SymbolRow<accepts, has, apply>(run.first, run.last);
 }
 
 template <class Make>
@@ -61,13 +66,13 @@ bool TakesAccidental(const Note& note, const CommandQuery&) {
 }
 
 bool HasAccidental(const Note& note, const CommandQuery& query) {
-    return note.accidental == query.As<Accidental>();
+    return note.accidental == query.In(AccidentalCommands);
 }
 
 void SetAccidentalCommand(const CommandCall& call, const std::vector<Note*>& notes) {
     IncrementUsageCounter(L"Accidental");
     const bool changed = call.ExecuteForEach(L"Stel Toonhoogtewaarde in", notes, [&](Note& note) {
-        return NewSetAccidentalAction(call.score, note, call.As<Accidental>());
+        return NewSetAccidentalAction(call.score, note, call.In(AccidentalCommands));
     });
     if (changed) call.view.Host().PreviewEvent(*notes.front()->event);
 }
@@ -75,12 +80,12 @@ void SetAccidentalCommand(const CommandCall& call, const std::vector<Note*>& not
 // Lengths
 
 bool HasDuration(const Note& note, const CommandQuery& query) {
-    return note.event->durationCode == query.As<DurationCode>();
+    return note.event->durationCode == query.In(DurationCommands);
 }
 
 void SetDurationCommand(const CommandCall& call, const std::vector<Note*>& notes) {
     ApplyToEvents(call, L"Stel Nootduur in", notes, [&](Event& event) {
-        return NewSetDurationAction(call.score, event, {call.As<DurationCode>(), event.dots},
+        return NewSetDurationAction(call.score, event, {call.In(DurationCommands), event.dots},
                                     call.view.GetEntryOptions());
     });
 }
@@ -102,7 +107,7 @@ void AddGraceNoteCommand(const CommandCall& call, const std::vector<Note*>& note
     ApplyToEvents(call, L"Maak Voorslag", notes, [&](const Event& event) {
         // Above the highest of the event's notes that are selected.
         Note* above = *std::ranges::find(notes.rbegin(), notes.rend(), &event, &Note::event);
-        return NewAddGraceNoteAction(call.score, *above, call.As<GraceKind>(), call.view.GetEntryOptions());
+        return NewAddGraceNoteAction(call.score, *above, call.In(AddGraceNoteCommands), call.view.GetEntryOptions());
     });
 }
 
@@ -114,7 +119,8 @@ bool CanBecomeGraceNote(const Note& note, const CommandQuery& query) {
 void ConvertToGraceNoteCommand(const CommandCall& call, const std::vector<Note*>& notes) {
     // From right to left, so that a run of notes ends up in front of the chord after it.
     ApplyToEvents(call, L"Maak Voorslag", {notes.rbegin(), notes.rend()}, [&](Event& event) {
-        return NewConvertToGraceNoteAction(call.score, event, call.As<GraceKind>(), call.view.GetEntryOptions());
+        return NewConvertToGraceNoteAction(call.score, event, call.In(ConvertToGraceNoteCommands),
+                                           call.view.GetEntryOptions());
     });
 }
 
@@ -122,25 +128,23 @@ void ConvertToGraceNoteCommand(const CommandCall& call, const std::vector<Note*>
 
 bool HasArpeggio(const Note& note, const CommandQuery& query) {
     const auto& arpeggio = note.event->arpeggio;
-    return (arpeggio ? arpeggio->kind : ArpeggioKind::None) == query.As<ArpeggioKind>();
+    return (arpeggio ? arpeggio->kind : ArpeggioKind::None) == query.In(ArpeggioCommands);
 }
 
 void SetArpeggioCommand(const CommandCall& call, const std::vector<Note*>& notes) {
     IncrementUsageCounter(L"Arpeggio");
     ApplyToEvents(call, L"Stel Arpeggio in", notes,
-                  [&](Event& event) { return NewSetArpeggioAction(call.score, event, call.As<ArpeggioKind>()); });
+                  [&](Event& event) { return NewSetArpeggioAction(call.score, event, call.In(ArpeggioCommands)); });
 }
 
-// Slides: the commands run through the kinds for one style after another.
-
-constexpr int SlideKindCount = 4;
+// Slides
 
 SlideKind SlideKindOf(const CommandQuery& query) {
-    return static_cast<SlideKind>(query.index % SlideKindCount);
+    return SlideOf(query.command).kind;
 }
 
 SlideStyle SlideStyleOf(const CommandQuery& query) {
-    return static_cast<SlideStyle>(query.index / SlideKindCount);
+    return SlideOf(query.command).style;
 }
 
 bool HasSlide(const Note& note, const CommandQuery& query) {
@@ -188,16 +192,21 @@ void RemoveGlissandoCommand(const CommandCall& call, const std::vector<Note*>& n
 }
 
 bool HasGlissando(const Note& note, const CommandQuery& query) {
-    return note.GetLink() && note.GetLink()->kind == query.As<LinkKind>();
+    return note.GetLink() && note.GetLink()->kind == query.In(GlissandoCommands);
 }
 
 void SetGlissandoCommand(const CommandCall& call, const std::vector<Note*>& notes) {
     call.ExecuteForEach(L"Maak Glissando", notes, [&](Note& note) {
-        return HasGlissando(note, call) ? nullptr : NewCreateGlissandoAction(call.score, note, call.As<LinkKind>());
+        return HasGlissando(note, call) ? nullptr
+                                        : NewCreateGlissandoAction(call.score, note, call.In(GlissandoCommands));
     });
 }
 
-// Tremolos
+// Tremolos: on one stem, or between two events.
+
+TremoloKind TremoloKindOf(const CommandQuery& query) {
+    return query.In(StemTremoloCommands.Contains(query.command) ? StemTremoloCommands : PairTremoloCommands);
+}
 
 bool TakesPairTremolo(const Note& note, const CommandQuery& query) {
     return SoundsInMainEvent(note, query) && note.event->NextWithSameDuration();
@@ -205,12 +214,12 @@ bool TakesPairTremolo(const Note& note, const CommandQuery& query) {
 
 bool HasTremolo(const Note& note, const CommandQuery& query) {
     const auto& tremolo = note.event->tremolo;
-    return (tremolo ? tremolo->kind : TremoloKind::None) == query.As<TremoloKind>();
+    return (tremolo ? tremolo->kind : TremoloKind::None) == TremoloKindOf(query);
 }
 
 void SetTremoloCommand(const CommandCall& call, const std::vector<Note*>& notes) {
     IncrementUsageCounter(L"Tremolo");
-    const auto kind = call.As<TremoloKind>();
+    const TremoloKind kind = TremoloKindOf(call);
     std::vector<const Event*> secondHalves;
     ApplyToEvents(call, L"Stel Tremolo in", notes, [&](Event& event) -> Action {
         if (std::ranges::count(secondHalves, &event) > 0) return nullptr;
@@ -222,13 +231,13 @@ void SetTremoloCommand(const CommandCall& call, const std::vector<Note*>& notes)
 // Articulations
 
 bool TakesArticulation(const Note& note, const CommandQuery& query) {
-    const auto kind = query.As<ArticulationKind>();
+    const auto kind = query.In(ArticulationCommands);
     return !note.event->IsGrace() &&
            (!note.IsRest() || kind == ArticulationKind::None || kind == ArticulationKind::Fermata);
 }
 
 bool HasArticulation(const Note& note, const CommandQuery& query) {
-    const auto kind = query.As<ArticulationKind>();
+    const auto kind = query.In(ArticulationCommands);
     return kind == ArticulationKind::None ? note.event->articulations.empty()
                                           : note.event->FindArticulation(kind) != nullptr;
 }
@@ -236,7 +245,7 @@ bool HasArticulation(const Note& note, const CommandQuery& query) {
 void AddArticulationCommand(const CommandCall& call, const std::vector<Note*>& notes) {
     IncrementUsageCounter(L"Articulatn");
     ApplyToEvents(call, L"Stel Accent", notes, [&](Event& event) {
-        return BuildArticulationAction(call.score, event, call.As<ArticulationKind>());
+        return BuildArticulationAction(call.score, event, call.In(ArticulationCommands));
     });
 }
 
@@ -249,22 +258,19 @@ constexpr CommandRow Rows[] = {
     {.first = Command::MoreSymbolsMenu,
      .refusal = RefuseSymbolsMenu,
      .fillMenu = [](MenuBuilder& menu) { menu.AddTable(submenu::MoreSymbols(IsFeatureOn(Feature::Shiftslidev2))); }},
-    SymbolRow<TakesAccidental, HasAccidental, SetAccidentalCommand>(Command::AccidentalFlat,
-                                                                    Command::AccidentalDoubleFlat),
-    SymbolRow<Always, HasDuration, SetDurationCommand>(Command::DurationWhole, Command::Duration64th),
+    SymbolRow<TakesAccidental, HasAccidental, SetAccidentalCommand>(AccidentalCommands),
+    SymbolRow<Always, HasDuration, SetDurationCommand>(DurationCommands),
     SymbolRow<IsInMainEvent, HasDots, SetDotsCommand>(Command::NoDots, Command::ThreeDots),
-    SymbolRow<SoundsInMainEvent, Never, AddGraceNoteCommand>(Command::AddAcciaccatura, Command::AddAppoggiatura),
-    SymbolRow<CanBecomeGraceNote, Never, ConvertToGraceNoteCommand>(Command::ConvertToAcciaccatura,
-                                                                    Command::ConvertToAppoggiatura),
-    SymbolRow<SoundsInMainEvent, HasArpeggio, SetArpeggioCommand>(Command::NoArpeggio, Command::ArpeggioDown),
-    SymbolRow<SoundsInMainEvent, HasSlide, SetSlideCommand>(Command::SlideInFromAbove, Command::WavyFall),
+    SymbolRow<SoundsInMainEvent, Never, AddGraceNoteCommand>(AddGraceNoteCommands),
+    SymbolRow<CanBecomeGraceNote, Never, ConvertToGraceNoteCommand>(ConvertToGraceNoteCommands),
+    SymbolRow<SoundsInMainEvent, HasArpeggio, SetArpeggioCommand>(ArpeggioCommands),
+    SymbolRow<SoundsInMainEvent, HasSlide, SetSlideCommand>(FirstSlideCommand, LastSlideCommand),
     SymbolRow<TakesShiftSlide, HasShiftSlide, ToggleShiftSlideCommand>(Command::ShiftSlide, Command::ShiftSlide),
     SymbolRow<SoundsInMainEvent, HasNoGlissando, RemoveGlissandoCommand>(Command::NoGlissando, Command::NoGlissando),
-    SymbolRow<SoundsInMainEvent, HasGlissando, SetGlissandoCommand>(Command::WavyGlissando, Command::Portamento),
-    SymbolRow<SoundsInMainEvent, HasTremolo, SetTremoloCommand>(Command::NoTremolo, Command::BuzzRoll),
-    SymbolRow<TakesPairTremolo, HasTremolo, SetTremoloCommand>(Command::PairTremolo8th, Command::PairTremolo64th,
-                                                               static_cast<int>(TremoloKind::TwoNoteEighth)),
-    SymbolRow<TakesArticulation, HasArticulation, AddArticulationCommand>(Command::NoArticulation, Command::DownBow),
+    SymbolRow<SoundsInMainEvent, HasGlissando, SetGlissandoCommand>(GlissandoCommands),
+    SymbolRow<SoundsInMainEvent, HasTremolo, SetTremoloCommand>(StemTremoloCommands),
+    SymbolRow<TakesPairTremolo, HasTremolo, SetTremoloCommand>(PairTremoloCommands),
+    SymbolRow<TakesArticulation, HasArticulation, AddArticulationCommand>(ArticulationCommands),
 };
 
 }  // namespace

@@ -39,25 +39,26 @@ void EditTempoOfRange(const CommandCall& call) {
     }
 }
 
-template <int dots>
+template <const CommandCodeRun<DurationCode>& run, int dots>
 void SetTempoNoteValue(const CommandCall& call) {
-    AskAndChangeTempos(call,
-                       [&](TempoMark& mark) { mark.tempo.beat = DurationToTicks(call.As<DurationCode>(), dots); });
+    AskAndChangeTempos(call, [&](TempoMark& mark) { mark.tempo.beat = DurationToTicks(call.In(run), dots); });
 }
 
 void SetTempoPreset(const CommandCall& call) {
     AskAndChangeTempos(call, [&](TempoMark& mark) {
         mark.tempo.bpm = TempoPresets[call.index].bpm;
         mark.tempoText = TempoPresets[call.index].name;
-        if (IsFeatureOn(Feature::N6cj)) mark.showTempoMark = true;
+        if (IsFeatureOn(Feature::ShowTempoMarkByDefault)) mark.showTempoMark = true;
     });
 }
 
 constexpr CommandRow Rows[] = {
     {.first = Command::TempoDialog, .run = ShowTempoDialog},
     {.first = Command::TempoOfRange, .run = EditTempoOfRange},
-    {.first = Command::FirstTempoNote, .last = Command::LastTempoNote, .run = SetTempoNoteValue<0>},
-    {.first = Command::FirstDottedTempoNote, .last = Command::LastDottedTempoNote, .run = SetTempoNoteValue<1>},
+    {.first = TempoNoteCommands.first, .last = TempoNoteCommands.last, .run = SetTempoNoteValue<TempoNoteCommands, 0>},
+    {.first = DottedTempoNoteCommands.first,
+     .last = DottedTempoNoteCommands.last,
+     .run = SetTempoNoteValue<DottedTempoNoteCommands, 1>},
     {.first = Command::FirstTempoPreset, .last = Command::LastTempoPreset, .run = SetTempoPreset},
 };
 

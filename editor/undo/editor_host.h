@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/undo/score_sound.h"
-#include "editor/undo/tool.h"
+#include "editor/vocabulary/tool.h"
 
 namespace varnelo {
 

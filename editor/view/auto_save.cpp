@@ -1,5 +1,7 @@
 #include "editor/view/auto_save.h"
 
+#include <tuple>
+
 #include "score/format/score_file.h"
 #include "vesk/core/file.h"
 
@@ -13,13 +15,15 @@ void AutoSave::SetAutoSaveFile(WideString path) {
     if (previous.empty() || previous == file_ || !FileExists(previous)) return;
     // The old copy may be all there is, so it goes only once the new one is complete.
     if (file_.empty() || MoveFileReplacingRetrying(previous, file_) || WriteNow()) {
-        DeleteFileRetrying(previous);
+        // The copy that stays behind is found again as a stray and offered with the others.
+        std::ignore = DeleteFileRetrying(previous);
     }
 }
 
 void AutoSave::RemoveFile() {
     timer_.Stop();
-    if (!file_.empty() && FileExists(file_)) DeleteFileRetrying(file_);
+    // A copy that stays is offered as a stray some day, beside the file, which nothing here touches.
+    if (!file_.empty() && FileExists(file_)) std::ignore = DeleteFileRetrying(file_);
 }
 
 void AutoSave::OnModified() {

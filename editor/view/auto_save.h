@@ -22,7 +22,7 @@ public:
     void RemoveFile();
     void OnModified();
     /// Does not wait for anything to be completed. False when the file cannot be written.
-    bool WriteNow();
+    [[nodiscard]] bool WriteNow();
 
     std::chrono::milliseconds delay{5000};
 

@@ -8,7 +8,6 @@ namespace varnelo {
 void PlaybackDisplay::SetSounding(Event& event, bool sounding) {
     std::erase(sounding_, &event);
     if (sounding) sounding_.push_back(&event);
-    event.sounding = sounding;
     for (const Note& note : event.notes) {
         if (LayoutObject* head = FindObject(*view_.SceneRoot(), note.headLayout)) head->NotifyOwner();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "score/model/score.h"
@@ -15,6 +16,7 @@ public:
 
     /// A sounding event is drawn in the colour of its voice.
     void SetSounding(Event& event, bool sounding);
+    bool IsSounding(const Event& event) const { return std::ranges::find(sounding_, &event) != sounding_.end(); }
     void Clear();
     /// Brings a bar into view, with as many of its staves as fit.
     void ScrollNoteIntoView(int bar);

@@ -14,8 +14,8 @@ namespace {
 constexpr UserSetting<WideString> LastSavedFile{L"LastSavedFile"};
 
 RectF PagesRect(const Score& score) {
-    if (score.pageCount == 0) return {};
-    return PageRect(*score.GetPage(0)).Union(PageRect(*score.GetPage(score.pageCount - 1)));
+    if (score.PageCount() == 0) return {};
+    return PageRect(*score.GetPage(0)).Union(PageRect(*score.GetPage(score.PageCount() - 1)));
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ private:
     void OnTreeChanged(LayoutObject& object) override;
     void OnObjectDestroyed(const LayoutObject& object) override;
     bool IsVoiceShown(int voice) const override { return voices_.IsVoiceShown(voice); }
+    bool IsSounding(const Event& event) const override { return playback_.IsSounding(event); }
     bool IsVoiceEditable(int voice) const override { return voices_.IsVoiceActive(voice); }
     bool ShowsOnlyText() const override { return voices_.voiceFlagsSuspended; }
 

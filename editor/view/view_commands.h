@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "score/engrave/scene/element_object.h"
 #include "score/model/score.h"
 

@@ -402,7 +402,7 @@ void ReadOlderScore(Score& score, const Element& root, const std::function<void(
     for (const Element& measure : measures) ReadOldMeasure(measure, score, clefs);
     for (const Element& slur : items[OldId::Slur]) ReadOldSlur(slur, score);
     for (const Element& system : items[OldId::System] | std::views::take(measures.size())) {
-        ReadOldSystem(system, score.GetOrAddSystem(score.systemCount));
+        ReadOldSystem(system, score.GetOrAddSystem(score.SystemCount()));
     }
 
     Fractions fractions(score);

@@ -80,7 +80,7 @@ private:
             }
         }
         Expect(index == score_.StaffCount(), "a staff is in no part");
-        for (const System& system : score_.systemPool) {
+        for (const System& system : score_.SystemRecords()) {
             Expect(system.staves.size() == score_.staves.size(), "a system has the wrong number of staves");
         }
     }

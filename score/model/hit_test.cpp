@@ -16,7 +16,7 @@ void HitPage(const Score& score, ScoreHit& hit) {
         score.pageArrangement == PageArrangement::SideBySide ? hit.point.x / pitch.x : hit.point.y / pitch.y;
     const int index = RoundFloat(std::trunc(pages));
     hit.point -= score.PageOrigin(index);
-    hit.outside = index >= score.pageCount;
+    hit.outside = index >= score.PageCount();
     if (RectF{0, 0, score.pageWidth, score.pageHeight}.Contains(hit.point)) hit.page = score.GetPage(index);
 }
 
@@ -31,7 +31,7 @@ void HitSystem(const Score& score, float bias, ScoreHit& hit) {
         if (!hit.outside) hit.system = &system;
         return;
     }
-    hit.outside = hit.page->index == score.pageCount - 1;
+    hit.outside = hit.page->index == score.PageCount() - 1;
 }
 
 /// With `notesOnly`, the header and the margins of a measure do not belong to it.

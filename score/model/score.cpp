@@ -52,7 +52,7 @@ Score::Score() {
 Score::~Score() {
     // The scenes go first, while every record that they show still exists. The members then go in the reverse of their
     // order, which takes the markings off the measures before those are destroyed.
-    for (Page& page : pagePool) page.layout.Free();
+    for (Page& page : pagePool_) page.layout.Free();
     for (Measure& measure : measures) measure.index = -1;
 }
 
@@ -246,16 +246,16 @@ std::vector<SimileMark*> Score::SimileMarks() const {
 }
 
 System& Score::GetOrAddSystem(int index) {
-    while (systemPool.Count() <= index) systemPool.Emplace(*this, systemPool.Count());
-    systemCount = std::max(systemCount, index + 1);
-    systemPool[index].ComputeStaffSpacing();
-    return systemPool[index];
+    while (systemPool_.Count() <= index) systemPool_.Emplace(*this, systemPool_.Count());
+    systemCount_ = std::max(systemCount_, index + 1);
+    systemPool_[index].ComputeStaffSpacing();
+    return systemPool_[index];
 }
 
 Page& Score::GetOrAddPage(int index) {
-    while (pagePool.Count() <= index) pagePool.Emplace(*this, pagePool.Count());
-    pageCount = std::max(pageCount, index + 1);
-    return pagePool[index];
+    while (pagePool_.Count() <= index) pagePool_.Emplace(*this, pagePool_.Count());
+    pageCount_ = std::max(pageCount_, index + 1);
+    return pagePool_[index];
 }
 
 PointF Score::PageOrigin(int pageIndex) const {

@@ -84,7 +84,8 @@ struct EventPosition {
 
 /// The document. Records are changed through their operations, which never lay anything out: each one marks the voice,
 /// staff-measure and measure that it touched, asks for layout and clears `saved`. Fields are public for the readers and
-/// for layout; anyone else who writes one calls the record's `MarkDirty`.
+/// for layout; anyone else who writes one calls the record's `MarkDirty`. What layout derives for the score as a whole
+/// is private, and only `LayoutWriter` in the engraving writes it.
 ///
 /// Whatever is taken out comes back as a `unique_ptr` and can be put back as the same object. Such records must be
 /// destroyed before the score is.
@@ -259,11 +260,19 @@ public:
 
     // Systems and pages
 
-    OwnedList<System>::Range Systems() const { return systemPool.Slice(0, systemCount); }
-    OwnedList<Page>::Range Pages() const { return pagePool.Slice(0, pageCount); }
+    OwnedList<System>::Range Systems() const { return systemPool_.Slice(0, systemCount_); }
+    OwnedList<Page>::Range Pages() const { return pagePool_.Slice(0, pageCount_); }
+    int SystemCount() const { return systemCount_; }
+    int PageCount() const { return pageCount_; }
     // Null for one that is not in use.
-    System* GetSystem(int index) const { return index < systemCount ? systemPool.At(index) : nullptr; }
-    Page* GetPage(int index) const { return index < pageCount ? pagePool.At(index) : nullptr; }
+    System* GetSystem(int index) const { return index < systemCount_ ? systemPool_.At(index) : nullptr; }
+    Page* GetPage(int index) const { return index < pageCount_ ? pagePool_.At(index) : nullptr; }
+    /// Those in use come first; the others wait for the score to grow again.
+    const OwnedList<System>& SystemRecords() const { return systemPool_; }
+    /// Measured by layout, in millimetres: the room for braces and the widest part labels.
+    float LineWidthReserve() const { return lineWidthReserve_; }
+    float FullLabelWidth() const { return fullLabelWidth_; }
+    float ShortLabelWidth() const { return shortLabelWidth_; }
     /// Takes every record up to the index into use. The system gets its staff spacing computed.
     System& GetOrAddSystem(int index);
     Page& GetOrAddPage(int index);
@@ -293,16 +302,6 @@ public:
     /// The newest comes first.
     OwnedList<MeasureSpan> measureSpans;
 
-    /// The first `systemCount` and `pageCount` records are in use; the others wait for the score to grow again.
-    OwnedList<System> systemPool;
-    OwnedList<Page> pagePool;
-    int systemCount = 0;
-    int pageCount = 0;
-    /// Measured by layout, in millimetres: the room for braces and the widest part labels.
-    float lineWidthReserve = 0;
-    float fullLabelWidth = 0;
-    float shortLabelWidth = 0;
-
     bool needsLayout = false;
     /// Layout must not rely on the dirty flags of measures and voices.
     bool needsFullLayout = false;
@@ -313,8 +312,19 @@ public:
     bool collectRemoved = false;
 
 private:
+    friend class LayoutWriter;
+
     void OnStavesRearranged();
     void MoveStaves(int first, int count, int distance);
+
+    /// The first `systemCount_` and `pageCount_` records are in use.
+    OwnedList<System> systemPool_;
+    OwnedList<Page> pagePool_;
+    int systemCount_ = 0;
+    int pageCount_ = 0;
+    float lineWidthReserve_ = 0;
+    float fullLabelWidth_ = 0;
+    float shortLabelWidth_ = 0;
 
     OwnedList<Event> removedEvents_;
     OwnedList<Note> removedNotes_;

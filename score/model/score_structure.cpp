@@ -129,7 +129,7 @@ int Score::MoveStaff(Staff& staff, int offset) {
 void Score::MoveStaves(int first, int count, int distance) {
     staves.Move(first, count, distance);
     for (Measure& measure : measures) measure.staffMeasures.Move(first, count, distance);
-    for (System& system : systemPool) {
+    for (System& system : systemPool_) {
         // A staff stays hidden wherever it goes, but the spacing belongs to the place.
         std::vector<SystemStaff> moved = system.staves;
         MoveBlock(moved, first, count, distance);
@@ -155,8 +155,8 @@ Staff& Score::InsertStaff(RemovedStaff removed) {
     for (int i = MeasureCount() - 1; i >= 0; --i) {
         measures[i].staffMeasures.Insert(index, staffMeasures.TakeAt(i)).measure = &measures[i];
     }
-    removed.systemStaves.resize(systemPool.size());
-    for (System& system : systemPool) {
+    removed.systemStaves.resize(systemPool_.size());
+    for (System& system : systemPool_) {
         system.staves.insert(system.staves.begin() + index, removed.systemStaves[system.index]);
     }
     OnStavesRearranged();
@@ -177,7 +177,7 @@ RemovedStaff Score::RemoveStaff(Staff& staff) {
         removed.staffMeasures.Append(measure.staffMeasures.TakeAt(index)).measure = nullptr;
     }
     for (const StaffMeasure& staffMeasure : removed.staffMeasures) CutLinksIntoScore(staffMeasure, removed.cutLinks);
-    for (System& system : systemPool) {
+    for (System& system : systemPool_) {
         removed.systemStaves.push_back(system.staves[index]);
         system.staves.erase(system.staves.begin() + index);
     }

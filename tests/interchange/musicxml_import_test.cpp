@@ -140,14 +140,14 @@ TEST_F(MusicXmlImport, FillsTheLinesAndLeavesRoomAfterTheLast) {
     const ByteString bar = Pitched("C4") + Pitched("E4") + Pitched("G4") + Pitched("C5");
     const ByteString newSystem = "<print new-system='yes'/>";
     Score& score = Import(Part({bar, bar, bar, newSystem + bar, bar, bar, newSystem + bar}));
-    ASSERT_EQ(score.systemCount, 3);
+    ASSERT_EQ(score.SystemCount(), 3);
     EXPECT_NEAR(score.measures[2].extraWidth, 0, 0.01);
     EXPECT_NEAR(score.measures[5].extraWidth, 0, 0.01);
     EXPECT_NEAR(score.measures[6].width, score.measures[4].width, score.measures[4].width / 20);
 
     score.InsertMeasure(score.NewMeasure(score.measures[6].width));
     RelayoutIfDirty(score);
-    EXPECT_EQ(score.systemCount, 3);
+    EXPECT_EQ(score.SystemCount(), 3);
     EXPECT_EQ(score.measures[7].system, score.measures[6].system);
 }
 
@@ -346,7 +346,7 @@ TEST_F(MusicXmlImport, APedalHeldThroughASongStaysNearItsStaffAndClearOfTheNextS
     const Score& score = Import(Part({voice, voice, newSystem + voice, voice}) +
                                 Part({bass + pedal("start") + Pitched("C3", "whole"), Pitched("C1", "whole"),
                                       newSystem + Pitched("C1", "whole"), Pitched("C3", "whole") + pedal("stop")}));
-    ASSERT_EQ(score.systemCount, 2);
+    ASSERT_EQ(score.SystemCount(), 2);
     const RangeMarking& line = score.rangeMarkings[RangeKind::PedalLine].front();
     EXPECT_EQ(line.End().staffMeasure, At(3, 0, 0, 1).GetStaffMeasure());
     EXPECT_LT(line.Start().y, At(1, 0, 0, 1).notes.front().LineOffset());

@@ -21,7 +21,7 @@ void MakeScore(const WideString& source, const WideString& target) try {
 }
 
 void MakeScores(const WideString& sourceFolder, const WideString& outputFolder) {
-    CreateFolderPath(outputFolder);
+    Require(CreateFolderPath(outputFolder), L"cannot make " + outputFolder);
     for (const FolderEntry& entry : ListFolder(sourceFolder)) {
         const WideString target = JoinPath(outputFolder, entry.name);
         if (entry.IsFolder()) MakeScores(entry.path, target);

@@ -62,8 +62,8 @@ public:
         for (const System& system : score_.Systems()) SpaceLine(system);
         for (Measure& measure : score_.measures) measure.breakKind = BreakKind::None;
         LayOutAnew();
-        Require(score_.systemCount == std::ssize(lineStarts_), L"the lines do not hold their measures");
-        Require(score_.pageCount == 1, L"does not fit on one page");
+        Require(score_.SystemCount() == std::ssize(lineStarts_), L"the lines do not hold their measures");
+        Require(score_.PageCount() == 1, L"does not fit on one page");
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "tools/scoretool/score_formats.h"
 
+#include <tuple>
+
 #include "interchange/midi/midi_import.h"
 #include "interchange/musicxml/musicxml_import.h"
 #include "interchange/performance/performance_builder.h"
@@ -87,7 +89,7 @@ VerbError SaveWave(Score& score, const WideString& path) {
     WideString rendered;
     if (VerbError error = RenderScore(score, rendered)) return error;
     const bool moved = MoveFileReplacingRetrying(rendered, path);
-    if (!moved) DeleteFileRetrying(rendered);
+    if (!moved) std::ignore = DeleteFileRetrying(rendered);  // Temporary; the failure told is the move's.
     return CannotWriteUnless(moved);
 }
 

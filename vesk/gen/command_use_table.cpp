@@ -1,6 +1,7 @@
 #include "vesk/gen/command_use_table.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
@@ -37,7 +38,8 @@ CommandUseTable CommandUseTable::ReadUsageCountsFile() {
 }
 
 void CommandUseTable::DeleteUsageCountsFile() {
-    DeleteFileRetrying(CountsFilePath());
+    // A file that stays behind is read and replaced at the next write.
+    std::ignore = DeleteFileRetrying(CountsFilePath());
 }
 
 bool CommandUseTable::WriteUsageCountsFile() const {

@@ -5,7 +5,7 @@
 #include "editor/dialogs/objects/bars/bar_dialogs.h"
 #include "editor/dialogs/objects/pitch/pitch_dialogs.h"
 #include "editor/undo/actions.h"
-#include "editor/undo/time_signature_tools.h"
+#include "editor/vocabulary/time_signature_tools.h"
 
 namespace varnelo {
 namespace {
@@ -71,10 +71,10 @@ void AddSimileItems(MenuBuilder& menu, StaffMeasure& place) {
 }
 
 void AddMultiRestItems(MenuBuilder& menu, Measure& measure) {
-    menu.Add(L"Multi-maat Rust...", [&view = menu.view, &measure] { EditMultiMeasureRest(view, measure); },
-             {.enabled = !measure.HasEvents()});
+    menu.Add(WideString(MultiBarRestName) + L"...",
+             [&view = menu.view, &measure] { EditMultiMeasureRest(view, measure); }, {.enabled = !measure.HasEvents()});
     if (measure.multiMeasureLength == 0) return;
-    menu.AddEdit(L"Verwijder Multi-maat Rust",
+    menu.AddEdit(WideString(L"Verwijder ") + MultiBarRestName,
                  [&measure] { return NewSetMultiBarRestLengthAction(*measure.score, measure, 0); });
 }
 
@@ -117,7 +117,7 @@ void AddStaffItems(MenuBuilder& menu, StaffMeasure& place) {
 
 void AddClefItems(MenuBuilder& menu, StaffMeasure& place) {
     menu.AddTable(submenu::Clefs, [&](Tool tool, const wchar_t* text) {
-        const auto clef = static_cast<Clef>(ToolIndex(tool, Tool::FirstClef));
+        const Clef clef = ClefTools.CodeOf(tool);
         menu.AddEdit(text, [&score = menu.score, &place, clef] { return NewSetClefAction(score, place, clef); },
                      {.checked = place.EffectiveClef() == clef});
     });
@@ -125,7 +125,7 @@ void AddClefItems(MenuBuilder& menu, StaffMeasure& place) {
 
 void AddKeyItems(MenuBuilder& menu, StaffMeasure& place) {
     menu.AddTable(submenu::Keys, [&](Tool tool, const wchar_t* text) {
-        const auto key = static_cast<Key>(ToolIndex(tool, Tool::FirstKey));
+        const Key key = KeyTools.CodeOf(tool);
         menu.Add(text, [&view = menu.view, &place, key] { ChangeKey(view, place, key); },
                  {.enabled = place.GetStaffType() != StaffType::Percussion, .checked = place.key == key});
     });

@@ -101,8 +101,8 @@ void AddItems(MenuBuilder& menu, ChordSymbol& symbol) {
     AddDialog(menu, EditText, ChordEditCommand, symbol);
     AddDialog(menu, L"Lettertype...", ChordStyleCommand, symbol);
     menu.AddSeparator();
-    for (int flags = static_cast<int>(ChordDisplay::Name); const MenuRecord& item : submenu::ChordDisplay) {
-        const auto display = static_cast<ChordDisplay>(flags++);
+    for (const MenuRecord& item : submenu::ChordDisplay) {
+        const ChordDisplay display = ChordDisplayCommands.CodeOf(static_cast<Command>(int{item.id}));
         const auto choose = [&view = menu.view, display] {
             if (SetChordDisplay(view, view.GetSelection().Records<ChordDiagramObject>(), display)) {
                 view.Host().ShowHint(Hint::ChordDisplay);

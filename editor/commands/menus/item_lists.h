@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/code_runs.h"
+#include "editor/vocabulary/display_names.h"
 #include "score/model/markings/note_link.h"
 #include "vesk/window/menu.h"
 
@@ -14,10 +16,25 @@ constexpr MenuRecord Item(Tool tool, const wchar_t* text) {
     return {CommandOf(tool), text};
 }
 
+/// The tool of the run that places `code`.
 template <class Code>
-constexpr MenuRecord Item(Tool first, Code code, const wchar_t* text) {
-    return Item(ToolAt(first, static_cast<int>(code)), text);
+constexpr MenuRecord Item(const ToolCodeRun<Code>& run, Code code, const wchar_t* text) {
+    return Item(run.IdOf(code), text);
 }
+
+constexpr MenuRecord KeyItem(Key key) {
+    return Item(KeyTools, key, KeyName(key));
+}
+
+/// In the order in which menus list them.
+inline constexpr auto JumpMarks = [] {
+    std::array<MenuRecord, std::size(JumpMarksInMenuOrder)> items;
+    for (size_t index = 0; index < items.size(); ++index) {
+        const JumpMark mark = JumpMarksInMenuOrder[index];
+        items[index] = Item(JumpMarkTools, mark, JumpMarkName(mark));
+    }
+    return items;
+}();
 
 // clang-format off
 inline constexpr MenuRecord ChordDisplay[] = {
@@ -58,35 +75,35 @@ inline constexpr MenuRecord Accents[] = {
 };
 
 inline constexpr MenuRecord Clefs[] = {
-    Item(Tool::FirstClef, 0, L"Hoge Tonen"),
-    Item(Tool::FirstClef, 1, L"Bas"),
-    Item(Tool::FirstClef, 2, L"Alt"),
-    Item(Tool::FirstClef, 3, L"Tenor"),
-    Item(Tool::FirstClef, 4, L"Hoge Tonen 8vb"),
+    Item(ClefTools, Clef::Treble, L"Hoge Tonen"),
+    Item(ClefTools, Clef::Bass, L"Bas"),
+    Item(ClefTools, Clef::Alto, L"Alt"),
+    Item(ClefTools, Clef::Tenor, L"Tenor"),
+    Item(ClefTools, Clef::TrebleOctaveDown, L"Hoge Tonen 8vb"),
     MenuSeparator,
-    Item(Tool::FirstClef, 5, L"Tablatuur"),
+    Item(ClefTools, Clef::Tablature, L"Tablatuur"),
     MenuSeparator,
-    Item(Tool::FirstClef, 6, L"Percussie"),
+    Item(ClefTools, Clef::Percussion, L"Percussie"),
 };
 
 inline constexpr MenuRecord Keys[] = {
-    Item(Tool::FirstKey, 0, L"C Majeur/A Mineur"),
+    KeyItem(Key::C),
     MenuSeparator,
-    Item(Tool::FirstKey, 1, L"G Majeur/E Mineur"),
-    Item(Tool::FirstKey, 2, L"D Majeur/B Mineur"),
-    Item(Tool::FirstKey, 3, L"A Majeur/F# Mineur"),
-    Item(Tool::FirstKey, 4, L"E Majeur/C# Mineur"),
-    Item(Tool::FirstKey, 5, L"B Majeur/G# Mineur"),
-    Item(Tool::FirstKey, 6, L"F# Majeur/D# Mineur"),
-    Item(Tool::FirstKey, 7, L"C# Majeur/A# Mineur"),
+    KeyItem(Key::G),
+    KeyItem(Key::D),
+    KeyItem(Key::A),
+    KeyItem(Key::E),
+    KeyItem(Key::B),
+    KeyItem(Key::FSharp),
+    KeyItem(Key::CSharp),
     MenuSeparator,
-    Item(Tool::FirstKey, 8, L"F Majeur/D Mineur"),
-    Item(Tool::FirstKey, 9, L"Bb Majeur/G Mineur"),
-    Item(Tool::FirstKey, 10, L"Eb Majeur/C Mineur"),
-    Item(Tool::FirstKey, 11, L"Ab Majeur/F Mineur"),
-    Item(Tool::FirstKey, 12, L"Db Majeur/Bb Mineur"),
-    Item(Tool::FirstKey, 13, L"Gb Majeur/Eb Mineur"),
-    Item(Tool::FirstKey, 14, L"Cb Majeur/Ab Mineur"),
+    KeyItem(Key::F),
+    KeyItem(Key::BFlat),
+    KeyItem(Key::EFlat),
+    KeyItem(Key::AFlat),
+    KeyItem(Key::DFlat),
+    KeyItem(Key::GFlat),
+    KeyItem(Key::CFlat),
     MenuSeparator,
     {Command::SingleStaffKey, L"Enkele Notenbalk"},
 };

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/window/menu.h"
 
 // For putting a menu table together from pieces.

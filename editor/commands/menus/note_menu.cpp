@@ -124,7 +124,7 @@ private:
     void AddStemItems() {
         menu_.AddSubmenu(L"Stengel", [&] {
             menu_.AddChoices({L"Omhoog", L"Omlaag", L"Auto"},
-                             event_.beamGroup ? event_.beamDirection : event_.fixedStem,
+                             event_.GetBeamGroup() ? event_.beamDirection : event_.fixedStem,
                              ForAll(score_, {L"Stel Stengelrichting in"}, events_, NewSetStemDirectionAction));
             menu_.AddSeparator();
             menu_.Add(Command::FlipStems, L"Wijzig Richting");
@@ -168,8 +168,8 @@ private:
 
     void AddOwnHeadItems() {
         const auto setHead = ForAll(score_, {L"Stel nootkopgroep in"}, notes_, NewSetNoteheadGroupAction);
-        for (int index = 0; const MenuRecord& item : submenu::NoteHeads) {
-            const auto head = static_cast<NoteheadGroup>(index++);
+        for (const MenuRecord& item : submenu::NoteHeads) {
+            const NoteheadGroup head = NoteHeadOf(static_cast<Command>(int{item.id}));
             menu_.AddEdit(item.text, std::bind_front(setHead, head), {.checked = note_.noteheadGroup == head});
         }
     }

@@ -1,5 +1,6 @@
 #include "editor/commands/menus/context_menus.h"
 #include "editor/undo/actions.h"
+#include "editor/vocabulary/display_names.h"
 #include "score/engrave/objects/measure/barline_object.h"
 #include "score/engrave/objects/measure/measure_mark_objects.h"
 #include "score/engrave/objects/measure/signature_objects.h"
@@ -8,27 +9,13 @@
 namespace varnelo {
 namespace {
 
-constexpr std::pair<JumpMark, const wchar_t*> JumpMarks[] = {
-    {JumpMark::None, L"Geen"},
-    {JumpMark::Coda, L"Coda"},
-    {JumpMark::Segno, L"Segno"},
-    {JumpMark::Fine, L"Fine"},
-    {JumpMark::ToCoda, L"Naar Coda"},
-    {JumpMark::DaCapo, L"Da Capo"},
-    {JumpMark::DaCapoAlCoda, L"Da Capo al Coda"},
-    {JumpMark::DaCapoAlFine, L"Da Capo al Fine"},
-    {JumpMark::DalSegno, L"Dal Segno"},
-    {JumpMark::DalSegnoAlCoda, L"Dal Segno al Coda"},
-    {JumpMark::DalSegnoAlFine, L"Dal Segno al Fine"},
-};
-
 void AddBarlineGroups(MenuBuilder& menu, Measure& measure, bool opening) {
     menu.AddSubmenu(L"Maatstreep", [&] { AddBarlineItems(menu, measure, opening); });
     // A mark at a line stands in the bar that the line ends.
     Measure& holder = opening && measure.Previous() ? *measure.Previous() : measure;
     menu.AddSubmenu(L"Markeerders", [&] {
-        for (const auto& [mark, text] : JumpMarks) {
-            menu.AddEdit(text,
+        for (const JumpMark mark : JumpMarksInMenuOrder) {
+            menu.AddEdit(JumpMarkName(mark),
                          [&score = menu.score, &holder, mark] { return NewSetJumpMarkAction(score, holder, mark); },
                          {.checked = holder.jumpMark == mark});
         }

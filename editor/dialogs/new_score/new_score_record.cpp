@@ -67,7 +67,7 @@ void LimitMeasuresPerLine(Score& score, int limit) {
 
 void LimitSystemsPerPage(Score& score, int limit) {
     RelayoutIfDirty(score);
-    for (int index = 0; index < score.pageCount; ++index) {
+    for (int index = 0; index < score.PageCount(); ++index) {
         const Page& page = *score.GetPage(index);
         if (page.systemCount <= limit) continue;
         score.GetSystem(page.firstSystem + limit)->FirstMeasure()->SetBreakKind(BreakKind::Page);

@@ -25,7 +25,7 @@ TemplateCatalogue BlankCatalogue() {
 bool IsOffered(std::wstring_view catalogueFolder, std::wstring_view file) {
     if (catalogueFolder != L"choral") return true;
     if (file == L"soprano+alto") return IsFeatureOn(Feature::Voicetemplate);
-    return file != L"short_score" || IsFeatureOn(Feature::Dtgg);
+    return file != L"short_score" || IsFeatureOn(Feature::ShortScoreTemplate);
 }
 
 std::optional<TemplateEntry> ReadTemplate(const XmlNode& element, const WideString& root,

@@ -1,5 +1,7 @@
 #include "editor/dialogs/new_score/template_selection_page.h"
 
+#include <tuple>
+
 #include "editor/dialogs/new_score/picture_list.h"
 #include "editor/dialogs/new_score/template_thumbnail.h"
 #include "pictures/wizard.h"
@@ -98,7 +100,8 @@ void TemplateSelectionPage::StartThumbnails() {
             });
         }
     };
-    worker_.emplace("THMB", render).Start(THREAD_PRIORITY_LOWEST);
+    // Without the worker the list only lacks its pictures.
+    std::ignore = worker_.emplace("THMB", render).Start(THREAD_PRIORITY_LOWEST);
 }
 
 void TemplateSelectionPage::UpdateControls() {

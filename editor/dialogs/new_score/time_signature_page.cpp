@@ -2,6 +2,7 @@
 
 #include "editor/dialogs/new_score/picture_list.h"
 #include "editor/dialogs/new_score/signature_pictures.h"
+#include "editor/vocabulary/display_names.h"
 #include "vesk/controls/item_images.h"
 #include "vesk/core/format.h"
 #include "vesk/core/help_pages.h"

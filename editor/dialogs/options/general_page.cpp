@@ -31,7 +31,7 @@ public:
         swatch_.Create(page, swatchId, WS_VISIBLE | WS_TABSTOP);
         swatch_.SetColour(setting_.Read());
         cell.AddEdit(swatchId, FormRows::NumberColumns, 0).AddColumnGap();
-        if (IsFeatureOn(Feature::Zf1j)) {
+        if (IsFeatureOn(Feature::PictureDefaultButtons)) {
             AddPictureButton(page, cell, resetId, picture::ResetColour, ResetTooltip);
         } else {
             AddPushButton(page, cell, resetId, L"Standaardwaarden", ResetTooltip);
@@ -58,7 +58,7 @@ private:
         FormRows range = form.Group(RangeGroupId, L"Noten Buiten Bereik");
         range.CheckBox(ShowRangeId, L"Toon noten buiten bereik", setting::ShowOutOfRange.Read());
         rangeColour_.Create(*this, range, RangeColourId, RangeResetId);
-        if (IsFeatureOn(Feature::U7fc))
+        if (IsFeatureOn(Feature::StartScreenOption))
             form.CheckBox(StartScreenId, L"Toon startscherm", setting::ShowStartScreen.Read());
     }
 

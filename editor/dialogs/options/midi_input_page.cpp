@@ -39,7 +39,7 @@ private:
                     {L"Hele Noot", L"Halve Noot", L"Kwartnoot", L"Achtste Noot", L"Zestiende Noot",
                      L"Tweeendertigste Noot", L"Vierenzestigste Noot"})
             .SetSel(static_cast<int>(ReadMidiInputQuantization()));
-        if (IsFeatureOn(Feature::Dt4h)) {
+        if (IsFeatureOn(Feature::MidiSplitPoint)) {
             CreateSplitControls(settings);
             ShowSplit();
         }

@@ -16,9 +16,9 @@ void FitScoreToPaper(ScoreEditor& editor, const PageFormat& format) {
 }
 
 bool LinesFitOnPage(const Score& score, int lines) {
-    if (score.systemCount == 0) return false;
+    if (score.SystemCount() == 0) return false;
     float bottom = score.GetSystem(0)->y;
-    for (int index = 0; index < std::min(lines, score.systemCount); ++index)
+    for (int index = 0; index < std::min(lines, score.SystemCount()); ++index)
         bottom += score.GetSystem(index)->TotalHeight();
     return bottom <= score.pageHeight - score.verticalMargin;
 }
@@ -30,7 +30,7 @@ void SetMaximumLinesPerPage(ScoreEditor& editor, int lines) {
     if (!LinesFitOnPage(score, lines)) return;
 
     std::vector<Measure*> pageStarts;
-    for (int index = lines; index < score.systemCount; index += lines) {
+    for (int index = lines; index < score.SystemCount(); index += lines) {
         if (Measure* first = score.GetSystem(index)->FirstMeasure()) pageStarts.push_back(first);
     }
     editor.ExecuteAction(NewCompoundAction(L"SetBarLayoutControl", pageStarts, [&](Measure* measure) {

@@ -131,7 +131,7 @@ private:
         });
         OnClick(BarsPerLineId, [this] { SetMaximumBarsPerLine(); });
 
-        if (!IsFeatureOn(Feature::W4xh)) return;
+        if (!IsFeatureOn(Feature::MaximumLinesPerPage)) return;
         group.Number(LinesId, L"Maximale Regels per Pagina:", 1, MaxLines, MaxLines);
         OnControl(LinesEditId, EN_CHANGE, [this] { OnLinesTyped(); });
     }

@@ -127,7 +127,7 @@ private:
         CreateRepeatGroup(form.Group(RepeatGroupId, L"Herhaling"));
         form.Group(BarNumberGroupId, L"Maatnummers")
             .Choice(BarNumberId, L"Weergeven voor:", {L"Geen", L"Eerste maatlijn", L"Elke maat"});
-        if (IsFeatureOn(Feature::Kgxe)) {
+        if (IsFeatureOn(Feature::PageNumberGroup)) {
             form.Group(PageNumberGroupId, L"Paginanummers")
                 .Choice(PageNumberId, L"Weergeven voor:",
                         {L"Geen", L"Oneven Pagina's", L"Egale Pagina's", L"Elke Pagina"});

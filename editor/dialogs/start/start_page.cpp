@@ -1,6 +1,6 @@
 #include "editor/dialogs/start/start_page.h"
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "pictures/wizard.h"
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"

@@ -86,7 +86,7 @@ void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part) {
     editor.ClearSelection();
     const ActionGroup group(editor, L"Toon stem");
     // Or a system could be left without any staff.
-    editor.ExecuteAction(NewHideEmptyStaffAction(score, 0, score.systemCount - 1, false));
+    editor.ExecuteAction(NewHideEmptyStaffAction(score, 0, score.SystemCount() - 1, false));
     editor.ExecuteAction(NewShowVoiceAction(score, part, !part.visible));
 }
 

@@ -5,6 +5,7 @@
 #include "editor/dialogs/staves/staff_panel.h"
 #include "editor/undo/actions/signature_actions.h"
 #include "editor/undo/actions/staff_actions.h"
+#include "editor/vocabulary/display_names.h"
 #include "pictures/setup.h"
 #include "vesk/controls/edit_behaviour.h"
 #include "vesk/controls/item_images.h"

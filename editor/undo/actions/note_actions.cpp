@@ -35,10 +35,10 @@ Action SetMarkKind(std::wstring_view name, Score& score, Event& event, std::uniq
 }
 
 std::vector<Event*> EventsOfBeam(Event& event) {
-    if (!event.beamGroup) return {&event};
+    if (!event.GetBeamGroup()) return {&event};
     std::vector<Event*> events;
-    for (Event* each = event.beamGroup->first; each;
-         each = each == event.beamGroup->last ? nullptr : each->Following()) {
+    for (Event* each = event.GetBeamGroup()->first; each;
+         each = each == event.GetBeamGroup()->last ? nullptr : each->Following()) {
         events.push_back(each);
     }
     return events;
@@ -74,7 +74,7 @@ Action NewSetStemDirectionAction(Score& score, Event& event, StemDirection direc
     return NewAction(L"Stel Stengelrichting in", score, [&event, direction](Journal& journal) {
         if (!event.IsInScore() || event.IsRest()) return;
         journal.Touch(event);
-        const StemDirection ofBeam = event.beamGroup ? direction : StemDirection::Automatic;
+        const StemDirection ofBeam = event.GetBeamGroup() ? direction : StemDirection::Automatic;
         for (Event* each : EventsOfBeam(event)) {
             each->SetFixedStem(direction);
             each->beamDirection = ofBeam;

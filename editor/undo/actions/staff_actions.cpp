@@ -1,6 +1,7 @@
 #include "editor/undo/actions/staff_actions.h"
 
 #include <algorithm>
+#include <tuple>
 #include "editor/undo/edits/block_edits.h"
 #include "editor/undo/edits/linked.h"
 #include "editor/undo/edits/pitches.h"
@@ -283,7 +284,8 @@ Action NewRenameTablatureTuningAction(Score& score, const WideString& name, cons
     return NewStaffAction(L"Hernoem Tablatuurafstemming", score, [=, &score](Journal& journal) {
         if (!TuningPresets::Instance().RenameUserPreset(name, newName)) return;
         journal.Record([from = newName, to = name]() mutable {
-            TuningPresets::Instance().RenameUserPreset(from, to);
+            // The rename that is undone or redone freed the name it goes back to.
+            std::ignore = TuningPresets::Instance().RenameUserPreset(from, to);
             std::swap(from, to);
         });
         for (Staff& staff : score.staves) {

@@ -63,7 +63,7 @@ public:
     }
 
     /// Ends the edit. Answers whether it changed anything.
-    bool Close();
+    [[nodiscard]] bool Close();
     void Undo();
     void Redo();
 

@@ -91,7 +91,7 @@ std::optional<Drag> DragPlanner::Plan() const {
             return ForBreathMark(Record<BreathMarkObject>());
         case ObjectKind::Arpeggio:
             return ForMark(Record<ArpeggioObject>(), BeforeEvent(Record<ArpeggioObject>(), ObjectWidth() + EventGap),
-                           !IsFeatureOn(Feature::G3kl));
+                           !IsFeatureOn(Feature::ArpeggioHandleRange));
         case ObjectKind::Slide:
             return ForSlide(Record<SlideObject>());
         case ObjectKind::Barline:

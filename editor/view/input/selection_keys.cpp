@@ -1,7 +1,7 @@
 #include "editor/view/input/selection_keys.h"
 
-#include "editor/undo/command.h"
 #include "editor/view/score_editor_view.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/core/features.h"
 
 namespace varnelo {

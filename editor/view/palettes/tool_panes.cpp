@@ -1,6 +1,8 @@
 #include "editor/view/palettes/tool_panes.h"
 
 #include "editor/view/palettes/fretboard_chord_panel.h"
+#include "editor/vocabulary/code_runs.h"
+#include "editor/vocabulary/display_names.h"
 #include "pictures/app.h"
 
 namespace varnelo {
@@ -16,6 +18,10 @@ struct ToolRow {
     const wchar_t* tooltip;
     Picture picture = Picture::None;
 };
+
+ToolRow OctaveLineRow(OctaveLineType type, Picture picture) {
+    return {OctaveLineTools.IdOf(type), {}, OctaveLineName(type), picture};
+}
 
 PaletteItem ItemOf(const ToolRow& row) {
     return {ToolCommand(row.tool), true, row.picture, row.caption ? row.caption : L"", row.tooltip};
@@ -42,14 +48,14 @@ std::vector<PaletteItem> NoteToolItems() {
                          {},
                          name + L" Rust"});
     }
-    items.push_back({ToolCommand(MultiBarRest), true, picture::MultiBarRestTool, {}, L"Multi-maat Rust"});
+    items.push_back({ToolCommand(MultiBarRest), true, picture::MultiBarRestTool, {}, MultiBarRestName});
     return items;
 }
 
-/// One folding group of the toolbox. Its key is no command, for a group tells its parent its key when it folds.
+/// One folding group of the toolbox.
 struct GroupRow {
     const wchar_t* title;
-    ItemId key;
+    ToolboxGroup key;
     /// Zero fits as many square buttons as there is room for.
     int columns;
     std::vector<PaletteItem> items;
@@ -61,14 +67,16 @@ std::vector<PaletteItem> ToolItems(std::initializer_list<ToolRow> rows) {
     return items;
 }
 
-/// Captions for a run of tools, in the order of their numbers.
-std::vector<PaletteItem> ToolRun(Tool first, std::initializer_list<const wchar_t*> captions,
-                                 std::initializer_list<const wchar_t*> tooltips = {}) {
+/// The tools from `first` to `last`, with a caption and a tooltip for each, in the order of their numbers.
+template <Tool first, Tool last, size_t Captions, size_t Tooltips>
+std::vector<PaletteItem> ToolRun(const wchar_t* const (&captions)[Captions],
+                                 const wchar_t* const (&tooltips)[Tooltips]) {
+    static_assert(Captions == ToolIndex(last, first) + 1, "one caption for each tool of the run");
+    static_assert(Tooltips == Captions, "one tooltip for each caption");
     std::vector<PaletteItem> items;
-    const wchar_t* const* tooltip = tooltips.begin();
-    for (int index = 0; const wchar_t* caption : captions) {
-        items.push_back({ToolCommand(ToolAt(first, index++)), true, Picture::None, caption,
-                         tooltip != tooltips.end() ? *tooltip++ : caption});
+    for (size_t index = 0; index < Captions; ++index) {
+        items.push_back({ToolCommand(ToolAt(first, static_cast<int>(index))), true, Picture::None, captions[index],
+                         tooltips[index]});
     }
     return items;
 }
@@ -86,7 +94,7 @@ std::vector<PaletteItem> VoiceItems() {
 // clang-format off
 std::vector<GroupRow> GroupRows() {
     std::vector<GroupRow> rows;
-    rows.push_back({L"Spraken", 8100, 4, VoiceItems()});
+    rows.push_back({L"Spraken", ToolboxGroup::Voices, 4, VoiceItems()});
     std::vector<PaletteItem> relations = ToolItems({
         {Slur, L"Legatoboog", L"Legatoboog", picture::SlurTool},
         {PhraseMark, L"Woord", L"Woordmarkering"},
@@ -96,8 +104,8 @@ std::vector<GroupRow> GroupRows() {
     });
     relations.push_back({static_cast<int>(Command::Tie), false, Picture::None, L"Overbinding", L"Enkele Overbinding"});
     relations.push_back({static_cast<int>(Command::MultipleTie), false, Picture::None, L"Meerdere", L"Meerdere Overbindingen"});
-    rows.push_back({L"Relaties", 8101, 2, std::move(relations)});
-    rows.push_back({L"Dynamiek", 8102, 0, ToolItems({
+    rows.push_back({L"Relaties", ToolboxGroup::Relations, 2, std::move(relations)});
+    rows.push_back({L"Dynamiek", ToolboxGroup::Dynamics, 0, ToolItems({
         {Pianississimo, {}, L"Pianississimo", picture::PianississimoTool},
         {Pianissimo, {}, L"Pianissimo", picture::PianissimoTool},
         {Piano, {}, L"Piano", picture::PianoTool},
@@ -114,20 +122,17 @@ std::vector<GroupRow> GroupRows() {
         {FortePiano, {}, L"Forte piano", picture::FortePianoTool},
         {Rinforzando, {}, L"Rinforzando", picture::RinforzandoTool},
     })});
-    rows.push_back({L"Sleutels", 8103, 3, ToolRun(FirstClef,
+    rows.push_back({L"Sleutels", ToolboxGroup::Clefs, 3, ToolRun<FirstClef, LastClef>(
         {L"Hoog", L"Bas", L"Alt", L"Tenor", L"8vb", L"TAB", L"Perc."},
         {L"Hoge Tonen", L"Bas", L"Alt", L"Tenor", L"Hoge Tonen 8vb", L"Tablatuur", L"Percussie"})});
-    rows.push_back({L"Toonsoorten", 8104, 4, ToolRun(FirstKey,
+    rows.push_back({L"Toonsoorten", ToolboxGroup::Keys, 4, ToolRun<FirstKey, LastKey>(
         {L"C", L"G", L"D", L"A", L"E", L"B", L"F#", L"C#", L"F", L"Bb", L"Eb", L"Ab", L"Db", L"Gb", L"Cb"},
-        {L"C Majeur/A Mineur", L"G Majeur/E Mineur", L"D Majeur/B Mineur", L"A Majeur/F# Mineur",
-         L"E Majeur/C# Mineur", L"B Majeur/G# Mineur", L"F# Majeur/D# Mineur", L"C# Majeur/A# Mineur",
-         L"F Majeur/D Mineur", L"Bb Majeur/G Mineur", L"Eb Majeur/C Mineur", L"Ab Majeur/F Mineur",
-         L"Db Majeur/Bb Mineur", L"Gb Majeur/Eb Mineur", L"Cb Majeur/Ab Mineur"})});
-    rows.push_back({L"Maatsoorten", 8105, 4, ToolRun(TimeFourFour,
+        KeyNames)});
+    rows.push_back({L"Maatsoorten", ToolboxGroup::TimeSignatures, 4, ToolRun<TimeFourFour, TimeSixFour>(
         {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"C", L"¢", L"Vrij", L"...", L"6/4"},
         {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"Common Time", L"Alla Breve", L"Vrije Tijd", L"Aangepast...",
          L"6/4"})});
-    std::vector<PaletteItem> repeats = ToolRun(BeginRepeat, {L"|:", L":|", L":|:"},
+    std::vector<PaletteItem> repeats = ToolRun<BeginRepeat, DoubleRepeat>({L"|:", L":|", L":|:"},
                                                {L"Begin Herhalen", L"Einde Herhalen", L"Dubbele Herhaling"});
     const std::vector<PaletteItem> voltas = ToolItems({
         {Volta, {}, L"Volta", picture::VoltaTool},
@@ -137,17 +142,16 @@ std::vector<GroupRow> GroupRows() {
         {ThirdEnding, {}, L"Terza Volta", picture::ThirdEndingTool},
     });
     repeats.insert(repeats.end(), voltas.begin(), voltas.end());
-    rows.push_back({L"Herhalingen", 8106, 4, std::move(repeats)});
-    rows.push_back({L"Markeerders", 8107, 2, ToolRun(FirstJumpMark,
+    rows.push_back({L"Herhalingen", ToolboxGroup::Repeats, 4, std::move(repeats)});
+    rows.push_back({L"Markeerders", ToolboxGroup::JumpMarks, 2, ToolRun<FirstJumpMark, LastJumpMark>(
         {L"Geen", L"Coda", L"Segno", L"D.S.", L"D.C.", L"D.S. al Coda", L"D.C. al Coda", L"Fine", L"D.S. al Fine",
          L"D.C. al Fine", L"To Coda"},
-        {L"Geen", L"Coda", L"Segno", L"Dal Segno", L"Da Capo", L"Dal Segno al Coda", L"Da Capo al Coda", L"Fine",
-         L"Dal Segno al Fine", L"Da Capo al Fine", L"Naar Coda"})});
+        JumpMarkNames)});
     std::vector<PaletteItem> lines = ToolItems({
-        {FirstOctaveLine, {}, L"8va (Één octaaf hoger)", picture::OctaveUpTool},
-        {ToolAt(FirstOctaveLine, 1), {}, L"8vb (Één octaaf lager)", picture::OctaveDownTool},
-        {ToolAt(FirstOctaveLine, 2), {}, L"15ma (Twee octaven hoger)", picture::TwoOctavesUpTool},
-        {ToolAt(FirstOctaveLine, 3), {}, L"15mb (Twee octaven lager)", picture::TwoOctavesDownTool},
+        OctaveLineRow(OctaveLineType::OctaveUp, picture::OctaveUpTool),
+        OctaveLineRow(OctaveLineType::OctaveDown, picture::OctaveDownTool),
+        OctaveLineRow(OctaveLineType::TwoOctavesUp, picture::TwoOctavesUpTool),
+        OctaveLineRow(OctaveLineType::TwoOctavesDown, picture::TwoOctavesDownTool),
         {FirstPedalLine, {}, L"Pedaal", picture::PedalTool},
         {ToolAt(FirstPedalLine, 1), {}, L"Pedaal (Geen lijn)", picture::PedalMarkTool},
         {ToolAt(FirstPedalLine, 2), {}, L"Pedaallift", picture::PedalLiftTool},
@@ -157,13 +161,13 @@ std::vector<GroupRow> GroupRows() {
         {LetRing, L"Ring", L"Let Ring"},
         {Vibrato, L"~~~", L"Vibrato"},
     });
-    rows.push_back({L"Lijnen", 8108, 4, std::move(lines)});
-    rows.push_back({L"Tempowijziging", 8109, 2, ToolRun(FirstTempoChange,
+    rows.push_back({L"Lijnen", ToolboxGroup::Lines, 4, std::move(lines)});
+    rows.push_back({L"Tempowijziging", ToolboxGroup::TempoChanges, 2, ToolRun<FirstTempoChange, LastTempoChange>(
         {L"a tempo", L"Tempo I", L"rit.", L"rall.", L"accel.", L"poco rit.", L"poco rall.", L"poco accel.",
          L"molto rit.", L"molto rall.", L"molto accel."},
         {L"A Tempo", L"Tempo Primo", L"Ritardando", L"Rallentando", L"Accelerando", L"Poco ritardando",
          L"Poco rallentando", L"Poco accelerando", L"Molto ritardando", L"Molto rallentando", L"Molto accelerando"})});
-    rows.push_back({L"Handbellen", 8110, 2, ToolRun(FirstHandbell,
+    rows.push_back({L"Handbellen", ToolboxGroup::Handbells, 2, ToolRun<FirstHandbell, LastHandbell>(
         {L"Damp", L"Echo", L"Gyro", L"Laat trillen", L"Hamer", L"Hamer lift", L"Hamer susp.", L"Martellato",
          L"Mart. lift", L"Pluck", L"Ring", L"Ring touch", L"Schudden", L"Thumb damp", L"Tower swing"},
         {L"Damp", L"Echo", L"Gyro", L"Laat trillen", L"Hamer", L"Hamer lift", L"Hamer suspend", L"Martellato",
@@ -178,7 +182,7 @@ std::vector<GroupRow> GroupRows() {
 class PaletteGroup final : public CollapsiblePanel {
 public:
     PaletteGroup(GroupRow row, Shortcuts shortcuts, std::function<void(const PaletteItem&)> onClick)
-        : CollapsiblePanel(row.title, row.key, row.key != 8100 && row.key != 8101),
+        : CollapsiblePanel(row.title, row.key, row.key != ToolboxGroup::Voices && row.key != ToolboxGroup::Relations),
           row_(std::move(row)),
           shortcuts_(shortcuts),
           onClick_(std::move(onClick)) {
@@ -252,7 +256,7 @@ ToolPanes::ToolPanes(EditorHost& host, Shortcuts shortcuts) : host_(host), short
     noteTools_ = std::make_unique<NoteToolPane>(shortcuts_, onClick);
     toolbox_ = std::make_unique<ToolboxPane>(shortcuts_, onClick, [this] {
         auto chords = std::make_unique<FretboardChordPanel>(
-            ChordPaletteGroup, host_.OwnerWindow(),
+            ToolboxGroup::Chords, host_.OwnerWindow(),
             [this](const ChordSymbolData& chord) { host_.SelectTool(Tool::ChordDiagram, {chord}); });
         chords_ = chords.get();
         return chords;
@@ -318,11 +322,11 @@ std::vector<int> ToolPanes::PressedCommands() const {
 
 void ToolPanes::SelectPaletteTool(Tool tool) {
     const int command = ToolCommand(tool);
-    ItemId key = ChordPaletteGroup;
+    ItemId key = ToolboxGroup::Chords;
     for (PaletteGroup* group : toolbox_->groups) {
         if (group->Holds(command)) key = group->Key();
     }
-    if (tool != Tool::ChordDiagram && tool != Tool::NewChord && key == ChordPaletteGroup) return;
+    if (tool != Tool::ChordDiagram && tool != Tool::NewChord && key == ItemId(ToolboxGroup::Chords)) return;
     toolbox_->Stack().SetExpanded(key, true);
     toolbox_->Stack().ScrollToPane(key);
 }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "editor/undo/command.h"
 #include "editor/undo/editor_host.h"
 #include "editor/view/palettes/palette_button.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/controls/pane_stack.h"
 
 namespace varnelo {
@@ -14,8 +14,23 @@ namespace varnelo {
 class FretboardChordPanel;
 class PaletteGroup;
 
-/// The group of the toolbox that lists chord diagrams.
-inline constexpr ItemId ChordPaletteGroup = 4113;
+/// The folding groups of the toolbox, by their keys. A group tells its parent its key when it folds, so no key is the
+/// number of a command. The pane stack keeps the order that the user gives them by these keys.
+enum class ToolboxGroup : int32_t {
+    Voices = 8100,
+    Relations = 8101,
+    Dynamics = 8102,
+    Clefs = 8103,
+    Keys = 8104,
+    TimeSignatures = 8105,
+    Repeats = 8106,
+    JumpMarks = 8107,
+    Lines = 8108,
+    TempoChanges = 8109,
+    Handbells = 8110,
+    /// The chord diagrams.
+    Chords = 4113,
+};
 
 /// The two panes beside the score: the note tools on the left, in a column of notes beside one of rests, and the
 /// toolbox on the right, one folding group for each family of tools. A button chooses its tool through the host,

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "editor/undo/tool.h"
 #include "editor/view/handles/edit_handle.h"
+#include "editor/vocabulary/tool.h"
 
 namespace varnelo {
 

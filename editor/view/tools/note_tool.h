@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "editor/undo/actions/rhythm_actions.h"
-#include "editor/undo/tool.h"
 #include "editor/view/handles/edit_handle.h"
+#include "editor/vocabulary/tool.h"
 
 namespace varnelo {
 

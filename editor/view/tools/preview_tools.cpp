@@ -6,9 +6,10 @@
 #include "editor/dialogs/objects/pitch/pitch_dialogs.h"
 #include "editor/undo/actions/bar_actions.h"
 #include "editor/undo/actions/signature_actions.h"
-#include "editor/undo/time_signature_tools.h"
 #include "editor/view/score_editor_view.h"
 #include "editor/view/tools/tool_cursors.h"
+#include "editor/vocabulary/code_runs.h"
+#include "editor/vocabulary/time_signature_tools.h"
 #include "score/model/hit_test.h"
 
 namespace varnelo {
@@ -72,13 +73,13 @@ private:
 }  // namespace
 
 std::unique_ptr<EditHandle> CreateClefTool(ScoreEditorView& view, Tool tool) {
-    const auto clef = static_cast<Clef>(ToolIndex(tool, Tool::FirstClef));
+    const Clef clef = ClefTools.CodeOf(tool);
     return std::make_unique<PreviewTool>(
         view, tool, [clef](Score& score, StaffMeasure& target) { return NewSetClefAction(score, target, clef); });
 }
 
 std::unique_ptr<EditHandle> CreateKeySignatureTool(ScoreEditorView& view, Tool tool) {
-    const auto key = static_cast<Key>(ToolIndex(tool, Tool::FirstKey));
+    const Key key = KeyTools.CodeOf(tool);
     const auto build = [&view, key](Score& score, StaffMeasure& target) {
         return score.StaffCount() > 1 && !view.singleStaffKey ? NewKeyChangeGroup(score, *target.measure, key)
                                                               : MakeSetKeySignatureAction(score, target, key);
@@ -109,7 +110,7 @@ std::unique_ptr<EditHandle> CreateRepeatBarLineTool(ScoreEditorView& view, Tool 
 }
 
 std::unique_ptr<EditHandle> CreateMarkerTool(ScoreEditorView& view, Tool tool) {
-    const auto mark = static_cast<JumpMark>(ToolIndex(tool, Tool::FirstJumpMark));
+    const JumpMark mark = JumpMarkTools.CodeOf(tool);
     return std::make_unique<PreviewTool>(view, tool, [mark](Score& score, StaffMeasure& target) {
         return NewSetJumpMarkAction(score, *target.measure, mark);
     });

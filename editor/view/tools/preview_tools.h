@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "editor/undo/tool.h"
 #include "editor/view/handles/edit_handle.h"
+#include "editor/vocabulary/tool.h"
 
 // Tools that try their change on the bar under the mouse; a click keeps it.
 

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "editor/undo/edit_action.h"
-#include "editor/undo/tool.h"
 #include "editor/view/handles/edit_handle.h"
 #include "editor/view/tools/tool_grip.h"
+#include "editor/vocabulary/tool.h"
 
 namespace varnelo {
 

@@ -7,6 +7,7 @@
 #include "editor/undo/actions/object_actions.h"
 #include "editor/view/score_editor_view.h"
 #include "editor/view/tools/tool_grip.h"
+#include "editor/vocabulary/code_runs.h"
 #include "interchange/musicxml/clearance.h"
 
 namespace varnelo {
@@ -68,15 +69,14 @@ std::unique_ptr<EditHandle> CreateDynamicTool(ScoreEditorView& view, Tool tool) 
 }
 
 std::unique_ptr<EditHandle> CreateHandbellTool(ScoreEditorView& view, Tool tool) {
-    const auto kind = static_cast<HandbellKind>(ToolIndex(tool, Tool::FirstHandbell));
+    const HandbellKind kind = HandbellTools.CodeOf(tool);
     return std::make_unique<SymbolTool>(view, [&view, kind](StaffMeasure& staffMeasure, const Attachment& place) {
         view.ExecuteAction(NewCreateHandbellMarkAction(view.GetScore(), staffMeasure, place, kind));
     });
 }
 
 std::unique_ptr<EditHandle> CreateTempoChangeTool(ScoreEditorView& view, Tool tool) {
-    const auto kind = static_cast<TempoChangeKind>(static_cast<int>(TempoChangeKind::ATempo) +
-                                                   ToolIndex(tool, Tool::FirstTempoChange));
+    const TempoChangeKind kind = TempoChangeTools.CodeOf(tool);
     return std::make_unique<SymbolTool>(view, [&view, kind](StaffMeasure& staffMeasure, const Attachment&) {
         // Whichever staff is clicked, the words hang on the first.
         Measure& measure = *staffMeasure.measure;

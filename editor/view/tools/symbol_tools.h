@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "editor/undo/tool.h"
 #include "editor/view/handles/edit_handle.h"
+#include "editor/vocabulary/tool.h"
 
 // Tools that hang a symbol at the place that is clicked.
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "editor/vocabulary/code_runs.h"
 #include "score/engrave/scene/painter.h"
 #include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/glyph_lookup.h"
@@ -37,12 +38,10 @@ std::vector<Glyph> PedalGlyphs(int subtype) {
 
 std::vector<Glyph> ToolGlyphs(Tool tool) {
     using enum Tool;
-    if (IsToolIn(tool, FirstClef, LastClef)) return {ClefGlyph(static_cast<Clef>(ToolIndex(tool, FirstClef)))};
-    if (IsToolIn(tool, FirstKey, LastKey)) return KeyGlyphs(static_cast<Key>(ToolIndex(tool, FirstKey)));
+    if (ClefTools.Contains(tool)) return {ClefGlyph(ClefTools.CodeOf(tool))};
+    if (KeyTools.Contains(tool)) return KeyGlyphs(KeyTools.CodeOf(tool));
     if (IsToolIn(tool, FirstPedalLine, LastPedalLine)) return PedalGlyphs(ToolIndex(tool, FirstPedalLine));
-    if (IsToolIn(tool, FirstOctaveLine, LastOctaveLine)) {
-        return {OctaveMarkGlyph(static_cast<OctaveLineType>(ToolIndex(tool, FirstOctaveLine)))};
-    }
+    if (OctaveLineTools.Contains(tool)) return {OctaveMarkGlyph(OctaveLineTools.CodeOf(tool))};
     return {};
 }
 
@@ -109,8 +108,7 @@ std::optional<PedalStyle> HookedPedalStyle(Tool tool) {
 }
 
 bool IsCClef(Tool tool) {
-    return tool == ToolAt(Tool::FirstClef, static_cast<int>(Clef::Alto)) ||
-           tool == ToolAt(Tool::FirstClef, static_cast<int>(Clef::Tenor));
+    return tool == ClefTools.IdOf(Clef::Alto) || tool == ClefTools.IdOf(Clef::Tenor);
 }
 
 UniqueIcon DrawCursor(const std::function<void(const Painter&)>& paintSymbol) {
@@ -136,7 +134,7 @@ HCURSOR ToolCursor(Tool tool) {
     const auto [entry, isNew] = cursors.try_emplace(tool);
     if (!isNew) return entry->second.get();
     if (IsCClef(tool)) {
-        const auto clef = static_cast<Clef>(ToolIndex(tool, Tool::FirstClef));
+        const Clef clef = ClefTools.CodeOf(tool);
         entry->second = DrawCursor([clef](const Painter& painter) { PaintCClef(painter, clef); });
     } else if (const std::optional<PedalStyle> style = HookedPedalStyle(tool)) {
         entry->second = DrawCursor([style](const Painter& painter) { PaintPedalLine(painter, *style); });

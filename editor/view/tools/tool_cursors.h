@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "editor/undo/tool.h"
+#include "editor/vocabulary/tool.h"
 
 namespace varnelo {
 

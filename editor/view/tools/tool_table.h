@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "editor/undo/tool.h"
 #include "editor/view/handles/edit_handle.h"
 #include "editor/view/view_commands.h"
+#include "editor/vocabulary/tool.h"
 
 namespace varnelo {
 

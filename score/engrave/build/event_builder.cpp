@@ -206,7 +206,7 @@ private:
         } else if (twoNotes) {
             BuildTremoloBars(tremolo, *event_.Following());
         } else {
-            const float inset = (event_.beamGroup ? BeamRoom(event_) : FlagRoom(event_)) + Space;
+            const float inset = (event_.GetBeamGroup() ? BeamRoom(event_) : FlagRoom(event_)) + Space;
             const float x = event_.durationCode == DurationCode::Whole ? 0 : event_.StemXOffset();
             scene_.Put<TremoloStrokesObject>(tremolo.layout, {group_, {x, TopStrokeY(event_, inset)}}, tremolo);
         }
@@ -220,7 +220,7 @@ private:
 
     void BuildTremoloBars(Tremolo& tremolo, const Event& partner) const {
         const auto atStem = [&](const Event& event) {
-            const float inset = BeamThickness / 2 + (event_.beamGroup ? BeamRoom(event) + BeamGap : 0);
+            const float inset = BeamThickness / 2 + (event_.GetBeamGroup() ? BeamRoom(event) + BeamGap : 0);
             return PointF{event.XPosition() - event_.XPosition() + event.StemXOffset(), TopStrokeY(event, inset)};
         };
         auto& bars = scene_.Obtain<TremoloBeamsObject>(tremolo.layout, group_, ChildOrder::Last, tremolo);

@@ -18,7 +18,7 @@ public:
 
     const Score& GetScore() const { return score_; }
     const LayoutObject& Root() const { return root_; }
-    int PageCount() const { return score_.pageCount; }
+    int PageCount() const { return score_.PageCount(); }
     /// Without a last page that has no events, unless it is the only one.
     int PrintedPageCount() const;
     /// In millimetres.

@@ -1,6 +1,7 @@
 #include "score/engrave/layout/beams.h"
 
 #include "score/engrave/layout/beam_runs.h"
+#include "score/engrave/layout/layout_writer.h"
 #include "score/engrave/layout/slanted_line.h"
 #include "score/engrave/layout/stems.h"
 #include "score/engrave/objects/notes/stem_object.h"
@@ -93,7 +94,7 @@ private:
     }
 
     void ReachBeam(Event& event, float beamY, BeamGroup& beam) const {
-        event.beamGroup = &beam;
+        LayoutWriter::SetBeamGroup(event, &beam);
         event.stemDirection = direction_;
         event.stemLength = (beamY - OuterNoteY(event, IsDown())) * Outwards();
     }

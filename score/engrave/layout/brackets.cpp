@@ -79,7 +79,7 @@ void FitBracket(Tuplet& tuplet, const EventRun& events, bool below) {
 
 /// A beam over exactly its notes shows the extent of a tuplet that is not nested.
 bool NeedsBracket(const Tuplet& tuplet) {
-    const BeamGroup* beam = tuplet.first->beamGroup;
+    const BeamGroup* beam = tuplet.first->GetBeamGroup();
     return !beam || beam->first != tuplet.first || beam->last != tuplet.last || tuplet.enclosing ||
            tuplet.first->tuplet != &tuplet || tuplet.first->GetStaffType() == StaffType::Numbered;
 }

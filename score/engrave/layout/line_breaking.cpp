@@ -1,5 +1,6 @@
 #include "score/engrave/layout/line_breaking.h"
 
+#include "score/engrave/layout/layout_writer.h"
 #include "score/engrave/layout/measure_header.h"
 #include "score/engrave/layout/part_labels.h"
 
@@ -37,10 +38,10 @@ public:
     LineBreaker(Score& score, const BeforeAltering& beforeAltering) : score_(score), beforeAltering_(beforeAltering) {}
 
     void Run() {
-        const int oldSystemCount = std::exchange(score_.systemCount, 0);
-        const int oldPageCount = std::exchange(score_.pageCount, 0);
+        LayoutWriter writer(score_);
+        const auto [oldSystemCount, oldPageCount] = writer.TakeSystemsAndPagesOutOfUse();
         for (int next = 0; next < score_.MeasureCount();) {
-            System& system = score_.GetOrAddSystem(score_.systemCount);
+            System& system = score_.GetOrAddSystem(score_.SystemCount());
             const SystemPlace before(system);
             Open(system, score_.measures[next]);
             Fill(system, next);
@@ -48,10 +49,7 @@ public:
             Settle(system, stavesMoved || SystemPlace(system) != before || system.index >= oldSystemCount);
             next += system.measureCount;
         }
-        for (System& system : score_.systemPool.Slice(score_.systemCount, oldSystemCount - score_.systemCount)) {
-            system.layout.Free();
-        }
-        for (Page& page : score_.pagePool.Slice(score_.pageCount, oldPageCount - score_.pageCount)) page.layout.Free();
+        writer.FreeUnusedSystemsAndPages(oldSystemCount, oldPageCount);
     }
 
 private:
@@ -60,7 +58,7 @@ private:
         const float spaceBelow = (score_.systemDistance * score_.staffSize + score_.systemSpacing) / 2;
         const bool fits = nextTop_ + height + spaceBelow <= score_.pageHeight - score_.verticalMargin;
         if (!page_ || !fits || BeginsPage(first.breakKind)) {
-            page_ = &score_.GetOrAddPage(score_.pageCount);
+            page_ = &score_.GetOrAddPage(score_.PageCount());
             page_->firstSystem = system.index;
             page_->systemCount = 0;
             nextTop_ = page_->index == 0 ? score_.HeadingHeight() : 0;

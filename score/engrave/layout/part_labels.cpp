@@ -1,5 +1,6 @@
 #include "score/engrave/layout/part_labels.h"
 
+#include "score/engrave/layout/layout_writer.h"
 #include "score/engrave/objects/page/system_frame_object.h"
 #include "score/engrave/scene/curve_geometry.h"
 #include "score/engrave/symbols/score_text.h"
@@ -43,15 +44,15 @@ float LabelColumnWidth(float widestLabel, const Score& score) {
 void MeasurePartLabels(Score& score) {
     float widestName = 0;
     float widestShortName = 0;
-    score.lineWidthReserve = 0;
+    float braceRoom = 0;
     for (ScorePart& part : score.parts) {
         if (NeedsMeasuring(part, score)) MeasureNames(part, score);
         widestName = std::max(widestName, part.nameWidth);
         widestShortName = std::max(widestShortName, part.shortNameWidth);
-        if (part.StaffCount() > 1) score.lineWidthReserve = BraceRoom * score.staffSize;
+        if (part.StaffCount() > 1) braceRoom = BraceRoom * score.staffSize;
     }
-    score.fullLabelWidth = LabelColumnWidth(widestName, score);
-    score.shortLabelWidth = LabelColumnWidth(widestShortName, score);
+    LayoutWriter(score).SetLabelRoom(braceRoom, LabelColumnWidth(widestName, score),
+                                     LabelColumnWidth(widestShortName, score));
 }
 
 LabelMode LabelModeForSystem(const Score& score, bool firstOnPage, bool onFirstPage) {

@@ -139,7 +139,7 @@ float StemEndY(const Event& event) {
 
 void ComputeStem(Event& event) {
     if (event.notes.empty()) return;
-    if (!event.beamGroup) ComputeFreeStem(event);
+    if (!event.GetBeamGroup()) ComputeFreeStem(event);
     DisplaceSeconds(event);
 }
 

@@ -11,6 +11,7 @@
 namespace varnelo {
 
 class ElementObject;
+class Event;
 class LayoutObject;
 
 /// The view that shows a scene; give it to the root with SetOwnerRecursive. A scene without one shows everything.
@@ -26,6 +27,8 @@ public:
     virtual bool IsVoiceEditable(int voice) const { return IsVoiceShown(voice); }
     /// Hides every voice, the bar lines and the octave and pedal lines.
     virtual bool ShowsOnlyText() const { return false; }
+    /// Playback has the event sounding now, which shows in the colour of its voice.
+    virtual bool IsSounding(const Event&) const { return false; }
 
 protected:
     ~LayoutObjectOwner() = default;

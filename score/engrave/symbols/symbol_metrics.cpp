@@ -47,7 +47,7 @@ float FirstDotOffset(const Event& event) {
     if (event.IsRest()) {
         return RestDotOffset(event.durationCode);
     }
-    return NoteDotOffset(event.beamGroup ? DurationCode::Quarter : event.durationCode, event.StemPointsDown());
+    return NoteDotOffset(event.GetBeamGroup() ? DurationCode::Quarter : event.durationCode, event.StemPointsDown());
 }
 
 NumberedDuration ToNumberedDuration(Duration duration) {

@@ -188,6 +188,8 @@ public:
     virtual void RestoreSlurs();
     /// Frees the layout of the event and of everything on it.
     virtual void ClearLayout();
+    /// The primary beam, which layout sets.
+    BeamGroup* GetBeamGroup() const { return beamGroup_; }
 
     OwnedList<Note> notes;
     OwnedList<Articulation> articulations;
@@ -198,10 +200,6 @@ public:
     std::unique_ptr<Tremolo> tremolo;
     /// Those that start or end here.
     std::vector<Slur*> slurs;
-    /// The primary beam; set by layout.
-    BeamGroup* beamGroup = nullptr;
-    /// Set during playback, for the views to highlight.
-    bool sounding = false;
 
     LayoutObjectList layout;
     LayoutObjectList stemLayout;
@@ -217,7 +215,12 @@ protected:
     void DetachSlursAndLinks();
 
 private:
+    friend class LayoutWriter;
+    /// Which forgets its beams.
+    friend class Voice;
+
     const bool isGrace_;
+    BeamGroup* beamGroup_ = nullptr;
 };
 
 enum class GraceKind : int32_t { Acciaccatura = 0, Appoggiatura = 1 };

@@ -52,17 +52,17 @@ public:
         bool existed = false;
     };
     Addition FindOrAdd(std::wstring_view name, const Tuning& tuning);
-    bool RemoveUserPreset(std::wstring_view name);
+    [[nodiscard]] bool RemoveUserPreset(std::wstring_view name);
     bool UpdateUserPreset(std::wstring_view name, const Tuning& tuning);
     /// Refuses a new name that is empty or in use.
-    bool RenameUserPreset(std::wstring_view name, std::wstring_view newName);
+    [[nodiscard]] bool RenameUserPreset(std::wstring_view name, std::wstring_view newName);
 
 private:
     template <class Predicate>
     const TuningPreset* Find(Predicate matches) const;
     template <class Change>
     bool ChangeUserPreset(std::wstring_view name, Change change);
-    bool Commit(std::vector<TuningPreset> presets);
+    [[nodiscard]] bool Commit(std::vector<TuningPreset> presets);
 
     std::unique_ptr<TuningPresetStore> store_;
     std::vector<TuningPreset> user_;

@@ -27,13 +27,13 @@ Measure* System::LastMeasure() const {
 }
 
 bool System::IsFirstOnPage() const {
-    return index == 0 || score->systemPool[index - 1].page != page;
+    return index == 0 || score->SystemRecords()[index - 1].page != page;
 }
 
 float System::LeftEdge() const {
-    float edge = left + score->lineWidthReserve;
-    if (labelMode == LabelMode::Full) edge += score->fullLabelWidth;
-    if (labelMode == LabelMode::Short) edge += score->shortLabelWidth;
+    float edge = left + score->LineWidthReserve();
+    if (labelMode == LabelMode::Full) edge += score->FullLabelWidth();
+    if (labelMode == LabelMode::Short) edge += score->ShortLabelWidth();
     return edge;
 }
 
@@ -118,7 +118,7 @@ void System::ComputeStaffSpacing() {
 }
 
 OwnedList<System>::Range Page::Systems() const {
-    return score->systemPool.Slice(firstSystem, firstSystem < 0 ? 0 : systemCount);
+    return score->SystemRecords().Slice(firstSystem, firstSystem < 0 ? 0 : systemCount);
 }
 
 PointF Page::Origin() const {

@@ -218,7 +218,7 @@ void Voice::MarkDirty() {
 
 void Voice::ClearBeams() {
     if (beams.empty()) return;
-    ForEachEvent(*this, [](Event& event) { event.beamGroup = nullptr; });
+    ForEachEvent(*this, [](Event& event) { event.beamGroup_ = nullptr; });
     beams.Clear();
 }
 

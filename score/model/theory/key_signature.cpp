@@ -48,16 +48,6 @@ Key TransposeKey(Key key, int fifths) {
     return KeyFromFifths(KeyFifths(key) + fifths);
 }
 
-std::wstring_view KeyName(Key key) {
-    static constexpr std::array<std::wstring_view, KeyCount> Names{
-        L"C Majeur/A Mineur",   L"G Majeur/E Mineur",   L"D Majeur/B Mineur",   L"A Majeur/F# Mineur",
-        L"E Majeur/C# Mineur",  L"B Majeur/G# Mineur",  L"F# Majeur/D# Mineur", L"C# Majeur/A# Mineur",
-        L"F Majeur/D Mineur",   L"Bb Majeur/G Mineur",  L"Eb Majeur/C Mineur",  L"Ab Majeur/F Mineur",
-        L"Db Majeur/Bb Mineur", L"Gb Majeur/Eb Mineur", L"Cb Majeur/Ab Mineur"};
-    const auto index = static_cast<size_t>(key);
-    return index < Names.size() ? Names[index] : L"";
-}
-
 int KeyAccidentalPosition(Clef clef, int index, Key key) {
     struct Places {
         std::array<int, MaxAccidentals> sharps;

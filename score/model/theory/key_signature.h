@@ -22,7 +22,6 @@ int KeyAccidentalCount(Key key);
 Accidental KeyAccidental(Key key);
 bool KeyAltersStep(Key key, int step);
 Key TransposeKey(Key key, int fifths);
-std::wstring_view KeyName(Key key);
 /// The staff position of the index-th accidental (0 to 6). Clefs without places of their own use the treble's.
 int KeyAccidentalPosition(Clef clef, int index, Key key);
 

@@ -39,7 +39,7 @@ TEST_F(Export, TheGeneralCommandRemembersOnlyAFormatThatItKnows) {
 }
 
 TEST_F(Export, EachPageGetsAnImageAndNoneOverwritesAFileUnasked) {
-    ASSERT_EQ(Open(WriteSong(L"lied.vnl", L"Lied", LongSong)).GetScore().pageCount, 2);
+    ASSERT_EQ(Open(WriteSong(L"lied.vnl", L"Lied", LongSong)).GetScore().PageCount(), 2);
     folder.Write(L"a (2).png", "precious");
     const Reaction pick = PickFile(L"Exporteer Afbeelding", folder.Path(L"a.png"));
     const Reaction accept = {L"Afbeelding", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); }};

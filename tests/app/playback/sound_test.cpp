@@ -38,7 +38,8 @@ protected:
 
     size_t SoundingEvents() const {
         size_t count = 0;
-        ForEachChord(Active().GetScore(), [&](const Chord& chord) { count += chord.sounding ? 1 : 0; });
+        const PlaybackDisplay& display = Active().View().GetPlaybackDisplay();
+        ForEachChord(Active().GetScore(), [&](const Chord& chord) { count += display.IsSounding(chord) ? 1 : 0; });
         return count;
     }
 

@@ -24,7 +24,7 @@ TEST_F(BarDialogs, TimeSignature) {
 }
 
 TEST_F(BarDialogs, TempoGoesToEveryMarkOfTheRange) {
-    const ScopedFeatures features(FeatureChoices::Only({Feature::N6cj}));
+    const ScopedFeatures features(FeatureChoices::Only({Feature::ShowTempoMarkByDefault}));
     score->measures[0].SetTempoMark({.tempo = {90, 80}, .hasTempoMark = true, .tempoText = {}});
     for (const int index : {3, 6})
         score->measures[index].SetTempoMark({.tempo = {60}, .hasTempoMark = true, .tempoText = {}});

@@ -114,8 +114,8 @@ TEST(NewScore, SpreadsTheMeasuresAsAsked) {
     record.systemsPerPage = 3;
     Score score;
     ASSERT_TRUE(record.Fill(score));
-    EXPECT_EQ(score.systemCount, 20);
-    EXPECT_EQ(score.pageCount, 7);
+    EXPECT_EQ(score.SystemCount(), 20);
+    EXPECT_EQ(score.PageCount(), 7);
     for (const Measure& measure : score.measures) {
         EXPECT_EQ(measure.barlineStyle, measure.Next() ? BarlineStyle::Normal : BarlineStyle::Final);
     }

@@ -4,7 +4,7 @@
 
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/dialogs/start/start_page.h"
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/format.h"
 

@@ -230,7 +230,7 @@ TEST_F(Editing, ABarMovesToThePreviousSystemByNarrowingIt) {
     Write("C4:4 | D4 | E4");
     ASSERT_NE(score.measures[2].system, score.measures[0].system);
     Do(NewMoveBarAction(score, 2, false));
-    EXPECT_EQ(score.systemCount, 1);
+    EXPECT_EQ(score.SystemCount(), 1);
 }
 
 TEST_F(Editing, UserTuningsComeAndGoWithTheirSteps) {

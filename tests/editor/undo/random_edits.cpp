@@ -189,7 +189,9 @@ std::span<const RandomEdit> RandomEdits() {
         {"Margins",
          [](Picker& p) { return NewSetCellSpacingAction(p.score, p.Any<StaffMeasure>(), p.Length(20), p.Length(20)); }},
         {"HideEmpty",
-         [](Picker& p) { return NewHideEmptyStaffAction(p.score, 0, p.score.systemCount, p.Flag(), p.Number(-1, 1)); }},
+         [](Picker& p) {
+             return NewHideEmptyStaffAction(p.score, 0, p.score.SystemCount(), p.Flag(), p.Number(-1, 1));
+         }},
         {"ClefRepeat", [](Picker& p) { return NewSetClefRepeatAction(p.score, p.UpTo(RepeatMode::Hidden)); }},
         {"KeyRepeat", [](Picker& p) { return NewSetKeySignatureRepeatAction(p.score, p.UpTo(RepeatMode::Hidden)); }},
         {"TimeRepeat", [](Picker& p) { return NewSetTimeSignatureRepeatAction(p.score, p.UpTo(RepeatMode::Hidden)); }},

@@ -211,7 +211,7 @@ TEST_F(Handles, ADoubleClickOnAPartLabelRenamesThePartInOneStep) {
     score->parts[0].SetNames(L"Viool", L"Vl.");
     score->measures[1].SetBreakKind(BreakKind::System);
     Refresh();
-    ASSERT_GE(score->systemCount, 2);
+    ASSERT_GE(score->SystemCount(), 2);
     const ByteBuffer before = Bytes();
     // Staff units to the left of the label's middle.
     const auto labelPixel = [&](int systemIndex, float beside = 0) {

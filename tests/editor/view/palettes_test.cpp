@@ -60,20 +60,16 @@ protected:
 };
 
 TEST_F(Palettes, ButtonsChooseToolsAndVoicesAndShowWhatIsCurrent) {
-    constexpr ItemId VoiceGroup = 8100;
-    constexpr ItemId RelationGroup = 8101;
-    gui::Click(GetDlgItem(GetDlgItem(panes.Groups().Handle(), VoiceGroup), FirstButton + 1));
-    gui::Click(GetDlgItem(GetDlgItem(panes.Groups().Handle(), RelationGroup), FirstButton + 5));
+    gui::Click(GetDlgItem(GetDlgItem(panes.Groups().Handle(), ItemId(ToolboxGroup::Voices)), FirstButton + 1));
+    gui::Click(GetDlgItem(GetDlgItem(panes.Groups().Handle(), ItemId(ToolboxGroup::Relations)), FirstButton + 5));
     EXPECT_EQ(host.commands, (std::vector<int>{static_cast<int>(CommandAt(Command::FirstInputVoice, 1)),
                                                static_cast<int>(Command::Tie)}));
 
     // Notes beside rests: the quarter note is the fifth button, the quarter rest the sixth.
     gui::Click(GetDlgItem(panes.NoteTools(), FirstButton + 4));
     gui::Click(GetDlgItem(panes.NoteTools(), FirstButton + 5));
-    constexpr ItemId TempoGroup = 8109;
-    constexpr ItemId HandbellGroup = 8110;
-    gui::Click(ToolboxButton(Tool::FirstTempoChange, TempoGroup, 2));
-    gui::Click(ToolboxButton(Tool::FirstHandbell, HandbellGroup, 14));
+    gui::Click(ToolboxButton(Tool::FirstTempoChange, ToolboxGroup::TempoChanges, 2));
+    gui::Click(ToolboxButton(Tool::FirstHandbell, ToolboxGroup::Handbells, 14));
     EXPECT_EQ(host.tools, (std::vector<Tool>{Tool::QuarterNote, Tool::QuarterRest, ToolAt(Tool::FirstTempoChange, 2),
                                              Tool::LastHandbell}));
     gui::Screenshot(frame, L"palettes");

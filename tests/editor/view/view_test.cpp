@@ -37,7 +37,7 @@ TEST_F(LongScoreView, ScrollsWithWheelBarAndHandButNeverOffThePages) {
 
     SendMessageW(Window(), WM_VSCROLL, SB_BOTTOM, 0);
     EXPECT_EQ(ScrollY() + view.GetViewport().ClientSize().cy, view.GetViewport().ScrollRange().bottom);
-    EXPECT_EQ(view.CurrentPage()->index, score->pageCount - 1);
+    EXPECT_EQ(view.CurrentPage()->index, score->PageCount() - 1);
     EXPECT_FALSE(view.IsModified());
 }
 
@@ -74,7 +74,7 @@ TEST_F(LongScoreView, SoundingNotesLightUpUntilAnEdit) {
     gui::WaitForIdle();
     EXPECT_EQ(gui::Capture(Window()).Pixel(head.x, head.y), SelectedColour);
     view.ExecuteAction(NewSetTitleAction(*score, L"Titel"));
-    EXPECT_FALSE(chord.sounding);
+    EXPECT_FALSE(view.GetPlaybackDisplay().IsSounding(chord));
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 

@@ -32,8 +32,8 @@ std::string BeamPattern(const std::vector<Chord*>& chords) {
     std::string pattern;
     char letter = 'a' - 1;
     for (const Chord* chord : chords) {
-        if (chord->beamGroup && chord->beamGroup->first == chord) ++letter;
-        pattern += chord->beamGroup ? letter : '-';
+        if (chord->GetBeamGroup() && chord->GetBeamGroup()->first == chord) ++letter;
+        pattern += chord->GetBeamGroup() ? letter : '-';
     }
     return pattern;
 }
@@ -56,7 +56,7 @@ TEST_F(LayoutPass, EverySystemEndsAtTheMarginAndEveryPageKeepsItsOwn) {
     }
     const MeasureRun removed = score->RemoveMeasures(0, 40);
     RelayoutIfDirty(*score);
-    EXPECT_EQ(score->pageCount + score->systemCount, 0);
+    EXPECT_EQ(score->PageCount() + score->SystemCount(), 0);
 }
 
 TEST_F(LayoutPass, HeadersShowWhatChangesOrBeginsASystem) {
@@ -105,7 +105,7 @@ TEST_F(LayoutPass, StemsEndOnTheirBeamAndStubsLeanOnTheDottedNote) {
     score->measures[0].SetTimeSignature({TimeSignatureKind::Numeric, 3, 4});
     const std::vector<Chord*> chords = Write("C4:8. A4:16 D4+F4:8. C5:16");
     Layout(*score);
-    const BeamGroup& beam = *chords[0]->beamGroup;
+    const BeamGroup& beam = *chords[0]->GetBeamGroup();
     for (const Chord* chord : chords) {
         const float share = (chord->x - chords[0]->x) / (chords[3]->x - chords[0]->x);
         EXPECT_NEAR(StemEndY(*chord), std::lerp(beam.startY, beam.endY, share), Near);
@@ -216,7 +216,7 @@ TEST_F(LayoutPass, PlannedWidthsFillEveryLineButTheLast) {
     EXPECT_NEAR(widths[9], widths[5], 0.01f);
     for (Measure& measure : score->measures) measure.width = widths[measure.index];
     Layout(*score);
-    EXPECT_EQ(score->systemCount, 3);
+    EXPECT_EQ(score->SystemCount(), 3);
     EXPECT_NEAR(score->measures[3].extraWidth + score->measures[7].extraWidth, 0, Near);
 }
 
@@ -250,11 +250,11 @@ TEST_F(LayoutPass, MeasuresAPartNameOnlyAsFarAsALabelCanShowIt) {
     const size_t before = HeapBytesInUse();
     Layout(*score);
     EXPECT_LT(HeapPeakBytes() - before, Length);
-    EXPECT_FLOAT_EQ(score->fullLabelWidth, halfLine());
+    EXPECT_FLOAT_EQ(score->FullLabelWidth(), halfLine());
     // A wider line has room for more of the name.
     score->SetLayoutSize(score->paperId, score->pageWidth * 2, score->pageHeight);
     Layout(*score);
-    EXPECT_FLOAT_EQ(score->fullLabelWidth, halfLine());
+    EXPECT_FLOAT_EQ(score->FullLabelWidth(), halfLine());
 }
 
 }  // namespace

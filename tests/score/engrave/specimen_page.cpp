@@ -1,5 +1,6 @@
 #include "tests/score/engrave/specimen_page.h"
 
+#include "score/engrave/layout/layout_writer.h"
 #include "score/engrave/objects/lines/bracket_objects.h"
 #include "score/engrave/objects/lines/note_line_objects.h"
 #include "score/engrave/objects/lines/range_objects.h"
@@ -78,8 +79,7 @@ void SpecimenPage::AddSystem() {
     system_->y = 15;
     system_->firstMeasure = 0;
     system_->labelMode = LabelMode::Full;
-    score.fullLabelWidth = 16;
-    score.lineWidthReserve = 2;
+    LayoutWriter(score).SetLabelRoom(2, 16, score.ShortLabelWidth());
     float x = 0;
     for (const float width : {21.0f, 2.0f, 2.0f, 2.5f, 1.75f}) {
         Measure& measure = score.InsertMeasure(score.NewMeasure(width));
@@ -202,7 +202,7 @@ void SpecimenPage::AddChords() {
     BeamGroup& beam = First(Upper).voices[0].beams.Emplace();
     for (const int position : {1, 2, 3}) {
         Chord& chord = ShowChord(Upper, next(), {Eighth}, {position});
-        chord.beamGroup = &beam;
+        LayoutWriter::SetBeamGroup(chord, &beam);
         Place(*objects.back(), At(chord));
         beam.first = beam.first ? beam.first : &chord;
         beam.last = &chord;

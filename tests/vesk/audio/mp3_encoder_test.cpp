@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -54,7 +56,7 @@ protected:
     }
     /// The writer's channels and its command line, from what the stand-in encoder recorded.
     std::pair<int, WideString> Encode(const Mp3EncoderSettings& settings, int rate, int channels) {
-        DeleteFileRetrying(log_);
+        std::ignore = DeleteFileRetrying(log_);  // There is none before the first encoding.
         const SoundWriterRef writer = NewMp3EncoderWriter(folder_.Path(L"a.mp3"), settings, rate, channels);
         const int writerChannels = writer->Channels();
         EXPECT_TRUE(writer->Finish());

@@ -65,7 +65,7 @@ TEST_P(MessageBoxes, ButtonsCarryTheCallersTextsAndEscapeCancels) {
 }
 
 TEST_P(MessageBoxes, AMessageHasOnlyItsOkButtonAndEscapeClosesIt) {
-    const ScopedFeatures features(FeatureChoices::Only({Feature::Rr2a}));
+    const ScopedFeatures features(FeatureChoices::Only({Feature::TaskDialogMessages}));
     const gui::ExpectDialog user([](DialogItems box) {
         int buttons = 0;
         const auto count = [](HWND child, LPARAM total) CALLBACK -> BOOL {
@@ -167,7 +167,7 @@ TEST_P(MessageBoxes, OpeningThemOverAndOverLeavesNoHandlesBehind) {
                 EXPECT_EQ((LowDiskSpacePrompt{owner, L"C:\\"}.Run()), LowDiskSpaceAnswer::GiveUp);
             }
             {
-                const ScopedFeatures features(FeatureChoices::Only({Feature::Rr2a}));
+                const ScopedFeatures features(FeatureChoices::Only({Feature::TaskDialogMessages}));
                 const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
                 ShowInfoMessage(owner, L"De partituur is opgeslagen.", L"Varnelo");
             }

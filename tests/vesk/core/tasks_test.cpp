@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/child_tool.h"
@@ -39,14 +40,15 @@ TEST(WorkerThread, StopEndsAnyWaitAndTheThreadCanStartAgain) {
 TEST(ThreadGroup, StopsAMemberThatWasStartedWhileItStopped) {
     std::atomic<int> ended = 0;
     ThreadGroup group;
-    group.Start("A", [&](TaskContext& task) {
+    EXPECT_TRUE(group.Start("A", [&](TaskContext& task) {
         task.Sleep();
-        group.Start("B", [&](TaskContext& late) {
+        // Whether it ran shows in the count.
+        std::ignore = group.Start("B", [&](TaskContext& late) {
             late.Sleep();
             ++ended;
         });
         ++ended;
-    });
+    }));
     group.StopAll();
     EXPECT_EQ(ended, 2);
 }
@@ -65,7 +67,7 @@ TEST(NotifyWindow, DeliversInOrderOnItsOwnThreadUntilANoticeDestroysIt) {
             });
         }
     });
-    poster.Start();
+    EXPECT_TRUE(poster.Start());
     poster.Stop();
     int ticks = 0;
     OneShotTimer once([&] { ++ticks; });
@@ -82,7 +84,7 @@ TEST(NamedMutex, HasOneHolder) {
     const WideString name = Format(L"VarneloTest%u", GetCurrentProcessId());
     const auto otherThreadGetsIt = [&] {
         bool acquired = false;
-        WorkerThread("Try", [&](TaskContext&) { acquired = NamedMutex(name).Acquire(10); }).Start();
+        EXPECT_TRUE(WorkerThread("Try", [&](TaskContext&) { acquired = NamedMutex(name).Acquire(10); }).Start());
         return acquired;
     };
     NamedMutex mutex(name);

@@ -27,7 +27,7 @@ TEST(Diagnostics, BlamesAFailureOnARecentAllocation) {
     ScopedClock clock({1'700'000'000});
     const RegistryDiagnostics diagnostics;
     EXPECT_EQ(BuildRdfQuery(), L"");
-    WorkerThread("Greedy", [](TaskContext&) { throw std::bad_alloc(); }).Start();
+    ASSERT_TRUE(WorkerThread("Greedy", [](TaskContext&) { throw std::bad_alloc(); }).Start());
     EXPECT_TRUE(BuildRdfQuery().starts_with(L"id%3DLMallocFail%26th%3DGree%26cs%3D"));
     EXPECT_EQ(Split(ReadSettingString(L"RDF", L"CallStack"), L' ').size(), 4u);
     RecordFailure(L"Save", L"NoRoom");

@@ -98,8 +98,8 @@ TEST_F(ImageFile, TiffHoldsPages) {
 
 TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
     RegisterImageDecoder(ImageType::Svg, [](TaskContext&, DecodeRequest& request) {
-        request.target.Create({Bgra32, static_cast<int>(request.source.Size()), request.dotsPerInch});
-        return TaskResult::Done;
+        const bool made = request.target.Create({Bgra32, static_cast<int>(request.source.Size()), request.dotsPerInch});
+        return made ? TaskResult::Done : TaskResult::Failed;
     });
     const ScopeExit unregister([] { RegisterImageDecoder(ImageType::Svg, nullptr); });
     const ByteBuffer hundredLetters = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0x4B, 0x4C,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <tuple>
 
 #include "decoder_workers.h"
 #include "vesk/audio/audio_file_readers.h"
@@ -276,7 +277,7 @@ private:
             const TaskResult result = Decode(L"AMR-bestand laden", DecodeAmr, output);
             if (result != TaskResult::Done) return result;
             if (FileSizeByName(output) > 0 && Keep(OpenDecodedPcm(output, AmrRate))) return TaskResult::Done;
-            DeleteFileRetrying(output);
+            std::ignore = DeleteFileRetrying(output);  // The next decoder writes the same file anew.
             return TryMediaFramework(output);
         }
         if (Is(L".ds2")) return DecodeDs2(output);
@@ -315,7 +316,8 @@ private:
         if (result == TaskResult::Done && Keep(OpenDecodedPcm(request.output, request.sampleRate))) {
             return TaskResult::Done;
         }
-        if (!request.output.empty()) DeleteFileRetrying(request.output);
+        // The next decoder writes a file of its own; this one only takes room.
+        if (!request.output.empty()) std::ignore = DeleteFileRetrying(request.output);
         return TryMediaFramework(output);
     }
 
@@ -352,7 +354,8 @@ private:
         if (!Good()) ReportAudioOpenError(context_, path_, stream_, output);
         context_.ReportError(Format(L"Kan bestand van het formaat '%s' niet openen.", extension_));
         stream_ = MakeStatusStream(Good() ? StreamStatus::Nothing : stream_->Status());
-        if (!output.empty() && FileExists(output)) DeleteFileRetrying(output);
+        // Unfinished, and the failure has been reported.
+        if (!output.empty() && FileExists(output)) std::ignore = DeleteFileRetrying(output);
         return TaskResult::Failed;
     }
 

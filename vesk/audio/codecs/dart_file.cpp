@@ -1,3 +1,4 @@
+#include <tuple>
 #include <vector>
 
 #include "decoder_workers.h"
@@ -74,7 +75,8 @@ TaskResult ConvertDartFile(TaskContext& task, const WideString& source, const Wi
         const bool complete = out.Close() && out.Size() == RiffOverhead + 8 + dataSize;
         if (result == TaskResult::Done && !complete) result = TaskResult::Failed;
     }
-    if (result != TaskResult::Done) DeleteFileRetrying(output, 0);
+    // The output is unfinished, and the result says why.
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
     return result;
 }
 

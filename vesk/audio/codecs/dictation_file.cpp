@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "vesk/audio/audio_file_readers.h"
@@ -160,7 +161,7 @@ SoundStreamRef OpenChannels(BufferedFile& file, const DctLayout& layout, TaskCon
         if (task.IsCancelled()) break;
         const WideString temporary = MakeTempFileName(L".tmp");
         if (!CopyOut(file, layout.channels[index], temporary)) {
-            DeleteFileRetrying(temporary);
+            std::ignore = DeleteFileRetrying(temporary);  // Temporary, and the stream reports the failure.
             return MakeStatusStream(StreamStatus::BadInput);
         }
         const SoundStreamRef channel = DeleteFileWithStream(temporary, OpenWavFile(temporary));

@@ -11,6 +11,7 @@ __CRT_UUID_DECL(IMediaEvent, 0x56a868b6, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20,
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <tuple>
 
 #include "decoder_workers.h"
 #include "vesk/audio/media_types.h"
@@ -236,7 +237,8 @@ TaskResult DecodeWithDirectShow(TaskContext& task, const WideString& source, con
         DirectShowDecoder decoder(task, source, output);
         result = decoder.Run();
     }
-    if (result != TaskResult::Done) DeleteFileRetrying(output, 0);
+    // The output is unfinished, and the result says why.
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <tuple>
 
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
@@ -347,11 +348,12 @@ TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request, const Ds2
         if (in.IsOpen() && out.Ok()) blocks = decoder.Decode(task, in, out);
         if (!out.Close()) blocks = 0;
     }
-    DeleteFileRetrying(copy);
+    std::ignore = DeleteFileRetrying(copy);  // A temporary copy; one left behind only takes room.
     if (decoder.Encrypted()) task.ReportError(L"Dit bestand is versleuteld");
     request.sampleRate = LayoutOf(decoder.LastMode().value_or(Ds2Mode::StandardPlay)).sampleRate;
     const TaskResult result = !blocks ? TaskResult::Cancelled : *blocks > 0 ? TaskResult::Done : TaskResult::Failed;
-    if (result != TaskResult::Done) DeleteFileRetrying(request.output, 0);
+    // The output is unfinished, and the result says why.
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(request.output, 0);
     return result;
 }
 

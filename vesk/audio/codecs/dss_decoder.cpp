@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <vector>
 
 #include "decoder_workers.h"
@@ -149,7 +150,8 @@ TaskResult DecodeDssWithLibrary(TaskContext& task, const WideString& source, con
         const uint64_t dataBytes = out.Size() - 44;
         if (!WriteMonoPcmHeader(out, kind.sampleRate, uint32_t(dataBytes)) || !out.Close()) result = TaskResult::Failed;
     }
-    if (result != TaskResult::Done) DeleteFileRetrying(output, 0);
+    // The output is unfinished, and the result says why.
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <mutex>
+#include <tuple>
 
 #include "decoder_workers.h"
 #include "vesk/core/components.h"
@@ -110,7 +111,7 @@ TaskResult DecodeDvsFile(TaskContext& task, const WideString& source, const Wide
     const int code = decode(sourceBytes.c_str(), outputBytes.c_str(), library.Handle(), ForwardProgress);
     if (code == 0) return TaskResult::Done;
     task.ReportError(DvsErrorMessage(code));
-    DeleteFileRetrying(output, 0);
+    std::ignore = DeleteFileRetrying(output, 0);  // What the decoder left is unfinished; the failure is reported.
     return TaskResult::Failed;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cwctype>
+#include <tuple>
 
 #include "decoder_program.h"
 #include "decoder_workers.h"
@@ -29,7 +30,7 @@ struct TemporaryCopy {
     WideString path;
 
     ~TemporaryCopy() {
-        if (!path.empty()) DeleteFileRetrying(path);
+        if (!path.empty()) std::ignore = DeleteFileRetrying(path);  // A temporary copy only takes room.
     }
     bool Make(const WideString& source, std::wstring_view extension) {
         WideString copy = MakeUniqueFileName(UserTempFolder(), extension);
@@ -147,7 +148,8 @@ TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, c
         }
     }
     task.EndIndeterminate();
-    if (result != TaskResult::Done) DeleteFileRetrying(output, 0);
+    // The output is unfinished, and the result says why.
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <vector>
 
 #include "vesk/audio/mp3_encoder.h"
@@ -99,7 +100,8 @@ public:
             if (!encoder_->WaitForExit(0)) encoder_->Terminate();
             encoder_->WaitForExit(5000);
         }
-        DeleteFileRetrying(partialPath_, 0);
+        // A destructor cannot report, and a partial file left behind is never taken for a finished one.
+        std::ignore = DeleteFileRetrying(partialPath_, 0);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "byte_fields.h"
@@ -138,7 +139,7 @@ SoundStreamRef OpenMohFile(const WideString& path) {
             FileSink sink(temporary);
             end = DecodeBlock(file, static_cast<int32_t>(LittleEndian32(&blockHeader[4])), sink);
             if (!sink.Close()) {
-                DeleteFileRetrying(temporary);
+                std::ignore = DeleteFileRetrying(temporary);  // Temporary and unfinished.
                 break;
             }
         }

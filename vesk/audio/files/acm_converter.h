@@ -28,7 +28,7 @@ public:
     /// Appends what can be converted so far. False when the codec refused part of the input, which is passed over.
     bool Convert(ByteSpan input, ByteBuffer& output);
     /// Appends what the codec still holds.
-    bool Flush(ByteBuffer& output);
+    [[nodiscard]] bool Flush(ByteBuffer& output);
     /// Forgets all input, for a new start elsewhere in the data.
     void Reset();
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include "acm_converter.h"
 #include "vesk/audio/sound_file.h"
@@ -59,7 +60,8 @@ private:
         converter_.Convert(ByteSpan(coded_).first(got), decoded_);
         if (got == coded_.size()) return true;
         if (!IsLengthUnknown()) {
-            converter_.Flush(decoded_);
+            // What the converter still held is lost, and the end is taken from what was decoded.
+            std::ignore = converter_.Flush(decoded_);
             if (got != 0 || decodedBytes_ == static_cast<int64_t>(region_.Size())) end_ = ClampFrames(DecodedEnd());
         }
         return false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "vesk/audio/sound_file.h"
@@ -342,7 +343,7 @@ private:
 
 void CreateSoundCacheFolder() {
     const WideString folder = JoinPath(CreateUserDataFolder(), L"soundcache");
-    CreateFolderPath(folder);
+    std::ignore = CreateFolderPath(folder);  // A cache file that cannot be written there is only not kept.
     CacheState& state = State();
     const std::scoped_lock hold(state.lock);
     state.folder = folder;

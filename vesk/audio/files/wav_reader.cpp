@@ -1,4 +1,6 @@
 #include "riff.h"
+
+#include <tuple>
 #include "vesk/audio/sound_file.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
@@ -53,7 +55,7 @@ SoundStreamRef OpenSamples(SampleRegion region, const WaveFormat& format) {
 
 /// Deletes a file when it goes.
 struct TemporaryFile {
-    ~TemporaryFile() { DeleteFileRetrying(path); }
+    ~TemporaryFile() { std::ignore = DeleteFileRetrying(path); }  // One left behind only takes room.
 
     WideString path;
 };

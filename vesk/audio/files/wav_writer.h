@@ -19,7 +19,7 @@ public:
 
 private:
     uint32_t DataStart() const;
-    bool WriteWavHeader(uint32_t dataSize);
+    [[nodiscard]] bool WriteWavHeader(uint32_t dataSize);
 
     SoundFile file_;
     ByteBuffer format_;

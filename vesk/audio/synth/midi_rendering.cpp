@@ -1,6 +1,7 @@
 #include "vesk/audio/midi_rendering.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "direct_music.h"
 #include "synthesizer.h"
@@ -96,7 +97,7 @@ TaskResult RenderMidiFile(const WideString& midiPath, TaskContext& task, WideStr
     // Wine's DirectMusic reports success without making a sound.
     TaskResult result = IsRunningUnderWine() ? TaskResult::Failed : RenderWithDirectMusic(midiPath, target, task);
     if (result == TaskResult::Failed) result = RenderWithOwnSynthesizer(midiPath, target, task);
-    if (result != TaskResult::Done) DeleteFileRetrying(target);
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(target);  // Temporary, and unfinished.
     wavPath = result == TaskResult::Done ? target : WideString();
     return result;
 }

@@ -73,7 +73,7 @@ private:
     };
 
     bool AttachEntry(HMODULE library);
-    bool Load(const WideString& path);
+    [[nodiscard]] bool Load(const WideString& path);
     /// Nothing when the plug-in was not entered or did not come back.
     std::optional<intptr_t> Dispatch(std::wstring_view label, const Request& request);
     WideString DispatchForText(std::wstring_view label, vst::Opcode opcode, int index = 0);

@@ -15,7 +15,7 @@ namespace {
 
 /// Plain messages are task dialogs too, and every task dialog opens with its buttons under the pointer.
 bool UsesModernBoxes() {
-    return IsFeatureOn(Feature::Rr2a);
+    return IsFeatureOn(Feature::TaskDialogMessages);
 }
 
 std::vector<ItemRect> PushButtonRects(HWND box) {

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <array>
+#include <tuple>
 
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/data_folders.h"
@@ -40,7 +41,7 @@ std::optional<PickedItem> DescribeItem(IShellItem& item) {
 
 TaskResult CopyStream(const PickedItem& item, TaskContext& task) {
     task.SetStatusText(Format(L"Importeren: %s", item.path), 0);
-    CreateFolderPath(GetFolderPart(item.path));
+    std::ignore = CreateFolderPath(GetFolderPart(item.path));  // The writer below then fails, and tells.
     SafeFileWriter target(item.path);
     std::array<uint8_t, 8192> chunk;
     HRESULT status = S_OK;

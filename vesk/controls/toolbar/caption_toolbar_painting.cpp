@@ -3,9 +3,9 @@
 #include "../control_drawing.h"
 #include "pictures/controls.h"
 #include "vesk/controls/caption_toolbar.h"
-#include "vesk/core/scope.h"
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/dialog.h"
 #include "vesk/window/theme.h"
 
@@ -54,9 +54,8 @@ void MakeOpaque(const DibSection& surface, int surfaceWidth, const ItemRect& rec
 
 void CaptionToolbar::Redraw() {
     if (!frame_.IsVisible() || IsIconic(frame_)) return;
-    const HDC dc = GetWindowDC(frame_);
-    const ScopeExit release([&] { ReleaseDC(frame_, dc); });
-    Paint(dc);
+    const WindowDC dc(frame_);
+    Paint(dc.get());
 }
 
 void CaptionToolbar::Paint(HDC windowDc) {

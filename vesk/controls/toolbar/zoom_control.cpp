@@ -6,6 +6,7 @@
 #include "pictures/controls.h"
 #include "vesk/core/format.h"
 #include "vesk/core/system_info.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/dialog_template.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/theme.h"
@@ -174,10 +175,9 @@ void ZoomControl::ShowLevelMenu() {
 }
 
 void ZoomControl::PaintButton(const NativeWindow& button) const {
-    PAINTSTRUCT paint;
-    const HDC target = BeginPaint(button, &paint);
+    const PaintScope paint(button);
     RECT rect = button.ClientRect().ToRect();
-    MemoryDC context(target, rect);
+    MemoryDC context(paint.Dc(), rect);
     FillRect(context.Dc(), &rect, Background());
     if (hot_ == button) context.FillRect(repeat_.IsRunning() ? PressedFill : HotFill, rect);
     if (button.Handle() == parts_.label.Handle()) {
@@ -193,7 +193,6 @@ void ZoomControl::PaintButton(const NativeWindow& button) const {
         DrawLabel(context.Dc(), button.GetText(), Shifted(rect, 0, -1), CentredLine, GetSysColor(COLOR_GRAYTEXT));
     }
     context.Flush();
-    EndPaint(button, &paint);
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <tuple>
 
 #include "../system/everyone_access.h"
 #include "vesk/core/file.h"
@@ -63,13 +64,13 @@ WideString ShellFolder(int csidl) {
 
 WideString CreateUserDataFolder() {
     WideString folder = JoinPath(MakerFolder(&DataFolderRoots::user, CSIDL_APPDATA), ProductName);
-    CreateFolderPath(folder);
+    std::ignore = CreateFolderPath(folder);  // What is written there then fails, and tells.
     return folder;
 }
 
 WideString CreateLogFolder() {
     WideString folder = JoinPath(CreateUserDataFolder(), L"Logs");
-    CreateFolderPath(folder);
+    std::ignore = CreateFolderPath(folder);  // What is written there then fails, and tells.
     return folder;
 }
 
@@ -82,7 +83,8 @@ WideString CreateSharedSubfolder(std::wstring_view name) {
 }
 
 void RemoveSharedDataFolder() {
-    DeleteFolderTree(JoinPath(SharedMakerFolder(), ProductName), DefaultRetryBudget);
+    // What stays behind is only taken up again by the next installation.
+    std::ignore = DeleteFolderTree(JoinPath(SharedMakerFolder(), ProductName), DefaultRetryBudget);
     RemoveDirectoryW(SharedMakerFolder().c_str());
 }
 

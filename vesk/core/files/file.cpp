@@ -1,6 +1,7 @@
 #include "vesk/core/file.h"
 
 #include <shellapi.h>
+#include <tuple>
 
 #include "retry.h"
 #include "vesk/core/file_stream.h"
@@ -87,7 +88,8 @@ bool MoveFileReplacingRetrying(const WideString& source, const WideString& targe
     if (GetLastError() != ERROR_NOT_SAME_DEVICE || !CopyFileRetrying(source, target)) {
         return false;
     }
-    DeleteFileRetrying(source);
+    // The copy is complete: a source that stays behind is a spare, not a loss.
+    std::ignore = DeleteFileRetrying(source);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
+#include <tuple>
 
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -39,7 +40,7 @@ bool IsProcessRunning(DWORD processId) {
 /// Leaves the last error alone: it tells why the temporary file is not wanted.
 void DiscardTemporary(const WideString& temporary, DWORD reason) {
     if (!temporary.empty()) {
-        DeleteFileRetrying(temporary);
+        std::ignore = DeleteFileRetrying(temporary);  // The target is untouched either way.
         SetLastError(reason);
     }
 }
@@ -52,7 +53,7 @@ FileSink::FileSink(const WideString& path, DWORD retryMilliseconds)
 }
 
 FileSink::~FileSink() {
-    Flush();
+    std::ignore = Flush();  // Whoever wanted to know has flushed or closed already.
 }
 
 bool FileSink::Check(bool succeeded) {
@@ -76,7 +77,7 @@ bool FileSink::WriteToDisk(ByteSpan bytes) {
 }
 
 bool FileSink::Flush() {
-    WriteToDisk(buffer_);
+    std::ignore = WriteToDisk(buffer_);  // A failure stays in the sink, and Ok() reports it.
     buffer_.clear();
     return Ok();
 }
@@ -86,7 +87,7 @@ bool FileSink::FlushToDisk() {
 }
 
 bool FileSink::Close() {
-    Flush();
+    std::ignore = Flush();  // Ok() below reports it.
     return file_ ? Check(CloseHandle(file_.release())) : Ok();
 }
 

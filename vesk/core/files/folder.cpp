@@ -1,6 +1,7 @@
 #include "vesk/core/folder.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "retry.h"
 #include "vesk/core/data_folders.h"
@@ -35,7 +36,7 @@ void RemoveEntry(const FolderEntry& entry, DWORD budget) {
     if (entry.IsFolder()) {
         RemoveFolderRetrying(entry.path, budget);
     } else {
-        DeleteFileRetrying(entry.path, budget);
+        std::ignore = DeleteFileRetrying(entry.path, budget);  // The folder that holds it then stays, and says so.
     }
 }
 
@@ -77,7 +78,7 @@ bool CreateFolderPath(const WideString& folder) {
         return !folder.empty();
     }
     if (const WideString parent = GetFolderPart(folder); parent != folder) {
-        CreateFolderPath(parent);
+        std::ignore = CreateFolderPath(parent);  // Making the folder itself then fails, and tells.
     }
     return CreateDirectoryW(folder.c_str(), nullptr) || FolderExists(folder);
 }
@@ -88,7 +89,7 @@ bool IsFolderWritable(const WideString& folder) {
     if (!CreateFileRetrying(probe, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, Budget)) {
         return false;
     }
-    DeleteFileRetrying(probe);
+    std::ignore = DeleteFileRetrying(probe);  // The answer is known; the probe only takes room.
     return true;
 }
 
@@ -172,7 +173,7 @@ UniqueTempFolder::UniqueTempFolder() {
 }
 
 UniqueTempFolder::~UniqueTempFolder() {
-    DeleteFolderTree(path_);
+    std::ignore = DeleteFolderTree(path_);  // A destructor cannot report; the system's temporary folder keeps it.
 }
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "tool_protocol.h"
 #include "vesk/core/byte_stream.h"
@@ -24,7 +25,8 @@ void Send(Pipe& pipe, ToolMessage tag, ByteSpan payload = {}) {
     MemorySink message;
     message.WriteLittleEndian<ToolMessage>(tag);
     message.Write(payload);
-    pipe.Write(message.Bytes());
+    // A pipe that is broken has lost the parent, which wants nothing more of this program.
+    std::ignore = pipe.Write(message.Bytes());
 }
 
 void SendText(Pipe& pipe, ToolMessage tag, std::wstring_view text) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 
 #include "tool_protocol.h"
 #include "vesk/core/child_tool.h"
@@ -115,7 +116,8 @@ private:
     void EndChild() {
         DWORD allowed = interruption_ == Interruption::Silent ? 0 : ExitLimit;
         if (interruption_ == Interruption::Cancelled) {
-            child_.input.Write({&ToolStopRequest, 1});
+            // A child that cannot be told has gone already, or is stopped below when its time is up.
+            std::ignore = child_.input.Write({&ToolStopRequest, 1});
             allowed = patience_ == ToolPatience::Quick ? 0 : GracePeriod;
         }
         child_.input.Close();

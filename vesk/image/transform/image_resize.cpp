@@ -72,7 +72,7 @@ RasterImage ResizeImage(const RasterImage& source, int width, int height, Resize
 
 TaskResult ResizeImageNearest(RasterImage& destination, const RasterImage& source) {
     PlainTaskContext task;
-    destination.Create(destination.Info());
+    if (!destination.Create(destination.Info())) return TaskResult::Failed;
     const SourceRegion whole{0, 0, static_cast<double>(source.Width()), static_cast<double>(source.Height())};
     return ScaleRegionNearest(source, whole, destination, task);
 }

@@ -1,5 +1,7 @@
 #include "vesk/window/mouse_listener.h"
 
+#include "vesk/window/base/mouse_routing.h"
+
 namespace vesk {
 namespace {
 
@@ -32,34 +34,23 @@ bool MouseListener::RouteOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         Track(window_, TME_LEAVE | TME_HOVER);
         OnMouseEnter();
     }
-    const bool onScreen = message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL;
     const POINT point = PointFromParam(lParam);
-    return Route(message, wParam, onScreen ? window_.FromScreen(point) : point);
+    return Route(message, wParam, CarriesScreenPoint(message) ? window_.FromScreen(point) : point);
 }
 
 bool MouseListener::Route(UINT message, WPARAM wParam, POINT point) {
-    switch (message) {
-        case WM_LBUTTONDOWN:
-            return OnLButtonDown(point);
-        case WM_LBUTTONUP:
-            return OnLButtonUp(point);
-        case WM_LBUTTONDBLCLK:
-            return OnLButtonDoubleClick(point);
-        case WM_MOUSEMOVE:
-            return OnMouseMove(point);
-        case WM_MOUSELEAVE:
-            return OnMouseLeave();
-        case WM_RBUTTONDOWN:
-            return OnRButtonDown(point);
-        case WM_RBUTTONUP:
-            return OnRButtonUp(point);
-        case WM_MOUSEWHEEL:
-            return OnMouseWheel(point, GET_WHEEL_DELTA_WPARAM(wParam));
-        case WM_MOUSEHWHEEL:
-            return OnMouseHWheel(point, GET_WHEEL_DELTA_WPARAM(wParam));
-        default:
-            return false;
-    }
+    static constexpr MouseOperations<MouseListener, bool> Operations{
+        .leftDown = &MouseListener::OnLButtonDown,
+        .leftUp = &MouseListener::OnLButtonUp,
+        .leftDoubleClick = &MouseListener::OnLButtonDoubleClick,
+        .rightDown = &MouseListener::OnRButtonDown,
+        .rightUp = &MouseListener::OnRButtonUp,
+        .move = &MouseListener::OnMouseMove,
+        .wheel = &MouseListener::OnMouseWheel,
+        .horizontalWheel = &MouseListener::OnMouseHWheel,
+    };
+    if (message == WM_MOUSELEAVE) return OnMouseLeave();
+    return RouteMouseMessage(*this, Operations, message, wParam, point);
 }
 
 void NonClientMouseTracker::Attach(Window& window) {

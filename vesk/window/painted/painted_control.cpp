@@ -2,27 +2,12 @@
 
 #include <algorithm>
 
+#include "vesk/graphics/gdi_objects.h"
+#include "vesk/window/base/mouse_routing.h"
 #include "vesk/window/scroll_bars.h"
 #include "vesk/window/window.h"
 
 namespace vesk {
-namespace {
-
-class PaintScope {
-public:
-    explicit PaintScope(HWND window) : window_(window) { BeginPaint(window, &paint_); }
-    ~PaintScope() { EndPaint(window_, &paint_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-
-    const PAINTSTRUCT* operator->() const { return &paint_; }
-
-private:
-    HWND window_;
-    PAINTSTRUCT paint_ = {};
-};
-
-}  // namespace
 
 void RegisterPaintedControlClass(const wchar_t* className) {
     const WNDCLASSW windowClass = {.style = CS_DBLCLKS,
@@ -170,6 +155,18 @@ void PaintedControl::RouteState(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PaintedControl::RouteMouse(UINT message, WPARAM wParam, LPARAM lParam) {
+    static constexpr MouseOperations<PaintedControl, void> Operations{
+        .leftDown = &PaintedControl::OnLButtonDown,
+        .leftUp = &PaintedControl::OnLButtonUp,
+        .leftDoubleClick = &PaintedControl::OnLButtonDoubleClick,
+        .rightDown = &PaintedControl::OnRButtonDown,
+        .rightUp = &PaintedControl::OnRButtonUp,
+        .middleDown = &PaintedControl::OnMButtonDown,
+        .middleUp = &PaintedControl::OnMButtonUp,
+        .move = &PaintedControl::OnMouseMove,
+        .wheel = &PaintedControl::OnMouseWheel,
+        .horizontalWheel = &PaintedControl::OnMouseHWheel,
+    };
     const POINT point = PointFromParam(lParam);
     switch (message) {
         case WM_MOUSEMOVE:
@@ -177,7 +174,7 @@ void PaintedControl::RouteMouse(UINT message, WPARAM wParam, LPARAM lParam) {
                 TrackMouse();
                 OnMouseEnter();
             }
-            return OnMouseMove(point);
+            break;
         case WM_MOUSEHOVER:
             if (!mouseInside_) return;
             TrackMouse();
@@ -185,32 +182,15 @@ void PaintedControl::RouteMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSELEAVE:
             if (std::exchange(mouseInside_, false)) OnMouseLeave();
             return;
-        case WM_LBUTTONDOWN:
-            return OnLButtonDown(point);
-        case WM_LBUTTONUP:
-            return OnLButtonUp(point);
-        case WM_LBUTTONDBLCLK:
-            return OnLButtonDoubleClick(point);
-        case WM_RBUTTONDOWN:
-            return OnRButtonDown(point);
-        case WM_RBUTTONUP:
-            return OnRButtonUp(point);
-        case WM_MBUTTONDOWN:
-            return OnMButtonDown(point);
-        case WM_MBUTTONUP:
-            return OnMButtonUp(point);
-        case WM_MOUSEWHEEL:
-            return OnMouseWheel(FromScreen(point), GET_WHEEL_DELTA_WPARAM(wParam));
-        case WM_MOUSEHWHEEL:
-            return OnMouseHWheel(FromScreen(point), GET_WHEEL_DELTA_WPARAM(wParam));
     }
+    RouteMouseMessage(*this, Operations, message, wParam, CarriesScreenPoint(message) ? FromScreen(point) : point);
 }
 
 void PaintedControl::Paint() {
     const PaintScope paint(Handle());
     const RECT client = ClientRect().ToRect();
     RECT area;
-    if (IntersectRect(&area, &paint->rcPaint, &client)) OnPaint(paint->hdc, area);
+    if (IntersectRect(&area, &paint.Area(), &client)) OnPaint(paint.Dc(), area);
 }
 
 void PaintedControl::OnPaint(HDC target, const RECT& area) {

@@ -2,6 +2,7 @@
 #include "editor/dialogs/objects/form_dialog.h"
 #include "editor/undo/actions.h"
 #include "editor/undo/editor_host.h"
+#include "editor/vocabulary/display_names.h"
 #include "vesk/core/format.h"
 
 namespace varnelo {
@@ -53,8 +54,13 @@ std::optional<int> RunMultiMeasureRestDialog(HWND owner, int bars) {
     constexpr int MostBars = 999;
     const WideString message =
         Format(L"Geef het aantal toe te voegen rusten van meerdere maten op tussen %u en %u", 1, MostBars);
-    return AskNumber(
-        owner, {{L"Bewerk Multi-maat Rust", L"multimeasureresteditdlg"}, L"Aantal maten:", 1, MostBars, message}, bars);
+    return AskNumber(owner,
+                     {{WideString(L"Bewerk ") + MultiBarRestName, L"multimeasureresteditdlg"},
+                      L"Aantal maten:",
+                      1,
+                      MostBars,
+                      message},
+                     bars);
 }
 
 bool EditMultiMeasureRest(ScoreEditor& editor, Measure& measure) {

@@ -109,7 +109,7 @@ private:
         rows.AddRowGap().AddCheckBox(ShowTextId).AddColumnGap().AddComboBox(TextId);
 
         AddCheckBoxRow(ShowMarkId, L"Toon tempomarkering",
-                       mark.hasTempoMark ? mark.showTempoMark : IsFeatureOn(Feature::N6cj));
+                       mark.hasTempoMark ? mark.showTempoMark : IsFeatureOn(Feature::ShowTempoMarkByDefault));
     }
 
     void UpdateControls() override { EnableDlgItem(TextId, IsDlgItemChecked(ShowTextId)); }

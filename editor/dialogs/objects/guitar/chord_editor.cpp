@@ -60,7 +60,7 @@ private:
             usesDiagram = IsDlgItemChecked(UseDiagramId);
             if (!usesDiagram) chord.frets.fill(ChordSymbolData::NotPlayed);
         });
-        if (IsFeatureOn(Feature::X33j)) AddBaseFretRow();
+        if (IsFeatureOn(Feature::ChordBaseFret)) AddBaseFretRow();
         AddDiagram();
     }
 

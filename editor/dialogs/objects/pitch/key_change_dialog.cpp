@@ -1,6 +1,7 @@
 #include "editor/dialogs/objects/form_dialog.h"
 #include "editor/dialogs/objects/pitch/pitch_dialogs.h"
 #include "editor/undo/editor_host.h"
+#include "editor/vocabulary/display_names.h"
 #include "vesk/core/format.h"
 
 namespace varnelo {

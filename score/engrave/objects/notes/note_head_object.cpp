@@ -112,7 +112,7 @@ Color NoteHeadObject::GetColour(const DrawSettings& settings) const {
     if (State() == ObjectState::Selected) {
         return IsFeatureOn(Feature::Voiceselectioncolor) ? VoiceHighlightColour(voice) : SelectedColour;
     }
-    if (note.event->sounding) {
+    if (GetOwner() && GetOwner()->IsSounding(*note.event)) {
         return VoiceHighlightColour(voice);
     }
     const bool outOfRange = settings.outOfRangeColour && !note.IsRest() && note.IsOutOfRange();

@@ -35,10 +35,10 @@ Glyph FlagGlyph(int index, int count) {
 float SlashDepth(const Event& event) {
     const GraceEvent* grace = event.AsGrace();
     if (!grace || grace->graceKind != GraceKind::Acciaccatura ||
-        (event.beamGroup && event.beamGroup->first != &event)) {
+        (event.GetBeamGroup() && event.GetBeamGroup()->first != &event)) {
         return 0;
     }
-    return !event.beamGroup && FlagCount(event.durationCode) > 0 ? 0.22f : 0.15f;
+    return !event.GetBeamGroup() && FlagCount(event.durationCode) > 0 ? 0.22f : 0.15f;
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void StemObject::Layout() {
     shafts_.clear();
     slashDepth_ = 0;
     down_ = event_->StemPointsDown();
-    flagCount_ = static_cast<int8_t>(event_->beamGroup ? 0 : std::min(FlagCount(event_->durationCode), MaxFlags));
+    flagCount_ = static_cast<int8_t>(event_->GetBeamGroup() ? 0 : std::min(FlagCount(event_->durationCode), MaxFlags));
     RectF rect;
     if (!event_->notes.empty()) {
         rect = event_->GetStaffType() == StaffType::Numbered ? LayOutUnderlines() : LayOutStem();

@@ -27,7 +27,7 @@ bool PageObject::ShowPageNumber(bool forOutput) const {
     const Score& score = *page_->score;
     if (page_->index == 0) {
         return forOutput && score.Heading(HeadingKind::Footer).text.empty() &&
-               !(score.pageCount == 1 && IsFeatureOn(Feature::Nopagenum));
+               !(score.PageCount() == 1 && IsFeatureOn(Feature::Nopagenum));
     }
     const bool odd = page_->index % 2 == 0;
     switch (score.pageNumberMode) {

@@ -19,8 +19,8 @@ struct LabelColumn {
 
 LabelColumn LabelColumnOf(const System& system) {
     const Score& score = *system.score;
-    const float widest = system.labelMode == LabelMode::Full ? score.fullLabelWidth : score.shortLabelWidth;
-    const float right = -LabelGap - (score.lineWidthReserve > 0 ? BraceRoom : 0);
+    const float widest = system.labelMode == LabelMode::Full ? score.FullLabelWidth() : score.ShortLabelWidth();
+    const float right = -LabelGap - (score.LineWidthReserve() > 0 ? BraceRoom : 0);
     return {right - widest / score.staffSize, right};
 }
 

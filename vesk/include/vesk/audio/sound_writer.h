@@ -32,7 +32,7 @@ protected:
 
     void Fail() { failed_ = true; }
     /// At most MaxBlockFrames. This and the next two answer false on failure.
-    virtual bool Store(std::span<const float> samples) = 0;
+    [[nodiscard]] virtual bool Store(std::span<const float> samples) = 0;
     virtual bool Complete() { return true; }
     virtual bool CutTo(int32_t /*frames*/) { return false; }
 

@@ -26,7 +26,7 @@ TimeValue FileModifiedTime(const WideString& path);
 
 [[nodiscard]] UniqueKernelHandle CreateFileRetrying(const WideString& path, DWORD access, DWORD sharing, DWORD creation,
                                                     DWORD budget = DefaultRetryBudget);
-bool DeleteFileRetrying(const WideString& path, DWORD budget = DefaultRetryBudget);
+[[nodiscard]] bool DeleteFileRetrying(const WideString& path, DWORD budget = DefaultRetryBudget);
 /// An existing target is replaced only by a complete copy.
 [[nodiscard]] bool CopyFileRetrying(const WideString& source, const WideString& target,
                                     DWORD budget = DefaultRetryBudget);
@@ -37,7 +37,7 @@ bool DeleteFileRetrying(const WideString& path, DWORD budget = DefaultRetryBudge
 /// True only when another process still holds the file after the default budget.
 bool IsFileLockedForWriting(const WideString& path);
 /// Shows no dialog.
-bool MoveToRecycleBin(const WideString& path);
+[[nodiscard]] bool MoveToRecycleBin(const WideString& path);
 
 /// Claims a file among processes by holding its ".lck" twin, which disappears with the lock.
 class FileLock {

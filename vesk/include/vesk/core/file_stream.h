@@ -48,21 +48,21 @@ public:
     uint64_t Size() const override { return std::max(size_, Tell()); }
 
     /// Hands buffered bytes to the system.
-    bool Flush();
+    [[nodiscard]] bool Flush();
     /// True when every byte was written.
     [[nodiscard]] bool Close();
     /// The system's code for the first failure, such as ERROR_DISK_FULL.
     DWORD Error() const { return error_; }
 
 protected:
-    bool FlushToDisk();
+    [[nodiscard]] bool FlushToDisk();
     /// Passes the outcome of a system call through, remembering a failure.
     bool Check(bool succeeded);
 
 private:
     bool Put(ByteSpan bytes) override;
     bool MoveTo(uint64_t position) override;
-    bool WriteToDisk(ByteSpan bytes);
+    [[nodiscard]] bool WriteToDisk(ByteSpan bytes);
 
     UniqueKernelHandle file_;
     ByteBuffer buffer_;

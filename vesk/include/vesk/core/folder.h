@@ -26,7 +26,7 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolder(const WideString& folder, std::wstring_view pattern = L"*");
 
 /// Creates missing parents too. True when the folder exists afterwards.
-bool CreateFolderPath(const WideString& folder);
+[[nodiscard]] bool CreateFolderPath(const WideString& folder);
 /// Tries it with a probe file.
 bool IsFolderWritable(const WideString& folder);
 /// Of all files, in subfolders too.
@@ -37,9 +37,9 @@ int64_t FreeDiskSpace(const WideString& folder);
 // Deletions remove a link without following it, and go on past what cannot be deleted.
 
 /// Read-only files go too. Each file or folder in use is retried for that long. True when the folder is gone.
-bool DeleteFolderTree(const WideString& folder, DWORD retryMilliseconds = 0);
+[[nodiscard]] bool DeleteFolderTree(const WideString& folder, DWORD retryMilliseconds = 0);
 /// Deletes the files directly inside, then the folder if that emptied it.
-bool DeleteFolderFiles(const WideString& folder);
+[[nodiscard]] bool DeleteFolderFiles(const WideString& folder);
 /// Deletes files at least that old, and subfolders that this empties. Fails only when the folder is missing.
 TaskResult DeleteOldFiles(TaskContext& task, const WideString& folder, int64_t minimumAgeSeconds);
 /// DeleteOldFiles, then the folder itself; fails when something is left in it.

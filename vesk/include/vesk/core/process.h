@@ -14,7 +14,7 @@ namespace vesk {
 /// limit passes. The process is never terminated.
 [[nodiscard]] TaskResult RunProcessAndWait(const WideString& commandLine, TaskContext& task, DWORD limitMilliseconds);
 /// True when the process started and became ready for input within twenty seconds.
-bool RunProcessWaitIdle(const WideString& commandLine, int showCommand);
+[[nodiscard]] bool RunProcessWaitIdle(const WideString& commandLine, int showCommand);
 
 /// One end of an anonymous pipe.
 class Pipe {
@@ -24,7 +24,7 @@ public:
     explicit Pipe(UniqueKernelHandle handle) : handle_(std::move(handle)) {}
 
     /// Blocks until all is written or the other end closes.
-    bool Write(ByteSpan bytes);
+    [[nodiscard]] bool Write(ByteSpan bytes);
     /// Blocks until something comes; 0 once the other end has closed.
     size_t Read(std::span<uint8_t> buffer);
     [[nodiscard]] bool ReadExact(std::span<uint8_t> buffer);

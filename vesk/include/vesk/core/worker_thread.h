@@ -29,7 +29,7 @@ public:
     ~WorkerThread() override;
 
     /// Does nothing while the work still runs; may be called again after it ended. False when no thread could be had.
-    bool Start(int priority = THREAD_PRIORITY_NORMAL);
+    [[nodiscard]] bool Start(int priority = THREAD_PRIORITY_NORMAL);
     /// Asks the work to stop, without waiting.
     void RequestStop();
     /// Asks the work to stop and waits until it has. Not for the work itself to call.
@@ -58,7 +58,7 @@ public:
     ~ThreadGroup() { StopAll(); }
 
     /// Also clears away the members that have finished.
-    bool Start(std::string_view name, WorkerThread::Work work);
+    [[nodiscard]] bool Start(std::string_view name, WorkerThread::Work work);
     void SignalAll();
     void StopAll();
 

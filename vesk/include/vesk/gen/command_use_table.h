@@ -19,7 +19,7 @@ public:
     /// Empty when there is no file.
     static CommandUseTable ReadUsageCountsFile();
     static void DeleteUsageCountsFile();
-    bool WriteUsageCountsFile() const;
+    [[nodiscard]] bool WriteUsageCountsFile() const;
 
     /// Command 0 is not counted.
     void CountCommandUse(uint16_t command);

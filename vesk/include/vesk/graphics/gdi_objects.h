@@ -58,6 +58,38 @@ private:
     HDC dc_;
 };
 
+/// The device context of a whole window, its frame and caption included, borrowed for a scope.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC() { ReleaseDC(window_, dc_); }
+
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+/// BeginPaint and EndPaint around the painting of a WM_PAINT message.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window) { BeginPaint(window, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    ~PaintScope() { EndPaint(window_, &paint_); }
+
+    HDC Dc() const { return paint_.hdc; }
+    /// The part of the client area to paint.
+    const RECT& Area() const { return paint_.rcPaint; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_ = {};
+};
+
 /// One colour for both GDI and a GraphicsContext. The default one paints nothing.
 class SolidBrush {
 public:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <tuple>
 
 #include "vesk/core/color.h"
 #include "vesk/core/task_context.h"
@@ -32,7 +33,7 @@ enum class PlaneId { Main, U, V };
 class RasterImage {
 public:
     RasterImage() = default;
-    explicit RasterImage(const ImageInfo& info) { Create(info); }
+    explicit RasterImage(const ImageInfo& info) { std::ignore = Create(info); }
     RasterImage(PixelFormat format, int width, int height) : RasterImage(ImageInfo(format, width, height)) {}
     RasterImage(const RasterImage& other);
     RasterImage(RasterImage&& other) noexcept;
@@ -51,9 +52,9 @@ public:
 
     /// Takes the descriptor and provides pixels for it. A buffer that fits is kept with its contents, so that video
     /// frames never reallocate. Returns IsValid().
-    bool Create(const ImageInfo& info);
+    [[nodiscard]] bool Create(const ImageInfo& info);
     /// As Create, with every row a multiple of 16 bytes.
-    bool CreateAligned(const ImageInfo& info);
+    [[nodiscard]] bool CreateAligned(const ImageInfo& info);
     /// Adopts memory laid out as `info` says; the image is cleared when the memory is too small.
     void AttachBuffer(const ImageInfo& info, std::unique_ptr<PixelBuffer> buffer);
     /// Takes the descriptor without providing pixels; a buffer that fits is kept.
@@ -67,7 +68,7 @@ public:
     /// Becomes a copy of a valid `source`, keeping its own strides when format and size already agree.
     bool Assign(const RasterImage& source);
     /// Copies between valid images of one format and size.
-    bool CopyPixels(const RasterImage& source);
+    [[nodiscard]] bool CopyPixels(const RasterImage& source);
 
     /// The first byte of the main plane; null without pixels.
     const uint8_t* Bits() const { return buffer_ ? buffer_->Data() : nullptr; }

@@ -39,7 +39,7 @@ WideString MenuItemText(const WideString& text, CommandId command, Shortcuts sho
 void SetMenuItemPicture(HMENU menu, CommandId command, Picture picture);
 void EnableMenuItems(HMENU menu, std::initializer_list<CommandId> commands, bool enable);
 /// Destroys the submenu of the item with this id and attaches another.
-bool ReplaceSubmenu(HMENU menu, CommandId id, UniqueMenu submenu);
+[[nodiscard]] bool ReplaceSubmenu(HMENU menu, CommandId id, UniqueMenu submenu);
 
 struct MenuItemOptions {
     bool enabled = true;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "editor/undo/tool.h"
+#include "editor/vocabulary/tool.h"
 
 namespace varnelo {
 

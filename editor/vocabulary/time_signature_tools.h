@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "editor/undo/tool.h"
+#include "editor/vocabulary/tool.h"
 #include "score/model/theory/time_signature.h"
 
 namespace varnelo {
