@@ -51,10 +51,6 @@ void Documents::RestoreSession() {
     varnelo::RestoreSession(window_, session_, opener_);
 }
 
-bool Documents::CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) {
-    return MakeRoomAt(GetLastActivePopup(window_.Handle()), path, bytes);
-}
-
 WideString Documents::ChooseSaveTarget(const WideString& path, uint64_t bytes) {
     return FindRoomFor(window_.Handle(), path, bytes);
 }

@@ -19,7 +19,6 @@ public:
     void SaveSession() override { session_.SaveSession(); }
     bool EnsureSaved(ScoreTab& tab) override { return saver_.EnsureSaved(tab); }
 
-    bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) override;
     WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) override;
     bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override;
     bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) override;

@@ -32,7 +32,7 @@ void AddVoiceCommands(MainScoreWindow& window) {
     const auto toggleMuted = [isOther](View& view, int voice) {
         if (!isOther(view, voice)) return;
         view.MuteVoice(voice, !view.Voices().muted[voice]);
-        view.Host().StopPlayback();
+        view.Sound().StopPlayback();
     };
 
     CommandTable& commands = window.Commands();

@@ -74,7 +74,7 @@ public:
         menu.AppendTable(submenu::Exports);
         if (IsFeatureOn(Feature::Wytc)) menu.AppendTable({&submenu::ExportVideo, 1});
         EnableMenuItems(menu.Handle(), {Command::ExportMidi, Command::ExportAudio},
-                        tab.GetScore().HasAnyEvent() && !window_.IsPlaying());
+                        tab.GetScore().HasAnyEvent() && !window_.Sound().IsPlaying());
         window_.TrackMenu(menu, Command::ExportMenu);
     }
 

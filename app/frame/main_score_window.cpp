@@ -114,7 +114,7 @@ void MainScoreWindow::OnDestroy() {
     SetKeyHandler(nullptr);
     TellJobs(&Job::OnDestroy);
     tearingDown_ = true;
-    sound_ = &silence_;
+    sound_.Disconnect();
     while (!jobs_.empty()) {
         const std::unique_ptr<Job> last = std::move(jobs_.back());
         jobs_.pop_back();
@@ -237,7 +237,7 @@ bool MainScoreWindow::OnCharacter(wchar_t character) {
            (ActiveView() && ActiveView()->OnCharacter(character));
 }
 
-// EditorHost
+// EditorFrame
 
 void MainScoreWindow::OnScoreEdited() {
     TellJobs(&Job::OnScoreEdited);
@@ -245,7 +245,7 @@ void MainScoreWindow::OnScoreEdited() {
 }
 
 void MainScoreWindow::AfterScoreChanged() {
-    StopPlayback();
+    sound_.StopPlayback();
 }
 
 void MainScoreWindow::AfterSetupChanged() {
@@ -263,10 +263,6 @@ void MainScoreWindow::ShowHint(Hint hint) {
 
 void MainScoreWindow::ShowTipBanner(const WideString& text) {
     notices_->ShowBanner(text);
-}
-
-void MainScoreWindow::HideTipBanner() {
-    if (!tearingDown_) notices_->HideBanner();
 }
 
 bool MainScoreWindow::IsRadialMenuOn() const {
@@ -287,18 +283,6 @@ void MainScoreWindow::ShowScoreSetup() {
 
 void MainScoreWindow::OpenScoreSetupAt(HWND owner, POINT corner) {
     windows_->OpenScoreSetup(owner, corner);
-}
-
-bool MainScoreWindow::CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) {
-    return documents_->CheckDiskSpaceForSave(path, bytes);
-}
-
-bool MainScoreWindow::PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) {
-    return documents_->PrintScore(owner, pages, paper);
-}
-
-bool MainScoreWindow::ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) {
-    return documents_->ExportPdf(owner, pages, paper, path);
 }
 
 }  // namespace varnelo

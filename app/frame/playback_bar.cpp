@@ -175,8 +175,8 @@ void PlaybackBar::UpdateControls() {
     const CommandTable& commands = window_.Commands();
     for (const BarButton& button : Buttons) {
         const NativeWindow control = window_.Item(button.command);
-        const bool enabled =
-            commands.IsEnabled(button.command) && !(button.command == Command::TempoOfRange && window_.IsPlaying());
+        const bool enabled = commands.IsEnabled(button.command) &&
+                             !(button.command == Command::TempoOfRange && window_.Sound().IsPlaying());
         if (control.IsEnabled() != enabled) control.Enable(enabled);
         const bool latched = commands.IsChecked(button.command).value_or(false);
         if (IsButtonLatched(control) != latched) SetButtonLatched(control, latched);

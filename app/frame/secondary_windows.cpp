@@ -17,7 +17,7 @@ SecondaryWindows::SecondaryWindows(MainScoreWindow& window) : window_(window) {
     commands.Add({Command::VoicesAndStaves, Command::PlaybackInstrumentMenuItem}, toggleVoices)
         .EnabledWhen(window.HasScore());
     commands.Add(Command::PlaybackInstrument, [this] { ShowVoicesWindow(); }).EnabledWhen([this] {
-        return !window_.IsPlaying();
+        return !window_.Sound().IsPlaying();
     });
     commands.Add({Command::ScoreSetup, Command::ScoreSetupMenuItem}, [this] { OpenScoreSetup(window_); })
         .EnabledWhen(window.HasScore());
@@ -71,7 +71,7 @@ void SecondaryWindows::RefreshScoreSetup() {
 }
 
 bool SecondaryWindows::OpenOptions(OptionsPage page) {
-    for (ScoreTab* tab : window_.Tabs().All()) window_.CloseVstInstrumentWindows(tab->GetScore());
+    for (ScoreTab* tab : window_.Tabs().All()) window_.Sound().CloseVstInstrumentWindows(tab->GetScore());
     if (!window_.Sound().PrepareForOptions() || !ShowProgramOptions(window_, page)) return false;
     if (ScoreEditorView* view = window_.ActiveView()) view->ReadSettings();
     window_.TellJobs(&Job::OnOptionsChanged);

@@ -99,7 +99,7 @@ void NoteInput::AfterConnectionChange() {
 double NoteInput::InputTempo() const {
     const ScoreEditorView* view = window_.ActiveView();
     if (!view) return Tempo().bpm;
-    if (window_.IsMetronomeRunning()) return std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
+    if (window_.Sound().IsMetronomeRunning()) return std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
     const Tempo tempo = view->GetScore().measures.front().tempo;
     return static_cast<double>(tempo.bpm) * tempo.beat / QuarterTicks;
 }
@@ -112,7 +112,7 @@ void NoteInput::Restart() {
 
 void NoteInput::FollowInputTempo(double beatsPerMinute) {
     ScoreEditorView* view = window_.ActiveView();
-    if (!view || window_.IsMetronomeRunning()) return;
+    if (!view || window_.Sound().IsMetronomeRunning()) return;
     if (const auto locked = follower_.Follow(beatsPerMinute, view->GetScore().measures.front().tempo.beat)) {
         input_.SetTempo(*locked);
         view->GetStepInput().ResetMidiStepInput();
@@ -137,7 +137,7 @@ void NoteInput::OnKeyboardNote(int note, bool down) {
 void NoteInput::OnMidiNote(const MidiEvent& event, uint32_t milliseconds) {
     ScoreEditorView* view = window_.ActiveView();
     if (!view || !window_.IsEnabled()) return;
-    window_.StopPlayback();
+    window_.Sound().StopPlayback();
     view->GetStepInput().OnMidiNote(event, milliseconds);
 }
 

@@ -26,7 +26,6 @@ public:
         return instrumentWindow_.Open(editor, staves);
     }
     void CloseVstInstrumentWindows(const Score& score) override;
-    void StoreVstScanSize() override { InstrumentWindow::StoreVstScanSize(); }
     bool PrepareForOptions() override;
     TaskResult RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
                            TaskContext& task) override;

@@ -38,7 +38,7 @@ bool ScoreEditor::ExecuteAction(Action action) {
 bool ScoreEditor::RecordAction(Action action) {
     if (!action) return false;
     // Playback points at notes, which the steps that are dropped here may hold.
-    host_.StopPlayback();
+    host_.sound.StopPlayback();
     action = WithLayout(std::move(action), score_);
     EditAction& step = *action;
     history_.Push(std::move(action));
@@ -67,7 +67,7 @@ void ScoreEditor::RollBackActions(int toIndex) {
     while (history_.CurrentIndex() > toIndex && UndoLastAction()) undone = true;
     if (!undone) return;
     history_.DropRedoSteps();
-    host_.UpdateEditCommands();
+    host_.frame.UpdateEditCommands();
 }
 
 bool ScoreEditor::ShowPreview(Action action) {
@@ -123,7 +123,7 @@ void ScoreEditor::PrepareForEdit() {
 void ScoreEditor::PrepareForHistoryMove() {
     EndActiveTool();
     ClearSelection();
-    host_.StopPlayback();
+    host_.sound.StopPlayback();
     TakeBackPreview();
     BeforeEdit();
 }
@@ -131,9 +131,9 @@ void ScoreEditor::PrepareForHistoryMove() {
 void ScoreEditor::FinishStep(EditAction& step) {
     score_.saved = false;
     RefreshAfterEdit();
-    step.AfterApply(host_);
+    step.AfterApply(host_.frame);
     OnModified();
-    host_.OnScoreEdited();
+    host_.frame.OnScoreEdited();
 }
 
 }  // namespace varnelo

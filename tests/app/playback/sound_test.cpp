@@ -113,14 +113,14 @@ TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
 TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     window->Run(Command::TogglePlayback);
-    ASSERT_TRUE(window->IsPlaying());
+    ASSERT_TRUE(window->Sound().IsPlaying());
     ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() == 1; }, 3s));
-    ASSERT_TRUE(gui::WaitUntil([&] { return !window->IsPlaying(); }, 10s));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
     EXPECT_EQ(SoundingEvents(), 0u);
 
     window->Run(Command::TogglePlayback);
     window->Run(Command::TogglePlayback);
-    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
 TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
@@ -200,7 +200,7 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     EXPECT_EQ(FindOnsets(samples), std::vector{11'025});
     EXPECT_GT(AmplitudeAt(std::span(samples).subspan(11'025, 4'410), 440), 0.2);
     window->Run(Command::TogglePlayback);
-    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_TRUE(window->Sound().IsPlaying());
     window->Run(Command::TogglePlayback);
 
     ScoreTab& crashing = OpenSongFor(TestPlugins::Path(L"crashing"), L"kapot.vnl");

@@ -207,7 +207,7 @@ TEST(PastingBars, GivesTheirKeyToTheStavesThatTheyDoNotBring) {
     source->GetStaffMeasureAt(0, 0)->SetKey(Key::G);
     const std::unique_ptr<Score> target = MakeScore(2, 2);
     const Staff& drums = AddStaff(*target, StaffType::Percussion);
-    ScoreEditor editor{*target};
+    ScoreEditor editor{*target, NullHost::None()};
     editor.RefreshAfterEdit();
     const auto keys = [&](int measure) {
         std::vector<Key> found;
