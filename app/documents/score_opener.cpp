@@ -151,10 +151,9 @@ bool ScoreOpener::ConfirmReloadOpenFile(const WideString& path, IfChanged ifChan
 
 ScoreTab* ScoreOpener::AddDocument(std::unique_ptr<Score> score, const WideString& path) {
     score->SetPathText(path);
-    score->saved = true;
     window_.RecentFiles().AddRecentFile(path);
     window_.BringToFront();
-    return session_.AddTab(std::move(score), GetFileTitle(path));
+    return session_.AddTab(std::move(score), GetFileTitle(path), FileState::Saved);
 }
 
 ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideString& path) {
@@ -166,7 +165,7 @@ ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideSt
 
 void ScoreOpener::AddIncompleteScore(std::unique_ptr<Score> score, const WideString& name,
                                      const WideString& autoSavePath) {
-    session_.AddTab(std::move(score), GetFileTitle(name), autoSavePath);
+    session_.AddTab(std::move(score), GetFileTitle(name), FileState::Unsaved, autoSavePath);
     ShowWarningMessage(window_.Handle(),
                        Format(L"De partituur '%s' is beschadigd en kon maar gedeeltelijk worden gelezen. Bewaar haar "
                               L"onder een andere naam.",
@@ -219,9 +218,8 @@ void ScoreOpener::OpenAutoSavedFile(const WideString& autoSavedPath, const WideS
     if (status == LoadStatus::Incomplete) return AddIncompleteScore(std::move(score), name, autoSavedPath);
     if (status == LoadStatus::Loaded) {
         score->SetPathText(documentPath);
-        score->saved = false;
         window_.BringToFront();
-        session_.AddTab(std::move(score), GetFileTitle(name), autoSavedPath);
+        session_.AddTab(std::move(score), GetFileTitle(name), FileState::Unsaved, autoSavedPath);
         return;
     }
     WideString text = Format(L"Het automatisch opgeslagen bestand '%s' kan niet worden geopend.", autoSavedPath);
@@ -246,8 +244,7 @@ void ScoreOpener::OpenExampleScore(int index) {
     for (const HeadingKind kind : {HeadingKind::Right, HeadingKind::Left, HeadingKind::Footer}) {
         if (score->Heading(kind).text.empty()) score->SetHeaderText(kind, L" ");
     }
-    score->saved = true;
-    session_.AddTab(std::move(score), GetFileTitle(path));
+    session_.AddTab(std::move(score), GetFileTitle(path), FileState::Saved);
 }
 
 // Imports

@@ -27,10 +27,8 @@ bool IsAutoFormatActive(const Score& score) {
 bool ScoreEditor::ExecuteAction(Action action) {
     if (!action) return false;
     PrepareForEdit();
-    const bool wasSaved = score_.saved;
     action->Do();
     if (action->ChangesScore()) return RecordAction(std::move(action));
-    score_.saved = wasSaved;
     RefreshAfterEdit();
     return false;
 }
@@ -74,9 +72,7 @@ bool ScoreEditor::ShowPreview(Action action) {
     BeforeEdit();
     UndoPreview();
     if (action) {
-        savedBeforePreview_ = score_.saved;
         action->Do();
-        score_.saved = savedBeforePreview_ && !action->ChangesScore();
         if (action->ChangesScore()) preview_ = WithLayout(std::move(action), score_);
     }
     RefreshAfterEdit();
@@ -107,7 +103,6 @@ void ScoreEditor::UndoPreview() {
     preview_.reset();
     // The next action must find the systems as they were.
     RelayoutIfDirty(score_);
-    score_.saved = savedBeforePreview_;
 }
 
 void ScoreEditor::RefreshAfterEdit() {
@@ -129,7 +124,9 @@ void ScoreEditor::PrepareForHistoryMove() {
 }
 
 void ScoreEditor::FinishStep(EditAction& step) {
-    score_.saved = false;
+    // Every step counts as a change: one that joins the open group, and an undo or redo that comes back to where the
+    // score was saved, too.
+    if (history_.IsClean()) history_.ForgetClean();
     RefreshAfterEdit();
     step.AfterApply(host_.frame);
     OnModified();

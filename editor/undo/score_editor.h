@@ -39,8 +39,14 @@ public:
     ScoreOutput& Output() const { return host_.output; }
     const UndoHistory& History() const { return history_; }
 
-    /// A preview does not count.
-    bool IsModified() const { return !(preview_ ? savedBeforePreview_ : score_.saved); }
+    /// Whether the score differs from its file. Only the undo history knows: every step done, undone or redone counts
+    /// as a change until the next save, and a preview never does.
+    bool IsModified() const { return !history_.IsClean(); }
+    /// The score is as its file is: it has just been opened or saved, or an edit that it had has been taken back.
+    void MarkSaved() { history_.MarkClean(); }
+    /// The score differs from any file although no step says so: a recovered copy, a damaged file that was read in
+    /// part, or a new score made from a template.
+    void MarkModified() { history_.ForgetClean(); }
     bool IsAutoFormatActive() const { return varnelo::IsAutoFormatActive(score_); }
     EntryOptions GetEntryOptions() const { return {host_.frame.FormatsNewNotes(), autoBeam}; }
 
@@ -104,7 +110,6 @@ private:
     EditorHost host_;
     UndoHistory history_;
     Action preview_;
-    bool savedBeforePreview_ = false;
 };
 
 /// Makes one undo step of everything that is executed while it lives.

@@ -315,7 +315,7 @@ bool ScoreEditorView::SaveScoreFile(const WideString& path) {
     }
     if (!WriteWholeFile(target, *bytes)) return false;
     GetScore().filePath = target;
-    GetScore().saved = true;
+    MarkSaved();
     LastSavedFile.Write(target);
     if (target != autoSave_.File()) autoSave_.RemoveFile();
     return true;

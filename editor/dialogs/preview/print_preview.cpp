@@ -59,7 +59,7 @@ public:
         : editor_(editor),
           score_(editor.GetScore()),
           keptStep_(editor.History().CurrentIndex()),
-          savedAtKeptStep_(score_.saved),
+          savedAtKeptStep_(!editor.IsModified()),
           paper_(PageFormat::Of(score_)) {}
     ~PrintPreviewWindow() override { DestroyHwnd(); }
 
@@ -323,7 +323,7 @@ private:
         advanced_.DestroyHwnd();
         if (!HasEdits()) return;
         editor_.RollBackActions(keptStep_);
-        score_.saved = savedAtKeptStep_;
+        if (savedAtKeptStep_) editor_.MarkSaved();
         editor_.Frame().OnScoreEdited();
     }
 

@@ -28,7 +28,7 @@ protected:
     std::vector<Chord*> Write(std::string_view music) {
         std::vector<Chord*> chords = WriteMusic(score, music);
         editor.RefreshAfterEdit();
-        score.saved = true;
+        editor.MarkSaved();
         return chords;
     }
 
@@ -65,7 +65,7 @@ TEST_F(Editing, GroupsNestAndWhatChangesNothingKeepsTheRedoSteps) {
     editor.UndoLastAction();
     EXPECT_EQ(host.setupChanges, 2);
 
-    score.saved = true;
+    editor.MarkSaved();
     editor.BeginActionGroup(L"Leeg");
     EXPECT_FALSE(Do(NewSetBarlineTypeAction(score, score.measures[0], BarlineStyle::Normal)));
     editor.EndActionGroup();
@@ -93,7 +93,7 @@ TEST_F(Editing, APreviewLeavesNoTraceUnlessItIsCommitted) {
     EXPECT_FALSE(editor.IsModified());
     editor.TakeBackPreview();
     EXPECT_EQ(Music(), "C4:4");
-    EXPECT_TRUE(score.saved);
+    EXPECT_FALSE(editor.IsModified());
 
     editor.ShowPreview(NewTransposeAction(score, 2));
     EXPECT_TRUE(editor.CommitPreview());
