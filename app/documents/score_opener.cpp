@@ -72,7 +72,9 @@ bool IsAudioFileExtension(std::wstring_view path) {
     return HasAnyExtension(path, AudioExtensions);
 }
 
-ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session) : window_(window), session_(session) {
+ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& tabs, Notices& notices,
+                         RecentFileList& recentFiles)
+    : window_(window), session_(session), tabs_(tabs), notices_(notices), recentFiles_(recentFiles) {
     CommandTable& commands = window.Commands();
     commands.Add({Command::Open, Command::OpenButton}, [this] { OpenFilesCommand(); });
     commands.Add(Command::ImportMidi, [this] {
@@ -134,12 +136,12 @@ void ScoreOpener::OpenFileByType(const WideString& path) {
 }
 
 bool ScoreOpener::ConfirmReloadOpenFile(const WideString& path, IfChanged ifChanged) {
-    ScoreTab* tab = window_.Tabs().FindDocumentByPath(path);
-    if (!tab || !window_.Tabs().ActivateScoreView(*tab)) return false;
-    window_.RecentFiles().AddRecentFile(path);
+    ScoreTab* tab = tabs_.FindDocumentByPath(path);
+    if (!tab || !tabs_.ActivateScoreView(*tab)) return false;
+    recentFiles_.AddRecentFile(path);
     tab->View().EndActiveTool();
     if (!tab->View().IsModified()) {
-        window_.GetNotices().ShowBanner(L"Het bestand is al geopend");
+        notices_.ShowBanner(L"Het bestand is al geopend");
         return true;
     }
     return ifChanged == IfChanged::AskToReload &&
@@ -151,13 +153,13 @@ bool ScoreOpener::ConfirmReloadOpenFile(const WideString& path, IfChanged ifChan
 
 ScoreTab* ScoreOpener::AddDocument(std::unique_ptr<Score> score, const WideString& path) {
     score->SetPathText(path);
-    window_.RecentFiles().AddRecentFile(path);
+    recentFiles_.AddRecentFile(path);
     window_.BringToFront();
     return session_.AddTab(std::move(score), GetFileTitle(path), FileState::Saved);
 }
 
 ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideString& path) {
-    ScoreTab* replaced = window_.Tabs().FindDocumentByPath(path);
+    ScoreTab* replaced = tabs_.FindDocumentByPath(path);
     ScoreTab* tab = AddDocument(std::move(score), path);
     if (tab && replaced) session_.DiscardTab(*replaced);
     return tab;
@@ -199,9 +201,7 @@ bool ScoreOpener::BackUpOlderFile(const WideString& path) const {
 }
 
 void ScoreOpener::ShowMissingResources(const Score& score) const {
-    const auto show = [this](const WideString& text) {
-        window_.GetNotices().ShowBanner(text, {{L"Sluit", Command::CloseBanner}});
-    };
+    const auto show = [this](const WideString& text) { notices_.ShowBanner(text, {{L"Sluit", Command::CloseBanner}}); };
     if (ScoreUsesMissingFont(score)) {
         show(
             L"Het project heeft een lettertype dat niet op deze computer staat; er is een vervangend lettertype "
@@ -311,7 +311,7 @@ void ScoreOpener::ImportMusicXmlCommand(const WideString& path) {
 void ScoreOpener::RefuseFile(const WideString& path) const {
     window_.BringToFront();
     if (!IsAudioFileExtension(path)) {
-        window_.GetNotices().ShowBanner(L"Kan het opgegeven bestand(en) niet laden");
+        notices_.ShowBanner(L"Kan het opgegeven bestand(en) niet laden");
     } else if (IsFeatureOn(Feature::Loadaudio)) {
         AskAudioFileAction(path);
     } else {
@@ -320,9 +320,8 @@ void ScoreOpener::RefuseFile(const WideString& path) const {
 }
 
 void ScoreOpener::OfferAudioEditor(const WideString& path, const WideString& text) const {
-    Notices& notices = window_.GetNotices();
-    notices.bannerFile = path;
-    notices.ShowBanner(
+    notices_.bannerFile = path;
+    notices_.ShowBanner(
         text, {{L"Probeer Sonvale", Command::OpenBannerFileInSonvale}, {L"Nee", Command::ForgetBannerFile, false}});
 }
 

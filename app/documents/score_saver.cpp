@@ -43,7 +43,9 @@ bool HasChanges(ScoreTab& tab) {
 
 }  // namespace
 
-ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session) : window_(window), session_(session) {
+ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session, ScoreTabs& tabs, RecentFileList& recentFiles,
+                       const ExportServices& exports)
+    : window_(window), session_(session), tabs_(tabs), recentFiles_(recentFiles), exports_(exports) {
     CommandTable& commands = window.Commands();
     commands.Add(Command::Save, [this] { SaveCommand(); }).EnabledWhen([&window] {
         return window.ActiveView() && window.ActiveView()->IsModified();
@@ -52,26 +54,26 @@ ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session) : window_(wind
     commands
         .Add(Command::SaveAs,
              [this] {
-                 if (ScoreTab* tab = window_.Tabs().Active()) SaveScoreAs(*tab, Formats::All);
+                 if (ScoreTab* tab = tabs_.Active()) SaveScoreAs(*tab, Formats::All);
              })
         .EnabledWhen(window.HasScore());
     commands
         .Add({Command::Close, Command::CloseTab},
              [this] {
-                 if (ScoreTab* tab = window_.Tabs().Active()) CloseScore(*tab);
+                 if (ScoreTab* tab = tabs_.Active()) CloseScore(*tab);
              })
         .EnabledWhen(window.HasScore());
     commands.Add(Command::CloseClickedTab, [this] {
-        if (ScoreTab* tab = window_.Tabs().Clicked()) CloseScore(*tab);
+        if (ScoreTab* tab = tabs_.Clicked()) CloseScore(*tab);
     });
 }
 
 void ScoreSaver::SaveCommand() {
-    ScoreTab* tab = window_.Tabs().Active();
+    ScoreTab* tab = tabs_.Active();
     if (!tab) {
-        window_.GetNotices().ShowNoScoreNotice(L"Bewaar");
+        exports_.notices.ShowNoScoreNotice(L"Bewaar");
     } else if (!HasChanges(*tab)) {
-        window_.GetNotices().ShowNothingToSaveNotice();
+        exports_.notices.ShowNothingToSaveNotice();
     } else {
         Save(*tab);
     }
@@ -89,7 +91,7 @@ bool ScoreSaver::OfferHandBackToMixer(ScoreTab& tab) {
         return false;
     }
     const WideString path = tab.GetScore().filePath;
-    if (ExportMidiToPath(window_, tab.GetScore(), path) == TaskResult::Done) {
+    if (ExportMidiToPath(exports_, tab.GetScore(), path) == TaskResult::Done) {
         Service<ProgramSuite>().Run(window_.Handle(), SuiteProgram::Trackmere, path);
     }
     return true;
@@ -113,13 +115,13 @@ bool ScoreSaver::SaveScoreAs(ScoreTab& tab, Formats formats) {
     }
     RememberFolderOf(path);
     if (!IsExportType(path)) return SaveToPath(tab, path);
-    ExportToPathByType(window_, tab.View(), path);
+    ExportToPathByType(exports_, tab.View(), path);
     return false;
 }
 
 bool ScoreSaver::SaveToPath(ScoreTab& tab, const WideString& path) {
     if (!WriteTab(tab, path)) return false;
-    window_.RecentFiles().AddRecentFile(tab.GetScore().filePath);
+    recentFiles_.AddRecentFile(tab.GetScore().filePath);
     return true;
 }
 
@@ -130,14 +132,14 @@ bool ScoreSaver::WriteTab(ScoreTab& tab, const WideString& path) {
         return false;
     }
     // On a full disk the score may have gone elsewhere.
-    window_.Tabs().SetTitle(tab, GetFileTitle(tab.GetScore().filePath));
+    tabs_.SetTitle(tab, GetFileTitle(tab.GetScore().filePath));
     session_.SaveSession();
     return true;
 }
 
 bool ScoreSaver::CloseScore(ScoreTab& tab) {
     if (HasChanges(tab)) {
-        if (!window_.Tabs().ActivateScoreView(tab)) return true;
+        if (!tabs_.ActivateScoreView(tab)) return true;
         const int answer = AskYesNoCancel(window_.Handle(), L"Bewaar partituur voor het sluiten?", QuestionCaption,
                                           L"Bewaar", L"Niet Bewaren");
         const bool mayClose = answer == IDNO || (answer == IDYES && Save(tab));
@@ -148,7 +150,7 @@ bool ScoreSaver::CloseScore(ScoreTab& tab) {
 }
 
 bool ScoreSaver::CloseAll() {
-    while (ScoreTab* tab = window_.Tabs().Active()) {
+    while (ScoreTab* tab = tabs_.Active()) {
         if (!CloseScore(*tab)) return false;
     }
     return true;

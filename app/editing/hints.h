@@ -4,10 +4,12 @@
 
 namespace varnelo {
 
+class Notices;
+
 /// Advice in the tip banner, each piece given only a few times.
 class Hints final : public Job {
 public:
-    explicit Hints(MainScoreWindow& window);
+    Hints(MainScoreWindow& window, Notices& notices);
 
     void Show(Hint hint);
     /// For a tool that has just been chosen.
@@ -24,6 +26,7 @@ private:
     void ShowRadialInfoHint();
 
     MainScoreWindow& window_;
+    Notices& notices_;
     int chordDisplayHints_ = 0;
     bool chordDiagramHintWanted_ = true;
 };

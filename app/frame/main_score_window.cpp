@@ -65,15 +65,16 @@ void MainScoreWindow::OnInit() {
 }
 
 void MainScoreWindow::CreateParts() {
-    AddJob<FeatureSearchBox>();  // First, because it has the first claim on keys.
-    tabs_ = std::make_unique<ScoreTabs>(*this);
     notices_ = &AddJob<Notices>();
-    hints_ = &AddJob<Hints>();
+    AddJob<FeatureSearchBox>(*notices_);  // First of those that take keys, because it has the first claim on them.
+    tabs_ = std::make_unique<ScoreTabs>(*this);
+    hints_ = &AddJob<Hints>(*notices_);
     recentFiles_ = &AddJob<RecentFileList>();
-    workspace_ = &AddJob<Workspace>();
-    playbackBar_ = &AddJob<PlaybackBar>();
-    tools_ = &AddJob<ToolSelection>();
-    windows_ = &AddJob<SecondaryWindows>();
+    workspace_ = &AddJob<Workspace>(*tabs_);
+    playbackBar_ = &AddJob<PlaybackBar>(sound_);
+    workspace_->SetPlaybackBar(*playbackBar_);
+    tools_ = &AddJob<ToolSelection>(*notices_, *hints_);
+    windows_ = &AddJob<SecondaryWindows>(*tabs_, *notices_, sound_);
 
     commands_.Add(Command::Exit, [this] { RequestClose(); });
     commands_.Add(Command::ToggleToolbarCollapsed, [this] {

@@ -38,6 +38,9 @@ public:
     ScoreEditorView* ActiveView() const;
     /// The enabled test of a command that only needs a score.
     CommandTable::Test HasScore() const;
+
+    // The window's parts, for `AddJobs` to hand on and for tests. A job is given those that it uses when it is made.
+
     Notices& GetNotices() const { return *notices_; }
     Hints& GetHints() const { return *hints_; }
     RecentFileList& RecentFiles() const { return *recentFiles_; }
@@ -51,7 +54,7 @@ public:
     /// What the scores ask of the program: the window itself, and the sound.
     EditorHost ScoreHost() { return {*this, sound_, *this, *this, *this}; }
 
-    /// For `AddJobs`. The job's constructor gets this window, then the arguments.
+    /// For `AddJobs`. The job's constructor gets this window, then the arguments: the other jobs that it works with.
     template <class Kind, class... Arguments>
     Kind& AddJob(Arguments&&... arguments) {
         auto job = std::make_unique<Kind>(*this, std::forward<Arguments>(arguments)...);

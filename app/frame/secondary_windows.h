@@ -7,13 +7,15 @@
 
 namespace varnelo {
 
+class Notices;
 class ScoreSetupDialog;
+class ScoreTabs;
 class VoicesAndStavesDialog;
 
 /// Opens the voices window, the score setup and the options, and keeps them in step with the active score.
 class SecondaryWindows final : public Job {
 public:
-    explicit SecondaryWindows(MainScoreWindow& window);
+    SecondaryWindows(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices, SoundService& sound);
     ~SecondaryWindows() override;
 
     void ShowVoicesWindow();
@@ -37,6 +39,9 @@ private:
     void CloseVoicesWindow();
 
     MainScoreWindow& window_;
+    const ScoreTabs& tabs_;
+    Notices& notices_;
+    SoundService& sound_;
     std::unique_ptr<VoicesAndStavesDialog> voices_;
     ScoreSetupDialog* setup_ = nullptr;  // While it runs.
 };

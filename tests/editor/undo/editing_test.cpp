@@ -101,6 +101,22 @@ TEST_F(Editing, APreviewLeavesNoTraceUnlessItIsCommitted) {
     EXPECT_TRUE(editor.IsModified());
 }
 
+TEST_F(Editing, EveryStepAfterASaveIsAChangeEvenOneThatComesBackToIt) {
+    Do(NewSetTitleAction(score, L"Een"));
+    editor.MarkSaved();
+    editor.UndoLastAction();
+    EXPECT_TRUE(editor.IsModified());
+    editor.RedoNextAction();
+    EXPECT_TRUE(editor.IsModified()) << "a redo to the saved step";
+
+    const ActionGroup group(editor, L"Groep");
+    Do(NewSetTitleAction(score, L"Twee"));
+    editor.MarkSaved();
+    Do(NewSetTitleAction(score, L"Drie"));
+    EXPECT_EQ(editor.History().Count(), 2);
+    EXPECT_TRUE(editor.IsModified()) << "a step that joins the open group at the saved step";
+}
+
 TEST_F(Editing, ClicksMakeChordsAndGoOnInTheNextBarWithoutOverlap) {
     int position = C4;
     for (const float x : {1.0f, 1.35f, 3.0f, 4.0f, 5.0f}) Click(x, position++);
