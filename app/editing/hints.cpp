@@ -59,7 +59,7 @@ Hints::Hints(MainScoreWindow& window, Notices& notices) : window_(window), notic
     commands.Add(Command::DisableRadialHint, [] { ShowRadialInfobar.Write(false); });
 }
 
-void Hints::Show(Hint hint) {
+void Hints::ShowHint(Hint hint) {
     switch (hint) {
         case Hint::ChordDisplay:
             return ShowChordDisplayHint();
@@ -77,6 +77,10 @@ void Hints::Show(Hint hint) {
                 L"Toon Nootnaam.",
                 {{L"Toon Help", Command::HelpNoteNames}});
     }
+}
+
+void Hints::ShowTipBanner(const WideString& text) {
+    notices_.ShowBanner(text);
 }
 
 void Hints::ShowFretNumberHint() {

@@ -7,11 +7,13 @@ namespace varnelo {
 class Notices;
 
 /// Advice in the tip banner, each piece given only a few times.
-class Hints final : public Job {
+class Hints final : public Job, public EditorNotices {
 public:
     Hints(MainScoreWindow& window, Notices& notices);
 
-    void Show(Hint hint);
+    void ShowHint(Hint hint) override;
+    /// Without buttons, and gone at the next command.
+    void ShowTipBanner(const WideString& text) override;
     /// For a tool that has just been chosen.
     void ShowToolHint(Tool tool);
     void ShowStrictModeBanner();

@@ -52,6 +52,10 @@ ScoreEditorView* MainScoreWindow::ActiveView() const {
     return tabs_ && tabs_->Active() ? &tabs_->Active()->View() : nullptr;
 }
 
+EditorHost MainScoreWindow::ScoreHost() {
+    return {*this, sound_, *hints_, *windows_, *this};
+}
+
 CommandTable::Test MainScoreWindow::HasScore() const {
     return [this] { return ActiveView() != nullptr; };
 }
@@ -67,14 +71,14 @@ void MainScoreWindow::OnInit() {
 void MainScoreWindow::CreateParts() {
     notices_ = &AddJob<Notices>();
     AddJob<FeatureSearchBox>(*notices_);  // First of those that take keys, because it has the first claim on them.
-    tabs_ = std::make_unique<ScoreTabs>(*this);
     hints_ = &AddJob<Hints>(*notices_);
+    windows_ = &AddJob<SecondaryWindows>(*notices_, sound_);
+    tabs_ = std::make_unique<ScoreTabs>(*this);  // Its scores are given the hints and the windows.
     recentFiles_ = &AddJob<RecentFileList>();
     workspace_ = &AddJob<Workspace>(*tabs_);
     playbackBar_ = &AddJob<PlaybackBar>(sound_);
     workspace_->SetPlaybackBar(*playbackBar_);
     tools_ = &AddJob<ToolSelection>(*notices_, *hints_);
-    windows_ = &AddJob<SecondaryWindows>(*tabs_, *notices_, sound_);
 
     commands_.Add(Command::Exit, [this] { RequestClose(); });
     commands_.Add(Command::ToggleToolbarCollapsed, [this] {
@@ -258,32 +262,12 @@ void MainScoreWindow::SelectTool(Tool tool, const ToolParameter& parameter) {
     commands_.Run(Command::FocusView);
 }
 
-void MainScoreWindow::ShowHint(Hint hint) {
-    hints_->Show(hint);
-}
-
-void MainScoreWindow::ShowTipBanner(const WideString& text) {
-    notices_->ShowBanner(text);
-}
-
 bool MainScoreWindow::IsRadialMenuOn() const {
     return ShowRadialMenu.Read();
 }
 
 bool MainScoreWindow::FormatsNewNotes() const {
     return tools_->formatsNewNotes;
-}
-
-bool MainScoreWindow::OpenOptions(OptionsPage page) {
-    return windows_->OpenOptions(page);
-}
-
-void MainScoreWindow::ShowScoreSetup() {
-    windows_->OpenScoreSetup(Handle());
-}
-
-void MainScoreWindow::OpenScoreSetupAt(HWND owner, POINT corner) {
-    windows_->OpenScoreSetup(owner, corner);
 }
 
 }  // namespace varnelo

@@ -22,12 +22,7 @@ class Workspace;
 
 /// The main window. It only connects things: commands go through its table to the jobs, each job is given the others
 /// that it works with, and it holds every score view. Its parts exist from OnInit until the window is destroyed.
-class MainScoreWindow final : public AppFrameWindow,
-                              public EditorFrame,
-                              public EditorNotices,
-                              public EditorWindows,
-                              public ScoreOutput,
-                              private KeyHandler {
+class MainScoreWindow final : public AppFrameWindow, public EditorFrame, public ScoreOutput, private KeyHandler {
 public:
     MainScoreWindow();
     ~MainScoreWindow() override;
@@ -51,8 +46,8 @@ public:
     DocumentService& Documents() const { return *documents_; }
     /// The sound job once it exists; silent before then and after it has gone.
     SoundService& Sound() { return sound_; }
-    /// What the scores ask of the program: the window itself, and the sound.
-    EditorHost ScoreHost() { return {*this, sound_, *this, *this, *this}; }
+    /// What the scores ask of the program: the window itself, the sound, the hints and the other windows.
+    EditorHost ScoreHost();
 
     /// For `AddJobs`. The job's constructor gets this window, then the arguments: the other jobs that it works with.
     template <class Kind, class... Arguments>
@@ -96,13 +91,8 @@ public:
     bool IsRadialMenuOn() const override;
     bool FormatsNewNotes() const override;
 
-    // EditorNotices, EditorWindows and ScoreOutput: they are served by jobs that are made after the tabs.
+    // ScoreOutput, which the document job serves. That job is made after the tabs.
 
-    void ShowHint(Hint hint) override;
-    void ShowTipBanner(const WideString& text) override;
-    bool OpenOptions(OptionsPage page) override;
-    void ShowScoreSetup() override;
-    void OpenScoreSetupAt(HWND owner, POINT corner) override;
     WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) override {
         return documents_->ChooseSaveTarget(path, bytes);
     }

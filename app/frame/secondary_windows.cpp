@@ -11,9 +11,8 @@
 
 namespace varnelo {
 
-SecondaryWindows::SecondaryWindows(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices,
-                                   SoundService& sound)
-    : window_(window), tabs_(tabs), notices_(notices), sound_(sound) {
+SecondaryWindows::SecondaryWindows(MainScoreWindow& window, Notices& notices, SoundService& sound)
+    : window_(window), notices_(notices), sound_(sound) {
     CommandTable& commands = window.Commands();
     const auto toggleVoices = [this] { IsVoicesWindowOpen() ? CloseVoicesWindow() : ShowVoicesWindow(); };
     commands.Add({Command::VoicesAndStaves, Command::PlaybackInstrumentMenuItem}, toggleVoices)
@@ -72,8 +71,12 @@ void SecondaryWindows::RefreshScoreSetup() {
     if (setup_) setup_->RefreshActivePage();
 }
 
+void SecondaryWindows::ShowScoreSetup() {
+    OpenScoreSetup(window_.Handle());
+}
+
 bool SecondaryWindows::OpenOptions(OptionsPage page) {
-    for (ScoreTab* tab : tabs_.All()) sound_.CloseVstInstrumentWindows(tab->GetScore());
+    // That closes the instrument plug-in window too.
     if (!sound_.PrepareForOptions() || !ShowProgramOptions(window_, page)) return false;
     if (ScoreEditorView* view = window_.ActiveView()) view->ReadSettings();
     window_.TellJobs(&Job::OnOptionsChanged);

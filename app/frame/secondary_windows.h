@@ -9,13 +9,12 @@ namespace varnelo {
 
 class Notices;
 class ScoreSetupDialog;
-class ScoreTabs;
 class VoicesAndStavesDialog;
 
 /// Opens the voices window, the score setup and the options, and keeps them in step with the active score.
-class SecondaryWindows final : public Job {
+class SecondaryWindows final : public Job, public EditorWindows {
 public:
-    SecondaryWindows(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices, SoundService& sound);
+    SecondaryWindows(MainScoreWindow& window, Notices& notices, SoundService& sound);
     ~SecondaryWindows() override;
 
     void ShowVoicesWindow();
@@ -24,8 +23,9 @@ public:
     /// Modal. Does nothing while the sheet is open.
     void OpenScoreSetup(HWND owner, std::optional<POINT> corner = {});
     void RefreshScoreSetup();
-    /// True when the user confirmed them.
-    bool OpenOptions(OptionsPage page);
+    bool OpenOptions(OptionsPage page) override;
+    void ShowScoreSetup() override;
+    void OpenScoreSetupAt(HWND owner, POINT corner) override { OpenScoreSetup(owner, corner); }
 
 private:
     void OnTabActivated(ScoreTab* tab) override;
@@ -39,7 +39,6 @@ private:
     void CloseVoicesWindow();
 
     MainScoreWindow& window_;
-    const ScoreTabs& tabs_;
     Notices& notices_;
     SoundService& sound_;
     std::unique_ptr<VoicesAndStavesDialog> voices_;
