@@ -31,7 +31,6 @@ public:
     virtual ~ScoreEditor() = default;
 
     Score& GetScore() const { return score_; }
-    const EditorHost& Host() const { return host_; }
     EditorFrame& Frame() const { return host_.frame; }
     ScoreSound& Sound() const { return host_.sound; }
     EditorNotices& Notices() const { return host_.notices; }
