@@ -7,6 +7,8 @@
 #include "app/frame/main_score_window.h"
 #include "app/frame/zoom_commands.h"
 #include "app/help/help_menu.h"
+#include "app/playback/keyboard_host.h"
+#include "app/playback/note_input.h"
 #include "app/playback/sound_job.h"
 #include "app/services/service_commands.h"
 #include "app/start/run_record.h"
@@ -14,17 +16,22 @@
 namespace varnelo {
 
 void AddJobs(MainScoreWindow& window) {
+    ScoreTabs& tabs = window.Tabs();
+    Notices& notices = window.GetNotices();
     AddHelpCommands(window);
-    AddServiceCommands(window);
-    AddToolbarMenus(window);
-    AddViewSwitches(window);
-    window.AddJob<ScoreCommands>();
-    window.AddJob<ToolPalettes>();
+    AddServiceCommands(window, tabs, notices);
+    AddToolbarMenus(window, notices, window.Tools());
+    AddViewSwitches(window, notices);
+    window.AddJob<ScoreCommands>(notices, window.GetHints(), window.Tools());
+    window.AddJob<ToolPalettes>(notices, window.GetWorkspace());
     window.AddJob<ZoomCommands>();
     window.AddJob<RunRecord>();
-    window.SetDocuments(window.AddJob<Documents>());
-    window.AddJob<StartScreen>();
-    AddSoundJobs(window);
+    Documents& documents = window.AddJob<Documents>(tabs, notices, window.RecentFiles(), window.Sound());
+    window.SetDocuments(documents);
+    window.AddJob<StartScreen>(documents, window.RecentFiles(), window.GetWorkspace());
+    KeyboardHost& keyboard = window.AddJob<KeyboardHost>(notices);
+    NoteInput& input = window.AddJob<NoteInput>(window.Sound(), keyboard);
+    window.SetSound(window.AddJob<SoundJob>(tabs, notices, input, window.GetPlaybackBar(), window.Windows()));
 }
 
 }  // namespace varnelo

@@ -7,6 +7,7 @@
 #include "app/export/file_choice.h"
 #include "app/export/score_printing.h"
 #include "app/frame/main_score_window.h"
+#include "app/frame/recent_files.h"
 #include "editor/view/score_area.h"
 
 namespace varnelo {
@@ -16,11 +17,21 @@ constexpr std::chrono::milliseconds WaitInterval{250};
 
 }  // namespace
 
-Documents::Documents(MainScoreWindow& window)
-    : window_(window), session_(window.Tabs()), opener_(window, session_), saver_(window, session_) {
+Documents::Documents(MainScoreWindow& window, ScoreTabs& tabs, Notices& notices, RecentFileList& recentFiles,
+                     SoundService& sound)
+    : window_(window),
+      exports_{window.Handle(), notices, sound},
+      session_(tabs),
+      opener_(window, session_, tabs, notices, recentFiles),
+      saver_(window, session_, tabs, recentFiles, exports_) {
     AddNewScoreCommands(window, session_);
-    AddExportCommands(window, [this](ScoreTab& tab, const WideString& path) { return saver_.SaveToPath(tab, path); });
-    AddPrintCommands(window);
+    AddExportCommands(window, tabs, exports_,
+                      [this](ScoreTab& tab, const WideString& path) { return saver_.SaveToPath(tab, path); });
+    AddPrintCommands(window, notices);
+    recentFiles.onChosen = [this](const WideString& path) {
+        OpenFileByType(path);
+        SaveSession();
+    };
 }
 
 void Documents::OpenFileByType(const WideString& path) {
@@ -51,10 +62,6 @@ void Documents::RestoreSession() {
     varnelo::RestoreSession(window_, session_, opener_);
 }
 
-bool Documents::CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) {
-    return MakeRoomAt(GetLastActivePopup(window_.Handle()), path, bytes);
-}
-
 WideString Documents::ChooseSaveTarget(const WideString& path, uint64_t bytes) {
     return FindRoomFor(window_.Handle(), path, bytes);
 }
@@ -64,7 +71,7 @@ bool Documents::PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& 
 }
 
 bool Documents::ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) {
-    return ExportPdfFromPreview(window_, owner, pages, paper, path) == TaskResult::Done;
+    return ExportPdfFromPreview(exports_, owner, pages, paper, path) == TaskResult::Done;
 }
 
 }  // namespace varnelo

@@ -3,6 +3,7 @@
 #include "app/documents/score_opener.h"
 #include "app/documents/score_saver.h"
 #include "app/documents/session.h"
+#include "app/export/export_routes.h"
 #include "app/frame/job.h"
 #include "vesk/window/timer.h"
 
@@ -11,7 +12,8 @@ namespace varnelo {
 /// The job that makes, opens, saves, exports, prints and recovers scores.
 class Documents final : public Job, public DocumentService {
 public:
-    explicit Documents(MainScoreWindow& window);
+    Documents(MainScoreWindow& window, ScoreTabs& tabs, Notices& notices, RecentFileList& recentFiles,
+              SoundService& sound);
 
     void OpenFileByType(const WideString& path) override;
     void OpenFromMixer(const WideString& path) override;
@@ -19,7 +21,6 @@ public:
     void SaveSession() override { session_.SaveSession(); }
     bool EnsureSaved(ScoreTab& tab) override { return saver_.EnsureSaved(tab); }
 
-    bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) override;
     WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) override;
     bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override;
     bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) override;
@@ -36,6 +37,7 @@ private:
     void OpenWaitingFiles();
 
     MainScoreWindow& window_;
+    ExportServices exports_;
     Session session_;
     ScoreOpener opener_;
     ScoreSaver saver_;

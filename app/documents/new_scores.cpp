@@ -6,7 +6,6 @@
 #include "app/tables/shortcut_table.h"
 #include "editor/dialogs/new_score/blank_scores.h"
 #include "editor/dialogs/new_score/new_score_wizard.h"
-#include "vesk/core/scope.h"
 #include "vesk/core/user_setting.h"
 #include "vesk/window/menu.h"
 
@@ -59,25 +58,22 @@ UserSetting<int> UsageCounter(StaffType type) {
 }
 
 /// `fill` answers false when no score is wanted after all.
-void NewScoreCommand(Session& session, const std::function<bool(Score&)>& fill) {
+void NewScoreCommand(Session& session, FileState state, const std::function<bool(Score&)>& fill) {
     auto score = std::make_unique<Score>();
     if (!fill(*score) || score->staves.empty()) return;
 
     Staff& firstStaff = *score->GetStaff(0);
     const UserSetting<int> counter = UsageCounter(firstStaff.type);
     counter.Write(counter.Read() + 1);
-    if (firstStaff.type == StaffType::Tablature) {
-        const ScopedValue keepSaved(score->saved, score->saved);
-        firstStaff.SetProgram(NylonGuitarProgram);
-    }
-    session.AddTab(std::move(score), UntitledScoreName);
+    if (firstStaff.type == StaffType::Tablature) firstStaff.SetProgram(NylonGuitarProgram);
+    session.AddTab(std::move(score), UntitledScoreName, state);
 }
 
 void AddFixedScoreCommand(MainScoreWindow& window, Session& session, Command command, void (*fill)(Score&)) {
     window.Commands().Add(command, [&session, fill] {
         auto score = std::make_unique<Score>();
         fill(*score);
-        session.AddTab(std::move(score), UntitledScoreName);
+        session.AddTab(std::move(score), UntitledScoreName, FileState::Saved);
     });
 }
 
@@ -91,11 +87,13 @@ void AddMenuCommand(MainScoreWindow& window, Command command, std::span<const Me
 
 void AddNewScoreCommands(MainScoreWindow& window, Session& session) {
     window.Commands().Add({Command::NewScore, Command::NewFromTemplate}, [&] {
-        NewScoreCommand(session, [&](Score& score) { return RunNewScoreWizard(window.Handle(), score); });
+        // What the wizard makes differs from its template, so closing it asks whether to save it.
+        NewScoreCommand(session, FileState::Unsaved,
+                        [&](Score& score) { return RunNewScoreWizard(window.Handle(), score); });
     });
     for (const BlankScore& blank : BlankScores) {
         window.Commands().Add(blank.command, [&] {
-            NewScoreCommand(session, [&](Score& score) {
+            NewScoreCommand(session, FileState::Saved, [&](Score& score) {
                 InitBlankScore(score, blank.type, blank.clefs);
                 return true;
             });

@@ -72,7 +72,9 @@ bool IsAudioFileExtension(std::wstring_view path) {
     return HasAnyExtension(path, AudioExtensions);
 }
 
-ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session) : window_(window), session_(session) {
+ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& tabs, Notices& notices,
+                         RecentFileList& recentFiles)
+    : window_(window), session_(session), tabs_(tabs), notices_(notices), recentFiles_(recentFiles) {
     CommandTable& commands = window.Commands();
     commands.Add({Command::Open, Command::OpenButton}, [this] { OpenFilesCommand(); });
     commands.Add(Command::ImportMidi, [this] {
@@ -134,12 +136,12 @@ void ScoreOpener::OpenFileByType(const WideString& path) {
 }
 
 bool ScoreOpener::ConfirmReloadOpenFile(const WideString& path, IfChanged ifChanged) {
-    ScoreTab* tab = window_.Tabs().FindDocumentByPath(path);
-    if (!tab || !window_.Tabs().ActivateScoreView(*tab)) return false;
-    window_.RecentFiles().AddRecentFile(path);
+    ScoreTab* tab = tabs_.FindDocumentByPath(path);
+    if (!tab || !tabs_.ActivateScoreView(*tab)) return false;
+    recentFiles_.AddRecentFile(path);
     tab->View().EndActiveTool();
     if (!tab->View().IsModified()) {
-        window_.GetNotices().ShowBanner(L"Het bestand is al geopend");
+        notices_.ShowBanner(L"Het bestand is al geopend");
         return true;
     }
     return ifChanged == IfChanged::AskToReload &&
@@ -151,14 +153,13 @@ bool ScoreOpener::ConfirmReloadOpenFile(const WideString& path, IfChanged ifChan
 
 ScoreTab* ScoreOpener::AddDocument(std::unique_ptr<Score> score, const WideString& path) {
     score->SetPathText(path);
-    score->saved = true;
-    window_.RecentFiles().AddRecentFile(path);
+    recentFiles_.AddRecentFile(path);
     window_.BringToFront();
-    return session_.AddTab(std::move(score), GetFileTitle(path));
+    return session_.AddTab(std::move(score), GetFileTitle(path), FileState::Saved);
 }
 
 ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideString& path) {
-    ScoreTab* replaced = window_.Tabs().FindDocumentByPath(path);
+    ScoreTab* replaced = tabs_.FindDocumentByPath(path);
     ScoreTab* tab = AddDocument(std::move(score), path);
     if (tab && replaced) session_.DiscardTab(*replaced);
     return tab;
@@ -166,7 +167,7 @@ ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideSt
 
 void ScoreOpener::AddIncompleteScore(std::unique_ptr<Score> score, const WideString& name,
                                      const WideString& autoSavePath) {
-    session_.AddTab(std::move(score), GetFileTitle(name), autoSavePath);
+    session_.AddTab(std::move(score), GetFileTitle(name), FileState::Unsaved, autoSavePath);
     ShowWarningMessage(window_.Handle(),
                        Format(L"De partituur '%s' is beschadigd en kon maar gedeeltelijk worden gelezen. Bewaar haar "
                               L"onder een andere naam.",
@@ -200,9 +201,7 @@ bool ScoreOpener::BackUpOlderFile(const WideString& path) const {
 }
 
 void ScoreOpener::ShowMissingResources(const Score& score) const {
-    const auto show = [this](const WideString& text) {
-        window_.GetNotices().ShowBanner(text, {{L"Sluit", Command::CloseBanner}});
-    };
+    const auto show = [this](const WideString& text) { notices_.ShowBanner(text, {{L"Sluit", Command::CloseBanner}}); };
     if (ScoreUsesMissingFont(score)) {
         show(
             L"Het project heeft een lettertype dat niet op deze computer staat; er is een vervangend lettertype "
@@ -219,9 +218,8 @@ void ScoreOpener::OpenAutoSavedFile(const WideString& autoSavedPath, const WideS
     if (status == LoadStatus::Incomplete) return AddIncompleteScore(std::move(score), name, autoSavedPath);
     if (status == LoadStatus::Loaded) {
         score->SetPathText(documentPath);
-        score->saved = false;
         window_.BringToFront();
-        session_.AddTab(std::move(score), GetFileTitle(name), autoSavedPath);
+        session_.AddTab(std::move(score), GetFileTitle(name), FileState::Unsaved, autoSavedPath);
         return;
     }
     WideString text = Format(L"Het automatisch opgeslagen bestand '%s' kan niet worden geopend.", autoSavedPath);
@@ -246,8 +244,7 @@ void ScoreOpener::OpenExampleScore(int index) {
     for (const HeadingKind kind : {HeadingKind::Right, HeadingKind::Left, HeadingKind::Footer}) {
         if (score->Heading(kind).text.empty()) score->SetHeaderText(kind, L" ");
     }
-    score->saved = true;
-    session_.AddTab(std::move(score), GetFileTitle(path));
+    session_.AddTab(std::move(score), GetFileTitle(path), FileState::Saved);
 }
 
 // Imports
@@ -314,7 +311,7 @@ void ScoreOpener::ImportMusicXmlCommand(const WideString& path) {
 void ScoreOpener::RefuseFile(const WideString& path) const {
     window_.BringToFront();
     if (!IsAudioFileExtension(path)) {
-        window_.GetNotices().ShowBanner(L"Kan het opgegeven bestand(en) niet laden");
+        notices_.ShowBanner(L"Kan het opgegeven bestand(en) niet laden");
     } else if (IsFeatureOn(Feature::Loadaudio)) {
         AskAudioFileAction(path);
     } else {
@@ -323,9 +320,8 @@ void ScoreOpener::RefuseFile(const WideString& path) const {
 }
 
 void ScoreOpener::OfferAudioEditor(const WideString& path, const WideString& text) const {
-    Notices& notices = window_.GetNotices();
-    notices.bannerFile = path;
-    notices.ShowBanner(
+    notices_.bannerFile = path;
+    notices_.ShowBanner(
         text, {{L"Probeer Sonvale", Command::OpenBannerFileInSonvale}, {L"Nee", Command::ForgetBannerFile, false}});
 }
 

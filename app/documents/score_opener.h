@@ -8,6 +8,9 @@
 namespace varnelo {
 
 class MainScoreWindow;
+class Notices;
+class RecentFileList;
+class ScoreTabs;
 class ScoreTab;
 class Session;
 
@@ -17,7 +20,8 @@ public:
     /// For a file that is open already and has changes.
     enum class IfChanged { AskToReload, OpenBeside };
 
-    ScoreOpener(MainScoreWindow& window, Session& session);
+    ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& tabs, Notices& notices,
+                RecentFileList& recentFiles);
 
     void OpenFileByType(const WideString& path);
     /// Null when nothing was imported.
@@ -53,6 +57,9 @@ private:
 
     MainScoreWindow& window_;
     Session& session_;
+    ScoreTabs& tabs_;
+    Notices& notices_;
+    RecentFileList& recentFiles_;
 };
 
 /// Whether the path has the extension of a sound or video file.

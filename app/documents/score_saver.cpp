@@ -45,7 +45,9 @@ bool HasChanges(ScoreTab& tab) {
 
 }  // namespace
 
-ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session) : window_(window), session_(session) {
+ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session, ScoreTabs& tabs, RecentFileList& recentFiles,
+                       const ExportServices& exports)
+    : window_(window), session_(session), tabs_(tabs), recentFiles_(recentFiles), exports_(exports) {
     CommandTable& commands = window.Commands();
     commands.Add(Command::Save, [this] { SaveCommand(); }).EnabledWhen([&window] {
         return window.ActiveView() && window.ActiveView()->IsModified();
@@ -55,27 +57,27 @@ ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session) : window_(wind
         .Add(Command::SaveAs,
              [this] {
                  // A failure has been reported to the user, and the command has nothing more to do.
-                 if (ScoreTab* tab = window_.Tabs().Active()) std::ignore = SaveScoreAs(*tab, Formats::All);
+                 if (ScoreTab* tab = tabs_.Active()) std::ignore = SaveScoreAs(*tab, Formats::All);
              })
         .EnabledWhen(window.HasScore());
     commands
         .Add({Command::Close, Command::CloseTab},
              [this] {
                  // A tab that stays open was kept by the user's answer, or by a failure that has been reported.
-                 if (ScoreTab* tab = window_.Tabs().Active()) std::ignore = CloseScore(*tab);
+                 if (ScoreTab* tab = tabs_.Active()) std::ignore = CloseScore(*tab);
              })
         .EnabledWhen(window.HasScore());
     commands.Add(Command::CloseClickedTab, [this] {
-        if (ScoreTab* tab = window_.Tabs().Clicked()) std::ignore = CloseScore(*tab);  // As above.
+        if (ScoreTab* tab = tabs_.Clicked()) std::ignore = CloseScore(*tab);  // As above.
     });
 }
 
 void ScoreSaver::SaveCommand() {
-    ScoreTab* tab = window_.Tabs().Active();
+    ScoreTab* tab = tabs_.Active();
     if (!tab) {
-        window_.GetNotices().ShowNoScoreNotice(L"Bewaar");
+        exports_.notices.ShowNoScoreNotice(L"Bewaar");
     } else if (!HasChanges(*tab)) {
-        window_.GetNotices().ShowNothingToSaveNotice();
+        exports_.notices.ShowNothingToSaveNotice();
     } else {
         std::ignore = Save(*tab);  // A failure has been reported to the user.
     }
@@ -93,7 +95,7 @@ bool ScoreSaver::OfferHandBackToMixer(ScoreTab& tab) {
         return false;
     }
     const WideString path = tab.GetScore().filePath;
-    if (ExportMidiToPath(window_, tab.GetScore(), path) == TaskResult::Done) {
+    if (ExportMidiToPath(exports_, tab.GetScore(), path) == TaskResult::Done) {
         Service<ProgramSuite>().Run(window_.Handle(), SuiteProgram::Trackmere, path);
     }
     return true;
@@ -117,13 +119,13 @@ bool ScoreSaver::SaveScoreAs(ScoreTab& tab, Formats formats) {
     }
     RememberFolderOf(path);
     if (!IsExportType(path)) return SaveToPath(tab, path);
-    ExportToPathByType(window_, tab.View(), path);
+    ExportToPathByType(exports_, tab.View(), path);
     return false;
 }
 
 bool ScoreSaver::SaveToPath(ScoreTab& tab, const WideString& path) {
     if (!WriteTab(tab, path)) return false;
-    window_.RecentFiles().AddRecentFile(tab.GetScore().filePath);
+    recentFiles_.AddRecentFile(tab.GetScore().filePath);
     return true;
 }
 
@@ -134,14 +136,14 @@ bool ScoreSaver::WriteTab(ScoreTab& tab, const WideString& path) {
         return false;
     }
     // On a full disk the score may have gone elsewhere.
-    window_.Tabs().SetTitle(tab, GetFileTitle(tab.GetScore().filePath));
+    tabs_.SetTitle(tab, GetFileTitle(tab.GetScore().filePath));
     session_.SaveSession();
     return true;
 }
 
 bool ScoreSaver::CloseScore(ScoreTab& tab) {
     if (HasChanges(tab)) {
-        if (!window_.Tabs().ActivateScoreView(tab)) return true;
+        if (!tabs_.ActivateScoreView(tab)) return true;
         const int answer = AskYesNoCancel(window_.Handle(), L"Bewaar partituur voor het sluiten?", QuestionCaption,
                                           L"Bewaar", L"Niet Bewaren");
         const bool mayClose = answer == IDNO || (answer == IDYES && Save(tab));
@@ -152,7 +154,7 @@ bool ScoreSaver::CloseScore(ScoreTab& tab) {
 }
 
 bool ScoreSaver::CloseAll() {
-    while (ScoreTab* tab = window_.Tabs().Active()) {
+    while (ScoreTab* tab = tabs_.Active()) {
         if (!CloseScore(*tab)) return false;
     }
     return true;

@@ -6,6 +6,9 @@
 namespace varnelo {
 
 class MainScoreWindow;
+class RecentFileList;
+class ScoreTabs;
+struct ExportServices;
 class ScoreTab;
 class Session;
 
@@ -14,7 +17,8 @@ class Session;
 /// Each operation reports its own failure, and answers whether the score is saved afterwards. An export is not a save.
 class ScoreSaver {
 public:
-    ScoreSaver(MainScoreWindow& window, Session& session);
+    ScoreSaver(MainScoreWindow& window, Session& session, ScoreTabs& tabs, RecentFileList& recentFiles,
+               const ExportServices& exports);
 
     /// Afterwards the score equals a score file of its own.
     [[nodiscard]] bool EnsureSaved(ScoreTab& tab);
@@ -36,6 +40,9 @@ private:
 
     MainScoreWindow& window_;
     Session& session_;
+    ScoreTabs& tabs_;
+    RecentFileList& recentFiles_;
+    const ExportServices& exports_;
 };
 
 }  // namespace varnelo

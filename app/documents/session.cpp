@@ -55,8 +55,10 @@ WideString Session::NewAutoSavePath() const {
     }
 }
 
-ScoreTab* Session::AddTab(std::unique_ptr<Score> score, const WideString& title, const WideString& autoSavePath) {
+ScoreTab* Session::AddTab(std::unique_ptr<Score> score, const WideString& title, FileState state,
+                          const WideString& autoSavePath) {
     ScoreTab& tab = tabs_.NewScoreTab(std::move(score));
+    if (state == FileState::Unsaved) tab.View().MarkModified();
     tab.View().GetAutoSave().SetAutoSaveFile(autoSavePath.empty() ? NewAutoSavePath() : autoSavePath);
     tabs_.SetTitle(tab, title);
     return tabs_.ActivateScoreView(tab) ? &tab : nullptr;

@@ -16,6 +16,9 @@ class ScoreTabs;
 ///
 /// A copy is deleted only when its score has been saved or the user has given it up. What the previous run left behind
 /// is read before anything is written, and stays in the session file until it has been restored or given up.
+/// Whether the score of a new tab is as a file has it.
+enum class FileState : bool { Saved, Unsaved };
+
 class Session {
 public:
     explicit Session(ScoreTabs& tabs);
@@ -25,7 +28,8 @@ public:
 
     /// Shows a score in a new, active tab. A restored score names the copy that it came from; any other gets a place
     /// for one. Null for a score that gives no page.
-    ScoreTab* AddTab(std::unique_ptr<Score> score, const WideString& title, const WideString& autoSavePath = {});
+    ScoreTab* AddTab(std::unique_ptr<Score> score, const WideString& title, FileState state,
+                     const WideString& autoSavePath = {});
     /// Closes the tab without a question, and deletes its copy.
     void DiscardTab(ScoreTab& tab);
 

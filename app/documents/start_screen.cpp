@@ -16,7 +16,9 @@ constexpr int LastRunWithExamples = 2;
 
 }  // namespace
 
-StartScreen::StartScreen(MainScoreWindow& window) : window_(window) {}
+StartScreen::StartScreen(MainScoreWindow& window, DocumentService& documents, const RecentFileList& recentFiles,
+                         Workspace& workspace)
+    : window_(window), documents_(documents), recentFiles_(recentFiles), workspace_(workspace) {}
 
 StartScreen::~StartScreen() = default;
 
@@ -41,16 +43,16 @@ void StartScreen::AfterHelpOverlay() {
 }
 
 void StartScreen::ShowStartPanel() {
-    StringList recentFiles = window_.RecentFiles().Entries();
+    StringList recentFiles = recentFiles_.Entries();
     listsRecentFiles_ = !recentFiles.empty();
     panel_ = std::make_unique<StartPanel>(std::move(recentFiles),
-                                          [this](const WideString& path) { window_.Documents().OpenFileByType(path); });
-    if (panel_->Create(window_.Handle())) window_.GetWorkspace().SetStartPanel(panel_->Handle());
+                                          [this](const WideString& path) { documents_.OpenFileByType(path); });
+    if (panel_->Create(window_.Handle())) workspace_.SetStartPanel(panel_->Handle());
 }
 
 void StartScreen::CloseStartPanel() {
     if (!panel_) return;
-    window_.GetWorkspace().SetStartPanel(nullptr);
+    workspace_.SetStartPanel(nullptr);
     ShowWindow(panel_->Handle(), SW_HIDE);
     // The click that opened a score may still be in its hands.
     window_.DeferDelete(std::move(panel_));
@@ -66,7 +68,7 @@ void StartScreen::OnOptionsChanged() {
 }
 
 void StartScreen::UpdateControls() {
-    if (!panel_ || !listsRecentFiles_ || !window_.RecentFiles().Entries().empty()) return;
+    if (!panel_ || !listsRecentFiles_ || !recentFiles_.Entries().empty()) return;
     listsRecentFiles_ = false;
     panel_->DisableRecentEntries();
 }

@@ -52,15 +52,14 @@ std::optional<Advert> AdvertForRun(int run) {
 
 }  // namespace
 
-Hints::Hints(MainScoreWindow& window) : window_(window) {
+Hints::Hints(MainScoreWindow& window, Notices& notices) : window_(window), notices_(notices) {
     CommandTable& commands = window.Commands();
     commands.Add(Command::DisableChordDisplayHint, [this] { chordDisplayHints_ = TimesToRepeat; });
     commands.Add(Command::DisableChordDiagramHint, [this] { chordDiagramHintWanted_ = false; });
     commands.Add(Command::DisableRadialHint, [] { ShowRadialInfobar.Write(false); });
 }
 
-void Hints::Show(Hint hint) {
-    Notices& notices = window_.GetNotices();
+void Hints::ShowHint(Hint hint) {
     switch (hint) {
         case Hint::ChordDisplay:
             return ShowChordDisplayHint();
@@ -73,23 +72,26 @@ void Hints::Show(Hint hint) {
         case Hint::RadialMenu:
             return ShowRadialInfoHint();
         case Hint::NoteNames:
-            return notices.ShowBanner(
+            return notices_.ShowBanner(
                 L"Nieuwe noten tonen nu hun naam. Voor bestaande noten gebruikt u het menu Toon > "
                 L"Toon Nootnaam.",
                 {{L"Toon Help", Command::HelpNoteNames}});
     }
 }
 
+void Hints::ShowTipBanner(const WideString& text) {
+    notices_.ShowBanner(text);
+}
+
 void Hints::ShowFretNumberHint() {
     if (TablatureScoreCount.Read() > TablatureScoresWithHint) return;
-    window_.GetNotices().ShowHeldBanner(
-        L"Wijzig het fretnummer door het nummer te typen of door Shift + muiswiel te gebruiken",
-        {{L"Toon Help", Command::HelpTablature}});
+    notices_.ShowHeldBanner(L"Wijzig het fretnummer door het nummer te typen of door Shift + muiswiel te gebruiken",
+                            {{L"Toon Help", Command::HelpTablature}});
 }
 
 void Hints::ShowRadialInfoHint() {
     if (!ShowRadialInfobar.Read()) return;
-    window_.GetNotices().ShowBanner(
+    notices_.ShowBanner(
         L"De kleine getallen boven de cirkels komen overeen met de sneltoetsen van de symbolen. Druk op ALT + "
         L"(symboolnummer) om over te schakelen naar andere cirkels.",
         {Understood(Command::DisableRadialHint)});
@@ -98,46 +100,43 @@ void Hints::ShowRadialInfoHint() {
 void Hints::ShowChordDisplayHint() {
     if (chordDisplayHints_ >= TimesToRepeat) return;
     ++chordDisplayHints_;
-    window_.GetNotices().ShowBanner(
-        L"Om de weergavemodus van alle akkoorden te wijzigen, gebruikt u het menu Beeld/akkoord",
-        {Understood(Command::DisableChordDisplayHint)});
+    notices_.ShowBanner(L"Om de weergavemodus van alle akkoorden te wijzigen, gebruikt u het menu Beeld/akkoord",
+                        {Understood(Command::DisableChordDisplayHint)});
 }
 
 void Hints::ShowStemShortcutHint() {
     const int count = StemHintCount.Read();
     if (!IsFeatureOn(Feature::Stemshortcutinfo) || count >= TimesToRepeat) return;
     StemHintCount.Write(count + 1);
-    window_.GetNotices().ShowBanner(L"Gebruik de sneltoets 'X' om de stengel van geselecteerde noten te wijzigen.",
-                                    {Understood()});
+    notices_.ShowBanner(L"Gebruik de sneltoets 'X' om de stengel van geselecteerde noten te wijzigen.", {Understood()});
 }
 
 void Hints::ShowUpDownKeyHint() {
     if (UpDownHintShown.Read()) return;
     UpDownHintShown.Write(true);
-    window_.GetNotices().ShowHeldBanner(
+    notices_.ShowHeldBanner(
         L"Gebruik de pijltoetsen omhoog of omlaag om de halve toon van de geselecteerde toonhoogte te wijzigen.",
         {Understood(Command::CloseUpDownHint)});
 }
 
 void Hints::ShowToolHint(Tool tool) {
     if (tool == Tool::Lyrics && setting::Runs.Read() < RunsWithLyricHint) {
-        window_.GetNotices().ShowBanner(
+        notices_.ShowBanner(
             L"Klik onder een noot om de tekstmodus te starten en gebruik vervolgens de spatiebalk of koppelteken om "
             L"door te gaan naar de volgende noot.",
             {{L"Meer Info", Command::HelpLyrics}});
     } else if (tool == Tool::Slur && IsFeatureOn(Feature::Slurinfo) && SlurHintCount.Read() == 0) {
         SlurHintCount.Write(1);
-        window_.GetNotices().ShowBanner(L"Klik op 2 noten om beurten om een legatoboog toe te passen", {Understood()});
+        notices_.ShowBanner(L"Klik op 2 noten om beurten om een legatoboog toe te passen", {Understood()});
     } else if (tool == Tool::ChordDiagram && chordDiagramHintWanted_) {
-        window_.GetNotices().ShowBanner(L"Klik boven een noot om het gekozen akkoord te plaatsen.",
-                                        {Understood(Command::DisableChordDiagramHint)});
+        notices_.ShowBanner(L"Klik boven een noot om het gekozen akkoord te plaatsen.",
+                            {Understood(Command::DisableChordDiagramHint)});
     }
 }
 
 void Hints::ShowStrictModeBanner() {
-    window_.GetNotices().ShowHeldBanner(
-        L"Strict Auto Formaat zal automatisch de noten rangschikken. Om dit te wijzigen, open:",
-        {{L"Instellingen voor Strikte Modus", Command::StrictModeMenu}});
+    notices_.ShowHeldBanner(L"Strict Auto Formaat zal automatisch de noten rangschikken. Om dit te wijzigen, open:",
+                            {{L"Instellingen voor Strikte Modus", Command::StrictModeMenu}});
 }
 
 void Hints::ShowFirstRunsBanner() {
@@ -146,12 +145,10 @@ void Hints::ShowFirstRunsBanner() {
     if (run <= 0 || window_.Banner().IsShown()) return;
     if (run <= RunsWithTutorialHint) {
         if (!HasWebSite()) return;
-        window_.GetNotices().ShowBanner(L"Bezoek onze tutorialpagina voor tips.",
-                                        {{L"Bekijk Tutorials", Command::VideoTutorials}});
+        notices_.ShowBanner(L"Bezoek onze tutorialpagina voor tips.", {{L"Bekijk Tutorials", Command::VideoTutorials}});
     } else if (const std::optional<Advert> advert = AdvertForRun(run);
                advert && Service<ProgramSuite>().IsAvailable()) {
-        window_.GetNotices().ShowBanner(advert->text,
-                                        {{advert->button, advert->command}, {L"Nee", Command::CloseBanner, false}});
+        notices_.ShowBanner(advert->text, {{advert->button, advert->command}, {L"Nee", Command::CloseBanner, false}});
     }
 }
 

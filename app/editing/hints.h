@@ -4,12 +4,16 @@
 
 namespace varnelo {
 
-/// Advice in the tip banner, each piece given only a few times.
-class Hints final : public Job {
-public:
-    explicit Hints(MainScoreWindow& window);
+class Notices;
 
-    void Show(Hint hint);
+/// Advice in the tip banner, each piece given only a few times.
+class Hints final : public Job, public EditorNotices {
+public:
+    Hints(MainScoreWindow& window, Notices& notices);
+
+    void ShowHint(Hint hint) override;
+    /// Without buttons, and gone at the next command.
+    void ShowTipBanner(const WideString& text) override;
     /// For a tool that has just been chosen.
     void ShowToolHint(Tool tool);
     void ShowStrictModeBanner();
@@ -24,6 +28,7 @@ private:
     void ShowRadialInfoHint();
 
     MainScoreWindow& window_;
+    Notices& notices_;
     int chordDisplayHints_ = 0;
     bool chordDiagramHintWanted_ = true;
 };

@@ -71,12 +71,13 @@ ViewCommands& EditingViewCommands() {
     return Editing();
 }
 
-ScoreCommands::ScoreCommands(MainScoreWindow& window) : window_(window) {
+ScoreCommands::ScoreCommands(MainScoreWindow& window, Notices& notices, Hints& hints, ToolSelection& tools)
+    : window_(window), notices_(notices), hints_(hints), tools_(tools) {
     for (const Command command : EditingCommands::All()) Add(command);
     window.Commands()
         .Add({Command::AutoFormatNewNotes, Command::AutoFormatNewNotesButton}, [this] { ToggleAutoFormatNewNotes(); })
         .EnabledWhen(window.HasScore())
-        .CheckedWhen([this] { return window_.FormatsNewNotes(); });
+        .CheckedWhen([this] { return tools_.formatsNewNotes; });
 }
 
 void ScoreCommands::Add(Command command) {
@@ -101,11 +102,11 @@ void ScoreCommands::Run(Command command) {
 
 void ScoreCommands::ReportNoScore(Command command) {
     const auto notice = std::ranges::find(NoScoreNotices, command, &NoScoreNotice::command);
-    if (notice != std::end(NoScoreNotices)) (window_.GetNotices().*notice->show)(notice->tool);
+    if (notice != std::end(NoScoreNotices)) (notices_.*notice->show)(notice->tool);
 }
 
 void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
-    Notices& notices = window_.GetNotices();
+    Notices& notices = notices_;
     switch (refusal) {
         case Refusal::NothingToDo:
             return notices.ShowNothingToDoNotice(command);
@@ -142,13 +143,13 @@ void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
 }
 
 void ScoreCommands::FollowStrictMode(const ScoreEditorView& view) {
-    if (!view.IsAutoFormatActive()) return window_.GetNotices().HideBanner();
-    window_.Tools().formatsNewNotes = false;
-    window_.GetHints().ShowStrictModeBanner();
+    if (!view.IsAutoFormatActive()) return notices_.HideBanner();
+    tools_.formatsNewNotes = false;
+    hints_.ShowStrictModeBanner();
 }
 
 void ScoreCommands::ToggleAutoFormatNewNotes() {
-    bool& formats = window_.Tools().formatsNewNotes;
+    bool& formats = tools_.formatsNewNotes;
     formats = !formats;
     if (formats && window_.ActiveView()) FormatNewNotesOnce(*window_.ActiveView());
 }

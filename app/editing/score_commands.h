@@ -5,10 +5,14 @@
 
 namespace varnelo {
 
+class Hints;
+class Notices;
+class ToolSelection;
+
 /// Hands the commands that act on the active score to the editor, and tells the user when one cannot act.
 class ScoreCommands final : public Job {
 public:
-    explicit ScoreCommands(MainScoreWindow& window);
+    ScoreCommands(MainScoreWindow& window, Notices& notices, Hints& hints, ToolSelection& tools);
 
 private:
     void Add(Command command);
@@ -20,6 +24,9 @@ private:
     void UpdateControls() override;
 
     MainScoreWindow& window_;
+    Notices& notices_;
+    Hints& hints_;
+    ToolSelection& tools_;
 };
 
 /// What every score view gets for its context and radial menus.

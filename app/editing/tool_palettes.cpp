@@ -13,22 +13,17 @@ namespace {
 
 constexpr int FewestStrings = 3;
 
-/// Without a score the guitar tab's new-score button says what is missing, whichever tab is current.
-void ShowNoGuitarScore(MainScoreWindow& window, const wchar_t* tool) {
-    window.GetNotices().ShowCallout(Command::NewGuitarScoreMenu,
-                                    Format(L"Voeg een nieuwe partituur toe om de tool %s te gebruiken.", tool));
-}
-
 }  // namespace
 
-ToolPalettes::ToolPalettes(MainScoreWindow& window) : window_(window), panes_(window, ShortcutTable()) {
+ToolPalettes::ToolPalettes(MainScoreWindow& window, Notices& notices, Workspace& workspace)
+    : window_(window), notices_(notices), workspace_(workspace), panes_(window, ShortcutTable()) {
     panes_.Create(window);
-    window.GetWorkspace().SetToolPanes(panes_.NoteTools(), panes_.Toolbox());
+    workspace.SetToolPanes(panes_.NoteTools(), panes_.Toolbox());
     CommandTable& commands = window.Commands();
     commands
         .Add(Command::ChordTool,
              [this] {
-                 if (!window_.ActiveView()) return ShowNoGuitarScore(window_, L"Akkoord");
+                 if (!window_.ActiveView()) return ShowNoGuitarScore(L"Akkoord");
                  window_.SelectTool(Tool::NewChord);
              })
         .EnabledWhen(window.HasScore());
@@ -41,9 +36,15 @@ ToolPalettes::ToolPalettes(MainScoreWindow& window) : window_(window), panes_(wi
         .CheckedAt([this](int index) { return panes_.Chords().StringCount() == FewestStrings + index; });
 }
 
+/// Without a score the guitar tab's new-score button says what is missing, whichever tab is current.
+void ToolPalettes::ShowNoGuitarScore(const wchar_t* tool) {
+    notices_.ShowCallout(Command::NewGuitarScoreMenu,
+                         Format(L"Voeg een nieuwe partituur toe om de tool %s te gebruiken.", tool));
+}
+
 void ToolPalettes::ShowChordPalette() {
-    if (!window_.ActiveView()) return ShowNoGuitarScore(window_, L"Toets");
-    window_.GetWorkspace().ShowToolboxes();
+    if (!window_.ActiveView()) return ShowNoGuitarScore(L"Toets");
+    workspace_.ShowToolboxes();
     panes_.SelectPaletteTool(Tool::ChordDiagram);
     if (const std::optional<ChordSymbolData> chord = panes_.ChosenChord()) {
         window_.SelectTool(Tool::ChordDiagram, {*chord});
@@ -52,7 +53,7 @@ void ToolPalettes::ShowChordPalette() {
 }
 
 void ToolPalettes::ShowStringCountMenu() {
-    if (!window_.ActiveView()) return ShowNoGuitarScore(window_, L"Weergave");
+    if (!window_.ActiveView()) return ShowNoGuitarScore(L"Weergave");
     PopupMenu menu;
     for (int strings = FewestStrings; strings <= ChordSymbolData::MaxStrings; ++strings) {
         menu.AppendItem(CommandAt(Command::FirstFretboardStrings, strings - FewestStrings),
@@ -62,7 +63,7 @@ void ToolPalettes::ShowStringCountMenu() {
 }
 
 void ToolPalettes::SetFretboardStrings(int strings) {
-    window_.GetWorkspace().ShowToolboxes();
+    workspace_.ShowToolboxes();
     panes_.SetChordStringCount(strings);
 }
 

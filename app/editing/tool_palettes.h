@@ -5,10 +5,13 @@
 
 namespace varnelo {
 
+class Notices;
+class Workspace;
+
 /// The note-tool pane and the toolbox beside the score, and the commands that open the chord palette.
 class ToolPalettes final : public Job {
 public:
-    explicit ToolPalettes(MainScoreWindow& window);
+    ToolPalettes(MainScoreWindow& window, Notices& notices, Workspace& workspace);
 
 private:
     void ShowChordPalette();
@@ -16,7 +19,11 @@ private:
     void SetFretboardStrings(int strings);
     void UpdateControls() override;
 
+    void ShowNoGuitarScore(const wchar_t* tool);
+
     MainScoreWindow& window_;
+    Notices& notices_;
+    Workspace& workspace_;
     ToolPanes panes_;
 };
 

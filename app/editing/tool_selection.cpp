@@ -112,7 +112,8 @@ const ToolSelection::Family* ToolSelection::FamilyOf(Tool tool) {
     return nullptr;
 }
 
-ToolSelection::ToolSelection(MainScoreWindow& window) : window_(window) {
+ToolSelection::ToolSelection(MainScoreWindow& window, Notices& notices, Hints& hints)
+    : window_(window), notices_(notices), hints_(hints) {
     AddToolCommands();
     for (const Family& family : Families()) AddFamilyCommands(family);
 }
@@ -141,7 +142,7 @@ void ToolSelection::AddSingleTool(Tool tool, const wchar_t* name) {
     const auto select = [this, tool, name] {
         if (window_.ActiveView()) return SelectTool(tool);
         // Escape is this command's key, and must not raise a dialog that it is also the key to close.
-        if (tool != Select || GetKeyState(VK_ESCAPE) >= 0) window_.GetNotices().ShowNoScoreDialog(name);
+        if (tool != Select || GetKeyState(VK_ESCAPE) >= 0) notices_.ShowNoScoreDialog(name);
     };
     const auto isCurrent = [this, tool] {
         const Tool current = CurrentTool();
@@ -154,7 +155,7 @@ void ToolSelection::AddSingleTool(Tool tool, const wchar_t* name) {
 void ToolSelection::AddFamilyCommands(const Family& family) {
     remembered_[family.button] = family.firstChoice;
     const auto select = [this, &family] {
-        window_.ActiveView() ? SelectTool(remembered_[family.button]) : window_.GetNotices().ReportNoScore(family.name);
+        window_.ActiveView() ? SelectTool(remembered_[family.button]) : notices_.ReportNoScore(family.name);
     };
     CommandTable& commands = window_.Commands();
     (family.button == Command::Notes ? commands.Add({Command::Notes, Command::GuitarNotes, Command::DrumNotes}, select)
@@ -165,7 +166,7 @@ void ToolSelection::AddFamilyCommands(const Family& family) {
 }
 
 void ToolSelection::ShowFamilyMenu(const Family& family) {
-    if (!window_.ActiveView()) return window_.GetNotices().ReportNoScore(family.name);
+    if (!window_.ActiveView()) return notices_.ReportNoScore(family.name);
     PopupMenu menu(ShortcutTable());
     menu.AppendTable(family.items);
     if (family.button == Command::Rests) menu.AppendTable({&submenu::MultiBarRest, 1});
@@ -180,15 +181,14 @@ Tool ToolSelection::CurrentTool() const {
 
 void ToolSelection::SelectTool(Tool tool, const ToolParameter& parameter) {
     UpdateToolGroupButton(tool);
-    Notices& notices = window_.GetNotices();
-    notices.HideBannerUnlessHeld();
+    notices_.HideBannerUnlessHeld();
     ScoreEditorView* view = window_.ActiveView();
     if (!view) return;
     if (tool == Lyrics && view->GetScore().RangeIsEmpty({}, Content::Notes)) {
-        notices.ShowBanner(
+        notices_.ShowBanner(
             L"Voeg noten toe aan uw partituur om de teksttekst te gebruiken. Teksten zijn bijgevoegd aan noten.");
     } else if (view->SetCurrentTool(tool, parameter)) {
-        window_.GetHints().ShowToolHint(tool);
+        hints_.ShowToolHint(tool);
     }
     window_.UpdateControls();
 }

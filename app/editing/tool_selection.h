@@ -8,11 +8,14 @@
 
 namespace varnelo {
 
+class Hints;
+class Notices;
+
 /// The commands that choose a tool, and the toolbar's split buttons, each of which remembers the tool that was last
 /// chosen from its family.
 class ToolSelection final : public Job {
 public:
-    explicit ToolSelection(MainScoreWindow& window);
+    ToolSelection(MainScoreWindow& window, Notices& notices, Hints& hints);
 
     void SelectTool(Tool tool, const ToolParameter& parameter = {});
     /// The selection tool without a score.
@@ -35,6 +38,8 @@ private:
     void OnTabActivated(ScoreTab* tab) override;
 
     MainScoreWindow& window_;
+    Notices& notices_;
+    Hints& hints_;
     /// By the command of the family's button.
     std::map<Command, Tool> remembered_;
 };

@@ -122,18 +122,18 @@ constexpr ToolbarMenu Menus[] = {
     {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); }},
 };
 
-void ShowBarLineMenu(MainScoreWindow& window) {
-    if (!window.ActiveView()) return window.GetNotices().ShowNoScoreDialog(L"Maatstreep");
+void ShowBarLineMenu(MainScoreWindow& window, Notices& notices, const ToolSelection& tools) {
+    if (!window.ActiveView()) return notices.ShowNoScoreDialog(L"Maatstreep");
     PopupMenu menu(ShortcutTable());
     for (const auto& [tool, text] : Barlines) {
-        menu.AppendItem(CommandOf(tool), text, {.checked = tool == window.Tools().CurrentTool()});
+        menu.AppendItem(CommandOf(tool), text, {.checked = tool == tools.CurrentTool()});
     }
     window.TrackMenu(menu);
 }
 
-void ShowAutoFormatMenu(MainScoreWindow& window) {
-    if (!window.ActiveView()) return window.GetNotices().ShowNoScoreDialog(L"Auto Formaat");
-    window.GetNotices().SelectPage(ToolbarPage::Edit);
+void ShowAutoFormatMenu(MainScoreWindow& window, Notices& notices) {
+    if (!window.ActiveView()) return notices.ShowNoScoreDialog(L"Auto Formaat");
+    notices.SelectPage(ToolbarPage::Edit);
     const PopupMenu menu = AutoFormatMenu();
     window.ApplyCommandStates(menu.Handle());
     window.TrackMenu(menu, Command::AutoFormatButton);
@@ -149,20 +149,20 @@ bool IsRepeatTool(Tool tool) {
 
 }  // namespace
 
-void AddToolbarMenus(MainScoreWindow& window) {
+void AddToolbarMenus(MainScoreWindow& window, Notices& notices, const ToolSelection& tools) {
     CommandTable& commands = window.Commands();
     for (const ToolbarMenu& menu : Menus) {
         CommandTable::Entry entry = commands.Add(menu.command, [&] {
-            window.ActiveView() ? window.ShowMenu(menu.build()) : window.GetNotices().ReportNoScore(menu.name);
+            window.ActiveView() ? window.ShowMenu(menu.build()) : notices.ReportNoScore(menu.name);
         });
         entry.EnabledWhen(window.HasScore()).CheckedWhen([&] {
-            const Tool tool = window.Tools().CurrentTool();
+            const Tool tool = tools.CurrentTool();
             return menu.command == Command::SignatureMenu ? IsSignatureTool(tool)
                                                           : menu.command == Command::RepeatMenu && IsRepeatTool(tool);
         });
     }
-    commands.Add(Command::BarlineMenu, [&] { ShowBarLineMenu(window); });
-    commands.Add({Command::AutoFormatMenu, Command::StrictModeMenu}, [&] { ShowAutoFormatMenu(window); });
+    commands.Add(Command::BarlineMenu, [&] { ShowBarLineMenu(window, notices, tools); });
+    commands.Add({Command::AutoFormatMenu, Command::StrictModeMenu}, [&] { ShowAutoFormatMenu(window, notices); });
     commands.Add(Command::CloudMenu, [&] { window.ShowMenu(MenuOf(submenu::Cloud)); });
     // The buttons of a tab are brought up to date when it comes to the front, as they are after any command.
     commands.Add(

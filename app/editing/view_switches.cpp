@@ -33,7 +33,7 @@ void AddVoiceCommands(MainScoreWindow& window) {
     const auto toggleMuted = [isOther](View& view, int voice) {
         if (!isOther(view, voice)) return;
         view.MuteVoice(voice, !view.Voices().muted[voice]);
-        view.Host().StopPlayback();
+        view.Sound().StopPlayback();
     };
 
     CommandTable& commands = window.Commands();
@@ -51,9 +51,9 @@ void AddVoiceCommands(MainScoreWindow& window) {
             active([isOther](View& view, int voice) { return isOther(view, voice) && view.Voices().muted[voice]; }));
 }
 
-void ToggleAutoBeamMode(MainScoreWindow& window) {
+void ToggleAutoBeamMode(MainScoreWindow& window, Notices& notices) {
     ScoreEditorView* view = window.ActiveView();
-    if (!view) return window.GetNotices().ShowNoScoreDialog(L"Waardestrepen");
+    if (!view) return notices.ShowNoScoreDialog(L"Waardestrepen");
     view->autoBeam = !view->autoBeam;
     AutoBeamMode.Write(view->autoBeam);
 }
@@ -64,10 +64,10 @@ int ChordDisplayAt(int index) {
 
 }  // namespace
 
-void AddViewSwitches(MainScoreWindow& window) {
+void AddViewSwitches(MainScoreWindow& window, Notices& notices) {
     AddVoiceCommands(window);
     CommandTable& commands = window.Commands();
-    commands.Add({Command::AutoBeamButton, Command::AutoBeamMode}, [&] { ToggleAutoBeamMode(window); })
+    commands.Add({Command::AutoBeamButton, Command::AutoBeamMode}, [&] { ToggleAutoBeamMode(window, notices); })
         .EnabledWhen(window.HasScore())
         .CheckedWhen([&] { return window.ActiveView() ? window.ActiveView()->autoBeam : AutoBeamMode.Read(); });
 

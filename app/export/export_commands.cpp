@@ -27,7 +27,8 @@ constexpr wchar_t MidiTitle[] = L"Exporteer MIDI";
 
 class ExportCommands {
 public:
-    ExportCommands(MainScoreWindow& window, SaveScore saveScore) : window_(window), saveScore_(std::move(saveScore)) {}
+    ExportCommands(MainScoreWindow& window, const ExportServices& services, SaveScore saveScore)
+        : window_(window), services_(services), saveScore_(std::move(saveScore)) {}
 
     void ExportAnyType(ScoreTab& tab) const {
         const WideString path = ChooseAnyType(tab, ImageTitle, ExportFormat.Read());
@@ -56,14 +57,14 @@ public:
     void ExportAudio(ScoreTab& tab) const { ExportSound(tab, L"Exporteer Audio", L"wav"); }
 
     void EditMidiInMixer(ScoreTab& tab) const {
-        window_.GetNotices().bannerFile.clear();
+        services_.notices.bannerFile.clear();
         if (!tab.GetScore().HasAnyEvent()) return;
         ExportMidi(tab);
         OpenExportInMixer(tab);
     }
 
     void OpenExportInMixer(ScoreTab&) const {
-        const WideString path = window_.GetNotices().bannerFile;
+        const WideString path = services_.notices.bannerFile;
         if (HasExtension(path, MidiExtension) && FileExists(path)) {
             Service<ProgramSuite>().Run(window_.Handle(), SuiteProgram::Trackmere, path);
         }
@@ -74,7 +75,7 @@ public:
         menu.AppendTable(submenu::Exports);
         if (IsFeatureOn(Feature::ExportVideoItem)) menu.AppendTable({&submenu::ExportVideo, 1});
         EnableMenuItems(menu.Handle(), {Command::ExportMidi, Command::ExportAudio},
-                        tab.GetScore().HasAnyEvent() && !window_.IsPlaying());
+                        tab.GetScore().HasAnyEvent() && !services_.sound.IsPlaying());
         window_.TrackMenu(menu, Command::ExportMenu);
     }
 
@@ -86,7 +87,7 @@ private:
 
     /// Nothing for a type that cannot be written.
     std::optional<TaskResult> Write(ScoreTab& tab, const WideString& path) const {
-        if (IsExportType(path)) return ExportToPathByType(window_, tab.View(), path);
+        if (IsExportType(path)) return ExportToPathByType(services_, tab.View(), path);
         if (HasExtension(path, ScoreExtension)) return saveScore_(tab, path) ? TaskResult::Done : TaskResult::Cancelled;
         return std::nullopt;
     }
@@ -95,7 +96,7 @@ private:
         const WideString path = ChooseTargetFile({window_.Handle(), title, MidiAndAudioFileFilters(), extension},
                                                  SanitizeFileName(tab.GetScore().Title()).value_or(WideString()));
         if (IsMidiOrAudioExportExtension(path)) {
-            ExportAudioToPath(window_, tab.GetScore(), path);
+            ExportAudioToPath(services_, tab.GetScore(), path);
         } else if (!path.empty()) {
             ShowErrorMessage(window_.Handle(), L"Het opgegeven audioformaat wordt niet herkend.",
                              L"Fout bij exporteren audio");
@@ -103,19 +104,21 @@ private:
     }
 
     MainScoreWindow& window_;
+    ExportServices services_;
     SaveScore saveScore_;
 };
 
 }  // namespace
 
-void AddExportCommands(MainScoreWindow& window, SaveScore saveScore) {
-    const ExportCommands exports(window, std::move(saveScore));
+void AddExportCommands(MainScoreWindow& window, const ScoreTabs& tabs, const ExportServices& services,
+                       SaveScore saveScore) {
+    const ExportCommands exports(window, services, std::move(saveScore));
     const auto add = [&](Command command, void (ExportCommands::*run)(ScoreTab&) const) {
         window.Commands()
             .Add(command,
-                 [&window, exports, run] {
-                     ScoreTab* tab = window.Tabs().Active();
-                     if (!tab) return window.GetNotices().ShowNoScoreNotice(ToolName);
+                 [&tabs, &notices = services.notices, exports, run] {
+                     ScoreTab* tab = tabs.Active();
+                     if (!tab) return notices.ShowNoScoreNotice(ToolName);
                      tab->View().EndActiveTool();
                      (exports.*run)(*tab);
                  })

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/export/file_choice.h"
-#include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
 #include "editor/view/score_editor_view.h"
 #include "vesk/core/path.h"
@@ -29,15 +28,15 @@ bool IsExportType(const WideString& path) {
     return HasExtension(path, PdfExtension) || IsMidiOrAudioExportExtension(path) || IsImageExportExtension(path);
 }
 
-TaskResult ExportToPathByType(MainScoreWindow& window, ScoreEditorView& view, const WideString& path) {
-    if (HasExtension(path, PdfExtension)) return ExportPdfToPath(window, view, path);
-    if (IsMidiOrAudioExportExtension(path)) return ExportAudioToPath(window, view.GetScore(), path);
-    return ExportImagesToPath(window, view, path);
+TaskResult ExportToPathByType(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
+    if (HasExtension(path, PdfExtension)) return ExportPdfToPath(services, view, path);
+    if (IsMidiOrAudioExportExtension(path)) return ExportAudioToPath(services, view.GetScore(), path);
+    return ExportImagesToPath(services, view, path);
 }
 
-void ShowExportDoneBanner(MainScoreWindow& window, const WideString& path, const WideString& text) {
-    window.GetNotices().bannerFile = path;
-    window.GetNotices().ShowBanner(text, {{L"Open Map", Command::OpenBannerFolder}});
+void ShowExportDoneBanner(Notices& notices, const WideString& path, const WideString& text) {
+    notices.bannerFile = path;
+    notices.ShowBanner(text, {{L"Open Map", Command::OpenBannerFolder}});
 }
 
 }  // namespace varnelo

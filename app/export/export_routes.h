@@ -9,29 +9,38 @@
 
 namespace varnelo {
 
-class MainScoreWindow;
+class Notices;
 class ScoreEditorView;
+class SoundService;
+
+/// What the ways to other files use of the program: the owner of their dialogs, the banner that tells where a file
+/// went, and the sound that performs a score.
+struct ExportServices {
+    HWND owner;
+    Notices& notices;
+    SoundService& sound;
+};
 
 // By the whole extension, whatever its case.
 bool IsMidiOrAudioExportExtension(const WideString& path);
 bool IsExportType(const WideString& path);
 
 /// The path must be of an export type.
-TaskResult ExportToPathByType(MainScoreWindow& window, ScoreEditorView& view, const WideString& path);
+TaskResult ExportToPathByType(const ExportServices& services, ScoreEditorView& view, const WideString& path);
 
 /// MIDI, WAV or MP3.
-TaskResult ExportAudioToPath(MainScoreWindow& window, const Score& score, const WideString& path);
+TaskResult ExportAudioToPath(const ExportServices& services, const Score& score, const WideString& path);
 /// For handing a score back to the mixer program: only that very path will do.
-TaskResult ExportMidiToPath(MainScoreWindow& window, const Score& score, const WideString& path);
+TaskResult ExportMidiToPath(const ExportServices& services, const Score& score, const WideString& path);
 /// One file for each page; with several, "Name (1).png" and so on.
-TaskResult ExportImagesToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path);
-TaskResult ExportPdfToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path);
-TaskResult ExportPdfFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper,
-                                const WideString& path);
+TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path);
+TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path);
+TaskResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
+                                const PdfPaper& paper, const WideString& path);
 
 /// Of the image type that was exported last, with its dot.
 WideString DefaultImageExtension();
 /// With a button that opens the file's folder.
-void ShowExportDoneBanner(MainScoreWindow& window, const WideString& path, const WideString& text);
+void ShowExportDoneBanner(Notices& notices, const WideString& path, const WideString& text);
 
 }  // namespace varnelo

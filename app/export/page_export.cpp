@@ -4,7 +4,7 @@
 #include "app/export/export_routes.h"
 #include "app/export/file_choice.h"
 #include "app/export/output_pages.h"
-#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
 #include "editor/dialogs/objects/files/export_image_dialog.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
@@ -84,14 +84,14 @@ struct ImageExportJob {
     WideString failure = L"Exporteren mislukt, misschien hebt u onvoldoende geheugen, probeer kleinere dpi.";
 };
 
-TaskResult WritePdf(MainScoreWindow& window, HWND owner, const ScorePages& pages, const std::optional<PdfPaper>& paper,
+TaskResult WritePdf(Notices& notices, HWND owner, const ScorePages& pages, const std::optional<PdfPaper>& paper,
                     const WideString& path) {
     const WideString target = FindRoomFor(owner, path, PdfBytes(pages));
     if (target.empty()) return TaskResult::Cancelled;
     RememberFolderOf(target);
     const TaskResult result = RunProgressTask(
         owner, L"PDF Exporteren", [&](TaskContext& task) { return ExportPagesPdf(pages, target, task, paper); });
-    if (result == TaskResult::Done) ShowExportDoneBanner(window, target, L"Exporteer naar PDF succesvol voltooid.");
+    if (result == TaskResult::Done) ShowExportDoneBanner(notices, target, L"Exporteer naar PDF succesvol voltooid.");
     if (result == TaskResult::Failed) {
         ShowInfoMessage(owner,
                         L"Exporteren mislukt. Controleer of het bestand niet in gebruik is door een andere toepassing.",
@@ -107,8 +107,8 @@ WideString DefaultImageExtension() {
     return extensions.empty() ? WideString(L".png") : WideString(extensions.substr(0, extensions.find(L';')));
 }
 
-TaskResult ExportImagesToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path) {
-    const HWND owner = window.Handle();
+TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
+    const HWND owner = services.owner;
     const std::optional<int> dotsPerInch = RunExportImageDialog(owner);
     if (!dotsPerInch) return TaskResult::Cancelled;
     if (const std::optional<ImageType> type = ImageTypeFromExtension(path)) DefaultCodec.Write(static_cast<int>(*type));
@@ -128,19 +128,20 @@ TaskResult ExportImagesToPath(MainScoreWindow& window, ScoreEditorView& view, co
     const TaskResult result =
         RunProgressTask(owner, L"Afbeelding Exporteren", [&](TaskContext& task) { return job.Run(task); });
     if (result == TaskResult::Done)
-        ShowExportDoneBanner(window, job.files.back(), L"Exporteer naar afbeeldingen succesvol.");
+        ShowExportDoneBanner(services.notices, job.files.back(), L"Exporteer naar afbeeldingen succesvol.");
     if (result == TaskResult::Failed) ShowErrorMessage(owner, job.failure, L"Exporteer Afbeelding");
     return result;
 }
 
-TaskResult ExportPdfToPath(MainScoreWindow& window, ScoreEditorView& view, const WideString& path) {
-    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(window.Handle(), view);
-    return output ? WritePdf(window, window.Handle(), output->Pages(), std::nullopt, path) : TaskResult::Cancelled;
+TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
+    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(services.owner, view);
+    return output ? WritePdf(services.notices, services.owner, output->Pages(), std::nullopt, path)
+                  : TaskResult::Cancelled;
 }
 
-TaskResult ExportPdfFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper,
-                                const WideString& path) {
-    return ConfirmMissingWatermark(owner, pages.GetScore()) ? WritePdf(window, owner, pages, paper, path)
+TaskResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
+                                const PdfPaper& paper, const WideString& path) {
+    return ConfirmMissingWatermark(owner, pages.GetScore()) ? WritePdf(services.notices, owner, pages, paper, path)
                                                             : TaskResult::Cancelled;
 }
 

@@ -33,7 +33,7 @@ void ProposePaper(PrintSettings& settings, const PdfPaper& paper, SizeF pageSize
     settings.customPaper = {std::min(pageSize.width, pageSize.height), std::max(pageSize.width, pageSize.height)};
 }
 
-void PrintCommand(MainScoreWindow& window, ScoreEditorView& view) {
+void PrintCommand(MainScoreWindow& window, Notices& notices, ScoreEditorView& view) {
     const std::unique_ptr<OutputPages> output = OutputPages::Prepare(window.Handle(), view);
     if (!output) return;
     const SizeF pageSize = output->Pages().PageSize();
@@ -43,11 +43,11 @@ void PrintCommand(MainScoreWindow& window, ScoreEditorView& view) {
         ProposePaper(settings, {static_cast<PaperId>(view.GetScore().paperId), pageSize.width > pageSize.height},
                      pageSize);
     if (!PrintPages(window.Handle(), output->Pages(), settings)) return;
-    window.GetNotices().ShowBanner(
+    notices.ShowBanner(
         PrintOutcomeText(settings.sheet ? settings.sheet->size : pageSize, pageSize, output->IsCompact()));
 }
 
-void PrintPreviewCommand(MainScoreWindow& window, ScoreEditorView& view) {
+void PrintPreviewCommand(MainScoreWindow& window, Notices&, ScoreEditorView& view) {
     view.EndActiveTool();
     view.ClearSelection();
     ShowPrintPreview(window.Handle(), view);
@@ -78,14 +78,14 @@ WideString PrintOutcomeText(SizeF sheetSize, SizeF pageSize, bool compact) {
     return text;
 }
 
-void AddPrintCommands(MainScoreWindow& window) {
-    const auto add = [&](Command command, void (*run)(MainScoreWindow&, ScoreEditorView&)) {
+void AddPrintCommands(MainScoreWindow& window, Notices& notices) {
+    const auto add = [&](Command command, void (*run)(MainScoreWindow&, Notices&, ScoreEditorView&)) {
         window.Commands()
             .Add(command,
-                 [&window, run] {
+                 [&window, &notices, run] {
                      ScoreEditorView* view = window.ActiveView();
-                     if (!view) return window.GetNotices().ShowNoScoreNotice(ToolName);
-                     run(window, *view);
+                     if (!view) return notices.ShowNoScoreNotice(ToolName);
+                     run(window, notices, *view);
                  })
             .EnabledWhen(window.HasScore());
     };

@@ -6,6 +6,7 @@
 namespace varnelo {
 
 class MainScoreWindow;
+class Notices;
 
 /// Prints the chosen pages of a score, each centred on a sheet.
 class ScorePrintJob final : public PrintJob {
@@ -21,7 +22,7 @@ private:
 /// What the user is told after printing on that sheet.
 WideString PrintOutcomeText(SizeF sheetSize, SizeF pageSize, bool compact);
 
-void AddPrintCommands(MainScoreWindow& window);
+void AddPrintCommands(MainScoreWindow& window, Notices& notices);
 /// Answers whether the pages went to a printer.
 bool PrintFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper);
 

@@ -1,6 +1,6 @@
 #include "app/export/export_routes.h"
 #include "app/export/file_choice.h"
-#include "app/frame/main_score_window.h"
+#include "app/frame/job.h"
 #include "app/frame/notices.h"
 #include "app/services/optional_services.h"
 #include "interchange/performance/performance_builder.h"
@@ -19,12 +19,12 @@ constexpr wchar_t SuccessText[] = L"Exporteren succesvol.";
 /// Writes the performance of a whole score as a MIDI or a sound file.
 class SoundExport {
 public:
-    SoundExport(MainScoreWindow& window, const Score& score, WideString title)
-        : window_(window), score_(score), title_(std::move(title)) {}
+    SoundExport(const ExportServices& services, const Score& score, WideString title)
+        : services_(services), score_(score), title_(std::move(title)) {}
 
     TaskResult Run(const WideString& path) {
         bytesLacking_ = 0;
-        return RunProgressTask(window_.Handle(), title_, [&](TaskContext& task) { return Export(path, task); });
+        return RunProgressTask(services_.owner, title_, [&](TaskContext& task) { return Export(path, task); });
     }
 
     // The two failures that are left for the caller to explain.
@@ -54,7 +54,7 @@ private:
         ForwardingTaskContext writing(task, BuildShare, 1 - BuildShare);
         if (HasExtension(path, MidiExtension)) return WriteMidi(performance, path, writing);
         if (!Fits(path, AudioBytes(performance))) return TaskResult::Failed;
-        return window_.Sound().RenderAudio(score_, performance, path, writing);
+        return services_.sound.RenderAudio(score_, performance, path, writing);
     }
 
     TaskResult WriteMidi(const MidiSequence& performance, const WideString& path, TaskContext& task) {
@@ -71,52 +71,52 @@ private:
         return bytesLacking_ == 0;
     }
 
-    MainScoreWindow& window_;
+    const ExportServices& services_;
     const Score& score_;
     WideString title_;
     bool silent_ = false;
     uint64_t bytesLacking_ = 0;
 };
 
-void AnnounceExport(MainScoreWindow& window, const WideString& path) {
-    ShowExportDoneBanner(window, path, SuccessText);
+void AnnounceExport(Notices& notices, const WideString& path) {
+    ShowExportDoneBanner(notices, path, SuccessText);
     if (HasExtension(path, MidiExtension) && IsFeatureOn(Feature::Tmeditinfobar) &&
         Service<ProgramSuite>().IsAvailable()) {
-        window.GetNotices().ShowBanner(L"Uw MIDI-bestand is geëxporteerd. U kunt uw bestand bewerken met Trackmere",
-                                       {{L"Bewerk MIDI met Trackmere", Command::OpenExportInMixer},
-                                        {L"Annuleer", Command::ForgetBannerFile, false}});
+        notices.ShowBanner(L"Uw MIDI-bestand is geëxporteerd. U kunt uw bestand bewerken met Trackmere",
+                           {{L"Bewerk MIDI met Trackmere", Command::OpenExportInMixer},
+                            {L"Annuleer", Command::ForgetBannerFile, false}});
     }
 }
 
 }  // namespace
 
-TaskResult ExportAudioToPath(MainScoreWindow& window, const Score& score, const WideString& path) {
+TaskResult ExportAudioToPath(const ExportServices& services, const Score& score, const WideString& path) {
     constexpr wchar_t Title[] = L"Converteren naar audio";
     RememberFolderOf(path);
-    SoundExport job(window, score, Title);
+    SoundExport job(services, score, Title);
     WideString target = path;
     TaskResult result = job.Run(target);
     while (job.BytesLacking() > 0) {
-        target = FindRoomFor(window.Handle(), target, job.BytesLacking());
+        target = FindRoomFor(services.owner, target, job.BytesLacking());
         if (target.empty()) return TaskResult::Cancelled;
         result = job.Run(target);
     }
     if (job.WasSilent()) {
-        ShowErrorMessage(window.Handle(),
+        ShowErrorMessage(services.owner,
                          L"Kan geen MIDI-nummer van de partituur maken, mogelijk omdat er geen hoorbare noten zijn",
                          Title);
     }
-    if (result == TaskResult::Done) AnnounceExport(window, target);
+    if (result == TaskResult::Done) AnnounceExport(services.notices, target);
     return result;
 }
 
-TaskResult ExportMidiToPath(MainScoreWindow& window, const Score& score, const WideString& path) {
-    SoundExport job(window, score, L"Converteren naar MIDI...");
+TaskResult ExportMidiToPath(const ExportServices& services, const Score& score, const WideString& path) {
+    SoundExport job(services, score, L"Converteren naar MIDI...");
     const TaskResult result = job.Run(path);
     if (job.WasSilent())
-        ShowErrorMessage(window.Handle(), L"Geen hoorbare noten, geen MIDI-liedje aangemaakt.", L"Exporteer MIDI");
-    if (job.BytesLacking() > 0) ReportWriteFailure(window.Handle(), path, ERROR_DISK_FULL);
-    if (result == TaskResult::Done) ShowExportDoneBanner(window, path, SuccessText);
+        ShowErrorMessage(services.owner, L"Geen hoorbare noten, geen MIDI-liedje aangemaakt.", L"Exporteer MIDI");
+    if (job.BytesLacking() > 0) ReportWriteFailure(services.owner, path, ERROR_DISK_FULL);
+    if (result == TaskResult::Done) ShowExportDoneBanner(services.notices, path, SuccessText);
     return result;
 }
 

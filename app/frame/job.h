@@ -61,11 +61,9 @@ public:
     virtual bool WantsKey(KeyCode) const { return false; }
 };
 
-/// What the rest of the window asks of the job that opens, saves and prints scores.
-class DocumentService {
+/// What the rest of the window asks of the job that opens, saves and prints scores, besides the output of a score.
+class DocumentService : public ScoreOutput {
 public:
-    virtual ~DocumentService() = default;
-
     /// Reports its own failure.
     virtual void OpenFileByType(const WideString& path) = 0;
     /// Imports a MIDI file that the mixer program handed over, to be saved back to it.
@@ -75,25 +73,17 @@ public:
     virtual void SaveSession() = 0;
     /// Saves the score as a score file if it is not one or has changed. False when that did not happen.
     [[nodiscard]] virtual bool EnsureSaved(ScoreTab& tab) = 0;
-
-    virtual bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) = 0;
-    virtual WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) = 0;
-    virtual bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) = 0;
-    virtual bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) = 0;
 };
 
-/// What the rest of the window asks of the job that plays, besides what editing asks. As it stands it is silent.
+/// What the rest of the window asks of the job that plays, besides what editing asks.
 class SoundService : public ScoreSound {
 public:
     /// Writes a performance of the whole score as a WAV or MP3 file, which replaces an existing one only when it is
     /// complete. The reason for a failure goes to the task.
-    [[nodiscard]] virtual TaskResult RenderAudio(const Score&, const MidiSequence&, const WideString& /*path*/,
-                                                 TaskContext& task) {
-        task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
-        return TaskResult::Failed;
-    }
+    [[nodiscard]] virtual TaskResult RenderAudio(const Score&, const MidiSequence&, const WideString& path,
+                                                 TaskContext& task) = 0;
     /// The options sheet is about to open. False keeps it closed.
-    virtual bool PrepareForOptions() { return true; }
+    virtual bool PrepareForOptions() = 0;
 };
 
 }  // namespace varnelo

@@ -52,6 +52,10 @@ ScoreEditorView* MainScoreWindow::ActiveView() const {
     return tabs_ && tabs_->Active() ? &tabs_->Active()->View() : nullptr;
 }
 
+EditorHost MainScoreWindow::ScoreHost() {
+    return {*this, sound_, *hints_, *windows_, *this};
+}
+
 CommandTable::Test MainScoreWindow::HasScore() const {
     return [this] { return ActiveView() != nullptr; };
 }
@@ -65,15 +69,16 @@ void MainScoreWindow::OnInit() {
 }
 
 void MainScoreWindow::CreateParts() {
-    AddJob<FeatureSearchBox>();  // First, because it has the first claim on keys.
-    tabs_ = std::make_unique<ScoreTabs>(*this);
     notices_ = &AddJob<Notices>();
-    hints_ = &AddJob<Hints>();
+    AddJob<FeatureSearchBox>(*notices_);  // First of those that take keys, because it has the first claim on them.
+    hints_ = &AddJob<Hints>(*notices_);
+    windows_ = &AddJob<SecondaryWindows>(*notices_, sound_);
+    tabs_ = std::make_unique<ScoreTabs>(*this);  // Its scores are given the hints and the windows.
     recentFiles_ = &AddJob<RecentFileList>();
-    workspace_ = &AddJob<Workspace>();
-    playbackBar_ = &AddJob<PlaybackBar>();
-    tools_ = &AddJob<ToolSelection>();
-    windows_ = &AddJob<SecondaryWindows>();
+    workspace_ = &AddJob<Workspace>(*tabs_);
+    playbackBar_ = &AddJob<PlaybackBar>(sound_);
+    workspace_->SetPlaybackBar(*playbackBar_);
+    tools_ = &AddJob<ToolSelection>(*notices_, *hints_);
 
     commands_.Add(Command::Exit, [this] { RequestClose(); });
     commands_.Add(Command::ToggleToolbarCollapsed, [this] {
@@ -114,7 +119,7 @@ void MainScoreWindow::OnDestroy() {
     SetKeyHandler(nullptr);
     TellJobs(&Job::OnDestroy);
     tearingDown_ = true;
-    sound_ = &silence_;
+    sound_.Disconnect();
     while (!jobs_.empty()) {
         const std::unique_ptr<Job> last = std::move(jobs_.back());
         jobs_.pop_back();
@@ -237,7 +242,7 @@ bool MainScoreWindow::OnCharacter(wchar_t character) {
            (ActiveView() && ActiveView()->OnCharacter(character));
 }
 
-// EditorHost
+// EditorFrame
 
 void MainScoreWindow::OnScoreEdited() {
     TellJobs(&Job::OnScoreEdited);
@@ -245,7 +250,7 @@ void MainScoreWindow::OnScoreEdited() {
 }
 
 void MainScoreWindow::AfterScoreChanged() {
-    StopPlayback();
+    sound_.StopPlayback();
 }
 
 void MainScoreWindow::AfterSetupChanged() {
@@ -257,48 +262,12 @@ void MainScoreWindow::SelectTool(Tool tool, const ToolParameter& parameter) {
     commands_.Run(Command::FocusView);
 }
 
-void MainScoreWindow::ShowHint(Hint hint) {
-    hints_->Show(hint);
-}
-
-void MainScoreWindow::ShowTipBanner(const WideString& text) {
-    notices_->ShowBanner(text);
-}
-
-void MainScoreWindow::HideTipBanner() {
-    if (!tearingDown_) notices_->HideBanner();
-}
-
 bool MainScoreWindow::IsRadialMenuOn() const {
     return ShowRadialMenu.Read();
 }
 
 bool MainScoreWindow::FormatsNewNotes() const {
     return tools_->formatsNewNotes;
-}
-
-bool MainScoreWindow::OpenOptions(OptionsPage page) {
-    return windows_->OpenOptions(page);
-}
-
-void MainScoreWindow::ShowScoreSetup() {
-    windows_->OpenScoreSetup(Handle());
-}
-
-void MainScoreWindow::OpenScoreSetupAt(HWND owner, POINT corner) {
-    windows_->OpenScoreSetup(owner, corner);
-}
-
-bool MainScoreWindow::CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) {
-    return documents_->CheckDiskSpaceForSave(path, bytes);
-}
-
-bool MainScoreWindow::PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) {
-    return documents_->PrintScore(owner, pages, paper);
-}
-
-bool MainScoreWindow::ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) {
-    return documents_->ExportPdf(owner, pages, paper, path);
 }
 
 }  // namespace varnelo

@@ -6,6 +6,7 @@
 #include "app/frame/app_frame_window.h"
 #include "app/frame/command_table.h"
 #include "app/frame/job.h"
+#include "app/frame/sound_relay.h"
 
 namespace varnelo {
 
@@ -19,9 +20,9 @@ class SecondaryWindows;
 class ToolSelection;
 class Workspace;
 
-/// The main window. It only connects things: commands go through its table to the jobs, the jobs find each other
-/// through it, and it is the host of every score view. Its parts exist from OnInit until the window is destroyed.
-class MainScoreWindow final : public AppFrameWindow, public EditorHost, private KeyHandler {
+/// The main window. It only connects things: commands go through its table to the jobs, each job is given the others
+/// that it works with, and it holds every score view. Its parts exist from OnInit until the window is destroyed.
+class MainScoreWindow final : public AppFrameWindow, public EditorFrame, public ScoreOutput, private KeyHandler {
 public:
     MainScoreWindow();
     ~MainScoreWindow() override;
@@ -32,6 +33,9 @@ public:
     ScoreEditorView* ActiveView() const;
     /// The enabled test of a command that only needs a score.
     CommandTable::Test HasScore() const;
+
+    // The window's parts, for `AddJobs` to hand on and for tests. A job is given those that it uses when it is made.
+
     Notices& GetNotices() const { return *notices_; }
     Hints& GetHints() const { return *hints_; }
     RecentFileList& RecentFiles() const { return *recentFiles_; }
@@ -40,9 +44,12 @@ public:
     ToolSelection& Tools() const { return *tools_; }
     SecondaryWindows& Windows() const { return *windows_; }
     DocumentService& Documents() const { return *documents_; }
-    SoundService& Sound() const { return *sound_; }
+    /// The sound job once it exists; silent before then and after it has gone.
+    SoundService& Sound() { return sound_; }
+    /// What the scores ask of the program: the window itself, the sound, the hints and the other windows.
+    EditorHost ScoreHost();
 
-    /// For `AddJobs`. The job's constructor gets this window, then the arguments.
+    /// For `AddJobs`. The job's constructor gets this window, then the arguments: the other jobs that it works with.
     template <class Kind, class... Arguments>
     Kind& AddJob(Arguments&&... arguments) {
         auto job = std::make_unique<Kind>(*this, std::forward<Arguments>(arguments)...);
@@ -51,7 +58,7 @@ public:
         return added;
     }
     void SetDocuments(DocumentService& documents) { documents_ = &documents; }
-    void SetSound(SoundService& sound) { sound_ = &sound; }
+    void SetSound(SoundService& sound) { sound_.Connect(sound); }
     /// `window.TellJobs(&Job::OnTabsChanged)`
     template <class... Parameters, class... Arguments>
     void TellJobs(void (Job::*hear)(Parameters...), Arguments&&... arguments) const {
@@ -71,7 +78,7 @@ public:
     void ShowMenu(const PopupMenu& menu) const;
     void OpenCommandLine(const StringList& arguments) override;
 
-    // EditorHost
+    // EditorFrame
 
     HWND OwnerWindow() const override { return Handle(); }
     void OnScoreEdited() override;
@@ -79,36 +86,22 @@ public:
     void AfterScoreChanged() override;
     void AfterSetupChanged() override;
     void SetTextEditing(bool editing) override { textEditing_ = editing; }
-    void RunCommand(int command) override { SendCommand(command); }
+    void RunCommand(Command command) override { SendCommand(command); }
     void SelectTool(Tool tool, const ToolParameter& parameter = {}) override;
-    void SelectInputVoice(int voice) override { Run(CommandAt(Command::FirstInputVoice, voice)); }
-    void ShowHint(Hint hint) override;
-    void ShowTipBanner(const WideString& text) override;
-    void HideTipBanner() override;
     bool IsRadialMenuOn() const override;
     bool FormatsNewNotes() const override;
-    bool IsPlaying() const override { return sound_->IsPlaying(); }
-    void StopPlayback() override { sound_->StopPlayback(); }
-    void PreviewEvent(const Event& event) override { sound_->PreviewEvent(event); }
-    void PreviewCaretPitch(const Staff& staff, int pitch) override { sound_->PreviewCaretPitch(staff, pitch); }
-    void PreviewChordSymbol(const ChordSymbol& chord) override { sound_->PreviewChordSymbol(chord); }
-    bool IsMetronomeRunning() const override { return sound_->IsMetronomeRunning(); }
-    void FollowInputTempo(double beatsPerMinute) override { sound_->FollowInputTempo(beatsPerMinute); }
-    bool EnsureInstrumentPlugins() override { return sound_->EnsureInstrumentPlugins(); }
-    bool OpenVstInstrumentWindow(ScoreEditor& editor, const std::vector<Staff*>& staves) override {
-        return sound_->OpenVstInstrumentWindow(editor, staves);
-    }
-    void CloseVstInstrumentWindows(const Score& score) override { sound_->CloseVstInstrumentWindows(score); }
-    void StoreVstScanSize() override { sound_->StoreVstScanSize(); }
-    bool OpenOptions(OptionsPage page) override;
-    void ShowScoreSetup() override;
-    void OpenScoreSetupAt(HWND owner, POINT corner) override;
-    bool CheckDiskSpaceForSave(const WideString& path, uint64_t bytes) override;
+
+    // ScoreOutput, which the document job serves. That job is made after the tabs.
+
     WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) override {
         return documents_->ChooseSaveTarget(path, bytes);
     }
-    bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override;
-    bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) override;
+    bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override {
+        return documents_->PrintScore(owner, pages, paper);
+    }
+    bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) override {
+        return documents_->ExportPdf(owner, pages, paper, path);
+    }
 
 private:
     void OnInit() override;
@@ -137,8 +130,7 @@ private:
     ToolSelection* tools_ = nullptr;
     SecondaryWindows* windows_ = nullptr;
     DocumentService* documents_ = nullptr;
-    SoundService silence_;
-    SoundService* sound_ = &silence_;
+    SoundRelay sound_;
     bool textEditing_ = false;
     bool startPending_ = true;
     bool tearingDown_ = false;

@@ -112,8 +112,10 @@ int RowWidth(const NativeWindow& window, std::span<const Slot> row, int height) 
 
 }  // namespace
 
-PlaybackBar::PlaybackBar(MainScoreWindow& window)
-    : window_(window), time_({.text = RGB(0x30, 0x36, 0x40), .frame = RGB(0xB4, 0xB4, 0xB4), .cornerRadius = 4}) {
+PlaybackBar::PlaybackBar(MainScoreWindow& window, const ScoreSound& sound)
+    : window_(window),
+      sound_(sound),
+      time_({.text = RGB(0x30, 0x36, 0x40), .frame = RGB(0xB4, 0xB4, 0xB4), .cornerRadius = 4}) {
     CreateControls();
     AddCommands();
     ResetPlayTime();
@@ -177,7 +179,7 @@ void PlaybackBar::UpdateControls() {
     for (const BarButton& button : Buttons) {
         const NativeWindow control = window_.Item(button.command);
         const bool enabled =
-            commands.IsEnabled(button.command) && !(button.command == Command::TempoOfRange && window_.IsPlaying());
+            commands.IsEnabled(button.command) && !(button.command == Command::TempoOfRange && sound_.IsPlaying());
         if (control.IsEnabled() != enabled) control.Enable(enabled);
         const bool latched = commands.IsChecked(button.command).value_or(false);
         if (IsButtonLatched(control) != latched) SetButtonLatched(control, latched);

@@ -11,7 +11,7 @@ namespace varnelo {
 /// The controls under the score. Each button sends its command and is enabled and latched as the command table says.
 class PlaybackBar final : public Job {
 public:
-    explicit PlaybackBar(MainScoreWindow& window);
+    PlaybackBar(MainScoreWindow& window, const ScoreSound& sound);
 
     void ShowPlayTime(int64_t milliseconds);
     void ResetPlayTime() { ShowPlayTime(0); }
@@ -27,6 +27,7 @@ private:
     void ShowPlaybackMenu();
 
     MainScoreWindow& window_;
+    const ScoreSound& sound_;
     TimeDisplay time_;
     // What the two drop buttons show.
     std::optional<Tempo> tempo_;

@@ -91,8 +91,7 @@ void RecentFileList::OpenRecentEntry(int index) {
         paths.erase(paths.begin() + index);
         Store(paths);
     }
-    window_.Documents().OpenFileByType(path);
-    window_.Documents().SaveSession();
+    if (onChosen) onChosen(path);
 }
 
 void RecentFileList::RefreshRecentFileMenu() {

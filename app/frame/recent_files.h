@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/frame/job.h"
 #include "vesk/window/menu.h"
 
@@ -17,6 +19,9 @@ public:
     void ClearRecentFiles();
     /// The entries whose files still exist, or one greyed item that says there are none.
     void FillRecentFilesPopup(PopupMenu& menu) const;
+
+    /// Opens the entry that the user chose. The job that opens files sets it.
+    std::function<void(const WideString& path)> onChosen;
 
 private:
     void Store(const StringList& paths);

@@ -31,7 +31,7 @@ ScoreTabs::ScoreTabs(MainScoreWindow& window)
               .closeBoxes = true,
               .middleClickCloses = true,
               .closeTooltip = L"Tabblad Sluiten (Ctrl+W of Ctrl+F4)"}),
-      area_(std::make_unique<ScoreArea>(window, EditingViewCommands())) {
+      area_(std::make_unique<ScoreArea>(window.ScoreHost(), EditingViewCommands())) {
     strip_.Create(window, item::TabStrip, 0);
     area_->Create(window);
     area_->Show(false);

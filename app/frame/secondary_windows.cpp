@@ -11,13 +11,14 @@
 
 namespace varnelo {
 
-SecondaryWindows::SecondaryWindows(MainScoreWindow& window) : window_(window) {
+SecondaryWindows::SecondaryWindows(MainScoreWindow& window, Notices& notices, SoundService& sound)
+    : window_(window), notices_(notices), sound_(sound) {
     CommandTable& commands = window.Commands();
     const auto toggleVoices = [this] { IsVoicesWindowOpen() ? CloseVoicesWindow() : ShowVoicesWindow(); };
     commands.Add({Command::VoicesAndStaves, Command::PlaybackInstrumentMenuItem}, toggleVoices)
         .EnabledWhen(window.HasScore());
     commands.Add(Command::PlaybackInstrument, [this] { ShowVoicesWindow(); }).EnabledWhen([this] {
-        return !window_.IsPlaying();
+        return !sound_.IsPlaying();
     });
     commands.Add({Command::ScoreSetup, Command::ScoreSetupMenuItem}, [this] { OpenScoreSetup(window_); })
         .EnabledWhen(window.HasScore());
@@ -38,7 +39,7 @@ bool SecondaryWindows::IsVoicesWindowActive() const {
 
 void SecondaryWindows::ShowVoicesWindow() {
     ScoreEditorView* view = window_.ActiveView();
-    if (!view) return window_.GetNotices().ShowNoScoreNotice(L"Stel Stemmen in");
+    if (!view) return notices_.ShowNoScoreNotice(L"Stel Stemmen in");
     if (!IsVoicesWindowOpen()) {
         CloseVoicesWindow();
         voices_ = VoicesAndStavesDialog::Make(*view);
@@ -59,7 +60,7 @@ void SecondaryWindows::ReloadInstrumentList() {
 
 void SecondaryWindows::OpenScoreSetup(HWND owner, std::optional<POINT> corner) {
     ScoreEditorView* view = window_.ActiveView();
-    if (!view) return window_.GetNotices().ShowNoScoreNotice(L"Instellingen");
+    if (!view) return notices_.ShowNoScoreNotice(L"Instellingen");
     if (setup_) return;
     ScoreSetupDialog sheet(*view);
     const ScopedValue running(setup_, &sheet);
@@ -70,9 +71,13 @@ void SecondaryWindows::RefreshScoreSetup() {
     if (setup_) setup_->RefreshActivePage();
 }
 
+void SecondaryWindows::ShowScoreSetup() {
+    OpenScoreSetup(window_.Handle());
+}
+
 bool SecondaryWindows::OpenOptions(OptionsPage page) {
-    for (ScoreTab* tab : window_.Tabs().All()) window_.CloseVstInstrumentWindows(tab->GetScore());
-    if (!window_.Sound().PrepareForOptions() || !ShowProgramOptions(window_, page)) return false;
+    // That closes the instrument plug-in window too.
+    if (!sound_.PrepareForOptions() || !ShowProgramOptions(window_, page)) return false;
     if (ScoreEditorView* view = window_.ActiveView()) view->ReadSettings();
     window_.TellJobs(&Job::OnOptionsChanged);
     return true;

@@ -7,13 +7,14 @@
 
 namespace varnelo {
 
+class Notices;
 class ScoreSetupDialog;
 class VoicesAndStavesDialog;
 
 /// Opens the voices window, the score setup and the options, and keeps them in step with the active score.
-class SecondaryWindows final : public Job {
+class SecondaryWindows final : public Job, public EditorWindows {
 public:
-    explicit SecondaryWindows(MainScoreWindow& window);
+    SecondaryWindows(MainScoreWindow& window, Notices& notices, SoundService& sound);
     ~SecondaryWindows() override;
 
     void ShowVoicesWindow();
@@ -22,8 +23,9 @@ public:
     /// Modal. Does nothing while the sheet is open.
     void OpenScoreSetup(HWND owner, std::optional<POINT> corner = {});
     void RefreshScoreSetup();
-    /// True when the user confirmed them.
-    bool OpenOptions(OptionsPage page);
+    bool OpenOptions(OptionsPage page) override;
+    void ShowScoreSetup() override;
+    void OpenScoreSetupAt(HWND owner, POINT corner) override { OpenScoreSetup(owner, corner); }
 
 private:
     void OnTabActivated(ScoreTab* tab) override;
@@ -37,6 +39,8 @@ private:
     void CloseVoicesWindow();
 
     MainScoreWindow& window_;
+    Notices& notices_;
+    SoundService& sound_;
     std::unique_ptr<VoicesAndStavesDialog> voices_;
     ScoreSetupDialog* setup_ = nullptr;  // While it runs.
 };

@@ -48,7 +48,7 @@ Workspace::Pane::Pane(const wchar_t* settingName, Command toggleCommand, PaneSid
       toggle(toggleCommand),
       strip({.side = side, .closedText = L"Toon " + name, .openText = L"Verberg " + name, .colours = StripColours}) {}
 
-Workspace::Workspace(MainScoreWindow& window) : window_(window) {
+Workspace::Workspace(MainScoreWindow& window, ScoreTabs& tabs) : window_(window), tabs_(tabs) {
     background_.Create(window, item::EmptyBackground, 0);
     CommandTable& commands = window.Commands();
     for (Pane* pane : {&noteTools_, &toolbox_, &playback_}) {
@@ -102,7 +102,7 @@ void Workspace::Layout(const ItemRect& area) {
     startPanel_.Show(!hasScore);
     background_.Move(area);
     background_.Show(!hasScore && !startPanel_.Exists());
-    LayoutScoreColumn(LayoutSidePanes(window_.Tabs().LayoutStrip(area), hasScore), hasScore);
+    LayoutScoreColumn(LayoutSidePanes(tabs_.LayoutStrip(area), hasScore), hasScore);
 }
 
 ItemRect Workspace::LayoutSidePanes(ItemRect area, bool hasScore) {
@@ -116,10 +116,11 @@ ItemRect Workspace::LayoutSidePanes(ItemRect area, bool hasScore) {
 }
 
 void Workspace::LayoutScoreColumn(ItemRect column, bool hasScore) {
-    column = window_.GetPlaybackBar().Layout(window_.LayoutBelowScore(column), hasScore && playback_.shown);
+    column = window_.LayoutBelowScore(column);
+    if (playbackBar_) column = playbackBar_->Layout(column, hasScore && playback_.shown);
     Dock(playback_.strip, hasScore && HasToggleStrips(), PaneSide::Bottom, window_.DluToPixelsY(BottomStripHeight),
          column);
-    window_.Tabs().LayoutScore(column);
+    tabs_.LayoutScore(column);
 }
 
 }  // namespace varnelo

@@ -7,11 +7,16 @@
 
 namespace varnelo {
 
+class PlaybackBar;
+class ScoreTabs;
+
 /// Arranges what lies between the toolbar and the status bar: the tab strip, the score, the panes around it and,
 /// while no score is open, the start screen or the empty background.
 class Workspace final : public Job {
 public:
-    explicit Workspace(MainScoreWindow& window);
+    Workspace(MainScoreWindow& window, ScoreTabs& tabs);
+    /// The bar is made after the workspace, which learns of it then.
+    void SetPlaybackBar(PlaybackBar& bar) { playbackBar_ = &bar; }
 
     /// A child of the main window that fills the work area while no score is open; null for none.
     void SetStartPanel(HWND panel);
@@ -42,6 +47,8 @@ private:
     void LayoutScoreColumn(ItemRect column, bool hasScore);
 
     MainScoreWindow& window_;
+    ScoreTabs& tabs_;
+    PlaybackBar* playbackBar_ = nullptr;
     QrPanel background_;
     NativeWindow startPanel_;
     NativeWindow noteToolsWindow_;

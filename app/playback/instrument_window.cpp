@@ -31,12 +31,13 @@ WideString SizeOfVstFolders() {
 
 }  // namespace
 
-InstrumentWindow::InstrumentWindow(MainScoreWindow& window, InstrumentRack& rack)
+InstrumentWindow::InstrumentWindow(MainScoreWindow& window, SecondaryWindows& windows, InstrumentRack& rack)
     : window_(window),
+      windows_(windows),
       rack_(rack),
       display_({.onChosen = [this](const AudioEffect& effect) { Choose(effect); },
                 .onLeft = [this] { StoreSettings(); },
-                .onRescanned = [this] { window_.Windows().ReloadInstrumentList(); }}) {}
+                .onRescanned = [this] { windows_.ReloadInstrumentList(); }}) {}
 
 bool InstrumentWindow::EnsureInstrumentPlugins() {
     if (std::ranges::any_of(Split(ReadPluginFolders(), L';'), HoldsLibrary)) return true;
@@ -45,7 +46,7 @@ bool InstrumentWindow::EnsureInstrumentPlugins() {
                          L"VST-instrumentplug-ins zijn opgeslagen in het dialoogvenster Audio-opties. Zou u dit nu "
                          L"willen doen?",
                          L"Geen VSTi-plug-ins gevonden", L"Open het dialoogvenster Audio-opties", L"Annuleer") &&
-           window_.OpenOptions(OptionsPage::Audio);
+           windows_.OpenOptions(OptionsPage::Audio);
 }
 
 void InstrumentWindow::StoreVstScanSize() {
@@ -58,7 +59,7 @@ bool InstrumentWindow::Open(ScoreEditor& editor, std::vector<Staff*> staves) {
     if (LoadVstiList().empty() || LastScanSize.Read() != SizeOfVstFolders()) {
         if (!ScanForInstruments(window_)) return false;
         StoreVstScanSize();
-        window_.Windows().ReloadInstrumentList();
+        windows_.ReloadInstrumentList();
     }
     editor_ = &editor;
     staves_ = std::move(staves);

@@ -9,12 +9,13 @@ namespace varnelo {
 
 class MainScoreWindow;
 class ScoreEditor;
+class SecondaryWindows;
 
 /// The window in which the VST instrument of some staves is chosen and set up. What the user does there goes into the
 /// score as undoable steps.
 class InstrumentWindow {
 public:
-    InstrumentWindow(MainScoreWindow& window, InstrumentRack& rack);
+    InstrumentWindow(MainScoreWindow& window, SecondaryWindows& windows, InstrumentRack& rack);
 
     /// Offers the audio options when the plug-in folders hold no library. Answers whether they may now.
     bool EnsureInstrumentPlugins();
@@ -35,6 +36,7 @@ private:
     bool StavesExist() const;
 
     MainScoreWindow& window_;
+    SecondaryWindows& windows_;
     InstrumentRack& rack_;
     ScoreEditor* editor_ = nullptr;
     std::vector<Staff*> staves_;

@@ -15,8 +15,9 @@ std::function<void()> Posting(MainScoreWindow& window, Command command) {
 
 }  // namespace
 
-KeyboardHost::KeyboardHost(MainScoreWindow& window)
+KeyboardHost::KeyboardHost(MainScoreWindow& window, Notices& notices)
     : window_(window),
+      notices_(notices),
       docked_({.onNote = [this](int note, bool down) { onNote(note, down); },
                .onUndock = Posting(window, Command::FloatKeyboard),
                .onClose = Posting(window, Command::CloseKeyboard),
@@ -48,7 +49,7 @@ void KeyboardHost::Show() {
 }
 
 void KeyboardHost::ToggleKeyboard() {
-    if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"Piano");
+    if (!window_.ActiveView()) return notices_.ShowNoScoreNotice(L"Piano");
     IsShown() ? HideKeyboard() : Show();
 }
 

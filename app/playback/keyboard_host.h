@@ -7,10 +7,12 @@
 
 namespace varnelo {
 
+class Notices;
+
 /// Shows the on-screen keyboard, docked under the score or in a window of its own, and gives it the computer's keys.
 class KeyboardHost final : public Job {
 public:
-    explicit KeyboardHost(MainScoreWindow& window);
+    KeyboardHost(MainScoreWindow& window, Notices& notices);
 
     bool IsShown() const { return form_ != Form::Hidden; }
     /// In its usual form.
@@ -37,6 +39,7 @@ private:
     PianoKeyboard* Keyboard();
 
     MainScoreWindow& window_;
+    Notices& notices_;
     Form form_ = Form::Hidden;
     DockedPianoKeyboard docked_;
     PianoKeyboardWindow floating_;

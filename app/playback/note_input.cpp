@@ -12,8 +12,11 @@ namespace varnelo {
 
 using namespace std::chrono_literals;
 
-NoteInput::NoteInput(MainScoreWindow& window, KeyboardHost& keyboard)
-    : window_(window), keyboard_(keyboard), deviceNotification_([&window](AudioDeviceNotification::Change change) {
+NoteInput::NoteInput(MainScoreWindow& window, ScoreSound& sound, KeyboardHost& keyboard)
+    : window_(window),
+      sound_(sound),
+      keyboard_(keyboard),
+      deviceNotification_([&window](AudioDeviceNotification::Change change) {
           const bool arrived = change == AudioDeviceNotification::Change::Arrived;
           window.PostCommand(arrived ? Command::RetryMidiInput : Command::MidiDevicesChanged);
       }) {
@@ -99,7 +102,7 @@ void NoteInput::AfterConnectionChange() {
 double NoteInput::InputTempo() const {
     const ScoreEditorView* view = window_.ActiveView();
     if (!view) return Tempo().bpm;
-    if (window_.IsMetronomeRunning()) return std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
+    if (sound_.IsMetronomeRunning()) return std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
     const Tempo tempo = view->GetScore().measures.front().tempo;
     return static_cast<double>(tempo.bpm) * tempo.beat / QuarterTicks;
 }
@@ -112,7 +115,7 @@ void NoteInput::Restart() {
 
 void NoteInput::FollowInputTempo(double beatsPerMinute) {
     ScoreEditorView* view = window_.ActiveView();
-    if (!view || window_.IsMetronomeRunning()) return;
+    if (!view || sound_.IsMetronomeRunning()) return;
     if (const auto locked = follower_.Follow(beatsPerMinute, view->GetScore().measures.front().tempo.beat)) {
         input_.SetTempo(*locked);
         view->GetStepInput().ResetMidiStepInput();
@@ -137,7 +140,7 @@ void NoteInput::OnKeyboardNote(int note, bool down) {
 void NoteInput::OnMidiNote(const MidiEvent& event, uint32_t milliseconds) {
     ScoreEditorView* view = window_.ActiveView();
     if (!view || !window_.IsEnabled()) return;
-    window_.StopPlayback();
+    sound_.StopPlayback();
     view->GetStepInput().OnMidiNote(event, milliseconds);
 }
 

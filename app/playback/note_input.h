@@ -15,7 +15,7 @@ class KeyboardHost;
 /// Connects the source of played notes, a MIDI keyboard or the one on the screen, and hands its notes to the view.
 class NoteInput final : public Job, private MidiInputListener {
 public:
-    NoteInput(MainScoreWindow& window, KeyboardHost& keyboard);
+    NoteInput(MainScoreWindow& window, ScoreSound& sound, KeyboardHost& keyboard);
 
     bool IsConnected() const;
     /// Forgets the keys that are down and takes the tempo anew: the metronome's if it runs, else the score's.
@@ -42,6 +42,7 @@ private:
     double InputTempo() const;
 
     MainScoreWindow& window_;
+    ScoreSound& sound_;
     KeyboardHost& keyboard_;
     MidiInput input_;
     /// Of the device that is open.

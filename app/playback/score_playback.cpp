@@ -1,6 +1,7 @@
 #include "app/playback/score_playback.h"
 
 #include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
 #include "app/frame/playback_bar.h"
 #include "app/playback/metronome_streams.h"
 #include "app/playback/playback_settings.h"
@@ -39,9 +40,9 @@ void ChooseWhatToPlay(ScoreEditorView& view, PerformanceBuilder& builder) {
 
 }  // namespace
 
-ScorePlayback::ScorePlayback(MainScoreWindow& window, SoundOutputs& outputs, InstrumentRack& rack,
-                             std::function<void()> onEnded)
-    : window_(window), outputs_(outputs), rack_(rack), onEnded_(std::move(onEnded)) {
+ScorePlayback::ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,
+                             InstrumentRack& rack, std::function<void()> onEnded)
+    : window_(window), notices_(notices), bar_(bar), outputs_(outputs), rack_(rack), onEnded_(std::move(onEnded)) {
     outputs_.midi.SetListener(this);
     outputs_.player.SetListener(this);
     mixer_.SetEndsWithFirstVoice(true);
@@ -87,7 +88,7 @@ bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, Pe
         return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
     });
     if (result == TaskResult::Failed) {
-        window_.ShowTipBanner(L"Kan de muziek niet afspelen. Er zijn geen hoorbare noten op uw partituur.");
+        notices_.ShowBanner(L"Kan de muziek niet afspelen. Er zijn geen hoorbare noten op uw partituur.");
     }
     if (!mixed.error.empty()) ShowErrorMessage(window_, mixed.error, L"Afspeelfout");
     instrumentVoices_ = mixed.voiceCount;
@@ -150,7 +151,7 @@ void ScorePlayback::Stop() {
     instrumentVoices_ = 0;
     noteLinks_.clear();
     view->GetPlaybackDisplay().Clear();
-    window_.GetPlaybackBar().ResetPlayTime();
+    bar_.ResetPlayTime();
     onEnded_();
 }
 
@@ -164,7 +165,7 @@ void ScorePlayback::OnPlayStopped() {
 }
 
 void ScorePlayback::OnMidiPosition(int32_t milliseconds) {
-    if (IsPlaying()) window_.GetPlaybackBar().ShowPlayTime(milliseconds);
+    if (IsPlaying()) bar_.ShowPlayTime(milliseconds);
 }
 
 void ScorePlayback::OnMidiEventPlayed(int32_t tag) {

@@ -11,13 +11,16 @@
 namespace varnelo {
 
 class MainScoreWindow;
+class Notices;
+class PlaybackBar;
 class ScoreEditorView;
 
 /// Plays the active score and shows where it is. MIDI is the clock; VST instruments and the metronome are mixed beside
 /// it on the sound card.
 class ScorePlayback final : private MidiOutputListener, private SoundPlayerListener {
 public:
-    ScorePlayback(MainScoreWindow& window, SoundOutputs& outputs, InstrumentRack& rack, std::function<void()> onEnded);
+    ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,
+                  InstrumentRack& rack, std::function<void()> onEnded);
     ~ScorePlayback() override;
 
     bool IsPlaying() const { return view_ != nullptr; }
@@ -43,6 +46,8 @@ private:
     void ShowRepeatsHint();
 
     MainScoreWindow& window_;
+    Notices& notices_;
+    PlaybackBar& bar_;
     SoundOutputs& outputs_;
     InstrumentRack& rack_;
     std::function<void()> onEnded_;

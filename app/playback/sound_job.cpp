@@ -28,21 +28,19 @@ namespace varnelo {
 
 using namespace std::chrono_literals;
 
-void AddSoundJobs(MainScoreWindow& window) {
-    KeyboardHost& keyboard = window.AddJob<KeyboardHost>();
-    window.SetSound(window.AddJob<SoundJob>(window.AddJob<NoteInput>(keyboard)));
-}
-
-SoundJob::SoundJob(MainScoreWindow& window, NoteInput& input)
+SoundJob::SoundJob(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices, NoteInput& input, PlaybackBar& bar,
+                   SecondaryWindows& windows)
     : window_(window),
+      tabs_(tabs),
+      notices_(notices),
       input_(input),
-      playback_(window, outputs_, rack_,
+      playback_(window, notices, bar, outputs_, rack_,
                 [this] {
                     UpdateInputMetronome();
                     window_.UpdateControls();
                 }),
       preview_(window, outputs_, rack_),
-      instrumentWindow_(window, rack_) {
+      instrumentWindow_(window, windows, rack_) {
     input.onConnectionChanged = [this] { UpdateInputMetronome(); };
     AddPlaybackCommands();
     AddMetronomeCommands();
@@ -78,7 +76,7 @@ void SoundJob::AddMetronomeCommands() {
 // Playback
 
 void SoundJob::StartPlayback() {
-    if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"Afspelen");
+    if (!window_.ActiveView()) return notices_.ShowNoScoreNotice(L"Afspelen");
     if (!playback_.CanPlay()) return;
     preview_.SendAllNotesOff();
     StopInputMetronome();
@@ -157,7 +155,7 @@ void SoundJob::PreviewChordSymbol(const ChordSymbol& chord) {
 // The metronome
 
 void SoundJob::ShowMidiMenu() {
-    if (!window_.ActiveView()) return window_.GetNotices().ShowNoScoreNotice(L"MIDI");
+    if (!window_.ActiveView()) return notices_.ShowNoScoreNotice(L"MIDI");
     PopupMenu menu;
     menu.AppendItem(Command::MidiInputOptions, L"MIDI-invoerinstellingen...")
         .AppendItem(Command::MetronomeOptions, L"Metronoominstellingen...")
@@ -234,7 +232,7 @@ void SoundJob::CloseVstInstrumentWindows(const Score& score) {
 
 void SoundJob::PruneRack() {
     std::vector<const Score*> scores;
-    for (const ScoreTab* tab : window_.Tabs().All()) scores.push_back(&tab->GetScore());
+    for (const ScoreTab* tab : tabs_.All()) scores.push_back(&tab->GetScore());
     rack_.KeepOnly(scores);
 }
 

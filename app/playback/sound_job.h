@@ -8,11 +8,16 @@
 namespace varnelo {
 
 class NoteInput;
+class Notices;
+class PlaybackBar;
+class ScoreTabs;
+class SecondaryWindows;
 
 /// Decides what is heard: the score, a note that was just entered, or the metronome for playing notes in.
 class SoundJob final : public Job, public SoundService {
 public:
-    SoundJob(MainScoreWindow& window, NoteInput& input);
+    SoundJob(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices, NoteInput& input, PlaybackBar& bar,
+             SecondaryWindows& windows);
 
     bool IsPlaying() const override { return playback_.IsPlaying(); }
     void StopPlayback() override { playback_.Stop(); }
@@ -26,7 +31,6 @@ public:
         return instrumentWindow_.Open(editor, staves);
     }
     void CloseVstInstrumentWindows(const Score& score) override;
-    void StoreVstScanSize() override { InstrumentWindow::StoreVstScanSize(); }
     bool PrepareForOptions() override;
     TaskResult RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
                            TaskContext& task) override;
@@ -61,6 +65,8 @@ private:
     void PruneRack();
 
     MainScoreWindow& window_;
+    const ScoreTabs& tabs_;
+    Notices& notices_;
     NoteInput& input_;
     InstrumentRack rack_;
     SoundOutputs outputs_;
@@ -71,8 +77,5 @@ private:
     bool inputMetronomeRuns_ = false;
     Timer volumeTimer_;
 };
-
-/// Adds this job with those of the on-screen keyboard and of note input.
-void AddSoundJobs(MainScoreWindow& window);
 
 }  // namespace varnelo

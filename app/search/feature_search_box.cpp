@@ -28,8 +28,9 @@ PointF ToPointF(POINT point) {
 
 }  // namespace
 
-FeatureSearchBox::FeatureSearchBox(MainScoreWindow& window)
+FeatureSearchBox::FeatureSearchBox(MainScoreWindow& window, Notices& notices)
     : window_(window),
+      notices_(notices),
       format_{
           .face = DialogFontFace, .size = 2 * DialogFontPointSize(), .horizontalAlignment = RichTextAlignment::Start} {
     layout_.SetUnitsPerPoint(window.GetDpi() / PointsPerInch);
@@ -83,7 +84,7 @@ void FeatureSearchBox::RunSearch() {
 
 void FeatureSearchBox::ShowResults(const WideString& query) {
     if (const std::optional<FeatureEntry> chosen = ChooseFeature(window_, Index(), query))
-        RunSearchResult(window_, *chosen);
+        RunSearchResult(window_, notices_, *chosen);
 }
 
 // Keys

@@ -8,10 +8,12 @@
 
 namespace varnelo {
 
+class Notices;
+
 /// The field in the title bar in which the user finds a command by its words.
 class FeatureSearchBox final : public Job, private CaptionAccessory {
 public:
-    explicit FeatureSearchBox(MainScoreWindow& window);
+    FeatureSearchBox(MainScoreWindow& window, Notices& notices);
     ~FeatureSearchBox() override;
 
 private:
@@ -49,6 +51,7 @@ private:
     void ShowResults(const WideString& query);
 
     MainScoreWindow& window_;
+    Notices& notices_;
     RichTextLayout layout_;
     RichTextEditor editor_{layout_};
     CharFormat format_;

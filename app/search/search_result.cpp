@@ -7,8 +7,7 @@
 namespace varnelo {
 namespace {
 
-void RunToolbarEntry(MainScoreWindow& window, const FeatureEntry& entry) {
-    Notices& notices = window.GetNotices();
+void RunToolbarEntry(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry) {
     notices.SelectPage(static_cast<ToolbarPage>(entry.toolbarTab));
     // One that cannot act has a callout of its own.
     const bool acts = window.Commands().IsEnabled(entry.command);
@@ -16,8 +15,7 @@ void RunToolbarEntry(MainScoreWindow& window, const FeatureEntry& entry) {
     if (acts) notices.ShowCallout(entry.command, Format(L"Klik hier om %s opnieuw te gebruiken", entry.label));
 }
 
-void RunMenuEntry(MainScoreWindow& window, const FeatureEntry& entry) {
-    Notices& notices = window.GetNotices();
+void RunMenuEntry(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry) {
     if (window.Commands().IsEnabled(entry.command)) {
         window.Run(entry.command);
     } else if (!window.ActiveView()) {
@@ -31,8 +29,9 @@ void RunMenuEntry(MainScoreWindow& window, const FeatureEntry& entry) {
 
 }  // namespace
 
-void RunSearchResult(MainScoreWindow& window, const FeatureEntry& entry) {
-    entry.toolbarTab == FeatureEntry::InMenu ? RunMenuEntry(window, entry) : RunToolbarEntry(window, entry);
+void RunSearchResult(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry) {
+    entry.toolbarTab == FeatureEntry::InMenu ? RunMenuEntry(window, notices, entry)
+                                             : RunToolbarEntry(window, notices, entry);
 }
 
 }  // namespace varnelo

@@ -5,8 +5,9 @@
 namespace varnelo {
 
 class MainScoreWindow;
+class Notices;
 
 /// Runs what the user found, and shows where it lives for the next time.
-void RunSearchResult(MainScoreWindow& window, const FeatureEntry& entry);
+void RunSearchResult(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry);
 
 }  // namespace varnelo

@@ -25,26 +25,27 @@ constexpr std::pair<Command, SuiteProgram> Programs[] = {
     {Command::RunTrackmere, SuiteProgram::Trackmere}, {Command::RunSonvale, SuiteProgram::Sonvale},
 };
 
-void AddTabCommand(MainScoreWindow& window, Command command, const wchar_t* name, std::function<void(ScoreTab&)> run) {
-    const auto runOnActiveTab = [&window, name, run = std::move(run)] {
-        ScoreTab* tab = window.Tabs().Active();
-        tab ? run(*tab) : window.GetNotices().ShowNoScoreNotice(name);
+void AddTabCommand(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices, Command command,
+                   const wchar_t* name, std::function<void(ScoreTab&)> run) {
+    const auto runOnActiveTab = [&tabs, &notices, name, run = std::move(run)] {
+        ScoreTab* tab = tabs.Active();
+        tab ? run(*tab) : notices.ShowNoScoreNotice(name);
     };
     window.Commands().Add(command, runOnActiveTab).EnabledWhen(window.HasScore());
 }
 
 }  // namespace
 
-void AddServiceCommands(MainScoreWindow& window) {
+void AddServiceCommands(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices) {
     CommandTable& commands = window.Commands();
     for (const CloudCommands& cloud : Clouds) {
-        AddTabCommand(window, cloud.upload, L"Cloud",
+        AddTabCommand(window, tabs, notices, cloud.upload, L"Cloud",
                       [&](ScoreTab& tab) { Service<CloudStorage>().Upload(window, tab, cloud.provider); });
         commands.Add(cloud.download, [&] { Service<CloudStorage>().Download(window, cloud.provider); });
     }
-    AddTabCommand(window, Command::SendByEmail, L"Verzend",
+    AddTabCommand(window, tabs, notices, Command::SendByEmail, L"Verzend",
                   [&](ScoreTab& tab) { Service<ScoreSending>().Send(window, tab); });
-    AddTabCommand(window, Command::ExportVideo, L"Exporteer",
+    AddTabCommand(window, tabs, notices, Command::ExportVideo, L"Exporteer",
                   [&](ScoreTab& tab) { Service<VideoExport>().Export(window, tab); });
     commands.Add(Command::Transcribe, [&] { Service<Transcriber>().OpenTranscriber(window, {}); });
     commands.Add(Command::CheckForUpdates, [&] { Service<Updates>().CheckForUpdatesNow(window); });
@@ -55,7 +56,7 @@ void AddServiceCommands(MainScoreWindow& window) {
         commands.Add(entry.first, [&] { Service<ProgramSuite>().Run(window, entry.second); });
     }
     commands.Add(Command::OpenBannerFileInSonvale, [&] {
-        Service<ProgramSuite>().Run(window, SuiteProgram::Sonvale, std::exchange(window.GetNotices().bannerFile, {}));
+        Service<ProgramSuite>().Run(window, SuiteProgram::Sonvale, std::exchange(notices.bannerFile, {}));
     });
 }
 

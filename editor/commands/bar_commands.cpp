@@ -63,7 +63,7 @@ constexpr CommandRow BreakRow(Command command) {
 }
 
 void AutoLayoutScore(const CommandCall& call, BarRange bars) {
-    call.view.Host().SelectTool(Tool::Select);
+    call.view.Frame().SelectTool(Tool::Select);
     call.Execute(NewAutoLayoutScoreAction(call.score, bars.first, bars.count));
 }
 
@@ -105,7 +105,7 @@ std::span<const CommandRow> BarCommandRows() {
 }
 
 void SetStrictAutoFormat(ScoreEditorView& view, bool on) {
-    if (on) view.Host().SelectTool(Tool::Select);
+    if (on) view.Frame().SelectTool(Tool::Select);
     view.ExecuteAction(NewSetStrictAutoFormatAction(view.GetScore(), on));
 }
 

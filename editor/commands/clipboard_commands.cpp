@@ -183,14 +183,14 @@ void PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>
     StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, TargetStaffIndex(call.score, *target));
     if (!place || call.view.IsAutoFormatActive()) return;
     if (!PasteObjectsIntoLinkedStaves(call, *place)) {
-        call.view.Host().ShowTipBanner(
+        call.view.Notices().ShowTipBanner(
             L"Onvoldoende ruimte om in het geselecteerde gebied te plakken. Verplaats noten en maatstrepen om meer "
             L"ruimte te maken.");
     }
 }
 
 void Paste(const CommandCall& call) {
-    call.view.Host().SelectTool(Tool::Select);
+    call.view.Frame().SelectTool(Tool::Select);
     call.view.GetSelection().SelectBarOfObject();
     const std::optional<BarRange> target = call.selection.Bars();
     if (ClipboardHasFormat(BarsClipboardFormat)) return PasteBars(call, target);

@@ -34,7 +34,7 @@ struct CommandCall : CommandQuery {
     bool ExecuteForEach(std::wstring_view name, const std::vector<Record*>& records, Make make) const {
         return Execute(NewCompoundAction(name, records, [&](Record* record) -> Action { return make(*record); }));
     }
-    HWND Owner() const { return view.Host().OwnerWindow(); }
+    HWND Owner() const { return view.Frame().OwnerWindow(); }
 
     ScoreEditorView& view;
     EditingCommands& commands;

@@ -27,7 +27,7 @@ void OpenSystemSpacingDialog(ScoreEditor& editor) {
     Score& score = editor.GetScore();
     const float scaledPart = score.systemDistance * score.staffSize;
     const float present = scaledPart + score.systemSpacing;
-    const std::optional<float> distance = AskSystemDistance(editor.Host().OwnerWindow(), present, scaledPart);
+    const std::optional<float> distance = AskSystemDistance(editor.Frame().OwnerWindow(), present, scaledPart);
     if (!distance || IsSameDistance(*distance, present)) return;
     editor.ExecuteAction(NewSetSystemSpacingAction(score, *distance - scaledPart));
 }
@@ -35,13 +35,14 @@ void OpenSystemSpacingDialog(ScoreEditor& editor) {
 void OpenStaffSpacingDialog(ScoreEditor& editor, const Measure& measure) {
     Score& score = editor.GetScore();
     if (score.StaffCount() == 1) {
-        return editor.Host().ShowTipBanner(L"Wijzig de afstand tussen regels met het systeemafstand dialoogvenster.");
+        return editor.Notices().ShowTipBanner(
+            L"Wijzig de afstand tussen regels met het systeemafstand dialoogvenster.");
     }
     System& system = *measure.system;
     const float scaledPart = score.staffDistance * score.staffSize;
     const float usual = scaledPart + score.staffSpacing;
     const float present = usual + system.staves[1].deviation;
-    const auto choice = AskStaffDistance(editor.Host().OwnerWindow(), present,
+    const auto choice = AskStaffDistance(editor.Frame().OwnerWindow(), present,
                                          {scaledPart, MaxDistanceOnSystem(system, present), MaxStaffDistance(score)});
     if (!choice || IsSameDistance(choice->distance, choice->forAllSystems ? usual : present)) return;
 

@@ -99,7 +99,7 @@ void SetDrumInstrument(const CommandCall& call) {
     const ActionGroup group(call.view, StepName);
     call.ExecuteForEach(StepName, forPosition ? NotesAtPosition(staff, position) : std::vector{&selected},
                         [&](Note& note) { return NewSetMidiPitchAction(call.score, note, instrument); });
-    if (!forPosition) return call.view.Host().PreviewEvent(*selected.event);
+    if (!forPosition) return call.view.Sound().PreviewEvent(*selected.event);
     call.view.ResetForDialog();
     StoreChangedKit(call, staff, WithDefaultInstrument(staff.GetDrumKit(), position, instrument));
 }

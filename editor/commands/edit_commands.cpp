@@ -28,7 +28,7 @@ Refusal RefuseDelete(const CommandQuery& query) {
 }
 
 void SelectAllBars(const CommandCall& call) {
-    call.view.Host().SelectTool(Tool::Select);
+    call.view.Frame().SelectTool(Tool::Select);
     call.view.GetSelection().SelectBarRange({0, call.score.MeasureCount()});
 }
 

@@ -97,7 +97,7 @@ void EditingCommands::ShowContextMenu(ScoreEditorView& view, const MenuTarget& t
     if (items.empty()) return;
     ViewWindow& window = view.GetWindow();
     MakePopupMenu(items).TrackAtScreenPoint(window, window.ToScreen(target.point));
-    view.Host().UpdateEditCommands();
+    view.Frame().UpdateEditCommands();
 }
 
 MenuItems EditingCommands::RadialMenuItems(ScoreEditorView& view, const MenuTarget& target) {

@@ -39,7 +39,7 @@ void ShowAllNoteNames(const CommandCall& call) {
 
 void SetDefaultNoteNameDisplay(const CommandCall& call) {
     call.Execute(NewSetDefaultNoteNameDisplayAction(call.score, !call.score.showNoteNames));
-    if (call.score.showNoteNames) call.view.Host().ShowHint(Hint::NoteNames);
+    if (call.score.showNoteNames) call.view.Notices().ShowHint(Hint::NoteNames);
 }
 
 bool HasParentheses(const CommandQuery& query) {

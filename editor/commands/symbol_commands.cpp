@@ -74,7 +74,7 @@ void SetAccidentalCommand(const CommandCall& call, const std::vector<Note*>& not
     const bool changed = call.ExecuteForEach(L"Stel Toonhoogtewaarde in", notes, [&](Note& note) {
         return NewSetAccidentalAction(call.score, note, call.In(AccidentalCommands));
     });
-    if (changed) call.view.Host().PreviewEvent(*notes.front()->event);
+    if (changed) call.view.Sound().PreviewEvent(*notes.front()->event);
 }
 
 // Lengths

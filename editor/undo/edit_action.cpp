@@ -21,7 +21,7 @@ void CompoundAction::Undo() {
     for (auto child = children_.rbegin(); child != children_.rend(); ++child) (*child)->Undo();
 }
 
-void CompoundAction::AfterApply(EditorHost& host) {
+void CompoundAction::AfterApply(EditorFrame& host) {
     for (const Action& child : children_) child->AfterApply(host);
 }
 

@@ -8,7 +8,7 @@
 
 namespace varnelo {
 
-class EditorHost;
+class EditorFrame;
 
 /// One change to a score that can be taken back. `Do` and `Undo` alternate, and each finds the score as the other
 /// left it. What an action takes out of the score it keeps, so it must be destroyed before the score is.
@@ -24,7 +24,7 @@ public:
     virtual void Do() = 0;
     virtual void Undo() = 0;
     /// Tells the main window, once the score has been laid out after `Do` or `Undo`.
-    virtual void AfterApply(EditorHost&) {}
+    virtual void AfterApply(EditorFrame&) {}
     /// Known once it has been done. An action that found nothing to change is no undo step.
     virtual bool ChangesScore() const { return true; }
 
@@ -47,7 +47,7 @@ public:
 
     void Do() override;
     void Undo() override;
-    void AfterApply(EditorHost& host) override;
+    void AfterApply(EditorFrame& host) override;
     bool ChangesScore() const override;
 
 private:

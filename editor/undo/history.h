@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "editor/undo/edit_action.h"
 
 namespace varnelo {
@@ -29,6 +31,12 @@ public:
     void DropRedoSteps() { KeepSteps(doneCount_); }
     void Clear();
 
+    /// The score equals its file as the steps done so far leave it.
+    void MarkClean() { cleanCount_ = doneCount_; }
+    /// No step leaves the score as its file is.
+    void ForgetClean() { cleanCount_.reset(); }
+    bool IsClean() const { return cleanCount_ == doneCount_; }
+
     /// Groups nest, and the outermost one gives the step its name. A group that stays empty leaves no trace.
     void BeginGroup(std::wstring_view name);
     void EndGroup();
@@ -40,6 +48,8 @@ private:
 
     std::vector<Action> steps_;
     int doneCount_ = 0;
+    /// Of the steps done when the score was as its file is.
+    std::optional<int> cleanCount_ = 0;
     int nestingLevel_ = 0;
     WideString groupName_;
     CompoundAction* group_ = nullptr;  // The newest step, once the open group has an action.

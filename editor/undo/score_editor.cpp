@@ -27,10 +27,8 @@ bool IsAutoFormatActive(const Score& score) {
 bool ScoreEditor::ExecuteAction(Action action) {
     if (!action) return false;
     PrepareForEdit();
-    const bool wasSaved = score_.saved;
     action->Do();
     if (action->ChangesScore()) return RecordAction(std::move(action));
-    score_.saved = wasSaved;
     RefreshAfterEdit();
     return false;
 }
@@ -38,7 +36,7 @@ bool ScoreEditor::ExecuteAction(Action action) {
 bool ScoreEditor::RecordAction(Action action) {
     if (!action) return false;
     // Playback points at notes, which the steps that are dropped here may hold.
-    host_.StopPlayback();
+    host_.sound.StopPlayback();
     action = WithLayout(std::move(action), score_);
     EditAction& step = *action;
     history_.Push(std::move(action));
@@ -67,16 +65,14 @@ void ScoreEditor::RollBackActions(int toIndex) {
     while (history_.CurrentIndex() > toIndex && UndoLastAction()) undone = true;
     if (!undone) return;
     history_.DropRedoSteps();
-    host_.UpdateEditCommands();
+    host_.frame.UpdateEditCommands();
 }
 
 bool ScoreEditor::ShowPreview(Action action) {
     BeforeEdit();
     UndoPreview();
     if (action) {
-        savedBeforePreview_ = score_.saved;
         action->Do();
-        score_.saved = savedBeforePreview_ && !action->ChangesScore();
         if (action->ChangesScore()) preview_ = WithLayout(std::move(action), score_);
     }
     RefreshAfterEdit();
@@ -107,7 +103,6 @@ void ScoreEditor::UndoPreview() {
     preview_.reset();
     // The next action must find the systems as they were.
     RelayoutIfDirty(score_);
-    score_.saved = savedBeforePreview_;
 }
 
 void ScoreEditor::RefreshAfterEdit() {
@@ -123,17 +118,19 @@ void ScoreEditor::PrepareForEdit() {
 void ScoreEditor::PrepareForHistoryMove() {
     EndActiveTool();
     ClearSelection();
-    host_.StopPlayback();
+    host_.sound.StopPlayback();
     TakeBackPreview();
     BeforeEdit();
 }
 
 void ScoreEditor::FinishStep(EditAction& step) {
-    score_.saved = false;
+    // Every step counts as a change: one that joins the open group, and an undo or redo that comes back to where the
+    // score was saved, too.
+    if (history_.IsClean()) history_.ForgetClean();
     RefreshAfterEdit();
-    step.AfterApply(host_);
+    step.AfterApply(host_.frame);
     OnModified();
-    host_.OnScoreEdited();
+    host_.frame.OnScoreEdited();
 }
 
 }  // namespace varnelo

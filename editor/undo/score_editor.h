@@ -22,22 +22,32 @@ struct EntryOptions {
 bool IsAutoFormatActive(const Score& score);
 
 /// A score with its undo history: the one way in which anything edits a score. It has no window; the score view
-/// derives from it. The score and the host must outlive it.
+/// derives from it. The score and the parts of the host must outlive it.
 class ScoreEditor {
 public:
-    explicit ScoreEditor(Score& score, EditorHost& host = EditorHost::None()) : score_(score), host_(host) {}
+    ScoreEditor(Score& score, const EditorHost& host) : score_(score), host_(host) {}
     ScoreEditor(const ScoreEditor&) = delete;
     ScoreEditor& operator=(const ScoreEditor&) = delete;
     virtual ~ScoreEditor() = default;
 
     Score& GetScore() const { return score_; }
-    EditorHost& Host() const { return host_; }
+    EditorFrame& Frame() const { return host_.frame; }
+    ScoreSound& Sound() const { return host_.sound; }
+    EditorNotices& Notices() const { return host_.notices; }
+    EditorWindows& Windows() const { return host_.windows; }
+    ScoreOutput& Output() const { return host_.output; }
     const UndoHistory& History() const { return history_; }
 
-    /// A preview does not count.
-    bool IsModified() const { return !(preview_ ? savedBeforePreview_ : score_.saved); }
+    /// Whether the score differs from its file. Only the undo history knows: every step done, undone or redone counts
+    /// as a change until the next save, and a preview never does.
+    bool IsModified() const { return !history_.IsClean(); }
+    /// The score is as its file is: it has just been opened or saved, or an edit that it had has been taken back.
+    void MarkSaved() { history_.MarkClean(); }
+    /// The score differs from any file although no step says so: a recovered copy, a damaged file that was read in
+    /// part, or a new score made from a template.
+    void MarkModified() { history_.ForgetClean(); }
     bool IsAutoFormatActive() const { return varnelo::IsAutoFormatActive(score_); }
-    EntryOptions GetEntryOptions() const { return {host_.FormatsNewNotes(), autoBeam}; }
+    EntryOptions GetEntryOptions() const { return {host_.frame.FormatsNewNotes(), autoBeam}; }
 
     /// Does the action, lays the score out and makes it an undo step. False, and no step, when it changed nothing.
     bool ExecuteAction(Action action);
@@ -74,7 +84,7 @@ public:
     virtual void EndActiveTool() {}
     virtual void ClearSelection() {}
     /// Closes the radial menu, clears the selection and stops playback.
-    virtual void ResetForDialog() { host_.StopPlayback(); }
+    virtual void ResetForDialog() { host_.sound.StopPlayback(); }
     /// The root of the scene that shows the score; null without a view.
     virtual LayoutObject* SceneRoot() const { return nullptr; }
 
@@ -96,10 +106,9 @@ private:
     void FinishStep(EditAction& step);
 
     Score& score_;
-    EditorHost& host_;
+    EditorHost host_;
     UndoHistory history_;
     Action preview_;
-    bool savedBeforePreview_ = false;
 };
 
 /// Makes one undo step of everything that is executed while it lives.

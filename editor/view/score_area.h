@@ -10,7 +10,7 @@ namespace varnelo {
 /// An open score with its view.
 class ScoreTab {
 public:
-    ScoreTab(std::unique_ptr<Score> score, EditorHost& host, ViewCommands& commands)
+    ScoreTab(std::unique_ptr<Score> score, const EditorHost& host, ViewCommands& commands)
         : score_(std::move(score)), view_(*score_, host, commands) {}
 
     Score& GetScore() const { return *score_; }
@@ -28,7 +28,7 @@ private:
 class ScoreArea : public ModelessDialog {
 public:
     /// Both must outlive the area.
-    ScoreArea(EditorHost& host, ViewCommands& commands) : host_(host), commands_(commands) {}
+    ScoreArea(const EditorHost& host, ViewCommands& commands) : host_(host), commands_(commands) {}
 
     /// Laid out but not shown. The area must have its window.
     ScoreTab& AddTab(std::unique_ptr<Score> score);
@@ -44,7 +44,7 @@ public:
     void LayoutAt(const ItemRect& area) override;
 
 private:
-    EditorHost& host_;
+    EditorHost host_;
     ViewCommands& commands_;
     OwnedList<ScoreTab> tabs_;
     ScoreTab* shown_ = nullptr;

@@ -20,7 +20,7 @@ RectF PagesRect(const Score& score) {
 
 }  // namespace
 
-ScoreEditorView::ScoreEditorView(Score& score, EditorHost& host, ViewCommands& commands)
+ScoreEditorView::ScoreEditorView(Score& score, const EditorHost& host, ViewCommands& commands)
     : ScoreEditor(score, host),
       commands_(commands),
       selection_(score, *root_, [this] { OnSelectionChanged(); }),
@@ -36,7 +36,7 @@ ScoreEditorView::~ScoreEditorView() {
     // Destroying the window and the scene must not call back into members that are gone.
     root_->SetOwnerRecursive(nullptr);
     window_.Close();
-    if (typing_) Host().SetTextEditing(false);
+    if (typing_) Frame().SetTextEditing(false);
 }
 
 // Following the score
@@ -70,7 +70,7 @@ void ScoreEditorView::OnObjectDestroyed(const LayoutObject& object) {
 void ScoreEditorView::OnSelectionChanged() {
     if (std::exchange(shownBars_, selection_.Bars()) != selection_.Bars()) InvalidateAll();
     if (!selection_.IsEmpty()) stepInput_.DestroyCaret();
-    Host().UpdateEditCommands();
+    Frame().UpdateEditCommands();
 }
 
 // Zoom and scroll
@@ -80,7 +80,7 @@ void ScoreEditorView::MoveViewport(const std::function<void(Viewport&)>& move) {
     move(viewport_);
     if (viewport_.Zoom() != before.Zoom()) {
         InvalidateAll();
-        Host().UpdateEditCommands();
+        Frame().UpdateEditCommands();
     } else if (editedArea_ || handles_.HasMenu()) {
         // Neither the area that was noted nor an open menu moves along with the score.
         InvalidateAll();
@@ -203,7 +203,7 @@ void ScoreEditorView::OnVoicesChanged() {
     ClearHover();
     stepInput_.Refresh();
     InvalidateAll();
-    Host().UpdateEditCommands();
+    Frame().UpdateEditCommands();
 }
 
 // Tools
@@ -220,13 +220,13 @@ bool ScoreEditorView::SetCurrentTool(Tool tool, const ToolParameter& parameter) 
 
 void ScoreEditorView::ReturnToSelectionTool() {
     SetCurrentTool(Tool::Select);
-    Host().SelectTool(Tool::Select);
+    Frame().SelectTool(Tool::Select);
 }
 
 void ScoreEditorView::FollowActiveHandle() {
     const HCURSOR cursor = handles_.Active()->Cursor();
     window_.SetControlCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
-    if (std::exchange(typing_, IsTypingText()) != IsTypingText()) Host().SetTextEditing(typing_);
+    if (std::exchange(typing_, IsTypingText()) != IsTypingText()) Frame().SetTextEditing(typing_);
 }
 
 void ScoreEditorView::EndActiveTool() {
@@ -249,10 +249,10 @@ void ScoreEditorView::Deactivate() {
 }
 
 bool ScoreEditorView::OpenRadialMenu(const MenuTarget& target) {
-    if (!Host().IsRadialMenuOn() || (ReadModifierKeys() & (ShiftKey | CtrlKey)) != 0) return false;
+    if (!Frame().IsRadialMenuOn() || (ReadModifierKeys() & (ShiftKey | CtrlKey)) != 0) return false;
     handles_.ShowMenu(CreateRadialMenu(*this, target));
     if (!handles_.HasMenu()) return false;
-    Host().ShowHint(Hint::RadialMenu);
+    Notices().ShowHint(Hint::RadialMenu);
     return true;
 }
 
@@ -308,14 +308,14 @@ bool ScoreEditorView::OnCharacter(wchar_t character) {
 bool ScoreEditorView::SaveScoreFile(const WideString& path) {
     EndActiveTool();
     const std::optional<ByteBuffer> bytes = SerializeScore(GetScore());
-    const WideString target = bytes ? Host().ChooseSaveTarget(path, bytes->size()) : WideString();
+    const WideString target = bytes ? Output().ChooseSaveTarget(path, bytes->size()) : WideString();
     if (target.empty()) {
         SetLastError(bytes ? ERROR_CANCELLED : ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     if (!WriteWholeFile(target, *bytes)) return false;
     GetScore().filePath = target;
-    GetScore().saved = true;
+    MarkSaved();
     LastSavedFile.Write(target);
     if (target != autoSave_.File()) autoSave_.RemoveFile();
     return true;

@@ -23,9 +23,8 @@ namespace varnelo {
 /// Whoever fills or changes the score other than by an action calls `RefreshAfterEdit` afterwards.
 class ScoreEditorView final : public ScoreEditor, private LayoutObjectOwner {
 public:
-    /// All three must outlive the view.
-    explicit ScoreEditorView(Score& score, EditorHost& host = EditorHost::None(),
-                             ViewCommands& commands = ViewCommands::None());
+    /// The score, the parts of the host and the commands must outlive the view.
+    ScoreEditorView(Score& score, const EditorHost& host, ViewCommands& commands = ViewCommands::None());
     ~ScoreEditorView() override;
 
     ViewWindow& GetWindow() { return window_; }

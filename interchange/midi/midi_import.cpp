@@ -134,9 +134,7 @@ MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImpor
         const PreparedMidi prepared = PreprocessMidiForImport(source, options);
         if (prepared.sequence.GetTrackCount() > MostImportedStaves)
             return {TaskResult::Failed, MidiImportFailure::TooManyTracks};
-        const MidiImportResult built = BuildScore(prepared, options, score, task);
-        score.saved = true;
-        return built;
+        return BuildScore(prepared, options, score, task);
     } catch (const std::bad_alloc&) {
         return {TaskResult::Failed, MidiImportFailure::Unreadable};
     }

@@ -132,15 +132,15 @@ void WriteSections(StructuredWriter& writer, const Score& score) {
 LoadStatus ReadScore(Score& score, ByteSource& source, const LoadOptions& options) try {
     StructuredReader reader(source, ContainerKind::Score);
     if (!reader.Ok()) return LoadStatus::Unreadable;
+    bool whole = true;
     if (reader.FormatVersion() < ScoreFormatVersion) {
         ReadOlderScore(score, reader.Root(), options.layOut);
-        score.saved = true;
     } else {
-        score.saved = SectionReader(score, options).ReadAll(reader.Root());
+        whole = SectionReader(score, options).ReadAll(reader.Root());
     }
-    score.saved &= reader.Close();
+    whole &= reader.Close();
     if (score.staves.empty() || score.measures.empty()) return LoadStatus::Damaged;
-    return score.saved ? LoadStatus::Loaded : LoadStatus::Incomplete;
+    return whole ? LoadStatus::Loaded : LoadStatus::Incomplete;
 } catch (const std::bad_alloc&) {
     return LoadStatus::Damaged;
 }

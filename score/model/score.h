@@ -83,9 +83,10 @@ struct EventPosition {
 };
 
 /// The document. Records are changed through their operations, which never lay anything out: each one marks the voice,
-/// staff-measure and measure that it touched, asks for layout and clears `saved`. Fields are public for the readers and
-/// for layout; anyone else who writes one calls the record's `MarkDirty`. What layout derives for the score as a whole
-/// is private, and only `LayoutWriter` in the engraving writes it.
+/// staff-measure and measure that it touched and asks for layout. Whether the score differs from its file is for its
+/// editor to know. Fields are public for the readers and for layout; anyone else who writes one calls the record's
+/// `MarkDirty`. What layout derives for the score as a whole is private, and only `LayoutWriter` in the engraving
+/// writes it.
 ///
 /// Whatever is taken out comes back as a `unique_ptr` and can be put back as the same object. Such records must be
 /// destroyed before the score is.
@@ -95,10 +96,7 @@ public:
     ~Score();
 
     /// An edit has been made.
-    void MarkDirty() {
-        needsLayout = true;
-        saved = false;
-    }
+    void MarkDirty() { needsLayout = true; }
     /// An edit has been made that may change anything on any page.
     void MarkAllDirty() {
         MarkDirty();
@@ -305,8 +303,6 @@ public:
     bool needsLayout = false;
     /// Layout must not rely on the dirty flags of measures and voices.
     bool needsFullLayout = false;
-    /// The score equals its file. Only edits clear it; layout leaves it alone.
-    bool saved = true;
     /// Cleared while positions are put back one by one.
     bool keepVoicesSorted = true;
     bool collectRemoved = false;

@@ -102,7 +102,6 @@ TEST_F(MidiImport, KeepsKeysAndOnsetsThroughMetresChordsTripletsAndDrums) {
     EXPECT_EQ(score_->GetStaffMeasureAt(0, 1)->clef, Clef::Bass);
     EXPECT_EQ(score_->staves[1].program, 32);
     EXPECT_EQ(score_->staves[2].type, StaffType::Percussion);
-    EXPECT_TRUE(score_->saved);
 }
 
 TEST_F(MidiImport, ANoteWithoutEndIsDroppedAndLaterRestsStay) {

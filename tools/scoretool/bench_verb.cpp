@@ -8,6 +8,7 @@
 #include "score/engrave/layout/note_geometry.h"
 #include "score/format/score_file.h"
 #include "score/model/traversal.h"
+#include "tests/fixtures/editor/undo/null_host.h"
 #include "tools/scoretool/score_formats.h"
 #include "tools/scoretool/verbs.h"
 #include "vesk/core/folder.h"
@@ -36,7 +37,7 @@ void Report(const char* name, int runs, Work work) {
 /// Stands in for a window that shows a page at its full width.
 class Screen {
 public:
-    explicit Screen(Score& score) : view_(score) {
+    explicit Screen(Score& score) : view_(score, NullHost::None()) {
         view_.SetClientSize({Width, Height}, USER_DEFAULT_SCREEN_DPI);
         view_.ZoomBy(Width / score.pageWidth / view_.GetViewport().Zoom());
     }

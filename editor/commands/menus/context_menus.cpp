@@ -105,7 +105,7 @@ void AddItems(MenuBuilder& menu, ChordSymbol& symbol) {
         const ChordDisplay display = ChordDisplayCommands.CodeOf(static_cast<Command>(int{item.id}));
         const auto choose = [&view = menu.view, display] {
             if (SetChordDisplay(view, view.GetSelection().Records<ChordDiagramObject>(), display)) {
-                view.Host().ShowHint(Hint::ChordDisplay);
+                view.Notices().ShowHint(Hint::ChordDisplay);
             }
         };
         menu.Add(item.text, choose, {.checked = (symbol.data.displayFlags & NameAndDiagram) == display});

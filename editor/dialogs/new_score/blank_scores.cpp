@@ -17,7 +17,6 @@ void Complete(Score& score, std::span<const Clef> clefs = {}) {
     measure.SetBarlineStyle(BarlineStyle::Final);
     for (size_t staff = 0; staff < clefs.size(); ++staff) measure.staffMeasures[staff].SetClef(clefs[staff], false);
     Layout(score);
-    score.saved = true;
 }
 
 void InitSnareDrumScore(Score& score) {

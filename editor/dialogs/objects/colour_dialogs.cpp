@@ -72,7 +72,7 @@ bool EditVoiceColours(ScoreEditor& editor) {
         rows.push_back({Format(L"Spraak %d:", voice + 1), score.VoiceColor(voice)});
     }
     ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true);
-    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     auto changes = std::make_unique<CompoundAction>(L"Stel Spraakkleur in");
     for (int voice = 0; voice < VoiceCount; ++voice) {
@@ -88,7 +88,7 @@ bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {
     const bool single = notes.size() == 1;
     const Color initial = single ? ShownColour(score, *notes.front()) : Color{};
     ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial}}, false);
-    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     const Color colour = dialog.rows.front().colour;
     if (single && colour == initial) return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/undo/editor_host.h"
+#include "editor/undo/editor_windows.h"
 
 namespace varnelo {
 

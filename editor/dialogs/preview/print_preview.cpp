@@ -59,7 +59,7 @@ public:
         : editor_(editor),
           score_(editor.GetScore()),
           keptStep_(editor.History().CurrentIndex()),
-          savedAtKeptStep_(score_.saved),
+          savedAtKeptStep_(!editor.IsModified()),
           paper_(PageFormat::Of(score_)) {}
     ~PrintPreviewWindow() override { DestroyHwnd(); }
 
@@ -277,7 +277,7 @@ private:
     void OpenScoreSetup() {
         const PageFormat before = PageFormat::Of(score_);
         const ItemRect window = ScreenRect();
-        editor_.Host().OpenScoreSetupAt(Handle(), {window.Right() - DluToPixelsX(220), window.y + DluToPixelsY(2)});
+        editor_.Windows().OpenScoreSetupAt(Handle(), {window.Right() - DluToPixelsX(220), window.y + DluToPixelsY(2)});
         if (PageFormat::Of(score_) != before) {
             paper_ = PageFormat::Of(score_);
             ShowPaper();
@@ -291,7 +291,7 @@ private:
     bool HasEdits() const { return editor_.History().CurrentIndex() > keptStep_; }
 
     bool OnOK() override {
-        if (!CommitPercent() || !editor_.Host().PrintScore(Handle(), pages_, OutputPaper())) return false;
+        if (!CommitPercent() || !editor_.Output().PrintScore(Handle(), pages_, OutputPaper())) return false;
         OfferToKeepEdits(L"Verwijder");
         return true;
     }
@@ -304,7 +304,7 @@ private:
         WideString file = SanitizeFileName(score_.Title()).value_or(L"Bestandsnaam");
         WideString folder;
         if (!ChooseSaveFile(picker, file, folder)) return;
-        if (!editor_.Host().ExportPdf(Handle(), pages_, OutputPaper(), file)) return;
+        if (!editor_.Output().ExportPdf(Handle(), pages_, OutputPaper(), file)) return;
         OfferToKeepEdits(L"Nee");
         PostCancel();
     }
@@ -323,8 +323,8 @@ private:
         advanced_.DestroyHwnd();
         if (!HasEdits()) return;
         editor_.RollBackActions(keptStep_);
-        score_.saved = savedAtKeptStep_;
-        editor_.Host().OnScoreEdited();
+        if (savedAtKeptStep_) editor_.MarkSaved();
+        editor_.Frame().OnScoreEdited();
     }
 
     ScoreEditor& editor_;

@@ -20,10 +20,7 @@ PrintSelection::~PrintSelection() {
 
 /// None of these changes is an edit that needs saving.
 void PrintSelection::ChangeScore(const std::function<void(Score&)>& change) {
-    Score& score = editor_.GetScore();
-    const bool saved = score.saved;
-    change(score);
-    score.saved = saved;
+    change(editor_.GetScore());
     editor_.RefreshAfterEdit();
 }
 

@@ -124,7 +124,7 @@ std::optional<int> AskBarsPerLine(HWND owner, const Score& score) {
 }
 
 void TidyBarWidths(ScoreEditor& editor, int barsPerLine) {
-    editor.Host().SelectTool(Tool::Select);
+    editor.Frame().SelectTool(Tool::Select);
     const ActionGroup group(editor, L"Nette Maatbreedte");
     editor.ExecuteAction(NewTidyBarWidthAction(editor.GetScore(), barsPerLine));
     editor.ExecuteAction(NewMovePageAttachmentsAction(editor.GetScore()));

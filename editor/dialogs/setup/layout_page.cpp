@@ -177,7 +177,7 @@ private:
     }
 
     void Execute(Action action) {
-        Editor().Host().SelectTool(Tool::Select);
+        Editor().Frame().SelectTool(Tool::Select);
         Editor().ExecuteAction(std::move(action));
     }
 

@@ -69,7 +69,7 @@ public:
         ApplyTempo(*first);
         if (const bool show = IsDlgItemChecked(NoteNamesId); show != score.showNoteNames) {
             Editor().ExecuteAction(NewSetDefaultNoteNameDisplayAction(score, show));
-            if (show) Editor().Host().ShowHint(Hint::NoteNames);
+            if (show) Editor().Notices().ShowHint(Hint::NoteNames);
         }
         if (signature_ != first->timeSignature) {
             Editor().ExecuteAction(NewUpdateTimeSignatureAction(score, *first, signature_));

@@ -52,7 +52,7 @@ PaperId SelectedPaper(const ComboBox& combo) {
 void ApplyPageFormat(ScoreEditor& editor, const PageFormat& format) {
     Score& score = editor.GetScore();
     if (format == PageFormat::Of(score)) return;
-    editor.Host().SelectTool(Tool::Select);
+    editor.Frame().SelectTool(Tool::Select);
     editor.ExecuteAction(NewSetPageFormatAction(score, static_cast<int>(format.paper), format.width, format.height));
     editor.ExecuteAction(NewFreeFlowScoreAction(score));
     editor.ExecuteAction(NewAdjustScoreAction(score));

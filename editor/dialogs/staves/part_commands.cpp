@@ -14,7 +14,7 @@ bool CheckPageRoom(HWND owner, ScoreEditor& editor) {
             owner,
             L"Onvoldoende ruimte op de pagina om een ander partituurstem erin te passen. Vergroot de paginagrootte.",
             L"Onvoldoende paginaruimte", L"Pagina-instellingen", L"Annuleer")) {
-        editor.Host().ShowScoreSetup();
+        editor.Windows().ShowScoreSetup();
     }
     return false;
 }
@@ -76,7 +76,7 @@ void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, co
 }
 
 bool SetSoundPlugin(ScoreEditor& editor, const std::vector<Staff*>& staves, const StaffPlayback& playback) {
-    editor.Host().StopPlayback();
+    editor.Sound().StopPlayback();
     return editor.ExecuteAction(NewSetSoundPluginAction(editor.GetScore(), staves, playback));
 }
 

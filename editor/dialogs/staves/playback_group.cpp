@@ -143,7 +143,7 @@ void PlaybackGroup::SetSoundPlugin(const StaffPlayback& playback) {
 
 void PlaybackGroup::UseVstInstrument() {
     if (!plugins_.empty()) return UseListedPlugin(lastVstIndex_);
-    if (Host().EnsureInstrumentPlugins()) ScanAndSelect();
+    if (Sound().EnsureInstrumentPlugins()) ScanAndSelect();
     owner_.Refresh();
     if (plugins_.empty()) {
         ShowInfoMessage(window_, L"Er zijn geen VSTi-plug-ins gevonden. Gebruik standaard-MIDI.",
@@ -166,7 +166,7 @@ void PlaybackGroup::UseListedPlugin(int index) {
 
 bool PlaybackGroup::OpenPluginWindow() {
     const std::vector<Staff*> staves = owner_.Selection().Staves();
-    const bool completed = !staves.empty() && Host().OpenVstInstrumentWindow(owner_.Editor(), staves);
+    const bool completed = !staves.empty() && Sound().OpenVstInstrumentWindow(owner_.Editor(), staves);
     ReloadVstList();
     owner_.Refresh();
     return completed;
@@ -175,12 +175,12 @@ bool PlaybackGroup::OpenPluginWindow() {
 void PlaybackGroup::ScanAndSelect() {
     if (!OpenPluginWindow()) return;
     if (!plugins_.empty()) UseListedPlugin(lastVstIndex_);
-    Host().CloseVstInstrumentWindows(GetScore());
+    Sound().CloseVstInstrumentWindows(GetScore());
 }
 
 void PlaybackGroup::OpenVstFolderSettings() {
     const WideString before = ReadPluginFolders();
-    if (Host().OpenOptions(OptionsPage::Audio) && ReadPluginFolders() != before) ScanAndSelect();
+    if (Windows().OpenOptions(OptionsPage::Audio) && ReadPluginFolders() != before) ScanAndSelect();
 }
 
 }  // namespace varnelo

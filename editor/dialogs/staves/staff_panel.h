@@ -62,7 +62,8 @@ public:
 
 private:
     Score& GetScore() const { return owner_.Editor().GetScore(); }
-    EditorHost& Host() const { return owner_.Editor().Host(); }
+    ScoreSound& Sound() const { return owner_.Editor().Sound(); }
+    EditorWindows& Windows() const { return owner_.Editor().Windows(); }
     bool UsesPlugin() const;
     void ConnectControls();
     void ShowInstrumentMenu();

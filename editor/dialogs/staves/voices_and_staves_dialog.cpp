@@ -154,7 +154,7 @@ private:
         });
 
         OnNotify(TreeId, TVN_BEGINLABELEDITW, [this] { BeginLabelEdit(); });
-        OnNotify(TreeId, TVN_ENDLABELEDITW, [this] { Editor().Host().SetTextEditing(false); });
+        OnNotify(TreeId, TVN_ENDLABELEDITW, [this] { Editor().Frame().SetTextEditing(false); });
         OnTreeLabelEdit(TreeId, [this](HTREEITEM item, const WideString& text) {
             RenameVoiceOrStaff(Editor(), tree_.EntryOf(item), text);
             Refresh();
@@ -169,7 +169,7 @@ private:
     }
 
     void BeginLabelEdit() {
-        Editor().Host().SetTextEditing(true);
+        Editor().Frame().SetTextEditing(true);
         const NativeWindow edit = reinterpret_cast<HWND>(Tree(TreeId).Send(TVM_GETEDITCONTROL));
         // Enter and Escape end the edit; they are not for the window.
         SubclassControl(edit, [](const SubclassMessage& message) {
@@ -190,7 +190,7 @@ private:
     }
 
     void ConnectPanel() {
-        OnControl(NameId, EN_SETFOCUS, [this] { Editor().Host().SetTextEditing(true); });
+        OnControl(NameId, EN_SETFOCUS, [this] { Editor().Frame().SetTextEditing(true); });
         OnControl(NameId, EN_CHANGE, [this] { OnNameTyped(); });
         OnControl(NameId, EN_KILLFOCUS, [this] { EndNameEdit(); });
 
@@ -257,11 +257,11 @@ private:
     }
 
     void EndNameEdit() {
-        Editor().Host().SetTextEditing(false);
+        Editor().Frame().SetTextEditing(false);
         if (!nameGroup_) return;
         nameGroup_.reset();
         // Undo is possible again.
-        Editor().Host().UpdateEditCommands();
+        Editor().Frame().UpdateEditCommands();
     }
 
     ScoreEditor* editor_;

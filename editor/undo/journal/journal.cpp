@@ -24,7 +24,7 @@ public:
 
     void Undo() override { journal_.Undo(); }
 
-    void AfterApply(EditorHost& host) override {
+    void AfterApply(EditorFrame& host) override {
         if (changesScore_ && notice_ == Notice::SetupChanged) host.AfterSetupChanged();
         if (changesScore_ && notice_ == Notice::ScoreChanged) host.AfterScoreChanged();
     }

@@ -25,7 +25,7 @@ void DragHandle::Cancel() {
 HandleResult DragHandle::OnMouseMove() {
     dragging_ = dragging_ || IsDragDistance(View(), pressedAt_);
     if (!dragging_ || !drag_.move) return HandleResult::Keep;
-    View().Host().StopPlayback();
+    View().Sound().StopPlayback();
     View().ShowPreview(drag_.move((View().Mouse() - pressedAt_) / GetScore().staffSize));
     if (drag_.guide) ShowGuide(drag_.guide());
     return HandleResult::Keep;

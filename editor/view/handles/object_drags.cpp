@@ -134,7 +134,7 @@ Drag DragPlanner::ForNote(Note& note) const {
     };
     return {.move = move,
             .click = staff.type == StaffType::Tablature ? nullptr : OpenMenu(),
-            .moved = [&view = view_, &note] { view.Host().PreviewEvent(*note.event); },
+            .moved = [&view = view_, &note] { view.Sound().PreviewEvent(*note.event); },
             .voice = note.event->VoiceIndex()};
 }
 

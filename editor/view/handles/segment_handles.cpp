@@ -125,7 +125,7 @@ void RangeMarkingHandle::DragHeight(Ends& ends, size_t end) const {
 }
 
 void RangeMarkingHandle::ShowEnds(bool trim) {
-    View().Host().StopPlayback();
+    View().Sound().StopPlayback();
     View().ShowPreview(NewMoveRangeMarkingAction(GetScore(), marking_, (*drag_)[0], (*drag_)[1], trim));
     Begin();
 }

@@ -30,7 +30,7 @@ bool SelectionKeys::OnKeyDown(KeyCode key) {
     if (key == VK_LEFT || key == VK_RIGHT) return SelectNeighbour(key == VK_RIGHT);
     if (key >= '0' && key <= '9') return TypeFret(static_cast<int>(key - '0'));
     if ((key == (AltKey | 'V') || key == (ShiftKey | 'V')) && IsFeatureOn(Feature::Pasteshortcut)) {
-        view_.Host().RunCommand(static_cast<int>(Command::Paste));
+        view_.Frame().RunCommand(Command::Paste);
         return true;
     }
     return false;
@@ -61,7 +61,7 @@ bool SelectionKeys::MovePitches(int direction) {
     const std::vector<Note*> notes = view_.GetSelection().TargetNotes();
     if (notes.empty()) return false;
     const bool bySemitone = IsFeatureOn(Feature::Keypitchchange);
-    if (bySemitone) view_.Host().ShowHint(Hint::UpDownKeys);
+    if (bySemitone) view_.Notices().ShowHint(Hint::UpDownKeys);
     ShiftPitches(notes, direction, bySemitone ? PitchUnit::Semitone : PitchUnit::Step);
     return true;
 }
@@ -69,7 +69,7 @@ bool SelectionKeys::MovePitches(int direction) {
 void SelectionKeys::ShiftPitches(const std::vector<Note*>& notes, int amount, PitchUnit unit) {
     if (!view_.ExecuteAction(NewShiftPitchesAction(view_.GetScore(), notes, amount, unit))) return;
     const Note& first = *notes.front();
-    if (first.IsInScore() && !first.IsRest()) view_.Host().PreviewEvent(*first.event);
+    if (first.IsInScore() && !first.IsRest()) view_.Sound().PreviewEvent(*first.event);
 }
 
 bool SelectionKeys::SelectNeighbour(bool forward) {
@@ -98,7 +98,7 @@ bool SelectionKeys::TypeFret(int digit) {
         fret = first->digit * 10 + digit;
         firstDigit_.reset();
     }
-    if (view_.ExecuteAction(NewSetFretAction(view_.GetScore(), *note, fret))) view_.Host().PreviewEvent(*note->event);
+    if (view_.ExecuteAction(NewSetFretAction(view_.GetScore(), *note, fret))) view_.Sound().PreviewEvent(*note->event);
     return true;
 }
 

@@ -78,9 +78,9 @@ void StepInput::Refresh() {
 
 void StepInput::Press(const MidiEvent& event, uint32_t milliseconds) {
     if (chord_.held.empty()) {
-        if (lastOnsetMilliseconds_ && milliseconds > *lastOnsetMilliseconds_ && !view_.Host().IsMetronomeRunning()) {
+        if (lastOnsetMilliseconds_ && milliseconds > *lastOnsetMilliseconds_ && !view_.Sound().IsMetronomeRunning()) {
             // The host may reset this input, so the new chord is begun only afterwards.
-            view_.Host().FollowInputTempo(MillisecondsPerMinute / (milliseconds - *lastOnsetMilliseconds_));
+            view_.Sound().FollowInputTempo(MillisecondsPerMinute / (milliseconds - *lastOnsetMilliseconds_));
         }
         lastOnsetMilliseconds_ = milliseconds;
         chord_ = {.start = event.time};
@@ -106,7 +106,7 @@ bool StepInput::Repitch(const std::vector<int>& pitches) {
     // A rest may have made way for a new chord.
     if (const Event* changed = event.IsInScore() ? &event : view_.GetScore().FindEvent(address)) {
         view_.GetSelection().SelectSingleNote(*changed->LastNote(), false);
-        view_.Host().PreviewEvent(*changed);
+        view_.Sound().PreviewEvent(*changed);
     }
     return true;
 }
@@ -119,7 +119,7 @@ void StepInput::WriteChord(const std::vector<int>& pitches, int32_t start, int32
     const int ticks = IsNoteTool(tool)
                           ? DurationToTicks(ToolDuration(tool))
                           : RoundToMultipleAtLeastStep(std::clamp(TimeToTicks(end - start), 0, LongestTicks), quantum);
-    const int gap = lastEnd_ && view_.Host().IsMetronomeRunning() ? TimeToTicks(start - *lastEnd_) : 0;
+    const int gap = lastEnd_ && view_.Sound().IsMetronomeRunning() ? TimeToTicks(start - *lastEnd_) : 0;
     lastEnd_ = start + RoundFloat(TicksToMidiTicks(TimeUnitsPerQuarter, static_cast<float>(ticks)));
 
     const ActionGroup group(view_, L"Voer Noot in");
@@ -137,7 +137,7 @@ void StepInput::WriteAtCaret(const std::vector<int>& pitches, int ticks) {
     if (!result.chord) return;
     caret_->TakeHeightOf(*result.chord->LastNote());
     caret_->MoveTo(result.next);
-    if (!pitches.empty()) view_.Host().PreviewEvent(*result.chord);
+    if (!pitches.empty()) view_.Sound().PreviewEvent(*result.chord);
 }
 
 void StepInput::WriteSplit(const std::vector<int>& pitches, int ticks, int upperStaff) {
@@ -150,7 +150,7 @@ void StepInput::WriteSplit(const std::vector<int>& pitches, int ticks, int upper
 
     const EventAddress otherAt = CatchUp(view_, at, caretIsUpper ? upperStaff + 1 : upperStaff);
     const Chord* otherChord = EnterStep(view_, otherAt, other, ticks).chord;
-    if (otherChord && own.empty() && !other.empty()) view_.Host().PreviewEvent(*otherChord);
+    if (otherChord && own.empty() && !other.empty()) view_.Sound().PreviewEvent(*otherChord);
     caret_->MoveTo(at);
     WriteAtCaret(own, ticks);
 }
@@ -176,7 +176,7 @@ bool StepInput::OnKeyDown(KeyCode key) {
 
 void StepInput::MoveCaretUp(int steps) {
     caret_->MoveByStep(steps);
-    if (caret_->Pitch() >= 0) view_.Host().PreviewCaretPitch(caret_->GetStaff(), caret_->Pitch());
+    if (caret_->Pitch() >= 0) view_.Sound().PreviewCaretPitch(caret_->GetStaff(), caret_->Pitch());
 }
 
 void StepInput::EnterToolValue() {

@@ -251,7 +251,7 @@ private:
     std::function<std::unique_ptr<FretboardChordPanel>()> makeChords_;
 };
 
-ToolPanes::ToolPanes(EditorHost& host, Shortcuts shortcuts) : host_(host), shortcuts_(shortcuts) {
+ToolPanes::ToolPanes(EditorFrame& host, Shortcuts shortcuts) : host_(host), shortcuts_(shortcuts) {
     const auto onClick = [this](const PaletteItem& item) { OnClick(item); };
     noteTools_ = std::make_unique<NoteToolPane>(shortcuts_, onClick);
     toolbox_ = std::make_unique<ToolboxPane>(shortcuts_, onClick, [this] {
@@ -285,7 +285,7 @@ const PaneStack& ToolPanes::Groups() const {
 }
 
 void ToolPanes::OnClick(const PaletteItem& item) {
-    if (!item.isTool) return host_.RunCommand(item.command);
+    if (!item.isTool) return host_.RunCommand(static_cast<Command>(item.command));
     host_.SelectTool(static_cast<Tool>(item.command - FirstToolCommand));
 }
 

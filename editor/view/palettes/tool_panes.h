@@ -38,7 +38,7 @@ enum class ToolboxGroup : int32_t {
 class ToolPanes {
 public:
     /// Both must outlive the panes.
-    ToolPanes(EditorHost& host, Shortcuts shortcuts);
+    ToolPanes(EditorFrame& host, Shortcuts shortcuts);
     ~ToolPanes();
     ToolPanes(const ToolPanes&) = delete;
     ToolPanes& operator=(const ToolPanes&) = delete;
@@ -72,7 +72,7 @@ private:
 
     void OnClick(const PaletteItem& item);
 
-    EditorHost& host_;
+    EditorFrame& host_;
     Shortcuts shortcuts_;
     std::unique_ptr<NoteToolPane> noteTools_;
     std::unique_ptr<ToolboxPane> toolbox_;

@@ -80,8 +80,8 @@ HandleResult NoteTool::OnLeftDown() {
     if (Note* note = EnterNote(View(), *entry)) {
         View().GetSelection().SelectSingleNote(*note, true);
         if (rest_) return HandleResult::Keep;
-        View().Host().PreviewEvent(*note->event);
-        if (note->event->GetStaffType() == StaffType::Tablature) View().Host().ShowHint(Hint::FretNumber);
+        View().Sound().PreviewEvent(*note->event);
+        if (note->event->GetStaffType() == StaffType::Tablature) View().Notices().ShowHint(Hint::FretNumber);
     }
     return HandleResult::Keep;
 }

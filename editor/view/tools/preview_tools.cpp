@@ -90,7 +90,7 @@ std::unique_ptr<EditHandle> CreateKeySignatureTool(ScoreEditorView& view, Tool t
 
 std::unique_ptr<EditHandle> CreateTimeSignatureTool(ScoreEditorView& view, Tool tool) {
     std::optional<TimeSignature> signature = ToolTimeSignature(tool);
-    if (!signature) signature = RunTimeSignatureDialog(view.Host().OwnerWindow(), {});
+    if (!signature) signature = RunTimeSignatureDialog(view.Frame().OwnerWindow(), {});
     if (!signature) return nullptr;
     const auto build = [signature](Score& score, StaffMeasure& target) {
         return MakeSetTimeSignatureAction(score, *target.measure, *signature);

@@ -151,7 +151,7 @@ void SelectionTool::SelectInRectangle(const RectF& rectangle) {
     } else {
         selection.Select(objects);
     }
-    if (selection.CollectSelectedNotes().size() > NotesWithoutStemHint) View().Host().ShowHint(Hint::StemShortcut);
+    if (selection.CollectSelectedNotes().size() > NotesWithoutStemHint) View().Notices().ShowHint(Hint::StemShortcut);
 }
 
 std::optional<BarRange> SelectionTool::BarAtMouse() const {

@@ -88,7 +88,7 @@ std::unique_ptr<EditHandle> CreateTempoChangeTool(ScoreEditorView& view, Tool to
 std::unique_ptr<EditHandle> CreateChordTool(ScoreEditorView& view, Tool tool, const ToolParameter& parameter) {
     std::optional<ChordSymbolData> chord = parameter.chord;
     if (tool == Tool::NewChord) {
-        chord = RunNewChordEditor(view.Host().OwnerWindow(), chord.value_or(ChordSymbolData()).stringCount);
+        chord = RunNewChordEditor(view.Frame().OwnerWindow(), chord.value_or(ChordSymbolData()).stringCount);
     }
     if (!chord) return nullptr;
     const bool nameOnly = tool == Tool::NewChord && !HasFlag(chord->displayFlags, ChordDisplay::Diagram);
@@ -96,7 +96,7 @@ std::unique_ptr<EditHandle> CreateChordTool(ScoreEditorView& view, Tool tool, co
         ChordSymbolData data = *chord;
         data.displayFlags = nameOnly ? ChordDisplay::Name : DisplayFor(data);
         if (!view.ExecuteAction(NewCreateChordSymbolAction(view.GetScore(), staffMeasure, place, data))) return;
-        view.Host().PreviewChordSymbol(staffMeasure.chordSymbols.front());
+        view.Sound().PreviewChordSymbol(staffMeasure.chordSymbols.front());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/export/export_routes.h"
 #include "app/frame/main_score_window.h"
 #include "app/frame/score_tabs.h"
 #include "editor/view/score_area.h"
@@ -28,6 +29,8 @@ protected:
     static WideString TitleIn(const WideString& path);
     /// The recovery copies that are on disk.
     static size_t CopyCount();
+    /// What the window's ways to other files are given.
+    ExportServices Exports() const { return {window->Handle(), window->GetNotices(), window->Sound()}; }
 
     ScratchDataFolders dataFolders;
     TempFolder folder;

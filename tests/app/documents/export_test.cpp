@@ -58,11 +58,11 @@ TEST_F(Export, AFailureIsReportedAndLeavesTheOldFile) {
     {
         const BufferedFile heldByAnother(pdf);
         const User user{Dismiss(L"Exporteer PDF")};
-        EXPECT_EQ(ExportPdfToPath(*window, Active().View(), pdf), TaskResult::Failed);
+        EXPECT_EQ(ExportPdfToPath(Exports(), Active().View(), pdf), TaskResult::Failed);
     }
     window->Run(Command::NewTrebleScore);
     const User user{Dismiss(L"Exporteer MIDI")};
-    EXPECT_EQ(ExportMidiToPath(*window, Active().GetScore(), folder.Write(L"a.mid", "old")), TaskResult::Failed);
+    EXPECT_EQ(ExportMidiToPath(Exports(), Active().GetScore(), folder.Write(L"a.mid", "old")), TaskResult::Failed);
     EXPECT_EQ(folder.Read(L"a.pdf") + folder.Read(L"a.mid"), "oldold");
     EXPECT_EQ(folder.Names(), (StringList{L"a.mid", L"a.pdf", L"lied.vnl"}));
 }

@@ -114,14 +114,14 @@ TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
 TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     window->Run(Command::TogglePlayback);
-    ASSERT_TRUE(window->IsPlaying());
+    ASSERT_TRUE(window->Sound().IsPlaying());
     ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() == 1; }, 3s));
-    ASSERT_TRUE(gui::WaitUntil([&] { return !window->IsPlaying(); }, 10s));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
     EXPECT_EQ(SoundingEvents(), 0u);
 
     window->Run(Command::TogglePlayback);
     window->Run(Command::TogglePlayback);
-    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
 TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
@@ -131,8 +131,8 @@ TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     Layout(*song);
     ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"lied.vnl")));
     ScoreTab& tab = Open(folder.Path(L"lied.vnl"));
-    ASSERT_EQ(ExportMidiToPath(*window, tab.GetScore(), folder.Path(L"lied.mid")), TaskResult::Done);
-    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
+    ASSERT_EQ(ExportMidiToPath(Exports(), tab.GetScore(), folder.Path(L"lied.mid")), TaskResult::Done);
+    ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
 
     MidiSequence midi;
     ASSERT_TRUE(ReadMidiFile(folder.Path(L"lied.mid"), midi));
@@ -174,8 +174,8 @@ TEST_F(Sound, AnMp3ExportSoundsAsTheWavExport) {
     Layout(*song);
     ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"lied.vnl")));
     ScoreTab& tab = Open(folder.Path(L"lied.vnl"));
-    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
-    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.mp3")), TaskResult::Done);
+    ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
+    ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"lied.mp3")), TaskResult::Done);
 
     // The general converter component decodes MP3 too.
     PlainTaskContext task;
@@ -195,24 +195,24 @@ TEST_F(Sound, AnMp3ExportSoundsAsTheWavExport) {
 TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWorking) {
     TestPlugins plugins;
     ScoreTab& tab = OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
-    ASSERT_EQ(ExportAudioToPath(*window, tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
+    ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"lied.wav")), TaskResult::Done);
     const Samples samples = ReadFirstChannel(OpenWavFile(folder.Path(L"lied.wav")));
     ASSERT_GE(samples.size(), 11'025u + 4'410u);
     EXPECT_EQ(FindOnsets(samples), std::vector{11'025});
     EXPECT_GT(AmplitudeAt(std::span(samples).subspan(11'025, 4'410), 440), 0.2);
     window->Run(Command::TogglePlayback);
-    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_TRUE(window->Sound().IsPlaying());
     window->Run(Command::TogglePlayback);
 
     ScoreTab& crashing = OpenSongFor(TestPlugins::Path(L"crashing"), L"kapot.vnl");
     {
         const User user{Dismiss(L"Fout")};
-        EXPECT_EQ(ExportAudioToPath(*window, crashing.GetScore(), folder.Path(L"crash.wav")), TaskResult::Failed);
+        EXPECT_EQ(ExportAudioToPath(Exports(), crashing.GetScore(), folder.Path(L"crash.wav")), TaskResult::Failed);
     }
     EXPECT_EQ(plugins.crashMessages.size(), 1u);
     EXPECT_EQ(std::ranges::count(folder.Names(), L"crash.wav"), 0);
     // The instrument is retired, and the staff is heard through MIDI.
-    EXPECT_EQ(ExportAudioToPath(*window, crashing.GetScore(), folder.Path(L"crash.wav")), TaskResult::Done);
+    EXPECT_EQ(ExportAudioToPath(Exports(), crashing.GetScore(), folder.Path(L"crash.wav")), TaskResult::Done);
     EXPECT_EQ(FindOnsets(ReadFirstChannel(OpenWavFile(folder.Path(L"crash.wav")))).size(), 1u);
 }
 

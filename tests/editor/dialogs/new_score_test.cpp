@@ -73,7 +73,6 @@ TEST(NewScore, EveryTemplateHasAThumbnailAndGivesAScoreThatReopens) {
             record.chosen = {ThreeFour, Key::BFlat};
             Score score;
             ASSERT_TRUE(record.Fill(score));
-            EXPECT_FALSE(score.saved);
 
             const ByteBuffer file = SerializeScore(score).value();
             MemoryReader source(file);
@@ -95,7 +94,6 @@ TEST(NewScore, BlankScoresHaveTheirStaves) {
     CreateBuiltInTemplateScore(BuiltInTemplateId::SnareDrum, snare);
     EXPECT_EQ(snare.staves[0].lines, 1);
     EXPECT_EQ(snare.staves[0].GetDrumKit().GetNoteEntry(38).name, L"Akoestieke Snaar");
-    EXPECT_TRUE(snare.saved);
 
     Score fiveStrings;
     CreateBuiltInTemplateScore(BuiltInTemplateId::FiveStringTablature, fiveStrings);

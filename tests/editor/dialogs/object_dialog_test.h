@@ -5,6 +5,7 @@
 #include "editor/undo/score_editor.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
+#include "tests/fixtures/editor/undo/null_host.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/features.h"
@@ -94,7 +95,7 @@ protected:
 
     std::unique_ptr<Score> score = MakeScore(2, 8);
     std::vector<Chord*> chords = WriteMusic(*score, "C4:8 D4 E4 G3:4 | C5:1");
-    ScoreEditor editor{*score};
+    ScoreEditor editor{*score, NullHost::None()};
 };
 
 }  // namespace varnelo

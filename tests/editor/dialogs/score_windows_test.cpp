@@ -233,6 +233,7 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
         });
         ShowPrintPreview(owner.Handle(), hostedEditor);
         EXPECT_TRUE(Stored() == before) << "a part that was chosen shows again, and a paper that was not kept goes";
+        EXPECT_FALSE(hostedEditor.IsModified()) << "the edits that were taken back leave the score as it was saved";
     }
 
     const gui::ExpectDialog user(script(true));
@@ -241,6 +242,7 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     EXPECT_EQ(host.printedParts, (std::vector<bool>{false, true})) << "only the chosen part is printed";
     EXPECT_NE(score->paperId, ScoreSettings::A4PaperId);
     EXPECT_TRUE(score->parts[0].visible);
+    EXPECT_TRUE(hostedEditor.IsModified());
     hostedEditor.UndoLastAction();
     EXPECT_TRUE(Stored() == before);
 }

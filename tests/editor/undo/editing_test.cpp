@@ -28,7 +28,7 @@ protected:
     std::vector<Chord*> Write(std::string_view music) {
         std::vector<Chord*> chords = WriteMusic(score, music);
         editor.RefreshAfterEdit();
-        score.saved = true;
+        editor.MarkSaved();
         return chords;
     }
 
@@ -65,7 +65,7 @@ TEST_F(Editing, GroupsNestAndWhatChangesNothingKeepsTheRedoSteps) {
     editor.UndoLastAction();
     EXPECT_EQ(host.setupChanges, 2);
 
-    score.saved = true;
+    editor.MarkSaved();
     editor.BeginActionGroup(L"Leeg");
     EXPECT_FALSE(Do(NewSetBarlineTypeAction(score, score.measures[0], BarlineStyle::Normal)));
     editor.EndActionGroup();
@@ -93,12 +93,28 @@ TEST_F(Editing, APreviewLeavesNoTraceUnlessItIsCommitted) {
     EXPECT_FALSE(editor.IsModified());
     editor.TakeBackPreview();
     EXPECT_EQ(Music(), "C4:4");
-    EXPECT_TRUE(score.saved);
+    EXPECT_FALSE(editor.IsModified());
 
     editor.ShowPreview(NewTransposeAction(score, 2));
     EXPECT_TRUE(editor.CommitPreview());
     EXPECT_EQ(editor.History().Count(), 1);
     EXPECT_TRUE(editor.IsModified());
+}
+
+TEST_F(Editing, EveryStepAfterASaveIsAChangeEvenOneThatComesBackToIt) {
+    Do(NewSetTitleAction(score, L"Een"));
+    editor.MarkSaved();
+    editor.UndoLastAction();
+    EXPECT_TRUE(editor.IsModified());
+    editor.RedoNextAction();
+    EXPECT_TRUE(editor.IsModified()) << "a redo to the saved step";
+
+    const ActionGroup group(editor, L"Groep");
+    Do(NewSetTitleAction(score, L"Twee"));
+    editor.MarkSaved();
+    Do(NewSetTitleAction(score, L"Drie"));
+    EXPECT_EQ(editor.History().Count(), 2);
+    EXPECT_TRUE(editor.IsModified()) << "a step that joins the open group at the saved step";
 }
 
 TEST_F(Editing, ClicksMakeChordsAndGoOnInTheNextBarWithoutOverlap) {
@@ -207,7 +223,7 @@ TEST(PastingBars, GivesTheirKeyToTheStavesThatTheyDoNotBring) {
     source->GetStaffMeasureAt(0, 0)->SetKey(Key::G);
     const std::unique_ptr<Score> target = MakeScore(2, 2);
     const Staff& drums = AddStaff(*target, StaffType::Percussion);
-    ScoreEditor editor{*target};
+    ScoreEditor editor{*target, NullHost::None()};
     editor.RefreshAfterEdit();
     const auto keys = [&](int measure) {
         std::vector<Key> found;

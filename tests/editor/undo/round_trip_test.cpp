@@ -6,6 +6,7 @@
 #include "score/format/score_file.h"
 #include "score/model/traversal.h"
 #include "tests/editor/undo/random_edits.h"
+#include "tests/fixtures/editor/undo/null_host.h"
 #include "tests/fixtures/score/engrave/recording_canvas.h"
 #include "tests/fixtures/score/format/full_score.h"
 #include "tests/fixtures/score/model/score_builder.h"
@@ -17,7 +18,7 @@ namespace {
 /// Keeps a scene up to date, as a view does.
 class SceneEditor : public ScoreEditor {
 public:
-    explicit SceneEditor(Score& score) : ScoreEditor(score), pages(score) {}
+    explicit SceneEditor(Score& score) : ScoreEditor(score, NullHost::None()), pages(score) {}
 
     ScorePages pages;
 

@@ -118,7 +118,7 @@ TEST_F(SavedView, TheRecoveryCopyLeavesOutAPreviewAndGoesWithARealSave) {
 
 TEST(ScoreArea, ShowsOneTabAndClosesOneInTheMiddleOfItsWork) {
     gui::TestWindow frame;
-    ScoreArea area(EditorHost::None(), ViewCommands::None());
+    ScoreArea area(NullHost::None(), ViewCommands::None());
     ASSERT_TRUE(area.Create(frame));
     area.Move(frame.ClientRect());
     ScoreTab& first = area.AddTab(MakeScore(1, 2));

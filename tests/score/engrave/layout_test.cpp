@@ -42,9 +42,7 @@ TEST_F(LayoutPass, EverySystemEndsAtTheMarginAndEveryPageKeepsItsOwn) {
     score = MakeScore(2, 40);
     score->measures[9].SetBreakKind(BreakKind::Page);
     score->measures[20].SetWidth(500);
-    score->saved = true;
     Layout(*score);
-    EXPECT_TRUE(score->saved);
     EXPECT_FALSE(score->needsLayout);
     EXPECT_EQ(score->GetSystem(0)->y, score->HeadingHeight());
     EXPECT_TRUE(score->measures[9].IsFirstOnSystem() && score->measures[9].system->IsFirstOnPage());

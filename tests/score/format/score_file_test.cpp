@@ -56,7 +56,6 @@ TEST(ScoreFile, KeepsEverything) {
     const auto copy = Reloaded(*score);
 
     EXPECT_EQ(CheckConsistency(*copy), std::vector<std::string>{});
-    EXPECT_TRUE(copy->saved);
     EXPECT_TRUE(static_cast<ScoreSettings&>(*copy) == *score);
     EXPECT_TRUE(copy->customDrumKits[0].Equals(score->customDrumKits[0]));
     for (int index = 0; index < score->StaffCount(); ++index) {
@@ -122,7 +121,6 @@ TEST(ScoreFile, ACutFileIsNeverTakenForWhole) {
         ASSERT_NE(status, LoadStatus::Loaded) << length;
         if (length > bytes.size() / 2) {
             ASSERT_EQ(status, LoadStatus::Incomplete) << length;
-            ASSERT_FALSE(score.saved);
             ASSERT_TRUE(score.HasAnyEvent());
             ASSERT_EQ(CheckConsistency(score), std::vector<std::string>{});
         }

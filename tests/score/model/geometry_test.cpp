@@ -29,13 +29,13 @@ TEST(MeasureWidth, FittingCrowdsTheContentsWithoutCountingAsAnEdit) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4 D4 E4 F4");
     Measure& measure = score->measures[0];
-    score->saved = true;
+    score->needsLayout = false;
     EXPECT_FLOAT_EQ(measure.FitContentsToWidth(3.4f), 3.4f);
     EXPECT_FLOAT_EQ(chords[2]->x, 2.575f);
     EXPECT_EQ(chords[1]->x, 2);
     EXPECT_FLOAT_EQ(measure.FitContentsToWidth(0.5f), 0.8f + 3 * EventGap);
     EXPECT_FLOAT_EQ(chords[0]->x, MeasureMargin);
-    EXPECT_TRUE(score->saved);
+    EXPECT_FALSE(score->needsLayout);
 }
 
 TEST(MeasureWidth, TheIdealFollowsTheShortestValue) {

@@ -219,12 +219,11 @@ TEST(Structure, AnEditMarksOnlyWhatItTouches) {
     Chord& chord = *WriteMusic(*score, "| C4")[0];
     StaffMeasure& bar = *chord.GetStaffMeasure();
     LayOutPlainly(*score, 3);
-    score->saved = true;
 
     chord.notes[0].SetAccidental(Accidental::Sharp);
     EXPECT_TRUE(bar.voices[0].dirty && bar.dirty && bar.measure->dirty && score->needsLayout);
     EXPECT_FALSE(bar.voices[1].dirty || score->GetStaffMeasureAt(1, 1)->dirty || score->measures[0].dirty);
-    EXPECT_FALSE(score->needsFullLayout || score->saved);
+    EXPECT_FALSE(score->needsFullLayout);
 
     // A second voice turns the stems of the first; a third changes nothing more.
     for (const int voice : {1, 2}) {

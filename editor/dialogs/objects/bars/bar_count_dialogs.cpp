@@ -64,7 +64,7 @@ std::optional<int> RunMultiMeasureRestDialog(HWND owner, int bars) {
 }
 
 bool EditMultiMeasureRest(ScoreEditor& editor, Measure& measure) {
-    const HWND owner = editor.Host().OwnerWindow();
+    const HWND owner = editor.Frame().OwnerWindow();
     const bool isRest = measure.multiMeasureLength > 0;
     const auto bars =
         isRest ? RunMultiMeasureRestDialog(owner, measure.multiMeasureLength) : RunMultiMeasureRestDialog(owner);
@@ -83,7 +83,7 @@ std::optional<int> RunInsertBarsDialog(HWND owner) {
 }
 
 bool InsertBarsCommand(ScoreEditor& editor, Measure& measure, bool after) {
-    const auto count = RunInsertBarsDialog(editor.Host().OwnerWindow());
+    const auto count = RunInsertBarsDialog(editor.Frame().OwnerWindow());
     const int first = after ? measure.index + 1 : measure.index;
     return count && editor.ExecuteAction(NewExchangeBarsAction(editor.GetScore(), first, 0, *count, after));
 }

@@ -143,13 +143,13 @@ std::optional<TimeSignature> RunTimeSignatureDialog(HWND owner, const TimeSignat
 }
 
 bool EditTimeSignature(ScoreEditor& editor, Measure& measure) {
-    const auto signature = RunTimeSignatureDialog(editor.Host().OwnerWindow(), measure.timeSignature);
+    const auto signature = RunTimeSignatureDialog(editor.Frame().OwnerWindow(), measure.timeSignature);
     return signature && editor.ExecuteAction(NewUpdateTimeSignatureAction(editor.GetScore(), measure, *signature));
 }
 
 bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet) {
     TupletDialog dialog(tuplet);
-    if (!dialog.DoModal(editor.Host().OwnerWindow()) || dialog.tuplet == tuplet) return false;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow()) || dialog.tuplet == tuplet) return false;
     const TupletProperties& values = dialog.tuplet;
     return editor.ExecuteAction(NewSetTupletValuesAction(editor.GetScore(), tuplet, values.unitTicks, values.actual,
                                                          values.normal, editor.GetEntryOptions()));
@@ -161,7 +161,7 @@ std::optional<TempoMark> RunTempoMarkDialog(HWND owner, const TempoMark& current
 }
 
 bool EditTempoMark(ScoreEditor& editor, Measure& first, int measureCount) {
-    const auto mark = RunTempoMarkDialog(editor.Host().OwnerWindow(), TempoMarkInForce(first));
+    const auto mark = RunTempoMarkDialog(editor.Frame().OwnerWindow(), TempoMarkInForce(first));
     if (!mark) return false;
     return ChangeAllTempos(editor, first, measureCount, [&](TempoMark& changed) { changed = *mark; });
 }

@@ -75,7 +75,7 @@ bool SystemMarginsCommand(ScoreEditor& editor, const ScoreRange& range) {
 
     const Margins before{first->system->left, first->system->right};
     SystemMarginDialog dialog(before, (score.pageWidth - LeastSystemWidth * score.staffSize) / 2);
-    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
     const Margins after = dialog.margins;
     if (NearlyEqual(after.left, before.left) && NearlyEqual(after.right, before.right)) return false;
 

@@ -79,13 +79,13 @@ private:
 
 bool AskAndCreateVolta(ScoreEditor& editor, int first, int last) {
     VoltaDialog dialog(MeasureSpan(VoltaPasses{1}, false));
-    if (!dialog.DoModal(editor.Host().OwnerWindow()) || dialog.passes.IsEmpty()) return false;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow()) || dialog.passes.IsEmpty()) return false;
     return editor.ExecuteAction(NewCreateVoltaAction(editor.GetScore(), first, last, dialog.passes, dialog.openEnd));
 }
 
 bool VoltaCommand(ScoreEditor& editor, MeasureSpan& volta) {
     VoltaDialog dialog(volta);
-    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
     // One pass can be stored in two ways, so the values themselves do not tell.
     const bool samePasses = FormatPassList(dialog.passes, false) == FormatPassList(volta.passes, false);
     if (samePasses && dialog.openEnd == volta.openEnd) return false;

@@ -170,7 +170,7 @@ std::optional<ChordSymbolData> RunNewChordEditor(HWND owner, int stringCount, co
 }
 
 bool ChordEditCommand(ScoreEditor& editor, ChordSymbol& symbol) {
-    const auto chord = RunChordEditor(editor.Host().OwnerWindow(), symbol.data);
+    const auto chord = RunChordEditor(editor.Frame().OwnerWindow(), symbol.data);
     return chord && editor.ExecuteAction(NewSetChordDataAction(editor.GetScore(), symbol, *chord));
 }
 

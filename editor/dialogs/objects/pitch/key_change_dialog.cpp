@@ -59,7 +59,7 @@ bool AskAndChangeKey(ScoreEditor& editor, StaffMeasure& staffMeasure, Key key, b
     const bool severalStaves = score.StaffCount() > 1;
     std::optional choice = KeyChangeChoice{.change = {}, .singleStaff = singleStaff};
     if (!score.RangeIsEmpty({.firstMeasure = staffMeasure.MeasureIndex()}, Content::Notes)) {
-        choice = RunKeyChangeDialog(editor.Host().OwnerWindow(), key, staffMeasure.key,
+        choice = RunKeyChangeDialog(editor.Frame().OwnerWindow(), key, staffMeasure.key,
                                     severalStaves ? std::optional(singleStaff) : std::nullopt);
     }
     if (!choice) return false;

@@ -41,7 +41,7 @@ private:
 bool SplitStaffCommand(ScoreEditor& editor, Staff& staff) {
     if (staff.type != StaffType::Standard) return false;
     SplitStaffDialog dialog;
-    return dialog.DoModal(editor.Host().OwnerWindow()) &&
+    return dialog.DoModal(editor.Frame().OwnerWindow()) &&
            editor.ExecuteAction(NewSplitStaffAction(editor.GetScore(), staff, dialog.pitch));
 }
 

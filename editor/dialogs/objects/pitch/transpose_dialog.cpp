@@ -76,7 +76,7 @@ private:
 
 bool AskAndTranspose(ScoreEditor& editor, const ScoreRange& range) {
     Score& score = editor.GetScore();
-    const HWND owner = editor.Host().OwnerWindow();
+    const HWND owner = editor.Frame().OwnerWindow();
     const TranspositionRoom room = TranspositionRange(score, range);
     if (room.up < room.down || (room.up == 0 && room.down == 0)) {
         ShowInfoMessage(owner, L"De huidige partituur kan niet worden getransponeerd", L"Transponeren");

@@ -39,7 +39,7 @@ std::optional<TextLook> AskChordStyle(const ScoreEditor& editor, const FontSpec&
     TextLook shown{font, color};
     shown.font.size *= staffSize;
     ChordStyleDialog dialog(shown);
-    if (!dialog.DoModal(editor.Host().OwnerWindow())) return std::nullopt;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return std::nullopt;
 
     TextLook chosen = dialog.look;
     chosen.font.size = chosen.font.size == shown.font.size ? font.size : chosen.font.size / staffSize;

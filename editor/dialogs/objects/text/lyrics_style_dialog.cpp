@@ -114,7 +114,7 @@ bool EditLyricsStyle(ScoreEditor& editor) {
     Score& score = editor.GetScore();
     const LyricsStyles before(score);
     LyricsStyleDialog dialog(before);
-    if (!dialog.DoModal(editor.Host().OwnerWindow())) return false;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     const LyricsStyles& after = dialog.styles;
     auto changes = std::make_unique<CompoundAction>(L"Stel Tekststijl in");

@@ -17,7 +17,7 @@ constexpr int ChorusVerse = 0;
 bool EditWithPreview(ScoreEditor& editor, const StyledText& initial, TextEditOptions options,
                      const std::function<Action(const StyledText&)>& makeAction) {
     options.preview = [&](const StyledText& value) { editor.ShowPreview(makeAction(value)); };
-    const auto edited = TextEditDialog(initial, std::move(options)).Run(editor.Host().OwnerWindow());
+    const auto edited = TextEditDialog(initial, std::move(options)).Run(editor.Frame().OwnerWindow());
     editor.TakeBackPreview();
     return edited && *edited != initial && editor.ExecuteAction(makeAction(*edited));
 }
@@ -105,7 +105,7 @@ bool EditLyric(ScoreEditor& editor, TextItem& lyric) {
     const StyledText initial{lyric.text, {lyric.ResolveStyle(score), lyric.ResolveColor(score)}};
     TextEditDialog dialog(initial,
                           {.caption = LyricCaption(lyric.verse), .helpTopic = L"lyrics", .musicSymbols = false});
-    const auto edited = dialog.Run(editor.Host().OwnerWindow());
+    const auto edited = dialog.Run(editor.Frame().OwnerWindow());
     if (!edited || *edited == initial) return false;
 
     auto both = std::make_unique<CompoundAction>(L"Stel tekst en eigenschappen in");
@@ -121,7 +121,7 @@ std::optional<WideString> RunVoiceNameDialog(HWND owner, const WideString& name)
 
 bool EditVoiceName(ScoreEditor& editor, ScorePart& part) {
     const WideString names = part.shortName.empty() ? part.name : part.name + L'\\' + part.shortName;
-    const auto edited = RunVoiceNameDialog(editor.Host().OwnerWindow(), names);
+    const auto edited = RunVoiceNameDialog(editor.Frame().OwnerWindow(), names);
     return edited && *edited != names && SetVoiceName(*edited, editor, part);
 }
 
