@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "editor/undo/command.h"
+#include "editor/vocabulary/command.h"
 #include "editor/undo/editor_notices.h"
 #include "editor/undo/editor_windows.h"
 #include "editor/undo/score_output.h"
