@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "editor/vocabulary/command.h"
 #include "editor/undo/editor_notices.h"
 #include "editor/undo/editor_windows.h"
 #include "editor/undo/score_output.h"
 #include "editor/undo/score_sound.h"
+#include "editor/vocabulary/command.h"
 #include "editor/vocabulary/tool.h"
 
 namespace varnelo {

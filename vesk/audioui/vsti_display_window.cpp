@@ -252,6 +252,7 @@ void VstiDisplayWindow::SavePreset() {
     if (!host_->SaveUserPreset(*name)) ShowErrorMessage(Handle(), L"De preset kon niet worden bewaard.", Title);
     FillPresets();
     Combo(PresetsId).SelectString(*name);
+    UpdateControls();
 }
 
 void VstiDisplayWindow::DeletePreset() {
@@ -264,6 +265,7 @@ void VstiDisplayWindow::DeletePreset() {
                          L"Preset kon niet worden verwijderd");
     }
     FillPresets();
+    UpdateControls();
 }
 
 void VstiDisplayWindow::ShowAdvancedMenu() {
