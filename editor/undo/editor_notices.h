@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score/model/namespace.h"
+#include "vesk/core/strings.h"
 
 namespace varnelo {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "score/model/namespace.h"
+#include "vesk/core/strings.h"
 
 namespace varnelo {
 
