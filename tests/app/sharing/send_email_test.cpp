@@ -75,6 +75,7 @@ TEST_F(SendEmailTest, SendsTheSavedScoreThroughTheComposer) {
              TypeInto(*composer, SendEmailWindow::SubjectId, L"Één partituur voor jou");
              auto* body = composer->Elements().FindById<TextArea>(SendEmailWindow::BodyId);
              body->SetText(body->Text() + L"\n.\nTot ziens");
+             gui::Screenshot(dialog, L"send_email_window");
              ClickElement(*composer, IDOK);
          }},
         Press(L"E-mail verzonden", L"OK"),
