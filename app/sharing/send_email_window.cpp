@@ -12,7 +12,9 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/net/mail_settings.h"
+#include "vesk/window/elements/keyboard_focus.h"
 #include "vesk/window/elements/labels.h"
+#include "vesk/window/keys.h"
 
 namespace varnelo {
 namespace {
@@ -51,6 +53,62 @@ bool EqualsIgnoringCase(const WideString& a, const WideString& b) {
 
 }  // namespace
 
+class SendEmailWindow::KeyRoutingHost final : public PaintedElementHost {
+public:
+    explicit KeyRoutingHost(SendEmailWindow& window) : window_(window) {}
+
+protected:
+    bool HandleKeyEvent(const ElementEvent& event) override {
+        return window_.RouteKey(event).value_or(PaintedElementHost::HandleKeyEvent(event));
+    }
+
+private:
+    SendEmailWindow& window_;
+};
+
+SendEmailWindow::SendEmailWindow() : root_(std::make_unique<KeyRoutingHost>(*this)) {}
+
+SendEmailWindow::~SendEmailWindow() {
+    DestroyHwnd();
+}
+
+PaintedElementHost& SendEmailWindow::Elements() {
+    return *root_;
+}
+
+void SendEmailWindow::OnDestroy() {
+    root_->ClearChildren();
+}
+
+std::optional<bool> SendEmailWindow::RouteKey(const ElementEvent& event) {
+    using Kind = ElementEvent::Kind;
+    if (event.kind != Kind::KeyPress && event.kind != Kind::KeyDown && event.kind != Kind::KeyUp &&
+        event.kind != Kind::Character) {
+        return std::nullopt;
+    }
+    const bool character = event.kind == Kind::Character;
+    const UINT key = VirtualKey(event.key);
+    const KeyCode modifiers = event.key & (AltKey | CtrlKey | ShiftKey);
+    const bool tab = key == VK_TAB && (modifiers == 0 || modifiers == ShiftKey);
+    const bool arrow = !character && modifiers == 0 && key >= VK_LEFT && key <= VK_DOWN;
+    if (!(key == VK_ESCAPE || key == VK_RETURN || tab || arrow) || (modifiers != 0 && !tab)) return std::nullopt;
+    const std::shared_ptr<PaintedElement> focused = root_->FocusedElement();
+    if (key != VK_ESCAPE && focused && focused->WantsKey(event.key)) return std::nullopt;
+    // The first press is left unused, so that the key-down that follows it arrives.
+    if (event.kind == Kind::KeyPress) return false;
+    if (event.kind != Kind::KeyDown) return true;
+    if (key == VK_ESCAPE) {
+        if (OnCancel()) End(IDCANCEL);
+    } else if (key == VK_RETURN) {
+        if (OnOK()) End(IDOK);
+    } else if (tab) {
+        MoveKeyboardFocus(*root_, modifiers == 0, false);
+    } else {
+        MoveKeyboardFocus(*root_, key == VK_RIGHT || key == VK_DOWN, true);
+    }
+    return true;
+}
+
 bool SendEmailWindow::Show(HWND owner, const WideString& subject, const WideString& attachment,
                            const WideString& footerLine, const WideString& body) {
     subject_ = Cut(subject);
@@ -80,7 +138,10 @@ void SendEmailWindow::AddLabel(ItemId id, const wchar_t* text, bool top) {
 }
 
 void SendEmailWindow::OnInit() {
-    PaintedHostDialog::OnInit();
+    CentreOnParent();
+    constexpr ItemId RootId = 1001;
+    root_->Create(*this, RootId);
+    root_->Control().Move(ClientRect());
     SetIcons(ProgramIconId, ProgramIconId);
     SetText(L"Verzend E-mail");
     PaintedElementHost& root = Elements();
@@ -116,7 +177,8 @@ void SendEmailWindow::OnInit() {
 }
 
 void SendEmailWindow::LayoutAt(const ItemRect& area) {
-    PaintedHostDialog::LayoutAt(area);
+    root_->Control().Move(area);
+    Dialog::LayoutAt({0, 0, area.width, area.height});
     const auto x = [&](float columns) { return static_cast<float>(ColumnsToPixels(columns)); };
     const auto y = [&](float lines) { return static_cast<float>(LinesToPixels(lines)); };
     PaintedElementHost& root = Elements();

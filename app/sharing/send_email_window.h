@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
+
 #include "score/model/namespace.h"
 #include "vesk/core/strings.h"
 #include "vesk/window/elements/element_host.h"
@@ -14,8 +17,11 @@ namespace varnelo {
 
 /// The composer in which the user sends a score as the attachment of an e-mail: recipients (with those sent to
 /// before as suggestions), subject, body, footer and attachment, all painted fields.
-class SendEmailWindow final : public PaintedHostDialog {
+class SendEmailWindow final : public Dialog {
 public:
+    SendEmailWindow();
+    ~SendEmailWindow() override;
+
     enum : int {
         RecipientsId = 1000,
         SubjectId = 1001,
@@ -34,13 +40,21 @@ public:
     /// Puts the default footer back; false when it was there already.
     bool ResetFooter();
 
+    PaintedElementHost& Elements();
+
     void OnInit() override;
+    void OnDestroy() override;
     bool OnOK() override;
     void OnHelp() override;
     void OnCommand(int id, int notification) override;
     void LayoutAt(const ItemRect& area) override;
 
 private:
+    class KeyRoutingHost;
+
+    /// Escape, Enter, Tab and the arrow keys belong to the window unless the focused field uses them itself. Nothing
+    /// when the event goes on to the field, else whether it was used.
+    std::optional<bool> RouteKey(const ElementEvent& event);
     void AddLabel(ItemId id, const wchar_t* text, bool top = false);
     void LoadRecipients();
     void RememberRecipient(const WideString& recipients);
@@ -55,6 +69,7 @@ private:
     bool attachmentEditable_ = true;
     StringList recipients_;
     std::shared_ptr<vesk::PopupList> popup_;
+    std::unique_ptr<KeyRoutingHost> root_;
 };
 
 /// The send command's texts around a score file.

@@ -76,7 +76,8 @@ TEST_F(SendEmailTest, SendsTheSavedScoreThroughTheComposer) {
              auto* body = composer->Elements().FindById<TextArea>(SendEmailWindow::BodyId);
              body->SetText(body->Text() + L"\n.\nTot ziens");
              gui::Screenshot(dialog, L"send_email_window");
-             ClickElement(*composer, IDOK);
+             // Enter in the subject sends, as the button does.
+             gui::PressKey(VK_RETURN);
          }},
         Press(L"E-mail verzonden", L"OK"),
     };
@@ -91,6 +92,39 @@ TEST_F(SendEmailTest, SendsTheSavedScoreThroughTheComposer) {
     EXPECT_NE(checked.find(WideToUtf8(L"file=Één lied.vnl same")), checked.npos) << checked;
     EXPECT_EQ(ReadSettingInt(L"EmailRecipients", L"Count", 0), 1);
     EXPECT_EQ(ReadSettingString(L"EmailRecipients", L"Item 1"), L"ontvanger@example.test");
+}
+
+// Tab and Enter belong to the window unless the focused field uses them; Escape cancels and sends nothing.
+TEST_F(SendEmailTest, TheWindowTakesTheKeysThatItsFieldsLeave) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    bool stayedOpen = false;
+    const User user{{L"Verzend E-mail", [&](DialogItems dialog) {
+                         auto* composer = dynamic_cast<SendEmailWindow*>(Window::FromHandle(dialog));
+                         ASSERT_NE(composer, nullptr);
+                         PaintedElementHost& elements = composer->Elements();
+                         TypeInto(*composer, SendEmailWindow::RecipientsId, L"ontvanger@example.test");
+                         gui::PressKey(VK_TAB);
+                         EXPECT_EQ(elements.FocusedElement().get(),
+                                   elements.FindById<PaintedElement>(SendEmailWindow::SubjectId));
+                         gui::PressKey(CtrlKey | 'A');
+                         gui::Type(L"   ");
+                         gui::PressKey(VK_RETURN);
+                         gui::WaitForIdle();
+                         stayedOpen = dialog.IsVisible();
+
+                         auto* body = elements.FindById<TextArea>(SendEmailWindow::BodyId);
+                         body->SetFocus();
+                         const size_t length = body->Text().size();
+                         gui::PressKey(VK_RETURN);
+                         EXPECT_EQ(body->Text().size(), length + 1) << "the body keeps its own Enter";
+                         gui::PressKey(VK_ESCAPE);
+                         gui::WaitForIdle();
+                         EXPECT_FALSE(dialog.IsVisible());
+                     }}};
+    window->Run(Command::SendByEmail);
+    EXPECT_TRUE(stayedOpen) << "a blank subject is refused";
+    EXPECT_TRUE(ReceivedMail(*servers, L"smtp-starttls").empty());
+    EXPECT_EQ(ReadSettingInt(L"EmailRecipients", L"Count", 0), 0);
 }
 
 }  // namespace
