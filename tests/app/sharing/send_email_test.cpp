@@ -127,5 +127,40 @@ TEST_F(SendEmailTest, TheWindowTakesTheKeysThatItsFieldsLeave) {
     EXPECT_EQ(ReadSettingInt(L"EmailRecipients", L"Count", 0), 0);
 }
 
+// A user who never confirmed the mail settings meets them first, and sends with what they chose there.
+TEST_F(SendEmailTest, TheFirstSendAsksForTheMailSettings) {
+    ASSERT_TRUE(WriteSettingBool(sections::Email, L"SetViewed", false));
+    ASSERT_TRUE(WriteSettingBool(sections::Email, L"UseMAPI", true));
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const User user{
+        {L"Verzend E-mail",
+         [&](DialogItems dialog) {
+             auto* composer = dynamic_cast<SendEmailWindow*>(Window::FromHandle(dialog));
+             ASSERT_NE(composer, nullptr);
+             TypeInto(*composer, SendEmailWindow::RecipientsId, L"ontvanger@example.test");
+             gui::PressKey(VK_RETURN);
+         }},
+        {L"E-mailinstellingen",
+         [&](DialogItems settings) {
+             constexpr int SmtpId = 106, ServerId = 108, UserId = 111, PasswordId = 113, TlsId = 115, ReplyToId = 121;
+             settings.Item(SmtpId).Send(BM_CLICK);
+             settings.Item(ServerId).SetText(
+                 Format(L"localhost:%d", static_cast<int>(servers->Port(L"smtp-starttls"))));
+             settings.Item(UserId).SetText(L"varnelo");
+             settings.Item(PasswordId).SetText(L"geheim");
+             settings.CheckDlgItem(TlsId, true);
+             settings.Item(ReplyToId).SetText(L"afzender@example.test");
+             settings.Item(IDOK).Send(BM_CLICK);
+         }},
+        Press(L"E-mail verzonden", L"OK"),
+    };
+    window->Run(Command::SendByEmail);
+    EXPECT_EQ(ReceivedMail(*servers, L"smtp-starttls").size(), 1u);
+    const MailSettings chosen = MailSettings::Read();
+    EXPECT_FALSE(chosen.useMapi);
+    EXPECT_EQ(chosen.smtpPassword, L"geheim");
+    EXPECT_TRUE(ReadSettingBool(sections::Email, L"SetViewed", false));
+}
+
 }  // namespace
 }  // namespace varnelo
