@@ -63,7 +63,7 @@ public:
 
         WindowLayoutBox& page = Layout();
         LayoutBox& method = page.AddGroup(MethodGroupId);
-        method.AddCheckBox(MapiId).AddRowGap().AddCheckBox(SmtpId).AddRowGap();
+        method.AddCheckBox(MapiId).Span(3).AddRowGap().AddCheckBox(SmtpId).Span(3).AddRowGap();
         method.AddLabel(ServerLabelId).AddColumnGap().AddComboBox(ServerId, 40).AddRowGap();
         method.AddLabel(UserLabelId).AddColumnGap().AddEdit(UserId, 40).AddRowGap();
         method.AddLabel(PasswordLabelId).AddColumnGap().AddEdit(PasswordId, 40).AddRowGap();

@@ -144,6 +144,8 @@ TEST_F(SendEmailTest, TheFirstSendAsksForTheMailSettings) {
          [&](DialogItems settings) {
              constexpr int SmtpId = 106, ServerId = 108, UserId = 111, PasswordId = 113, TlsId = 115, ReplyToId = 121;
              settings.Item(SmtpId).Send(BM_CLICK);
+             EXPECT_EQ(gui::FindLayoutFaults(settings), StringList());
+             gui::Screenshot(settings, L"mail_settings");
              settings.Item(ServerId).SetText(
                  Format(L"localhost:%d", static_cast<int>(servers->Port(L"smtp-starttls"))));
              settings.Item(UserId).SetText(L"varnelo");
