@@ -20,10 +20,6 @@ void CloudStorage::Download(MainScoreWindow& window, CloudProvider) {
     ShowUnavailable(window, L"Downloaden van een cloudservice");
 }
 
-void ScoreSending::Send(MainScoreWindow& window, ScoreTab&) {
-    ShowUnavailable(window, L"Verzenden per e-mail, via FTP of naar een cd");
-}
-
 void VideoExport::Export(MainScoreWindow& window, ScoreTab&) {
     ShowUnavailable(window, L"Exporteren naar video");
 }

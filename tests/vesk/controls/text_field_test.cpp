@@ -146,6 +146,13 @@ TEST_F(TextFieldTest, LineEditScrollsToKeepTheCaretInView) {
     // Setting the same text again leaves the caret alone.
     edit.SetText(edit.Text());
     EXPECT_EQ(edit.Caret(), 0u);
+
+    // A text given before the field's width shows from its start once the field is laid out.
+    auto& early = host.Add<LineEdit>(1002);
+    early.SetText(L"C:\\Partituren\\lied.vnl");
+    early.SetBounds({10, 40, 300, 64});
+    EXPECT_GT(early.CaretRect().left, 60.0f);
+    EXPECT_LE(early.CaretRect().right, 290.0f);
 }
 
 TEST_F(TextFieldTest, TextAreaTakesAltGrSurrogatesAndPastesAndUndoTakesThemBack) {

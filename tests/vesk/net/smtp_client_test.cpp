@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
+#include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
@@ -22,22 +23,6 @@ public:
 
     StringList errors;
 };
-
-// The path of a file of the prefix as the host sees it.
-WideString HostPath(const WideString& path) {
-    std::array<wchar_t, MAX_PATH> full{};
-    GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    static const auto convert = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert) {
-        return path;
-    }
-    char* converted = convert(full.data());
-    WideString text = converted ? Utf8ToWide(converted) : path;
-    HeapFree(GetProcessHeap(), 0, converted);
-    return text;
-}
 
 class SmtpClientTest : public testing::Test {
 protected:
@@ -144,36 +129,6 @@ TEST(MimeMessageTest, RecipientListsAndTheDate) {
     local.wYear = 2026, local.wMonth = 3, local.wDay = 5, local.wDayOfWeek = 4, local.wHour = 9, local.wMinute = 7;
     EXPECT_EQ(FormatMailDate(local, 60), "Thu, 05 Mar 2026 09:07:00 +0100");
     EXPECT_EQ(FormatMailDate(local, -330), "Thu, 05 Mar 2026 09:07:00 -0530");
-}
-
-// Python's e-mail package reads the message back: its subject and Bcc, the text part, and for each attachment its
-// name and whether its bytes equal those of the file given.
-ByteString ReadBackWithPython(const ByteString& message, const WideString& original) {
-    TempFolder folder;
-    const WideString messagePath = folder.Write(L"message.eml", message);
-    const WideString script = folder.Write(L"check.py", R"(import email, email.policy, sys
-m = email.message_from_binary_file(open(sys.argv[1], "rb"), policy=email.policy.default)
-parts = list(m.iter_parts()) if m.is_multipart() else [m]
-out = ["subject=" + m["Subject"], "bcc=" + str(m["Bcc"]), "body=" + repr(parts[0].get_content())]
-original = open(sys.argv[2], "rb").read()
-for p in parts[1:]:
-    out.append("file=%s %s" % (p.get_filename(), "same" if p.get_content() == original else "different"))
-open(sys.argv[3] + ".part", "w", encoding="utf-8").write("\n".join(out))
-__import__("os").replace(sys.argv[3] + ".part", sys.argv[3])
-)");
-    const WideString result = folder.Path(L"result.txt");
-    // A program of the host starts from its path on the drive that maps the host's root, and comes without handles.
-    WideString command = Format(L"python3 -B \"%s\" \"%s\" \"%s\" \"%s\"", HostPath(script), HostPath(messagePath),
-                                HostPath(original), HostPath(result));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    EXPECT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
-    for (int i = 0; i < 150 && !FileExists(result); ++i) {
-        Sleep(100);
-    }
-    return folder.Read(L"result.txt");
 }
 
 TEST_F(SmtpClientTest, SendsThroughStartTlsWithLoginAndImplicitTls) {

@@ -76,8 +76,11 @@ void LineEdit::SelectAll() {
 }
 
 void LineEdit::SetBounds(const RectF& bounds) {
+    const bool resized = bounds.Width() != Bounds().Width();
     PaintedElement::SetBounds(bounds);
-    caretX_ = XOffset(caret_);
+    // A text given before the field had its width was scrolled for no width at all.
+    if (resized) firstVisible_ = 0;
+    ScrollToCaret();
 }
 
 void LineEdit::SetEnabled(bool enabled) {

@@ -1,0 +1,159 @@
+#include "app/sharing/mail_settings_dialog.h"
+
+#include "vesk/controls/message_box.h"
+#include "vesk/net/mail_program.h"
+#include "vesk/net/mail_settings.h"
+#include "vesk/window/common_controls.h"
+#include "vesk/window/dialog.h"
+
+namespace varnelo {
+namespace {
+
+enum : int {
+    MethodGroupId = 101,
+    MapiId = 103,
+    SmtpId = 106,
+    ServerId = 108,
+    ServerLabelId = 109,
+    UserId = 111,
+    UserLabelId = 112,
+    PasswordId = 113,
+    PasswordLabelId = 114,
+    TlsId = 115,
+    DirectFallbackId = 116,
+    DirectId = 117,
+    ReplyGroupId = 120,
+    ReplyToId = 121,
+    ReplyToLabelId = 122,
+};
+
+WideString Trimmed(std::wstring_view text) {
+    while (!text.empty() && text.front() <= L' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() <= L' ') text.remove_suffix(1);
+    return WideString(text);
+}
+
+class MailSettingsDialog final : public Dialog {
+public:
+    void OnInit() override {
+        ApplyMailDefaultsOnce();
+        settings_ = MailSettings::Read();
+        SetText(L"E-mailinstellingen");
+        CreateGroupBox(MethodGroupId, L"Verzendmethode");
+        CreateRadioButton(MapiId,
+                          L"Gebruik MAPI om e-mails te verzenden met e-mailsoftware (bijv. Outlook, Thunderbird enz.)",
+                          WS_GROUP | WS_TABSTOP);
+        CreateRadioButton(SmtpId, L"Gebruik SMTP om e-mails rechtstreeks naar de e-mailserver te verzenden");
+        CreateLabel(ServerLabelId, L"SMTP E-mailhost:");
+        const ComboBox servers = CreateComboBox(ServerId, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL);
+        for (const WideString& entry : MailProviderEntries()) servers.AddString(entry);
+        servers.SetText(settings_.smtpHost);
+        CreateLabel(UserLabelId, L"Gebruiker:");
+        CreateEdit(UserId, settings_.smtpUserName);
+        CreateLabel(PasswordLabelId, L"Wachtwoord:");
+        CreateEdit(PasswordId, settings_.smtpPassword, ES_AUTOHSCROLL | ES_PASSWORD);
+        CreateCheckBox(TlsId, L"Gebruik een beveiligde verbinding (SSL/TLS) indien beschikbaar", settings_.useSsl);
+        CreateCheckBox(DirectFallbackId, L"Als de server uit is, probeer rechtstreeks", settings_.sendDirect);
+        CreateRadioButton(DirectId, L"Verzend direct (werk als eigen SMTP-server)");
+        CreateGroupBox(ReplyGroupId, L"Standaardantwoordadres");
+        CreateLabel(ReplyToLabelId, L"Standaardantwoordadres:");
+        CreateEdit(ReplyToId, settings_.replyTo);
+        AddCancelHelpButtons();
+        CheckDlgItem(settings_.useMapi ? MapiId : settings_.useSmtpHost ? SmtpId : DirectId, true);
+
+        WindowLayoutBox& page = Layout();
+        LayoutBox& method = page.AddGroup(MethodGroupId);
+        method.AddCheckBox(MapiId).Span(3).AddRowGap().AddCheckBox(SmtpId).Span(3).AddRowGap();
+        method.AddLabel(ServerLabelId).AddColumnGap().AddComboBox(ServerId, 40).AddRowGap();
+        method.AddLabel(UserLabelId).AddColumnGap().AddEdit(UserId, 40).AddRowGap();
+        method.AddLabel(PasswordLabelId).AddColumnGap().AddEdit(PasswordId, 40).AddRowGap();
+        method.AddCheckBox(TlsId).Span(3).AddRowGap().AddCheckBox(DirectFallbackId).Span(3).AddRowGap();
+        method.AddCheckBox(DirectId).Span(3);
+        page.AddRowGap();
+        page.AddGroup(ReplyGroupId).AddLabel(ReplyToLabelId).AddColumnGap().AddEdit(ReplyToId, 40);
+        FitToLayout();
+        UpdateControls();
+    }
+
+    void OnCommand(int id, int) override {
+        if (id == MapiId || id == SmtpId || id == DirectId) UpdateControls();
+    }
+
+    void UpdateControls() override {
+        const bool smtp = IsDlgItemChecked(SmtpId);
+        EnableDlgItemRange(ServerId, DirectFallbackId, smtp);
+        EnableDlgItems({ReplyToId, ReplyToLabelId}, smtp || IsDlgItemChecked(DirectId));
+    }
+
+    bool OnOK() override {
+        const bool mapi = IsDlgItemChecked(MapiId);
+        const bool smtp = IsDlgItemChecked(SmtpId);
+        if (mapi && !IsMapiAvailable()) {
+            ShowInfoMessage(Handle(),
+                            L"Uw e-mailsoftware (bijv. Outlook, Thunderbird etc.) is niet ingesteld voor MAPI. "
+                            L"Raadpleeg de Help van uw e-mailsoftware voor informatie over het instellen van MAPI. "
+                            L"Gebruik anders de SMTP-optie.",
+                            L"MAPI Niet Gevonden");
+            return false;
+        }
+        MailSettings chosen = settings_;
+        chosen.useMapi = mapi;
+        chosen.useSmtpHost = smtp;
+        chosen.sendDirect = IsDlgItemChecked(DirectFallbackId);
+        chosen.useSsl = IsDlgItemChecked(TlsId);
+        chosen.smtpHost = ServerOfProviderEntry(Trimmed(GetDlgItemString(ServerId)));
+        chosen.smtpUserName = Trimmed(GetDlgItemString(UserId));
+        chosen.smtpPassword = Trimmed(GetDlgItemString(PasswordId));
+        chosen.replyTo = Trimmed(GetDlgItemString(ReplyToId));
+        if (!mapi && !Check(chosen)) return false;
+        if (!chosen.Write()) {
+            ShowErrorMessage(Handle(), L"De e-mailinstellingen konden niet worden bewaard.", L"Fout");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool Refuse(int id, const wchar_t* text, const wchar_t* title) {
+        FocusDlgItem(id);
+        ShowBalloonTip(id, text, title, TTI_WARNING);
+        return false;
+    }
+
+    bool Check(const MailSettings& chosen) {
+        if (chosen.replyTo.empty())
+            return Refuse(ReplyToId,
+                          L"Als u voor SMTP kiest, moet u een geldig antwoordadres invoeren. Voer hier uw e-mailadres "
+                          L"in.",
+                          L"Antwoordadres Vereist");
+        if (!IsValidRecipientList(chosen.replyTo)) return Refuse(ReplyToId, L"Voer een geldig antwoordadres in.", L"");
+        if (!chosen.useSmtpHost) return true;
+        if (chosen.smtpHost.empty())
+            return Refuse(ServerId,
+                          L"Als u voor SMTP kiest, moet u een SMTP-mailhost invoeren. Bel uw ISP als u niet weet wat "
+                          L"uw SMTP-mailhost is.",
+                          L"Mailhost vereist");
+        if (chosen.smtpUserName.empty())
+            return Refuse(UserId,
+                          L"Als uw SMTP-server authenticatie vereist, moet u een geldige SMTP-gebruikersnaam invoeren "
+                          L"om te verbinden met uw server.",
+                          L"Gebruikersnaam Vereist");
+        if (chosen.smtpPassword.empty())
+            return Refuse(PasswordId,
+                          L"Als uw SMTP-server authenticatie vereist, moet u een geldig SMTP-wachtwoord invoeren om te "
+                          L"verbinden met uw server.",
+                          L"Wachtwoord Vereist");
+        return true;
+    }
+
+    MailSettings settings_;
+};
+
+}  // namespace
+
+bool ShowMailSettingsDialog(HWND owner) {
+    MailSettingsDialog dialog;
+    return dialog.DoModal(owner);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,18 @@
+#include "app/frame/main_score_window.h"
+#include "app/frame/score_tabs.h"
+#include "app/services/optional_services.h"
+#include "app/sharing/send_email_window.h"
+#include "editor/view/score_area.h"
+
+namespace varnelo {
+
+void ScoreSending::Send(MainScoreWindow& window, ScoreTab& tab) {
+    // The attachment is the score's own file, so it must be on disk as it stands.
+    if (!window.Documents().EnsureSaved(tab)) return;
+    const WideString path = tab.GetScore().filePath;
+    const ScoreMailTexts texts = MailTextsFor(path);
+    SendEmailWindow composer;
+    std::ignore = composer.Show(window.Handle(), texts.subject, path, texts.footerLine, texts.body);
+}
+
+}  // namespace varnelo
