@@ -86,9 +86,8 @@ WideString SubjectAttribute(PCCERT_CONTEXT certificate, const char* oid) {
 bool CarriesName(PCCERT_CONTEXT signer, std::span<const WideString> names) {
     const WideString common = SubjectAttribute(signer, szOID_COMMON_NAME);
     const WideString organisation = SubjectAttribute(signer, szOID_ORGANIZATION_NAME);
-    return std::ranges::any_of(names, [&](const WideString& name) {
-        return !name.empty() && (name == common || name == organisation);
-    });
+    return std::ranges::any_of(
+        names, [&](const WideString& name) { return !name.empty() && (name == common || name == organisation); });
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ void RecordComponentPath(std::wstring_view id, const WideString& path, bool mach
 // A zip that came with the program, beside it or among its bundled components.
 std::optional<WideString> FindBundledZip(std::wstring_view id) {
     const WideString folder = ExecutableFolder();
-    for (const WideString& path : {JoinPath(folder, id, L".zip"), JoinPath(JoinPath(folder, L"components"), id, L".zip")}) {
+    for (const WideString& path :
+         {JoinPath(folder, id, L".zip"), JoinPath(JoinPath(folder, L"components"), id, L".zip")}) {
         if (FileExists(path)) {
             return path;
         }
@@ -150,9 +151,9 @@ TaskResult DownloadFromHost(TaskContext& task, const WideString& host, std::wstr
         return TaskResult::Failed;
     }
     const TaskResult result = HttpDownloadFile(Format(L"http://%s/components/nl/%s", host, fileName), task, target);
-    return result != TaskResult::Failed ? result
-                                        : HttpDownloadFile(Format(L"http://%s/components/%s", host, fileName), task,
-                                                           target);
+    return result != TaskResult::Failed
+               ? result
+               : HttpDownloadFile(Format(L"http://%s/components/%s", host, fileName), task, target);
 }
 
 // Fetches the installer from the component server, else from the main web server, and runs it once its signature
@@ -199,8 +200,9 @@ TaskResult InstallComponentDownload(TaskContext& task, std::wstring_view id, std
 }  // namespace
 
 bool IsSafeComponentId(std::wstring_view id) {
-    return !id.empty() && id.find(L"..") == std::wstring_view::npos &&
-           std::ranges::none_of(id, [](wchar_t c) { return c < L' ' || std::wstring_view(L"\\/:\"*?<>|").find(c) != std::wstring_view::npos; });
+    return !id.empty() && id.find(L"..") == std::wstring_view::npos && std::ranges::none_of(id, [](wchar_t c) {
+        return c < L' ' || std::wstring_view(L"\\/:\"*?<>|").find(c) != std::wstring_view::npos;
+    });
 }
 
 WideString ChooseSharedComponentFolder(bool& machineWide) {
@@ -329,9 +331,10 @@ bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view
     }
     const MakerServers& servers = CurrentMakerServers();
     if (!servers.HasComponentServer()) {
-        task.ReportError(Format(L"Het onderdeel \"%s\" is niet geïnstalleerd. Deze versie van %s kent geen server "
-                                L"waarvan het kan worden gedownload.",
-                                name, ProductName));
+        task.ReportError(
+            Format(L"Het onderdeel \"%s\" is niet geïnstalleerd. Deze versie van %s kent geen server "
+                   L"waarvan het kan worden gedownload.",
+                   name, ProductName));
         return false;
     }
     const TaskResult result = InstallComponentDownload(task, id, displayName);
@@ -342,9 +345,10 @@ bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view
     }
     if (result != TaskResult::Cancelled && !task.IsCancelled()) {
         const WideString host = servers.webHost.empty() ? servers.componentHost : servers.webHost;
-        task.ReportError(Format(L"Een installatie op aanvraag onderdeel kon niet automatisch geïnstalleerd worden. "
-                                L"Start het via de onderstaande URL en probeer het opnieuw.\r\n   %s",
-                                Format(L"http://%s/components/%s.exe", host, id)));
+        task.ReportError(
+            Format(L"Een installatie op aanvraag onderdeel kon niet automatisch geïnstalleerd worden. "
+                   L"Start het via de onderstaande URL en probeer het opnieuw.\r\n   %s",
+                   Format(L"http://%s/components/%s.exe", host, id)));
     }
     return false;
 }
@@ -372,8 +376,8 @@ bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id) {
     const double installed = installedVersion().value_or(1.0);
     double available = 1.0;
     ByteString reply;
-    const ByteString url = WideToUtf8(Format(L"http://%s/versions/components/%s_nl.txt",
-                                             CurrentMakerServers().versionHost, id));
+    const ByteString url =
+        WideToUtf8(Format(L"http://%s/versions/components/%s_nl.txt", CurrentMakerServers().versionHost, id));
     if (HttpGet(url, task, reply, 2048, 17'048) == TaskResult::Done && reply.starts_with("HTTP/1.") &&
         reply.size() > 12 && reply.substr(9, 3) == "200") {
         const size_t found = reply.find("version=");
