@@ -11,6 +11,7 @@ payload=$1
 out=$2
 work=$out/keys
 rm -rf "$work"
+rm -f "$out"/*.exe
 mkdir -p "$work"
 cd "$work"
 
@@ -46,7 +47,7 @@ cp "$out/good.exe" "$out/altered.exe"
 # One byte inside the code, which the signature's digest covers.
 printf '\377' | dd of="$out/altered.exe" bs=1 seek=1100 conv=notrunc 2>/dev/null
 
-# Zip components: one as it should be, with its SHA-256 beside it, and one whose member leads out of its folder.
+# Zip components: one beside the test programs as if it came with them, one as it should be, with its SHA-256 beside it, and one whose member leads out of its folder.
 /usr/bin/python3 - "$out" <<'PYTHON'
 import hashlib, sys, zipfile
 out = sys.argv[1]
@@ -56,6 +57,8 @@ with zipfile.ZipFile(f"{out}/toolkit.zip", "w", zipfile.ZIP_DEFLATED) as archive
 with zipfile.ZipFile(f"{out}/escape.zip", "w") as archive:
     archive.writestr("inside.txt", "inside\n")
     archive.writestr("../outside.txt", "outside\n")
+with zipfile.ZipFile(f"{out}/../testkit.zip", "w") as archive:  # as if it came with the program
+    archive.writestr("testkit.txt", "bundled\n")
 with open(f"{out}/toolkit.zip", "rb") as archive, open(f"{out}/toolkit.sha256", "w") as digest:
     digest.write(hashlib.sha256(archive.read()).hexdigest())
 PYTHON

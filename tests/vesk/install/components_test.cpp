@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -202,6 +203,37 @@ TEST_F(ComponentsTest, WithoutServersAMissingComponentFailsOnceInDutchAndNothing
     EXPECT_FALSE(UpdateComponentIfOutdated(task_, L"recorded"));
     EXPECT_EQ(UpdateComponent(task_, L"recorded"), TaskResult::Done);
     EXPECT_EQ(GetComponentPath(L"recorded"), Signed(L"unsigned.exe"));
+}
+
+TEST_F(ComponentsTest, AZipThatCameWithTheProgramIsInstalledOnDemand) {
+    EXPECT_FALSE(GetComponentPath(L"testkit"));
+    const std::optional<WideString> path = EnsureComponent(task_, L"testkit");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, JoinPath(SharedFolder(), L"testkit"));
+    EXPECT_EQ(ReadText(JoinPath(*path, L"testkit.txt")), "bundled\n");
+    EXPECT_TRUE(task_.errors.empty());
+}
+
+TEST_F(ComponentsTest, AnInstallWaitsForAnyOtherAndCancellingTheWaitInstallsNothing) {
+    // Another thread, as another process would, installs some other component until it is told to stop.
+    const UniqueKernelHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueKernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread other([&] {
+        const UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, L"Global\\Orvik Software Component Install"));
+        SetEvent(held.get());
+        WaitForSingleObject(done.get(), INFINITE);
+        ReleaseMutex(mutex.get());
+    });
+    WaitForSingleObject(held.get(), INFINITE);
+    task_.cancelled = true;
+    EXPECT_FALSE(InstallComponent(task_, L"testkit"));
+    EXPECT_FALSE(GetComponentPath(L"testkit"));
+    EXPECT_TRUE(task_.errors.empty());
+    SetEvent(done.get());
+    other.join();
+
+    task_.cancelled = false;
+    EXPECT_TRUE(InstallComponent(task_, L"testkit"));
 }
 
 TEST_F(ComponentsTest, IdsThatWouldFormPathsOrArgumentsAreRefused) {
