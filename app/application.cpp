@@ -22,6 +22,7 @@
 #include "vesk/core/worker_thread.h"
 #include "vesk/gen/registry_diagnostics.h"
 #include "vesk/image/gdiplus_session.h"
+#include "vesk/install/component_install.h"
 #include "vesk/net/cloud_storage.h"
 #include "vesk/window/message_loop.h"
 
@@ -176,6 +177,9 @@ int RunProgram(const StringList& arguments) {
     if (arguments.size() > 2 && arguments[1] == L"-elevated") return EXIT_FAILURE;
 
     const RegistryDiagnostics diagnostics;
+    // Bundled and recorded components are found, and a missing one is installed from a zip that came along.
+    InstallingComponentProvider components;
+    const ScopedService<ComponentProvider> componentService(components);
     DeclareDpiAwareness();
     if (IsMaintenanceRequest(arguments)) return Service<Installation>().RunMaintenance(arguments);
     const bool quiet = HasOption(arguments, L"-installer") || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;

@@ -1,0 +1,405 @@
+#include "vesk/install/component_install.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <wincrypt.h>
+
+#include <algorithm>
+
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/process.h"
+#include "vesk/core/product.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/zip.h"
+#include "vesk/install/code_signature.h"
+#include "vesk/install/maker_servers.h"
+#include "vesk/net/http_client.h"
+
+namespace vesk {
+namespace {
+
+constexpr DWORD SevenZipLimitMs = 3'600'000;
+constexpr DWORD ComponentWaitMs = 10'000;
+constexpr DWORD InstallerIdleMs = 120'000;
+// Any two installs of components wait for each other, whichever component they are for.
+constexpr wchar_t AnyInstallMutex[] = L"Global\\Orvik Software Component Install";
+
+WideString ComponentKey(std::wstring_view id) {
+    return Format(L"Software\\%s\\Components\\%s", MakerName, id);
+}
+
+bool CanWriteIn(const WideString& folder) {
+    if (!CreateFolderPath(folder)) {
+        return false;
+    }
+    const WideString probe = MakeUniqueFileName(folder, L".tmp");
+    const UniqueKernelHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return static_cast<bool>(file);
+}
+
+ComponentFolderRoots SystemRoots() {
+    return {ShellFolder(CSIDL_PROGRAM_FILES), ShellFolder(CSIDL_APPDATA)};
+}
+
+void RecordComponentPath(std::wstring_view id, const WideString& path, bool machineWide) {
+    if (machineWide) {
+        SettingsKey(HKEY_LOCAL_MACHINE, ComponentKey(id)).WriteString(L"Path", path);
+    }
+    SettingsKey(HKEY_CURRENT_USER, ComponentKey(id)).WriteString(L"Path", path);
+}
+
+// A zip that came with the program, beside it or among its bundled components.
+std::optional<WideString> FindBundledZip(std::wstring_view id) {
+    const WideString folder = ExecutableFolder();
+    for (const WideString& path :
+         {JoinPath(folder, id, L".zip"), JoinPath(JoinPath(folder, L"components"), id, L".zip")}) {
+        if (FileExists(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+// Waits for the machine-wide lock of one component, and for the one of all components; false when cancelled.
+bool AcquireInstallLocks(TaskContext& task, NamedMutex& component, NamedMutex& any) {
+    for (NamedMutex* mutex : {&any, &component}) {
+        while (!mutex->Acquire(50)) {
+            if (task.IsCancelled()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool WaitForComponent(TaskContext& task, std::wstring_view id) {
+    for (DWORD waited = 0; !GetComponentPath(id); waited += 300) {
+        if (waited > ComponentWaitMs || task.Sleep(300) != WaitResult::Done) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Quotes an argument of the command line, so that a stored value cannot add options of its own.
+WideString QuotedArgument(std::wstring_view value) {
+    WideString quoted = L"\"";
+    for (const wchar_t c : value) {
+        if (c != L'"') {
+            quoted += c;
+        }
+    }
+    while (quoted.size() > 1 && quoted.back() == L'\\') {
+        quoted.pop_back();
+    }
+    return quoted + L"\"";
+}
+
+WideString InstallerParameters(bool quiet, std::wstring_view tag) {
+    WideString parameters = Format(L"%s-instby %sVarnelo", quiet ? L"-LQUIET " : L"", tag);
+    const WideString variants = ReadSettingString(L"Software", L"InstallerSVar");
+    if (!variants.empty()) {
+        parameters += L" -instsvar " + QuotedArgument(variants);
+    }
+    const WideString reference = ReadSettingString(L"Software", L"RefData");
+    if (!reference.empty()) {
+        parameters += L" -instrefdata " + QuotedArgument(reference);
+    }
+    return parameters;
+}
+
+// Starts a verified installer while its file is still held against writing, and waits until it is ready for input.
+TaskResult StartInstaller(const VerifiedFile& installer, std::wstring_view tag, bool quiet) {
+    wchar_t previous[4] = {};
+    const bool wasQuiet = GetEnvironmentVariableW(L"LQUIET", previous, std::size(previous)) > 0;
+    if (quiet) {
+        SetEnvironmentVariableW(L"LQUIET", L"1");
+    }
+    const WideString parameters = InstallerParameters(quiet, tag);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT;
+    info.lpVerb = L"open";
+    info.lpFile = installer.Path().c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = quiet ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL;
+    const bool started = ShellExecuteExW(&info);
+    const DWORD error = GetLastError();
+    if (quiet) {
+        SetEnvironmentVariableW(L"LQUIET", wasQuiet ? L"1" : nullptr);
+    }
+    if (!started) {
+        return error == ERROR_CANCELLED ? TaskResult::Cancelled : TaskResult::Failed;
+    }
+    const UniqueKernelHandle process(info.hProcess);
+    if (process) {
+        WaitForInputIdle(process.get(), InstallerIdleMs);
+    }
+    return TaskResult::Done;
+}
+
+TaskResult DownloadFromHost(TaskContext& task, const WideString& host, std::wstring_view fileName,
+                            const WideString& target) {
+    if (host.empty()) {
+        return TaskResult::Failed;
+    }
+    const TaskResult result = HttpDownloadFile(Format(L"http://%s/components/nl/%s", host, fileName), task, target);
+    return result != TaskResult::Failed
+               ? result
+               : HttpDownloadFile(Format(L"http://%s/components/%s", host, fileName), task, target);
+}
+
+// Fetches the installer from the component server, else from the main web server, and runs it once its signature
+// is the maker's.
+TaskResult InstallComponentDownload(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
+    task.SetStatusText(L"Uitvoeren op aanvraag initialiseren...", 0);
+    task.SetStatusText(Format(L"%s...", displayName.empty() ? id : displayName), 1);
+    if (task.IsCancelled()) {
+        return TaskResult::Cancelled;
+    }
+    if (!IsInternetConnected()) {
+        return TaskResult::Failed;
+    }
+    const UniqueTempFolder folder;
+    if (folder.Path().empty()) {
+        return TaskResult::Failed;
+    }
+    const WideString fileName = WideString(id) + L".exe";
+    const WideString target = JoinPath(folder.Path(), fileName);
+    const MakerServers& servers = CurrentMakerServers();
+    TaskResult result = DownloadFromHost(task, servers.componentHost, fileName, target);
+    if (result == TaskResult::Failed) {
+        result = DownloadFromHost(task, servers.webHost, fileName, target);
+    }
+    if (result == TaskResult::Done) {
+        const std::optional<VerifiedFile> installer =
+            FileSizeByName(target) > 0 ? VerifyComponentSignature(target) : std::nullopt;
+        result = TaskResult::Failed;
+        if (installer) {
+            task.SetStatusText(L"Installatie op aanvraag uitvoeren", 0);
+            result = StartInstaller(*installer, L"co", true);
+        }
+        if (result == TaskResult::Done) {
+            result = WaitForComponent(task, id) ? TaskResult::Done : TaskResult::Failed;
+        }
+        if (result == TaskResult::Done) {
+            task.SetStatusText(L"Voltooid", 0);
+        }
+    }
+    task.SetProgress(1);
+    return result;
+}
+
+}  // namespace
+
+bool IsSafeComponentId(std::wstring_view id) {
+    return !id.empty() && id.find(L"..") == std::wstring_view::npos && std::ranges::none_of(id, [](wchar_t c) {
+        return c < L' ' || std::wstring_view(L"\\/:\"*?<>|").find(c) != std::wstring_view::npos;
+    });
+}
+
+WideString ChooseSharedComponentFolder(bool& machineWide) {
+    const ComponentFolderRoots* overridden = ScopedComponentFolderRoots::Current();
+    const ComponentFolderRoots roots = overridden ? *overridden : SystemRoots();
+    for (const bool machine : {true, false}) {
+        const WideString& root = machine ? roots.machine : roots.user;
+        if (root.empty()) {
+            continue;
+        }
+        const WideString folder = JoinPath(JoinPath(JoinPath(root, MakerName), L"Components"), L"Shared");
+        if (CanWriteIn(folder)) {
+            machineWide = machine;
+            return folder;
+        }
+    }
+    return {};
+}
+
+bool FileMatchesSha256(const WideString& path, std::wstring_view expectedHex) {
+    if (expectedHex.size() != 64) {
+        return false;
+    }
+    const UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
+        return false;
+    }
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+        return false;
+    }
+    HCRYPTHASH hash = 0;
+    uint8_t digest[32] = {};
+    DWORD size = sizeof(digest);
+    bool hashed = CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash);
+    uint8_t buffer[65536];
+    DWORD read = 0;
+    while (hashed && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+        hashed = CryptHashData(hash, buffer, read, 0);
+    }
+    hashed = hashed && read == 0 && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0);
+    if (hash) {
+        CryptDestroyHash(hash);
+    }
+    CryptReleaseContext(provider, 0);
+    if (!hashed) {
+        return false;
+    }
+    WideString actual;
+    for (const uint8_t byte : digest) {
+        actual += Format(L"%02x", byte);
+    }
+    return std::ranges::equal(actual, expectedHex, [](wchar_t a, wchar_t b) { return a == towlower(b); });
+}
+
+TaskResult InstallZipComponent(TaskContext& task, const WideString& zipPath) {
+    const WideString id = ReplaceExtension(GetFileNamePart(zipPath), L"");
+    if (!IsSafeComponentId(id)) {
+        return TaskResult::Failed;
+    }
+    bool machineWide = false;
+    const WideString folder = ChooseSharedComponentFolder(machineWide);
+    if (folder.empty()) {
+        return TaskResult::Failed;
+    }
+    const WideString destination = JoinPath(folder, id);
+    const TaskResult result = ExtractZipToFolder(task, zipPath, destination);
+    if (result != TaskResult::Done) {
+        return result;
+    }
+    if (!FolderExists(destination)) {
+        return TaskResult::Failed;
+    }
+    RecordComponentPath(id, destination, machineWide);
+    return TaskResult::Done;
+}
+
+TaskResult InstallDownloadedZipComponent(TaskContext& task, const WideString& zipPath) {
+    if (!FileMatchesSha256(zipPath, CurrentMakerServers().sharedZipSha256)) {
+        task.ReportError(L"Het gedownloade onderdeel is niet het verwachte bestand en wordt niet geïnstalleerd.");
+        return TaskResult::Failed;
+    }
+    return InstallZipComponent(task, zipPath);
+}
+
+TaskResult Run7Zip(TaskContext& task, std::wstring_view arguments) {
+    const std::optional<WideString> unpacker = GetComponentPath(SevenZipComponent);
+    if (!unpacker) {
+        return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
+    }
+    // The empty password keeps the unpacker from asking for one; adding and deleting take no password.
+    const bool takesPassword = !arguments.starts_with(L'a') && !arguments.starts_with(L'd');
+    const WideString commandLine = Format(L"\"%s\"%s %s", *unpacker, takesPassword ? L" -p " : L"", arguments);
+    std::optional<PipedProcess> process = SpawnWithPipes(commandLine, 0, 0);
+    if (!process) {
+        return TaskResult::Failed;
+    }
+    const WaitResult waited = task.WaitForHandle(process->process.get(), SevenZipLimitMs);
+    if (waited != WaitResult::Done) {
+        return waited == WaitResult::Cancelled ? TaskResult::Cancelled : TaskResult::Failed;
+    }
+    return process->ExitCode() == DWORD{0} ? TaskResult::Done : TaskResult::Failed;
+}
+
+TaskResult Extract7z(TaskContext& task, const WideString& archive, const WideString& destination) {
+    return Run7Zip(task, Format(L"x -aoa -y \"%s\" -o\"%s\"", archive, destination));
+}
+
+bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
+    const std::wstring_view name = displayName.empty() ? id : displayName;
+    if (!IsSafeComponentId(id)) {
+        task.ReportError(Format(L"\"%s\" is geen geldige naam van een onderdeel.", id));
+        return false;
+    }
+    NamedMutex component(Format(L"Global\\%s", id));
+    NamedMutex any(AnyInstallMutex);
+    if (!AcquireInstallLocks(task, component, any)) {
+        return false;
+    }
+    if (GetComponentPath(id)) {
+        return true;
+    }
+    if (const std::optional<WideString> zip = FindBundledZip(id)) {
+        return InstallZipComponent(task, *zip) == TaskResult::Done && GetComponentPath(id);
+    }
+    const MakerServers& servers = CurrentMakerServers();
+    if (!servers.HasComponentServer()) {
+        task.ReportError(
+            Format(L"Het onderdeel \"%s\" is niet geïnstalleerd. Deze versie van %s kent geen server "
+                   L"waarvan het kan worden gedownload.",
+                   name, ProductName));
+        return false;
+    }
+    const TaskResult result = InstallComponentDownload(task, id, displayName);
+    component.Release();
+    any.Release();
+    if (GetComponentPath(id)) {
+        return true;
+    }
+    if (result != TaskResult::Cancelled && !task.IsCancelled()) {
+        const WideString host = servers.webHost.empty() ? servers.componentHost : servers.webHost;
+        task.ReportError(
+            Format(L"Een installatie op aanvraag onderdeel kon niet automatisch geïnstalleerd worden. "
+                   L"Start het via de onderstaande URL en probeer het opnieuw.\r\n   %s",
+                   Format(L"http://%s/components/%s.exe", host, id)));
+    }
+    return false;
+}
+
+bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id) {
+    // Without a version server nothing is ever outdated, and nothing is asked.
+    if (CurrentMakerServers().versionHost.empty() || !IsSafeComponentId(id)) {
+        return false;
+    }
+    auto installedVersion = [&]() -> std::optional<double> {
+        for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            const SettingsKey key(root, ComponentKey(id));
+            const WideString path = key.ReadString(L"Path");
+            if (path.empty()) {
+                continue;
+            }
+            if (!FileExists(path)) {
+                return 0.0;
+            }
+            const WideString version = key.ReadString(L"Version");
+            return version.empty() ? std::nullopt : std::optional<double>(_wtof(version.c_str()));
+        }
+        return 0.0;
+    };
+    const double installed = installedVersion().value_or(1.0);
+    double available = 1.0;
+    ByteString reply;
+    const ByteString url =
+        WideToUtf8(Format(L"http://%s/versions/components/%s_nl.txt", CurrentMakerServers().versionHost, id));
+    if (HttpGet(url, task, reply, 2048, 17'048) == TaskResult::Done && reply.starts_with("HTTP/1.") &&
+        reply.size() > 12 && reply.substr(9, 3) == "200") {
+        const size_t found = reply.find("version=");
+        if (found != ByteString::npos) {
+            available = atof(reply.c_str() + found + 8);
+        }
+    }
+    if (task.IsCancelled() || installed >= available || !InstallComponent(task, id)) {
+        return false;
+    }
+    const std::optional<double> now = installedVersion();
+    return now ? *now >= available : GetComponentPath(id).has_value();
+}
+
+TaskResult InstallingComponentProvider::UpdateComponent(TaskContext& task, std::wstring_view id) {
+    if (GetComponentPath(id)) {
+        return TaskResult::Done;
+    }
+    if (InstallComponent(task, id)) {
+        return TaskResult::Done;
+    }
+    return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
+}
+
+}  // namespace vesk
