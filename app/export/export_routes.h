@@ -34,7 +34,9 @@ TaskResult ExportAudioToPath(const ExportServices& services, const Score& score,
 TaskResult ExportMidiToPath(const ExportServices& services, const Score& score, const WideString& path);
 /// One file for each page; with several, "Name (1).png" and so on.
 TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path);
-TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path);
+/// On a full disk the user may choose another place; `written` then learns where the file went.
+TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path,
+                           WideString* written = nullptr);
 TaskResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
                                 const PdfPaper& paper, const WideString& path);
 

@@ -85,9 +85,10 @@ struct ImageExportJob {
 };
 
 TaskResult WritePdf(Notices& notices, HWND owner, const ScorePages& pages, const std::optional<PdfPaper>& paper,
-                    const WideString& path) {
+                    const WideString& path, WideString* written = nullptr) {
     const WideString target = FindRoomFor(owner, path, PdfBytes(pages));
     if (target.empty()) return TaskResult::Cancelled;
+    if (written) *written = target;
     RememberFolderOf(target);
     const TaskResult result = RunProgressTask(
         owner, L"PDF Exporteren", [&](TaskContext& task) { return ExportPagesPdf(pages, target, task, paper); });
@@ -133,9 +134,10 @@ TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& v
     return result;
 }
 
-TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
+TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path,
+                           WideString* written) {
     const std::unique_ptr<OutputPages> output = OutputPages::Prepare(services.owner, view);
-    return output ? WritePdf(services.notices, services.owner, output->Pages(), std::nullopt, path)
+    return output ? WritePdf(services.notices, services.owner, output->Pages(), std::nullopt, path, written)
                   : TaskResult::Cancelled;
 }
 

@@ -2,6 +2,7 @@
 
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
+#include "vesk/core/product.h"
 #include "vesk/core/system_info.h"
 #include "vesk/net/mail_program.h"
 #include "vesk/net/mail_settings.h"
@@ -14,6 +15,10 @@ MailMessage MailMessage::Init(WideString to, WideString subject, WideString body
     MailMessage message{std::move(to), std::move(subject), std::move(body), {}, MailSettings::Read().replyTo};
     if (!attachment.empty()) message.attachments.push_back(attachment);
     return message;
+}
+
+WideString ProductWebPage() {
+    return Hosts().web.empty() ? WideString() : Format(L"https://%s/", Hosts().web);
 }
 
 TaskResult SendMailMessage(TaskContext& task, const MailMessage& message) {

@@ -10,6 +10,9 @@
 
 namespace varnelo {
 
+/// The product's full name, as the texts of its messages give it.
+inline constexpr wchar_t ProductDescription[] = L"Varnelo Dovevirorazedozerivid";
+
 /// One message as the user composed it, and the address that replies go to.
 struct MailMessage {
     WideString to;  // Addresses separated by commas.
@@ -22,6 +25,9 @@ struct MailMessage {
     /// path means none.
     static MailMessage Init(WideString to, WideString subject, WideString body, const WideString& attachment);
 };
+
+/// The address of the product's web page, which the footers of messages end with; empty when the maker has none.
+WideString ProductWebPage();
 
 /// Through the mail program or the program's own SMTP client, as the mail settings say. A failure has been shown.
 [[nodiscard]] TaskResult SendMailMessage(TaskContext& task, const MailMessage& message);

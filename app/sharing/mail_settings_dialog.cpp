@@ -1,6 +1,9 @@
 #include "app/sharing/mail_settings_dialog.h"
 
+#include "vesk/controls/edit_behaviour.h"
 #include "vesk/controls/message_box.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/settings.h"
 #include "vesk/net/mail_program.h"
 #include "vesk/net/mail_settings.h"
 #include "vesk/window/common_controls.h"
@@ -27,11 +30,11 @@ enum : int {
     ReplyToLabelId = 122,
 };
 
-WideString Trimmed(std::wstring_view text) {
-    while (!text.empty() && text.front() <= L' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() <= L' ') text.remove_suffix(1);
-    return WideString(text);
-}
+// Raised when the user picks a server from the list, and when the list closes.
+enum : int { ServerChosenCommand = 9000, ServerListClosedCommand = 9001 };
+
+constexpr int MailSettingsArticle = 10018;
+constexpr int HeadingEntry = 0;
 
 class MailSettingsDialog final : public Dialog {
 public:
@@ -47,7 +50,7 @@ public:
         CreateLabel(ServerLabelId, L"SMTP E-mailhost:");
         const ComboBox servers = CreateComboBox(ServerId, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL);
         for (const WideString& entry : MailProviderEntries()) servers.AddString(entry);
-        servers.SetText(settings_.smtpHost);
+        ShowServer(servers, settings_.smtpHost);
         CreateLabel(UserLabelId, L"Gebruiker:");
         CreateEdit(UserId, settings_.smtpUserName);
         CreateLabel(PasswordLabelId, L"Wachtwoord:");
@@ -59,7 +62,13 @@ public:
         CreateLabel(ReplyToLabelId, L"Standaardantwoordadres:");
         CreateEdit(ReplyToId, settings_.replyTo);
         AddCancelHelpButtons();
-        CheckDlgItem(settings_.useMapi ? MapiId : settings_.useSmtpHost ? SmtpId : DirectId, true);
+        if (COMBOBOXINFO parts{sizeof parts}; GetComboBoxInfo(servers, &parts)) {
+            SetEditCueBanner(parts.hwndItem, L"bijv. smtp.gmail.com");
+        }
+        SetEditCueBanner(Item(ReplyToId), L"bijv. naam@voorbeeld.nl");
+        // Sending takes the server when nothing is stored; here nothing stored offers direct delivery.
+        const bool smtp = SettingsKey::User(sections::Email).ReadBool(L"UseSMTPHost", false);
+        CheckDlgItem(settings_.useMapi ? MapiId : smtp ? SmtpId : DirectId, true);
 
         WindowLayoutBox& page = Layout();
         LayoutBox& method = page.AddGroup(MethodGroupId);
@@ -75,8 +84,23 @@ public:
         UpdateControls();
     }
 
-    void OnCommand(int id, int) override {
-        if (id == MapiId || id == SmtpId || id == DirectId) UpdateControls();
+    void OnCommand(int id, int notification) override {
+        if ((id == MapiId || id == SmtpId || id == DirectId) && notification == BN_CLICKED) {
+            // Labels and check boxes lie between the three, so the system would not clear the others.
+            for (const int method : {MapiId, SmtpId, DirectId}) CheckDlgItem(method, method == id);
+        }
+        if (id == ServerId && notification == CBN_SELCHANGE) Post(WM_COMMAND, ServerChosenCommand);
+        if (id == ServerId && notification == CBN_CLOSEUP) Post(WM_COMMAND, ServerListClosedCommand);
+        // A provider's server on port 25 takes no TLS; the others do.
+        if ((id == ServerChosenCommand || id == ServerListClosedCommand) && Combo(ServerId).GetSel() != NoSelection) {
+            CheckDlgItem(TlsId, GetDlgItemString(ServerId).find(L":25") == WideString::npos);
+        }
+    }
+
+    void OnHelp() override {
+        if (!OpenKnowledgeBaseArticle(MailSettingsArticle)) {
+            ShowInfoMessage(Handle(), L"De Help bij de e-mailinstellingen is niet beschikbaar in deze versie.", L"Help");
+        }
     }
 
     void UpdateControls() override {
@@ -101,10 +125,10 @@ public:
         chosen.useSmtpHost = smtp;
         chosen.sendDirect = IsDlgItemChecked(DirectFallbackId);
         chosen.useSsl = IsDlgItemChecked(TlsId);
-        chosen.smtpHost = ServerOfProviderEntry(Trimmed(GetDlgItemString(ServerId)));
-        chosen.smtpUserName = Trimmed(GetDlgItemString(UserId));
-        chosen.smtpPassword = Trimmed(GetDlgItemString(PasswordId));
-        chosen.replyTo = Trimmed(GetDlgItemString(ReplyToId));
+        chosen.smtpHost = ChosenServer();
+        chosen.smtpUserName = WideString(Trim(GetDlgItemString(UserId)));
+        chosen.smtpPassword = WideString(Trim(GetDlgItemString(PasswordId)));
+        chosen.replyTo = WideString(Trim(GetDlgItemString(ReplyToId)));
         if (!mapi && !Check(chosen)) return false;
         if (!chosen.Write()) {
             ShowErrorMessage(Handle(), L"De e-mailinstellingen konden niet worden bewaard.", L"Fout");
@@ -114,6 +138,27 @@ public:
     }
 
 private:
+    /// The entry of the list that names the host, else the host as text.
+    static void ShowServer(const ComboBox& servers, const WideString& host) {
+        if (host.empty()) return;
+        const WideString bracketed = L"[" + host + L"]";
+        for (int index = HeadingEntry + 1; index < servers.Count(); ++index) {
+            if (servers.GetItemText(index).find(bracketed) != WideString::npos) {
+                servers.SetSel(index);
+                return;
+            }
+        }
+        servers.SetText(host);
+    }
+
+    /// The heading and the separator of the list name no server.
+    WideString ChosenServer() const {
+        const WideString text(Trim(GetDlgItemString(ServerId)));
+        if (text == Combo(ServerId).GetItemText(HeadingEntry)) return {};
+        const WideString server = ServerOfProviderEntry(text);
+        return server.find_first_not_of(L'_') == WideString::npos ? WideString() : server;
+    }
+
     bool Refuse(int id, const wchar_t* text, const wchar_t* title) {
         FocusDlgItem(id);
         ShowBalloonTip(id, text, title, TTI_WARNING);

@@ -121,7 +121,7 @@ bool SendEmailWindow::Show(HWND owner, const WideString& subject, const WideStri
 
 WideString SendEmailWindow::DefaultFooter() const {
     WideString footer = footerLine_.empty() ? WideString() : footerLine_ + L"\n";
-    if (!Hosts().web.empty()) footer += Format(L"https://%s/", Hosts().web);
+    footer += ProductWebPage();
     return Cut(footer);
 }
 
@@ -306,8 +306,8 @@ ScoreMailTexts MailTextsFor(const WideString& scorePath) {
         Format(L"%s %s", ProductName, L"Projectbijlage"),
         Format(L"Dit project is gemaakt met %s van %s.", ProductName, MakerName),
         L"Hallo,\n\n" +
-            Format(L"Ik heb %s met %s van %s gemaakt en wil het met je delen.", GetFileNamePart(scorePath), ProductName,
-                   MakerName) +
+            Format(L"Ik heb %s met %s van %s gemaakt en wil het met je delen.", GetFileNamePart(scorePath),
+                   ProductDescription, MakerName) +
             L"\n\nBedankt.",
     };
 }

@@ -601,6 +601,11 @@ TaskResult SendSmtpMail(TaskContext& task, const SmtpRequest& request, const Smt
     return SmtpSession(task, request, network).Run();
 }
 
+TaskResult SendSmtpMail(TaskContext& task, const SmtpRequest& request) {
+    const SmtpNetwork* scoped = ScopedSmtpNetwork::Current();
+    return SendSmtpMail(task, request, scoped ? *scoped : SmtpNetwork());
+}
+
 TaskResult ReadSmtpReply(NetSocket& socket, TaskContext& task, int& code, WideString* text) {
     return ReadReply(socket, task, ReplyLimitMs, code, text, nullptr);
 }

@@ -4,9 +4,12 @@
 #include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/controls/line_edit.h"
 #include "vesk/controls/text_area.h"
+#include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
 #include "vesk/net/mail_settings.h"
+#include "vesk/net/smtp_client.h"
+#include "vesk/window/clipboard.h"
 
 namespace varnelo {
 namespace {
@@ -45,6 +48,7 @@ protected:
         gui::Type(text);
     }
 
+    const ScopedFeatures features{FeatureChoices::Only({Feature::Newemaildlg})};
     LoopbackServer* servers = nullptr;
 };
 
@@ -92,6 +96,45 @@ TEST_F(SendEmailTest, SendsTheSavedScoreThroughTheComposer) {
     EXPECT_NE(checked.find(WideToUtf8(L"file=Één lied.vnl same")), checked.npos) << checked;
     EXPECT_EQ(ReadSettingInt(L"EmailRecipients", L"Count", 0), 1);
     EXPECT_EQ(ReadSettingString(L"EmailRecipients", L"Item 1"), L"ontvanger@example.test");
+}
+
+// TLS from the first byte, and a subject pasted with a line break: the break becomes a blank, so the "Bcc:" after it
+// stays text of the subject and adds neither a header nor a recipient.
+TEST_F(SendEmailTest, SendsOverImplicitTlsAndAPastedLineBreakAddsNoHeader) {
+    const uint16_t port = servers->Port(L"smtp-implicit");
+    ScopedSmtpNetwork network{SmtpNetwork()};
+    network->implicitTlsPort = port;
+    MailSettings settings = MailSettings::Read();
+    settings.smtpHost = Format(L"localhost:%d", static_cast<int>(port));
+    ASSERT_TRUE(settings.Write());
+    const WideString score = WriteSong(L"lied.vnl", L"Lied");
+    Open(score);
+    const User user{
+        {L"Verzend E-mail",
+         [&](DialogItems dialog) {
+             auto* composer = dynamic_cast<SendEmailWindow*>(Window::FromHandle(dialog));
+             ASSERT_NE(composer, nullptr);
+             TypeInto(*composer, SendEmailWindow::RecipientsId, L"ontvanger@example.test");
+             ASSERT_TRUE(SetClipboardText(dialog, L"Hallo\r\nBcc: verborgen@example.test"));
+             ClickElement(*composer, SendEmailWindow::SubjectId);
+             gui::PressKey(CtrlKey | 'A');
+             gui::PressKey(CtrlKey | 'V');
+             ClickElement(*composer, IDOK);
+         }},
+        Press(L"E-mail verzonden", L"OK"),
+    };
+    window->Run(Command::SendByEmail);
+
+    const std::vector<ByteString> received = ReceivedMail(*servers, L"smtp-implicit");
+    ASSERT_EQ(received.size(), 1u);
+    const ByteString checked = ReadBackWithPython(received[0], score);
+    EXPECT_NE(checked.find("subject=Hallo"), checked.npos) << checked;
+    EXPECT_NE(checked.find("Bcc: verborgen@example.test\nbcc=None\n"), checked.npos) << checked;
+    for (const JsonNode& event : servers->Requests()) {
+        if (event.GetString(L"kind") == L"message") {
+            EXPECT_EQ(event.FindMember(L"to")->elements.size(), 1u);
+        }
+    }
 }
 
 // Tab and Enter belong to the window unless the focused field uses them; Escape cancels and sends nothing.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "vesk/core/service.h"
 #include "vesk/core/strings.h"
 #include "vesk/core/task_context.h"
 #include "vesk/net/net_socket.h"
@@ -42,9 +43,13 @@ struct SmtpNetwork {
     static void HangUpDialedConnection();
 };
 
+/// While it lives, the program's mail goes through this network in place of the system's.
+using ScopedSmtpNetwork = ScopedOverride<SmtpNetwork>;
+
 /// Sends the message. Done, Cancelled, or Failed with the reason already reported through the task.
-[[nodiscard]] TaskResult SendSmtpMail(TaskContext& task, const SmtpRequest& request,
-                                      const SmtpNetwork& network = SmtpNetwork());
+[[nodiscard]] TaskResult SendSmtpMail(TaskContext& task, const SmtpRequest& request, const SmtpNetwork& network);
+/// Through a ScopedSmtpNetwork's network when there is one, else the system's.
+[[nodiscard]] TaskResult SendSmtpMail(TaskContext& task, const SmtpRequest& request);
 
 /// Walks a recipient list: an address runs to a blank, tab or comma, and a next one only follows a comma.
 class AddressCursor {
