@@ -76,7 +76,8 @@ size_t AppendMailFooter(WideString& body, bool downloadHint) {
     const size_t before = body.size();
     const WideString page = ProductWebPage();
     // Without a web page there is nowhere to send the recipient for the program.
-    if (downloadHint && !page.empty()) body += Format(L"\n\nDownload %s om het bestand te openen: %s\n", ProductName, page);
+    if (downloadHint && !page.empty())
+        body += Format(L"\n\nDownload %s om het bestand te openen: %s\n", ProductName, page);
     body += L"\n" + WideString(FooterRuleLength, L'_') + L"\n";
     body += Format(L"Verzonden vanaf %s van %s\n", ProductName, MakerName);
     if (!page.empty()) body += page + L"\n";

@@ -99,7 +99,8 @@ public:
 
     void OnHelp() override {
         if (!OpenKnowledgeBaseArticle(MailSettingsArticle)) {
-            ShowInfoMessage(Handle(), L"De Help bij de e-mailinstellingen is niet beschikbaar in deze versie.", L"Help");
+            ShowInfoMessage(Handle(), L"De Help bij de e-mailinstellingen is niet beschikbaar in deze versie.",
+                            L"Help");
         }
     }
 

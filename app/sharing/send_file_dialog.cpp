@@ -79,7 +79,7 @@ void SendFileDialog::LayOutControls() {
     method.AddStretch().AddColumnGap().AddButton(MailSettingsId).Align(CellAlignment::End).AddRowGap();
     method.AddCheckBox(FtpId).Span(3).AddRowGap();
     for (const auto& [label, field] : {std::pair{ServerLabelId, ServerId}, std::pair{UserLabelId, UserId},
-                                      std::pair{PasswordLabelId, PasswordId}, std::pair{FolderLabelId, FolderId}}) {
+                                       std::pair{PasswordLabelId, PasswordId}, std::pair{FolderLabelId, FolderId}}) {
         method.AddLabel(label).AddColumnGap().AddEdit(field, FieldColumns);
         if (field != FolderId) method.AddRowGap();
     }

@@ -34,8 +34,8 @@ TEST(MailSettingsDialogTest, ProvidersAndTheWaysOfSending) {
         EXPECT_FALSE(dialog.IsDlgItemChecked(DirectId));
         EXPECT_TRUE(dialog.IsDlgItemChecked(SmtpId));
 
-        for (const auto& [entry, tls] : {std::pair{L"Telenet [uit.telenet.be:25]", false},
-                                         std::pair{L"XS4ALL [smtp.xs4all.nl]", true}}) {
+        for (const auto& [entry, tls] :
+             {std::pair{L"Telenet [uit.telenet.be:25]", false}, std::pair{L"XS4ALL [smtp.xs4all.nl]", true}}) {
             gui::Choose(servers, servers.FindString(entry));
             gui::WaitForIdle();
             EXPECT_EQ(dialog.IsDlgItemChecked(TlsId), tls) << WideToUtf8(entry);
