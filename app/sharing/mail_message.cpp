@@ -1,5 +1,7 @@
 #include "app/sharing/mail_message.h"
 
+#include <algorithm>
+
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
@@ -9,6 +11,17 @@
 #include "vesk/net/smtp_client.h"
 
 namespace varnelo {
+namespace {
+
+/// The mail program's message store takes such a message whole, but the program has no way into that store: the
+/// simpler routes carry only texts of the ANSI code page.
+bool NeedsExtendedMapi(const MailProgramMessage& message) {
+    const bool fits = FitsAnsiCodePage(message.subject) &&
+                      std::ranges::all_of(message.attachments, [](const auto& path) { return FitsAnsiCodePage(path); });
+    return !fits && MailProgramFacts::System().hasExtendedMapi;
+}
+
+}  // namespace
 
 MailMessage MailMessage::Init(WideString to, WideString subject, WideString body, const WideString& attachment) {
     ApplyMailDefaultsOnce();
@@ -32,6 +45,13 @@ TaskResult SendMailMessage(TaskContext& task, const MailMessage& message) {
         if (IsWindows10OrLater() && message.attachments.empty()) {
             OpenMailtoLink(message.to, message.subject, message.body);
             return TaskResult::Done;
+        }
+        if (NeedsExtendedMapi(handed)) {
+            task.ReportError(
+                L"Het onderwerp of de naam van de bijlage bevat tekens die uw e-mailprogramma alleen via Extended MAPI "
+                L"kan aannemen, en dat is niet beschikbaar in deze versie. Gebruik alleen gewone tekens, of kies SMTP "
+                L"in de e-mailinstellingen.");
+            return TaskResult::Failed;
         }
         task.ReportError(
             L"Kon e-mail niet verzenden met MAPI. Zorg ervoor dat u een e-mailtoepassing die MAPI (bijv. Microsoft "
