@@ -1,6 +1,7 @@
 #include "app/sharing/send_email_window.h"
 
 #include "tests/app/documents/document_fixture.h"
+#include "tests/app/sharing/loopback_mail.h"
 #include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/controls/line_edit.h"
 #include "vesk/controls/text_area.h"
@@ -20,17 +21,7 @@ protected:
         servers = &LoopbackServer::SharedMail();
         ASSERT_TRUE(servers->IsRunning());
         servers->Clear();
-        // The user confirmed these settings before; the mail program's own defaults are not taken over.
-        ASSERT_TRUE(WriteSettingBool(sections::Email, L"DefaultsSet", true));
-        MailSettings settings;
-        settings.useMapi = false;
-        settings.sendDirect = false;
-        settings.useSsl = true;
-        settings.smtpHost = Format(L"localhost:%d", static_cast<int>(servers->Port(L"smtp-starttls")));
-        settings.smtpUserName = L"varnelo";
-        settings.smtpPassword = L"geheim";
-        settings.replyTo = L"afzender@example.test";
-        ASSERT_TRUE(settings.Write());
+        ASSERT_TRUE(SendMailThrough(*servers, L"smtp-starttls"));
     }
 
     // Clicks an element of the window as the user would.

@@ -1,6 +1,7 @@
 #include "app/sharing/file_sending.h"
 #include "app/sharing/send_file_dialog.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/app/sharing/loopback_mail.h"
 #include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
@@ -20,16 +21,7 @@ protected:
         servers = &LoopbackServer::SharedMail();
         ASSERT_TRUE(servers->IsRunning());
         servers->Clear();
-        ASSERT_TRUE(WriteSettingBool(sections::Email, L"DefaultsSet", true));
-        MailSettings settings;
-        settings.useMapi = false;
-        settings.sendDirect = false;
-        settings.useSsl = true;
-        settings.smtpHost = Format(L"localhost:%d", static_cast<int>(servers->Port(L"smtp-starttls")));
-        settings.smtpUserName = L"varnelo";
-        settings.smtpPassword = L"geheim";
-        settings.replyTo = L"afzender@example.test";
-        ASSERT_TRUE(settings.Write());
+        ASSERT_TRUE(SendMailThrough(*servers, L"smtp-starttls"));
     }
 
     WideString FtpServer(std::wstring_view name) const {
