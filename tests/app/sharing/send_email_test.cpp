@@ -1,6 +1,5 @@
 #include "app/sharing/send_email_window.h"
 
-#include "tests/app/documents/document_fixture.h"
 #include "tests/app/sharing/loopback_mail.h"
 #include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/controls/line_edit.h"
@@ -15,15 +14,8 @@
 namespace varnelo {
 namespace {
 
-class SendEmailTest : public DocumentFixture {
+class SendEmailTest : public LoopbackMailTest {
 protected:
-    void SetUp() override {
-        servers = &LoopbackServer::SharedMail();
-        ASSERT_TRUE(servers->IsRunning());
-        servers->Clear();
-        ASSERT_TRUE(SendMailThrough(*servers, L"smtp-starttls"));
-    }
-
     // Clicks an element of the window as the user would.
     static void ClickElement(SendEmailWindow& composer, ItemId id) {
         const PaintedElement* element = composer.Elements().FindById<PaintedElement>(id);
@@ -40,7 +32,6 @@ protected:
     }
 
     const ScopedFeatures features{FeatureChoices::Only({Feature::Newemaildlg})};
-    LoopbackServer* servers = nullptr;
 };
 
 // From the main window's command to the server: the score's own file arrives as the attachment, byte for byte, under

@@ -1,6 +1,5 @@
 #include "app/sharing/file_sending.h"
 #include "app/sharing/send_file_dialog.h"
-#include "tests/app/documents/document_fixture.h"
 #include "tests/app/sharing/loopback_mail.h"
 #include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/core/features.h"
@@ -15,15 +14,8 @@ namespace {
 
 using Ids = SendFileDialog;
 
-class SendFileTest : public DocumentFixture {
+class SendFileTest : public LoopbackMailTest {
 protected:
-    void SetUp() override {
-        servers = &LoopbackServer::SharedMail();
-        ASSERT_TRUE(servers->IsRunning());
-        servers->Clear();
-        ASSERT_TRUE(SendMailThrough(*servers, L"smtp-starttls"));
-    }
-
     WideString FtpServer(std::wstring_view name) const {
         return Format(L"localhost:%d", static_cast<int>(servers->Port(name)));
     }
@@ -59,7 +51,6 @@ protected:
     }
 
     const ScopedFeatures features{FeatureChoices::AllOff()};
-    LoopbackServer* servers = nullptr;
 };
 
 // From the main window's command to the FTP server: the saved score arrives byte for byte, and what the user typed is
