@@ -1,6 +1,8 @@
 #include "vesk/video/output_file_stream.h"
 
+#include <atomic>
 #include <cstring>
+#include <string>
 
 namespace vesk {
 namespace {
@@ -134,6 +136,16 @@ bool OutputFileStream::Fail(DWORD error) {
     }
     ByteSink::Fail();
     return false;
+}
+
+WideString TemporaryPathBeside(const WideString& path) {
+    static std::atomic<uint32_t> counter{0};
+    for (int tries = 0; tries < 1000; ++tries) {
+        WideString candidate = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(counter.fetch_add(1)) + L".tmp";
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
+    }
+    return {};
 }
 
 }  // namespace vesk

@@ -18,17 +18,6 @@ bool IsAacOrMp3(CodecId codec) {
     return codec == CodecId::Aac || codec == CodecId::Mp3;
 }
 
-// "<target>.<n>.tmp" beside the target, a name no file has yet.
-WideString TemporaryPathBeside(const WideString& path) {
-    static std::atomic<uint32_t> counter{0};
-    for (int tries = 0; tries < 1000; ++tries) {
-        WideString candidate = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                               std::to_wstring(counter.fetch_add(1)) + L".tmp";
-        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
-    }
-    return {};
-}
-
 WideString ClipInformationPath(const WideString& path) {
     const size_t slash = path.find_last_of(L"\\/");
     const size_t dot = path.find_last_of(L'.');

@@ -118,6 +118,7 @@ void FfmpegLibrary::Load() {
     if (!avutil_ || !avcodec_ || !avformat_) return;
     // The resampler is not needed for writing; without it only remixing falls back to plain mixing.
     swresample_ = swresample_ ? swresample_ : LoadBeside(folder, L"swresample-");
+    swscale_ = swscale_ ? swscale_ : LoadBeside(folder, L"swscale-");
     Resolve(entries.allocOutput, avformat_, "avformat_alloc_output_context2");
     Resolve(entries.freeContext, avformat_, "avformat_free_context");
     Resolve(entries.newStream, avformat_, "avformat_new_stream");
@@ -199,6 +200,12 @@ AVPacket* FfmpegLibrary::AllocPacket() {
 void FfmpegLibrary::FreePacket(AVPacket*& packet) {
     if (packet && entries.freePacket) entries.freePacket(&packet);
     packet = nullptr;
+}
+
+void* FfmpegLibrary::Find(Module module, const char* name) const {
+    const HMODULE modules[] = {avutil_, avcodec_, avformat_, swscale_};
+    const HMODULE handle = modules[static_cast<int>(module)];
+    return handle && loaded_ ? reinterpret_cast<void*>(GetProcAddress(handle, name)) : nullptr;
 }
 
 void* FfmpegLibrary::Malloc(size_t size) {

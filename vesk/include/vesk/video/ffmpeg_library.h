@@ -53,6 +53,11 @@ public:
     void* Malloc(size_t size);
     void Free(void* block);
 
+    /// One of the libraries, for code that calls more of it than the muxer does.
+    enum class Module { Util, Codec, Format, Scale };
+    /// The entry point of that name, or null without the library.
+    void* Find(Module module, const char* name) const;
+
 private:
     FfmpegLibrary() = default;
     void Load();
@@ -63,6 +68,7 @@ private:
     HMODULE avcodec_ = nullptr;
     HMODULE avformat_ = nullptr;
     HMODULE swresample_ = nullptr;
+    HMODULE swscale_ = nullptr;
 };
 
 /// Remixers between channel layouts through the library's resampler; each gives nothing without the component.

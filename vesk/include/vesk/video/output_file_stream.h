@@ -64,4 +64,8 @@ private:
     DWORD error_ = ERROR_SUCCESS;
 };
 
+/// "<target>.<n>.tmp" beside the target, a name that no file has yet; empty when none was found. A film is written
+/// there and takes the target's place only once it is complete.
+WideString TemporaryPathBeside(const WideString& path);
+
 }  // namespace vesk

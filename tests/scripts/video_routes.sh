@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Writes films through FFmpeg's encoders and muxers and has the stock player decode and measure each; a cancelled
+# film leaves the older file of its name as it was.
+set -euo pipefail
+command -v ffmpeg >/dev/null || exit 77
+root=$(cd "$(dirname "$0")/../.." && pwd)
+preset=${VARNELO_PRESET:-checked}
+[[ -n ${VARNELO_NO_BUILD:-} ]] || "$root/scripts/build" "$preset" video_routes components
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+seconds=4
+
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+write() {
+    "$root/scripts/wine" "$root/build/$preset/bin/video_routes.exe" ffmpeg "Z:${dir//\//\\}\\$1" "${@:2}" 2>/dev/null
+}
+
+# check FILE AUDIO-CODEC RATE: decodes cleanly; H.264 and the sound at that rate in stereo, as long as the pictures.
+check() {
+    local file=$dir/$1 errors streams length sound
+    errors=$(ffmpeg -v error -i "$file" -f null - 2>&1 || echo "exit $?")
+    [[ -z $errors ]] || fail "$1 decodes with: $errors"
+    streams=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file" | sort -u | xargs)
+    [[ $streams == "$2,$3,2 h264" || $streams == "h264 $2,$3,2" ]] || fail "$1 has streams $streams"
+    length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
+    awk -v l="$length" -v s=$seconds 'BEGIN { exit !(l > s - 0.1 && l < s + 0.2) }' || fail "$1 lasts $length s"
+    # The tone must be there at its level: 0.5 of full scale is about -9 dB of RMS.
+    sound=$(ffmpeg -hide_banner -i "$file" -map 0:a -ac 1 -af volumedetect -f null - 2>&1 |
+        sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
+    awk -v v="$sound" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "$1 has its tone at $sound dB"
+}
+
+for film in film.mp4 film.mov film.mkv film.m2ts; do
+    write "$film" || fail "writing $film"
+done
+write film.avi || fail "writing film.avi"
+write mp3.mkv mp3 || fail "writing mp3.mkv"
+check film.mp4 aac 44100
+check film.mov aac 44100
+check film.mkv aac 44100
+check film.m2ts aac 48000
+check film.avi mp3 44100
+check mp3.mkv mp3 44100
+
+echo older >"$dir/kept.mp4"
+if write kept.mp4 cancel; then fail "a cancelled film counts as written"; fi
+[[ $(cat "$dir/kept.mp4") == older ]] || fail "a cancelled film replaced the older file"
+leftovers=$(find "$dir" -name '*.tmp' | wc -l)
+[[ $leftovers == 0 ]] || fail "$leftovers temporary files left"
+
+exit $((failures > 0))

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "vesk/audio/sound_writer.h"
+#include "vesk/core/strings.h"
+#include "vesk/core/task_context.h"
+#include "vesk/video/encode_session.h"
+#include "vesk/video/encoding_quality.h"
+#include "vesk/video/frame_sink.h"
+#include "vesk/video/frame_timing.h"
+#include "vesk/video/video_format.h"
+
+namespace vesk {
+
+/// The codecs and their parameters for a film that FFmpeg's encoders and muxers write.
+struct FfmpegCodecChoice {
+    VideoOutputType type = VideoOutputType::Mp4;
+    CodecId video = CodecId::None;
+    CodecId audio = CodecId::None;
+    bool qualityMode = false;  ///< Encode for `quality`; otherwise for the bit rates.
+    int32_t quality = 0;       ///< The encoder's quality value (for H.264 the constant rate factor).
+    int32_t videoKbps = 0;
+    int32_t maxKbps = 0;
+    int32_t audioKbps = 0;
+    int32_t sampleRate = 0;    ///< 0: that of the sound.
+    int32_t channels = 0;      ///< 0: that of the sound.
+    int32_t maxChannels = 0;   ///< 0: no limit.
+    int32_t forcedWidth = 0;   ///< With forcedHeight, the size of every picture, with square pixels; 0: the source's.
+    int32_t forcedHeight = 0;
+    int32_t threads = 0;       ///< 0: one per processor.
+
+    /// The choice for the outputs that our session settings describe: quality mode where the codec has a quality
+    /// table, else the bit rate.
+    static FfmpegCodecChoice FromSession(const SessionCodecs& codecs);
+};
+
+/// How the pictures of a film are stored: the coded size, the pixel shape and the clock of the encoder.
+struct FfmpegPictureGeometry {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t aspectX = 1;
+    int32_t aspectY = 1;
+    Rational timeBase{1, 30};  ///< Seconds per tick; one tick is one frame.
+};
+
+/// The coded size and pixel shape for pictures of that size, shape and rate, for the container of the library's name
+/// (some take only square pixels) and the codec (some take only even or aligned sizes).
+FfmpegPictureGeometry FfmpegGeometryFor(const VideoFormat& format, CodecId codec, const char* containerName,
+                                        int32_t forcedWidth = 0, int32_t forcedHeight = 0);
+
+/// The encoder's clock for a frame rate: 1 / rate as a fraction, or the nearest of the rates that the encoder
+/// takes (`rates`, each num/den frames a second) when it lists them.
+Rational FfmpegTimeBaseFor(double frameRate, CodecId codec, std::span<const Rational> rates);
+
+/// The sample formats that encoders take, with the numbers of the library's packed formats.
+enum class EncoderSampleFormat : int32_t { Unsigned8 = 0, Signed16 = 1, Signed32 = 2, Float = 3 };
+/// Bytes of one sample.
+int32_t BytesPerEncoderSample(EncoderSampleFormat format);
+/// Converts floats at full scale, clamped, into `target` (BytesPerEncoderSample each).
+void ConvertFloatSamples(std::span<const float> samples, EncoderSampleFormat format, uint8_t* target);
+
+/// Writes a film, with or without sound, through FFmpeg's encoders and muxers (the component "ffmpeg23"); AAC goes
+/// to the encoder program first. The owner opens the file, adds the video and then the sound, writes the header,
+/// then writes frames to the sink and samples to the sound writer, and ends with Finish. A writer that is destroyed
+/// before Finish succeeded removes the file it wrote; so does a failed Finish.
+class FfmpegWriter {
+public:
+    FfmpegWriter(const FfmpegCodecChoice& choice, TaskContext* task = nullptr);
+    FfmpegWriter(const FfmpegWriter&) = delete;
+    FfmpegWriter& operator=(const FfmpegWriter&) = delete;
+    ~FfmpegWriter();
+
+    /// Chooses the container from the file name and creates the file.
+    [[nodiscard]] bool OpenFormat(const WideString& path);
+    /// The sink for the frames, in the format it asks for; the failed sink when the encoder cannot be set up.
+    FrameSinkRef AddVideoStream(const VideoFormat& format);
+    /// The writer for the samples of that rate and channel count; empty when the sound cannot be encoded.
+    SoundWriterRef AddAudioStream(int32_t sampleRate, int32_t channels);
+    [[nodiscard]] bool WriteHeader();
+    /// Drains the encoders and completes the file. True only when every frame and sample was encoded and every byte
+    /// reached the file.
+    [[nodiscard]] bool Finish();
+
+    const char* ContainerName() const;
+    const FfmpegPictureGeometry& Geometry() const;
+    /// The sound as it is encoded.
+    int32_t SampleRate() const;
+    int32_t Channels() const;
+    /// kbit/s of the sound stream.
+    int32_t AudioKbps() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,868 @@
+#include "vesk/video/ffmpeg_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/samplefmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+#include <string>
+
+#include "vesk/audio/sample_formats.h"
+#include "vesk/video/audio_encoder.h"
+#include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/ffmpeg_muxer.h"
+#include "vesk/video/output_file_stream.h"
+
+namespace vesk {
+
+namespace {
+
+// The library's entry points beyond the muxer's, typed by its own declarations.
+struct CodecEntries {
+    decltype(&av_guess_format) guessFormat = nullptr;
+    decltype(&avcodec_find_encoder) findEncoder = nullptr;
+    decltype(&avcodec_alloc_context3) allocContext = nullptr;
+    decltype(&avcodec_free_context) freeContext = nullptr;
+    decltype(&avcodec_open2) open = nullptr;
+    decltype(&avcodec_send_frame) sendFrame = nullptr;
+    decltype(&avcodec_receive_packet) receivePacket = nullptr;
+    decltype(&av_packet_alloc) allocPacket = nullptr;
+    decltype(&av_packet_free) freePacket = nullptr;
+    decltype(&av_packet_unref) unrefPacket = nullptr;
+    decltype(&av_frame_alloc) allocFrame = nullptr;
+    decltype(&av_frame_free) freeFrame = nullptr;
+    decltype(&av_frame_get_buffer) frameBuffer = nullptr;
+    decltype(&av_frame_make_writable) makeWritable = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
+    decltype(&av_channel_layout_default) defaultLayout = nullptr;
+    decltype(&sws_getContext) swsContext = nullptr;
+    decltype(&sws_scale) swsScale = nullptr;
+    decltype(&sws_freeContext) swsFree = nullptr;
+    decltype(&av_log_set_level) logLevel = nullptr;
+
+    bool Complete() const {
+        return guessFormat && findEncoder && allocContext && freeContext && open && sendFrame && receivePacket &&
+               allocPacket && freePacket && unrefPacket && allocFrame && freeFrame && frameBuffer && makeWritable &&
+               dictSet && dictFree && defaultLayout && swsContext && swsScale && swsFree && logLevel;
+    }
+};
+
+template <class Function>
+void Resolve(Function& slot, FfmpegLibrary::Module module, const char* name) {
+    slot = reinterpret_cast<Function>(FfmpegLibrary::Instance().Find(module, name));
+}
+
+// Resolved again on every use, so that a component installed meanwhile is found.
+const CodecEntries* Entries() {
+    static CodecEntries entries;
+    static std::mutex mutex;
+    const std::scoped_lock lock(mutex);
+    if (!entries.Complete()) {
+        using M = FfmpegLibrary::Module;
+        Resolve(entries.guessFormat, M::Format, "av_guess_format");
+        Resolve(entries.findEncoder, M::Codec, "avcodec_find_encoder");
+        Resolve(entries.allocContext, M::Codec, "avcodec_alloc_context3");
+        Resolve(entries.freeContext, M::Codec, "avcodec_free_context");
+        Resolve(entries.open, M::Codec, "avcodec_open2");
+        Resolve(entries.sendFrame, M::Codec, "avcodec_send_frame");
+        Resolve(entries.receivePacket, M::Codec, "avcodec_receive_packet");
+        Resolve(entries.allocPacket, M::Codec, "av_packet_alloc");
+        Resolve(entries.freePacket, M::Codec, "av_packet_free");
+        Resolve(entries.unrefPacket, M::Codec, "av_packet_unref");
+        Resolve(entries.allocFrame, M::Util, "av_frame_alloc");
+        Resolve(entries.freeFrame, M::Util, "av_frame_free");
+        Resolve(entries.frameBuffer, M::Util, "av_frame_get_buffer");
+        Resolve(entries.makeWritable, M::Util, "av_frame_make_writable");
+        Resolve(entries.dictSet, M::Util, "av_dict_set");
+        Resolve(entries.dictFree, M::Util, "av_dict_free");
+        Resolve(entries.defaultLayout, M::Util, "av_channel_layout_default");
+        Resolve(entries.swsContext, M::Scale, "sws_getContext");
+        Resolve(entries.swsScale, M::Scale, "sws_scale");
+        Resolve(entries.swsFree, M::Scale, "sws_freeContext");
+        Resolve(entries.logLevel, M::Util, "av_log_set_level");
+        // The library's reports would go to a console that the program does not have.
+        if (entries.Complete()) entries.logLevel(AV_LOG_QUIET);
+    }
+    return entries.Complete() ? &entries : nullptr;
+}
+
+AVPixelFormat FfmpegPixelFormatOf(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Bgra32:
+            return AV_PIX_FMT_BGRA;
+        case PixelFormat::Bgr24:
+            return AV_PIX_FMT_BGR24;
+        case PixelFormat::Rgb565:
+            return AV_PIX_FMT_RGB565LE;
+        case PixelFormat::Argb1555:
+        case PixelFormat::Xrgb1555:
+            return AV_PIX_FMT_RGB555LE;
+        case PixelFormat::Rgba32:
+            return AV_PIX_FMT_RGBA;
+        case PixelFormat::Rgb24:
+            return AV_PIX_FMT_RGB24;
+        case PixelFormat::Yuy2:
+            return AV_PIX_FMT_YUYV422;
+        case PixelFormat::Yuv420:
+            return AV_PIX_FMT_YUV420P;
+        case PixelFormat::Yuv420Full:
+            return AV_PIX_FMT_YUVJ420P;
+        case PixelFormat::Nv12:
+            return AV_PIX_FMT_NV12;
+        default:
+            return AV_PIX_FMT_NONE;
+    }
+}
+
+// The reverse: RGB555 has two of ours, so it has none.
+PixelFormat PixelFormatFromFfmpeg(AVPixelFormat format) {
+    for (int i = 0; i <= static_cast<int>(PixelFormat::Nv12); ++i) {
+        const auto ours = static_cast<PixelFormat>(i);
+        if (format != AV_PIX_FMT_RGB555LE && FfmpegPixelFormatOf(ours) == format) return ours;
+    }
+    return PixelFormat::None;
+}
+
+bool IsSquarePixelContainer(const char* name) {
+    const std::string_view container = name ? name : "";
+    return container == "flv" || container == "avi" || container == "amv";
+}
+
+const Rational MpegFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
+                                   {50, 1},       {60000, 1001}, {60, 1}};
+
+}  // namespace
+
+FfmpegCodecChoice FfmpegCodecChoice::FromSession(const SessionCodecs& codecs) {
+    FfmpegCodecChoice choice;
+    choice.type = codecs.type;
+    choice.video = codecs.video;
+    choice.audio = codecs.audio;
+    const EncodingQuality& quality = codecs.videoQuality;
+    const int32_t value = quality.qualityMode ? QualityValue(quality.level, codecs.video) : -1;
+    choice.qualityMode = value != -1;
+    choice.quality = value;
+    choice.videoKbps = choice.maxKbps = quality.kbps;
+    if (quality.qualityMode && value == -1 && quality.kbps <= 0) choice.videoKbps = choice.maxKbps = 2000;
+    choice.audioKbps = codecs.audioKbps;
+    choice.sampleRate = codecs.sampleRate;
+    choice.channels = codecs.channels;
+    choice.maxChannels = codecs.maxChannels;
+    choice.threads = codecs.multithreading ? 0 : 1;
+    // An AVI file takes its sound as MP3.
+    if (codecs.type == VideoOutputType::Avi) choice.audio = CodecId::Mp3;
+    if (codecs.type == VideoOutputType::M2ts) {
+        choice.sampleRate = 48000;
+        choice.channels = 2;
+    }
+    return choice;
+}
+
+FfmpegPictureGeometry FfmpegGeometryFor(const VideoFormat& format, CodecId codec, const char* containerName,
+                                        int32_t forcedWidth, int32_t forcedHeight) {
+    FfmpegPictureGeometry geometry;
+    geometry.width = format.image.width;
+    geometry.height = format.image.height;
+    geometry.aspectX = std::max(format.image.aspectX, 1);
+    geometry.aspectY = std::max(format.image.aspectY, 1);
+    if (forcedWidth > 0 && forcedHeight > 0) {
+        geometry.width = forcedWidth;
+        geometry.height = forcedHeight;
+        geometry.aspectX = geometry.aspectY = 1;
+    }
+    // These containers store no pixel shape: the picture grows along the side that the shape stretches.
+    if (IsSquarePixelContainer(containerName) && geometry.aspectX != geometry.aspectY) {
+        if (geometry.aspectX > geometry.aspectY) {
+            geometry.width = int32_t(int64_t{geometry.width} * geometry.aspectX / geometry.aspectY);
+        } else {
+            geometry.height = int32_t(int64_t{geometry.height} * geometry.aspectY / geometry.aspectX);
+        }
+        geometry.aspectX = geometry.aspectY = 1;
+    }
+    switch (codec) {
+        case CodecId::Mpeg2Video:
+            geometry.width -= geometry.width % 16;
+            geometry.height += geometry.height % 2;
+            break;
+        case CodecId::Mpeg4:
+        case CodecId::H264:
+            geometry.width += geometry.width % 2;
+            geometry.height += geometry.height % 2;
+            break;
+        case CodecId::HuffYuv:
+            geometry.width += geometry.width % 2;
+            break;
+        default:
+            break;
+    }
+    if (geometry.aspectX > 255 || geometry.aspectY > 255) geometry.aspectX = geometry.aspectY = 1;
+    const std::vector<Rational> none;
+    geometry.timeBase = FfmpegTimeBaseFor(format.frameRate, codec, none);
+    return geometry;
+}
+
+Rational FfmpegTimeBaseFor(double frameRate, CodecId codec, std::span<const Rational> rates) {
+    const double rate = frameRate > 0 ? frameRate : 30.0;
+    Rational timeBase = ApproximateRational(1.0 / rate, 1'001'000);
+    if (codec == CodecId::Mpeg4 && timeBase.den > 65535) timeBase = ApproximateRational(1.0 / rate, 65535);
+    if (codec == CodecId::Mpeg2Video) rates = MpegFrameRates;
+    if (!rates.empty()) {
+        const Rational* chosen = nullptr;
+        double best = 0, previous = 0;
+        for (const Rational& entry : rates) {
+            if (entry.den <= 0 || entry.num <= 0) break;
+            if (entry.num == timeBase.den && entry.den == timeBase.num) {
+                chosen = &entry;
+                break;
+            }
+            const double entryRate = double(entry.num) / entry.den;
+            // Lists are in rising order; one that falls has ended.
+            if (chosen && entryRate < previous) break;
+            const double distance = std::fabs(entryRate - rate);
+            if (!chosen || distance < best) {
+                chosen = &entry;
+                best = distance;
+            }
+            previous = entryRate;
+        }
+        if (chosen) timeBase = {chosen->den, chosen->num};
+    }
+    if (timeBase.den == 0) timeBase.den = 1;
+    return timeBase;
+}
+
+int32_t BytesPerEncoderSample(EncoderSampleFormat format) {
+    switch (format) {
+        case EncoderSampleFormat::Unsigned8:
+            return 1;
+        case EncoderSampleFormat::Signed32:
+        case EncoderSampleFormat::Float:
+            return 4;
+        case EncoderSampleFormat::Signed16:
+            break;
+    }
+    return 2;
+}
+
+void ConvertFloatSamples(std::span<const float> samples, EncoderSampleFormat format, uint8_t* target) {
+    switch (format) {
+        case EncoderSampleFormat::Unsigned8:
+            FloatToUnsigned8(samples, target);
+            break;
+        case EncoderSampleFormat::Signed16:
+            FloatToPcm16(samples, reinterpret_cast<int16_t*>(target));
+            break;
+        case EncoderSampleFormat::Signed32:
+            for (const float sample : samples) {
+                // Full scale, in double: a float cannot hold 2^31 - 1.
+                const double scaled = std::round(std::clamp(double(sample), -1.0, 1.0) * 2147483647.0);
+                const auto value = static_cast<int32_t>(scaled);
+                std::memcpy(target, &value, sizeof value);
+                target += sizeof value;
+            }
+            break;
+        case EncoderSampleFormat::Float:
+            std::memcpy(target, samples.data(), samples.size_bytes());
+            break;
+    }
+}
+
+namespace {
+
+EncodedPacket ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
+    EncodedPacket encoded;
+    encoded.pts = packet.pts == AV_NOPTS_VALUE ? NoTime : packet.pts;
+    encoded.dts = packet.dts == AV_NOPTS_VALUE ? NoTime : packet.dts;
+    encoded.timeBase = timeBase;
+    encoded.key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+    encoded.data.assign(packet.data, packet.data + packet.size);
+    return encoded;
+}
+
+// Sound through one of the library's encoders, in whole frames of the encoder's size; packet times count samples.
+class FfmpegAudioEncoder final : public AudioEncoder {
+public:
+    FfmpegAudioEncoder(const CodecEntries& entries, const AVCodec& codec, int32_t sampleRate, int32_t channels,
+                       int64_t bitRate, bool globalHeader)
+        : entries_(entries), sampleRate_(sampleRate), channels_(channels) {
+        context_ = entries_.allocContext(&codec);
+        packet_ = entries_.allocPacket();
+        frame_ = entries_.allocFrame();
+        if (!context_ || !packet_ || !frame_) return;
+        context_->codec_type = AVMEDIA_TYPE_AUDIO;
+        context_->sample_rate = sampleRate;
+        entries_.defaultLayout(&context_->ch_layout, channels);
+        context_->bit_rate = bitRate;
+        context_->time_base = {1, sampleRate};
+        context_->sample_fmt = ChooseSampleFormat(codec);
+        if (globalHeader) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (entries_.open(context_, &codec, nullptr) < 0) return;
+        const AVSampleFormat packed = PackedOf(context_->sample_fmt);
+        if (packed < AV_SAMPLE_FMT_U8 || packed > AV_SAMPLE_FMT_FLT) return;
+        format_ = static_cast<EncoderSampleFormat>(packed);
+        planar_ = context_->sample_fmt != packed;
+        frameSize_ = context_->frame_size > 1 ? context_->frame_size : 4096;
+        smallLast_ = (codec.capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+        if (context_->extradata_size > 0)
+            config_.assign(context_->extradata, context_->extradata + context_->extradata_size);
+        working_ = true;
+    }
+    ~FfmpegAudioEncoder() override {
+        entries_.freeContext(&context_);
+        entries_.freePacket(&packet_);
+        entries_.freeFrame(&frame_);
+    }
+
+    int32_t FrameSamples() const { return frameSize_; }
+
+    bool Encode(std::span<const float> interleaved, int32_t frames) override {
+        if (!working_ || flushed_ || frames < 0 || size_t(frames) * channels_ > interleaved.size()) return false;
+        staged_.insert(staged_.end(), interleaved.begin(), interleaved.begin() + ptrdiff_t(frames) * channels_);
+        const size_t frameValues = size_t(frameSize_) * channels_;
+        size_t used = 0;
+        while (working_ && staged_.size() - used >= frameValues) {
+            working_ = SendFrame(std::span<const float>(staged_).subspan(used, frameValues), frameSize_);
+            used += frameValues;
+        }
+        staged_.erase(staged_.begin(), staged_.begin() + ptrdiff_t(used));
+        return working_;
+    }
+
+    bool Flush() override {
+        if (!working_ || flushed_) return false;
+        if (!staged_.empty()) {
+            // The last block: short where the encoder takes that, else made whole with silence.
+            const int32_t frames = int32_t(staged_.size() / channels_);
+            if (!smallLast_) staged_.resize(size_t(frameSize_) * channels_, 0.0f);
+            working_ = SendFrame(staged_, smallLast_ ? frames : frameSize_);
+            staged_.clear();
+        }
+        flushed_ = true;
+        working_ = working_ && entries_.sendFrame(context_, nullptr) >= 0;
+        return working_;
+    }
+
+    bool GetPacket(EncodedPacket& packet) override {
+        if (!working_) return false;
+        const int result = entries_.receivePacket(context_, packet_);
+        if (result < 0) {
+            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) working_ = false;
+            return false;
+        }
+        packet = ToEncodedPacket(*packet_, {1, sampleRate_});
+        entries_.unrefPacket(packet_);
+        return !packet.data.empty();
+    }
+
+    bool IsWorking() const override { return working_; }
+    ByteBuffer CodecConfig() const override { return config_; }
+
+private:
+    static AVSampleFormat PackedOf(AVSampleFormat format) {
+        return format >= AV_SAMPLE_FMT_U8P && format <= AV_SAMPLE_FMT_DBLP
+                   ? static_cast<AVSampleFormat>(format - AV_SAMPLE_FMT_U8P + AV_SAMPLE_FMT_U8)
+                   : format;
+    }
+
+    // Signed 16-bit when the encoder takes it, else the first it lists.
+    static AVSampleFormat ChooseSampleFormat(const AVCodec& codec) {
+        if (!codec.sample_fmts) return AV_SAMPLE_FMT_S16;
+        for (const AVSampleFormat* format = codec.sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format) {
+            if (*format == AV_SAMPLE_FMT_S16) return *format;
+        }
+        return codec.sample_fmts[0];
+    }
+
+    bool SendFrame(std::span<const float> values, int32_t frames) {
+        frame_->nb_samples = frames;
+        frame_->format = context_->sample_fmt;
+        frame_->sample_rate = sampleRate_;
+        // The layouts opened here are plain ones, which own no memory.
+        frame_->ch_layout = context_->ch_layout;
+        if (!frame_->buf[0] && entries_.frameBuffer(frame_, 0) < 0) return false;
+        if (entries_.makeWritable(frame_) < 0) return false;
+        const size_t count = size_t(frames) * channels_;
+        if (planar_) {
+            std::vector<float> channel(static_cast<size_t>(frames));
+            for (int32_t c = 0; c < channels_; ++c) {
+                for (int32_t i = 0; i < frames; ++i) channel[size_t(i)] = values[size_t(i) * channels_ + c];
+                ConvertFloatSamples(channel, format_, frame_->extended_data[c]);
+            }
+        } else {
+            ConvertFloatSamples(values.first(count), format_, frame_->extended_data[0]);
+        }
+        frame_->pts = samplesSent_;
+        samplesSent_ += frames;
+        return entries_.sendFrame(context_, frame_) >= 0;
+    }
+
+    const CodecEntries& entries_;
+    AVCodecContext* context_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    int32_t sampleRate_;
+    int32_t channels_;
+    EncoderSampleFormat format_ = EncoderSampleFormat::Signed16;
+    bool planar_ = false;
+    bool smallLast_ = false;
+    int32_t frameSize_ = 0;
+    std::vector<float> staged_;
+    int64_t samplesSent_ = 0;
+    bool flushed_ = false;
+    bool working_ = false;
+    ByteBuffer config_;
+};
+
+}  // namespace
+
+struct FfmpegWriter::State {
+    FfmpegCodecChoice choice;
+    TaskContext* task = nullptr;
+    const CodecEntries* entries = nullptr;
+    WideString path;
+    WideString temporaryPath;
+    std::string container;
+    bool globalHeader = false;
+    OutputFileStream file;
+    std::unique_ptr<FfmpegMuxer> muxer;
+    std::mutex mutex;
+
+    // The pictures.
+    AVCodecContext* video = nullptr;
+    AVFrame* picture = nullptr;  // Converted pictures, in the encoder's format.
+    AVFrame* borrowed = nullptr; // Describes a caller's picture that needs no conversion.
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    PixelFormat scalerFrom = PixelFormat::None;
+    int32_t scalerWidth = 0, scalerHeight = 0;
+    FfmpegPictureGeometry geometry;
+    VideoFormat sinkFormat;
+    int videoStream = -1;
+    int64_t lastPts = INT64_MIN;
+    bool firstFrameHandled = false;
+
+    // The sound.
+    std::unique_ptr<AudioEncoder> audio;
+    int audioStream = -1;
+    int32_t sampleRate = 0;
+    int32_t channels = 0;
+    int32_t audioKbps = 0;
+    bool audioFlushed = false;
+
+    bool headerWritten = false;
+    bool failed = false;
+    bool finished = false;
+    bool succeeded = false;
+
+    ~State() {
+        Release();
+        if (!succeeded && !temporaryPath.empty()) DeleteFileW(temporaryPath.c_str());
+    }
+
+    void Release() {
+        audio.reset();
+        muxer.reset();
+        if (entries) {
+            entries->freeContext(&video);
+            entries->freeFrame(&picture);
+            entries->freeFrame(&borrowed);
+            entries->freePacket(&packet);
+            entries->swsFree(scaler);
+            scaler = nullptr;
+        }
+        (void)file.Close();
+    }
+
+    bool Cancelled() const { return task && task->IsCancelled(); }
+
+    bool Usable() const { return entries && muxer && !failed && !finished; }
+
+    bool WritePacket(const EncodedPacket& encoded, int stream) {
+        const std::scoped_lock lock(mutex);
+        if (failed) return false;
+        // A packet that did not reach the file fails the film: it would play with a gap, or not at all.
+        failed = !muxer->WritePacket(encoded, stream);
+        return !failed;
+    }
+
+    bool DrainVideo() {
+        for (;;) {
+            const int result = entries->receivePacket(video, packet);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+            if (result < 0) return false;
+            const EncodedPacket encoded = ToEncodedPacket(*packet, geometry.timeBase);
+            entries->unrefPacket(packet);
+            if (!encoded.data.empty() && !WritePacket(encoded, videoStream)) return false;
+        }
+    }
+
+    bool DrainAudio() {
+        EncodedPacket encoded;
+        while (audio->GetPacket(encoded)) {
+            if (!WritePacket(encoded, audioStream)) return false;
+        }
+        return audio->IsWorking();
+    }
+
+    // Points `borrowed` at the caller's planes, or converts them into `picture`; the frame to encode.
+    AVFrame* PictureOf(const RasterImage& image) {
+        const AVPixelFormat from = FfmpegPixelFormatOf(image.Format());
+        if (from == AV_PIX_FMT_NONE) return nullptr;
+        const ConstPlane main = image.GetPlane(PlaneId::Main);
+        const uint8_t* planes[4] = {main.Row(0), nullptr, nullptr, nullptr};
+        int strides[4] = {int(main.stride), 0, 0, 0};
+        if (image.Format() == PixelFormat::Yuv420 || image.Format() == PixelFormat::Yuv420Full) {
+            const ConstPlane u = image.GetPlane(PlaneId::U), v = image.GetPlane(PlaneId::V);
+            planes[1] = u.Row(0);
+            planes[2] = v.Row(0);
+            strides[1] = int(u.stride);
+            strides[2] = int(v.stride);
+        } else if (image.Format() == PixelFormat::Nv12) {
+            const ConstPlane uv = image.GetPlane(PlaneId::U);
+            planes[1] = uv.Row(0);
+            strides[1] = int(uv.stride);
+        }
+        if (from == video->pix_fmt && image.Width() == video->width && image.Height() == video->height) {
+            for (int i = 0; i < 4; ++i) {
+                borrowed->data[i] = const_cast<uint8_t*>(planes[i]);
+                borrowed->linesize[i] = strides[i];
+            }
+            borrowed->format = from;
+            borrowed->width = video->width;
+            borrowed->height = video->height;
+            return borrowed;
+        }
+        if (!scaler || scalerFrom != image.Format() || scalerWidth != image.Width() ||
+            scalerHeight != image.Height()) {
+            entries->swsFree(scaler);
+            scaler = entries->swsContext(image.Width(), image.Height(), from, video->width, video->height,
+                                         video->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            scalerFrom = image.Format();
+            scalerWidth = image.Width();
+            scalerHeight = image.Height();
+            if (!scaler) return nullptr;
+        }
+        if (entries->makeWritable(picture) < 0) return nullptr;
+        if (entries->swsScale(scaler, planes, strides, 0, image.Height(), picture->data, picture->linesize) !=
+            video->height)
+            return nullptr;
+        return picture;
+    }
+
+    bool EncodePicture(const RasterImage& image, int64_t timeMs) {
+        const int64_t pts = RescaleTime(timeMs, {1, 1000}, geometry.timeBase);
+        // Two frames in one tick of the encoder's clock: the later one waits for the next tick.
+        if (pts == NoTime || pts <= lastPts) return true;
+        AVFrame* frame = PictureOf(image);
+        if (!frame) return false;
+        frame->pts = pts;
+        lastPts = pts;
+        if (entries->sendFrame(video, frame) < 0) return false;
+        return DrainVideo();
+    }
+
+    bool EncodeVideoFrame(const VideoFrame& frame) {
+        if (!Usable() || !headerWritten || !video || Cancelled()) return Fail();
+        if (!frame.image.IsValid()) return Fail();
+        // A film starts at 0: a first picture that comes later also stands at the start.
+        if (!firstFrameHandled && frame.timeMs > 0 && !EncodePicture(frame.image, 0)) return Fail();
+        firstFrameHandled = true;
+        return EncodePicture(frame.image, frame.timeMs) || Fail();
+    }
+
+    bool EncodeAudio(std::span<const float> samples) {
+        if (!Usable() || !headerWritten || !audio || audioFlushed || Cancelled()) return Fail();
+        if (!audio->Encode(samples, int32_t(samples.size() / channels)) || !DrainAudio()) return Fail();
+        return true;
+    }
+
+    bool FlushAudio() {
+        if (!audio || audioFlushed) return !failed;
+        audioFlushed = true;
+        if (failed || !headerWritten) return false;
+        return (audio->Flush() && DrainAudio()) || Fail();
+    }
+
+    bool Fail() {
+        failed = true;
+        return false;
+    }
+
+    bool Finish() {
+        if (finished) return succeeded;
+        bool ok = Usable() && headerWritten && !Cancelled();
+        ok = FlushAudio() && ok;
+        if (ok && video && firstFrameHandled) ok = entries->sendFrame(video, nullptr) >= 0 && DrainVideo();
+        ok = ok && !failed && !Cancelled();
+        finished = true;
+        if (ok) ok = muxer->Finish();
+        muxer.reset();
+        ok = file.Close() && ok;
+        if (ok)
+            ok = MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                 0;
+        if (ok) temporaryPath.clear();
+        succeeded = ok;
+        failed = !ok;
+        Release();
+        if (!ok && !temporaryPath.empty()) {
+            DeleteFileW(temporaryPath.c_str());
+            temporaryPath.clear();
+        }
+        return ok;
+    }
+};
+
+namespace {
+
+class FfmpegFrameSink final : public FrameSink {
+public:
+    FfmpegFrameSink(std::shared_ptr<FfmpegWriter::State> state, const VideoFormat& format)
+        : FrameSink(format), state_(std::move(state)) {}
+
+    bool WriteFrame(const VideoFrame& frame) override {
+        if (IsFailed()) return false;
+        if (!state_->EncodeVideoFrame(frame)) {
+            SetStatus(FrameStatus::Failed);
+            return false;
+        }
+        lastTimeMs_ = frame.timeMs;
+        return true;
+    }
+    bool Finish() override { return state_->Finish() && !IsFailed(); }
+
+private:
+    std::shared_ptr<FfmpegWriter::State> state_;
+};
+
+class FfmpegSoundWriter final : public SoundWriter {
+public:
+    FfmpegSoundWriter(std::shared_ptr<FfmpegWriter::State> state, int sampleRate, int channels)
+        : SoundWriter(sampleRate, channels), state_(std::move(state)) {}
+
+protected:
+    bool Store(std::span<const float> samples) override { return state_->EncodeAudio(samples); }
+    bool Complete() override { return state_->FlushAudio(); }
+
+private:
+    std::shared_ptr<FfmpegWriter::State> state_;
+};
+
+}  // namespace
+
+FfmpegWriter::FfmpegWriter(const FfmpegCodecChoice& choice, TaskContext* task) : state_(std::make_shared<State>()) {
+    state_->choice = choice;
+    state_->task = task;
+    state_->entries = FfmpegLibrary::Instance().IsLoaded() ? Entries() : nullptr;
+}
+
+FfmpegWriter::~FfmpegWriter() = default;
+
+bool FfmpegWriter::OpenFormat(const WideString& path) {
+    State& s = *state_;
+    if (!s.entries || s.muxer || s.finished || path.empty() || path.size() > MAX_PATH - 1) return false;
+    const ByteString name = WideToUtf8(path);
+    const AVOutputFormat* format = s.entries->guessFormat(nullptr, name.c_str(), nullptr);
+    if (!format || !format->name) return false;
+    s.container = format->name;
+    s.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
+    s.path = path;
+    s.temporaryPath = TemporaryPathBeside(path);
+    if (s.temporaryPath.empty() || !s.file.Create(s.temporaryPath)) {
+        s.temporaryPath.clear();
+        return false;
+    }
+    s.muxer = std::make_unique<FfmpegMuxer>(s.file, s.container.c_str());
+    return true;
+}
+
+FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
+    State& s = *state_;
+    const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(s.choice.video);
+    if (!s.Usable() || s.video || s.headerWritten || !id || !format.image.IsComplete()) return FrameSinkRef();
+    const AVCodec* codec = s.entries->findEncoder(static_cast<AVCodecID>(*id));
+    if (!codec) return FrameSinkRef();
+
+    const FfmpegCodecChoice& choice = s.choice;
+    s.geometry = FfmpegGeometryFor(format, choice.video, s.container.c_str(), choice.forcedWidth, choice.forcedHeight);
+    std::vector<Rational> rates;
+    for (const AVRational* r = codec->supported_framerates; r && (r->num || r->den); ++r) rates.push_back({r->num, r->den});
+    s.geometry.timeBase = FfmpegTimeBaseFor(format.frameRate, choice.video, rates);
+    const double frameRate = double(s.geometry.timeBase.den) / s.geometry.timeBase.num;
+
+    AVCodecContext* c = s.video = s.entries->allocContext(codec);
+    s.picture = s.entries->allocFrame();
+    s.borrowed = s.entries->allocFrame();
+    s.packet = s.entries->allocPacket();
+    if (!c || !s.picture || !s.borrowed || !s.packet) return FrameSinkRef();
+    c->codec_type = AVMEDIA_TYPE_VIDEO;
+    c->thread_count = choice.threads;
+    c->width = s.geometry.width;
+    c->height = s.geometry.height;
+    c->sample_aspect_ratio = {s.geometry.aspectX, s.geometry.aspectY};
+    c->time_base = {s.geometry.timeBase.num, s.geometry.timeBase.den};
+    c->framerate = {s.geometry.timeBase.den, s.geometry.timeBase.num};
+    c->gop_size = choice.video == CodecId::Mpeg4 ? 300 : 12;
+    if (choice.video == CodecId::Mpeg2Video) c->max_b_frames = 2;
+
+    AVDictionary* options = nullptr;
+    if (choice.qualityMode) {
+        if (choice.video == CodecId::H264) {
+            s.entries->dictSet(&options, "crf", std::to_string(choice.quality).c_str(), 0);
+        } else if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
+            c->qmin = 0;
+            c->qmax = 63;
+            c->bit_rate = choice.video == CodecId::Vp8 ? int64_t{choice.maxKbps} * 1000 : 0;
+            s.entries->dictSet(&options, "crf", std::to_string(choice.quality).c_str(), 0);
+        } else {
+            c->flags |= AV_CODEC_FLAG_QSCALE;
+            c->global_quality = choice.quality * FF_QP2LAMBDA;
+        }
+    } else {
+        c->bit_rate = int64_t{choice.videoKbps} * 1000;
+        const int64_t maximum = choice.maxKbps < choice.videoKbps ? 2 * c->bit_rate : int64_t{choice.maxKbps} * 1000;
+        c->rc_min_rate = 0;
+        c->rc_max_rate = maximum;
+        c->rc_buffer_size = std::max(int(c->bit_rate * 7 / 10), int(c->bit_rate / frameRate));
+        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+        c->bit_rate_tolerance = int(std::max<int64_t>(maximum, int64_t(c->bit_rate / frameRate)));
+        if (choice.video == CodecId::HuffYuv) c->rc_buffer_size = c->width * c->height * 4;
+    }
+
+    // The encoder's own format, or that of the pictures where it takes it.
+    const AVPixelFormat wanted = FfmpegPixelFormatOf(format.image.format);
+    c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f) {
+        if (*f == wanted && choice.video != CodecId::Mpeg2Video) c->pix_fmt = wanted;
+    }
+    if (s.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int opened = s.entries->open(c, codec, &options);
+    s.entries->dictFree(&options);
+    if (opened < 0) return FrameSinkRef();
+
+    s.picture->format = c->pix_fmt;
+    s.picture->width = c->width;
+    s.picture->height = c->height;
+    if (s.entries->frameBuffer(s.picture, 0) < 0) return FrameSinkRef();
+
+    // Pictures come in the encoder's format where ours has it, else as Bgra32, which the sink converts.
+    VideoFormat sinkFormat = format;
+    PixelFormat pixels = PixelFormatFromFfmpeg(c->pix_fmt);
+    if (pixels == PixelFormat::None) pixels = PixelFormat::Bgra32;
+    sinkFormat.image = ImageInfo(pixels, c->width, c->height);
+    sinkFormat.image.SetAspectRatio(s.geometry.aspectX, s.geometry.aspectY);
+    sinkFormat.frameRate = frameRate;
+    s.sinkFormat = sinkFormat;
+
+    const ByteSpan config(c->extradata, size_t(std::max(c->extradata_size, 0)));
+    s.videoStream = s.muxer->AddVideoStream(sinkFormat, choice.video, config);
+    if (s.videoStream < 0) return FrameSinkRef();
+    return FrameSinkRef(new FfmpegFrameSink(state_, sinkFormat));
+}
+
+SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels) {
+    State& s = *state_;
+    const FfmpegCodecChoice& choice = s.choice;
+    if (!s.Usable() || s.audio || s.headerWritten || sampleRate <= 0 || channels <= 0) return nullptr;
+    int32_t rate = choice.sampleRate > 0 ? choice.sampleRate : sampleRate;
+    int32_t kbps = choice.audioKbps;
+    if (choice.audio == CodecId::Mp3 && kbps > 160 && rate <= 24000) kbps = 160;
+    if (choice.audio == CodecId::Aac) rate = NearestAacSampleRate(rate);
+    int32_t count = channels;
+    if (choice.maxChannels > 0) count = std::min(count, choice.maxChannels);
+    if (choice.channels > 0) count = choice.channels;
+    int64_t bitsPerSecond = int64_t{kbps} * 1000;
+    switch (choice.audio) {
+        case CodecId::Mp2:
+            if (count == 1) bitsPerSecond = std::min<int64_t>(bitsPerSecond, 192000);
+            break;
+        case CodecId::Mp3:
+            count = std::min(count, 2);
+            break;
+        case CodecId::Aac:
+            bitsPerSecond = std::min<int64_t>(bitsPerSecond, int64_t(double(count) * rate * 4.5));
+            break;
+        case CodecId::Vorbis:
+            count = 2;
+            break;
+        default:
+            break;
+    }
+    // The configured rate is for stereo.
+    const int64_t streamBits = bitsPerSecond / 2 * count;
+    const int32_t streamKbps = int32_t(streamBits / 1000);
+
+    int32_t frameSamples = 0;
+    if (choice.audio == CodecId::Aac) {
+        // The encoder program first; the library's own encoder when the program cannot run.
+        s.audio = MakeAacAudioEncoder(count, rate, int32_t(bitsPerSecond / 1000), s.globalHeader, s.task);
+        frameSamples = 1024;
+        if (!s.audio->IsWorking()) s.audio.reset();
+    }
+    if (!s.audio) {
+        const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(choice.audio);
+        const AVCodec* codec = id ? s.entries->findEncoder(static_cast<AVCodecID>(*id)) : nullptr;
+        if (!codec) return nullptr;
+        auto encoder = std::make_unique<FfmpegAudioEncoder>(*s.entries, *codec, rate, count, streamBits,
+                                                            s.globalHeader);
+        if (!encoder->IsWorking()) return nullptr;
+        frameSamples = encoder->FrameSamples();
+        s.audio = std::move(encoder);
+    }
+    const ByteBuffer config = s.audio->CodecConfig();
+    s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps, frameSamples, config);
+    if (s.audioStream < 0) {
+        s.audio.reset();
+        return nullptr;
+    }
+    s.sampleRate = rate;
+    s.channels = count;
+    s.audioKbps = streamKbps;
+    return std::make_shared<FfmpegSoundWriter>(state_, rate, count);
+}
+
+bool FfmpegWriter::WriteHeader() {
+    State& s = *state_;
+    if (!s.Usable() || s.headerWritten || s.videoStream < 0) return false;
+    if (!s.muxer->Begin()) return s.Fail();
+    s.headerWritten = true;
+    return true;
+}
+
+bool FfmpegWriter::Finish() {
+    return state_->Finish();
+}
+
+const char* FfmpegWriter::ContainerName() const {
+    return state_->container.c_str();
+}
+
+const FfmpegPictureGeometry& FfmpegWriter::Geometry() const {
+    return state_->geometry;
+}
+
+int32_t FfmpegWriter::SampleRate() const {
+    return state_->sampleRate;
+}
+
+int32_t FfmpegWriter::Channels() const {
+    return state_->channels;
+}
+
+int32_t FfmpegWriter::AudioKbps() const {
+    return state_->audioKbps;
+}
+
+}  // namespace vesk
