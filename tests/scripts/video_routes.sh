@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Writes films through FFmpeg's encoders and muxers and has the stock player decode and measure each; a cancelled
-# film leaves the older file of its name as it was.
+# Writes films through FFmpeg's encoders and muxers, and sound through the system's ACM codecs, and has the stock
+# player decode and measure each; a cancelled film leaves the older file of its name as it was.
 set -euo pipefail
 command -v ffmpeg >/dev/null || exit 77
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -52,5 +52,21 @@ if write kept.mp4 cancel; then fail "a cancelled film counts as written"; fi
 [[ $(cat "$dir/kept.mp4") == older ]] || fail "a cancelled film replaced the older file"
 leftovers=$(find "$dir" -name '*.tmp' | wc -l)
 [[ $leftovers == 0 ]] || fail "$leftovers temporary files left"
+
+# The system's codecs: IMA ADPCM, A-law, mu-law and GSM 6.10, each 2 s of the tone.
+for codec in 17:adpcm_ima_wav 6:pcm_alaw 7:pcm_mulaw 49:gsm_ms; do
+    tag=${codec%%:*} name=${codec#*:}
+    "$root/scripts/wine" "$root/build/$preset/bin/video_routes.exe" acm "Z:${dir//\//\\}\\acm$tag.wav" "$tag" ||
+        fail "compressing with codec $tag"
+    file=$dir/acm$tag.wav
+    errors=$(ffmpeg -v error -i "$file" -f null - 2>&1 || echo "exit $?")
+    [[ -z $errors ]] || fail "acm$tag.wav decodes with: $errors"
+    streams=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file")
+    [[ $streams == "$name,8000,1" ]] || fail "acm$tag.wav has $streams"
+    length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
+    awk -v l="$length" 'BEGIN { exit !(l > 1.99 && l < 2.05) }' || fail "acm$tag.wav lasts $length s"
+    level=$(ffmpeg -hide_banner -i "$file" -af volumedetect -f null - 2>&1 | sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
+    awk -v v="$level" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "acm$tag.wav has its tone at $level dB"
+done
 
 exit $((failures > 0))

@@ -2,10 +2,13 @@
 // players:
 //   video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel]
 // The container follows from OUTPUT's extension; the video is H.264, the sound AAC or, with "mp3", MP3. "cancel"
-// cancels the work half way. Exit codes: 0 the film is complete, 1 a bad command line, 2 the writer failed or was
-// cancelled.
+// cancels the work half way.
+//   video_routes acm OUTPUT.wav TAG
+// writes 2 s of the tone as a WAV file through the system's codec of that format tag (decimal), mono at 8 kHz.
+// Exit codes: 0 the file is complete, 1 a bad command line, 2 the writer failed or was cancelled.
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -13,6 +16,7 @@
 
 #include "vesk/core/task_context.h"
 #include "vesk/image/image_conversion.h"
+#include "vesk/video/acm_encoder.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/ffmpeg_writer.h"
 
@@ -101,11 +105,67 @@ int WriteThroughFfmpeg(const WideString& output, bool mp3, int seconds, bool can
     return soundDone && sink->Finish() ? 0 : 2;
 }
 
+void Le32(ByteBuffer& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+int WriteThroughAcm(const WideString& output, DWORD tag) {
+    const auto tags = ListAcmFormatTags();
+    const auto found = std::find_if(tags.begin(), tags.end(), [&](const AcmFormatTag& t) { return t.tag == tag; });
+    if (found == tags.end()) return 2;
+    constexpr int32_t Rate = 8000, Frames = 2 * Rate;
+    WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 1, Rate, Rate * 2, 2, 16, 0};
+    alignas(WAVEFORMATEX) uint8_t bytes[256] = {};
+    auto* format = reinterpret_cast<WAVEFORMATEX*>(bytes);
+    if (tag == WAVE_FORMAT_GSM610) {
+        // 320 samples in 65 bytes.
+        *format = {WAVE_FORMAT_GSM610, 1, Rate, 1625, 65, 0, 2};
+        bytes[sizeof(WAVEFORMATEX)] = 320 & 0xFF;
+        bytes[sizeof(WAVEFORMATEX) + 1] = 320 >> 8;
+    } else {
+        format->wFormatTag = WORD(tag);
+        HACMDRIVER driver = nullptr;
+        if (acmDriverOpen(&driver, found->driver, 0) != MMSYSERR_NOERROR) return 2;
+        const MMRESULT suggested = acmFormatSuggest(driver, &pcm, format, sizeof bytes, ACM_FORMATSUGGESTF_WFORMATTAG);
+        acmDriverClose(driver, 0);
+        if (suggested != MMSYSERR_NOERROR) return 2;
+    }
+    const WaveFormatBlock block = WaveFormatBlock::FromFormat(*format, found->manufacturerId, found->productId);
+    ByteBuffer data;
+    AcmEncoder encoder(block, [&](ByteSpan encoded) {
+        data.insert(data.end(), encoded.begin(), encoded.end());
+        return true;
+    });
+    std::vector<float> tone(Frames);
+    for (int32_t i = 0; i < Frames; ++i)
+        tone[size_t(i)] = 0.5f * float(std::sin(2 * 3.14159265358979 * 440 * i / Rate));
+    if (!encoder.IsOpen() || !encoder.Encode(tone, Frames) || !encoder.Finish()) return 2;
+
+    const ByteSpan header(bytes, sizeof(WAVEFORMATEX) + format->cbSize);
+    ByteBuffer file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    Le32(file, uint32_t(header.size()));
+    file.insert(file.end(), header.begin(), header.end());
+    if (file.size() % 2) file.push_back(0);
+    file.insert(file.end(), {'f', 'a', 'c', 't'});
+    Le32(file, 4);
+    Le32(file, Frames);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    Le32(file, uint32_t(data.size()));
+    file.insert(file.end(), data.begin(), data.end());
+    const uint32_t riff = uint32_t(file.size() - 8);
+    for (int i = 0; i < 4; ++i) file[4 + size_t(i)] = uint8_t(riff >> (8 * i));
+    FILE* out = _wfopen(output.c_str(), L"wb");
+    if (!out) return 2;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written ? 0 : 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring_view(argv[1]) == L"acm") return WriteThroughAcm(argv[2], DWORD(_wtoi(argv[3])));
     if (argc < 3 || std::wstring_view(argv[1]) != L"ffmpeg") {
-        std::fputs("usage: video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel]\n", stderr);
+        std::fputs("usage: video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel] | acm OUTPUT.wav TAG\n", stderr);
         return 1;
     }
     bool mp3 = false, cancel = false;

@@ -95,10 +95,8 @@ TEST_F(FfmpegWriterFiles, LimitsTheSoundToWhatItsCodecTakes) {
         int32_t encodedRate, encodedChannels, encodedKbps;
     } cases[] = {
         // AAC at most 4.5 bits a sample: 198 kbit/s for mono at 44.1 kHz, whose stream then takes half of it.
-        {CodecId::Aac, 256, 44100, 1, 44100, 1, 99},
-        {CodecId::Aac, 128, 47000, 2, 48000, 2, 128},
-        {CodecId::Aac, 128, 10000, 2, 11025, 2, 99},
-        {CodecId::Mp3, 320, 22050, 2, 22050, 2, 160},
+        {CodecId::Aac, 256, 44100, 1, 44100, 1, 99},  {CodecId::Aac, 128, 47000, 2, 48000, 2, 128},
+        {CodecId::Aac, 128, 10000, 2, 11025, 2, 99},  {CodecId::Mp3, 320, 22050, 2, 22050, 2, 160},
         {CodecId::Mp3, 128, 44100, 6, 44100, 2, 128},
     };
     for (const auto& test : cases) {

@@ -140,8 +140,8 @@ bool IsSquarePixelContainer(const char* name) {
     return container == "flv" || container == "avi" || container == "amv";
 }
 
-const Rational MpegFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
-                                   {50, 1},       {60000, 1001}, {60, 1}};
+const Rational MpegFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                   {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
 }  // namespace
 
@@ -441,8 +441,8 @@ struct FfmpegWriter::State {
 
     // The pictures.
     AVCodecContext* video = nullptr;
-    AVFrame* picture = nullptr;  // Converted pictures, in the encoder's format.
-    AVFrame* borrowed = nullptr; // Describes a caller's picture that needs no conversion.
+    AVFrame* picture = nullptr;   // Converted pictures, in the encoder's format.
+    AVFrame* borrowed = nullptr;  // Describes a caller's picture that needs no conversion.
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     PixelFormat scalerFrom = PixelFormat::None;
@@ -544,8 +544,7 @@ struct FfmpegWriter::State {
             borrowed->height = video->height;
             return borrowed;
         }
-        if (!scaler || scalerFrom != image.Format() || scalerWidth != image.Width() ||
-            scalerHeight != image.Height()) {
+        if (!scaler || scalerFrom != image.Format() || scalerWidth != image.Width() || scalerHeight != image.Height()) {
             entries->swsFree(scaler);
             scaler = entries->swsContext(image.Width(), image.Height(), from, video->width, video->height,
                                          video->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -698,7 +697,8 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     const FfmpegCodecChoice& choice = s.choice;
     s.geometry = FfmpegGeometryFor(format, choice.video, s.container.c_str(), choice.forcedWidth, choice.forcedHeight);
     std::vector<Rational> rates;
-    for (const AVRational* r = codec->supported_framerates; r && (r->num || r->den); ++r) rates.push_back({r->num, r->den});
+    for (const AVRational* r = codec->supported_framerates; r && (r->num || r->den); ++r)
+        rates.push_back({r->num, r->den});
     s.geometry.timeBase = FfmpegTimeBaseFor(format.frameRate, choice.video, rates);
     const double frameRate = double(s.geometry.timeBase.den) / s.geometry.timeBase.num;
 
@@ -815,8 +815,8 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
         const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(choice.audio);
         const AVCodec* codec = id ? s.entries->findEncoder(static_cast<AVCodecID>(*id)) : nullptr;
         if (!codec) return nullptr;
-        auto encoder = std::make_unique<FfmpegAudioEncoder>(*s.entries, *codec, rate, count, streamBits,
-                                                            s.globalHeader);
+        auto encoder =
+            std::make_unique<FfmpegAudioEncoder>(*s.entries, *codec, rate, count, streamBits, s.globalHeader);
         if (!encoder->IsWorking()) return nullptr;
         frameSamples = encoder->FrameSamples();
         s.audio = std::move(encoder);

@@ -26,12 +26,12 @@ struct FfmpegCodecChoice {
     int32_t videoKbps = 0;
     int32_t maxKbps = 0;
     int32_t audioKbps = 0;
-    int32_t sampleRate = 0;    ///< 0: that of the sound.
-    int32_t channels = 0;      ///< 0: that of the sound.
-    int32_t maxChannels = 0;   ///< 0: no limit.
-    int32_t forcedWidth = 0;   ///< With forcedHeight, the size of every picture, with square pixels; 0: the source's.
+    int32_t sampleRate = 0;   ///< 0: that of the sound.
+    int32_t channels = 0;     ///< 0: that of the sound.
+    int32_t maxChannels = 0;  ///< 0: no limit.
+    int32_t forcedWidth = 0;  ///< With forcedHeight, the size of every picture, with square pixels; 0: the source's.
     int32_t forcedHeight = 0;
-    int32_t threads = 0;       ///< 0: one per processor.
+    int32_t threads = 0;  ///< 0: one per processor.
 
     /// The choice for the outputs that our session settings describe: quality mode where the codec has a quality
     /// table, else the bit rate.
