@@ -53,6 +53,21 @@ if write kept.mp4 cancel; then fail "a cancelled film counts as written"; fi
 leftovers=$(find "$dir" -name '*.tmp' | wc -l)
 [[ $leftovers == 0 ]] || fail "$leftovers temporary files left"
 
+# A filter graph: our source filters, the test compressor and our AVI sink.
+write_graph() {
+    "$root/scripts/wine" "$root/build/$preset/bin/video_routes.exe" dshow "Z:${dir//\//\\}\\$1" 2>/dev/null
+}
+write_graph graph.avi || fail "writing graph.avi"
+errors=$(ffmpeg -v error -i "$dir/graph.avi" -f null - 2>&1 || echo "exit $?")
+[[ -z $errors ]] || fail "graph.avi decodes with: $errors"
+streams=$(ffprobe -v error -show_entries stream=codec_name,width,height,nb_frames,sample_rate,channels -of csv=p=0 \
+    "$dir/graph.avi" | xargs)
+# Every frame a whole picture of 24-bit RGB from the compressor, the sound 16-bit stereo.
+[[ $streams == "rawvideo,320,240,100 pcm_s16le,44100,2,176400" ]] || fail "graph.avi has streams $streams"
+level=$(ffmpeg -hide_banner -i "$dir/graph.avi" -map 0:a -af volumedetect -f null - 2>&1 |
+    sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
+awk -v v="$level" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "graph.avi has its tone at $level dB"
+
 # The system's codecs: IMA ADPCM, A-law, mu-law and GSM 6.10, each 2 s of the tone.
 for codec in 17:adpcm_ima_wav 6:pcm_alaw 7:pcm_mulaw 49:gsm_ms; do
     tag=${codec%%:*} name=${codec#*:}

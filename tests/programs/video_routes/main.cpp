@@ -5,18 +5,23 @@
 // cancels the work half way.
 //   video_routes acm OUTPUT.wav TAG
 // writes 2 s of the tone as a WAV file through the system's codec of that format tag (decimal), mono at 8 kHz.
+//   video_routes dshow OUTPUT.avi [SECONDS]
+// writes the film and the tone through a filter graph with the test compressor, which it installs for the run.
 // Exit codes: 0 the file is complete, 1 a bad command line, 2 the writer failed or was cancelled.
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "vesk/core/com.h"
 #include "vesk/core/task_context.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/video/acm_encoder.h"
+#include "vesk/video/directshow_writer.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/ffmpeg_writer.h"
 
@@ -160,9 +165,73 @@ int WriteThroughAcm(const WideString& output, DWORD tag) {
     return std::fclose(out) == 0 && written ? 0 : 2;
 }
 
+// The test compressor beside this program, installed as the system's video compressor "vrtc" while it lives.
+class InstalledCompressor {
+public:
+    InstalledCompressor() {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring dll = path;
+        dll = dll.substr(0, dll.find_last_of(L'\\') + 1) + L"test_compressor.dll";
+        installed_ = RegSetKeyValueW(HKEY_LOCAL_MACHINE, Drivers, L"vidc.vrtc", REG_SZ, dll.c_str(),
+                                     DWORD((dll.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    ~InstalledCompressor() {
+        if (installed_) RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, Drivers, L"vidc.vrtc");
+    }
+    bool IsInstalled() const { return installed_; }
+
+private:
+    static constexpr const wchar_t* Drivers = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
+    bool installed_;
+};
+
+int WriteThroughGraph(const WideString& output, int seconds) {
+    const ComScope com;
+    const InstalledCompressor compressor;
+    if (!compressor.IsInstalled()) return 2;
+    WideString name;
+    for (const WideString& candidate : DirectShowGraphWriter::CompressorNames()) {
+        if (candidate.size() >= 5 && candidate.substr(candidate.size() - 5) == L"\\vrtc") name = candidate;
+    }
+    if (name.empty()) {
+        std::fputs("the test compressor is not listed\n", stderr);
+        return 2;
+    }
+    DirectShowGraphWriter writer(output, name);
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, Width, Height);
+    format.frameRate = FrameRate;
+    FrameSinkRef sink = writer.CreateFrameSink(format);
+    SoundWriterRef sound = writer.CreateSoundWriter(44100, 2);
+    if (sink->IsFailed() || !sound || !writer.Start()) {
+        std::fputs("the graph could not be built\n", stderr);
+        return 2;
+    }
+    std::vector<float> block;
+    int64_t sample = 0;
+    for (int frame = 0; frame < seconds * FrameRate; ++frame) {
+        VideoFrame picture;
+        picture.image = ConvertedImage(Picture(frame), sink->Format().image.format);
+        picture.timeMs = frame * 1000 / FrameRate;
+        if (!sink->WriteFrame(picture)) return 2;
+        const int64_t end = int64_t(frame + 1) * 44100 / FrameRate;
+        block.clear();
+        for (; sample < end; ++sample) {
+            const float value = 0.5f * float(std::sin(2 * 3.14159265358979 * 440 * double(sample) / 44100));
+            block.insert(block.end(), 2, value);
+        }
+        sound->Write(block.data(), int(block.size() / 2));
+        if (sound->HasFailed()) return 2;
+    }
+    return sound->Finish() && sink->Finish() ? 0 : 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && std::wstring_view(argv[1]) == L"dshow")
+        return WriteThroughGraph(argv[2], argc > 3 ? _wtoi(argv[3]) : 4);
     if (argc == 4 && std::wstring_view(argv[1]) == L"acm") return WriteThroughAcm(argv[2], DWORD(_wtoi(argv[3])));
     if (argc < 3 || std::wstring_view(argv[1]) != L"ffmpeg") {
         std::fputs("usage: video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel] | acm OUTPUT.wav TAG\n", stderr);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "vesk/audio/sound_writer.h"
+#include "vesk/core/strings.h"
+#include "vesk/video/frame_sink.h"
+#include "vesk/video/video_format.h"
+
+namespace vesk {
+
+/// Writes an AVI file whose pictures a DirectShow video compressor of the system encodes: our source filter pushes
+/// each frame into a filter graph, through the compressor (with the system's colour converter in between where the
+/// two do not connect), into our sink filter, which hands the compressed samples and the 16-bit PCM sound to our AVI
+/// writer. The owner makes the frame sink and the sound writer, starts the graph, writes, and ends with Finish. The
+/// file is written beside the target and takes its place only when it is complete.
+class DirectShowGraphWriter {
+public:
+    /// `compressor` is the display name of a moniker of the system's video compressor category.
+    DirectShowGraphWriter(const WideString& path, const WideString& compressor);
+    DirectShowGraphWriter(const DirectShowGraphWriter&) = delete;
+    DirectShowGraphWriter& operator=(const DirectShowGraphWriter&) = delete;
+    ~DirectShowGraphWriter();
+
+    bool IsUsable() const;
+    /// A sink of frames in the format it names (RGB of the requested size); the failed sink when the compressor
+    /// cannot be connected.
+    FrameSinkRef CreateFrameSink(const VideoFormat& format);
+    /// 16-bit PCM of that rate and channel count; empty when it cannot be connected.
+    SoundWriterRef CreateSoundWriter(int32_t sampleRate, int32_t channels);
+    [[nodiscard]] bool Start();
+    /// Stops the graph and completes the file. True only when every frame and sample reached it.
+    [[nodiscard]] bool Finish();
+
+    /// The display names of the system's video compressors.
+    static StringList CompressorNames();
+
+    struct Graph;
+
+private:
+    std::shared_ptr<Graph> graph_;
+};
+
+}  // namespace vesk

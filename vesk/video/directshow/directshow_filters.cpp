@@ -1,0 +1,650 @@
+#include "vesk/video/directshow/directshow_filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "vesk/audio/sample_formats.h"
+#include "vesk/image/image_conversion.h"
+
+namespace vesk {
+
+namespace {
+
+// Enumerators of a fixed list, handed out one at a time.
+class PinEnumerator final : public IEnumPins {
+public:
+    explicit PinEnumerator(std::vector<IPin*> pins) {
+        for (IPin* pin : pins) pins_.emplace_back(pin);
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        if (id == IID_IUnknown || id == IID_IEnumPins) {
+            *object = static_cast<IEnumPins*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = --references_;
+        if (left == 0) delete this;
+        return ULONG(left);
+    }
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override {
+        if (!pins || (count > 1 && !fetched)) return E_POINTER;
+        ULONG given = 0;
+        for (; given < count && position_ < pins_.size(); ++given) pins[given] = ComPtr(pins_[position_++]).release();
+        if (fetched) *fetched = given;
+        return given == count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+        position_ = std::min(pins_.size(), position_ + count);
+        return position_ < pins_.size() ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        position_ = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumPins**) override { return E_NOTIMPL; }
+
+private:
+    std::atomic<LONG> references_{1};
+    std::vector<ComPtr<IPin>> pins_;
+    size_t position_ = 0;
+};
+
+class MediaTypeEnumerator final : public IEnumMediaTypes {
+public:
+    explicit MediaTypeEnumerator(std::vector<MediaType> types) : types_(std::move(types)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        if (id == IID_IUnknown || id == IID_IEnumMediaTypes) {
+            *object = static_cast<IEnumMediaTypes*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = --references_;
+        if (left == 0) delete this;
+        return ULONG(left);
+    }
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
+        if (!types || (count > 1 && !fetched)) return E_POINTER;
+        ULONG given = 0;
+        for (; given < count && position_ < types_.size(); ++given) {
+            types[given] = types_[position_++].NewCopy();
+            if (!types[given]) break;
+        }
+        if (fetched) *fetched = given;
+        return given == count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+        position_ = std::min(types_.size(), position_ + count);
+        return position_ < types_.size() ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        position_ = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes**) override { return E_NOTIMPL; }
+
+private:
+    std::atomic<LONG> references_{1};
+    std::vector<MediaType> types_;
+    size_t position_ = 0;
+};
+
+MediaType MajorTypeOnly(const GUID& major) {
+    AM_MEDIA_TYPE type{};
+    type.majortype = major;
+    return MediaType(type);
+}
+
+// RGB in DirectShow: 32 and 24 bits, rows from the bottom up.
+struct RgbFormat {
+    PixelFormat pixels;
+    GUID subtype;
+    WORD bits;
+};
+const RgbFormat RgbFormats[] = {{PixelFormat::Bgra32, MEDIASUBTYPE_RGB32, 32},
+                                {PixelFormat::Bgr24, MEDIASUBTYPE_RGB24, 24}};
+
+uint32_t RgbImageBytes(int32_t width, int32_t height, WORD bits) {
+    return uint32_t((width * bits / 8 + 3) / 4 * 4) * uint32_t(height);
+}
+
+MediaType BuildVideoMediaType(const RgbFormat& format, int32_t width, int32_t height, double frameRate) {
+    VIDEOINFOHEADER info{};
+    info.rcSource = info.rcTarget = {0, 0, width, height};
+    const uint32_t bytes = RgbImageBytes(width, height, format.bits);
+    info.dwBitRate = DWORD(double(bytes) * frameRate) * 8;
+    info.AvgTimePerFrame = frameRate > 0 ? REFERENCE_TIME(std::llround(10'000'000 / frameRate)) : 0;
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = format.bits;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = bytes;
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = format.subtype;
+    type.bFixedSizeSamples = TRUE;
+    type.lSampleSize = bytes;
+    type.formattype = FORMAT_VideoInfo;
+    type.cbFormat = sizeof info;
+    type.pbFormat = reinterpret_cast<BYTE*>(&info);
+    return MediaType(type);
+}
+
+}  // namespace
+
+void MediaType::Assign(const AM_MEDIA_TYPE& type) {
+    Clear();
+    type_ = type;
+    type_.pUnk = nullptr;
+    type_.pbFormat = nullptr;
+    type_.cbFormat = 0;
+    if (type.cbFormat > 0 && type.pbFormat) {
+        type_.pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(type.cbFormat));
+        if (type_.pbFormat) {
+            std::memcpy(type_.pbFormat, type.pbFormat, type.cbFormat);
+            type_.cbFormat = type.cbFormat;
+        }
+    }
+}
+
+void MediaType::Clear() {
+    if (type_.pbFormat) CoTaskMemFree(type_.pbFormat);
+    type_ = {};
+}
+
+bool MediaType::CopyTo(AM_MEDIA_TYPE& target) const {
+    target = type_;
+    target.pUnk = nullptr;
+    target.pbFormat = nullptr;
+    if (type_.cbFormat == 0) return true;
+    target.pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(type_.cbFormat));
+    if (!target.pbFormat) {
+        target.cbFormat = 0;
+        return false;
+    }
+    std::memcpy(target.pbFormat, type_.pbFormat, type_.cbFormat);
+    return true;
+}
+
+AM_MEDIA_TYPE* MediaType::NewCopy() const {
+    auto* copy = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+    if (copy && !CopyTo(*copy)) {
+        CoTaskMemFree(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+const BITMAPINFOHEADER* MediaType::BitmapHeader() const {
+    if (type_.formattype != FORMAT_VideoInfo || type_.cbFormat < sizeof(VIDEOINFOHEADER) || !type_.pbFormat)
+        return nullptr;
+    return &reinterpret_cast<const VIDEOINFOHEADER*>(type_.pbFormat)->bmiHeader;
+}
+
+const WAVEFORMATEX* MediaType::WaveFormat() const {
+    if (type_.formattype != FORMAT_WaveFormatEx || type_.cbFormat < sizeof(WAVEFORMATEX) - 2 || !type_.pbFormat)
+        return nullptr;
+    return reinterpret_cast<const WAVEFORMATEX*>(type_.pbFormat);
+}
+
+FilterBase::~FilterBase() = default;
+
+HRESULT FilterBase::QueryInterface(REFIID id, void** object) {
+    if (!object) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IPersist || id == IID_IMediaFilter || id == IID_IBaseFilter) {
+        *object = static_cast<IBaseFilter*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FilterBase::Release() {
+    const LONG left = --references_;
+    if (left == 0) delete this;
+    return ULONG(left);
+}
+
+HRESULT FilterBase::Stop() {
+    if (state_ != State_Stopped) OnStop();
+    state_ = State_Stopped;
+    return S_OK;
+}
+
+HRESULT FilterBase::Pause() {
+    state_ = State_Paused;
+    return S_OK;
+}
+
+HRESULT FilterBase::Run(REFERENCE_TIME) {
+    if (state_ == State_Running) return S_OK;
+    const HRESULT result = OnRun();
+    if (SUCCEEDED(result)) state_ = State_Running;
+    return result;
+}
+
+HRESULT FilterBase::GetState(DWORD, FILTER_STATE* state) {
+    if (!state) return E_POINTER;
+    *state = state_;
+    return S_OK;
+}
+
+HRESULT FilterBase::SetSyncSource(IReferenceClock* clock) {
+    clock_ = ComPtr<IReferenceClock>(clock);
+    return S_OK;
+}
+
+HRESULT FilterBase::GetSyncSource(IReferenceClock** clock) {
+    if (!clock) return E_POINTER;
+    *clock = ComPtr<IReferenceClock>(clock_).release();
+    return S_OK;
+}
+
+HRESULT FilterBase::EnumPins(IEnumPins** pins) {
+    if (!pins) return E_POINTER;
+    *pins = new PinEnumerator(Pins());
+    return S_OK;
+}
+
+HRESULT FilterBase::QueryFilterInfo(FILTER_INFO* info) {
+    if (!info) return E_POINTER;
+    std::memcpy(info->achName, name_, sizeof name_);
+    info->pGraph = graph_;
+    if (graph_) graph_->AddRef();
+    return S_OK;
+}
+
+HRESULT FilterBase::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+    graph_ = graph;
+    name_[0] = 0;
+    if (name) lstrcpynW(name_, name, int(std::size(name_)));
+    return S_OK;
+}
+
+HRESULT SourcePin::QueryInterface(REFIID id, void** object) {
+    if (!object) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IPin) {
+        *object = static_cast<IPin*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT SourcePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* proposed) {
+    if (!receiver) return E_POINTER;
+    if (peer_) return VFW_E_ALREADY_CONNECTED;
+    const ComPtr<IMemInputPin> input = ComPtr<IPin>(receiver).As<IMemInputPin>();
+    if (!input) return E_FAIL;
+    HRESULT last = VFW_E_NO_ACCEPTABLE_TYPES;
+    for (const MediaType& type : OfferedTypes()) {
+        // A proposal narrows what is offered to its subtype.
+        if (proposed && proposed->majortype != GUID_NULL && proposed->majortype != type.Get().majortype) continue;
+        if (proposed && proposed->subtype != GUID_NULL && proposed->subtype != type.Get().subtype) continue;
+        last = receiver->ReceiveConnection(this, &type.Get());
+        if (last == S_OK) {
+            peer_ = ComPtr<IPin>(receiver);
+            input_ = input;
+            connection_ = type;
+            AM_MEDIA_TYPE connected{};
+            if (SUCCEEDED(receiver->ConnectionMediaType(&connected))) {
+                connection_.Assign(connected);
+                if (connected.pbFormat) CoTaskMemFree(connected.pbFormat);
+                if (connected.pUnk) connected.pUnk->Release();
+            }
+            const HRESULT allocated = DecideAllocator();
+            if (FAILED(allocated)) {
+                (void)receiver->Disconnect();
+                Disconnect();
+            }
+            return allocated;
+        }
+        if (last != VFW_E_TYPE_NOT_ACCEPTED && last != S_FALSE && last != E_FAIL) return last;
+    }
+    return last;
+}
+
+HRESULT SourcePin::DecideAllocator() {
+    const std::scoped_lock lock(delivery_);
+    ALLOCATOR_PROPERTIES wanted{};
+    (void)input_->GetAllocatorRequirements(&wanted);
+    if (wanted.cbAlign == 0) wanted.cbAlign = 1;
+    if (FAILED(input_->GetAllocator(allocator_.put())) || !allocator_) {
+        allocator_ = ComPtr<IMemAllocator>::Create(CLSID_MemoryAllocator);
+        if (!allocator_) return VFW_E_NO_TRANSPORT;
+    }
+    wanted.cBuffers = std::max<long>(wanted.cBuffers, 1);
+    wanted.cbBuffer = std::max<long>(wanted.cbBuffer, long(SampleBytes()));
+    ALLOCATOR_PROPERTIES actual{};
+    if (FAILED(allocator_->SetProperties(&wanted, &actual)) || actual.cbBuffer < long(SampleBytes()) ||
+        FAILED(input_->NotifyAllocator(allocator_.get(), FALSE))) {
+        allocator_.reset();
+        return VFW_E_NO_TRANSPORT;
+    }
+    return S_OK;
+}
+
+HRESULT SourcePin::Disconnect() {
+    if (!peer_) return S_FALSE;
+    {
+        const std::scoped_lock lock(delivery_);
+        if (allocator_ && committed_) (void)allocator_->Decommit();
+        committed_ = false;
+        allocator_.reset();
+    }
+    input_.reset();
+    peer_.reset();
+    connection_.Clear();
+    return S_OK;
+}
+
+HRESULT SourcePin::ConnectedTo(IPin** pin) {
+    if (!pin) return E_POINTER;
+    *pin = ComPtr<IPin>(peer_).release();
+    return *pin ? S_OK : VFW_E_NOT_CONNECTED;
+}
+
+HRESULT SourcePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
+    if (!type) return E_POINTER;
+    if (!peer_) return VFW_E_NOT_CONNECTED;
+    return connection_.CopyTo(*type) ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT SourcePin::QueryPinInfo(PIN_INFO* info) {
+    if (!info) return E_POINTER;
+    info->pFilter = &filter_;
+    filter_.AddRef();
+    info->dir = PINDIR_OUTPUT;
+    lstrcpynW(info->achName, name_, MAX_PIN_NAME);
+    return S_OK;
+}
+
+HRESULT SourcePin::QueryDirection(PIN_DIRECTION* direction) {
+    if (!direction) return E_POINTER;
+    *direction = PINDIR_OUTPUT;
+    return S_OK;
+}
+
+HRESULT SourcePin::EnumMediaTypes(IEnumMediaTypes** types) {
+    if (!types) return E_POINTER;
+    *types = new MediaTypeEnumerator({MajorTypeOnly(majorType_)});
+    return S_OK;
+}
+
+int SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill, int64_t time, bool stamped) {
+    const std::scoped_lock lock(delivery_);
+    if (!peer_ || !allocator_) return 2;
+    if (!committed_) {
+        if (FAILED(allocator_->Commit())) return 2;
+        committed_ = true;
+    }
+    ComPtr<IMediaSample> sample;
+    if (FAILED(allocator_->GetBuffer(sample.put(), nullptr, nullptr, 0)) || !sample) return 2;
+    BYTE* data = nullptr;
+    if (FAILED(sample->GetPointer(&data)) || !data) return 2;
+    const long size = std::max<long>(sample->GetSize(), 0);
+    const size_t length = fill(data, size_t(size));
+    if (length == 0) return 0;
+    // The receiver reads exactly this much of the buffer.
+    if (FAILED(sample->SetActualDataLength(long(length)))) return 2;
+    (void)sample->SetDiscontinuity(FALSE);
+    (void)sample->SetPreroll(FALSE);
+    (void)sample->SetSyncPoint(TRUE);
+    REFERENCE_TIME start = time;
+    if (stamped && FAILED(sample->SetTime(&start, nullptr))) return 0;
+    return input_->Receive(sample.get()) == S_OK ? 0 : 1;
+}
+
+void SourcePin::EndStream() {
+    const std::scoped_lock lock(delivery_);
+    if (peer_) (void)peer_->EndOfStream();
+}
+
+VideoSourceFilter::VideoSourceFilter(const VideoFormat& format) : format_(format) {
+    // Frames come as Bgra32 unless the connection asks for 24 bits.
+    format_.image = ImageInfo(PixelFormat::Bgra32, format.image.width, format.image.height);
+}
+
+std::vector<MediaType> VideoSourceFilter::OutputPin::OfferedTypes() {
+    std::vector<MediaType> types;
+    for (const RgbFormat& rgb : RgbFormats) {
+        types.push_back(BuildVideoMediaType(rgb, owner_.format_.image.width, owner_.format_.image.height,
+                                            owner_.format_.frameRate));
+    }
+    return types;
+}
+
+size_t VideoSourceFilter::OutputPin::SampleBytes() const {
+    return RgbImageBytes(owner_.format_.image.width, owner_.format_.image.height, 32);
+}
+
+int VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
+    const BITMAPINFOHEADER* header = pin_.Connection().BitmapHeader();
+    if (!header || !frame.image.IsValid() || frame.image.Width() != header->biWidth) return 2;
+    const PixelFormat pixels = header->biBitCount == 24 ? PixelFormat::Bgr24 : PixelFormat::Bgra32;
+    const int32_t width = header->biWidth, height = std::abs(header->biHeight);
+    if (frame.image.Height() != height) return 2;
+    // One frame for each tick of the frame rate; a later frame within the same tick is left out.
+    const int64_t index = std::llround(double(frame.timeMs) * format_.frameRate / 1000.0);
+    if (index < nextFrame_) return 0;
+    const RasterImage converted = frame.image.Format() == pixels ? RasterImage() : ConvertedImage(frame.image, pixels);
+    const RasterImage& image = frame.image.Format() == pixels ? frame.image : converted;
+    if (!image.IsValid()) return 2;
+    const size_t row = RgbImageBytes(width, 1, header->biBitCount);
+    const size_t bytes = row * size_t(height);
+    const bool bottomUp = header->biHeight > 0;
+    const int result = pin_.Deliver(
+        [&](uint8_t* data, size_t size) -> size_t {
+            if (size < bytes) return 0;
+            for (int32_t y = 0; y < height; ++y) {
+                std::memcpy(data + row * size_t(bottomUp ? height - 1 - y : y), image.Row(y),
+                            size_t(width) * header->biBitCount / 8);
+            }
+            return bytes;
+        },
+        int64_t{frame.timeMs} * 10000, true);
+    if (result == 0) nextFrame_ = index + 1;
+    return result;
+}
+
+AudioSourceFilter::AudioSourceFilter(int32_t sampleRate, int32_t channels)
+    : sampleRate_(sampleRate), channels_(channels) {}
+
+std::vector<MediaType> AudioSourceFilter::OutputPin::OfferedTypes() {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = WORD(owner_.channels_);
+    format.nSamplesPerSec = DWORD(owner_.sampleRate_);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = WORD(owner_.channels_ * 2);
+    format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Audio;
+    type.subtype = MEDIASUBTYPE_PCM;
+    type.bFixedSizeSamples = TRUE;
+    type.lSampleSize = format.nBlockAlign;
+    type.formattype = FORMAT_WaveFormatEx;
+    type.cbFormat = sizeof format;
+    type.pbFormat = reinterpret_cast<BYTE*>(&format);
+    return {MediaType(type)};
+}
+
+int AudioSourceFilter::DeliverSamples(std::span<const float> interleaved) {
+    const int64_t bytesPerSecond = int64_t{sampleRate_} * channels_ * 2;
+    size_t offset = 0;
+    // As many samples as one buffer holds at a time, each stamped with its place in the sound.
+    while (offset < interleaved.size()) {
+        size_t taken = 0;
+        const int64_t start = (bytesDelivered_ * 10'000'000 + bytesPerSecond / 2) / bytesPerSecond;
+        const int result = pin_.Deliver(
+            [&](uint8_t* data, size_t size) -> size_t {
+                const size_t frames = std::min((interleaved.size() - offset) / size_t(channels_), size / 2 / channels_);
+                taken = frames * size_t(channels_);
+                FloatToPcm16(interleaved.subspan(offset, taken), reinterpret_cast<int16_t*>(data));
+                return taken * 2;
+            },
+            start, true);
+        if (result != 0) return result;
+        if (taken == 0) return 2;
+        offset += taken;
+        bytesDelivered_ += int64_t(taken * 2);
+    }
+    return 0;
+}
+
+AviSinkFilter::AviSinkFilter(OutputFileStream& file) : file_(file), writer_(file) {}
+
+HRESULT AviSinkFilter::InputPin::QueryInterface(REFIID id, void** object) {
+    if (!object) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IPin) {
+        *object = static_cast<IPin*>(this);
+    } else if (id == IID_IMemInputPin) {
+        *object = static_cast<IMemInputPin*>(this);
+    } else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+bool AviSinkFilter::InputPin::Accepts(const AM_MEDIA_TYPE& type) const {
+    return video_ ? type.majortype == MEDIATYPE_Video && type.formattype == FORMAT_VideoInfo
+                  : type.majortype == MEDIATYPE_Audio && type.formattype == FORMAT_WaveFormatEx;
+}
+
+HRESULT AviSinkFilter::InputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
+    if (!connector) return E_POINTER;
+    if (!type) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (peer_) return VFW_E_ALREADY_CONNECTED;
+    if (!Accepts(*type)) return VFW_E_TYPE_NOT_ACCEPTED;
+    connection_.Assign(*type);
+    if (type->cbFormat > 0 && connection_.Get().cbFormat == 0) return E_FAIL;
+    peer_ = ComPtr<IPin>(connector);
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::InputPin::Disconnect() {
+    connection_.Clear();
+    peer_.reset();
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::InputPin::ConnectedTo(IPin** pin) {
+    if (!pin) return E_POINTER;
+    *pin = ComPtr<IPin>(peer_).release();
+    return *pin ? S_OK : VFW_E_NOT_CONNECTED;
+}
+
+HRESULT AviSinkFilter::InputPin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
+    if (!type) return E_POINTER;
+    if (!peer_) return VFW_E_NOT_CONNECTED;
+    return connection_.CopyTo(*type) ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT AviSinkFilter::InputPin::QueryPinInfo(PIN_INFO* info) {
+    if (!info) return E_POINTER;
+    info->pFilter = &owner_;
+    owner_.AddRef();
+    info->dir = PINDIR_INPUT;
+    lstrcpynW(info->achName, video_ ? L"Video" : L"Audio", MAX_PIN_NAME);
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::InputPin::QueryDirection(PIN_DIRECTION* direction) {
+    if (!direction) return E_POINTER;
+    *direction = PINDIR_INPUT;
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::InputPin::QueryAccept(const AM_MEDIA_TYPE* type) {
+    if (!type) return E_POINTER;
+    return Accepts(*type) ? S_OK : S_FALSE;
+}
+
+HRESULT AviSinkFilter::InputPin::EnumMediaTypes(IEnumMediaTypes** types) {
+    if (!types) return E_POINTER;
+    *types = new MediaTypeEnumerator({MajorTypeOnly(video_ ? MEDIATYPE_Video : MEDIATYPE_Audio)});
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::InputPin::Receive(IMediaSample* sample) {
+    if (!sample) return E_POINTER;
+    return owner_.Write(*sample, video_);
+}
+
+HRESULT AviSinkFilter::InputPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed) {
+    if (!samples || !processed) return E_POINTER;
+    *processed = 0;
+    for (long i = 0; i < count; ++i) {
+        const HRESULT result = Receive(samples[i]);
+        if (FAILED(result)) return result;
+        ++*processed;
+    }
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::Write(IMediaSample& sample, bool video) {
+    if (!begun_ || !video_.IsConnected() || failed_) return E_FAIL;
+    BYTE* data = nullptr;
+    if (FAILED(sample.GetPointer(&data)) || !data) return E_FAIL;
+    EncodedPacket packet;
+    REFERENCE_TIME start = 0, stop = 0;
+    packet.pts = FAILED(sample.GetTime(&start, &stop)) ? 0 : start;
+    packet.timeBase = {1, 10'000'000};
+    packet.key = sample.IsSyncPoint() == S_OK;
+    const long length = std::clamp<long>(sample.GetActualDataLength(), 0, sample.GetSize());
+    packet.data.assign(data, data + length);
+    const int stream = video ? videoStream_ : audioStream_;
+    if (stream < 0) return S_OK;
+    // An empty sample carries nothing to store.
+    if (packet.data.empty()) return S_OK;
+    if (!writer_.WritePacket(packet, stream)) {
+        failed_ = true;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::OnRun() {
+    if (begun_) return S_OK;
+    const BITMAPINFOHEADER* header = video_.Connection().BitmapHeader();
+    if (!video_.IsConnected() || !header) return E_FAIL;
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(video_.Connection().Get().pbFormat);
+    double rate = info->AvgTimePerFrame > 0 ? 10'000'000.0 / double(info->AvgTimePerFrame) : 0;
+    if (rate < 0.01) rate = 30;
+    videoStream_ = writer_.AddVideoStream(*header, rate);
+    if (videoStream_ < 0) return E_FAIL;
+    if (audio_.IsConnected()) {
+        const MediaType& type = audio_.Connection();
+        if (!type.WaveFormat()) return E_FAIL;
+        audioStream_ = writer_.AddAudioStream(ByteSpan(type.Get().pbFormat, type.Get().cbFormat));
+        if (audioStream_ < 0) return E_FAIL;
+    }
+    if (!writer_.Begin()) return E_FAIL;
+    begun_ = true;
+    return S_OK;
+}
+
+void AviSinkFilter::OnStop() {
+    if (!begun_ || completed_) return;
+    completed_ = writer_.Finish() && !failed_;
+}
+
+}  // namespace vesk

@@ -1,0 +1,286 @@
+#include "vesk/video/directshow_writer.h"
+
+#include "vesk/video/directshow/directshow_filters.h"
+
+namespace vesk {
+
+namespace {
+
+// The first free pin of that direction, of any type.
+ComPtr<IPin> FindFreePin(IBaseFilter& filter, PIN_DIRECTION wanted) {
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter.EnumPins(pins.put())) || !pins) return {};
+    // A filter has few pins; more than this means its enumerator does not end.
+    for (int walked = 0; walked < 64; ++walked) {
+        ComPtr<IPin> pin;
+        if (pins->Next(1, pin.put(), nullptr) != S_OK || !pin) return {};
+        PIN_DIRECTION direction{};
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
+            pin->ConnectedTo(peer.put()) == VFW_E_NOT_CONNECTED)
+            return pin;
+    }
+    return {};
+}
+
+// Calls `visit` with each moniker of the system's video compressors and its display name, until it answers true.
+template <class Visit>
+void WalkCompressors(const Visit& visit) {
+    const auto devices = ComPtr<ICreateDevEnum>::Create(CLSID_SystemDeviceEnum);
+    ComPtr<IEnumMoniker> monikers;
+    if (!devices || devices->CreateClassEnumerator(CLSID_VideoCompressorCategory, monikers.put(), 0) != S_OK ||
+        !monikers)
+        return;
+    // A walk that does not end is cut short: no system has this many compressors.
+    for (int walked = 0; walked < 4096; ++walked) {
+        ComPtr<IMoniker> moniker;
+        const HRESULT next = monikers->Next(1, moniker.put(), nullptr);
+        if (next == S_FALSE) return;
+        if (next != S_OK || !moniker) continue;
+        LPOLESTR text = nullptr;
+        if (FAILED(moniker->GetDisplayName(nullptr, nullptr, &text)) || !text) continue;
+        const WideString name = text;
+        CoTaskMemFree(text);
+        if (visit(*moniker, name)) return;
+    }
+}
+
+// The compressor whose moniker has that display name.
+ComPtr<IBaseFilter> CreateFilterByDisplayName(const WideString& name) {
+    ComPtr<IBaseFilter> filter;
+    if (name.empty()) return filter;
+    WalkCompressors([&](IMoniker& moniker, const WideString& offered) {
+        if (offered != name) return false;
+        HRESULT bound = moniker.BindToObject(nullptr, nullptr, IID_PPV_ARGS(filter.put()));
+        if (bound == E_FAIL) bound = moniker.BindToObject(nullptr, nullptr, IID_PPV_ARGS(filter.put()));
+        if (bound != S_OK) filter.reset();
+        return static_cast<bool>(filter);
+    });
+    return filter;
+}
+
+}  // namespace
+
+struct DirectShowGraphWriter::Graph {
+    WideString path;
+    WideString temporaryPath;
+    WideString compressorName;
+    OutputFileStream file;
+    ComPtr<IGraphBuilder> builder;
+    ComPtr<IMediaControl> control;
+    AviSinkFilter* sink = nullptr;  // The graph holds it too.
+    ComPtr<IBaseFilter> sinkFilter;
+    VideoSourceFilter* video = nullptr;
+    ComPtr<IBaseFilter> videoFilter;
+    AudioSourceFilter* audio = nullptr;
+    ComPtr<IBaseFilter> audioFilter;
+    ComPtr<IBaseFilter> compressor;
+    bool running = false;
+    bool failed = false;
+    bool finished = false;
+    bool succeeded = false;
+
+    ~Graph() {
+        (void)Teardown();
+        if (!succeeded && !temporaryPath.empty()) DeleteFileW(temporaryPath.c_str());
+    }
+
+    bool Build() {
+        temporaryPath = TemporaryPathBeside(path);
+        if (temporaryPath.empty() || !file.Create(temporaryPath)) {
+            temporaryPath.clear();
+            return false;
+        }
+        builder = ComPtr<IGraphBuilder>::Create(CLSID_FilterGraph);
+        if (!builder) return false;
+        sink = new AviSinkFilter(file);
+        sinkFilter = ComPtr<IBaseFilter>::Adopt(sink);
+        if (builder->AddFilter(sinkFilter.get(), L"AVI Sink") != S_OK) return false;
+        control = builder.As<IMediaControl>();
+        // Frames are pushed as fast as they come: no clock holds them back.
+        if (const ComPtr<IMediaFilter> filter = builder.As<IMediaFilter>()) (void)filter->SetSyncSource(nullptr);
+        return static_cast<bool>(control);
+    }
+
+    bool ConnectCompressor() {
+        compressor = CreateFilterByDisplayName(compressorName);
+        if (!compressor || FAILED(builder->AddFilter(compressor.get(), L"Compressor"))) return false;
+        const ComPtr<IPin> source = FindFreePin(*videoFilter, PINDIR_OUTPUT);
+        const ComPtr<IPin> input = FindFreePin(*compressor, PINDIR_INPUT);
+        if (!source || !input) return false;
+        if (FAILED(builder->Connect(source.get(), input.get()))) {
+            // The system's colour converter in between, for a compressor that takes none of our formats.
+            const auto converter = ComPtr<IBaseFilter>::Create(CLSID_Colour);
+            if (!converter || FAILED(builder->AddFilter(converter.get(), L"Color Space Converter"))) return false;
+            const ComPtr<IPin> converterIn = FindFreePin(*converter, PINDIR_INPUT);
+            if (!converterIn || FAILED(builder->Connect(source.get(), converterIn.get()))) return false;
+            const ComPtr<IPin> converterOut = FindFreePin(*converter, PINDIR_OUTPUT);
+            if (!converterOut || FAILED(builder->Connect(converterOut.get(), input.get()))) return false;
+        }
+        const ComPtr<IPin> output = FindFreePin(*compressor, PINDIR_OUTPUT);
+        return output && builder->ConnectDirect(output.get(), sink->VideoPin(), nullptr) == S_OK;
+    }
+
+    /// True when the file was closed with every byte in it.
+    bool Teardown() {
+        if (control) (void)control->Stop();
+        if (builder) {
+            // Removing a filter invalidates the enumeration, so it starts again after each.
+            for (int removed = 0; removed < 64; ++removed) {
+                ComPtr<IEnumFilters> filters;
+                ComPtr<IBaseFilter> filter;
+                if (FAILED(builder->EnumFilters(filters.put())) || !filters ||
+                    filters->Next(1, filter.put(), nullptr) != S_OK || !filter)
+                    break;
+                (void)builder->RemoveFilter(filter.get());
+            }
+        }
+        compressor.reset();
+        videoFilter.reset();
+        audioFilter.reset();
+        video = nullptr;
+        audio = nullptr;
+        control.reset();
+        builder.reset();
+        sinkFilter.reset();
+        sink = nullptr;
+        return file.Close();
+    }
+
+    bool Finish() {
+        if (finished) return succeeded;
+        finished = true;
+        bool ok = running && !failed && control;
+        if (video) video->Pin().EndStream();
+        if (audio) audio->Pin().EndStream();
+        // Stopping the graph stops the sink, which completes the file.
+        if (control) ok = SUCCEEDED(control->Stop()) && ok;
+        ok = ok && sink && sink->Completed();
+        ok = Teardown() && ok;
+        if (ok)
+            ok = MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                 0;
+        if (ok) {
+            temporaryPath.clear();
+        } else if (!temporaryPath.empty()) {
+            DeleteFileW(temporaryPath.c_str());
+            temporaryPath.clear();
+        }
+        succeeded = ok;
+        return ok;
+    }
+};
+
+namespace {
+
+class DirectShowFrameSink final : public FrameSink {
+public:
+    DirectShowFrameSink(std::shared_ptr<DirectShowGraphWriter::Graph> graph, const VideoFormat& format)
+        : FrameSink(format), graph_(std::move(graph)) {}
+
+    bool WriteFrame(const VideoFrame& frame) override {
+        DirectShowGraphWriter::Graph& g = *graph_;
+        if (IsFailed() || g.failed || !g.running || !g.video || g.video->DeliverFrame(frame) != 0 ||
+            g.sink->HasFailed()) {
+            SetStatus(FrameStatus::Failed);
+            return false;
+        }
+        lastTimeMs_ = frame.timeMs;
+        return true;
+    }
+    bool Finish() override { return graph_->Finish() && !IsFailed(); }
+
+private:
+    std::shared_ptr<DirectShowGraphWriter::Graph> graph_;
+};
+
+class DirectShowSoundWriter final : public SoundWriter {
+public:
+    DirectShowSoundWriter(std::shared_ptr<DirectShowGraphWriter::Graph> graph, int sampleRate, int channels)
+        : SoundWriter(sampleRate, channels), graph_(std::move(graph)) {}
+
+protected:
+    bool Store(std::span<const float> samples) override {
+        DirectShowGraphWriter::Graph& g = *graph_;
+        if (g.failed || !g.running || !g.audio || g.audio->DeliverSamples(samples) != 0 || g.sink->HasFailed()) {
+            g.failed = true;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<DirectShowGraphWriter::Graph> graph_;
+};
+
+}  // namespace
+
+DirectShowGraphWriter::DirectShowGraphWriter(const WideString& path, const WideString& compressor)
+    : graph_(std::make_shared<Graph>()) {
+    graph_->path = path;
+    graph_->compressorName = compressor.substr(0, MAX_PATH - 1);
+    if (!graph_->Build()) {
+        (void)graph_->Teardown();
+        graph_->failed = true;
+    }
+}
+
+DirectShowGraphWriter::~DirectShowGraphWriter() = default;
+
+bool DirectShowGraphWriter::IsUsable() const {
+    return !graph_->failed && !graph_->finished;
+}
+
+FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format) {
+    Graph& g = *graph_;
+    if (!IsUsable() || g.running || g.video || !format.image.IsComplete()) return FrameSinkRef();
+    g.video = new VideoSourceFilter(format);
+    g.videoFilter = ComPtr<IBaseFilter>::Adopt(g.video);
+    if (g.builder->AddFilter(g.videoFilter.get(), L"Video Source") != S_OK || !g.ConnectCompressor())
+        return FrameSinkRef();
+    VideoFormat connected = g.video->Format();
+    if (const BITMAPINFOHEADER* header = g.video->Pin().Connection().BitmapHeader()) {
+        connected.image = ImageInfo(header->biBitCount == 24 ? PixelFormat::Bgr24 : PixelFormat::Bgra32,
+                                    header->biWidth, std::abs(header->biHeight));
+    }
+    return FrameSinkRef(new DirectShowFrameSink(graph_, connected));
+}
+
+SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels) {
+    Graph& g = *graph_;
+    if (!IsUsable() || g.running || g.audio || sampleRate <= 0 || channels <= 0 || channels > 8) return nullptr;
+    g.audio = new AudioSourceFilter(sampleRate, channels);
+    g.audioFilter = ComPtr<IBaseFilter>::Adopt(g.audio);
+    const ComPtr<IPin> source = FindFreePin(*g.audioFilter, PINDIR_OUTPUT);
+    if (g.builder->AddFilter(g.audioFilter.get(), L"Audio Source") != S_OK || !source ||
+        g.builder->ConnectDirect(source.get(), g.sink->AudioPin(), nullptr) != S_OK)
+        return nullptr;
+    return std::make_shared<DirectShowSoundWriter>(graph_, sampleRate, channels);
+}
+
+bool DirectShowGraphWriter::Start() {
+    Graph& g = *graph_;
+    if (!IsUsable() || g.running || !g.control || !g.video || !g.video->Pin().IsConnected()) return false;
+    // The sink refuses to run without its streams, which the graph need not pass on.
+    if (FAILED(g.control->Run()) || !g.sink->IsRunning()) {
+        g.failed = true;
+        return false;
+    }
+    g.running = true;
+    return true;
+}
+
+bool DirectShowGraphWriter::Finish() {
+    return graph_->Finish();
+}
+
+StringList DirectShowGraphWriter::CompressorNames() {
+    StringList names;
+    WalkCompressors([&](IMoniker&, const WideString& name) {
+        names.push_back(name);
+        return false;
+    });
+    return names;
+}
+
+}  // namespace vesk
