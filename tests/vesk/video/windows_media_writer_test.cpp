@@ -1,0 +1,154 @@
+#include "vesk/video/windows_media_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/path.h"
+
+namespace vesk {
+namespace {
+
+// The recording stand-in for the runtime, kept loaded so that its log outlives each writer.
+class StandInRuntime {
+public:
+    StandInRuntime() : module_(LoadLibraryW(Path().c_str())) {}
+    ~StandInRuntime() {
+        if (module_) FreeLibrary(module_);
+    }
+    static WideString Path() { return JoinPath(ExecutableFolder(), L"wm_standin.dll"); }
+    bool IsLoaded() const { return module_ != nullptr; }
+    std::vector<std::string> Calls() const {
+        const auto calls =
+            reinterpret_cast<const char* (*)()>(reinterpret_cast<void*>(GetProcAddress(module_, "StandInCalls")));
+        std::vector<std::string> lines;
+        std::istringstream text(calls ? calls() : "");
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+    void FailWritesAfter(int count) const {
+        const auto fail =
+            reinterpret_cast<void (*)(int)>(reinterpret_cast<void*>(GetProcAddress(module_, "StandInFailWritesAfter")));
+        if (fail) fail(count);
+    }
+
+private:
+    HMODULE module_;
+};
+
+constexpr uint32_t Wmv3 = 0x33564D57;
+
+TEST(WindowsMediaWriter, CountsWinesRuntimeAsMissing) {
+    TempFolder folder;
+    WindowsMediaWriter writer(folder.Path(L"film.wmv"), false);
+    EXPECT_FALSE(writer.IsOpen());
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    EXPECT_TRUE(writer.CreateFrameSink(format, Wmv3, 500000, 80)->IsFailed());
+    EXPECT_FALSE(writer.Start());
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST(WindowsMediaWriter, MakesTheRuntimesCallsInOrder) {
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    (void)runtime.Calls();
+    TempFolder folder;
+    const WideString path = folder.Write(L"film.wmv", "older");
+    {
+        WindowsMediaWriter writer(path, false, StandInRuntime::Path());
+        ASSERT_TRUE(writer.IsOpen());
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, 641, 481);
+        format.frameRate = 25;
+        FrameSinkRef sink = writer.CreateFrameSink(format, Wmv3, 999999, 80);
+        ASSERT_FALSE(sink->IsFailed());
+        // Odd sizes become even.
+        EXPECT_EQ(sink->Format().image.width, 642);
+        EXPECT_EQ(sink->Format().image.height, 482);
+        SoundWriterRef sound = writer.CreateSoundWriter(44100, 2, 1, 3);
+        ASSERT_TRUE(writer.Start());
+        VideoFrame frame;
+        frame.image = RasterImage(PixelFormat::Bgra32, 641, 481);
+        const std::vector<float> block(2 * 1024, 0.25f);
+        ASSERT_TRUE(sink->WriteFrame(frame));
+        sound->Write(block.data(), 1024);
+        frame.timeMs = 40;
+        ASSERT_TRUE(sink->WriteFrame(frame));
+        sound->Write(block.data(), 1024);
+        sound->Write(block.data(), 1024);
+        EXPECT_TRUE(sound->Finish());
+        EXPECT_TRUE(sink->Finish());
+    }
+    const std::string picture = std::to_string(642 * 482 * 4);
+    const std::vector<std::string> expected = {
+        "WMCreateWriterFileSink",
+        "Advise",
+        "Open",
+        "WMCreateWriter",
+        "AddSink",
+        "SetSyncTolerance 3000",
+        "CreateEmptyProfile 589824",
+        "CreateNewStream video",
+        "SetBufferWindow 3000",
+        "SetBitrate 999999",
+        "SetQuality 80",
+        "SetMaxKeyFrameSpacing 50000000",
+        "SetStreamType video WMV3 642x482 32 400000",
+        "SetStreamNumber video 1",
+        "AddStream video",
+        "GetCodecFormat 1 3",
+        "SetStreamNumber audio 2",
+        "AddStream audio",
+        "SetProfile",
+        "SetInputType video RGB 642x-482 32 400000",
+        "SetInputProps 0",
+        "SetInputType audio 44100 2",
+        "SetInputProps 1",
+        "BeginWriting",
+        "WriteSample 0 0 " + picture,
+        "WriteSample 1 0 4096",
+        "WriteSample 0 400000 " + picture,
+        "WriteSample 1 232200 4096",
+        "WriteSample 1 464399 4096",
+        "EndWriting",
+        "Unadvise",
+    };
+    EXPECT_EQ(runtime.Calls(), expected);
+    // The runtime's file took the older one's place.
+    EXPECT_EQ(folder.Names(), StringList{L"film.wmv"});
+    EXPECT_NE(folder.Read(L"film.wmv"), "older");
+}
+
+TEST(WindowsMediaWriter, KeepsTheOlderFileAfterAFailedWrite) {
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    TempFolder folder;
+    const WideString path = folder.Write(L"film.wmv", "older");
+    {
+        WindowsMediaWriter writer(path, true, StandInRuntime::Path());
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+        FrameSinkRef sink = writer.CreateFrameSink(format, Wmv3, 1'000'000, 80);
+        ASSERT_TRUE(writer.Start());
+        runtime.FailWritesAfter(1);
+        VideoFrame frame;
+        frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);
+        EXPECT_TRUE(sink->WriteFrame(frame));
+        frame.timeMs = 40;
+        EXPECT_FALSE(sink->WriteFrame(frame));
+        EXPECT_FALSE(sink->Finish());
+        runtime.FailWritesAfter(-1);
+    }
+    const std::vector<std::string> calls = runtime.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetLiveSource 1"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetBufferWindow 1000"), calls.end());
+    EXPECT_EQ(folder.Read(L"film.wmv"), "older");
+    EXPECT_EQ(folder.Names(), StringList{L"film.wmv"});
+}
+
+}  // namespace
+}  // namespace vesk

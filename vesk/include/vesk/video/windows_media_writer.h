@@ -1,0 +1,45 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "vesk/audio/sound_writer.h"
+#include "vesk/core/strings.h"
+#include "vesk/video/frame_sink.h"
+#include "vesk/video/video_format.h"
+
+namespace vesk {
+
+/// Writes .wmv and .asf files through the Windows Media Format runtime, loaded by name at run time. The owner makes
+/// the frame sink and the sound writer, starts the writer, writes, and ends with Finish; the file is written beside the
+/// target and takes its place only when the runtime completed it. Under Wine the system's runtime counts as missing.
+class WindowsMediaWriter {
+public:
+    static constexpr wchar_t SystemLibrary[] = L"wmvcore.dll";
+
+    /// `library` is the runtime's file name; another than the system's is loaded under Wine as well.
+    WindowsMediaWriter(const WideString& path, bool liveSource, const WideString& library = SystemLibrary);
+    WindowsMediaWriter(const WindowsMediaWriter&) = delete;
+    WindowsMediaWriter& operator=(const WindowsMediaWriter&) = delete;
+    ~WindowsMediaWriter();
+
+    bool IsOpen() const;
+    /// Pictures compressed as WMV2, WMV3 or MSS2 (`fourCc`) at `bitRate` bit/s and quality 0-100. The failed sink when
+    /// the stream cannot be added.
+    FrameSinkRef CreateFrameSink(const VideoFormat& format, uint32_t fourCc, int32_t bitRate, int32_t quality);
+    /// 16-bit sound of that rate and channel count, compressed with format `format` of audio codec `codec` of the
+    /// runtime's list. A discarding writer when the stream cannot be added.
+    SoundWriterRef CreateSoundWriter(int32_t sampleRate, int32_t channels, uint32_t codec, uint32_t format);
+    [[nodiscard]] bool Start();
+    /// Ends the writing and puts the file in place. True only when every picture was written and the runtime
+    /// completed the file.
+    [[nodiscard]] bool Finish();
+
+    struct Runtime;
+
+private:
+    std::shared_ptr<Runtime> runtime_;
+};
+
+}  // namespace vesk

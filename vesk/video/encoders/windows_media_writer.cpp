@@ -1,0 +1,509 @@
+#include "vesk/video/windows_media_writer.h"
+
+#include <dshow.h>
+#include <wmsdkidl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "vesk/audio/sample_formats.h"
+#include "vesk/core/com.h"
+#include "vesk/core/system_info.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/video/output_file_stream.h"
+
+// The runtime's interfaces that the compiler's headers lack, as the runtime publishes them.
+MIDL_INTERFACE("96406BE5-2B2B-11d3-B36B-00C04F6108FF")
+IWMWriterFileSink : public IWMWriterSink {
+    virtual HRESULT STDMETHODCALLTYPE Open(const WCHAR* filename) = 0;
+};
+__CRT_UUID_DECL(IWMWriterFileSink, 0x96406be5, 0x2b2b, 0x11d3, 0xb3, 0x6b, 0x00, 0xc0, 0x4f, 0x61, 0x08, 0xff)
+
+MIDL_INTERFACE("CF4B1F99-4DE2-4e49-A363-252740D99BC1")
+IWMRegisterCallback : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Advise(IWMStatusCallback * callback, void* context) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Unadvise(IWMStatusCallback * callback, void* context) = 0;
+};
+__CRT_UUID_DECL(IWMRegisterCallback, 0xcf4b1f99, 0x4de2, 0x4e49, 0xa3, 0x63, 0x25, 0x27, 0x40, 0xd9, 0x9b, 0xc1)
+
+MIDL_INTERFACE("96406BCF-2B2B-11d3-B36B-00C04F6108FF")
+IWMVideoMediaProps : public IWMMediaProps {
+    virtual HRESULT STDMETHODCALLTYPE GetMaxKeyFrameSpacing(LONGLONG * time) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMaxKeyFrameSpacing(LONGLONG time) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetQuality(DWORD * quality) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetQuality(DWORD quality) = 0;
+};
+__CRT_UUID_DECL(IWMVideoMediaProps, 0x96406bcf, 0x2b2b, 0x11d3, 0xb3, 0x6b, 0x00, 0xc0, 0x4f, 0x61, 0x08, 0xff)
+
+namespace vesk {
+
+namespace {
+
+#pragma pack(push, 1)
+// The runtime's video format block: 88 bytes.
+struct WmVideoInfoHeader {
+    RECT source;
+    RECT target;
+    DWORD bitRate;
+    DWORD bitErrorRate;
+    LONGLONG timePerFrame;
+    BITMAPINFOHEADER bitmap;
+};
+#pragma pack(pop)
+static_assert(sizeof(WmVideoInfoHeader) == 88);
+
+constexpr GUID VideoMajor = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr GUID AudioMajor = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr GUID VideoInfoFormat = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+constexpr GUID WaveFormat = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+constexpr GUID PcmSubtype = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr GUID Rgb32Subtype = {0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+
+constexpr uint32_t Wmv2 = 0x32564D57;  // "WMV2"
+constexpr uint32_t Wmv3 = 0x33564D57;  // "WMV3"
+constexpr uint32_t Mss2 = 0x3253534D;  // "MSS2"
+constexpr HRESULT Busy = HRESULT(0xC00D0BC3);
+constexpr HRESULT LateSample = HRESULT(0xC00D002E);
+
+GUID SubtypeOf(uint32_t fourCc) {
+    return {fourCc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+// Notes when the runtime reports that writing has ended or failed.
+class StatusCallback final : public IWMStatusCallback {
+public:
+    std::atomic<bool> done{false};
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        if (id == IID_IUnknown || id == __uuidof(IWMStatusCallback)) {
+            *object = static_cast<IWMStatusCallback*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = --references_;
+        if (left == 0) delete this;
+        return ULONG(left);
+    }
+    HRESULT STDMETHODCALLTYPE OnStatus(WMT_STATUS status, HRESULT result, WMT_ATTR_DATATYPE, BYTE*, void*) override {
+        if (result == HRESULT(0xC00D001D) || result == HRESULT(0xC00D0018) || (result >= 0 && status == WMT_ERROR))
+            done = true;
+        return S_OK;
+    }
+
+private:
+    std::atomic<LONG> references_{1};
+};
+
+}  // namespace
+
+struct WindowsMediaWriter::Runtime {
+    HMODULE library = nullptr;
+    WideString path;
+    WideString temporaryPath;
+    ComPtr<IWMWriterFileSink> fileSink;
+    ComPtr<IWMWriter> writer;
+    ComPtr<IWMProfile> profile;
+    ComPtr<StatusCallback> callback;
+    bool open = false;
+    bool started = false;
+    bool finished = false;
+    bool succeeded = false;
+    bool failed = false;
+
+    // The pictures.
+    bool hasVideo = false;
+    bool videoReady = false;
+    DWORD videoInput = 0;
+    WORD videoStream = 0;
+    VideoFormat videoFormat;
+    uint32_t fourCc = 0;
+
+    // The sound.
+    bool hasAudio = false;
+    bool audioReady = false;
+    DWORD audioInput = 0;
+    int32_t sampleRate = 0;
+    int32_t channels = 0;
+    int64_t framesWritten = 0;
+
+    template <class Function>
+    Function Find(const char* name) const {
+        return library ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+    }
+
+    ~Runtime() {
+        if (started && !finished && writer) (void)writer->EndWriting();
+        Release();
+        if (!succeeded && !temporaryPath.empty()) DeleteFileW(temporaryPath.c_str());
+        if (library) FreeLibrary(library);
+    }
+
+    void Release() {
+        if (callback && fileSink) {
+            if (const auto registry = fileSink.As<IWMRegisterCallback>())
+                (void)registry->Unadvise(callback.get(), nullptr);
+        }
+        callback.reset();
+        fileSink.reset();
+        writer.reset();
+        profile.reset();
+    }
+
+    bool Open(bool liveSource) {
+        using CreateFileSink = HRESULT(WINAPI*)(IWMWriterFileSink**);
+        using CreateWriter = HRESULT(WINAPI*)(IUnknown*, IWMWriter**);
+        using CreateProfileManager = HRESULT(WINAPI*)(IWMProfileManager**);
+        const auto createSink = Find<CreateFileSink>("WMCreateWriterFileSink");
+        const auto createWriter = Find<CreateWriter>("WMCreateWriter");
+        const auto createManager = Find<CreateProfileManager>("WMCreateProfileManager");
+        if (!createSink || !createWriter || !createManager) return false;
+        if (FAILED(createSink(fileSink.put())) || !fileSink) return false;
+        if (const auto registry = fileSink.As<IWMRegisterCallback>()) {
+            callback = ComPtr<StatusCallback>::Adopt(new StatusCallback);
+            if (FAILED(registry->Advise(callback.get(), nullptr))) callback.reset();
+        }
+        temporaryPath = TemporaryPathBeside(path);
+        if (temporaryPath.empty() || FAILED(fileSink->Open(temporaryPath.c_str()))) return false;
+        if (FAILED(createWriter(nullptr, writer.put())) || !writer) return false;
+        const auto advanced = writer.As<IWMWriterAdvanced>();
+        const auto sink = fileSink.As<IWMWriterSink>();
+        if (!advanced || !sink || FAILED(advanced->AddSink(sink.get()))) return false;
+        if (liveSource) (void)advanced->SetLiveSource(TRUE);
+        (void)advanced->SetSyncTolerance(3000);
+        ComPtr<IWMProfileManager> manager;
+        if (FAILED(createManager(manager.put())) || !manager) return false;
+        return SUCCEEDED(manager->CreateEmptyProfile(WMT_VER_9_0, profile.put())) && profile;
+    }
+
+    WORD NextStreamNumber() const { return WORD(1 + (hasVideo ? 1 : 0) + (hasAudio ? 1 : 0)); }
+
+    // The input of that major type, given the type; false when there is none or it refuses the type.
+    bool SetInput(const GUID& major, WM_MEDIA_TYPE& type, DWORD& number) {
+        DWORD inputs = 0;
+        if (FAILED(writer->GetInputCount(&inputs))) return false;
+        for (DWORD i = 0; i < std::min<DWORD>(inputs, 16); ++i) {
+            ComPtr<IWMInputMediaProps> props;
+            GUID offered{};
+            if (FAILED(writer->GetInputProps(i, props.put())) || !props || FAILED(props->GetType(&offered)) ||
+                offered != major)
+                continue;
+            if (FAILED(props->SetMediaType(&type)) || FAILED(writer->SetInputProps(i, props.get()))) return false;
+            number = i;
+            return true;
+        }
+        return false;
+    }
+
+    /// `status` tells why a picture failed: 9 when no sample could be had for want of memory, 8 when writing it ran
+    /// out of memory.
+    bool WriteSample(DWORD input, int64_t time, const std::function<void(BYTE*)>& fill, DWORD size, HRESULT& result,
+                     FrameStatus& status) {
+        status = FrameStatus::Failed;
+        ComPtr<INSSBuffer> sample;
+        result = writer->AllocateSample(size, sample.put());
+        if (FAILED(result) || !sample) {
+            if (result == E_OUTOFMEMORY) status = FrameStatus::ProcessingFailed;
+            return false;
+        }
+        BYTE* data = nullptr;
+        if (FAILED(sample->GetBuffer(&data)) || !data) return false;
+        fill(data);
+        if (FAILED(sample->SetLength(size))) return false;
+        result = writer->WriteSample(input, QWORD(time), 0, sample.get());
+        if (result == Busy) result = writer->WriteSample(input, QWORD(time), 0, sample.get());
+        if (result == E_OUTOFMEMORY) status = FrameStatus::OutOfMemory;
+        return SUCCEEDED(result) || result == LateSample;
+    }
+
+    bool Finish() {
+        if (finished) return succeeded;
+        finished = true;
+        bool ok = started && !failed && !(callback && callback->done);
+        if (started && writer) ok = SUCCEEDED(writer->EndWriting()) && ok;
+        Release();
+        if (ok)
+            ok = MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                 0;
+        if (ok) temporaryPath.clear();
+        succeeded = ok;
+        return ok;
+    }
+};
+
+namespace {
+
+class WindowsMediaFrameSink final : public FrameSink {
+public:
+    WindowsMediaFrameSink(std::shared_ptr<WindowsMediaWriter::Runtime> runtime, const VideoFormat& format)
+        : FrameSink(format), runtime_(std::move(runtime)) {}
+
+    bool WriteFrame(const VideoFrame& frame) override {
+        WindowsMediaWriter::Runtime& r = *runtime_;
+        if (IsFailed() || !r.videoReady || r.finished || !frame.image.IsValid()) return Fail(FrameStatus::Failed);
+        // Frames of another format or size are made to fit the stream.
+        const ImageInfo& wanted = format_.image;
+        RasterImage converted;
+        const RasterImage* image = &frame.image;
+        if (frame.image.Format() != wanted.format || frame.image.Width() != wanted.width ||
+            frame.image.Height() != wanted.height) {
+            if (frame.image.Width() > wanted.width || frame.image.Height() > wanted.height)
+                return Fail(FrameStatus::Failed);
+            converted = RasterImage(wanted.format, wanted.width, wanted.height);
+            RasterImage source = ConvertedImage(frame.image, wanted.format);
+            if (!converted.IsValid() || !source.IsValid()) return Fail(FrameStatus::Failed);
+            std::memset(converted.WritableBits(), 0, size_t(converted.Info().BufferSize()));
+            for (int y = 0; y < source.Height(); ++y)
+                std::memcpy(converted.Row(y), source.Row(y), size_t(source.Info().stride));
+            image = &converted;
+        }
+        const uint64_t bytes = uint64_t(image->Info().stride) * uint64_t(image->Height());
+        if (bytes == 0 || bytes >= 0xFFFFFFFF) return Fail(FrameStatus::Failed);
+        const bool bottomUp = r.fourCc == Mss2;
+        HRESULT result = S_OK;
+        FrameStatus status = FrameStatus::Failed;
+        const bool written = r.WriteSample(
+            r.videoInput, int64_t{frame.timeMs} * 10000,
+            [&](BYTE* data) {
+                const size_t row = size_t(image->Info().stride);
+                for (int y = 0; y < image->Height(); ++y) {
+                    std::memcpy(data + row * size_t(bottomUp ? image->Height() - 1 - y : y), image->Row(y), row);
+                }
+            },
+            DWORD(bytes), result, status);
+        if (!written) return Fail(status);
+        if (r.callback && r.callback->done) return Fail(FrameStatus::Failed);
+        if (result != LateSample) lastTimeMs_ = frame.timeMs;
+        return true;
+    }
+    bool Finish() override { return runtime_->Finish() && !IsFailed(); }
+
+private:
+    bool Fail(FrameStatus status) {
+        SetStatus(status);
+        runtime_->failed = true;
+        return false;
+    }
+
+    std::shared_ptr<WindowsMediaWriter::Runtime> runtime_;
+};
+
+class WindowsMediaSoundWriter final : public SoundWriter {
+public:
+    WindowsMediaSoundWriter(std::shared_ptr<WindowsMediaWriter::Runtime> runtime, int sampleRate, int channels)
+        : SoundWriter(sampleRate, channels), runtime_(std::move(runtime)) {}
+
+protected:
+    bool Store(std::span<const float> samples) override {
+        WindowsMediaWriter::Runtime& r = *runtime_;
+        if (!r.audioReady || r.finished) return false;
+        const int32_t frames = int32_t(samples.size() / size_t(r.channels));
+        // Times from the count of frames, rounded, so that the blocks meet.
+        const int64_t time = int64_t(double(r.framesWritten) * 10'000'000.0 / r.sampleRate + 0.5);
+        r.framesWritten += frames;
+        HRESULT result = S_OK;
+        FrameStatus status = FrameStatus::Failed;
+        const bool written = r.WriteSample(
+            r.audioInput, time,
+            [&](BYTE* data) {
+                FloatToPcm16(samples.first(size_t(frames) * r.channels), reinterpret_cast<int16_t*>(data));
+            },
+            DWORD(size_t(frames) * r.channels * 2), result, status);
+        // A film whose sound has a gap is not whole.
+        if (!written) r.failed = true;
+        return written;
+    }
+    bool Complete() override { return !runtime_->failed; }
+
+private:
+    std::shared_ptr<WindowsMediaWriter::Runtime> runtime_;
+};
+
+}  // namespace
+
+WindowsMediaWriter::WindowsMediaWriter(const WideString& path, bool liveSource, const WideString& library)
+    : runtime_(std::make_shared<Runtime>()) {
+    Runtime& r = *runtime_;
+    r.path = path;
+    // Wine's runtime has every function, but its file sink ends the process when called.
+    const bool system = _wcsicmp(library.c_str(), SystemLibrary) == 0;
+    if (system && IsRunningUnderWine()) return;
+    r.library = LoadLibraryW(library.c_str());
+    r.open = r.library && r.Open(liveSource);
+    if (!r.open) r.Release();
+}
+
+WindowsMediaWriter::~WindowsMediaWriter() = default;
+
+bool WindowsMediaWriter::IsOpen() const {
+    return runtime_->open;
+}
+
+FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint32_t fourCc, int32_t bitRate,
+                                                 int32_t quality) {
+    Runtime& r = *runtime_;
+    if (!r.open || r.started || r.hasVideo || !format.image.IsComplete() || bitRate <= 0) return FrameSinkRef();
+    if (fourCc != Wmv2 && fourCc != Wmv3 && fourCc != Mss2) return FrameSinkRef();
+    VideoFormat stream = format;
+    PixelFormat pixels = format.image.format;
+    if (pixels == PixelFormat::Yuv420Full || pixels == PixelFormat::Nv12) pixels = PixelFormat::Yuv420;
+    if (fourCc == Mss2 && pixels == PixelFormat::Rgb565) pixels = PixelFormat::Bgra32;
+    WORD bits = 0;
+    switch (pixels) {
+        case PixelFormat::Bgra32:
+        case PixelFormat::Rgba32:
+            bits = 32;
+            break;
+        case PixelFormat::Bgr24:
+        case PixelFormat::Yuy2:
+        case PixelFormat::Yuv420:
+            bits = 24;
+            break;
+        case PixelFormat::Rgb565:
+        case PixelFormat::Argb1555:
+        case PixelFormat::Xrgb1555:
+            bits = 16;
+            break;
+        default:
+            return FrameSinkRef();
+    }
+    // The runtime's input is 32-bit RGB: other formats are converted on the way.
+    pixels = PixelFormat::Bgra32;
+    const int32_t width = format.image.width + format.image.width % 2;
+    const int32_t height = format.image.height + format.image.height % 2;
+    stream.image = ImageInfo(pixels, width, height);
+    stream.image.SetAspectRatio(format.image.aspectX, format.image.aspectY);
+
+    WmVideoInfoHeader info{};
+    info.source = info.target = {0, 0, width, height};
+    info.bitRate = DWORD(bitRate);
+    const double rate = format.frameRate > 0 ? format.frameRate : 30;
+    info.timePerFrame = LONGLONG(std::llround(10'000'000 / rate));
+    info.bitmap.biSize = sizeof(BITMAPINFOHEADER);
+    info.bitmap.biWidth = width;
+    info.bitmap.biHeight = height;
+    info.bitmap.biPlanes = 1;
+    info.bitmap.biBitCount = bits;
+    info.bitmap.biCompression = fourCc;
+    WM_MEDIA_TYPE type{};
+    type.majortype = VideoMajor;
+    type.subtype = SubtypeOf(fourCc);
+    type.bFixedSizeSamples = FALSE;
+    type.bTemporalCompression = TRUE;
+    type.formattype = VideoInfoFormat;
+    type.cbFormat = sizeof info;
+    type.pbFormat = reinterpret_cast<BYTE*>(&info);
+
+    ComPtr<IWMStreamConfig> config;
+    if (FAILED(r.profile->CreateNewStream(VideoMajor, config.put())) || !config) return FrameSinkRef();
+    const WORD number = r.NextStreamNumber();
+    const auto props = config.As<IWMVideoMediaProps>();
+    if (FAILED(config->SetBufferWindow(bitRate >= 1'000'000 ? 1000 : 3000)) ||
+        FAILED(config->SetBitrate(DWORD(bitRate))) || !props)
+        return FrameSinkRef();
+    (void)props->SetQuality(DWORD(std::clamp(quality, 0, 100)));
+    if (FAILED(props->SetMaxKeyFrameSpacing(50'000'000)) || FAILED(props->SetMediaType(&type)) ||
+        FAILED(config->SetStreamNumber(number)) || FAILED(r.profile->AddStream(config.get())))
+        return FrameSinkRef();
+    r.hasVideo = true;
+    r.videoStream = number;
+    r.videoFormat = stream;
+    r.fourCc = fourCc;
+    return FrameSinkRef(new WindowsMediaFrameSink(runtime_, stream));
+}
+
+SoundWriterRef WindowsMediaWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels, uint32_t codec,
+                                                     uint32_t format) {
+    Runtime& r = *runtime_;
+    if (!r.open || r.started || r.hasAudio || sampleRate <= 0 || channels <= 0) return NewNullSoundWriter();
+    using CreateProfileManager = HRESULT(WINAPI*)(IWMProfileManager**);
+    const auto createManager = r.Find<CreateProfileManager>("WMCreateProfileManager");
+    ComPtr<IWMProfileManager> manager;
+    if (!createManager || FAILED(createManager(manager.put())) || !manager) return NewNullSoundWriter();
+    const auto codecs = manager.As<IWMCodecInfo3>();
+    ComPtr<IWMStreamConfig> config;
+    const WORD number = r.NextStreamNumber();
+    if (!codecs || FAILED(codecs->GetCodecFormat(AudioMajor, codec, format, config.put())) || !config ||
+        FAILED(config->SetStreamNumber(number)) || FAILED(r.profile->AddStream(config.get())))
+        return NewNullSoundWriter();
+    r.hasAudio = true;
+    r.sampleRate = sampleRate;
+    r.channels = channels;
+    return std::make_shared<WindowsMediaSoundWriter>(runtime_, sampleRate, channels);
+}
+
+bool WindowsMediaWriter::Start() {
+    Runtime& r = *runtime_;
+    if (!r.open || r.started) return false;
+    r.started = true;
+    if (FAILED(r.writer->SetProfile(r.profile.get()))) return false;
+    if (r.hasVideo) {
+        const ImageInfo& image = r.videoFormat.image;
+        VIDEOINFOHEADER info{};
+        info.rcSource = info.rcTarget = {0, 0, image.width, image.height};
+        const double rate = r.videoFormat.frameRate > 0 ? r.videoFormat.frameRate : 30;
+        info.AvgTimePerFrame = REFERENCE_TIME(std::llround(10'000'000 / rate));
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = image.width;
+        // Rows from the top: the height is negative, except for MSS2, whose rows go from the bottom.
+        info.bmiHeader.biHeight = r.fourCc == Mss2 ? image.height : -image.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        info.bmiHeader.biSizeImage = DWORD(image.stride) * DWORD(image.height);
+        info.dwBitRate = DWORD(double(info.bmiHeader.biSizeImage) * rate) * 8;
+        WM_MEDIA_TYPE type{};
+        type.majortype = VideoMajor;
+        type.subtype = Rgb32Subtype;
+        type.bFixedSizeSamples = TRUE;
+        type.lSampleSize = info.bmiHeader.biSizeImage;
+        type.formattype = VideoInfoFormat;
+        type.cbFormat = sizeof info;
+        type.pbFormat = reinterpret_cast<BYTE*>(&info);
+        if (!r.SetInput(VideoMajor, type, r.videoInput)) return false;
+        r.videoReady = true;
+        if (image.aspectX != image.aspectY) {
+            if (const auto header = r.writer.As<IWMHeaderInfo3>()) {
+                WORD index = 0;
+                DWORD x = DWORD(image.aspectX), y = DWORD(image.aspectY);
+                if (SUCCEEDED(header->AddAttribute(r.videoStream, L"AspectRatioX", &index, WMT_TYPE_DWORD, 0,
+                                                   reinterpret_cast<BYTE*>(&x), 4)))
+                    (void)header->AddAttribute(r.videoStream, L"AspectRatioY", &index, WMT_TYPE_DWORD, 0,
+                                               reinterpret_cast<BYTE*>(&y), 4);
+            }
+        }
+    }
+    if (r.hasAudio) {
+        WAVEFORMATEX pcm{};
+        pcm.wFormatTag = WAVE_FORMAT_PCM;
+        pcm.nChannels = WORD(r.channels);
+        pcm.nSamplesPerSec = DWORD(r.sampleRate);
+        pcm.wBitsPerSample = 16;
+        pcm.nBlockAlign = WORD(r.channels * 2);
+        pcm.nAvgBytesPerSec = pcm.nBlockAlign * pcm.nSamplesPerSec;
+        WM_MEDIA_TYPE type{};
+        type.majortype = AudioMajor;
+        type.subtype = PcmSubtype;
+        type.bFixedSizeSamples = TRUE;
+        type.lSampleSize = pcm.nBlockAlign;
+        type.formattype = WaveFormat;
+        type.cbFormat = sizeof pcm;
+        type.pbFormat = reinterpret_cast<BYTE*>(&pcm);
+        if (!r.SetInput(AudioMajor, type, r.audioInput)) return false;
+        r.audioReady = true;
+    }
+    return SUCCEEDED(r.writer->BeginWriting());
+}
+
+bool WindowsMediaWriter::Finish() {
+    return runtime_->Finish();
+}
+
+}  // namespace vesk
