@@ -55,7 +55,7 @@ leftovers=$(find "$dir" -name '*.tmp' | wc -l)
 
 # A filter graph: our source filters, the test compressor and our AVI sink.
 write_graph() {
-    "$root/scripts/wine" "$root/build/$preset/bin/video_routes.exe" dshow "Z:${dir//\//\\}\\$1" 2>/dev/null
+    "$root/scripts/wine" "$root/build/$preset/bin/video_routes.exe" dshow "Z:${dir//\//\\}\\$1" "${@:2}" 2>/dev/null
 }
 write_graph graph.avi || fail "writing graph.avi"
 errors=$(ffmpeg -v error -i "$dir/graph.avi" -f null - 2>&1 || echo "exit $?")
@@ -67,6 +67,17 @@ streams=$(ffprobe -v error -show_entries stream=codec_name,width,height,nb_frame
 level=$(ffmpeg -hide_banner -i "$dir/graph.avi" -map 0:a -af volumedetect -f null - 2>&1 |
     sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
 awk -v v="$level" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "graph.avi has its tone at $level dB"
+# The same with the sound compressed through the system's IMA ADPCM codec on the way into the graph.
+write_graph adpcm.avi 17 || fail "writing adpcm.avi"
+errors=$(ffmpeg -v error -i "$dir/adpcm.avi" -f null - 2>&1 || echo "exit $?")
+[[ -z $errors ]] || fail "adpcm.avi decodes with: $errors"
+streams=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$dir/adpcm.avi" | xargs)
+[[ $streams == "rawvideo adpcm_ima_wav,22050,2" ]] || fail "adpcm.avi has streams $streams"
+length=$(ffmpeg -v error -i "$dir/adpcm.avi" -map 0:a -f s16le -ac 1 -ar 8000 - | wc -c)
+awk -v b="$length" 'BEGIN { exit !(b / 16000 > 3.95) }' || fail "adpcm.avi holds $length bytes of sound"
+level=$(ffmpeg -hide_banner -i "$dir/adpcm.avi" -map 0:a -af volumedetect -f null - 2>&1 |
+    sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
+awk -v v="$level" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "adpcm.avi has its tone at $level dB"
 
 # The system's codecs: IMA ADPCM, A-law, mu-law and GSM 6.10, each 2 s of the tone.
 for codec in 17:adpcm_ima_wav 6:pcm_alaw 7:pcm_mulaw 49:gsm_ms; do

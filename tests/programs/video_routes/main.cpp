@@ -5,14 +5,16 @@
 // cancels the work half way.
 //   video_routes acm OUTPUT.wav TAG
 // writes 2 s of the tone as a WAV file through the system's codec of that format tag (decimal), mono at 8 kHz.
-//   video_routes dshow OUTPUT.avi [SECONDS]
-// writes the film and the tone through a filter graph with the test compressor, which it installs for the run.
+//   video_routes dshow OUTPUT.avi [TAG]
+// writes the film and the tone through a filter graph with the test compressor, which it installs for the run; the
+// sound is PCM, or compressed by the system's codec of that format tag (decimal) at 22,050 Hz.
 // Exit codes: 0 the file is complete, 1 a bad command line, 2 the writer failed or was cancelled.
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,7 +188,26 @@ private:
     bool installed_;
 };
 
-int WriteThroughGraph(const WideString& output, int seconds) {
+// The format of that tag that its codec suggests for 16-bit PCM, with the codec's ids.
+std::optional<WaveFormatBlock> SuggestedBlock(DWORD tag, int32_t rate, int32_t channels) {
+    const auto tags = ListAcmFormatTags();
+    const auto found = std::find_if(tags.begin(), tags.end(), [&](const AcmFormatTag& t) { return t.tag == tag; });
+    if (found == tags.end()) return std::nullopt;
+    WAVEFORMATEX pcm{
+        WAVE_FORMAT_PCM, WORD(channels), DWORD(rate), DWORD(rate * channels * 2), WORD(channels * 2), 16, 0};
+    alignas(WAVEFORMATEX) uint8_t bytes[256] = {};
+    auto* format = reinterpret_cast<WAVEFORMATEX*>(bytes);
+    format->wFormatTag = WORD(tag);
+    HACMDRIVER driver = nullptr;
+    if (acmDriverOpen(&driver, found->driver, 0) != MMSYSERR_NOERROR) return std::nullopt;
+    const MMRESULT suggested = acmFormatSuggest(driver, &pcm, format, sizeof bytes, ACM_FORMATSUGGESTF_WFORMATTAG);
+    acmDriverClose(driver, 0);
+    if (suggested != MMSYSERR_NOERROR) return std::nullopt;
+    return WaveFormatBlock::FromFormat(*format, found->manufacturerId, found->productId);
+}
+
+int WriteThroughGraph(const WideString& output, DWORD tag) {
+    constexpr int seconds = 4;
     const ComScope com;
     const InstalledCompressor compressor;
     if (!compressor.IsInstalled()) return 2;
@@ -203,11 +224,17 @@ int WriteThroughGraph(const WideString& output, int seconds) {
     format.image = ImageInfo(PixelFormat::Bgra32, Width, Height);
     format.frameRate = FrameRate;
     FrameSinkRef sink = writer.CreateFrameSink(format);
-    SoundWriterRef sound = writer.CreateSoundWriter(44100, 2);
+    SoundWriterRef sound;
+    if (tag == 0) {
+        sound = writer.CreateSoundWriter(44100, 2);
+    } else if (const std::optional<WaveFormatBlock> block = SuggestedBlock(tag, 22050, 2)) {
+        sound = writer.CreateSoundWriter(*block);
+    }
     if (sink->IsFailed() || !sound || !writer.Start()) {
         std::fputs("the graph could not be built\n", stderr);
         return 2;
     }
+    const int rate = sound->SampleRate();
     std::vector<float> block;
     int64_t sample = 0;
     for (int frame = 0; frame < seconds * FrameRate; ++frame) {
@@ -215,10 +242,10 @@ int WriteThroughGraph(const WideString& output, int seconds) {
         picture.image = ConvertedImage(Picture(frame), sink->Format().image.format);
         picture.timeMs = frame * 1000 / FrameRate;
         if (!sink->WriteFrame(picture)) return 2;
-        const int64_t end = int64_t(frame + 1) * 44100 / FrameRate;
+        const int64_t end = int64_t(frame + 1) * rate / FrameRate;
         block.clear();
         for (; sample < end; ++sample) {
-            const float value = 0.5f * float(std::sin(2 * 3.14159265358979 * 440 * double(sample) / 44100));
+            const float value = 0.5f * float(std::sin(2 * 3.14159265358979 * 440 * double(sample) / rate));
             block.insert(block.end(), 2, value);
         }
         sound->Write(block.data(), int(block.size() / 2));
@@ -231,10 +258,12 @@ int WriteThroughGraph(const WideString& output, int seconds) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wstring_view(argv[1]) == L"dshow")
-        return WriteThroughGraph(argv[2], argc > 3 ? _wtoi(argv[3]) : 4);
+        return WriteThroughGraph(argv[2], argc > 3 ? DWORD(_wtoi(argv[3])) : 0);
     if (argc == 4 && std::wstring_view(argv[1]) == L"acm") return WriteThroughAcm(argv[2], DWORD(_wtoi(argv[3])));
     if (argc < 3 || std::wstring_view(argv[1]) != L"ffmpeg") {
-        std::fputs("usage: video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel] | acm OUTPUT.wav TAG\n", stderr);
+        std::fputs(
+            "usage: video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel] | acm OUTPUT.wav TAG | dshow OUTPUT [TAG]\n",
+            stderr);
         return 1;
     }
     bool mp3 = false, cancel = false;

@@ -463,49 +463,76 @@ int VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
     return result;
 }
 
-AudioSourceFilter::AudioSourceFilter(int32_t sampleRate, int32_t channels)
-    : sampleRate_(sampleRate), channels_(channels) {}
+AudioSourceFilter::AudioSourceFilter(const WaveFormatBlock& block) : block_(block), format_(block_.Format()) {
+    if (format_ && format_->wFormatTag != WAVE_FORMAT_PCM) {
+        encoder_ = std::make_unique<AcmEncoder>(block_, [this](ByteSpan bytes) {
+            pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+            return true;
+        });
+    }
+}
 
 std::vector<MediaType> AudioSourceFilter::OutputPin::OfferedTypes() {
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = WORD(owner_.channels_);
-    format.nSamplesPerSec = DWORD(owner_.sampleRate_);
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = WORD(owner_.channels_ * 2);
-    format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
+    const WAVEFORMATEX& format = *owner_.format_;
     AM_MEDIA_TYPE type{};
     type.majortype = MEDIATYPE_Audio;
+    // A sound subtype is the format tag in the fixed frame of media identifiers.
     type.subtype = MEDIASUBTYPE_PCM;
+    type.subtype.Data1 = format.wFormatTag;
     type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = format.nBlockAlign;
+    type.lSampleSize = std::max<WORD>(format.nBlockAlign, 1);
     type.formattype = FORMAT_WaveFormatEx;
-    type.cbFormat = sizeof format;
-    type.pbFormat = reinterpret_cast<BYTE*>(&format);
+    type.cbFormat = ULONG(owner_.block_.format.size());
+    type.pbFormat = const_cast<BYTE*>(owner_.block_.format.data());
     return {MediaType(type)};
 }
 
-int AudioSourceFilter::DeliverSamples(std::span<const float> interleaved) {
-    const int64_t bytesPerSecond = int64_t{sampleRate_} * channels_ * 2;
+int AudioSourceFilter::DeliverBytes(ByteSpan bytes) {
+    const int64_t bytesPerSecond = std::max<int64_t>(format_->nAvgBytesPerSec, 1);
+    // Compressed sound goes in whole blocks, so that each sample starts one.
+    const size_t block = std::max<size_t>(format_->nBlockAlign, 1);
     size_t offset = 0;
-    // As many samples as one buffer holds at a time, each stamped with its place in the sound.
-    while (offset < interleaved.size()) {
+    while (offset < bytes.size()) {
         size_t taken = 0;
         const int64_t start = (bytesDelivered_ * 10'000'000 + bytesPerSecond / 2) / bytesPerSecond;
         const int result = pin_.Deliver(
             [&](uint8_t* data, size_t size) -> size_t {
-                const size_t frames = std::min((interleaved.size() - offset) / size_t(channels_), size / 2 / channels_);
-                taken = frames * size_t(channels_);
-                FloatToPcm16(interleaved.subspan(offset, taken), reinterpret_cast<int16_t*>(data));
-                return taken * 2;
+                taken = std::min(bytes.size() - offset, size / block * block);
+                std::memcpy(data, bytes.data() + offset, taken);
+                return taken;
             },
             start, true);
         if (result != 0) return result;
         if (taken == 0) return 2;
         offset += taken;
-        bytesDelivered_ += int64_t(taken * 2);
+        bytesDelivered_ += int64_t(taken);
     }
     return 0;
+}
+
+int AudioSourceFilter::DeliverPending(bool all) {
+    const size_t block = std::max<size_t>(format_->nBlockAlign, 1);
+    const size_t ready = all ? pending_.size() : pending_.size() / block * block;
+    if (ready == 0) return 0;
+    const int result = DeliverBytes(ByteSpan(pending_.data(), ready));
+    pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(ready));
+    return result;
+}
+
+int AudioSourceFilter::DeliverSamples(std::span<const float> interleaved) {
+    if (!IsUsable()) return 2;
+    if (encoder_)
+        return encoder_->Encode(interleaved, int32_t(interleaved.size() / size_t(Channels()))) ? DeliverPending(false)
+                                                                                               : 2;
+    std::vector<int16_t> pcm(interleaved.size());
+    FloatToPcm16(interleaved, pcm.data());
+    return DeliverBytes(ByteSpan(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size() * 2));
+}
+
+int AudioSourceFilter::Flush() {
+    if (!IsUsable()) return 2;
+    if (encoder_ && !encoder_->Finish()) return 2;
+    return DeliverPending(true);
 }
 
 AviSinkFilter::AviSinkFilter(OutputFileStream& file) : file_(file), writer_(file) {}

@@ -4,11 +4,14 @@
 #include <dshow.h>
 #include <mmreg.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "vesk/core/com.h"
+#include "vesk/video/acm_encoder.h"
 #include "vesk/video/avi_writer.h"
 #include "vesk/video/output_file_stream.h"
 #include "vesk/video/video_frame.h"
@@ -168,16 +171,21 @@ private:
     int64_t nextFrame_ = 0;
 };
 
-/// Pushes 16-bit PCM into the graph.
+/// Pushes sound into the graph: 16-bit PCM, or the format of a block that the system's codec compresses into.
 class AudioSourceFilter final : public FilterBase {
 public:
-    AudioSourceFilter(int32_t sampleRate, int32_t channels);
+    /// A PCM block, or a compressed one whose codec is installed.
+    explicit AudioSourceFilter(const WaveFormatBlock& block);
 
     SourcePin& Pin() { return pin_; }
-    int32_t SampleRate() const { return sampleRate_; }
-    int32_t Channels() const { return channels_; }
-    /// 0 delivered, 1 refused downstream, 2 no sample.
+    int32_t SampleRate() const { return int32_t(format_->nSamplesPerSec); }
+    int32_t Channels() const { return std::max<int32_t>(format_->nChannels, 1); }
+    /// False for a compressed format whose codec cannot be opened.
+    bool IsUsable() const { return format_ && (!encoder_ || encoder_->IsOpen()); }
+    /// 0 delivered, 1 refused downstream, 2 no sample or a codec that failed.
     int DeliverSamples(std::span<const float> interleaved);
+    /// Delivers what the codec still holds.
+    int Flush();
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
@@ -193,8 +201,13 @@ private:
         AudioSourceFilter& owner_;
     };
 
-    int32_t sampleRate_;
-    int32_t channels_;
+    int DeliverBytes(ByteSpan bytes);
+    int DeliverPending(bool all);
+
+    WaveFormatBlock block_;
+    const WAVEFORMATEX* format_ = nullptr;
+    std::unique_ptr<AcmEncoder> encoder_;
+    ByteBuffer pending_;
     OutputPin pin_{*this};
     int64_t bytesDelivered_ = 0;
 };

@@ -151,6 +151,8 @@ struct DirectShowGraphWriter::Graph {
         if (finished) return succeeded;
         finished = true;
         bool ok = running && !failed && control;
+        // What the sound codec still holds goes in before the end.
+        if (ok && audio) ok = audio->Flush() == 0;
         if (video) video->Pin().EndStream();
         if (audio) audio->Pin().EndStream();
         // Stopping the graph stops the sink, which completes the file.
@@ -247,15 +249,32 @@ FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format) {
 }
 
 SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels) {
+    if (sampleRate <= 0 || channels <= 0 || channels > 8) return nullptr;
+    WAVEFORMATEX pcm{};
+    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    pcm.nChannels = WORD(channels);
+    pcm.nSamplesPerSec = DWORD(sampleRate);
+    pcm.wBitsPerSample = 16;
+    pcm.nBlockAlign = WORD(channels * 2);
+    pcm.nAvgBytesPerSec = pcm.nBlockAlign * pcm.nSamplesPerSec;
+    return CreateSoundWriter(WaveFormatBlock::FromFormat(pcm, 0, 0));
+}
+
+SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(const WaveFormatBlock& block) {
     Graph& g = *graph_;
-    if (!IsUsable() || g.running || g.audio || sampleRate <= 0 || channels <= 0 || channels > 8) return nullptr;
-    g.audio = new AudioSourceFilter(sampleRate, channels);
-    g.audioFilter = ComPtr<IBaseFilter>::Adopt(g.audio);
-    const ComPtr<IPin> source = FindFreePin(*g.audioFilter, PINDIR_OUTPUT);
-    if (g.builder->AddFilter(g.audioFilter.get(), L"Audio Source") != S_OK || !source ||
-        g.builder->ConnectDirect(source.get(), g.sink->AudioPin(), nullptr) != S_OK)
+    if (!IsUsable() || g.running || g.audio || !block.Format()) return nullptr;
+    auto* filter = new AudioSourceFilter(block);
+    const auto audio = ComPtr<IBaseFilter>::Adopt(filter);
+    const ComPtr<IPin> source = FindFreePin(*audio, PINDIR_OUTPUT);
+    if (!filter->IsUsable() || !source || g.builder->AddFilter(audio.get(), L"Audio Source") != S_OK) return nullptr;
+    if (g.builder->ConnectDirect(source.get(), g.sink->AudioPin(), nullptr) != S_OK) {
+        // A film without its sound stream: the source leaves the graph again.
+        (void)g.builder->RemoveFilter(audio.get());
         return nullptr;
-    return std::make_shared<DirectShowSoundWriter>(graph_, sampleRate, channels);
+    }
+    g.audio = filter;
+    g.audioFilter = audio;
+    return std::make_shared<DirectShowSoundWriter>(graph_, filter->SampleRate(), filter->Channels());
 }
 
 bool DirectShowGraphWriter::Start() {

@@ -4,6 +4,7 @@
 
 #include "vesk/audio/sound_writer.h"
 #include "vesk/core/strings.h"
+#include "vesk/video/acm_encoder.h"
 #include "vesk/video/frame_sink.h"
 #include "vesk/video/video_format.h"
 
@@ -28,6 +29,9 @@ public:
     FrameSinkRef CreateFrameSink(const VideoFormat& format);
     /// 16-bit PCM of that rate and channel count; empty when it cannot be connected.
     SoundWriterRef CreateSoundWriter(int32_t sampleRate, int32_t channels);
+    /// Sound in the block's format, compressed by the system's codec with the block's ids unless it is PCM; empty
+    /// when that codec is not installed or the sink does not connect.
+    SoundWriterRef CreateSoundWriter(const WaveFormatBlock& block);
     [[nodiscard]] bool Start();
     /// Stops the graph and completes the file. True only when every frame and sample reached it.
     [[nodiscard]] bool Finish();
