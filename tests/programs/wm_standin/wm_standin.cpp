@@ -38,6 +38,7 @@ enum class Kind {
     Profile,
     Config,
     VideoProps,
+    AudioProps,
     Input,
     Buffer
 };
@@ -49,6 +50,17 @@ struct Object {
     int index = 0;             // Of an input: 0 video, 1 audio. Of a stream configuration: 0 video, 1 audio.
     std::vector<BYTE> memory;  // Of a buffer.
     DWORD length = 0;
+    DWORD codec = 0;  // Of a sound stream configuration and its properties.
+    DWORD format = 0;
+};
+
+// The sound codecs: WMA 9 with three formats, then WMA 8 with two.
+struct CodecFormat {
+    DWORD rate, channels, bitRate;
+};
+const std::vector<std::pair<DWORD, std::vector<CodecFormat>>> Codecs = {
+    {0x162, {{44100, 2, 128000}, {44100, 1, 64000}, {48000, 2, 192000}}},
+    {0x161, {{32000, 2, 64000}, {44100, 2, 128000}}},
 };
 
 constexpr GUID RegisterId = {0xcf4b1f99, 0x4de2, 0x4e49, {0xa3, 0x63, 0x25, 0x27, 0x40, 0xd9, 0x9b, 0xc1}};
@@ -90,6 +102,12 @@ HRESULT STDMETHODCALLTYPE QueryInterface(Object* self, REFIID id, void** out) {
         case Kind::Config:
             if (id == __uuidof(IWMStreamConfig)) answer = self;
             if (id == VideoPropsId && self->index == 0) answer = Single(Kind::VideoProps);
+            if (id == __uuidof(IWMMediaProps) && self->index == 1) {
+                answer = Make(Kind::AudioProps, 1);
+                answer->codec = self->codec;
+                answer->format = self->format;
+                answer->references = 0;
+            }
             break;
         default:
             break;
@@ -104,7 +122,7 @@ ULONG STDMETHODCALLTYPE AddRef(Object* self) {
 }
 ULONG STDMETHODCALLTYPE Release(Object* self) {
     const LONG left = --self->references;
-    if (left == 0 && self->kind == Kind::Buffer) delete self;
+    if (left <= 0 && (self->kind == Kind::Buffer || self->kind == Kind::AudioProps)) delete self;
     return ULONG(left);
 }
 
@@ -197,13 +215,50 @@ HRESULT STDMETHODCALLTYPE CreateEmptyProfile(Object*, WMT_VERSION version, void*
     *profile = Single(Kind::Profile);
     return S_OK;
 }
+HRESULT STDMETHODCALLTYPE GetCodecInfoCount(Object*, REFGUID, DWORD* count) {
+    *count = DWORD(Codecs.size());
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE GetCodecFormatCount(Object*, REFGUID, DWORD codec, DWORD* count) {
+    if (codec >= Codecs.size()) return E_INVALIDARG;
+    *count = DWORD(Codecs[codec].second.size());
+    return S_OK;
+}
 HRESULT STDMETHODCALLTYPE GetCodecFormat(Object*, REFGUID, DWORD codec, DWORD format, void** config) {
-    Log("GetCodecFormat " + std::to_string(codec) + " " + std::to_string(format));
-    *config = Make(Kind::Config, 1);
+    if (codec >= Codecs.size() || format >= Codecs[codec].second.size()) return E_INVALIDARG;
+    Object* made = Make(Kind::Config, 1);
+    made->codec = codec;
+    made->format = format;
+    *config = made;
+    return S_OK;
+}
+HRESULT STDMETHODCALLTYPE GetBitrate(Object* self, DWORD* rate) {
+    if (self->index != 1) return E_NOTIMPL;
+    *rate = Codecs[self->codec].second[self->format].bitRate;
+    return S_OK;
+}
+// The type, then its WAVEFORMATEX, in one block as the runtime gives it.
+HRESULT STDMETHODCALLTYPE GetAudioType(Object* self, WM_MEDIA_TYPE* type, DWORD* size) {
+    constexpr DWORD Needed = sizeof(WM_MEDIA_TYPE) + sizeof(WAVEFORMATEX);
+    if (!type) {
+        *size = Needed;
+        return S_OK;
+    }
+    if (*size < Needed) return E_INVALIDARG;
+    const CodecFormat& format = Codecs[self->codec].second[self->format];
+    *type = {};
+    type->majortype = AudioMajor;
+    type->subtype = {Codecs[self->codec].first, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    type->formattype = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+    type->cbFormat = sizeof(WAVEFORMATEX);
+    type->pbFormat = reinterpret_cast<BYTE*>(type + 1);
+    auto* wave = reinterpret_cast<WAVEFORMATEX*>(type->pbFormat);
+    *wave = {WORD(Codecs[self->codec].first), WORD(format.channels), format.rate, format.bitRate / 8, 1, 16, 0};
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE AddStream(Object*, Object* config) {
-    Log(std::string("AddStream ") + (config->index == 0 ? "video" : "audio"));
+    Log(config->index == 0 ? std::string("AddStream video")
+                           : "AddStream audio " + std::to_string(config->codec) + " " + std::to_string(config->format));
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE CreateNewStream(Object*, REFGUID major, void** config) {
@@ -316,7 +371,12 @@ Object* Make(Kind kind, int index) {
                 set(3, Slot(&CreateEmptyProfile));
                 break;
             case Kind::Codecs:
+                set(3, Slot(&GetCodecInfoCount));
+                set(4, Slot(&GetCodecFormatCount));
                 set(5, Slot(&GetCodecFormat));
+                break;
+            case Kind::AudioProps:
+                set(4, Slot(&GetAudioType));
                 break;
             case Kind::Profile:
                 set(13, Slot(&AddStream));
@@ -324,6 +384,7 @@ Object* Make(Kind kind, int index) {
                 break;
             case Kind::Config:
                 set(5, Slot(&SetStreamNumber));
+                set(10, Slot(&GetBitrate));
                 set(11, Slot(&SetBitrate));
                 set(13, Slot(&SetBufferWindow));
                 break;
@@ -343,7 +404,7 @@ Object* Make(Kind kind, int index) {
                 break;
         }
     }
-    auto* object = new Object{table.data(), 1, kind, index, {}, 0};
+    auto* object = new Object{table.data(), 1, kind, index, {}, 0, 0, 0};
     return object;
 }
 

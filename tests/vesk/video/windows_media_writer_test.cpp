@@ -69,7 +69,7 @@ TEST(WindowsMediaWriter, MakesTheRuntimesCallsInOrder) {
         // Odd sizes become even.
         EXPECT_EQ(sink->Format().image.width, 642);
         EXPECT_EQ(sink->Format().image.height, 482);
-        SoundWriterRef sound = writer.CreateSoundWriter(44100, 2, 1, 3);
+        SoundWriterRef sound = writer.CreateSoundWriter(44100, 2, 1, 1);
         ASSERT_TRUE(writer.Start());
         VideoFrame frame;
         frame.image = RasterImage(PixelFormat::Bgra32, 641, 481);
@@ -100,9 +100,8 @@ TEST(WindowsMediaWriter, MakesTheRuntimesCallsInOrder) {
         "SetStreamType video WMV3 642x482 32 400000",
         "SetStreamNumber video 1",
         "AddStream video",
-        "GetCodecFormat 1 3",
         "SetStreamNumber audio 2",
-        "AddStream audio",
+        "AddStream audio 1 1",
         "SetProfile",
         "SetInputType video RGB 642x-482 32 400000",
         "SetInputProps 0",
@@ -148,6 +147,42 @@ TEST(WindowsMediaWriter, KeepsTheOlderFileAfterAFailedWrite) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetBufferWindow 1000"), calls.end());
     EXPECT_EQ(folder.Read(L"film.wmv"), "older");
     EXPECT_EQ(folder.Names(), StringList{L"film.wmv"});
+}
+
+TEST(WindowsMediaWriter, FitsWma9ToTheSoundsChannels) {
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    const WmaCodecList list(StandInRuntime::Path());
+    ASSERT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.FindCodec(GUID{0x161, 0, 0x10, {0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}}), 1u);
+    EXPECT_EQ(list.FindFormat(0, 48000, 2, 192010), 2u);
+    EXPECT_FALSE(list.FindFormat(0, 48000, 2, 192030));
+    const WmaCodecList::Choice choice = list.DefaultChoice();
+    EXPECT_EQ(choice.codec, 0u);
+    EXPECT_EQ(choice.format, 0u);
+    const struct {
+        int32_t rate, channels;
+        uint32_t format;
+        const char* added;
+        int32_t askedRate, askedChannels;
+    } cases[] = {
+        // Mono sound takes the mono format at half the stereo rate.
+        {44100, 1, 0, "AddStream audio 0 1", 44100, 1},
+        // None at 22,050 Hz: the default, whose rate and channels the sound must then have.
+        {22050, 1, 2, "AddStream audio 0 0", 44100, 2},
+        // Enough channels: the format as chosen.
+        {48000, 2, 2, "AddStream audio 0 2", 48000, 2},
+    };
+    for (const auto& test : cases) {
+        TempFolder folder;
+        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+        (void)runtime.Calls();
+        const SoundWriterRef sound = writer.CreateSoundWriter(test.rate, test.channels, 0, test.format);
+        const std::vector<std::string> calls = runtime.Calls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), test.added), calls.end()) << test.added;
+        EXPECT_EQ(sound->SampleRate(), test.askedRate);
+        EXPECT_EQ(sound->Channels(), test.askedChannels);
+    }
 }
 
 }  // namespace

@@ -102,10 +102,118 @@ private:
     std::atomic<LONG> references_{1};
 };
 
+constexpr GUID Wma8Subtype = {0x00000161, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr GUID Wma9Subtype = {0x00000162, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+using CreateProfileManager = HRESULT(WINAPI*)(IWMProfileManager**);
+
+// The media type of a stream configuration, as the runtime hands it out: size first, then the bytes.
+std::optional<ByteBuffer> MediaTypeOf(IWMStreamConfig& config) {
+    const auto props = ComPtr<IWMStreamConfig>(&config).As<IWMMediaProps>();
+    DWORD size = 0;
+    if (!props || FAILED(props->GetMediaType(nullptr, &size)) || size < sizeof(WM_MEDIA_TYPE) || size > 1 << 20)
+        return std::nullopt;
+    ByteBuffer bytes(size);
+    if (FAILED(props->GetMediaType(reinterpret_cast<WM_MEDIA_TYPE*>(bytes.data()), &size))) return std::nullopt;
+    return bytes;
+}
+
 }  // namespace
+
+struct WmaCodecList::Codecs {
+    HMODULE library = nullptr;
+    ComPtr<IWMCodecInfo3> info;
+
+    ~Codecs() {
+        info.reset();
+        if (library) FreeLibrary(library);
+    }
+    ComPtr<IWMStreamConfig> Config(uint32_t codec, uint32_t format) const {
+        ComPtr<IWMStreamConfig> config;
+        if (info) (void)info->GetCodecFormat(AudioMajor, codec, format, config.put());
+        return config;
+    }
+    uint32_t FormatCount(uint32_t codec) const {
+        DWORD count = 0;
+        return info && SUCCEEDED(info->GetCodecFormatCount(AudioMajor, codec, &count)) ? std::min<DWORD>(count, 4096)
+                                                                                       : 0;
+    }
+};
+
+WmaCodecList::WmaCodecList(const WideString& library) : codecs_(std::make_unique<Codecs>()) {
+    if (_wcsicmp(library.c_str(), WindowsMediaWriter::SystemLibrary) == 0 && IsRunningUnderWine()) return;
+    codecs_->library = LoadLibraryW(library.c_str());
+    const auto create = codecs_->library ? reinterpret_cast<CreateProfileManager>(reinterpret_cast<void*>(
+                                               GetProcAddress(codecs_->library, "WMCreateProfileManager")))
+                                         : nullptr;
+    ComPtr<IWMProfileManager> manager;
+    if (create && SUCCEEDED(create(manager.put())) && manager) codecs_->info = manager.As<IWMCodecInfo3>();
+}
+
+WmaCodecList::~WmaCodecList() = default;
+
+bool WmaCodecList::IsOpen() const {
+    return static_cast<bool>(codecs_->info);
+}
+
+std::optional<GUID> WmaCodecList::CodecSubtype(uint32_t codec) const {
+    const ComPtr<IWMStreamConfig> config = codecs_->Config(codec, 0);
+    const std::optional<ByteBuffer> type = config ? MediaTypeOf(*config) : std::nullopt;
+    if (!type) return std::nullopt;
+    return reinterpret_cast<const WM_MEDIA_TYPE*>(type->data())->subtype;
+}
+
+std::optional<uint32_t> WmaCodecList::FindCodec(const GUID& subtype) const {
+    DWORD count = 0;
+    if (!codecs_->info || FAILED(codecs_->info->GetCodecInfoCount(AudioMajor, &count))) return std::nullopt;
+    for (uint32_t codec = 0; codec < std::min<DWORD>(count, 256); ++codec) {
+        if (CodecSubtype(codec) == subtype) return codec;
+    }
+    return std::nullopt;
+}
+
+std::optional<WmaCodecList::FormatInfo> WmaCodecList::Format(uint32_t codec, uint32_t format) const {
+    const ComPtr<IWMStreamConfig> config = codecs_->Config(codec, format);
+    const std::optional<ByteBuffer> type = config ? MediaTypeOf(*config) : std::nullopt;
+    if (!type) return std::nullopt;
+    const auto& media = *reinterpret_cast<const WM_MEDIA_TYPE*>(type->data());
+    // The format block lies in the same buffer, after the type.
+    const auto *begin = type->data(), *end = type->data() + type->size();
+    const auto* block = media.pbFormat;
+    if (media.formattype != WaveFormat || media.cbFormat < 16 || !block || block < begin || block + 16 > end)
+        return std::nullopt;
+    const auto& wave = *reinterpret_cast<const WAVEFORMATEX*>(block);
+    return FormatInfo{int32_t(wave.nSamplesPerSec), int32_t(wave.nChannels), int32_t(wave.nAvgBytesPerSec * 8)};
+}
+
+std::optional<uint32_t> WmaCodecList::FindFormat(uint32_t codec, int32_t sampleRate, int32_t channels,
+                                                 int32_t bitRate) const {
+    const uint32_t count = codecs_->FormatCount(codec);
+    for (uint32_t format = 0; format < count; ++format) {
+        const ComPtr<IWMStreamConfig> config = codecs_->Config(codec, format);
+        DWORD rate = 0;
+        if (!config || FAILED(config->GetBitrate(&rate)) || std::abs(int64_t(rate) - bitRate) > 24) continue;
+        const std::optional<FormatInfo> info = Format(codec, format);
+        if (info && info->sampleRate == sampleRate && info->channels == channels) return format;
+    }
+    return std::nullopt;
+}
+
+WmaCodecList::Choice WmaCodecList::DefaultChoice() const {
+    DWORD count = 0;
+    if (!codecs_->info || FAILED(codecs_->info->GetCodecInfoCount(AudioMajor, &count))) return {};
+    for (uint32_t codec = 0; codec < std::min<DWORD>(count, 256); ++codec) {
+        const std::optional<GUID> subtype = CodecSubtype(codec);
+        if (subtype != Wma8Subtype && subtype != Wma9Subtype) continue;
+        const std::optional<uint32_t> format = FindFormat(codec, 44100, 2, 128000);
+        return format ? Choice{codec, *format} : Choice{};
+    }
+    return {};
+}
 
 struct WindowsMediaWriter::Runtime {
     HMODULE library = nullptr;
+    WideString libraryName;
     WideString path;
     WideString temporaryPath;
     ComPtr<IWMWriterFileSink> fileSink;
@@ -160,7 +268,6 @@ struct WindowsMediaWriter::Runtime {
     bool Open(bool liveSource) {
         using CreateFileSink = HRESULT(WINAPI*)(IWMWriterFileSink**);
         using CreateWriter = HRESULT(WINAPI*)(IUnknown*, IWMWriter**);
-        using CreateProfileManager = HRESULT(WINAPI*)(IWMProfileManager**);
         const auto createSink = Find<CreateFileSink>("WMCreateWriterFileSink");
         const auto createWriter = Find<CreateWriter>("WMCreateWriter");
         const auto createManager = Find<CreateProfileManager>("WMCreateProfileManager");
@@ -335,6 +442,7 @@ WindowsMediaWriter::WindowsMediaWriter(const WideString& path, bool liveSource, 
     // Wine's runtime has every function, but its file sink ends the process when called.
     const bool system = _wcsicmp(library.c_str(), SystemLibrary) == 0;
     if (system && IsRunningUnderWine()) return;
+    r.libraryName = library;
     r.library = LoadLibraryW(library.c_str());
     r.open = r.library && r.Open(liveSource);
     if (!r.open) r.Release();
@@ -423,7 +531,25 @@ SoundWriterRef WindowsMediaWriter::CreateSoundWriter(int32_t sampleRate, int32_t
                                                      uint32_t format) {
     Runtime& r = *runtime_;
     if (!r.open || r.started || r.hasAudio || sampleRate <= 0 || channels <= 0) return NewNullSoundWriter();
-    using CreateProfileManager = HRESULT(WINAPI*)(IWMProfileManager**);
+    const WmaCodecList list(r.libraryName);
+    if (list.CodecSubtype(codec) == Wma9Subtype) {
+        const std::optional<WmaCodecList::FormatInfo> info = list.Format(codec, format);
+        if (info && info->channels > channels) {
+            // The same rate per channel for fewer channels, or the default and what it asks for.
+            const int32_t bitRate = info->bitRate / info->channels * channels;
+            if (const std::optional<uint32_t> found = list.FindFormat(codec, sampleRate, channels, bitRate)) {
+                format = *found;
+            } else {
+                const WmaCodecList::Choice choice = list.DefaultChoice();
+                codec = choice.codec;
+                format = choice.format;
+                if (const std::optional<WmaCodecList::FormatInfo> chosen = list.Format(codec, format)) {
+                    sampleRate = chosen->sampleRate;
+                    channels = chosen->channels;
+                }
+            }
+        }
+    }
     const auto createManager = r.Find<CreateProfileManager>("WMCreateProfileManager");
     ComPtr<IWMProfileManager> manager;
     if (!createManager || FAILED(createManager(manager.put())) || !manager) return NewNullSoundWriter();
