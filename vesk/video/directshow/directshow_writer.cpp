@@ -75,6 +75,7 @@ struct DirectShowGraphWriter::Graph {
     AudioSourceFilter* audio = nullptr;
     ComPtr<IBaseFilter> audioFilter;
     ComPtr<IBaseFilter> compressor;
+    bool dv = false;
     bool running = false;
     bool failed = false;
     bool finished = false;
@@ -117,6 +118,26 @@ struct DirectShowGraphWriter::Graph {
             const ComPtr<IPin> converterOut = FindFreePin(*converter, PINDIR_OUTPUT);
             if (!converterOut || FAILED(builder->Connect(converterOut.get(), input.get()))) return false;
         }
+        const ComPtr<IPin> output = FindFreePin(*compressor, PINDIR_OUTPUT);
+        return output && builder->ConnectDirect(output.get(), sink->VideoPin(), nullptr) == S_OK;
+    }
+
+    // The system's DV encoder between the source and the sink, set to the system of the frame size.
+    bool ConnectDvEncoder() {
+        const std::optional<DvSystem> system = DvSystemFor(video->Format().image);
+        if (!system) return false;
+        compressor = ComPtr<IBaseFilter>::Create(CLSID_DVVideoEnc);
+        if (!compressor || FAILED(builder->AddFilter(compressor.get(), L"DV Encoder"))) return false;
+        static constexpr GUID DvEncoderId = {
+            0xd18e17a0, 0xaacb, 0x11d0, {0xaf, 0xb0, 0x00, 0xaa, 0x00, 0xb6, 0x7a, 0x42}};
+        ComPtr<IDVEnc> settings;
+        if (FAILED(compressor->QueryInterface(DvEncoderId, reinterpret_cast<void**>(settings.put()))) || !settings ||
+            FAILED(settings->put_IFormatResolution(int(*system), DVENCODERFORMAT_DVSD, DVENCODERRESOLUTION_720x480,
+                                                   FALSE, nullptr)))
+            return false;
+        const ComPtr<IPin> source = FindFreePin(*videoFilter, PINDIR_OUTPUT);
+        const ComPtr<IPin> input = FindFreePin(*compressor, PINDIR_INPUT);
+        if (!source || !input || FAILED(builder->Connect(source.get(), input.get()))) return false;
         const ComPtr<IPin> output = FindFreePin(*compressor, PINDIR_OUTPUT);
         return output && builder->ConnectDirect(output.get(), sink->VideoPin(), nullptr) == S_OK;
     }
@@ -229,6 +250,22 @@ DirectShowGraphWriter::DirectShowGraphWriter(const WideString& path, const WideS
 
 DirectShowGraphWriter::~DirectShowGraphWriter() = default;
 
+std::unique_ptr<DirectShowGraphWriter> DirectShowGraphWriter::ForDv(const WideString& path) {
+    auto writer = std::make_unique<DirectShowGraphWriter>(path, WideString());
+    writer->graph_->dv = true;
+    return writer;
+}
+
+std::optional<DvSystem> DvSystemFor(const ImageInfo& image) {
+    if (image.width == 720 && image.height == 576) return DvSystem::Pal;
+    if (image.width == 720 && image.height == 480) return DvSystem::Ntsc;
+    // 640 x 480 only when it is shown at 4:3, as NTSC.
+    const int64_t shownX = int64_t{image.width} * std::max(image.aspectX, 1);
+    const int64_t shownY = int64_t{image.height} * std::max(image.aspectY, 1);
+    if (image.width == 640 && image.height == 480 && shownX * 3 == shownY * 4) return DvSystem::Ntsc;
+    return std::nullopt;
+}
+
 bool DirectShowGraphWriter::IsUsable() const {
     return !graph_->failed && !graph_->finished;
 }
@@ -238,8 +275,13 @@ FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format) {
     if (!IsUsable() || g.running || g.video || !format.image.IsComplete()) return FrameSinkRef();
     g.video = new VideoSourceFilter(format);
     g.videoFilter = ComPtr<IBaseFilter>::Adopt(g.video);
-    if (g.builder->AddFilter(g.videoFilter.get(), L"Video Source") != S_OK || !g.ConnectCompressor())
+    if (g.builder->AddFilter(g.videoFilter.get(), L"Video Source") != S_OK ||
+        !(g.dv ? g.ConnectDvEncoder() : g.ConnectCompressor())) {
+        // The encoder leaves the graph again, so that nothing half connected runs.
+        if (g.compressor) (void)g.builder->RemoveFilter(g.compressor.get());
+        g.compressor.reset();
         return FrameSinkRef();
+    }
     VideoFormat connected = g.video->Format();
     if (const BITMAPINFOHEADER* header = g.video->Pin().Connection().BitmapHeader()) {
         connected.image = ImageInfo(header->biBitCount == 24 ? PixelFormat::Bgr24 : PixelFormat::Bgra32,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "vesk/audio/sound_writer.h"
 #include "vesk/core/strings.h"
@@ -9,6 +10,12 @@
 #include "vesk/video/video_format.h"
 
 namespace vesk {
+
+/// The television systems of DV, each with its one frame size.
+enum class DvSystem : int32_t { Ntsc = 2000, Pal = 2001 };
+/// The DV system for pictures of that size and shape: 720 x 480 (or 640 x 480 shown at 4:3) is NTSC, 720 x 576 PAL;
+/// nothing for any other.
+std::optional<DvSystem> DvSystemFor(const ImageInfo& image);
 
 /// Writes an AVI file whose pictures a DirectShow video compressor of the system encodes: our source filter pushes
 /// each frame into a filter graph, through the compressor (with the system's colour converter in between where the
@@ -19,6 +26,8 @@ class DirectShowGraphWriter {
 public:
     /// `compressor` is the display name of a moniker of the system's video compressor category.
     DirectShowGraphWriter(const WideString& path, const WideString& compressor);
+    /// Through the system's DV encoder instead of a compressor.
+    static std::unique_ptr<DirectShowGraphWriter> ForDv(const WideString& path);
     DirectShowGraphWriter(const DirectShowGraphWriter&) = delete;
     DirectShowGraphWriter& operator=(const DirectShowGraphWriter&) = delete;
     ~DirectShowGraphWriter();
