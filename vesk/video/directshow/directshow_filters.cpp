@@ -41,7 +41,7 @@ public:
         return given == count ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        position_ = std::min(pins_.size(), position_ + count);
+        position_ = std::min(pins_.size(), position_ + size_t(count));
         return position_ < pins_.size() ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Reset() override {
@@ -86,7 +86,7 @@ public:
         return given == count ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        position_ = std::min(types_.size(), position_ + count);
+        position_ = std::min(types_.size(), position_ + size_t(count));
         return position_ < types_.size() ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Reset() override {
