@@ -11,16 +11,16 @@ namespace vesk {
 
 namespace {
 
-// Enumerators of a fixed list, handed out one at a time.
-class PinEnumerator final : public IEnumPins {
+// An enumerator of a fixed list. `Give` hands out one item as the caller receives it: a pin with a reference, a
+// media type as a new copy (null when memory ran out).
+template <class Interface, class Item, class Out, Out* (*Give)(const Item&)>
+class ListEnumerator final : public Interface {
 public:
-    explicit PinEnumerator(std::vector<IPin*> pins) {
-        for (IPin* pin : pins) pins_.emplace_back(pin);
-    }
+    explicit ListEnumerator(std::vector<Item> items) : items_(std::move(items)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (!object) return E_POINTER;
-        if (id == IID_IUnknown || id == IID_IEnumPins) {
-            *object = static_cast<IEnumPins*>(this);
+        if (id == IID_IUnknown || id == __uuidof(Interface)) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -33,73 +33,40 @@ public:
         if (left == 0) delete this;
         return ULONG(left);
     }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override {
-        if (!pins || (count > 1 && !fetched)) return E_POINTER;
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, Out** out, ULONG* fetched) override {
+        if (!out || (count > 1 && !fetched)) return E_POINTER;
         ULONG given = 0;
-        for (; given < count && position_ < pins_.size(); ++given) pins[given] = ComPtr(pins_[position_++]).release();
-        if (fetched) *fetched = given;
-        return given == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        position_ = std::min(pins_.size(), position_ + size_t(count));
-        return position_ < pins_.size() ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Reset() override {
-        position_ = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumPins**) override { return E_NOTIMPL; }
-
-private:
-    std::atomic<LONG> references_{1};
-    std::vector<ComPtr<IPin>> pins_;
-    size_t position_ = 0;
-};
-
-class MediaTypeEnumerator final : public IEnumMediaTypes {
-public:
-    explicit MediaTypeEnumerator(std::vector<MediaType> types) : types_(std::move(types)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (!object) return E_POINTER;
-        if (id == IID_IUnknown || id == IID_IEnumMediaTypes) {
-            *object = static_cast<IEnumMediaTypes*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = --references_;
-        if (left == 0) delete this;
-        return ULONG(left);
-    }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
-        if (!types || (count > 1 && !fetched)) return E_POINTER;
-        ULONG given = 0;
-        for (; given < count && position_ < types_.size(); ++given) {
-            types[given] = types_[position_++].NewCopy();
-            if (!types[given]) break;
+        for (; given < count && position_ < items_.size(); ++given) {
+            out[given] = Give(items_[position_++]);
+            if (!out[given]) break;
         }
         if (fetched) *fetched = given;
         return given == count ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        position_ = std::min(types_.size(), position_ + size_t(count));
-        return position_ < types_.size() ? S_OK : S_FALSE;
+        position_ = std::min(items_.size(), position_ + size_t(count));
+        return position_ < items_.size() ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Reset() override {
         position_ = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(Interface**) override { return E_NOTIMPL; }
 
 private:
     std::atomic<LONG> references_{1};
-    std::vector<MediaType> types_;
+    std::vector<Item> items_;
     size_t position_ = 0;
 };
+
+IPin* GivePin(const ComPtr<IPin>& pin) {
+    return ComPtr<IPin>(pin).release();
+}
+AM_MEDIA_TYPE* GiveType(const MediaType& type) {
+    return type.NewCopy();
+}
+using PinEnumerator = ListEnumerator<IEnumPins, ComPtr<IPin>, IPin, &GivePin>;
+using MediaTypeEnumerator = ListEnumerator<IEnumMediaTypes, MediaType, AM_MEDIA_TYPE, &GiveType>;
 
 MediaType MajorTypeOnly(const GUID& major) {
     AM_MEDIA_TYPE type{};
@@ -257,7 +224,9 @@ HRESULT FilterBase::GetSyncSource(IReferenceClock** clock) {
 
 HRESULT FilterBase::EnumPins(IEnumPins** pins) {
     if (!pins) return E_POINTER;
-    *pins = new PinEnumerator(Pins());
+    std::vector<ComPtr<IPin>> pinList;
+    for (IPin* pin : Pins()) pinList.emplace_back(pin);
+    *pins = new PinEnumerator(std::move(pinList));
     return S_OK;
 }
 
