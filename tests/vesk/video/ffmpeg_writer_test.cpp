@@ -147,6 +147,36 @@ TEST_F(FfmpegWriterFiles, LeavesNothingOfAFilmThatFailed) {
     EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
 }
 
+TEST_F(FfmpegWriterFiles, WritesAtABitRateWithSound) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    SessionCodecs codecs;
+    codecs.type = VideoOutputType::Mkv;
+    codecs.audio = CodecId::Mp3;
+    codecs.audioKbps = 128;
+    codecs.videoQuality.qualityMode = false;
+    codecs.videoQuality.kbps = 800;
+    FfmpegWriter writer(FfmpegCodecChoice::FromSession(codecs), &task_);
+    const WideString path = folder_.Path(L"film.mkv");
+    ASSERT_TRUE(writer.OpenFormat(path));
+    FrameSinkRef sink = writer.AddVideoStream(Format(96, 64, 25));
+    SoundWriterRef sound = writer.AddAudioStream(44100, 2);
+    ASSERT_TRUE(sound);
+    ASSERT_TRUE(writer.WriteHeader());
+    VideoFrame frame;
+    frame.image = RasterImage(sink->Format().image.format, 96, 64);
+    ASSERT_TRUE(frame.image.IsValid());
+    const std::vector<float> block(2 * 1764, 0.25f);
+    for (int i = 0; i < 25; ++i) {
+        frame.timeMs = i * 40;
+        ASSERT_TRUE(sink->WriteFrame(frame)) << i;
+        sound->Write(block.data(), 1764);
+    }
+    EXPECT_TRUE(sound->Finish());
+    EXPECT_TRUE(sink->Finish());
+    EXPECT_EQ(folder_.Names(), StringList{L"film.mkv"});
+    EXPECT_GT(folder_.Read(L"film.mkv").size(), 1000u);
+}
+
 TEST(FfmpegWriterChoice, TakesTheQualityTableOrTheBitRate) {
     SessionCodecs codecs;
     codecs.videoQuality.qualityMode = true;
