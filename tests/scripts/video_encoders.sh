@@ -29,7 +29,7 @@ check() {
     [[ $streams == "$2,$3,2 h264" || $streams == "h264 $2,$3,2" ]] || fail "$1 has streams $streams"
     length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
     awk -v l="$length" -v s=$seconds 'BEGIN { exit !(l > s - 0.1 && l < s + 0.2) }' || fail "$1 lasts $length s"
-    frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$file" | grep -m1 .)
+    frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$file" | awk 'NF && !seen++')
     [[ $frames == $((seconds * 25)) ]] || fail "$1 has $frames frames"
 }
 
