@@ -7,6 +7,7 @@
 #include "app/frame/main_score_window.h"
 #include "app/help/web_pages.h"
 #include "app/services/optional_services.h"
+#include "app/sharing/cloud_transfers.h"
 #include "app/start/single_instance.h"
 #include "app/start/splash_window.h"
 #include "app/start/termination_marker.h"
@@ -148,6 +149,8 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     const GdiPlusSession gdiPlus;
     OnlineHelp help;
     const ScopedService<HelpPages> helpService(help);
+    CloudTransfers cloud;
+    const ScopedService<CloudStorage> cloudService(cloud);
     InitLibraries();
     RunMainWindow(arguments, startup);
 }

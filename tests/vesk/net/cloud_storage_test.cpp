@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/registry_export.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "vesk/core/file_stream.h"
@@ -379,19 +380,7 @@ TEST_F(CloudServiceTest, ARegistryExportShowsNoTokenInTheClear) {
         WideToUtf8(SettingsKey::User(L"DropboxV2").ReadProtected(L"Token").value_or(WideString()));
     ASSERT_TRUE(access.starts_with("ya-") && dropbox.starts_with("dbx-") && !refresh.empty());
 
-    const WideString exported = folder_.Path(L"settings.reg");
-    WideString command = Format(L"reg.exe export HKCU\\Software \"%s\" /y", exported);
-    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &startup, &process));
-    WaitForSingleObject(process.hProcess, 60'000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    const ByteBuffer bytes = ReadBack(exported);
-    ASSERT_GT(bytes.size(), 2u);
-    const ByteString text =
-        WideToUtf8(std::wstring_view(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)));
+    const ByteString text = ExportUserSoftwareSettings(folder_.Path(L"settings.reg"));
     ASSERT_NE(text.find("GoogleDriveAuthCache"), text.npos);
     for (const ByteString& secret : {access, refresh, dropbox}) {
         EXPECT_EQ(text.find(secret), text.npos) << secret.c_str();
