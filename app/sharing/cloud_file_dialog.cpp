@@ -137,27 +137,27 @@ void CloudFileDialog::Post(Posted command) const {
 
 void CloudFileDialog::OnCommand(int id, int) {
     switch (static_cast<Posted>(id)) {
-    case Posted::Start:
-        OpenStartFolder();
-        break;
-    case Posted::FolderChosen:
-        // Listing keeps messages moving, among them another choice of folder that was already on its way.
-        if (loading_) {
-            reloadWanted_ = true;
+        case Posted::Start:
+            OpenStartFolder();
             break;
-        }
-        do {
-            const ScopedValue loading(loading_, true);
-            reloadWanted_ = false;
-            LoadFolder(SelectedFolderPath());
-            RefreshViews();
-        } while (reloadWanted_ && Exists());
-        break;
-    case Posted::Confirm:
-        OnDoubleClick();
-        break;
-    default:
-        break;
+        case Posted::FolderChosen:
+            // Listing keeps messages moving, among them another choice of folder that was already on its way.
+            if (loading_) {
+                reloadWanted_ = true;
+                break;
+            }
+            do {
+                const ScopedValue loading(loading_, true);
+                reloadWanted_ = false;
+                LoadFolder(SelectedFolderPath());
+                RefreshViews();
+            } while (reloadWanted_ && Exists());
+            break;
+        case Posted::Confirm:
+            OnDoubleClick();
+            break;
+        default:
+            break;
     }
 }
 
@@ -248,8 +248,8 @@ void CloudFileDialog::AddFolderItem(HTREEITEM parent, const CloudFileEntry& entr
             return;
         }
     }
-    tree.InsertItem({.text = entry.name, .param = static_cast<LPARAM>(entry.serial), .parent = parent,
-                     .after = TVI_SORT});
+    tree.InsertItem(
+        {.text = entry.name, .param = static_cast<LPARAM>(entry.serial), .parent = parent, .after = TVI_SORT});
 }
 
 void CloudFileDialog::EnableOk(bool enable) const {
@@ -331,17 +331,17 @@ void CloudUploadDialog::AddExtraControls() {
 
 void CloudUploadDialog::OnCommand(int id, int notification) {
     switch (static_cast<Posted>(id)) {
-    case Posted::ListSelection:
-        if (const CloudFileEntry* entry = GetSelectedEntry(); entry && !entry->isFolder) {
-            SetDlgItemString(NameId, GetFileTitle(entry->name));
-        }
-        break;
-    case Posted::FormatChanged:
-        ApplyChosenFormat();
-        break;
-    default:
-        CloudFileDialog::OnCommand(id, notification);
-        break;
+        case Posted::ListSelection:
+            if (const CloudFileEntry* entry = GetSelectedEntry(); entry && !entry->isFolder) {
+                SetDlgItemString(NameId, GetFileTitle(entry->name));
+            }
+            break;
+        case Posted::FormatChanged:
+            ApplyChosenFormat();
+            break;
+        default:
+            CloudFileDialog::OnCommand(id, notification);
+            break;
     }
 }
 

@@ -37,7 +37,13 @@ public:
 
 protected:
     /// What the dialogs post to themselves, so that no folder is listed inside a control's notification.
-    enum class Posted : int { Confirm = 1001, ListSelection = 1002, FormatChanged = 1003, FolderChosen = 1004, Start = 1005 };
+    enum class Posted : int {
+        Confirm = 1001,
+        ListSelection = 1002,
+        FormatChanged = 1003,
+        FolderChosen = 1004,
+        Start = 1005
+    };
 
     void OnInit() override;
     void OnAfterInit() override;

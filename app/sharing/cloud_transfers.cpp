@@ -34,8 +34,7 @@ constexpr wchar_t UnreachableText[] =
 
 /// The account check, and the sign-in when the check asks for one; the sign-in's result counts then. The check's
 /// share of the window's progress is `checkShare`.
-TaskResult Connect(CloudStorageProvider& provider, ProgressWindow& progress, double checkShare,
-                   CloudAuthState& state) {
+TaskResult Connect(CloudStorageProvider& provider, ProgressWindow& progress, double checkShare, CloudAuthState& state) {
     progress.SetStatusText(L"Verbinden...", 0);
     ForwardingTaskContext check(progress, 0, checkShare);
     const TaskResult checked = provider.CheckAccount(check, state, CloudAccessLevel::OwnFiles);
@@ -117,7 +116,8 @@ void CloudTransfers::Download(MainScoreWindow& window, CloudProvider which) {
     if (connected != TaskResult::Done) {
         RecordFailure(DownloadUsage, L"Couldn't authorize");
         // A service that could not be reached is worth saying, as the upload does; a refused sign-in has spoken.
-        if (state == CloudAuthState::Unreachable) ShowErrorMessage(window.Handle(), UnreachableText, DownloadFailedTitle);
+        if (state == CloudAuthState::Unreachable)
+            ShowErrorMessage(window.Handle(), UnreachableText, DownloadFailedTitle);
         return;
     }
 

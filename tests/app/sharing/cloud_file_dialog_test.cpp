@@ -39,7 +39,8 @@ public:
         if (files == folders.end()) return TaskResult::Failed;
         const WideString prefix = folder == L"/" ? WideString(L"/") : WideString(folder) + L"/";
         for (const auto& [path, names] : folders) {
-            if (path.size() > prefix.size() && path.starts_with(prefix) && path.find(L'/', prefix.size()) == path.npos) {
+            if (path.size() > prefix.size() && path.starts_with(prefix) &&
+                path.find(L'/', prefix.size()) == path.npos) {
                 Add(list, path.substr(prefix.size()), path, true);
             }
         }

@@ -1,6 +1,5 @@
 #include "app/sharing/cloud_transfers.h"
 
-
 #include "app/sharing/cloud_file_dialog.h"
 #include "app/start/single_instance.h"
 #include "tests/app/documents/document_fixture.h"
@@ -132,9 +131,8 @@ protected:
     CloudTransfers transfers{[this](std::wstring_view url) { return StartProgramWithRedirect(url, started); }};
     const ScopedService<CloudStorage> service{transfers};
     // Where later starts of the program find this one.
-    const InstanceWindow instance{window->Handle(), [](const StringList& arguments) {
-                                      EXPECT_TRUE(DispatchBrowserReturn(arguments));
-                                  }};
+    const InstanceWindow instance{window->Handle(),
+                                  [](const StringList& arguments) { EXPECT_TRUE(DispatchBrowserReturn(arguments)); }};
 };
 
 // For each service: the upload command signs in through the browser and a second start of the program, and stores
@@ -232,7 +230,8 @@ TEST_F(CloudTransferTest, ACertificateThatDoesNotProveTheServerGetsNoToken) {
                   TaskResult::Done);
     }
     constexpr wchar_t Unreachable[] =
-        L"Varnelo kan op dit moment geen verbinding maken met uw cloudservice. Probeer het later nog eens. Mogelijk moet "
+        L"Varnelo kan op dit moment geen verbinding maken met uw cloudservice. Probeer het later nog eens. Mogelijk "
+        L"moet "
         L"u zich eerst afmelden bij uw cloudaccount.";
     for (const wchar_t* bad : {L"expired", L"wrongname", L"untrusted"}) {
         // Every request of the second service starts with a renewal of its token at the sign-in host.
