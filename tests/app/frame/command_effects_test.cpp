@@ -32,9 +32,8 @@ constexpr Target Targets[] = {Target::Nothing, Target::Note, Target::Bar, Target
 constexpr const char* TargetNames[] = {"nothing", "a note", "a bar", "a slur"};
 
 /// Services that this version lacks: each must say so.
-constexpr Command Unavailable[] = {SaveToDropbox, DownloadFromDropbox, SaveToGoogleDrive, DownloadFromGoogleDrive,
-                                   ExportVideo,   Transcribe,          RunTrackmere,      RunSonvale,
-                                   RunConvira,    RunTunewell,         RunBeatmark};
+constexpr Command Unavailable[] = {ExportVideo, Transcribe,  RunTrackmere, RunSonvale,
+                                   RunConvira,  RunTunewell, RunBeatmark};
 
 /// Commands that may rightly show nothing on this score, with why.
 constexpr std::pair<Command, const char*> Quiet[] = {
