@@ -156,15 +156,31 @@ TaskResult DownloadFromHost(TaskContext& task, const WideString& host, std::wstr
                : HttpDownloadFile(Format(L"http://%s/components/%s", host, fileName), task, target);
 }
 
+// Waits until the component that the started installer brings is recorded.
+TaskResult InstallComponentDownload(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
+    TaskResult result = DownloadAndStartInstaller(task, id, displayName, L"co");
+    if (result == TaskResult::Done) {
+        result = WaitForComponent(task, id) ? TaskResult::Done : TaskResult::Failed;
+    }
+    if (result == TaskResult::Done) {
+        task.SetStatusText(L"Voltooid", 0);
+    }
+    task.SetProgress(1);
+    return result;
+}
+
+}  // namespace
+
 // Fetches the installer from the component server, else from the main web server, and runs it once its signature
 // is the maker's.
-TaskResult InstallComponentDownload(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
+TaskResult DownloadAndStartInstaller(TaskContext& task, std::wstring_view id, std::wstring_view displayName,
+                                     std::wstring_view tag) {
     task.SetStatusText(L"Uitvoeren op aanvraag initialiseren...", 0);
     task.SetStatusText(Format(L"%s...", displayName.empty() ? id : displayName), 1);
     if (task.IsCancelled()) {
         return TaskResult::Cancelled;
     }
-    if (!IsInternetConnected()) {
+    if (!IsSafeComponentId(id) || !IsInternetConnected()) {
         return TaskResult::Failed;
     }
     const UniqueTempFolder folder;
@@ -178,26 +194,17 @@ TaskResult InstallComponentDownload(TaskContext& task, std::wstring_view id, std
     if (result == TaskResult::Failed) {
         result = DownloadFromHost(task, servers.webHost, fileName, target);
     }
-    if (result == TaskResult::Done) {
-        const std::optional<VerifiedFile> installer =
-            FileSizeByName(target) > 0 ? VerifyComponentSignature(target) : std::nullopt;
-        result = TaskResult::Failed;
-        if (installer) {
-            task.SetStatusText(L"Installatie op aanvraag uitvoeren", 0);
-            result = StartInstaller(*installer, L"co", true);
-        }
-        if (result == TaskResult::Done) {
-            result = WaitForComponent(task, id) ? TaskResult::Done : TaskResult::Failed;
-        }
-        if (result == TaskResult::Done) {
-            task.SetStatusText(L"Voltooid", 0);
-        }
+    if (result != TaskResult::Done) {
+        return result;
     }
-    task.SetProgress(1);
-    return result;
+    const std::optional<VerifiedFile> installer =
+        FileSizeByName(target) > 0 ? VerifyComponentSignature(target) : std::nullopt;
+    if (!installer) {
+        return TaskResult::Failed;
+    }
+    task.SetStatusText(L"Installatie op aanvraag uitvoeren", 0);
+    return StartInstaller(*installer, tag, true);
 }
-
-}  // namespace
 
 bool IsSafeComponentId(std::wstring_view id) {
     return !id.empty() && id.find(L"..") == std::wstring_view::npos && std::ranges::none_of(id, [](wchar_t c) {

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/settings.h"
+#include "vesk/install/maker_servers.h"
+#include "vesk/install/sibling_programs.h"
+
+namespace vesk {
+namespace {
+
+SettingsKey ProgramSettings(HKEY root, std::wstring_view maker, std::wstring_view key) {
+    return SettingsKey(root, Format(L"Software\\%s\\%s\\Settings", maker, key));
+}
+
+TEST(SiblingProgramsTest, ALegacyInstallCountsOnlyWhenLegacyNamesAreLookedAt) {
+    ProgramSettings(HKEY_CURRENT_USER, L"Orvik Tindra", L"Tunewell").Create();
+    ProgramSettings(HKEY_LOCAL_MACHINE, L"Orvik Software", L"Sonvale").WriteString(L"RunEdit", L"current");
+    ProgramSettings(HKEY_CURRENT_USER, L"Orvik Tindra", L"Sonvale").WriteString(L"Convert", L"legacy");
+
+    EXPECT_TRUE(IsSuiteProgramInstalled(L"Tunewell", false));
+    EXPECT_FALSE(IsSuiteProgramInstalled(L"Tunewell", true));
+    EXPECT_TRUE(IsSuiteProgramRegistered(L"Tunewell"));
+    EXPECT_TRUE(IsSuiteProgramInstalled(L"Sonvale", true));
+    EXPECT_FALSE(IsSuiteProgramInstalled(L"Convira", false));
+    EXPECT_FALSE(IsSuiteProgramRegistered(L""));
+
+    EXPECT_EQ(ReadSuiteProgramSetting(true, L"Sonvale", L"RunEdit"), L"current");
+    EXPECT_EQ(ReadSuiteProgramSetting(false, L"Sonvale", L"Convert"), L"legacy");
+    EXPECT_EQ(ReadSuiteProgramSetting(true, L"Sonvale", L"Convert"), std::nullopt);
+}
+
+TEST(SiblingProgramsTest, ExecutablesAreFoundInTheirFoldersInOrderAndQuoted) {
+    const TempFolder programFiles;
+    const TempFolder appData;
+    const ScopedSuiteProgramFolders folders({programFiles.Path(), appData.Path()});
+    const WideString user = appData.Write(L"Orvik Software\\Program Files\\Trackmere\\Trackmere.exe", "MZ");
+    const WideString legacy = programFiles.Write(L"Orvik Tindra\\Beatmark\\Beatmark.exe", "MZ");
+
+    EXPECT_EQ(FindSuiteProgramPath(L"Trackmere", true), user);
+    EXPECT_EQ(FindSuiteProgramPath(L"Beatmark", false), legacy);
+    EXPECT_EQ(FindSuiteProgramPath(L"Beatmark", true), std::nullopt);
+    const WideString machine = programFiles.Write(L"Orvik Software\\Trackmere\\Trackmere.exe", "MZ");
+    EXPECT_EQ(FindSuiteProgramPath(L"Trackmere", true), machine);
+    // A key never walks out of the maker's folders.
+    EXPECT_EQ(FindSuiteProgramPath(L"..\\Orvik Software\\Trackmere", true), std::nullopt);
+
+    const std::optional<WideString> command = FormatSuiteCommandLine(L"Trackmere", true);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(ExpandSiblingCommand(*command, L"\"C:\\a b\\song.mid\""),
+              Format(L"\"%s\" \"C:\\a b\\song.mid\"", machine));
+}
+
+TEST(SiblingProgramsTest, AStoredCommandTakesTheArgumentLiterallyInItsOneFormatPlace) {
+    struct Case {
+        std::wstring_view command;
+        std::wstring_view argument;
+        std::wstring_view line;
+    };
+    const Case cases[] = {
+        {L"\"C:\\P\\sv.exe\" -edit %s", L"\"x.wav\"", L"\"C:\\P\\sv.exe\" -edit \"x.wav\""},
+        // Further conversions are text, not reads of arguments that are not there.
+        {L"sv.exe %s %s %d %n %x", L"a", L"sv.exe a %s %d %n %x"},
+        {L"sv.exe 100%% %s", L"%s%n", L"sv.exe 100% %s%n"},
+        {L"sv.exe", L"ignored", L"sv.exe"},
+        {L"sv.exe %", L"a", L"sv.exe %"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExpandSiblingCommand(c.command, c.argument), c.line) << WideToUtf8(c.command);
+    }
+    EXPECT_EQ(QuoteCommandArgument(L"C:\\a \"b\"\\"), L"\"C:\\a b\"");
+}
+
+TEST(SiblingProgramsTest, AMissingProgramWithoutAServerFailsOnceWithoutStartingAnything) {
+    const ScopedMakerServers none({});
+    const TempFolder empty;
+    const ScopedSuiteProgramFolders folders({empty.Path(), empty.Path()});
+    RecordingTask task;
+    const SiblingRunRequest request{{}, L"Sonvale", L"RunEdit", L"svsetup", L"Sonvale"};
+    EXPECT_EQ(RunSibling(request, task), TaskResult::Failed);
+    ASSERT_EQ(task.errors.size(), 1U);
+    EXPECT_NE(task.errors[0].find(L"Sonvale is niet geïnstalleerd"), WideString::npos);
+}
+
+TEST(SiblingProgramsTest, AStoredCommandStartsTheProgramAndTheWaitEndsWithIt) {
+    const TempFolder empty;
+    const ScopedSuiteProgramFolders folders({empty.Path(), empty.Path()});
+    // cmd.exe stands in for the sibling; its folder is nowhere near the maker's.
+    ProgramSettings(HKEY_CURRENT_USER, L"Orvik Software", L"Sonvale")
+        .WriteString(L"RunEdit", L"cmd.exe /c exit %s");
+    RecordingTask task;
+    const SiblingRunRequest request{L"0", L"Sonvale", L"RunEdit", L"svsetup", L"Sonvale", true};
+    EXPECT_EQ(RunSibling(request, task), TaskResult::Done);
+    EXPECT_NE(std::ranges::find(task.statusTexts, L"Wachten op Sonvale"), task.statusTexts.end());
+}
+
+}  // namespace
+}  // namespace vesk
