@@ -1,0 +1,514 @@
+#include "vesk/install/suite_launcher.h"
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <random>
+
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/product.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/shell.h"
+#include "vesk/install/sibling_programs.h"
+#include "vesk/window/dialog.h"
+#include "vesk/window/painted_control.h"
+
+namespace vesk {
+namespace {
+
+enum Control {
+    TilesId = 104,
+    SeparatorId = 105,
+    TasksId = 106,
+    TabsId = 107,
+    SearchEditId = 113,
+    SearchId = 114,
+    MoreSoftwareId = 121,
+    NewsletterId = 124,
+};
+
+constexpr COLORREF TitleColor = RGB(17, 34, 204);
+constexpr COLORREF HotDescriptionColor = RGB(10, 48, 0);
+constexpr COLORREF LinkColor = RGB(0, 50, 198);
+constexpr COLORREF HotLinkColor = RGB(30, 144, 0);
+constexpr COLORREF SeparatorColor = RGB(137, 140, 149);
+constexpr wchar_t SuiteTitle[] = L"Orvik Software Suite";
+constexpr wchar_t DefaultTab[] = L"Audio";
+
+size_t DrawIndex(size_t count) {
+    thread_local std::mt19937 generator(static_cast<uint32_t>(time(nullptr)) ^ GetCurrentProcessId() ^
+                                        GetTickCount() ^ (GetCurrentThreadId() << 18));
+    return std::uniform_int_distribution<size_t>(0, count - 1)(generator);
+}
+
+bool IsCurrentOnly(const SuiteProduct& product) {
+    return product.webPath.starts_with(L'+');
+}
+
+std::wstring_view WebPage(const SuiteProduct& product) {
+    return IsCurrentOnly(product) ? product.webPath.substr(1) : product.webPath;
+}
+
+FontSpec DialogFont(int pixels, FontStyle style = FontStyle::Regular) {
+    return FontSpec(DialogFontFace, static_cast<float>(pixels), FontSizeUnit::Pixels, style);
+}
+
+int DialogFontPixels() {
+    const HDC screen = GetDC(nullptr);
+    const int pixels = MulDiv(DialogFontPointSize(), GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+void OpenSuitePage(HWND owner, std::wstring_view path) {
+    if (Hosts().web.empty()) {
+        ShowInfoMessage(owner, L"Deze webpagina is niet beschikbaar in deze versie van Varnelo.", SuiteTitle);
+        return;
+    }
+    OpenWithShell(Format(L"https://%s%s", Hosts().web, path));
+}
+
+void OpenProductPage(HWND owner, const SuiteProduct& product) {
+    const WideString& host = IsCurrentOnly(product) || Hosts().olderWeb.empty() ? Hosts().web : Hosts().olderWeb;
+    if (host.empty()) {
+        ShowInfoMessage(owner, L"Deze webpagina is niet beschikbaar in deze versie van Varnelo.", SuiteTitle);
+        return;
+    }
+    OpenWithShell(Format(L"https://%s/%s/nl/index.html?ref=orviksuite", host, WebPage(product)));
+}
+
+/// The programs of the tab, each a tile with its name, its description and a button that runs it.
+class TilePane : public ScrollablePaintedControl {
+public:
+    std::function<void(const SuiteTile&)> onRun;
+    std::function<void(const SuiteTile&)> onOpenPage;
+
+    void SetTiles(std::vector<SuiteTile> tiles) {
+        tiles_ = std::move(tiles);
+        hot_ = pressed_ = -1;
+        SetScrollY(0);
+        UpdateScrollBars();
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+protected:
+    static constexpr int Gap = 9;
+    static constexpr int Margin = 9;
+    static constexpr int ButtonWidth = 81;
+    static constexpr int ButtonHeight = 23;
+    static constexpr int Spacing = 6;
+
+    struct Placed {
+        RECT tile;
+        RECT button;
+    };
+
+    int DescriptionWidth() const { return std::max(Width() - 4 * Spacing - ButtonWidth - Margin, 40); }
+
+    // Content coordinates; the tile's text and its button.
+    std::vector<Placed> Place(DeviceContext& dc) const {
+        std::vector<Placed> placed;
+        int y = Gap / 2;
+        for (const SuiteTile& tile : tiles_) {
+            dc.SetFont(DialogFont(fontPixels_ + 4));
+            const int title = dc.MeasureWrappedTextHeight(tile.product->displayName, Width() - Margin);
+            dc.SetFont(DialogFont(fontPixels_));
+            const int description = dc.MeasureWrappedTextHeight(tile.product->description, DescriptionWidth());
+            const int height = std::max(title + 1 + description, ButtonHeight) + Gap;
+            const int buttonTop = y + (height - Gap - ButtonHeight) / 2;
+            placed.push_back({{Margin, y, Width(), y + height},
+                              {Width() + Margin - 4 * Spacing - ButtonWidth, buttonTop, Width() - 2 * Spacing,
+                               buttonTop + ButtonHeight}});
+            y += height;
+        }
+        return placed;
+    }
+
+    SIZE MeasureContent(DeviceContext& dc) override {
+        const std::vector<Placed> placed = Place(dc);
+        return {0, placed.empty() ? 0 : static_cast<int>(placed.back().tile.bottom + Gap / 2)};
+    }
+
+    void Draw(DeviceContext& dc) override {
+        dc.FillPaintRect(RGB(255, 255, 255));
+        SetBkMode(dc.Dc(), TRANSPARENT);
+        const std::vector<Placed> placed = Place(dc);
+        const int scroll = ScrollOffset().y;
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            const RECT& tile = placed[i].tile;
+            if (tile.bottom - scroll < 0) {
+                continue;
+            }
+            if (tile.top - scroll > Height()) {
+                break;
+            }
+            const bool hot = static_cast<int>(i) == hot_;
+            const SuiteProduct& product = *tiles_[i].product;
+            dc.SetFont(DialogFont(fontPixels_ + 4, hot ? FontStyle::Underline : FontStyle::Regular));
+            SetTextColor(dc.Dc(), TitleColor);
+            const int title = dc.DrawWrappedText(product.displayName, Margin, tile.top - scroll, Width() - Margin,
+                                                 Height());
+            dc.SetFont(DialogFont(fontPixels_));
+            SetTextColor(dc.Dc(), hot ? HotDescriptionColor : RGB(0, 0, 0));
+            dc.DrawWrappedText(product.description, Margin, tile.top - scroll + title + 1, DescriptionWidth(),
+                               Height());
+            DrawButton(dc, i, placed[i].button, scroll);
+        }
+    }
+
+    void DrawButton(DeviceContext& dc, size_t index, RECT button, int scroll) const {
+        OffsetRect(&button, 0, -scroll);
+        const SuiteProduct& product = *tiles_[index].product;
+        const bool installed = IsSuiteProgramInstalled(product.key, IsCurrentOnly(product));
+        const int blue = installed ? 192 : 92;
+        const bool pressed = static_cast<int>(index) == pressed_;
+        const bool over = static_cast<int>(index) == hot_ && overButton_;
+        const int red = pressed ? 73 : over ? 113 : 83;
+        const int green = pressed ? 175 : over ? 245 : 215;
+        const int b = pressed ? blue - 30 : over ? blue + 30 : blue;
+        const auto scaled = [](int component, double factor) {
+            return std::min(255, static_cast<int>(component * factor));
+        };
+        dc.FillGradient(button, GradientDirection::Vertical,
+                        RGB(scaled(red, 1.05), scaled(green, 1.05), scaled(b, 1.05)),
+                        RGB(scaled(red, 0.87), scaled(green, 0.87), scaled(b, 0.87)));
+        const RECT frame = {button.left - 1, button.top - 1, button.right + 1, button.bottom + 1};
+        const HBRUSH border = CreateSolidBrush(pressed ? RGB(209, 209, 209) : RGB(129, 130, 135));
+        FrameRect(dc.Dc(), &frame, border);
+        if (pressed) {
+            FrameRect(dc.Dc(), &button, border);
+        }
+        DeleteObject(border);
+        dc.SetFont(DialogFont(fontPixels_ + 2));
+        SetTextColor(dc.Dc(), RGB(255, 255, 255));
+        dc.DrawLineOfTextCentred(installed ? L"Nu Uitvoeren" : L"Open App", button.left, button.top,
+                                 button.right - button.left, button.bottom - button.top);
+    }
+
+    // The tile under the point and whether the point is on its button.
+    std::pair<int, bool> HitTest(POINT point) {
+        const HDC screen = GetDC(Handle());
+        DeviceContext dc(screen, RECT{});
+        const std::vector<Placed> placed = Place(dc);
+        ReleaseDC(Handle(), screen);
+        POINT content = {point.x, point.y + ScrollOffset().y};
+        for (size_t i = 0; i < placed.size(); ++i) {
+            if (content.y > placed[i].tile.top && content.y < placed[i].tile.bottom) {
+                return {static_cast<int>(i), PtInRect(&placed[i].button, content) != FALSE};
+            }
+        }
+        return {-1, false};
+    }
+
+    void OnMouseMove(POINT point) override {
+        const auto [tile, onButton] = HitTest(point);
+        if (tile != hot_ || onButton != overButton_) {
+            hot_ = tile;
+            overButton_ = onButton;
+            InvalidateRect(Handle(), nullptr, FALSE);
+        }
+        SetControlCursor(LoadCursorW(nullptr, tile >= 0 && !onButton ? IDC_HAND : IDC_ARROW));
+    }
+
+    void OnMouseLeave() override {
+        hot_ = pressed_ = -1;
+        overButton_ = false;
+        SetControlCursor(LoadCursorW(nullptr, IDC_ARROW));
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+    void OnLButtonDown(POINT point) override {
+        const auto [tile, onButton] = HitTest(point);
+        if (tile < 0) {
+            return;
+        }
+        if (onButton) {
+            pressed_ = tile;
+            InvalidateRect(Handle(), nullptr, FALSE);
+        } else if (onOpenPage) {
+            onOpenPage(tiles_[tile]);
+        }
+    }
+
+    void OnLButtonUp(POINT point) override {
+        const int pressed = std::exchange(pressed_, -1);
+        if (pressed < 0) {
+            return;
+        }
+        InvalidateRect(Handle(), nullptr, FALSE);
+        const auto [tile, onButton] = HitTest(point);
+        if (tile == pressed && onRun) {
+            onRun(tiles_[tile]);
+        }
+    }
+
+    void OnAttached() override {
+        fontPixels_ = DialogFontPixels();
+        ScrollablePaintedControl::OnAttached();
+    }
+
+private:
+    std::vector<SuiteTile> tiles_;
+    int hot_ = -1;
+    int pressed_ = -1;
+    bool overButton_ = false;
+    int fontPixels_ = 11;
+};
+
+/// "Aanbevolen Taken": a few tasks of the tab as links.
+class TaskPane : public PaintedControl {
+public:
+    std::function<void(const SuiteTask&)> onRun;
+
+    void SetTasks(std::vector<const SuiteTask*> tasks, const SuiteCatalogue& catalogue) {
+        tasks_ = std::move(tasks);
+        catalogue_ = &catalogue;
+        hot_ = -1;
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+protected:
+    int LineTop(size_t index) const { return 2 + header_ + 8 + static_cast<int>(index) * (fontPixels_ + 6); }
+
+    void Draw(DeviceContext& dc) override {
+        dc.FillPaintRect(RGB(255, 255, 255));
+        SetBkMode(dc.Dc(), TRANSPARENT);
+        dc.SetFont(DialogFont(fontPixels_ + 2, FontStyle::Bold));
+        SetTextColor(dc.Dc(), RGB(0, 0, 0));
+        dc.DrawTextTransparent(L"Aanbevolen Taken", 10, 2);
+        for (size_t i = 0; i < tasks_.size(); ++i) {
+            const bool hot = static_cast<int>(i) == hot_;
+            const int y = LineTop(i);
+            dc.SetFont(DialogFont(fontPixels_, FontStyle::Bold));
+            SetTextColor(dc.Dc(), HotLinkColor);
+            dc.DrawTextTransparent(L"\u203A", 18, y);
+            dc.SetFont(DialogFont(fontPixels_, hot ? FontStyle::Underline : FontStyle::Regular));
+            SetTextColor(dc.Dc(), hot ? HotLinkColor : LinkColor);
+            dc.DrawTextTransparent(tasks_[i]->text, TextLeft, y);
+            const int end = TextLeft + dc.MeasureTextWidth(tasks_[i]->text);
+            SetTextColor(dc.Dc(), HotLinkColor);
+            dc.SetFont(DialogFont(fontPixels_));
+            dc.DrawTextTransparent(L"Open App", end + 19, y);
+        }
+    }
+
+    int HitTest(POINT point) const {
+        for (size_t i = 0; i < tasks_.size(); ++i) {
+            if (point.x > TextLeft && point.y > LineTop(i) && point.y < LineTop(i) + fontPixels_ + 2) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    void OnMouseMove(POINT point) override {
+        const int line = HitTest(point);
+        if (line != hot_) {
+            hot_ = line;
+            InvalidateRect(Handle(), nullptr, FALSE);
+        }
+        SetControlCursor(LoadCursorW(nullptr, line >= 0 ? IDC_HAND : IDC_ARROW));
+    }
+
+    void OnMouseLeave() override {
+        hot_ = -1;
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+    void OnLButtonDown(POINT point) override {
+        const int line = HitTest(point);
+        if (line >= 0 && onRun) {
+            onRun(*tasks_[line]);
+        }
+    }
+
+    void OnAttached() override {
+        fontPixels_ = DialogFontPixels();
+        header_ = fontPixels_ + 2;
+    }
+
+private:
+    static constexpr int TextLeft = 30;
+
+    std::vector<const SuiteTask*> tasks_;
+    const SuiteCatalogue* catalogue_ = nullptr;
+    int hot_ = -1;
+    int fontPixels_ = 11;
+    int header_ = 13;
+};
+
+class SeparatorPane : public PaintedControl {
+protected:
+    void Draw(DeviceContext& dc) override { dc.FillPaintRect(SeparatorColor); }
+};
+
+class SuiteDialog : public Dialog {
+public:
+    SuiteDialog(WideString initialTab, bool includeSelf)
+        : initialTab_(std::move(initialTab)), includeSelf_(includeSelf), catalogue_(CurrentSuiteCatalogue()) {}
+
+    void OnInit() override {
+        opened_ = std::chrono::steady_clock::now();
+        SetText(SuiteTitle);
+        CreateChildControl(TabsId, WC_TABCONTROLW, {}, WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP);
+        tiles_.Create(*this, TilesId, WS_VISIBLE | WS_VSCROLL);
+        separator_.Create(*this, SeparatorId);
+        tasks_.Create(*this, TasksId);
+        CreateEdit(SearchEditId);
+        Edit(SearchEditId).Send(EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Zoek naar meer software"));
+        CreateButton(SearchId, L"Zoek");
+        CreateLabel(MoreSoftwareId, L"Meer van onze software", SS_LEFT | SS_NOTIFY);
+        CreateLabel(NewsletterId, L"Schrijf in voor ons nieuwsbrief", SS_LEFT | SS_NOTIFY);
+        PlaceItems();
+        FillTabs();
+
+        tiles_.onRun = [this](const SuiteTile& tile) { Run(*tile.product, {}); };
+        tiles_.onOpenPage = [this](const SuiteTile& tile) { OpenProductPage(Handle(), *tile.product); };
+        tasks_.onRun = [this](const SuiteTask& task) {
+            if (const SuiteProduct* product = catalogue_.FindProduct(task.key)) Run(*product, task.text);
+        };
+        OnNotify(TabsId, TCN_SELCHANGE, [this] { FillPanes(); });
+        OnClick(SearchId, [this] { Search(); });
+        OnControl(MoreSoftwareId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/index.html"); });
+        OnControl(NewsletterId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/newsletter.html?"); });
+        OnMessage(WM_CTLCOLORSTATIC, [](WPARAM wParam, LPARAM) -> LRESULT {
+            SetTextColor(reinterpret_cast<HDC>(wParam), LinkColor);
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        });
+    }
+
+    void OnDestroy() override {
+        WriteSettingString(sections::Settings, L"SelectedTab", SelectedTab());
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
+        const SettingsKey usage = SettingsKey::User(L"SuiteUsage");
+        usage.WriteInt(L"os", usage.ReadInt(L"os") + static_cast<int>(seconds + 0.5));
+    }
+
+    bool OnOK() override {
+        // Enter in the search field searches; the dialog closes only through its caption.
+        if (GetFocus() == Item(SearchEditId).Handle()) {
+            Search();
+        }
+        return false;
+    }
+
+    void OnHelp() override {
+        if (HelpPages* help = ScopedService<HelpPages>::Current()) help->OpenTopic(L"lorviksuitedialoglxa");
+    }
+
+private:
+    void PlaceItems() {
+        MoveDlgItemDlu(TabsId, {7, 7, 366, 290});
+        ItemRect page = Tabs(TabsId).PageRect();
+        const int taskHeight = DluToPixelsY(48);
+        const int separator = DluToPixelsY(8);
+        const ItemRect tilesRect = {page.x, page.y, page.width, page.height - taskHeight - separator};
+        SetDlgItemPos(TilesId, tilesRect);
+        SetDlgItemPos(SeparatorId, {page.x, tilesRect.Bottom(), page.width, separator});
+        SetDlgItemPos(TasksId, {page.x, tilesRect.Bottom() + separator, page.width, taskHeight});
+        MoveDlgItemDlu(SearchEditId, {7, 303, 300, 12});
+        MoveDlgItemDlu(SearchId, {311, 301, 62, 16});
+        MoveDlgItemDlu(MoreSoftwareId, {7, 324, 276, 9});
+        MoveDlgItemDlu(NewsletterId, {7, 338, 276, 9});
+    }
+
+    WideString SelectedTab() const {
+        const int index = Tabs(TabsId).GetSel();
+        return index >= 0 && index < static_cast<int>(categories_.size()) ? categories_[index] : WideString();
+    }
+
+    void FillTabs() {
+        categories_ = SuiteCategories(catalogue_);
+        Tabs(TabsId).AddTabs(categories_);
+        const WideString wanted =
+            initialTab_.empty() ? ReadSettingString(sections::Settings, L"SelectedTab", DefaultTab) : initialTab_;
+        int selected = 0;
+        for (size_t i = 0; i < categories_.size(); ++i) {
+            if (EqualsNoCase(categories_[i], wanted)) selected = static_cast<int>(i);
+        }
+        Tabs(TabsId).SetSel(selected);
+        FillPanes();
+    }
+
+    void FillPanes() {
+        const WideString tab = SelectedTab();
+        tiles_.SetTiles(BuildSuiteTiles(catalogue_, tab, includeSelf_));
+        tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, DrawIndex), catalogue_);
+    }
+
+    void Run(const SuiteProduct& product, std::wstring_view task) {
+        RunSuiteProgram(Handle(), product, SelectedTab(), task);
+        InvalidateRect(Item(TilesId).Handle(), nullptr, FALSE);
+    }
+
+    void Search() {
+        const WideString words(Trim(GetDlgItemString(SearchEditId)));
+        if (words.empty()) {
+            FocusDlgItem(SearchId);
+            ShowBalloonTip(SearchId, L"Voer trefwoorden in om te zoeken naar");
+            return;
+        }
+        if (Hosts().web.empty()) {
+            ShowInfoMessage(Handle(), L"Zoeken op de website is niet beschikbaar in deze versie van Varnelo.",
+                            SuiteTitle);
+            return;
+        }
+        OpenWithShell(Format(L"https://%s/cgi-bin/search-nl.exe?q=%U&site=%s", Hosts().web, words, Hosts().web));
+    }
+
+    WideString initialTab_;
+    bool includeSelf_;
+    const SuiteCatalogue& catalogue_;
+    StringList categories_;
+    TilePane tiles_;
+    SeparatorPane separator_;
+    TaskPane tasks_;
+    std::chrono::steady_clock::time_point opened_;
+};
+
+}  // namespace
+
+void ShowSuiteDialog(HWND owner, const WideString& initialTab) {
+    const SettingsKey usage = SettingsKey::User(L"SuiteUsage");
+    const wchar_t* counter = owner ? L"oi" : L"oe";
+    usage.WriteInt(counter, usage.ReadInt(counter) + 1);
+    SuiteDialog dialog(initialTab, owner == nullptr);
+    dialog.DoModal(owner, DialogTemplate(DialogShape{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                                     0, {380, 355}, SuiteTitle}));
+}
+
+void RunSuiteProgram(HWND owner, const SuiteProduct& product, std::wstring_view tab, std::wstring_view task) {
+    const bool currentOnly = IsCurrentOnly(product);
+    const bool installed = IsSuiteProgramInstalled(product.key, currentOnly);
+    RecordSuiteLinkUse(product.key, tab, task, installed);
+    if (!installed) {
+        ProgressWindow progress(L"Installeer Programma");
+        const TaskResult result = progress.Run(owner, [&](TaskContext& context) {
+            return InstallSuiteProgram(context, product.displayName, product.installerId, product.key, currentOnly,
+                                       L"su");
+        });
+        if (result == TaskResult::Cancelled) {
+            return;
+        }
+        if (result != TaskResult::Done) {
+            const WideString page = Hosts().web.empty() ? WideString(L"de website van Orvik Software")
+                                                        : Format(L"https://%s/software/nl/", Hosts().web);
+            ShowErrorMessage(owner,
+                             Format(L"Varnelo Dovevirorazedozerivid kan het programma vereist voor het uitvoeren van "
+                                    L"de geselecteerde taak niet starten. Ga naar %s om het te downloaden en probeer "
+                                    L"het opnieuw.",
+                                    page),
+                             L"Varnelo Dovevirorazedozerivid");
+            return;
+        }
+    }
+    if (const std::optional<WideString> path = FindSuiteProgramPath(product.key, currentOnly)) {
+        StartSuiteProgram(QuoteCommandArgument(*path));
+    }
+}
+
+}  // namespace vesk
