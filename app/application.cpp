@@ -7,6 +7,7 @@
 #include "app/frame/main_score_window.h"
 #include "app/help/web_pages.h"
 #include "app/services/optional_services.h"
+#include "app/services/program_suite.h"
 #include "app/sharing/cloud_transfers.h"
 #include "app/start/single_instance.h"
 #include "app/start/splash_window.h"
@@ -183,7 +184,10 @@ int RunProgram(const StringList& arguments) {
     // Bundled and recorded components are found, and a missing one is installed from a zip that came along.
     InstallingComponentProvider components;
     const ScopedService<ComponentProvider> componentService(components);
+    MakersProgramSuite suite;
+    const ScopedService<ProgramSuite> suiteService(suite);
     DeclareDpiAwareness();
+    if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(arguments)) return *suiteExit;
     if (IsMaintenanceRequest(arguments)) return Service<Installation>().RunMaintenance(arguments);
     const bool quiet = HasOption(arguments, L"-installer") || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
     if (!quiet && !Service<Updates>().RunStartupChecks()) return EXIT_SUCCESS;

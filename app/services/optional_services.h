@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "score/model/namespace.h"
 #include "vesk/core/service.h"
 #include "vesk/core/strings.h"
@@ -86,6 +88,9 @@ public:
     virtual void Run(HWND owner, SuiteProgram program, const WideString& file = {});
     virtual void ShowSuiteDialog(HWND owner);
     virtual void InstallRelatedPrograms(HWND owner);
+    /// Does what an option such as "-suite" asks, in place of a normal start, and answers the exit code; nothing
+    /// when the option is not the suite's.
+    virtual std::optional<int> RunOption(const StringList& /*arguments*/) { return std::nullopt; }
 };
 
 }  // namespace varnelo

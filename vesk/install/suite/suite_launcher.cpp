@@ -362,8 +362,9 @@ public:
         CreateButton(SearchId, L"Zoek");
         CreateLabel(MoreSoftwareId, L"Meer van onze software", SS_LEFT | SS_NOTIFY);
         CreateLabel(NewsletterId, L"Schrijf in voor ons nieuwsbrief", SS_LEFT | SS_NOTIFY);
-        PlaceItems();
         FillTabs();
+        PlaceItems();
+        FillPanes();
 
         tiles_.onRun = [this](const SuiteTile& tile) { Run(*tile.product, {}); };
         tiles_.onOpenPage = [this](const SuiteTile& tile) { OpenProductPage(Handle(), *tile.product); };
@@ -403,6 +404,8 @@ public:
 private:
     void PlaceItems() {
         MoveDlgItemDlu(TabsId, {7, 7, 366, 290});
+        const LRESULT size = Tabs(TabsId).Send(TCM_SETITEMSIZE, 0, MAKELPARAM(0, 32));
+        Tabs(TabsId).Send(TCM_SETITEMSIZE, 0, MAKELPARAM(LOWORD(size), 32));
         ItemRect page = Tabs(TabsId).PageRect();
         const int taskHeight = DluToPixelsY(48);
         const int separator = DluToPixelsY(8);
@@ -431,7 +434,6 @@ private:
             if (EqualsNoCase(categories_[i], wanted)) selected = static_cast<int>(i);
         }
         Tabs(TabsId).SetSel(selected);
-        FillPanes();
     }
 
     void FillPanes() {

@@ -1,0 +1,91 @@
+#include "app/services/program_suite.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "vesk/core/format.h"
+#include "vesk/install/maker_servers.h"
+#include "vesk/install/sibling_programs.h"
+#include "vesk/install/suite_catalogue.h"
+#include "vesk/install/suite_launcher.h"
+#include "vesk/install/suite_options.h"
+
+namespace varnelo {
+namespace {
+
+struct SiblingRow {
+    SuiteProgram program;
+    const wchar_t* key;
+    const wchar_t* commandValue;
+    const wchar_t* installerId;
+    bool currentOnly;
+};
+
+constexpr SiblingRow Siblings[] = {
+    {SuiteProgram::Notewise, L"Notewise", L"", L"notewisesetup", false},
+    {SuiteProgram::Tunewell, L"Tunewell", L"", L"twsetup", true},
+    {SuiteProgram::Beatmark, L"Beatmark", L"", L"bmsetup", false},
+    {SuiteProgram::Convira, L"Convira", L"Convert", L"convirapsetup", false},
+    {SuiteProgram::Trackmere, L"Trackmere", L"", L"trackmerepsetup", true},
+    {SuiteProgram::Sonvale, L"Sonvale", L"RunEdit", L"svsetup", false},
+};
+
+const SiblingRow& RowOf(SuiteProgram program) {
+    return *std::ranges::find(Siblings, program, &SiblingRow::program);
+}
+
+void InitControls() {
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_USEREX_CLASSES};
+    InitCommonControlsEx(&controls);
+}
+
+}  // namespace
+
+bool MakersProgramSuite::IsAvailable() const {
+    // Offers lead somewhere only when the programs can be fetched, or one of them is there already.
+    return CurrentMakerServers().HasComponentServer() || std::ranges::any_of(Siblings, [](const SiblingRow& row) {
+               return IsSuiteProgramInstalled(row.key, row.currentOnly);
+           });
+}
+
+int MakersProgramSuite::CountMissingRelatedPrograms() const {
+    // The optional extras cannot be installed by this build, so the help menu offers none.
+    return 0;
+}
+
+void MakersProgramSuite::Run(HWND owner, SuiteProgram program, const WideString& file) {
+    const SiblingRow& row = RowOf(program);
+    const SiblingRunRequest request{file.empty() ? WideString() : QuoteCommandArgument(file),
+                                    row.key,
+                                    row.commandValue,
+                                    row.installerId,
+                                    row.key,
+                                    false,
+                                    row.currentOnly};
+    (void)RunSiblingWithProgress(owner, Format(L"Uitvoeren %s", row.key), request);
+}
+
+void MakersProgramSuite::ShowSuiteDialog(HWND owner) {
+    vesk::ShowSuiteDialog(owner);
+}
+
+std::optional<int> MakersProgramSuite::RunOption(const StringList& arguments) {
+    if (arguments.size() < 2) return std::nullopt;
+    const WideString& option = arguments[1];
+    if (option == L"-suite" || option == L"-extsuite" || option == L"-extfind") InitControls();
+    if (option == L"-suite") {
+        vesk::ShowSuiteDialog(nullptr);
+    } else if (option == L"-extsuite") {
+        RunSuiteFromOtherProgram(arguments);
+    } else if (option == L"-extfind") {
+        HandleExtFind(arguments);
+    } else if (option == L"-installrelated") {
+        InstallRelatedPrograms(nullptr);
+    } else {
+        return std::nullopt;
+    }
+    return EXIT_SUCCESS;
+}
+
+}  // namespace varnelo
