@@ -88,8 +88,7 @@ TEST(SiblingProgramsTest, AStoredCommandStartsTheProgramAndTheWaitEndsWithIt) {
     const TempFolder empty;
     const ScopedSuiteProgramFolders folders({empty.Path(), empty.Path()});
     // cmd.exe stands in for the sibling; its folder is nowhere near the maker's.
-    ProgramSettings(HKEY_CURRENT_USER, L"Orvik Software", L"Sonvale")
-        .WriteString(L"RunEdit", L"cmd.exe /c exit %s");
+    ProgramSettings(HKEY_CURRENT_USER, L"Orvik Software", L"Sonvale").WriteString(L"RunEdit", L"cmd.exe /c exit %s");
     RecordingTask task;
     const SiblingRunRequest request{L"0", L"Sonvale", L"RunEdit", L"svsetup", L"Sonvale", true};
     EXPECT_EQ(RunSibling(request, task), TaskResult::Done);

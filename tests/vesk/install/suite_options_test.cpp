@@ -12,8 +12,8 @@ namespace vesk {
 namespace {
 
 TEST(SuiteOptionsTest, AnExtFindKeyNeverLeavesTheMakersFoldersOrKeys) {
-    for (const std::wstring_view key : {L"", L"..", L"..\\Windows", L"a/b", L"C:x", L"\"Sonvale", L"Son vale",
-                                        L"Sonvale\"  -uninstall", L"x'y"}) {
+    for (const std::wstring_view key :
+         {L"", L"..", L"..\\Windows", L"a/b", L"C:x", L"\"Sonvale", L"Son vale", L"Sonvale\"  -uninstall", L"x'y"}) {
         EXPECT_FALSE(IsSafeExtFindKey(key)) << WideToUtf8(key);
     }
     EXPECT_TRUE(IsSafeExtFindKey(L"Sonvale"));

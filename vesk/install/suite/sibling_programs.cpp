@@ -176,8 +176,8 @@ TaskResult WaitForProcess(TaskContext& task, HANDLE process) {
 
 // Installs the program and waits until it has left a command to start it by.
 TaskResult InstallAndAwaitTemplate(const SiblingRunRequest& request, TaskContext& task) {
-    const TaskResult installed = InstallSuiteProgram(task, request.displayName, request.installerId, request.key,
-                                                     request.currentOnly, L"co");
+    const TaskResult installed =
+        InstallSuiteProgram(task, request.displayName, request.installerId, request.key, request.currentOnly, L"co");
     if (installed == TaskResult::Failed) {
         const WideString& host = Hosts().web;
         if (!host.empty() && IsSafeComponentId(request.installerId)) {
@@ -335,9 +335,10 @@ TaskResult InstallSuiteProgram(TaskContext& task, std::wstring_view displayName,
     }
     const std::wstring_view name = displayName.empty() ? key : displayName;
     if (!CurrentMakerServers().HasComponentServer()) {
-        task.ReportError(Format(L"%s is niet geïnstalleerd. Deze versie van %s kent geen server waarvan het kan "
-                                L"worden gedownload.",
-                                name, ProductName));
+        task.ReportError(
+            Format(L"%s is niet geïnstalleerd. Deze versie van %s kent geen server waarvan het kan "
+                   L"worden gedownload.",
+                   name, ProductName));
         return TaskResult::Failed;
     }
     const TaskResult started = DownloadAndStartInstaller(task, installerId, displayName, tag);

@@ -39,8 +39,8 @@ constexpr wchar_t SuiteTitle[] = L"Orvik Software Suite";
 constexpr wchar_t DefaultTab[] = L"Audio";
 
 size_t DrawIndex(size_t count) {
-    thread_local std::mt19937 generator(static_cast<uint32_t>(time(nullptr)) ^ GetCurrentProcessId() ^
-                                        GetTickCount() ^ (GetCurrentThreadId() << 18));
+    thread_local std::mt19937 generator(static_cast<uint32_t>(time(nullptr)) ^ GetCurrentProcessId() ^ GetTickCount() ^
+                                        (GetCurrentThreadId() << 18));
     return std::uniform_int_distribution<size_t>(0, count - 1)(generator);
 }
 
@@ -149,8 +149,8 @@ protected:
             const SuiteProduct& product = *tiles_[i].product;
             dc.SetFont(DialogFont(fontPixels_ + 4, hot ? FontStyle::Underline : FontStyle::Regular));
             SetTextColor(dc.Dc(), TitleColor);
-            const int title = dc.DrawWrappedText(product.displayName, Margin, tile.top - scroll, Width() - Margin,
-                                                 Height());
+            const int title =
+                dc.DrawWrappedText(product.displayName, Margin, tile.top - scroll, Width() - Margin, Height());
             dc.SetFont(DialogFont(fontPixels_));
             SetTextColor(dc.Dc(), hot ? HotDescriptionColor : RGB(0, 0, 0));
             dc.DrawWrappedText(product.description, Margin, tile.top - scroll + title + 1, DescriptionWidth(),
@@ -479,8 +479,8 @@ void ShowSuiteDialog(HWND owner, const WideString& initialTab) {
     const wchar_t* counter = owner ? L"oi" : L"oe";
     usage.WriteInt(counter, usage.ReadInt(counter) + 1);
     SuiteDialog dialog(initialTab, owner == nullptr);
-    dialog.DoModal(owner, DialogTemplate(DialogShape{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                                     0, {380, 355}, SuiteTitle}));
+    dialog.DoModal(owner, DialogTemplate(DialogShape{
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {380, 355}, SuiteTitle}));
 }
 
 void RunSuiteProgram(HWND owner, const SuiteProduct& product, std::wstring_view tab, std::wstring_view task) {

@@ -39,15 +39,15 @@ bool GoesBefore(const SuiteTile& tile, const SuiteTile& other) {
 StringList SuiteCategories(const SuiteCatalogue& catalogue) {
     StringList categories;
     for (const SuiteTask& task : catalogue.tasks) {
-        if (std::ranges::none_of(categories, [&](const WideString& name) { return EqualsNoCase(name, task.category); })) {
+        if (std::ranges::none_of(categories,
+                                 [&](const WideString& name) { return EqualsNoCase(name, task.category); })) {
             categories.emplace_back(task.category);
         }
     }
     return categories;
 }
 
-std::vector<SuiteTile> BuildSuiteTiles(const SuiteCatalogue& catalogue, std::wstring_view category,
-                                       bool includeSelf) {
+std::vector<SuiteTile> BuildSuiteTiles(const SuiteCatalogue& catalogue, std::wstring_view category, bool includeSelf) {
     std::vector<SuiteTile> tiles;
     for (const SuiteTask& task : catalogue.tasks) {
         if (!EqualsNoCase(task.category, category)) {
@@ -60,7 +60,8 @@ std::vector<SuiteTile> BuildSuiteTiles(const SuiteCatalogue& catalogue, std::wst
         auto tile = std::ranges::find(tiles, product, &SuiteTile::product);
         if (tile == tiles.end()) {
             SuiteTile added{product, IsSuiteProgramInstalled(product->key, product->webPath.starts_with(L'+'))};
-            const auto place = std::ranges::find_if(tiles, [&](const SuiteTile& other) { return GoesBefore(added, other); });
+            const auto place =
+                std::ranges::find_if(tiles, [&](const SuiteTile& other) { return GoesBefore(added, other); });
             tile = tiles.insert(place, std::move(added));
         }
         tile->tasks.push_back(&task);
@@ -128,8 +129,8 @@ WideString BuildSuiteUsageQuery(const std::function<size_t(size_t)>& draw) {
         query += Format(L"lk=%s&lt=%U&lf=%U&lc=%d&", link.ReadString(L"lk"), tab, task, link.ReadInt(L"lc"));
     }
     const SettingsKey usage = Usage();
-    query += Format(L"dt=%U&oi=%d&oe=%d&os=%d&ai=%d&ar=%d", L"Audio", usage.ReadInt(L"oi"),
-                    usage.ReadInt(L"oe"), usage.ReadInt(L"os"), usage.ReadInt(L"ai"), usage.ReadInt(L"ar"));
+    query += Format(L"dt=%U&oi=%d&oe=%d&os=%d&ai=%d&ar=%d", L"Audio", usage.ReadInt(L"oi"), usage.ReadInt(L"oe"),
+                    usage.ReadInt(L"os"), usage.ReadInt(L"ai"), usage.ReadInt(L"ar"));
     return query;
 }
 

@@ -21,8 +21,7 @@ struct SuiteTile {
 /// The tabs, in the order of their first task.
 StringList SuiteCategories(const SuiteCatalogue& catalogue);
 /// The programs of a tab: those not installed first, then by weight, then those without one by name.
-std::vector<SuiteTile> BuildSuiteTiles(const SuiteCatalogue& catalogue, std::wstring_view category,
-                                       bool includeSelf);
+std::vector<SuiteTile> BuildSuiteTiles(const SuiteCatalogue& catalogue, std::wstring_view category, bool includeSelf);
 /// At most three distinct tasks of the tab, drawn at random by `draw`, which answers an index below its argument.
 /// The program's own task is never among them.
 std::vector<const SuiteTask*> PickRecommendedTasks(const SuiteCatalogue& catalogue, std::wstring_view category,
