@@ -6,6 +6,7 @@
 
 #include "vesk/core/format.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/related_programs.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_launcher.h"
@@ -50,8 +51,11 @@ bool MakersProgramSuite::IsAvailable() const {
 }
 
 int MakersProgramSuite::CountMissingRelatedPrograms() const {
-    // The optional extras cannot be installed by this build, so the help menu offers none.
-    return 0;
+    return static_cast<int>(OfferedRelatedPrograms().size());
+}
+
+void MakersProgramSuite::InstallRelatedPrograms(HWND owner) {
+    RunRelatedProgramsWizard(owner);
 }
 
 void MakersProgramSuite::Run(HWND owner, SuiteProgram program, const WideString& file) {
@@ -81,7 +85,7 @@ std::optional<int> MakersProgramSuite::RunOption(const StringList& arguments) {
     } else if (option == L"-extfind") {
         HandleExtFind(arguments);
     } else if (option == L"-installrelated") {
-        InstallRelatedPrograms(nullptr);
+        return RunRelatedInstall(arguments.size() > 2 ? arguments[2] : WideString());
     } else {
         return std::nullopt;
     }

@@ -11,6 +11,7 @@ public:
     int CountMissingRelatedPrograms() const override;
     void Run(HWND owner, SuiteProgram program, const WideString& file = {}) override;
     void ShowSuiteDialog(HWND owner) override;
+    void InstallRelatedPrograms(HWND owner) override;
     std::optional<int> RunOption(const StringList& arguments) override;
 };
 

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "vesk/core/format.h"
+#include "vesk/core/settings.h"
+#include "vesk/install/maker_servers.h"
+#include "vesk/install/related_programs.h"
+
+namespace vesk {
+namespace {
+
+constexpr SuiteProduct Products[] = {
+    {L"Varnelo", L"Varnelo", L"varnelosetup", L"viruruzi", 0, L"Noten."},
+    {L"R0", L"R0", L"r0setup", L"r0", 0, L"", true},
+    {L"R1", L"R1", L"r1setup", L"+r1", 0, L"", true},
+    {L"Other", L"Other", L"osetup", L"o", 0, L""},
+    {L"R2", L"R2", L"r2setup", L"r2", 0, L"", true},
+    {L"R3", L"R3", L"r3setup", L"r3", 0, L"", true},
+    {L"R4", L"R4", L"r4setup", L"r4", 0, L"", true},
+    {L"R5", L"R5", L"r5setup", L"r5", 0, L"", true},
+};
+
+void Install(std::wstring_view key) {
+    SettingsKey(HKEY_CURRENT_USER, Format(L"Software\\Orvik Software\\%s\\Settings", key)).Create();
+}
+
+TEST(RelatedProgramsTest, AtMostFourMissingProgramsAreOfferedAndOnlyWhenTheyCanBeFetched) {
+    const ScopedSuiteCatalogue catalogue({Products});
+    {
+        const ScopedMakerServers none({});
+        EXPECT_TRUE(OfferedRelatedPrograms().empty());
+    }
+    MakerServers servers;
+    servers.componentHost = L"127.0.0.1";
+    const ScopedMakerServers loopback(servers);
+    EXPECT_EQ(RelatedPrograms().size(), 6U);
+    EXPECT_EQ(OfferedRelatedPrograms(), (std::vector<size_t>{0, 1, 2, 3}));
+    for (const wchar_t* key : {L"R0", L"R1", L"R2", L"R3"}) Install(key);
+    // With the first four installed, the fifth and sixth rows are offered.
+    EXPECT_EQ(OfferedRelatedPrograms(), (std::vector<size_t>{4, 5}));
+}
+
+TEST(RelatedProgramsTest, TheBackgroundArgumentIsReadAsHexadecimalUpToTheFirstOtherCharacter) {
+    constexpr std::pair<std::wstring_view, uint32_t> Cases[] = {{L"5", 5},  {L"30", 0x30}, {L"aF", 0xAF}, {L"3z9", 3},
+                                                                {L"x5", 0}, {L"", 0},      {L"0", 0}};
+    for (const auto& [argument, mask] : Cases) {
+        EXPECT_EQ(ParseRelatedMask(argument), mask) << WideToUtf8(argument);
+    }
+    EXPECT_EQ(RunRelatedInstall(L"0"), 0);
+    EXPECT_EQ(RunRelatedInstall(L"g1"), 0);
+}
+
+}  // namespace
+}  // namespace vesk
