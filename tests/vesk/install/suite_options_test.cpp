@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
+#include "vesk/install/maker_servers.h"
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_options.h"
 #include "vesk/install/suite_shell.h"
@@ -48,6 +50,74 @@ TEST(SuiteOptionsTest, OnlyOurOwnVerbsOfInstalledProgramsAreRemoved) {
     EXPECT_TRUE(classes.Child(L"isofile\\Shell\\Orvikburn").Exists());
     EXPECT_FALSE(classes.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound").Exists());
     EXPECT_TRUE(classes.Child(L"SystemFileAssociations\\.wav\\Shell").Exists());
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t Exe[] = L"C:\\Program Files\\Varnelo\\varnelo.exe";
+
+constexpr SuiteFileType FileTypes[] = {
+    {L"Varnelo", L"vnl"}, {L"Sonvale", L"svproj"}, {L"Disc", L"dwp", true}, {L"Sonvale", L""}};
+constexpr SuiteShellVerb Verbs[] = {{L"Bewerk met Sonvale", L"Sonvale", L"Orvikeditsound", L"wav pdf"},
+                                    {L"Leeg", L"Sonvale", L"", L"wav"}};
+
+struct Registration {
+    TempFolder programs;
+    ScopedSuiteCatalogue catalogue{{{}, {}, FileTypes, Verbs}};
+    ScopedSuiteShellFolders folders{{programs.Path(), programs.Path(), {}, {}, Exe}};
+    SettingsKey classes{HKEY_CURRENT_USER, L"Software\\Classes"};
+};
+
+MakerServers Loopback() {
+    MakerServers servers;
+    servers.componentHost = L"127.0.0.1";
+    return servers;
+}
+
+TEST(SuiteShellTest, WithoutAServerNothingIsClaimed) {
+    const ScopedMakerServers none({});
+    const Registration registration;
+    RegisterSuiteIntegration();
+    EXPECT_FALSE(registration.classes.Exists());
+    EXPECT_TRUE(registration.programs.Names().empty());
+}
+
+TEST(SuiteShellTest, HandlersGoWhereNoProgramOpensAFileAndLeaveOnlyWhatWasOurs) {
+    const ScopedMakerServers loopback(Loopback());
+    const Registration registration;
+    const SettingsKey& classes = registration.classes;
+    // Another program opens .wav and has its own icon for it.
+    classes.Child(L".wav").WriteString({}, L"Player.wav");
+    classes.Child(L"Player.wav\\shell\\open\\command").WriteString({}, L"\"player.exe\" \"%1\"");
+    classes.Child(L"Player.wav\\DefaultIcon").WriteString({}, L"player.exe,1");
+
+    RegisterSuiteIntegration();
+
+    const WideString own = SuiteExtFindCommand(Exe, L"Varnelo");
+    EXPECT_EQ(classes.Child(L".vnl").ReadString({}), L"vnlfile");
+    EXPECT_EQ(classes.Child(L"vnlfile\\shell\\open\\command").ReadString({}), own);
+    EXPECT_EQ(classes.Child(L"vnlfile\\DefaultIcon").ReadString({}), L"%SystemRoot%\\system32\\shell32.dll,19");
+    EXPECT_EQ(classes.Child(L"Player.wav\\shell\\open\\command").ReadString({}), L"\"player.exe\" \"%1\"");
+    EXPECT_EQ(classes.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound\\command").ReadString({}),
+              SuiteExtFindCommand(Exe, L"Sonvale"));
+    // A document type without a verb opens by default.
+    EXPECT_EQ(classes.Child(L"pdffile\\Shell").ReadString({}), L"open");
+    EXPECT_FALSE(classes.Child(L".dwp").Exists());
+    EXPECT_EQ(registration.programs.Names(), StringList{L"Orvik Software Suite"});
+
+    UnregisterSuiteIntegration();
+
+    EXPECT_FALSE(classes.Child(L"vnlfile\\shell\\open").Exists());
+    EXPECT_FALSE(classes.Child(L"vnlfile\\DefaultIcon").Exists());
+    EXPECT_EQ(classes.Child(L".vnl").ReadString({}), L"");
+    EXPECT_FALSE(classes.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound").Exists());
+    EXPECT_EQ(classes.Child(L"Player.wav\\DefaultIcon").ReadString({}), L"player.exe,1");
+    EXPECT_EQ(classes.Child(L"Player.wav\\shell\\open\\command").ReadString({}), L"\"player.exe\" \"%1\"");
+    EXPECT_TRUE(registration.programs.Names().empty());
 }
 
 }  // namespace
