@@ -9,6 +9,7 @@
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_options.h"
 #include "vesk/install/suite_shell.h"
+#include "vesk/install/toast_notifications.h"
 
 namespace vesk {
 namespace {
@@ -118,6 +119,34 @@ TEST(SuiteShellTest, HandlersGoWhereNoProgramOpensAFileAndLeaveOnlyWhatWasOurs) 
     EXPECT_EQ(classes.Child(L"Player.wav\\DefaultIcon").ReadString({}), L"player.exe,1");
     EXPECT_EQ(classes.Child(L"Player.wav\\shell\\open\\command").ReadString({}), L"\"player.exe\" \"%1\"");
     EXPECT_TRUE(registration.programs.Names().empty());
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(ToastTest, TextsAreEscapedWithoutCuttingAnEscape) {
+    EXPECT_EQ(BuildToastXml(L"A & B <\"c'>", L"x"),
+              L"<toast><visual><binding template='ToastGeneric'><text>A &amp; B &lt;&quot;c&apos;&gt;</text>"
+              L"<text>x</text></binding></visual></toast>");
+    const WideString cut = XmlEscapeToastText(WideString(257, L'a') + L"&");
+    EXPECT_EQ(cut, WideString(257, L'a'));
+}
+
+TEST(ToastTest, TheActivatorKeepsItsClassIdAcrossInstallations) {
+    RegisterToastActivator(L"C:\\P\\varnelo.exe");
+    const WideString first = ToastActivatorClassId();
+    ASSERT_EQ(first.size(), 36U);
+    RegisterToastActivator(L"C:\\Q\\varnelo.exe");
+    EXPECT_EQ(ToastActivatorClassId(), first);
+    const SettingsKey server(HKEY_CURRENT_USER, Format(L"SOFTWARE\\Classes\\CLSID\\{%s}\\LocalServer32", first));
+    EXPECT_EQ(server.ReadString({}), L"\"C:\\Q\\varnelo.exe\" -systemnotifyevent");
+    UnregisterToastActivator();
+    EXPECT_FALSE(server.Exists());
+    // Under Wine the runtime is not there: nothing shows, nothing breaks.
+    EXPECT_FALSE(ShowInstalledToast());
 }
 
 }  // namespace

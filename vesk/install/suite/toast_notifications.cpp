@@ -1,0 +1,229 @@
+#include "vesk/install/toast_notifications.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include "vesk/core/dynamic_library.h"
+#include "vesk/core/format.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
+
+namespace vesk {
+namespace {
+
+constexpr size_t ToastTextLength = 258;
+constexpr wchar_t ToastTemplate[] =
+    L"<toast><visual><binding template='ToastGeneric'><text>%s</text><text>%s</text></binding></visual></toast>";
+
+// The few declarations of the runtime that the notification needs. An HSTRING is an opaque handle.
+using HString = struct HStringHandle*;
+
+struct WinRtApi {
+    HRESULT(WINAPI* getActivationFactory)(HString, REFIID, void**) = nullptr;
+    HRESULT(WINAPI* activateInstance)(HString, IUnknown**) = nullptr;
+    HRESULT(WINAPI* initialize)(int) = nullptr;
+    HRESULT(WINAPI* createString)(const wchar_t*, UINT32, HString*) = nullptr;
+    HRESULT(WINAPI* deleteString)(HString) = nullptr;
+    DynamicLibrary core;
+    DynamicLibrary strings;
+
+    bool Complete() const { return getActivationFactory && activateInstance && createString && deleteString; }
+};
+
+WinRtApi& Api() {
+    static WinRtApi api;
+    return api;
+}
+
+/// An interface of the runtime: IUnknown, then the three methods every runtime object has.
+struct Inspectable : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetIids(ULONG*, IID**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HString*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetTrustLevel(int*) = 0;
+};
+
+struct XmlDocumentIo : Inspectable {
+    virtual HRESULT STDMETHODCALLTYPE LoadXml(HString xml) = 0;
+};
+
+struct ToastNotifier : Inspectable {
+    virtual HRESULT STDMETHODCALLTYPE Show(Inspectable* notification) = 0;
+};
+
+struct ToastNotificationManagerStatics : Inspectable {
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotifier(ToastNotifier**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HString id, ToastNotifier**) = 0;
+};
+
+struct ToastNotificationFactory : Inspectable {
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotification(Inspectable* document, Inspectable**) = 0;
+};
+
+constexpr IID XmlDocumentId = {0xf7f3a506, 0x1e87, 0x42d6, {0xbc, 0xfb, 0xb8, 0xc8, 0x09, 0xfa, 0x54, 0x94}};
+constexpr IID XmlDocumentIoId = {0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37}};
+constexpr IID ManagerStaticsId = {0x50ac103f, 0xd235, 0x4598, {0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4}};
+constexpr IID NotificationFactoryId = {0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53}};
+
+/// Owns one runtime string.
+class RuntimeString {
+public:
+    explicit RuntimeString(std::wstring_view text) {
+        if (Api().createString && FAILED(Api().createString(text.data(), static_cast<UINT32>(text.size()), &handle_))) {
+            handle_ = nullptr;
+        }
+    }
+    ~RuntimeString() {
+        if (handle_) Api().deleteString(handle_);
+    }
+    RuntimeString(const RuntimeString&) = delete;
+    RuntimeString& operator=(const RuntimeString&) = delete;
+
+    HString Get() const { return handle_; }
+
+private:
+    HString handle_ = nullptr;
+};
+
+/// Owns one interface pointer.
+template <class Interface>
+class Held {
+public:
+    Held() = default;
+    ~Held() {
+        if (pointer_) pointer_->Release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    Interface* operator->() const { return pointer_; }
+    Interface* Get() const { return pointer_; }
+    void** Out() { return reinterpret_cast<void**>(&pointer_); }
+    explicit operator bool() const { return pointer_ != nullptr; }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+SettingsKey ProductSettings() {
+    return SettingsKey::Machine(sections::Settings);
+}
+
+SettingsKey LocalServerKey(const WideString& classId) {
+    return SettingsKey(HKEY_CURRENT_USER, Format(L"SOFTWARE\\Classes\\CLSID\\{%s}\\LocalServer32", classId));
+}
+
+bool IsClassIdText(std::wstring_view text) {
+    CLSID id;
+    return text.size() == 36 && SUCCEEDED(CLSIDFromString(Format(L"{%s}", text).c_str(), &id));
+}
+
+}  // namespace
+
+WideString XmlEscapeToastText(std::wstring_view text) {
+    WideString escaped;
+    for (const wchar_t c : text) {
+        WideString piece(1, c);
+        switch (c) {
+            case L'"':
+                piece = L"&quot;";
+                break;
+            case L'&':
+                piece = L"&amp;";
+                break;
+            case L'\'':
+                piece = L"&apos;";
+                break;
+            case L'<':
+                piece = L"&lt;";
+                break;
+            case L'>':
+                piece = L"&gt;";
+                break;
+            default:
+                break;
+        }
+        // An escape is never cut in half.
+        if (escaped.size() + piece.size() > ToastTextLength) break;
+        escaped += piece;
+    }
+    return escaped;
+}
+
+WideString BuildToastXml(std::wstring_view title, std::wstring_view body) {
+    return Format(ToastTemplate, XmlEscapeToastText(title), XmlEscapeToastText(body));
+}
+
+WideString ToastActivatorClassId() {
+    return ProductSettings().ReadString(L"ToastActivatorCLSID");
+}
+
+void RegisterToastActivator(const WideString& executable) {
+    WideString classId = ToastActivatorClassId();
+    if (classId.empty()) {
+        classId = CreateUuidText();
+        if (classId.empty()) return;
+        ProductSettings().WriteString(L"ToastActivatorCLSID", classId);
+    }
+    if (!IsClassIdText(classId)) return;
+    LocalServerKey(classId).WriteString({}, Format(L"\"%s\" -systemnotifyevent", executable));
+}
+
+void UnregisterToastActivator() {
+    const WideString classId = ToastActivatorClassId();
+    if (IsClassIdText(classId)) {
+        SettingsKey(HKEY_CURRENT_USER, Format(L"SOFTWARE\\Classes\\CLSID\\{%s}", classId)).DeleteTree();
+    }
+}
+
+bool LoadWinRt() {
+    WinRtApi& api = Api();
+    if (api.getActivationFactory || !IsWindows8OrLater()) return api.Complete();
+    api.core = DynamicLibrary::System(L"api-ms-win-core-winrt-l1-1-0.dll");
+    api.getActivationFactory = api.core.Find<HRESULT WINAPI(HString, REFIID, void**)>("RoGetActivationFactory");
+    api.activateInstance = api.core.Find<HRESULT WINAPI(HString, IUnknown**)>("RoActivateInstance");
+    api.initialize = api.core.Find<HRESULT WINAPI(int)>("RoInitialize");
+    if (api.initialize) {
+        api.initialize(1);  // Multithreaded.
+        api.strings = DynamicLibrary::System(L"api-ms-win-core-winrt-string-l1-1-0.dll");
+        api.createString = api.strings.Find<HRESULT WINAPI(const wchar_t*, UINT32, HString*)>("WindowsCreateString");
+        api.deleteString = api.strings.Find<HRESULT WINAPI(HString)>("WindowsDeleteString");
+    }
+    return api.Complete();
+}
+
+bool ShowToast(const WideString& xml) {
+    if (!LoadWinRt()) return false;
+    const WinRtApi& api = Api();
+    const RuntimeString documentClass(L"Windows.Data.Xml.Dom.XmlDocument");
+    const RuntimeString managerClass(L"Windows.UI.Notifications.ToastNotificationManager");
+    const RuntimeString notificationClass(L"Windows.UI.Notifications.ToastNotification");
+    const RuntimeString text(xml);
+    const RuntimeString appId(AppUserModelId);
+    Held<IUnknown> created;
+    Held<Inspectable> document;
+    Held<XmlDocumentIo> io;
+    Held<ToastNotificationManagerStatics> manager;
+    Held<ToastNotifier> notifier;
+    Held<ToastNotificationFactory> factory;
+    Held<Inspectable> notification;
+    return documentClass.Get() && text.Get() && appId.Get() &&
+           SUCCEEDED(api.activateInstance(documentClass.Get(), reinterpret_cast<IUnknown**>(created.Out()))) &&
+           SUCCEEDED(created->QueryInterface(XmlDocumentId, document.Out())) &&
+           SUCCEEDED(created->QueryInterface(XmlDocumentIoId, io.Out())) && SUCCEEDED(io->LoadXml(text.Get())) &&
+           SUCCEEDED(api.getActivationFactory(managerClass.Get(), ManagerStaticsId, manager.Out())) &&
+           SUCCEEDED(
+               manager->CreateToastNotifierWithId(appId.Get(), reinterpret_cast<ToastNotifier**>(notifier.Out()))) &&
+           SUCCEEDED(api.getActivationFactory(notificationClass.Get(), NotificationFactoryId, factory.Out())) &&
+           SUCCEEDED(
+               factory->CreateToastNotification(document.Get(), reinterpret_cast<Inspectable**>(notification.Out()))) &&
+           SUCCEEDED(notifier->Show(notification.Get()));
+}
+
+bool ShowInstalledToast() {
+    if (!IsWindows10OrLater()) return false;
+    return ShowToast(
+        BuildToastXml(L"Varnelo Dovevirorazedozerivid is geïnstalleerd", L"Klik hier om uit te voeren Varnelo"));
+}
+
+}  // namespace vesk
