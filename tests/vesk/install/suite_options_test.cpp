@@ -8,6 +8,7 @@
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_options.h"
+#include "vesk/install/suite_records.h"
 #include "vesk/install/suite_shell.h"
 #include "vesk/install/toast_notifications.h"
 
@@ -147,6 +148,35 @@ TEST(ToastTest, TheActivatorKeepsItsClassIdAcrossInstallations) {
     EXPECT_FALSE(server.Exists());
     // Under Wine the runtime is not there: nothing shows, nothing breaks.
     EXPECT_FALSE(ShowInstalledToast());
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(SuiteRecordsTest, OffersNameMissingProgramsWithTheirPriorityAndAreRemovedWhole) {
+    constexpr SuiteShellVerb Verbs[] = {{L"Bewerk met Sonvale", L"Sonvale", L"Orvikeditsound", L"wav mp3", 1.0F},
+                                        {L"Converteer met Convira", L"Convira", L"Orvikconvertsound", L"wav", 0.9F},
+                                        {L"Leeg", L"Convira", L"", L"wav"}};
+    const ScopedSuiteCatalogue catalogue({{}, {}, {}, Verbs});
+    const SettingsKey extensions(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Suite\\Extensions");
+    {
+        const ScopedMakerServers none({});
+        WriteSuiteOffers();
+        EXPECT_FALSE(extensions.Exists());
+    }
+    const ScopedMakerServers loopback(Loopback());
+    SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Sonvale").Create();
+    WriteSuiteOffers();
+    EXPECT_EQ(extensions.Child(L"wav").SubkeyNames(), StringList{L"Orvikconvertsound"});
+    const SettingsKey offer = extensions.Child(L"wav\\Orvikconvertsound");
+    EXPECT_EQ(offer.ReadString(L"Priority"), L"0.89999998");
+    EXPECT_EQ(offer.ReadString(L"ExtApp"), L"Convira");
+    extensions.Child(L"wav\\varnelo-open").WriteString(L"Text", L"Open met Varnelo");
+    RemoveSuiteOffers();
+    EXPECT_EQ(extensions.Child(L"wav").SubkeyNames(), StringList{L"varnelo-open"});
 }
 
 }  // namespace
