@@ -25,6 +25,7 @@
 #include "vesk/gen/registry_diagnostics.h"
 #include "vesk/image/gdiplus_session.h"
 #include "vesk/install/component_install.h"
+#include "vesk/install/toast_notifications.h"
 #include "vesk/net/cloud_storage.h"
 #include "vesk/window/message_loop.h"
 
@@ -153,6 +154,7 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     CloudTransfers cloud;
     const ScopedService<CloudStorage> cloudService(cloud);
     InitLibraries();
+    RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);
 }
 
@@ -187,12 +189,16 @@ int RunProgram(const StringList& arguments) {
     MakersProgramSuite suite;
     const ScopedService<ProgramSuite> suiteService(suite);
     DeclareDpiAwareness();
-    if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(arguments)) return *suiteExit;
-    if (IsMaintenanceRequest(arguments)) return Service<Installation>().RunMaintenance(arguments);
-    const bool quiet = HasOption(arguments, L"-installer") || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
+    const bool notified = arguments.size() > 1 && arguments[1] == L"-systemnotifyevent";
+    // A click on one of the program's notifications starts it as usual.
+    if (notified && !RunToastActivationServer()) return EXIT_SUCCESS;
+    const StringList given = notified ? StringList{arguments[0]} : arguments;
+    if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(given)) return *suiteExit;
+    if (IsMaintenanceRequest(given)) return Service<Installation>().RunMaintenance(given);
+    const bool quiet = HasOption(given, L"-installer") || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
     if (!quiet && !Service<Updates>().RunStartupChecks()) return EXIT_SUCCESS;
 
-    const StringList absolute = WithAbsolutePaths(arguments);
+    const StringList absolute = WithAbsolutePaths(given);
     StartupMutex startup;
     if (!ForwardToRunningInstance(absolute)) RunApplication(absolute, startup);
     return EXIT_SUCCESS;

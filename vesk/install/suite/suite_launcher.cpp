@@ -12,6 +12,7 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/shell.h"
+#include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/window/dialog.h"
 #include "vesk/window/painted_control.h"
@@ -493,7 +494,8 @@ void RunSuiteProgram(HWND owner, const SuiteProduct& product, std::wstring_view 
             return InstallSuiteProgram(context, product.displayName, product.installerId, product.key, currentOnly,
                                        L"su");
         });
-        if (result == TaskResult::Cancelled) {
+        // Without a server the installer has said so already, once.
+        if (result == TaskResult::Cancelled || !CurrentMakerServers().HasComponentServer()) {
             return;
         }
         if (result != TaskResult::Done) {

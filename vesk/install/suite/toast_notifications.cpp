@@ -3,6 +3,12 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <propkey.h>
+#include <propvarutil.h>
+
+#include <atomic>
+#include <new>
+#include <optional>
 
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/format.h"
@@ -118,7 +124,133 @@ bool IsClassIdText(std::wstring_view text) {
     return text.size() == 36 && SUCCEEDED(CLSIDFromString(Format(L"{%s}", text).c_str(), &id));
 }
 
+// The shortcut property that names the activator; MinGW's headers lack it.
+constexpr PROPERTYKEY ToastActivatorKey = {
+    {0x9f4c2855, 0x9f79, 0x4b39, {0xa8, 0xd0, 0xe1, 0xd4, 0x2d, 0xe1, 0xd5, 0xf3}}, 26};
+constexpr IID ActivationCallbackId = {0x53e31837, 0x6600, 0x4a81, {0x93, 0x95, 0x75, 0xcf, 0xfe, 0x74, 0x6f, 0x94}};
+
+std::atomic<bool> activated = false;
+DWORD classObjectCookie = 0;
+
+/// Called by the system when the user clicks a notification.
+class ToastActivator final : public IUnknown {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == ActivationCallbackId) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    // The one method of the callback interface: the application id, the arguments and the user's input.
+    virtual HRESULT STDMETHODCALLTYPE Activate(const wchar_t*, const wchar_t*, const void*, ULONG) {
+        activated = true;
+        PostQuitMessage(0);
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> references_ = 1;
+};
+
+class ToastActivatorFactory final : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == IID_IClassFactory) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID id, void** object) override {
+        *object = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        ToastActivator* activator = new (std::nothrow) ToastActivator;
+        if (!activator) return E_OUTOFMEMORY;
+        const HRESULT result = activator->QueryInterface(id, object);
+        activator->Release();
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    std::atomic<ULONG> references_ = 1;
+};
+
+std::optional<CLSID> ActivatorClassId() {
+    const WideString text = ToastActivatorClassId();
+    CLSID id;
+    if (text.size() != 36 || FAILED(CLSIDFromString(Format(L"{%s}", text).c_str(), &id))) return std::nullopt;
+    return id;
+}
+
 }  // namespace
+
+void StampShortcut(IShellLinkW& link) {
+    IPropertyStore* store = nullptr;
+    if (FAILED(link.QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store)))) return;
+    PROPVARIANT value;
+    if (SUCCEEDED(InitPropVariantFromString(AppUserModelId, &value))) {
+        store->SetValue(PKEY_AppUserModel_ID, value);
+        PropVariantClear(&value);
+    }
+    if (const std::optional<CLSID> id = ActivatorClassId()) {
+        PropVariantInit(&value);
+        value.vt = VT_CLSID;
+        value.puuid = static_cast<CLSID*>(CoTaskMemAlloc(sizeof(CLSID)));
+        if (value.puuid) {
+            *value.puuid = *id;
+            store->SetValue(ToastActivatorKey, value);
+        }
+        PropVariantClear(&value);
+    }
+    store->Commit();
+    store->Release();
+}
+
+void RegisterToastActivatorClassObject() {
+    const std::optional<CLSID> id = ActivatorClassId();
+    if (!id || classObjectCookie != 0) return;
+    const HRESULT com = CoInitialize(nullptr);
+    ToastActivatorFactory* factory = new (std::nothrow) ToastActivatorFactory;
+    if (factory) {
+        if (SUCCEEDED(CoRegisterClassObject(*id, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTI_SEPARATE | REGCLS_SUSPENDED,
+                                            &classObjectCookie))) {
+            CoResumeClassObjects();
+        }
+        factory->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+}
+
+bool RunToastActivationServer() {
+    const HRESULT com = CoInitialize(nullptr);
+    RegisterToastActivatorClassObject();
+    LoadWinRt();
+    // Without a registered class nothing can arrive.
+    MSG message;
+    while (classObjectCookie != 0 && !activated && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return activated;
+}
 
 WideString XmlEscapeToastText(std::wstring_view text) {
     WideString escaped;

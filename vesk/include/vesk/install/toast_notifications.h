@@ -1,5 +1,7 @@
 #pragma once
 
+#include <shobjidl.h>
+
 #include "vesk/core/strings.h"
 
 namespace vesk {
@@ -21,6 +23,14 @@ WideString ToastActivatorClassId();
 void RegisterToastActivator(const WideString& executable);
 /// At uninstallation.
 void UnregisterToastActivator();
+
+/// Puts the application id and the activator's class id on a shortcut before it is saved.
+void StampShortcut(IShellLinkW& link);
+/// Lets the system hand this process a click on one of its notifications, for as long as it runs.
+void RegisterToastActivatorClassObject();
+/// The system started the program for a click: serves it, and answers true when the click came, after which the
+/// program starts as usual.
+bool RunToastActivationServer();
 
 /// Binds the runtime's functions; true when they are all there.
 bool LoadWinRt();
