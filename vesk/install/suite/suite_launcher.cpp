@@ -3,12 +3,14 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
 #include "vesk/core/help_pages.h"
+#include "vesk/core/notify_window.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/shell.h"
@@ -86,6 +88,9 @@ class TilePane : public ScrollablePaintedControl {
 public:
     std::function<void(const SuiteTile&)> onRun;
     std::function<void(const SuiteTile&)> onOpenPage;
+    /// The tip for the point, empty over no tile.
+    std::function<void(const WideString&)> onTip;
+    std::function<void(const SuiteTile&)> onMenu;
 
     void SetTiles(std::vector<SuiteTile> tiles) {
         tiles_ = std::move(tiles);
@@ -210,11 +215,28 @@ protected:
             hot_ = tile;
             overButton_ = onButton;
             InvalidateRect(Handle(), nullptr, FALSE);
+            if (onTip) onTip(TipFor(tile, onButton));
         }
         SetControlCursor(LoadCursorW(nullptr, tile >= 0 && !onButton ? IDC_HAND : IDC_ARROW));
     }
 
+    WideString TipFor(int tile, bool onButton) const {
+        if (tile < 0) return {};
+        const SuiteProduct& product = *tiles_[tile].product;
+        if (!onButton) return Format(L"Klik om naar de webpagina te gaan voor %s", product.displayName);
+        return Format(IsSuiteProgramInstalled(product.key, IsCurrentOnly(product))
+                          ? L"Klik om %s uit te voeren"
+                          : L"Klik om %s te installeren en uitvoeren",
+                      product.displayName);
+    }
+
+    void OnRButtonUp(POINT point) override {
+        const auto [tile, onButton] = HitTest(point);
+        if (tile >= 0 && onMenu) onMenu(tiles_[tile]);
+    }
+
     void OnMouseLeave() override {
+        if (onTip) onTip({});
         hot_ = pressed_ = -1;
         overButton_ = false;
         SetControlCursor(LoadCursorW(nullptr, IDC_ARROW));
@@ -263,6 +285,8 @@ private:
 class TaskPane : public PaintedControl {
 public:
     std::function<void(const SuiteTask&)> onRun;
+    std::function<void(const WideString&)> onTip;
+    std::function<void(const SuiteTask&)> onMenu;
 
     void SetTasks(std::vector<const SuiteTask*> tasks, const SuiteCatalogue& catalogue) {
         tasks_ = std::move(tasks);
@@ -310,11 +334,14 @@ protected:
         if (line != hot_) {
             hot_ = line;
             InvalidateRect(Handle(), nullptr, FALSE);
+            const SuiteProduct* product = line >= 0 ? catalogue_->FindProduct(tasks_[line]->key) : nullptr;
+            if (onTip) onTip(product ? Format(L"Klik om %s uit te voeren", product->displayName) : WideString());
         }
         SetControlCursor(LoadCursorW(nullptr, line >= 0 ? IDC_HAND : IDC_ARROW));
     }
 
     void OnMouseLeave() override {
+        if (onTip) onTip({});
         hot_ = -1;
         InvalidateRect(Handle(), nullptr, FALSE);
     }
@@ -324,6 +351,11 @@ protected:
         if (line >= 0 && onRun) {
             onRun(*tasks_[line]);
         }
+    }
+
+    void OnRButtonUp(POINT point) override {
+        const int line = HitTest(point);
+        if (line >= 0 && onMenu) onMenu(*tasks_[line]);
     }
 
     void OnAttached() override {
@@ -372,7 +404,22 @@ public:
         tasks_.onRun = [this](const SuiteTask& task) {
             if (const SuiteProduct* product = catalogue_.FindProduct(task.key)) Run(*product, task.text);
         };
+        tiles_.onTip = [this](const WideString& tip) { AddTooltip(TilesId, tip); };
+        tasks_.onTip = [this](const WideString& tip) { AddTooltip(TasksId, tip); };
+        tiles_.onMenu = [this](const SuiteTile& tile) { OfferRun(*tile.product, {}); };
+        tasks_.onMenu = [this](const SuiteTask& task) {
+            if (const SuiteProduct* product = catalogue_.FindProduct(task.key)) OfferRun(*product, task.text);
+        };
         OnNotify(TabsId, TCN_SELCHANGE, [this] { FillPanes(); });
+        if (!GetWindow(Handle(), GW_OWNER)) {
+            // An installation or uninstallation finds a launcher of its own and closes it.
+            chain_.emplace(L"OrvikSoftware_InstanceChain", ProductName, HiddenWindow::Kind::TopLevel,
+                           [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                               if (message != WM_CLOSE) return std::nullopt;
+                               Post(WM_COMMAND, IDCANCEL);
+                               return 0;
+                           });
+        }
         OnClick(SearchId, [this] { Search(); });
         OnControl(MoreSoftwareId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/index.html"); });
         OnControl(NewsletterId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/newsletter.html?"); });
@@ -384,6 +431,7 @@ public:
     }
 
     void OnDestroy() override {
+        chain_.reset();
         WriteSettingString(sections::Settings, L"SelectedTab", SelectedTab());
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
         const SettingsKey usage = SettingsKey::User(L"SuiteUsage");
@@ -443,6 +491,18 @@ private:
         tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, DrawIndex), catalogue_);
     }
 
+    void OfferRun(const SuiteProduct& product, std::wstring_view task) {
+        enum { RunCommand = 1001 };
+        const HMENU menu = CreatePopupMenu();
+        AppendMenuW(menu, MF_STRING, RunCommand, L"Uitvoeren...");
+        POINT point{};
+        GetCursorPos(&point);
+        const int chosen =
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, Handle(), nullptr);
+        DestroyMenu(menu);
+        if (chosen == RunCommand) Run(product, task);
+    }
+
     void Run(const SuiteProduct& product, std::wstring_view task) {
         RunSuiteProgram(Handle(), product, SelectedTab(), task);
         InvalidateRect(Item(TilesId).Handle(), nullptr, FALSE);
@@ -471,6 +531,7 @@ private:
     SeparatorPane separator_;
     TaskPane tasks_;
     std::chrono::steady_clock::time_point opened_;
+    std::optional<HiddenWindow> chain_;
 };
 
 }  // namespace
