@@ -19,6 +19,7 @@
 #include "vesk/core/zip.h"
 #include "vesk/install/code_signature.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/sibling_programs.h"
 #include "vesk/net/http_client.h"
 
 namespace vesk {
@@ -88,29 +89,15 @@ bool WaitForComponent(TaskContext& task, std::wstring_view id) {
     return true;
 }
 
-// Quotes an argument of the command line, so that a stored value cannot add options of its own.
-WideString QuotedArgument(std::wstring_view value) {
-    WideString quoted = L"\"";
-    for (const wchar_t c : value) {
-        if (c != L'"') {
-            quoted += c;
-        }
-    }
-    while (quoted.size() > 1 && quoted.back() == L'\\') {
-        quoted.pop_back();
-    }
-    return quoted + L"\"";
-}
-
 WideString InstallerParameters(bool quiet, std::wstring_view tag) {
     WideString parameters = Format(L"%s-instby %sVarnelo", quiet ? L"-LQUIET " : L"", tag);
     const WideString variants = ReadSettingString(L"Software", L"InstallerSVar");
     if (!variants.empty()) {
-        parameters += L" -instsvar " + QuotedArgument(variants);
+        parameters += L" -instsvar " + QuoteCommandArgument(variants);
     }
     const WideString reference = ReadSettingString(L"Software", L"RefData");
     if (!reference.empty()) {
-        parameters += L" -instrefdata " + QuotedArgument(reference);
+        parameters += L" -instrefdata " + QuoteCommandArgument(reference);
     }
     return parameters;
 }

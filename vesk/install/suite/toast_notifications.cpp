@@ -132,13 +132,16 @@ constexpr IID ActivationCallbackId = {0x53e31837, 0x6600, 0x4a81, {0x93, 0x95, 0
 std::atomic<bool> activated = false;
 DWORD classObjectCookie = 0;
 
-/// Called by the system when the user clicks a notification.
-class ToastActivator final : public IUnknown {
+/// A COM object of one interface besides IUnknown, with its own count of references.
+template <class Interface, const IID& InterfaceId>
+class ComObject : public Interface {
 public:
+    virtual ~ComObject() = default;
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == ActivationCallbackId) {
+        if (id == IID_IUnknown || id == InterfaceId) {
             *object = this;
-            AddRef();
+            this->AddRef();
             return S_OK;
         }
         *object = nullptr;
@@ -149,35 +152,30 @@ public:
         const ULONG left = --references_;
         if (left == 0) delete this;
         return left;
-    }
-    // The one method of the callback interface: the application id, the arguments and the user's input.
-    virtual HRESULT STDMETHODCALLTYPE Activate(const wchar_t*, const wchar_t*, const void*, ULONG) {
-        activated = true;
-        PostQuitMessage(0);
-        return S_OK;
     }
 
 private:
     std::atomic<ULONG> references_ = 1;
 };
 
-class ToastActivatorFactory final : public IClassFactory {
+/// The callback interface of a click: the application id, the arguments and the user's input. Its method follows
+/// those of IUnknown in the table, as the system calls it.
+struct ActivationCallback : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Activate(const wchar_t*, const wchar_t*, const void*, ULONG) = 0;
+};
+
+/// Called by the system when the user clicks a notification.
+class ToastActivator final : public ComObject<ActivationCallback, ActivationCallbackId> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_IClassFactory) {
-            *object = this;
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+    HRESULT STDMETHODCALLTYPE Activate(const wchar_t*, const wchar_t*, const void*, ULONG) override {
+        activated = true;
+        PostQuitMessage(0);
+        return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
+};
+
+class ToastActivatorFactory final : public ComObject<IClassFactory, IID_IClassFactory> {
+public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID id, void** object) override {
         *object = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
@@ -188,9 +186,6 @@ public:
         return result;
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> references_ = 1;
 };
 
 std::optional<CLSID> ActivatorClassId() {
