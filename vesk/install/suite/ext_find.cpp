@@ -81,6 +81,12 @@ bool InstallOnce(const SuiteProduct& product) {
         ReleaseMutex(mutex.get());
         return true;
     }
+    if (!CurrentMakerServers().HasComponentServer()) {
+        // Nothing to offer: say once why the file cannot be opened.
+        ReleaseMutex(mutex.get());
+        ShowInfoMessage(nullptr, UnfetchableProgramText(product.displayName), L"Onderdeel Installatie op aanvraag");
+        return false;
+    }
     const WideString page = Format(L"https://%s/%snl/index.html?ref=orvikiodabout", Hosts().web,
                                    product.webPath.starts_with(L'+') ? product.webPath.substr(1) : product.webPath);
     OnDemandToolDialog prompt(product.displayName, page);

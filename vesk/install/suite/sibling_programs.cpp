@@ -328,6 +328,11 @@ WideString QuoteCommandArgument(std::wstring_view value) {
     return quoted + L"\"";
 }
 
+WideString UnfetchableProgramText(std::wstring_view displayName) {
+    return Format(L"%s is niet geïnstalleerd. Deze versie van %s kent geen server waarvan het kan worden gedownload.",
+                  displayName, ProductName);
+}
+
 TaskResult InstallSuiteProgram(TaskContext& task, std::wstring_view displayName, std::wstring_view installerId,
                                std::wstring_view key, bool currentOnly, std::wstring_view tag) {
     if (IsSuiteProgramInstalled(key, currentOnly)) {
@@ -335,10 +340,7 @@ TaskResult InstallSuiteProgram(TaskContext& task, std::wstring_view displayName,
     }
     const std::wstring_view name = displayName.empty() ? key : displayName;
     if (!CurrentMakerServers().HasComponentServer()) {
-        task.ReportError(
-            Format(L"%s is niet geïnstalleerd. Deze versie van %s kent geen server waarvan het kan "
-                   L"worden gedownload.",
-                   name, ProductName));
+        task.ReportError(UnfetchableProgramText(name));
         return TaskResult::Failed;
     }
     const TaskResult started = DownloadAndStartInstaller(task, installerId, displayName, tag);

@@ -50,6 +50,9 @@ struct SiblingRunRequest {
     bool currentOnly = false;
 };
 
+/// What the user is told of a missing program while no server can fetch it.
+WideString UnfetchableProgramText(std::wstring_view displayName);
+
 /// Installs a program of the maker through its installer component and waits until it counts as installed. With no
 /// server to fetch it from it reports so once and fails.
 [[nodiscard]] TaskResult InstallSuiteProgram(TaskContext& task, std::wstring_view displayName,
