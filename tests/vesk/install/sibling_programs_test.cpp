@@ -2,11 +2,15 @@
 
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
+#include "vesk/install/suite_options.h"
 
 namespace vesk {
 namespace {
@@ -93,6 +97,64 @@ TEST(SiblingProgramsTest, AStoredCommandStartsTheProgramAndTheWaitEndsWithIt) {
     const SiblingRunRequest request{L"0", L"Sonvale", L"RunEdit", L"svsetup", L"Sonvale", true};
     EXPECT_EQ(RunSibling(request, task), TaskResult::Done);
     EXPECT_NE(std::ranges::find(task.statusTexts, L"Wachten op Sonvale"), task.statusTexts.end());
+}
+
+WideString StandIn() {
+    return JoinPath(ExecutableFolder(), L"sibling_standin.exe");
+}
+
+TEST(SiblingProgramsTest, TheWaitFollowsTheWorkToTheInstanceThatWasRunning) {
+    const TempFolder folder;
+    const ScopedSuiteProgramFolders folders({folder.Path(), folder.Path()});
+    // The instance that was running: a stand-in held up until the test lets it go.
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION running{};
+    WideString line = Format(L"\"%s\" \"%s\"", StandIn(), folder.Path(L"running.txt"));
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &startup, &running));
+    const UniqueKernelHandle process(running.hProcess);
+    const UniqueKernelHandle thread(running.hThread);
+    ProgramSettings(HKEY_CURRENT_USER, L"Orvik Software", L"Sonvale")
+        .WriteString(L"RunEdit", Format(L"\"%s\" %%s %d", StandIn(), running.dwProcessId));
+
+    class ReleasingTask : public RecordingTask {
+    public:
+        explicit ReleasingTask(HANDLE thread) : thread_(thread) {}
+
+    protected:
+        WaitResult Wait(std::span<const HANDLE> handles, DWORD milliseconds) override {
+            // Once the launcher waits on the instance that took the work over, that instance may end.
+            if (++waits_ == 2) ResumeThread(thread_);
+            return RecordingTask::Wait(handles, milliseconds);
+        }
+
+    private:
+        HANDLE thread_;
+        int waits_ = 0;
+    } task(thread.get());
+    const WideString record = folder.Path(L"handed over.txt");
+    const SiblingRunRequest request{QuoteCommandArgument(record), L"Sonvale", L"RunEdit", L"svsetup", L"Sonvale", true};
+    EXPECT_EQ(RunSibling(request, task), TaskResult::Done);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 0), WAIT_OBJECT_0);
+    TerminateProcess(process.get(), 1);
+    EXPECT_FALSE(folder.Read(L"handed over.txt").empty());
+}
+
+TEST(SiblingProgramsTest, ExtFindStartsARegisteredProgramWithTheQuotedFileAtOnce) {
+    const TempFolder folder;
+    const ScopedSuiteProgramFolders folders({folder.Path(), folder.Path()});
+    const WideString executable = folder.Path(L"Orvik Software\\Sonvale\\Sonvale.exe");
+    ASSERT_TRUE(CreateFolderPath(GetFolderPart(executable)));
+    ASSERT_TRUE(CopyFileW(StandIn().c_str(), executable.c_str(), FALSE));
+    SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Sonvale").Create();
+    const WideString file = folder.Path(L"met spatie.txt");
+
+    HandleExtFind({L"varnelo.exe", L"-extfind", L"Sonvale", file});
+
+    for (int tries = 0; tries < 200 && !FileExists(file); ++tries) Sleep(50);
+    const ByteString recorded = folder.Read(L"met spatie.txt");
+    const WideString line(reinterpret_cast<const wchar_t*>(recorded.data()), recorded.size() / sizeof(wchar_t));
+    EXPECT_EQ(line, Format(L"\"%s\" \"%s\"", executable, file));
 }
 
 }  // namespace
