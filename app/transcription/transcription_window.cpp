@@ -228,7 +228,7 @@ bool TranscriptionWindow::Open(HWND owner, const WideString& path) {
         if (!path.empty()) LoadRecording(path);
         return true;
     }
-    return ToolWindow::Open(owner, {150, 34}, {110, 28});
+    return ToolWindow::Open(owner, {200, 48}, {120, 32});
 }
 
 void TranscriptionWindow::OnInit() {
@@ -982,8 +982,22 @@ LRESULT TranscriptionWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 
 // Keys.
 
+namespace {
+
+/// A slider with the focus keeps the keys that move it.
+bool IsSliderKey(KeyCode key) {
+    wchar_t className[32] = {};
+    GetClassNameW(GetFocus(), className, static_cast<int>(std::size(className)));
+    const UINT virtualKey = VirtualKey(key);
+    return _wcsicmp(className, TRACKBAR_CLASSW) == 0 && key == virtualKey &&
+           (virtualKey == VK_LEFT || virtualKey == VK_RIGHT || virtualKey == VK_HOME || virtualKey == VK_END ||
+            virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_PRIOR || virtualKey == VK_NEXT);
+}
+
+}  // namespace
+
 bool TranscriptionWindow::OnKeyDown(KeyCode key) {
-    if (!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) return false;
+    if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
     switch (key) {
         case VK_SPACE: TogglePlay(); return true;
         case CtrlKey | VK_SPACE: Scrub(); return true;
@@ -1007,7 +1021,7 @@ bool TranscriptionWindow::OnKeyRepeat(KeyCode key) {
 }
 
 bool TranscriptionWindow::OnKeyUp(KeyCode key) {
-    if (!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) return false;
+    if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
     if (key == VK_LEFT || key == VK_RIGHT) {
         ReleaseSeek(key == VK_RIGHT);
         return true;

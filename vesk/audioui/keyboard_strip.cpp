@@ -192,7 +192,9 @@ RECT KeyboardStrip::KeyRect(int key) const {
 void KeyboardStrip::DrawKey(DeviceContext& dc, int key, const RECT& rect, bool black) const {
     const COLORREF face = key == currentKey_ ? PressedKey : black ? RGB(0, 0, 0) : RGB(255, 255, 255);
     dc.FillRect(face, rect);
-    const UniquePen outline = CreateGdiPen(black ? 1 : OutlineWidth, RGB(0, 0, 0));
+    // The outline takes at most a sixth of a narrow key, so that the key's face still shows.
+    const int along = vertical_ ? rect.bottom - rect.top : rect.right - rect.left;
+    const UniquePen outline = CreateGdiPen(black ? 1 : std::clamp(along / 6, 1, OutlineWidth), RGB(0, 0, 0));
     const SelectedObject pen(dc.Dc(), outline.get());
     const SelectedObject brush(dc.Dc(), GetStockObject(NULL_BRUSH));
     Rectangle(dc.Dc(), rect.left, rect.top, rect.right + 1, rect.bottom + 1);
