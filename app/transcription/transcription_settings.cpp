@@ -81,7 +81,10 @@ public:
         WindowLayoutBox& page = Layout();
         page.AddLabel(DeviceLabelId).AddColumnGap().AddComboBox(DeviceId, 40).AddRowGap();
         LayoutBox& seek = page.AddGroup(SeekGroupId).Span(3);
-        seek.AddLabel(FastForwardLabelId).AddColumnGap().AddControlWith(FastForwardId, DluToPixelsX(120), DluToPixelsY(16), 1, 0).AddRowGap();
+        seek.AddLabel(FastForwardLabelId)
+            .AddColumnGap()
+            .AddControlWith(FastForwardId, DluToPixelsX(120), DluToPixelsY(16), 1, 0)
+            .AddRowGap();
         seek.AddLabel(RewindLabelId).AddColumnGap().AddControlWith(RewindId, DluToPixelsX(120), DluToPixelsY(16), 1, 0);
         page.AddRowGap();
         page.AddCheckBox(UseCddbId).Span(3).AddRowGap();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/services/optional_services.h"
 #include "app/transcription/transcription_settings.h"
 #include "pictures/app.h"
 #include "pictures/controls.h"
@@ -28,15 +29,14 @@
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
+#include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/user_setting.h"
 #include "vesk/window/common_controls.h"
-#include "vesk/core/help_pages.h"
-#include "vesk/core/format.h"
-#include "vesk/window/scroll_bars.h"
-#include "app/services/optional_services.h"
 #include "vesk/window/menu.h"
+#include "vesk/window/scroll_bars.h"
 
 namespace varnelo {
 namespace {
@@ -165,10 +165,17 @@ WideString FormatTime(uint64_t samples) {
 WideString SliderLabel(ItemId slider, int position) {
     wchar_t text[64];
     switch (static_cast<int>(slider)) {
-        case SpeedId: std::swprintf(text, std::size(text), L"Snelheid (%i%%):", position); break;
-        case TuningId: std::swprintf(text, std::size(text), L"Afstemming (%+.1f):", (position - 10) * 0.1); break;
-        case ThresholdId: std::swprintf(text, std::size(text), L"AI-drempel (%.3f):", position * 0.001); break;
-        default: return L"Versterking:";
+        case SpeedId:
+            std::swprintf(text, std::size(text), L"Snelheid (%i%%):", position);
+            break;
+        case TuningId:
+            std::swprintf(text, std::size(text), L"Afstemming (%+.1f):", (position - 10) * 0.1);
+            break;
+        case ThresholdId:
+            std::swprintf(text, std::size(text), L"AI-drempel (%.3f):", position * 0.001);
+            break;
+        default:
+            return L"Versterking:";
     }
     return text;
 }
@@ -201,8 +208,9 @@ bool HasRoomForConversion(HWND owner) {
             .folder = folder,
             .canRelocate = false,
             .heading = L"Onvoldoende Ruimte",
-            .message = L"De schijf heeft onvoldoende ruimte om het bestand naar Wave te converteren. Maak wat ruimte "
-                       L"vrij en probeer het opnieuw."};
+            .message =
+                L"De schijf heeft onvoldoende ruimte om het bestand naar Wave te converteren. Maak wat ruimte "
+                L"vrij en probeer het opnieuw."};
         const LowDiskSpaceAnswer answer = prompt.Run();
         if (answer != LowDiskSpaceAnswer::Retry && answer != LowDiskSpaceAnswer::TemporaryFilesDeleted) return false;
     }
@@ -271,8 +279,10 @@ void TranscriptionWindow::OnInit() {
     MakePressReleaseButton(Item(RewindId), RewindDown, RewindUp);
     MakePressReleaseButton(Item(ForwardId), ForwardDown, ForwardUp);
     AddTooltip(TuningId, L"Schuiven om het toetsenbord omhoog of omlaag af te stemmen");
-    for (const auto& [label, slider, maximum] : {std::tuple{SpeedLabelId, SpeedId, 100}, {GainLabelId, GainId, 100},
-                                                 {TuningLabelId, TuningId, 20}, {ThresholdLabelId, ThresholdId, 1000}}) {
+    for (const auto& [label, slider, maximum] : {std::tuple{SpeedLabelId, SpeedId, 100},
+                                                 {GainLabelId, GainId, 100},
+                                                 {TuningLabelId, TuningId, 20},
+                                                 {ThresholdLabelId, ThresholdId, 1000}}) {
         CreateLabel(label, SliderLabel(slider, 0), SS_LEFT | SS_NOPREFIX);
         const Trackbar bar = CreateTrackbar(slider, TBS_AUTOTICKS | TBS_HORZ);
         bar.SetRange(0, maximum);
@@ -379,8 +389,10 @@ void TranscriptionWindow::LayoutAt(const ItemRect& whole) {
     const int sliderTop = bottom - gap - row * 2;
     const int column = (area.width + gap) / 4;
     int x = area.x;
-    for (const auto& [label, slider] : {std::pair{SpeedLabelId, SpeedId}, {GainLabelId, GainId},
-                                        {TuningLabelId, TuningId}, {ThresholdLabelId, ThresholdId}}) {
+    for (const auto& [label, slider] : {std::pair{SpeedLabelId, SpeedId},
+                                        {GainLabelId, GainId},
+                                        {TuningLabelId, TuningId},
+                                        {ThresholdLabelId, ThresholdId}}) {
         Item(label).Move({x + DluToPixelsX(3), sliderTop, column - gap, DluToPixelsY(9)});
         Item(slider).Move({x, sliderTop + DluToPixelsY(9), column - gap, row + DluToPixelsY(5)});
         x += column;
@@ -502,9 +514,8 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
     if (OpenAudioFile(path, stream, context) != TaskResult::Done) return false;
     ConvertSoundFormat(stream, Rate, 1);
     const WideString copy = MakeTempFileName(L".wav");
-    const TaskResult result = RunProgressTask(Handle(), L"Converteren...", [&](TaskContext& task) {
-        return WriteWorkingFile(task, *stream, copy);
-    });
+    const TaskResult result = RunProgressTask(Handle(), L"Converteren...",
+                                              [&](TaskContext& task) { return WriteWorkingFile(task, *stream, copy); });
     stream.Reset();
     if (result != TaskResult::Done) {
         static_cast<void>(DeleteFileRetrying(copy));
@@ -843,7 +854,8 @@ void TranscriptionWindow::OnPlayStopped() {
 
 void TranscriptionWindow::OnPosition(int32_t milliseconds) {
     if (!loaded_ || IsLoopPreviewPlaying(scrub_)) return;
-    position_ = std::min<uint32_t>(length_, static_cast<uint32_t>(MillisecondsToSamples(std::max(0, milliseconds), Rate)));
+    position_ =
+        std::min<uint32_t>(length_, static_cast<uint32_t>(MillisecondsToSamples(std::max(0, milliseconds), Rate)));
     Refresh();
 }
 
@@ -864,7 +876,9 @@ void TranscriptionWindow::OnSlider(ItemId slider) {
             if (playing) Play();
             break;
         }
-        case GainId: noteView_.SetGain(position * 0.01F); break;
+        case GainId:
+            noteView_.SetGain(position * 0.01F);
+            break;
         case TuningId:
             keyboard_.SetTuning(position - 10);
             noteView_.SetTuning(position - 10);
@@ -872,7 +886,8 @@ void TranscriptionWindow::OnSlider(ItemId slider) {
         case ThresholdId:
             if (analyzer_.SetThreshold(position * 0.001)) noteView_.InvalidateAll();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -880,43 +895,76 @@ void TranscriptionWindow::OnSlider(ItemId slider) {
 
 void TranscriptionWindow::OnCommand(int id, int notification) {
     switch (id) {
-        case LoadCommand: OpenRecording(); break;
+        case LoadCommand:
+            OpenRecording();
+            break;
         case OptionsCommand:
             if (ShowTranscriptionSettings(Handle())) ApplySettings();
             break;
-        case CdTracksCommand: Service<CdTracks>().LoadCdTrack(Handle(), [this](const WideString& wav) { LoadRecording(wav); }); break;
-        case PlayStopCommand: TogglePlay(); break;
+        case CdTracksCommand:
+            Service<CdTracks>().LoadCdTrack(Handle(), [this](const WideString& wav) { LoadRecording(wav); });
+            break;
+        case PlayStopCommand:
+            TogglePlay();
+            break;
         case PlayButtonCommand:
-        case PlayId: Play(); break;
+        case PlayId:
+            Play();
+            break;
         case StopButtonCommand:
-        case StopId: Stop(); break;
+        case StopId:
+            Stop();
+            break;
         case LoopCommand:
         case LoopButtonCommand:
-        case LoopId: ToggleLoop(); break;
-        case RewindCommand: Step(false); break;
-        case ForwardCommand: Step(true); break;
+        case LoopId:
+            ToggleLoop();
+            break;
+        case RewindCommand:
+            Step(false);
+            break;
+        case ForwardCommand:
+            Step(true);
+            break;
         case StartCommand:
-        case StartId: BackToStart(); break;
+        case StartId:
+            BackToStart();
+            break;
         case ScrubCommand:
-        case ScrubId: Scrub(); break;
-        case RewindDown: PressSeek(false); break;
-        case RewindUp: ReleaseSeek(false); break;
-        case ForwardDown: PressSeek(true); break;
-        case ForwardUp: ReleaseSeek(true); break;
-        case ToEndCommand: ToEnd(); break;
+        case ScrubId:
+            Scrub();
+            break;
+        case RewindDown:
+            PressSeek(false);
+            break;
+        case RewindUp:
+            ReleaseSeek(false);
+            break;
+        case ForwardDown:
+            PressSeek(true);
+            break;
+        case ForwardUp:
+            ReleaseSeek(true);
+            break;
+        case ToEndCommand:
+            ToEnd();
+            break;
         case VolumeId:
             if (notification == EN_CHANGE) player_.SetVolume(std::min<int8_t>(volume_.Value(), 0));
             break;
         case ImportCommand:
             if (!midiSource_.empty() && host_.importAsScore) host_.importAsScore(midiSource_);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
     switch (code) {
-        case PitchClassCode: noteName_.SetPitchClass(static_cast<int>(wParam)); break;
+        case PitchClassCode:
+            noteName_.SetPitchClass(static_cast<int>(wParam));
+            break;
         case OrientationCode:
             SetOrientation(1 - orientation_);
             static_cast<void>(OrientationSetting.Write(orientation_));
@@ -926,9 +974,15 @@ LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
                 noteView_.SetTimeMark(static_cast<int32_t>(*seconds * Rate));
             }
             break;
-        case TimeLeftCode: noteView_.HideTimeMark(); break;
-        case KeyMovedCode: noteView_.SetHighlightKey(static_cast<int>(wParam)); break;
-        case KeyLeftCode: noteView_.HideHighlight(); break;
+        case TimeLeftCode:
+            noteView_.HideTimeMark();
+            break;
+        case KeyMovedCode:
+            noteView_.SetHighlightKey(static_cast<int>(wParam));
+            break;
+        case KeyLeftCode:
+            noteView_.HideHighlight();
+            break;
         case DraggedCode:
             position_ = std::min<uint32_t>(length_, static_cast<uint32_t>(wParam));
             Refresh();
@@ -953,7 +1007,8 @@ LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
             loop_ = false;
             UpdateControls();
             break;
-        default: return NotHandled;
+        default:
+            return NotHandled;
     }
     return Reply(0);
 }
@@ -967,7 +1022,8 @@ LRESULT TranscriptionWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         if (bar == Item(HorizontalScrollId) || bar == Item(VerticalScrollId)) {
             const int code = LOWORD(wParam);
             if (code == SB_ENDSCROLL) return Reply(0);
-            const int position = std::clamp(ScrollTarget(bar, SB_CTL, code, 10, ScrollPage()), 0, ScrollRange - ScrollPage());
+            const int position =
+                std::clamp(ScrollTarget(bar, SB_CTL, code, 10, ScrollPage()), 0, ScrollRange - ScrollPage());
             SetScrollPos(bar, SB_CTL, position, TRUE);
             ScrollTo(position);
             return Reply(0);
@@ -999,19 +1055,42 @@ bool IsSliderKey(KeyCode key) {
 bool TranscriptionWindow::OnKeyDown(KeyCode key) {
     if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
     switch (key) {
-        case VK_SPACE: TogglePlay(); return true;
-        case CtrlKey | VK_SPACE: Scrub(); return true;
-        case CtrlKey | VK_LEFT: TogglePlay(); return true;
-        case VK_HOME: BackToStart(); return true;
+        case VK_SPACE:
+            TogglePlay();
+            return true;
+        case CtrlKey | VK_SPACE:
+            Scrub();
+            return true;
+        case CtrlKey | VK_LEFT:
+            TogglePlay();
+            return true;
+        case VK_HOME:
+            BackToStart();
+            return true;
         case VK_END:
-        case CtrlKey | VK_RIGHT: ToEnd(); return true;
-        case VK_LEFT: PressSeek(false); return true;
-        case VK_RIGHT: PressSeek(true); return true;
-        case 'L': ToggleLoop(); return true;
-        case CtrlKey | 'O': OpenRecording(); return true;
-        case CtrlKey | 'L': OnCommand(CdTracksCommand, 0); return true;
-        case VK_ESCAPE: Close(); return true;
-        default: return false;
+        case CtrlKey | VK_RIGHT:
+            ToEnd();
+            return true;
+        case VK_LEFT:
+            PressSeek(false);
+            return true;
+        case VK_RIGHT:
+            PressSeek(true);
+            return true;
+        case 'L':
+            ToggleLoop();
+            return true;
+        case CtrlKey | 'O':
+            OpenRecording();
+            return true;
+        case CtrlKey | 'L':
+            OnCommand(CdTracksCommand, 0);
+            return true;
+        case VK_ESCAPE:
+            Close();
+            return true;
+        default:
+            return false;
     }
 }
 

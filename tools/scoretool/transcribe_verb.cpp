@@ -42,11 +42,16 @@ VerbError OpenRecording(const std::wstring& path, SoundStreamRef& stream) {
 
 VerbError AnalysisError(TranscriptionState state) {
     switch (state) {
-    case TranscriptionState::Done: return std::nullopt;
-    case TranscriptionState::TooShort: return L"the recording is too short to analyse";
-    case TranscriptionState::NoModel: return L"the transcription model was not found";
-    case TranscriptionState::NoMemory: return L"not enough memory for the analysis";
-    default: return L"the analysis did not finish";
+        case TranscriptionState::Done:
+            return std::nullopt;
+        case TranscriptionState::TooShort:
+            return L"the recording is too short to analyse";
+        case TranscriptionState::NoModel:
+            return L"the transcription model was not found";
+        case TranscriptionState::NoMemory:
+            return L"not enough memory for the analysis";
+        default:
+            return L"the analysis did not finish";
     }
 }
 

@@ -30,7 +30,8 @@ constexpr int32_t HeldToneMilliseconds = 216'000'000;
 /// What the strip tells its owner, as NotificationMessage codes.
 enum : int { PitchClassCode = 206, KeyMovedCode = 212, LeftStripCode = 213 };
 
-const wchar_t* const PitchClassNames[12] = {L"A", L"A#", L"B", L"C", L"C#", L"D", L"D#", L"E", L"F", L"F#", L"G", L"G#"};
+const wchar_t* const PitchClassNames[12] = {L"A",  L"A#", L"B", L"C",  L"C#", L"D",
+                                            L"D#", L"E",  L"F", L"F#", L"G",  L"G#"};
 
 }  // namespace
 

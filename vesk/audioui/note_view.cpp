@@ -50,7 +50,8 @@ int64_t FrameStart(uint64_t frame, uint32_t count, uint32_t length) {
 
 uint32_t FrameUnder(int64_t sample, uint32_t count, uint32_t length) {
     if (sample < 0 || length == 0 || count == 0) return 0;
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{count} * static_cast<uint64_t>(sample) / length, count - 1));
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{count} * static_cast<uint64_t>(sample) / length, count - 1));
 }
 
 }  // namespace
@@ -290,7 +291,8 @@ void NoteView::DrawMarker(DeviceContext& dc, bool begin, int32_t frame) const {
     SetTextColor(dc.Dc(), RGB(0, 0, 0));
     SetBkMode(dc.Dc(), TRANSPARENT);
     RECT text = box;
-    DrawTextW(dc.Dc(), begin ? L"Lus Begin" : L"Lus Einde", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc.Dc(), begin ? L"Lus Begin" : L"Lus Einde", -1, &text,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void NoteView::Draw(DeviceContext& dc) {
@@ -300,7 +302,8 @@ void NoteView::Draw(DeviceContext& dc) {
     if (!peaks_ || !peaks_->Stream()->IsGood() || RecordingLength() == 0) {
         dc.FillPaintRect(EmptyColor);
         const SIZE size = PictureSize(picture::TranscriptionEmpty, GetDpi());
-        DrawPicture(dc.Dc(), picture::TranscriptionEmpty, (width - size.cx) / 2, (height - size.cy) / 2, size.cx, size.cy);
+        DrawPicture(dc.Dc(), picture::TranscriptionEmpty, (width - size.cx) / 2, (height - size.cy) / 2, size.cx,
+                    size.cy);
         return;
     }
     Pixels pixels(width, height);
@@ -388,7 +391,8 @@ void NoteView::OnMouseMove(POINT point) {
     SetCursor(LoadCursorW(nullptr, nearMarker ? (vertical_ ? IDC_SIZENS : IDC_SIZEWE) : IDC_HAND));
     if (drag_ == Drag::None || GetCapture() != Handle()) return;
     const int moved = TimeCoordinate(point) - dragStartCoord_;
-    const auto frames = static_cast<int32_t>(std::floor(static_cast<double>(moved) * viewSpan_ / std::max(1, TimeExtent()) + 0.5));
+    const auto frames =
+        static_cast<int32_t>(std::floor(static_cast<double>(moved) * viewSpan_ / std::max(1, TimeExtent()) + 0.5));
     const auto length = static_cast<int32_t>(RecordingLength());
     if (drag_ == Drag::Begin) {
         loopBegin_ = std::clamp(dragOrigin_ + frames, 0, std::max(0, loopEnd_.value_or(length)));
@@ -458,7 +462,8 @@ void NoteView::ChooseColor(bool background) {
     // The window applies the two whole colours at start; the components are kept as well.
     const wchar_t* const names[2][3] = {{L"iFGRed", L"iFGGreen", L"iFGBlue"}, {L"iBGRed", L"iBGGreen", L"iBGBlue"}};
     const int components[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
-    for (int i = 0; i < 3; ++i) static_cast<void>(WriteSettingInt(sections::Settings, names[background][i], components[i]));
+    for (int i = 0; i < 3; ++i)
+        static_cast<void>(WriteSettingInt(sections::Settings, names[background][i], components[i]));
     if (background) {
         SetBackground(color);
         static_cast<void>(BackgroundSetting.Write(static_cast<int>(color)));
@@ -477,9 +482,12 @@ void NoteView::OnRButtonDown(POINT point) {
     } else {
         menuPoint_ = point;
         const MenuItemOptions loopOptions{.enabled = enabled_};
-        menu.AppendAction(L"Stel lus begin in", [this] { SetLoopBeginAt(menuPoint_); }, loopOptions)
-            .AppendAction(L"Stel lus einde in", [this] { SetLoopEndAt(menuPoint_); }, loopOptions)
-            .AppendAction(L"Wis lus", [this] { ClearLoop(); }, loopOptions)
+        menu.AppendAction(
+                L"Stel lus begin in", [this] { SetLoopBeginAt(menuPoint_); }, loopOptions)
+            .AppendAction(
+                L"Stel lus einde in", [this] { SetLoopEndAt(menuPoint_); }, loopOptions)
+            .AppendAction(
+                L"Wis lus", [this] { ClearLoop(); }, loopOptions)
             .AppendSeparator()
             .AppendAction(L"Stel achtergrondkleur in", [this] { ChooseColor(true); })
             .AppendAction(L"Stel voorgrondkleur in", [this] { ChooseColor(false); })

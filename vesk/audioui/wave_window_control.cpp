@@ -130,8 +130,7 @@ void WaveWindowControl::RunPasses(TaskContext& task) {
             std::copy(scratch.begin() + std::min(shift, count), scratch.begin() + count, scratch.begin());
         } else {
             end = std::min(1 - shift, count);
-            std::copy_backward(scratch.begin(), scratch.begin() + std::max(0, count + shift),
-                               scratch.begin() + count);
+            std::copy_backward(scratch.begin(), scratch.begin() + std::max(0, count + shift), scratch.begin() + count);
         }
         ReadColumns(scratch, block, request, newScale, first, end);
         if (task.IsCancelled()) break;
@@ -172,7 +171,8 @@ void WaveWindowControl::Draw(DeviceContext& dc) {
         dc.FillPaintRect(emptyColor_);
         return;
     }
-    if (reportFirstPaint_ && std::exchange(firstPaintPending_, false)) Parent().Post(NotificationMessage(FirstPaintCode));
+    if (reportFirstPaint_ && std::exchange(firstPaintPending_, false))
+        Parent().Post(NotificationMessage(FirstPaintCode));
     const std::scoped_lock lock(commitMutex_);
     const int height = Height();
     const int middle = height / 2;

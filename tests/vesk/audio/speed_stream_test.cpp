@@ -47,7 +47,8 @@ TEST(SpeedStream, SpeedZeroAndSeeksStayWithinTheInput) {
     EXPECT_TRUE(std::ranges::all_of(out, [](float sample) { return std::isfinite(sample) && std::abs(sample) < 1; }));
     EXPECT_GT(still->GetPosition(), 0);  // it crawls, one frame a hop
 
-    const SoundStreamRef stream = MakeSpeedStream(MakeTone({.sampleRate = 44'100, .milliseconds = 1000}), {.speed = 0.5});
+    const SoundStreamRef stream =
+        MakeSpeedStream(MakeTone({.sampleRate = 44'100, .milliseconds = 1000}), {.speed = 0.5});
     stream->Seek(10'000);
     EXPECT_EQ(stream->GetPosition(), 10'000);
     const SoundStreamRef timed =

@@ -244,15 +244,16 @@ private:
             const int p = peaks_[r];
             const int q = peaks_[r + 1];
             int boundary = p + 1;
-            while (boundary < q &&
-                   std::abs(binFrequency_[boundary] - binFrequency_[p]) < std::abs(binFrequency_[boundary] - binFrequency_[q])) {
+            while (boundary < q && std::abs(binFrequency_[boundary] - binFrequency_[p]) <
+                                       std::abs(binFrequency_[boundary] - binFrequency_[q])) {
                 ++boundary;
             }
             regionStart_.push_back(boundary);
         }
         regionStart_.push_back(half_);
         for (size_t r = 0; r + 1 < regionStart_.size(); ++r) {
-            std::fill(regionOf_.begin() + regionStart_[r], regionOf_.begin() + regionStart_[r + 1], static_cast<int>(r));
+            std::fill(regionOf_.begin() + regionStart_[r], regionOf_.begin() + regionStart_[r + 1],
+                      static_cast<int>(r));
         }
         regionOf_[0] = 0;
     }
@@ -316,8 +317,10 @@ private:
                 state.lastMagnitude[j] = magnitude_[j];
             }
             if (!transient && state.transientBin[previous]) {
-                std::fill(state.synthPhase.begin() + regionStart_[r], state.synthPhase.begin() + regionStart_[r + 1], 0.0);
-                std::fill(state.lastPhase.begin() + regionStart_[r], state.lastPhase.begin() + regionStart_[r + 1], 0.0);
+                std::fill(state.synthPhase.begin() + regionStart_[r], state.synthPhase.begin() + regionStart_[r + 1],
+                          0.0);
+                std::fill(state.lastPhase.begin() + regionStart_[r], state.lastPhase.begin() + regionStart_[r + 1],
+                          0.0);
                 state.transientBin[previous] = 0;
             }
         }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vesk/audio/spectrum.h"
 #include "forward_window_reader.h"
+#include "vesk/audio/spectrum.h"
 #include "vesk/core/components.h"
 #include "vesk/core/memory.h"
 #include "vesk/core/path.h"
@@ -262,7 +262,8 @@ double TranscriptionAnalyzer::Probability(uint32_t frame, int key) const {
 uint32_t TranscriptionAnalyzer::FrameCentre(uint32_t frame) const {
     if (frameCount_ == 0) return 0;
     const uint64_t hop = length_ / frameCount_;
-    const uint64_t start = frame * hop + uint64_t{frame} * (length_ % frameCount_) / frameCount_ + std::max<uint64_t>(startOffset_, hop);
+    const uint64_t start =
+        frame * hop + uint64_t{frame} * (length_ % frameCount_) / frameCount_ + std::max<uint64_t>(startOffset_, hop);
     return static_cast<uint32_t>(start + halfWindow_);
 }
 
