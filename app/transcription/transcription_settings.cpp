@@ -5,8 +5,8 @@
 #include "score/model/namespace.h"
 #include "vesk/audio/output_device.h"
 #include "vesk/audioui/device_combos.h"
+#include "vesk/audioui/transcriber_settings.h"
 #include "vesk/core/help_pages.h"
-#include "vesk/core/user_setting.h"
 #include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/common_controls.h"
 #include "vesk/window/property_sheet.h"
@@ -37,16 +37,8 @@ enum : int {
 };
 
 constexpr wchar_t HelpPage[] = L"vazidudazodozevo";
-constexpr wchar_t OutputDeviceValue[] = L"SoundOutDevice";
 /// Stored in milliseconds; the sliders move in tenths of a second.
 constexpr int SeekUnit = 100;
-constexpr UserSetting<int> RewindSetting{L"RewindSpeed", 500, L"settings"};
-constexpr UserSetting<int> FastForwardSetting{L"FastForwardSpeed", 500, L"settings"};
-constexpr UserSetting<bool> UseCddbSetting{L"bUseCDDB", true};
-constexpr UserSetting<bool> FormatWarningSetting{L"bShowFormatWarning", true};
-constexpr UserSetting<int> OrientationSetting{L"iOrientation", 0};
-constexpr UserSetting<int> BackgroundSetting{L"TranscriberBGColor", 0};
-constexpr UserSetting<int> ForegroundSetting{L"TranscriberFGColor", 0xFFFFFF};
 
 struct ViewCheckBox {
     ItemId id;
@@ -55,11 +47,11 @@ struct ViewCheckBox {
 };
 
 constexpr ViewCheckBox ViewCheckBoxes[] = {
-    {ShowNotesId, L"Noten tonen op het toetsenbord", {L"bShowNotes", false}},
-    {ShowWaveId, L"Toon golfvenster", {L"bShowWaveWindow", true}},
-    {ShowTimeAxisId, L"Toon tijdas", {L"bShowTimeAxis", true}},
-    {ShowNoteLinesId, L"Toon nootlijnen", {L"bShowNoteLines", false}},
-    {HighlightId, L"Markeer noot", {L"bHighlightNoteTFFT", false}},
+    {ShowNotesId, L"Noten tonen op het toetsenbord", transcriber::ShowNoteNames},
+    {ShowWaveId, L"Toon golfvenster", transcriber::ShowWave},
+    {ShowTimeAxisId, L"Toon tijdas", transcriber::ShowTimeAxis},
+    {ShowNoteLinesId, L"Toon nootlijnen", transcriber::ShowNoteLines},
+    {HighlightId, L"Markeer noot", transcriber::HighlightNote},
 };
 
 class GeneralPage final : public PropertyPage {
@@ -69,14 +61,15 @@ public:
         const ComboBox devices = CreateComboBox(DeviceId, CBS_DROPDOWNLIST | WS_VSCROLL);
         FillDirectSoundDeviceCombo(devices);
         FillMmeDeviceCombo(devices);
-        SelectOutputDeviceInCombo(devices, ReadOutputDeviceSetting(sections::Settings, OutputDeviceValue));
+        SelectOutputDeviceInCombo(devices, ReadOutputDeviceSetting(sections::Settings, transcriber::OutputDeviceValue));
         CreateGroupBox(SeekGroupId, L"Zoek Snelheid");
         CreateLabel(FastForwardLabelId, L"Doorspoelsnelheid:");
-        CreateSeekSlider(FastForwardId, FastForwardSetting.Read());
+        CreateSeekSlider(FastForwardId, transcriber::FastForwardStep.Read());
         CreateLabel(RewindLabelId, L"Terugspoelsnelheid:");
-        CreateSeekSlider(RewindId, RewindSetting.Read());
-        CreateCheckBox(UseCddbId, L"Gebruik de CD-database voor het opzoeken van CD-nummers", UseCddbSetting.Read());
-        CreateCheckBox(FormatWarningId, L"Toon formaat waarschuwing", FormatWarningSetting.Read());
+        CreateSeekSlider(RewindId, transcriber::RewindStep.Read());
+        CreateCheckBox(UseCddbId, L"Gebruik de CD-database voor het opzoeken van CD-nummers",
+                       transcriber::UseCdDatabase.Read());
+        CreateCheckBox(FormatWarningId, L"Toon formaat waarschuwing", transcriber::ShowFormatWarning.Read());
 
         WindowLayoutBox& page = Layout();
         page.AddLabel(DeviceLabelId).AddColumnGap().AddComboBox(DeviceId, 40).AddRowGap();
@@ -92,12 +85,12 @@ public:
     }
 
     bool OnOK() override {
-        static_cast<void>(RewindSetting.Write(Slider(RewindId).GetPos() * SeekUnit));
-        static_cast<void>(FastForwardSetting.Write(Slider(FastForwardId).GetPos() * SeekUnit));
-        static_cast<void>(UseCddbSetting.Write(IsDlgItemChecked(UseCddbId)));
+        static_cast<void>(transcriber::RewindStep.Write(Slider(RewindId).GetPos() * SeekUnit));
+        static_cast<void>(transcriber::FastForwardStep.Write(Slider(FastForwardId).GetPos() * SeekUnit));
+        static_cast<void>(transcriber::UseCdDatabase.Write(IsDlgItemChecked(UseCddbId)));
         static_cast<void>(WriteOutputDeviceSetting(ReadOutputDeviceFromCombo(Combo(DeviceId)), sections::Settings,
-                                                   OutputDeviceValue));
-        static_cast<void>(FormatWarningSetting.Write(IsDlgItemChecked(FormatWarningId)));
+                                                   transcriber::OutputDeviceValue));
+        static_cast<void>(transcriber::ShowFormatWarning.Write(IsDlgItemChecked(FormatWarningId)));
         return true;
     }
 
@@ -119,12 +112,12 @@ public:
         CreateRadioButton(HorizontalId, L"Horizontaal", WS_GROUP | WS_TABSTOP);
         CreateRadioButton(VerticalId, L"Verticaal");
         // A stored value that is neither checks neither.
-        const int orientation = OrientationSetting.Read();
+        const int orientation = transcriber::Orientation.Read();
         CheckDlgItem(HorizontalId, orientation == 0);
         CheckDlgItem(VerticalId, orientation == 1);
         for (const ViewCheckBox& box : ViewCheckBoxes) CreateCheckBox(box.id, box.text, box.setting.Read());
-        background_ = static_cast<COLORREF>(BackgroundSetting.Read());
-        foreground_ = static_cast<COLORREF>(ForegroundSetting.Read());
+        background_ = static_cast<COLORREF>(transcriber::Background.Read());
+        foreground_ = static_cast<COLORREF>(transcriber::Foreground.Read());
         CreateButton(BackgroundId, L"Stel Achtergrondkleur in...");
         CreateButton(ForegroundId, L"Stel Voorgrondkleur in...");
         OnClick(BackgroundId, [this] { static_cast<void>(ChooseColour(background_, Handle())); });
@@ -138,10 +131,10 @@ public:
     }
 
     bool OnOK() override {
-        static_cast<void>(OrientationSetting.Write(IsDlgItemChecked(HorizontalId) ? 0 : 1));
+        static_cast<void>(transcriber::Orientation.Write(IsDlgItemChecked(HorizontalId) ? 0 : 1));
         for (const ViewCheckBox& box : ViewCheckBoxes) static_cast<void>(box.setting.Write(IsDlgItemChecked(box.id)));
-        static_cast<void>(BackgroundSetting.Write(static_cast<int>(background_)));
-        static_cast<void>(ForegroundSetting.Write(static_cast<int>(foreground_)));
+        static_cast<void>(transcriber::Background.Write(static_cast<int>(background_)));
+        static_cast<void>(transcriber::Foreground.Write(static_cast<int>(foreground_)));
         return true;
     }
 

@@ -20,6 +20,7 @@
 #include "vesk/audio/sound_writer.h"
 #include "vesk/audio/speed_stream.h"
 #include "vesk/audio/wav_file.h"
+#include "vesk/audioui/transcriber_settings.h"
 #include "vesk/audioui/window_audio_open.h"
 #include "vesk/controls/buttons.h"
 #include "vesk/controls/file_pickers.h"
@@ -33,7 +34,6 @@
 #include "vesk/core/help_pages.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
-#include "vesk/core/user_setting.h"
 #include "vesk/window/common_controls.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/scroll_bars.h"
@@ -118,23 +118,6 @@ enum : int {
     LoopChangedCode = 220,
     FirstPaintCode = 222,
 };
-
-constexpr UserSetting<int> PlaySpeedSetting{L"PlaySpeed", 100};
-constexpr UserSetting<int> GainSetting{L"Gain", 100};
-constexpr UserSetting<int> TuningSetting{L"iTuning", 0};
-constexpr UserSetting<int> ThresholdSetting{L"iNNThreshold", 470};
-constexpr UserSetting<int> OrientationSetting{L"iOrientation", 0};
-constexpr UserSetting<bool> ShowWaveSetting{L"bShowWaveWindow", true};
-constexpr UserSetting<bool> ShowTimeAxisSetting{L"bShowTimeAxis", true};
-constexpr UserSetting<bool> ShowNoteLinesSetting{L"bShowNoteLines", false};
-constexpr UserSetting<bool> HighlightSetting{L"bHighlightNoteTFFT", false};
-constexpr UserSetting<bool> ShowNotesSetting{L"bShowNotes", false};
-constexpr UserSetting<int> BackgroundSetting{L"TranscriberBGColor", 0};
-constexpr UserSetting<int> ForegroundSetting{L"TranscriberFGColor", 0xFFFFFF};
-constexpr UserSetting<int> RewindSetting{L"RewindSpeed", DefaultSeekStep, L"settings"};
-constexpr UserSetting<int> FastForwardSetting{L"FastForwardSpeed", DefaultSeekStep, L"settings"};
-constexpr UserSetting<WideString> LastFolderSetting{L"lastfolder", {}, L"settings"};
-constexpr wchar_t OutputDeviceValue[] = L"SoundOutDevice";
 
 struct TransportButton {
     ItemId id;
@@ -302,7 +285,7 @@ void TranscriptionWindow::OnInit() {
     });
 
     ReadSliders();
-    player_.SetOutputDevice(ReadOutputDeviceSetting(sections::Settings, OutputDeviceValue));
+    player_.SetOutputDevice(ReadOutputDeviceSetting(sections::Settings, transcriber::OutputDeviceValue));
     player_.SetListener(this);
     SetKeyHandler(this);
     ApplySettings();
@@ -320,10 +303,10 @@ void TranscriptionWindow::OnDestroy() {
     seekRepeat_.Stop();
     Stop();
     loaded_ = false;
-    static_cast<void>(PlaySpeedSetting.Write(Slider(SpeedId).GetPos()));
-    static_cast<void>(GainSetting.Write(Slider(GainId).GetPos()));
-    static_cast<void>(TuningSetting.Write(Slider(TuningId).GetPos() - 10));
-    static_cast<void>(ThresholdSetting.Write(Slider(ThresholdId).GetPos()));
+    static_cast<void>(transcriber::PlaySpeed.Write(Slider(SpeedId).GetPos()));
+    static_cast<void>(transcriber::Gain.Write(Slider(GainId).GetPos()));
+    static_cast<void>(transcriber::Tuning.Write(Slider(TuningId).GetPos() - 10));
+    static_cast<void>(transcriber::Threshold.Write(Slider(ThresholdId).GetPos()));
     SetKeyHandler(nullptr);
     player_.SetListener(nullptr);
     ForgetRecording();
@@ -335,31 +318,31 @@ void TranscriptionWindow::OnHelp() {
 }
 
 void TranscriptionWindow::ReadSliders() {
-    Slider(SpeedId).SetPos(std::clamp(PlaySpeedSetting.Read(), 0, 100));
-    Slider(GainId).SetPos(std::clamp(GainSetting.Read(), 0, 100));
-    Slider(TuningId).SetPos(std::clamp(TuningSetting.Read() + 10, 0, 20));
-    Slider(ThresholdId).SetPos(std::clamp(ThresholdSetting.Read(), 0, 1000));
+    Slider(SpeedId).SetPos(std::clamp(transcriber::PlaySpeed.Read(), 0, 100));
+    Slider(GainId).SetPos(std::clamp(transcriber::Gain.Read(), 0, 100));
+    Slider(TuningId).SetPos(std::clamp(transcriber::Tuning.Read() + 10, 0, 20));
+    Slider(ThresholdId).SetPos(std::clamp(transcriber::Threshold.Read(), 0, 1000));
     for (const ItemId slider : {SpeedId, GainId, TuningId, ThresholdId}) OnSlider(slider);
 }
 
 void TranscriptionWindow::ApplySettings() {
-    rewindMs_ = RewindSetting.Read();
-    fastForwardMs_ = FastForwardSetting.Read();
-    const bool showWave = ShowWaveSetting.Read();
-    const bool showAxis = ShowTimeAxisSetting.Read();
+    rewindMs_ = transcriber::RewindStep.Read();
+    fastForwardMs_ = transcriber::FastForwardStep.Read();
+    const bool showWave = transcriber::ShowWave.Read();
+    const bool showAxis = transcriber::ShowTimeAxis.Read();
     const bool layoutChanged = showWave != showWave_ || showAxis != showTimeAxis_;
     const bool waveAppears = showWave && !showWave_;
     showWave_ = showWave;
     showTimeAxis_ = showAxis;
-    noteView_.SetBackground(static_cast<COLORREF>(BackgroundSetting.Read()));
-    noteView_.SetForeground(static_cast<COLORREF>(ForegroundSetting.Read()));
-    noteView_.SetNoteLines(ShowNoteLinesSetting.Read());
-    keyboard_.SetReportMoves(HighlightSetting.Read());
-    keyboard_.SetShowNames(ShowNotesSetting.Read());
-    const OutputDeviceSetting device = ReadOutputDeviceSetting(sections::Settings, OutputDeviceValue);
+    noteView_.SetBackground(static_cast<COLORREF>(transcriber::Background.Read()));
+    noteView_.SetForeground(static_cast<COLORREF>(transcriber::Foreground.Read()));
+    noteView_.SetNoteLines(transcriber::ShowNoteLines.Read());
+    keyboard_.SetReportMoves(transcriber::HighlightNote.Read());
+    keyboard_.SetShowNames(transcriber::ShowNoteNames.Read());
+    const OutputDeviceSetting device = ReadOutputDeviceSetting(sections::Settings, transcriber::OutputDeviceValue);
     player_.SetOutputDevice(device);
     keyboard_.SetOutputDevice(device);
-    SetOrientation(OrientationSetting.Read() == 1 ? 1 : 0);
+    SetOrientation(transcriber::Orientation.Read() == 1 ? 1 : 0);
     if (waveAppears && loaded_) BuildWaveStream();
     if (layoutChanged) UpdateLayout();
 }
@@ -476,14 +459,14 @@ void TranscriptionWindow::UpdateControls() {
 // Loading.
 
 void TranscriptionWindow::OpenRecording() {
-    WideString folder = LastFolderSetting.Read();
+    WideString folder = transcriber::LastFolder.Read();
     if (folder.empty()) folder = ShellFolder(CSIDL_MYMUSIC);
     if (folder.empty()) folder = ShellFolder(CSIDL_PERSONAL);
     WideString file;
     const FilePicker picker{.owner = Handle(), .title = L"Open Audiobestand", .filters = {{L"All Files (*.*)", L"*"}}};
     // A cancelled dialog keeps what is loaded, and the MIDI file it came from.
     if (!ChooseOpenFile(picker, file, folder)) return;
-    static_cast<void>(LastFolderSetting.Write(GetFolderPart(file)));
+    static_cast<void>(transcriber::LastFolder.Write(GetFolderPart(file)));
     if (!midiSource_.empty()) {
         midiSource_.clear();
         banner_.Hide();
@@ -967,7 +950,7 @@ LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
             break;
         case OrientationCode:
             SetOrientation(1 - orientation_);
-            static_cast<void>(OrientationSetting.Write(orientation_));
+            static_cast<void>(transcriber::Orientation.Write(orientation_));
             break;
         case TimeCode:
             if (const auto* seconds = reinterpret_cast<const double*>(wParam)) {
@@ -995,7 +978,7 @@ LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
             break;
         case HideWaveCode:
         case HideTimeAxisCode:
-            static_cast<void>((code == HideWaveCode ? ShowWaveSetting : ShowTimeAxisSetting).Write(false));
+            static_cast<void>((code == HideWaveCode ? transcriber::ShowWave : transcriber::ShowTimeAxis).Write(false));
             (code == HideWaveCode ? showWave_ : showTimeAxis_) = false;
             UpdateLayout();
             break;

@@ -6,8 +6,8 @@
 #include "pictures/audioui.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/tone.h"
+#include "vesk/audioui/transcriber_settings.h"
 #include "vesk/core/features.h"
-#include "vesk/core/user_setting.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/window.h"
@@ -15,7 +15,6 @@
 namespace vesk {
 namespace {
 
-constexpr UserSetting<bool> ShowNoteNames{L"bShowNotes", false};
 constexpr int WhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 /// The white key, within an octave, below each semitone; for a black key the one it follows.
 constexpr int WhiteOfSemitone[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
@@ -122,7 +121,7 @@ std::optional<int> StripGeometry::KeyPosition(double key) const {
     return static_cast<int>(start + offset_ + fraction * width);
 }
 
-KeyboardStrip::KeyboardStrip() : showNames_(ShowNoteNames.Read()) {
+KeyboardStrip::KeyboardStrip() : showNames_(transcriber::ShowNoteNames.Read()) {
     showOctaves_ = PickFeatureVariant(L"VARNELOTranscriberkeyboardoctave");
 }
 
@@ -286,7 +285,7 @@ void KeyboardStrip::OnRButtonDown(POINT) {
     PopupMenu menu;
     menu.AppendAction(showNames_ ? L"Verberg Nootnaam" : L"Toon Nootnaam", [this] {
         SetShowNames(!showNames_);
-        static_cast<void>(ShowNoteNames.Write(showNames_));
+        static_cast<void>(transcriber::ShowNoteNames.Write(showNames_));
     });
     menu.TrackAtCursor(Handle());
 }

@@ -5,7 +5,7 @@
 
 #include "pictures/audioui.h"
 #include "vesk/audioui/keyboard_strip.h"
-#include "vesk/core/user_setting.h"
+#include "vesk/audioui/transcriber_settings.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/window.h"
@@ -34,10 +34,6 @@ enum : int {
     LoopSetCode = 219,
     LoopChangedCode = 220
 };
-
-constexpr UserSetting<bool> ShowNoteLinesSetting{L"bShowNoteLines", false};
-constexpr UserSetting<int> BackgroundSetting{L"TranscriberBGColor", 0};
-constexpr UserSetting<int> ForegroundSetting{L"TranscriberFGColor", 0xFFFFFF};
 
 uint32_t ToPixel(COLORREF color) {
     return (uint32_t{GetRValue(color)} << 16) | (uint32_t{GetGValue(color)} << 8) | GetBValue(color);
@@ -88,9 +84,9 @@ struct NoteView::Pixels {
 };
 
 NoteView::NoteView(WideString fontFace) : fontFace_(std::move(fontFace)) {
-    SetBackground(static_cast<COLORREF>(BackgroundSetting.Read()));
-    SetForeground(static_cast<COLORREF>(ForegroundSetting.Read()));
-    showNoteLines_ = ShowNoteLinesSetting.Read();
+    SetBackground(static_cast<COLORREF>(transcriber::Background.Read()));
+    SetForeground(static_cast<COLORREF>(transcriber::Foreground.Read()));
+    showNoteLines_ = transcriber::ShowNoteLines.Read();
 }
 
 void NoteView::SetSources(const PeakAnalysis* peaks, const TranscriptionAnalyzer* keys) {
@@ -466,10 +462,10 @@ void NoteView::ChooseColor(bool background) {
         static_cast<void>(WriteSettingInt(sections::Settings, names[background][i], components[i]));
     if (background) {
         SetBackground(color);
-        static_cast<void>(BackgroundSetting.Write(static_cast<int>(color)));
+        static_cast<void>(transcriber::Background.Write(static_cast<int>(color)));
     } else {
         SetForeground(color);
-        static_cast<void>(ForegroundSetting.Write(static_cast<int>(color)));
+        static_cast<void>(transcriber::Foreground.Write(static_cast<int>(color)));
     }
 }
 
@@ -495,7 +491,7 @@ void NoteView::OnRButtonDown(POINT point) {
             .AppendAction(showNoteLines_ ? L"Verberg Nootlijnen" : L"Toon nootlijnen",
                           [this] {
                               SetNoteLines(!showNoteLines_);
-                              static_cast<void>(ShowNoteLinesSetting.Write(showNoteLines_));
+                              static_cast<void>(transcriber::ShowNoteLines.Write(showNoteLines_));
                           })
             .AppendAction(L"Schakel richting", [this] {
                 if (Window* owner = Owner()) owner->Post(NotificationMessage(OrientationCode));
