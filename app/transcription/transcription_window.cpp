@@ -532,7 +532,6 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
     if (path.empty()) return;
     peaks_.Stop();
     analyzer_.Stop();
-    PlainTaskContext task;
     if (!GetComponentPath(TranscriptionComponentId)) {
         static_cast<void>(RunProgressTask(Handle(), L"Ruzedivirev-component Downloaden", [](TaskContext& context) {
             return UpdateComponent(context, TranscriptionComponentId);

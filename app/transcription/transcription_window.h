@@ -145,7 +145,6 @@ private:
     bool showWave_ = true;
     bool showTimeAxis_ = true;
     int orientation_ = 0;
-    bool reportedTooLong_ = false;
 
     vesk::Timer firstOpen_;
     vesk::Timer analysisPoll_;
