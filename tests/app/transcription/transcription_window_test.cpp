@@ -2,9 +2,13 @@
 
 #include "app/transcription/transcription_window.h"
 #include "tests/app/documents/document_fixture.h"
+#include "vesk/audio/midi_file.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/audioui/transcriber_settings.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
 
 namespace varnelo {
 namespace {
@@ -37,6 +41,10 @@ protected:
         const NativeWindow slider = transcriber.Item(ThresholdSlider);
         slider.Send(TBM_SETPOS, TRUE, position);
         transcriber.Send(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), slider.Handle());
+    }
+
+    static bool TipBannerShown(const TranscriptionWindow& transcriber) {
+        return transcriber.Item(TipBanner::ControlId).IsVisible();
     }
 
     static size_t LitFrames(const TranscriptionAnalyzer& analyzer, int key) {
@@ -100,11 +108,32 @@ TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecording) {
     const WideString broken = folder.Path(L"kapot.mp3");
     ASSERT_TRUE(WriteWholeFile(broken, AsBytes("geen geluid")));
     {
-        const User user{Dismiss(L"Fout")};
+        // The reader says why, in a box of the system without a title of its own.
+        const User user{Dismiss(L"Error")};
         transcriber.LoadRecording(broken);
     }
     EXPECT_TRUE(transcriber.IsLoaded());
     EXPECT_EQ(transcriber.RecordingPath(), first);
+}
+
+TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithIt) {
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOn(0, 0, 60, 100));
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOff(960, 0, 60));
+    const WideString midi = folder.Path(L"lied.mid");
+    ASSERT_TRUE(WriteMidiFile(midi, sequence));
+    const auto renderings = [] { return ListFolder(UserTempFolder()).size(); };
+    const size_t before = renderings();
+    {
+        TranscriptionWindow transcriber({});
+        ASSERT_TRUE(transcriber.Open(window->Handle(), midi));
+        ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+        EXPECT_EQ(transcriber.GetText(), L"Vazid Udazodozevo - lied");
+        EXPECT_TRUE(TipBannerShown(transcriber));
+        EXPECT_EQ(renderings(), before + 1);
+        transcriber.Close();
+    }
+    EXPECT_EQ(renderings(), before);
 }
 
 }  // namespace
