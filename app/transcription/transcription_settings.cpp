@@ -73,7 +73,7 @@ public:
 
         WindowLayoutBox& page = Layout();
         page.AddLabel(DeviceLabelId).AddColumnGap().AddComboBox(DeviceId, 40).AddRowGap();
-        LayoutBox& seek = page.AddGroup(SeekGroupId).Span(3);
+        LayoutBox& seek = page.AddGroup(SeekGroupId);
         seek.AddLabel(FastForwardLabelId)
             .AddColumnGap()
             .AddControlWith(FastForwardId, DluToPixelsX(120), DluToPixelsY(16), 1, 0)

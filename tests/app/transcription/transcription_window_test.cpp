@@ -1,5 +1,7 @@
 #include <commctrl.h>
+#include <prsht.h>
 
+#include "app/transcription/transcription_settings.h"
 #include "app/transcription/transcription_window.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/audio/midi_file.h"
@@ -134,6 +136,20 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
         transcriber.Close();
     }
     EXPECT_EQ(renderings(), before);
+}
+
+TEST_F(TranscriptionWindowTest, TheOptionsStoreWhatTheirPagesShow) {
+    static_cast<void>(transcriber::RewindStep.Write(750));
+    static_cast<void>(transcriber::Orientation.Write(2));
+    const gui::ExpectDialog user(L"Opties", [](DialogItems sheet) {
+        // Both pages must have been shown for both to store their values.
+        sheet.Send(PSM_SETCURSEL, 1, 0);
+        gui::WaitForIdle();
+        gui::Click(sheet.Item(IDOK));
+    });
+    EXPECT_TRUE(ShowTranscriptionSettings(window->Handle()));
+    EXPECT_EQ(transcriber::RewindStep.Read(), 700);
+    EXPECT_EQ(transcriber::Orientation.Read(), 1);  // neither was checked
 }
 
 }  // namespace
