@@ -366,7 +366,10 @@ void TranscriptionWindow::LayoutAt(const ItemRect& whole) {
     const int bottom = area.Bottom() - row;
     Item(IDCANCEL).Move({area.Right() - closeWidth, bottom, closeWidth, row});
     const int labelWidth = DluToPixelsX(110);
-    Item(ProgressLabelId).Move({area.x, bottom + DluToPixelsY(3), labelWidth, row - DluToPixelsY(3)});
+    // Without a model the label explains it, over the room of the bar.
+    const bool noModel = analyzer_.State() == TranscriptionState::NoModel;
+    const int labelRoom = noModel ? area.width - closeWidth - gap : labelWidth;
+    Item(ProgressLabelId).Move({area.x, bottom + DluToPixelsY(3), labelRoom, row - DluToPixelsY(3)});
     Item(ProgressId).Move({area.x + labelWidth, bottom + DluToPixelsY(2), DluToPixelsX(120), DluToPixelsY(10)});
 
     const int sliderTop = bottom - gap - row * 2;
@@ -452,8 +455,9 @@ void TranscriptionWindow::UpdateControls() {
     }
     CheckWindowMenuItem(LoopCommand, loop_);
     SetButtonLatched(Item(LoopId), loop_);
-    const bool analysing = loaded_ && !analyzer_.IsFinished() && analyzer_.State() != TranscriptionState::Prepared;
-    ShowDlgItems({ProgressLabelId, ProgressId}, analysing);
+    const bool analysing = loaded_ && !analyzer_.IsFinished();
+    ShowDlgItem(ProgressId, analysing);
+    ShowDlgItem(ProgressLabelId, analysing || (loaded_ && analyzer_.State() == TranscriptionState::NoModel));
 }
 
 // Loading.
@@ -585,7 +589,14 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
                         L"van de audio wordt getranscribeerd.",
                         L"Kan het Volledige Bestand niet Transcriberen");
     }
-    if (analyzer_.FrameCount() > NetworkFrames) static_cast<void>(analyzer_.Start());
+    // A recording of 50 frames or fewer ends the run at once, as too short: the progress must not wait for it.
+    if (analyzer_.FrameCount() > NetworkFrames) {
+        static_cast<void>(analyzer_.Start());
+    } else {
+        PlainTaskContext none;
+        analyzer_.Run(none);
+    }
+    SetDlgItemString(ProgressLabelId, L"A.I. audio aan het verwerken");
     if (peaks_.SetStream(peakStream_)) static_cast<void>(peaks_.Start());
     analysisPoll_.StartRepeating(50ms, [this] { PollAnalysis(); });
 
@@ -627,7 +638,15 @@ void TranscriptionWindow::PollAnalysis() {
     noteView_.SetDrawnFrames(peaks_.CurrentFrame(), analyzer_.FramesReady());
     const bool analysing = !analyzer_.IsFinished();
     if (analysing) Item(ProgressId).Send(PBM_SETPOS, analyzer_.PercentDone());
-    ShowDlgItems({ProgressLabelId, ProgressId}, loaded_ && analysing);
+    ShowDlgItem(ProgressId, loaded_ && analysing);
+    // Without a model only the peaks can be shown, and the user is told why the keys are missing.
+    const bool noModel = analyzer_.State() == TranscriptionState::NoModel;
+    if (noModel) {
+        SetDlgItemString(ProgressLabelId,
+                         L"Het A.I.-model is niet geïnstalleerd: alleen de spectrale pieken worden getoond.");
+        UpdateLayout();
+    }
+    ShowDlgItem(ProgressLabelId, loaded_ && (analysing || noModel));
     // The analysis always ends, in some final state: then only the peaks may still be coming.
     if (!analysing && peaks_.IsFinished()) analysisPoll_.Stop();
 }

@@ -19,6 +19,7 @@ namespace {
 constexpr int ThresholdSlider = 6018;
 constexpr int ThresholdLabel = 6017;
 constexpr int LoadCommand = 1002;
+constexpr int ProgressBar = 6031;
 /// Of middle C, A0 being key 0.
 constexpr int MiddleC = 39;
 
@@ -85,6 +86,15 @@ TEST_F(TranscriptionWindowTest, ARecordingLoadsIsAnalysedAndFollowsTheThreshold)
     TranscriptionWindow again({});
     ASSERT_TRUE(again.Open(window->Handle(), path));
     EXPECT_EQ(again.Item(ThresholdLabel).GetText(), L"AI-drempel (0.620):");
+}
+
+TEST_F(TranscriptionWindowTest, ARecordingTooShortForTheModelEndsItsProgressAtOnce) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"kort.wav", 440, 700)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    EXPECT_EQ(transcriber.Analyzer().State(), TranscriptionState::TooShort);
+    gui::WaitForIdle();
+    EXPECT_FALSE(transcriber.Item(ProgressBar).IsVisible());
 }
 
 TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecording) {
