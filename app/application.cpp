@@ -12,6 +12,7 @@
 #include "app/start/single_instance.h"
 #include "app/start/splash_window.h"
 #include "app/start/termination_marker.h"
+#include "app/transcription/transcriber_service.h"
 #include "score/engrave/symbols/score_text.h"
 #include "score/format/tuning_file.h"
 #include "vesk/audio/vst_scan.h"
@@ -153,6 +154,8 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     const ScopedService<HelpPages> helpService(help);
     CloudTransfers cloud;
     const ScopedService<CloudStorage> cloudService(cloud);
+    TranscriberService transcriber;
+    const ScopedService<Transcriber> transcriberService(transcriber);
     InitLibraries();
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);

@@ -28,6 +28,10 @@ void Transcriber::OpenTranscriber(MainScoreWindow& window, const WideString&) {
     ShowUnavailable(window, L"Transcriberen");
 }
 
+void CdTracks::LoadCdTrack(HWND owner, const std::function<void(const WideString&)>&) {
+    ShowUnavailable(owner, L"Het laden van CD-tracks");
+}
+
 int Installation::RunMaintenance(const StringList&) {
     ShowUnavailable(nullptr, L"Installeren en verwijderen");
     return EXIT_FAILURE;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 
 #include "score/model/namespace.h"
@@ -54,6 +55,14 @@ public:
     virtual ~Transcriber() = default;
     /// The path of an audio file, or empty.
     virtual void OpenTranscriber(MainScoreWindow& window, const WideString& path);
+};
+
+/// Audio CD tracks for the transcription window.
+class CdTracks {
+public:
+    virtual ~CdTracks() = default;
+    /// Lets the user choose a track of an audio CD and gives the WAV file it was ripped into to `load`.
+    virtual void LoadCdTrack(HWND owner, const std::function<void(const WideString& wavPath)>& load);
 };
 
 class Installation {

@@ -27,7 +27,7 @@ struct Verb {
 const std::vector<Verb> Verbs = {
     {L"convert", L"IN OUT", 2, Convert},       {L"notes", L"IN", 1, ListNotes},
     {L"bench", L"IN", 1, Benchmark},           {L"image", L"IN OUT", 2, ConvertPicture},
-    {L"symbols", L"OUT.pdf", 1, PrintSymbols},
+    {L"symbols", L"OUT.pdf", 1, PrintSymbols}, {L"transcribe", L"IN OUT.csv", 2, Transcribe},
 };
 
 VerbError Run(std::span<const std::wstring> arguments) {

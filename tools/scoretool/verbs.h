@@ -34,4 +34,8 @@ VerbError ConvertPicture(Paths paths);
 // Prints every music symbol on a staff, with its origin and the bounds of its ink, for judging the outlines.
 VerbError PrintSymbols(Paths paths);
 
+// Runs the transcription over a recording and writes "frame,seconds,key,activation" for every key that it finds
+// sounding in a frame: the seconds at the frame's centre and the MIDI key number.
+VerbError Transcribe(Paths paths);
+
 }  // namespace varnelo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forward_window_reader.h"
 #include "vesk/audio/spectrum.h"
 #include "vesk/core/components.h"
 #include "vesk/core/memory.h"
@@ -15,54 +16,6 @@ constexpr uint32_t BlockFrames = NetworkFrames;
 constexpr float DetectedLevel = 65535.0F;
 /// The threshold slider moves in thousandths; a step computed in doubles may come out a hair below one.
 constexpr double ThresholdStep = 0.001 - 1e-9;
-
-/// Gives the samples of overlapping windows at rising positions, reading the stream forward only, so that a
-/// compressed source decodes each of its frames once. Channels are mixed to one.
-class ForwardWindowReader {
-public:
-    ForwardWindowReader(SoundStream& stream, size_t windowLength)
-        : stream_(stream),
-          channels_(std::max(1, stream.Channels())),
-          window_(windowLength),
-          block_(static_cast<size_t>(channels_) * MaxBlockFrames) {
-        buffered_.reserve(windowLength * 2);
-    }
-
-    /// The window that starts at `position`, which is never below the previous one.
-    std::span<const float> At(int64_t position) {
-        const int64_t bufferedEnd = bufferStart_ + static_cast<int64_t>(buffered_.size());
-        if (!started_ || position >= bufferedEnd) {
-            stream_.Seek(ClampFrames(position));
-            buffered_.clear();
-            bufferStart_ = position;
-            started_ = true;
-        } else if (position > bufferStart_) {
-            buffered_.erase(buffered_.begin(), buffered_.begin() + (position - bufferStart_));
-            bufferStart_ = position;
-        }
-        while (buffered_.size() < window_) {
-            const int frames = static_cast<int>(std::min<size_t>(window_ - buffered_.size(), MaxBlockFrames));
-            stream_.Read(block_.data(), frames);
-            for (int frame = 0; frame < frames; ++frame) {
-                float sum = 0.0F;
-                for (int channel = 0; channel < channels_; ++channel) {
-                    sum += block_[static_cast<size_t>(frame) * channels_ + channel];
-                }
-                buffered_.push_back(channels_ == 1 ? sum : sum / static_cast<float>(channels_));
-            }
-        }
-        return {buffered_.data(), window_};
-    }
-
-private:
-    SoundStream& stream_;
-    int channels_;
-    size_t window_;
-    std::vector<float> block_;
-    std::vector<float> buffered_;
-    int64_t bufferStart_ = 0;
-    bool started_ = false;
-};
 
 }  // namespace
 
@@ -304,6 +257,14 @@ double TranscriptionAnalyzer::Probability(uint32_t frame, int key) const {
     const std::scoped_lock lock(resultsMutex_);
     const size_t at = size_t{frame} * TranscriptionKeys + key;
     return key >= 0 && key < TranscriptionKeys && at < probabilities_.size() ? probabilities_[at] : 0.0;
+}
+
+uint32_t TranscriptionAnalyzer::FrameCentre(uint32_t frame) const {
+    if (frameCount_ == 0) return 0;
+    const uint64_t hop = length_ / frameCount_;
+    const uint64_t start =
+        frame * hop + uint64_t{frame} * (length_ % frameCount_) / frameCount_ + std::max<uint64_t>(startOffset_, hop);
+    return static_cast<uint32_t>(start + halfWindow_);
 }
 
 }  // namespace vesk

@@ -12,6 +12,9 @@ void Deliver(HWND dialog, MSG& message) {
 }  // namespace
 
 void DispatchInLoopOf(Window& window, MSG& message) {
+    // A modeless window that is active hears its keys before the window whose loop this is.
+    Window* const active = Window::FromHandle(GetActiveWindow());
+    if (active && active != &window && active->FilterMessage(message)) return;
     if (window.FilterMessage(message)) return;
     Deliver(GetActiveWindow(), message);
     window.RunDeferredDeletes();

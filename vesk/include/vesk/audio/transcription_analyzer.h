@@ -86,6 +86,8 @@ public:
     FrameNotes Frame(uint32_t frame) const;
     /// 0.0 for a frame that has not been analysed.
     double Probability(uint32_t frame, int key) const;
+    /// The sample on which the window of a frame is centred.
+    uint32_t FrameCentre(uint32_t frame) const;
 
     /// The network the analysis runs; null when it could not be built.
     NeuralNetwork* Network() { return network_.get(); }

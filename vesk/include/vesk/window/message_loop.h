@@ -7,8 +7,8 @@
 namespace vesk {
 
 /// The one message loop, of the main frame and of dialogs alike: runs until the window is gone. Each message goes to
-/// Window::FilterMessage, then to the active window's dialog keys, then to its own window; after that the deferred
-/// deletes run. A quit request destroys the window.
+/// Window::FilterMessage of the active window when that is another, then of this one, then to the active window's
+/// dialog keys, then to its own window; after that the deferred deletes run. A quit request destroys the window.
 void RunDialogLoop(Window& window);
 
 /// One turn of that loop.

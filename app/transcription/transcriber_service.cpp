@@ -1,0 +1,29 @@
+#include "app/transcription/transcriber_service.h"
+
+#include "app/frame/job.h"
+#include "app/frame/main_score_window.h"
+#include "app/transcription/transcription_window.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+
+TranscriberService::TranscriberService() = default;
+
+TranscriberService::~TranscriberService() = default;
+
+void TranscriberService::OpenTranscriber(MainScoreWindow& window, const WideString& path) {
+    if (window_ && window_->Exists()) {
+        static_cast<void>(window_->Open(window.Handle(), path));
+        return;
+    }
+    window_ = std::make_unique<TranscriptionWindow>(TranscriptionHost{
+        .importAsScore = [&window](const WideString& midiPath) { window.Documents().OpenFileByType(midiPath); }});
+    if (!window_->Open(window.Handle(), path)) return;
+    if (!std::exchange(cacheFolderMade_, true)) {
+        static_cast<void>(CreateFolderPath(JoinPath(CreateUserDataFolder(), L"soundcache")));
+    }
+}
+
+}  // namespace varnelo

@@ -1,0 +1,166 @@
+#include <commctrl.h>
+#include <prsht.h>
+
+#include "app/transcription/transcription_settings.h"
+#include "app/transcription/transcription_window.h"
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/audio/tone.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/audioui/transcriber_settings.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+
+namespace varnelo {
+namespace {
+
+/// The window's threshold slider and its label.
+constexpr int ThresholdSlider = 6018;
+constexpr int ThresholdLabel = 6017;
+constexpr int LoadCommand = 1002;
+constexpr int ProgressBar = 6031;
+/// Of middle C, A0 being key 0.
+constexpr int MiddleC = 39;
+
+class TranscriptionWindowTest : public DocumentFixture {
+protected:
+    /// A mono tone at 44.1 kHz, as a WAV file in the test's folder.
+    WideString WriteTone(const WideString& name, double hertz, int32_t milliseconds) {
+        const WideString path = folder.Path(name);
+        const SoundStreamRef tone = MakeTone({.frequency = hertz, .milliseconds = milliseconds});
+        const SoundWriterRef writer = CreateWavWriter(16, path, 1, DefaultSampleRate);
+        std::vector<float> block(MaxBlockFrames);
+        for (int64_t left = tone->GetLength(); left > 0; left -= MaxBlockFrames) {
+            const int frames = static_cast<int>(std::min<int64_t>(left, MaxBlockFrames));
+            tone->Read(block.data(), frames);
+            writer->Write(block.data(), frames);
+        }
+        EXPECT_TRUE(writer->Finish());
+        return path;
+    }
+
+    void MoveSlider(TranscriptionWindow& transcriber, int position) {
+        const NativeWindow slider = transcriber.Item(ThresholdSlider);
+        slider.Send(TBM_SETPOS, TRUE, position);
+        transcriber.Send(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), slider.Handle());
+    }
+
+    static bool TipBannerShown(const TranscriptionWindow& transcriber) {
+        return transcriber.Item(TipBanner::ControlId).IsVisible();
+    }
+
+    static size_t LitFrames(const TranscriptionAnalyzer& analyzer, int key) {
+        size_t lit = 0;
+        for (uint32_t frame = 0; frame < analyzer.FrameCount(); ++frame) {
+            const FrameNotes notes = analyzer.Frame(frame);
+            lit += std::ranges::count(notes.indices, key);
+        }
+        return lit;
+    }
+};
+
+TEST_F(TranscriptionWindowTest, ARecordingLoadsIsAnalysedAndFollowsTheThreshold) {
+    const WideString path = WriteTone(L"toon.wav", 261.63, 3000);
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), path));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    EXPECT_EQ(transcriber.GetText(), L"Vazid Udazodozevo - toon");
+    EXPECT_EQ(transcriber.Item(ThresholdLabel).GetText(), L"AI-drempel (0.470):");
+    const TranscriptionAnalyzer& analyzer = transcriber.Analyzer();
+    ASSERT_TRUE(gui::WaitUntil([&] { return analyzer.IsFinished(); }, std::chrono::seconds(60)));
+    if (analyzer.State() == TranscriptionState::NoModel) GTEST_SKIP() << "the build has no transcription model";
+    ASSERT_EQ(analyzer.State(), TranscriptionState::Done);
+    EXPECT_GT(LitFrames(analyzer, MiddleC), analyzer.FrameCount() * 3 / 4);
+
+    MoveSlider(transcriber, 1000);
+    EXPECT_EQ(transcriber.Item(ThresholdLabel).GetText(), L"AI-drempel (1.000):");
+    EXPECT_EQ(LitFrames(analyzer, MiddleC), 0U);
+    MoveSlider(transcriber, 0);
+    EXPECT_EQ(analyzer.Frame(analyzer.FrameCount() / 2).indices.size(), size_t{TranscriptionKeys});
+
+    // Closing stores the sliders; the next window starts from them.
+    MoveSlider(transcriber, 620);
+    transcriber.Close();
+    EXPECT_EQ(transcriber::Threshold.Read(), 620);
+    TranscriptionWindow again({});
+    ASSERT_TRUE(again.Open(window->Handle(), path));
+    EXPECT_EQ(again.Item(ThresholdLabel).GetText(), L"AI-drempel (0.620):");
+}
+
+TEST_F(TranscriptionWindowTest, ARecordingTooShortForTheModelEndsItsProgressAtOnce) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"kort.wav", 440, 700)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    EXPECT_EQ(transcriber.Analyzer().State(), TranscriptionState::TooShort);
+    gui::WaitForIdle();
+    EXPECT_FALSE(transcriber.Item(ProgressBar).IsVisible());
+}
+
+TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecording) {
+    const WideString first = WriteTone(L"eerste.wav", 440, 1000);
+    TranscriptionWindow transcriber({});
+    {
+        // Opened without a file, the window asks for one at once.
+        const User user{Dismiss(L"Open Audiobestand")};
+        ASSERT_TRUE(transcriber.Open(window->Handle(), {}));
+        gui::WaitForIdle();
+    }
+    EXPECT_FALSE(transcriber.IsLoaded());
+    transcriber.LoadRecording(first);
+    ASSERT_TRUE(transcriber.IsLoaded());
+    {
+        const User user{Dismiss(L"Open Audiobestand")};
+        transcriber.SendCommand(LoadCommand);
+    }
+    EXPECT_TRUE(transcriber.IsLoaded());
+    EXPECT_EQ(transcriber.RecordingPath(), first);
+
+    // A file that cannot be read leaves the previous recording loaded.
+    const WideString broken = folder.Path(L"kapot.mp3");
+    ASSERT_TRUE(WriteWholeFile(broken, AsBytes("geen geluid")));
+    {
+        // The reader says why, in a box of the system without a title of its own.
+        const User user{Dismiss(L"Error")};
+        transcriber.LoadRecording(broken);
+    }
+    EXPECT_TRUE(transcriber.IsLoaded());
+    EXPECT_EQ(transcriber.RecordingPath(), first);
+}
+
+TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithIt) {
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOn(0, 0, 60, 100));
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOff(960, 0, 60));
+    const WideString midi = folder.Path(L"lied.mid");
+    ASSERT_TRUE(WriteMidiFile(midi, sequence));
+    const auto renderings = [] { return ListFolder(UserTempFolder()).size(); };
+    const size_t before = renderings();
+    {
+        TranscriptionWindow transcriber({});
+        ASSERT_TRUE(transcriber.Open(window->Handle(), midi));
+        ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+        EXPECT_EQ(transcriber.GetText(), L"Vazid Udazodozevo - lied");
+        EXPECT_TRUE(TipBannerShown(transcriber));
+        EXPECT_EQ(renderings(), before + 1);
+        transcriber.Close();
+    }
+    EXPECT_EQ(renderings(), before);
+}
+
+TEST_F(TranscriptionWindowTest, TheOptionsStoreWhatTheirPagesShow) {
+    static_cast<void>(transcriber::RewindStep.Write(750));
+    static_cast<void>(transcriber::Orientation.Write(2));
+    const gui::ExpectDialog user(L"Opties", [](DialogItems sheet) {
+        // Both pages must have been shown for both to store their values.
+        sheet.Send(PSM_SETCURSEL, 1, 0);
+        gui::WaitForIdle();
+        gui::Click(sheet.Item(IDOK));
+    });
+    EXPECT_TRUE(ShowTranscriptionSettings(window->Handle()));
+    EXPECT_EQ(transcriber::RewindStep.Read(), 700);
+    EXPECT_EQ(transcriber::Orientation.Read(), 1);  // neither was checked
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "vesk/audio/speed_stream.h"
+#include "vesk/audio/tone.h"
+
+namespace vesk {
+namespace {
+
+/// Everything the stream gives until its position reaches its length, mono.
+Samples PlayToEnd(const SoundStreamRef& stream) {
+    Samples out;
+    Samples block(1024);
+    while (stream->GetPosition() < stream->GetLength() && out.size() < 20'000'000) {
+        stream->Read(block.data(), 1024);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
+TEST(SpeedStream, KeepsThePitchAndScalesTheDuration) {
+    struct Case {
+        int rate;
+        double speed;
+    };
+    // 0.5 is the slider's half speed; 6 reads more than half a window per hop.
+    for (const Case c : {Case{16'000, 0.5}, Case{16'000, 1.5}, Case{44'100, 0.5}, Case{44'100, 6.0}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz at speed " << c.speed);
+        const SoundStreamRef tone = MakeTone({.sampleRate = c.rate, .milliseconds = 2000});
+        const SoundStreamRef stream = MakeSpeedStream(tone, {.speed = c.speed});
+        ASSERT_TRUE(stream->IsGood());
+        const Samples out = PlayToEnd(stream);
+        EXPECT_NEAR(out.size() / (2.0 * c.rate), 1 / c.speed, 0.05 / c.speed + 0.03);
+        // The middle, away from the fade-in of the first window and the silence after the tone.
+        const std::span<const float> middle(out.data() + out.size() / 4, out.size() / 2);
+        const double level = AmplitudeAt(middle, 440, c.rate);
+        // Within 3 dB: the output gain grows a little with the input hop.
+        EXPECT_GT(level, 0.18);
+        EXPECT_LT(level, 0.36);
+        EXPECT_LT(AmplitudeAt(middle, 440 * c.speed, c.rate), level / 10);
+    }
+}
+
+TEST(SpeedStream, SpeedZeroAndSeeksStayWithinTheInput) {
+    const SoundStreamRef still = MakeSpeedStream(MakeTone({.sampleRate = 16'000}), {.speed = 0});
+    const Samples out = ReadFrames(still, 16'000);
+    EXPECT_TRUE(std::ranges::all_of(out, [](float sample) { return std::isfinite(sample) && std::abs(sample) < 1; }));
+    EXPECT_GT(still->GetPosition(), 0);  // it crawls, one frame a hop
+
+    const SoundStreamRef stream =
+        MakeSpeedStream(MakeTone({.sampleRate = 44'100, .milliseconds = 1000}), {.speed = 0.5});
+    stream->Seek(10'000);
+    EXPECT_EQ(stream->GetPosition(), 10'000);
+    const SoundStreamRef timed =
+        MakeSpeedStream(MakeTone({.sampleRate = 44'100, .milliseconds = 1000}), {.speed = 0.5, .outputTime = true});
+    EXPECT_EQ(timed->GetLength(), 88'200);
+}
+
+}  // namespace
+}  // namespace vesk

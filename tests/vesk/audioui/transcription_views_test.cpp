@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "vesk/audioui/keyboard_strip.h"
+#include "vesk/audioui/note_view.h"
+
+namespace vesk {
+namespace {
+
+TEST(StripGeometry, WhiteKeysShareTheLengthToThePixel) {
+    const StripGeometry even(350);
+    for (int j = 0; j < StripWhiteKeys; ++j) EXPECT_EQ(even.WhiteWidth(j), 10) << j;
+    const StripGeometry odd(352);
+    int wide = 0;
+    for (int j = 0; j < StripWhiteKeys; ++j) wide += odd.WhiteWidth(j) == 11 ? 1 : 0;
+    EXPECT_EQ(wide, 2);
+    EXPECT_EQ(odd.WhiteStart(0) + 352, odd.WhiteStart(StripWhiteKeys - 1) + odd.WhiteWidth(StripWhiteKeys - 1));
+}
+
+TEST(StripGeometry, KeysAndLanesMeetTheirFrequencies) {
+    const StripGeometry strip(350);
+    // Along 0 to 349, across 0 to 59 of a strip 60 deep; black keys reach 40 in.
+    struct Hit {
+        int along;
+        int across;
+        int key;
+    };
+    for (const Hit hit : {Hit{5, 50, 0}, Hit{9, 10, 1}, Hit{11, 10, 1}, Hit{15, 10, 2}, Hit{25, 10, 4}, Hit{31, 10, 5},
+                          Hit{349, 10, 59}}) {
+        EXPECT_EQ(strip.KeyAt(hit.along, hit.across, 60), hit.key) << hit.along << ", " << hit.across;
+    }
+    EXPECT_FALSE(strip.KeyAt(350, 10, 60));
+    // A key's own frequency lands in the middle of its lane; what lies outside the 60 lanes has no place.
+    EXPECT_EQ(strip.KeyPosition(FrequencyToKey(65.41)), 3);
+    const auto [start, width] = strip.Lane(12);
+    EXPECT_EQ(strip.KeyPosition(FrequencyToKey(130.82)), static_cast<int>(start + width / 2));
+    EXPECT_FALSE(strip.KeyPosition(FrequencyToKey(27.5)));
+    EXPECT_FALSE(strip.KeyPosition(FrequencyToKey(4186)));
+    double lanes = 0;
+    for (int key = 0; key < 12; ++key) lanes += strip.Lane(key).second;
+    EXPECT_DOUBLE_EQ(lanes, 70);
+}
+
+TEST(KeyboardStrip, TestTonesAreLouderAtTheEnds) {
+    struct Case {
+        double hertz;
+        int decibels;
+    };
+    for (const Case c : {Case{65.41, 11}, Case{97.5, 6}, Case{300, 0}, Case{1976, 6}, Case{1975.3, 5}}) {
+        EXPECT_EQ(LoudnessCompensation(c.hertz), c.decibels) << c.hertz;
+    }
+    EXPECT_EQ(PitchClassName(PitchClassOf(0)), std::wstring_view(L"C"));
+    EXPECT_EQ(PitchClassName(PitchClassOf(10)), std::wstring_view(L"A#"));
+}
+
+TEST(NoteView, LanesAndHighlightsMoveAwayFromTheBackground) {
+    EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 30), RGB(200, 40, 130));
+    EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 50), RGB(180, 60, 150));
+}
+
+}  // namespace
+}  // namespace vesk

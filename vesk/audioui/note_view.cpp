@@ -1,0 +1,504 @@
+#include "vesk/audioui/note_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/audioui.h"
+#include "vesk/audioui/keyboard_strip.h"
+#include "vesk/audioui/transcriber_settings.h"
+#include "vesk/graphics/picture.h"
+#include "vesk/window/menu.h"
+#include "vesk/window/window.h"
+
+namespace vesk {
+namespace {
+
+constexpr COLORREF EmptyColor = RGB(128, 128, 128);
+constexpr COLORREF AfterEndColor = RGB(255, 255, 255);
+constexpr COLORREF PendingColor = RGB(128, 128, 128);
+constexpr COLORREF KeyStrokeColor = RGB(20, 80, 120);
+constexpr COLORREF LaneLineColor = RGB(50, 50, 50);
+constexpr COLORREF LoopBeginColor = RGB(50, 200, 50);
+constexpr COLORREF LoopEndColor = RGB(200, 50, 50);
+constexpr double FullLevel = 65'535;
+/// The widest stroke, in pixels, of a peak at full level.
+constexpr double WidestStroke = 8;
+/// A point this near a marker's line, in pixels along the time axis, grabs it.
+constexpr int MarkerReach = 4;
+
+enum : int {
+    PitchClassCode = 206,
+    OrientationCode = 207,
+    DraggedCode = 214,
+    DragEndedCode = 215,
+    LoopSetCode = 219,
+    LoopChangedCode = 220
+};
+
+uint32_t ToPixel(COLORREF color) {
+    return (uint32_t{GetRValue(color)} << 16) | (uint32_t{GetGValue(color)} << 8) | GetBValue(color);
+}
+
+/// Frame i of a producer with `count` frames over `length` samples starts here.
+int64_t FrameStart(uint64_t frame, uint32_t count, uint32_t length) {
+    return count == 0 ? 0 : static_cast<int64_t>(std::min<uint64_t>(uint64_t{length} * frame / count, length));
+}
+
+uint32_t FrameUnder(int64_t sample, uint32_t count, uint32_t length) {
+    if (sample < 0 || length == 0 || count == 0) return 0;
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{count} * static_cast<uint64_t>(sample) / length, count - 1));
+}
+
+}  // namespace
+
+COLORREF ShiftedColor(COLORREF color, int step) {
+    const auto shift = [step](int value) { return value > 255 - step ? value - step : value + step; };
+    return RGB(shift(GetRValue(color)), shift(GetGValue(color)), shift(GetBValue(color)));
+}
+
+/// The view's pixels, drawn in memory and copied at once: thousands of strokes are too many for GDI calls.
+struct NoteView::Pixels {
+    Pixels(int width, int height) : width(width), height(height), data(size_t(width) * height) {}
+
+    void Fill(RECT rect, COLORREF color) {
+        rect.left = std::max<LONG>(rect.left, 0);
+        rect.top = std::max<LONG>(rect.top, 0);
+        rect.right = std::min<LONG>(rect.right, width);
+        rect.bottom = std::min<LONG>(rect.bottom, height);
+        const uint32_t value = ToPixel(color);
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            std::fill_n(data.begin() + size_t(y) * width + rect.left, std::max<LONG>(0, rect.right - rect.left), value);
+        }
+    }
+
+    void CopyTo(HDC dc) const {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, data.data(), &info, DIB_RGB_COLORS);
+    }
+
+    int width;
+    int height;
+    std::vector<uint32_t> data;
+};
+
+NoteView::NoteView(WideString fontFace) : fontFace_(std::move(fontFace)) {
+    SetBackground(static_cast<COLORREF>(transcriber::Background.Read()));
+    SetForeground(static_cast<COLORREF>(transcriber::Foreground.Read()));
+    showNoteLines_ = transcriber::ShowNoteLines.Read();
+}
+
+void NoteView::SetSources(const PeakAnalysis* peaks, const TranscriptionAnalyzer* keys) {
+    peaks_ = peaks;
+    keys_ = keys;
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetVertical(bool vertical) {
+    vertical_ = vertical;
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetViewSpan(int32_t frames) {
+    viewSpan_ = std::max(1, frames);
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetStart(int32_t frame) {
+    if (std::exchange(viewStart_, frame) != frame && Handle()) InvalidateAll();
+}
+
+void NoteView::SetBackground(COLORREF color) {
+    background_ = color & 0xFFFFFF;
+    laneColor_ = ShiftedColor(background_, 30);
+    highlightColor_ = ShiftedColor(background_, 50);
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetForeground(COLORREF color) {
+    foreground_ = color & 0xFFFFFF;
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetGain(float gain) {
+    gain_ = gain;
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetTuning(int tuning) {
+    if (tuning < -17 || tuning > 17) return;
+    tuning_ = tuning;
+    keyOffset_ = static_cast<int>(PitchExtent() * (1.0 / 35) * (tuning / 18.0));
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::SetNoteLines(bool shown) {
+    if (std::exchange(showNoteLines_, shown) != shown && Handle()) InvalidateAll();
+}
+
+void NoteView::SetTimeMark(int32_t frame) {
+    if (timeMark_ == frame) return;
+    timeMark_ = frame;
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::HideTimeMark() {
+    if (timeMark_.has_value() && Handle()) InvalidateAll();
+    timeMark_.reset();
+}
+
+void NoteView::SetHighlightKey(int key) {
+    if (highlightKey_ == key) return;
+    highlightKey_ = key;
+    if (Handle()) InvalidateAll();
+}
+
+void NoteView::HideHighlight() {
+    if (highlightKey_.has_value() && Handle()) InvalidateAll();
+    highlightKey_.reset();
+}
+
+void NoteView::SetDrawnFrames(uint32_t peakFrames, uint32_t keyFrames) {
+    const bool changed = peakFrames != peakFrames_ || keyFrames != keyFrames_;
+    peakFrames_ = peakFrames;
+    keyFrames_ = keyFrames;
+    if (changed && Handle()) InvalidateAll();
+}
+
+uint32_t NoteView::RecordingLength() const {
+    return peaks_ ? peaks_->Length() : 0;
+}
+
+int NoteView::FrameToPixel(int64_t frame) const {
+    const double length = TimeExtent();
+    const auto scaled = [&](int64_t f) { return std::floor(static_cast<double>(f) / viewSpan_ * length + 0.5); };
+    return static_cast<int>(scaled(frame) - scaled(viewStart_));
+}
+
+int32_t NoteView::PixelToFrame(int pixel) const {
+    const int length = std::max(1, TimeExtent());
+    return static_cast<int32_t>(std::floor(static_cast<double>(pixel) * viewSpan_ / length + viewStart_ + 0.5));
+}
+
+std::optional<int> NoteView::FrequencyToPixel(double frequency) const {
+    return StripGeometry(PitchExtent(), keyOffset_).KeyPosition(FrequencyToKey(frequency));
+}
+
+int32_t NoteView::SamplesPerPixel() const {
+    return viewSpan_ / std::max(1, TimeExtent());
+}
+
+int NoteView::TimeCoordinate(POINT point) const {
+    return vertical_ ? Height() - point.y : point.x;
+}
+
+int NoteView::PitchCoordinate(POINT point) const {
+    return vertical_ ? point.x : Height() - 1 - point.y;
+}
+
+RECT NoteView::Band(int t0, int t1, int p0, int p1) const {
+    if (vertical_) return {p0, Height() - t1, p1, Height() - t0};
+    return {t0, Height() - p1, t1, Height() - p0};
+}
+
+void NoteView::DrawLanes(Pixels& pixels, int timeEnd) const {
+    const StripGeometry geometry(PitchExtent(), keyOffset_);
+    for (int key = 0; key < StripKeys; ++key) {
+        const auto [start, width] = geometry.Lane(key);
+        const int p0 = static_cast<int>(start) + keyOffset_;
+        const int p1 = static_cast<int>(start + width) + keyOffset_;
+        if (highlightKey_ == key) {
+            pixels.Fill(Band(0, timeEnd, p0, p1), highlightColor_);
+        } else if (showNoteLines_ && IsBlackKey(key)) {
+            pixels.Fill(Band(0, timeEnd, p0, p1), laneColor_);
+        }
+        if (showNoteLines_) pixels.Fill(Band(0, timeEnd, p0, p0 + 1), LaneLineColor);
+    }
+}
+
+void NoteView::DrawFrames(Pixels& pixels, bool keys, int timeFrom, int timeTo) const {
+    const uint32_t count = keys ? keys_->FrameCount() : peaks_->FrameCount();
+    const uint32_t length = keys ? keys_->Length() : peaks_->Length();
+    // Only complete frames: the others are still being written by their producer.
+    const uint32_t complete = keys ? std::min(keyFrames_, count) : std::min(peakFrames_, count);
+    if (count == 0 || complete == 0 || length == 0) return;
+    const uint32_t first = FrameUnder(PixelToFrame(timeFrom), count, length);
+    const uint32_t last = std::min(FrameUnder(PixelToFrame(timeTo), count, length) + 1, complete);
+    const double strokeScale = keys ? WidestStroke : WidestStroke * gain_ * gain_;
+    const auto fraction = [](COLORREF c, int shift) { return ((c >> shift) & 0xFF) / 255.0; };
+    for (uint32_t frame = first; frame < last; ++frame) {
+        const int t0 = FrameToPixel(FrameStart(frame, count, length));
+        const int t1 = std::max(t0 + 1, FrameToPixel(FrameStart(frame + 1, count, length)));
+        const FrameNotes notes = keys ? keys_->Frame(frame) : peaks_->Frame(frame);
+        for (size_t j = 0; j < notes.indices.size(); ++j) {
+            if (notes.indices[j] < 0 || j >= notes.frequencies.size() || j >= notes.levels.size()) continue;
+            const double level = notes.levels[j];
+            if (level < 0 || level > FullLevel) continue;
+            const std::optional<int> across = FrequencyToPixel(notes.frequencies[j]);
+            if (!across) continue;  // outside the 60 lanes
+            const int width = std::max(1, static_cast<int>(std::round(level / FullLevel * strokeScale)));
+            COLORREF color = KeyStrokeColor;
+            if (!keys) {
+                const double s = level / FullLevel + gain_;
+                const auto mix = [&](int shift) {
+                    const double b = fraction(background_, shift);
+                    const double f = fraction(foreground_, shift);
+                    return static_cast<int>(std::clamp(b + s * (f - b), 0.0, 1.0) * 255);
+                };
+                color = RGB(mix(0), mix(8), mix(16));
+            }
+            pixels.Fill(Band(t0, t1, *across - width / 2, *across - width / 2 + width), color);
+        }
+    }
+}
+
+RECT NoteView::FlagBox(bool begin, int pixel) const {
+    const int width = ColumnsToPixels(13.5F);
+    const int height = LinesToPixels(1.5F);
+    if (vertical_) {
+        // Above the line: the begin's at the left edge, the end's at the right.
+        const int y = Height() - pixel;
+        return begin ? RECT{0, y - height, width, y} : RECT{Width() - width, y - height, Width(), y};
+    }
+    return begin ? RECT{pixel, 0, pixel + width, height} : RECT{pixel, Height() - height, pixel + width, Height()};
+}
+
+void NoteView::DrawMarker(DeviceContext& dc, bool begin, int32_t frame) const {
+    const int pixel = FrameToPixel(frame);
+    const COLORREF color = begin ? LoopBeginColor : LoopEndColor;
+    const UniquePen pen = CreateGdiPen(1, color);
+    const SelectedObject selected(dc.Dc(), pen.get());
+    if (vertical_) {
+        dc.DrawLine(0, Height() - pixel, Width(), Height() - pixel);
+    } else {
+        dc.DrawLine(pixel, 0, pixel, Height());
+    }
+    const RECT box = FlagBox(begin, pixel);
+    dc.FillRect(color, box);
+    const UniquePen outline = CreateGdiPen(1, RGB(0, 0, 0));
+    const SelectedObject outlinePen(dc.Dc(), outline.get());
+    dc.DrawRectOutline(box.left, box.top, box.right - 1, box.bottom - 1);
+    SetTextColor(dc.Dc(), RGB(0, 0, 0));
+    SetBkMode(dc.Dc(), TRANSPARENT);
+    RECT text = box;
+    DrawTextW(dc.Dc(), begin ? L"Lus Begin" : L"Lus Einde", -1, &text,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void NoteView::Draw(DeviceContext& dc) {
+    const int width = Width();
+    const int height = Height();
+    if (width <= 0 || height <= 0) return;
+    if (!peaks_ || !peaks_->Stream()->IsGood() || RecordingLength() == 0) {
+        dc.FillPaintRect(EmptyColor);
+        const SIZE size = PictureSize(picture::TranscriptionEmpty, GetDpi());
+        DrawPicture(dc.Dc(), picture::TranscriptionEmpty, (width - size.cx) / 2, (height - size.cy) / 2, size.cx,
+                    size.cy);
+        return;
+    }
+    Pixels pixels(width, height);
+    pixels.Fill({0, 0, width, height}, background_);
+    const int length = TimeExtent();
+    const int end = FrameToPixel(RecordingLength());
+    DrawLanes(pixels, std::min(end, length));
+    if (keys_) DrawFrames(pixels, true, 0, length);
+    DrawFrames(pixels, false, 0, length);
+    if (!peaks_->IsFinished()) {
+        const uint32_t count = peaks_->FrameCount();
+        const int pending = FrameToPixel(FrameStart(peakFrames_, count, RecordingLength()));
+        pixels.Fill(Band(std::max(0, pending), std::min(end, length), 0, PitchExtent()), PendingColor);
+    }
+    if (end < length) pixels.Fill(Band(end, length, 0, PitchExtent()), AfterEndColor);
+    pixels.CopyTo(dc.Dc());
+
+    const UniqueFont font = CreateGdiFont(fontFace_, std::max(8, LinesToPixels(1)));
+    const SelectedObject selectedFont(dc.Dc(), font.get());
+    if (end < length) {
+        const UniquePen pen = CreateGdiPen(3, RGB(128, 128, 128));
+        const SelectedObject selected(dc.Dc(), pen.get());
+        SetTextColor(dc.Dc(), PendingColor);
+        SetBkMode(dc.Dc(), TRANSPARENT);
+        if (vertical_) {
+            dc.DrawLine(0, height - end, width, height - end);
+            RECT band = {0, height - end - LinesToPixels(3), width, height - end - 3};
+            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &band, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_BOTTOM);
+        } else {
+            dc.DrawLine(end, 0, end, height);
+            RECT band = {end + 3, 0, width, height};
+            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+    }
+    if (loopBegin_) DrawMarker(dc, true, *loopBegin_);
+    if (loopEnd_) DrawMarker(dc, false, *loopEnd_);
+    if (timeMark_) {
+        const int pixel = FrameToPixel(*timeMark_);
+        const UniquePen white = CreateGdiPen(1, RGB(255, 255, 255));
+        const UniquePen black = CreateGdiPen(1, RGB(0, 0, 0));
+        for (const auto& [pen, offset] : {std::pair{white.get(), 0}, std::pair{black.get(), 1}}) {
+            const SelectedObject selected(dc.Dc(), pen);
+            if (vertical_) {
+                dc.DrawLine(0, height - pixel - offset, width, height - pixel - offset);
+            } else {
+                dc.DrawLine(pixel + offset, 0, pixel + offset, height);
+            }
+        }
+    }
+}
+
+void NoteView::Notify(int code, WPARAM wParam) const {
+    if (Window* owner = Owner()) owner->Send(NotificationMessage(code), wParam);
+}
+
+bool NoteView::OnMarker(POINT point, const std::optional<int32_t>& marker, bool begin) const {
+    if (!marker) return false;
+    const int pixel = FrameToPixel(*marker);
+    if (std::abs(TimeCoordinate(point) - pixel) < MarkerReach) return true;
+    const RECT box = FlagBox(begin, pixel);
+    return PtInRect(&box, point) != FALSE;
+}
+
+void NoteView::OnLButtonDown(POINT point) {
+    if (OnMarker(point, loopBegin_, true)) {
+        drag_ = Drag::Begin;
+        dragOrigin_ = *loopBegin_;
+    } else if (OnMarker(point, loopEnd_, false)) {
+        drag_ = Drag::End;
+        dragOrigin_ = *loopEnd_;
+    } else {
+        drag_ = Drag::View;
+        dragOrigin_ = viewStart_;
+    }
+    dragStartCoord_ = TimeCoordinate(point);
+    SetCapture(Handle());
+}
+
+void NoteView::OnMouseMove(POINT point) {
+    if (!enabled_) return;
+    const StripGeometry geometry(PitchExtent(), keyOffset_);
+    const std::optional<int> key = geometry.KeyAt(PitchCoordinate(point), PitchExtent(), PitchExtent());
+    Notify(PitchClassCode, key ? PitchClassOf(*key) : NoPitchClass);
+    const bool nearMarker = OnMarker(point, loopBegin_, true) || OnMarker(point, loopEnd_, false);
+    SetCursor(LoadCursorW(nullptr, nearMarker ? (vertical_ ? IDC_SIZENS : IDC_SIZEWE) : IDC_HAND));
+    if (drag_ == Drag::None || GetCapture() != Handle()) return;
+    const int moved = TimeCoordinate(point) - dragStartCoord_;
+    const auto frames =
+        static_cast<int32_t>(std::floor(static_cast<double>(moved) * viewSpan_ / std::max(1, TimeExtent()) + 0.5));
+    const auto length = static_cast<int32_t>(RecordingLength());
+    if (drag_ == Drag::Begin) {
+        loopBegin_ = std::clamp(dragOrigin_ + frames, 0, std::max(0, loopEnd_.value_or(length)));
+        InvalidateAll();
+    } else if (drag_ == Drag::End) {
+        loopEnd_ = std::clamp(dragOrigin_ + frames, std::max(0, loopBegin_.value_or(0)), std::max(0, length));
+        InvalidateAll();
+    } else {
+        // The recording follows the pointer: dragging to the right goes back in time.
+        const int32_t start = std::clamp(dragOrigin_ - frames, 0, std::max(0, length));
+        SetStart(start);
+        Notify(DraggedCode, static_cast<WPARAM>(start));
+    }
+}
+
+void NoteView::OnLButtonUp(POINT) {
+    const Drag ended = std::exchange(drag_, Drag::None);
+    if (GetCapture() == Handle()) ReleaseCapture();
+    if (ended == Drag::View) Notify(DragEndedCode);
+    if (ended == Drag::Begin || ended == Drag::End) Notify(LoopChangedCode);
+}
+
+void NoteView::OnMouseLeave() {
+    Notify(PitchClassCode, NoPitchClass);
+}
+
+void NoteView::SetLoopBeginAt(POINT point) {
+    const auto frame = std::min(PixelToFrame(TimeCoordinate(point)), static_cast<int32_t>(RecordingLength()));
+    if (loopEnd_ && *loopEnd_ < frame) {
+        loopEnd_.reset();
+        Notify(LoopChangedCode);
+    }
+    loopBegin_ = std::max(0, frame);
+    InvalidateAll();
+    if (loopEnd_) Notify(LoopSetCode);
+}
+
+void NoteView::SetLoopEndAt(POINT point) {
+    const auto frame = std::min(PixelToFrame(TimeCoordinate(point)), static_cast<int32_t>(RecordingLength()));
+    if (loopBegin_ && frame < *loopBegin_) return;
+    loopEnd_ = std::max(0, frame);
+    InvalidateAll();
+    if (loopBegin_) Notify(LoopSetCode);
+}
+
+void NoteView::ClearLoop() {
+    ClearLoopBegin();
+    ClearLoopEnd();
+    Notify(LoopChangedCode);
+}
+
+void NoteView::ClearLoopBegin() {
+    loopBegin_.reset();
+    InvalidateAll();
+    Notify(LoopChangedCode);
+}
+
+void NoteView::ClearLoopEnd() {
+    loopEnd_.reset();
+    InvalidateAll();
+    Notify(LoopChangedCode);
+}
+
+void NoteView::ChooseColor(bool background) {
+    COLORREF color = background ? background_ : foreground_;
+    if (!ChooseColour(color, Handle())) return;
+    // The window applies the two whole colours at start; the components are kept as well.
+    const wchar_t* const names[2][3] = {{L"iFGRed", L"iFGGreen", L"iFGBlue"}, {L"iBGRed", L"iBGGreen", L"iBGBlue"}};
+    const int components[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+    for (int i = 0; i < 3; ++i)
+        static_cast<void>(WriteSettingInt(sections::Settings, names[background][i], components[i]));
+    if (background) {
+        SetBackground(color);
+        static_cast<void>(transcriber::Background.Write(static_cast<int>(color)));
+    } else {
+        SetForeground(color);
+        static_cast<void>(transcriber::Foreground.Write(static_cast<int>(color)));
+    }
+}
+
+void NoteView::OnRButtonDown(POINT point) {
+    PopupMenu menu;
+    if (OnMarker(point, loopBegin_, true)) {
+        menu.AppendAction(L"Wis lus begin", [this] { ClearLoopBegin(); });
+    } else if (OnMarker(point, loopEnd_, false)) {
+        menu.AppendAction(L"Wis lus einde", [this] { ClearLoopEnd(); });
+    } else {
+        menuPoint_ = point;
+        const MenuItemOptions loopOptions{.enabled = enabled_};
+        menu.AppendAction(
+                L"Stel lus begin in", [this] { SetLoopBeginAt(menuPoint_); }, loopOptions)
+            .AppendAction(
+                L"Stel lus einde in", [this] { SetLoopEndAt(menuPoint_); }, loopOptions)
+            .AppendAction(
+                L"Wis lus", [this] { ClearLoop(); }, loopOptions)
+            .AppendSeparator()
+            .AppendAction(L"Stel achtergrondkleur in", [this] { ChooseColor(true); })
+            .AppendAction(L"Stel voorgrondkleur in", [this] { ChooseColor(false); })
+            .AppendSeparator()
+            .AppendAction(showNoteLines_ ? L"Verberg Nootlijnen" : L"Toon nootlijnen",
+                          [this] {
+                              SetNoteLines(!showNoteLines_);
+                              static_cast<void>(transcriber::ShowNoteLines.Write(showNoteLines_));
+                          })
+            .AppendAction(L"Schakel richting", [this] {
+                if (Window* owner = Owner()) owner->Post(NotificationMessage(OrientationCode));
+            });
+    }
+    menu.TrackAtCursor(Handle());
+    InvalidateAll();
+}
+
+}  // namespace vesk

@@ -1,0 +1,103 @@
+#include "vesk/audioui/time_axis.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "vesk/window/menu.h"
+#include "vesk/window/window.h"
+
+namespace vesk {
+namespace {
+
+constexpr COLORREF Background = RGB(50, 50, 50);
+constexpr COLORREF Ink = RGB(255, 255, 255);
+enum : int { TimeCode = 209, EnteredCode = 210, LeftCode = 211, HideCode = 217 };
+
+}  // namespace
+
+void TimeAxis::SetVertical(bool vertical) {
+    vertical_ = vertical;
+    OnSize();
+}
+
+void TimeAxis::SetStart(double seconds) {
+    if (std::abs(seconds - start_) <= 2.22e-16) return;
+    start_ = seconds;
+    if (Handle()) InvalidateAll();
+}
+
+void TimeAxis::SetSpan(double seconds) {
+    span_ = seconds;
+    if (Handle()) InvalidateAll();
+}
+
+int TimeAxis::TimeToPixel(double seconds) const {
+    const int length = Length();
+    // The span in whole seconds, at least one, so that a short span does not divide by zero.
+    const double divisor = std::max(1.0, std::trunc(span_));
+    const auto scaled = [&](double t) { return std::round(std::trunc(length * t) / divisor); };
+    int pixel = static_cast<int>(scaled(seconds) - scaled(start_));
+    if (!vertical_) return pixel == length ? length - 1 : pixel;
+    return length - pixel - 1;
+}
+
+double TimeAxis::PixelToTime(POINT point) const {
+    const int length = std::max(1, Length());
+    const int position = vertical_ ? length - point.y : point.x;
+    return start_ + span_ * position / length;
+}
+
+void TimeAxis::OnSize() {
+    const int longer = std::max(Width(), Height());
+    const float lines = longer < 1000 ? 0.65F : 1.0F;
+    font_ = CreateGdiFont(fontFace_, std::max(8, LinesToPixels(lines)));
+    InvalidateAll();
+}
+
+void TimeAxis::Draw(DeviceContext& dc) {
+    dc.FillPaintRect(Background);
+    if (span_ <= 0) return;
+    const UniquePen pen = CreateGdiPen(0, Ink);
+    const SelectedObject selectedPen(dc.Dc(), pen.get());
+    const SelectedObject selectedFont(dc.Dc(), font_.get());
+    SetBkMode(dc.Dc(), TRANSPARENT);
+    SetTextColor(dc.Dc(), Ink);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.Dc(), &metrics);
+    for (double t = std::floor(start_ / tick_) * tick_; t < start_ + span_; t += tick_) {
+        const int pixel = TimeToPixel(t);
+        wchar_t label[32];
+        std::swprintf(label, std::size(label), L"%.1f", t);
+        if (vertical_) {
+            dc.DrawLine(0, pixel, Width(), pixel);
+            TextOutW(dc.Dc(), 1, pixel - metrics.tmHeight, label, static_cast<int>(wcslen(label)));
+        } else {
+            dc.DrawLine(pixel, 0, pixel, Height());
+            TextOutW(dc.Dc(), pixel + 2, 0, label, static_cast<int>(wcslen(label)));
+        }
+    }
+}
+
+void TimeAxis::OnMouseEnter() {
+    if (Window* owner = Owner()) owner->Send(NotificationMessage(EnteredCode));
+}
+
+void TimeAxis::OnMouseMove(POINT point) {
+    if (span_ <= 0) return;
+    double seconds = PixelToTime(point);
+    if (Window* owner = Owner()) owner->Send(NotificationMessage(TimeCode), &seconds);
+}
+
+void TimeAxis::OnMouseLeave() {
+    if (Window* owner = Owner()) owner->Send(NotificationMessage(LeftCode));
+}
+
+void TimeAxis::OnRButtonDown(POINT) {
+    PopupMenu menu;
+    menu.AppendAction(L"Verbreg tijdas", [this] {
+        if (Window* owner = Owner()) owner->Send(NotificationMessage(HideCode));
+    });
+    menu.TrackAtCursor(Handle());
+}
+
+}  // namespace vesk
