@@ -137,10 +137,19 @@ def sample_block(rng, pieces):
     return block.astype(np.float32), labels
 
 
+SECOND_CYCLE = 11300  # where the first decay had flattened out; the rate rises once more and falls along a cosine
+SECOND_CYCLE_STEPS = 14000
+
+
 def learning_rate(step):
     if step < 300:
         return 6e-4 * (step + 1) / 300
-    return max(3e-5, 6e-4 * 0.5 ** (max(0, step - 3000) / 2000))
+    if step < SECOND_CYCLE:
+        return max(3e-5, 6e-4 * 0.5 ** (max(0, step - 3000) / 2000))
+    if step < SECOND_CYCLE + 200:
+        return 3e-5 + (2e-4 - 3e-5) * (step - SECOND_CYCLE) / 200
+    t = min(1.0, (step - SECOND_CYCLE - 200) / SECOND_CYCLE_STEPS)
+    return 1e-5 + (2e-4 - 1e-5) * 0.5 * (1.0 + np.cos(np.pi * t))
 
 
 def log(path, text):
