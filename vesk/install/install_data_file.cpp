@@ -37,23 +37,50 @@ uint32_t ByteSum(std::span<const uint8_t> bytes) {
     return std::accumulate(bytes.begin(), bytes.end(), uint32_t{0});
 }
 
-bool IsLinkOrFile(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+bool SamePath(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
-/// A folder of our own at the path: a link there is taken away (not what it points to), a file is left and fails.
-bool EnsureRealFolder(const WideString& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (!IsLinkOrFile(attributes)) return true;
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || !RemoveDirectoryW(path.c_str())) return false;
+/// Where the path really leads, with every link on the way resolved.
+std::optional<WideString> FinalPath(const WideString& path) {
+    const UniqueKernelHandle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle || handle.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+    WideString final(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle.get(), final.data(), static_cast<DWORD>(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length + 1);
+        length = GetFinalPathNameByHandleW(handle.get(), final.data(), static_cast<DWORD>(final.size()), 0);
     }
-    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    GrantEveryoneAccess(path);
-    return true;
+    if (length == 0 || length >= final.size()) return std::nullopt;
+    final.resize(length);
+    if (final.starts_with(L"\\\\?\\")) final.erase(0, 4);
+    return final;
+}
+
+/// A folder of our own at the path: one that is missing is made, one that leads elsewhere fails.
+bool EnsureRealFolder(const WideString& path) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        GrantEveryoneAccess(path);
+    }
+    return IsFolderOfItsOwn(path);
 }
 
 }  // namespace
+
+bool IsFolderOfItsOwn(const WideString& folder) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return false;
+    }
+    const std::optional<WideString> self = FinalPath(folder);
+    const std::optional<WideString> parent = FinalPath(GetFolderPart(folder));
+    return self && parent && SamePath(*self, JoinPath(*parent, GetFileNamePart(folder)));
+}
 
 std::optional<InstallDataTable> ReadInstallDataTable(HANDLE file, size_t entryCount) {
     LARGE_INTEGER size = {};
@@ -102,7 +129,8 @@ WideString InstallDestination(const InstallFileEntry& entry, const WideString& p
 }
 
 bool CreateSharedFolderChain(const WideString& sharedFolder, std::wstring_view relativeFolder) {
-    if (!CreateFolderPath(GetFolderPart(sharedFolder)) || !EnsureRealFolder(sharedFolder)) return false;
+    const WideString maker = GetFolderPart(sharedFolder);
+    if (!CreateFolderPath(maker) || !IsFolderOfItsOwn(maker) || !EnsureRealFolder(sharedFolder)) return false;
     WideString path = sharedFolder;
     for (const WideString& step : Split(WideString(relativeFolder), L'/')) {
         if (step.empty()) continue;

@@ -314,26 +314,41 @@ bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int 
     return ShellExecuteExW(&execute) != 0;
 }
 
-bool RunVerifiedSetup(HWND owner, const WideString& path) {
+SetupStart StartVerifiedSetup(const WideString& path, PROCESS_INFORMATION* started) {
     const std::optional<VerifiedFile> verified = VerifyComponentSignature(path);
-    if (!verified) {
-        ShowErrorMessage(owner,
-                         Format(L"Het installatieprogramma \"%s\" is niet door %s ondertekend en wordt niet uitgevoerd.",
-                                GetFileNamePart(path), MakerName),
-                         L"Installatiefout");
-        return false;
-    }
+    if (!verified) return SetupStart::NotSigned;
     STARTUPINFOW startup = {sizeof startup};
-    PROCESS_INFORMATION started = {};
+    PROCESS_INFORMATION process = {};
     WideString commandLine = QuoteArgument(verified->Path());
     if (!CreateProcessW(verified->Path().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &started)) {
-        ShowErrorMessage(owner, L"Het installatieprogramma kon niet worden uitgevoerd.", L"Installatiefout");
-        return false;
+                        &startup, &process)) {
+        return SetupStart::Failed;
     }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return true;
+    if (started) {
+        *started = process;
+    } else {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    return SetupStart::Started;
+}
+
+bool RunVerifiedSetup(HWND owner, const WideString& path) {
+    switch (StartVerifiedSetup(path)) {
+        case SetupStart::Started:
+            return true;
+        case SetupStart::NotSigned:
+            ShowErrorMessage(owner,
+                             Format(L"Het installatieprogramma \"%s\" is niet door %s ondertekend en wordt niet "
+                                    L"uitgevoerd.",
+                                    GetFileNamePart(path), MakerName),
+                             L"Installatiefout");
+            return false;
+        case SetupStart::Failed:
+            break;
+    }
+    ShowErrorMessage(owner, L"Het installatieprogramma kon niet worden uitgevoerd.", L"Installatiefout");
+    return false;
 }
 
 void ShowInstallError(InstallStatus status, HWND owner) {

@@ -17,6 +17,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
 #include "vesk/install/file_types.h"
+#include "vesk/install/install_data_file.h"
 #include "vesk/install/install_folder.h"
 #include "vesk/install/shortcuts.h"
 #include "vesk/window/property_sheet.h"
@@ -33,9 +34,7 @@ constexpr DWORD ProgramFolderRetry = 3000;
 enum ConfirmItem { ConfirmTextId = 101, RemoveId = 104, NothingId = 105, RepairId = 108, GoBackId = 109 };
 
 bool IsRealFolder(const WideString& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return IsFolderOfItsOwn(path);
 }
 
 /// The folders from the shared one down to the entry's, when each of them is a folder of its own.

@@ -59,8 +59,12 @@ WideString InstallDestination(const InstallFileEntry& entry, const WideString& p
                                             std::span<const InstallFileEntry> entries, const WideString& programFolder,
                                             const WideString& sharedFolder, TaskContext& task);
 
+/// A folder that is what its path says: neither a link itself nor reached through one from its parent folder.
+bool IsFolderOfItsOwn(const WideString& folder);
+
 /// Makes each folder from the shared data folder down to the destination's, replacing a link where a folder should
-/// be by a folder of its own, so that nothing is written through a link that someone else put there.
+/// be by a folder of its own, so that nothing is written through a link that someone else put there. False when that
+/// cannot be done.
 [[nodiscard]] bool CreateSharedFolderChain(const WideString& sharedFolder, std::wstring_view relativeFolder);
 
 }  // namespace vesk

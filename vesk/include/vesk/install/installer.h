@@ -72,7 +72,12 @@ void RemoveUninstallEntry();
 /// Starts a program with the rights of the desktop shell rather than this process's. The path is quoted.
 bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int showCommand);
 
-/// Runs a setup program only when its signature is good, and keeps it open against change until it has started.
+enum class SetupStart { Started, NotSigned, Failed };
+
+/// Starts a setup program only when its signature is the publisher's; the file stays open against change until the
+/// program has started.
+[[nodiscard]] SetupStart StartVerifiedSetup(const WideString& path, PROCESS_INFORMATION* started = nullptr);
+/// The same, telling the user when it refuses or fails.
 bool RunVerifiedSetup(HWND owner, const WideString& path);
 
 }  // namespace vesk
