@@ -120,10 +120,11 @@ public:
         column.AddFixedControl(ProgressBarId, DluToPixelsX(300), DluToPixelsY(12));
         UpdateLayout();
         SetWizardCancelText(L"Annuleer");
+        // Before the page shows, so that neither Back nor Finish can be pressed while the files are copied.
+        SetWizardButtons(PSWIZB_DISABLEDFINISH);
     }
 
     void OnSetActive() override {
-        SetWizardButtons(PSWIZB_DISABLEDFINISH);
         NativeWindow(GetDlgItem(Sheet().Handle(), IDCANCEL)).Enable(false);
         timer_.StartOnce(FirstLook, [this] { Look(); });
     }

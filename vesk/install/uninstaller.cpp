@@ -8,6 +8,7 @@
 
 #include "vesk/controls/message_box.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/features.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
@@ -55,6 +56,15 @@ void RemoveFolderWhenEmpty(const WideString& folder) {
     if (IsRealFolder(folder)) RemoveDirectoryW(folder.c_str());
 }
 
+/// Folders that the program made while it ran, such as one for tunings, go too when nothing is in them.
+void RemoveEmptySubfolders(const WideString& folder) {
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        if (!entry.IsFolder() || entry.IsLink() || !IsRealFolder(entry.path)) continue;
+        RemoveEmptySubfolders(entry.path);
+        RemoveDirectoryW(entry.path.c_str());
+    }
+}
+
 std::optional<WideString> SetupCopy(std::wstring_view name) {
     const WideString path = SettingsKey::Machine(sections::Software).ReadString(name);
     return IsOwnSetupCopy(path) ? std::optional(path) : std::nullopt;
@@ -88,6 +98,7 @@ public:
             OnClick(id, [this] { UpdateControls(); });
         }
         UpdateLayout();
+        FocusDlgItem(RemoveId);
         CenterSheetOnDesktop();
     }
 
@@ -179,6 +190,7 @@ void RemoveInstalledSharedFiles(const InstalledProduct& product, const WideStrin
     std::vector<WideString> ordered(folders.begin(), folders.end());
     std::ranges::sort(ordered, [](const WideString& a, const WideString& b) { return a.size() > b.size(); });
     std::ranges::for_each(ordered, RemoveFolderWhenEmpty);
+    if (IsRealFolder(sharedFolder)) RemoveEmptySubfolders(sharedFolder);
     RemoveFolderWhenEmpty(sharedFolder);
     RemoveFolderWhenEmpty(GetFolderPart(sharedFolder));
 }
@@ -231,6 +243,9 @@ void RunUninstall(const InstalledProduct& product, bool quiet) {
         ShowInfoMessage(nullptr, L"Varnelo is niet op deze computer geïnstalleerd; er is niets te verwijderen.",
                         L"Verwijder Software");
     }
+    // The boxes draw a feature variant, which is recorded among the settings that the removal deletes; drawn now, it
+    // is kept in memory, and nothing is written after the removal.
+    (void)IsFeatureOn(Feature::TaskDialogMessages);
     if (folder && (quiet || RunUninstallWizard()) && RemoveInstallation(product, *folder, quiet)) {
         const bool gone = !FileExists(JoinPath(folder->path, L"varnelo.exe"));
         if (!quiet && gone) {
