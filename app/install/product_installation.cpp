@@ -117,6 +117,10 @@ int ProductInstallation::RunMaintenance(const StringList& arguments) {
     if (arguments.size() > 1 && arguments[1] == L"-bootstrap") {
         return RunInstaller(ThisProduct(), arguments, true);
     }
+    if (arguments.size() >= 7 && arguments[1] == L"-addremfiletyperun") {
+        AddRemoveFileTypes(arguments[2], arguments[3], arguments[4], arguments[5], _wtoi(arguments[6].c_str()));
+        return EXIT_SUCCESS;
+    }
     if (HasOption(arguments, L"-uninstall")) {
         CloseRunningInstances();
         StartUninstall(IsQuiet(arguments), HasOption(arguments, L"-usermode"));

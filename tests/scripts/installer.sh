@@ -56,8 +56,8 @@ run() {
 }
 
 # The registry as sorted lines of key and value, without Wine's time stamps, and the files of drive C:; both leave out
-# what Wine itself keeps changing, the key RunOnce that Windows always has and Wine makes on first use, and the user's
-# own data folder, which an uninstallation keeps.
+# what Wine itself keeps changing, the keys RunOnce and FileExts that Windows always has and Wine makes on first use,
+# and the user's own data folder, which an uninstallation keeps.
 listing() {
     timeout "$patience" wineserver -w || true
     local file
@@ -66,7 +66,7 @@ listing() {
             /^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print hive " " key; next }
             /^#/ || /^$/ { next }
             { print hive " " key " " $0 }' "$WINEPREFIX/$file"
-    done | grep -vE 'PendingFileRenameOperations|\\\\Wine\\\\|MUICache|MMDevices|NetworkCards|CurrentVersion\\\\RunOnce\]$|Control\\\\Class\\\\|Explorer\\\\(RecentDocs|ComDlg32)|\\\\Software\\\\Microsoft\\\\(Cryptography\\\\RNG|Windows NT\\\\CurrentVersion\\\\Fonts)|RunMRU|SessionInfo|\\\\Dynamic DST|Control\\\\Session Manager\\\\Environment|\\\\Volatile Environment|^user\.reg \[Environment\]' |
+    done | grep -vE 'PendingFileRenameOperations|\\\\Wine\\\\|MUICache|MMDevices|NetworkCards|CurrentVersion\\\\(RunOnce|Explorer\\\\FileExts)\]$|Control\\\\Class\\\\|Explorer\\\\(RecentDocs|ComDlg32)|\\\\Software\\\\Microsoft\\\\(Cryptography\\\\RNG|Windows NT\\\\CurrentVersion\\\\Fonts)|RunMRU|SessionInfo|\\\\Dynamic DST|Control\\\\Session Manager\\\\Environment|\\\\Volatile Environment|^user\.reg \[Environment\]' |
         sort >"$1.reg"
     (cd "$drive" && find . -path ./windows -prune -o -path './users/*/Temp' -prune -o -print) |
         grep -vE '^\./users/[^/]+/AppData/Roaming/Orvik Software(/Varnelo(/.*)?)?$|^\./users/[^/]+/AppData/Local' |

@@ -59,7 +59,8 @@ bool FindCarriedEnd(HANDLE file, uint64_t& end) {
     const uint64_t directories = header + 24 + (magic == 0x20b ? 112 : 96);
     uint32_t certificates = 0;
     uint32_t certificatesSize = 0;
-    if (!ReadValue(file, directories + 4 * 8, certificates) || !ReadValue(file, directories + 4 * 8 + 4, certificatesSize))
+    if (!ReadValue(file, directories + 4 * 8, certificates) ||
+        !ReadValue(file, directories + 4 * 8 + 4, certificatesSize))
         return false;
     if (certificates != 0 && certificatesSize != 0 && certificates <= end) end = certificates;
     return true;

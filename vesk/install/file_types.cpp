@@ -1,12 +1,16 @@
 #include "vesk/install/file_types.h"
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
 
+#include "vesk/core/command_line.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
 
 namespace vesk {
 namespace {
@@ -152,7 +156,8 @@ void UnregisterFileType(std::wstring_view extension) {
         }
         key.DeleteValue(Backup);
         key.Child(progId).DeleteTree();
-        if (IsEmptyKey(key)) key.DeleteTree();
+        RemoveOpenWith(root, extension);
+        if (key.Exists() && IsEmptyKey(key)) key.DeleteTree();
     }
     Classes(root, progId).DeleteTree();
     NotifyAssociationsChanged();
@@ -176,6 +181,47 @@ void UnregisterAllFileTypes() {
         const WideString progId = associations.ReadString(extension);
         if (IsOwnProgId(progId)) Classes(root, progId).DeleteTree();
     }
+}
+
+void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::wstring_view descriptions,
+                        const WideString& executable, int iconIndex) {
+    if (IsVistaOrLater() && !IsMemberOfAdministrators() && FileTypeRoot() == HKEY_LOCAL_MACHINE) {
+        const WideString parameters =
+            Format(L"-addremfiletyperun %s %s %s %s %d", QuoteArgument(adds), QuoteArgument(removes),
+                   QuoteArgument(descriptions), QuoteArgument(executable), iconIndex);
+        const WideString self = ExecutablePath();
+        SHELLEXECUTEINFOW execute = {sizeof execute};
+        execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+        execute.lpVerb = L"runas";
+        execute.lpFile = self.c_str();
+        execute.lpParameters = parameters.c_str();
+        execute.nShow = SW_SHOWNORMAL;
+        if (ShellExecuteExW(&execute) && execute.hProcess) {
+            WaitForInputIdle(execute.hProcess, 20'000);
+            CloseHandle(execute.hProcess);
+        }
+        return;
+    }
+    const auto words = [](std::wstring_view text, auto isSeparator) {
+        StringList list;
+        WideString word;
+        for (const wchar_t unit : text) {
+            if (isSeparator(unit)) {
+                if (!word.empty()) list.push_back(std::exchange(word, {}));
+            } else {
+                word += unit;
+            }
+        }
+        if (!word.empty()) list.push_back(word);
+        return list;
+    };
+    const auto blank = [](wchar_t unit) { return unit <= L' '; };
+    const StringList texts = Split(descriptions, L';');
+    const StringList added = words(adds, blank);
+    for (size_t i = 0; i < added.size(); ++i) {
+        RegisterFileType(added[i], i < texts.size() ? texts[i] : WideString(), executable, iconIndex);
+    }
+    for (const WideString& extension : words(removes, blank)) UnregisterFileType(extension);
 }
 
 void NotifyAssociationsChanged() {

@@ -76,8 +76,14 @@ WideString CreateInstallationId() {
         address[5] = static_cast<uint8_t>(w >> 8);
     }
     const uint32_t ticks = (GetTickCount() / 256) % 65536;
-    const uint8_t bytes[8] = {static_cast<uint8_t>(ticks), static_cast<uint8_t>(ticks >> 8), address[5], address[4],
-                              address[3], address[2], address[1], address[0]};
+    const uint8_t bytes[8] = {static_cast<uint8_t>(ticks),
+                              static_cast<uint8_t>(ticks >> 8),
+                              address[5],
+                              address[4],
+                              address[3],
+                              address[2],
+                              address[1],
+                              address[0]};
     constexpr wchar_t Alphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     WideString id;
     for (size_t i = 0; i < 8; i += 3) {
@@ -133,7 +139,7 @@ bool PrepareInstallation(const InstalledProduct& product, const InstallFolder& f
     if (!FolderExists(folder.path)) {
         ShowErrorBox(L"Doorgaan", L"Installatiefout", owner,
                      L"Om software te installeren moet u ingelogd zijn als Administrator van deze computer. Als dit "
-                       L"niet lukt, vraag dan de beheerder van uw computer om in te loggen en voer het "
+                     L"niet lukt, vraag dan de beheerder van uw computer om in te loggen en voer het "
                      L"installatiebestand opnieuw uit.");
         return false;
     }
@@ -170,8 +176,8 @@ InstallStatus InstallThread::Run(TaskContext& task) {
     if (folder_.path.empty() || !FolderExists(folder_.path)) return InstallStatus::NoFolder;
     const WideString dataPath = InstallerArgument(arguments_, L"-instdata");
     if (dataPath.empty()) return InstallStatus::MissingData;
-    const UniqueKernelHandle data = CreateFileRetrying(dataPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                       OPEN_EXISTING, DataOpenBudget);
+    const UniqueKernelHandle data =
+        CreateFileRetrying(dataPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, DataOpenBudget);
     if (!data) return InstallStatus::MissingData;
 
     // The whole file is checked before anything of an installation already there is overwritten.
@@ -238,8 +244,8 @@ void InstallThread::FinishInstallation() {
         software.DeleteValue(L"InstalledBy");
     }
     if (software.ReadString(L"IID").empty()) software.WriteString(L"IID", CreateInstallationId());
-    WriteUninstallEntry(program, Format(folder_.perUser ? L"\"%s\" -uninstall -usermode" : L"\"%s\" -uninstall",
-                                        program));
+    WriteUninstallEntry(program,
+                        Format(folder_.perUser ? L"\"%s\" -uninstall -usermode" : L"\"%s\" -uninstall", program));
 }
 
 void WriteUninstallEntry(const WideString& executable, const WideString& command) {
@@ -277,8 +283,8 @@ bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int 
     if (!FileExists(file)) return false;
     WideString commandLine = QuoteArgument(file);
     if (!arguments.empty()) commandLine += L" " + arguments;
-    using CreateWithToken = BOOL WINAPI(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
-                                        LPPROCESS_INFORMATION);
+    using CreateWithToken =
+        BOOL WINAPI(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
     static const DynamicLibrary advapi = DynamicLibrary::System(L"advapi32.dll");
     const auto createWithToken = advapi.Find<CreateWithToken>("CreateProcessWithTokenW");
     DWORD shellProcess = 0;
@@ -358,24 +364,29 @@ void ShowInstallError(InstallStatus status, HWND owner) {
         case InstallStatus::Refused:
             return;
         case InstallStatus::MissingData:
-            text = L"Het installatieprogramma ontbreekt gegevensbestanden.\r\n\r\nDownload en voer het "
-                   L"installatieprogramma opnieuw uit.";
+            text =
+                L"Het installatieprogramma ontbreekt gegevensbestanden.\r\n\r\nDownload en voer het "
+                L"installatieprogramma opnieuw uit.";
             break;
         case InstallStatus::NoFolder:
-            text = L"De toepassingsmap kon niet gemaakt worden.\r\n\r\nSluit alle andere toepassingen af en voer het "
-                   L"installatieprogramma opnieuw uit.";
+            text =
+                L"De toepassingsmap kon niet gemaakt worden.\r\n\r\nSluit alle andere toepassingen af en voer het "
+                L"installatieprogramma opnieuw uit.";
             break;
         case InstallStatus::WriteFailed:
-            text = L"Een toepassingsbestand kon niet worden geschreven.\r\n\r\nSluit alle andere toepassingen af en "
-                   L"voer het installatieprogramma opnieuw uit.";
+            text =
+                L"Een toepassingsbestand kon niet worden geschreven.\r\n\r\nSluit alle andere toepassingen af en "
+                L"voer het installatieprogramma opnieuw uit.";
             break;
         case InstallStatus::Corrupt:
-            text = L"Installatiebestand corrupt.\n\nEen controlesomfout is gedetecteerd in uw installatiebestand, "
-                   L"download en installeer bestand opnieuw.";
+            text =
+                L"Installatiebestand corrupt.\n\nEen controlesomfout is gedetecteerd in uw installatiebestand, "
+                L"download en installeer bestand opnieuw.";
             break;
         default:
-            text = L"Er is een onbekende fout opgetreden.\r\n\r\nDownload en voer het installatieprogramma opnieuw "
-                   L"uit.";
+            text =
+                L"Er is een onbekende fout opgetreden.\r\n\r\nDownload en voer het installatieprogramma opnieuw "
+                L"uit.";
     }
     ShowErrorBox(L"Doorgaan", L"Installatiefout", owner, text);
 }

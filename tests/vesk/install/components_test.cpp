@@ -137,8 +137,8 @@ TEST(CodeSignature, ASetupProgramStartsOnlyUnderThePublishersSignature) {
         std::wstring_view file;
         SetupStart expected;
     } cases[] = {
-        {L"good.exe", SetupStart::Started},      {L"unsigned.exe", SetupStart::NotSigned},
-        {L"altered.exe", SetupStart::NotSigned}, {L"foreign.exe", SetupStart::NotSigned},
+        {L"good.exe", SetupStart::Started},        {L"unsigned.exe", SetupStart::NotSigned},
+        {L"altered.exe", SetupStart::NotSigned},   {L"foreign.exe", SetupStart::NotSigned},
         {L"untrusted.exe", SetupStart::NotSigned},
     };
     for (const auto& c : cases) {

@@ -51,8 +51,8 @@ protected:
     TempFolder root_;
     ScratchDataFolders data_;
     ScopedInstallFolderRoots roots_{InstallFolderRoots{root_.Path(L"Program Files"), root_.Path(L"Roaming")}};
-    ScopedShortcutFolders links_{ShortcutFolders{root_.Path(L"Start"), root_.Path(L"Start"), root_.Path(L"Desktop"),
-                                                 root_.Path(L"Desktop")}};
+    ScopedShortcutFolders links_{
+        ShortcutFolders{root_.Path(L"Start"), root_.Path(L"Start"), root_.Path(L"Desktop"), root_.Path(L"Desktop")}};
     InstalledProduct product_{.files = Files, .renamedFiles = Renamed};
     RecordingTask task_;
     WideString setup_ = root_.Write(L"download\\varnelosetup.exe", "setup");
@@ -127,8 +127,8 @@ TEST_F(InstallerTest, ADamagedDataFileIsRefusedBeforeTheInstallationIsTouched) {
 
 TEST_F(InstallerTest, AUserWhoCannotWriteProgramFilesGetsAnInstallationOfHisOwn) {
     const WideString blocker = root_.Write(L"blocker", "a file where a folder should be");
-    const ScopedInstallFolderRoots roots(InstallFolderRoots{JoinPath(blocker, L"Program Files"),
-                                                            root_.Path(L"Roaming")});
+    const ScopedInstallFolderRoots roots(
+        InstallFolderRoots{JoinPath(blocker, L"Program Files"), root_.Path(L"Roaming")});
     const InstallFolder folder = DetermineInstallFolder();
     EXPECT_TRUE(folder.perUser);
     EXPECT_EQ(folder.path, UserInstallFolder());
@@ -178,8 +178,8 @@ TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded)
     EXPECT_FALSE(FileExists(Shared(L"templates\\general\\piano.vnl")));
     EXPECT_FALSE(SettingsKey::User({}).Exists());
     EXPECT_FALSE(SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Classes\\orvik.varnelo").Exists());
-    EXPECT_FALSE(SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnelo")
-                     .Exists());
+    EXPECT_FALSE(
+        SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnelo").Exists());
     EXPECT_TRUE(SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").Exists());
     EXPECT_FALSE(FileExists(JoinPath(root_.Path(L"Desktop"), L"Varnelo Dovevirorazedozerivid.lnk")));
 }
@@ -209,6 +209,13 @@ TEST_F(InstallerTest, FileTypesGoBackToTheirFormerOwnersAndForeignKeysStay) {
     EXPECT_EQ(classes.Child(L"Other.Editor\\DefaultIcon").ReadString(L""), L"other.exe,0");
     EXPECT_FALSE(classes.Child(L"Orvik.Varnelo.vnl").Exists());
     EXPECT_FALSE(classes.Child(L"Applications\\varnelo.exe").Exists());
+
+    // Another program of the maker adds and removes types by a command line of lists.
+    AddRemoveFileTypes(L" .abc\t.xyz ", L".vnl", L"Alfa;Xylofoon", L"C:\\Varnelo\\varnelo.exe", 2);
+    EXPECT_EQ(classes.Child(L"Orvik.Varnelo.xyz").ReadString(L""), L"Xylofoon");
+    EXPECT_EQ(classes.Child(L"Orvik.Varnelo.abc\\DefaultIcon").ReadString(L""), L"C:\\Varnelo\\varnelo.exe,2");
+    AddRemoveFileTypes(L"", L".abc .xyz", L"", L"C:\\Varnelo\\varnelo.exe", 0);
+    EXPECT_FALSE(classes.Child(L".abc").Exists());
 
     // A type that another program took over after the installation keeps its new owner.
     RegisterFileType(L".vnl", L"", L"C:\\Varnelo\\varnelo.exe", 0);
