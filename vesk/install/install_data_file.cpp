@@ -37,11 +37,6 @@ uint32_t ByteSum(std::span<const uint8_t> bytes) {
     return std::accumulate(bytes.begin(), bytes.end(), uint32_t{0});
 }
 
-bool SamePath(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 /// Where the path really leads, with every link on the way resolved.
 std::optional<WideString> FinalPath(const WideString& path) {
     const UniqueKernelHandle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -79,7 +74,7 @@ bool IsFolderOfItsOwn(const WideString& folder) {
     }
     const std::optional<WideString> self = FinalPath(folder);
     const std::optional<WideString> parent = FinalPath(GetFolderPart(folder));
-    return self && parent && SamePath(*self, JoinPath(*parent, GetFileNamePart(folder)));
+    return self && parent && EqualsNoCase(*self, JoinPath(*parent, GetFileNamePart(folder)));
 }
 
 std::optional<InstallDataTable> ReadInstallDataTable(HANDLE file, size_t entryCount) {

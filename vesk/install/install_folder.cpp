@@ -20,8 +20,7 @@ WideString Root(WideString InstallFolderRoots::*root, int csidl) {
 }
 
 bool SamePath(std::wstring_view a, std::wstring_view b) {
-    return !a.empty() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return !a.empty() && EqualsNoCase(a, b);
 }
 
 WideString TrimmedSeparator(WideString path) {

@@ -47,11 +47,6 @@ WideString ProgramPath(const InstallFolder& folder) {
     return JoinPath(folder.path, ExecutableName);
 }
 
-bool SamePath(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 /// Eight bytes from the tick count and the first adapter's address, in Base64 with "+" and "/" made "0".
 WideString CreateInstallationId() {
     uint8_t address[6] = {};
@@ -99,14 +94,14 @@ WideString CreateInstallationId() {
 
 void RecordSetupCopy(const WideString& installer, const InstallFolder& folder) {
     const WideString copy = JoinPath(folder.path, SetupCopyName());
-    if (!SamePath(installer, copy)) (void)CopyFileRetrying(installer, copy, SetupCopyBudget);
+    if (!EqualsNoCase(installer, copy)) (void)CopyFileRetrying(installer, copy, SetupCopyBudget);
     const SettingsKey software = SettingsKey::Machine(sections::Software);
     const WideString current = software.ReadString(L"Installer");
     if (current.empty()) {
         software.WriteString(L"Installer", copy);
         return;
     }
-    if (SamePath(current, copy)) return;
+    if (EqualsNoCase(current, copy)) return;
     const WideString previous = software.ReadString(L"PreviousInstaller");
     if (!previous.empty() && GetFileTitle(previous).ends_with(Format(L"_v%s", ProductVersion))) {
         software.DeleteValue(L"PreviousInstaller");
@@ -186,7 +181,8 @@ InstallStatus InstallThread::Run(TaskContext& task) {
     if (const InstallStatus sum = CheckInstallDataSum(data.get(), *table, task); sum != InstallStatus::Done) return sum;
 
     const WideString program = ProgramPath(folder_);
-    if (!SamePath(ExecutablePath(), program) && !CopyFileRetrying(ExecutablePath(), program, ExecutableCopyBudget)) {
+    if (!EqualsNoCase(ExecutablePath(), program) &&
+        !CopyFileRetrying(ExecutablePath(), program, ExecutableCopyBudget)) {
         return InstallStatus::WriteFailed;
     }
     const WideString shared = CreateSharedDataFolder();
