@@ -207,6 +207,10 @@ listing "$dir/wizard-before"
 wine "$setup" >>"$dir/wine.log" 2>&1 &
 if await_window 'Installatie van Varnelo'; then
     picture wizard-agreement
+    status=0
+    timeout "$patience" wine "$setup" >>"$dir/wine.log" 2>&1 || status=$?
+    check "a second setup while the wizard is open ends with 2 (it ended with $status)" test "$status" = 2
+    await_window 'Installatie van Varnelo'
     keys Down
     picture wizard-disagree
     keys Return

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "vesk/controls/message_box.h"
+#include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/system_info.h"
@@ -107,7 +108,8 @@ public:
     explicit ProgressPage(InstallWizard& wizard) : wizard_(wizard) { SetHasHelp(false); }
 
     void OnInit() override {
-        CreateLabel(WaitTextId, L"Een ogenblik geduld...");
+        CreateLabel(WaitTextId,
+                    IsFeatureOn(Feature::Instquick) ? L"Dit zal niet lang duren..." : L"Een ogenblik geduld...");
         CreateLabel(InstallingTextId, L"Varnelo is aan het installeren en is binnenkort klaar voor gebruik.");
         const NativeWindow bar = CreateChildControl(ProgressBarId, PROGRESS_CLASSW, {}, WS_VISIBLE | PBS_MARQUEE);
         bar.Send(PBM_SETMARQUEE, TRUE, 100);
