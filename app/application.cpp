@@ -6,6 +6,7 @@
 
 #include "app/frame/main_score_window.h"
 #include "app/help/web_pages.h"
+#include "app/install/product_installation.h"
 #include "app/services/optional_services.h"
 #include "app/services/program_suite.h"
 #include "app/sharing/cloud_transfers.h"
@@ -55,6 +56,11 @@ constexpr MaintenanceOption MaintenanceOptions[] = {
     {L"-bootstrap"},
     {L"-installer"},
 };
+
+/// A scheme is the same in any letter case.
+bool IsOwnSchemeAddress(std::wstring_view argument) {
+    return ToLower(argument.substr(0, OwnUrlScheme.size())) == OwnUrlScheme;
+}
 
 bool HasOption(const StringList& arguments, std::wstring_view option) {
     return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), option) != arguments.end();
@@ -163,7 +169,14 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
 
 }  // namespace
 
+StringList OnlyOwnAddress(const StringList& arguments) {
+    if (arguments.size() > 2 && IsOwnSchemeAddress(arguments[1])) return {arguments[0], arguments[1]};
+    return arguments;
+}
+
 bool IsMaintenanceRequest(const StringList& arguments) {
+    // An address of the program's own scheme comes from a web page, so nothing after it is an option.
+    if (arguments.size() > 1 && IsOwnSchemeAddress(arguments[1])) return false;
     return HasOption(arguments, L"-uninstall") || HasOption(arguments, L"-uninstall2") ||
            std::ranges::any_of(MaintenanceOptions, [&](const MaintenanceOption& option) {
                return arguments.size() >= option.leastArguments && arguments[1] == option.name;
@@ -177,8 +190,9 @@ StringList WithAbsolutePaths(StringList arguments) {
     return arguments;
 }
 
-int RunProgram(const StringList& arguments) {
+int RunProgram(const StringList& commandLine) {
     SetThreadName("MAIN");
+    const StringList arguments = OnlyOwnAddress(commandLine);
     if (arguments.size() > 2 && arguments[1] == ToolOption) {
         const ChildTool tools[] = {VstValidatorTool()};
         return RunRegisteredTool(arguments[2], tools) == TaskResult::Done ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -191,6 +205,8 @@ int RunProgram(const StringList& arguments) {
     const ScopedService<ComponentProvider> componentService(components);
     MakersProgramSuite suite;
     const ScopedService<ProgramSuite> suiteService(suite);
+    ProductInstallation installation;
+    const ScopedService<Installation> installationService(installation);
     DeclareDpiAwareness();
     const bool notified = arguments.size() > 1 && arguments[1] == L"-systemnotifyevent";
     // A click on one of the program's notifications starts it as usual.

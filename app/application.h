@@ -8,6 +8,10 @@ namespace varnelo {
 /// Does what the command line asks, which is usually to run the editor. Answers the exit code.
 int RunProgram(const StringList& arguments);
 
+/// When the first argument is an address of the program's own scheme, which a web page can fill with anything,
+/// the arguments after it are dropped.
+StringList OnlyOwnAddress(const StringList& arguments);
+
 /// Whether the arguments ask for the installer's work instead of the editor.
 bool IsMaintenanceRequest(const StringList& arguments);
 

@@ -18,6 +18,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/install/code_signature.h"
 #include "vesk/install/component_install.h"
+#include "vesk/install/installer.h"
 #include "vesk/install/maker_servers.h"
 
 namespace vesk {
@@ -125,6 +126,33 @@ TEST(CodeSignature, AVerifiedFileCannotBeChangedUntilItIsLetGo) {
         EXPECT_EQ(exitCode, 5u);
     }
     EXPECT_TRUE(openForWriting());
+}
+
+TEST(CodeSignature, ASetupProgramStartsOnlyUnderThePublishersSignature) {
+    ASSERT_TRUE(TrustTestAuthority());
+    MakerServers servers;
+    servers.publisherNames[0] = L"Varnelo Testuitgever";
+    const ScopedMakerServers scoped(servers);
+    const struct {
+        std::wstring_view file;
+        SetupStart expected;
+    } cases[] = {
+        {L"good.exe", SetupStart::Started},        {L"unsigned.exe", SetupStart::NotSigned},
+        {L"altered.exe", SetupStart::NotSigned},   {L"foreign.exe", SetupStart::NotSigned},
+        {L"untrusted.exe", SetupStart::NotSigned},
+    };
+    for (const auto& c : cases) {
+        PROCESS_INFORMATION started{};
+        EXPECT_EQ(StartVerifiedSetup(Signed(c.file), &started), c.expected) << WideToUtf8(c.file);
+        if (started.hProcess) {
+            const UniqueKernelHandle process(started.hProcess);
+            const UniqueKernelHandle thread(started.hThread);
+            DWORD exitCode = 1;
+            EXPECT_EQ(WaitForSingleObject(process.get(), 10'000), WAIT_OBJECT_0);
+            EXPECT_TRUE(GetExitCodeProcess(process.get(), &exitCode));
+            EXPECT_EQ(exitCode, 0u);
+        }
+    }
 }
 
 TEST(MakerServers, TheBuildNamesNoHostAndNoPublisher) {

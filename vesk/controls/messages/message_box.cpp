@@ -134,6 +134,16 @@ void ShowErrorMessage(HWND owner, const WideString& text, const WideString& capt
     ShowPlainMessage(MB_ICONERROR | MB_TASKMODAL, owner, text, caption);
 }
 
+void ShowInfoBox(const WideString& buttonText, const WideString& caption, HWND owner, const WideString& text) {
+    const MessageBoxButton button{IDOK, buttonText};
+    ShowMessageBox(MB_ICONINFORMATION, owner, text, caption, {&button, 1});
+}
+
+void ShowErrorBox(const WideString& buttonText, const WideString& caption, HWND owner, const WideString& text) {
+    const MessageBoxButton button{IDOK, buttonText};
+    ShowMessageBox(MB_ICONERROR, owner, text, caption, {&button, 1});
+}
+
 int AskYesNoCancel(HWND owner, const WideString& text, const WideString& caption, const WideString& yes,
                    const WideString& no, const WideString& cancel) {
     const MessageBoxButton buttons[] = {{IDYES, yes}, {IDNO, no}, {IDCANCEL, cancel}};

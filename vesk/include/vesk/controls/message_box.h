@@ -22,6 +22,9 @@ int ShowMessageBox(UINT type, HWND owner, const WideString& text, const WideStri
 void ShowInfoMessage(HWND owner, const WideString& text, const WideString& caption);
 void ShowWarningMessage(HWND owner, const WideString& text, const WideString& caption);
 void ShowErrorMessage(HWND owner, const WideString& text, const WideString& caption);
+/// With one button of the caller's text in place of OK.
+void ShowInfoBox(const WideString& buttonText, const WideString& caption, HWND owner, const WideString& text);
+void ShowErrorBox(const WideString& buttonText, const WideString& caption, HWND owner, const WideString& text);
 
 /// Answers IDYES, IDNO or IDCANCEL.
 [[nodiscard]] int AskYesNoCancel(HWND owner, const WideString& text, const WideString& caption, const WideString& yes,

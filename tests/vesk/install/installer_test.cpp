@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/product.h"
+#include "vesk/core/settings.h"
+#include "vesk/install/file_types.h"
+#include "vesk/install/installer.h"
+#include "vesk/install/shortcuts.h"
+#include "vesk/install/uninstaller.h"
+
+namespace vesk {
+namespace {
+
+constexpr InstallFileEntry Files[] = {
+    {L".", L"shellmenu.dll"},
+    {L"paths", L"clef-g.txt"},
+    {L"templates/general", L"piano.vnl"},
+    {L"sounds", L"beat.wav"},
+};
+constexpr InstallFileEntry Renamed[] = {{L"sounds", L"click.wav"}};
+
+/// A data file for the table above; an entry without content is not carried.
+ByteString DataFile(const std::vector<std::optional<std::string>>& contents) {
+    ByteString data;
+    uint32_t sum = 0;
+    std::vector<uint32_t> sizes;
+    for (const std::optional<std::string>& content : contents) {
+        sizes.push_back(content ? static_cast<uint32_t>(content->size()) : 0);
+        if (!content) continue;
+        data += *content;
+        for (const char byte : *content) sum += static_cast<uint8_t>(byte);
+    }
+    sizes.push_back(sum);
+    for (const uint32_t value : sizes) {
+        for (int shift = 0; shift < 32; shift += 8) data += static_cast<char>(value >> shift);
+    }
+    return data;
+}
+
+class InstallerTest : public testing::Test {
+protected:
+    TempFolder root_;
+    ScratchDataFolders data_;
+    ScopedInstallFolderRoots roots_{InstallFolderRoots{root_.Path(L"Program Files"), root_.Path(L"Roaming")}};
+    ScopedShortcutFolders links_{
+        ShortcutFolders{root_.Path(L"Start"), root_.Path(L"Start"), root_.Path(L"Desktop"), root_.Path(L"Desktop")}};
+    InstalledProduct product_{.files = Files, .renamedFiles = Renamed};
+    RecordingTask task_;
+    WideString setup_ = root_.Write(L"download\\varnelosetup.exe", "setup");
+
+    InstallStatus Install(const ByteString& dataFile, const InstallFolder& folder = DetermineInstallFolder()) {
+        const WideString path = root_.Write(L"download\\varnelo.dat", dataFile);
+        InstallThread thread(product_, {ExecutablePath(), L"-installer", setup_, L"-instdata", path}, folder);
+        return thread.Run(task_);
+    }
+
+    WideString Shared(std::wstring_view name) const { return JoinPath(CreateSharedDataFolder(), name); }
+};
+
+ByteString Read(const WideString& path) {
+    const std::optional<ByteBuffer> bytes = ReadWholeFile(path, 0);
+    return bytes ? ByteString(bytes->begin(), bytes->end()) : ByteString("(missing)");
+}
+
+TEST_F(InstallerTest, WritesTheCarriedFilesAndRecordsTheInstallation) {
+    ASSERT_TRUE(CreateFolderPath(root_.Path(L"Start")) && CreateFolderPath(root_.Path(L"Desktop")));
+    ASSERT_EQ(Install(DataFile({std::nullopt, "G-sleutel", "piano", "tik"})), InstallStatus::Done);
+
+    const WideString folder = MachineInstallFolder();
+    EXPECT_EQ(Read(Shared(L"paths\\clef-g.txt")), "G-sleutel");
+    EXPECT_EQ(Read(Shared(L"templates\\general\\piano.vnl")), "piano");
+    EXPECT_EQ(Read(Shared(L"sounds\\beat.wav")), "tik");
+    EXPECT_FALSE(FileExists(JoinPath(folder, L"shellmenu.dll")));  // not carried, so never created
+    EXPECT_EQ(FileSizeByName(JoinPath(folder, L"varnelo.exe")), FileSizeByName(ExecutablePath()));
+    EXPECT_EQ(Read(JoinPath(folder, SetupCopyName())), "setup");
+
+    const SettingsKey settings = SettingsKey::User(sections::Settings);
+    EXPECT_EQ(settings.ReadString(L"InstallerPath"), folder);
+    EXPECT_EQ(settings.ReadString(L"InstalledByAdmin"), L"1");
+    EXPECT_EQ(settings.ReadString(L"CurrentVersion"), ProductVersion);
+    EXPECT_EQ(SettingsKey::Machine(sections::Software).ReadString(L"Installer"), JoinPath(folder, SetupCopyName()));
+    EXPECT_EQ(SettingsKey::User(sections::Software).ReadString(L"IID").size(), 11u);
+    const SettingsKey entry(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnelo");
+    EXPECT_EQ(entry.ReadString(L"UninstallString"), Format(L"\"%s\\varnelo.exe\" -uninstall", folder));
+    EXPECT_FALSE(entry.ValueExists(L"URLInfoAbout"));  // no web server is known
+    const WideString link = JoinPath(root_.Path(L"Desktop"), L"Varnelo Dovevirorazedozerivid.lnk");
+    EXPECT_TRUE(ShellLinkPointsTo(link, JoinPath(folder, L"varnelo.exe")));
+    const SettingsKey scheme(HKEY_LOCAL_MACHINE, L"Software\\Classes\\orvik.varnelo\\shell\\open\\command");
+    EXPECT_EQ(scheme.ReadString(L""), Format(L"\"%s\\varnelo.exe\" \"%%1\"", folder));
+    ASSERT_EQ(RecordedInstallFolder().value_or(InstallFolder{}).path, folder);
+}
+
+TEST_F(InstallerTest, ADamagedDataFileIsRefusedBeforeTheInstallationIsTouched) {
+    ASSERT_EQ(Install(DataFile({std::nullopt, "G-sleutel", "piano", "tik"})), InstallStatus::Done);
+    const WideString program = JoinPath(MachineInstallFolder(), L"varnelo.exe");
+    ASSERT_TRUE(WriteWholeFile(program, AsBytes(std::string_view("the installed program"))));
+
+    ByteString changed = DataFile({std::nullopt, "F-sleutel", "orgel", "tak"});
+    changed[3] ^= 1;
+    ByteString shortened = DataFile({std::nullopt, "F-sleutel", "orgel", "tak"});
+    shortened.erase(2, 1);
+    const struct {
+        const char* what;
+        ByteString data;
+    } cases[] = {{"one byte changed", changed}, {"one byte missing", shortened}, {"no table", "abc"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Install(c.data), InstallStatus::Corrupt) << c.what;
+        EXPECT_EQ(Read(program), "the installed program") << c.what;
+        EXPECT_EQ(Read(Shared(L"paths\\clef-g.txt")), "G-sleutel") << c.what;
+    }
+
+    InstallThread withoutData(product_, {ExecutablePath(), L"-installer", setup_}, DetermineInstallFolder());
+    EXPECT_EQ(withoutData.Run(task_), InstallStatus::MissingData);
+    InstallThread missingData(product_, {ExecutablePath(), L"-instdata", root_.Path(L"nothing.dat")},
+                              DetermineInstallFolder());
+    EXPECT_EQ(missingData.Run(task_), InstallStatus::MissingData);
+}
+
+TEST_F(InstallerTest, AUserWhoCannotWriteProgramFilesGetsAnInstallationOfHisOwn) {
+    const WideString blocker = root_.Write(L"blocker", "a file where a folder should be");
+    const ScopedInstallFolderRoots roots(
+        InstallFolderRoots{JoinPath(blocker, L"Program Files"), root_.Path(L"Roaming")});
+    const InstallFolder folder = DetermineInstallFolder();
+    EXPECT_TRUE(folder.perUser);
+    EXPECT_EQ(folder.path, UserInstallFolder());
+    ASSERT_EQ(Install(DataFile({std::nullopt, "G", "p", "t"}), folder), InstallStatus::Done);
+    EXPECT_FALSE(UserSettingExists(sections::Settings, L"InstalledByAdmin"));
+    const SettingsKey entry(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnelo");
+    EXPECT_TRUE(entry.ReadString(L"UninstallString").ends_with(L"\" -uninstall -usermode"));
+    EXPECT_TRUE(RecordedInstallFolder().value_or(InstallFolder{}).perUser);
+}
+
+TEST_F(InstallerTest, OnlyTheTwoInstallFoldersAndSetupCopiesInsideThemAreAccepted) {
+    ASSERT_EQ(Install(DataFile({std::nullopt, "G", "p", "t"})), InstallStatus::Done);
+    const WideString victim = root_.Write(L"victim\\important.txt", "keep");
+    EXPECT_TRUE(IsOwnSetupCopy(JoinPath(MachineInstallFolder(), SetupCopyName())));
+    for (const WideString& forged : {victim, JoinPath(MachineInstallFolder(), L"..\\varnelosetup_v1.exe"),
+                                     JoinPath(MachineInstallFolder(), L"other.exe")}) {
+        EXPECT_FALSE(IsOwnSetupCopy(forged)) << WideToUtf8(forged);
+    }
+    // Anyone may write the machine's key; the user's own record comes first and a forged one counts for nothing.
+    SettingsKey::Machine(sections::Settings).WriteString(L"InstallerPath", GetFolderPart(victim));
+    EXPECT_EQ(RecordedInstallFolder().value_or(InstallFolder{}).path, MachineInstallFolder());
+    SettingsKey::User(sections::Settings).WriteString(L"InstallerPath", GetFolderPart(victim));
+    EXPECT_FALSE(RecordedInstallFolder());
+}
+
+TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded) {
+    ASSERT_EQ(Install(DataFile({std::nullopt, "G", "p", "t"})), InstallStatus::Done);
+    ASSERT_TRUE(MoveFileRetrying(Shared(L"sounds\\beat.wav"), Shared(L"sounds\\click.wav")));
+    ASSERT_TRUE(WriteWholeFile(Shared(L"user_tuning.prs"), AsBytes(std::string_view("mijn stemming"))));
+    ASSERT_TRUE(WriteWholeFile(Shared(L"templates\\general\\mine.vnl"), AsBytes(std::string_view("mijn sjabloon"))));
+    SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").WriteString(L"Kept", L"1");
+
+    const InstallFolder folder = RecordedInstallFolder().value_or(InstallFolder{});
+    {
+        // While the program runs nothing goes.
+        const UniqueKernelHandle running(CreateFileW(JoinPath(folder.path, L"varnelo.exe").c_str(), GENERIC_READ, 0,
+                                                     nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_FALSE(RemoveInstallation(product_, folder, true));
+        EXPECT_TRUE(FileExists(Shared(L"paths\\clef-g.txt")));
+    }
+    EXPECT_TRUE(RemoveInstallation(product_, folder, true));
+    EXPECT_FALSE(FolderExists(folder.path));
+    EXPECT_FALSE(FolderExists(Shared(L"paths")));
+    EXPECT_FALSE(FolderExists(Shared(L"sounds")));
+    EXPECT_EQ(Read(Shared(L"user_tuning.prs")), "mijn stemming");
+    EXPECT_EQ(Read(Shared(L"templates\\general\\mine.vnl")), "mijn sjabloon");
+    EXPECT_FALSE(FileExists(Shared(L"templates\\general\\piano.vnl")));
+    EXPECT_FALSE(SettingsKey::User({}).Exists());
+    EXPECT_FALSE(SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Classes\\orvik.varnelo").Exists());
+    EXPECT_FALSE(
+        SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnelo").Exists());
+    EXPECT_TRUE(SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").Exists());
+    EXPECT_FALSE(FileExists(JoinPath(root_.Path(L"Desktop"), L"Varnelo Dovevirorazedozerivid.lnk")));
+}
+
+TEST_F(InstallerTest, FileTypesGoBackToTheirFormerOwnersAndForeignKeysStay) {
+    const SettingsKey classes(HKEY_LOCAL_MACHINE, L"Software\\Classes");
+    SettingsKey::User(sections::Settings).WriteString(L"InstalledByAdmin", L"1");
+    classes.Child(L".vnl").WriteString(L"", L"Other.Editor");
+    classes.Child(L"Other.Editor\\DefaultIcon").WriteString(L"", L"other.exe,0");
+    RegisterFileType(L".vnl", L"Varnelo Muzieknotatiebestand", L"C:\\Varnelo\\varnelo.exe", 0);
+    RegisterFileType(L".vnl", L"Varnelo Muzieknotatiebestand", L"C:\\Varnelo\\varnelo.exe", 0);
+    EXPECT_EQ(classes.Child(L".vnl").ReadString(L""), L"Orvik.Varnelo.vnl");
+    EXPECT_EQ(classes.Child(L".vnl").ReadString(L"Varnelo.BAK"), L"Other.Editor");  // the first backup is kept
+    EXPECT_EQ(classes.Child(L"Orvik.Varnelo.vnl\\shell\\open\\command").ReadString(L""),
+              L"\"C:\\Varnelo\\varnelo.exe\" \"%L\"");
+
+    // Entries that anyone could have written must not lead the removal to other programs' keys.
+    const SettingsKey associations = SettingsKey::Machine(L"Capabilities\\FileAssociations");
+    associations.WriteString(L".evil", L"Other.Editor");
+    associations.WriteString(L".dots", L"Orvik.Varnelo.\\..\\Other.Editor");
+    SettingsKey::Machine(L"Capabilities\\FileTypes").WriteString(L"", L"");
+    UnregisterFileType(L".vnl");
+    UnregisterFileType(L"");
+    UnregisterAllFileTypes();
+    EXPECT_EQ(classes.Child(L".vnl").ReadString(L""), L"Other.Editor");
+    EXPECT_FALSE(classes.Child(L".vnl").ValueExists(L"Varnelo.BAK"));
+    EXPECT_EQ(classes.Child(L"Other.Editor\\DefaultIcon").ReadString(L""), L"other.exe,0");
+    EXPECT_FALSE(classes.Child(L"Orvik.Varnelo.vnl").Exists());
+    EXPECT_FALSE(classes.Child(L"Applications\\varnelo.exe").Exists());
+
+    // Another program of the maker adds and removes types by a command line of lists.
+    AddRemoveFileTypes(L" .abc\t.xyz ", L".vnl", L"Alfa;Xylofoon", L"C:\\Varnelo\\varnelo.exe", 2);
+    EXPECT_EQ(classes.Child(L"Orvik.Varnelo.xyz").ReadString(L""), L"Xylofoon");
+    EXPECT_EQ(classes.Child(L"Orvik.Varnelo.abc\\DefaultIcon").ReadString(L""), L"C:\\Varnelo\\varnelo.exe,2");
+    AddRemoveFileTypes(L"", L".abc .xyz", L"", L"C:\\Varnelo\\varnelo.exe", 0);
+    EXPECT_FALSE(classes.Child(L".abc").Exists());
+
+    // A type that another program took over after the installation keeps its new owner.
+    RegisterFileType(L".vnl", L"", L"C:\\Varnelo\\varnelo.exe", 0);
+    classes.Child(L".vnl").WriteString(L"", L"Newer.Editor");
+    UnregisterFileType(L".vnl");
+    EXPECT_EQ(classes.Child(L".vnl").ReadString(L""), L"Newer.Editor");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,231 @@
+#include "vesk/install/file_types.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "vesk/core/command_line.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/format.h"
+#include "vesk/core/product.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t Backup[] = L"Varnelo.BAK";
+constexpr wchar_t ProgIdPrefix[] = L"Orvik.Varnelo.";
+constexpr wchar_t ApplicationKey[] = L"Software\\Classes\\Applications\\varnelo.exe";
+
+bool HoldsKeySeparator(std::wstring_view name) {
+    return name.find_first_of(L"\\/\"") != std::wstring_view::npos || name.find(L"..") != std::wstring_view::npos;
+}
+
+SettingsKey Classes(HKEY root, std::wstring_view name) {
+    return SettingsKey(root, L"Software\\Classes").Child(name);
+}
+
+SettingsKey ProductSection(HKEY root, std::wstring_view section) {
+    return SettingsKey(root, Format(L"Software\\%s\\%s", MakerName, ProductName)).Child(section);
+}
+
+SettingsKey UserFileExts(std::wstring_view extension) {
+    return SettingsKey(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts")
+        .Child(extension);
+}
+
+bool IsEmptyKey(const SettingsKey& key) {
+    return key.ValueNames().empty() && key.SubkeyNames().empty();
+}
+
+void SetUserDefaultAssociation(std::wstring_view extension) {
+    const SettingsKey exts = UserFileExts(extension);
+    const WideString progId = ProgIdFor(extension);
+    const WideString current = exts.ReadString(L"Progid");
+    if (current == progId) return;
+    if (!current.empty() && exts.ReadString(Backup).empty()) exts.WriteString(Backup, current);
+    exts.WriteString(L"Progid", progId);
+}
+
+void RestoreUserAssociation(std::wstring_view extension) {
+    const SettingsKey exts = UserFileExts(extension);
+    if (!exts.Exists()) return;
+    WideString previous = exts.ReadString(Backup);
+    exts.DeleteValue(Backup);
+    if (previous == ProgIdFor(extension)) previous.clear();
+    if (exts.ReadString(L"Progid") == ProgIdFor(extension)) {
+        if (previous.empty()) {
+            exts.DeleteValue(L"Progid");
+        } else {
+            exts.WriteString(L"Progid", previous);
+        }
+    }
+    if (IsEmptyKey(exts)) exts.DeleteTree();
+}
+
+/// Removes our entry from the extension's OpenWithProgIds; the key goes when that empties it, and the extension's
+/// key when nothing at all is left in it.
+void RemoveOpenWith(HKEY root, std::wstring_view extension) {
+    const SettingsKey key = Classes(root, extension);
+    const SettingsKey openWith = key.Child(L"OpenWithProgIds");
+    if (!openWith.ValueExists(ProgIdFor(extension)) || !openWith.DeleteValue(ProgIdFor(extension))) return;
+    if (IsEmptyKey(openWith)) openWith.DeleteTree();
+    if (IsEmptyKey(key)) key.DeleteTree();
+}
+
+}  // namespace
+
+HKEY FileTypeRoot() {
+    return ReadSettingBool(sections::Settings, L"InstalledByAdmin", false) ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+WideString ProgIdFor(std::wstring_view extension) {
+    return Format(L"Orvik.Varnelo%s", extension);
+}
+
+bool IsOwnProgId(std::wstring_view progId) {
+    return progId.starts_with(ProgIdPrefix) && progId.size() > std::size(ProgIdPrefix) - 1 &&
+           !HoldsKeySeparator(progId);
+}
+
+bool IsPlainExtension(std::wstring_view extension) {
+    return extension.size() > 1 && extension[0] == L'.' && !HoldsKeySeparator(extension.substr(1)) &&
+           extension.find_first_of(L" \t.", 1) == std::wstring_view::npos;
+}
+
+void RegisterProgId(std::wstring_view extension, std::wstring_view description, const WideString& executable,
+                    int iconIndex) {
+    if (!IsPlainExtension(extension)) return;
+    const HKEY root = FileTypeRoot();
+    const WideString progId = ProgIdFor(extension);
+    const WideString icon = Format(L"%s,%d", executable, iconIndex);
+    const WideString command = Format(L"\"%s\" \"%%L\"", executable);
+    WideString text(description);
+    if (text.empty()) {
+        const WideString current = Classes(root, extension).ReadString(L"");
+        text = Classes(root, current.empty() ? Format(L"%sfile", extension.substr(1)) : current).ReadString(L"");
+    }
+    Classes(root, extension).Child(L"OpenWithProgIds").WriteString(progId, L"");
+    const SettingsKey type = Classes(root, progId);
+    type.WriteString(L"", text);
+    type.Child(L"DefaultIcon").WriteString(L"", icon);
+    type.Child(L"shell").WriteString(L"", L"Open");
+    type.Child(L"shell\\open\\command").WriteString(L"", command);
+
+    const SettingsKey application(root, ApplicationKey);
+    application.WriteString(L"", L"Varnelo Dovevirorazedozerivid");
+    application.Child(L"shell").WriteString(L"", L"Open");
+    application.Child(L"shell\\open\\command").WriteString(L"", command);
+    application.Child(L"DefaultIcon").WriteString(L"", icon);
+
+    ProductSection(root, L"Capabilities").WriteString(L"ApplicationDescription", L"Varnelo Dovevirorazedozerivid");
+    ProductSection(root, L"Capabilities\\FileAssociations").WriteString(extension, progId);
+}
+
+void RegisterFileType(std::wstring_view extension, std::wstring_view description, const WideString& executable,
+                      int iconIndex) {
+    if (!IsPlainExtension(extension)) return;
+    RegisterProgId(extension, description, executable, iconIndex);
+    SetUserDefaultAssociation(extension);
+    const SettingsKey key = Classes(FileTypeRoot(), extension);
+    const WideString progId = ProgIdFor(extension);
+    const WideString former = key.ReadString(L"");
+    if (former != progId) {
+        if (!former.empty()) key.WriteString(Backup, former);
+        key.WriteString(L"", progId);
+    }
+    NotifyAssociationsChanged();
+}
+
+void UnregisterFileType(std::wstring_view extension) {
+    if (!IsPlainExtension(extension)) return;
+    RestoreUserAssociation(extension);
+    const HKEY root = FileTypeRoot();
+    const WideString progId = ProgIdFor(extension);
+    const SettingsKey key = Classes(root, extension);
+    if (key.Exists()) {
+        if (key.ReadString(L"") == progId) {
+            const WideString former = key.ReadString(Backup);
+            if (former.empty()) {
+                key.DeleteValue(L"");
+            } else {
+                key.WriteString(L"", former);
+            }
+        }
+        key.DeleteValue(Backup);
+        key.Child(progId).DeleteTree();
+        RemoveOpenWith(root, extension);
+        if (key.Exists() && IsEmptyKey(key)) key.DeleteTree();
+    }
+    Classes(root, progId).DeleteTree();
+    NotifyAssociationsChanged();
+}
+
+void UnregisterAllFileTypes() {
+    const HKEY root = FileTypeRoot();
+    const SettingsKey fileTypes = ProductSection(root, L"Capabilities\\FileTypes");
+    for (const WideString& extension : fileTypes.ValueNames()) {
+        if (!IsPlainExtension(extension)) continue;
+        RemoveOpenWith(root, extension);
+        UnregisterFileType(extension);
+    }
+    for (const WideString& name : SettingsKey(root, L"Software\\Classes").SubkeyNames()) {
+        if (IsPlainExtension(name)) RemoveOpenWith(root, name);
+    }
+    SettingsKey(root, L"Software\\RegisteredApplications").DeleteValue(ProductName);
+    SettingsKey(root, ApplicationKey).DeleteTree();
+    const SettingsKey associations = ProductSection(root, L"Capabilities\\FileAssociations");
+    for (const WideString& extension : associations.ValueNames()) {
+        const WideString progId = associations.ReadString(extension);
+        if (IsOwnProgId(progId)) Classes(root, progId).DeleteTree();
+    }
+}
+
+void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::wstring_view descriptions,
+                        const WideString& executable, int iconIndex) {
+    if (IsVistaOrLater() && !IsMemberOfAdministrators() && FileTypeRoot() == HKEY_LOCAL_MACHINE) {
+        const WideString parameters =
+            Format(L"-addremfiletyperun %s %s %s %s %d", QuoteArgument(adds), QuoteArgument(removes),
+                   QuoteArgument(descriptions), QuoteArgument(executable), iconIndex);
+        const WideString self = ExecutablePath();
+        SHELLEXECUTEINFOW execute = {sizeof execute};
+        execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+        execute.lpVerb = L"runas";
+        execute.lpFile = self.c_str();
+        execute.lpParameters = parameters.c_str();
+        execute.nShow = SW_SHOWNORMAL;
+        if (ShellExecuteExW(&execute) && execute.hProcess) {
+            WaitForInputIdle(execute.hProcess, 20'000);
+            CloseHandle(execute.hProcess);
+        }
+        return;
+    }
+    const auto words = [](std::wstring_view text, auto isSeparator) {
+        StringList list;
+        WideString word;
+        for (const wchar_t unit : text) {
+            if (isSeparator(unit)) {
+                if (!word.empty()) list.push_back(std::exchange(word, {}));
+            } else {
+                word += unit;
+            }
+        }
+        if (!word.empty()) list.push_back(word);
+        return list;
+    };
+    const auto blank = [](wchar_t unit) { return unit <= L' '; };
+    const StringList texts = Split(descriptions, L';');
+    const StringList added = words(adds, blank);
+    for (size_t i = 0; i < added.size(); ++i) {
+        RegisterFileType(added[i], i < texts.size() ? texts[i] : WideString(), executable, iconIndex);
+    }
+    for (const WideString& extension : words(removes, blank)) UnregisterFileType(extension);
+}
+
+void NotifyAssociationsChanged() {
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_FLUSHNOWAIT, nullptr, nullptr);
+}
+
+}  // namespace vesk

@@ -1,0 +1,169 @@
+#include "install_wizard.h"
+
+#include <commctrl.h>
+
+#include "vesk/controls/message_box.h"
+#include "vesk/core/features.h"
+#include "vesk/core/format.h"
+#include "vesk/core/product.h"
+#include "vesk/core/system_info.h"
+#include "vesk/window/property_sheet.h"
+#include "vesk/window/timer.h"
+
+namespace vesk {
+namespace {
+
+enum AgreementItem { AgreeId = 101, DisagreeId = 102, AgreementIntroId = 198, AgreementTextId = 199 };
+enum ProgressItem { WaitTextId = 1001, InstallingTextId = 1002, ProgressBarId = 1003 };
+
+constexpr wchar_t CancelQuestion[] =
+    L"Dit zal uw Varnelo installatie annuleren. Ga terug naar de voorwaarden en probeer Varnelo.";
+constexpr std::chrono::milliseconds FirstLook{2000};
+constexpr std::chrono::milliseconds NextLook{200};
+
+SIZE PageSize() {
+    const bool older = !IsVistaOrLater() || IsRunningUnderWine();
+    return {older ? 357 : 335, 167};
+}
+
+/// The page that comes first makes the wizard the window that a second installer brings forward.
+void TakeOverInstanceWindow(WizardPageDialog& page, HWND instanceWindow) {
+    const HWND sheet = page.Sheet().Handle();
+    if (instanceWindow) SetWindowLongPtrW(instanceWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sheet));
+    page.CenterSheetOnDesktop();
+    SetWindowLongPtrW(sheet, GWL_STYLE, GetWindowLongPtrW(sheet, GWL_STYLE) & ~LONG_PTR{WS_SYSMENU});
+}
+
+}  // namespace
+
+bool ConfirmSetupCancel(HWND owner, const WideString& stayText, const WideString& text) {
+    const MessageBoxButton buttons[] = {{IDYES, L"Niet Installeren"}, {IDNO, stayText}};
+    return ShowMessageBox(MB_ICONQUESTION, owner, text, L"Setup Afsluiten", buttons, IDNO) == IDYES;
+}
+
+class InstallWizard::AgreementPage : public WizardPageDialog {
+public:
+    explicit AgreementPage(InstallWizard& wizard) : wizard_(wizard) { SetHasHelp(false); }
+
+    void OnInit() override {
+        CreateLabel(AgreementIntroId,
+                    L"Bedankt voor het installeren van Varnelo. Om te beginnen moet u de volgende "
+                    L"Licentieovereenkomst accepteren. U moet de voorwaarden van deze overeenkomst accepteren voordat "
+                    L"u doorgaat met de installatie.");
+        CreateEdit(AgreementTextId, WideString(wizard_.product_.agreement),
+                   ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL);
+        CreateRadioButton(AgreeId, L"Ik ga &akkoord met deze voorwaarden", WS_GROUP);
+        CreateRadioButton(DisagreeId, L"Ik ga niet akkoord met deze voorwaarden");
+        CheckDlgItem(AgreeId, true);
+        FocusDlgItem(AgreeId);
+        OnClick(AgreeId, [this] { UpdateControls(); });
+        OnClick(DisagreeId, [this] { UpdateControls(); });
+        LayoutBox& column = Layout().AddColumnBox();
+        column.AddText(AgreementIntroId, 60);
+        column.AddVerticalSpace(DluToPixelsY(7));
+        column.AddArea(AgreementTextId, {60, 5});
+        column.AddVerticalSpace(DluToPixelsY(7));
+        column.AddCheckBox(AgreeId);
+        column.AddCheckBox(DisagreeId);
+        UpdateLayout();
+        TakeOverInstanceWindow(*this, wizard_.instanceWindow_);
+    }
+
+    void OnSetActive() override { UpdateControls(); }
+
+    void UpdateControls() override {
+        const bool agreed = IsDlgItemChecked(AgreeId);
+        SetWizardButtons(agreed ? PSWIZB_NEXT : PSWIZB_FINISH);
+        NativeWindow(GetDlgItem(Sheet().Handle(), IDCANCEL)).Enable(!agreed);
+    }
+
+    bool OnOK() override {
+        if (!IsDlgItemChecked(AgreeId)) {
+            if (ConfirmSetupCancel(Sheet().Handle(), L"Terug", CancelQuestion)) {
+                // Finish with nothing started: the run ends as cancelled.
+                return true;
+            }
+            return false;
+        }
+        if (!wizard_.prepare_(Sheet().Handle()) || !wizard_.thread_.Start()) {
+            PostMessageW(Sheet().Handle(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+            return false;
+        }
+        wizard_.started_ = true;
+        return true;
+    }
+
+    bool OnCancel() override {
+        // Escape alone does not close the setup.
+        if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) return false;
+        return wizard_.started_ || ConfirmSetupCancel(Sheet().Handle(), L"Terug", CancelQuestion);
+    }
+
+private:
+    InstallWizard& wizard_;
+};
+
+class InstallWizard::ProgressPage : public WizardPageDialog {
+public:
+    explicit ProgressPage(InstallWizard& wizard) : wizard_(wizard) { SetHasHelp(false); }
+
+    void OnInit() override {
+        CreateLabel(WaitTextId,
+                    IsFeatureOn(Feature::Instquick) ? L"Dit zal niet lang duren..." : L"Een ogenblik geduld...");
+        CreateLabel(InstallingTextId, L"Varnelo is aan het installeren en is binnenkort klaar voor gebruik.");
+        const NativeWindow bar = CreateChildControl(ProgressBarId, PROGRESS_CLASSW, {}, WS_VISIBLE | PBS_MARQUEE);
+        bar.Send(PBM_SETMARQUEE, TRUE, 100);
+        LayoutBox& column = Layout().AddColumnBox();
+        column.AddVerticalSpace(DluToPixelsY(7));
+        column.AddText(WaitTextId, 60);
+        column.AddVerticalSpace(DluToPixelsY(10));
+        column.AddText(InstallingTextId, 60);
+        column.AddVerticalSpace(DluToPixelsY(18));
+        column.AddFixedControl(ProgressBarId, DluToPixelsX(300), DluToPixelsY(12));
+        UpdateLayout();
+        SetWizardCancelText(L"Annuleer");
+        // Before the page shows, so that neither Back nor Finish can be pressed while the files are copied.
+        SetWizardButtons(PSWIZB_DISABLEDFINISH);
+    }
+
+    void OnSetActive() override {
+        NativeWindow(GetDlgItem(Sheet().Handle(), IDCANCEL)).Enable(false);
+        timer_.StartOnce(FirstLook, [this] { Look(); });
+    }
+
+    bool OnCancel() override { return false; }
+
+private:
+    void Look() {
+        if (wizard_.thread_.IsRunning()) return timer_.StartOnce(NextLook, [this] { Look(); });
+        wizard_.result_ = wizard_.thread_.Status();
+        ShowInstallError(wizard_.result_, Sheet().Handle());
+        SetWizardButtons(PSWIZB_FINISH);
+        Sheet().Send(PSM_PRESSBUTTON, PSBTN_FINISH);
+    }
+
+    InstallWizard& wizard_;
+    Timer timer_;
+};
+
+InstallWizard::InstallWizard(const InstalledProduct& product, InstallThread& thread, const InstallFolder&,
+                             HWND instanceWindow)
+    : product_(product), thread_(thread), instanceWindow_(instanceWindow) {}
+
+InstallWizard::~InstallWizard() = default;
+
+InstallStatus InstallWizard::Run(Prepare prepare) {
+    prepare_ = std::move(prepare);
+    AgreementPage agreement(*this);
+    ProgressPage progress(*this);
+    WizardSheet sheet;
+    sheet.AddWizardPage(agreement, L"Licentieovereenkomst", L"Lees de voorwaarden voordat u Varnelo installeert.",
+                        PageSize());
+    sheet.AddWizardPage(progress, L"Varnelo installeren", {}, PageSize());
+    (void)sheet.Run(nullptr, Format(L"Installatie van %s v %s", ProductName, ProductVersion));
+    if (started_) thread_.Wait();
+    if (started_ && result_ == InstallStatus::Refused) result_ = thread_.Status();
+    return started_ ? result_ : InstallStatus::Refused;
+}
+
+}  // namespace vesk
