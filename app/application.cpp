@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/export/video_export_command.h"
 #include "app/frame/main_score_window.h"
 #include "app/help/web_pages.h"
 #include "app/services/optional_services.h"
@@ -153,6 +154,8 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     const ScopedService<HelpPages> helpService(help);
     CloudTransfers cloud;
     const ScopedService<CloudStorage> cloudService(cloud);
+    ScoreVideoExport videoExport;
+    const ScopedService<VideoExport> videoService(videoExport);
     InitLibraries();
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);
