@@ -79,9 +79,9 @@ TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, T
     NoteLinkTable noteLinks;
     {
         ForwardingTaskContext building(task, 0, 0.1);
-        if (const TaskResult built = PerformanceBuilder(performance, score, noteLinks).Build(building);
-            built != TaskResult::Done)
-            return built;
+        PerformanceBuilder builder(performance, score, noteLinks);
+        builder.padEnd = true;  // The music lasts to the end of its last bar, rests included.
+        if (const TaskResult built = builder.Build(building); built != TaskResult::Done) return built;
     }
     task.SetProgress(0.1);
     const TemporaryFile midi(MakeUniqueFileName(UserTempFolder(), L".mid"));
@@ -99,13 +99,12 @@ TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, T
     PlaybackMixer mixer(SampleRate, 2);
     mixer.SetStereoVoice(rendered, 0);
     mixer.SetStereoVoice(MakeSilenceStream(musicMs + TailMs, SampleRate), 1);
-    const SoundStreamRef audio = mixer.GetOutput();
+    SoundStreamRef audio = mixer.GetOutput();
     if (!audio->IsGood()) return TaskResult::Failed;
     const int32_t audioMs = SamplesToMilliseconds(audio->GetLength(), audio->SampleRate());
 
     const SIZE size = settings.FrameSize();
     VideoConversionJob job;
-    job.audio = audio;
     job.frames = FrameSourceRef(new (std::nothrow) VideoFrameRenderer(score, size.cx, size.cy, settings.frameRate,
                                                                       audioMs, performance, noteLinks));
     if (settings.timeDisplay) job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
@@ -116,9 +115,9 @@ TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, T
     ApplyResolutionChoice(output, settings.resolution);
     task.SetStatusText(L"Video aan het verwerken", 0);
     // The writer's encoders keep the task for their waits, so it is the task of the whole export.
-    if (!OpenVideoWriter(task, job.frames->Format(), audio->SampleRate(), audio->Channels(), settings.outputPath,
-                         output, job.writer))
+    if (!PrepareVideoOutput(task, job.frames->Format(), audio, settings.outputPath, output, job.writer))
         return Unless(task);
+    job.audio = audio;
     task.SetProgress(0.5);
     ForwardingTaskContext converting(task, 0.5, 0.5);
     return RunVideoConversion(converting, job);

@@ -96,6 +96,7 @@ SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
         codecs.video = m2ts.video;
         codecs.audio = m2ts.bluray ? m2ts.audio : CodecId::None;
         codecs.videoQuality = m2ts.h264;
+        if (codecs.audio == CodecId::PcmBluray) codecs.sampleRate = 48'000;  // The lowest rate that discs carry.
     } else {
         codecs.video = CodecId::None;
         codecs.audio = CodecId::None;

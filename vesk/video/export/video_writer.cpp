@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "vesk/audio/sound_conversion.h"
 #include "vesk/core/components.h"
 #include "vesk/core/format.h"
 #include "vesk/video/animated_gif_writer.h"
@@ -173,8 +174,8 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     if (!EnsureEncoders(task, codecs, withSound)) {
         return Fail(task, FrameSinkErrorText(FrameStatus::ProcessingFailed));
     }
+    // A session without its file refuses the video.
     auto session = std::make_shared<EncodeSession>(codecs, path, &task);
-    if (!session->IsOpen()) return Fail(task, FrameSinkErrorText(FrameStatus::Failed));
     const int video = session->AddVideo(format);
     if (video < 0) {
         return Fail(task, FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
@@ -192,6 +193,18 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
         writer.takesSound = true;
     }
     writer.sink = FrameSinkRef(new EncodeSessionSink(session, accepted));
+    return true;
+}
+
+bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio, const WideString& path,
+                        const VideoOutputSettings& settings, VideoWriter& writer) {
+    const bool sounds = audio->IsGood();
+    if (!OpenVideoWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0, path, settings,
+                         writer))
+        return false;
+    const SoundWriter& sound = *writer.sound;
+    if (writer.takesSound && (audio->SampleRate() != sound.SampleRate() || audio->Channels() != sound.Channels()))
+        ConvertSoundFormat(audio, sound.SampleRate(), sound.Channels());
     return true;
 }
 

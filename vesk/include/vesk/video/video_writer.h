@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vesk/audio/sound_stream.h"
 #include "vesk/audio/sound_writer.h"
 #include "vesk/core/strings.h"
 #include "vesk/core/task_context.h"
@@ -27,6 +28,11 @@ struct VideoWriter {
 /// display, in Dutch, unless the task was cancelled.
 [[nodiscard]] bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
                                    const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
+
+/// OpenVideoWriter for a sound stream, which is then converted to the rate and channels that the writer takes.
+[[nodiscard]] bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio,
+                                      const WideString& path, const VideoOutputSettings& settings,
+                                      VideoWriter& writer);
 
 /// The message for a sink that failed to open.
 WideString FrameSinkErrorText(FrameStatus status);
