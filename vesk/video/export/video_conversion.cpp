@@ -44,8 +44,11 @@ public:
         samples_.resize(size_t(channels_) * MaxBlockFrames);
 
         TaskResult result = Loop();
+        job_.finalTimeMs = job_.writer.sink->LastTimeMs();
         if (result == TaskResult::Done) result = CompleteSound();
         if (result == TaskResult::Done && !job_.writer.Finish()) result = TaskResult::Failed;
+        // An encoder whose wait was cancelled fails its write: that is still the user's cancel.
+        if (result == TaskResult::Failed && task_.IsCancelled()) result = TaskResult::Cancelled;
         if (result == TaskResult::Done && total_ > 0 && duration != FrameSource::OpenEnded) task_.SetProgress(1);
         return result;
     }
@@ -166,7 +169,6 @@ WideString VideoPositionText(int32_t ms) {
 
 TaskResult RunVideoConversion(TaskContext& task, VideoConversionJob& job) {
     const TaskResult result = Conversion(task, job).Run();
-    job.finalTimeMs = job.writer.sink->LastTimeMs();
     // Dropping an unfinished writer leaves nothing of the film.
     job.audio = GetSilentStream();
     job.writer = VideoWriter();
