@@ -56,12 +56,12 @@ TaskResult Unless(TaskContext& task) {
 const wchar_t VideoWatermarkText[] = L"Gemaakt met Varnelo van Orvik Software";
 
 SIZE VideoExportSettings::FrameSize() const {
-    const int32_t height = std::max(windowHeight, 2);
+    // Odd sides would have every frame resampled for the encoder, which blurs the staff lines.
+    const int32_t height = std::max(windowHeight, 2) & ~1;
     int32_t width = std::max(windowWidth, 2);
     if (aspect == Wide) width = (height * 16 + 4) / 9;
     if (aspect == Television) width = (height * 4 + 1) / 3;
-    // Odd sides would have every frame resampled for the encoder, which blurs the staff lines.
-    return {width & ~1, height & ~1};
+    return {width & ~1, height};
 }
 
 bool HasAudibleNotes(const Score& score) {
