@@ -68,6 +68,7 @@ bool VideoFrameRenderer::IsSounding(const Event& event) const {
 
 void VideoFrameRenderer::PlayUntil(int32_t ms) {
     int firstSystem = -1;
+    if (nextEvent_ < events_.size() && events_[nextEvent_].ms < ms) pictureStale_ = true;
     for (; nextEvent_ < events_.size() && events_[nextEvent_].ms < ms; ++nextEvent_) {
         const PlayedNotes* played = FindPlayedNotes(noteLinks_, events_[nextEvent_].tag);
         if (!played) continue;
@@ -86,6 +87,7 @@ void VideoFrameRenderer::PlayUntil(int32_t ms) {
     if (const System* system = score_.GetSystem(firstSystem)) {
         scrollMm_ = ScrollPosition(score_, *system);
         shownSystem_ = firstSystem;
+        pictureStale_ = true;
     }
 }
 
@@ -176,17 +178,30 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
         SetFailed(FrameStatus::Failed);
         return false;
     }
-    frame.image = RasterImage(format_.image);
-    if (!frame.image.IsValid()) {
-        SetFailed(FrameStatus::OutOfMemory);
-        return false;
-    }
     frame.timeMs = time;
     frame.durationMs = static_cast<int32_t>(1000 / format_.frameRate);
     if (time < musicMs_) {
         PlayUntil(time + LeadMs);
-        DrawScore(frame.image);
+        // Most frames show what the one before showed.
+        if (pictureStale_ || !picture_.IsValid()) {
+            picture_ = RasterImage(format_.image);
+            if (!picture_.IsValid()) {
+                SetFailed(FrameStatus::OutOfMemory);
+                return false;
+            }
+            DrawScore(picture_);
+            pictureStale_ = false;
+        }
+        if (!frame.image.Assign(picture_)) {
+            SetFailed(FrameStatus::OutOfMemory);
+            return false;
+        }
     } else {
+        frame.image = RasterImage(format_.image);
+        if (!frame.image.IsValid()) {
+            SetFailed(FrameStatus::OutOfMemory);
+            return false;
+        }
         DrawEnd(frame.image);
     }
     ++frameIndex_;

@@ -63,6 +63,9 @@ private:
     int32_t frameIndex_ = 0;
     int fade_ = 0;
     uint8_t fadeStep_;
+    /// The score as it is drawn now, and whether a note or the scroll has changed since.
+    RasterImage picture_;
+    bool pictureStale_ = true;
     RasterImage lastPicture_;
     RasterImage endCard_;
     bool endMade_ = false;

@@ -27,8 +27,9 @@ fail() {
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+# convert FILM [SCORE]
 convert() {
-    "$root/scripts/wine" "$root/build/$preset/bin/scoretool.exe" convert "$(winpath "$score")" "$(winpath "$1")"
+    "$root/scripts/wine" "$root/build/$preset/bin/scoretool.exe" convert "$(winpath "${2:-$score}")" "$(winpath "$1")"
 }
 
 # check FILE AUDIO-CODEC RATE: H.264 with that sound in stereo, decoding cleanly, as long as the music and the card.
@@ -42,9 +43,11 @@ check() {
     awk -v l="$length" -v s=$film 'BEGIN { exit !(l > s - 0.1 && l < s + 0.1) }' || fail "$1 lasts $length s"
 }
 
-for type in mp4 mov avi mkv m2ts gif; do
+for type in mp4 mov avi mkv m2ts; do
     convert "$dir/film.$type" 2>/dev/null || fail "scoretool convert to .$type"
 done
+# Each picture of a GIF is encoded on its own, which takes long: the GIF is of a score of one bar, 2 s and the card.
+convert "$dir/film.gif" "$root/tests/scripts/video_export/one_bar.xml" 2>/dev/null || fail "scoretool convert to .gif"
 check film.mp4 aac 44100
 check film.mov aac 44100
 check film.avi mp3 44100
@@ -55,16 +58,17 @@ check film.m2ts pcm_bluray 48000
 
 # The GIF: a frame every 30th of a second, looping for ever; the last frame, the end card, stays a second more.
 gif=$(identify -ping -format '%T\n' "$dir/film.gif" | awk '{ n++; t += $1 } END { print n, t }')
-[[ $gif == "$((film * 30)) $((film * 100 - 4 + 100))" ]] || fail "film.gif has frames and hundredths $gif"
+[[ $gif == "120 496" ]] || fail "film.gif has frames and hundredths $gif"
 loop=$(identify -ping -verbose "$dir/film.gif[0]" | sed -nE 's/^ *Iterations: *//p')
 [[ $loop == 0 ]] || fail "film.gif loops $loop times, not for ever"
 
 # Each note is highlighted a tenth of a second before it sounds, to the last; the end card is blue where its logo is.
-ffmpeg -v error -i "$dir/film.mp4" -vf scale=640:360,crop=640:180:0:0 -f rawvideo -pix_fmt rgb24 "$dir/frames.rgb"
-ffmpeg -v error -i "$dir/film.mp4" -ac 1 -f wav "$dir/sound.wav"
-sox "$dir/sound.wav" -t raw -e signed -b 16 -c 1 -r 44100 "$dir/sound.raw"
-if lags=$(/usr/bin/python3 -B "$root/tests/scripts/video_export/onsets.py" "$dir/frames.rgb" 640 180 30 \
-    "$dir/sound.raw" 44100 $music); then
+measured=$(mktemp -d)
+ffmpeg -v error -i "$dir/film.mp4" -vf scale=640:360,crop=640:180:0:0 -f rawvideo -pix_fmt rgb24 "$measured/frames.rgb"
+ffmpeg -v error -i "$dir/film.mp4" -ac 1 -f wav "$measured/sound.wav"
+sox "$measured/sound.wav" -t raw -e signed -b 16 -c 1 -r 44100 "$measured/sound.raw"
+if lags=$(/usr/bin/python3 -B "$root/tests/scripts/video_export/onsets.py" "$measured/frames.rgb" 640 180 30 \
+    "$measured/sound.raw" 44100 $music); then
     [[ $(wc -l <<<"$lags") == 8 ]] || fail "not every note is highlighted: $lags"
     # The film starts with the first note: its highlight cannot lead.
     awk 'NR == 1 && ($2 < 0 || $2 > 0.15) || NR > 1 && ($2 < 0.05 || $2 > 0.15) { exit 1 }' <<<"$lags" ||
@@ -73,10 +77,11 @@ else
     fail "highlights and sound do not match: $lags"
 fi
 ffmpeg -v error -ss $((film - 1)) -i "$dir/film.mp4" -frames:v 1 -vf crop=640:220:320:100 -f rawvideo -pix_fmt rgb24 \
-    "$dir/card.rgb"
+    "$measured/card.rgb"
 card=$(/usr/bin/python3 -B -c 'import numpy as n, sys; p = n.fromfile(sys.argv[1], n.uint8).reshape(-1, 3).astype(int)
-print(int(((p[:, 2] - p[:, 0]) > 80).sum()))' "$dir/card.rgb")
+print(int(((p[:, 2] - p[:, 0]) > 80).sum()))' "$measured/card.rgb")
 ((card > 2000)) || fail "the last second shows no end card ($card blue pixels)"
+rm -rf "$measured"
 
 # A cancel during the sound or during the pictures leaves the older film of that name and nothing else.
 programs=$(winpath "$root/build/$preset/bin/components")
@@ -94,7 +99,7 @@ stop() {
     pid=$!
     set +m
     for _ in $(seq 600); do
-        grep -qx "$stage" "$dir/$name.log" && break
+        grep -qF "$stage" "$dir/$name.log" && break
         sleep 0.05
     done
     sleep 0.5
