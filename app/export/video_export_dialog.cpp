@@ -84,7 +84,12 @@ public:
         WindowLayoutBox& page = Layout();
         LayoutBox& save = page.AddGroup(SaveGroupId);
         save.AddLabel(NameLabelId).AddColumnGap().AddEdit(NameId, 36).Span(3).AddRowGap();
-        save.AddLabel(FolderLabelId).AddColumnGap().AddEdit(FolderId, 30).AddColumnGap().AddButton(BrowseId).AddRowGap();
+        save.AddLabel(FolderLabelId)
+            .AddColumnGap()
+            .AddEdit(FolderId, 30)
+            .AddColumnGap()
+            .AddButton(BrowseId)
+            .AddRowGap();
         save.AddLabel(FormatLabelId).AddColumnGap().AddComboBox(FormatId, 12).Span(3);
         page.AddRowGap();
         LayoutBox& properties = page.AddGroup(PropertiesGroupId);

@@ -111,8 +111,8 @@ RasterImage VideoFrameRenderer::LoadEndCardLogo() {
     }
     // The program's own drawing of the logo stands in for a picture file that was not installed.
     SvgPicture drawing;
-    if (ReadSvgResource(static_cast<int>(picture::MakerLogo), drawing) != TaskResult::Done ||
-        drawing.size.width <= 0 || drawing.size.height <= 0)
+    if (ReadSvgResource(static_cast<int>(picture::MakerLogo), drawing) != TaskResult::Done || drawing.size.width <= 0 ||
+        drawing.size.height <= 0)
         return {};
     constexpr float Width = 752;
     RasterImage logo(PixelFormat::Bgra32, int(Width), int(Width * drawing.size.height / drawing.size.width));
@@ -165,7 +165,8 @@ void VideoFrameRenderer::DrawEnd(RasterImage& image) {
     const float width = float(image.Width());
     const float height = float(image.Height());
     if (lastPicture_.IsValid())
-        context.DrawRasterImage(lastPicture_, 0, 0, width, height, float(255 - fade_) / 255, ImageQuality::NearestNeighbour);
+        context.DrawRasterImage(lastPicture_, 0, 0, width, height, float(255 - fade_) / 255,
+                                ImageQuality::NearestNeighbour);
     if (endCard_.IsValid())
         context.DrawRasterImage(endCard_, 0, 0, width, height, float(fade_) / 255, ImageQuality::NearestNeighbour);
 }

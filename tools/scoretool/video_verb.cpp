@@ -58,7 +58,8 @@ private:
 }  // namespace
 
 VerbError SaveVideo(Score& score, const WideString& path) {
-    if (!HasAudibleNotes(score)) return L"Kan partituur niet exporteren naar video. Er zijn geen hoorbare noten op uw partituur.";
+    if (!HasAudibleNotes(score))
+        return L"Kan partituur niet exporteren naar video. Er zijn geen hoorbare noten op uw partituur.";
     VideoExportSettings settings;  // A window of 1280 x 720 and the dialog's first choices.
     settings.outputPath = path;
     ConsoleTask task;

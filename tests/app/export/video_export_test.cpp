@@ -52,8 +52,7 @@ TEST_F(VideoExportTest, TheDialogAsksForANameAndAWritableFolderAndRemembersTheCh
     EXPECT_FALSE(ShowExportVideoDialog(window->Handle(), settings));
     EXPECT_EQ(asked, 1);
 
-    User again({{DialogTitle,
-                 [](DialogItems dialog) {
+    User again({{DialogTitle, [](DialogItems dialog) {
                      EXPECT_EQ(dialog.Combo(109).GetSel(), 0) << "nothing was stored after the cancel";
                      gui::ReplaceText(dialog.Item(102), L"Lied");
                      gui::Choose(dialog.Item(109), 5);  // m2ts

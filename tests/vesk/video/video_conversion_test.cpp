@@ -170,11 +170,16 @@ TEST(VideoOutputSettings, TakesTheTypeFromTheExtensionAsWritten) {
         const wchar_t* path;
         VideoOutputType type;
     } cases[] = {
-        {L"C:\\films\\a.mp4", VideoOutputType::Mp4}, {L"a.mkv", VideoOutputType::Mkv},
-        {L"a.m2ts", VideoOutputType::M2ts},          {L"a.asf", VideoOutputType::Wmv},
-        {L"a.gif", VideoOutputType::Gif},            {L"a.webm", VideoOutputType::Webm},
-        {L"a.MP4", VideoOutputType::Unknown},        {L"C:\\v.mp4\\film", VideoOutputType::Unknown},
-        {L"a.mp44", VideoOutputType::Unknown},       {L"film", VideoOutputType::Unknown},
+        {L"C:\\films\\a.mp4", VideoOutputType::Mp4},
+        {L"a.mkv", VideoOutputType::Mkv},
+        {L"a.m2ts", VideoOutputType::M2ts},
+        {L"a.asf", VideoOutputType::Wmv},
+        {L"a.gif", VideoOutputType::Gif},
+        {L"a.webm", VideoOutputType::Webm},
+        {L"a.MP4", VideoOutputType::Unknown},
+        {L"C:\\v.mp4\\film", VideoOutputType::Unknown},
+        {L"a.mp44", VideoOutputType::Unknown},
+        {L"film", VideoOutputType::Unknown},
     };
     for (const auto& test : cases) EXPECT_EQ(OutputTypeFromExtension(test.path), test.type) << test.path;
 }

@@ -91,7 +91,8 @@ private:
         const VideoFrame* written = &frame;
         VideoFrame converted;
         if (frame.image.Format() != sink.Format().image.format) {
-            converted.image = RasterImage(ImageInfo(sink.Format().image.format, frame.image.Width(), frame.image.Height()));
+            converted.image =
+                RasterImage(ImageInfo(sink.Format().image.format, frame.image.Width(), frame.image.Height()));
             if (!converted.image.IsValid() || !ConvertImage(converted.image, frame.image)) {
                 job_.frameNotWritten = true;
                 return TaskResult::Failed;

@@ -10,10 +10,10 @@ namespace {
 using enum VideoOutputType;
 
 constexpr std::array<std::pair<std::wstring_view, VideoOutputType>, 22> Extensions{{
-    {L".avi", Avi},   {L".wmv", Wmv},   {L".asf", Wmv},   {L".mpg", Mpg},   {L".3gp", ThreeGp}, {L".mp4", Mp4},
-    {L".m4v", M4v},   {L".mov", Mov},   {L".flv", Flv},   {L".dpg", Dpg},   {L".swf", Swf},     {L".rm", Rm},
-    {L".gif", Gif},   {L".dv", Dv},     {L".m2ts", M2ts}, {L".mkv", Mkv},   {L".divx", Divx},   {L".xvid", Xvid},
-    {L".apng", Apng}, {L".amv", Amv},   {L".ogv", Ogv},   {L".webm", Webm},
+    {L".avi", Avi},   {L".wmv", Wmv}, {L".asf", Wmv},   {L".mpg", Mpg},   {L".3gp", ThreeGp}, {L".mp4", Mp4},
+    {L".m4v", M4v},   {L".mov", Mov}, {L".flv", Flv},   {L".dpg", Dpg},   {L".swf", Swf},     {L".rm", Rm},
+    {L".gif", Gif},   {L".dv", Dv},   {L".m2ts", M2ts}, {L".mkv", Mkv},   {L".divx", Divx},   {L".xvid", Xvid},
+    {L".apng", Apng}, {L".amv", Amv}, {L".ogv", Ogv},   {L".webm", Webm},
 }};
 
 /// The codecs of the general section's types.

@@ -150,16 +150,17 @@ WideString FrameSinkErrorText(FrameStatus status) {
         case FrameStatus::OutOfMemory:
             return L"Onvoldoende geheugen. Sluit enkele andere apps en probeer het opnieuw.";
         case FrameStatus::ProcessingFailed:
-            return Format(L"Codec-onderdeel is beschadigd, ontbreekt of is niet toegankelijk. Verwijder het onderdeel "
-                          L"%s en probeer het opnieuw.",
-                          GetComponentPath(VideoEncoderComponent).value_or(VideoEncoderComponent));
+            return Format(
+                L"Codec-onderdeel is beschadigd, ontbreekt of is niet toegankelijk. Verwijder het onderdeel "
+                L"%s en probeer het opnieuw.",
+                GetComponentPath(VideoEncoderComponent).value_or(VideoEncoderComponent));
         default:
             return L"Onbekende fout.";
     }
 }
 
-bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
-                     const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer) {
+bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels, const WideString& path,
+                     const VideoOutputSettings& settings, VideoWriter& writer) {
     writer = VideoWriter();
     VideoFormat format = frames;
     if (format.frameRate <= 0) format.frameRate = 30;

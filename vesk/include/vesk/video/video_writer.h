@@ -31,8 +31,7 @@ struct VideoWriter {
 
 /// OpenVideoWriter for a sound stream, which is then converted to the rate and channels that the writer takes.
 [[nodiscard]] bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio,
-                                      const WideString& path, const VideoOutputSettings& settings,
-                                      VideoWriter& writer);
+                                      const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
 
 /// The message for a sink that failed to open.
 WideString FrameSinkErrorText(FrameStatus status);
