@@ -74,6 +74,12 @@ bool HasAudibleNotes(const Score& score) {
 TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& outer, bool& explained) {
     explained = false;
     ExplainingTask task(outer, explained);
+    VideoOutputSettings output(OutputTypeFromExtension(settings.outputPath));
+    ApplyResolutionChoice(output, settings.resolution);
+    if (!HasVideoWriter(output)) {
+        task.ReportError(NoVideoWriterText(settings.outputPath));
+        return TaskResult::Failed;
+    }
     task.SetStatusText(L"Audio aan het verwerken", 0);
     MidiSequence performance;
     NoteLinkTable noteLinks;
@@ -92,7 +98,7 @@ TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, T
         ForwardingTaskContext rendering(task, 0.1, 0.2);
         rendered = OpenMidiFileAsStream(midi.Path(), rendering);
     }
-    if (!rendered->IsGood() || rendered->GetLength() <= 0) return Unless(task);
+    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
     task.SetProgress(0.3);
 
     const int32_t musicMs = SamplesToMilliseconds(rendered->GetLength(), rendered->SampleRate());
@@ -111,8 +117,6 @@ TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, T
     if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, WideString(VideoWatermarkText));
     if (job.frames->IsFailed()) return TaskResult::Failed;
 
-    VideoOutputSettings output(OutputTypeFromExtension(settings.outputPath));
-    ApplyResolutionChoice(output, settings.resolution);
     task.SetStatusText(L"Video aan het verwerken", 0);
     // The writer's encoders keep the task for their waits, so it is the task of the whole export.
     if (!PrepareVideoOutput(task, job.frames->Format(), audio, settings.outputPath, output, job.writer))

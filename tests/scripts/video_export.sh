@@ -44,10 +44,13 @@ check() {
 }
 
 for type in mp4 mov avi mkv m2ts; do
-    convert "$dir/film.$type" 2>/dev/null || fail "scoretool convert to .$type"
+    convert "$dir/film.$type" >/dev/null 2>&1 || fail "scoretool convert to .$type"
 done
+# Windows Media has no writer here, and says so before any work is done.
+wmv=$(convert "$dir/film.wmv" 2>&1 || true)
+[[ $wmv == *"Video in het formaat wmv is niet beschikbaar"* && ! -e $dir/film.wmv ]] || fail "film.wmv: $wmv"
 # Each picture of a GIF is encoded on its own, which takes long: the GIF is of a score of one bar, 2 s and the card.
-convert "$dir/film.gif" "$root/tests/scripts/video_export/one_bar.xml" 2>/dev/null || fail "scoretool convert to .gif"
+convert "$dir/film.gif" "$root/tests/scripts/video_export/one_bar.xml" >/dev/null 2>&1 || fail "scoretool convert to .gif"
 check film.mp4 aac 44100
 check film.mov aac 44100
 check film.avi mp3 44100
@@ -95,7 +98,8 @@ stop() {
     local name=$1 stage=$2 signal=$3 pid victim
     # With job control, so that the export does not start with Ctrl+C ignored, as background commands otherwise do.
     set -m
-    convert "$dir/$name" 2>"$dir/$name.log" &
+    # The stages come on the standard output as they begin; the error output only at the end.
+    convert "$dir/$name" >"$dir/$name.log" 2>&1 &
     pid=$!
     set +m
     for _ in $(seq 600); do
@@ -135,7 +139,7 @@ leftovers "the killed encoder"
 mkdir "$dir/small"
 if mount -t tmpfs -o size=200k tmpfs "$dir/small" 2>/dev/null; then
     mounted=$dir/small
-    convert "$dir/small/full.mp4" 2>"$dir/full.log" && fail "a film that did not fit counts as made"
+    convert "$dir/small/full.mp4" >"$dir/full.log" 2>&1 && fail "a film that did not fit counts as made"
     [[ -z $(ls -A "$dir/small") ]] || fail "the full disk was left with $(ls -A "$dir/small" | xargs)"
     leftovers "the full disk"
 else

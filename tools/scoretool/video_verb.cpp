@@ -9,7 +9,7 @@
 namespace varnelo {
 namespace {
 
-/// Tells each stage on the error output and is cancelled by Ctrl+C, so that a caller can stop it at a known point.
+/// Tells each stage on the standard output and is cancelled by Ctrl+C, so that a caller can stop it at a known point.
 class ConsoleTask final : public TaskContext {
 public:
     ConsoleTask() : cancel_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
@@ -30,8 +30,8 @@ public:
     }
     void SetStatusText(std::wstring_view text, int line) override {
         if (line != 0 || text.empty()) return;
-        std::fprintf(stderr, "%s\n", WideToUtf8(text).c_str());
-        std::fflush(stderr);
+        std::printf("%s\n", WideToUtf8(text).c_str());
+        std::fflush(stdout);
     }
 
     VerbError error;

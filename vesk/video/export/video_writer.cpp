@@ -137,6 +137,16 @@ bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSou
 
 }  // namespace
 
+bool HasVideoWriter(const VideoOutputSettings& settings) {
+    return settings.type == VideoOutputType::Gif || EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
+}
+
+WideString NoVideoWriterText(const WideString& path) {
+    const size_t dot = path.find_last_of(L'.');
+    return Format(L"Video in het formaat %s is niet beschikbaar in deze versie.",
+                  dot == WideString::npos ? WideString() : path.substr(dot + 1));
+}
+
 bool VideoWriter::Finish() {
     const bool soundStored = !takesSound || (sound->Finish() && !sound->HasFailed());
     const bool picturesStored = sink->Finish();
@@ -168,10 +178,7 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
 
     const SessionCodecs codecs = DescribeOutputCodecs(settings);
     const bool withSound = sampleRate != 0 && channels != 0;
-    if (!EncodeSession::SupportsOutput(codecs)) {
-        return Fail(task, Format(L"Video in het formaat %s is niet beschikbaar in deze versie.",
-                                 path.substr(std::min(path.find_last_of(L'.'), path.size()))));
-    }
+    if (!HasVideoWriter(settings)) return Fail(task, NoVideoWriterText(path));
     if (!EnsureEncoders(task, codecs, withSound)) {
         return Fail(task, FrameSinkErrorText(FrameStatus::ProcessingFailed));
     }

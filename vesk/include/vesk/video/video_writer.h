@@ -22,6 +22,11 @@ struct VideoWriter {
     [[nodiscard]] bool Finish();
 };
 
+/// False for the output types that no writer here makes, such as Windows Media.
+bool HasVideoWriter(const VideoOutputSettings& settings);
+/// What the user is told for such a type; the path gives its extension.
+WideString NoVideoWriterText(const WideString& path);
+
 /// Opens the writer that the output type calls for. Sound is wanted when the rate and the channel count are both
 /// non-zero; an output that should have sound and whose sound encoder does not start fails, all but a GIF, which has
 /// none. Components that are missing are installed through the task. A failure is told through the task's error
