@@ -18,8 +18,6 @@ namespace {
 
 /// Between pages that follow one another down the frame, in millimetres.
 constexpr float PageGapMm = 8;
-/// Above a system that is brought to the top, for what stands over its staves.
-constexpr float SystemMarginMm = 6;
 
 float PageTop(const Score& score, int page) {
     return float(page) * (score.pageHeight + PageGapMm);
@@ -59,7 +57,8 @@ uint8_t VideoFrameRenderer::FadeStep(double frameRate) {
 float VideoFrameRenderer::ScrollPosition(const Score& score, const System& system) {
     const int page = system.page ? system.page->index : 0;
     const float top = PageTop(score, page);
-    return system.IsFirstOnPage() ? top : top + std::max(0.0f, system.y - SystemMarginMm);
+    // A system's top is where the one before it ends, so it holds what stands over its staves.
+    return system.IsFirstOnPage() ? top : top + std::max(0.0f, system.y);
 }
 
 bool VideoFrameRenderer::IsSounding(const Event& event) const {

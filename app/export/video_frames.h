@@ -30,7 +30,7 @@ public:
     /// Of the fade to the end card, for each frame.
     static uint8_t FadeStep(double frameRate);
     /// The top of the frame, in millimetres from the top of the first page: the top of the system's page for its
-    /// first system, else a little above the system.
+    /// first system, else the system's own top as laid out.
     static float ScrollPosition(const Score& score, const System& system);
 
 private:
