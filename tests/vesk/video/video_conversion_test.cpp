@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "tests/fixtures/vesk/audio/test_components.h"
+#include "vesk/core/file.h"
+#include "vesk/core/folder.h"
 #include "vesk/video/frame_overlays.h"
 #include "vesk/video/video_output_settings.h"
 
@@ -222,6 +225,32 @@ TEST(VideoOutputSettings, TheResolutionChoiceSetsOnlyTheQuality) {
     VideoOutputSettings m2ts(VideoOutputType::M2ts);
     ApplyResolutionChoice(m2ts, 2);
     EXPECT_EQ(m2ts.m2ts.h264.level, 3);
+}
+
+class VideoWriters : public ComponentTest {};
+
+TEST_F(VideoWriters, AFilmThatShouldSoundFailsWhenItsSoundEncoderCannotStart) {
+    components_.Use(L"aacenc3", L"no_such_encoder.exe");
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    const WideString path = folder_.Path(L"film.mp4");
+    VideoWriter writer;
+    EXPECT_FALSE(OpenVideoWriter(task_, frames, Rate, 2, path, VideoOutputSettings(VideoOutputType::Mp4), writer));
+    EXPECT_TRUE(writer.sink->IsFailed());
+    EXPECT_FALSE(task_.errors.empty()) << "the user is told why";
+    writer = VideoWriter();
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_TRUE(ListFolder(folder_.Path(), L"*.tmp").empty());
+
+    // Pictures alone need no sound encoder.
+    ASSERT_TRUE(OpenVideoWriter(task_, frames, 0, 0, path, VideoOutputSettings(VideoOutputType::Mp4), writer));
+    EXPECT_FALSE(writer.takesSound);
+    VideoFrame frame;
+    frame.image = RasterImage(writer.sink->Format().image);
+    frame.image.FillColour(colors::White);
+    ASSERT_TRUE(writer.sink->WriteFrame(frame));
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_TRUE(FileExists(path));
 }
 
 }  // namespace
