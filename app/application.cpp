@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/export/video_export_command.h"
 #include "app/frame/main_score_window.h"
 #include "app/help/web_pages.h"
 #include "app/install/product_installation.h"
@@ -162,6 +163,8 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     const ScopedService<CloudStorage> cloudService(cloud);
     TranscriberService transcriber;
     const ScopedService<Transcriber> transcriberService(transcriber);
+    ScoreVideoExport videoExport;
+    const ScopedService<VideoExport> videoService(videoExport);
     InitLibraries();
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "score/model/namespace.h"
+#include "score/model/score.h"
 
 namespace varnelo {
 
@@ -21,6 +21,9 @@ VerbError Convert(Paths paths);
 bool IsAudioInput(const std::wstring& path);
 // Writes an audio file as 16-bit PCM at its own rate and channel count.
 VerbError ConvertAudio(Paths paths);
+
+// Writes a film of the score being played, as the video export dialog does with its first choices.
+VerbError SaveVideo(Score& score, const WideString& path);
 
 // Prints a line for each written note: bar, staff, voice, onset, length and sounding pitch.
 VerbError ListNotes(Paths paths);

@@ -234,12 +234,11 @@ TEST_F(EncoderPrograms, AacAndMp3FramesCarryTheirSampleTimes) {
     EXPECT_TRUE(aacWorked);
     // A second of sound, and what the encoder held back at the end: about 44 frames at 128 kbit/s.
     EXPECT_GE(aacPackets.size(), 43u);
-    int64_t bytes = 0;
-    for (const EncodedPacket& packet : aacPackets) {
-        EXPECT_EQ(packet.pts, bytes * 44100 / 16000);
-        EXPECT_TRUE(packet.key);
-        EXPECT_NE(packet.data[0], 0xFF) << "raw frames have no ADTS header";
-        bytes += int64_t(packet.data.size());
+    // Each packet is a frame of 1,024 samples, however few bytes it takes.
+    for (size_t i = 0; i < aacPackets.size(); ++i) {
+        EXPECT_EQ(aacPackets[i].pts, int64_t(i) * 1024);
+        EXPECT_TRUE(aacPackets[i].key);
+        EXPECT_NE(aacPackets[i].data[0], 0xFF) << "raw frames have no ADTS header";
     }
 
     const auto mp3 = MakeMp3AudioEncoder(1, 22050, 64, &task_);
@@ -247,9 +246,10 @@ TEST_F(EncoderPrograms, AacAndMp3FramesCarryTheirSampleTimes) {
     EXPECT_TRUE(mp3Worked);
     // 576 samples a frame: 39 frames for the second, and the encoder's delay.
     EXPECT_GE(mp3Packets.size(), 39u);
-    for (const EncodedPacket& packet : mp3Packets) {
-        ASSERT_EQ(packet.data.size(), 208u + (packet.data[2] >> 1 & 1)) << "64 kbit/s at 22,050 Hz";
-        EXPECT_EQ(packet.data[0], 0xFF);
+    for (size_t i = 0; i < mp3Packets.size(); ++i) {
+        ASSERT_EQ(mp3Packets[i].data.size(), 208u + (mp3Packets[i].data[2] >> 1 & 1)) << "64 kbit/s at 22,050 Hz";
+        EXPECT_EQ(mp3Packets[i].data[0], 0xFF);
+        EXPECT_EQ(mp3Packets[i].pts, int64_t(i) * 576);
     }
     EXPECT_EQ(CountProcesses(L"aacenc3.exe") + CountProcesses(L"mp3el2.exe"), 0);
 }

@@ -8,11 +8,12 @@
 namespace vesk {
 
 PipeAudioEncoder::PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate,
-                                   int32_t kbps)
+                                   int32_t kbps, int32_t frameSamples)
     : program_(std::move(program)),
       channels_(channels),
       sampleRate_(sampleRate),
-      bytesPerSecond_(int64_t{kbps} * 1000 / 8) {
+      bytesPerSecond_(int64_t{kbps} * 1000 / 8),
+      frameSamples_(frameSamples) {
     if (program_->IsStarted()) config_ = program_->CodecConfig();
 }
 
@@ -59,21 +60,20 @@ bool PipeAudioEncoder::GetPacket(EncodedPacket& packet) {
         }
         return false;
     }
-    packet.pts = packet.dts = delivered_ * sampleRate_ / bytesPerSecond_;
-    delivered_ += int64_t(size);
+    packet.pts = packet.dts = packets_++ * frameSamples_;
     return true;
 }
 
 std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, bool raw,
                                                   TaskContext* task) {
     return std::make_unique<PipeAudioEncoder>(std::make_unique<AacPipeEncoder>(kbps, sampleRate, channels, raw, task),
-                                              channels, sampleRate, kbps);
+                                              channels, sampleRate, kbps, 1024);
 }
 
 std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
                                                   TaskContext* task) {
     return std::make_unique<PipeAudioEncoder>(std::make_unique<Mp3PipeEncoder>(sampleRate, channels, kbps, task),
-                                              channels, sampleRate, kbps);
+                                              channels, sampleRate, kbps, sampleRate < 32000 ? 576 : 1152);
 }
 
 bool SampleRing::Write(std::span<const float> samples) {

@@ -34,7 +34,10 @@ public:
 /// AAC or MP3 through an encoder program, at a constant bit rate.
 class PipeAudioEncoder final : public AudioEncoder {
 public:
-    PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate, int32_t kbps);
+    /// The program sends one frame of `frameSamples` samples a packet, which times the packets: a packet's size says
+    /// nothing of its length, as silence takes fewer bytes.
+    PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate, int32_t kbps,
+                     int32_t frameSamples);
 
     bool Encode(std::span<const float> interleaved, int32_t frames) override;
     bool Flush() override;
@@ -47,7 +50,8 @@ private:
     int32_t channels_;
     int32_t sampleRate_;
     int64_t bytesPerSecond_;
-    int64_t delivered_ = 0;
+    int32_t frameSamples_;
+    int64_t packets_ = 0;
     bool finished_ = false;
     bool ended_ = false;
     bool failed_ = false;

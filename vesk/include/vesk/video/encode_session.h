@@ -25,9 +25,20 @@ enum class VideoOutputType : int32_t {
     Mp4 = 4,
     Mov = 5,
     Flv = 6,
+    Dpg = 8,
+    Swf = 9,
+    Rm = 10,
     Gif = 11,
+    Dv = 12,
     M2ts = 13,
     Mkv = 15,
+    Ogv = 16,
+    Webm = 17,
+    M4v = 18,
+    Divx = 19,
+    Xvid = 20,
+    Amv = 21,
+    Apng = 22,
 };
 
 /// Which of our container writers a session fills.

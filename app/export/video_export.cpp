@@ -1,0 +1,130 @@
+#include "app/export/video_export.h"
+
+#include <tuple>
+
+#include "app/export/video_frames.h"
+#include "vesk/audio/midi_file.h"
+#include "vesk/audio/midi_rendering.h"
+#include "vesk/audio/playback_mixer.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/video/frame_overlays.h"
+#include "vesk/video/video_conversion.h"
+
+namespace varnelo {
+namespace {
+
+/// After the music the film goes on this long, fading to the end card.
+constexpr int32_t TailMs = 2000;
+constexpr int SampleRate = 44'100;
+
+/// Remembers that a failure was explained to the user.
+class ExplainingTask final : public ForwardingTaskContext {
+public:
+    ExplainingTask(TaskContext& inner, bool& explained) : ForwardingTaskContext(inner, 0, 1), explained_(explained) {}
+
+    void ReportError(std::wstring_view text) override {
+        explained_ = true;
+        ForwardingTaskContext::ReportError(text);
+    }
+
+private:
+    bool& explained_;
+};
+
+/// A file in the temporary folder that goes with the scope.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(WideString path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!path_.empty()) std::ignore = DeleteFileRetrying(path_);  // Nobody is left to tell.
+    }
+    const WideString& Path() const { return path_; }
+
+private:
+    WideString path_;
+};
+
+TaskResult Unless(TaskContext& task) {
+    return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
+}
+
+}  // namespace
+
+const wchar_t VideoWatermarkText[] = L"Gemaakt met Varnelo van Orvik Software";
+
+SIZE VideoExportSettings::FrameSize() const {
+    // Odd sides would have every frame resampled for the encoder, which blurs the staff lines.
+    const int32_t height = std::max(windowHeight, 2) & ~1;
+    int32_t width = std::max(windowWidth, 2);
+    if (aspect == Wide) width = (height * 16 + 4) / 9;
+    if (aspect == Television) width = (height * 4 + 1) / 3;
+    return {width & ~1, height};
+}
+
+bool HasAudibleNotes(const Score& score) {
+    MidiSequence performance;
+    NoteLinkTable noteLinks;
+    PlainTaskContext task;
+    return score.HasAnyEvent() && PerformanceBuilder(performance, score, noteLinks).Build(task) == TaskResult::Done;
+}
+
+TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& outer, bool& explained) {
+    explained = false;
+    ExplainingTask task(outer, explained);
+    VideoOutputSettings output(OutputTypeFromExtension(settings.outputPath));
+    ApplyResolutionChoice(output, settings.resolution);
+    if (!HasVideoWriter(output)) {
+        task.ReportError(NoVideoWriterText(settings.outputPath));
+        return TaskResult::Failed;
+    }
+    task.SetStatusText(L"Audio aan het verwerken", 0);
+    MidiSequence performance;
+    NoteLinkTable noteLinks;
+    {
+        ForwardingTaskContext building(task, 0, 0.1);
+        PerformanceBuilder builder(performance, score, noteLinks);
+        builder.padEnd = true;  // The music lasts to the end of its last bar, rests included.
+        if (const TaskResult built = builder.Build(building); built != TaskResult::Done) return built;
+    }
+    task.SetProgress(0.1);
+    const TemporaryFile midi(MakeUniqueFileName(UserTempFolder(), L".mid"));
+    if (midi.Path().empty() || !WriteMidiFile(midi.Path(), performance) || !FileExists(midi.Path()))
+        return TaskResult::Failed;
+    SoundStreamRef rendered;
+    {
+        ForwardingTaskContext rendering(task, 0.1, 0.2);
+        rendered = OpenMidiFileAsStream(midi.Path(), rendering);
+    }
+    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
+    task.SetProgress(0.3);
+
+    const int32_t musicMs = SamplesToMilliseconds(rendered->GetLength(), rendered->SampleRate());
+    PlaybackMixer mixer(SampleRate, 2);
+    mixer.SetStereoVoice(rendered, 0);
+    mixer.SetStereoVoice(MakeSilenceStream(musicMs + TailMs, SampleRate), 1);
+    SoundStreamRef audio = mixer.GetOutput();
+    if (!audio->IsGood()) return TaskResult::Failed;
+    const int32_t audioMs = SamplesToMilliseconds(audio->GetLength(), audio->SampleRate());
+
+    const SIZE size = settings.FrameSize();
+    VideoConversionJob job;
+    job.frames = FrameSourceRef(new (std::nothrow) VideoFrameRenderer(score, size.cx, size.cy, settings.frameRate,
+                                                                      audioMs, performance, noteLinks));
+    if (settings.timeDisplay) job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
+    if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, WideString(VideoWatermarkText));
+    if (job.frames->IsFailed()) return TaskResult::Failed;
+
+    task.SetStatusText(L"Video aan het verwerken", 0);
+    // The writer's encoders keep the task for their waits, so it is the task of the whole export.
+    if (!PrepareVideoOutput(task, job.frames->Format(), audio, settings.outputPath, output, job.writer))
+        return Unless(task);
+    job.audio = audio;
+    task.SetProgress(0.5);
+    ForwardingTaskContext converting(task, 0.5, 0.5);
+    return RunVideoConversion(converting, job);
+}
+
+}  // namespace varnelo

@@ -1,0 +1,53 @@
+#include "app/export/video_export_command.h"
+
+#include "app/export/export_routes.h"
+#include "app/export/video_export.h"
+#include "app/export/video_export_dialog.h"
+#include "app/frame/main_score_window.h"
+#include "app/frame/notices.h"
+#include "editor/view/score_area.h"
+#include "score/format/score_file.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/path.h"
+
+namespace varnelo {
+namespace {
+
+/// The name of the score's own file, else its title as far as a file name can hold it.
+WideString ProposedVideoName(const Score& score) {
+    if (HasExtension(score.filePath, ScoreExtension)) return GetFileTitle(score.filePath);
+    return SanitizeFileName(score.Title()).value_or(WideString());
+}
+
+}  // namespace
+
+void ScoreVideoExport::Export(MainScoreWindow& window, ScoreTab& tab) {
+    Score& score = tab.GetScore();
+    if (!HasAudibleNotes(score)) {
+        window.GetNotices().ShowBanner(
+            L"Kan partituur niet exporteren naar video. Er zijn geen hoorbare noten op uw partituur.");
+        return;
+    }
+    VideoExportSettings settings;
+    RECT frame{};
+    if (GetWindowRect(window.Handle(), &frame)) {
+        settings.windowWidth = frame.right - frame.left;
+        settings.windowHeight = frame.bottom - frame.top;
+    }
+    settings.proposedName = ProposedVideoName(score);
+    if (!ShowExportVideoDialog(window.Handle(), settings)) return;
+
+    window.Sound().StopPlayback();
+    bool explained = false;
+    const TaskResult result =
+        RunProgressTask(window.Handle(), L"Partituur Exporteren naar Video",
+                        [&](TaskContext& task) { return ExportScoreVideo(score, settings, task, explained); });
+    if (result == TaskResult::Done) {
+        ShowExportDoneBanner(window.GetNotices(), settings.outputPath, L"Exporteren naar video succesvol");
+    } else if (result == TaskResult::Failed && !explained) {
+        ShowErrorMessage(window.Handle(), L"Kan partituur niet exporteren naar video", L"");
+    }
+}
+
+}  // namespace varnelo

@@ -1,0 +1,216 @@
+#include "app/export/video_frames.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/graphics.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/path.h"
+#include "vesk/core/settings.h"
+#include "vesk/graphics/gdiplus_canvas.h"
+#include "vesk/graphics/graphics_context.h"
+#include "vesk/graphics/svg_picture.h"
+#include "vesk/image/image_loading.h"
+
+namespace varnelo {
+namespace {
+
+/// Between pages that follow one another down the frame, in millimetres.
+constexpr float PageGapMm = 8;
+
+float PageTop(const Score& score, int page) {
+    return float(page) * (score.pageHeight + PageGapMm);
+}
+
+}  // namespace
+
+VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
+                                       const MidiSequence& performance, const NoteLinkTable& noteLinks)
+    : score_(score),
+      pages_(score, this),
+      noteLinks_(noteLinks),
+      musicMs_(performance.GetLength()),
+      fadeStep_(FadeStep(frameRate)) {
+    format_.image = ImageInfo(PixelFormat::Bgra32, width, height);
+    format_.frameRate = frameRate;
+    format_.nominalRate = 30;
+    durationMs_ = durationMs;
+    for (int track = 0; track < performance.GetTrackCount(); ++track) {
+        for (const MidiEvent& event : performance.GetTrack(track).events) {
+            if (event.tag != MidiEvent::NoTag && !event.silent)
+                events_.push_back({performance.TicksToMilliseconds(event.time), event.tag});
+        }
+    }
+    std::ranges::stable_sort(events_, {}, &TaggedTime::ms);
+    if (score.pageWidth > 0 && score.pageHeight > 0) {
+        scale_ = std::min(float(width) / score.pageWidth, float(height) / (score.pageHeight + PageGapMm));
+        left_ = std::max(0.0f, (float(width) - score.pageWidth * scale_) / 2);
+    }
+    if (width <= 0 || height <= 0) SetFailed(FrameStatus::Failed);
+}
+
+uint8_t VideoFrameRenderer::FadeStep(double frameRate) {
+    return static_cast<uint8_t>(std::ceil(255 / (2 * frameRate) + 0.5));
+}
+
+float VideoFrameRenderer::ScrollPosition(const Score& score, const System& system) {
+    const int page = system.page ? system.page->index : 0;
+    const float top = PageTop(score, page);
+    // A system's top is where the one before it ends, so it holds what stands over its staves.
+    return system.IsFirstOnPage() ? top : top + std::max(0.0f, system.y);
+}
+
+bool VideoFrameRenderer::IsSounding(const Event& event) const {
+    return std::ranges::find(sounding_, &event) != sounding_.end();
+}
+
+void VideoFrameRenderer::PlayUntil(int32_t ms) {
+    int firstSystem = -1;
+    if (nextEvent_ < events_.size() && events_[nextEvent_].ms < ms) pictureStale_ = true;
+    for (; nextEvent_ < events_.size() && events_[nextEvent_].ms < ms; ++nextEvent_) {
+        const PlayedNotes* played = FindPlayedNotes(noteLinks_, events_[nextEvent_].tag);
+        if (!played) continue;
+        const bool starts = played->kind == PlayedNotes::Kind::NoteOn;
+        for (const Note* note : played->notes) {
+            const Event* event = note->event;
+            std::erase(sounding_, event);
+            if (!starts) continue;
+            sounding_.push_back(event);
+            const Measure* measure = event->GetMeasure();
+            if (measure && measure->system && (firstSystem < 0 || measure->system->index < firstSystem))
+                firstSystem = measure->system->index;
+        }
+    }
+    if (firstSystem < 0 || firstSystem == shownSystem_) return;
+    if (const System* system = score_.GetSystem(firstSystem)) {
+        scrollMm_ = ScrollPosition(score_, *system);
+        shownSystem_ = firstSystem;
+        pictureStale_ = true;
+    }
+}
+
+void VideoFrameRenderer::DrawScore(RasterImage& image) const {
+    image.FillColour(colors::White);
+    GraphicsContext context(image);
+    GdiPlusCanvas canvas(context, true);
+    const float height = float(image.Height());
+    for (int page = 0; page < pages_.PageCount(); ++page) {
+        const float top = (PageTop(score_, page) - scrollMm_) * scale_;
+        if (top >= height || top + score_.pageHeight * scale_ <= 0) continue;
+        pages_.DrawPage(canvas, page, Matrix4::Affine(scale_, 0, 0, scale_, left_, top));
+    }
+}
+
+RasterImage VideoFrameRenderer::LoadEndCardLogo() {
+    const WideString path = JoinPath(CreateSharedSubfolder(L"video"), L"orvik_logo_background_transparent.png");
+    if (FileExists(path)) {
+        RasterImage logo = LoadImageFileQuiet(path);
+        if (logo.IsValid()) return logo;
+    }
+    // The program's own drawing of the logo stands in for a picture file that was not installed.
+    SvgPicture drawing;
+    if (ReadSvgResource(static_cast<int>(picture::MakerLogo), drawing) != TaskResult::Done || drawing.size.width <= 0 ||
+        drawing.size.height <= 0)
+        return {};
+    constexpr float Width = 752;
+    RasterImage logo(PixelFormat::Bgra32, int(Width), int(Width * drawing.size.height / drawing.size.width));
+    if (!logo.IsValid()) return {};
+    logo.FillColour(colors::White);
+    GraphicsContext context(logo);
+    context.SetAntialias(true);
+    DrawSvgPicture(context, drawing, {0, 0, float(logo.Width()), float(logo.Height())});
+    return logo;
+}
+
+RasterImage VideoFrameRenderer::MakeEndCard() const {
+    const float width = float(format_.image.width);
+    const float height = float(format_.image.height);
+    RasterImage card(format_.image);
+    if (!card.IsValid()) return card;
+    card.FillColour(colors::White);
+    GraphicsContext context(card);
+    float below = height * 0.45f;
+    if (const RasterImage logo = LoadEndCardLogo(); logo.IsValid()) {
+        const float fit = std::min(width * 0.3f / float(logo.Width()), height * 0.3f / float(logo.Height()));
+        const float logoWidth = float(logo.Width()) * fit;
+        const float logoHeight = float(logo.Height()) * fit;
+        const float top = height * 0.3f - logoHeight / 2;
+        context.DrawRasterImage(logo, (width - logoWidth) / 2, top, logoWidth, logoHeight, 1,
+                                ImageQuality::HighQualityBicubic);
+        below = top + logoHeight + height * 0.04f;
+    }
+    const WideString address = ReadSettingString(L"ExportVideo", L"WebAddress");
+    if (!address.empty()) {
+        context.SetFont(FontSpec(L"Tahoma", std::min(width * 0.028571428f, height * 0.04f), FontSizeUnit::Pixels,
+                                 FontStyle::Italic));
+        context.DrawTextTypographic({0, below, width, height - below}, {.hAlign = TextAlign::Centre}, address,
+                                    colors::Black);
+    }
+    return card;
+}
+
+void VideoFrameRenderer::DrawEnd(RasterImage& image) {
+    if (!endMade_) {
+        endMade_ = true;
+        sounding_.clear();
+        lastPicture_ = RasterImage(format_.image);
+        if (lastPicture_.IsValid()) DrawScore(lastPicture_);
+        endCard_ = MakeEndCard();
+    }
+    fade_ = std::min(fade_ + fadeStep_, 255);
+    image.FillColour(colors::White);
+    GraphicsContext context(image);
+    const float width = float(image.Width());
+    const float height = float(image.Height());
+    if (lastPicture_.IsValid())
+        context.DrawRasterImage(lastPicture_, 0, 0, width, height, float(255 - fade_) / 255,
+                                ImageQuality::NearestNeighbour);
+    if (endCard_.IsValid())
+        context.DrawRasterImage(endCard_, 0, 0, width, height, float(fade_) / 255, ImageQuality::NearestNeighbour);
+}
+
+bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
+    if (IsFailed() || task.IsCancelled()) return false;
+    const int32_t time = static_cast<int32_t>(std::lround(frameIndex_ * 1000 / format_.frameRate));
+    if (time >= durationMs_) return false;
+    if (score_.PageCount() == 0) {
+        SetFailed(FrameStatus::Failed);
+        return false;
+    }
+    frame.timeMs = time;
+    frame.durationMs = static_cast<int32_t>(1000 / format_.frameRate);
+    if (time < musicMs_) {
+        PlayUntil(time + LeadMs);
+        // Most frames show what the one before showed.
+        if (pictureStale_ || !picture_.IsValid()) {
+            picture_ = RasterImage(format_.image);
+            if (!picture_.IsValid()) {
+                SetFailed(FrameStatus::OutOfMemory);
+                return false;
+            }
+            DrawScore(picture_);
+            pictureStale_ = false;
+        }
+        if (!frame.image.Assign(picture_)) {
+            SetFailed(FrameStatus::OutOfMemory);
+            return false;
+        }
+    } else {
+        frame.image = RasterImage(format_.image);
+        if (!frame.image.IsValid()) {
+            SetFailed(FrameStatus::OutOfMemory);
+            return false;
+        }
+        DrawEnd(frame.image);
+    }
+    ++frameIndex_;
+    return true;
+}
+
+bool VideoFrameRenderer::SeekToTime(int32_t ms) {
+    frameIndex_ = static_cast<int32_t>(ms * format_.frameRate * 0.001);
+    return true;
+}
+
+}  // namespace varnelo

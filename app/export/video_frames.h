@@ -1,0 +1,74 @@
+#pragma once
+
+#include <vector>
+
+#include "interchange/performance/performance_builder.h"
+#include "score/engrave/build/score_pages.h"
+#include "vesk/video/frame_source.h"
+
+namespace varnelo {
+
+/// The pages of a score as the music plays: the notes that sound are highlighted, the system that sounds is kept at
+/// the top of the frame, and after the music the last picture fades into an end card with the logo.
+///
+/// The renderer draws a scene of its own, so what it highlights is never seen in a window and nothing is left
+/// highlighted however the export ends.
+class VideoFrameRenderer final : public FrameSource, private LayoutObjectOwner {
+public:
+    /// Highlights lead the sound by this much, so that the eye is not late.
+    static constexpr int32_t LeadMs = 100;
+
+    /// The performance and its links must outlive the renderer, and the score must not change meanwhile.
+    VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
+                       const MidiSequence& performance, const NoteLinkTable& noteLinks);
+
+    bool GetFrame(TaskContext& task, VideoFrame& frame) override;
+    bool SeekToTime(int32_t ms) override;
+
+    /// The picture of the end card, or an empty image when there is none.
+    static RasterImage LoadEndCardLogo();
+    /// Of the fade to the end card, for each frame.
+    static uint8_t FadeStep(double frameRate);
+    /// The top of the frame, in millimetres from the top of the first page: the top of the system's page for its
+    /// first system, else the system's own top as laid out.
+    static float ScrollPosition(const Score& score, const System& system);
+
+private:
+    struct TaggedTime {
+        int32_t ms;
+        int32_t tag;
+    };
+
+    void OnTreeChanged(LayoutObject&) override {}
+    bool IsSounding(const Event& event) const override;
+
+    /// Applies the starts and ends of notes before the time.
+    void PlayUntil(int32_t ms);
+    void DrawScore(RasterImage& image) const;
+    void DrawEnd(RasterImage& image);
+    RasterImage MakeEndCard() const;
+
+    Score& score_;
+    ScorePages pages_;
+    const NoteLinkTable& noteLinks_;
+    std::vector<TaggedTime> events_;
+    size_t nextEvent_ = 0;
+    int32_t musicMs_;
+    std::vector<const Event*> sounding_;
+    /// Pixels for a millimetre, and the left edge of the pages.
+    float scale_ = 1;
+    float left_ = 0;
+    float scrollMm_ = 0;
+    int shownSystem_ = -1;
+    int32_t frameIndex_ = 0;
+    int fade_ = 0;
+    uint8_t fadeStep_;
+    /// The score as it is drawn now, and whether a note or the scroll has changed since.
+    RasterImage picture_;
+    bool pictureStale_ = true;
+    RasterImage lastPicture_;
+    RasterImage endCard_;
+    bool endMade_ = false;
+};
+
+}  // namespace varnelo

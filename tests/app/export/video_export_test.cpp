@@ -1,0 +1,136 @@
+#include "app/export/video_export.h"
+
+#include "app/export/video_export_command.h"
+#include "app/export/video_export_dialog.h"
+#include "app/frame/notices.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/format/score_file.h"
+#include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
+#include "vesk/core/settings.h"
+
+namespace varnelo {
+namespace {
+
+constexpr wchar_t DialogTitle[] = L"Exporteer naar Video";
+
+class VideoExportTest : public DocumentFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(WriteSettingString(L"ExportVideo", L"OutputFolder", folder.Path())); }
+};
+
+TEST_F(VideoExportTest, TheDialogAsksForANameAndAWritableFolderAndRemembersTheChoices) {
+    ASSERT_TRUE(WriteWholeFile(folder.Path(L"Lied.mkv"), ByteBuffer{1}));
+    VideoExportSettings settings;
+    settings.proposedName = L"";
+    int asked = 0;
+    User user({
+        {DialogTitle,
+         [&](DialogItems dialog) {
+             gui::Screenshot(dialog.Handle(), L"export_video_dialog");
+             EXPECT_EQ(gui::FindLayoutFaults(dialog.Handle()), StringList());
+             // Without a name the dialog stays.
+             dialog.Item(IDOK).Send(BM_CLICK);
+             gui::WaitForIdle();
+             ASSERT_TRUE(IsWindowVisible(dialog.Handle()));
+             gui::ReplaceText(dialog.Item(102), L"Lied");
+             gui::Choose(dialog.Item(109), 1);  // mkv, which is there already.
+             gui::Choose(dialog.Item(112), 2);  // 60 fps
+             gui::Choose(dialog.Item(116), 2);  // the window's own shape
+             dialog.CheckDlgItem(119, false);
+             dialog.Item(IDOK).Send(BM_CLICK);
+         }},
+        {L"Bestand bestaat al",
+         [&](DialogItems dialog) {
+             ++asked;
+             gui::FindChild(dialog, L"Annuleer").Send(BM_CLICK);  // The dialog stays, and the script cancels it.
+         }},
+    });
+    EXPECT_FALSE(ShowExportVideoDialog(window->Handle(), settings));
+    EXPECT_EQ(asked, 1);
+
+    User again({{DialogTitle, [](DialogItems dialog) {
+                     EXPECT_EQ(dialog.Combo(109).GetSel(), 0) << "nothing was stored after the cancel";
+                     gui::ReplaceText(dialog.Item(102), L"Lied");
+                     gui::Choose(dialog.Item(109), 5);  // m2ts
+                     gui::Choose(dialog.Item(112), 2);
+                     gui::Choose(dialog.Item(116), 2);
+                     dialog.CheckDlgItem(119, false);
+                     dialog.Item(IDOK).Send(BM_CLICK);
+                 }}});
+    ASSERT_TRUE(ShowExportVideoDialog(window->Handle(), settings));
+    EXPECT_EQ(settings.outputPath, folder.Path(L"Lied.m2ts"));
+    EXPECT_EQ(settings.frameRate, 60);
+    EXPECT_EQ(settings.aspect, VideoExportSettings::WindowShape);
+    EXPECT_FALSE(settings.watermark);
+    EXPECT_TRUE(settings.timeDisplay);
+    EXPECT_EQ(ReadSettingInt(L"ExportVideo", L"OutputFormat", 0), 5);
+    EXPECT_EQ(ReadSettingInt(L"ExportVideo", L"FrameRate", 1), 2);
+    EXPECT_FALSE(ReadSettingBool(L"ExportVideo", L"IncludeWartermark", true));
+
+    // A folder that cannot be written in is refused and the default put back.
+    User refused({{DialogTitle,
+                   [](DialogItems dialog) {
+                       gui::ReplaceText(dialog.Item(102), L"Lied");
+                       gui::ReplaceText(dialog.Item(107), L"Q:\\bestaat\\niet");
+                       dialog.Item(IDOK).Send(BM_CLICK);
+                       EXPECT_EQ(dialog.GetDlgItemString(107), DefaultVideoFolder());
+                   }},
+                  {L"Varnelo", [](DialogItems dialog) { dialog.Item(IDOK).Send(BM_CLICK); }}});
+    EXPECT_FALSE(ShowExportVideoDialog(window->Handle(), settings));
+}
+
+TEST_F(VideoExportTest, FramesKeepTheWindowsHeightWithEvenSides) {
+    const struct {
+        int32_t width, height, aspect;
+        SIZE frame;
+    } cases[] = {
+        {1000, 720, VideoExportSettings::Wide, {1280, 720}},
+        {1000, 721, VideoExportSettings::Wide, {1280, 720}},
+        {1000, 600, VideoExportSettings::Television, {800, 600}},
+        {1001, 599, VideoExportSettings::WindowShape, {1000, 598}},
+        {1001, 599, 7, {1000, 598}},
+    };
+    for (const auto& test : cases) {
+        VideoExportSettings settings;
+        settings.windowWidth = test.width;
+        settings.windowHeight = test.height;
+        settings.aspect = test.aspect;
+        const SIZE frame = settings.FrameSize();
+        EXPECT_EQ(frame.cx, test.frame.cx) << test.width << "x" << test.height;
+        EXPECT_EQ(frame.cy, test.frame.cy) << test.width << "x" << test.height;
+    }
+}
+
+TEST_F(VideoExportTest, ASilentScoreGetsNoDialog) {
+    const std::unique_ptr<Score> rests = MakeScore(1, 2);
+    Layout(*rests);
+    ASSERT_TRUE(WriteScoreFile(*rests, folder.Path(L"Stil.vnl")));
+    Score& silent = Open(folder.Path(L"Stil.vnl")).GetScore();
+    EXPECT_FALSE(HasAudibleNotes(silent));
+    ScoreVideoExport().Export(*window, Active());  // No dialog is expected: one that opened would be left open.
+    EXPECT_TRUE(HasAudibleNotes(Open(WriteSong(L"Lied.vnl", L"Lied", 1)).GetScore()));
+}
+
+TEST_F(VideoExportTest, TheCommandWritesTheFilmAndTellsWhereItWent) {
+    ScoreTab& tab = Open(WriteSong(L"Lied.vnl", L"Lied", 1));
+    SetWindowPos(window->Handle(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+    User user({{DialogTitle, [](DialogItems dialog) {
+                    EXPECT_EQ(dialog.GetDlgItemString(102), L"Lied") << "the score file's name is proposed";
+                    gui::Choose(dialog.Item(109), 0);
+                    gui::Choose(dialog.Item(112), 0);
+                    gui::Choose(dialog.Item(116), 2);
+                    dialog.Item(IDOK).Send(BM_CLICK);
+                }}});
+    ScoreVideoExport().Export(*window, tab);
+    const WideString film = folder.Path(L"Lied.mp4");
+    EXPECT_GT(FileSizeByName(film), 1000u);
+    EXPECT_EQ(window->GetNotices().bannerFile, film);
+    EXPECT_TRUE(ListFolder(folder.Path(), L"*.tmp").empty());
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "vesk/audio/sound_stream.h"
+#include "vesk/audio/sound_writer.h"
+#include "vesk/core/strings.h"
+#include "vesk/core/task_context.h"
+#include "vesk/video/frame_sink.h"
+#include "vesk/video/video_output_settings.h"
+
+namespace vesk {
+
+/// The two inputs of a film being written: the pictures and, where the output has sound, the sound. The film lies
+/// beside its target until Finish has succeeded; dropped any other way, it leaves nothing, and an older file of the
+/// target's name is untouched.
+struct VideoWriter {
+    FrameSinkRef sink;
+    /// A discarding writer when the output takes no sound.
+    SoundWriterRef sound = NewNullSoundWriter();
+    bool takesSound = false;
+
+    /// Completes the sound, then the pictures and the file. True only when all of it was stored.
+    [[nodiscard]] bool Finish();
+};
+
+/// False for the output types that no writer here makes, such as Windows Media.
+bool HasVideoWriter(const VideoOutputSettings& settings);
+/// What the user is told for such a type; the path gives its extension.
+WideString NoVideoWriterText(const WideString& path);
+
+/// Opens the writer that the output type calls for. Sound is wanted when the rate and the channel count are both
+/// non-zero; an output that should have sound and whose sound encoder does not start fails, all but a GIF, which has
+/// none. Components that are missing are installed through the task. A failure is told through the task's error
+/// display, in Dutch, unless the task was cancelled.
+[[nodiscard]] bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
+                                   const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
+
+/// OpenVideoWriter for a sound stream, which is then converted to the rate and channels that the writer takes.
+[[nodiscard]] bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio,
+                                      const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
+
+/// The message for a sink that failed to open.
+WideString FrameSinkErrorText(FrameStatus status);
+
+}  // namespace vesk

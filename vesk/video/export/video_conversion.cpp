@@ -1,0 +1,181 @@
+#include "vesk/video/video_conversion.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "vesk/core/format.h"
+#include "vesk/image/image_conversion.h"
+
+namespace vesk {
+namespace {
+
+/// How far the sound runs ahead of the pictures: half a second.
+constexpr int32_t SoundLeadMs = 500;
+/// Of the progress bar: the position is shown this often.
+constexpr DWORD ProgressIntervalMs = 100;
+
+int32_t FramesToMs(int64_t frames, int32_t rate) {
+    if (rate <= 0) return 0;
+    return static_cast<int32_t>(frames / rate * 1000 + frames % rate * 1000 / rate);
+}
+
+int64_t MsToFrames(int32_t ms, int32_t rate) {
+    if (rate <= 0) return 0;
+    return int64_t{ms} / 1000 * rate + int64_t{ms} % 1000 * rate / 1000;
+}
+
+class Conversion {
+public:
+    Conversion(TaskContext& task, VideoConversionJob& job) : task_(task), job_(job) {}
+
+    TaskResult Run() {
+        task_.SetStatusText(L"Videobestand converteren...", 0);
+        ShowPosition(0, 100);
+        const int32_t duration = job_.frames->DurationMs();
+        const int32_t limit = job_.limitMs;
+        total_ = duration > 0 ? (limit > 0 && limit < duration ? limit : duration) : std::max(limit, 0);
+        SoundStream& audio = *job_.audio;
+        hasSound_ = job_.writer.takesSound && audio.IsGood();
+        rate_ = hasSound_ ? audio.SampleRate() : DefaultSampleRate;
+        channels_ = hasSound_ ? audio.Channels() : 1;
+        if (hasSound_ && (rate_ != job_.writer.sound->SampleRate() || channels_ != job_.writer.sound->Channels())) {
+            return TaskResult::Failed;
+        }
+        samples_.resize(size_t(channels_) * MaxBlockFrames);
+
+        TaskResult result = Loop();
+        job_.finalTimeMs = job_.writer.sink->LastTimeMs();
+        if (result == TaskResult::Done) result = CompleteSound();
+        if (result == TaskResult::Done && !job_.writer.Finish()) result = TaskResult::Failed;
+        // An encoder whose wait was cancelled fails its write: that is still the user's cancel.
+        if (result == TaskResult::Failed && task_.IsCancelled()) result = TaskResult::Cancelled;
+        if (result == TaskResult::Done && total_ > 0 && duration != FrameSource::OpenEnded) task_.SetProgress(1);
+        return result;
+    }
+
+private:
+    TaskResult Loop() {
+        const int32_t step = rate_ * SoundLeadMs / 1000;
+        for (;;) {
+            if (task_.IsCancelled()) return TaskResult::Cancelled;
+            if (job_.frames->IsFailed()) return TaskResult::Failed;
+            bool moreSound = false;
+            if (hasSound_) {
+                const int64_t n = std::clamp<int64_t>(job_.audio->FramesLeft(), 0, step);
+                if (!MoveSound(n)) return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
+                moreSound = n > 0;
+            }
+            const int32_t soundMs = FramesToMs(soundTotal_, rate_);
+            while (!task_.IsCancelled()) {
+                if (moreSound && started_ && previousMs_ >= soundMs) break;
+                VideoFrame frame;
+                if (!job_.frames->GetFrame(task_, frame)) {
+                    if (job_.frames->IsFailed()) return TaskResult::Failed;
+                    return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
+                }
+                if (const std::optional<TaskResult> ended = Write(frame)) return *ended;
+            }
+        }
+    }
+
+    /// Nothing while the film goes on.
+    std::optional<TaskResult> Write(VideoFrame& frame) {
+        const int32_t time = frame.timeMs;
+        if (started_ && time <= previousMs_) {
+            job_.framesOutOfOrder = true;
+            return std::nullopt;
+        }
+        started_ = true;
+        previousMs_ = time;
+        FrameSink& sink = *job_.writer.sink;
+        const VideoFrame* written = &frame;
+        VideoFrame converted;
+        if (frame.image.Format() != sink.Format().image.format) {
+            converted.image =
+                RasterImage(ImageInfo(sink.Format().image.format, frame.image.Width(), frame.image.Height()));
+            if (!converted.image.IsValid() || !ConvertImage(converted.image, frame.image)) {
+                job_.frameNotWritten = true;
+                return TaskResult::Failed;
+            }
+            converted.timeMs = frame.timeMs;
+            converted.durationMs = frame.durationMs;
+            written = &converted;
+        }
+        if (!sink.WriteFrame(*written)) {
+            job_.frameNotWritten = true;
+            job_.outOfMemory = sink.Status() == FrameStatus::OutOfMemory;
+            return TaskResult::Failed;
+        }
+        if (GetTickCount() - lastProgress_ >= ProgressIntervalMs) {
+            lastProgress_ = GetTickCount();
+            ShowPosition(time, total_);
+        }
+        if (job_.limitMs > 0 && time >= job_.limitMs) return TaskResult::Done;
+        return std::nullopt;
+    }
+
+    /// False when the writer refused the sound or the task was cancelled.
+    bool MoveSound(int64_t frames) {
+        SoundWriter& writer = *job_.writer.sound;
+        soundTotal_ += frames;
+        while (frames > 0) {
+            if (task_.IsCancelled()) return false;
+            const int block = static_cast<int>(std::min<int64_t>(frames, MaxBlockFrames));
+            job_.audio->Read(samples_.data(), block);
+            writer.Write(samples_.data(), block);
+            if (writer.HasFailed()) return false;
+            frames -= block;
+        }
+        return true;
+    }
+
+    TaskResult CompleteSound() {
+        if (!hasSound_) return TaskResult::Done;
+        const int64_t wanted = MsToFrames(previousMs_, rate_);
+        for (;;) {
+            if (task_.IsCancelled()) return TaskResult::Cancelled;
+            const int64_t left = job_.audio->FramesLeft();
+            if (left <= 0 || (job_.trimSound && soundTotal_ >= wanted)) return TaskResult::Done;
+            int64_t n = std::min<int64_t>(left, MaxBlockFrames);
+            if (job_.trimSound) n = std::min(n, wanted - soundTotal_);
+            if (!MoveSound(n)) return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
+        }
+    }
+
+    void ShowPosition(int32_t ms, int32_t total) {
+        task_.SetStatusText(VideoPositionText(ms), 1);
+        if (total != 0) task_.SetProgress(std::min(double(ms) / total, 1.0));
+    }
+
+    TaskContext& task_;
+    VideoConversionJob& job_;
+    std::vector<float> samples_;
+    int32_t total_ = 0;
+    int32_t rate_ = DefaultSampleRate;
+    int channels_ = 1;
+    bool hasSound_ = false;
+    int64_t soundTotal_ = 0;
+    bool started_ = false;
+    int32_t previousMs_ = 0;
+    DWORD lastProgress_ = 0;
+};
+
+}  // namespace
+
+WideString VideoPositionText(int32_t ms) {
+    ms = std::max(ms, 0);
+    return Format(L"Videopositie: %02d:%02d:%02d.%03d", ms / 3'600'000, ms % 3'600'000 / 60'000, ms % 60'000 / 1000,
+                  ms % 1000);
+}
+
+TaskResult RunVideoConversion(TaskContext& task, VideoConversionJob& job) {
+    const TaskResult result = Conversion(task, job).Run();
+    // Dropping an unfinished writer leaves nothing of the film.
+    job.audio = GetSilentStream();
+    job.writer = VideoWriter();
+    job.frames = FrameSourceRef();
+    task.SetStatusText(L"", 1);
+    return result;
+}
+
+}  // namespace vesk

@@ -1,0 +1,121 @@
+#include "vesk/video/video_output_settings.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace vesk {
+namespace {
+
+using enum VideoOutputType;
+
+constexpr std::array<std::pair<std::wstring_view, VideoOutputType>, 22> Extensions{{
+    {L".avi", Avi},   {L".wmv", Wmv}, {L".asf", Wmv},   {L".mpg", Mpg},   {L".3gp", ThreeGp}, {L".mp4", Mp4},
+    {L".m4v", M4v},   {L".mov", Mov}, {L".flv", Flv},   {L".dpg", Dpg},   {L".swf", Swf},     {L".rm", Rm},
+    {L".gif", Gif},   {L".dv", Dv},   {L".m2ts", M2ts}, {L".mkv", Mkv},   {L".divx", Divx},   {L".xvid", Xvid},
+    {L".apng", Apng}, {L".amv", Amv}, {L".ogv", Ogv},   {L".webm", Webm},
+}};
+
+/// The codecs of the general section's types.
+std::pair<CodecId, CodecId> GeneralCodecs(VideoOutputType type) {
+    switch (type) {
+        case Swf:
+            return {CodecId::FlashVideo, CodecId::Mp3};
+        case Rm:
+            return {CodecId::Rv20, CodecId::Ac3};
+        case Ogv:
+            return {CodecId::Theora, CodecId::Vorbis};
+        case Webm:
+            return {CodecId::Vp8, CodecId::Vorbis};
+        default:
+            return {CodecId::H264, CodecId::Aac};
+    }
+}
+
+}  // namespace
+
+VideoOutputSettings::VideoOutputSettings(VideoOutputType outputType) : type(outputType) {
+    std::tie(general.video, general.audio) = GeneralCodecs(type);
+}
+
+VideoOutputType OutputTypeFromExtension(const WideString& path) {
+    const size_t separator = path.find_last_of(L"\\/");
+    const size_t dot = path.find_last_of(L'.');
+    if (dot == WideString::npos || (separator != WideString::npos && dot < separator)) return Unknown;
+    const std::wstring_view extension = std::wstring_view(path).substr(dot);
+    for (const auto& [name, type] : Extensions) {
+        if (name == extension) return type;
+    }
+    return Unknown;
+}
+
+bool UsesGeneralSection(VideoOutputType type) {
+    switch (type) {
+        case Mp4:
+        case Mov:
+        case Flv:
+        case Swf:
+        case Rm:
+        case Mkv:
+        case Ogv:
+        case Webm:
+        case M4v:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int32_t AudioQualityKbps(const AudioQuality& quality) {
+    constexpr std::array<int32_t, 5> LevelKbps{64, 128, 160, 192, 320};
+    if (!quality.qualityMode) return quality.kbps;
+    return quality.level >= 0 && quality.level < 5 ? LevelKbps[size_t(quality.level)] : LevelKbps[3];
+}
+
+SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
+    SessionCodecs codecs;
+    codecs.type = settings.type;
+    if (UsesGeneralSection(settings.type)) {
+        const VideoOutputSettings::General& general = settings.general;
+        codecs.video = general.video;
+        codecs.audio = general.audio;
+        codecs.videoQuality = general.videoQuality;
+        codecs.audioKbps = AudioQualityKbps(general.audioQuality);
+        codecs.maxChannels = general.keepSourceChannels ? 0 : general.maxChannels;
+        codecs.ipod = settings.type == Mp4 ? settings.mp4.ipod : settings.type == M4v && settings.m4v.ipod;
+    } else if (settings.type == Avi) {
+        const VideoOutputSettings::Avi& avi = settings.avi;
+        codecs.video = avi.route == 0 && avi.pipelineCodec == 2 ? CodecId::H264 : CodecId::None;
+        codecs.audio = CodecId::Mp3;
+        codecs.videoQuality = avi.h264;
+        codecs.audioKbps = avi.audioKbps;
+        codecs.sampleRate = avi.sampleRate;
+        codecs.channels = avi.channels;
+    } else if (settings.type == M2ts) {
+        const VideoOutputSettings::M2ts& m2ts = settings.m2ts;
+        codecs.video = m2ts.video;
+        codecs.audio = m2ts.bluray ? m2ts.audio : CodecId::None;
+        codecs.videoQuality = m2ts.h264;
+        if (codecs.audio == CodecId::PcmBluray) codecs.sampleRate = 48'000;  // The lowest rate that discs carry.
+    } else {
+        codecs.video = CodecId::None;
+        codecs.audio = CodecId::None;
+    }
+    return codecs;
+}
+
+void ApplyResolutionChoice(VideoOutputSettings& settings, int32_t choice) {
+    constexpr std::array<int32_t, 3> Levels{4, 3, 1};
+    if (choice < 0 || choice > 2) return;
+    EncodingQuality* quality = nullptr;
+    if (settings.type == Avi) {
+        quality = &settings.avi.h264;
+    } else if (settings.type == Mp4 || settings.type == Mov || settings.type == Mkv) {
+        quality = &settings.general.videoQuality;
+    }
+    if (!quality) return;
+    quality->level = Levels[size_t(choice)];
+    if (choice == 0) quality->topQuality = 1;
+}
+
+}  // namespace vesk

@@ -1,0 +1,219 @@
+#include "vesk/video/video_writer.h"
+
+#include <memory>
+
+#include "vesk/audio/sound_conversion.h"
+#include "vesk/core/components.h"
+#include "vesk/core/format.h"
+#include "vesk/video/animated_gif_writer.h"
+#include "vesk/video/encode_session.h"
+#include "vesk/video/ffmpeg_library.h"
+
+namespace vesk {
+namespace {
+
+constexpr wchar_t VideoEncoderComponent[] = L"x264enc5";
+constexpr wchar_t AacEncoderComponent[] = L"aacenc3";
+constexpr wchar_t Mp3EncoderComponent[] = L"mp3el2";
+
+/// The pictures of a session's film. Finishing the sink finishes the film.
+class EncodeSessionSink final : public FrameSink {
+public:
+    EncodeSessionSink(std::shared_ptr<EncodeSession> session, const VideoFormat& format)
+        : FrameSink(format), session_(std::move(session)) {}
+
+    bool WriteFrame(const VideoFrame& frame) override {
+        if (IsFailed()) return false;
+        if (!session_->WriteVideoFrame(frame)) {
+            SetStatus(FrameStatus::Failed);
+            return false;
+        }
+        lastTimeMs_ = frame.timeMs;
+        return true;
+    }
+
+    bool Finish() override {
+        if (IsFailed()) return false;
+        session_->SetDuration(lastTimeMs_ + int64_t(1000.0 / std::max(format_.frameRate, 1.0)));
+        if (session_->Finish()) return true;
+        SetStatus(FrameStatus::Failed);
+        return false;
+    }
+
+private:
+    std::shared_ptr<EncodeSession> session_;
+};
+
+/// The sound of a session's film, which the session drains when its pictures are finished.
+class EncodeSessionSoundWriter final : public SoundWriter {
+public:
+    explicit EncodeSessionSoundWriter(std::shared_ptr<EncodeSession> session)
+        : SoundWriter(session->SampleRate(), session->Channels()), session_(std::move(session)) {}
+
+private:
+    bool Store(std::span<const float> samples) override {
+        return session_->WriteAudio(samples, static_cast<int32_t>(samples.size() / size_t(Channels())));
+    }
+
+    std::shared_ptr<EncodeSession> session_;
+};
+
+/// An animated GIF written beside its target, which takes the target's place once complete.
+class GifFileSink final : public FrameSinkFilter {
+public:
+    GifFileSink(FrameSinkRef gif, WideString temporary, WideString target)
+        : FrameSinkFilter(std::move(gif)), temporary_(std::move(temporary)), target_(std::move(target)) {
+        status_ = inner_->Status();
+    }
+    GifFileSink(const GifFileSink&) = delete;
+    GifFileSink& operator=(const GifFileSink&) = delete;
+    ~GifFileSink() override { Discard(); }
+
+    bool WriteFrame(const VideoFrame& frame) override {
+        if (IsFailed()) return false;
+        if (Pass(frame)) return true;
+        SetStatus(inner_->Status() == FrameStatus::Working ? FrameStatus::Failed : inner_->Status());
+        return false;
+    }
+
+    bool Finish() override {
+        const bool written = !IsFailed() && inner_->Finish();
+        inner_ = FrameSinkRef();  // Closes the file.
+        if (written &&
+            MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            temporary_.clear();
+            return true;
+        }
+        SetStatus(FrameStatus::Failed);
+        Discard();
+        return false;
+    }
+
+private:
+    void Discard() {
+        inner_ = FrameSinkRef();
+        if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+        temporary_.clear();
+    }
+
+    WideString temporary_;
+    WideString target_;
+};
+
+WideString TemporaryNameBeside(const WideString& path) {
+    for (int tries = 0; tries < 100; ++tries) {
+        WideString candidate = Format(L"%s.%u-%d.tmp", path, GetCurrentProcessId(), tries);
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
+    }
+    return {};
+}
+
+bool OpenGif(const VideoFormat& frames, const WideString& path, VideoWriter& writer) {
+    const WideString temporary = TemporaryNameBeside(path);
+    if (temporary.empty()) return false;
+    FrameSinkRef gif(new AnimatedGifWriter(frames, temporary));
+    if (gif->IsFailed()) {
+        gif = FrameSinkRef();
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    writer.sink = FrameSinkRef(new GifFileSink(gif, temporary, path));
+    return true;
+}
+
+bool Fail(TaskContext& task, const WideString& text) {
+    if (!task.IsCancelled()) task.ReportError(text);
+    return false;
+}
+
+bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSound) {
+    if (!EnsureComponent(task, VideoEncoderComponent)) return false;
+    if (withSound && codecs.audio == CodecId::Aac && !EnsureComponent(task, AacEncoderComponent)) return false;
+    if (withSound && (codecs.audio == CodecId::Mp3 || codecs.type == VideoOutputType::Avi) &&
+        !EnsureComponent(task, Mp3EncoderComponent))
+        return false;
+    return !EncodeSession::NeedsFfmpegComponent(codecs) || EnsureFfmpegComponent(task);
+}
+
+}  // namespace
+
+bool HasVideoWriter(const VideoOutputSettings& settings) {
+    return settings.type == VideoOutputType::Gif || EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
+}
+
+WideString NoVideoWriterText(const WideString& path) {
+    const size_t dot = path.find_last_of(L'.');
+    return Format(L"Video in het formaat %s is niet beschikbaar in deze versie.",
+                  dot == WideString::npos ? WideString() : path.substr(dot + 1));
+}
+
+bool VideoWriter::Finish() {
+    const bool soundStored = !takesSound || (sound->Finish() && !sound->HasFailed());
+    const bool picturesStored = sink->Finish();
+    sound = NewNullSoundWriter();
+    sink = FrameSinkRef();
+    return soundStored && picturesStored;
+}
+
+WideString FrameSinkErrorText(FrameStatus status) {
+    switch (status) {
+        case FrameStatus::OutOfMemory:
+            return L"Onvoldoende geheugen. Sluit enkele andere apps en probeer het opnieuw.";
+        case FrameStatus::ProcessingFailed:
+            return Format(
+                L"Codec-onderdeel is beschadigd, ontbreekt of is niet toegankelijk. Verwijder het onderdeel "
+                L"%s en probeer het opnieuw.",
+                GetComponentPath(VideoEncoderComponent).value_or(VideoEncoderComponent));
+        default:
+            return L"Onbekende fout.";
+    }
+}
+
+bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels, const WideString& path,
+                     const VideoOutputSettings& settings, VideoWriter& writer) {
+    writer = VideoWriter();
+    VideoFormat format = frames;
+    if (format.frameRate <= 0) format.frameRate = 30;
+    if (settings.type == VideoOutputType::Gif) return OpenGif(format, path, writer);
+
+    const SessionCodecs codecs = DescribeOutputCodecs(settings);
+    const bool withSound = sampleRate != 0 && channels != 0;
+    if (!HasVideoWriter(settings)) return Fail(task, NoVideoWriterText(path));
+    if (!EnsureEncoders(task, codecs, withSound)) {
+        return Fail(task, FrameSinkErrorText(FrameStatus::ProcessingFailed));
+    }
+    // A session without its file refuses the video.
+    auto session = std::make_shared<EncodeSession>(codecs, path, &task);
+    const int video = session->AddVideo(format);
+    if (video < 0) {
+        return Fail(task, FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
+                                                                                    : FrameStatus::Failed));
+    }
+    VideoFormat accepted = format;
+    accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
+    if (withSound) {
+        // A film that should sound but whose sound encoder did not start would be mute: that is no success.
+        if (session->AddAudio(sampleRate, channels) < 0) {
+            return Fail(task, L"De geluidscodering kan niet worden gestart. " +
+                                  FrameSinkErrorText(FrameStatus::ProcessingFailed));
+        }
+        writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
+        writer.takesSound = true;
+    }
+    writer.sink = FrameSinkRef(new EncodeSessionSink(session, accepted));
+    return true;
+}
+
+bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio, const WideString& path,
+                        const VideoOutputSettings& settings, VideoWriter& writer) {
+    const bool sounds = audio->IsGood();
+    if (!OpenVideoWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0, path, settings,
+                         writer))
+        return false;
+    const SoundWriter& sound = *writer.sound;
+    if (writer.takesSound && (audio->SampleRate() != sound.SampleRate() || audio->Channels() != sound.Channels()))
+        ConvertSoundFormat(audio, sound.SampleRate(), sound.Channels());
+    return true;
+}
+
+}  // namespace vesk
