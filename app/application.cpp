@@ -6,6 +6,7 @@
 
 #include "app/frame/main_score_window.h"
 #include "app/help/web_pages.h"
+#include "app/services/cd_audio_services.h"
 #include "app/services/optional_services.h"
 #include "app/services/program_suite.h"
 #include "app/sharing/cloud_transfers.h"
@@ -153,6 +154,7 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     const ScopedService<HelpPages> helpService(help);
     CloudTransfers cloud;
     const ScopedService<CloudStorage> cloudService(cloud);
+    const CdAudioServices cdAudio;
     InitLibraries();
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);

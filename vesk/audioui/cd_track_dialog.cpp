@@ -47,8 +47,11 @@ private:
         CreateGroupBox(TrackGroupId, L"&Selecteer Track(s)");
         const ListView tracks = CreateListView(TrackListId, LVS_REPORT | LVS_SHOWSELALWAYS);
         tracks.AddListStyle(LVS_EX_FULLROWSELECT);
-        tracks.AppendColumns({{L"Nummer", DluToPixelsX(36)}, {L"Naam", DluToPixelsX(120)}, {L"Duur", DluToPixelsX(30)}});
-        SetColumnFormat(NumberColumn, LVCFMT_RIGHT);
+        // The first column of a list view is always left-aligned, so the numbers' column starts as the second.
+        tracks.AppendColumns({{L"", 0}, {L"Nummer", DluToPixelsX(52)}, {L"Naam", DluToPixelsX(120)},
+                              {L"Duur", DluToPixelsX(32)}});
+        SetColumnFormat(NumberColumn + 1, LVCFMT_RIGHT);
+        tracks.Send(LVM_DELETECOLUMN, 0);
         CreateGroupBox(LookupGroupId, L"Nummerinformatie Automatisch Vinden");
         CreateCheckBox(LookupId, L"Zoek online de naam van nummers op", ReadSettingBool(Section, L"bUseCDDB", true));
         AddCancelHelpButtons(L"&Laad");
@@ -77,7 +80,18 @@ private:
         Layout().NewRow().AddRowGap().NewRow();
         Layout().AddGroup(LookupGroupId).AddCheckBox(LookupId);
         FitToLayout(DluToPixelsX(240));
+        FillNameColumn();
         RefreshDrives();
+    }
+
+    /// The name takes whatever width the other two columns leave.
+    void FillNameColumn() const {
+        const ListView tracks = Tracks();
+        RECT client{};
+        GetClientRect(tracks.Handle(), &client);
+        const int others = ListView_GetColumnWidth(tracks.Handle(), NumberColumn) +
+                           ListView_GetColumnWidth(tracks.Handle(), DurationColumn) + GetSystemMetrics(SM_CXVSCROLL);
+        ListView_SetColumnWidth(tracks.Handle(), NameColumn, std::max<int>(client.right - others, DluToPixelsX(40)));
     }
 
     void SetColumnFormat(int column, int format) const {

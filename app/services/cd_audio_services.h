@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "vesk/audio/disc_lookup.h"
+#include "vesk/audio/simulated_cd_drive.h"
+
+namespace varnelo {
+
+/// What the CD features need of the rest of the program while it runs: the network for the disc look-up, and, when
+/// the environment variable VARNELO_SIMULATED_CD describes one, a simulated drive in place of the machine's.
+class CdAudioServices {
+public:
+    CdAudioServices();
+    ~CdAudioServices();
+    CdAudioServices(const CdAudioServices&) = delete;
+    CdAudioServices& operator=(const CdAudioServices&) = delete;
+
+private:
+    std::unique_ptr<vesk::DiscLookupNetwork> network_;
+    vesk::ScopedService<vesk::DiscLookupNetwork> networkService_;
+    std::unique_ptr<vesk::SimulatedCdDrives> simulated_;
+    std::unique_ptr<vesk::ScopedService<vesk::OpticalDrives>> drivesService_;
+};
+
+/// The look-up's connections: HTTPS through the program's own TLS sockets.
+std::unique_ptr<vesk::DiscLookupNetwork> NewDiscLookupNetwork();
+
+}  // namespace varnelo
