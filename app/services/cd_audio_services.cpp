@@ -35,10 +35,14 @@ public:
 
 }  // namespace
 
-std::unique_ptr<vesk::DiscLookupNetwork> NewDiscLookupNetwork() { return std::make_unique<SocketNetwork>(); }
+std::unique_ptr<vesk::DiscLookupNetwork> NewDiscLookupNetwork() {
+    return std::make_unique<SocketNetwork>();
+}
 
 CdAudioServices::CdAudioServices()
-    : network_(NewDiscLookupNetwork()), networkService_(*network_), simulated_(vesk::SimulatedCdDrivesFromEnvironment()) {
+    : network_(NewDiscLookupNetwork()),
+      networkService_(*network_),
+      simulated_(vesk::SimulatedCdDrivesFromEnvironment()) {
     if (simulated_) drivesService_ = std::make_unique<vesk::ScopedService<vesk::OpticalDrives>>(*simulated_);
 }
 

@@ -48,8 +48,8 @@ private:
         const ListView tracks = CreateListView(TrackListId, LVS_REPORT | LVS_SHOWSELALWAYS);
         tracks.AddListStyle(LVS_EX_FULLROWSELECT);
         // The first column of a list view is always left-aligned, so the numbers' column starts as the second.
-        tracks.AppendColumns({{L"", 0}, {L"Nummer", DluToPixelsX(52)}, {L"Naam", DluToPixelsX(120)},
-                              {L"Duur", DluToPixelsX(32)}});
+        tracks.AppendColumns(
+            {{L"", 0}, {L"Nummer", DluToPixelsX(52)}, {L"Naam", DluToPixelsX(120)}, {L"Duur", DluToPixelsX(32)}});
         SetColumnFormat(NumberColumn + 1, LVCFMT_RIGHT);
         tracks.Send(LVM_DELETECOLUMN, 0);
         CreateGroupBox(LookupGroupId, L"Nummerinformatie Automatisch Vinden");
@@ -106,8 +106,8 @@ private:
         drives.Clear();
         DriveScanResult scan;
         scan.speedUnit = 1;
-        const TaskResult result =
-            RunProgressTask(Handle(), L"CD-stations Laden", [&](TaskContext& task) { return ScanOpticalDrives(task, scan); });
+        const TaskResult result = RunProgressTask(Handle(), L"CD-stations Laden",
+                                                  [&](TaskContext& task) { return ScanOpticalDrives(task, scan); });
         if (result != TaskResult::Done) {
             if (result == TaskResult::Failed) ShowErrorMessage(Handle(), L"Fout bij het laden van CD-stations", {});
             EmptyTracks();
@@ -143,8 +143,8 @@ private:
         list_ = CdTrackList();
         list_.driveIndex = static_cast<uint8_t>(std::max(Combo(DriveListId).GetSel(), 0));
         list_.useLookup = IsDlgItemChecked(LookupId);
-        const TaskResult result =
-            RunProgressTask(Handle(), L"Track(s) Laden", [this](TaskContext& task) { return LoadTrackList(task, list_); });
+        const TaskResult result = RunProgressTask(Handle(), L"Track(s) Laden",
+                                                  [this](TaskContext& task) { return LoadTrackList(task, list_); });
         if (result != TaskResult::Done && list_.tracks.empty()) {
             UpdateControls();
             return;

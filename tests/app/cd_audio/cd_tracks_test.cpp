@@ -45,7 +45,8 @@ open(sys.argv[2] + ".part", "w").write("\n".join(out))
 os.replace(sys.argv[2] + ".part", sys.argv[2])
 )");
     const WideString result = folder.Path(L"ids.txt");
-    WideString command = Format(L"python3 -B \"%s\" \"%s\" \"%s\"", HostPath(script), HostPath(input), HostPath(result));
+    WideString command =
+        Format(L"python3 -B \"%s\" \"%s\" \"%s\"", HostPath(script), HostPath(input), HostPath(result));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -92,8 +93,8 @@ class CdTracks : public testing::Test {
 protected:
     CdTracks() {
         SetSoundCacheFolder(cache_.Path());
-        EXPECT_TRUE(WriteSettingString(L"Settings", L"DiscLookupHost",
-                                       Format(L"localhost:%d", int{servers_.Port(L"https")})));
+        EXPECT_TRUE(
+            WriteSettingString(L"Settings", L"DiscLookupHost", Format(L"localhost:%d", int{servers_.Port(L"https")})));
     }
     ~CdTracks() override { SetSoundCacheFolder({}); }
 
@@ -163,8 +164,7 @@ TEST_F(CdTracks, TheDialogRipsTheChosenTrackWithEverySampleUnderItsLookedUpName)
 
     const std::vector<JsonNode> requests = servers_.Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0].GetString(L"path"),
-              L"/ws/2/discid/" + DiscId() + L"?fmt=json&inc=recordings+artist-credits");
+    EXPECT_EQ(requests[0].GetString(L"path"), L"/ws/2/discid/" + DiscId() + L"?fmt=json&inc=recordings+artist-credits");
 }
 
 TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneReplacesTheNames) {
@@ -186,7 +186,8 @@ TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneReplacesTheNames) {
 }
 
 TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
-    SimulatedCdDrives hanging(SimulatedCdDisc{.audioTracks = {600}, .fault = SimulatedCdFault::ReadHangs, .faultSector = 50});
+    SimulatedCdDrives hanging(
+        SimulatedCdDisc{.audioTracks = {600}, .fault = SimulatedCdFault::ReadHangs, .faultSector = 50});
     const ScopedService<OpticalDrives> service(hanging);
     const ScopedOpticalDriveLimits limits(OpticalDriveLimits{2000, 2000, 2000});
     EXPECT_TRUE(WriteSettingBool(L"Settings", L"bUseCDDB", false));
@@ -198,8 +199,9 @@ TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
         gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [&](DialogItems dialog) {
             EXPECT_EQ(ListView(dialog.Item(106)).GetItemText(0, 1), L"Nummer 01");
             gui::ExpectDialog message(L"Fout", [&](DialogItems box) {
-                shown = gui::FindChild(box, L"Het cd-station reageert niet meer: het lezen van sector 40 is na 2 "
-                                            L"seconden afgebroken.")
+                shown = gui::FindChild(box,
+                                       L"Het cd-station reageert niet meer: het lezen van sector 40 is na 2 "
+                                       L"seconden afgebroken.")
                             .Handle() != nullptr;
                 gui::PressKey(VK_RETURN);
             });

@@ -24,11 +24,17 @@ constexpr int CdChannels = 2;
 constexpr float SampleScale = 32'769.0F / 1'073'741'824.0F;
 
 /// ADR 1 (bit 5 of the byte aside): a descriptor of a track or of a lead-out.
-bool IsPositionDescriptor(uint8_t adrControl) { return (adrControl & 0xD0) == 0x10; }
+bool IsPositionDescriptor(uint8_t adrControl) {
+    return (adrControl & 0xD0) == 0x10;
+}
 /// Audio is whatever lacks the data bit of the control field.
-bool IsAudioControl(uint8_t adrControl) { return (adrControl & 0x04) == 0; }
+bool IsAudioControl(uint8_t adrControl) {
+    return (adrControl & 0x04) == 0;
+}
 
-uint32_t Length(uint32_t from, uint32_t to) { return to > from ? to - from : 0; }
+uint32_t Length(uint32_t from, uint32_t to) {
+    return to > from ? to - from : 0;
+}
 
 TaskResult ReadFormattedToc(const uint8_t* descriptors, size_t count, uint8_t& trackCount, TocEntries& entries) {
     const size_t tracks = std::min(count > 1 ? count - 1 : count, MaxTocEntries - 1);
@@ -58,8 +64,8 @@ TaskResult ReadRawToc(const uint8_t* descriptors, size_t count, uint8_t& trackCo
             break;
         }
         if (!IsPositionDescriptor(descriptor[1])) continue;
-        const auto address = static_cast<uint32_t>(std::max(
-            descriptor[8] * 4500 + descriptor[9] * SectorsPerSecond + descriptor[10] - LeadInSectors, 0));
+        const auto address = static_cast<uint32_t>(
+            std::max(descriptor[8] * 4500 + descriptor[9] * SectorsPerSecond + descriptor[10] - LeadInSectors, 0));
         if (descriptor[0] != session) {
             if (lastTrack >= 0) entries[lastTrack].sectorCount = Length(entries[lastTrack].startSector, leadOut);
             session = descriptor[0];
@@ -108,15 +114,17 @@ TaskResult AwaitRead(DriveHandle& drive, TaskContext& task, uint32_t sector) {
     if (wait != WaitResult::Done) {
         drive.CancelCommand();
         if (wait == WaitResult::Cancelled) return TaskResult::Cancelled;
-        task.ReportError(Format(L"Het cd-station reageert niet meer: het lezen van sector %u is na %u seconden "
-                                L"afgebroken.",
-                                sector, (limitMs + 999) / 1000));
+        task.ReportError(
+            Format(L"Het cd-station reageert niet meer: het lezen van sector %u is na %u seconden "
+                   L"afgebroken.",
+                   sector, (limitMs + 999) / 1000));
         return TaskResult::Failed;
     }
     if (drive.Complete() != TaskResult::Done) {
-        task.ReportError(Format(L"Het cd-station kon sector %u van de cd niet lezen (fout %X/%02X/%02X). Maak de cd "
-                                L"schoon en probeer het opnieuw.",
-                                sector, drive.Block().SenseKey() & 0x0F, drive.Block().Asc(), drive.Block().Ascq()));
+        task.ReportError(
+            Format(L"Het cd-station kon sector %u van de cd niet lezen (fout %X/%02X/%02X). Maak de cd "
+                   L"schoon en probeer het opnieuw.",
+                   sector, drive.Block().SenseKey() & 0x0F, drive.Block().Asc(), drive.Block().Ascq()));
         return TaskResult::Failed;
     }
     const TaskResult ready = TestUnitReady(drive, task, ReadyCheckMs);

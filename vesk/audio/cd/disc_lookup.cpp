@@ -21,7 +21,9 @@ constexpr DWORD BodyLimitMs = 60'000;
 constexpr std::wstring_view PublicHost = L"musicbrainz.org";
 constexpr std::string_view IdAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._";
 
-WideString Cut(std::wstring_view text) { return WideString(text.substr(0, MaxText)); }
+WideString Cut(std::wstring_view text) {
+    return WideString(text.substr(0, MaxText));
+}
 
 const JsonNode* ArrayMember(const JsonNode& node, std::wstring_view name) {
     const JsonNode* member = node.FindMember(name);
@@ -37,7 +39,8 @@ bool TakeRelease(CdTrackList& list, const JsonNode& release, bool needsCredit) {
     if (credits->elements.empty()) return true;
     list.releaseArtist = Cut(credits->elements[0].GetString(L"name"));
     WideString joined;
-    for (const JsonNode& credit : credits->elements) joined += credit.GetString(L"name") + credit.GetString(L"joinphrase");
+    for (const JsonNode& credit : credits->elements)
+        joined += credit.GetString(L"name") + credit.GetString(L"joinphrase");
     list.artistCredit = Cut(joined);
     return true;
 }
@@ -81,7 +84,9 @@ TaskResult Ask(TaskContext& task, const CdTrackList& list, const ByteString& pat
 
 }  // namespace
 
-WideString DiscLookupHost() { return ReadSettingString(L"Settings", L"DiscLookupHost", PublicHost); }
+WideString DiscLookupHost() {
+    return ReadSettingString(L"Settings", L"DiscLookupHost", PublicHost);
+}
 
 size_t CountLookupTracks(const CdTrackList& list, const TocEntries& toc) {
     size_t count = 0;
@@ -121,7 +126,8 @@ WideString ComputeDiscId(const TocEntries& toc, size_t audioTracks, uint32_t lea
 
 WideString TocText(const TocEntries& toc, size_t audioTracks, uint32_t leadOut) {
     WideString text = Format(L"1+%d+%u", static_cast<int>(audioTracks), leadOut);
-    for (size_t track = 0; track < audioTracks; ++track) AppendFormat(text, L"+%u", toc[track].startSector + LeadInSectors);
+    for (size_t track = 0; track < audioTracks; ++track)
+        AppendFormat(text, L"+%u", toc[track].startSector + LeadInSectors);
     return text;
 }
 
@@ -235,7 +241,8 @@ std::array<uint8_t, 20> Sha1::Final() {
         computed_ = true;
     }
     std::array<uint8_t, 20> digest{};
-    for (size_t at = 0; at < digest.size(); ++at) digest[at] = static_cast<uint8_t>(state_[at / 4] >> (24 - 8 * (at % 4)));
+    for (size_t at = 0; at < digest.size(); ++at)
+        digest[at] = static_cast<uint8_t>(state_[at / 4] >> (24 - 8 * (at % 4)));
     return digest;
 }
 

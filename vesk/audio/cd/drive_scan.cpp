@@ -14,13 +14,18 @@ constexpr size_t DiscInformationBytes = 34;
 constexpr size_t MaxProfileBytes = 1024;
 
 constexpr std::array<std::wstring_view, 20> DiscTypeNames = {
-    L"CD-R",    L"CD-RW",      L"CD-ROM of gebrande CD-R", L"DVD-R",      L"DVD-RW",
-    L"DVD_R DL", L"DVD+R",     L"DVD+R DL",                L"DVD+RW",     L"DVD_RW DL",
-    L"DVD-RAM", L"DVD-ROM",    L"HD-DVD-ROM",              L"HD-DVD-R",   L"HD-DVD-RAM",
-    L"BD-ROM",  L"BD-R",       L"BD-RE",                   L"Imagebestand", L"Geen Schijf",
+    L"CD-R",         L"CD-RW",       L"CD-ROM of gebrande CD-R",
+    L"DVD-R",        L"DVD-RW",      L"DVD_R DL",
+    L"DVD+R",        L"DVD+R DL",    L"DVD+RW",
+    L"DVD_RW DL",    L"DVD-RAM",     L"DVD-ROM",
+    L"HD-DVD-ROM",   L"HD-DVD-R",    L"HD-DVD-RAM",
+    L"BD-ROM",       L"BD-R",        L"BD-RE",
+    L"Imagebestand", L"Geen Schijf",
 };
 
-DWORD Group1Ms(const DriveHandle& drive) { return drive.group1TimeoutSeconds * 1000u; }
+DWORD Group1Ms(const DriveHandle& drive) {
+    return drive.group1TimeoutSeconds * 1000u;
+}
 
 /// Until the drive stops saying that it is becoming ready, for at most a minute.
 DriveStatus WaitForDisc(TaskContext& task, DriveHandle& drive, DiscType& discType) {
@@ -52,28 +57,46 @@ WideString DiscTypeName(DiscType type) {
 
 DiscType DiscTypeOfProfile(uint16_t profile) {
     switch (profile) {
-    case 0x0008: return DiscType::CdRom;
-    case 0x0009: return DiscType::CdR;
-    case 0x000A: return DiscType::CdRw;
-    case 0x0010:
-    case 0x0040: return DiscType::DvdRom;  // BD-ROM discs are listed as DVD-ROM.
-    case 0x0011: return DiscType::DvdMinusR;
-    case 0x0012: return DiscType::DvdRam;
-    case 0x0013:
-    case 0x0014: return DiscType::DvdMinusRw;
-    case 0x0015:
-    case 0x0016: return DiscType::DvdMinusRDualLayer;
-    case 0x001A: return DiscType::DvdPlusRw;
-    case 0x001B: return DiscType::DvdPlusR;
-    case 0x002A: return DiscType::DvdPlusRwDualLayer;
-    case 0x002B: return DiscType::DvdPlusRDualLayer;
-    case 0x0041:
-    case 0x0042: return DiscType::BdR;
-    case 0x0043: return DiscType::BdRe;
-    case 0x0050: return DiscType::HdDvdRom;
-    case 0x0051: return DiscType::HdDvdR;
-    case 0x0052: return DiscType::HdDvdRam;
-    default: return DiscType::NoDisc;
+        case 0x0008:
+            return DiscType::CdRom;
+        case 0x0009:
+            return DiscType::CdR;
+        case 0x000A:
+            return DiscType::CdRw;
+        case 0x0010:
+        case 0x0040:
+            return DiscType::DvdRom;  // BD-ROM discs are listed as DVD-ROM.
+        case 0x0011:
+            return DiscType::DvdMinusR;
+        case 0x0012:
+            return DiscType::DvdRam;
+        case 0x0013:
+        case 0x0014:
+            return DiscType::DvdMinusRw;
+        case 0x0015:
+        case 0x0016:
+            return DiscType::DvdMinusRDualLayer;
+        case 0x001A:
+            return DiscType::DvdPlusRw;
+        case 0x001B:
+            return DiscType::DvdPlusR;
+        case 0x002A:
+            return DiscType::DvdPlusRwDualLayer;
+        case 0x002B:
+            return DiscType::DvdPlusRDualLayer;
+        case 0x0041:
+        case 0x0042:
+            return DiscType::BdR;
+        case 0x0043:
+            return DiscType::BdRe;
+        case 0x0050:
+            return DiscType::HdDvdRom;
+        case 0x0051:
+            return DiscType::HdDvdR;
+        case 0x0052:
+            return DiscType::HdDvdRam;
+        default:
+            return DiscType::NoDisc;
     }
 }
 

@@ -61,8 +61,9 @@ public:
     }
 
     std::unique_ptr<OpticalDevice> Open(const WideString& devicePath, TaskContext& /*thread*/) override {
-        HANDLE device = CreateFileW(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        HANDLE device =
+            CreateFileW(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (device == INVALID_HANDLE_VALUE) return nullptr;
         return std::make_unique<SystemOpticalDevice>(device);
     }
@@ -125,7 +126,11 @@ DriveStatus::DriveStatus(DriveCode code, std::wstring_view text, const DriveHand
 }
 
 DriveStatus::DriveStatus(const DriveStatus& other)
-    : code(other.code), message(other.message), senseKey(other.senseKey), asc(other.asc), ascq(other.ascq),
+    : code(other.code),
+      message(other.message),
+      senseKey(other.senseKey),
+      asc(other.asc),
+      ascq(other.ascq),
       next(other.next ? std::make_unique<DriveStatus>(*other.next) : nullptr) {}
 
 DriveStatus& DriveStatus::operator=(const DriveStatus& other) {
@@ -139,11 +144,17 @@ AlignedBuffer::AlignedBuffer(size_t size) : storage_(std::make_unique<uint8_t[]>
     Clear();
 }
 
-void AlignedBuffer::Clear() { std::fill_n(data_, size_, uint8_t{0}); }
+void AlignedBuffer::Clear() {
+    std::fill_n(data_, size_, uint8_t{0});
+}
 
-DriveHandle::DriveHandle() : event_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) { overlapped_.hEvent = event_.get(); }
+DriveHandle::DriveHandle() : event_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {
+    overlapped_.hEvent = event_.get();
+}
 
-DriveHandle::~DriveHandle() { Close(); }
+DriveHandle::~DriveHandle() {
+    Close();
+}
 
 void DriveHandle::Close() {
     if (pending_) CancelCommand();
@@ -398,7 +409,8 @@ DriveStatus WaitForMechanism(DriveHandle& drive, TaskContext& task) {
         AlignedBuffer answer(8);
         uint8_t cdb[12] = {static_cast<uint8_t>(MmcCommand::MechanismStatus)};
         WriteBig16(cdb + 8, 8);
-        const TaskResult result = ExecuteCommand(drive, task, cdb, answer.data(), 8, drive.group1TimeoutSeconds * 1000u);
+        const TaskResult result =
+            ExecuteCommand(drive, task, cdb, answer.data(), 8, drive.group1TimeoutSeconds * 1000u);
         if (result == TaskResult::Cancelled) return DriveStatus(DriveCode::Cancelled);
         if (result == TaskResult::Failed) {
             return DriveStatus(DriveCode::CommandFailed, L"Wachtmechanism klaar mislukt", &drive);
@@ -421,7 +433,9 @@ DriveStatus ReadTimeoutPage(DriveHandle& drive, TaskContext& task) {
     return DriveStatus();
 }
 
-uint16_t ReadBig16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+uint16_t ReadBig16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
 
 uint32_t ReadBig32(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |

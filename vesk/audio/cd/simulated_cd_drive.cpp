@@ -102,33 +102,43 @@ private:
         }
         const bool noDisc = disc_->fault == SimulatedCdFault::NoDisc;
         switch (static_cast<MmcCommand>(cdb[0])) {
-        case MmcCommand::TestUnitReady:
-            if (noDisc) block.SetSense(sense::NotReady, sense::MediumNotPresent, 0);
-            return true;
-        case MmcCommand::Inquiry: return Answer(block, InquiryData());
-        case MmcCommand::GetConfiguration: return Answer(block, Configuration(ReadBig16(cdb + 2), noDisc));
-        case MmcCommand::ModeSense10: return ModePage(block, cdb[2] & 0x3F);
-        case MmcCommand::ReadToc:
-            if (noDisc) return NotPresent(block);
-            return Answer(block, (cdb[2] & 0x0F) == 2 ? RawToc() : FormattedToc());
-        case MmcCommand::ReadDiscInformation: {
-            if (noDisc) return NotPresent(block);
-            std::vector<uint8_t> info(34);
-            WriteBig16(info.data(), 32);
-            info[2] = 0x0E;  // A complete disc whose last session is closed.
-            return Answer(block, info);
-        }
-        case MmcCommand::MechanismStatus: return Answer(block, std::vector<uint8_t>(8));
-        case MmcCommand::SynchronizeCache: return true;
-        case MmcCommand::ReadCapacity: {
-            std::vector<uint8_t> capacity(8);
-            WriteBig32(capacity.data(), std::max(layout_.dataLeadOut, layout_.audioLeadOut) - 1);
-            WriteBig32(capacity.data() + 4, DataSectorBytes);
-            return Answer(block, capacity);
-        }
-        case MmcCommand::Read10: std::fill_n(data, length, uint8_t{0}); return true;
-        case MmcCommand::ReadCd: return ReadCd(block, data, length);
-        default: block.SetSense(IllegalRequest, InvalidOpcode, 0); return true;
+            case MmcCommand::TestUnitReady:
+                if (noDisc) block.SetSense(sense::NotReady, sense::MediumNotPresent, 0);
+                return true;
+            case MmcCommand::Inquiry:
+                return Answer(block, InquiryData());
+            case MmcCommand::GetConfiguration:
+                return Answer(block, Configuration(ReadBig16(cdb + 2), noDisc));
+            case MmcCommand::ModeSense10:
+                return ModePage(block, cdb[2] & 0x3F);
+            case MmcCommand::ReadToc:
+                if (noDisc) return NotPresent(block);
+                return Answer(block, (cdb[2] & 0x0F) == 2 ? RawToc() : FormattedToc());
+            case MmcCommand::ReadDiscInformation: {
+                if (noDisc) return NotPresent(block);
+                std::vector<uint8_t> info(34);
+                WriteBig16(info.data(), 32);
+                info[2] = 0x0E;  // A complete disc whose last session is closed.
+                return Answer(block, info);
+            }
+            case MmcCommand::MechanismStatus:
+                return Answer(block, std::vector<uint8_t>(8));
+            case MmcCommand::SynchronizeCache:
+                return true;
+            case MmcCommand::ReadCapacity: {
+                std::vector<uint8_t> capacity(8);
+                WriteBig32(capacity.data(), std::max(layout_.dataLeadOut, layout_.audioLeadOut) - 1);
+                WriteBig32(capacity.data() + 4, DataSectorBytes);
+                return Answer(block, capacity);
+            }
+            case MmcCommand::Read10:
+                std::fill_n(data, length, uint8_t{0});
+                return true;
+            case MmcCommand::ReadCd:
+                return ReadCd(block, data, length);
+            default:
+                block.SetSense(IllegalRequest, InvalidOpcode, 0);
+                return true;
         }
     }
 
@@ -160,11 +170,20 @@ private:
         if (!noDisc) WriteBig16(answer.data() + 6, CdRomProfile);
         std::vector<uint8_t> descriptor;
         switch (feature) {
-        case feature::ProfileList: descriptor = {0, 0, 0x03, 4, 0, 0x08, static_cast<uint8_t>(noDisc ? 0 : 1), 0}; break;
-        case feature::Core: descriptor = {0, 1, 0x07, 8, 0, 0, 0, 2, 1, 0, 0, 0}; break;
-        case feature::RemovableMedium: descriptor = {0, 3, 0x07, 4, 0x29, 0, 0, 0}; break;
-        case feature::CdRead: descriptor = {0, 0x1E, 0x0B, 4, 0, 0, 0, 0}; break;
-        default: break;
+            case feature::ProfileList:
+                descriptor = {0, 0, 0x03, 4, 0, 0x08, static_cast<uint8_t>(noDisc ? 0 : 1), 0};
+                break;
+            case feature::Core:
+                descriptor = {0, 1, 0x07, 8, 0, 0, 0, 2, 1, 0, 0, 0};
+                break;
+            case feature::RemovableMedium:
+                descriptor = {0, 3, 0x07, 4, 0x29, 0, 0, 0};
+                break;
+            case feature::CdRead:
+                descriptor = {0, 0x1E, 0x0B, 4, 0, 0, 0, 0};
+                break;
+            default:
+                break;
         }
         answer.insert(answer.end(), descriptor.begin(), descriptor.end());
         WriteBig32(answer.data(), static_cast<uint32_t>(answer.size() - 4));
@@ -325,7 +344,8 @@ std::optional<SimulatedCdDisc> SimulatedCdDrives::Parse(std::wstring_view descri
         const std::wstring_view option = Trim(parts[at]);
         const size_t equals = option.find(L'=');
         const std::wstring_view name = option.substr(0, equals);
-        const std::wstring_view value = equals == std::wstring_view::npos ? std::wstring_view() : option.substr(equals + 1);
+        const std::wstring_view value =
+            equals == std::wstring_view::npos ? std::wstring_view() : option.substr(equals + 1);
         const std::optional<int64_t> number = TryParseInt64(value);
         if (name == L"data" && sectorsOf(value)) {
             disc.dataTrackSectors = *sectorsOf(value);

@@ -155,7 +155,8 @@ SoundWriterRef AdaptWriterRate(int inputRate, const SoundWriterRef& writer) {
 SoundWriterRef AdaptWriterChannels(int inputChannels, const SoundWriterRef& writer) {
     const int target = writer->Channels();
     if (target == inputChannels) return writer;
-    if (inputChannels == 2 && target == 1) return std::make_shared<ChannelAdaptingWriter>(2, std::vector{0}, true, writer);
+    if (inputChannels == 2 && target == 1)
+        return std::make_shared<ChannelAdaptingWriter>(2, std::vector{0}, true, writer);
     if (inputChannels == 1 && target == 2) {
         return std::make_shared<ChannelAdaptingWriter>(1, std::vector{0, 0}, false, writer);
     }
