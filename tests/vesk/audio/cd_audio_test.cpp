@@ -189,5 +189,123 @@ TEST(CdAudioFaults, ADriveThatFailsOrHangsSaysSoAndNeverSucceeds) {
     }
 }
 
+/// A drive whose TOC is whatever the test gives, read raw or formatted, and whose driver may report failures.
+class ScriptedDrives final : public OpticalDrives {
+public:
+    std::vector<uint8_t> toc;
+    bool raw = true;
+    bool driverFails = false;
+
+    StringList Roots() override { return {L"E:\\"}; }
+    std::unique_ptr<OpticalDevice> Open(const WideString&, TaskContext&) override {
+        return std::make_unique<Device>(*this);
+    }
+
+    /// Raw descriptors: session, ADR and control, point, and the address as MSF with the lead-in.
+    void AddRaw(uint8_t session, uint8_t adrControl, uint8_t point, uint32_t lba) {
+        const uint32_t address = lba + LeadInSectors;
+        const uint8_t descriptor[11] = {session,
+                                        adrControl,
+                                        0,
+                                        point,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<uint8_t>(address / 4500),
+                                        static_cast<uint8_t>(address / 75 % 60),
+                                        static_cast<uint8_t>(address % 75)};
+        toc.insert(toc.end(), std::begin(descriptor), std::end(descriptor));
+    }
+    void AddFormatted(uint8_t adrControl, uint8_t number, uint32_t lba) {
+        uint8_t descriptor[8] = {0, adrControl, number};
+        WriteBig32(descriptor + 4, lba);
+        toc.insert(toc.end(), std::begin(descriptor), std::end(descriptor));
+    }
+
+private:
+    class Device final : public OpticalDevice {
+    public:
+        explicit Device(ScriptedDrives& drives) : drives_(drives) {}
+        bool Start(PassThroughBlock& block, OVERLAPPED& overlapped, DWORD& error) override {
+            const auto data = static_cast<uint8_t*>(block.header.DataBuffer);
+            std::vector<uint8_t> answer;
+            if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::ReadToc)) {
+                answer = {0, 0, 1, 1};
+                answer.insert(answer.end(), drives_.toc.begin(), drives_.toc.end());
+                WriteBig16(answer.data(), static_cast<uint16_t>(std::min<size_t>(answer.size() - 2, 0xFFFF)));
+            } else if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::GetConfiguration) && drives_.raw) {
+                answer = {0, 0, 0, 12, 0, 0, 0, 8, 0, 0x1E, 0x0B, 4, 0, 0, 0, 0};
+            }
+            std::copy_n(answer.begin(), std::min<size_t>(answer.size(), block.header.DataTransferLength), data);
+            SetEvent(overlapped.hEvent);
+            error = ERROR_IO_PENDING;
+            return false;
+        }
+        bool Finish(OVERLAPPED&, bool, DWORD& error) override {
+            error = ERROR_CRC;
+            return !drives_.driverFails;
+        }
+        void Cancel() override {}
+
+    private:
+        ScriptedDrives& drives_;
+    };
+};
+
+TEST(CdToc, AudioIsWhatLacksTheDataBitAndEachSessionEndsAtItsLeadOut) {
+    ScriptedDrives drives;
+    const ScopedService<OpticalDrives> service(drives);
+    RecordingTask task;
+    DriveHandle drive;
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    uint8_t count = 0;
+    TocEntries entries;
+
+    // An enhanced CD: the second track is audio with pre-emphasis, the third data in a session of its own.
+    drives.AddRaw(1, 0x10, 0xA2, 3000);
+    drives.AddRaw(1, 0x10, 1, 0);
+    drives.AddRaw(1, 0x11, 2, 1000);
+    drives.AddRaw(1, 0x50, 0xB0, 9999);  // Another ADR: not a position.
+    drives.AddRaw(2, 0x14, 0xA2, 20'000);
+    drives.AddRaw(2, 0x16, 3, 15'000);
+    ASSERT_EQ(ReadToc(task, drive, count, entries), TaskResult::Done);
+    ASSERT_EQ(count, 3);
+    EXPECT_TRUE(entries[1].isAudio);
+    EXPECT_EQ(entries[1].sectorCount, 2000u);
+    EXPECT_FALSE(entries[2].isAudio);
+    EXPECT_EQ(entries[2].sectorCount, 5000u);
+    EXPECT_EQ(entries[3].startSector, 20'000u);
+
+    drives.toc.clear();
+    drives.AddRaw(0, 0x10, 1, 0);
+    EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
+
+    // Formatted: a track with the data bit is data whatever else its control says.
+    drives.raw = false;
+    drives.toc.clear();
+    drives.AddFormatted(0x10, 1, 0);
+    drives.AddFormatted(0x16, 2, 400);
+    drives.AddFormatted(0x13, 3, 1000);
+    drives.AddFormatted(0x10, 0xAA, 1600);
+    ASSERT_EQ(ReadToc(task, drive, count, entries), TaskResult::Done);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector({entries[0].isAudio, entries[1].isAudio, entries[2].isAudio}),
+              std::vector({true, false, true}));
+    EXPECT_EQ(entries[1].sectorCount, 600u);
+    EXPECT_EQ(entries[3].startSector, 1600u);
+
+    // More descriptors than the buffer and the table hold.
+    drives.toc.clear();
+    for (uint32_t track = 0; track < 400; ++track) drives.AddFormatted(0x10, 1, track * 10);
+    ASSERT_EQ(ReadToc(task, drive, count, entries), TaskResult::Done);
+    EXPECT_EQ(count, 255);
+    EXPECT_EQ(entries[255].startSector, 2550u);
+
+    // A driver that reports a failure fails the command, even with a good SCSI status.
+    drives.driverFails = true;
+    EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
+}
+
 }  // namespace
 }  // namespace vesk
