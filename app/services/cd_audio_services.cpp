@@ -1,5 +1,12 @@
 #include "app/services/cd_audio_services.h"
 
+#include "vesk/audio/stream_pump.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/audioui/cd_track_dialog.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/path.h"
 #include "vesk/net/net_socket.h"
 
 namespace varnelo {
@@ -7,6 +14,7 @@ namespace {
 
 constexpr uint16_t HttpsPort = 443;
 constexpr DWORD ConnectLimitMs = 30'000;
+constexpr int AnalysisRate = 16'000;
 
 class SocketConnection final : public vesk::DiscLookupConnection {
 public:
@@ -34,6 +42,24 @@ public:
 };
 
 }  // namespace
+
+std::optional<vesk::WideString> RipChosenCdTrack(HWND owner) {
+    std::vector<vesk::ClipList> clips;
+    std::vector<vesk::WideString> titles;
+    if (!vesk::ShowCdTrackDialog(owner, clips, titles) || clips.empty()) return std::nullopt;
+    // A title from the network names a file only once it is a plain file name.
+    const vesk::WideString name = vesk::SanitizeFileName(titles[0]).value_or(L"CD-track");
+    const vesk::WideString path = vesk::JoinPath(vesk::CreateUserDataFolder(), name, L".wav");
+    vesk::AudioProcessingJob job{.title = L"Converteren...", .input = vesk::OpenClipListStream(clips[0])};
+    job.writer = vesk::CreateWavWriter(16, path, 1, AnalysisRate);
+    const vesk::TaskResult result = vesk::RunProgressTask(
+        owner, job.title, [&](vesk::TaskContext& task) { return vesk::RunAudioProcessingJob(task, job); });
+    // The file is closed before anyone opens it.
+    job.writer.reset();
+    if (result == vesk::TaskResult::Done) return path;
+    (void)vesk::DeleteFileRetrying(path);
+    return std::nullopt;
+}
 
 std::unique_ptr<vesk::DiscLookupNetwork> NewDiscLookupNetwork() {
     return std::make_unique<SocketNetwork>();

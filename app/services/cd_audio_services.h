@@ -1,6 +1,9 @@
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
+#include <optional>
 
 #include "vesk/audio/disc_lookup.h"
 #include "vesk/audio/simulated_cd_drive.h"
@@ -22,6 +25,11 @@ private:
     std::unique_ptr<vesk::SimulatedCdDrives> simulated_;
     std::unique_ptr<vesk::ScopedService<vesk::OpticalDrives>> drivesService_;
 };
+
+/// Lets the user choose tracks of an audio CD, which are ripped into the sample cache, and writes the first one chosen
+/// to a 16,000 Hz mono WAV file named after its title in the per-user data folder, for the transcription window.
+/// Nothing when the user cancelled or the rip failed; the user has been told why.
+std::optional<vesk::WideString> RipChosenCdTrack(HWND owner);
 
 /// The look-up's connections: HTTPS through the program's own TLS sockets.
 std::unique_ptr<vesk::DiscLookupNetwork> NewDiscLookupNetwork();

@@ -1,3 +1,5 @@
+#include <dbt.h>
+
 #include <gtest/gtest.h>
 
 #include "app/services/cd_audio_services.h"
@@ -8,9 +10,12 @@
 #include "tests/fixtures/vesk/net/mail_readback.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/audio/sound_cache.h"
+#include "vesk/audio/wav_file.h"
 #include "vesk/audioui/cd_track_dialog.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/net/https_request.h"
 
@@ -123,11 +128,11 @@ protected:
 
 constexpr char Release[] = R"({"releases": [{"title": "Etudes", "date": "1999-04-01",
   "artist-credit": [{"name": "Anna", "joinphrase": " & "}, {"name": "Bram", "joinphrase": ""}],
-  "media": [{"discs": [{"id": "%s"}], "tracks": [{"title": "Zee"}, {"title": "Aarde"}, {"title": "Maan"}]}]}]})";
+  "media": [{"discs": [{"id": "%s"}], "tracks": [{"title": "%s"}, {"title": "Aarde"}, {"title": "Maan"}]}]}]})";
 
 TEST_F(CdTracks, TheDialogRipsTheChosenTrackWithEverySampleUnderItsLookedUpName) {
     ASSERT_TRUE(servers_.IsRunning());
-    Serve(DiscId(), Format(Release, WideToUtf8(ToLower(DiscId()))));
+    Serve(DiscId(), Format(Release, WideToUtf8(ToLower(DiscId())), "Zee"));
     servers_.Clear();
     std::vector<ClipList> clips;
     std::vector<WideString> titles;
@@ -177,12 +182,37 @@ TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneReplacesTheNames) {
     EXPECT_EQ(list.albumTitle, L"Op Toc");
     EXPECT_EQ(list.tracks[2].title, L"C");
     EXPECT_FALSE(list.titlesAreDefaults);
-    Serve(DiscId(), Format(Release, WideToUtf8(DiscId())));
+    Serve(DiscId(), Format(Release, WideToUtf8(DiscId()), "Zee"));
     TocEntries toc;
     ASSERT_EQ(ReadTrackList(task_, list, toc), TaskResult::Done);
     ASSERT_EQ(LookUpByDiscId(task_, list, toc), TaskResult::Done);
     EXPECT_EQ(list.tracks[2].title, L"Maan");
     EXPECT_EQ(list.artistCredit, L"Anna & Bram");
+}
+
+TEST_F(CdTracks, TheTranscriptionGetsTheFirstTrackAsAWavFileUnderItsNameMadeSafe) {
+    ASSERT_TRUE(servers_.IsRunning());
+    Serve(DiscId(), Format(Release, WideToUtf8(DiscId()), "../Zee: 1/2?"));
+    std::optional<WideString> path;
+    {
+        // With no row chosen, every track is loaded.
+        gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
+        path = RipChosenCdTrack(nullptr);
+    }
+    ASSERT_TRUE(path);
+    const WideString name = GetFileNamePart(*path);
+    EXPECT_TRUE(path->starts_with(CreateUserDataFolder())) << WideToUtf8(*path);
+    EXPECT_TRUE(name.ends_with(L".wav") && name.find(L"Zee") != WideString::npos) << WideToUtf8(name);
+    EXPECT_EQ(name.find_first_of(L"\\/:"), WideString::npos) << WideToUtf8(name);
+    {
+        const SoundStreamRef wav = OpenWavFile(*path);
+        ASSERT_TRUE(wav->IsGood());
+        EXPECT_EQ(wav->SampleRate(), 16'000);
+        EXPECT_EQ(wav->Channels(), 1);
+        EXPECT_NEAR(wav->GetLength(), 600 * 588 * 16 / 44.1, 2);
+    }
+    EXPECT_EQ(drives_.Record().sectorsRead, 600u + 450 + 1200);
+    EXPECT_TRUE(DeleteFileRetrying(*path));
 }
 
 TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
@@ -191,13 +221,22 @@ TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
     const ScopedService<OpticalDrives> service(hanging);
     const ScopedOpticalDriveLimits limits(OpticalDriveLimits{2000, 2000, 2000});
     EXPECT_TRUE(WriteSettingBool(L"Settings", L"bUseCDDB", false));
+    EXPECT_TRUE(WriteSettingInt(L"Settings", L"Drive", 7));
+    servers_.Clear();
     std::vector<ClipList> clips;
     std::vector<WideString> titles;
     bool shown = false;
     bool confirmed = true;
     {
         gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [&](DialogItems dialog) {
-            EXPECT_EQ(ListView(dialog.Item(106)).GetItemText(0, 1), L"Nummer 01");
+            const ListView tracks(dialog.Item(106));
+            EXPECT_EQ(tracks.GetItemText(0, 1), L"Nummer 01");
+            // Taking the disc out empties the list; putting it back reads it again.
+            SendMessageW(dialog, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
+            EXPECT_EQ(tracks.GetCount(), 0);
+            EXPECT_FALSE(IsWindowEnabled(dialog.Item(IDOK)));
+            SendMessageW(dialog, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+            EXPECT_EQ(tracks.GetCount(), 1);
             gui::ExpectDialog message(L"Fout", [&](DialogItems box) {
                 shown = gui::FindChild(box,
                                        L"Het cd-station reageert niet meer: het lezen van sector 40 is na 2 "
@@ -214,6 +253,8 @@ TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
     EXPECT_FALSE(confirmed);
     EXPECT_TRUE(shown);
     EXPECT_EQ(hanging.Record().misuses, 0);
+    // Without the look-up nothing went to the network.
+    EXPECT_TRUE(servers_.Requests().empty());
 }
 
 }  // namespace
