@@ -144,15 +144,52 @@ TEST_F(CdAudio, ACdTrackFileLoadsItsTrackIntoAWavFile) {
     EXPECT_EQ(LoadCdTrack(task_, L"C:\\Track01.cda", output), TaskResult::Failed);
 }
 
-TEST_F(CdAudio, TheScanNamesTheDiscOfADriveThatOnlyReads) {
-    DriveScanResult scan;
-    ASSERT_EQ(ScanOpticalDrives(task_, scan), TaskResult::Done);
-    ASSERT_EQ(scan.driveCount, 1);
-    EXPECT_EQ(DiscTypeName(scan.drives[0].discType), L"CD-ROM of gebrande CD-R");
-    EXPECT_EQ(scan.drives[0].vendor, L"");
+TEST_F(CdAudio, TheDriveListFindsDrivesByLetter) {
     EXPECT_EQ(GetOpticalDriveRoot(0), L"V:\\");
+    EXPECT_EQ(GetOpticalDriveRoot(1), L"");
     EXPECT_EQ(FindOpticalDriveIndex(L"v:\\Track01.cda"), 0);
     EXPECT_EQ(FindOpticalDriveIndex(L"C:\\"), 255);
+}
+
+TEST(CdDriveScan, NamesTheDiscAndWhatAWriterCanDo) {
+    struct Case {
+        bool writer;
+        bool blank;
+        std::wstring_view vendor;
+        std::wstring_view discType;
+    };
+    // A drive that only reads has no write parameters page, and its disc is still named.
+    const Case cases[] = {
+        {false, false, L"", L"CD-ROM of gebrande CD-R"},
+        {true, false, L"VARNELO", L"CD-ROM of gebrande CD-R"},
+        {true, true, L"VARNELO", L"CD-R"},
+    };
+    for (const Case& drive : cases) {
+        SimulatedCdDisc disc = Disc({300});
+        disc.writer = drive.writer;
+        disc.blank = drive.blank;
+        SimulatedCdDrives drives(disc);
+        const ScopedService<OpticalDrives> service(drives);
+        RecordingTask task;
+        DriveScanResult scan;
+        scan.speedUnit = 2;
+        ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+        ASSERT_EQ(scan.driveCount, 1);
+        const DriveInfo& info = scan.drives[0];
+        EXPECT_EQ(info.vendor, drive.vendor);
+        EXPECT_EQ(DiscTypeName(info.discType), drive.discType);
+        EXPECT_EQ(info.blank, drive.blank);
+        EXPECT_EQ(info.capabilities.writesCd, drive.writer);
+        EXPECT_EQ(info.capabilities.maxWriteSpeed, drive.writer ? 3528 : 0);
+        EXPECT_EQ(info.capabilities.writeSpeeds[1], drive.writer ? (3528 + 30) / 2 * 10 : 0);
+        EXPECT_EQ(info.capabilities.baseSpeed, drive.writer ? 177 : 0);
+    }
+    SimulatedCdDrives empty(Disc({300}, SimulatedCdFault::NoDisc));
+    const ScopedService<OpticalDrives> service(empty);
+    RecordingTask task;
+    DriveScanResult scan;
+    ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+    EXPECT_EQ(DiscTypeName(scan.drives[0].discType), L"Geen Schijf");
 }
 
 struct FaultCase {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "vesk/audio/cd_audio.h"
 
@@ -40,6 +41,28 @@ DriveStatus WaitForDisc(TaskContext& task, DriveHandle& drive, DiscType& discTyp
         if (task.Sleep(SettleStepMs) == WaitResult::Cancelled) return DriveStatus(DriveCode::Cancelled);
     }
     return DriveStatus();
+}
+
+bool FeatureByte4(DriveHandle& drive, TaskContext& task, uint16_t code, uint8_t mask) {
+    FeatureHeader header;
+    uint8_t descriptor[8] = {};
+    return QueryFeature(drive, task, code, header, descriptor, sizeof descriptor) == TaskResult::Done &&
+           header.dataLength > 4 && (descriptor[4] & mask) != 0;
+}
+
+bool IsBd(DiscType type) {
+    return type == DiscType::BdR || type == DiscType::BdRe;
+}
+
+/// A sector of a data disc, or nothing when it cannot be read.
+std::optional<AlignedBuffer> ReadSector(DriveHandle& drive, TaskContext& task, uint32_t lba) {
+    AlignedBuffer sector(DataSectorBytes);
+    if (ReadSectors(lba, drive, task, sector.data(), 1) != TaskResult::Done) return std::nullopt;
+    return sector;
+}
+
+uint32_t RoundUpTo32(uint32_t sectors) {
+    return (sectors + 31) / 32 * 32;
 }
 
 WideString InquiryText(const std::array<uint8_t, 96>& answer, size_t from, size_t count) {
@@ -185,6 +208,153 @@ DriveStatus ProbeDrive(TaskContext& task, DriveHandle& drive, int index, DiscTyp
     return hasWriteParameters ? DriveStatus() : DriveStatus(DriveCode::NoWriteParameters);
 }
 
+DriveStatus ReadDriveCapabilities(DriveHandle& drive, TaskContext& task, DriveCapabilities& capabilities) {
+    capabilities = {};
+    uint8_t page[22] = {};
+    (void)ModeSense(drive, task, page, sizeof page, 0x2A);
+    const bool trackAtOnce = HasFeature(drive, task, 0x002D);
+    const bool cdRwCav = HasFeature(drive, task, 0x0027);
+    const bool mastering = HasFeature(drive, task, 0x002E);
+    capabilities.writesCd = trackAtOnce || cdRwCav || mastering;
+    capabilities.writesCdMastering = mastering;
+    if (!capabilities.writesCd && (page[3] & 0x03) != 0) capabilities.writesCd = capabilities.writesCdMastering = true;
+    {
+        FeatureHeader header;
+        uint8_t descriptor[8] = {};
+        capabilities.writesDvdMinusR =
+            QueryFeature(drive, task, 0x002F, header, descriptor, sizeof descriptor) == TaskResult::Done;
+        capabilities.writesDvdMinusRDualLayer = capabilities.writesDvdMinusR && (descriptor[4] & 0x08) != 0;
+        capabilities.writesDvdMinusRw = capabilities.writesDvdMinusR && (descriptor[4] & 0x02) != 0;
+    }
+    capabilities.writesDvdPlusR = FeatureByte4(drive, task, 0x002B, 0x01);
+    capabilities.writesDvdPlusRDualLayer = FeatureByte4(drive, task, 0x003B, 0x01);
+    capabilities.writesDvdPlusRw = FeatureByte4(drive, task, 0x002A, 0x01);
+    capabilities.writesDvdPlusRwDualLayer = FeatureByte4(drive, task, 0x003A, 0x01);
+    capabilities.writesDvdRam = (page[3] & 0x20) != 0;
+    FeatureHeader header;
+    uint8_t removable[8] = {};
+    if (QueryFeature(drive, task, feature::RemovableMedium, header, removable, sizeof removable) != TaskResult::Done) {
+        return DriveStatus(DriveCode::NoConfiguration, {}, &drive);
+    }
+    capabilities.writesHdDvd = HasFeature(drive, task, 0x0051);
+    capabilities.writesBd = HasFeature(drive, task, 0x0041);
+    capabilities.incrementalStreaming = HasFeature(drive, task, feature::IncrementalStreamingWritable);
+    (void)ReadWriteSpeeds(drive, task, capabilities.rawWriteSpeeds, capabilities.maxReadSpeed,
+                          capabilities.maxWriteSpeed);
+    capabilities.baseSpeed = HasFeature(drive, task, feature::BdRead)    ? 4495
+                             : HasFeature(drive, task, feature::DvdRead) ? 1385
+                                                                         : 177;
+    return DriveStatus();
+}
+
+TaskResult ReadWriteSpeeds(DriveHandle& drive, TaskContext& task, std::array<int32_t, MaxWriteSpeeds>& speeds,
+                           int32_t& maxRead, int32_t& maxWrite) {
+    constexpr size_t AnswerBytes = 328;
+    constexpr size_t DescriptorBytes = 16;
+    constexpr uint32_t MostDescriptors = 20;
+    speeds.fill(0);
+    maxRead = maxWrite = 0;
+    AlignedBuffer answer(AnswerBytes);
+    uint8_t cdb[12] = {static_cast<uint8_t>(MmcCommand::GetPerformance)};
+    cdb[9] = MostDescriptors;
+    cdb[10] = 3;  // Write speed descriptors.
+    const DWORD waitMs = Group1Ms(drive);
+    TaskResult result = ExecuteCommand(drive, task, cdb, answer.data(), AnswerBytes, waitMs);
+    if (result == TaskResult::Cancelled) return result;
+    if (result == TaskResult::Done) {
+        const uint32_t count = ReadBig32(answer.data()) / DescriptorBytes;
+        if (count < 1 || count > MostDescriptors) return TaskResult::Failed;
+        for (uint32_t at = 0; at < count; ++at) {
+            const uint8_t* descriptor = answer.data() + 8 + at * DescriptorBytes;
+            const auto read = static_cast<int32_t>(ReadBig32(descriptor + 8));
+            const auto write = static_cast<int32_t>(ReadBig32(descriptor + 12));
+            maxRead = std::max(maxRead, read);
+            maxWrite = std::max(maxWrite, write);
+            speeds[at] = write;
+        }
+        return TaskResult::Done;
+    }
+    // Nominal performance: one speed.
+    answer.Clear();
+    cdb[1] = 0x14;
+    cdb[10] = 0;
+    result = ExecuteCommand(drive, task, cdb, answer.data(), AnswerBytes, waitMs);
+    if (result != TaskResult::Done) return result;
+    if (ReadBig32(answer.data()) != 0) {
+        speeds[0] = maxRead = maxWrite = static_cast<int32_t>(ReadBig32(answer.data() + 8 + 4));
+    }
+    return TaskResult::Done;
+}
+
+DriveStatus ReadDiscStructure(uint8_t* buffer, DriveHandle& drive, TaskContext& task, DiscType discType) {
+    constexpr uint16_t StructureBytes = 2052;
+    uint8_t cdb[12] = {static_cast<uint8_t>(MmcCommand::ReadDvdStructure), static_cast<uint8_t>(IsBd(discType))};
+    cdb[7] = 0x08;  // The disc definition structure.
+    WriteBig16(cdb + 8, StructureBytes);
+    const TaskResult result = ExecuteCommand(drive, task, cdb, buffer, StructureBytes, Group1Ms(drive));
+    if (result == TaskResult::Cancelled) return DriveStatus(DriveCode::Cancelled);
+    if (result == TaskResult::Done) return DriveStatus();
+    if (drive.HasCheckCondition() && drive.Block().SenseKey() == sense::MediumError && drive.Block().Asc() == 0x31 &&
+        drive.Block().Ascq() == 0) {
+        return DriveStatus(DriveCode::NotFormatted);
+    }
+    return DriveStatus(DriveCode::CommandFailed, L"DVD-structuur lezen mislukt", &drive);
+}
+
+bool IsDiscBlank(DiscType discType, const DiscInformation& info, DriveHandle& drive, TaskContext& task) {
+    constexpr uint32_t ProbedSectors = 512;
+    constexpr uint8_t SectorsPerRead = 16;
+    if (discType == DiscType::DvdPlusRw && info.backgroundFormat != 0) return UsedDiscSize(drive, task, discType) == 0;
+    if (discType != DiscType::BdRe) return info.discStatus == 0;
+    if (info.backgroundFormat == 0 && info.discStatus == 0 && info.lastSessionState == 0) return true;
+    AlignedBuffer structure(2052);
+    if (!ReadDiscStructure(structure.data(), drive, task, discType).IsDone()) return true;
+    AlignedBuffer sectors(SectorsPerRead * DataSectorBytes);
+    for (uint32_t lba = 0; lba < ProbedSectors; lba += SectorsPerRead) {
+        if (ReadSectors(lba, drive, task, sectors.data(), SectorsPerRead) != TaskResult::Done) return true;
+        if (!std::all_of(sectors.data(), sectors.data() + sectors.size(), [](uint8_t byte) { return byte == 0; })) {
+            return false;
+        }
+    }
+    return true;  // Every byte read was 0.
+}
+
+uint32_t UsedDiscSize(DriveHandle& drive, TaskContext& task, DiscType discType) {
+    constexpr uint32_t MostPartitionSectors = 16;
+    uint32_t size = 0;
+    if (const std::optional<AlignedBuffer> volume = ReadSector(drive, task, 16)) {
+        const uint8_t* bytes = volume->data();
+        if (bytes[0] == 1 && std::equal(bytes + 1, bytes + 6, "CD001")) size = ReadBig32(bytes + 84);
+    }
+    if (const std::optional<AlignedBuffer> anchor = ReadSector(drive, task, 256)) {
+        const uint8_t* bytes = anchor->data();
+        if ((bytes[0] | bytes[1] << 8) == 2) {
+            // Tags and positions of the volume descriptors are little-endian.
+            const auto little32 = [](const uint8_t* at) {
+                return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3]) << 24;
+            };
+            const uint32_t sequence = little32(bytes + 20);
+            const std::optional<AlignedBuffer> first = ReadSector(drive, task, sequence);
+            if (first && (first->data()[0] | first->data()[1] << 8) == 1) {
+                for (uint32_t next = 1; next <= MostPartitionSectors; ++next) {
+                    const std::optional<AlignedBuffer> descriptor = ReadSector(drive, task, sequence + next);
+                    if (!descriptor) break;
+                    const uint8_t* part = descriptor->data();
+                    if ((part[0] | part[1] << 8) != 5) continue;
+                    size = std::max(size, RoundUpTo32(little32(part + 188) + little32(part + 192)));
+                }
+            }
+        }
+    }
+    if (size != 0) return RoundUpTo32(size);
+    const auto type = static_cast<int>(discType);
+    if (type == 4 || (type >= 8 && type <= 11)) return 0;
+    AlignedBuffer capacity(8);
+    const uint8_t cdb[10] = {static_cast<uint8_t>(MmcCommand::ReadCapacity)};
+    if (ExecuteCommand(drive, task, cdb, capacity.data(), 8, Group1Ms(drive)) != TaskResult::Done) return 0;
+    return ReadBig32(capacity.data());
+}
+
 TaskResult ScanOpticalDrives(TaskContext& task, DriveScanResult& result) {
     task.SetStatusText(L"Beschikbare Stationnen Scannen", 0);
     task.SetStatusText(L"Een ogenblik geduld......", 1);
@@ -197,13 +367,25 @@ TaskResult ScanOpticalDrives(TaskContext& task, DriveScanResult& result) {
         if (probed.code == DriveCode::Cancelled) return TaskResult::Cancelled;
         if (probed.code == DriveCode::NoMedium) info.discType = DiscType::NoDisc;
         if (!drive.IsOpen() || ReadTimeoutPage(drive, task).code == DriveCode::CommandFailed) continue;
-        if (HasFeature(drive, task, feature::IncrementalStreamingWritable)) {
-            std::array<uint8_t, 96> answer{};
-            if (Inquiry(drive, task, answer) == TaskResult::Done) {
-                info.vendor = InquiryText(answer, 8, 8);
-                info.product = InquiryText(answer, 16, 40);
-            }
+        if (!HasFeature(drive, task, feature::IncrementalStreamingWritable)) continue;
+        std::array<uint8_t, 96> answer{};
+        if (Inquiry(drive, task, answer) == TaskResult::Done) {
+            info.vendor = InquiryText(answer, 8, 8);
+            info.product = InquiryText(answer, 16, 40);
         }
+        if (!ReadDriveCapabilities(drive, task, info.capabilities).IsDone()) continue;
+        DriveCapabilities& capabilities = info.capabilities;
+        for (size_t at = 0; at < MaxWriteSpeeds; ++at) {
+            const int32_t speed = capabilities.rawWriteSpeeds[at];
+            capabilities.writeSpeeds[at] =
+                speed != 0 && result.speedUnit > 0 ? (speed + 30) / result.speedUnit * 10 : 0;
+        }
+        if (info.discType == DiscType::NoDisc) continue;
+        DiscInformation disc;
+        if (!ReadDiscInformation(drive, task, disc).IsDone()) continue;
+        const bool rewritable = info.discType == DiscType::DvdPlusRw || info.discType == DiscType::BdRe;
+        info.blank = (rewritable && disc.discStatus == 0 && disc.lastSessionState == 0 && disc.backgroundFormat == 0) ||
+                     IsDiscBlank(info.discType, disc, drive, task);
     }
     return TaskResult::Done;
 }

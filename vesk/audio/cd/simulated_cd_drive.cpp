@@ -16,6 +16,8 @@ constexpr uint8_t InvalidOpcode = 0x20;
 constexpr uint8_t AddressOutOfRange = 0x21;
 constexpr uint8_t InvalidField = 0x24;
 constexpr uint16_t CdRomProfile = 0x0008;
+constexpr uint16_t CdRProfile = 0x0009;
+constexpr uint16_t TrackAtOnce = 0x002D;
 
 struct Layout {
     std::vector<uint32_t> starts;  // Every track's, the data track last.
@@ -109,6 +111,8 @@ private:
                 return Answer(block, InquiryData());
             case MmcCommand::GetConfiguration:
                 return Answer(block, Configuration(ReadBig16(cdb + 2), noDisc));
+            case MmcCommand::GetPerformance:
+                return Performance(block, cdb[10]);
             case MmcCommand::ModeSense10:
                 return ModePage(block, cdb[2] & 0x3F);
             case MmcCommand::ReadToc:
@@ -118,7 +122,7 @@ private:
                 if (noDisc) return NotPresent(block);
                 std::vector<uint8_t> info(34);
                 WriteBig16(info.data(), 32);
-                info[2] = 0x0E;  // A complete disc whose last session is closed.
+                info[2] = disc_->blank ? 0x00 : 0x0E;  // Empty, or complete with its last session closed.
                 return Answer(block, info);
             }
             case MmcCommand::MechanismStatus:
@@ -164,14 +168,21 @@ private:
         return answer;
     }
 
-    /// Profile list, core (ATAPI), removable medium and CD read; any other feature is a header alone.
-    static std::vector<uint8_t> Configuration(uint16_t feature, bool noDisc) {
+    /// Profile list, core (ATAPI), removable medium and CD read, and for a writer incremental streaming and track at
+    /// once; any other feature is a header alone.
+    std::vector<uint8_t> Configuration(uint16_t code, bool noDisc) const {
+        const uint16_t profile = disc_->blank ? CdRProfile : CdRomProfile;
+        const auto current = static_cast<uint8_t>(noDisc ? 0 : 1);
         std::vector<uint8_t> answer(8);
-        if (!noDisc) WriteBig16(answer.data() + 6, CdRomProfile);
+        if (!noDisc) WriteBig16(answer.data() + 6, profile);
         std::vector<uint8_t> descriptor;
-        switch (feature) {
+        switch (code) {
             case feature::ProfileList:
-                descriptor = {0, 0, 0x03, 4, 0, 0x08, static_cast<uint8_t>(noDisc ? 0 : 1), 0};
+                descriptor = {0, 0, 0x03, 4, 0, 0x08, static_cast<uint8_t>(profile == CdRomProfile ? current : 0), 0};
+                if (disc_->writer) {
+                    descriptor.insert(descriptor.end(), {0, 0x09, static_cast<uint8_t>(disc_->blank ? current : 0), 0});
+                }
+                descriptor[3] = static_cast<uint8_t>(descriptor.size() - 4);
                 break;
             case feature::Core:
                 descriptor = {0, 1, 0x07, 8, 0, 0, 0, 2, 1, 0, 0, 0};
@@ -182,6 +193,10 @@ private:
             case feature::CdRead:
                 descriptor = {0, 0x1E, 0x0B, 4, 0, 0, 0, 0};
                 break;
+            case feature::IncrementalStreamingWritable:
+            case TrackAtOnce:
+                if (disc_->writer) descriptor = {0, static_cast<uint8_t>(code), 0x05, 4, 0, 0, 0, 0};
+                break;
             default:
                 break;
         }
@@ -191,7 +206,7 @@ private:
     }
 
     /// Time-outs and capabilities; a read-only drive has no write parameters page.
-    static bool ModePage(PassThroughBlock& block, uint8_t page) {
+    bool ModePage(PassThroughBlock& block, uint8_t page) const {
         std::vector<uint8_t> answer(8);
         if (page == 0x1D) {
             const uint8_t timeouts[12] = {0x1D, 10, 0, 0, 0, 0, 0, 12, 0, 20, 0, 0};
@@ -200,13 +215,37 @@ private:
             std::vector<uint8_t> capabilities(22);
             capabilities[0] = 0x2A;
             capabilities[1] = 20;
-            capabilities[2] = 0x03;  // Reads CD-R and CD-RW, writes nothing.
+            capabilities[2] = 0x03;  // Reads CD-R and CD-RW.
+            capabilities[3] = disc_->writer ? 0x03 : 0x00;
             answer.insert(answer.end(), capabilities.begin(), capabilities.end());
+        } else if (page == 0x05 && disc_->writer) {
+            std::vector<uint8_t> parameters(56);
+            parameters[0] = 0x05;
+            parameters[1] = 54;
+            parameters[2] = 0x01;  // Track at once.
+            answer.insert(answer.end(), parameters.begin(), parameters.end());
         } else {
             block.SetSense(IllegalRequest, InvalidField, 0);
             return true;
         }
         WriteBig16(answer.data(), static_cast<uint16_t>(answer.size() - 2));
+        return Answer(block, answer);
+    }
+
+    /// Write speeds of 10x and 20x, reading at 40x; a drive that only reads has none.
+    bool Performance(PassThroughBlock& block, uint8_t type) const {
+        if (!disc_->writer || type != 3) {
+            block.SetSense(IllegalRequest, InvalidField, 0);
+            return true;
+        }
+        std::vector<uint8_t> answer(8);
+        for (const uint32_t write : {1764u, 3528u}) {
+            uint8_t descriptor[16] = {};
+            WriteBig32(descriptor + 8, 7056);
+            WriteBig32(descriptor + 12, write);
+            answer.insert(answer.end(), std::begin(descriptor), std::end(descriptor));
+        }
+        WriteBig32(answer.data(), static_cast<uint32_t>(answer.size() - 8));
         return Answer(block, answer);
     }
 
@@ -356,6 +395,10 @@ std::optional<SimulatedCdDisc> SimulatedCdDrives::Parse(std::wstring_view descri
             disc.fault = value == L"fail" ? SimulatedCdFault::OpenFails : SimulatedCdFault::OpenHangs;
         } else if (name == L"empty") {
             disc.fault = SimulatedCdFault::NoDisc;
+        } else if (name == L"writer") {
+            disc.writer = true;
+        } else if (name == L"blank") {
+            disc.writer = disc.blank = true;
         } else {
             return std::nullopt;
         }

@@ -109,11 +109,41 @@ DiscType DiscTypeOfProfile(uint16_t profile);
 
 inline constexpr size_t MaxScannedDrives = 16;
 
+inline constexpr size_t MaxWriteSpeeds = 21;
+
+/// What a drive that writes can write, for the features that burn discs; all false and 0 for one that only reads.
+struct DriveCapabilities {
+    bool writesCd = false;
+    bool writesCdMastering = false;
+    bool writesDvdMinusR = false;
+    bool writesDvdMinusRDualLayer = false;
+    bool writesDvdMinusRw = false;
+    bool writesDvdPlusR = false;
+    bool writesDvdPlusRDualLayer = false;
+    bool writesDvdPlusRw = false;
+    bool writesDvdPlusRwDualLayer = false;
+    bool writesDvdRam = false;
+    bool writesBd = false;
+    bool writesHdDvd = false;
+    bool incrementalStreaming = false;
+    /// kB/s.
+    int32_t maxWriteSpeed = 0;
+    int32_t maxReadSpeed = 0;
+    int32_t baseSpeed = 0;
+    /// kB/s, 0 for an empty slot.
+    std::array<int32_t, MaxWriteSpeeds> rawWriteSpeeds{};
+    /// Each raw speed in the scan's unit, times ten.
+    std::array<int32_t, MaxWriteSpeeds> writeSpeeds{};
+};
+
 struct DriveInfo {
+    DriveCapabilities capabilities;
     /// Only writers answer it; empty for a drive that only reads.
     WideString vendor;
     WideString product;
     DiscType discType = DiscType::NoDisc;
+    /// Of a writer with a disc.
+    bool blank = false;
 };
 
 struct DriveScanResult {
@@ -136,5 +166,16 @@ struct DiscInformation {
     uint8_t backgroundFormat = 0;
 };
 DriveStatus ReadDiscInformation(DriveHandle& drive, TaskContext& task, DiscInformation& info);
+
+/// NoConfiguration when the drive does not tell its features; the flags read by then stay.
+DriveStatus ReadDriveCapabilities(DriveHandle& drive, TaskContext& task, DriveCapabilities& capabilities);
+[[nodiscard]] TaskResult ReadWriteSpeeds(DriveHandle& drive, TaskContext& task,
+                                         std::array<int32_t, MaxWriteSpeeds>& speeds, int32_t& maxRead,
+                                         int32_t& maxWrite);
+/// READ DVD STRUCTURE of the disc definition; NotFormatted for a medium whose format is unreadable.
+DriveStatus ReadDiscStructure(uint8_t* buffer, DriveHandle& drive, TaskContext& task, DiscType discType);
+bool IsDiscBlank(DiscType discType, const DiscInformation& info, DriveHandle& drive, TaskContext& task);
+/// In 2,048-byte sectors, from the file systems on the disc, else its capacity.
+uint32_t UsedDiscSize(DriveHandle& drive, TaskContext& task, DiscType discType);
 
 }  // namespace vesk

@@ -32,6 +32,10 @@ struct SimulatedCdDisc {
     /// 16-bit stereo frames from LBA 0 on, interleaved; where it ends, SimulatedCdSample gives the samples.
     std::vector<int16_t> pcm;
     WideString root = L"V:\\";
+    /// A drive that also writes CDs, which tells its name and speeds.
+    bool writer = false;
+    /// A CD-R with nothing on it, in place of the audio CD; for a writer.
+    bool blank = false;
 };
 
 /// The pattern that the simulated disc holds: every 16-bit value turns up on both channels.
@@ -46,8 +50,8 @@ struct SimulatedCdRecord {
     std::atomic<int> misuses = 0;
 };
 
-/// An MMC drive of a read-only kind (no write parameters page), with a CD-DA disc in it, answering over the seam as
-/// a driver would. Its events are signalled from the calling thread, after the command's work is done.
+/// An MMC drive, by default of a read-only kind (no write parameters page), with a CD-DA disc in it, answering over
+/// the seam as a driver would. Its events are signalled from the calling thread, after the command's work is done.
 class SimulatedCdDrives final : public OpticalDrives {
 public:
     explicit SimulatedCdDrives(SimulatedCdDisc disc);
@@ -59,7 +63,8 @@ public:
     SimulatedCdRecord& Record() { return *record_; }
 
     /// "12.5,30,8" gives audio tracks of those many seconds; after a ";" come "data=SECONDS", "fail=SECTOR",
-    /// "hang=SECTOR", "open=fail", "open=hang" and "empty". Nothing for a text that says none of that.
+    /// "hang=SECTOR", "open=fail", "open=hang", "empty", "writer" and "blank". Nothing for a text that says none of
+    /// that.
     static std::optional<SimulatedCdDisc> Parse(std::wstring_view description);
 
 private:
