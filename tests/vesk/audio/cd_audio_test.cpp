@@ -344,5 +344,50 @@ TEST(CdToc, AudioIsWhatLacksTheDataBitAndEachSessionEndsAtItsLeadOut) {
     EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
 }
 
+TEST(SimulatedCd, TheSwitchDescribesTheDiscAndItsFaults) {
+    struct Case {
+        std::wstring_view text;
+        std::vector<uint32_t> tracks;
+        SimulatedCdFault fault;
+        uint32_t faultSector;
+        uint32_t dataSectors;
+    };
+    const Case cases[] = {
+        {L"2,0.5", {150, 38}, SimulatedCdFault::None, 0, 0},
+        {L"10; data=4; hang=300", {750}, SimulatedCdFault::ReadHangs, 300, 300},
+        {L"10;open=fail", {750}, SimulatedCdFault::OpenFails, 0, 0},
+        {L"10;empty", {750}, SimulatedCdFault::NoDisc, 0, 0},
+    };
+    for (const Case& each : cases) {
+        const std::optional<SimulatedCdDisc> disc = SimulatedCdDrives::Parse(each.text);
+        ASSERT_TRUE(disc) << WideToUtf8(each.text);
+        EXPECT_EQ(disc->audioTracks, each.tracks);
+        EXPECT_EQ(disc->fault, each.fault);
+        EXPECT_EQ(disc->faultSector, each.faultSector);
+        EXPECT_EQ(disc->dataTrackSectors, each.dataSectors);
+    }
+    for (const std::wstring_view refused : {L"", L"0", L"-3", L"10;fast", L"wav=C:\\none"}) {
+        EXPECT_FALSE(SimulatedCdDrives::Parse(refused)) << WideToUtf8(refused);
+    }
+
+    // A folder of WAV files: each is a track, at the disc's format, padded to whole sectors.
+    TempFolder folder;
+    {
+        const SoundWriterRef writer = CreateWavWriter(16, folder.Path(L"b.wav"), 1, 22'050);
+        const Samples ramp = {0.5F, -0.25F};
+        for (int frame = 0; frame < 1000; ++frame) writer->Write(&ramp[frame % 2], 1);
+        ASSERT_TRUE(writer->Finish());
+        const SoundWriterRef silent = CreateWavWriter(16, folder.Path(L"a.wav"), 2, 44'100);
+        silent->Write(Samples(2 * 588, 0).data(), 588);
+        ASSERT_TRUE(silent->Finish());
+    }
+    const std::optional<SimulatedCdDisc> disc = SimulatedCdDrives::Parse(L"wav=" + folder.Path());
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->audioTracks, (std::vector<uint32_t>{1, 4}));
+    ASSERT_EQ(disc->pcm.size(), size_t{5} * 2 * FramesPerAudioSector);
+    EXPECT_EQ(disc->pcm[0], 0);
+    EXPECT_EQ(disc->pcm[2 * FramesPerAudioSector], disc->pcm[2 * FramesPerAudioSector + 1]);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "vesk/audio/sound_conversion.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/number_text.h"
 
 namespace vesk {
@@ -341,6 +344,34 @@ private:
     bool cancelled_ = false;
 };
 
+/// Each WAV file of the folder, in the order of the names, as a track in 16-bit stereo at 44,100 Hz, padded with
+/// silence to whole sectors.
+bool LoadWavTracks(const WideString& folder, SimulatedCdDisc& disc) {
+    constexpr int ChunkFrames = 4096;
+    std::vector<FolderEntry> files = ListFolder(folder, L"*.wav");
+    std::ranges::sort(files,
+                      [](const FolderEntry& a, const FolderEntry& b) { return CompareNoCase(a.name, b.name) < 0; });
+    std::vector<float> chunk(2 * ChunkFrames);
+    for (const FolderEntry& file : files) {
+        SoundStreamRef stream = OpenWavFile(file.path);
+        if (!stream->IsGood()) return false;
+        ConvertSoundFormat(stream, 44'100, 2);
+        const size_t start = disc.pcm.size();
+        for (int64_t left = stream->FramesLeft(); left > 0; left -= ChunkFrames) {
+            const int frames = static_cast<int>(std::min<int64_t>(left, ChunkFrames));
+            stream->Read(chunk.data(), frames);
+            for (size_t at = 0; at < static_cast<size_t>(frames) * 2; ++at) {
+                disc.pcm.push_back(static_cast<int16_t>(std::lround(std::clamp(chunk[at], -1.0F, 1.0F) * 32'767)));
+            }
+        }
+        const size_t sectorSamples = 2 * FramesPerAudioSector;
+        const size_t sectors = std::max<size_t>((disc.pcm.size() - start + sectorSamples - 1) / sectorSamples, 1);
+        disc.pcm.resize(start + sectors * sectorSamples, 0);
+        disc.audioTracks.push_back(static_cast<uint32_t>(sectors));
+    }
+    return !disc.audioTracks.empty() && disc.audioTracks.size() <= 98;
+}
+
 }  // namespace
 
 int16_t SimulatedCdSample(uint32_t frame, int channel) {
@@ -373,10 +404,14 @@ std::optional<SimulatedCdDisc> SimulatedCdDrives::Parse(std::wstring_view descri
     };
     const StringList parts = Split(description, L';');
     if (parts.empty()) return std::nullopt;
-    for (const WideString& track : Split(parts[0], L',')) {
-        const std::optional<uint32_t> sectors = sectorsOf(Trim(track));
-        if (!sectors) return std::nullopt;
-        disc.audioTracks.push_back(*sectors);
+    if (parts[0].starts_with(L"wav=")) {
+        if (!LoadWavTracks(parts[0].substr(4), disc)) return std::nullopt;
+    } else {
+        for (const WideString& track : Split(parts[0], L',')) {
+            const std::optional<uint32_t> sectors = sectorsOf(Trim(track));
+            if (!sectors) return std::nullopt;
+            disc.audioTracks.push_back(*sectors);
+        }
     }
     if (disc.audioTracks.empty() || disc.audioTracks.size() > 98) return std::nullopt;
     for (size_t at = 1; at < parts.size(); ++at) {

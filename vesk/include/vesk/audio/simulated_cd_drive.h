@@ -62,7 +62,8 @@ public:
     const SimulatedCdDisc& Disc() const { return *disc_; }
     SimulatedCdRecord& Record() { return *record_; }
 
-    /// "12.5,30,8" gives audio tracks of those many seconds; after a ";" come "data=SECONDS", "fail=SECTOR",
+    /// "12.5,30,8" gives audio tracks of those many seconds of the pattern, "wav=FOLDER" one track for each WAV file in
+    /// the folder, in the order of their names; after a ";" come "data=SECONDS", "fail=SECTOR",
     /// "hang=SECTOR", "open=fail", "open=hang", "empty", "writer" and "blank". Nothing for a text that says none of
     /// that.
     static std::optional<SimulatedCdDisc> Parse(std::wstring_view description);
