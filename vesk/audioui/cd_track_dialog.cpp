@@ -20,7 +20,9 @@ constexpr wchar_t Section[] = L"Settings";
 constexpr int HelpArticle = 1281;
 constexpr int DriveSelectionChanged = 1001;
 
-enum Column { NumberColumn, NameColumn, DurationColumn };
+/// A list view draws its first column left-aligned whatever it is told, so the numbers' column comes after an empty
+/// one that cannot be widened.
+enum Column { SpacerColumn, NumberColumn, NameColumn, DurationColumn };
 
 class CdTrackDialog final : public Dialog {
 public:
@@ -47,15 +49,21 @@ private:
         CreateGroupBox(TrackGroupId, L"&Selecteer Track(s)");
         const ListView tracks = CreateListView(TrackListId, LVS_REPORT | LVS_SHOWSELALWAYS);
         tracks.AddListStyle(LVS_EX_FULLROWSELECT);
-        // The first column of a list view is always left-aligned, so the numbers' column starts as the second.
         tracks.AppendColumns(
             {{L"", 0}, {L"Nummer", DluToPixelsX(52)}, {L"Naam", DluToPixelsX(120)}, {L"Duur", DluToPixelsX(32)}});
-        SetColumnFormat(NumberColumn + 1, LVCFMT_RIGHT);
-        tracks.Send(LVM_DELETECOLUMN, 0);
+        SetColumnFormat(NumberColumn, LVCFMT_RIGHT);
         CreateGroupBox(LookupGroupId, L"Nummerinformatie Automatisch Vinden");
         CreateCheckBox(LookupId, L"Zoek online de naam van nummers op", ReadSettingBool(Section, L"bUseCDDB", true));
         AddCancelHelpButtons(L"&Laad");
         sorting_.Attach(*this, TrackListId);
+        sorting_.SortBy(NumberColumn, true);
+        OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM lParam) {
+            const auto& header = *reinterpret_cast<const NMHEADERW*>(lParam);
+            const bool spacer = header.iItem == SpacerColumn && header.hdr.hwndFrom == Tracks().Header().Handle();
+            const bool resizes = header.hdr.code == HDN_BEGINTRACKW || header.hdr.code == HDN_BEGINTRACKA ||
+                                 header.hdr.code == HDN_DIVIDERDBLCLICKW || header.hdr.code == HDN_DIVIDERDBLCLICKA;
+            return spacer && resizes ? Reply(TRUE) : NotHandled;
+        });
 
         OnClick(RefreshId, [this] {
             busy_ = true;
@@ -152,7 +160,9 @@ private:
         for (size_t at = 0; at < list_.tracks.size(); ++at) {
             const CdTrackEntry& track = list_.tracks[at];
             if (!track.isAudio) continue;
-            Tracks().AppendRow({Format(L"%i", static_cast<int>(at + 1)), track.title,
+            Tracks().AppendRow({{},
+                                Format(L"%i", static_cast<int>(at + 1)),
+                                track.title,
                                 Format(L"%d:%.2d", track.seconds / 60, track.seconds % 60)},
                                static_cast<LPARAM>(at));
         }

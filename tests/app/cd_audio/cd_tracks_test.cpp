@@ -145,9 +145,9 @@ TEST_F(CdTracks, TheDialogRipsTheChosenTrackWithEverySampleUnderItsLookedUpName)
             const ListView tracks(dialog.Item(106));
             ASSERT_EQ(tracks.GetCount(), 3);
             // Sorted by name, the first row is the second track.
-            gui::Click(tracks.Header(), POINT{tracks.CellRect(0, 1).x + 10, 8});
-            EXPECT_EQ(tracks.GetItemText(0, 1), L"Aarde");
-            EXPECT_EQ(tracks.GetItemText(0, 2), L"0:06");
+            gui::Click(tracks.Header(), POINT{tracks.CellRect(0, 2).x + 10, 8});
+            EXPECT_EQ(tracks.GetItemText(0, 2), L"Aarde");
+            EXPECT_EQ(tracks.GetItemText(0, 3), L"0:06");
             tracks.SelectOnly(0);
             gui::Click(dialog.Item(IDOK));
         });
@@ -230,7 +230,7 @@ TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
     {
         gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [&](DialogItems dialog) {
             const ListView tracks(dialog.Item(106));
-            EXPECT_EQ(tracks.GetItemText(0, 1), L"Nummer 01");
+            EXPECT_EQ(tracks.GetItemText(0, 2), L"Nummer 01");
             // Taking the disc out empties the list; putting it back reads it again.
             SendMessageW(dialog, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
             EXPECT_EQ(tracks.GetCount(), 0);
@@ -238,6 +238,7 @@ TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
             SendMessageW(dialog, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
             EXPECT_EQ(tracks.GetCount(), 1);
             gui::ExpectDialog message(L"Fout", [&](DialogItems box) {
+                gui::Screenshot(box, L"cd_read_hangs");
                 shown = gui::FindChild(box,
                                        L"Het cd-station reageert niet meer: het lezen van sector 40 is na 2 "
                                        L"seconden afgebroken.")
