@@ -117,7 +117,8 @@ private:
         const TaskResult result = RunProgressTask(Handle(), L"CD-stations Laden",
                                                   [&](TaskContext& task) { return ScanOpticalDrives(task, scan); });
         if (result != TaskResult::Done) {
-            if (result == TaskResult::Failed) ShowErrorMessage(Handle(), L"Fout bij het laden van CD-stations", {});
+            if (result == TaskResult::Failed)
+                ShowErrorMessage(Handle(), L"Fout bij het laden van CD-stations", L"Fout");
             EmptyTracks();
             return;
         }
@@ -125,7 +126,7 @@ private:
             ShowErrorMessage(Handle(),
                              L"Geen CD-ROM-stations werden gedetecteerd. Als u een CD-ROM-station hebt geïnstalleerd, "
                              L"maar toch dit bericht ziet, lees dan het Help-onderwerp over het laden van CD-tracks",
-                             {});
+                             L"Fout");
             PostMessageW(Handle(), WM_COMMAND, IDCANCEL, 0);
             EmptyTracks();
             return;
@@ -220,7 +221,8 @@ private:
             request.writer.reset();
             if (result != TaskResult::Done) return false;
             if (!stored) {
-                ShowErrorMessage(Handle(), L"De audio van de cd kon niet worden opgeslagen. Is de schijf vol?", {});
+                ShowErrorMessage(Handle(), L"De audio van de cd kon niet worden opgeslagen. Is de schijf vol?",
+                                 L"Fout");
                 return false;
             }
             titles_[k] = tracks.GetItemText(rows[k], NameColumn);

@@ -10,6 +10,7 @@
 #include "vesk/audio/cd_audio.h"
 #include "vesk/audio/simulated_cd_drive.h"
 #include "vesk/audio/wav_file.h"
+#include "vesk/core/file.h"
 #include "vesk/core/format.h"
 
 namespace vesk {
@@ -137,11 +138,16 @@ TEST_F(CdAudio, ACdTrackFileLoadsItsTrackIntoAWavFile) {
     TempFolder folder;
     const WideString output = folder.Path(L"track.wav");
     EXPECT_EQ(LoadCdTrack(task_, L"v:\\Track02.cda", output), TaskResult::Done);
-    const SoundStreamRef wav = OpenWavFile(output);
-    ASSERT_TRUE(wav->IsGood());
-    EXPECT_EQ(Mismatches(ReadFrames(wav, 5 * FramesPerAudioSector), 900, 32'767), 0u);
-    EXPECT_EQ(wav->GetLength(), 5 * FramesPerAudioSector);
+    {
+        const SoundStreamRef wav = OpenWavFile(output);
+        ASSERT_TRUE(wav->IsGood());
+        EXPECT_EQ(Mismatches(ReadFrames(wav, 5 * FramesPerAudioSector), 900, 32'767), 0u);
+        EXPECT_EQ(wav->GetLength(), 5 * FramesPerAudioSector);
+    }
+    // A track that cannot be read leaves no file.
     EXPECT_EQ(LoadCdTrack(task_, L"C:\\Track01.cda", output), TaskResult::Failed);
+    EXPECT_EQ(LoadCdTrack(task_, L"V:\\Track09.cda", output), TaskResult::Failed);
+    EXPECT_FALSE(FileExists(output));
 }
 
 TEST_F(CdAudio, TheDriveListFindsDrivesByLetter) {

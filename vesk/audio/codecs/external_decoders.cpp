@@ -227,6 +227,9 @@ TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideSt
         task.ReportError(Format(L"Het bestand %s kon niet worden geschreven. Is de schijf vol?", output));
         result = TaskResult::Failed;
     }
+    request.writer.reset();
+    // A part of a track is no track.
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output);
     return result;
 }
 
