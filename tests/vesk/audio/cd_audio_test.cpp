@@ -238,6 +238,8 @@ public:
     std::vector<uint8_t> toc;
     bool raw = true;
     bool driverFails = false;
+    /// What the driver answers at the start of every command; 0 lets the commands run.
+    DWORD startError = 0;
 
     StringList Roots() override { return {L"E:\\"}; }
     std::unique_ptr<OpticalDevice> Open(const WideString&, TaskContext&) override {
@@ -271,6 +273,10 @@ private:
     public:
         explicit Device(ScriptedDrives& drives) : drives_(drives) {}
         bool Start(PassThroughBlock& block, OVERLAPPED& overlapped, DWORD& error) override {
+            if (drives_.startError != 0) {
+                error = drives_.startError;
+                return false;
+            }
             const auto data = static_cast<uint8_t*>(block.header.DataBuffer);
             std::vector<uint8_t> answer;
             if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::ReadToc)) {
@@ -393,6 +399,25 @@ TEST(SimulatedCd, TheSwitchDescribesTheDiscAndItsFaults) {
     ASSERT_EQ(disc->pcm.size(), size_t{5} * 2 * FramesPerAudioSector);
     EXPECT_EQ(disc->pcm[0], 0);
     EXPECT_EQ(disc->pcm[2 * FramesPerAudioSector], disc->pcm[2 * FramesPerAudioSector + 1]);
+}
+
+TEST(CdDrive, ADriveThatIsNotReadyOrEmptyReadsAsSuch) {
+    ScriptedDrives drives;
+    drives.startError = ERROR_NOT_READY;
+    const ScopedService<OpticalDrives> service(drives);
+    RecordingTask task;
+    DriveHandle drive;
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    EXPECT_EQ(TestUnitReady(drive, task, 1000), TaskResult::Failed);
+    EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::LogicalUnitNotReady));
+    EXPECT_EQ(OpenOpticalDrive(drive, task, 1), TaskResult::Failed);
+
+    // An empty drive ends the wait at once.
+    SimulatedCdDrives empty(Disc({300}, SimulatedCdFault::NoDisc));
+    const ScopedService<OpticalDrives> emptyService(empty);
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    EXPECT_EQ(WaitUntilReady(drive, task).code, DriveCode::NoMedium);
+    EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::MediumNotPresent));
 }
 
 }  // namespace
