@@ -66,7 +66,6 @@ public:
             return false;
         }
         running_ = &overlapped;
-        block_ = &block;
         cancelled_ = false;
         block.header.ScsiStatus = 0;
         hung_ = !Execute(block);
@@ -339,7 +338,6 @@ private:
     std::shared_ptr<SimulatedCdRecord> record_;
     Layout layout_;
     OVERLAPPED* running_ = nullptr;
-    PassThroughBlock* block_ = nullptr;
     bool hung_ = false;
     bool cancelled_ = false;
 };
