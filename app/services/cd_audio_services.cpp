@@ -7,12 +7,12 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
+#include "vesk/net/http_client.h"
 #include "vesk/net/net_socket.h"
 
 namespace varnelo {
 namespace {
 
-constexpr uint16_t HttpsPort = 443;
 constexpr DWORD ConnectLimitMs = 30'000;
 constexpr int AnalysisRate = 16'000;
 
@@ -33,10 +33,11 @@ public:
     vesk::TaskResult Connect(std::wstring_view host, vesk::TaskContext& task,
                              std::unique_ptr<vesk::DiscLookupConnection>& connection) override {
         auto opened = std::make_unique<SocketConnection>();
-        const vesk::TaskResult result = opened->socket.Connect(host, HttpsPort, task, ConnectLimitMs);
+        // Through the system's proxy when the direct route fails, and always with the server's certificate checked.
+        const vesk::TaskResult result =
+            vesk::HttpsConnect(opened->socket, task, vesk::WideToUtf8(host), ConnectLimitMs);
         if (result != vesk::TaskResult::Done) return result;
-        if (!opened->socket.StartTls()) return vesk::TaskResult::Failed;
-        connection = std::move(opened);
+        if (opened->socket.IsConnected()) connection = std::move(opened);
         return vesk::TaskResult::Done;
     }
 };
