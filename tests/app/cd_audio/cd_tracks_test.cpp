@@ -170,6 +170,8 @@ TEST_F(CdTracks, TheDialogRipsTheChosenTrackWithEverySampleUnderItsLookedUpName)
     const std::vector<JsonNode> requests = servers_.Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].GetString(L"path"), L"/ws/2/discid/" + DiscId() + L"?fmt=json&inc=recordings+artist-credits");
+    EXPECT_TRUE(requests[0].GetText(L"headers/User-Agent").starts_with(L"Varnelo/10.53 ( "))
+        << WideToUtf8(requests[0].GetText(L"headers/User-Agent"));
 }
 
 TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneReplacesTheNames) {
