@@ -112,6 +112,8 @@ TEST_F(CdAudio, TheAdaptersMixDownAndResampleAndPassOnAFullDisk) {
     }
     ASSERT_NEAR(static_cast<double>(mono->samples.size()), 2205, 8);
     EXPECT_NEAR(mono->samples[1000], 0.5, 0.01);
+    // A writer in front of one that holds frames has written as many at its own rate.
+    EXPECT_NEAR(AdaptWriterRate(44'100, mono)->FramesWritten(), 2 * mono->FramesWritten(), 2);
     const auto stereo = std::make_shared<MemoryWriter>(44'100, 2);
     EXPECT_EQ(AdaptWriterRate(44'100, stereo), stereo);
     EXPECT_EQ(AdaptWriterChannels(2, stereo), stereo);

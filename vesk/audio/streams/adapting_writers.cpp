@@ -41,6 +41,9 @@ public:
         phases_ = target->SampleRate() / divisor;
         step_ = inputRate / divisor;
         taps_ = DesignResamplingFilter(inputRate, target->SampleRate(), phases_, Taps);
+        // What the target holds already, counted at this writer's rate through whole milliseconds.
+        const int64_t milliseconds = int64_t{target->FramesWritten()} * 1000 / target->SampleRate();
+        SetFramesWritten(ClampFrames(milliseconds * inputRate / 1000));
         input_.reserve(static_cast<size_t>(Channels()) * (MaxBlockFrames + Taps + CentreTap + 1));
         output_.reserve(static_cast<size_t>(Channels()) * MaxBlockFrames);
         Restart();
