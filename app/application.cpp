@@ -8,6 +8,7 @@
 #include "app/frame/main_score_window.h"
 #include "app/help/web_pages.h"
 #include "app/install/product_installation.h"
+#include "app/services/cd_audio_services.h"
 #include "app/services/optional_services.h"
 #include "app/services/program_suite.h"
 #include "app/sharing/cloud_transfers.h"
@@ -165,6 +166,9 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     const ScopedService<Transcriber> transcriberService(transcriber);
     ScoreVideoExport videoExport;
     const ScopedService<VideoExport> videoService(videoExport);
+    const CdAudioServices cdAudio;
+    RippedCdTracks cdTracks;
+    const ScopedService<CdTracks> cdTrackService(cdTracks);
     InitLibraries();
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);

@@ -210,11 +210,6 @@ TEST_F(DecoderWorkers, SayWhenNoProgramServesTheExtension) {
     EXPECT_EQ(task_.statusTexts.at(0), L"XYZ-bestand decoderen");
 }
 
-TEST_F(DecoderWorkers, SayThatCdTracksCannotBeRead) {
-    EXPECT_EQ(LoadCdTrack(task_, L"D:\\Track05.cda", output_), TaskResult::Failed);
-    EXPECT_EQ(task_.errors.size(), 1u);
-}
-
 // The installed decoder program, over small files of known content.
 
 ByteString BigEndian16(int16_t value) {

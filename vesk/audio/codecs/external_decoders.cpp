@@ -4,6 +4,8 @@
 
 #include "decoder_program.h"
 #include "decoder_workers.h"
+#include "vesk/audio/cd_audio.h"
+#include "vesk/audio/wav_file.h"
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
@@ -203,10 +205,32 @@ TaskResult DecodeWithComponent(TaskContext& task, const WideString& source, cons
     return RunDecoderProgram(task, command.commandLine, output);
 }
 
-TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& /*output*/) {
+TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& output) {
     ShowStatus(task, L"CD-track laden", source);
-    task.ReportError(L"Deze versie van Varnelo kan nog geen tracks van een cd lezen.");
-    return TaskResult::Failed;
+    const uint8_t drive = FindOpticalDriveIndex(source);
+    if (drive == 255) {
+        task.ReportError(Format(L"%s ligt niet op een cd-station.", source));
+        return TaskResult::Failed;
+    }
+    // "Track05.cda" is the fifth track: the number starts at the name's sixth character.
+    const WideString name = GetFileNamePart(source);
+    int number = 0;
+    for (size_t at = 5; at < name.size() && std::iswdigit(name[at]) && number < 1000; ++at) {
+        number = number * 10 + (name[at] - L'0');
+    }
+    CdTrackRequest request;
+    request.driveIndex = drive;
+    request.trackIndex = static_cast<uint8_t>(std::clamp(number > 0 ? number - 1 : 0, 0, 255));
+    request.writer = CreateWavWriter(16, output, 2, DefaultSampleRate);
+    TaskResult result = RipTrack(task, request);
+    if (result == TaskResult::Done && !request.writer->Finish()) {
+        task.ReportError(Format(L"Het bestand %s kon niet worden geschreven. Is de schijf vol?", output));
+        result = TaskResult::Failed;
+    }
+    request.writer.reset();
+    // A part of a track is no track.
+    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output);
+    return result;
 }
 
 }  // namespace vesk

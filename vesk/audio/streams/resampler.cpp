@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vesk/audio/sound_conversion.h"
+#include "vesk/audio/streams/resampling_filter.h"
 
 namespace vesk {
 namespace {
@@ -50,25 +51,8 @@ double BesselI0(double x) {
     return sum;
 }
 
-/// A Kaiser-windowed sinc: one row of taps for each phase.
 std::vector<float> DesignFilter(int sourceRate, int targetRate, int phases) {
-    constexpr double TransitionWidth = 0.046875;
-    const bool isUp = targetRate > sourceRate;
-    // Relative to the input's Nyquist frequency.
-    const double cutOff = isUp ? 0.975 : static_cast<double>(targetRate) / sourceRate - TransitionWidth;
-    const double beta = isUp ? 5.6 : 4.538;
-    std::vector<float> taps;
-    taps.reserve(static_cast<size_t>(phases) * Taps);
-    for (int phase = 0; phase < phases; ++phase) {
-        for (int tap = 0; tap < Taps; ++tap) {
-            const double distance = tap - CentreTap - static_cast<double>(phase) / phases;
-            const double angle = std::numbers::pi * cutOff * distance;
-            const double reach = distance / (CentreTap + 1);
-            const double window = BesselI0(beta * std::sqrt(1 - reach * reach)) / BesselI0(beta);
-            taps.push_back(static_cast<float>(cutOff * window * (angle == 0 ? 1 : std::sin(angle) / angle)));
-        }
-    }
-    return taps;
+    return DesignResamplingFilter(sourceRate, targetRate, phases, Taps);
 }
 
 int64_t FloorDivide(int64_t value, int64_t divisor) {
@@ -151,6 +135,27 @@ private:
 };
 
 }  // namespace
+
+std::vector<float> DesignResamplingFilter(int sourceRate, int targetRate, int phases, int tapCount) {
+    constexpr double TransitionWidth = 0.046875;
+    const bool isUp = targetRate > sourceRate;
+    // Relative to the input's Nyquist frequency.
+    const double cutOff = isUp ? 0.975 : static_cast<double>(targetRate) / sourceRate - TransitionWidth;
+    const double beta = isUp ? 5.6 : 4.538;
+    const int centre = tapCount / 2;
+    std::vector<float> taps;
+    taps.reserve(static_cast<size_t>(phases) * static_cast<size_t>(tapCount));
+    for (int phase = 0; phase < phases; ++phase) {
+        for (int tap = 0; tap < tapCount; ++tap) {
+            const double distance = tap - centre - static_cast<double>(phase) / phases;
+            const double angle = std::numbers::pi * cutOff * distance;
+            const double reach = distance / (centre + 1);
+            const double window = BesselI0(beta * std::sqrt(1 - reach * reach)) / BesselI0(beta);
+            taps.push_back(static_cast<float>(cutOff * window * (angle == 0 ? 1 : std::sin(angle) / angle)));
+        }
+    }
+    return taps;
+}
 
 SoundStreamRef RateConverter::Apply(const SoundStreamRef& input) {
     const int sampleRate = targetRate_;

@@ -25,8 +25,8 @@ struct ClipSegment {
 struct ClipList {
     int sampleRate = DefaultSampleRate;
     int channels = 1;
-    /// For whoever fills the list; nothing here reads it.
-    bool mark = false;
+    /// For whoever fills the list; nothing here reads it. The CD track dialog puts the track's row + 1 there.
+    uint8_t mark = 0;
     WideString name;
     std::vector<ClipSegment> segments;
 

@@ -31,6 +31,8 @@ protected:
     SoundWriter(int sampleRate, int channels);
 
     void Fail() { failed_ = true; }
+    /// For a writer that continues the count of another.
+    void SetFramesWritten(int32_t frames) { framesWritten_ = frames; }
     /// At most MaxBlockFrames. This and the next two answer false on failure.
     [[nodiscard]] virtual bool Store(std::span<const float> samples) = 0;
     virtual bool Complete() { return true; }

@@ -1,0 +1,426 @@
+#include "vesk/audio/codecs/decoder_workers.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/adapting_writers.h"
+#include "vesk/audio/audio_open.h"
+#include "vesk/audio/cd_audio.h"
+#include "vesk/audio/simulated_cd_drive.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
+
+namespace vesk {
+namespace {
+
+constexpr float SampleScale = 32'769.0F / 1'073'741'824.0F;
+
+/// Keeps what it is given, and fails once it holds `room` frames, as a full disk does.
+class MemoryWriter final : public SoundWriter {
+public:
+    MemoryWriter(int rate, int channels, size_t room = SIZE_MAX) : SoundWriter(rate, channels), room_(room) {}
+    Samples samples;
+
+private:
+    bool Store(std::span<const float> block) override {
+        if (samples.size() / static_cast<size_t>(Channels()) >= room_) return false;
+        samples.insert(samples.end(), block.begin(), block.end());
+        return true;
+    }
+    size_t room_;
+};
+
+SimulatedCdDisc Disc(std::vector<uint32_t> tracks, SimulatedCdFault fault = SimulatedCdFault::None,
+                     uint32_t faultSector = 0) {
+    SimulatedCdDisc disc;
+    disc.audioTracks = std::move(tracks);
+    disc.fault = fault;
+    disc.faultSector = faultSector;
+    return disc;
+}
+
+/// How many samples of the track differ from the disc's, from its first sector on: at the rip's scale, or as a
+/// 16-bit file reads back when that has the divisor.
+size_t Mismatches(const Samples& samples, uint32_t firstSector, float fileDivisor = 0) {
+    size_t wrong = 0;
+    for (size_t at = 0; at < samples.size(); ++at) {
+        const auto frame = static_cast<uint32_t>(firstSector * FramesPerAudioSector + at / 2);
+        const auto value = static_cast<float>(SimulatedCdSample(frame, static_cast<int>(at % 2)));
+        if (samples[at] != (fileDivisor > 0 ? value / fileDivisor : value * SampleScale)) ++wrong;
+    }
+    return wrong;
+}
+
+class CdAudio : public testing::Test {
+protected:
+    explicit CdAudio(SimulatedCdDisc disc = Disc({900, 5, 13, 27, 40, 83})) : drives_(std::move(disc)) {}
+
+    TaskResult Rip(uint8_t track, const SoundWriterRef& writer) {
+        CdTrackRequest request;
+        request.trackIndex = track;
+        request.writer = writer;
+        return RipTrack(task_, request);
+    }
+
+    SimulatedCdDrives drives_;
+    ScopedService<OpticalDrives> service_{drives_};
+    ScopedOpticalDriveLimits limits_{OpticalDriveLimits{1500, 800, 2000}};
+    RecordingTask task_;
+};
+
+TEST_F(CdAudio, EveryTrackIsRippedWhole) {
+    // Shorter than the first block, exactly one, a later block's size, and lengths that end between blocks.
+    uint32_t first = 0;
+    for (uint8_t track = 0; track < drives_.Disc().audioTracks.size(); ++track) {
+        const uint32_t sectors = drives_.Disc().audioTracks[track];
+        const auto writer = std::make_shared<MemoryWriter>(44'100, 2);
+        EXPECT_EQ(Rip(track, writer), TaskResult::Done) << int{track};
+        EXPECT_EQ(writer->samples.size(), size_t{sectors} * FramesPerAudioSector * 2) << int{track};
+        EXPECT_EQ(Mismatches(writer->samples, first), 0u) << int{track};
+        first += sectors;
+    }
+    EXPECT_EQ(drives_.Record().misuses, 0);
+    EXPECT_TRUE(task_.errors.empty());
+    EXPECT_EQ(task_.statusTexts.back(), L"Digitale Audio Rippen...");
+    EXPECT_EQ(Rip(6, std::make_shared<MemoryWriter>(44'100, 2)), TaskResult::Failed);
+}
+
+TEST_F(CdAudio, TheTrackListNamesTracksByNumberAndLength) {
+    CdTrackList list;
+    list.useLookup = false;
+    ASSERT_EQ(LoadTrackList(task_, list), TaskResult::Done);
+    ASSERT_EQ(list.trackCount, 6);
+    EXPECT_EQ(list.tracks[0].title, L"Nummer 01");
+    EXPECT_EQ(list.tracks[0].seconds, 12);
+    EXPECT_EQ(list.tracks[1].firstSector, 900);
+    EXPECT_EQ(list.tracks[1].lastSector, 904);
+    EXPECT_TRUE(list.tracks[5].isAudio);
+}
+
+TEST_F(CdAudio, TheAdaptersMixDownAndResampleAndPassOnAFullDisk) {
+    // Full-scale left and silent right is half scale in mono, at half the rate half as many frames.
+    const auto mono = std::make_shared<MemoryWriter>(22'050, 1);
+    {
+        const SoundWriterRef adapted = AdaptWriterChannels(2, AdaptWriterRate(44'100, mono));
+        Samples frames(2 * 4410);
+        for (size_t at = 0; at < frames.size(); at += 2) frames[at] = 1;
+        adapted->Write(frames.data(), 4410);
+        EXPECT_TRUE(adapted->Finish());
+    }
+    ASSERT_NEAR(static_cast<double>(mono->samples.size()), 2205, 8);
+    EXPECT_NEAR(mono->samples[1000], 0.5, 0.01);
+    // A writer in front of one that holds frames has written as many at its own rate.
+    EXPECT_NEAR(AdaptWriterRate(44'100, mono)->FramesWritten(), 2 * mono->FramesWritten(), 2);
+    const auto stereo = std::make_shared<MemoryWriter>(44'100, 2);
+    EXPECT_EQ(AdaptWriterRate(44'100, stereo), stereo);
+    EXPECT_EQ(AdaptWriterChannels(2, stereo), stereo);
+
+    // The rip learns of the failure behind both adapters, and says so.
+    EXPECT_EQ(Rip(0, std::make_shared<MemoryWriter>(22'050, 1, 3000)), TaskResult::Failed);
+    ASSERT_EQ(task_.errors.size(), 1u);
+    EXPECT_NE(task_.errors[0].find(L"Is de schijf vol?"), WideString::npos);
+    EXPECT_EQ(Rip(0, std::make_shared<MemoryWriter>(44'100, 3)), TaskResult::Failed);
+    EXPECT_EQ(task_.errors.back(), L"Ondersteunt alleen conversie van CD-tracks naar mono of stereo.");
+}
+
+TEST_F(CdAudio, ACancelledRipKeepsWhatItRead) {
+    const auto writer = std::make_shared<MemoryWriter>(44'100, 2);
+    task_.cancelAtProgress = 0.2;
+    EXPECT_EQ(Rip(0, writer), TaskResult::Cancelled);
+    EXPECT_GT(writer->samples.size(), 0u);
+    EXPECT_LT(writer->samples.size(), size_t{900} * FramesPerAudioSector);
+    EXPECT_EQ(Mismatches(writer->samples, 0), 0u);
+    EXPECT_EQ(drives_.Record().misuses, 0);
+}
+
+TEST_F(CdAudio, ACdTrackFileLoadsItsTrackIntoAWavFile) {
+    TempFolder folder;
+    const WideString output = folder.Path(L"track.wav");
+    EXPECT_EQ(LoadCdTrack(task_, L"v:\\Track02.cda", output), TaskResult::Done);
+    {
+        const SoundStreamRef wav = OpenWavFile(output);
+        ASSERT_TRUE(wav->IsGood());
+        EXPECT_EQ(Mismatches(ReadFrames(wav, 5 * FramesPerAudioSector), 900, 32'767), 0u);
+        EXPECT_EQ(wav->GetLength(), 5 * FramesPerAudioSector);
+    }
+    // A track that cannot be read leaves no file.
+    EXPECT_EQ(LoadCdTrack(task_, L"C:\\Track01.cda", output), TaskResult::Failed);
+    EXPECT_EQ(LoadCdTrack(task_, L"V:\\Track09.cda", output), TaskResult::Failed);
+    EXPECT_FALSE(FileExists(output));
+}
+
+TEST_F(CdAudio, TheDriveListFindsDrivesByLetter) {
+    EXPECT_EQ(GetOpticalDriveRoot(0), L"V:\\");
+    EXPECT_EQ(GetOpticalDriveRoot(1), L"");
+    EXPECT_EQ(FindOpticalDriveIndex(L"v:\\Track01.cda"), 0);
+    EXPECT_EQ(FindOpticalDriveIndex(L"C:\\"), 255);
+}
+
+TEST(CdDriveScan, NamesTheDiscAndWhatAWriterCanDo) {
+    struct Case {
+        bool writer;
+        bool blank;
+        std::wstring_view vendor;
+        std::wstring_view discType;
+    };
+    // A drive that only reads has no write parameters page, and its disc is still named.
+    const Case cases[] = {
+        {false, false, L"", L"CD-ROM of gebrande CD-R"},
+        {true, false, L"VARNELO", L"CD-ROM of gebrande CD-R"},
+        {true, true, L"VARNELO", L"CD-R"},
+    };
+    for (const Case& drive : cases) {
+        SimulatedCdDisc disc = Disc({300});
+        disc.writer = drive.writer;
+        disc.blank = drive.blank;
+        SimulatedCdDrives drives(disc);
+        const ScopedService<OpticalDrives> service(drives);
+        RecordingTask task;
+        DriveScanResult scan;
+        scan.speedUnit = 2;
+        ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+        ASSERT_EQ(scan.driveCount, 1);
+        const DriveInfo& info = scan.drives[0];
+        EXPECT_EQ(info.vendor, drive.vendor);
+        EXPECT_EQ(DiscTypeName(info.discType), drive.discType);
+        EXPECT_EQ(info.blank, drive.blank);
+        EXPECT_EQ(info.capabilities.writesCd, drive.writer);
+        EXPECT_EQ(info.capabilities.maxWriteSpeed, drive.writer ? 3528 : 0);
+        EXPECT_EQ(info.capabilities.writeSpeeds[1], drive.writer ? (3528 + 30) / 2 * 10 : 0);
+        EXPECT_EQ(info.capabilities.baseSpeed, drive.writer ? 177 : 0);
+    }
+    SimulatedCdDrives empty(Disc({300}, SimulatedCdFault::NoDisc));
+    const ScopedService<OpticalDrives> service(empty);
+    RecordingTask task;
+    DriveScanResult scan;
+    ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+    EXPECT_EQ(DiscTypeName(scan.drives[0].discType), L"Geen Schijf");
+}
+
+struct FaultCase {
+    SimulatedCdFault fault;
+    uint32_t sector;
+    std::wstring_view message;
+};
+
+TEST(CdAudioFaults, ADriveThatFailsOrHangsSaysSoAndNeverSucceeds) {
+    const FaultCase cases[] = {
+        {SimulatedCdFault::ReadFails, 100, L"kon sector 94 van de cd niet lezen (fout 3/11/05)"},
+        {SimulatedCdFault::ReadHangs, 100, L"reageert niet meer: het lezen van sector 94"},
+        {SimulatedCdFault::OpenFails, 0, L"kon niet worden geopend"},
+        {SimulatedCdFault::OpenHangs, 0, L"kon niet worden geopend"},
+        {SimulatedCdFault::NoDisc, 0, L"inhoudsopgave van de cd kon niet worden gelezen"},
+    };
+    for (const FaultCase& fault : cases) {
+        SimulatedCdDrives drives(Disc({300}, fault.fault, fault.sector));
+        const ScopedService<OpticalDrives> service(drives);
+        const ScopedOpticalDriveLimits limits(OpticalDriveLimits{1500, 800, 2000});
+        RecordingTask task;
+        const auto writer = std::make_shared<MemoryWriter>(44'100, 2);
+        CdTrackRequest request;
+        request.writer = writer;
+        const int which = static_cast<int>(fault.fault);
+        EXPECT_EQ(RipTrack(task, request), TaskResult::Failed) << which;
+        ASSERT_EQ(task.errors.size(), 1u) << which;
+        EXPECT_NE(task.errors[0].find(fault.message), WideString::npos) << WideToUtf8(task.errors[0]);
+        // What came before the bad block stays, and is right.
+        EXPECT_EQ(Mismatches(writer->samples, 0), 0u) << which;
+        EXPECT_EQ(drives.Record().misuses, 0) << which;
+        DriveScanResult scan;
+        EXPECT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done) << which;
+    }
+}
+
+/// A drive whose TOC is whatever the test gives, read raw or formatted, and whose driver may report failures.
+class ScriptedDrives final : public OpticalDrives {
+public:
+    std::vector<uint8_t> toc;
+    bool raw = true;
+    bool driverFails = false;
+    /// What the driver answers at the start of every command; 0 lets the commands run.
+    DWORD startError = 0;
+
+    StringList Roots() override { return {L"E:\\"}; }
+    std::unique_ptr<OpticalDevice> Open(const WideString&, TaskContext&) override {
+        return std::make_unique<Device>(*this);
+    }
+
+    /// Raw descriptors: session, ADR and control, point, and the address as MSF with the lead-in.
+    void AddRaw(uint8_t session, uint8_t adrControl, uint8_t point, uint32_t lba) {
+        const uint32_t address = lba + LeadInSectors;
+        const uint8_t descriptor[11] = {session,
+                                        adrControl,
+                                        0,
+                                        point,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<uint8_t>(address / 4500),
+                                        static_cast<uint8_t>(address / 75 % 60),
+                                        static_cast<uint8_t>(address % 75)};
+        toc.insert(toc.end(), std::begin(descriptor), std::end(descriptor));
+    }
+    void AddFormatted(uint8_t adrControl, uint8_t number, uint32_t lba) {
+        uint8_t descriptor[8] = {0, adrControl, number};
+        WriteBig32(descriptor + 4, lba);
+        toc.insert(toc.end(), std::begin(descriptor), std::end(descriptor));
+    }
+
+private:
+    class Device final : public OpticalDevice {
+    public:
+        explicit Device(ScriptedDrives& drives) : drives_(drives) {}
+        bool Start(PassThroughBlock& block, OVERLAPPED& overlapped, DWORD& error) override {
+            if (drives_.startError != 0) {
+                error = drives_.startError;
+                return false;
+            }
+            const auto data = static_cast<uint8_t*>(block.header.DataBuffer);
+            std::vector<uint8_t> answer;
+            if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::ReadToc)) {
+                answer = {0, 0, 1, 1};
+                answer.insert(answer.end(), drives_.toc.begin(), drives_.toc.end());
+                WriteBig16(answer.data(), static_cast<uint16_t>(std::min<size_t>(answer.size() - 2, 0xFFFF)));
+            } else if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::GetConfiguration) && drives_.raw) {
+                answer = {0, 0, 0, 12, 0, 0, 0, 8, 0, 0x1E, 0x0B, 4, 0, 0, 0, 0};
+            }
+            std::copy_n(answer.begin(), std::min<size_t>(answer.size(), block.header.DataTransferLength), data);
+            SetEvent(overlapped.hEvent);
+            error = ERROR_IO_PENDING;
+            return false;
+        }
+        bool Finish(OVERLAPPED&, bool, DWORD& error) override {
+            error = ERROR_CRC;
+            return !drives_.driverFails;
+        }
+        void Cancel() override {}
+
+    private:
+        ScriptedDrives& drives_;
+    };
+};
+
+TEST(CdToc, AudioIsWhatLacksTheDataBitAndEachSessionEndsAtItsLeadOut) {
+    ScriptedDrives drives;
+    const ScopedService<OpticalDrives> service(drives);
+    RecordingTask task;
+    DriveHandle drive;
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    uint8_t count = 0;
+    TocEntries entries;
+
+    // An enhanced CD: the second track is audio with pre-emphasis, the third data in a session of its own.
+    drives.AddRaw(1, 0x10, 0xA2, 3000);
+    drives.AddRaw(1, 0x10, 1, 0);
+    drives.AddRaw(1, 0x11, 2, 1000);
+    drives.AddRaw(1, 0x50, 0xB0, 9999);  // Another ADR: not a position.
+    drives.AddRaw(2, 0x14, 0xA2, 20'000);
+    drives.AddRaw(2, 0x16, 3, 15'000);
+    ASSERT_EQ(ReadToc(task, drive, count, entries), TaskResult::Done);
+    ASSERT_EQ(count, 3);
+    EXPECT_TRUE(entries[1].isAudio);
+    EXPECT_EQ(entries[1].sectorCount, 2000u);
+    EXPECT_FALSE(entries[2].isAudio);
+    EXPECT_EQ(entries[2].sectorCount, 5000u);
+    EXPECT_EQ(entries[3].startSector, 20'000u);
+
+    drives.toc.clear();
+    drives.AddRaw(0, 0x10, 1, 0);
+    EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
+
+    // Formatted: a track with the data bit is data whatever else its control says.
+    drives.raw = false;
+    drives.toc.clear();
+    drives.AddFormatted(0x10, 1, 0);
+    drives.AddFormatted(0x16, 2, 400);
+    drives.AddFormatted(0x13, 3, 1000);
+    drives.AddFormatted(0x10, 0xAA, 1600);
+    ASSERT_EQ(ReadToc(task, drive, count, entries), TaskResult::Done);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector({entries[0].isAudio, entries[1].isAudio, entries[2].isAudio}),
+              std::vector({true, false, true}));
+    EXPECT_EQ(entries[1].sectorCount, 600u);
+    EXPECT_EQ(entries[3].startSector, 1600u);
+
+    // More descriptors than the buffer and the table hold.
+    drives.toc.clear();
+    for (uint32_t track = 0; track < 400; ++track) drives.AddFormatted(0x10, 1, track * 10);
+    ASSERT_EQ(ReadToc(task, drive, count, entries), TaskResult::Done);
+    EXPECT_EQ(count, 255);
+    EXPECT_EQ(entries[255].startSector, 2550u);
+
+    // A driver that reports a failure fails the command, even with a good SCSI status.
+    drives.driverFails = true;
+    EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
+}
+
+TEST(SimulatedCd, TheSwitchDescribesTheDiscAndItsFaults) {
+    struct Case {
+        std::wstring_view text;
+        std::vector<uint32_t> tracks;
+        SimulatedCdFault fault;
+        uint32_t faultSector;
+        uint32_t dataSectors;
+    };
+    const Case cases[] = {
+        {L"2,0.5", {150, 38}, SimulatedCdFault::None, 0, 0},
+        {L"10; data=4; hang=300", {750}, SimulatedCdFault::ReadHangs, 300, 300},
+        {L"10;open=fail", {750}, SimulatedCdFault::OpenFails, 0, 0},
+        {L"10;empty", {750}, SimulatedCdFault::NoDisc, 0, 0},
+    };
+    for (const Case& each : cases) {
+        const std::optional<SimulatedCdDisc> disc = SimulatedCdDrives::Parse(each.text);
+        ASSERT_TRUE(disc) << WideToUtf8(each.text);
+        EXPECT_EQ(disc->audioTracks, each.tracks);
+        EXPECT_EQ(disc->fault, each.fault);
+        EXPECT_EQ(disc->faultSector, each.faultSector);
+        EXPECT_EQ(disc->dataTrackSectors, each.dataSectors);
+    }
+    for (const std::wstring_view refused : {L"", L"0", L"-3", L"10;fast", L"wav=C:\\none"}) {
+        EXPECT_FALSE(SimulatedCdDrives::Parse(refused)) << WideToUtf8(refused);
+    }
+
+    // A folder of WAV files: each is a track, at the disc's format, padded to whole sectors.
+    TempFolder folder;
+    {
+        const SoundWriterRef writer = CreateWavWriter(16, folder.Path(L"b.wav"), 1, 22'050);
+        const Samples ramp = {0.5F, -0.25F};
+        for (int frame = 0; frame < 1000; ++frame) writer->Write(&ramp[frame % 2], 1);
+        ASSERT_TRUE(writer->Finish());
+        const SoundWriterRef silent = CreateWavWriter(16, folder.Path(L"a.wav"), 2, 44'100);
+        silent->Write(Samples(2 * 588, 0).data(), 588);
+        ASSERT_TRUE(silent->Finish());
+    }
+    const std::optional<SimulatedCdDisc> disc = SimulatedCdDrives::Parse(L"wav=" + folder.Path());
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->audioTracks, (std::vector<uint32_t>{1, 4}));
+    ASSERT_EQ(disc->pcm.size(), size_t{5} * 2 * FramesPerAudioSector);
+    EXPECT_EQ(disc->pcm[0], 0);
+    EXPECT_EQ(disc->pcm[2 * FramesPerAudioSector], disc->pcm[2 * FramesPerAudioSector + 1]);
+}
+
+TEST(CdDrive, ADriveThatIsNotReadyOrEmptyReadsAsSuch) {
+    ScriptedDrives drives;
+    drives.startError = ERROR_NOT_READY;
+    const ScopedService<OpticalDrives> service(drives);
+    RecordingTask task;
+    DriveHandle drive;
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    EXPECT_EQ(TestUnitReady(drive, task, 1000), TaskResult::Failed);
+    EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::LogicalUnitNotReady));
+    EXPECT_EQ(OpenOpticalDrive(drive, task, 1), TaskResult::Failed);
+
+    // An empty drive ends the wait at once.
+    SimulatedCdDrives empty(Disc({300}, SimulatedCdFault::NoDisc));
+    const ScopedService<OpticalDrives> emptyService(empty);
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    EXPECT_EQ(WaitUntilReady(drive, task).code, DriveCode::NoMedium);
+    EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::MediumNotPresent));
+}
+
+}  // namespace
+}  // namespace vesk
