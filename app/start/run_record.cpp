@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "app/frame/main_score_window.h"
+#include "vesk/core/diagnostics.h"
 
 namespace varnelo {
 namespace {
@@ -31,6 +32,7 @@ void CountDaysUsed(TimeValue now) {
 }  // namespace
 
 void RunRecord::OnCommandStarting(Command command) {
+    SetLastCommand(static_cast<int32_t>(command));
     commandUse_.CountCommandUse(static_cast<uint16_t>(command));
     if (const TimeValue now = CurrentTime(); firstRun_ && now - lastActivity_ > ActivitySpell) {
         lastActivity_ = now;
