@@ -66,6 +66,9 @@ int CurrentSystem() {
 }
 
 TaskResult RunVersionCheckTask(HWND owner, VersionInfo& info) {
+    if (CurrentMakerServers().versionHost.empty()) {
+        return TaskResult::Failed;
+    }
     return RunProgressTask(owner, L"Zoeken naar Updates",
                            [&info](TaskContext& task) { return FetchVersionInfo(task, info); });
 }
