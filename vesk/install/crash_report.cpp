@@ -130,8 +130,8 @@ LONG WINAPI CrashExceptionFilter(EXCEPTION_POINTERS* pointers) {
     CopyText(record.kind, kind);
     CopyText(record.crashId, FormatCrashId(kind, record.module));
     PlainTaskContext task;
-    std::ignore = RunToolInChildProcess(CrashReportToolName, ExecutablePath(), task, BytesOf(record),
-                                        ToolPatience::Patient);
+    std::ignore =
+        RunToolInChildProcess(CrashReportToolName, ExecutablePath(), task, BytesOf(record), ToolPatience::Patient);
     // Nothing of the damaged process runs on: no destructor, no handler of the run time.
     TerminateProcess(GetCurrentProcess(), 1);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -259,9 +259,8 @@ bool AskToReportCrash(const WideString& dumpPath) {
                                       CrashText),
                                CrashTitle, L"Meld Fout", L"Nee");
     }
-    const WideString where = dumpPath.empty()
-                                 ? WideString(L"Er kon geen beschrijving van de fout worden bewaard.")
-                                 : Format(L"Een beschrijving van de fout is bewaard in:\r\n%s", dumpPath);
+    const WideString where = dumpPath.empty() ? WideString(L"Er kon geen beschrijving van de fout worden bewaard.")
+                                              : Format(L"Een beschrijving van de fout is bewaard in:\r\n%s", dumpPath);
     const MessageBoxButton ok[] = {{IDOK, L"OK"}};
     ShowMessageBox(MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND, nullptr,
                    Format(L"%s\r\n\r\n%s", CrashText, where), CrashTitle, ok);
@@ -366,9 +365,9 @@ WideString CrashKind(DWORD exceptionCode, uint32_t largestFreeMegabytes) {
 WideString FormatCrashId(std::wstring_view kind, std::wstring_view module) {
     const std::string_view threadName = CurrentThreadName();
     // A thread named by its id has no name worth reporting.
-    const WideString name = threadName.empty()                            ? WideString(L"Unknown")
+    const WideString name = threadName.empty()                                       ? WideString(L"Unknown")
                             : threadName.front() >= '0' && threadName.front() <= '9' ? WideString()
-                                                                                      : Utf8ToWide(threadName);
+                                                                                     : Utf8ToWide(threadName);
     const WideString phase = GetCurrentThreadId() == mainThreadId ? PhaseText() : WideString();
     return Format(L"%s-%s-%s-%s%s", kind, SystemName(), module, name, phase).substr(0, TextUnits - 1);
 }
@@ -388,8 +387,8 @@ bool WriteMinidump(EXCEPTION_POINTERS* exception, HANDLE process, DWORD processI
     if (!write) {
         return false;
     }
-    UniqueKernelHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return false;
     }

@@ -115,8 +115,9 @@ bool DownloadAndRunInstaller() {
     ScopedProgressWindow progress(L"Update aan het downloaden", nullptr);
     const TaskResult result = DownloadAndStartInstaller(progress, InstallerId, {}, L"vc");
     if (result == TaskResult::Failed) {
-        progress.ReportError(L"Het installatieprogramma kon niet worden gedownload. Controleer uw internetverbinding "
-                             L"en firewallinstellingen en probeer het later opnieuw.");
+        progress.ReportError(
+            L"Het installatieprogramma kon niet worden gedownload. Controleer uw internetverbinding "
+            L"en firewallinstellingen en probeer het later opnieuw.");
     }
     return result == TaskResult::Failed;
 }
@@ -158,9 +159,9 @@ TaskResult FetchVersionInfo(TaskContext& task, VersionInfo& info) {
         return TaskResult::Failed;
     }
     ByteString reply;
-    const TaskResult result = HttpGet(WideToUtf8(Format(L"http://%s/versions/%s_%s.txt", host, L"varnelo",
-                                                        ProductLanguage)),
-                                      task, reply, VersionFileCapacity, VersionFileLimitMs);
+    const TaskResult result =
+        HttpGet(WideToUtf8(Format(L"http://%s/versions/%s_%s.txt", host, L"varnelo", ProductLanguage)), task, reply,
+                VersionFileCapacity, VersionFileLimitMs);
     if (result != TaskResult::Done) {
         return result;
     }

@@ -18,8 +18,8 @@ std::wstring Variable(const wchar_t* name) {
 void Log() {
     const std::wstring path = Variable(L"VARNELO_PAYLOAD_LOG");
     if (path.empty()) return;
-    const HANDLE file =
-        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     const std::wstring line = std::wstring(GetCommandLineW()) + L"\n";
     DWORD written = 0;

@@ -41,9 +41,9 @@ TEST(VersionFile, FieldsComeInOrderAndAllThreeMustBeThere) {
     } cases[] = {
         {"version=10.60&info=https://x.test/nieuw&download=y", 10.60, L"https://x.test/nieuw"},
         {"junk version=11&junk info=é&download=", 11, L"é"},
-        {"version=10.60&info=https://x.test/nieuw", std::nullopt},       // no download field
-        {"info=a&version=10.60&download=b", std::nullopt},               // out of order
-        {"version=1,5&info=a&download=b", 1, L"a"},                            // the decimal point is "."
+        {"version=10.60&info=https://x.test/nieuw", std::nullopt},  // no download field
+        {"info=a&version=10.60&download=b", std::nullopt},          // out of order
+        {"version=1,5&info=a&download=b", 1, L"a"},                 // the decimal point is "."
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -156,8 +156,9 @@ TEST_F(ServersOnLoopback, ANewerVersionIsOfferedAndOnlyTheMakersInstallerRuns) {
                                       [](DialogItems box) { gui::Click(gui::FindChild(box, L"Update")); });
         bool told = false;
         const gui::ExpectDialog failure(L"Fout", [&](DialogItems box) {
-            told = gui::FindChild(box, L"Het installatieprogramma kon niet worden gedownload. Controleer uw "
-                                       L"internetverbinding en firewallinstellingen en probeer het later opnieuw.")
+            told = gui::FindChild(box,
+                                  L"Het installatieprogramma kon niet worden gedownload. Controleer uw "
+                                  L"internetverbinding en firewallinstellingen en probeer het later opnieuw.")
                        .Exists();
             gui::PressKey(VK_RETURN);
         });
@@ -189,9 +190,9 @@ TEST_F(ServersOnLoopback, AComponentFromTheServerIsVerifiedBeforeItRuns) {
     const WideString installed = folder_.Write(L"fetched.dll", "component");
     const RegistryRoot* scratch = ScopedRegistryRoot::Current();
     ASSERT_NE(scratch, nullptr);
-    const ScopedEnvironmentVariable records(
-        L"VARNELO_PAYLOAD_COMPONENT",
-        Format(L"%s\\%p\\Software\\%s\\Components\\fetched=%s", scratch->path, HKEY_CURRENT_USER, MakerName, installed));
+    const ScopedEnvironmentVariable records(L"VARNELO_PAYLOAD_COMPONENT",
+                                            Format(L"%s\\%p\\Software\\%s\\Components\\fetched=%s", scratch->path,
+                                                   HKEY_CURRENT_USER, MakerName, installed));
 
     // Foreign on the component server and unsigned on the web server: nothing runs, and the user is told once.
     servers_.webHost = servers_.componentHost;
