@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/frame/main_score_window.h"
+#include "app/help/component_notices.h"
 #include "app/help/web_pages.h"
 #include "app/services/optional_services.h"
 #include "app/services/program_suite.h"
@@ -94,6 +95,7 @@ void InitLibraries() {
     TuningPresets::Instance().SetStore(std::make_unique<TuningFile>());
     IsFeatureOn(Feature::Control);  // Every installation carries a choice for the control group.
     CreateLogFolder();
+    RegisterProgramNotices();
 }
 
 void OpenArguments(MainScoreWindow& window, const StringList& arguments) {
