@@ -259,10 +259,10 @@ std::vector<PushNotification> ParseNotificationsFile(std::string_view text) {
 
 bool IsValidPushNotification(const PushNotification& notice) {
     const bool knownSystem = notice.system != NotificationSystem::Unknown;
-    const bool ordered = notice.osMin <= notice.osMax && notice.appMin <= notice.appMax &&
-                         notice.revisionMin <= notice.revisionMax;
-    const bool buttonsInOrder = notice.buttons[0].action != NotificationAction::None ||
-                                notice.buttons[1].action == NotificationAction::None;
+    const bool ordered =
+        notice.osMin <= notice.osMax && notice.appMin <= notice.appMax && notice.revisionMin <= notice.revisionMax;
+    const bool buttonsInOrder =
+        notice.buttons[0].action != NotificationAction::None || notice.buttons[1].action == NotificationAction::None;
     return !notice.id.empty() && knownSystem && ordered && !notice.body.empty() && buttonsInOrder &&
            HasSafeNames(notice);
 }
