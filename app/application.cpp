@@ -11,6 +11,7 @@
 #include "app/services/program_suite.h"
 #include "app/services/updates.h"
 #include "app/sharing/cloud_transfers.h"
+#include "app/start/run_record.h"
 #include "app/start/single_instance.h"
 #include "app/start/splash_window.h"
 #include "app/start/termination_marker.h"
@@ -180,6 +181,7 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);
     SetProgramPhase(ProgramPhase::GlobalTearDown);
+    RunRecord::AskForRatingIfDue();
 }
 
 }  // namespace
