@@ -469,6 +469,39 @@ void SubmitProblemReport(bool dumpThisProcess, std::wstring_view kind, HWND owne
     }
 }
 
+namespace {
+
+using ErrorReportingCall = HRESULT WINAPI(PCWSTR, BOOL);
+constexpr wchar_t ExecutableName[] = L"varnelo.exe";
+
+/// The function of the system's error reporting, for all users and then for this one.
+bool CallErrorReporting(const char* function, bool untilDone) {
+    const DynamicLibrary library = DynamicLibrary::System(L"wer.dll");
+    const auto call = library.Find<ErrorReportingCall>(function);
+    if (!call) {
+        return false;
+    }
+    bool done = false;
+    for (const BOOL allUsers : {TRUE, FALSE}) {
+        const bool answered = call(ExecutableName, allUsers) == S_OK;
+        done = done || answered;
+        if (done && untilDone) {
+            break;
+        }
+    }
+    return done;
+}
+
+}  // namespace
+
+bool ExcludeFromErrorReporting() {
+    return CallErrorReporting("WerAddExcludedApplication", true);
+}
+
+void RemoveErrorReportingExclusion() {
+    CallErrorReporting("WerRemoveExcludedApplication", false);
+}
+
 void OnPureVirtualCall() {
     RunCrashCleanup();
     if (!CanSendProblemReports()) {

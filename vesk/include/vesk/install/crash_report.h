@@ -44,6 +44,11 @@ bool CanSendProblemReports();
 /// the user asked for it.
 void SubmitProblemReport(bool dumpThisProcess, std::wstring_view kind, HWND owner);
 
+/// Keeps the system's own error reporting away from the program, for the installation; false when the system cannot.
+bool ExcludeFromErrorReporting();
+/// Undoes that, for the uninstallation.
+void RemoveErrorReportingExclusion();
+
 /// What a call of a pure virtual function does before the process ends.
 void OnPureVirtualCall();
 
