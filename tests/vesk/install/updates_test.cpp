@@ -68,7 +68,8 @@ TEST(UpdateCheck, WithoutAVersionServerNothingIsAskedAndTheUserIsTold) {
     EXPECT_FALSE(UserSettingExists(sections::Settings, L"VersionCheckAfterCrash"));
 
     bool told = false;
-    const gui::ExpectDialog user(L"Geen Versie-informatie", [&](DialogItems) {
+    const gui::ExpectDialog user(L"Geen Versie-informatie", [&](DialogItems box) {
+        gui::Screenshot(box, L"update-unknown");
         told = true;
         gui::PressKey(VK_RETURN);
     });
@@ -152,10 +153,13 @@ TEST_F(ServersOnLoopback, ANewerVersionIsOfferedAndOnlyTheMakersInstallerRuns) {
     ServeVersion("10.60");
     ServeInstaller("/components/nl/varnelosetup.exe", L"unsigned.exe");
     {
-        const gui::ExpectDialog offer(L"Nieuwere Versie Beschikbaar",
-                                      [](DialogItems box) { gui::Click(gui::FindChild(box, L"Update")); });
+        const gui::ExpectDialog offer(L"Nieuwere Versie Beschikbaar", [](DialogItems box) {
+            gui::Screenshot(box, L"update-offer");
+            gui::Click(gui::FindChild(box, L"Update"));
+        });
         bool told = false;
         const gui::ExpectDialog failure(L"Fout", [&](DialogItems box) {
+            gui::Screenshot(box, L"update-failed");
             told = gui::FindChild(box,
                                   L"Het installatieprogramma kon niet worden gedownload. Controleer uw "
                                   L"internetverbinding en firewallinstellingen en probeer het later opnieuw.")
