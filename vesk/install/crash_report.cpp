@@ -38,7 +38,6 @@ constexpr size_t TextUnits = 260;
 constexpr uint32_t LowHeapMegabytes = 200;
 constexpr wchar_t CrashReportToolName[] = L"DebugCrashReport";
 constexpr wchar_t SaveDumpToolName[] = L"DebugSaveDumpFile";
-constexpr wchar_t ProgramRevision[] = L"820056";
 constexpr wchar_t UploadStatus[] = L"Crashdump-bestand Uploaden";
 
 // The dump types: the larger one holds the private memory and is tried only now and then when memory is short.
@@ -214,7 +213,7 @@ WideString SystemInfoQuery() {
         L"&pgsize=%u&pgused=%u",
         os.major, os.minor, os.build, IsWow64() || sizeof(void*) == 8 ? 64 : 32, static_cast<int>(sizeof(void*) * 8),
         Megabytes(memory.ullTotalPhys), ProcessorName(), IsUserAnAdministrator() ? L"admin" : L"std", BuildRdfQuery(),
-        ProgramRevision, software.ReadString(L"RunningDecoder"), software.ReadString(L"RunningEncoder"),
+        ProductRevision, software.ReadString(L"RunningDecoder"), software.ReadString(L"RunningEncoder"),
         software.ReadString(L"SVar"), Megabytes(commit.systemLimit), Megabytes(commit.systemTotal));
 }
 
@@ -377,7 +376,7 @@ WideString CrashDumpPath() {
 }
 
 WideString InvalidParameterDumpPath() {
-    return JoinPath(ShellFolder(CSIDL_APPDATA), Format(L"%s_IP_%s", ProductName, ProgramRevision), L".dmp");
+    return JoinPath(ShellFolder(CSIDL_APPDATA), Format(L"%s_IP_%s", ProductName, ProductRevision), L".dmp");
 }
 
 bool WriteMinidump(EXCEPTION_POINTERS* exception, HANDLE process, DWORD processId, DWORD threadId,

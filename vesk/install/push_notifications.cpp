@@ -17,6 +17,7 @@
 #include "vesk/core/web_encoding.h"
 #include "vesk/install/component_install.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/update_check.h"
 #include "vesk/net/http_client.h"
 
 namespace vesk {
@@ -27,8 +28,6 @@ constexpr TimeValue PollInterval = 7 * SecondsPerDay;
 constexpr TimeValue RemindLaterPause = 12 * 60 * 60;
 constexpr DWORD FirstWaitMs = 300'000;
 constexpr DWORD RetryWaitMs = 60'000;
-constexpr int32_t OwnVersion = 1053;
-constexpr std::wstring_view OwnRevision = L"820056";
 constexpr wchar_t Section[] = L"PushNotifications";
 constexpr wchar_t PolledName[] = L"Polled";
 constexpr wchar_t ViewedName[] = L"Viewed";
@@ -177,12 +176,13 @@ bool FitsThisProgram(const PushNotification& notice) {
     if (notice.osMax != INT32_MAX && IsWindowsVersionAtLeast(notice.osMax / 100, notice.osMax % 100 + 1)) {
         return false;
     }
-    if (!IsWithinLimits(OwnVersion, notice.appMin, notice.appMax)) {
+    if (!IsWithinLimits(VersionHundredths(OwnVersion()), notice.appMin, notice.appMax)) {
         return false;
     }
     if (notice.revisionMin > 0 || notice.revisionMax != INT32_MAX) {
-        const bool digits = std::ranges::all_of(OwnRevision, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-        if (!digits || !IsWithinLimits(ParseNumber(OwnRevision), notice.revisionMin, notice.revisionMax)) {
+        const std::wstring_view revision = ProductRevision;
+        const bool digits = std::ranges::all_of(revision, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+        if (!digits || !IsWithinLimits(ParseNumber(revision), notice.revisionMin, notice.revisionMax)) {
             return false;
         }
     }
