@@ -90,9 +90,17 @@ check_for_updates() {
     sleep 1
     keys c
 }
+# The main menu is the button at the window's top left; on a busy machine its popup can be late for the keys.
 export_mp3() {
-    xdotool mousemove --window "$(main_window)" 43 13 click 1
-    keys Down Right Down Down Down Down Down Down Down Down Down Down Down Down Right Down Return
+    local try
+    for try in 1 2 3; do
+        xdotool windowactivate --sync "$(main_window)" 2>/dev/null || true
+        xdotool mousemove --window "$(main_window)" 43 13 click 1
+        sleep 1.5
+        keys Down Right Down Down Down Down Down Down Down Down Down Down Down Down Right Down Return
+        for _ in $(seq 50); do window_named 'Exporteer Audio' >/dev/null && break 2; sleep 0.2; done
+        keys Escape Escape Escape
+    done
     until_true "the window 'Exporteer Audio'" window_named 'Exporteer Audio'
     sleep 0.5
     xdotool type --clearmodifiers --delay 20 "Z:${1//\//\\}"
@@ -144,8 +152,9 @@ connections() {
 }
 browsers() { grep -hE 'execve\("[^"]*(winebrowser|xdg-open|x-www-browser|sensible-browser|firefox|chrom)' "$@" || true; }
 
-# The prefix is this test's own, with no program of an earlier run left in it.
+# The prefix is this test's own, with no program of an earlier run left in it, nor the scores of its session.
 WINEPREFIX=$root/build/prefix/$VARNELO_PREFIX wineserver -k 2>/dev/null || true
+rm -rf "$root/build/prefix/$VARNELO_PREFIX"/drive_c/users/*/AppData/Roaming/Orvik\ Software/Varnelo/Session
 rm -f "$(dump_file)"
 "$scoretool" convert "$here/first_hour/song.musicxml" "$dir/song.vnl" >/dev/null
 # The same program, without the MP3 encoder that the build put beside it.
