@@ -6,7 +6,7 @@
 #include "app/start/run_record.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/shell.h"
-#include "vesk/install/component_install.h"
+#include "vesk/install/sibling_programs.h"
 
 namespace varnelo {
 namespace {
@@ -86,11 +86,22 @@ void PushNotices::Closed() {
 }
 
 void PushNotices::Install(const NotificationButton& button) {
-    ScopedProgressWindow progress(L"Installatieprogramma Downloaden", window_.Handle());
-    if (DownloadAndStartInstaller(progress, button.componentId, L"pn") == TaskResult::Failed) {
-        progress.ReportError(
-            L"Het installatieprogramma kon niet worden gedownload. Controleer uw internetverbinding "
-            L"en firewallinstellingen en probeer het later opnieuw.");
+    // Only the maker's current name counts, unless the notice allows the former one.
+    const bool currentOnly = !button.formerName;
+    TaskResult result = TaskResult::Failed;
+    {
+        ScopedProgressWindow progress(L"Installatieprogramma Downloaden", window_.Handle());
+        result = InstallSuiteProgram(progress, {}, button.componentId, button.programKey, currentOnly, L"pn");
+        if (result == TaskResult::Failed) {
+            progress.ReportError(
+                L"Het installatieprogramma kon niet worden gedownload. Controleer uw "
+                L"internetverbinding en firewallinstellingen en probeer het later opnieuw.");
+        }
+    }
+    if (result != TaskResult::Done) return;
+    const WaitCursor waiting;
+    if (const std::optional<WideString> program = FindSuiteProgramPath(button.programKey, true)) {
+        std::ignore = StartSuiteProgram(QuoteCommandArgument(*program));
     }
 }
 
