@@ -6,12 +6,15 @@
 
 #include "app/export/video_export_command.h"
 #include "app/frame/main_score_window.h"
+#include "app/help/component_notices.h"
 #include "app/help/web_pages.h"
 #include "app/install/product_installation.h"
 #include "app/services/cd_audio_services.h"
 #include "app/services/optional_services.h"
 #include "app/services/program_suite.h"
+#include "app/services/updates.h"
 #include "app/sharing/cloud_transfers.h"
+#include "app/start/run_record.h"
 #include "app/start/single_instance.h"
 #include "app/start/splash_window.h"
 #include "app/start/termination_marker.h"
@@ -29,6 +32,8 @@
 #include "vesk/gen/registry_diagnostics.h"
 #include "vesk/image/gdiplus_session.h"
 #include "vesk/install/component_install.h"
+#include "vesk/install/crash_report.h"
+#include "vesk/install/maker_servers.h"
 #include "vesk/install/toast_notifications.h"
 #include "vesk/net/cloud_storage.h"
 #include "vesk/window/message_loop.h"
@@ -68,6 +73,19 @@ bool HasOption(const StringList& arguments, std::wstring_view option) {
     return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), option) != arguments.end();
 }
 
+/// A hidden switch for the tests of crash reports: a named worker thread crashes once the main window is up.
+constexpr wchar_t CrashTestOption[] = L"-crashtest";
+
+StringList WithoutOption(StringList arguments, std::wstring_view option) {
+    std::erase(arguments, option);
+    return arguments;
+}
+
+void CrashOnPurpose(TaskContext&) {
+    // An address that no program can write, in the program's own code: an access violation of this module.
+    *reinterpret_cast<volatile int*>(uintptr_t{16}) = 0;
+}
+
 WideString AbsolutePath(const WideString& path) {
     WideString full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
     full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
@@ -87,6 +105,7 @@ void InitLibraries() {
     TuningPresets::Instance().SetStore(std::make_unique<TuningFile>());
     IsFeatureOn(Feature::Control);  // Every installation carries a choice for the control group.
     CreateLogFolder();
+    RegisterProgramNotices();
 }
 
 void OpenArguments(MainScoreWindow& window, const StringList& arguments) {
@@ -139,9 +158,11 @@ private:
 void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     const TerminationMarker marker;
     MainScoreWindow window;
+    WorkerThread crashTest("CRSH", CrashOnPurpose);
     std::optional<SplashWindow> splash(std::in_place);
     splash->Show();
     if (!window.Create()) return;
+    SetProgramPhase(ProgramPhase::InterfaceStartUp);
     ForwardedStarts laterStarts(window);
     startup.Release();
     window.RestorePlacement();
@@ -150,9 +171,12 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
 
     if (marker.PreviousRunWasCutShort() && Service<Updates>().TakesProblemReports())
         AskAboutAbnormalTermination(window);
-    OpenArguments(window, arguments);
+    OpenArguments(window, WithoutOption(arguments, CrashTestOption));
     laterStarts.BeginOpening();
+    if (HasOption(arguments, CrashTestOption)) std::ignore = crashTest.Start();
+    SetProgramPhase(ProgramPhase::MessageLoop);
     RunDialogLoop(window);
+    SetProgramPhase(ProgramPhase::InterfaceTearDown);
 }
 
 void RunApplication(const StringList& arguments, StartupMutex& startup) {
@@ -172,6 +196,8 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     InitLibraries();
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);
+    SetProgramPhase(ProgramPhase::GlobalTearDown);
+    RunRecord::AskForRatingIfDue();
 }
 
 }  // namespace
@@ -198,15 +224,21 @@ StringList WithAbsolutePaths(StringList arguments) {
 }
 
 int RunProgram(const StringList& commandLine) {
+    InstallCrashHandlers();
     SetThreadName("MAIN");
+    // Pages, help and reports go to the hosts that the build names, or nowhere.
+    const ScopedMakerHosts hosts(ToMakerHosts(CurrentMakerServers()));
     const StringList arguments = OnlyOwnAddress(commandLine);
     if (arguments.size() > 2 && arguments[1] == ToolOption) {
-        const ChildTool tools[] = {VstValidatorTool()};
+        std::vector<ChildTool> tools = {VstValidatorTool()};
+        std::ranges::copy(CrashReportTools(), std::back_inserter(tools));
         return RunRegisteredTool(arguments[2], tools) == TaskResult::Done ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     if (arguments.size() > 2 && arguments[1] == L"-elevated") return EXIT_FAILURE;
 
     const RegistryDiagnostics diagnostics;
+    MakerUpdates updates;
+    const ScopedService<Updates> updateService(updates);
     // Bundled and recorded components are found, and a missing one is installed from a zip that came along.
     InstallingComponentProvider components;
     const ScopedService<ComponentProvider> componentService(components);

@@ -11,6 +11,7 @@
 #include "app/playback/note_input.h"
 #include "app/playback/sound_job.h"
 #include "app/services/service_commands.h"
+#include "app/start/push_notices.h"
 #include "app/start/run_record.h"
 
 namespace varnelo {
@@ -26,6 +27,7 @@ void AddJobs(MainScoreWindow& window) {
     window.AddJob<ToolPalettes>(notices, window.GetWorkspace());
     window.AddJob<ZoomCommands>();
     window.AddJob<RunRecord>();
+    window.AddJob<PushNotices>(notices);
     Documents& documents = window.AddJob<Documents>(tabs, notices, window.RecentFiles(), window.Sound());
     window.SetDocuments(documents);
     window.AddJob<StartScreen>(documents, window.RecentFiles(), window.GetWorkspace());

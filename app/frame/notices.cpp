@@ -51,9 +51,13 @@ void Notices::ShowBanner(const WideString& text, std::vector<TipButton> buttons)
     window_.Banner().ShowTipBanner(text, std::move(buttons));
 }
 
-void Notices::ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons) {
-    ShowBanner(text, std::move(buttons));
+void Notices::ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons, Command closeCommand) {
+    window_.Banner().ShowTipBanner(text, std::move(buttons), static_cast<CommandId>(closeCommand));
     held_ = true;
+}
+
+bool Notices::IsBannerShown() const {
+    return window_.Banner().IsShown();
 }
 
 void Notices::HideBanner() {

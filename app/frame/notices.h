@@ -19,8 +19,10 @@ public:
 
     /// Stays until the next command, tool or tab.
     void ShowBanner(const WideString& text, std::vector<TipButton> buttons = {});
-    /// Stays until the user closes it or turns to another tab.
-    void ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons = {});
+    /// Stays until the user closes it or turns to another tab. The close cross sends closeCommand, unless it is None.
+    void ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons = {},
+                        Command closeCommand = Command::None);
+    bool IsBannerShown() const;
     void HideBanner();
     void HideBannerUnlessHeld();
     /// The file that a banner's buttons are about; see Command::OpenBannerFolder.

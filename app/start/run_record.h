@@ -12,14 +12,20 @@ namespace setting {
 inline constexpr UserSetting<int> Runs{L"Runs", 0};
 }  // namespace setting
 
-/// Keeps the figures of use: runs, days, minutes and commands.
+/// Keeps the figures of use: runs, days, minutes and commands. At the end of a run it opens the maker's thank-you
+/// pages at their moments, when the build names the maker's web server.
 class RunRecord final : public Job {
 public:
     explicit RunRecord(MainScoreWindow& window) : window_(window) {}
 
+    /// Asks how the user likes the program, once, after the ninth run that the user ended; only with a web server.
+    /// For the run routine, after the main window has gone.
+    static void AskForRatingIfDue();
+
 private:
     void OnCommandStarting(Command command) override;
     void OnDestroy() override;
+    void CountRun();
 
     MainScoreWindow& window_;
     TimeValue start_ = CurrentTime();

@@ -7,6 +7,7 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/date_time.h"
 #include "vesk/core/path.h"
+#include "vesk/install/crash_report.h"
 
 namespace varnelo {
 namespace {
@@ -22,6 +23,9 @@ struct Stamp {
         return drift > -Tolerance && drift < Tolerance;
     }
 };
+
+/// The marker of this run, for the crash handlers; there is one at most.
+std::atomic<TerminationMarker*> liveMarker = nullptr;
 
 }  // namespace
 
@@ -43,9 +47,20 @@ TerminationMarker::TerminationMarker()
                 previous.IsFromSameBoot(now);
     SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN);
     WriteFile(file_.get(), &now, sizeof now, &count, nullptr);
+    liveMarker = this;
+    SetCrashCleanup([] {
+        if (TerminationMarker* marker = liveMarker.exchange(nullptr)) marker->Delete();
+    });
 }
 
 TerminationMarker::~TerminationMarker() {
+    if (liveMarker.exchange(nullptr) == this) SetCrashCleanup(nullptr);
+    Delete();
+    // An invalid parameter of a run that ended normally is not worth a report.
+    DeleteFileW(InvalidParameterDumpPath().c_str());
+}
+
+void TerminationMarker::Delete() {
     if (!file_) return;
     file_.reset();
     DeleteFileW(Path().c_str());

@@ -18,6 +18,9 @@ public:
     static WideString Path();
 
 private:
+    /// On a normal end and on every crash path.
+    void Delete();
+
     UniqueKernelHandle file_;
     bool cutShort_ = false;
 };

@@ -1,6 +1,9 @@
 #include "vesk/install/maker_servers.h"
 
+#include <windows.h>
+
 #include "vesk/core/strings.h"
+#include "vesk/core/web_encoding.h"
 
 // The build's values: VARNELO_MAKER_HOSTS and the other cache entries of the build script.
 #include "maker_servers.inc"
@@ -20,8 +23,46 @@ MakerServers BuiltInMakerServers() {
     return servers;
 }
 
+namespace {
+
+#ifdef VARNELO_CHECKED
+// The tests of the whole program point the servers of a checked build at loopback, as a query text in the variable
+// VARNELO_TEST_SERVERS: "version=127.0.0.1:8001&crash=127.0.0.1:8002". A release build never reads it.
+MakerServers WithTestServers(MakerServers servers) {
+    wchar_t text[2048] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VARNELO_TEST_SERVERS", text, std::size(text));
+    if (length == 0 || length >= std::size(text)) {
+        return servers;
+    }
+    const FormFields fields = ParseFormQuery(std::wstring_view(text, length));
+    servers.versionHost = GetValueOr(fields, L"version", servers.versionHost);
+    servers.componentHost = GetValueOr(fields, L"component", servers.componentHost);
+    servers.webHost = GetValueOr(fields, L"web", servers.webHost);
+    servers.crashReportHost = GetValueOr(fields, L"crash", servers.crashReportHost);
+    servers.referenceHost = GetValueOr(fields, L"reference", servers.referenceHost);
+    servers.publisherNames[0] = GetValueOr(fields, L"publisher", servers.publisherNames[0]);
+    return servers;
+}
+#else
+MakerServers WithTestServers(MakerServers servers) {
+    return servers;
+}
+#endif
+
+}  // namespace
+
+MakerHosts ToMakerHosts(const MakerServers& servers) {
+    MakerHosts hosts;
+    hosts.web = servers.webHost;
+    hosts.olderWeb = servers.webHost;
+    hosts.help = servers.webHost;
+    hosts.downloads = servers.componentHost;
+    hosts.reports = servers.crashReportHost;
+    return hosts;
+}
+
 const MakerServers& CurrentMakerServers() {
-    static const MakerServers builtIn = BuiltInMakerServers();
+    static const MakerServers builtIn = WithTestServers(BuiltInMakerServers());
     const MakerServers* overridden = ScopedMakerServers::Current();
     return overridden ? *overridden : builtIn;
 }

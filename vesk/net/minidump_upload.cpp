@@ -21,6 +21,10 @@ constexpr DWORD StatusLimitMs = 30'000;
 }  // namespace
 
 ByteString MinidumpUploadUrl(std::string_view host) {
+    // A host that names its port keeps it: a test's collection listens on another.
+    if (host.find(':') != std::string_view::npos) {
+        return Format("http://%s/minidumpupload", ByteString(host));
+    }
     return Format("http://%s:%d/minidumpupload", ByteString(host), static_cast<int>(MinidumpUploadPort));
 }
 

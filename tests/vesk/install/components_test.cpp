@@ -9,6 +9,7 @@
 
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/install/signed_files.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -23,47 +24,6 @@
 
 namespace vesk {
 namespace {
-
-WideString Signed(std::wstring_view name) {
-    return JoinPath(JoinPath(ExecutableFolder(), L"signed"), name);
-}
-
-ByteString ReadText(const WideString& path) {
-    const std::optional<ByteBuffer> bytes = ReadWholeFile(path, 0);
-    return bytes ? ByteString(bytes->begin(), bytes->end()) : ByteString();
-}
-
-/// Makes the test authority a trusted root of this prefix, once for the process. Wine keeps the machine's roots in a
-/// volatile key, under which the certificate store cannot write, and its chain engine reads them once; so the key is
-/// written here, before any chain is built.
-bool TrustTestAuthority() {
-    static const bool trusted = [] {
-        const ByteString der = ReadText(Signed(L"authority.der"));
-        const PCCERT_CONTEXT certificate = CertCreateCertificateContext(
-            X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()));
-        if (!certificate) {
-            return false;
-        }
-        BYTE thumbprint[20] = {};
-        DWORD size = sizeof(thumbprint);
-        DWORD blobSize = 0;
-        bool written = CertGetCertificateContextProperty(certificate, CERT_SHA1_HASH_PROP_ID, thumbprint, &size) &&
-                       CertSerializeCertificateStoreElement(certificate, 0, nullptr, &blobSize);
-        ByteBuffer blob(blobSize);
-        written = written && CertSerializeCertificateStoreElement(certificate, 0, blob.data(), &blobSize);
-        CertFreeCertificateContext(certificate);
-        WideString key = L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\";
-        for (const BYTE byte : thumbprint) {
-            key += Format(L"%02X", byte);
-        }
-        HKEY opened = nullptr;
-        written = written && RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
-                                             KEY_SET_VALUE, nullptr, &opened, nullptr) == ERROR_SUCCESS;
-        const UniqueRegistryKey owned(opened);
-        return written && RegSetValueExW(opened, L"Blob", 0, REG_BINARY, blob.data(), blobSize) == ERROR_SUCCESS;
-    }();
-    return trusted;
-}
 
 TEST(CodeSignature, OnlyThePublishersIntactSignatureUnderATrustedRootPasses) {
     ASSERT_TRUE(TrustTestAuthority());
@@ -82,25 +42,25 @@ TEST(CodeSignature, OnlyThePublishersIntactSignatureUnderATrustedRootPasses) {
         {L"unsigned.exe", {publisher}, false},  {L"missing.exe", {publisher}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(VerifyCodeSignature(Signed(c.file), c.names).has_value(), c.passes)
+        EXPECT_EQ(VerifyCodeSignature(SignedFile(c.file), c.names).has_value(), c.passes)
             << WideToUtf8(c.file) << " with " << WideToUtf8(c.names.back());
     }
 }
 
 TEST(CodeSignature, TheBuiltInPublisherNamesAreEmptySoNothingPasses) {
     ASSERT_TRUE(TrustTestAuthority());
-    EXPECT_FALSE(VerifyComponentSignature(Signed(L"good.exe")));
+    EXPECT_FALSE(VerifyComponentSignature(SignedFile(L"good.exe")));
     MakerServers servers;
     servers.publisherNames[1] = L"Varnelo Testuitgever";
     const ScopedMakerServers scoped(servers);
-    EXPECT_TRUE(VerifyComponentSignature(Signed(L"good.exe")));
+    EXPECT_TRUE(VerifyComponentSignature(SignedFile(L"good.exe")));
 }
 
 TEST(CodeSignature, AVerifiedFileCannotBeChangedUntilItIsLetGo) {
     ASSERT_TRUE(TrustTestAuthority());
     const TempFolder folder;
     const WideString copy = folder.Path(L"installer.exe");
-    ASSERT_TRUE(CopyFileRetrying(Signed(L"good.exe"), copy));
+    ASSERT_TRUE(CopyFileRetrying(SignedFile(L"good.exe"), copy));
     auto openForWriting = [&] {
         return UniqueKernelHandle(CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                               OPEN_EXISTING, 0, nullptr));
@@ -182,7 +142,7 @@ protected:
 };
 
 TEST_F(ComponentsTest, AZipComponentIsUnpackedIntoTheSharedFolderAndRecorded) {
-    ASSERT_EQ(InstallZipComponent(task_, Signed(L"toolkit.zip")), TaskResult::Done);
+    ASSERT_EQ(InstallZipComponent(task_, SignedFile(L"toolkit.zip")), TaskResult::Done);
     const WideString folder = JoinPath(SharedFolder(), L"toolkit");
     EXPECT_EQ(GetComponentPath(L"toolkit"), folder);
     EXPECT_EQ(ReadText(JoinPath(folder, L"parts\\part.txt")), "a part\n");
@@ -192,28 +152,28 @@ TEST_F(ComponentsTest, AZipComponentIsUnpackedIntoTheSharedFolderAndRecorded) {
 }
 
 TEST_F(ComponentsTest, AZipWhoseMemberLeavesItsFolderIsRefused) {
-    EXPECT_NE(InstallZipComponent(task_, Signed(L"escape.zip")), TaskResult::Done);
+    EXPECT_NE(InstallZipComponent(task_, SignedFile(L"escape.zip")), TaskResult::Done);
     EXPECT_FALSE(FileExists(JoinPath(SharedFolder(), L"outside.txt")));
     EXPECT_FALSE(GetComponentPath(L"escape"));
 }
 
 TEST_F(ComponentsTest, ADownloadedZipMustMatchTheBuildsDigest) {
-    const ByteString digest = ReadText(Signed(L"toolkit.sha256"));
+    const ByteString digest = ReadText(SignedFile(L"toolkit.sha256"));
     ASSERT_EQ(digest.size(), 64u);
     MakerServers servers;
     const ScopedMakerServers scoped(servers);
-    EXPECT_EQ(InstallDownloadedZipComponent(task_, Signed(L"toolkit.zip")), TaskResult::Failed);  // none named
+    EXPECT_EQ(InstallDownloadedZipComponent(task_, SignedFile(L"toolkit.zip")), TaskResult::Failed);  // none named
     servers.sharedZipSha256 = Utf8ToWide(digest);
     servers.sharedZipSha256.back() = servers.sharedZipSha256.back() == L'0' ? L'1' : L'0';
     {
         const ScopedMakerServers wrong(servers);
-        EXPECT_EQ(InstallDownloadedZipComponent(task_, Signed(L"toolkit.zip")), TaskResult::Failed);
+        EXPECT_EQ(InstallDownloadedZipComponent(task_, SignedFile(L"toolkit.zip")), TaskResult::Failed);
     }
     EXPECT_FALSE(GetComponentPath(L"toolkit"));
     EXPECT_EQ(task_.errors.size(), 2u);
     servers.sharedZipSha256 = Utf8ToWide(digest);
     const ScopedMakerServers right(servers);
-    EXPECT_EQ(InstallDownloadedZipComponent(task_, Signed(L"toolkit.zip")), TaskResult::Done);
+    EXPECT_EQ(InstallDownloadedZipComponent(task_, SignedFile(L"toolkit.zip")), TaskResult::Done);
 }
 
 TEST_F(ComponentsTest, WithoutServersAMissingComponentFailsOnceInDutchAndNothingIsOutdated) {
@@ -226,11 +186,11 @@ TEST_F(ComponentsTest, WithoutServersAMissingComponentFailsOnceInDutchAndNothing
 
     // A recorded component of an old version stays as it is, and nobody is asked.
     const WideString key = Format(L"Software\\%s\\Components\\recorded", MakerName);
-    SettingsKey(HKEY_CURRENT_USER, key).WriteString(L"Path", Signed(L"unsigned.exe"));
+    SettingsKey(HKEY_CURRENT_USER, key).WriteString(L"Path", SignedFile(L"unsigned.exe"));
     SettingsKey(HKEY_CURRENT_USER, key).WriteString(L"Version", L"0.1");
     EXPECT_FALSE(UpdateComponentIfOutdated(task_, L"recorded"));
     EXPECT_EQ(UpdateComponent(task_, L"recorded"), TaskResult::Done);
-    EXPECT_EQ(GetComponentPath(L"recorded"), Signed(L"unsigned.exe"));
+    EXPECT_EQ(GetComponentPath(L"recorded"), SignedFile(L"unsigned.exe"));
 }
 
 TEST_F(ComponentsTest, AZipThatCameWithTheProgramIsInstalledOnDemand) {
@@ -277,7 +237,7 @@ TEST_F(ComponentsTest, IdsThatWouldFormPathsOrArgumentsAreRefused) {
 class StandInUnpacker : public InstallingComponentProvider {
 public:
     std::optional<WideString> GetComponentPath(std::wstring_view id) override {
-        return id == SevenZipComponent ? std::optional(Signed(L"unsigned.exe")) : std::nullopt;
+        return id == SevenZipComponent ? std::optional(SignedFile(L"unsigned.exe")) : std::nullopt;
     }
 };
 

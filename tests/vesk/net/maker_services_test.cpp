@@ -63,6 +63,7 @@ TEST_F(MakerServicesTest, UploadsADumpAsTheOneFileOfAForm) {
     EXPECT_EQ(UploadMinidump(task_, server_->Url(L"http", "/minidumpupload"), folder_.Path(L"none.dmp"), L"n.dmp"),
               TaskResult::Failed);
     EXPECT_EQ(MinidumpUploadUrl("crash.example"), "http://crash.example:120/minidumpupload");
+    EXPECT_EQ(MinidumpUploadUrl("127.0.0.1:8120"), "http://127.0.0.1:8120/minidumpupload");
 }
 
 TEST_F(MakerServicesTest, StoresTheReferenceAndCountryOfTheInstallation) {

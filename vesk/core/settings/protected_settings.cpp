@@ -57,18 +57,30 @@ bool ApplyKeyStream(ByteBuffer& bytes) {
            (bytes.empty() || CryptEncrypt(key.get(), 0, TRUE, 0, bytes.data(), &size, size));
 }
 
+/// A copy of a secret is overwritten before its memory is freed, so that a crash dump cannot carry it.
+template <class Bytes>
+void Wipe(Bytes& bytes) {
+    SecureZeroMemory(bytes.data(), bytes.size() * sizeof(bytes[0]));
+}
+
 }  // namespace
 
 bool SettingsKey::WriteProtected(std::wstring_view name, std::wstring_view secret) const {
-    const ByteString utf8 = WideToUtf8(secret);
+    ByteString utf8 = WideToUtf8(secret);
     ByteBuffer bytes(utf8.begin(), utf8.end());
-    return ApplyKeyStream(bytes) && WriteBinary(ProtectedName(name), bytes) && DeleteExactValue(name);
+    Wipe(utf8);
+    const bool written = ApplyKeyStream(bytes) && WriteBinary(ProtectedName(name), bytes) && DeleteExactValue(name);
+    Wipe(bytes);
+    return written;
 }
 
 std::optional<WideString> SettingsKey::ReadProtected(std::wstring_view name) const {
     // Under another pass phrase the bytes come out as noise.
-    if (auto bytes = ReadBinary(ProtectedName(name)); bytes && ApplyKeyStream(*bytes) && IsValidUtf8(AsText(*bytes))) {
-        return Utf8ToWide(AsText(*bytes));
+    if (auto bytes = ReadBinary(ProtectedName(name)); bytes && ApplyKeyStream(*bytes)) {
+        std::optional<WideString> secret;
+        if (IsValidUtf8(AsText(*bytes))) secret = Utf8ToWide(AsText(*bytes));
+        Wipe(*bytes);
+        if (secret) return secret;
     }
     return FindString(name);
 }

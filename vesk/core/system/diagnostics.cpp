@@ -1,9 +1,13 @@
 #include "vesk/core/diagnostics.h"
 
+#include <atomic>
 #include <new>
 
 namespace vesk {
 namespace {
+
+std::atomic<int32_t> programPhase = static_cast<int32_t>(ProgramPhase::GlobalStartUp);
+std::atomic<int32_t> lastCommand = static_cast<int32_t>(ProgramPhase::MessageLoop);
 
 Diagnostics* Installed() {
     return ScopedService<Diagnostics>::Current();
@@ -42,6 +46,22 @@ void ReportAllocationFailure() noexcept {
         // There is not even room for the record.
     }
     reporting.clear();
+}
+
+void SetProgramPhase(int32_t phase) {
+    programPhase.store(phase, std::memory_order_relaxed);
+}
+
+int32_t CurrentProgramPhase() {
+    return programPhase.load(std::memory_order_relaxed);
+}
+
+void SetLastCommand(int32_t command) {
+    lastCommand.store(command, std::memory_order_relaxed);
+}
+
+int32_t LastCommand() {
+    return lastCommand.load(std::memory_order_relaxed);
 }
 
 }  // namespace vesk

@@ -30,9 +30,10 @@ void TipBanner::Create(Window& owner) {
     shown_ = false;
 }
 
-void TipBanner::ShowTipBanner(const WideString& message, std::vector<TipButton> buttons) {
+void TipBanner::ShowTipBanner(const WideString& message, std::vector<TipButton> buttons, CommandId closeCommand) {
     if (!Exists()) return;
     message_ = message;
+    closeCommand_ = closeCommand;
     buttons_ = std::move(buttons);
     std::erase_if(buttons_, [](const TipButton& button) { return button.text.empty(); });
     hot_ = pressed_ = std::nullopt;
@@ -150,7 +151,7 @@ void TipBanner::OnLButtonUp(POINT point) {
     const std::optional<size_t> pressed = pressed_;
     SetHighlight({}, {});
     if (!pressed || pressed != RegionAt(point)) return;
-    const CommandId command = *pressed < buttons_.size() ? buttons_[*pressed].command : CommandId();
+    const CommandId command = *pressed < buttons_.size() ? buttons_[*pressed].command : closeCommand_;
     Hide();
     if (command > 0) Owner()->SendCommand(command);
 }

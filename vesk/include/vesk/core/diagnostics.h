@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "vesk/core/service.h"
@@ -25,5 +26,24 @@ void RecordFailure(std::wstring_view what, std::wstring_view reason = {});
 void RecordCallStack(std::wstring_view identifier);
 /// Safe to call when memory is so short that the report itself fails.
 void ReportAllocationFailure() noexcept;
+
+/// Where a run is, as crash reports of the main thread name it. Written by the main thread, read without locks.
+enum class ProgramPhase : int32_t {
+    GlobalStartUp = 1,
+    InterfaceStartUp = 2,
+    InterfaceTearDown = 3,
+    GlobalTearDown = 4,
+    MessageLoop = 5,
+};
+
+/// A phase, or the id of the command that the main window is running.
+void SetProgramPhase(int32_t phase);
+inline void SetProgramPhase(ProgramPhase phase) {
+    SetProgramPhase(static_cast<int32_t>(phase));
+}
+int32_t CurrentProgramPhase();
+/// The last command that ran in the message loop; 5 before the first.
+void SetLastCommand(int32_t command);
+int32_t LastCommand();
 
 }  // namespace vesk

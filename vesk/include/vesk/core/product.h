@@ -8,6 +8,8 @@ namespace vesk {
 inline constexpr wchar_t MakerName[] = L"Orvik Software";
 inline constexpr wchar_t ProductName[] = L"Varnelo";
 inline constexpr wchar_t ProductVersion[] = L"10.53";
+/// The build's revision, as reports and the maker's notices name it.
+inline constexpr wchar_t ProductRevision[] = L"820056";
 inline constexpr wchar_t ProductLanguage[] = L"nl";
 
 /// Names of the servers that the program talks to or opens pages on. An empty name means that there is no such

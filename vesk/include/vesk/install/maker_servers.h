@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "vesk/core/product.h"
 #include "vesk/core/service.h"
 #include "vesk/core/strings.h"
 
@@ -35,5 +36,8 @@ const MakerServers& CurrentMakerServers();
 MakerServers BuiltInMakerServers();
 
 using ScopedMakerServers = ScopedOverride<MakerServers>;
+
+/// The same hosts as the pages of the program's help and web commands name them.
+MakerHosts ToMakerHosts(const MakerServers& servers);
 
 }  // namespace vesk

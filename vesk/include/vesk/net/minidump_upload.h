@@ -8,7 +8,7 @@ namespace vesk {
 /// The maker's crash collection listens on this port of its host.
 inline constexpr uint16_t MinidumpUploadPort = 120;
 
-/// "http://HOST:120/minidumpupload".
+/// "http://HOST:120/minidumpupload"; a host given as "name:port" keeps its port.
 ByteString MinidumpUploadUrl(std::string_view host);
 
 /// Posts the dump as the one file of a multipart form, under the name to report. Done once the server's status line

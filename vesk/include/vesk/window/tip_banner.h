@@ -21,8 +21,8 @@ public:
 
     /// Creates the banner hidden.
     void Create(Window& owner);
-    /// Replaces what a banner that is already shown says.
-    void ShowTipBanner(const WideString& message, std::vector<TipButton> buttons = {});
+    /// Replaces what a banner that is already shown says. The close cross sends closeCommand, unless it is 0.
+    void ShowTipBanner(const WideString& message, std::vector<TipButton> buttons = {}, CommandId closeCommand = {});
     void Hide();
     bool IsShown() const { return shown_; }
     const WideString& Message() const { return message_; }
@@ -54,6 +54,7 @@ private:
 
     WideString message_;
     std::vector<TipButton> buttons_;
+    CommandId closeCommand_ = {};
     bool shown_ = false;
     std::optional<size_t> hot_;
     std::optional<size_t> pressed_;
