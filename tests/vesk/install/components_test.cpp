@@ -103,7 +103,7 @@ TEST(CodeSignature, ASetupProgramStartsOnlyUnderThePublishersSignature) {
     };
     for (const auto& c : cases) {
         PROCESS_INFORMATION started{};
-        EXPECT_EQ(StartVerifiedSetup(Signed(c.file), &started), c.expected) << WideToUtf8(c.file);
+        EXPECT_EQ(StartVerifiedSetup(SignedFile(c.file), &started), c.expected) << WideToUtf8(c.file);
         if (started.hProcess) {
             const UniqueKernelHandle process(started.hProcess);
             const UniqueKernelHandle thread(started.hThread);
