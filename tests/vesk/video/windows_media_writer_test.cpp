@@ -222,7 +222,8 @@ TEST(WindowsMediaWriter, IsTheWriterThatAWmvExportOpens) {
     }
     const std::vector<std::string> calls = runtime.Calls();
     // The section's defaults: WMV2 where the runtime makes no version 9, at 8,192,000 bit/s and quality 90.
-    for (const char* call : {"SetBitrate 8192000", "SetQuality 90", "AddStream audio 0 0", "BeginWriting", "EndWriting"})
+    for (const char* call :
+         {"SetBitrate 8192000", "SetQuality 90", "AddStream audio 0 0", "BeginWriting", "EndWriting"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
     EXPECT_NE(folder.Read(L"film.wmv"), "older");
 

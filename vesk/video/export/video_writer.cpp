@@ -158,7 +158,8 @@ bool OpenWindowsMedia(TaskContext& task, const VideoFormat& format, int sampleRa
     if (withSound) {
         sound = media.CreateSoundWriter(sampleRate, channels, settings.audioCodec, settings.audioFormat);
         if (sound->HasFailed()) {
-            return Fail(task, L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::Failed));
+            return Fail(task,
+                        L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::Failed));
         }
     }
     if (!media.Start()) return Fail(task, FrameSinkErrorText(FrameStatus::Failed));
@@ -180,7 +181,8 @@ bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSou
 }  // namespace
 
 bool HasVideoWriter(const VideoOutputSettings& settings) {
-    return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv || EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
+    return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv ||
+           EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
 }
 
 WideString NoVideoWriterText(const WideString& path) {

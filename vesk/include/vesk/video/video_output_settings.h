@@ -46,7 +46,7 @@ struct VideoOutputSettings {
     };
     /// Windows Media files, written through the system's runtime.
     struct Wmv {
-        int32_t videoCodec = 0;  ///< 0 WMV2, 1 WMV3, 2 MSS2; WMV3 by default where the runtime makes version 9.
+        int32_t videoCodec = 0;       ///< 0 WMV2, 1 WMV3, 2 MSS2; WMV3 by default where the runtime makes version 9.
         int32_t bitRate = 8'192'000;  ///< bit/s.
         uint32_t audioCodec = 0;      ///< As the runtime lists its sound codecs.
         uint32_t audioFormat = 0;
