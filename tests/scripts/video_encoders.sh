@@ -56,10 +56,11 @@ encode mp4 old.mp4 cancel && fail "a cancelled film counts as made"
 leftovers=$(find "$dir" -name '*.tmp' | xargs)
 [[ -z $leftovers ]] || fail "the cancel left $leftovers"
 
-# A picture encoder killed half way: no success, no file, no temporary file, no encoder left running.
+# A picture encoder killed early in a film of five minutes: no success, no file, no temporary file, no encoder left
+# running.
 programs='Z:'$(printf '%s' "$root/build/$preset/bin/components" | tr / '\\')
 running() { ps -eo pid=,args= | P="$programs\\$1" awk 'index($0, ENVIRON["P"]) { print $1 }'; }
-encode mp4 killed.mp4 30 >/dev/null 2>&1 &
+encode mp4 killed.mp4 300 >/dev/null 2>&1 &
 encoder=$!
 for _ in $(seq 100); do
     victim=$(running x264enc5.exe)

@@ -46,9 +46,10 @@ check() {
 for type in mp4 mov avi mkv m2ts; do
     convert "$dir/film.$type" >/dev/null 2>&1 || fail "scoretool convert to .$type"
 done
-# Windows Media has no writer here, and says so before any work is done.
+# Windows Media goes to the system's runtime, which counts as missing under Wine: its error, and no file left.
 wmv=$(convert "$dir/film.wmv" 2>&1 || true)
-[[ $wmv == *"Video in het formaat wmv is niet beschikbaar"* && ! -e $dir/film.wmv ]] || fail "film.wmv: $wmv"
+[[ $wmv == *"Onbekende fout."* && $wmv != *succesvol* && ! -e $dir/film.wmv ]] || fail "film.wmv: $wmv"
+[[ -z $(find "$dir" -name 'film.wmv*') ]] || fail "film.wmv left files: $(find "$dir" -name 'film.wmv*')"
 # Each picture of a GIF is encoded on its own, which takes long: the GIF is of a score of one bar, 2 s and the card.
 convert "$dir/film.gif" "$root/tests/scripts/video_export/one_bar.xml" >/dev/null 2>&1 || fail "scoretool convert to .gif"
 check film.mp4 aac 44100

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "app/export/video_export_command.h"
 #include "app/frame/command_table.h"
 #include "app/frame/notices.h"
 #include "app/help/web_pages.h"
@@ -32,8 +33,7 @@ constexpr Target Targets[] = {Target::Nothing, Target::Note, Target::Bar, Target
 constexpr const char* TargetNames[] = {"nothing", "a note", "a bar", "a slur"};
 
 /// Services that this version lacks: each must say so.
-constexpr Command Unavailable[] = {ExportVideo, Transcribe,  RunTrackmere, RunSonvale,
-                                   RunConvira,  RunTunewell, RunBeatmark};
+constexpr Command Unavailable[] = {Transcribe, RunTrackmere, RunSonvale, RunConvira, RunTunewell, RunBeatmark};
 
 /// Commands that may rightly show nothing on this score, with why.
 constexpr std::pair<Command, const char*> Quiet[] = {
@@ -110,7 +110,7 @@ class CommandEffects : public DocumentFixture, public testing::WithParamInterfac
 protected:
     static constexpr int Slices = 6;
 
-    CommandEffects() : features_(FeatureChoices::AllOn()), help_(onlineHelp_) {
+    CommandEffects() : features_(FeatureChoices::AllOn()), help_(onlineHelp_), video_(videoExport_) {
         song_ = WriteFixture();
         Restart();
     }
@@ -319,6 +319,9 @@ protected:
     DWORD clipboard_ = 0;
     OnlineHelp onlineHelp_;
     const ScopedService<HelpPages> help_;
+    /// The video export as the program has it.
+    ScoreVideoExport videoExport_;
+    const ScopedService<VideoExport> video_;
     Watchdog watchdog_;
 };
 

@@ -117,6 +117,35 @@ TEST(ConvertImage, EveryPairKeepsAColourAtOddSizes) {
     }
 }
 
+/// The samples of a planar image, plane by plane, without what pads the rows.
+ByteBuffer SamplesOf(const RasterImage& image) {
+    ByteBuffer samples;
+    const int halfWidth = (image.Width() + 1) / 2, halfHeight = (image.Height() + 1) / 2;
+    for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+        const ConstPlane plane = image.GetPlane(id);
+        const bool main = id == PlaneId::Main;
+        for (int y = 0; y < (main ? image.Height() : halfHeight); ++y)
+            samples.insert(samples.end(), plane.Row(y), plane.Row(y) + (main ? image.Width() : halfWidth));
+    }
+    return samples;
+}
+
+TEST(ConvertImage, BgraToPlanesMatchesEveryOtherRgbFormat) {
+    // 32-bit BGRA has a way of its own to planar YUV; it must give the bytes that the other RGB formats give.
+    for (const PixelSize size : {PixelSize{6, 4}, PixelSize{5, 3}, PixelSize{1, 1}}) {
+        RasterImage bgra(Bgra32, size.width, size.height);
+        for (int i = 0; i < size.width * size.height; ++i) {
+            const auto level = [&](int k) { return uint8_t((i * 97 + k * 61) % 256); };
+            bgra.SetPixel(i % size.width, i / size.width, {level(0), level(1), level(2)});
+        }
+        for (const PixelFormat planes : {Yuv420, Yuv420Full}) {
+            const RasterImage fast = ConvertedImage(bgra, planes);
+            const RasterImage general = ConvertedImage(ConvertedImage(bgra, Bgr24), planes);
+            EXPECT_EQ(SamplesOf(fast), SamplesOf(general)) << size.width << "x" << size.height;
+        }
+    }
+}
+
 TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
     ImageInfo info(Nv12, 3, 1);
     info.stride = info.strideU = 4;

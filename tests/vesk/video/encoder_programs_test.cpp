@@ -180,7 +180,11 @@ TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
             shared = encoder.SharedFileName();
             EXPECT_EQ(encoder.IsWorking(), test.starts) << WideToUtf8(test.mode);
             if (test.starts) {
-                EXPECT_FALSE(encoder.EncodeFrame(Picture(64, 64, 0))) << WideToUtf8(test.mode);
+                // The program answers a picture while the next one is made: its answer is read when that one goes
+                // in, or when the film ends.
+                (void)encoder.EncodeFrame(Picture(64, 64, 0));
+                EncodedPacket packet;
+                EXPECT_FALSE(encoder.Flush() && encoder.GetPacket(packet)) << WideToUtf8(test.mode);
                 EXPECT_FALSE(encoder.IsWorking());
             }
         }

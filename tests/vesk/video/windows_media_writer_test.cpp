@@ -4,9 +4,11 @@
 
 #include <sstream>
 
+#include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/path.h"
+#include "vesk/video/video_writer.h"
 
 namespace vesk {
 namespace {
@@ -183,6 +185,54 @@ TEST(WindowsMediaWriter, FitsWma9ToTheSoundsChannels) {
         EXPECT_EQ(sound->SampleRate(), test.askedRate);
         EXPECT_EQ(sound->Channels(), test.askedChannels);
     }
+}
+
+TEST(WindowsMediaWriter, IsTheWriterThatAWmvExportOpens) {
+    TempFolder folder;
+    const WideString path = folder.Write(L"film.wmv", "older");
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    {
+        // Wine's runtime counts as missing: the user is told, and the older film stays.
+        RecordingTask task;
+        VideoWriter writer;
+        EXPECT_FALSE(OpenVideoWriter(task, frames, 44100, 2, path, VideoOutputSettings(VideoOutputType::Wmv), writer));
+        EXPECT_EQ(task.errors, StringList{L"Onbekende fout."});
+    }
+    EXPECT_EQ(folder.Names(), StringList{L"film.wmv"});
+    EXPECT_EQ(folder.Read(L"film.wmv"), "older");
+
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    (void)runtime.Calls();
+    VideoOutputSettings settings(VideoOutputType::Wmv);
+    settings.wmv.runtime = StandInRuntime::Path();
+    {
+        RecordingTask task;
+        VideoWriter writer;
+        ASSERT_TRUE(OpenVideoWriter(task, frames, 44100, 2, path, settings, writer));
+        EXPECT_TRUE(writer.takesSound);
+        VideoFrame frame;
+        frame.image = RasterImage(writer.sink->Format().image);
+        ASSERT_TRUE(writer.sink->WriteFrame(frame));
+        const std::vector<float> block(2 * 1024, 0.25f);
+        writer.sound->Write(block.data(), 1024);
+        EXPECT_TRUE(writer.Finish());
+        EXPECT_TRUE(task.errors.empty());
+    }
+    const std::vector<std::string> calls = runtime.Calls();
+    // The section's defaults: WMV2 where the runtime makes no version 9, at 8,192,000 bit/s and quality 90.
+    for (const char* call :
+         {"SetBitrate 8192000", "SetQuality 90", "AddStream audio 0 0", "BeginWriting", "EndWriting"})
+        EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+    EXPECT_NE(folder.Read(L"film.wmv"), "older");
+
+    // A film that should sound fails when its sound stream cannot be added.
+    settings.wmv.audioCodec = 99;
+    RecordingTask task;
+    VideoWriter writer;
+    EXPECT_FALSE(OpenVideoWriter(task, frames, 44100, 2, path, settings, writer));
+    EXPECT_EQ(task.errors.size(), 1u);
 }
 
 }  // namespace

@@ -138,8 +138,43 @@ YuvSample ToYuv(Color c, PixelFormat format) {
     return {matrix.Luma(c), YuvMatrix::Chroma(matrix.u, c, c, c, c), YuvMatrix::Chroma(matrix.v, c, c, c, c)};
 }
 
+namespace {
+
+/// 32-bit BGRA to three planes in one pass over each pair of rows, with the same arithmetic as the general case.
+void ConvertBgraToPlanes(RasterImage& target, const RasterImage& source, const YuvMatrix& matrix) {
+    const int width = source.Width();
+    const int height = source.Height();
+    const auto pixel = [](const uint8_t* p) { return Color{p[2], p[1], p[0]}; };
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* upper = source.Row(y);
+        const uint8_t* lower = y + 1 < height ? source.Row(y + 1) : upper;
+        const auto row = SamplesOf(target, y);
+        uint8_t* lumaBelow = y + 1 < height ? target.Row(y + 1) : nullptr;
+        for (int x = 0; x < width; x += 2) {
+            const int right = std::min(x + 1, width - 1);
+            const Color a = pixel(upper + 4 * x), b = pixel(upper + 4 * right);
+            const Color c = pixel(lower + 4 * x), d = pixel(lower + 4 * right);
+            row.luma[x] = matrix.Luma(a);
+            if (x + 1 < width) row.luma[x + 1] = matrix.Luma(b);
+            if (lumaBelow) {
+                lumaBelow[x] = matrix.Luma(c);
+                if (x + 1 < width) lumaBelow[x + 1] = matrix.Luma(d);
+            }
+            row.u[x / 2] = YuvMatrix::Chroma(matrix.u, a, b, c, d);
+            row.v[x / 2] = YuvMatrix::Chroma(matrix.v, a, b, c, d);
+        }
+    }
+}
+
+}  // namespace
+
 void ConvertRgbToYuv(RasterImage& target, const RasterImage& source) {
     const YuvMatrix matrix = MatrixOf(target.Format());
+    if (source.Format() == PixelFormat::Bgra32 &&
+        (target.Format() == PixelFormat::Yuv420 || target.Format() == PixelFormat::Yuv420Full)) {
+        ConvertBgraToPlanes(target, source, matrix);
+        return;
+    }
     const int width = source.Width();
     const int blockHeight = IsPlanar(target.Format()) ? 2 : 1;
     std::vector<Color> upper(width);

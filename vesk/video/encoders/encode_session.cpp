@@ -9,6 +9,7 @@
 #include "vesk/video/ffmpeg_muxer.h"
 #include "vesk/video/mp4_writer.h"
 #include "vesk/video/ts_writer.h"
+#include "vesk/video/video_stages.h"
 
 namespace vesk {
 
@@ -239,24 +240,24 @@ bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
         begun_ = true;
     }
     const VideoFrame* source = &frame;
-    VideoFrame converted;
-    if (frame.image.Format() != PixelFormat::Yuv420 || frame.image.Width() != format_.image.width ||
-        frame.image.Height() != format_.image.height) {
-        // An odd side was made even: the last row or column repeats.
-        converted.image = RasterImage(format_.image);
-        RasterImage resized(ImageInfo(frame.image.Format(), format_.image.width, format_.image.height));
-        if (!resized.IsValid() ||
-            CopyImageAreaQuiet(frame.image, resized, frame.image.Width(), frame.image.Height()) != TaskResult::Done) {
-            failed_ = true;
-            return false;
+    const bool sameSize = frame.image.Width() == format_.image.width && frame.image.Height() == format_.image.height;
+    if (frame.image.Format() != PixelFormat::Yuv420 || !sameSize) {
+        if (!planes_.image.IsValid() && !planes_.image.Create(format_.image)) return failed_ = true, false;
+        const RasterImage* picture = &frame.image;
+        RasterImage resized;
+        if (!sameSize) {
+            // An odd side was made even: the last row or column repeats.
+            resized = RasterImage(ImageInfo(frame.image.Format(), format_.image.width, format_.image.height));
+            if (!resized.IsValid() ||
+                CopyImageAreaQuiet(frame.image, resized, frame.image.Width(), frame.image.Height()) != TaskResult::Done)
+                return failed_ = true, false;
+            picture = &resized;
         }
-        if (!converted.image.IsValid() || !ConvertImage(converted.image, resized)) {
-            failed_ = true;
-            return false;
-        }
-        converted.timeMs = frame.timeMs;
-        converted.durationMs = frame.durationMs;
-        source = &converted;
+        const VideoStageTimer timer(VideoStage::Planes);
+        if (!ConvertImage(planes_.image, *picture)) return failed_ = true, false;
+        planes_.timeMs = frame.timeMs;
+        planes_.durationMs = frame.durationMs;
+        source = &planes_;
     }
     if (!started_ && (kind_ == MuxerKind::Mp4 || kind_ == MuxerKind::Ffmpeg) && source->timeMs > 0) {
         // The film starts at 0: the first picture shows from then on.

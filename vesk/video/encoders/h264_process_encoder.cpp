@@ -4,6 +4,7 @@
 #include "vesk/core/components.h"
 #include "vesk/core/settings.h"
 #include "vesk/video/video_encoder.h"
+#include "vesk/video/video_stages.h"
 
 namespace vesk {
 
@@ -140,7 +141,10 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
         image.Height() != format_.height)
         return false;
     if (frame.timeMs <= lastTime_) return true;
+    // The shared file still holds the last picture and will hold its packet until that answer is in.
+    if (!CollectReply()) return false;
 
+    const VideoStageTimer timer(VideoStage::ToEncoder);
     // Y, U and V one after the other from the start, each row as long as the plane's stride.
     uint32_t offsets[3], sizes[3], strides[3];
     uint64_t at = 0;
@@ -171,12 +175,25 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
     out.Le32(free);
     out.Le64(static_cast<uint64_t>(int64_t{frame.timeMs}));
     out.Le32(Marker);
-    if (!process_.WriteInput(out.Bytes()) || !ReadPacketRecord(free, used)) {
+    if (!process_.WriteInput(out.Bytes())) {
         Fail();
         return false;
     }
+    // The program encodes while the next picture is made; its answer is read before that picture goes in.
+    awaitingReply_ = true;
+    replyLimit_ = free;
+    replyOffset_ = used;
     lastTime_ = frame.timeMs;
     return true;
+}
+
+bool H264ProcessEncoder::CollectReply() {
+    if (!awaitingReply_) return true;
+    awaitingReply_ = false;
+    const VideoStageTimer timer(VideoStage::EncoderWait);
+    if (ReadPacketRecord(replyLimit_, replyOffset_)) return true;
+    Fail();
+    return false;
 }
 
 bool H264ProcessEncoder::Flush() {
@@ -185,6 +202,7 @@ bool H264ProcessEncoder::Flush() {
 }
 
 bool H264ProcessEncoder::GetPacket(EncodedPacket& packet) {
+    if (flushing_ && !hasPending_ && !CollectReply()) return false;
     if (flushing_ && !hasPending_ && working_ && process_.HasInput()) {
         FieldBuffer out;
         out.Le32(static_cast<uint32_t>(Command::Drain));
@@ -204,6 +222,10 @@ bool H264ProcessEncoder::GetPacket(EncodedPacket& packet) {
 }
 
 H264ProcessEncoder::~H264ProcessEncoder() {
+    if (working_ && awaitingReply_) {
+        uint8_t record[PacketRecordBytes];
+        if (!process_.ReadOutputExact(record, EncoderProcess::ExitWaitMs)) working_ = false;
+    }
     if (working_ && process_.HasInput()) {
         FieldBuffer out;
         out.Le32(static_cast<uint32_t>(Command::Stop));

@@ -5,6 +5,7 @@
 
 #include "vesk/core/format.h"
 #include "vesk/image/image_conversion.h"
+#include "vesk/video/video_stages.h"
 
 namespace vesk {
 namespace {
@@ -69,13 +70,18 @@ private:
             while (!task_.IsCancelled()) {
                 if (moreSound && started_ && previousMs_ >= soundMs) break;
                 VideoFrame frame;
-                if (!job_.frames->GetFrame(task_, frame)) {
+                if (!GetFrame(frame)) {
                     if (job_.frames->IsFailed()) return TaskResult::Failed;
                     return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
                 }
                 if (const std::optional<TaskResult> ended = Write(frame)) return *ended;
             }
         }
+    }
+
+    bool GetFrame(VideoFrame& frame) {
+        const VideoStageTimer timer(VideoStage::Pictures);
+        return job_.frames->GetFrame(task_, frame);
     }
 
     /// Nothing while the film goes on.
@@ -121,6 +127,7 @@ private:
         while (frames > 0) {
             if (task_.IsCancelled()) return false;
             const int block = static_cast<int>(std::min<int64_t>(frames, MaxBlockFrames));
+            const VideoStageTimer timer(VideoStage::Sound);
             job_.audio->Read(samples_.data(), block);
             writer.Write(samples_.data(), block);
             if (writer.HasFailed()) return false;
@@ -175,6 +182,7 @@ TaskResult RunVideoConversion(TaskContext& task, VideoConversionJob& job) {
     job.writer = VideoWriter();
     job.frames = FrameSourceRef();
     task.SetStatusText(L"", 1);
+    ReportVideoStages();
     return result;
 }
 

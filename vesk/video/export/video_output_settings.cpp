@@ -4,6 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "vesk/video/windows_media_runtime.h"
+#include "vesk/video/windows_media_writer.h"
+
 namespace vesk {
 namespace {
 
@@ -36,6 +39,14 @@ std::pair<CodecId, CodecId> GeneralCodecs(VideoOutputType type) {
 
 VideoOutputSettings::VideoOutputSettings(VideoOutputType outputType) : type(outputType) {
     std::tie(general.video, general.audio) = GeneralCodecs(type);
+    if (type == VideoOutputType::Wmv) {
+        // Only a Windows Media output asks the runtime what it offers.
+        if (WindowsMediaVersion() == WindowsMediaVersionId::V9) wmv.videoCodec = 1;
+        const WmaCodecList codecs(wmv.runtime);
+        const WmaCodecList::Choice choice = codecs.DefaultChoice();
+        wmv.audioCodec = choice.codec;
+        wmv.audioFormat = choice.format;
+    }
 }
 
 VideoOutputType OutputTypeFromExtension(const WideString& path) {

@@ -8,6 +8,7 @@
 #include "vesk/video/animated_gif_writer.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/windows_media_writer.h"
 
 namespace vesk {
 namespace {
@@ -126,6 +127,48 @@ bool Fail(TaskContext& task, const WideString& text) {
     return false;
 }
 
+constexpr uint32_t FourCc(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
+           uint32_t(uint8_t(code[3])) << 24;
+}
+
+uint32_t WindowsMediaFourCc(int32_t codec) {
+    switch (codec) {
+        case 0:
+            return FourCc("WMV2");
+        case 1:
+            return FourCc("WMV3");
+        case 2:
+            return FourCc("MSS2");
+        default:
+            return 0;
+    }
+}
+
+/// A .wmv or .asf film through the system's runtime. A missing runtime fails the pictures' sink, and a film that
+/// should sound fails when its sound stream cannot be added.
+bool OpenWindowsMedia(TaskContext& task, const VideoFormat& format, int sampleRate, int channels,
+                      const WideString& path, const VideoOutputSettings::Wmv& settings, VideoWriter& writer) {
+    WindowsMediaWriter media(path, settings.liveSource, settings.runtime);
+    FrameSinkRef sink =
+        media.CreateFrameSink(format, WindowsMediaFourCc(settings.videoCodec), settings.bitRate, settings.quality);
+    if (sink->IsFailed()) return Fail(task, FrameSinkErrorText(sink->Status()));
+    const bool withSound = sampleRate != 0 && channels != 0;
+    SoundWriterRef sound = NewNullSoundWriter();
+    if (withSound) {
+        sound = media.CreateSoundWriter(sampleRate, channels, settings.audioCodec, settings.audioFormat);
+        if (sound->HasFailed()) {
+            return Fail(task,
+                        L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::Failed));
+        }
+    }
+    if (!media.Start()) return Fail(task, FrameSinkErrorText(FrameStatus::Failed));
+    writer.sink = sink;
+    writer.sound = sound;
+    writer.takesSound = withSound;
+    return true;
+}
+
 bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSound) {
     if (!EnsureComponent(task, VideoEncoderComponent)) return false;
     if (withSound && codecs.audio == CodecId::Aac && !EnsureComponent(task, AacEncoderComponent)) return false;
@@ -138,7 +181,8 @@ bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSou
 }  // namespace
 
 bool HasVideoWriter(const VideoOutputSettings& settings) {
-    return settings.type == VideoOutputType::Gif || EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
+    return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv ||
+           EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
 }
 
 WideString NoVideoWriterText(const WideString& path) {
@@ -175,6 +219,8 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     VideoFormat format = frames;
     if (format.frameRate <= 0) format.frameRate = 30;
     if (settings.type == VideoOutputType::Gif) return OpenGif(format, path, writer);
+    if (settings.type == VideoOutputType::Wmv)
+        return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
 
     const SessionCodecs codecs = DescribeOutputCodecs(settings);
     const bool withSound = sampleRate != 0 && channels != 0;

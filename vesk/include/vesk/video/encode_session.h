@@ -124,6 +124,8 @@ private:
     std::unique_ptr<VideoEncoder> video_;
     std::unique_ptr<AudioEncoder> audio_;
     VideoFormat format_;
+    /// The planes of the picture being encoded, kept from one frame to the next.
+    VideoFrame planes_;
     int videoStream_ = -1;
     int audioStream_ = -1;
     int32_t sampleRate_ = 0;

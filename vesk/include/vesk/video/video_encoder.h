@@ -69,6 +69,8 @@ public:
 private:
     bool Start(const EncodingQuality& quality, const H264EncoderOptions& options);
     bool ReadPacketRecord(uint32_t limit, uint32_t packetOffset);
+    /// Reads the answer to the last picture sent, if it is still to come; false (and failed) when that fails.
+    bool CollectReply();
     void Fail();
 
     ImageInfo format_;
@@ -76,6 +78,9 @@ private:
     SharedMemoryFile shared_;
     EncodedPacket pending_;
     bool hasPending_ = false;
+    bool awaitingReply_ = false;
+    uint32_t replyLimit_ = 0;
+    uint32_t replyOffset_ = 0;
     int64_t lastTime_ = INT64_MIN;
     bool flushing_ = false;
     bool working_ = false;

@@ -44,6 +44,17 @@ struct VideoOutputSettings {
         CodecId audio = CodecId::PcmBluray;
         int64_t startMs = 0;
     };
+    /// Windows Media files, written through the system's runtime.
+    struct Wmv {
+        int32_t videoCodec = 0;       ///< 0 WMV2, 1 WMV3, 2 MSS2; WMV3 by default where the runtime makes version 9.
+        int32_t bitRate = 8'192'000;  ///< bit/s.
+        uint32_t audioCodec = 0;      ///< As the runtime lists its sound codecs.
+        uint32_t audioFormat = 0;
+        bool liveSource = false;
+        int32_t quality = 90;  ///< 0 to 100.
+        /// The runtime's file name.
+        WideString runtime = L"wmvcore.dll";
+    };
     struct Mp4Flags {
         bool psp = false;
         bool ipod = false;
@@ -55,6 +66,7 @@ struct VideoOutputSettings {
     General general;
     Avi avi;
     M2ts m2ts;
+    Wmv wmv;
     Mp4Flags mp4;
     Mp4Flags m4v;
 };

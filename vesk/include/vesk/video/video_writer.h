@@ -22,7 +22,7 @@ struct VideoWriter {
     [[nodiscard]] bool Finish();
 };
 
-/// False for the output types that no writer here makes, such as Windows Media.
+/// False for the output types that no writer here makes.
 bool HasVideoWriter(const VideoOutputSettings& settings);
 /// What the user is told for such a type; the path gives its extension.
 WideString NoVideoWriterText(const WideString& path);

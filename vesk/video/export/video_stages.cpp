@@ -1,0 +1,61 @@
+#include "vesk/video/video_stages.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+
+namespace vesk {
+namespace {
+
+struct Totals {
+    std::array<int64_t, size_t(VideoStage::Count)> ticks{};
+    std::array<int64_t, size_t(VideoStage::Count)> runs{};
+};
+
+Totals& StageTotals() {
+    static Totals totals;
+    return totals;
+}
+
+constexpr const char* StageNames[] = {"pictures", "planes", "to encoder", "encoder wait", "sound"};
+static_assert(std::size(StageNames) == size_t(VideoStage::Count));
+
+int64_t Now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+}  // namespace
+
+bool VideoStagesTimed() {
+    static const bool timed = GetEnvironmentVariableW(L"VARNELO_VIDEO_STAGES", nullptr, 0) > 0;
+    return timed;
+}
+
+VideoStageTimer::VideoStageTimer(VideoStage stage) : stage_(stage) {
+    if (VideoStagesTimed()) start_ = Now();
+}
+
+VideoStageTimer::~VideoStageTimer() {
+    if (!VideoStagesTimed()) return;
+    Totals& totals = StageTotals();
+    totals.ticks[size_t(stage_)] += Now() - start_;
+    ++totals.runs[size_t(stage_)];
+}
+
+void ReportVideoStages() {
+    if (!VideoStagesTimed()) return;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    Totals& totals = StageTotals();
+    for (size_t i = 0; i < size_t(VideoStage::Count); ++i) {
+        const double ms = double(totals.ticks[i]) * 1000 / double(frequency.QuadPart);
+        std::fprintf(stderr, "%-12s %10.1f ms in %lld, %.3f ms each\n", StageNames[i], ms, (long long)totals.runs[i],
+                     totals.runs[i] ? ms / double(totals.runs[i]) : 0.0);
+    }
+    totals = Totals();
+}
+
+}  // namespace vesk
