@@ -3,11 +3,14 @@
 #include <tuple>
 
 #include "app/frame/main_score_window.h"
+#include "app/services/optional_services.h"
 #include "vesk/controls/message_dialog.h"
 #include "vesk/core/diagnostics.h"
+#include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/shell.h"
+#include "vesk/install/related_programs.h"
 
 namespace varnelo {
 namespace {
@@ -91,6 +94,17 @@ void RunRecord::AskForRatingIfDue() {
                                                     static_cast<int>(sizeof(void*) * 8)));
 }
 
+void OfferRelatedPrograms(HWND owner) {
+    const int runs = ReadRelatedRuns();
+    // Unsigned, so that the -1 of an answered offer lies above every count.
+    if (static_cast<uint32_t>(runs) > 3) return;
+    WriteRelatedRuns(runs + 1);
+    if (runs < 3) return;
+    if (Service<ProgramSuite>().CountMissingRelatedPrograms() > 0 && IsFeatureOn(Feature::ExtrasOnThirdRun)) {
+        ShowOptionalExtrasDialog(owner);
+    }
+}
+
 void RunRecord::CountRun() {
     if (setting::Runs.Read() == RatingRun - 1) ratingDue = true;
     Increase(setting::Runs);
@@ -121,6 +135,8 @@ void RunRecord::OnDestroy() {
     OpenLongTermThanksPage(now);
     OpenFirstRunThanksPage();
     if (ending == AppFrameWindow::Ending::ByUser) CountRun();
+    // The main window is on its way out, so the offer stands on its own.
+    OfferRelatedPrograms(nullptr);
 }
 
 }  // namespace varnelo

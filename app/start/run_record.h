@@ -12,6 +12,11 @@ namespace setting {
 inline constexpr UserSetting<int> Runs{L"Runs", 0};
 }  // namespace setting
 
+/// Counts the end of a run for the optional extras, and at the fourth (when the user has not answered them and a
+/// program of the maker that can be fetched is missing) offers them in their dialog. A stored -1, the user's answer,
+/// ends the counting for good.
+void OfferRelatedPrograms(HWND owner);
+
 /// Keeps the figures of use: runs, days, minutes and commands. At the end of a run it opens the maker's thank-you
 /// pages at their moments, when the build names the maker's web server.
 class RunRecord final : public Job {
