@@ -138,7 +138,7 @@ def sample_block(rng, pieces):
 
 
 SECOND_CYCLE = 11300  # where the first decay had flattened out; the rate rises once more and falls along a cosine
-SECOND_CYCLE_STEPS = 14000
+SECOND_CYCLE_STEPS = 8000
 
 
 def learning_rate(step):
