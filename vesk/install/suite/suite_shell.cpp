@@ -6,9 +6,11 @@
 
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/install_location.h"
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
@@ -17,6 +19,7 @@
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/install/suite_catalogue.h"
+#include "vesk/install/suite_records.h"
 
 namespace vesk {
 namespace {
@@ -35,12 +38,18 @@ SettingsKey Classes(HKEY root, std::wstring_view rest) {
     return SettingsKey(root, L"Software\\Classes\\" + WideString(rest));
 }
 
+/// The installed program, which is not the running one while an installer or an uninstaller's copy runs.
+WideString InstalledExecutable() {
+    const WideString installed = GetInstallerPath();
+    return JoinPath(installed.empty() ? ExecutableFolder() : installed, L"varnelo.exe");
+}
+
 SuiteShellFolders Folders() {
     if (const SuiteShellFolders* overridden = ScopedSuiteShellFolders::Current()) {
         return *overridden;
     }
     return {ShellFolder(CSIDL_COMMON_PROGRAMS), ShellFolder(CSIDL_PROGRAMS), ShellFolder(CSIDL_PROFILE),
-            ShellFolder(CSIDL_FAVORITES), JoinPath(ExecutableFolder(), L"varnelo.exe")};
+            ShellFolder(CSIDL_FAVORITES), InstalledExecutable()};
 }
 
 StringList Extensions(std::wstring_view list) {
@@ -236,6 +245,11 @@ void RegisterSuiteIntegration() {
                         Format(L"https://%s/nl/", Hosts().web), {}, {}, {}, 0);
     }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    if (UsesSuiteShellMenu()) {
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        RegisterSuiteProgram(folders.executable, GetBuildTime());
+        WriteSuiteOffers();
+    }
 }
 
 void CleanUpSuiteRegistrations() {
@@ -334,6 +348,7 @@ void UnregisterSuiteIntegration() {
         DeleteFileW(JoinPath(folders.favourites, L"Orvik Software Downloadsite.lnk").c_str());
     }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    UnregisterSuiteRecords();
 }
 
 }  // namespace vesk
