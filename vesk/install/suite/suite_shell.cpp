@@ -117,6 +117,30 @@ bool HasSubkeys(HKEY root, const WideString& path) {
     return !Classes(root, path).SubkeyNames().empty();
 }
 
+/// A type that the registration made for an extension nobody handled ("<ext>file" in this user's classes) goes again
+/// once nothing is left in it, and with it the extension's empty key; what another program added keeps them.
+void ForgetCreatedType(std::wstring_view extension) {
+    const WideString type = Format(L"%sfile", extension);
+    const WideString current = TypeOf(HKEY_CURRENT_USER, extension);
+    if (!current.empty() && current != type) return;
+    const SettingsKey typeKey = Classes(HKEY_CURRENT_USER, type);
+    const SettingsKey shell = typeKey.Child(L"Shell");
+    if (shell.Exists() && shell.SubkeyNames().empty() && shell.ValueNames().size() <= 1 &&
+        (shell.ReadString({}).empty() || shell.ReadString({}) == L"open")) {
+        shell.DeleteTree();
+    }
+    const WideString name = typeKey.ReadString({});
+    if (typeKey.Exists() && (!typeKey.SubkeyNames().empty() || typeKey.ValueNames().size() > 1 ||
+                             (!name.empty() && name != UnhandledTypeName))) {
+        return;
+    }
+    typeKey.DeleteTree();
+    const SettingsKey extensionKey = Classes(HKEY_CURRENT_USER, Format(L".%s", extension));
+    if (!extensionKey.Exists()) return;
+    extensionKey.DeleteValue({});
+    if (extensionKey.ValueNames().empty() && extensionKey.SubkeyNames().empty()) extensionKey.DeleteTree();
+}
+
 void DeleteVerbIfCommand(HKEY root, const WideString& type, std::wstring_view verbKey, const WideString& command) {
     const SettingsKey verb = Classes(root, Format(L"%s\\Shell\\%s", type, verbKey));
     if (verb.Child(L"command").ReadString({}) == command) {
@@ -335,7 +359,11 @@ void UnregisterSuiteIntegration() {
                 DeleteVerbIfCommand(HKEY_CURRENT_USER, type, row.verbKey, command);
             }
             RemoveSystemFileAssociationVerb(row.verbKey, extension);
+            ForgetCreatedType(extension);
         }
+    }
+    for (const SuiteFileType& row : catalogue.fileTypes) {
+        if (IsKeyPart(row.extension)) ForgetCreatedType(row.extension);
     }
     for (const WideString& programs : {folders.commonPrograms, folders.userPrograms}) {
         if (programs.empty()) continue;
