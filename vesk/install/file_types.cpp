@@ -8,10 +8,10 @@
 
 #include "vesk/core/command_line.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
-#include "vesk/core/date_time.h"
 #include "vesk/core/system_info.h"
 #include "vesk/install/suite_records.h"
 
@@ -131,9 +131,9 @@ std::vector<ShellVerb> ParseShellVerbs(std::wstring_view text) {
     std::vector<ShellVerb> verbs;
     for (const WideString& entry : Split(text, L';')) {
         const size_t equals = entry.find(L'=');
-        ShellVerb verb{WideString(Trim(std::wstring_view(entry).substr(0, equals))),
-                       equals == WideString::npos ? WideString()
-                                                  : WideString(Trim(std::wstring_view(entry).substr(equals + 1)))};
+        ShellVerb verb{
+            WideString(Trim(std::wstring_view(entry).substr(0, equals))),
+            equals == WideString::npos ? WideString() : WideString(Trim(std::wstring_view(entry).substr(equals + 1)))};
         if (IsKeyName(verb.name)) verbs.push_back(std::move(verb));
     }
     return verbs;
@@ -298,8 +298,7 @@ void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::
     for (const WideString& extension : words(removes, blank)) UnregisterFileType(extension);
 }
 
-void AddShellVerbs(std::wstring_view verbs, std::wstring_view extensions, const WideString& executable,
-                   int iconIndex) {
+void AddShellVerbs(std::wstring_view verbs, std::wstring_view extensions, const WideString& executable, int iconIndex) {
     for (const ShellVerb& verb : ParseShellVerbs(verbs)) {
         for (const WideString& extension : ParseExtensions(extensions)) {
             const WideString progId = FindOrCreateProgId(extension);
@@ -308,7 +307,8 @@ void AddShellVerbs(std::wstring_view verbs, std::wstring_view extensions, const 
             const bool machine = WriteClassesDefault(Format(L"%s\\Shell\\%s\\command", progId, verb.name), command);
             WriteClassesDefault(Format(L"SystemFileAssociations\\%s\\Shell\\%s\\command", extension, verb.name),
                                 command);
-            const HKEY recorded = machine && FileTypeRoot() == HKEY_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+            const HKEY recorded =
+                machine && FileTypeRoot() == HKEY_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
             ProductSection(recorded, L"Capabilities\\FileTypes").WriteString(extension, progId);
             RegisterProgId(extension, L"", executable, iconIndex);
             (void)WriteSuiteExtensionEntry(extension, verb.name, executable, verb.arguments, CurrentTime());

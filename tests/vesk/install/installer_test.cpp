@@ -211,13 +211,11 @@ TEST_F(InstallerTest, WithAServerTheSuiteIsRegisteredAndTheUninstallationTakesBa
     EXPECT_EQ(classes.Child(L"svprojfile\\shell\\open\\command").ReadString({}), sonvale);
     // Verbs go where the installation's file types go, here the machine's.
     const SettingsKey machine(HKEY_LOCAL_MACHINE, L"Software\\Classes");
-    EXPECT_EQ(machine.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound\\command").ReadString({}),
-              sonvale);
+    EXPECT_EQ(machine.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound\\command").ReadString({}), sonvale);
     EXPECT_EQ(classes.Child(L".zzq").ReadString({}), L"zzqfile");
     const WideString suiteLink = JoinPath(root_.Path(L"Desktop"), L"Orvik Suite.lnk");
     EXPECT_TRUE(ShellLinkPointsTo(suiteLink, program));
-    const SettingsKey activator(HKEY_CURRENT_USER,
-                                Format(L"Software\\Classes\\CLSID\\{%s}", ToastActivatorClassId()));
+    const SettingsKey activator(HKEY_CURRENT_USER, Format(L"Software\\Classes\\CLSID\\{%s}", ToastActivatorClassId()));
     EXPECT_EQ(activator.Child(L"LocalServer32").ReadString({}), Format(L"\"%s\" -systemnotifyevent", program));
 
     ASSERT_TRUE(RemoveInstallation(product_, RecordedInstallFolder().value_or(InstallFolder{}), true));
@@ -289,6 +287,34 @@ TEST_F(InstallerTest, FileTypesGoBackToTheirFormerOwnersAndForeignKeysStay) {
     classes.Child(L".vnl").WriteString(L"", L"Newer.Editor");
     UnregisterFileType(L".vnl");
     EXPECT_EQ(classes.Child(L".vnl").ReadString(L""), L"Newer.Editor");
+}
+
+TEST_F(InstallerTest, VerbsForAnotherProgramsFileTypesComeAndGoWithoutTakingTheTypes) {
+    const SettingsKey classes(HKEY_CURRENT_USER, L"Software\\Classes");
+    classes.Child(L".mp3").WriteString({}, L"Player.mp3");
+    classes.Child(L"Player.mp3\\DefaultIcon").WriteString({}, L"player.exe,1");
+    const WideString exe = L"C:\\Sonvale\\sonvale.exe";
+    // Unsafe names are skipped, the rest written.
+    AddShellVerbs(L"Bewerk=-edit;..\\Evil=-x; =-y", L" .mp3 ,.aqq,bad,.a\\b", exe, 3);
+    EXPECT_EQ(classes.Child(L"Player.mp3\\Shell\\Bewerk\\command").ReadString({}),
+              L"\"C:\\Sonvale\\sonvale.exe\" -edit \"%L\"");
+    EXPECT_EQ(classes.Child(L"SystemFileAssociations\\.mp3\\Shell\\Bewerk\\command").ReadString({}),
+              L"\"C:\\Sonvale\\sonvale.exe\" -edit \"%L\"");
+    EXPECT_EQ(classes.Child(L".aqq").ReadString({}), L"Orvik.Varnelo.aqq");
+    EXPECT_FALSE(classes.Child(L"Player.mp3\\Shell\\..").Exists());
+    EXPECT_EQ(SettingsKey::User(L"Capabilities\\FileTypes").ReadString(L".mp3"), L"Player.mp3");
+
+    RemoveShellVerbs(L"Bewerk", L".mp3,.aqq");
+    EXPECT_FALSE(classes.Child(L"Player.mp3\\Shell\\Bewerk").Exists());
+    EXPECT_FALSE(classes.Child(L"SystemFileAssociations\\.mp3\\Shell\\Bewerk").Exists());
+    // The uninstallation gives back the types it recorded and leaves the other program its own.
+    UnregisterAllFileTypes();
+    EXPECT_EQ(classes.Child(L".mp3").ReadString({}), L"Player.mp3");
+    EXPECT_EQ(classes.Child(L"Player.mp3\\DefaultIcon").ReadString({}), L"player.exe,1");
+    EXPECT_FALSE(classes.Child(L"Orvik.Varnelo.aqq").Exists());
+    EXPECT_FALSE(classes.Child(L".aqq").Exists());
+    for (const wchar_t* key : {L".mp3", L"Player.mp3", L".aqq", L"SystemFileAssociations"})
+        classes.Child(key).DeleteTree();
 }
 
 }  // namespace
