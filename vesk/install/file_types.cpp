@@ -239,11 +239,17 @@ void UnregisterFileType(std::wstring_view extension) {
 
 void UnregisterAllFileTypes() {
     const HKEY root = FileTypeRoot();
-    const SettingsKey fileTypes = ProductSection(root, L"Capabilities\\FileTypes");
-    for (const WideString& extension : fileTypes.ValueNames()) {
-        if (!IsPlainExtension(extension)) continue;
-        RemoveOpenWith(root, extension);
-        UnregisterFileType(extension);
+    for (const HKEY recorded : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (const WideString& extension : ProductSection(recorded, L"Capabilities\\FileTypes").ValueNames()) {
+            if (!IsPlainExtension(extension)) continue;
+            RemoveOpenWith(root, extension);
+            UnregisterFileType(extension);
+            // A verb for an extension that had no type gave it ours for this user too.
+            const SettingsKey user = Classes(HKEY_CURRENT_USER, extension);
+            if (user.ReadString(L"") == ProgIdFor(extension)) user.DeleteValue(L"");
+            if (user.Exists() && IsEmptyKey(user)) user.DeleteTree();
+            Classes(HKEY_CURRENT_USER, ProgIdFor(extension)).DeleteTree();
+        }
     }
     for (const WideString& name : SettingsKey(root, L"Software\\Classes").SubkeyNames()) {
         if (IsPlainExtension(name)) RemoveOpenWith(root, name);
