@@ -154,11 +154,11 @@ check "the notifications' activator starts the program" \
 
 echo "-- Another program of the maker adds verbs to file types and takes them back ($SECONDS s)"
 installed='C:\Program Files\Orvik Software\Varnelo\varnelo.exe'
-run "$installed" -addfiletyperunspecial '.txt, .vnl' 'C:\Sonvale\sonvale.exe' 'Bewerk met Sonvale=-edit' 0 || true
+run "$installed" -addfiletyperunspecial '.txt, .vnl' "$installed" 'Bewerk met Sonvale=-extfind Sonvale' 0 || true
 check "a type without a program gets the verb" \
-    test "$(reg_default 'HKCR\Orvik.Varnelo.txt\Shell\Bewerk met Sonvale\command')" = '"C:\Sonvale\sonvale.exe" -edit "%L"'
+    test "$(reg_default 'HKCR\Orvik.Varnelo.txt\Shell\Bewerk met Sonvale\command')" = "\"$installed\" -extfind Sonvale \"%L\""
 check "the score type gets it beside its own opening" \
-    test "$(reg_default 'HKCR\Orvik.Varnelo.vnl\Shell\Bewerk met Sonvale\command')" = '"C:\Sonvale\sonvale.exe" -edit "%L"'
+    test "$(reg_default 'HKCR\Orvik.Varnelo.vnl\Shell\Bewerk met Sonvale\command')" = "\"$installed\" -extfind Sonvale \"%L\""
 run "$installed" -remfiletyperunspecial '.vnl,.txt' 'Bewerk met Sonvale' || true
 check "the verb can be taken back" test -z "$(reg_default 'HKCR\Orvik.Varnelo.vnl\Shell\Bewerk met Sonvale\command')"
 

@@ -121,6 +121,14 @@ WideString FindOrCreateProgId(std::wstring_view extension) {
     return progId;
 }
 
+/// The verb of a type, and the type's "Shell" key when that leaves it empty.
+void DeleteVerb(const SettingsKey& type, std::wstring_view verb) {
+    const SettingsKey shell = type.Child(L"Shell");
+    if (!shell.Exists()) return;
+    shell.Child(verb).DeleteTree();
+    if (IsEmptyKey(shell)) shell.DeleteTree();
+}
+
 struct ShellVerb {
     WideString name;
     WideString arguments;
@@ -335,9 +343,9 @@ void RemoveShellVerbs(std::wstring_view verbNames, std::wstring_view extensions)
             }
             for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
                 for (const WideString& progId : progIds) {
-                    if (IsKeyName(progId)) Classes(root, Format(L"%s\\Shell\\%s", progId, verb)).DeleteTree();
+                    if (IsKeyName(progId)) DeleteVerb(Classes(root, progId), verb);
                 }
-                Classes(root, Format(L"SystemFileAssociations\\%s\\Shell\\%s", extension, verb)).DeleteTree();
+                DeleteVerb(Classes(root, Format(L"SystemFileAssociations\\%s", extension)), verb);
             }
             RemoveSuiteExtensionEntryByText(extension, verb);
         }
