@@ -345,7 +345,9 @@ void RemoveShellVerbs(std::wstring_view verbNames, std::wstring_view extensions)
                 for (const WideString& progId : progIds) {
                     if (IsKeyName(progId)) DeleteVerb(Classes(root, progId), verb);
                 }
-                DeleteVerb(Classes(root, Format(L"SystemFileAssociations\\%s", extension)), verb);
+                const SettingsKey associations = Classes(root, Format(L"SystemFileAssociations\\%s", extension));
+                DeleteVerb(associations, verb);
+                if (associations.Exists() && IsEmptyKey(associations)) associations.DeleteTree();
             }
             RemoveSuiteExtensionEntryByText(extension, verb);
         }

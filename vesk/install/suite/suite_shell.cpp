@@ -322,8 +322,11 @@ void RemoveSystemFileAssociationVerb(std::wstring_view verbKey, std::wstring_vie
     for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         const SettingsKey verb = Classes(root, Format(L"SystemFileAssociations\\.%s\\Shell\\%s", extension, verbKey));
         if (verb.Exists()) verb.DeleteTree();
-        const SettingsKey shell = Classes(root, Format(L"SystemFileAssociations\\.%s\\Shell", extension));
-        if (shell.Exists() && shell.SubkeyNames().empty() && shell.ValueNames().empty()) shell.DeleteTree();
+        for (const WideString& made : {Format(L"SystemFileAssociations\\.%s\\Shell", extension),
+                                       Format(L"SystemFileAssociations\\.%s", extension)}) {
+            const SettingsKey key = Classes(root, made);
+            if (key.Exists() && key.SubkeyNames().empty() && key.ValueNames().empty()) key.DeleteTree();
+        }
     }
 }
 
