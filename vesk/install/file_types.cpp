@@ -269,6 +269,14 @@ void UnregisterAllFileTypes() {
         const WideString progId = associations.ReadString(extension);
         if (IsOwnProgId(progId)) Classes(root, progId).DeleteTree();
     }
+    // Keys that the verbs and types of this program were the first to need go when they are left empty.
+    for (const HKEY made : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        if (const SettingsKey key = Classes(made, L"SystemFileAssociations"); key.Exists() && IsEmptyKey(key)) {
+            key.DeleteTree();
+        }
+    }
+    if (const SettingsKey key(HKEY_CURRENT_USER, L"Software\\Classes"); key.Exists() && IsEmptyKey(key))
+        key.DeleteTree();
 }
 
 void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::wstring_view descriptions,
