@@ -121,6 +121,19 @@ int ProductInstallation::RunMaintenance(const StringList& arguments) {
         AddRemoveFileTypes(arguments[2], arguments[3], arguments[4], arguments[5], _wtoi(arguments[6].c_str()));
         return EXIT_SUCCESS;
     }
+    if (arguments.size() >= 6 && arguments[1] == L"-addfiletyperunspecial") {
+        AddShellVerbs(arguments[4], arguments[2], arguments[3], _wtoi(arguments[5].c_str()));
+        return EXIT_SUCCESS;
+    }
+    if (arguments.size() >= 7 && arguments[1] == L"-addremfiletyperunspecial") {
+        RemoveShellVerbs(arguments[4], arguments[2]);
+        AddShellVerbs(arguments[5], arguments[2], arguments[3], _wtoi(arguments[6].c_str()));
+        return EXIT_SUCCESS;
+    }
+    if (arguments.size() >= 4 && arguments[1] == L"-remfiletyperunspecial") {
+        RemoveShellVerbs(arguments[3], arguments[2]);
+        return EXIT_SUCCESS;
+    }
     if (HasOption(arguments, L"-uninstall")) {
         CloseRunningInstances();
         StartUninstall(IsQuiet(arguments), HasOption(arguments, L"-usermode"));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "vesk/core/com.h"
+#include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/related_programs.h"
@@ -11,6 +13,7 @@
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_launcher.h"
 #include "vesk/install/suite_options.h"
+#include "vesk/install/toast_notifications.h"
 
 namespace varnelo {
 namespace {
@@ -84,6 +87,14 @@ std::optional<int> MakersProgramSuite::RunOption(const StringList& arguments) {
         RunSuiteFromOtherProgram(arguments);
     } else if (option == L"-extfind") {
         HandleExtFind(arguments);
+    } else if (option == L"-notifyinstalled") {
+        // The reminder a day after the installation; where the system has no such notifications nothing shows.
+        if (IsFeatureOn(Feature::InstalledNotification)) {
+            const ComScope com;
+            RegisterToastActivatorClassObject();
+            (void)LoadWinRt();
+            (void)ShowInstalledToast();
+        }
     } else if (option == L"-installrelated") {
         return RunRelatedInstall(arguments.size() > 2 ? arguments[2] : WideString());
     } else {

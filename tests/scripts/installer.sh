@@ -145,6 +145,23 @@ check "there is a Start-menu shortcut" test -s "$drive/ProgramData/Microsoft/Win
 check ".vnl opens the program" test "$(reg_default 'HKCR\.vnl')" = Orvik.Varnelo.vnl
 check "the uninstall entry names the program" test "$(reg_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnelo' UninstallString)" = '"C:\Program Files\Orvik Software\Varnelo\varnelo.exe" -uninstall'
 
+# No server of the maker is known, so nothing may send the user's files to programs that nobody can fetch.
+check "nothing is claimed for the maker's other programs" \
+    bash -c '! grep -qF -- "-extfind" "$1/system.reg" "$1/user.reg"' - "$WINEPREFIX"
+check "there is no launcher shortcut for them" bash -c '! find "$1/users" -name "Orvik Suite.lnk" | grep -q .' - "$drive"
+check "the notifications' activator starts the program" \
+    bash -c 'grep -qF -- "varnelo.exe\\\" -systemnotifyevent" "$1/user.reg"' - "$WINEPREFIX"
+
+echo "-- Another program of the maker adds verbs to file types and takes them back ($SECONDS s)"
+installed='C:\Program Files\Orvik Software\Varnelo\varnelo.exe'
+run "$installed" -addfiletyperunspecial '.txt, .vnl' "$installed" 'Bewerk met Sonvale=-extfind Sonvale' 0 || true
+check "a type without a program gets the verb" \
+    test "$(reg_default 'HKCR\Orvik.Varnelo.txt\Shell\Bewerk met Sonvale\command')" = "\"$installed\" -extfind Sonvale \"%L\""
+check "the score type gets it beside its own opening" \
+    test "$(reg_default 'HKCR\Orvik.Varnelo.vnl\Shell\Bewerk met Sonvale\command')" = "\"$installed\" -extfind Sonvale \"%L\""
+run "$installed" -remfiletyperunspecial '.vnl,.txt' 'Bewerk met Sonvale' || true
+check "the verb can be taken back" test -z "$(reg_default 'HKCR\Orvik.Varnelo.vnl\Shell\Bewerk met Sonvale\command')"
+
 echo "-- A score opens by its file type ($SECONDS s)"
 wine start 'C:\users\Public\Documents\Groove.vnl' >>"$dir/wine.log" 2>&1 &
 if await_window "$main_window"; then

@@ -18,6 +18,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/core/zip.h"
 #include "vesk/install/code_signature.h"
+#include "vesk/install/install_data_file.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/net/http_client.h"
@@ -44,6 +45,10 @@ bool CanWriteIn(const WideString& folder) {
                                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     return static_cast<bool>(file);
 }
+
+/// The maker's name and its former one, under both of which components were shared.
+constexpr std::wstring_view MakerNames[] = {MakerName, L"Orvik Tindra"};
+constexpr DWORD ComponentFolderRetry = 3000;
 
 ComponentFolderRoots SystemRoots() {
     return {ShellFolder(CSIDL_PROGRAM_FILES), ShellFolder(CSIDL_APPDATA)};
@@ -394,6 +399,44 @@ TaskResult InstallingComponentProvider::UpdateComponent(TaskContext& task, std::
         return TaskResult::Done;
     }
     return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
+}
+
+bool OtherMakerProgramsRemain() {
+    const ComponentFolderRoots* overridden = ScopedComponentFolderRoots::Current();
+    const ComponentFolderRoots roots = overridden ? *overridden : SystemRoots();
+    for (const std::wstring_view maker : MakerNames) {
+        StringList folders;
+        if (!roots.machine.empty()) folders.push_back(JoinPath(roots.machine, maker));
+        if (!roots.user.empty()) folders.push_back(JoinPath(JoinPath(roots.user, maker), L"Program Files"));
+        for (const WideString& programs : folders) {
+            for (const FolderEntry& entry : ListFolder(programs)) {
+                if (entry.IsFolder() && !EqualsNoCase(GetFileNamePart(entry.path), L"Components")) return true;
+            }
+        }
+    }
+    return false;
+}
+
+void RemoveComponentRecords() {
+    for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (const std::wstring_view maker : MakerNames) {
+            const SettingsKey makerKey(root, Format(L"Software\\%s", maker));
+            if (!makerKey.Exists()) continue;
+            makerKey.Child(L"Components").DeleteTree();
+            if (makerKey.SubkeyNames().empty() && makerKey.ValueNames().empty()) makerKey.DeleteTree();
+        }
+    }
+    const ComponentFolderRoots* overridden = ScopedComponentFolderRoots::Current();
+    const ComponentFolderRoots roots = overridden ? *overridden : SystemRoots();
+    for (const WideString& root : {roots.machine, roots.user}) {
+        if (root.empty()) continue;
+        for (const std::wstring_view maker : MakerNames) {
+            const WideString makerFolder = JoinPath(root, maker);
+            const WideString components = JoinPath(makerFolder, L"Components");
+            if (IsFolderOfItsOwn(components)) (void)DeleteFolderTree(components, ComponentFolderRetry);
+            RemoveDirectoryW(makerFolder.c_str());
+        }
+    }
 }
 
 }  // namespace vesk

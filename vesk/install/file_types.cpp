@@ -4,13 +4,16 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "vesk/core/command_line.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
+#include "vesk/install/suite_records.h"
 
 namespace vesk {
 namespace {
@@ -73,6 +76,85 @@ void RemoveOpenWith(HKEY root, std::wstring_view extension) {
     if (!openWith.ValueExists(ProgIdFor(extension)) || !openWith.DeleteValue(ProgIdFor(extension))) return;
     if (IsEmptyKey(openWith)) openWith.DeleteTree();
     if (IsEmptyKey(key)) key.DeleteTree();
+}
+
+/// A name that stands as one key of a path in the registry.
+bool IsKeyName(std::wstring_view name) {
+    return !name.empty() && !HoldsKeySeparator(name);
+}
+
+/// "HKCR" as the program writes it: the classes of the installation's root, else this user's.
+bool WriteClassesDefault(std::wstring_view key, std::wstring_view value) {
+    const HKEY root = FileTypeRoot();
+    if (Classes(root, key).WriteString(L"", value)) return true;
+    return root != HKEY_CURRENT_USER && Classes(HKEY_CURRENT_USER, key).WriteString(L"", value);
+}
+
+WideString ReadClassesDefault(std::wstring_view key) {
+    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        if (WideString value = Classes(root, key).ReadString(L""); !value.empty()) return value;
+    }
+    return {};
+}
+
+/// The extension's file type, made ours when it has none.
+WideString FindOrCreateProgId(std::wstring_view extension) {
+    WideString progId = ReadClassesDefault(extension);
+    if (progId.empty()) {
+        for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            for (const WideString& name : Classes(root, extension).Child(L"OpenWithProgIds").ValueNames()) {
+                if (!name.empty()) {
+                    progId = name;
+                    break;
+                }
+            }
+            if (!progId.empty()) break;
+        }
+    }
+    if (progId.empty()) progId = Classes(HKEY_CURRENT_USER, extension).ReadString(L"");
+    if (progId.empty()) {
+        progId = ProgIdFor(extension);
+        Classes(HKEY_CURRENT_USER, extension).WriteString(L"", progId);
+    }
+    if (!IsKeyName(progId)) return {};
+    WriteClassesDefault(extension, progId);
+    return progId;
+}
+
+/// The verb of a type, and the type's "Shell" key when that leaves it empty.
+void DeleteVerb(const SettingsKey& type, std::wstring_view verb) {
+    const SettingsKey shell = type.Child(L"Shell");
+    if (!shell.Exists()) return;
+    shell.Child(verb).DeleteTree();
+    if (IsEmptyKey(shell)) shell.DeleteTree();
+}
+
+struct ShellVerb {
+    WideString name;
+    WideString arguments;
+};
+
+/// Entries of a name, "=" and the arguments, separated by ";".
+std::vector<ShellVerb> ParseShellVerbs(std::wstring_view text) {
+    std::vector<ShellVerb> verbs;
+    for (const WideString& entry : Split(text, L';')) {
+        const size_t equals = entry.find(L'=');
+        ShellVerb verb{
+            WideString(Trim(std::wstring_view(entry).substr(0, equals))),
+            equals == WideString::npos ? WideString() : WideString(Trim(std::wstring_view(entry).substr(equals + 1)))};
+        if (IsKeyName(verb.name)) verbs.push_back(std::move(verb));
+    }
+    return verbs;
+}
+
+/// Separated by ","; trimmed, at most 259 characters, and only real extensions.
+StringList ParseExtensions(std::wstring_view text) {
+    StringList extensions;
+    for (const WideString& entry : Split(text, L',')) {
+        const WideString extension(Trim(entry).substr(0, 259));
+        if (IsPlainExtension(extension)) extensions.push_back(extension);
+    }
+    return extensions;
 }
 
 }  // namespace
@@ -165,11 +247,17 @@ void UnregisterFileType(std::wstring_view extension) {
 
 void UnregisterAllFileTypes() {
     const HKEY root = FileTypeRoot();
-    const SettingsKey fileTypes = ProductSection(root, L"Capabilities\\FileTypes");
-    for (const WideString& extension : fileTypes.ValueNames()) {
-        if (!IsPlainExtension(extension)) continue;
-        RemoveOpenWith(root, extension);
-        UnregisterFileType(extension);
+    for (const HKEY recorded : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (const WideString& extension : ProductSection(recorded, L"Capabilities\\FileTypes").ValueNames()) {
+            if (!IsPlainExtension(extension)) continue;
+            RemoveOpenWith(root, extension);
+            UnregisterFileType(extension);
+            // A verb for an extension that had no type gave it ours for this user too.
+            const SettingsKey user = Classes(HKEY_CURRENT_USER, extension);
+            if (user.ReadString(L"") == ProgIdFor(extension)) user.DeleteValue(L"");
+            if (user.Exists() && IsEmptyKey(user)) user.DeleteTree();
+            Classes(HKEY_CURRENT_USER, ProgIdFor(extension)).DeleteTree();
+        }
     }
     for (const WideString& name : SettingsKey(root, L"Software\\Classes").SubkeyNames()) {
         if (IsPlainExtension(name)) RemoveOpenWith(root, name);
@@ -181,6 +269,14 @@ void UnregisterAllFileTypes() {
         const WideString progId = associations.ReadString(extension);
         if (IsOwnProgId(progId)) Classes(root, progId).DeleteTree();
     }
+    // Keys that the verbs and types of this program were the first to need go when they are left empty.
+    for (const HKEY made : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        if (const SettingsKey key = Classes(made, L"SystemFileAssociations"); key.Exists() && IsEmptyKey(key)) {
+            key.DeleteTree();
+        }
+    }
+    if (const SettingsKey key(HKEY_CURRENT_USER, L"Software\\Classes"); key.Exists() && IsEmptyKey(key))
+        key.DeleteTree();
 }
 
 void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::wstring_view descriptions,
@@ -222,6 +318,49 @@ void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::
         RegisterFileType(added[i], i < texts.size() ? texts[i] : WideString(), executable, iconIndex);
     }
     for (const WideString& extension : words(removes, blank)) UnregisterFileType(extension);
+}
+
+void AddShellVerbs(std::wstring_view verbs, std::wstring_view extensions, const WideString& executable, int iconIndex) {
+    for (const ShellVerb& verb : ParseShellVerbs(verbs)) {
+        for (const WideString& extension : ParseExtensions(extensions)) {
+            const WideString progId = FindOrCreateProgId(extension);
+            if (progId.empty()) continue;
+            const WideString command = Format(L"\"%s\" %s \"%%L\"", executable, verb.arguments);
+            const bool machine = WriteClassesDefault(Format(L"%s\\Shell\\%s\\command", progId, verb.name), command);
+            WriteClassesDefault(Format(L"SystemFileAssociations\\%s\\Shell\\%s\\command", extension, verb.name),
+                                command);
+            const HKEY recorded =
+                machine && FileTypeRoot() == HKEY_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+            ProductSection(recorded, L"Capabilities\\FileTypes").WriteString(extension, progId);
+            RegisterProgId(extension, L"", executable, iconIndex);
+            (void)WriteSuiteExtensionEntry(extension, verb.name, executable, verb.arguments, CurrentTime());
+        }
+    }
+    NotifyAssociationsChanged();
+}
+
+void RemoveShellVerbs(std::wstring_view verbNames, std::wstring_view extensions) {
+    for (const WideString& name : Split(verbNames, L';')) {
+        const WideString verb(Trim(name));
+        if (!IsKeyName(verb)) continue;
+        for (const WideString& extension : ParseExtensions(extensions)) {
+            StringList progIds;
+            for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+                progIds.push_back(Classes(root, extension).ReadString(L""));
+                progIds.push_back(ProductSection(root, L"Capabilities\\FileTypes").ReadString(extension));
+            }
+            for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+                for (const WideString& progId : progIds) {
+                    if (IsKeyName(progId)) DeleteVerb(Classes(root, progId), verb);
+                }
+                const SettingsKey associations = Classes(root, Format(L"SystemFileAssociations\\%s", extension));
+                DeleteVerb(associations, verb);
+                if (associations.Exists() && IsEmptyKey(associations)) associations.DeleteTree();
+            }
+            RemoveSuiteExtensionEntryByText(extension, verb);
+        }
+    }
+    NotifyAssociationsChanged();
 }
 
 void NotifyAssociationsChanged() {

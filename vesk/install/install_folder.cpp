@@ -1,7 +1,6 @@
 #include "vesk/install/install_folder.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
@@ -12,37 +11,11 @@
 #include "vesk/core/settings.h"
 
 namespace vesk {
-namespace {
-
-WideString Root(WideString InstallFolderRoots::*root, int csidl) {
-    const InstallFolderRoots* roots = ScopedInstallFolderRoots::Current();
-    return roots ? roots->*root : ShellFolder(csidl);
-}
-
-bool SamePath(std::wstring_view a, std::wstring_view b) {
-    return !a.empty() && EqualsNoCase(a, b);
-}
-
-WideString TrimmedSeparator(WideString path) {
-    while (path.size() > 3 && IsPathSeparator(path.back())) path.pop_back();
-    return path;
-}
-
-}  // namespace
 
 WideString EnsureMakerProgramFolder() {
-    const WideString folder = JoinPath(Root(&InstallFolderRoots::programFiles, CSIDL_PROGRAM_FILES), MakerName);
+    const WideString folder = JoinPath(ProgramFilesRoot(), MakerName);
     (void)CreateFolderPath(folder);
     return folder;
-}
-
-WideString MachineInstallFolder() {
-    return JoinPath(JoinPath(Root(&InstallFolderRoots::programFiles, CSIDL_PROGRAM_FILES), MakerName), ProductName);
-}
-
-WideString UserInstallFolder() {
-    const WideString maker = JoinPath(Root(&InstallFolderRoots::roamingData, CSIDL_APPDATA), MakerName);
-    return JoinPath(JoinPath(maker, L"Program Files"), ProductName);
 }
 
 InstallFolder DetermineInstallFolder() {
@@ -66,12 +39,9 @@ InstallFolder DetermineInstallFolder() {
 }
 
 std::optional<InstallFolder> RecordedInstallFolder() {
-    WideString recorded = SettingsKey::User(sections::Settings).ReadString(L"InstallerPath");
-    if (recorded.empty()) recorded = SettingsKey::Machine(sections::Settings).ReadString(L"InstallerPath");
-    recorded = TrimmedSeparator(recorded);
-    if (SamePath(recorded, MachineInstallFolder())) return InstallFolder{MachineInstallFolder(), false};
-    if (SamePath(recorded, UserInstallFolder())) return InstallFolder{UserInstallFolder(), true};
-    return std::nullopt;
+    const WideString recorded = GetInstallerPath();
+    if (recorded.empty()) return std::nullopt;
+    return InstallFolder{recorded, recorded == UserInstallFolder()};
 }
 
 WideString SetupCopyName() {
@@ -82,7 +52,8 @@ bool IsOwnSetupCopy(const WideString& path) {
     const WideString folder = GetFolderPart(path);
     const WideString name = GetFileNamePart(path);
     const WideString prefix = ToLower(ProductName) + L"setup_v";
-    return (SamePath(folder, MachineInstallFolder()) || SamePath(folder, UserInstallFolder())) &&
+    const auto same = [](std::wstring_view a, std::wstring_view b) { return !a.empty() && EqualsNoCase(a, b); };
+    return (same(folder, MachineInstallFolder()) || same(folder, UserInstallFolder())) &&
            ToLower(name).starts_with(prefix) && HasExtension(name, L".exe") && name.find(L"..") == WideString::npos &&
            FileExists(path);
 }

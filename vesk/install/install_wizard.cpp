@@ -7,6 +7,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/system_info.h"
+#include "vesk/install/related_programs.h"
 #include "vesk/window/property_sheet.h"
 #include "vesk/window/timer.h"
 
@@ -21,9 +22,10 @@ constexpr wchar_t CancelQuestion[] =
 constexpr std::chrono::milliseconds FirstLook{2000};
 constexpr std::chrono::milliseconds NextLook{200};
 
-SIZE PageSize() {
+/// Every page takes the height that the optional-programs page needs for its rows.
+SIZE PageSize(bool offersPrograms) {
     const bool older = !IsVistaOrLater() || IsRunningUnderWine();
-    return {older ? 357 : 335, 167};
+    return {older ? 357 : 335, offersPrograms ? OptionalProgramsPage::HeightDlu() : 167};
 }
 
 /// The page that comes first makes the wizard the window that a second installer brings forward.
@@ -155,11 +157,19 @@ InstallWizard::~InstallWizard() = default;
 InstallStatus InstallWizard::Run(Prepare prepare) {
     prepare_ = std::move(prepare);
     AgreementPage agreement(*this);
+    // Offered only when the programs can be fetched and one of them is missing; it lives as long as the sheet.
+    const std::unique_ptr<OptionalProgramsPage> programs =
+        IsFeatureOn(Feature::Relatedprogramsfree) ? CreateInstallerOptionalProgramsPage() : nullptr;
     ProgressPage progress(*this);
+    const SIZE size = PageSize(programs != nullptr);
     WizardSheet sheet;
     sheet.AddWizardPage(agreement, L"Licentieovereenkomst", L"Lees de voorwaarden voordat u Varnelo installeert.",
-                        PageSize());
-    sheet.AddWizardPage(progress, L"Varnelo installeren", {}, PageSize());
+                        size);
+    if (programs) {
+        sheet.AddWizardPage(*programs, L"Optionele Programma's en Extra's",
+                            L"Optionele nuttige programma`s en hulpprogramma`s", size);
+    }
+    sheet.AddWizardPage(progress, L"Varnelo installeren", {}, size);
     (void)sheet.Run(nullptr, Format(L"Installatie van %s v %s", ProductName, ProductVersion));
     if (started_) thread_.Wait();
     if (started_ && result_ == InstallStatus::Refused) result_ = thread_.Status();

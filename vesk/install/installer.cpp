@@ -25,7 +25,12 @@
 #include "vesk/core/zip.h"
 #include "vesk/install/code_signature.h"
 #include "vesk/install/file_types.h"
+#include "vesk/install/maker_servers.h"
+#include "vesk/install/related_programs.h"
 #include "vesk/install/shortcuts.h"
+#include "vesk/install/suite_launcher.h"
+#include "vesk/install/suite_shell.h"
+#include "vesk/install/toast_notifications.h"
 
 namespace vesk {
 namespace {
@@ -139,7 +144,11 @@ bool PrepareInstallation(const InstalledProduct& product, const InstallFolder& f
         return false;
     }
     SettingsKey::User(sections::UsageStatsChoice).WriteInt(L"llinad", IsMemberOfAdministrators() ? 1 : 0);
-    return !product.confirmInstall || product.confirmInstall(owner);
+    if (product.confirmInstall && !product.confirmInstall(owner)) return false;
+    RemoveSuiteDesktopShortcuts(ProgramPath(folder));
+    RemoveNumberedSuiteShortcuts();
+    CleanUpSuiteRegistrations();
+    return true;
 }
 
 }  // namespace
@@ -204,6 +213,10 @@ InstallStatus InstallThread::Run(TaskContext& task) {
 
 void InstallThread::FinishInstallation() {
     const WideString program = ProgramPath(folder_);
+    // Before the shortcuts, which carry the activator's class id.
+    RegisterToastActivator(program);
+    // The launcher lists the maker's programs; it is worth a place on the desktop only when they can be fetched.
+    if (CurrentMakerServers().HasComponentServer()) CreateSuiteDesktopShortcut(program);
     CreateStartMenuShortcut(program);
     CreateDesktopShortcut(program);
 
@@ -220,6 +233,7 @@ void InstallThread::FinishInstallation() {
     }
     if (!RegisterUrlProtocol(HKEY_LOCAL_MACHINE, program)) (void)RegisterUrlProtocol(HKEY_CURRENT_USER, program);
     if (product_.setUpAfterInstall) product_.setUpAfterInstall();
+    RegisterSuiteIntegration();
 
     const SettingsKey software = SettingsKey::User(sections::Software);
     software.DeleteValue(L"ShowSurvey");
@@ -230,6 +244,7 @@ void InstallThread::FinishInstallation() {
     for (const wchar_t* counter : {L"RunsSinceLastInstall", L"MinutesRunSinceLastInstall", L"FirstRunDurationSeconds"})
         user.WriteInt(counter, 0);
     SettingsKey::User(L"RDF").DeleteTree();
+    DeleteSuiteUsage();
     if (otherVersion) user.WriteString(L"PreviousVersion", previous);
     user.WriteString(L"CurrentVersion", ProductVersion);
 
@@ -427,6 +442,7 @@ int RunInstaller(const InstalledProduct& product, const StringList& arguments, b
         return static_cast<int>(wizard.Started() ? result : InstallStatus::Refused);
     }
     ClearInstallResumeEntry();
+    StartRelatedInstallProcess(ProgramPath(folder));
     STARTUPINFOW startup = {sizeof startup};
     GetStartupInfoW(&startup);
     LaunchAsShellUser(ProgramPath(folder), {},

@@ -17,10 +17,13 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
+#include "vesk/install/component_install.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/install_data_file.h"
 #include "vesk/install/install_folder.h"
 #include "vesk/install/shortcuts.h"
+#include "vesk/install/suite_shell.h"
+#include "vesk/install/toast_notifications.h"
 #include "vesk/window/property_sheet.h"
 
 namespace vesk {
@@ -196,10 +199,14 @@ void RemoveInstalledSharedFiles(const InstalledProduct& product, const WideStrin
 }
 
 bool RemoveInstallation(const InstalledProduct& product, const InstallFolder& folder, bool quiet) {
-    if (RefuseWhileInUse(JoinPath(folder.path, L"varnelo.exe"), quiet)) return false;
+    const WideString program = JoinPath(folder.path, L"varnelo.exe");
+    if (RefuseWhileInUse(program, quiet)) return false;
     for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) SettingsKey(root, UrlSchemeKey).DeleteTree();
     for (const std::wstring_view extension : product.fileTypes) UnregisterFileType(extension);
     RemoveInstalledSharedFiles(product, CreateSharedDataFolder());
+    UnregisterSuiteIntegration();
+    UnregisterToastActivator();
+    RemoveSuiteDesktopShortcuts(program);
     RemoveProgramShortcuts();
     RemoveProgramFolder(folder);
     UnregisterAllFileTypes();
@@ -209,6 +216,8 @@ bool RemoveInstallation(const InstalledProduct& product, const InstallFolder& fo
         if (maker.SubkeyNames().empty() && maker.ValueNames().empty()) maker.DeleteTree();
     }
     RemoveUninstallEntry();
+    // The shared components serve every program of the maker; they go with the last of them.
+    if (!OtherMakerProgramsRemain()) RemoveComponentRecords();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vesk/core/browser.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
@@ -164,6 +165,14 @@ TaskResult DropboxProvider::CheckAccount(TaskContext& task, CloudAuthState& stat
 }
 
 TaskResult DropboxProvider::Authorize(TaskContext& task, CloudAccessLevel) {
+    // The service's sign-in page no longer works in the older versions of that browser.
+    if (DefaultBrowserKind() == BrowserKind::InternetExplorer && !IsInternetExplorerAtLeast(10)) {
+        task.ReportError(
+            L"Dropbox ondersteunt niet langer de Internet Explorer 9 en eerdere versies.\r\n\r\nU moet uw browser naar "
+            L"Internet Explorer 10 of hoger bijwerken. U kunt ook een andere browser, zoals Google Chrome of Mozilla "
+            L"Firefox gebruiken.");
+        return TaskResult::Failed;
+    }
     const WideString state = NewAuthorizationState();
     if (settings_.appKey.empty() || state.empty()) {
         task.ReportError(CannotAuthorizeText);

@@ -151,6 +151,27 @@ TEST_F(ComponentsTest, AZipComponentIsUnpackedIntoTheSharedFolderAndRecorded) {
     EXPECT_EQ(SettingsKey(HKEY_CURRENT_USER, key).ReadString(L"Path"), folder);
 }
 
+TEST_F(ComponentsTest, SharedComponentsGoWithTheLastProgramOfTheMaker) {
+    ASSERT_EQ(InstallZipComponent(task_, Signed(L"toolkit.zip")), TaskResult::Done);
+    const WideString maker = JoinPath(roots_.Path(L"programs"), MakerName);
+    const WideString other = roots_.Path(L"roaming\\Orvik Tindra\\Program Files\\Tunewell");
+    ASSERT_TRUE(CreateFolderPath(other));
+    EXPECT_TRUE(OtherMakerProgramsRemain());
+    ASSERT_TRUE(DeleteFolderTree(other));
+    // The components' own folder is no program.
+    EXPECT_FALSE(OtherMakerProgramsRemain());
+
+    SettingsKey(HKEY_CURRENT_USER, Format(L"Software\\%s\\Tunewell", MakerName)).WriteString(L"Kept", L"1");
+    RemoveComponentRecords();
+    EXPECT_FALSE(GetComponentPath(L"toolkit"));
+    EXPECT_FALSE(FolderExists(maker));
+    EXPECT_FALSE(SettingsKey(HKEY_LOCAL_MACHINE, Format(L"Software\\%s", MakerName)).Exists());
+    // The maker's key holds another program's settings, and stays for them.
+    EXPECT_FALSE(SettingsKey(HKEY_CURRENT_USER, Format(L"Software\\%s\\Components", MakerName)).Exists());
+    EXPECT_TRUE(SettingsKey(HKEY_CURRENT_USER, Format(L"Software\\%s\\Tunewell", MakerName)).Exists());
+    SettingsKey(HKEY_CURRENT_USER, Format(L"Software\\%s", MakerName)).DeleteTree();
+}
+
 TEST_F(ComponentsTest, AZipWhoseMemberLeavesItsFolderIsRefused) {
     EXPECT_NE(InstallZipComponent(task_, SignedFile(L"escape.zip")), TaskResult::Done);
     EXPECT_FALSE(FileExists(JoinPath(SharedFolder(), L"outside.txt")));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -14,7 +15,11 @@
 #include "vesk/core/settings.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/installer.h"
+#include "vesk/install/maker_servers.h"
 #include "vesk/install/shortcuts.h"
+#include "vesk/install/suite_catalogue.h"
+#include "vesk/install/suite_shell.h"
+#include "vesk/install/toast_notifications.h"
 #include "vesk/install/uninstaller.h"
 
 namespace vesk {
@@ -184,6 +189,66 @@ TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded)
     EXPECT_FALSE(FileExists(JoinPath(root_.Path(L"Desktop"), L"Varnelo Dovevirorazedozerivid.lnk")));
 }
 
+TEST_F(InstallerTest, WithAServerTheSuiteIsRegisteredAndTheUninstallationTakesBackOnlyItsOwn) {
+    ASSERT_TRUE(CreateFolderPath(root_.Path(L"Start")) && CreateFolderPath(root_.Path(L"Desktop")));
+    MakerServers servers;
+    servers.componentHost = L"127.0.0.1";
+    const ScopedMakerServers loopback(servers);
+    constexpr SuiteFileType Types[] = {{L"Sonvale", L"svproj"}};
+    constexpr SuiteShellVerb Verbs[] = {{L"Bewerk met Sonvale", L"Sonvale", L"Orvikeditsound", L"wav zzq"}};
+    const ScopedSuiteCatalogue catalogue({{}, {}, Types, Verbs});
+    const WideString program = JoinPath(MachineInstallFolder(), L"varnelo.exe");
+    const ScopedSuiteShellFolders folders({root_.Path(L"Start"), root_.Path(L"Start"), {}, {}, program});
+    // Another program opens sounds, with an icon of its own.
+    const SettingsKey classes(HKEY_CURRENT_USER, L"Software\\Classes");
+    classes.Child(L".wav").WriteString({}, L"Player.wav");
+    classes.Child(L"Player.wav\\shell\\open\\command").WriteString({}, L"\"player.exe\" \"%1\"");
+    classes.Child(L"Player.wav\\DefaultIcon").WriteString({}, L"player.exe,1");
+
+    ASSERT_EQ(Install(DataFile({std::nullopt, "G", "p", "t"})), InstallStatus::Done);
+    const WideString sonvale = SuiteExtFindCommand(program, L"Sonvale");
+    EXPECT_EQ(classes.Child(L".svproj").ReadString({}), L"svprojfile");
+    EXPECT_EQ(classes.Child(L"svprojfile\\shell\\open\\command").ReadString({}), sonvale);
+    // Verbs go where the installation's file types go, here the machine's.
+    const SettingsKey machine(HKEY_LOCAL_MACHINE, L"Software\\Classes");
+    EXPECT_EQ(machine.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound\\command").ReadString({}), sonvale);
+    EXPECT_EQ(classes.Child(L".zzq").ReadString({}), L"zzqfile");
+    const WideString suiteLink = JoinPath(root_.Path(L"Desktop"), L"Orvik Suite.lnk");
+    EXPECT_TRUE(ShellLinkPointsTo(suiteLink, program));
+    const SettingsKey activator(HKEY_CURRENT_USER, Format(L"Software\\Classes\\CLSID\\{%s}", ToastActivatorClassId()));
+    EXPECT_EQ(activator.Child(L"LocalServer32").ReadString({}), Format(L"\"%s\" -systemnotifyevent", program));
+
+    ASSERT_TRUE(RemoveInstallation(product_, RecordedInstallFolder().value_or(InstallFolder{}), true));
+    EXPECT_FALSE(classes.Child(L"svprojfile\\shell\\open").Exists());
+    EXPECT_FALSE(machine.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound").Exists());
+    // Types made for extensions that nobody handled go again.
+    EXPECT_FALSE(classes.Child(L".zzq").Exists());
+    EXPECT_FALSE(classes.Child(L"zzqfile").Exists());
+    EXPECT_FALSE(classes.Child(L".svproj").Exists());
+    EXPECT_EQ(classes.Child(L"Player.wav\\DefaultIcon").ReadString({}), L"player.exe,1");
+    EXPECT_FALSE(FileExists(suiteLink));
+    EXPECT_FALSE(activator.Exists());
+    for (const wchar_t* key : {L".wav", L"Player.wav"}) {
+        classes.Child(key).DeleteTree();
+    }
+}
+
+TEST_F(InstallerTest, WithoutAServerTheInstallationClaimsNothingForTheSuite) {
+    ASSERT_TRUE(CreateFolderPath(root_.Path(L"Start")) && CreateFolderPath(root_.Path(L"Desktop")));
+    const ScopedMakerServers none({});
+    const SettingsKey classes(HKEY_CURRENT_USER, L"Software\\Classes");
+    const StringList before = classes.SubkeyNames();
+    ASSERT_EQ(Install(DataFile({std::nullopt, "G", "p", "t"})), InstallStatus::Done);
+    EXPECT_FALSE(FileExists(JoinPath(root_.Path(L"Desktop"), L"Orvik Suite.lnk")));
+    EXPECT_FALSE(FolderExists(JoinPath(root_.Path(L"Start"), L"Orvik Software Suite")));
+    // Only the notifications' activator, which needs no server.
+    StringList added;
+    for (const WideString& name : classes.SubkeyNames()) {
+        if (std::ranges::find(before, name) == before.end()) added.push_back(name);
+    }
+    EXPECT_TRUE(added.empty() || added == StringList{L"CLSID"}) << WideToUtf8(Join(added, L" "));
+}
+
 TEST_F(InstallerTest, FileTypesGoBackToTheirFormerOwnersAndForeignKeysStay) {
     const SettingsKey classes(HKEY_LOCAL_MACHINE, L"Software\\Classes");
     SettingsKey::User(sections::Settings).WriteString(L"InstalledByAdmin", L"1");
@@ -222,6 +287,34 @@ TEST_F(InstallerTest, FileTypesGoBackToTheirFormerOwnersAndForeignKeysStay) {
     classes.Child(L".vnl").WriteString(L"", L"Newer.Editor");
     UnregisterFileType(L".vnl");
     EXPECT_EQ(classes.Child(L".vnl").ReadString(L""), L"Newer.Editor");
+}
+
+TEST_F(InstallerTest, VerbsForAnotherProgramsFileTypesComeAndGoWithoutTakingTheTypes) {
+    const SettingsKey classes(HKEY_CURRENT_USER, L"Software\\Classes");
+    classes.Child(L".mp3").WriteString({}, L"Player.mp3");
+    classes.Child(L"Player.mp3\\DefaultIcon").WriteString({}, L"player.exe,1");
+    const WideString exe = L"C:\\Sonvale\\sonvale.exe";
+    // Unsafe names are skipped, the rest written.
+    AddShellVerbs(L"Bewerk=-edit;..\\Evil=-x; =-y", L" .mp3 ,.aqq,bad,.a\\b", exe, 3);
+    EXPECT_EQ(classes.Child(L"Player.mp3\\Shell\\Bewerk\\command").ReadString({}),
+              L"\"C:\\Sonvale\\sonvale.exe\" -edit \"%L\"");
+    EXPECT_EQ(classes.Child(L"SystemFileAssociations\\.mp3\\Shell\\Bewerk\\command").ReadString({}),
+              L"\"C:\\Sonvale\\sonvale.exe\" -edit \"%L\"");
+    EXPECT_EQ(classes.Child(L".aqq").ReadString({}), L"Orvik.Varnelo.aqq");
+    EXPECT_FALSE(classes.Child(L"Player.mp3\\Shell\\..").Exists());
+    EXPECT_EQ(SettingsKey::User(L"Capabilities\\FileTypes").ReadString(L".mp3"), L"Player.mp3");
+
+    RemoveShellVerbs(L"Bewerk", L".mp3,.aqq");
+    EXPECT_FALSE(classes.Child(L"Player.mp3\\Shell\\Bewerk").Exists());
+    EXPECT_FALSE(classes.Child(L"SystemFileAssociations\\.mp3\\Shell\\Bewerk").Exists());
+    // The uninstallation gives back the types it recorded and leaves the other program its own.
+    UnregisterAllFileTypes();
+    EXPECT_EQ(classes.Child(L".mp3").ReadString({}), L"Player.mp3");
+    EXPECT_EQ(classes.Child(L"Player.mp3\\DefaultIcon").ReadString({}), L"player.exe,1");
+    EXPECT_FALSE(classes.Child(L"Orvik.Varnelo.aqq").Exists());
+    EXPECT_FALSE(classes.Child(L".aqq").Exists());
+    for (const wchar_t* key : {L".mp3", L"Player.mp3", L".aqq", L"SystemFileAssociations"})
+        classes.Child(key).DeleteTree();
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ TEST(SuiteOptionsTest, OnlyOurOwnVerbsOfInstalledProgramsAreRemoved) {
     // Discwright is not installed: its offer stays.
     EXPECT_TRUE(classes.Child(L"isofile\\Shell\\Orvikburn").Exists());
     EXPECT_FALSE(classes.Child(L"SystemFileAssociations\\.wav\\Shell\\Orvikeditsound").Exists());
-    EXPECT_TRUE(classes.Child(L"SystemFileAssociations\\.wav\\Shell").Exists());
+    // The keys it empties go with it, up to the extension's.
+    EXPECT_FALSE(classes.Child(L"SystemFileAssociations\\.wav").Exists());
+    EXPECT_TRUE(classes.Child(L"SystemFileAssociations").Exists());
 }
 
 }  // namespace

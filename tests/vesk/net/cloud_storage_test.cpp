@@ -190,6 +190,24 @@ TEST_F(DropboxTest, SignsInUploadsListsAndDownloads) {
     EXPECT_EQ(dropbox.Exists(task_, L"/Twee.vnl/nothing"), TaskResult::Failed);
 }
 
+TEST_F(DropboxTest, AnOldInternetExplorerAsTheBrowserIsToldBeforeTheSignInStarts) {
+    SettingsKey(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.html")
+        .WriteString(L"Progid", L"htmlfile");
+    SettingsKey(HKEY_CURRENT_USER, L"Software\\Classes\\htmlfile\\shell\\open\\command")
+        .WriteString({}, L"\"C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE\" %1");
+    const SettingsKey explorer(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Internet Explorer");
+    explorer.WriteString(L"svcVersion", L"9.0.8112.16421");
+    EXPECT_EQ(DropboxProvider(Browser()).Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Failed);
+    EXPECT_TRUE(opened_.empty());
+    ASSERT_EQ(task_.errors.size(), 1U);
+    EXPECT_TRUE(task_.errors[0].starts_with(L"Dropbox ondersteunt niet langer de Internet Explorer 9"));
+    EXPECT_NE(task_.errors[0].find(L"versies.\r\n\r\nU moet uw browser"), WideString::npos);
+
+    explorer.WriteString(L"svcVersion", L"11.0.19041.0");
+    EXPECT_EQ(DropboxProvider(Browser()).Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);
+    EXPECT_EQ(opened_.size(), 1U);
+}
+
 TEST_F(DropboxTest, ASignInThatDoesNotComeBackWholeStoresNothing) {
     const struct {
         std::wstring_view key;

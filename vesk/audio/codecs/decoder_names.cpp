@@ -5,8 +5,8 @@
 
 #include "decoder_workers.h"
 #include "vesk/core/file.h"
+#include "vesk/core/install_location.h"
 #include "vesk/core/path.h"
-#include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
 
 namespace vesk {
@@ -53,12 +53,6 @@ constexpr std::array<std::wstring_view, 98> ConverterExtensions = {
     L".vox",  L".w64",    L".wav",    L".wavpcm", L".wv",    L".wve", L".xa",  L".xi",
 };
 
-// Recorded in the settings by the installer; empty when there is none.
-WideString InstallerPath() {
-    WideString path = SettingsKey::User(L"Settings").ReadString(L"InstallerPath");
-    return path.empty() ? SettingsKey::Machine(L"Settings").ReadString(L"InstallerPath") : path;
-}
-
 bool FolderHoldsLibraries(const WideString& folder) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(JoinPath(folder, L"*.dll").c_str(), &found);
@@ -89,7 +83,7 @@ void GuardCodecFolder(const WideString& audioPath) {
     if (length == 0 || length >= MAX_PATH) return;
     const WideString folder = GetFolderPart(audioPath);
     if (!EqualsNoCase(folder, current) || !FolderHoldsLibraries(folder)) return;
-    const WideString installer = InstallerPath();
+    const WideString installer = GetInstallerPath();
     if (!installer.empty()) SetCurrentDirectoryW(installer.c_str());
 }
 

@@ -6,9 +6,11 @@
 
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/install_location.h"
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
@@ -17,6 +19,7 @@
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/install/suite_catalogue.h"
+#include "vesk/install/suite_records.h"
 
 namespace vesk {
 namespace {
@@ -35,12 +38,18 @@ SettingsKey Classes(HKEY root, std::wstring_view rest) {
     return SettingsKey(root, L"Software\\Classes\\" + WideString(rest));
 }
 
+/// The installed program, which is not the running one while an installer or an uninstaller's copy runs.
+WideString InstalledExecutable() {
+    const WideString installed = GetInstallerPath();
+    return JoinPath(installed.empty() ? ExecutableFolder() : installed, L"varnelo.exe");
+}
+
 SuiteShellFolders Folders() {
     if (const SuiteShellFolders* overridden = ScopedSuiteShellFolders::Current()) {
         return *overridden;
     }
     return {ShellFolder(CSIDL_COMMON_PROGRAMS), ShellFolder(CSIDL_PROGRAMS), ShellFolder(CSIDL_PROFILE),
-            ShellFolder(CSIDL_FAVORITES), JoinPath(ExecutableFolder(), L"varnelo.exe")};
+            ShellFolder(CSIDL_FAVORITES), InstalledExecutable()};
 }
 
 StringList Extensions(std::wstring_view list) {
@@ -106,6 +115,30 @@ void DeleteOwnIcon(HKEY root, const WideString& type) {
 
 bool HasSubkeys(HKEY root, const WideString& path) {
     return !Classes(root, path).SubkeyNames().empty();
+}
+
+/// A type that the registration made for an extension nobody handled ("<ext>file" in this user's classes) goes again
+/// once nothing is left in it, and with it the extension's empty key; what another program added keeps them.
+void ForgetCreatedType(std::wstring_view extension) {
+    const WideString type = Format(L"%sfile", extension);
+    const WideString current = TypeOf(HKEY_CURRENT_USER, extension);
+    if (!current.empty() && current != type) return;
+    const SettingsKey typeKey = Classes(HKEY_CURRENT_USER, type);
+    const SettingsKey shell = typeKey.Child(L"Shell");
+    if (shell.Exists() && shell.SubkeyNames().empty() && shell.ValueNames().size() <= 1 &&
+        (shell.ReadString({}).empty() || shell.ReadString({}) == L"open")) {
+        shell.DeleteTree();
+    }
+    const WideString name = typeKey.ReadString({});
+    if (typeKey.Exists() && (!typeKey.SubkeyNames().empty() || typeKey.ValueNames().size() > 1 ||
+                             (!name.empty() && name != UnhandledTypeName))) {
+        return;
+    }
+    typeKey.DeleteTree();
+    const SettingsKey extensionKey = Classes(HKEY_CURRENT_USER, Format(L".%s", extension));
+    if (!extensionKey.Exists()) return;
+    extensionKey.DeleteValue({});
+    if (extensionKey.ValueNames().empty() && extensionKey.SubkeyNames().empty()) extensionKey.DeleteTree();
 }
 
 void DeleteVerbIfCommand(HKEY root, const WideString& type, std::wstring_view verbKey, const WideString& command) {
@@ -236,6 +269,11 @@ void RegisterSuiteIntegration() {
                         Format(L"https://%s/nl/", Hosts().web), {}, {}, {}, 0);
     }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    if (UsesSuiteShellMenu()) {
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        RegisterSuiteProgram(folders.executable, GetBuildTime());
+        WriteSuiteOffers();
+    }
 }
 
 void CleanUpSuiteRegistrations() {
@@ -284,6 +322,11 @@ void RemoveSystemFileAssociationVerb(std::wstring_view verbKey, std::wstring_vie
     for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         const SettingsKey verb = Classes(root, Format(L"SystemFileAssociations\\.%s\\Shell\\%s", extension, verbKey));
         if (verb.Exists()) verb.DeleteTree();
+        for (const WideString& made : {Format(L"SystemFileAssociations\\.%s\\Shell", extension),
+                                       Format(L"SystemFileAssociations\\.%s", extension)}) {
+            const SettingsKey key = Classes(root, made);
+            if (key.Exists() && key.SubkeyNames().empty() && key.ValueNames().empty()) key.DeleteTree();
+        }
     }
 }
 
@@ -321,7 +364,11 @@ void UnregisterSuiteIntegration() {
                 DeleteVerbIfCommand(HKEY_CURRENT_USER, type, row.verbKey, command);
             }
             RemoveSystemFileAssociationVerb(row.verbKey, extension);
+            ForgetCreatedType(extension);
         }
+    }
+    for (const SuiteFileType& row : catalogue.fileTypes) {
+        if (IsKeyPart(row.extension)) ForgetCreatedType(row.extension);
     }
     for (const WideString& programs : {folders.commonPrograms, folders.userPrograms}) {
         if (programs.empty()) continue;
@@ -334,6 +381,7 @@ void UnregisterSuiteIntegration() {
         DeleteFileW(JoinPath(folders.favourites, L"Orvik Software Downloadsite.lnk").c_str());
     }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    UnregisterSuiteRecords();
 }
 
 }  // namespace vesk

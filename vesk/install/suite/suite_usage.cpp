@@ -116,6 +116,10 @@ void RecordSuiteLinkUse(std::wstring_view key, std::wstring_view tab, std::wstri
     link.WriteString(L"lc", L"1");
 }
 
+void DeleteSuiteUsage() {
+    Usage().DeleteTree();
+}
+
 WideString BuildSuiteUsageQuery(const std::function<size_t(size_t)>& draw) {
     WideString query;
     const SettingsKey links = Links();

@@ -300,6 +300,11 @@ void UnregisterToastActivator() {
     const WideString classId = ToastActivatorClassId();
     if (IsClassIdText(classId)) {
         SettingsKey(HKEY_CURRENT_USER, Format(L"SOFTWARE\\Classes\\CLSID\\{%s}", classId)).DeleteTree();
+        // The registration may have made the user's class keys; they go when nothing else is in them.
+        for (const wchar_t* made : {L"SOFTWARE\\Classes\\CLSID", L"SOFTWARE\\Classes"}) {
+            const SettingsKey key(HKEY_CURRENT_USER, made);
+            if (key.Exists() && key.SubkeyNames().empty() && key.ValueNames().empty()) key.DeleteTree();
+        }
     }
 }
 

@@ -49,6 +49,12 @@ bool FileMatchesSha256(const WideString& path, std::wstring_view expectedHex);
 /// True only when an outdated component was installed anew during the call; never without a version server.
 [[nodiscard]] bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id);
 
+/// Whether a program of the maker, this one aside once its folder is gone, is still installed beside the shared
+/// components.
+bool OtherMakerProgramsRemain();
+/// The records and the folders of the shared components, of the maker's present and former name.
+void RemoveComponentRecords();
+
 /// Finds the recorded and bundled components, and installs the missing ones as above.
 class InstallingComponentProvider : public ComponentProvider {
 public:

@@ -35,6 +35,13 @@ void UnregisterAllFileTypes();
 void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::wstring_view descriptions,
                         const WideString& executable, int iconIndex);
 
+/// Handles "-addfiletyperunspecial": for each extension (separated by ","), the verbs (entries of a name, "=" and
+/// the arguments, separated by ";") open files of that type with the executable. The extension is recorded, so that
+/// an uninstallation takes it back.
+void AddShellVerbs(std::wstring_view verbs, std::wstring_view extensions, const WideString& executable, int iconIndex);
+/// Handles "-remfiletyperunspecial": the verbs of those names (separated by ";"), from every type the extensions have.
+void RemoveShellVerbs(std::wstring_view verbNames, std::wstring_view extensions);
+
 /// Tells the shell that associations changed.
 void NotifyAssociationsChanged();
 

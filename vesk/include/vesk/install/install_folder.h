@@ -2,18 +2,10 @@
 
 #include <optional>
 
-#include "vesk/core/service.h"
+#include "vesk/core/install_location.h"
 #include "vesk/core/strings.h"
 
 namespace vesk {
-
-/// What stands in for the system's Program Files folder and the user's roaming application data.
-struct InstallFolderRoots {
-    WideString programFiles;
-    WideString roamingData;
-};
-
-using ScopedInstallFolderRoots = ScopedOverride<InstallFolderRoots>;
 
 struct InstallFolder {
     WideString path;
@@ -23,9 +15,6 @@ struct InstallFolder {
 
 /// The maker's folder under Program Files, created when missing.
 WideString EnsureMakerProgramFolder();
-/// The two folders that an installation of the program can have.
-WideString MachineInstallFolder();
-WideString UserInstallFolder();
 
 /// Chooses and creates the folder of a new installation: the machine's when this user may write there, else this
 /// user's. Records the choice in InstalledByAdmin.

@@ -29,6 +29,8 @@ std::vector<const SuiteTask*> PickRecommendedTasks(const SuiteCatalogue& catalog
 
 /// Counts one use of a program from the launcher.
 void RecordSuiteLinkUse(std::wstring_view key, std::wstring_view tab, std::wstring_view task, bool installed);
+/// Forgets the launcher's counts, as a new installation does.
+void DeleteSuiteUsage();
 /// The launcher's counts as the query of an address, for the report that an uninstallation sends.
 WideString BuildSuiteUsageQuery(const std::function<size_t(size_t)>& draw);
 
