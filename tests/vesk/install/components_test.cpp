@@ -152,7 +152,7 @@ TEST_F(ComponentsTest, AZipComponentIsUnpackedIntoTheSharedFolderAndRecorded) {
 }
 
 TEST_F(ComponentsTest, SharedComponentsGoWithTheLastProgramOfTheMaker) {
-    ASSERT_EQ(InstallZipComponent(task_, Signed(L"toolkit.zip")), TaskResult::Done);
+    ASSERT_EQ(InstallZipComponent(task_, SignedFile(L"toolkit.zip")), TaskResult::Done);
     const WideString maker = JoinPath(roots_.Path(L"programs"), MakerName);
     const WideString other = roots_.Path(L"roaming\\Orvik Tindra\\Program Files\\Tunewell");
     ASSERT_TRUE(CreateFolderPath(other));
