@@ -11,6 +11,7 @@
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/install/file_types.h"
+#include "vesk/install/scheduled_tasks.h"
 #include "vesk/install/uninstaller.h"
 
 namespace varnelo {
@@ -116,6 +117,10 @@ int ProductInstallation::RunMaintenance(const StringList& arguments) {
     }
     if (arguments.size() > 1 && arguments[1] == L"-bootstrap") {
         return RunInstaller(ThisProduct(), arguments, true);
+    }
+    if (arguments.size() > 1 && arguments[1] == L"-installsched") {
+        (void)InstallScheduledTasks();
+        return EXIT_SUCCESS;
     }
     if (arguments.size() >= 7 && arguments[1] == L"-addremfiletyperun") {
         AddRemoveFileTypes(arguments[2], arguments[3], arguments[4], arguments[5], _wtoi(arguments[6].c_str()));

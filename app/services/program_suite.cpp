@@ -9,6 +9,7 @@
 #include "vesk/core/format.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/related_programs.h"
+#include "vesk/install/scheduled_tasks.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_launcher.h"
@@ -88,7 +89,9 @@ std::optional<int> MakersProgramSuite::RunOption(const StringList& arguments) {
     } else if (option == L"-extfind") {
         HandleExtFind(arguments);
     } else if (option == L"-notifyinstalled") {
-        // The reminder a day after the installation; where the system has no such notifications nothing shows.
+        // The reminder a day after the installation, which runs once; where the system has no such notifications
+        // nothing shows.
+        DeleteProgramTask(InstalledReminderTask);
         if (IsFeatureOn(Feature::InstalledNotification)) {
             const ComScope com;
             RegisterToastActivatorClassObject();

@@ -11,6 +11,7 @@
 #include "vesk/core/product.h"
 #include "vesk/core/shell.h"
 #include "vesk/install/related_programs.h"
+#include "vesk/install/scheduled_tasks.h"
 
 namespace varnelo {
 namespace {
@@ -103,6 +104,10 @@ void OfferRelatedPrograms(HWND owner) {
     if (Service<ProgramSuite>().CountMissingRelatedPrograms() > 0 && IsFeatureOn(Feature::ExtrasOnThirdRun)) {
         ShowOptionalExtrasDialog(owner);
     }
+}
+
+RunRecord::RunRecord(MainScoreWindow& window) : window_(window) {
+    if (RunsSinceInstall.Read() > 0) DeleteProgramTask(InstalledReminderTask);
 }
 
 void RunRecord::CountRun() {

@@ -21,7 +21,8 @@ void OfferRelatedPrograms(HWND owner);
 /// pages at their moments, when the build names the maker's web server.
 class RunRecord final : public Job {
 public:
-    explicit RunRecord(MainScoreWindow& window) : window_(window) {}
+    /// Once the program has run since its installation, the reminder of the installation has no more to say.
+    explicit RunRecord(MainScoreWindow& window);
 
     /// Asks how the user likes the program, once, after the ninth run that the user ended; only with a web server.
     /// For the run routine, after the main window has gone.

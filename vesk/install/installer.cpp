@@ -402,6 +402,15 @@ void ShowInstallError(InstallStatus status, HWND owner) {
     ShowErrorBox(L"Doorgaan", L"Installatiefout", owner, text);
 }
 
+namespace {
+
+/// The reminder is scheduled by the installed program, as the user who is logged on, and not by this elevated copy.
+void StartScheduledTaskInstall(const InstallFolder& folder) {
+    LaunchAsShellUser(ProgramPath(folder), L"-installsched", SW_HIDE);
+}
+
+}  // namespace
+
 int RunInstaller(const InstalledProduct& product, const StringList& arguments, bool bootstrap) {
     if (BringRunningInstallerForward(bootstrap)) return static_cast<int>(InstallStatus::Refused);
     HiddenWindow instance(InstanceClass, ProductName, HiddenWindow::Kind::TopLevel,
@@ -429,6 +438,7 @@ int RunInstaller(const InstalledProduct& product, const StringList& arguments, b
             if (!bootstrap) ShowInstallError(thread.Status(), nullptr);
             return static_cast<int>(thread.Status());
         }
+        StartScheduledTaskInstall(folder);
         if (!quiet) LaunchAsShellUser(ProgramPath(folder), {}, SW_SHOWNORMAL);
         return 0;
     }
@@ -447,6 +457,7 @@ int RunInstaller(const InstalledProduct& product, const StringList& arguments, b
     GetStartupInfoW(&startup);
     LaunchAsShellUser(ProgramPath(folder), {},
                       (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL);
+    StartScheduledTaskInstall(folder);
     return 0;
 }
 

@@ -9,6 +9,8 @@
 
 #include "vesk/core/com.h"
 #include "vesk/core/format.h"
+#include "vesk/core/install_location.h"
+#include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
@@ -236,6 +238,18 @@ void DeleteAllProgramTasks() {
             }
         }
     }
+}
+
+bool InstallScheduledTasks() {
+    if (!IsWindows10OrLater()) {
+        return false;
+    }
+    const WideString folder = GetInstallerPath();
+    if (folder.empty()) {
+        return false;
+    }
+    return ScheduleProgramTask(InstalledReminderTask, JoinPath(folder, ProductName, L".exe"), L"-notifyinstalled",
+                               CurrentTime() + SecondsPerDay);
 }
 
 }  // namespace vesk

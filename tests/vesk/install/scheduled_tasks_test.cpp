@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/vesk/core/temp_folder.h"
+
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
+#include "vesk/core/install_location.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/install/scheduled_tasks.h"
@@ -41,6 +44,17 @@ TEST(ScheduledTasks, AnUninstallationRemovesTheTasksOfBothLists) {
     EXPECT_TRUE(TaskList(HKEY_CURRENT_USER).ValueNames().empty());
     EXPECT_FALSE(FileExists(TaskFile(InstalledReminderTask)));
     EXPECT_FALSE(FileExists(TaskFile(L"UserOnly")));
+}
+
+TEST(ScheduledTasks, TheInstallationsReminderIsScheduledOnlyWhereItsNoticeShows) {
+    TempFolder root;
+    const ScopedInstallFolderRoots roots(InstallFolderRoots{root.Path(L"Program Files"), root.Path(L"Roaming")});
+    SettingsKey::User(sections::Settings).WriteString(L"InstallerPath", UserInstallFolder());
+    // Wine's scheduler would take the task, but nothing there shows its notification.
+    EXPECT_FALSE(InstallScheduledTasks());
+    EXPECT_TRUE(TaskList(HKEY_LOCAL_MACHINE).ValueNames().empty());
+    EXPECT_TRUE(TaskList(HKEY_CURRENT_USER).ValueNames().empty());
+    EXPECT_FALSE(FileExists(TaskFile(InstalledReminderTask)));
 }
 
 }  // namespace

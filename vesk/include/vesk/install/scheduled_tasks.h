@@ -21,4 +21,8 @@ void DeleteProgramTask(std::wstring_view suffix);
 /// Removes every task of the machine's list and of the user's, as an uninstallation does.
 void DeleteAllProgramTasks();
 
+/// Schedules the reminder a day after the installation, which starts the installed program with "-notifyinstalled".
+/// Only Windows 10 and later show its notification; elsewhere, or without an installation, nothing is scheduled.
+bool InstallScheduledTasks();
+
 }  // namespace vesk
