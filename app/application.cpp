@@ -169,6 +169,8 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     // From here on there may be questions, which it would hide.
     splash.reset();
 
+    // A hang that the system ends from now on counts as an abnormal end, and can be reported.
+    std::ignore = RegisterHangRecovery();
     if (marker.PreviousRunWasCutShort() && Service<Updates>().TakesProblemReports())
         AskAboutAbnormalTermination(window);
     OpenArguments(window, WithoutOption(arguments, CrashTestOption));

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "vesk/controls/buttons.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/data_folders.h"
@@ -29,6 +30,9 @@
 #include "vesk/gen/registry_diagnostics.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/net/minidump_upload.h"
+#include "vesk/window/dialog.h"
+#include "vesk/window/dialog_background.h"
+#include "vesk/window/timer.h"
 #include "vesk/window/window.h"
 
 namespace vesk {
@@ -513,6 +517,125 @@ void OnPureVirtualCall() {
                                L"Abnormale Afsluiting Gedetecteerd", L"Meld Fout", L"Nee")) {
         SubmitProblemReport(true, L"PureVirtualCall", nullptr);
     }
+}
+
+namespace {
+
+using RecoveryCallback = DWORD WINAPI(void*);
+using RegisterRecoveryCall = HRESULT WINAPI(RecoveryCallback*, void*, DWORD, DWORD);
+using RecoveryInProgressCall = HRESULT WINAPI(BOOL*);
+using RecoveryFinishedCall = void WINAPI(BOOL);
+
+constexpr DWORD RecoveryPingMs = 1000;
+constexpr wchar_t MainWindowTitle[] = L"Varnelo Dovevirorazedozerivid";
+std::atomic<RecoveryInProgressCall*> recoveryInProgress = nullptr;
+std::atomic<RecoveryFinishedCall*> recoveryFinished = nullptr;
+
+void FinishRecovery() {
+    if (RecoveryFinishedCall* finished = recoveryFinished.load()) {
+        finished(FALSE);
+    }
+}
+
+/// Offered while the system waits to close the program that hangs.
+class HangReportDialog final : public Dialog {
+public:
+    enum Item { TextId = 1001, ReportId = 1002, CloseId = 1004 };
+
+private:
+    void OnInit() override {
+        SetClientSizeDlu(Width, Height);
+        CentreOnScreen();
+        AttachThemedBackground(*this, GetSysColor(COLOR_WINDOW));
+        SetText(L"Informeer Ontwikkelingsteam");
+        CreateLabel(TextId,
+                    L"Het spijt ons voor de onderbreking van uw werk. Help ons het probleem op te lossen door "
+                    L"een rapport in te dienen.");
+        CreateCommandLinkButton(*this, ReportId, L"Meld Fout",
+                                L"We zouden graag ervoor zorgen dat dit nooit meer gebeurt. Vertel ons wat u aan het "
+                                L"doen was toen het programma stopte te reageren.");
+        CreateCommandLinkButton(*this, CloseId, L"Sluit Varnelo",
+                                L"Ik denk niet dat ik informatie heb die de ontwikkelaars kan helpen.");
+        const int margin = DluToPixelsX(Margin);
+        const int top = DluToPixelsY(Margin);
+        const int width = DluToPixelsX(Width) - 2 * margin;
+        const int textHeight = DluToPixelsY(TextHeight);
+        const int gap = DluToPixelsY(Gap);
+        const int buttonHeight = DluToPixelsY(Height - 2 * Margin - TextHeight - 2 * Gap) / 2;
+        SetDlgItemPos(TextId, {margin, top, width, textHeight});
+        SetDlgItemPos(ReportId, {margin, top + textHeight + gap, width, buttonHeight});
+        SetDlgItemPos(CloseId, {margin, top + textHeight + 2 * gap + buttonHeight, width, buttonHeight});
+        poll_.StartOnce(std::chrono::milliseconds(0), [this] { Poll(); });
+    }
+
+    void OnCommand(int id, int) override {
+        if (id == ReportId) {
+            SubmitProblemReport(true, L"AbHangSysCb", Handle());
+        }
+        if (id == ReportId || id == CloseId) {
+            PostMessageW(Handle(), WM_COMMAND, IDCANCEL, 0);
+        }
+    }
+
+    void OnDestroy() override {
+        poll_.Stop();
+        FinishRecovery();
+    }
+
+    /// The system's wait is kept alive while the user decides; when the user cancels it there, the dialog goes.
+    void Poll() {
+        RecoveryInProgressCall* inProgress = recoveryInProgress.load();
+        BOOL cancelled = FALSE;
+        if (!inProgress || FAILED(inProgress(&cancelled))) {
+            return;
+        }
+        if (cancelled) {
+            PostMessageW(Handle(), WM_COMMAND, IDCANCEL, 0);
+        } else {
+            poll_.StartOnce(std::chrono::milliseconds(100), [this] { Poll(); });
+        }
+    }
+
+    static constexpr int Width = 250;
+    static constexpr int Height = 160;
+    static constexpr int Margin = 7;
+    static constexpr int TextHeight = 20;
+    static constexpr int Gap = 4;
+    Timer poll_;
+};
+
+}  // namespace
+
+bool RegisterHangRecovery() {
+    if (IsRunningUnderWine() || CurrentOsVersion().major < 6) {
+        return false;
+    }
+    static const DynamicLibrary kernel = DynamicLibrary::System(L"kernel32.dll");
+    const auto registerRecovery = kernel.Find<RegisterRecoveryCall>("RegisterApplicationRecoveryCallback");
+    if (!registerRecovery) {
+        return false;
+    }
+    recoveryInProgress = kernel.Find<RecoveryInProgressCall>("ApplicationRecoveryInProgress");
+    recoveryFinished = kernel.Find<RecoveryFinishedCall>("ApplicationRecoveryFinished");
+    return SUCCEEDED(registerRecovery(OnApplicationRecovery, nullptr, RecoveryPingMs, 0));
+}
+
+DWORD WINAPI OnApplicationRecovery(void*) {
+    if (crashInProgress) {
+        FinishRecovery();
+        return 0;
+    }
+    RunCrashCleanup();
+    WriteSettingBool(sections::Settings, L"VersionCheckAfterCrash", true);
+    if (!CanSendProblemReports()) {
+        // Nowhere to send a report to: the next start looks for a newer version all the same.
+        FinishRecovery();
+        return 0;
+    }
+    const HWND owner = FindWindowW(L"#32770", MainWindowTitle);
+    HangReportDialog dialog;
+    dialog.DoModal(owner);
+    return 0;
 }
 
 std::span<const ChildTool> CrashReportTools() {

@@ -44,6 +44,14 @@ bool CanSendProblemReports();
 /// the user asked for it.
 void SubmitProblemReport(bool dumpThisProcess, std::wstring_view kind, HWND owner);
 
+/// Asks the system to call the program back when it has stopped responding and the user lets the system close it,
+/// so that the hang can be reported. For the life of the process; false where the system has no such service, and
+/// under Wine, which never calls back.
+bool RegisterHangRecovery();
+/// What the system calls then, on a thread of its own while the main thread hangs: the run counts as ended
+/// abnormally, and when the maker can receive reports the user is offered to send one. Always 0.
+DWORD WINAPI OnApplicationRecovery(void* unused);
+
 /// Keeps the system's own error reporting away from the program, for the installation; false when the system cannot.
 bool ExcludeFromErrorReporting();
 /// Undoes that, for the uninstallation.
