@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/fixtures/vesk/audio/test_components.h"
@@ -251,6 +255,53 @@ TEST_F(VideoWriters, AFilmThatShouldSoundFailsWhenItsSoundEncoderCannotStart) {
     ASSERT_TRUE(writer.sink->WriteFrame(frame));
     EXPECT_TRUE(writer.Finish());
     EXPECT_TRUE(FileExists(path));
+}
+
+// The sound sample entry of an MP4 file: its channels and rate, or zeros when it has none.
+std::pair<int, int> Mp4SoundFormat(const WideString& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t entry = bytes.find("mp4a");
+    if (entry == std::string::npos || entry + 32 > bytes.size()) return {0, 0};
+    const auto byte = [&](size_t at) { return int(uint8_t(bytes[entry + at])); };
+    return {byte(20) << 8 | byte(21), byte(28) << 8 | byte(29)};
+}
+
+TEST_F(VideoWriters, ASilentFilmForAHandheldPlayerGetsAShortSilentTrack) {
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    {
+        VideoOutputSettings settings(VideoOutputType::Mp4);
+        settings.mp4.psp = true;
+        const WideString path = folder_.Path(L"psp.mp4");
+        VideoWriter writer;
+        ASSERT_TRUE(OpenVideoWriter(task_, frames, 0, 0, path, settings, writer));
+        EXPECT_FALSE(writer.takesSound) << "the caller has no sound to give";
+        VideoFrame frame;
+        frame.image = RasterImage(writer.sink->Format().image);
+        frame.image.FillColour(colors::White);
+        ASSERT_TRUE(writer.sink->WriteFrame(frame));
+        ASSERT_TRUE(writer.Finish());
+        EXPECT_EQ(Mp4SoundFormat(path), std::make_pair(2, 24'000));
+    }
+    // Without the flag the film stays silent.
+    const WideString plain = folder_.Path(L"plain.mp4");
+    VideoWriter writer;
+    ASSERT_TRUE(OpenVideoWriter(task_, frames, 0, 0, plain, VideoOutputSettings(VideoOutputType::Mp4), writer));
+    VideoFrame frame;
+    frame.image = RasterImage(writer.sink->Format().image);
+    ASSERT_TRUE(writer.sink->WriteFrame(frame));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(Mp4SoundFormat(plain), std::make_pair(0, 0));
+
+    // When the silent track cannot be made, the film is not opened, and nothing is said.
+    components_.Use(L"aacenc3", L"no_such_encoder.exe");
+    VideoOutputSettings psp(VideoOutputType::Mp4);
+    psp.mp4.psp = true;
+    const size_t told = task_.errors.size();
+    EXPECT_FALSE(OpenVideoWriter(task_, frames, 0, 0, folder_.Path(L"broken.mp4"), psp, writer));
+    EXPECT_EQ(task_.errors.size(), told);
+    EXPECT_FALSE(FileExists(folder_.Path(L"broken.mp4")));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "vesk/video/video_writer.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/core/components.h"
@@ -16,6 +18,10 @@ namespace {
 constexpr wchar_t VideoEncoderComponent[] = L"x264enc5";
 constexpr wchar_t AacEncoderComponent[] = L"aacenc3";
 constexpr wchar_t Mp3EncoderComponent[] = L"mp3el2";
+
+/// The sound track that a silent film for a handheld player gets.
+constexpr int SilentTrackRate = 24'000;
+constexpr int SilentTrackFrames = 8192;
 
 /// The pictures of a session's film. Finishing the sink finishes the film.
 class EncodeSessionSink final : public FrameSink {
@@ -213,6 +219,45 @@ WideString FrameSinkErrorText(FrameStatus status) {
     }
 }
 
+namespace {
+
+/// Opens our encoders and a session on the path. Empty on success, else what the user is to be told.
+std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoFormat& format, int sampleRate,
+                                              int channels, const WideString& path,
+                                              const VideoOutputSettings& settings, VideoWriter& writer) {
+    const SessionCodecs codecs = DescribeOutputCodecs(settings);
+    const bool withSound = sampleRate != 0 && channels != 0;
+    if (!HasVideoWriter(settings)) return NoVideoWriterText(path);
+    if (!EnsureEncoders(task, codecs, withSound)) return FrameSinkErrorText(FrameStatus::ProcessingFailed);
+    // A session without its file refuses the video.
+    auto session = std::make_shared<EncodeSession>(codecs, path, &task);
+    const int video = session->AddVideo(format);
+    if (video < 0) {
+        return FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
+                                                                         : FrameStatus::Failed);
+    }
+    VideoFormat accepted = format;
+    accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
+    if (withSound) {
+        // A film that should sound but whose sound encoder did not start would be mute: that is no success.
+        if (session->AddAudio(sampleRate, channels) < 0) {
+            return L"De geluidscodering kan niet worden gestart. " +
+                   FrameSinkErrorText(FrameStatus::ProcessingFailed);
+        }
+        writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
+        writer.takesSound = true;
+    }
+    writer.sink = FrameSinkRef(new EncodeSessionSink(session, accepted));
+    return std::nullopt;
+}
+
+bool WantsSilentTrack(const VideoOutputSettings& settings) {
+    return (settings.type == VideoOutputType::Mp4 && settings.mp4.psp) ||
+           (settings.type == VideoOutputType::M4v && settings.m4v.psp);
+}
+
+}  // namespace
+
 bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels, const WideString& path,
                      const VideoOutputSettings& settings, VideoWriter& writer) {
     writer = VideoWriter();
@@ -222,31 +267,30 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     if (settings.type == VideoOutputType::Wmv)
         return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
 
-    const SessionCodecs codecs = DescribeOutputCodecs(settings);
     const bool withSound = sampleRate != 0 && channels != 0;
     if (!HasVideoWriter(settings)) return Fail(task, NoVideoWriterText(path));
-    if (!EnsureEncoders(task, codecs, withSound)) {
-        return Fail(task, FrameSinkErrorText(FrameStatus::ProcessingFailed));
-    }
-    // A session without its file refuses the video.
-    auto session = std::make_shared<EncodeSession>(codecs, path, &task);
-    const int video = session->AddVideo(format);
-    if (video < 0) {
-        return Fail(task, FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
-                                                                                    : FrameStatus::Failed));
-    }
-    VideoFormat accepted = format;
-    accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
-    if (withSound) {
-        // A film that should sound but whose sound encoder did not start would be mute: that is no success.
-        if (session->AddAudio(sampleRate, channels) < 0) {
-            return Fail(task, L"De geluidscodering kan niet worden gestart. " +
-                                  FrameSinkErrorText(FrameStatus::ProcessingFailed));
+    if (!withSound && WantsSilentTrack(settings)) {
+        // Players of this kind refuse a film without a sound track, so a silent film gets a third of a second of
+        // silence. When that cannot be made, the film is not opened, and nothing is said.
+        if (OpenEncoderPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed()) {
+            writer = VideoWriter();
+            return false;
         }
-        writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
-        writer.takesSound = true;
+        const std::vector<float> silence(size_t(SilentTrackFrames) * 2, 0.0f);
+        writer.sound->Write(silence.data(), SilentTrackFrames);
+        const bool stored = !writer.sound->HasFailed() && writer.sound->Finish();
+        writer.sound = NewNullSoundWriter();
+        writer.takesSound = false;
+        if (!stored) {
+            writer = VideoWriter();
+            return false;
+        }
+        return true;
     }
-    writer.sink = FrameSinkRef(new EncodeSessionSink(session, accepted));
+    if (const auto error = OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer)) {
+        writer = VideoWriter();
+        return Fail(task, *error);
+    }
     return true;
 }
 
