@@ -10,6 +10,7 @@
 #include "vesk/video/animated_gif_writer.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/frame_filters.h"
 #include "vesk/video/windows_media_writer.h"
 
 namespace vesk {
@@ -203,6 +204,75 @@ bool VideoWriter::Finish() {
     sound = NewNullSoundWriter();
     sink = FrameSinkRef();
     return soundStored && picturesStored;
+}
+
+namespace {
+
+constexpr double GapFillingRate = 10.0;
+
+bool WantsConstantRate(const VideoOutputSettings& settings) {
+    return settings.picture.constantRate || ForcesConstantRate(settings);
+}
+
+}  // namespace
+
+bool PrepareFrameSourceAndWriter(TaskContext& task, FrameSourceRef& source, int sampleRate, int channels,
+                                 const WideString& path, const VideoOutputSettings& settings, bool fillGaps,
+                                 VideoWriter& writer) {
+    writer = VideoWriter();
+    if (source->IsFailed()) return false;
+    FrameSourceRef chain = AdaptToPictureSettings(source, settings.picture);
+    if (chain->IsFailed()) return false;
+    if (settings.type == VideoOutputType::M2ts) {
+        // Recorders take full-height frames only: square pixels, fitted on black.
+        const int32_t width = settings.m2ts.wide ? 1920 : 1440;
+        chain = MakeAspectCorrector(chain, 0, 0);
+        chain = MakeFitFilter(chain, width, 1080);
+        chain = MakeResizeFilter(chain, width, 1080);
+    }
+    if (fillGaps && !WantsConstantRate(settings) && settings.type != VideoOutputType::Gif)
+        chain = MakeGapFiller(chain, chain->DurationMs(), GapFillingRate);
+    if (chain->IsFailed()) return false;
+    if (!OpenVideoWriter(task, chain->Format(), sampleRate, channels, path, settings, writer)) return false;
+    const VideoFormat target = writer.sink->Format();
+    const bool transparent = settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Apng;
+    chain = AdaptToSinkFormat(chain, target, !transparent, settings.type == VideoOutputType::Dv);
+    if (WantsConstantRate(settings)) {
+        chain = CreateFrameRateFilter(chain, target.frameRate);
+    } else if (!settings.picture.setRate && MayKeepVariableRate(settings)) {
+        chain = MakeSpacingFilter(chain, target.frameRate);
+    }
+    if (chain->IsFailed()) {
+        writer = VideoWriter();  // Leaves nothing of the film.
+        return Fail(task, FrameSinkErrorText(FrameStatus::OutOfMemory));
+    }
+    source = chain;
+    return true;
+}
+
+bool PrepareWriterChain(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
+                        const WideString& path, const VideoOutputSettings& settings, bool fillGaps,
+                        VideoWriter& writer) {
+    const PictureSettings& picture = settings.picture;
+    VideoFormat format = frames;
+    if (picture.setRate) format.frameRate = picture.frameRate;
+    if (picture.setSize && (picture.width != format.image.width || picture.height != format.image.height)) {
+        format.image = ImageInfo(format.image.format, picture.width, picture.height);
+    }
+    if (!OpenVideoWriter(task, format, sampleRate, channels, path, settings, writer)) return false;
+    FrameSinkRef chain = picture.setSize ? MakeResizeSink(writer.sink, format.image.width, format.image.height)
+                                         : AdaptSinkToPictureSettings(writer.sink, picture);
+    chain = AdaptSinkToFrameFormat(chain, format);
+    if (!chain->IsFailed()) {
+        if (!picture.setRate && MayKeepVariableRate(settings)) chain = MakeSpacingSink(chain, chain->Format().frameRate);
+        if (fillGaps && settings.type != VideoOutputType::Gif) chain = MakeGapFillingSink(chain, GapFillingRate);
+    }
+    if (chain->IsFailed()) {
+        writer = VideoWriter();
+        return Fail(task, FrameSinkErrorText(FrameStatus::OutOfMemory));
+    }
+    writer.sink = chain;
+    return true;
 }
 
 WideString FrameSinkErrorText(FrameStatus status) {
