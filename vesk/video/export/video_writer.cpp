@@ -264,7 +264,8 @@ bool PrepareWriterChain(TaskContext& task, const VideoFormat& frames, int sample
                                          : AdaptSinkToPictureSettings(writer.sink, picture);
     chain = AdaptSinkToFrameFormat(chain, format);
     if (!chain->IsFailed()) {
-        if (!picture.setRate && MayKeepVariableRate(settings)) chain = MakeSpacingSink(chain, chain->Format().frameRate);
+        if (!picture.setRate && MayKeepVariableRate(settings))
+            chain = MakeSpacingSink(chain, chain->Format().frameRate);
         if (fillGaps && settings.type != VideoOutputType::Gif) chain = MakeGapFillingSink(chain, GapFillingRate);
     }
     if (chain->IsFailed()) {
@@ -293,8 +294,8 @@ namespace {
 
 /// Opens our encoders and a session on the path. Empty on success, else what the user is to be told.
 std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoFormat& format, int sampleRate,
-                                              int channels, const WideString& path,
-                                              const VideoOutputSettings& settings, VideoWriter& writer) {
+                                              int channels, const WideString& path, const VideoOutputSettings& settings,
+                                              VideoWriter& writer) {
     const SessionCodecs codecs = DescribeOutputCodecs(settings);
     const bool withSound = sampleRate != 0 && channels != 0;
     if (!HasVideoWriter(settings)) return NoVideoWriterText(path);
@@ -311,8 +312,7 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
     if (withSound) {
         // A film that should sound but whose sound encoder did not start would be mute: that is no success.
         if (session->AddAudio(sampleRate, channels) < 0) {
-            return L"De geluidscodering kan niet worden gestart. " +
-                   FrameSinkErrorText(FrameStatus::ProcessingFailed);
+            return L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::ProcessingFailed);
         }
         writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
         writer.takesSound = true;
