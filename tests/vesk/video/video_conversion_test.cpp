@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/fixtures/vesk/audio/test_components.h"
@@ -251,6 +256,157 @@ TEST_F(VideoWriters, AFilmThatShouldSoundFailsWhenItsSoundEncoderCannotStart) {
     ASSERT_TRUE(writer.sink->WriteFrame(frame));
     EXPECT_TRUE(writer.Finish());
     EXPECT_TRUE(FileExists(path));
+}
+
+// A big-endian field of the first box of that tag in an MP4 file, `at` bytes after the tag; -1 without the box.
+int Mp4Field(const WideString& path, const char* tag, size_t at, int bytes) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Sample entries are looked for in the sample descriptions, not in the file type's brands.
+    const size_t from = std::string_view(tag) == "stsz" ? 0 : data.find("stsd");
+    const size_t box = from == std::string::npos ? from : data.find(tag, from);
+    if (box == std::string::npos || box + at + size_t(bytes) > data.size()) return -1;
+    int value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | int(uint8_t(data[box + at + size_t(i)]));
+    return value;
+}
+
+// The sound sample entry of an MP4 file: its channels and rate, or -1s when it has none.
+std::pair<int, int> Mp4SoundFormat(const WideString& path) {
+    return {Mp4Field(path, "mp4a", 20, 2), Mp4Field(path, "mp4a", 28, 2)};
+}
+
+// The picture size in the video sample entry of an MP4 file.
+std::pair<int, int> Mp4PictureSize(const WideString& path) {
+    return {Mp4Field(path, "avc1", 28, 2), Mp4Field(path, "avc1", 30, 2)};
+}
+
+// How many pictures the film holds; its only sample size table is that of the pictures.
+int Mp4PictureCount(const WideString& path) {
+    return Mp4Field(path, "stsz", 12, 4);
+}
+
+/// Frames of one size and pixel format at the given times.
+class SizedFrames final : public FrameSource {
+public:
+    SizedFrames(PixelFormat format, int32_t width, int32_t height, std::vector<int32_t> times, int32_t durationMs)
+        : FrameSource({}, durationMs), times_(std::move(times)) {
+        format_.image = ImageInfo(format, width, height);
+    }
+    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+        if (next_ == times_.size()) return false;
+        frame.image = RasterImage(format_.image);
+        frame.image.FillColour(colors::White);
+        frame.timeMs = times_[next_++];
+        return true;
+    }
+    bool SeekToTime(int32_t) override { return false; }
+
+private:
+    std::vector<int32_t> times_;
+    size_t next_ = 0;
+};
+
+TEST_F(VideoWriters, ASilentFilmForAHandheldPlayerGetsAShortSilentTrack) {
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    {
+        VideoOutputSettings settings(VideoOutputType::Mp4);
+        settings.mp4.psp = true;
+        const WideString path = folder_.Path(L"psp.mp4");
+        VideoWriter writer;
+        ASSERT_TRUE(OpenVideoWriter(task_, frames, 0, 0, path, settings, writer));
+        EXPECT_FALSE(writer.takesSound) << "the caller has no sound to give";
+        VideoFrame frame;
+        frame.image = RasterImage(writer.sink->Format().image);
+        frame.image.FillColour(colors::White);
+        ASSERT_TRUE(writer.sink->WriteFrame(frame));
+        ASSERT_TRUE(writer.Finish());
+        EXPECT_EQ(Mp4SoundFormat(path), std::make_pair(2, 24'000));
+    }
+    // Without the flag the film stays silent.
+    const WideString plain = folder_.Path(L"plain.mp4");
+    VideoWriter writer;
+    ASSERT_TRUE(OpenVideoWriter(task_, frames, 0, 0, plain, VideoOutputSettings(VideoOutputType::Mp4), writer));
+    VideoFrame frame;
+    frame.image = RasterImage(writer.sink->Format().image);
+    ASSERT_TRUE(writer.sink->WriteFrame(frame));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(Mp4SoundFormat(plain), std::make_pair(-1, -1));
+
+    // When the silent track cannot be made, the film is not opened, and nothing is said.
+    components_.Use(L"aacenc3", L"no_such_encoder.exe");
+    VideoOutputSettings psp(VideoOutputType::Mp4);
+    psp.mp4.psp = true;
+    const size_t told = task_.errors.size();
+    EXPECT_FALSE(OpenVideoWriter(task_, frames, 0, 0, folder_.Path(L"broken.mp4"), psp, writer));
+    EXPECT_EQ(task_.errors.size(), told);
+    EXPECT_FALSE(FileExists(folder_.Path(L"broken.mp4")));
+}
+
+TEST_F(VideoWriters, ASourceIsBroughtToThePictureSettingsAndTheWritersFormat) {
+    VideoOutputSettings settings(VideoOutputType::Mp4);
+    settings.picture.setSize = true;
+    settings.picture.width = 32;
+    settings.picture.height = 32;
+    // Wide frames in another pixel format.
+    FrameSourceRef source(new SizedFrames(PixelFormat::Bgr24, 64, 36, {0, 10, 40, 80, 120}, 150));
+    const WideString path = folder_.Path(L"fitted.mp4");
+    VideoWriter writer;
+    ASSERT_TRUE(PrepareFrameSourceAndWriter(task_, source, 0, 0, path, settings, false, writer));
+    const ImageInfo& accepted = writer.sink->Format().image;
+    EXPECT_TRUE(source->Format().image.SameSize(accepted));
+    EXPECT_EQ(source->Format().image.format, accepted.format);
+    VideoFrame frame;
+    while (source->GetFrame(task_, frame)) ASSERT_TRUE(writer.sink->WriteFrame(frame));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(Mp4PictureSize(path), std::make_pair(32, 32));
+    EXPECT_EQ(Mp4PictureCount(path), 5);
+
+    // Recorder streams are full height, as wide as their shape asks.
+    for (const bool wide : {true, false}) {
+        VideoOutputSettings m2ts(VideoOutputType::M2ts);
+        m2ts.m2ts.wide = wide;
+        FrameSourceRef frames(new SizedFrames(PixelFormat::Bgra32, 64, 48, {0}, 100));
+        ASSERT_TRUE(PrepareFrameSourceAndWriter(task_, frames, 0, 0, folder_.Path(L"disc.m2ts"), m2ts, false, writer));
+        EXPECT_EQ(frames->Format().image.width, wide ? 1920 : 1440);
+        EXPECT_EQ(frames->Format().image.height, 1080);
+        writer = VideoWriter();
+    }
+    EXPECT_FALSE(FileExists(folder_.Path(L"disc.m2ts"))) << "an unfinished film leaves nothing";
+
+    // A failed source opens no writer and leaves no file.
+    FrameSourceRef failed;
+    EXPECT_FALSE(PrepareFrameSourceAndWriter(task_, failed, 0, 0, folder_.Path(L"none.mp4"), settings, false, writer));
+    EXPECT_FALSE(FileExists(folder_.Path(L"none.mp4")));
+}
+
+TEST_F(VideoWriters, AWriterChainTakesFramesOfTheCallersFormatAndFillsGaps) {
+    VideoOutputSettings settings(VideoOutputType::Mp4);
+    settings.picture.setSize = true;
+    settings.picture.width = 48;
+    settings.picture.height = 32;
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgr24, 96, 64);
+    frames.frameRate = 0;  // Stands for 30.
+    const WideString path = folder_.Path(L"pushed.mp4");
+    VideoWriter writer;
+    ASSERT_TRUE(PrepareWriterChain(task_, frames, 0, 0, path, settings, true, writer));
+    const VideoFormat& taken = writer.sink->Format();
+    EXPECT_EQ(taken.image.width, 48);
+    EXPECT_EQ(taken.image.height, 32);
+    EXPECT_EQ(taken.image.format, PixelFormat::Bgr24);
+    // Two frames a second apart: the chain repeats the first at least ten times a second in between.
+    for (const int32_t time : {0, 1000}) {
+        VideoFrame frame;
+        frame.image = RasterImage(taken.image);
+        frame.image.FillColour(colors::White);
+        frame.timeMs = time;
+        ASSERT_TRUE(writer.sink->WriteFrame(frame));
+    }
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(Mp4PictureSize(path), std::make_pair(48, 32));
+    EXPECT_GE(Mp4PictureCount(path), 11);
 }
 
 }  // namespace

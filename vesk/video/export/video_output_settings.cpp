@@ -83,6 +83,37 @@ int32_t AudioQualityKbps(const AudioQuality& quality) {
     return quality.level >= 0 && quality.level < 5 ? LevelKbps[size_t(quality.level)] : LevelKbps[3];
 }
 
+bool ForcesConstantRate(const VideoOutputSettings& settings) {
+    switch (settings.type) {
+        case Mpg:
+        case Swf:
+        case Rm:
+        case Dv:
+            return true;
+        case Mp4:
+            return settings.mp4.psp;
+        default:
+            return false;
+    }
+}
+
+bool MayKeepVariableRate(const VideoOutputSettings& settings) {
+    switch (settings.type) {
+        case Avi:
+            return settings.avi.route == 0 && settings.avi.pipelineCodec == 2;
+        case Mp4:
+        case Mov:
+        case Flv:
+        case Mkv:
+        case M4v:
+            return settings.general.video == CodecId::H264;
+        case M2ts:
+            return settings.m2ts.video == CodecId::H264;
+        default:
+            return false;
+    }
+}
+
 SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
     SessionCodecs codecs;
     codecs.type = settings.type;

@@ -1,6 +1,8 @@
 #include "vesk/video/video_writer.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/core/components.h"
@@ -8,6 +10,7 @@
 #include "vesk/video/animated_gif_writer.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/frame_filters.h"
 #include "vesk/video/windows_media_writer.h"
 
 namespace vesk {
@@ -16,6 +19,10 @@ namespace {
 constexpr wchar_t VideoEncoderComponent[] = L"x264enc5";
 constexpr wchar_t AacEncoderComponent[] = L"aacenc3";
 constexpr wchar_t Mp3EncoderComponent[] = L"mp3el2";
+
+/// The sound track that a silent film for a handheld player gets.
+constexpr int SilentTrackRate = 24'000;
+constexpr int SilentTrackFrames = 8192;
 
 /// The pictures of a session's film. Finishing the sink finishes the film.
 class EncodeSessionSink final : public FrameSink {
@@ -199,6 +206,76 @@ bool VideoWriter::Finish() {
     return soundStored && picturesStored;
 }
 
+namespace {
+
+constexpr double GapFillingRate = 10.0;
+
+bool WantsConstantRate(const VideoOutputSettings& settings) {
+    return settings.picture.constantRate || ForcesConstantRate(settings);
+}
+
+}  // namespace
+
+bool PrepareFrameSourceAndWriter(TaskContext& task, FrameSourceRef& source, int sampleRate, int channels,
+                                 const WideString& path, const VideoOutputSettings& settings, bool fillGaps,
+                                 VideoWriter& writer) {
+    writer = VideoWriter();
+    if (source->IsFailed()) return false;
+    FrameSourceRef chain = AdaptToPictureSettings(source, settings.picture);
+    if (chain->IsFailed()) return false;
+    if (settings.type == VideoOutputType::M2ts) {
+        // Recorders take full-height frames only: square pixels, fitted on black.
+        const int32_t width = settings.m2ts.wide ? 1920 : 1440;
+        chain = MakeAspectCorrector(chain, 0, 0);
+        chain = MakeFitFilter(chain, width, 1080);
+        chain = MakeResizeFilter(chain, width, 1080);
+    }
+    if (fillGaps && !WantsConstantRate(settings) && settings.type != VideoOutputType::Gif)
+        chain = MakeGapFiller(chain, chain->DurationMs(), GapFillingRate);
+    if (chain->IsFailed()) return false;
+    if (!OpenVideoWriter(task, chain->Format(), sampleRate, channels, path, settings, writer)) return false;
+    const VideoFormat target = writer.sink->Format();
+    const bool transparent = settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Apng;
+    chain = AdaptToSinkFormat(chain, target, !transparent, settings.type == VideoOutputType::Dv);
+    if (WantsConstantRate(settings)) {
+        chain = CreateFrameRateFilter(chain, target.frameRate);
+    } else if (!settings.picture.setRate && MayKeepVariableRate(settings)) {
+        chain = MakeSpacingFilter(chain, target.frameRate);
+    }
+    if (chain->IsFailed()) {
+        writer = VideoWriter();  // Leaves nothing of the film.
+        return Fail(task, FrameSinkErrorText(FrameStatus::OutOfMemory));
+    }
+    source = chain;
+    return true;
+}
+
+bool PrepareWriterChain(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
+                        const WideString& path, const VideoOutputSettings& settings, bool fillGaps,
+                        VideoWriter& writer) {
+    const PictureSettings& picture = settings.picture;
+    VideoFormat format = frames;
+    if (picture.setRate) format.frameRate = picture.frameRate;
+    if (picture.setSize && (picture.width != format.image.width || picture.height != format.image.height)) {
+        format.image = ImageInfo(format.image.format, picture.width, picture.height);
+    }
+    if (!OpenVideoWriter(task, format, sampleRate, channels, path, settings, writer)) return false;
+    FrameSinkRef chain = picture.setSize ? MakeResizeSink(writer.sink, format.image.width, format.image.height)
+                                         : AdaptSinkToPictureSettings(writer.sink, picture);
+    chain = AdaptSinkToFrameFormat(chain, format);
+    if (!chain->IsFailed()) {
+        if (!picture.setRate && MayKeepVariableRate(settings))
+            chain = MakeSpacingSink(chain, chain->Format().frameRate);
+        if (fillGaps && settings.type != VideoOutputType::Gif) chain = MakeGapFillingSink(chain, GapFillingRate);
+    }
+    if (chain->IsFailed()) {
+        writer = VideoWriter();
+        return Fail(task, FrameSinkErrorText(FrameStatus::OutOfMemory));
+    }
+    writer.sink = chain;
+    return true;
+}
+
 WideString FrameSinkErrorText(FrameStatus status) {
     switch (status) {
         case FrameStatus::OutOfMemory:
@@ -213,6 +290,44 @@ WideString FrameSinkErrorText(FrameStatus status) {
     }
 }
 
+namespace {
+
+/// Opens our encoders and a session on the path. Empty on success, else what the user is to be told.
+std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoFormat& format, int sampleRate,
+                                              int channels, const WideString& path, const VideoOutputSettings& settings,
+                                              VideoWriter& writer) {
+    const SessionCodecs codecs = DescribeOutputCodecs(settings);
+    const bool withSound = sampleRate != 0 && channels != 0;
+    if (!HasVideoWriter(settings)) return NoVideoWriterText(path);
+    if (!EnsureEncoders(task, codecs, withSound)) return FrameSinkErrorText(FrameStatus::ProcessingFailed);
+    // A session without its file refuses the video.
+    auto session = std::make_shared<EncodeSession>(codecs, path, &task);
+    const int video = session->AddVideo(format);
+    if (video < 0) {
+        return FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
+                                                                         : FrameStatus::Failed);
+    }
+    VideoFormat accepted = format;
+    accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
+    if (withSound) {
+        // A film that should sound but whose sound encoder did not start would be mute: that is no success.
+        if (session->AddAudio(sampleRate, channels) < 0) {
+            return L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::ProcessingFailed);
+        }
+        writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
+        writer.takesSound = true;
+    }
+    writer.sink = FrameSinkRef(new EncodeSessionSink(session, accepted));
+    return std::nullopt;
+}
+
+bool WantsSilentTrack(const VideoOutputSettings& settings) {
+    return (settings.type == VideoOutputType::Mp4 && settings.mp4.psp) ||
+           (settings.type == VideoOutputType::M4v && settings.m4v.psp);
+}
+
+}  // namespace
+
 bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels, const WideString& path,
                      const VideoOutputSettings& settings, VideoWriter& writer) {
     writer = VideoWriter();
@@ -222,31 +337,30 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     if (settings.type == VideoOutputType::Wmv)
         return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
 
-    const SessionCodecs codecs = DescribeOutputCodecs(settings);
     const bool withSound = sampleRate != 0 && channels != 0;
     if (!HasVideoWriter(settings)) return Fail(task, NoVideoWriterText(path));
-    if (!EnsureEncoders(task, codecs, withSound)) {
-        return Fail(task, FrameSinkErrorText(FrameStatus::ProcessingFailed));
-    }
-    // A session without its file refuses the video.
-    auto session = std::make_shared<EncodeSession>(codecs, path, &task);
-    const int video = session->AddVideo(format);
-    if (video < 0) {
-        return Fail(task, FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
-                                                                                    : FrameStatus::Failed));
-    }
-    VideoFormat accepted = format;
-    accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
-    if (withSound) {
-        // A film that should sound but whose sound encoder did not start would be mute: that is no success.
-        if (session->AddAudio(sampleRate, channels) < 0) {
-            return Fail(task, L"De geluidscodering kan niet worden gestart. " +
-                                  FrameSinkErrorText(FrameStatus::ProcessingFailed));
+    if (!withSound && WantsSilentTrack(settings)) {
+        // Players of this kind refuse a film without a sound track, so a silent film gets a third of a second of
+        // silence. When that cannot be made, the film is not opened, and nothing is said.
+        if (OpenEncoderPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed()) {
+            writer = VideoWriter();
+            return false;
         }
-        writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
-        writer.takesSound = true;
+        const std::vector<float> silence(size_t(SilentTrackFrames) * 2, 0.0f);
+        writer.sound->Write(silence.data(), SilentTrackFrames);
+        const bool stored = !writer.sound->HasFailed() && writer.sound->Finish();
+        writer.sound = NewNullSoundWriter();
+        writer.takesSound = false;
+        if (!stored) {
+            writer = VideoWriter();
+            return false;
+        }
+        return true;
     }
-    writer.sink = FrameSinkRef(new EncodeSessionSink(session, accepted));
+    if (const auto error = OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer)) {
+        writer = VideoWriter();
+        return Fail(task, *error);
+    }
     return true;
 }
 

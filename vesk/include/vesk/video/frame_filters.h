@@ -60,6 +60,8 @@ struct PictureSettings {
     enum class Fit : int32_t { Fit = 0, Pad = 1, PlainPad = 2, FitAgain = 3 };
     bool setSize = false;
     bool setRate = false;
+    /// Frames exactly one frame duration apart, repeating or dropping the source's.
+    bool constantRate = false;
     Fit fit = Fit::Fit;
     int32_t width = 0;
     int32_t height = 0;

@@ -5,6 +5,7 @@
 #include "vesk/core/strings.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/encoding_quality.h"
+#include "vesk/video/frame_filters.h"
 
 namespace vesk {
 
@@ -63,6 +64,8 @@ struct VideoOutputSettings {
     explicit VideoOutputSettings(VideoOutputType outputType = VideoOutputType::Mp4);
 
     VideoOutputType type;
+    /// The frame size and rate that the output is to have instead of the source's.
+    PictureSettings picture;
     General general;
     Avi avi;
     M2ts m2ts;
@@ -77,6 +80,10 @@ VideoOutputType OutputTypeFromExtension(const WideString& path);
 bool UsesGeneralSection(VideoOutputType type);
 /// The bit rate of a stereo stream (kbit/s) that an audio quality stands for.
 int32_t AudioQualityKbps(const AudioQuality& quality);
+/// True when the output must have frames exactly one frame duration apart.
+bool ForcesConstantRate(const VideoOutputSettings& settings);
+/// True when the output's codec and container can carry frames that are further apart than one frame duration.
+bool MayKeepVariableRate(const VideoOutputSettings& settings);
 /// What our encoders and writers are to make of the settings.
 SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings);
 

@@ -5,6 +5,7 @@
 #include "vesk/core/strings.h"
 #include "vesk/core/task_context.h"
 #include "vesk/video/frame_sink.h"
+#include "vesk/video/frame_source.h"
 #include "vesk/video/video_output_settings.h"
 
 namespace vesk {
@@ -37,6 +38,21 @@ WideString NoVideoWriterText(const WideString& path);
 /// OpenVideoWriter for a sound stream, which is then converted to the rate and channels that the writer takes.
 [[nodiscard]] bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio,
                                       const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
+
+/// Opens the writer for frames that come from a source, and puts filters behind the source so that its frames reach
+/// the writer in the writer's format: first at the size and rate of the settings' picture block, then at the frame
+/// size that the output type calls for, then in the sink's own size, shape and pixel format. With `fillGaps` a frame
+/// comes at least ten times a second, the last one repeated. On success `source` is the adapted source.
+[[nodiscard]] bool PrepareFrameSourceAndWriter(TaskContext& task, FrameSourceRef& source, int sampleRate, int channels,
+                                               const WideString& path, const VideoOutputSettings& settings,
+                                               bool fillGaps, VideoWriter& writer);
+
+/// Opens the writer for a caller that pushes frames itself, and puts filters in front of its sink so that it takes
+/// frames of `frames`' format, changed by the settings' picture block: the block's rate and size replace the format's
+/// where its flags say so. The sink of `writer` then accepts frames of that format.
+[[nodiscard]] bool PrepareWriterChain(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
+                                      const WideString& path, const VideoOutputSettings& settings, bool fillGaps,
+                                      VideoWriter& writer);
 
 /// The message for a sink that failed to open.
 WideString FrameSinkErrorText(FrameStatus status);
