@@ -362,30 +362,28 @@ TaskResult DropboxProvider::Delete(TaskContext& task, std::wstring_view path) {
     return TaskResult::Done;
 }
 
-TaskResult DropboxProvider::GetMetadata(TaskContext& task, std::wstring_view path, ByteString& reply) {
-    ShowLines(task, L"Bestand-/Mapinformatie Aanvragen", L"Aanvraag wordt voorbereid...");
+TaskResult DropboxProvider::GetMetadata(TaskContext& task, std::wstring_view path, double askingShare,
+                                        JsonNode& reply) {
+    ForwardingTaskContext asking(task, 0, askingShare);
+    ShowLines(asking, L"Bestand-/Mapinformatie Aanvragen", L"Aanvraag wordt voorbereid...");
     JsonWriter arguments;
     arguments.BeginObject();
     arguments.WriteString(L"path", ToApiPath(path));
     arguments.WriteBool(L"include_deleted", true);
     arguments.EndObject();
-    if (const TaskResult sent = Call(task, "/2/files/get_metadata", arguments, reply); sent != TaskResult::Done) {
+    ByteString text;
+    if (const TaskResult sent = Call(asking, "/2/files/get_metadata", arguments, text); sent != TaskResult::Done) {
         return sent;
     }
-    Finish(task, L"Aanvraag voltooid");
-    return TaskResult::Done;
+    Finish(asking, L"Aanvraag voltooid");
+    ForwardingTaskContext parsing(task, askingShare, 1 - askingShare);
+    return ParseJson(parsing, text, reply);
 }
 
 TaskResult DropboxProvider::Exists(TaskContext& task, std::wstring_view path) {
-    ByteString text;
-    ForwardingTaskContext asking(task, 0, 0.9);
-    if (const TaskResult asked = GetMetadata(asking, path, text); asked != TaskResult::Done) {
-        return asked;
-    }
-    ForwardingTaskContext parsing(task, 0.9, 0.1);
     JsonNode reply;
-    if (const TaskResult parsed = ParseJson(parsing, text, reply); parsed != TaskResult::Done) {
-        return parsed;
+    if (const TaskResult asked = GetMetadata(task, path, 0.9, reply); asked != TaskResult::Done) {
+        return asked;
     }
     return EqualsNoCase(reply.GetString(L".tag"), L"deleted") ? TaskResult::Failed : TaskResult::Done;
 }
@@ -521,15 +519,9 @@ TaskResult DropboxProvider::CreateFolder(TaskContext& task, std::wstring_view pa
 
 TaskResult DropboxProvider::GetSharedFolderId(TaskContext& task, std::wstring_view path, WideString& id) {
     id.clear();
-    ByteString text;
-    ForwardingTaskContext asking(task, 0, 0.5);
-    if (const TaskResult asked = GetMetadata(asking, path, text); asked != TaskResult::Done) {
-        return asked;
-    }
-    ForwardingTaskContext parsing(task, 0.5, 0.5);
     JsonNode reply;
-    if (const TaskResult parsed = ParseJson(parsing, text, reply); parsed != TaskResult::Done) {
-        return parsed;
+    if (const TaskResult asked = GetMetadata(task, path, 0.5, reply); asked != TaskResult::Done) {
+        return asked;
     }
     if (!reply.GetString(L"error_summary").empty()) {
         return TaskResult::Failed;

@@ -62,7 +62,10 @@ private:
                                   ByteString& reply);
     [[nodiscard]] TaskResult CallAndParse(TaskContext& task, std::string_view endpoint, const JsonWriter& arguments,
                                           JsonNode& reply);
-    [[nodiscard]] TaskResult GetMetadata(TaskContext& task, std::wstring_view path, ByteString& reply);
+    /// The entry's metadata, deleted entries included. The request takes `askingShare` of the progress, the parsing
+    /// the rest.
+    [[nodiscard]] TaskResult GetMetadata(TaskContext& task, std::wstring_view path, double askingShare,
+                                         JsonNode& reply);
     [[nodiscard]] TaskResult GetSharedFolderId(TaskContext& task, std::wstring_view path, WideString& id);
     [[nodiscard]] TaskResult ChangeWithSummary(TaskContext& task, std::string_view endpoint,
                                                const JsonWriter& arguments);
