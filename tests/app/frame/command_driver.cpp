@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "app/frame/main_score_window.h"
+#include "app/tables/shortcut_table.h"
+#include "app/tables/toolbar_table.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/window/timer.h"
 
@@ -86,6 +89,30 @@ void CollectMenuCommands(HMENU menu, std::set<int>& commands, std::map<int, Wide
             if (texts) texts->emplace(id, text);
         }
     }
+}
+
+std::set<int> TableCommands(MainScoreWindow& window) {
+    std::set<int> commands;
+    CollectMenuCommands(window.GetMenu(), commands);
+    for (const ToolbarTab& tab : window.Toolbar().Model().Tabs()) {
+        for (const ToolbarButton& button : tab.buttons) {
+            if (button.IsLine()) continue;
+            for (const int command : {button.command, button.secondCommand}) {
+                if (command > 0) commands.insert(command);
+            }
+        }
+    }
+    for (const CaptionButton& button : CaptionButtons()) commands.insert(button.command);
+    for (const Shortcut& shortcut : ShortcutTable()) commands.insert(shortcut.command);
+    return commands;
+}
+
+void SendAndSweep(MainScoreWindow& window, int command, bool withScore, Bystander& bystander, Watchdog& watchdog) {
+    watchdog.Begin(command, withScore);
+    window.Run(static_cast<Command>(command));
+    gui::WaitForIdle();
+    bystander.Sweep();
+    watchdog.End();
 }
 
 void Bystander::TakeFrame() {

@@ -15,8 +15,13 @@
 
 namespace varnelo {
 
+class MainScoreWindow;
+
 /// With the text of each item, when asked.
 void CollectMenuCommands(HMENU menu, std::set<int>& commands, std::map<int, WideString>* texts = nullptr);
+/// The commands of the tables that the menus, the toolbar's buttons, the caption buttons and the keys are made from,
+/// as this window has them.
+std::set<int> TableCommands(MainScoreWindow& window);
 
 /// Closes what a command opens: menus at once, dialogs by Cancel or else by their last button, and windows that the
 /// user could close. Windows that were there before, and other captionless ones such as tips, are left alone.
@@ -66,5 +71,8 @@ private:
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
+
+/// Gives the command as a menu would, under the watchdog, and closes what it opened once the window is idle again.
+void SendAndSweep(MainScoreWindow& window, int command, bool withScore, Bystander& bystander, Watchdog& watchdog);
 
 }  // namespace varnelo

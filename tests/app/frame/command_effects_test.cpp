@@ -7,8 +7,6 @@
 #include "app/frame/command_table.h"
 #include "app/frame/notices.h"
 #include "app/help/web_pages.h"
-#include "app/tables/shortcut_table.h"
-#include "app/tables/toolbar_table.h"
 #include "editor/view/score_editor_view.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
@@ -128,27 +126,11 @@ protected:
         return path;
     }
 
-    std::set<int> TableCommands() const {
-        std::set<int> commands;
-        CollectMenuCommands(window->GetMenu(), commands);
-        for (const ToolbarTab& tab : window->Toolbar().Model().Tabs()) {
-            for (const ToolbarButton& button : tab.buttons) {
-                if (button.IsLine()) continue;
-                for (const int command : {button.command, button.secondCommand}) {
-                    if (command > 0) commands.insert(command);
-                }
-            }
-        }
-        for (const CaptionButton& button : CaptionButtons()) commands.insert(button.command);
-        for (const Shortcut& shortcut : ShortcutTable()) commands.insert(shortcut.command);
-        return commands;
-    }
-
     /// Found once: the menus that commands open are opened with nothing and with a note selected.
     const Offered& Discover() {
         static Offered offered;
         if (!offered.commands.empty()) return offered;
-        offered.commands = TableCommands();
+        offered.commands = TableCommands(*window);
         CollectMenuCommands(window->GetMenu(), offered.commands, &offered.texts);
         std::set<int> next = offered.commands;
         while (!next.empty()) {
@@ -156,11 +138,7 @@ protected:
             for (const Target target : {Target::Nothing, Target::Note}) {
                 for (const int command : next) {
                     Ready(bystander, target, PageOf(command));
-                    watchdog_.Begin(command, true);
-                    window->Run(static_cast<Command>(command));
-                    gui::WaitForIdle();
-                    bystander.Sweep();
-                    watchdog_.End();
+                    SendAndSweep(*window, command, true, bystander, watchdog_);
                 }
             }
             bystander.Pause();
@@ -281,11 +259,7 @@ protected:
         Bystander bystander;
         Ready(bystander, target, PageOf(command));
         const Look before = See(command);
-        watchdog_.Begin(command, true);
-        window->Run(static_cast<Command>(command));
-        gui::WaitForIdle();
-        bystander.Sweep();
-        watchdog_.End();
+        SendAndSweep(*window, command, true, bystander, watchdog_);
         bystander.Pause();
         gui::WaitForIdle();
         Effect effect{.opened = bystander.opened, .enabled = before.enabled, .chosen = before.checked == true};

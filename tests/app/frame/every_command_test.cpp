@@ -1,6 +1,4 @@
 #include "app/frame/command_table.h"
-#include "app/tables/shortcut_table.h"
-#include "app/tables/toolbar_table.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/app/frame/command_driver.h"
 #include "vesk/core/features.h"
@@ -25,21 +23,13 @@ protected:
         Restart();
     }
 
-    /// The ids of the tables that menus, toolbar and keys are made from, as this window has them.
-    std::set<int> TableCommands() const {
-        std::set<int> commands;
-        CollectMenuCommands(window->GetMenu(), commands);
+    /// The ids of the tables that menus, toolbar and keys are made from, as this window has them, with the commands
+    /// that the toolbar's tabs send.
+    std::set<int> TableAndTabCommands() const {
+        std::set<int> commands = TableCommands(*window);
         for (const ToolbarTab& tab : window->Toolbar().Model().Tabs()) {
             if (tab.command > 0) commands.insert(tab.command);
-            for (const ToolbarButton& button : tab.buttons) {
-                if (button.IsLine()) continue;
-                for (const int command : {button.command, button.secondCommand}) {
-                    if (command > 0) commands.insert(command);
-                }
-            }
         }
-        for (const CaptionButton& button : CaptionButtons()) commands.insert(button.command);
-        for (const Shortcut& shortcut : ShortcutTable()) commands.insert(shortcut.command);
         return commands;
     }
 
@@ -49,11 +39,7 @@ protected:
         Ready(bystander, withScore);
         for (const int command : commands) {
             SCOPED_TRACE(testing::Message() << "command " << command << (withScore ? " with a score" : " alone"));
-            watchdog_.Begin(command, withScore);
-            window->Run(static_cast<Command>(command));
-            gui::WaitForIdle();
-            bystander.Sweep();
-            watchdog_.End();
+            SendAndSweep(*window, command, withScore, bystander, watchdog_);
             Ready(bystander, withScore);
         }
         return std::move(bystander.menuCommands);
@@ -82,7 +68,7 @@ private:
 };
 
 TEST_P(EveryCommand, IsHandledWithoutCrashOrHang) {
-    const std::set<int> commands = TableCommands();
+    const std::set<int> commands = TableAndTabCommands();
     for (const int command : commands) {
         EXPECT_TRUE(window->Commands().Has(static_cast<Command>(command))) << "nobody handles command " << command;
     }
