@@ -41,8 +41,8 @@ IndexDraw RandomIndexDraw() {
     };
 }
 
-std::optional<SettingSample> PickRandomSettingValue(const SettingsKey& key,
-                                                    std::span<const std::wstring_view> excluded, const IndexDraw& draw) {
+std::optional<SettingSample> PickRandomSettingValue(const SettingsKey& key, std::span<const std::wstring_view> excluded,
+                                                    const IndexDraw& draw) {
     StringList names = key.ValueNames();
     // The key's unnamed default value is no sample.
     std::erase(names, WideString());
@@ -61,8 +61,10 @@ WideString BuildUsageSummary(const IndexDraw& draw) {
     summary += SettingSampleField(L"usagestats", sections::UsageStats, NotSampled, draw);
     summary += SettingSampleField(L"usechoice", sections::UsageStatsChoice, {}, draw);
     const SettingsKey settings = SettingsKey::User(sections::Settings);
-    if (const int days = settings.ReadInt(L"DaysUsedProgram"); days > 0) AppendFormat(summary, L"&daysusedprogram=%d", days);
-    if (const WideString keys = settings.ReadString(L"UsedKeys"); !keys.empty()) AppendFormat(summary, L"&usedkeys=%U", keys);
+    if (const int days = settings.ReadInt(L"DaysUsedProgram"); days > 0)
+        AppendFormat(summary, L"&daysusedprogram=%d", days);
+    if (const WideString keys = settings.ReadString(L"UsedKeys"); !keys.empty())
+        AppendFormat(summary, L"&usedkeys=%U", keys);
     return summary;
 }
 

@@ -67,7 +67,7 @@ void UninstallFeedbackPage::OnInit() {
         FeedbackItem id;
         ItemRect units;
     } Places[] = {
-        {IntroId, {7, 9, 304, 16}},       {KeepToMyselfId, {19, 30, 280, 12}}, {ShareId, {19, 44, 280, 12}},
+        {IntroId, {7, 9, 304, 16}},        {KeepToMyselfId, {19, 30, 280, 12}}, {ShareId, {19, 44, 280, 12}},
         {ReasonListId, {31, 58, 268, 80}}, {LabelId, {31, 76, 267, 12}},        {CommentId, {31, 88, 267, 35}},
         {SideIconId, {31, 80, 16, 16}},    {SideTextId, {48, 80, 248, 24}},     {HomePageId, {61, 104, 203, 8}},
     };

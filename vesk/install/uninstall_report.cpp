@@ -18,16 +18,31 @@ namespace vesk {
 namespace {
 
 constexpr UninstallReason Reasons[] = {
-    {0, L"NotUsed", L"Ik gebruik het niet zo heel vaak", {}, {},
+    {0,
+     L"NotUsed",
+     L"Ik gebruik het niet zo heel vaak",
+     {},
+     {},
      L"Een complete lijst van onze producten kunt u vinden op onderstaande website. Misschien vindt u een ander "
      L"product dat beter aan uw behoeften voldoet."},
-    {1, L"Problem", L"Ik heb problemen bij het gebruik", L"Kunt u ons vertellen welke problemen u had?",
-     L"[Typ hier het probleem dat u had]", {}},
-    {2, L"Features", L"Het heeft niet de functies die ik wil", L"Kunt u ons laten weten welke functies ontbreken?",
-     L"[Voer hier in welke functies ontbraken]", {}},
-    {4, L"Prefer", L"Ik heb liever een ander product",
+    {1,
+     L"Problem",
+     L"Ik heb problemen bij het gebruik",
+     L"Kunt u ons vertellen welke problemen u had?",
+     L"[Typ hier het probleem dat u had]",
+     {}},
+    {2,
+     L"Features",
+     L"Het heeft niet de functies die ik wil",
+     L"Kunt u ons laten weten welke functies ontbreken?",
+     L"[Voer hier in welke functies ontbraken]",
+     {}},
+    {4,
+     L"Prefer",
+     L"Ik heb liever een ander product",
      L"Kunt u ons vertellen waarom u de voorkeur geeft aan het andere product? [Optioneel]",
-     L"[Geef aan welk product u verkiest en waarom]", {}},
+     L"[Geef aan welk product u verkiest en waarom]",
+     {}},
     {6, L"Other", L"Overige", {}, L"[Voer de reden voor het verwijderen in]", {}},
 };
 
@@ -50,8 +65,10 @@ ByteString EncodedPrefix(std::string_view text, size_t limit) {
     ByteString encoded = UrlEncoded(text);
     if (encoded.size() <= limit) return encoded;
     size_t end = limit;
-    if (end >= 1 && encoded[end - 1] == '%') end -= 1;
-    else if (end >= 2 && encoded[end - 2] == '%') end -= 2;
+    if (end >= 1 && encoded[end - 1] == '%')
+        end -= 1;
+    else if (end >= 2 && encoded[end - 2] == '%')
+        end -= 2;
     encoded.resize(end);
     return encoded;
 }
@@ -89,9 +106,9 @@ ByteString UninstallCommentPart(std::wstring_view comment, std::wstring_view las
 ByteString BuildUninstallReport(std::wstring_view reasonKey, std::wstring_view comment, const IndexDraw& draw) {
     const SettingsKey usage = SettingsKey::User(sections::UsageStats);
     const SettingsKey settings = SettingsKey::User(sections::Settings);
-    const ByteString text = Encoded(reasonKey) + "-" +
-                            UninstallCommentPart(comment, usage.ReadString(L"LastFailed"),
-                                                 usage.ReadString(L"LastFailedReason"));
+    const ByteString text =
+        Encoded(reasonKey) + "-" +
+        UninstallCommentPart(comment, usage.ReadString(L"LastFailed"), usage.ReadString(L"LastFailedReason"));
     const OsVersion os = CurrentOsVersion();
     ByteString report = Format("software=%U&version=%U&report=UINSTALL&text=%s&language=%U&platform=Win", ProductName,
                                ProductVersion, text, ProductLanguage);
@@ -125,7 +142,8 @@ WideString QueryAntivirusName() {
     ComPtr<IWbemLocator> locator;
     if (FAILED(CoCreateInstance(WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(locator.put())))) return {};
     const bool vista = IsVistaOrLater();
-    const UniqueHandle<BSTR, SysFreeString> space(SysAllocString(vista ? L"ROOT\\SecurityCenter2" : L"ROOT\\SecurityCenter"));
+    const UniqueHandle<BSTR, SysFreeString> space(
+        SysAllocString(vista ? L"ROOT\\SecurityCenter2" : L"ROOT\\SecurityCenter"));
     ComPtr<IWbemServices> services;
     if (FAILED(locator->ConnectServer(space.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services.put()))) {
         return {};
@@ -137,8 +155,8 @@ WideString QueryAntivirusName() {
     const UniqueHandle<BSTR, SysFreeString> language(SysAllocString(L"WQL"));
     const UniqueHandle<BSTR, SysFreeString> query(SysAllocString(L"SELECT * FROM AntiVirusProduct"));
     ComPtr<IEnumWbemClassObject> products;
-    if (FAILED(services->ExecQuery(language.get(), query.get(),
-                                   WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, products.put()))) {
+    if (FAILED(services->ExecQuery(language.get(), query.get(), WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
+                                   nullptr, products.put()))) {
         return {};
     }
     WideString name;

@@ -24,8 +24,8 @@ struct SettingSample {
 
 /// One named value of the key, drawn up to five times while the draw lands on an excluded name; the fifth draw stands
 /// whatever it names. Nothing when the key has no named value.
-std::optional<SettingSample> PickRandomSettingValue(const SettingsKey& key,
-                                                    std::span<const std::wstring_view> excluded, const IndexDraw& draw);
+std::optional<SettingSample> PickRandomSettingValue(const SettingsKey& key, std::span<const std::wstring_view> excluded,
+                                                    const IndexDraw& draw);
 
 /// A glimpse of how the program is used, as query fields that each begin with "&": one command with its use count,
 /// one usage counter, one recorded choice, the days of use and the keys used. Names and texts are percent-encoded.
