@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/vesk/core/scratch_settings.h"
-#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/install/scratch_install.h"
 #include "tests/fixtures/vesk/install/signed_files.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
@@ -18,7 +17,6 @@
 #include "vesk/install/installer_language.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/related_programs.h"
-#include "vesk/install/shortcuts.h"
 #include "vesk/install/suite_catalogue.h"
 
 namespace vesk {
@@ -115,14 +113,10 @@ protected:
     }
 
     LoopbackServer& server_ = LoopbackServer::Shared();
-    TempFolder root_;
-    ScratchDataFolders data_;
-    ScopedInstallFolderRoots roots_{InstallFolderRoots{root_.Path(L"Program Files"), root_.Path(L"Roaming")}};
-    ScopedShortcutFolders links_{
-        ShortcutFolders{root_.Path(L"Start"), root_.Path(L"Start"), root_.Path(L"Desktop"), root_.Path(L"Desktop")}};
+    ScratchInstallPlaces places_;
     ScopedUserLanguage german_{UserLanguage{L"de"}};
     InstalledProduct product_{.agreement = L"Voorwaarden."};
-    WideString log_ = root_.Path(L"started.txt");
+    WideString log_ = places_.root.Path(L"started.txt");
 };
 
 TEST_F(InstallerWizardTest, WithoutTheServersAGermanUserStartsAtTheAgreement) {

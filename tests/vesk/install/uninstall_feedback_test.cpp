@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/vesk/core/scratch_settings.h"
-#include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/install/scratch_install.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/file.h"
@@ -15,7 +14,6 @@
 #include "vesk/core/web_encoding.h"
 #include "vesk/gen/usage_summary.h"
 #include "vesk/install/maker_servers.h"
-#include "vesk/install/shortcuts.h"
 #include "vesk/install/uninstall_report.h"
 #include "vesk/install/uninstaller.h"
 
@@ -132,11 +130,7 @@ protected:
     }
 
     LoopbackServer& server_ = LoopbackServer::Shared();
-    TempFolder root_;
-    ScratchDataFolders data_;
-    ScopedInstallFolderRoots roots_{InstallFolderRoots{root_.Path(L"Program Files"), root_.Path(L"Roaming")}};
-    ScopedShortcutFolders links_{
-        ShortcutFolders{root_.Path(L"Start"), root_.Path(L"Start"), root_.Path(L"Desktop"), root_.Path(L"Desktop")}};
+    ScratchInstallPlaces places_;
     InstalledProduct product_;
 };
 
