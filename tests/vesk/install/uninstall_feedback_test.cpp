@@ -158,6 +158,11 @@ TEST_F(UninstallFeedbackTest, TheReportCarriesTheReasonTheCommentAndTheNamedFiel
         gui::Choose(page.Combo(ReasonListId), 2);
         EXPECT_TRUE(IsWindowVisible(page.Item(CommentId)));
         EXPECT_EQ(page.GetDlgItemString(LabelId), L"Kunt u ons vertellen welke problemen u had?");
+        // The box takes 300 characters; a longer text that reaches it otherwise is refused.
+        page.Item(CommentId).SetText(WideString(301, L'x'));
+        sheet.Send(PSM_PRESSBUTTON, PSBTN_FINISH);
+        gui::WaitForIdle();
+        EXPECT_EQ(CurrentPage(sheet).Handle(), page.Handle());
         gui::ReplaceText(page.Item(CommentId), comment);
         gui::Screenshot(sheet, L"uninstall-feedback-problem");
         sheet.Send(PSM_PRESSBUTTON, PSBTN_FINISH);
