@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "language_page.h"
+
 #include "vesk/controls/message_box.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
@@ -28,14 +30,6 @@ SIZE PageSize(bool offersPrograms) {
     return {older ? 357 : 335, offersPrograms ? OptionalProgramsPage::HeightDlu() : 167};
 }
 
-/// The page that comes first makes the wizard the window that a second installer brings forward.
-void TakeOverInstanceWindow(WizardPageDialog& page, HWND instanceWindow) {
-    const HWND sheet = page.Sheet().Handle();
-    if (instanceWindow) SetWindowLongPtrW(instanceWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sheet));
-    page.CenterSheetOnDesktop();
-    SetWindowLongPtrW(sheet, GWL_STYLE, GetWindowLongPtrW(sheet, GWL_STYLE) & ~LONG_PTR{WS_SYSMENU});
-}
-
 }  // namespace
 
 bool ConfirmSetupCancel(HWND owner, const WideString& stayText, const WideString& text) {
@@ -45,7 +39,7 @@ bool ConfirmSetupCancel(HWND owner, const WideString& stayText, const WideString
 
 class InstallWizard::AgreementPage : public WizardPageDialog {
 public:
-    explicit AgreementPage(InstallWizard& wizard) : wizard_(wizard) { SetHasHelp(false); }
+    AgreementPage(InstallWizard& wizard, bool first) : wizard_(wizard), first_(first) { SetHasHelp(false); }
 
     void OnInit() override {
         CreateLabel(AgreementIntroId,
@@ -68,7 +62,7 @@ public:
         column.AddCheckBox(AgreeId);
         column.AddCheckBox(DisagreeId);
         UpdateLayout();
-        TakeOverInstanceWindow(*this, wizard_.instanceWindow_);
+        if (first_) TakeOverInstanceWindow(*this, wizard_.instanceWindow_);
     }
 
     void OnSetActive() override { UpdateControls(); }
@@ -103,6 +97,7 @@ public:
 
 private:
     InstallWizard& wizard_;
+    bool first_;
 };
 
 class InstallWizard::ProgressPage : public WizardPageDialog {
@@ -156,13 +151,19 @@ InstallWizard::~InstallWizard() = default;
 
 InstallStatus InstallWizard::Run(Prepare prepare) {
     prepare_ = std::move(prepare);
-    AgreementPage agreement(*this);
+    // A user of another language is first offered that language's edition, where the build names its server.
+    std::optional<InstallerLanguagePage> language;
+    if (std::optional<LocalizedEdition> edition = FindLocalizedEdition(GetUserLanguageCode())) {
+        language.emplace(std::move(*edition), instanceWindow_);
+    }
+    AgreementPage agreement(*this, !language);
     // Offered only when the programs can be fetched and one of them is missing; it lives as long as the sheet.
     const std::unique_ptr<OptionalProgramsPage> programs =
         IsFeatureOn(Feature::Relatedprogramsfree) ? CreateInstallerOptionalProgramsPage() : nullptr;
     ProgressPage progress(*this);
     const SIZE size = PageSize(programs != nullptr);
     WizardSheet sheet;
+    if (language) sheet.AddWizardPage(*language, ProductName, {}, InstallerLanguagePage::Size);
     sheet.AddWizardPage(agreement, L"Licentieovereenkomst", L"Lees de voorwaarden voordat u Varnelo installeert.",
                         size);
     if (programs) {

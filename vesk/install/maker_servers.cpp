@@ -15,8 +15,11 @@ MakerServers BuiltInMakerServers() {
     servers.versionHost = Utf8ToWide(MakerVersionHost);
     servers.componentHost = Utf8ToWide(MakerComponentHost);
     servers.webHost = Utf8ToWide(MakerWebHost);
+    servers.secondWebHost = Utf8ToWide(MakerSecondWebHost);
+    servers.mirrorHost = Utf8ToWide(MakerMirrorHost);
     servers.crashReportHost = Utf8ToWide(MakerCrashReportHost);
     servers.referenceHost = Utf8ToWide(MakerReferenceHost);
+    servers.uninstallReportHost = Utf8ToWide(MakerUninstallReportHost);
     servers.publisherNames = {Utf8ToWide(MakerPublisherName1), Utf8ToWide(MakerPublisherName2),
                               Utf8ToWide(MakerPublisherName3)};
     servers.sharedZipSha256 = Utf8ToWide(SharedZipSha256);
@@ -38,8 +41,11 @@ MakerServers WithTestServers(MakerServers servers) {
     servers.versionHost = GetValueOr(fields, L"version", servers.versionHost);
     servers.componentHost = GetValueOr(fields, L"component", servers.componentHost);
     servers.webHost = GetValueOr(fields, L"web", servers.webHost);
+    servers.secondWebHost = GetValueOr(fields, L"web2", servers.secondWebHost);
+    servers.mirrorHost = GetValueOr(fields, L"mirror", servers.mirrorHost);
     servers.crashReportHost = GetValueOr(fields, L"crash", servers.crashReportHost);
     servers.referenceHost = GetValueOr(fields, L"reference", servers.referenceHost);
+    servers.uninstallReportHost = GetValueOr(fields, L"uninstallreport", servers.uninstallReportHost);
     servers.publisherNames[0] = GetValueOr(fields, L"publisher", servers.publisherNames[0]);
     return servers;
 }

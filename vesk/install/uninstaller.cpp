@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "uninstall_feedback.h"
+
 #include "vesk/controls/message_box.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
@@ -17,6 +19,7 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
+#include "vesk/gen/command_use_table.h"
 #include "vesk/install/component_install.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/install_data_file.h"
@@ -24,6 +27,7 @@
 #include "vesk/install/shortcuts.h"
 #include "vesk/install/suite_shell.h"
 #include "vesk/install/toast_notifications.h"
+#include "vesk/install/uninstall_report.h"
 #include "vesk/window/property_sheet.h"
 
 namespace vesk {
@@ -78,11 +82,15 @@ enum class UninstallChoice { Nothing, Remove, Repair, GoBack };
 
 class ConfirmUninstallPage : public WizardPageDialog {
 public:
-    ConfirmUninstallPage() : installer_(SetupCopy(L"Installer")), previous_(SetupCopy(L"PreviousInstaller")) {
+    /// With `asksFeedback` the choice to remove leads on to the feedback page.
+    explicit ConfirmUninstallPage(bool asksFeedback)
+        : asksFeedback_(asksFeedback), installer_(SetupCopy(L"Installer")), previous_(SetupCopy(L"PreviousInstaller")) {
         SetHasHelp(false);
     }
 
     UninstallChoice Choice() const { return choice_; }
+    /// Read by the feedback page while the sheet runs.
+    const bool& Removing() const { return removing_; }
     const std::optional<WideString>& Installer() const { return installer_; }
     const std::optional<WideString>& PreviousInstaller() const { return previous_; }
 
@@ -108,31 +116,45 @@ public:
     void OnSetActive() override { UpdateControls(); }
 
     void UpdateControls() override {
-        const bool chosen = IsDlgItemChecked(RemoveId) || IsDlgItemChecked(NothingId) ||
-                            (installer_ && IsDlgItemChecked(RepairId)) || (previous_ && IsDlgItemChecked(GoBackId));
-        SetWizardButtons(chosen ? PSWIZB_FINISH : PSWIZB_DISABLEDFINISH);
+        const bool removing = IsDlgItemChecked(RemoveId);
+        const bool other = IsDlgItemChecked(NothingId) || (installer_ && IsDlgItemChecked(RepairId)) ||
+                           (previous_ && IsDlgItemChecked(GoBackId));
+        if (removing && asksFeedback_) {
+            SetWizardButtons(PSWIZB_NEXT);
+        } else {
+            SetWizardButtons(removing || other ? PSWIZB_FINISH : PSWIZB_DISABLEDFINISH);
+        }
     }
 
     bool OnOK() override {
+        choice_ = UninstallChoice::Nothing;
         if (IsDlgItemChecked(RemoveId)) choice_ = UninstallChoice::Remove;
         if (installer_ && IsDlgItemChecked(RepairId)) choice_ = UninstallChoice::Repair;
         if (previous_ && IsDlgItemChecked(GoBackId)) choice_ = UninstallChoice::GoBack;
+        removing_ = choice_ == UninstallChoice::Remove;
         return true;
     }
 
 private:
+    bool asksFeedback_;
     std::optional<WideString> installer_;
     std::optional<WideString> previous_;
     UninstallChoice choice_ = UninstallChoice::Nothing;
+    bool removing_ = false;
 };
 
-/// True when the user chose to remove the program.
+/// True when the user chose to remove the program. Where the build names a report server, a second page asks why.
 bool RunUninstallWizard() {
     HiddenWindow instance(InstanceClass, ProductName, HiddenWindow::Kind::TopLevel,
                           [](UINT, WPARAM, LPARAM) { return std::optional<LRESULT>(); });
-    ConfirmUninstallPage confirm;
+    const bool asksFeedback = CanSendUninstallReport();
+    ConfirmUninstallPage confirm(asksFeedback);
+    UninstallFeedbackPage feedback(confirm.Removing());
     WizardSheet sheet;
     sheet.AddWizardPage(confirm, L"Verwijder Software", L"Verwijdering Bevestiging", {318, 125});
+    if (asksFeedback) {
+        sheet.AddWizardPage(feedback, L"Verwijder Software", L"Verzend Opmerkingen voor Verwijdering", {318, 125});
+    }
     if (!sheet.Run(nullptr, Format(L"Verwijderen Varnelo Dovevirorazedozerivid v %s", ProductVersion))) return false;
     switch (confirm.Choice()) {
         case UninstallChoice::Remove:
@@ -270,6 +292,7 @@ void RunUninstall(const InstalledProduct& product, bool quiet) {
                                L"Start de computer opnieuw op en probeer het nog eens.",
                                L"Verwijder Software");
         }
+        CommandUseTable::DeleteUsageCountsFile();
     }
     ScheduleOwnDeletion();
 }

@@ -53,6 +53,20 @@ TEST(ThreadGroup, StopsAMemberThatWasStartedWhileItStopped) {
     EXPECT_EQ(ended, 2);
 }
 
+TEST(HiddenWindow, ItsUserDataIsItsOwnersToSet) {
+    // An installer's instance window names there the window that a second installer brings forward.
+    int heard = 0;
+    const HiddenWindow window(L"VeskTestHiddenWindow", L"", HiddenWindow::Kind::MessageOnly,
+                              [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                                  if (message != WM_APP) return std::nullopt;
+                                  ++heard;
+                                  return 7;
+                              });
+    SetWindowLongPtrW(window.Handle(), GWLP_USERDATA, 0x1234);
+    EXPECT_EQ(SendMessageW(window.Handle(), WM_APP, 0, 0), 7);
+    EXPECT_EQ(heard, 1);
+}
+
 TEST(NotifyWindow, DeliversInOrderOnItsOwnThreadUntilANoticeDestroysIt) {
     auto window = std::make_unique<NotifyWindow>();
     std::vector<int> delivered;

@@ -7,6 +7,10 @@
 namespace vesk {
 namespace {
 
+// The window's user data stays free for its owner: an installer's instance window tells other processes there which
+// window to bring forward.
+constexpr wchar_t OwnerProperty[] = L"VeskHiddenWindow";
+
 constexpr UINT WakeMessage = WM_USER;
 constexpr UINT_PTR TimerId = 1000;
 
@@ -33,15 +37,15 @@ HiddenWindow::HiddenWindow(const wchar_t* className, const wchar_t* title, Kind 
     window_.reset(CreateWindowExW(0, className, title, WS_OVERLAPPED, 0, 0, 0, 0,
                                   kind == Kind::MessageOnly ? HWND_MESSAGE : nullptr, nullptr, windowClass.hInstance,
                                   nullptr));
-    SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetPropW(Handle(), OwnerProperty, this);
 }
 
 HiddenWindow::~HiddenWindow() {
-    SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
+    RemovePropW(Handle(), OwnerProperty);
 }
 
 LRESULT CALLBACK HiddenWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const auto* self = reinterpret_cast<const HiddenWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+    if (const auto* self = static_cast<const HiddenWindow*>(GetPropW(window, OwnerProperty))) {
         try {
             // A copy, which outlives an owner that it destroys.
             if (const auto answer = Handler(self->handler_)(message, wParam, lParam)) {

@@ -18,10 +18,15 @@ struct MakerServers {
     WideString componentHost;
     /// The main web server: pages for the browser, and the second source of installers.
     WideString webHost;
+    /// A second web domain of the maker and its download mirror, from which other language editions come.
+    WideString secondWebHost;
+    WideString mirrorHost;
     /// Receives crash dumps.
     WideString crashReportHost;
     /// Answers the install reference data.
     WideString referenceHost;
+    /// Receives what users tell the maker when they remove the program.
+    WideString uninstallReportHost;
     /// The names of which a code signature's signer must carry one. An empty name matches nothing.
     std::array<WideString, 3> publisherNames;
     /// The SHA-256 of the shared zip component, in hexadecimal; a downloaded zip that differs is refused.
