@@ -61,6 +61,9 @@ public:
 private:
     struct Recording;
 
+    /// The menu bar and the caption toolbar.
+    void BuildMenus();
+
     // Loading.
     void OpenRecording();
     [[nodiscard]] bool PrepareWorkingFile(const WideString& path, WideString& working);
