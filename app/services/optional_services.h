@@ -55,6 +55,8 @@ public:
     virtual ~Transcriber() = default;
     /// The path of an audio file, or empty.
     virtual void OpenTranscriber(MainScoreWindow& window, const WideString& path);
+    /// Silences the transcription window, when it plays: a score is about to.
+    virtual void StopPlayback() {}
 };
 
 /// Audio CD tracks for the transcription window.

@@ -1,5 +1,6 @@
 #include "app/transcription/transcription_window.h"
 
+#include "app/help/help_menu.h"
 #include "app/services/optional_services.h"
 #include "app/transcription/transcription_items.h"
 #include "app/transcription/transcription_settings.h"
@@ -16,8 +17,6 @@ constexpr Shortcut CaptionKeys[] = {{CtrlKey | 'O', LoadCommand}};
 
 }  // namespace
 
-// The menu bar and the caption toolbar.
-
 void TranscriptionWindow::BuildMenus() {
     PopupMenu file;
     file.AppendItem(LoadCommand, L"Laad").AppendItem(CdTracksCommand, L"Laad CD-tracks...").AppendSeparator();
@@ -33,6 +32,7 @@ void TranscriptionWindow::BuildMenus() {
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(file).Release().release()), L"&Bestand");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(transport).Release().release()),
                 L"Afspeelregeling");
+    AddWindowHelpMenu(bar);
     SetMenu(Handle(), bar);
     caption_.Attach(*this, CaptionKeys);
     caption_.AddButton(LoadCommand, picture::CaptionOpen, L"Open een nieuw bestand");
@@ -102,6 +102,7 @@ void TranscriptionWindow::OnCommand(int id, int notification) {
             if (!midiSource_.empty() && host_.importAsScore) host_.importAsScore(midiSource_);
             break;
         default:
+            static_cast<void>(RunWindowHelpCommand(*this, id));
             break;
     }
 }

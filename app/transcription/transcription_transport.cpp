@@ -75,6 +75,11 @@ void TranscriptionWindow::Play() {
     if (!player_.Play(stream)) return;
     wave_.SetReportFirstPaint(true);
     ShowPlayState(true);
+    StopScorePlayback();
+}
+
+void TranscriptionWindow::StopScorePlayback() const {
+    if (host_.stopScorePlayback) host_.stopScorePlayback();
 }
 
 void TranscriptionWindow::Stop() {
@@ -187,6 +192,7 @@ void TranscriptionWindow::Scrub() {
     const int32_t window = std::max(LeastScrubWindow, noteView_.SamplesPerPixel());
     if (!StartLoopPreview(scrub_, playStream_, static_cast<int32_t>(position_), window)) return;
     ShowPlayState(true);
+    StopScorePlayback();
 }
 
 int TranscriptionWindow::ScrollPage() const {
