@@ -31,4 +31,9 @@ void TranscriberService::StopPlayback() {
     if (window_ && window_->Exists()) window_->StopPlayback();
 }
 
+bool TranscriberService::IsInFront() const {
+    const TranscriptionWindow* const window = OpenWindow();
+    return window && GetActiveWindow() == window->Handle();
+}
+
 }  // namespace varnelo

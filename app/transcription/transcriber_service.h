@@ -15,6 +15,7 @@ public:
 
     void OpenTranscriber(MainScoreWindow& window, const WideString& path) override;
     void StopPlayback() override;
+    bool IsInFront() const override;
 
     /// Null while there is none.
     TranscriptionWindow* OpenWindow() const { return window_ && window_->Exists() ? window_.get() : nullptr; }

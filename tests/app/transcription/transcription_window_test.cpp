@@ -5,6 +5,7 @@
 #include "app/transcription/transcription_settings.h"
 #include "app/transcription/transcription_window.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/editor/undo/music_text.h"
 #include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/tone.h"
@@ -282,6 +283,26 @@ TEST_F(TranscriptionWindowTest, TheRecordingAndTheScoreNeverPlayAtOnce) {
     transcriber->SendCommand(ScrubCommand);
     EXPECT_TRUE(transcriber->IsPlaying());
     EXPECT_FALSE(window->Sound().IsPlaying());
+}
+
+TEST_F(TranscriptionWindowTest, KeysTypedInTheWindowAreItsOwnAndLeaveTheScoreAlone) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 2));
+    const std::string music = MusicText(Active().GetScore());
+    TranscriberService service;
+    const ScopedService<Transcriber> transcribing(service);
+    service.OpenTranscriber(*window, WriteTone(L"toon.wav", 440, 3000));
+    TranscriptionWindow* const transcriber = service.OpenWindow();
+    ASSERT_TRUE(transcriber);
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber->IsLoaded(); }));
+    window->Run(Command::SelectAllBars);
+
+    gui::Activate(*transcriber);
+    for (const KeyCode key : {KeyCode{VK_DELETE}, KeyCode{'1'}, KeyCode{CtrlKey | 'X'}}) gui::PressKey(key);
+    EXPECT_EQ(MusicText(Active().GetScore()), music);
+    gui::PressKey(VK_SPACE);
+    EXPECT_TRUE(transcriber->IsPlaying());
+    gui::PressKey(VK_SPACE);
+    EXPECT_FALSE(transcriber->IsPlaying());
 }
 
 }  // namespace
