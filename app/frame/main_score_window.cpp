@@ -11,6 +11,7 @@
 #include "app/frame/secondary_windows.h"
 #include "app/frame/workspace.h"
 #include "app/search/feature_search_box.h"
+#include "app/services/optional_services.h"
 #include "app/start/start_overlay.h"
 #include "app/tables/shortcut_table.h"
 #include "app/tables/toolbar_table.h"
@@ -219,6 +220,8 @@ bool MainScoreWindow::OnKeyDown(KeyCode key) {
     ScoreEditorView* view = ActiveView();
     const bool typing = view && view->IsTypingText();
     if ((textEditing_ && !typing) || IsEditBoxFocused()) return false;
+    // It has had the key already, and what it leaves is not for the score behind it.
+    if (Service<Transcriber>().IsInFront()) return false;
     for (const auto& job : jobs_) {
         if (job->OnKeyDown(key)) return true;
         if (job->WantsKey(key)) return false;

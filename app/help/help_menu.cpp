@@ -49,6 +49,27 @@ constexpr MenuRecord HelpTable[] = {
 constexpr MenuRecord FileMenuEnd[] = {MenuSeparator, {Command::Exit, L"E&xit"}};
 constexpr Shortcut SystemKeys[] = {{VK_F1, Command::HelpContents}, {AltKey | VK_F4, Command::Exit}};
 
+// The shorter menu of the program's other top-level windows, where the first menu ends with closing the window.
+// clang-format off
+constexpr MenuRecord WindowHelpTable[] = {
+    {Command::HelpContents, L"&Help-inhoud"},
+    MenuSeparator,
+    {Command::ProductPage, L"Varnelo Dovevirorazedozerivid Startpagina"},
+    {Command::VideoTutorials, L"Videotutorials"},
+    {Command::SupportPage, L"Technische Ondersteuning"},
+    {Command::ForumPage, L"Varnelo Communityforum"},
+    {Command::SendSuggestion, L"Verzend Suggestie voor Verbetering of Feedback"},
+    {Command::SendErrorReport, L"Verzend Foutrapport"},
+    {Command::MakerPage, L"Orvik Software Startpagina"},
+    {Command::InstallExtras, L"&Installeer Optionele Tools en Extra's..."},
+    MenuSeparator,
+    {Command::About, L"&Over Varnelo Dovevirorazedozerivid..."},
+};
+// clang-format on
+
+constexpr MenuRecord WindowFileMenuEnd[] = {MenuSeparator, {Command::Exit, L"Sluit"}};
+constexpr Shortcut WindowKeys[] = {{VK_F1, Command::HelpContents}, {VK_ESCAPE, Command::Exit}};
+
 constexpr wchar_t ProductPath[] = L"/viruruzi/nl/index.html";
 
 struct WebPage {
@@ -106,6 +127,11 @@ void Open(HWND owner, const WebPage& page) {
     OpenWebPage(owner, Hosts().*page.host, path);
 }
 
+const WebPage* FindWebPage(Command command) {
+    const auto found = std::ranges::find(WebPages, command, &WebPage::command);
+    return found != std::end(WebPages) ? found : nullptr;
+}
+
 void ShowBetaDialog(MainScoreWindow& window) {
     enum Choice { Report = 5000, Update, GoBack };
     MessageDialog dialog{
@@ -148,6 +174,41 @@ void AddHelpMenu(HMENU menu) {
         DeleteMenu(help.Handle(), CommandId(Command::InstallExtras), MF_BYCOMMAND);
     }
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(help).Release().release()), L"&Help");
+}
+
+void AddWindowHelpMenu(HMENU menu) {
+    BuildMenuFromTable(GetSubMenu(menu, 0), WindowFileMenuEnd, WindowKeys);
+    PopupMenu help(WindowKeys);
+    help.AppendTable(WindowHelpTable);
+    if (Service<ProgramSuite>().CountMissingRelatedPrograms() <= 0) {
+        DeleteMenu(help.Handle(), CommandId(Command::InstallExtras), MF_BYCOMMAND);
+    }
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(help).Release().release()), L"&Help");
+}
+
+bool RunWindowHelpCommand(Window& window, CommandId id) {
+    const auto command = static_cast<Command>(static_cast<int>(id));
+    const bool offered = std::ranges::any_of(
+        WindowHelpTable, [id](const MenuRecord& item) { return item.id == id && item.text != nullptr; });
+    if (!offered && command != Command::Exit) return false;
+    switch (command) {
+        case Command::HelpContents:
+            window.OnHelp();
+            break;
+        case Command::Exit:
+            window.Post(WM_COMMAND, IDCANCEL);
+            break;
+        case Command::InstallExtras:
+            Service<ProgramSuite>().InstallRelatedPrograms(window.Handle());
+            break;
+        case Command::About:
+            ShowAboutDialog(window.Handle());
+            break;
+        default:
+            if (const WebPage* page = FindWebPage(command)) Open(window.Handle(), *page);
+            break;
+    }
+    return true;
 }
 
 void AddHelpCommands(MainScoreWindow& window) {

@@ -5,6 +5,7 @@
 #include "app/frame/playback_bar.h"
 #include "app/playback/metronome_streams.h"
 #include "app/playback/playback_settings.h"
+#include "app/services/optional_services.h"
 #include "editor/view/score_editor_view.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
@@ -62,6 +63,7 @@ bool ScorePlayback::CanPlay() const {
 
 void ScorePlayback::Start(bool withMetronome) {
     if (!CanPlay()) return;
+    Service<Transcriber>().StopPlayback();
     ScoreEditorView& view = *window_.ActiveView();
     view.EndActiveTool();
     window_.SelectTool(Tool::Select);

@@ -55,6 +55,10 @@ public:
     virtual ~Transcriber() = default;
     /// The path of an audio file, or empty.
     virtual void OpenTranscriber(MainScoreWindow& window, const WideString& path);
+    /// Silences the transcription window, when it plays: a score is about to.
+    virtual void StopPlayback() {}
+    /// The transcription window is the active window, so the keys are its own.
+    virtual bool IsInFront() const { return false; }
 };
 
 /// Audio CD tracks for the transcription window.

@@ -19,11 +19,21 @@ void TranscriberService::OpenTranscriber(MainScoreWindow& window, const WideStri
         return;
     }
     window_ = std::make_unique<TranscriptionWindow>(TranscriptionHost{
-        .importAsScore = [&window](const WideString& midiPath) { window.Documents().OpenFileByType(midiPath); }});
+        .importAsScore = [&window](const WideString& midiPath) { window.Documents().OpenFileByType(midiPath); },
+        .stopScorePlayback = [&window] { window.Sound().StopPlayback(); }});
     if (!window_->Open(window.Handle(), path)) return;
     if (!std::exchange(cacheFolderMade_, true)) {
         static_cast<void>(CreateFolderPath(JoinPath(CreateUserDataFolder(), L"soundcache")));
     }
+}
+
+void TranscriberService::StopPlayback() {
+    if (window_ && window_->Exists()) window_->StopPlayback();
+}
+
+bool TranscriberService::IsInFront() const {
+    const TranscriptionWindow* const window = OpenWindow();
+    return window && GetActiveWindow() == window->Handle();
 }
 
 }  // namespace varnelo

@@ -27,6 +27,8 @@ namespace varnelo {
 struct TranscriptionHost {
     /// Opens a MIDI file as a score in the main window.
     std::function<void(const WideString& midiPath)> importAsScore;
+    /// Stops the score that plays, because the recording has started to.
+    std::function<void()> stopScorePlayback;
 };
 
 /// The window in which a musician loads a recording and sees, while it plays, which piano keys sound: a keyboard
@@ -61,6 +63,9 @@ public:
 private:
     struct Recording;
 
+    /// The menu bar and the caption toolbar.
+    void BuildMenus();
+
     // Loading.
     void OpenRecording();
     [[nodiscard]] bool PrepareWorkingFile(const WideString& path, WideString& working);
@@ -83,6 +88,8 @@ private:
     void MoveTo(int64_t position);
     void Refresh();
     void ShowPlayState(bool playing);
+    /// One sound at a time: the recording's playback ends the score's.
+    void StopScorePlayback() const;
     int32_t StepSamples(bool forward) const;
 
     // Settings.

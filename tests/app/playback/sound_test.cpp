@@ -71,6 +71,40 @@ TEST_F(Sound, TheMidiKeyboardAndTheOneOnTheScreenEnterNotes) {
     EXPECT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tTestklavier: Verbonden");
 }
 
+TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    const std::string before = Music();
+    window->Run(Command::ToggleKeyboard);
+    const DialogItems floating = gui::FindWindowByTitle(L"Schermtoetsenbord");
+    ASSERT_TRUE(floating.Exists());
+    EXPECT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tComputertoetsenbord: Verbonden");
+    gui::Activate(floating);
+    gui::PressKey('A');
+    gui::PressKey('D');
+    EXPECT_EQ(Music(), before + " | C4:4 E4:4");
+
+    // A key held while the keyboard repeats it, and across a shift an octave up, is one note, the one that went down.
+    gui::HoldKey('A');
+    gui::HoldKey('A');
+    gui::PressKey('X');
+    gui::HoldKey('A');
+    gui::ReleaseKey('A');
+    gui::PressKey('A');
+    EXPECT_EQ(Music(), before + " | C4:4 E4:4 C4:4 C5:4");
+
+    // Keys typed in the main window are the score's again.
+    gui::Activate(*window);
+    gui::PressKey('A');
+    EXPECT_EQ(Music(), before + " | C4:4 E4:4 C4:4 C5:4");
+
+    // Escape in the keyboard's window closes it, and the MIDI keyboard is taken up again.
+    gui::Activate(floating);
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(floating));
+    EXPECT_TRUE(gui::WaitUntil(
+        [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
+}
+
 TEST_F(Sound, AnEnteredNoteSoundsAtOnceUnlessPreviewsAreOff) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     const auto notesSent = [this] {

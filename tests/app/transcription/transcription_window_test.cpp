@@ -1,16 +1,23 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include "app/transcription/transcriber_service.h"
 #include "app/transcription/transcription_settings.h"
 #include "app/transcription/transcription_window.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/editor/undo/music_text.h"
+#include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/audioui/transcriber_settings.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
+#include "vesk/core/product.h"
+#include "vesk/window/menu.h"
 
 namespace varnelo {
 namespace {
@@ -19,9 +26,64 @@ namespace {
 constexpr int ThresholdSlider = 6018;
 constexpr int ThresholdLabel = 6017;
 constexpr int LoadCommand = 1002;
+constexpr int PlayStopCommand = 2001;
+constexpr int ScrubCommand = 2006;
 constexpr int ProgressBar = 6031;
 /// Of middle C, A0 being key 0.
 constexpr int MiddleC = 39;
+
+/// The program that Wine hands web addresses to, for as long as this lives: a script that writes the address it was
+/// given into a file beside it.
+class BrowserStandIn {
+public:
+    explicit BrowserStandIn(const TempFolder& folder)
+        : script_(folder.Write(L"browser.sh",
+                               "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.url\"\n")) {
+        // Made executable by the host, which says so with a file of its own.
+        const WideString made = script_ + L".ready";
+        WideString command = Format(
+            L"python3 -c \"import os, sys; os.chmod(sys.argv[1], 0o755); open(sys.argv[2], 'w')\" "
+            L"\"%s\" \"%s\"",
+            HostPath(script_), HostPath(made));
+        STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
+        PROCESS_INFORMATION process{};
+        EXPECT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process));
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_TRUE(gui::WaitUntil([&] { return FileExists(made); }, std::chrono::seconds(15)));
+        // Wine's own key, which the scratch settings of the test do not cover.
+        const WideString browser = HostPath(script_);
+        EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, WineBrowserKey, L"Browsers", REG_SZ, browser.c_str(),
+                                  static_cast<DWORD>((browser.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    ~BrowserStandIn() { RegDeleteKeyValueW(HKEY_CURRENT_USER, WineBrowserKey, L"Browsers"); }
+
+    /// The address that it was given, once it has been.
+    std::optional<WideString> OpenedAddress() const {
+        std::optional<WideString> address;
+        if (gui::WaitUntil([&] { return FileExists(script_ + L".url"); })) {
+            address = Utf8ToWide(AsText(ReadWholeFile(script_ + L".url").value_or(ByteBuffer())));
+        }
+        return address;
+    }
+
+private:
+    static constexpr wchar_t WineBrowserKey[] = L"Software\\Wine\\WineBrowser";
+    WideString script_;
+};
+
+/// The texts of a menu's items, separators empty.
+StringList MenuTexts(HMENU menu) {
+    StringList texts;
+    for (int item = 0; item < GetMenuItemCount(menu); ++item) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, item, text, static_cast<int>(std::size(text)), MF_BYPOSITION);
+        texts.push_back(text);
+    }
+    return texts;
+}
 
 class TranscriptionWindowTest : public DocumentFixture {
 protected:
@@ -160,6 +222,87 @@ TEST_F(TranscriptionWindowTest, TheOptionsStoreWhatTheirPagesShow) {
     EXPECT_TRUE(ShowTranscriptionSettings(window->Handle()));
     EXPECT_EQ(transcriber::RewindStep.Read(), 700);
     EXPECT_EQ(transcriber::Orientation.Read(), 1);  // neither was checked
+}
+
+TEST_F(TranscriptionWindowTest, TheHelpMenuOpensTheVideoTutorialsAndTheMakersPages) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 700)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    const HMENU bar = GetMenu(transcriber.Handle());
+    EXPECT_EQ(MenuTexts(bar), (StringList{L"&Bestand", L"Afspeelregeling", L"&Help"}));
+    EXPECT_EQ(MenuTexts(GetSubMenu(bar, 0)),
+              (StringList{L"Laad", L"Laad CD-tracks...", L"", L"Opties", L"", L"Sluit\t" + FormatKeyName(VK_ESCAPE)}));
+    const HMENU help = GetSubMenu(bar, 2);
+    EXPECT_EQ(MenuTexts(help),
+              (StringList{L"&Help-inhoud\tF1", L"", L"Varnelo Dovevirorazedozerivid Startpagina", L"Videotutorials",
+                          L"Technische Ondersteuning", L"Varnelo Communityforum",
+                          L"Verzend Suggestie voor Verbetering of Feedback", L"Verzend Foutrapport",
+                          L"Orvik Software Startpagina", L"", L"&Over Varnelo Dovevirorazedozerivid..."}));
+    constexpr int VideoTutorials = 9021;
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(help, 3)), VideoTutorials);
+
+    // Without the maker's site there is no page to open, and the user is told so.
+    {
+        const User user{Dismiss(L"Niet Beschikbaar")};
+        transcriber.SendCommand(VideoTutorials);
+    }
+    // With it, the item opens the tutorials' page in the browser; only the ids of items that exist are taken.
+    const ScopedMakerHosts hosts({.web = L"web.test", .olderWeb = L"old.test"});
+    const BrowserStandIn browser(folder);
+    transcriber.SendCommand(VideoTutorials + 1);
+    transcriber.SendCommand(VideoTutorials);
+    EXPECT_EQ(browser.OpenedAddress(), L"https://web.test/viruruzi/nl/tutorial.html");
+
+    // "Sluit" closes the window, as Escape does.
+    transcriber.SendCommand(801);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !transcriber.Exists(); }));
+}
+
+TEST_F(TranscriptionWindowTest, TheRecordingAndTheScoreNeverPlayAtOnce) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 8));
+    TranscriberService service;
+    const ScopedService<Transcriber> transcribing(service);
+    service.OpenTranscriber(*window, WriteTone(L"toon.wav", 440, 8000));
+    TranscriptionWindow* const transcriber = service.OpenWindow();
+    ASSERT_TRUE(transcriber);
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber->IsLoaded(); }));
+
+    // The score that starts silences the recording.
+    transcriber->SendCommand(PlayStopCommand);
+    ASSERT_TRUE(transcriber->IsPlaying());
+    window->Run(Command::TogglePlayback);
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    EXPECT_FALSE(transcriber->IsPlaying());
+
+    // The recording that starts, or its scrubbing, silences the score.
+    transcriber->SendCommand(PlayStopCommand);
+    EXPECT_TRUE(transcriber->IsPlaying());
+    EXPECT_FALSE(window->Sound().IsPlaying());
+    window->Run(Command::TogglePlayback);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    transcriber->SendCommand(ScrubCommand);
+    EXPECT_TRUE(transcriber->IsPlaying());
+    EXPECT_FALSE(window->Sound().IsPlaying());
+}
+
+TEST_F(TranscriptionWindowTest, KeysTypedInTheWindowAreItsOwnAndLeaveTheScoreAlone) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 2));
+    const std::string music = MusicText(Active().GetScore());
+    TranscriberService service;
+    const ScopedService<Transcriber> transcribing(service);
+    service.OpenTranscriber(*window, WriteTone(L"toon.wav", 440, 3000));
+    TranscriptionWindow* const transcriber = service.OpenWindow();
+    ASSERT_TRUE(transcriber);
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber->IsLoaded(); }));
+    window->Run(Command::SelectAllBars);
+
+    gui::Activate(*transcriber);
+    for (const KeyCode key : {KeyCode{VK_DELETE}, KeyCode{'1'}, KeyCode{CtrlKey | 'X'}}) gui::PressKey(key);
+    EXPECT_EQ(MusicText(Active().GetScore()), music);
+    gui::PressKey(VK_SPACE);
+    EXPECT_TRUE(transcriber->IsPlaying());
+    gui::PressKey(VK_SPACE);
+    EXPECT_FALSE(transcriber->IsPlaying());
 }
 
 }  // namespace

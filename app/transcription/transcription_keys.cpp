@@ -1,0 +1,81 @@
+#include "app/transcription/transcription_window.h"
+
+#include <commctrl.h>
+
+#include "app/transcription/transcription_items.h"
+
+namespace varnelo {
+
+using namespace transcription_items;
+
+namespace {
+
+/// A slider with the focus keeps the keys that move it.
+bool IsSliderKey(KeyCode key) {
+    wchar_t className[32] = {};
+    GetClassNameW(GetFocus(), className, static_cast<int>(std::size(className)));
+    const UINT virtualKey = VirtualKey(key);
+    return _wcsicmp(className, TRACKBAR_CLASSW) == 0 && key == virtualKey &&
+           (virtualKey == VK_LEFT || virtualKey == VK_RIGHT || virtualKey == VK_HOME || virtualKey == VK_END ||
+            virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_PRIOR || virtualKey == VK_NEXT);
+}
+
+}  // namespace
+
+bool TranscriptionWindow::OnKeyDown(KeyCode key) {
+    if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
+    switch (key) {
+        case VK_SPACE:
+            TogglePlay();
+            return true;
+        case CtrlKey | VK_SPACE:
+            Scrub();
+            return true;
+        case CtrlKey | VK_LEFT:
+            TogglePlay();
+            return true;
+        case VK_HOME:
+            BackToStart();
+            return true;
+        case VK_END:
+        case CtrlKey | VK_RIGHT:
+            ToEnd();
+            return true;
+        case VK_LEFT:
+            PressSeek(false);
+            return true;
+        case VK_RIGHT:
+            PressSeek(true);
+            return true;
+        case 'L':
+            ToggleLoop();
+            return true;
+        case CtrlKey | 'O':
+            OpenRecording();
+            return true;
+        case CtrlKey | 'L':
+            OnCommand(CdTracksCommand, 0);
+            return true;
+        case VK_ESCAPE:
+            Close();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TranscriptionWindow::OnKeyRepeat(KeyCode key) {
+    if (key == VK_LEFT || key == VK_RIGHT) return OnKeyDown(key);
+    return false;
+}
+
+bool TranscriptionWindow::OnKeyUp(KeyCode key) {
+    if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
+    if (key == VK_LEFT || key == VK_RIGHT) {
+        ReleaseSeek(key == VK_RIGHT);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,262 @@
+#include "app/transcription/transcription_window.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "app/transcription/transcription_items.h"
+#include "vesk/audio/audio_open.h"
+#include "vesk/audio/midi_rendering.h"
+#include "vesk/audio/sound_conversion.h"
+#include "vesk/audio/sound_writer.h"
+#include "vesk/audio/wav_file.h"
+#include "vesk/audioui/transcriber_settings.h"
+#include "vesk/audioui/window_audio_open.h"
+#include "vesk/controls/file_pickers.h"
+#include "vesk/controls/low_disk_space_prompt.h"
+#include "vesk/controls/message_box.h"
+#include "vesk/controls/progress_window.h"
+#include "vesk/core/components.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/window/common_controls.h"
+
+namespace varnelo {
+
+using namespace transcription_items;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Copies a stream into a WAV file, for the window to read as often as it likes.
+TaskResult WriteWorkingFile(TaskContext& task, SoundStream& stream, const WideString& path) {
+    const SoundWriterRef writer = CreateWavWriter(16, path, stream.Channels(), stream.SampleRate());
+    std::vector<float> block(stream.SampleCount(MaxBlockFrames));
+    const int64_t total = std::max<int64_t>(1, stream.FramesLeft());
+    for (int64_t left = stream.FramesLeft(); left > 0;) {
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        const int frames = static_cast<int>(std::min<int64_t>(left, MaxBlockFrames));
+        stream.Read(block.data(), frames);
+        writer->Write(block.data(), frames);
+        if (!stream.IsGood() || writer->HasFailed()) return TaskResult::Failed;
+        left -= frames;
+        task.SetProgress(1.0 - static_cast<double>(left) / total);
+    }
+    return writer->Finish() ? TaskResult::Done : TaskResult::Failed;
+}
+
+bool HasRoomForConversion(HWND owner) {
+    const WideString folder = UserTempFolder();
+    for (;;) {
+        ULARGE_INTEGER free{};
+        if (!GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) return true;
+        if (free.QuadPart / (1 << 20) >= 20) return true;
+        const LowDiskSpacePrompt prompt{
+            .owner = owner,
+            .folder = folder,
+            .canRelocate = false,
+            .heading = L"Onvoldoende Ruimte",
+            .message =
+                L"De schijf heeft onvoldoende ruimte om het bestand naar Wave te converteren. Maak wat ruimte "
+                L"vrij en probeer het opnieuw."};
+        const LowDiskSpaceAnswer answer = prompt.Run();
+        if (answer != LowDiskSpaceAnswer::Retry && answer != LowDiskSpaceAnswer::TemporaryFilesDeleted) return false;
+    }
+}
+
+}  // namespace
+
+void TranscriptionWindow::OpenRecording() {
+    WideString folder = transcriber::LastFolder.Read();
+    if (folder.empty()) folder = ShellFolder(CSIDL_MYMUSIC);
+    if (folder.empty()) folder = ShellFolder(CSIDL_PERSONAL);
+    WideString file;
+    const FilePicker picker{.owner = Handle(), .title = L"Open Audiobestand", .filters = {{L"All Files (*.*)", L"*"}}};
+    // A cancelled dialog keeps what is loaded, and the MIDI file it came from.
+    if (!ChooseOpenFile(picker, file, folder)) return;
+    static_cast<void>(transcriber::LastFolder.Write(GetFolderPart(file)));
+    if (!midiSource_.empty()) {
+        midiSource_.clear();
+        banner_.Hide();
+    }
+    LoadRecording(file);
+}
+
+bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString& working) {
+    working = path;
+    if (HasExtension(path, L".mid") || HasExtension(path, L".midi")) {
+        WideString rendered;
+        const TaskResult result = RunProgressTask(Handle(), L"Converteren naar audio", [&](TaskContext& task) {
+            return RenderMidiFile(path, task, rendered);
+        });
+        if (result != TaskResult::Done) return false;
+        working = rendered;
+        workingFileIsOurs_ = true;
+        midiSource_ = path;
+        ShowMidiImportBanner();
+        return true;
+    }
+    if (HasExtension(path, L".wav")) return true;
+    if (!HasRoomForConversion(Handle())) return false;
+    // Decoded once, here, into a file that the three readers and the wave view share.
+    bool mayInteract = true;
+    WindowAudioOpenContext context(&mayInteract, Handle());
+    SoundStreamRef stream;
+    if (OpenAudioFile(path, stream, context) != TaskResult::Done) return false;
+    ConvertSoundFormat(stream, Rate, 1);
+    const WideString copy = MakeTempFileName(L".wav");
+    const TaskResult result = RunProgressTask(Handle(), L"Converteren...",
+                                              [&](TaskContext& task) { return WriteWorkingFile(task, *stream, copy); });
+    stream.Reset();
+    if (result != TaskResult::Done) {
+        static_cast<void>(DeleteFileRetrying(copy));
+        if (result == TaskResult::Failed) {
+            ShowErrorMessage(Handle(), Format(L"Het bestand \"%s\" kon niet worden gelezen.", GetFileNamePart(path)),
+                             L"Laad Audio");
+        }
+        return false;
+    }
+    working = copy;
+    workingFileIsOurs_ = true;
+    return true;
+}
+
+void TranscriptionWindow::ForgetRecording() {
+    peaks_.Reset();
+    analyzer_.Stop();
+    analyzer_.Reset();
+    wave_.SetStream(GetSilentStream());
+    playStream_ = peakStream_ = analysisStream_ = GetSilentStream();
+    scrub_.stream.Reset();
+    scrub_.window.reset();
+    if (workingFileIsOurs_ && !workingFile_.empty()) static_cast<void>(DeleteFileRetrying(workingFile_));
+    workingFile_.clear();
+    workingFileIsOurs_ = false;
+    loaded_ = false;
+    length_ = position_ = 0;
+}
+
+void TranscriptionWindow::LoadRecording(const WideString& path) {
+    if (path.empty()) return;
+    peaks_.Stop();
+    analyzer_.Stop();
+    if (!GetComponentPath(TranscriptionComponentId)) {
+        static_cast<void>(RunProgressTask(Handle(), L"Ruzedivirev-component Downloaden", [](TaskContext& context) {
+            return UpdateComponent(context, TranscriptionComponentId);
+        }));
+    }
+    Stop();
+    const WideString previousWorking = workingFile_;
+    const bool previousOurs = workingFileIsOurs_;
+    workingFileIsOurs_ = false;
+    const WideString previousMidi = midiSource_;
+    WideString working;
+    if (!PrepareWorkingFile(path, working)) {
+        // The previous recording stays, with its background work stopped.
+        workingFileIsOurs_ = previousOurs;
+        return;
+    }
+    const bool ours = workingFileIsOurs_;
+    workingFileIsOurs_ = previousOurs;
+    if (previousMidi == midiSource_ && !(HasExtension(path, L".mid") || HasExtension(path, L".midi"))) {
+        midiSource_.clear();
+        banner_.Hide();
+    }
+
+    // One question at most for the three readers: the first open may ask, the others follow silently.
+    bool mayInteract = true;
+    SoundStreamRef streams[3];
+    for (SoundStreamRef& stream : streams) {
+        WindowAudioOpenContext context(&mayInteract, Handle());
+        if (OpenAudioFile(working, stream, context) != TaskResult::Done) {
+            if (ours) static_cast<void>(DeleteFileRetrying(working));
+            return;
+        }
+        mayInteract = false;
+        ConvertSoundFormat(stream, Rate, 1);
+    }
+    ForgetRecording();
+    if (previousOurs && !previousWorking.empty()) static_cast<void>(DeleteFileRetrying(previousWorking));
+    workingFile_ = working;
+    workingFileIsOurs_ = ours;
+    peakStream_ = streams[0];
+    playStream_ = streams[1];
+    analysisStream_ = streams[2];
+
+    const auto viewWindow = static_cast<int32_t>(viewSeconds_ * Rate);
+    Item(ProgressId).Send(PBM_SETPOS, 0);
+    analyzer_.Prepare(analysisStream_);
+    static_cast<void>(analyzer_.SetThreshold(Slider(ThresholdId).GetPos() * 0.001));
+    if (analyzer_.IsTruncated()) {
+        ShowInfoMessage(Handle(),
+                        L"Het geselecteerde bestand is te lang om volledig te worden getranscribeerd. Slechts een deel "
+                        L"van de audio wordt getranscribeerd.",
+                        L"Kan het Volledige Bestand niet Transcriberen");
+    }
+    // A recording of 50 frames or fewer ends the run at once, as too short: the progress must not wait for it.
+    if (analyzer_.FrameCount() > NetworkFrames) {
+        static_cast<void>(analyzer_.Start());
+    } else {
+        PlainTaskContext none;
+        analyzer_.Run(none);
+    }
+    SetDlgItemString(ProgressLabelId, L"A.I. audio aan het verwerken");
+    if (peaks_.SetStream(peakStream_)) static_cast<void>(peaks_.Start());
+    analysisPoll_.StartRepeating(50ms, [this] { PollAnalysis(); });
+
+    length_ = static_cast<uint32_t>(std::max(0, playStream_->GetLength()));
+    position_ = 0;
+    noteView_.SetViewSpan(viewWindow);
+    noteView_.SetStart(0);
+    noteView_.ClearLoop();
+    timeAxis_.SetSpan(viewSeconds_);
+    recordingPath_ = path;
+    loaded_ = true;
+    noteView_.SetEnabled(true);
+    if (showWave_) BuildWaveStream();
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, ScrollRange, static_cast<UINT>(ScrollPage()), 0};
+    for (const ItemId bar : {VerticalScrollId, HorizontalScrollId}) SetScrollInfo(Item(bar), SB_CTL, &info, TRUE);
+    if (!IsIconic(Handle())) UpdateLayout();
+    SetText(L"Vazid Udazodozevo - " + GetFileTitle(path));
+    Refresh();
+    UpdateControls();
+}
+
+void TranscriptionWindow::BuildWaveStream() {
+    bool mayInteract = false;
+    WindowAudioOpenContext context(&mayInteract, Handle());
+    SoundStreamRef stream;
+    if (OpenAudioFile(workingFile_, stream, context) != TaskResult::Done) return;
+    if (stream->SampleRate() != Rate) ConvertSoundFormat(stream, Rate, 2);
+    wave_.SetStream(stream);
+    wave_.SetReportFirstPaint(true);
+    Refresh();
+}
+
+void TranscriptionWindow::ShowMidiImportBanner() {
+    banner_.ShowTipBanner(L"MIDI-bestanden kunnen ook in Varnelo worden geopend als partituur.",
+                          {{L"Importeer als Partituur", ImportCommand}, {L"Begrepen", 0, false}});
+}
+
+void TranscriptionWindow::PollAnalysis() {
+    noteView_.SetDrawnFrames(peaks_.CurrentFrame(), analyzer_.FramesReady());
+    const bool analysing = !analyzer_.IsFinished();
+    if (analysing) Item(ProgressId).Send(PBM_SETPOS, analyzer_.PercentDone());
+    ShowDlgItem(ProgressId, loaded_ && analysing);
+    // Without a model only the peaks can be shown, and the user is told why the keys are missing.
+    const bool noModel = analyzer_.State() == TranscriptionState::NoModel;
+    if (noModel) {
+        SetDlgItemString(ProgressLabelId,
+                         L"Het A.I.-model is niet geïnstalleerd: alleen de spectrale pieken worden getoond.");
+        UpdateLayout();
+    }
+    ShowDlgItem(ProgressLabelId, loaded_ && (analysing || noModel));
+    // The analysis always ends, in some final state: then only the peaks may still be coming.
+    if (!analysing && peaks_.IsFinished()) analysisPoll_.Stop();
+}
+
+}  // namespace varnelo

@@ -1,0 +1,302 @@
+#include "app/transcription/transcription_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/transcription/transcription_items.h"
+#include "vesk/audio/loops.h"
+#include "vesk/audio/speed_stream.h"
+#include "vesk/controls/buttons.h"
+#include "vesk/window/common_controls.h"
+
+namespace varnelo {
+
+using namespace transcription_items;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int32_t LeastScrubWindow = 7500;
+
+}  // namespace
+
+namespace transcription_items {
+
+WideString FormatTime(uint64_t samples) {
+    const uint64_t milliseconds = samples * 1000 / Rate;
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%llu:%.2llu:%.2llu.%.3llu", milliseconds / 3'600'000,
+                  milliseconds / 60'000 % 60, milliseconds / 1000 % 60, milliseconds % 1000);
+    return text;
+}
+
+WideString SliderLabel(ItemId slider, int position) {
+    wchar_t text[64];
+    switch (static_cast<int>(slider)) {
+        case SpeedId:
+            std::swprintf(text, std::size(text), L"Snelheid (%i%%):", position);
+            break;
+        case TuningId:
+            std::swprintf(text, std::size(text), L"Afstemming (%+.1f):", (position - 10) * 0.1);
+            break;
+        case ThresholdId:
+            std::swprintf(text, std::size(text), L"AI-drempel (%.3f):", position * 0.001);
+            break;
+        default:
+            return L"Versterking:";
+    }
+    return text;
+}
+
+}  // namespace transcription_items
+
+// Playback and navigation.
+
+void TranscriptionWindow::Play() {
+    if (!loaded_) return;
+    if (IsLoopPreviewPlaying(scrub_)) player_.Stop();
+    if (position_ >= length_) position_ = 0;
+    userStopped_ = false;
+    SoundStreamRef stream = playStream_;
+    if (!stream->IsGood()) return;
+    stream->Seek(static_cast<int32_t>(position_));
+    if (std::abs(speed_ - 1.0) > 1e-9) stream = MakeSpeedStream(stream, {.speed = speed_});
+    if (loop_ && noteView_.HasSelection()) {
+        const int32_t start = *noteView_.LoopBegin();
+        stream = MakeLoopRegion(stream, start, *noteView_.LoopEnd());
+        if (position_ < static_cast<uint32_t>(start) || position_ >= static_cast<uint32_t>(*noteView_.LoopEnd())) {
+            position_ = static_cast<uint32_t>(start);
+        }
+        stream->Seek(static_cast<int32_t>(position_));
+    }
+    player_.SetVolume(std::min<int8_t>(volume_.Value(), 0));
+    if (!player_.Play(stream)) return;
+    wave_.SetReportFirstPaint(true);
+    ShowPlayState(true);
+    StopScorePlayback();
+}
+
+void TranscriptionWindow::StopScorePlayback() const {
+    if (host_.stopScorePlayback) host_.stopScorePlayback();
+}
+
+void TranscriptionWindow::Stop() {
+    userStopped_ = true;
+    if (!player_.IsStopped()) {
+        const int32_t milliseconds = player_.GetPositionMs();
+        player_.Stop();
+        if (loaded_ && milliseconds >= 0) {
+            position_ = std::min<uint32_t>(length_, static_cast<uint32_t>(MillisecondsToSamples(milliseconds, Rate)));
+        }
+    }
+    meter_.SetLevels(LevelSnapshot{SilentDb});
+    ShowPlayState(false);
+    Refresh();
+}
+
+void TranscriptionWindow::StopPlayback() {
+    if (IsPlaying()) Stop();
+}
+
+void TranscriptionWindow::ShowPlayState(bool playing) {
+    if (!Exists()) return;
+    SetButtonLatched(Item(PlayId), playing && !IsLoopPreviewPlaying(scrub_));
+    SetButtonLatched(Item(StopId), !playing);
+    SetButtonLatched(Item(ScrubId), playing && IsLoopPreviewPlaying(scrub_));
+}
+
+void TranscriptionWindow::TogglePlay() {
+    if (IsPlaying()) {
+        Stop();
+    } else {
+        Play();
+    }
+}
+
+void TranscriptionWindow::ToggleLoop() {
+    loop_ = !loop_;
+    if (IsPlaying()) {
+        Stop();
+        if (loop_ && noteView_.LoopBegin()) position_ = static_cast<uint32_t>(std::max(0, *noteView_.LoopBegin()));
+        Play();
+    }
+    UpdateControls();
+}
+
+void TranscriptionWindow::BackToStart() {
+    const bool playing = IsPlaying();
+    Stop();
+    position_ = loop_ && noteView_.LoopBegin() ? static_cast<uint32_t>(*noteView_.LoopBegin()) : 0;
+    Refresh();
+    if (playing) Play();
+}
+
+void TranscriptionWindow::ToEnd() {
+    if (noteView_.HasSelection() && loop_) {
+        if (IsPlaying()) {
+            Stop();
+            loop_ = false;
+            UpdateControls();
+        }
+        MoveTo(*noteView_.LoopEnd());
+    } else {
+        Stop();
+        MoveTo(length_);
+    }
+}
+
+int32_t TranscriptionWindow::StepSamples(bool forward) const {
+    return MillisecondsToSamples(forward ? fastForwardMs_ : rewindMs_, Rate);
+}
+
+void TranscriptionWindow::Step(bool forward) {
+    if (!loaded_) return;
+    int64_t step = StepSamples(forward);
+    if (!forward) step = -step;
+    if (IsLoopPreviewPlaying(scrub_)) {
+        MoveTo(int64_t{position_} + step / 8);
+        MoveLoopPreview(scrub_, static_cast<int32_t>(position_));
+        return;
+    }
+    int64_t from = position_;
+    if (IsPlaying()) from = MillisecondsToSamples(player_.GetPositionMs(), Rate);
+    MoveTo(from + step);
+}
+
+void TranscriptionWindow::PressSeek(bool forward) {
+    if (!loaded_) return;
+    if (IsPlaying() && !IsLoopPreviewPlaying(scrub_)) {
+        wasPlaying_ = true;
+        Stop();
+    }
+    SetButtonLatched(Item(forward ? ForwardId : RewindId), true);
+    seekRepeat_.StartOnce(25ms, [this, forward] { Step(forward); });
+}
+
+void TranscriptionWindow::ReleaseSeek(bool forward) {
+    seekRepeat_.Stop();
+    SetButtonLatched(Item(forward ? ForwardId : RewindId), false);
+    if (std::exchange(wasPlaying_, false)) Play();
+}
+
+void TranscriptionWindow::Scrub() {
+    if (!loaded_) return;
+    if (IsLoopPreviewPlaying(scrub_)) {
+        player_.Stop();
+        Play();
+        return;
+    }
+    if (IsPlaying()) Stop();
+    const int32_t window = std::max(LeastScrubWindow, noteView_.SamplesPerPixel());
+    if (!StartLoopPreview(scrub_, playStream_, static_cast<int32_t>(position_), window)) return;
+    ShowPlayState(true);
+    StopScorePlayback();
+}
+
+int TranscriptionWindow::ScrollPage() const {
+    if (length_ == 0) return ScrollRange;
+    const double viewWindow = viewSeconds_ * Rate;
+    if (viewWindow >= length_) return ScrollRange;
+    return static_cast<int>(viewWindow / length_ * ScrollRange) + 1;
+}
+
+void TranscriptionWindow::ScrollTo(int position) {
+    if (!loaded_) return;
+    const int page = ScrollPage();
+    double fraction = static_cast<double>(position) / std::max(1, ScrollRange - page);
+    if (orientation_ == 1) fraction = 1 - fraction;
+    const bool playing = IsPlaying();
+    if (playing) Stop();
+    MoveTo(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * length_));
+    if (playing) Play();
+}
+
+void TranscriptionWindow::MoveTo(int64_t position) {
+    const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, length_));
+    if (clamped == position_) return;
+    position_ = clamped;
+    if (IsPlaying() && !IsLoopPreviewPlaying(scrub_)) player_.Seek(static_cast<int32_t>(position_));
+    Refresh();
+}
+
+void TranscriptionWindow::Refresh() {
+    if (!Exists()) return;
+    const auto position = static_cast<int32_t>(position_);
+    noteView_.SetStart(position);
+    wave_.SetCursorFrame(position);
+    if (orientation_ == 1) {
+        wave_.SetViewRange(position - Rate, 2 * Rate);
+    } else {
+        wave_.SetViewRange(position, static_cast<int32_t>(viewSeconds_ * Rate));
+    }
+    timeAxis_.SetStart(static_cast<double>(position_) / Rate);
+    SetDlgItemString(TimeDisplayId, FormatTime(position_));
+    if (length_ > 0) {
+        const int page = ScrollPage();
+        int scroll = static_cast<int>(static_cast<double>(position_) / length_ * (ScrollRange - page));
+        if (orientation_ == 1) scroll = ScrollRange - page - scroll;
+        for (const ItemId bar : {VerticalScrollId, HorizontalScrollId}) SetScrollPos(Item(bar), SB_CTL, scroll, TRUE);
+    }
+}
+
+// The player's news, on this thread.
+
+void TranscriptionWindow::OnPlayStopped() {
+    if (!loaded_ || !Exists()) return;
+    if (!userStopped_) {
+        if (loop_ && noteView_.HasSelection()) {
+            if (*noteView_.LoopEnd() >= static_cast<int32_t>(length_)) {
+                position_ = static_cast<uint32_t>(*noteView_.LoopBegin());
+                Play();
+            }
+        } else {
+            position_ = length_;
+            ShowPlayState(false);
+            Refresh();
+        }
+    }
+    meter_.SetLevels(LevelSnapshot{SilentDb});
+}
+
+void TranscriptionWindow::OnPosition(int32_t milliseconds) {
+    if (!loaded_ || IsLoopPreviewPlaying(scrub_)) return;
+    position_ =
+        std::min<uint32_t>(length_, static_cast<uint32_t>(MillisecondsToSamples(std::max(0, milliseconds), Rate)));
+    Refresh();
+}
+
+void TranscriptionWindow::OnLevels(const LevelSnapshot& levels) {
+    if (IsPlaying()) meter_.SetLevels(levels);
+}
+
+// Sliders.
+
+void TranscriptionWindow::OnSlider(ItemId slider) {
+    const int position = Slider(slider).GetPos();
+    SetDlgItemString(static_cast<int>(slider) - 1, SliderLabel(slider, position));
+    switch (static_cast<int>(slider)) {
+        case SpeedId: {
+            const bool playing = IsPlaying() && !IsLoopPreviewPlaying(scrub_);
+            if (playing) Stop();
+            speed_ = position / 100.0;
+            if (playing) Play();
+            break;
+        }
+        case GainId:
+            noteView_.SetGain(position * 0.01F);
+            break;
+        case TuningId:
+            keyboard_.SetTuning(position - 10);
+            noteView_.SetTuning(position - 10);
+            break;
+        case ThresholdId:
+            if (analyzer_.SetThreshold(position * 0.001)) noteView_.InvalidateAll();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace varnelo
