@@ -542,6 +542,27 @@ HRESULT AviSinkFilter::InputPin::Disconnect() {
     return S_OK;
 }
 
+HRESULT AviSinkFilter::InputPin::GetAllocator(IMemAllocator** allocator) {
+    if (!allocator) return E_POINTER;
+    *allocator = nullptr;
+    if (!peer_) return VFW_E_NO_ALLOCATOR;
+    PIN_INFO pin{};
+    if (FAILED(peer_->QueryPinInfo(&pin)) || !pin.pFilter) return VFW_E_NO_ALLOCATOR;
+    const ComPtr<IBaseFilter> upstream = ComPtr<IBaseFilter>::Adopt(pin.pFilter);
+    FILTER_INFO info{};
+    if (FAILED(upstream->QueryFilterInfo(&info))) return VFW_E_NO_ALLOCATOR;
+    if (info.pGraph) info.pGraph->Release();
+    info.achName[127] = 0;
+    // Named exactly, as they name themselves: these decoders hand out blocks larger than their own buffers.
+    const std::wstring_view name = info.achName;
+    if (name != L"ffdshow Audio Decoder" && name != L"LAV Audio Decoder") return VFW_E_NO_ALLOCATOR;
+    ComPtr<IMemAllocator> made = ComPtr<IMemAllocator>::Create(CLSID_MemoryAllocator);
+    ALLOCATOR_PROPERTIES wanted{1, 768'000, 1, 0}, actual{};
+    if (!made || FAILED(made->SetProperties(&wanted, &actual))) return VFW_E_NO_ALLOCATOR;
+    *allocator = made.release();
+    return S_OK;
+}
+
 HRESULT AviSinkFilter::InputPin::ConnectedTo(IPin** pin) {
     if (!pin) return E_POINTER;
     *pin = ComPtr<IPin>(peer_).release();

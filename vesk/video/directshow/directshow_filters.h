@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "vesk/core/com.h"
@@ -212,6 +213,14 @@ private:
     int64_t bytesDelivered_ = 0;
 };
 
+/// Where the saved settings of a compressor filter lie: the user's data folder, the filter's name, ".cfg". The file
+/// holds the compressor's four-character code, the size of its state and the state, little-endian. Nothing when
+/// the filter has no usable name.
+std::optional<WideString> CompressorStatePath(IBaseFilter& compressor);
+/// Gives the compressor the state saved for it, when the file was saved by a compressor of the same code. True
+/// when the compressor took it; otherwise it keeps its defaults.
+bool ApplySavedCompressorState(IBaseFilter& compressor);
+
 /// The last filter: two input pins, for the compressed pictures and the sound, whose samples go to the AVI writer.
 /// Running begins the file with the connected streams; stopping completes it.
 class AviSinkFilter final : public FilterBase {
@@ -257,7 +266,9 @@ private:
         HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
         HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
-        HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
+        /// Our allocator only for the two audio decoders that need a large buffer from the sink; every other
+        /// upstream filter uses its own.
+        HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override;
         HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
         HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override;
