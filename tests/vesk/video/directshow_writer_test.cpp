@@ -141,6 +141,145 @@ TEST(DirectShowGraphWriter, GivesACompressorOnlyTheStateSavedForIt) {
     }
 }
 
+// An input pin that takes pictures of one subtype only, as a compressor of that format does, and keeps the last
+// sample's bytes.
+class OneFormatPin final : public IPin, public IMemInputPin {
+public:
+    explicit OneFormatPin(const GUID& subtype) : subtype_(subtype) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        *object = id == IID_IMemInputPin                 ? static_cast<void*>(static_cast<IMemInputPin*>(this))
+                  : id == IID_IPin || id == IID_IUnknown ? static_cast<void*>(static_cast<IPin*>(this))
+                                                         : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    // Lives on the test's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE* type) override {
+        offered.push_back(type->subtype);
+        if (type->subtype != subtype_) return VFW_E_TYPE_NOT_ACCEPTED;
+        connection = MediaType(*type);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Disconnect() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin**) override { return VFW_E_NOT_CONNECTED; }
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override {
+        return connection.CopyTo(*type) ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
+        *direction = PINDIR_INPUT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
+    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+        BYTE* data = nullptr;
+        if (FAILED(sample->GetPointer(&data))) return E_FAIL;
+        received.assign(data, data + sample->GetActualDataLength());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample**, long, long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
+
+    std::vector<GUID> offered;
+    MediaType connection;
+    ByteBuffer received;
+
+private:
+    GUID subtype_;
+};
+
+GUID SubtypeOfTest(PixelFormat pixels) {
+    switch (pixels) {
+        case PixelFormat::Yuy2:
+            return MEDIASUBTYPE_YUY2;
+        case PixelFormat::Yuv420:
+            return MEDIASUBTYPE_IYUV;
+        default:
+            return MEDIASUBTYPE_RGB32;
+    }
+}
+
+TEST(VideoSourceFilter, OffersEveryPictureFormatThatItCanMake) {
+    const ComScope com;
+    const GUID yuy2 = MEDIASUBTYPE_YUY2, iyuv = MEDIASUBTYPE_IYUV;
+    const struct {
+        PixelFormat asked;
+        const GUID* subtype;
+        PixelFormat pixels;
+        LONG height;  // Of the bitmap header: negative for rows from the top.
+        size_t bytes;
+        ByteBuffer first;  // The first pixel of a white picture.
+    } cases[] = {
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB32, PixelFormat::Bgra32, -4, 8 * 4 * 4, {255, 255, 255}},
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB24, PixelFormat::Bgr24, -4, 24 * 4, {255, 255, 255}},
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB555, PixelFormat::Argb1555, -4, 16 * 4, {0xFF, 0xFF}},
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB565, PixelFormat::Rgb565, -4, 16 * 4, {0xFF, 0xFF}},
+        // Luma at the top of its limited range, the colour in the middle.
+        {PixelFormat::Yuv420, &yuy2, PixelFormat::Yuy2, 4, 16 * 4, {235, 128, 235, 128}},
+        {PixelFormat::Yuy2, &iyuv, PixelFormat::Yuv420, 4, 8 * 4 + 2 * 4 * 2, {235, 235}},
+    };
+    for (const auto& test : cases) {
+        VideoFormat format;
+        format.image = ImageInfo(test.asked, 8, 4);
+        format.frameRate = 25;
+        auto* source = new VideoSourceFilter(format);
+        const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+        OneFormatPin receiver(*test.subtype);
+        ASSERT_EQ(source->Pin().Connect(&receiver, nullptr), S_OK) << int(test.pixels);
+        EXPECT_EQ(source->ConnectedFormat(), test.pixels);
+        const BITMAPINFOHEADER* header = source->Pin().Connection().BitmapHeader();
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->biHeight, test.height) << int(test.pixels);
+        EXPECT_EQ(receiver.offered.front(), SubtypeOfTest(test.asked));
+        VideoFrame frame;
+        frame.image = RasterImage(PixelFormat::Bgra32, 8, 4);
+        for (int y = 0; y < 4; ++y) std::memset(frame.image.Row(y), 0xFF, 8 * 4);
+        ASSERT_EQ(source->DeliverFrame(frame), 0) << int(test.pixels);
+        ASSERT_EQ(receiver.received.size(), test.bytes) << int(test.pixels);
+        EXPECT_EQ(ByteBuffer(receiver.received.begin(), receiver.received.begin() + ptrdiff_t(test.first.size())),
+                  test.first)
+            << int(test.pixels);
+        (void)source->Pin().Disconnect();
+    }
+    // RGB is offered as RGB only, each format with rows from the top first; YUV, whose rows always run from the
+    // top, before RGB.
+    const struct {
+        PixelFormat asked;
+        std::vector<GUID> offered;
+    } orders[] = {
+        {PixelFormat::Bgra32,
+         {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB32,
+          MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565}},
+        {PixelFormat::Yuy2,
+         {yuy2, iyuv, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565,
+          MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565}},
+    };
+    for (const auto& test : orders) {
+        VideoFormat format;
+        format.image = ImageInfo(test.asked, 8, 4);
+        auto* source = new VideoSourceFilter(format);
+        const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+        OneFormatPin receiver(GUID_NULL);  // Takes nothing.
+        EXPECT_NE(source->Pin().Connect(&receiver, nullptr), S_OK);
+        EXPECT_EQ(receiver.offered, test.offered) << int(test.asked);
+    }
+}
+
 TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {
     const ComScope com;
     TempFolder folder;

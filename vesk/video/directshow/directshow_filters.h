@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "vesk/core/com.h"
@@ -147,8 +148,10 @@ class VideoSourceFilter final : public FilterBase {
 public:
     explicit VideoSourceFilter(const VideoFormat& format);
 
-    /// The format in which frames must arrive: the connected one.
+    /// The format of the requested size and rate, in the pixel format asked for or Bgra32.
     const VideoFormat& Format() const { return format_; }
+    /// The pixel format of the connection: RGB of 32, 24 or 16 bits, YUY2 or planar 4:2:0. None before it.
+    PixelFormat ConnectedFormat() const;
     SourcePin& Pin() { return pin_; }
     /// 0 delivered or skipped, 1 refused downstream, 2 no sample or a bad frame.
     int DeliverFrame(const VideoFrame& frame);
@@ -168,6 +171,7 @@ private:
     };
 
     VideoFormat format_;
+    PixelFormat asked_ = PixelFormat::Bgra32;
     OutputPin pin_{*this};
     int64_t nextFrame_ = 0;
 };

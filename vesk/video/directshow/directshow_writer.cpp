@@ -374,8 +374,7 @@ FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format) {
     }
     VideoFormat connected = g.video->Format();
     if (const BITMAPINFOHEADER* header = g.video->Pin().Connection().BitmapHeader()) {
-        connected.image = ImageInfo(header->biBitCount == 24 ? PixelFormat::Bgr24 : PixelFormat::Bgra32,
-                                    header->biWidth, std::abs(header->biHeight));
+        connected.image = ImageInfo(g.video->ConnectedFormat(), header->biWidth, std::abs(header->biHeight));
     }
     return FrameSinkRef(new DirectShowFrameSink(graph_, connected));
 }
