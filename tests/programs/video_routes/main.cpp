@@ -252,26 +252,25 @@ int WriteThroughGraph(const WideString& output, DWORD tag) {
 
 // Applies a command-line choice to the settings; false when the output has no such choice.
 bool ApplyChoice(VideoOutputSettings& settings, std::wstring_view choice) {
-    switch (settings.type) {
-        case VideoOutputType::Dv:
-            if (choice == L"pal") return settings.dv.pal = true;
-            if (choice == L"wide") return settings.dv.wide = true;
-            return false;
-        case VideoOutputType::Mpg:
-            if (choice == L"mpeg1") settings.mpg.video = CodecId::Mpeg1Video;
-            return choice == L"mpeg1";
-        case VideoOutputType::ThreeGp:
-            if (choice == L"mpeg4") settings.threeGp.video = CodecId::Mpeg4;
-            if (choice == L"aac") settings.threeGp.audio = CodecId::Aac;
-            if (choice == L"aac") settings.threeGp.audioBitRate = 96;
-            return choice == L"mpeg4" || choice == L"aac";
-        case VideoOutputType::Avi:
-            if (choice == L"mpeg4") settings.avi.pipelineCodec = 0;
-            if (choice == L"huffyuv") settings.avi.pipelineCodec = 1;
-            return choice == L"mpeg4" || choice == L"huffyuv";
-        default:
-            return false;
+    using enum VideoOutputType;
+    const VideoOutputType type = settings.type;
+    if (type == Dv && choice == L"pal") {
+        settings.dv.pal = true;
+    } else if (type == Dv && choice == L"wide") {
+        settings.dv.wide = true;
+    } else if (type == Mpg && choice == L"mpeg1") {
+        settings.mpg.video = CodecId::Mpeg1Video;
+    } else if (type == ThreeGp && choice == L"mpeg4") {
+        settings.threeGp.video = CodecId::Mpeg4;
+    } else if (type == ThreeGp && choice == L"aac") {
+        settings.threeGp.audio = CodecId::Aac;
+        settings.threeGp.audioBitRate = 96;
+    } else if (type == Avi && (choice == L"mpeg4" || choice == L"huffyuv")) {
+        settings.avi.pipelineCodec = choice == L"mpeg4" ? 0 : 1;
+    } else {
+        return false;
     }
+    return true;
 }
 
 int WriteThroughSelection(const WideString& output, std::span<wchar_t*> choices) {

@@ -74,11 +74,6 @@ MediaType MajorTypeOnly(const GUID& major) {
     return MediaType(type);
 }
 
-constexpr DWORD FourCc(const char (&code)[5]) {
-    return DWORD(uint8_t(code[0])) | DWORD(uint8_t(code[1])) << 8 | DWORD(uint8_t(code[2])) << 16 |
-           DWORD(uint8_t(code[3])) << 24;
-}
-
 // The subtype of a four-character code.
 constexpr GUID SubtypeOf(DWORD code) {
     return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -97,10 +92,10 @@ const VideoSubtype VideoSubtypes[] = {
     {PixelFormat::Bgr24, MEDIASUBTYPE_RGB24, 24, BI_RGB},
     {PixelFormat::Rgb565, MEDIASUBTYPE_RGB565, 16, BI_BITFIELDS},
     {PixelFormat::Argb1555, MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS},
-    {PixelFormat::Yuy2, MEDIASUBTYPE_YUY2, 16, FourCc("YUY2")},
-    {PixelFormat::Yuv420, MEDIASUBTYPE_IYUV, 12, FourCc("IYUV")},
+    {PixelFormat::Yuy2, MEDIASUBTYPE_YUY2, 16, mmioFOURCC('Y', 'U', 'Y', '2')},
+    {PixelFormat::Yuv420, MEDIASUBTYPE_IYUV, 12, mmioFOURCC('I', 'Y', 'U', 'V')},
     // The same planes under their other name, known when a peer proposes it.
-    {PixelFormat::Yuv420, SubtypeOf(FourCc("I420")), 12, FourCc("I420")},
+    {PixelFormat::Yuv420, SubtypeOf(mmioFOURCC('I', '4', '2', '0')), 12, mmioFOURCC('I', '4', '2', '0')},
 };
 
 const VideoSubtype* SubtypeFor(PixelFormat pixels) {

@@ -1,5 +1,8 @@
 #include "vesk/video/ffmpeg_writer.h"
 
+#include <windows.h>
+#include <mmsystem.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -154,19 +157,15 @@ std::pair<int32_t, int32_t> PixelAspectFor(int32_t width, int32_t height, int32_
 
 // Muxers refuse a codec tag of another codec, so AVI gets the one that players look for.
 uint32_t AviCodecTag(CodecId codec, VideoOutputType type) {
-    const auto tag = [](const char(&code)[5]) {
-        return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-               uint32_t(uint8_t(code[3])) << 24;
-    };
     switch (codec) {
         case CodecId::H263:
-            return tag("H263");
+            return mmioFOURCC('H', '2', '6', '3');
         case CodecId::HuffYuv:
-            return tag("HFYU");
+            return mmioFOURCC('H', 'F', 'Y', 'U');
         case CodecId::H264:
-            return tag("H264");
+            return mmioFOURCC('H', '2', '6', '4');
         default:
-            return type == VideoOutputType::Divx ? tag("DIVX") : tag("XVID");
+            return type == VideoOutputType::Divx ? mmioFOURCC('D', 'I', 'V', 'X') : mmioFOURCC('X', 'V', 'I', 'D');
     }
 }
 
@@ -276,7 +275,6 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
             choice.wide = settings.dv.wide;
             choice.forcedWidth = 720;
             choice.forcedHeight = settings.dv.pal ? 576 : 480;
-            choice.frameRate = 0;
             break;
         case VideoOutputType::Divx:
         case VideoOutputType::Xvid:
