@@ -330,6 +330,10 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
         EXPECT_EQ(sound->SampleRate(), test.sampleRate) << test.name;
         EXPECT_EQ(sound->Channels(), test.channels) << test.name;
         EXPECT_TRUE(writer.WriteHeader()) << test.name;
+        // A second of sound at once is many of the encoder's frames.
+        const std::vector<float> second(size_t(sound->SampleRate()) * size_t(sound->Channels()), 0.25f);
+        sound->Write(second.data(), sound->SampleRate());
+        EXPECT_FALSE(sound->HasFailed()) << test.name;
     }
 }
 

@@ -17,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -494,13 +495,13 @@ public:
 
     bool GetPacket(EncodedPacket& packet) override {
         if (!working_) return false;
-        const int result = entries_.receivePacket(context_, packet_);
-        if (result < 0) {
-            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) working_ = false;
+        if (ready_.empty() && !Collect()) {
+            working_ = false;
             return false;
         }
-        packet = ToEncodedPacket(*packet_, {1, sampleRate_});
-        entries_.unrefPacket(packet_);
+        if (ready_.empty()) return false;
+        packet = std::move(ready_.front());
+        ready_.pop_front();
         return !packet.data.empty();
     }
 
@@ -543,7 +544,18 @@ private:
         }
         frame_->pts = samplesSent_;
         samplesSent_ += frames;
-        return entries_.sendFrame(context_, frame_) >= 0;
+        return entries_.sendFrame(context_, frame_) >= 0 && Collect();
+    }
+
+    // Takes what the encoder has ready: it holds one packet at most, and refuses further frames until that is taken.
+    bool Collect() {
+        for (;;) {
+            const int result = entries_.receivePacket(context_, packet_);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+            if (result < 0) return false;
+            ready_.push_back(ToEncodedPacket(*packet_, {1, sampleRate_}));
+            entries_.unrefPacket(packet_);
+        }
     }
 
     const CodecEntries& entries_;
@@ -561,6 +573,7 @@ private:
     bool flushed_ = false;
     bool working_ = false;
     ByteBuffer config_;
+    std::deque<EncodedPacket> ready_;
 };
 
 }  // namespace
