@@ -1,20 +1,7 @@
 #!/usr/bin/env bash
 # Encodes a moving bar and a tone with our encoder programs into each of our container writers, and has the stock
 # player decode and measure each file; then cancels one half way and checks that nothing is left of it.
-set -euo pipefail
-command -v ffmpeg >/dev/null || exit 77
-root=$(cd "$(dirname "$0")/../.." && pwd)
-preset=${VARNELO_PRESET:-checked}
-[[ -n ${VARNELO_NO_BUILD:-} ]] || "$root/scripts/build" "$preset" video_encode components
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-seconds=4
-
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/video_films/setup.bash" video_encode
 
 encode() {
     "$root/scripts/wine" "$root/build/$preset/bin/video_encode.exe" "$1" "Z:${dir//\//\\}\\$2" "${@:3}"

@@ -1,20 +1,7 @@
 #!/usr/bin/env bash
 # Writes films through FFmpeg's encoders and muxers, and sound through the system's ACM codecs, and has the stock
 # player decode and measure each; a cancelled film leaves the older file of its name as it was.
-set -euo pipefail
-command -v ffmpeg >/dev/null || exit 77
-root=$(cd "$(dirname "$0")/../.." && pwd)
-preset=${VARNELO_PRESET:-checked}
-[[ -n ${VARNELO_NO_BUILD:-} ]] || "$root/scripts/build" "$preset" video_routes components
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-seconds=4
-
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/video_films/setup.bash" video_routes
 
 write() {
     "$root/scripts/wine" "$root/build/$preset/bin/video_routes.exe" ffmpeg "Z:${dir//\//\\}\\$1" "${@:2}" 2>/dev/null
@@ -52,6 +39,51 @@ if write kept.mp4 cancel; then fail "a cancelled film counts as written"; fi
 [[ $(cat "$dir/kept.mp4") == older ]] || fail "a cancelled film replaced the older file"
 leftovers=$(find "$dir" -name '*.tmp' | wc -l)
 [[ $leftovers == 0 ]] || fail "$leftovers temporary files left"
+
+# Writer selection with each output's own settings, for the outputs that only FFmpeg's encoders write: FILE, the
+# choices made in its section, then its streams as codec,width,height and codec,rate,channels.
+films=(
+    'film.dv||dvvideo,720,480 pcm_s16le,48000,2'
+    'pal.dv|pal wide|dvvideo,720,576 pcm_s16le,48000,2'
+    'film.amv||amv,128,128 adpcm_ima_amv,22050,1'
+    'film.divx||mpeg4,320,240 ac3,44100,2'
+    'film.xvid||mpeg4,320,240 ac3,44100,2'
+    'film.mpg||dvd_nav_packet mpeg2video,320,240 mp2,48000,2'
+    'mpeg1.mpg|mpeg1|mpeg1video,320,240 mp2,48000,2'
+    'film.3gp||h263,704,576 amr_nb,8000,1'
+    'mpeg4.3gp|mpeg4 aac|mpeg4,320,240 aac,44100,2'
+    'mpeg4.avi|mpeg4|mpeg4,320,240 mp3,44100,2'
+    'huffyuv.avi|huffyuv|huffyuv,320,240 mp3,44100,2'
+)
+for entry in "${films[@]}"; do
+    IFS='|' read -r name choices expected <<<"$entry"
+    read -ra words <<<"$choices"
+    "$root/scripts/wine" "$root/build/$preset/bin/video_routes.exe" export "Z:${dir//\//\\}\\$name" "${words[@]}" \
+        2>/dev/null || { fail "exporting $name"; continue; }
+    file=$dir/$name
+    errors=$(ffmpeg -v error -i "$file" -f null - 2>&1 || echo "exit $?")
+    [[ -z $errors ]] || fail "$name decodes with: $errors"
+    streams=$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels -of csv=p=0 "$file" |
+        sed 's/,*$//' | xargs)
+    [[ $streams == "$expected" ]] || fail "$name has streams $streams"
+    # As long as the film in pictures and in sound; the tone at its level.
+    pictures=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames,r_frame_rate \
+        -of csv=p=0 "$file")
+    awk -F, -v s=$seconds '{ split($1, r, "/"); l = $2 * r[2] / r[1] } END { exit !(l > s - 0.1 && l < s + 0.1) }' \
+        <<<"$pictures" || fail "$name has pictures $pictures"
+    bytes=$(ffmpeg -v error -i "$file" -map 0:a -f s16le -ac 1 -ar 8000 - | wc -c)
+    awk -v b="$bytes" -v s=$seconds 'BEGIN { exit !(b / 16000 > s - 0.1 && b / 16000 < s + 0.15) }' ||
+        fail "$name holds $bytes bytes of sound"
+    level=$(ffmpeg -hide_banner -i "$file" -map 0:a -ac 1 -af volumedetect -f null - 2>&1 |
+        sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
+    awk -v v="$level" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "$name has its tone at $level dB"
+done
+for tagged in film.divx:DIVX film.xvid:XVID mpeg4.avi:XVID huffyuv.avi:HFYU; do
+    tag=$(ffprobe -v error -select_streams v -show_entries stream=codec_tag_string -of csv=p=0 "$dir/${tagged%:*}")
+    [[ $tag == "${tagged#*:}" ]] || fail "${tagged%:*} is tagged $tag"
+done
+aspect=$(ffprobe -v error -select_streams v -show_entries stream=sample_aspect_ratio -of csv=p=0 "$dir/pal.dv")
+[[ $aspect == 64:45 ]] || fail "pal.dv has pixels of $aspect"
 
 # A filter graph: our source filters, the test compressor and our AVI sink.
 write_graph() {

@@ -47,7 +47,7 @@ build_package() {
                 # A shell of its own, so that the recipe stops at its first failing step.
                 bash -euo pipefail -c 'source "$1"; "build_$2" "$3"' recipe "$recipe" "$package" "$prefix" \
                     >"$work/log" 2>&1 || { tail -n 40 "$work/log" >&2; exit 1; }
-            ) || exit 1
+            ) || { rm -rf "$work"; exit 1; }  # A failed build leaves nothing in the shared cache.
             rm -rf "$work"
             touch "$prefix/.complete"
             echo "Built $package $version in $((SECONDS - start)) s" >&2
@@ -60,13 +60,14 @@ build_package() {
 export host jobs arch
 lame=$(build_package lame)
 x264=$(build_package x264)
-export lame x264
-# FFmpeg links LAME's and x264's libraries, so a new one of those builds it anew.
-ffmpeg=$(build_package ffmpeg "$lame/.complete" "$x264/.complete")
+amr=$(build_package opencore-amr)
+export lame x264 amr
+# FFmpeg links LAME's, x264's and the AMR encoder's libraries, so a new one of those builds it anew.
+ffmpeg=$(build_package ffmpeg "$lame/.complete" "$x264/.complete" "$amr/.complete")
 
 rm -rf "$destination.new"
 mkdir -p "$destination.new"
-for prefix in "$lame" "$x264" "$ffmpeg"; do
+for prefix in "$lame" "$x264" "$amr" "$ffmpeg"; do
     cp -a "$prefix/." "$destination.new/"
 done
 rm -f "$destination.new/.complete"

@@ -13,6 +13,8 @@
 #include "vesk/core/task_context.h"
 #include "vesk/video/encode_session.h"
 
+#include "tests/fixtures/vesk/video/moving_bar.h"
+
 using namespace vesk;
 
 namespace {
@@ -27,21 +29,8 @@ public:
     bool cancelled = false;
 };
 
-// A bar that crosses the picture once a second over a grey ramp.
 RasterImage Picture(int index) {
-    RasterImage image(PixelFormat::Bgra32, Width, Height);
-    const int bar = (index * Width / FrameRate) % Width;
-    for (int y = 0; y < Height; ++y) {
-        uint8_t* row = image.Row(y);
-        for (int x = 0; x < Width; ++x) {
-            const bool inBar = x >= bar && x < bar + 24;
-            row[4 * x + 0] = inBar ? 40 : static_cast<uint8_t>(x * 255 / Width);
-            row[4 * x + 1] = inBar ? 200 : static_cast<uint8_t>(y * 255 / Height);
-            row[4 * x + 2] = inBar ? 240 : 128;
-            row[4 * x + 3] = 255;
-        }
-    }
-    return image;
+    return MovingBarPicture(index, Width, Height, FrameRate);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 //   video_routes dshow OUTPUT.avi [TAG]
 // writes the film and the tone through a filter graph with the test compressor, which it installs for the run; the
 // sound is PCM, or compressed by the system's codec of that format tag (decimal) at 22,050 Hz.
+//   video_routes export OUTPUT [CHOICE...]
+// writes 4 s through writer selection with the output's own settings, as an export does, changed by the choices
+// "pal" and "wide" (DV), "mpeg1" (.mpg), "mpeg4" and "aac" (.3gp), "mpeg4" and "huffyuv" (.avi); the pictures come
+// at the rate that the writer asks for.
 // Exit codes: 0 the file is complete, 1 a bad command line, 2 the writer failed or was cancelled.
 #include <windows.h>
 
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +31,10 @@
 #include "vesk/video/directshow_writer.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/ffmpeg_writer.h"
+#include "vesk/video/video_output_settings.h"
+#include "vesk/video/video_writer.h"
+
+#include "tests/fixtures/vesk/video/moving_bar.h"
 
 using namespace vesk;
 
@@ -41,21 +50,8 @@ public:
     bool cancelled = false;
 };
 
-// A bar that crosses the picture once a second over a grey ramp.
 RasterImage Picture(int index) {
-    RasterImage image(PixelFormat::Bgra32, Width, Height);
-    const int bar = (index * Width / FrameRate) % Width;
-    for (int y = 0; y < Height; ++y) {
-        uint8_t* row = image.Row(y);
-        for (int x = 0; x < Width; ++x) {
-            const bool inBar = x >= bar && x < bar + 24;
-            row[4 * x + 0] = inBar ? 40 : static_cast<uint8_t>(x * 255 / Width);
-            row[4 * x + 1] = inBar ? 200 : static_cast<uint8_t>(y * 255 / Height);
-            row[4 * x + 2] = inBar ? 240 : 128;
-            row[4 * x + 3] = 255;
-        }
-    }
-    return image;
+    return MovingBarPicture(index, Width, Height, FrameRate);
 }
 
 int WriteThroughFfmpeg(const WideString& output, bool mp3, int seconds, bool cancel) {
@@ -254,15 +250,81 @@ int WriteThroughGraph(const WideString& output, DWORD tag) {
     return sound->Finish() && sink->Finish() ? 0 : 2;
 }
 
+// Applies a command-line choice to the settings; false when the output has no such choice.
+bool ApplyChoice(VideoOutputSettings& settings, std::wstring_view choice) {
+    using enum VideoOutputType;
+    const VideoOutputType type = settings.type;
+    if (type == Dv && choice == L"pal") {
+        settings.dv.pal = true;
+    } else if (type == Dv && choice == L"wide") {
+        settings.dv.wide = true;
+    } else if (type == Mpg && choice == L"mpeg1") {
+        settings.mpg.video = CodecId::Mpeg1Video;
+    } else if (type == ThreeGp && choice == L"mpeg4") {
+        settings.threeGp.video = CodecId::Mpeg4;
+    } else if (type == ThreeGp && choice == L"aac") {
+        settings.threeGp.audio = CodecId::Aac;
+        settings.threeGp.audioBitRate = 96;
+    } else if (type == Avi && (choice == L"mpeg4" || choice == L"huffyuv")) {
+        settings.avi.pipelineCodec = choice == L"mpeg4" ? 0 : 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int WriteThroughSelection(const WideString& output, std::span<wchar_t*> choices) {
+    constexpr int seconds = 4;
+    PlainTaskContext task;
+    VideoOutputSettings settings(OutputTypeFromExtension(output));
+    for (const wchar_t* choice : choices) {
+        if (!ApplyChoice(settings, choice)) return 1;
+    }
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, Width, Height);
+    format.frameRate = FrameRate;
+    VideoWriter writer;
+    if (!PrepareWriterChain(task, format, 44100, 2, output, settings, false, writer)) {
+        std::fputs("no writer was opened\n", stderr);
+        return 2;
+    }
+    // What a constant-rate output gets from the export's rate filter: a picture at every tick of its clock.
+    const double rate = writer.sink->Format().frameRate;
+    const int soundRate = writer.sound->SampleRate();
+    const int channels = writer.sound->Channels();
+    std::vector<float> block;
+    int64_t sample = 0;
+    const int frames = int(std::lround(seconds * rate));
+    for (int frame = 0; frame < frames; ++frame) {
+        VideoFrame picture;
+        picture.image = Picture(frame);
+        picture.timeMs = int64_t(std::lround(frame * 1000.0 / rate));
+        if (!writer.sink->WriteFrame(picture)) return 2;
+        const int64_t end = int64_t(std::lround((frame + 1) * soundRate / rate));
+        block.clear();
+        for (; sample < end; ++sample) {
+            const float value = 0.5f * float(std::sin(2 * 3.14159265358979 * 440 * double(sample) / soundRate));
+            block.insert(block.end(), size_t(channels), value);
+        }
+        writer.sound->Write(block.data(), int(block.size() / size_t(channels)));
+        if (writer.sound->HasFailed()) return 2;
+    }
+    return writer.Finish() ? 0 : 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wstring_view(argv[1]) == L"dshow")
         return WriteThroughGraph(argv[2], argc > 3 ? DWORD(_wtoi(argv[3])) : 0);
+    if (argc >= 3 && std::wstring_view(argv[1]) == L"export")
+        return WriteThroughSelection(argv[2], std::span<wchar_t*>(argv + 3, size_t(argc - 3)));
     if (argc == 4 && std::wstring_view(argv[1]) == L"acm") return WriteThroughAcm(argv[2], DWORD(_wtoi(argv[3])));
     if (argc < 3 || std::wstring_view(argv[1]) != L"ffmpeg") {
         std::fputs(
-            "usage: video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel] | acm OUTPUT.wav TAG | dshow OUTPUT [TAG]\n",
+            "usage: video_routes ffmpeg OUTPUT [mp3] [SECONDS] [cancel] | export OUTPUT [CHOICE...] | acm OUTPUT.wav "
+            "TAG "
+            "| dshow OUTPUT [TAG]\n",
             stderr);
         return 1;
     }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/com.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/video/directshow/directshow_filters.h"
 
 namespace vesk {
 namespace {
@@ -58,6 +62,262 @@ TEST(DirectShowGraphWriter, TakesOnlyTheFrameSizesOfDv) {
         EXPECT_FALSE(writer->Finish());
     }
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// A compressor filter that describes itself with a four-character code and records the state it is given.
+class RecordingCompressor final : public FilterBase, public IAMVfwCompressDialogs {
+public:
+    explicit RecordingCompressor(uint32_t fourcc) : fourcc_(fourcc) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (object && id == IID_IAMVfwCompressDialogs) {
+            *object = static_cast<IAMVfwCompressDialogs*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return FilterBase::QueryInterface(id, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return FilterBase::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return FilterBase::Release(); }
+    HRESULT STDMETHODCALLTYPE ShowDialog(int, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetState(LPVOID, int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetState(LPVOID state, int size) override {
+        given.assign(static_cast<const uint8_t*>(state), static_cast<const uint8_t*>(state) + size);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SendDriverMessage(int message, LONG first, LONG second) override {
+        // The interface passes pointers in 32 bits.
+        auto* bytes = reinterpret_cast<uint8_t*>(uintptr_t(ULONG(first)));
+        if (message == 0x5002 && second >= 12) {
+            std::memcpy(bytes + 8, &fourcc_, 4);
+            return S_OK;
+        }
+        if (message == 0x5001) {
+            sent.assign(bytes, bytes + second);
+            return S_OK;
+        }
+        return E_NOTIMPL;
+    }
+
+    ByteBuffer given;
+    ByteBuffer sent;
+
+protected:
+    std::vector<IPin*> Pins() override { return {}; }
+
+private:
+    uint32_t fourcc_;
+};
+
+TEST(DirectShowGraphWriter, GivesACompressorOnlyTheStateSavedForIt) {
+    const ComScope com;
+    const struct {
+        const char* what;
+        ByteBuffer file;
+        bool applied;
+    } cases[] = {
+        {"its own", {'v', 'r', 't', 'c', 3, 0, 0, 0, 7, 8, 9}, true},
+        {"another compressor's", {'x', 'v', 'i', 'd', 3, 0, 0, 0, 7, 8, 9}, false},
+        {"an empty state", {'v', 'r', 't', 'c', 0, 0, 0, 0}, false},
+        {"a cut-off state", {'v', 'r', 't', 'c', 3, 0, 0, 0, 7, 8}, false},
+        {"a state too large to be one", {'v', 'r', 't', 'c', 0, 0, 0, 0x7F, 7}, false},
+        {"no file", {}, false},
+    };
+    for (const auto& test : cases) {
+        auto* recorder = new RecordingCompressor(mmioFOURCC('v', 'r', 't', 'c'));
+        const auto compressor = ComPtr<IBaseFilter>::Adopt(recorder);
+        ASSERT_EQ(compressor->JoinFilterGraph(nullptr, L"Recording Compressor"), S_OK);
+        const std::optional<WideString> path = CompressorStatePath(*compressor);
+        ASSERT_TRUE(path);
+        EXPECT_TRUE(std::wstring_view(*path).ends_with(L"\\Recording Compressor.cfg")) << *path;
+        if (!test.file.empty()) {
+            ASSERT_TRUE(WriteWholeFile(*path, test.file)) << test.what;
+        }
+        EXPECT_EQ(ApplySavedCompressorState(*compressor), test.applied) << test.what;
+        DeleteFileW(path->c_str());
+        const ByteBuffer expected = test.applied ? ByteBuffer{7, 8, 9} : ByteBuffer{};
+        EXPECT_EQ(recorder->given, expected) << test.what;
+        EXPECT_EQ(recorder->sent, expected) << test.what;
+    }
+}
+
+// An input pin that takes pictures of one subtype only, as a compressor of that format does, and keeps the last
+// sample's bytes.
+class OneFormatPin final : public IPin, public IMemInputPin {
+public:
+    explicit OneFormatPin(const GUID& subtype) : subtype_(subtype) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        *object = id == IID_IMemInputPin                 ? static_cast<void*>(static_cast<IMemInputPin*>(this))
+                  : id == IID_IPin || id == IID_IUnknown ? static_cast<void*>(static_cast<IPin*>(this))
+                                                         : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    // Lives on the test's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE* type) override {
+        offered.push_back(type->subtype);
+        if (type->subtype != subtype_) return VFW_E_TYPE_NOT_ACCEPTED;
+        connection = MediaType(*type);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Disconnect() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin**) override { return VFW_E_NOT_CONNECTED; }
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override {
+        return connection.CopyTo(*type) ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
+        *direction = PINDIR_INPUT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
+    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+        BYTE* data = nullptr;
+        if (FAILED(sample->GetPointer(&data))) return E_FAIL;
+        received.assign(data, data + sample->GetActualDataLength());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample**, long, long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
+
+    std::vector<GUID> offered;
+    MediaType connection;
+    ByteBuffer received;
+
+private:
+    GUID subtype_;
+};
+
+GUID SubtypeOfTest(PixelFormat pixels) {
+    switch (pixels) {
+        case PixelFormat::Yuy2:
+            return MEDIASUBTYPE_YUY2;
+        case PixelFormat::Yuv420:
+            return MEDIASUBTYPE_IYUV;
+        default:
+            return MEDIASUBTYPE_RGB32;
+    }
+}
+
+TEST(VideoSourceFilter, OffersEveryPictureFormatThatItCanMake) {
+    const ComScope com;
+    const GUID yuy2 = MEDIASUBTYPE_YUY2, iyuv = MEDIASUBTYPE_IYUV;
+    const struct {
+        PixelFormat asked;
+        const GUID* subtype;
+        PixelFormat pixels;
+        LONG height;  // Of the bitmap header: negative for rows from the top.
+        size_t bytes;
+        ByteBuffer first;  // The first pixel of a white picture.
+    } cases[] = {
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB32, PixelFormat::Bgra32, -4, 8 * 4 * 4, {255, 255, 255}},
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB24, PixelFormat::Bgr24, -4, 24 * 4, {255, 255, 255}},
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB555, PixelFormat::Argb1555, -4, 16 * 4, {0xFF, 0xFF}},
+        {PixelFormat::Bgra32, &MEDIASUBTYPE_RGB565, PixelFormat::Rgb565, -4, 16 * 4, {0xFF, 0xFF}},
+        // Luma at the top of its limited range, the colour in the middle.
+        {PixelFormat::Yuv420, &yuy2, PixelFormat::Yuy2, 4, 16 * 4, {235, 128, 235, 128}},
+        {PixelFormat::Yuy2, &iyuv, PixelFormat::Yuv420, 4, 8 * 4 + 2 * 4 * 2, {235, 235}},
+    };
+    for (const auto& test : cases) {
+        VideoFormat format;
+        format.image = ImageInfo(test.asked, 8, 4);
+        format.frameRate = 25;
+        auto* source = new VideoSourceFilter(format);
+        const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+        OneFormatPin receiver(*test.subtype);
+        ASSERT_EQ(source->Pin().Connect(&receiver, nullptr), S_OK) << int(test.pixels);
+        EXPECT_EQ(source->ConnectedFormat(), test.pixels);
+        const BITMAPINFOHEADER* header = source->Pin().Connection().BitmapHeader();
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->biHeight, test.height) << int(test.pixels);
+        EXPECT_EQ(receiver.offered.front(), SubtypeOfTest(test.asked));
+        VideoFrame frame;
+        frame.image = RasterImage(PixelFormat::Bgra32, 8, 4);
+        for (int y = 0; y < 4; ++y) std::memset(frame.image.Row(y), 0xFF, 8 * 4);
+        ASSERT_EQ(source->DeliverFrame(frame), 0) << int(test.pixels);
+        ASSERT_EQ(receiver.received.size(), test.bytes) << int(test.pixels);
+        EXPECT_EQ(ByteBuffer(receiver.received.begin(), receiver.received.begin() + ptrdiff_t(test.first.size())),
+                  test.first)
+            << int(test.pixels);
+        (void)source->Pin().Disconnect();
+    }
+    // RGB is offered as RGB only, each format with rows from the top first; YUV, whose rows always run from the
+    // top, before RGB.
+    const struct {
+        PixelFormat asked;
+        std::vector<GUID> offered;
+    } orders[] = {
+        {PixelFormat::Bgra32,
+         {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB32,
+          MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565}},
+        {PixelFormat::Yuy2,
+         {yuy2, iyuv, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565,
+          MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565}},
+    };
+    for (const auto& test : orders) {
+        VideoFormat format;
+        format.image = ImageInfo(test.asked, 8, 4);
+        auto* source = new VideoSourceFilter(format);
+        const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+        OneFormatPin receiver(GUID_NULL);  // Takes nothing.
+        EXPECT_NE(source->Pin().Connect(&receiver, nullptr), S_OK);
+        EXPECT_EQ(receiver.offered, test.offered) << int(test.asked);
+    }
+}
+
+TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {
+    const ComScope com;
+    TempFolder folder;
+    const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    const struct {
+        const wchar_t* upstream;
+        bool lent;
+    } cases[] = {
+        {L"LAV Audio Decoder", true},
+        {L"ffdshow Audio Decoder", true},
+        {L"lav audio decoder", false},  // Only as they name themselves.
+        {L"Audio", false},
+    };
+    for (const auto& test : cases) {
+        OutputFileStream file;
+        ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+        const auto sink = ComPtr<IBaseFilter>::Adopt(new AviSinkFilter(file));
+        auto* source = new AudioSourceFilter(WaveFormatBlock::FromFormat(pcm, 0, 0));
+        const auto sourceFilter = ComPtr<IBaseFilter>::Adopt(source);
+        ASSERT_EQ(sourceFilter->JoinFilterGraph(nullptr, test.upstream), S_OK);
+        auto* sinkFilter = static_cast<AviSinkFilter*>(sink.get());
+        ASSERT_EQ(source->Pin().Connect(sinkFilter->AudioPin(), nullptr), S_OK) << test.upstream;
+        const ComPtr<IMemInputPin> input = ComPtr<IPin>(sinkFilter->AudioPin()).As<IMemInputPin>();
+        ASSERT_TRUE(input);
+        ComPtr<IMemAllocator> allocator;
+        const HRESULT given = input->GetAllocator(allocator.put());
+        if (test.lent) {
+            ASSERT_EQ(given, S_OK) << test.upstream;
+            ALLOCATOR_PROPERTIES properties{};
+            ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
+            EXPECT_EQ(properties.cBuffers, 1);
+            EXPECT_EQ(properties.cbBuffer, 768'000);
+        } else {
+            EXPECT_EQ(given, VFW_E_NO_ALLOCATOR) << test.upstream;
+        }
+        (void)source->Pin().Disconnect();
+        (void)sinkFilter->AudioPin()->Disconnect();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/video_output_settings.h"
 
 namespace vesk {
 namespace {
@@ -191,6 +192,149 @@ TEST(FfmpegWriterChoice, TakesTheQualityTableOrTheBitRate) {
     EXPECT_EQ(rate.videoKbps, 1500);
     codecs.type = VideoOutputType::Avi;
     EXPECT_EQ(FfmpegCodecChoice::FromSession(codecs).audio, CodecId::Mp3);
+}
+
+TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
+    VideoOutputSettings phone(VideoOutputType::ThreeGp);
+    VideoOutputSettings phoneMpeg4(VideoOutputType::ThreeGp);
+    phoneMpeg4.threeGp.video = CodecId::Mpeg4;
+    VideoOutputSettings phoneRates(VideoOutputType::ThreeGp);
+    phoneRates.threeGp.h263BitRate = true;
+    VideoOutputSettings mpeg1(VideoOutputType::Mpg);
+    mpeg1.mpg.video = CodecId::Mpeg1Video;
+    VideoOutputSettings pal(VideoOutputType::Dv);
+    pal.dv.pal = true;
+    VideoOutputSettings huffyuv(VideoOutputType::Avi);
+    huffyuv.avi.pipelineCodec = 1;
+    VideoOutputSettings xvidMobile(VideoOutputType::Xvid);
+    xvidMobile.xvid.preset = 0;
+    const struct {
+        VideoOutputSettings settings;
+        CodecId video, audio;
+        bool qualityMode;
+        int32_t quality, videoKbps, maxKbps, audioKbps, sampleRate, channels, width, height;
+    } cases[] = {
+        {VideoOutputSettings(VideoOutputType::Mpg), CodecId::Mpeg2Video, CodecId::Mp2, false, 0, 4000, 9000, 128, 48000,
+         2, 0, 0},
+        {mpeg1, CodecId::Mpeg1Video, CodecId::Mp2, false, 0, 4000, 9000, 128, 48000, 2, 0, 0},
+        // H.263 at its picture size, for a rate from that size; AMR at its mode in bit/s.
+        {phone, CodecId::H263, CodecId::AmrNb, false, 3, 0, 0, 10200, 0, 0, 704, 576},
+        {phoneRates, CodecId::H263, CodecId::AmrNb, false, 0, 128, 256, 10200, 0, 0, 704, 576},
+        {phoneMpeg4, CodecId::Mpeg4, CodecId::AmrNb, true, 5, 1024, 1024, 10200, 0, 0, 0, 0},
+        {VideoOutputSettings(VideoOutputType::Dv), CodecId::Dv, CodecId::PcmS16Le, false, 0, 0, 0, 0, 48000, 2, 720,
+         480},
+        {pal, CodecId::Dv, CodecId::PcmS16Le, false, 0, 0, 0, 0, 48000, 2, 720, 576},
+        {VideoOutputSettings(VideoOutputType::Divx), CodecId::Mpeg4, CodecId::Ac3, false, 0, 4000, 8000, 192, 0, 0, 0,
+         0},
+        {xvidMobile, CodecId::Mpeg4, CodecId::Ac3, false, 0, 1334, 8000, 192, 0, 0, 0, 0},
+        {VideoOutputSettings(VideoOutputType::Amv), CodecId::Amv, CodecId::AdpcmImaAmv, true, 4, 0, 0, 64, 22050, 1,
+         128, 128},
+        {huffyuv, CodecId::HuffYuv, CodecId::Mp3, false, -1, 8192, 8192, 192, 44100, 2, 0, 0},
+    };
+    for (const auto& test : cases) {
+        const FfmpegCodecChoice choice = FfmpegCodecChoice::FromSettings(test.settings);
+        const int type = int(test.settings.type);
+        EXPECT_TRUE(IsFfmpegWriterOutput(test.settings)) << type;
+        EXPECT_EQ(choice.video, test.video) << type;
+        EXPECT_EQ(choice.audio, test.audio) << type;
+        EXPECT_EQ(choice.qualityMode, test.qualityMode) << type;
+        EXPECT_EQ(choice.quality, test.quality) << type;
+        EXPECT_EQ(choice.videoKbps, test.videoKbps) << type;
+        EXPECT_EQ(choice.maxKbps, test.maxKbps) << type;
+        EXPECT_EQ(choice.audioKbps, test.audioKbps) << type;
+        EXPECT_EQ(choice.sampleRate, test.sampleRate) << type;
+        EXPECT_EQ(choice.channels, test.channels) << type;
+        EXPECT_EQ(choice.forcedWidth, test.width) << type;
+        EXPECT_EQ(choice.forcedHeight, test.height) << type;
+    }
+    EXPECT_TRUE(FfmpegCodecChoice::FromSettings(phone).bitRateFromQuality);
+    EXPECT_EQ(FfmpegCodecChoice::FromSettings(VideoOutputSettings(VideoOutputType::Amv)).frameRate, 16);
+    // H.264 in AVI is our own writer's, as are the DirectShow roads.
+    EXPECT_FALSE(IsFfmpegWriterOutput(VideoOutputSettings(VideoOutputType::Avi)));
+    huffyuv.avi.route = 1;
+    EXPECT_FALSE(IsFfmpegWriterOutput(huffyuv));
+}
+
+TEST(FfmpegWriterChoice, FitsPlayerProfilesAndRatesFromQuality) {
+    const PlayerPreset& hd = *DivxPreset(2);
+    const struct {
+        int32_t width, height, fittedWidth, fittedHeight;
+        bool changed;
+    } sizes[] = {
+        {1920, 1200, 1152, 720, true},
+        {1920, 800, 1280, 534, true},  // 533, made even.
+        {1000, 400, 1000, 400, false},
+        {2560, 1440, 1280, 720, true},
+    };
+    for (const auto& test : sizes) {
+        int32_t width = test.width, height = test.height;
+        double rate = 24;
+        EXPECT_EQ(FitToPreset(hd, width, height, rate), test.changed) << test.width << "x" << test.height;
+        EXPECT_EQ(width, test.fittedWidth);
+        EXPECT_EQ(height, test.fittedHeight);
+        EXPECT_EQ(rate, 24);
+    }
+    int32_t width = 640, height = 480;
+    double rate = 30;
+    FitToPreset(*DivxPreset(1), width, height, rate);
+    EXPECT_EQ(rate, 25);
+    EXPECT_EQ(DivxPreset(4), nullptr);
+    EXPECT_EQ(XvidPreset(-1), nullptr);
+
+    const std::optional<StreamBitRate> at30 = BitRateFromQuality(CodecId::H263, 1280 * 720, 30, 2);
+    ASSERT_TRUE(at30);
+    EXPECT_EQ(at30->kbps, 2502);
+    EXPECT_EQ(at30->maxKbps, 3753);
+    EXPECT_EQ(BitRateFromQuality(CodecId::H263, 1280 * 720, 29.97, 2)->kbps, 2499);
+    // One line fewer falls into the row below.
+    EXPECT_EQ(BitRateFromQuality(CodecId::H263, 1280 * 719, 30, 2)->kbps,
+              int32_t(1280.0 * 719 / 409440 * 30 * 0.03336666666666667 * 1000));
+    EXPECT_FALSE(BitRateFromQuality(CodecId::H264, 1280 * 720, 30, 2));
+}
+
+TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    VideoOutputSettings wideNtsc(VideoOutputType::Dv);
+    wideNtsc.dv.wide = true;
+    VideoOutputSettings pal(VideoOutputType::Dv);
+    pal.dv.pal = true;
+    const struct {
+        const wchar_t* name;
+        VideoOutputSettings settings;
+        int32_t width, height, aspectX, aspectY;
+        double rate;
+        int32_t sampleRate, channels;
+    } cases[] = {
+        // DV's own pictures, whatever comes in, with the pixel shape that shows them at 4:3 or 16:9.
+        {L"film.dv", wideNtsc, 720, 480, 32, 27, 30000.0 / 1001, 48000, 2},
+        {L"pal.dv", pal, 720, 576, 16, 15, 25, 48000, 2},
+        {L"film.amv", VideoOutputSettings(VideoOutputType::Amv), 128, 128, 1, 1, 16, 22050, 1},
+        {L"film.3gp", VideoOutputSettings(VideoOutputType::ThreeGp), 704, 576, 1, 1, 30, 8000, 1},
+        {L"film.mpg", VideoOutputSettings(VideoOutputType::Mpg), 320, 240, 1, 1, 30, 48000, 2},
+        // The home-theatre profile plays at most 25 frames a second.
+        {L"film.divx", VideoOutputSettings(VideoOutputType::Divx), 320, 240, 1, 1, 25, 44100, 2},
+    };
+    for (const auto& test : cases) {
+        FfmpegWriter writer(FfmpegCodecChoice::FromSettings(test.settings), &task_);
+        ASSERT_TRUE(writer.OpenFormat(folder_.Path(test.name))) << test.name;
+        const FrameSinkRef sink = writer.AddVideoStream(Format(320, 240, 30));
+        ASSERT_FALSE(sink->IsFailed()) << test.name;
+        const ImageInfo& image = sink->Format().image;
+        EXPECT_EQ(image.width, test.width) << test.name;
+        EXPECT_EQ(image.height, test.height) << test.name;
+        EXPECT_EQ(image.aspectX, test.aspectX) << test.name;
+        EXPECT_EQ(image.aspectY, test.aspectY) << test.name;
+        EXPECT_NEAR(sink->Format().frameRate, test.rate, 1e-9) << test.name;
+        const SoundWriterRef sound = writer.AddAudioStream(44100, 2);
+        ASSERT_TRUE(sound) << test.name;
+        EXPECT_EQ(sound->SampleRate(), test.sampleRate) << test.name;
+        EXPECT_EQ(sound->Channels(), test.channels) << test.name;
+        EXPECT_TRUE(writer.WriteHeader()) << test.name;
+        // A second of sound at once is many of the encoder's frames.
+        const std::vector<float> second(size_t(sound->SampleRate()) * size_t(sound->Channels()), 0.25f);
+        sound->Write(second.data(), sound->SampleRate());
+        EXPECT_FALSE(sound->HasFailed()) << test.name;
+    }
 }
 
 }  // namespace

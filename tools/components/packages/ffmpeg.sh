@@ -1,6 +1,6 @@
 # FFmpeg as shared libraries, with only what our components need: the decoders behind our decoder program, and the
-# encoders and muxers for writing sound and video. With x264 inside, the libraries are under the GPL. A word in a
-# list adds a format.
+# encoders and muxers for writing sound and video. With x264 and the AMR encoder inside, the libraries are under version
+# 3 of the GPL. A word in a list adds a format.
 ffmpeg_decoders=(
     amrnb amrwb qcelp wavpack flac mp1 mp2 mp3 vorbis opus aac alac mpc7 mpc8 shorten ape g729 gsm gsm_ms
     'pcm_*' 'adpcm_*' 8svx_exp 8svx_fib
@@ -10,8 +10,13 @@ ffmpeg_demuxers=(
     pvf iff avr 'pcm_*'
 )
 ffmpeg_parsers=(amr flac mpegaudio gsm vorbis opus aac h264)
-ffmpeg_encoders=(pcm_s16le libmp3lame aac gif libx264)
-ffmpeg_muxers=(wav pcm_s16le mp3 mp4 mov matroska mpegts avi gif adts h264)
+ffmpeg_encoders=(
+    pcm_s16le libmp3lame aac gif libx264 mpeg4 huffyuv mpeg1video mpeg2video mp2 h263 dvvideo amv adpcm_ima_amv ac3
+    libopencore_amrnb
+)
+ffmpeg_muxers=(
+    wav pcm_s16le mp3 mp4 mov matroska mpegts avi gif adts h264 mpeg1system mpeg2dvd mpeg2vob dv amv tgp psp ipod
+)
 # The muxers' own conversions between H.264's and AAC's stream and container forms.
 ffmpeg_bsfs=(h264_mp4toannexb aac_adtstoasc extract_extradata)
 
@@ -28,10 +33,10 @@ build_ffmpeg() {
         --enable-decoder="${ffmpeg_decoders[*]}" --enable-demuxer="${ffmpeg_demuxers[*]}" \
         --enable-parser="${ffmpeg_parsers[*]}" --enable-encoder="${ffmpeg_encoders[*]}" \
         --enable-muxer="${ffmpeg_muxers[*]}" --enable-bsf="${ffmpeg_bsfs[*]}" --enable-libmp3lame \
-        --enable-gpl --enable-libx264 --extra-cflags="-I$lame/include" \
-        --extra-ldflags="-L$lame/lib -static-libgcc"
+        --enable-gpl --enable-version3 --enable-libx264 --enable-libopencore-amrnb \
+        --extra-cflags="-I$lame/include -I$amr/include" --extra-ldflags="-L$lame/lib -L$amr/lib -static-libgcc"
     unset IFS
     make -j"$jobs"
     make install
-    install -D -m 644 -t "$prefix/share/licences/ffmpeg" LICENSE.md COPYING.GPLv2 COPYING.LGPLv2.1
+    install -D -m 644 -t "$prefix/share/licences/ffmpeg" LICENSE.md COPYING.GPLv2 COPYING.GPLv3 COPYING.LGPLv2.1 COPYING.LGPLv3
 }

@@ -74,40 +74,90 @@ MediaType MajorTypeOnly(const GUID& major) {
     return MediaType(type);
 }
 
-// RGB in DirectShow: 32 and 24 bits, rows from the bottom up.
-struct RgbFormat {
+// The subtype of a four-character code.
+constexpr GUID SubtypeOf(DWORD code) {
+    return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+}
+
+// The picture formats that our source offers, as DirectShow names them. RGB rows are whole words and may run either
+// way; YUV rows always run from the top, its planes one after the other.
+struct VideoSubtype {
     PixelFormat pixels;
     GUID subtype;
     WORD bits;
+    DWORD compression;
 };
-const RgbFormat RgbFormats[] = {{PixelFormat::Bgra32, MEDIASUBTYPE_RGB32, 32},
-                                {PixelFormat::Bgr24, MEDIASUBTYPE_RGB24, 24}};
+const VideoSubtype VideoSubtypes[] = {
+    {PixelFormat::Bgra32, MEDIASUBTYPE_RGB32, 32, BI_RGB},
+    {PixelFormat::Bgr24, MEDIASUBTYPE_RGB24, 24, BI_RGB},
+    {PixelFormat::Rgb565, MEDIASUBTYPE_RGB565, 16, BI_BITFIELDS},
+    {PixelFormat::Argb1555, MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS},
+    {PixelFormat::Yuy2, MEDIASUBTYPE_YUY2, 16, mmioFOURCC('Y', 'U', 'Y', '2')},
+    {PixelFormat::Yuv420, MEDIASUBTYPE_IYUV, 12, mmioFOURCC('I', 'Y', 'U', 'V')},
+    // The same planes under their other name, known when a peer proposes it.
+    {PixelFormat::Yuv420, SubtypeOf(mmioFOURCC('I', '4', '2', '0')), 12, mmioFOURCC('I', '4', '2', '0')},
+};
 
-uint32_t RgbImageBytes(int32_t width, int32_t height, WORD bits) {
-    return uint32_t((width * bits / 8 + 3) / 4 * 4) * uint32_t(height);
+const VideoSubtype* SubtypeFor(PixelFormat pixels) {
+    for (const VideoSubtype& row : VideoSubtypes) {
+        if (row.pixels == pixels) return &row;
+    }
+    return nullptr;
 }
 
-MediaType BuildVideoMediaType(const RgbFormat& format, int32_t width, int32_t height, double frameRate) {
-    VIDEOINFOHEADER info{};
+const VideoSubtype* SubtypeFor(const GUID& subtype) {
+    for (const VideoSubtype& row : VideoSubtypes) {
+        if (row.subtype == subtype) return &row;
+    }
+    return nullptr;
+}
+
+bool IsYuv(const VideoSubtype& format) {
+    return format.compression != BI_RGB && format.compression != BI_BITFIELDS;
+}
+
+uint32_t RowBytes(const VideoSubtype& format, int32_t width) {
+    if (format.bits == 12) return uint32_t(width);  // The luma plane's.
+    return uint32_t((width * format.bits / 8 + 3) / 4 * 4);
+}
+
+uint32_t ImageBytes(const VideoSubtype& format, int32_t width, int32_t height) {
+    if (format.bits == 12) return uint32_t(width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2));
+    return RowBytes(format, width) * uint32_t(height);
+}
+
+MediaType BuildVideoMediaType(const VideoSubtype& format, int32_t width, int32_t height, double frameRate,
+                              bool bottomUp) {
+    // The three colour masks follow the header of a BI_BITFIELDS format.
+    struct {
+        VIDEOINFOHEADER info;
+        DWORD masks[3];
+    } block{};
+    VIDEOINFOHEADER& info = block.info;
     info.rcSource = info.rcTarget = {0, 0, width, height};
-    const uint32_t bytes = RgbImageBytes(width, height, format.bits);
+    const uint32_t bytes = ImageBytes(format, width, height);
     info.dwBitRate = DWORD(double(bytes) * frameRate) * 8;
     info.AvgTimePerFrame = frameRate > 0 ? REFERENCE_TIME(std::llround(10'000'000 / frameRate)) : 0;
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biHeight = bottomUp || IsYuv(format) ? height : -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = format.bits;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biCompression = format.compression;
     info.bmiHeader.biSizeImage = bytes;
+    if (format.pixels == PixelFormat::Rgb565) {
+        block.masks[0] = 0xF800, block.masks[1] = 0x07E0, block.masks[2] = 0x001F;
+    } else if (format.pixels == PixelFormat::Argb1555) {
+        block.masks[0] = 0x7C00, block.masks[1] = 0x03E0, block.masks[2] = 0x001F;
+    }
     AM_MEDIA_TYPE type{};
     type.majortype = MEDIATYPE_Video;
     type.subtype = format.subtype;
     type.bFixedSizeSamples = TRUE;
     type.lSampleSize = bytes;
     type.formattype = FORMAT_VideoInfo;
-    type.cbFormat = sizeof info;
-    type.pbFormat = reinterpret_cast<BYTE*>(&info);
+    type.cbFormat = format.compression == BI_BITFIELDS ? sizeof block : sizeof info;
+    type.pbFormat = reinterpret_cast<BYTE*>(&block);
     return MediaType(type);
 }
 
@@ -386,44 +436,81 @@ void SourcePin::EndStream() {
 }
 
 VideoSourceFilter::VideoSourceFilter(const VideoFormat& format) : format_(format) {
-    // Frames come as Bgra32 unless the connection asks for 24 bits.
-    format_.image = ImageInfo(PixelFormat::Bgra32, format.image.width, format.image.height);
+    // The asked format when we can offer it, else Bgra32; the connection may choose another.
+    asked_ = SubtypeFor(format.image.format) ? format.image.format : PixelFormat::Bgra32;
+    format_.image = ImageInfo(asked_, format.image.width, format.image.height);
 }
 
 std::vector<MediaType> VideoSourceFilter::OutputPin::OfferedTypes() {
+    // The asked format first, then the others that we can make (YUV only when YUV was asked, since converting RGB
+    // to it loses colour); first with rows from the top, then from the bottom.
+    constexpr PixelFormat RgbFirst[] = {PixelFormat::Bgra32, PixelFormat::Bgr24, PixelFormat::Argb1555,
+                                        PixelFormat::Rgb565};
+    constexpr PixelFormat YuvFirst[] = {PixelFormat::Yuy2,  PixelFormat::Yuv420,   PixelFormat::Bgra32,
+                                        PixelFormat::Bgr24, PixelFormat::Argb1555, PixelFormat::Rgb565};
+    const PixelFormat asked = owner_.asked_;
+    const bool yuv = asked == PixelFormat::Yuy2 || asked == PixelFormat::Yuv420;
+    std::vector<PixelFormat> order = {asked};
+    for (const PixelFormat pixels :
+         yuv ? std::span<const PixelFormat>(YuvFirst) : std::span<const PixelFormat>(RgbFirst)) {
+        if (pixels != asked) order.push_back(pixels);
+    }
     std::vector<MediaType> types;
-    for (const RgbFormat& rgb : RgbFormats) {
-        types.push_back(BuildVideoMediaType(rgb, owner_.format_.image.width, owner_.format_.image.height,
-                                            owner_.format_.frameRate));
+    const ImageInfo& image = owner_.format_.image;
+    for (const bool bottomUp : {false, true}) {
+        for (const PixelFormat pixels : order) {
+            const VideoSubtype* format = SubtypeFor(pixels);
+            // YUV has one orientation only.
+            if (format && !(bottomUp && IsYuv(*format)))
+                types.push_back(
+                    BuildVideoMediaType(*format, image.width, image.height, owner_.format_.frameRate, bottomUp));
+        }
     }
     return types;
 }
 
 size_t VideoSourceFilter::OutputPin::SampleBytes() const {
-    return RgbImageBytes(owner_.format_.image.width, owner_.format_.image.height, 32);
+    return ImageBytes(*SubtypeFor(PixelFormat::Bgra32), owner_.format_.image.width, owner_.format_.image.height);
+}
+
+PixelFormat VideoSourceFilter::ConnectedFormat() const {
+    const VideoSubtype* format = SubtypeFor(pin_.Connection().Get().subtype);
+    return format && pin_.Connection().BitmapHeader() ? format->pixels : PixelFormat::None;
 }
 
 int VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
     const BITMAPINFOHEADER* header = pin_.Connection().BitmapHeader();
-    if (!header || !frame.image.IsValid() || frame.image.Width() != header->biWidth) return 2;
-    const PixelFormat pixels = header->biBitCount == 24 ? PixelFormat::Bgr24 : PixelFormat::Bgra32;
+    const VideoSubtype* format = SubtypeFor(pin_.Connection().Get().subtype);
+    if (!header || !format || !frame.image.IsValid() || frame.image.Width() != header->biWidth) return 2;
     const int32_t width = header->biWidth, height = std::abs(header->biHeight);
     if (frame.image.Height() != height) return 2;
     // One frame for each tick of the frame rate; a later frame within the same tick is left out.
     const int64_t index = std::llround(double(frame.timeMs) * format_.frameRate / 1000.0);
     if (index < nextFrame_) return 0;
-    const RasterImage converted = frame.image.Format() == pixels ? RasterImage() : ConvertedImage(frame.image, pixels);
-    const RasterImage& image = frame.image.Format() == pixels ? frame.image : converted;
+    const bool same = frame.image.Format() == format->pixels;
+    const RasterImage converted = same ? RasterImage() : ConvertedImage(frame.image, format->pixels);
+    const RasterImage& image = same ? frame.image : converted;
     if (!image.IsValid()) return 2;
-    const size_t row = RgbImageBytes(width, 1, header->biBitCount);
-    const size_t bytes = row * size_t(height);
-    const bool bottomUp = header->biHeight > 0;
+    const size_t bytes = ImageBytes(*format, width, height);
+    const bool bottomUp = !IsYuv(*format) && header->biHeight > 0;
+    const auto copyPlane = [](uint8_t* target, size_t stride, const ConstPlane& plane, size_t rowBytes, int32_t rows,
+                              bool flipped) {
+        for (int32_t y = 0; y < rows; ++y)
+            std::memcpy(target + stride * size_t(flipped ? rows - 1 - y : y), plane.Row(y), rowBytes);
+    };
     const int result = pin_.Deliver(
         [&](uint8_t* data, size_t size) -> size_t {
             if (size < bytes) return 0;
-            for (int32_t y = 0; y < height; ++y) {
-                std::memcpy(data + row * size_t(bottomUp ? height - 1 - y : y), image.Row(y),
-                            size_t(width) * header->biBitCount / 8);
+            if (format->pixels == PixelFormat::Yuv420) {
+                const int32_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+                uint8_t* u = data + size_t(width) * size_t(height);
+                uint8_t* v = u + size_t(chromaWidth) * size_t(chromaHeight);
+                copyPlane(data, size_t(width), image.GetPlane(PlaneId::Main), size_t(width), height, false);
+                copyPlane(u, size_t(chromaWidth), image.GetPlane(PlaneId::U), size_t(chromaWidth), chromaHeight, false);
+                copyPlane(v, size_t(chromaWidth), image.GetPlane(PlaneId::V), size_t(chromaWidth), chromaHeight, false);
+            } else {
+                copyPlane(data, RowBytes(*format, width), image.GetPlane(PlaneId::Main),
+                          size_t(width) * format->bits / 8, height, bottomUp);
             }
             return bytes;
         },
@@ -539,6 +626,27 @@ HRESULT AviSinkFilter::InputPin::ReceiveConnection(IPin* connector, const AM_MED
 HRESULT AviSinkFilter::InputPin::Disconnect() {
     connection_.Clear();
     peer_.reset();
+    return S_OK;
+}
+
+HRESULT AviSinkFilter::InputPin::GetAllocator(IMemAllocator** allocator) {
+    if (!allocator) return E_POINTER;
+    *allocator = nullptr;
+    if (!peer_) return VFW_E_NO_ALLOCATOR;
+    PIN_INFO pin{};
+    if (FAILED(peer_->QueryPinInfo(&pin)) || !pin.pFilter) return VFW_E_NO_ALLOCATOR;
+    const ComPtr<IBaseFilter> upstream = ComPtr<IBaseFilter>::Adopt(pin.pFilter);
+    FILTER_INFO info{};
+    if (FAILED(upstream->QueryFilterInfo(&info))) return VFW_E_NO_ALLOCATOR;
+    if (info.pGraph) info.pGraph->Release();
+    info.achName[127] = 0;
+    // Named exactly, as they name themselves: these decoders hand out blocks larger than their own buffers.
+    const std::wstring_view name = info.achName;
+    if (name != L"ffdshow Audio Decoder" && name != L"LAV Audio Decoder") return VFW_E_NO_ALLOCATOR;
+    ComPtr<IMemAllocator> made = ComPtr<IMemAllocator>::Create(CLSID_MemoryAllocator);
+    ALLOCATOR_PROPERTIES wanted{1, 768'000, 1, 0}, actual{};
+    if (!made || FAILED(made->SetProperties(&wanted, &actual))) return VFW_E_NO_ALLOCATOR;
+    *allocator = made.release();
     return S_OK;
 }
 

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "vesk/core/com.h"
@@ -146,8 +148,10 @@ class VideoSourceFilter final : public FilterBase {
 public:
     explicit VideoSourceFilter(const VideoFormat& format);
 
-    /// The format in which frames must arrive: the connected one.
+    /// The format of the requested size and rate, in the pixel format asked for or Bgra32.
     const VideoFormat& Format() const { return format_; }
+    /// The pixel format of the connection: RGB of 32, 24 or 16 bits, YUY2 or planar 4:2:0. None before it.
+    PixelFormat ConnectedFormat() const;
     SourcePin& Pin() { return pin_; }
     /// 0 delivered or skipped, 1 refused downstream, 2 no sample or a bad frame.
     int DeliverFrame(const VideoFrame& frame);
@@ -167,6 +171,7 @@ private:
     };
 
     VideoFormat format_;
+    PixelFormat asked_ = PixelFormat::Bgra32;
     OutputPin pin_{*this};
     int64_t nextFrame_ = 0;
 };
@@ -211,6 +216,14 @@ private:
     OutputPin pin_{*this};
     int64_t bytesDelivered_ = 0;
 };
+
+/// Where the saved settings of a compressor filter lie: the user's data folder, the filter's name, ".cfg". The file
+/// holds the compressor's four-character code, the size of its state and the state, little-endian. Nothing when
+/// the filter has no usable name.
+std::optional<WideString> CompressorStatePath(IBaseFilter& compressor);
+/// Gives the compressor the state saved for it, when the file was saved by a compressor of the same code. True
+/// when the compressor took it; otherwise it keeps its defaults.
+bool ApplySavedCompressorState(IBaseFilter& compressor);
 
 /// The last filter: two input pins, for the compressed pictures and the sound, whose samples go to the AVI writer.
 /// Running begins the file with the connected streams; stopping completes it.
@@ -257,7 +270,9 @@ private:
         HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
         HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
-        HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
+        /// Our allocator only for the two audio decoders that need a large buffer from the sink; every other
+        /// upstream filter uses its own.
+        HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override;
         HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
         HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override;

@@ -2,6 +2,12 @@
 
 #include "vesk/video/directshow/directshow_filters.h"
 
+#include <cstring>
+
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
+#include "vesk/core/path.h"
+
 namespace vesk {
 
 namespace {
@@ -59,7 +65,89 @@ ComPtr<IBaseFilter> CreateFilterByDisplayName(const WideString& name) {
     return filter;
 }
 
+// The compressor interface passes pointers as 32-bit values, so what it points at must lie in the low 2 GiB.
+class LowBuffer {
+public:
+    explicit LowBuffer(size_t size) {
+        void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        // Where the system placed it higher, one of the first free places below 2 GiB.
+        for (uintptr_t hint = 0x1000'0000; block && !Fits(block) && hint < 0x8000'0000; hint += 0x100'0000) {
+            VirtualFree(block, 0, MEM_RELEASE);
+            block = VirtualAlloc(reinterpret_cast<void*>(hint), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        }
+        data_ = block && Fits(block) ? static_cast<uint8_t*>(block) : nullptr;
+        if (block && !data_) VirtualFree(block, 0, MEM_RELEASE);
+    }
+    LowBuffer(const LowBuffer&) = delete;
+    LowBuffer& operator=(const LowBuffer&) = delete;
+    ~LowBuffer() {
+        if (data_) VirtualFree(data_, 0, MEM_RELEASE);
+    }
+
+    uint8_t* Data() const { return data_; }
+    LONG Address() const { return LONG(reinterpret_cast<uintptr_t>(data_)); }
+
+private:
+    static bool Fits(const void* block) { return reinterpret_cast<uintptr_t>(block) < 0x8000'0000; }
+    uint8_t* data_ = nullptr;
+};
+
+constexpr int CompressorGetInfo = 0x5002;   // ICM_GETINFO
+constexpr int CompressorSetState = 0x5001;  // ICM_SETSTATE
+// The size of a compressor's description, and the most state that we give one.
+constexpr size_t CompressorInfoBytes = 568;
+constexpr uint32_t MaxCompressorState = 1u << 20;
+
+uint32_t ReadLe32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// The compressor's four-character code, as its description gives it; 0 when it gives none.
+uint32_t CompressorFourcc(IAMVfwCompressDialogs& dialogs) {
+    const LowBuffer info(CompressorInfoBytes);
+    if (!info.Data()) return 0;
+    std::memset(info.Data(), 0, CompressorInfoBytes);
+    if (FAILED(dialogs.SendDriverMessage(CompressorGetInfo, info.Address(), LONG(CompressorInfoBytes)))) return 0;
+    return ReadLe32(info.Data() + 8);  // fccHandler, after dwSize and fccType.
+}
+
+bool ReadWhole(HANDLE file, uint8_t* target, DWORD size) {
+    DWORD read = 0;
+    return ReadFile(file, target, size, &read, nullptr) && read == size;
+}
+
 }  // namespace
+
+std::optional<WideString> CompressorStatePath(IBaseFilter& compressor) {
+    FILTER_INFO info{};
+    if (FAILED(compressor.QueryFilterInfo(&info))) return std::nullopt;
+    if (info.pGraph) info.pGraph->Release();
+    info.achName[std::size(info.achName) - 1] = 0;
+    const std::optional<WideString> name = SanitizeFileName(info.achName);
+    if (!name) return std::nullopt;
+    return JoinPath(CreateUserDataFolder(), *name, L".cfg");
+}
+
+bool ApplySavedCompressorState(IBaseFilter& compressor) {
+    const std::optional<WideString> path = CompressorStatePath(compressor);
+    ComPtr<IAMVfwCompressDialogs> dialogs;
+    if (!path ||
+        FAILED(compressor.QueryInterface(IID_IAMVfwCompressDialogs, reinterpret_cast<void**>(dialogs.put()))) ||
+        !dialogs)
+        return false;
+    const uint32_t fourcc = CompressorFourcc(*dialogs);
+    const UniqueKernelHandle file = CreateFileRetrying(*path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 1000);
+    if (!file) return false;
+    uint8_t head[8];
+    if (!ReadWhole(file.get(), head, sizeof head) || ReadLe32(head) != fourcc) return false;
+    const uint32_t size = ReadLe32(head + 4);
+    if (size == 0 || size > MaxCompressorState) return false;
+    const LowBuffer state(size);
+    if (!state.Data() || !ReadWhole(file.get(), state.Data(), size)) return false;
+    const HRESULT set = dialogs->SetState(state.Data(), int(size));
+    const HRESULT sent = dialogs->SendDriverMessage(CompressorSetState, state.Address(), LONG(size));
+    return set == S_OK || sent == S_OK;
+}
 
 struct DirectShowGraphWriter::Graph {
     WideString path;
@@ -106,6 +194,8 @@ struct DirectShowGraphWriter::Graph {
     bool ConnectCompressor() {
         compressor = CreateFilterByDisplayName(compressorName);
         if (!compressor || FAILED(builder->AddFilter(compressor.get(), L"Compressor"))) return false;
+        // Without a saved state, or with one of another compressor, it keeps its defaults.
+        (void)ApplySavedCompressorState(*compressor);
         const ComPtr<IPin> source = FindFreePin(*videoFilter, PINDIR_OUTPUT);
         const ComPtr<IPin> input = FindFreePin(*compressor, PINDIR_INPUT);
         if (!source || !input) return false;
@@ -284,8 +374,7 @@ FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format) {
     }
     VideoFormat connected = g.video->Format();
     if (const BITMAPINFOHEADER* header = g.video->Pin().Connection().BitmapHeader()) {
-        connected.image = ImageInfo(header->biBitCount == 24 ? PixelFormat::Bgr24 : PixelFormat::Bgra32,
-                                    header->biWidth, std::abs(header->biHeight));
+        connected.image = ImageInfo(g.video->ConnectedFormat(), header->biWidth, std::abs(header->biHeight));
     }
     return FrameSinkRef(new DirectShowFrameSink(graph_, connected));
 }

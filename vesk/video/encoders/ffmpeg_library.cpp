@@ -18,6 +18,8 @@ namespace {
 // The library's names of our codecs; the numbers differ between its versions, the names do not.
 const char* FfmpegCodecName(CodecId codec) {
     switch (codec) {
+        case CodecId::Mpeg1Video:
+            return "mpeg1video";
         case CodecId::Mpeg2Video:
             return "mpeg2video";
         case CodecId::H263:
@@ -26,12 +28,16 @@ const char* FfmpegCodecName(CodecId codec) {
             return "mpeg4";
         case CodecId::FlashVideo:
             return "flv1";
+        case CodecId::Dv:
+            return "dvvideo";
         case CodecId::HuffYuv:
             return "huffyuv";
         case CodecId::H264:
             return "h264";
         case CodecId::Theora:
             return "theora";
+        case CodecId::Amv:
+            return "amv";
         case CodecId::Vp8:
             return "vp8";
         case CodecId::Vp9:
@@ -40,6 +46,8 @@ const char* FfmpegCodecName(CodecId codec) {
             return "pcm_s16le";
         case CodecId::PcmBluray:
             return "pcm_bluray";
+        case CodecId::AdpcmImaAmv:
+            return "adpcm_ima_amv";
         case CodecId::AmrNb:
             return "amr_nb";
         case CodecId::Mp2:

@@ -60,7 +60,8 @@ bool FfmpegMuxer::SetConfig(AVStream* stream, ByteSpan config) {
     return true;
 }
 
-int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config) {
+int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config,
+                                const FfmpegVideoStreamDetails& details) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
     if (!context_ || begun_ || streamCount_ == 2 || !id) return -1;
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
@@ -70,20 +71,20 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
     parameters.codec_id = static_cast<AVCodecID>(*id);
     parameters.width = format.image.width + format.image.width % 2;
     parameters.height = format.image.height + format.image.height % 2;
-    parameters.format = AV_PIX_FMT_YUV420P;
+    parameters.format = details.pixelFormat;
+    parameters.codec_tag = details.codecTag;
     parameters.sample_aspect_ratio = {std::max(format.image.aspectX, 1), std::max(format.image.aspectY, 1)};
     const double rate = format.frameRate > 0 ? format.frameRate : 30.0;
     const Rational frameRate = ApproximateRational(rate, 1'001'000);
     stream->avg_frame_rate = {frameRate.num, frameRate.den};
-    // The encoder's times are milliseconds.
-    stream->time_base = {1, 1000};
+    stream->time_base = {details.timeBase.num, details.timeBase.den};
     if (!SetConfig(stream, config)) return -1;
     streams_[streamCount_] = stream;
     return streamCount_++;
 }
 
 int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t kbps, int32_t frameSamples,
-                                ByteSpan config) {
+                                ByteSpan config, Rational timeBase) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
     if (!context_ || begun_ || streamCount_ == 2 || !id || sampleRate <= 0 || channels <= 0) return -1;
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
@@ -95,7 +96,8 @@ int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t chann
     parameters.ch_layout = Layout(channels);
     parameters.bit_rate = int64_t{kbps} * 1000;
     parameters.frame_size = frameSamples;
-    stream->time_base = {1, sampleRate};
+    stream->time_base =
+        timeBase.num > 0 && timeBase.den > 0 ? AVRational{timeBase.num, timeBase.den} : AVRational{1, sampleRate};
     if (!SetConfig(stream, config)) return -1;
     streams_[streamCount_] = stream;
     return streamCount_++;

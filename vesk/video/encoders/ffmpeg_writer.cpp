@@ -1,5 +1,8 @@
 #include "vesk/video/ffmpeg_writer.h"
 
+#include <windows.h>
+#include <mmsystem.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -140,6 +144,32 @@ bool IsSquarePixelContainer(const char* name) {
     return container == "flv" || container == "avi" || container == "amv";
 }
 
+// The pixel shape that shows width x height at the display shape; square when a term would not fit a byte.
+std::pair<int32_t, int32_t> PixelAspectFor(int32_t width, int32_t height, int32_t displayX, int32_t displayY) {
+    int64_t x = int64_t{displayX} * height, y = int64_t{displayY} * width;
+    const int64_t divisor = std::gcd(x, y);
+    if (divisor > 0) {
+        x /= divisor;
+        y /= divisor;
+    }
+    if (x == y || x > 255 || y > 255) return {1, 1};
+    return {int32_t(x), int32_t(y)};
+}
+
+// Muxers refuse a codec tag of another codec, so AVI gets the one that players look for.
+uint32_t AviCodecTag(CodecId codec, VideoOutputType type) {
+    switch (codec) {
+        case CodecId::H263:
+            return mmioFOURCC('H', '2', '6', '3');
+        case CodecId::HuffYuv:
+            return mmioFOURCC('H', 'F', 'Y', 'U');
+        case CodecId::H264:
+            return mmioFOURCC('H', '2', '6', '4');
+        default:
+            return type == VideoOutputType::Divx ? mmioFOURCC('D', 'I', 'V', 'X') : mmioFOURCC('X', 'V', 'I', 'D');
+    }
+}
+
 const Rational MpegFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
                                    {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
@@ -166,6 +196,110 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSession(const SessionCodecs& codecs) {
     if (codecs.type == VideoOutputType::M2ts) {
         choice.sampleRate = 48000;
         choice.channels = 2;
+    }
+    return choice;
+}
+
+namespace {
+
+// Quality mode for a level of the codec's scale, with its value as the encoder takes it.
+void ChooseQuality(FfmpegCodecChoice& choice, const EncodingQuality& quality) {
+    choice.qualityMode = quality.qualityMode;
+    choice.quality = QualityValue(quality.level, choice.video);
+    choice.videoKbps = choice.maxKbps = quality.kbps;
+}
+
+}  // namespace
+
+bool IsFfmpegWriterOutput(const VideoOutputSettings& settings) {
+    switch (settings.type) {
+        case VideoOutputType::Avi:
+            return settings.avi.route == 0 && (settings.avi.pipelineCodec == 0 || settings.avi.pipelineCodec == 1);
+        case VideoOutputType::Mpg:
+        case VideoOutputType::ThreeGp:
+        case VideoOutputType::Dv:
+        case VideoOutputType::Divx:
+        case VideoOutputType::Xvid:
+        case VideoOutputType::Amv:
+            return true;
+        default:
+            return false;
+    }
+}
+
+FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& settings) {
+    FfmpegCodecChoice choice;
+    choice.type = settings.type;
+    const SessionCodecs described = DescribeOutputCodecs(settings);
+    choice.video = described.video;
+    choice.audio = described.audio;
+    switch (settings.type) {
+        case VideoOutputType::Avi: {
+            const VideoOutputSettings::Avi& avi = settings.avi;
+            ChooseQuality(choice, choice.video == CodecId::H264 ? avi.h264 : avi.mpeg4);
+            if (choice.quality == -1) choice.qualityMode = false;  // HuffYUV is lossless: it has no scale.
+            choice.audioKbps = avi.audioKbps;
+            choice.sampleRate = avi.sampleRate;
+            choice.channels = avi.channels;
+            break;
+        }
+        case VideoOutputType::Mpg:
+            choice.videoKbps = settings.mpg.kbps;
+            choice.maxKbps = settings.mpg.maxKbps;
+            choice.audioKbps = settings.mpg.audioKbps;
+            choice.sampleRate = settings.mpg.sampleRate;
+            choice.channels = 2;
+            break;
+        case VideoOutputType::ThreeGp: {
+            const VideoOutputSettings::ThreeGp& phone = settings.threeGp;
+            choice.audioKbps = phone.audioBitRate;
+            if (choice.video == CodecId::H263) {
+                choice.forcedWidth = phone.h263Width;
+                choice.forcedHeight = phone.h263Height;
+                if (phone.h263BitRate) {
+                    choice.videoKbps = phone.h263Kbps;
+                    choice.maxKbps = phone.h263MaxKbps;
+                } else {
+                    choice.bitRateFromQuality = true;
+                    choice.quality = 3;
+                }
+            } else {
+                ChooseQuality(choice, phone.mpeg4);
+                if (choice.quality == -1) choice.qualityMode = false;
+            }
+            break;
+        }
+        case VideoOutputType::Dv:
+            choice.sampleRate = 48'000;
+            choice.channels = 2;
+            choice.pal = settings.dv.pal;
+            choice.wide = settings.dv.wide;
+            choice.forcedWidth = 720;
+            choice.forcedHeight = settings.dv.pal ? 576 : 480;
+            break;
+        case VideoOutputType::Divx:
+        case VideoOutputType::Xvid:
+            choice.preset = PlayerPresetOf(settings);
+            if (choice.preset) {
+                choice.videoKbps = choice.preset->kbps;
+                choice.maxKbps = choice.preset->maxKbps;
+            } else {
+                choice.videoKbps = choice.maxKbps = 4000;
+            }
+            choice.audioKbps = (settings.type == VideoOutputType::Divx ? settings.divx : settings.xvid).audioKbps;
+            break;
+        case VideoOutputType::Amv:
+            choice.qualityMode = true;
+            choice.quality = 4;
+            choice.forcedWidth = settings.amv.width;
+            choice.forcedHeight = settings.amv.height;
+            choice.frameRate = settings.amv.frameRate;
+            choice.sampleRate = 22'050;
+            choice.channels = 1;
+            choice.audioKbps = 64;
+            break;
+        default:
+            break;
     }
     return choice;
 }
@@ -217,7 +351,7 @@ Rational FfmpegTimeBaseFor(double frameRate, CodecId codec, std::span<const Rati
     const double rate = frameRate > 0 ? frameRate : 30.0;
     Rational timeBase = ApproximateRational(1.0 / rate, 1'001'000);
     if (codec == CodecId::Mpeg4 && timeBase.den > 65535) timeBase = ApproximateRational(1.0 / rate, 65535);
-    if (codec == CodecId::Mpeg2Video) rates = MpegFrameRates;
+    if (codec == CodecId::Mpeg1Video || codec == CodecId::Mpeg2Video) rates = MpegFrameRates;
     if (!rates.empty()) {
         const Rational* chosen = nullptr;
         double best = 0, previous = 0;
@@ -294,8 +428,9 @@ EncodedPacket ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
 // Sound through one of the library's encoders, in whole frames of the encoder's size; packet times count samples.
 class FfmpegAudioEncoder final : public AudioEncoder {
 public:
+    /// `blockSamples`: samples in each frame, for the encoders that let it be chosen; 0 for their default.
     FfmpegAudioEncoder(const CodecEntries& entries, const AVCodec& codec, int32_t sampleRate, int32_t channels,
-                       int64_t bitRate, bool globalHeader)
+                       int64_t bitRate, bool globalHeader, int32_t blockSamples)
         : entries_(entries), sampleRate_(sampleRate), channels_(channels) {
         context_ = entries_.allocContext(&codec);
         packet_ = entries_.allocPacket();
@@ -308,7 +443,11 @@ public:
         context_->time_base = {1, sampleRate};
         context_->sample_fmt = ChooseSampleFormat(codec);
         if (globalHeader) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (entries_.open(context_, &codec, nullptr) < 0) return;
+        AVDictionary* options = nullptr;
+        if (blockSamples > 0) entries_.dictSet(&options, "block_size", std::to_string(blockSamples).c_str(), 0);
+        const int opened = entries_.open(context_, &codec, &options);
+        entries_.dictFree(&options);
+        if (opened < 0) return;
         const AVSampleFormat packed = PackedOf(context_->sample_fmt);
         if (packed < AV_SAMPLE_FMT_U8 || packed > AV_SAMPLE_FMT_FLT) return;
         format_ = static_cast<EncoderSampleFormat>(packed);
@@ -356,13 +495,13 @@ public:
 
     bool GetPacket(EncodedPacket& packet) override {
         if (!working_) return false;
-        const int result = entries_.receivePacket(context_, packet_);
-        if (result < 0) {
-            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) working_ = false;
+        if (ready_.empty() && !Collect()) {
+            working_ = false;
             return false;
         }
-        packet = ToEncodedPacket(*packet_, {1, sampleRate_});
-        entries_.unrefPacket(packet_);
+        if (ready_.empty()) return false;
+        packet = std::move(ready_.front());
+        ready_.pop_front();
         return !packet.data.empty();
     }
 
@@ -405,7 +544,18 @@ private:
         }
         frame_->pts = samplesSent_;
         samplesSent_ += frames;
-        return entries_.sendFrame(context_, frame_) >= 0;
+        return entries_.sendFrame(context_, frame_) >= 0 && Collect();
+    }
+
+    // Takes what the encoder has ready: it holds one packet at most, and refuses further frames until that is taken.
+    bool Collect() {
+        for (;;) {
+            const int result = entries_.receivePacket(context_, packet_);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+            if (result < 0) return false;
+            ready_.push_back(ToEncodedPacket(*packet_, {1, sampleRate_}));
+            entries_.unrefPacket(packet_);
+        }
     }
 
     const CodecEntries& entries_;
@@ -423,6 +573,7 @@ private:
     bool flushed_ = false;
     bool working_ = false;
     ByteBuffer config_;
+    std::deque<EncodedPacket> ready_;
 };
 
 }  // namespace
@@ -451,6 +602,7 @@ struct FfmpegWriter::State {
     VideoFormat sinkFormat;
     int videoStream = -1;
     int64_t lastPts = INT64_MIN;
+    int frameQuality = 0;  // Lambda of a fixed quantiser; 0 for rate control.
     bool firstFrameHandled = false;
 
     // The sound.
@@ -567,6 +719,7 @@ struct FfmpegWriter::State {
         AVFrame* frame = PictureOf(image);
         if (!frame) return false;
         frame->pts = pts;
+        frame->quality = frameQuality;
         lastPts = pts;
         if (entries->sendFrame(video, frame) < 0) return false;
         return DrainVideo();
@@ -672,8 +825,14 @@ FfmpegWriter::~FfmpegWriter() = default;
 bool FfmpegWriter::OpenFormat(const WideString& path) {
     State& s = *state_;
     if (!s.entries || s.muxer || s.finished || path.empty() || path.size() > MAX_PATH - 1) return false;
-    const ByteString name = WideToUtf8(path);
-    const AVOutputFormat* format = s.entries->guessFormat(nullptr, name.c_str(), nullptr);
+    const FfmpegCodecChoice& choice = s.choice;
+    const bool playerProfile = choice.type == VideoOutputType::Divx || choice.type == VideoOutputType::Xvid;
+    // DivX and Xvid are AVI files by another name.
+    const ByteString name = playerProfile ? ByteString("film.avi") : WideToUtf8(path);
+    const char* shortName = choice.video == CodecId::Mpeg1Video   ? "mpeg"
+                            : choice.video == CodecId::Mpeg2Video ? "dvd"
+                                                                  : nullptr;
+    const AVOutputFormat* format = s.entries->guessFormat(shortName, name.c_str(), nullptr);
     if (!format || !format->name) return false;
     s.container = format->name;
     s.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
@@ -695,11 +854,26 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     if (!codec) return FrameSinkRef();
 
     const FfmpegCodecChoice& choice = s.choice;
-    s.geometry = FfmpegGeometryFor(format, choice.video, s.container.c_str(), choice.forcedWidth, choice.forcedHeight);
+    const bool playerProfile = choice.type == VideoOutputType::Divx || choice.type == VideoOutputType::Xvid;
+    VideoFormat source = format;
+    if (choice.frameRate > 0) source.frameRate = choice.frameRate;
+    if (choice.video == CodecId::Dv) {
+        // DV has two pictures: PAL and NTSC, each of its size and rate, shown at 4:3 or 16:9.
+        const int32_t height = choice.pal ? 576 : 480;
+        source.image = ImageInfo(format.image.format, 720, height);
+        const auto [x, y] = PixelAspectFor(720, height, choice.wide ? 16 : 4, choice.wide ? 9 : 3);
+        source.image.SetAspectRatio(x, y);
+        source.frameRate = choice.pal ? 25.0 : 30000.0 / 1001.0;
+    }
+    const bool forced = choice.video != CodecId::Dv;
+    s.geometry = FfmpegGeometryFor(source, choice.video, s.container.c_str(), forced ? choice.forcedWidth : 0,
+                                   forced ? choice.forcedHeight : 0);
+    double sourceRate = source.frameRate > 0 ? source.frameRate : 30.0;
+    if (playerProfile && choice.preset) FitToPreset(*choice.preset, s.geometry.width, s.geometry.height, sourceRate);
     std::vector<Rational> rates;
     for (const AVRational* r = codec->supported_framerates; r && (r->num || r->den); ++r)
         rates.push_back({r->num, r->den});
-    s.geometry.timeBase = FfmpegTimeBaseFor(format.frameRate, choice.video, rates);
+    s.geometry.timeBase = FfmpegTimeBaseFor(sourceRate, choice.video, rates);
     const double frameRate = double(s.geometry.timeBase.den) / s.geometry.timeBase.num;
 
     AVCodecContext* c = s.video = s.entries->allocContext(codec);
@@ -716,37 +890,58 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     c->framerate = {s.geometry.timeBase.den, s.geometry.timeBase.num};
     c->gop_size = choice.video == CodecId::Mpeg4 ? 300 : 12;
     if (choice.video == CodecId::Mpeg2Video) c->max_b_frames = 2;
+    if (choice.video == CodecId::Mpeg1Video) c->mb_decision = FF_MB_DECISION_RD;
+    if (playerProfile) c->profile = FF_PROFILE_MPEG4_ADVANCED_SIMPLE;
 
+    int32_t videoKbps = choice.videoKbps, maxKbps = choice.maxKbps;
+    if (choice.bitRateFromQuality) {
+        if (const std::optional<StreamBitRate> rate =
+                BitRateFromQuality(choice.video, uint32_t(c->width) * uint32_t(c->height), frameRate, choice.quality)) {
+            videoKbps = rate->kbps;
+            maxKbps = rate->maxKbps;
+        }
+    }
     AVDictionary* options = nullptr;
-    if (choice.qualityMode) {
+    s.frameQuality = 0;
+    if (choice.qualityMode && !choice.bitRateFromQuality) {
         if (choice.video == CodecId::H264) {
             s.entries->dictSet(&options, "crf", std::to_string(choice.quality).c_str(), 0);
         } else if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
             c->qmin = 0;
             c->qmax = 63;
-            c->bit_rate = choice.video == CodecId::Vp8 ? int64_t{choice.maxKbps} * 1000 : 0;
+            c->bit_rate = choice.video == CodecId::Vp8 ? int64_t{maxKbps} * 1000 : 0;
             s.entries->dictSet(&options, "crf", std::to_string(choice.quality).c_str(), 0);
         } else {
+            // A fixed quantiser: the encoder takes it from each picture.
             c->flags |= AV_CODEC_FLAG_QSCALE;
-            c->global_quality = choice.quality * FF_QP2LAMBDA;
+            c->global_quality = s.frameQuality = choice.quality * FF_QP2LAMBDA;
         }
     } else {
-        c->bit_rate = int64_t{choice.videoKbps} * 1000;
-        const int64_t maximum = choice.maxKbps < choice.videoKbps ? 2 * c->bit_rate : int64_t{choice.maxKbps} * 1000;
+        c->bit_rate = int64_t{videoKbps} * 1000;
+        const int64_t maximum = maxKbps < videoKbps ? 2 * c->bit_rate : int64_t{maxKbps} * 1000;
         c->rc_min_rate = 0;
         c->rc_max_rate = maximum;
-        c->rc_buffer_size = std::max(int(c->bit_rate * 7 / 10), int(c->bit_rate / frameRate));
+        if (playerProfile && choice.preset) {
+            c->rc_buffer_size = choice.preset->bufferKbits * 1000;
+            // No more in a second than the player's buffer takes in one tick.
+            c->bit_rate = std::min<int64_t>(
+                c->bit_rate, int64_t(c->rc_buffer_size) * s.geometry.timeBase.den / s.geometry.timeBase.num);
+        } else {
+            c->rc_buffer_size = std::max(int(c->bit_rate * 7 / 10), int(c->bit_rate / frameRate));
+        }
         c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
         c->bit_rate_tolerance = int(std::max<int64_t>(maximum, int64_t(c->bit_rate / frameRate)));
         if (choice.video == CodecId::HuffYuv) c->rc_buffer_size = c->width * c->height * 4;
     }
 
-    // The encoder's own format, or that of the pictures where it takes it.
+    // The encoder's own format, or that of the pictures where it takes it. DV's size decides its sampling.
     const AVPixelFormat wanted = FfmpegPixelFormatOf(format.image.format);
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    const bool ownFormat = choice.video == CodecId::Mpeg2Video || choice.video == CodecId::Dv;
     for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f) {
-        if (*f == wanted && choice.video != CodecId::Mpeg2Video) c->pix_fmt = wanted;
+        if (*f == wanted && !ownFormat) c->pix_fmt = wanted;
     }
+    if (choice.video == CodecId::Dv) c->pix_fmt = choice.pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
     if (s.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int opened = s.entries->open(c, codec, &options);
     s.entries->dictFree(&options);
@@ -767,7 +962,11 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     s.sinkFormat = sinkFormat;
 
     const ByteSpan config(c->extradata, size_t(std::max(c->extradata_size, 0)));
-    s.videoStream = s.muxer->AddVideoStream(sinkFormat, choice.video, config);
+    FfmpegVideoStreamDetails details;
+    details.pixelFormat = c->pix_fmt;
+    details.timeBase = s.geometry.timeBase;
+    if (s.container == "avi") details.codecTag = AviCodecTag(choice.video, choice.type);
+    s.videoStream = s.muxer->AddVideoStream(sinkFormat, choice.video, config, details);
     if (s.videoStream < 0) return FrameSinkRef();
     return FrameSinkRef(new FfmpegFrameSink(state_, sinkFormat));
 }
@@ -785,6 +984,12 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     if (choice.channels > 0) count = choice.channels;
     int64_t bitsPerSecond = int64_t{kbps} * 1000;
     switch (choice.audio) {
+        case CodecId::AmrNb:
+            // Speech at one of its modes, which the settings name in bit/s.
+            rate = 8000;
+            count = 1;
+            bitsPerSecond = kbps;
+            break;
         case CodecId::Mp2:
             if (count == 1) bitsPerSecond = std::min<int64_t>(bitsPerSecond, 192000);
             break;
@@ -800,8 +1005,18 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
         default:
             break;
     }
-    // The configured rate is for stereo.
-    const int64_t streamBits = bitsPerSecond / 2 * count;
+    // The configured rate is for stereo; an AMR mode is the rate of its one channel.
+    const int64_t streamBits = choice.audio == CodecId::AmrNb ? bitsPerSecond : bitsPerSecond / 2 * count;
+    // AMV interleaves one block of sound with each picture.
+    Rational audioTimeBase{1, rate};
+    int32_t blockSamples = 0;
+    if (choice.audio == CodecId::AdpcmImaAmv) {
+        if (!s.video) return nullptr;
+        const Rational& frame = s.geometry.timeBase;
+        const int64_t microseconds = RescaleTime(1'000'000, {frame.num, frame.den}, {1, 1});
+        blockSamples = int32_t(RescaleTime(rate, {int32_t(microseconds), 1'000'000}, {1, 1}));
+        audioTimeBase = frame;
+    }
     const int32_t streamKbps = int32_t(streamBits / 1000);
 
     int32_t frameSamples = 0;
@@ -815,14 +1030,16 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
         const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(choice.audio);
         const AVCodec* codec = id ? s.entries->findEncoder(static_cast<AVCodecID>(*id)) : nullptr;
         if (!codec) return nullptr;
-        auto encoder =
-            std::make_unique<FfmpegAudioEncoder>(*s.entries, *codec, rate, count, streamBits, s.globalHeader);
+        auto encoder = std::make_unique<FfmpegAudioEncoder>(*s.entries, *codec, rate, count, streamBits, s.globalHeader,
+                                                            blockSamples);
         if (!encoder->IsWorking()) return nullptr;
         frameSamples = encoder->FrameSamples();
         s.audio = std::move(encoder);
     }
     const ByteBuffer config = s.audio->CodecConfig();
-    s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps, frameSamples, config);
+    // AMV's muxer checks its blocks against the pictures' clock only when it is not told their size.
+    s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps, blockSamples ? 0 : frameSamples,
+                                            config, audioTimeBase);
     if (s.audioStream < 0) {
         s.audio.reset();
         return nullptr;

@@ -49,6 +49,60 @@ VideoOutputSettings::VideoOutputSettings(VideoOutputType outputType) : type(outp
     }
 }
 
+namespace {
+
+constexpr std::array<PlayerPreset, 4> DivxPresets{{
+    {L"DivxMobile", L"Divx Mobile", 320, 240, 30.0, 600, 12'500, 640},
+    {L"DivxHomeTheater", L"DivX Home Theater", 720, 576, 25.0, 4000, 8000, 3080},
+    {L"DivxHD720p", L"DivX HD 720p", 1280, 720, 30.0, 8000, 32'000, 6144},
+    {L"DivxHD1080p", L"DivX HD 1080p", 1920, 1080, 30.0, 20'000, 36'000, 16'776},
+}};
+constexpr std::array<PlayerPreset, 4> XvidPresets{{
+    {L"XvidMobile", L"XviD Mobile", 352, 240, 30.0, 1334, 8000, 1048},
+    {L"XvidHome", L"XviD-Home", 720, 576, 25.0, 4854, 8000, 3145},
+    {L"XvidHD720", L"XviD HD 720", 1280, 720, 30.0, 9708, 16'000, 6291},
+    {L"XvidHD1080", L"XviD HD 1080", 1920, 1080, 30.0, 20'480, 36'000, 16'769},
+}};
+
+}  // namespace
+
+const PlayerPreset* DivxPreset(int32_t index) {
+    return index >= 0 && index < 4 ? &DivxPresets[size_t(index)] : nullptr;
+}
+
+const PlayerPreset* XvidPreset(int32_t index) {
+    return index >= 0 && index < 4 ? &XvidPresets[size_t(index)] : nullptr;
+}
+
+const PlayerPreset* PlayerPresetOf(const VideoOutputSettings& settings) {
+    if (settings.type == Divx) return DivxPreset(settings.divx.preset);
+    if (settings.type == Xvid) return XvidPreset(settings.xvid.preset);
+    return nullptr;
+}
+
+bool FitToPreset(const PlayerPreset& preset, int32_t& width, int32_t& height, double& frameRate) {
+    const int64_t w = width, h = height, maxW = preset.maxWidth, maxH = preset.maxHeight;
+    bool changed = false;
+    if (w > maxW || h > maxH) {
+        changed = true;
+        if (maxW * h == maxH * w) {
+            width = preset.maxWidth;
+            height = preset.maxHeight;
+        } else if (maxW * h < maxH * w) {
+            // Wider than the box: as wide as the box.
+            width = preset.maxWidth;
+            height = int32_t(maxW * h / w);
+            height += height % 2;
+        } else {
+            height = preset.maxHeight;
+            width = int32_t(maxH * w / h);
+            width += width % 2;
+        }
+    }
+    if (preset.frameRate > 0 && preset.frameRate <= frameRate) frameRate = preset.frameRate;
+    return changed;
+}
+
 VideoOutputType OutputTypeFromExtension(const WideString& path) {
     const size_t separator = path.find_last_of(L"\\/");
     const size_t dot = path.find_last_of(L'.');
@@ -127,12 +181,39 @@ SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
         codecs.ipod = settings.type == Mp4 ? settings.mp4.ipod : settings.type == M4v && settings.m4v.ipod;
     } else if (settings.type == Avi) {
         const VideoOutputSettings::Avi& avi = settings.avi;
-        codecs.video = avi.route == 0 && avi.pipelineCodec == 2 ? CodecId::H264 : CodecId::None;
+        constexpr std::array<CodecId, 3> PipelineCodecs{CodecId::Mpeg4, CodecId::HuffYuv, CodecId::H264};
+        const bool known = avi.route == 0 && avi.pipelineCodec >= 0 && avi.pipelineCodec < 3;
+        codecs.video = known ? PipelineCodecs[size_t(avi.pipelineCodec)] : CodecId::None;
         codecs.audio = CodecId::Mp3;
-        codecs.videoQuality = avi.h264;
+        codecs.videoQuality = codecs.video == CodecId::H264 ? avi.h264 : avi.mpeg4;
         codecs.audioKbps = avi.audioKbps;
         codecs.sampleRate = avi.sampleRate;
         codecs.channels = avi.channels;
+    } else if (settings.type == Mpg) {
+        codecs.video = settings.mpg.video;
+        codecs.audio = CodecId::Mp2;
+        codecs.videoQuality = {.qualityMode = false, .kbps = settings.mpg.kbps};
+        codecs.audioKbps = settings.mpg.audioKbps;
+        codecs.sampleRate = settings.mpg.sampleRate;
+        codecs.channels = 2;
+    } else if (settings.type == ThreeGp) {
+        codecs.video = settings.threeGp.video;
+        codecs.audio = settings.threeGp.audio;
+        codecs.videoQuality = settings.threeGp.mpeg4;
+    } else if (settings.type == Dv) {
+        codecs.video = CodecId::Dv;
+        codecs.audio = CodecId::PcmS16Le;
+        codecs.sampleRate = 48'000;
+        codecs.channels = 2;
+    } else if (settings.type == Divx || settings.type == Xvid) {
+        codecs.video = CodecId::Mpeg4;
+        codecs.audio = CodecId::Ac3;
+        codecs.audioKbps = (settings.type == Divx ? settings.divx : settings.xvid).audioKbps;
+    } else if (settings.type == Amv) {
+        codecs.video = CodecId::Amv;
+        codecs.audio = CodecId::AdpcmImaAmv;
+        codecs.sampleRate = 22'050;
+        codecs.channels = 1;
     } else if (settings.type == M2ts) {
         const VideoOutputSettings::M2ts& m2ts = settings.m2ts;
         codecs.video = m2ts.video;

@@ -10,6 +10,7 @@
 #include "vesk/video/animated_gif_writer.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/ffmpeg_writer.h"
 #include "vesk/video/frame_filters.h"
 #include "vesk/video/windows_media_writer.h"
 
@@ -189,7 +190,7 @@ bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSou
 
 bool HasVideoWriter(const VideoOutputSettings& settings) {
     return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv ||
-           EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
+           IsFfmpegWriterOutput(settings) || EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
 }
 
 WideString NoVideoWriterText(const WideString& path) {
@@ -321,6 +322,33 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
     return std::nullopt;
 }
 
+/// Opens FFmpeg's encoders and muxer on the path, for the outputs that only they write. Empty on success, else what
+/// the user is to be told.
+std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat& format, int sampleRate, int channels,
+                                           const WideString& path, const VideoOutputSettings& settings,
+                                           VideoWriter& writer) {
+    const bool withSound = sampleRate != 0 && channels != 0;
+    const FfmpegCodecChoice choice = FfmpegCodecChoice::FromSettings(settings);
+    if (!EnsureFfmpegComponent(task)) return FrameSinkErrorText(FrameStatus::ProcessingFailed);
+    // The library's AAC encoder stands in when ours cannot be had.
+    if (withSound && choice.audio == CodecId::Aac && !GetComponentPath(AacEncoderComponent))
+        (void)EnsureComponent(task, AacEncoderComponent);
+    FfmpegWriter ffmpeg(choice, &task);
+    if (!ffmpeg.OpenFormat(path)) return FrameSinkErrorText(FrameStatus::Failed);
+    FrameSinkRef sink = ffmpeg.AddVideoStream(format);
+    if (sink->IsFailed()) return FrameSinkErrorText(FrameStatus::Failed);
+    SoundWriterRef sound = NewNullSoundWriter();
+    if (withSound) {
+        sound = ffmpeg.AddAudioStream(sampleRate, channels);
+        if (!sound) return L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::Failed);
+    }
+    if (!ffmpeg.WriteHeader()) return FrameSinkErrorText(FrameStatus::Failed);
+    writer.sink = sink;
+    writer.sound = sound;
+    writer.takesSound = withSound;
+    return std::nullopt;
+}
+
 bool WantsSilentTrack(const VideoOutputSettings& settings) {
     return (settings.type == VideoOutputType::Mp4 && settings.mp4.psp) ||
            (settings.type == VideoOutputType::M4v && settings.m4v.psp);
@@ -354,6 +382,13 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
         if (!stored) {
             writer = VideoWriter();
             return false;
+        }
+        return true;
+    }
+    if (IsFfmpegWriterOutput(settings)) {
+        if (const auto error = OpenFfmpegWriter(task, format, sampleRate, channels, path, settings, writer)) {
+            writer = VideoWriter();
+            return Fail(task, *error);
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace vesk {
 
@@ -8,18 +9,22 @@ namespace vesk {
 /// otherwise.
 enum class CodecId : int32_t {
     None = 0,
+    Mpeg1Video = 1,
     Mpeg2Video = 2,
     H263 = 5,
     Rv20 = 7,
     Mpeg4 = 13,
     FlashVideo = 22,
+    Dv = 25,
     HuffYuv = 26,
     H264 = 28,
     Theora = 31,
+    Amv = 108,
     Vp8 = 141,
     Vp9 = 169,
     PcmS16Le = 0x10000,
     PcmBluray = 0x10018,
+    AdpcmImaAmv = 0x11013,
     AmrNb = 0x12000,
     Mp2 = 0x15000,
     Mp3 = 0x15001,
@@ -42,5 +47,14 @@ struct EncodingQuality {
 /// The encoder's quality value for a level (for H.264 the constant rate factor); -1 when the codec has no table. A
 /// level outside 0..4 counts as 3.
 int32_t QualityValue(int32_t level, CodecId codec);
+
+/// A video stream's bit rate and the most it may reach, in kbit/s.
+struct StreamBitRate {
+    int32_t kbps = 0;
+    int32_t maxKbps = 0;
+};
+/// The bit rate that gives a quality level for pictures of that many pixels at that rate, for the codecs that have no
+/// quality scale of their own (H.263, RealVideo 2, Flash video and VP8); none for the others.
+std::optional<StreamBitRate> BitRateFromQuality(CodecId codec, uint32_t pixels, double frameRate, int32_t level);
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesk/video/encoding_quality.h"
+#include "vesk/video/frame_timing.h"
 #include "vesk/video/muxer.h"
 #include "vesk/video/video_format.h"
 
@@ -9,6 +10,13 @@ struct AVIOContext;
 struct AVStream;
 
 namespace vesk {
+
+/// What a muxer may need to know of a video stream besides its format.
+struct FfmpegVideoStreamDetails {
+    int pixelFormat = 0;         ///< The library's number of the pictures' format; 0 is planar YUV 4:2:0.
+    Rational timeBase{1, 1000};  ///< Of the packets' times.
+    uint32_t codecTag = 0;       ///< Four characters, first in the lowest byte; 0: the container's own.
+};
 
 /// Hands the encoders' packets to FFmpeg's muxers, for the containers that our own writers do not write (Matroska
 /// among them). Every byte goes through the session's output stream. Video packets are H.264 in Annex B form with
@@ -20,9 +28,11 @@ public:
     ~FfmpegMuxer() override;
 
     /// The stream index, or -1.
-    int AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config);
+    int AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config,
+                       const FfmpegVideoStreamDetails& details = {});
+    /// `timeBase`: of the packets' times; {0, 0} for one sample.
     int AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t kbps, int32_t frameSamples,
-                       ByteSpan config);
+                       ByteSpan config, Rational timeBase = {0, 0});
 
     [[nodiscard]] bool Begin() override;
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;

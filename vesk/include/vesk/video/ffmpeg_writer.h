@@ -13,6 +13,7 @@
 #include "vesk/video/frame_sink.h"
 #include "vesk/video/frame_timing.h"
 #include "vesk/video/video_format.h"
+#include "vesk/video/video_output_settings.h"
 
 namespace vesk {
 
@@ -32,11 +33,24 @@ struct FfmpegCodecChoice {
     int32_t forcedWidth = 0;  ///< With forcedHeight, the size of every picture, with square pixels; 0: the source's.
     int32_t forcedHeight = 0;
     int32_t threads = 0;  ///< 0: one per processor.
+    /// The bit rates follow from the picture size, the frame rate and `quality` as a level.
+    bool bitRateFromQuality = false;
+    bool pal = false;       ///< DV: 720 x 576 at 25 frames a second; otherwise 720 x 480 at 29.97.
+    bool wide = false;      ///< DV: shown at 16:9; otherwise 4:3.
+    int32_t frameRate = 0;  ///< Frames a second that the output always has; 0: the source's.
+    /// DivX and Xvid: the player profile whose size, rate and buffer bound the stream.
+    const PlayerPreset* preset = nullptr;
 
     /// The choice for the outputs that our session settings describe: quality mode where the codec has a quality
     /// table, else the bit rate.
     static FfmpegCodecChoice FromSession(const SessionCodecs& codecs);
+    /// The choice for the outputs that only FFmpeg's encoders write, from their section of the settings.
+    static FfmpegCodecChoice FromSettings(const VideoOutputSettings& settings);
 };
+
+/// True when the output is written by FfmpegWriter from its own section of the settings: MPEG program streams, 3GP,
+/// DV, DivX, Xvid, AMV, and AVI with MPEG-4 part 2 or HuffYUV.
+bool IsFfmpegWriterOutput(const VideoOutputSettings& settings);
 
 /// How the pictures of a film are stored: the coded size, the pixel shape and the clock of the encoder.
 struct FfmpegPictureGeometry {

@@ -29,12 +29,47 @@ struct VideoOutputSettings {
         uint8_t maxChannels = 2;  ///< When the source's channels are not kept.
     };
     struct Avi {
-        int32_t route = 0;          ///< 0: our encoders.
-        int32_t pipelineCodec = 2;  ///< 2: H.264.
+        int32_t route = 0;          ///< 0: our encoders, 1: a DirectShow compressor, 2: the DV encoder.
+        int32_t pipelineCodec = 2;  ///< With our encoders: 0 MPEG-4 part 2, 1 HuffYUV, 2 H.264.
         EncodingQuality h264{.kbps = 8192};
+        EncodingQuality mpeg4{.kbps = 8192};
         int32_t audioKbps = 192;
         int32_t sampleRate = 44'100;
         uint8_t channels = 2;
+    };
+    /// MPEG program streams: MPEG-1 in a system stream, MPEG-2 as DVD video.
+    struct Mpg {
+        CodecId video = CodecId::Mpeg2Video;
+        int32_t kbps = 4000;
+        int32_t maxKbps = 9000;
+        int32_t audioKbps = 128;
+        int32_t sampleRate = 48'000;
+    };
+    /// Films for telephones: H.263 at one of its picture sizes, or MPEG-4 part 2.
+    struct ThreeGp {
+        CodecId video = CodecId::H263;
+        bool h263BitRate = false;  ///< H.263 for the bit rates below; otherwise for a rate from the picture size.
+        EncodingQuality mpeg4{.kbps = 1024};
+        int32_t h263Kbps = 128;
+        int32_t h263MaxKbps = 256;
+        int32_t h263Width = 704;
+        int32_t h263Height = 576;
+        CodecId audio = CodecId::AmrNb;
+        int32_t audioBitRate = 10'200;  ///< bit/s for AMR, whose modes are named so; kbit/s for the others.
+    };
+    struct Dv {
+        bool pal = false;   ///< 720 x 576 at 25 frames a second; otherwise 720 x 480 at 29.97.
+        bool wide = false;  ///< Shown at 16:9; otherwise 4:3.
+    };
+    /// DivX and Xvid: MPEG-4 part 2 in AVI for a player profile.
+    struct PlayerProfile {
+        int32_t preset = 1;  ///< Row of the profiles of DivxPreset or XvidPreset.
+        int32_t audioKbps = 192;
+    };
+    struct Amv {
+        int32_t width = 128;
+        int32_t height = 128;
+        int32_t frameRate = 16;
     };
     /// Recorder transport streams.
     struct M2ts {
@@ -68,11 +103,37 @@ struct VideoOutputSettings {
     PictureSettings picture;
     General general;
     Avi avi;
+    Mpg mpg;
+    ThreeGp threeGp;
+    Dv dv;
+    PlayerProfile divx;
+    PlayerProfile xvid;
+    Amv amv;
     M2ts m2ts;
     Wmv wmv;
     Mp4Flags mp4;
     Mp4Flags m4v;
 };
+
+/// A player profile of DivX or Xvid: the largest picture and rate it plays, and the bit rates that fit it.
+struct PlayerPreset {
+    const wchar_t* key;
+    const wchar_t* name;
+    int32_t maxWidth;
+    int32_t maxHeight;
+    double frameRate;
+    int32_t kbps;
+    int32_t maxKbps;
+    int32_t bufferKbits;
+};
+/// The profiles by index 0 to 3; null for any other.
+const PlayerPreset* DivxPreset(int32_t index);
+const PlayerPreset* XvidPreset(int32_t index);
+/// The profile that a DivX or Xvid output is written for; null for other outputs.
+const PlayerPreset* PlayerPresetOf(const VideoOutputSettings& settings);
+/// Fits a picture into the profile's largest one, keeping its proportions with even sides, and lowers a rate above
+/// the profile's. True when the size changed.
+bool FitToPreset(const PlayerPreset& preset, int32_t& width, int32_t& height, double& frameRate);
 
 /// By the extension behind the last dot of the name, as written: ".MP4" is not ".mp4". Unknown when not a video type.
 VideoOutputType OutputTypeFromExtension(const WideString& path);
