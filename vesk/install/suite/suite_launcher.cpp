@@ -6,6 +6,8 @@
 #include <optional>
 #include <random>
 
+#include "pictures/suite.h"
+#include "vesk/controls/labels.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
@@ -14,6 +16,7 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/shell.h"
+#include "vesk/graphics/picture.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/window/dialog.h"
@@ -27,10 +30,14 @@ enum Control {
     SeparatorId = 105,
     TasksId = 106,
     TabsId = 107,
+    SearchIconId = 112,
     SearchEditId = 113,
     SearchId = 114,
+    MoreSoftwarePictureId = 120,
     MoreSoftwareId = 121,
+    NewsletterPictureId = 123,
     NewsletterId = 124,
+    LogoId = 128,
 };
 
 constexpr COLORREF TitleColor = RGB(17, 34, 204);
@@ -307,9 +314,8 @@ protected:
         for (size_t i = 0; i < tasks_.size(); ++i) {
             const bool hot = static_cast<int>(i) == hot_;
             const int y = LineTop(i);
-            dc.SetFont(DialogFont(fontPixels_, FontStyle::Bold));
-            SetTextColor(dc.Dc(), HotLinkColor);
-            dc.DrawTextTransparent(L"\u203A", 18, y);
+            DrawPicture(dc.Dc(), picture::SuiteTaskBullet, BulletLeft, y + (fontPixels_ + 2 - bullet_.cy) / 2,
+                        bullet_.cx, bullet_.cy);
             dc.SetFont(DialogFont(fontPixels_, hot ? FontStyle::Underline : FontStyle::Regular));
             SetTextColor(dc.Dc(), hot ? HotLinkColor : LinkColor);
             dc.DrawTextTransparent(tasks_[i]->text, TextLeft, y);
@@ -361,9 +367,11 @@ protected:
     void OnAttached() override {
         fontPixels_ = DialogFontPixels();
         header_ = fontPixels_ + 2;
+        bullet_ = PictureSize(picture::SuiteTaskBullet, GetDpi());
     }
 
 private:
+    static constexpr int BulletLeft = 18;
     static constexpr int TextLeft = 30;
 
     std::vector<const SuiteTask*> tasks_;
@@ -371,6 +379,7 @@ private:
     int hot_ = -1;
     int fontPixels_ = 11;
     int header_ = 13;
+    SIZE bullet_ = {10, 10};
 };
 
 class SeparatorPane : public PaintedControl {
@@ -386,15 +395,25 @@ public:
     void OnInit() override {
         opened_ = std::chrono::steady_clock::now();
         SetText(SuiteTitle);
+        SetIcons(static_cast<int>(picture::SuiteIcon), static_cast<int>(picture::SuiteIcon));
         CreateChildControl(TabsId, WC_TABCONTROLW, {}, WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP);
         tiles_.Create(*this, TilesId, WS_VISIBLE | WS_VSCROLL);
         separator_.Create(*this, SeparatorId);
         tasks_.Create(*this, TasksId);
+        CreatePicture(SearchIconId, picture::SuiteSearch);
         CreateEdit(SearchEditId);
         Edit(SearchEditId).Send(EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Zoek naar meer software"));
         CreateButton(SearchId, L"Zoek");
-        CreateLabel(MoreSoftwareId, L"Meer van onze software", SS_LEFT | SS_NOTIFY);
-        CreateLabel(NewsletterId, L"Schrijf in voor ons nieuwsbrief", SS_LEFT | SS_NOTIFY);
+        CreatePicture(MoreSoftwarePictureId, picture::SuiteMoreSoftware);
+        CreatePicture(NewsletterPictureId, picture::SuiteNewsletter);
+        CreateLabel(MoreSoftwareId, L"Meer van onze software");
+        CreateLabel(NewsletterId, L"Schrijf in voor ons nieuwsbrief");
+        CreatePicture(LogoId, picture::SuiteMakerLogo).ChangeStyle(0, SS_NOTIFY);
+        for (const ItemId link : {MoreSoftwareId, NewsletterId}) {
+            HyperlinkControl(*this, link);
+            SetLabelColour(*this, link, LinkColor);
+        }
+        AddTooltip(LogoId, L"Klik om naar onze website te gaan");
         FillTabs();
         PlaceItems();
         FillPanes();
@@ -423,11 +442,7 @@ public:
         OnClick(SearchId, [this] { Search(); });
         OnControl(MoreSoftwareId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/index.html"); });
         OnControl(NewsletterId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/newsletter.html?"); });
-        OnMessage(WM_CTLCOLORSTATIC, [](WPARAM wParam, LPARAM) -> LRESULT {
-            SetTextColor(reinterpret_cast<HDC>(wParam), LinkColor);
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        });
+        OnControl(LogoId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/nl/index.html"); });
     }
 
     void OnDestroy() override {
@@ -451,8 +466,23 @@ public:
     }
 
 private:
+    NativeWindow CreatePicture(ItemId id, Picture picture) {
+        const SIZE size = PictureSize(picture, GetDpi());
+        const NativeWindow item = CreateLabel(id, {}, SS_ICON | SS_CENTERIMAGE | SS_REALSIZECONTROL);
+        item.Send(STM_SETICON, PictureIcon(picture, size.cx, size.cy));
+        pictures_.push_back({id, size});
+        return item;
+    }
+
+    // Pictures keep their size in pixels; only their place is in dialog units.
+    void MovePicture(ItemId id, int x, int y) {
+        const auto found = std::ranges::find(pictures_, id, &PlacedPicture::id);
+        const ItemRect place = DluToPixels({x, y, 0, 0});
+        if (found != pictures_.end()) SetDlgItemPos(id, {place.x, place.y, found->size.cx, found->size.cy});
+    }
+
     void PlaceItems() {
-        MoveDlgItemDlu(TabsId, {7, 7, 366, 290});
+        MoveDlgItemDlu(TabsId, {7, 7, 366, 283});
         const LRESULT size = Tabs(TabsId).Send(TCM_SETITEMSIZE, 0, MAKELPARAM(0, 32));
         Tabs(TabsId).Send(TCM_SETITEMSIZE, 0, MAKELPARAM(LOWORD(size), 32));
         ItemRect page = Tabs(TabsId).PageRect();
@@ -462,10 +492,14 @@ private:
         SetDlgItemPos(TilesId, tilesRect);
         SetDlgItemPos(SeparatorId, {page.x, tilesRect.Bottom(), page.width, separator});
         SetDlgItemPos(TasksId, {page.x, tilesRect.Bottom() + separator, page.width, taskHeight});
-        MoveDlgItemDlu(SearchEditId, {7, 303, 300, 12});
-        MoveDlgItemDlu(SearchId, {311, 301, 62, 16});
-        MoveDlgItemDlu(MoreSoftwareId, {7, 324, 276, 9});
-        MoveDlgItemDlu(NewsletterId, {7, 338, 276, 9});
+        MovePicture(SearchIconId, 11, 296);
+        MoveDlgItemDlu(SearchEditId, {29, 295, 280, 12});
+        MoveDlgItemDlu(SearchId, {311, 293, 60, 16});
+        MovePicture(MoreSoftwarePictureId, 7, 311);
+        MovePicture(NewsletterPictureId, 7, 325);
+        MoveDlgItemDlu(MoreSoftwareId, {29, 313, 276, 8});
+        MoveDlgItemDlu(NewsletterId, {29, 327, 276, 8});
+        MovePicture(LogoId, 307, 311);
     }
 
     WideString SelectedTab() const {
@@ -532,6 +566,11 @@ private:
     TaskPane tasks_;
     std::chrono::steady_clock::time_point opened_;
     std::optional<HiddenWindow> chain_;
+    struct PlacedPicture {
+        ItemId id;
+        SIZE size;
+    };
+    std::vector<PlacedPicture> pictures_;
 };
 
 }  // namespace
@@ -542,7 +581,7 @@ void ShowSuiteDialog(HWND owner, const WideString& initialTab) {
     usage.WriteInt(counter, usage.ReadInt(counter) + 1);
     SuiteDialog dialog(initialTab, owner == nullptr);
     dialog.DoModal(owner, DialogTemplate(DialogShape{
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {380, 355}, SuiteTitle}));
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {380, 360}, SuiteTitle}));
 }
 
 void RunSuiteProgram(HWND owner, const SuiteProduct& product, std::wstring_view tab, std::wstring_view task) {

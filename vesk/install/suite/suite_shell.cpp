@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "pictures/suite.h"
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/date_time.h"
@@ -247,7 +248,7 @@ void RegisterSuiteIntegration() {
             const WideString link = JoinPath(programs, L"Orvik Suite.lnk");
             if (programs.empty()) continue;
             if (FileExists(link) || CreateShellLink(link, folders.executable, L"-extsuite", L"Orvik Software Suite",
-                                                    folders.executable, -910)) {
+                                                    folders.executable, -static_cast<int>(picture::SuiteIcon))) {
                 break;
             }
         }
