@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <optional>
-#include <random>
 
 #include "pictures/suite.h"
 #include "vesk/controls/labels.h"
@@ -19,6 +18,7 @@
 #include "vesk/graphics/picture.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
+#include "vesk/install/web_query.h"
 #include "vesk/window/dialog.h"
 #include "vesk/window/painted_control.h"
 
@@ -47,12 +47,6 @@ constexpr COLORREF HotLinkColor = RGB(30, 144, 0);
 constexpr COLORREF SeparatorColor = RGB(137, 140, 149);
 constexpr wchar_t SuiteTitle[] = L"Orvik Software Suite";
 constexpr wchar_t DefaultTab[] = L"Audio";
-
-size_t DrawIndex(size_t count) {
-    thread_local std::mt19937 generator(static_cast<uint32_t>(time(nullptr)) ^ GetCurrentProcessId() ^ GetTickCount() ^
-                                        (GetCurrentThreadId() << 18));
-    return std::uniform_int_distribution<size_t>(0, count - 1)(generator);
-}
 
 bool IsCurrentOnly(const SuiteProduct& product) {
     return product.webPath.starts_with(L'+');
@@ -432,7 +426,7 @@ public:
         OnNotify(TabsId, TCN_SELCHANGE, [this] { FillPanes(); });
         if (!GetWindow(Handle(), GW_OWNER)) {
             // An installation or uninstallation finds a launcher of its own and closes it.
-            chain_.emplace(L"OrvikSoftware_InstanceChain", ProductName, HiddenWindow::Kind::TopLevel,
+            chain_.emplace(InstanceChainClass, ProductName, HiddenWindow::Kind::TopLevel,
                            [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
                                if (message != WM_CLOSE) return std::nullopt;
                                Post(WM_COMMAND, IDCANCEL);
@@ -522,7 +516,7 @@ private:
     void FillPanes() {
         const WideString tab = SelectedTab();
         tiles_.SetTiles(BuildSuiteTiles(catalogue_, tab, includeSelf_));
-        tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, DrawIndex), catalogue_);
+        tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, DrawRandomIndex), catalogue_);
     }
 
     void OfferRun(const SuiteProduct& product, std::wstring_view task) {
