@@ -117,8 +117,9 @@ TEST(CodeSignature, ASetupProgramStartsOnlyUnderThePublishersSignature) {
 
 TEST(MakerServers, TheBuildNamesNoHostAndNoPublisher) {
     const MakerServers servers = BuiltInMakerServers();
-    for (const WideString* value : {&servers.versionHost, &servers.componentHost, &servers.webHost,
-                                    &servers.crashReportHost, &servers.referenceHost, &servers.sharedZipSha256}) {
+    for (const WideString* value :
+         {&servers.versionHost, &servers.componentHost, &servers.webHost, &servers.crashReportHost,
+          &servers.referenceHost, &servers.sharedZipSha256, &servers.packagePublisher}) {
         EXPECT_TRUE(value->empty()) << WideToUtf8(*value);
     }
     for (const WideString& name : servers.publisherNames) {
