@@ -17,8 +17,8 @@
 namespace vesk {
 namespace {
 
-// The pages take the figures of the released 32-bit program.
-constexpr int ApplicationBits = 32;
+// The release is a 32-bit program; the 64-bit build says what it is.
+constexpr int ApplicationBits = sizeof(void*) * 8;
 constexpr wchar_t ProductBase[] = L"viruruzi";
 constexpr wchar_t MakerDomain[] = L"orvik";
 

@@ -7,6 +7,13 @@
 namespace vesk {
 namespace {
 
+/// The expected query with the program's own width, which is 32 in the release.
+WideString WithBits(std::wstring_view expected) {
+    WideString text(expected);
+    const size_t place = text.find(L"{bits}");
+    return text.replace(place, 6, Format(L"%d", sizeof(void*) * 8));
+}
+
 void WriteInstallation() {
     const SettingsKey software = SettingsKey::User(sections::Software);
     software.WriteString(L"IID", L"5f1c");
@@ -23,22 +30,22 @@ TEST(WebQueryTest, TheWebQueryCarriesTheInstallationAndTheSystemInTheirOrder) {
     } cases[] = {
         {{.virtualMachine = true, .productType = 48, .major = 10, .antivirus = {{.present = false}}},
          L"partner",
-         L"?software=Varnelo&lang=nl&appname=Varnelo&version=10.53&vm=1&appbits=32&base=viruruzi&domain=orvik"
+         L"?software=Varnelo&lang=nl&appname=Varnelo&version=10.53&vm=1&appbits={bits}&base=viruruzi&domain=orvik"
          L"&ref=partner&antivirus=none&instby=dl&iid=5f1c&help=3&ostype=48&osver=10.0&svar=CFRc1"},
         // Under Wine the variants are not told, and without a security centre nothing is said of antivirus programs.
         {{.wine = true, .major = 6, .minor = 1},
          L"",
-         L"?software=Varnelo&lang=nl&appname=Varnelo&version=10.53&wine=1&appbits=32&base=viruruzi&domain=orvik"
+         L"?software=Varnelo&lang=nl&appname=Varnelo&version=10.53&wine=1&appbits={bits}&base=viruruzi&domain=orvik"
          L"&instby=dl&iid=5f1c&help=3&ostype=0&osver=6.1"},
         {{.major = 6, .minor = 3, .antivirus = {{.present = true, .poor = true}}},
          L"",
-         L"?software=Varnelo&lang=nl&appname=Varnelo&version=10.53&appbits=32&base=viruruzi&domain=orvik"
+         L"?software=Varnelo&lang=nl&appname=Varnelo&version=10.53&appbits={bits}&base=viruruzi&domain=orvik"
          L"&antivirus=expired&instby=dl&iid=5f1c&help=3&ostype=0&osver=6.3&svar=CFRc1"},
     };
     for (const auto& c : cases) {
         SettingsKey::User(sections::Software).WriteString(L"Ref", c.reference);
         const ScopedWebQuerySystem system(c.system);
-        EXPECT_EQ(BuildWebQuery(), c.expected);
+        EXPECT_EQ(BuildWebQuery(), WithBits(c.expected));
     }
 }
 
@@ -79,10 +86,11 @@ TEST(WebQueryTest, TheRatingQueryNamesTheRatingTheSystemAndAnEncodedAddress) {
     SettingsKey::User(sections::Software).WriteString(L"InstalledBy", L"su");
     SettingsKey::User(sections::Software).WriteString(L"Ref", L"partner");
     const ScopedWebQuerySystem wine({.wine = true, .virtualMachine = true});
-    EXPECT_EQ(BuildRatingQuery(2, L"ik&jij@example.nl"),
-              L"?software=Varnelo&appname=Varnelo%20Dovevirorazedozerivid&version=10.53&rating=2&os=Win&wine=1&vm=1"
-              L"&lang=nl&appbits=32&base=viruruzi&domain=orvik&ref=partner&email=ik%26jij%40example.nl&instby=su"
-              L"&iid=5f1c&svar=CFRc1");
+    EXPECT_EQ(
+        BuildRatingQuery(2, L"ik&jij@example.nl"),
+        WithBits(L"?software=Varnelo&appname=Varnelo%20Dovevirorazedozerivid&version=10.53&rating=2&os=Win&wine=1&vm=1"
+                 L"&lang=nl&appbits={bits}&base=viruruzi&domain=orvik&ref=partner&email=ik%26jij%40example.nl&instby=su"
+                 L"&iid=5f1c&svar=CFRc1"));
 }
 
 TEST(WebQueryTest, DaysSinceTheFirstInstallationAreRoundedAndUnknownWithoutOne) {
