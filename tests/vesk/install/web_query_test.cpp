@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vesk/core/format.h"
 #include "vesk/core/settings.h"
 
 namespace vesk {
