@@ -102,33 +102,27 @@ public:
     }
 
 protected:
-    static constexpr int Gap = 9;
-    static constexpr int Margin = 9;
-    static constexpr int ButtonWidth = 81;
-    static constexpr int ButtonHeight = 23;
-    static constexpr int Spacing = 6;
-
     struct Placed {
         RECT tile;
         RECT button;
     };
 
-    int DescriptionWidth() const { return std::max(Width() - 4 * Spacing - ButtonWidth - Margin, 40); }
+    int DescriptionWidth() const { return std::max(Width() - 4 * spacing_ - buttonWidth_ - margin_, 40); }
 
     // Content coordinates; the tile's text and its button.
     std::vector<Placed> Place(DeviceContext& dc) const {
         std::vector<Placed> placed;
-        int y = Gap / 2;
+        int y = gap_ / 2;
         for (const SuiteTile& tile : tiles_) {
             dc.SetFont(DialogFont(fontPixels_ + 4));
-            const int title = dc.MeasureWrappedTextHeight(tile.product->displayName, Width() - Margin);
+            const int title = dc.MeasureWrappedTextHeight(tile.product->displayName, Width() - margin_);
             dc.SetFont(DialogFont(fontPixels_));
             const int description = dc.MeasureWrappedTextHeight(tile.product->description, DescriptionWidth());
-            const int height = std::max(title + 1 + description, ButtonHeight) + Gap;
-            const int buttonTop = y + (height - Gap - ButtonHeight) / 2;
-            placed.push_back({{Margin, y, Width(), y + height},
-                              {Width() + Margin - 4 * Spacing - ButtonWidth, buttonTop, Width() - 2 * Spacing,
-                               buttonTop + ButtonHeight}});
+            const int height = std::max(title + 1 + description, buttonHeight_) + gap_;
+            const int buttonTop = y + (height - gap_ - buttonHeight_) / 2;
+            placed.push_back({{margin_, y, Width(), y + height},
+                              {Width() + margin_ - 4 * spacing_ - buttonWidth_, buttonTop, Width() - 2 * spacing_,
+                               buttonTop + buttonHeight_}});
             y += height;
         }
         return placed;
@@ -136,7 +130,7 @@ protected:
 
     SIZE MeasureContent(DeviceContext& dc) override {
         const std::vector<Placed> placed = Place(dc);
-        return {0, placed.empty() ? 0 : static_cast<int>(placed.back().tile.bottom + Gap / 2)};
+        return {0, placed.empty() ? 0 : static_cast<int>(placed.back().tile.bottom + gap_ / 2)};
     }
 
     void Draw(DeviceContext& dc) override {
@@ -157,10 +151,10 @@ protected:
             dc.SetFont(DialogFont(fontPixels_ + 4, hot ? FontStyle::Underline : FontStyle::Regular));
             SetTextColor(dc.Dc(), TitleColor);
             const int title =
-                dc.DrawWrappedText(product.displayName, Margin, tile.top - scroll, Width() - Margin, Height());
+                dc.DrawWrappedText(product.displayName, margin_, tile.top - scroll, Width() - margin_, Height());
             dc.SetFont(DialogFont(fontPixels_));
             SetTextColor(dc.Dc(), hot ? HotDescriptionColor : RGB(0, 0, 0));
-            dc.DrawWrappedText(product.description, Margin, tile.top - scroll + title + 1, DescriptionWidth(),
+            dc.DrawWrappedText(product.description, margin_, tile.top - scroll + title + 1, DescriptionWidth(),
                                Height());
             DrawButton(dc, i, placed[i].button, scroll);
         }
@@ -271,6 +265,12 @@ protected:
 
     void OnAttached() override {
         fontPixels_ = DialogFontPixels();
+        // The lengths of a launcher on a screen of 96 dpi, where they are 0.7, 1.5, 13.5, 14 and 4 dialog units.
+        gap_ = ScaleForDpi(9);
+        margin_ = ScaleForDpi(9);
+        buttonWidth_ = ScaleForDpi(81);
+        buttonHeight_ = ScaleForDpi(23);
+        spacing_ = ScaleForDpi(6);
         ScrollablePaintedControl::OnAttached();
     }
 
@@ -280,6 +280,11 @@ private:
     int pressed_ = -1;
     bool overButton_ = false;
     int fontPixels_ = 11;
+    int gap_ = 9;
+    int margin_ = 9;
+    int buttonWidth_ = 81;
+    int buttonHeight_ = 23;
+    int spacing_ = 6;
 };
 
 /// "Aanbevolen Taken": a few tasks of the tab as links.
@@ -297,32 +302,34 @@ public:
     }
 
 protected:
-    int LineTop(size_t index) const { return 2 + header_ + 8 + static_cast<int>(index) * (fontPixels_ + 6); }
+    int LineTop(size_t index) const {
+        return 2 + header_ + firstLine_ + static_cast<int>(index) * (fontPixels_ + lineGap_);
+    }
 
     void Draw(DeviceContext& dc) override {
         dc.FillPaintRect(RGB(255, 255, 255));
         SetBkMode(dc.Dc(), TRANSPARENT);
         dc.SetFont(DialogFont(fontPixels_ + 2, FontStyle::Bold));
         SetTextColor(dc.Dc(), RGB(0, 0, 0));
-        dc.DrawTextTransparent(L"Aanbevolen Taken", 10, 2);
+        dc.DrawTextTransparent(L"Aanbevolen Taken", headerLeft_, 2);
         for (size_t i = 0; i < tasks_.size(); ++i) {
             const bool hot = static_cast<int>(i) == hot_;
             const int y = LineTop(i);
-            DrawPicture(dc.Dc(), picture::SuiteTaskBullet, BulletLeft, y + (fontPixels_ + 2 - bullet_.cy) / 2,
+            DrawPicture(dc.Dc(), picture::SuiteTaskBullet, bulletLeft_, y + (fontPixels_ + 2 - bullet_.cy) / 2,
                         bullet_.cx, bullet_.cy);
             dc.SetFont(DialogFont(fontPixels_, hot ? FontStyle::Underline : FontStyle::Regular));
             SetTextColor(dc.Dc(), hot ? HotLinkColor : LinkColor);
-            dc.DrawTextTransparent(tasks_[i]->text, TextLeft, y);
-            const int end = TextLeft + dc.MeasureTextWidth(tasks_[i]->text);
+            dc.DrawTextTransparent(tasks_[i]->text, textLeft_, y);
+            const int end = textLeft_ + dc.MeasureTextWidth(tasks_[i]->text);
             SetTextColor(dc.Dc(), HotLinkColor);
             dc.SetFont(DialogFont(fontPixels_));
-            dc.DrawTextTransparent(L"Open App", end + 19, y);
+            dc.DrawTextTransparent(L"Open App", end + openAppGap_, y);
         }
     }
 
     int HitTest(POINT point) const {
         for (size_t i = 0; i < tasks_.size(); ++i) {
-            if (point.x > TextLeft && point.y > LineTop(i) && point.y < LineTop(i) + fontPixels_ + 2) {
+            if (point.x > textLeft_ && point.y > LineTop(i) && point.y < LineTop(i) + fontPixels_ + 2) {
                 return static_cast<int>(i);
             }
         }
@@ -362,18 +369,28 @@ protected:
         fontPixels_ = DialogFontPixels();
         header_ = fontPixels_ + 2;
         bullet_ = PictureSize(picture::SuiteTaskBullet, GetDpi());
+        // On a screen of 96 dpi; the bullet stands 12 dialog units in, and its text 8 units further.
+        headerLeft_ = ScaleForDpi(10);
+        bulletLeft_ = ScaleForDpi(18);
+        textLeft_ = bulletLeft_ + ScaleForDpi(12);
+        openAppGap_ = ScaleForDpi(19);
+        firstLine_ = ScaleForDpi(6) + 2;
+        lineGap_ = ScaleForDpi(6);
     }
 
 private:
-    static constexpr int BulletLeft = 18;
-    static constexpr int TextLeft = 30;
-
     std::vector<const SuiteTask*> tasks_;
     const SuiteCatalogue* catalogue_ = nullptr;
     int hot_ = -1;
     int fontPixels_ = 11;
     int header_ = 13;
     SIZE bullet_ = {10, 10};
+    int headerLeft_ = 10;
+    int bulletLeft_ = 18;
+    int textLeft_ = 30;
+    int openAppGap_ = 19;
+    int firstLine_ = 8;
+    int lineGap_ = 6;
 };
 
 class SeparatorPane : public PaintedControl {
