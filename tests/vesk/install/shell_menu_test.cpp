@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <shobjidl.h>
 
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/com.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
@@ -71,6 +73,20 @@ private:
     StringList verbs_;
     bool reachable_;
 };
+
+/// The icon that a shortcut shows: its file and index.
+std::pair<WideString, int> ShortcutIcon(const WideString& link) {
+    const ComScope com;
+    const auto shellLink = ComPtr<IShellLinkW>::Create(CLSID_ShellLink);
+    const auto file = shellLink.As<IPersistFile>();
+    wchar_t icon[MAX_PATH] = {};
+    int index = 0;
+    if (!file || FAILED(file->Load(link.c_str(), STGM_READ)) ||
+        FAILED(shellLink->GetIconLocation(icon, MAX_PATH, &index))) {
+        return {};
+    }
+    return {icon, index};
+}
 
 /// A program folder as an installation leaves it, and the shared component folder in a test folder.
 struct ShellMenuFiles {
@@ -207,6 +223,8 @@ TEST(ShellMenuPackageTest, OnlyWindowsItselfIsAskedAndTheShortcutIsPinnedFromWin
         EXPECT_EQ(SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Suite").Exists(), c.deploys);
         if (c.pins) {
             EXPECT_EQ(shell.calls.back(), L"invoke 0");
+            // The launcher's own icon, which the program carries as icon 910.
+            EXPECT_EQ(ShortcutIcon(start.Path(L"Orvik Suite.lnk")), std::pair(executable, -910));
         }
 
         deployment.calls.clear();
