@@ -8,10 +8,13 @@
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
+#include "vesk/core/notify_window.h"
 #include "vesk/core/product.h"
 #include "vesk/core/shell.h"
 #include "vesk/install/related_programs.h"
 #include "vesk/install/scheduled_tasks.h"
+#include "vesk/install/web_query.h"
+#include "vesk/net/mail_account.h"
 
 namespace varnelo {
 namespace {
@@ -24,7 +27,7 @@ constexpr UserSetting<int> DaysUsed{L"DaysUsedProgram"};
 constexpr wchar_t LastDayUsed[] = L"DayFirstRunDate";
 constexpr UserSetting<bool> ThanksOpened{L"Thanks"};
 constexpr UserSetting<int> LongTermDays{L"LongTermDays"};
-constexpr wchar_t FirstInstallDate[] = L"InstallDateFirst";
+constexpr UserSetting<WideString> InstallerDomain{L"InstallerDomain", L"", sections::Software};
 constexpr int RatingRun = 9;
 
 /// Set at the end of the run that asks for a rating.
@@ -44,42 +47,57 @@ void CountDaysUsed(TimeValue now) {
     key.WriteInt(LastDayUsed, now);
 }
 
-WideString ProductQuery() {
-    return Format(L"software=%s&version=%s&lang=%s", ProductName, ProductVersion, ProductLanguage);
+/// Opens a page of the maker's web site with its query; nothing without a host.
+bool OpenThanksPage(const WideString& host, std::wstring_view path, const WideString& query) {
+    if (host.empty()) return false;
+    return OpenWithShell(Format(L"https://%s%s%s", host, path, query).substr(0, MaxWebAddressLength));
 }
 
-/// Opens a page of the maker's older web site; nothing without one.
-bool OpenThanksPage(std::wstring_view path, const WideString& query) {
-    if (Hosts().olderWeb.empty()) return false;
-    return OpenWithShell(Format(L"https://%s%s?%s", Hosts().olderWeb, path, query).substr(0, 8193));
+WideString UsageSummary() {
+    return BuildUsageSummary(CommandUseTable::ReadUsageCountsFile().Records(), DrawRandomIndex);
 }
 
 /// Once after half a year of use, and once more after a year.
 void OpenLongTermThanksPage(TimeValue now) {
     const int opened = LongTermDays.Read();
-    const TimeValue installed = SettingsKey::User(sections::Settings).ReadInt64(FirstInstallDate);
-    if (opened >= 365 || installed <= 0 || now < installed) return;
-    const auto days = static_cast<int>((now - installed) / SecondsPerDay);
-    if (days < 180 || (days < 365 && opened >= 180)) return;
-    if (OpenThanksPage(L"/software/nl/thanksforusing.html", Format(L"%s&days=%d", ProductQuery(), days))) {
-        LongTermDays.Write(days);
-    }
+    if (opened >= 365) return;
+    const std::optional<int> days = DaysSinceFirstInstall(now);
+    if (!days || *days < 180 || (*days < 365 && opened >= 180)) return;
+    const WideString query =
+        BuildWebQuery() + UsageSummary() + BuildDaysAndRuns(*days, setting::Runs.Read() + 1) + BuildRefData();
+    if (OpenThanksPage(Hosts().olderWeb, L"/software/nl/thanksforusing.html", query)) LongTermDays.Write(*days);
 }
 
 void OpenFirstRunThanksPage() {
     if (ThanksOpened.Read() || Hosts().olderWeb.empty()) return;
     ThanksOpened.Write(true);
-    WideString query = ProductQuery();
+    WideString query = BuildWebQuery() + UsageSummary();
     if (const int seconds = FirstRunSeconds.Read(); seconds >= 1) AppendFormat(query, L"&secsfr=%d", seconds);
     AppendFormat(query, L"&active10s=%d", FirstRunActivity.Read());
-    OpenThanksPage(L"/software/nl/thanks.html", query);
+    query += BuildRefData();
+    // An installer of the maker's may have named the host that the user came from.
+    const WideString domain = InstallerDomain.Read();
+    const bool plainHost = !domain.empty() && domain.find_first_of(L"/\\?#@:%\" ") == WideString::npos;
+    OpenThanksPage(plainHost ? domain : Hosts().olderWeb, L"/software/nl/thanks.html", query);
 }
 
 }  // namespace
 
 void RunRecord::AskForRatingIfDue() {
-    if (!std::exchange(ratingDue, false) || Hosts().olderWeb.empty()) return;
+    if (std::exchange(ratingDue, false)) AskForRating();
+}
+
+void RunRecord::AskForRating() {
+    if (Hosts().olderWeb.empty()) return;
     enum Rating { Love = 5000, Fine, NeedsWork, Hate, Private };
+    HWND shown = nullptr;
+    // An installer that closes the running copies of the program finds this one by the window, and closes the prompt.
+    const HiddenWindow chain(InstanceChainClass, ProductName, HiddenWindow::Kind::TopLevel,
+                             [&shown](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                                 if (message != WM_CLOSE) return std::nullopt;
+                                 if (shown) PostMessageW(shown, WM_CLOSE, 0, 0);
+                                 return 0;
+                             });
     MessageDialog dialog{
         .caption = Format(L"%s Beoordelen", ProductName),
         .content = Format(L"Geniet u van %s?", ProductName),
@@ -88,11 +106,14 @@ void RunRecord::AskForRatingIfDue() {
                     {NeedsWork, L"Er moet aan gewerkt worden",
                      L"Klik hier als u vindt dat dit programma bruikbaar is maar verbeterd zou kunnen worden"},
                     {Hate, L"Ik haat het", L"Klik hier als u Varnelo niet zo top vondt"},
-                    {Private, L"Wil ik liever niet delen"}}};
+                    {Private, L"Wil ik liever niet delen"}},
+        .onShown = [&shown](HWND window) { shown = window; }};
     const int choice = TaskDialogMessage(dialog);
     if (choice < Love || choice > Hate) return;
-    OpenThanksPage(L"/software/rateit.html", Format(L"%s&rating=%d&appbits=%d", ProductQuery(), choice - Love + 1,
-                                                    static_cast<int>(sizeof(void*) * 8)));
+    const std::optional<MailAccount> account = FindDefaultMailAccount();
+    const WideString query = BuildRatingQuery(choice - Love + 1, account ? account->address : WideString()) +
+                             BuildRefData() + UsageSummary();
+    OpenThanksPage(Hosts().olderWeb, L"/software/rateit.html", query);
 }
 
 void OfferRelatedPrograms(HWND owner) {

@@ -27,6 +27,8 @@ public:
     /// Asks how the user likes the program, once, after the ninth run that the user ended; only with a web server.
     /// For the run routine, after the main window has gone.
     static void AskForRatingIfDue();
+    /// The question itself; the answer opens the maker's rating page with it.
+    static void AskForRating();
 
 private:
     void OnCommandStarting(Command command) override;

@@ -12,8 +12,6 @@ namespace varnelo {
 namespace {
 
 constexpr wchar_t InstanceClass[] = L"OrvikSoftware_InstanceWindow";
-/// Stands for a copy that has closed its main window but still asks something.
-constexpr wchar_t LingeringClass[] = L"OrvikSoftware_InstanceChain";
 constexpr wchar_t MutexName[] = L"Global\\VarneloStarting";
 constexpr wchar_t PipeName[] = L"\\\\.\\pipe\\OrvikLSIVarnelo";
 
@@ -125,7 +123,7 @@ void CloseRunningInstances() {
     int round = 0;
     for (; round < Rounds; ++round) {
         HWND running = FindWindowW(InstanceClass, ProductName);
-        if (!running) running = FindWindowW(LingeringClass, ProductName);
+        if (!running) running = FindWindowW(InstanceChainClass, ProductName);
         if (!running) break;
         PostMessageW(running, CloseFrameMessage, 0, 0);
         PostMessageW(running, WM_CLOSE, 0, 0);

@@ -23,6 +23,7 @@ MakerServers BuiltInMakerServers() {
     servers.publisherNames = {Utf8ToWide(MakerPublisherName1), Utf8ToWide(MakerPublisherName2),
                               Utf8ToWide(MakerPublisherName3)};
     servers.sharedZipSha256 = Utf8ToWide(SharedZipSha256);
+    servers.packagePublisher = Utf8ToWide(MakerPackagePublisher);
     return servers;
 }
 

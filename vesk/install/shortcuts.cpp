@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "pictures/suite.h"
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
@@ -21,7 +22,6 @@ constexpr wchar_t Description[] = L"Voer Varnelo Dovevirorazedozerivid uit";
 /// The launcher of the maker's programs; older versions of them named it "Orvik Software".
 constexpr wchar_t SuiteLinkName[] = L"Orvik Suite.lnk";
 constexpr wchar_t OlderSuiteLinkName[] = L"Orvik Software.lnk";
-constexpr int SuiteIconResource = 910;
 constexpr DWORD StaleLinkRetry = 3000;
 
 WideString Folder(WideString ShortcutFolders::*folder, int csidl) {
@@ -92,7 +92,7 @@ bool CreateSuiteShortcut(const WideString& target, const WideString& linkPath) {
         icon = ToLower(target);
         if (icon.starts_with(Folder86)) icon = L"%ProgramFiles(x86)%\\" + icon.substr(Folder86.size());
     }
-    return CreateShellLink(linkPath, target, L"-suite", icon, -SuiteIconResource);
+    return CreateShellLink(linkPath, target, L"-suite", icon, -static_cast<int>(picture::SuiteIcon));
 }
 
 void CreateSuiteDesktopShortcut(const WideString& executable) {

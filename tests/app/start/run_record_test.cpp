@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/services/optional_services.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/features.h"
+#include "vesk/core/product.h"
 #include "vesk/install/related_programs.h"
 
 namespace varnelo {
@@ -35,6 +37,23 @@ TEST(RunRecord, TheExtrasAreConsideredOnlyAtTheFourthEndOfARunAndNeverAfterAnAns
         EXPECT_EQ(ReadRelatedRuns(), c.after);
         EXPECT_EQ(suite.asked, c.asked);
     }
+}
+
+/// While the question is open the program is still running: an installer finds it by its hidden window, and closing
+/// that window, as an installer does, ends the question without an answer.
+TEST(RunRecord, TheRatingQuestionCanBeFoundAndClosedByAnInstaller) {
+    const ScopedMakerHosts hosts({.olderWeb = L"127.0.0.1"});
+    bool found = false;
+    gui::ExpectDialog question(L"Varnelo Beoordelen", [&](DialogItems dialog) {
+        const HWND chain = FindWindowW(InstanceChainClass, ProductName);
+        found = chain != nullptr;
+        PostMessageW(chain, WM_CLOSE, 0, 0);
+        // The dialog ends as soon as the system loop is back; until then it is hidden.
+        EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindowVisible(dialog.Handle()); }, std::chrono::seconds(5)));
+    });
+    RunRecord::AskForRating();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(FindWindowW(InstanceChainClass, ProductName), nullptr);
 }
 
 }  // namespace

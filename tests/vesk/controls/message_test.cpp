@@ -213,6 +213,24 @@ TEST(ProgressWindow, CancellingEndsTheWaitButNotTheWindowAndFreesTheOwner) {
     EXPECT_TRUE(owner.IsEnabled());
 }
 
+TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {
+    UniqueIcon icon(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
+    const HICON given = icon.get();
+    TaskProgressWindow progress(L"Download installatie op aanvraag", icon);
+    EXPECT_EQ(icon.get(), nullptr);
+    ASSERT_TRUE(progress.IsVisible());
+    EXPECT_EQ(GetWindow(progress, GW_OWNER), nullptr);
+    EXPECT_EQ(progress.GetText(), L"Download installatie op aanvraag");
+    EXPECT_EQ(reinterpret_cast<HICON>(gui::FindChildByClass(progress, L"Static").Send(STM_GETICON)), given);
+    EXPECT_FALSE(progress.IsCancelled());
+
+    Timer user;
+    user.StartOnce({}, [&] { gui::Click(progress.Item(IDCANCEL)); });
+    EXPECT_EQ(progress.Sleep(), WaitResult::Cancelled);
+    progress.Close();
+    EXPECT_FALSE(progress.Exists());
+}
+
 TEST(FilePickers, TheMostSpecificFilterIsPreselected) {
     using namespace std::string_view_literals;
     const FileFilters filters = ParseFilterText(L"Alles\0*.vnl;*.mid;*.midi\0Lang\0*.midi\0Midi\0*.mid\0\0"sv);

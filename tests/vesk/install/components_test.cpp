@@ -119,7 +119,8 @@ TEST(MakerServers, TheBuildNamesNoHostAndNoPublisher) {
     const MakerServers servers = BuiltInMakerServers();
     for (const WideString* value :
          {&servers.versionHost, &servers.componentHost, &servers.webHost, &servers.secondWebHost, &servers.mirrorHost,
-          &servers.crashReportHost, &servers.referenceHost, &servers.uninstallReportHost, &servers.sharedZipSha256}) {
+          &servers.crashReportHost, &servers.referenceHost, &servers.uninstallReportHost, &servers.sharedZipSha256,
+          &servers.packagePublisher}) {
         EXPECT_TRUE(value->empty()) << WideToUtf8(*value);
     }
     for (const WideString& name : servers.publisherNames) {

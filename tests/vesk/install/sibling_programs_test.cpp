@@ -1,7 +1,10 @@
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
@@ -155,6 +158,55 @@ TEST(SiblingProgramsTest, ExtFindStartsARegisteredProgramWithTheQuotedFileAtOnce
     const ByteString recorded = folder.Read(L"met spatie.txt");
     const WideString line(reinterpret_cast<const wchar_t*>(recorded.data()), recorded.size() / sizeof(wchar_t));
     EXPECT_EQ(line, Format(L"\"%s\" \"%s\"", executable, file));
+}
+
+/// Takes connections and never answers them, so that a download lasts until it is cancelled.
+class SilentServer {
+public:
+    SilentServer() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {}, .sin_zero = {}};
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(listen(listener_, 4), 0);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        closesocket(listener_);
+        WSACleanup();
+    }
+    int Port() const { return port_; }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+};
+
+TEST(SiblingProgramsTest, ExtFindDownloadsUnderAWindowOfItsOwnOnceTheUserAgrees) {
+    const SilentServer server;
+    MakerServers servers;
+    servers.componentHost = Format(L"127.0.0.1:%d", server.Port());
+    const ScopedMakerServers scoped(servers);
+    bool prompted = false;
+    bool downloading = false;
+    gui::ExpectDialog prompt(L"Onderdeel Installatie op aanvraag", [&](DialogItems dialog) {
+        prompted = true;
+        gui::Click(dialog.Item(IDOK));
+    });
+    gui::ExpectDialog progress(L"Download installatie op aanvraag", [&](DialogItems window) {
+        downloading = true;
+        EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+        EXPECT_NE(gui::FindChildByClass(window, L"Static").Send(STM_GETICON), 0);
+        gui::Click(window.Item(IDCANCEL));
+    });
+    HandleExtFind({L"varnelo.exe", L"-extfind", L"Sonvale", L"C:\\a.wav"});
+    EXPECT_TRUE(prompted);
+    EXPECT_TRUE(downloading);
+    EXPECT_EQ(FindWindowW(nullptr, L"Download installatie op aanvraag"), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
+#include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
+#include "vesk/install/maker_servers.h"
 #include "vesk/install/suite_launcher.h"
 
 namespace vesk {
@@ -77,6 +80,45 @@ TEST(SuiteLauncherTest, LinkUsesCountInOneRecordAndFeedTheQuery) {
     EXPECT_EQ(links.SubkeyNames(), (StringList{L"1", L"2"}));
     EXPECT_EQ(links.Child(L"1").ReadInt(L"lc"), 2);
     EXPECT_EQ(BuildSuiteUsageQuery(first), L"lk=Bravo&lt=Au&lf=Mixvelespore&lc=2&dt=Audio&oi=0&oe=0&os=0&ai=1&ar=2");
+}
+
+TEST(SuiteLauncherTest, TheSuiteIconIsInTheProgramWhereShortcutsLookForIt) {
+    // A shortcut names it by its resource number, as the negative index -910.
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    HICON large = nullptr;
+    HICON small = nullptr;
+    ASSERT_GT(ExtractIconExW(program, -910, &large, &small, 1), 0U);
+    EXPECT_NE(large, nullptr);
+    EXPECT_NE(small, nullptr);
+    DestroyIcon(large);
+    DestroyIcon(small);
+}
+
+TEST(SuiteLauncherTest, TheLauncherShowsItsIconPicturesAndLinksWithoutOverlaps) {
+    const ScopedSuiteCatalogue catalogue(TestCatalogue());
+    const ScopedMakerServers noServers(MakerServers{});
+    gui::ExpectDialog user(L"Orvik Software Suite", [](DialogItems dialog) {
+        EXPECT_NE(dialog.Send(WM_GETICON, ICON_BIG), 0);
+        EXPECT_NE(dialog.Send(WM_GETICON, ICON_SMALL), 0);
+        for (const ItemId picture : {112, 120, 123, 128}) {
+            EXPECT_NE(dialog.Item(picture).Send(STM_GETICON), 0) << picture;
+        }
+        EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList{});
+        gui::Screenshot(dialog, L"suite_launcher");
+        // The links are links: without the maker's web site each says that its page is not there.
+        for (const ItemId link : {121, 124, 128}) {
+            bool told = false;
+            gui::ExpectDialog notice([&](DialogItems box) {
+                told = gui::FindChild(box, L"Deze webpagina is niet beschikbaar in deze versie van Varnelo.").Exists();
+                gui::PressKey(VK_RETURN);
+            });
+            gui::Click(dialog.Item(link));
+            EXPECT_TRUE(told) << link;
+        }
+        gui::PressKey(VK_ESCAPE);
+    });
+    ShowSuiteDialog(nullptr);
 }
 
 }  // namespace

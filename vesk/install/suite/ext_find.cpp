@@ -57,6 +57,15 @@ private:
     WideString page_;
 };
 
+/// The shell's picture of a download, at the size of a window icon.
+UniqueIcon LoadShellDownloadIcon() {
+    constexpr int ShellDownloadIcon = 20;
+    constexpr int Size = 32;
+    const HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    return UniqueIcon(static_cast<HICON>(
+        shell ? LoadImageW(shell, MAKEINTRESOURCEW(ShellDownloadIcon), IMAGE_ICON, Size, Size, 0) : nullptr));
+}
+
 struct ExtFindRequest {
     WideString key;
     WideString file;
@@ -92,10 +101,11 @@ bool InstallOnce(const SuiteProduct& product) {
     OnDemandToolDialog prompt(product.displayName, page);
     bool installed = false;
     if (prompt.DoModal(nullptr)) {
-        ProgressWindow progress(L"Uitvoeren op aanvraag");
-        const TaskResult result = progress.Run(nullptr, [&](TaskContext& task) {
-            return InstallSuiteProgram(task, product.displayName, product.installerId, product.key, false, L"ie");
-        });
+        UniqueIcon icon = LoadShellDownloadIcon();
+        TaskProgressWindow progress(L"Download installatie op aanvraag", icon);
+        const TaskResult result =
+            InstallSuiteProgram(progress, product.displayName, product.installerId, product.key, false, L"ie");
+        progress.Close();
         installed = result == TaskResult::Done;
         if (installed) {
             RemoveVerbsOfInstalledPrograms();

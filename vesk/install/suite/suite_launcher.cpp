@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <optional>
-#include <random>
 
+#include "pictures/suite.h"
+#include "vesk/controls/labels.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
@@ -14,8 +15,10 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/shell.h"
+#include "vesk/graphics/picture.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
+#include "vesk/install/web_query.h"
 #include "vesk/window/dialog.h"
 #include "vesk/window/painted_control.h"
 
@@ -27,10 +30,14 @@ enum Control {
     SeparatorId = 105,
     TasksId = 106,
     TabsId = 107,
+    SearchIconId = 112,
     SearchEditId = 113,
     SearchId = 114,
+    MoreSoftwarePictureId = 120,
     MoreSoftwareId = 121,
+    NewsletterPictureId = 123,
     NewsletterId = 124,
+    LogoId = 128,
 };
 
 constexpr COLORREF TitleColor = RGB(17, 34, 204);
@@ -40,12 +47,6 @@ constexpr COLORREF HotLinkColor = RGB(30, 144, 0);
 constexpr COLORREF SeparatorColor = RGB(137, 140, 149);
 constexpr wchar_t SuiteTitle[] = L"Orvik Software Suite";
 constexpr wchar_t DefaultTab[] = L"Audio";
-
-size_t DrawIndex(size_t count) {
-    thread_local std::mt19937 generator(static_cast<uint32_t>(time(nullptr)) ^ GetCurrentProcessId() ^ GetTickCount() ^
-                                        (GetCurrentThreadId() << 18));
-    return std::uniform_int_distribution<size_t>(0, count - 1)(generator);
-}
 
 bool IsCurrentOnly(const SuiteProduct& product) {
     return product.webPath.starts_with(L'+');
@@ -101,33 +102,27 @@ public:
     }
 
 protected:
-    static constexpr int Gap = 9;
-    static constexpr int Margin = 9;
-    static constexpr int ButtonWidth = 81;
-    static constexpr int ButtonHeight = 23;
-    static constexpr int Spacing = 6;
-
     struct Placed {
         RECT tile;
         RECT button;
     };
 
-    int DescriptionWidth() const { return std::max(Width() - 4 * Spacing - ButtonWidth - Margin, 40); }
+    int DescriptionWidth() const { return std::max(Width() - 4 * spacing_ - buttonWidth_ - margin_, 40); }
 
     // Content coordinates; the tile's text and its button.
     std::vector<Placed> Place(DeviceContext& dc) const {
         std::vector<Placed> placed;
-        int y = Gap / 2;
+        int y = gap_ / 2;
         for (const SuiteTile& tile : tiles_) {
             dc.SetFont(DialogFont(fontPixels_ + 4));
-            const int title = dc.MeasureWrappedTextHeight(tile.product->displayName, Width() - Margin);
+            const int title = dc.MeasureWrappedTextHeight(tile.product->displayName, Width() - margin_);
             dc.SetFont(DialogFont(fontPixels_));
             const int description = dc.MeasureWrappedTextHeight(tile.product->description, DescriptionWidth());
-            const int height = std::max(title + 1 + description, ButtonHeight) + Gap;
-            const int buttonTop = y + (height - Gap - ButtonHeight) / 2;
-            placed.push_back({{Margin, y, Width(), y + height},
-                              {Width() + Margin - 4 * Spacing - ButtonWidth, buttonTop, Width() - 2 * Spacing,
-                               buttonTop + ButtonHeight}});
+            const int height = std::max(title + 1 + description, buttonHeight_) + gap_;
+            const int buttonTop = y + (height - gap_ - buttonHeight_) / 2;
+            placed.push_back({{margin_, y, Width(), y + height},
+                              {Width() + margin_ - 4 * spacing_ - buttonWidth_, buttonTop, Width() - 2 * spacing_,
+                               buttonTop + buttonHeight_}});
             y += height;
         }
         return placed;
@@ -135,7 +130,7 @@ protected:
 
     SIZE MeasureContent(DeviceContext& dc) override {
         const std::vector<Placed> placed = Place(dc);
-        return {0, placed.empty() ? 0 : static_cast<int>(placed.back().tile.bottom + Gap / 2)};
+        return {0, placed.empty() ? 0 : static_cast<int>(placed.back().tile.bottom + gap_ / 2)};
     }
 
     void Draw(DeviceContext& dc) override {
@@ -156,10 +151,10 @@ protected:
             dc.SetFont(DialogFont(fontPixels_ + 4, hot ? FontStyle::Underline : FontStyle::Regular));
             SetTextColor(dc.Dc(), TitleColor);
             const int title =
-                dc.DrawWrappedText(product.displayName, Margin, tile.top - scroll, Width() - Margin, Height());
+                dc.DrawWrappedText(product.displayName, margin_, tile.top - scroll, Width() - margin_, Height());
             dc.SetFont(DialogFont(fontPixels_));
             SetTextColor(dc.Dc(), hot ? HotDescriptionColor : RGB(0, 0, 0));
-            dc.DrawWrappedText(product.description, Margin, tile.top - scroll + title + 1, DescriptionWidth(),
+            dc.DrawWrappedText(product.description, margin_, tile.top - scroll + title + 1, DescriptionWidth(),
                                Height());
             DrawButton(dc, i, placed[i].button, scroll);
         }
@@ -270,6 +265,12 @@ protected:
 
     void OnAttached() override {
         fontPixels_ = DialogFontPixels();
+        // The lengths of a launcher on a screen of 96 dpi, where they are 0.7, 1.5, 13.5, 14 and 4 dialog units.
+        gap_ = ScaleForDpi(9);
+        margin_ = ScaleForDpi(9);
+        buttonWidth_ = ScaleForDpi(81);
+        buttonHeight_ = ScaleForDpi(23);
+        spacing_ = ScaleForDpi(6);
         ScrollablePaintedControl::OnAttached();
     }
 
@@ -279,6 +280,11 @@ private:
     int pressed_ = -1;
     bool overButton_ = false;
     int fontPixels_ = 11;
+    int gap_ = 9;
+    int margin_ = 9;
+    int buttonWidth_ = 81;
+    int buttonHeight_ = 23;
+    int spacing_ = 6;
 };
 
 /// "Aanbevolen Taken": a few tasks of the tab as links.
@@ -296,33 +302,34 @@ public:
     }
 
 protected:
-    int LineTop(size_t index) const { return 2 + header_ + 8 + static_cast<int>(index) * (fontPixels_ + 6); }
+    int LineTop(size_t index) const {
+        return 2 + header_ + firstLine_ + static_cast<int>(index) * (fontPixels_ + lineGap_);
+    }
 
     void Draw(DeviceContext& dc) override {
         dc.FillPaintRect(RGB(255, 255, 255));
         SetBkMode(dc.Dc(), TRANSPARENT);
         dc.SetFont(DialogFont(fontPixels_ + 2, FontStyle::Bold));
         SetTextColor(dc.Dc(), RGB(0, 0, 0));
-        dc.DrawTextTransparent(L"Aanbevolen Taken", 10, 2);
+        dc.DrawTextTransparent(L"Aanbevolen Taken", headerLeft_, 2);
         for (size_t i = 0; i < tasks_.size(); ++i) {
             const bool hot = static_cast<int>(i) == hot_;
             const int y = LineTop(i);
-            dc.SetFont(DialogFont(fontPixels_, FontStyle::Bold));
-            SetTextColor(dc.Dc(), HotLinkColor);
-            dc.DrawTextTransparent(L"\u203A", 18, y);
+            DrawPicture(dc.Dc(), picture::SuiteTaskBullet, bulletLeft_, y + (fontPixels_ + 2 - bullet_.cy) / 2,
+                        bullet_.cx, bullet_.cy);
             dc.SetFont(DialogFont(fontPixels_, hot ? FontStyle::Underline : FontStyle::Regular));
             SetTextColor(dc.Dc(), hot ? HotLinkColor : LinkColor);
-            dc.DrawTextTransparent(tasks_[i]->text, TextLeft, y);
-            const int end = TextLeft + dc.MeasureTextWidth(tasks_[i]->text);
+            dc.DrawTextTransparent(tasks_[i]->text, textLeft_, y);
+            const int end = textLeft_ + dc.MeasureTextWidth(tasks_[i]->text);
             SetTextColor(dc.Dc(), HotLinkColor);
             dc.SetFont(DialogFont(fontPixels_));
-            dc.DrawTextTransparent(L"Open App", end + 19, y);
+            dc.DrawTextTransparent(L"Open App", end + openAppGap_, y);
         }
     }
 
     int HitTest(POINT point) const {
         for (size_t i = 0; i < tasks_.size(); ++i) {
-            if (point.x > TextLeft && point.y > LineTop(i) && point.y < LineTop(i) + fontPixels_ + 2) {
+            if (point.x > textLeft_ && point.y > LineTop(i) && point.y < LineTop(i) + fontPixels_ + 2) {
                 return static_cast<int>(i);
             }
         }
@@ -361,16 +368,29 @@ protected:
     void OnAttached() override {
         fontPixels_ = DialogFontPixels();
         header_ = fontPixels_ + 2;
+        bullet_ = PictureSize(picture::SuiteTaskBullet, GetDpi());
+        // On a screen of 96 dpi; the bullet stands 12 dialog units in, and its text 8 units further.
+        headerLeft_ = ScaleForDpi(10);
+        bulletLeft_ = ScaleForDpi(18);
+        textLeft_ = bulletLeft_ + ScaleForDpi(12);
+        openAppGap_ = ScaleForDpi(19);
+        firstLine_ = ScaleForDpi(6) + 2;
+        lineGap_ = ScaleForDpi(6);
     }
 
 private:
-    static constexpr int TextLeft = 30;
-
     std::vector<const SuiteTask*> tasks_;
     const SuiteCatalogue* catalogue_ = nullptr;
     int hot_ = -1;
     int fontPixels_ = 11;
     int header_ = 13;
+    SIZE bullet_ = {10, 10};
+    int headerLeft_ = 10;
+    int bulletLeft_ = 18;
+    int textLeft_ = 30;
+    int openAppGap_ = 19;
+    int firstLine_ = 8;
+    int lineGap_ = 6;
 };
 
 class SeparatorPane : public PaintedControl {
@@ -386,15 +406,25 @@ public:
     void OnInit() override {
         opened_ = std::chrono::steady_clock::now();
         SetText(SuiteTitle);
+        SetIcons(static_cast<int>(picture::SuiteIcon), static_cast<int>(picture::SuiteIcon));
         CreateChildControl(TabsId, WC_TABCONTROLW, {}, WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP);
         tiles_.Create(*this, TilesId, WS_VISIBLE | WS_VSCROLL);
         separator_.Create(*this, SeparatorId);
         tasks_.Create(*this, TasksId);
+        CreatePicture(SearchIconId, picture::SuiteSearch);
         CreateEdit(SearchEditId);
         Edit(SearchEditId).Send(EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Zoek naar meer software"));
         CreateButton(SearchId, L"Zoek");
-        CreateLabel(MoreSoftwareId, L"Meer van onze software", SS_LEFT | SS_NOTIFY);
-        CreateLabel(NewsletterId, L"Schrijf in voor ons nieuwsbrief", SS_LEFT | SS_NOTIFY);
+        CreatePicture(MoreSoftwarePictureId, picture::SuiteMoreSoftware);
+        CreatePicture(NewsletterPictureId, picture::SuiteNewsletter);
+        CreateLabel(MoreSoftwareId, L"Meer van onze software");
+        CreateLabel(NewsletterId, L"Schrijf in voor ons nieuwsbrief");
+        CreatePicture(LogoId, picture::SuiteMakerLogo).ChangeStyle(0, SS_NOTIFY);
+        for (const ItemId link : {MoreSoftwareId, NewsletterId}) {
+            HyperlinkControl(*this, link);
+            SetLabelColour(*this, link, LinkColor);
+        }
+        AddTooltip(LogoId, L"Klik om naar onze website te gaan");
         FillTabs();
         PlaceItems();
         FillPanes();
@@ -413,7 +443,7 @@ public:
         OnNotify(TabsId, TCN_SELCHANGE, [this] { FillPanes(); });
         if (!GetWindow(Handle(), GW_OWNER)) {
             // An installation or uninstallation finds a launcher of its own and closes it.
-            chain_.emplace(L"OrvikSoftware_InstanceChain", ProductName, HiddenWindow::Kind::TopLevel,
+            chain_.emplace(InstanceChainClass, ProductName, HiddenWindow::Kind::TopLevel,
                            [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
                                if (message != WM_CLOSE) return std::nullopt;
                                Post(WM_COMMAND, IDCANCEL);
@@ -423,11 +453,7 @@ public:
         OnClick(SearchId, [this] { Search(); });
         OnControl(MoreSoftwareId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/index.html"); });
         OnControl(NewsletterId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/software/nl/newsletter.html?"); });
-        OnMessage(WM_CTLCOLORSTATIC, [](WPARAM wParam, LPARAM) -> LRESULT {
-            SetTextColor(reinterpret_cast<HDC>(wParam), LinkColor);
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        });
+        OnControl(LogoId, STN_CLICKED, [this] { OpenSuitePage(Handle(), L"/nl/index.html"); });
     }
 
     void OnDestroy() override {
@@ -451,8 +477,23 @@ public:
     }
 
 private:
+    NativeWindow CreatePicture(ItemId id, Picture picture) {
+        const SIZE size = PictureSize(picture, GetDpi());
+        const NativeWindow item = CreateLabel(id, {}, SS_ICON | SS_CENTERIMAGE | SS_REALSIZECONTROL);
+        item.Send(STM_SETICON, PictureIcon(picture, size.cx, size.cy));
+        pictures_.push_back({id, size});
+        return item;
+    }
+
+    // Pictures keep their size in pixels; only their place is in dialog units.
+    void MovePicture(ItemId id, int x, int y) {
+        const auto found = std::ranges::find(pictures_, id, &PlacedPicture::id);
+        const ItemRect place = DluToPixels({x, y, 0, 0});
+        if (found != pictures_.end()) SetDlgItemPos(id, {place.x, place.y, found->size.cx, found->size.cy});
+    }
+
     void PlaceItems() {
-        MoveDlgItemDlu(TabsId, {7, 7, 366, 290});
+        MoveDlgItemDlu(TabsId, {7, 7, 366, 283});
         const LRESULT size = Tabs(TabsId).Send(TCM_SETITEMSIZE, 0, MAKELPARAM(0, 32));
         Tabs(TabsId).Send(TCM_SETITEMSIZE, 0, MAKELPARAM(LOWORD(size), 32));
         ItemRect page = Tabs(TabsId).PageRect();
@@ -462,10 +503,14 @@ private:
         SetDlgItemPos(TilesId, tilesRect);
         SetDlgItemPos(SeparatorId, {page.x, tilesRect.Bottom(), page.width, separator});
         SetDlgItemPos(TasksId, {page.x, tilesRect.Bottom() + separator, page.width, taskHeight});
-        MoveDlgItemDlu(SearchEditId, {7, 303, 300, 12});
-        MoveDlgItemDlu(SearchId, {311, 301, 62, 16});
-        MoveDlgItemDlu(MoreSoftwareId, {7, 324, 276, 9});
-        MoveDlgItemDlu(NewsletterId, {7, 338, 276, 9});
+        MovePicture(SearchIconId, 11, 296);
+        MoveDlgItemDlu(SearchEditId, {29, 295, 280, 12});
+        MoveDlgItemDlu(SearchId, {311, 293, 60, 16});
+        MovePicture(MoreSoftwarePictureId, 7, 311);
+        MovePicture(NewsletterPictureId, 7, 325);
+        MoveDlgItemDlu(MoreSoftwareId, {29, 313, 276, 8});
+        MoveDlgItemDlu(NewsletterId, {29, 327, 276, 8});
+        MovePicture(LogoId, 307, 311);
     }
 
     WideString SelectedTab() const {
@@ -488,7 +533,7 @@ private:
     void FillPanes() {
         const WideString tab = SelectedTab();
         tiles_.SetTiles(BuildSuiteTiles(catalogue_, tab, includeSelf_));
-        tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, DrawIndex), catalogue_);
+        tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, DrawRandomIndex), catalogue_);
     }
 
     void OfferRun(const SuiteProduct& product, std::wstring_view task) {
@@ -532,6 +577,11 @@ private:
     TaskPane tasks_;
     std::chrono::steady_clock::time_point opened_;
     std::optional<HiddenWindow> chain_;
+    struct PlacedPicture {
+        ItemId id;
+        SIZE size;
+    };
+    std::vector<PlacedPicture> pictures_;
 };
 
 }  // namespace
@@ -542,7 +592,7 @@ void ShowSuiteDialog(HWND owner, const WideString& initialTab) {
     usage.WriteInt(counter, usage.ReadInt(counter) + 1);
     SuiteDialog dialog(initialTab, owner == nullptr);
     dialog.DoModal(owner, DialogTemplate(DialogShape{
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {380, 355}, SuiteTitle}));
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {380, 360}, SuiteTitle}));
 }
 
 void RunSuiteProgram(HWND owner, const SuiteProduct& product, std::wstring_view tab, std::wstring_view task) {

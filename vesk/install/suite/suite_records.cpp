@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
 #include "vesk/install/component_install.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/shell_menu_package.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/install/suite_catalogue.h"
 
@@ -110,8 +113,11 @@ void WriteSuiteOffers() {
 
 void UnregisterSuiteRecords() {
     if (!UsesSuiteShellMenu()) return;
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     DeleteSuiteProgramRecord();
+    // The package and the offers serve every program of the maker.
     if (!Suite(L"Programs").SubkeyNames().empty()) return;
+    UninstallShellMenu();
     RemoveSuiteOffers();
 }
 

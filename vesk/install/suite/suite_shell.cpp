@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "pictures/suite.h"
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/date_time.h"
@@ -17,6 +18,7 @@
 #include "vesk/core/system_info.h"
 #include "vesk/install/component_install.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/shell_menu_package.h"
 #include "vesk/install/sibling_programs.h"
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_records.h"
@@ -246,8 +248,10 @@ void RegisterSuiteIntegration() {
         for (const WideString& programs : {folders.commonPrograms, folders.userPrograms}) {
             const WideString link = JoinPath(programs, L"Orvik Suite.lnk");
             if (programs.empty()) continue;
-            if (FileExists(link) || CreateShellLink(link, folders.executable, L"-extsuite", L"Orvik Software Suite",
-                                                    folders.executable, -910)) {
+            if (FileExists(link)) break;
+            if (CreateShellLink(link, folders.executable, L"-extsuite", L"Orvik Software Suite", folders.executable,
+                                -static_cast<int>(picture::SuiteIcon))) {
+                PinToStart(link);
                 break;
             }
         }
@@ -272,6 +276,7 @@ void RegisterSuiteIntegration() {
     if (UsesSuiteShellMenu()) {
         SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
         RegisterSuiteProgram(folders.executable, GetBuildTime());
+        InstallShellMenuPackage(GetFolderPart(folders.executable));
         WriteSuiteOffers();
     }
 }

@@ -14,6 +14,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
+#include "windows_runtime.h"
 
 namespace vesk {
 namespace {
@@ -21,33 +22,6 @@ namespace {
 constexpr size_t ToastTextLength = 258;
 constexpr wchar_t ToastTemplate[] =
     L"<toast><visual><binding template='ToastGeneric'><text>%s</text><text>%s</text></binding></visual></toast>";
-
-// The few declarations of the runtime that the notification needs. An HSTRING is an opaque handle.
-using HString = struct HStringHandle*;
-
-struct WinRtApi {
-    HRESULT(WINAPI* getActivationFactory)(HString, REFIID, void**) = nullptr;
-    HRESULT(WINAPI* activateInstance)(HString, IUnknown**) = nullptr;
-    HRESULT(WINAPI* initialize)(int) = nullptr;
-    HRESULT(WINAPI* createString)(const wchar_t*, UINT32, HString*) = nullptr;
-    HRESULT(WINAPI* deleteString)(HString) = nullptr;
-    DynamicLibrary core;
-    DynamicLibrary strings;
-
-    bool Complete() const { return getActivationFactory && activateInstance && createString && deleteString; }
-};
-
-WinRtApi& Api() {
-    static WinRtApi api;
-    return api;
-}
-
-/// An interface of the runtime: IUnknown, then the three methods every runtime object has.
-struct Inspectable : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE GetIids(ULONG*, IID**) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HString*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetTrustLevel(int*) = 0;
-};
 
 struct XmlDocumentIo : Inspectable {
     virtual HRESULT STDMETHODCALLTYPE LoadXml(HString xml) = 0;
@@ -71,46 +45,6 @@ constexpr IID XmlDocumentIoId = {0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 
 constexpr IID ManagerStaticsId = {0x50ac103f, 0xd235, 0x4598, {0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4}};
 constexpr IID NotificationFactoryId = {0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53}};
 
-/// Owns one runtime string.
-class RuntimeString {
-public:
-    explicit RuntimeString(std::wstring_view text) {
-        if (Api().createString && FAILED(Api().createString(text.data(), static_cast<UINT32>(text.size()), &handle_))) {
-            handle_ = nullptr;
-        }
-    }
-    ~RuntimeString() {
-        if (handle_) Api().deleteString(handle_);
-    }
-    RuntimeString(const RuntimeString&) = delete;
-    RuntimeString& operator=(const RuntimeString&) = delete;
-
-    HString Get() const { return handle_; }
-
-private:
-    HString handle_ = nullptr;
-};
-
-/// Owns one interface pointer.
-template <class Interface>
-class Held {
-public:
-    Held() = default;
-    ~Held() {
-        if (pointer_) pointer_->Release();
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-    Interface* operator->() const { return pointer_; }
-    Interface* Get() const { return pointer_; }
-    void** Out() { return reinterpret_cast<void**>(&pointer_); }
-    explicit operator bool() const { return pointer_ != nullptr; }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
 SettingsKey ProductSettings() {
     return SettingsKey::Machine(sections::Settings);
 }
@@ -131,32 +65,6 @@ constexpr IID ActivationCallbackId = {0x53e31837, 0x6600, 0x4a81, {0x93, 0x95, 0
 
 std::atomic<bool> activated = false;
 DWORD classObjectCookie = 0;
-
-/// A COM object of one interface besides IUnknown, with its own count of references.
-template <class Interface, const IID& InterfaceId>
-class ComObject : public Interface {
-public:
-    virtual ~ComObject() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == InterfaceId) {
-            *object = this;
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> references_ = 1;
-};
 
 /// The callback interface of a click: the application id, the arguments and the user's input. Its method follows
 /// those of IUnknown in the table, as the system calls it.
@@ -309,24 +217,12 @@ void UnregisterToastActivator() {
 }
 
 bool LoadWinRt() {
-    WinRtApi& api = Api();
-    if (api.getActivationFactory || !IsWindows8OrLater()) return api.Complete();
-    api.core = DynamicLibrary::System(L"api-ms-win-core-winrt-l1-1-0.dll");
-    api.getActivationFactory = api.core.Find<HRESULT WINAPI(HString, REFIID, void**)>("RoGetActivationFactory");
-    api.activateInstance = api.core.Find<HRESULT WINAPI(HString, IUnknown**)>("RoActivateInstance");
-    api.initialize = api.core.Find<HRESULT WINAPI(int)>("RoInitialize");
-    if (api.initialize) {
-        api.initialize(1);  // Multithreaded.
-        api.strings = DynamicLibrary::System(L"api-ms-win-core-winrt-string-l1-1-0.dll");
-        api.createString = api.strings.Find<HRESULT WINAPI(const wchar_t*, UINT32, HString*)>("WindowsCreateString");
-        api.deleteString = api.strings.Find<HRESULT WINAPI(HString)>("WindowsDeleteString");
-    }
-    return api.Complete();
+    return LoadWindowsRuntime();
 }
 
 bool ShowToast(const WideString& xml) {
     if (!LoadWinRt()) return false;
-    const WinRtApi& api = Api();
+    const WinRtApi& api = WindowsRuntime();
     const RuntimeString documentClass(L"Windows.Data.Xml.Dom.XmlDocument");
     const RuntimeString managerClass(L"Windows.UI.Notifications.ToastNotificationManager");
     const RuntimeString notificationClass(L"Windows.UI.Notifications.ToastNotification");

@@ -92,6 +92,16 @@ public:
     ScopedProgressWindow(WideString title, HWND owner) : ProgressWindow(std::move(title)) { SetStopped(!Show(owner)); }
 };
 
+/// Shown at once and without an owner, for work that runs outside any window of the program, such as a download that
+/// another program asked for; the caller does the work with it as the task's context and closes it.
+class TaskProgressWindow final : public ProgressWindow {
+public:
+    /// Takes over the icon in the slot, which is left empty. Every task is cancelled at once when it cannot be shown.
+    TaskProgressWindow(WideString title, UniqueIcon& icon) : ProgressWindow(std::move(title), std::move(icon)) {
+        SetStopped(!Show(nullptr));
+    }
+};
+
 inline TaskResult RunProgressTask(HWND owner, WideString title, const ProgressTask& task) {
     return ProgressWindow(std::move(title)).Run(owner, task);
 }

@@ -31,6 +31,8 @@ struct MakerServers {
     std::array<WideString, 3> publisherNames;
     /// The SHA-256 of the shared zip component, in hexadecimal; a downloaded zip that differs is refused.
     WideString sharedZipSha256;
+    /// The publisher of the shell menu's packages: the distinguished name in the maker's signing certificate.
+    WideString packagePublisher;
 
     bool HasComponentServer() const { return !componentHost.empty() || !webHost.empty(); }
 };

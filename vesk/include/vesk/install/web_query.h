@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "vesk/core/date_time.h"
+#include "vesk/core/service.h"
+#include "vesk/core/strings.h"
+#include "vesk/gen/command_use_table.h"
+
+namespace vesk {
+
+// The facts that the maker's pages are opened with: what is installed, on which system, and a sample of how it is
+// used. Every piece but the first begins with its own "&"; values are written as the installer stored them.
+
+/// What the query says about the system. Tests put their own in place with a ScopedWebQuerySystem.
+struct WebQuerySystem {
+    bool wine = false;
+    bool virtualMachine = false;
+    /// A PRODUCT_ code, or 0.
+    uint32_t productType = 0;
+    int major = 0;
+    int minor = 0;
+    /// Whether the system's security centre knows an antivirus program, and whether that one is out of date; nothing
+    /// when it cannot be asked.
+    struct Antivirus {
+        bool present = false;
+        bool poor = false;
+    };
+    std::optional<Antivirus> antivirus;
+
+    static WebQuerySystem Current();
+};
+
+using ScopedWebQuerySystem = ScopedOverride<WebQuerySystem>;
+
+/// Answers an index below its argument; the queries sample the usage figures with it.
+using WebQueryDraw = std::function<size_t(size_t)>;
+/// Seeded once per thread.
+size_t DrawRandomIndex(size_t count);
+
+/// "?software=...": the product, the installation and the system.
+WideString BuildWebQuery();
+/// A sample of the commands used, of the usage counters and of the choices made, and the days of use.
+WideString BuildUsageSummary(std::span<const CommandUseTable::Record> commands, const WebQueryDraw& draw);
+WideString BuildDaysAndRuns(int days, int runs);
+/// The reference that the installation was made with; empty without one.
+WideString BuildRefData();
+/// Whole days since the first installation, rounded; nothing when none is recorded.
+std::optional<int> DaysSinceFirstInstall(TimeValue now);
+
+/// The query of the rating page: "?software=..." with the rating from 1 (the best) to 4, and the user's mail address
+/// when one is known.
+WideString BuildRatingQuery(int rating, std::wstring_view email);
+
+/// A page address with its query is cut to this many characters.
+inline constexpr size_t MaxWebAddressLength = 8192;
+
+}  // namespace vesk
