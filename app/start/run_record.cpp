@@ -11,6 +11,7 @@
 #include "vesk/core/notify_window.h"
 #include "vesk/core/product.h"
 #include "vesk/core/shell.h"
+#include "vesk/gen/usage_summary.h"
 #include "vesk/install/related_programs.h"
 #include "vesk/install/scheduled_tasks.h"
 #include "vesk/install/web_query.h"
@@ -54,7 +55,7 @@ bool OpenThanksPage(const WideString& host, std::wstring_view path, const WideSt
 }
 
 WideString UsageSummary() {
-    return BuildUsageSummary(CommandUseTable::ReadUsageCountsFile().Records(), DrawRandomIndex);
+    return BuildUsageSummary(CommandUseTable::ReadUsageCountsFile().Records(), RandomIndexDraw());
 }
 
 /// Once after half a year of use, and once more after a year.

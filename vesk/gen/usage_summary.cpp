@@ -5,7 +5,6 @@
 
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
-#include "vesk/gen/command_use_table.h"
 
 namespace vesk {
 namespace {
@@ -14,9 +13,7 @@ constexpr int SettingDraws = 5;
 constexpr int MaxReportedCount = 255;
 
 /// "&usage=" with the command in four hexadecimal digits and its count, at most 255, in two.
-WideString CommandUsageSample(const IndexDraw& draw) {
-    const CommandUseTable table = CommandUseTable::ReadUsageCountsFile();
-    const std::span<const CommandUseTable::Record> records = table.Records();
+WideString CommandUsageSample(std::span<const CommandUseTable::Record> records, const IndexDraw& draw) {
     const auto firstEmpty = std::ranges::find_if(
         records, [](const CommandUseTable::Record& record) { return record.command == 0 || record.count <= 0; });
     const size_t used = static_cast<size_t>(firstEmpty - records.begin());
@@ -55,9 +52,9 @@ std::optional<SettingSample> PickRandomSettingValue(const SettingsKey& key, std:
     return SettingSample{*name, TryParseInt64(key.ReadString(*name)).value_or(0)};
 }
 
-WideString BuildUsageSummary(const IndexDraw& draw) {
+WideString BuildUsageSummary(std::span<const CommandUseTable::Record> commands, const IndexDraw& draw) {
     constexpr std::wstring_view NotSampled[] = {L"LastFailed", L"LastFailedReason"};
-    WideString summary = CommandUsageSample(draw);
+    WideString summary = CommandUsageSample(commands, draw);
     summary += SettingSampleField(L"usagestats", sections::UsageStats, NotSampled, draw);
     summary += SettingSampleField(L"usechoice", sections::UsageStatsChoice, {}, draw);
     const SettingsKey settings = SettingsKey::User(sections::Settings);

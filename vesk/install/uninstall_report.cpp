@@ -117,7 +117,8 @@ ByteString BuildUninstallReport(std::wstring_view reasonKey, std::wstring_view c
     if (IsHyperVGuest()) report += "&vm=1";
     // The process's own width tells for a 64-bit build; a 32-bit one sees a 64-bit system through WOW64.
     AppendFormat(report, "&osbits=%d&ostype=%u", sizeof(void*) == 8 || IsWow64() ? 64 : 32, GetWindowsProductType());
-    AppendFormat(report, "&extra1=%d%s", settings.ReadInt64(L"InstallDate"), WideToUtf8(BuildUsageSummary(draw)));
+    AppendFormat(report, "&extra1=%d%s", settings.ReadInt64(L"InstallDate"),
+                 WideToUtf8(BuildUsageSummary(CommandUseTable::ReadUsageCountsFile().Records(), draw)));
     AppendFormat(report, "&runsli=%d&minsli=%d&secsfr=%d&active10s=%d", settings.ReadInt(L"RunsSinceLastInstall"),
                  settings.ReadInt(L"MinutesRunSinceLastInstall"), settings.ReadInt(L"FirstRunDurationSeconds"),
                  settings.ReadInt(L"FirstRunActive10sec"));

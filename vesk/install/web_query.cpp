@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/features.h"
@@ -41,33 +40,6 @@ std::optional<WebQuerySystem::Antivirus> QueryAntivirusHealth() {
                                      .poor = state == Poor};
 }
 
-/// "&name=NAME%28VALUE%29" for one value of the section, drawn at random among those with a name.
-WideString SampleSettingValue(std::wstring_view key, const wchar_t* section,
-                              std::span<const std::wstring_view> excluded, const WebQueryDraw& draw) {
-    constexpr int Tries = 5;
-    const SettingsKey values = SettingsKey::User(section);
-    StringList names = values.ValueNames();
-    std::erase_if(names, [](const WideString& name) { return name.empty(); });
-    if (names.empty()) return {};
-    const auto isExcluded = [&](const WideString& name) { return std::ranges::find(excluded, name) != excluded.end(); };
-    WideString name;
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        name = names[draw(names.size())];
-        if (!isExcluded(name)) break;
-    }
-    // After the last try an excluded value is taken as well.
-    return Format(L"&%s=%s%%28%d%%29", key, name, values.ReadInt(name));
-}
-
-WideString CommandUsageSample(std::span<const CommandUseTable::Record> commands, const WebQueryDraw& draw) {
-    constexpr int MaxCount = 255;
-    const auto used = std::ranges::find(commands, uint16_t{0}, &CommandUseTable::Record::command);
-    const size_t count = static_cast<size_t>(used - commands.begin());
-    if (count == 0) return {};
-    const CommandUseTable::Record& record = commands[draw(count)];
-    return Format(L"&usage=%04X%02X", record.command, std::clamp(record.count, 0, MaxCount));
-}
-
 WideString InstalledBy() {
     return Software().ReadString(L"InstalledBy", L"dl");
 }
@@ -96,12 +68,6 @@ WebQuerySystem WebQuerySystem::Current() {
             .antivirus = QueryAntivirusHealth()};
 }
 
-size_t DrawRandomIndex(size_t count) {
-    thread_local std::mt19937 generator(static_cast<uint32_t>(time(nullptr)) ^ GetCurrentProcessId() ^ GetTickCount() ^
-                                        (GetCurrentThreadId() << 18));
-    return std::uniform_int_distribution<size_t>(0, count - 1)(generator);
-}
-
 WideString BuildWebQuery() {
     const WebQuerySystem system = WebQuerySystem::Current();
     WideString query = Format(L"?software=%s&lang=%s&appname=%s&version=%s%s&appbits=%d&base=%s&domain=%s", ProductName,
@@ -120,20 +86,6 @@ WideString BuildWebQuery() {
         AppendFormat(query, L"&svar=%s", variants);
     }
     return query;
-}
-
-WideString BuildUsageSummary(std::span<const CommandUseTable::Record> commands, const WebQueryDraw& draw) {
-    static constexpr std::wstring_view FailureRecords[] = {L"LastFailed", L"LastFailedReason"};
-    WideString summary = CommandUsageSample(commands, draw);
-    summary += SampleSettingValue(L"usagestats", sections::UsageStats, FailureRecords, draw);
-    summary += SampleSettingValue(L"usechoice", sections::UsageStatsChoice, {}, draw);
-    if (const int days = ProgramSettings().ReadInt(L"DaysUsedProgram"); days > 0) {
-        AppendFormat(summary, L"&daysusedprogram=%d", days);
-    }
-    if (const WideString keys = ProgramSettings().ReadString(L"UsedKeys"); !keys.empty()) {
-        AppendFormat(summary, L"&usedkeys=%U", keys);
-    }
-    return summary;
 }
 
 WideString BuildDaysAndRuns(int days, int runs) {

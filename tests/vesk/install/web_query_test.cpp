@@ -4,6 +4,7 @@
 
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
+#include "vesk/gen/usage_summary.h"
 
 namespace vesk {
 namespace {

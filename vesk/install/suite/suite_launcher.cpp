@@ -15,6 +15,7 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/shell.h"
+#include "vesk/gen/usage_summary.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
@@ -533,7 +534,7 @@ private:
     void FillPanes() {
         const WideString tab = SelectedTab();
         tiles_.SetTiles(BuildSuiteTiles(catalogue_, tab, includeSelf_));
-        tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, DrawRandomIndex), catalogue_);
+        tasks_.SetTasks(PickRecommendedTasks(catalogue_, tab, RandomIndexDraw()), catalogue_);
     }
 
     void OfferRun(const SuiteProduct& product, std::wstring_view task) {

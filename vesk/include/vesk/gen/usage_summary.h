@@ -8,6 +8,7 @@
 
 #include "vesk/core/settings.h"
 #include "vesk/core/strings.h"
+#include "vesk/gen/command_use_table.h"
 
 namespace vesk {
 
@@ -27,8 +28,9 @@ struct SettingSample {
 std::optional<SettingSample> PickRandomSettingValue(const SettingsKey& key, std::span<const std::wstring_view> excluded,
                                                     const IndexDraw& draw);
 
-/// A glimpse of how the program is used, as query fields that each begin with "&": one command with its use count,
-/// one usage counter, one recorded choice, the days of use and the keys used. Names and texts are percent-encoded.
-WideString BuildUsageSummary(const IndexDraw& draw);
+/// A glimpse of how the program is used, as query fields that each begin with "&": one of the commands with its use
+/// count (only those before the first empty record are drawn from), one usage counter, one recorded choice, the days
+/// of use and the keys used. Names and texts are percent-encoded.
+WideString BuildUsageSummary(std::span<const CommandUseTable::Record> commands, const IndexDraw& draw);
 
 }  // namespace vesk

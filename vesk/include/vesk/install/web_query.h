@@ -1,14 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
 
 #include "vesk/core/date_time.h"
 #include "vesk/core/service.h"
 #include "vesk/core/strings.h"
-#include "vesk/gen/command_use_table.h"
 
 namespace vesk {
 
@@ -36,15 +33,8 @@ struct WebQuerySystem {
 
 using ScopedWebQuerySystem = ScopedOverride<WebQuerySystem>;
 
-/// Answers an index below its argument; the queries sample the usage figures with it.
-using WebQueryDraw = std::function<size_t(size_t)>;
-/// Seeded once per thread.
-size_t DrawRandomIndex(size_t count);
-
 /// "?software=...": the product, the installation and the system.
 WideString BuildWebQuery();
-/// A sample of the commands used, of the usage counters and of the choices made, and the days of use.
-WideString BuildUsageSummary(std::span<const CommandUseTable::Record> commands, const WebQueryDraw& draw);
 WideString BuildDaysAndRuns(int days, int runs);
 /// The reference that the installation was made with; empty without one.
 WideString BuildRefData();
