@@ -41,6 +41,7 @@ void AppFrameWindow::OnInit() {
     menu_.reset(CreateMenu());
     BuildMenuFromTable(menu_.get(), MainMenuTable(), ShortcutTable());
     AddHelpMenu(menu_.get());
+    AddTutorialMenu(menu_.get(), TutorialMenuTable, tutorials_);
     CreateMainToolbar(*this, toolbar_);
     toolbar_.SetBeta(IsBetaBuild());
 

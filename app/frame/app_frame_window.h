@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frame/wheel_redirection.h"
+#include "app/help/help_menu.h"
 #include "editor/vocabulary/command.h"
 #include "vesk/controls/caption_toolbar.h"
 #include "vesk/controls/tabbed_toolbar.h"
@@ -45,6 +46,8 @@ public:
     TipBanner& Banner() { return banner_; }
     /// The whole menu, which the toolbar's first tab opens.
     HMENU GetMenu() const override { return menu_.get(); }
+    /// The video tutorials that the menu offers.
+    const TutorialMenuState& Tutorials() const { return tutorials_; }
 
     /// Opens a menu under the given button, or under the one that sent the current command, or else at the mouse.
     void TrackMenu(const PopupMenu& menu, Command button = Command::None) const;
@@ -75,6 +78,7 @@ private:
 
     WheelRedirection wheel_;
     UniqueMenu menu_;
+    TutorialMenuState tutorials_;
     TabbedToolbar toolbar_;
     CaptionToolbar caption_;
     StatusBarPanel statusBar_;

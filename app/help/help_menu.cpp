@@ -55,14 +55,13 @@ constexpr MenuRecord WindowHelpTable[] = {
     {Command::HelpContents, L"&Help-inhoud"},
     MenuSeparator,
     {Command::ProductPage, L"Varnelo Dovevirorazedozerivid Startpagina"},
-    {Command::VideoTutorials, L"Videotutorials"},
     {Command::SupportPage, L"Technische Ondersteuning"},
     {Command::ForumPage, L"Varnelo Communityforum"},
     {Command::SendSuggestion, L"Verzend Suggestie voor Verbetering of Feedback"},
     {Command::SendErrorReport, L"Verzend Foutrapport"},
     {Command::MakerPage, L"Orvik Software Startpagina"},
     {Command::InstallExtras, L"&Installeer Optionele Tools en Extra's..."},
-    MenuSeparator,
+    // AddTutorialMenu puts the tutorials above "Technische Ondersteuning", and a separator above this.
     {Command::About, L"&Over Varnelo Dovevirorazedozerivid..."},
 };
 // clang-format on
@@ -94,7 +93,6 @@ constexpr WebPage WebPages[] = {
     {Command::MakerPage, Web, L"/nl/index.html"},
     {Command::Newsletter, Web, L"/software/nl/newsletter.html?$product"},
     {Command::DownloadCatalogue, Web, L"/software/nl/audio.html"},
-    {Command::VideoTutorials, Web, L"/viruruzi/nl/tutorial.html"},
     {Command::TutorialStart, Web, L"/viruruzi/nl/tutorial.html#start"},
     {Command::TutorialPlacing, Web, L"/viruruzi/nl/tutorial.html#placing"},
     {Command::TutorialTranscribe, Web, L"/viruruzi/nl/tutorial.html#transcribe"},
@@ -176,17 +174,53 @@ void AddHelpMenu(HMENU menu) {
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(help).Release().release()), L"&Help");
 }
 
-void AddWindowHelpMenu(HMENU menu) {
+bool TutorialMenuState::Holds(CommandId id) const {
+    const int index = CommandIndex(static_cast<Command>(int{id}), Command::VideoTutorials);
+    return index >= 0 && index < inserted;
+}
+
+void AddTutorialMenu(HMENU menu, std::span<const TutorialMenuEntry> table, TutorialMenuState& state) {
+    state = {table, 0};
+    // The system appends an item whose place it cannot find.
+    const auto insertBefore = [menu](Command place, UINT kind, Command command, const wchar_t* text) {
+        return GetMenuState(menu, CommandId(place), MF_BYCOMMAND) != static_cast<UINT>(-1) &&
+               InsertMenuW(menu, CommandId(place), MF_BYCOMMAND | kind, CommandId(command), text) != FALSE;
+    };
+    for (const TutorialMenuEntry& entry : table) {
+        const Command command = CommandAt(Command::VideoTutorials, state.inserted);
+        const bool inserted =
+            entry.text ? insertBefore(Command::About, *entry.text ? MF_STRING : MF_SEPARATOR, command, entry.text)
+                       : insertBefore(Command::SupportPage, MF_STRING, command, L"Videotutorials");
+        if (!inserted) break;
+        ++state.inserted;
+    }
+    if (state.inserted > 0) insertBefore(Command::About, MF_SEPARATOR, Command::None, nullptr);
+}
+
+bool HandleTutorialCommand(HWND owner, CommandId id, const TutorialMenuState& state) {
+    if (!state.Holds(id)) return false;
+    const TutorialMenuEntry& entry = state.table[CommandIndex(static_cast<Command>(int{id}), Command::VideoTutorials)];
+    if (!entry.page || !*entry.page) return false;
+    const WebPageUrl url = MakeWebPageUrl(entry.page);
+    return OpenWebPage(owner, url.host, url.path);
+}
+
+void AddWindowHelpMenu(HMENU menu, TutorialMenuState& tutorials) {
     BuildMenuFromTable(GetSubMenu(menu, 0), WindowFileMenuEnd, WindowKeys);
     PopupMenu help(WindowKeys);
     help.AppendTable(WindowHelpTable);
     if (Service<ProgramSuite>().CountMissingRelatedPrograms() <= 0) {
         DeleteMenu(help.Handle(), CommandId(Command::InstallExtras), MF_BYCOMMAND);
     }
+    AddTutorialMenu(help.Handle(), TutorialMenuTable, tutorials);
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(help).Release().release()), L"&Help");
 }
 
-bool RunWindowHelpCommand(Window& window, CommandId id) {
+bool RunWindowHelpCommand(Window& window, CommandId id, const TutorialMenuState& tutorials) {
+    if (tutorials.Holds(id)) {
+        static_cast<void>(HandleTutorialCommand(window.Handle(), id, tutorials));
+        return true;
+    }
     const auto command = static_cast<Command>(static_cast<int>(id));
     const bool offered = std::ranges::any_of(
         WindowHelpTable, [id](const MenuRecord& item) { return item.id == id && item.text != nullptr; });
@@ -219,6 +253,13 @@ void AddHelpCommands(MainScoreWindow& window) {
         const WideString url = Distributor::Read().url;
         if (url.empty() || !OpenWithShell(url)) ShowUnavailable(window, L"Deze webpagina");
     });
+    // The toolbar, the start page and the hints' banner send the first of them too.
+    commands.AddRun(Command::VideoTutorials,
+                    CommandAt(Command::VideoTutorials, static_cast<int>(std::size(TutorialMenuTable)) - 1),
+                    [&](int index) {
+                        const Command command = CommandAt(Command::VideoTutorials, index);
+                        static_cast<void>(HandleTutorialCommand(window, command, window.Tutorials()));
+                    });
     commands.Add(Command::Beta, [&] { ShowBetaDialog(window); });
     commands.Add(Command::About, [&] { ShowAboutDialog(window); });
 }

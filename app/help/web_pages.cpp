@@ -22,6 +22,12 @@ bool OpenWebPage(HWND owner, const WideString& host, const WideString& pathAndQu
     return false;
 }
 
+WebPageUrl MakeWebPageUrl(std::wstring_view page) {
+    const bool onCurrentSite = page.starts_with(L'+') || page == L"nl/index";
+    if (page.starts_with(L'+')) page.remove_prefix(1);
+    return {onCurrentSite ? Hosts().web : Hosts().olderWeb, Format(L"/%s.html", page)};
+}
+
 Distributor Distributor::Read() {
     const SettingsKey key = SettingsKey::Machine(L"Distributor");
     const WideString productPage = HasWebSite() ? L"https://" + Hosts().web + L"/viruruzi/nl/index.html" : WideString();

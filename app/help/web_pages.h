@@ -16,6 +16,16 @@ bool IsWebAddress(std::wstring_view text);
 /// Opens a page in the browser. Without a host it tells the user that there is no such page, and answers false.
 bool OpenWebPage(HWND owner, const WideString& host, const WideString& pathAndQuery);
 
+/// Where a page of the maker's sites lies.
+struct WebPageUrl {
+    /// Empty when the build names no such site.
+    WideString host;
+    WideString path;
+};
+/// The page is named without ".html". A name that begins with '+', and the start page "nl/index", are on the current
+/// site; any other name is on the older one.
+WebPageUrl MakeWebPageUrl(std::wstring_view page);
+
 /// Whoever handed the program to the user, as the installer noted it.
 struct Distributor {
     static Distributor Read();

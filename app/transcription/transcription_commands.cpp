@@ -32,7 +32,7 @@ void TranscriptionWindow::BuildMenus() {
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(file).Release().release()), L"&Bestand");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(transport).Release().release()),
                 L"Afspeelregeling");
-    AddWindowHelpMenu(bar);
+    AddWindowHelpMenu(bar, tutorials_);
     SetMenu(Handle(), bar);
     caption_.Attach(*this, CaptionKeys);
     caption_.AddButton(LoadCommand, picture::CaptionOpen, L"Open een nieuw bestand");
@@ -102,7 +102,7 @@ void TranscriptionWindow::OnCommand(int id, int notification) {
             if (!midiSource_.empty() && host_.importAsScore) host_.importAsScore(midiSource_);
             break;
         default:
-            static_cast<void>(RunWindowHelpCommand(*this, id));
+            static_cast<void>(RunWindowHelpCommand(*this, id, tutorials_));
             break;
     }
 }

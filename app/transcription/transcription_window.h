@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/help/help_menu.h"
 #include "score/model/namespace.h"
 #include "vesk/audio/loop_preview.h"
 #include "vesk/audio/peak_analysis.h"
@@ -115,6 +116,7 @@ private:
 
     TranscriptionHost host_;
     CaptionToolbar caption_;
+    TutorialMenuState tutorials_;
     vesk::WaveWindowControl wave_;
     vesk::KeyboardStrip keyboard_;
     vesk::NoteView noteView_;

@@ -1,13 +1,22 @@
 #include "tests/app/start/browser_stand_in.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 
+#include "tests/fixtures/vesk/net/mail_readback.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/task_context.h"
 #include "vesk/net/http_client.h"
 
 namespace varnelo {
 namespace {
+
+// Wine's own key, which the scratch settings of the tests do not cover.
+constexpr wchar_t WineBrowserKey[] = L"Software\\Wine\\WineBrowser";
 
 WideString ProgramBesideTests() {
     std::array<wchar_t, MAX_PATH> path{};
@@ -35,6 +44,39 @@ bool StartProgramWithRedirect(std::wstring_view signInPage, std::vector<UniqueKe
     CloseHandle(process.hThread);
     started.emplace_back(process.hProcess);
     return true;
+}
+
+BrowserStandIn::BrowserStandIn(const TempFolder& folder)
+    : script_(
+          folder.Write(L"browser.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.url\"\n")) {
+    // Made executable by the host, which says so with a file of its own.
+    const WideString made = script_ + L".ready";
+    WideString command =
+        Format(L"python3 -c \"import os, sys; os.chmod(sys.argv[1], 0o755); open(sys.argv[2], 'w')\" \"%s\" \"%s\"",
+               HostPath(script_), HostPath(made));
+    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_TRUE(gui::WaitUntil([&] { return FileExists(made); }, std::chrono::seconds(15)));
+    const WideString browser = HostPath(script_);
+    EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, WineBrowserKey, L"Browsers", REG_SZ, browser.c_str(),
+                              static_cast<DWORD>((browser.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+BrowserStandIn::~BrowserStandIn() {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, WineBrowserKey, L"Browsers");
+}
+
+std::optional<WideString> BrowserStandIn::OpenedAddress() const {
+    std::optional<WideString> address;
+    if (gui::WaitUntil([&] { return FileExists(script_ + L".url"); })) {
+        address = Utf8ToWide(AsText(ReadWholeFile(script_ + L".url").value_or(ByteBuffer())));
+    }
+    return address;
 }
 
 }  // namespace varnelo

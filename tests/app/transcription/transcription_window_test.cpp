@@ -5,8 +5,8 @@
 #include "app/transcription/transcription_settings.h"
 #include "app/transcription/transcription_window.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/app/start/browser_stand_in.h"
 #include "tests/fixtures/editor/undo/music_text.h"
-#include "tests/fixtures/vesk/net/mail_readback.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
@@ -31,59 +31,6 @@ constexpr int ScrubCommand = 2006;
 constexpr int ProgressBar = 6031;
 /// Of middle C, A0 being key 0.
 constexpr int MiddleC = 39;
-
-/// The program that Wine hands web addresses to, for as long as this lives: a script that writes the address it was
-/// given into a file beside it.
-class BrowserStandIn {
-public:
-    explicit BrowserStandIn(const TempFolder& folder)
-        : script_(folder.Write(L"browser.sh",
-                               "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.url\"\n")) {
-        // Made executable by the host, which says so with a file of its own.
-        const WideString made = script_ + L".ready";
-        WideString command = Format(
-            L"python3 -c \"import os, sys; os.chmod(sys.argv[1], 0o755); open(sys.argv[2], 'w')\" "
-            L"\"%s\" \"%s\"",
-            HostPath(script_), HostPath(made));
-        STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
-        PROCESS_INFORMATION process{};
-        EXPECT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process));
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        EXPECT_TRUE(gui::WaitUntil([&] { return FileExists(made); }, std::chrono::seconds(15)));
-        // Wine's own key, which the scratch settings of the test do not cover.
-        const WideString browser = HostPath(script_);
-        EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, WineBrowserKey, L"Browsers", REG_SZ, browser.c_str(),
-                                  static_cast<DWORD>((browser.size() + 1) * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
-    }
-    ~BrowserStandIn() { RegDeleteKeyValueW(HKEY_CURRENT_USER, WineBrowserKey, L"Browsers"); }
-
-    /// The address that it was given, once it has been.
-    std::optional<WideString> OpenedAddress() const {
-        std::optional<WideString> address;
-        if (gui::WaitUntil([&] { return FileExists(script_ + L".url"); })) {
-            address = Utf8ToWide(AsText(ReadWholeFile(script_ + L".url").value_or(ByteBuffer())));
-        }
-        return address;
-    }
-
-private:
-    static constexpr wchar_t WineBrowserKey[] = L"Software\\Wine\\WineBrowser";
-    WideString script_;
-};
-
-/// The texts of a menu's items, separators empty.
-StringList MenuTexts(HMENU menu) {
-    StringList texts;
-    for (int item = 0; item < GetMenuItemCount(menu); ++item) {
-        wchar_t text[128] = {};
-        GetMenuStringW(menu, item, text, static_cast<int>(std::size(text)), MF_BYPOSITION);
-        texts.push_back(text);
-    }
-    return texts;
-}
 
 class TranscriptionWindowTest : public DocumentFixture {
 protected:
@@ -229,11 +176,11 @@ TEST_F(TranscriptionWindowTest, TheHelpMenuOpensTheVideoTutorialsAndTheMakersPag
     ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 700)));
     ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
     const HMENU bar = GetMenu(transcriber.Handle());
-    EXPECT_EQ(MenuTexts(bar), (StringList{L"&Bestand", L"Afspeelregeling", L"&Help"}));
-    EXPECT_EQ(MenuTexts(GetSubMenu(bar, 0)),
+    EXPECT_EQ(gui::MenuTexts(bar), (StringList{L"&Bestand", L"Afspeelregeling", L"&Help"}));
+    EXPECT_EQ(gui::MenuTexts(GetSubMenu(bar, 0)),
               (StringList{L"Laad", L"Laad CD-tracks...", L"", L"Opties", L"", L"Sluit\t" + FormatKeyName(VK_ESCAPE)}));
     const HMENU help = GetSubMenu(bar, 2);
-    EXPECT_EQ(MenuTexts(help),
+    EXPECT_EQ(gui::MenuTexts(help),
               (StringList{L"&Help-inhoud\tF1", L"", L"Varnelo Dovevirorazedozerivid Startpagina", L"Videotutorials",
                           L"Technische Ondersteuning", L"Varnelo Communityforum",
                           L"Verzend Suggestie voor Verbetering of Feedback", L"Verzend Foutrapport",
@@ -251,7 +198,7 @@ TEST_F(TranscriptionWindowTest, TheHelpMenuOpensTheVideoTutorialsAndTheMakersPag
     const BrowserStandIn browser(folder);
     transcriber.SendCommand(VideoTutorials + 1);
     transcriber.SendCommand(VideoTutorials);
-    EXPECT_EQ(browser.OpenedAddress(), L"https://web.test/viruruzi/nl/tutorial.html");
+    EXPECT_EQ(browser.OpenedAddress(), L"https://old.test/viruruzi/nl/tutorial.html");
 
     // "Sluit" closes the window, as Escape does.
     transcriber.SendCommand(801);
