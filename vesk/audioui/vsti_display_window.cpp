@@ -250,6 +250,8 @@ void VstiDisplayWindow::SavePreset() {
     const std::optional<WideString> name = AskPresetName(Handle());
     if (!name || !host_) return;
     if (!host_->SaveUserPreset(*name)) ShowErrorMessage(Handle(), L"De preset kon niet worden bewaard.", Title);
+    // The new preset is what the plug-in now holds: a change that came in before it must not select another.
+    changeTimer_.Stop();
     FillPresets();
     Combo(PresetsId).SelectString(*name);
     UpdateControls();

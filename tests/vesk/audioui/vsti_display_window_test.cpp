@@ -56,6 +56,10 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     }
     gui::Screenshot(window, L"vsti");
     EXPECT_EQ(window.Combo(PresetsId).GetItemText(1), L"Zachthard");
+    // The plug-in reported a change when its editor opened; once that has settled, the saved preset stays chosen.
+    EXPECT_FALSE(
+        gui::WaitUntil([&] { return !window.Item(DeletePresetId).IsEnabled(); }, std::chrono::milliseconds(400)));
+    EXPECT_EQ(window.Combo(PresetsId).GetSel(), 1);
     EXPECT_TRUE(window.Item(DeletePresetId).IsEnabled());
 
     gui::Choose(window.Item(PresetsId), 4);  // After two headings and the preset, the second program.
