@@ -1,0 +1,227 @@
+#include "vesk/video/ffmpeg_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+// Which codecs, sizes and clock a film through the library gets: from the export's session, from the output settings
+// of each kind, and from the rules of the container and the codec.
+
+namespace vesk {
+
+namespace {
+
+bool IsSquarePixelContainer(const char* name) {
+    const std::string_view container = name ? name : "";
+    return container == "flv" || container == "avi" || container == "amv";
+}
+
+const Rational MpegFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                   {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+
+}  // namespace
+
+FfmpegCodecChoice FfmpegCodecChoice::FromSession(const SessionCodecs& codecs) {
+    FfmpegCodecChoice choice;
+    choice.type = codecs.type;
+    choice.video = codecs.video;
+    choice.audio = codecs.audio;
+    const EncodingQuality& quality = codecs.videoQuality;
+    const int32_t value = quality.qualityMode ? QualityValue(quality.level, codecs.video) : -1;
+    choice.qualityMode = value != -1;
+    choice.quality = value;
+    choice.videoKbps = choice.maxKbps = quality.kbps;
+    if (quality.qualityMode && value == -1 && quality.kbps <= 0) choice.videoKbps = choice.maxKbps = 2000;
+    choice.audioKbps = codecs.audioKbps;
+    choice.sampleRate = codecs.sampleRate;
+    choice.channels = codecs.channels;
+    choice.maxChannels = codecs.maxChannels;
+    choice.threads = codecs.multithreading ? 0 : 1;
+    // An AVI file takes its sound as MP3.
+    if (codecs.type == VideoOutputType::Avi) choice.audio = CodecId::Mp3;
+    if (codecs.type == VideoOutputType::M2ts) {
+        choice.sampleRate = 48000;
+        choice.channels = 2;
+    }
+    return choice;
+}
+
+namespace {
+
+// Quality mode for a level of the codec's scale, with its value as the encoder takes it.
+void ChooseQuality(FfmpegCodecChoice& choice, const EncodingQuality& quality) {
+    choice.qualityMode = quality.qualityMode;
+    choice.quality = QualityValue(quality.level, choice.video);
+    choice.videoKbps = choice.maxKbps = quality.kbps;
+}
+
+}  // namespace
+
+bool IsFfmpegWriterOutput(const VideoOutputSettings& settings) {
+    switch (settings.type) {
+        case VideoOutputType::Avi:
+            return settings.avi.route == 0 && (settings.avi.pipelineCodec == 0 || settings.avi.pipelineCodec == 1);
+        case VideoOutputType::Mpg:
+        case VideoOutputType::ThreeGp:
+        case VideoOutputType::Dv:
+        case VideoOutputType::Divx:
+        case VideoOutputType::Xvid:
+        case VideoOutputType::Amv:
+            return true;
+        default:
+            return false;
+    }
+}
+
+FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& settings) {
+    FfmpegCodecChoice choice;
+    choice.type = settings.type;
+    const SessionCodecs described = DescribeOutputCodecs(settings);
+    choice.video = described.video;
+    choice.audio = described.audio;
+    switch (settings.type) {
+        case VideoOutputType::Avi: {
+            const VideoOutputSettings::Avi& avi = settings.avi;
+            ChooseQuality(choice, choice.video == CodecId::H264 ? avi.h264 : avi.mpeg4);
+            if (choice.quality == -1) choice.qualityMode = false;  // HuffYUV is lossless: it has no scale.
+            choice.audioKbps = avi.audioKbps;
+            choice.sampleRate = avi.sampleRate;
+            choice.channels = avi.channels;
+            break;
+        }
+        case VideoOutputType::Mpg:
+            choice.videoKbps = settings.mpg.kbps;
+            choice.maxKbps = settings.mpg.maxKbps;
+            choice.audioKbps = settings.mpg.audioKbps;
+            choice.sampleRate = settings.mpg.sampleRate;
+            choice.channels = 2;
+            break;
+        case VideoOutputType::ThreeGp: {
+            const VideoOutputSettings::ThreeGp& phone = settings.threeGp;
+            choice.audioKbps = phone.audioBitRate;
+            if (choice.video == CodecId::H263) {
+                choice.forcedWidth = phone.h263Width;
+                choice.forcedHeight = phone.h263Height;
+                if (phone.h263BitRate) {
+                    choice.videoKbps = phone.h263Kbps;
+                    choice.maxKbps = phone.h263MaxKbps;
+                } else {
+                    choice.bitRateFromQuality = true;
+                    choice.quality = 3;
+                }
+            } else {
+                ChooseQuality(choice, phone.mpeg4);
+                if (choice.quality == -1) choice.qualityMode = false;
+            }
+            break;
+        }
+        case VideoOutputType::Dv:
+            choice.sampleRate = 48'000;
+            choice.channels = 2;
+            choice.pal = settings.dv.pal;
+            choice.wide = settings.dv.wide;
+            choice.forcedWidth = 720;
+            choice.forcedHeight = settings.dv.pal ? 576 : 480;
+            break;
+        case VideoOutputType::Divx:
+        case VideoOutputType::Xvid:
+            choice.preset = PlayerPresetOf(settings);
+            if (choice.preset) {
+                choice.videoKbps = choice.preset->kbps;
+                choice.maxKbps = choice.preset->maxKbps;
+            } else {
+                choice.videoKbps = choice.maxKbps = 4000;
+            }
+            choice.audioKbps = (settings.type == VideoOutputType::Divx ? settings.divx : settings.xvid).audioKbps;
+            break;
+        case VideoOutputType::Amv:
+            choice.qualityMode = true;
+            choice.quality = 4;
+            choice.forcedWidth = settings.amv.width;
+            choice.forcedHeight = settings.amv.height;
+            choice.frameRate = settings.amv.frameRate;
+            choice.sampleRate = 22'050;
+            choice.channels = 1;
+            choice.audioKbps = 64;
+            break;
+        default:
+            break;
+    }
+    return choice;
+}
+
+FfmpegPictureGeometry FfmpegGeometryFor(const VideoFormat& format, CodecId codec, const char* containerName,
+                                        int32_t forcedWidth, int32_t forcedHeight) {
+    FfmpegPictureGeometry geometry;
+    geometry.width = format.image.width;
+    geometry.height = format.image.height;
+    geometry.aspectX = std::max(format.image.aspectX, 1);
+    geometry.aspectY = std::max(format.image.aspectY, 1);
+    if (forcedWidth > 0 && forcedHeight > 0) {
+        geometry.width = forcedWidth;
+        geometry.height = forcedHeight;
+        geometry.aspectX = geometry.aspectY = 1;
+    }
+    // These containers store no pixel shape: the picture grows along the side that the shape stretches.
+    if (IsSquarePixelContainer(containerName) && geometry.aspectX != geometry.aspectY) {
+        if (geometry.aspectX > geometry.aspectY) {
+            geometry.width = int32_t(int64_t{geometry.width} * geometry.aspectX / geometry.aspectY);
+        } else {
+            geometry.height = int32_t(int64_t{geometry.height} * geometry.aspectY / geometry.aspectX);
+        }
+        geometry.aspectX = geometry.aspectY = 1;
+    }
+    switch (codec) {
+        case CodecId::Mpeg2Video:
+            geometry.width -= geometry.width % 16;
+            geometry.height += geometry.height % 2;
+            break;
+        case CodecId::Mpeg4:
+        case CodecId::H264:
+            geometry.width += geometry.width % 2;
+            geometry.height += geometry.height % 2;
+            break;
+        case CodecId::HuffYuv:
+            geometry.width += geometry.width % 2;
+            break;
+        default:
+            break;
+    }
+    if (geometry.aspectX > 255 || geometry.aspectY > 255) geometry.aspectX = geometry.aspectY = 1;
+    const std::vector<Rational> none;
+    geometry.timeBase = FfmpegTimeBaseFor(format.frameRate, codec, none);
+    return geometry;
+}
+
+Rational FfmpegTimeBaseFor(double frameRate, CodecId codec, std::span<const Rational> rates) {
+    const double rate = frameRate > 0 ? frameRate : 30.0;
+    Rational timeBase = ApproximateRational(1.0 / rate, 1'001'000);
+    if (codec == CodecId::Mpeg4 && timeBase.den > 65535) timeBase = ApproximateRational(1.0 / rate, 65535);
+    if (codec == CodecId::Mpeg1Video || codec == CodecId::Mpeg2Video) rates = MpegFrameRates;
+    if (!rates.empty()) {
+        const Rational* chosen = nullptr;
+        double best = 0, previous = 0;
+        for (const Rational& entry : rates) {
+            if (entry.den <= 0 || entry.num <= 0) break;
+            if (entry.num == timeBase.den && entry.den == timeBase.num) {
+                chosen = &entry;
+                break;
+            }
+            const double entryRate = double(entry.num) / entry.den;
+            // Lists are in rising order; one that falls has ended.
+            if (chosen && entryRate < previous) break;
+            const double distance = std::fabs(entryRate - rate);
+            if (!chosen || distance < best) {
+                chosen = &entry;
+                best = distance;
+            }
+            previous = entryRate;
+        }
+        if (chosen) timeBase = {chosen->den, chosen->num};
+    }
+    if (timeBase.den == 0) timeBase.den = 1;
+    return timeBase;
+}
+
+}  // namespace vesk
