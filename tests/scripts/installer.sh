@@ -7,6 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 [[ -n ${DISPLAY:-} ]] || exec "$root/scripts/with-display" "$0" "$@"
+# As in scripts/wine: without address randomisation Wine's heap never lands where its shared data must go.
+((0x$(cat /proc/self/personality) & 0x40000)) || exec setarch "$(uname -m)" --addr-no-randomize "$0" "$@"
 for tool in xdotool import wine wineserver; do
     command -v "$tool" >/dev/null || { echo "Skipped: $tool is not installed." && exit 77; }
 done
