@@ -71,8 +71,10 @@ for prefix in "$lame" "$x264" "$amr" "$ffmpeg"; do
     cp -a "$prefix/." "$destination.new/"
 done
 rm -f "$destination.new/.complete"
-# The DLLs use the compiler's thread library.
+# The DLLs use the compiler's thread library, whose licences Debian gives in the package's copyright file.
 cp "/usr/$host/lib/libwinpthread-1.dll" "$destination.new/bin/"
+install -D -m 644 "/usr/share/doc/mingw-w64-${arch//_/-}-dev/copyright" \
+    "$destination.new/share/licences/libwinpthread/copyright"
 rm -rf "$destination"
 mv "$destination.new" "$destination"
 if [[ -n ${3:-} ]]; then
