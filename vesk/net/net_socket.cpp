@@ -45,6 +45,47 @@ SecBuffer* FindBuffer(std::span<SecBuffer> buffers, ULONG type) {
 
 using UniqueCertificate = UniqueHandle<PCCERT_CONTEXT, CertFreeCertificateContext>;
 using UniqueChain = UniqueHandle<PCCERT_CHAIN_CONTEXT, CertFreeCertificateChain>;
+void CloseStore(HCERTSTORE store) {
+    CertCloseStore(store, 0);
+}
+using UniqueStore = UniqueHandle<HCERTSTORE, CloseStore>;
+
+// What the chain may report without failing: no revocation check is asked for, so its outcome is unknown.
+constexpr DWORD ToleratedTrustErrors = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+
+// In this user's trusted roots or in the machine's.
+bool IsTrustedRoot(PCCERT_CONTEXT root) {
+    return std::ranges::any_of(std::array{CERT_SYSTEM_STORE_CURRENT_USER, CERT_SYSTEM_STORE_LOCAL_MACHINE},
+                               [root](DWORD location) {
+                                   const UniqueStore store(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                                                         location | CERT_STORE_READONLY_FLAG, L"Root"));
+                                   return store && UniqueCertificate(CertFindCertificateInStore(
+                                                       store.get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
+                                                       root, nullptr));
+                               });
+}
+
+// The SSL policy alone lets a chain through that stops at a certificate whose issuer is unknown, when the server
+// sent no more than its own certificate. So every element must be sound, and the last one a root that this user
+// trusts.
+bool ChainEndsInTrustedRoot(const CERT_CHAIN_CONTEXT& chain) {
+    if ((chain.TrustStatus.dwErrorStatus & ~ToleratedTrustErrors) != 0 || chain.cChain == 0) {
+        return false;
+    }
+    for (const PCERT_SIMPLE_CHAIN simple : std::span(chain.rgpChain, chain.cChain)) {
+        if (simple->cElement == 0 || (simple->TrustStatus.dwErrorStatus & ~ToleratedTrustErrors) != 0) {
+            return false;
+        }
+        for (const PCERT_CHAIN_ELEMENT element : std::span(simple->rgpElement, simple->cElement)) {
+            if ((element->TrustStatus.dwErrorStatus & ~ToleratedTrustErrors) != 0) {
+                return false;
+            }
+        }
+    }
+    const CERT_SIMPLE_CHAIN& last = *chain.rgpChain[chain.cChain - 1];
+    const CERT_CHAIN_ELEMENT& root = *last.rgpElement[last.cElement - 1];
+    return (root.TrustStatus.dwInfoStatus & CERT_TRUST_IS_SELF_SIGNED) != 0 && IsTrustedRoot(root.pCertContext);
+}
 
 }  // namespace
 
@@ -85,17 +126,24 @@ bool NetSocket::AcquireCredentials() {
     return hasCredentials_;
 }
 
-bool NetSocket::StartTls() {
+TaskResult NetSocket::StartTls(TaskContext& task) {
     if (!AcquireCredentials()) {
-        return false;
-    }
-    PlainTaskContext uncancelled;
-    if (Handshake(true, uncancelled, HandshakeBudgetMs) != TaskResult::Done || !QueryStreamSizes() ||
-        !VerifyServerCertificate()) {
         Disconnect();
-        return false;
+        return TaskResult::Failed;
     }
-    return true;
+    TaskResult result = Handshake(true, task, HandshakeBudgetMs);
+    if (result == TaskResult::Done && (!QueryStreamSizes() || !VerifyServerCertificate())) {
+        result = TaskResult::Failed;
+    }
+    if (result != TaskResult::Done) {
+        Disconnect();
+    }
+    return result;
+}
+
+bool NetSocket::StartTls() {
+    PlainTaskContext uncancelled;
+    return StartTls(uncancelled) == TaskResult::Done;
 }
 
 TaskResult NetSocket::Handshake(bool newSession, TaskContext& task, DWORD budgetMs) {
@@ -219,6 +267,9 @@ bool NetSocket::VerifyServerCertificate() const {
         return false;
     }
     const UniqueChain chain(built);
+    if (!ChainEndsInTrustedRoot(*chain.get())) {
+        return false;
+    }
     WideString name = host_;
     HTTPSPolicyCallbackData server_name{};
     server_name.cbStruct = sizeof server_name;
@@ -332,9 +383,12 @@ TaskResult NetSocket::Receive(std::span<uint8_t> buffer, size_t& received, TaskC
     }
     bool failed = !socket_.IsValid();
     bool read = receivedCount_ == 0;
-    for (;;) {
+    const Deadline deadline(limitMs);
+    for (bool first = true;; first = false) {
         if (read) {
-            if (failed || ReceiveEncrypted(task, limitMs, failed) == TaskResult::Cancelled) {
+            failed = failed || (!first && deadline.Passed());
+            if (failed || ReceiveEncrypted(task, first ? limitMs : deadline.LeftMs(), failed) ==
+                              TaskResult::Cancelled) {
                 return failed ? TaskResult::Failed : TaskResult::Cancelled;
             }
             if (receivedCount_ == 0) {
@@ -430,6 +484,43 @@ TaskResult NetSocket::ReadLine(ByteString& line, TaskContext& task, DWORD limitM
             if (byte != '\r') {
                 line += static_cast<char>(byte);
             }
+        }
+        carriageReturn = byte == '\r';
+    }
+}
+
+TaskResult NetSocket::ReadLine(ByteString& line, TaskContext& task, const Deadline& deadline, size_t maxBytes,
+                              LineError& error) {
+    if (!hasContext_) {
+        return ReadSocketLine(socket_.Get(), line, task, deadline, maxBytes, error);
+    }
+    line.clear();
+    error = LineError::None;
+    bool carriageReturn = false;  // One is waiting for the byte after it.
+    for (;;) {
+        uint8_t byte = 0;
+        size_t count = 0;
+        const TaskResult result =
+            deadline.Passed() ? TaskResult::Failed : Receive({&byte, 1}, count, task, deadline.LeftMs());
+        if (result == TaskResult::Cancelled) {
+            return result;
+        }
+        if (result != TaskResult::Done) {
+            error = deadline.Passed() ? LineError::TimedOut : peerClosed_ ? LineError::Closed : LineError::Broken;
+            return result;
+        }
+        if (carriageReturn && byte == '\n') {
+            return TaskResult::Done;
+        }
+        if (carriageReturn) {
+            line += '\r';
+        }
+        if (byte != '\r') {
+            line += static_cast<char>(byte);
+        }
+        if (line.size() > maxBytes) {
+            error = LineError::TooLong;
+            return TaskResult::Failed;
         }
         carriageReturn = byte == '\r';
     }

@@ -59,13 +59,15 @@ int SelectOnce(SOCKET socket, bool forWriting, DWORD milliseconds) {
 
 // Peeks at what has come and reads it up to and including the first LF, never further.
 TaskResult PeekLine(SOCKET socket, std::array<char, PeekBytes>& chunk, size_t& length, TaskContext& task,
-                    DWORD limitMs) {
+                    DWORD limitMs, LineError& error) {
     length = 0;
     if (const TaskResult waited = WaitReadable(socket, task, limitMs); waited != TaskResult::Done) {
+        error = socket == INVALID_SOCKET ? LineError::Broken : LineError::TimedOut;
         return waited;
     }
     const int peeked = recv(socket, chunk.data(), static_cast<int>(chunk.size()), MSG_PEEK);
     if (peeked <= 0) {
+        error = peeked == 0 ? LineError::Closed : LineError::Broken;
         return TaskResult::Failed;
     }
     const auto end = chunk.begin() + peeked;
@@ -73,6 +75,7 @@ TaskResult PeekLine(SOCKET socket, std::array<char, PeekBytes>& chunk, size_t& l
     const int wanted = static_cast<int>(feed == end ? peeked : feed - chunk.begin() + 1);
     const int taken = recv(socket, chunk.data(), wanted, 0);
     if (taken <= 0) {
+        error = LineError::Broken;
         return TaskResult::Failed;
     }
     length = static_cast<size_t>(taken);
@@ -281,7 +284,9 @@ TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, DW
     bool anything = false;
     for (;;) {
         size_t length = 0;
-        if (const TaskResult result = PeekLine(socket, chunk, length, task, limitMs); result != TaskResult::Done) {
+        LineError error = LineError::None;
+        if (const TaskResult result = PeekLine(socket, chunk, length, task, limitMs, error);
+            result != TaskResult::Done) {
             return result == TaskResult::Cancelled || !anything ? result : TaskResult::Done;
         }
         anything = true;
@@ -291,6 +296,41 @@ TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, DW
             --kept;
         }
         line.append(chunk.data(), std::min(kept, MaxLineBytes - std::min(MaxLineBytes, line.size())));
+        if (ended) {
+            return TaskResult::Done;
+        }
+    }
+}
+
+TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, const Deadline& deadline,
+                          size_t maxBytes, LineError& error) {
+    line.clear();
+    error = LineError::None;
+    std::array<char, PeekBytes> chunk{};
+    for (;;) {
+        size_t length = 0;
+        if (deadline.Passed()) {
+            error = LineError::TimedOut;
+            return TaskResult::Failed;
+        }
+        if (const TaskResult result = PeekLine(socket, chunk, length, task, deadline.LeftMs(), error);
+            result != TaskResult::Done) {
+            if (result == TaskResult::Cancelled) {
+                error = LineError::None;
+            }
+            return result;
+        }
+        const bool ended = chunk[length - 1] == '\n';
+        size_t kept = length - (ended ? 1 : 0);
+        if (ended && kept > 0 && chunk[kept - 1] == '\r') {
+            --kept;
+        }
+        line.append(chunk.data(), kept);
+        // A CR that may yet be followed by its LF does not count.
+        if (line.size() > maxBytes + (!ended && line.ends_with('\r') ? 1 : 0)) {
+            error = LineError::TooLong;
+            return TaskResult::Failed;
+        }
         if (ended) {
             return TaskResult::Done;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/fixtures/vesk/net/loopback_server.h"
+#include "tests/fixtures/vesk/net/scripted_peer.h"
 #include "vesk/core/format.h"
 
 namespace vesk {
@@ -90,7 +91,9 @@ TEST_F(NetSocketTest, APlainLineEndsAtItsLineFeedAndLeavesTheRest) {
 }
 
 TEST_F(NetSocketTest, RefusesCertificatesThatDoNotProveTheServer) {
-    for (const wchar_t* server : {L"expired", L"wrongname", L"untrusted"}) {
+    // "untrusted-leaf" sends its own certificate without the authority's, and "selfsigned" signs its own.
+    for (const wchar_t* server :
+         {L"expired", L"wrongname", L"untrusted", L"untrusted-leaf", L"selfsigned", L"clientonly"}) {
         SCOPED_TRACE(testing::Message() << WideToUtf8(server));
         NetSocket socket;
         ASSERT_EQ(Connect(socket, server), TaskResult::Done);
@@ -98,6 +101,57 @@ TEST_F(NetSocketTest, RefusesCertificatesThatDoNotProveTheServer) {
         EXPECT_FALSE(socket.IsTls());
         EXPECT_FALSE(socket.IsConnected());
     }
+}
+
+// A reply line is read against one deadline for the whole line and a longest length, whether it comes plainly or
+// through TLS, and the reader says why it failed.
+TEST_F(NetSocketTest, ALineWithADeadlineAndALongestLengthSaysWhyItFailed) {
+    constexpr size_t Longest = 4096;
+    const struct {
+        const char* what;
+        ScriptedPeer::Script script;
+        LineError error;
+    } cases[] = {
+        {"a byte now and then",
+         [](ScriptedPeer::Connection& peer) {
+             for (const char byte : std::string_view("220 Welkom en nog veel meer\r\n")) {
+                 if (!peer.Send({&byte, 1}) || !peer.Pause(300)) return;
+             }
+         },
+         LineError::TimedOut},
+        {"a line without end",
+         [](ScriptedPeer::Connection& peer) {
+             const ByteString block(65'536, 'x');
+             for (int i = 0; i < 800 && peer.Send(block); ++i) {
+             }
+         },
+         LineError::TooLong},
+        {"closed inside the line", [](ScriptedPeer::Connection& peer) { std::ignore = peer.Send("220 half"); },
+         LineError::Closed},
+    };
+    for (const auto& [what, script, expected] : cases) {
+        SCOPED_TRACE(what);
+        const ScriptedPeer peer(script);
+        NetSocket socket;
+        ASSERT_EQ(socket.Connect(peer.Host(), 25, task_, LimitMs), TaskResult::Done);
+        const DWORD began = GetTickCount();
+        ByteString line;
+        LineError error = LineError::None;
+        EXPECT_EQ(socket.ReadLine(line, task_, Deadline(1'500), Longest, error), TaskResult::Failed);
+        EXPECT_EQ(error, expected);
+        EXPECT_LT(GetTickCount() - began, 5'000u);
+    }
+
+    NetSocket socket;
+    ASSERT_EQ(Connect(socket, L"https"), TaskResult::Done);
+    ASSERT_EQ(socket.StartTls(task_), TaskResult::Done);
+    AskForRawBytes(socket, "6f6b0d0a" + ByteString(2 * (Longest + 10), '7'), task_);
+    ByteString line;
+    LineError error = LineError::None;
+    ASSERT_EQ(socket.ReadLine(line, task_, Deadline(LimitMs), Longest, error), TaskResult::Done);
+    EXPECT_EQ(line, "ok");
+    EXPECT_EQ(socket.ReadLine(line, task_, Deadline(LimitMs), Longest, error), TaskResult::Failed);
+    EXPECT_EQ(error, LineError::TooLong);
 }
 
 }  // namespace

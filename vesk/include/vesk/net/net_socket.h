@@ -33,7 +33,11 @@ public:
     const WideString& HostName() const { return host_; }
     void SetHostName(std::wstring_view host) { host_ = host.substr(0, MaxShortTextLength); }
 
-    /// Negotiates TLS and verifies the server's chain and its name. False leaves no session: disconnect and report.
+    /// Negotiates TLS and verifies the server's chain and its name. Anything but Done leaves no session and no
+    /// connection: report, unless it was cancelled. The handshake's waits ask the task whether the user has cancelled,
+    /// and so keep a progress window alive.
+    [[nodiscard]] TaskResult StartTls(TaskContext& task);
+    /// The same for a caller without a task: nothing cancels it. False: disconnect and report.
     [[nodiscard]] bool StartTls();
     bool IsTls() const { return hasContext_; }
     bool IsConnected() const { return socket_.IsValid(); }
@@ -51,7 +55,8 @@ public:
     [[nodiscard]] TaskResult SendJoined(std::string_view first, std::string_view second, std::string_view third,
                                         TaskContext& task);
 
-    /// At least one byte, or a failure. Through TLS at most one record is decrypted beyond what was left over.
+    /// At least one byte, or a failure. Through TLS at most one record is decrypted beyond what was left over; the
+    /// limit holds for the whole call, however slowly that record comes.
     [[nodiscard]] TaskResult Receive(std::span<uint8_t> buffer, size_t& received, TaskContext& task, DWORD limitMs);
     /// The whole buffer; received stays valid after a failure.
     [[nodiscard]] TaskResult ReceiveExact(std::span<uint8_t> buffer, size_t& received, TaskContext& task,
@@ -64,6 +69,11 @@ public:
     /// One line without its CR LF. Through TLS only CR LF ends a line, and nothing after the LF is consumed, so the
     /// bytes that follow (a body) are still there to receive.
     [[nodiscard]] TaskResult ReadLine(ByteString& line, TaskContext& task, DWORD limitMs);
+    /// One line of a server's reply: the whole line within what is left of the deadline, and no more than maxBytes
+    /// of it (a longer line fails as soon as that much has come, and the rest is left unread). A connection that ends
+    /// inside a line fails. error tells why it failed; it is None after a cancel.
+    [[nodiscard]] TaskResult ReadLine(ByteString& line, TaskContext& task, const Deadline& deadline, size_t maxBytes,
+                                      LineError& error);
 
     /// Sends the close notify and returns to a plain connection.
     [[nodiscard]] TaskResult ShutdownTls(TaskContext& task, DWORD limitMs);

@@ -24,6 +24,33 @@ inline constexpr DWORD PollStepMs = 200;
 /// A longer line is kept only up to here; the rest is read and dropped.
 inline constexpr size_t MaxLineBytes = 536'870'912;
 
+/// One limit for several waits together, such as every read of one reply, so that a peer that sends a byte now and
+/// then cannot stretch it.
+class Deadline {
+public:
+    explicit Deadline(DWORD limitMs) : start_(GetTickCount()), limitMs_(limitMs) {}
+
+    /// Milliseconds left, 0 once it has passed.
+    DWORD LeftMs() const {
+        const DWORD elapsed = GetTickCount() - start_;
+        return elapsed >= limitMs_ ? 0 : limitMs_ - elapsed;
+    }
+    bool Passed() const { return LeftMs() == 0; }
+
+private:
+    DWORD start_;
+    DWORD limitMs_;
+};
+
+/// Why a line read against a deadline failed.
+enum class LineError : uint8_t {
+    None,
+    TimedOut,  // The deadline passed before the line ended.
+    Closed,    // The peer ended the connection.
+    Broken,    // The connection failed otherwise.
+    TooLong,   // The line passed its longest length; the rest of it was not read.
+};
+
 /// Starts Winsock once for the whole process; it is never cleaned up.
 void StartWinsock();
 
@@ -96,6 +123,10 @@ uint32_t ResolveFirstAddress(std::wstring_view host);
 /// One line without its LF and a CR before it; a lone LF ends a line here. Never reads past the LF. A connection that
 /// ends after part of a line gives that part as a line.
 [[nodiscard]] TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, DWORD limitMs);
+/// As above, but the whole line within what is left of the deadline, and a line of more than maxBytes fails as soon as
+/// that much has come. A connection that ends after part of a line fails too. error tells why it failed.
+[[nodiscard]] TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, const Deadline& deadline,
+                                        size_t maxBytes, LineError& error);
 
 /// The server and port of a mail domain: given a port, the host as it is; else its first mail exchanger, port 25.
 struct MailHost {
