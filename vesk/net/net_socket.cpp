@@ -55,14 +55,13 @@ constexpr DWORD ToleratedTrustErrors = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CE
 
 // In this user's trusted roots or in the machine's.
 bool IsTrustedRoot(PCCERT_CONTEXT root) {
-    return std::ranges::any_of(std::array{CERT_SYSTEM_STORE_CURRENT_USER, CERT_SYSTEM_STORE_LOCAL_MACHINE},
-                               [root](DWORD location) {
-                                   const UniqueStore store(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                                                         location | CERT_STORE_READONLY_FLAG, L"Root"));
-                                   return store && UniqueCertificate(CertFindCertificateInStore(
-                                                       store.get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
-                                                       root, nullptr));
-                               });
+    return std::ranges::any_of(
+        std::array{CERT_SYSTEM_STORE_CURRENT_USER, CERT_SYSTEM_STORE_LOCAL_MACHINE}, [root](DWORD location) {
+            const UniqueStore store(
+                CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, location | CERT_STORE_READONLY_FLAG, L"Root"));
+            return store && UniqueCertificate(CertFindCertificateInStore(store.get(), X509_ASN_ENCODING, 0,
+                                                                         CERT_FIND_EXISTING, root, nullptr));
+        });
 }
 
 // The SSL policy alone lets a chain through that stops at a certificate whose issuer is unknown, when the server
@@ -387,8 +386,8 @@ TaskResult NetSocket::Receive(std::span<uint8_t> buffer, size_t& received, TaskC
     for (bool first = true;; first = false) {
         if (read) {
             failed = failed || (!first && deadline.Passed());
-            if (failed || ReceiveEncrypted(task, first ? limitMs : deadline.LeftMs(), failed) ==
-                              TaskResult::Cancelled) {
+            if (failed ||
+                ReceiveEncrypted(task, first ? limitMs : deadline.LeftMs(), failed) == TaskResult::Cancelled) {
                 return failed ? TaskResult::Failed : TaskResult::Cancelled;
             }
             if (receivedCount_ == 0) {
@@ -490,7 +489,7 @@ TaskResult NetSocket::ReadLine(ByteString& line, TaskContext& task, DWORD limitM
 }
 
 TaskResult NetSocket::ReadLine(ByteString& line, TaskContext& task, const Deadline& deadline, size_t maxBytes,
-                              LineError& error) {
+                               LineError& error) {
     if (!hasContext_) {
         return ReadSocketLine(socket_.Get(), line, task, deadline, maxBytes, error);
     }

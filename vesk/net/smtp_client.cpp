@@ -17,8 +17,6 @@ namespace {
 
 constexpr uint16_t SubmissionPort = 587;
 constexpr uint16_t RelayPort = 25;
-constexpr DWORD ReplyLimitMs = 60'000;
-constexpr DWORD EhloReplyLimitMs = 40'000;
 constexpr DWORD CommandLimitMs = 20'000;
 constexpr DWORD BodyLimitMs = 30'000;
 constexpr DWORD DirectRetryPauseMs = 5'000;
@@ -211,6 +209,63 @@ private:
     bool dialed_ = false;
 };
 
+/// Passes everything on to the task, and remembers whether a failure was reported.
+class ReportingTask final : public TaskContext {
+public:
+    explicit ReportingTask(TaskContext& inner) : inner_(inner) {}
+
+    bool Reported() const { return reported_; }
+
+    bool IsCancelled() override { return inner_.IsCancelled(); }
+    void ReportError(std::wstring_view text) override {
+        reported_ = true;
+        inner_.ReportError(text);
+    }
+    void SetStatusText(std::wstring_view text, int line) override { inner_.SetStatusText(text, line); }
+    void SetProgress(double fraction) override { inner_.SetProgress(fraction); }
+    void BeginIndeterminate() override { inner_.BeginIndeterminate(); }
+    void EndIndeterminate() override { inner_.EndIndeterminate(); }
+
+protected:
+    WaitResult Wait(std::span<const HANDLE> handles, DWORD milliseconds) override {
+        return inner_.WaitForAny(handles, milliseconds);
+    }
+
+private:
+    TaskContext& inner_;
+    bool reported_ = false;
+};
+
+/// The steps of a conversation, as a failure names them.
+enum class Step : uint8_t { Welcome, Greeting, StartTls, Login, Sender, Recipients, Data, Message, End };
+
+std::wstring_view StepName(Step step) {
+    switch (step) {
+        case Step::Welcome:
+            return L"het welkomstbericht";
+        case Step::Greeting:
+            return L"de begroeting (EHLO)";
+        case Step::StartTls:
+            return L"het starten van de versleuteling (STARTTLS)";
+        case Step::Login:
+            return L"het inloggen";
+        case Step::Sender:
+            return L"de afzender (MAIL FROM)";
+        case Step::Recipients:
+            return L"de ontvangers (RCPT TO)";
+        case Step::Data:
+            return L"het begin van het bericht (DATA)";
+        case Step::Message:
+            return L"het verzenden van het bericht";
+        case Step::End:
+            return L"het einde van het bericht";
+    }
+    return {};
+}
+
+TaskResult ReadReply(NetSocket& socket, TaskContext& task, DWORD limitMs, int& code, WideString* text,
+                     bool* offersStartTls, LineError& error);
+
 class SmtpSession {
 public:
     SmtpSession(TaskContext& task, const SmtpRequest& request, const SmtpNetwork& network)
@@ -225,28 +280,74 @@ private:
     TaskResult Converse(bool viaServer);
     TaskResult Greet(bool readOffer, int& code, bool& offersStartTls);
     TaskResult UpgradeToTls(int& code);
+    TaskResult StartTls();
     TaskResult LogIn();
+    TaskResult AddRecipients(int& code);
+    TaskResult Read(int& code, WideString* text = nullptr, bool* offersStartTls = nullptr);
     TaskResult Command(std::string_view command, int& code, WideString* text = nullptr);
+    TaskResult Broken(TaskResult result, Step step);
     TaskResult TlsFailed();
 
-    TaskContext& task_;
+    ReportingTask task_;
     const SmtpRequest& request_;
     const SmtpNetwork& network_;
     NetSocket socket_;
+    WideString server_;  // As the user knows it: the configured server, or the exchanger of the recipient's domain.
     bool implicitTls_ = false;
+    LineError lineError_ = LineError::None;  // Of the last reply read; None when a send failed.
 };
 
+TaskResult SmtpSession::Read(int& code, WideString* text, bool* offersStartTls) {
+    const DWORD limit = offersStartTls ? network_.greetingReplyLimitMs : network_.replyLimitMs;
+    return ReadReply(socket_, task_, limit, code, text, offersStartTls, lineError_);
+}
+
 TaskResult SmtpSession::Command(std::string_view command, int& code, WideString* text) {
+    lineError_ = LineError::None;
     if (const TaskResult sent = SendLine(socket_, command, task_); sent != TaskResult::Done) {
         return sent;
     }
-    return ReadSmtpReply(socket_, task_, code, text);
+    return Read(code, text);
+}
+
+// A conversation that breaks off says where, and how, unless the step reported a reason of its own.
+TaskResult SmtpSession::Broken(TaskResult result, Step step) {
+    if (result != TaskResult::Failed || task_.Reported()) {
+        return result;
+    }
+    const std::wstring_view outcome =
+        step == Step::End ? L"Het is niet zeker of het bericht is aangekomen." : L"Het bericht is niet verzonden.";
+    WideString text;
+    switch (lineError_) {
+        case LineError::TimedOut:
+            text = Format(L"Mailserver \"%s\" antwoordde niet op tijd bij %s.", server_, StepName(step));
+            break;
+        case LineError::TooLong:
+            text = Format(L"Mailserver \"%s\" stuurde bij %s een antwoordregel van meer dan %d tekens.", server_,
+                          StepName(step), static_cast<int>(MaxReplyLineBytes));
+            break;
+        case LineError::Closed:
+        case LineError::Broken:
+            text = Format(L"De verbinding met mailserver \"%s\" werd verbroken bij %s.", server_, StepName(step));
+            break;
+        case LineError::None:
+            text =
+                Format(L"De verbinding met mailserver \"%s\" werd verbroken bij %s, of de server nam niets meer aan.",
+                       server_, StepName(step));
+            break;
+    }
+    return Fail(task_, text + L" " + WideString(outcome));
 }
 
 TaskResult SmtpSession::TlsFailed() {
     return Fail(task_, Format(L"Kan geen beveiligde verbinding maken met mailserver \"%s\". Het bericht is niet "
                               L"verzonden.",
-                              socket_.HostName()));
+                              server_));
+}
+
+TaskResult SmtpSession::StartTls() {
+    const TaskResult started = socket_.StartTls(task_);
+    return started == TaskResult::Failed ? TlsFailed() : started;
 }
 
 TaskResult SmtpSession::Run() {
@@ -311,11 +412,12 @@ TaskResult SmtpSession::SendOneByOne(const StringList& addresses) {
 }
 
 TaskResult SmtpSession::ConnectToServer(bool& reached) {
+    server_ = SplitHostPort(request_.host, 0).host;
     AddressList addresses = ResolveHostPort(request_.host, SubmissionPort);
     implicitTls_ = addresses.port == network_.implicitTlsPort;
     TaskResult connected = socket_.ConnectToAddresses(request_.host, addresses, task_);
     if (connected == TaskResult::Failed && addresses.port == SubmissionPort) {
-        addresses = ResolveHostPort(SplitHostPort(request_.host, 0).host, RelayPort);
+        addresses = ResolveHostPort(server_, RelayPort);
         implicitTls_ = false;
         connected = socket_.ConnectToAddresses(request_.host, addresses, task_);
     }
@@ -329,6 +431,7 @@ TaskResult SmtpSession::DeliverDirectly(std::wstring_view address) {
         return Fail(task_, Format(L"Ongeldig e-mailadres om naar te verzenden: %s", address));
     }
     const MailHost exchanger = network_.findMailHost(*domain);
+    server_ = exchanger.host;
     implicitTls_ = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         AddressList addresses;
@@ -355,14 +458,16 @@ TaskResult SmtpSession::DeliverDirectly(std::wstring_view address) {
     return Fail(task_, Format(L"Kan geen verbinding maken met mailserver \"%s\".", *domain));
 }
 
+// EHLO whenever TLS is asked for: only its reply can offer STARTTLS.
 TaskResult SmtpSession::Greet(bool readOffer, int& code, bool& offersStartTls) {
-    const ByteString word = request_.userName.empty() ? "HELO " : "EHLO ";
+    const ByteString word = request_.userName.empty() && !request_.useTls ? "HELO " : "EHLO ";
     const ByteString command = word + CutUtf8(GetLocalHostName()) + "\r\n";
+    lineError_ = LineError::None;
     if (const TaskResult sent = SendLine(socket_, command, task_); sent != TaskResult::Done) {
         return sent;
     }
     offersStartTls = false;
-    return readOffer ? ReadEhloReply(socket_, task_, code, offersStartTls) : ReadSmtpReply(socket_, task_, code);
+    return Read(code, nullptr, readOffer ? &offersStartTls : nullptr);
 }
 
 // Once TLS has been asked for, nothing more goes over the connection in plain text.
@@ -370,13 +475,16 @@ TaskResult SmtpSession::UpgradeToTls(int& code) {
     if (SendLine(socket_, "STARTTLS\r\n", task_) == TaskResult::Cancelled) {
         return TaskResult::Cancelled;
     }
-    if (const TaskResult read = ReadSmtpReply(socket_, task_, code); read == TaskResult::Cancelled) {
+    if (const TaskResult read = Read(code); read == TaskResult::Cancelled) {
         return read;
-    } else if (read != TaskResult::Done || code != 220 || !socket_.StartTls()) {
+    } else if (read != TaskResult::Done || code != 220) {
         return TlsFailed();
     }
+    if (const TaskResult started = StartTls(); started != TaskResult::Done) {
+        return started;
+    }
     bool offered = false;
-    return Greet(false, code, offered);
+    return Broken(Greet(false, code, offered), Step::Greeting);
 }
 
 TaskResult SmtpSession::LogIn() {
@@ -401,18 +509,19 @@ TaskResult SmtpSession::LogIn() {
     if (code != 334) {
         return TaskResult::Done;
     }
+    lineError_ = LineError::None;
     if (const TaskResult sent = SendBase64Lines(socket_, AsBytes(CutUtf8(request_.userName)), task_);
         sent != TaskResult::Done) {
         return sent;
     }
-    if (const TaskResult read = ReadSmtpReply(socket_, task_, code); read != TaskResult::Done || code != 334) {
+    if (const TaskResult read = Read(code); read != TaskResult::Done || code != 334) {
         return read;
     }
     if (const TaskResult sent = SendBase64Lines(socket_, AsBytes(CutUtf8(request_.password)), task_);
         sent != TaskResult::Done) {
         return sent;
     }
-    if (const TaskResult read = ReadSmtpReply(socket_, task_, code); read != TaskResult::Done) {
+    if (const TaskResult read = Read(code); read != TaskResult::Done) {
         return read;
     }
     if (code != 235) {
@@ -422,15 +531,52 @@ TaskResult SmtpSession::LogIn() {
     return TaskResult::Done;
 }
 
+// Every recipient must be accepted before the message goes: one who would not get it fails the send, and then
+// nobody gets it, so that sending again reaches no one twice.
+TaskResult SmtpSession::AddRecipients(int& code) {
+    StringList refused;
+    int refusal = 0;
+    bool accepted = false;
+    code = 0;
+    for (const WideString& address : RecipientAddresses(request_.to)) {
+        if (const TaskResult sent = Command("RCPT TO:<" + CutUtf8(address) + ">\r\n", code); sent != TaskResult::Done) {
+            return Broken(sent, Step::Recipients);
+        }
+        if (code == 250 || code == 251) {
+            accepted = true;
+        } else {
+            refusal = refused.empty() ? code : refusal;
+            refused.push_back(address);
+        }
+    }
+    if (!accepted) {
+        if (task_.IsCancelled()) {
+            return TaskResult::Cancelled;
+        }
+        return Fail(task_, Format(L"Fout bij het verzenden van e-mail. Het e-mailadres kan verkeerd zijn of uw "
+                                  L"SMTP-server vereist een gebruikersnaam of wachtwoord. Controleer het adres "
+                                  L"opnieuw en controleer uw E-mailinstellingen. (%d): %s",
+                                  code, request_.to));
+    }
+    if (!refused.empty()) {
+        return Fail(task_, Format(L"Mailserver \"%s\" weigert het adres %s (%d). Het bericht is aan niemand "
+                                  L"verzonden. Controleer het adres en verzend het opnieuw.",
+                                  server_, Join(refused, L", "), refusal));
+    }
+    return TaskResult::Done;
+}
+
 TaskResult SmtpSession::Converse(bool viaServer) {
     task_.SetProgress(0.1);
     task_.SetStatusText(L"Inloggen op server", 1);
-    if (implicitTls_ && !socket_.StartTls()) {
-        return TlsFailed();
+    if (implicitTls_) {
+        if (const TaskResult started = StartTls(); started != TaskResult::Done) {
+            return started;
+        }
     }
     int code = 0;
-    if (const TaskResult read = ReadSmtpReply(socket_, task_, code); read != TaskResult::Done) {
-        return read;
+    if (const TaskResult read = Read(code); read != TaskResult::Done) {
+        return Broken(read, Step::Welcome);
     }
     if (code != 220) {
         return Fail(task_, Format(L"Mailserver antwoordt niet: %s (%d)", request_.to, code));
@@ -438,7 +584,7 @@ TaskResult SmtpSession::Converse(bool viaServer) {
     bool offersStartTls = false;
     if (const TaskResult greeted = Greet(implicitTls_ || request_.useTls, code, offersStartTls);
         greeted != TaskResult::Done) {
-        return greeted;
+        return Broken(greeted, Step::Greeting);
     }
     if (code == 504) {
         return Fail(task_, Format(L"Mailhost serverfout (HELO wordt niet geaccepteerd, foutcode 504) voor doele-mail "
@@ -448,14 +594,23 @@ TaskResult SmtpSession::Converse(bool viaServer) {
     if (code != 250) {
         return Fail(task_, Format(L"Mailhost serverfout (HELO niet geaccepteerd): %d emailto: %s", code, request_.to));
     }
-    if (!implicitTls_ && offersStartTls && request_.useTls) {
+    // With encryption chosen, a server that does not offer it gets nothing in plain text: not the login, not the
+    // message. Whoever sits between may have taken the offer out.
+    if (!implicitTls_ && request_.useTls && !offersStartTls) {
+        return Fail(task_,
+                    Format(L"Mailserver \"%s\" biedt geen versleutelde verbinding (STARTTLS) aan, terwijl "
+                           L"versleuteling in uw E-mailinstellingen aan staat. Er is niets verzonden: niet uw "
+                           L"gebruikersnaam of wachtwoord en niet het bericht. Controleer uw E-mailinstellingen.",
+                           server_));
+    }
+    if (!implicitTls_ && request_.useTls) {
         if (const TaskResult upgraded = UpgradeToTls(code); upgraded != TaskResult::Done) {
             return upgraded;
         }
     }
     if (viaServer && !request_.userName.empty()) {
         if (const TaskResult loggedIn = LogIn(); loggedIn != TaskResult::Done) {
-            return loggedIn;
+            return Broken(loggedIn, Step::Login);
         }
     }
 
@@ -471,48 +626,34 @@ TaskResult SmtpSession::Converse(bool viaServer) {
     WideString replyText;
     if (const TaskResult sent = Command("MAIL FROM:<" + CutUtf8(sender) + ">\r\n", code, &replyText);
         sent != TaskResult::Done) {
-        return sent;
+        return Broken(sent, Step::Sender);
     }
     if (code != 250) {
         return Fail(task_, Format(L"Mailhost serverfout (MAIL VAN niet geaccepteerd). Controleer uw "
                                   L"E-mailinstellingen. %s - (%d - %s)",
                                   sender, code, replyText));
     }
-
-    bool accepted = false;
-    code = 0;
-    for (const WideString& address : RecipientAddresses(request_.to)) {
-        if (const TaskResult sent = Command("RCPT TO:<" + CutUtf8(address) + ">\r\n", code); sent != TaskResult::Done) {
-            return sent;
-        }
-        accepted = accepted || code == 250 || code == 251;
-    }
-    if (!accepted) {
-        if (task_.IsCancelled()) {
-            return TaskResult::Cancelled;
-        }
-        return Fail(task_, Format(L"Fout bij het verzenden van e-mail. Het e-mailadres kan verkeerd zijn of uw "
-                                  L"SMTP-server vereist een gebruikersnaam of wachtwoord. Controleer het adres "
-                                  L"opnieuw en controleer uw E-mailinstellingen. (%d): %s",
-                                  code, request_.to));
+    if (const TaskResult added = AddRecipients(code); added != TaskResult::Done) {
+        return added;
     }
 
     task_.EndIndeterminate();
     if (const TaskResult sent = Command("DATA\r\n", code); sent != TaskResult::Done) {
-        return sent;
+        return Broken(sent, Step::Data);
     }
     if (code != 354) {
         return Fail(task_, L"Mailhost serverfout (GEGEVENS niet geaccepteerd)");
     }
     // A message cut short must never be ended with the final dot, so that the server drops it.
+    lineError_ = LineError::None;
     if (const TaskResult sent = SendMimeMessage(socket_, request_, sender, task_); sent != TaskResult::Done) {
-        return sent;
+        return Broken(sent, Step::Message);
     }
     if (task_.IsCancelled()) {
         return TaskResult::Cancelled;
     }
     if (const TaskResult sent = Command("\r\n.\r\n", code, &replyText); sent != TaskResult::Done) {
-        return sent;
+        return Broken(sent, Step::End);
     }
     if (code == 250) {
         task_.SetProgress(0.95);
@@ -543,14 +684,17 @@ TaskResult SmtpSession::Converse(bool viaServer) {
     }
 }
 
+// The whole reply within the limit, however slowly it comes, and no line longer than a server may send.
 TaskResult ReadReply(NetSocket& socket, TaskContext& task, DWORD limitMs, int& code, WideString* text,
-                     bool* offersStartTls) {
+                     bool* offersStartTls, LineError& error) {
     code = 0;
     ByteString collected;
     bool colon = false;
+    const Deadline deadline(limitMs);
     for (;;) {
         ByteString line;
-        if (const TaskResult read = socket.ReadLine(line, task, limitMs); read != TaskResult::Done) {
+        if (const TaskResult read = socket.ReadLine(line, task, deadline, MaxReplyLineBytes, error);
+            read != TaskResult::Done) {
             return read;
         }
         if (offersStartTls && line.find("STARTTLS") != line.npos) {
@@ -607,12 +751,14 @@ TaskResult SendSmtpMail(TaskContext& task, const SmtpRequest& request) {
 }
 
 TaskResult ReadSmtpReply(NetSocket& socket, TaskContext& task, int& code, WideString* text) {
-    return ReadReply(socket, task, ReplyLimitMs, code, text, nullptr);
+    LineError error = LineError::None;
+    return ReadReply(socket, task, SmtpReplyLimitMs, code, text, nullptr, error);
 }
 
 TaskResult ReadEhloReply(NetSocket& socket, TaskContext& task, int& code, bool& offersStartTls) {
     offersStartTls = false;
-    return ReadReply(socket, task, EhloReplyLimitMs, code, nullptr, &offersStartTls);
+    LineError error = LineError::None;
+    return ReadReply(socket, task, SmtpGreetingReplyLimitMs, code, nullptr, &offersStartTls, error);
 }
 
 }  // namespace vesk

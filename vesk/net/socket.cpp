@@ -58,8 +58,8 @@ int SelectOnce(SOCKET socket, bool forWriting, DWORD milliseconds) {
 }
 
 // Peeks at what has come and reads it up to and including the first LF, never further.
-TaskResult PeekLine(SOCKET socket, std::array<char, PeekBytes>& chunk, size_t& length, TaskContext& task,
-                    DWORD limitMs, LineError& error) {
+TaskResult PeekLine(SOCKET socket, std::array<char, PeekBytes>& chunk, size_t& length, TaskContext& task, DWORD limitMs,
+                    LineError& error) {
     length = 0;
     if (const TaskResult waited = WaitReadable(socket, task, limitMs); waited != TaskResult::Done) {
         error = socket == INVALID_SOCKET ? LineError::Broken : LineError::TimedOut;
@@ -302,8 +302,8 @@ TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, DW
     }
 }
 
-TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, const Deadline& deadline,
-                          size_t maxBytes, LineError& error) {
+TaskResult ReadSocketLine(SOCKET socket, ByteString& line, TaskContext& task, const Deadline& deadline, size_t maxBytes,
+                          LineError& error) {
     line.clear();
     error = LineError::None;
     std::array<char, PeekBytes> chunk{};

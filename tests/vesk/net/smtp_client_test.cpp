@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "tests/fixtures/vesk/net/mail_readback.h"
+#include "tests/fixtures/vesk/net/scripted_peer.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
@@ -23,6 +24,28 @@ public:
 
     StringList errors;
 };
+
+// Cancels once its time has come, as a user pressing "Annuleer" does, and counts how often it was asked.
+class CancellingTask : public RecordingTask {
+public:
+    explicit CancellingTask(DWORD afterMs) : cancelAt_(GetTickCount() + afterMs) {}
+
+    bool IsCancelled() override {
+        ++checks;
+        return static_cast<LONG>(GetTickCount() - cancelAt_) >= 0;
+    }
+    /// Milliseconds since the cancel.
+    LONG SinceCancel() const { return static_cast<LONG>(GetTickCount() - cancelAt_); }
+
+    int checks = 0;
+
+private:
+    DWORD cancelAt_;
+};
+
+bool Contains(const StringList& texts, std::wstring_view part) {
+    return std::ranges::any_of(texts, [part](const WideString& text) { return text.find(part) != text.npos; });
+}
 
 class SmtpClientTest : public testing::Test {
 protected:
@@ -160,30 +183,60 @@ TEST_F(SmtpClientTest, SendsThroughStartTlsWithLoginAndImplicitTls) {
 }
 
 TEST_F(SmtpClientTest, ABadCertificateEndsTheSessionBeforeAnyLogin) {
-    for (const wchar_t* server : {L"smtp-expired", L"smtp-wrongname", L"smtp-untrusted"}) {
+    // The "-leaf" servers send only their own certificate, without the unknown authority's.
+    for (const wchar_t* server : {L"smtp-expired", L"smtp-wrongname", L"smtp-untrusted", L"smtp-untrusted-leaf"}) {
         SCOPED_TRACE(WideToUtf8(server));
         servers_->Clear();
         RecordingTask task;
         EXPECT_EQ(SendSmtpMail(task, Request(server), Network()), TaskResult::Failed);
         EXPECT_EQ(task.errors.size(), 1u);
+        EXPECT_TRUE(Contains(task.errors, L"mailserver \"localhost\"")) << WideToUtf8(Join(task.errors, L"|"));
         EXPECT_EQ(Commands(server), StringList({L"EHLO", L"STARTTLS"}));
         EXPECT_TRUE(Events(server, L"login").empty());
     }
     // TLS from the first byte that fails: not even the greeting command is sent.
-    SmtpNetwork network = Network();
-    network.implicitTlsPort = servers_->Port(L"smtp-implicit-untrusted");
-    servers_->Clear();
-    RecordingTask task;
-    EXPECT_EQ(SendSmtpMail(task, Request(L"smtp-implicit-untrusted"), network), TaskResult::Failed);
-    EXPECT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(Commands(L"smtp-implicit-untrusted"), StringList());
+    for (const wchar_t* server : {L"smtp-implicit-untrusted", L"smtp-implicit-untrusted-leaf"}) {
+        SCOPED_TRACE(WideToUtf8(server));
+        SmtpNetwork network = Network();
+        network.implicitTlsPort = servers_->Port(server);
+        servers_->Clear();
+        RecordingTask task;
+        EXPECT_EQ(SendSmtpMail(task, Request(server), network), TaskResult::Failed);
+        EXPECT_EQ(task.errors.size(), 1u);
+        EXPECT_TRUE(Contains(task.errors, L"mailserver \"localhost\"")) << WideToUtf8(Join(task.errors, L"|"));
+        EXPECT_EQ(Commands(server), StringList());
+        EXPECT_TRUE(Events(server, L"login").empty());
+    }
 }
 
-TEST_F(SmtpClientTest, WithoutStartTlsOnOfferThePlainSessionGoesOn) {
+// A server that does not offer STARTTLS, or one whose offer was taken out on the way, gets neither the login nor the
+// message while encryption is chosen; only an account without encryption logs in plainly.
+TEST_F(SmtpClientTest, WithEncryptionChosenAServerWithoutStartTlsGetsNothing) {
+    RecordingTask refused;
+    EXPECT_EQ(SendSmtpMail(refused, Request(L"smtp-plain"), Network()), TaskResult::Failed);
+    ASSERT_EQ(refused.errors.size(), 1u);
+    EXPECT_NE(refused.errors[0].find(L"Mailserver \"localhost\" biedt geen versleutelde verbinding"), WideString::npos)
+        << WideToUtf8(refused.errors[0]);
+    EXPECT_EQ(Commands(L"smtp-plain"), StringList({L"EHLO"}));
+    EXPECT_TRUE(Events(L"smtp-plain", L"login").empty());
+
+    servers_->Clear();
+    SmtpRequest plain = Request(L"smtp-plain");
+    plain.useTls = false;
     RecordingTask task;
-    ASSERT_EQ(SendSmtpMail(task, Request(L"smtp-plain"), Network()), TaskResult::Done);
+    ASSERT_EQ(SendSmtpMail(task, plain, Network()), TaskResult::Done);
     EXPECT_EQ(Events(L"smtp-plain", L"login").size(), 1u);
     EXPECT_EQ(Events(L"smtp-plain", L"message").size(), 1u);
+}
+
+TEST_F(SmtpClientTest, ARefusedRecipientFailsTheSendAndNobodyGetsIt) {
+    SmtpRequest request = Request(L"smtp-starttls");
+    request.to = L"een@example.test, refuse@example.test";
+    RecordingTask task;
+    EXPECT_EQ(SendSmtpMail(task, request, Network()), TaskResult::Failed);
+    ASSERT_EQ(task.errors.size(), 1u);
+    EXPECT_NE(task.errors[0].find(L"refuse@example.test (550)"), WideString::npos) << WideToUtf8(task.errors[0]);
+    EXPECT_TRUE(Events(L"smtp-starttls", L"message").empty());
 }
 
 TEST_F(SmtpClientTest, DirectDeliveryVerifiesTheExchangersNameAndFailsForAnyRecipient) {
@@ -224,6 +277,123 @@ TEST_F(SmtpClientTest, RefusedMessagesAndUnsafeTextsFail) {
         EXPECT_EQ(task.errors.size(), 1u);
         // A message cut short is never ended with its dot, so the server keeps nothing.
         EXPECT_EQ(Events(L"smtp-starttls", L"message").size(), reachesData ? 1u : 0u);
+    }
+}
+
+// Plays an ordinary server up to the answer to DATA, for a client without login or TLS.
+bool ServeUpToData(ScriptedPeer::Connection& peer) {
+    return peer.Send("220 klaar\r\n") && peer.ReadUntil("HELO") && peer.Send("250 hallo\r\n") &&
+           peer.ReadUntil("MAIL") && peer.Send("250 ok\r\n") && peer.ReadUntil("RCPT") && peer.Send("250 ok\r\n") &&
+           peer.ReadUntil("DATA") && peer.Send("354 ga je gang\r\n");
+}
+
+// Every reply has a deadline for the whole of it and a longest line, and a conversation that breaks off says at which
+// step and how.
+TEST(SmtpPeerTest, AServerThatStallsTricklesOrBreaksOffFailsSoonAndSaysWhere) {
+    TempFolder folder;
+    const WideString score = folder.Path(L"groot.vnl");
+    ASSERT_TRUE(WriteWholeFile(score, LoopbackServer::Pattern(4'000'000)));
+    const struct {
+        const char* what;
+        ScriptedPeer::Script script;
+        const wchar_t* reason;
+    } cases[] = {
+        {"silent", [](ScriptedPeer::Connection& peer) { std::ignore = peer.Pause(ScriptedPeer::MaxScriptMs); },
+         L"antwoordde niet op tijd bij het welkomstbericht"},
+        {"welcome without end",
+         [](ScriptedPeer::Connection& peer) {
+             while (peer.Send("220-en nog een regel\r\n") && peer.Pause(100)) {
+             }
+         },
+         L"antwoordde niet op tijd bij het welkomstbericht"},
+        {"welcome a byte at a time",
+         [](ScriptedPeer::Connection& peer) {
+             for (const char byte : std::string_view("220 welkom bij deze trage server\r\n")) {
+                 if (!peer.Send({&byte, 1}) || !peer.Pause(300)) return;
+             }
+         },
+         L"antwoordde niet op tijd bij het welkomstbericht"},
+        {"50 MB welcome line",
+         [](ScriptedPeer::Connection& peer) {
+             const ByteString block(65'536, 'x');
+             for (int i = 0; i < 800 && peer.Send(i == 0 ? "220 " + block : block); ++i) {
+             }
+         },
+         L"bij het welkomstbericht een antwoordregel van meer dan 4096 tekens"},
+        {"drop in DATA",
+         [](ScriptedPeer::Connection& peer) {
+             ByteString line;
+             std::ignore = ServeUpToData(peer) && peer.ReadLine(line);
+         },
+         L"werd verbroken bij het verzenden van het bericht"},
+        {"drop after the final dot",
+         [](ScriptedPeer::Connection& peer) { std::ignore = ServeUpToData(peer) && peer.ReadUntil("."); },
+         L"werd verbroken bij het einde van het bericht. Het is niet zeker"},
+        {"final dot never answered",
+         [](ScriptedPeer::Connection& peer) {
+             std::ignore = ServeUpToData(peer) && peer.ReadUntil(".") && peer.Pause(ScriptedPeer::MaxScriptMs);
+         },
+         L"antwoordde niet op tijd bij het einde van het bericht"},
+    };
+    SmtpNetwork network;
+    network.isConnected = [] { return true; };
+    network.replyLimitMs = network.greetingReplyLimitMs = 1'500;
+    for (const auto& [what, script, reason] : cases) {
+        SCOPED_TRACE(what);
+        const ScriptedPeer peer(script);
+        SmtpRequest request;
+        request.to = L"ontvanger@example.test";
+        request.from = L"afzender@example.test";
+        request.subject = L"Partituur";
+        request.body = L"Hallo";
+        request.host = peer.Host();
+        // A message too large for the connection's buffers, so that a drop in it is met while sending.
+        request.attachments = {score};
+        RecordingTask task;
+        const DWORD began = GetTickCount();
+        EXPECT_EQ(SendSmtpMail(task, request, network), TaskResult::Failed);
+        EXPECT_LT(GetTickCount() - began, 8'000u);
+        ASSERT_EQ(task.errors.size(), 1u);
+        EXPECT_NE(task.errors[0].find(L"ailserver \"localhost\""), WideString::npos) << WideToUtf8(task.errors[0]);
+        EXPECT_NE(task.errors[0].find(reason), WideString::npos) << WideToUtf8(task.errors[0]);
+    }
+}
+
+// A handshake that never ends is cancelled within a second of the user's cancel, and the task was asked all along,
+// which is what keeps a progress window painting.
+TEST(SmtpPeerTest, AStalledTlsHandshakeHonoursCancel) {
+    const struct {
+        const char* what;
+        bool implicit;
+        ScriptedPeer::Script script;
+    } cases[] = {
+        {"from the first byte", true,
+         [](ScriptedPeer::Connection& peer) { std::ignore = peer.Pause(ScriptedPeer::MaxScriptMs); }},
+        {"after STARTTLS", false,
+         [](ScriptedPeer::Connection& peer) {
+             std::ignore = peer.Send("220 klaar\r\n") && peer.ReadUntil("EHLO") &&
+                           peer.Send("250-hallo\r\n250 STARTTLS\r\n") && peer.ReadUntil("STARTTLS") &&
+                           peer.Send("220 begin maar\r\n") && peer.Pause(ScriptedPeer::MaxScriptMs);
+         }},
+    };
+    for (const auto& [what, implicit, script] : cases) {
+        SCOPED_TRACE(what);
+        const ScriptedPeer peer(script);
+        SmtpNetwork network;
+        network.isConnected = [] { return true; };
+        network.implicitTlsPort = implicit ? peer.Port() : 465;
+        SmtpRequest request;
+        request.to = L"ontvanger@example.test";
+        request.host = peer.Host();
+        request.userName = User;
+        request.password = Password;
+        request.useTls = true;
+        CancellingTask task(1'000);
+        EXPECT_EQ(SendSmtpMail(task, request, network), TaskResult::Cancelled);
+        EXPECT_LT(task.SinceCancel(), 1'000);
+        EXPECT_GT(task.checks, 3);
+        EXPECT_TRUE(task.errors.empty()) << WideToUtf8(Join(task.errors, L"|"));
+        EXPECT_EQ(peer.Heard().find("AUTH"), ByteString::npos);
     }
 }
 

@@ -25,14 +25,24 @@ struct SmtpRequest {
     WideString userName;
     WideString password;
     bool tryDirectOnFailure = false;
-    bool useTls = false;  // When the server offers STARTTLS.
+    bool useTls = false;  // Then a server that offers no STARTTLS gets nothing in plain text.
 };
 
+/// A server may send reply lines of 512 octets (RFC 5321); a line longer than this is no reply, and is refused as
+/// soon as this much of it has come.
+inline constexpr size_t MaxReplyLineBytes = 4'096;
+/// For the whole of one reply, however slowly its bytes come; the reply to the greeting command, which tells whether
+/// the server offers STARTTLS, has less.
+inline constexpr DWORD SmtpReplyLimitMs = 60'000;
+inline constexpr DWORD SmtpGreetingReplyLimitMs = 40'000;
+
 /// The edges of the mail network that a test replaces: the mail exchanger of a domain, the port that means TLS from
-/// the first byte, and the dial-up connection.
+/// the first byte, how long a server may take, and the dial-up connection.
 struct SmtpNetwork {
     std::function<MailHost(std::wstring_view domain)> findMailHost = ResolveMailHost;
     uint16_t implicitTlsPort = 465;
+    DWORD replyLimitMs = SmtpReplyLimitMs;
+    DWORD greetingReplyLimitMs = SmtpGreetingReplyLimitMs;
     std::function<bool()> isConnected = IsConnectedToInternet;
     /// Dials the default connection; true when a line was opened that must be hung up afterwards.
     std::function<bool()> dial = DialDefaultConnection;
@@ -76,7 +86,8 @@ private:
 /// The addresses of a list, in order, as AddressCursor finds them.
 StringList RecipientAddresses(std::wstring_view list);
 
-/// One reply of the server: its code, and with text given what follows the first colon, at most 255 characters.
+/// One reply of the server within a minute: its code, and with text given what follows the first colon, at most 255
+/// characters.
 [[nodiscard]] TaskResult ReadSmtpReply(NetSocket& socket, TaskContext& task, int& code, WideString* text = nullptr);
 /// The reply to the greeting command, and whether it offers STARTTLS.
 [[nodiscard]] TaskResult ReadEhloReply(NetSocket& socket, TaskContext& task, int& code, bool& offersStartTls);
