@@ -16,7 +16,8 @@ void AttachOctaveLine(Score& score, PendingLine& line) {
     line.marking->Attach(*line.firstEvent->GetStaffMeasure(), *line.lastEvent->GetStaffMeasure());
 }
 
-/// The editor reads the accidentals of one voice, and playback those of the whole staff: a note must be right in both.
+/// An accidental holds within its voice. A note whose step another voice of the staff has altered shows its own as
+/// well, so that no reader takes it the other way.
 void WriteAccidental(Note& note, KeySignature& ofStaff, KeySignature& ofVoice) {
     const Accidental wanted = note.spellingPreference;
     const bool soundsRight = ofStaff.InForce(note.step) == wanted && ofVoice.InForce(note.step) == wanted;

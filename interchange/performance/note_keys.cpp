@@ -1,6 +1,7 @@
 #include "interchange/performance/note_keys.h"
 
 #include <algorithm>
+#include <array>
 
 #include "interchange/performance/performance_time.h"
 #include "score/model/traversal.h"
@@ -48,8 +49,11 @@ const RangeMarking* RangeIndex::Over(const Chord& chord) const {
 
 void NoteKeys::Read(const StaffMeasure& staffMeasure) {
     keys_.clear();
-    KeySignature accidentals(staffMeasure.key);
+    // As the editor reads them: an accidental holds on its step for the rest of the measure in its own voice.
+    const KeySignature inKey(staffMeasure.key);
+    std::array<KeySignature, VoiceCount> ofVoice{inKey, inKey, inKey, inKey};
     for (const TimedChord& timed : ChordsInTime(staffMeasure)) {
+        KeySignature& accidentals = ofVoice[static_cast<size_t>(timed.chord->voice->number)];
         const RangeMarking* octaveLine = octaveLines_.Over(*timed.chord);
         const int shift = octaveLine ? octaveLine->OctaveShift() * SemitonesPerOctave : 0;
         ForEachEvent(*timed.chord, [&](const Event& event) {

@@ -22,7 +22,7 @@ private:
     std::unordered_set<const StaffMeasure*> touched_;
 };
 
-/// The MIDI keys of the notes of one staff-measure at a time. An accidental holds for every voice from its moment on.
+/// The MIDI keys of the notes of one staff-measure at a time.
 class NoteKeys {
 public:
     explicit NoteKeys(const Score& score) : octaveLines_(score, RangeKind::OctaveLine) {}

@@ -2,6 +2,8 @@
 
 #include "interchange/performance/performance_builder.h"
 #include "interchange/performance/previews.h"
+#include "score/model/editing/transposition.h"
+#include "score/model/traversal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/format.h"
@@ -95,10 +97,18 @@ TEST_F(Performing, ATieIsOneNoteThatKeepsItsKeyAndEndsAtAJump) {
     EXPECT_EQ(Played(), "66@0+4096 66@4096+12083");
 }
 
-TEST_F(Performing, AnAccidentalHoldsForAllVoicesButNeverBackwards) {
+TEST_F(Performing, AnAccidentalHoldsInItsVoiceAsTheEditorReadsIt) {
     Write("C5:4 F#4 | F4");
     WriteMusic(*score_, "F4:8 r r F4", 0, 1);
-    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{72, 65, 66, 66, 65}));
+    std::vector<int> read;
+    ForEachNote(*score_, [&](const Note& note) {
+        if (!note.IsRest()) read.push_back(note.PlayedPitch());
+    });
+    EXPECT_EQ(read, (std::vector{72, 66, 65, 65, 65}));
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{72, 65, 66, 65, 65}));
+    // Moving every note a semitone moves every sound a semitone.
+    TransposeAll(*score_, 1);
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{73, 66, 67, 66, 66}));
 }
 
 TEST_F(Performing, MarksShapeTheNotes) {
