@@ -166,15 +166,21 @@ TEST_F(MidiImport, SplitsRegroupsAndQuantises) {
     EXPECT_EQ(score_->parts[1].name, L"Kanaal#4");
 }
 
-TEST_F(MidiImport, TurnsTheSustainPedalIntoALine) {
+TEST_F(MidiImport, TurnsTheSustainPedalIntoLinesUpToItsLastLetUp) {
     const auto pedal = [](int time, int value) { return MidiEvent::Control(time, 0, MidiController::Sustain, value); };
-    AddTrack({{0, 480, 60}, {3000, 480, 60}}, 0, {pedal(960, 127), pedal(1000, 100), pedal(2400, 0), pedal(2900, 127)});
+    // Pressed again at the moment it is let up, and let up for the last time while the last note sounds.
+    AddTrack({{0, 480, 60}, {3000, 480, 60}}, 0,
+             {pedal(960, 127), pedal(1000, 100), pedal(2400, 0), pedal(2900, 127), pedal(3200, 0), pedal(3200, 127),
+              pedal(3400, 0), pedal(3440, 127), pedal(3440, 0)});
     options_.pedals = true;
     ASSERT_EQ(Import(), TaskResult::Done);
-    ASSERT_EQ(score_->rangeMarkings[RangeKind::PedalLine].Count(), 1);
+    ASSERT_EQ(score_->rangeMarkings[RangeKind::PedalLine].Count(), 3);
     const RangeMarking& line = score_->rangeMarkings[RangeKind::PedalLine].front();
     EXPECT_FLOAT_EQ(line.Start().x, score_->measures[0].width / 2);
     EXPECT_EQ(line.End().staffMeasure->MeasureIndex(), 1);
+    const RangeMarking& last = score_->rangeMarkings[RangeKind::PedalLine].back();
+    EXPECT_EQ(last.Start().staffMeasure, last.End().staffMeasure);
+    EXPECT_LT(last.Start().x, last.End().x);
 }
 
 TEST_F(MidiImport, PlayedAndDamagedFilesGiveASoundScoreOrAFailure) {

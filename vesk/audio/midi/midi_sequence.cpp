@@ -94,24 +94,41 @@ void RemoveOrphanNoteOffs(std::vector<MidiEvent>& events) {
 }
 
 void RemoveRedundantProgramChanges(std::vector<MidiEvent>& events) {
-    std::bitset<SlotCount> selected;
+    constexpr int None = -1;
+    std::array<int, MidiChannelCount> inForce;
+    inForce.fill(None);
     RemoveEvents(events, [&](const MidiEvent& event) {
         if (event.Message() != MidiMessage::ProgramChange) return false;
-        const bool wasSelected = selected[SlotOf(event)];
-        selected[SlotOf(event)] = true;
-        return wasSelected;
+        return std::exchange(inForce[event.Channel()], event.data1) == event.data1;
     });
 }
 
+/// Those from 120 on are commands to the channel, not values that stay in force.
+bool HoldsAValue(const MidiEvent& control) {
+    return control.data1 < static_cast<uint8_t>(MidiController::AllSoundOff);
+}
+
+/// A controller is redundant when it repeats, at the same time, the value it was just given; after the channel's last
+/// note, when it gives the value that it already has. One that changes a value after the last note stays, because it
+/// is heard on the notes that ring on, as a pedal that is let up.
 void RemoveRedundantControllers(std::vector<MidiEvent>& events) {
     std::array<int32_t, MidiChannelCount> lastNoteOn{};
     for (const MidiEvent& event : events) {
         if (event.IsNoteOn()) lastNoteOn[event.Channel()] = event.time;
     }
-    SameTimeDetector earlier;
+    struct Given {
+        int32_t time = 0;
+        int value = -1;
+    };
+    std::vector<Given> given(SlotCount);
     RemoveEvents(events, [&](const MidiEvent& event) {
         if (event.Message() != MidiMessage::ControlChange) return false;
-        return earlier.Repeats(event) || event.time > lastNoteOn[event.Channel()];
+        Given& last = given[SlotOf(event)];
+        const bool repeats = last.value == event.data2;
+        const bool afterNotes = event.time > lastNoteOn[event.Channel()] && HoldsAValue(event);
+        const bool isRedundant = repeats && (last.time == event.time || afterNotes);
+        last = {event.time, event.data2};
+        return isRedundant;
     });
 }
 
