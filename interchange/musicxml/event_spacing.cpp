@@ -59,7 +59,8 @@ public:
             x += gaps_[index].Width(spare);
         }
         for (const auto& [chord, time] : events_) {
-            const float placed = chord->voice->IsLoneWholeRest() ? width / 2 : Find(time)->x;
+            // A whole rest that fills its measure alone stands in the middle of the room for events.
+            const float placed = chord->voice->IsLoneWholeRest() ? available / 2 + LeftExtent(*chord) : Find(time)->x;
             if (!NearlyEqual(placed, chord->x)) positions.push_back({chord, placed});
         }
     }

@@ -1,4 +1,5 @@
 #include "interchange/musicxml/musicxml_import.h"
+#include "interchange/musicxml/event_spacing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include "interchange/performance/note_keys.h"
 #include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/note_geometry.h"
 #include "score/model/traversal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -132,6 +134,21 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
     const std::vector<float> lengths{64, 256, 320, 320};
     for (int index = 0; index < 4; ++index)
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
+}
+
+TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
+    const auto score = MakeScore(1, 2);
+    const Chord& whole = *WriteMusic(*score, "r:1").front();
+    WriteMusic(*score, "C4:2 D4", 0, 1);
+    WriteMusic(*score, "r:1", 0, 0, 1);
+    for (Measure& measure : score->measures) {
+        measure.width = 10;
+        measure.extraWidth = 2;
+    }
+    musicxml::SpaceEvents(*score, {});
+    // Beside the notes of another voice too.
+    EXPECT_NEAR(whole.x, (10 + 2 - MeasureMargin) / 2 + LeftExtent(whole), 0.001);
+    EXPECT_NEAR(score->FindEvent({1, 0, 0, 0})->x, (10 + 2 - MeasureMargin) / 2 + LeftExtent(whole), 0.001);
 }
 
 // The lines are filled out to the width of the page, but the last one no more than the others, so that a bar added
