@@ -151,16 +151,16 @@ bool ScoreOpener::ConfirmReloadOpenFile(const WideString& path, IfChanged ifChan
                           L"Waarschuwing", L"Herlaad", L"Annuleer");
 }
 
-ScoreTab* ScoreOpener::AddDocument(std::unique_ptr<Score> score, const WideString& path) {
+ScoreTab* ScoreOpener::AddDocument(std::unique_ptr<Score> score, const WideString& path, FileState state) {
     score->SetPathText(path);
     recentFiles_.AddRecentFile(path);
     window_.BringToFront();
-    return session_.AddTab(std::move(score), GetFileTitle(path), FileState::Saved);
+    return session_.AddTab(std::move(score), GetFileTitle(path), state);
 }
 
-ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideString& path) {
+ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideString& path, FileState state) {
     ScoreTab* replaced = tabs_.FindDocumentByPath(path);
-    ScoreTab* tab = AddDocument(std::move(score), path);
+    ScoreTab* tab = AddDocument(std::move(score), path, state);
     if (tab && replaced) session_.DiscardTab(*replaced);
     return tab;
 }
@@ -278,7 +278,8 @@ ScoreTab* ScoreOpener::ImportMidiFileCommand(const WideString& path) {
     }
     if (result != TaskResult::Done) return nullptr;
 
-    ScoreTab* tab = ReloadDocument(std::move(score), path);
+    // The file holds no score, so closing the tab asks whether to save it as one.
+    ScoreTab* tab = ReloadDocument(std::move(score), path, FileState::Unsaved);
     if (tab && tab->GetScore().StaffCount() > ManyStaves) {
         ShowWarningMessage(owner,
                            L"Het geïmporteerde MIDI-bestand bevat een groot aantal instrumenten. Gebruik het "

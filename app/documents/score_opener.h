@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/documents/session.h"
 #include "score/model/score.h"
 #include "vesk/controls/file_pickers.h"
 
@@ -47,10 +48,10 @@ private:
     /// Empty when the user gives up or names a file that is not there.
     WideString ChooseFileToImport(const WideString& title, const FileFilter& filter, const WideString& extension) const;
     bool CheckChosenFile(const WideString& path) const;
-    /// Shows a score that equals that file.
-    ScoreTab* AddDocument(std::unique_ptr<Score> score, const WideString& path);
+    /// Shows a score read from that file; one that the file does not hold as it stands, as an import, is unsaved.
+    ScoreTab* AddDocument(std::unique_ptr<Score> score, const WideString& path, FileState state = FileState::Saved);
     /// The same in place of the tab that has that file, which keeps its changes until its successor is there.
-    ScoreTab* ReloadDocument(std::unique_ptr<Score> score, const WideString& path);
+    ScoreTab* ReloadDocument(std::unique_ptr<Score> score, const WideString& path, FileState state = FileState::Saved);
     /// Shows what could be read of a file, without a path, so that saving it cannot replace the rest unasked. The tab
     /// is titled after `name`; the warning names the file that was read, which is the recovery copy when there is one.
     void AddIncompleteScore(std::unique_ptr<Score> score, const WideString& name, const WideString& autoSavePath = {});

@@ -37,8 +37,10 @@ TEST_F(Importing, AMidiFileOpensThroughItsOptionsOnce) {
     ASSERT_EQ(TabCount(), 1u);
     EXPECT_EQ(window->Tabs().Title(Active()), L"lied");
     EXPECT_EQ(Active().GetScore().StaffCount(), 2);
-    OpenWith(path, {});
-    EXPECT_EQ(window->Banner().Message(), L"Het bestand is al geopend");
+    // What was imported is not in a score file yet.
+    EXPECT_TRUE(Active().View().IsModified());
+    OpenWith(path, {Press(L"Waarschuwing", L"Annuleer")});
+    EXPECT_EQ(TabCount(), 1u);
 
     OpenWith(WriteTracks(L"ander.mid", 1), {Press(L"MIDI-importopties", L"Annuleer")});
     OpenWith(folder.Write(L"brief.mid", "geen muziek"), {Dismiss(L"Fout bij MIDI-import")});
