@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <tuple>
@@ -21,6 +22,8 @@
 
 namespace varnelo {
 namespace {
+
+constexpr float Near = 0.001f;
 
 /// What each page draws, in an order that does not depend on the tree's.
 std::vector<std::string> Picture(const ScorePages& pages) {
@@ -257,6 +260,47 @@ TEST(SceneBuild, OnEveryKindOfStaffStemsMeetTheirHeadsAndEveryLineEndsAtTheMargi
     if (const wchar_t* folder = _wgetenv(L"VARNELO_SCREENSHOTS")) {
         EXPECT_TRUE(WriteScoreFile(*score, WideString(folder) + L"/every-staff.vnl"));
     }
+}
+
+// An orchestra at a small staff size fits a page without its heading, but not the first page, which has one and a
+// footer: the first system closes its staves evenly, and the second keeps the usual distances.
+TEST(SceneBuild, ASystemTallerThanItsPageClosesItsStavesAndNothingIsDrawnOutsideOrOverTheFooter) {
+    const auto score = MakeScore(24, 4);
+    score->Set(&Score::staffSize, 3.6f);
+    score->SetTitle(L"Symfonie");
+    score->SetHeaderText(HeadingKind::Footer, L"Vrij van rechten");
+    score->measures[2].SetBreakKind(BreakKind::System);
+    const ScorePages pages(*score);
+    ASSERT_EQ(score->SystemCount(), 2);
+    ASSERT_EQ(score->PageCount(), 2);
+
+    const System& first = *score->GetSystem(0);
+    const System& second = *score->GetSystem(1);
+    EXPECT_GT(score->HeadingHeight() + second.TotalHeight(), score->pageHeight - score->verticalMargin);
+    std::set<float> closed;
+    std::set<float> usual;
+    for (int staff = 1; staff < score->StaffCount(); ++staff) {
+        closed.insert(std::round(first.StaffOffset(staff) / Near) * Near);
+        usual.insert(std::round(second.StaffOffset(staff) / Near) * Near);
+    }
+    ASSERT_EQ(closed.size(), 1) << "closed evenly";
+    ASSERT_EQ(usual.size(), 1);
+    EXPECT_LT(*closed.begin(), score->staffDistance - Near);
+    EXPECT_NEAR(*usual.begin(), score->staffDistance, Near);
+
+    float footerTop = score->pageHeight;
+    float lowestLine = 0;
+    RecordingCanvas canvas(true);
+    pages.DrawPage(canvas, 0, {});
+    for (const DrawnItem& item : canvas.items) {
+        if (item.text == L"Vrij van rechten") footerTop = item.bounds.top;
+        if (item.kind == DrawnItem::Kind::Line) lowestLine = std::max(lowestLine, item.bounds.bottom);
+    }
+    // A bar line ends half its width below the staff.
+    const float lineEnd = score->staffSize * 0.01f + Near;
+    EXPECT_LE(lowestLine, score->pageHeight - score->verticalMargin + lineEnd);
+    EXPECT_LT(lowestLine, footerTop);
+    EXPECT_NEAR(lowestLine, first.y + first.GetStaffExtents().bottom * score->staffSize, lineEnd);
 }
 
 // Where two voices of a tablature staff share a column, a stem stops short of the fret number of the other voice, or
