@@ -53,6 +53,26 @@ void StaffRoom::Claim(const StaffMeasure& staffMeasure, float top, float bottom)
     extent = {std::min(extent.top, top), std::max(extent.bottom, bottom)};
 }
 
+void StaffRoom::ClaimBox(const StaffMeasure& staffMeasure, const RectF& box) {
+    Claim(staffMeasure, box.top, box.bottom);
+    boxes_[&staffMeasure].push_back(box);
+}
+
+std::optional<float> StaffRoom::FindObstacle(const StaffMeasure& staffMeasure, Placement side,
+                                             const RectF& area) const {
+    constexpr float Gap = 0.1f;
+    const auto found = boxes_.find(&staffMeasure);
+    if (found == boxes_.end()) return std::nullopt;
+    const bool above = side == Placement::Above;
+    std::optional<float> edge;
+    for (const RectF& box : found->second) {
+        if (!box.Intersects(area)) continue;
+        const float beyond = above ? box.top - Gap : box.bottom + Gap;
+        edge = Further(side, edge.value_or(beyond), beyond);
+    }
+    return edge;
+}
+
 float StaffRoom::Reach(const StaffMeasure& staffMeasure, Placement side) const {
     constexpr float Far = std::numeric_limits<float>::max();
     const bool above = side == Placement::Above;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "score/model/score.h"
 
@@ -26,6 +28,10 @@ DynamicPlace PlaceDynamicAt(const StaffMeasure& staffMeasure, DynamicKind kind, 
 class StaffRoom {
 public:
     void Claim(const StaffMeasure& staffMeasure, float top, float bottom);
+    /// The same for a text or line that stands between two x of the staff-measure.
+    void ClaimBox(const StaffMeasure& staffMeasure, const RectF& box);
+    /// The height beyond the texts and lines claimed in an area of the staff-measure, when any meets it.
+    std::optional<float> FindObstacle(const StaffMeasure& staffMeasure, Placement side, const RectF& area) const;
     /// The highest or lowest point of a staff on a system: of its lines, its events and what has been claimed.
     float Reach(const System& system, int staffIndex, Placement side) const;
     /// Lays the score out again when anything has to move.
@@ -43,6 +49,7 @@ private:
     float SpaceNeededAbove(const System& system, int staffIndex) const;
 
     std::unordered_map<const StaffMeasure*, Extent> claims_;
+    std::unordered_map<const StaffMeasure*, std::vector<RectF>> boxes_;
 };
 
 }  // namespace varnelo::musicxml

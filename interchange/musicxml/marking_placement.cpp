@@ -58,7 +58,8 @@ void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, Staf
         text->font = words.font;
         text->SetPosition({.x = words.anchor->x, .y = y, .target = words.anchor});
         staffMeasure.Attach(std::move(text));
-        room.Claim(staffMeasure, y, y + height);
+        const float width = MeasureText(words.text, words.font).width / staffSize;
+        room.ClaimBox(staffMeasure, {words.anchor->x, y, words.anchor->x + width, y + height});
     }
 }
 
@@ -121,14 +122,17 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     const LinePoint start = LineStart(line);
     LinePoint end = LineEnd(line);
     if (start.staffMeasure == end.staffMeasure) end.x = std::max(end.x, start.x + NoteheadWidth);
-
+    // A hairpin passes the texts and the other lines of its staff; a dynamic stands beside it, at its height.
+    const bool isHairpin = line.kind == RangeKind::Hairpin;
     const int first = start.staffMeasure->MeasureIndex();
     const ScoreRange range{first, end.staffMeasure->MeasureIndex() - first + 1, start.staffMeasure->StaffIndex(), 1};
     float cleared = line.side == Placement::Above ? 0 : start.staffMeasure->staff->HeightFactor();
+    const auto leftIn = [&](const StaffMeasure& under) { return &under == start.staffMeasure ? start.x : 0; };
+    const auto rightIn = [&](const StaffMeasure& under) {
+        return &under == end.staffMeasure ? end.x : under.measure->TotalWidth();
+    };
     const auto clear = [&](const StaffMeasure& under) {
-        const float left = &under == start.staffMeasure ? start.x : 0;
-        const float right = &under == end.staffMeasure ? end.x : under.measure->TotalWidth();
-        cleared = ClearEventsInRange(under, line.side, left, right, cleared);
+        cleared = ClearEventsInRange(under, line.side, leftIn(under), rightIn(under), cleared);
     };
     if (line.kind == RangeKind::PedalLine) {
         // A pedal may be held through a whole song: cleared against every bar, it would hang below the lowest note
@@ -138,8 +142,23 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     } else {
         ForEachStaffMeasure(score, range, clear);
     }
-    const LineHeight height = HeightBeyond(line, cleared);
-    ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) { room.Claim(under, height.top, height.bottom); });
+    LineHeight height = HeightBeyond(line, cleared);
+    // Each move takes it beyond one more text or line.
+    for (bool moved = isHairpin; std::exchange(moved, false);) {
+        ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
+            const RectF area{leftIn(under), height.top, rightIn(under), height.bottom};
+            if (const std::optional<float> beyond = room.FindObstacle(under, line.side, area)) {
+                cleared = *beyond;
+                height = HeightBeyond(line, cleared);
+                moved = true;
+            }
+        });
+    }
+    ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
+        // Hairpins that follow each other meet at their ends, and stay in line.
+        if (isHairpin) return room.Claim(under, height.top, height.bottom);
+        room.ClaimBox(under, {leftIn(under), height.top, rightIn(under), height.bottom});
+    });
 
     if (line.marking) {
         const auto glued = [&](Chord* event, float x) { return Attachment{event->x, height.y, x - event->x, event}; };

@@ -8,6 +8,7 @@
 #include "interchange/performance/note_keys.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/note_geometry.h"
+#include "score/engrave/symbols/score_text.h"
 #include "score/model/traversal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -350,6 +351,27 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_EQ(At(0, 3).x, At(0, 1, 0, 1).x);
     EXPECT_GT(At(1, 0, 0, 1).x, At(1, 0).x);
     EXPECT_FALSE(score.needsLayout);
+}
+
+// A song's "espressivo" and the diminuendo that starts with it stand at the same notes, the one beyond the other.
+TEST_F(MusicXmlImport, AHairpinPassesTheTextsOfItsStaff) {
+    const auto wedge = [](std::string_view type, std::string_view side) {
+        return Direction(Format("<wedge type='%s'/>", type), side);
+    };
+    for (const std::string_view side : {"below", "above"}) {
+        const Score& score =
+            Import(Part({Direction("<words>espressivo</words>", side) + wedge("diminuendo", side) +
+                         Pitched("G4", "half") + Pitched("F4") + wedge("stop", side) + Pitched("E4")}));
+        const StaffText& text = At(0, 0).GetStaffMeasure()->texts.front();
+        const RangeMarking& hairpin = score.rangeMarkings[RangeKind::Hairpin].front();
+        const SizeF measured = MeasureText(text.text, text.font);
+        const SizeF size{measured.width / score.staffSize, measured.height / score.staffSize};
+        ASSERT_LT(hairpin.Start().x, text.x + size.width) << side;
+        const float top = hairpin.Start().y - HairpinOpening;
+        const float bottom = hairpin.Start().y + HairpinOpening;
+        EXPECT_TRUE(bottom < text.y || top > text.y + size.height) << side << " " << top << " " << text.y;
+        EXPECT_EQ(hairpin.Start().y, hairpin.End().y);
+    }
 }
 
 // The bass of a song goes low between the bars where its pedal starts and stops.

@@ -2,6 +2,7 @@
 
 #include "score/engrave/build/scene_writer.h"
 #include "score/engrave/layout/layout_pass.h"
+#include "score/engrave/layout/line_breaking.h"
 #include "score/engrave/layout/note_geometry.h"
 #include "score/engrave/objects/page/page_object.h"
 #include "score/engrave/objects/page/system_frame_object.h"
@@ -23,7 +24,6 @@ void BuildPages(const SceneWriter& scene, const Score& score, LayoutObject& root
 /// In millimetres on the first page.
 PointF HeadingPosition(const ScoreHeading& heading, const Score& score) {
     constexpr float GapBelowTitle = 1;
-    constexpr float FooterMargin = 12.7f;
     const float titleHeight = score.Heading(HeadingKind::Title).height;
     const float belowTitle = score.titleTop + (IsNearZero(titleHeight) ? 0 : titleHeight + GapBelowTitle);
     const float centred = (score.pageWidth - heading.width) / 2;
@@ -33,7 +33,7 @@ PointF HeadingPosition(const ScoreHeading& heading, const Score& score) {
         case HeadingKind::Right:
             return {score.pageWidth - score.rightMargin - heading.width, belowTitle};
         case HeadingKind::Footer:
-            return {centred, score.pageHeight - FooterMargin - heading.height};
+            return {centred, FooterTop(score)};
         default:
             return {centred, score.titleTop};
     }

@@ -25,6 +25,26 @@ struct SystemPlace {
     LabelMode labelMode;
 };
 
+/// Scales the space above each staff but the first that is shown, so that the staves end no lower than `bottom`.
+void CloseStaffDistances(System& system, float bottom) {
+    const Score& score = *system.score;
+    const float excess = (system.y - bottom) / score.staffSize + system.GetStaffExtents().bottom;
+    if (excess <= PositionTolerance) return;
+    float closable = 0;
+    bool isFirst = true;
+    for (const Staff& staff : score.staves) {
+        if (!system.ShowsStaff(staff.index) || std::exchange(isFirst, false)) continue;
+        closable += system.staves[staff.index].offset;
+    }
+    if (closable <= 0) return;
+    const float kept = std::max(1 - excess / closable, 0.0f);
+    isFirst = true;
+    for (const Staff& staff : score.staves) {
+        if (!system.ShowsStaff(staff.index) || std::exchange(isFirst, false)) continue;
+        system.staves[staff.index].offset *= kept;
+    }
+}
+
 void KeepRoomForMusic(System& system) {
     constexpr float ShortestLine = 3;  // In staff units.
     const float spare = system.score->pageWidth - ShortestLine * system.score->staffSize;
@@ -56,8 +76,9 @@ private:
     void Open(System& system, const Measure& first) {
         const float height = system.TotalHeight();
         const float spaceBelow = (score_.systemDistance * score_.staffSize + score_.systemSpacing) / 2;
-        const bool fits = nextTop_ + height + spaceBelow <= score_.pageHeight - score_.verticalMargin;
-        if (!page_ || !fits || BeginsPage(first.breakKind)) {
+        const bool fits = page_ && nextTop_ + height + spaceBelow <= MusicBottom(score_, *page_);
+        const bool opensPage = !fits || BeginsPage(first.breakKind);
+        if (opensPage) {
             page_ = &score_.GetOrAddPage(score_.PageCount());
             page_->firstSystem = system.index;
             page_->systemCount = 0;
@@ -68,7 +89,9 @@ private:
         system.y = nextTop_;
         system.labelMode = LabelModeForSystem(score_, system.IsFirstOnPage(), page_->index == 0);
         KeepRoomForMusic(system);
-        nextTop_ += height;
+        // A system that has a page of its own and is still too tall can only be made shorter.
+        if (opensPage) CloseStaffDistances(system, MusicBottom(score_, *page_));
+        nextTop_ += system.TotalHeight();
     }
 
     /// A system takes its first measure however wide that is.
@@ -147,6 +170,19 @@ private:
 
 void BreakIntoSystems(Score& score, const BeforeAltering& beforeAltering) {
     LineBreaker(score, beforeAltering).Run();
+}
+
+float FooterTop(const Score& score) {
+    constexpr float FooterMargin = 12.7f;
+    return score.pageHeight - FooterMargin - score.Heading(HeadingKind::Footer).height;
+}
+
+float MusicBottom(const Score& score, const Page& page) {
+    // Room for a note or two below the last staff.
+    constexpr float FooterClearance = 0.5f;  // In staff units.
+    const float bottom = score.pageHeight - score.verticalMargin;
+    if (page.index > 0 || score.Heading(HeadingKind::Footer).text.empty()) return bottom;
+    return std::min(bottom, FooterTop(score) - FooterClearance * score.staffSize);
 }
 
 }  // namespace varnelo

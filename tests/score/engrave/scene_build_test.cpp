@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <tuple>
@@ -21,6 +22,8 @@
 
 namespace varnelo {
 namespace {
+
+constexpr float Near = 0.001f;
 
 /// What each page draws, in an order that does not depend on the tree's.
 std::vector<std::string> Picture(const ScorePages& pages) {
@@ -259,55 +262,118 @@ TEST(SceneBuild, OnEveryKindOfStaffStemsMeetTheirHeadsAndEveryLineEndsAtTheMargi
     }
 }
 
+// An orchestra at a small staff size fits a page without its heading, but not the first page, which has one and a
+// footer: the first system closes its staves evenly, and the second keeps the usual distances.
+TEST(SceneBuild, ASystemTallerThanItsPageClosesItsStavesAndNothingIsDrawnOutsideOrOverTheFooter) {
+    const auto score = MakeScore(24, 4);
+    score->Set(&Score::staffSize, 3.6f);
+    score->SetTitle(L"Symfonie");
+    score->SetHeaderText(HeadingKind::Footer, L"Vrij van rechten");
+    score->measures[2].SetBreakKind(BreakKind::System);
+    const ScorePages pages(*score);
+    ASSERT_EQ(score->SystemCount(), 2);
+    ASSERT_EQ(score->PageCount(), 2);
+
+    const System& first = *score->GetSystem(0);
+    const System& second = *score->GetSystem(1);
+    EXPECT_GT(score->HeadingHeight() + second.TotalHeight(), score->pageHeight - score->verticalMargin);
+    std::set<float> closed;
+    std::set<float> usual;
+    for (int staff = 1; staff < score->StaffCount(); ++staff) {
+        closed.insert(std::round(first.StaffOffset(staff) / Near) * Near);
+        usual.insert(std::round(second.StaffOffset(staff) / Near) * Near);
+    }
+    ASSERT_EQ(closed.size(), 1) << "closed evenly";
+    ASSERT_EQ(usual.size(), 1);
+    EXPECT_LT(*closed.begin(), score->staffDistance - Near);
+    EXPECT_NEAR(*usual.begin(), score->staffDistance, Near);
+
+    float footerTop = score->pageHeight;
+    float lowestLine = 0;
+    RecordingCanvas canvas(true);
+    pages.DrawPage(canvas, 0, {});
+    for (const DrawnItem& item : canvas.items) {
+        if (item.text == L"Vrij van rechten") footerTop = item.bounds.top;
+        if (item.kind == DrawnItem::Kind::Line) lowestLine = std::max(lowestLine, item.bounds.bottom);
+    }
+    // A bar line ends half its width below the staff.
+    const float lineEnd = score->staffSize * 0.01f + Near;
+    EXPECT_LE(lowestLine, score->pageHeight - score->verticalMargin + lineEnd);
+    EXPECT_LT(lowestLine, footerTop);
+    EXPECT_NEAR(lowestLine, first.y + first.GetStaffExtents().bottom * score->staffSize, lineEnd);
+}
+
 // Where two voices of a tablature staff share a column, a stem stops short of the fret number of the other voice, or
-// passes it by a gap, as the strings do.
-TEST(SceneBuild, OnTablatureAStemNeverCrossesTheFretNumberOfAnotherVoice) {
+// passes it by a gap, as the strings do; one that would stand wholly over such numbers is made longer, never left out.
+TEST(SceneBuild, OnTablatureAStemNeverCrossesTheFretNumberOfAnotherVoiceAndAlwaysShows) {
     // The figures of a fret number reach so far above and below its middle, in staff units.
     constexpr float FigureReach = 0.15f;
-    const auto score = MakeScore(1, 1);
-    AddStaff(*score, StaffType::Tablature, 6);
+    constexpr float LeastShown = 0.15f;
     constexpr int LowE = 0;
     constexpr int D = 4;
-    for (const auto& [voice, music, string, stem] : {std::tuple{0, "E2:4 E2 E2 E2:8 E2", LowE, StemDirection::Up},
-                                                     std::tuple{1, "D3:4 D3 D3 D3", D, StemDirection::Down}}) {
-        for (Chord* chord : WriteMusic(*score, music, 1, voice)) {
-            chord->notes.front().SetString(string);
-            chord->SetFixedStem(stem);
+    constexpr int G = 6;
+    constexpr int B = 8;
+    constexpr int HighE = 10;
+    struct Voice {
+        const char* music;
+        std::vector<int> strings;
+        StemDirection stem;
+    };
+    const std::vector<std::array<Voice, 2>> cases{
+        {{{"E2:4 E2 E2 E2:8 E2", {LowE}, StemDirection::Up}, {"D3:4 D3 D3 D3", {D}, StemDirection::Down}}},
+        // Half notes under the numbers of the other voice: their short stems would vanish.
+        {{{"G3:2 G3", {G}, StemDirection::Up}, {"B3+E4:2 B3", {B, HighE}, StemDirection::Down}}},
+    };
+    for (const auto& voices : cases) {
+        const auto score = MakeScore(1, 1);
+        AddStaff(*score, StaffType::Tablature, 6);
+        int expected = 0;
+        for (int voice = 0; voice < 2; ++voice) {
+            for (Chord* chord : WriteMusic(*score, voices[voice].music, 1, voice)) {
+                for (size_t note = 0; note < chord->notes.size(); ++note) {
+                    chord->notes[note].SetString(voices[voice].strings[note]);
+                }
+                chord->SetFixedStem(voices[voice].stem);
+                ++expected;
+            }
         }
-    }
-    Layout(*score);
-    const ScorePages pages(*score);
-    std::vector<const LayoutObject*> objects;
-    CollectObjects(pages.Root(), objects);
+        Layout(*score);
+        const ScorePages pages(*score);
+        std::vector<const LayoutObject*> objects;
+        CollectObjects(pages.Root(), objects);
 
-    std::vector<std::pair<const Event*, RectF>> figures;
-    for (const LayoutObject* object : objects) {
-        if (!dynamic_cast<const NoteHeadObject*>(object)) continue;
-        for (const DrawnItem& item : DrawnBy(*object)) {
-            const float middle = item.bounds.Centre().y;
-            const float reach = FigureReach * score->staffSize;
-            if (item.kind == DrawnItem::Kind::Text) {
-                figures.emplace_back(object->GetEvent(),
-                                     RectF{item.bounds.left, middle - reach, item.bounds.right, middle + reach});
+        std::vector<std::pair<const Event*, RectF>> figures;
+        for (const LayoutObject* object : objects) {
+            if (!dynamic_cast<const NoteHeadObject*>(object)) continue;
+            for (const DrawnItem& item : DrawnBy(*object)) {
+                const float middle = item.bounds.Centre().y;
+                const float reach = FigureReach * score->staffSize;
+                if (item.kind == DrawnItem::Kind::Text) {
+                    figures.emplace_back(object->GetEvent(),
+                                         RectF{item.bounds.left, middle - reach, item.bounds.right, middle + reach});
+                }
             }
         }
-    }
-    int stems = 0;
-    for (const LayoutObject* object : objects) {
-        const Event* event = dynamic_cast<const StemObject*>(object) ? object->GetEvent() : nullptr;
-        if (!event) continue;
-        std::vector<DrawnItem> shafts = DrawnBy(*object);
-        std::erase_if(shafts, [](const DrawnItem& item) { return item.kind != DrawnItem::Kind::Rect; });
-        ASSERT_FALSE(shafts.empty()) << event->XPosition();
-        for (const DrawnItem& shaft : shafts) {
-            for (const auto& [owner, figure] : figures) {
-                EXPECT_TRUE(owner == event || !shaft.bounds.Intersects(figure))
-                    << "voice " << event->VoiceIndex() << " at " << event->XPosition();
+        int stems = 0;
+        for (const LayoutObject* object : objects) {
+            const Event* event = dynamic_cast<const StemObject*>(object) ? object->GetEvent() : nullptr;
+            if (!event) continue;
+            const std::string where =
+                Format("%s, voice %d at %g", voices[0].music, event->VoiceIndex(), event->XPosition());
+            std::vector<DrawnItem> shafts = DrawnBy(*object);
+            std::erase_if(shafts, [](const DrawnItem& item) { return item.kind != DrawnItem::Kind::Rect; });
+            float shown = 0;
+            for (const DrawnItem& shaft : shafts) {
+                shown += shaft.bounds.Height();
+                for (const auto& [owner, figure] : figures) {
+                    EXPECT_TRUE(owner == event || !shaft.bounds.Intersects(figure)) << where;
+                }
             }
+            EXPECT_GE(shown, LeastShown * score->staffSize) << where;
+            ++stems;
         }
-        ++stems;
+        EXPECT_EQ(stems, expected);
     }
-    EXPECT_EQ(stems, 9);
 }
 
 TEST(PageExport, LeavesOutAnEmptyLastPageAndKeepsTheOldFileWhenCancelled) {

@@ -21,6 +21,8 @@ constexpr float TablatureHalfNoteShare = 0.6f;
 constexpr float FretClearance = 0.2f;
 /// A piece of a broken stem that is shorter is left out.
 constexpr float ShortestShaft = 0.05f;
+/// A broken stem that shows less of itself is not seen as one.
+constexpr float LeastShown = 0.15f;
 
 constexpr float UnderlineDistance = UnderlineThickness + BeamGap;
 constexpr float NumberedStemLength = 0.5f;
@@ -93,7 +95,7 @@ RectF StemObject::LayOutStem() {
     stem_ = RectF{stemX - ThinLineWidth / 2, start, stemX + ThinLineWidth / 2, tip}.Normalized();
     shafts_ = {stem_};
     if (event.GetStaffType() == StaffType::Tablature) BreakAroundFretNumbers();
-    flagOrigin_ = {stem_.right, tip};
+    flagOrigin_ = {stem_.right, down_ ? stem_.bottom : stem_.top};
     slashDepth_ = SlashDepth(event);
 
     RectF atTip = FlagBounds(flagCount_, scale);
@@ -107,10 +109,11 @@ RectF StemObject::LayOutStem() {
     return rect;
 }
 
-void StemObject::BreakAroundFretNumbers() {
+std::vector<StemObject::Span> StemObject::FretNumbersInTheWay() const {
     const Event& event = *event_;
     const Score& score = *event.GetScore();
     const float eventX = event.XFromMeasureStart();
+    std::vector<Span> spans;
     ForEachChord(*event.GetStaffMeasure(), [&](const Chord& other) {
         if (&other == &event || other.IsRest()) return;
         const float scale = EventScale(other);
@@ -119,17 +122,47 @@ void StemObject::BreakAroundFretNumbers() {
             const RectF box = Moved(Scaled(FretNumberBox(note, score), scale), head);
             if (box.left >= stem_.right || box.right <= stem_.left) continue;
             // The figures are not as tall as the line of text that they are measured with.
-            const float top = head.y - FretClearance * scale;
-            const float bottom = head.y + FretClearance * scale;
-            std::vector<RectF> pieces;
-            for (const RectF& shaft : shafts_) {
-                pieces.push_back({shaft.left, shaft.top, shaft.right, std::min(shaft.bottom, top)});
-                pieces.push_back({shaft.left, std::max(shaft.top, bottom), shaft.right, shaft.bottom});
-            }
-            std::erase_if(pieces, [](const RectF& piece) { return piece.Height() < ShortestShaft; });
-            shafts_ = std::move(pieces);
+            spans.push_back({head.y - FretClearance * scale, head.y + FretClearance * scale});
         }
     });
+    return spans;
+}
+
+void StemObject::BreakAroundFretNumbers() {
+    const std::vector<Span> numbers = FretNumbersInTheWay();
+    const float shown = stem_.Height();
+    BreakAround(numbers);
+    float left = 0;
+    for (const RectF& shaft : shafts_) left += shaft.Height();
+    if (left >= std::min(LeastShown, shown) || event_->GetBeamGroup()) return;
+    // Hidden, the stem would not be read: it is lengthened past the numbers by as much as it had to show.
+    float tip = down_ ? stem_.bottom : stem_.top;
+    for (bool moved = true; std::exchange(moved, false);) {
+        for (const Span& number : numbers) {
+            const bool inTheWay = down_ ? number.top < tip + ShortestShaft && number.bottom > tip - shown
+                                        : number.bottom > tip - ShortestShaft && number.top < tip + shown;
+            if (!inTheWay) continue;
+            const float past = down_ ? number.bottom + shown : number.top - shown;
+            if (down_ ? past <= tip : past >= tip) continue;
+            tip = past;
+            moved = true;
+        }
+    }
+    (down_ ? stem_.bottom : stem_.top) = tip;
+    BreakAround(numbers);
+}
+
+void StemObject::BreakAround(const std::vector<Span>& numbers) {
+    shafts_ = {stem_};
+    for (const Span& number : numbers) {
+        std::vector<RectF> pieces;
+        for (const RectF& shaft : shafts_) {
+            pieces.push_back({shaft.left, shaft.top, shaft.right, std::min(shaft.bottom, number.top)});
+            pieces.push_back({shaft.left, std::max(shaft.top, number.bottom), shaft.right, shaft.bottom});
+        }
+        std::erase_if(pieces, [](const RectF& piece) { return piece.Height() < ShortestShaft; });
+        shafts_ = std::move(pieces);
+    }
 }
 
 RectF StemObject::LayOutUnderlines() {

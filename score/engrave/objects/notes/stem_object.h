@@ -24,8 +24,17 @@ public:
 private:
     void Layout() override;
     RectF LayOutStem();
+    /// From the top to the bottom of a fret number, in staff units.
+    struct Span {
+        float top;
+        float bottom;
+    };
+    /// Those of the other chords of the staff-measure that the stem's column crosses.
+    std::vector<Span> FretNumbersInTheWay() const;
     /// On tablature the stem breaks where the fret number of another voice stands in its way, as the strings do.
+    /// When too little of it would show, it is lengthened past them, unless a beam holds its tip.
     void BreakAroundFretNumbers();
+    void BreakAround(const std::vector<Span>& numbers);
     RectF LayOutUnderlines();
     void Paint(const Painter& painter) const override;
     RectF Underline(int index) const;
