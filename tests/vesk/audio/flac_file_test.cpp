@@ -99,6 +99,13 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
         {"a byte in a middle frame", [](ByteBuffer& b) { b[b.size() / 2] ^= 0x5A; }, Outcome::Silenced},
         {"a byte in the last frame", [](ByteBuffer& b) { b[b.size() - 10] ^= 0x5A; }, Outcome::Silenced},
         {"the file cut short", [](ByteBuffer& b) { b.resize(b.size() * 3 / 5); }, Outcome::Shortened},
+        {"a byte in the last frame of a file without a total",
+         [](ByteBuffer& b) {
+             b[21] &= 0xF0;
+             std::fill(b.begin() + 22, b.begin() + 26, uint8_t{0});
+             b[b.size() - 10] ^= 0x5A;
+         },
+         Outcome::Shortened},
         {"a total of 2^36 - 1",
          [](ByteBuffer& b) {
              b[21] |= 0x0F;

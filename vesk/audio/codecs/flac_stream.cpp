@@ -14,6 +14,7 @@ namespace vesk {
 namespace {
 
 constexpr size_t StreamInfoSize = 34;
+constexpr uint64_t TrailingTagSize = 128;
 constexpr size_t HeaderSearch = 64 * 1024;
 /// Beyond this many frames the index stops growing, and seeks past it decode forward from its last frame.
 constexpr size_t MostIndexedFrames = size_t{1} << 22;
@@ -25,6 +26,10 @@ enum class BlockType : uint8_t { StreamInfo = 0 };
 double ScaleOfWidth(int bits) {
     if (bits <= 16) return 1.0 / static_cast<double>((int64_t{1} << (bits - 1)) - 1);
     return static_cast<double>(int64_t{1} << (32 - std::min(bits, 32))) / 2'147'483'647.0;
+}
+
+bool StartsWithTag(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes[0] == 'T' && bytes[1] == 'A' && bytes[2] == 'G';
 }
 
 uint64_t SkipId3Tags(const SoundFile& file) {
@@ -239,7 +244,14 @@ std::optional<int64_t> FlacStream::FindLastFrameEnd() {
     const std::span<const uint8_t> tailBytes = window_.At(size - tail, static_cast<size_t>(tail));
     const std::vector<uint8_t> bytes(tailBytes.begin(), tailBytes.end());
     for (size_t at = bytes.size(); at-- > 1;) {
-        if (bytes[at - 1] != 0xFF || (bytes[at] & 0xFE) != 0xF8 || !DecodeAt(size - tail + at - 1)) continue;
+        if (bytes[at - 1] != 0xFF || (bytes[at] & 0xFE) != 0xF8) continue;
+        const uint64_t offset = size - tail + at - 1;
+        const std::optional<size_t> frameSize = DecodeAt(offset);
+        if (!frameSize) continue;
+        // After the last frame there is nothing, or an old-style tag; anything else is a frame cut short or damaged.
+        const uint64_t left = size - offset - *frameSize;
+        const bool tagged = left == TrailingTagSize && StartsWithTag(window_.At(size - left, 3));
+        if (left != 0 && !tagged) damaged_ = true;
         return FirstSampleOfFrame() + decoder_.Header().blockSize;
     }
     return std::nullopt;
