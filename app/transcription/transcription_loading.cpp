@@ -111,6 +111,7 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
     const WideString copy = MakeTempFileName(L".wav");
     const TaskResult result = RunProgressTask(Handle(), L"Converteren...",
                                               [&](TaskContext& task) { return WriteWorkingFile(task, *stream, copy); });
+    const bool damaged = HasMetDamage(*stream);
     stream.Reset();
     if (result != TaskResult::Done) {
         static_cast<void>(DeleteFileRetrying(copy));
@@ -122,6 +123,13 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
     }
     working = copy;
     workingFileIsOurs_ = true;
+    if (damaged) {
+        ShowInfoMessage(Handle(),
+                        Format(L"Het bestand \"%s\" is beschadigd. Wat niet gelezen kon worden, is stilte van dezelfde "
+                               L"lengte.",
+                               GetFileNamePart(path)),
+                        L"Laad Audio");
+    }
     return true;
 }
 

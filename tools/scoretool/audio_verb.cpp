@@ -1,4 +1,5 @@
 // Converting an audio file that the program reads into a 16-bit WAV file.
+#include <cstdio>
 #include <vector>
 
 #include "tools/scoretool/verbs.h"
@@ -25,11 +26,12 @@ private:
 
 bool CopyAll(SoundStream& stream, SoundWriter& writer) {
     std::vector<float> block(stream.SampleCount(MaxBlockFrames));
-    for (int64_t left = stream.FramesLeft(); left > 0 && stream.IsGood() && !writer.HasFailed();) {
+    // The length of some files is an estimate until their end is read.
+    for (int64_t left = stream.FramesLeft(); left > 0 && stream.IsGood() && !writer.HasFailed();
+         left = stream.FramesLeft()) {
         const int frames = static_cast<int>(std::min<int64_t>(left, MaxBlockFrames));
         stream.Read(block.data(), frames);
         writer.Write(block.data(), frames);
-        left -= frames;
     }
     return stream.IsGood() && writer.Finish();
 }
@@ -55,6 +57,10 @@ VerbError ConvertAudio(Paths paths) {
         if (!CopyAll(*stream, *writer)) return GetFileNamePart(paths[1]) + L": cannot be written";
     }
     if (!replacement.Commit()) return GetFileNamePart(paths[1]) + L": cannot be written";
+    if (HasMetDamage(*stream)) {
+        std::fprintf(stderr, "%s: damaged; what could not be read is silence of its length\n",
+                     WideToUtf8(GetFileNamePart(paths[0])).c_str());
+    }
     return std::nullopt;
 }
 

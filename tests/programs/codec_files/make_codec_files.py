@@ -148,4 +148,8 @@ mp3_case('untagged_vbr_44k', 44100, 2, '-V', '3', '-t')
 mp3_case('crc_44k', 44100, 2, '-b', '160', '-p')
 mp3_case('dual_32k', 32000, 2, '-b', '128', '-m', 'd')
 
+# A Layer II file, which the MP3 reader must not take for Layer III.
+run('ffmpeg', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=330:sample_rate=32000:duration=1',
+    '-ac', '2', '-c:a', 'mp2', '-b:a', '128k', '-f', 'mp2', str(folder / 'layer2.mp2'))
+
 (folder / 'cases.txt').write_text('\n'.join(cases) + '\n')

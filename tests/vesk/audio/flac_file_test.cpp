@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "tests/fixtures/vesk/audio/codec_files.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -84,27 +85,72 @@ TEST(FlacFile, SeeksToAnyFrameInAnyOrder) {
     }
 }
 
-TEST(FlacFile, DropsADamagedFrameAndGoesOnAtTheNext) {
+TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
+    enum class Outcome { Intact, Silenced, Shortened, Refused };
+    struct Damage {
+        const char* what;
+        void (*change)(ByteBuffer& bytes);
+        Outcome outcome;
+    };
+    // STREAMINFO begins at byte 8: the channels sit in bits 1-3 of byte 20, the total in the low nibble of byte 21
+    // and bytes 22-25.
+    const Damage cases[] = {
+        {"nothing", [](ByteBuffer&) {}, Outcome::Intact},
+        {"a byte in a middle frame", [](ByteBuffer& b) { b[b.size() / 2] ^= 0x5A; }, Outcome::Silenced},
+        {"a byte in the last frame", [](ByteBuffer& b) { b[b.size() - 10] ^= 0x5A; }, Outcome::Silenced},
+        {"the file cut short", [](ByteBuffer& b) { b.resize(b.size() * 3 / 5); }, Outcome::Shortened},
+        {"a byte in the last frame of a file without a total",
+         [](ByteBuffer& b) {
+             b[21] &= 0xF0;
+             std::fill(b.begin() + 22, b.begin() + 26, uint8_t{0});
+             b[b.size() - 10] ^= 0x5A;
+         },
+         Outcome::Shortened},
+        {"a total of 2^36 - 1",
+         [](ByteBuffer& b) {
+             b[21] |= 0x0F;
+             std::fill(b.begin() + 22, b.begin() + 26, uint8_t{0xFF});
+         },
+         Outcome::Intact},
+        {"eight channels in the header", [](ByteBuffer& b) { b[20] |= 0x0E; }, Outcome::Refused},
+        {"no frames after the header", [](ByteBuffer& b) { b.resize(44); }, Outcome::Refused},
+    };
     const CodecCase file{"stereo16_fast", 16};
-    ByteBuffer bytes = ReadCodecFile(file, L".flac");
-    bytes[bytes.size() / 2] ^= 0x5A;
-    TempFolder folder;
-    const SoundStreamRef stream = OpenFlacFile(folder.Write(L"damaged.flac", bytes));
+    const ByteBuffer good = ReadCodecFile(file, L".flac");
     const Expected expected = ReadExpected(file, 2);
-    const Samples decoded = ReadWholeStream(stream);
-    ASSERT_EQ(decoded.size(), expected.samples.size());
-    size_t same = 0;
-    while (same < decoded.size() && decoded[same] == expected.samples[same]) ++same;
-    ASSERT_LT(same, decoded.size());
-    // The encoder's blocks are 1,152 frames at this level: the rest follows one block on.
+    // The encoder's blocks are 1,152 frames at this level.
     const size_t block = 1152 * 2;
-    ASSERT_EQ(same % block, 0u);
-    const size_t rest = decoded.size() - same - block;
-    EXPECT_TRUE(std::equal(decoded.begin() + static_cast<ptrdiff_t>(same),
-                           decoded.begin() + static_cast<ptrdiff_t>(same + rest),
-                           expected.samples.begin() + static_cast<ptrdiff_t>(same + block)));
-    EXPECT_TRUE(
-        std::all_of(decoded.end() - static_cast<ptrdiff_t>(block), decoded.end(), [](float s) { return s == 0; }));
+    TempFolder folder;
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.what);
+        ByteBuffer bytes = good;
+        damage.change(bytes);
+        const SoundStreamRef stream = OpenFlacFile(folder.Write(L"damaged.flac", bytes));
+        if (damage.outcome == Outcome::Refused) {
+            EXPECT_EQ(stream->Status(), StreamStatus::BadFormat);
+            continue;
+        }
+        ASSERT_TRUE(stream->IsGood());
+        const Samples decoded = ReadWholeStream(stream);
+        EXPECT_EQ(HasMetDamage(*stream), damage.what != std::string("nothing"));
+        if (damage.outcome == Outcome::Shortened) {
+            // Only what the frames hold, never silence for the rest that the header promised.
+            EXPECT_LT(decoded.size(), expected.samples.size());
+            EXPECT_EQ(decoded.size() % block, 0u);
+        } else {
+            ASSERT_EQ(decoded.size(), expected.samples.size());
+        }
+        // Every block is the encoder's input or, where a frame was lost, silence at the same place.
+        size_t silenced = 0;
+        for (size_t at = 0; at < decoded.size(); at += block) {
+            const auto first = decoded.begin() + static_cast<ptrdiff_t>(at);
+            const auto last = decoded.begin() + static_cast<ptrdiff_t>(std::min(at + block, decoded.size()));
+            if (std::equal(first, last, expected.samples.begin() + static_cast<ptrdiff_t>(at))) continue;
+            EXPECT_TRUE(std::all_of(first, last, [](float s) { return s == 0; })) << "block at " << at / block;
+            ++silenced;
+        }
+        EXPECT_EQ(silenced, damage.outcome == Outcome::Silenced ? 1u : 0u);
+    }
 }
 
 TEST(FlacFile, SaysWhyAFileCannotBeUsed) {
@@ -125,11 +171,6 @@ TEST(FlacFile, SaysWhyAFileCannotBeUsed) {
     const SoundStreamRef rateless = open(noRate);
     EXPECT_EQ(rateless->Status(), StreamStatus::BadFormat);
     EXPECT_EQ(rateless->SampleRate(), DefaultSampleRate);
-
-    // A total of 2^31 frames or more is endless.
-    ByteBuffer huge = good;
-    huge[21] = static_cast<uint8_t>((huge[21] & 0xF0) | 0x01);
-    EXPECT_EQ(open(huge)->GetLength(), EndlessLength);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/tone.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/file.h"
 #include "vesk/core/settings.h"
 
@@ -86,6 +87,44 @@ TEST_F(Mp3Encoder, BuildsTheEncodersCommandLine) {
     EXPECT_EQ(Line(ConstantRate(16), 11025, 2), encoder_ + L" -a -m m --cbr -b 16 -r -x -s 11.025" + WideString(tail));
     components_.Remove(Mp3EncoderComponent);
     EXPECT_EQ(Line(ConstantRate(128), 44100, 2), L"none");
+}
+
+/// Keeps what was recorded as failed.
+class RecordingDiagnostics final : public Diagnostics {
+public:
+    void IncrementUsageCounter(std::wstring_view /*name*/) override {}
+    void RecordFailure(std::wstring_view what, std::wstring_view reason) override {
+        failures.push_back(WideString(what) + L": " + WideString(reason));
+    }
+    void RecordCallStack(std::wstring_view /*identifier*/) override {}
+    void ReportAllocationFailure() override {}
+
+    StringList failures;
+};
+
+TEST_F(Mp3Encoder, TakesTheNearestBitRateThatFramesCanCarryAndRecordsIt) {
+    components_.UseStandIn(Mp3EncoderComponent);
+    const struct {
+        Mp3EncoderSettings settings;
+        int rate;
+        const wchar_t* options;
+        const wchar_t* recorded;
+    } cases[] = {
+        {ConstantRate(128), 44100, L"--cbr -b 128 ", nullptr},
+        {ConstantRate(100), 44100, L"--cbr -b 96 ", L"MP3Encoder: CBRBitRate 100 kbit/s: 96"},
+        {ConstantRate(999), 44100, L"--cbr -b 320 ", L"MP3Encoder: CBRBitRate 999 kbit/s: 320"},
+        // Below 32,000 Hz frames carry other rates, up to 160.
+        {ConstantRate(150), 22050, L"--cbr -b 144 ", L"MP3Encoder: CBRBitRate 150 kbit/s: 144"},
+        {ConstantRate(8), 8000, L"--cbr -b 8 ", nullptr},
+        {VariableRate(100, 320), 44100, L" -b 96 -V 3", L"MP3Encoder: VBRMinBitRate 100 kbit/s: 96"},
+    };
+    for (const auto& [settings, rate, options, recorded] : cases) {
+        RecordingDiagnostics diagnostics;
+        const ScopedService<Diagnostics> installed(diagnostics);
+        const WideString line = Line(settings, rate, 1);
+        EXPECT_NE(line.find(options), WideString::npos) << WideToUtf8(line);
+        EXPECT_EQ(diagnostics.failures, recorded ? StringList{recorded} : StringList()) << WideToUtf8(line);
+    }
 }
 
 TEST_F(Mp3Encoder, MixesDownForLowBitRates) {

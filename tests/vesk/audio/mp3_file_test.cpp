@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "tests/fixtures/vesk/audio/codec_files.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -42,6 +43,22 @@ Accuracy Compare(std::span<const float> decoded, std::span<const float> referenc
     return accuracy;
 }
 
+/// Reads to the end, which without a header that counts the frames, or with tags between them, is an estimate until
+/// the data runs out.
+Samples ReadToTheEnd(const SoundStreamRef& stream) {
+    Samples decoded;
+    Samples block(stream->SampleCount(MaxBlockFrames));
+    while (stream->GetPosition() < stream->GetLength()) {
+        const int frames = std::min(MaxBlockFrames, stream->GetLength() - stream->GetPosition());
+        stream->Read(block.data(), frames);
+        decoded.insert(decoded.end(), block.begin(),
+                       block.begin() + static_cast<ptrdiff_t>(stream->SampleCount(frames)));
+    }
+    // A length that shrank in the last read left silence behind it.
+    decoded.resize(std::min(decoded.size(), stream->SampleCount(stream->GetLength())));
+    return decoded;
+}
+
 TEST(Mp3File, DecodesEveryVersionRateAndModeToFullAccuracyAndLength) {
     const std::vector<CodecCase> cases = CodecCases("mp3");
     ASSERT_FALSE(cases.empty());
@@ -50,15 +67,7 @@ TEST(Mp3File, DecodesEveryVersionRateAndModeToFullAccuracyAndLength) {
         const SoundStreamRef stream = OpenMp3File(CodecFile(file, L".mp3"));
         ASSERT_TRUE(stream->IsGood());
         const Samples reference = ReadReference(file);
-        // Read to the end, which without a header that counts the frames is an estimate until the data runs out.
-        Samples decoded;
-        Samples block(stream->SampleCount(MaxBlockFrames));
-        while (stream->GetPosition() < stream->GetLength()) {
-            const int frames = std::min(MaxBlockFrames, stream->GetLength() - stream->GetPosition());
-            stream->Read(block.data(), frames);
-            decoded.insert(decoded.end(), block.begin(),
-                           block.begin() + static_cast<ptrdiff_t>(stream->SampleCount(frames)));
-        }
+        const Samples decoded = ReadToTheEnd(stream);
         // The reference decoder trims the same delay and padding, so the lengths agree to the sample. Without the
         // encoder's tag it keeps the filter bank's delay at the start, where ours has only silence at the end.
         EXPECT_EQ(stream->GetLength(), static_cast<int>(reference.size()) / stream->Channels());
@@ -128,6 +137,113 @@ TEST(Mp3File, SaysWhyAFileCannotBeUsed) {
     for (size_t i = 0; i + 1 < layer2.size(); ++i) {
         if (layer2[i] == 0xFF && (layer2[i + 1] & 0xE6) == 0xE2) layer2[i + 1] ^= 0x06;
     }
+    EXPECT_EQ(OpenMp3File(folder.Write(L"layer2.mp3", layer2))->Status(), StreamStatus::BadFormat);
+}
+
+ByteBuffer Noise(size_t count, uint32_t seed) {
+    ByteBuffer bytes(count);
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1'664'525 + 1'013'904'223;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+float Peak(std::span<const float> samples) {
+    float peak = 0;
+    for (const float sample : samples) peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
+    enum class Outcome { Intact, Silenced, Shortened, Refused };
+    struct Damage {
+        const char* what;
+        const char* file;
+        ByteBuffer (*change)(ByteBuffer bytes);
+        Outcome outcome;
+    };
+    const Damage cases[] = {
+        {"nothing", "cbr_44k_joint", [](ByteBuffer b) { return b; }, Outcome::Intact},
+        {"262,144 random bytes", "cbr_44k_joint", [](ByteBuffer) { return Noise(262'144, 99); }, Outcome::Refused},
+        {"bytes of 0xFF", "cbr_44k_joint", [](ByteBuffer) { return ByteBuffer(100'000, 0xFF); }, Outcome::Refused},
+        {"a wrong check word", "crc_44k",
+         [](ByteBuffer b) {
+             // The side information of a frame in the middle: its first bytes after the header and check word.
+             size_t at = b.size() / 2;
+             while (!(b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0 && (b[at + 1] & 1) == 0)) ++at;
+             b[at + 8] ^= 0x10;
+             return b;
+         },
+         Outcome::Silenced},
+        {"noise over a few frames", "cbr_44k_joint",
+         [](ByteBuffer b) {
+             const ByteBuffer stretch = Noise(1500, 7);
+             std::copy(stretch.begin(), stretch.end(), b.begin() + static_cast<ptrdiff_t>(b.size() / 3));
+             return b;
+         },
+         Outcome::Silenced},
+        {"a tag of 70,000 bytes between frames", "cbr_44k_joint",
+         [](ByteBuffer b) {
+             // Before the first frame from the middle on.
+             size_t at = b.size() / 2;
+             while (!(b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0)) ++at;
+             ByteBuffer tag = {'I', 'D', '3', 3, 0, 0, 0, 4, 0x22, 0x70};  // 70,000 bytes
+             tag.resize(10 + 70'000, ' ');
+             b.insert(b.begin() + static_cast<ptrdiff_t>(at), tag.begin(), tag.end());
+             return b;
+         },
+         Outcome::Intact},
+        {"70,000 bytes of padding before the first frame", "cbr_44k_joint",
+         [](ByteBuffer b) {
+             b.insert(b.begin(), 70'000, uint8_t{0});
+             return b;
+         },
+         Outcome::Intact},
+        {"the file cut short", "cbr_44k_joint",
+         [](ByteBuffer b) {
+             b.resize(b.size() * 3 / 5);
+             return b;
+         },
+         Outcome::Shortened},
+    };
+    TempFolder folder;
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.what);
+        const CodecCase file{damage.file, 0};
+        const SoundStreamRef original = OpenMp3File(CodecFile(file, L".mp3"));
+        const Samples sound = ReadWholeStream(original);
+        const SoundStreamRef stream =
+            OpenMp3File(folder.Write(L"damaged.mp3", damage.change(ReadCodecFile(file, L".mp3"))));
+        if (damage.outcome == Outcome::Refused) {
+            EXPECT_EQ(stream->Status(), StreamStatus::BadFormat);
+            continue;
+        }
+        ASSERT_TRUE(stream->IsGood());
+        Samples decoded = ReadToTheEnd(stream);
+        EXPECT_EQ(HasMetDamage(*stream), damage.outcome != Outcome::Intact);
+        if (damage.outcome == Outcome::Shortened) {
+            EXPECT_LT(decoded.size(), sound.size());
+            decoded.resize(std::min(decoded.size(), sound.size()));
+            // The end of what is there may differ: the frame after it would have finished its sound.
+            const size_t sure = decoded.size() - std::min<size_t>(decoded.size(), 4 * 1152 * 2);
+            EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + static_cast<ptrdiff_t>(sure), sound.begin()));
+            continue;
+        }
+        ASSERT_EQ(decoded.size(), sound.size());
+        if (damage.outcome == Outcome::Intact) {
+            EXPECT_EQ(decoded, sound);
+            continue;
+        }
+        // Lost frames are silence, never a burst, and what comes after them keeps its time.
+        EXPECT_LE(Peak(decoded), Peak(sound));
+        EXPECT_NE(decoded, sound);
+        const size_t tail = sound.size() / 4;
+        EXPECT_TRUE(std::equal(decoded.end() - static_cast<ptrdiff_t>(tail), decoded.end(),
+                               sound.end() - static_cast<ptrdiff_t>(tail)));
+    }
+    // Another layer is not taken for this one.
+    const ByteBuffer layer2 = ReadCodecFile({"layer2", 0}, L".mp2");
     EXPECT_EQ(OpenMp3File(folder.Write(L"layer2.mp3", layer2))->Status(), StreamStatus::BadFormat);
 }
 

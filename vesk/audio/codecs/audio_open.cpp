@@ -127,6 +127,8 @@ WideString DescribeFailure(const WideString& path, StreamStatus status, const Wi
         }
         return base;
     }
+    // The program reads FLAC itself: what its reader found wrong with the file is the cause.
+    if (extension == L".flac" && (status == StreamStatus::BadFormat || status == StreamStatus::CannotRead)) return base;
     if (IsOneOf(extension, DecompressedExtensions)) {
         if (status == StreamStatus::NoDecoder) return MissingCodecMessage(path, GetWaveFormatName(decodedPath));
         return Format(

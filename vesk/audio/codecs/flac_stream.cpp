@@ -2,6 +2,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <tuple>
 
 #include "file_window.h"
 #include "flac_frame.h"
@@ -13,6 +14,7 @@ namespace vesk {
 namespace {
 
 constexpr size_t StreamInfoSize = 34;
+constexpr uint64_t TrailingTagSize = 128;
 constexpr size_t HeaderSearch = 64 * 1024;
 /// Beyond this many frames the index stops growing, and seeks past it decode forward from its last frame.
 constexpr size_t MostIndexedFrames = size_t{1} << 22;
@@ -24,6 +26,10 @@ enum class BlockType : uint8_t { StreamInfo = 0 };
 double ScaleOfWidth(int bits) {
     if (bits <= 16) return 1.0 / static_cast<double>((int64_t{1} << (bits - 1)) - 1);
     return static_cast<double>(int64_t{1} << (32 - std::min(bits, 32))) / 2'147'483'647.0;
+}
+
+bool StartsWithTag(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes[0] == 'T' && bytes[1] == 'A' && bytes[2] == 'G';
 }
 
 uint64_t SkipId3Tags(const SoundFile& file) {
@@ -55,20 +61,35 @@ public:
           nextOffset_(firstFrameOffset) {}
 
     void MarkBadFormat() { SetStatus(StreamStatus::BadFormat); }
-    void FindLength();
+    /// Finds the first frame and the length; false when no frame of the stream decodes.
+    bool FindLength();
 
     void Read(float* buffer, int frames) override;
     int32_t GetPosition() override { return ClampFrames(position_); }
     int32_t GetLength() override { return length_; }
     void Seek(int32_t frame) override;
+    bool Control(StreamControl kind, int32_t& value) override {
+        if (kind != StreamControl::WasDamaged) return false;
+        value = damaged_ ? 1 : 0;
+        return true;
+    }
 
 private:
-    bool HasSampleAt(int64_t frame) const { return blockValid_ && frame >= blockStart_ && frame < decodedEnd_; }
-    /// Decodes the frame at or after nextOffset_; false at the end of the file.
+    bool HasSampleAt(int64_t frame) const { return blockValid_ && frame >= blockStart_ && frame < blockEnd_; }
+    /// Between the frame before the decoded one and the decoded one: frames that were lost to damage.
+    bool IsLostAt(int64_t frame) const { return blockValid_ && frame >= lostFrom_ && frame < blockStart_; }
+    /// Decodes the frame at or after nextOffset_. At the end of the file the stretch up to the length counts as lost,
+    /// and the answer is false.
     bool DecodeNext();
     std::optional<size_t> DecodeAt(uint64_t offset);
+    /// Where the decoded frame belongs: frames carry their number, so a lost one keeps its time.
+    int64_t FirstSampleOfFrame() const { return static_cast<int64_t>(decoder_.Header().FirstSample(nominalBlock_)); }
     void Deliver(float* out, int64_t from, int frames);
+    /// Makes the next decode start from the nearest indexed frame before `frame`, unless reading on is nearer.
+    void Reposition(int64_t frame);
     void Restart(uint64_t offset, int64_t firstFrame);
+    /// The end of the last frame in the file, by its number; nothing when no frame near the end decodes.
+    std::optional<int64_t> FindLastFrameEnd();
 
     FileWindow window_;
     FlacStreamInfo info_;
@@ -76,12 +97,16 @@ private:
     uint64_t firstFrameOffset_;
     int32_t length_ = 0;
     int64_t position_ = 0;
+    /// Of a stream of fixed blocks, the size of every block but the last; learned from the first frame.
+    int nominalBlock_ = 0;
+    bool damaged_ = false;
 
     uint64_t nextOffset_;
     bool blockValid_ = false;
+    int64_t lostFrom_ = 0;
     int64_t blockStart_ = 0;
-    int64_t decodedEnd_ = 0;
-    // The frames decoded so far, in order, with no gaps: seeks start from the nearest one before the target.
+    int64_t blockEnd_ = 0;
+    // The frames decoded so far, in order: seeks start from the nearest one before the target.
     std::vector<IndexEntry> index_;
     int64_t indexEnd_ = 0;
 };
@@ -99,17 +124,30 @@ std::optional<size_t> FlacStream::DecodeAt(uint64_t offset) {
 
 bool FlacStream::DecodeNext() {
     uint64_t offset = nextOffset_;
+    lostFrom_ = blockEnd_;
     while (offset < window_.Size()) {
         if (const std::optional<size_t> size = DecodeAt(offset)) {
+            if (offset != nextOffset_) damaged_ = true;
             nextOffset_ = offset + *size;
+            if (nominalBlock_ == 0) {
+                const bool fixed = info_.minBlockSize == info_.maxBlockSize;
+                nominalBlock_ = std::max(decoder_.Header().blockSize, fixed ? info_.maxBlockSize : 0);
+            }
+            const int64_t start = FirstSampleOfFrame();
+            // A frame that lies before the one decoded last is a stray copy: the stream has moved past it.
+            if (start < lostFrom_) {
+                offset = nextOffset_;
+                continue;
+            }
             blockValid_ = true;
-            blockStart_ = decodedEnd_;
-            decodedEnd_ = blockStart_ + decoder_.Header().blockSize;
+            blockStart_ = start;
+            blockEnd_ = start + decoder_.Header().blockSize;
+            if (blockStart_ > lostFrom_) damaged_ = true;
             // The index grows by doubling, and stops growing when memory is short.
             const bool room = index_.size() < index_.capacity() || ReserveGuarded(index_, index_.capacity() * 2 + 64);
-            if (blockStart_ == indexEnd_ && index_.size() < MostIndexedFrames && room) {
+            if (blockStart_ >= indexEnd_ && index_.size() < MostIndexedFrames && room) {
                 index_.push_back({blockStart_, offset});
-                indexEnd_ = decodedEnd_;
+                indexEnd_ = blockEnd_;
             }
             return true;
         }
@@ -122,7 +160,8 @@ bool FlacStream::DecodeNext() {
         if (at + 1 >= bytes.size() && offset + 1 >= window_.Size()) break;
     }
     nextOffset_ = window_.Size();
-    blockValid_ = false;
+    blockValid_ = true;
+    blockStart_ = blockEnd_ = std::max<int64_t>(length_, lostFrom_);
     return false;
 }
 
@@ -156,11 +195,17 @@ void FlacStream::Read(float* buffer, int frames) {
             served = position_ < 0 ? static_cast<int>(std::min<int64_t>(wanted, -position_)) : wanted;
             FillSilence(out, served);
         } else if (HasSampleAt(position_)) {
-            served = static_cast<int>(std::min({int64_t{wanted}, decodedEnd_ - position_, length_ - position_}));
+            served = static_cast<int>(std::min({int64_t{wanted}, blockEnd_ - position_, length_ - position_}));
             Deliver(out, position_, served);
-        } else if (!DecodeNext()) {
-            served = wanted;
+        } else if (IsLostAt(position_)) {
+            // Silence of the lost frames' length, so that what follows keeps its time.
+            served = static_cast<int>(std::min({int64_t{wanted}, blockStart_ - position_, length_ - position_}));
             FillSilence(out, served);
+            damaged_ = true;
+        } else if (position_ >= blockEnd_) {
+            std::ignore = DecodeNext();
+        } else {
+            Reposition(position_);
         }
         done += served;
         position_ += served;
@@ -170,57 +215,74 @@ void FlacStream::Read(float* buffer, int frames) {
 void FlacStream::Restart(uint64_t offset, int64_t firstFrame) {
     nextOffset_ = offset;
     blockValid_ = false;
-    decodedEnd_ = firstFrame;
+    lostFrom_ = blockStart_ = blockEnd_ = firstFrame;
+}
+
+void FlacStream::Reposition(int64_t frame) {
+    // The last indexed frame that begins at or before the target, unless reading on from here is nearer.
+    const auto after =
+        std::upper_bound(index_.begin(), index_.end(), frame,
+                         [](int64_t target, const IndexEntry& entry) { return target < entry.firstFrame; });
+    const IndexEntry* nearest = after == index_.begin() ? nullptr : &*std::prev(after);
+    const bool readOn = frame >= blockEnd_ && (!nearest || nearest->firstFrame <= blockEnd_);
+    if (readOn) return;
+    if (nearest) {
+        Restart(nearest->offset, nearest->firstFrame);
+    } else {
+        Restart(firstFrameOffset_, 0);
+    }
 }
 
 void FlacStream::Seek(int32_t frame) {
     position_ = frame;
-    if (frame < 0) {
-        Restart(firstFrameOffset_, 0);
-        return;
-    }
-    if (frame >= length_ || HasSampleAt(frame)) return;
-    // The last indexed frame that begins at or before the target, unless reading on from here is nearer.
-    const auto after =
-        std::upper_bound(index_.begin(), index_.end(), int64_t{frame},
-                         [](int64_t target, const IndexEntry& entry) { return target < entry.firstFrame; });
-    const IndexEntry* nearest = after == index_.begin() ? nullptr : &*std::prev(after);
-    const bool readOn = blockValid_ && frame >= decodedEnd_ && (!nearest || nearest->firstFrame <= decodedEnd_);
-    if (!readOn) {
-        if (nearest) {
-            Restart(nearest->offset, nearest->firstFrame);
-        } else {
-            Restart(firstFrameOffset_, 0);
-        }
-    }
-    while (!HasSampleAt(frame)) {
-        if (!DecodeNext()) return;
-    }
+    if (frame >= 0 && frame < length_ && !HasSampleAt(frame) && !IsLostAt(frame)) Reposition(frame);
 }
 
-void FlacStream::FindLength() {
-    if (info_.totalSamples != 0) {
-        length_ = ClampFrames(static_cast<int64_t>(std::min<uint64_t>(info_.totalSamples, EndlessLength)));
-        return;
-    }
-    // An encoder that could not go back to write the total leaves it 0; the last frame's number tells it.
+std::optional<int64_t> FlacStream::FindLastFrameEnd() {
     const uint64_t size = window_.Size();
     const uint64_t tail = std::min<uint64_t>(size - std::min(size, firstFrameOffset_), 4 * 1024 * 1024);
     const std::span<const uint8_t> tailBytes = window_.At(size - tail, static_cast<size_t>(tail));
     const std::vector<uint8_t> bytes(tailBytes.begin(), tailBytes.end());
     for (size_t at = bytes.size(); at-- > 1;) {
-        if (bytes[at - 1] != 0xFF || (bytes[at] & 0xFE) != 0xF8 || !DecodeAt(size - tail + at - 1)) continue;
-        const FlacFrameHeader& header = decoder_.Header();
-        const uint64_t end = header.FirstSample(info_.maxBlockSize) + static_cast<uint64_t>(header.blockSize);
-        length_ = ClampFrames(static_cast<int64_t>(std::min<uint64_t>(end, EndlessLength)));
-        return;
+        if (bytes[at - 1] != 0xFF || (bytes[at] & 0xFE) != 0xF8) continue;
+        const uint64_t offset = size - tail + at - 1;
+        const std::optional<size_t> frameSize = DecodeAt(offset);
+        if (!frameSize) continue;
+        // After the last frame there is nothing, or an old-style tag; anything else is a frame cut short or damaged.
+        const uint64_t left = size - offset - *frameSize;
+        const bool tagged = left == TrailingTagSize && StartsWithTag(window_.At(size - left, 3));
+        if (left != 0 && !tagged) damaged_ = true;
+        return FirstSampleOfFrame() + decoder_.Header().blockSize;
     }
-    // No frame near the end decodes: count them all.
-    int64_t frames = 0;
-    while (DecodeNext()) frames = decodedEnd_;
-    length_ = ClampFrames(frames);
-    index_.clear();
+    return std::nullopt;
+}
+
+bool FlacStream::FindLength() {
+    // Nothing is known of the length yet: the first decode must not take the stream for ended.
+    length_ = EndlessLength;
+    if (!DecodeNext()) {
+        length_ = 0;
+        // An empty stream, with no frames at all, is the one sound file without them.
+        return info_.totalSamples == 0 && firstFrameOffset_ >= window_.Size();
+    }
+    std::optional<int64_t> end = FindLastFrameEnd();
+    if (!end) {
+        // No frame near the end decodes: count them all.
+        int64_t frames = blockEnd_;
+        while (DecodeNext()) frames = blockEnd_;
+        end = frames;
+    }
+    const auto total = static_cast<int64_t>(info_.totalSamples);
+    int64_t length = *end;
+    if (total != 0 && total != *end) {
+        // A header that promises more than the frames hold is not believed, unless the difference is one lost last
+        // frame, whose time is kept.
+        damaged_ = true;
+        if (total > *end && total - *end <= info_.maxBlockSize) length = total;
+    }
+    length_ = ClampFrames(std::min<int64_t>(length, EndlessLength));
     Restart(firstFrameOffset_, 0);
+    return true;
 }
 
 SoundStreamRef OpenFlac(SoundFile file) {
@@ -250,8 +312,8 @@ SoundStreamRef OpenFlac(SoundFile file) {
     }
 
     const auto stream = std::make_shared<FlacStream>(std::move(file), info, offset);
+    if (!stream->FindLength()) return MakeStatusStream(StreamStatus::BadFormat);
     if (secondInfo) stream->MarkBadFormat();
-    stream->FindLength();
     return stream;
 }
 

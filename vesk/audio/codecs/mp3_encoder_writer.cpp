@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "vesk/audio/stream_pump.h"
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
@@ -20,6 +23,9 @@ namespace {
 using ChannelMode = Mp3EncoderSettings::ChannelMode;
 
 constexpr std::array StandardRates = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
+/// kbit/s that a Layer III frame can carry: at 32,000 Hz and above, and below.
+constexpr std::array FullRateBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr std::array LowRateBitRates = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 
 // Without a task to cancel the wait, an encoder gets this long to finish the file once its input has ended.
 constexpr DWORD FinishBudget = 60000;
@@ -61,12 +67,24 @@ wchar_t ModeLetter(const Mp3EncoderSettings& settings, int channels) {
     }
 }
 
-WideString BitRateOptions(const Mp3EncoderSettings& settings) {
-    if (settings.constantBitRate) return Format(L"--cbr -b %d", settings.cbrBitRate);
+/// A bit rate that frames at this sample rate can carry: the setting, or the nearest one below or above it, which is
+/// recorded, since the encoder would otherwise change it without a word.
+int CarriedBitRate(std::wstring_view setting, int kbps, int sampleRate) {
+    const std::span<const int> rates = sampleRate >= 32000 ? std::span<const int>(FullRateBitRates) : LowRateBitRates;
+    const int nearest = *std::ranges::min_element(rates, {}, [&](int rate) { return std::abs(rate - kbps); });
+    if (nearest != kbps) RecordFailure(L"MP3Encoder", Format(L"%s %d kbit/s: %d", setting, kbps, nearest));
+    return nearest;
+}
+
+WideString BitRateOptions(const Mp3EncoderSettings& settings, int sampleRate) {
+    if (settings.constantBitRate) {
+        return Format(L"--cbr -b %d", CarriedBitRate(L"CBRBitRate", settings.cbrBitRate, sampleRate));
+    }
     if (settings.bitRateControl == Mp3EncoderSettings::BitRateControl::Average) {
         return Format(L"--abr %d -V %d -q %d", settings.abrBitRate, settings.vbrQuality, settings.quality);
     }
-    return Format(L"-b %d -V %d -q %d", settings.vbrMinBitRate, settings.vbrQuality, settings.quality);
+    return Format(L"-b %d -V %d -q %d", CarriedBitRate(L"VBRMinBitRate", settings.vbrMinBitRate, sampleRate),
+                  settings.vbrQuality, settings.quality);
 }
 
 // The encoder's output before it is complete: beside the target, or in the temporary folder when the target's
@@ -152,7 +170,7 @@ std::optional<WideString> BuildMp3EncoderCommandLine(const Mp3EncoderSettings& s
     const wchar_t mode = ModeLetter(settings, channels);
     WideString line =
         Format(L"\"%s\"%s -m %c%s %s -r -x -s %d.", *encoder, channels == 2 && mode == L'm' ? L" -a" : L"", mode,
-               settings.errorProtection ? L" -p" : L"", BitRateOptions(settings), sampleRate / 1000);
+               settings.errorProtection ? L" -p" : L"", BitRateOptions(settings, sampleRate), sampleRate / 1000);
     const int hertz = sampleRate % 1000;
     line += Format(L"%d%d%d -S \"-\" \"%s\"", hertz / 100, hertz / 10 % 10, hertz % 10, outputPath);
     return line;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <tuple>
 
 #include "mp3_synthesis.h"
 #include "mp3_tables.h"
@@ -23,6 +24,24 @@ constexpr size_t MostReservoir = 4096;
 constexpr size_t ReadAhead = 8;
 
 constexpr std::array<int, 3> Mpeg1Rates = {44'100, 48'000, 32'000};
+
+/// The check word of a protected frame covers the last two bytes of the header and the side information.
+bool HasGoodCrc(const Mp3Header& header, std::span<const uint8_t> frame) {
+    const auto sideEnd = static_cast<size_t>(header.MainDataStart());
+    if (frame.size() < sideEnd) return false;
+    uint32_t crc = 0xFFFF;
+    auto add = [&](uint8_t byte) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool top = ((crc >> 15) & 1) != ((byte >> bit) & 1);
+            crc = (crc << 1) & 0xFFFF;
+            if (top) crc ^= 0x8005;
+        }
+    };
+    add(frame[2]);
+    add(frame[3]);
+    for (size_t i = Mp3Header::Size + 2; i < sideEnd; ++i) add(frame[i]);
+    return crc == (uint32_t{frame[4]} << 8 | frame[5]);
+}
 
 /// Bits of the main data, most significant first. Reading past the end gives zeros.
 class MainBits {
@@ -351,9 +370,10 @@ void ReadLowRateScaleFactors(MainBits& bits, GranuleChannel& g, bool intensityCh
     }
 }
 
-/// Huffman values into `values`; answers the count of lines that may be other than zero.
+/// Huffman values into `values`; answers the count of lines that may be other than zero. `fits` is cleared when the
+/// big values run past the granule's bits.
 int ReadSpectrum(MainBits& bits, const GranuleChannel& g, const BandEdges& bands, size_t end,
-                 std::array<int, Lines>& values) {
+                 std::array<int, Lines>& values, bool& fits) {
     const DecodingTables& tables = Tables();
     int region1 = 0;
     int region2 = 0;
@@ -385,6 +405,7 @@ int ReadSpectrum(MainBits& bits, const GranuleChannel& g, const BandEdges& bands
         values[static_cast<size_t>(i)] = x;
         values[static_cast<size_t>(i) + 1] = y;
     }
+    fits = bits.Position() <= end;
     const HuffmanLookup& quads = tables.quads[static_cast<size_t>(g.count1Table)];
     while (i + 4 <= Lines && bits.Position() < end) {
         const int quad = quads.Decode(bits);
@@ -500,6 +521,10 @@ Mp3FrameDecoder::~Mp3FrameDecoder() = default;
 
 void Mp3FrameDecoder::Reset() {
     reservoir_.clear();
+    ForgetSound();
+}
+
+void Mp3FrameDecoder::ForgetSound() {
     *state_ = Mp3DecoderState();
 }
 
@@ -616,11 +641,13 @@ std::optional<size_t> Mp3FrameDecoder::TakeMainData(int mainDataBegin, std::span
 
 namespace {
 
-/// Scale factors, Huffman values and requantisation of one granule and channel.
-void ReadGranuleChannel(Mp3DecoderState& s, const Mp3Header& header, const SideInfo& side, int gr, int ch,
+/// Scale factors, Huffman values and requantisation of one granule and channel. False for data that no encoder
+/// writes: more bits than the frame holds, or values that run past the granule's bits.
+bool ReadGranuleChannel(Mp3DecoderState& s, const Mp3Header& header, const SideInfo& side, int gr, int ch,
                         GranuleChannel& g, MainBits& bits, size_t available) {
     const BandEdges& bands = BandsOf(header);
     const size_t end = bits.Position() + static_cast<size_t>(g.part23Length);
+    if (end > available * 8) return false;
     ScaleFactors& sf = s.scaleFactors[gr][ch];
     if (header.IsLowRate()) {
         const bool intensityChannel =
@@ -631,9 +658,12 @@ void ReadGranuleChannel(Mp3DecoderState& s, const Mp3Header& header, const SideI
         if (gr == 1) sf.longBands = s.scaleFactors[0][ch].longBands;
         ReadMpeg1ScaleFactors(bits, g, side.scfsi[ch], gr, sf);
     }
-    s.nonZero[ch] = ReadSpectrum(bits, g, bands, std::min(end, available * 8), s.values[ch]);
+    bool fits = true;
+    s.nonZero[ch] = ReadSpectrum(bits, g, bands, end, s.values[ch], fits);
+    if (!fits) return false;
     bits.SetPosition(end);
     Requantise(g, sf, bands, s.values[ch], s.nonZero[ch], s.xr[ch].data());
+    return true;
 }
 
 }  // namespace
@@ -642,9 +672,16 @@ Mp3FrameDecoder::Result Mp3FrameDecoder::Decode(const Mp3Header& header, std::sp
     std::fill(out, out + header.SamplesPerFrame() * channels_, 0);
     const auto mainStart = static_cast<size_t>(header.MainDataStart());
     if (frame.size() < mainStart) return Result::Damaged;
-    const SideInfo side = ReadSideInfo(header, frame.subspan(Mp3Header::Size + (header.hasCrc ? 2 : 0)));
     const std::span<const uint8_t> mainData = frame.subspan(mainStart);
     if (mainData.size() > MostMainData) return Result::Damaged;
+    if (header.hasCrc && !HasGoodCrc(header, frame)) {
+        // The side information cannot be trusted, but the frame's place and size can: its bytes stay in the
+        // reservoir for the frames after it.
+        std::ignore = TakeMainData(0, mainData);
+        ForgetSound();
+        return Result::Damaged;
+    }
+    const SideInfo side = ReadSideInfo(header, frame.subspan(Mp3Header::Size + (header.hasCrc ? 2 : 0)));
     const std::optional<size_t> begin = TakeMainData(side.mainDataBegin, mainData);
     if (!begin) return Result::ReservoirShort;
 
@@ -655,8 +692,15 @@ Mp3FrameDecoder::Result Mp3FrameDecoder::Decode(const Mp3Header& header, std::sp
     Mp3DecoderState& s = *state_;
     for (int gr = 0; gr < header.Granules(); ++gr) {
         std::array<GranuleChannel, 2> granule = side.granules[gr];
-        for (int ch = 0; ch < channels_; ++ch)
-            ReadGranuleChannel(s, header, side, gr, ch, granule[ch], bits, available);
+        bool good = true;
+        for (int ch = 0; ch < channels_ && good; ++ch)
+            good = ReadGranuleChannel(s, header, side, gr, ch, granule[ch], bits, available);
+        if (!good) {
+            reservoir_.resize(reservoir_.size() - ReadAhead);
+            std::fill(out, out + header.SamplesPerFrame() * channels_, 0);
+            ForgetSound();
+            return Result::Damaged;
+        }
         if (channels_ == 2 && header.mode == MpegChannelMode::JointStereo && header.modeExtension != 0) {
             Stereo(header, granule, s.scaleFactors[gr][1], bands, s.xr, s.nonZero);
         }

@@ -56,6 +56,7 @@ public:
         Decoded,
         /// The frame's data begins in frames that were not seen; its own data is kept for the next.
         ReservoirShort,
+        /// Its check word is wrong, or its data is what no encoder writes: it plays as silence.
         Damaged,
     };
 
@@ -75,6 +76,8 @@ private:
     /// Adds the frame's main data to the reservoir, and answers where the frame's data begins in it; nothing when
     /// that lies before what is held.
     std::optional<size_t> TakeMainData(int mainDataBegin, std::span<const uint8_t> mainData);
+    /// Forgets the overlap and the filter bank's history, so that sound after a damaged frame starts afresh.
+    void ForgetSound();
 
     std::vector<uint8_t> reservoir_;
     int channels_;

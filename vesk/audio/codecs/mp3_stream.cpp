@@ -18,8 +18,10 @@ constexpr int DecoderDelay = 529;
 /// Frames decoded before a seek's target, so that the reservoir and the filters are as if read through.
 constexpr int32_t PreRollFrames = 23;
 constexpr int32_t MostFrames = 7'456'540;
-/// How far a damaged stretch is searched for the next frame.
-constexpr size_t HeaderSearch = 64 * 1024;
+/// The piece of the file that a header search looks through at a time.
+constexpr size_t SearchPiece = 64 * 1024;
+/// A stream is taken for one when this many frames follow each other, or all of a shorter file's frames do.
+constexpr int FramesToAccept = 3;
 /// Frames looked at when opening, to tell constant from variable bit rates.
 constexpr int ScannedFrames = 50;
 constexpr int MostSkippedAtStart = 10;
@@ -52,6 +54,89 @@ std::optional<uint64_t> Id3TagSize(std::span<const uint8_t> bytes) {
     return size + Id3HeaderSize;
 }
 
+/// A frame header found in the file.
+struct FoundHeader {
+    uint64_t offset = 0;
+    Mp3Header header;
+    /// Bytes passed over before it that were no tag: damage, unless they were all zero.
+    uint64_t passedOver = 0;
+    bool passedSound = false;
+    /// Stands for a frame lost to damage, which plays as silence.
+    bool lost = false;
+
+    uint64_t End() const { return offset + static_cast<uint64_t>(header.FrameBytes()); }
+};
+
+/// Tags that some programs put after the last frame.
+bool IsTrailingTag(std::span<const uint8_t> bytes) {
+    return StartsWith(bytes, 0, "APETAGEX") || StartsWith(bytes, 0, "LYRICSBEGIN") || Id3TagSize(bytes).has_value();
+}
+
+/// A frame is believed when the frame after it begins where it ends, or a tag or the end of the audio does.
+bool IsFollowed(FileWindow& window, const FoundHeader& found, uint64_t audioEnd) {
+    const uint64_t next = found.End();
+    if (next >= audioEnd) return next == audioEnd;
+    const std::span<const uint8_t> bytes = window.At(next, 11);
+    if (IsTrailingTag(bytes)) return true;
+    const std::optional<Mp3Header> following = Mp3Header::Parse(bytes);
+    return following && following->Matches(found.header);
+}
+
+/// The first believed frame header at or after `offset`, passing over ID3v2 tags wherever they are and over damage,
+/// in one pass. With `stream`, only headers of that stream count.
+std::optional<FoundHeader> SearchHeader(FileWindow& window, uint64_t offset, uint64_t audioEnd,
+                                        const Mp3Header* stream) {
+    FoundHeader found;
+    std::vector<uint8_t> piece;
+    while (offset + Mp3Header::Size <= audioEnd) {
+        // A copy, because looking at what follows a candidate may move the window.
+        const std::span<const uint8_t> bytes =
+            window.At(offset, static_cast<size_t>(std::min<uint64_t>(SearchPiece, audioEnd - offset)));
+        if (bytes.size() < Mp3Header::Size) return std::nullopt;
+        piece.assign(bytes.begin(), bytes.end());
+        size_t at = 0;
+        std::optional<uint64_t> tag;
+        for (; at + Mp3Header::Size <= piece.size(); ++at) {
+            if (piece[at] == 'I' && (tag = Id3TagSize(window.At(offset + at, Id3HeaderSize)))) break;
+            if (piece[at] != 0xFF) {
+                found.passedSound = found.passedSound || piece[at] != 0;
+                continue;
+            }
+            const std::optional<Mp3Header> header = Mp3Header::Parse(std::span<const uint8_t>(piece).subspan(at));
+            if (header && (!stream || header->Matches(*stream))) {
+                found.offset = offset + at;
+                found.header = *header;
+                if (IsFollowed(window, found, audioEnd)) {
+                    found.passedOver += at;
+                    return found;
+                }
+            }
+            found.passedSound = true;
+        }
+        found.passedOver += at;
+        offset += at + tag.value_or(0);
+    }
+    return std::nullopt;
+}
+
+/// The first frame of a stream that goes on for a few frames, so that noise and other layers are not taken for one.
+std::optional<FoundHeader> FindFirstFrame(FileWindow& window, uint64_t offset, uint64_t audioEnd) {
+    while (std::optional<FoundHeader> first = SearchHeader(window, offset, audioEnd, nullptr)) {
+        FoundHeader last = *first;
+        int count = 1;
+        while (count < FramesToAccept && last.End() < audioEnd) {
+            const std::optional<FoundHeader> next = SearchHeader(window, last.End(), audioEnd, &first->header);
+            if (!next || next->offset != last.End()) break;
+            last = *next;
+            ++count;
+        }
+        // A single frame is no stream; fewer than the count will do when they fill the file.
+        if (count >= FramesToAccept || (count >= 2 && last.End() >= audioEnd)) return first;
+        offset = first->offset + 1;
+    }
+    return std::nullopt;
+}
+
 class Mp3Stream : public SoundStream {
 public:
     Mp3Stream(FileWindow window, uint64_t audioStart, const Mp3Header& first)
@@ -64,7 +149,7 @@ public:
           frameBuffer_(static_cast<size_t>(samplesPerFrame_ * first.Channels())) {}
 
     /// False when the file holds fewer than two frames.
-    bool Open();
+    bool Open(uint64_t audioEnd);
 
     void Read(float* buffer, int frames) override;
     int32_t GetPosition() override { return ClampFrames(position_); }
@@ -73,19 +158,19 @@ public:
             std::max<int64_t>(int64_t{totalFrames_} * samplesPerFrame_ - encoderDelay_ - encoderPadding_, 0));
     }
     void Seek(int32_t frame) override { position_ = frame; }
+    bool Control(StreamControl kind, int32_t& value) override {
+        if (kind != StreamControl::WasDamaged) return false;
+        value = damaged_ ? 1 : 0;
+        return true;
+    }
 
 private:
-    struct FoundHeader {
-        uint64_t offset;
-        Mp3Header header;
-    };
-
-    /// The first frame of the stream at or after `offset`, passing over tags and damage.
-    std::optional<FoundHeader> FindHeader(uint64_t offset, bool matching);
-    /// The frame that follows `header` at `offset` directly, or after a tag or some damage.
+    /// The frame that follows `found` directly, or after a tag or some damage.
     std::optional<FoundHeader> FindNext(const FoundHeader& found) {
-        return FindHeader(found.offset + static_cast<uint64_t>(found.header.FrameBytes()), true);
+        return SearchHeader(window_, found.End(), audioEnd_, &first_);
     }
+    /// Frames lost to damage of `bytes` bytes, which keep their time as silence.
+    void AddLostFrames(uint64_t bytes, const FoundHeader& next);
     void ReadVbrHeader(const FoundHeader& first, bool& startsAfter);
     void ReadLameTag(uint64_t tagOffset);
     void ScanForRate(const FoundHeader& first);
@@ -114,6 +199,7 @@ private:
     // The offsets of the file's frames found so far, from the first audio frame on.
     std::vector<FoundHeader> frames_;
     bool reachedEnd_ = false;
+    bool damaged_ = false;
 
     Mp3FrameDecoder decoder_;
     std::vector<int32_t> frameBuffer_;
@@ -123,29 +209,6 @@ private:
     int32_t nextFileFrame_ = 0;
     int64_t position_ = 0;
 };
-
-std::optional<Mp3Stream::FoundHeader> Mp3Stream::FindHeader(uint64_t offset, bool matching) {
-    const uint64_t searchEnd = std::min(audioEnd_, offset + HeaderSearch);
-    while (offset + Mp3Header::Size <= searchEnd) {
-        const std::span<const uint8_t> bytes = window_.At(offset, static_cast<size_t>(searchEnd - offset));
-        if (bytes.size() < Mp3Header::Size) return std::nullopt;
-        if (const std::optional<uint64_t> tag = Id3TagSize(bytes)) {
-            offset += *tag;
-            continue;
-        }
-        size_t at = 0;
-        for (; at + Mp3Header::Size <= bytes.size(); ++at) {
-            if (bytes[at] != 0xFF) continue;
-            const std::optional<Mp3Header> header = Mp3Header::Parse(bytes.subspan(at));
-            if (!header || (matching && !header->Matches(first_))) continue;
-            const uint64_t start = offset + at;
-            if (start + static_cast<uint64_t>(header->FrameBytes()) > audioEnd_) return std::nullopt;
-            return FoundHeader{start, *header};
-        }
-        offset += at;
-    }
-    return std::nullopt;
-}
 
 void Mp3Stream::ReadLameTag(uint64_t tagOffset) {
     const std::span<const uint8_t> tag = window_.At(tagOffset, 24);
@@ -214,13 +277,9 @@ void Mp3Stream::ScanForRate(const FoundHeader& first) {
     }
 }
 
-bool Mp3Stream::Open() {
-    const uint64_t size = window_.Size();
-    audioEnd_ = size;
-    if (size >= TrailingTagSize && StartsWith(window_.At(size - TrailingTagSize, 3), 0, "TAG")) {
-        audioEnd_ -= TrailingTagSize;
-    }
-    const std::optional<FoundHeader> first = FindHeader(audioStart_, true);
+bool Mp3Stream::Open(uint64_t audioEnd) {
+    audioEnd_ = audioEnd;
+    const std::optional<FoundHeader> first = SearchHeader(window_, audioStart_, audioEnd_, &first_);
     if (!first) return false;
     bool startsAfter = false;
     ReadVbrHeader(*first, startsAfter);
@@ -255,16 +314,40 @@ void Mp3Stream::Refine(int32_t index) {
     nextRefine_ = index + std::max(remaining / ScannedFrames, 1);
 }
 
+void Mp3Stream::AddLostFrames(uint64_t bytes, const FoundHeader& next) {
+    damaged_ = true;
+    if (bytesPerFrame_ <= 0) return;
+    const auto count = static_cast<int64_t>(std::llround(static_cast<double>(bytes) / bytesPerFrame_));
+    FoundHeader lost = next;
+    lost.lost = true;
+    for (int64_t i = 0; i < count && static_cast<int32_t>(frames_.size()) < MostFrames; ++i) {
+        if (frames_.size() == frames_.capacity() && !ReserveGuarded(frames_, frames_.capacity() * 2 + 64)) return;
+        frames_.push_back(lost);
+    }
+}
+
 bool Mp3Stream::FindFrame(int32_t index) {
     while (static_cast<int32_t>(frames_.size()) <= index) {
         if (reachedEnd_ || static_cast<int32_t>(frames_.size()) >= MostFrames) return false;
         // Grows by doubling; a file whose index no longer fits in memory ends there.
         if (frames_.size() == frames_.capacity() && !ReserveGuarded(frames_, frames_.capacity() * 2 + 64)) return false;
-        const std::optional<FoundHeader> next = FindNext(frames_.back());
+        const FoundHeader& last = frames_.back();
+        const std::optional<FoundHeader> next = FindNext(last);
         if (!next) {
             reachedEnd_ = true;
-            return false;
+            // What follows the last frame is a tag, a frame cut short, or damage whose frames keep their time.
+            const uint64_t end = last.End();
+            if (end < audioEnd_ && !IsTrailingTag(window_.At(end, 11))) {
+                const uint64_t left = audioEnd_ - end;
+                if (static_cast<double>(left) >= bytesPerFrame_) {
+                    AddLostFrames(left, last);
+                } else {
+                    damaged_ = true;
+                }
+            }
+            return static_cast<int32_t>(frames_.size()) > index;
         }
+        if (next->passedSound) AddLostFrames(next->passedOver, *next);
         frames_.push_back(*next);
         Refine(static_cast<int32_t>(frames_.size()) - 1);
     }
@@ -273,9 +356,18 @@ bool Mp3Stream::FindFrame(int32_t index) {
 
 Mp3FrameDecoder::Result Mp3Stream::DecodeFileFrame(int32_t fileIndex, int32_t* out) {
     const FoundHeader& found = frames_[static_cast<size_t>(fileIndex)];
-    const std::span<const uint8_t> bytes = window_.At(found.offset, static_cast<size_t>(found.header.FrameBytes()));
     nextFileFrame_ = fileIndex + 1;
-    return decoder_.Decode(found.header, bytes, out);
+    if (found.lost) {
+        // Nothing of what came before belongs to the frames after the damage.
+        decoder_.Reset();
+        std::fill(out, out + samplesPerFrame_ * Channels(), 0);
+        damaged_ = true;
+        return Mp3FrameDecoder::Result::Damaged;
+    }
+    const std::span<const uint8_t> bytes = window_.At(found.offset, static_cast<size_t>(found.header.FrameBytes()));
+    const Mp3FrameDecoder::Result result = decoder_.Decode(found.header, bytes, out);
+    if (result == Mp3FrameDecoder::Result::Damaged) damaged_ = true;
+    return result;
 }
 
 bool Mp3Stream::LoadFrame(int32_t index) {
@@ -344,14 +436,15 @@ SoundStreamRef OpenMp3(SoundFile file) {
         if (!tag || audioStart + *tag >= window.Size()) break;
         audioStart += *tag;
     }
-    std::optional<Mp3Header> first;
-    const std::span<const uint8_t> head = window.At(audioStart, HeaderSearch);
-    for (size_t at = 0; at + Mp3Header::Size <= head.size() && !first; ++at) {
-        if (head[at] == 0xFF) first = Mp3Header::Parse(head.subspan(at));
+    const uint64_t size = window.Size();
+    uint64_t audioEnd = size;
+    if (size >= TrailingTagSize && StartsWith(window.At(size - TrailingTagSize, 3), 0, "TAG")) {
+        audioEnd -= TrailingTagSize;
     }
+    const std::optional<FoundHeader> first = FindFirstFrame(window, audioStart, audioEnd);
     if (!first) return MakeStatusStream(StreamStatus::BadFormat);
-    const auto stream = std::make_shared<Mp3Stream>(std::move(window), audioStart, *first);
-    if (!stream->Open()) return MakeStatusStream(StreamStatus::BadFormat);
+    const auto stream = std::make_shared<Mp3Stream>(std::move(window), first->offset, first->header);
+    if (!stream->Open(audioEnd)) return MakeStatusStream(StreamStatus::BadFormat);
     return stream;
 }
 

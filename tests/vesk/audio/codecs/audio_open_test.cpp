@@ -119,6 +119,8 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         {L"a.dct", "\3\0\x23\0\0\0\2\0\0\0"s + ByteString(8, '\0') + "\x11"s + ByteString(15, '\0') + "\x32",
          L"omdat het versleuteld is"},
         {L"a.moh", "MOH", L"omdat het corrupt is"},
+        // The program's own reader says what is wrong, even when the decoders that come after it fail too.
+        {L"a.flac", "fLaC", L"omdat het corrupt is"},
     };
     const auto leftovers = [] {
         StringList names;
@@ -135,10 +137,12 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         EXPECT_FALSE(stream_->IsGood());
     }
     EXPECT_EQ(leftovers(), before);
-    mayInteract_ = true;
-    context_.shown.clear();
-    EXPECT_EQ(Open(folder_.Path(L"missing.au")), TaskResult::Failed);
-    EXPECT_NE(context_.shown.at(0).find(L"Controleer of het bestaat"), WideString::npos);
+    for (const wchar_t* missing : {L"missing.au", L"missing.flac"}) {
+        mayInteract_ = true;
+        context_.shown.clear();
+        EXPECT_EQ(Open(folder_.Path(missing)), TaskResult::Failed);
+        EXPECT_NE(context_.shown.at(0).find(L"Controleer of het bestaat"), WideString::npos) << WideToUtf8(missing);
+    }
 }
 
 TEST_F(AudioOpen, ADecodersHeaderlessOutputHasItsOwnFormatAndGoesWithTheStream) {

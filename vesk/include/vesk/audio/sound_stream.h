@@ -51,6 +51,8 @@ enum class StreamControl {
     MapOffset,
     /// True from a stream whose end must not end a mix.
     IsIgnoredForEnd,
+    /// 1 from a file reader that met damage and went on: a stretch of the file plays as silence of its length.
+    WasDamaged,
 };
 
 /// A source of sound. One thread at a time drives a chain of streams.
@@ -175,6 +177,12 @@ SoundStreamRef GetSilentStream();
 SoundStreamRef MakeStatusStream(StreamStatus status);
 /// A good stereo stream of zeros.
 SoundStreamRef MakeSilenceStream(int32_t milliseconds, int sampleRate);
+
+/// True when a file reader of the chain met damage while it was read and went on past it.
+inline bool HasMetDamage(SoundStream& stream) {
+    int32_t damaged = 0;
+    return stream.Control(StreamControl::WasDamaged, damaged) && damaged != 0;
+}
 
 /// Brings a count of frames within what a position can hold.
 int32_t ClampFrames(int64_t frames);
