@@ -86,6 +86,118 @@ TEST_F(WavFile, SaysWhyItCannotBeRead) {
     EXPECT_EQ(OpenWavFile(path_)->Status(), StreamStatus::CannotRead);
 }
 
+ByteString Little32(size_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+}
+
+ByteString Put(ByteString bytes, size_t offset, const ByteString& value) {
+    return bytes.replace(offset, value.size(), value);
+}
+
+const WaveFormat MsAdpcm{
+    WaveTag::Adpcm, 1, 8000, 4096, 256, 4, ByteBuffer{0xF4, 0x01, 7,    0, 0,    1,    0,    0,    0,    2,    0,
+                                                      0xFF, 0,    0,    0, 0,    0xC0, 0,    0x40, 0,    0xF0, 0,
+                                                      0,    0,    0xCC, 1, 0x30, 0xFF, 0x88, 1,    0x18, 0xFF}};
+const WaveFormat ImaAdpcm{WaveTag::ImaAdpcm, 1, 8000, 4055, 256, 4, {0xF9, 0x01}};
+// The writers' header: the format record from byte 20 on, its extra bytes from 38, the data after the format chunk.
+constexpr size_t FormatAt = 20;
+
+/// Blocks that rise from a start value, each a header and nibbles of +7 and 0.
+ByteString MsAdpcmFile(int blocks) {
+    const ByteString block = "\0\0\1\0\x10\0\x10"s + ByteString(249, '\x70');
+    ByteString data;
+    for (int index = 0; index < blocks; ++index) data += block;
+    const ByteString fmt(AsText(MsAdpcm.Serialize()));
+    const ByteString body = "WAVEfmt "s + Little32(fmt.size()) + fmt + "data" + Little32(data.size()) + data;
+    return "RIFF" + Little32(body.size()) + body;
+}
+
+// A record whose fields contradict each other is refused before any codec sees it, and so is a file that holds no
+// sound where its header promised some.
+TEST_F(WavFile, RefusesHeadersThatDoNotHoldTogether) {
+    const SoundStreamRef tone = MakeTone({.sampleRate = 8000, .milliseconds = 100});
+    ASSERT_EQ(RunAudioProcessingJob(task_, {.input = tone, .writer = CreateWavWriter(16, path_, 1, 8000)}),
+              TaskResult::Done);
+    const ByteString pcm = folder_.Read(L"out.wav");
+    const ByteString adpcm = MsAdpcmFile(2);
+    ASSERT_TRUE(Open(adpcm)->IsGood());
+    const std::vector<std::pair<const char*, ByteString>> cases = {
+        {"no samples per block", Put(adpcm, 38, "\0\0"s)},
+        {"more samples per block than a block holds", Put(adpcm, 38, "\xF5\x01"s)},
+        {"three channels of ADPCM", Put(adpcm, FormatAt + 2, "\3"s)},
+        {"no bits", Put(pcm, FormatAt + 14, "\0"s)},
+        {"no block size", Put(pcm, FormatAt + 12, "\0"s)},
+        {"A-law of 16 bits", Put(pcm, FormatAt, "\6"s)},
+        {"no data chunk", Put(pcm, 38, "daxa")},
+        {"cut after the header", pcm.substr(0, 46)},
+    };
+    for (const auto& [what, bytes] : cases) EXPECT_EQ(Open(bytes)->Status(), StreamStatus::BadFormat) << what;
+    const SoundStreamRef cut = Open(pcm.substr(0, 46 + 100));
+    EXPECT_EQ(cut->GetLength(), 50);
+    EXPECT_TRUE(HasMetDamage(*cut));
+    EXPECT_FALSE(HasMetDamage(*Open(pcm)));
+}
+
+// The fact chunk gives the length of coded sound, whose last block is padded; a last block cut short still gives
+// the frames it holds; a block whose header no encoder writes is silence of its own length.
+TEST_F(WavFile, AdpcmKeepsItsLengthInTime) {
+    for (const WaveFormat& format : {ImaAdpcm, MsAdpcm}) {
+        const int perBlock = format.extra[0] | format.extra[1] << 8;
+        SCOPED_TRACE(perBlock);
+        ByteString written = MsAdpcmFile(8);
+        if (format.tag == WaveTag::ImaAdpcm) {
+            const SoundStreamRef tone = MakeTone({.sampleRate = 8000, .milliseconds = 500});
+            ASSERT_EQ(RunAudioProcessingJob(task_, {.input = tone, .writer = CreateWavWriterForFormat(path_, format)}),
+                      TaskResult::Done);
+            written = folder_.Read(L"out.wav");
+        }
+        const size_t data = 38 + format.extra.size();
+        const size_t samples = data + 8;
+        const ByteString withFact = written.substr(0, data) + "fact"s + Little32(4) + Little32(3 * perBlock + 7) +
+                                    "data"s + Little32(4 * 256) + written.substr(samples, 4 * 256);
+        EXPECT_EQ(Open(withFact)->GetLength(), 3 * perBlock + 7);
+
+        ByteString damaged = written.substr(0, samples + 3 * 256 + 100);
+        // The predictor index of MS ADPCM, the step index of IMA ADPCM, in the second block.
+        damaged[samples + 256 + (format.tag == WaveTag::Adpcm ? 0 : 2)] = '\xC8';
+        const SoundStreamRef stream = Open(damaged);
+        const int64_t partial = format.tag == WaveTag::Adpcm ? 2 + (100 - 7) * 2 : 1 + (100 - 4) * 2;
+        ASSERT_EQ(stream->GetLength(), 3 * perBlock + partial);
+        const Samples all = ReadFirstChannel(stream);
+        const auto loudest = [&](int from, int to) {
+            return std::ranges::max(std::span(all).subspan(from, to - from), {}, [](float v) { return std::abs(v); });
+        };
+        EXPECT_EQ(loudest(perBlock, 2 * perBlock), 0);
+        EXPECT_GT(std::abs(loudest(2 * perBlock, 3 * perBlock)), 0.2F);
+        EXPECT_GT(std::abs(loudest(3 * perBlock + 10, 3 * perBlock + static_cast<int>(partial))), 0.2F);
+        EXPECT_TRUE(HasMetDamage(*stream));
+    }
+}
+
+// Wide samples are scaled as every reader scales them, not cut to 16 bits.
+TEST_F(WavFile, ReadsWideSamplesItself) {
+    const SoundStreamRef wide = Open(WavOf(WaveFormat::Pcm(8000, 1, 24), "\xFF\xFF\x7F\0\0\x80\x80\0\0"s));
+    const Samples samples = ReadFrames(wide, 3);
+    const Samples expected = {0.99999988F, -1, 32'768 / 2'147'483'647.0F};
+    for (size_t index = 0; index < expected.size(); ++index) EXPECT_NEAR(samples[index], expected[index], 1e-7);
+    const WaveFormat real{WaveTag::Float, 1, 8000, 32'000, 4, 32};
+    EXPECT_EQ(ReadFrames(Open(WavOf(real, "\0\0\0\x3F"s)), 1), Samples{0.5F});
+}
+
+// Above two channels the file says which speaker each channel is for.
+TEST_F(WavFile, WritesTheSpeakersOfManyChannels) {
+    const SoundWriterRef writer = CreateWavWriter(16, path_, 6, 8000);
+    writer->Write(Samples{0, 0.5F, 0, 0, 0, -0.5F}.data(), 1);
+    ASSERT_TRUE(writer->Finish());
+    const ByteString bytes = folder_.Read(L"out.wav");
+    EXPECT_EQ(bytes.substr(16, 6), Little32(40) + "\xFE\xFF"s);
+    EXPECT_EQ(bytes.substr(40, 4), Little32(0x60F));
+    const SoundStreamRef stream = OpenWavFile(path_);
+    EXPECT_EQ(stream->Channels(), 6);
+    EXPECT_EQ(ReadFrames(stream, 1), (Samples{0, 16'384 / 32'767.0F, 0, 0, 0, -16'384 / 32'767.0F}));
+}
+
 TEST_F(WavFile, GoesThroughTheSystemsCodecs) {
     const WaveFormat muLaw{WaveTag::MuLaw, 1, 8000, 8000, 1, 8};
     const WaveFormat adpcm{WaveTag::ImaAdpcm, 1, 8000, 4055, 256, 4, {0xF9, 0x01}};

@@ -4,25 +4,33 @@
 
 #include "acm_converter.h"
 #include "vesk/audio/sound_file.h"
+#include "wave_layout.h"
 
 namespace vesk {
 namespace {
 
-/// Places in the coded data are estimated from its average rate; the length is exact once decoding has reached it.
+/// Places in the coded data are estimated from its average rate; the length is exact where the container knows it,
+/// and otherwise once decoding has reached it.
 class AcmWavStream : public SoundSource {
 public:
-    AcmWavStream(SampleRegion region, const WaveFormat& format)
+    AcmWavStream(SampleRegion region, const WaveFormat& format, std::optional<int64_t> frames)
         : SoundSource(static_cast<int>(format.sampleRate), format.channels, FullScale, 0),
           region_(std::move(region)),
+          format_(format),
           converter_(format, AcmConverter::Direction::Decode),
-          bytesPerSecond_(format.averageBytesPerSecond != 0 ? format.averageBytesPerSecond : SampleRate()),
-          blockAlign_(format.blockAlign),
-          coded_(converter_.InputBlockSize()) {
+          bytesPerSecond_(AverageBytesPerSecond(format)),
+          blockAlign_(std::max<int64_t>(format.blockAlign, 1)),
+          perBlock_(CodedFrames(format, format.blockAlign)),
+          frames_(region_.IsGrowing() ? std::nullopt : frames),
+          coded_(WholeBlocks(converter_.InputBlockSize())) {
         if (!converter_.IsOpen()) SetStatus(StreamStatus::NoDecoder);
         if (!region_.IsOpen()) SetStatus(StreamStatus::CannotRead);
+        if (region_.IsTruncated()) MarkDamaged();
+        if (frames_) *frames_ = std::min<int64_t>(*frames_, *CodedFrames(format, region_.Size()));
     }
 
     int32_t GetLength() override {
+        if (frames_) return ClampFrames(*frames_);
         if (end_) return *end_;
         const int64_t undecoded = static_cast<int64_t>(region_.Size()) - decodedBytes_;
         return ClampFrames(DecodedEnd() + FramesIn(undecoded - (IsLengthUnknown() ? blockAlign_ : 0)));
@@ -30,13 +38,37 @@ public:
 
     bool IsLengthUnknown() override { return region_.IsGrowing(); }
 
+    /// False when data that is there decodes to nothing at all: it is not in this format.
+    bool DecodesSomething() {
+        if (region_.Size() == 0) return true;
+        while (DecodedEnd() == 0 && DecodeMore()) {
+        }
+        return DecodedEnd() > 0;
+    }
+
 private:
+    /// Blocks of the formats that the program knows give a fixed number of frames, so their rate is exact.
+    static int64_t AverageBytesPerSecond(const WaveFormat& format) {
+        if (const std::optional<int64_t> perBlock = CodedFrames(format, format.blockAlign); perBlock && *perBlock > 0) {
+            return std::max<int64_t>(int64_t{format.sampleRate} * format.blockAlign / *perBlock, 1);
+        }
+        return format.averageBytesPerSecond != 0 ? format.averageBytesPerSecond : format.sampleRate;
+    }
+
+    size_t WholeBlocks(size_t bytes) const {
+        const auto block = static_cast<size_t>(blockAlign_);
+        return std::max(bytes - bytes % block, block);
+    }
+
     size_t FrameBytes() const { return SampleCount(sizeof(int16_t)); }
-    int64_t FramesIn(int64_t codedBytes) const { return codedBytes * SampleRate() / bytesPerSecond_; }
+    int64_t FramesIn(int64_t codedBytes) const {
+        return perBlock_ ? codedBytes / blockAlign_ * *perBlock_ : codedBytes * SampleRate() / bytesPerSecond_;
+    }
     int64_t DecodedEnd() const { return decodedStart_ + static_cast<int64_t>(decoded_.size() / FrameBytes()); }
 
     void Render(float* buffer, int32_t position, int frames) override {
-        if (end_ && position >= *end_) return;
+        if (frames_) frames = static_cast<int>(std::clamp<int64_t>(*frames_ - position, 0, frames));
+        if ((end_ && position >= *end_) || frames == 0) return;
         if (position < decodedStart_ || position > DecodedEnd() + MaxBlockFrames) RestartBefore(position);
         while (DecodedEnd() < position + frames && DecodeMore()) DropBefore(position);
         DropBefore(position);
@@ -47,18 +79,40 @@ private:
     /// Starts a little early, to let the codec settle.
     void RestartBefore(int32_t frame) {
         const int64_t runUp = std::max<int64_t>(256, 2 * blockAlign_);
-        const int64_t offset = std::max<int64_t>(frame * bytesPerSecond_ / SampleRate() - runUp, 0);
-        decodedBytes_ = offset - offset % blockAlign_;
+        const int64_t offset = perBlock_ && *perBlock_ > 0 ? (frame / *perBlock_ - 1) * blockAlign_
+                                                           : frame * bytesPerSecond_ / SampleRate();
+        decodedBytes_ = std::max<int64_t>(offset - (perBlock_ ? 0 : runUp), 0);
+        decodedBytes_ -= decodedBytes_ % blockAlign_;
         decodedStart_ = FramesIn(decodedBytes_);
         decoded_.clear();
         converter_.Reset();
     }
 
+    /// A block whose header no encoder writes becomes a block of silence of the same length.
+    void SilenceDamagedBlocks(std::span<uint8_t> coded) {
+        const auto block = static_cast<size_t>(blockAlign_);
+        for (size_t offset = 0; offset < coded.size(); offset += block) {
+            const std::span<uint8_t> part = coded.subspan(offset, std::min(block, coded.size() - offset));
+            if (IsSoundBlock(format_, part)) continue;
+            std::ranges::fill(part, uint8_t{0});
+            MarkDamaged();
+        }
+    }
+
     bool DecodeMore() {
-        const size_t got = region_.ReadAt(static_cast<uint64_t>(decodedBytes_), coded_);
+        size_t got = region_.ReadAt(static_cast<uint64_t>(decodedBytes_), coded_);
         decodedBytes_ += static_cast<int64_t>(got);
+        const bool more = got == coded_.size();
+        // A last block that was cut short decodes as far as it goes; the length ends the rest.
+        if (!more && frames_ && got % blockAlign_ != 0) {
+            const size_t padded = got + static_cast<size_t>(blockAlign_) - got % blockAlign_;
+            std::fill(coded_.begin() + static_cast<ptrdiff_t>(got), coded_.begin() + static_cast<ptrdiff_t>(padded),
+                      uint8_t{0});
+            got = padded;
+        }
+        SilenceDamagedBlocks(std::span(coded_).first(got));
         converter_.Convert(ByteSpan(coded_).first(got), decoded_);
-        if (got == coded_.size()) return true;
+        if (more) return true;
         if (!IsLengthUnknown()) {
             // What the converter still held is lost, and the end is taken from what was decoded.
             std::ignore = converter_.Flush(decoded_);
@@ -74,9 +128,12 @@ private:
     }
 
     SampleRegion region_;
+    WaveFormat format_;
     AcmConverter converter_;
     int64_t bytesPerSecond_;
     int64_t blockAlign_;
+    std::optional<int64_t> perBlock_;  // Frames of a block, in the formats that the program knows.
+    std::optional<int64_t> frames_;
     ByteBuffer coded_;
     int64_t decodedBytes_ = 0;  // How far into the coded data the converter has been fed.
     ByteBuffer decoded_;
@@ -86,9 +143,12 @@ private:
 
 }  // namespace
 
-SoundStreamRef OpenAcmWavStream(SampleRegion region, const WaveFormat& format) {
-    const SoundStreamRef stream = std::make_shared<AcmWavStream>(std::move(region), format);
-    return stream->IsGood() ? stream : MakeStatusStream(stream->Status());
+SoundStreamRef OpenAcmWavStream(SampleRegion region, const WaveFormat& format, std::optional<int64_t> frames) {
+    const auto stream = std::make_shared<AcmWavStream>(std::move(region), format, frames);
+    if (!stream->IsGood()) return MakeStatusStream(stream->Status());
+    if (!stream->DecodesSomething()) return MakeStatusStream(StreamStatus::BadFormat);
+    stream->Seek(0);
+    return stream;
 }
 
 }  // namespace vesk

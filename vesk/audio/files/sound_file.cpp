@@ -25,6 +25,7 @@ public:
           frameBytes_(SampleCount(BytesPerSample(encoding))),
           bytes_(frameBytes_ * MaxBlockFrames) {
         if (!region_.IsOpen()) SetStatus(StreamStatus::CannotRead);
+        if (region_.IsTruncated()) MarkDamaged();
     }
 
     int32_t GetLength() override { return ClampFrames(static_cast<int64_t>(region_.Size() / frameBytes_)); }
@@ -92,7 +93,10 @@ uint64_t SampleRegion::BytesInFile() const {
 }
 
 void SampleRegion::AdoptSize(uint32_t statedSize) {
-    if (statedSize < OpenEndedSize) size_ = std::min<uint64_t>(statedSize, BytesInFile());
+    if (statedSize >= OpenEndedSize) return;
+    const uint64_t present = BytesInFile();
+    size_ = std::min<uint64_t>(statedSize, present);
+    truncated_ = statedSize > present;
 }
 
 uint64_t SampleRegion::Size() {

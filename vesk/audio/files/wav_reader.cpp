@@ -1,4 +1,5 @@
 #include "riff.h"
+#include "wave_layout.h"
 
 #include <tuple>
 #include "vesk/audio/sound_file.h"
@@ -18,7 +19,8 @@ struct Chunk {
     uint64_t End() const { return start + PaddedSize(size); }
 };
 
-std::optional<Chunk> FindChunk(const SoundFile& file, uint64_t offset, std::string_view name) {
+std::optional<Chunk> FindChunk(const SoundFile& file, uint64_t offset, std::string_view name,
+                               std::optional<Chunk>* fact = nullptr) {
     for (;;) {
         const std::optional<uint32_t> id = file.ReadWordAt(offset);
         const std::optional<uint32_t> size = file.ReadWordAt(offset + 4);
@@ -26,6 +28,7 @@ std::optional<Chunk> FindChunk(const SoundFile& file, uint64_t offset, std::stri
         if (!size || id == 0u) return std::nullopt;
         const Chunk chunk{offset + RiffHeaderSize, *size};
         if (id == FourCc(name)) return chunk;
+        if (fact && id == FourCc("fact")) *fact = chunk;
         offset = chunk.End();
     }
 }
@@ -44,13 +47,26 @@ std::optional<WaveFormat> ReadFormatChunk(const SoundFile& file, const std::opti
     return format && format->IsComplete() ? format : std::nullopt;
 }
 
-SoundStreamRef OpenSamples(SampleRegion region, const WaveFormat& format) {
+/// The length that the fact chunk gives a coded format, where it fits the data: writers pad the last block.
+std::optional<int64_t> CodedLength(const SoundFile& file, const WaveFormat& format, const std::optional<Chunk>& fact,
+                                   uint32_t dataSize) {
+    const std::optional<int64_t> capacity = CodedFrames(format, dataSize);
+    if (!capacity || dataSize >= SampleRegion::OpenEndedSize) return std::nullopt;
+    // No writer states an empty fact for data that is there.
+    const int64_t stated = fact && fact->size >= 4 ? file.ReadWordAt(fact->start).value_or(0) : 0;
+    const int64_t lastBlock = *CodedFrames(format, format.blockAlign);
+    return stated > 0 && stated <= *capacity && stated > *capacity - lastBlock ? stated : *capacity;
+}
+
+SoundStreamRef OpenSamples(SampleRegion region, const WaveFormat& format, std::optional<int64_t> codedLength) {
     if (format.tag == WaveTag::TrueSpeech || format.tag == WaveTag::G726 || format.tag == WaveTag::Atrac3) {
         return MakeStatusStream(StreamStatus::RefusedCompression);
     }
-    if (format.tag != WaveTag::Pcm || format.bitsPerSample > 16) return OpenAcmWavStream(std::move(region), format);
-    const auto encoding = format.bitsPerSample <= 8 ? SampleEncoding::Unsigned8 : SampleEncoding::Signed16Little;
-    return OpenRawSampleStream(std::move(region), encoding, static_cast<int>(format.sampleRate), format.channels);
+    // A record whose fields contradict each other would give noise, or worse inside a codec.
+    if (!HoldsTogether(format)) return MakeStatusStream(StreamStatus::BadFormat);
+    const std::optional<SampleEncoding> encoding = PlainEncoding(format);
+    if (!encoding) return OpenAcmWavStream(std::move(region), format, codedLength);
+    return OpenRawSampleStream(std::move(region), *encoding, static_cast<int>(format.sampleRate), format.channels);
 }
 
 /// Deletes a file when it goes.
@@ -77,12 +93,19 @@ SoundStreamRef OpenWavFile(const WideString& path) {
     if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);
     const std::optional<Chunk> formatChunk = FindFormatChunk(file);
     std::optional<WaveFormat> format = ReadFormatChunk(file, formatChunk);
-    const std::optional<Chunk> data = format ? FindChunk(file, formatChunk->End(), "data") : std::nullopt;
+    std::optional<Chunk> fact;
+    const std::optional<Chunk> data = format ? FindChunk(file, formatChunk->End(), "data", &fact) : std::nullopt;
     if (!data || format->channels > MaxChannels || format->sampleRate > HighestSampleRate) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     format->ResolveExtensible();
-    return OpenSamples(SampleRegion(std::move(file), data->start, data->size), *format);
+    const std::optional<int64_t> codedLength = CodedLength(file, *format, fact, data->size);
+    SampleRegion region(std::move(file), data->start, data->size);
+    // A file cut before its first frame holds no sound, though its header promised some.
+    if (region.IsTruncated() && region.Size() < std::max<uint32_t>(format->blockAlign, 1)) {
+        return MakeStatusStream(StreamStatus::BadFormat);
+    }
+    return OpenSamples(std::move(region), *format, codedLength);
 }
 
 SoundStreamRef OpenTemporaryWavFile(const WideString& path) {

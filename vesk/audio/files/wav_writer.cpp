@@ -23,7 +23,7 @@ class WavFileWriter : public SoundWriter {
 public:
     WavFileWriter(const WideString& path, int sampleRate, int channels, int bitsPerSample)
         : SoundWriter(sampleRate, channels),
-          format_(WaveFormat::Pcm(SampleRate(), Channels(), bitsPerSample)),
+          format_(BuildPcmWaveFormat(SampleRate(), Channels(), bitsPerSample)),
           sink_(path, format_) {
         if (!sink_.IsOpen()) Fail();
     }

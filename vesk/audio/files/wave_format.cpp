@@ -85,7 +85,11 @@ WaveFormat BuildFloatWaveFormat(int sampleRate, int channels) {
 }
 
 WaveFormat BuildPcm16WaveFormat(int sampleRate, int channels) {
-    return BuildDeviceFormat(WaveTag::Pcm, sampleRate, channels, 16);
+    return BuildPcmWaveFormat(sampleRate, channels, 16);
+}
+
+WaveFormat BuildPcmWaveFormat(int sampleRate, int channels, int bitsPerSample) {
+    return BuildDeviceFormat(WaveTag::Pcm, sampleRate, channels, bitsPerSample);
 }
 
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {

@@ -63,6 +63,12 @@ void SoundSource::Read(float* buffer, int frames) {
     position_ = end;
 }
 
+bool SoundSource::Control(StreamControl kind, int32_t& value) {
+    if (kind != StreamControl::WasDamaged) return false;
+    value = damaged_ ? 1 : 0;
+    return true;
+}
+
 SoundStreamRef::SoundStreamRef() : SoundStreamRef(GetSilentStream()) {}
 
 SoundStreamRef GetSilentStream() {

@@ -45,6 +45,8 @@ public:
 
     bool IsOpen() const { return file_.IsOpen(); }
     bool IsGrowing() const { return !size_; }
+    /// The file ends before the size that its header stated.
+    bool IsTruncated() const { return truncated_; }
     /// What is really there, which in a truncated file is less than was stated.
     uint64_t Size();
     size_t ReadAt(uint64_t offset, std::span<uint8_t> bytes) const;
@@ -56,11 +58,14 @@ private:
     SoundFile file_;
     uint64_t start_;
     std::optional<uint64_t> size_;
+    bool truncated_ = false;
 };
 
 /// Reads samples of one fixed size.
 SoundStreamRef OpenRawSampleStream(SampleRegion region, SampleEncoding encoding, int sampleRate, int channels);
-/// Decodes through the system's Audio Compression Manager; the status NoDecoder when that cannot.
-SoundStreamRef OpenAcmWavStream(SampleRegion region, const WaveFormat& format);
+/// Decodes through the system's Audio Compression Manager; the status NoDecoder when that cannot, BadFormat when
+/// the data decodes to nothing. `frames` is the length where the container knows it exactly.
+SoundStreamRef OpenAcmWavStream(SampleRegion region, const WaveFormat& format,
+                                std::optional<int64_t> frames = std::nullopt);
 
 }  // namespace vesk

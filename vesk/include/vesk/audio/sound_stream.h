@@ -157,10 +157,15 @@ public:
     int32_t GetPosition() override { return position_; }
     int32_t GetLength() override { return length_; }
     void Seek(int32_t frame) override { position_ = frame; }
+    /// Answers StreamControl::WasDamaged.
+    bool Control(StreamControl kind, int32_t& value) override;
 
 protected:
     SoundSource(int sampleRate, int channels, float scale, int32_t length)
         : SoundStream(sampleRate, channels, scale), length_(length) {}
+
+    /// For a reader that went on past damage in its file.
+    void MarkDamaged() { damaged_ = true; }
 
     /// Writes the frames from `position` on over silence. Called only on a good stream, from frame 0 on.
     virtual void Render(float* buffer, int32_t position, int frames) = 0;
@@ -169,6 +174,7 @@ protected:
 private:
     int32_t position_ = 0;
     int32_t length_;
+    bool damaged_ = false;
 };
 
 /// The one stream that stands for no stream: mono, 11,025 Hz, empty, with the status Nothing.

@@ -16,6 +16,7 @@ enum class WaveTag : uint16_t {
     ALaw = 6,
     MuLaw = 7,
     ImaAdpcm = 0x11,
+    Gsm = 0x31,
     TrueSpeech = 0x22,
     G726 = 0x45,
     Atrac3 = 0x270,
@@ -48,6 +49,8 @@ struct WaveFormat {
 /// For a device; extensible, with a speaker layout, above two channels.
 WaveFormat BuildFloatWaveFormat(int sampleRate, int channels);
 WaveFormat BuildPcm16WaveFormat(int sampleRate, int channels);
+/// The same for a file of 8 or 16 bits, so that a player knows which speaker each channel is for.
+WaveFormat BuildPcmWaveFormat(int sampleRate, int channels, int bitsPerSample);
 
 /// The format stored in a ".wff" file; nothing for any other file.
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path);
