@@ -21,6 +21,14 @@ std::optional<SampleEncoding> OrdinaryEncoding(uint32_t code) {
             return SampleEncoding::Signed8;
         case 3:
             return SampleEncoding::Signed16Big;
+        case 4:
+            return SampleEncoding::Signed24Big;
+        case 5:
+            return SampleEncoding::Signed32Big;
+        case 6:
+            return SampleEncoding::Float32Big;
+        case 7:
+            return SampleEncoding::Float64Big;
         case 27:
             return SampleEncoding::ALaw;
         default:
@@ -68,9 +76,13 @@ SoundStreamRef OpenSunAudioFile(const WideString& path) {
     }
     // An unknown size runs to the end of the file; the region never reaches beyond it.
     const uint64_t rest = std::max<uint64_t>(file.Size(), dataOffset) - dataOffset;
-    const uint64_t size = dataSize == UnknownSize ? rest : std::min<uint64_t>(dataSize, rest);
+    const uint64_t size = dataSize == UnknownSize ? rest : dataSize;
     SampleRegion region(std::move(file), dataOffset,
                         static_cast<uint32_t>(std::min<uint64_t>(size, SampleRegion::OpenEndedSize - 1)));
+    // A file cut before its first frame holds no sound, though its header promised some.
+    if (region.IsTruncated() && region.Size() < BytesPerSample(*encoding) * uint64_t{channels}) {
+        return MakeStatusStream(StreamStatus::BadFormat);
+    }
     return OpenRawSampleStream(std::move(region), *encoding, static_cast<int>(rate), static_cast<int>(channels));
 }
 

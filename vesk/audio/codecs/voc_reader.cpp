@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "byte_fields.h"
+#include "file_window.h"
 #include "vesk/audio/audio_file_readers.h"
 #include "vesk/audio/sound_file.h"
+#include "vesk/audio/transcription_analyzer.h"
 
 namespace vesk {
 namespace {
@@ -13,6 +15,11 @@ namespace {
 constexpr size_t HeaderSize = 26;
 /// Files with more blocks are refused.
 constexpr size_t MostBlocks = 50;
+/// A repeat count that means for ever.
+constexpr uint32_t EndlessRepeat = 0xFFFF;
+/// Repeats may not make a file longer than the longest recording that the program takes in; the transcription hears
+/// 16,000 samples a second.
+constexpr int64_t LongestSeconds = MaxTranscriptionSamples / 16'000 + 1;
 
 enum class VocCodec : uint16_t {
     Unsigned8 = 0,
@@ -41,8 +48,10 @@ enum class BlockType : uint8_t {
 struct VocBlock {
     uint64_t dataOffset = 0;
     uint32_t dataBytes = 0;
-    int64_t frames = 0;    // Of one play.
-    uint32_t repeats = 0;  // It plays once more than this.
+    int64_t frames = 0;        // Of one play, at the stream's rate.
+    int64_t sourceFrames = 0;  // Of one play, as stored.
+    uint32_t repeats = 0;      // It plays once more than this.
+    int sampleRate = 0;        // Its own; the stream plays it at the stream's rate, in the same time.
     bool silent = false;
     /// Coded blocks that begin with reference values; a continuation goes on from the block before.
     bool startsRun = true;
@@ -52,10 +61,11 @@ struct VocBlock {
 };
 
 struct VocLayout {
-    int sampleRate = 0;
+    int sampleRate = 0;  // That of the first sound block.
     int channels = 1;
     VocCodec codec = VocCodec::Unset;
     std::vector<VocBlock> blocks;
+    bool damaged = false;
 };
 
 bool IsAdpcm(VocCodec codec) {
@@ -112,16 +122,29 @@ int RateFromTimeConstant(uint8_t constant) {
 
 /// Walks the blocks once; the status says why the file cannot be played.
 StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
+    const uint64_t fileSize = file.Size();
     uint64_t offset = HeaderSize;
     uint32_t repeats = 0;
+    bool repeatOpen = false;
+    std::optional<int> extendedRate;  // Of an extended block, for the sound block that follows it.
+    int soundRate = 0;                // Of the last sound block, for its continuations.
     const auto enter = [&](uint64_t dataOffset, int64_t dataBytes, bool silent, bool startsRun) -> VocBlock& {
         VocBlock& block = layout.blocks.emplace_back();
         block.dataOffset = dataOffset;
-        block.dataBytes = static_cast<uint32_t>(std::max<int64_t>(dataBytes, 0));
-        block.repeats = repeats;
+        // Data beyond the end of the file is not there to be played.
+        const int64_t present = static_cast<int64_t>(std::max(fileSize, dataOffset) - dataOffset);
+        if (!silent && dataBytes > present) layout.damaged = true;
+        block.dataBytes = static_cast<uint32_t>(std::clamp<int64_t>(dataBytes, 0, silent ? 0 : present));
+        // An endless repeat has no end to play to: its blocks play once.
+        block.repeats = repeats == EndlessRepeat ? 0 : repeats;
         block.silent = silent;
         block.startsRun = startsRun;
         return block;
+    };
+    const auto enterSound = [&](uint64_t dataOffset, int64_t dataBytes, int rate, bool startsRun) {
+        soundRate = rate;
+        if (layout.sampleRate == 0) layout.sampleRate = rate;
+        enter(dataOffset, dataBytes, false, startsRun).sampleRate = rate;
     };
     for (;;) {
         if (layout.blocks.size() >= MostBlocks) return StreamStatus::RangeOutsideSource;
@@ -132,50 +155,55 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
         // The end of a repeat is the one block without contents.
         if (length == 0 && type != BlockType::RepeatEnd) type = BlockType::End;
         const uint64_t body = offset + 4;
-        const auto setRate = [&](int rate) {
-            if (layout.sampleRate == 0) layout.sampleRate = rate;
-        };
         const auto setCodec = [&](uint16_t codec) {
             if (layout.codec == VocCodec::Unset) layout.codec = static_cast<VocCodec>(codec);
         };
         switch (type) {
             case BlockType::End:
-                return layout.blocks.empty() ? StreamStatus::BadFormat : StreamStatus::Good;
+                // A counted repeat without its end was cut short; an endless one needs no end.
+                if (repeatOpen && repeats != 0 && repeats != EndlessRepeat) layout.damaged = true;
+                if (layout.blocks.empty() || layout.sampleRate == 0) return StreamStatus::BadFormat;
+                return StreamStatus::Good;
             case BlockType::Sound:
-                setRate(RateFromTimeConstant(head[4]));
                 setCodec(head[5]);
-                enter(body + 2, int64_t{length} - 2, false, true);
+                enterSound(body + 2, int64_t{length} - 2, extendedRate.value_or(RateFromTimeConstant(head[4])), true);
                 break;
             case BlockType::Continuation:
-                enter(body, length, false, false);
+                if (soundRate == 0) return StreamStatus::BadFormat;
+                enterSound(body, length, soundRate, false);
                 break;
             case BlockType::Silence:
-                setRate(RateFromTimeConstant(head[6]));
                 enter(body, 0, true, true).frames = LittleEndian16(&head[4]) + 1;
+                layout.blocks.back().sampleRate = RateFromTimeConstant(head[6]);
                 break;
             case BlockType::RepeatStart:
                 repeats = LittleEndian16(&head[4]);
+                repeatOpen = true;
                 break;
             case BlockType::RepeatEnd:
                 repeats = 0;
+                repeatOpen = false;
                 break;
             case BlockType::Extended: {
-                layout.channels = head[7] + 1;
-                setRate(256'000'000 / ((65'536 - LittleEndian16(&head[4])) * layout.channels));
+                const int channels = head[7] + 1;
+                if (layout.blocks.empty()) layout.channels = channels;
+                extendedRate = 256'000'000 / ((65'536 - LittleEndian16(&head[4])) * channels);
                 setCodec(head[6]);
                 break;
             }
-            case BlockType::NewSound:
+            case BlockType::NewSound: {
                 // Rate, bits per sample, channels, codec and four reserved bytes.
-                if (head[9] == 0) return StreamStatus::BadFormat;
-                layout.channels = head[9];
-                setRate(static_cast<int>(std::min<uint32_t>(LittleEndian32(&head[4]), INT32_MAX)));
+                const uint32_t rate = LittleEndian32(&head[4]);
+                if (head[9] == 0 || rate == 0 || rate > INT32_MAX) return StreamStatus::BadFormat;
+                if (layout.blocks.empty()) layout.channels = head[9];
                 setCodec(LittleEndian16(&head[10]));
-                enter(body + 12, int64_t{length} - 12, false, true);
+                enterSound(body + 12, int64_t{length} - 12, static_cast<int>(rate), true);
                 break;
+            }
             default:
                 break;
         }
+        if (type != BlockType::Extended) extendedRate.reset();
         offset = body + length;
     }
 }
@@ -236,11 +264,13 @@ public:
           states_(static_cast<size_t>(Channels())) {
         int64_t start = 0;
         for (VocBlock& block : blocks_) {
-            if (!block.silent) block.frames = FramesOf(block, codec_, Channels());
+            block.sourceFrames = block.silent ? block.frames : FramesOf(block, codec_, Channels());
+            block.frames = ToStreamFrames(block, block.sourceFrames);
             block.start = start;
             start = std::min<int64_t>(start + block.Span(), EndlessLength);
         }
-        SetLength(ClampFrames(start));
+        SetLength(ClampFrames(std::min(start, LongestSeconds * SampleRate())));
+        if (layout.damaged) MarkDamaged();
     }
 
 private:
@@ -260,8 +290,29 @@ private:
             const int64_t local = (at - block.start) % block.frames;
             const int count = static_cast<int>(std::min(block.frames - local, end - at));
             float* target = buffer + SampleCount(static_cast<int>(at - position));
-            if (!block.silent) DecodeBlock(index, local, count, target);
+            if (!block.silent) DecodeAtStreamRate(index, local, count, target);
             at += count;
+        }
+    }
+
+    int64_t ToStreamFrames(const VocBlock& block, int64_t frames) const {
+        return block.sampleRate == SampleRate() ? frames : frames * SampleRate() / block.sampleRate;
+    }
+
+    /// A block of another rate than the stream's is taken sample by sample at the nearest time before.
+    void DecodeAtStreamRate(size_t index, int64_t local, int count, float* target) {
+        const VocBlock& block = blocks_[index];
+        if (block.sampleRate == SampleRate()) return DecodeBlock(index, local, count, target);
+        const auto source = [&](int64_t frame) {
+            return std::min(frame * block.sampleRate / SampleRate(), block.sourceFrames - 1);
+        };
+        const int64_t first = source(local);
+        const int64_t last = source(local + count - 1);
+        other_.assign(SampleCount(static_cast<int>(last - first + 1)), 0.0F);
+        DecodeBlock(index, first, static_cast<int>(last - first + 1), other_.data());
+        for (int frame = 0; frame < count; ++frame) {
+            const float* from = other_.data() + SampleCount(static_cast<int>(source(local + frame) - first));
+            std::copy_n(from, Channels(), target + SampleCount(frame));
         }
     }
 
@@ -269,9 +320,9 @@ private:
         const VocBlock& block = blocks_[index];
         if (const std::optional<SampleEncoding> encoding = PlainEncoding(codec_)) {
             const size_t frameBytes = SampleCount(BytesPerSample(*encoding));
-            bytes_.resize(frameBytes * static_cast<size_t>(count));
-            const size_t got = file_.ReadAt(block.dataOffset + frameBytes * static_cast<uint64_t>(local), bytes_);
-            DecodeSamples(*encoding, ByteSpan(bytes_).first(got - got % frameBytes), target);
+            const ByteSpan got = file_.At(block.dataOffset + frameBytes * static_cast<uint64_t>(local),
+                                          frameBytes * static_cast<size_t>(count));
+            DecodeSamples(*encoding, got.first(got.size() - got.size() % frameBytes), target);
         } else if (IsAdpcm(codec_) || codec_ == VocCodec::WordAdpcm) {
             MoveCursorTo(index, local);
             for (int frame = 0; frame < count; ++frame) target = NextFrame(target);
@@ -285,7 +336,7 @@ private:
             while (run > 0 && !blocks_[run].startsRun && !blocks_[run - 1].silent) --run;
             StartBlock(run, true);
             while (cursorBlock_ < index) {
-                while (cursorFrame_ < blocks_[cursorBlock_].frames) NextFrame(nullptr);
+                while (cursorFrame_ < blocks_[cursorBlock_].sourceFrames) NextFrame(nullptr);
                 StartBlock(cursorBlock_ + 1, false);
             }
         }
@@ -308,7 +359,9 @@ private:
         ByteBuffer units(count * static_cast<size_t>(UnitBytes(codec_)));
         const uint64_t left = block.dataBytes - std::min<uint64_t>(unitOffset_, block.dataBytes);
         const auto wanted = std::span(units).first(static_cast<size_t>(std::min<uint64_t>(units.size(), left)));
-        unitOffset_ += file_.ReadAt(block.dataOffset + unitOffset_, wanted);
+        const ByteSpan got = file_.At(block.dataOffset + unitOffset_, wanted.size());
+        std::ranges::copy(got, wanted.begin());
+        unitOffset_ += got.size();
         return units;
     }
 
@@ -361,10 +414,10 @@ private:
         return target ? target + states_.size() : nullptr;
     }
 
-    SoundFile file_;
+    FileWindow file_;
     VocCodec codec_;
     std::vector<VocBlock> blocks_;
-    ByteBuffer bytes_;
+    std::vector<float> other_;  // Frames of a block of another rate.
     // Where the decoding of the coded samples stands.
     std::vector<ChannelState> states_;
     size_t cursorBlock_ = SIZE_MAX;
@@ -387,7 +440,9 @@ SoundStreamRef OpenVocFile(const WideString& path) {
     if (const StreamStatus status = ParseBlocks(file, layout); status != StreamStatus::Good) {
         return MakeStatusStream(status);
     }
-    if (layout.sampleRate <= 0) return MakeStatusStream(StreamStatus::BadFormat);
+    if (layout.sampleRate <= 0 || layout.sampleRate > INT32_MAX / LongestSeconds) {
+        return MakeStatusStream(StreamStatus::BadFormat);
+    }
     return std::make_shared<VocStream>(std::move(file), std::move(layout));
 }
 

@@ -105,6 +105,23 @@ TEST_F(AudioReaders, SunAudioSkipsItsAnnotationAndKnowsTheBlockFiles) {
     EXPECT_EQ(OpenSunAudioFile(Write(L"c.au", adpcm))->Status(), StreamStatus::NoDecoder);
 }
 
+// Wide samples are scaled as every reader scales them, not cut to 16 bits; a file cut in its samples says so, and one
+// cut before them holds no sound.
+TEST_F(AudioReaders, SunAudioWideSamplesAndCuts) {
+    const auto au = [](uint32_t encoding, uint32_t size, const ByteString& data) {
+        return ".snd"s + Big32(24) + Big32(size) + Big32(encoding) + Big32(8000) + Big32(1) + data;
+    };
+    const SoundStreamRef wide = OpenSunAudioFile(Write(L"a.au", au(4, 9, "\x7F\xFF\xFF\x80\0\0\0\0\x80"s)));
+    const Samples samples = ReadFrames(wide, 3);
+    const Samples expected = {0.99999988F, -1, 32'768 / 2'147'483'647.0F};
+    for (size_t index = 0; index < expected.size(); ++index) EXPECT_NEAR(samples[index], expected[index], 1e-7);
+    EXPECT_FALSE(HasMetDamage(*wide));
+    const SoundStreamRef cut = OpenSunAudioFile(Write(L"b.au", au(3, 400, "\x40\0\x40\0"s)));
+    EXPECT_EQ(cut->GetLength(), 2);
+    EXPECT_TRUE(HasMetDamage(*cut));
+    EXPECT_EQ(OpenSunAudioFile(Write(L"c.au", au(3, 400, "")))->Status(), StreamStatus::BadFormat);
+}
+
 TEST_F(AudioReaders, VocCountsFramesAndRepeats) {
     // Stereo through an extended block; the middle block plays three times, then comes silence, after the end of
     // the repeat, whose block is empty.
@@ -139,12 +156,46 @@ TEST_F(AudioReaders, VocRefusesWhatItCannotPlay) {
     for (const auto& [bytes, status] : cases) EXPECT_EQ(OpenVocFile(Write(L"x.voc", bytes))->Status(), status);
 }
 
-TEST_F(AudioReaders, AnEndlessVocRepeatSaturatesTheLength) {
-    const ByteString blocks = VocBlock(6, Little(0xFFFF, 2)) + VocSound(ByteString(40'000, '\x90'));
-    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(blocks)));
-    EXPECT_EQ(stream->GetLength(), EndlessLength);
-    stream->Seek(EndlessLength - 2);
-    EXPECT_EQ(ReadFrames(stream, 3), (Samples{16 / 127.0F, 16 / 127.0F, 0}));
+// An endless repeat plays once, and no count makes the file longer than the longest recording the program takes in
+// (35,000,000 samples at 16,000 Hz), so that a damaged count cannot fill the disk.
+TEST_F(AudioReaders, VocRepeatsStayWithinTheLongestRecording) {
+    const ByteString sound = VocSound(ByteString(40'000, '\x90'));
+    const SoundStreamRef endless = OpenVocFile(Write(L"a.voc", Voc(VocBlock(6, Little(0xFFFF, 2)) + sound)));
+    EXPECT_EQ(endless->GetLength(), 40'000);
+    EXPECT_FALSE(HasMetDamage(*endless));
+
+    const int32_t longest = 2'188 * 10'000;
+    for (const ByteString& repeat :
+         {VocBlock(6, Little(0xFFFE, 2)) + sound + VocBlock(7, ""), VocBlock(6, Little(0x1234, 2)) + sound}) {
+        const SoundStreamRef stream = OpenVocFile(Write(L"b.voc", Voc(repeat)));
+        EXPECT_EQ(stream->GetLength(), longest);
+        stream->Seek(longest - 2);
+        EXPECT_EQ(ReadFrames(stream, 3), (Samples{16 / 127.0F, 16 / 127.0F, 0}));
+        // A repeat without its end was cut short.
+        EXPECT_EQ(HasMetDamage(*stream), repeat.find(VocBlock(7, "")) == ByteString::npos);
+    }
+}
+
+// Silence keeps its own time, and sound of another rate than the first is taken at the stream's rate.
+TEST_F(AudioReaders, EachVocBlockKeepsItsOwnRate) {
+    const ByteString silence = VocBlock(3, Little(999, 2) + "\0"s);    // 1,000 samples at 3,906 Hz.
+    const ByteString slow = VocBlock(1, "\x38\0"s + "\x10\x20\x30"s);  // 5,000 Hz.
+    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(silence + VocSound("\x40\x50"s) + slow)));
+    EXPECT_EQ(stream->SampleRate(), 10'000);
+    const int32_t quiet = 1'000 * 10'000 / 3'906;
+    EXPECT_EQ(stream->GetLength(), quiet + 2 + 6);
+    stream->Seek(quiet);
+    const auto at = [](int value) { return static_cast<float>(value - 128) / 127.0F; };
+    EXPECT_EQ(ReadFrames(stream, 9),
+              (Samples{at(0x40), at(0x50), at(0x10), at(0x10), at(0x20), at(0x20), at(0x30), at(0x30), 0}));
+}
+
+// Sound data that the file does not hold is not played as silence.
+TEST_F(AudioReaders, ACutVocEndsWhereItsDataDoes) {
+    const ByteString whole = Voc(VocSound(ByteString(1'000, '\x90')));
+    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", whole.substr(0, 26 + 6 + 300)));
+    EXPECT_EQ(stream->GetLength(), 300);
+    EXPECT_TRUE(HasMetDamage(*stream));
 }
 
 TEST_F(AudioReaders, VocAdpcmStartsFromItsReferenceByte) {
