@@ -77,7 +77,8 @@ WideString DescribeWavFailure(const WideString& path, const WideString& baseMess
     if (status != StreamStatus::NoDecoder) return baseMessage;
     const WideString codec = GetWaveFormatName(path);
     const std::optional<WaveFormat> format = ReadWaveFormat(path);
-    if (format && format->bitsPerSample > 16) {
+    // Only PCM that the system's codecs refuse; any other format's bits say nothing of that.
+    if (format && format->tag == WaveTag::Pcm && format->bitsPerSample > 16) {
         return L"Varnelo Dovevirorazedozerivid ondesteunt 24 of 32 bit samples in wave-bestanden niet. Om dit bestand "
                L"te gebruiken, converteer het naar 16 bit samples en probeer het opnieuw.";
     }
@@ -209,11 +210,19 @@ private:
         return Good() ? std::optional(TaskResult::Done) : std::nullopt;
     }
 
+    /// A reader of the program's own that found the file corrupt has the last word: the media framework would only
+    /// make noise of its bytes.
+    std::optional<TaskResult> KeepOwn(SoundStreamRef stream) {
+        if (const std::optional<TaskResult> result = Keep(std::move(stream))) return result;
+        if (stream_->Status() == StreamStatus::BadFormat) return Fail(WideString());
+        return std::nullopt;
+    }
+
     std::optional<TaskResult> TryOwnReaders() {
-        if (Is(L".wav")) return Keep(OpenWavFile(path_));
+        if (Is(L".wav")) return KeepOwn(OpenWavFile(path_));
         if (Is(L".mp3")) return Keep(OpenMp3File(path_));
-        if (Is(L".aif") || Is(L".aiff") || Is(L".aifc")) return Keep(OpenAiffFile(path_));
-        if (Is(L".au")) return Keep(OpenSunAudioFile(path_));
+        if (Is(L".aif") || Is(L".aiff") || Is(L".aifc")) return KeepOwn(OpenAiffFile(path_));
+        if (Is(L".au")) return KeepOwn(OpenSunAudioFile(path_));
         if (Is(L".aup")) return Keep(ImportAudioProject(path_, context_));
         if (Is(L".gsm")) return Keep(OpenGsmFile(path_));
         if (Is(L".flac")) return Keep(OpenFlacFile(path_));
@@ -221,7 +230,7 @@ private:
         if (Is(L".raw") || Is(L".snd")) return OpenHeaderless(RawAudioSection, ReadRawAudioSettings());
         if (Is(L".qcp")) return DecodeToNamedWav(L"QCP-bestand Laden", DecodeQcp);
         if (Is(L".voc")) {
-            if (const std::optional<TaskResult> result = Keep(OpenVocFile(path_))) return result;
+            if (const std::optional<TaskResult> result = KeepOwn(OpenVocFile(path_))) return result;
             if (stream_->Status() == StreamStatus::NoDecoder)
                 return DecodeToNamedWav(L"VOC-bestand laden", DecodeRcaVoc);
             return std::nullopt;

@@ -95,6 +95,25 @@ TEST_F(AudioOpen, AHeaderlessFileAsksOnceAndACancelEndsTheOpen) {
     EXPECT_EQ(context_.shown, StringList());
 }
 
+// A file of a format that the program reads itself, found corrupt, is not handed on to decoders that would make
+// noise of it; one that goes on past its damage opens and says so.
+TEST_F(AudioOpen, KeepsDamagedFilesOfItsOwnFormats) {
+    const ByteString header = "RIFF\x40\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x40\x1F\0\0\x80\x3E\0\0\2\0\x10\0"s;
+    for (const ByteString& bytes : {header + "LIST\4\0\0\0junk"s, "RIFF"s, "RIFX\0\0\0\0WAVE"s}) {
+        mayInteract_ = true;
+        context_.shown.clear();
+        EXPECT_EQ(Open(Write(L"a.wav", bytes)), TaskResult::Failed);
+        EXPECT_TRUE(context_.tasks.empty());
+        ASSERT_EQ(context_.shown.size(), 1u);
+        EXPECT_NE(context_.shown[0].find(L"omdat het corrupt is"), WideString::npos);
+    }
+
+    mayInteract_ = true;
+    EXPECT_EQ(Open(Write(L"b.wav", header + "data\x40\0\0\0\1\0\2\0"s)), TaskResult::Done);
+    EXPECT_EQ(stream_->GetLength(), 2);
+    EXPECT_TRUE(HasMetDamage(*stream_));
+}
+
 TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
     const auto wav = [](uint16_t tag, uint16_t bits) {
         WaveFormat format = WaveFormat::Pcm(8000, 1, bits);
@@ -110,7 +129,8 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         {L"a.aiff", aiff, L"omdat het corrupt is"},
         {L"a.au", ".snd", L"omdat het corrupt is"},
         {L"a.voc", "Creative", L"omdat het corrupt is"},
-        {L"a.wav", wav(0x1234, 24), L"ondesteunt 24 of 32 bit samples"},
+        // The bits of a format that the program does not know say nothing about why it cannot be read.
+        {L"a.wav", wav(0x1234, 24), L"omdat het een onbekende codec gebruikt"},
         {L"b.wav", wav(0x1234, 16), L"omdat het een onbekende codec gebruikt"},
         {L"a.mp3", "ID3", L"niet een echt layer-3 MPEG-bestand"},
         {L"a.ra", ".ra\xFD", L"niet wordt ondersteund door Varnelo"},
