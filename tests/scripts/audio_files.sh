@@ -13,8 +13,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-# compare OURS THEIRS RULE: RULE is "exact" (within 2 of 32,767), "gain G" (ours is G times theirs, within 2), or
-# "correlation C" (same length and rate, correlation at least C).
+# compare OURS THEIRS RULE: RULE is "exact" (within 2 of 32,767), "gain G" (ours is G times theirs, within 2),
+# "correlation C" (same length and rate, correlation at least C), or "fact C": the same, but sox plays the padding of
+# the last coded block, which ends ours where the fact chunk says.
 compare() {
     /usr/bin/python3 - "$@" <<'PY'
 import array, math, sys, wave
@@ -23,6 +24,8 @@ def load(path):
         return w.getframerate(), w.getnchannels(), array.array('h', w.readframes(w.getnframes()))
 (r1, c1, a), (r2, c2, b) = load(sys.argv[1]), load(sys.argv[2])
 rule = sys.argv[3:]
+if rule[0] == 'fact' and 0 <= len(b) - len(a) < 1024 * c2:
+    b, rule = b[:len(a)], ['correlation', rule[1]]
 if (r1, c1, len(a)) != (r2, c2, len(b)):
     sys.exit(f"{r1} Hz, {c1} channels, {len(a)} samples against {r2}, {c2}, {len(b)}")
 if rule[0] == 'correlation':
@@ -148,7 +151,15 @@ float.aifc  source:-e_floating-point_-b_32  -           exact
 double.aifc source:-e_floating-point_-b_64  -           exact
 ulaw.aifc   -                               ul          exact
 alaw.aifc   -                               al          exact
+24.wav      source:-b_24                    -           exact
+float.wav   source:-e_floating-point_-b_32  -           exact
+ulaw.wav    speech:-e_u-law                 -           exact
+alaw.wav    speech:-e_a-law                 -           exact
+gsm.wav     speech:-e_gsm-full-rate         -           correlation_0.999
+ima.wav     speech:-e_ima-adpcm             -           fact_0.99
+ms.wav      speech:-e_ms-adpcm              -           fact_0.99
 16.au       source:-b_16                    -           exact
+24.au       source:-b_24                    -           exact
 8.au        source:-b_8_-e_signed           -           gain_$eight
 ulaw.au     source:-e_u-law                 -           gain_$g711
 alaw.au     source:-e_a-law                 -           gain_$g711
@@ -175,7 +186,8 @@ END
 import os, random, sys
 folder = sys.argv[1]
 rng = random.Random(20)
-for name in ['16.aiff', 'float.aifc', 'ulaw.aifc', '16.au', '8.voc', 'ulaw.voc', 'speech.gsm', '16.raw', 'speech.vox']:
+for name in ['16.aiff', 'float.aifc', 'ulaw.aifc', '16.au', '8.voc', 'ulaw.voc', 'speech.gsm', '16.raw', 'speech.vox',
+             '24.wav', 'ms.wav', 'ima.wav', 'ulaw.wav', '24.au']:
     data = open(os.path.join(folder, name), 'rb').read()
     stem, extension = os.path.splitext(name)
     for cut in [0, 5, 12, 25, 40, 60, len(data) // 3]:
@@ -186,14 +198,12 @@ for name in ['16.aiff', 'float.aifc', 'ulaw.aifc', '16.au', '8.voc', 'ulaw.voc',
             damaged[rng.randrange(min(len(damaged), 64))] = rng.randrange(256)
         open(os.path.join(folder, f'bad{trial}-{stem}{extension}'), 'wb').write(damaged)
 PY
-# What Wine's sound and media libraries say on the way is not ours.
-messages() {
-    grep -vE '^(ALSA lib |\(wine:[0-9]+\)|$)|GStreamer-' || true
-}
+# What Wine's sound and media libraries say on the way stays out of the terminal; a damaged file that opens may say so
+# in one line.
 for file in "$dir"/cut* "$dir"/bad*; do
     status=0
-    error=$(timeout 60 "$scoretool" convert "$file" "$file.wav" 2>&1 | messages) || status=$?
-    if ((status > 1)) || { ((status == 1)) && [[ $(wc -l <<<"$error") != 1 ]]; }; then
+    error=$(timeout 60 "$scoretool" convert "$file" "$file.wav" 2>&1) || status=$?
+    if ((status > 1)) || { [[ -n $error ]] && [[ $(wc -l <<<"$error") != 1 ]]; }; then
         fail "${file##*/}: exit status $status: $error"
     fi
 done
