@@ -145,7 +145,7 @@ public:
     int MidiPitch() const;
     /// With the key and the earlier accidentals of its voice in the measure. 0 for a note outside any staff-measure.
     int PlayedPitch(int octaveShift = 0) const;
-    /// With flats in a flat key, else with sharps.
+    /// With flats in a flat key, else with sharps. Step 0, with nothing written, for a note outside any staff-measure.
     Spelling SpellPitch(int pitch) const;
     /// Not a rest, and on neither a tablature nor a percussion staff: only such a note takes an accidental.
     bool IsOnPitchedStaff() const;

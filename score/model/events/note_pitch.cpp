@@ -63,7 +63,8 @@ int Note::PlayedPitch(int octaveShift) const {
 
 Spelling Note::SpellPitch(int pitch) const {
     const StaffMeasure* staffMeasure = GetStaffMeasure();
-    return varnelo::SpellPitch(pitch, KeyAccidental(staffMeasure ? staffMeasure->key : Key::C));
+    if (!staffMeasure) return {.step = 0};
+    return varnelo::SpellPitch(pitch, KeyAccidental(staffMeasure->key));
 }
 
 bool Note::IsOnPitchedStaff() const {

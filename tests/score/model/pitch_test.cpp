@@ -101,6 +101,22 @@ TEST(Pitch, AddingOrRemovingAnAccidentalNamesTheNoteItAffects) {
     EXPECT_EQ(chords[2]->notes[0].CarryForRemoval().note, nullptr);
 }
 
+TEST(Pitch, ANoteSpellsAPitchInTheKeyOfItsMeasure) {
+    const auto score = MakeScore(1, 1);
+    StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
+    const Note& note = WriteMusic(*score, "C4")[0]->notes[0];
+    const std::tuple<Key, int, Spelling> cases[] = {
+        {Key::C, 61, {35, Accidental::Sharp}},    {Key::D, 61, {35, Accidental::Sharp}},
+        {Key::EFlat, 61, {36, Accidental::Flat}}, {Key::EFlat, 62, {36, Accidental::Natural}},
+        {Key::CFlat, 70, {41, Accidental::Flat}}, {Key::CSharp, 70, {40, Accidental::Sharp}},
+    };
+    for (const auto& [key, pitch, spelling] : cases) {
+        bar.key = key;
+        EXPECT_EQ(note.SpellPitch(pitch), spelling) << static_cast<int>(key) << ' ' << pitch;
+    }
+    EXPECT_EQ(Note::Create(MiddleCStep)->SpellPitch(61), (Spelling{0, Accidental::None}));
+}
+
 TEST(Transposition, MovesEveryPitchByTheIntervalInAnyKey) {
     for (int key = 0; key < KeyCount; ++key) {
         for (int semitones = -13; semitones <= 13; ++semitones) {
