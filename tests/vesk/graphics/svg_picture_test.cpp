@@ -65,8 +65,24 @@ TEST(SvgReader, DefinitionsAreDrawnOnlyWhenUsedAndTheFirstRuleWins) {
         "<mask><circle r='5'/></mask><a><use xlink:href='#c' opacity='0.5'/></a></svg>");
     ASSERT_EQ(picture.items.size(), 1u);
     EXPECT_EQ(picture.items[0].fill.color, (Color{255, 0, 0, 127}));
-    EXPECT_EQ(picture.items[0].stroke.color, (Color{0, 255, 0}));
+    EXPECT_EQ(picture.items[0].stroke.color, (Color{0, 255, 0, 127}));
     EXPECT_NEAR(picture.items[0].outline.GetBounds().right, 1, 0.01);
+}
+
+TEST(SvgReader, OpacityFadesFillAndStrokeAndReachesIntoGroups) {
+    const std::pair<std::string_view, std::pair<uint8_t, uint8_t>> cases[] = {
+        {"<rect width='4' height='4' stroke='red' opacity='0.5'/>", {127, 127}},
+        {"<rect width='4' height='4' stroke='red' fill-opacity='0.5' stroke-opacity='0.5' opacity='0.5'/>", {63, 63}},
+        {"<g opacity='0.5'><rect width='4' height='4' stroke='red' style='opacity:0.5'/></g>", {63, 63}},
+        {"<g opacity='0.5'/><rect width='4' height='4' stroke='red' fill-opacity='0.5'/>", {127, 255}},
+        {"<rect width='4' height='4' stroke='red' opacity='oops'/>", {255, 255}},
+    };
+    for (const auto& [body, alphas] : cases) {
+        const SvgPicture picture = PictureOf(Format("<svg>%s</svg>", body));
+        ASSERT_EQ(picture.items.size(), 1u) << body;
+        EXPECT_EQ(picture.items[0].fill.color.alpha, alphas.first) << body;
+        EXPECT_EQ(picture.items[0].stroke.color.alpha, alphas.second) << body;
+    }
 }
 
 TEST(SvgReader, HostileDocumentsEndAtOnce) {

@@ -217,7 +217,9 @@ private:
         RasterImage image = clipOutline_ ? RasterImage() : LoadSvgImage(style.own.href, folder_);
         if (image.IsValid()) {
             work_ += image.Info().BufferSize() / 4 / PixelsPerWork;
-            AddItem(RectanglePath(SvgImageBounds(image, style)), style).image = std::move(image);
+            SvgItem& item = AddItem(RectanglePath(SvgImageBounds(image, style)), style);
+            item.image = std::move(image);
+            item.imageOpacity = style.Opacity();
         }
     }
 
@@ -231,14 +233,15 @@ private:
     }
 
     Paint PaintOf(const SvgPaintSource& source, const SvgStyle& style, const GraphicsPath& outline) {
+        const float alpha = source.alpha * style.Opacity();
         if (!source.gradient) {
-            return source.color ? Paint(source.color->WithAlpha(source.alpha)) : Paint();
+            return source.color ? Paint(source.color->WithAlpha(static_cast<uint8_t>(alpha))) : Paint();
         }
         size_t work = 0;
         Paint paint = BuildSvgGradientPaint(*source.gradient, declarations_, style, outline.GetFlattenedBounds(), work);
         work_ += work / 8;
         for (GradientStop& stop : paint.stops) {
-            stop.color.alpha = static_cast<uint8_t>(stop.color.alpha * source.alpha / Color::Opaque);
+            stop.color.alpha = static_cast<uint8_t>(stop.color.alpha * alpha / Color::Opaque);
         }
         return paint;
     }

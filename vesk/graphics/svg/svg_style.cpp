@@ -112,7 +112,7 @@ const std::map<Text, void (*)(SvgStyle&, Text)>& PlainProperties() {
         {L"transform",
          [](SvgStyle& style, Text value) { style.transform = ParseSvgTransformList(value) * style.transform; }},
         {L"preserveAspectRatio", SetAspectRatio},
-        {L"opacity", SetFillOpacity},
+        {L"opacity", [](SvgStyle& style, Text value) { style.own.opacity = Opacity(value, style) / Color::Opaque; }},
         {L"fill-opacity", SetFillOpacity},
         {L"fill-rule",
          [](SvgStyle& style, Text value) {
@@ -192,6 +192,7 @@ float SvgStyle::Measure(SvgMeasure measure, SizeF whole, SvgLength fallback) con
 
 SvgStyle SvgStyle::ForChild() const {
     SvgStyle child = *this;
+    child.inheritedOpacity = Opacity();
     child.own = {};
     return child;
 }

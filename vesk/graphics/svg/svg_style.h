@@ -33,6 +33,8 @@ struct SvgStyle {
 
     SvgPaintSource fill{colors::Black};
     SvgPaintSource stroke;
+    /// What the `opacity` of the ancestors leaves of fill, stroke and image alike: 0 to 1.
+    float inheritedOpacity = 1;
     FillMode fillRule = FillMode::Winding;
     StrokeStyle strokeStyle{.miterLimit = 4};  ///< Its dashes are in user units.
 
@@ -55,6 +57,7 @@ struct SvgStyle {
         std::wstring_view href;
         const XmlNode* clipPath = nullptr;
         SvgImageFit fit = SvgImageFit::Stretch;
+        float opacity = 1;
         std::array<std::wstring_view, static_cast<size_t>(SvgTextList::Count)> textLists;
     } own;
 
@@ -63,6 +66,8 @@ struct SvgStyle {
     float Measure(SvgMeasure measure) const { return Measure(measure, viewBox.Size()); }
     float StrokeWidth() const { return Measure(SvgMeasure::StrokeWidth, viewBox.Size(), {1}); }
     SvgStyle ForChild() const;
+    /// The share of its paint that the element shows.
+    float Opacity() const { return inheritedOpacity * own.opacity; }
 };
 
 /// What a document has declared so far: elements by id, and class rules. It points into the document's nodes.
