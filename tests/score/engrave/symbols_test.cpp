@@ -3,6 +3,8 @@
 #include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/outline_parser.h"
 #include "score/engrave/symbols/score_text.h"
+#include "score/engrave/symbols/symbol_preview.h"
+#include "tests/fixtures/score/engrave/recording_canvas.h"
 #include "tests/main/heap_use.h"
 
 namespace varnelo {
@@ -65,6 +67,24 @@ TEST(Glyphs, SymbolsFitTheRoomThatLayoutGivesThem) {
     EXPECT_NEAR(GetGlyphBounds(WholeRest).top, 0.25, 0.02);
     EXPECT_NEAR(GetGlyphBounds(HalfRest).bottom, 0.5, 0.02);
     EXPECT_NEAR(GetGlyphBounds(Pedal).bottom, 0, 0.003);
+}
+
+TEST(SymbolPreview, CentresTheSymbolOnTheOriginAndReddensItWhenHighlighted) {
+    const Matrix4 placed = Matrix4::Affine(40, 0, 0, 40, 100, 50);
+    for (const bool highlighted : {false, true}) {
+        RecordingCanvas canvas;
+        DrawSymbolPreview(canvas, placed, BreathMarkKind::Caesura, highlighted);
+        DrawSymbolPreview(canvas, placed, Ornament::Turn, highlighted);
+        DrawSymbolPreview(canvas, placed, BreathMarkKind::None, highlighted);
+        DrawSymbolPreview(canvas, placed, Ornament::None, highlighted);
+        ASSERT_EQ(canvas.items.size(), 2u);
+        for (const DrawnItem& item : canvas.items) {
+            EXPECT_EQ(item.colour, highlighted ? (Color{255, 0, 0}) : colors::Black);
+            EXPECT_NEAR(item.bounds.Centre().x, 100, 0.5);
+            EXPECT_NEAR(item.bounds.Centre().y, 50, 0.5);
+        }
+        EXPECT_NEAR(canvas.items[0].bounds.Width(), 40 * GetGlyphBounds(Glyph::Caesura).Width(), 0.5);
+    }
 }
 
 TEST(Glyphs, NumbersAreJoinedFromTheirLastTwoDigits) {
