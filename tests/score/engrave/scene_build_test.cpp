@@ -8,6 +8,7 @@
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/spacing.h"
+#include "score/engrave/objects/measure/signature_objects.h"
 #include "score/engrave/objects/notes/note_head_object.h"
 #include "score/engrave/objects/notes/stem_object.h"
 #include "score/format/score_file.h"
@@ -191,6 +192,41 @@ TEST(SceneBuild, AStaffThatIsNotShownDrawsNothing) {
     score->parts[1].SetVisible(true);
     pages.Update();
     EXPECT_EQ(Picture(pages), whole);
+}
+
+TEST(SceneBuild, AStaffShowsItsClefAndKeyWhereASystemStartsOrTheyChange) {
+    const auto score = MakeScore(1, 3);
+    AddStaff(*score, StaffType::Tablature, 4);
+    AddStaff(*score, StaffType::Tablature, 6);
+    AddStaff(*score, StaffType::Percussion);
+    for (int staff = 0; staff < 4; ++staff) {
+        for (int bar = 0; bar < 3; ++bar) score->GetStaffMeasureAt(bar, staff)->key = bar < 2 ? Key::G : Key::D;
+    }
+    score->GetStaffMeasureAt(1, 0)->clef = Clef::Bass;
+    for (Measure& measure : score->measures) measure.SetWidth(6);
+    ScorePages pages(*score);
+    ASSERT_FALSE(score->measures[2].IsFirstOnSystem());
+
+    const auto clefAt = [&](int bar, int staff) {
+        return dynamic_cast<const ClefObject*>(
+            FindObject(pages.Root(), score->GetStaffMeasureAt(bar, staff)->clefLayout));
+    };
+    const auto showsKey = [&](int bar, int staff) {
+        return FindObject(pages.Root(), score->GetStaffMeasureAt(bar, staff)->keyLayout) != nullptr;
+    };
+    constexpr std::optional<Clef> None;
+    const std::tuple<int, int, std::optional<Clef>, bool> cases[] = {
+        {0, 0, Clef::Treble, true},          {1, 0, Clef::Bass, false}, {2, 0, Clef::Treble, true},
+        {0, 1, Clef::SmallTablature, false}, {1, 1, None, false},       {0, 2, Clef::Tablature, false},
+        {0, 3, Clef::Percussion, false},     {2, 3, None, false},
+    };
+    for (const auto& [bar, staff, clef, key] : cases) {
+        const ClefObject* shown = clefAt(bar, staff);
+        EXPECT_EQ(shown ? std::optional(shown->ShownClef()) : None, clef) << bar << ' ' << staff;
+        EXPECT_EQ(showsKey(bar, staff), key) << bar << ' ' << staff;
+    }
+    // A change inside a system is drawn smaller.
+    EXPECT_NEAR(clefAt(2, 0)->SceneRect().Height(), 0.75f * clefAt(0, 0)->SceneRect().Height(), 0.01);
 }
 
 TEST(SceneBuild, WhateverTheReaderAcceptsCanBeDrawnAndSpaced) {
