@@ -13,6 +13,7 @@
 #include "vesk/image/image_loading.h"
 #include "vesk/window/accessibility.h"
 #include "vesk/window/clipboard.h"
+#include "vesk/window/hotspot_image.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/message_loop.h"
 #include "vesk/window/resource_image_control.h"
@@ -294,6 +295,45 @@ TEST(StatusBar, HidesItsProgressWhenAllButDone) {
     EXPECT_EQ(frame.status.GetText(0), L"Gereed");
 }
 
+TEST(StatusBar, PadsItsTextsToOneLengthAndKeepsTheirAlignment) {
+    Frame frame;
+    const auto held = [&](int part) {
+        WideString text(LOWORD(frame.status.Bar().Send(SB_GETTEXTLENGTHW, part)), L'\0');
+        frame.status.Bar().Send(SB_GETTEXTW, part, text.data());
+        return text;
+    };
+    const std::pair<WideString, WideString> cases[] = {
+        {L"Gereed", L"Gereed" + WideString(253, L' ')},
+        {L"\tVerbonden", WideString(249, L' ') + L"\tVerbonden"},
+        {WideString(300, L'x'), WideString(259, L'x')},
+    };
+    for (const auto& [text, shown] : cases) {
+        frame.status.SetText(1, text);
+        EXPECT_EQ(held(1), shown);
+        EXPECT_EQ(frame.status.GetText(1), text.substr(0, 259));
+    }
+}
+
+TEST(StatusBar, AsksItsFrameOnceForAnotherLayoutWhileTheProgressPartIsMissing) {
+    Frame frame;
+    int asked = 0;
+    ScopedHandlers handlers;
+    handlers += frame.OnMessage(RelayoutMessage, [&](WPARAM, LPARAM) {
+        ++asked;
+        return Handled;
+    });
+    frame.status.SetParts({200});
+    for (int round = 0; round < 3; ++round) frame.UpdateLayout();
+    gui::WaitForIdle();
+    EXPECT_EQ(asked, 1);
+    frame.status.SetParts({200, 400, -1});
+    frame.UpdateLayout();
+    frame.status.SetParts({200});
+    frame.UpdateLayout();
+    gui::WaitForIdle();
+    EXPECT_EQ(asked, 2);
+}
+
 TEST(PaintedControl, LeaksNothingOverManyWindowsAndPaints) {
     const auto exercise = [](int rounds) {
         for (int round = 0; round < rounds; ++round) {
@@ -352,6 +392,46 @@ TEST(ResourceImageControl, DrawsItsPictureAtItsSizeOverTheBackgroundAndNothingWi
         EXPECT_GT(opaque, 100) << scale;
         EXPECT_EQ(differing, 0) << scale;
     }
+}
+
+/// The tips of this thread that can be seen.
+int VisibleTips() {
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND tip, LPARAM parameter) {
+            wchar_t className[64] = {};
+            GetClassNameW(tip, className, std::ssize(className));
+            *reinterpret_cast<int*>(parameter) += std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST(HotspotImage, PostsTheCommandsOfTheSpotUnderThePointerAndShowsItsTip) {
+    gui::TestWindow window;
+    HotspotImage image(picture::Suite);
+    image.Create(window, First);
+    image.Move({0, 0, 200, 100});
+    image.SetHotspots({{{0, 0, 50, 50}, Open, Save, L"Openen"}, {{50, 0, 50, 50}, Second, Recent}});
+    const std::tuple<POINT, std::vector<int>, int> steps[] = {
+        {{10, 10}, {Save}, 1},  {{20, 20}, {}, 1},        {{49, 10}, {}, 1},
+        {{50, 10}, {Recent}, 0}, {{10, 10}, {Save}, 1},    {{10, 60}, {}, 0},
+    };
+    for (const auto& [point, posted, tips] : steps) {
+        window.commands.clear();
+        gui::MoveMouse(image, point);
+        gui::WaitForIdle();
+        EXPECT_EQ(window.commands, posted) << point.x << ',' << point.y;
+        EXPECT_EQ(VisibleTips(), tips) << point.x << ',' << point.y;
+    }
+    gui::MoveMouse(image, {10, 10});
+    window.commands.clear();
+    gui::Click(image, POINT{10, 10});
+    gui::WaitForIdle();
+    EXPECT_EQ(window.commands, std::vector<int>{Open});
+    EXPECT_EQ(VisibleTips(), 0);
 }
 
 struct Ruler : ScrollablePaintedControl {

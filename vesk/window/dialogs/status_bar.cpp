@@ -34,13 +34,15 @@ void StatusBarPanel::SetParts(const std::vector<int>& rightEdges) {
 }
 
 void StatusBarPanel::SetText(int part, const WideString& text) {
-    bar_.Send(SB_SETTEXTW, part, text.c_str());
+    WideString& kept = texts_[part] = text.substr(0, MaxShortTextLength);
+    WideString padded = kept;
+    padded.insert(std::min(padded.find(L'\t'), padded.size()), MaxShortTextLength - kept.size(), L' ');
+    bar_.Send(SB_SETTEXTW, part, padded.c_str());
 }
 
 WideString StatusBarPanel::GetText(int part) const {
-    WideString text(LOWORD(bar_.Send(SB_GETTEXTLENGTHW, part)), L'\0');
-    bar_.Send(SB_GETTEXTW, part, text.data());
-    return text;
+    const auto found = texts_.find(part);
+    return found != texts_.end() ? found->second : WideString();
 }
 
 int StatusBarPanel::TextWidth() const {
@@ -101,7 +103,7 @@ ItemRect StatusBarPanel::Layout(const ItemRect& area) {
     return {area.x, area.y, area.width, area.height - height};
 }
 
-void StatusBarPanel::PlaceProgress(const ItemRect& bar, bool themed) const {
+void StatusBarPanel::PlaceProgress(const ItemRect& bar, bool themed) {
     if (!progress_.Exists()) return;
     const auto centred = [&](int x, int width, int height) {
         progress_.Move({x, (bar.height - height) / 2, width, height});
@@ -114,7 +116,11 @@ void StatusBarPanel::PlaceProgress(const ItemRect& bar, bool themed) const {
         const int slim = bar.height - 2 * ChildPadding;
         centred(std::max(bar.width - width - GripRoom, 0), width, slim < LeastHeight ? bar.height : slim);
     } else if (const auto part = PartRect(progressPart_)) {
+        relayoutAsked_ = false;
         centred(part->x, part->width, themed ? bar.height * 3 / 4 : bar.height);
+    } else if (!std::exchange(relayoutAsked_, true)) {
+        // Asked once until the part can be read, so that a part that never comes does not keep the frame busy.
+        bar_.Parent().Post(RelayoutMessage);
     }
 }
 

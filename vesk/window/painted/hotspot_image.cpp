@@ -25,11 +25,30 @@ void HotspotImage::OnMouseMove(POINT point) {
     if (GetCursor() == LoadCursorW(nullptr, IDC_APPSTARTING)) return;
     const Hotspot* const previous = std::exchange(current_, HotspotAt(point));
     SetControlCursor(LoadCursorW(nullptr, current_ ? IDC_HAND : IDC_ARROW));
-    if (current_ && current_ != previous && current_->hoverCommand != 0) PostCommandToParent(current_->hoverCommand);
+    if (!current_) {
+        tip_.Hide();
+        return;
+    }
+    if (current_ == previous) return;
+    if (current_->hoverCommand != 0) PostCommandToParent(current_->hoverCommand);
+    if (current_->tooltip.empty()) {
+        tip_.Hide();
+    } else {
+        const POINT screen = ToScreen(point);
+        tip_.ShowAt(Handle(), {screen.x, screen.y + GetSystemMetrics(SM_CYCURSOR) / 2}, current_->tooltip);
+    }
+}
+
+void HotspotImage::OnMouseLeave() {
+    current_ = nullptr;
+    tip_.Hide();
 }
 
 void HotspotImage::OnLButtonUp(POINT point) {
-    if (const Hotspot* const spot = HotspotAt(point)) PostCommandToParent(spot->command);
+    if (const Hotspot* const spot = HotspotAt(point)) {
+        tip_.Hide();
+        PostCommandToParent(spot->command);
+    }
 }
 
 }  // namespace vesk

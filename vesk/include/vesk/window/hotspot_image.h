@@ -5,6 +5,7 @@
 
 #include "vesk/graphics/picture_id.h"
 #include "vesk/window/painted_control.h"
+#include "vesk/window/tooltips.h"
 
 namespace vesk {
 
@@ -14,6 +15,8 @@ struct Hotspot {
     CommandId command;
     /// Posted when the mouse enters; 0 for none.
     CommandId hoverCommand = 0;
+    /// Shown below the pointer while it is over the spot; empty for none.
+    WideString tooltip = {};
 };
 
 /// A picture with rectangles that post commands to the owner.
@@ -27,7 +30,7 @@ public:
 protected:
     void Draw(DeviceContext& dc) override;
     void OnMouseMove(POINT point) override;
-    void OnMouseLeave() override { current_ = nullptr; }
+    void OnMouseLeave() override;
     void OnLButtonUp(POINT point) override;
 
 private:
@@ -36,6 +39,7 @@ private:
     Picture picture_;
     std::vector<Hotspot> hotspots_;
     const Hotspot* current_ = nullptr;
+    TrackingTip tip_;
 };
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "vesk/window/owned_window.h"
@@ -30,7 +31,10 @@ public:
 
     /// The right edge of each part; -1 reaches the end of the bar.
     void SetParts(const std::vector<int>& rightEdges);
+    /// Keeps the first 259 characters. The bar holds each text padded with spaces to that length: before its first tab,
+    /// so that a centred or right-aligned text keeps its place.
     void SetText(int part, const WideString& text);
+    /// As it was set, without the padding.
     WideString GetText(int part) const;
     /// The width of the text when there is one part, else the right edge of the parts.
     int TextWidth() const;
@@ -55,14 +59,17 @@ public:
 
 private:
     std::optional<ItemRect> PartRect(int part) const;
-    void PlaceProgress(const ItemRect& bar, bool themed) const;
+    void PlaceProgress(const ItemRect& bar, bool themed);
     void PlaceZoom(int height, bool themed) const;
 
     OwnedWindow bar_;
+    std::map<int, WideString> texts_;
     Tooltips tooltips_;
     bool enabled_ = true;
     NativeWindow progress_;
     int progressPart_ = 0;
+    /// A layout that could not read the progress part's place has asked the frame for another.
+    bool relayoutAsked_ = false;
     std::optional<int> progressMaxWidth_;
     StatusZoomParts zoom_;
     int zoomPart_ = 0;
