@@ -265,6 +265,18 @@ TEST(CaptionToolbar, OnlyEnabledButtonsSendTheirCommand) {
         window.Send(WM_NCLBUTTONUP, HTMENU, point);
     }
     EXPECT_EQ(window.commands, Commands{Redo});
+
+    // The release decides.
+    const ItemRect frame = window.ScreenRect();
+    const auto at = [&](int index) {
+        const POINT centre = caption.ButtonRect(index).Moved(frame.x, frame.y).Centre();
+        return MAKELPARAM(centre.x, centre.y);
+    };
+    window.Send(WM_NCLBUTTONDOWN, HTMENU, at(1));
+    window.Send(WM_NCLBUTTONUP, HTMENU, at(0));
+    window.Send(WM_NCLBUTTONDOWN, HTMENU, at(0));
+    window.Send(WM_NCLBUTTONUP, HTMENU, at(1));
+    EXPECT_EQ(window.commands, (Commands{Redo, Redo}));
 }
 
 TEST(FrameControls, PaintInBothLooks) {

@@ -16,6 +16,7 @@
 #include "vesk/window/hotspot_image.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/message_loop.h"
+#include "vesk/window/mouse_listener.h"
 #include "vesk/window/resource_image_control.h"
 #include "vesk/window/status_bar.h"
 #include "vesk/window/time_display.h"
@@ -228,6 +229,34 @@ TEST(Clipboard, CarriesBlobsAndTextToAnotherProgramAndBack) {
     std::ranges::reverse(blob);
     EXPECT_EQ(GetClipboardBytes(window, FormatName), blob);
     EXPECT_EQ(Clipboard(window).GetText(), L"Für Elise € terug");
+}
+
+TEST(NonClientMouseTracker, ReportsTheTitleBarFromTheWindowCornerAndEachEntryOnce) {
+    struct Tracker : NonClientMouseTracker {
+        std::vector<std::string> events;
+        void OnNcButtonDown(int hit, POINT point) override { Add("down", hit, point); }
+        void OnNcButtonUp(int hit, POINT point) override { Add("up", hit, point); }
+        void OnNcMouseMove(int hit, POINT point) override { Add("move", hit, point); }
+        void OnNcMouseEnter() override { events.push_back("enter"); }
+        void OnNcMouseLeave() override { events.push_back("leave"); }
+        void Add(const char* what, int hit, POINT point) { events.push_back(Format("%s %d %d,%d", what, hit, point.x, point.y)); }
+    } tracker;
+    gui::TestWindow window;
+    window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
+    tracker.Attach(window);
+    const ItemRect frame = window.ScreenRect();
+    const POINT caption{frame.x + 60, frame.y + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    const LPARAM at = MAKELPARAM(caption.x, caption.y);
+    // As a strip of buttons answers, so that the press starts no drag.
+    const int hit = HTMENU;
+    // Into the caption, a press there, out into the client area and back.
+    for (const UINT message : {WM_NCMOUSEMOVE, WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_NCMOUSELEAVE,
+                               WM_NCMOUSELEAVE, WM_NCMOUSEMOVE}) {
+        EXPECT_EQ(window.Send(message, hit, at), 0) << message;
+    }
+    const std::string relative = Format(" %d %d,%d", hit, caption.x - frame.x, caption.y - frame.y);
+    EXPECT_EQ(tracker.events, (std::vector<std::string>{"enter", "move" + relative, "move" + relative, "down" + relative,
+                                                         "up" + relative, "leave", "enter", "move" + relative}));
 }
 
 TEST(Accessibility, AnswersTheCaptionAsTheName) {

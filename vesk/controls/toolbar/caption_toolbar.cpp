@@ -38,6 +38,16 @@ void CaptionToolbar::Attach(Window& frame, Shortcuts shortcuts) {
     frame_ = frame.Handle();
     shortcuts_ = shortcuts;
     subclass_.Attach(frame_, [this](const SubclassMessage& message) { return OnMessage(message); });
+    mouse_.Attach(frame);
+    const auto keepTaken = [this](WPARAM, LPARAM) { return std::exchange(taken_, false) ? Handled : NotHandled; };
+    handlers_.Clear();
+    handlers_ += frame.OnMessage(WM_NCLBUTTONDOWN, keepTaken);
+    handlers_ += frame.OnMessage(WM_NCLBUTTONUP, keepTaken);
+    // The second press of a double click comes as a message of its own, which the tracker does not report.
+    handlers_ += frame.OnMessage(WM_NCLBUTTONDBLCLK, [this, keepTaken](WPARAM wParam, LPARAM lParam) {
+        OnPress(true, FromScreen(lParam));
+        return keepTaken(wParam, lParam);
+    });
     UpdateMode();
 }
 
@@ -143,16 +153,6 @@ LRESULT CaptionToolbar::OnMessage(const SubclassMessage& message) {
             return ChangeCaption(message);
         case WM_NCHITTEST:
             return HitTest(message);
-        case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK:
-        case WM_NCLBUTTONUP:
-        case WM_NCMOUSEMOVE:
-            if (OnMouse(message.id, FromScreen(message.lParam))) return 0;
-            break;
-        case WM_NCMOUSELEAVE:
-            if (accessory_) accessory_->OnMouseLeave();
-            SetHot(NoButton);
-            break;
         case WM_THEMECHANGED:
         case WM_DWMCOMPOSITIONCHANGED:
         case WM_SETTINGCHANGE:
@@ -221,24 +221,26 @@ LRESULT CaptionToolbar::HitTest(const SubclassMessage& message) const {
     return hit == HTCAPTION && (point.x < StripEnd() || AccessoryRect().Contains(point)) ? HTMENU : hit;
 }
 
-bool CaptionToolbar::OnMouse(UINT message, POINT point) {
+void CaptionToolbar::OnPress(bool down, POINT point) {
+    taken_ = accessory_ && (down ? accessory_->OnMouseDown(point) : accessory_->OnMouseUp(point));
     const int index = ButtonAt(point);
-    if (message == WM_NCMOUSEMOVE) {
-        TRACKMOUSEEVENT tracking{sizeof tracking, TME_LEAVE | TME_NONCLIENT, frame_, 0};
-        TrackMouseEvent(&tracking);
-        SetHot(accessory_ && accessory_->OnMouseMove(point) ? NoButton : index);
-        return false;
-    }
-    const bool press = message != WM_NCLBUTTONUP;
-    if (accessory_ && (press ? accessory_->OnMouseDown(point) : accessory_->OnMouseUp(point))) return true;
-    if (index == NoButton) return false;
+    if (taken_ || index == NoButton) return;
+    taken_ = true;
     SetHot(index);
     tipDelay_.Stop();
     tip_.Hide();
-    pressed_ = press;
+    pressed_ = down;
     Redraw();
-    if (!press && buttons_[index].enabled) frame_.SendCommand(buttons_[index].command);
-    return true;
+    if (!down && buttons_[index].enabled) frame_.SendCommand(buttons_[index].command);
+}
+
+void CaptionToolbar::OnMove(POINT point) {
+    SetHot(accessory_ && accessory_->OnMouseMove(point) ? NoButton : ButtonAt(point));
+}
+
+void CaptionToolbar::OnLeave() {
+    if (accessory_) accessory_->OnMouseLeave();
+    SetHot(NoButton);
 }
 
 void CaptionToolbar::SetHot(int index) {

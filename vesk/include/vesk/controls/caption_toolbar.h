@@ -5,6 +5,7 @@
 
 #include "vesk/graphics/device_context.h"
 #include "vesk/graphics/picture_id.h"
+#include "vesk/window/mouse_listener.h"
 #include "vesk/window/subclass.h"
 #include "vesk/window/tooltips.h"
 #include "vesk/window/window.h"
@@ -68,12 +69,28 @@ private:
         bool enabled = true;
     };
 
+    /// Hands the mouse in the frame's title bar to the toolbar.
+    class TitleBarMouse final : public NonClientMouseTracker {
+    public:
+        explicit TitleBarMouse(CaptionToolbar& toolbar) : toolbar_(toolbar) {}
+
+    private:
+        void OnNcButtonDown(int, POINT point) override { toolbar_.OnPress(true, point); }
+        void OnNcButtonUp(int, POINT point) override { toolbar_.OnPress(false, point); }
+        void OnNcMouseMove(int, POINT point) override { toolbar_.OnMove(point); }
+        void OnNcMouseLeave() override { toolbar_.OnLeave(); }
+
+        CaptionToolbar& toolbar_;
+    };
+
     LRESULT OnMessage(const SubclassMessage& message);
     std::optional<LRESULT> OnCompositedMessage(const SubclassMessage& message);
     LRESULT PaintFrame(const SubclassMessage& message);
     LRESULT ChangeCaption(const SubclassMessage& message);
     LRESULT HitTest(const SubclassMessage& message) const;
-    bool OnMouse(UINT message, POINT point);
+    void OnPress(bool down, POINT point);
+    void OnMove(POINT point);
+    void OnLeave();
     void SetHot(int index);
     void UpdateMode();
 
@@ -101,6 +118,10 @@ private:
     bool active_ = true;
     TrackingTip tip_;
     Timer tipDelay_;
+    TitleBarMouse mouse_{*this};
+    /// The last press or release went to a button or the accessory, so the system must not see it.
+    bool taken_ = false;
+    ScopedHandlers handlers_;
     ScopedSubclass subclass_;
 };
 
