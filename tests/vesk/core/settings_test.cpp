@@ -4,9 +4,12 @@
 
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/components.h"
 #include "vesk/core/date_time.h"
 #include "vesk/core/features.h"
+#include "vesk/core/file.h"
+#include "vesk/core/ini_file.h"
 #include "vesk/core/system_info.h"
 
 namespace vesk {
@@ -27,6 +30,51 @@ TEST(Settings, ReadsLenientlyAndFallsBack) {
     EXPECT_EQ(SettingsKey::User(L"").SubkeyNames(), StringList{L"Settings"});
     EXPECT_TRUE(key.DeleteTree());
     EXPECT_FALSE(key.Exists());
+}
+
+TEST(IniCache, WritesWhatChangedBackWhenItEnds) {
+    const TempFolder folder;
+    const WideString mail =
+        folder.Write(L"mail.ini", "; old\r\n[Settings]\r\nSMTPServer = smtp.example\r\n\r\n[Leeg]\n");
+    const WideString untouched = folder.Write(L"other.ini", "[A]\nB=C\n");
+    const WideString fresh = folder.Path(L"fresh.ini");
+    {
+        IniCache cache;
+        EXPECT_EQ(cache.Get(mail, L"Settings", L"SMTPServer"), L"smtp.example");
+        EXPECT_EQ(cache.Get(untouched, L"A", L"B"), L"C");
+        ASSERT_TRUE(cache.Set(mail, L"Settings", L"ReturnAddress", L"ik@example.nl"));
+        ASSERT_TRUE(cache.Set(fresh, L"Een", L"x", WideString(300, L'y')));
+        ASSERT_TRUE(cache.Set(fresh, L"Twee", L"z", L"1"));
+        ASSERT_TRUE(cache.Use(fresh, [](IniFile& file) { file.AddSection(L"Drie"); }));
+        EXPECT_FALSE(FileExists(fresh));
+    }
+    EXPECT_EQ(folder.Read(L"mail.ini"),
+              "[Settings]\r\nSMTPServer=smtp.example\r\nReturnAddress=ik@example.nl\r\n\r\n[Leeg]\r\n\r\n");
+    EXPECT_EQ(folder.Read(L"fresh.ini"),
+              "[Een]\r\nx=" + ByteString(259, 'y') + "\r\n\r\n[Twee]\r\nz=1\r\n\r\n[Drie]\r\n\r\n");
+    EXPECT_EQ(folder.Read(L"other.ini"), "[A]\nB=C\n");
+}
+
+TEST(IniCache, KeepsAChangeThatCouldNotBeWrittenAndRereadsWhatOthersChanged) {
+    const TempFolder folder;
+    const WideString path = folder.Write(L"mail.ini", "[S]\r\nk=1\r\n");
+    IniCache cache;
+    EXPECT_EQ(cache.Get(path, L"S", L"k"), L"1");
+    folder.Write(L"mail.ini", "[S]\r\nk=22\r\n");
+    EXPECT_EQ(cache.Get(path, L"S", L"k"), L"22");
+
+    ASSERT_TRUE(cache.Set(path, L"S", L"k", L"3"));
+    {
+        const UniqueKernelHandle held = CreateFileRetrying(path, GENERIC_READ, 0, OPEN_EXISTING);
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(cache.Use(path, [](IniFile& file) {
+            EXPECT_FALSE(file.Save());
+            EXPECT_TRUE(file.IsDirty());
+        }));
+    }
+    EXPECT_EQ(cache.Get(path, L"S", L"k"), L"3");
+    cache.Flush();
+    EXPECT_EQ(folder.Read(L"mail.ini"), "[S]\r\nk=3\r\n\r\n");
 }
 
 TEST(Settings, ASecretIsNeverLeftInTheClear) {
