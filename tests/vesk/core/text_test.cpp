@@ -6,6 +6,7 @@
 #include "vesk/core/date_time.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/ordered_insert.h"
 #include "vesk/core/scope.h"
@@ -29,6 +30,33 @@ TEST(Format, TakesTextOfEitherWidthAndSurvivesMissingArguments) {
     WideString text(20, L'a');
     AppendFormat(text, L"%s%s", text, text);
     EXPECT_EQ(text, WideString(60, L'a'));
+}
+
+TEST(Strings, ABuiltTextDropsWhatDoesNotFitAndStaysWhole) {
+    WideString text = L"abc";
+    EXPECT_TRUE(AppendBounded(text, std::wstring_view(text)));
+    EXPECT_TRUE(AppendBounded(text, std::wstring_view(text).substr(1, 2)));
+    EXPECT_EQ(text, L"abcabcbc");
+    {
+        // More memory cannot be had: what went in is what fitted into the room there was.
+        const ScopedAvailableMemory scarce({1'000'000});
+        text.reserve(100);
+        const size_t room = text.capacity();
+        EXPECT_FALSE(AppendBounded(text, WideString(800'000, L'x')));
+        EXPECT_EQ(text.size(), room);
+        AppendFormat(text, L"%s", WideString(800'000, L'y'));
+        EXPECT_EQ(text.size(), room);
+        EXPECT_EQ(text.c_str()[text.size()], L'\0');
+    }
+    // Past the cap nothing grows any more.
+    ByteString huge;
+    huge.reserve(MaxBuiltTextLength + 1);
+    huge.resize(huge.capacity(), 'z');
+    const size_t size = huge.size();
+    EXPECT_FALSE(AppendBounded(huge, "more"));
+    AppendFormat(huge, "%d", 5);
+    EXPECT_EQ(huge.size(), size);
+    EXPECT_EQ(huge.back(), 'z');
 }
 
 TEST(Format, Escapes) {

@@ -6,6 +6,7 @@
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/process.h"
@@ -19,6 +20,7 @@
 #include "vesk/window/mouse_listener.h"
 #include "vesk/window/resource_image_control.h"
 #include "vesk/window/status_bar.h"
+#include "vesk/window/subclass.h"
 #include "vesk/window/time_display.h"
 #include "vesk/window/tip_banner.h"
 #include "vesk/window/window_placement.h"
@@ -77,6 +79,35 @@ TEST(Window, LoopRunsDeferredDeletesNewestFirstAfterTheMessage) {
     });
     RunDialogLoop(window);
     EXPECT_EQ(order, "m21");
+}
+
+TEST(Window, MemoryThatCannotBeHadInAHandlerIsReportedAndTheProgramGoesOn) {
+    struct Counting : Diagnostics {
+        int failures = 0;
+        void IncrementUsageCounter(std::wstring_view) override {}
+        void RecordFailure(std::wstring_view, std::wstring_view) override {}
+        void RecordCallStack(std::wstring_view) override {}
+        void ReportAllocationFailure() override { ++failures; }
+    } diagnostics;
+    const ScopedService<Diagnostics> service(diagnostics);
+    gui::TestWindow window;
+    ScopedHandlers handlers;
+    handlers += window.OnMessage(WM_APP + 1, [](WPARAM, LPARAM) -> LRESULT { throw std::bad_alloc(); });
+    ScopedSubclass subclass;
+    subclass.Attach(window, [](const SubclassMessage& message) -> LRESULT {
+        if (message.id == WM_APP + 2) WideString().reserve(SIZE_MAX / 2);
+        return message.Forward();
+    });
+    Timer timer;
+    timer.StartOnce(1ms, [] { throw std::bad_alloc(); });
+    EXPECT_EQ(window.Send(WM_APP + 1), 0);
+    EXPECT_EQ(window.Send(WM_APP + 2), 0);
+    for (int wait = 0; timer.IsRunning() && wait < 1000; ++wait) {
+        Sleep(1);
+        gui::WaitForIdle();
+    }
+    EXPECT_EQ(diagnostics.failures, 3);
+    EXPECT_TRUE(window.Exists());
 }
 
 TEST(Window, DisablingTheFocusedItemMovesTheFocusBack) {
@@ -239,7 +270,9 @@ TEST(NonClientMouseTracker, ReportsTheTitleBarFromTheWindowCornerAndEachEntryOnc
         void OnNcMouseMove(int hit, POINT point) override { Add("move", hit, point); }
         void OnNcMouseEnter() override { events.push_back("enter"); }
         void OnNcMouseLeave() override { events.push_back("leave"); }
-        void Add(const char* what, int hit, POINT point) { events.push_back(Format("%s %d %d,%d", what, hit, point.x, point.y)); }
+        void Add(const char* what, int hit, POINT point) {
+            events.push_back(Format("%s %d %d,%d", what, hit, point.x, point.y));
+        }
     } tracker;
     gui::TestWindow window;
     window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
@@ -255,8 +288,9 @@ TEST(NonClientMouseTracker, ReportsTheTitleBarFromTheWindowCornerAndEachEntryOnc
         EXPECT_EQ(window.Send(message, hit, at), 0) << message;
     }
     const std::string relative = Format(" %d %d,%d", hit, caption.x - frame.x, caption.y - frame.y);
-    EXPECT_EQ(tracker.events, (std::vector<std::string>{"enter", "move" + relative, "move" + relative, "down" + relative,
-                                                         "up" + relative, "leave", "enter", "move" + relative}));
+    EXPECT_EQ(tracker.events,
+              (std::vector<std::string>{"enter", "move" + relative, "move" + relative, "down" + relative,
+                                        "up" + relative, "leave", "enter", "move" + relative}));
 }
 
 TEST(Accessibility, AnswersTheCaptionAsTheName) {
@@ -431,7 +465,8 @@ int VisibleTips() {
         [](HWND tip, LPARAM parameter) {
             wchar_t className[64] = {};
             GetClassNameW(tip, className, std::ssize(className));
-            *reinterpret_cast<int*>(parameter) += std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip);
+            *reinterpret_cast<int*>(parameter) +=
+                std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&count));
@@ -445,8 +480,8 @@ TEST(HotspotImage, PostsTheCommandsOfTheSpotUnderThePointerAndShowsItsTip) {
     image.Move({0, 0, 200, 100});
     image.SetHotspots({{{0, 0, 50, 50}, Open, Save, L"Openen"}, {{50, 0, 50, 50}, Second, Recent}});
     const std::tuple<POINT, std::vector<int>, int> steps[] = {
-        {{10, 10}, {Save}, 1},  {{20, 20}, {}, 1},        {{49, 10}, {}, 1},
-        {{50, 10}, {Recent}, 0}, {{10, 10}, {Save}, 1},    {{10, 60}, {}, 0},
+        {{10, 10}, {Save}, 1},   {{20, 20}, {}, 1},     {{49, 10}, {}, 1},
+        {{50, 10}, {Recent}, 0}, {{10, 10}, {Save}, 1}, {{10, 60}, {}, 0},
     };
     for (const auto& [point, posted, tips] : steps) {
         window.commands.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/geometry.h"
 
 namespace vesk {
@@ -102,8 +103,18 @@ public:
 
     Formatter(View format, std::span<const FormatArgument> arguments) : format_(format), arguments_(arguments) {}
 
-    void AppendTo(String& target) {
-        // Built apart, because an argument may be a view of the target.
+    void AppendTo(String& target) noexcept {
+        try {
+            AppendBounded(target, Build());
+        } catch (const std::exception&) {
+            // Out of memory while building: the target stays as it was.
+            ReportAllocationFailure();
+        }
+    }
+
+private:
+    /// Apart from the target, because an argument may be a view of it.
+    String Build() {
         String output;
         while (!format_.empty()) {
             output += NextToken(format_, Char{'%'});
@@ -117,10 +128,9 @@ public:
             output.append(text);
             output.append(conversion.leftAligned ? padding : 0, ' ');
         }
-        target += output;
+        return output;
     }
 
-private:
     FormatArgument NextArgument() { return nextArgument_ < arguments_.size() ? arguments_[nextArgument_++] : ""; }
 
     /// Passes over the next character when it is one of these, and answers it; else 0.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "vesk/core/memory.h"
+
 namespace vesk {
 namespace {
 
@@ -308,6 +310,39 @@ size_t CopyToBuffer(std::span<wchar_t> buffer, std::wstring_view text) {
 
 size_t CopyToBuffer(std::span<char> buffer, std::string_view text) {
     return CopyTerminated(buffer, text);
+}
+
+namespace {
+
+template <class Char>
+bool AppendBoundedTo(std::basic_string<Char>& text, View<Char> more) noexcept {
+    const size_t needed = text.size() + more.size();
+    if (needed > text.capacity() && text.capacity() <= MaxBuiltTextLength &&
+        MayAllocate(uint64_t{needed} * sizeof(Char))) {
+        // The addition may be a piece of the text itself, which growing moves.
+        const std::less_equal<const Char*> notAfter;
+        const bool inside = notAfter(text.data(), more.data()) && notAfter(more.data(), text.data() + text.size());
+        const size_t offset = inside ? static_cast<size_t>(more.data() - text.data()) : 0;
+        try {
+            text.reserve(needed);
+        } catch (const std::exception&) {
+            ReportAllocationFailure();
+        }
+        if (inside) more = View<Char>(text.data() + offset, more.size());
+    }
+    const size_t room = text.capacity() - text.size();
+    text.append(more.substr(0, room));
+    return more.size() <= room;
+}
+
+}  // namespace
+
+bool AppendBounded(WideString& text, std::wstring_view more) noexcept {
+    return AppendBoundedTo(text, more);
+}
+
+bool AppendBounded(ByteString& text, std::string_view more) noexcept {
+    return AppendBoundedTo(text, more);
 }
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "vesk/core/diagnostics.h"
 #include "vesk/window/owned_window.h"
 
 namespace vesk {
@@ -28,7 +29,11 @@ struct ScopedSubclass::Link {
     static LRESULT CALLBACK Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                   DWORD_PTR) noexcept {
         const std::shared_ptr<Link> link = reinterpret_cast<Link*>(id)->self;
-        const LRESULT result = link->procedure({window, message, wParam, lParam});
+        const LRESULT result = SurvivingAllocationFailure(
+            [&] {
+                return link->procedure({window, message, wParam, lParam});
+            },
+            LRESULT{0});
         if (message == WM_NCDESTROY) link->Remove();
         return result;
     }

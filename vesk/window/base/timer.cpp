@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "vesk/core/diagnostics.h"
+
 namespace vesk {
 namespace {
 
@@ -42,7 +44,7 @@ void CALLBACK Timer::OnTick(HWND, UINT, UINT_PTR id, DWORD) noexcept {
     Timer& timer = *found->second;
     const auto action = timer.action_;
     if (!timer.repeats_) timer.Stop();
-    action();
+    SurvivingAllocationFailure(action);
 }
 
 }  // namespace vesk

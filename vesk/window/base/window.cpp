@@ -1,5 +1,6 @@
 #include "vesk/window/window.h"
 
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/help_pages.h"
 #include "vesk/core/scope.h"
 #include "vesk/window/mouse_listener.h"
@@ -34,7 +35,7 @@ INT_PTR CALLBACK CommonDialogProc(HWND handle, UINT message, WPARAM wParam, LPAR
     auto* const window = reinterpret_cast<Window*>(GetWindowLongPtrW(handle, DWLP_USER));
     if (!window) return FALSE;
     const ScopedValue current(currentDialogMessage, message);
-    return window->WindowProc(message, wParam, lParam);
+    return SurvivingAllocationFailure([&]() -> INT_PTR { return window->WindowProc(message, wParam, lParam); }, FALSE);
 }
 
 UINT CurrentDialogMessage() {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "vesk/core/service.h"
 
@@ -26,6 +29,28 @@ void RecordFailure(std::wstring_view what, std::wstring_view reason = {});
 void RecordCallStack(std::wstring_view identifier);
 /// Safe to call when memory is so short that the report itself fails.
 void ReportAllocationFailure() noexcept;
+
+/// Runs work at an edge that no exception may cross (a window procedure, a timer, a callback of the system). Memory
+/// that cannot be had does not end the program there: it is reported, and the answer is `fallback`.
+template <class Work, class Result = std::invoke_result_t<Work&>>
+Result SurvivingAllocationFailure(Work&& work, Result fallback = {}) noexcept {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    ReportAllocationFailure();
+    return fallback;
+}
+
+template <class Work>
+requires std::is_void_v<std::invoke_result_t<Work&>>
+void SurvivingAllocationFailure(Work&& work) noexcept {
+    SurvivingAllocationFailure([&] {
+        work();
+        return true;
+    });
+}
 
 /// Where a run is, as crash reports of the main thread name it. Written by the main thread, read without locks.
 enum class ProgramPhase : int32_t {

@@ -44,7 +44,8 @@ private:
 void AppendFormatted(WideString& target, std::wstring_view format, std::span<const FormatArgument> arguments);
 void AppendFormatted(ByteString& target, std::string_view format, std::span<const FormatArgument> arguments);
 
-/// printf formatting that is type-safe and ignores the locale.
+/// printf formatting that is type-safe and ignores the locale. It never throws: the formatted text is appended as
+/// AppendBounded does, and when memory runs out while formatting nothing is appended.
 ///
 /// Flags, width and precision work as in printf; size prefixes (l, ll, I64, z...) are accepted and ignored, since each
 /// argument knows its size. %s takes any string or view of either width, narrow text being UTF-8. Three more

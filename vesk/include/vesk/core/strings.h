@@ -100,6 +100,16 @@ size_t UnitsForCharacters(std::wstring_view text, size_t characters);
 /// Case-sensitive; "?" matches one byte and "*" any run.
 bool WildcardMatch(std::string_view pattern, std::string_view text);
 
+/// A text that is built up piece by piece (formatted, escaped, written out as JSON or mail) stops growing once it
+/// holds room for this many units: what comes after is dropped, and the text stays whole.
+inline constexpr size_t MaxBuiltTextLength = size_t{1} << 29;
+
+/// Appends what fits: all of it unless the text would have to grow past MaxBuiltTextLength, or more memory cannot be
+/// had (that is reported, and a block larger than half of the memory left is not asked for). Answers whether all of
+/// it went in. Never throws.
+bool AppendBounded(WideString& text, std::wstring_view more) noexcept;
+bool AppendBounded(ByteString& text, std::string_view more) noexcept;
+
 /// Fills a fixed buffer of a system structure: cuts what does not fit, always terminates, answers the length.
 size_t CopyToBuffer(std::span<wchar_t> buffer, std::wstring_view text);
 size_t CopyToBuffer(std::span<char> buffer, std::string_view text);
