@@ -25,7 +25,8 @@ TEST(Format, FollowsPrintf) {
 
 TEST(Format, TakesTextOfEitherWidthAndSurvivesMissingArguments) {
     const wchar_t* const none = nullptr;
-    EXPECT_EQ(Format(L"%s %s [%s] %.2s %s", WideString(L"é"), "\xC3\xA9", none, L"abc"), L"é é [] ab ");
+    EXPECT_EQ(Format(L"%s %s [%s] %.2s|%5s|%-5H %s", WideString(L"é"), "\xC3\xA9", none, L"abc", L"de", L"<"),
+              L"é é [] abc|de|&lt; ");
     EXPECT_EQ(Format("%s", L"é"), "\xC3\xA9");
     WideString text(20, L'a');
     AppendFormat(text, L"%s%s", text, text);

@@ -16,6 +16,11 @@ constexpr size_t MaxRealLength = 320 + MaxRealPrecision;
 
 using Integer = FormatArgument::Integer;
 
+/// Takes a text argument, which neither width nor precision changes.
+constexpr bool IsTextConversion(char letter) {
+    return letter == 's' || letter == 'S' || letter == 'H' || letter == 'J' || letter == 'U';
+}
+
 /// What stands between a percent sign and its letter.
 struct Conversion {
     bool leftAligned = false;
@@ -123,7 +128,9 @@ private:
             }
             const Conversion conversion = ReadConversion();
             const String text = conversion.letter == '%' ? String(1, '%') : Convert(conversion, NextArgument());
-            const size_t padding = conversion.width - std::min(conversion.width, text.size());
+            // A text goes in as it is, whatever width the format asks for.
+            const size_t width = IsTextConversion(conversion.letter) ? 0 : conversion.width;
+            const size_t padding = width - std::min(width, text.size());
             output.append(conversion.leftAligned ? 0 : padding, ' ');
             output.append(text);
             output.append(conversion.leftAligned ? padding : 0, ' ');
@@ -209,7 +216,7 @@ private:
                 return {};
             case 's':
             case 'S':
-                return AsString(argument).substr(0, conversion.precision.value_or(String::npos));
+                return AsString(argument);
             case 'H':
                 return HtmlEscaped(AsString(argument));
             case 'J':

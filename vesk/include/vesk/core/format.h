@@ -49,7 +49,8 @@ void AppendFormatted(ByteString& target, std::string_view format, std::span<cons
 ///
 /// Flags, width and precision work as in printf; size prefixes (l, ll, I64, z...) are accepted and ignored, since each
 /// argument knows its size. %s takes any string or view of either width, narrow text being UTF-8. Three more
-/// conversions escape a text: %H for HTML, %J for a JSON string and %U for a URL.
+/// conversions escape a text: %H for HTML, %J for a JSON string and %U for a URL. These four take the whole text:
+/// width and precision do not apply to them.
 template <class... Arguments>
 void AppendFormat(WideString& target, std::wstring_view format, const Arguments&... arguments) {
     AppendFormatted(target, format, std::array<FormatArgument, sizeof...(Arguments)>{FormatArgument(arguments)...});
