@@ -99,6 +99,8 @@ WideString StripMenuAmpersands(std::wstring_view text);
 size_t UnitsForCharacters(std::wstring_view text, size_t characters);
 /// Case-sensitive; "?" matches one byte and "*" any run.
 bool WildcardMatch(std::string_view pattern, std::string_view text);
+/// The invisible marks that turn the direction of the text around them, and so the order in which it reads.
+bool IsDirectionMark(wchar_t unit);
 
 /// Fills a fixed buffer of a system structure: cuts what does not fit, always terminates, answers the length.
 size_t CopyToBuffer(std::span<wchar_t> buffer, std::wstring_view text);
