@@ -33,8 +33,8 @@ constexpr int LabelHeight = 10;
 constexpr int NameHeight = 12;
 constexpr int FormatHeight = 14;
 
-WideString SizeText(uint32_t bytes) {
-    return Format(L"%u kB", static_cast<unsigned>(bytes / 1024));
+WideString SizeText(const std::optional<uint64_t>& bytes) {
+    return bytes ? Format(L"%llu kB", static_cast<unsigned long long>(*bytes / 1024)) : WideString(L"onbekend");
 }
 
 bool IsControlDown() {
@@ -180,7 +180,7 @@ WideString CloudFileDialog::SelectedFolderPath() const {
     for (HTREEITEM item = tree.Selection(); item;) {
         const auto parent = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_PARENT, item));
         if (!parent) break;  // The root, whose text is the separator itself.
-        names.push_back(tree.GetItemText(item));
+        names.push_back(FolderName(item));
         item = parent;
     }
     WideString path;
@@ -217,7 +217,7 @@ void CloudFileDialog::RefreshViews() {
         if (entry.isFolder) {
             AddFolderItem(folder, entry);
         } else {
-            const int row = list.InsertItem(entry.name, 0, static_cast<LPARAM>(entry.serial));
+            const int row = list.InsertItem(ShownCloudName(entry.name), 0, static_cast<LPARAM>(entry.serial));
             list.SetItemText(row, 1, SizeText(entry.size));
         }
     }
@@ -230,26 +230,35 @@ void CloudFileDialog::DropVanishedFolders(HTREEITEM parent) const {
     const TreeView tree = Tree(TreeId);
     for (auto child = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_CHILD, parent)); child;) {
         const auto next = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_NEXT, child));
-        const WideString text = tree.GetItemText(child);
+        const WideString name = FolderName(child);
         const bool listed = std::ranges::any_of(
-            entries_, [&](const CloudFileEntry& entry) { return entry.isFolder && entry.name == text; });
+            entries_, [&](const CloudFileEntry& entry) { return entry.isFolder && entry.name == name; });
         if (!listed) tree.Send(TVM_DELETEITEM, 0, child);
         child = next;
     }
 }
 
-void CloudFileDialog::AddFolderItem(HTREEITEM parent, const CloudFileEntry& entry) const {
+void CloudFileDialog::AddFolderItem(HTREEITEM parent, const CloudFileEntry& entry) {
     const TreeView tree = Tree(TreeId);
+    folderNames_[entry.serial] = entry.name;
     for (auto child = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_CHILD, parent)); child;
          child = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_NEXT, child))) {
-        if (tree.GetItemText(child) == entry.name) {
+        if (FolderName(child) == entry.name) {
             TVITEMW item = {.mask = TVIF_PARAM, .hItem = child, .lParam = static_cast<LPARAM>(entry.serial)};
             tree.Send(TVM_SETITEMW, 0, &item);
             return;
         }
     }
-    tree.InsertItem(
-        {.text = entry.name, .param = static_cast<LPARAM>(entry.serial), .parent = parent, .after = TVI_SORT});
+    tree.InsertItem({.text = ShownCloudName(entry.name),
+                     .param = static_cast<LPARAM>(entry.serial),
+                     .parent = parent,
+                     .after = TVI_SORT});
+}
+
+WideString CloudFileDialog::FolderName(HTREEITEM item) const {
+    const TreeView tree = Tree(TreeId);
+    const auto known = folderNames_.find(static_cast<uint32_t>(tree.GetItemParam(item)));
+    return known == folderNames_.end() ? tree.GetItemText(item) : known->second;
 }
 
 void CloudFileDialog::EnableOk(bool enable) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "score/model/namespace.h"
@@ -71,11 +72,14 @@ private:
     void LoadFolder(const WideString& path);
     void RefreshViews();
     void DropVanishedFolders(HTREEITEM parent) const;
-    void AddFolderItem(HTREEITEM parent, const CloudFileEntry& entry) const;
+    void AddFolderItem(HTREEITEM parent, const CloudFileEntry& entry);
+    /// The service's name of the folder of a tree item, whose text may show less of it.
+    WideString FolderName(HTREEITEM item) const;
 
     CloudStorageProvider& provider_;
     WideString prompt_;
     CloudFileList entries_;
+    std::unordered_map<uint32_t, WideString> folderNames_;  // By the serial in a tree item's data.
     WideString currentFolder_;
     SortableList sorter_;
     SizeGrip grip_;

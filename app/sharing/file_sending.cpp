@@ -53,12 +53,17 @@ TaskResult UploadByFtp(TaskContext& task, const SendFileRequest& request) {
     if (const WideString folder = stored.ReadString(L"FtpDirectory"); !folder.empty()) {
         task.SetStatusText(L"Map wijzigen", 0);
         task.SetStatusText(folder, 1);
-        if (!client.ChangeFolder(folder)) {
-            task.ReportError(Format(L"Kan niet wijzigen in FTP-map \"%s\"", folder));
-            return TaskResult::Failed;
+        if (const TaskResult changed = client.ChangeFolder(task, folder); changed != TaskResult::Done) {
+            if (changed == TaskResult::Failed) task.ReportError(Format(L"Kan niet wijzigen in FTP-map \"%s\"", folder));
+            return changed;
         }
     }
-    return client.UploadFile(task, request.path, GetFileNamePart(request.path));
+    const WideString name = GetFileNamePart(request.path);
+    const TaskResult uploaded = client.UploadFile(task, request.path, name);
+    // The whole file went, but nothing says the server kept it: the user should look before counting on it.
+    if (uploaded == TaskResult::Failed && client.UploadUnconfirmed())
+        task.ReportError(Format(L"De server heeft niet bevestigd dat \"%s\" is ontvangen.", name));
+    return uploaded;
 }
 
 }  // namespace

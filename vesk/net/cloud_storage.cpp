@@ -58,6 +58,28 @@ std::optional<WideString> LocalPathForCloudFile(const WideString& folder, const 
     return name ? std::optional(JoinPath(folder, *name)) : std::nullopt;
 }
 
+WideString ShownCloudName(std::wstring_view name) {
+    WideString shown(name);
+    std::erase_if(shown, [](wchar_t unit) { return unit < L' ' || unit == 0x7F || IsDirectionMark(unit); });
+    return shown;
+}
+
+std::optional<uint64_t> ParseCloudSize(std::wstring_view text) {
+    if (text.empty() || text.size() > 20 ||
+        !std::ranges::all_of(text, [](wchar_t unit) { return unit >= L'0' && unit <= L'9'; })) {
+        return std::nullopt;
+    }
+    uint64_t size = 0;
+    for (const wchar_t digit : text) {
+        const uint64_t value = static_cast<uint64_t>(digit - L'0');
+        if (size > (UINT64_MAX - value) / 10) {
+            return std::nullopt;
+        }
+        size = size * 10 + value;
+    }
+    return size;
+}
+
 void InsertCloudMember(CloudMemberList& members, CloudMember member) {
     InsertByKey(members, std::move(member), &CloudMember::access);
 }

@@ -1,6 +1,7 @@
 #include "vesk/net/dropbox_provider.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "vesk/core/browser.h"
 #include "vesk/core/file.h"
@@ -21,6 +22,28 @@ constexpr DWORD ExchangeLimitMs = 40'000;
 constexpr uint64_t SessionChunk = 157'286'400;
 
 constexpr wchar_t CannotParseToken[] = L"Kon toegangstoken van antwoord niet parseren.";
+
+// A listing that goes past these is no folder of a user's, but a service that keeps saying there is more.
+constexpr size_t MaxListingPages = 200;
+constexpr size_t MaxListingEntries = 100'000;
+
+/// Follows the cursors of a listing for as long as the service says there is more, but never round in a circle and
+/// never without end: a cursor that came before, or a listing too long, ends it with a message.
+class ListingPages {
+public:
+    /// Whether the cursor of the next page may be followed, having listed that many entries so far.
+    bool MayFollow(TaskContext& task, const WideString& cursor, size_t listed) {
+        if (listed < MaxListingEntries && cursors_.size() < MaxListingPages && cursors_.insert(cursor).second) {
+            return true;
+        }
+        task.ReportError(Format(L"De cloudservice bleef meer items aankondigen; de lijst is na %u items afgebroken.",
+                                static_cast<unsigned>(listed)));
+        return false;
+    }
+
+private:
+    std::unordered_set<WideString> cursors_;
+};
 
 /// The service reads its argument header as ASCII: every character beyond it is written as \uXXXX, a pair of them
 /// for a character beyond the basic plane. Only strings hold such characters, so the JSON stays the same.
@@ -408,6 +431,7 @@ TaskResult DropboxProvider::ListFolder(TaskContext& task, std::wstring_view fold
     const IndeterminateProgress indeterminate(task);
     list.Clear();
     CloudFileList found;
+    ListingPages pages;
     JsonNode reply;
     for (TaskResult asked = CallAndParse(task, "/2/files/list_folder", ObjectOf(L"path", ToApiPath(folder)), reply);;
          asked = CallAndParse(task, "/2/files/list_folder/continue", ObjectOf(L"cursor", reply.GetString(L"cursor")),
@@ -424,16 +448,18 @@ TaskResult DropboxProvider::ListFolder(TaskContext& task, std::wstring_view fold
                     return TaskResult::Cancelled;
                 }
                 const WideString tag = item.GetString(L".tag");
-                const JsonNode* size = item.FindMember(L"size");
                 CloudFileEntry entry;
                 entry.name = item.GetString(L"name");
                 entry.path = item.GetString(L"path_display");
                 entry.isFolder = tag == L"folder";
-                if ((tag != L"file" && !entry.isFolder) || entry.name.empty() || entry.path.empty() ||
-                    (!entry.isFolder && (!size || size->type != JsonType::Number))) {
+                if ((tag != L"file" && !entry.isFolder) || entry.name.empty() || entry.path.empty()) {
                     continue;
                 }
-                entry.size = entry.isFolder ? 0 : static_cast<uint32_t>(size->GetInt64());
+                // A size that is not a plain count of bytes is unknown, and the file is listed all the same.
+                const JsonNode* size = item.FindMember(L"size");
+                entry.size = entry.isFolder                           ? std::optional<uint64_t>(0)
+                             : size && size->type == JsonType::Number ? ParseCloudSize(size->text)
+                                                                      : std::nullopt;
                 found.Append(std::move(entry));
             }
         }
@@ -443,6 +469,11 @@ TaskResult DropboxProvider::ListFolder(TaskContext& task, std::wstring_view fold
             return TaskResult::Done;
         }
         if (reply.GetString(L"cursor").empty()) {
+            return TaskResult::Failed;
+        }
+        // What came before the end is shown with the message.
+        if (!pages.MayFollow(task, reply.GetString(L"cursor"), found.size())) {
+            list.Swap(found);
             return TaskResult::Failed;
         }
     }
@@ -456,6 +487,7 @@ TaskResult DropboxProvider::ListSharedFolders(TaskContext& task, CloudFileList& 
     first.BeginObject();
     first.WriteInt(L"limit", 100);
     first.EndObject();
+    ListingPages pages;
     JsonNode reply;
     for (TaskResult asked = CallAndParse(task, "/2/sharing/list_folders", first, reply);;
          asked = CallAndParse(task, "/2/sharing/list_folders/continue", ObjectOf(L"cursor", reply.GetString(L"cursor")),
@@ -482,6 +514,10 @@ TaskResult DropboxProvider::ListSharedFolders(TaskContext& task, CloudFileList& 
         if (reply.GetString(L"cursor").empty()) {
             list.Swap(found);
             return TaskResult::Done;
+        }
+        if (!pages.MayFollow(task, reply.GetString(L"cursor"), found.size())) {
+            list.Swap(found);
+            return TaskResult::Failed;
         }
     }
 }
@@ -627,6 +663,7 @@ TaskResult DropboxProvider::ListMembers(TaskContext& task, std::wstring_view fol
         }
         return tag == L"editor" ? CloudMemberAccess::Editor : CloudMemberAccess::Other;
     };
+    ListingPages pages;
     JsonNode reply;
     for (TaskResult asked = CallAndParse(task, "/2/sharing/list_folder_members", first, reply);;
          asked = CallAndParse(task, "/2/sharing/list_folder_members/continue",
@@ -646,6 +683,9 @@ TaskResult DropboxProvider::ListMembers(TaskContext& task, std::wstring_view fol
         }
         if (reply.GetString(L"cursor").empty()) {
             return TaskResult::Done;
+        }
+        if (!pages.MayFollow(task, reply.GetString(L"cursor"), members.size())) {
+            return TaskResult::Failed;
         }
     }
 }

@@ -11,9 +11,7 @@ namespace vesk {
 namespace {
 
 constexpr uint16_t ControlPort = 21;
-constexpr DWORD ControlConnectLimitMs = 60'000;
 constexpr DWORD DataConnectLimitMs = 20'000;
-constexpr DWORD ReplyLimitMs = 60'000;
 constexpr DWORD KeepAliveReplyLimitMs = 5'000;
 constexpr DWORD LateReplyLimitMs = 10'000;
 constexpr DWORD AbortReplyLimitMs = 2'000;
@@ -23,6 +21,14 @@ constexpr DWORD BlockLimitMs = 20'000;
 constexpr DWORD FileRetryMs = 500;
 constexpr size_t BlockBytes = 1024;
 constexpr size_t ReplyLineBytes = 259;
+// No server's reply line comes near this; a longer one is refused as soon as it gets there.
+constexpr size_t MaxReplyLineBytes = 4'096;
+// Lines of one reply that CollectReply keeps at most; a feature list or a fact line takes a few dozen.
+constexpr size_t MaxReplyLines = 1'000;
+// What a listing may bring, for it only has to hold the line of one file.
+constexpr size_t MaxListingBytes = 16 << 20;
+// After a cancel, how long an answer that keeps the conversation in step may still take.
+constexpr DWORD CancelGraceMs = 750;
 
 bool IsPositive(int code) {
     return code >= 200 && code <= 399;
@@ -49,12 +55,94 @@ UniqueKernelHandle OpenShared(const WideString& path) {
     }
 }
 
+/// Asks the task all along, so that its window keeps handling its messages, but lets a cancel end the wait only a
+/// grace after the task first reported it: long enough for the answer that a cancelled command is still owed.
+class GraceTaskContext final : public TaskContext {
+public:
+    explicit GraceTaskContext(TaskContext& task) : task_(task) {}
+
+    bool IsCancelled() override {
+        if (!task_.IsCancelled()) {
+            return false;
+        }
+        if (!cancelSeen_) {
+            cancelSeen_ = true;
+            cancelSeenAt_ = GetTickCount();
+        }
+        return GetTickCount() - cancelSeenAt_ >= CancelGraceMs;
+    }
+
+protected:
+    WaitResult Wait(std::span<const HANDLE> handles, DWORD milliseconds) override {
+        for (const DWORD started = GetTickCount();;) {
+            if (IsCancelled()) {
+                return WaitResult::Cancelled;
+            }
+            const DWORD elapsed = GetTickCount() - started;
+            if (milliseconds != INFINITE && elapsed >= milliseconds) {
+                return handles.empty() ? WaitResult::Done : WaitResult::TimedOut;
+            }
+            const DWORD step = milliseconds == INFINITE ? PollStepMs : std::min(PollStepMs, milliseconds - elapsed);
+            if (handles.empty()) {
+                ::Sleep(step);
+                continue;
+            }
+            const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, step);
+            if (woken < WAIT_OBJECT_0 + handles.size()) {
+                return WaitResult::Done;
+            }
+            if (woken != WAIT_TIMEOUT) {
+                return WaitResult::TimedOut;
+            }
+        }
+    }
+
+private:
+    TaskContext& task_;
+    bool cancelSeen_ = false;
+    DWORD cancelSeenAt_ = 0;
+};
+
 }  // namespace
 
+TaskResult FtpClient::ReadReplyLine(TaskContext& task, DWORD started, DWORD limitMs, ByteString& line) {
+    line.clear();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - started;
+        if (elapsed >= limitMs) {
+            return TaskResult::Failed;
+        }
+        // One byte at a time, so that nothing after the line is taken from the connection.
+        uint8_t byte = 0;
+        size_t count = 0;
+        if (const TaskResult read = control_.Receive({&byte, 1}, count, task, limitMs - elapsed);
+            read != TaskResult::Done) {
+            // A server that closes after the last line of its reply may leave out the line end.
+            return read == TaskResult::Failed && control_.PeerClosed() && !line.empty() ? TaskResult::Done : read;
+        }
+        if (byte == '\n') {
+            while (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            // LF CR ends a line too: its CR starts the next.
+            if (!line.empty() && line.front() == '\r') {
+                line.erase(0, 1);
+            }
+            return TaskResult::Done;
+        }
+        if (line.size() >= MaxReplyLineBytes) {
+            return TaskResult::Failed;
+        }
+        line += static_cast<char>(byte);
+    }
+}
+
 TaskResult FtpClient::ReadReply(TaskContext& task, DWORD limitMs, FtpReply& reply) {
+    // The limit holds for the whole reply, however many lines it has and however slowly they come.
+    const DWORD started = GetTickCount();
     for (;;) {
         ByteString line;
-        if (const TaskResult read = control_.ReadLine(line, task, limitMs); read != TaskResult::Done) {
+        if (const TaskResult read = ReadReplyLine(task, started, limitMs, line); read != TaskResult::Done) {
             return read;
         }
         line.resize(std::min(line.size(), ReplyLineBytes));
@@ -67,10 +155,10 @@ TaskResult FtpClient::ReadReply(TaskContext& task, DWORD limitMs, FtpReply& repl
     }
 }
 
-void FtpClient::DrainReply() {
-    PlainTaskContext uncancelled;
+void FtpClient::DrainReply(TaskContext& task) {
+    GraceTaskContext patient(task);
     FtpReply ignored;
-    (void)ReadReply(uncancelled, ReplyLimitMs, ignored);
+    (void)ReadReply(patient, replyLimitMs_, ignored);
 }
 
 TaskResult FtpClient::SendCommand(TaskContext& task, std::string_view command, FtpReply* reply) {
@@ -79,14 +167,14 @@ TaskResult FtpClient::SendCommand(TaskContext& task, std::string_view command, F
     }
     FtpReply own;
     FtpReply& answer = reply ? *reply : own;
-    if (const TaskResult read = ReadReply(task, ReplyLimitMs, answer); read != TaskResult::Done) {
+    if (const TaskResult read = ReadReply(task, replyLimitMs_, answer); read != TaskResult::Done) {
         if (read == TaskResult::Cancelled) {
-            DrainReply();
+            DrainReply(task);
         }
         return read;
     }
     if (answer.code == 500 && !Has(FtpFeature::Known)) {
-        DrainReply();
+        DrainReply(task);
     }
     const bool accepted = IsPositive(answer.code) || answer.code == 125 || answer.code == 150;
     return accepted ? TaskResult::Done : TaskResult::Failed;
@@ -103,12 +191,25 @@ TaskResult FtpClient::Login(TaskContext& task, std::wstring_view server, std::ws
         control_.Disconnect();
     }
     control_.FtpFeatures() = 0;
-    if (const TaskResult connected = control_.Connect(server, ControlPort, task, ControlConnectLimitMs);
-        connected != TaskResult::Done) {
+    peer_ = 0;
+    // One address at a time, each for up to a minute, so that the one that answered is known: the data connections
+    // go there too.
+    const AddressList addresses = ResolveHostPort(server, ControlPort);
+    TaskResult connected = TaskResult::Failed;
+    for (const uint32_t address : addresses.addresses) {
+        connected = control_.ConnectToAddresses(server, {addresses.port, {address}}, task);
+        if (connected == TaskResult::Done) {
+            peer_ = address;
+        }
+        if (connected != TaskResult::Failed) {
+            break;
+        }
+    }
+    if (connected != TaskResult::Done) {
         return connected;
     }
     FtpReply reply;
-    if (const TaskResult read = ReadReply(task, ReplyLimitMs, reply); read != TaskResult::Done) {
+    if (const TaskResult read = ReadReply(task, replyLimitMs_, reply); read != TaskResult::Done) {
         return read;
     }
     if (!IsPositive(reply.code)) {
@@ -118,7 +219,7 @@ TaskResult FtpClient::Login(TaskContext& task, std::wstring_view server, std::ws
         sent != TaskResult::Done) {
         return sent;
     }
-    if (const TaskResult read = ReadReply(task, ReplyLimitMs, reply); read != TaskResult::Done) {
+    if (const TaskResult read = ReadReply(task, replyLimitMs_, reply); read != TaskResult::Done) {
         return read;
     }
     if (reply.code == 230) {
@@ -133,39 +234,37 @@ TaskResult FtpClient::Login(TaskContext& task, std::wstring_view server, std::ws
     if (const TaskResult sent = control_.SendText(command, task, limit); sent != TaskResult::Done) {
         return sent;
     }
-    if (const TaskResult read = ReadReply(task, ReplyLimitMs, reply); read != TaskResult::Done) {
+    if (const TaskResult read = ReadReply(task, replyLimitMs_, reply); read != TaskResult::Done) {
         if (read == TaskResult::Cancelled) {
-            DrainReply();
+            DrainReply(task);
         }
         return read;
     }
     return IsPositive(reply.code) ? TaskResult::Done : TaskResult::Failed;
 }
 
-bool FtpClient::ChangeFolder(std::wstring_view folder) {
+TaskResult FtpClient::ChangeFolder(TaskContext& task, std::wstring_view folder) {
     const std::optional<ByteString> name = CommandText(folder);
     if (!name) {
-        return false;
+        return TaskResult::Failed;
     }
-    PlainTaskContext uncancelled;
-    return SendCommand(uncancelled, "CWD " + *name + "\r\n") == TaskResult::Done;
+    return SendCommand(task, "CWD " + *name + "\r\n");
 }
 
 TaskResult FtpClient::EnterPassive(TaskContext& task, ByteString& address) {
     if (const TaskResult sent = control_.SendText("PASV\r\n", task, CommandLimitMs); sent != TaskResult::Done) {
         if (sent == TaskResult::Cancelled) {
-            DrainReply();
+            DrainReply(task);
         }
         return sent;
     }
     FtpReply reply;
-    if (const TaskResult read = ReadReply(task, ReplyLimitMs, reply); read != TaskResult::Done) {
+    if (const TaskResult read = ReadReply(task, replyLimitMs_, reply); read != TaskResult::Done) {
         if (read == TaskResult::Cancelled) {
-            DrainReply();
+            DrainReply(task);
         }
         return read;
     }
-    // The server's address is used as it is given: that is how plain FTP works through address translation.
     const std::optional<ByteString> parsed = reply.code == 227 ? ParsePassiveAddress(reply.text) : std::nullopt;
     if (!parsed) {
         return TaskResult::Failed;
@@ -179,7 +278,16 @@ TaskResult FtpClient::OpenDataConnection(TaskContext& task, NetSocket& data) {
     if (const TaskResult passive = EnterPassive(task, address); passive != TaskResult::Done) {
         return passive;
     }
-    return data.ConnectUtf8(address, 0, task, DataConnectLimitMs);
+    // Only the port is taken from the reply. The data goes to the server that this conversation is with, never to an
+    // address that the reply names: that may be any machine, and behind address translation it is one that cannot
+    // be reached anyway.
+    const uint16_t port = SplitHostPort(std::string_view(address), 0).port;
+    if (peer_ == 0 || port == 0) {
+        return TaskResult::Failed;
+    }
+    in_addr peer{};
+    peer.s_addr = peer_;
+    return data.ConnectUtf8(Format("%s:%d", inet_ntoa(peer), static_cast<int>(port)), 0, task, DataConnectLimitMs);
 }
 
 TaskResult FtpClient::StartStore(TaskContext& task, NetSocket& data, const ByteString& name) {
@@ -192,7 +300,7 @@ TaskResult FtpClient::StartStore(TaskContext& task, NetSocket& data, const ByteS
             return sent;
         }
         FtpReply reply;
-        if (const TaskResult read = ReadReply(task, ReplyLimitMs, reply); read != TaskResult::Done) {
+        if (const TaskResult read = ReadReply(task, replyLimitMs_, reply); read != TaskResult::Done) {
             return read;
         }
         if (reply.code >= 100 && reply.code <= 199) {
@@ -206,58 +314,46 @@ TaskResult FtpClient::StartStore(TaskContext& task, NetSocket& data, const ByteS
 }
 
 TaskResult FtpClient::Abort(TaskContext& task) {
-    PlainTaskContext uncancelled;
-    (void)control_.SendText("ABOR\r\n", uncancelled, CommandLimitMs);
+    GraceTaskContext patient(task);
+    (void)control_.SendText("ABOR\r\n", patient, CommandLimitMs);
     FtpReply reply;
-    if (const TaskResult read = ReadReply(uncancelled, AbortReplyLimitMs, reply); read != TaskResult::Done) {
+    if (const TaskResult read = ReadReply(patient, std::min(AbortReplyLimitMs, replyLimitMs_), reply);
+        read != TaskResult::Done) {
         return read;
     }
     if (reply.code == 426 || reply.code == 226) {
         return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
     }
     if (reply.code == 425) {
-        DrainReply();
+        DrainReply(task);
     }
     return TaskResult::Failed;
 }
 
-// A reply that never comes after a complete transfer is tolerated, as many servers close quietly; a connection
-// that the server broke off is not.
-TaskResult FtpClient::ReadFinalReply(bool keepAlivePending, FtpReply& reply) {
-    PlainTaskContext uncancelled;
-    reply.code = 0;
-    const auto readOne = [&](DWORD limitMs, FtpReply& answer) {
-        const DWORD started = GetTickCount();
-        const TaskResult read = ReadReply(uncancelled, limitMs, answer);
-        const bool timedOut = GetTickCount() - started + PollStepMs >= limitMs;
-        return read == TaskResult::Done ? read : (timedOut ? TaskResult::Cancelled : TaskResult::Failed);
-    };
+// Only the server's final reply tells that it has the file: a data connection that closed cleanly says nothing of
+// what the server did with it, so a reply that does not come leaves the upload unconfirmed.
+TaskResult FtpClient::ReadFinalReply(TaskContext& task, bool keepAlivePending, FtpReply& reply) {
     if (!keepAlivePending) {
-        const TaskResult read = readOne(ReplyLimitMs, reply);
-        if (read == TaskResult::Cancelled) {
-            reply.code = 226;
-            return TaskResult::Done;
-        }
-        return read;
+        return ReadReply(task, replyLimitMs_, reply);
     }
-    for (FtpReply answer;;) {
-        const TaskResult read = readOne(LateReplyLimitMs, answer);
-        if (read == TaskResult::Failed) {
+    // The keep-alive's own answer may come first, and is passed over; a refusal of the file is not.
+    for (const DWORD started = GetTickCount();;) {
+        const DWORD elapsed = GetTickCount() - started;
+        if (elapsed >= replyLimitMs_) {
+            return TaskResult::Failed;
+        }
+        const DWORD limit = std::min(LateReplyLimitMs, replyLimitMs_ - elapsed);
+        if (const TaskResult read = ReadReply(task, limit, reply); read != TaskResult::Done) {
             return read;
         }
-        if (read != TaskResult::Done) {
-            reply.code = 226;
-            return TaskResult::Done;
-        }
-        // The keep-alive's own answer is passed over; a refusal of the file is not.
-        if (answer.code == 226 || answer.code == 426 || answer.code >= 400) {
-            reply = answer;
+        if (reply.code == 226 || reply.code == 426 || reply.code >= 400) {
             return TaskResult::Done;
         }
     }
 }
 
 TaskResult FtpClient::UploadFile(TaskContext& task, const WideString& localPath, std::wstring_view remoteName) {
+    unconfirmed_ = false;
     task.SetStatusText(L"Bestand uploaden...", 0);
     task.SetStatusText(GetFileNamePart(localPath), 1);
     const std::optional<ByteString> name = CommandText(remoteName);
@@ -292,7 +388,7 @@ TaskResult FtpClient::UploadFile(TaskContext& task, const WideString& localPath,
                 break;
             } else if (noop == TaskResult::Done) {
                 FtpReply reply;
-                const TaskResult read = ReadReply(task, KeepAliveReplyLimitMs, reply);
+                const TaskResult read = ReadReply(task, std::min(KeepAliveReplyLimitMs, replyLimitMs_), reply);
                 if (read == TaskResult::Cancelled) {
                     transfer = Abort(task);
                     break;
@@ -344,7 +440,8 @@ TaskResult FtpClient::UploadFile(TaskContext& task, const WideString& localPath,
     }
 
     FtpReply reply;
-    if (const TaskResult final = ReadFinalReply(keepAlivePending, reply); final != TaskResult::Done) {
+    if (const TaskResult final = ReadFinalReply(task, keepAlivePending, reply); final != TaskResult::Done) {
+        unconfirmed_ = final == TaskResult::Failed;
         return final;
     }
     if (reply.code == 426) {
@@ -428,13 +525,16 @@ TaskResult FtpClient::CollectReply(TaskContext& task, std::string_view command, 
         return sent;
     }
     ByteString code;
-    for (;;) {
+    for (const DWORD started = GetTickCount();;) {
         ByteString line;
-        if (const TaskResult read = control_.ReadLine(line, task, ReplyLimitMs); read != TaskResult::Done) {
+        if (const TaskResult read = ReadReplyLine(task, started, replyLimitMs_, line); read != TaskResult::Done) {
             if (read == TaskResult::Cancelled) {
-                DrainReply();
+                DrainReply(task);
             }
             return read;
+        }
+        if (lines.size() == MaxReplyLines) {
+            return TaskResult::Failed;
         }
         line.resize(TrimEnd(std::string_view(line)).size());
         lines.push_back(line);
@@ -486,6 +586,9 @@ TaskResult FtpClient::ListToLines(TaskContext& task, std::string_view command, s
         if (read != TaskResult::Done) {
             break;
         }
+        if (text.size() + count > MaxListingBytes) {
+            return TaskResult::Failed;
+        }
         text.append(reinterpret_cast<const char*>(piece.data()), count);
     }
     data.Close();
@@ -495,8 +598,7 @@ TaskResult FtpClient::ListToLines(TaskContext& task, std::string_view command, s
             lines.emplace_back(line);
         }
     }
-    PlainTaskContext uncancelled;
-    if (const TaskResult final = ReadReply(uncancelled, ReplyLimitMs, reply); final != TaskResult::Done) {
+    if (const TaskResult final = ReadReply(task, replyLimitMs_, reply); final != TaskResult::Done) {
         return final;
     }
     return IsPositive(reply.code) ? TaskResult::Done : TaskResult::Failed;

@@ -295,7 +295,8 @@ TaskResult GoogleDriveProvider::ListItems(TaskContext& task, std::wstring_view p
         }
         entry.name = Listed(item.GetString(L"title"));
         entry.path = path == L"/" ? L"/" + entry.name : WideString(path) + L"/" + entry.name;
-        entry.size = static_cast<uint32_t>(ParseDecimal(WideToUtf8(item.GetString(L"fileSize"))).value_or(0));
+        // The service writes the size as a text; one that is not a plain count of bytes leaves it unknown.
+        entry.size = entry.isFolder ? std::optional<uint64_t>(0) : ParseCloudSize(item.GetString(L"fileSize"));
         entry.itemId = item.GetString(L"id");
         found.push_back(std::move(entry));
     }

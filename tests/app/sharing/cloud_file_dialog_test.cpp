@@ -15,6 +15,8 @@ class MemoryCloud final : public CloudStorageProvider {
 public:
     /// Folder paths to their files; a folder's subfolders are the paths below it.
     std::map<WideString, StringList> folders = {{L"/", {}}};
+    /// Files whose size the service does not tell.
+    StringList unknownSizes;
     StringList listed;
 
     TaskResult CheckAccount(TaskContext&, CloudAuthState& state, CloudAccessLevel) override {
@@ -49,12 +51,12 @@ public:
     }
 
 private:
-    static void Add(CloudFileList& list, const WideString& name, const WideString& path, bool folder) {
+    void Add(CloudFileList& list, const WideString& name, const WideString& path, bool folder) const {
         CloudFileEntry entry;
         entry.name = name;
         entry.path = path;
         entry.isFolder = folder;
-        entry.size = 3000;
+        if (std::ranges::find(unknownSizes, name) == unknownSizes.end()) entry.size = folder ? 0 : 3000;
         list.Append(entry);
     }
 };
@@ -129,6 +131,33 @@ TEST(CloudFileDialogs, BrowseTheServiceAsItIsNow) {
     for (const CloudFileEntry& entry : chooser.SelectedEntries()) chosen.push_back(entry.name);
     EXPECT_EQ(chosen, StringList({L"lied 2.vnl", L"lied 10.vnl", L"noten.txt"}));
     EXPECT_EQ(cloud.listed, StringList({L"/", L"/Koor", L"/"}));
+}
+
+// A name shows without the mark that would turn it round ("a<RLO>lnv.exe" would read "aexe.vnl"), and a folder so
+// named is still listed under its own name; a size that the service did not tell shows as unknown.
+TEST(CloudFileDialogs, ShowNamesAsTheyAreAndUnknownSizesAsUnknown) {
+    MemoryCloud cloud;
+    cloud.folders = {{L"/", {L"a\u202elnv.exe", L"b.vnl"}}, {L"/map\u202e1", {L"c.vnl"}}};
+    cloud.unknownSizes = {L"b.vnl"};
+    gui::TestWindow owner;
+    CloudDownloadDialog chooser(cloud);
+    const gui::ExpectDialog user(L"Kies een partituur om te downloaden", [&](DialogItems window) {
+        Opened<CloudDownloadDialog>(window);
+        const TreeView tree = window.Tree(CloudFileDialog::TreeId);
+        const ListView list = window.List(CloudFileDialog::ListId);
+        EXPECT_EQ(RowNames(list), StringList({L"alnv.exe", L"b.vnl"}));
+        EXPECT_EQ(list.GetItemText(0, 1), L"2 kB");
+        EXPECT_EQ(list.GetItemText(1, 1), L"onbekend");
+        const HTREEITEM root = RootItem(tree);
+        EXPECT_EQ(ChildNames(tree, root), StringList{L"map1"});
+        gui::Screenshot(window, L"cloud_dialog_odd_names");
+        tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_CHILD, root)));
+        Opened<CloudDownloadDialog>(window, L"/map\u202e1");
+        EXPECT_EQ(RowNames(list), StringList{L"c.vnl"});
+        window.Item(IDCANCEL).Send(BM_CLICK);
+    });
+    EXPECT_FALSE(chooser.Run(owner, L"Settings"));
+    EXPECT_EQ(cloud.listed, StringList({L"/", L"/map\u202e1"}));
 }
 
 // The name that the user types is cleaned before it is joined to the folder, and the chosen format is added unless

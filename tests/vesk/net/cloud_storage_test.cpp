@@ -68,6 +68,32 @@ TEST(CloudFilesTest, NamesFromTheServiceAreMadeSafeBeforeTheyMeetTheDisk) {
     EXPECT_EQ(local(L"a/b:c.vnl"), L"C:\\scores\\abc.vnl");
     EXPECT_EQ(local(L".."), std::nullopt);
     EXPECT_EQ(local(L"con"), std::nullopt);
+    // Windows takes the superscript digits for digits of a device name too.
+    for (const wchar_t* device : {L"COM\u00b9.vnl", L"lpt\u00b2", L"Com\u00b3 .txt"}) {
+        EXPECT_EQ(local(device), std::nullopt) << WideToUtf8(device);
+    }
+    EXPECT_EQ(local(L"COM\u00b4.vnl"), L"C:\\scores\\COM\u00b4.vnl");
+    // A mark that turns the direction would show "a<RLO>lnv.exe" as "aexe.vnl".
+    EXPECT_EQ(local(L"a\u202elnv.exe"), L"C:\\scores\\alnv.exe");
+    EXPECT_EQ(local(L"\u2067\u200f\u061c"), std::nullopt);
+    EXPECT_EQ(ShownCloudName(L"a\u202elnv\u0007.exe\u2066"), L"alnv.exe");
+    EXPECT_EQ(ShownCloudName(L"Één \u05e9\u05d9\u05e8.vnl"), L"Één \u05e9\u05d9\u05e8.vnl");
+
+    const struct {
+        const wchar_t* text;
+        std::optional<uint64_t> size;
+    } sizes[] = {{L"0", 0},
+                 {L"5000000000", 5'000'000'000},
+                 {L"18446744073709551615", UINT64_MAX},
+                 {L"18446744073709551616", std::nullopt},
+                 {L"-1", std::nullopt},
+                 {L"1e30", std::nullopt},
+                 {L"12.0", std::nullopt},
+                 {L" 12", std::nullopt},
+                 {L"", std::nullopt}};
+    for (const auto& [text, size] : sizes) {
+        EXPECT_EQ(ParseCloudSize(text), size) << WideToUtf8(text);
+    }
 
     EXPECT_EQ(PropertyCondition(L"it's", L"a\\b"),
               L"properties has { key='it\\'s' and value='a\\\\b' and visibility='PUBLIC' }");
@@ -188,6 +214,60 @@ TEST_F(DropboxTest, SignsInUploadsListsAndDownloads) {
     EXPECT_EQ(ReadBack(copy), score);
     EXPECT_EQ(dropbox.Exists(task_, L"/Één.vnl"), TaskResult::Done);
     EXPECT_EQ(dropbox.Exists(task_, L"/Twee.vnl/nothing"), TaskResult::Failed);
+}
+
+TEST_F(DropboxTest, SizesThatAreNoCountOfBytesAreUnknownAndNamesAreShownAsTheyAre) {
+    ASSERT_EQ(DropboxProvider(Browser()).Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);
+    DropboxProvider dropbox(Browser());
+    CloudFileList list;
+    ASSERT_EQ(dropbox.ListFolder(task_, L"/vreemd", list), TaskResult::Done);
+    const struct {
+        const wchar_t* name;
+        std::optional<uint64_t> size;
+        const wchar_t* shown;
+        bool savable;
+    } expected[] = {
+        {L"COM\u00b9.vnl", 5'000, L"COM\u00b9.vnl", false},
+        {L"a\u202elnv.exe", std::nullopt, L"alnv.exe", true},    // Its size was a text.
+        {L"groot.vnl", std::nullopt, L"groot.vnl", true},        // 1e30
+        {L"min.vnl", std::nullopt, L"min.vnl", true},            // -1
+        {L"zeventig.vnl", std::nullopt, L"zeventig.vnl", true},  // 2^70
+        {L"vijf.vnl", 5'000'000'000, L"vijf.vnl", true},
+        {L"map\u202e", 0, L"map", true},
+    };
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(WideToUtf8(expected[i].shown));
+        EXPECT_EQ(list[i].name, expected[i].name);
+        EXPECT_EQ(list[i].size, expected[i].size);
+        EXPECT_EQ(ShownCloudName(list[i].name), expected[i].shown);
+        EXPECT_EQ(LocalPathForCloudFile(L"C:\\scores", list[i]).has_value(), expected[i].savable);
+    }
+    EXPECT_TRUE(task_.errors.empty());
+}
+
+TEST_F(DropboxTest, AListingThatNeverEndsStopsWithAMessage) {
+    ASSERT_EQ(DropboxProvider(Browser()).Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);
+    DropboxProvider dropbox(Browser());
+    const struct {
+        const wchar_t* folder;
+        size_t requests;  // At most.
+        size_t listed;
+    } cases[] = {{L"/rondje", 2, 0}, {L"/zonder-eind", 201, 0}, {L"/vol", 51, 100'000}};
+    for (const auto& [folder, requests, listed] : cases) {
+        SCOPED_TRACE(WideToUtf8(folder));
+        server_->Clear();
+        task_.errors.clear();
+        CloudFileList list;
+        EXPECT_EQ(dropbox.ListFolder(task_, folder, list), TaskResult::Failed);
+        EXPECT_LE(server_->Requests().size(), requests);
+        // What came is shown, with the reason why there is no more.
+        EXPECT_EQ(list.size(), listed);
+        EXPECT_EQ(
+            task_.errors,
+            StringList{Format(L"De cloudservice bleef meer items aankondigen; de lijst is na %u items afgebroken.",
+                              static_cast<unsigned>(listed))});
+    }
 }
 
 TEST_F(DropboxTest, AnOldInternetExplorerAsTheBrowserIsToldBeforeTheSignInStarts) {

@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 #include "vesk/core/unique_handle.h"
 #include "vesk/core/web_encoding.h"
 
@@ -110,9 +111,160 @@ TEST_F(FtpClientTest, LineBreaksNeverReachACommand) {
     EXPECT_EQ(client.Login(task, host, L"varnelo\r\nDELE x", Password), TaskResult::Failed);
     EXPECT_EQ(client.Login(task, host, User, L"geheim\r\nDELE x"), TaskResult::Failed);
     ASSERT_EQ(client.Login(task, host, User, Password), TaskResult::Done);
-    EXPECT_FALSE(client.ChangeFolder(L"map\r\nDELE x"));
+    EXPECT_EQ(client.ChangeFolder(task, L"map\r\nDELE x"), TaskResult::Failed);
     EXPECT_EQ(client.UploadFile(task, path, L"b.vnl\r\nDELE a.vnl"), TaskResult::Failed);
     EXPECT_EQ(Commands(L"ftp"), StringList({L"USER", L"PASS"}));
+}
+
+/// The servers of ftp_peers.py, each misbehaving in its own way.
+class FtpPeerTest : public testing::Test {
+protected:
+    static constexpr DWORD ShortReplyMs = 2'000;
+
+    void SetUp() override {
+        static LoopbackServer peers("ftp_peers.py");
+        peers_ = &peers;
+        ASSERT_TRUE(peers_->IsRunning());
+        peers_->Clear();
+    }
+
+    WideString Host(std::wstring_view peer) const {
+        return Format(L"localhost:%d", static_cast<int>(peers_->Port(peer)));
+    }
+
+    /// Logs in without a cancel, and uploads under the task.
+    TaskResult Upload(FtpClient& client, std::wstring_view peer, const WideString& path, TaskContext& task) const {
+        PlainTaskContext login;
+        if (const TaskResult in = client.Login(login, Host(peer), User, Password); in != TaskResult::Done) {
+            return in;
+        }
+        return client.UploadFile(task, path, GetFileNamePart(path));
+    }
+
+    std::vector<JsonNode> Events(std::wstring_view kind, size_t atLeast = 0) const {
+        std::vector<JsonNode> events;
+        for (const JsonNode& event : peers_->Requests(atLeast)) {
+            if (event.GetString(L"kind") == kind) {
+                events.push_back(event);
+            }
+        }
+        return events;
+    }
+
+    LoopbackServer* peers_ = nullptr;
+    TempFolder folder_;
+};
+
+TEST_F(FtpPeerTest, TheFileGoesOnlyToTheServerOfTheConversation) {
+    const WideString path = folder_.Write(L"lied.vnl", LoopbackServer::Pattern(5'000));
+    NetSocket control;
+    FtpClient client(control);
+    PlainTaskContext task;
+    ASSERT_EQ(Upload(client, L"ftp-elsewhere", path, task), TaskResult::Done);
+    EXPECT_FALSE(client.UploadUnconfirmed());
+    // The passive reply named 127.0.0.2, where the server listened too.
+    const std::vector<JsonNode> data = Events(L"data");
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].GetString(L"address"), L"127.0.0.1");
+    EXPECT_EQ(data[0].FindMember(L"size")->GetInt64(), 5'000);
+}
+
+TEST_F(FtpPeerTest, AnUploadThatTheServerNeverConfirmsFails) {
+    const struct {
+        size_t bytes;
+        DWORD keepAliveMs;  // 0 leaves a keep-alive unanswered before the first block.
+    } cases[] = {{5'000, 30'000}, {500, 0}};
+    for (const auto& [bytes, keepAliveMs] : cases) {
+        SCOPED_TRACE(keepAliveMs);
+        peers_->Clear();
+        const WideString path = folder_.Write(L"stil.vnl", LoopbackServer::Pattern(bytes));
+        NetSocket control;
+        FtpClient client(control, keepAliveMs, ShortReplyMs);
+        PlainTaskContext task;
+        EXPECT_EQ(Upload(client, L"ftp-unconfirmed", path, task), TaskResult::Failed);
+        EXPECT_TRUE(client.UploadUnconfirmed());
+        const std::vector<JsonNode> data = Events(L"data");
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(data[0].FindMember(L"size")->GetInt64(), static_cast<int64_t>(bytes));
+    }
+}
+
+TEST_F(FtpPeerTest, AReplyLineThatNeverEndsIsGivenUpOn) {
+    for (const wchar_t* peer : {L"ftp-longline", L"ftp-dribble"}) {
+        SCOPED_TRACE(WideToUtf8(peer));
+        peers_->Clear();
+        {
+            NetSocket control;
+            FtpClient client(control, 30'000, ShortReplyMs);
+            PlainTaskContext task;
+            EXPECT_EQ(client.Login(task, Host(peer), User, Password), TaskResult::Failed);
+        }
+        // The server learns of it when it sends on: before it got through its 50 MB, or its thirty seconds.
+        const std::vector<JsonNode> hangups = Events(L"hangup", 1);
+        ASSERT_EQ(hangups.size(), 1u);
+        EXPECT_TRUE(hangups[0].FindMember(L"clientClosed")->GetBool());
+    }
+}
+
+// Stands for a progress window: it notes the longest time that it was not asked, in which its window would have
+// painted nothing and ignored the cancel button, and the time since the user cancelled.
+class WatchedTask : public PlainTaskContext {
+public:
+    WatchedTask(std::optional<double> cancelAtProgress, std::optional<DWORD> cancelAfterMs)
+        : cancelAtProgress_(cancelAtProgress), cancelAfterMs_(cancelAfterMs), started_(GetTickCount()) {}
+
+    bool IsCancelled() override {
+        const DWORD now = GetTickCount();
+        longestGapMs_ = LongestGapMs();
+        lastAsked_ = now;
+        if (!cancelledAt_ && ((cancelAtProgress_ && progress_ >= *cancelAtProgress_) ||
+                              (cancelAfterMs_ && now - started_ >= *cancelAfterMs_))) {
+            cancelledAt_ = now;
+        }
+        return cancelledAt_.has_value();
+    }
+    void SetProgress(double fraction) override { progress_ = fraction; }
+
+    std::optional<DWORD> SinceCancelMs() const {
+        return cancelledAt_ ? std::optional(GetTickCount() - *cancelledAt_) : std::nullopt;
+    }
+    /// Up to now, for the time since the last question counts too.
+    DWORD LongestGapMs() const { return std::max(longestGapMs_, GetTickCount() - lastAsked_); }
+
+private:
+    std::optional<double> cancelAtProgress_;
+    std::optional<DWORD> cancelAfterMs_;
+    DWORD started_;
+    DWORD lastAsked_ = started_;
+    DWORD longestGapMs_ = 0;
+    double progress_ = 0;
+    std::optional<DWORD> cancelledAt_;
+};
+
+TEST_F(FtpPeerTest, EveryWaitKeepsTheWindowAliveAndEndsSoonAfterACancel) {
+    const WideString small = folder_.Write(L"klein.vnl", LoopbackServer::Pattern(5'000));
+    const WideString large = folder_.Write(L"groot.vnl", LoopbackServer::Pattern(4'000'000));
+    const struct {
+        const char* wait;
+        const wchar_t* peer;
+        const WideString& file;
+        std::optional<double> cancelAtProgress;
+        std::optional<DWORD> cancelAfterMs;
+    } cases[] = {
+        {"the final reply", L"ftp-unconfirmed", small, 1.0, std::nullopt},
+        {"the answer to ABOR", L"ftp-unconfirmed", large, 0.05, std::nullopt},
+        {"the reply that a cancelled command is owed", L"ftp-unanswered", small, std::nullopt, 300},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.wait);
+        NetSocket control;
+        FtpClient client(control, 30'000, 10'000);
+        WatchedTask task(test.cancelAtProgress, test.cancelAfterMs);
+        EXPECT_EQ(Upload(client, test.peer, test.file, task), TaskResult::Cancelled);
+        EXPECT_LT(task.LongestGapMs(), 1'000u);
+        EXPECT_TRUE(task.SinceCancelMs());
+        EXPECT_LT(task.SinceCancelMs().value_or(0), 2'000u);
+    }
 }
 
 TEST(FtpReplyTest, PassiveAddressesAndListingLines) {

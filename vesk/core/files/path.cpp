@@ -28,8 +28,9 @@ bool StartsWithStep(std::wstring_view path, std::wstring_view step) {
     return path.starts_with(step) && path.size() > step.size() && IsPathSeparator(path[step.size()]);
 }
 
+// A direction mark is as good as a control character at making a name pass for another.
 bool IsForbiddenInName(wchar_t unit) {
-    return unit < L' ' || std::wstring_view(L":*?\"<>|\\/").find(unit) != NotFound;
+    return unit < L' ' || IsDirectionMark(unit) || std::wstring_view(L":*?\"<>|\\/").find(unit) != NotFound;
 }
 
 /// Windows ignores spaces and dots at the end of a name.
@@ -108,8 +109,10 @@ std::optional<WideString> SanitizeFileName(std::wstring_view text) {
 
 bool IsReservedDeviceName(std::wstring_view name) {
     const WideString stem = ToLower(TrimEnd(NextToken(name, L'.')));
+    // The superscript digits one to three count as digits here, as Windows has it.
     if (stem.size() == 4 && (stem.starts_with(L"com") || stem.starts_with(L"lpt"))) {
-        return stem.back() >= L'1' && stem.back() <= L'9';
+        return (stem.back() >= L'1' && stem.back() <= L'9') || stem.back() == L'\u00B9' || stem.back() == L'\u00B2' ||
+               stem.back() == L'\u00B3';
     }
     return stem == L"aux" || stem == L"con" || stem == L"nul" || stem == L"prn" || stem == L"conin$" ||
            stem == L"conout$";

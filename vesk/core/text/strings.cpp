@@ -281,6 +281,12 @@ size_t UnitsForCharacters(std::wstring_view text, size_t characters) {
     return std::min(units, text.size());
 }
 
+bool IsDirectionMark(wchar_t unit) {
+    // The Arabic letter mark, the left-to-right and right-to-left marks, the embeddings, overrides and isolates.
+    return unit == 0x061C || unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) ||
+           (unit >= 0x2066 && unit <= 0x2069);
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
     // After a mismatch only the latest "*" needs to take one more byte.
     std::optional<std::string_view> patternAfterStar;

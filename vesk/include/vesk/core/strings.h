@@ -99,6 +99,8 @@ WideString StripMenuAmpersands(std::wstring_view text);
 size_t UnitsForCharacters(std::wstring_view text, size_t characters);
 /// Case-sensitive; "?" matches one byte and "*" any run.
 bool WildcardMatch(std::string_view pattern, std::string_view text);
+/// The invisible marks that turn the direction of the text around them, and so the order in which it reads.
+bool IsDirectionMark(wchar_t unit);
 
 /// A text that is built up piece by piece (formatted, escaped, written out as JSON or mail) stops growing once it
 /// holds room for this many units: what comes after is dropped, and the text stays whole.

@@ -29,9 +29,9 @@ struct CloudFileEntry {
     WideString name;
     WideString path;  // Empty for a shared folder that is not yet in the user's storage.
     bool isFolder = false;
-    uint32_t size = 0;
-    WideString itemId;  // What names the item in later requests, where the service needs it.
-    uint32_t serial;    // Unique in this process: the dialogs find an entry again by it.
+    std::optional<uint64_t> size;  // Bytes; nothing when the service did not tell it plainly. 0 for a folder.
+    WideString itemId;             // What names the item in later requests, where the service needs it.
+    uint32_t serial;               // Unique in this process: the dialogs find an entry again by it.
 };
 
 class CloudFileList {
@@ -69,6 +69,12 @@ void InsertCloudMember(CloudMemberList& members, CloudMember member);
 /// Where a listed file goes in a local folder: its name made safe for the file system. Nothing when no safe name is
 /// left, such as for "..".
 std::optional<WideString> LocalPathForCloudFile(const WideString& folder, const CloudFileEntry& entry);
+/// A listed name as it may be shown: without the control characters and the marks that change the direction of
+/// text, with which a name can pass for another ("evil<RLO>lnv.exe" reads "evilexe.vnl").
+WideString ShownCloudName(std::wstring_view name);
+/// A size as a service writes it, the whole text a count of bytes; nothing for a sign, a fraction, an exponent or a
+/// count past 64 bits.
+std::optional<uint64_t> ParseCloudSize(std::wstring_view text);
 
 /// What a provider needs of the program around it, since it has no window of its own.
 struct CloudHost {
