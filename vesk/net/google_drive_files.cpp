@@ -352,8 +352,8 @@ TaskResult GoogleDriveProvider::SendUpload(TaskContext& task, const ByteString& 
         connected != TaskResult::Done) {
         return connected;
     }
-    if (!socket.StartTls()) {
-        return TaskResult::Failed;
+    if (const TaskResult secured = socket.StartTls(connecting); secured != TaskResult::Done) {
+        return secured;
     }
     JsonWriter metadata;
     metadata.BeginObject();

@@ -249,7 +249,7 @@ TaskResult ConnectWeb(NetSocket& socket, std::string_view hostAndPort, bool tls,
         // The certificate to check is the origin's, not the proxy's.
         socket.SetHostName(Utf8ToWide(origin.host));
     }
-    return !tls || socket.StartTls() ? TaskResult::Done : TaskResult::Failed;
+    return tls ? socket.StartTls(task) : TaskResult::Done;
 }
 
 TaskResult HttpsConnect(NetSocket& socket, TaskContext& task, std::string_view hostAndPort, DWORD limitMs) {

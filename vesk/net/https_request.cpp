@@ -42,7 +42,7 @@ TaskResult Connect(NetSocket& socket, const ServiceUrl& url, TaskContext& task, 
         connected != TaskResult::Done) {
         return connected;
     }
-    return !url.tls || socket.StartTls() ? TaskResult::Done : TaskResult::Failed;
+    return url.tls ? socket.StartTls(task) : TaskResult::Done;
 }
 
 TaskResult SendBody(NetSocket& socket, const HttpsBody& body, uint64_t length, TaskContext& task) {

@@ -3,6 +3,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
+#include "tests/fixtures/vesk/net/scripted_peer.h"
 #include "vesk/core/format.h"
 #include "vesk/core/json.h"
 #include "vesk/core/unique_handle.h"
@@ -11,6 +12,19 @@
 
 namespace vesk {
 namespace {
+
+// Cancels once its time has come, as a user pressing "Annuleer" does.
+class CancellingTask : public RecordingTask {
+public:
+    explicit CancellingTask(DWORD afterMs) : cancelAt_(GetTickCount() + afterMs) {}
+
+    bool IsCancelled() override { return static_cast<LONG>(GetTickCount() - cancelAt_) >= 0; }
+    /// Milliseconds since the cancel.
+    LONG SinceCancel() const { return static_cast<LONG>(GetTickCount() - cancelAt_); }
+
+private:
+    DWORD cancelAt_;
+};
 
 class HttpTest : public testing::Test {
 protected:
@@ -234,6 +248,28 @@ TEST_F(HttpTest, GetsIntoMemoryWithTheHostAsWritten) {
     const std::vector<JsonNode> requests = server_->Requests(3);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].GetText(L"headers/Host"), Utf8ToWide(Format("localhost:%d", server_->Port(L"http"))));
+}
+
+// A server that takes the connection and never answers the handshake: the cloud's requests give up within a second
+// of the user's cancel, as the mail does.
+TEST(HttpPeerTest, AStalledTlsHandshakeHonoursCancel) {
+    const auto stall = [](ScriptedPeer::Connection& peer) { std::ignore = peer.Pause(ScriptedPeer::MaxScriptMs); };
+    {
+        SCOPED_TRACE("connect");
+        const ScriptedPeer peer(stall);
+        NetSocket socket;
+        CancellingTask task(1'000);
+        EXPECT_EQ(HttpsConnect(socket, task, WideToUtf8(peer.Host()), 30'000), TaskResult::Cancelled);
+        EXPECT_LT(task.SinceCancel(), 1'000);
+    }
+    {
+        SCOPED_TRACE("request");
+        const ScriptedPeer peer(stall);
+        CancellingTask task(1'000);
+        const ByteString url = Format("https://%s/files", WideToUtf8(peer.Host()).c_str());
+        EXPECT_EQ(HttpsRequest(task, "GET", url, "Authorization: Bearer token", {}, nullptr), TaskResult::Cancelled);
+        EXPECT_LT(task.SinceCancel(), 1'000);
+    }
 }
 
 }  // namespace
