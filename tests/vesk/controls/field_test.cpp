@@ -49,6 +49,49 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     EXPECT_EQ(edit.GetText(), L"1.00");
 }
 
+TEST(NumericEdit, ShowsAndReadsItsOwnSigns) {
+    gui::TestWindow window;
+    NumericEdit number({.decimals = 1, .minimum = -5, .maximum = 5, .decimalPoint = L",", .minusSign = L"\u2212"});
+    number.Create(window, First, -1.25);
+    const NativeWindow edit = window.Item(First + 1);
+    EXPECT_EQ(edit.GetText(), L"\u22121,2");
+    const std::tuple<std::wstring_view, double, bool> typed[] = {
+        {L"\u22122,5", -2.5, true}, {L"-2,5", -2.5, true}, {L"3.5", 3.5, true}, {L"1,2,3", 1.2, false}};
+    for (const auto& [text, value, valid] : typed) {
+        gui::ReplaceText(edit, text);
+        EXPECT_EQ(number.GetValue(), value) << WideToUtf8(text);
+        EXPECT_EQ(number.IsValidText(), valid) << WideToUtf8(text);
+    }
+}
+
+/// A refused number takes the user back to the field with nothing selected; the parts keep their widths.
+TEST(SliderNumberBox, SendsTheUserBackToARefusedNumber) {
+    gui::TestWindow window;
+    window.CreateLabel(First, {}).Move({10, 10, 300, 30});
+    SliderNumberBox box(-10, 5);
+    ASSERT_TRUE(box.CreateInPlaceOf(window, First));
+    const EditBox edit(gui::FindChildByClass(box, WC_EDITW));
+    const NativeWindow arrows = gui::FindChildByClass(box, UPDOWN_CLASSW);
+    const Trackbar slider(gui::FindChildByClass(box, TRACKBAR_CLASSW));
+    EXPECT_EQ(edit.RectInParent().width, box.DluToPixelsX(44));
+    EXPECT_EQ(arrows.RectInParent().width, box.DluToPixelsX(14));
+    EXPECT_EQ(slider.RectInParent().x, arrows.RectInParent().Right());
+
+    SetFocus(slider);
+    edit.SetText(L"77");
+    EXPECT_EQ(GetFocus(), edit.Handle());
+    DWORD start = 0;
+    DWORD end = 0;
+    edit.Send(EM_GETSEL, &start, &end);
+    EXPECT_EQ(start, end);
+    EXPECT_TRUE(box.GetBalloon().IsShown());
+
+    // Where the range starts below zero, a slider position is truncated towards zero as well.
+    slider.SetPos(33);
+    box.Send(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 33), slider.Handle());
+    EXPECT_EQ(box.Value(), -5);
+}
+
 TEST(SliderNumberBox, WarnsOfARefusedNumberAndKeepsItsPartsInStep) {
     gui::TestWindow window;
     window.CreateLabel(First, {}).Move({10, 10, 300, 30});
@@ -134,6 +177,76 @@ TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
         std::erase(window.commands, 0);
         EXPECT_EQ(window.commands, (Commands{Drop, First, Third, Down, Up}));
     }
+}
+
+/// The leftmost and rightmost columns that differ from the face, inside the button's edges.
+std::pair<int, int> InkColumns(const RasterImage& face) {
+    constexpr int Edge = 3;
+    const auto inked = [&](int x) {
+        for (int y = Edge; y < face.Height() - Edge; ++y) {
+            if (face.Pixel(x, y) != face.Pixel(Edge, y)) return true;
+        }
+        return false;
+    };
+    int left = Edge;
+    while (left < face.Width() - Edge && !inked(left)) ++left;
+    int right = face.Width() - Edge - 1;
+    while (right > left && !inked(right)) --right;
+    return {left, right};
+}
+
+/// Beside a text an icon stands two units in and a bitmap five pixels; the text keeps its margin on the right.
+TEST(Buttons, IconsAndBitmapsStandBesideTheirTextAtTheirOwnPlaces) {
+    gui::TestWindow window;
+    const WideString text = L"Een tekst die veel te lang is voor deze knop";
+    const NativeWindow withBitmap = window.CreateButton(First, text);
+    const NativeWindow withIcon = window.CreateButton(Second, text);
+    withBitmap.Move({10, 10, 160, 34});
+    withIcon.Move({10, 60, 160, 34});
+    SetButtonImage(withBitmap, picture::CaptionSave);
+    SetButtonIcon(withIcon, picture::CaptionSave);
+    MakeBorderFrameButton(window, First, false);
+    MakeBorderFrameButton(window, Second, false);
+    gui::MoveMouse(window, POINT{300, 300});
+    gui::WaitForIdle();
+    const auto [bitmapLeft, bitmapRight] = InkColumns(gui::Capture(withBitmap));
+    const auto [iconLeft, iconRight] = InkColumns(gui::Capture(withIcon));
+    const int unit = withIcon.DialogUnitWidth();
+    EXPECT_EQ(iconLeft - bitmapLeft, 2 * unit - 5);
+    EXPECT_LT(bitmapRight, 160 - 5);
+    EXPECT_LT(iconRight, 160 - unit);
+    EXPECT_GT(iconRight, 160 - 3 * unit);
+}
+
+/// The note of a command link that the system cannot draw stays below its title however the link is placed.
+TEST(Buttons, AnEmulatedCommandLinksNoteFollowsEveryMove) {
+    const ScopedOsVersion system(OsVersion{.major = 5, .minor = 1});
+    gui::TestWindow window;
+    const NativeWindow link = CreateCommandLinkButton(window, First, L"Installeer", L"Een toelichting");
+    const NativeWindow note = window.Item(First + 1000);
+    const int indent = window.DluToPixelsX(12);
+    const int drop = window.DluToPixelsY(17);
+    link.Move({10, 20, 250, 60});
+    EXPECT_EQ(note.RectInParent(), (ItemRect{10 + indent, 20 + drop, 250 - indent, 60 - drop}));
+    EXPECT_EQ(link.RectInParent().height, link.TextRowHeight());
+    SetWindowPos(link, nullptr, 30, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(note.RectInParent(), (ItemRect{30 + indent, 70 + drop, 250 - indent, 60 - drop}));
+    SetWindowPos(link, nullptr, 0, 0, 200, 80, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(note.RectInParent(), (ItemRect{30 + indent, 70 + drop, 200 - indent, 80 - drop}));
+}
+
+TEST(Buttons, AnItemPainterDrawsInTheDialogFace) {
+    gui::TestWindow window;
+    window.CreateChildControl(First, WC_BUTTONW, L"", WS_VISIBLE | BS_OWNERDRAW).Move({10, 10, 50, 20});
+    LOGFONTW used{};
+    const HandlerToken painter = SetItemPainter(window, First, [&](DeviceContext& context) {
+        GetObjectW(GetCurrentObject(context.Dc(), OBJ_FONT), sizeof used, &used);
+    });
+    window.Item(First).InvalidateAll();
+    gui::WaitForIdle();
+    EXPECT_STREQ(used.lfFaceName, L"MS Shell Dlg 2");
+    EXPECT_EQ(std::abs(used.lfHeight), 12);
+    EXPECT_EQ(used.lfWeight, FW_NORMAL);
 }
 
 TEST(ScrollBarItem, MovesByAQuarterPageAndStopsAtItsEnds) {

@@ -13,8 +13,13 @@ namespace {
 
 constexpr double Negligible = std::numeric_limits<double>::epsilon();
 
-WideString TextWithPoint(const NativeWindow& edit) {
-    return ReplaceAll(edit.GetText(), L",", L".");
+/// The text with the settings' signs, and a comma, as the number parser reads them.
+WideString PlainNumberText(const NativeWindow& edit, const NumericEditSettings& settings) {
+    WideString text = edit.GetText();
+    if (!settings.minusSign.empty() && text.starts_with(settings.minusSign))
+        text.replace(0, settings.minusSign.size(), L"-");
+    if (!settings.decimalPoint.empty()) text = ReplaceAll(text, settings.decimalPoint, L".");
+    return ReplaceAll(text, L",", L".");
 }
 
 }  // namespace
@@ -49,7 +54,7 @@ void NumericEdit::Attach(Window& dialog, ItemId spinId) {
 
 double NumericEdit::GetValue() const {
     if (!edit_.Exists()) return settings.minimum;
-    return std::max(settings.minimum, std::min(ParseDouble(TextWithPoint(edit_)), settings.maximum));
+    return std::max(settings.minimum, std::min(ParseDouble(PlainNumberText(edit_, settings)), settings.maximum));
 }
 
 void NumericEdit::SetValue(double value) {
@@ -58,12 +63,15 @@ void NumericEdit::SetValue(double value) {
 }
 
 WideString NumericEdit::Format(double value) const {
+    // Also what would round to zero, which would otherwise show as a negative zero.
     const bool showsAsZero = std::abs(value) < 0.5 * std::pow(10.0, -settings.decimals);
-    return vesk::Format(vesk::Format(L"%%.%df", settings.decimals), showsAsZero ? 0.0 : value);
+    WideString text = vesk::Format(vesk::Format(L"%%.%df", settings.decimals), showsAsZero ? 0.0 : value);
+    if (text.starts_with(L'-')) text.replace(0, 1, settings.minusSign);
+    return ReplaceAll(text, L".", settings.decimalPoint);
 }
 
 bool NumericEdit::IsValidText() const {
-    const WideString text = TextWithPoint(edit_);
+    const WideString text = PlainNumberText(edit_, settings);
     return !text.empty() &&
            text.find_first_not_of(L"0123456789.", text.starts_with(L'-') ? 1 : 0) == WideString::npos &&
            std::ranges::count(text, L'.') <= 1;
@@ -71,7 +79,7 @@ bool NumericEdit::IsValidText() const {
 
 void NumericEdit::Spin(int delta) {
     if (delta == 0) return;
-    const WideString text = TextWithPoint(edit_);
+    const WideString text = PlainNumberText(edit_, settings);
     const double old = ParseDouble(text);
     const double value = std::max(settings.minimum, std::min(old - delta * settings.step, settings.maximum));
     if (!text.empty() && std::abs(value - old) <= Negligible) return;

@@ -41,16 +41,25 @@ void SliderNumberBox::OnInit() {
     OnControl(EditId, EN_CHANGE, [this] { OnTextChanged(); });
     OnControl(EditId, EN_KILLFOCUS, [this] { ShowValue(Value()); });
     OnScroll(SliderId, [this] {
-        ShowValue(minimum_ + static_cast<int>(int64_t{maximum_ - minimum_} * Slider(SliderId).GetPos() / SliderSteps));
+        // Truncated towards zero, also where the range starts below it.
+        const int64_t scaled =
+            int64_t{maximum_ - minimum_} * Slider(SliderId).GetPos() + int64_t{minimum_} * SliderSteps;
+        ShowValue(static_cast<int>(scaled / SliderSteps));
         SendCommandToParent(id_);
     });
 }
 
 void SliderNumberBox::LayoutAt(const ItemRect& area) {
-    const int height = DluToPixelsY(12);
-    const ItemRect field{area.x, area.y + (area.height - height) / 2, DluToPixelsX(58), height};
-    Spin(SpinId).PlacePair(field);
-    SetDlgItemPos(SliderId, {field.Right(), area.y + 1, area.width - field.width, area.height - 1});
+    // In dialog units.
+    constexpr int FieldWidth = 44;
+    constexpr int FieldHeight = 12;
+    constexpr int ArrowsWidth = 14;
+    const int height = DluToPixelsY(FieldHeight);
+    const ItemRect field{area.x, area.y + (area.height - height) / 2, DluToPixelsX(FieldWidth), height};
+    const ItemRect arrows{field.Right(), field.y, DluToPixelsX(ArrowsWidth), height};
+    SetDlgItemPos(EditId, field);
+    SetDlgItemPos(SpinId, arrows);
+    SetDlgItemPos(SliderId, {arrows.Right(), area.y + 1, area.Right() - arrows.Right(), area.height - 1});
 }
 
 int SliderNumberBox::Value() const {
@@ -83,9 +92,13 @@ void SliderNumberBox::OnTextChanged() {
     if (IsValid()) {
         GetBalloon().Hide();
     } else {
-        // Not through ShowBalloonTip, whose focusing selects the text that is being typed.
-        GetBalloon().Show(Item(EditId), {Format(L"Voer waarden in van %d tot %d.", minimum_, maximum_),
-                                         L"Ongeldige Waarde Ingevoerd", TTI_WARNING});
+        // The user is sent back to the number, with nothing selected that the next key would replace.
+        const EditBox edit(Item(EditId));
+        SetFocus(edit);
+        GetBalloon().Show(edit, {Format(L"Voer waarden in van %d tot %d.", minimum_, maximum_),
+                                 L"Ongeldige Waarde Ingevoerd", TTI_WARNING});
+        edit.Send(EM_SETSEL, -1, 0);
+        edit.Send(EM_SCROLLCARET);
     }
     MoveSliderTo(Value());
     SendCommandToParent(id_);

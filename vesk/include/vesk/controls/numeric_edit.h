@@ -13,9 +13,12 @@ struct NumericEditSettings {
     double minimum = 0.002;
     double maximum = 3600;
     double step = 0.1;
+    /// What the field shows for these two; a typed comma is read as a decimal point as well.
+    std::wstring_view decimalPoint = L".";
+    std::wstring_view minusSign = L"-";
 };
 
-/// A decimal number in an edit box with arrows. It shows a point, and reads a point or a comma.
+/// A decimal number in an edit box with arrows. It shows the settings' decimal point, and reads that or a comma.
 class NumericEdit {
 public:
     explicit NumericEdit(NumericEditSettings initial = {}) : settings(initial) {}
@@ -30,7 +33,7 @@ public:
     /// Does not call onChange.
     void SetValue(double value);
     WideString Format(double value) const;
-    /// An optional minus sign, then only digits and at most one decimal sign.
+    /// An optional minus sign, then only digits and at most one decimal point.
     bool IsValidText() const;
     void Enable(bool enable) const { spin_.EnablePair(enable); }
 
