@@ -45,6 +45,12 @@ void PaintDropPart(DeviceContext& context, const RECT& part, bool separated, boo
     DrawDownArrow(context, CentreOf(part), WidthOf(part) / 4, enabled ? GetSysColor(COLOR_BTNTEXT) : Grey);
 }
 
+int AverageCharWidth(HDC dc) {
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    return metrics.tmAveCharWidth;
+}
+
 UINT TextAlignment(DWORD style) {
     if ((style & BS_CENTER) == BS_LEFT) return DT_LEFT;
     return (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;
@@ -73,17 +79,25 @@ void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const Butto
     }
     const WideString text = button.GetText();
     UINT alignment = TextAlignment(button.Style());
-    if (look.image) {
-        const int gap = button.DialogUnitWidth();
-        RECT imageArea = content;
-        if (!text.empty())
-            imageArea = {content.left + 2 * gap, content.top, content.left + 2 * gap + look.imageSize.cx,
-                         content.bottom};
-        PaintImage(dc, look, imageArea, enabled);
-        content.left = imageArea.right + gap;
+    const SelectedObject font(dc, button.Font());
+    if (look.image && text.empty()) {
+        PaintImage(dc, look, content, enabled);
+    } else if (look.image && look.imageIsIcon) {
+        const int unit = button.DialogUnitWidth();
+        const int left = content.left + 2 * unit;
+        PaintImage(dc, look, {left, content.top, left + look.imageSize.cx, content.bottom}, enabled);
+        content.left = left + look.imageSize.cx + unit;
+        content.right -= unit;
+        alignment = DT_LEFT;
+    } else if (look.image) {
+        // A bitmap keeps to the middle of the whole height, drop part or not.
+        constexpr int BitmapInset = 5;
+        const int left = item.rcItem.left + BitmapInset;
+        PaintImage(dc, look, {left, item.rcItem.top, left + look.imageSize.cx, item.rcItem.bottom}, enabled);
+        content.left = left + look.imageSize.cx + AverageCharWidth(dc) * 3 / 2;
+        content.right -= BitmapInset;
         alignment = DT_LEFT;
     }
-    const SelectedObject font(dc, button.Font());
     const UINT cues = item.itemState & ODS_NOACCEL ? DT_HIDEPREFIX : 0;
     DrawLabel(dc, text, content, alignment | cues | DT_SINGLELINE | DT_VCENTER,
               GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));

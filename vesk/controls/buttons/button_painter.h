@@ -11,6 +11,8 @@ namespace vesk {
 struct ButtonLook {
     UniqueBitmap image;  // Premultiplied.
     SIZE imageSize{};
+    /// An icon stands further in beside a text than a bitmap does.
+    bool imageIsIcon = false;
     bool greysImage = true;
     bool flat = false;
     bool latched = false;

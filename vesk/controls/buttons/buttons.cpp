@@ -4,7 +4,9 @@
 #include "button_painter.h"
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/graphics/picture.h"
+#include "vesk/window/dialog_template.h"
 #include "vesk/window/theme.h"
 
 namespace vesk {
@@ -80,18 +82,43 @@ ButtonState* MakeOwnerDrawn(Window& dialog, ItemId id) {
     return state;
 }
 
-/// Keeps the radio button one line high, with its note filling the rest of the room that it is given.
+SIZE InitialRoom(const NativeWindow& radio) {
+    const ItemRect rect = radio.RectInParent();
+    return {rect.width, rect.height};
+}
+
+/// Keeps the radio button one line high, with its note below it filling the rest of the room that it was last given.
 void KeepNoteBelow(const NativeWindow& radio, const NativeWindow& note) {
-    SubclassControl(radio, [radio, note](const SubclassMessage& message) {
+    SubclassControl(radio, [radio, note, room = InitialRoom(radio)](const SubclassMessage& message) mutable {
+        if (message.id != WM_WINDOWPOSCHANGING) return message.Forward();
         auto* place = reinterpret_cast<WINDOWPOS*>(message.lParam);
-        if (message.id == WM_WINDOWPOSCHANGING && !(place->flags & (SWP_NOSIZE | SWP_NOMOVE))) {
-            const int indent = radio.DluToPixelsX(12);
-            const int drop = radio.DluToPixelsY(17);
-            note.Move({place->x + indent, place->y + drop, place->cx - indent, place->cy - drop});
+        const bool moves = !(place->flags & SWP_NOMOVE);
+        const bool sizes = !(place->flags & SWP_NOSIZE);
+        if (!moves && !sizes) return message.Forward();
+        if (sizes) {
+            room = {place->cx, place->cy};
             place->cy = radio.TextRowHeight();
         }
+        const ItemRect now = radio.RectInParent();
+        const POINT topLeft = moves ? POINT{place->x, place->y} : POINT{now.x, now.y};
+        const int indent = radio.DluToPixelsX(12);
+        const int drop = radio.DluToPixelsY(17);
+        note.Move({topLeft.x + indent, topLeft.y + drop, room.cx - indent, room.cy - drop});
         return message.Forward();
     });
+}
+
+void SetButtonPicture(HWND button, const RasterImage& image, bool isIcon) {
+    ButtonState* state = EnsureControlState<ButtonState>(button);
+    if (!state) return;
+    state->look.image = RasterImageToDib(image);
+    state->look.imageSize = {image.Width(), image.Height()};
+    state->look.imageIsIcon = isIcon;
+    UniqueIcon icon = RasterImageToIcon(image);
+    if (state->button.GetText().empty()) state->button.ChangeStyle(BS_BITMAP, BS_ICON);
+    state->button.Send(BM_SETIMAGE, IMAGE_ICON, icon.get());
+    state->icon = std::move(icon);
+    state->button.InvalidateAll();
 }
 
 }  // namespace
@@ -131,15 +158,12 @@ void SetButtonImage(HWND button, Picture picture) {
 }
 
 void SetButtonImage(HWND button, const RasterImage& image) {
-    ButtonState* state = EnsureControlState<ButtonState>(button);
-    if (!state) return;
-    state->look.image = RasterImageToDib(image);
-    state->look.imageSize = {image.Width(), image.Height()};
-    UniqueIcon icon = RasterImageToIcon(image);
-    if (state->button.GetText().empty()) state->button.ChangeStyle(BS_BITMAP, BS_ICON);
-    state->button.Send(BM_SETIMAGE, IMAGE_ICON, icon.get());
-    state->icon = std::move(icon);
-    state->button.InvalidateAll();
+    SetButtonPicture(button, image, false);
+}
+
+void SetButtonIcon(HWND button, Picture picture) {
+    const SIZE size = PictureSize(picture, NativeWindow(button).GetDpi());
+    SetButtonPicture(button, PictureImage(picture, size.cx, size.cy), true);
 }
 
 void KeepButtonImageWhenDisabled(HWND button) {
@@ -172,8 +196,10 @@ NativeWindow CreateCommandLinkButton(Window& dialog, ItemId id, const WideString
 }
 
 HandlerToken SetItemPainter(Window& dialog, ItemId id, std::function<void(DeviceContext& context)> painter) {
-    return OnDrawItem(dialog, id, [painter = std::move(painter)](DeviceContext& context, const DRAWITEMSTRUCT& item) {
-        const SelectedObject font(context.Dc(), NativeWindow(item.hwndItem).Font());
+    constexpr int PainterFontHeight = 12;
+    return OnDrawItem(dialog, id, [painter = std::move(painter)](DeviceContext& context, const DRAWITEMSTRUCT&) {
+        const UniqueFont font = CreateGdiFontWeight(DialogFontFace, PainterFontHeight, FW_NORMAL);
+        const SelectedObject selected(context.Dc(), font.get());
         painter(context);
     });
 }

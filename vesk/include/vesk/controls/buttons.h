@@ -24,6 +24,8 @@ bool IsButtonLatched(HWND button);
 /// The image stands left of the text, or alone in the middle.
 void SetButtonImage(HWND button, Picture picture);
 void SetButtonImage(HWND button, const RasterImage& image);
+/// The same, with an icon's wider margins beside a text.
+void SetButtonIcon(HWND button, Picture picture);
 /// For an image that looks disabled already.
 void KeepButtonImageWhenDisabled(HWND button);
 
@@ -33,7 +35,7 @@ void MakePressReleaseButton(HWND button, CommandId downCommand, CommandId upComm
 /// Before Vista it is a radio button, and the note a label with the id plus 1000.
 NativeWindow CreateCommandLinkButton(Window& dialog, ItemId id, const WideString& text, const WideString& note = {});
 
-/// Paints an owner-drawn item without flicker, in its own font; the paint rectangle is the item.
+/// Paints an owner-drawn item without flicker, in the dialog face at 12 pixels; the paint rectangle is the item.
 HandlerToken SetItemPainter(Window& dialog, ItemId id, std::function<void(DeviceContext& context)> painter);
 
 }  // namespace vesk
