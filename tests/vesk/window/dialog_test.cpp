@@ -195,6 +195,28 @@ TEST(DialogTemplate, ChangingTheFontMovesTheControlsAlong) {
     }
 }
 
+/// In a block that someone else owns the dialog face is written only where the controls still fit behind it.
+TEST(DialogTemplate, TheFaceChangesInPlaceOnlyWithinTheBlock) {
+    std::vector<uint16_t> words = {DS_SETFONT, 0, 0, 0, 1, 0, 0, 50, 20, 0, 0, 0, 9};
+    for (const wchar_t character : std::wstring_view(L"MS Shell Dlg")) words.push_back(character);
+    words.push_back(0);
+    const std::vector<uint16_t> control = {0, HIWORD(WS_CHILD), 0, 0, 1, 1, 10, 10, 7, 0xFFFF, 0x0080, 0, 0};
+    words.insert(words.end(), control.begin(), control.end());
+    ASSERT_EQ(DialogTemplateLength(words), words.size());
+
+    std::vector<uint16_t> exact = words;
+    EXPECT_FALSE(SetDialogTemplateFont(*reinterpret_cast<DLGTEMPLATE*>(exact.data()), exact.size() * 2, 11));
+    EXPECT_EQ(exact, words);
+
+    std::vector<uint16_t> roomy = words;
+    roomy.resize(words.size() + 2);
+    ASSERT_TRUE(SetDialogTemplateFont(*reinterpret_cast<DLGTEMPLATE*>(roomy.data()), roomy.size() * 2, 11));
+    EXPECT_EQ(roomy[12], 11);
+    EXPECT_EQ(std::wstring_view(reinterpret_cast<const wchar_t*>(&roomy[13])), DialogFontFace);
+    EXPECT_EQ(DialogTemplateLength(roomy), roomy.size());
+    EXPECT_TRUE(std::equal(control.begin(), control.end(), roomy.end() - control.size()));
+}
+
 TEST(DialogTemplate, FontGrowsWithTheTextScaleAsFarAsTheScreenAllows) {
     EXPECT_EQ(DialogFontPointSizeFor(1.0f, 1080, 96), 8);
     EXPECT_EQ(DialogFontPointSizeFor(1.5f, 1080, 96), 12);
@@ -220,6 +242,11 @@ TEST(PropertySheet, StaysOpenUntilThePageAgrees) {
     sheet.Add(first, L"Algemeen", {200, 100});
     sheet.Add(second, L"Overig", {200, 100});
     gui::ExpectDialog user(L"Opties", [&](DialogItems items) {
+        for (const NativeWindow control : {items.Item(IDOK), gui::FindChildByClass(items, WC_TABCONTROLW)}) {
+            LOGFONTW font{};
+            GetObjectW(control.Font(), sizeof font, &font);
+            EXPECT_STREQ(font.lfFaceName, DialogFontFace);
+        }
         gui::Click(second.Item(Name));
         gui::PressKey(VK_RETURN);
         ASSERT_TRUE(items.IsVisible());

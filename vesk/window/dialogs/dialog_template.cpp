@@ -132,9 +132,60 @@ bool DialogTemplate::SetFont(int pointSize) {
     return true;
 }
 
+namespace {
+
+// The length of a template that someone else owns is not known, but the system's own templates are well formed.
+constexpr size_t LongestHeader = 1024;
+constexpr size_t LongestTemplate = 0x10000;
+
+size_t SkipCreationData(std::span<const uint16_t> words, size_t position, bool extended) {
+    if (position >= words.size()) return position + 1;
+    const size_t bytes = words[position];
+    // The plain form counts the length word itself, the extended one does not.
+    const size_t dataBytes = extended ? bytes : (bytes >= 2 ? bytes - 2 : 0);
+    return position + 1 + (dataBytes + 1) / 2;
+}
+
+}  // namespace
+
+size_t DialogTemplateLength(std::span<const uint16_t> words) {
+    constexpr size_t PlainItemLength = 9;
+    constexpr size_t ExtendedItemLength = 12;
+    constexpr size_t PlainCountAt = 4;
+    constexpr size_t ExtendedCountAt = 8;
+    const TemplateForm& form = FormOf(words);
+    const bool extended = &form == &ExtendedForm;
+    const size_t countAt = extended ? ExtendedCountAt : PlainCountAt;
+    if (words.size() < form.headerLength) return words.size() + 1;
+    size_t position = FontBlockPosition(words);
+    if (position <= words.size() && (words[form.style] & DS_SETFONT))
+        position = SkipString(words, position + form.fontPrefixLength);
+    for (size_t item = 0; item < words[countAt] && position <= words.size(); ++item) {
+        position = AlignForControls(position) + (extended ? ExtendedItemLength : PlainItemLength);
+        position = SkipStringOrOrdinal(words, SkipStringOrOrdinal(words, position));
+        position = SkipCreationData(words, position, extended);
+    }
+    return position;
+}
+
+bool SetDialogTemplateFont(DLGTEMPLATE& dialog, size_t blockBytes, int pointSize) {
+    const std::span block(reinterpret_cast<uint16_t*>(&dialog), blockBytes / sizeof(uint16_t));
+    const size_t length = DialogTemplateLength(block);
+    if (length > block.size()) return false;
+    DialogTemplate changed = DialogTemplate::FromWords(block.first(length));
+    if (!changed.SetFont(pointSize)) return false;
+    const std::span<const uint16_t> words = changed.Words();
+    const size_t changedLength = DialogTemplateLength(words);
+    if (changedLength > block.size() || changedLength > words.size()) return false;
+    std::ranges::copy(words.first(changedLength), block.begin());
+    return true;
+}
+
+size_t DialogTemplateBytes(const DLGTEMPLATE& dialog) {
+    return DialogTemplateLength({reinterpret_cast<const uint16_t*>(&dialog), LongestTemplate}) * sizeof(uint16_t);
+}
+
 void SetDialogTemplateFontSize(DLGTEMPLATE& dialog, int pointSize) {
-    // The length is not known, but the system's own templates are well formed.
-    constexpr size_t LongestHeader = 1024;
     const std::span words(reinterpret_cast<uint16_t*>(&dialog), LongestHeader);
     const size_t font = FontBlockPosition(words);
     if (font < words.size() && (words[FormOf(words).style] & DS_SETFONT))

@@ -39,11 +39,34 @@ void NameSheetButtons(HWND sheet) {
     }
 }
 
+/// Where the sheet's own template had no room for the dialog face, the sheet's controls get it once they are made.
+void GiveSheetDialogFace(HWND sheet) {
+    LOGFONTW font{};
+    const auto current = reinterpret_cast<HFONT>(SendMessageW(sheet, WM_GETFONT, 0, 0));
+    if (!current || !GetObjectW(current, sizeof font, &font) || std::wstring_view(font.lfFaceName) == DialogFontFace)
+        return;
+    CopyToBuffer(font.lfFaceName, DialogFontFace);
+    // All sheets share the one dialog font size, and so this one font, for as long as the program runs.
+    static const UniqueFont dialogFace(CreateFontIndirectW(&font));
+    if (!dialogFace) return;
+    SendMessageW(sheet, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFace.get()), FALSE);
+    for (HWND child = GetWindow(sheet, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) == current)
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFace.get()), TRUE);
+    }
+}
+
 int CALLBACK PropertySheetPreCreate(HWND sheet, UINT message, LPARAM lParam) noexcept {
     if (message == PSCB_PRECREATE && lParam != 0) {
-        SetDialogTemplateFontSize(*reinterpret_cast<DLGTEMPLATE*>(lParam), DialogFontPointSize());
+        // The block ends where its template does, so the dialog face fits only where the one it replaces was as long.
+        auto& sheetTemplate = *reinterpret_cast<DLGTEMPLATE*>(lParam);
+        if (!SetDialogTemplateFont(sheetTemplate, DialogTemplateBytes(sheetTemplate), DialogFontPointSize()))
+            SetDialogTemplateFontSize(sheetTemplate, DialogFontPointSize());
     }
-    if (message == PSCB_INITIALIZED) NameSheetButtons(sheet);
+    if (message == PSCB_INITIALIZED) {
+        NameSheetButtons(sheet);
+        GiveSheetDialogFace(sheet);
+    }
     return 0;
 }
 

@@ -46,7 +46,15 @@ private:
     std::vector<uint16_t> words_;
 };
 
-/// Changes the point size of a template that someone else owns and that cannot change its length.
+/// In words: the header, its font block and every control. Past the end of `words` when the template is cut short.
+size_t DialogTemplateLength(std::span<const uint16_t> words);
+/// The same in bytes, for a template that someone else holds and that is taken to be well formed.
+size_t DialogTemplateBytes(const DLGTEMPLATE& dialog);
+
+/// Sets the dialog face at this size in a block that someone else owns, moving the controls along. False, with
+/// nothing changed, when the template is cut short or would no longer fit the block.
+[[nodiscard]] bool SetDialogTemplateFont(DLGTEMPLATE& dialog, size_t blockBytes, int pointSize);
+/// Changes only the point size of such a template, which never changes its length.
 void SetDialogTemplateFontSize(DLGTEMPLATE& dialog, int pointSize);
 
 }  // namespace vesk
