@@ -203,6 +203,28 @@ TEST(TextLayout, WrapsAtSpacesAndInsideLongWords) {
     EXPECT_GT(MeasureString(L"m", {L"No such face", 10, font.sizeUnit}).width, 5);
 }
 
+/// A face that is not installed is measured as the dialog face, not as whatever the system would draw it with.
+TEST(FontMetrics, AMissingFaceIsMeasuredAsTheDialogFace) {
+    const FontSpec dialog(L"MS Shell Dlg 2", 10, FontSizeUnit::DrawingUnits);
+    const FontSpec mono(L"DejaVu Sans Mono", 10, FontSizeUnit::DrawingUnits);
+    for (const FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+        FontSpec missing(L"No such face", 10, FontSizeUnit::DrawingUnits);
+        missing.style = style;
+        EXPECT_FLOAT_EQ(FontAscent(missing), FontAscent({dialog.face, 10, dialog.sizeUnit, style}));
+        EXPECT_FLOAT_EQ(FontDescent(missing), FontDescent({dialog.face, 10, dialog.sizeUnit, style}));
+    }
+    EXPECT_NE(FontAscent(mono), FontAscent(dialog));
+    EXPECT_NEAR(FontAscent(mono) + FontDescent(mono), GetFontMetrics(mono).ascent + GetFontMetrics(mono).descent, 0.05);
+}
+
+TEST(FontFamilies, AreListedOnceEachInOrder) {
+    const StringList families = EnumerateFontFamilies();
+    ASSERT_FALSE(families.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(families, LessNoCase()));
+    const auto same = [](const WideString& left, const WideString& right) { return EqualsNoCase(left, right); };
+    EXPECT_EQ(std::ranges::adjacent_find(families, same), families.end());
+}
+
 TEST(DeviceContext, BreaksWordsWiderThanTheBox) {
     const UniqueDC dc(CreateCompatibleDC(nullptr));
     DeviceContext context(dc.get());

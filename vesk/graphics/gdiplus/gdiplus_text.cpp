@@ -1,5 +1,6 @@
 #include "gdiplus_text.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -100,6 +101,24 @@ void DrawWithGdiPlus(Gdiplus::GpGraphics* graphics, Gdiplus::GpBrush* brush, std
                          brush);
 }
 
+std::optional<std::pair<float, float>> CellMetricsInEms(const WideString& face, FontStyle style) {
+    UniqueGpFamily family;
+    if (flat::GdipCreateFontFamilyFromName(face.c_str(), nullptr, family.put()) != Gdiplus::Ok) {
+        return std::nullopt;
+    }
+    const auto gpStyle = static_cast<INT>(style);
+    UINT16 em = 0;
+    UINT16 ascent = 0;
+    UINT16 descent = 0;
+    flat::GdipGetEmHeight(family.get(), gpStyle, &em);
+    flat::GdipGetCellAscent(family.get(), gpStyle, &ascent);
+    flat::GdipGetCellDescent(family.get(), gpStyle, &descent);
+    if (em == 0) {
+        return std::pair(0.0f, 0.0f);
+    }
+    return std::pair(static_cast<float>(ascent) / em, static_cast<float>(descent) / em);
+}
+
 StringList EnumerateFontFamilies() {
     // The collection and its families belong to GDI+.
     Gdiplus::GpFontCollection* installed = nullptr;
@@ -117,6 +136,11 @@ StringList EnumerateFontFamilies() {
             names.emplace_back(name);
         }
     }
+    // A family that comes in several character sets can be listed more than once.
+    std::ranges::sort(names, LessNoCase());
+    const auto repeats = std::ranges::unique(
+        names, [](const WideString& left, const WideString& right) { return EqualsNoCase(left, right); });
+    names.erase(repeats.begin(), repeats.end());
     return names;
 }
 

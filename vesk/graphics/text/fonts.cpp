@@ -1,5 +1,8 @@
 #include "vesk/graphics/fonts.h"
 
+#include <map>
+#include <mutex>
+
 #include "../gdiplus/gdiplus_text.h"
 #include "text_layout.h"
 #include "vesk/graphics/render_engine.h"
@@ -10,8 +13,36 @@ FontMetrics GetFontMetrics(const FontSpec& font) {
     return FontFace::Get(font).Metrics(InWorldUnits(font, ScreenDotsPerInch()).size);
 }
 
+namespace {
+
+/// Ascent and descent in ems: of the face's family, or of the dialog face's where no family has that name.
+std::pair<float, float> CellMetricsOrSubstitute(const FontSpec& font) {
+    static constexpr wchar_t SubstituteFace[] = L"MS Shell Dlg 2";
+    static constexpr std::pair<float, float> Fallback = {0.8f, 0.2f};
+    static std::mutex mutex;
+    static std::map<std::pair<WideString, FontStyle>, std::pair<float, float>> cache;
+    const std::scoped_lock lock(mutex);
+    const auto [entry, isNew] = cache.try_emplace({font.face, font.style}, Fallback);
+    if (isNew) {
+        auto metrics = CellMetricsInEms(font.face, font.style);
+        if (!metrics) {
+            metrics = CellMetricsInEms(SubstituteFace, font.style);
+        }
+        if (metrics && metrics->first + metrics->second > 0) {
+            entry->second = *metrics;
+        }
+    }
+    return entry->second;
+}
+
+}  // namespace
+
 float FontAscent(const FontSpec& font) {
-    return FontFace::Get(font).Metrics(font.size).ascent;
+    return CellMetricsOrSubstitute(font).first * font.size;
+}
+
+float FontDescent(const FontSpec& font) {
+    return CellMetricsOrSubstitute(font).second * font.size;
 }
 
 SizeF MeasureString(std::wstring_view text, const FontSpec& font, TextSpacing spacing, float wrapWidth) {

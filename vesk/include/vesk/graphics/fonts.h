@@ -26,8 +26,10 @@ struct FontMetrics {
 
 FontMetrics GetFontMetrics(const FontSpec& font);
 
-/// The cell ascent in the unit of the font's own size.
+/// The cell ascent or descent in the unit of the font's own size. A face that is not installed is measured as the
+/// dialog face; where that is missing too, 0.8 and 0.2 of the size.
 float FontAscent(const FontSpec& font);
+float FontDescent(const FontSpec& font);
 
 /// The box that the text fills, typographic text with its trailing spaces; zero for an empty text.
 SizeF MeasureString(std::wstring_view text, const FontSpec& font, TextSpacing spacing = TextSpacing::Typographic,
@@ -37,7 +39,7 @@ SizeF MeasureString(std::wstring_view text, const FontSpec& font, TextSpacing sp
 void AddTextToPath(GraphicsPath& path, std::wstring_view text, const FontSpec& font, const RectF& rect,
                    const TextFormat& format = UnboundedText, TextSpacing spacing = TextSpacing::Typographic);
 
-/// The names of the installed font families.
+/// The names of the installed font families, each once, sorted.
 StringList EnumerateFontFamilies();
 
 /// The faces that are searched, in order, for a character that a font lacks.
