@@ -48,7 +48,7 @@ bool TranscriptionWindow::Open(HWND owner, const WideString& path) {
         if (!path.empty()) LoadRecording(path);
         return true;
     }
-    return ToolWindow::Open(owner, {200, 48}, {120, 32});
+    return ToolWindow::Open(owner, {160, 46}, {155, 46});
 }
 
 void TranscriptionWindow::OnInit() {

@@ -85,7 +85,8 @@ VstiDisplayWindow::~VstiDisplayWindow() {
 }
 
 bool VstiDisplayWindow::Open(HWND owner) {
-    return ToolWindow::Open(owner, {130, 42}, {100, 20});
+    constexpr CharSize Size{164, 30};
+    return ToolWindow::Open(owner, Size, Size);
 }
 
 void VstiDisplayWindow::CreateControls() {

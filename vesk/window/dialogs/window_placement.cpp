@@ -112,7 +112,13 @@ bool ToolWindow::Open(HWND owner, CharSize defaultSize, CharSize minimumSize) {
     if (Exists()) {
         SetActiveWindow(Handle());
     } else if (CreateResizable(owner, defaultSize)) {
-        RestoreResizableWindow(*this, section_, defaultSize, minimumSize);
+        // Room for the caption, in pixels, above the cells.
+        constexpr int CaptionAllowance = 10;
+        const auto withCaption = [this](CharSize size) {
+            const SIZE pixels = CharsToPixels(size);
+            return SIZE{pixels.cx, pixels.cy + CaptionAllowance};
+        };
+        RestoreResizableWindow(*this, section_, withCaption(defaultSize), withCaption(minimumSize));
     }
     return Exists();
 }
