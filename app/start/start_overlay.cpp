@@ -10,8 +10,6 @@
 namespace varnelo {
 namespace {
 
-constexpr double NarrowestShape = 1.6;
-constexpr double WidestShape = 1.9;
 constexpr double Softening = -3.0;
 constexpr int PanelId = 2500;
 constexpr wchar_t ButtonText[] = L"Klik om te Beginnen";
@@ -103,8 +101,6 @@ StartOverlay::~StartOverlay() {
 }
 
 bool StartOverlay::Show() {
-    const ItemRect frame = owner_.ScreenRect();
-    if (frame.width < NarrowestShape * frame.height || frame.width > WidestShape * frame.height) return false;
     if (!CreateBorderlessPopup(owner_)) return false;
     ShowWindow(Handle(), SW_SHOW);
     return true;

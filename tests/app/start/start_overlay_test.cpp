@@ -8,7 +8,7 @@ namespace varnelo {
 namespace {
 
 /// The overlay covers its owner until its button is clicked or the user turns to another window; either way the owner
-/// hears of it once. A window of the wrong shape for the picture gets no overlay.
+/// hears of it once. The picture is stretched over a window of any shape.
 TEST(StartOverlay, StaysUntilItsButtonOrAnotherWindowTakesTheUser) {
     gui::TestWindow owner(1280, 720);
     int closings = 0;
@@ -36,9 +36,10 @@ TEST(StartOverlay, StaysUntilItsButtonOrAnotherWindowTakesTheUser) {
         EXPECT_TRUE(gui::WaitUntil([&] { return closings == (byButton ? 1 : 2); }));
     }
 
-    owner.ResizeClientArea(800, 800);
-    StartOverlay square(owner, [&] { ++closings; });
-    EXPECT_FALSE(square.Show());
+    owner.ResizeClientArea(800, 600);
+    StartOverlay fourByThree(owner, [&] { ++closings; });
+    EXPECT_TRUE(fourByThree.Show());
+    EXPECT_TRUE(fourByThree.Exists());
 }
 
 }  // namespace
