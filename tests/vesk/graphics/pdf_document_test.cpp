@@ -7,6 +7,7 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/byte_stream.h"
 #include "vesk/core/format.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/number_text.h"
 #include "vesk/graphics/deflate.h"
 #include "vesk/graphics/gradient_tiles.h"
@@ -195,6 +196,15 @@ TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {
 
     task.cancelled = true;
     EXPECT_EQ(DeflateBuffer(packed, task, input), TaskResult::Cancelled);
+    EXPECT_TRUE(packed.empty());
+}
+
+TEST(Deflate, FailsWithoutRoomForItsFirstMegabyte) {
+    const ScopedAvailableMemory memory({.bytes = (size_t{2} << 20) - 2});
+    const ByteBuffer input(100, 7);
+    RecordingTask task;
+    ByteBuffer packed(10);
+    EXPECT_EQ(DeflateBuffer(packed, task, input), TaskResult::Failed);
     EXPECT_TRUE(packed.empty());
 }
 

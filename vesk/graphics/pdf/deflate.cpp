@@ -11,6 +11,10 @@ namespace vesk {
 TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) {
     constexpr size_t stepSize = size_t{1} << 20;
     output.clear();
+    // The first megabyte of output must be to be had before anything is compressed.
+    if (!MayAllocate(stepSize)) {
+        return TaskResult::Failed;
+    }
     z_stream stream{};
     if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) {
         return TaskResult::Failed;
