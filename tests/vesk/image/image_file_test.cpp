@@ -133,13 +133,14 @@ class TestComponents : public ComponentProvider {
 public:
     WideString installed;
     int updates = 0;
+    TaskResult updateResult = TaskResult::Failed;  ///< Failed as if the provider had told the user why.
 
     std::optional<WideString> GetComponentPath(std::wstring_view) override {
         return installed.empty() ? std::nullopt : std::optional(JoinPath(ExecutableFolder(), installed));
     }
     TaskResult UpdateComponent(TaskContext&, std::wstring_view) override {
         ++updates;
-        return TaskResult::Failed;
+        return updateResult;
     }
 };
 
@@ -157,6 +158,11 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
     PlainTaskContext quiet;
     EXPECT_EQ(SaveImageFile(quiet, image, path), TaskResult::Failed);
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
+    EXPECT_EQ(components.updates, 2);  // Missing, so asked for again.
+    EXPECT_FALSE(task.errors.at(0).starts_with(L"Voor PGF"));
+    task.errors.clear();
+    components.updateResult = TaskResult::Done;
+    EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
     EXPECT_TRUE(task.errors.at(0).starts_with(L"Voor PGF afbeeldingen is het onderdeel"));
     components.installed = L"pgf_plugin_partial.dll";
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
@@ -166,7 +172,7 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
         ASSERT_EQ(SaveImageFile(task, original, path), TaskResult::Done);
         EXPECT_EQ(PixelsOf(LoadImageFileQuiet(path)), PixelsOf(original));
     }
-    EXPECT_EQ(components.updates, 1);
+    EXPECT_EQ(components.updates, 3);
     EXPECT_FALSE(LoadImageFromMemory(ImageType::Pgf, AsBytes("something else altogether")).IsValid());
     task.cancelAtProgress = 0.5;
     ImageFileRequest request{path};
