@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "vesk/image/gdiplus_session.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/image/image_scaling.h"
+#include "vesk/image/pixel_iterator.h"
 
 using namespace vesk;
 
@@ -38,6 +40,15 @@ int wmain() {
     Time("Bgra32 to Rgb565", [&] { return ConvertedImage(photo, Rgb565).IsValid(); });
     Time("Bgra32 to Yuv420", [&] { return ConvertedImage(photo, Yuv420).IsValid(); });
     Time("Yuv420 to Bgra32", [&] { return ConvertedImage(video, Bgra32).IsValid(); });
+    RasterImage turned(Bgra32, 3000, 4000);
+    Time("Bgra32 turned by a pixel walk", [&] {
+        PixelIterator reader;
+        PixelIterator writer;
+        reader.Init(std::as_const(photo), PixelOrder::TurnRight);
+        writer.InitWriter(turned);
+        for (; !reader.AtEnd(); reader.Advance(), writer.Advance()) writer.Write(reader.Read());
+        return writer.AtEnd();
+    });
     Time("to 1920 x 1440: nearest", [&] { return ResizeImageNearest(frame, photo) == TaskResult::Done; });
     Time("to 1920 x 1440: smooth", [&] { return ScaleImageSmooth(photo, frame) == TaskResult::Done; });
     Time("to 1920 x 1440: smooth, 32 bits", [&] { return ScaleImageSmooth32(photo, frame) == TaskResult::Done; });

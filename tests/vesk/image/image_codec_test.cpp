@@ -5,6 +5,7 @@
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/image/codecs/psd_document.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/image/image_saving.h"
 
@@ -90,7 +91,9 @@ std::vector<Sample> Samples() {
         {"unused alpha", Bmp, BmpFile(1, 1, 32, 0, 0, "FF000000"), {B}},
         {"RLE8", Bmp, RleBmpFile(8, 3, "0301 0000 0003 01000100 0001"), {W, K, W, W, W, W}},
         {"RLE4", Bmp, RleBmpFile(4, 5, "0501 0000 0005 11001000 0000 0001"), {W, W, K, K, W, K, W, K, W, K}},
-        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001")},
+        // Some writers code rows padded to four bytes: what lies past the row is dropped.
+        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001"), {W, W, W, W, W, W}},
+        {"padding after the row", Bmp, RleBmpFile(8, 3, "0301 0100 0000 0301 0001"), {W, W, W, W, W, W}},
         {"short row", Bmp, RleBmpFile(8, 3, "0201 0000 0301 0001")},
         {"delta", Bmp, RleBmpFile(8, 3, "0301 0002 0001 0301 0001")},
         {"index beyond the table", Bmp, RleBmpFile(8, 3, "0302 0000 0301 0001")},
@@ -221,6 +224,33 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
         EXPECT_EQ(Encoded(greys, Pnm, options), expected);
     }
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
+}
+
+TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {
+    const RasterImage first = PatternImage(Bgra32, 6, 2);
+    const RasterImage second = PatternImage(Bgr24, 6, 2);
+    MemorySink sink;
+    PsdDocument document(sink);
+    PlainTaskContext task;
+    using enum TaskResult;
+    EXPECT_EQ(document.SetSize(task, first), Done);
+    EXPECT_EQ(document.SetSize(task, first), Failed);
+    EXPECT_EQ(document.WriteMerged(task, first), Failed);  // Before any layer.
+    EXPECT_EQ(document.AddLayer(task, first), Done);
+    EXPECT_EQ(document.AddLayer(task, second), Done);
+    EXPECT_EQ(document.WriteNextLayer(task, PatternImage(Bgra32, 5, 2)), Failed);  // Not the layer that was added.
+    EXPECT_EQ(document.WriteNextLayer(task, first), Done);
+    EXPECT_EQ(document.AddLayer(task, second), Failed);
+    EXPECT_EQ(document.WriteMerged(task, first), Failed);  // One layer is still to come.
+    EXPECT_EQ(document.WriteNextLayer(task, second), Done);
+    EXPECT_EQ(document.WriteNextLayer(task, second), Failed);
+    EXPECT_EQ(document.WriteMerged(task, second), Done);
+    EXPECT_EQ(document.WriteMerged(task, second), Failed);
+
+    const ByteBuffer file = sink.Take();
+    EXPECT_EQ(ByteString(AsText(file).substr(42, 2)), Hex("0002"));  // The layer count.
+    EXPECT_NE(AsText(file).find("Laag 1"), std::string_view::npos);
+    EXPECT_EQ(PixelsOf(LoadImageFromMemory(Psd, file)), PixelsOf(second));
 }
 
 TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {

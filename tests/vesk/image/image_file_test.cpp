@@ -24,6 +24,19 @@ TEST(ImageType, FollowsTheExtension) {
     EXPECT_EQ(ImageTypeFromExtension(L"png"), std::nullopt);
 }
 
+TEST(ImageType, MemoryTakesOnlyTheShortCodes) {
+    EXPECT_EQ(ImageCodeToType(ImageCode::Jpeg), ImageType::Jpeg);
+    EXPECT_EQ(ImageCodeToType(ImageCode::Wbmp), ImageType::Wbmp);
+    EXPECT_EQ(ImageCodeToType(ImageCode{15}), std::nullopt);
+    EXPECT_EQ(ImageTypeToCode(ImageType::Svg), ImageCode::Svg);
+    const RasterImage image = PatternImage(Bgr24, 2, 2);
+    for (const ImageType type : {ImageType::Pgf, ImageType::Apng, ImageType::Dng}) {
+        EXPECT_EQ(ImageTypeToCode(type), std::nullopt);
+        EXPECT_TRUE(SaveImageToMemory(image, type).empty());
+    }
+    EXPECT_EQ(PixelsOf(LoadImageFromMemory(ImageType::Bmp, SaveImageToMemory(image, ImageType::Bmp))), PixelsOf(image));
+}
+
 TEST(ImageType, FillsFileDialogs) {
     const ImageFileFilter open = BuildImageFileFilter(ImageAccess::Open);
     EXPECT_EQ(open.entries[0].description, L"Alle afbeeldingen");
@@ -120,13 +133,14 @@ class TestComponents : public ComponentProvider {
 public:
     WideString installed;
     int updates = 0;
+    TaskResult updateResult = TaskResult::Failed;  ///< Failed as if the provider had told the user why.
 
     std::optional<WideString> GetComponentPath(std::wstring_view) override {
         return installed.empty() ? std::nullopt : std::optional(JoinPath(ExecutableFolder(), installed));
     }
     TaskResult UpdateComponent(TaskContext&, std::wstring_view) override {
         ++updates;
-        return TaskResult::Failed;
+        return updateResult;
     }
 };
 
@@ -141,7 +155,13 @@ protected:
 TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
     const WideString path = folder.Path(L"a.pgf");
     const RasterImage image = PatternImage(Bgra32, 5, 30);
-    EXPECT_TRUE(SaveImageToMemory(image, ImageType::Pgf).empty());
+    PlainTaskContext quiet;
+    EXPECT_EQ(SaveImageFile(quiet, image, path), TaskResult::Failed);
+    EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
+    EXPECT_EQ(components.updates, 2);  // Missing, so asked for again.
+    EXPECT_FALSE(task.errors.at(0).starts_with(L"Voor PGF"));
+    task.errors.clear();
+    components.updateResult = TaskResult::Done;
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
     EXPECT_TRUE(task.errors.at(0).starts_with(L"Voor PGF afbeeldingen is het onderdeel"));
     components.installed = L"pgf_plugin_partial.dll";
@@ -152,13 +172,13 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
         ASSERT_EQ(SaveImageFile(task, original, path), TaskResult::Done);
         EXPECT_EQ(PixelsOf(LoadImageFileQuiet(path)), PixelsOf(original));
     }
-    EXPECT_EQ(components.updates, 1);
+    EXPECT_EQ(components.updates, 3);
     EXPECT_FALSE(LoadImageFromMemory(ImageType::Pgf, AsBytes("something else altogether")).IsValid());
     task.cancelAtProgress = 0.5;
     ImageFileRequest request{path};
     EXPECT_EQ(OpenImageFile(task, request), TaskResult::Cancelled);
     const ScopedAvailableMemory memory({8 * 5 * 30 * 4 - 1});
-    EXPECT_TRUE(SaveImageToMemory(image, ImageType::Pgf).empty());
+    EXPECT_EQ(SaveImageFile(quiet, image, folder.Path(L"b.pgf")), TaskResult::Failed);
 }
 
 TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {

@@ -62,6 +62,11 @@ TEST(CropRotate, TurnsAndFillsTheOverhang) {
         ASSERT_EQ(CropRotateImage(source, request, result), TaskResult::Done);
         EXPECT_EQ(BluesOf(result), expected);
     }
+    CropRotateRequest turned = MakeCropRequest(0, 0, 1, 1, QuarterTurn::Right);
+    SetCropRect(turned, 3, 2, 0, 0);
+    EXPECT_EQ(turned.angle, QuarterTurn::Right);
+    EXPECT_EQ(std::tuple(turned.left, turned.top, turned.right, turned.bottom), std::tuple(0, 0, 3, 2));
+
     RasterImage bars(Yuv420, 4, 1);
     ASSERT_EQ(CropRotateImage(ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4}), MakeCropRequest(-2, 0, 2, 1), bars),
               TaskResult::Done);

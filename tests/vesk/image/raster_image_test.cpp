@@ -5,6 +5,7 @@
 #include "vesk/core/memory.h"
 #include "vesk/image/hsl_colour.h"
 #include "vesk/image/image_conversion.h"
+#include "vesk/image/pixel_iterator.h"
 
 namespace vesk {
 namespace {
@@ -69,6 +70,103 @@ TEST(RasterImage, FillsYuvAndCanBeCancelled) {
     task.cancelled = true;
     EXPECT_EQ(RasterImage(Bgr24, 1, 10).Fill(task, colors::White), TaskResult::Done);
     EXPECT_EQ(RasterImage(Bgr24, 1, 600).Fill(task, colors::White), TaskResult::Cancelled);
+}
+
+TEST(RasterImage, MovesAndSwapsDescriptorAndPixels) {
+    RasterImage source = PatternImage(Bgr24, 2, 2);
+    source.SetAspectRatio(4, 3);
+    const Argbs pixels = PixelsOf(source);
+    RasterImage destination(Bgra32, 9, 9);
+    source.MoveTo(destination);
+    EXPECT_EQ(PixelsOf(destination), pixels);
+    EXPECT_EQ(destination.Info().aspectX, 4);
+    EXPECT_EQ(source.Format(), None);
+    EXPECT_EQ(source.Bits(), nullptr);
+    EXPECT_EQ(source.Info().aspectX, 4);
+
+    // An empty image hands nothing over and takes nothing away.
+    source.MoveTo(destination);
+    EXPECT_EQ(PixelsOf(destination), pixels);
+    RasterImage described;
+    described.ReshapeLike({Bgr24, 3, 3});
+    described.MoveTo(destination);
+    EXPECT_EQ(described.Format(), None);
+    EXPECT_EQ(PixelsOf(destination), pixels);
+
+    destination.Swap(source);
+    EXPECT_EQ(PixelsOf(source), pixels);
+    EXPECT_FALSE(destination.IsValid());
+}
+
+TEST(PixelIterator, WalksInEveryOrder) {
+    // Pixel (x, y) of a 3 x 2 image is number 3y + x.
+    const RasterImage image = PatternImage(Bgr24, 3, 2);
+    const struct {
+        PixelOrder order;
+        std::vector<int> visits;
+    } cases[] = {
+        {PixelOrder::TopDown, {0, 1, 2, 3, 4, 5}},    {PixelOrder::TurnLeft, {2, 5, 1, 4, 0, 3}},
+        {PixelOrder::HalfTurn, {5, 4, 3, 2, 1, 0}},   {PixelOrder::TurnRight, {3, 0, 4, 1, 5, 2}},
+        {PixelOrder::Transpose, {0, 3, 1, 4, 2, 5}},  {PixelOrder::BottomUp, {3, 4, 5, 0, 1, 2}},
+        {PixelOrder::Transverse, {5, 2, 4, 1, 3, 0}}, {PixelOrder::Mirror, {2, 1, 0, 5, 4, 3}},
+    };
+    for (const auto& c : cases) {
+        PixelIterator walk;
+        walk.Init(image, c.order);
+        Argbs expected;
+        for (const int k : c.visits) expected.push_back(image.Pixel(k % 3, k / 3).Argb());
+        std::vector<Color> read(8);
+        read.resize(walk.ReadPixels(read));
+        Argbs visited;
+        for (const Color colour : read) visited.push_back(colour.Argb());
+        EXPECT_EQ(visited, expected) << static_cast<int>(c.order);
+        EXPECT_TRUE(walk.AtEnd());
+    }
+
+    PixelIterator walk;
+    walk.InitRect(image, 1, 0, 2, 2, PixelOrder::BottomUp);
+    EXPECT_EQ(walk.Count(), 4);
+    EXPECT_EQ(walk.Read(), image.Pixel(1, 1));
+    for (const auto [x, y, w, h] : {std::array{2, 0, 2, 1}, {0, 0, 0, 1}, {-1, 0, 1, 1}, {0, 1, 1, 2}}) {
+        walk.InitRect(image, x, y, w, h);
+        EXPECT_EQ(walk.Count(), 0) << x << "," << y << " " << w << "x" << h;
+    }
+}
+
+TEST(PixelIterator, ReadsAndWritesEveryFormat) {
+    const struct {
+        PixelFormat format;
+        ByteBuffer bytes;
+        uint32_t argb;
+    } reads[] = {
+        {Rgb565, {0xFF, 0xFF}, 0xFFFFFFFF},   {Rgb565, {0, 0}, 0xFF000000},
+        {Rgb565, {0xE0, 0x07}, 0xFF00FF00},   {Argb1555, {0x1F, 0x00}, 0x000000FF},
+        {Xrgb1555, {0x1F, 0x00}, 0xFF0000FF}, {Rgba32, {1, 2, 3, 4}, 0x04010203},
+        {Rgb24, {1, 2, 3}, 0xFF010203},       {Indexed8, {7}, 0xFF000007},
+        {Yuv420, {16, 128, 128}, 0xFFFF00FF},
+    };
+    for (const auto& c : reads) {
+        const RasterImage image = ImageOfBytes(c.format, 1, 1, c.bytes);
+        PixelIterator walk;
+        walk.Init(image);
+        EXPECT_EQ(walk.Read().Argb(), c.argb) << static_cast<int>(c.format);
+    }
+
+    RasterImage words(Argb1555, 2, 1);
+    PixelIterator writer;
+    writer.InitWriter(words);
+    writer.Write({0, 128, 255});
+    writer.Advance();
+    writer.Write(colors::Transparent);
+    EXPECT_EQ(FirstBytes(words, 4), (ByteBuffer{0x1F, 0x82, 0, 0}));
+
+    // A described image is given magenta pixels to walk over; a plain reader writes nothing.
+    RasterImage described;
+    described.ReshapeLike({Bgr24, 2, 1});
+    PixelIterator reader;
+    reader.Init(described);
+    reader.Write(colors::White);
+    EXPECT_EQ(FirstBytes(described, 6), (ByteBuffer{255, 0, 255, 255, 0, 255}));
 }
 
 TEST(ConvertImage, GivesTheExactBytes) {

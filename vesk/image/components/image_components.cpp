@@ -25,9 +25,12 @@ std::optional<WideString> EnsureImageComponent(ImageType type, TaskContext& task
     if (info.component == ImageComponent::None) return WideString();
 
     Component& component = info.component == ImageComponent::Pgf ? pgfPlugin : rawConverter;
-    const bool asksNow = !component.checkedThisRun.test_and_set();
-    const bool explained = asksNow && UpdateComponent(task, component.id) != TaskResult::Done;
     std::optional<WideString> path = GetComponentPath(component.id);
+    // Once it has been checked in this run, an installed component is used as it is; a missing one is asked for on
+    // every request, so that the user can still install it.
+    if (component.checkedThisRun.test_and_set() && path) return path;
+    const bool explained = UpdateComponent(task, component.id) != TaskResult::Done;
+    path = GetComponentPath(component.id);
     if (!path && !explained) {
         task.ReportError(Format(L"Voor %s afbeeldingen is het onderdeel \"%s\" nodig. Dat is niet geïnstalleerd.",
                                 info.displayName, component.id));

@@ -66,7 +66,7 @@ RasterImage LoadImageFromMemory(ImageType type, std::span<const uint8_t> data) {
     MemoryReader source(data);
     RasterImage image;
     DecodeRequest request{source, image};
-    if (data.empty() || DecodeImage(task, type, request) != TaskResult::Done) image.Clear();
+    if (data.empty() || !ImageTypeToCode(type) || DecodeImage(task, type, request) != TaskResult::Done) image.Clear();
     return image;
 }
 

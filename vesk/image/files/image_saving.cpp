@@ -66,6 +66,7 @@ bool ImageExportSession::Close() {
 }
 
 ByteBuffer SaveImageToMemory(const RasterImage& image, ImageType type, const ImageSaveOptions& options) {
+    if (!ImageTypeToCode(type)) return {};
     PlainTaskContext task;
     MemorySink sink;
     return EncodeImage(task, type, {image, sink, options}) == TaskResult::Done ? sink.Take() : ByteBuffer();

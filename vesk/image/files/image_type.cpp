@@ -61,7 +61,25 @@ constexpr ImageTypeInfo Types[] = {
 };
 static_assert(std::size(Types) == ImageTypeCount);
 
+/// In the order of ImageCode.
+constexpr ImageType CodedTypes[] = {
+    ImageType::Jpeg, ImageType::Bmp, ImageType::Gif, ImageType::Pcx,  ImageType::Png,
+    ImageType::Pnm,  ImageType::Pbm, ImageType::Pgm, ImageType::Ppm,  ImageType::Psd,
+    ImageType::Ras,  ImageType::Svg, ImageType::Tga, ImageType::Tiff, ImageType::Wbmp,
+};
+
 }  // namespace
+
+std::optional<ImageType> ImageCodeToType(ImageCode code) {
+    const auto index = static_cast<size_t>(code);
+    return index < std::size(CodedTypes) ? std::optional(CodedTypes[index]) : std::nullopt;
+}
+
+std::optional<ImageCode> ImageTypeToCode(ImageType type) {
+    const auto found = std::ranges::find(CodedTypes, type);
+    if (found == std::end(CodedTypes)) return std::nullopt;
+    return ImageCode{static_cast<int32_t>(found - std::begin(CodedTypes))};
+}
 
 const ImageTypeInfo& DescribeImageType(ImageType type) {
     static constexpr ImageTypeInfo Unknown{{}, {}, {}, {}, false, false};

@@ -37,7 +37,10 @@ ImageInfo::ImageInfo(PixelFormat pixelFormat, int pixelWidth, int pixelHeight)
 
 void ImageInfo::ComputeStride() {
     stride = FieldOrZero(RowStride(format, width));
-    strideU = strideV = IsPlanar(format) ? ChromaWidth() : 0;
+    const bool planes = IsPlanar(format) && width > 0 && height > 0;
+    if (IsPlanar(format) && !planes) stride = 0;
+    widthU = widthV = strideU = strideV = planes ? ChromaCount(width) : 0;
+    heightU = heightV = planes ? ChromaCount(height) : 0;
 }
 
 void ImageInfo::ComputeAlignedStride() {
@@ -49,15 +52,15 @@ void ImageInfo::ComputeAlignedStride() {
 
 bool ImageInfo::IsComplete() const {
     if (width <= 0 || height <= 0 || strideU < 0 || strideV < 0) return false;
-    if (IsPlanar(format)) return stride >= width && strideU >= ChromaWidth() && strideV >= ChromaWidth();
-    if (format == PixelFormat::Nv12) return stride >= width && strideU / 2 >= ChromaWidth();
+    if (IsPlanar(format)) return stride >= width && strideU >= ChromaWidthU() && strideV >= ChromaWidthV();
+    if (format == PixelFormat::Nv12) return stride >= width && strideU / 2 >= std::max(ChromaWidthU(), ChromaWidthV());
     if (format == PixelFormat::Yuy2) return stride >= RowStride(format, width);
     const int64_t rowBits = int64_t{PixelFormatBitsPerPixel(format)} * width;
     return rowBits > 0 && int64_t{stride} * CHAR_BIT >= rowBits;
 }
 
 uint64_t ImageInfo::MainPlaneSize() const {
-    const uint64_t rows = format == PixelFormat::Nv12 ? uint64_t{2} * ChromaHeight() : height;
+    const uint64_t rows = format == PixelFormat::Nv12 ? uint64_t{2} * ChromaCount(height) : height;
     return rows * stride;
 }
 

@@ -66,6 +66,14 @@ void FillFirstRows(RasterImage& image, Color colour) {
     FillFirstRow(image.GetPlane(PlaneId::V), {v});
 }
 
+/// No format and no size, but the pixel shape of `info`.
+ImageInfo WithoutImage(const ImageInfo& info) {
+    ImageInfo empty;
+    empty.aspectX = info.aspectX;
+    empty.aspectY = info.aspectY;
+    return empty;
+}
+
 }  // namespace
 
 RasterImage::RasterImage(const RasterImage& other) : info_(other.info_) {
@@ -83,7 +91,10 @@ RasterImage& RasterImage::operator=(RasterImage other) noexcept {
 
 bool RasterImage::Create(const ImageInfo& info) {
     ReshapeLike(info);
-    if (!buffer_) buffer_ = NewHeapPixelBuffer(info_.BufferSize());
+    if (!buffer_) {
+        buffer_ = NewHeapPixelBuffer(info_.BufferSize());
+        info_.planeMode = 0;
+    }
     if (!IsValid()) Clear();
     return IsValid();
 }
@@ -100,23 +111,45 @@ void RasterImage::AttachBuffer(const ImageInfo& info, std::unique_ptr<PixelBuffe
     if (buffer_ && (!buffer_->Data() || buffer_->Capacity() < info_.BufferSize())) Clear();
 }
 
+bool RasterImage::CanReuse(const ImageInfo& info) const {
+    return IsValid() && info_.planeMode == info.planeMode && buffer_->CanHold(info.BufferSize());
+}
+
 void RasterImage::ReshapeLike(const ImageInfo& info) {
-    const bool keep = IsValid() && info.IsComplete() && (info == info_ || buffer_->CanHold(info.BufferSize()));
-    if (!keep) buffer_.reset();
+    const bool same = IsValid() && info.IsComplete() && info.planeMode == info_.planeMode &&
+                      info.format == info_.format && info.SameSize(info_) && buffer_->Capacity() >= info.BufferSize();
+    if (!same && !(info.IsComplete() && CanReuse(info))) buffer_.reset();
     info_ = info;
 }
 
+void RasterImage::Clear() {
+    info_ = WithoutImage(info_);
+    buffer_.reset();
+}
+
+void RasterImage::MoveTo(RasterImage& destination) {
+    if (&destination == this) return;
+    if (!IsValid()) {
+        Clear();
+        return;
+    }
+    destination.info_ = info_;
+    destination.buffer_ = std::move(buffer_);
+    info_ = WithoutImage(info_);
+}
+
+void RasterImage::Swap(RasterImage& other) noexcept {
+    std::swap(info_, other.info_);
+    std::swap(buffer_, other.buffer_);
+}
+
 bool RasterImage::Lock() {
-    if (!buffer_) {
+    if (!buffer_ && info_.IsComplete()) {
         buffer_ = NewHeapPixelBuffer(info_.BufferSize());
+        info_.planeMode = 0;
         FillColour(Magenta);
     }
     return IsValid();
-}
-
-void RasterImage::Clear() {
-    info_ = {};
-    buffer_.reset();
 }
 
 bool RasterImage::Assign(const RasterImage& source) {

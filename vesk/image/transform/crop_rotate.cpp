@@ -63,6 +63,10 @@ CropRotateRequest MakeCropRequest(int x0, int y0, int x1, int y1, QuarterTurn an
     return {angle, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
+void SetCropRect(CropRotateRequest& request, int x0, int y0, int x1, int y1) {
+    request = MakeCropRequest(x0, y0, x1, y1, request.angle);
+}
+
 TaskResult CropRotateImage(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination) {
     const PixelFormat format = source.Format();
     const bool sizeAgrees = destination.Width() == int64_t{request.right} - request.left &&

@@ -18,6 +18,8 @@ struct CropRotateRequest {
 
 /// The request for the rectangle between two opposite corners.
 CropRotateRequest MakeCropRequest(int x0, int y0, int x1, int y1, QuarterTurn angle = QuarterTurn::None);
+/// Moves the rectangle of a request to lie between two opposite corners; the angle stays.
+void SetCropRect(CropRotateRequest& request, int x0, int y0, int x1, int y1);
 
 /// Copies the rectangle of an RGB or planar image into a destination described with the source's format and the
 /// rectangle's size. What lies outside the source becomes zero bytes (RGB) or black (planar).

@@ -32,6 +32,11 @@ struct ImageInfo {
     int32_t stride = 0;   ///< Bytes per row of the main plane.
     int32_t strideU = 0;  ///< For Nv12: of the plane of U, V pairs.
     int32_t strideV = 0;
+    int32_t widthU = 0;  ///< Samples per row of the U plane; 0 for half the width, rounded up.
+    int32_t widthV = 0;
+    int32_t heightU = 0;    ///< Rows of the chroma planes; 0 for half the height, rounded up.
+    int32_t heightV = 0;    ///< Equal to `heightU`.
+    int32_t planeMode = 0;  ///< How the planes lie in the buffer; only 0, one after another, is made.
 
     ImageInfo() = default;
     /// With the default strides. A row too long to describe leaves the descriptor incomplete, and so does Nv12, whose
@@ -47,8 +52,10 @@ struct ImageInfo {
     bool IsComplete() const;
     PixelSize Size() const { return {width, height}; }
     bool SameSize(const ImageInfo& other) const { return Size() == other.Size(); }
-    int ChromaWidth() const { return ChromaCount(width); }
-    int ChromaHeight() const { return ChromaCount(height); }
+    int ChromaWidthU() const { return widthU != 0 ? widthU : ChromaCount(width); }
+    int ChromaWidthV() const { return widthV != 0 ? widthV : ChromaCount(width); }
+    int ChromaWidth() const { return ChromaWidthU(); }
+    int ChromaHeight() const { return heightU != 0 ? heightU : ChromaCount(height); }
 
     /// Bytes in the main plane, which is also where the next plane starts.
     uint64_t MainPlaneSize() const;

@@ -13,7 +13,7 @@ namespace vesk {
 /// Milliseconds to wait for a file that another program holds.
 inline constexpr int ImageOpenTimeout = 3000;
 
-// These four give an empty image on failure.
+// These four give an empty image on failure. From memory, only types with an ImageCode are read.
 RasterImage LoadImageFromMemory(ImageType type, std::span<const uint8_t> data);
 /// From an RCDATA resource of the program; `name` may be a MAKEINTRESOURCE number.
 RasterImage LoadImageFromResource(const wchar_t* name, ImageType type = ImageType::Png);

@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-/// The bytes of an image file; empty on failure.
+/// The bytes of an image file; empty on failure and for a type without an ImageCode.
 ByteBuffer SaveImageToMemory(const RasterImage& image, ImageType type, const ImageSaveOptions& options = {});
 
 /// Writes one image through an ImageExportSession.

@@ -20,6 +20,14 @@ enum class ImageType : int32_t {
 };
 inline constexpr int ImageTypeCount = static_cast<int>(ImageType::Wbmp) + 1;
 
+/// The short codes through which images are read from and written to memory. A type without a code, such as the
+/// camera files and PGF, is refused there.
+enum class ImageCode : int32_t { Jpeg, Bmp, Gif, Pcx, Png, Pnm, Pbm, Pgm, Ppm, Psd, Ras, Svg, Tga, Tiff, Wbmp };
+
+/// Nothing for a value outside the enumeration.
+std::optional<ImageType> ImageCodeToType(ImageCode code);
+std::optional<ImageCode> ImageTypeToCode(ImageType type);
+
 /// Code outside the program that some types need.
 enum class ImageComponent { None, Pgf, CameraRaw };
 

@@ -63,7 +63,12 @@ public:
     bool Lock();
     /// Releases the pixels and keeps the descriptor.
     void FreeBuffer() { buffer_.reset(); }
+    /// Releases the pixels and forgets format and size; the pixel shape stays.
     void Clear();
+    /// Hands descriptor and pixels of a valid image to `destination`, which loses its own, and becomes empty. An image
+    /// that is not valid is cleared and leaves `destination` as it was.
+    void MoveTo(RasterImage& destination);
+    void Swap(RasterImage& other) noexcept;
 
     /// Becomes a copy of a valid `source`, keeping its own strides when format and size already agree.
     bool Assign(const RasterImage& source);
@@ -96,6 +101,11 @@ public:
     void Erase() { FillColour(colors::Transparent); }
 
 private:
+    /// Whether the present buffer serves `info` too: it needs between half and all of the buffer. Measured against the
+    /// buffer rather than the present descriptor, so that a frame that shrinks step by step does not keep a block many
+    /// times its size.
+    bool CanReuse(const ImageInfo& info) const;
+
     ImageInfo info_;
     std::unique_ptr<PixelBuffer> buffer_;
 };
