@@ -3,6 +3,7 @@
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/help_pages.h"
 #include "vesk/core/scope.h"
+#include "vesk/core/system_info.h"
 #include "vesk/window/mouse_listener.h"
 #include "vesk/window/theme.h"
 #include "vesk/window/tooltips.h"
@@ -243,6 +244,19 @@ MenuTips& Window::GetMenuTips() {
 
 void Window::EnableWindowMenuItem(CommandId command, bool enable) const {
     EnableMenuItem(GetMenu(), command, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+void Window::SetIcons(int bigIconId, int smallIconId) {
+    if (!IsRunningUnderWine()) return NativeWindow::SetIcons(bigIconId, smallIconId);
+    const auto replace = [this](UniqueIcon& own, WPARAM which, int id, int sizeMetric) {
+        const int size = GetSystemMetrics(sizeMetric);
+        UniqueIcon icon(static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+        Send(WM_SETICON, which, icon.get());
+        own = std::move(icon);
+    };
+    replace(ownBigIcon_, ICON_BIG, bigIconId, SM_CXICON);
+    replace(ownSmallIcon_, ICON_SMALL, smallIconId, SM_CXSMICON);
 }
 
 void Window::CheckWindowMenuItem(CommandId command, bool checked) const {

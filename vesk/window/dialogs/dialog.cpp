@@ -14,7 +14,8 @@ constexpr LONG ModelessMark = 0x7fffffff;
 constexpr DWORD CaptionedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_3DLOOK;
 constexpr DWORD ModalStyle = CaptionedStyle | WS_VISIBLE | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CONTEXTHELP;
 constexpr DWORD ModalExtendedStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP;
-constexpr DWORD ResizableStyle = CaptionedStyle | WS_CLIPCHILDREN | WS_THICKFRAME | WS_MAXIMIZEBOX | DS_CENTER;
+constexpr DWORD ResizableStyle =
+    CaptionedStyle | WS_CLIPCHILDREN | WS_THICKFRAME | WS_MAXIMIZEBOX | DS_CENTER | DS_FIXEDSYS;
 constexpr DWORD PopupStyle = WS_POPUP | WS_CLIPCHILDREN;
 
 SIZE ToDialogUnits(CharSize size) {

@@ -27,6 +27,8 @@ public:
 
     bool DoModal(HWND owner, CharSize size = {});
     bool DoModal(HWND owner, const DialogTemplate& dialogTemplate);
+    /// Without an owner, 350 by 100 dialog units until OnInit sizes it.
+    bool DoModalDefault() { return DoModal(nullptr, CharSize{87.5f, 12.5f}); }
     /// False as well when there is no such resource.
     bool DoModalResource(HWND owner, int resourceId);
 

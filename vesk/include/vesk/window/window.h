@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "vesk/core/unique_handle.h"
 #include "vesk/window/dialog_items.h"
 #include "vesk/window/keys.h"
 #include "vesk/window/layout/layout_box.h"
@@ -136,6 +137,10 @@ public:
     void EnableWindowMenuItem(CommandId command, bool enable) const;
     void CheckWindowMenuItem(CommandId command, bool checked) const;
 
+    /// The 32 x 32 and 16 x 16 icons. Under Wine they are the window's own copies, which replace and destroy the ones
+    /// set before and go with the object.
+    void SetIcons(int bigIconId, int smallIconId);
+
     // Lifetime
 
     bool IsInitialising() const { return initialising_; }
@@ -178,6 +183,8 @@ private:
     std::unique_ptr<Balloon> balloon_;
     std::unique_ptr<MenuTips> menuTips_;
     std::unique_ptr<Tooltips> tooltips_;
+    UniqueIcon ownBigIcon_;
+    UniqueIcon ownSmallIcon_;
     KeyHandler* keyHandler_ = nullptr;
     std::weak_ptr<MouseListener*> messageFilter_;
     std::vector<std::shared_ptr<void>> adopted_;
