@@ -89,6 +89,10 @@ TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
             const MessageBoxButton buttons[] = {{IDYES, L"Ja"}, {IDNO, L"Nee"}};
             bool other = true;
             EXPECT_EQ(ShowCheckBoxQuestion(box, L"Nog een?", L"Varnelo", L"Niet meer vragen", other, buttons), 0);
+            // The check box runs along the bottom, below the buttons, as wide as the box allows.
+            const ItemRect checkBox = box.GetDlgItemRect(100);
+            EXPECT_EQ(checkBox.Right(), box.ClientRect().width);
+            for (const int id : {IDYES, IDNO}) EXPECT_LE(box.GetDlgItemRect(id).Bottom(), checkBox.y);
         }
         gui::Click(gui::FindChild(box, L"Vraag dit voortaan elke keer opnieuw"));
         gui::Click(gui::FindChild(box, L"Ja"));

@@ -15,8 +15,16 @@ constexpr int CheckBoxId = 100;
 // Pixels.
 constexpr int TextPadding = 12;
 constexpr int ButtonGap = 8;
-constexpr int SideMargin = 7;
+constexpr int ButtonMargin = 5;
+constexpr int ButtonsAboveBottom = 12;
+constexpr int ButtonsAboveCheckBox = 32;
+constexpr int CheckBoxLeft = 7;
 constexpr int CheckBoxMargin = 5;
+constexpr int CheckBoxExtraHeight = 14;
+/// The message of a check box question is padded to this many characters, so that the box has room for the check box.
+constexpr size_t CheckBoxQuestionLength = 112;
+/// The static that holds the message of the system's box.
+constexpr int MessageTextId = 0xFFFF;
 
 thread_local MessageBoxRequest* openingRequest = nullptr;
 
@@ -25,7 +33,7 @@ void Enlarge(const DialogItems& box, int clientWidth, int extraHeight) {
     box.Move(box.ScreenRect().Inset(-(extraWidth + 1) / 2, -(extraHeight + 1) / 2));
 }
 
-void RelabelButtons(const DialogItems& box, std::span<const MessageBoxButton> buttons) {
+void RelabelButtons(const DialogItems& box, std::span<const MessageBoxButton> buttons, bool belowCheckBox) {
     int width = 0;
     bool allFit = true;
     for (const MessageBoxButton& button : buttons) {
@@ -36,23 +44,27 @@ void RelabelButtons(const DialogItems& box, std::span<const MessageBoxButton> bu
     }
     if (allFit) return;
 
+    // One width for all, in a row that ends at the right margin, or starts at the left one in a box widened for it.
     const int rowWidth = static_cast<int>(buttons.size()) * (width + ButtonGap) - ButtonGap;
-    Enlarge(box, rowWidth + 2 * SideMargin, 0);
-    int x = box.ClientRect().width - SideMargin - rowWidth;
+    Enlarge(box, rowWidth + 2 * ButtonMargin, 0);
+    const ItemRect client = box.ClientRect();
+    int x = client.width - ButtonMargin - rowWidth;
     for (const MessageBoxButton& button : buttons) {
-        const ItemRect old = box.GetDlgItemRect(button.id);
-        box.SetDlgItemPos(button.id, {x, old.y, width, old.height});
+        const int height = box.GetDlgItemRect(button.id).height;
+        const int bottom = client.height - (belowCheckBox ? ButtonsAboveCheckBox : ButtonsAboveBottom);
+        box.SetDlgItemPos(button.id, {x, bottom - height, width, height});
         x += width + ButtonGap;
     }
 }
 
 void AddCheckBox(const DialogItems& box, MessageBoxRequest& request) {
     const NativeWindow checkBox = box.CreateCheckBox(CheckBoxId, request.checkBoxText, request.checked);
-    checkBox.SetFont(box.Item(request.buttons.front().id).Font());
-    const int width = box.MeasureCheckBoxWidth(CheckBoxId);
+    const NativeWindow message = box.Item(MessageTextId);
+    checkBox.SetFont((message.Exists() ? message : box.Item(request.buttons.front().id)).Font());
     const int height = box.TextRowHeight();
-    Enlarge(box, width + 2 * SideMargin, height + CheckBoxMargin);
-    checkBox.Move({SideMargin, box.ClientRect().height - CheckBoxMargin - height, width, height});
+    Enlarge(box, box.MeasureCheckBoxWidth(CheckBoxId) + CheckBoxLeft, height + CheckBoxExtraHeight);
+    const ItemRect client = box.ClientRect();
+    checkBox.Move({CheckBoxLeft, client.height - CheckBoxMargin - height, client.width - CheckBoxLeft, height});
     SubclassControl(box, [&request, checkBox](const SubclassMessage& message) -> LRESULT {
         if (message.id != WM_COMMAND || LOWORD(message.wParam) != CheckBoxId) return message.Forward();
         request.checked = checkBox.Send(BM_GETCHECK) == BST_CHECKED;
@@ -65,8 +77,9 @@ void AdaptOnceLaidOut(const DialogItems& box, MessageBoxRequest& request) {
     constexpr UINT AdaptMessage = WM_APP;
     SubclassControl(box, [box, &request](const SubclassMessage& message) -> LRESULT {
         if (message.id != AdaptMessage) return message.Forward();
-        RelabelButtons(box, request.buttons);
-        if (!request.checkBoxText.empty()) AddCheckBox(box, request);
+        const bool withCheckBox = !request.checkBoxText.empty();
+        if (withCheckBox) AddCheckBox(box, request);
+        RelabelButtons(box, request.buttons, withCheckBox);
         InvalidateRect(box, nullptr, TRUE);
         return 0;
     });
@@ -105,7 +118,9 @@ int RunClassicMessageBox(MessageBoxRequest& request) {
     const ScopedValue opening(openingRequest, request.buttons.empty() ? nullptr : &request);
     const UniqueHandle<HHOOK, UnhookWindowsHookEx> hook(
         SetWindowsHookExW(WH_CBT, AdaptOnActivation, nullptr, GetCurrentThreadId()));
-    const int chosen = MessageBoxW(request.owner, request.text.c_str(), request.caption.c_str(),
+    WideString text = request.text;
+    if (withCheckBox && text.size() < CheckBoxQuestionLength) text.resize(CheckBoxQuestionLength, L' ');
+    const int chosen = MessageBoxW(request.owner, text.c_str(), request.caption.c_str(),
                                    ClassicType(request) | DefaultButtonFlag(request));
     return chosen == 0 ? IDCANCEL : chosen;
 }
