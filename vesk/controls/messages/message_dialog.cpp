@@ -11,6 +11,9 @@
 namespace vesk {
 namespace {
 
+/// A command link's text with its note, in characters.
+constexpr size_t LongestLinkText = 519;
+
 void ShowHelp(const MessageDialog& message) {
     if (message.onHelp) {
         message.onHelp();
@@ -31,7 +34,9 @@ std::optional<int> RunAsTaskDialog(MessageDialog& message) {
     std::vector<MessageBoxButton> links;
     for (const MessageDialogButton& button : message.buttons) {
         const bool showsNote = !button.note.empty() && !IsRunningUnderWine();
-        links.push_back({button.id, showsNote ? button.text + L'\n' + button.note : button.text});
+        WideString text = showsNote ? button.text + L'\n' + button.note : button.text;
+        if (text.size() > LongestLinkText) text.resize(LongestLinkText);
+        links.push_back({button.id, std::move(text)});
     }
     TASKDIALOGCONFIG config{};
     config.hwndParent = message.owner;
