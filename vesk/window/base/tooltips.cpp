@@ -49,7 +49,17 @@ struct BalloonWatch {
 };
 
 bool IsUserAction(UINT message) {
-    return message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN || message == WM_COMMAND;
+    switch (message) {
+        case WM_MOVE:
+        case WM_SIZE:
+        case WM_NCLBUTTONDOWN:
+        case WM_KEYDOWN:
+        case WM_COMMAND:
+        case WM_LBUTTONDOWN:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
