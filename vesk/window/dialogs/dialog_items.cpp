@@ -143,7 +143,8 @@ void DialogItems::FocusDlgItem(ItemId id) const {
 void DialogItems::SetDlgItemPos(ItemId id, const ItemRect& rect) const {
     constexpr int LeastListHeight = 96;
     const NativeWindow item = Item(id);
-    const bool needsList = !IsVistaOrLater() && item.HasClass(WC_COMBOBOXW);
+    // There the height of a combo box is that of its open list.
+    const bool needsList = (!IsVistaOrLater() || IsRunningUnderWine()) && item.HasClass(WC_COMBOBOXW);
     item.Move({rect.x, rect.y, rect.width, needsList ? std::max(rect.height, LeastListHeight) : rect.height});
 }
 
