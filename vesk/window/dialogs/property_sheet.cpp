@@ -72,7 +72,7 @@ int CALLBACK PropertySheetPreCreate(HWND sheet, UINT message, LPARAM lParam) noe
 
 int CALLBACK WizardSheetCallback(HWND sheet, UINT message, LPARAM) noexcept {
     if (message != PSCB_INITIALIZED) return 1;
-    if (IsVistaOrLater()) NativeWindow(sheet).ChangeExtendedStyle(0, WS_EX_CONTEXTHELP);
+    if (IsVistaOrLater() && !IsRunningUnderWine()) NativeWindow(sheet).ChangeExtendedStyle(0, WS_EX_CONTEXTHELP);
     NameSheetButtons(sheet);
     return 1;
 }
@@ -199,6 +199,8 @@ LRESULT WizardPageDialog::ThemedControlColor(HDC dc) {
 
 LRESULT WizardPageDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_HELP && !hasHelp_) return Handled;
+    // Wine draws its wizard pages on the dialog colour, so the controls keep theirs.
+    if (IsControlColorMessage(message) && IsRunningUnderWine()) return Dialog::WindowProc(message, wParam, lParam);
     return PropertyPage::WindowProc(message, wParam, lParam);
 }
 
