@@ -71,9 +71,9 @@ void PaneToggleStrip::Draw(DeviceContext& context) {
     GraphicsPath path;
     path.AddLines(edge);
     GraphicsContext smooth(context.Dc(), context.PaintRect());
-    // The window's shape cuts off the outer half of the line.
+    // The window's shape cuts off the outer half of the line, leaving 1 pixel, or 3 while hot.
     smooth.StrokePath(Color::FromColorRef(IsMouseInside() ? colours.hotBorder : colours.border), path,
-                      IsMouseInside() ? 4 : 2);
+                      IsMouseInside() ? 6 : 2);
 
     // The arrow points the way that a click moves the pane's edge.
     const int size = std::max(shape.depth / 5, 2);
