@@ -114,7 +114,7 @@ void AddExportCommands(MainScoreWindow& window, const ScoreTabs& tabs, const Exp
                        SaveScore saveScore) {
     const ExportCommands exports(window, services, std::move(saveScore));
     const auto add = [&](Command command, void (ExportCommands::*run)(ScoreTab&) const) {
-        window.Commands()
+        return window.Commands()
             .Add(command,
                  [&tabs, &notices = services.notices, exports, run] {
                      ScoreTab* tab = tabs.Active();
@@ -129,9 +129,11 @@ void AddExportCommands(MainScoreWindow& window, const ScoreTabs& tabs, const Exp
     add(Command::ExportMenu, &ExportCommands::ShowExportMenu);
     add(Command::ExportImage, &ExportCommands::ExportImage);
     add(Command::ExportPdf, &ExportCommands::ExportPdf);
-    add(Command::ExportMidi, &ExportCommands::ExportMidi);
-    add(Command::ExportAudio, &ExportCommands::ExportAudio);
-    add(Command::EditMidiInMixer, &ExportCommands::EditMidiInMixer);
+    // What cannot be played cannot be heard in a file either.
+    const auto canPlay = [&window] { return window.Commands().IsEnabled(Command::Play); };
+    add(Command::ExportMidi, &ExportCommands::ExportMidi).EnabledWhen(canPlay);
+    add(Command::ExportAudio, &ExportCommands::ExportAudio).EnabledWhen(canPlay);
+    add(Command::EditMidiInMixer, &ExportCommands::EditMidiInMixer).EnabledWhen(canPlay);
     add(Command::OpenExportInMixer, &ExportCommands::OpenExportInMixer);
 }
 

@@ -102,8 +102,8 @@ void Notices::ShowNoScoreDialog(const WideString& tool) {
 }
 
 Command Notices::NewDrumScoreButton() const {
-    const bool hasMenu = window_.Toolbar().Model().FindButton(CommandId(Command::NewDrumScoreMenu)) != nullptr;
-    return hasMenu ? Command::NewDrumScoreMenu : Command::NewDrumScore;
+    const ToolbarButton* menu = window_.Toolbar().Model().FindButton(CommandId(Command::NewDrumScoreMenu));
+    return menu && !menu->hidden ? Command::NewDrumScoreMenu : Command::NewDrumScore;
 }
 
 void Notices::ShowNoScoreNotice(const WideString& tool) {

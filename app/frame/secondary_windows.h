@@ -22,7 +22,7 @@ public:
     void ReloadInstrumentList();
     /// Modal. Does nothing while the sheet is open.
     void OpenScoreSetup(HWND owner, std::optional<POINT> corner = {});
-    void RefreshScoreSetup();
+    void RefreshScoreSetup() override;
     bool OpenOptions(OptionsPage page) override;
     void ShowScoreSetup() override;
     void OpenScoreSetupAt(HWND owner, POINT corner) override { OpenScoreSetup(owner, corner); }

@@ -39,7 +39,12 @@ ZoomCommands::ZoomCommands(MainScoreWindow& window) : window_(window) {
 }
 
 void ZoomCommands::Zoom(const std::function<int(int)>& percent) const {
-    if (ScoreEditorView* view = window_.ActiveView()) view->ZoomToPercent(percent(view->GetViewport().ZoomPercent()));
+    ScoreEditorView* view = window_.ActiveView();
+    if (!view) return;
+    // What stands at the window's top left corner stays there.
+    const Viewport& viewport = view->GetViewport();
+    const float zoom = static_cast<float>(percent(viewport.ZoomPercent())) / RealSize * viewport.BaseZoom();
+    view->ZoomBy(zoom / viewport.Zoom(), POINT{0, 0});
 }
 
 void ZoomCommands::UpdateControls() {

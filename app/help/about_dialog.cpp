@@ -25,6 +25,8 @@ private:
         CreateEdit(TextId, {}, ES_MULTILINE | ES_READONLY | WS_VSCROLL);
         SetLabelColour(*this, TextId, GetSysColor(COLOR_WINDOWTEXT), GetSysColorBrush(COLOR_WINDOW));
         CreateChildControl(TabsId, WC_TABCONTROLW, {}, WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP);
+        // The tabs lie under the pages, which paint over them.
+        SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) & ~WS_CLIPCHILDREN);
         CreateButton(IDOK, L"OK", BS_DEFPUSHBUTTON);
 
         StringList titles = {L"Over", L"Licentievoorwaarden"};
@@ -36,17 +38,25 @@ private:
     }
 
     void Arrange() {
-        const SIZE size = picture_.SizeAt(static_cast<float>(GetDpi()) / USER_DEFAULT_SCREEN_DPI);
-        const int margin = DluToPixelsX(dlu::Margin);
-        const ItemRect trial = {margin, margin, size.cx, size.cy};
-        SetDlgItemPos(TabsId, trial);
-        const ItemRect inside = Tabs(TabsId).PageRect();
-        const ItemRect tabs = {margin, margin, 2 * size.cx - inside.width, 2 * size.cy - inside.height};
-        SetDlgItemPos(TabsId, tabs);
-        for (const Control page : {PictureId, TextId}) SetDlgItemPos(page, Tabs(TabsId).PageRect());
+        // The tabs' row, the button and the gaps around it are in dialog units; the picture keeps its pixels.
+        constexpr int TabRowHeight = 16;
+        constexpr SIZE Button = {50, 14};
+        constexpr int ButtonInset = 7;
+        constexpr int ButtonGap = 4;
+        constexpr int TextInset = 2;
+        const SIZE picture = picture_.SizeAt(static_cast<float>(GetDpi()) / USER_DEFAULT_SCREEN_DPI);
+        const int w = picture.cx;
+        const int h = picture.cy;
+        const int t = DluToPixelsY(TabRowHeight);
 
-        ResizeClientArea(tabs.Right() + margin, tabs.Bottom() + DluToPixelsY(dlu::ButtonHeight + 2 * dlu::Margin));
-        LayoutDialogButtons(ClientRect());
+        const ItemRect tabs = {0, 2, w + 4, t + h + 2};
+        SetDlgItemPos(TabsId, tabs);
+        SetDlgItemPos(PictureId, {1, t + 2, w, h});
+        SetDlgItemPos(TextId, {DluToPixelsX(TextInset) + 1, t + 2, w - DluToPixelsX(TextInset), h});
+        const int buttonWidth = DluToPixelsX(Button.cx);
+        SetDlgItemPos(IDOK, {tabs.Right() - DluToPixelsX(ButtonInset) - buttonWidth,
+                             tabs.Bottom() + DluToPixelsY(ButtonGap), buttonWidth, DluToPixelsY(Button.cy)});
+        ResizeClientArea(w + 2, DluToPixelsY(ButtonInset + Button.cy + ButtonGap) + t + h + 4);
         CentreOnParent();
     }
 

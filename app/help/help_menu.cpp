@@ -9,14 +9,15 @@
 #include "vesk/core/date_time.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
+#include "vesk/core/number_text.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/shell.h"
+#include "vesk/gen/registry_diagnostics.h"
+#include "vesk/install/crash_report.h"
 
 namespace varnelo {
 namespace {
-
-constexpr int BetaDays = 6;
 
 // clang-format off
 constexpr MenuRecord HelpTable[] = {
@@ -74,7 +75,8 @@ constexpr wchar_t ProductPath[] = L"/viruruzi/nl/index.html";
 struct WebPage {
     Command command;
     WideString MakerHosts::*host;
-    /// "$product" stands for the name, version and language of the program, "$page" for the address of its page.
+    /// "$product" stands for the name, version and language of the program, "$page" for the address of its page,
+    /// "$report" for what a problem report tells of this installation and this machine.
     const wchar_t* path;
 };
 
@@ -89,7 +91,7 @@ constexpr WebPage WebPages[] = {
     {Command::ForumPage, Web, L"/forum/varnelo"},
     {Command::Forum, Web, L"/forum/varnelo"},
     {Command::SendSuggestion, &MakerHosts::olderWeb, L"/suggestions/nl/index.html?$product"},
-    {Command::SendErrorReport, Web, L"/software/nl/bug.html?$product"},
+    {Command::SendErrorReport, Web, L"/software/nl/bug.html?$product&$report"},
     {Command::MakerPage, Web, L"/nl/index.html"},
     {Command::Newsletter, Web, L"/software/nl/newsletter.html?$product"},
     {Command::DownloadCatalogue, Web, L"/software/nl/audio.html"},
@@ -114,14 +116,30 @@ constexpr std::pair<Command, const wchar_t*> Topics[] = {
     {Command::HelpDrumKits, L"drumkits"},   {Command::HelpLyrics, L"lyrics"},
 };
 
-void Open(HWND owner, const WebPage& page) {
-    const std::pair<const wchar_t*, WideString> fields[] = {
-        {L"$product", Format(L"software=%s&version=%s&lang=%s", ProductName, ProductVersion, ProductLanguage)},
-        {L"$page", UrlEncoded(Hosts().olderWeb + ProductPath)},
-        {L"$invitation", UrlEncoded(L"Ik heb Varnelo Dovevirorazedozerivid zojuist gedownload. Probeer het hier: ")},
+/// Which window's Help menu asked for the page.
+enum class Asker { MainWindow, OtherWindow };
+
+/// Only the main window says for how many bits the program was built.
+WideString ProblemReportQuery(Asker asker) {
+    WideString query = Format(L"iid=%U&data=%s&rdf=%s", ReadSettingString(sections::Software, L"IID"),
+                              EncodedProblemReportData(), BuildRdfQuery());
+    if (asker == Asker::MainWindow) AppendFormat(query, L"&appbits=%d", static_cast<int>(sizeof(void*) * 8));
+    return query;
+}
+
+void Open(HWND owner, const WebPage& page, Asker asker = Asker::MainWindow) {
+    const std::pair<const wchar_t*, std::function<WideString()>> fields[] = {
+        {L"$product",
+         [] { return Format(L"software=%s&version=%s&lang=%s", ProductName, ProductVersion, ProductLanguage); }},
+        {L"$page", [] { return UrlEncoded(Hosts().olderWeb + ProductPath); }},
+        {L"$invitation",
+         [] { return UrlEncoded(L"Ik heb Varnelo Dovevirorazedozerivid zojuist gedownload. Probeer het hier: "); }},
+        {L"$report", [asker] { return ProblemReportQuery(asker); }},
     };
     WideString path = page.path;
-    for (const auto& [name, value] : fields) path = ReplaceAll(path, name, value);
+    for (const auto& [name, value] : fields) {
+        if (path.find(name) != WideString::npos) path = ReplaceAll(path, name, value());
+    }
     OpenWebPage(owner, Hosts().*page.host, path);
 }
 
@@ -155,8 +173,15 @@ void ShowBetaDialog(MainScoreWindow& window) {
 
 }  // namespace
 
+bool IsBetaBuild(double version, TimeValue buildTime, TimeValue now) {
+    if (version < 1) return true;
+    // An early version is tried for longer.
+    const int days = version < 2 ? 14 : version < 3 ? 7 : 3;
+    return now <= buildTime + (3 + days) * SecondsPerDay;
+}
+
 bool IsBetaBuild() {
-    return CurrentTime() <= GetBuildTime() + BetaDays * SecondsPerDay;
+    return IsBetaBuild(ParseDouble(std::wstring_view(ProductVersion)), GetBuildTime(), CurrentTime());
 }
 
 void AddHelpMenu(HMENU menu) {
@@ -172,6 +197,7 @@ void AddHelpMenu(HMENU menu) {
         DeleteMenu(help.Handle(), CommandId(Command::InstallExtras), MF_BYCOMMAND);
     }
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(help).Release().release()), L"&Help");
+    if (IsBetaBuild()) AppendMenuW(menu, MF_STRING | MF_RIGHTJUSTIFY, CommandId(Command::Beta), L"Beta");
 }
 
 bool TutorialMenuState::Holds(CommandId id) const {
@@ -239,7 +265,7 @@ bool RunWindowHelpCommand(Window& window, CommandId id, const TutorialMenuState&
             ShowAboutDialog(window.Handle());
             break;
         default:
-            if (const WebPage* page = FindWebPage(command)) Open(window.Handle(), *page);
+            if (const WebPage* page = FindWebPage(command)) Open(window.Handle(), *page, Asker::OtherWindow);
             break;
     }
     return true;

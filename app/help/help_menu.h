@@ -5,6 +5,7 @@
 #include <span>
 
 #include "editor/vocabulary/command.h"
+#include "vesk/core/date_time.h"
 #include "vesk/window/window.h"
 
 namespace varnelo {
@@ -53,7 +54,8 @@ void AddWindowHelpMenu(HMENU menu, TutorialMenuState& tutorials);
 /// Does what an item of that menu asks, for the window that carries it. False for an id that is none of them.
 bool RunWindowHelpCommand(vesk::Window& window, vesk::CommandId id, const TutorialMenuState& tutorials);
 
-/// For some days after it was built.
+/// For some days after it was built; a version below 1 always.
 bool IsBetaBuild();
+bool IsBetaBuild(double version, TimeValue buildTime, TimeValue now);
 
 }  // namespace varnelo

@@ -5,6 +5,7 @@
 #include "app/frame/playback_bar.h"
 #include "app/playback/metronome_streams.h"
 #include "app/playback/playback_settings.h"
+#include "app/playback/played_bar_following.h"
 #include "app/services/optional_services.h"
 #include "editor/view/score_editor_view.h"
 #include "vesk/controls/message_box.h"
@@ -180,7 +181,10 @@ void ScorePlayback::OnMidiEventPlayed(int32_t tag) {
         display.SetSounding(*note->event, starts);
         bar = std::min(bar, note->event->MeasureIndex());
     }
-    if (starts && std::exchange(followedBar_, bar) != bar) display.ScrollNoteIntoView(bar);
+    if (starts && FollowsPlayedBar(view_->GetScore(), bar, followedBar_)) {
+        followedBar_ = bar;
+        display.ScrollNoteIntoView(bar);
+    }
 }
 
 void ScorePlayback::ShowRepeatsHint() {

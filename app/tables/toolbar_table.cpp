@@ -22,7 +22,7 @@ constexpr auto ToolDropDown = Toggle | DropDown;
 // clang-format off
 constexpr Button Wizard = {NewScore, picture::NewWizard, L"Nieuw", L"Partituurwizard"};
 constexpr Button Templates = {NewFromTemplate, picture::NewWizard, L"Sjablonen", L"Partituurwizard"};
-constexpr Button Bars = {MeasureMenu, picture::AddBar, L"Maat", L"Voeg toe, voer in of verwijder maten", DropDown};
+constexpr Button Bars = {MeasureMenu, picture::AddBar, L"Maat", L"Voeg toe, voer in of verwijder maten", ToolDropDown};
 constexpr Button Repeats = {RepeatMenu, picture::RepeatTool, L"Herhaling", L"Tool voor wijziging van maatstreepherhaling", ToolDropDown};
 constexpr Button Voices = {VoiceMenu, picture::VoiceChoice, L"Spraak", L"Selecteer de te wijzigen spraak", DropDown};
 constexpr Button Endings = {Voltas, picture::VoltaTool, L"Volta", L"Herhaaltekentool", ToolSplit, VoltasMenu};
@@ -45,6 +45,7 @@ Buttons ScoreButtons() {
         {Save, picture::SaveScore, L"Bewaar", L"Bewaar Partituur"},
         {Export, picture::ExportScore, L"Exporteer", L"Exporteer Partituur", Split, ExportMenu},
         {SaveButton, picture::SaveScore, L"Bewaar", L"Bewaar Partituur", Split, SaveExportMenu},
+        ToolbarSeparator,
         ToolbarSeparator,
         {SendByEmail, picture::SendScore, L"Verzend", L"Verzend Partituur naar e-mail"},
         {CloudMenu, picture::Cloud, L"Cloud", L"Upload/download van een cloudservice", DropDown},
@@ -100,7 +101,7 @@ Buttons NotationButtons() {
         {Accents, picture::SforzatoTool, L"Accent", L"Voeg accent in", ToolSplit, AccentsMenu},
         {OctaveLines, picture::OctaveUpTool, L"Octaaflijn", L"Voeg octaaflijn in", ToolSplit, OctaveLinesMenu},
         {PedalLines, picture::PedalTool, L"Pedaallijn", L"Voeg pedaallijn in", ToolSplit, PedalLinesMenu},
-        {MoreSymbolsMenu, picture::MoreSymbols, L"Meer Symbolen", L"Toon meer nootsymbolen", DropDown},
+        {MoreSymbolsMenu, picture::MoreSymbols, L"Meer Symbolen", L"Toon meer nootsymbolen", ToolDropDown},
         ToolbarSeparator,
         {CommandOf(Tool::Text), picture::TextTool, L"Tekst", L"Teksttool", Toggle},
         {CommandOf(Tool::Lyrics), picture::LyricsTool, L"Tekst", L"Lyrictool", ToolSplit, TextMenu},
@@ -113,10 +114,10 @@ Buttons NotationButtons() {
 
 Buttons DrumButtons() {
     constexpr std::wstring_view NewTip = L"Nieuwe Lege Drumkitpartituur";
-    const bool offersSnare = IsFeatureOn(Feature::Tmpltsnare) && IsFeatureOn(Feature::Menusnare);
     return {
         Wizard,
-        offersSnare ? NewProject(NewDrumScoreMenu, NewTip, DropDown) : NewProject(NewDrumScore, NewTip, ToolbarButtonStyle::Plain),
+        NewProject(NewDrumScore, NewTip, ToolbarButtonStyle::Plain),
+        NewProject(NewDrumScoreMenu, NewTip, DropDown),
         Templates,
         {DrumKitButton, picture::DrumKit, L"Drumkit", L"Bewerk drumkitkaart van de geselecteerde notenbalk", Split, DrumKitMapMenu},
         {DrumInstrumentMenu, picture::DrumInstruments, L"Instrumenten", L"Wijzig het instrument van geselecteerde noot", DropDown},
@@ -220,6 +221,9 @@ void CreateMainToolbar(Window& owner, TabbedToolbar& toolbar) {
     for (const ButtonChoice& choice : ButtonChoices) {
         toolbar.SetButtonHidden(IsFeatureOn(choice.feature) ? choice.whenOff : choice.whenOn, true);
     }
+    // The drop-down offers the snare-drum score beside the drum kit's, and only where that score exists.
+    const bool offersSnare = IsFeatureOn(Feature::Tmpltsnare) && IsFeatureOn(Feature::Menusnare);
+    toolbar.SetButtonHidden(offersSnare ? NewDrumScore : NewDrumScoreMenu, true);
 }
 
 std::span<const CaptionButton> CaptionButtons() {

@@ -5,6 +5,7 @@
 #include "app/transcription/transcription_items.h"
 #include "app/transcription/transcription_settings.h"
 #include "pictures/controls.h"
+#include "vesk/core/system_info.h"
 #include "vesk/window/menu.h"
 
 namespace varnelo {
@@ -14,6 +15,12 @@ using namespace transcription_items;
 namespace {
 
 constexpr Shortcut CaptionKeys[] = {{CtrlKey | 'O', LoadCommand}};
+
+/// Wine draws a title of the menu bar in a box just as wide as the advances of its letters, and so cuts off a last
+/// letter that reaches past its advance, as the tail of a g does. A space after it gives the letter room.
+WideString MenuBarTitle(const wchar_t* title) {
+    return IsRunningUnderWine() ? WideString(title) + L' ' : WideString(title);
+}
 
 }  // namespace
 
@@ -31,7 +38,7 @@ void TranscriptionWindow::BuildMenus() {
     HMENU bar = CreateMenu();
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(file).Release().release()), L"&Bestand");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(transport).Release().release()),
-                L"Afspeelregeling");
+                MenuBarTitle(L"Afspeelregeling").c_str());
     AddWindowHelpMenu(bar, tutorials_);
     SetMenu(Handle(), bar);
     caption_.Attach(*this, CaptionKeys);

@@ -434,6 +434,10 @@ bool CanSendProblemReports() {
     return !servers.crashReportHost.empty() || !servers.webHost.empty();
 }
 
+WideString EncodedProblemReportData() {
+    return EncodedReportData({}, Megabytes(AvailableMemory()), Megabytes(LargestFreeAddressBlock()));
+}
+
 void SubmitProblemReport(bool dumpThisProcess, std::wstring_view kind, HWND owner) {
     if (!CanSendProblemReports()) {
         return;

@@ -24,16 +24,24 @@ void Execute(ScoreEditor& editor, Action action) {
     editor.ExecuteAction(std::move(action));
 }
 
+/// The score setup offers the distance between staves only to a score that has more than one.
+void RefreshSetupAt(ScoreEditor& editor, int staffCount) {
+    if (editor.GetScore().StaffCount() == staffCount) editor.Windows().RefreshScoreSetup();
+}
+
 }  // namespace
 
 void AddVoice(HWND owner, ScoreEditor& editor, StaffType type) {
-    if (CheckPageRoom(owner, editor)) Execute(editor, NewAddVoiceAction(editor.GetScore(), type));
+    if (!CheckPageRoom(owner, editor)) return;
+    Execute(editor, NewAddVoiceAction(editor.GetScore(), type));
+    RefreshSetupAt(editor, 2);
 }
 
 void AddStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type) {
     if (!selection.part || !CheckPageRoom(owner, editor)) return;
     const int position = selection.staff ? selection.Position() + 1 : selection.part->StaffCount();
     Execute(editor, NewInsertStaffAction(editor.GetScore(), *selection.part, position, type));
+    RefreshSetupAt(editor, 2);
 }
 
 void AddLinkedStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type) {
@@ -55,6 +63,7 @@ void DeleteVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection) {
     Score& score = editor.GetScore();
     Execute(editor, selection.staff ? NewDeleteStaffAction(score, *selection.staff)
                                     : NewDeleteVoiceAction(score, *selection.part));
+    RefreshSetupAt(editor, 1);
 }
 
 bool SetVoiceName(std::wstring_view text, ScoreEditor& editor, ScorePart& part) {

@@ -3,7 +3,9 @@
 #include "app/help/help_menu.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/app/start/browser_stand_in.h"
+#include "vesk/core/format.h"
 #include "vesk/core/product.h"
+#include "vesk/core/settings.h"
 #include "vesk/window/menu.h"
 
 namespace varnelo {
@@ -92,6 +94,58 @@ TEST_F(MainHelpMenuTest, TheTutorialsItemOpensItsPageOnTheMakersSiteOrSaysThatTh
     // Through the window's commands, as the menu item, the toolbar button and the start page send it.
     window->Run(Command::VideoTutorials);
     EXPECT_EQ(browser.OpenedAddress(), L"https://old.test/viruruzi/nl/tutorial.html");
+}
+
+TEST(BetaBuild, IsOneForLongerTheEarlierItsVersion) {
+    constexpr TimeValue Built = 1'700'000'000;
+    constexpr TimeValue Day = 24 * 60 * 60;
+    struct Case {
+        double version;
+        int days;
+        bool beta;
+    };
+    constexpr Case Cases[] = {{0.9, 1000, true}, {1.5, 17, true},  {1.5, 18, false}, {2.0, 10, true},
+                              {2.99, 11, false}, {10.53, 6, true}, {10.53, 7, false}};
+    for (const auto& [version, days, beta] : Cases) {
+        EXPECT_EQ(IsBetaBuild(version, Built, Built + days * Day), beta) << version << " after " << days << " days";
+    }
+    EXPECT_FALSE(IsBetaBuild(10.53, Built, Built + 6 * Day + 1));
+}
+
+TEST_F(MainHelpMenuTest, BetaStandsAtTheRightOfTheMenuBarOnlyForABetaBuild) {
+    const HMENU bar = window->GetMenu();
+    const int last = GetMenuItemCount(bar) - 1;
+    const bool beta = static_cast<int>(GetMenuItemID(bar, last)) == static_cast<int>(Command::Beta);
+    ASSERT_EQ(beta, IsBetaBuild());
+    if (!beta) return;
+    EXPECT_EQ(gui::MenuTexts(bar).back(), L"Beta");
+    MENUITEMINFOW item = {sizeof item, MIIM_FTYPE};
+    ASSERT_TRUE(GetMenuItemInfoW(bar, last, TRUE, &item));
+    EXPECT_TRUE(item.fType & MFT_RIGHTJUSTIFY);
+}
+
+TEST_F(MainHelpMenuTest, TheErrorReportPageIsToldOfTheInstallationAndTheMachine) {
+    ASSERT_TRUE(WriteSettingString(sections::Software, L"IID", L"a1 b2"));
+    const ScopedMakerHosts hosts({.web = L"web.test"});
+    const auto opened = [&](const std::function<void()>& send) {
+        const TempFolder place;
+        const BrowserStandIn browser(place);
+        send();
+        return browser.OpenedAddress().value_or(L"");
+    };
+    const WideString prefix =
+        L"https://web.test/software/nl/bug.html?software=Varnelo&version=10.53&lang=nl&iid=a1%20b2&data=";
+    const WideString fromMain = opened([&] { window->Run(Command::SendErrorReport); });
+    EXPECT_TRUE(fromMain.starts_with(prefix)) << WideToUtf8(fromMain);
+    EXPECT_NE(fromMain.find(L"memfrhp%3D"), WideString::npos) << "the memory that is free";
+    EXPECT_NE(fromMain.find(L"&rdf="), WideString::npos);
+    EXPECT_TRUE(fromMain.ends_with(Format(L"&appbits=%d", static_cast<int>(sizeof(void*) * 8))));
+
+    // The other windows do not say for how many bits the program was built.
+    gui::TestWindow other;
+    const WideString fromOther = opened([&] { RunWindowHelpCommand(other, Command::SendErrorReport, {}); });
+    EXPECT_TRUE(fromOther.starts_with(prefix)) << WideToUtf8(fromOther);
+    EXPECT_EQ(fromOther.find(L"&appbits="), WideString::npos) << WideToUtf8(fromOther);
 }
 
 }  // namespace

@@ -158,6 +158,35 @@ TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
+TEST_F(Sound, WhatCannotBePlayedCannotBeExportedAsSoundEither) {
+    const std::unique_ptr<Score> song = MakeScore(2, 2);
+    WriteMusic(*song, "C4:1 | D4:1", 1);
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"lied.vnl")));
+    ScoreEditorView& view = Open(folder.Path(L"lied.vnl")).View();
+    const auto enabled = [&] {
+        std::vector<bool> states;
+        for (const Command command :
+             {Command::Play, Command::ExportMidi, Command::ExportAudio, Command::EditMidiInMixer}) {
+            states.push_back(window->Commands().IsEnabled(command));
+        }
+        return states;
+    };
+    const std::vector<bool> all(4, true);
+    const std::vector<bool> none(4, false);
+    EXPECT_EQ(enabled(), all);
+    view.GetSelection().SelectBarRange({.first = 0, .count = 2, .staff = 0});
+    EXPECT_EQ(enabled(), none) << "the upper staff is empty";
+    view.GetSelection().SelectBarRange({.first = 1, .count = 1, .staff = 1});
+    EXPECT_EQ(enabled(), all);
+    view.GetSelection().Clear();
+    window->Run(Command::TogglePlayback);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    EXPECT_EQ(enabled(), none) << "while it plays";
+    window->Run(Command::TogglePlayback);
+    EXPECT_EQ(enabled(), all);
+}
+
 TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     const std::unique_ptr<Score> song = MakeScore(1, 2);
     WriteMusic(*song, "C4:8 r:8 G4:8 r:8 E4:4 r:4", 0, 0, 0);

@@ -17,6 +17,7 @@
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/menu.h"
 
 namespace varnelo {
@@ -53,6 +54,43 @@ protected:
         const NativeWindow slider = transcriber.Item(ThresholdSlider);
         slider.Send(TBM_SETPOS, TRUE, position);
         transcriber.Send(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), slider.Handle());
+    }
+
+    /// The first and the last column of a device context's rectangle in which anything is drawn darker than its top
+    /// left corner.
+    static std::pair<int, int> InkColumns(HDC dc, const RECT& rect) {
+        const auto brightness = [dc](int x, int y) {
+            const COLORREF pixel = GetPixel(dc, x, y);
+            return GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel);
+        };
+        const int background = brightness(rect.left, rect.top);
+        std::pair<int, int> columns = {rect.right, rect.left - 1};
+        for (int x = rect.left; x < rect.right; ++x) {
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                if (brightness(x, y) >= background - 96) continue;
+                columns = {std::min(columns.first, x), x};
+                break;
+            }
+        }
+        return columns;
+    }
+
+    /// How many columns the text takes when it is drawn whole in the menus' font.
+    static int WholeInkWidth(std::wstring_view text) {
+        NONCLIENTMETRICSW metrics = {sizeof metrics};
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        const UniqueFont font(CreateFontIndirectW(&metrics.lfMenuFont));
+        const UniqueDC dc(CreateCompatibleDC(nullptr));
+        const RECT area = {0, 0, 400, 40};
+        const UniqueBitmap bitmap(CreateBitmap(area.right, area.bottom, 1, 32, nullptr));
+        const SelectedObject selectedBitmap(dc.get(), bitmap.get());
+        const SelectedObject selectedFont(dc.get(), font.get());
+        FillRect(dc.get(), &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT place = {10, 10, 400, 40};
+        DrawTextW(dc.get(), text.data(), static_cast<int>(text.size()), &place,
+                  DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+        const auto [first, last] = InkColumns(dc.get(), area);
+        return last - first + 1;
     }
 
     static bool TipBannerShown(const TranscriptionWindow& transcriber) {
@@ -176,7 +214,15 @@ TEST_F(TranscriptionWindowTest, TheHelpMenuOpensTheVideoTutorialsAndTheMakersPag
     ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 700)));
     ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
     const HMENU bar = GetMenu(transcriber.Handle());
-    EXPECT_EQ(gui::MenuTexts(bar), (StringList{L"&Bestand", L"Afspeelregeling", L"&Help"}));
+    StringList titles = gui::MenuTexts(bar);
+    for (WideString& title : titles) title = WideString(Trim(title));
+    EXPECT_EQ(titles, (StringList{L"&Bestand", L"Afspeelregeling", L"&Help"}));
+    // Each title is drawn whole, to the tail of its last letter.
+    RECT place;
+    ASSERT_TRUE(GetMenuItemRect(transcriber.Handle(), bar, 1, &place));
+    const ClientDC screen;
+    const auto [first, last] = InkColumns(screen.get(), place);
+    EXPECT_GE(last - first + 1, WholeInkWidth(L"Afspeelregeling"));
     EXPECT_EQ(gui::MenuTexts(GetSubMenu(bar, 0)),
               (StringList{L"Laad", L"Laad CD-tracks...", L"", L"Opties", L"", L"Sluit\t" + FormatKeyName(VK_ESCAPE)}));
     const HMENU help = GetSubMenu(bar, 2);

@@ -336,6 +336,18 @@ TEST(TipBanner, ClosesOnlyThroughItsButtonsAndItsCross) {
     EXPECT_EQ(frame.time.RectInParent().y, frame.banner.Height());
     gui::Screenshot(frame, L"frame");
     const std::vector<ItemRect> regions = frame.banner.Regions();
+    // Both buttons can be pressed, and neither looks as if it could not.
+    const RasterImage picture = gui::Capture(frame.banner);
+    for (const ItemRect& button : {regions[0], regions[1]}) {
+        int darkest = 255;
+        for (int y = button.y + 2; y < button.Bottom() - 2; ++y) {
+            for (int x = button.x + 2; x < button.Right() - 2; ++x) {
+                const Color pixel = picture.Pixel(x, y);
+                darkest = std::min(darkest, int{std::max({pixel.red, pixel.green, pixel.blue})});
+            }
+        }
+        EXPECT_LT(darkest, 64) << "the text of the button at " << button.x;
+    }
 
     gui::Click(frame.banner, POINT{5, 10});
     gui::Drag(frame.banner, regions[0].Centre(), regions[1].Centre());

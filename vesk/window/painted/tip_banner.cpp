@@ -108,7 +108,8 @@ void TipBanner::DrawButton(DeviceContext& dc, const TipButton& button, const Ite
     const COLORREF primaryFrame = hot ? HotColor : PrimaryColor;
     dc.FillRect(button.primary ? primaryFrame : SecondaryColor, rect.ToRect());
     dc.FillRect(ButtonFill, rect.Inset(1, 1).ToRect());
-    SetTextColor(dc.Dc(), button.primary ? TextColor : SecondaryColor);
+    // A secondary button has the lighter frame; its text is as dark as any, or it would read as unavailable.
+    SetTextColor(dc.Dc(), TextColor);
     dc.DrawLineOfTextCentred(button.text, rect.x, rect.y, rect.width, rect.height);
 }
 

@@ -40,6 +40,9 @@ WideString InvalidParameterDumpPath();
 
 /// Whether the maker has anywhere to receive a problem report: without, nothing offers to send one.
 bool CanSendProblemReports();
+/// The figures of the machine and of this run that go with a problem report, as one percent-encoded value of a web
+/// query. Walks the whole address space.
+WideString EncodedProblemReportData();
 /// Reports a hang, a pure virtual call or a run that ended abnormally, from the running program. Only called after
 /// the user asked for it.
 void SubmitProblemReport(bool dumpThisProcess, std::wstring_view kind, HWND owner);

@@ -1,0 +1,67 @@
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/core/features.h"
+
+namespace varnelo {
+namespace {
+
+using enum Command;
+
+class MainToolbar : public DocumentFixture, public testing::WithParamInterface<bool> {
+protected:
+    MainToolbar() : features_(GetParam() ? FeatureChoices::AllOn() : FeatureChoices::AllOff()) { Restart(); }
+
+    const ToolbarTab& Tab(Command command) const {
+        for (const ToolbarTab& tab : window->Toolbar().Model().Tabs()) {
+            if (tab.command == static_cast<int>(command)) return tab;
+        }
+        throw std::logic_error("no such tab");
+    }
+
+    /// The buttons of a tab that show, or that show after the separator that follows a button.
+    static std::vector<int> Shown(const ToolbarTab& tab) {
+        std::vector<int> commands;
+        for (const ToolbarButton& button : tab.buttons) {
+            if (!button.hidden) commands.push_back(button.IsLine() ? 0 : button.command);
+        }
+        return commands;
+    }
+
+    static const ToolbarButton& Button(const ToolbarTab& tab, Command command) {
+        const auto found = std::ranges::find(tab.buttons, static_cast<int>(command), &ToolbarButton::command);
+        if (found == tab.buttons.end()) throw std::logic_error("no such button");
+        return *found;
+    }
+
+private:
+    const ScopedFeatures features_;
+};
+
+TEST_P(MainToolbar, HasItsButtonsInTheirKindsAndSwapsThoseOfTheVariants) {
+    const bool on = GetParam();
+    const std::vector<int> score = Shown(Tab(ScoreToolbarTab));
+    const auto save = std::ranges::find(score, static_cast<int>(on ? SaveButton : Export));
+    ASSERT_NE(save, score.end());
+    EXPECT_EQ(std::vector(save + 1, save + 4), (std::vector<int>{0, 0, static_cast<int>(SendByEmail)}))
+        << "two separators";
+
+    // Both menus keep their button down while they are open.
+    constexpr auto CheckableDropDown = ToolbarButtonStyle::Checkable | ToolbarButtonStyle::DropDown;
+    for (const Command tab : {NotationToolbarTab, DrumsToolbarTab, GuitarToolbarTab}) {
+        EXPECT_EQ(Button(Tab(tab), MeasureMenu).style, CheckableDropDown);
+    }
+    EXPECT_EQ(Button(Tab(NotationToolbarTab), MoreSymbolsMenu).style, CheckableDropDown);
+
+    // The drum tab offers the snare-drum score through a menu where there is one, the guitar tab the string count.
+    const ToolbarTab& drums = Tab(DrumsToolbarTab);
+    EXPECT_EQ(Button(drums, NewDrumScore).hidden, on);
+    EXPECT_EQ(Button(drums, NewDrumScoreMenu).hidden, !on);
+    const ToolbarTab& guitar = Tab(GuitarToolbarTab);
+    EXPECT_EQ(Button(guitar, FretboardTool).hidden, on);
+    EXPECT_EQ(Button(guitar, FretboardButton).hidden, !on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, MainToolbar, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "AllOn" : "AllOff"; });
+
+}  // namespace
+}  // namespace varnelo

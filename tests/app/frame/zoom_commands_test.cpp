@@ -1,0 +1,30 @@
+#include "editor/view/score_editor_view.h"
+#include "tests/app/documents/document_fixture.h"
+
+namespace varnelo {
+namespace {
+
+using enum Command;
+
+class ZoomCommands : public DocumentFixture {};
+
+TEST_F(ZoomCommands, KeepWhatStandsAtTheTopLeftCornerInPlace) {
+    ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied", 40)).View();
+    const Viewport& viewport = view.GetViewport();
+    window->Run(CommandAt(FirstZoomLevel, 4));
+    // At 100% a millimetre of the page is a millimetre of the screen.
+    EXPECT_NEAR(viewport.Zoom(), static_cast<float>(window->GetDpi()) * 0.03937008f, 0.001f);
+
+    window->Run(CommandAt(FirstZoomLevel, 3));
+    view.ScrollBy(40, 200);
+    for (const Command command : {ZoomIn, ZoomOut, CommandAt(FirstZoomLevel, 2)}) {
+        const PointF corner = viewport.ToScene({0, 0});
+        const int before = viewport.ZoomPercent();
+        window->Run(command);
+        EXPECT_NE(viewport.ZoomPercent(), before);
+        EXPECT_LT((viewport.ToScene({0, 0}) - corner).Length(), 1 / viewport.Zoom()) << static_cast<int>(command);
+    }
+}
+
+}  // namespace
+}  // namespace varnelo
