@@ -24,11 +24,13 @@
 namespace vesk {
 namespace {
 
+using namespace std::string_view_literals;
 using Extensions = std::span<const std::wstring_view>;
 
-constexpr std::array<std::wstring_view, 23> ExtensionsWithRows = {
-    L".wav", L".mp3", L".aif", L".aiff", L".aifc", L".au",  L".aup", L".gsm", L".flac", L".vox", L".qcp",
-    L".voc", L".raw", L".snd", L".mid",  L".midi", L".smf", L".aud", L".dct", L".dart", L".amr", L".ds2",
+constexpr std::array ExtensionsWithRows = {
+    L".wav"sv,  L".mp3"sv, L".aif"sv, L".aiff"sv, L".aifc"sv, L".au"sv,  L".aup"sv, L".gsm"sv,
+    L".flac"sv, L".vox"sv, L".qcp"sv, L".voc"sv,  L".raw"sv,  L".snd"sv, L".moh"sv, L".mid"sv,
+    L".midi"sv, L".smf"sv, L".aud"sv, L".dct"sv,  L".dart"sv, L".amr"sv, L".ds2"sv,
 };
 /// What the decoder programs of the media formats read.
 constexpr std::array<std::wstring_view, 17> MediaExtensions = {
@@ -175,9 +177,12 @@ private:
     /// A leftover of an earlier run is deleted; one that another program holds is passed by.
     static bool IsFree(const WideString& path) {
         if (!FileExists(path)) return true;
-        const UniqueKernelHandle open(
-            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!open && GetLastError() == ERROR_SHARING_VIOLATION) return false;
+        {
+            const UniqueKernelHandle open(
+                CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (!open && GetLastError() == ERROR_SHARING_VIOLATION) return false;
+        }
+        // Closed first: a file cannot be deleted while this program holds it open without delete sharing.
         return DeleteFileW(path.c_str()) != 0;
     }
 

@@ -177,6 +177,14 @@ TEST_F(AudioOpen, ADecodersHeaderlessOutputHasItsOwnFormatAndGoesWithTheStream) 
     EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp1.wav")));
     EXPECT_EQ(ReadRawAudioSettings().codec, 7);
 
+    // A leftover of a run that ended without cleaning up is taken again, not passed by.
+    ASSERT_TRUE(WriteWholeFile(JoinPath(UserTempFolder(), L"Temp1.wav"), AsBytes("left over"s)));
+    EXPECT_EQ(Open(Write(L"c.amr", "speech")), TaskResult::Done);
+    EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp2.wav")));
+    EXPECT_EQ(stream_->GetLength(), 2);
+    stream_.Reset();
+    EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp1.wav")));
+
     // Another process holds the first name: the open takes the next.
     FileLock other;
     ASSERT_TRUE(other.Acquire(JoinPath(UserTempFolder(), L"Temp1.wav")));
@@ -218,6 +226,14 @@ TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
     context_.shown.clear();
     EXPECT_EQ(Open(Write(L"c.act", "ACT!")), TaskResult::Cancelled);
     EXPECT_EQ(context_.shown, StringList());
+}
+
+TEST(AudioFileExtensions, AreTheOpensRowsWithoutAnEmptyOne) {
+    const std::span<const std::wstring_view> extensions = GetAudioFileExtensions();
+    for (const std::wstring_view extension : {L".moh", L".wav", L".ds2", L".opus", L".ac3", L".wma"}) {
+        EXPECT_EQ(std::ranges::count(extensions, extension), 1) << WideToUtf8(extension);
+    }
+    EXPECT_TRUE(std::ranges::none_of(extensions, [](std::wstring_view e) { return e.size() < 2 || e[0] != L'.'; }));
 }
 
 }  // namespace
