@@ -13,6 +13,7 @@
 #include "vesk/audio/headerless_audio.h"
 #include "vesk/audio/midi_rendering.h"
 #include "vesk/audio/mp3_file.h"
+#include "vesk/audio/output_device.h"
 #include "vesk/audio/sound_cache.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
@@ -153,6 +154,11 @@ WideString DescribeFailure(const WideString& path, StreamStatus status, const Wi
                ReferTo(L"", WebPage(L"sony-plugin.html"), L"") + L".";
     }
     return base;
+}
+
+/// The DSS library decodes only where some device can play sound.
+bool HasPlaybackDevice() {
+    return waveOutGetNumDevs() > 0 || !ListOutputDevices(OutputDeviceKind::DirectSound).empty();
 }
 
 /// A name in the temporary folder that no other open, in this process or another, is using; its lock goes with it.
@@ -298,9 +304,9 @@ private:
         }
         if (Is(L".ds2")) return DecodeDs2(output);
         if (Is(L".dss")) {
-            const TaskResult result = Decode(L"DSS-bestand laden", DecodeDssWithLibrary, output);
+            const TaskResult result = Decode(L"DSS-bestand laden", DecodeDssInChild, output);
             if (result == TaskResult::Cancelled) return result;
-            if (result == TaskResult::Failed && waveOutGetNumDevs() == 0) {
+            if (result == TaskResult::Failed && !HasPlaybackDevice()) {
                 context_.ReportError(
                     L"Het DSS decoderingsproces vereist een apparaat voor het afspelen van audio. "
                     L"Installeer of schakel een afspeelapparaat in en probeer het opnieuw.");
@@ -359,7 +365,7 @@ private:
 
     std::optional<TaskResult> TryMediaFramework(const WideString& output) {
         GuardCodecFolder(path_);
-        const TaskResult result = DecodeWithDirectShow(context_, path_, output);
+        const TaskResult result = DecodeWithDirectShowInChild(context_, path_, output);
         if (result == TaskResult::Cancelled) return result;
         if (result == TaskResult::Done && Keep(OpenTemporaryWavFile(output))) return TaskResult::Done;
         return std::nullopt;
