@@ -222,21 +222,30 @@ private:
     }
 
     /// A reader of the program's own that found the file corrupt has the last word: the media framework would only
-    /// make noise of its bytes.
-    std::optional<TaskResult> KeepOwn(SoundStreamRef stream) {
+    /// make noise of its bytes. `isOwnFormat` is false for a reader that did not know the file for one of its own.
+    std::optional<TaskResult> KeepOwn(SoundStreamRef stream, bool isOwnFormat = true) {
         if (const std::optional<TaskResult> result = Keep(std::move(stream))) return result;
-        if (stream_->Status() == StreamStatus::BadFormat) return Fail(WideString());
+        if (isOwnFormat && stream_->Status() == StreamStatus::BadFormat) return Fail(WideString());
         return std::nullopt;
+    }
+
+    using RecognisingReader = SoundStreamRef (*)(const WideString&, bool*);
+
+    /// Files that are not of the reader's own kind go on to the decoders.
+    std::optional<TaskResult> KeepRecognised(RecognisingReader reader) {
+        bool isOwnFormat = false;
+        SoundStreamRef stream = reader(path_, &isOwnFormat);
+        return KeepOwn(std::move(stream), isOwnFormat);
     }
 
     std::optional<TaskResult> TryOwnReaders() {
         if (Is(L".wav")) return KeepOwn(OpenWavFile(path_));
-        if (Is(L".mp3")) return Keep(OpenMp3File(path_));
+        if (Is(L".mp3")) return KeepRecognised(OpenMp3File);
         if (Is(L".aif") || Is(L".aiff") || Is(L".aifc")) return KeepOwn(OpenAiffFile(path_));
         if (Is(L".au")) return KeepOwn(OpenSunAudioFile(path_));
         if (Is(L".aup")) return Keep(ImportAudioProject(path_, context_));
         if (Is(L".gsm")) return Keep(OpenGsmFile(path_));
-        if (Is(L".flac")) return Keep(OpenFlacFile(path_));
+        if (Is(L".flac")) return KeepRecognised(OpenFlacFile);
         if (Is(L".vox")) return OpenHeaderless(VoxAudioSection, ReadVoxAudioSettings());
         if (Is(L".raw") || Is(L".snd")) return OpenHeaderless(RawAudioSection, ReadRawAudioSettings());
         if (Is(L".qcp")) return DecodeToNamedWav(L"QCP-bestand Laden", DecodeQcp);
