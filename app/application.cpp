@@ -21,6 +21,7 @@
 #include "app/transcription/transcriber_service.h"
 #include "score/engrave/symbols/score_text.h"
 #include "score/format/tuning_file.h"
+#include "vesk/audio/audio_decoder_tools.h"
 #include "vesk/audio/vst_scan.h"
 #include "vesk/core/child_tool.h"
 #include "vesk/core/com.h"
@@ -234,6 +235,7 @@ int RunProgram(const StringList& commandLine) {
     if (arguments.size() > 2 && arguments[1] == ToolOption) {
         std::vector<ChildTool> tools = {VstValidatorTool()};
         std::ranges::copy(CrashReportTools(), std::back_inserter(tools));
+        std::ranges::copy(AudioDecoderTools(), std::back_inserter(tools));
         return RunRegisteredTool(arguments[2], tools) == TaskResult::Done ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     if (arguments.size() > 2 && arguments[1] == L"-elevated") return EXIT_FAILURE;

@@ -53,12 +53,12 @@ std::optional<vesk::WideString> RipChosenCdTrack(HWND owner) {
     const vesk::WideString path = vesk::JoinPath(vesk::CreateUserDataFolder(), name, L".wav");
     vesk::AudioProcessingJob job{.title = L"Converteren...", .input = vesk::OpenClipListStream(clips[0])};
     job.writer = vesk::CreateWavWriter(16, path, 1, AnalysisRate);
-    const vesk::TaskResult result = vesk::RunProgressTask(
-        owner, job.title, [&](vesk::TaskContext& task) { return vesk::RunAudioProcessingJob(task, job); });
-    // The file is closed before anyone opens it.
+    static_cast<void>(vesk::RunProgressTask(
+        owner, job.title, [&](vesk::TaskContext& task) { return vesk::RunAudioProcessingJob(task, job); }));
+    // The file is closed before anyone opens it. A conversion that was cancelled or failed still loads what it
+    // wrote.
     job.writer.reset();
-    if (result == vesk::TaskResult::Done) return path;
-    (void)vesk::DeleteFileRetrying(path);
+    if (vesk::FileExists(path)) return path;
     return std::nullopt;
 }
 

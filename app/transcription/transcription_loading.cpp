@@ -68,6 +68,14 @@ bool HasRoomForConversion(HWND owner) {
     }
 }
 
+void ShowDamagedFileMessage(HWND owner, const WideString& path) {
+    ShowInfoMessage(owner,
+                    Format(L"Het bestand \"%s\" is beschadigd. Wat niet gelezen kon worden, is stilte van dezelfde "
+                           L"lengte.",
+                           GetFileNamePart(path)),
+                    L"Laad Audio");
+}
+
 }  // namespace
 
 void TranscriptionWindow::OpenRecording() {
@@ -88,6 +96,8 @@ void TranscriptionWindow::OpenRecording() {
 
 bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString& working) {
     working = path;
+    if (HasExtension(path, L".wav")) return true;
+    if (!HasRoomForConversion(Handle())) return false;
     if (HasExtension(path, L".mid") || HasExtension(path, L".midi")) {
         WideString rendered;
         const TaskResult result = RunProgressTask(Handle(), L"Converteren naar audio", [&](TaskContext& task) {
@@ -100,8 +110,6 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
         ShowMidiImportBanner();
         return true;
     }
-    if (HasExtension(path, L".wav")) return true;
-    if (!HasRoomForConversion(Handle())) return false;
     // Decoded once, here, into a file that the three readers and the wave view share.
     bool mayInteract = true;
     WindowAudioOpenContext context(&mayInteract, Handle());
@@ -123,13 +131,7 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
     }
     working = copy;
     workingFileIsOurs_ = true;
-    if (damaged) {
-        ShowInfoMessage(Handle(),
-                        Format(L"Het bestand \"%s\" is beschadigd. Wat niet gelezen kon worden, is stilte van dezelfde "
-                               L"lengte.",
-                               GetFileNamePart(path)),
-                        L"Laad Audio");
-    }
+    if (damaged) ShowDamagedFileMessage(Handle(), path);
     return true;
 }
 
@@ -187,6 +189,8 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
         mayInteract = false;
         ConvertSoundFormat(stream, Rate, 1);
     }
+    // A WAV file is read where it lies, so its damage shows only now; the others were told of when converted.
+    if (!ours && HasMetDamage(*streams[0])) ShowDamagedFileMessage(Handle(), path);
     ForgetRecording();
     if (previousOurs && !previousWorking.empty()) static_cast<void>(DeleteFileRetrying(previousWorking));
     workingFile_ = working;

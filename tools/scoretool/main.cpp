@@ -10,6 +10,7 @@
 
 #include "score/engrave/symbols/score_text.h"
 #include "tools/scoretool/verbs.h"
+#include "vesk/audio/audio_decoder_tools.h"
 #include "vesk/core/strings.h"
 #include "vesk/graphics/svg_picture.h"
 #include "vesk/image/gdiplus_session.h"
@@ -43,6 +44,10 @@ VerbError Run(std::span<const std::wstring> arguments) {
 }  // namespace varnelo
 
 int wmain(int argc, wchar_t** argv) {
+    // The decoders that an audio open runs in a child copy of this program.
+    if (argc == 3 && std::wstring_view(argv[1]) == vesk::ToolOption) {
+        return vesk::RunRegisteredTool(argv[2], vesk::AudioDecoderTools()) == vesk::TaskResult::Done ? 0 : 1;
+    }
     _setmode(_fileno(stdout), _O_BINARY);  // the callers are Unix programs: no carriage returns
     const vesk::GdiPlusSession gdiPlus;
     vesk::RegisterSvgDecoder();

@@ -161,10 +161,17 @@ void KeyboardStrip::OnSize() {
     static_cast<void>(SetTuning(tuning_));
     const int length = vertical_ ? Height() : Width();
     const int character = DialogUnitWidth();
-    // Names fit in a larger font on a longer strip.
-    const int large = vertical_ ? (length >= 54 * LinesToPixels(1) ? 12 : 9) : (length >= 180 * character ? 15 : 12);
-    largeFont_ = CreateGdiFontWeight(KeyFontFace, ScaleForDpi(large), vertical_ ? FW_NORMAL : FW_BOLD);
-    smallFont_ = CreateGdiFontWeight(KeyFontFace, ScaleForDpi(large * 3 / 4), FW_NORMAL);
+    // Names fit in a larger font on a longer strip; the horizontal fonts are of the lightest weight.
+    constexpr int Lightest = 1;
+    if (vertical_) {
+        largeFont_ = CreateGdiFontWeight(KeyFontFace, ScaleForDpi(12), FW_NORMAL);
+        smallFont_ = CreateGdiFontWeight(KeyFontFace, ScaleForDpi(9), FW_NORMAL);
+        useLargeFont_ = length >= 54 * LinesToPixels(1);
+    } else {
+        largeFont_ = CreateGdiFontWeight(KeyFontFace, ScaleForDpi(15), Lightest);
+        smallFont_ = CreateGdiFontWeight(KeyFontFace, ScaleForDpi(12), Lightest);
+        useLargeFont_ = length >= 180 * character;
+    }
     InvalidateAll();
 }
 
@@ -192,28 +199,29 @@ RECT KeyboardStrip::KeyRect(int key) const {
 void KeyboardStrip::DrawKey(DeviceContext& dc, int key, const RECT& rect, bool black) const {
     const COLORREF face = key == currentKey_ ? PressedKey : black ? RGB(0, 0, 0) : RGB(255, 255, 255);
     dc.FillRect(face, rect);
-    // The outline takes at most a sixth of a narrow key, so that the key's face still shows.
-    const int along = vertical_ ? rect.bottom - rect.top : rect.right - rect.left;
-    const UniquePen outline = CreateGdiPen(black ? 1 : std::clamp(along / 6, 1, OutlineWidth), RGB(0, 0, 0));
+    const UniquePen outline = CreateGdiPen(OutlineWidth, RGB(0, 0, 0));
     const SelectedObject pen(dc.Dc(), outline.get());
     const SelectedObject brush(dc.Dc(), GetStockObject(NULL_BRUSH));
     Rectangle(dc.Dc(), rect.left, rect.top, rect.right + 1, rect.bottom + 1);
     if (!showNames_) return;
     WideString label = PitchClassName(PitchClassOf(key));
     if (showOctaves_ && key % 12 == 0) label += L" " + std::to_wstring(key / 12 - 1);
-    const SelectedObject font(dc.Dc(), (black ? smallFont_ : largeFont_).get());
+    const SelectedObject font(dc.Dc(), (useLargeFont_ ? largeFont_ : smallFont_).get());
     SetBkMode(dc.Dc(), TRANSPARENT);
     SetTextColor(dc.Dc(), black ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    // Across the strip, white-key names begin at three quarters of its depth, black-key names 10 pixels before a
+    // third of it.
+    const int depth = vertical_ ? Width() : Height();
+    const int offset = black ? depth / 3 - ScaleForDpi(10) : depth * 3 / 4;
     RECT text = rect;
-    // White-key names sit at three quarters of the depth, black-key names near their tips.
     if (vertical_) {
-        const int depth = rect.right - rect.left;
-        text.left = rect.left + (black ? depth / 3 : depth * 5 / 8);
+        text.left = offset;
+        DrawTextW(dc.Dc(), label.c_str(), -1, &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
     } else {
-        const int depth = rect.bottom - rect.top;
-        text.top = rect.top + (black ? depth / 3 : depth * 5 / 8);
+        text.top = offset;
+        text.bottom = depth;
+        DrawTextW(dc.Dc(), label.c_str(), -1, &text, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
     }
-    DrawTextW(dc.Dc(), label.c_str(), -1, &text, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
 }
 
 void KeyboardStrip::Draw(DeviceContext& dc) {

@@ -159,16 +159,31 @@ void PianoKeyboard::Layout() {
 }
 
 void PianoKeyboard::LayOutRow() {
-    const float side = std::round(CharWidthsToPixels(2.75f));
+    struct RowSize {
+        float side;
+        float gapInGroup;
+        float gapBetweenGroups;
+    };
+    // In characters; the larger row where it fits.
+    constexpr RowSize Sizes[] = {{2.75f, 0.5f, 1.5f}, {2.25f, 0.3f, 1.0f}};
     const float margin = std::round(CharWidthsToPixels(0.8f));
     const float top = std::round(CharWidthsToPixels(0.4f));
-    float left = margin;
-    for (const CommandIndex index : ButtonOrder) {
-        commandButtons_[index]->SetBounds(RectF::FromSize(left, top, side, side));
-        const bool endsGroup = index == Up || index == DefaultWidth;
-        left += side + std::round(CharWidthsToPixels(endsGroup ? 1.5f : 0.5f));
+    const bool withHelp = helpButton_->IsVisible();
+    for (const RowSize& size : Sizes) {
+        const float side = std::round(CharWidthsToPixels(size.side));
+        const float groupGap = std::round(CharWidthsToPixels(size.gapBetweenGroups));
+        float left = margin;
+        for (const CommandIndex index : ButtonOrder) {
+            commandButtons_[index]->SetBounds(RectF::FromSize(left, top, side, side));
+            const bool endsGroup = index == Up || index == DefaultWidth;
+            left += side + (endsGroup ? groupGap : std::round(CharWidthsToPixels(size.gapInGroup)));
+        }
+        // The last button is followed by a flexible space, and the help button when it is shown.
+        const float end = LocalBounds().right - margin;
+        helpButton_->SetBounds(RectF::FromSize(end - side, top, side, side));
+        const float used = left + (withHelp ? groupGap + side : 0);
+        if (used <= end || &size == &Sizes[std::size(Sizes) - 1]) return;
     }
-    helpButton_->SetBounds(RectF::FromSize(LocalBounds().right - margin - side, top, side, side));
 }
 
 void PianoKeyboard::LayOutPanel() {
@@ -215,6 +230,8 @@ void PianoKeyboardWindow::OnInit() {
     statusBar_.Create(*this);
     statusBar_.SetText(0, Format(L"%s v %s", ProductName, ProductVersion));
     keyboard_.Create(*this, PianoKeyboard::Buttons::RowAbove, onNote_, [this] { ShowContextMenu(); });
+    // The window is never minimised or maximised, so there is nothing to restore.
+    if (const HMENU menu = GetSystemMenu(Handle(), FALSE)) DeleteMenu(menu, 0, MF_BYPOSITION);
 }
 
 void PianoKeyboardWindow::OnDestroy() {
@@ -251,7 +268,7 @@ void DockedPianoKeyboard::OnInit() {
     addButton(CloseId, picture::CloseKeyboard, L"Sluit", handlers_.onClose);
     using enum PianoKeyboard::Buttons;
     keyboard_.Create(*this, ShowsPanel.Read() ? PanelBeside : None, handlers_.onNote, [this] { ShowContextMenu(); });
-    OnClick(KeyboardId, handlers_.onLayoutChanged);
+    if (handlers_.onLayoutChanged) OnClick(KeyboardId, handlers_.onLayoutChanged);
 }
 
 void DockedPianoKeyboard::OnHelp() {
@@ -276,6 +293,8 @@ void DockedPianoKeyboard::LayoutAt(const ItemRect& area) {
 }
 
 void DockedPianoKeyboard::ShowContextMenu() {
+    // An owner that is not told of layout changes could not make room for the caption row or the panel.
+    if (!handlers_.onLayoutChanged) return;
     const bool showsPanel = keyboard_.ShownButtons() != PianoKeyboard::Buttons::None;
     PopupMenu menu;
     keyboard_.AppendKeyCommands(menu);
@@ -289,6 +308,7 @@ void DockedPianoKeyboard::ShowContextMenu() {
 }
 
 void DockedPianoKeyboard::ToggleCaption() {
+    if (!handlers_.onLayoutChanged) return;
     showCaption_ = !showCaption_;
     ShowDlgItems({TitleId, UndockId, HelpId, CloseId}, showCaption_);
     handlers_.onLayoutChanged();
@@ -299,7 +319,7 @@ void DockedPianoKeyboard::TogglePanel() {
     const bool show = keyboard_.ShownButtons() == None;
     ShowsPanel.Write(show);
     keyboard_.ShowButtons(show ? PanelBeside : None);
-    handlers_.onLayoutChanged();
+    if (handlers_.onLayoutChanged) handlers_.onLayoutChanged();
 }
 
 }  // namespace vesk

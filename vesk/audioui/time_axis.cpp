@@ -22,6 +22,12 @@ void TimeAxis::SetVertical(bool vertical) {
 
 void TimeAxis::SetStart(double seconds) {
     if (std::abs(seconds - start_) <= 2.22e-16) return;
+    if (Handle() && span_ > 0) {
+        // What is drawn moves by the distance between the two origins, against the flow of time.
+        const int moved = Origin(seconds) - Origin(start_);
+        ScrollWindowEx(Handle(), vertical_ ? 0 : -moved, vertical_ ? moved : 0, nullptr, nullptr, nullptr, nullptr,
+                       SW_INVALIDATE);
+    }
     start_ = seconds;
     if (Handle()) InvalidateAll();
 }
@@ -31,12 +37,15 @@ void TimeAxis::SetSpan(double seconds) {
     if (Handle()) InvalidateAll();
 }
 
-int TimeAxis::TimeToPixel(double seconds) const {
-    const int length = Length();
+int TimeAxis::Origin(double seconds) const {
     // The span in whole seconds, at least one, so that a short span does not divide by zero.
     const double divisor = std::max(1.0, std::trunc(span_));
-    const auto scaled = [&](double t) { return std::round(std::trunc(length * t) / divisor); };
-    int pixel = static_cast<int>(scaled(seconds) - scaled(start_));
+    return static_cast<int>(std::round(std::trunc(Length() * seconds) / divisor));
+}
+
+int TimeAxis::TimeToPixel(double seconds) const {
+    const int length = Length();
+    int pixel = Origin(seconds) - Origin(start_);
     if (!vertical_) return pixel == length ? length - 1 : pixel;
     return length - pixel - 1;
 }

@@ -175,6 +175,30 @@ TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecording) {
     EXPECT_EQ(transcriber.RecordingPath(), first);
 }
 
+// A WAV file is not converted first, so its damage is only seen when the window reads it.
+TEST_F(TranscriptionWindowTest, ADamagedWavFileLoadsAndTheUserIsToldSo) {
+    const WideString path = WriteTone(L"afgebroken.wav", 440, 2000);
+    std::optional<ByteBuffer> bytes = ReadWholeFile(path);
+    ASSERT_TRUE(bytes);
+    bytes->resize(bytes->size() / 2);
+    ASSERT_TRUE(WriteWholeFile(path, *bytes));
+    TranscriptionWindow transcriber({});
+    bool told = false;
+    {
+        gui::ExpectDialog message(L"Laad Audio", [&](DialogItems box) {
+            told = gui::FindChild(box,
+                                  L"Het bestand \"afgebroken.wav\" is beschadigd. Wat niet gelezen kon worden, "
+                                  L"is stilte van dezelfde lengte.")
+                       .Handle() != nullptr;
+            gui::PressKey(VK_RETURN);
+        });
+        ASSERT_TRUE(transcriber.Open(window->Handle(), path));
+        ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(transcriber.RecordingPath(), path);
+}
+
 TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithIt) {
     MidiSequence sequence(1);
     sequence.GetTrack(0).AddEvent(MidiEvent::NoteOn(0, 0, 60, 100));

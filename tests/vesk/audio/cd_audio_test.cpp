@@ -242,6 +242,9 @@ public:
     bool driverFails = false;
     /// What the driver answers at the start of every command; 0 lets the commands run.
     DWORD startError = 0;
+    /// TEST UNIT READY answers that the drive is becoming ready this many times, then that it is ready.
+    int notReadyAnswers = 0;
+    int unitReadyTests = 0;
 
     StringList Roots() override { return {L"E:\\"}; }
     std::unique_ptr<OpticalDevice> Open(const WideString&, TaskContext&) override {
@@ -287,6 +290,10 @@ private:
                 WriteBig16(answer.data(), static_cast<uint16_t>(std::min<size_t>(answer.size() - 2, 0xFFFF)));
             } else if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::GetConfiguration) && drives_.raw) {
                 answer = {0, 0, 0, 12, 0, 0, 0, 8, 0, 0x1E, 0x0B, 4, 0, 0, 0, 0};
+            }
+            if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::TestUnitReady) &&
+                ++drives_.unitReadyTests <= drives_.notReadyAnswers) {
+                block.SetSense(sense::NotReady, sense::LogicalUnitNotReady, 0x01);
             }
             std::copy_n(answer.begin(), std::min<size_t>(answer.size(), block.header.DataTransferLength), data);
             SetEvent(overlapped.hEvent);
@@ -413,6 +420,17 @@ TEST(CdDrive, ADriveThatIsNotReadyOrEmptyReadsAsSuch) {
     EXPECT_EQ(TestUnitReady(drive, task, 1000), TaskResult::Failed);
     EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::LogicalUnitNotReady));
     EXPECT_EQ(OpenOpticalDrive(drive, task, 1), TaskResult::Failed);
+
+    // A cancelled wait still polls the drive until it is ready, and says what it waits for.
+    ScriptedDrives slow;
+    slow.notReadyAnswers = 3;
+    const ScopedService<OpticalDrives> slowService(slow);
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    task.cancelled = true;
+    EXPECT_EQ(WaitUntilReady(drive, task).code, DriveCode::Cancelled);
+    EXPECT_EQ(slow.unitReadyTests, 4);
+    EXPECT_EQ(task.statusTexts.back(), L"Wachten op het voltooien van de bewerking...");
+    task.cancelled = false;
 
     // An empty drive ends the wait at once.
     SimulatedCdDrives empty(Disc({300}, SimulatedCdFault::NoDisc));

@@ -10,7 +10,7 @@ namespace {
 
 struct Decoder {
     const wchar_t* suffix;
-    SoundStreamRef (*open)(const WideString& path);
+    SoundStreamRef (*open)(const WideString& path, bool* isOwnFormat);
     std::vector<const char*> files;
 };
 
@@ -43,7 +43,7 @@ TEST(DamagedCodecFiles, NeverCrashOrHang) {
             SCOPED_TRACE(name);
             const CodecCase file{name, 0};
             const ByteBuffer good = ReadCodecFile(file, decoder.suffix);
-            const int frames = decoder.open(CodecFile(file, decoder.suffix))->GetLength();
+            const int frames = decoder.open(CodecFile(file, decoder.suffix), nullptr)->GetLength();
             std::vector<ByteBuffer> variants;
             for (const size_t cut :
                  {size_t{3}, size_t{20}, size_t{45}, size_t{300}, good.size() / 3, good.size() - 7}) {
@@ -65,7 +65,7 @@ TEST(DamagedCodecFiles, NeverCrashOrHang) {
             for (size_t v = 0; v < variants.size(); ++v) {
                 SCOPED_TRACE(v);
                 const SoundStreamRef stream =
-                    decoder.open(folder.Write(L"damaged" + WideString(decoder.suffix), variants[v]));
+                    decoder.open(folder.Write(L"damaged" + WideString(decoder.suffix), variants[v]), nullptr);
                 Exercise(stream, frames);
             }
         }

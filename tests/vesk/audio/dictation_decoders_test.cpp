@@ -226,6 +226,22 @@ TEST_F(DictationLibraries, WriteTheDssLibrarysSoundAtTheRateOfItsKind) {
     EXPECT_FALSE(FileExists(output_));
 }
 
+TEST_F(DictationLibraries, DecodeDssInAChildProcessThatRelaysTheLibrarysErrors) {
+    ASSERT_EQ(DecodeDssInChild(task_, folder_.Write(L"a.dss", "3"), output_), TaskResult::Done);
+    SoundStreamRef wav = OpenWavFile(output_);
+    EXPECT_EQ(wav->SampleRate(), 11025);
+    EXPECT_EQ(wav->GetLength(), 4 * 660 / 2);
+    wav.Reset();
+    EXPECT_EQ(task_.statusTexts.at(0), L"DSS-bestand decoderen");
+
+    EXPECT_EQ(DecodeDssInChild(task_, folder_.Write(L"d.dss", "s"), output_), TaskResult::Failed);
+    EXPECT_EQ(task_.errors, StringList{L"Kan decoderen van DSS-bestand niet starten."});
+    EXPECT_FALSE(FileExists(output_));
+    // Without the library nothing is started.
+    components_.Remove(L"dss322");
+    EXPECT_EQ(DecodeDssInChild(task_, folder_.Write(L"a.dss", "3"), output_), TaskResult::Failed);
+}
+
 TEST(DartFile, IsRewrappedAsTrueSpeech) {
     const ScratchDataFolders dataFolders;
     const TempFolder folder;

@@ -3,11 +3,14 @@
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/audio_decoder_tools.h"
 #include "vesk/audio/codecs/decoder_workers.h"
 #include "vesk/audio/media_types.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/com.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
+#include "vesk/core/path.h"
 
 #include <uuids.h>
 
@@ -31,6 +34,30 @@ TEST(DirectShowDecoding, GrabsTheSoundOfAFileTheSystemPlays) {
     EXPECT_EQ(task.statusTexts.at(0), L"Decoderen met DirectX");
 
     EXPECT_EQ(DecodeWithDirectShow(task, folder.Write(L"kapot.wav", "RIFF nonsense"), output), TaskResult::Failed);
+    EXPECT_FALSE(FileExists(output));
+}
+
+// A crash or hang of the media framework would take the program with it: it decodes in a child copy.
+TEST(DirectShowDecoding, RunsInAChildProcessThatLeavesNothingOnFailure) {
+    const TempFolder folder;
+    RecordingTask task;
+    const WideString source = folder.Path(L"bron.wav");
+    {
+        const SoundWriterRef writer = CreateWavWriter(16, source, 1, 8000);
+        writer->Write(Samples(800, 0.25F).data(), 800);
+        ASSERT_TRUE(writer->Finish());
+    }
+    const WideString output = folder.Path(L"uit.wav");
+    ASSERT_EQ(DecodeWithDirectShowInChild(task, source, output), TaskResult::Done);
+    EXPECT_EQ(folder.Read(L"uit.wav"), folder.Read(L"bron.wav"));
+    EXPECT_EQ(task.statusTexts.at(0), L"Decoderen met DirectX");
+
+    EXPECT_EQ(DecodeWithDirectShowInChild(task, folder.Write(L"kapot.wav", "RIFF nonsense"), output),
+              TaskResult::Failed);
+    EXPECT_FALSE(FileExists(output));
+    // A program that does not offer the tool, as one that crashes, is a failure like any other.
+    const ScopedDecoderToolProgram other({JoinPath(ExecutableFolder(), L"child_tools.exe")});
+    EXPECT_EQ(DecodeWithDirectShowInChild(task, source, output), TaskResult::Failed);
     EXPECT_FALSE(FileExists(output));
 }
 

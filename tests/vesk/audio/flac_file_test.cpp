@@ -125,7 +125,10 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
         SCOPED_TRACE(damage.what);
         ByteBuffer bytes = good;
         damage.change(bytes);
-        const SoundStreamRef stream = OpenFlacFile(folder.Write(L"damaged.flac", bytes));
+        bool isFlac = false;
+        const SoundStreamRef stream = OpenFlacFile(folder.Write(L"damaged.flac", bytes), &isFlac);
+        // So the open ends with the reader's word on it, and nothing else makes noise of the file.
+        EXPECT_TRUE(isFlac);
         if (damage.outcome == Outcome::Refused) {
             EXPECT_EQ(stream->Status(), StreamStatus::BadFormat);
             continue;
@@ -159,7 +162,10 @@ TEST(FlacFile, SaysWhyAFileCannotBeUsed) {
     auto open = [&](ByteBuffer bytes) { return OpenFlacFile(folder.Write(L"case.flac", bytes)); };
 
     EXPECT_EQ(OpenFlacFile(folder.Path(L"missing.flac"))->Status(), StreamStatus::CannotRead);
-    EXPECT_EQ(open(ByteBuffer{'R', 'I', 'F', 'F', 0, 0, 0, 0})->Status(), StreamStatus::BadFormat);
+    bool isFlac = true;
+    EXPECT_EQ(OpenFlacFile(folder.Write(L"riff.flac", ByteBuffer{'R', 'I', 'F', 'F', 0, 0, 0, 0}), &isFlac)->Status(),
+              StreamStatus::BadFormat);
+    EXPECT_FALSE(isFlac);
     ByteBuffer notInfo = good;
     notInfo[4] = 0x04;
     EXPECT_EQ(open(notInfo)->Status(), StreamStatus::BadFormat);

@@ -156,7 +156,8 @@ float Peak(std::span<const float> samples) {
 }
 
 TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
-    enum class Outcome { Intact, Silenced, Shortened, Refused };
+    // Refused files either hold no Layer III stream at all, or hold one that is damaged beyond use.
+    enum class Outcome { Intact, Silenced, Shortened, Refused, RefusedAsDamaged };
     struct Damage {
         const char* what;
         const char* file;
@@ -167,6 +168,13 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
         {"nothing", "cbr_44k_joint", [](ByteBuffer b) { return b; }, Outcome::Intact},
         {"262,144 random bytes", "cbr_44k_joint", [](ByteBuffer) { return Noise(262'144, 99); }, Outcome::Refused},
         {"bytes of 0xFF", "cbr_44k_joint", [](ByteBuffer) { return ByteBuffer(100'000, 0xFF); }, Outcome::Refused},
+        {"a single frame", "cbr_44k_joint",
+         [](ByteBuffer) {
+             ByteBuffer frame = {0xFF, 0xFB, 0x90, 0x00};  // 128 kbit/s at 44.1 kHz: 417 bytes
+             frame.resize(417);
+             return frame;
+         },
+         Outcome::RefusedAsDamaged},
         {"a wrong check word", "crc_44k",
          [](ByteBuffer b) {
              // The side information of a frame in the middle: its first bytes after the header and check word.
@@ -213,9 +221,11 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
         const CodecCase file{damage.file, 0};
         const SoundStreamRef original = OpenMp3File(CodecFile(file, L".mp3"));
         const Samples sound = ReadWholeStream(original);
+        bool isLayerThree = false;
         const SoundStreamRef stream =
-            OpenMp3File(folder.Write(L"damaged.mp3", damage.change(ReadCodecFile(file, L".mp3"))));
-        if (damage.outcome == Outcome::Refused) {
+            OpenMp3File(folder.Write(L"damaged.mp3", damage.change(ReadCodecFile(file, L".mp3"))), &isLayerThree);
+        EXPECT_EQ(isLayerThree, damage.outcome != Outcome::Refused);
+        if (damage.outcome == Outcome::Refused || damage.outcome == Outcome::RefusedAsDamaged) {
             EXPECT_EQ(stream->Status(), StreamStatus::BadFormat);
             continue;
         }
@@ -244,7 +254,9 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
     }
     // Another layer is not taken for this one.
     const ByteBuffer layer2 = ReadCodecFile({"layer2", 0}, L".mp2");
-    EXPECT_EQ(OpenMp3File(folder.Write(L"layer2.mp3", layer2))->Status(), StreamStatus::BadFormat);
+    bool isLayerThree = true;
+    EXPECT_EQ(OpenMp3File(folder.Write(L"layer2.mp3", layer2), &isLayerThree)->Status(), StreamStatus::BadFormat);
+    EXPECT_FALSE(isLayerThree);
 }
 
 TEST(Mp3File, SkipsTagsBeforeAndAfterTheFrames) {

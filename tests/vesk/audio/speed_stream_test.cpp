@@ -56,5 +56,15 @@ TEST(SpeedStream, SpeedZeroAndSeeksStayWithinTheInput) {
     EXPECT_EQ(timed->GetLength(), 88'200);
 }
 
+// Five seconds of input at this rate and channel count are far more than any machine has.
+TEST(SpeedStream, AnInputBufferThatCannotBeHadGivesItsOwnStatus) {
+    const SoundStreamRef wide = MakeSampleStream(Samples(255), 255, 20'000'000);
+    ASSERT_TRUE(wide->IsGood());
+    const SoundStreamRef stream = MakeSpeedStream(wide, {.speed = 0.5});
+    EXPECT_EQ(stream->Status(), StreamStatus::NoMemory);
+    EXPECT_EQ(stream->Channels(), 255);
+    EXPECT_EQ(stream->SampleRate(), 20'000'000);
+}
+
 }  // namespace
 }  // namespace vesk

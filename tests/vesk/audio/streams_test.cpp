@@ -32,6 +32,13 @@ TEST(SoundStreams, AFailedSourceShowsThroughItsFiltersAndReadsAsSilence) {
     EXPECT_EQ(gained->Status(), StreamStatus::BadInput);
     EXPECT_EQ(ReadFrames(gained, 3), Samples(3, 0.0F));
     EXPECT_EQ(ReadFrames(impossible, 2), Samples(2, 0.0F));
+
+    // A filter without an input works at the common rate, not at the silent stream's.
+    const SoundStreamRef alone = MakeGainStream(SoundStreamRef(), 0.5);
+    EXPECT_EQ(alone->Status(), StreamStatus::BadInput);
+    EXPECT_EQ(alone->SampleRate(), DefaultSampleRate);
+    EXPECT_EQ(alone->Channels(), 1);
+    EXPECT_EQ(MakeReverseStream(SoundStreamRef())->SampleRate(), DefaultSampleRate);
 }
 
 TEST(SampleFormats, DecodesEveryEncoding) {

@@ -70,5 +70,28 @@ TEST_F(PianoKeyboardTest, TheComputerKeysStayOnThePianoAndInView) {
     EXPECT_EQ(keys.GetTotalWidth(), keys.KeyRect(108).right - keys.KeyRect(21).left);
 }
 
+TEST_F(PianoKeyboardTest, TheButtonRowTakesTheSmallerSizeWhereTheLargerDoesNotFit) {
+    PianoKeyboard& keyboard = window.Keyboard();
+    const auto side = [&] { return keyboard.FindById(2102)->Bounds().Width(); };
+    EXPECT_EQ(side(), std::round(keyboard.CharWidthsToPixels(2.75f)));
+    const ItemRect wide = keyboard.Control().ClientRect();
+    keyboard.Control().Move({0, 0, RoundFloat(keyboard.CharWidthsToPixels(22)), wide.height});
+    EXPECT_EQ(side(), std::round(keyboard.CharWidthsToPixels(2.25f)));
+    // The gaps shrink with the buttons: the octave group, then the width group.
+    EXPECT_EQ(keyboard.FindById(2101)->Bounds().left - keyboard.FindById(2102)->Bounds().right,
+              std::round(keyboard.CharWidthsToPixels(0.3f)));
+    EXPECT_EQ(keyboard.FindById(2104)->Bounds().left - keyboard.FindById(2101)->Bounds().right,
+              std::round(keyboard.CharWidthsToPixels(1.0f)));
+    keyboard.Control().Move(wide);
+    EXPECT_EQ(side(), std::round(keyboard.CharWidthsToPixels(2.75f)));
+}
+
+TEST_F(PianoKeyboardTest, TheWindowMenuLosesItsFirstItem) {
+    const HMENU menu = GetSystemMenu(window.Handle(), FALSE);
+    ASSERT_TRUE(menu);
+    EXPECT_NE(GetMenuItemID(menu, 0), static_cast<UINT>(SC_RESTORE));
+    EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -379,13 +379,18 @@ TaskResult StartReadCd(DriveHandle& drive, uint32_t lba, uint8_t count, uint8_t*
 }
 
 DriveStatus WaitUntilReady(DriveHandle& drive, TaskContext& task) {
+    // Once cancelled, the task's waits end at once: the drive is asked without it, so that it is left ready for
+    // the next command.
+    PlainTaskContext uncancelled;
     bool cancelled = false;
     DWORD pollingSinceCancel = 0;
+    const DWORD waitMs = drive.group1TimeoutSeconds * 1000u;
     for (;;) {
-        const TaskResult result = TestUnitReady(drive, task, drive.group1TimeoutSeconds * 1000u);
-        if (result == TaskResult::Cancelled || (!cancelled && task.IsCancelled())) {
-            if (!cancelled) task.SetStatusText(L"Wachten op het voltooien van de bewerking...", 0);
+        TaskResult result = TestUnitReady(drive, cancelled ? uncancelled : task, waitMs);
+        if (!cancelled && (result == TaskResult::Cancelled || task.IsCancelled())) {
+            task.SetStatusText(L"Wachten op het voltooien van de bewerking...", 0);
             cancelled = true;
+            result = TestUnitReady(drive, uncancelled, waitMs);
         }
         if (result == TaskResult::Failed) {
             if (SenseIs(drive, sense::NotReady, sense::MediumNotPresent)) return DriveStatus(DriveCode::NoMedium);

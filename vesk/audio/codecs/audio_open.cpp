@@ -13,6 +13,7 @@
 #include "vesk/audio/headerless_audio.h"
 #include "vesk/audio/midi_rendering.h"
 #include "vesk/audio/mp3_file.h"
+#include "vesk/audio/output_device.h"
 #include "vesk/audio/sound_cache.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
@@ -24,11 +25,13 @@
 namespace vesk {
 namespace {
 
+using namespace std::string_view_literals;
 using Extensions = std::span<const std::wstring_view>;
 
-constexpr std::array<std::wstring_view, 23> ExtensionsWithRows = {
-    L".wav", L".mp3", L".aif", L".aiff", L".aifc", L".au",  L".aup", L".gsm", L".flac", L".vox", L".qcp",
-    L".voc", L".raw", L".snd", L".mid",  L".midi", L".smf", L".aud", L".dct", L".dart", L".amr", L".ds2",
+constexpr std::array ExtensionsWithRows = {
+    L".wav"sv,  L".mp3"sv, L".aif"sv, L".aiff"sv, L".aifc"sv, L".au"sv,  L".aup"sv, L".gsm"sv,
+    L".flac"sv, L".vox"sv, L".qcp"sv, L".voc"sv,  L".raw"sv,  L".snd"sv, L".moh"sv, L".mid"sv,
+    L".midi"sv, L".smf"sv, L".aud"sv, L".dct"sv,  L".dart"sv, L".amr"sv, L".ds2"sv,
 };
 /// What the decoder programs of the media formats read.
 constexpr std::array<std::wstring_view, 17> MediaExtensions = {
@@ -153,6 +156,11 @@ WideString DescribeFailure(const WideString& path, StreamStatus status, const Wi
     return base;
 }
 
+/// The DSS library decodes only where some device can play sound.
+bool HasPlaybackDevice() {
+    return waveOutGetNumDevs() > 0 || !ListOutputDevices(OutputDeviceKind::DirectSound).empty();
+}
+
 /// A name in the temporary folder that no other open, in this process or another, is using; its lock goes with it.
 class TemporaryOutput {
 public:
@@ -175,9 +183,12 @@ private:
     /// A leftover of an earlier run is deleted; one that another program holds is passed by.
     static bool IsFree(const WideString& path) {
         if (!FileExists(path)) return true;
-        const UniqueKernelHandle open(
-            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!open && GetLastError() == ERROR_SHARING_VIOLATION) return false;
+        {
+            const UniqueKernelHandle open(
+                CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (!open && GetLastError() == ERROR_SHARING_VIOLATION) return false;
+        }
+        // Closed first: a file cannot be deleted while this program holds it open without delete sharing.
         return DeleteFileW(path.c_str()) != 0;
     }
 
@@ -211,21 +222,30 @@ private:
     }
 
     /// A reader of the program's own that found the file corrupt has the last word: the media framework would only
-    /// make noise of its bytes.
-    std::optional<TaskResult> KeepOwn(SoundStreamRef stream) {
+    /// make noise of its bytes. `isOwnFormat` is false for a reader that did not know the file for one of its own.
+    std::optional<TaskResult> KeepOwn(SoundStreamRef stream, bool isOwnFormat = true) {
         if (const std::optional<TaskResult> result = Keep(std::move(stream))) return result;
-        if (stream_->Status() == StreamStatus::BadFormat) return Fail(WideString());
+        if (isOwnFormat && stream_->Status() == StreamStatus::BadFormat) return Fail(WideString());
         return std::nullopt;
+    }
+
+    using RecognisingReader = SoundStreamRef (*)(const WideString&, bool*);
+
+    /// Files that are not of the reader's own kind go on to the decoders.
+    std::optional<TaskResult> KeepRecognised(RecognisingReader reader) {
+        bool isOwnFormat = false;
+        SoundStreamRef stream = reader(path_, &isOwnFormat);
+        return KeepOwn(std::move(stream), isOwnFormat);
     }
 
     std::optional<TaskResult> TryOwnReaders() {
         if (Is(L".wav")) return KeepOwn(OpenWavFile(path_));
-        if (Is(L".mp3")) return Keep(OpenMp3File(path_));
+        if (Is(L".mp3")) return KeepRecognised(OpenMp3File);
         if (Is(L".aif") || Is(L".aiff") || Is(L".aifc")) return KeepOwn(OpenAiffFile(path_));
         if (Is(L".au")) return KeepOwn(OpenSunAudioFile(path_));
         if (Is(L".aup")) return Keep(ImportAudioProject(path_, context_));
         if (Is(L".gsm")) return Keep(OpenGsmFile(path_));
-        if (Is(L".flac")) return Keep(OpenFlacFile(path_));
+        if (Is(L".flac")) return KeepRecognised(OpenFlacFile);
         if (Is(L".vox")) return OpenHeaderless(VoxAudioSection, ReadVoxAudioSettings());
         if (Is(L".raw") || Is(L".snd")) return OpenHeaderless(RawAudioSection, ReadRawAudioSettings());
         if (Is(L".qcp")) return DecodeToNamedWav(L"QCP-bestand Laden", DecodeQcp);
@@ -293,9 +313,9 @@ private:
         }
         if (Is(L".ds2")) return DecodeDs2(output);
         if (Is(L".dss")) {
-            const TaskResult result = Decode(L"DSS-bestand laden", DecodeDssWithLibrary, output);
+            const TaskResult result = Decode(L"DSS-bestand laden", DecodeDssInChild, output);
             if (result == TaskResult::Cancelled) return result;
-            if (result == TaskResult::Failed && waveOutGetNumDevs() == 0) {
+            if (result == TaskResult::Failed && !HasPlaybackDevice()) {
                 context_.ReportError(
                     L"Het DSS decoderingsproces vereist een apparaat voor het afspelen van audio. "
                     L"Installeer of schakel een afspeelapparaat in en probeer het opnieuw.");
@@ -354,7 +374,7 @@ private:
 
     std::optional<TaskResult> TryMediaFramework(const WideString& output) {
         GuardCodecFolder(path_);
-        const TaskResult result = DecodeWithDirectShow(context_, path_, output);
+        const TaskResult result = DecodeWithDirectShowInChild(context_, path_, output);
         if (result == TaskResult::Cancelled) return result;
         if (result == TaskResult::Done && Keep(OpenTemporaryWavFile(output))) return TaskResult::Done;
         return std::nullopt;

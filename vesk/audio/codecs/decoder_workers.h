@@ -49,9 +49,18 @@ DecoderCommand BuildDecoderCommand(TaskContext& task, const WideString& source, 
 /// A CD track as a 16-bit stereo WAV file at 44,100 Hz. Needs the CD reader, which this version lacks: it says so.
 [[nodiscard]] TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& output);
 
+// Decoders that could crash or hang run as tools in a child copy of the program (AudioDecoderTools), which is
+// stopped after ninety seconds without a sign of life. A child that fails leaves no output file behind.
+
+/// The system's media framework, through the child tool that runs DecodeWithDirectShow.
+[[nodiscard]] TaskResult DecodeWithDirectShowInChild(TaskContext& task, const WideString& source,
+                                                     const WideString& output);
+/// The DSS library, installed first when it is missing, through the child tool that runs DecodeDssWithLibrary.
+[[nodiscard]] TaskResult DecodeDssInChild(TaskContext& task, const WideString& source, const WideString& output);
+
 // In-process decoders.
 
-/// Decodes the sound of any file the system's media framework plays into a WAV file. Runs in a child process.
+/// Decodes the sound of any file the system's media framework plays into a WAV file. The body of a child tool.
 [[nodiscard]] TaskResult DecodeWithDirectShow(TaskContext& task, const WideString& source, const WideString& output);
 /// A Dart dictation file rewrapped as a TrueSpeech WAV file.
 [[nodiscard]] TaskResult ConvertDartFile(TaskContext& task, const WideString& source, const WideString& output);
@@ -67,7 +76,7 @@ struct Ds2DecodeRequest {
 };
 /// Without the speech tables, which this version lacks, it decodes nothing and answers Failed with a message.
 [[nodiscard]] TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request);
-/// A DSS dictation file as a WAV file, through the decoder library. Runs in a child process.
+/// A DSS dictation file as a WAV file, through the decoder library. The body of a child tool.
 [[nodiscard]] TaskResult DecodeDssWithLibrary(TaskContext& task, const WideString& source, const WideString& output);
 
 }  // namespace vesk

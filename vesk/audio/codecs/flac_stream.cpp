@@ -285,11 +285,12 @@ bool FlacStream::FindLength() {
     return true;
 }
 
-SoundStreamRef OpenFlac(SoundFile file) {
+SoundStreamRef OpenFlac(SoundFile file, bool& isFlac) {
     uint64_t offset = SkipId3Tags(file);
     std::array<uint8_t, 8> head{};
-    if (file.ReadAt(offset, head) != head.size() || head[0] != 'f' || head[1] != 'L' || head[2] != 'a' ||
-        head[3] != 'C' || (head[4] & 0x7F) != static_cast<uint8_t>(BlockType::StreamInfo)) {
+    const size_t got = file.ReadAt(offset, head);
+    isFlac = got >= 4 && head[0] == 'f' && head[1] == 'L' && head[2] == 'a' && head[3] == 'C';
+    if (!isFlac || got != head.size() || (head[4] & 0x7F) != static_cast<uint8_t>(BlockType::StreamInfo)) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     std::array<uint8_t, StreamInfoSize> infoBytes{};
@@ -319,11 +320,15 @@ SoundStreamRef OpenFlac(SoundFile file) {
 
 }  // namespace
 
-SoundStreamRef OpenFlacFile(const WideString& path) {
+SoundStreamRef OpenFlacFile(const WideString& path, bool* isFlac) {
+    bool marked = false;
+    if (isFlac) *isFlac = false;
     SoundFile file = SoundFile::OpenForReading(path);
     if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);
     try {
-        return OpenFlac(std::move(file));
+        SoundStreamRef stream = OpenFlac(std::move(file), marked);
+        if (isFlac) *isFlac = marked;
+        return stream;
     } catch (const std::bad_alloc&) {
         ReportAllocationFailure();
         return GetSilentStream();

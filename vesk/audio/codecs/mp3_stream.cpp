@@ -120,8 +120,10 @@ std::optional<FoundHeader> SearchHeader(FileWindow& window, uint64_t offset, uin
 }
 
 /// The first frame of a stream that goes on for a few frames, so that noise and other layers are not taken for one.
-std::optional<FoundHeader> FindFirstFrame(FileWindow& window, uint64_t offset, uint64_t audioEnd) {
+/// `sawFrames` tells whether any Layer III frame was followed by another.
+std::optional<FoundHeader> FindFirstFrame(FileWindow& window, uint64_t offset, uint64_t audioEnd, bool& sawFrames) {
     while (std::optional<FoundHeader> first = SearchHeader(window, offset, audioEnd, nullptr)) {
+        sawFrames = true;
         FoundHeader last = *first;
         int count = 1;
         while (count < FramesToAccept && last.End() < audioEnd) {
@@ -427,7 +429,7 @@ void Mp3Stream::Read(float* buffer, int frames) {
     }
 }
 
-SoundStreamRef OpenMp3(SoundFile file) {
+SoundStreamRef OpenMp3(SoundFile file, bool& isLayerThree) {
     FileWindow window(std::move(file));
     // Tags at the start count only when they are smaller than the file.
     uint64_t audioStart = 0;
@@ -441,7 +443,7 @@ SoundStreamRef OpenMp3(SoundFile file) {
     if (size >= TrailingTagSize && StartsWith(window.At(size - TrailingTagSize, 3), 0, "TAG")) {
         audioEnd -= TrailingTagSize;
     }
-    const std::optional<FoundHeader> first = FindFirstFrame(window, audioStart, audioEnd);
+    const std::optional<FoundHeader> first = FindFirstFrame(window, audioStart, audioEnd, isLayerThree);
     if (!first) return MakeStatusStream(StreamStatus::BadFormat);
     const auto stream = std::make_shared<Mp3Stream>(std::move(window), first->offset, first->header);
     if (!stream->Open(audioEnd)) return MakeStatusStream(StreamStatus::BadFormat);
@@ -450,11 +452,15 @@ SoundStreamRef OpenMp3(SoundFile file) {
 
 }  // namespace
 
-SoundStreamRef OpenMp3File(const WideString& path) {
+SoundStreamRef OpenMp3File(const WideString& path, bool* isLayerThree) {
+    bool sawFrames = false;
+    if (isLayerThree) *isLayerThree = false;
     SoundFile file = SoundFile::OpenForReading(path);
     if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);
     try {
-        return OpenMp3(std::move(file));
+        SoundStreamRef stream = OpenMp3(std::move(file), sawFrames);
+        if (isLayerThree) *isLayerThree = sawFrames;
+        return stream;
     } catch (const std::bad_alloc&) {
         ReportAllocationFailure();
         return GetSilentStream();

@@ -47,7 +47,7 @@ float LargestGain(const MixMatrix& matrix) {
 class ChannelMixer : public SoundFilter {
 public:
     ChannelMixer(const SoundStreamRef& input, const MixMatrix& matrix)
-        : SoundFilter(input, input->SampleRate(), static_cast<int>(matrix.size()),
+        : SoundFilter(input, InputRate(input), static_cast<int>(matrix.size()),
                       std::min(input->Scale() * LargestGain(matrix), UnknownScale)),
           matrix_(matrix),
           block_(NewInputBlock()) {}

@@ -12,7 +12,7 @@ namespace {
 class GainStream : public SoundFilter {
 public:
     GainStream(const SoundStreamRef& input, float factor)
-        : SoundFilter(input, input->SampleRate(), input->Channels(), factor > 1 ? UnknownScale : input->Scale()),
+        : SoundFilter(input, InputRate(input), input->Channels(), factor > 1 ? UnknownScale : input->Scale()),
           factor_(factor) {}
 
     void Read(float* buffer, int frames) override {
@@ -28,7 +28,7 @@ private:
 class LookAheadLimiter : public SoundFilter {
 public:
     LookAheadLimiter(const SoundStreamRef& input, float ceiling)
-        : SoundFilter(input, input->SampleRate(), input->Channels(), ceiling),
+        : SoundFilter(input, InputRate(input), input->Channels(), ceiling),
           windowFrames_(std::clamp(SampleRate() / (IsLengthUnknown() ? 70 : 35), 16, MaxBlockFrames)),
           index_(Delay()) {
         for (Window& window : windows_) window.samples.resize(SampleCount(windowFrames_));

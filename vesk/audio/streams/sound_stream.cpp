@@ -50,6 +50,10 @@ float* SoundStream::FillSilence(float* buffer, int frames) const {
     return std::fill_n(buffer, SampleCount(frames), 0.0F);
 }
 
+int SoundFilter::InputRate(const SoundStreamRef& input) {
+    return input == GetSilentStream() ? DefaultSampleRate : input->SampleRate();
+}
+
 StreamStatus SoundFilter::Status() const {
     if (SoundStream::Status() != StreamStatus::Good) return SoundStream::Status();
     return input_->IsGood() ? StreamStatus::Good : StreamStatus::BadInput;

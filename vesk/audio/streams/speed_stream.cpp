@@ -8,6 +8,7 @@
 #include "vesk/audio/grain_skim.h"
 #include "vesk/audio/loops.h"
 #include "vesk/audio/spectrum.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/memory.h"
 
 namespace vesk {
@@ -60,11 +61,11 @@ struct ChannelState {
 class SpeedStream final : public SoundFilter {
 public:
     SpeedStream(const SoundStreamRef& input, double speed, bool outputTime)
-        : SoundFilter(input, input->SampleRate(), input->Channels(),
+        : SoundFilter(input, InputRate(input), input->Channels(),
                       input->Scale() < 8 ? 2 * input->Scale() : UnknownScale),
           speed_(speed),
           outputTime_(outputTime),
-          order_(TransformOrder(input->SampleRate())),
+          order_(TransformOrder(SampleRate())),
           size_(1 << order_),
           half_(size_ / 2),
           outputHop_(size_ / 8),
@@ -74,7 +75,7 @@ public:
           window_(MakeHannWindow(size_)),
           outputGain_(1 / std::sqrt(2.0 * size_ / inputHop_) + 1.2) {
         const int channels = std::max(1, Channels());
-        bufferFrames_ = std::max(input->SampleRate() * 5, 2 * size_);
+        bufferFrames_ = std::max(SampleRate() * 5, 2 * size_);
         const uint64_t samples = uint64_t{static_cast<uint32_t>(bufferFrames_)} * channels;
         if (!MayAllocate(samples * sizeof(float) + uint64_t{static_cast<uint32_t>(channels)} * size_ * 64)) {
             SetStatus(StreamStatus::NoMemory);
@@ -372,11 +373,11 @@ SoundStreamRef MakeSpeedStream(const SoundStreamRef& input, const SpeedSettings&
         GrainSkimTransform skim({.speed = speed, .targetSpeed = 1.0, .scaledPositions = settings.outputTime});
         return skim.Apply(source);
     }
+    // Without room for its input buffer the stream says so with its status.
     try {
-        auto stream = std::make_shared<SpeedStream>(source, speed, settings.outputTime);
-        if (stream->Status() == StreamStatus::NoMemory) return GetSilentStream();
-        return stream;
+        return std::make_shared<SpeedStream>(source, speed, settings.outputTime);
     } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
         return GetSilentStream();
     }
 }

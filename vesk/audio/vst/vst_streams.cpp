@@ -81,7 +81,7 @@ private:
 class VstEffectStream : public SoundFilter {
 public:
     VstEffectStream(std::shared_ptr<VstPlugin> plugin, const SoundStreamRef& input)
-        : SoundFilter(input, input->SampleRate(), input->Channels(), UnknownScale),
+        : SoundFilter(input, InputRate(input), input->Channels(), UnknownScale),
           renderer_(std::move(plugin), SampleRate()) {
         if (!renderer_.Plugin().IsLoaded()) SetStatus(StreamStatus::PluginFailed);
     }

@@ -99,13 +99,21 @@ TEST_F(AudioOpen, AHeaderlessFileAsksOnceAndACancelEndsTheOpen) {
 // noise of it; one that goes on past its damage opens and says so.
 TEST_F(AudioOpen, KeepsDamagedFilesOfItsOwnFormats) {
     const ByteString header = "RIFF\x40\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x40\x1F\0\0\x80\x3E\0\0\2\0\x10\0"s;
-    for (const ByteString& bytes : {header + "LIST\4\0\0\0junk"s, "RIFF"s, "RIFX\0\0\0\0WAVE"s}) {
+    // A FLAC header with no frames after it, and a single Layer III frame, which is no stream.
+    const ByteString flac = "fLaC\x80\0\0\x22"s + ByteString(34, '\0');
+    const ByteString mp3Frame = "\xFF\xFB\x90\0"s + ByteString(413, '\0');
+    const std::vector<std::tuple<std::wstring_view, ByteString, std::wstring_view>> cases = {
+        {L"a.wav", header + "LIST\4\0\0\0junk"s, L"omdat het corrupt is"}, {L"a.wav", "RIFF"s, L"omdat het corrupt is"},
+        {L"a.wav", "RIFX\0\0\0\0WAVE"s, L"omdat het corrupt is"},          {L"a.flac", flac, L"omdat het corrupt is"},
+        {L"a.mp3", mp3Frame, L"niet een echt layer-3 MPEG-bestand"},
+    };
+    for (const auto& [name, bytes, cause] : cases) {
         mayInteract_ = true;
         context_.shown.clear();
-        EXPECT_EQ(Open(Write(L"a.wav", bytes)), TaskResult::Failed);
-        EXPECT_TRUE(context_.tasks.empty());
+        EXPECT_EQ(Open(Write(name, bytes)), TaskResult::Failed) << WideToUtf8(name);
+        EXPECT_TRUE(context_.tasks.empty()) << WideToUtf8(name);
         ASSERT_EQ(context_.shown.size(), 1u);
-        EXPECT_NE(context_.shown[0].find(L"omdat het corrupt is"), WideString::npos);
+        EXPECT_NE(context_.shown[0].find(cause), WideString::npos) << WideToUtf8(context_.shown[0]);
     }
 
     mayInteract_ = true;
@@ -177,6 +185,14 @@ TEST_F(AudioOpen, ADecodersHeaderlessOutputHasItsOwnFormatAndGoesWithTheStream) 
     EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp1.wav")));
     EXPECT_EQ(ReadRawAudioSettings().codec, 7);
 
+    // A leftover of a run that ended without cleaning up is taken again, not passed by.
+    ASSERT_TRUE(WriteWholeFile(JoinPath(UserTempFolder(), L"Temp1.wav"), AsBytes("left over"s)));
+    EXPECT_EQ(Open(Write(L"c.amr", "speech")), TaskResult::Done);
+    EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp2.wav")));
+    EXPECT_EQ(stream_->GetLength(), 2);
+    stream_.Reset();
+    EXPECT_FALSE(FileExists(JoinPath(UserTempFolder(), L"Temp1.wav")));
+
     // Another process holds the first name: the open takes the next.
     FileLock other;
     ASSERT_TRUE(other.Acquire(JoinPath(UserTempFolder(), L"Temp1.wav")));
@@ -197,7 +213,8 @@ TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
          "\0\0\0\0\0\0_VOC_File and the rest of its header"s,
          {L"VOC-bestand laden", L"SOX-bestand laden"},
          true},
-        {L"a.flac", "fLaC", {L"SOX-bestand laden"}, true},
+        // A file that the program's FLAC reader does not know for FLAC goes on to the converter.
+        {L"a.flac", "OggS\0\2", {L"SOX-bestand laden"}, true},
         {L"a.wv", "wvpk", {L"WavPack-bestand laden"}, true},
         {L"a.ds2", "\3ds2", {L"DS2-bestand laden"}, true},
         {L"a.ac3", "\x0B\x77", {}, true},
@@ -218,6 +235,14 @@ TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
     context_.shown.clear();
     EXPECT_EQ(Open(Write(L"c.act", "ACT!")), TaskResult::Cancelled);
     EXPECT_EQ(context_.shown, StringList());
+}
+
+TEST(AudioFileExtensions, AreTheOpensRowsWithoutAnEmptyOne) {
+    const std::span<const std::wstring_view> extensions = GetAudioFileExtensions();
+    for (const std::wstring_view extension : {L".moh", L".wav", L".ds2", L".opus", L".ac3", L".wma"}) {
+        EXPECT_EQ(std::ranges::count(extensions, extension), 1) << WideToUtf8(extension);
+    }
+    EXPECT_TRUE(std::ranges::none_of(extensions, [](std::wstring_view e) { return e.size() < 2 || e[0] != L'.'; }));
 }
 
 }  // namespace

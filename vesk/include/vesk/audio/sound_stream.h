@@ -138,10 +138,12 @@ public:
 
 protected:
     explicit SoundFilter(const SoundStreamRef& input)
-        : SoundFilter(input, input->SampleRate(), input->Channels(), input->Scale()) {}
+        : SoundFilter(input, InputRate(input), input->Channels(), input->Scale()) {}
     SoundFilter(const SoundStreamRef& input, int sampleRate, int channels, float scale)
         : SoundStream(sampleRate, channels, scale), input_(input) {}
 
+    /// The input's rate; a missing input, which the silent stream stands for, gives the common rate.
+    static int InputRate(const SoundStreamRef& input);
     SoundStream& Input() const { return *input_; }
     /// Room for the largest block of the input.
     std::vector<float> NewInputBlock() const { return std::vector<float>(input_->SampleCount(MaxBlockFrames)); }

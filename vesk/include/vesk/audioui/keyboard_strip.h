@@ -104,6 +104,8 @@ private:
     bool showOctaves_ = false;
     UniqueFont largeFont_;
     UniqueFont smallFont_;
+    /// Chosen by the strip's length, for the names of all keys.
+    bool useLargeFont_ = false;
     LSoundPlayer player_;
 };
 

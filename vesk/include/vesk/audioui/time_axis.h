@@ -21,6 +21,8 @@ public:
     double Span() const { return span_; }
     /// The pixel of a time along the ruler.
     int TimeToPixel(double seconds) const;
+    /// The pixel of a time counted from time 0, before the start is taken off.
+    int Origin(double seconds) const;
     double PixelToTime(POINT point) const;
 
 protected:
