@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "score/engrave/layout/accidentals.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/note_geometry.h"
@@ -236,6 +238,31 @@ TEST_F(LayoutPass, VersesHangBelowTheStaffAndEachOtherAtAnyStaffSize) {
                 bottomAbove = baseLine + metrics.descent;
             }
         }
+    }
+}
+
+TEST_F(LayoutPass, PartNamesStandFullOrShortOnTheSystemsThatTheSettingsChoose) {
+    // Two pages of two systems each; a letter per system: F full names, S short names, - none.
+    score = MakeScore(1, 8);
+    for (const int measure : {2, 6}) score->measures[measure].SetBreakKind(BreakKind::System);
+    score->measures[4].SetBreakKind(BreakKind::Page);
+    const std::tuple<LabelRepeat, LabelRepeat, const char*> cases[] = {
+        {LabelRepeat::FirstSystem, LabelRepeat::FirstSystem, "F---"},
+        {LabelRepeat::FirstSystem, LabelRepeat::EverySystem, "F---"},
+        {LabelRepeat::EveryPage, LabelRepeat::FirstSystem, "F-S-"},
+        {LabelRepeat::EveryPage, LabelRepeat::EveryPage, "F-F-"},
+        {LabelRepeat::EveryPage, LabelRepeat::EverySystem, "F-F-"},
+        {LabelRepeat::EverySystem, LabelRepeat::FirstSystem, "FSSS"},
+        {LabelRepeat::EverySystem, LabelRepeat::EveryPage, "FSFS"},
+        {LabelRepeat::EverySystem, LabelRepeat::EverySystem, "FFFF"},
+    };
+    for (const auto& [repeat, fullRepeat, expected] : cases) {
+        score->partLabelRepeat = repeat;
+        score->fullPartLabelRepeat = fullRepeat;
+        Layout(*score);
+        std::string modes;
+        for (const System& system : score->Systems()) modes += "-FS"[static_cast<int>(system.labelMode)];
+        EXPECT_EQ(modes, expected) << static_cast<int>(repeat) << ' ' << static_cast<int>(fullRepeat);
     }
 }
 
