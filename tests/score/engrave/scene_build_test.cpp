@@ -259,6 +259,43 @@ RectF InkOf(const LayoutObject& object) {
     return ink;
 }
 
+TEST(SceneBuild, LedgerLinesLieOneSpaceApartAndReachUnderTheHeadsThatNeedThem) {
+    // Each line as its height in staff units from the top line and its width in head widths, from the staff outwards.
+    // A second puts a head beside the stem, and only the lines that reach it run under both. A grace note's lines are
+    // those of its chord.
+    using Lines = std::vector<std::pair<float, float>>;
+    const std::tuple<const char*, bool, Lines> cases[] = {
+        {"A5+C6:4", false, {{-0.25f, 1.5f}, {-0.5f, 1.5f}}},
+        {"C4:4", false, {{1.25f, 1.5f}}},
+        {"D4:4", false, {}},
+        {"G5:4", false, {}},
+        {"A5+B5:4", false, {{-0.25f, 2.5f}}},
+        {"A3+B3:4", false, {{1.25f, 2.5f}, {1.5f, 1.5f}}},
+        {"g:C4 E4:4", true, {{1.25f, 0.6f * 1.5f}}},
+    };
+    constexpr float HeadWidth = 0.325f;
+    for (const auto& [music, grace, expected] : cases) {
+        const auto score = MakeScore(1, 1);
+        Chord& chord = *WriteMusic(*score, music).front();
+        const Event& event = grace ? static_cast<const Event&>(*chord.graces.First()) : chord;
+        const ScorePages pages(*score);
+        const LayoutObject* object = FindObject(pages.Root(), event.ledgerLayout);
+        ASSERT_EQ(object != nullptr, !expected.empty()) << music;
+        if (!object) continue;
+        Lines lines;
+        for (const DrawnItem& line : DrawnBy(*object)) {
+            lines.push_back(
+                {(line.bounds.top - object->y) / score->staffSize, line.bounds.Width() / score->staffSize / HeadWidth});
+        }
+        std::ranges::sort(lines, {}, [](const auto& line) { return std::abs(line.first); });
+        ASSERT_EQ(lines.size(), expected.size()) << music;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_NEAR(lines[i].first, expected[i].first, Near) << music;
+            EXPECT_NEAR(lines[i].second, expected[i].second, Near) << music;
+        }
+    }
+}
+
 TEST(SceneBuild, OnEveryKindOfStaffStemsMeetTheirHeadsAndEveryLineEndsAtTheMargin) {
     const auto score = MakeFullScore();
     Layout(*score);
