@@ -30,6 +30,10 @@ float GraceEvent::XPosition() const {
     return mainEvent_ ? mainEvent_->x - GraceDistance - GraceSpacing * static_cast<float>(depth_) : 0;
 }
 
+std::wstring_view GraceEvent::Description() const {
+    return graceKind == GraceKind::Acciaccatura ? L"Samenslag" : L"Korte voorslag";
+}
+
 GraceEvent* GraceEvent::Following() const {
     return mainEvent_ ? mainEvent_->GraceAt(depth_ - 1) : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -242,6 +243,8 @@ public:
     int GraceDepth() const { return depth_; }
     /// What it stands directly in front of: the following grace event, else the main event.
     Event* HangsOn() const;
+    /// How the grace note is named where the event is described.
+    std::wstring_view Description() const;
 
     GraceKind graceKind;
 

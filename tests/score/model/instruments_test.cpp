@@ -118,6 +118,24 @@ TEST(DrumKit, CustomKitsGetFreshIdsAndOrderTheNotesOfAChord) {
     EXPECT_EQ(chord.LastNote()->MidiPitch(), 36);
 }
 
+TEST(DrumKit, TheStandardKitCannotBeRenamedAndIndexesOnlyPositionsOnTheStaff) {
+    DrumKit kit;
+    kit.CopyFrom(DefaultDrumKit());
+    EXPECT_EQ(kit.GetPositionEntry(-1), std::vector{44});
+    kit.SetNoteEntry(60, {60, L"Ver weg", 30});
+    kit.SetNoteEntry(128, {60, L"Buiten bereik", 2});
+    EXPECT_TRUE(kit.GetPositionEntry(30).empty());
+    EXPECT_EQ(kit.GetPositionEntry(2), std::vector{64});
+    EXPECT_EQ(kit.GetNoteEntry(200).name, kit.GetNoteEntry(0).name);
+
+    DrumKit standard;
+    standard.CopyFrom(DefaultDrumKit());
+    standard.id = DrumKit::StandardId;
+    standard.name = L"Standaardkaart";
+    standard.SetName(L"Eigen");
+    EXPECT_EQ(standard.name, L"Standaardkaart");
+}
+
 TEST(GeneralMidi, NotesOutsideTheInstrumentAreFlagged) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "G3 Gb3 r");
