@@ -23,6 +23,23 @@ TEST(Tuning, HiddenStringsComeBack) {
     EXPECT_EQ(TuningPresets::DefaultTuning(0, 10).NamesText(), L" G#0 C#1 F#1 B1 E2 A2 D3 G3 B3 E4");
 }
 
+TEST(Tuning, AddedStringsAndNewStavesFollowTheInstrument) {
+    Tuning tuning = Guitar();
+    tuning.Resize(7);
+    EXPECT_EQ(tuning.NamesText(), L" E2 A2 D3 G3 B3 E4 E4");
+
+    Staff guitar(StaffType::Tablature);
+    guitar.SetProgram(24);
+    guitar.ApplyKind(StaffType::Tablature, 6);
+    Staff bass;
+    bass.SetProgram(33);
+    bass.ApplyKind(StaffType::Tablature, 4);
+    for (const auto& [staff, name] : {std::pair(&guitar, L"Gitaar - Standaard"), std::pair(&bass, L"Bas - 4 Snaar")}) {
+        ASSERT_TRUE(staff->tuning);
+        EXPECT_EQ(*staff->tuning, TuningPresets::Instance().FindByName(name)->tuning) << name;
+    }
+}
+
 class MemoryStore : public TuningPresetStore {
 public:
     std::vector<TuningPreset> Load() override { return stored; }
