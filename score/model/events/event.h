@@ -161,8 +161,8 @@ public:
     void CopyNotes(const Event& source);
     /// Keeps one note as the rest and hands out the others. Nothing happens to a rest.
     OwnedList<Note> ConvertToRest(Note& kept);
-    /// Undoes `ConvertToRest`.
-    void ConvertToNotes(OwnedList<Note> others);
+    /// Undoes `ConvertToRest`, taking the notes out of `others`. Nothing happens to an event that is not a rest.
+    void ConvertToNotes(OwnedList<Note>& others);
     /// Moves the other event's notes and slurs here, and between two chords the grace events too.
     void TakeContentsFrom(Event& other);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "score/model/editing/removal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 
@@ -139,8 +141,55 @@ TEST(Event, KeepsItsNotesInOrderThroughARest) {
     OwnedList<Note> others = chord.ConvertToRest(moved);
     EXPECT_TRUE(chord.IsRest());
     EXPECT_TRUE(score->RangeIsEmpty({}, Content::Notes));
-    chord.ConvertToNotes(std::move(others));
+    EXPECT_TRUE(chord.ConvertToRest(chord.notes[0]).empty());
+    chord.ConvertToNotes(others);
     EXPECT_EQ(DescribeScore(*score), before);
+    EXPECT_TRUE(others.empty());
+
+    // Neither way does anything to an event that is already there.
+    others.Append(Note::Create(ParseNoteName("D5").step));
+    chord.ConvertToNotes(others);
+    EXPECT_EQ(DescribeScore(*score), before);
+    EXPECT_EQ(others.Count(), 1);
+}
+
+TEST(Event, NotesSortByStringOnTablatureAndKeepTheOrderTheyCameIn) {
+    const auto score = MakeScore(0, 1);
+    AddStaff(*score, StaffType::Tablature);
+    AddStaff(*score);
+    Chord& tab = *WriteMusic(*score, "C4")[0];
+    tab.notes[0].SetString(4);
+    Note& unplaced = tab.AddNote(Note::Create(ParseNoteName("E4").step));
+    EXPECT_EQ(tab.notes.IndexOf(unplaced), 0);
+
+    Chord& chord = *WriteMusic(*score, "C4", 1)[0];
+    Note& second = chord.AddNote(Note::Create(ParseNoteName("C4").step));
+    Note& sharp = chord.AddNote(Note::Create(ParseNoteName("C#4").step, Accidental::Sharp));
+    EXPECT_EQ(chord.notes.IndexOf(second), 1);
+    EXPECT_EQ(chord.notes.IndexOf(sharp), 2);
+}
+
+TEST(Voice, ASecondVoiceMarksEveryVoiceAndAThirdOnlyItself) {
+    const auto score = MakeScore(1, 1);
+    StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
+    const Chord& first = *WriteMusic(*score, "C4")[0];
+    const Chord& same = bar.voices[0].InsertEventAt(Chord::CreateRest(), first.x);
+    EXPECT_EQ(first.next, &same);
+
+    struct Case {
+        int voice;
+        std::array<bool, VoiceCount> dirty;
+    };
+    for (const Case& c : {Case{1, {true, true, true, true}}, {2, {false, false, true, false}}}) {
+        LayOutPlainly(*score, 1);
+        bar.voices[c.voice].InsertEventAt(Chord::CreateRest(), 1);
+        for (int voice = 0; voice < VoiceCount; ++voice) EXPECT_EQ(bar.voices[voice].dirty, c.dirty[voice]) << voice;
+    }
+    LayOutPlainly(*score, 1);
+    const std::unique_ptr<Chord> third = bar.voices[2].RemoveEvent(*bar.voices[2].FirstEvent());
+    EXPECT_FALSE(bar.voices[0].dirty);
+    const std::unique_ptr<Chord> second = bar.voices[1].RemoveEvent(*bar.voices[1].FirstEvent());
+    EXPECT_TRUE(bar.voices[0].dirty && bar.voices[3].dirty);
 }
 
 TEST(Voice, SortingKeepsTheOrderOfChordsAtOneX) {

@@ -25,6 +25,19 @@ TEST(MeasureWidth, OnlyTheLastOfASystemGrowsAndItUsesItsExtraWidth) {
     EXPECT_FLOAT_EQ(last.width, 12);
 }
 
+TEST(MeasureWidth, MovingAChordWidensTheLastMeasureOnlyOutOfItsExtraWidth) {
+    const auto score = MakeScore(1, 1);
+    Chord& chord = *WriteMusic(*score, "C4")[0];
+    LayOutPlainly(*score, 1);
+    Measure& measure = score->measures[0];
+    chord.SetPosition(14);
+    EXPECT_EQ(measure.width, TestMeasureWidth);
+    measure.extraWidth = 10;
+    chord.SetPosition(14.6f);
+    EXPECT_FLOAT_EQ(measure.width, 15);
+    EXPECT_FLOAT_EQ(measure.extraWidth, 5);
+}
+
 TEST(MeasureWidth, FittingCrowdsTheContentsWithoutCountingAsAnEdit) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4 D4 E4 F4");
@@ -90,6 +103,9 @@ TEST(HitTest, FindsTheSystemMeasureAndStaffUnderAPoint) {
     const ScoreHit hit = HitTest(*score, {210 * 1.01f + 1, 5});
     EXPECT_EQ(hit.page, score->GetPage(1));
     EXPECT_NEAR(hit.point.x, 1, 0.001);
+
+    score->pageArrangement = static_cast<PageArrangement>(2);
+    EXPECT_EQ(HitTest(*score, {50, 40}).page, nullptr);
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST(DrumKit, CustomKitsGetFreshIdsAndOrderTheNotesOfAChord) {
     kit->SetNoteEntry(36, {36, L"Hoog", 12});
     const int id = score->AddDrumKit(std::move(kit))->id;
     EXPECT_EQ(id, 257);
+    EXPECT_EQ(score->AddDrumKit(std::make_unique<DrumKit>())->id, 258);
     for (const int refused : {100, id}) {
         auto other = std::make_unique<DrumKit>();
         other->id = refused;

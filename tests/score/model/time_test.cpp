@@ -103,6 +103,17 @@ TEST(EventTime, TicksRestartInEveryVoice) {
     EXPECT_EQ(ticks, (std::vector{0, 64, 96, 0, 128}));
 }
 
+TEST(EventTime, AStaffAndVoiceRunOnOverEmptyMeasures) {
+    const auto score = MakeScore(2, 4);
+    const auto chords = WriteMusic(*score, "C4 D4 | | E4 | F4");
+    WriteMusic(*score, "| G3", 1);
+    EXPECT_EQ(chords[2]->PreviousOnStaff(), chords[1]);
+    EXPECT_EQ(chords[1]->NextOnStaff(), chords[2]);
+    EXPECT_EQ(chords[3]->PreviousOnStaff(), chords[2]);
+    EXPECT_EQ(chords[0]->PreviousOnStaff(), nullptr);
+    EXPECT_EQ(chords[3]->NextOnStaff(), nullptr);
+}
+
 TEST(EventSpan, TellsWhatALongerValueWouldSwallow) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4:8 D4 E4 F4:4");
