@@ -14,6 +14,7 @@ std::vector<Tuplet*> TupletsWithEnd(const Chord& chord, Chord* Tuplet::*end) {
     std::vector<Tuplet*> tuplets;
     for (Tuplet* tuplet = chord.tuplet; tuplet && tuplet->*end == &chord; tuplet = tuplet->enclosing) {
         tuplets.push_back(tuplet);
+        if (tuplet->enclosing == tuplet) break;
     }
     return tuplets;
 }

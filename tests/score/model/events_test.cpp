@@ -26,6 +26,23 @@ TEST(Tuplet, ARangeWidensSoAsNotToCutAnother) {
     EXPECT_EQ(chords[5]->tuplet, &outer);
 }
 
+TEST(Tuplet, AChoiceHandedBackToLayoutKeepsTheValueAndAChainThatComesBackEnds) {
+    const auto score = MakeScore(1, 1);
+    const auto chords = WriteMusic(*score, "C4:8 D4 E4");
+    Tuplet& tuplet = AddTuplet(*chords[0], *chords[2]);
+    EXPECT_FLOAT_EQ(chords[0]->voice->TotalTicks(), 64);
+    tuplet.SetNumberMode(TupletNumber::Ratio);
+    tuplet.SetNumberMode(std::nullopt);
+    EXPECT_FALSE(tuplet.numberModeSet);
+    EXPECT_EQ(tuplet.numberMode, TupletNumber::Ratio);
+
+    Tuplet other;
+    other.enclosing = &tuplet;
+    tuplet.enclosing = &other;
+    EXPECT_EQ(&tuplet.Outermost(), &other);
+    tuplet.enclosing = nullptr;
+}
+
 TEST(Tuplet, TakesInWhatLandsInsideItAndShrinksAtItsEdges) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4 D4 | E4");
