@@ -209,6 +209,22 @@ TEST(Voice, ASecondVoiceMarksEveryVoiceAndAThirdOnlyItself) {
     EXPECT_TRUE(bar.voices[0].dirty && bar.voices[3].dirty);
 }
 
+TEST(Event, TakesEachKnownArticulationOnceAndAHandbellMarkLeavesABarEmpty) {
+    const auto score = MakeScore(1, 1);
+    Chord& chord = *WriteMusic(*score, "C4")[0];
+    for (const int kind : {1, 12, 1, 0, 13}) chord.AddArticulationKind(static_cast<ArticulationKind>(kind));
+    EXPECT_EQ(chord.articulations.Count(), 2);
+    EXPECT_NE(chord.FindArticulation(ArticulationKind::DownBow), nullptr);
+
+    const std::unique_ptr<Chord> removed = chord.voice->RemoveEvent(chord);
+    StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
+    bar.Attach(std::make_unique<HandbellMark>(HandbellKind::Gyro));
+    EXPECT_TRUE(score->RangeIsEmpty({}, Content::EventsOrMarkings));
+    bar.Attach(std::make_unique<Dynamic>(DynamicKind::P));
+    EXPECT_FALSE(score->RangeIsEmpty({}, Content::EventsOrMarkings));
+    EXPECT_TRUE(score->RangeIsEmpty({}, Content::Events));
+}
+
 TEST(Voice, SortingKeepsTheOrderOfChordsAtOneX) {
     // Enough chords that an unstable sort would mix them.
     const auto score = MakeScore(1, 1);
