@@ -52,8 +52,10 @@ TEST(Measure, SignaturesNormalizeAndVoicesOutOfRangeFallBack) {
         TimeSignatureKind kind;
         int beats, unit, normalBeats, normalUnit;
     };
-    for (const Case& c : {Case{TimeSignatureKind::Free, 3, 8, 4, 4}, {TimeSignatureKind::AllaBreve, 3, 8, 2, 2},
-                          {TimeSignatureKind::Common, 3, 8, 3, 8}, {TimeSignatureKind::Numeric, 6, 8, 6, 8}}) {
+    for (const Case& c : {Case{TimeSignatureKind::Free, 3, 8, 4, 4},
+                          {TimeSignatureKind::AllaBreve, 3, 8, 2, 2},
+                          {TimeSignatureKind::Common, 3, 8, 3, 8},
+                          {TimeSignatureKind::Numeric, 6, 8, 6, 8}}) {
         TimeSignature signature{c.kind, c.beats, c.unit};
         signature.Normalize();
         EXPECT_EQ(std::pair(signature.beats, signature.unit), std::pair(c.normalBeats, c.normalUnit));

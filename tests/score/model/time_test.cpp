@@ -62,8 +62,10 @@ TEST(EventTime, AVoiceIsFullWhenLessThanTheShortestValueIsLeft) {
         const char* music;
         bool full;
     };
-    for (const Case& c : {Case{"C4:4. C4:4 C4:64.. C4 C4 C4:32", true}, {"C4:4. C4:4 C4:64.. C4 C4 C4", false},
-                          {"C4:2.", true}, {"C4:4 C4", false}}) {
+    for (const Case& c : {Case{"C4:4. C4:4 C4:64.. C4 C4 C4:32", true},
+                          {"C4:4. C4:4 C4:64.. C4 C4 C4", false},
+                          {"C4:2.", true},
+                          {"C4:4 C4", false}}) {
         const auto score = MakeScore(1, 1);
         score->measures[0].SetTimeSignature({TimeSignatureKind::Numeric, 3, 4});
         EXPECT_EQ(WriteMusic(*score, c.music)[0]->voice->IsFull(), c.full) << c.music;
