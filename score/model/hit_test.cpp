@@ -11,9 +11,11 @@ namespace {
 
 /// Finds the page and makes the point relative to it.
 void HitPage(const Score& score, ScoreHit& hit) {
+    const bool sideBySide = score.pageArrangement == PageArrangement::SideBySide;
+    // Pages of an arrangement that is not known all lie at the origin, where no point finds one.
+    if (!sideBySide && score.pageArrangement != PageArrangement::Stacked) return;
     const PointF pitch = score.PageOrigin(1);
-    const float pages =
-        score.pageArrangement == PageArrangement::SideBySide ? hit.point.x / pitch.x : hit.point.y / pitch.y;
+    const float pages = sideBySide ? hit.point.x / pitch.x : hit.point.y / pitch.y;
     const int index = RoundFloat(std::trunc(pages));
     hit.point -= score.PageOrigin(index);
     hit.outside = index >= score.PageCount();

@@ -261,8 +261,14 @@ Page& Score::GetOrAddPage(int index) {
 PointF Score::PageOrigin(int pageIndex) const {
     constexpr float PagePitch = 1.01f;  // Leaves a gap of a hundredth of a page.
     const float pages = static_cast<float>(pageIndex) * PagePitch;
-    return pageArrangement == PageArrangement::SideBySide ? PointF{pageWidth * pages, 0}
-                                                          : PointF{0, pageHeight * pages};
+    switch (pageArrangement) {
+        case PageArrangement::SideBySide:
+            return {pageWidth * pages, 0};
+        case PageArrangement::Stacked:
+            return {0, pageHeight * pages};
+    }
+    // An arrangement that a newer program stored puts every page at the origin.
+    return {};
 }
 
 }  // namespace varnelo

@@ -282,6 +282,10 @@ std::unique_ptr<Measure> Score::CopyMeasure(const Measure& source) {
     std::unique_ptr<Measure> copy = NewMeasure();
     static_cast<MeasureProperties&>(*copy) = source;
     static_cast<MeasureGeometry&>(*copy) = source;
+    copy->layoutOrigin = {};
+    copy->leadWidth = 0;
+    copy->showStartBarline = false;
+    copy->showBarNumber = false;
     copy->showTempoMark = false;
     copy->startBarlineStyle = BarlineStyle::Normal;
     copy->multiMeasureLength = 0;

@@ -97,6 +97,8 @@ float AttachmentPlacement::Position(float width) const {
 }
 
 PlacementSet::PlacementSet(const StaffMeasure& staffMeasure) {
+    // Without a measure there are no times to place anything between.
+    if (!staffMeasure.measure) return;
     for (AttachedObject* object : staffMeasure.AllObjects()) {
         if (!object->target) objects_.push_back({object, AttachmentPlacement::Compute(staffMeasure, object->x)});
     }

@@ -14,6 +14,7 @@ std::vector<Tuplet*> TupletsWithEnd(const Chord& chord, Chord* Tuplet::*end) {
     std::vector<Tuplet*> tuplets;
     for (Tuplet* tuplet = chord.tuplet; tuplet && tuplet->*end == &chord; tuplet = tuplet->enclosing) {
         tuplets.push_back(tuplet);
+        if (tuplet->enclosing == tuplet) break;
     }
     return tuplets;
 }
@@ -28,6 +29,10 @@ std::unique_ptr<GraceEvent> GraceEvent::CreateFrom(const Event& source, GraceKin
 
 float GraceEvent::XPosition() const {
     return mainEvent_ ? mainEvent_->x - GraceDistance - GraceSpacing * static_cast<float>(depth_) : 0;
+}
+
+std::wstring_view GraceEvent::Description() const {
+    return graceKind == GraceKind::Acciaccatura ? L"Samenslag" : L"Korte voorslag";
 }
 
 GraceEvent* GraceEvent::Following() const {

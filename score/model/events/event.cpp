@@ -268,8 +268,9 @@ OwnedList<Note> Event::ConvertToRest(Note& kept) {
     return others;
 }
 
-void Event::ConvertToNotes(OwnedList<Note> others) {
-    if (IsRest()) notes.front().Set(&Note::velocity, Note::DefaultVelocity);
+void Event::ConvertToNotes(OwnedList<Note>& others) {
+    if (!IsRest()) return;
+    notes.front().Set(&Note::velocity, Note::DefaultVelocity);
     while (!others.empty()) AddNote(others.TakeAt(0));
 }
 

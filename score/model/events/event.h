@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -160,8 +161,8 @@ public:
     void CopyNotes(const Event& source);
     /// Keeps one note as the rest and hands out the others. Nothing happens to a rest.
     OwnedList<Note> ConvertToRest(Note& kept);
-    /// Undoes `ConvertToRest`.
-    void ConvertToNotes(OwnedList<Note> others);
+    /// Undoes `ConvertToRest`, taking the notes out of `others`. Nothing happens to an event that is not a rest.
+    void ConvertToNotes(OwnedList<Note>& others);
     /// Moves the other event's notes and slurs here, and between two chords the grace events too.
     void TakeContentsFrom(Event& other);
 
@@ -242,6 +243,8 @@ public:
     int GraceDepth() const { return depth_; }
     /// What it stands directly in front of: the following grace event, else the main event.
     Event* HangsOn() const;
+    /// How the grace note is named where the event is described.
+    std::wstring_view Description() const;
 
     GraceKind graceKind;
 

@@ -126,8 +126,13 @@ void Tuplet::LeaveChains() {
 }
 
 Tuplet& Tuplet::Outermost() {
+    // A chain that comes back to a tuplet, which no edit makes, ends there rather than going round for ever.
+    std::vector<const Tuplet*> passed{this};
     Tuplet* outer = this;
-    while (outer->enclosing) outer = outer->enclosing;
+    while (outer->enclosing && std::ranges::find(passed, outer->enclosing) == passed.end()) {
+        outer = outer->enclosing;
+        passed.push_back(outer);
+    }
     return *outer;
 }
 

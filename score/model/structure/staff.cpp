@@ -75,6 +75,7 @@ int Staff::PositionAt(float y) const {
         const int position = RoundFloat((1 - y) * static_cast<float>(2 * spaces));
         return std::clamp(position, LowestStaffPosition, HighestStaffPosition);
     }
+    if (type != StaffType::Tablature && type != StaffType::Numbered) return 0;
     const int linesDown = RoundFloat(y / HeightFactor() * static_cast<float>(spaces));
     return 2 * (spaces - std::clamp(linesDown, 0, spaces));
 }

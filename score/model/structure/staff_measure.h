@@ -37,6 +37,8 @@ public:
 
     /// Null for a number out of range.
     Voice* GetVoice(int number) { return number >= 0 && number < VoiceCount ? &voices[number] : nullptr; }
+    /// The first voice for a number out of range.
+    Voice& GetVoiceClamped(int number) { return voices[number >= 0 && number < VoiceCount ? number : 0]; }
     int VoicesWithEvents() const;
     bool HasEvents() const { return VoicesWithEvents() > 0; }
     bool HasSeveralVoices() const { return VoicesWithEvents() > 1; }

@@ -145,6 +145,18 @@ TEST_F(Objects, WritesTheRightWords) {
     EXPECT_EQ(frets, (StringList{L"12", L"8", L"3", L"(3)", L"X"}));
 }
 
+TEST_F(Objects, AMetronomeMarkWithABeatNoNoteCanShowStaysAsItWas) {
+    MetronomeMark& mark = Nth<MetronomeMark>(0);
+    mark.Element().tempo = {100, 96};
+    Refresh(mark);
+    EXPECT_EQ(TextsDrawnBy(mark), (StringList{L"Allegro", L" = 100"}));
+    const size_t dotted = DrawnBy(mark).size();
+    mark.Element().tempo = {60, 2};
+    Refresh(mark);
+    EXPECT_EQ(TextsDrawnBy(mark), (StringList{L"Allegro", L" = 100"}));
+    EXPECT_EQ(DrawnBy(mark).size(), dotted);
+}
+
 TEST_F(Objects, EditingAidsStayOutOfPrint) {
     Nth<MetronomeMark>(0).Element().showTempoMark = false;
     EXPECT_EQ(DrawnBy(Nth<MetronomeMark>(0)).front().colour, LighterShade(colors::Black));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "score/model/editing/removal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 
@@ -22,6 +24,23 @@ TEST(Tuplet, ARangeWidensSoAsNotToCutAnother) {
     middle.Detach();
     EXPECT_EQ(inner.enclosing, &outer);
     EXPECT_EQ(chords[5]->tuplet, &outer);
+}
+
+TEST(Tuplet, AChoiceHandedBackToLayoutKeepsTheValueAndAChainThatComesBackEnds) {
+    const auto score = MakeScore(1, 1);
+    const auto chords = WriteMusic(*score, "C4:8 D4 E4");
+    Tuplet& tuplet = AddTuplet(*chords[0], *chords[2]);
+    EXPECT_FLOAT_EQ(chords[0]->voice->TotalTicks(), 64);
+    tuplet.SetNumberMode(TupletNumber::Ratio);
+    tuplet.SetNumberMode(std::nullopt);
+    EXPECT_FALSE(tuplet.numberModeSet);
+    EXPECT_EQ(tuplet.numberMode, TupletNumber::Ratio);
+
+    Tuplet other;
+    other.enclosing = &tuplet;
+    tuplet.enclosing = &other;
+    EXPECT_EQ(&tuplet.Outermost(), &other);
+    tuplet.enclosing = nullptr;
 }
 
 TEST(Tuplet, TakesInWhatLandsInsideItAndShrinksAtItsEdges) {
@@ -139,8 +158,71 @@ TEST(Event, KeepsItsNotesInOrderThroughARest) {
     OwnedList<Note> others = chord.ConvertToRest(moved);
     EXPECT_TRUE(chord.IsRest());
     EXPECT_TRUE(score->RangeIsEmpty({}, Content::Notes));
-    chord.ConvertToNotes(std::move(others));
+    EXPECT_TRUE(chord.ConvertToRest(chord.notes[0]).empty());
+    chord.ConvertToNotes(others);
     EXPECT_EQ(DescribeScore(*score), before);
+    EXPECT_TRUE(others.empty());
+
+    // Neither way does anything to an event that is already there.
+    others.Append(Note::Create(ParseNoteName("D5").step));
+    chord.ConvertToNotes(others);
+    EXPECT_EQ(DescribeScore(*score), before);
+    EXPECT_EQ(others.Count(), 1);
+}
+
+TEST(Event, NotesSortByStringOnTablatureAndKeepTheOrderTheyCameIn) {
+    const auto score = MakeScore(0, 1);
+    AddStaff(*score, StaffType::Tablature);
+    AddStaff(*score);
+    Chord& tab = *WriteMusic(*score, "C4")[0];
+    tab.notes[0].SetString(4);
+    Note& unplaced = tab.AddNote(Note::Create(ParseNoteName("E4").step));
+    EXPECT_EQ(tab.notes.IndexOf(unplaced), 0);
+
+    Chord& chord = *WriteMusic(*score, "C4", 1)[0];
+    Note& second = chord.AddNote(Note::Create(ParseNoteName("C4").step));
+    Note& sharp = chord.AddNote(Note::Create(ParseNoteName("C#4").step, Accidental::Sharp));
+    EXPECT_EQ(chord.notes.IndexOf(second), 1);
+    EXPECT_EQ(chord.notes.IndexOf(sharp), 2);
+}
+
+TEST(Voice, ASecondVoiceMarksEveryVoiceAndAThirdOnlyItself) {
+    const auto score = MakeScore(1, 1);
+    StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
+    const Chord& first = *WriteMusic(*score, "C4")[0];
+    const Chord& same = bar.voices[0].InsertEventAt(Chord::CreateRest(), first.x);
+    EXPECT_EQ(first.next, &same);
+
+    struct Case {
+        int voice;
+        std::array<bool, VoiceCount> dirty;
+    };
+    for (const Case& c : {Case{1, {true, true, true, true}}, {2, {false, false, true, false}}}) {
+        LayOutPlainly(*score, 1);
+        bar.voices[c.voice].InsertEventAt(Chord::CreateRest(), 1);
+        for (int voice = 0; voice < VoiceCount; ++voice) EXPECT_EQ(bar.voices[voice].dirty, c.dirty[voice]) << voice;
+    }
+    LayOutPlainly(*score, 1);
+    const std::unique_ptr<Chord> third = bar.voices[2].RemoveEvent(*bar.voices[2].FirstEvent());
+    EXPECT_FALSE(bar.voices[0].dirty);
+    const std::unique_ptr<Chord> second = bar.voices[1].RemoveEvent(*bar.voices[1].FirstEvent());
+    EXPECT_TRUE(bar.voices[0].dirty && bar.voices[3].dirty);
+}
+
+TEST(Event, TakesEachKnownArticulationOnceAndAHandbellMarkLeavesABarEmpty) {
+    const auto score = MakeScore(1, 1);
+    Chord& chord = *WriteMusic(*score, "C4")[0];
+    for (const int kind : {1, 12, 1, 0, 13}) chord.AddArticulationKind(static_cast<ArticulationKind>(kind));
+    EXPECT_EQ(chord.articulations.Count(), 2);
+    EXPECT_NE(chord.FindArticulation(ArticulationKind::DownBow), nullptr);
+
+    const std::unique_ptr<Chord> removed = chord.voice->RemoveEvent(chord);
+    StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
+    bar.Attach(std::make_unique<HandbellMark>(HandbellKind::Gyro));
+    EXPECT_TRUE(score->RangeIsEmpty({}, Content::EventsOrMarkings));
+    bar.Attach(std::make_unique<Dynamic>(DynamicKind::P));
+    EXPECT_FALSE(score->RangeIsEmpty({}, Content::EventsOrMarkings));
+    EXPECT_TRUE(score->RangeIsEmpty({}, Content::Events));
 }
 
 TEST(Voice, SortingKeepsTheOrderOfChordsAtOneX) {

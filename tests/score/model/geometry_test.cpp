@@ -25,6 +25,19 @@ TEST(MeasureWidth, OnlyTheLastOfASystemGrowsAndItUsesItsExtraWidth) {
     EXPECT_FLOAT_EQ(last.width, 12);
 }
 
+TEST(MeasureWidth, MovingAChordWidensTheLastMeasureOnlyOutOfItsExtraWidth) {
+    const auto score = MakeScore(1, 1);
+    Chord& chord = *WriteMusic(*score, "C4")[0];
+    LayOutPlainly(*score, 1);
+    Measure& measure = score->measures[0];
+    chord.SetPosition(14);
+    EXPECT_EQ(measure.width, TestMeasureWidth);
+    measure.extraWidth = 10;
+    chord.SetPosition(14.6f);
+    EXPECT_FLOAT_EQ(measure.width, 15);
+    EXPECT_FLOAT_EQ(measure.extraWidth, 5);
+}
+
 TEST(MeasureWidth, FittingCrowdsTheContentsWithoutCountingAsAnEdit) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4 D4 E4 F4");
@@ -68,6 +81,36 @@ TEST(Positions, LooseObjectsKeepTheirPlaceBetweenChordsAndCanBePutBack) {
     EXPECT_EQ(DescribeScore(*score), before);
 }
 
+TEST(Positions, ASnapshotPutsBackOnlyWhatStillHasItsShape) {
+    const auto score = MakeScore(1, 2);
+    const auto chords = WriteMusic(*score, "C4 D4");
+    StaffMeasure& bar = *chords[0]->GetStaffMeasure();
+    StaffMeasure& next = *score->GetStaffMeasureAt(1, 0);
+    Dynamic& dynamic = bar.Attach(std::make_unique<Dynamic>(DynamicKind::P));
+    dynamic.x = 1.25f;
+    RangeMarking& hairpin = score->NewRangeMarking(RangeKind::Hairpin, HairpinType::Crescendo);
+    hairpin.SetAnchors({{1.5f}, &bar}, {{5}, &next});
+
+    const PositionSnapshot snapshot(bar);
+    chords[0]->voice->InsertEventAt(Chord::CreateRest(), 3);
+    chords[1]->SetPosition(7);
+    dynamic.x = 4;
+    hairpin.Start().x = 2;
+    hairpin.End().x = 6;
+    snapshot.Restore(bar);
+    EXPECT_EQ(chords[1]->x, 7);
+    EXPECT_EQ(dynamic.x, 1.25f);
+    EXPECT_EQ(hairpin.Start().x, 1.5f);
+    EXPECT_EQ(hairpin.End().x, 6);
+
+    // After the last chord a position runs on to the end of the measure, and never leaves it.
+    const Chord& lastChord = *chords[1]->voice->LastEvent();
+    const AttachmentPlacement last{&lastChord, nullptr, 0.5f, 0.25f};
+    EXPECT_FLOAT_EQ(last.Position(TestMeasureWidth), lastChord.x + (TestMeasureWidth - lastChord.x) / 2);
+    const AttachmentPlacement before{nullptr, chords[0], -3, 0};
+    EXPECT_EQ(before.Position(TestMeasureWidth), 0);
+}
+
 TEST(HitTest, FindsTheSystemMeasureAndStaffUnderAPoint) {
     // Systems are 56 mm high, with their staves at 24 and 48 mm; measures are 80 mm wide from 14 mm on.
     const auto score = MakeScore(2, 4);
@@ -90,6 +133,9 @@ TEST(HitTest, FindsTheSystemMeasureAndStaffUnderAPoint) {
     const ScoreHit hit = HitTest(*score, {210 * 1.01f + 1, 5});
     EXPECT_EQ(hit.page, score->GetPage(1));
     EXPECT_NEAR(hit.point.x, 1, 0.001);
+
+    score->pageArrangement = static_cast<PageArrangement>(2);
+    EXPECT_EQ(HitTest(*score, {50, 40}).page, nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,23 @@ TEST(Tuning, HiddenStringsComeBack) {
     EXPECT_EQ(TuningPresets::DefaultTuning(0, 10).NamesText(), L" G#0 C#1 F#1 B1 E2 A2 D3 G3 B3 E4");
 }
 
+TEST(Tuning, AddedStringsAndNewStavesFollowTheInstrument) {
+    Tuning tuning = Guitar();
+    tuning.Resize(7);
+    EXPECT_EQ(tuning.NamesText(), L" E2 A2 D3 G3 B3 E4 E4");
+
+    Staff guitar(StaffType::Tablature);
+    guitar.SetProgram(24);
+    guitar.ApplyKind(StaffType::Tablature, 6);
+    Staff bass;
+    bass.SetProgram(33);
+    bass.ApplyKind(StaffType::Tablature, 4);
+    for (const auto& [staff, name] : {std::pair(&guitar, L"Gitaar - Standaard"), std::pair(&bass, L"Bas - 4 Snaar")}) {
+        ASSERT_TRUE(staff->tuning);
+        EXPECT_EQ(*staff->tuning, TuningPresets::Instance().FindByName(name)->tuning) << name;
+    }
+}
+
 class MemoryStore : public TuningPresetStore {
 public:
     std::vector<TuningPreset> Load() override { return stored; }
@@ -106,6 +123,7 @@ TEST(DrumKit, CustomKitsGetFreshIdsAndOrderTheNotesOfAChord) {
     kit->SetNoteEntry(36, {36, L"Hoog", 12});
     const int id = score->AddDrumKit(std::move(kit))->id;
     EXPECT_EQ(id, 257);
+    EXPECT_EQ(score->AddDrumKit(std::make_unique<DrumKit>())->id, 258);
     for (const int refused : {100, id}) {
         auto other = std::make_unique<DrumKit>();
         other->id = refused;
@@ -116,6 +134,24 @@ TEST(DrumKit, CustomKitsGetFreshIdsAndOrderTheNotesOfAChord) {
     Chord& chord = *WriteMusic(*score, "C2")[0];
     chord.AddNote(Note::Create(ParseNoteName("D2").step));
     EXPECT_EQ(chord.LastNote()->MidiPitch(), 36);
+}
+
+TEST(DrumKit, TheStandardKitCannotBeRenamedAndIndexesOnlyPositionsOnTheStaff) {
+    DrumKit kit;
+    kit.CopyFrom(DefaultDrumKit());
+    EXPECT_EQ(kit.GetPositionEntry(-1), std::vector{44});
+    kit.SetNoteEntry(60, {60, L"Ver weg", 30});
+    kit.SetNoteEntry(128, {60, L"Buiten bereik", 2});
+    EXPECT_TRUE(kit.GetPositionEntry(30).empty());
+    EXPECT_EQ(kit.GetPositionEntry(2), std::vector{64});
+    EXPECT_EQ(kit.GetNoteEntry(200).name, kit.GetNoteEntry(0).name);
+
+    DrumKit standard;
+    standard.CopyFrom(DefaultDrumKit());
+    standard.id = DrumKit::StandardId;
+    standard.name = L"Standaardkaart";
+    standard.SetName(L"Eigen");
+    EXPECT_EQ(standard.name, L"Standaardkaart");
 }
 
 TEST(GeneralMidi, NotesOutsideTheInstrumentAreFlagged) {

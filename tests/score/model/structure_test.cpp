@@ -161,6 +161,27 @@ TEST(Structure, APartMovesWithItsStavesAndTheirHiddenFlags) {
     EXPECT_TRUE(IsConsistent(*score));
 }
 
+TEST(Structure, ANewFirstStaffTakesTheSystemDistanceAndHidingAPartKeepsItsSlurs) {
+    const auto score = MakeScore(1, 2);
+    const auto chords = WriteMusic(*score, "C4 D4 | E4");
+    const Slur& slur = AddSlur(*chords[0], *chords[2]);
+    LayOutPlainly(*score, 2);
+    const System& system = *score->GetSystem(0);
+
+    ScorePart& part = score->InsertPart(std::make_unique<ScorePart>(L"Fluit"), 0);
+    score->InsertStaff(std::make_unique<Staff>(), part);
+    EXPECT_EQ(system.StaffOffset(0), score->systemDistance);
+    EXPECT_EQ(system.StaffOffset(1), score->staffDistance);
+
+    ScorePart& singer = score->parts[1];
+    singer.SetVisible(false);
+    singer.SetVisible(true);
+    EXPECT_EQ(slur.first, chords[0]);
+    EXPECT_EQ(slur.last, chords[2]);
+    EXPECT_TRUE(slur.IsComplete());
+    EXPECT_TRUE(IsConsistent(*score));
+}
+
 TEST(Structure, ABlockMovesWithinTheEndsOfItsList) {
     struct Case {
         int first, count, distance;

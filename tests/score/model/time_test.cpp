@@ -57,6 +57,22 @@ TEST(EventTime, TripletsFillABarExactly) {
     EXPECT_FALSE(voice.IsFull());
 }
 
+TEST(EventTime, AVoiceIsFullWhenLessThanTheShortestValueIsLeft) {
+    struct Case {
+        const char* music;
+        bool full;
+    };
+    for (const Case& c : {Case{"C4:4. C4:4 C4:64.. C4 C4 C4:32", true},
+                          {"C4:4. C4:4 C4:64.. C4 C4 C4", false},
+                          {"C4:2.", true},
+                          {"C4:4 C4", false}}) {
+        const auto score = MakeScore(1, 1);
+        score->measures[0].SetTimeSignature({TimeSignatureKind::Numeric, 3, 4});
+        EXPECT_EQ(WriteMusic(*score, c.music)[0]->voice->IsFull(), c.full) << c.music;
+    }
+    EXPECT_FALSE(MakeScore(1, 1)->GetVoiceAt(0, 0, 0)->IsFull());
+}
+
 TEST(EventTime, NestedTupletsAndTremoloPairsScaleTheWrittenValue) {
     const auto score = MakeScore(1, 1);
     const auto chords = WriteMusic(*score, "C4:4 C4 C4:8 C4 C4 E4:2 G4");
@@ -87,6 +103,17 @@ TEST(EventTime, TicksRestartInEveryVoice) {
     std::vector<int> ticks;
     ForEachTimedChord(*score, [&](const Chord&, int tick) { ticks.push_back(tick); });
     EXPECT_EQ(ticks, (std::vector{0, 64, 96, 0, 128}));
+}
+
+TEST(EventTime, AStaffAndVoiceRunOnOverEmptyMeasures) {
+    const auto score = MakeScore(2, 4);
+    const auto chords = WriteMusic(*score, "C4 D4 | | E4 | F4");
+    WriteMusic(*score, "| G3", 1);
+    EXPECT_EQ(chords[2]->PreviousOnStaff(), chords[1]);
+    EXPECT_EQ(chords[1]->NextOnStaff(), chords[2]);
+    EXPECT_EQ(chords[3]->PreviousOnStaff(), chords[2]);
+    EXPECT_EQ(chords[0]->PreviousOnStaff(), nullptr);
+    EXPECT_EQ(chords[3]->NextOnStaff(), nullptr);
 }
 
 TEST(EventSpan, TellsWhatALongerValueWouldSwallow) {

@@ -45,11 +45,9 @@ float MetronomeMark::DotX() const {
 
 void MetronomeMark::Layout() {
     const Measure& measure = Element();
+    // A beat that no note value can show, which only a damaged file gives, leaves the mark as it was.
     const std::optional<Duration> beat = TicksToDuration(measure.tempo.beat);
-    if (!beat) {
-        SetRect({}, 1);
-        return;
-    }
+    if (!beat) return;
     beat_ = *beat;
     text_ = Format(L" = %d", measure.tempo.bpm);
     description_ = measure.showTempoText ? measure.tempoText : WideString();
