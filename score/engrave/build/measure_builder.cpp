@@ -69,8 +69,6 @@ void BuildSigns(const SceneWriter& scene, Measure& measure, LayoutObject& group)
                                   {group, {jumpX, staffTop - JumpMarkRise}}, measure);
     scene.PutIf<MetronomeMark>(measure.hasTempoMark, measure.tempoMarkLayout,
                                {group, {measure.tempoMarkX, measure.tempoMarkY}}, measure);
-    // A bar number that is no longer shown forgets where the user moved it.
-    if (!measure.showBarNumber) measure.barNumberOffset = {};
     const PointF number{0, staffTop - measure.score->barNumberFont.size - BarNumberGap};
     scene.PutIf<MeasureNumberElement>(measure.showBarNumber, measure.barNumberLayout,
                                       {group, number + measure.barNumberOffset}, measure);

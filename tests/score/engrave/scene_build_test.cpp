@@ -194,26 +194,6 @@ TEST(SceneBuild, AStaffThatIsNotShownDrawsNothing) {
     EXPECT_EQ(Picture(pages), whole);
 }
 
-TEST(SceneBuild, ABarNumberThatIsTurnedOffForgetsWhereItWasMoved) {
-    const auto score = MakeScore(1, 12);
-    for (Measure& measure : score->measures) measure.SetWidth(20);
-    ScorePages pages(*score);
-    const auto numbered = std::ranges::find(score->measures, true, &Measure::showBarNumber);
-    ASSERT_NE(numbered, score->measures.end());
-    Measure& measure = *numbered;
-    measure.Set(&Measure::barNumberOffset, PointF{1, -2});
-    pages.Update();
-    EXPECT_EQ(measure.barNumberOffset, (PointF{1, -2}));
-
-    score->Set(&ScoreSettings::barNumberMode, BarNumberMode::None);
-    pages.Update();
-    EXPECT_EQ(FindObject(pages.Root(), measure.barNumberLayout), nullptr);
-    score->Set(&ScoreSettings::barNumberMode, BarNumberMode::EverySystem);
-    pages.Update();
-    EXPECT_NE(FindObject(pages.Root(), measure.barNumberLayout), nullptr);
-    EXPECT_EQ(measure.barNumberOffset, (PointF{}));
-}
-
 TEST(SceneBuild, AStaffShowsItsClefAndKeyWhereASystemStartsOrTheyChange) {
     const auto score = MakeScore(1, 3);
     AddStaff(*score, StaffType::Tablature, 4);
