@@ -186,7 +186,8 @@ void ScoreEditorView::ReadSettings() {
 void ScoreEditorView::SelectVoice(int voice) {
     if (voice < 0 || voice >= VoiceCount) return;
     voices_.currentVoice = voice;
-    ShowVoice(voice, true);
+    // While the flags are suspended, picking a voice again switches it off, so that each can be turned on or off.
+    ShowVoice(voice, voices_.voiceFlagsSuspended ? !voices_.voiceFlags.at(voice) : true);
 }
 
 void ScoreEditorView::ShowVoice(int voice, bool shown) {

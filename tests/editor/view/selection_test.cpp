@@ -49,6 +49,19 @@ TEST_F(Selecting, TheCurrentVoiceWinsAndAHiddenOneCannotBePicked) {
     EXPECT_EQ(selection.SingleNote(), &second);
 }
 
+TEST_F(Selecting, PickingAVoiceAgainSwitchesItOffOnlyWhileTheFlagsAreSuspended) {
+    view.SelectVoice(2);
+    view.SelectVoice(2);
+    EXPECT_TRUE(view.Voices().voiceFlags[2]);
+    view.SetTextOnly(true);
+    EXPECT_FALSE(view.Voices().VoiceFlag(2));
+    view.SelectVoice(2);
+    EXPECT_FALSE(view.Voices().voiceFlags[2]);
+    view.SelectVoice(2);
+    EXPECT_TRUE(view.Voices().voiceFlags[2]);
+    EXPECT_EQ(view.Voices().CurrentVoice(), 2);
+}
+
 TEST_F(Selecting, BarsArePickedExtendedAndKeptInsideTheScore) {
     Write("C4:4 | D4");
     Click(PixelAt(1, 5, 3));
