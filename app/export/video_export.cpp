@@ -116,10 +116,13 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
 
     const SIZE size = settings.FrameSize();
     VideoConversionJob job;
+    // The watermark stands below the music, where the page's foot would otherwise be.
+    const WideString watermark(VideoWatermarkText);
+    const int musicHeight = settings.watermark ? WatermarkRenderer::LineTop(watermark, size.cx, size.cy) : size.cy;
     job.frames = FrameSourceRef(new (std::nothrow) VideoFrameRenderer(score, size.cx, size.cy, settings.frameRate,
-                                                                      audioMs, performance, noteLinks));
+                                                                      audioMs, performance, noteLinks, musicHeight));
     if (settings.timeDisplay) job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
-    if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, WideString(VideoWatermarkText));
+    if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, watermark);
     if (job.frames->IsFailed()) return TaskResult::Failed;
 
     task.SetStatusText(L"Video aan het verwerken", 0);

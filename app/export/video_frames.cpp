@@ -26,11 +26,12 @@ float PageTop(const Score& score, int page) {
 }  // namespace
 
 VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
-                                       const MidiSequence& performance, const NoteLinkTable& noteLinks)
+                                       const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight)
     : score_(score),
       pages_(score, this),
       noteLinks_(noteLinks),
       musicMs_(performance.GetLength()),
+      musicHeight_(float(std::clamp(musicHeight, 1, std::max(height, 1)))),
       fadeStep_(FadeStep(frameRate)) {
     format_.image = ImageInfo(PixelFormat::Bgra32, width, height);
     format_.frameRate = frameRate;
@@ -44,7 +45,7 @@ VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, doub
     }
     std::ranges::stable_sort(events_, {}, &TaggedTime::ms);
     if (score.pageWidth > 0 && score.pageHeight > 0) {
-        scale_ = std::min(float(width) / score.pageWidth, float(height) / (score.pageHeight + PageGapMm));
+        scale_ = std::min(float(width) / score.pageWidth, musicHeight_ / (score.pageHeight + PageGapMm));
         left_ = std::max(0.0f, (float(width) - score.pageWidth * scale_) / 2);
     }
     if (width <= 0 || height <= 0) SetFailed(FrameStatus::Failed);
@@ -93,8 +94,9 @@ void VideoFrameRenderer::PlayUntil(int32_t ms) {
 void VideoFrameRenderer::DrawScore(RasterImage& image) const {
     image.FillColour(colors::White);
     GraphicsContext context(image);
+    context.SetClip({0, 0, float(image.Width()), musicHeight_});
     GdiPlusCanvas canvas(context, true);
-    const float height = float(image.Height());
+    const float height = musicHeight_;
     for (int page = 0; page < pages_.PageCount(); ++page) {
         const float top = (PageTop(score_, page) - scrollMm_) * scale_;
         if (top >= height || top + score_.pageHeight * scale_ <= 0) continue;

@@ -18,9 +18,11 @@ public:
     /// Highlights lead the sound by this much, so that the eye is not late.
     static constexpr int32_t LeadMs = 100;
 
-    /// The performance and its links must outlive the renderer, and the score must not change meanwhile.
+    /// The performance and its links must outlive the renderer, and the score must not change meanwhile. The music
+    /// keeps to the rows above `musicHeight`, so that a line drawn over the frames below it covers none of it; a
+    /// page's height fits into those rows.
     VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
-                       const MidiSequence& performance, const NoteLinkTable& noteLinks);
+                       const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight);
 
     bool GetFrame(TaskContext& task, VideoFrame& frame) override;
     bool SeekToTime(int32_t ms) override;
@@ -59,6 +61,7 @@ private:
     float scale_ = 1;
     float left_ = 0;
     float scrollMm_ = 0;
+    float musicHeight_;
     int shownSystem_ = -1;
     int32_t frameIndex_ = 0;
     int fade_ = 0;
