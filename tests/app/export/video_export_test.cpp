@@ -34,6 +34,9 @@ TEST_F(VideoExportTest, TheDialogAsksForANameAndAWritableFolderAndRemembersTheCh
          [&](DialogItems dialog) {
              gui::Screenshot(dialog.Handle(), L"export_video_dialog");
              EXPECT_EQ(gui::FindLayoutFaults(dialog.Handle()), StringList());
+             // A dialog of fixed size, to be closed but not minimised or maximised.
+             EXPECT_EQ(GetWindowLongW(dialog.Handle(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+                       0);
              // Without a name the dialog stays.
              dialog.Item(IDOK).Send(BM_CLICK);
              gui::WaitForIdle();
