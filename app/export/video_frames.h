@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "interchange/performance/performance_builder.h"
@@ -47,6 +48,12 @@ private:
     /// Applies the starts and ends of notes before the time.
     void PlayUntil(int32_t ms);
     void DrawScore(RasterImage& image) const;
+    /// Draws again only where the notes whose highlight changed stand.
+    void RedrawChangedNotes(RasterImage& image);
+    /// False when there is no memory for it.
+    bool RedrawArea(RasterImage& image, const RectF& area) const;
+    /// The frame's pixels that the note's head covers.
+    std::optional<RectF> HeadArea(const Note& note) const;
     void DrawEnd(RasterImage& image);
     RasterImage MakeEndCard() const;
 
@@ -66,9 +73,10 @@ private:
     int32_t frameIndex_ = 0;
     int fade_ = 0;
     uint8_t fadeStep_;
-    /// The score as it is drawn now, and whether a note or the scroll has changed since.
+    /// The score as it is drawn now; whether the scroll has changed since, and the events whose highlight did.
     RasterImage picture_;
     bool pictureStale_ = true;
+    std::vector<const Event*> changed_;
     RasterImage lastPicture_;
     RasterImage endCard_;
     bool endMade_ = false;

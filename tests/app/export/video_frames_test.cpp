@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ protected:
                                                      noteLinks_, musicHeight));
     }
 
+    /// 1 when the two differ by more than the rounding of an edge's shade.
+    static int Differ(Color a, Color b) {
+        const auto apart = [](uint8_t p, uint8_t q) { return std::abs(int(p) - int(q)) > 2; };
+        return apart(a.red, b.red) || apart(a.green, b.green) || apart(a.blue, b.blue) ? 1 : 0;
+    }
+
     /// Of the rows from `top` on, the pixels that are not white.
     static int InkBelow(const RasterImage& image, int top) {
         int ink = 0;
@@ -70,6 +77,31 @@ TEST_F(VideoFrames, ShowTheScoreWithoutTheEditorsRangeWarnings) {
     }
     EXPECT_EQ(red, 0) << "an out-of-range note is drawn in the warning colour";
     EXPECT_GT(black, 50) << "no music was drawn";
+}
+
+TEST_F(VideoFrames, DrawOnlyWhereHighlightsChangeAsAWholePictureWouldShowIt) {
+    // One system, so that the view stays where it is.
+    Make(0, "C4:8 E4 G4 C5 D4+F4:4 r | B3:16 D4 F4 A4 G4:2.");
+    FrameSourceRef played = Renderer();
+    int compared = 0;
+    for (int index = 0; index < 60; ++index) {
+        VideoFrame frame;
+        ASSERT_TRUE(played->GetFrame(task_, frame));
+        if (index % 7 != 3) continue;
+        // A renderer that starts at this frame draws the whole picture.
+        FrameSourceRef fresh = Renderer();
+        ASSERT_TRUE(fresh->SeekToTime(frame.timeMs + 1));  // Within the frame, whatever the rounding.
+        VideoFrame whole;
+        ASSERT_TRUE(fresh->GetFrame(task_, whole));
+        ASSERT_EQ(whole.timeMs, frame.timeMs);
+        int differing = 0;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) differing += Differ(frame.image.Pixel(x, y), whole.image.Pixel(x, y));
+        }
+        EXPECT_EQ(differing, 0) << "at " << frame.timeMs << " ms";
+        ++compared;
+    }
+    EXPECT_EQ(compared, 9);
 }
 
 TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {

@@ -5,6 +5,7 @@
 
 #include "vesk/core/format.h"
 #include "vesk/graphics/graphics_context.h"
+#include "vesk/video/video_stages.h"
 
 namespace vesk {
 namespace {
@@ -28,6 +29,7 @@ WatermarkRenderer::WatermarkRenderer(FrameSourceRef inner, WideString text)
 
 bool WatermarkRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     if (task.IsCancelled() || !inner_->GetFrame(task, frame)) return false;
+    const VideoStageTimer timer(VideoStage::Overlays);
     RasterImage& image = frame.image;
     if (!image.IsValid()) return false;
     const float width = float(image.Width());
@@ -73,6 +75,7 @@ bool TimeDisplayRenderer::SeekToTime(int32_t ms) {
 
 bool TimeDisplayRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     if (task.IsCancelled() || !inner_->GetFrame(task, frame)) return false;
+    const VideoStageTimer timer(VideoStage::Overlays);
     const int32_t time = FrameTime(frameIndex_++);
     RasterImage& image = frame.image;
     if (time >= durationMs_ || !image.IsValid()) return false;
