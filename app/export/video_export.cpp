@@ -8,6 +8,8 @@
 #include "vesk/audio/playback_mixer.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
+#include "vesk/core/path.h"
+#include "vesk/video/export_leftovers.h"
 #include "vesk/video/frame_overlays.h"
 #include "vesk/video/video_conversion.h"
 
@@ -71,7 +73,10 @@ bool HasAudibleNotes(const Score& score) {
     return score.HasAnyEvent() && PerformanceBuilder(performance, score, noteLinks).Build(task) == TaskResult::Done;
 }
 
-TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& outer, bool& explained) {
+namespace {
+
+/// The export proper: the sound, the frames and the film.
+TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& outer, bool& explained) {
     explained = false;
     ExplainingTask task(outer, explained);
     VideoOutputSettings output(OutputTypeFromExtension(settings.outputPath));
@@ -111,10 +116,13 @@ TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, T
 
     const SIZE size = settings.FrameSize();
     VideoConversionJob job;
+    // The watermark stands below the music, where the page's foot would otherwise be.
+    const WideString watermark(VideoWatermarkText);
+    const int musicHeight = settings.watermark ? WatermarkRenderer::LineTop(watermark, size.cx, size.cy) : size.cy;
     job.frames = FrameSourceRef(new (std::nothrow) VideoFrameRenderer(score, size.cx, size.cy, settings.frameRate,
-                                                                      audioMs, performance, noteLinks));
+                                                                      audioMs, performance, noteLinks, musicHeight));
     if (settings.timeDisplay) job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
-    if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, WideString(VideoWatermarkText));
+    if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, watermark);
     if (job.frames->IsFailed()) return TaskResult::Failed;
 
     task.SetStatusText(L"Video aan het verwerken", 0);
@@ -125,6 +133,17 @@ TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, T
     task.SetProgress(0.5);
     ForwardingTaskContext converting(task, 0.5, 0.5);
     return RunVideoConversion(converting, job);
+}
+
+}  // namespace
+
+TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task, bool& explained) {
+    // What killed exports left behind goes as the save's leftovers go: from the temporary folder now, and from the
+    // film's folder when this film is done.
+    RemoveLeftoverExportFiles(UserTempFolder());
+    const TaskResult result = WriteScoreVideo(score, settings, task, explained);
+    RemoveLeftoverFilms(GetFolderPart(settings.outputPath));
+    return result;
 }
 
 }  // namespace varnelo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pictures/graphics.h"
 #include "vesk/core/data_folders.h"
@@ -26,11 +27,12 @@ float PageTop(const Score& score, int page) {
 }  // namespace
 
 VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
-                                       const MidiSequence& performance, const NoteLinkTable& noteLinks)
+                                       const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight)
     : score_(score),
       pages_(score, this),
       noteLinks_(noteLinks),
       musicMs_(performance.GetLength()),
+      musicHeight_(float(std::clamp(musicHeight, 1, std::max(height, 1)))),
       fadeStep_(FadeStep(frameRate)) {
     format_.image = ImageInfo(PixelFormat::Bgra32, width, height);
     format_.frameRate = frameRate;
@@ -44,7 +46,7 @@ VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, doub
     }
     std::ranges::stable_sort(events_, {}, &TaggedTime::ms);
     if (score.pageWidth > 0 && score.pageHeight > 0) {
-        scale_ = std::min(float(width) / score.pageWidth, float(height) / (score.pageHeight + PageGapMm));
+        scale_ = std::min(float(width) / score.pageWidth, musicHeight_ / (score.pageHeight + PageGapMm));
         left_ = std::max(0.0f, (float(width) - score.pageWidth * scale_) / 2);
     }
     if (width <= 0 || height <= 0) SetFailed(FrameStatus::Failed);
@@ -67,13 +69,13 @@ bool VideoFrameRenderer::IsSounding(const Event& event) const {
 
 void VideoFrameRenderer::PlayUntil(int32_t ms) {
     int firstSystem = -1;
-    if (nextEvent_ < events_.size() && events_[nextEvent_].ms < ms) pictureStale_ = true;
     for (; nextEvent_ < events_.size() && events_[nextEvent_].ms < ms; ++nextEvent_) {
         const PlayedNotes* played = FindPlayedNotes(noteLinks_, events_[nextEvent_].tag);
         if (!played) continue;
         const bool starts = played->kind == PlayedNotes::Kind::NoteOn;
         for (const Note* note : played->notes) {
             const Event* event = note->event;
+            if (std::ranges::find(changed_, event) == changed_.end()) changed_.push_back(event);
             std::erase(sounding_, event);
             if (!starts) continue;
             sounding_.push_back(event);
@@ -93,13 +95,84 @@ void VideoFrameRenderer::PlayUntil(int32_t ms) {
 void VideoFrameRenderer::DrawScore(RasterImage& image) const {
     image.FillColour(colors::White);
     GraphicsContext context(image);
-    GdiPlusCanvas canvas(context, true);
-    const float height = float(image.Height());
-    for (int page = 0; page < pages_.PageCount(); ++page) {
-        const float top = (PageTop(score_, page) - scrollMm_) * scale_;
-        if (top >= height || top + score_.pageHeight * scale_ <= 0) continue;
-        pages_.DrawPage(canvas, page, Matrix4::Affine(scale_, 0, 0, scale_, left_, top));
+    {
+        GdiPlusCanvas canvas(context, true);
+        for (int page = 0; page < pages_.PageCount(); ++page) {
+            const float top = (PageTop(score_, page) - scrollMm_) * scale_;
+            if (top >= musicHeight_ || top + score_.pageHeight * scale_ <= 0) continue;
+            pages_.DrawPage(canvas, page, Matrix4::Affine(scale_, 0, 0, scale_, left_, top));
+        }
     }
+    // The rows below the music stay blank.
+    for (int y = int(musicHeight_); y < image.Height(); ++y) std::memset(image.Row(y), 0xFF, size_t(image.Width()) * 4);
+}
+
+std::optional<RectF> VideoFrameRenderer::HeadArea(const Note& note) const {
+    const Measure* measure = note.event ? note.event->GetMeasure() : nullptr;
+    const Page* page = measure && measure->system ? measure->system->page : nullptr;
+    const LayoutObject* head = FindObject(pages_.Root(), note.headLayout);
+    const LayoutObject* sheet = page ? FindObject(pages_.Root(), page->layout) : nullptr;
+    if (!head || !sheet) return std::nullopt;
+    // The page's own millimetres, from its top left corner, to the frame's pixels.
+    const RectF onPage = head->SceneRect().OffsetCopy(-sheet->x, -sheet->y);
+    const float top = (PageTop(score_, page->index) - scrollMm_) * scale_;
+    return RectF{left_ + onPage.left * scale_, top + onPage.top * scale_, left_ + onPage.right * scale_,
+                 top + onPage.bottom * scale_};
+}
+
+void VideoFrameRenderer::RedrawChangedNotes(RasterImage& image) {
+    const RectF frame{0, 0, float(image.Width()), musicHeight_};
+    std::vector<RectF> areas;
+    for (const Event* event : std::exchange(changed_, {})) {
+        for (const Note& note : event->notes) {
+            const std::optional<RectF> head = HeadArea(note);
+            if (!head) continue;
+            // Whole pixels, with a margin as large as the head: its glyph may reach beyond the rectangle.
+            const float marginX = head->Width() + 2, marginY = head->Height() + 2;
+            const RectF area = RectF{std::floor(head->left - marginX), std::floor(head->top - marginY),
+                                     std::ceil(head->right + marginX), std::ceil(head->bottom + marginY)}
+                                   .Intersection(frame);
+            if (!area.IsEmpty()) areas.push_back(area);
+        }
+    }
+    // The notes of one beat stand above one another: each column of them is drawn at once.
+    std::ranges::sort(areas, {}, &RectF::left);
+    std::vector<RectF> columns;
+    for (const RectF& area : areas) {
+        if (!columns.empty() && area.left <= columns.back().right) {
+            columns.back() = columns.back().Union(area);
+        } else {
+            columns.push_back(area);
+        }
+    }
+    for (const RectF& column : columns) {
+        if (!RedrawArea(image, column)) {
+            pictureStale_ = true;
+            return;
+        }
+    }
+}
+
+bool VideoFrameRenderer::RedrawArea(RasterImage& image, const RectF& area) const {
+    // Drawn apart and without a clip, whole pixels away from the frame's own place, so that each pixel comes out as
+    // in a picture drawn whole.
+    const int x0 = int(area.left), y0 = int(area.top);
+    RasterImage patch(PixelFormat::Bgra32, int(area.Width()), int(area.Height()));
+    if (!patch.IsValid()) return false;
+    patch.FillColour(colors::White);
+    {
+        GraphicsContext context(patch);
+        GdiPlusCanvas canvas(context, true);
+        const RectF reach = RectF{0, 0, area.Width(), area.Height()}.Inflated(16);
+        for (int page = 0; page < pages_.PageCount(); ++page) {
+            const float top = (PageTop(score_, page) - scrollMm_) * scale_ - float(y0);
+            if (top >= reach.bottom || top + score_.pageHeight * scale_ <= reach.top) continue;
+            pages_.DrawPage(canvas, page, Matrix4::Affine(scale_, 0, 0, scale_, left_ - float(x0), top), reach);
+        }
+    }
+    for (int y = 0; y < patch.Height(); ++y)
+        std::memcpy(image.Row(y0 + y) + size_t(x0) * 4, patch.Row(y), size_t(patch.Width()) * 4);
+    return true;
 }
 
 RasterImage VideoFrameRenderer::LoadEndCardLogo() {
@@ -182,23 +255,28 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     frame.durationMs = static_cast<int32_t>(1000 / format_.frameRate);
     if (time < musicMs_) {
         PlayUntil(time + LeadMs);
-        // Most frames show what the one before showed.
-        if (pictureStale_ || !picture_.IsValid()) {
+        // Most frames show what the one before showed, and most others differ only where notes start or end.
+        if (!picture_.IsValid()) {
             picture_ = RasterImage(format_.image);
             if (!picture_.IsValid()) {
                 SetFailed(FrameStatus::OutOfMemory);
                 return false;
             }
+            pictureStale_ = true;
+        }
+        if (pictureStale_) {
             DrawScore(picture_);
             pictureStale_ = false;
+            changed_.clear();
+        } else if (!changed_.empty()) {
+            RedrawChangedNotes(picture_);
         }
         if (!frame.image.Assign(picture_)) {
             SetFailed(FrameStatus::OutOfMemory);
             return false;
         }
     } else {
-        frame.image = RasterImage(format_.image);
-        if (!frame.image.IsValid()) {
+        if (!frame.image.Create(format_.image)) {
             SetFailed(FrameStatus::OutOfMemory);
             return false;
         }

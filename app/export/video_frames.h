@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "interchange/performance/performance_builder.h"
@@ -18,9 +19,11 @@ public:
     /// Highlights lead the sound by this much, so that the eye is not late.
     static constexpr int32_t LeadMs = 100;
 
-    /// The performance and its links must outlive the renderer, and the score must not change meanwhile.
+    /// The performance and its links must outlive the renderer, and the score must not change meanwhile. The music
+    /// keeps to the rows above `musicHeight`, so that a line drawn over the frames below it covers none of it; a
+    /// page's height fits into those rows.
     VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
-                       const MidiSequence& performance, const NoteLinkTable& noteLinks);
+                       const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight);
 
     bool GetFrame(TaskContext& task, VideoFrame& frame) override;
     bool SeekToTime(int32_t ms) override;
@@ -45,6 +48,12 @@ private:
     /// Applies the starts and ends of notes before the time.
     void PlayUntil(int32_t ms);
     void DrawScore(RasterImage& image) const;
+    /// Draws again only where the notes whose highlight changed stand.
+    void RedrawChangedNotes(RasterImage& image);
+    /// False when there is no memory for it.
+    bool RedrawArea(RasterImage& image, const RectF& area) const;
+    /// The frame's pixels that the note's head covers.
+    std::optional<RectF> HeadArea(const Note& note) const;
     void DrawEnd(RasterImage& image);
     RasterImage MakeEndCard() const;
 
@@ -59,13 +68,15 @@ private:
     float scale_ = 1;
     float left_ = 0;
     float scrollMm_ = 0;
+    float musicHeight_;
     int shownSystem_ = -1;
     int32_t frameIndex_ = 0;
     int fade_ = 0;
     uint8_t fadeStep_;
-    /// The score as it is drawn now, and whether a note or the scroll has changed since.
+    /// The score as it is drawn now; whether the scroll has changed since, and the events whose highlight did.
     RasterImage picture_;
     bool pictureStale_ = true;
+    std::vector<const Event*> changed_;
     RasterImage lastPicture_;
     RasterImage endCard_;
     bool endMade_ = false;

@@ -60,6 +60,20 @@ check film.mkv aac 44100
 check film.m2ts pcm_bluray 48000
 [[ -s $dir/film.clpi ]] || fail "film.m2ts has no clip information beside it"
 
+# The music is heard with the first picture, not after what the sound encoder puts before it.
+convert "$dir/music.wav" >/dev/null 2>&1 || fail "scoretool convert to .wav"
+sox "$dir/music.wav" -t raw -e signed -b 16 -c 1 -r 44100 "$dir/music.raw"
+for type in mp4 mov mkv avi; do
+    ffmpeg -v error -y -i "$dir/film.$type" -map 0:a -ac 1 -ar 44100 -f s16le "$dir/sound.raw"
+    sound=$(ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 "$dir/film.$type")
+    picture=$(ffprobe -v error -select_streams v -read_intervals %+#1 -show_entries frame=best_effort_timestamp_time \
+        -of csv=p=0 "$dir/film.$type" | head -1 | cut -d, -f1)
+    late=$(/usr/bin/python3 -B "$root/tests/scripts/video_export/sound_start.py" "$dir/music.raw" "$dir/sound.raw" \
+        44100 "$sound" "$picture")
+    awk -v l="$late" 'BEGIN { exit !(l > -1 && l < 1) }' || fail "film.$type sounds $late ms after its first picture"
+done
+rm -f "$dir/music.wav" "$dir/music.raw" "$dir/sound.raw"
+
 # The GIF: a frame every 30th of a second, looping for ever; the last frame, the end card, stays a second more.
 gif=$(identify -ping -format '%T\n' "$dir/film.gif" | awk '{ n++; t += $1 } END { print n, t }')
 [[ $gif == "120 496" ]] || fail "film.gif has frames and hundredths $gif"
@@ -93,8 +107,8 @@ running() { ps -eo pid=,args= | P="$programs\\$1" awk 'index($0, ENVIRON["P"]) {
 exporter() {
     ps -eo pid=,args= | P="$(winpath "$dir/$1")" awk 'index($0, ENVIRON["P"]) && $2 ~ /scoretool.exe$/ { print $1 }'
 }
-# stop NAME STAGE SIGNAL: starts an export to NAME, and at the first line STAGE sends SIGNAL to it (INT is Ctrl+C) or,
-# for KILL, kills its picture encoder. Leaves the export's output in $dir/NAME.log.
+# stop NAME STAGE SIGNAL: starts an export to NAME, and at the first line STAGE sends SIGNAL to it (INT is Ctrl+C,
+# EXPORT-KILL kills it) or, for KILL, kills its picture encoder. Leaves the export's output in $dir/NAME.log.
 stop() {
     local name=$1 stage=$2 signal=$3 pid victim
     # With job control, so that the export does not start with Ctrl+C ignored, as background commands otherwise do.
@@ -113,7 +127,7 @@ stop() {
         [[ -n $victim ]] && kill -KILL $victim || fail "$name: no picture encoder to kill"
     else
         victim=$(exporter "$name")
-        [[ -n $victim ]] && kill -INT $victim || fail "$name: the export had ended before the $stage"
+        [[ -n $victim ]] && kill "-${signal#EXPORT-}" $victim || fail "$name: the export had ended before the $stage"
     fi
     if wait $pid; then fail "$name counts as made after its $signal during \"$stage\""; fi
 }
@@ -133,14 +147,26 @@ for stage in "Audio aan het verwerken" "Videobestand converteren..."; do
     leftovers "the cancel during \"$stage\""
 done
 
+# A folder that is not there is named as such.
+nowhere=$(convert "$dir/nergens/film.mp4" 2>&1 || true)
+[[ $nowhere == *"bestaat niet."* ]] || fail "a missing folder gives: $nowhere"
+
 # A picture encoder killed half way, and a disk that fills up: no success, no file, nothing left behind.
 stop killed.mp4 "Videobestand converteren..." KILL
 [[ ! -e $dir/killed.mp4 ]] || fail "the killed encoder left killed.mp4"
 leftovers "the killed encoder"
+# A killed export leaves its half film beside the target and its sound in the temporary folder; the next export
+# removes them.
+stop dead.mp4 "Videobestand converteren..." EXPORT-KILL
+[[ -n $(find "$dir" -name 'dead.mp4.*.tmp') ]] || fail "the killed export left no half film: nothing was tried"
+convert "$dir/after.mp4" >/dev/null 2>&1 || fail "scoretool convert after the killed export"
+rm -f "$dir/after.mp4"
+leftovers "the export after the killed one"
 mkdir "$dir/small"
 if mount -t tmpfs -o size=200k tmpfs "$dir/small" 2>/dev/null; then
     mounted=$dir/small
     convert "$dir/small/full.mp4" >"$dir/full.log" 2>&1 && fail "a film that did not fit counts as made"
+    grep -q "niet genoeg ruimte" "$dir/full.log" || fail "the full disk was not named: $(tail -2 "$dir/full.log")"
     [[ -z $(ls -A "$dir/small") ]] || fail "the full disk was left with $(ls -A "$dir/small" | xargs)"
     leftovers "the full disk"
 else

@@ -8,8 +8,8 @@
 
 namespace varnelo {
 
-DrawSettings DrawSettings::Read() {
-    if (!setting::ShowOutOfRange.Read()) {
+DrawSettings DrawSettings::For(const Canvas& canvas) {
+    if (canvas.forOutput || !setting::ShowOutOfRange.Read()) {
         return {};
     }
     return {Color::FromColorRef(setting::OutOfRangeColour.Read())};
@@ -111,7 +111,7 @@ Matrix4 LayoutObject::TransformOf(const LayoutObject& child, Matrix4 transform) 
 }
 
 void LayoutObject::DrawTree(Canvas& canvas, const Matrix4& transform, const RectF& clip) const {
-    DrawBranch({canvas, clip, DrawSettings::Read()}, transform);
+    DrawBranch({canvas, clip, DrawSettings::For(canvas)}, transform);
 }
 
 void LayoutObject::DrawBranch(const DrawPass& pass, const Matrix4& transform) const {
@@ -130,7 +130,7 @@ void LayoutObject::DrawBranch(const DrawPass& pass, const Matrix4& transform) co
 }
 
 void LayoutObject::Draw(Canvas& canvas, const Matrix4& transform) const {
-    DrawSelf(canvas, transform, DrawSettings::Read());
+    DrawSelf(canvas, transform, DrawSettings::For(canvas));
 }
 
 void LayoutObject::DrawSelf(Canvas& canvas, const Matrix4& transform, const DrawSettings& settings) const {

@@ -36,7 +36,8 @@ protected:
 
 /// The user's settings that drawing depends on, read once for a whole pass.
 struct DrawSettings {
-    static DrawSettings Read();
+    /// Print, files and films show the score without the editor's warnings.
+    static DrawSettings For(const Canvas& canvas);
 
     /// For notes that their instrument cannot play; without one they are not marked.
     std::optional<Color> outOfRangeColour;

@@ -7,9 +7,11 @@
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 
 namespace varnelo {
@@ -32,6 +34,9 @@ TEST_F(VideoExportTest, TheDialogAsksForANameAndAWritableFolderAndRemembersTheCh
          [&](DialogItems dialog) {
              gui::Screenshot(dialog.Handle(), L"export_video_dialog");
              EXPECT_EQ(gui::FindLayoutFaults(dialog.Handle()), StringList());
+             // A dialog of fixed size, to be closed but not minimised or maximised.
+             EXPECT_EQ(GetWindowLongW(dialog.Handle(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+                       0);
              // Without a name the dialog stays.
              dialog.Item(IDOK).Send(BM_CLICK);
              gui::WaitForIdle();
@@ -117,6 +122,11 @@ TEST_F(VideoExportTest, ASilentScoreGetsNoDialog) {
 
 TEST_F(VideoExportTest, TheCommandWritesTheFilmAndTellsWhereItWent) {
     ScoreTab& tab = Open(WriteSong(L"Lied.vnl", L"Lied", 1));
+    // What an export that was killed left behind: no process has an odd id.
+    const WideString leftovers[] = {
+        folder.Path(L"Ander.mkv.4294967281-0.tmp"), JoinPath(UserTempFolder(), L"4294967281-8-0.mid"),
+        JoinPath(UserTempFolder(), L"4294967281-8-1.wav"), JoinPath(UserTempFolder(), L"shmf4294967281-8-2.bin.tmp")};
+    for (const WideString& file : leftovers) ASSERT_TRUE(WriteWholeFile(file, ByteBuffer{1}));
     SetWindowPos(window->Handle(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
     User user({{DialogTitle, [](DialogItems dialog) {
                     EXPECT_EQ(dialog.GetDlgItemString(102), L"Lied") << "the score file's name is proposed";
@@ -130,6 +140,7 @@ TEST_F(VideoExportTest, TheCommandWritesTheFilmAndTellsWhereItWent) {
     EXPECT_GT(FileSizeByName(film), 1000u);
     EXPECT_EQ(window->GetNotices().bannerFile, film);
     EXPECT_TRUE(ListFolder(folder.Path(), L"*.tmp").empty());
+    for (const WideString& file : leftovers) EXPECT_FALSE(FileExists(file)) << file;
 }
 
 }  // namespace

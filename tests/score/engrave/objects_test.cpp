@@ -125,6 +125,7 @@ TEST_F(Objects, NoteColours) {
     EXPECT_EQ(colour(), head.Element().color);
     head.Element().step = 0;
     EXPECT_EQ(colour(), (Color{155, 2, 2}));
+    EXPECT_EQ(DrawnBy(head, true).front().colour, head.Element().color) << "print shows no editor's warning";
     ASSERT_TRUE(WriteSettingBool(sections::Settings, L"InstOutOfRangeShow", false));
     EXPECT_EQ(colour(), head.Element().color);
     head.SetState(ObjectState::PointedAt);

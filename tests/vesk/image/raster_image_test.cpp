@@ -229,8 +229,10 @@ ByteBuffer SamplesOf(const RasterImage& image) {
 }
 
 TEST(ConvertImage, BgraToPlanesMatchesEveryOtherRgbFormat) {
-    // 32-bit BGRA has a way of its own to planar YUV; it must give the bytes that the other RGB formats give.
-    for (const PixelSize size : {PixelSize{6, 4}, PixelSize{5, 3}, PixelSize{1, 1}}) {
+    // 32-bit BGRA has a way of its own to planar YUV, eight pixels at a time with the rest one by one; it must give
+    // the bytes that the other RGB formats give.
+    for (const PixelSize size :
+         {PixelSize{6, 4}, PixelSize{5, 3}, PixelSize{1, 1}, PixelSize{37, 5}, PixelSize{16, 2}}) {
         RasterImage bgra(Bgra32, size.width, size.height);
         for (int i = 0; i < size.width * size.height; ++i) {
             const auto level = [&](int k) { return uint8_t((i * 97 + k * 61) % 256); };

@@ -42,6 +42,7 @@ TEST(AviWriter, FillsFrameGapsAndKeepsASmallFilePlain) {
     ASSERT_TRUE(file.Create(folder.Path(L"gaps.avi")));
     AviWriter writer(file);
     ASSERT_EQ(writer.AddVideoStream(H264Header(), 25), 0);
+    writer.SetVideoStart(2);
     ASSERT_TRUE(writer.Begin());
     for (const int frame : {0, 1, 4}) {
         ASSERT_TRUE(writer.WritePacket({frame, frame, {1, 25}, frame == 0, ByteBuffer(101, 9)}, 0));
@@ -54,8 +55,9 @@ TEST(AviWriter, FillsFrameGapsAndKeepsASmallFilePlain) {
     EXPECT_EQ(CountOf(chunks, "idx1"), 1u);
     EXPECT_EQ(CountOf(chunks, "indx"), 0u);
     EXPECT_EQ(CountOf(chunks, "JUNK"), 2u);  // The super index and the one standard index.
-    // The header area, then the stream's length in its header.
+    // The header area, then the stream's start and length in its header.
     EXPECT_EQ(std::string(bytes.begin() + 16256 - 4, bytes.begin() + 16256), "movi");
+    EXPECT_EQ(ReadLe32(bytes, 88 + 12 + 8 + 28), 2u);
     EXPECT_EQ(ReadLe32(bytes, 88 + 12 + 8 + 32), 5u);
 }
 

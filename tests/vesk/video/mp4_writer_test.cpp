@@ -49,7 +49,7 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
     ASSERT_TRUE(file.Create(path));
     Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 0});
     ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
-    ASSERT_EQ(writer.AddAudioTrack(44100), 1);
+    ASSERT_EQ(writer.AddAudioTrack(44100, 1024), 1);  // The encoder primes with one frame.
     writer.SetAudioCodecConfig(ByteBuffer{0x12, 0x10});
     ASSERT_TRUE(writer.Begin());
     // 200 video samples of 8,000 bytes once rewritten with lengths, the first presented 2 s late; audio with times
@@ -86,6 +86,11 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
     EXPECT_EQ(ReadBe32(audio, 4), 1u);
     EXPECT_EQ(ReadBe32(audio, 8), 3u);
     EXPECT_EQ(ReadBe32(audio, 12), 1024u);
+    // Its edit starts after the priming: one entry of the two frames of sound, from sample 1024 on.
+    const ByteSpan audioEdits = mp4.Box("moov/trak[1]/edts/elst");
+    EXPECT_EQ(ReadBe32(audioEdits, 4), 1u);
+    EXPECT_EQ(ReadBe32(audioEdits, 8), 46u);
+    EXPECT_EQ(ReadBe32(audioEdits, 12), 1024u);
     // An avcC built from the parameter sets of the first key frame.
     const ByteSpan config = mp4.Box("moov/trak/mdia/minf/stbl/stsd");
     EXPECT_NE(std::search(config.begin(), config.end(), std::begin("avcC\x01\x64"), std::end("avcC\x01\x64") - 1),

@@ -12,6 +12,7 @@
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/path.h"
 #include "vesk/video/frame_overlays.h"
 #include "vesk/video/video_output_settings.h"
 
@@ -287,6 +288,19 @@ int Mp4PictureCount(const WideString& path) {
 }
 
 /// Frames of one size and pixel format at the given times.
+TEST_F(VideoWriters, SayWhyAFilmCannotBeWritten) {
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    const WideString missing = folder_.Path(L"nergens");
+    for (const VideoOutputType type : {VideoOutputType::Mp4, VideoOutputType::Gif}) {
+        const WideString path = JoinPath(missing, type == VideoOutputType::Gif ? L"film.gif" : L"film.mp4");
+        task_.errors.clear();
+        VideoWriter writer;
+        EXPECT_FALSE(OpenVideoWriter(task_, frames, 0, 0, path, VideoOutputSettings(type), writer));
+        EXPECT_EQ(task_.errors, StringList{L"De map \"" + missing + L"\" bestaat niet."}) << path;
+    }
+}
+
 class SizedFrames final : public FrameSource {
 public:
     SizedFrames(PixelFormat format, int32_t width, int32_t height, std::vector<int32_t> times, int32_t durationMs)

@@ -9,6 +9,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/path.h"
+#include "vesk/core/process.h"
 #include "vesk/core/product.h"
 
 namespace vesk {
@@ -30,11 +31,6 @@ WideString TemporaryBeside(const WideString& target, std::wstring_view extension
         path = Format(L"%s%u-%u%s", TemporaryPrefix(target), GetCurrentProcessId(), counter++, extension);
     } while (FileExists(path));
     return path;
-}
-
-bool IsProcessRunning(DWORD processId) {
-    const UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
-    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 /// Leaves the last error alone: it tells why the temporary file is not wanted.

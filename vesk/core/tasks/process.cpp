@@ -67,6 +67,11 @@ bool RunProcessWaitIdle(const WideString& commandLine, int showCommand) {
     return process && WaitForInputIdle(process.get(), Limit) == 0;
 }
 
+bool IsProcessRunning(DWORD processId) {
+    const UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
 bool Pipe::Write(ByteSpan bytes) {
     for (DWORD written = 0; !bytes.empty(); bytes = bytes.subspan(written)) {
         if (!WriteFile(handle_.get(), bytes.data(), TransferSize(bytes.size()), &written, nullptr)) {

@@ -1,6 +1,9 @@
 #include "yuv_conversion.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "pixel_layout.h"
@@ -140,17 +143,91 @@ YuvSample ToYuv(Color c, PixelFormat format) {
 
 namespace {
 
+/// Eight pixels of 32-bit BGRA at a time, with the integer arithmetic of YuvMatrix, so every byte is the same.
+class BgraBlockConverter {
+public:
+    explicit BgraBlockConverter(const YuvMatrix& matrix)
+        : luma_(Lanes(matrix.y)), u_(Lanes(matrix.u)), v_(Lanes(matrix.v)), black_(_mm_set1_epi32(matrix.black)) {}
+
+    /// The luma of eight pixels.
+    void Luma(const uint8_t* pixels, uint8_t* out) const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16));
+        const __m128i low = Scaled(luma_, _mm_unpacklo_epi8(first, zero), _mm_unpackhi_epi8(first, zero), 512, 10);
+        const __m128i high = Scaled(luma_, _mm_unpacklo_epi8(second, zero), _mm_unpackhi_epi8(second, zero), 512, 10);
+        const __m128i words = _mm_packs_epi32(_mm_add_epi32(low, black_), _mm_add_epi32(high, black_));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    }
+
+    /// The chroma of the four blocks of 2 x 2 pixels under eight pixels of two rows.
+    void Chroma(const uint8_t* upper, const uint8_t* lower, uint8_t* u, uint8_t* v) const {
+        const __m128i first = BlockSums(upper, lower);
+        const __m128i second = BlockSums(upper + 16, lower + 16);
+        StoreChroma(u_, first, second, u);
+        StoreChroma(v_, first, second, v);
+    }
+
+private:
+    /// Blue, green, red and no alpha, twice: the order of the pixels' bytes.
+    static __m128i Lanes(const Weights& w) {
+        return _mm_setr_epi16(int16_t(w.blue), int16_t(w.green), int16_t(w.red), 0, int16_t(w.blue), int16_t(w.green),
+                              int16_t(w.red), 0);
+    }
+
+    /// (weighted sum + rounding) >> shift of four pixels, or blocks, of 16-bit channels, two in each argument.
+    static __m128i Scaled(const __m128i& weights, const __m128i& a, const __m128i& b, int rounding, int shift) {
+        const __m128i pairsA = _mm_madd_epi16(a, weights);
+        const __m128i pairsB = _mm_madd_epi16(b, weights);
+        const __m128i sumsA = _mm_add_epi32(pairsA, _mm_shuffle_epi32(pairsA, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i sumsB = _mm_add_epi32(pairsB, _mm_shuffle_epi32(pairsB, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i sums =
+            _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sumsA), _mm_castsi128_ps(sumsB), _MM_SHUFFLE(2, 0, 2, 0)));
+        return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(rounding)), shift);
+    }
+
+    /// The channel sums of two blocks of 2 x 2 pixels, one in each half.
+    static __m128i BlockSums(const uint8_t* upper, const uint8_t* lower) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
+        const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+        const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+        return _mm_add_epi16(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+    }
+
+    static void StoreChroma(const __m128i& weights, const __m128i& first, const __m128i& second, uint8_t* out) {
+        // Two blocks in each argument: Scaled takes them as the pixels it weighs.
+        const __m128i values = _mm_add_epi32(Scaled(weights, first, second, 2047, 12), _mm_set1_epi32(ChromaZero));
+        const __m128i words = _mm_packs_epi32(values, values);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(out, &bytes, 4);
+    }
+
+    __m128i luma_;
+    __m128i u_;
+    __m128i v_;
+    __m128i black_;
+};
+
 /// 32-bit BGRA to three planes in one pass over each pair of rows, with the same arithmetic as the general case.
 void ConvertBgraToPlanes(RasterImage& target, const RasterImage& source, const YuvMatrix& matrix) {
     const int width = source.Width();
     const int height = source.Height();
+    const int blocks = width / 8 * 8;
+    const BgraBlockConverter converter(matrix);
     const auto pixel = [](const uint8_t* p) { return Color{p[2], p[1], p[0]}; };
     for (int y = 0; y < height; y += 2) {
         const uint8_t* upper = source.Row(y);
         const uint8_t* lower = y + 1 < height ? source.Row(y + 1) : upper;
         const auto row = SamplesOf(target, y);
         uint8_t* lumaBelow = y + 1 < height ? target.Row(y + 1) : nullptr;
-        for (int x = 0; x < width; x += 2) {
+        for (int x = 0; x < blocks; x += 8) {
+            converter.Luma(upper + 4 * x, row.luma + x);
+            if (lumaBelow) converter.Luma(lower + 4 * x, lumaBelow + x);
+            converter.Chroma(upper + 4 * x, lower + 4 * x, row.u + x / 2, row.v + x / 2);
+        }
+        for (int x = blocks; x < width; x += 2) {
             const int right = std::min(x + 1, width - 1);
             const Color a = pixel(upper + 4 * x), b = pixel(upper + 4 * right);
             const Color c = pixel(lower + 4 * x), d = pixel(lower + 4 * right);

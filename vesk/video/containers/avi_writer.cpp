@@ -366,7 +366,7 @@ void AviWriter::WriteHeaders() {
     out.Le32(0);
     out.Le32(static_cast<uint32_t>(frameDuration_.num));
     out.Le32(static_cast<uint32_t>(frameDuration_.den));
-    out.Le32(0);
+    out.Le32(videoStart_);
     out.Le32(static_cast<uint32_t>(std::min<int64_t>(video_.chunks, 0xFFFFFFFF)));
     out.Le32(video_.largestChunk);
     out.Le32(0);

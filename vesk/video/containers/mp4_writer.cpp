@@ -67,7 +67,7 @@ int Mp4Writer::AddVideoTrack(const VideoFormat& format) {
     return videoStream_;
 }
 
-int Mp4Writer::AddAudioTrack(int32_t sampleRate) {
+int Mp4Writer::AddAudioTrack(int32_t sampleRate, int32_t delaySamples) {
     if (audioStream_ != -1 || trackCount_ >= 2) {
         return -1;
     }
@@ -83,6 +83,8 @@ int Mp4Writer::AddAudioTrack(int32_t sampleRate) {
     track.bitRate = codecs_.audioKbps * 1000;
     track.sampleDuration = track.samplesPerFrame;
     track.entryType = "mp4a";
+    // The first frame is stamped before the start, so that the edit list skips the delay.
+    audioClock_ = -RescaleTime(delaySamples, {1, sampleRate}, {1, track.timeScale});
     return audioStream_;
 }
 

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "vesk/core/format.h"
+#include "vesk/core/path.h"
+#include "vesk/core/shell.h"
+
 namespace vesk {
 namespace {
 
@@ -146,6 +150,30 @@ WideString TemporaryPathBeside(const WideString& path) {
         if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
     }
     return {};
+}
+
+WideString WriteFailureText(const WideString& path, DWORD error) {
+    const WideString folder = GetFolderPart(path);
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return Format(L"Er is niet genoeg ruimte op de schijf voor \"%s\".", path);
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_NETWORK_ACCESS_DENIED:
+            return Format(L"Geen toegang tot de map \"%s\": daarin kan niet worden geschreven.", folder);
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return Format(L"De map \"%s\" bestaat niet.", folder);
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return Format(L"\"%s\" is in gebruik door een ander programma.", path);
+        default:
+            return Format(L"\"%s\" kan niet worden geschreven. %s", path, SystemErrorText(error));
+    }
 }
 
 }  // namespace vesk

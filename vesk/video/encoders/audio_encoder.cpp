@@ -8,12 +8,13 @@
 namespace vesk {
 
 PipeAudioEncoder::PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate,
-                                   int32_t kbps, int32_t frameSamples)
+                                   int32_t kbps, int32_t frameSamples, int32_t delaySamples)
     : program_(std::move(program)),
       channels_(channels),
       sampleRate_(sampleRate),
       bytesPerSecond_(int64_t{kbps} * 1000 / 8),
-      frameSamples_(frameSamples) {
+      frameSamples_(frameSamples),
+      delaySamples_(delaySamples) {
     if (program_->IsStarted()) config_ = program_->CodecConfig();
 }
 
@@ -66,14 +67,16 @@ bool PipeAudioEncoder::GetPacket(EncodedPacket& packet) {
 
 std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, bool raw,
                                                   TaskContext* task) {
+    // The program primes with one frame.
     return std::make_unique<PipeAudioEncoder>(std::make_unique<AacPipeEncoder>(kbps, sampleRate, channels, raw, task),
-                                              channels, sampleRate, kbps, 1024);
+                                              channels, sampleRate, kbps, 1024, 1024);
 }
 
 std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
                                                   TaskContext* task) {
+    // The program's 576 samples of priming, and the 529 of the decoders' filter bank.
     return std::make_unique<PipeAudioEncoder>(std::make_unique<Mp3PipeEncoder>(sampleRate, channels, kbps, task),
-                                              channels, sampleRate, kbps, sampleRate < 32000 ? 576 : 1152);
+                                              channels, sampleRate, kbps, sampleRate < 32000 ? 576 : 1152, 576 + 529);
 }
 
 bool SampleRing::Write(std::span<const float> samples) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <vector>
 
 #include "vesk/core/settings.h"
 #include "vesk/image/image_conversion.h"
@@ -210,15 +212,28 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
                                                     ? MakeMp3AudioEncoder(count, rate, kbps, task_)
                                                     : MakeAacAudioEncoder(count, rate, kbps, true, task_);
         if (!encoder->IsWorking()) return StreamFailed;
+        // The sound is to start with the pictures, not after what decoding puts before it.
+        const int32_t delay = encoder->DelaySamples();
         if (kind_ == MuxerKind::Avi) {
-            audioStream_ = static_cast<AviWriter&>(*muxer_).AddAudioStream(Mp3WaveFormat(rate, count, kbps));
+            auto& writer = static_cast<AviWriter&>(*muxer_);
+            audioStream_ = writer.AddAudioStream(Mp3WaveFormat(rate, count, kbps));
+            // AVI has no room for a negative start: the pictures start whole frames later, and so much silence
+            // comes first that the sound starts with them.
+            if (delay > 0 && video_ && format_.frameRate > 0) {
+                const double frameSamples = rate / format_.frameRate;
+                const auto frames = static_cast<uint32_t>(std::ceil(delay / frameSamples));
+                writer.SetVideoStart(frames);
+                leadingSilence_ = std::max<int64_t>(std::llround(frames * frameSamples) - delay, 0);
+            }
         } else if (kind_ == MuxerKind::Ffmpeg) {
             const int32_t frameSamples = codec == CodecId::Aac ? 1024 : rate < 32000 ? 576 : 1152;
             audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps, frameSamples,
                                                                              encoder->CodecConfig());
+            // Stamped before the start; the muxer moves both streams so that the first packet starts the file.
+            audioShift_ = delay;
         } else {
             auto& writer = static_cast<Mp4Writer&>(*muxer_);
-            audioStream_ = writer.AddAudioTrack(rate);
+            audioStream_ = writer.AddAudioTrack(rate, delay);
             if (audioStream_ >= 0 && codec == CodecId::Aac) writer.SetAudioCodecConfig(encoder->CodecConfig());
         }
         if (audioStream_ < 0) return StreamFailed;
@@ -233,16 +248,13 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
 bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
     if (failed_ || finished_ || !video_ || !muxer_) return false;
     if (!begun_) {
-        if (!muxer_->Begin()) {
-            failed_ = true;
-            return false;
-        }
+        if (!muxer_->Begin()) return Fail();
         begun_ = true;
     }
     const VideoFrame* source = &frame;
     const bool sameSize = frame.image.Width() == format_.image.width && frame.image.Height() == format_.image.height;
     if (frame.image.Format() != PixelFormat::Yuv420 || !sameSize) {
-        if (!planes_.image.IsValid() && !planes_.image.Create(format_.image)) return failed_ = true, false;
+        if (!planes_.image.IsValid() && !planes_.image.Create(format_.image)) return Fail();
         const RasterImage* picture = &frame.image;
         RasterImage resized;
         if (!sameSize) {
@@ -250,11 +262,11 @@ bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
             resized = RasterImage(ImageInfo(frame.image.Format(), format_.image.width, format_.image.height));
             if (!resized.IsValid() ||
                 CopyImageAreaQuiet(frame.image, resized, frame.image.Width(), frame.image.Height()) != TaskResult::Done)
-                return failed_ = true, false;
+                return Fail();
             picture = &resized;
         }
         const VideoStageTimer timer(VideoStage::Planes);
-        if (!ConvertImage(planes_.image, *picture)) return failed_ = true, false;
+        if (!ConvertImage(planes_.image, *picture)) return Fail();
         planes_.timeMs = frame.timeMs;
         planes_.durationMs = frame.durationMs;
         source = &planes_;
@@ -262,15 +274,12 @@ bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
     if (!started_ && (kind_ == MuxerKind::Mp4 || kind_ == MuxerKind::Ffmpeg) && source->timeMs > 0) {
         // The film starts at 0: the first picture shows from then on.
         VideoFrame first;
-        if (!first.CopyFrom(*source)) return failed_ = true, false;
+        if (!first.CopyFrom(*source)) return Fail();
         first.timeMs = 0;
-        if (!video_->EncodeFrame(first) || !Drain(*video_)) return failed_ = true, false;
+        if (!video_->EncodeFrame(first) || !Drain(*video_)) return Fail();
     }
     started_ = true;
-    if (!video_->EncodeFrame(*source) || !Drain(*video_)) {
-        failed_ = true;
-        return false;
-    }
+    if (!video_->EncodeFrame(*source) || !Drain(*video_)) return Fail();
     return true;
 }
 
@@ -286,20 +295,29 @@ bool EncodeSession::Drain(AudioEncoder& encoder) {
     EncodedPacket packet;
     bool written = true;
     // A refused packet fails the call, but the encoder is emptied all the same.
-    while (encoder.GetPacket(packet)) written = muxer_->WritePacket(packet, audioStream_) && written;
+    while (encoder.GetPacket(packet)) {
+        if (audioShift_ != 0) {
+            const int64_t shift = RescaleTime(audioShift_, {1, sampleRate_}, packet.timeBase);
+            if (packet.pts != NoTime) packet.pts -= shift;
+            if (packet.dts != NoTime) packet.dts -= shift;
+        }
+        written = muxer_->WritePacket(packet, audioStream_) && written;
+    }
     return written && encoder.IsWorking();
 }
 
 bool EncodeSession::WriteAudio(std::span<const float> interleaved, int32_t frames) {
     if (failed_ || finished_ || !audio_ || !muxer_) return false;
     if (!begun_) {
-        if (!muxer_->Begin()) return failed_ = true, false;
+        if (!muxer_->Begin()) return Fail();
         begun_ = true;
     }
-    if (!audio_->Encode(interleaved, frames) || !Drain(*audio_)) {
-        failed_ = true;
-        return false;
+    if (leadingSilence_ > 0) {
+        const std::vector<float> silence(size_t(leadingSilence_) * size_t(channels_), 0.0f);
+        if (!audio_->Encode(silence, static_cast<int32_t>(leadingSilence_))) return Fail();
+        leadingSilence_ = 0;
     }
+    if (!audio_->Encode(interleaved, frames) || !Drain(*audio_)) return Fail();
     return true;
 }
 
@@ -322,16 +340,25 @@ bool EncodeSession::Finish() {
         clipWritten_ = kind_ == MuxerKind::TransportStream;
     }
     ok = file_.Close() && ok;
-    if (ok)
-        ok =
-            MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (ok && !MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        fileError_ = GetLastError();
+        ok = false;
+    }
     if (!ok) {
-        failed_ = true;
         Abandon();
-        return false;
+        return Fail();
     }
     temporaryPath_.clear();
     return true;
+}
+
+bool EncodeSession::Fail() {
+    failed_ = true;
+    if (!explained_ && task_ && !task_->IsCancelled() && FileError() != ERROR_SUCCESS) {
+        explained_ = true;
+        task_->ReportError(WriteFailureText(path_, FileError()));
+    }
+    return false;
 }
 
 void EncodeSession::Abandon() {

@@ -61,11 +61,14 @@ H264ProcessEncoder::H264ProcessEncoder(const ImageInfo& format, const EncodingQu
     : format_(format) {
     pending_.timeBase = {1, 1000};
     const uint32_t frameBytes = FrameBytes(format);
-    if (frameBytes == 0 || uint64_t(frameBytes) * 2 > 0xFFFFFFFFull) return;
+    // Room for rows longer than the picture, and for the largest packet after the two pictures.
+    const uint64_t slot = (uint64_t(frameBytes) * 3 / 2 + 15) / 16 * 16;
+    if (frameBytes == 0 || slot * 2 + frameBytes > 0xFFFFFFFFull) return;
+    slotBytes_ = static_cast<uint32_t>(slot);
     if (format.width % 2 != 0 || format.height % 2 != 0) return;
     const std::optional<WideString> program = GetComponentPath(L"x264enc5");
     if (!program) return;
-    if (!shared_.Create(frameBytes * 2)) return;
+    if (!shared_.Create(slotBytes_ * 2 + frameBytes)) return;
     if (!process_.Restart(L"\"" + *program + L"\"", task)) {
         shared_.Close();
         return;
@@ -141,29 +144,33 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
         image.Height() != format_.height)
         return false;
     if (frame.timeMs <= lastTime_) return true;
-    // The shared file still holds the last picture and will hold its packet until that answer is in.
-    if (!CollectReply()) return false;
 
-    const VideoStageTimer timer(VideoStage::ToEncoder);
-    // Y, U and V one after the other from the start, each row as long as the plane's stride.
+    // Y, U and V one after the other in the slot that the program is not reading, each row as long as the plane's
+    // stride; the packets come after both slots.
     uint32_t offsets[3], sizes[3], strides[3];
-    uint64_t at = 0;
-    const PlaneId ids[3] = {PlaneId::Main, PlaneId::U, PlaneId::V};
-    const std::span<uint8_t> memory = shared_.Bytes();
-    for (int i = 0; i < 3; ++i) {
-        const ConstPlane plane = image.GetPlane(ids[i]);
-        const int rows = i == 0 ? format_.height : format_.height / 2;
-        const uint64_t bytes = uint64_t(plane.stride) * uint64_t(rows);
-        if (plane.stride <= 0 || at + bytes >= memory.size()) return false;
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(memory.data() + at + uint64_t(y) * plane.stride, plane.Row(y), size_t(plane.stride));
+    {
+        const VideoStageTimer timer(VideoStage::ToEncoder);
+        const uint64_t start = uint64_t(nextSlot_) * slotBytes_;
+        uint64_t at = start;
+        const PlaneId ids[3] = {PlaneId::Main, PlaneId::U, PlaneId::V};
+        const std::span<uint8_t> memory = shared_.Bytes();
+        for (int i = 0; i < 3; ++i) {
+            const ConstPlane plane = image.GetPlane(ids[i]);
+            const int rows = i == 0 ? format_.height : format_.height / 2;
+            const uint64_t bytes = uint64_t(plane.stride) * uint64_t(rows);
+            if (plane.stride <= 0 || at + bytes > start + slotBytes_) return false;
+            for (int y = 0; y < rows; ++y) {
+                std::memcpy(memory.data() + at + uint64_t(y) * plane.stride, plane.Row(y), size_t(plane.stride));
+            }
+            offsets[i] = static_cast<uint32_t>(at);
+            sizes[i] = static_cast<uint32_t>(bytes);
+            strides[i] = static_cast<uint32_t>(plane.stride);
+            at += bytes;
         }
-        offsets[i] = static_cast<uint32_t>(at);
-        sizes[i] = static_cast<uint32_t>(bytes);
-        strides[i] = static_cast<uint32_t>(plane.stride);
-        at += bytes;
     }
-    const uint32_t used = static_cast<uint32_t>(at);
+    // The packet of the last picture is still to be read before the program may write the next one.
+    if (!CollectReply()) return false;
+    const uint32_t used = slotBytes_ * 2;
     const uint32_t free = shared_.Size() - used;
 
     FieldBuffer out;
@@ -184,6 +191,7 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
     replyLimit_ = free;
     replyOffset_ = used;
     lastTime_ = frame.timeMs;
+    nextSlot_ = 1 - nextSlot_;
     return true;
 }
 

@@ -57,6 +57,8 @@ public:
 private:
     TaskResult Loop() {
         const int32_t step = rate_ * SoundLeadMs / 1000;
+        // One record for every frame: a source that draws into it keeps its pixels from one frame to the next.
+        VideoFrame frame;
         for (;;) {
             if (task_.IsCancelled()) return TaskResult::Cancelled;
             if (job_.frames->IsFailed()) return TaskResult::Failed;
@@ -69,7 +71,6 @@ private:
             const int32_t soundMs = FramesToMs(soundTotal_, rate_);
             while (!task_.IsCancelled()) {
                 if (moreSound && started_ && previousMs_ >= soundMs) break;
-                VideoFrame frame;
                 if (!GetFrame(frame)) {
                     if (job_.frames->IsFailed()) return TaskResult::Failed;
                     return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
@@ -139,6 +140,8 @@ private:
     TaskResult CompleteSound() {
         if (!hasSound_) return TaskResult::Done;
         const int64_t wanted = MsToFrames(previousMs_, rate_);
+        // One record for every frame: a source that draws into it keeps its pixels from one frame to the next.
+        VideoFrame frame;
         for (;;) {
             if (task_.IsCancelled()) return TaskResult::Cancelled;
             const int64_t left = job_.audio->FramesLeft();

@@ -18,7 +18,7 @@ Totals& StageTotals() {
     return totals;
 }
 
-constexpr const char* StageNames[] = {"pictures", "planes", "to encoder", "encoder wait", "sound"};
+constexpr const char* StageNames[] = {"pictures", "overlays", "planes", "to encoder", "encoder wait", "sound"};
 static_assert(std::size(StageNames) == size_t(VideoStage::Count));
 
 int64_t Now() {

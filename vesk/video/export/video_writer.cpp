@@ -12,6 +12,7 @@
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/ffmpeg_writer.h"
 #include "vesk/video/frame_filters.h"
+#include "vesk/video/output_file_stream.h"
 #include "vesk/video/windows_media_writer.h"
 
 namespace vesk {
@@ -109,30 +110,23 @@ private:
     WideString target_;
 };
 
-WideString TemporaryNameBeside(const WideString& path) {
-    for (int tries = 0; tries < 100; ++tries) {
-        WideString candidate = Format(L"%s.%u-%d.tmp", path, GetCurrentProcessId(), tries);
-        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
-    }
-    return {};
-}
-
-bool OpenGif(const VideoFormat& frames, const WideString& path, VideoWriter& writer) {
-    const WideString temporary = TemporaryNameBeside(path);
-    if (temporary.empty()) return false;
-    FrameSinkRef gif(new AnimatedGifWriter(frames, temporary));
-    if (gif->IsFailed()) {
-        gif = FrameSinkRef();
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    writer.sink = FrameSinkRef(new GifFileSink(gif, temporary, path));
-    return true;
-}
-
 bool Fail(TaskContext& task, const WideString& text) {
     if (!task.IsCancelled()) task.ReportError(text);
     return false;
+}
+
+bool OpenGif(TaskContext& task, const VideoFormat& frames, const WideString& path, VideoWriter& writer) {
+    const WideString temporary = TemporaryPathBeside(path);
+    if (temporary.empty()) return false;
+    FrameSinkRef gif(new AnimatedGifWriter(frames, temporary));
+    if (gif->IsFailed()) {
+        const DWORD error = GetLastError();
+        gif = FrameSinkRef();
+        DeleteFileW(temporary.c_str());
+        return Fail(task, WriteFailureText(path, error));
+    }
+    writer.sink = FrameSinkRef(new GifFileSink(gif, temporary, path));
+    return true;
 }
 
 constexpr uint32_t FourCc(const char (&code)[5]) {
@@ -303,6 +297,7 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
     if (!EnsureEncoders(task, codecs, withSound)) return FrameSinkErrorText(FrameStatus::ProcessingFailed);
     // A session without its file refuses the video.
     auto session = std::make_shared<EncodeSession>(codecs, path, &task);
+    if (session->FileError() != ERROR_SUCCESS) return WriteFailureText(path, session->FileError());
     const int video = session->AddVideo(format);
     if (video < 0) {
         return FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
@@ -361,7 +356,7 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     writer = VideoWriter();
     VideoFormat format = frames;
     if (format.frameRate <= 0) format.frameRate = 30;
-    if (settings.type == VideoOutputType::Gif) return OpenGif(format, path, writer);
+    if (settings.type == VideoOutputType::Gif) return OpenGif(task, format, path, writer);
     if (settings.type == VideoOutputType::Wmv)
         return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
 

@@ -1,9 +1,11 @@
 #include "vesk/video/frame_overlays.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vesk/core/format.h"
 #include "vesk/graphics/graphics_context.h"
+#include "vesk/video/video_stages.h"
 
 namespace vesk {
 namespace {
@@ -14,6 +16,12 @@ FontSpec OverlayFont(float pixels, FontStyle style = FontStyle::Regular) {
     return FontSpec(OverlayFace, std::max(pixels, 1.0f), FontSizeUnit::Pixels, style);
 }
 
+/// The watermark's height, measured wrapped at the frame's width.
+SizeF MeasureWatermark(GraphicsContext& context, const WideString& text, float width, float height) {
+    context.SetFont(OverlayFont(height / 30));
+    return context.MeasureTextTypographic(text, width);
+}
+
 }  // namespace
 
 WatermarkRenderer::WatermarkRenderer(FrameSourceRef inner, WideString text)
@@ -21,17 +29,25 @@ WatermarkRenderer::WatermarkRenderer(FrameSourceRef inner, WideString text)
 
 bool WatermarkRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     if (task.IsCancelled() || !inner_->GetFrame(task, frame)) return false;
+    const VideoStageTimer timer(VideoStage::Overlays);
     RasterImage& image = frame.image;
     if (!image.IsValid()) return false;
     const float width = float(image.Width());
     const float height = float(image.Height());
     GraphicsContext context(image);
-    context.SetFont(OverlayFont(height / 30));
-    const SizeF size = context.MeasureTextTypographic(text_, width);
+    const SizeF size = MeasureWatermark(context, text_, width, height);
     const float top = std::trunc(height - 1.5f * size.height);
     context.DrawTextTypographic({0, top, width, size.height + 1}, {.hAlign = TextAlign::Centre, .clip = false}, text_,
                                 colors::Black);
     return true;
+}
+
+int WatermarkRenderer::LineTop(const WideString& text, int width, int height) {
+    RasterImage scratch(PixelFormat::Bgra32, 1, 1);
+    if (!scratch.IsValid() || width <= 0 || height <= 0) return height;
+    GraphicsContext context(scratch);
+    const SizeF size = MeasureWatermark(context, text, float(width), float(height));
+    return std::clamp(static_cast<int>(std::trunc(float(height) - 1.5f * size.height)), 0, height);
 }
 
 TimeDisplayRenderer::TimeDisplayRenderer(FrameSourceRef inner, const SoundStreamRef& audio)
@@ -59,6 +75,7 @@ bool TimeDisplayRenderer::SeekToTime(int32_t ms) {
 
 bool TimeDisplayRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     if (task.IsCancelled() || !inner_->GetFrame(task, frame)) return false;
+    const VideoStageTimer timer(VideoStage::Overlays);
     const int32_t time = FrameTime(frameIndex_++);
     RasterImage& image = frame.image;
     if (time >= durationMs_ || !image.IsValid()) return false;

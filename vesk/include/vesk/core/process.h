@@ -16,6 +16,9 @@ namespace vesk {
 /// True when the process started and became ready for input within twenty seconds.
 [[nodiscard]] bool RunProcessWaitIdle(const WideString& commandLine, int showCommand);
 
+/// True while a process of that id runs, such as the one that named a temporary file after itself.
+[[nodiscard]] bool IsProcessRunning(DWORD processId);
+
 /// One end of an anonymous pipe.
 class Pipe {
 public:

@@ -29,6 +29,9 @@ public:
     virtual bool IsWorking() const = 0;
     /// For the container's header; empty when the format has none.
     virtual ByteBuffer CodecConfig() const { return {}; }
+    /// The samples that a decoder puts before the first one encoded: the encoder's priming, and the decoder's own
+    /// delay where players do not take it off. A container that can say so has the sound start after them.
+    virtual int32_t DelaySamples() const { return 0; }
 };
 
 /// AAC or MP3 through an encoder program, at a constant bit rate.
@@ -37,13 +40,14 @@ public:
     /// The program sends one frame of `frameSamples` samples a packet, which times the packets: a packet's size says
     /// nothing of its length, as silence takes fewer bytes.
     PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate, int32_t kbps,
-                     int32_t frameSamples);
+                     int32_t frameSamples, int32_t delaySamples);
 
     bool Encode(std::span<const float> interleaved, int32_t frames) override;
     bool Flush() override;
     bool GetPacket(EncodedPacket& packet) override;
     bool IsWorking() const override;
     ByteBuffer CodecConfig() const override { return config_; }
+    int32_t DelaySamples() const override { return delaySamples_; }
 
 private:
     std::unique_ptr<PipeEncoder> program_;
@@ -51,6 +55,7 @@ private:
     int32_t sampleRate_;
     int64_t bytesPerSecond_;
     int32_t frameSamples_;
+    int32_t delaySamples_;
     int64_t packets_ = 0;
     bool finished_ = false;
     bool ended_ = false;

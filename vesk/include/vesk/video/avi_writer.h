@@ -32,6 +32,8 @@ public:
     int AddVideoStream(const BITMAPINFOHEADER& format, double frameRate);
     /// 1, or -1 for a second audio stream. `format` is a WAVEFORMATEX with its cbSize bytes after it.
     int AddAudioStream(ByteSpan format);
+    /// Has the pictures start that many frames after the sound, which players take from the stream's header.
+    void SetVideoStart(uint32_t frames) { videoStart_ = frames; }
 
     [[nodiscard]] bool Begin() override;
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;
@@ -102,6 +104,7 @@ private:
     uint32_t bytesPerSecond_ = 0;
     ByteBuffer pendingAudio_;
     uint16_t blockSize_ = 0;
+    uint32_t videoStart_ = 0;
     uint64_t audioBytes_ = 0;
 };
 

@@ -85,6 +85,9 @@ public:
 
     bool IsOpen() const { return muxer_ != nullptr; }
     MuxerKind Kind() const { return kind_; }
+    /// The system's code for why the film's file could not be made, written or put in the target's place;
+    /// ERROR_SUCCESS while nothing went wrong with it. A failure of writing is told through the task as it happens.
+    DWORD FileError() const { return fileError_ != ERROR_SUCCESS ? fileError_ : file_.Error(); }
 
     /// The video stream's index, StreamFailed or EncoderMissing. Frames must then come in VideoFormat().
     int AddVideo(const VideoFormat& format);
@@ -112,6 +115,8 @@ public:
 private:
     bool Drain(VideoEncoder& encoder);
     bool Drain(AudioEncoder& encoder);
+    /// Always false. A file that cannot be written is explained to the user, once.
+    bool Fail();
     void Abandon();
 
     SessionCodecs codecs_;
@@ -136,6 +141,11 @@ private:
     bool failed_ = false;
     bool finished_ = false;
     bool clipWritten_ = false;
+    bool explained_ = false;
+    /// Samples to take off the sound's packet times, and of silence to encode before the first sound.
+    int32_t audioShift_ = 0;
+    int64_t leadingSilence_ = 0;
+    DWORD fileError_ = ERROR_SUCCESS;
 };
 
 }  // namespace vesk

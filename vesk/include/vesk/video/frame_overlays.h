@@ -14,6 +14,10 @@ public:
 
     bool GetFrame(TaskContext& task, VideoFrame& frame) override;
 
+    /// The row of the frame at which the line's top stands, one and a half lines above the foot. Pictures that leave
+    /// the rows from there on blank keep the line clear of what they show.
+    static int LineTop(const WideString& text, int width, int height);
+
 private:
     WideString text_;
 };

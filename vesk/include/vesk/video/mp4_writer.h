@@ -36,7 +36,8 @@ public:
 
     /// The stream index to pass with its packets, or -1 for a second video track.
     int AddVideoTrack(const VideoFormat& format);
-    int AddAudioTrack(int32_t sampleRate);
+    /// The track's edit starts after the delay, in samples, that decoding puts before the sound.
+    int AddAudioTrack(int32_t sampleRate, int32_t delaySamples = 0);
     /// An Annex B run of parameter sets, or a configuration record; without one, the first key frame provides it.
     void SetVideoCodecConfig(ByteSpan config);
     void SetAudioCodecConfig(ByteSpan config);

@@ -64,8 +64,12 @@ private:
     DWORD error_ = ERROR_SUCCESS;
 };
 
-/// "<target>.<n>.tmp" beside the target, a name that no file has yet; empty when none was found. A film is written
-/// there and takes the target's place only once it is complete.
+/// "<target>.<process>-<n>.tmp" beside the target, a name that no file has yet; empty when none was found. A film is
+/// written there and takes the target's place only once it is complete.
 WideString TemporaryPathBeside(const WideString& path);
+
+/// What the user is told when a film cannot be written to `path`, by the system's code: no room, no access, no such
+/// folder, or the system's own words.
+WideString WriteFailureText(const WideString& path, DWORD error);
 
 }  // namespace vesk

@@ -81,6 +81,10 @@ private:
     bool awaitingReply_ = false;
     uint32_t replyLimit_ = 0;
     uint32_t replyOffset_ = 0;
+    /// The shared file holds two pictures and then the room for a packet: a picture goes in while the program still
+    /// encodes the one before.
+    uint32_t slotBytes_ = 0;
+    int nextSlot_ = 0;
     int64_t lastTime_ = INT64_MIN;
     bool flushing_ = false;
     bool working_ = false;

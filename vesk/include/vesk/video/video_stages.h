@@ -5,7 +5,7 @@
 namespace vesk {
 
 /// The stages of writing a film, timed for the benchmark when the environment variable VARNELO_VIDEO_STAGES is set.
-enum class VideoStage { Pictures, Planes, ToEncoder, EncoderWait, Sound, Count };
+enum class VideoStage { Pictures, Overlays, Planes, ToEncoder, EncoderWait, Sound, Count };
 
 bool VideoStagesTimed();
 

@@ -1,0 +1,138 @@
+#include "app/export/video_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/export/video_export.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/model/events/event.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/video/frame_overlays.h"
+
+namespace varnelo {
+namespace {
+
+constexpr int Width = 1280;
+constexpr int Height = 720;
+constexpr int EnglishHorn = 69;
+
+/// A score laid out as the editor lays it out, its performance, and the frames of its film.
+class VideoFrames : public testing::Test {
+protected:
+    /// One staff for the instrument with that music; answers its chords.
+    std::vector<Chord*> Make(int program, std::string_view music) {
+        score_ = MakeScore(1, 1);
+        score_->GetStaff(0)->program = program;
+        const std::vector<Chord*> chords = WriteMusic(*score_, music);
+        Layout(*score_);
+        EXPECT_EQ(PerformanceBuilder(performance_, *score_, noteLinks_).Build(task_), TaskResult::Done);
+        return chords;
+    }
+
+    FrameSourceRef Renderer(int musicHeight = Height) {
+        return FrameSourceRef(new VideoFrameRenderer(*score_, Width, Height, 30, performance_.GetLength(), performance_,
+                                                     noteLinks_, musicHeight));
+    }
+
+    /// 1 when the two differ by more than the rounding of an edge's shade.
+    static int Differ(Color a, Color b) {
+        const auto apart = [](uint8_t p, uint8_t q) { return std::abs(int(p) - int(q)) > 2; };
+        return apart(a.red, b.red) || apart(a.green, b.green) || apart(a.blue, b.blue) ? 1 : 0;
+    }
+
+    /// Of the rows from `top` on, the pixels that are not white.
+    static int InkBelow(const RasterImage& image, int top) {
+        int ink = 0;
+        for (int y = top; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) ink += image.Pixel(x, y) != colors::White ? 1 : 0;
+        }
+        return ink;
+    }
+
+    ScratchDataFolders folders_;
+    PlainTaskContext task_;
+    std::unique_ptr<Score> score_;
+    MidiSequence performance_;
+    NoteLinkTable noteLinks_;
+};
+
+TEST_F(VideoFrames, ShowTheScoreWithoutTheEditorsRangeWarnings) {
+    // The English horn cannot play the C two octaves below the middle one.
+    const std::vector<Chord*> chords = Make(EnglishHorn, "C4:4 D4 E4 F4 | C2 D4 E4 F4");
+    ASSERT_TRUE(chords.at(4)->notes[0].IsOutOfRange());
+    FrameSourceRef frames = Renderer();
+    VideoFrame frame;
+    ASSERT_TRUE(frames->GetFrame(task_, frame));
+    int red = 0, black = 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const Color pixel = frame.image.Pixel(x, y);
+            red += pixel.red > 100 && pixel.green < 60 && pixel.blue < 60 ? 1 : 0;
+            black += pixel.red < 60 && pixel.green < 60 && pixel.blue < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(red, 0) << "an out-of-range note is drawn in the warning colour";
+    EXPECT_GT(black, 50) << "no music was drawn";
+}
+
+TEST_F(VideoFrames, DrawOnlyWhereHighlightsChangeAsAWholePictureWouldShowIt) {
+    // One system, so that the view stays where it is.
+    Make(0, "C4:8 E4 G4 C5 D4+F4:4 r | B3:16 D4 F4 A4 G4:2.");
+    FrameSourceRef played = Renderer();
+    int compared = 0;
+    for (int index = 0; index < 60; ++index) {
+        VideoFrame frame;
+        ASSERT_TRUE(played->GetFrame(task_, frame));
+        if (index % 7 != 3) continue;
+        // A renderer that starts at this frame draws the whole picture.
+        FrameSourceRef fresh = Renderer();
+        ASSERT_TRUE(fresh->SeekToTime(frame.timeMs + 1));  // Within the frame, whatever the rounding.
+        VideoFrame whole;
+        ASSERT_TRUE(fresh->GetFrame(task_, whole));
+        ASSERT_EQ(whole.timeMs, frame.timeMs);
+        int differing = 0;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) differing += Differ(frame.image.Pixel(x, y), whole.image.Pixel(x, y));
+        }
+        EXPECT_EQ(differing, 0) << "at " << frame.timeMs << " ms";
+        ++compared;
+    }
+    EXPECT_EQ(compared, 9);
+}
+
+TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
+    // Enough systems for pages that fill the frame to its foot as it follows the music.
+    std::string music = "C4:4 D4 E4 F4";
+    for (int bar = 1; bar < 60; ++bar) music += " | C4 D4 E4 F4";
+    Make(0, music);
+    const int top = WatermarkRenderer::LineTop(VideoWatermarkText, Width, Height);
+    ASSERT_GT(top, Height * 9 / 10);
+    ASSERT_LT(top, Height);
+    const auto mostInkBelow = [&](int musicHeight) {
+        FrameSourceRef frames = Renderer(musicHeight);
+        int most = 0;
+        // A frame a second, through the music.
+        for (int32_t ms = 0; ms < performance_.GetLength(); ms += 1000) {
+            VideoFrame frame;
+            EXPECT_TRUE(frames->SeekToTime(ms));
+            if (!frames->GetFrame(task_, frame)) break;
+            most = std::max(most, InkBelow(frame.image, top));
+        }
+        return most;
+    };
+    EXPECT_GT(mostInkBelow(Height), 100) << "the fixture's music does not reach the watermark's place";
+    EXPECT_EQ(mostInkBelow(top), 0) << "music under the watermark";
+
+    // The line itself stands there.
+    FrameSourceRef marked = MakeFrameFilter<WatermarkRenderer>(Renderer(top), WideString(VideoWatermarkText));
+    VideoFrame frame;
+    ASSERT_TRUE(marked->GetFrame(task_, frame));
+    EXPECT_GT(InkBelow(frame.image, top), 100);
+}
+
+}  // namespace
+}  // namespace varnelo
