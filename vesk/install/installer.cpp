@@ -292,6 +292,9 @@ void RemoveUninstallEntry() {
 
 bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int showCommand) {
     if (!FileExists(file)) return false;
+    // The program starts in its own folder: one inherited from this process, such as the setup program's temporary
+    // folder, could not be removed while the program runs.
+    const WideString folder = GetFolderPart(file);
     WideString commandLine = QuoteArgument(file);
     if (!arguments.empty()) commandLine += L" " + arguments;
     using CreateWithToken =
@@ -312,8 +315,8 @@ bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int 
                 startup.dwFlags = STARTF_USESHOWWINDOW;
                 startup.wShowWindow = static_cast<WORD>(showCommand);
                 PROCESS_INFORMATION started = {};
-                if (createWithToken(primary, 0, file.c_str(), commandLine.data(), 0, nullptr, nullptr, &startup,
-                                    &started)) {
+                if (createWithToken(primary, 0, file.c_str(), commandLine.data(), 0, nullptr, folder.c_str(),
+                                    &startup, &started)) {
                     if (showCommand == SW_SHOWNORMAL) AllowSetForegroundWindow(started.dwProcessId);
                     CloseHandle(started.hThread);
                     CloseHandle(started.hProcess);
@@ -327,6 +330,7 @@ bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int 
     execute.lpVerb = L"open";
     execute.lpFile = file.c_str();
     execute.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
+    execute.lpDirectory = folder.c_str();
     execute.nShow = showCommand;
     return ShellExecuteExW(&execute) != 0;
 }
@@ -350,7 +354,19 @@ SetupStart StartVerifiedSetup(const WideString& path, PROCESS_INFORMATION* start
     return SetupStart::Started;
 }
 
+bool CanRunVerifiedSetups() {
+    return std::ranges::any_of(CurrentMakerServers().publisherNames, [](const WideString& name) { return !name.empty(); });
+}
+
+void ShowSetupUnavailable(HWND owner, std::wstring_view what) {
+    ShowInfoMessage(owner, Format(L"%s is niet beschikbaar in deze versie van %s.", what, ProductName), ProductName);
+}
+
 bool RunVerifiedSetup(HWND owner, const WideString& path) {
+    if (!CanRunVerifiedSetups()) {
+        ShowSetupUnavailable(owner, L"Een installatieprogramma uitvoeren");
+        return false;
+    }
     switch (StartVerifiedSetup(path)) {
         case SetupStart::Started:
             return true;

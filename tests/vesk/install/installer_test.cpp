@@ -13,9 +13,11 @@
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
+#include "vesk/install/crash_report.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/installer.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/push_notifications.h"
 #include "vesk/install/shortcuts.h"
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_shell.h"
@@ -165,6 +167,11 @@ TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded)
     ASSERT_TRUE(WriteWholeFile(Shared(L"user_tuning.prs"), AsBytes(std::string_view("mijn stemming"))));
     ASSERT_TRUE(WriteWholeFile(Shared(L"templates\\general\\mine.vnl"), AsBytes(std::string_view("mijn sjabloon"))));
     SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").WriteString(L"Kept", L"1");
+    // What runs left for the user: the crash dumps and the maker's notices go, the user's own score stays.
+    const WideString left[] = {CrashDumpPath(), InvalidParameterDumpPath(), NotificationsFilePath()};
+    for (const WideString& path : left) ASSERT_TRUE(WriteWholeFile(path, AsBytes(std::string_view("van het programma"))));
+    const WideString score = JoinPath(CreateUserDataFolder(), L"mijn.vnl");
+    ASSERT_TRUE(WriteWholeFile(score, AsBytes(std::string_view("mijn partituur"))));
 
     const InstallFolder folder = RecordedInstallFolder().value_or(InstallFolder{});
     {
@@ -187,6 +194,8 @@ TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded)
         SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnelo").Exists());
     EXPECT_TRUE(SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").Exists());
     EXPECT_FALSE(FileExists(JoinPath(root_.Path(L"Desktop"), L"Varnelo Dovevirorazedozerivid.lnk")));
+    for (const WideString& path : left) EXPECT_FALSE(FileExists(path)) << WideToUtf8(path);
+    EXPECT_EQ(Read(score), "mijn partituur");
 }
 
 TEST_F(InstallerTest, WithAServerTheSuiteIsRegisteredAndTheUninstallationTakesBackOnlyItsOwn) {

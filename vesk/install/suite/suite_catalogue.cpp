@@ -12,7 +12,7 @@ constexpr SuiteProduct Products[] = {
     {L"Sonvale", L"Sonvale Audiobewerking", L"svsetup", L"sonvale", 10,
      L"Neem geluid op, knip, plak en bewerk het, en pas effecten toe op muziek en gesproken tekst.", true,
      L"Sonvale Audio-editor"},
-    {L"Trackmere", L"Trackmere Multitrack", L"trackmerepsetup", L"+trackmere", 8,
+    {L"Trackmere", L"Trackmere Multitrack", L"trackmerepsetup", L"trackmere", 8,
      L"Meng en neem meerdere sporen op, speel MIDI-bestanden af en mix ze tot een eigen opname.", true,
      L"Trackmere Multitrack Mixer"},
     {L"Convira", L"Convira Audioconverter", L"convirapsetup", L"convira", 6,
@@ -25,6 +25,30 @@ constexpr SuiteProduct Products[] = {
      L"Zet opgenomen muziek om in noten door de melodie te herkennen."},
     {L"Discwright", L"Discwright Disc Branden", L"discwrightsetup", L"discwright", 4,
      L"Brand audio-cd's, gegevensdiscs en schijfkopieën."},
+    {L"Groovera", L"Groovera Plaatomzetter", L"grooverasetup", L"groovera", 0,
+     L"Zet grammofoonplaten en cassettebandjes om naar een cd of naar geluidsbestanden.", true,
+     L"Groovera Plaat- en Cassetteomzetter"},
+    {L"Recwell", L"Recwell Geluidsrecorder", L"recwellsetup", L"recwell", 0,
+     L"Neem geluid op van de microfoon, de lijningang of wat de computer afspeelt.", true,
+     L"Recwell Audiorecorder"},
+    {L"Roomcraft", L"Roomcraft Woningontwerp", L"roomcraftsetup", L"+roomcraft", 0,
+     L"Ontwerp een huis, een kamer of een tuin en bekijk het ontwerp in 3D.", true, L"Roomcraft Woningontwerp"},
+    {L"Pagewright", L"Pagewright PDF-editor", L"pagewrightsetup", L"+pagewright", 0,
+     L"Bewerk, voeg samen en onderteken PDF-documenten.", true, L"Pagewright PDF-editor"},
+    {L"Framewell", L"Framewell Videobewerking", L"framewellsetup", L"framewell", 0,
+     L"Knip, monteer en voorzie video's van overgangen, tekst en muziek."},
+    {L"Vidira", L"Vidira Videoconverter", L"vidirasetup", L"vidira", 0,
+     L"Converteer video's naar elk gangbaar formaat en voor elk apparaat."},
+    {L"Photowright", L"Photowright Fotobewerking", L"photowrightsetup", L"photowright", 0,
+     L"Bewerk, verbeter en retoucheer foto's."},
+    {L"Pixira", L"Pixira Afbeeldingconverter", L"pixirasetup", L"pixira", 0,
+     L"Converteer afbeeldingen tussen formaten en pas hun grootte aan, ook vele tegelijk."},
+    {L"Slidemere", L"Slidemere Diavoorstelling", L"slidemeresetup", L"slidemere", 0,
+     L"Maak van uw foto's een diavoorstelling met muziek en overgangen."},
+    {L"Docira", L"Docira Documentconverter", L"docirasetup", L"docira", 0,
+     L"Converteer documenten tussen PDF, Word, tekst en andere formaten."},
+    {L"Zipwell", L"Zipwell Archiefuitpakker", L"zipwellsetup", L"zipwell", 0,
+     L"Pak zip-, rar-, 7z- en andere archieven uit."},
 };
 
 constexpr SuiteTask Tasks[] = {
@@ -52,10 +76,33 @@ constexpr SuiteFileType FileTypes[] = {
 
 constexpr SuiteShellVerb Verbs[] = {
     {L"Bewerk geluidsbestanden met Sonvale", L"Sonvale", L"Orvikeditsound",
-     L"aac aif aiff au caf flac m4a mp3 oga ogg voc vox wav wma", 1.0F},
+     L"aac aif aiff au caf flac m4a mp3 oga ogg voc vox wav wma"},
     {L"Converteer geluidsbestanden met Convira", L"Convira", L"Orvikconvertsound",
-     L"aac aif aiff ape au caf ds2 dss flac gsm m4a mp3 oga ogg shn voc vox wav wma", 0.9F},
-    {L"Branden met Discwright", L"Discwright", L"Orvikburn", L"iso", 1.0F},
+     L"aac aif aiff ape au caf ds2 dss flac gsm m4a mp3 oga ogg shn voc vox wav wma"},
+    {L"Branden met Discwright", L"Discwright", L"Orvikburn", L"iso"},
+    {L"Bewerk video met Framewell", L"Framewell", L"Orvikeditvideo", L"avi flv m4v mkv mov mp4 mpeg mpg webm wmv"},
+    {L"Converteer video met Vidira", L"Vidira", L"Orvikconvertvideo",
+     L"3gp asf avi flv m4v mkv mov mp4 mpeg mpg mts vob webm wmv"},
+    {L"Converteer afbeeldingen met Pixira", L"Pixira", L"Orvikconvertimage",
+     L"bmp gif jpeg jpg png psd tga tif tiff webp"},
+    {L"Maak een diavoorstelling met Slidemere", L"Slidemere", L"Orvikslideshow", L"bmp gif jpeg jpg png tif tiff"},
+    {L"Converteer documenten met Docira", L"Docira", L"Orvikconvertdoc", L"csv doc docx pdf pptx rtf txt xls xlsx"},
+    {L"Uitpakken met Zipwell", L"Zipwell", L"Orvikextract", L"7z bz2 cab gz rar tar tgz zip"},
+    {L"Bewerk foto's met Photowright", L"Photowright", L"Orvikeditphoto", L"bmp gif jpeg jpg png tga tif tiff"},
+};
+
+constexpr SuiteMenuExtensions MenuExtensions[] = {
+    {L"Orvikeditsound", L"aac,aif,aiff,au,caf,flac,m4a,mp3,oga,ogg,voc,vox,wav,wma", 1.0F},
+    {L"Orvikconvertsound", L"aac,aif,aiff,ape,au,caf,ds2,dss,flac,gsm,m4a,mp3,oga,ogg,shn,voc,vox,wav,wma", 0.9F},
+    {L"Orvikburn", L"iso", 1.0F},
+    {L"Orvikeditvideo", L"avi,flv,m4v,mkv,mov,mp4,mpeg,mpg,webm,wmv", 1.0F},
+    {L"Orvikconvertvideo", L"3gp,asf,avi,flv,m4v,mkv,mov,mp4,mpeg,mpg,mts,vob,webm,wmv", 0.9F},
+    {L"Orvikeditphoto", L"bmp,jpeg,jpg,png,tif,tiff", 1.0F},
+    {L"Orvikeditphoto", L"gif,tga", 0.7F},
+    {L"Orvikconvertimage", L"bmp,gif,jpeg,jpg,png,psd,tga,tif,tiff,webp", 0.9F},
+    {L"Orvikslideshow", L"bmp,gif,jpeg,jpg,png,tif,tiff", 0.8F},
+    {L"Orvikconvertdoc", L"csv,doc,docx,pdf,pptx,rtf,txt,xls,xlsx", 0.9F},
+    {L"Orvikextract", L"7z,bz2,cab,gz,rar,tar,tgz,zip", 1.0F},
 };
 
 constexpr SuiteShortcut Shortcuts[] = {
@@ -85,7 +132,7 @@ const SuiteProduct* SuiteCatalogue::FindProductExactly(std::wstring_view key) co
 }
 
 SuiteCatalogue BuiltInSuiteCatalogue() {
-    return {Products, Tasks, FileTypes, Verbs, Shortcuts};
+    return {Products, Tasks, FileTypes, Verbs, Shortcuts, MenuExtensions};
 }
 
 const SuiteCatalogue& CurrentSuiteCatalogue() {

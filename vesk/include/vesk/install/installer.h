@@ -77,7 +77,11 @@ enum class SetupStart { Started, NotSigned, Failed };
 /// Starts a setup program only when its signature is the publisher's; the file stays open against change until the
 /// program has started.
 [[nodiscard]] SetupStart StartVerifiedSetup(const WideString& path, PROCESS_INFORMATION* started = nullptr);
-/// The same, telling the user when it refuses or fails.
+/// The same, telling the user when it refuses or fails, or when this build cannot run a setup program at all.
 bool RunVerifiedSetup(HWND owner, const WideString& path);
+/// False when the build names no publisher, so that no setup program's signature can be accepted.
+bool CanRunVerifiedSetups();
+/// Tells the user that `what` (a sentence's subject, such as "Repareren") cannot be done by this build.
+void ShowSetupUnavailable(HWND owner, std::wstring_view what);
 
 }  // namespace vesk
