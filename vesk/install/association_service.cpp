@@ -17,8 +17,9 @@ public:
         const ComScope com;
         const auto registration = Registration();
         wchar_t* current = nullptr;
-        if (!registration || FAILED(registration->QueryCurrentDefault(WideString(extension).c_str(), AT_FILEEXTENSION,
-                                                                       AL_EFFECTIVE, &current)) ||
+        if (!registration ||
+            FAILED(registration->QueryCurrentDefault(WideString(extension).c_str(), AT_FILEEXTENSION, AL_EFFECTIVE,
+                                                     &current)) ||
             !current) {
             return {};
         }
@@ -30,8 +31,8 @@ public:
     bool SetAppAsDefault(std::wstring_view application, std::wstring_view extension) override {
         const ComScope com;
         const auto registration = Registration();
-        return registration && SUCCEEDED(registration->SetAppAsDefault(WideString(application).c_str(),
-                                                                       WideString(extension).c_str(), AT_FILEEXTENSION));
+        return registration && SUCCEEDED(registration->SetAppAsDefault(
+                                   WideString(application).c_str(), WideString(extension).c_str(), AT_FILEEXTENSION));
     }
 
 private:

@@ -315,8 +315,8 @@ bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int 
                 startup.dwFlags = STARTF_USESHOWWINDOW;
                 startup.wShowWindow = static_cast<WORD>(showCommand);
                 PROCESS_INFORMATION started = {};
-                if (createWithToken(primary, 0, file.c_str(), commandLine.data(), 0, nullptr, folder.c_str(),
-                                    &startup, &started)) {
+                if (createWithToken(primary, 0, file.c_str(), commandLine.data(), 0, nullptr, folder.c_str(), &startup,
+                                    &started)) {
                     if (showCommand == SW_SHOWNORMAL) AllowSetForegroundWindow(started.dwProcessId);
                     CloseHandle(started.hThread);
                     CloseHandle(started.hProcess);
@@ -355,7 +355,8 @@ SetupStart StartVerifiedSetup(const WideString& path, PROCESS_INFORMATION* start
 }
 
 bool CanRunVerifiedSetups() {
-    return std::ranges::any_of(CurrentMakerServers().publisherNames, [](const WideString& name) { return !name.empty(); });
+    return std::ranges::any_of(CurrentMakerServers().publisherNames,
+                               [](const WideString& name) { return !name.empty(); });
 }
 
 void ShowSetupUnavailable(HWND owner, std::wstring_view what) {

@@ -110,7 +110,7 @@ WideString BuildNetworkClass(uint32_t productType, uint32_t address) {
         return 2;
     }();
     const uint32_t first = address & 0xFF;
-    const wchar_t* addressClass = first >= 1 && first <= 126    ? L"A"
+    const wchar_t* addressClass = first >= 1 && first <= 126     ? L"A"
                                   : first >= 128 && first <= 191 ? L"B"
                                   : first >= 192 && first <= 223 ? L"C"
                                                                  : L"";

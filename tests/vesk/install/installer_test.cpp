@@ -186,7 +186,8 @@ TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded)
     SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").WriteString(L"Kept", L"1");
     // What runs left for the user: the crash dumps and the maker's notices go, the user's own score stays.
     const WideString left[] = {CrashDumpPath(), InvalidParameterDumpPath(), NotificationsFilePath()};
-    for (const WideString& path : left) ASSERT_TRUE(WriteWholeFile(path, AsBytes(std::string_view("van het programma"))));
+    for (const WideString& path : left)
+        ASSERT_TRUE(WriteWholeFile(path, AsBytes(std::string_view("van het programma"))));
     const WideString score = JoinPath(CreateUserDataFolder(), L"mijn.vnl");
     ASSERT_TRUE(WriteWholeFile(score, AsBytes(std::string_view("mijn partituur"))));
 
@@ -348,7 +349,8 @@ TEST_F(InstallerTest, WhereTheSystemKeepsTheUsersChoiceItIsAskedAndGivenBack) {
     RecordingAssociations associations;
     associations.current = L"Other.Editor";
     const ScopedService<AssociationService> service(associations);
-    const SettingsKey exts(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.vnl");
+    const SettingsKey exts(HKEY_CURRENT_USER,
+                           L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.vnl");
     RegisterFileType(L".vnl", L"Varnelo Muzieknotatiebestand", L"C:\\Varnelo\\varnelo.exe", 0);
     EXPECT_EQ(associations.asked, StringList{L"Varnelo .vnl"});
     EXPECT_EQ(exts.ReadString(L"Varnelo.BAK"), L"Other.Editor");
@@ -363,13 +365,16 @@ TEST_F(InstallerTest, WhereTheSystemKeepsTheUsersChoiceItIsAskedAndGivenBack) {
     const SettingsKey registered(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications");
     registered.WriteString(L"Ander Programma", L"Software\\Ander\\Capabilities");
     registered.WriteString(L"Other Editor", L"Software\\Other\\Capabilities");
-    SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Ander\\Capabilities\\FileAssociations").WriteString(L".vnl", L"Ander.vnl");
-    SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Other\\Capabilities\\FileAssociations").WriteString(L".vnl", L"other.editor");
+    SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Ander\\Capabilities\\FileAssociations")
+        .WriteString(L".vnl", L"Ander.vnl");
+    SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Other\\Capabilities\\FileAssociations")
+        .WriteString(L".vnl", L"other.editor");
     SettingsKey(HKEY_CLASSES_ROOT, L"Applications\\other.exe").WriteString(L"", L"Other Program");
     const struct {
         std::wstring_view progId;
         std::wstring_view application;
-    } found[] = {{L"Other.Editor", L"Other Editor"}, {L"Applications\\other.exe", L"Other Program"}, {L"Nobody.vnl", L""}};
+    } found[] = {
+        {L"Other.Editor", L"Other Editor"}, {L"Applications\\other.exe", L"Other Program"}, {L"Nobody.vnl", L""}};
     for (const auto& c : found) EXPECT_EQ(FindRegisteredApplication(L".vnl", c.progId), c.application);
 
     // Given back, the choice that the system made for this program stays for the system to replace.

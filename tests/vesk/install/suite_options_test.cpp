@@ -198,14 +198,14 @@ TEST(SuiteRecordsTest, TheBuiltInShellMenuOffersTenVerbsOverElevenRowsOfFileType
     EXPECT_EQ(catalogue.menuExtensions.size(), 11U);
     for (const SuiteShellVerb& verb : catalogue.verbs) {
         EXPECT_NE(catalogue.FindProductExactly(verb.key), nullptr) << WideToUtf8(verb.key);
-        EXPECT_TRUE(std::ranges::any_of(catalogue.menuExtensions,
-                                        [&](const SuiteMenuExtensions& row) { return row.verbKey == verb.verbKey; }))
-            << WideToUtf8(verb.verbKey);
+        EXPECT_TRUE(std::ranges::any_of(catalogue.menuExtensions, [&](const SuiteMenuExtensions& row) {
+            return row.verbKey == verb.verbKey;
+        })) << WideToUtf8(verb.verbKey);
     }
     for (const SuiteMenuExtensions& row : catalogue.menuExtensions) {
-        EXPECT_TRUE(std::ranges::any_of(catalogue.verbs,
-                                        [&](const SuiteShellVerb& verb) { return verb.verbKey == row.verbKey; }))
-            << WideToUtf8(row.verbKey);
+        EXPECT_TRUE(std::ranges::any_of(catalogue.verbs, [&](const SuiteShellVerb& verb) {
+            return verb.verbKey == row.verbKey;
+        })) << WideToUtf8(row.verbKey);
     }
 }
 

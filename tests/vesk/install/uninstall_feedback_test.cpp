@@ -8,8 +8,8 @@
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/file.h"
-#include "vesk/core/folder.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
@@ -23,7 +23,17 @@
 namespace vesk {
 namespace {
 
-enum Item { RemoveId = 104, NothingId = 105, RepairId = 108, GoBackId = 109, KeepToMyselfId = 110, ShareId = 111, ReasonListId = 112, CommentId = 113, LabelId = 114 };
+enum Item {
+    RemoveId = 104,
+    NothingId = 105,
+    RepairId = 108,
+    GoBackId = 109,
+    KeepToMyselfId = 110,
+    ShareId = 111,
+    ReasonListId = 112,
+    CommentId = 113,
+    LabelId = 114
+};
 constexpr int FinishButtonId = 0x3025;
 
 TEST(UninstallReport, TheCommentIsEncodedAndTheLastFailureFollowsWhereThereIsRoom) {
@@ -194,7 +204,8 @@ TEST_F(UninstallFeedbackTest, WithoutAPublisherRepairAndGoingBackSayThatTheyCann
     ASSERT_TRUE(CreateFolderPath(MachineInstallFolder()));
     SettingsKey::User(sections::Settings).WriteString(L"InstallerPath", MachineInstallFolder());
     const SettingsKey software = SettingsKey::Machine(sections::Software);
-    for (const auto& [name, file] : {std::pair{L"Installer", SetupCopyName()}, {L"PreviousInstaller", L"varnelosetup_v9.exe"}}) {
+    for (const auto& [name, file] :
+         {std::pair{L"Installer", SetupCopyName()}, {L"PreviousInstaller", L"varnelosetup_v9.exe"}}) {
         const WideString copy = JoinPath(MachineInstallFolder(), file);
         ASSERT_TRUE(WriteWholeFile(copy, AsBytes(std::string_view("setup"))));
         software.WriteString(name, copy);
@@ -204,7 +215,8 @@ TEST_F(UninstallFeedbackTest, WithoutAPublisherRepairAndGoingBackSayThatTheyCann
         const wchar_t* told;
     } cases[] = {
         {RepairId, L"Repareren is niet beschikbaar in deze versie van Varnelo."},
-        {GoBackId, L"Terugdraaien naar de eerder geïnstalleerde versie is niet beschikbaar in deze versie van Varnelo."},
+        {GoBackId,
+         L"Terugdraaien naar de eerder geïnstalleerde versie is niet beschikbaar in deze versie van Varnelo."},
     };
     for (const auto& c : cases) {
         bool told = false;

@@ -102,17 +102,15 @@ TEST(WebQueryTest, TheNetworkClassNamesTheKindOfWindowsAndTheClassOfTheFirstAddr
         uint32_t address;
         const wchar_t* expected;
     } cases[] = {
-        {0, 0x0100007F, L"&osclass=0&ipprivclass="},      // unknown; loopback
-        {122, 0x0101000A, L"&osclass=0&ipprivclass=A"},   // 10.0.1.1
-        {3, 0x010010AC, L"&osclass=1&ipprivclass=B"},     // home premium; 172.16.0.1
-        {99, 0x0101A8C0, L"&osclass=1&ipprivclass=C"},    // 192.168.1.1
-        {48, 0x0100007E, L"&osclass=2&ipprivclass=A"},    // professional; 126.0.0.1
-        {16, 0x010000DF, L"&osclass=3&ipprivclass=C"},    // 223.0.0.1
-        {7, 0x010000E0, L"&osclass=2&ipprivclass="},      // a type not named; multicast
-        {4, 0x010000E0, L"&osclass=4&ipprivclass="},
-        {71, 0x01000080, L"&osclass=4&ipprivclass=B"},    // 128.0.0.1
-        {133, 0, L"&osclass=4&ipprivclass="},
-        {101, 0x010000FF, L"&osclass=1&ipprivclass="},
+        {0, 0x0100007F, L"&osclass=0&ipprivclass="},     // unknown; loopback
+        {122, 0x0101000A, L"&osclass=0&ipprivclass=A"},  // 10.0.1.1
+        {3, 0x010010AC, L"&osclass=1&ipprivclass=B"},    // home premium; 172.16.0.1
+        {99, 0x0101A8C0, L"&osclass=1&ipprivclass=C"},   // 192.168.1.1
+        {48, 0x0100007E, L"&osclass=2&ipprivclass=A"},   // professional; 126.0.0.1
+        {16, 0x010000DF, L"&osclass=3&ipprivclass=C"},   // 223.0.0.1
+        {7, 0x010000E0, L"&osclass=2&ipprivclass="},     // a type not named; multicast
+        {4, 0x010000E0, L"&osclass=4&ipprivclass="},    {71, 0x01000080, L"&osclass=4&ipprivclass=B"},  // 128.0.0.1
+        {133, 0, L"&osclass=4&ipprivclass="},           {101, 0x010000FF, L"&osclass=1&ipprivclass="},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BuildNetworkClass(c.productType, c.address), c.expected) << c.productType;
