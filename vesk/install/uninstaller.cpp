@@ -27,6 +27,7 @@
 #include "vesk/install/install_folder.h"
 #include "vesk/install/installer.h"
 #include "vesk/install/push_notifications.h"
+#include "vesk/install/scheduled_tasks.h"
 #include "vesk/install/shortcuts.h"
 #include "vesk/install/suite_shell.h"
 #include "vesk/install/toast_notifications.h"
@@ -242,6 +243,7 @@ bool RemoveInstallation(const InstalledProduct& product, const InstallFolder& fo
     RemoveSuiteDesktopShortcuts(program);
     RemoveProgramShortcuts();
     RemoveProgramFolder(folder);
+    DeleteAllProgramTasks();
     UnregisterAllFileTypes();
     for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         const SettingsKey maker(root, Format(L"Software\\%s", MakerName));
@@ -249,6 +251,7 @@ bool RemoveInstallation(const InstalledProduct& product, const InstallFolder& fo
         if (maker.SubkeyNames().empty() && maker.ValueNames().empty()) maker.DeleteTree();
     }
     RemoveUninstallEntry();
+    if (IsVistaOrLater()) RemoveErrorReportingExclusion();
     // What runs of the program left in the user's folders; the user's own files there stay.
     for (const WideString& left : {CrashDumpPath(), InvalidParameterDumpPath(), NotificationsFilePath()}) {
         (void)DeleteFileRetrying(left, 0);

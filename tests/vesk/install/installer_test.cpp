@@ -149,6 +149,38 @@ TEST_F(InstallerTest, ADamagedDataFileIsRefusedBeforeTheInstallationIsTouched) {
     EXPECT_EQ(missingData.Run(task_), InstallStatus::MissingData);
 }
 
+TEST_F(InstallerTest, AProgramOfTheMakerThatInstallsThisOnePassesOnItsVariantsAndReference) {
+    const WideString path = root_.Write(L"download\\varnelo.dat", DataFile({std::nullopt, "G", "p", "t"}));
+    const SettingsKey software = SettingsKey::User(sections::Software);
+    const struct {
+        std::vector<WideString> passed;
+        const wchar_t* storedReference;
+        const wchar_t* by;
+        const wchar_t* variants;
+        const wchar_t* reference;
+    } cases[] = {
+        {{L"-instby", L"coSonvale", L"-instsvar", L"VARNELONewbtnon", L"-instrefdata", L"ref=1"},
+         L"",
+         L"coSonvale",
+         L"VARNELONewbtnon",
+         L"ref=1"},
+        // A reference once stored is kept; without the installing program nothing is taken.
+        {{L"-instby", L"rp", L"-instrefdata", L"ref=2"}, L"ref=1", L"rp", L"", L"ref=1"},
+        {{L"-instsvar", L"VARNELONewbtnoff"}, L"", L"", L"", L""},
+    };
+    for (const auto& c : cases) {
+        software.DeleteValue(L"InstallerSVar");
+        software.WriteString(L"RefData", c.storedReference);
+        StringList arguments = {ExecutablePath(), L"-installer", setup_, L"-instdata", path};
+        arguments.insert(arguments.end(), c.passed.begin(), c.passed.end());
+        InstallThread thread(product_, arguments, DetermineInstallFolder());
+        ASSERT_EQ(thread.Run(task_), InstallStatus::Done);
+        EXPECT_EQ(software.ReadString(L"InstalledBy"), c.by);
+        EXPECT_EQ(software.ReadString(L"InstallerSVar"), c.variants) << WideToUtf8(c.by);
+        EXPECT_EQ(software.ReadString(L"RefData"), c.reference) << WideToUtf8(c.by);
+    }
+}
+
 TEST_F(InstallerTest, AUserWhoCannotWriteProgramFilesGetsAnInstallationOfHisOwn) {
     const WideString blocker = root_.Write(L"blocker", "a file where a folder should be");
     const ScopedInstallFolderRoots roots(

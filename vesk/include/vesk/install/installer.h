@@ -57,6 +57,9 @@ private:
 
 /// The value after an option of the installer's command line, at most 259 characters; empty when absent.
 WideString InstallerArgument(const StringList& arguments, std::wstring_view option);
+/// Keeps what the program of the maker that ran this installer passed on: its feature variants as "InstallerSVar",
+/// and its reference data as "RefData" when none is stored yet.
+void StoreInstallerArguments(const StringList& arguments);
 
 /// Handles "-installer" and "-bootstrap": answers the process's exit code. LQUIET in the environment, or the
 /// bootstrap mode, installs without the wizard.
