@@ -192,10 +192,19 @@ TEST(SuiteRecordsTest, OffersNameMissingProgramsWithTheirPriorityAndAreRemovedWh
     EXPECT_TRUE(extensions.Child(L"gif").SubkeyNames().empty());
 }
 
-TEST(SuiteRecordsTest, TheBuiltInShellMenuOffersTenVerbsOverElevenRowsOfFileTypes) {
+TEST(SuiteRecordsTest, TheBuiltInTablesAreWholeAndNameOnlyProgramsOfTheCatalogue) {
     const SuiteCatalogue catalogue = BuiltInSuiteCatalogue();
     ASSERT_EQ(catalogue.verbs.size(), 10U);
     EXPECT_EQ(catalogue.menuExtensions.size(), 11U);
+    EXPECT_EQ(catalogue.fileTypes.size(), 15U);
+    EXPECT_EQ(catalogue.shortcuts.size(), 19U);
+    EXPECT_EQ(std::ranges::count_if(catalogue.products, &SuiteProduct::related), 6);
+    for (const SuiteFileType& type : catalogue.fileTypes) {
+        EXPECT_NE(catalogue.FindProductExactly(type.key), nullptr) << WideToUtf8(type.key);
+    }
+    for (const SuiteShortcut& shortcut : catalogue.shortcuts) {
+        EXPECT_NE(catalogue.FindProductExactly(shortcut.key), nullptr) << WideToUtf8(shortcut.key);
+    }
     for (const SuiteShellVerb& verb : catalogue.verbs) {
         EXPECT_NE(catalogue.FindProductExactly(verb.key), nullptr) << WideToUtf8(verb.key);
         EXPECT_TRUE(std::ranges::any_of(catalogue.menuExtensions, [&](const SuiteMenuExtensions& row) {

@@ -48,6 +48,8 @@ constexpr SuiteProduct Products[] = {
      L"Converteer documenten tussen PDF, Word, tekst en andere formaten."},
     {L"Zipwell", L"Zipwell Archiefuitpakker", L"zipwellsetup", L"zipwell", 0,
      L"Pak zip-, rar-, 7z- en andere archieven uit."},
+    {L"Dictawell", L"Dictawell Dicteersoftware", L"dictawellsetup", L"dictawell", 0,
+     L"Spreek teksten in en speel dicteeropnamen af om ze uit te typen."},
 };
 
 constexpr SuiteTask Tasks[] = {
@@ -67,10 +69,14 @@ constexpr SuiteTask Tasks[] = {
 };
 
 constexpr SuiteFileType FileTypes[] = {
-    {OwnSuiteKey, L"vnl"},
-    {L"Sonvale", L"svproj"},
-    {L"Trackmere", L"tmproj"},
-    {L"Discwright", L"dwproj", true},
+    {OwnSuiteKey, L"vnl"},       {L"Trackmere", L"tmproj"},
+    {L"Sonvale", L"svproj"},     {L"Discwright", L"dwproj", true},
+    {L"Framewell", L"fwproj"},   {L"Framewell", L"fwclip"},
+    {L"Framewell", L"fwtpl"},    {L"Slidemere", L"smshow"},
+    {L"Roomcraft", L"rcdesign"}, {L"Notewise", L"nwtrans"},
+    {L"Beatmark", L"bmbeat"},    {L"Groovera", L"grproj"},
+    {L"Recwell", L"rwrec"},      {L"Photowright", L"pwphoto"},
+    {L"Convira", L"cvjob"},
 };
 
 constexpr SuiteShellVerb Verbs[] = {
@@ -109,6 +115,21 @@ constexpr SuiteShortcut Shortcuts[] = {
     {L"Convira", L"Audiobestandconverter"},
     {L"Discwright", L"Discwright CD, DVD of Blu-Ray"},
     {L"Trackmere", L"Multitrack Opnamesoftware"},
+    {L"Beatmark", L"Metronoomsoftware"},
+    {L"Tunewell", L"Stemapparaatsoftware"},
+    {L"Notewise", L"Muziektranscriptiesoftware"},
+    {L"Groovera", L"Plaat- en Cassetteomzetter"},
+    {L"Recwell", L"Geluidsopnamesoftware"},
+    {L"Roomcraft", L"Woningontwerpsoftware"},
+    {L"Pagewright", L"PDF-bewerkingssoftware"},
+    {L"Framewell", L"Videobewerkingssoftware"},
+    {L"Vidira", L"Videobestandconverter"},
+    {L"Photowright", L"Fotobewerkingssoftware"},
+    {L"Pixira", L"Afbeeldingconverter"},
+    {L"Slidemere", L"Diavoorstellingsoftware"},
+    {L"Docira", L"Documentconverter"},
+    {L"Zipwell", L"Archiefuitpakker"},
+    {L"Dictawell", L"Dicteersoftware"},
 };
 
 const SuiteProduct* Find(std::span<const SuiteProduct> products, std::wstring_view key, bool exactly) {
