@@ -198,6 +198,7 @@ TEST(SuiteRecordsTest, TheBuiltInTablesAreWholeAndNameOnlyProgramsOfTheCatalogue
     EXPECT_EQ(catalogue.menuExtensions.size(), 11U);
     EXPECT_EQ(catalogue.fileTypes.size(), 15U);
     EXPECT_EQ(catalogue.shortcuts.size(), 19U);
+    EXPECT_EQ(catalogue.products.size(), 34U);  // the programs that "-extfind" can install
     EXPECT_EQ(std::ranges::count_if(catalogue.products, &SuiteProduct::related), 6);
     for (const SuiteFileType& type : catalogue.fileTypes) {
         EXPECT_NE(catalogue.FindProductExactly(type.key), nullptr) << WideToUtf8(type.key);
