@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
@@ -78,7 +79,12 @@ TEST(RelatedProgramsTest, TheBackgroundInstallCanBeFoundAndClosedByAnInstaller) 
                                 : AwaitWindow(nullptr, L"Related Install Tray");
         constexpr UINT TrayMessage = WM_APP + 0x67;
         PostMessageW(tray, TrayMessage, 24, NIN_BALLOONUSERCLICK);  // a click on the reminder
-        listed = AwaitWindow(nullptr, L"Optionele Programma's en Extra's") != nullptr;
+        const HWND list = AwaitWindow(nullptr, L"Optionele Programma's en Extra's");
+        listed = list != nullptr;
+        if (list) {
+            Sleep(500);
+            gui::Screenshot(list, L"try-related-programs");
+        }
         if (chain) {
             PostMessageW(chain, WM_CLOSE, 0, 0);
         } else {
