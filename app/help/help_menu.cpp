@@ -15,6 +15,7 @@
 #include "vesk/core/shell.h"
 #include "vesk/gen/registry_diagnostics.h"
 #include "vesk/install/crash_report.h"
+#include "vesk/install/web_query.h"
 
 namespace varnelo {
 namespace {
@@ -93,7 +94,6 @@ constexpr WebPage WebPages[] = {
     {Command::SendSuggestion, &MakerHosts::olderWeb, L"/suggestions/nl/index.html?$product"},
     {Command::SendErrorReport, Web, L"/software/nl/bug.html?$product&$report"},
     {Command::MakerPage, Web, L"/nl/index.html"},
-    {Command::Newsletter, Web, L"/software/nl/newsletter.html?$product"},
     {Command::DownloadCatalogue, Web, L"/software/nl/audio.html"},
     {Command::TutorialStart, Web, L"/viruruzi/nl/tutorial.html#start"},
     {Command::TutorialPlacing, Web, L"/viruruzi/nl/tutorial.html#placing"},
@@ -286,6 +286,10 @@ void AddHelpCommands(MainScoreWindow& window) {
                         const Command command = CommandAt(Command::VideoTutorials, index);
                         static_cast<void>(HandleTutorialCommand(window, command, window.Tutorials()));
                     });
+    commands.Add(Command::Newsletter, [&] {
+        const WideString address = NewsletterAddress();
+        if (address.empty() || !OpenWithShell(address)) ShowUnavailable(window, L"Deze webpagina");
+    });
     commands.Add(Command::Beta, [&] { ShowBetaDialog(window); });
     commands.Add(Command::About, [&] { ShowAboutDialog(window); });
 }

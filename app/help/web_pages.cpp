@@ -1,10 +1,12 @@
 #include "app/help/web_pages.h"
 
 #include "app/services/optional_services.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/shell.h"
 #include "vesk/core/user_setting.h"
+#include "vesk/install/web_query.h"
 
 namespace varnelo {
 
@@ -43,7 +45,8 @@ bool OnlineHelp::OpenTopic(std::wstring_view topic) {
         ShowUnavailable(GetActiveWindow(), L"De online help");
         return false;
     }
-    return OpenWebPage(GetActiveWindow(), Hosts().help, Format(L"/help/en/varnelo/win/%U.html", topic));
+    return OpenWebPage(GetActiveWindow(), Hosts().help,
+                       BuildHelpPath(topic, CurrentTime()).substr(0, MaxWebAddressLength));
 }
 
 }  // namespace varnelo

@@ -57,9 +57,9 @@ run() {
     return $status
 }
 
-# The registry as sorted lines of key and value, without Wine's time stamps, and the files of drive C:; both leave out
-# what Wine itself keeps changing, the keys RunOnce and FileExts that Windows always has and Wine makes on first use,
-# and the user's own data folder, which an uninstallation keeps.
+# The registry as sorted lines of key and value, without Wine's time stamps, and the files of drive C:, the temporary
+# folder among them; both leave out what Wine itself keeps changing, the keys RunOnce and FileExts that Windows always
+# has and Wine makes on first use, and the user's own data folder, which an uninstallation keeps.
 listing() {
     timeout "$patience" wineserver -w || true
     local file
@@ -70,9 +70,15 @@ listing() {
             { print hive " " key " " $0 }' "$WINEPREFIX/$file"
     done | grep -vE 'PendingFileRenameOperations|\\\\Wine\\\\|MUICache|MMDevices|NetworkCards|CurrentVersion\\\\(RunOnce|Explorer\\\\FileExts)\]$|Control\\\\Class\\\\|Explorer\\\\(RecentDocs|ComDlg32)|\\\\Software\\\\Microsoft\\\\(Cryptography\\\\RNG|Windows NT\\\\CurrentVersion\\\\Fonts)|RunMRU|SessionInfo|\\\\Dynamic DST|Control\\\\Session Manager\\\\Environment|\\\\Volatile Environment|^user\.reg \[Environment\]' |
         sort >"$1.reg"
-    (cd "$drive" && find . -path ./windows -prune -o -path './users/*/Temp' -prune -o -print) |
+    (cd "$drive" && find . -path ./windows -prune -o -print) |
         grep -vE '^\./users/[^/]+/AppData/Roaming/Orvik Software(/Varnelo(/.*)?)?$|^\./users/[^/]+/AppData/Local' |
         sort >"$1.files"
+}
+# The uninstaller's copy of itself goes at the next start of Windows.
+restart_windows() {
+    timeout "$patience" wineserver -w || true
+    timeout "$patience" wineboot --restart >>"$dir/wine.log" 2>&1 || true
+    timeout "$patience" wineserver -w || true
 }
 same_listing() { # BEFORE AFTER
     local kind ok=0
@@ -216,6 +222,7 @@ timeout "$patience" wineserver -w || true
 check "the link's target keeps its file" test -s "$dir/outside/beat.wav"
 check "the victim's folder stays" test -s "$drive/victim/keep.txt"
 rm "$shared/sounds"
+restart_windows
 listing "$dir/after"
 check "registry and files are as before the installation" same_listing "$dir/before" "$dir/after"
 check "another program's icon stays" test "$(reg_default 'HKCR\Other.Editor\DefaultIcon')" = 'C:\other\other.exe,0'
@@ -261,7 +268,7 @@ if await_window 'Verwijderen Varnelo'; then
         keys Return
     fi
 fi
-timeout "$patience" wineserver -w || true
+restart_windows
 listing "$dir/wizard-after"
 check "after the wizard's uninstallation registry and files are as before" same_listing "$dir/wizard-before" "$dir/wizard-after"
 

@@ -375,12 +375,22 @@ WideString FormatCrashId(std::wstring_view kind, std::wstring_view module) {
     return Format(L"%s-%s-%s-%s%s", kind, SystemName(), module, name, phase).substr(0, TextUnits - 1);
 }
 
+namespace {
+
+/// The user's roaming application data, or what stands in for it.
+WideString RoamingFolder() {
+    const DataFolderRoots* roots = ScopedDataFolders::Current();
+    return roots ? roots->user : ShellFolder(CSIDL_APPDATA);
+}
+
+}  // namespace
+
 WideString CrashDumpPath() {
-    return JoinPath(ShellFolder(CSIDL_APPDATA), ProductName, L".dmp");
+    return JoinPath(RoamingFolder(), ProductName, L".dmp");
 }
 
 WideString InvalidParameterDumpPath() {
-    return JoinPath(ShellFolder(CSIDL_APPDATA), Format(L"%s_IP_%s", ProductName, ProductRevision), L".dmp");
+    return JoinPath(RoamingFolder(), Format(L"%s_IP_%s", ProductName, ProductRevision), L".dmp");
 }
 
 bool WriteMinidump(EXCEPTION_POINTERS* exception, HANDLE process, DWORD processId, DWORD threadId,

@@ -13,6 +13,7 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
+#include "vesk/install/association_service.h"
 #include "vesk/install/suite_records.h"
 
 namespace vesk {
@@ -21,6 +22,21 @@ namespace {
 constexpr wchar_t Backup[] = L"Varnelo.BAK";
 constexpr wchar_t ProgIdPrefix[] = L"Orvik.Varnelo.";
 constexpr wchar_t ApplicationKey[] = L"Software\\Classes\\Applications\\varnelo.exe";
+constexpr wchar_t RegisteredApplicationsKey[] = L"Software\\RegisteredApplications";
+
+/// A value that only names: of type none, without data, as the shell's lists of programs hold them. The key is
+/// found where every settings key of the root is while a test moves them.
+void WriteEmptyValue(HKEY root, const WideString& path, std::wstring_view name) {
+    const RegistryRoot* scratch = ScopedRegistryRoot::Current();
+    const WideString real = scratch ? Format(L"%s\\%p\\%s", scratch->path, root, path) : path;
+    HKEY opened = nullptr;
+    if (RegCreateKeyExW(scratch ? HKEY_CURRENT_USER : root, real.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &opened, nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    RegSetValueExW(opened, WideString(name).c_str(), 0, REG_NONE, nullptr, 0);
+    RegCloseKey(opened);
+}
 
 bool HoldsKeySeparator(std::wstring_view name) {
     return name.find_first_of(L"\\/\"") != std::wstring_view::npos || name.find(L"..") != std::wstring_view::npos;
@@ -43,7 +59,20 @@ bool IsEmptyKey(const SettingsKey& key) {
     return key.ValueNames().empty() && key.SubkeyNames().empty();
 }
 
+/// Where the system keeps the user's choice, it is asked to give the extension to this program; the former default is
+/// kept to be given back.
+bool SetDefaultThroughService(std::wstring_view extension) {
+    AssociationService* service = CurrentAssociationService();
+    if (!service) return false;
+    const WideString previous = service->QueryCurrentDefault(extension);
+    if (!service->SetAppAsDefault(ProductName, extension)) return false;
+    const SettingsKey exts = UserFileExts(extension);
+    if (!previous.empty() && previous != exts.ReadString(Backup)) exts.WriteString(Backup, previous);
+    return true;
+}
+
 void SetUserDefaultAssociation(std::wstring_view extension) {
+    if (SetDefaultThroughService(extension)) return;
     const SettingsKey exts = UserFileExts(extension);
     const WideString progId = ProgIdFor(extension);
     const WideString current = exts.ReadString(L"Progid");
@@ -58,6 +87,12 @@ void RestoreUserAssociation(std::wstring_view extension) {
     WideString previous = exts.ReadString(Backup);
     exts.DeleteValue(Backup);
     if (previous == ProgIdFor(extension)) previous.clear();
+    if (AssociationService* service = CurrentAssociationService()) {
+        const WideString application = previous.empty() ? WideString() : FindRegisteredApplication(extension, previous);
+        if (!application.empty() && service->SetAppAsDefault(application, extension)) return;
+        const SettingsKey choice = exts.Child(L"UserChoice");
+        if (choice.ReadString(L"Progid") == ProgIdFor(extension)) choice.DeleteTree();
+    }
     if (exts.ReadString(L"Progid") == ProgIdFor(extension)) {
         if (previous.empty()) {
             exts.DeleteValue(L"Progid");
@@ -189,7 +224,7 @@ void RegisterProgId(std::wstring_view extension, std::wstring_view description, 
         const WideString current = Classes(root, extension).ReadString(L"");
         text = Classes(root, current.empty() ? Format(L"%sfile", extension.substr(1)) : current).ReadString(L"");
     }
-    Classes(root, extension).Child(L"OpenWithProgIds").WriteString(progId, L"");
+    WriteEmptyValue(root, Classes(root, extension).Child(L"OpenWithProgIds").Path(), progId);
     const SettingsKey type = Classes(root, progId);
     type.WriteString(L"", text);
     type.Child(L"DefaultIcon").WriteString(L"", icon);
@@ -204,6 +239,10 @@ void RegisterProgId(std::wstring_view extension, std::wstring_view description, 
 
     ProductSection(root, L"Capabilities").WriteString(L"ApplicationDescription", L"Varnelo Dovevirorazedozerivid");
     ProductSection(root, L"Capabilities\\FileAssociations").WriteString(extension, progId);
+    if (IsVistaOrLater()) {
+        SettingsKey(root, RegisteredApplicationsKey)
+            .WriteString(ProductName, Format(L"Software\\%s\\%s\\Capabilities", MakerName, ProductName));
+    }
 }
 
 void RegisterFileType(std::wstring_view extension, std::wstring_view description, const WideString& executable,
@@ -262,7 +301,10 @@ void UnregisterAllFileTypes() {
     for (const WideString& name : SettingsKey(root, L"Software\\Classes").SubkeyNames()) {
         if (IsPlainExtension(name)) RemoveOpenWith(root, name);
     }
-    SettingsKey(root, L"Software\\RegisteredApplications").DeleteValue(ProductName);
+    const SettingsKey registered(root, RegisteredApplicationsKey);
+    registered.DeleteValue(ProductName);
+    // Windows always lists applications there; a system without them had none before this program's.
+    if (registered.Exists() && IsEmptyKey(registered)) registered.DeleteTree();
     SettingsKey(root, ApplicationKey).DeleteTree();
     const SettingsKey associations = ProductSection(root, L"Capabilities\\FileAssociations");
     for (const WideString& extension : associations.ValueNames()) {

@@ -2,9 +2,12 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "language_page.h"
 
 #include "vesk/controls/message_box.h"
+#include "vesk/core/dynamic_library.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
@@ -23,6 +26,24 @@ constexpr wchar_t CancelQuestion[] =
     L"Dit zal uw Varnelo installatie annuleren. Ga terug naar de voorwaarden en probeer Varnelo.";
 constexpr std::chrono::milliseconds FirstLook{2000};
 constexpr std::chrono::milliseconds NextLook{200};
+/// The buttons of a wizard sheet.
+enum SheetButton { BackButtonId = 0x3023, NextButtonId = 0x3024, FinishButtonId = 0x3025 };
+
+void ShowSheetButton(const NativeWindow& sheet, int id, bool shown) {
+    ShowWindow(GetDlgItem(sheet.Handle(), id), shown ? SW_SHOW : SW_HIDE);
+}
+
+/// Asks the system to hold off a shutdown while the files are copied, where it knows how; true when asked.
+bool BlockShutdown(HWND sheet, bool block) {
+    const DynamicLibrary user = DynamicLibrary::System(L"user32.dll");
+    if (!block) {
+        const auto destroy = user.Find<BOOL WINAPI(HWND)>("ShutdownBlockReasonDestroy");
+        return destroy && destroy(sheet);
+    }
+    const auto create = user.Find<BOOL WINAPI(HWND, LPCWSTR)>("ShutdownBlockReasonCreate");
+    return create &&
+           create(sheet, L"Installatie is bezig. Dit zal minder dan een minuut duren. Een ogenblik geduld...");
+}
 
 /// Every page takes the height that the optional-programs page needs for its rows.
 SIZE PageSize(bool offersPrograms) {
@@ -65,12 +86,24 @@ public:
         if (first_) TakeOverInstanceWindow(*this, wizard_.instanceWindow_);
     }
 
-    void OnSetActive() override { UpdateControls(); }
+    void OnSetActive() override {
+        UpdateControls();
+        // The setup may have been started from a window that keeps the foreground. Under Wine the key that this
+        // presses would reach the display's other programs.
+        if (IsVistaOrLater() && !IsRunningUnderWine() && !std::exchange(shown_, true)) Sheet().ForceForeground();
+    }
 
     void UpdateControls() override {
         const bool agreed = IsDlgItemChecked(AgreeId);
         SetWizardButtons(agreed ? PSWIZB_NEXT : PSWIZB_FINISH);
-        NativeWindow(GetDlgItem(Sheet().Handle(), IDCANCEL)).Enable(!agreed);
+        if (IsVistaOrLater()) {
+            // The choice of the radio buttons is the only way on or out.
+            ShowSheetButton(Sheet(), IDCANCEL, false);
+            ShowSheetButton(Sheet(), BackButtonId, false);
+            SetDlgItemTextW(Sheet().Handle(), NextButtonId, L"    Volgende >    ");
+        } else {
+            NativeWindow(GetDlgItem(Sheet().Handle(), IDCANCEL)).Enable(!agreed);
+        }
     }
 
     bool OnOK() override {
@@ -98,6 +131,7 @@ public:
 private:
     InstallWizard& wizard_;
     bool first_;
+    bool shown_ = false;
 };
 
 class InstallWizard::ProgressPage : public WizardPageDialog {
@@ -125,7 +159,22 @@ public:
 
     void OnSetActive() override {
         NativeWindow(GetDlgItem(Sheet().Handle(), IDCANCEL)).Enable(false);
+        if (IsVistaOrLater()) {
+            // A shutdown now would leave a half-copied installation.
+            endSession_ += OnMessage(WM_QUERYENDSESSION, [](WPARAM, LPARAM) -> LRESULT { return FALSE; });
+            blocking_ = true;
+            (void)BlockShutdown(Sheet().Handle(), true);
+            for (const int id : {int{BackButtonId}, int{FinishButtonId}, int{IDCANCEL}}) {
+                ShowSheetButton(Sheet(), id, false);
+            }
+        }
         timer_.StartOnce(FirstLook, [this] { Look(); });
+    }
+
+    void OnKillActive() override {
+        if (!std::exchange(blocking_, false)) return;
+        endSession_.Clear();
+        (void)BlockShutdown(Sheet().Handle(), false);
     }
 
     bool OnCancel() override { return false; }
@@ -141,6 +190,8 @@ private:
 
     InstallWizard& wizard_;
     Timer timer_;
+    ScopedHandlers endSession_;
+    bool blocking_ = false;
 };
 
 InstallWizard::InstallWizard(const InstalledProduct& product, InstallThread& thread, const InstallFolder&,

@@ -23,7 +23,9 @@
 #include "vesk/core/shell.h"
 #include "vesk/core/system_info.h"
 #include "vesk/core/zip.h"
+#include "vesk/gen/command_use_table.h"
 #include "vesk/install/code_signature.h"
+#include "vesk/install/crash_report.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/related_programs.h"
@@ -31,6 +33,7 @@
 #include "vesk/install/suite_launcher.h"
 #include "vesk/install/suite_shell.h"
 #include "vesk/install/toast_notifications.h"
+#include "vesk/net/install_reference.h"
 
 namespace vesk {
 namespace {
@@ -153,6 +156,15 @@ bool PrepareInstallation(const InstalledProduct& product, const InstallFolder& f
 
 }  // namespace
 
+void StoreInstallerArguments(const StringList& arguments) {
+    const SettingsKey software = SettingsKey::User(sections::Software);
+    if (const WideString variants = InstallerArgument(arguments, L"-instsvar"); !variants.empty()) {
+        software.WriteString(L"InstallerSVar", variants);
+    }
+    const WideString reference = InstallerArgument(arguments, L"-instrefdata");
+    if (!reference.empty() && software.ReadString(L"RefData").empty()) software.WriteString(L"RefData", reference);
+}
+
 WideString InstallerArgument(const StringList& arguments, std::wstring_view option) {
     for (size_t i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == option) return arguments[i + 1].substr(0, MaxArgumentLength);
@@ -208,11 +220,18 @@ InstallStatus InstallThread::Run(TaskContext& task) {
     SettingsKey::User(sections::Settings).WriteString(L"InstallerPath", folder_.path);
     SettingsKey::Machine(sections::Settings).WriteString(L"InstallerPath", folder_.path);
     FinishInstallation();
+    // Which download this installation came from, asked once; a build without the service asks nothing.
+    const WideString& referenceHost = CurrentMakerServers().referenceHost;
+    if (!referenceHost.empty() && SettingsKey::User(sections::Software).ReadString(L"RefData").empty()) {
+        (void)QueryInstallRefData(task, WideToUtf8(referenceHost));
+    }
     return InstallStatus::Done;
 }
 
 void InstallThread::FinishInstallation() {
     const WideString program = ProgramPath(folder_);
+    // A crash is reported by the program itself, not by the system.
+    if (IsVistaOrLater()) (void)ExcludeFromErrorReporting();
     // Before the shortcuts, which carry the activator's class id.
     RegisterToastActivator(program);
     // The launcher lists the maker's programs; it is worth a place on the desktop only when they can be fetched.
@@ -251,6 +270,7 @@ void InstallThread::FinishInstallation() {
     if (!installer.empty()) RecordSetupCopy(installer, folder_);
     if (const WideString by = InstallerArgument(arguments_, L"-instby"); !by.empty()) {
         software.WriteString(L"InstalledBy", by);
+        StoreInstallerArguments(arguments_);
     } else {
         software.DeleteValue(L"InstalledBy");
     }
@@ -292,6 +312,9 @@ void RemoveUninstallEntry() {
 
 bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int showCommand) {
     if (!FileExists(file)) return false;
+    // The program starts in its own folder: one inherited from this process, such as the setup program's temporary
+    // folder, could not be removed while the program runs.
+    const WideString folder = GetFolderPart(file);
     WideString commandLine = QuoteArgument(file);
     if (!arguments.empty()) commandLine += L" " + arguments;
     using CreateWithToken =
@@ -312,7 +335,7 @@ bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int 
                 startup.dwFlags = STARTF_USESHOWWINDOW;
                 startup.wShowWindow = static_cast<WORD>(showCommand);
                 PROCESS_INFORMATION started = {};
-                if (createWithToken(primary, 0, file.c_str(), commandLine.data(), 0, nullptr, nullptr, &startup,
+                if (createWithToken(primary, 0, file.c_str(), commandLine.data(), 0, nullptr, folder.c_str(), &startup,
                                     &started)) {
                     if (showCommand == SW_SHOWNORMAL) AllowSetForegroundWindow(started.dwProcessId);
                     CloseHandle(started.hThread);
@@ -327,6 +350,7 @@ bool LaunchAsShellUser(const WideString& file, const WideString& arguments, int 
     execute.lpVerb = L"open";
     execute.lpFile = file.c_str();
     execute.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
+    execute.lpDirectory = folder.c_str();
     execute.nShow = showCommand;
     return ShellExecuteExW(&execute) != 0;
 }
@@ -350,7 +374,20 @@ SetupStart StartVerifiedSetup(const WideString& path, PROCESS_INFORMATION* start
     return SetupStart::Started;
 }
 
+bool CanRunVerifiedSetups() {
+    return std::ranges::any_of(CurrentMakerServers().publisherNames,
+                               [](const WideString& name) { return !name.empty(); });
+}
+
+void ShowSetupUnavailable(HWND owner, std::wstring_view what) {
+    ShowInfoMessage(owner, Format(L"%s is niet beschikbaar in deze versie van %s.", what, ProductName), ProductName);
+}
+
 bool RunVerifiedSetup(HWND owner, const WideString& path) {
+    if (!CanRunVerifiedSetups()) {
+        ShowSetupUnavailable(owner, L"Een installatieprogramma uitvoeren");
+        return false;
+    }
     switch (StartVerifiedSetup(path)) {
         case SetupStart::Started:
             return true;
@@ -425,6 +462,7 @@ int RunInstaller(const InstalledProduct& product, const StringList& arguments, b
         }
     }
     software.DeleteValue(L"SVar");
+    CommandUseTable::DeleteUsageCountsFile();
     SettingsKey::Machine({}).OpenToAllUsers();
     if (product.closeRunningInstances) product.closeRunningInstances();
 

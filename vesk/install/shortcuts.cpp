@@ -19,6 +19,7 @@ namespace {
 constexpr wchar_t LinkName[] = L"Varnelo Dovevirorazedozerivid.lnk";
 constexpr wchar_t OldStartMenuFolder[] = L"Varnelo Dovevirorazedozerivid";
 constexpr wchar_t Description[] = L"Voer Varnelo Dovevirorazedozerivid uit";
+constexpr wchar_t SuiteDescription[] = L"Open de Orvik Software Suite Quick Launcher";
 /// The launcher of the maker's programs; older versions of them named it "Orvik Software".
 constexpr wchar_t SuiteLinkName[] = L"Orvik Suite.lnk";
 constexpr wchar_t OlderSuiteLinkName[] = L"Orvik Software.lnk";
@@ -52,11 +53,13 @@ void CreateInFirstOf(const FolderPair& folders, const WideString& executable) {
 
 }  // namespace
 
-bool CreateShellLink(const WideString& linkPath, const WideString& target, const WideString& arguments,
-                     const WideString& iconFile, int iconIndex) {
+namespace {
+
+bool SaveShellLink(const WideString& linkPath, const WideString& target, const WideString& arguments,
+                   const WideString& iconFile, int iconIndex, const wchar_t* description) {
     const ComScope com;
     const auto link = ComPtr<IShellLinkW>::Create(CLSID_ShellLink);
-    if (!link || FAILED(link->SetPath(target.c_str())) || FAILED(link->SetDescription(Description))) return false;
+    if (!link || FAILED(link->SetPath(target.c_str())) || FAILED(link->SetDescription(description))) return false;
     link->SetWorkingDirectory(GetFolderPart(target).c_str());
     if (!arguments.empty()) link->SetArguments(arguments.c_str());
     if (!iconFile.empty()) link->SetIconLocation(iconFile.c_str(), iconIndex);
@@ -64,6 +67,13 @@ bool CreateShellLink(const WideString& linkPath, const WideString& target, const
     StampShortcut(*link);
     const auto file = link.As<IPersistFile>();
     return file && SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
+}
+
+}  // namespace
+
+bool CreateShellLink(const WideString& linkPath, const WideString& target, const WideString& arguments,
+                     const WideString& iconFile, int iconIndex) {
+    return SaveShellLink(linkPath, target, arguments, iconFile, iconIndex, Description);
 }
 
 bool ShellLinkPointsTo(const WideString& linkPath, const WideString& executable) {
@@ -92,7 +102,7 @@ bool CreateSuiteShortcut(const WideString& target, const WideString& linkPath) {
         icon = ToLower(target);
         if (icon.starts_with(Folder86)) icon = L"%ProgramFiles(x86)%\\" + icon.substr(Folder86.size());
     }
-    return CreateShellLink(linkPath, target, L"-suite", icon, -static_cast<int>(picture::SuiteIcon));
+    return SaveShellLink(linkPath, target, L"-suite", icon, -static_cast<int>(picture::SuiteIcon), SuiteDescription);
 }
 
 void CreateSuiteDesktopShortcut(const WideString& executable) {

@@ -21,9 +21,13 @@
 #include "vesk/core/system_info.h"
 #include "vesk/gen/command_use_table.h"
 #include "vesk/install/component_install.h"
+#include "vesk/install/crash_report.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/install_data_file.h"
 #include "vesk/install/install_folder.h"
+#include "vesk/install/installer.h"
+#include "vesk/install/push_notifications.h"
+#include "vesk/install/scheduled_tasks.h"
 #include "vesk/install/shortcuts.h"
 #include "vesk/install/suite_shell.h"
 #include "vesk/install/toast_notifications.h"
@@ -132,6 +136,14 @@ public:
         if (installer_ && IsDlgItemChecked(RepairId)) choice_ = UninstallChoice::Repair;
         if (previous_ && IsDlgItemChecked(GoBackId)) choice_ = UninstallChoice::GoBack;
         removing_ = choice_ == UninstallChoice::Remove;
+        // Both run a stored setup program, which only a build that knows the publisher's signature may start; the
+        // page stays, so that another choice can be made.
+        if ((choice_ == UninstallChoice::Repair || choice_ == UninstallChoice::GoBack) && !CanRunVerifiedSetups()) {
+            ShowSetupUnavailable(Handle(), choice_ == UninstallChoice::Repair
+                                               ? L"Repareren"
+                                               : L"Terugdraaien naar de eerder geïnstalleerde versie");
+            return false;
+        }
         return true;
     }
 
@@ -231,6 +243,7 @@ bool RemoveInstallation(const InstalledProduct& product, const InstallFolder& fo
     RemoveSuiteDesktopShortcuts(program);
     RemoveProgramShortcuts();
     RemoveProgramFolder(folder);
+    DeleteAllProgramTasks();
     UnregisterAllFileTypes();
     for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         const SettingsKey maker(root, Format(L"Software\\%s", MakerName));
@@ -238,6 +251,11 @@ bool RemoveInstallation(const InstalledProduct& product, const InstallFolder& fo
         if (maker.SubkeyNames().empty() && maker.ValueNames().empty()) maker.DeleteTree();
     }
     RemoveUninstallEntry();
+    if (IsVistaOrLater()) RemoveErrorReportingExclusion();
+    // What runs of the program left in the user's folders; the user's own files there stay.
+    for (const WideString& left : {CrashDumpPath(), InvalidParameterDumpPath(), NotificationsFilePath()}) {
+        (void)DeleteFileRetrying(left, 0);
+    }
     // The shared components serve every program of the maker; they go with the last of them.
     if (!OtherMakerProgramsRemain()) RemoveComponentRecords();
     return true;

@@ -13,6 +13,7 @@
 #include "vesk/core/user_setting.h"
 #include "vesk/install/component_install.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/web_query.h"
 #include "vesk/net/http_client.h"
 #include "vesk/net/url.h"
 
@@ -212,14 +213,14 @@ void CheckForUpdatesNow(HWND owner) {
     }
     if (OwnVersion() >= info.version) {
         // The newsletter page lives on the maker's web server; without one the question would lead nowhere.
-        const WideString& webHost = CurrentMakerServers().webHost;
-        if (webHost.empty()) {
+        const WideString newsletter = NewsletterAddress();
+        if (newsletter.empty()) {
             ShowInfoMessage(owner, L"De huidige versie is up-to-date.", L"Versie is Up-to-Date");
         } else if (AskTwoChoices(owner,
                                  L"De huidige versie is up-to-date.\r\n\r\nMeld u aan voor de nieuwsbrief van Orvik "
                                  L"versie Update vandaag om op de hoogte gebracht te worden van toekomstige releases.",
                                  L"Versie is Up-to-Date", L"Aanmelden", L"Misschien later")) {
-            OpenWithShell(Format(L"https://%s/newsletter.html", webHost));
+            OpenWithShell(newsletter);
         }
         return;
     }

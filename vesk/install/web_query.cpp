@@ -11,7 +11,11 @@
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
+#include "vesk/gen/command_use_table.h"
+#include "vesk/gen/usage_summary.h"
 #include "vesk/net/install_reference.h"
+#include "vesk/net/mail_account.h"
+#include "vesk/net/socket.h"
 
 namespace vesk {
 namespace {
@@ -86,6 +90,55 @@ WideString BuildWebQuery() {
         AppendFormat(query, L"&svar=%s", variants);
     }
     return query;
+}
+
+WideString BuildInstallerVariants() {
+    const WideString variants = ReadInstallerSVar();
+    return variants.empty() ? WideString() : Format(L"&instsvar=%s", variants);
+}
+
+WideString BuildNetworkClass(uint32_t productType, uint32_t address) {
+    // 0 unknown or core, 1 home, 2 professional and the rest, 3 small business, 4 server.
+    const auto osClass = [productType] {
+        const auto in = [productType](std::initializer_list<uint32_t> types) {
+            return std::ranges::find(types, productType) != types.end();
+        };
+        if (in({0, 11, 47, 66, 121, 122})) return 0;
+        if (in({2, 3, 5, 26, 67, 68}) || (productType >= 98 && productType <= 101)) return 1;
+        if (in({6, 16})) return 3;
+        if (in({1, 4, 27, 28, 125, 126, 129, 130, 133}) || (productType >= 70 && productType <= 72)) return 4;
+        return 2;
+    }();
+    const uint32_t first = address & 0xFF;
+    const wchar_t* addressClass = first >= 1 && first <= 126     ? L"A"
+                                  : first >= 128 && first <= 191 ? L"B"
+                                  : first >= 192 && first <= 223 ? L"C"
+                                                                 : L"";
+    return Format(L"&osclass=%d&ipprivclass=%s", osClass, addressClass);
+}
+
+WideString BuildNetworkClass() {
+    return BuildNetworkClass(GetWindowsProductType(), GetLocalHostAddress());
+}
+
+WideString BuildHelpPath(std::wstring_view topic, TimeValue now) {
+    const int days = DaysSinceFirstInstall(now).value_or(0);
+    return Format(L"/help/en/varnelo/win/%U.html", topic) + BuildWebQuery() +
+           BuildUsageSummary(CommandUseTable::ReadUsageCountsFile().Records(), RandomIndexDraw()) +
+           BuildDaysAndRuns(days, ProgramSettings().ReadInt(L"Runs") + 1);
+}
+
+WideString BuildNewsletterPath(std::wstring_view email) {
+    // The address is the user's own text, so it is encoded: an "&" in it must not start a field of its own.
+    return Format(L"/software/nl/newsletter.html?software=%s&appname=%s&version=%s&lang=%s", ProductName, ProductName,
+                  ProductVersion, ProductLanguage) +
+           (email.empty() ? WideString() : Format(L"&email=%U", email));
+}
+
+WideString NewsletterAddress() {
+    if (Hosts().web.empty()) return {};
+    const std::optional<MailAccount> account = FindDefaultMailAccount();
+    return L"https://" + Hosts().web + BuildNewsletterPath(account ? account->address : WideString());
 }
 
 WideString BuildDaysAndRuns(int days, int runs) {

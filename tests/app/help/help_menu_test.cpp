@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/help/help_menu.h"
+#include "app/help/web_pages.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/app/start/browser_stand_in.h"
 #include "vesk/core/format.h"
@@ -146,6 +147,31 @@ TEST_F(MainHelpMenuTest, TheErrorReportPageIsToldOfTheInstallationAndTheMachine)
     const WideString fromOther = opened([&] { RunWindowHelpCommand(other, Command::SendErrorReport, {}); });
     EXPECT_TRUE(fromOther.starts_with(prefix)) << WideToUtf8(fromOther);
     EXPECT_EQ(fromOther.find(L"&appbits="), WideString::npos) << WideToUtf8(fromOther);
+}
+
+// The maker's pages learn which program asks, and the help pages how it is used.
+TEST_F(MainHelpMenuTest, TheNewsletterAndTheHelpPagesCarryTheirQueries) {
+    const ScopedMakerHosts hosts({.web = L"web.test", .help = L"help.test"});
+    OnlineHelp help;
+    const ScopedService<HelpPages> helpService(help);
+    const struct {
+        Command command;
+        const wchar_t* start;
+        const wchar_t* holds;
+    } cases[] = {
+        {Command::Newsletter,
+         L"https://web.test/software/nl/newsletter.html?software=Varnelo&appname=Varnelo&version=10.53&lang=nl", L""},
+        {Command::HelpContents, L"https://help.test/help/en/varnelo/win/index.html?software=Varnelo&lang=nl",
+         L"&days="},
+    };
+    for (const auto& c : cases) {
+        const TempFolder own;
+        const BrowserStandIn browser(own);
+        window->Run(c.command);
+        const WideString opened = browser.OpenedAddress().value_or(L"(nothing)");
+        EXPECT_TRUE(opened.starts_with(c.start)) << WideToUtf8(opened);
+        EXPECT_NE(opened.find(c.holds), WideString::npos) << WideToUtf8(opened);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
+#include "vesk/core/system_info.h"
 #include "vesk/install/installer.h"
 #include "vesk/install/installer_language.h"
 #include "vesk/install/maker_servers.h"
@@ -121,9 +122,13 @@ protected:
 
 TEST_F(InstallerWizardTest, WithoutTheServersAGermanUserStartsAtTheAgreement) {
     const ScopedMakerServers none({});
+    const ScopedOsVersion windows10({.major = 10, .build = 19045});
     bool agreementFirst = false;
     EXPECT_EQ(Install([&](DialogItems sheet) {
                   agreementFirst = CurrentPage(sheet).Item(AgreementTextId).Exists();
+                  // Only the choice of the agreement leads on or out.
+                  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet.Handle(), IDCANCEL)));
+                  EXPECT_EQ(DialogItems(sheet).GetDlgItemString(NextButtonId), L"    Volgende >    ");
                   Decline(sheet);
               }),
               2);

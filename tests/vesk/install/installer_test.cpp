@@ -1,3 +1,6 @@
+#include <windows.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +9,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -13,9 +17,13 @@
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
+#include "vesk/install/association_service.h"
+#include "vesk/install/crash_report.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/installer.h"
 #include "vesk/install/maker_servers.h"
+#include "vesk/install/push_notifications.h"
 #include "vesk/install/shortcuts.h"
 #include "vesk/install/suite_catalogue.h"
 #include "vesk/install/suite_shell.h"
@@ -49,6 +57,17 @@ ByteString DataFile(const std::vector<std::optional<std::string>>& contents) {
         for (int shift = 0; shift < 32; shift += 8) data += static_cast<char>(value >> shift);
     }
     return data;
+}
+
+WideString LinkDescription(const WideString& path) {
+    const ComScope com;
+    const auto link = ComPtr<IShellLinkW>::Create(CLSID_ShellLink);
+    const auto file = link.As<IPersistFile>();
+    wchar_t text[INFOTIPSIZE] = {};
+    if (!file || FAILED(file->Load(path.c_str(), STGM_READ)) || FAILED(link->GetDescription(text, INFOTIPSIZE))) {
+        return L"(unreadable)";
+    }
+    return text;
 }
 
 class InstallerTest : public testing::Test {
@@ -130,6 +149,38 @@ TEST_F(InstallerTest, ADamagedDataFileIsRefusedBeforeTheInstallationIsTouched) {
     EXPECT_EQ(missingData.Run(task_), InstallStatus::MissingData);
 }
 
+TEST_F(InstallerTest, AProgramOfTheMakerThatInstallsThisOnePassesOnItsVariantsAndReference) {
+    const WideString path = root_.Write(L"download\\varnelo.dat", DataFile({std::nullopt, "G", "p", "t"}));
+    const SettingsKey software = SettingsKey::User(sections::Software);
+    const struct {
+        std::vector<WideString> passed;
+        const wchar_t* storedReference;
+        const wchar_t* by;
+        const wchar_t* variants;
+        const wchar_t* reference;
+    } cases[] = {
+        {{L"-instby", L"coSonvale", L"-instsvar", L"VARNELONewbtnon", L"-instrefdata", L"ref=1"},
+         L"",
+         L"coSonvale",
+         L"VARNELONewbtnon",
+         L"ref=1"},
+        // A reference once stored is kept; without the installing program nothing is taken.
+        {{L"-instby", L"rp", L"-instrefdata", L"ref=2"}, L"ref=1", L"rp", L"", L"ref=1"},
+        {{L"-instsvar", L"VARNELONewbtnoff"}, L"", L"", L"", L""},
+    };
+    for (const auto& c : cases) {
+        software.DeleteValue(L"InstallerSVar");
+        software.WriteString(L"RefData", c.storedReference);
+        StringList arguments = {ExecutablePath(), L"-installer", setup_, L"-instdata", path};
+        arguments.insert(arguments.end(), c.passed.begin(), c.passed.end());
+        InstallThread thread(product_, arguments, DetermineInstallFolder());
+        ASSERT_EQ(thread.Run(task_), InstallStatus::Done);
+        EXPECT_EQ(software.ReadString(L"InstalledBy"), c.by);
+        EXPECT_EQ(software.ReadString(L"InstallerSVar"), c.variants) << WideToUtf8(c.by);
+        EXPECT_EQ(software.ReadString(L"RefData"), c.reference) << WideToUtf8(c.by);
+    }
+}
+
 TEST_F(InstallerTest, AUserWhoCannotWriteProgramFilesGetsAnInstallationOfHisOwn) {
     const WideString blocker = root_.Write(L"blocker", "a file where a folder should be");
     const ScopedInstallFolderRoots roots(
@@ -165,6 +216,12 @@ TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded)
     ASSERT_TRUE(WriteWholeFile(Shared(L"user_tuning.prs"), AsBytes(std::string_view("mijn stemming"))));
     ASSERT_TRUE(WriteWholeFile(Shared(L"templates\\general\\mine.vnl"), AsBytes(std::string_view("mijn sjabloon"))));
     SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").WriteString(L"Kept", L"1");
+    // What runs left for the user: the crash dumps and the maker's notices go, the user's own score stays.
+    const WideString left[] = {CrashDumpPath(), InvalidParameterDumpPath(), NotificationsFilePath()};
+    for (const WideString& path : left)
+        ASSERT_TRUE(WriteWholeFile(path, AsBytes(std::string_view("van het programma"))));
+    const WideString score = JoinPath(CreateUserDataFolder(), L"mijn.vnl");
+    ASSERT_TRUE(WriteWholeFile(score, AsBytes(std::string_view("mijn partituur"))));
 
     const InstallFolder folder = RecordedInstallFolder().value_or(InstallFolder{});
     {
@@ -187,6 +244,8 @@ TEST_F(InstallerTest, UninstallingRemovesWhatWasInstalledAndKeepsWhatUsersAdded)
         SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnelo").Exists());
     EXPECT_TRUE(SettingsKey(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Tunewell").Exists());
     EXPECT_FALSE(FileExists(JoinPath(root_.Path(L"Desktop"), L"Varnelo Dovevirorazedozerivid.lnk")));
+    for (const WideString& path : left) EXPECT_FALSE(FileExists(path)) << WideToUtf8(path);
+    EXPECT_EQ(Read(score), "mijn partituur");
 }
 
 TEST_F(InstallerTest, WithAServerTheSuiteIsRegisteredAndTheUninstallationTakesBackOnlyItsOwn) {
@@ -215,6 +274,9 @@ TEST_F(InstallerTest, WithAServerTheSuiteIsRegisteredAndTheUninstallationTakesBa
     EXPECT_EQ(classes.Child(L".zzq").ReadString({}), L"zzqfile");
     const WideString suiteLink = JoinPath(root_.Path(L"Desktop"), L"Orvik Suite.lnk");
     EXPECT_TRUE(ShellLinkPointsTo(suiteLink, program));
+    EXPECT_EQ(LinkDescription(suiteLink), L"Open de Orvik Software Suite Quick Launcher");
+    EXPECT_EQ(LinkDescription(JoinPath(root_.Path(L"Desktop"), L"Varnelo Dovevirorazedozerivid.lnk")),
+              L"Voer Varnelo Dovevirorazedozerivid uit");
     const SettingsKey activator(HKEY_CURRENT_USER, Format(L"Software\\Classes\\CLSID\\{%s}", ToastActivatorClassId()));
     EXPECT_EQ(activator.Child(L"LocalServer32").ReadString({}), Format(L"\"%s\" -systemnotifyevent", program));
 
@@ -287,6 +349,81 @@ TEST_F(InstallerTest, FileTypesGoBackToTheirFormerOwnersAndForeignKeysStay) {
     classes.Child(L".vnl").WriteString(L"", L"Newer.Editor");
     UnregisterFileType(L".vnl");
     EXPECT_EQ(classes.Child(L".vnl").ReadString(L""), L"Newer.Editor");
+}
+
+/// The type of a value as the registry holds it, found where the test's registry lies.
+DWORD ValueType(HKEY root, const WideString& path, const WideString& name) {
+    const RegistryRoot* scratch = ScopedRegistryRoot::Current();
+    const WideString real = scratch ? Format(L"%s\\%p\\%s", scratch->path, root, path) : path;
+    DWORD type = REG_SZ;
+    return RegGetValueW(scratch ? HKEY_CURRENT_USER : root, real.c_str(), name.c_str(), RRF_RT_ANY, &type, nullptr,
+                        nullptr) == ERROR_SUCCESS
+               ? type
+               : REG_SZ;
+}
+
+/// The system's record of the user's defaults, as a test sets it up.
+class RecordingAssociations final : public AssociationService {
+public:
+    WideString QueryCurrentDefault(std::wstring_view) override { return current; }
+    bool SetAppAsDefault(std::wstring_view application, std::wstring_view extension) override {
+        asked.push_back(Format(L"%s %s", application, extension));
+        return accepts;
+    }
+
+    WideString current;
+    bool accepts = true;
+    StringList asked;
+};
+
+TEST_F(InstallerTest, WhereTheSystemKeepsTheUsersChoiceItIsAskedAndGivenBack) {
+    const ScopedOsVersion windows10({.major = 10, .build = 19045});
+    RecordingAssociations associations;
+    associations.current = L"Other.Editor";
+    const ScopedService<AssociationService> service(associations);
+    const SettingsKey exts(HKEY_CURRENT_USER,
+                           L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.vnl");
+    RegisterFileType(L".vnl", L"Varnelo Muzieknotatiebestand", L"C:\\Varnelo\\varnelo.exe", 0);
+    EXPECT_EQ(associations.asked, StringList{L"Varnelo .vnl"});
+    EXPECT_EQ(exts.ReadString(L"Varnelo.BAK"), L"Other.Editor");
+    EXPECT_FALSE(exts.ValueExists(L"Progid"));  // the system keeps the choice
+    const SettingsKey classes(HKEY_CURRENT_USER, L"Software\\Classes");
+    EXPECT_EQ(ValueType(HKEY_CURRENT_USER, L"Software\\Classes\\.vnl\\OpenWithProgIds", L"Orvik.Varnelo.vnl"),
+              static_cast<DWORD>(REG_NONE));
+    EXPECT_EQ(SettingsKey(HKEY_CURRENT_USER, L"Software\\RegisteredApplications").ReadString(L"Varnelo"),
+              L"Software\\Orvik Software\\Varnelo\\Capabilities");
+
+    // The previous program is found among the registered applications, by its ProgId in any case.
+    const SettingsKey registered(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications");
+    registered.WriteString(L"Ander Programma", L"Software\\Ander\\Capabilities");
+    registered.WriteString(L"Other Editor", L"Software\\Other\\Capabilities");
+    SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Ander\\Capabilities\\FileAssociations")
+        .WriteString(L".vnl", L"Ander.vnl");
+    SettingsKey(HKEY_LOCAL_MACHINE, L"Software\\Other\\Capabilities\\FileAssociations")
+        .WriteString(L".vnl", L"other.editor");
+    SettingsKey(HKEY_CLASSES_ROOT, L"Applications\\other.exe").WriteString(L"", L"Other Program");
+    const struct {
+        std::wstring_view progId;
+        std::wstring_view application;
+    } found[] = {
+        {L"Other.Editor", L"Other Editor"}, {L"Applications\\other.exe", L"Other Program"}, {L"Nobody.vnl", L""}};
+    for (const auto& c : found) EXPECT_EQ(FindRegisteredApplication(L".vnl", c.progId), c.application);
+
+    // Given back, the choice that the system made for this program stays for the system to replace.
+    const SettingsKey choice = exts.Child(L"UserChoice");
+    choice.WriteString(L"Progid", L"Orvik.Varnelo.vnl");
+    associations.asked.clear();
+    UnregisterFileType(L".vnl");
+    EXPECT_EQ(associations.asked, StringList{L"Other Editor .vnl"});
+    EXPECT_TRUE(choice.Exists());
+
+    // Refused, the system's choice of this program is removed, so that the user is asked again.
+    RegisterFileType(L".vnl", L"", L"C:\\Varnelo\\varnelo.exe", 0);
+    associations.accepts = false;
+    UnregisterFileType(L".vnl");
+    EXPECT_FALSE(choice.Exists());
+    UnregisterAllFileTypes();
+    EXPECT_FALSE(SettingsKey(HKEY_CURRENT_USER, L"Software\\RegisteredApplications").ValueExists(L"Varnelo"));
 }
 
 TEST_F(InstallerTest, VerbsForAnotherProgramsFileTypesComeAndGoWithoutTakingTheTypes) {

@@ -1,6 +1,13 @@
+#include <windows.h>
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/format.h"
+#include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/related_programs.h"
@@ -47,6 +54,49 @@ TEST(RelatedProgramsTest, TheBackgroundArgumentIsReadAsHexadecimalUpToTheFirstOt
     }
     EXPECT_EQ(RunRelatedInstall(L"0"), 0);
     EXPECT_EQ(RunRelatedInstall(L"g1"), 0);
+}
+
+/// Polls for a top-level window, hidden or not, for up to ten seconds.
+HWND AwaitWindow(const wchar_t* className, const wchar_t* title) {
+    for (int i = 0; i < 100; ++i) {
+        if (const HWND window = FindWindowW(className, title)) return window;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+// The background process waits hours between its reminders; an installation must be able to find and close it, and
+// with it the list of programs that it shows on a thread of its own.
+TEST(RelatedProgramsTest, TheBackgroundInstallCanBeFoundAndClosedByAnInstaller) {
+    const ScopedSuiteCatalogue catalogue({Products});
+    Install(L"R0");
+    bool found = false;
+    bool listed = false;
+    std::thread installer([&] {
+        const HWND chain = AwaitWindow(InstanceChainClass, ProductName);
+        found = chain != nullptr;
+        const HWND tray = chain ? reinterpret_cast<HWND>(GetWindowLongPtrW(chain, GWLP_USERDATA))
+                                : AwaitWindow(nullptr, L"Related Install Tray");
+        constexpr UINT TrayMessage = WM_APP + 0x67;
+        PostMessageW(tray, TrayMessage, 24, NIN_BALLOONUSERCLICK);  // a click on the reminder
+        const HWND list = AwaitWindow(nullptr, L"Optionele Programma's en Extra's");
+        listed = list != nullptr;
+        if (list) {
+            Sleep(500);
+            gui::Screenshot(list, L"try-related-programs");
+        }
+        if (chain) {
+            PostMessageW(chain, WM_CLOSE, 0, 0);
+        } else {
+            PostMessageW(tray, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    EXPECT_EQ(RunRelatedInstall(L"1"), 0);
+    installer.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(FindWindowW(nullptr, L"Optionele Programma's en Extra's"), nullptr);
+    EXPECT_EQ(FindWindowW(InstanceChainClass, ProductName), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/format.h"
@@ -159,10 +161,16 @@ namespace vesk {
 namespace {
 
 TEST(SuiteRecordsTest, OffersNameMissingProgramsWithTheirPriorityAndAreRemovedWhole) {
-    constexpr SuiteShellVerb Verbs[] = {{L"Bewerk met Sonvale", L"Sonvale", L"Orvikeditsound", L"wav mp3", 1.0F},
-                                        {L"Converteer met Convira", L"Convira", L"Orvikconvertsound", L"wav", 0.9F},
+    constexpr SuiteShellVerb Verbs[] = {{L"Bewerk met Sonvale", L"Sonvale", L"Orvikeditsound", L"wav mp3"},
+                                        {L"Converteer met Convira", L"Convira", L"Orvikconvertsound", L"wav"},
                                         {L"Leeg", L"Convira", L"", L"wav"}};
-    const ScopedSuiteCatalogue catalogue({{}, {}, {}, Verbs});
+    // A verb may have rows of its own places; a row without a verb offers nothing.
+    constexpr SuiteMenuExtensions Extensions[] = {{L"Orvikeditsound", L"wav,mp3", 1.0F},
+                                                  {L"Orvikconvertsound", L"wav", 0.9F},
+                                                  {L"Orvikconvertsound", L"gif,tga", 0.7F},
+                                                  {L"Orvikunknown", L"wav", 1.0F},
+                                                  {L"", L"wav"}};
+    const ScopedSuiteCatalogue catalogue({{}, {}, {}, Verbs, {}, Extensions});
     const SettingsKey extensions(HKEY_CURRENT_USER, L"Software\\Orvik Software\\Suite\\Extensions");
     {
         const ScopedMakerServers none({});
@@ -176,9 +184,39 @@ TEST(SuiteRecordsTest, OffersNameMissingProgramsWithTheirPriorityAndAreRemovedWh
     const SettingsKey offer = extensions.Child(L"wav\\Orvikconvertsound");
     EXPECT_EQ(offer.ReadString(L"Priority"), L"0.89999998");
     EXPECT_EQ(offer.ReadString(L"ExtApp"), L"Convira");
+    EXPECT_EQ(offer.ReadString(L"Text"), L"Converteer met Convira");
+    EXPECT_EQ(extensions.Child(L"tga\\Orvikconvertsound").ReadString(L"Priority"), L"0.69999999");
     extensions.Child(L"wav\\varnelo-open").WriteString(L"Text", L"Open met Varnelo");
     RemoveSuiteOffers();
     EXPECT_EQ(extensions.Child(L"wav").SubkeyNames(), StringList{L"varnelo-open"});
+    EXPECT_TRUE(extensions.Child(L"gif").SubkeyNames().empty());
+}
+
+TEST(SuiteRecordsTest, TheBuiltInTablesAreWholeAndNameOnlyProgramsOfTheCatalogue) {
+    const SuiteCatalogue catalogue = BuiltInSuiteCatalogue();
+    ASSERT_EQ(catalogue.verbs.size(), 10U);
+    EXPECT_EQ(catalogue.menuExtensions.size(), 11U);
+    EXPECT_EQ(catalogue.fileTypes.size(), 15U);
+    EXPECT_EQ(catalogue.shortcuts.size(), 19U);
+    EXPECT_EQ(catalogue.products.size(), 34U);  // the programs that "-extfind" can install
+    EXPECT_EQ(std::ranges::count_if(catalogue.products, &SuiteProduct::related), 6);
+    for (const SuiteFileType& type : catalogue.fileTypes) {
+        EXPECT_NE(catalogue.FindProductExactly(type.key), nullptr) << WideToUtf8(type.key);
+    }
+    for (const SuiteShortcut& shortcut : catalogue.shortcuts) {
+        EXPECT_NE(catalogue.FindProductExactly(shortcut.key), nullptr) << WideToUtf8(shortcut.key);
+    }
+    for (const SuiteShellVerb& verb : catalogue.verbs) {
+        EXPECT_NE(catalogue.FindProductExactly(verb.key), nullptr) << WideToUtf8(verb.key);
+        EXPECT_TRUE(std::ranges::any_of(catalogue.menuExtensions, [&](const SuiteMenuExtensions& row) {
+            return row.verbKey == verb.verbKey;
+        })) << WideToUtf8(verb.verbKey);
+    }
+    for (const SuiteMenuExtensions& row : catalogue.menuExtensions) {
+        EXPECT_TRUE(std::ranges::any_of(catalogue.verbs, [&](const SuiteShellVerb& verb) {
+            return verb.verbKey == row.verbKey;
+        })) << WideToUtf8(row.verbKey);
+    }
 }
 
 }  // namespace

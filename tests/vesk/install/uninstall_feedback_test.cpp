@@ -8,11 +8,14 @@
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/web_encoding.h"
 #include "vesk/gen/usage_summary.h"
+#include "vesk/install/install_folder.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/uninstall_report.h"
 #include "vesk/install/uninstaller.h"
@@ -20,7 +23,17 @@
 namespace vesk {
 namespace {
 
-enum Item { RemoveId = 104, KeepToMyselfId = 110, ShareId = 111, ReasonListId = 112, CommentId = 113, LabelId = 114 };
+enum Item {
+    RemoveId = 104,
+    NothingId = 105,
+    RepairId = 108,
+    GoBackId = 109,
+    KeepToMyselfId = 110,
+    ShareId = 111,
+    ReasonListId = 112,
+    CommentId = 113,
+    LabelId = 114
+};
 constexpr int FinishButtonId = 0x3025;
 
 TEST(UninstallReport, TheCommentIsEncodedAndTheLastFailureFollowsWhereThereIsRoom) {
@@ -184,6 +197,52 @@ TEST_F(UninstallFeedbackTest, TheReportCarriesTheReasonTheCommentAndTheNamedFiel
     EXPECT_EQ(values.at(L"usagestats"), L"Opened(3)");
     EXPECT_EQ(values.at(L"language"), L"nl");
     EXPECT_LE(reports[0].size(), 8194u);
+}
+
+TEST_F(UninstallFeedbackTest, WithoutAPublisherRepairAndGoingBackSayThatTheyCannotBeDone) {
+    const ScopedMakerServers none({});
+    ASSERT_TRUE(CreateFolderPath(MachineInstallFolder()));
+    SettingsKey::User(sections::Settings).WriteString(L"InstallerPath", MachineInstallFolder());
+    const SettingsKey software = SettingsKey::Machine(sections::Software);
+    for (const auto& [name, file] :
+         {std::pair{L"Installer", SetupCopyName()}, {L"PreviousInstaller", L"varnelosetup_v9.exe"}}) {
+        const WideString copy = JoinPath(MachineInstallFolder(), file);
+        ASSERT_TRUE(WriteWholeFile(copy, AsBytes(std::string_view("setup"))));
+        software.WriteString(name, copy);
+    }
+    const struct {
+        Item choice;
+        const wchar_t* told;
+    } cases[] = {
+        {RepairId, L"Repareren is niet beschikbaar in deze versie van Varnelo."},
+        {GoBackId,
+         L"Terugdraaien naar de eerder geïnstalleerde versie is niet beschikbaar in deze versie van Varnelo."},
+    };
+    for (const auto& c : cases) {
+        bool told = false;
+        bool stayed = false;
+        const gui::ExpectDialog wizard(L"Verwijderen Varnelo", [&](DialogItems sheet) {
+            const DialogItems confirm = CurrentPage(sheet);
+            ASSERT_TRUE(IsWindowVisible(confirm.Item(c.choice)));
+            gui::Click(confirm.Item(c.choice));
+            {
+                const gui::ExpectDialog notice([&](DialogItems box) {
+                    told = gui::FindChild(box, c.told).Exists();
+                    gui::PressKey(VK_RETURN);
+                });
+                sheet.Send(PSM_PRESSBUTTON, PSBTN_FINISH);
+                gui::WaitForIdle();
+            }
+            // The page stays for another choice.
+            stayed = CurrentPage(sheet).Handle() == confirm.Handle();
+            gui::Click(confirm.Item(NothingId));
+            sheet.Send(PSM_PRESSBUTTON, PSBTN_FINISH);
+        });
+        RunUninstall(product_, false);
+        EXPECT_TRUE(told) << c.choice;
+        EXPECT_TRUE(stayed) << c.choice;
+        EXPECT_TRUE(FolderExists(MachineInstallFolder()));
+    }
 }
 
 TEST_F(UninstallFeedbackTest, NothingIsSentWithoutConsentOrWithoutAnythingToTell) {

@@ -95,6 +95,54 @@ TEST(WebQueryTest, TheRatingQueryNamesTheRatingTheSystemAndAnEncodedAddress) {
                  L"&iid=5f1c&svar=CFRc1"));
 }
 
+TEST(WebQueryTest, TheNetworkClassNamesTheKindOfWindowsAndTheClassOfTheFirstAddress) {
+    // Addresses in network order: the first byte is the lowest.
+    const struct {
+        uint32_t productType;
+        uint32_t address;
+        const wchar_t* expected;
+    } cases[] = {
+        {0, 0x0100007F, L"&osclass=0&ipprivclass="},     // unknown; loopback
+        {122, 0x0101000A, L"&osclass=0&ipprivclass=A"},  // 10.0.1.1
+        {3, 0x010010AC, L"&osclass=1&ipprivclass=B"},    // home premium; 172.16.0.1
+        {99, 0x0101A8C0, L"&osclass=1&ipprivclass=C"},   // 192.168.1.1
+        {48, 0x0100007E, L"&osclass=2&ipprivclass=A"},   // professional; 126.0.0.1
+        {16, 0x010000DF, L"&osclass=3&ipprivclass=C"},   // 223.0.0.1
+        {7, 0x010000E0, L"&osclass=2&ipprivclass="},     // a type not named; multicast
+        {4, 0x010000E0, L"&osclass=4&ipprivclass="},    {71, 0x01000080, L"&osclass=4&ipprivclass=B"},  // 128.0.0.1
+        {133, 0, L"&osclass=4&ipprivclass="},           {101, 0x010000FF, L"&osclass=1&ipprivclass="},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildNetworkClass(c.productType, c.address), c.expected) << c.productType;
+    }
+}
+
+TEST(WebQueryTest, InstallerVariantsTheNewsletterAndTheHelpPageAreBuiltAsTheMakerReadsThem) {
+    const SettingsKey software = SettingsKey::User(sections::Software);
+    software.DeleteValue(L"InstallerSVar");
+    EXPECT_EQ(BuildInstallerVariants(), L"");
+    software.WriteString(L"InstallerSVar", L"VARNELONewbtnon");
+    EXPECT_EQ(BuildInstallerVariants(), L"&instsvar=VARNELONewbtnon");
+
+    EXPECT_EQ(BuildNewsletterPath(L""),
+              L"/software/nl/newsletter.html?software=Varnelo&appname=Varnelo&version=10.53&lang=nl");
+    EXPECT_EQ(BuildNewsletterPath(L"ik&jij@example.nl"),
+              L"/software/nl/newsletter.html?software=Varnelo&appname=Varnelo&version=10.53&lang=nl"
+              L"&email=ik%26jij%40example.nl");
+
+    WriteInstallation();
+    constexpr TimeValue now = 1'800'000'000;
+    const SettingsKey settings = SettingsKey::User(sections::Settings);
+    settings.WriteInt(L"InstallDateFirst", now - 3 * SecondsPerDay);
+    settings.WriteInt(L"Runs", 6);
+    const ScopedWebQuerySystem system({.major = 10});
+    const WideString path = BuildHelpPath(L"note name", now);
+    EXPECT_TRUE(path.starts_with(L"/help/en/varnelo/win/note%20name.html" + BuildWebQuery())) << WideToUtf8(path);
+    EXPECT_TRUE(path.ends_with(L"&days=3&runs=7")) << WideToUtf8(path);
+    settings.DeleteTree();
+    EXPECT_TRUE(BuildHelpPath(L"index", now).ends_with(L"&days=0&runs=1"));
+}
+
 TEST(WebQueryTest, DaysSinceTheFirstInstallationAreRoundedAndUnknownWithoutOne) {
     constexpr TimeValue now = 1'800'000'000;
     EXPECT_EQ(DaysSinceFirstInstall(now), std::nullopt);

@@ -5,19 +5,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
+#include "vesk/core/notify_window.h"
+#include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/shell.h"
 #include "vesk/core/system_info.h"
+#include "vesk/core/worker_thread.h"
 #include "vesk/graphics/gdi_objects.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/sibling_programs.h"
+#include "vesk/window/dialog_background.h"
 #include "vesk/window/message_loop.h"
 #include "vesk/window/timer.h"
 
@@ -47,8 +50,23 @@ bool IsCurrentOnly(const SuiteProduct& product) {
     return product.webPath.starts_with(L'+');
 }
 
+/// The program's page: on the maker's second web site for a program of the current brand, else on the main one;
+/// empty when the build names no such site.
+WideString ProgramPageAddress(const SuiteProduct& row) {
+    const MakerServers& servers = CurrentMakerServers();
+    const WideString& host = IsCurrentOnly(row) ? servers.secondWebHost : servers.webHost;
+    if (host.empty()) return {};
+    return Format(L"https://%s/%s", host, IsCurrentOnly(row) ? row.webPath.substr(1) : row.webPath);
+}
+
 int Margin() {
     return IsVistaOrLater() && !IsRunningUnderWine() ? 0 : 22;
+}
+
+/// Paints a dialog and its labels on white.
+void PaintOnWhite(DialogBackground& background, Window& window) {
+    background.Attach(window);
+    background.SetBrush(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 }  // namespace
@@ -182,15 +200,14 @@ private:
             if (result == TaskResult::Done) {
                 installedAny = true;
             } else if (result == TaskResult::Failed) {
-                if (!pageOpened && !Hosts().web.empty()) {
+                if (!pageOpened && !ProgramPageAddress(row).empty()) {
                     pageOpened = true;
                     ShowErrorMessage(Handle(),
                                      FailedText(row) +
                                          L"\r\n\r\nDe website zal nu worden geopend waar u het handmatig "
                                          L"kunt downloaden.",
                                      L"Onderdeel Download Mislukt");
-                    OpenWithShell(Format(L"https://%s/%s", Hosts().web,
-                                         IsCurrentOnly(row) ? row.webPath.substr(1) : row.webPath));
+                    OpenWithShell(ProgramPageAddress(row));
                 }
             } else {
                 break;
@@ -231,6 +248,7 @@ public:
     enum { LaterId = 123, NoId = 124, LineId = 125 };
 
     void OnInit() override {
+        PaintOnWhite(background_, *this);
         SetText(L"Optionele Extra's voor Varnelo");
         rows_.Create(*this, 320, !IsFeatureOn(Feature::NoExtrasMaker));
         const int bottom = 57 + 37 * static_cast<int>(rows_.Count());
@@ -283,12 +301,18 @@ public:
 private:
     OfferedRelatedRows rows_;
     bool neverAgain_;
+    DialogBackground background_;
 };
 
 /// Invites the user to try the programs that were installed for them.
 class TryRelatedProgramsDialog : public Dialog {
 public:
+    /// `shown` holds the dialog's window while it is open, so that another thread can close it.
+    explicit TryRelatedProgramsDialog(std::atomic<HWND>& shown) : shown_(shown) {}
+
     void OnInit() override {
+        shown_ = Handle();
+        PaintOnWhite(background_, *this);
         SetText(ExtrasTitle);
         CreateLabel(IntroId,
                     L"Dit zijn de programma's en de extra's die u hebt geselecteerd om te installeren met "
@@ -308,10 +332,24 @@ public:
             MoveDlgItemDlu(FirstNameId + k, {10, y, 336, 10});
             CreateLabel(FirstDescriptionId + k, WideString(table[i]->description), SS_LEFT | SS_NOPREFIX | SS_NOTIFY);
             MoveDlgItemDlu(FirstDescriptionId + k, {10, y + 12, 336, 16});
-            for (const ItemId id : {FirstNameId + k, FirstDescriptionId + k}) {
-                OnControl(id, STN_CLICKED, [this, k] { Start(*listed_[k]); });
-            }
             y += 40;
+        }
+        OnMessage(WM_SETCURSOR, [this](WPARAM, LPARAM) -> LRESULT {
+            if (!RowUnderCursor()) return FALSE;
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        });
+        const auto click = [this] {
+            if (const std::optional<size_t> row = RowUnderCursor()) Start(*listed_[*row]);
+        };
+        OnMessage(WM_LBUTTONDOWN, [click](WPARAM, LPARAM) -> LRESULT {
+            click();
+            return 0;
+        });
+        for (size_t k = 0; k < listed_.size(); ++k) {
+            for (const ItemId id : {FirstNameId + static_cast<int>(k), FirstDescriptionId + static_cast<int>(k)}) {
+                OnControl(id, STN_CLICKED, click);
+            }
         }
         CreateChildControl(4000, L"STATIC", {}, WS_VISIBLE | SS_ETCHEDHORZ);
         MoveDlgItemDlu(4000, {0, y, 356, 1});
@@ -332,7 +370,23 @@ public:
         return true;
     }
 
+    void OnDestroy() override { shown_ = nullptr; }
+
 private:
+    /// A listed program whose name or description lies under the pointer: from the name's left edge to 346 dialog
+    /// units, from its top to 28 units below.
+    std::optional<size_t> RowUnderCursor() const {
+        POINT point{};
+        GetCursorPos(&point);
+        ScreenToClient(Handle(), &point);
+        for (size_t k = 0; k < listed_.size(); ++k) {
+            const ItemRect name = GetDlgItemRect(FirstNameId + static_cast<int>(k));
+            const RECT area = {name.x, name.y, DluToPixelsX(346), name.y + DluToPixelsY(28)};
+            if (PtInRect(&area, point)) return k;
+        }
+        return std::nullopt;
+    }
+
     static void Start(const SuiteProduct& row) {
         const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         PlainTaskContext quiet;
@@ -343,27 +397,10 @@ private:
         SetCursor(previous);
     }
 
+    std::atomic<HWND>& shown_;
     std::vector<const SuiteProduct*> listed_;
     UniqueFont bold_;
-};
-
-/// A task context that a stop event cancels.
-class StoppableTask : public TaskContext {
-public:
-    explicit StoppableTask(HANDLE stop) : stop_(stop) {}
-    bool IsCancelled() override { return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0; }
-
-protected:
-    WaitResult Wait(std::span<const HANDLE> handles, DWORD milliseconds) override {
-        std::vector<HANDLE> all(handles.begin(), handles.end());
-        all.push_back(stop_);
-        const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(all.size()), all.data(), FALSE, milliseconds);
-        if (result == WAIT_OBJECT_0 + handles.size()) return WaitResult::Cancelled;
-        return result < WAIT_OBJECT_0 + handles.size() ? WaitResult::Done : WaitResult::TimedOut;
-    }
-
-private:
-    HANDLE stop_;
+    DialogBackground background_;
 };
 
 constexpr UINT TrayMessage = WM_APP + 0x67;
@@ -373,8 +410,7 @@ enum TrayCommand { ShowListCommand = 1007, CloseCommand = 801 };
 /// The background install: an icon in the notification area, the installs on a thread of their own, and reminders.
 class RelatedInstaller : public Dialog {
 public:
-    RelatedInstaller()
-        : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), showNow_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    RelatedInstaller() : showNow_(MakeEvent(EventReset::Manual)) {}
 
     void OnInit() override {
         SetText(L"Related Install Tray");
@@ -392,14 +428,19 @@ public:
         });
         OnClick(ShowListCommand, [this] { SetEvent(showNow_.get()); });
         OnClick(CloseCommand, [this] { Cancel(); });
-        start_.StartOnce(std::chrono::milliseconds(0), [this] { thread_ = std::thread([this] { Run(); }); });
+        start_.StartOnce(std::chrono::milliseconds(0), [this] {
+            if (!thread_.Start()) Cancel();
+        });
     }
 
     void OnDestroy() override {
         NOTIFYICONDATAW icon = IconData();
         Shell_NotifyIconW(NIM_DELETE, &icon);
-        SetEvent(stop_.get());
-        if (thread_.joinable()) thread_.join();
+        start_.Stop();
+        thread_.RequestStop();
+        // The list runs its own loop on the thread.
+        if (const HWND list = list_.load()) PostMessageW(list, WM_COMMAND, IDCANCEL, 0);
+        thread_.Stop();
     }
 
 private:
@@ -440,8 +481,7 @@ private:
         Shell_NotifyIconW(NIM_MODIFY, &icon);
     }
 
-    void Run() noexcept {
-        StoppableTask task(stop_.get());
+    void Run(TaskContext& task) noexcept {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
         const std::vector<const SuiteProduct*> table = RelatedPrograms();
         for (size_t i = 0; i < table.size() && i < 32 && !task.IsCancelled(); ++i) {
@@ -462,7 +502,7 @@ private:
                 wait = wait < 4'800'000 ? wait * 2 : 5'400'000;
             }
             if (!task.IsCancelled()) {
-                TryRelatedProgramsDialog list;
+                TryRelatedProgramsDialog list(list_);
                 (void)list.DoModal(
                     nullptr, DialogTemplate(DialogShape{
                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {356, 100}, ExtrasTitle}));
@@ -471,11 +511,11 @@ private:
         Post(WM_COMMAND, IDCANCEL);
     }
 
-    UniqueKernelHandle stop_;
     UniqueKernelHandle showNow_;
     std::atomic<bool> installed_ = false;
+    std::atomic<HWND> list_ = nullptr;
     Timer start_;
-    std::thread thread_;
+    WorkerThread thread_{"RlIn", [this](TaskContext& task) { Run(task); }};
 };
 
 }  // namespace
@@ -582,7 +622,9 @@ std::unique_ptr<OptionalProgramsPage> CreateInstallerOptionalProgramsPage() {
 void StartRelatedInstallProcess(const WideString& installedExecutable) {
     if (ChosenRelatedPrograms() == 0) return;
     const WideString parameters = Format(L"-installrelated %x", ChosenRelatedPrograms());
-    ShellExecuteW(nullptr, L"open", installedExecutable.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    // In its own folder, as the process may outlive the setup program's temporary folder by hours.
+    const WideString folder = GetFolderPart(installedExecutable);
+    ShellExecuteW(nullptr, L"open", installedExecutable.c_str(), parameters.c_str(), folder.c_str(), SW_SHOWNORMAL);
 }
 
 void RunRelatedProgramsWizard(HWND owner) {
@@ -630,6 +672,15 @@ int RunRelatedInstall(const WideString& argument) {
     if (ChosenRelatedPrograms() == 0) return 0;
     RelatedInstaller installer;
     if (!installer.CreateModelessPopup(nullptr)) return 1;
+    // An installation or uninstallation finds this process by the window, and closes it before it begins.
+    const HWND shown = installer.Handle();
+    const HiddenWindow chain(InstanceChainClass, ProductName, HiddenWindow::Kind::TopLevel,
+                             [shown](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                                 if (message != WM_CLOSE) return std::nullopt;
+                                 PostMessageW(shown, WM_COMMAND, IDCANCEL, 0);
+                                 return 0;
+                             });
+    SetWindowLongPtrW(chain.Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shown));
     RunDialogLoop(installer);
     return 0;
 }

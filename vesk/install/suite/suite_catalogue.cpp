@@ -12,7 +12,7 @@ constexpr SuiteProduct Products[] = {
     {L"Sonvale", L"Sonvale Audiobewerking", L"svsetup", L"sonvale", 10,
      L"Neem geluid op, knip, plak en bewerk het, en pas effecten toe op muziek en gesproken tekst.", true,
      L"Sonvale Audio-editor"},
-    {L"Trackmere", L"Trackmere Multitrack", L"trackmerepsetup", L"+trackmere", 8,
+    {L"Trackmere", L"Trackmere Multitrack", L"trackmerepsetup", L"trackmere", 8,
      L"Meng en neem meerdere sporen op, speel MIDI-bestanden af en mix ze tot een eigen opname.", true,
      L"Trackmere Multitrack Mixer"},
     {L"Convira", L"Convira Audioconverter", L"convirapsetup", L"convira", 6,
@@ -25,6 +25,59 @@ constexpr SuiteProduct Products[] = {
      L"Zet opgenomen muziek om in noten door de melodie te herkennen."},
     {L"Discwright", L"Discwright Disc Branden", L"discwrightsetup", L"discwright", 4,
      L"Brand audio-cd's, gegevensdiscs en schijfkopieën."},
+    {L"Groovera", L"Groovera Plaatomzetter", L"grooverasetup", L"groovera", 0,
+     L"Zet grammofoonplaten en cassettebandjes om naar een cd of naar geluidsbestanden.", true,
+     L"Groovera Plaat- en Cassetteomzetter"},
+    {L"Recwell", L"Recwell Geluidsrecorder", L"recwellsetup", L"recwell", 0,
+     L"Neem geluid op van de microfoon, de lijningang of wat de computer afspeelt.", true, L"Recwell Audiorecorder"},
+    {L"Roomcraft", L"Roomcraft Woningontwerp", L"roomcraftsetup", L"+roomcraft", 0,
+     L"Ontwerp een huis, een kamer of een tuin en bekijk het ontwerp in 3D.", true, L"Roomcraft Woningontwerp"},
+    {L"Pagewright", L"Pagewright PDF-editor", L"pagewrightsetup", L"+pagewright", 0,
+     L"Bewerk, voeg samen en onderteken PDF-documenten.", true, L"Pagewright PDF-editor"},
+    {L"Framewell", L"Framewell Videobewerking", L"framewellsetup", L"framewell", 0,
+     L"Knip, monteer en voorzie video's van overgangen, tekst en muziek."},
+    {L"Vidira", L"Vidira Videoconverter", L"vidirasetup", L"vidira", 0,
+     L"Converteer video's naar elk gangbaar formaat en voor elk apparaat."},
+    {L"Photowright", L"Photowright Fotobewerking", L"photowrightsetup", L"photowright", 0,
+     L"Bewerk, verbeter en retoucheer foto's."},
+    {L"Pixira", L"Pixira Afbeeldingconverter", L"pixirasetup", L"pixira", 0,
+     L"Converteer afbeeldingen tussen formaten en pas hun grootte aan, ook vele tegelijk."},
+    {L"Slidemere", L"Slidemere Diavoorstelling", L"slidemeresetup", L"slidemere", 0,
+     L"Maak van uw foto's een diavoorstelling met muziek en overgangen."},
+    {L"Docira", L"Docira Documentconverter", L"docirasetup", L"docira", 0,
+     L"Converteer documenten tussen PDF, Word, tekst en andere formaten."},
+    {L"Zipwell", L"Zipwell Archiefuitpakker", L"zipwellsetup", L"zipwell", 0,
+     L"Pak zip-, rar-, 7z- en andere archieven uit."},
+    {L"Dictawell", L"Dictawell Dicteersoftware", L"dictawellsetup", L"dictawell", 0,
+     L"Spreek teksten in en speel dicteeropnamen af om ze uit te typen."},
+    {L"Mixwell", L"Mixwell DJ-mixer", L"mixwellsetup", L"mixwell", 0,
+     L"Mix nummers live in elkaar over, met tempo- en toonhoogteaanpassing."},
+    {L"Podwright", L"Podwright Podcastsoftware", L"podwrightsetup", L"podwright", 0,
+     L"Neem podcasts op, bewerk ze en publiceer ze."},
+    {L"Karaokera", L"Karaokera Karaokespeler", L"karaokerasetup", L"karaokera", 0,
+     L"Speel karaokebestanden af en haal de zangstem uit gewone nummers."},
+    {L"Chordmere", L"Chordmere Akkoordenboek", L"chordmeresetup", L"chordmere", 0,
+     L"Zoek akkoorden op voor gitaar, ukelele en piano en hoor hoe ze klinken."},
+    {L"Loopwell", L"Loopwell Loopstation", L"loopwellsetup", L"loopwell", 0,
+     L"Bouw nummers op uit lussen die u opneemt en over elkaar legt."},
+    {L"Voxira", L"Voxira Stemvervormer", L"voxirasetup", L"voxira", 0,
+     L"Verander uw stem live of in opnamen met vele effecten."},
+    {L"Ringwright", L"Ringwright Beltoonmaker", L"ringwrightsetup", L"ringwright", 0,
+     L"Maak beltonen van elk stuk muziek en zet ze op de telefoon."},
+    {L"Tagwell", L"Tagwell Muziekbibliotheek", L"tagwellsetup", L"tagwell", 0,
+     L"Orden uw muziek en vul titels, artiesten en hoezen aan."},
+    {L"Streamira", L"Streamira Schermopname", L"streamirasetup", L"streamira", 0,
+     L"Neem het scherm op met geluid, voor uitleg en demonstraties."},
+    {L"Backwright", L"Backwright Back-up", L"backwrightsetup", L"backwright", 0,
+     L"Maak automatisch reservekopieën van uw bestanden."},
+    {L"Fontira", L"Fontira Lettertypebeheer", L"fontirasetup", L"fontira", 0,
+     L"Bekijk, installeer en orden lettertypen."},
+    {L"Lyrawell", L"Lyrawell Songteksten", L"lyrawellsetup", L"lyrawell", 0,
+     L"Schrijf songteksten met rijmwoorden, lettergrepen en akkoorden erbij."},
+    {L"Bandmere", L"Bandmere Oefenband", L"bandmeresetup", L"bandmere", 0,
+     L"Oefen met een begeleidingsband in elke stijl, toonsoort en elk tempo."},
+    {L"Radiowright", L"Radiowright Internetradio", L"radiowrightsetup", L"radiowright", 0,
+     L"Luister naar en neem op van duizenden radiozenders op internet."},
 };
 
 constexpr SuiteTask Tasks[] = {
@@ -44,18 +97,45 @@ constexpr SuiteTask Tasks[] = {
 };
 
 constexpr SuiteFileType FileTypes[] = {
-    {OwnSuiteKey, L"vnl"},
-    {L"Sonvale", L"svproj"},
-    {L"Trackmere", L"tmproj"},
-    {L"Discwright", L"dwproj", true},
+    {OwnSuiteKey, L"vnl"},       {L"Trackmere", L"tmproj"},
+    {L"Sonvale", L"svproj"},     {L"Discwright", L"dwproj", true},
+    {L"Framewell", L"fwproj"},   {L"Framewell", L"fwclip"},
+    {L"Framewell", L"fwtpl"},    {L"Slidemere", L"smshow"},
+    {L"Roomcraft", L"rcdesign"}, {L"Notewise", L"nwtrans"},
+    {L"Beatmark", L"bmbeat"},    {L"Groovera", L"grproj"},
+    {L"Recwell", L"rwrec"},      {L"Photowright", L"pwphoto"},
+    {L"Convira", L"cvjob"},
 };
 
 constexpr SuiteShellVerb Verbs[] = {
     {L"Bewerk geluidsbestanden met Sonvale", L"Sonvale", L"Orvikeditsound",
-     L"aac aif aiff au caf flac m4a mp3 oga ogg voc vox wav wma", 1.0F},
+     L"aac aif aiff au caf flac m4a mp3 oga ogg voc vox wav wma"},
     {L"Converteer geluidsbestanden met Convira", L"Convira", L"Orvikconvertsound",
-     L"aac aif aiff ape au caf ds2 dss flac gsm m4a mp3 oga ogg shn voc vox wav wma", 0.9F},
-    {L"Branden met Discwright", L"Discwright", L"Orvikburn", L"iso", 1.0F},
+     L"aac aif aiff ape au caf ds2 dss flac gsm m4a mp3 oga ogg shn voc vox wav wma"},
+    {L"Branden met Discwright", L"Discwright", L"Orvikburn", L"iso"},
+    {L"Bewerk video met Framewell", L"Framewell", L"Orvikeditvideo", L"avi flv m4v mkv mov mp4 mpeg mpg webm wmv"},
+    {L"Converteer video met Vidira", L"Vidira", L"Orvikconvertvideo",
+     L"3gp asf avi flv m4v mkv mov mp4 mpeg mpg mts vob webm wmv"},
+    {L"Converteer afbeeldingen met Pixira", L"Pixira", L"Orvikconvertimage",
+     L"bmp gif jpeg jpg png psd tga tif tiff webp"},
+    {L"Maak een diavoorstelling met Slidemere", L"Slidemere", L"Orvikslideshow", L"bmp gif jpeg jpg png tif tiff"},
+    {L"Converteer documenten met Docira", L"Docira", L"Orvikconvertdoc", L"csv doc docx pdf pptx rtf txt xls xlsx"},
+    {L"Uitpakken met Zipwell", L"Zipwell", L"Orvikextract", L"7z bz2 cab gz rar tar tgz zip"},
+    {L"Bewerk foto's met Photowright", L"Photowright", L"Orvikeditphoto", L"bmp gif jpeg jpg png tga tif tiff"},
+};
+
+constexpr SuiteMenuExtensions MenuExtensions[] = {
+    {L"Orvikeditsound", L"aac,aif,aiff,au,caf,flac,m4a,mp3,oga,ogg,voc,vox,wav,wma", 1.0F},
+    {L"Orvikconvertsound", L"aac,aif,aiff,ape,au,caf,ds2,dss,flac,gsm,m4a,mp3,oga,ogg,shn,voc,vox,wav,wma", 0.9F},
+    {L"Orvikburn", L"iso", 1.0F},
+    {L"Orvikeditvideo", L"avi,flv,m4v,mkv,mov,mp4,mpeg,mpg,webm,wmv", 1.0F},
+    {L"Orvikconvertvideo", L"3gp,asf,avi,flv,m4v,mkv,mov,mp4,mpeg,mpg,mts,vob,webm,wmv", 0.9F},
+    {L"Orvikeditphoto", L"bmp,jpeg,jpg,png,tif,tiff", 1.0F},
+    {L"Orvikeditphoto", L"gif,tga", 0.7F},
+    {L"Orvikconvertimage", L"bmp,gif,jpeg,jpg,png,psd,tga,tif,tiff,webp", 0.9F},
+    {L"Orvikslideshow", L"bmp,gif,jpeg,jpg,png,tif,tiff", 0.8F},
+    {L"Orvikconvertdoc", L"csv,doc,docx,pdf,pptx,rtf,txt,xls,xlsx", 0.9F},
+    {L"Orvikextract", L"7z,bz2,cab,gz,rar,tar,tgz,zip", 1.0F},
 };
 
 constexpr SuiteShortcut Shortcuts[] = {
@@ -63,6 +143,21 @@ constexpr SuiteShortcut Shortcuts[] = {
     {L"Convira", L"Audiobestandconverter"},
     {L"Discwright", L"Discwright CD, DVD of Blu-Ray"},
     {L"Trackmere", L"Multitrack Opnamesoftware"},
+    {L"Beatmark", L"Metronoomsoftware"},
+    {L"Tunewell", L"Stemapparaatsoftware"},
+    {L"Notewise", L"Muziektranscriptiesoftware"},
+    {L"Groovera", L"Plaat- en Cassetteomzetter"},
+    {L"Recwell", L"Geluidsopnamesoftware"},
+    {L"Roomcraft", L"Woningontwerpsoftware"},
+    {L"Pagewright", L"PDF-bewerkingssoftware"},
+    {L"Framewell", L"Videobewerkingssoftware"},
+    {L"Vidira", L"Videobestandconverter"},
+    {L"Photowright", L"Fotobewerkingssoftware"},
+    {L"Pixira", L"Afbeeldingconverter"},
+    {L"Slidemere", L"Diavoorstellingsoftware"},
+    {L"Docira", L"Documentconverter"},
+    {L"Zipwell", L"Archiefuitpakker"},
+    {L"Dictawell", L"Dicteersoftware"},
 };
 
 const SuiteProduct* Find(std::span<const SuiteProduct> products, std::wstring_view key, bool exactly) {
@@ -85,7 +180,7 @@ const SuiteProduct* SuiteCatalogue::FindProductExactly(std::wstring_view key) co
 }
 
 SuiteCatalogue BuiltInSuiteCatalogue() {
-    return {Products, Tasks, FileTypes, Verbs, Shortcuts};
+    return {Products, Tasks, FileTypes, Verbs, Shortcuts, MenuExtensions};
 }
 
 const SuiteCatalogue& CurrentSuiteCatalogue() {

@@ -26,10 +26,11 @@ std::wstring_view WithoutLeading(std::wstring_view text, wchar_t mark) {
     return text.starts_with(mark) ? text.substr(1) : text;
 }
 
+/// The items of a comma-separated list, each cut to 259 characters.
 StringList SplitExtensions(std::wstring_view list) {
     StringList extensions;
     for (size_t start = 0; start <= list.size();) {
-        const size_t end = std::min(list.find(L' ', start), list.size());
+        const size_t end = std::min(list.find(L',', start), list.size());
         if (end > start) extensions.emplace_back(list.substr(start, std::min<size_t>(end - start, 259)));
         start = end + 1;
     }
@@ -84,8 +85,20 @@ void RemoveSuiteExtensionEntryByText(std::wstring_view extension, std::wstring_v
     }
 }
 
+namespace {
+
+/// The verb that a row of the shell menu's file types offers; none for a row that names no verb.
+const SuiteShellVerb* FindVerb(const SuiteCatalogue& catalogue, std::wstring_view verbKey) {
+    for (const SuiteShellVerb& verb : catalogue.verbs) {
+        if (verb.verbKey == verbKey) return &verb;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void RemoveSuiteOffers() {
-    for (const SuiteShellVerb& row : CurrentSuiteCatalogue().verbs) {
+    for (const SuiteMenuExtensions& row : CurrentSuiteCatalogue().menuExtensions) {
         if (!IsKeyPart(row.verbKey)) continue;
         for (const WideString& extension : SplitExtensions(row.extensions)) {
             if (!IsKeyPart(extension)) continue;
@@ -99,13 +112,15 @@ void WriteSuiteOffers() {
     RemoveSuiteOffers();
     // An offer would lead to a program that nobody can fetch.
     if (!CurrentMakerServers().HasComponentServer()) return;
-    for (const SuiteShellVerb& row : CurrentSuiteCatalogue().verbs) {
-        if (!IsKeyPart(row.verbKey) || IsSuiteProgramRegistered(row.key)) continue;
+    const SuiteCatalogue& catalogue = CurrentSuiteCatalogue();
+    for (const SuiteMenuExtensions& row : catalogue.menuExtensions) {
+        const SuiteShellVerb* verb = FindVerb(catalogue, row.verbKey);
+        if (!verb || !IsKeyPart(row.verbKey) || IsSuiteProgramRegistered(verb->key)) continue;
         for (const WideString& extension : SplitExtensions(row.extensions)) {
             if (!IsKeyPart(extension)) continue;
             const SettingsKey offer = Suite(Format(L"Extensions\\%s\\%s", extension, row.verbKey));
-            offer.WriteString(L"Text", row.text);
-            offer.WriteString(L"ExtApp", row.key);
+            offer.WriteString(L"Text", verb->text);
+            offer.WriteString(L"ExtApp", verb->key);
             offer.WriteString(L"Priority", PriorityText(row.priority));
         }
     }

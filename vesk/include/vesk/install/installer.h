@@ -57,6 +57,9 @@ private:
 
 /// The value after an option of the installer's command line, at most 259 characters; empty when absent.
 WideString InstallerArgument(const StringList& arguments, std::wstring_view option);
+/// Keeps what the program of the maker that ran this installer passed on: its feature variants as "InstallerSVar",
+/// and its reference data as "RefData" when none is stored yet.
+void StoreInstallerArguments(const StringList& arguments);
 
 /// Handles "-installer" and "-bootstrap": answers the process's exit code. LQUIET in the environment, or the
 /// bootstrap mode, installs without the wizard.
@@ -77,7 +80,11 @@ enum class SetupStart { Started, NotSigned, Failed };
 /// Starts a setup program only when its signature is the publisher's; the file stays open against change until the
 /// program has started.
 [[nodiscard]] SetupStart StartVerifiedSetup(const WideString& path, PROCESS_INFORMATION* started = nullptr);
-/// The same, telling the user when it refuses or fails.
+/// The same, telling the user when it refuses or fails, or when this build cannot run a setup program at all.
 bool RunVerifiedSetup(HWND owner, const WideString& path);
+/// False when the build names no publisher, so that no setup program's signature can be accepted.
+bool CanRunVerifiedSetups();
+/// Tells the user that `what` (a sentence's subject, such as "Repareren") cannot be done by this build.
+void ShowSetupUnavailable(HWND owner, std::wstring_view what);
 
 }  // namespace vesk

@@ -49,7 +49,15 @@ struct SuiteShellVerb {
     std::wstring_view verbKey;
     /// Blank-separated, without dots.
     std::wstring_view extensions;
-    /// Of the shell menu that lists offers of programs that are not installed.
+};
+
+/// File types for which the shell menu of Windows 11 lists the offer of a verb while its program is not installed.
+/// A verb may have several rows, each with its own place among the offers.
+struct SuiteMenuExtensions {
+    std::wstring_view verbKey;
+    /// Comma-separated, without dots.
+    std::wstring_view extensions;
+    /// Offers with a higher priority come first.
     float priority = 1.0F;
 };
 
@@ -67,6 +75,7 @@ struct SuiteCatalogue {
     std::span<const SuiteFileType> fileTypes;
     std::span<const SuiteShellVerb> verbs;
     std::span<const SuiteShortcut> shortcuts;
+    std::span<const SuiteMenuExtensions> menuExtensions;
 
     const SuiteProduct* FindProduct(std::wstring_view key) const;
     /// Compared exactly, as the shell hands the key over.

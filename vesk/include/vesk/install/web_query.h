@@ -45,6 +45,24 @@ std::optional<int> DaysSinceFirstInstall(TimeValue now);
 /// when one is known.
 WideString BuildRatingQuery(int rating, std::wstring_view email);
 
+/// "&instsvar=...": the variants that the program which installed this one had chosen; empty without them.
+WideString BuildInstallerVariants();
+
+/// "&osclass=...&ipprivclass=...": the kind of Windows from its product type (a PRODUCT_ code), and the class of
+/// the machine's first IPv4 address, given in network order; the class is empty for 0, loopback and multicast.
+WideString BuildNetworkClass(uint32_t productType, uint32_t address);
+/// The same for this machine.
+WideString BuildNetworkClass();
+
+/// The path and query of a help topic's page: the web query, a glimpse of the use and the days and runs.
+WideString BuildHelpPath(std::wstring_view topic, TimeValue now);
+
+/// The path and query of the newsletter's page, with the user's mail address when one is known.
+WideString BuildNewsletterPath(std::wstring_view email);
+
+/// The newsletter's page on the maker's web site for this user; empty when the build names no web site.
+WideString NewsletterAddress();
+
 /// A page address with its query is cut to this many characters.
 inline constexpr size_t MaxWebAddressLength = 8192;
 
