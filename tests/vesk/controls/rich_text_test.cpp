@@ -85,6 +85,30 @@ TEST(Rtf, ReadsTheCommonSubset) {
     }
 }
 
+TEST(Rtf, ReadsFontsAndSwitchesAsWritten) {
+    const RichTextDocument hello = Parsed(R"({\rtf1{\fonttbl{\f0\fcharset0 Arial;}{\f1 ;}}\f0\fs24 Hello\par world})");
+    EXPECT_EQ(hello.Text(), L"Hello\nworld");
+    EXPECT_EQ(hello.FontName(hello.FormatAt(7).font), L"Arial");
+    EXPECT_EQ(hello.FormatAt(7).size, 24);
+    EXPECT_EQ(hello.FontName(1), L"Arial");  // An entry without a name.
+    // The first space after a control word only ends it.
+    EXPECT_EQ(Boldness(Parsed(R"(\b bold\b0  next)")), "BBBB.....");
+}
+
+TEST(Rtf, WritesTheBodyEscaped) {
+    const std::pair<std::wstring_view, std::string_view> cases[] = {
+        {L"a{b}", R"(a\{b\})"},
+        {L"\u00e9\u00e9", R"(\uc0\u233 \u233 )"},
+        {L"a\r\nb\nc\r", R"(a\par bc\par )"},  // The first line break seen is the paragraph mark.
+        {L"a\nb\r\n", R"(a\par b\par )"}};
+    for (const auto& [text, body] : cases) {
+        RichTextDocument document;
+        document.ReplaceText(0, 0, text);
+        const ByteString rtf = WriteRtf(document);
+        EXPECT_EQ(rtf, "{\\rtf1\\deff0 " + ByteString(body) + "}");
+    }
+}
+
 TEST(Rtf, TravelsThroughTheSystemsRichEditAndBack) {
     RichTextLayout layout;
     layout.Document().ReplaceText(0, 0, L"Café? {€}\\\n\u0416\u0443\u043A");
