@@ -156,6 +156,29 @@ TEST(Rtf, WhateverIsReadCanBePastedAndLaidOut) {
     }
 }
 
+TEST(RichTextLayout, LaysOutAgainOnlyForAChangeOfTextOrOfAnEighthOfAPoint) {
+    struct CountingMeasurer : GridMeasurer {
+        SizeF Measure(std::wstring_view) override {
+            ++count;
+            return {1, 2};
+        }
+        int count = 0;
+    } measurer;
+    RichTextLayout layout(measurer);
+    layout.SetAlignment(RichTextAlignment::Start, RichTextAlignment::Start);
+    layout.Document().ReplaceText(0, 0, L"ab\n");
+    layout.Layout(10, 10);
+    const int measured = measurer.count;
+    layout.Layout(10.04f, 30);
+    EXPECT_EQ(measurer.count, measured);
+    layout.Layout(10.05f, 30);
+    EXPECT_GT(measurer.count, measured);
+
+    // The caret after a closing line feed stands on a line of its own.
+    EXPECT_EQ(layout.Lines().size(), 2u);
+    EXPECT_EQ(layout.GetCaretPoint(3), (PointF{0, 4}));
+}
+
 class RichTextEditing : public testing::Test {
 protected:
     void Start(std::wstring_view text, float width) {
