@@ -243,6 +243,16 @@ TEST_F(RichTextEditing, KeysMoveTheCaret) {
     EXPECT_EQ(editor.Text(), L"one two\nx\nthree ");
 }
 
+TEST_F(RichTextEditing, LeavesKeysItHasNoUseForToTheHost) {
+    Start(L"ab", 20);
+    for (const KeyCode key : {CtrlKey | VK_UP, CtrlKey | VK_DOWN, ShiftKey | VK_TAB, ShiftKey | VK_RETURN,
+                              ShiftKey | VK_BACK, ShiftKey | VK_DELETE, KeyCode('A'), KeyCode(VK_F2)}) {
+        EXPECT_FALSE(editor.OnKey(key)) << key;
+    }
+    EXPECT_TRUE(editor.OnKey(CtrlKey | 'X'));  // Handled though nothing is selected.
+    EXPECT_EQ(editor.Text(), L"ab");
+}
+
 TEST_F(RichTextEditing, AChosenFormatGoesToTheNextCharacterAndThroughTheClipboard) {
     gui::TestWindow window;
     editor.SetOwner(window);
