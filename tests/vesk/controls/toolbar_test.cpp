@@ -162,6 +162,21 @@ TEST(TabbedToolbar, WhatDoesNotFitMovesToTheOverflowMenu) {
     EXPECT_EQ(frame.Click(Kind::Button, static_cast<int>(buttons.size()) - 1), Commands{SaveMenu});
 }
 
+TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {
+    ToolbarFrame frame;
+    const Balloon& balloon = frame.GetBalloon();
+    frame.toolbar.ShowButtonCallout(Spare, L"Verborgen");
+    EXPECT_FALSE(balloon.IsShown());
+    frame.toolbar.ShowButtonCallout(Redo, L"Hier");
+    EXPECT_TRUE(balloon.IsShown());
+
+    const std::vector<ToolbarButton>& buttons = frame.toolbar.Model().CurrentTab().buttons;
+    frame.Resize(buttons[2].rect.right);
+    ASSERT_FALSE(buttons[7].shown);
+    frame.toolbar.ShowButtonCallout(Redo, L"In het overloopmenu");
+    EXPECT_EQ(balloon.Text(), L"In het overloopmenu");
+}
+
 TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {
     ToolbarFrame frame;
     const ItemRect small{0, 0, 950, 300};
