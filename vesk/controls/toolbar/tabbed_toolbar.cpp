@@ -89,9 +89,9 @@ bool TabbedToolbar::IsButtonShown(CommandId command) const {
 }
 
 void TabbedToolbar::SelectTab(int index) {
+    InvalidateAll();
     if (!model_.SetCurrent(index)) return;
     hot_ = pressed_ = {};  // They count the buttons of the old tab.
-    InvalidateAll();
     SendCommandToParent(model_.CurrentTab().command);
 }
 

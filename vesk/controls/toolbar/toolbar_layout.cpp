@@ -118,6 +118,7 @@ void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMet
     const std::span rightGroup(divider + 1, buttons.end());
     const int top = metrics.tabRowHeight;
     const int bottom = top + metrics.buttonAreaHeight - 2;
+    const int rightBottom = top + metrics.buttonAreaHeight;  // The right group reaches the area's bottom line.
 
     int leftEnd = 0;
     for (ToolbarButton& button : leftGroup) {
@@ -129,7 +130,7 @@ void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMet
         for (ToolbarButton& button : rightGroup | std::views::reverse) {
             const int right = x;
             x -= button.shown ? ButtonWidth(button, metrics, textWidth) : 0;
-            button.rect = {x, top, right, bottom};
+            button.rect = {x, top, right, rightBottom};
         }
         return x;
     };
