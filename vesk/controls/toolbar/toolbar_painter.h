@@ -17,7 +17,10 @@ struct ToolbarScene {
     ToolbarTarget pressed;
 };
 
-/// Paints flat from Windows 8 on and with gradients before it, in the context's font.
+/// Flat from Windows 8 on, with gradients before it and under Wine.
+bool UsesFlatToolbarLook();
+
+/// Paints in the look of the system, in the context's font.
 void PaintToolbar(DeviceContext& context, const ToolbarScene& scene);
 
 /// The background of a row of toolbar buttons.
