@@ -12,7 +12,6 @@ constexpr int TabLabelPadding = 8;  // Pixels.
 constexpr int NarrowestTab = 37;
 constexpr int TabMargin = 2;
 constexpr int MenuTabSpacing = 24;
-constexpr int LabelledCollapseWidth = 68;
 constexpr int BetaPadding = 8;
 constexpr int NarrowestButton = 40;
 constexpr int ButtonPadding = 8;
@@ -44,8 +43,8 @@ TabRowLayout PlaceFixedElements(int width, int tabsEnd, bool collapsible, const 
     row.tabSpace = width - fixedWidth;
     if (collapsible) {
         const int side = metrics.tabRowHeight - 2 * metrics.smallGap;
-        row.collapseHasLabel = metrics.X(LabelledCollapseWidth) + 2 * metrics.smallGap < row.tabSpace - tabsEnd;
-        const int collapseWidth = row.collapseHasLabel ? metrics.X(LabelledCollapseWidth) : side;
+        row.collapseHasLabel = metrics.labelledCollapseWidth + 2 * metrics.smallGap < row.tabSpace - tabsEnd;
+        const int collapseWidth = row.collapseHasLabel ? metrics.labelledCollapseWidth : side;
         row.collapse = CentredInTabRow(width - collapseWidth - metrics.smallGap, collapseWidth, side, metrics);
         row.tabSpace -= collapseWidth + 2 * metrics.smallGap;
     }
