@@ -164,7 +164,7 @@ private:
 
     void PaintButtonArea() {
         const int bottom = metrics_.tabRowHeight + metrics_.buttonAreaHeight;
-        PaintButtonAreaBackground(context_, {0, metrics_.tabRowHeight, scene_.width, bottom - 1});
+        PaintButtonAreaBackground(context_, {0, metrics_.tabRowHeight, scene_.width, bottom - 1}, flat_);
         context_.FillRectXYWH(flat_ ? FlatOutline : Black, 0, bottom - 1, scene_.width, 1);
         const std::vector<ToolbarButton>& buttons = scene_.model.CurrentTab().buttons;
         for (int index = 0; index < std::ssize(buttons); ++index) {
@@ -247,9 +247,9 @@ bool UsesFlatToolbarLook() {
     return IsWindows8OrLater() && !IsRunningUnderWine();
 }
 
-void PaintButtonAreaBackground(DeviceContext& context, const RECT& area) {
+void PaintButtonAreaBackground(DeviceContext& context, const RECT& area, bool flat) {
     constexpr float BottomShade = 0.87f;
-    if (UsesFlatToolbarLook()) {
+    if (flat) {
         context.FillRect(FlatButtonArea, area);
     } else {
         context.FillGradient(area, GradientDirection::Vertical, White, FaceShade(BottomShade));
