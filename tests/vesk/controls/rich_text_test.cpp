@@ -85,6 +85,30 @@ TEST(Rtf, ReadsTheCommonSubset) {
     }
 }
 
+TEST(Rtf, ReadsFontsAndSwitchesAsWritten) {
+    const RichTextDocument hello = Parsed(R"({\rtf1{\fonttbl{\f0\fcharset0 Arial;}{\f1 ;}}\f0\fs24 Hello\par world})");
+    EXPECT_EQ(hello.Text(), L"Hello\nworld");
+    EXPECT_EQ(hello.FontName(hello.FormatAt(7).font), L"Arial");
+    EXPECT_EQ(hello.FormatAt(7).size, 24);
+    EXPECT_EQ(hello.FontName(1), L"Arial");  // An entry without a name.
+    // The first space after a control word only ends it.
+    EXPECT_EQ(Boldness(Parsed(R"(\b bold\b0  next)")), "BBBB.....");
+}
+
+TEST(Rtf, WritesTheBodyEscaped) {
+    const std::pair<std::wstring_view, std::string_view> cases[] = {
+        {L"a{b}", R"(a\{b\})"},
+        {L"\u00e9\u00e9", R"(\uc0\u233 \u233 )"},
+        {L"a\r\nb\nc\r", R"(a\par bc\par )"},  // The first line break seen is the paragraph mark.
+        {L"a\nb\r\n", R"(a\par b\par )"}};
+    for (const auto& [text, body] : cases) {
+        RichTextDocument document;
+        document.ReplaceText(0, 0, text);
+        const ByteString rtf = WriteRtf(document);
+        EXPECT_EQ(rtf, "{\\rtf1\\deff0 " + ByteString(body) + "}");
+    }
+}
+
 TEST(Rtf, TravelsThroughTheSystemsRichEditAndBack) {
     RichTextLayout layout;
     layout.Document().ReplaceText(0, 0, L"Café? {€}\\\n\u0416\u0443\u043A");
@@ -130,6 +154,29 @@ TEST(Rtf, WhateverIsReadCanBePastedAndLaidOut) {
         ASSERT_EQ(layout.Runs().back().end, pasted.Length()) << rtf;
         for (const RichTextRun& run : layout.Runs()) ASSERT_GT(layout.FontOf(run.format).size, 0) << rtf;
     }
+}
+
+TEST(RichTextLayout, LaysOutAgainOnlyForAChangeOfTextOrOfAnEighthOfAPoint) {
+    struct CountingMeasurer : GridMeasurer {
+        SizeF Measure(std::wstring_view) override {
+            ++count;
+            return {1, 2};
+        }
+        int count = 0;
+    } measurer;
+    RichTextLayout layout(measurer);
+    layout.SetAlignment(RichTextAlignment::Start, RichTextAlignment::Start);
+    layout.Document().ReplaceText(0, 0, L"ab\n");
+    layout.Layout(10, 10);
+    const int measured = measurer.count;
+    layout.Layout(10.04f, 30);
+    EXPECT_EQ(measurer.count, measured);
+    layout.Layout(10.05f, 30);
+    EXPECT_GT(measurer.count, measured);
+
+    // The caret after a closing line feed stands on a line of its own.
+    EXPECT_EQ(layout.Lines().size(), 2u);
+    EXPECT_EQ(layout.GetCaretPoint(3), (PointF{0, 4}));
 }
 
 class RichTextEditing : public testing::Test {
@@ -194,6 +241,16 @@ TEST_F(RichTextEditing, KeysMoveTheCaret) {
     editor.ReplaceSelection(L"\U0001D11E");
     EXPECT_EQ(editor.Delete(true), 2);
     EXPECT_EQ(editor.Text(), L"one two\nx\nthree ");
+}
+
+TEST_F(RichTextEditing, LeavesKeysItHasNoUseForToTheHost) {
+    Start(L"ab", 20);
+    for (const KeyCode key : {CtrlKey | VK_UP, CtrlKey | VK_DOWN, ShiftKey | VK_TAB, ShiftKey | VK_RETURN,
+                              ShiftKey | VK_BACK, ShiftKey | VK_DELETE, KeyCode('A'), KeyCode(VK_F2)}) {
+        EXPECT_FALSE(editor.OnKey(key)) << key;
+    }
+    EXPECT_TRUE(editor.OnKey(CtrlKey | 'X'));  // Handled though nothing is selected.
+    EXPECT_EQ(editor.Text(), L"ab");
 }
 
 TEST_F(RichTextEditing, AChosenFormatGoesToTheNextCharacterAndThroughTheClipboard) {

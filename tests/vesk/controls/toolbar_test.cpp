@@ -93,6 +93,31 @@ TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
     EXPECT_EQ(model.SearchEntries().front().category, L"Werkbalk - Partituur");
 }
 
+TEST(ToolbarModel, CheckingStopsAtAButtonThatCannotBeCheckedAndStaysInItsTab) {
+    static constexpr ToolbarButtonRecord plain[] = {
+        {Left, picture::CaptionUndo, L"Links"},
+        {Right, picture::CaptionRedo, L"Rechts", {}, Style::Checkable | Style::Radio}};
+    static constexpr ToolbarButtonRecord radios[] = {
+        {Left, picture::CaptionUndo, L"Links", {}, Style::Checkable | Style::Radio},
+        {Right, picture::CaptionRedo, L"Rechts", {}, Style::Checkable | Style::Radio},
+        {Spare, picture::ShareLike, L"Midden", {}, Style::Checkable | Style::Radio}};
+    constexpr ToolbarTabRecord tabs[] = {{FileTab, L"A", plain}, {EditTab, L"B", radios}, {HelpTab, L"C", {}}};
+    ToolbarModel model;
+    model.SetTabs(tabs);
+    EXPECT_FALSE(model.SetChecked(Left, true));
+    EXPECT_FALSE(model.FindButton(Left, 2)->checked);
+
+    model.SetChecked(Right, true);
+    model.SetChecked(Spare, true);
+    EXPECT_TRUE(model.FindButton(Right, 1)->checked);
+    EXPECT_FALSE(model.FindButton(Right, 2)->checked);
+
+    Commands added;
+    for (const ToolbarButton& button : model.Tabs()[3].buttons) added.push_back(button.command);
+    EXPECT_EQ(added, (Commands{toolbar_command::Suite, toolbar_command::Divider, 0}));
+    EXPECT_FALSE(model.SetCurrent(ToolbarModel::MenuTab));
+}
+
 TEST(TabbedToolbar, EachPartSendsItsCommandOnce) {
     ToolbarFrame frame;
     EXPECT_EQ(frame.Click(Kind::Button, 0), Commands{New});
@@ -135,6 +160,21 @@ TEST(TabbedToolbar, WhatDoesNotFitMovesToTheOverflowMenu) {
         return 0;
     });
     EXPECT_EQ(frame.Click(Kind::Button, static_cast<int>(buttons.size()) - 1), Commands{SaveMenu});
+}
+
+TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {
+    ToolbarFrame frame;
+    const Balloon& balloon = frame.GetBalloon();
+    frame.toolbar.ShowButtonCallout(Spare, L"Verborgen");
+    EXPECT_FALSE(balloon.IsShown());
+    frame.toolbar.ShowButtonCallout(Redo, L"Hier");
+    EXPECT_TRUE(balloon.IsShown());
+
+    const std::vector<ToolbarButton>& buttons = frame.toolbar.Model().CurrentTab().buttons;
+    frame.Resize(buttons[2].rect.right);
+    ASSERT_FALSE(buttons[7].shown);
+    frame.toolbar.ShowButtonCallout(Redo, L"In het overloopmenu");
+    EXPECT_EQ(balloon.Text(), L"In het overloopmenu");
 }
 
 TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {

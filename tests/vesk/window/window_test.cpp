@@ -300,15 +300,28 @@ TEST(Accessibility, AnswersTheCaptionAsTheName) {
     display.Create(window, First);
     AccessibilityProxy proxy;
     proxy.Attach(display);
+    const auto nameOf = [&] {
+        ComPtr<IAccessible> object;
+        EXPECT_EQ(AccessibleObjectFromWindow(display, OBJID_CLIENT, IID_PPV_ARGS(object.put())), S_OK);
+        VARIANT self = {};
+        self.vt = VT_I4;
+        UniqueHandle<BSTR, SysFreeString> name;
+        VARIANT role = {};
+        if (object) {
+            static_cast<void>(object->get_accName(self, name.put()));
+            EXPECT_EQ(object->get_accRole(self, &role), S_OK);
+        }
+        EXPECT_EQ(role.lVal, ROLE_SYSTEM_CLIENT);
+        return WideString(name.get() ? name.get() : L"");
+    };
+    // Without a caption the window's own name stands.
+    SetWindowTextW(display, L"Tijd");
+    EXPECT_EQ(nameOf(), L"Tijd");
+
     proxy.SetName(L"Speeltijd");
     proxy.SetName(L"");
-    ComPtr<IAccessible> object;
-    ASSERT_EQ(AccessibleObjectFromWindow(display, OBJID_CLIENT, IID_PPV_ARGS(object.put())), S_OK);
-    VARIANT self = {};
-    self.vt = VT_I4;
-    UniqueHandle<BSTR, SysFreeString> name;
-    ASSERT_EQ(object->get_accName(self, name.put()), S_OK);
-    EXPECT_STREQ(name.get(), L"Speeltijd");
+    proxy.Attach(display);
+    EXPECT_EQ(nameOf(), L"Speeltijd");
 }
 
 struct Frame : gui::TestWindow {

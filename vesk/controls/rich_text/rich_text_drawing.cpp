@@ -8,8 +8,8 @@ namespace {
 class TypographicMeasurer final : public TextMeasurer {
 public:
     void SetFont(const FontSpec& font) override { font_ = font; }
-    float Ascent() override { return GetFontMetrics(font_).ascent; }
-    float Descent() override { return GetFontMetrics(font_).descent; }
+    float Ascent() override { return FontAscent(font_); }
+    float Descent() override { return FontDescent(font_); }
     SizeF Measure(std::wstring_view text) override { return MeasureString(text, font_); }
 
 private:

@@ -15,6 +15,8 @@ constexpr int IconMargin = 2;
 constexpr int IconMarginOnWindows10 = 6;
 constexpr int IconAndSeparatorSpacing = 11;
 constexpr int AccessoryMargin = 8;
+/// How far the glass, and the top row of a composited frame's borders, reach below the caption band.
+constexpr int GlassBelowCaption = 4;
 
 CaptionMode CurrentMode(HWND frame) {
     if (IsVistaOrLater() && IsCompositionEnabled()) return CaptionMode::Composited;
@@ -77,7 +79,7 @@ void CaptionToolbar::UpdateMode() {
 
     int inset = 0;
     if (mode_ == CaptionMode::Composited) {
-        const MARGINS glass{0, 0, Band().Bottom() + 1, 0};
+        const MARGINS glass{0, 0, Band().Bottom() + 1 + GlassBelowCaption, 0};
         if (const auto extend = ThemeApi::Get().DwmExtendFrameIntoClientArea) extend(frame_, &glass);
         inset = glass.cyTopHeight + (GetMenu(frame_) ? GetSystemMetrics(SM_CYMENU) : 0);
     }
@@ -213,7 +215,7 @@ LRESULT CaptionToolbar::ChangeCaption(const SubclassMessage& message) {
 LRESULT CaptionToolbar::HitTest(const SubclassMessage& message) const {
     const POINT point = FromScreen(message.lParam);
     const ItemRect window = frame_.ScreenRect();
-    const int captionBottom = Band().Bottom() + 1;
+    const int captionBottom = Band().Bottom() + 1 + GlassBelowCaption;
     const CompositedFrame composited{
         {window.width, window.height}, Border(), captionBottom, frame_.CaptionToolbarHeight() - captionBottom};
     const LRESULT hit = mode_ == CaptionMode::Composited ? composited.HitTest(point) : message.Forward();

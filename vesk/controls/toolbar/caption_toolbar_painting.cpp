@@ -13,7 +13,8 @@ namespace vesk {
 namespace {
 
 constexpr int SeparatorGap = 5;  // Pixels.
-constexpr int TitleGap = 13;
+constexpr int TitleGap = 11;
+constexpr int TitleGapOnGlass = 13;  // Leaves room for the glow.
 
 struct ColourPair {
     COLORREF first;
@@ -71,7 +72,7 @@ void CaptionToolbar::Paint(HDC windowDc) {
     if (!onGlass) PaintBackground(context);
     std::vector<ItemRect> solidParts = PaintButtons(context);
     RECT title = band.ToRect();
-    title.left = StripEnd() + TitleGap;
+    title.left = StripEnd() + (onGlass ? TitleGapOnGlass : TitleGap);
     if (const ItemRect box = AccessoryRect(); !box.IsEmpty()) {
         accessory_->Draw(context, box);
         solidParts.push_back(box);

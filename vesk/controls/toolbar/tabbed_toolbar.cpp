@@ -89,9 +89,9 @@ bool TabbedToolbar::IsButtonShown(CommandId command) const {
 }
 
 void TabbedToolbar::SelectTab(int index) {
+    InvalidateAll();
     if (!model_.SetCurrent(index)) return;
     hot_ = pressed_ = {};  // They count the buttons of the old tab.
-    InvalidateAll();
     SendCommandToParent(model_.CurrentTab().command);
 }
 
@@ -134,7 +134,12 @@ void TabbedToolbar::ShowButtonCallout(CommandId command, const WideString& text)
     const ToolbarButton* button = model_.FindButton(command, CurrentTab());
     if (!button || button->hidden || !Exists()) return;
     if (!button->shown) button = &model_.CurrentTab().buttons.back();
-    if (button->shown) Owner()->GetBalloon().Show(Handle(), {text}, ItemRect::From(button->rect));
+    if (!button->shown) return;
+    // The balloon points at the middle of the button area, below the button but clear of the toolbar's right end.
+    constexpr int RightMargin = 4;  // Horizontal dialog units.
+    const int x =
+        std::min(static_cast<int>(button->rect.left + button->rect.right) / 2, Width() - metrics_.X(RightMargin));
+    Owner()->GetBalloon().Show(Handle(), {text}, ItemRect{x, metrics_.tabRowHeight, 0, metrics_.buttonAreaHeight});
 }
 
 }  // namespace vesk

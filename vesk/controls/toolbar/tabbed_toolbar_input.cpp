@@ -52,8 +52,12 @@ ItemRect TabbedToolbar::TargetRect(ToolbarTarget target) const {
             return ItemRect::From(row_.help);
         case Kind::HelpMenu:
             return ItemRect::From(row_.helpMenu);
-        case Kind::Collapse:
-            return ItemRect::From(row_.collapse);
+        case Kind::Collapse: {
+            // As wide as the labelled form even when only the picture shows.
+            if (IsRectEmpty(&row_.collapse)) return {};
+            const int size = metrics_.helpSize;
+            return {row_.collapse.left, (metrics_.tabRowHeight - size) / 2, metrics_.labelledCollapseWidth, size};
+        }
         default:
             return {};
     }

@@ -12,7 +12,6 @@ constexpr int TabLabelPadding = 8;  // Pixels.
 constexpr int NarrowestTab = 37;
 constexpr int TabMargin = 2;
 constexpr int MenuTabSpacing = 24;
-constexpr int LabelledCollapseWidth = 68;
 constexpr int BetaPadding = 8;
 constexpr int NarrowestButton = 40;
 constexpr int ButtonPadding = 8;
@@ -44,8 +43,8 @@ TabRowLayout PlaceFixedElements(int width, int tabsEnd, bool collapsible, const 
     row.tabSpace = width - fixedWidth;
     if (collapsible) {
         const int side = metrics.tabRowHeight - 2 * metrics.smallGap;
-        row.collapseHasLabel = metrics.X(LabelledCollapseWidth) + 2 * metrics.smallGap < row.tabSpace - tabsEnd;
-        const int collapseWidth = row.collapseHasLabel ? metrics.X(LabelledCollapseWidth) : side;
+        row.collapseHasLabel = metrics.labelledCollapseWidth + 2 * metrics.smallGap < row.tabSpace - tabsEnd;
+        const int collapseWidth = row.collapseHasLabel ? metrics.labelledCollapseWidth : side;
         row.collapse = CentredInTabRow(width - collapseWidth - metrics.smallGap, collapseWidth, side, metrics);
         row.tabSpace -= collapseWidth + 2 * metrics.smallGap;
     }
@@ -118,6 +117,7 @@ void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMet
     const std::span rightGroup(divider + 1, buttons.end());
     const int top = metrics.tabRowHeight;
     const int bottom = top + metrics.buttonAreaHeight - 2;
+    const int rightBottom = top + metrics.buttonAreaHeight;  // The right group reaches the area's bottom line.
 
     int leftEnd = 0;
     for (ToolbarButton& button : leftGroup) {
@@ -129,7 +129,7 @@ void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMet
         for (ToolbarButton& button : rightGroup | std::views::reverse) {
             const int right = x;
             x -= button.shown ? ButtonWidth(button, metrics, textWidth) : 0;
-            button.rect = {x, top, right, bottom};
+            button.rect = {x, top, right, rightBottom};
         }
         return x;
     };

@@ -164,7 +164,7 @@ private:
 
     void PaintButtonArea() {
         const int bottom = metrics_.tabRowHeight + metrics_.buttonAreaHeight;
-        PaintButtonAreaBackground(context_, {0, metrics_.tabRowHeight, scene_.width, bottom - 1});
+        PaintButtonAreaBackground(context_, {0, metrics_.tabRowHeight, scene_.width, bottom - 1}, flat_);
         context_.FillRectXYWH(flat_ ? FlatOutline : Black, 0, bottom - 1, scene_.width, 1);
         const std::vector<ToolbarButton>& buttons = scene_.model.CurrentTab().buttons;
         for (int index = 0; index < std::ssize(buttons); ++index) {
@@ -194,14 +194,14 @@ private:
             main.right -= metrics_.dropPartWidth;
             const RECT dropPart{main.right, rect.top, rect.right, rect.bottom};
             if (!button.greyed && IsPressed(Kind::DropPart, index)) PaintButtonFace(dropPart, PressedFace);
-            const COLORREF line = flat_ ? (down ? PressedFace : HotFace).flatOutline : LineColour;
+            const COLORREF line = flat_ ? HotFace.flatOutline : LineColour;
             if (hot) context_.FillRectXYWH(line, dropPart.left, rect.top + 2, 1, HeightOf(rect) - 3);
             DrawDownArrow(context_, CentreOf(dropPart), ArrowRows(), ink);
         }
-        PaintButtonContent(button, Shifted(main, down, 0), ink);
+        PaintButtonContent(button, Shifted(main, down, 0), ink, down);
     }
 
-    void PaintButtonContent(const ToolbarButton& button, RECT area, COLORREF ink) {
+    void PaintButtonContent(const ToolbarButton& button, RECT area, COLORREF ink, bool down) {
         constexpr int TopMargin = 5;
         RECT label = area;
         label.bottom -= metrics_.Y(2);
@@ -214,7 +214,7 @@ private:
         const int width = natural.cy > 0 ? MulDiv(metrics_.iconSize, natural.cx, natural.cy) : 0;
         const RECT icon = CentredIn(area, width, metrics_.iconSize);
         DrawPictureIn(dc_, button.picture, icon, !button.greyed);
-        if (hasArrow) DrawDownArrow(context_, {icon.right + metrics_.X(4), CentreOf(icon).y}, ArrowRows(), ink);
+        if (hasArrow) DrawDownArrow(context_, {icon.right + metrics_.X(4), CentreOf(icon).y + down}, ArrowRows(), ink);
     }
 
     void PaintButtonFace(RECT rect, const ButtonFace& face) {
@@ -233,7 +233,7 @@ private:
     HDC dc_;
     const ToolbarScene& scene_;
     const ToolbarMetrics& metrics_;
-    const bool flat_ = IsWindows8OrLater();
+    const bool flat_ = UsesFlatToolbarLook();
 };
 
 }  // namespace
@@ -242,9 +242,14 @@ void PaintToolbar(DeviceContext& context, const ToolbarScene& scene) {
     ToolbarPainter(context, scene).Paint();
 }
 
-void PaintButtonAreaBackground(DeviceContext& context, const RECT& area) {
+bool UsesFlatToolbarLook() {
+    // Wine draws the rest of the frame in the older style, which the gradients match.
+    return IsWindows8OrLater() && !IsRunningUnderWine();
+}
+
+void PaintButtonAreaBackground(DeviceContext& context, const RECT& area, bool flat) {
     constexpr float BottomShade = 0.87f;
-    if (IsWindows8OrLater()) {
+    if (flat) {
         context.FillRect(FlatButtonArea, area);
     } else {
         context.FillGradient(area, GradientDirection::Vertical, White, FaceShade(BottomShade));

@@ -17,10 +17,13 @@ struct ToolbarScene {
     ToolbarTarget pressed;
 };
 
-/// Paints flat from Windows 8 on and with gradients before it, in the context's font.
+/// Flat from Windows 8 on, with gradients before it and under Wine.
+bool UsesFlatToolbarLook();
+
+/// Paints in the look of the system, in the context's font.
 void PaintToolbar(DeviceContext& context, const ToolbarScene& scene);
 
-/// The background of a row of toolbar buttons.
-void PaintButtonAreaBackground(DeviceContext& context, const RECT& area);
+/// The background of a row of toolbar buttons: plain when flat, else a gradient down to a shade of the button face.
+void PaintButtonAreaBackground(DeviceContext& context, const RECT& area, bool flat);
 
 }  // namespace vesk

@@ -43,7 +43,8 @@ void WindowToolbar::HookOwner() {
     handlers_ += owner_->OnClick(toolbar_command::More, [this] { ShowMoreMenu(); });
     handlers_ += owner_->OnNotify<NMCUSTOMDRAW>(ControlId, NM_CUSTOMDRAW, [this](NMCUSTOMDRAW& draw) {
         DeviceContext context(draw.hdc);
-        if (draw.dwDrawStage == CDDS_PREPAINT) PaintButtonAreaBackground(context, toolbar_.ClientRect().ToRect());
+        if (draw.dwDrawStage == CDDS_PREPAINT)
+            PaintButtonAreaBackground(context, toolbar_.ClientRect().ToRect(), IsWindows8OrLater());
         return owner_->Reply(CDRF_DODEFAULT);
     });
     handlers_ += owner_->OnNotify<NMTBGETINFOTIPW>(ControlId, TBN_GETINFOTIPW, [this](NMTBGETINFOTIPW& tip) {

@@ -52,7 +52,11 @@ public:
     STDMETHODIMP GetTypeInfoCount(UINT* count) override { return NotImplemented(count); }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return NotImplemented(info); }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override { return NotImplemented(ids); }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO* exception,
+                        UINT* badArgument) override {
+        if (result) VariantInit(result);
+        if (exception) *exception = {};
+        if (badArgument) *badArgument = 0;
         return E_NOTIMPL;
     }
 

@@ -28,6 +28,7 @@ struct ToolbarMetrics {
     int helpSize = Y(10);
     int dropPartWidth = X(8);
     int menuBarsWidth = X(10);
+    int labelledCollapseWidth = X(68);
 };
 
 using TextWidthFunction = std::function<int(std::wstring_view)>;
