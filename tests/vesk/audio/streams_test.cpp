@@ -16,6 +16,7 @@
 #include "vesk/audio/sound_transform.h"
 #include "vesk/audio/spectrum.h"
 #include "vesk/audio/tone.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -76,11 +77,16 @@ TEST(SampleFormats, RoundsAndNeverWraps) {
 }
 
 TEST(Conversion, MixesChannelsAndReportsTheRealPeak) {
-    const std::vector<std::pair<Samples, Samples>> cases = {{{1, 1}, {2}},
-                                                            {{1}, {1, 1, 1}},
-                                                            {{1, 2, 3}, {1, 2}},
-                                                            {{1, 2, 3, 4}, {2, 3}},
-                                                            {{0, 0, 1, 0, 0, 0}, {0.70794576F, 0.70794576F}}};
+    const std::vector<std::pair<Samples, Samples>> cases = {
+        {{1, 1}, {2}},
+        {{1}, {1, 1, 1}},
+        {{1, 2, 3}, {1, 2}},
+        {{1, 2, 3, 4}, {2, 3}},
+        {{0, 0, 1, 0, 0, 0}, {0.70794576F, 0.70794576F}},
+        {{1, 1, 1, 1, 1, 1}, {2.9158916F}},
+        {{1, 1, 1, 1, 1, 1, 1, 1}, {3.4158916F}},
+        {{0, 0, 1, 1, 0, 0, 1, 0}, {1.7079458F, 1.2079458F}},
+        {{1, 2, 3, 4, 1, 1, 1, 0}, {1, 2, 3, 4, 1.4158915F, 0.70794576F}}};
     for (const auto& [frame, expected] : cases) {
         const auto input = MakeSampleStream(frame, static_cast<int>(frame.size()), DefaultSampleRate, PeakAbs(frame));
         const SoundStreamRef mixed = ChannelConverter(static_cast<int>(expected.size())).Apply(input);
@@ -101,6 +107,30 @@ TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
         EXPECT_EQ(stream->GetPosition(), 1000);
         EXPECT_EQ(ReadFrames(stream, 50), Samples(&whole[1000], &whole[1050]));
     }
+}
+
+TEST(Conversion, AMissingOrUnaffordableStreamGivesSilence) {
+    const SoundStreamRef silent = GetSilentStream();
+    EXPECT_EQ(ChannelConverter(2).Apply(SoundStreamRef()), silent);
+    EXPECT_EQ(RateConverter(48'000).Apply(SoundStreamRef()), silent);
+    const SoundStreamRef failed = MakeStatusStream(StreamStatus::CannotRead);
+    EXPECT_EQ(ChannelConverter(2).Apply(failed), failed);
+    EXPECT_EQ(RateConverter(48'000).Apply(failed), silent);
+
+    // A join without its left stream plays the right one at the common rate.
+    const SoundStreamRef joined = MakeStereoJoin(SoundStreamRef(), Constant(1, 10));
+    EXPECT_EQ(joined->SampleRate(), DefaultSampleRate);
+    EXPECT_EQ(joined->Channels(), 2);
+
+    // The filter overshoots, so a resampler doubles a small scale.
+    const auto loud = MakeSampleStream({1}, 1, DefaultSampleRate, 10);
+    EXPECT_EQ(RateConverter(48'000).Apply(loud)->Scale(), 10);
+    EXPECT_EQ(RateConverter(48'000).Apply(MakeSampleStream({1}, 1, DefaultSampleRate, 1))->Scale(), 2);
+
+    // 6,857 phases of 63 taps do not fit.
+    const ScopedAvailableMemory memory({1'900'000});
+    EXPECT_EQ(RateConverter(47'999).Apply(Constant(1, 10)), silent);
+    EXPECT_NE(RateConverter(48'000).Apply(Constant(1, 10)), silent);
 }
 
 TEST(Conversion, ResamplingRemovesWhatTheNewRateCannotHold) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "vesk/audio/sound_conversion.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -11,6 +12,11 @@ namespace {
 using MixMatrix = std::vector<std::vector<float>>;
 
 constexpr float Minus3Db = 0.70794576F;
+
+/// Without a left stream the join plays at the common rate.
+int JoinRate(const SoundStreamRef& left) {
+    return left == GetSilentStream() ? DefaultSampleRate : left->SampleRate();
+}
 
 MixMatrix ChooseMatrix(int inputs, int outputs) {
     constexpr float H = 0.5F;
@@ -56,7 +62,9 @@ public:
         Input().Read(block_.data(), frames);
         for (int frame = 0; frame < frames; ++frame) {
             const float* source = &block_[Input().SampleCount(frame)];
-            for (const auto& row : matrix_) *buffer++ = std::inner_product(row.begin(), row.end(), source, 0.0F);
+            for (const auto& row : matrix_) {
+                *buffer++ = static_cast<float>(std::inner_product(row.begin(), row.end(), source, 0.0));
+            }
         }
     }
 
@@ -68,7 +76,7 @@ private:
 class StereoJoin : public SoundStream {
 public:
     StereoJoin(const SoundStreamRef& left, const SoundStreamRef& right)
-        : SoundStream(left->SampleRate(), 2, std::max(left->Scale(), right->Scale())), left_(left), right_(right) {
+        : SoundStream(JoinRate(left), 2, std::max(left->Scale(), right->Scale())), left_(left), right_(right) {
         if (!left->IsGood() && !right->IsGood()) SetStatus(StreamStatus::BadInput);
     }
 
@@ -103,7 +111,18 @@ private:
 SoundStreamRef ChannelConverter::Apply(const SoundStreamRef& input) {
     const int channels = targetChannels_;
     if (!input->IsGood() || channels < 1 || channels == input->Channels()) return input;
-    return std::make_shared<ChannelMixer>(input, ChooseMatrix(input->Channels(), std::min(channels, MaxChannels)));
+    const int inputs = input->Channels();
+    const int outputs = std::min(channels, MaxChannels);
+    if (!MayAllocate(uint64_t{MaxBlockFrames + MaxChannels} * static_cast<uint32_t>(inputs) * sizeof(float))) {
+        ReportAllocationFailure();
+        return GetSilentStream();
+    }
+    try {
+        return std::make_shared<ChannelMixer>(input, ChooseMatrix(inputs, outputs));
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        return GetSilentStream();
+    }
 }
 
 void ConvertSoundFormat(SoundStreamRef& stream, int sampleRate, int channels) {
@@ -113,7 +132,7 @@ void ConvertSoundFormat(SoundStreamRef& stream, int sampleRate, int channels) {
 
 SoundStreamRef MakeStereoJoin(const SoundStreamRef& left, const SoundStreamRef& right) {
     ChannelConverter mono(1);
-    return std::make_shared<StereoJoin>(mono.Apply(left), RateConverter(left->SampleRate()).Apply(mono.Apply(right)));
+    return std::make_shared<StereoJoin>(mono.Apply(left), RateConverter(JoinRate(left)).Apply(mono.Apply(right)));
 }
 
 }  // namespace vesk

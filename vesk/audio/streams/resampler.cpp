@@ -6,12 +6,15 @@
 
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/streams/resampling_filter.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
 
 constexpr int Taps = 63;
 constexpr int CentreTap = Taps / 2;
+/// A scale above this already leaves room for the filter's overshoot.
+constexpr float MaxDoubledScale = 8.0F;
 
 /// Each output frame moves on by `step` / `phases` input frames.
 struct Ratio {
@@ -31,7 +34,8 @@ Ratio ApproximateRatio(int sourceRate, int targetRate) {
     int phases = 1;
     double smallestError = ratio;
     for (int candidate = 1; candidate <= MostPhases && smallestError >= CloseEnough; ++candidate) {
-        const double error = std::abs(ratio - std::round(ratio * candidate) / candidate);
+        const auto steps = static_cast<uint16_t>(std::lround(ratio * candidate));
+        const double error = std::abs(ratio - static_cast<double>(steps) / candidate);
         if (error < smallestError) {
             smallestError = error;
             phases = candidate;
@@ -64,7 +68,8 @@ class Resampler : public SoundFilter {
 public:
     Resampler(const SoundStreamRef& input, int sampleRate, Ratio ratio)
         // The filter overshoots.
-        : SoundFilter(input, sampleRate, input->Channels(), std::min(2 * input->Scale(), UnknownScale)),
+        : SoundFilter(input, sampleRate, input->Channels(),
+                      input->Scale() <= MaxDoubledScale ? 2 * input->Scale() : input->Scale()),
           ratio_(ratio),
           taps_(DesignFilter(input->SampleRate(), sampleRate, ratio.phases)),
           history_(SampleCount(Taps + MaxBlockFrames)) {}
@@ -165,7 +170,19 @@ SoundStreamRef RateConverter::Apply(const SoundStreamRef& input) {
     const bool needsStages = sampleRate < input->SampleRate() / 4;
     const SoundStreamRef source = needsStages ? RateConverter(2 * sampleRate, approximate_).Apply(input) : input;
     const auto chooseRatio = approximate_ ? ApproximateRatio : ExactRatio;
-    return std::make_shared<Resampler>(source, sampleRate, chooseRatio(source->SampleRate(), sampleRate));
+    const Ratio ratio = chooseRatio(source->SampleRate(), sampleRate);
+    const uint64_t floats =
+        uint64_t{static_cast<uint32_t>(ratio.phases)} * Taps + source->SampleCount(Taps + MaxBlockFrames);
+    if (!source->IsGood() || !MayAllocate(floats * sizeof(float))) {
+        if (source->IsGood()) ReportAllocationFailure();
+        return GetSilentStream();
+    }
+    try {
+        return std::make_shared<Resampler>(source, sampleRate, ratio);
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        return GetSilentStream();
+    }
 }
 
 }  // namespace vesk
