@@ -131,4 +131,17 @@ SoundStreamRef OpenHeaderlessAudio(const WideString& path, const AudioFormatSett
                                settings.channels);
 }
 
+int RawCodecSizeItem(int32_t codec) {
+    switch (static_cast<HeaderlessCodec>(codec)) {
+        case HeaderlessCodec::DialogicAdpcm:
+            return 1;
+        case HeaderlessCodec::Signed8:
+            return 3;
+        case HeaderlessCodec::Float32Little:
+            return 4;
+        default:
+            return 2;
+    }
+}
+
 }  // namespace vesk

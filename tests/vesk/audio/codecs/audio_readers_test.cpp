@@ -273,6 +273,10 @@ TEST_F(AudioReaders, HeaderlessFilesFollowTheirSettings) {
     EXPECT_EQ(open(static_cast<HeaderlessCodec>(9), 1), GetSilentStream());
     AudioFormatSettings settings;
     EXPECT_EQ(OpenHeaderlessAudio(folder_.Path(L"none.raw"), settings)->Status(), StreamStatus::CannotRead);
+
+    for (const auto& [codec, item] : {std::pair{0, 1}, {1, 2}, {3, 2}, {5, 3}, {7, 4}, {8, 2}, {-1, 2}}) {
+        EXPECT_EQ(RawCodecSizeItem(codec), item) << codec;
+    }
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ inline constexpr int32_t HeaderlessCodecCount = 9;
 /// cannot be opened, CannotRead; a rate below 1 or no channels, BadFormat.
 SoundStreamRef OpenHeaderlessAudio(const WideString& path, const AudioFormatSettings& settings);
 
+/// The entry of the format dialog's sample size list that a codec takes.
+int RawCodecSizeItem(int32_t codec);
+
 /// Dialogic ADPCM, always mono. Any position reads the samples that reading from the start would give there.
 SoundStreamRef OpenVoxFile(const WideString& path, int sampleRate);
 
