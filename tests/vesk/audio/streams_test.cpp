@@ -157,6 +157,24 @@ TEST(Limiter, LeavesAStreamAloneThatCannotExceedTheThreshold) {
     EXPECT_NE(LimiterTransform(0.25F).Apply(quiet), quiet);
 }
 
+TEST(Limiter, LagsByThreeWindowsOfAThirtyFifthOfASecond) {
+    for (const auto& [rate, window] : {std::pair{44'100, 1260}, {8000, 228}, {400, 16}, {1'000'000, 8192}}) {
+        const SoundStreamRef limited = LimiterTransform().Apply(MakeSampleStream(Samples(10, 2), 1, rate));
+        ReadFrames(limited, 1);
+        int32_t lag = 0;
+        EXPECT_TRUE(limited->Control(StreamControl::GetLatency, lag));
+        EXPECT_EQ(lag, 3 * window - 1) << rate;
+    }
+}
+
+TEST(Limiter, WithoutRoomForItsWindowsGivesSilence) {
+    // Three windows of 1,260 frames of 200 channels.
+    const SoundStreamRef wide = MakeSampleStream(Samples(200, 2), 200);
+    const ScopedAvailableMemory memory({5'000'000});
+    EXPECT_EQ(LimiterTransform().Apply(wide), GetSilentStream());
+    EXPECT_NE(LimiterTransform().Apply(MakeSampleStream(Samples(2, 2), 2)), GetSilentStream());
+}
+
 TEST(Levels, DecibelTablesTurnLevelsIntoRatios) {
     const DecibelTables& tables = InitDecibelTables();
     for (const auto& [decibels, amplitude, power] : {std::tuple{-128, 0.0F, 0.0F},
@@ -184,6 +202,15 @@ TEST(GainTransform, KnowsItsProgramsAndSurvivesStoring) {
     read.Read(StructuredReader(source, ContainerKind::Score).Root());
     EXPECT_EQ(read.GetProgram(), 1);
     EXPECT_EQ(ReadFrames(read.Apply(Constant(1, 1)), 1), Samples{0.5F});
+
+    // Older scores hold the factor in fixed point, with 24 bits of fraction.
+    MemorySink older;
+    StructuredWriter olderWriter(older, ContainerKind::Score, 1);
+    olderWriter.WriteInt(0x2000, 8'388'608 * 3);
+    ASSERT_TRUE(olderWriter.Close());
+    MemoryReader olderSource(older.Bytes());
+    read.Read(StructuredReader(olderSource, ContainerKind::Score).Root());
+    EXPECT_EQ(read.Factor(), 1.5F);
 }
 
 TEST(Loops, ARegionRepeatsAndMapsOffsetsIntoItself) {

@@ -5,9 +5,30 @@
 #include <vector>
 
 #include "vesk/audio/levels.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
+
+/// A live or growing source gets shorter windows, so that it lags less.
+int WindowFrames(SoundStream& input) {
+    return std::clamp(input.SampleRate() / (input.IsLengthUnknown() ? 70 : 35), 16, MaxBlockFrames);
+}
+
+/// The stream that `make` builds, or the silent stream when there is no room for it.
+template <typename Make>
+SoundStreamRef MakeOrSilence(uint64_t bytes, Make make) {
+    if (!MayAllocate(bytes)) {
+        ReportAllocationFailure();
+        return GetSilentStream();
+    }
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        return GetSilentStream();
+    }
+}
 
 class GainStream : public SoundFilter {
 public:
@@ -29,7 +50,7 @@ class LookAheadLimiter : public SoundFilter {
 public:
     LookAheadLimiter(const SoundStreamRef& input, float ceiling)
         : SoundFilter(input, InputRate(input), input->Channels(), ceiling),
-          windowFrames_(std::clamp(SampleRate() / (IsLengthUnknown() ? 70 : 35), 16, MaxBlockFrames)),
+          windowFrames_(WindowFrames(*input)),
           index_(Delay()) {
         for (Window& window : windows_) window.samples.resize(SampleCount(windowFrames_));
     }
@@ -121,7 +142,7 @@ private:
 }  // namespace
 
 SoundStreamRef MakeGainStream(const SoundStreamRef& input, float factor) {
-    return std::make_shared<GainStream>(input, factor);
+    return MakeOrSilence(sizeof(GainStream), [&] { return std::make_shared<GainStream>(input, factor); });
 }
 
 SoundStreamRef MakeDecibelGainStream(const SoundStreamRef& input, int8_t decibels) {
@@ -130,7 +151,9 @@ SoundStreamRef MakeDecibelGainStream(const SoundStreamRef& input, int8_t decibel
 
 SoundStreamRef LimiterTransform::Apply(const SoundStreamRef& input) {
     if (input->Scale() <= threshold_) return input;
-    return std::make_shared<LookAheadLimiter>(input, threshold_);
+    constexpr int Windows = 3;
+    const uint64_t bytes = uint64_t{Windows} * input->SampleCount(WindowFrames(*input)) * sizeof(float);
+    return MakeOrSilence(bytes, [&] { return std::make_shared<LookAheadLimiter>(input, threshold_); });
 }
 
 }  // namespace vesk
