@@ -234,6 +234,21 @@ TEST(Loops, ReverseRunsOutInSilence) {
 TEST(Loops, AWindowFadesFromItsTailIntoItsHead) {
     const SoundStreamRef window = MakeLoopWindow(MakeCountingStream(100, 40), 50, 6);
     EXPECT_EQ(ReadFrames(window, 9), (Samples{47, 48, 49, 50, 51, 50, 49, 50, 51}));
+
+    // Seeking back to the head after the first pass is past the seam fades too.
+    const auto moved = MakeLoopWindow(MakeCountingStream(100, 40), 50, 6);
+    ReadFrames(moved, 3);
+    ReadFrames(moved, 1);
+    moved->Seek(47);
+    EXPECT_EQ(ReadFrames(moved, 2), (Samples{51, 50}));
+}
+
+TEST(Loops, WithoutRoomForTheirBuffersStreamsGiveSilence) {
+    const SoundStreamRef wide = MakeSampleStream(Samples(200, 2), 200);
+    const ScopedAvailableMemory memory({5'000'000});
+    EXPECT_EQ(MakeReverseStream(wide), GetSilentStream());
+    EXPECT_EQ(CrossFadeTransform(2).Apply(wide), GetSilentStream());
+    EXPECT_NE(MakeReverseStream(Constant(1, 2)), GetSilentStream());
 }
 
 TEST(CrossFade, FadesBothEnds) {

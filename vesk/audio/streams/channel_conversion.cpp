@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "vesk/audio/sound_conversion.h"
-#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -113,16 +112,8 @@ SoundStreamRef ChannelConverter::Apply(const SoundStreamRef& input) {
     if (!input->IsGood() || channels < 1 || channels == input->Channels()) return input;
     const int inputs = input->Channels();
     const int outputs = std::min(channels, MaxChannels);
-    if (!MayAllocate(uint64_t{MaxBlockFrames + MaxChannels} * static_cast<uint32_t>(inputs) * sizeof(float))) {
-        ReportAllocationFailure();
-        return GetSilentStream();
-    }
-    try {
-        return std::make_shared<ChannelMixer>(input, ChooseMatrix(inputs, outputs));
-    } catch (const std::bad_alloc&) {
-        ReportAllocationFailure();
-        return GetSilentStream();
-    }
+    return MakeOrSilence(uint64_t{MaxBlockFrames + MaxChannels} * static_cast<uint32_t>(inputs) * sizeof(float),
+                         [&] { return std::make_shared<ChannelMixer>(input, ChooseMatrix(inputs, outputs)); });
 }
 
 void ConvertSoundFormat(SoundStreamRef& stream, int sampleRate, int channels) {

@@ -50,7 +50,8 @@ private:
 }  // namespace
 
 SoundStreamRef CrossFadeTransform::Apply(const SoundStreamRef& input) {
-    return std::make_shared<CrossFadeStream>(input, fadeFrames_, other_);
+    const uint64_t bytes = input->SampleCount(MaxBlockFrames) * sizeof(float);
+    return MakeOrSilence(bytes, [&] { return std::make_shared<CrossFadeStream>(input, fadeFrames_, other_); });
 }
 
 }  // namespace vesk

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "vesk/audio/levels.h"
-#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -13,21 +12,6 @@ namespace {
 /// A live or growing source gets shorter windows, so that it lags less.
 int WindowFrames(SoundStream& input) {
     return std::clamp(input.SampleRate() / (input.IsLengthUnknown() ? 70 : 35), 16, MaxBlockFrames);
-}
-
-/// The stream that `make` builds, or the silent stream when there is no room for it.
-template <typename Make>
-SoundStreamRef MakeOrSilence(uint64_t bytes, Make make) {
-    if (!MayAllocate(bytes)) {
-        ReportAllocationFailure();
-        return GetSilentStream();
-    }
-    try {
-        return make();
-    } catch (const std::bad_alloc&) {
-        ReportAllocationFailure();
-        return GetSilentStream();
-    }
 }
 
 class GainStream : public SoundFilter {

@@ -80,11 +80,13 @@ SoundStreamRef MakeLoopRegion(const SoundStreamRef& input, int32_t start, int32_
     start = std::max(start, 0);
     end = std::min(end, length);
     if (end <= start) return MakeStatusStream(StreamStatus::EmptyRange);
-    return std::make_shared<LoopRegionStream>(input, start, end);
+    return MakeOrSilence(sizeof(LoopRegionStream),
+                         [&] { return std::make_shared<LoopRegionStream>(input, start, end); });
 }
 
 SoundStreamRef MakeReverseStream(const SoundStreamRef& input) {
-    return std::make_shared<ReverseStream>(input);
+    const uint64_t bytes = input->SampleCount(MaxBlockFrames) * sizeof(float);
+    return MakeOrSilence(bytes, [&] { return std::make_shared<ReverseStream>(input); });
 }
 
 std::shared_ptr<LoopWindowStream> MakeLoopWindow(const SoundStreamRef& input, int32_t centre, int32_t length) {
@@ -114,6 +116,8 @@ void LoopWindowStream::Read(float* buffer, int frames) {
             straight_ = false;
         }
         const int32_t offset = position - windowStart_;
+        // Once past the seam, a return to it fades out of the tail.
+        if (offset > fadeLength_) straight_ = false;
         const bool isOnSeam = !straight_ && offset < fadeLength_;
         const int count = std::min(isOnSeam ? fadeLength_ - offset : FadeStart() - position, frames);
         if (isOnSeam) {

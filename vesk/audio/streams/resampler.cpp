@@ -6,7 +6,6 @@
 
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/streams/resampling_filter.h"
-#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -173,16 +172,9 @@ SoundStreamRef RateConverter::Apply(const SoundStreamRef& input) {
     const Ratio ratio = chooseRatio(source->SampleRate(), sampleRate);
     const uint64_t floats =
         uint64_t{static_cast<uint32_t>(ratio.phases)} * Taps + source->SampleCount(Taps + MaxBlockFrames);
-    if (!source->IsGood() || !MayAllocate(floats * sizeof(float))) {
-        if (source->IsGood()) ReportAllocationFailure();
-        return GetSilentStream();
-    }
-    try {
-        return std::make_shared<Resampler>(source, sampleRate, ratio);
-    } catch (const std::bad_alloc&) {
-        ReportAllocationFailure();
-        return GetSilentStream();
-    }
+    if (!source->IsGood()) return GetSilentStream();
+    return MakeOrSilence(floats * sizeof(float),
+                         [&] { return std::make_shared<Resampler>(source, sampleRate, ratio); });
 }
 
 }  // namespace vesk

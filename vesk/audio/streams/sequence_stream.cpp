@@ -66,7 +66,8 @@ SoundStreamRef MakeSequenceStream(SequenceList entries) {
         ConvertSoundFormat(entry.stream, SequenceRate, 1);
         if (entry.stream->IsGood()) scale = std::max(scale, entry.stream->Scale());
     }
-    return std::make_shared<SequenceStream>(std::move(entries), scale);
+    return MakeOrSilence(entries.size() * sizeof(SequenceEntry),
+                         [&] { return std::make_shared<SequenceStream>(std::move(entries), scale); });
 }
 
 }  // namespace vesk

@@ -71,7 +71,7 @@ private:
 }  // namespace
 
 SoundStreamRef MakeTone(const ToneRequest& request) {
-    return std::make_shared<ToneGenerator>(request);
+    return MakeOrSilence(sizeof(ToneGenerator), [&] { return std::make_shared<ToneGenerator>(request); });
 }
 
 }  // namespace vesk

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "vesk/core/memory.h"
+
 namespace vesk {
 
 // Audio is pulled in blocks of interleaved floats, full scale being -1 to +1. A frame is one sample of each channel;
@@ -183,6 +185,19 @@ private:
 SoundStreamRef GetSilentStream();
 /// Like the silent stream, but saying why there is no sound.
 SoundStreamRef MakeStatusStream(StreamStatus status);
+/// The stream that `make` builds, or the silent stream when `bytes` or the stream cannot be had; that is reported.
+template <typename Make>
+SoundStreamRef MakeOrSilence(uint64_t bytes, Make make) {
+    if (MayAllocate(bytes)) {
+        try {
+            return make();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    ReportAllocationFailure();
+    return GetSilentStream();
+}
+
 /// A good stereo stream of zeros.
 SoundStreamRef MakeSilenceStream(int32_t milliseconds, int sampleRate);
 
