@@ -277,6 +277,11 @@ TEST(GrainSkim, IsTransparentAtNormalSpeedAndSkipsAtHigherOnes) {
     EXPECT_EQ(offset, -7840);
     EXPECT_EQ(GrainSkimTransform({.speed = 10, .scaledPositions = true}).Apply(MakeCountingStream(1000))->GetLength(),
               100);
+
+    // Winding back, the first grain is the one that leads up to where it starts.
+    const SoundStreamRef back = GrainSkimTransform({.speed = -16}).Apply(MakeCountingStream(100'000));
+    back->Seek(50'000);
+    EXPECT_EQ(ReadFrames(back, 1).front(), 50'000 - 490);
 }
 
 TEST(Spectrum, TransformsBothWaysAndFindsPeaks) {

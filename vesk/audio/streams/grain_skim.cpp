@@ -10,13 +10,18 @@
 namespace vesk {
 namespace {
 
+/// About 11 ms.
+int GrainFrames(int sampleRate) {
+    return std::clamp(sampleRate / 90, 20, MaxBlockFrames / 3);
+}
+
 /// Each grain goes on with the previous material for its first half, and then fades into material read further on.
 class GrainSkimStream : public SoundFilter {
 public:
     GrainSkimStream(const SoundStreamRef& input, const GrainSkimOptions& options)
         : SoundFilter(input),
           options_(options),
-          grain_(std::clamp(SampleRate() / 90, 20, MaxBlockFrames / 3)),
+          grain_(GrainFrames(SampleRate())),
           advance_(static_cast<int32_t>(options.speed * grain_)),
           rampLeft_(MillisecondsToSamples(options.rampMilliseconds, SampleRate())),
           fresh_(SampleCount(2 * grain_)),
@@ -106,6 +111,8 @@ private:
 
     void Prime() {
         pastAdvances_.clear();
+        // Winding back starts with the grain that leads up to the position.
+        if (advance_ < 0) Input().Seek(ClampFrames(int64_t{Input().GetPosition()} - grain_));
         ReadGrain();
         std::copy_n(fresh_.begin(), continuing_.size(), continuing_.begin());
     }
@@ -144,7 +151,8 @@ private:
 }  // namespace
 
 SoundStreamRef GrainSkimTransform::Apply(const SoundStreamRef& input) {
-    return std::make_shared<GrainSkimStream>(input, options_);
+    const uint64_t bytes = input->SampleCount(3 * GrainFrames(input->SampleRate())) * sizeof(float);
+    return MakeOrSilence(bytes, [&] { return std::make_shared<GrainSkimStream>(input, options_); });
 }
 
 }  // namespace vesk
