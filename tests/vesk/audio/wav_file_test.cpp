@@ -10,6 +10,7 @@
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/tone.h"
 #include "vesk/core/file.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -245,6 +246,12 @@ TEST_F(WavFile, ThePumpReportsFailureAndCancellation) {
          {CreateWavWriter(24, path_, 1, 8000), CreateWavWriter(16, folder_.Path(L"no\\a.wav"), 1, 8000),
           CreateWavWriter(16, L"Z:\\dev\\full", 1, 8000)}) {
         EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({}), .writer = writer}), TaskResult::Failed);
+    }
+    {
+        // Not even one block of 200 channels fits.
+        const SoundWriterRef wide = CreateWavWriter(16, path_, 200, 8000);
+        const ScopedAvailableMemory memory({5'000'000});
+        EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({}), .writer = wide}), TaskResult::Failed);
     }
     task_.cancelAtProgress = 0.5;
     EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({}), .writer = CreateWavWriter(16, path_, 1, 8000)}),

@@ -7,6 +7,7 @@
 #include "vesk/audio/cross_fade.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/sound_conversion.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -23,13 +24,12 @@ SoundStreamRef PrepareStream(const AudioProcessingJob& job) {
     return CrossFadeTransform(ClampFrames(fadeFrames), job.other).Apply(stream);
 }
 
-/// Room for a round of blocks; for one block when there is no room for more.
+/// Room for a round of blocks; for one block when there is no room for more, and none when there is not even that.
 std::vector<float> NewWorkBuffer(size_t blockSamples) {
-    try {
-        return std::vector<float>(blockSamples * BlocksPerRound);
-    } catch (const std::bad_alloc&) {
-        return std::vector<float>(blockSamples);
-    }
+    std::vector<float> buffer;
+    if (ResizeGuarded(buffer, uint64_t{blockSamples} * BlocksPerRound)) return buffer;
+    if (!ResizeGuarded(buffer, blockSamples)) ReportAllocationFailure();
+    return buffer;
 }
 
 }  // namespace
@@ -46,6 +46,7 @@ TaskResult RunAudioProcessingJob(TaskContext& task, const AudioProcessingJob& jo
     const int64_t total = stream->FramesLeft();
     const size_t blockSamples = stream->SampleCount(MaxBlockFrames);
     std::vector<float> buffer = NewWorkBuffer(blockSamples);
+    if (buffer.empty()) return TaskResult::Failed;
     const auto blocksPerRound = static_cast<int>(buffer.size() / blockSamples);
 
     // Asking whether to stop pumps the progress window's messages, so it is asked only every so many steps.
