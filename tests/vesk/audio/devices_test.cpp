@@ -35,11 +35,14 @@ TEST(OutputDevice, ReadsWhatWasStoredOrChosen) {
         {L"[mme] [Standaard Uitgaand Geluid]", Mme, L"[MME] Standaardapparaat"},
         {L"[MME] Verdwenen", Mme, L""},
         {L"[ASIO] Kaart", None, L""},
+        {L"[CoreAudio]\nKaart", None, L""},
+        {L"[Standaard Uitgaand Geluid]", DirectSound, L"[DirectSound] Standaardapparaat"},
     };
     for (const auto& [text, kind, displayName] : cases) {
         EXPECT_EQ(ParseOutputDevice(text).kind, kind);
         EXPECT_EQ(ParseOutputDevice(text).displayName, displayName);
     }
+    EXPECT_EQ(ParseOutputDevice(L"[MME] " + WideString(300, L'x')).deviceName, WideString(259, L'x'));
     for (const OutputDeviceKind kind : {Mme, DirectSound}) {
         const WideString entry = ListOutputDevices(kind).back();
         WriteOutputDeviceSetting(ParseOutputDevice(entry));

@@ -15,14 +15,20 @@ namespace vesk {
 namespace {
 
 constexpr wchar_t DefaultName[] = L"Standaardapparaat";
+/// The longest name a setting holds.
+constexpr size_t MostNameCharacters = 259;
+
+WideString HeldName(std::wstring_view name) {
+    return WideString(name.substr(0, MostNameCharacters));
+}
 
 /// In the order of OutputDeviceKind.
 constexpr std::array<std::wstring_view, 4> KindPrefixes = {L"[MME]", L"[DirectSound]", L"[ASIO]", L"[CoreAudio]"};
 
 OutputDeviceSetting NamedDevice(OutputDeviceKind kind, std::wstring_view name) {
-    const WideString deviceName(name);
+    const WideString deviceName = HeldName(name);
     const WideString prefix(KindPrefixes[static_cast<size_t>(kind)]);
-    return {.kind = kind, .displayName = prefix + L" " + deviceName, .deviceName = deviceName};
+    return {.kind = kind, .displayName = HeldName(prefix + L" " + deviceName), .deviceName = deviceName};
 }
 
 using DeviceList = std::vector<OutputDeviceSetting>;
@@ -60,7 +66,7 @@ DeviceList DevicesOf(OutputDeviceKind kind) {
 }
 
 OutputDeviceKind KindOf(std::wstring_view text) {
-    const std::wstring_view first = text.substr(0, text.find_first_of(L" \t"));
+    const std::wstring_view first(text.begin(), std::ranges::find_if(text, [](wchar_t c) { return c <= L' '; }));
     const auto prefix = std::ranges::find_if(KindPrefixes, [first](auto known) { return EqualsNoCase(known, first); });
     if (prefix == KindPrefixes.end()) return OutputDeviceKind::DirectSound;
     return static_cast<OutputDeviceKind>(prefix - KindPrefixes.begin());
@@ -87,7 +93,7 @@ OutputDeviceSetting ResolveOutputDevice(std::wstring_view name, OutputDeviceKind
         if (name.empty() || device.deviceName == name) return device;
     }
     const bool isPlayable = kind == OutputDeviceKind::Mme || kind == OutputDeviceKind::DirectSound;
-    return {.kind = isPlayable ? kind : OutputDeviceKind::None, .deviceName = WideString(name)};
+    return {.kind = isPlayable ? kind : OutputDeviceKind::None, .deviceName = HeldName(name)};
 }
 
 OutputDeviceSetting MakeDefaultOutputDevice() {
