@@ -129,6 +129,38 @@ TEST(PdfDocument, GradientsAreWidenedByWholeTiles) {
     EXPECT_EQ(ExpandGradientTiles(gradient, {0, 0, 1e9f, 1}).stops.size(), 2u);
 }
 
+TEST(PdfDocument, EachPageStartsWithTheFlipAloneAndListsOnlyTheProcSetsItUses) {
+    MemorySink sink;
+    PdfDocument document(sink, Page, {false, {}});
+    PdfCanvas canvas(document);
+    const std::function<void()> pages[] = {
+        [] {},
+        [&] { canvas.DrawText(colors::Black, L"a", {}, {0, 0, 50, 10}); },
+        [&] { canvas.DrawImage(RasterImage(PixelFormat::Bgr24, 1, 1), 0, 0, 5, 5); },
+    };
+    for (const auto& draw : pages) {
+        document.BeginPage();
+        draw();
+        document.EndPage();
+    }
+    ASSERT_TRUE(document.Finish());
+    const std::string_view pdf = AsText(sink.Bytes());
+    EXPECT_EQ(Count(pdf, "stream\r\n1.000000 0.000000 0.000000 -1.000000 0.000000 100.000000 cm\r\n\r\nendstream"), 3);
+    EXPECT_EQ(Count(pdf, "/ProcSet [/PDF ] "), 1);
+    EXPECT_EQ(Count(pdf, "/ProcSet [/PDF /Text ] "), 1);
+    EXPECT_EQ(Count(pdf, "/ProcSet [/PDF /ImageC ] "), 1);
+    EXPECT_EQ(Count(pdf, "/Type/Pages /Count 3 /Kids ["), 1);
+}
+
+TEST(PdfDocument, AnEmptyDocumentHasAPageTreeWithoutKidsAndThreeObjects) {
+    MemorySink sink;
+    ASSERT_TRUE(PdfDocument(sink, Page).Finish());
+    const std::string_view pdf = AsText(sink.Bytes());
+    EXPECT_EQ(Count(pdf, "<</Type/Pages /Count 0 >>"), 1);
+    EXPECT_EQ(Count(pdf, "xref\r\n0 4\r\n0000000000 65535 f\r\n"), 1);
+    EXPECT_EQ(Count(pdf, "<</Size 4 /Root 3 0 R /Info 2 0 R>>"), 1);
+}
+
 TEST(PdfDocument, AnUnfinishedOrFailedExportIsNoSuccessAndKeepsTheOldFile) {
     const TempFolder folder;
     const WideString path = folder.Write(L"score.pdf", "old");
