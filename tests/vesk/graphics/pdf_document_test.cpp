@@ -208,11 +208,29 @@ TEST(TrueTypeFont, SubsetKeepsComponentsAndChecksOut) {
 TEST(TrueTypeFont, ToUnicodeBlocksHoldAtMostAHundredEntries) {
     std::map<uint16_t, EmbeddedFont::UsedGlyph> glyphs;
     for (uint16_t glyph = 1; glyph <= 201; ++glyph) {
-        glyphs[glyph] = {U'A', 1};
+        glyphs[glyph * 2] = {U'A', 1};
     }
     const ByteString map = BuildToUnicode(glyphs);
     EXPECT_EQ(Count(map, "100 beginbfchar"), 2);
     EXPECT_EQ(Count(map, "endbfchar"), 3);
+}
+
+TEST(TrueTypeFont, ToUnicodeJoinsNeighbouringGlyphsIntoRanges) {
+    const struct {
+        std::map<uint16_t, EmbeddedFont::UsedGlyph> glyphs;
+        std::string_view expected;
+    } cases[] = {
+        {{{10, {U'a', 1}}, {11, {U'b', 1}}, {12, {U'c', 1}}}, "1 beginbfrange\n<000a> <000c> <0061>\nendbfrange\n"},
+        {{{10, {U'a', 1}}, {11, {U'x', 1}}, {20, {U'z', 1}}},
+         "1 beginbfrange\n<000a> <000b> [ <0061> <0078> ]\nendbfrange\n1 beginbfchar\n<0014> <007a>\nendbfchar\n"},
+        // A range keeps to one block of 256 glyph numbers, and rises only within one of characters.
+        {{{0xFF, {U'a', 1}}, {0x100, {U'b', 1}}}, "2 beginbfchar\n<00ff> <0061>\n<0100> <0062>\nendbfchar\n"},
+        {{{1, {U'\u00FF', 1}}, {2, {U'\u0100', 1}}}, "<0001> <0002> [ <00ff> <0100> ]\n"},
+        {{{1, {U'\U0001D11E', 1}}, {2, {U'\U0001D11F', 1}}}, "<0001> <0002> [ <d834dd1e> <d834dd1f> ]\n"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(Count(BuildToUnicode(test.glyphs), test.expected), 1) << test.expected;
+    }
 }
 
 TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {
