@@ -205,6 +205,27 @@ TEST(TrueTypeFont, SubsetKeepsComponentsAndChecksOut) {
     }
 }
 
+TEST(TrueTypeFont, AnOs2TableMustHoldTheFieldsOfItsVersion) {
+    const FontFace& face = FontFace::Get(L"DejaVu Sans", false, false);
+    const struct {
+        uint16_t version;
+        size_t size;
+        bool readable;
+    } cases[] = {{0, 78, true}, {0, 77, false}, {1, 86, true}, {1, 85, false}, {2, 96, true}, {4, 95, false}};
+    for (const auto& test : cases) {
+        const auto font = TrueTypeFont::Read([&](std::string_view tag) {
+            ByteBuffer table = face.ReadTable(tag);
+            if (tag == "OS/2") {
+                table.resize(test.size);
+                table[0] = 0;
+                table[1] = static_cast<uint8_t>(test.version);
+            }
+            return table;
+        });
+        EXPECT_EQ(font.has_value(), test.readable) << test.version << " " << test.size;
+    }
+}
+
 TEST(TrueTypeFont, ToUnicodeBlocksHoldAtMostAHundredEntries) {
     std::map<uint16_t, EmbeddedFont::UsedGlyph> glyphs;
     for (uint16_t glyph = 1; glyph <= 201; ++glyph) {
