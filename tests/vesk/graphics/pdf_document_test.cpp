@@ -127,6 +127,11 @@ TEST(PdfDocument, GradientsAreWidenedByWholeTiles) {
     gradient.spread = GradientSpread::Repeat;
     EXPECT_EQ(ExpandGradientTiles(gradient, {5, 0, 25, 1}).stops.size(), 6u);
     EXPECT_EQ(ExpandGradientTiles(gradient, {0, 0, 1e9f, 1}).stops.size(), 2u);
+
+    // Mirrored tiles of two stops share one, so 10,239 tiles take 10,240 stops and are still drawn whole.
+    gradient.spread = GradientSpread::Reflect;
+    EXPECT_EQ(ExpandGradientTiles(gradient, {10, 0, 20 + 10238 * 10, 1}).stops.size(), 10240u);
+    EXPECT_EQ(ExpandGradientTiles(gradient, {10, 0, 20 + 10239 * 10, 1}).stops.size(), 2u);
 }
 
 TEST(PdfDocument, EachPageStartsWithTheFlipAloneAndListsOnlyTheProcSetsItUses) {
