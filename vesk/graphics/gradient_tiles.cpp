@@ -49,9 +49,9 @@ Paint ExpandGradientTiles(const Paint& gradient, const RectF& bounds) {
     const double tileCount = tiles.last - tiles.first + 1;
     const double stopsPerTile = static_cast<double>(expanded.stops.size());
     // Mirrored neighbours share the stop between them.
-    const double stopCount = gradient.spread == GradientSpread::Reflect ? tileCount * (stopsPerTile - 1) + 1
+    const double stopCount = gradient.spread == GradientSpread::Reflect  ? tileCount * (stopsPerTile - 1) + 1
                              : gradient.spread == GradientSpread::Repeat ? tileCount * stopsPerTile
-                                                                          : stopsPerTile;
+                                                                         : stopsPerTile;
     if (!(stopCount <= MaxStops)) {
         return expanded;
     }

@@ -140,7 +140,9 @@ TEST(PdfDocument, EachPageStartsWithTheFlipAloneAndListsOnlyTheProcSetsItUses) {
     PdfCanvas canvas(document);
     const std::function<void()> pages[] = {
         [] {},
-        [&] { canvas.DrawText(colors::Black, L"a", {}, {0, 0, 50, 10}); },
+        [&] {
+            canvas.DrawText(colors::Black, L"a", {}, {0, 0, 50, 10});
+        },
         [&] { canvas.DrawImage(RasterImage(PixelFormat::Bgr24, 1, 1), 0, 0, 5, 5); },
     };
     for (const auto& draw : pages) {

@@ -142,12 +142,12 @@ void PdfWriter::EndPage() {
         return;
     }
     FlushContent();
-    pages_.push_back(WriteObject(
-        Format("<</Type/Page /Parent %d 0 R /MediaBox [0 0 %d %d] "
-               "/Group <</Type /Group /S /Transparency /CS /DeviceRGB>> "
-               "/Resources %s %s>>",
-               pageTree_, pageSize_.width, pageSize_.height, ResourceDictionary(),
-               contentStreams_.empty() ? "" : "/Contents [" + PdfReferences(contentStreams_) + "]")));
+    pages_.push_back(
+        WriteObject(Format("<</Type/Page /Parent %d 0 R /MediaBox [0 0 %d %d] "
+                           "/Group <</Type /Group /S /Transparency /CS /DeviceRGB>> "
+                           "/Resources %s %s>>",
+                           pageTree_, pageSize_.width, pageSize_.height, ResourceDictionary(),
+                           contentStreams_.empty() ? "" : "/Contents [" + PdfReferences(contentStreams_) + "]")));
     contentStreams_.clear();
     resources_ = {};
     procSets_ = {};

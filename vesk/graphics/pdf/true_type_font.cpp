@@ -129,8 +129,8 @@ bool TrueTypeFont::IsSound() const {
     const size_t glyphs = GlyphCount();
     const size_t metrics = Table("hhea").U16(HheaMetricCount);
     if (Table("OS/2").Size() < os2::SizeOfVersion(Table("OS/2").U16(0)) || Table("head").U16(head::UnitsPerEm) == 0 ||
-        metrics == 0 || metrics > glyphs ||
-        Table("hmtx").Size() < 4 * metrics || Table("loca").Size() < (glyphs + 1) * (HasLongOffsets() ? 4 : 2)) {
+        metrics == 0 || metrics > glyphs || Table("hmtx").Size() < 4 * metrics ||
+        Table("loca").Size() < (glyphs + 1) * (HasLongOffsets() ? 4 : 2)) {
         return false;
     }
     for (size_t glyph = 0; glyph < glyphs; ++glyph) {
