@@ -69,6 +69,28 @@ TEST(SvgReader, DefinitionsAreDrawnOnlyWhenUsedAndTheFirstRuleWins) {
     EXPECT_NEAR(picture.items[0].outline.GetBounds().right, 1, 0.01);
 }
 
+TEST(SvgReader, UseFindsOnlyEarlierElementsAndDrawsOnlyShapesGroupsAndText) {
+    const struct {
+        std::string_view document;
+        TaskResult result;
+        size_t items;
+    } cases[] = {
+        {"<svg><use xlink:href='#r'/><rect id='r' width='5' height='5'/></svg>", TaskResult::Failed, 0},
+        {"<svg><rect id='r' width='5' height='5'/><use xlink:href='#r'/></svg>", TaskResult::Done, 2},
+        {"<svg><defs><g id='g'><rect width='5' height='5'/><circle r='2'/></g></defs><use xlink:href='#g'/></svg>",
+         TaskResult::Done, 2},
+        {"<svg><defs><symbol id='s'><rect width='5' height='5'/></symbol></defs><use xlink:href='#s'/></svg>",
+         TaskResult::Done, 0},
+        {"<svg><symbol><rect width='5' height='5'/></symbol></svg>", TaskResult::Done, 1},
+        {"<svg><metadata><rect width='5' height='5'/></metadata><a><circle r='2'/></a></svg>", TaskResult::Done, 1},
+    };
+    for (const auto& test : cases) {
+        SvgPicture picture;
+        EXPECT_EQ(Read(test.document, picture), test.result) << test.document;
+        EXPECT_EQ(picture.items.size(), test.items) << test.document;
+    }
+}
+
 TEST(SvgReader, OpacityFadesFillAndStrokeAndReachesIntoGroups) {
     const std::pair<std::string_view, std::pair<uint8_t, uint8_t>> cases[] = {
         {"<rect width='4' height='4' stroke='red' opacity='0.5'/>", {127, 127}},
