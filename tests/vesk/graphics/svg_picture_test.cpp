@@ -91,6 +91,31 @@ TEST(SvgReader, UseFindsOnlyEarlierElementsAndDrawsOnlyShapesGroupsAndText) {
     }
 }
 
+TEST(SvgReader, ShapesWidenTheContentAndIncompletePointListsDrawNothing) {
+    EXPECT_EQ(PictureOf("<svg><circle cx='50' cy='50' r='10' stroke-width='4'/></svg>").size, (SizeF{62, 62}));
+    EXPECT_EQ(PictureOf("<svg width='9' height='9'><polygon points='0 0 10 0 10'/></svg>").items.size(), 0u);
+    EXPECT_EQ(PictureOf("<svg width='9' height='9'><polyline points='0 0 10 0 10 5'/></svg>").items.size(), 1u);
+}
+
+TEST(SvgReader, TextRunsContinueWhereTheLastEndedAndAnchorsMoveThemBack) {
+    const auto extent = [](std::string_view text) {
+        const SvgPicture picture = PictureOf(Format(
+            "<svg width='9' height='9' font-family='DejaVu Sans' font-size='20'><text x='100' y='50' %s</text></svg>",
+            text));
+        RectF bounds = picture.items.at(0).outline.GetBounds();
+        for (const SvgItem& item : picture.items) {
+            bounds = bounds.Union(item.outline.GetBounds());
+        }
+        return bounds;
+    };
+    EXPECT_NEAR(extent(">ab<tspan>cd</tspan>").right, extent(">abcd").right, 0.5);
+    const float start = extent(">abcd").left;
+    const float middle = extent("text-anchor='middle'>abcd").left;
+    const float end = extent("text-anchor='end'>abcd").left;
+    EXPECT_GT(start - end, 30);
+    EXPECT_NEAR(start - end, 2 * (start - middle), 0.5);
+}
+
 TEST(SvgReader, OpacityFadesFillAndStrokeAndReachesIntoGroups) {
     const std::pair<std::string_view, std::pair<uint8_t, uint8_t>> cases[] = {
         {"<rect width='4' height='4' stroke='red' opacity='0.5'/>", {127, 127}},
