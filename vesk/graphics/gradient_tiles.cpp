@@ -47,7 +47,12 @@ Paint ExpandGradientTiles(const Paint& gradient, const RectF& bounds) {
     expanded.stops = gradient.CompleteStops();
     const TileRange tiles = TilesOver(gradient, bounds);
     const double tileCount = tiles.last - tiles.first + 1;
-    if (!(tileCount * static_cast<double>(expanded.stops.size()) <= MaxStops)) {
+    const double stopsPerTile = static_cast<double>(expanded.stops.size());
+    // Mirrored neighbours share the stop between them.
+    const double stopCount = gradient.spread == GradientSpread::Reflect  ? tileCount * (stopsPerTile - 1) + 1
+                             : gradient.spread == GradientSpread::Repeat ? tileCount * stopsPerTile
+                                                                         : stopsPerTile;
+    if (!(stopCount <= MaxStops)) {
         return expanded;
     }
 
@@ -58,7 +63,6 @@ Paint ExpandGradientTiles(const Paint& gradient, const RectF& bounds) {
             continue;
         }
         const bool mirrors = gradient.spread == GradientSpread::Reflect;
-        // Mirrored neighbours share the stop between them.
         const auto stops = std::span(mirrors && tile % 2 != 0 ? backwards : forwards);
         for (const GradientStop& stop : stops.subspan(mirrors && tile > tiles.first ? 1 : 0)) {
             expanded.stops.push_back({static_cast<float>((tile - tiles.first + stop.offset) / tileCount), stop.color});

@@ -22,6 +22,16 @@ void WithPaint(const std::unique_ptr<Renderer>& renderer, const Paint& paint, co
     }
 }
 
+/// The first `count` characters of the text, a surrogate pair counting as one.
+std::wstring_view FirstCharacters(std::wstring_view text, size_t count) {
+    size_t end = 0;
+    for (; count > 0 && end < text.size(); --count) {
+        const bool pair = IS_HIGH_SURROGATE(text[end]) && end + 1 < text.size() && IS_LOW_SURROGATE(text[end + 1]);
+        end += pair ? 2 : 1;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 GraphicsContext::GraphicsContext(HDC dc) : GraphicsContext(dc, DeviceContext(dc).PaintRect()) {}
@@ -243,6 +253,11 @@ void GraphicsContext::DrawTextTypographic(const RectF& rect, const TextFormat& f
     DrawTextWith(TextSpacing::Typographic, rect, format, text, paint);
 }
 
+void GraphicsContext::DrawTextTypographicN(size_t count, const RectF& rect, const TextFormat& format,
+                                           std::wstring_view text, const Paint& paint) {
+    DrawTextTypographic(rect, format, FirstCharacters(text, count), paint);
+}
+
 void GraphicsContext::DrawTextFormatted(const RectF& rect, const TextFormat& format, std::wstring_view text,
                                         const Paint& paint) {
     DrawTextWith(TextSpacing::Padded, rect, format, text, paint);
@@ -271,6 +286,10 @@ void GraphicsContext::DrawOutlinedText(std::wstring_view text, PointF point, con
 
 SizeF GraphicsContext::MeasureTextTypographic(std::wstring_view text, float wrapWidth) const {
     return MeasureString(text, WorldFont(), TextSpacing::Typographic, wrapWidth);
+}
+
+SizeF GraphicsContext::MeasureTextTypographicN(size_t count, std::wstring_view text, float wrapWidth) const {
+    return MeasureTextTypographic(FirstCharacters(text, count), wrapWidth);
 }
 
 SizeF GraphicsContext::MeasureTextFormatted(std::wstring_view text, float wrapWidth) const {

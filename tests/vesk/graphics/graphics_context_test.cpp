@@ -203,6 +203,17 @@ TEST(TextLayout, WrapsAtSpacesAndInsideLongWords) {
     EXPECT_GT(MeasureString(L"m", {L"No such face", 10, font.sizeUnit}).width, 5);
 }
 
+TEST(TextLayout, APrefixOfCharactersKeepsSurrogatePairsWhole) {
+    const ScopedRenderEngine engine(RenderEngine::Coverage);
+    RasterImage image(PixelFormat::Bgra32, 10, 10);
+    GraphicsContext context(image);
+    context.SetFont({L"DejaVu Sans", 10, FontSizeUnit::DrawingUnits});
+    const std::wstring_view text = L"\U0001D11Eab cd";
+    EXPECT_EQ(context.MeasureTextTypographicN(3, text), context.MeasureTextTypographic(text.substr(0, 4)));
+    EXPECT_EQ(context.MeasureTextTypographicN(99, text), context.MeasureTextTypographic(text));
+    EXPECT_EQ(context.MeasureTextTypographicN(0, text), SizeF());
+}
+
 /// A face that is not installed is measured as the dialog face, not as whatever the system would draw it with.
 TEST(FontMetrics, AMissingFaceIsMeasuredAsTheDialogFace) {
     const FontSpec dialog(L"MS Shell Dlg 2", 10, FontSizeUnit::DrawingUnits);

@@ -127,6 +127,45 @@ TEST(PdfDocument, GradientsAreWidenedByWholeTiles) {
     gradient.spread = GradientSpread::Repeat;
     EXPECT_EQ(ExpandGradientTiles(gradient, {5, 0, 25, 1}).stops.size(), 6u);
     EXPECT_EQ(ExpandGradientTiles(gradient, {0, 0, 1e9f, 1}).stops.size(), 2u);
+
+    // Mirrored tiles of two stops share one, so 10,239 tiles take 10,240 stops and are still drawn whole.
+    gradient.spread = GradientSpread::Reflect;
+    EXPECT_EQ(ExpandGradientTiles(gradient, {10, 0, 20 + 10238 * 10, 1}).stops.size(), 10240u);
+    EXPECT_EQ(ExpandGradientTiles(gradient, {10, 0, 20 + 10239 * 10, 1}).stops.size(), 2u);
+}
+
+TEST(PdfDocument, EachPageStartsWithTheFlipAloneAndListsOnlyTheProcSetsItUses) {
+    MemorySink sink;
+    PdfDocument document(sink, Page, {false, {}});
+    PdfCanvas canvas(document);
+    const std::function<void()> pages[] = {
+        [] {},
+        [&] {
+            canvas.DrawText(colors::Black, L"a", {}, {0, 0, 50, 10});
+        },
+        [&] { canvas.DrawImage(RasterImage(PixelFormat::Bgr24, 1, 1), 0, 0, 5, 5); },
+    };
+    for (const auto& draw : pages) {
+        document.BeginPage();
+        draw();
+        document.EndPage();
+    }
+    ASSERT_TRUE(document.Finish());
+    const std::string_view pdf = AsText(sink.Bytes());
+    EXPECT_EQ(Count(pdf, "stream\r\n1.000000 0.000000 0.000000 -1.000000 0.000000 100.000000 cm\r\n\r\nendstream"), 3);
+    EXPECT_EQ(Count(pdf, "/ProcSet [/PDF ] "), 1);
+    EXPECT_EQ(Count(pdf, "/ProcSet [/PDF /Text ] "), 1);
+    EXPECT_EQ(Count(pdf, "/ProcSet [/PDF /ImageC ] "), 1);
+    EXPECT_EQ(Count(pdf, "/Type/Pages /Count 3 /Kids ["), 1);
+}
+
+TEST(PdfDocument, AnEmptyDocumentHasAPageTreeWithoutKidsAndThreeObjects) {
+    MemorySink sink;
+    ASSERT_TRUE(PdfDocument(sink, Page).Finish());
+    const std::string_view pdf = AsText(sink.Bytes());
+    EXPECT_EQ(Count(pdf, "<</Type/Pages /Count 0 >>"), 1);
+    EXPECT_EQ(Count(pdf, "xref\r\n0 4\r\n0000000000 65535 f\r\n"), 1);
+    EXPECT_EQ(Count(pdf, "<</Size 4 /Root 3 0 R /Info 2 0 R>>"), 1);
 }
 
 TEST(PdfDocument, AnUnfinishedOrFailedExportIsNoSuccessAndKeepsTheOldFile) {
@@ -173,14 +212,53 @@ TEST(TrueTypeFont, SubsetKeepsComponentsAndChecksOut) {
     }
 }
 
+TEST(TrueTypeFont, AnOs2TableMustHoldTheFieldsOfItsVersion) {
+    const FontFace& face = FontFace::Get(L"DejaVu Sans", false, false);
+    const struct {
+        uint16_t version;
+        size_t size;
+        bool readable;
+    } cases[] = {{0, 78, true}, {0, 77, false}, {1, 86, true}, {1, 85, false}, {2, 96, true}, {4, 95, false}};
+    for (const auto& test : cases) {
+        const auto font = TrueTypeFont::Read([&](std::string_view tag) {
+            ByteBuffer table = face.ReadTable(tag);
+            if (tag == "OS/2") {
+                table.resize(test.size);
+                table[0] = 0;
+                table[1] = static_cast<uint8_t>(test.version);
+            }
+            return table;
+        });
+        EXPECT_EQ(font.has_value(), test.readable) << test.version << " " << test.size;
+    }
+}
+
 TEST(TrueTypeFont, ToUnicodeBlocksHoldAtMostAHundredEntries) {
     std::map<uint16_t, EmbeddedFont::UsedGlyph> glyphs;
     for (uint16_t glyph = 1; glyph <= 201; ++glyph) {
-        glyphs[glyph] = {U'A', 1};
+        glyphs[glyph * 2] = {U'A', 1};
     }
     const ByteString map = BuildToUnicode(glyphs);
     EXPECT_EQ(Count(map, "100 beginbfchar"), 2);
     EXPECT_EQ(Count(map, "endbfchar"), 3);
+}
+
+TEST(TrueTypeFont, ToUnicodeJoinsNeighbouringGlyphsIntoRanges) {
+    const struct {
+        std::map<uint16_t, EmbeddedFont::UsedGlyph> glyphs;
+        std::string_view expected;
+    } cases[] = {
+        {{{10, {U'a', 1}}, {11, {U'b', 1}}, {12, {U'c', 1}}}, "1 beginbfrange\n<000a> <000c> <0061>\nendbfrange\n"},
+        {{{10, {U'a', 1}}, {11, {U'x', 1}}, {20, {U'z', 1}}},
+         "1 beginbfrange\n<000a> <000b> [ <0061> <0078> ]\nendbfrange\n1 beginbfchar\n<0014> <007a>\nendbfchar\n"},
+        // A range keeps to one block of 256 glyph numbers, and rises only within one of characters.
+        {{{0xFF, {U'a', 1}}, {0x100, {U'b', 1}}}, "2 beginbfchar\n<00ff> <0061>\n<0100> <0062>\nendbfchar\n"},
+        {{{1, {U'\u00FF', 1}}, {2, {U'\u0100', 1}}}, "<0001> <0002> [ <00ff> <0100> ]\n"},
+        {{{1, {U'\U0001D11E', 1}}, {2, {U'\U0001D11F', 1}}}, "<0001> <0002> [ <d834dd1e> <d834dd1f> ]\n"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(Count(BuildToUnicode(test.glyphs), test.expected), 1) << test.expected;
+    }
 }
 
 TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {

@@ -69,6 +69,53 @@ TEST(SvgReader, DefinitionsAreDrawnOnlyWhenUsedAndTheFirstRuleWins) {
     EXPECT_NEAR(picture.items[0].outline.GetBounds().right, 1, 0.01);
 }
 
+TEST(SvgReader, UseFindsOnlyEarlierElementsAndDrawsOnlyShapesGroupsAndText) {
+    const struct {
+        std::string_view document;
+        TaskResult result;
+        size_t items;
+    } cases[] = {
+        {"<svg><use xlink:href='#r'/><rect id='r' width='5' height='5'/></svg>", TaskResult::Failed, 0},
+        {"<svg><rect id='r' width='5' height='5'/><use xlink:href='#r'/></svg>", TaskResult::Done, 2},
+        {"<svg><defs><g id='g'><rect width='5' height='5'/><circle r='2'/></g></defs><use xlink:href='#g'/></svg>",
+         TaskResult::Done, 2},
+        {"<svg><defs><symbol id='s'><rect width='5' height='5'/></symbol></defs><use xlink:href='#s'/></svg>",
+         TaskResult::Done, 0},
+        {"<svg><symbol><rect width='5' height='5'/></symbol></svg>", TaskResult::Done, 1},
+        {"<svg><metadata><rect width='5' height='5'/></metadata><a><circle r='2'/></a></svg>", TaskResult::Done, 1},
+    };
+    for (const auto& test : cases) {
+        SvgPicture picture;
+        EXPECT_EQ(Read(test.document, picture), test.result) << test.document;
+        EXPECT_EQ(picture.items.size(), test.items) << test.document;
+    }
+}
+
+TEST(SvgReader, ShapesWidenTheContentAndIncompletePointListsDrawNothing) {
+    EXPECT_EQ(PictureOf("<svg><circle cx='50' cy='50' r='10' stroke-width='4'/></svg>").size, (SizeF{62, 62}));
+    EXPECT_EQ(PictureOf("<svg width='9' height='9'><polygon points='0 0 10 0 10'/></svg>").items.size(), 0u);
+    EXPECT_EQ(PictureOf("<svg width='9' height='9'><polyline points='0 0 10 0 10 5'/></svg>").items.size(), 1u);
+}
+
+TEST(SvgReader, TextRunsContinueWhereTheLastEndedAndAnchorsMoveThemBack) {
+    const auto extent = [](std::string_view text) {
+        const SvgPicture picture = PictureOf(Format(
+            "<svg width='9' height='9' font-family='DejaVu Sans' font-size='20'><text x='100' y='50' %s</text></svg>",
+            text));
+        RectF bounds = picture.items.at(0).outline.GetBounds();
+        for (const SvgItem& item : picture.items) {
+            bounds = bounds.Union(item.outline.GetBounds());
+        }
+        return bounds;
+    };
+    EXPECT_NEAR(extent(">ab<tspan>cd</tspan>").right, extent(">abcd").right, 0.5);
+    const float start = extent(">abcd").left;
+    const float middle = extent("text-anchor='middle'>abcd").left;
+    const float end = extent("text-anchor='end'>abcd").left;
+    EXPECT_GT(start - end, 30);
+    EXPECT_NEAR(start - end, 2 * (start - middle), 0.5);
+}
+
 TEST(SvgReader, OpacityFadesFillAndStrokeAndReachesIntoGroups) {
     const std::pair<std::string_view, std::pair<uint8_t, uint8_t>> cases[] = {
         {"<rect width='4' height='4' stroke='red' opacity='0.5'/>", {127, 127}},

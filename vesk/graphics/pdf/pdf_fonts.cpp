@@ -54,23 +54,78 @@ ByteString SubsetTag(int number) {
     return tag;
 }
 
-ByteString BuildToUnicode(const std::map<uint16_t, EmbeddedFont::UsedGlyph>& glyphs) {
+namespace {
+
+using UsedGlyphs = std::map<uint16_t, EmbeddedFont::UsedGlyph>;
+
+/// Neighbouring glyph numbers that differ only in their low byte, as one range of a character map must.
+std::vector<std::pair<UsedGlyphs::const_iterator, UsedGlyphs::const_iterator>> GlyphRuns(const UsedGlyphs& glyphs) {
+    std::vector<std::pair<UsedGlyphs::const_iterator, UsedGlyphs::const_iterator>> runs;
+    for (auto glyph = glyphs.begin(); glyph != glyphs.end(); ++glyph) {
+        if (!runs.empty() && glyph->first == std::prev(runs.back().second)->first + 1 && (glyph->first & 0xFF) != 0) {
+            runs.back().second = std::next(glyph);
+        } else {
+            runs.emplace_back(glyph, std::next(glyph));
+        }
+    }
+    return runs;
+}
+
+/// Whether a range can name only its first character: each rises by one, all in one block of 256.
+bool CharactersRise(UsedGlyphs::const_iterator first, UsedGlyphs::const_iterator last) {
+    const char32_t start = first->second.character;
+    char32_t expected = start;
+    for (auto glyph = first; glyph != last; ++glyph, ++expected) {
+        if (glyph->second.character != expected) {
+            return false;
+        }
+    }
+    return start <= 0xFFFF && (start & 0xFF) + (expected - start - 1) <= 0xFF;
+}
+
+/// A viewer reads at most a hundred entries per block.
+void AppendBlocks(ByteString& map, const std::vector<ByteString>& entries, std::string_view kind) {
     constexpr size_t largestBlock = 100;
+    for (size_t first = 0; first < entries.size(); first += largestBlock) {
+        const size_t count = std::min(largestBlock, entries.size() - first);
+        AppendFormat(map, "%u begin%s\n", count, kind);
+        for (size_t index = first; index < first + count; ++index) {
+            map += entries[index];
+        }
+        AppendFormat(map, "end%s\n", kind);
+    }
+}
+
+}  // namespace
+
+ByteString BuildToUnicode(const UsedGlyphs& glyphs) {
     ByteString map =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n"
         "<< /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-    size_t index = 0;
-    for (const auto& [glyph, use] : glyphs) {
-        if (index % largestBlock == 0) {
-            AppendFormat(map, "%u beginbfchar\n", std::min(largestBlock, glyphs.size() - index));
+    std::vector<ByteString> ranges;
+    std::vector<ByteString> characters;
+    for (const auto& [first, end] : GlyphRuns(glyphs)) {
+        const auto last = std::prev(end);
+        if (first == last) {
+            characters.push_back(Format("<%04x> <%s>\n", first->first, Utf16Hex(first->second.character)));
+            continue;
         }
-        AppendFormat(map, "<%04x> <%s>\n", glyph, Utf16Hex(use.character));
-        if (++index % largestBlock == 0 || index == glyphs.size()) {
-            map += "endbfchar\n";
+        ByteString range = Format("<%04x> <%04x>", first->first, last->first);
+        if (CharactersRise(first, end)) {
+            AppendFormat(range, " <%s>\n", Utf16Hex(first->second.character));
+        } else {
+            range += " [";
+            for (auto glyph = first; glyph != end; ++glyph) {
+                AppendFormat(range, " <%s>", Utf16Hex(glyph->second.character));
+            }
+            range += " ]\n";
         }
+        ranges.push_back(std::move(range));
     }
+    AppendBlocks(map, ranges, "bfrange");
+    AppendBlocks(map, characters, "bfchar");
     return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 

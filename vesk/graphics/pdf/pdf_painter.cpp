@@ -144,6 +144,8 @@ void PdfPainter::DrawImage(const RasterImage& image, const RectF& rect) {
         // An image fills the unit square with its first row at the top of PDF's upward space.
         AppendOperation(*content, {rect.Width(), 0, 0, -rect.Height(), rect.left, rect.bottom}, "cm ");
         content->append(writer_.UseResource(PdfResource::XObject, "IMG_", *object)).append(" Do ");
+        // Our images are always stored in colour.
+        writer_.UseProcSet(PdfProcSet::ImageC);
     }
     *content += "Q\r\n";
 }

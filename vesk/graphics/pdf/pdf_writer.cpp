@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t LargestContentStream = size_t{1} << 20;
 constexpr std::array ResourceKeys{"/XObject", "/Font", "/ExtGState", "/Pattern"};
+constexpr std::array ProcSetNames{"/ImageB ", "/ImageC ", "/Text "};
 
 ByteString CurrentDate() {
     SYSTEMTIME now{};
@@ -82,9 +83,13 @@ Matrix4 PdfWriter::PageFlip() const {
 }
 
 void PdfWriter::BeginPage() {
-    if (!std::exchange(pageOpen_, true)) {
-        AppendMatrix(content_, PageFlip(), "cm\r\n");
+    if (std::exchange(pageOpen_, true)) {
+        return;
     }
+    // The flip stands alone in the page's first stream, so that every later stream draws in page coordinates.
+    content_.clear();
+    AppendFormat(content_, "%f %f %f %f %f %f cm\r\n", 1.0, 0.0, 0.0, -1.0, 0.0, static_cast<double>(pageSize_.height));
+    FlushContent();
 }
 
 ByteString& PdfWriter::Content() {
@@ -95,11 +100,17 @@ ByteString& PdfWriter::Content() {
 }
 
 void PdfWriter::FlushContent() {
+    if (content_.empty()) {
+        return;
+    }
     contentStreams_.push_back(WriteStreamObject("", AsBytes(content_)));
     content_.clear();
 }
 
 const ByteString& PdfWriter::UseResource(PdfResource kind, std::string_view prefix, int object) {
+    if (kind == PdfResource::Font) {
+        UseProcSet(PdfProcSet::Text);
+    }
     const auto [entry, isNew] = resources_[static_cast<size_t>(kind)].try_emplace(object);
     if (isNew) {
         entry->second = PdfName(Format("%s%d", prefix, object));
@@ -108,7 +119,11 @@ const ByteString& PdfWriter::UseResource(PdfResource kind, std::string_view pref
 }
 
 ByteString PdfWriter::ResourceDictionary() const {
-    ByteString dictionary = "<</ProcSet [/PDF /Text /ImageB /ImageC] ";
+    ByteString dictionary = "<</ProcSet [/PDF ";
+    for (size_t set = 0; set < procSets_.size(); ++set) {
+        dictionary += procSets_[set] ? ProcSetNames[set] : "";
+    }
+    dictionary += "] ";
     for (size_t kind = 0; kind < resources_.size(); ++kind) {
         if (resources_[kind].empty()) {
             continue;
@@ -127,18 +142,21 @@ void PdfWriter::EndPage() {
         return;
     }
     FlushContent();
-    pages_.push_back(WriteObject(
-        Format("<</Type/Page /Parent %d 0 R /MediaBox [0 0 %d %d] "
-               "/Group <</Type /Group /S /Transparency /CS /DeviceRGB>> "
-               "/Resources %s /Contents [%s]>>",
-               pageTree_, pageSize_.width, pageSize_.height, ResourceDictionary(), PdfReferences(contentStreams_))));
+    pages_.push_back(
+        WriteObject(Format("<</Type/Page /Parent %d 0 R /MediaBox [0 0 %d %d] "
+                           "/Group <</Type /Group /S /Transparency /CS /DeviceRGB>> "
+                           "/Resources %s %s>>",
+                           pageTree_, pageSize_.width, pageSize_.height, ResourceDictionary(),
+                           contentStreams_.empty() ? "" : "/Contents [" + PdfReferences(contentStreams_) + "]")));
     contentStreams_.clear();
     resources_ = {};
+    procSets_ = {};
 }
 
 void PdfWriter::Finish() {
     EndPage();
-    WriteObject(Format("<</Type/Pages /Count %u /Kids [%s]>>", pages_.size(), PdfReferences(pages_)), pageTree_);
+    const ByteString kids = pages_.empty() ? " >>" : " /Kids [" + PdfReferences(pages_) + "]>>";
+    WriteObject(Format("<</Type/Pages /Count %u%s", pages_.size(), kids), pageTree_);
     const ByteString producer = PdfLiteralString(Format("%s %s (%s)", ProductName, ProductVersion, MakerName));
     const ByteString date = CurrentDate();
     const int information = WriteObject(Format("<</Producer%s/CreationDate(%s)/ModDate(%s)>>", producer, date, date));

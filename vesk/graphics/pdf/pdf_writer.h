@@ -14,6 +14,9 @@ namespace vesk {
 
 enum class PdfResource { XObject, Font, ExtGState, Pattern };
 
+/// What a page's content needs of a reader beyond drawing shapes.
+enum class PdfProcSet { ImageB, ImageC, Text };
+
 /// The structure of a PDF file: numbered objects, pages with their content and resources, and the closing tables.
 ///
 /// Only the open page is held in memory. A failed write shows in the sink.
@@ -40,6 +43,7 @@ public:
     ByteString& Content();
     /// Lists an object among the open page's resources and answers its name there, which starts with `prefix`.
     const ByteString& UseResource(PdfResource kind, std::string_view prefix, int object);
+    void UseProcSet(PdfProcSet set) { procSets_[static_cast<size_t>(set)] = true; }
 
     /// Ends an open page and writes the page tree, information, catalog, cross-reference table and trailer.
     void Finish();
@@ -61,6 +65,7 @@ private:
     ByteString content_;
     std::vector<int> contentStreams_;
     std::array<std::map<int, ByteString>, 4> resources_;  ///< By kind, the name of each object.
+    std::array<bool, 3> procSets_{};
 };
 
 /// "1 0 R 2 0 R ".

@@ -28,6 +28,10 @@ constexpr size_t TypoDescender = 70;
 constexpr size_t WinAscent = 74;
 constexpr size_t WinDescent = 76;
 constexpr size_t CapHeight = 88;
+/// Each version adds fields at the end.
+constexpr size_t SizeOfVersion(uint16_t version) {
+    return version == 0 ? 78 : version == 1 ? 86 : 96;
+}
 }  // namespace os2
 constexpr size_t HheaMetricCount = 34;
 constexpr size_t MaxpGlyphCount = 4;
@@ -124,8 +128,9 @@ std::optional<TrueTypeFont> TrueTypeFont::Read(const TableSource& source) {
 bool TrueTypeFont::IsSound() const {
     const size_t glyphs = GlyphCount();
     const size_t metrics = Table("hhea").U16(HheaMetricCount);
-    if (Table("head").U16(head::UnitsPerEm) == 0 || metrics == 0 || metrics > glyphs ||
-        Table("hmtx").Size() < 4 * metrics || Table("loca").Size() < (glyphs + 1) * (HasLongOffsets() ? 4 : 2)) {
+    if (Table("OS/2").Size() < os2::SizeOfVersion(Table("OS/2").U16(0)) || Table("head").U16(head::UnitsPerEm) == 0 ||
+        metrics == 0 || metrics > glyphs || Table("hmtx").Size() < 4 * metrics ||
+        Table("loca").Size() < (glyphs + 1) * (HasLongOffsets() ? 4 : 2)) {
         return false;
     }
     for (size_t glyph = 0; glyph < glyphs; ++glyph) {
@@ -184,11 +189,12 @@ ByteString TrueTypeFont::PostScriptName() const {
     const BigEndianView table = Table("name");
     for (size_t index = 0; index < table.U16(2); ++index) {
         const size_t record = 6 + 12 * index;
-        if (table.U16(record + 6) != postScriptNameId) {
+        const uint16_t platform = table.U16(record);
+        if (table.U16(record + 6) != postScriptNameId || (platform != 0 && platform != macintosh && platform != 3)) {
             continue;
         }
         // The name is ASCII: of UTF-16 the low bytes are enough.
-        const size_t unit = table.U16(record) == macintosh ? 1 : 2;
+        const size_t unit = platform == macintosh ? 1 : 2;
         const size_t start = size_t{table.U16(4)} + table.U16(record + 10);
         ByteString name;
         for (size_t offset = unit - 1; offset < table.U16(record + 8) && name.size() < longestName; offset += unit) {

@@ -101,6 +101,9 @@ public:
     void SetFontFromGdiFont(HFONT font);
 
     void DrawTextTypographic(const RectF& rect, const TextFormat& format, std::wstring_view text, const Paint& paint);
+    /// Only the first `count` characters, a surrogate pair counting as one.
+    void DrawTextTypographicN(size_t count, const RectF& rect, const TextFormat& format, std::wstring_view text,
+                              const Paint& paint);
     /// Padded text (see TextSpacing).
     void DrawTextFormatted(const RectF& rect, const TextFormat& format, std::wstring_view text, const Paint& paint);
     /// Typographic text from the top left corner of its line.
@@ -115,6 +118,7 @@ public:
                           const Paint& fill, float strokeWidth);
 
     SizeF MeasureTextTypographic(std::wstring_view text, float wrapWidth = UnlimitedWidth) const;
+    SizeF MeasureTextTypographicN(size_t count, std::wstring_view text, float wrapWidth = UnlimitedWidth) const;
     SizeF MeasureTextFormatted(std::wstring_view text, float wrapWidth = UnlimitedWidth) const;
     /// Padded, rounded up.
     int MeasureStringWidth(std::wstring_view text) const;
