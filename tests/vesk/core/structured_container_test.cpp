@@ -102,6 +102,32 @@ TEST(StructuredContainer, AShortPayloadLeavesTheVariableAlone) {
     EXPECT_EQ(number, 5);
 }
 
+TEST(StructuredContainer, ReadsTextsAndColoursAsTheyWereWritten) {
+    const WideString longText(300, L'x');
+    MemorySink sink;
+    StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
+    writer.WriteWideString(1, longText);
+    writer.WriteWideString(2, L"");
+    writer.WriteBlob(3, {});  // A text element without even its NUL.
+    writer.WriteColor(4, {0x10, 0x20, 0x30, 0x80});
+    ASSERT_TRUE(writer.Close());
+    MemoryReader source(sink.Bytes());
+    StructuredReader reader(source, ContainerKind::Score);
+    std::vector<Element> children;
+    for (const Element& child : reader.Root()) children.push_back(child);
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[0].ReadString(), longText.substr(0, 259));
+    EXPECT_EQ(children[0].ReadWideString(), longText);
+    EXPECT_EQ(children[1].Size(), 1u);
+    EXPECT_EQ(children[1].ReadWideString(), WideString());
+    EXPECT_EQ(children[2].ReadWideString(), std::nullopt);
+    EXPECT_EQ(children[2].ReadString(), WideString());
+    const Color color = children[3].ReadColor().value_or(Color{});
+    EXPECT_EQ(color.red | color.green << 8 | color.blue << 16, 0x302010);
+    EXPECT_EQ(color.alpha, 0x80);
+    EXPECT_TRUE(reader.Close());
+}
+
 TEST(StructuredContainer, AnElementLeftOpenFailsTheWriter) {
     MemorySink sink;
     StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
