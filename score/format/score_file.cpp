@@ -39,7 +39,13 @@ public:
     /// False when something had to be left out.
     bool ReadAll(const Element& root) {
         bool whole = true;
-        for (const Element& section : root) whole &= Read(section);
+        for (const Element& section : root) {
+            whole &= Read(section);
+            if (HasNothingToHoldContent()) {
+                whole = false;
+                break;
+            }
+        }
         for (TrimEntries& trim : PlaceBlock(contents_, score_).trims) ReleaseTrimEntries(score_, trim);
         return whole;
     }
@@ -52,6 +58,12 @@ private:
         if (stage <= stage_) return false;
         stage_ = stage;
         return true;
+    }
+
+    /// Without staves or measures the rest of the file has nowhere to go, and the score is damaged.
+    bool HasNothingToHoldContent() const {
+        return (stage_ >= Stage::Staves && score_.staves.empty()) ||
+               (stage_ >= Stage::Measures && score_.measures.empty());
     }
 
     bool Read(const Element& section) {
