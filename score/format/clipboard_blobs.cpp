@@ -49,7 +49,10 @@ std::optional<ByteBuffer> WriteStaffBlob(const Score& score, int staffIndex, int
 std::optional<ByteBuffer> WriteSelectionBlob(const CopiedObjects& objects) {
     if (objects.IsEmpty()) return std::nullopt;
     const StaffClipboardBlock block = CollectBlock(objects);
+    // Texts alone go without the sections of everything else, for the paste of texts onto other notes.
+    const bool onlyTexts = objects.ScoreObjects::IsEmpty() && !objects.jumpMarkMeasure;
     return WriteBlob([&](StructuredWriter& writer) {
+        if (onlyTexts) return WriteContentSections(writer, block, {LooseLyrics});
         WriteContentSections(writer, block, {Events});
         if (!block.looseLyrics.empty()) WriteContentSections(writer, block, {LooseLyrics});
         WriteContentSections(writer, block, {Slurs, Texts, Dynamics, Tuplets, Hairpins, OctaveLines, PedalLines});

@@ -9,6 +9,7 @@
 #include "tests/fixtures/score/format/full_score.h"
 #include "tests/fixtures/score/format/mutation.h"
 #include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/core/structured_container.h"
 
 namespace varnelo {
 namespace {
@@ -73,6 +74,23 @@ TEST(ClipboardBlobs, ASelectionRefersOnlyToItself) {
     EXPECT_EQ(block.dynamics.at(0).position.x, first.next->x);
     EXPECT_EQ(block.looseLyrics.at(0).MakeLyric()->text, L"Één");
     EXPECT_EQ(block.jumpMark, JumpMark::Segno);
+}
+
+TEST(ClipboardBlobs, TextsAloneTravelWithoutOtherSections) {
+    const auto score = MakeFullScore();
+    Chord& first = *score->FindEvent({});
+    CopiedObjects objects;
+    objects.lyrics = {&first.lyrics[0]};
+    const ByteBuffer bytes = *WriteSelectionBlob(objects);
+    MemoryReader source(bytes);
+    const StructuredReader reader(source, ContainerKind::Clipboard);
+    std::vector<int> ids;
+    for (const Element& section : reader.Root()) ids.push_back(section.Id());
+    EXPECT_EQ(ids, std::vector{0x1370});
+    const ClipboardContents contents = *ReadClipboardBlob(bytes);
+    EXPECT_EQ(contents.block.looseLyrics.at(0).MakeLyric()->text, L"Één");
+    EXPECT_EQ(contents.block.jumpMark, JumpMark::None);
+    EXPECT_EQ(contents.block.jumpMarkOffset, 0);
 }
 
 TEST(ClipboardBlobs, ChordsInFallingOrderKeepTheirNumbers) {
