@@ -6,6 +6,8 @@
 #include "score/format/chord_file.h"
 #include "score/format/tuning_file.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/structured_container.h"
 
 namespace varnelo {
 namespace {
@@ -126,6 +128,104 @@ TEST(ChordFile, KeepsAChangedPreset) {
     ASSERT_TRUE(loaded == std::vector{chord});
     EXPECT_EQ(loaded[0].presetId, 10003);
     EXPECT_FALSE(IsUnchangedPreset(loaded[0]));
+}
+
+TEST(BuiltInChords, AreFoundByTheirIds) {
+    struct Row {
+        int id;
+        const wchar_t* name;
+        std::vector<int8_t> frets;
+        int baseFret;
+        int barres;
+    };
+    const Row rows[]{
+        {1, L"A", {-1, 0, 2, 2, 2, 0}, 1, 0},   {83, L"Cm", {-1, 3, 5, 5, 4, 3}, 3, 1},
+        {144, L"F", {1, 3, 3, 2, 1, 1}, 1, 1},   {198, L"Gsus4", {3, 3, 0, 0, 1, 3}, 1, 0},
+        {10001, L"A", {2, 1, 0, 0}, 1, 0},       {10003, L"Am", {2, 0, 0, 0}, 1, 0},
+        {10006, L"B", {4, 3, 2, 2}, 1, 2},       {10017, L"D7", {7, 6, 5, 3}, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const std::optional<ChordSymbolData> chord = ChordFromPreset(row.id);
+        ASSERT_TRUE(chord);
+        EXPECT_EQ(chord->name, row.name);
+        EXPECT_TRUE(std::ranges::equal(chord->Frets(), row.frets));
+        EXPECT_EQ(chord->baseFret, row.baseFret);
+        EXPECT_EQ(chord->fretFlags, row.barres);
+        EXPECT_EQ(chord->displayFlags, ChordDisplay::Name | ChordDisplay::Diagram);
+        EXPECT_EQ(chord->presetId, row.id);
+    }
+    EXPECT_FALSE(ChordFromPreset(6));
+    EXPECT_FALSE(ChordFromPreset(ChordSymbolData::NoPreset));
+
+    // The palette lists them in this order: guitar chords by name, then the ukulele's.
+    const auto chords = BuiltInChords();
+    for (size_t index = 1; index < 197; ++index) {
+        EXPECT_LT(chords[index - 1].name, chords[index].name) << index;
+    }
+    EXPECT_EQ(chords[196].presetId, 198);
+    EXPECT_EQ(chords[197].presetId, 10001);
+    EXPECT_EQ(chords[231].name, L"Gmaj7");
+
+    ChordSymbolData own = *ChordFromPreset(144);
+    EXPECT_TRUE(IsUnchangedPreset(own));
+    own.presetId = ChordSymbolData::NoPreset;
+    EXPECT_FALSE(IsUnchangedPreset(own));
+}
+
+TEST(ChordSymbolData, SortsByRootAndFindsBarres) {
+    std::vector<ChordSymbolData> chords(6);
+    const wchar_t* names[]{L"A", L"Am", L"A#", L"C", L"H7", L"Bb"};
+    for (size_t index = 0; index < chords.size(); ++index) chords[index].name = names[index];
+    std::ranges::sort(chords, ChordSymbolData::NameLess);
+    std::vector<WideString> sorted;
+    for (const ChordSymbolData& chord : chords) sorted.push_back(chord.name);
+    EXPECT_EQ(sorted, (std::vector<WideString>{L"C", L"A", L"A#", L"Am", L"Bb", L"H7"}));
+
+    const ChordSymbolData f = *ChordFromPreset(144);
+    const auto barre = f.FindFretRange(0);
+    ASSERT_TRUE(barre);
+    EXPECT_EQ(barre->first, 0);
+    EXPECT_EQ(barre->last, 5);
+    EXPECT_FALSE(f.FindFretRange(1));
+    EXPECT_TRUE(f.HasPlayedString());
+    EXPECT_FALSE(ChordSymbolData().HasPlayedString());
+}
+
+TEST(ChordFile, ReadsDiagramsAsTheyAreStored) {
+    const TempFolder folder;
+    ChordSymbolData high = *ChordFromPreset(10017);
+    high.baseFret = 5;
+    high.name = WideString(40, L'n');
+    ASSERT_TRUE(ChordFile(folder.Path(L"own.chord")).Save(std::vector{*ChordFromPreset(10001), high}));
+    const std::optional<ByteBuffer> bytes = ReadWholeFile(folder.Path(L"own.chord"));
+    ASSERT_TRUE(bytes);
+    MemoryReader source(*bytes);
+    const StructuredReader reader(source, ContainerKind::Score);
+    std::vector<std::pair<int, uint64_t>> firstChord;
+    for (const Element& field : *reader.Root().begin()) firstChord.emplace_back(field.Id(), field.Size());
+    EXPECT_EQ(firstChord, (std::vector<std::pair<int, uint64_t>>{
+                              {0x2D21, 2}, {0x2D25, 4}, {0x2D22, 4}, {0x2D23, 4}, {0x2D24, 4}, {0x2D27, 4}}));
+
+    const std::vector<ChordSymbolData> loaded = ChordFile(folder.Path(L"own.chord")).Load();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[1].name, WideString(31, L'n'));
+    EXPECT_EQ(loaded[1].baseFret, 5);
+    EXPECT_EQ(loaded[1].stringCount, 4);
+
+    // Without a string count the grid has six strings.
+    MemorySink sink;
+    StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
+    {
+        const auto diagram = writer.Nest(0x2D20);
+        writer.WriteBlob(0x2D22, AsBytes("\x01\x02\x03\x04\x05\x06\x07\x08"));
+    }
+    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(WriteWholeFile(folder.Path(L"bare.chord"), sink.Bytes()));
+    const std::vector<ChordSymbolData> bare = ChordFile(folder.Path(L"bare.chord")).Load();
+    ASSERT_EQ(bare.size(), 1u);
+    EXPECT_TRUE(std::ranges::equal(bare[0].Frets(), std::vector<int8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(bare[0].frets[6], ChordSymbolData::NotPlayed);
 }
 
 TEST(TuningFile, KeepsACopyOfAFileThatDidNotLoadWhole) {
