@@ -406,6 +406,8 @@ TEST_F(GoogleDriveTest, ScopesGrantedOneAfterAnotherAreKeptInTheirOrder) {
     const WideString own = L"https://" + host_ + L"/auth/drive.file";
     const WideString full = L"https://" + host_ + L"/auth/drive";
     ASSERT_EQ(drive.Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);
+    // The wait for the browser, in its slice of the bar, shows the marquee.
+    EXPECT_GT(task_.marqueesBegun, 0);
     // Access to the program's own files does not cover all of them, so this signs in again.
     EXPECT_FALSE(GoogleDriveProvider::HasGrantedScope(full));
     ASSERT_EQ(drive.Authorize(task_, CloudAccessLevel::Full), TaskResult::Done);
