@@ -32,17 +32,18 @@ constexpr wchar_t UnreachableText[] =
     L"Varnelo kan op dit moment geen verbinding maken met uw cloudservice. Probeer het later nog eens. Mogelijk moet u "
     L"zich eerst afmelden bij uw cloudaccount.";
 
-/// The account check, and the sign-in when the check asks for one; the sign-in's result counts then. The check's
-/// share of the window's progress is `checkShare`.
+/// The account check, and the sign-in when the check asks for one, after which the account is checked once more so
+/// that the state tells what the service says now; the sign-in's result counts then. The check takes the first
+/// `checkShare` of the window's progress and the sign-in the rest; a share of 1 gives each the whole bar.
 TaskResult Connect(CloudStorageProvider& provider, ProgressWindow& progress, double checkShare, CloudAuthState& state) {
     progress.SetStatusText(L"Verbinden...", 0);
+    const bool shared = checkShare < 1.0;
     ForwardingTaskContext check(progress, 0, checkShare);
     const TaskResult checked = provider.CheckAccount(check, state, CloudAccessLevel::OwnFiles);
     if (state != CloudAuthState::NeedsAuthorization) return checked;
-    const TaskResult authorized = provider.Authorize(progress, CloudAccessLevel::OwnFiles);
-    if (authorized == TaskResult::Done) {
-        std::ignore = provider.CheckAccount(progress, state, CloudAccessLevel::OwnFiles);
-    }
+    ForwardingTaskContext signIn(progress, shared ? checkShare : 0, shared ? 1.0 - checkShare : 1.0);
+    const TaskResult authorized = provider.Authorize(signIn, CloudAccessLevel::OwnFiles);
+    std::ignore = provider.CheckAccount(progress, state, CloudAccessLevel::OwnFiles);
     return authorized;
 }
 

@@ -13,8 +13,8 @@
 namespace varnelo {
 namespace {
 
-/// The mail program's message store takes such a message whole, but the program has no way into that store: the
-/// simpler routes carry only texts of the ANSI code page.
+/// Only the mail program's message store takes such a message whole; the simpler routes carry only texts of the ANSI
+/// code page.
 bool NeedsExtendedMapi(const MailProgramMessage& message) {
     const bool fits = FitsAnsiCodePage(message.subject) &&
                       std::ranges::all_of(message.attachments, [](const auto& path) { return FitsAnsiCodePage(path); });
@@ -49,8 +49,8 @@ TaskResult SendMailMessage(TaskContext& task, const MailMessage& message) {
         if (NeedsExtendedMapi(handed)) {
             task.ReportError(
                 L"Het onderwerp of de naam van de bijlage bevat tekens die uw e-mailprogramma alleen via Extended MAPI "
-                L"kan aannemen, en dat is niet beschikbaar in deze versie. Gebruik alleen gewone tekens, of kies SMTP "
-                L"in de e-mailinstellingen.");
+                L"kan aannemen, en dat is niet gelukt. Gebruik alleen gewone tekens, of kies SMTP in de "
+                L"e-mailinstellingen.");
             return TaskResult::Failed;
         }
         task.ReportError(

@@ -114,11 +114,10 @@ public:
         const bool mapi = IsDlgItemChecked(MapiId);
         const bool smtp = IsDlgItemChecked(SmtpId);
         if (mapi && !IsMapiAvailable()) {
-            ShowInfoMessage(Handle(),
-                            L"Uw e-mailsoftware (bijv. Outlook, Thunderbird etc.) is niet ingesteld voor MAPI. "
-                            L"Raadpleeg de Help van uw e-mailsoftware voor informatie over het instellen van MAPI. "
-                            L"Gebruik anders de SMTP-optie.",
-                            L"MAPI Niet Gevonden");
+            ShowInfoBox(L"Doorgaan", L"MAPI Niet Gevonden", Handle(),
+                        L"Uw e-mailsoftware (bijv. Outlook, Thunderbird etc.) is niet ingesteld voor MAPI. Raadpleeg "
+                        L"de Help van uw e-mailsoftware voor informatie over het instellen van MAPI. Gebruik anders de "
+                        L"SMTP-optie.");
             return false;
         }
         MailSettings chosen = settings_;

@@ -642,6 +642,29 @@ TaskResult FtpClient::GetRemoteSize(TaskContext& task, std::wstring_view remoteN
             found = ParseDecimal(reply.text);
         }
     }
+    if (!found && Has(FtpFeature::Mlsd)) {
+        // A machine listing of the folder: "type=file;size=2048;modify=...; name".
+        const size_t slash = name->find_last_of('/');
+        const std::string_view folder =
+            slash == ByteString::npos ? std::string_view() : std::string_view(*name).substr(0, slash);
+        const std::string_view fileName = std::string_view(*name).substr(slash == ByteString::npos ? 0 : slash + 1);
+        std::vector<ByteString> lines;
+        const ByteString command = folder.empty() ? ByteString("MLSD\r\n") : "MLSD " + ByteString(folder) + "\r\n";
+        if (const TaskResult listed = ListToLines(task, command, lines); listed == TaskResult::Cancelled) {
+            return listed;
+        }
+        for (const ByteString& line : lines) {
+            const size_t facts = line.find(' ');
+            if (facts == ByteString::npos || !EqualsNoCase(std::string_view(line).substr(facts + 1), fileName)) {
+                continue;
+            }
+            const ByteString lower = WideToUtf8(ToLower(Utf8ToWide(std::string_view(line).substr(0, facts))));
+            if (const size_t at = lower.find("size="); at != ByteString::npos) {
+                found = ParseDecimal(std::string_view(lower).substr(at + 5));
+            }
+            break;
+        }
+    }
     if (!found) {
         std::vector<ByteString> lines;
         if (const TaskResult listed = ListToLines(task, "LIST " + *name + "\r\n", lines);

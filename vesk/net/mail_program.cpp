@@ -16,17 +16,13 @@
 #include "vesk/net/mail_account.h"
 #include "vesk/net/smtp_client.h"
 
+#include "mapi_library.h"
+
 namespace vesk {
 namespace {
 
 constexpr wchar_t MailClientsKey[] = L"SOFTWARE\\Clients\\Mail";
 constexpr size_t MaxWineMailtoChars = 969;
-
-/// MAPI32.DLL of the system, loaded once and kept for the process.
-const DynamicLibrary& MapiLibrary() {
-    static const DynamicLibrary library = DynamicLibrary::System(L"mapi32.dll");
-    return library;
-}
 
 ByteString ToAnsi(std::wstring_view text) {
     ByteString ansi = WideToAnsi(text);
@@ -34,14 +30,12 @@ ByteString ToAnsi(std::wstring_view text) {
     return ansi;
 }
 
-/// The routes of this system. Extended MAPI needs the mail program's own message store, which only Outlook
-/// provides; without it the route reports that nothing was submitted.
 class SystemRoutes final : public MailProgramRoutes {
 public:
     TaskResult SendSimpleMapi(TaskContext& task, const MailProgramMessage& message) override {
         return vesk::SendSimpleMapi(task, message);
     }
-    bool SendExtendedMapi(const MailProgramMessage&) override { return false; }
+    bool SendExtendedMapi(const MailProgramMessage& message) override { return vesk::SendExtendedMapi(message); }
     TaskResult SendOutlookScript(TaskContext& task, const MailProgramMessage& message) override {
         return vesk::SendOutlookScript(task, message);
     }
@@ -99,6 +93,11 @@ std::optional<DWORD> RunAndWait(const WideString& program, WideString commandLin
 }
 
 }  // namespace
+
+const DynamicLibrary& MapiLibrary() {
+    static const DynamicLibrary library = DynamicLibrary::System(L"mapi32.dll");
+    return library;
+}
 
 WideString SystemFilePath(std::wstring_view fileName) {
     std::array<wchar_t, MAX_PATH> folder{};

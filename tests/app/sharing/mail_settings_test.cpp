@@ -55,5 +55,29 @@ TEST(MailSettingsDialogTest, ProvidersAndTheWaysOfSending) {
     EXPECT_EQ(ReadSettingString(sections::Email, L"MailSMTPHost"), L"smtp.gmail.com");
 }
 
+// Without a mail program for MAPI the choice of it is refused in a box that goes on with "Doorgaan", and the dialog
+// stays for another choice.
+TEST(MailSettingsDialogTest, MapiWithoutAMailProgramIsRefused) {
+    ASSERT_TRUE(WriteSettingBool(sections::Email, L"DefaultsSet", true));
+    ASSERT_TRUE(WriteSettingBool(sections::Email, L"UseMAPI", false));
+    gui::TestWindow owner;
+    bool told = false;
+    bool stayed = false;
+    gui::ExpectDialog expect(L"E-mailinstellingen", [&](DialogItems dialog) {
+        dialog.Item(MapiId).Send(BM_CLICK);
+        const gui::ExpectDialog box(L"MAPI Niet Gevonden", [&](DialogItems shown) {
+            told = gui::FindChild(shown, L"Doorgaan").Exists();
+            gui::PressButton(gui::FindChild(shown, L"Doorgaan"));
+        });
+        dialog.Item(IDOK).Send(BM_CLICK);
+        stayed = dialog.IsVisible();
+        dialog.Item(IDCANCEL).Send(BM_CLICK);
+    });
+    EXPECT_FALSE(ShowMailSettingsDialog(owner));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(ReadSettingBool(sections::Email, L"UseMAPI", false));
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -80,6 +80,33 @@ TEST_F(SendEmailTest, SendsTheSavedScoreThroughTheComposer) {
     EXPECT_EQ(ReadSettingString(L"EmailRecipients", L"Item 1"), L"ontvanger@example.test");
 }
 
+// The remembered recipients come back in their order, a missing one as an empty entry; sending again to one of them
+// in other letters adds nothing.
+TEST_F(SendEmailTest, RememberedRecipientsAreKeptOnceEach) {
+    const SettingsKey remembered = SettingsKey::User(L"EmailRecipients");
+    ASSERT_TRUE(remembered.WriteInt(L"Count", 3));
+    ASSERT_TRUE(remembered.WriteString(L"Item 1", L"ontvanger@example.test"));
+    ASSERT_TRUE(remembered.WriteString(L"Item 3", L"koor@example.test"));
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    std::vector<WideString> offered;
+    const User user{
+        {L"Verzend E-mail",
+         [&](DialogItems dialog) {
+             auto* composer = dynamic_cast<SendEmailWindow*>(Window::FromHandle(dialog));
+             ASSERT_NE(composer, nullptr);
+             offered = composer->Elements().FindById<ComboLineEdit>(SendEmailWindow::RecipientsId)->Items();
+             TypeInto(*composer, SendEmailWindow::RecipientsId, L"Ontvanger@Example.test");
+             ClickElement(*composer, IDOK);
+         }},
+        Press(L"E-mail verzonden", L"OK"),
+    };
+    window->Run(Command::SendByEmail);
+    EXPECT_EQ(offered, (std::vector<WideString>{L"ontvanger@example.test", L"", L"koor@example.test"}));
+    EXPECT_EQ(ReceivedMail(*servers, L"smtp-starttls").size(), 1u);
+    EXPECT_EQ(ReadSettingInt(L"EmailRecipients", L"Count", 0), 3);
+    EXPECT_EQ(ReadSettingString(L"EmailRecipients", L"Item 3"), L"koor@example.test");
+}
+
 // TLS from the first byte, and a subject pasted with a line break: the break becomes a blank, so the "Bcc:" after it
 // stays text of the subject and adds neither a header nor a recipient.
 TEST_F(SendEmailTest, SendsOverImplicitTlsAndAPastedLineBreakAddsNoHeader) {

@@ -401,6 +401,24 @@ TEST_F(GoogleDriveTest, SignsInUploadsListsAndDownloads) {
     EXPECT_EQ(AsText(ReadBack(existing)), "the old score");
 }
 
+TEST_F(GoogleDriveTest, ScopesGrantedOneAfterAnotherAreKeptInTheirOrder) {
+    GoogleDriveProvider drive(Browser());
+    const WideString own = L"https://" + host_ + L"/auth/drive.file";
+    const WideString full = L"https://" + host_ + L"/auth/drive";
+    ASSERT_EQ(drive.Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);
+    // The wait for the browser, in its slice of the bar, shows the marquee.
+    EXPECT_GT(task_.marqueesBegun, 0);
+    // Access to the program's own files does not cover all of them, so this signs in again.
+    EXPECT_FALSE(GoogleDriveProvider::HasGrantedScope(full));
+    ASSERT_EQ(drive.Authorize(task_, CloudAccessLevel::Full), TaskResult::Done);
+    EXPECT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(SettingsKey::User(L"GoogleDriveAuthCache").ReadString(L"Scopes"), own + L"+" + full);
+    // Full access covers the program's own files: a renewal does, and nothing is added.
+    ASSERT_EQ(drive.Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);
+    EXPECT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(SettingsKey::User(L"GoogleDriveAuthCache").ReadString(L"Scopes"), own + L"+" + full);
+}
+
 TEST_F(GoogleDriveTest, ARenewalThatCouldNotBeAskedForKeepsTheSignIn) {
     GoogleDriveProvider drive(Browser());
     ASSERT_EQ(drive.Authorize(task_, CloudAccessLevel::OwnFiles), TaskResult::Done);

@@ -189,6 +189,27 @@ TEST_F(FtpPeerTest, AnUploadThatTheServerNeverConfirmsFails) {
     }
 }
 
+// A server that says it aborted the transfer may still have the file: its own listing of the folder tells, and only a
+// size equal to the local one counts as arrived.
+TEST_F(FtpPeerTest, AnAbortedTransferCountsWhenTheServersListingShowsTheWholeFile) {
+    const WideString path = folder_.Write(L"afgebroken.vnl", LoopbackServer::Pattern(3'000));
+    for (const auto& [peer, expected] :
+         {std::pair(L"ftp-aborting", TaskResult::Done), std::pair(L"ftp-aborting-short", TaskResult::Failed)}) {
+        SCOPED_TRACE(WideToUtf8(peer));
+        peers_->Clear();
+        NetSocket control;
+        FtpClient client(control, 30'000, ShortReplyMs);
+        PlainTaskContext task;
+        EXPECT_EQ(Upload(client, peer, path, task), expected);
+        StringList commands;
+        for (const JsonNode& event : Events(L"command")) {
+            commands.push_back(event.GetString(L"command"));
+        }
+        EXPECT_NE(std::ranges::find(commands, L"MLSD"), commands.end()) << WideToUtf8(Join(commands, L" "));
+        EXPECT_EQ(std::ranges::find(commands, L"LIST"), commands.end());
+    }
+}
+
 TEST_F(FtpPeerTest, AReplyLineThatNeverEndsIsGivenUpOn) {
     for (const wchar_t* peer : {L"ftp-longline", L"ftp-dribble"}) {
         SCOPED_TRACE(WideToUtf8(peer));

@@ -359,6 +359,70 @@ TEST(SmtpPeerTest, AServerThatStallsTricklesOrBreaksOffFailsSoonAndSaysWhere) {
     }
 }
 
+// Replies that refuse a step each give their own message, and an offer of STARTTLS counts wherever in the reply it
+// comes, even in a later piece of it.
+TEST(SmtpPeerTest, EachRefusalOfTheServerGivesItsOwnMessage) {
+    const auto greetWith = [](std::string_view reply) {
+        return [reply](ScriptedPeer::Connection& peer) {
+            std::ignore = peer.Send("220 klaar\r\n") && peer.ReadUntil("EHLO") && peer.Send(reply) &&
+                          peer.Pause(ScriptedPeer::MaxScriptMs);
+        };
+    };
+    const auto loginAnswered = [](std::string_view userReply, std::string_view passwordReply) {
+        return [userReply, passwordReply](ScriptedPeer::Connection& peer) {
+            ByteString line;
+            std::ignore = peer.Send("220 klaar\r\n") && peer.ReadUntil("EHLO") && peer.Send("250 hallo\r\n") &&
+                          peer.ReadUntil("AUTH") && peer.Send(userReply) && peer.ReadLine(line) &&
+                          peer.Send(passwordReply) && peer.ReadLine(line) && peer.Send("535 nee\r\n") &&
+                          peer.Pause(ScriptedPeer::MaxScriptMs);
+        };
+    };
+    const struct {
+        const char* what;
+        bool useTls;
+        ScriptedPeer::Script script;
+        const wchar_t* message;
+        const char* heard;
+    } cases[] = {
+        {"greeting refused as 504", false, greetWith("504 wie ben jij\r\n"),
+         L"HELO wordt niet geaccepteerd, foutcode 504", "EHLO"},
+        {"greeting refused otherwise", false, greetWith("501 nee\r\n"), L"(HELO niet geaccepteerd): 501 emailto:",
+         "EHLO"},
+        {"login needs encryption", false, loginAnswered("530 eerst versleutelen\r\n", ""),
+         L"Versleuteling vereist voor de gevraagde E-mailserver.", "AUTH LOGIN"},
+        {"password refused", false, loginAnswered("334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n"),
+         L"wachtwoord niet geaccepteerd (535): ontvanger@example.test", "AUTH LOGIN"},
+        {"offer in a later piece of the reply", true,
+         [](ScriptedPeer::Connection& peer) {
+             std::ignore = peer.Send("220 klaar\r\n") && peer.ReadUntil("EHLO") && peer.Send("250-hallo\r\n") &&
+                           peer.Pause(300) && peer.Send("250-SIZE 1000\r\n") && peer.Pause(300) &&
+                           peer.Send("250 STARTTLS\r\n") && peer.ReadUntil("STARTTLS") &&
+                           peer.Send("454 nu even niet\r\n") && peer.Pause(ScriptedPeer::MaxScriptMs);
+         },
+         L"Kan geen beveiligde verbinding maken met mailserver \"localhost\"", "STARTTLS"},
+    };
+    for (const auto& [what, useTls, script, message, heard] : cases) {
+        SCOPED_TRACE(what);
+        const ScriptedPeer peer(script);
+        SmtpNetwork network;
+        network.isConnected = [] { return true; };
+        SmtpRequest request;
+        request.to = L"ontvanger@example.test";
+        request.from = L"afzender@example.test";
+        request.host = peer.Host();
+        request.userName = User;
+        request.password = Password;
+        request.useTls = useTls;
+        request.tryDirectOnFailure = false;
+        RecordingTask task;
+        EXPECT_EQ(SendSmtpMail(task, request, network), TaskResult::Failed);
+        ASSERT_EQ(task.errors.size(), 1u);
+        EXPECT_NE(task.errors[0].find(message), WideString::npos) << WideToUtf8(task.errors[0]);
+        EXPECT_NE(peer.Heard().find(heard), ByteString::npos);
+        EXPECT_EQ(peer.Heard().find("MAIL FROM"), ByteString::npos);
+    }
+}
+
 // A handshake that never ends is cancelled within a second of the user's cancel, and the task was asked all along,
 // which is what keeps a progress window painting.
 TEST(SmtpPeerTest, AStalledTlsHandshakeHonoursCancel) {

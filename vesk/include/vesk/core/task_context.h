@@ -76,6 +76,8 @@ public:
     void ReportError(std::wstring_view text) override { inner_.ReportError(text); }
     void SetStatusText(std::wstring_view text, int line) override { inner_.SetStatusText(text, line + lineOffset_); }
     void SetProgress(double fraction) override { inner_.SetProgress(start_ + scale_ * fraction); }
+    void BeginIndeterminate() override { inner_.BeginIndeterminate(); }
+    void EndIndeterminate() override { inner_.EndIndeterminate(); }
 
 protected:
     WaitResult Wait(std::span<const HANDLE> handles, DWORD milliseconds) override {

@@ -54,6 +54,10 @@ public:
 /// user who cancels in the mail program cancels it.
 [[nodiscard]] TaskResult SendSimpleMapi(TaskContext& task, const MailProgramMessage& message);
 
+/// Extended MAPI: the message goes into the outbox of the mail program's default store, with UTF-16 texts and the
+/// attachments copied in, and is submitted from there. True when it was submitted.
+[[nodiscard]] bool SendExtendedMapi(const MailProgramMessage& message);
+
 /// The Outlook script of a message; nothing when a text holds a control character that a script string cannot
 /// carry (line ends of the body are written as such).
 std::optional<WideString> OutlookScriptText(const MailProgramMessage& message);
