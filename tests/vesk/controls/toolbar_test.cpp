@@ -215,6 +215,44 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     EXPECT_FALSE(strip.CurrentKey());
 }
 
+TEST(TabStrip, ReleasedArrowGlidesToATabEdgeAndTextsKeepTheOffsetInRange) {
+    gui::TestWindow window;
+    TabStrip strip;
+    strip.Create(window, 3001);
+    strip.Move({0, 0, 300, 28});
+    const int margin = 14;
+    for (int key = 0; key < 12; ++key) strip.AppendTab(L"Partita " + std::to_wstring(key), key);
+    const auto edges = [&] {
+        std::vector<int> all;
+        for (const StripTab& tab : strip.Tabs())
+            all.insert(all.end(), {strip.TabRect(tab).x, strip.TabRect(tab).Right()});
+        return all;
+    };
+
+    // Held, the arrow scrolls 10 pixels at a time; let go, it glides on until a tab meets the margin.
+    gui::Click(strip, strip.TabRect(strip.Tabs()[0]).Centre());
+    gui::MoveMouse(strip, {295, 12});
+    gui::MouseDown();
+    EXPECT_TRUE(gui::WaitUntil([&] { return strip.TabRect(strip.Tabs()[0]).x <= margin - 30; }));
+    gui::MouseUp();
+    EXPECT_TRUE(gui::WaitUntil([&] { return std::ranges::count(edges(), 300 - margin) > 0; }))
+        << testing::PrintToString(edges());
+
+    // The badge widens its tab; clearing it narrows it again.
+    const int plain = strip.Tabs()[1].width;
+    strip.SetTabNumber(1, L"2");
+    EXPECT_GT(strip.Tabs()[1].width, plain);
+    strip.ClearTabNumber(1);
+    EXPECT_EQ(strip.Tabs()[1].width, plain);
+
+    // Scrolled to the end, a shorter title of a tab out of view pulls the tabs back to the right margin.
+    strip.SelectTab(11);
+    strip.SetTabTitle(0, L"P");
+    EXPECT_EQ(strip.TabRect(strip.Tabs().back()).Right(), 300 - margin);
+    strip.SetTabTitle(0, WideString(400, L'x'));
+    EXPECT_EQ(strip.Tabs()[0].title.size(), 259u);
+}
+
 TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     gui::TestWindow window(700, 100);
     StatusBarPanel bar;

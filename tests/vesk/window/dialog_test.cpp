@@ -105,12 +105,18 @@ TEST(Dialog, OwnLoopDisablesTheOwnerFiltersKeysAndKeepsThePlacement) {
     gui::ExpectDialog user([&](DialogItems items) {
         minimumWidth = items.ColumnsToPixels(50);
         EXPECT_FALSE(owner.IsEnabled());
+        // It follows the frame as other modeless windows do, and cannot be minimized apart from it.
+        EXPECT_TRUE(IsModelessWindow(preview));
+        EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_MINIMIZEBOX);
         gui::PressKey(CtrlKey | 'P');
     });
     EXPECT_TRUE(preview.RunModelessModally(owner, L"Preview", {80, 20}, {50, 10}));
     EXPECT_TRUE(owner.IsEnabled());
     EXPECT_EQ(ReadSettingInt(L"Preview", L"Width", 0), minimumWidth);
     EXPECT_GT(ReadSettingInt(L"Preview", L"Height", 0), 0);
+
+    gui::ExpectDialog closer([&](DialogItems) { preview.Send(WM_CLOSE); });
+    EXPECT_FALSE(preview.RunModelessModally(owner, L"Preview", {80, 20}, {50, 10}));
 
     gui::ExpectDialog quitter([](DialogItems) { PostQuitMessage(0); });
     EXPECT_FALSE(preview.RunModelessAsModal(owner, {40, 10}));
@@ -157,8 +163,12 @@ TEST(Dialog, ModelessOnesFollowTheFrameAndAreOnlyActivatedWhenOpen) {
     PartDialog dialog;
     ASSERT_TRUE(dialog.ShowModelessDialog(nullptr));
     ASSERT_TRUE(dialog.ShowModelessDialog(nullptr));
+    const HWND ordinary =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EnableModelessWindows(false);
     EXPECT_FALSE(dialog.IsEnabled());
+    EXPECT_TRUE(IsWindowEnabled(ordinary));
+    DestroyWindow(ordinary);
     EnableModelessWindows(true);
     gui::WaitForIdle();
     dialog.Cancel();

@@ -26,12 +26,17 @@ constexpr float CloseBoxGap = 0.2f * CloseBoxSpan;
 constexpr std::chrono::milliseconds ScrollTick(10);
 constexpr int ScrollStepPixels = 10;
 constexpr int AnimationSteps = 50;
+constexpr size_t LongestText = 259;
+
+WideString Clipped(const WideString& text) {
+    return text.substr(0, LongestText);
+}
 
 }  // namespace
 
 void TabStrip::OnAttached() {
     constexpr int ScaledFontHeight = 13;
-    themed_ = !IsVistaOrLater() && Theme(Parent(), L"WINDOW");
+    themed_ = (!IsVistaOrLater() || IsRunningUnderWine()) && Theme(Parent(), L"WINDOW");
     const int titleHeight =
         options_.fontScale > 0 ? RoundFloat(ScaledFontHeight * options_.fontScale) : LinesToPixels(1.3f);
     titleFont_ = CreateGdiFont(DialogFontFace, titleHeight);
@@ -45,7 +50,7 @@ StripTab* TabStrip::Find(std::optional<TabKey> key) {
 }
 
 void TabStrip::AppendTab(const WideString& title, TabKey key) {
-    tabs_.push_back({key, title});
+    tabs_.push_back({key, Clipped(title)});
     Arrange();
 }
 
@@ -58,9 +63,10 @@ void TabStrip::RemoveTab(TabKey key) {
 
 void TabStrip::SelectTab(TabKey key) {
     const StripTab* tab = Find(key);
-    if (!tab) return;
+    if (!tab || current_ == key) return;
     current_ = key;
     scrolling_.Stop();
+    Arrange();
     ScrollTo(OffsetShowing(*tab));
 }
 
@@ -69,11 +75,19 @@ void TabStrip::SelectTabByIndex(int index) {
 }
 
 void TabStrip::SetTabTitle(TabKey key, const WideString& title) {
-    if (StripTab* tab = Find(key); tab && std::exchange(tab->title, title) != title) Arrange();
+    if (StripTab* tab = Find(key); tab && std::exchange(tab->title, Clipped(title)) != tab->title) Arrange();
 }
 
 void TabStrip::SetTabNumber(TabKey key, const WideString& badge) {
-    if (StripTab* tab = Find(key); tab && std::exchange(tab->badge, badge) != badge) Arrange();
+    if (StripTab* tab = Find(key); tab && std::exchange(tab->badge, Clipped(badge)) != tab->badge) Arrange();
+}
+
+void TabStrip::ClearTabNumber(int index) {
+    if (index >= 0 && index < std::ssize(tabs_)) SetTabNumber(tabs_[index].key, {});
+}
+
+int TabStrip::Baseline() const {
+    return Height() - Share(BaselineBand);
 }
 
 int TabStrip::Share(float share) const {
@@ -82,7 +96,7 @@ int TabStrip::Share(float share) const {
 
 ItemRect TabStrip::TabRect(const StripTab& tab) const {
     const int top = Share(tab.key == current_ ? CurrentTabTop : TabTop);
-    return {Margin() + offset_ + tab.left, top, tab.width, Height() - Share(BaselineBand) - top};
+    return {Margin() + offset_ + tab.left, top, tab.width, Baseline() - top};
 }
 
 ItemRect TabStrip::CloseBoxRect(const StripTab& tab) const {
@@ -94,7 +108,7 @@ ItemRect TabStrip::CloseBoxRect(const StripTab& tab) const {
 
 ItemRect TabStrip::ArrowRect(Part arrow) const {
     const int width = Share(ArrowWidth);
-    return {arrow == Part::LeftArrow ? 0 : Width() - width, 0, width, Height() - Share(BaselineBand) - 1};
+    return {arrow == Part::LeftArrow ? 0 : Width() - width, 0, width, Baseline() - 1};
 }
 
 int TabStrip::LeastOffset() const {
@@ -143,6 +157,13 @@ void TabStrip::ScrollStep(Part arrow) {
     ScrollTo(offset_ + (arrow == Part::LeftArrow ? ScrollStepPixels : -ScrollStepPixels));
 }
 
+/// Brings the tab's far side to the edge of the band between the margins.
+int TabStrip::OffsetAligning(const StripTab& tab) const {
+    const ItemRect rect = TabRect(tab);
+    if (rect.Right() > Width() / 2) return offset_ + Width() - Margin() - rect.Right();
+    return offset_ + Margin() - rect.x;
+}
+
 /// Glides on to the tab beyond the outermost one that can be read.
 void TabStrip::SnapToTab(Part arrow) {
     constexpr int ReadableWidth = 64;
@@ -157,12 +178,14 @@ void TabStrip::SnapToTab(Part arrow) {
         goal = &tab;
     }
     if (!goal) return;
-    scrolling_.StartRepeating(ScrollTick, [this, start = offset_, end = OffsetShowing(*goal), began = GetTickCount()] {
-        const float time =
-            std::min(static_cast<float>(GetTickCount() - began) / (AnimationSteps * ScrollTick.count()), 1.0f);
-        const float eased = std::pow(time - 1, 3.0f) + 1;
-        ScrollTo(start + RoundFloat((end - start) * eased));
-        if (time >= 1) scrolling_.Stop();
+    const int start = offset_;
+    const int end = std::clamp(OffsetAligning(*goal), LeastOffset(), 0);
+    animationStep_ = 0;
+    scrolling_.StartRepeating(ScrollTick, [this, start, end] {
+        // An ease-out cubic: quick at first, slowing into place.
+        const float eased = std::pow(static_cast<float>(++animationStep_) / AnimationSteps - 1, 3.0f) + 1;
+        ScrollTo(RoundFloat(start * (1 - eased) + end * eased));
+        if (animationStep_ >= AnimationSteps) scrolling_.Stop();
     });
 }
 
@@ -212,6 +235,11 @@ void TabStrip::OnCaptureLost() {
     InvalidateAll();
 }
 
+void TabStrip::OnMouseLeave() {
+    if (pressed_.part == Part::LeftArrow || pressed_.part == Part::RightArrow) Release();
+    SetHot({});
+}
+
 void TabStrip::OnKillFocus() {
     if (pressed_.part != Part::Tab) return;
     pressed_ = {};
@@ -225,6 +253,7 @@ void TabStrip::OnLButtonDown(POINT point) {
         const bool changes = target.key != current_;
         if (changes) Report(options_.beforeChange, target.key);
         SelectTab(target.key);
+        if (const StripTab* tab = Find(target.key); tab && !changes) ScrollTo(OffsetShowing(*tab));
         if (changes) Report(options_.afterChange, target.key);
         if (GetKeyState(VK_LBUTTON) >= 0) return;  // The owner has run a loop that took the release.
     } else if (target.part != Part::CloseBox) {

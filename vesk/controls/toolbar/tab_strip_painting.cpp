@@ -21,7 +21,10 @@ struct TabColours {
 TabColours ColoursOfTab(bool themed, bool enabled, bool current, bool pressed, bool hot) {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     if (themed) return {face, face, enabled ? Black : Outline};
-    if (!enabled) return current ? TabColours{PaleBlue, RGB(210, 210, 210), Outline} : TabColours{face, face, Outline};
+    if (!enabled) {
+        const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+        return current ? TabColours{PaleBlue, RGB(210, 210, 210), White} : TabColours{grey, grey, Outline};
+    }
     if (pressed) return {PaleBlue, RGB(210, 231, 255), Black};
     if (current) return {CurrentGreen, CurrentGreen, White};
     return {face, hot ? HotBlue : face, Black};
@@ -34,7 +37,9 @@ void TabStrip::Draw(DeviceContext& context) {
     for (const StripTab& tab : tabs_) {
         if (tab.key != current_) DrawTab(context, tab);
     }
-    if (!tabs_.empty()) context.FillRectXYWH(Outline, 0, TabRect(tabs_.front()).Bottom() - 1, Width(), 1);
+    const int baseline = Baseline();
+    context.FillRectXYWH(GetSysColor(COLOR_BTNFACE), 0, baseline, Width(), Height() - baseline);
+    if (!tabs_.empty()) context.FillRectXYWH(Outline, 0, baseline - 1, Width(), 1);
     if (const StripTab* tab = Find(current_)) DrawTab(context, *tab);
     DrawArrow(context, Part::LeftArrow);
     DrawArrow(context, Part::RightArrow);
@@ -81,14 +86,15 @@ void TabStrip::DrawCloseBox(DeviceContext& context, const StripTab& tab) const {
 }
 
 void TabStrip::DrawArrow(DeviceContext& context, Part arrow) const {
-    if (!CanScroll(arrow)) return;
+    if (!Overflows()) return;
     const ItemRect rect = ArrowRect(arrow);
     context.FillRect(hot_.part == arrow ? HotBlue : GetSysColor(COLOR_BTNFACE), rect.ToRect());
     const POINT centre = rect.Centre();
     const int size = Share(0.2f);
     const int reach = (arrow == Part::LeftArrow ? -size : size) / 2;
-    context.FillTriangle(SolidBrush(pressed_.part == arrow ? Outline : Black), {centre.x - reach, centre.y - size},
-                         {centre.x - reach, centre.y + size}, {centre.x + reach, centre.y});
+    const COLORREF glyph = !CanScroll(arrow) || pressed_.part == arrow ? Outline : Black;
+    context.FillTriangle(SolidBrush(glyph), {centre.x - reach, centre.y - size}, {centre.x - reach, centre.y + size},
+                         {centre.x + reach, centre.y});
 }
 
 }  // namespace vesk

@@ -58,7 +58,9 @@ bool Dialog::RunModelessAsModal(HWND owner, const DialogTemplate& dialogTemplate
 
 bool Dialog::RunModelessModally(HWND owner, const WideString& section, CharSize defaultSize, CharSize minimumSize) {
     return RunOwnLoop(owner, [&] {
-        if (!CreateFromTemplate(owner, DialogTemplate({ResizableStyle, 0, ToDialogUnits(defaultSize)}))) return false;
+        // Marked modeless, so that it follows the frame; it has no minimize box.
+        if (!CreateModelessFromTemplate(owner, DialogTemplate({ResizableStyle, 0, ToDialogUnits(defaultSize)})))
+            return false;
         SetIcons(ProgramIconId, ProgramIconId);
         OnMessage(WM_DESTROY, [this, section](WPARAM, LPARAM) {
             SaveWindowPlacement(section);

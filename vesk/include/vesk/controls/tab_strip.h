@@ -14,7 +14,7 @@ using TabKey = intptr_t;
 
 struct StripTab {
     TabKey key;
-    WideString title;
+    WideString title;       // Texts are cut to 259 characters.
     WideString badge = {};  // A small number after the title.
     int left = 0;           // Pixels from the first tab's left edge.
     int width = 0;
@@ -47,6 +47,7 @@ public:
     void SetTabTitle(TabKey key, const WideString& title);
     /// Empty for none.
     void SetTabNumber(TabKey key, const WideString& badge);
+    void ClearTabNumber(int index);
 
     const std::vector<StripTab>& Tabs() const { return tabs_; }
     std::optional<TabKey> CurrentKey() const { return current_; }
@@ -76,7 +77,7 @@ private:
     void OnMButtonUp(POINT point) override;
     void OnRButtonUp(POINT point) override;
     void OnMouseMove(POINT point) override;
-    void OnMouseLeave() override { SetHot({}); }
+    void OnMouseLeave() override;
     void OnCaptureLost() override;
     void OnKillFocus() override;
 
@@ -88,6 +89,8 @@ private:
     StripTab* Find(std::optional<TabKey> key);
     /// A share of the strip's height, at least one pixel.
     int Share(float share) const;
+    /// The top of the band along the bottom that joins the current tab to what lies below.
+    int Baseline() const;
     int Margin() const { return Height() / 2; }
     int LeastOffset() const;
     ItemRect ArrowRect(Part arrow) const;
@@ -96,6 +99,9 @@ private:
     void Arrange();
     void ScrollTo(int offset);
     int OffsetShowing(const StripTab& tab) const;
+    int OffsetAligning(const StripTab& tab) const;
+    /// Whether the scroll arrows show.
+    bool Overflows() const { return LeastOffset() < 0; }
     void ScrollStep(Part arrow);
     void SnapToTab(Part arrow);
     void SetHot(Target target);
@@ -114,6 +120,7 @@ private:
     bool themed_ = false;
     UniqueFont titleFont_;
     UniqueFont badgeFont_;
+    int animationStep_ = 0;  // Of the glide to a tab's edge.
     Timer scrolling_;
 };
 
