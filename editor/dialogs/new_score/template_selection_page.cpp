@@ -1,5 +1,6 @@
 #include "editor/dialogs/new_score/template_selection_page.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "editor/dialogs/new_score/picture_list.h"
@@ -40,9 +41,11 @@ void TemplateSelectionPage::OnInit() {
     Layout().AddColumnGap().AddArea(TemplatesId, {});
     UpdateLayout();
 
+    // A row past the examples falls back to the blank scores; no row at all shows them too, with nothing selected.
     const int stored = ReadSettingInt(sections::Settings, CatalogueSetting, 0);
-    ShowCatalogue(stored >= 0 && stored < std::ssize(catalogues_) ? stored : 0);
-    List(CataloguesId).SelectOnly(shownCatalogue_);
+    catalogueRow_ = stored < std::ssize(catalogues_) ? stored : 0;
+    ShowCatalogue(std::max(catalogueRow_, 0));
+    if (catalogueRow_ >= 0) List(CataloguesId).SelectOnly(catalogueRow_);
 }
 
 void TemplateSelectionPage::CreateCatalogueList() {
@@ -58,8 +61,8 @@ void TemplateSelectionPage::CreateCatalogueList() {
     for (const TemplateCatalogue& catalogue : catalogues_) list.InsertItem(catalogue.name, 0);
 
     OnListSelect(CataloguesId, [this] {
-        const int row = List(CataloguesId).FirstSelected();
-        if (row != NoSelection && row != shownCatalogue_) ShowCatalogue(row);
+        catalogueRow_ = List(CataloguesId).FirstSelected();
+        if (catalogueRow_ != NoSelection && catalogueRow_ != shownCatalogue_) ShowCatalogue(catalogueRow_);
     });
 }
 
@@ -111,7 +114,7 @@ void TemplateSelectionPage::UpdateControls() {
 bool TemplateSelectionPage::OnOK() {
     const int row = List(TemplatesId).FirstSelected();
     if (row == NoSelection) return false;
-    WriteSettingInt(sections::Settings, CatalogueSetting, shownCatalogue_);
+    WriteSettingInt(sections::Settings, CatalogueSetting, catalogueRow_);
     record_.SetTemplate(catalogues_[shownCatalogue_].entries[row].source);
     return true;
 }

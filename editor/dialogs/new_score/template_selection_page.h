@@ -34,7 +34,9 @@ private:
 
     NewScoreRecord& record_;
     std::vector<TemplateCatalogue> catalogues_;
+    /// The catalogue whose templates are listed, and the row selected in the catalogue list, which may be none.
     int shownCatalogue_ = NoSelection;
+    int catalogueRow_ = NoSelection;
     /// Counts the lists that were shown, so that a thumbnail of an earlier one is dropped.
     int generation_ = 0;
     UniqueFont catalogueFont_;

@@ -193,6 +193,19 @@ TEST_F(NewScoreWizard, AppliesEveryPage) {
     EXPECT_EQ(ReadSettingInt(sections::Settings, L"CurrentCatalogType", 0), 1);
 }
 
+TEST_F(NewScoreWizard, WithoutACatalogueOffersTheBlankScoresAndRemembersNone) {
+    WriteSettingInt(sections::Settings, L"CurrentCatalogType", -1);
+    const gui::ExpectDialog user(L"Partituurwizard", [](DialogItems sheet) {
+        const DialogItems page = CurrentPage(sheet);
+        EXPECT_EQ(page.List(CataloguesId).FirstSelected(), NoSelection);
+        EXPECT_EQ(page.List(TemplatesId).GetItemText(0), L"Lege Hoge Tonen");
+        EXPECT_NE(Turn(sheet, PSBTN_NEXT).Handle(), page.Handle());
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(RunNewScoreWizard(nullptr, score));
+    EXPECT_EQ(ReadSettingInt(sections::Settings, L"CurrentCatalogType", 0), -1);
+}
+
 TEST_F(NewScoreWizard, ForgetsSignaturesAndLeavesNothingWhenCancelled) {
     WriteSettingInt(sections::Settings, L"CurrentCatalogType", 99);
     const gui::ExpectDialog user(L"Partituurwizard", [](DialogItems sheet) {
