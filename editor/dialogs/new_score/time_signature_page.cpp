@@ -44,7 +44,7 @@ constexpr int SmallestNumber = 1;
 constexpr int LargestNumber = 99;
 
 /// In dialog units: the round button alone.
-constexpr int RadioWidth = 11;
+constexpr int RadioWidth = 10;
 
 int ButtonFor(const TimeSignature& signature) {
     const auto preset = std::ranges::find_if(Presets, [&](const Preset& candidate) {
@@ -165,7 +165,10 @@ void TimeSignaturePage::ShowTimeSignature(const std::optional<TimeSignature>& si
 
 void TimeSignaturePage::UpdateControls() {
     EnableDlgItemRange(BeatsId, UnitEditId, IsDlgItemChecked(CustomId));
-    EnableDlgItem(ResetId, record_.chosen != Signatures{});
+    const bool canReset = record_.chosen != Signatures{};
+    // When "Herstel" turns grey under the focus, the focus goes on to the next control.
+    if (!canReset && GetFocus() == Item(ResetId).Handle()) Send(WM_NEXTDLGCTL);
+    EnableDlgItem(ResetId, canReset);
 }
 
 bool TimeSignaturePage::OnOK() {

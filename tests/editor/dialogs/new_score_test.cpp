@@ -6,6 +6,7 @@
 #include "score/model/traversal.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
@@ -119,6 +120,22 @@ TEST(NewScore, SpreadsTheMeasuresAsAsked) {
     }
 }
 
+TEST(NewScore, MeasuresPerLineTakeTheGrowthOutOfExtraWidth) {
+    NewScoreRecord record;
+    record.measureCount = 4;
+    Score widened;
+    ASSERT_TRUE(record.Fill(widened));
+    widened.measures[0].SetExtraWidth(60);
+    const TempFolder folder;
+    record.measureCount = 0;
+    record.SetTemplate(folder.Write(L"widened.vnl", SerializeScore(widened).value()));
+    record.measuresPerLine = 2;
+    Score score;
+    ASSERT_TRUE(record.Fill(score));
+    EXPECT_EQ(score.SystemCount(), 2);
+    EXPECT_LT(score.measures[0].extraWidth, 60);
+}
+
 class NewScoreWizard : public testing::Test {
 protected:
     enum Control {
@@ -220,6 +237,9 @@ TEST_F(NewScoreWizard, ForgetsSignaturesAndLeavesNothingWhenCancelled) {
         page.List(KeysId).SelectOnly(static_cast<int>(Key::CFlat));
         Press(page, L"Herstel");
         EXPECT_EQ(page.List(KeysId).FirstSelected(), ownKey);
+        // The button turned grey passes the focus on, not back.
+        EXPECT_NE(GetFocus(), page.List(KeysId).Handle());
+        EXPECT_NE(GetFocus(), nullptr);
 
         Turn(sheet, PSBTN_BACK);
         catalogues.SelectOnly(0);
