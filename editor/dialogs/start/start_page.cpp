@@ -32,6 +32,7 @@ constexpr float WidthForFourTutorials = 200.25f;
 
 // Heights, in dialog units.
 constexpr float TopMargin = 18;
+constexpr float TitleMargin = 10;
 constexpr float BottomMargin = 10;
 constexpr float CheckBoxHeight = 14;
 constexpr float FlourishHeight = 64;
@@ -73,6 +74,10 @@ constexpr TutorialLink TutorialLinks[] = {
     {Command::TutorialPlacing, L"Akkoorden Plaatsen", picture::TutorialChords},
     {Command::TutorialTranscribe, L"Hoe gebruik je Zavizavudizezoriz", picture::TutorialTranscribe},
     {Command::TutorialPlugins, L"VSTi Gebruiken", picture::TutorialPlugins}};
+
+/// In two rows of two the last two tutorials come again as a row of their own, whose links have these commands.
+constexpr Command SecondRowLinks[] = {Command::TutorialTranscribeLink, Command::TutorialPluginsLink};
+constexpr int FirstRowLength = 2;
 
 void Place(PaintedElement& element, float x, float y, float width, float height) {
     element.SetBounds(RectF::FromSize(std::round(x), std::round(y), std::round(width), std::round(height)));
@@ -137,7 +142,7 @@ void StartPage::AddFiles(const StringList& recentFiles) {
     auto& title = AddText<PaintedLabel>(*files_, DecorationId, PlainFace, 17, ProductName);
     title.SetTextColor(colors::White);
     title.SetSmoothText(true);
-    fileRows_.push_back({&title, 34});
+    fileRows_.push_back({&title, 28});
 
     const bool hasRecent = !recentFiles.empty();
     fileRows_.push_back({&AddHeading(*files_, hasRecent ? L"Recent" : L"Voorbeeldprojecten", colors::White), 20});
@@ -162,7 +167,7 @@ void StartPage::AddFiles(const StringList& recentFiles) {
 
 void StartPage::AddTiles() {
     for (const NewScoreItem& item : NewScoreItems) {
-        auto& tile = AddText<StartButton>(*tiles_, item.command, StrongFace, 9.5f, item.title, OnWhite, item.picture,
+        auto& tile = AddText<StartButton>(*tiles_, item.command, PlainFace, 8, item.title, OnWhite, item.picture,
                                           item.description);
         tileRows_.push_back({&tile, 44});
     }
@@ -172,7 +177,7 @@ void StartPage::AddTiles() {
 void StartPage::AddHelp() {
     divider_ = &help_->Add<PaintedRect>(DecorationId, TileColour);
     helpPicture_ = &help_->Add<PaintedPicture>(DecorationId, picture::StartHelp);
-    helpRows_ = {{&AddHeading(*help_, L"Help", colors::Black), 24},
+    helpRows_ = {{&AddHeading(*help_, L"Help", colors::Black), 20},
                  {&AddLink(Command::Help, L"Online Hulphandboek"), LinkHeight},
                  {&AddLink(Command::Forum, L"Communityforum"), LinkHeight},
                  {&AddLink(Command::Faq, L"FAQ-pagina"), LinkHeight}};
@@ -185,6 +190,12 @@ void StartPage::AddTutorials() {
         auto& picture = help_->Add<PaintedPicture>(tutorial.command, tutorial.picture);
         picture.SetHandCursor(true);
         tutorials_.push_back({&picture, &AddLink(tutorial.command, tutorial.text)});
+    }
+    for (int index = 0; index < std::ssize(SecondRowLinks); ++index) {
+        const TutorialLink& tutorial = TutorialLinks[FirstRowLength + index];
+        auto& picture = help_->Add<PaintedPicture>(tutorial.command, tutorial.picture);
+        picture.SetHandCursor(true);
+        tutorials_.push_back({&picture, &AddLink(SecondRowLinks[index], tutorial.text)});
     }
     moreTutorials_ = &AddText<StartButton>(*help_, Command::VideoTutorials, PlainFace, 8, L"Meer Videotutorials...",
                                            AsLink, picture::StartMoreVideos);
@@ -237,7 +248,7 @@ float StartPage::Stack(const std::vector<Row>& rows, float left, float right, fl
 }
 
 float StartPage::LayOutFiles(float width) {
-    const float bottom = Stack(fileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Units(TopMargin));
+    const float bottom = Stack(fileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Units(TitleMargin));
     return bottom + Units(CheckBoxHeight + 2 * BottomMargin);
 }
 
@@ -271,10 +282,19 @@ float StartPage::LayOutTutorials(RectF area, int across) {
     const SIZE shape = PictureSize(picture::TutorialStart);
     const float height = width * static_cast<float>(shape.cy) / static_cast<float>(shape.cx);
 
+    const int firstRowCount = std::ssize(TutorialLinks);
     float bottom = area.top;
+    int place = 0;
     for (int index = 0; index < std::ssize(tutorials_); ++index) {
-        const float x = area.left + (width + gap) * static_cast<float>(index % across);
-        const float y = area.top + (height + Units(CaptionGap + CaptionHeight)) * static_cast<float>(index / across);
+        // One row of four, or the first two over the second row.
+        const bool shown = across >= firstRowCount ? index < firstRowCount
+                                                   : index < FirstRowLength || index >= firstRowCount;
+        tutorials_[index].picture->SetVisible(shown);
+        tutorials_[index].link->SetVisible(shown);
+        if (!shown) continue;
+        const float x = area.left + (width + gap) * static_cast<float>(place % across);
+        const float y = area.top + (height + Units(CaptionGap + CaptionHeight)) * static_cast<float>(place / across);
+        ++place;
         Place(*tutorials_[index].picture, x, y, width, height);
         Place(*tutorials_[index].link, x, y + height + Units(CaptionGap), width, Units(CaptionHeight));
         bottom = tutorials_[index].link->Bounds().bottom;

@@ -19,6 +19,7 @@ void StartPanel::OnInit() {
 }
 
 void StartPanel::OnDestroy() {
+    if (page_) setting::ShowStartScreen.Write(!page_->DontShowAgainBox().IsChecked());
     page_.reset();
 }
 

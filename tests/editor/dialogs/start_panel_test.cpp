@@ -51,6 +51,11 @@ TEST_F(StartScreen, PostsCommandsAndKeepsTheSetting) {
         Click(StartPage::DontShowAgainId);
         EXPECT_EQ(setting::ShowStartScreen.Read(), shown);
     }
+    // Closing the screen keeps what its box shows, also when the setting was written elsewhere meanwhile.
+    panel->SetDontShowAgain(true);
+    setting::ShowStartScreen.Write(true);
+    panel.reset();
+    EXPECT_FALSE(setting::ShowStartScreen.Read());
 }
 
 TEST_F(StartScreen, OpensARecentFileUntilTheListIsCleared) {
@@ -74,6 +79,8 @@ TEST_F(StartScreen, DropsColumnsAsItNarrows) {
         gui::Screenshot(*panel, Format(L"start_screen_%d", columns));
         EXPECT_EQ(Find(StartPage::FirstRecentFileId)->Parent()->IsVisible(), columns > 175);
         EXPECT_EQ(Find(Command::Faq)->Parent()->IsVisible(), columns > 115);
+        // Below four across, the second row of tutorials has links of its own.
+        EXPECT_EQ(Find(Command::TutorialPluginsLink)->IsVisible(), columns < 200);
     }
 }
 
