@@ -18,6 +18,8 @@ private:
     /// Octave 0 starts an octave above the lowest MIDI note.
     static constexpr int LowestPitch = SemitonesPerOctave;
     static constexpr int HighestOctave = 9;
+    /// Shown for a note outside the octaves.
+    static constexpr int MiddleOctave = 4;
 
     void Build() override {
         LayoutBox& row = AddRow(L"Splitspunt:").AddBox();
@@ -26,7 +28,8 @@ private:
         names.SetSel(pitch % SemitonesPerOctave);
         const ComboBox octaves = CreateComboBox(OctaveId);
         for (int octave = 0; octave <= HighestOctave; ++octave) octaves.AddString(std::to_wstring(octave));
-        octaves.SetSel((pitch - LowestPitch) / SemitonesPerOctave);
+        const int octave = pitch / SemitonesPerOctave - 1;
+        octaves.SetSel(octave >= 0 && octave <= HighestOctave ? octave : MiddleOctave);
         row.AddComboBox(NameId, NumberColumns).AddColumnGap().AddComboBox(OctaveId, NumberColumns);
     }
 
