@@ -287,8 +287,8 @@ float StartPage::LayOutTutorials(RectF area, int across) {
     int place = 0;
     for (int index = 0; index < std::ssize(tutorials_); ++index) {
         // One row of four, or the first two over the second row.
-        const bool shown = across >= firstRowCount ? index < firstRowCount
-                                                   : index < FirstRowLength || index >= firstRowCount;
+        const bool shown =
+            across >= firstRowCount ? index < firstRowCount : index < FirstRowLength || index >= firstRowCount;
         tutorials_[index].picture->SetVisible(shown);
         tutorials_[index].link->SetVisible(shown);
         if (!shown) continue;
