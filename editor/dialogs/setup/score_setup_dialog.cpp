@@ -3,6 +3,7 @@
 #include "editor/dialogs/setup/score_setup_page.h"
 #include "pictures/setup.h"
 #include "vesk/controls/message_box.h"
+#include "vesk/core/features.h"
 #include "vesk/core/help_pages.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/settings.h"
@@ -18,6 +19,8 @@ constexpr wchar_t PlacementSection[] = L"ScoreDialog";
 
 // In dialog units.
 constexpr int LeastWidth = 212;
+constexpr int LeastHeight = 322;
+constexpr int LeastHeightWithPageNumbers = 356;
 constexpr int TabsTop = 2;
 constexpr int TabsHeight = 17;
 constexpr int DropBelowOwner = 98;
@@ -32,7 +35,8 @@ ScoreSetupDialog::~ScoreSetupDialog() {
 
 bool ScoreSetupDialog::Run(HWND owner, std::optional<POINT> corner) {
     constexpr DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    corner_ = corner;
+    // The screen's own corner stands for no place: the sheet then goes beside its owner.
+    corner_ = corner && (corner->x != 0 || corner->y != 0) ? corner : std::nullopt;
     return RunModelessAsModal(owner, DialogTemplate({Style}));
 }
 
@@ -95,8 +99,11 @@ SIZE ScoreSetupDialog::MinimumWindowSize() {
         const SIZE natural = each->Layout().NaturalSize();
         page = {std::max(page.cx, natural.cx), std::max(page.cy, natural.cy)};
     }
-    ResizeClientArea(std::max<int>(page.cx + 2 * DluToPixelsX(dlu::Margin), DluToPixelsX(LeastWidth)),
-                     page.cy + DluToPixelsY(TabsTop + TabsHeight + 3 * dlu::Margin + dlu::ButtonHeight + 1));
+    const int leastHeight = IsFeatureOn(Feature::PageNumberGroup) ? LeastHeightWithPageNumbers : LeastHeight;
+    ResizeClientArea(
+        std::max<int>(page.cx + 2 * DluToPixelsX(dlu::Margin), DluToPixelsX(LeastWidth)),
+        std::max<int>(page.cy + DluToPixelsY(TabsTop + TabsHeight + 3 * dlu::Margin + dlu::ButtonHeight + 1),
+                      DluToPixelsY(leastHeight)));
     return {ScreenRect().width, ScreenRect().height};
 }
 

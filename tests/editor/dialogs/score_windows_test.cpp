@@ -103,6 +103,7 @@ TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
                 NextTab();
             }
             EXPECT_EQ(gui::FindChild(dialog, L"Paginanummers").Exists(), variant == 0);
+            EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(variant == 0 ? 356 : 322));
             gui::PressKey(VK_ESCAPE);
         });
         EXPECT_FALSE(ScoreSetupDialog(editor).Run(owner.Handle()));
