@@ -86,6 +86,12 @@ TEST_F(ScoreWindows, ScoreSetupAppliesEveryPageAsOneStep) {
 
 TEST_F(ScoreWindows, ScoreSetupKeepsAPaperThatItDoesNotList) {
     score->SetLayoutSize(static_cast<int>(PaperId::A1), 594, 841);
+    const int steps = editor.History().Count();
+    {
+        const gui::ExpectDialog user([](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
+        ScoreSetupDialog(editor).Run(owner.Handle());
+    }
+    EXPECT_EQ(editor.History().Count(), steps) << "confirming without a change is no edit";
     ExpectOneStep(
         L"score_setup_a1", [&] { return ScoreSetupDialog(editor).Run(owner.Handle()); },
         [&](DialogItems dialog) { Enter(FieldAfter(dialog, L"Notenbalkhoogte (mm):"), L"7"); });
