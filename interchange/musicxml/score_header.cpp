@@ -45,11 +45,13 @@ public:
 
     void GuessFromPositions(double pageHeight) {
         if (pageHeight <= 0) return;
-        const auto isHigh = [&](const PositionedCredit& credit) { return credit.y > 0.66 * pageHeight; };
-        const auto isInTopThird = [&](const PositionedCredit& credit) { return credit.y > 0.667 * pageHeight; };
+        // The bounds are kept as the single-precision fractions they have always been.
+        constexpr double High = 0.66f, TopThird = 0.667f, BottomThird = 0.333f;
+        const auto isHigh = [&](const PositionedCredit& credit) { return credit.y > High * pageHeight; };
+        const auto isInTopThird = [&](const PositionedCredit& credit) { return credit.y > TopThird * pageHeight; };
         const auto isFooter = [&](const PositionedCredit& credit) {
             const bool isPageNumber = IsAllDigits(credit.words->GetText().substr(0, 1));
-            return credit.y < 0.333 * pageHeight && !isPageNumber;
+            return credit.y < BottomThird * pageHeight && !isPageNumber;
         };
         TakeBest(Title, isHigh, [](const PositionedCredit& credit) { return credit.y; });
         TakeBest(Composer, isHigh, [](const PositionedCredit& credit) { return credit.x; });
@@ -121,17 +123,22 @@ void ChoosePaper(Score& score, double width, double height) {
     }
 }
 
+/// Paper is chosen only when the document gives its page a size; side margins it leaves out are the usual ones.
 void ReadPageLayout(Score& score, const XmlNode& layout, double millimetresPerTenth) {
-    const auto length = [&](const XmlNode& parent, std::wstring_view name, float fallback) {
+    constexpr float UsualWidth = 210, UsualHeight = 297, UsualMargin = 14;
+    const auto length = [&](const XmlNode& parent, std::wstring_view name, double fallback) {
         const std::optional<double> tenths = ChildReal(parent, name);
         return tenths ? *tenths * millimetresPerTenth : fallback;
     };
-    ChoosePaper(score, length(layout, L"page-width", score.pageWidth),
-                length(layout, L"page-height", score.pageHeight));
+    ChoosePaper(score, length(layout, L"page-width", UsualWidth), length(layout, L"page-height", UsualHeight));
 
+    const XmlNode* margins = layout.FindChild(L"page-margins");
+    if (!margins) return;
+    // A margin of half the page or more would leave no room for the music.
     const auto readMargin = [&](std::wstring_view name, float ScoreSettings::*setting) {
-        const double margin = length(Child(layout, L"page-margins"), name, 0);
-        if (margin > 0 && margin < score.pageWidth / 2) score.Set(setting, static_cast<float>(margin));
+        const double margin = length(*margins, name, 0);
+        const bool fits = margin > 0 && margin < score.pageWidth / 2;
+        score.Set(setting, fits ? static_cast<float>(margin) : UsualMargin);
     };
     readMargin(L"left-margin", &Score::leftMargin);
     readMargin(L"right-margin", &Score::rightMargin);
@@ -162,7 +169,9 @@ DocumentFonts ReadDefaults(Score& score, const XmlNode& root) {
     if (staffSize < 1 || staffSize > LargestStaffSize) staffSize = DefaultStaffSize;
 
     score.Set(&Score::staffSize, static_cast<float>(staffSize));
-    ReadPageLayout(score, Child(defaults, L"page-layout"), staffSize / TenthsPerStaff);
+    if (const XmlNode* layout = defaults.FindChild(L"page-layout")) {
+        ReadPageLayout(score, *layout, staffSize / TenthsPerStaff);
+    }
 
     DocumentFonts fonts;
     ReadDefaultFont(Child(defaults, L"lyric-font"), fonts.lyric);

@@ -14,6 +14,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/paper_size.h"
 #include "vesk/core/web_encoding.h"
 
 namespace varnelo {
@@ -199,6 +200,83 @@ TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
     EXPECT_EQ(score.Heading(HeadingKind::Footer).text, L"");
     EXPECT_FLOAT_EQ(score.staffSize, 7.2f);
     EXPECT_NEAR(score.pageHeight, 279.4, 0.5);
+}
+
+TEST_F(MusicXmlImport, HeadingsComeFromTypedCreditsThenPositionsThenTheIdentification) {
+    const auto credit = [](std::string_view type, int x, int y, std::string_view text, std::string_view font = "") {
+        const ByteString typed = type.empty() ? ByteString() : Format("<credit-type>%s</credit-type>", type);
+        return Format("<credit>%s<credit-words default-x='%d' default-y='%d' %s>%s</credit-words></credit>", typed, x,
+                      y, font, text);
+    };
+    const ByteString page = "<defaults><page-layout><page-height>1700</page-height></page-layout></defaults>";
+    struct Case {
+        ByteString header;
+        std::wstring_view title, composer, lyricist, rights;
+    };
+    const Case cases[]{
+        {credit("title", 10, 10, "Lied") + credit("subtitle", 10, 10, "Deel") + credit("composer", 0, 0, "Maker"),
+         L"Lied", L"Maker", L"", L""},
+        {page + credit("", 300, 1500, "Lied") + credit("", 900, 1400, "Maker") + credit("", 100, 1450, "Dichter") +
+             credit("", 600, 100, "Vrij"),
+         L"Lied", L"Maker", L"Dichter", L"Vrij"},
+        {page + credit("", 600, 100, "3 blad"), L"", L"", L"", L""},
+        {credit("", 600, 1500, "Zonder pagina"), L"", L"", L"", L""},
+        {"<movement-title>Beweging</movement-title><identification><creator type='composer'>Maker</creator>"
+         "<creator type='lyricist'>Dichter</creator><rights>Vrij</rights></identification>",
+         L"Beweging", L"Maker", L"", L"Vrij"},
+        {credit("title", 0, 0, "Lied") + "<movement-title>Beweging</movement-title>", L"Lied", L"", L"", L""},
+    };
+    const WideString untitled = Score().Heading(HeadingKind::Title).text;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.header);
+        const Score& score = Import(test.header + Part({""}));
+        EXPECT_EQ(score.Heading(HeadingKind::Title).text, test.title.empty() ? untitled : test.title);
+        EXPECT_EQ(score.Heading(HeadingKind::Right).text, test.composer);
+        EXPECT_EQ(score.Heading(HeadingKind::Left).text, test.lyricist);
+        EXPECT_EQ(score.Heading(HeadingKind::Footer).text, test.rights);
+    }
+
+    const FontSpec before = Score().Heading(HeadingKind::Title).font;
+    const FontSpec& font = Import(credit("title", 0, 0, "Lied", "font-size='24' font-style='italic'") + Part({""}))
+                               .Heading(HeadingKind::Title)
+                               .font;
+    EXPECT_EQ(font.face, before.face);
+    EXPECT_NEAR(font.size, 8.4666, 1e-3);
+    EXPECT_TRUE(font.Has(FontStyle::Italic));
+    EXPECT_FALSE(font.Has(FontStyle::Bold));
+}
+
+TEST_F(MusicXmlImport, DefaultsSetTheStaffSizePaperAndSideMargins) {
+    struct Case {
+        ByteString defaults;
+        float staffSize;
+        int paperId;
+        float leftMargin, rightMargin;
+    };
+    const Score fresh;
+    const ByteString scale = "<scaling><millimeters>7.2</millimeters><tenths>40</tenths></scaling>";
+    const auto layout = [&](const ByteString& content) { return scale + "<page-layout>" + content + "</page-layout>"; };
+    const Case cases[]{
+        {"", 8, fresh.paperId, fresh.leftMargin, fresh.rightMargin},
+        {"<scaling><millimeters>40</millimeters></scaling>", 8, fresh.paperId, fresh.leftMargin, fresh.rightMargin},
+        {layout("<page-width>1545</page-width><page-height>2000</page-height>"), 7.2f, fresh.paperId, 14, 14},
+        {layout("<page-width>1200</page-width><page-height>1550</page-height>"), 7.2f,
+         static_cast<int>(vesk::PaperId::Letter), 14, 14},
+        {layout("<page-width>1200</page-width>"), 7.2f, fresh.paperId, 14, 14},
+        {layout("<page-width>1166.7</page-width><page-height>1650</page-height><page-margins><left-margin>100"
+                "</left-margin></page-margins>"),
+         7.2f, static_cast<int>(vesk::PaperId::A4), 18, 14},
+        {layout("<page-margins><left-margin>0</left-margin><right-margin>9000</right-margin></page-margins>"), 7.2f,
+         static_cast<int>(vesk::PaperId::A4), 14, 14},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.defaults);
+        const Score& score = Import("<defaults>" + test.defaults + "</defaults>" + Part({""}));
+        EXPECT_FLOAT_EQ(score.staffSize, test.staffSize);
+        EXPECT_EQ(score.paperId, test.paperId);
+        EXPECT_FLOAT_EQ(score.leftMargin, test.leftMargin);
+        EXPECT_FLOAT_EQ(score.rightMargin, test.rightMargin);
+    }
 }
 
 /// Each marking as kind, subtype, first and last measure, and the opening at either end: "H1 0-1 <" is a closing
