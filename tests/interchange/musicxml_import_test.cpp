@@ -510,6 +510,34 @@ TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableSt
               (std::vector<uint8_t>{28, 33, 38, 43}));
 }
 
+TEST_F(MusicXmlImport, TheScorePartNamesItsPartAndChoosesAProgram) {
+    struct Case {
+        std::string_view scorePart;
+        std::wstring_view name, abbreviation;
+        int program;
+    };
+    const Case cases[]{
+        {"<score-part id='P'><part-name>Fluit</part-name><part-abbreviation>Fl.</part-abbreviation><midi-instrument "
+         "id='I'><midi-program>74</midi-program></midi-instrument><midi-instrument id='J'><midi-program>2"
+         "</midi-program></midi-instrument></score-part>",
+         L"Fluit", L"Fl.", 73},
+        {"<score-part id='P'><midi-instrument id='I'><midi-program>129</midi-program></midi-instrument></score-part>",
+         L"", L"", 0},
+        {"<score-part id='P'><midi-instrument id='I'><midi-program>0</midi-program></midi-instrument></score-part>",
+         L"", L"", 0},
+        {"<score-part id='p'><part-name>Fluit</part-name><midi-instrument id='I'><midi-program>74</midi-program>"
+         "</midi-instrument></score-part>",
+         L"", L"", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.scorePart);
+        const Score& score = Import("<part-list>" + ByteString(test.scorePart) + "</part-list>" + Part({""}));
+        EXPECT_EQ(score.parts.front().name, test.name);
+        EXPECT_EQ(score.parts.front().shortName, test.abbreviation);
+        EXPECT_EQ(score.staves[0].program, test.program);
+    }
+}
+
 TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
     const Score& score = Import(
         "<part-list><score-part id='P'><score-instrument "
