@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "score/format/elements/content_sections.h"
+#include "score/format/staff_clipboard_block.h"
+#include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/core/structured_container.h"
+
+namespace varnelo {
+namespace {
+
+enum : uint16_t {
+    Events = 0x2400,
+    ChordElement = 0x2401,
+    StaffId = 0x2402,
+    MeasureId = 0x2403,
+    VoiceId = 0x2404,
+    XId = 0x2405,
+    TremoloId = 0x2414,
+    Grace = 0x24A0,
+    HangsOn = 0x24A1,
+    GraceKindId = 0x24A2,
+    BreathMarkId = 0x24B0,
+    Notes = 0x2500,
+    NoteElement = 0x2501,
+    SlideId = 0x3300,
+    SlideMark = 0x3301,
+    SlideValue = 0x3302,
+    ArticulationId = 0x3483,
+    MarkKind = 0x0A00,
+    MarkOffsetX = 0x0A01,
+};
+
+using Children = std::function<void(StructuredWriter&)>;
+
+void WriteNotes(StructuredWriter& writer) {
+    const auto notes = writer.Nest(Notes);
+    const auto note = writer.Nest(NoteElement);
+}
+
+void WriteChord(StructuredWriter& writer, int voice, float x, const Children& more = {}) {
+    const auto chord = writer.Nest(ChordElement);
+    writer.WriteInt(StaffId, 0);
+    writer.WriteInt(MeasureId, 0);
+    writer.WriteInt(VoiceId, voice);
+    writer.WriteFloat(XId, x);
+    if (more) more(writer);
+    WriteNotes(writer);
+}
+
+void WriteMark(StructuredWriter& writer, uint16_t id, std::optional<int> kind, float offsetX = 0) {
+    const auto mark = writer.Nest(id);
+    if (kind) writer.WriteInt(MarkKind, *kind);
+    if (offsetX != 0) writer.WriteFloat(MarkOffsetX, offsetX);
+}
+
+void WriteSlide(StructuredWriter& writer, int kind, std::optional<int> value) {
+    const auto slide = writer.Nest(SlideId);
+    WriteMark(writer, SlideMark, kind);
+    if (value) writer.WriteInt(SlideValue, *value);
+}
+
+/// Reads an events section with these elements into a one-staff, one-measure score.
+std::unique_ptr<Score> PlacedSection(const Children& elements) {
+    MemorySink sink;
+    {
+        StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
+        {
+            const auto section = writer.Nest(Events);
+            elements(writer);
+        }
+        EXPECT_TRUE(writer.Close());
+    }
+    const ByteBuffer bytes = sink.Take();
+    MemoryReader source(bytes);
+    const StructuredReader reader(source, ContainerKind::Score);
+    StaffClipboardBlock block;
+    ReadContentSection(*reader.Root().begin(), block);
+    auto score = MakeScore(1, 1);
+    PlaceBlock(block, *score);
+    return score;
+}
+
+const Voice& VoiceOf(const Score& score, int voice) {
+    return *score.GetMeasure(0)->GetStaffMeasure(0)->GetVoice(voice);
+}
+
+TEST(EventSection, ReadsEachMarkOnlyWhenItIsSound) {
+    struct Case {
+        const char* name;
+        Children children;
+        std::function<void(const Chord&)> expect;
+    };
+    const Case cases[] = {
+        {"a tremolo of 7 strokes is ignored", [](auto& w) { w.WriteInt(TremoloId, 7); },
+         [](const Chord& chord) { EXPECT_FALSE(chord.tremolo); }},
+        {"a tremolo to the next event is taken", [](auto& w) { w.WriteInt(TremoloId, 12); },
+         [](const Chord& chord) {
+             ASSERT_TRUE(chord.tremolo);
+             EXPECT_EQ(chord.tremolo->kind, TremoloKind::TwoNoteThirtySecond);
+         }},
+        {"only articulations of a known kind",
+         [](auto& w) {
+             WriteMark(w, ArticulationId, 13);
+             WriteMark(w, ArticulationId, std::nullopt, 0.5f);
+             WriteMark(w, ArticulationId, 3, 0.5f);
+         },
+         [](const Chord& chord) {
+             ASSERT_EQ(chord.articulations.size(), 1u);
+             EXPECT_EQ(chord.articulations.front().kind, ArticulationKind::Accent);
+             EXPECT_EQ(chord.articulations.front().offsetX, 0.5f);
+         }},
+        {"a breath mark without a kind is dropped", [](auto& w) { WriteMark(w, BreathMarkId, std::nullopt, 1.0f); },
+         [](const Chord& chord) { EXPECT_FALSE(chord.breathMark); }},
+        {"slides go in or out by kind, and need a value in range",
+         [](auto& w) {
+             WriteSlide(w, 1, 3);
+             WriteSlide(w, 3, std::nullopt);
+             WriteSlide(w, 1, 2);
+         },
+         [](const Chord& chord) {
+             ASSERT_TRUE(chord.slideIn);
+             EXPECT_EQ(chord.slideIn->style, SlideStyle::Wavy);
+             EXPECT_FALSE(chord.slideOut);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto score = PlacedSection([&](StructuredWriter& writer) { WriteChord(writer, 0, 1.0f, c.children); });
+        const Voice& voice = VoiceOf(*score, 0);
+        ASSERT_EQ(voice.EventCount(), 1);
+        c.expect(*voice.FirstEvent());
+    }
+}
+
+TEST(EventSection, EveryElementTakesANumberButOnlyEventsInTheScoreArePlaced) {
+    const auto score = PlacedSection([](StructuredWriter& writer) {
+        { const auto unknown = writer.Nest(0x2499); }
+        WriteChord(writer, 4, 1.0f);  // Number 1, in a voice that does not exist.
+        WriteChord(writer, 0, 2.0f);  // Number 2.
+        for (const int hangsOn : {2, 3}) {
+            const auto grace = writer.Nest(Grace);
+            WriteNotes(writer);
+            writer.WriteInt(HangsOn, hangsOn);
+            writer.WriteInt(GraceKindId, 0);
+        }
+    });
+    const Voice& voice = VoiceOf(*score, 0);
+    ASSERT_EQ(voice.EventCount(), 1);
+    const Chord& chord = *voice.FirstEvent();
+    EXPECT_EQ(chord.x, 2.0f);
+    ASSERT_EQ(chord.graces.Count(), 2);
+    EXPECT_EQ(chord.GraceAt(0)->MainEvent(), &chord);
+    EXPECT_EQ(chord.GraceAt(1)->MainEvent(), &chord);
+}
+
+TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
+    const auto score = MakeScore(1, 2);
+    AddStaff(*score, StaffType::Numbered, 1);
+    WriteMusic(*score, "C4:4 | D4", 0, 1);
+    WriteMusic(*score, "E4:4 g:A4 g:B4 F4 | G4", 0, 0);
+    WriteMusic(*score, "C5:4 | D5", 1, 0);
+    const StaffClipboardBlock block = CollectBlock(*score);
+    struct Expected {
+        int staff, measure, voice;
+        EventId element;
+    };
+    const std::vector<Expected> expected = {
+        {0, 0, 0, EventId::Chord}, {0, 0, 0, EventId::Chord}, {0, 0, 0, EventId::Grace},
+        {0, 0, 0, EventId::Grace}, {0, 0, 1, EventId::Chord}, {1, 0, 0, EventId::Chord},
+        {0, 1, 0, EventId::Chord}, {0, 1, 1, EventId::Chord}, {1, 1, 0, EventId::Chord},
+    };
+    ASSERT_EQ(block.events.size(), expected.size());
+    for (size_t number = 0; number < expected.size(); ++number) {
+        SCOPED_TRACE(number);
+        const EventRecord& record = block.events[number];
+        EXPECT_EQ(record.element, expected[number].element);
+        if (record.IsChord()) {
+            EXPECT_EQ(record.cell.staff, expected[number].staff);
+            EXPECT_EQ(record.cell.measure, expected[number].measure);
+            EXPECT_EQ(record.voice, expected[number].voice);
+        }
+    }
+    // The nearest grace event hangs on its chord, the farther one on the nearest.
+    EXPECT_EQ(block.events[2].hangsOn, 1);
+    EXPECT_EQ(block.events[3].hangsOn, 2);
+    // On a one-line staff the events are written as placed below, whatever they hold.
+    EXPECT_EQ(block.events[5].beamDirection, StemDirection::Down);
+    EXPECT_EQ(block.events[1].beamDirection, StemDirection::Automatic);
+}
+
+}  // namespace
+}  // namespace varnelo
