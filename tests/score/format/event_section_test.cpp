@@ -24,6 +24,12 @@ enum : uint16_t {
     BreathMarkId = 0x24B0,
     Notes = 0x2500,
     NoteElement = 0x2501,
+    StepId = 0x2503,
+    OldAccidentalOffset = 0x2505,
+    Lyrics = 0x1370,
+    LyricElement = 0x1371,
+    Font = 0x1340,
+    FontStyleId = 0x1343,
     SlideId = 0x3300,
     SlideMark = 0x3301,
     SlideValue = 0x3302,
@@ -34,19 +40,20 @@ enum : uint16_t {
 
 using Children = std::function<void(StructuredWriter&)>;
 
-void WriteNotes(StructuredWriter& writer) {
+void WriteNotes(StructuredWriter& writer, const Children& note = {}) {
     const auto notes = writer.Nest(Notes);
-    const auto note = writer.Nest(NoteElement);
+    const auto element = writer.Nest(NoteElement);
+    if (note) note(writer);
 }
 
-void WriteChord(StructuredWriter& writer, int voice, float x, const Children& more = {}) {
+void WriteChord(StructuredWriter& writer, int voice, float x, const Children& more = {}, const Children& note = {}) {
     const auto chord = writer.Nest(ChordElement);
     writer.WriteInt(StaffId, 0);
     writer.WriteInt(MeasureId, 0);
     writer.WriteInt(VoiceId, voice);
     writer.WriteFloat(XId, x);
     if (more) more(writer);
-    WriteNotes(writer);
+    WriteNotes(writer, note);
 }
 
 void WriteMark(StructuredWriter& writer, uint16_t id, std::optional<int> kind, float offsetX = 0) {
@@ -153,6 +160,66 @@ TEST(EventSection, EveryElementTakesANumberButOnlyEventsInTheScoreArePlaced) {
     ASSERT_EQ(chord.graces.Count(), 2);
     EXPECT_EQ(chord.GraceAt(0)->MainEvent(), &chord);
     EXPECT_EQ(chord.GraceAt(1)->MainEvent(), &chord);
+}
+
+TEST(EventSection, ReadsANoteWithinTheStepsItCanStandOn) {
+    struct Case {
+        const char* name;
+        Children children;
+        int step;
+        float accidentalOffset;
+    };
+    const Case cases[] = {
+        {"an empty element is an ordinary middle C", [](auto&) {}, MiddleCStep, 0.0f},
+        {"the lowest step stays", [](auto& w) { w.WriteInt(StepId, 0); }, 0, 0.0f},
+        {"a step above the highest", [](auto& w) { w.WriteInt(StepId, 80); }, HighestStep, 0.0f},
+        {"a step below the lowest", [](auto& w) { w.WriteInt(StepId, -3); }, HighestStep, 0.0f},
+        {"an older offset loses the usual distance", [](auto& w) { w.WriteFloat(OldAccidentalOffset, 0.5f); },
+         MiddleCStep, 0.045f},
+        {"an older offset within the usual distance", [](auto& w) { w.WriteFloat(OldAccidentalOffset, 0.3f); },
+         MiddleCStep, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto score =
+            PlacedSection([&](StructuredWriter& writer) { WriteChord(writer, 0, 1.0f, {}, c.children); });
+        ASSERT_EQ(VoiceOf(*score, 0).EventCount(), 1);
+        const Note& note = VoiceOf(*score, 0).FirstEvent()->notes.front();
+        EXPECT_EQ(note.step, c.step);
+        EXPECT_EQ(note.velocity, NoteProperties::DefaultVelocity);
+        EXPECT_EQ(note.accidental, Accidental::None);
+        EXPECT_NEAR(note.accidentalOffset, c.accidentalOffset, 1e-5f);
+    }
+}
+
+TEST(EventSection, ALyricWritesOnlyTheFontPartsItChanges) {
+    EventRecord chord;
+    chord.notes.emplace_back();
+    LyricRecord& lyric = chord.lyrics.emplace_back();
+    lyric.verse = 1;
+    lyric.text = L"la";
+    lyric.overrides.style = FontStyle::Bold;
+    MemorySink sink;
+    {
+        StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
+        WriteEventRecord(writer, chord);
+        EXPECT_TRUE(writer.Close());
+    }
+    const ByteBuffer bytes = sink.Take();
+    MemoryReader source(bytes);
+    const StructuredReader reader(source, ContainerKind::Score);
+    std::vector<uint16_t> fontParts;
+    for (const Element& child : *reader.Root().begin()) {
+        if (!child.Is(Lyrics)) continue;
+        for (const Element& text : child) {
+            ASSERT_TRUE(text.Is(LyricElement));
+            for (const Element& part : text) {
+                if (!part.Is(Font)) continue;
+                for (const Element& font : part) fontParts.push_back(font.Id<uint16_t>());
+            }
+        }
+    }
+    EXPECT_EQ(fontParts, std::vector<uint16_t>{FontStyleId});
 }
 
 TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
