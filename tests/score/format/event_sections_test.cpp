@@ -34,6 +34,14 @@ enum : uint16_t {
     SlideMark = 0x3301,
     SlideValue = 0x3302,
     ArticulationId = 0x3483,
+    Tuplets = 0x2C00,
+    TupletElement = 0x2C01,
+    TupletFirst = 0x2C02,
+    TupletLast = 0x2C03,
+    TupletNumberId = 0x2C04,
+    TupletBracketId = 0x2C05,
+    TupletPlacement = 0x2C06,
+    TupletOverridesId = 0x2C0A,
     MarkKind = 0x0A00,
     MarkOffsetX = 0x0A01,
 };
@@ -68,25 +76,45 @@ void WriteSlide(StructuredWriter& writer, int kind, std::optional<int> value) {
     if (value) writer.WriteInt(SlideValue, *value);
 }
 
-/// Reads an events section with these elements into a one-staff, one-measure score.
-std::unique_ptr<Score> PlacedSection(const Children& elements) {
+ByteBuffer Container(const Children& sections) {
     MemorySink sink;
-    {
-        StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
-        {
-            const auto section = writer.Nest(Events);
-            elements(writer);
-        }
-        EXPECT_TRUE(writer.Close());
-    }
-    const ByteBuffer bytes = sink.Take();
+    StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
+    sections(writer);
+    EXPECT_TRUE(writer.Close());
+    return sink.Take();
+}
+
+void ReadAndPlace(const ByteBuffer& bytes, Score& score) {
     MemoryReader source(bytes);
     const StructuredReader reader(source, ContainerKind::Score);
     StaffClipboardBlock block;
-    ReadContentSection(*reader.Root().begin(), block);
+    for (const Element& section : reader.Root()) ReadContentSection(section, block);
+    PlaceBlock(block, score);
+}
+
+/// Reads an events section with these elements, and then the other sections, into a one-staff, one-measure score.
+std::unique_ptr<Score> PlacedSection(const Children& elements, const Children& sections = {}) {
     auto score = MakeScore(1, 1);
-    PlaceBlock(block, *score);
+    ReadAndPlace(Container([&](StructuredWriter& writer) {
+                     {
+                         const auto section = writer.Nest(Events);
+                         elements(writer);
+                     }
+                     if (sections) sections(writer);
+                 }),
+                 *score);
     return score;
+}
+
+/// Through the events, slurs and tuplets sections, into a score of as many measures on one staff.
+std::unique_ptr<Score> Reloaded(const Score& score) {
+    const StaffClipboardBlock block = CollectBlock(score);
+    auto copy = MakeScore(1, score.MeasureCount());
+    ReadAndPlace(Container([&](StructuredWriter& writer) {
+                     WriteContentSections(writer, block, {SectionId::Events, SectionId::Slurs, SectionId::Tuplets});
+                 }),
+                 *copy);
+    return copy;
 }
 
 const Voice& VoiceOf(const Score& score, int voice) {
@@ -220,6 +248,83 @@ TEST(EventSection, ALyricWritesOnlyTheFontPartsItChanges) {
         }
     }
     EXPECT_EQ(fontParts, std::vector<uint16_t>{FontStyleId});
+}
+
+TEST(SlurSection, KeepsASlurFromAGraceEventAndOnlyTheDirectionTheUserChose) {
+    const auto score = MakeScore(1, 1);
+    const std::vector<Chord*> chords = WriteMusic(*score, "g:A4 C5:4 D5 E5");
+    AddSlur(*chords[0]->GraceAt(0), *chords[0]);
+    Slur& chosen = AddSlur(*chords[1], *chords[2]);
+    chosen.direction = Placement::Below;  // As layout leaves it.
+    const auto copy = Reloaded(*score);
+    ASSERT_EQ(copy->slurs.size(), 2u);
+    const Chord& main = *VoiceOf(*copy, 0).FirstEvent();
+    const Slur& fromGrace = copy->slurs.front();
+    EXPECT_EQ(fromGrace.first, main.GraceAt(0));
+    EXPECT_EQ(fromGrace.last, &main);
+    ASSERT_EQ(main.GraceAt(0)->slurs.size(), 1u);
+    EXPECT_EQ(main.slurs.size(), 1u);
+    EXPECT_FALSE(copy->slurs.back().directionSet);
+    EXPECT_EQ(copy->slurs.back().ChosenDirection(), Placement::Automatic);
+}
+
+TEST(TupletSection, AttachesOnlyTupletsThatFitTheMusic) {
+    struct Ends {
+        int first, last;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ends> elements;
+        size_t attached;
+    };
+    const Case cases[] = {
+        {"one over three chords", {{0, 2}}, 1},
+        {"a second over the same chords", {{0, 2}, {0, 2}}, 1},
+        {"one chord at both ends", {{1, 1}}, 0},
+        {"an end that names nothing", {{0, 7}, {-1, 2}}, 0},
+        {"an inner one after the outer", {{0, 2}, {0, 1}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto score = PlacedSection(
+            [](StructuredWriter& writer) {
+                for (const float x : {1.0f, 2.0f, 3.0f}) WriteChord(writer, 0, x);
+            },
+            [&](StructuredWriter& writer) {
+                const auto section = writer.Nest(Tuplets);
+                for (const Ends& element : c.elements) {
+                    const auto tuplet = writer.Nest(TupletElement);
+                    writer.WriteInt(TupletFirst, element.first);
+                    writer.WriteInt(TupletLast, element.last);
+                }
+            });
+        EXPECT_EQ(VoiceOf(*score, 0).tuplets.size(), c.attached);
+    }
+}
+
+TEST(TupletSection, TakesAModeFromTheFileOnlyWhenTheUserChoseIt) {
+    const auto score = PlacedSection(
+        [](StructuredWriter& writer) {
+            for (const float x : {1.0f, 2.0f, 3.0f}) WriteChord(writer, 0, x);
+        },
+        [](StructuredWriter& writer) {
+            const auto section = writer.Nest(Tuplets);
+            const auto tuplet = writer.Nest(TupletElement);
+            writer.WriteInt(TupletFirst, 0);
+            writer.WriteInt(TupletLast, 2);
+            writer.WriteInt(TupletNumberId, 2);
+            writer.WriteInt(TupletBracketId, 0);
+            writer.WriteInt(TupletPlacement, 1);
+            writer.WriteInt(TupletOverridesId, 2);
+        });
+    ASSERT_EQ(VoiceOf(*score, 0).tuplets.size(), 1u);
+    const Tuplet& tuplet = VoiceOf(*score, 0).tuplets.front();
+    EXPECT_EQ(tuplet.numberMode, TupletNumber::Ratio);
+    EXPECT_TRUE(tuplet.numberModeSet);
+    EXPECT_EQ(tuplet.bracketMode, TupletBracket::Square);
+    EXPECT_FALSE(tuplet.bracketModeSet);
+    EXPECT_EQ(tuplet.placement, Placement::Above);
+    EXPECT_FALSE(tuplet.placementSet);
 }
 
 TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
