@@ -42,6 +42,13 @@ enum : uint16_t {
     TupletBracketId = 0x2C05,
     TupletPlacement = 0x2C06,
     TupletOverridesId = 0x2C0A,
+    Links = 0x3100,
+    LinkElement = 0x3101,
+    LinkKindId = 0x3102,
+    LinkFromEvent = 0x3103,
+    LinkToEvent = 0x3104,
+    LinkFromNote = 0x3105,
+    LinkToNote = 0x3106,
     MarkKind = 0x0A00,
     MarkOffsetX = 0x0A01,
 };
@@ -106,12 +113,14 @@ std::unique_ptr<Score> PlacedSection(const Children& elements, const Children& s
     return score;
 }
 
-/// Through the events, slurs and tuplets sections, into a score of as many measures on one staff.
+/// Through the sections that join events and notes, into a score of as many measures on one staff.
 std::unique_ptr<Score> Reloaded(const Score& score) {
     const StaffClipboardBlock block = CollectBlock(score);
     auto copy = MakeScore(1, score.MeasureCount());
     ReadAndPlace(Container([&](StructuredWriter& writer) {
-                     WriteContentSections(writer, block, {SectionId::Events, SectionId::Slurs, SectionId::Tuplets});
+                     WriteContentSections(writer, block,
+                                          {SectionId::Events, SectionId::Slurs, SectionId::Tuplets, SectionId::Links,
+                                           SectionId::ShiftSlides, SectionId::StringArticulations});
                  }),
                  *copy);
     return copy;
@@ -325,6 +334,48 @@ TEST(TupletSection, TakesAModeFromTheFileOnlyWhenTheUserChoseIt) {
     EXPECT_FALSE(tuplet.bracketModeSet);
     EXPECT_EQ(tuplet.placement, Placement::Above);
     EXPECT_FALSE(tuplet.placementSet);
+}
+
+TEST(NoteLinkSections, JoinTheSameNotesByTheirIndexAndLeaveGraceNotesOut) {
+    const auto score = MakeScore(1, 1);
+    const std::vector<Chord*> chords = WriteMusic(*score, "g:A4 C4+E4:4 G4 A4");
+    score->NewLink(LinkKind::StraightGlissando).Attach(*chords[0]->notes.At(1), *chords[1]->notes.At(0));
+    score->NewLink(LinkKind::Portamento).Attach(chords[0]->GraceAt(0)->notes.front(), chords[0]->notes.front());
+    StringArticulationGroup& hammer = score->NewStringArticulation(StringArticulationKind::HammerOn, true);
+    hammer.Attach(chords[1]->notes.front(), chords[2]->notes.front());
+    hammer.direction = Placement::Above;  // As layout leaves it.
+    const auto copy = Reloaded(*score);
+    const Voice& voice = VoiceOf(*copy, 0);
+    ASSERT_EQ(copy->links.size(), 1u);
+    const Link& link = copy->links.front();
+    EXPECT_EQ(link.kind, LinkKind::StraightGlissando);
+    EXPECT_EQ(link.from, voice.EventAt(0)->notes.At(1));
+    EXPECT_EQ(link.to, voice.EventAt(1)->notes.At(0));
+    ASSERT_EQ(copy->stringArticulations.size(), 1u);
+    const StringArticulationGroup& group = copy->stringArticulations.front();
+    EXPECT_EQ(group.from, &voice.EventAt(1)->notes.front());
+    EXPECT_TRUE(group.showSymbol);
+    EXPECT_FALSE(group.directionSet);
+}
+
+TEST(NoteLinkSections, ALinkOfAnUnknownKindIsNotMade) {
+    const auto score = PlacedSection(
+        [](StructuredWriter& writer) {
+            for (const float x : {1.0f, 2.0f}) WriteChord(writer, 0, x);
+        },
+        [](StructuredWriter& writer) {
+            const auto section = writer.Nest(Links);
+            for (const int kind : {3, 2}) {
+                const auto link = writer.Nest(LinkElement);
+                writer.WriteInt(LinkKindId, kind);
+                writer.WriteInt(LinkFromEvent, 0);
+                writer.WriteInt(LinkToEvent, 1);
+                writer.WriteInt(LinkFromNote, 0);
+                writer.WriteInt(LinkToNote, 0);
+            }
+        });
+    ASSERT_EQ(score->links.size(), 1u);
+    EXPECT_EQ(score->links.front().kind, LinkKind::Portamento);
 }
 
 TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
