@@ -49,6 +49,21 @@ enum : uint16_t {
     LinkToEvent = 0x3104,
     LinkFromNote = 0x3105,
     LinkToNote = 0x3106,
+    Texts = 0x2800,
+    TextElement = 0x2801,
+    TextStaff = 0x2802,
+    TextMeasure = 0x2803,
+    TextString = 0x2804,
+    TextTarget = 0x280B,
+    Dynamics = 0x2900,
+    DynamicElement = 0x2901,
+    DynamicStaff = 0x2902,
+    DynamicMeasure = 0x2903,
+    DynamicKindId = 0x2904,
+    ChordSymbols = 0x2D10,
+    ChordSymbolElement = 0x2D11,
+    ChordSymbolStaff = 0x2D12,
+    ChordSymbolMeasure = 0x2D13,
     MarkKind = 0x0A00,
     MarkOffsetX = 0x0A01,
 };
@@ -376,6 +391,48 @@ TEST(NoteLinkSections, ALinkOfAnUnknownKindIsNotMade) {
         });
     ASSERT_EQ(score->links.size(), 1u);
     EXPECT_EQ(score->links.front().kind, LinkKind::Portamento);
+}
+
+TEST(StaffMeasureMarkings, ReadWithTheirDefaultsAndOnlyWhereTheyCanStand) {
+    const auto score =
+        PlacedSection([](StructuredWriter& writer) { WriteChord(writer, 0, 1.0f); },
+                      [](StructuredWriter& writer) {
+                          {
+                              const auto section = writer.Nest(Texts);
+                              for (const auto& [text, measure] : {std::pair{L"a", 0}, {L"b", 0}, {L"buiten", 1}}) {
+                                  const auto element = writer.Nest(TextElement);
+                                  writer.WriteInt(TextStaff, 0);
+                                  writer.WriteInt(TextMeasure, measure);
+                                  writer.WriteWideString(TextString, text);
+                                  writer.WriteInt(TextTarget, 5);  // Beyond the events read.
+                              }
+                          }
+                          {
+                              const auto section = writer.Nest(Dynamics);
+                              for (const std::optional<int> kind : {std::optional{13}, {}, {4}}) {
+                                  const auto element = writer.Nest(DynamicElement);
+                                  writer.WriteInt(DynamicStaff, 0);
+                                  writer.WriteInt(DynamicMeasure, 0);
+                                  if (kind) writer.WriteInt(DynamicKindId, *kind);
+                              }
+                          }
+                          const auto section = writer.Nest(ChordSymbols);
+                          const auto element = writer.Nest(ChordSymbolElement);
+                          writer.WriteInt(ChordSymbolStaff, 0);
+                          writer.WriteInt(ChordSymbolMeasure, 0);
+                      });
+    const StaffMeasure& cell = *score->GetMeasure(0)->GetStaffMeasure(0);
+    // Each goes in at the head, so the file's order turns round.
+    ASSERT_EQ(cell.texts.size(), 2u);
+    EXPECT_EQ(cell.texts.front().text, L"b");
+    const StaffText& text = cell.texts.back();
+    EXPECT_EQ(text.font.style, FontStyle::Italic);
+    EXPECT_EQ(text.font.size, score->textDefault);
+    EXPECT_EQ(text.target, nullptr);
+    ASSERT_EQ(cell.dynamics.size(), 1u);
+    EXPECT_EQ(cell.dynamics.front().kind, DynamicKind::Mf);
+    ASSERT_EQ(cell.chordSymbols.size(), 1u);
+    EXPECT_EQ(cell.chordSymbols.front().font, DefaultTextFont(0.4f));
 }
 
 TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
