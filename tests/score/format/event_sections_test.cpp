@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "score/format/elements/content_sections.h"
@@ -64,6 +65,19 @@ enum : uint16_t {
     ChordSymbolElement = 0x2D11,
     ChordSymbolStaff = 0x2D12,
     ChordSymbolMeasure = 0x2D13,
+    Hairpins = 0x2B00,
+    HairpinElement = 0x2B01,
+    HairpinAnchors = 0x2B10,
+    HairpinAnchor = 0x2B11,
+    HairpinStaff = 0x2B12,
+    HairpinMeasure = 0x2B13,
+    HairpinOpening = 0x2B14,
+    OctaveLines = 0x2F00,
+    OctaveLine = 0x2F01,
+    Positions = 0x1620,
+    PositionEntry = 0x1621,
+    PositionMeasure = 0x1622,
+    PositionStaff = 0x1623,
     MarkKind = 0x0A00,
     MarkOffsetX = 0x0A01,
 };
@@ -111,7 +125,8 @@ void ReadAndPlace(const ByteBuffer& bytes, Score& score) {
     const StructuredReader reader(source, ContainerKind::Score);
     StaffClipboardBlock block;
     for (const Element& section : reader.Root()) ReadContentSection(section, block);
-    PlaceBlock(block, score);
+    // As opening a file does: what the lines read later cut away is gone for good.
+    for (TrimEntries& trim : PlaceBlock(block, score).trims) ReleaseTrimEntries(score, trim);
 }
 
 /// Reads an events section with these elements, and then the other sections, into a one-staff, one-measure score.
@@ -433,6 +448,70 @@ TEST(StaffMeasureMarkings, ReadWithTheirDefaultsAndOnlyWhereTheyCanStand) {
     EXPECT_EQ(cell.dynamics.front().kind, DynamicKind::Mf);
     ASSERT_EQ(cell.chordSymbols.size(), 1u);
     EXPECT_EQ(cell.chordSymbols.front().font, DefaultTextFont(0.4f));
+}
+
+void WriteOctaveLine(StructuredWriter& writer, int firstMeasure, int lastMeasure) {
+    const auto line = writer.Nest(OctaveLine);
+    const auto positions = writer.Nest(Positions);
+    for (const int measure : {firstMeasure, lastMeasure}) {
+        const auto entry = writer.Nest(PositionEntry);
+        writer.WriteInt(PositionMeasure, measure);
+        writer.WriteInt(PositionStaff, 0);
+    }
+}
+
+TEST(RangeMarkingSections, AnOctaveLineReadLaterWinsOverOneItOverlaps) {
+    struct Case {
+        const char* name;
+        std::pair<int, int> earlier, later;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"the later one encloses the earlier", {1, 1}, {0, 3}, 1},
+        {"the earlier one encloses the later", {0, 3}, {1, 2}, 3},
+        {"apart", {0, 0}, {2, 3}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto score = MakeScore(1, 4);
+        ReadAndPlace(Container([&](StructuredWriter& writer) {
+                         const auto section = writer.Nest(OctaveLines);
+                         WriteOctaveLine(writer, c.earlier.first, c.earlier.second);
+                         WriteOctaveLine(writer, c.later.first, c.later.second);
+                     }),
+                     *score);
+        const auto& lines = score->rangeMarkings[RangeKind::OctaveLine];
+        EXPECT_EQ(lines.size(), c.lines);
+        const bool laterKept = std::ranges::any_of(lines, [&](const RangeMarking& line) {
+            return line.Start().staffMeasure->MeasureIndex() == c.later.first &&
+                   line.End().staffMeasure->MeasureIndex() == c.later.second;
+        });
+        EXPECT_TRUE(laterKept);
+        for (const RangeMarking& line : lines) EXPECT_EQ(line.Start().y, 0.0f);
+    }
+}
+
+TEST(RangeMarkingSections, AHairpinTakesItsFirstAndLastAnchorBelowTheStaff) {
+    auto score = MakeScore(1, 4);
+    ReadAndPlace(Container([](StructuredWriter& writer) {
+                     const auto section = writer.Nest(Hairpins);
+                     const auto hairpin = writer.Nest(HairpinElement);
+                     const auto anchors = writer.Nest(HairpinAnchors);
+                     for (const int measure : {0, 1, 2}) {
+                         const auto anchor = writer.Nest(HairpinAnchor);
+                         writer.WriteInt(HairpinStaff, 0);
+                         writer.WriteInt(HairpinMeasure, measure);
+                         writer.WriteFloat(HairpinOpening, 0.5f * measure);
+                     }
+                 }),
+                 *score);
+    const auto& hairpins = score->rangeMarkings[RangeKind::Hairpin];
+    ASSERT_EQ(hairpins.size(), 1u);
+    const RangeMarking& hairpin = hairpins.front();
+    EXPECT_EQ(hairpin.Start().staffMeasure->MeasureIndex(), 0);
+    EXPECT_EQ(hairpin.End().staffMeasure->MeasureIndex(), 2);
+    EXPECT_EQ(hairpin.End().opening, 1.0f);
+    EXPECT_EQ(hairpin.Start().y, 2.0f);
 }
 
 TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
