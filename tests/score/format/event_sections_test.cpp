@@ -78,6 +78,11 @@ enum : uint16_t {
     PositionEntry = 0x1621,
     PositionMeasure = 0x1622,
     PositionStaff = 0x1623,
+    SimileMarks = 0x2E00,
+    SimileElement = 0x2E01,
+    SimileKindId = 0x2E02,
+    SimileMeasure = 0x2E03,
+    SimileStaff = 0x2E04,
     MarkKind = 0x0A00,
     MarkOffsetX = 0x0A01,
 };
@@ -512,6 +517,42 @@ TEST(RangeMarkingSections, AHairpinTakesItsFirstAndLastAnchorBelowTheStaff) {
     EXPECT_EQ(hairpin.End().staffMeasure->MeasureIndex(), 2);
     EXPECT_EQ(hairpin.End().opening, 1.0f);
     EXPECT_EQ(hairpin.Start().y, 2.0f);
+}
+
+TEST(SimileSection, TakesAMarkOnlyWhereNoEarlierOneCoversItsMeasures) {
+    struct Mark {
+        int kind, measure;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Mark> marks;
+        std::vector<int> marked;  // The measures whose staff-measure starts or is covered by a mark.
+    };
+    const Case cases[] = {
+        {"adjacent single ones", {{1, 1}, {1, 0}}, {0, 1}},
+        {"a double one over an earlier single one", {{1, 1}, {2, 0}}, {1}},
+        {"a double one past the last measure", {{2, 2}}, {}},
+        {"a kind that repeats nothing", {{0, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto score = MakeScore(1, 3);
+        ReadAndPlace(Container([&](StructuredWriter& writer) {
+                         const auto section = writer.Nest(SimileMarks);
+                         for (const Mark& mark : c.marks) {
+                             const auto element = writer.Nest(SimileElement);
+                             writer.WriteInt(SimileKindId, mark.kind);
+                             writer.WriteInt(SimileStaff, 0);
+                             writer.WriteInt(SimileMeasure, mark.measure);
+                         }
+                     }),
+                     *score);
+        std::vector<int> marked;
+        for (int measure = 0; measure < score->MeasureCount(); ++measure) {
+            if (score->GetMeasure(measure)->GetStaffMeasure(0)->GetSimileMark()) marked.push_back(measure);
+        }
+        EXPECT_EQ(marked, c.marked);
+    }
 }
 
 TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
