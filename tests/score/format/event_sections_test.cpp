@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "score/format/elements/content_sections.h"
 #include "score/format/staff_clipboard_block.h"
@@ -83,6 +84,21 @@ enum : uint16_t {
     SimileKindId = 0x2E02,
     SimileMeasure = 0x2E03,
     SimileStaff = 0x2E04,
+    TempoChanges = 0x3200,
+    TempoChangeElement = 0x3201,
+    TempoKind = 0x3202,
+    TempoRelative = 0x3207,
+    TempoValue = 0x3208,
+    PointElement = 0x1601,
+    PointTarget = 0x1605,
+    HandbellMarks = 0x3520,
+    HandbellElement = 0x3521,
+    HandbellKindId = 0x3522,
+    MeasureSpans = 0x3600,
+    SpanElement = 0x3601,
+    SpanFirst = 0x3602,
+    SpanLast = 0x3603,
+    SpanPasses = 0x3604,
     MarkKind = 0x0A00,
     MarkOffsetX = 0x0A01,
 };
@@ -553,6 +569,65 @@ TEST(SimileSection, TakesAMarkOnlyWhereNoEarlierOneCoversItsMeasures) {
         }
         EXPECT_EQ(marked, c.marked);
     }
+}
+
+void WritePosition(StructuredWriter& writer, int staff, std::optional<int> target = {}) {
+    const auto positions = writer.Nest(Positions);
+    const auto entry = writer.Nest(PositionEntry);
+    {
+        const auto point = writer.Nest(PointElement);
+        if (target) writer.WriteInt(PointTarget, *target);
+    }
+    writer.WriteInt(PositionMeasure, 0);
+    writer.WriteInt(PositionStaff, staff);
+}
+
+TEST(MeasureMarkingSections, ReadOnlySoundMarkingsAndHangTempoChangesOnTheFirstStaff) {
+    auto score = MakeScore(3, 1);
+    ReadAndPlace(Container([](StructuredWriter& writer) {
+                     {
+                         const auto section = writer.Nest(Events);
+                         const auto chord = writer.Nest(ChordElement);
+                         writer.WriteInt(StaffId, 2);
+                         writer.WriteInt(MeasureId, 0);
+                         WriteNotes(writer);
+                     }
+                     {
+                         const auto section = writer.Nest(TempoChanges);
+                         const auto change = writer.Nest(TempoChangeElement);
+                         writer.WriteInt(TempoKind, 5);
+                         writer.WriteBool(TempoRelative, false);
+                         writer.WriteInt(TempoValue, 50);  // Without a text of its own.
+                         WritePosition(writer, 2, 0);
+                     }
+                     {
+                         const auto section = writer.Nest(HandbellMarks);
+                         for (const std::optional<int> kind : {std::optional{15}, {}}) {
+                             const auto mark = writer.Nest(HandbellElement);
+                             if (kind) writer.WriteInt(HandbellKindId, *kind);
+                             WritePosition(writer, 0);
+                         }
+                     }
+                     const auto section = writer.Nest(MeasureSpans);
+                     for (const auto& [first, last, passes] : {std::tuple{0, 0, 0}, {1, 0, 1}, {0, 0, 1}}) {
+                         const auto span = writer.Nest(SpanElement);
+                         writer.WriteInt(SpanFirst, first);
+                         writer.WriteInt(SpanLast, last);
+                         writer.WriteInt(SpanPasses, passes);
+                     }
+                 }),
+                 *score);
+    const Measure& measure = *score->GetMeasure(0);
+    ASSERT_EQ(measure.tempoChanges.size(), 1u);
+    const TempoChange& change = measure.tempoChanges.front();
+    const TempoChangeText usual = TempoChangeText::ForKind(static_cast<TempoChangeKind>(5));
+    EXPECT_EQ(change.text, usual.text);
+    EXPECT_EQ(change.relative, usual.relative);
+    EXPECT_EQ(change.value, usual.value);
+    EXPECT_EQ(change.owner, measure.GetStaffMeasure(0));
+    EXPECT_EQ(change.target, nullptr);
+    EXPECT_TRUE(measure.GetStaffMeasure(0)->handbellMarks.empty());
+    EXPECT_EQ(score->measureSpans.size(), 1u);
 }
 
 TEST(EventSection, NumbersByMeasureStaffVoiceAndThenTheGraceChain) {
