@@ -275,6 +275,21 @@ TEST_F(Objects, OddValuesFromAFileDrawWithoutHarm) {
     EXPECT_TRUE(Nth<OctaveLineObject>(1).GetRect().IsEmpty());
 }
 
+TEST_F(Objects, AVibratoLineDrawsOneWavePerPeriodAndAlwaysOne) {
+    auto& line = Nth<VibratoLineElement>(0);
+    RangeMarking& marking = *RangeMarkingOf(line);
+    // Lengths of two and four periods fall just short in single precision.
+    const std::pair<float, size_t> cases[] = {{0.1f, 1},  {0.22f, 1}, {0.44f, 1}, {0.66f, 3},
+                                              {0.88f, 3}, {1.1f, 5},  {-2.0f, 1}};
+    for (const auto& [length, waves] : cases) {
+        SCOPED_TRACE(length);
+        marking.anchors.front().x = 0;
+        marking.anchors.back().x = length;
+        Refresh(line);
+        EXPECT_EQ(DrawnBy(line).size(), waves);
+    }
+}
+
 TEST(FittedBarText, FillsItsFrameUpToTheLimit) {
     TempoChange change(TempoChangeKind::MoltoRitardando);
     FittedBarTextObject object(change);

@@ -209,7 +209,12 @@ void VibratoLineElement::LayOutBetween(const SpanAnchor& start, const SpanAnchor
     const PointF to = AnchorPoint(end);
     glyph_ = Element().SubtypeAs<VibratoType>() == VibratoType::Normal ? Glyph::Vibrato : Glyph::NoGlyph;
     start_ = AnchorPoint(start);
-    waveCount_ = std::max(FloorFloat((to.x - start_.x) / VibratoPeriod), 1);
+    // Counted by the period's single-precision reciprocal, in double precision: lengths of exactly two or four periods
+    // fall just short and draw one wave fewer, as scores made so far were drawn.
+    constexpr float wavesPerUnit = 4.5454545f;
+    const double waves = static_cast<double>(std::max(to.x - start_.x, VibratoPeriod)) * double{wavesPerUnit};
+    constexpr double mostWaves = 10'000;
+    waveCount_ = waves >= 1 ? static_cast<int>(std::min(waves, mostWaves)) : 1;
     RectF rect = Moved(GetGlyphBounds(glyph_), start_);
     rect.IncludePoint(to.x + VibratoPeriod / 2, to.y);
     SetRect(rect.Inflated(ThinLineWidth), StaffSizeOf(start.staffMeasure));
