@@ -183,8 +183,8 @@ Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationG
 
 Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,
                                    const SpanAnchor& end, bool trim) {
-    const std::wstring_view name = kind == RangeKind::Hairpin ? L"Maak Hairpin" : L"Maak Bereikmarkering";
-    return NewAction(name, score, [=, &score](Journal& journal) {
+    // One step for the marking and its copies on the linked staves, named alike for every kind.
+    return NewAction(L"Maak Bereikmarkering", score, [=, &score](Journal& journal) {
         if (!IsRange(start, end)) return;
         for (const Staff* staff : WithLinked(*start.staffMeasure->staff)) {
             const auto onStaff = [&](const SpanAnchor& anchor) {
@@ -199,9 +199,7 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
 }
 
 Action NewDeleteRangeMarkingAction(Score& score, RangeMarking& marking) {
-    const std::wstring_view name =
-        marking.kind == RangeKind::Hairpin ? L"Verwijder Hairpin" : L"Verwijder Bereikmarkering";
-    return NewLinkedAction(name, score, marking, Remove<RangeMarking>);
+    return NewLinkedAction(L"Verwijder Bereikmarkering", score, marking, Remove<RangeMarking>);
 }
 
 Action NewMoveRangeMarkingAction(Score& score, RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end,

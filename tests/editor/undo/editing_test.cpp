@@ -52,6 +52,26 @@ protected:
     const ScopedFeatures features{FeatureChoices::Only({Feature::Strictautoformat})};
 };
 
+TEST_F(Editing, PlacingAndDeletingAnyRangeMarkingIsOneStepOfOneName) {
+    Write("c4 d4 e4 f4");
+    const auto placed = [&](RangeKind kind) {
+        return std::ranges::count_if(score.rangeMarkings[kind],
+                                     [](const RangeMarking& each) { return each.IsInScore(); });
+    };
+    for (const RangeKind kind : {RangeKind::Hairpin, RangeKind::PalmMuteLine}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const size_t steps = editor.History().Count();
+        ASSERT_TRUE(Do(NewCreateRangeMarkingAction(score, kind, 1, {{1, 3}, &Cell(0)}, {{6, 3}, &Cell(0)})));
+        EXPECT_EQ(editor.History().Step(steps).Name(), L"Maak Bereikmarkering");
+        ASSERT_EQ(placed(kind), 1);
+        ASSERT_TRUE(Do(NewDeleteRangeMarkingAction(score, *score.rangeMarkings[kind].begin())));
+        EXPECT_EQ(editor.History().Step(steps + 1).Name(), L"Verwijder Bereikmarkering");
+        EXPECT_EQ(placed(kind), 0);
+    }
+    editor.UndoLastAction();
+    EXPECT_EQ(placed(RangeKind::PalmMuteLine), 1);
+}
+
 TEST_F(Editing, GroupsNestAndWhatChangesNothingKeepsTheRedoSteps) {
     {
         const ActionGroup outer(editor, L"Buiten");
