@@ -233,6 +233,20 @@ TEST(VideoOutputSettings, TheResolutionChoiceSetsOnlyTheQuality) {
     EXPECT_EQ(m2ts.m2ts.h264.level, 3);
 }
 
+TEST(VideoOutputSettings, TheResolutionChoiceSetsTheBitRateOfWindowsMedia) {
+    for (const auto& [choice, bitRate, quality] : {std::tuple{0, 8'192'000, 100},
+                                                   {1, 4'096'000, 70},
+                                                   {2, 1'024'000, 30},
+                                                   {3, 8'192'000, 100},
+                                                   {-1, 8'192'000, 100}}) {
+        VideoOutputSettings settings(VideoOutputType::Wmv);
+        settings.wmv.bitRate = 123;
+        ApplyResolutionChoice(settings, choice);
+        EXPECT_EQ(settings.wmv.bitRate, bitRate) << choice;
+        EXPECT_EQ(settings.wmv.quality, quality) << choice;
+    }
+}
+
 class VideoWriters : public ComponentTest {};
 
 TEST_F(VideoWriters, AFilmThatShouldSoundFailsWhenItsSoundEncoderCannotStart) {

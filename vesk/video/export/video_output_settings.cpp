@@ -229,6 +229,16 @@ SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
 
 void ApplyResolutionChoice(VideoOutputSettings& settings, int32_t choice) {
     constexpr std::array<int32_t, 3> Levels{4, 3, 1};
+    if (settings.type == Wmv) {
+        // The runtime has no quality levels: the choice sets the bit rate and its quality, and an unknown choice
+        // counts as the high one.
+        constexpr std::array<int32_t, 3> BitRates{8'192'000, 4'096'000, 1'024'000};
+        constexpr std::array<int32_t, 3> Qualities{100, 70, 30};
+        const size_t row = choice < 0 || choice > 2 ? 0 : size_t(choice);
+        settings.wmv.bitRate = BitRates[row];
+        settings.wmv.quality = Qualities[row];
+        return;
+    }
     if (choice < 0 || choice > 2) return;
     EncodingQuality* quality = nullptr;
     if (settings.type == Avi) {

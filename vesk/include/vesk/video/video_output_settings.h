@@ -149,7 +149,7 @@ bool MayKeepVariableRate(const VideoOutputSettings& settings);
 SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings);
 
 /// The quality choice of the export dialog: 0 high, 1 medium, 2 low. It changes only how well the pictures are
-/// encoded, not their size; another value changes nothing.
+/// encoded, not their size; another value changes nothing, except for Windows Media, which then gets the high one.
 void ApplyResolutionChoice(VideoOutputSettings& settings, int32_t choice);
 
 }  // namespace vesk
