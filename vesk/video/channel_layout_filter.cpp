@@ -74,6 +74,15 @@ int ChannelCountOfLayout(uint64_t mask) {
     return std::popcount(mask);
 }
 
+int DefaultChannelLayoutIndex(int channels) {
+    for (size_t i = 0; i < std::size(Layouts); ++i) {
+        if (ChannelCountOfLayout(Layouts[i]) == channels) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 SoundStreamRef MakeChannelLayoutFilter(const SoundStreamRef& source, int fromIndex, int toIndex,
                                        const ChannelRemixerFactory& remixers) {
     if (!source->IsGood()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "vesk/video/video_writer.h"
 
 namespace vesk {
 namespace {
@@ -67,6 +68,55 @@ TEST(ChannelLayoutFilter, UsesTheRemixerAndGoesOnPlainlyWhenItFails) {
     EXPECT_FLOAT_EQ(samples[2 * 10], -0.01F);           // Swapped in the first block.
     EXPECT_FLOAT_EQ(samples[2 * (8192 + 10)], 0.202F);  // The second block, mixed plainly after the failure.
     EXPECT_EQ(std::count(samples.begin(), samples.end(), 7.0F), 0);
+}
+
+TEST(ChannelLayoutFilter, GivesTheSoundTheWritersRateAndChannels) {
+    // A remixer that marks its output, so that it shows where the codec library remixed.
+    struct Request {
+        uint64_t from = 0, to = 0;
+        int rate = 0;
+    };
+    struct MarkingRemixer final : ChannelRemixer {
+        int channels;
+        explicit MarkingRemixer(int count) : channels(count) {}
+        bool Remix(const float*, int frames, float* output) override {
+            std::fill_n(output, frames * channels, 0.25F);
+            return true;
+        }
+    };
+    const struct {
+        int inRate, inChannels, outRate, outChannels, layoutIndex;
+        bool library;
+        Request remixed;  // Nothing asked of the library when `from` is 0.
+    } cases[] = {
+        {44100, 2, 44100, 1, -1, true, {3, 4, 44100}},
+        {48000, 1, 44100, 2, -1, true, {4, 3, 44100}},
+        {44100, 2, 44100, 1, 26, true, {0x60000000, 4, 44100}},  // The stream's own layout, named by the caller.
+        {48000, 1, 44100, 2, -1, false, {}},                     // Without the library: repeated plainly.
+        {44100, 2, 48000, 2, -1, true, {}},                      // Only resampled.
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.inRate << " " << test.inChannels << " > " << test.outRate << " "
+                                        << test.outChannels << " layout " << test.layoutIndex);
+        Request asked;
+        const ChannelRemixerFactory remixers = [&](uint64_t from, uint64_t to, int rate) {
+            asked = {from, to, rate};
+            return std::make_unique<MarkingRemixer>(ChannelCountOfLayout(to));
+        };
+        Samples samples(size_t(4000 * test.inChannels), 0.5F);
+        SoundStreamRef audio = MakeSampleStream(samples, test.inChannels, test.inRate);
+        ConvertForSoundWriter(audio, test.outRate, test.outChannels, test.layoutIndex,
+                              test.library ? remixers : ChannelRemixerFactory());
+        EXPECT_EQ(audio->SampleRate(), test.outRate);
+        EXPECT_EQ(audio->Channels(), test.outChannels);
+        EXPECT_LE(audio->Scale(), FullScale) << "limited to full scale";
+        EXPECT_EQ(asked.from, test.remixed.from);
+        EXPECT_EQ(asked.to, test.remixed.to);
+        EXPECT_EQ(asked.rate, test.remixed.rate);
+        const Samples read = ReadFrames(audio, 1000);
+        ASSERT_EQ(read.size(), size_t(1000 * test.outChannels));
+        EXPECT_NEAR(read[500], test.remixed.from != 0 ? 0.25F : 0.5F, 0.01F);
+    }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "vesk/audio/gain.h"
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/core/components.h"
 #include "vesk/core/format.h"
 #include "vesk/video/animated_gif_writer.h"
+#include "vesk/video/channel_layout_filter.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/ffmpeg_writer.h"
@@ -394,15 +396,30 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     return true;
 }
 
+void ConvertForSoundWriter(SoundStreamRef& audio, int sampleRate, int channels, int layoutIndex,
+                           const ChannelRemixerFactory& remixers) {
+    if (audio->SampleRate() != sampleRate) audio = RateConverter(sampleRate).Apply(audio);
+    if (remixers) {
+        const int from = layoutIndex != -1 ? layoutIndex : DefaultChannelLayoutIndex(audio->Channels());
+        const int to = DefaultChannelLayoutIndex(channels);
+        if (audio->Channels() != channels && to != from) audio = MakeChannelLayoutFilter(audio, from, to, remixers);
+    } else if (audio->Channels() != channels) {
+        audio = ChannelConverter(channels).Apply(audio);
+    }
+    if (audio->Scale() > FullScale) audio = LimiterTransform(FullScale).Apply(audio);
+}
+
 bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio, const WideString& path,
-                        const VideoOutputSettings& settings, VideoWriter& writer) {
+                        const VideoOutputSettings& settings, VideoWriter& writer, int layoutIndex) {
     const bool sounds = audio->IsGood();
     if (!OpenVideoWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0, path, settings,
                          writer))
         return false;
+    if (!writer.takesSound) return true;
     const SoundWriter& sound = *writer.sound;
-    if (writer.takesSound && (audio->SampleRate() != sound.SampleRate() || audio->Channels() != sound.Channels()))
-        ConvertSoundFormat(audio, sound.SampleRate(), sound.Channels());
+    const bool library = GetComponentPath(FfmpegLibrary::ComponentId).has_value();
+    ConvertForSoundWriter(audio, sound.SampleRate(), sound.Channels(), layoutIndex,
+                          library ? FfmpegChannelRemixers() : ChannelRemixerFactory());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "vesk/audio/sound_writer.h"
 #include "vesk/core/strings.h"
 #include "vesk/core/task_context.h"
+#include "vesk/video/channel_layout_filter.h"
 #include "vesk/video/frame_sink.h"
 #include "vesk/video/frame_source.h"
 #include "vesk/video/video_output_settings.h"
@@ -36,8 +37,16 @@ WideString NoVideoWriterText(const WideString& path);
                                    const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
 
 /// OpenVideoWriter for a sound stream, which is then converted to the rate and channels that the writer takes.
+/// `layoutIndex` names the stream's channel layout; -1 stands for the default one of its channel count.
 [[nodiscard]] bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio,
-                                      const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
+                                      const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer,
+                                      int layoutIndex = -1);
+
+/// Resamples the sound to a writer's rate and gives it the writer's channels: remixed between layouts by
+/// `remixers` when the codec library is there (an empty factory says it is not), else mixed down or repeated
+/// plainly. Sound that may go beyond full scale is then limited.
+void ConvertForSoundWriter(SoundStreamRef& audio, int sampleRate, int channels, int layoutIndex,
+                           const ChannelRemixerFactory& remixers);
 
 /// Opens the writer for frames that come from a source, and puts filters behind the source so that its frames reach
 /// the writer in the writer's format: first at the size and rate of the settings' picture block, then at the frame
