@@ -83,6 +83,24 @@ TEST(AviWriter, CutsMp3IntoBlocksAndWritesTheLastPartOfOne) {
     EXPECT_EQ(audio, (std::vector<uint32_t>{417, 417, 66}));
 }
 
+TEST(AviWriter, DescribesMp3ByItsRateAndBlockSize) {
+    for (const auto& [rate, channels, kbps, blockSize] : {std::tuple{44100, 2, 128, 417}, {48000, 1, 320, 960}}) {
+        const ByteBuffer format = Mp3WaveFormat(rate, channels, kbps);
+        ASSERT_EQ(format.size(), 30u);
+        const auto le16 = [&](size_t at) { return int(format[at] | format[at + 1] << 8); };
+        EXPECT_EQ(le16(0), 0x55);
+        EXPECT_EQ(le16(2), channels);
+        EXPECT_EQ(ReadLe32(format, 4), uint32_t(rate));
+        EXPECT_EQ(ReadLe32(format, 8), uint32_t(kbps * 125));
+        EXPECT_EQ(le16(16), 12);  // The extra bytes: layer, flags, block size, frames per block, delay.
+        EXPECT_EQ(le16(18), 1);
+        EXPECT_EQ(ReadLe32(format, 20), 4u);
+        EXPECT_EQ(le16(24), blockSize);
+        EXPECT_EQ(le16(26), 1);
+        EXPECT_EQ(le16(28), 0) << "the pictures start later instead";
+    }
+}
+
 TEST(AviWriter, MovesToFurtherSegmentsPastTheLimits) {
     TempFolder folder;
     OutputFileStream file;

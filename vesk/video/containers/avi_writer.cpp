@@ -35,10 +35,10 @@ ByteBuffer Mp3WaveFormat(int32_t sampleRate, int32_t channels, int32_t kbps) {
     out.Le16(0);   // Bits per sample.
     out.Le16(12);  // The extra bytes below.
     out.Le16(1);   // MPEG layer 3.
-    out.Le32(2);   // No padding bit.
+    out.Le32(4);   // Flags.
     out.Le16(static_cast<uint32_t>(144'000 * kbps / sampleRate));
-    out.Le16(1);
-    out.Le16(1393);  // The decoder delay of the usual encoders.
+    out.Le16(1);  // Frames per block.
+    out.Le16(0);  // No codec delay: the pictures start later instead, by as much as decoding puts before the sound.
     return std::move(out.Bytes());
 }
 
