@@ -56,16 +56,17 @@ check film.mp4 aac 44100
 check film.mov aac 44100
 check film.avi mp3 44100
 check film.mkv aac 44100
-# Recorder transport streams carry their sound as discs do: 24-bit PCM at 48 kHz.
-check film.m2ts pcm_bluray 48000
+# Recorder transport streams carry their sound as discs do: 24-bit PCM in stereo at 96 kHz.
+check film.m2ts pcm_bluray 96000
 [[ -s $dir/film.clpi ]] || fail "film.m2ts has no clip information beside it"
 
 # The music is heard with the first picture, not after what the sound encoder puts before it.
 convert "$dir/music.wav" >/dev/null 2>&1 || fail "scoretool convert to .wav"
 sox "$dir/music.wav" -t raw -e signed -b 16 -c 1 -r 44100 "$dir/music.raw"
-for type in mp4 mov mkv avi; do
+for type in mp4 mov mkv avi m2ts; do
     ffmpeg -v error -y -i "$dir/film.$type" -map 0:a -ac 1 -ar 44100 -f s16le "$dir/sound.raw"
-    sound=$(ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 "$dir/film.$type")
+    # A transport stream lists its streams once more under its program.
+    sound=$(ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 "$dir/film.$type" | grep -m1 .)
     picture=$(ffprobe -v error -select_streams v -read_intervals %+#1 -show_entries frame=best_effort_timestamp_time \
         -of csv=p=0 "$dir/film.$type" | head -1 | cut -d, -f1)
     late=$(/usr/bin/python3 -B "$root/tests/scripts/video_export/sound_start.py" "$dir/music.raw" "$dir/sound.raw" \

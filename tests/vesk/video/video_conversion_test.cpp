@@ -204,7 +204,7 @@ TEST(VideoOutputSettings, DescribesWhatOurWritersMake) {
         {VideoOutputType::Mov, CodecId::Aac, 0, MuxerKind::Mp4},
         {VideoOutputType::Mkv, CodecId::Aac, 0, MuxerKind::Ffmpeg},
         {VideoOutputType::Avi, CodecId::Mp3, 44'100, MuxerKind::Avi},
-        {VideoOutputType::M2ts, CodecId::PcmBluray, 48'000, MuxerKind::TransportStream},
+        {VideoOutputType::M2ts, CodecId::PcmBluray, 96'000, MuxerKind::TransportStream},
         {VideoOutputType::Wmv, CodecId::None, 0, MuxerKind::None},
     };
     for (const auto& test : cases) {

@@ -219,7 +219,11 @@ SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
         codecs.video = m2ts.video;
         codecs.audio = m2ts.bluray ? m2ts.audio : CodecId::None;
         codecs.videoQuality = m2ts.h264;
-        if (codecs.audio == CodecId::PcmBluray) codecs.sampleRate = 48'000;  // The lowest rate that discs carry.
+        if (codecs.audio == CodecId::PcmBluray) {
+            // Stereo at 96 kHz, as the stream's tables and clip information declare it.
+            codecs.sampleRate = 96'000;
+            codecs.channels = 2;
+        }
     } else {
         codecs.video = CodecId::None;
         codecs.audio = CodecId::None;
