@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
@@ -334,6 +336,67 @@ private:
     std::vector<int32_t> times_;
     size_t next_ = 0;
 };
+
+TEST(TimeDisplayRenderer, TurnsTheLevelIntoDecibels) {
+    for (const auto& [value, decibels] : {std::pair{1.0F, 15}, {0.001F, -44}, {0.0F, -127}, {1e6F, 127}}) {
+        const std::vector<float> samples(8, value);
+        EXPECT_EQ(LevelToDecibelByte(samples, 4, 2), decibels) << value;
+    }
+    const std::vector<float> sine{0, 1, 0, -1};
+    EXPECT_EQ(LevelToDecibelByte(sine, 4, 1), 11);
+    EXPECT_EQ(LevelToDecibelByte(sine, 0, 1), -127);
+    EXPECT_FLOAT_EQ(TimeDisplayRenderer::MeterFill(-127), 0);
+    EXPECT_FLOAT_EQ(TimeDisplayRenderer::MeterFill(-18), 0.5F);
+    EXPECT_FLOAT_EQ(TimeDisplayRenderer::MeterFill(127), 1);
+}
+
+TEST(TimeDisplayRenderer, ShowsTheLevelOfEachFramesSoundBesideTheTime) {
+    // A second of a loud tone in stereo, then a second of silence.
+    Samples samples;
+    for (int i = 0; i < 2 * Rate; ++i) {
+        const float value = i < Rate ? 0.9F * float(std::sin(i * 0.0628)) : 0.0F;
+        samples.insert(samples.end(), {value, value});
+    }
+    const SoundStreamRef audio = MakeSampleStream(samples, 2, Rate);
+    // Pixels of the left half's lower quarter: green of the meter's start, and the light grey of its scale.
+    const auto count = [](const RasterImage& image) {
+        std::pair<int, int> found;
+        for (int y = image.Height() * 3 / 4; y < image.Height(); ++y) {
+            const uint8_t* row = image.Row(y);
+            for (int x = 0; x < image.Width() / 2; ++x) {
+                const uint8_t blue = row[4 * x], green = row[4 * x + 1], red = row[4 * x + 2];
+                // The meter stands on the line of the time, at the foot.
+                if (green > 150 && blue < 100 && red < 200) found.first += y >= image.Height() * 7 / 8 ? 1 : -1000;
+                if (red == green && green == blue && red < 240) ++found.second;
+            }
+        }
+        return found;
+    };
+    const struct {
+        int32_t atMs;
+        bool level, scale;
+        bool green, grey;
+    } cases[] = {
+        {0, true, true, true, true},       {500, true, false, true, false}, {1500, true, true, false, true},
+        {1500, true, false, false, false}, {0, false, true, false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.atMs << " ms, level " << test.level << ", scale " << test.scale);
+        TimeDisplayRenderer renderer(FrameSourceRef(new SizedFrames(PixelFormat::Bgra32, 320, 240, {0}, 2000)), audio);
+        renderer.ShowTime(false);
+        renderer.ShowLevel(test.level);
+        renderer.ShowScale(test.scale);
+        (void)renderer.SeekToTime(test.atMs);
+        audio->Seek(123);
+        PlainTaskContext task;
+        VideoFrame frame;
+        ASSERT_TRUE(renderer.GetFrame(task, frame));
+        const auto [green, grey] = count(frame.image);
+        EXPECT_EQ(green > 0, test.green) << green;
+        EXPECT_EQ(grey > 0, test.grey) << grey;
+        EXPECT_EQ(audio->GetPosition(), 123) << "the writer's sound goes on where it was";
+    }
+}
 
 TEST_F(VideoWriters, ASilentFilmForAHandheldPlayerGetsAShortSilentTrack) {
     VideoFormat frames;

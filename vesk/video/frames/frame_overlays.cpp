@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vesk/audio/levels.h"
 #include "vesk/core/format.h"
 #include "vesk/graphics/graphics_context.h"
 #include "vesk/video/video_stages.h"
@@ -23,6 +24,15 @@ SizeF MeasureWatermark(GraphicsContext& context, const WideString& text, float w
 }
 
 }  // namespace
+
+int8_t LevelToDecibelByte(std::span<const float> samples, int frames, int channels) {
+    if (frames < 1 || channels < 1) return SilentDb;
+    const float level = MeanSquare(samples.first(std::min(samples.size(), size_t(frames) * size_t(channels))));
+    if (level == 0) return SilentDb;
+    // Full scale throughout, a mean square of 1, comes out at +15 dB; a full-scale sine wave just under +12.
+    const double decibels = std::trunc(10 * std::log10(double(level) * 31.697860717773438));
+    return static_cast<int8_t>(std::clamp<double>(decibels, SilentDb, INT8_MAX));
+}
 
 WatermarkRenderer::WatermarkRenderer(FrameSourceRef inner, WideString text)
     : FrameFilter(std::move(inner)), text_(std::move(text)) {}
@@ -51,8 +61,17 @@ int WatermarkRenderer::LineTop(const WideString& text, int width, int height) {
 }
 
 TimeDisplayRenderer::TimeDisplayRenderer(FrameSourceRef inner, const SoundStreamRef& audio)
-    : FrameFilter(std::move(inner)) {
-    if (audio->IsGood()) durationMs_ = SamplesToMilliseconds(audio->GetLength(), audio->SampleRate());
+    : FrameFilter(std::move(inner)), audio_(audio) {
+    const int rate = audio_->IsGood() ? audio_->SampleRate() : DefaultSampleRate;
+    samplesPerFrame_ = format_.frameRate > 0 ? static_cast<int>(rate / format_.frameRate) : 0;
+    samples_.resize(audio_->SampleCount(std::max(samplesPerFrame_, 0)));
+    if (!audio_->IsGood()) return;
+    durationMs_ = SamplesToMilliseconds(audio_->GetLength(), audio_->SampleRate());
+    // Whether the stream goes where it is sent; one that does not is never read here, or the writer would miss it.
+    const int32_t start = audio_->GetPosition();
+    audio_->Seek(start + 1);
+    seekable_ = audio_->GetPosition() == start + 1;
+    audio_->Seek(start);
 }
 
 int32_t TimeDisplayRenderer::FrameTime(int32_t index) const {
@@ -66,11 +85,69 @@ WideString TimeDisplayRenderer::TimeText(int32_t frameIndex, double frameRate) {
     return vesk::Format(L"%02d:%02d:%02d.%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60, hundredths);
 }
 
+float TimeDisplayRenderer::MeterFill(int8_t decibels) {
+    return std::clamp((float(decibels) + 48) / 60, 0.0f, 1.0f);
+}
+
 bool TimeDisplayRenderer::SeekToTime(int32_t ms) {
     frameIndex_ = static_cast<int32_t>(ms / (1000 / format_.frameRate));
     if (frameIndex_ > 0 && static_cast<int32_t>(std::lround(frameIndex_ * 1000 / format_.frameRate)) >= durationMs_)
         --frameIndex_;
+    readPosition_ = static_cast<int32_t>(int64_t{ms} * audio_->SampleRate() / 1000);
     return inner_->SeekToTime(ms);
+}
+
+int8_t TimeDisplayRenderer::ReadLevel() {
+    if (!seekable_ || samplesPerFrame_ < 1 || !audio_->IsGood()) return SilentDb;
+    const int32_t saved = audio_->GetPosition();
+    audio_->Seek(readPosition_);
+    int8_t level = SilentDb;
+    if (audio_->GetPosition() == readPosition_) {
+        audio_->Read(samples_.data(), samplesPerFrame_);
+        level = LevelToDecibelByte(samples_, samplesPerFrame_, audio_->Channels());
+    }
+    readPosition_ += samplesPerFrame_;
+    audio_->Seek(saved);
+    return level;
+}
+
+void TimeDisplayRenderer::DrawMeter(GraphicsContext& context, float width, float height, float textHeight,
+                                    int8_t level) const {
+    const float left = 10 + textHeight / 4;
+    const float barWidth = 0.4f * width;
+    const float barHeight = 0.625f * textHeight;
+    // Beside the time, on the line of its text.
+    const float top = height - textHeight - 10 + (textHeight - barHeight) / 2;
+    const float fill = MeterFill(level);
+    if (fill > 0) {
+        // Green, yellow from three tenths of the way, orange from seven tenths, red at the end.
+        constexpr struct {
+            float from, to;
+            Color start, end;
+        } Bands[] = {{0.0f, 0.3f, {50, 200, 0}, {240, 210, 0}},
+                     {0.3f, 0.7f, {240, 210, 0}, {204, 102, 0}},
+                     {0.7f, 1.0f, {204, 102, 0}, {255, 0, 0}}};
+        context.PushClip();
+        context.SetClip(RectF::FromSize(left, top, barWidth * fill, barHeight));
+        for (const auto& band : Bands) {
+            context.FillGradientRectH(
+                RectF::FromSize(left + band.from * barWidth, top, (band.to - band.from) * barWidth, barHeight),
+                band.start, band.end);
+        }
+        context.PopClip();
+    }
+    if (!showScale_) return;
+    const Color scale{220, 220, 220};
+    context.SetFont(FontSpec(L"Arial", std::max(height / 50, 1.0f), FontSizeUnit::Pixels, FontStyle::Italic));
+    for (int tick = 0; tick <= 8; ++tick) {
+        const float x = left + barWidth * float(tick) / 8;
+        context.DrawLine(scale, x, top + barHeight, x, top + barHeight + barHeight / 3);
+        const WideString label = vesk::Format(L"%d", static_cast<int>(-48 + 60.0 * tick / 8));
+        const SizeF size = context.MeasureTextTypographic(label);
+        context.DrawTextTypographic(
+            RectF::FromSize(x - size.width / 2, top - size.height, size.width + 2, size.height + 1), UnboundedText,
+            label, scale);
+    }
 }
 
 bool TimeDisplayRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
@@ -85,9 +162,12 @@ bool TimeDisplayRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     context.SetFont(OverlayFont(height / 15, FontStyle::Italic));
     const WideString text = TimeText(frameIndex_, format_.frameRate);
     const SizeF size = context.MeasureTextTypographic(text);
-    const float x = width - size.height / 8 - size.width - 10;
-    const float y = height - size.height - 10;
-    context.DrawTextTypographic({x, y, size.width + 2, size.height + 1}, UnboundedText, text, Color{200, 200, 200});
+    if (showTime_) {
+        const float x = width - size.height / 8 - size.width - 10;
+        const float y = height - size.height - 10;
+        context.DrawTextTypographic({x, y, size.width + 2, size.height + 1}, UnboundedText, text, Color{200, 200, 200});
+    }
+    if (showLevel_) DrawMeter(context, width, height, size.height, ReadLevel());
     frame.timeMs = time;
     return true;
 }
