@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/application.h"
 #include "vesk/core/com.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
@@ -99,7 +98,7 @@ std::optional<int> MakersProgramSuite::RunOption(const StringList& arguments) {
             (void)LoadWinRt();
             (void)ShowInstalledToast();
         }
-    } else if (IsRelatedInstallOption(option)) {
+    } else if (option == L"-installrelated") {
         return RunRelatedInstall(arguments.size() > 2 ? arguments[2] : WideString());
     } else {
         return std::nullopt;
