@@ -374,6 +374,52 @@ TEST(TipBanner, ClosesOnlyThroughItsButtonsAndItsCross) {
     EXPECT_EQ(frame.commands, std::vector<int>{Save});
 }
 
+TEST(TipBanner, WrapsOnlyAMessageThatDoesNotFitAndDrawsItsCrossInTheCloseBox) {
+    Frame frame;
+    // The rows of the banner's first region (left of the cross) that hold the black of the message.
+    const auto inkedRows = [&] {
+        const RasterImage picture = gui::Capture(frame.banner);
+        const int right = frame.banner.Regions().back().x;
+        int first = picture.Height();
+        int last = -1;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < right; ++x) {
+                const Color pixel = picture.Pixel(x, y);
+                if (std::max({pixel.red, pixel.green, pixel.blue}) < 64) {
+                    first = std::min(first, y);
+                    last = y;
+                }
+            }
+        }
+        return last - first + 1;
+    };
+    const int lineHeight = frame.banner.MeasureTextHeight(L"Tip", 1000);
+    frame.banner.ShowTipBanner(L"Tip");
+    EXPECT_LE(inkedRows(), lineHeight);
+
+    WideString longMessage;
+    for (int word = 0; word < 40; ++word) longMessage += L"woord ";
+    frame.banner.ShowTipBanner(longMessage, {{L"Open Map", Open}});
+    EXPECT_GT(inkedRows(), lineHeight);
+    EXPECT_LT(inkedRows(), frame.banner.Height());
+
+    // Without buttons the only strokes in the frame colour of a primary button are those of the cross.
+    frame.banner.ShowTipBanner(L"Tip");
+    const ItemRect close = frame.banner.Regions().back();
+    const RasterImage picture = gui::Capture(frame.banner);
+    int strokePixels = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const Color pixel = picture.Pixel(x, y);
+            if (pixel.red == 155 && pixel.green == 138 && pixel.blue == 50) {
+                EXPECT_TRUE(close.Contains({x, y})) << x << ", " << y;
+                ++strokePixels;
+            }
+        }
+    }
+    EXPECT_GE(strokePixels, 30);
+}
+
 TEST(StatusBar, HidesItsProgressWhenAllButDone) {
     Frame frame;
     frame.status.SetProgress(0.995);

@@ -44,7 +44,11 @@ void DialogBackground::SetPicture(Picture picture) {
 }
 
 void DialogBackground::SetGradient(GradientDirection direction, COLORREF first, COLORREF second) {
-    SetPainter([=](DeviceContext& dc) { dc.FillGradient(dc.PaintRect(), direction, first, second); });
+    SetPainter([=](DeviceContext& dc) {
+        // Where the system cannot draw gradients the first colour stays.
+        dc.FillPaintRect(first);
+        dc.FillGradient(dc.PaintRect(), direction, first, second);
+    });
 }
 
 void DialogBackground::SetParentColor() {

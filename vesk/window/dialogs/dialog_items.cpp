@@ -107,13 +107,15 @@ UpDown DialogItems::CreateUpDown(ItemId id, int minimum, int maximum, int value)
 Trackbar DialogItems::CreateTrackbar(ItemId id, DWORD style) const {
     const Trackbar trackbar(CreateChildControl(id, TRACKBAR_CLASSW, {}, TabStop | style));
     if (IsRunningUnderWine()) trackbar.Send(TBM_SETTHUMBLENGTH, ScaleForDpi(20));
+    // The dialog's own background shows around the channel.
+    SetClassLongPtrW(trackbar, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
     return trackbar;
 }
 
 void DialogItems::AddCancelHelpButtons(const WideString& defaultText) const {
     CreateButton(IDOK, defaultText, BS_DEFPUSHBUTTON);
-    CreateButton(IDCANCEL, L"Annuleer");
-    CreateButton(IDHELP, L"Help");
+    CreateButton(IDCANCEL, L"Annuleer", BS_CENTER);
+    CreateButton(IDHELP, L"Help", BS_CENTER);
 }
 
 void DialogItems::CheckDlgItem(ItemId id, bool checked) const {

@@ -150,6 +150,8 @@ void PaintedElementHost::ScrollRect(const RectF& rect, int dx, int dy) {
     HideBalloon();
     const RECT area = Truncated(rect).ToRect();
     ScrollWindowEx(Control(), dx, dy, &area, &area, nullptr, nullptr, SW_INVALIDATE);
+    // The uncovered strip is drawn before the next scroll, so that a run of wheel notches moves whole pictures.
+    UpdateWindow(Control());
 }
 
 void PaintedElementHost::PaintElement(GraphicsContext& context) {

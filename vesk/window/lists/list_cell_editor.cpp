@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "vesk/core/system_info.h"
+
 namespace vesk {
 namespace {
 
@@ -147,6 +149,12 @@ void ListCellEditor::CreateNumberEditor() {
     const SpinRange range = GetSpinRange(cell_);
     const UpDown arrows = DialogItems(list_).CreateUpDown(EditorId, range.minimum, range.maximum, range.value);
     arrows.Setup(range.minimum, range.maximum, range.step);
+    if (!IsRunningUnderWine()) {
+        // In a cell the arrows speed up sooner than in a form: tenfold after a second, a hundredfold after five.
+        const auto step = static_cast<UINT>(range.step);
+        const UDACCEL speeds[] = {{0, step}, {1, 10 * step}, {5, 100 * step}};
+        arrows.Send(UDM_SETACCEL, std::size(speeds), &speeds[0]);
+    }
     arrows_.Reset(arrows);
     editor_.Reset(arrows.Buddy());
     arrows.Buddy().SelectAll();
@@ -265,7 +273,10 @@ LRESULT ListCellEditor::ListProc(const SubclassMessage& message) {
 
 void ListCellEditor::OnEditorCommand(UINT notification) {
     if (!IsCombo(kind_)) {
-        if (notification == EN_CHANGE) OnEditChanged(cell_, EditorText());
+        if (notification != EN_CHANGE) return;
+        OnEditChanged(cell_, EditorText());
+        // Each number typed is handed on at once, so the field keeps nothing to take back.
+        if (kind_ == CellEditorKind::Number) editor_.Send(EM_EMPTYUNDOBUFFER);
     } else if (notification == CBN_SELCHANGE) {
         // The box is still busy with the choice, and the handler may close it.
         pickTimer_.StartOnce({}, [this] { ReportPick(); });

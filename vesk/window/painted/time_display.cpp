@@ -5,9 +5,13 @@
 namespace vesk {
 
 void TimeDisplay::SetTime(const WideString& time, const WideString& total) {
-    if (time == time_ && total == total_) return;
-    time_ = time;
-    total_ = total;
+    // Each text is held to what a field of the display takes.
+    constexpr size_t LongestText = 259;
+    const WideString shown = time.substr(0, LongestText);
+    const WideString shownTotal = total.substr(0, LongestText);
+    if (shown == time_ && shownTotal == total_) return;
+    time_ = shown;
+    total_ = shownTotal;
     InvalidateAll();
 }
 

@@ -22,6 +22,8 @@ constexpr int BannerHeight = 19;
 constexpr int LeastButtonWidth = 60;
 constexpr int ButtonPadding = 8;
 constexpr int CrossSize = 6;
+/// The cross is this many of its units wide.
+constexpr int CrossStrokes = 8;
 
 }  // namespace
 
@@ -64,8 +66,10 @@ ItemRect TipBanner::Layout(const ItemRect& area) const {
 TipBanner::Arrangement TipBanner::Arrange() const {
     const int margin = DluToPixelsX(dlu::Margin);
     const int gap = DluToPixelsX(dlu::Gap);
-    const int closeWidth = DluToPixelsX(CrossSize) + 2 * margin;
-    const ItemRect close = {Width() - closeWidth, 0, closeWidth, Height()};
+    const int crossUnit = CrossUnit();
+    const int crossRight = Width() - margin;
+    const ItemRect close = ItemRect::From(
+        {crossRight - margin - CrossStrokes * crossUnit, 0, crossRight + margin, DluToPixelsY(BannerHeight)});
 
     Arrangement result;
     int buttonsWidth = buttons_.empty() ? 0 : margin;
@@ -76,30 +80,41 @@ TipBanner::Arrangement TipBanner::Arrange() const {
             {buttonsWidth + gap, (Height() + 1 - ButtonRowHeight()) / 2, width, ButtonRowHeight()});
         buttonsWidth += gap + width;
     }
+    const int group = buttonsWidth + margin;
 
-    const int room = std::max(close.x - 2 * margin - buttonsWidth, 0);
-    const int width = std::min(MeasureText(message_), room);
-    const int height = std::min(MeasureTextHeight(message_, width), Height() - 1);
-    result.message = {(close.x - width - buttonsWidth) / 2, (Height() - 1 - height) / 2 + 1, width, height};
+    const int room = std::max(close.x - margin - group, 0);
+    const int lineWidth = MeasureText(message_);
+    result.wrapped = lineWidth > room;
+    const int width = std::min(lineWidth, room);
+    const int height = std::min(MeasureTextHeight(message_, result.wrapped ? width : lineWidth + 1), Height() - 1);
+    result.message = {(close.x - width - group) / 2, (Height() - 1 - height) / 2 + 1, width, height};
     for (ItemRect& button : result.regions) button.x += result.message.Right();
     result.regions.push_back(close);
     return result;
+}
+
+int TipBanner::CrossUnit() const {
+    return DluToPixelsX(CrossSize) / CrossSize;
 }
 
 void TipBanner::Draw(DeviceContext& dc) {
     dc.FillGradientBand(0, Width(), Height(), Yellow, IsWindows8OrLater() ? Yellow : DeepYellow);
     dc.FillRectXYWH(EdgeColor, 0, 0, Width(), 1);
 
-    const auto [message, regions] = Arrange();
+    const auto [message, wrapped, regions] = Arrange();
     SetTextColor(dc.Dc(), TextColor);
-    dc.DrawWrappedText(message_, message.x, message.y, message.width, message.height);
+    if (wrapped) {
+        dc.DrawWrappedText(message_, message.x, message.y, message.width, message.height);
+    } else {
+        dc.DrawTextEllipsis(message_, message.x, message.y, message.width, message.height);
+    }
     for (size_t index = 0; index < regions.size(); ++index) {
         const bool hot = hot_ == index;
-        const ItemRect rect = hot && pressed_ == index ? regions[index].Moved(1, 1) : regions[index];
+        const bool pressed = hot && pressed_ == index;
         if (index < buttons_.size()) {
-            DrawButton(dc, buttons_[index], rect, hot);
+            DrawButton(dc, buttons_[index], pressed ? regions[index].Moved(1, 1) : regions[index], hot);
         } else {
-            DrawCloseCross(dc, rect, hot);
+            DrawCloseCross(dc, hot, pressed);
         }
     }
 }
@@ -113,13 +128,23 @@ void TipBanner::DrawButton(DeviceContext& dc, const TipButton& button, const Ite
     dc.DrawLineOfTextCentred(button.text, rect.x, rect.y, rect.width, rect.height);
 }
 
-void TipBanner::DrawCloseCross(DeviceContext& dc, const ItemRect& rect, bool hot) const {
-    const UniquePen pen = CreateGdiPen(ScaleForDpi(2), hot ? HotColor : PrimaryColor);
+void TipBanner::DrawCloseCross(DeviceContext& dc, bool hot, bool pressed) const {
+    // Three strokes side by side for each arm, in steps of u; each runs from its first point up to its second.
+    struct Stroke {
+        POINT from;
+        POINT to;
+    };
+    constexpr Stroke Strokes[] = {{{-8, -4}, {0, 4}}, {{-7, -4}, {0, 3}},  {{-8, -3}, {-1, 4}},
+                                  {{-8, 3}, {0, -5}}, {{-8, 2}, {-1, -5}}, {{-7, 3}, {0, -4}}};
+    const int shift = pressed ? 1 : 0;
+    const int u = CrossUnit();
+    const int x = Width() - DluToPixelsX(dlu::Margin) + shift;
+    const int centre = (DluToPixelsY(BannerHeight) - 1) / 2 + shift + 1;
+    const UniquePen pen = CreateGdiPen(1, hot ? HotColor : PrimaryColor);
     const SelectedObject selected(dc.Dc(), pen.get());
-    const auto [x, y] = rect.Centre();
-    const int arm = DluToPixelsX(CrossSize) / 2;
-    dc.DrawLine(x - arm, y - arm, x + arm, y + arm);
-    dc.DrawLine(x - arm, y + arm, x + arm, y - arm);
+    for (const Stroke& stroke : Strokes) {
+        dc.DrawLine(x + stroke.from.x * u, centre + stroke.from.y * u, x + stroke.to.x * u, centre + stroke.to.y * u);
+    }
 }
 
 std::optional<size_t> TipBanner::RegionAt(POINT point) const {

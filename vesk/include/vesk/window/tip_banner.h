@@ -43,6 +43,8 @@ protected:
 private:
     struct Arrangement {
         ItemRect message;
+        /// A message that does not fit on one line is broken into several.
+        bool wrapped = false;
         std::vector<ItemRect> regions;
     };
 
@@ -50,7 +52,9 @@ private:
     std::optional<size_t> RegionAt(POINT point) const;
     void SetHighlight(std::optional<size_t> hot, std::optional<size_t> pressed);
     void DrawButton(DeviceContext& dc, const TipButton& button, const ItemRect& rect, bool hot) const;
-    void DrawCloseCross(DeviceContext& dc, const ItemRect& rect, bool hot) const;
+    void DrawCloseCross(DeviceContext& dc, bool hot, bool pressed) const;
+    /// One step of the close cross, in pixels.
+    int CrossUnit() const;
 
     WideString message_;
     std::vector<TipButton> buttons_;
