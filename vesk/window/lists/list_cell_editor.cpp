@@ -173,7 +173,12 @@ void ListCellEditor::PlaceEditor() {
     const ItemRect cell = list_.CellRect(cell_.row, cell_.column);
     if (std::exchange(placedOver_, cell) == cell) return;
     const ItemRect rect = cell.Inset(0, -FrameWidth).Moved(FrameWidth, 0);
-    if (kind_ == CellEditorKind::Number) return UpDown(arrows_).PlacePair({rect.x, rect.y, numberWidth_, rect.height});
+    if (kind_ == CellEditorKind::Number) {
+        // Twelve units of the dialog's text, whatever the height of the rows.
+        constexpr int NumberEditorUnits = 12;
+        const int height = list_.Parent().DluToPixelsY(NumberEditorUnits) + FrameWidth;
+        return UpDown(arrows_).PlacePair({rect.x, rect.y, numberWidth_, height});
+    }
     editor_.Move({rect.x, rect.y, rect.width, IsCombo(kind_) ? list_.ScaleForDpi(ListHeight) : rect.height});
 }
 
