@@ -1,7 +1,7 @@
 #include "gif_file_writer.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <memory>
 #include <vector>
@@ -142,8 +142,8 @@ void PutWord(std::vector<uint8_t>& bytes, int value) {
 
 bool WriteGifFile(const IndexedImage& image, ByteSink& sink) {
     const RasterImage& indices = image.indices;
-    if (!indices.IsValid() || image.palette.empty() || image.palette.size() > MostColours ||
-        indices.Width() > 0xFFFF || indices.Height() > 0xFFFF) {
+    if (!indices.IsValid() || image.palette.empty() || image.palette.size() > MostColours || indices.Width() > 0xFFFF ||
+        indices.Height() > 0xFFFF) {
         return false;
     }
     // The table holds a power of two of at least two entries; LZW codes start at two bits however few the colours.
