@@ -1,4 +1,4 @@
-// Times the conversion and scaling of a picture of 4,000 x 3,000 pixels.
+// Times the conversion and scaling of a picture of 4,000 x 3,000 pixels, and the saving of a film frame as a GIF.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -6,6 +6,7 @@
 
 #include "vesk/image/gdiplus_session.h"
 #include "vesk/image/image_conversion.h"
+#include "vesk/image/image_saving.h"
 #include "vesk/image/image_scaling.h"
 #include "vesk/image/pixel_iterator.h"
 
@@ -54,5 +55,22 @@ int wmain() {
     Time("to 1920 x 1440: smooth, 32 bits", [&] { return ScaleImageSmooth32(photo, frame) == TaskResult::Done; });
     Time("to 1920 x 1440: planar", [&] { return ScaleImagePlanar(video, planarFrame) == TaskResult::Done; });
     Time("to 1920 x 1440: GDI+ bicubic", [&] { return ResizeImageSmooth(frame, photo); });
+
+    // A page of a film: white, with staff lines, and grey edges where notes and letters are smoothed.
+    RasterImage page(Bgra32, 1280, 720);
+    page.FillColour(colors::White);
+    std::vector<Color> row(1280);
+    for (int y = 0; y < 720; ++y) {
+        page.ReadRow(y, row);
+        for (int x = 0; x < 1280; ++x) {
+            if (y % 60 < 40 && y % 8 == 0) row[static_cast<size_t>(x)] = colors::Black;
+            if ((x * 7 + y * 3) % 97 < 6) {
+                const auto level = static_cast<uint8_t>((x * y) % 256);
+                row[static_cast<size_t>(x)] = Color{level, level, level};
+            }
+        }
+        page.WriteRow(y, row);
+    }
+    Time("1280 x 720 film frame to GIF", [&] { return !SaveImageToMemory(page, ImageType::Gif).empty(); });
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "vesk/image/image_codec.h"
 
 #include <climits>
+#include <random>
 
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -182,6 +183,31 @@ TEST(ImageCodecs, LosslessTypesKeepEveryRgbFormat) {
             image.WriteRow(1, std::vector(290, Color{200, 201, 202}));
             EXPECT_EQ(PixelsOf(LoadImageFromMemory(type, SaveImageToMemory(image, type))), PixelsOf(image))
                 << static_cast<int>(type) << " from " << static_cast<int>(format);
+        }
+    }
+}
+
+// Pictures of few colours come back exactly: tables of one to eight bits, and enough different pixels that the coder
+// runs out of codes and starts again.
+TEST(ImageCodecs, GifKeepsEveryPixelOfAPictureOfFewColours) {
+    std::mt19937 random(3);
+    for (const int colours : {1, 2, 3, 5, 17, 200, 256}) {
+        for (const auto& [width, height] : {std::pair(1, 1), std::pair(7, 3), std::pair(301, 97)}) {
+            RasterImage image(Bgr24, width, height);
+            std::vector<Color> row(static_cast<size_t>(width));
+            for (int y = 0; y < height; ++y) {
+                // Runs and noise alike, so that both long strings and the table's limit are met.
+                for (int x = 0; x < width; ++x) {
+                    const int index = y % 3 == 0 ? x / 16 % colours : static_cast<int>(random() % colours);
+                    row[static_cast<size_t>(x)] = Color{static_cast<uint8_t>(index), static_cast<uint8_t>(255 - index),
+                                                        static_cast<uint8_t>(index * 7)};
+                }
+                image.WriteRow(y, row);
+            }
+            const ByteBuffer file = SaveImageToMemory(image, Gif);
+            ASSERT_GT(file.size(), 13u);
+            EXPECT_EQ(PixelsOf(LoadImageFromMemory(Gif, file)), PixelsOf(image))
+                << colours << " colours, " << width << " x " << height;
         }
     }
 }

@@ -189,6 +189,32 @@ TEST(Dialog, BackgroundShowsThroughLabelsAndIsPaintedOncePerSize) {
     EXPECT_EQ(paints, 1);
 }
 
+/// The first and the last column in which something is drawn darker than mid-grey, within the given rows.
+std::pair<int, int> DarkColumns(const RasterImage& image, int top, int bottom) {
+    std::pair<int, int> columns = {image.Width(), -1};
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const Color pixel = image.Pixel(x, y);
+            if (pixel.red + pixel.green + pixel.blue >= 300) continue;
+            columns = {std::min(columns.first, x), std::max(columns.second, x)};
+        }
+    }
+    return columns;
+}
+
+// A group box's caption shows its last letter whole, as a label with the same text does.
+TEST(DialogItems, AGroupBoxShowsItsWholeCaption) {
+    constexpr wchar_t Caption[] = L"Bewaar Bestand Als";
+    gui::TestWindow window(300, 120);
+    window.CreateGroupBox(Group, Caption).Move({10, 10, 280, 50});
+    window.CreateLabel(Intro, Caption).Move({17, 80, 200, 20});
+    const RasterImage image = gui::Capture(window);
+    const auto [boxFirst, boxLast] = DarkColumns(image, 10, 26);
+    const auto [labelFirst, labelLast] = DarkColumns(image, 80, 100);
+    ASSERT_GE(boxLast, boxFirst);
+    EXPECT_EQ(boxLast - boxFirst, labelLast - labelFirst);
+}
+
 TEST(DialogTemplate, ChangingTheFontMovesTheControlsAlong) {
     std::vector<uint16_t> words = {1, 0xFFFF, 0, 0, 0, 0, DS_SETFONT, 0, 1, 0, 0, 9, 9, 0, 0, 0, 10, FW_BOLD, 0};
     for (const wchar_t character : std::wstring_view(L"A face with a long name")) words.push_back(character);

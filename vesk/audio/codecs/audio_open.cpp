@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "decoder_workers.h"
+#include "sound_signature.h"
 #include "vesk/audio/audio_file_readers.h"
 #include "vesk/audio/flac_file.h"
 #include "vesk/audio/headerless_audio.h"
@@ -240,7 +241,13 @@ private:
 
     std::optional<TaskResult> TryOwnReaders() {
         if (Is(L".wav")) return KeepOwn(OpenWavFile(path_));
-        if (Is(L".mp3")) return KeepRecognised(OpenMp3File);
+        if (Is(L".mp3")) {
+            if (const std::optional<TaskResult> result = KeepRecognised(OpenMp3File)) return result;
+            // Bytes that hold no sound of a kind the media framework knows go no further: its search through them
+            // can take minutes before it fails.
+            if (!MayHoldSoundOfAnotherKind(path_)) return Fail(WideString());
+            return std::nullopt;
+        }
         if (Is(L".aif") || Is(L".aiff") || Is(L".aifc")) return KeepOwn(OpenAiffFile(path_));
         if (Is(L".au")) return KeepOwn(OpenSunAudioFile(path_));
         if (Is(L".aup")) return Keep(ImportAudioProject(path_, context_));

@@ -1,4 +1,5 @@
 #include "codecs.h"
+#include "gif_file_writer.h"
 #include "indexed_image.h"
 #include "tiff_file_writer.h"
 #include "vesk/core/com_stream.h"
@@ -55,24 +56,17 @@ TaskResult EncodeWithGdiPlus(TaskContext& task, const GdiPlusBitmap& bitmap, Byt
     return TaskResult::Done;
 }
 
-GdiPlusBitmap WrapIndexed(const IndexedImage& image) {
-    std::vector<uint32_t> palette = {0, static_cast<uint32_t>(image.palette.size())};  // Flags and count, then entries.
-    for (const Color colour : image.palette) palette.push_back(colour.Argb());
-    GdiPlusBitmap bitmap = ShareWithGdiPlus(image.indices);
-    if (flat::GdipSetImagePalette(bitmap.get(), reinterpret_cast<Gdiplus::ColorPalette*>(palette.data())) !=
-        Gdiplus::Ok) {
-        bitmap.reset();
-    }
-    return bitmap;
-}
-
 }  // namespace
 
 TaskResult EncodeGif(TaskContext& task, const EncodeRequest& request) {
-    // Wine's encoder cannot reduce colours: it writes a file without pixels and reports success.
+    // Wine's encoder cannot reduce colours (it writes a file without pixels and reports success), and coding the
+    // pixels takes it about half a second for a frame of film: there the program writes the file itself.
     if (IsRunningUnderWine()) {
-        const IndexedImage indexed = ReduceToPalette(FlattenToBgr24(request.image, colors::White));
-        return EncodeWithGdiPlus(task, WrapIndexed(indexed), request.sink, L"GIF");
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        const IndexedImage indexed = ReduceToPalette(request.image, colors::White);
+        if (!WriteGifFile(indexed, request.sink)) return TaskResult::Failed;
+        task.SetProgress(1);
+        return TaskResult::Done;
     }
     return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"GIF");
 }

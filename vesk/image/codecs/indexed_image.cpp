@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "../pixels/pixel_layout.h"
+#include "vesk/image/image_conversion.h"
 
 namespace vesk {
 namespace {
@@ -26,18 +27,33 @@ Color NearestFixedColour(Color c) {
 }
 
 /// False when `simplify` leaves more colours than a palette holds.
-bool AssignIndices(const RasterImage& image, IndexedImage& result, auto simplify) {
+bool AssignIndices(const RasterImage& image, Color background, IndexedImage& result, auto simplify) {
+    const bool blends = HasAlpha(image.Format());
     std::unordered_map<uint32_t, uint8_t> indexOf;
     std::vector<Color> pixels(image.Width());
     result.palette.clear();
+    bool hasLast = false;
+    uint32_t last = 0;
+    uint8_t lastIndex = 0;
     for (int y = 0; y < result.indices.Height(); ++y) {
         image.ReadRow(y, pixels);
+        if (blends) {
+            for (Color& pixel : pixels) pixel = pixel.IsOpaque() ? pixel : BlendOnto(pixel, background);
+        }
         uint8_t* index = result.indices.Row(y);
         for (const Color pixel : pixels) {
+            // Most pixels repeat the one before: the page's white, a line's black.
+            if (hasLast && pixel.Rgb() == last) {
+                *index++ = lastIndex;
+                continue;
+            }
             const Color colour = simplify(pixel);
             const auto [entry, isNew] = indexOf.try_emplace(colour.Rgb(), static_cast<uint8_t>(indexOf.size()));
             if (isNew) result.palette.push_back(colour);
             if (result.palette.size() > MaxColours) return false;
+            hasLast = true;
+            last = pixel.Rgb();
+            lastIndex = entry->second;
             *index++ = entry->second;
         }
     }
@@ -46,9 +62,14 @@ bool AssignIndices(const RasterImage& image, IndexedImage& result, auto simplify
 
 }  // namespace
 
-IndexedImage ReduceToPalette(const RasterImage& image) {
+IndexedImage ReduceToPalette(const RasterImage& image, Color background) {
+    // RGB pixels are read where they are; anything else is converted first.
+    const RasterImage converted = IsRgb(image.Format()) ? RasterImage() : ConvertedImage(image, PixelFormat::Bgr24);
+    const RasterImage& source = converted.IsValid() ? converted : image;
     IndexedImage result{RasterImage(PixelFormat::Indexed8, image.Width(), image.Height()), {}};
-    if (!AssignIndices(image, result, std::identity{})) AssignIndices(image, result, NearestFixedColour);
+    if (!AssignIndices(source, background, result, std::identity{})) {
+        AssignIndices(source, background, result, NearestFixedColour);
+    }
     return result;
 }
 

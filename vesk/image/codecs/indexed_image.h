@@ -11,8 +11,8 @@ struct IndexedImage {
     std::vector<Color> palette;
 };
 
-/// Keeps the colours of a Bgr24 image that has at most 256. Any other gets the nearest of a fixed palette: a colour
-/// cube, and finer greys for the edges of black print.
-IndexedImage ReduceToPalette(const RasterImage& image);
+/// Keeps the colours of an RGB image that has at most 256, pixels that are not opaque laid over the background. Any
+/// other gets the nearest of a fixed palette: a colour cube, and finer greys for the edges of black print.
+IndexedImage ReduceToPalette(const RasterImage& image, Color background);
 
 }  // namespace vesk

@@ -66,8 +66,11 @@ NativeWindow DialogItems::CreateRadioButton(ItemId id, const WideString& text, D
 }
 
 NativeWindow DialogItems::CreateGroupBox(ItemId id, const WideString& text) const {
+    // Wine draws the caption in a box as wide as its letters' advances, which cuts off the tail of a last letter that
+    // reaches beyond its advance; a space after it gives the letter room.
+    const WideString caption = IsRunningUnderWine() && !text.empty() && text.back() != L' ' ? text + L' ' : text;
     // Transparent, or a dialog that clips its children would never paint inside the frame.
-    return CreateChildControl(id, WC_BUTTONW, text, WS_VISIBLE | WS_GROUP | BS_GROUPBOX, WS_EX_TRANSPARENT);
+    return CreateChildControl(id, WC_BUTTONW, caption, WS_VISIBLE | WS_GROUP | BS_GROUPBOX, WS_EX_TRANSPARENT);
 }
 
 EditBox DialogItems::CreateEdit(ItemId id, const WideString& text, DWORD style) const {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/audio/codecs/sound_signature.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
@@ -103,9 +106,12 @@ TEST_F(AudioOpen, KeepsDamagedFilesOfItsOwnFormats) {
     const ByteString flac = "fLaC\x80\0\0\x22"s + ByteString(34, '\0');
     const ByteString mp3Frame = "\xFF\xFB\x90\0"s + ByteString(413, '\0');
     const std::vector<std::tuple<std::wstring_view, ByteString, std::wstring_view>> cases = {
-        {L"a.wav", header + "LIST\4\0\0\0junk"s, L"omdat het corrupt is"}, {L"a.wav", "RIFF"s, L"omdat het corrupt is"},
-        {L"a.wav", "RIFX\0\0\0\0WAVE"s, L"omdat het corrupt is"},          {L"a.flac", flac, L"omdat het corrupt is"},
+        {L"a.wav", header + "LIST\4\0\0\0junk"s, L"omdat het corrupt is"},
+        {L"a.wav", "RIFF"s, L"omdat het corrupt is"},
+        {L"a.wav", "RIFX\0\0\0\0WAVE"s, L"omdat het corrupt is"},
+        {L"a.flac", flac, L"omdat het corrupt is"},
         {L"a.mp3", mp3Frame, L"niet een echt layer-3 MPEG-bestand"},
+        {L"b.mp3", ByteString(200 * 1024, '\xFF'), L"niet een echt layer-3 MPEG-bestand"},
     };
     for (const auto& [name, bytes, cause] : cases) {
         mayInteract_ = true;
@@ -235,6 +241,40 @@ TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
     context_.shown.clear();
     EXPECT_EQ(Open(Write(L"c.act", "ACT!")), TaskResult::Cancelled);
     EXPECT_EQ(context_.shown, StringList());
+}
+
+// Only what may be sound of another kind goes on from the MP3 reader to the media framework: it searches other bytes
+// for minutes.
+TEST_F(AudioOpen, HandsOnlyWhatMayBeSoundFromTheMp3ReaderToTheMediaFramework) {
+    const ByteString layerTwoFrame = "\xFF\xFD\x80\0"s + ByteString(413, '\0');  // 128 kbit/s at 44.1 kHz: 417 bytes
+    const ByteString adtsFrame = "\xFF\xF1\x50\x80\x02\x9F\xFC"s + ByteString(13, '\0');  // 20 bytes
+    std::mt19937 random(7);
+    ByteString noise(262'144, '\0');
+    for (char& byte : noise) byte = static_cast<char>(random());
+    const std::vector<std::tuple<std::string_view, ByteString, bool>> cases = {
+        {"0xFF bytes", ByteString(200 * 1024, '\xFF'), false},
+        {"zeros", ByteString(4096, '\0'), false},
+        {"noise", noise, false},
+        {"one Layer II frame", layerTwoFrame + ByteString(100, '\0'), false},
+        {"Layer II", ByteString(50, '\x55') + layerTwoFrame + layerTwoFrame, true},
+        {"AAC in ADTS", adtsFrame + adtsFrame, true},
+        {"a WAV", "RIFF\x40\0\0\0WAVE"s, true},
+        {"an MP4", "\0\0\0 ftypM4A "s, true},
+    };
+    for (const auto& [what, bytes, expected] : cases) {
+        EXPECT_EQ(MayHoldSoundOfAnotherKind(Write(L"x.mp3", bytes)), expected) << what;
+    }
+    EXPECT_FALSE(MayHoldSoundOfAnotherKind(folder_.Path(L"absent.mp3")));
+
+    // A WAV that was given the wrong name still opens, through the media framework.
+    const WideString path = folder_.Path(L"wave.mp3");
+    {
+        const SoundWriterRef writer = CreateWavWriter(16, path, 1, 8000);
+        writer->Write(Samples(800, 0.25F).data(), 800);
+        ASSERT_TRUE(writer->Finish());
+    }
+    EXPECT_EQ(Open(path), TaskResult::Done);
+    EXPECT_EQ(stream_->GetLength(), 800);
 }
 
 TEST(AudioFileExtensions, AreTheOpensRowsWithoutAnEmptyOne) {
