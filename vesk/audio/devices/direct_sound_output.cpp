@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "audio_output.h"
@@ -23,8 +24,10 @@ namespace {
 constexpr int ChunkMilliseconds = 30;
 constexpr int RingChunks = 32;
 constexpr int SpareChunks = 2;
-/// Keeps new audio clear of what the mixer is about to take.
-constexpr int RestartMarginFrames = 1024;
+/// In bytes of the ring. A rewind keeps new audio this far clear of what the mixer is about to take; when the mixer
+/// has taken that much before the new audio came, the next rewind leaves more, up to half the ring.
+constexpr int FirstRestartMarginBytes = 8192;
+constexpr int RestartMarginStepBytes = 4096;
 
 /// A ring that loops for ever. What has been played is zeroed, so a source that runs dry is heard as silence.
 /// Places are counts of frames since the start; the ring must be looked at once a revolution to keep them right.
@@ -50,6 +53,7 @@ public:
 
     void Queue(std::span<const float> samples) override {
         const int frames = static_cast<int>(samples.size() / format_.channels);
+        if (std::exchange(rewound_, false) && committed_ > written_) GrowRestartMargin();
         written_ = std::max(written_, committed_);
         if (format_.bitsPerSample == 16) {
             narrowed_.resize(samples.size());
@@ -73,9 +77,10 @@ public:
 
     int Discard() override {
         FollowCursors();
-        const int frames = static_cast<int>(std::max<int64_t>(written_ - committed_ - RestartMarginFrames, 0));
+        const int frames = static_cast<int>(std::max<int64_t>(written_ - committed_ - RestartMarginFrames(), 0));
         written_ -= frames;
         Fill(written_, frames, nullptr);
+        rewound_ = true;
         return frames;
     }
 
@@ -85,6 +90,12 @@ public:
 
 private:
     int RingFrames() const { return RingChunks * chunkFrames_; }
+    int RestartMarginFrames() const { return restartMarginBytes_ / format_.blockAlign; }
+
+    void GrowRestartMargin() {
+        if (restartMarginBytes_ + RestartMarginStepBytes <= static_cast<int>(BytesOf(RingFrames())) / 2)
+            restartMarginBytes_ += RestartMarginStepBytes;
+    }
     DWORD BytesOf(int64_t frames) const { return static_cast<DWORD>(frames * format_.blockAlign); }
 
     bool CreateDevice(const GUID& device) {
@@ -164,6 +175,9 @@ private:
     int64_t played_ = 0;
     int64_t committed_ = 0;  // Up to here the mixer has taken the ring's contents already.
     int64_t written_ = 0;
+    int restartMarginBytes_ = FirstRestartMarginBytes;
+    /// Set by a rewind until the next block is queued.
+    bool rewound_ = false;
     std::vector<int16_t> narrowed_;
     UniqueKernelHandle progress_ = MakeEvent(EventReset::Automatic);
     ComPtr<IDirectSound8> sound_;
