@@ -20,6 +20,8 @@ constexpr uint32_t EndlessRepeat = 0xFFFF;
 /// Repeats may not make a file longer than the longest recording that the program takes in; the transcription hears
 /// 16,000 samples a second.
 constexpr int64_t LongestSeconds = MaxTranscriptionSamples / 16'000 + 1;
+/// What a stream with a block of the newer sound kind promises of its samples: sixteen times the 16-bit range.
+constexpr float NewSoundScale = 16 * 32'767.0F;
 
 enum class VocCodec : uint16_t {
     Unsigned8 = 0,
@@ -64,6 +66,7 @@ struct VocLayout {
     int sampleRate = 0;  // That of the first sound block.
     int channels = 1;
     VocCodec codec = VocCodec::Unset;
+    float scale = FullScale;
     std::vector<VocBlock> blocks;
     bool damaged = false;
 };
@@ -197,6 +200,7 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
                 if (head[9] == 0 || rate == 0 || rate > INT32_MAX) return StreamStatus::BadFormat;
                 if (layout.blocks.empty()) layout.channels = head[9];
                 setCodec(LittleEndian16(&head[10]));
+                layout.scale = NewSoundScale;
                 enterSound(body + 12, int64_t{length} - 12, static_cast<int>(rate), true);
                 break;
             }
@@ -257,7 +261,7 @@ void DecodeAdpcmWord(uint16_t word, ChannelState& state, std::array<int, 4>& val
 class VocStream final : public SoundSource {
 public:
     VocStream(SoundFile file, VocLayout layout)
-        : SoundSource(layout.sampleRate, layout.channels, FullScale, 0),
+        : SoundSource(layout.sampleRate, layout.channels, layout.scale, 0),
           file_(std::move(file)),
           codec_(layout.codec),
           blocks_(std::move(layout.blocks)),

@@ -142,6 +142,22 @@ TEST_F(AudioReaders, VocCountsFramesAndRepeats) {
     EXPECT_EQ(ReadFrames(stream, 2), (Samples{high, low, high, low}));
 }
 
+// The newer sound block names its own rate, channels and codec, and its stream promises a wider range; an older file
+// read after it keeps the plain one.
+TEST_F(AudioReaders, VocNewSoundBlocksCarryTheirOwnFormat) {
+    const ByteString header = Little(22'050, 4) + "\x10\x02"s + Little(4, 2) + "\0\0\0\0"s;
+    const ByteString pcm = Little(16'384, 2) + Little(0x10000 - 16'384, 2) + Little(32'767, 2) + Little(0, 2);
+    const SoundStreamRef newer = OpenVocFile(Write(L"new.voc", Voc(VocBlock(9, header + pcm))));
+    ASSERT_TRUE(newer->IsGood());
+    EXPECT_EQ(newer->SampleRate(), 22'050);
+    EXPECT_EQ(newer->Channels(), 2);
+    EXPECT_EQ(newer->Scale(), 524'272.0F);
+    EXPECT_EQ(ReadFrames(newer, 3), (Samples{16'384 / 32'767.0F, -16'384 / 32'767.0F, 1, 0, 0, 0}));
+
+    const SoundStreamRef older = OpenVocFile(Write(L"old.voc", Voc(VocSound("\x80"s))));
+    EXPECT_EQ(older->Scale(), FullScale);
+}
+
 TEST_F(AudioReaders, VocRefusesWhatItCannotPlay) {
     const ByteString noChannels = VocBlock(9, Little(8000, 4) + "\x10\0"s + Little(4, 2) + "\0\0\0\0"s + "\0\0"s);
     ByteString many;
