@@ -35,6 +35,45 @@ protected:
     RecordingTask task_;
 };
 
+// The stored export format: the format in the first 1,024 bytes, then two words.
+TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
+    const auto stored = [](WaveFormat format) {
+        ByteString record(AsText(format.Serialize()));
+        record.resize(1024, '\0');
+        return record + "\x07\0\x09\0"s;
+    };
+    WaveFormat wide = WaveFormat::Pcm(48'000, 2, 24);
+    WaveFormat noTag = wide;
+    noTag.tag = WaveTag::Unknown;
+    WaveFormat noRate = wide;
+    noRate.sampleRate = 0;
+    WaveFormat noChannels = wide;
+    noChannels.channels = 0;
+    WaveFormat tooMany = wide;
+    tooMany.channels = 256;
+    // Extra bytes that claim more room than the format has leave the two words alone.
+    WaveFormat crowded = WaveFormat::Pcm(22'050, 1, 8);
+    crowded.extra.assign(1006, 0x11);
+    ByteString overclaiming = stored(crowded);
+    overclaiming[16] = '\xF2';  // 1,010 extra bytes.
+    const struct {
+        ByteString bytes;
+        std::optional<WaveFormat> read;
+    } cases[] = {
+        {stored(wide), wide},
+        {stored(noTag), std::nullopt},
+        {stored(noRate), std::nullopt},
+        {stored(noChannels), std::nullopt},
+        {stored(tooMany), std::nullopt},
+        {overclaiming, crowded},
+        {"", std::nullopt},
+    };
+    for (const auto& [bytes, read] : cases) {
+        EXPECT_EQ(LoadWaveFormatFile(folder_.Write(L"WavCodec.wff", bytes)), read) << bytes.size();
+    }
+    EXPECT_EQ(LoadWaveFormatFile(folder_.Write(L"WavCodec.bin", stored(wide))), std::nullopt);
+}
+
 TEST_F(WavFile, WritesTheHeaderAndThePadByte) {
     const SoundWriterRef writer = CreateWavWriter(8, path_, 1, 8000);
     writer->Write(Samples{0, 1, -1, 1, 1}.data(), 5);

@@ -94,8 +94,15 @@ WaveFormat BuildPcmWaveFormat(int sampleRate, int channels, int bitsPerSample) {
 
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {
     if (!HasExtension(path, L".wff")) return std::nullopt;
-    const std::optional<WaveFormat> format = WaveFormat::Parse(ReadWholeFile(path).value_or(ByteBuffer()));
-    return format && format->IsComplete() && format->sampleRate <= INT32_MAX ? format : std::nullopt;
+    // The format fills at most the first 1,024 bytes of the file; two words of another use follow it.
+    constexpr size_t FormatRoom = 1024;
+    const ByteBuffer bytes = ReadWholeFile(path).value_or(ByteBuffer());
+    const std::optional<WaveFormat> format =
+        WaveFormat::Parse(ByteSpan(bytes).first(std::min(bytes.size(), FormatRoom)));
+    // Wherever sound is played or measured, its channel count is a byte.
+    return format && format->IsComplete() && format->channels <= UINT8_MAX && format->sampleRate <= INT32_MAX
+               ? format
+               : std::nullopt;
 }
 
 }  // namespace vesk
