@@ -9,6 +9,7 @@
 #include "vesk/audio/loop_preview.h"
 #include "vesk/audio/midi_input.h"
 #include "vesk/audio/midi_output.h"
+#include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/sound_player.h"
 #include "vesk/audio/tone.h"
 #include "vesk/core/settings.h"
@@ -61,6 +62,7 @@ protected:
     void OnPlayStopped() override { log_ += "stopped "; }
     void OnPosition(int32_t milliseconds) override { positions_.push_back(milliseconds); }
     void OnLevels(const LevelSnapshot& levels) override {
+        channelsHeard_ = levels.size();
         loudest_ = std::max(loudest_, levels.at(0));
         if (firstLevel_ == 1) firstLevel_ = levels.at(0);
     }
@@ -69,6 +71,7 @@ protected:
     std::vector<int32_t> positions_;
     int8_t loudest_ = SilentDb;
     int8_t firstLevel_ = 1;
+    size_t channelsHeard_ = 0;
     LSoundPlayer player_;
 };
 
@@ -81,6 +84,17 @@ TEST_P(SoundPlayer, PlaysToTheEndAndReports) {
     EXPECT_GE(positions_.front(), 1000);
     EXPECT_EQ(positions_.back(), 1500);
     EXPECT_EQ(loudest_, 0);
+}
+
+// DirectSound takes at most eight channels, so more are mixed down to eight. waveOut is given the stream's own
+// channels, which the drivers here refuse above eight.
+TEST_P(SoundPlayer, PlaysAStreamOfManyChannels) {
+    if (GetParam() != OutputDeviceKind::DirectSound) GTEST_SKIP();
+    ASSERT_TRUE(player_.Play(ChannelConverter(12).Apply(MakeTone({.milliseconds = 300}))));
+    ASSERT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+    EXPECT_EQ(log_, "started stopped ");
+    EXPECT_EQ(channelsHeard_, 8u);
+    EXPECT_EQ(positions_.back(), 300);
 }
 
 TEST_P(SoundPlayer, WaitsInSilenceForAClockThatIsStillToStart) {
