@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/audio/speaker_recording.h"
 #include "vesk/audio/device_notification.h"
 #include "vesk/audio/devices/playback_tap.h"
 #include "vesk/audio/loop_preview.h"
@@ -84,6 +85,16 @@ TEST_P(SoundPlayer, PlaysToTheEndAndReports) {
     EXPECT_GE(positions_.front(), 1000);
     EXPECT_EQ(positions_.back(), 1500);
     EXPECT_EQ(loudest_, 0);
+}
+
+// The player closes the device only once the device has played everything: the end of the sound is not cut off.
+TEST_P(SoundPlayer, IsHeardToItsLastFrame) {
+    SpeakerRecording recording(3000);
+    ASSERT_TRUE(recording.IsRecording());
+    ASSERT_TRUE(player_.Play(MakeTone({.milliseconds = 300})));
+    ASSERT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+    Sleep(500);  // The recording comes in later than the sound goes out.
+    EXPECT_NEAR(SoundingMilliseconds(recording.Stop()), 300, 10);
 }
 
 // DirectSound takes at most eight channels, so more are mixed down to eight. waveOut is given the stream's own

@@ -24,6 +24,8 @@ public:
     virtual void Start() {}
     /// Queued but not yet played.
     virtual int UnheardFrames() = 0;
+    /// Everything queued has reached the speakers, so closing the device now cuts nothing off.
+    virtual bool HasFinishedSounding() { return UnheardFrames() == 0; }
     /// Takes back as much of the queue as can still be taken back, and answers how many frames that was.
     virtual int Discard() = 0;
     /// Signalled, for one wait, about each time that a block has been played.

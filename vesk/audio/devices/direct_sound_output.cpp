@@ -24,6 +24,8 @@ namespace {
 constexpr int ChunkMilliseconds = 30;
 constexpr int RingChunks = 32;
 constexpr int SpareChunks = 2;
+/// What a device may still hold of the audio that it has taken from the ring. Wine's holds 35 to 60 ms.
+constexpr int DeviceBufferMilliseconds = 100;
 /// In bytes of the ring. A rewind keeps new audio this far clear of what the mixer is about to take; when the mixer
 /// has taken that much before the new audio came, the next rewind leaves more, up to half the ring.
 constexpr int FirstRestartMarginBytes = 8192;
@@ -75,6 +77,13 @@ public:
         return static_cast<int>(std::max<int64_t>(written_ - played_, 0));
     }
 
+    /// The device takes the ring's audio ahead of the speakers, by the length of its own buffer; the ring plays on
+    /// in silence while that buffer empties.
+    bool HasFinishedSounding() override {
+        return UnheardFrames() == 0 &&
+               played_ - written_ >= MillisecondsToSamples(DeviceBufferMilliseconds, SampleRate());
+    }
+
     int Discard() override {
         FollowCursors();
         const int frames = static_cast<int>(std::max<int64_t>(written_ - committed_ - RestartMarginFrames(), 0));
@@ -90,6 +99,7 @@ public:
 
 private:
     int RingFrames() const { return RingChunks * chunkFrames_; }
+    int SampleRate() const { return static_cast<int>(format_.sampleRate); }
     int RestartMarginFrames() const { return restartMarginBytes_ / format_.blockAlign; }
 
     void GrowRestartMargin() {

@@ -156,7 +156,7 @@ void LSoundPlayer::Feed(TaskContext& task) {
         const bool hasRunOut = !queuedMore && stream_->FramesLeft() <= 0;
         if (hasRunOut && stream_->IsLengthUnknown()) {
             stream_->Wait(GrowthWaitMilliseconds);
-        } else if (hasRunOut && output_->UnheardFrames() == 0) {
+        } else if (hasRunOut && output_->HasFinishedSounding()) {
             return Publish(Progress::Finished);
         } else if (task.WaitForHandle(output_->ProgressEvent(), queuedMore ? 0 : LongestWaitMilliseconds) !=
                    WaitResult::Done) {
