@@ -40,6 +40,9 @@ void** Untyped(ComPtr<Interface>& pointer) {
 /// Takes the place of the sound card, so that the synthesiser renders only when it is asked to.
 class FileSynthSink final : public IDirectMusicSynthSink {
 public:
+    /// `activated` is the creator's: the port sets it while it is active, and the sink never closes it.
+    explicit FileSynthSink(HANDLE activated) : activated_(activated) {}
+
     STDMETHODIMP QueryInterface(REFIID id, void** object) override {
         *object = id == IID_IUnknown || id == SynthSinkInterface ? this : nullptr;
         if (*object) AddRef();
@@ -76,7 +79,14 @@ public:
         *sample = SamplesAt(time);
         return S_OK;
     }
-    STDMETHODIMP Activate(BOOL) override { return S_OK; }
+    STDMETHODIMP Activate(BOOL active) override {
+        if (active) {
+            SetEvent(activated_);
+        } else {
+            ResetEvent(activated_);
+        }
+        return S_OK;
+    }
     STDMETHODIMP SampleToRefTime(LONGLONG, REFERENCE_TIME*) override { return S_OK; }
     STDMETHODIMP SetDirectSound(IDirectSound*, IDirectSoundBuffer*) override { return S_OK; }
     STDMETHODIMP GetDesiredBufferSize(DWORD*) override { return S_OK; }
@@ -101,6 +111,7 @@ private:
     int64_t SamplesAt(REFERENCE_TIME time) const { return (time - start_) * format_.sampleRate / UnitsPerSecond; }
 
     std::atomic<ULONG> references_ = 0;
+    HANDLE activated_;
     IDirectMusicSynth* synthesizer_ = nullptr;  // It owns the sink.
     WaveFormat format_;
     ComPtr<IReferenceClock> clock_;
@@ -205,7 +216,8 @@ private:
     }
 
     ComScope com_;
-    ComPtr<FileSynthSink> sink_{new FileSynthSink};
+    UniqueKernelHandle activated_ = MakeEvent(EventReset::Manual);
+    ComPtr<FileSynthSink> sink_{new FileSynthSink(activated_.get())};
     ComPtr<IDirectMusicLoader8> loader_;
     ComPtr<IDirectMusicPerformance8> performance_;
     ComPtr<IDirectMusic> music_;
