@@ -52,6 +52,10 @@ constexpr auto DescribeNote = [](auto& io, auto& note) {
     io.Field(NoteId::AccidentalOffset, note.accidentalOffset);
     io.Field(NoteId::Velocity, note.velocity, limits::MidiValue);
     io.Field(NoteId::StaffPosition, note.staffPosition, limits::NotePosition);
+    if constexpr (IsReading<decltype(io)>) {
+        // A string is written after the position, so a position alone stands on no string.
+        io.template Convert<int>(NoteId::StaffPosition, [&](int) { note.string = NoteProperties::NoString; });
+    }
     io.Field(NoteId::String, note.string, limits::StringPosition);
     io.Field(NoteId::Fingering, note.fingering);
     io.Field(NoteId::NoteheadGroup, note.noteheadGroup);
@@ -70,7 +74,7 @@ constexpr auto DescribeNote = [](auto& io, auto& note) {
 };
 
 constexpr auto DescribeFontOverrides = [](auto& io, auto& overrides) {
-    io.Field(FontId::Face, overrides.face);
+    io.ShortText(FontId::Face, overrides.face);
     io.Field(FontId::Size, overrides.size, limits::FontSize);
     io.Field(FontId::Style, overrides.style);
 };
@@ -84,7 +88,7 @@ constexpr auto DescribeLyric = [](auto& io, auto& lyric) {
     io.GroupIf(lyric.overrides.ChangesFont(), FontId::Font, lyric.overrides, DescribeFontOverrides);
     io.Field(TextId::Color, lyric.overrides.color);
     // The parts of the font used to stand on their own.
-    io.FieldIf(false, StaffTextId::Face, lyric.overrides.face);
+    if constexpr (IsReading<decltype(io)>) io.ShortText(StaffTextId::Face, lyric.overrides.face);
     io.FieldIf(false, StaffTextId::Size, lyric.overrides.size, limits::FontSize);
     io.FieldIf(false, FontId::Style, lyric.overrides.style);
 };
@@ -151,7 +155,11 @@ constexpr auto DescribeEvent = [](auto& io, auto& event) {
 constexpr auto DescribeSlur = [](auto& io, auto& slur) {
     io.Field(SlurId::First, slur.first);
     io.Field(SlurId::Last, slur.last);
-    io.IntFlag(SlurId::AtStems, slur.atStems, true);
+    if constexpr (IsReading<decltype(io)>) {
+        io.template Convert<int>(SlurId::AtStems, [&](int value) { slur.atStems = value == 1; });
+    } else {
+        io.IntFlag(SlurId::AtStems, slur.atStems, true);
+    }
     io.FieldUnless(Placement::Automatic, SlurId::Direction, slur.direction);
 };
 

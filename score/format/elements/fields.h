@@ -46,6 +46,7 @@ public:
     void ShortText(ElementId id, const WideString& text, bool alsoWhenEmpty = true) {
         FieldIf(alsoWhenEmpty || !text.empty(), id, text);
     }
+    void ShortText(ElementId id, const std::optional<WideString>& text) { Write(id, text); }
     void Bytes(ElementId id, const std::optional<ByteBuffer>& bytes) {
         if (bytes) writer_.WriteBlob(id, *bytes);
     }
@@ -138,6 +139,10 @@ public:
     }
     void ShortText(ElementId id, WideString& text, bool = true) {
         if (element_.Is(id)) text = element_.ReadString().value_or(text);
+    }
+    void ShortText(ElementId id, std::optional<WideString>& text) {
+        if (!element_.Is(id)) return;
+        if (std::optional<WideString> read = element_.ReadString()) text = std::move(read);
     }
     void Bytes(ElementId id, std::optional<ByteBuffer>& bytes) {
         if (element_.Is(id)) bytes = element_.ReadBlob();

@@ -28,10 +28,21 @@ enum : uint16_t {
     NoteElement = 0x2501,
     StepId = 0x2503,
     OldAccidentalOffset = 0x2505,
+    StaffPositionId = 0x2507,
+    StringId = 0x2508,
     Lyrics = 0x1370,
     LyricElement = 0x1371,
     Font = 0x1340,
+    FontFaceId = 0x1341,
     FontStyleId = 0x1343,
+    LyricText = 0x1353,
+    LyricVerse = 0x1363,
+    OldLyricFace = 0x2805,
+    Slurs = 0x2700,
+    SlurElement = 0x2701,
+    SlurFirst = 0x2702,
+    SlurLast = 0x2703,
+    SlurAtStems = 0x2705,
     SlideId = 0x3300,
     SlideMark = 0x3301,
     SlideValue = 0x3302,
@@ -256,6 +267,7 @@ TEST(EventSection, ReadsANoteWithinTheStepsItCanStandOn) {
         Children children;
         int step;
         float accidentalOffset;
+        int string = NoteProperties::NoString;
     };
     const Case cases[] = {
         {"an empty element is an ordinary middle C", [](auto&) {}, MiddleCStep, 0.0f},
@@ -265,6 +277,18 @@ TEST(EventSection, ReadsANoteWithinTheStepsItCanStandOn) {
         {"an older offset loses the usual distance", [](auto& w) { w.WriteFloat(OldAccidentalOffset, 0.5f); },
          MiddleCStep, 0.045f},
         {"an older offset within the usual distance", [](auto& w) { w.WriteFloat(OldAccidentalOffset, 0.3f); },
+         MiddleCStep, 0.0f},
+        {"a string after the position",
+         [](auto& w) {
+             w.WriteInt(StaffPositionId, 3);
+             w.WriteInt(StringId, 4);
+         },
+         MiddleCStep, 0.0f, 4},
+        {"a position after the string stands on none",
+         [](auto& w) {
+             w.WriteInt(StringId, 4);
+             w.WriteInt(StaffPositionId, 3);
+         },
          MiddleCStep, 0.0f},
     };
     for (const Case& c : cases) {
@@ -277,6 +301,36 @@ TEST(EventSection, ReadsANoteWithinTheStepsItCanStandOn) {
         EXPECT_EQ(note.velocity, NoteProperties::DefaultVelocity);
         EXPECT_EQ(note.accidental, Accidental::None);
         EXPECT_NEAR(note.accidentalOffset, c.accidentalOffset, 1e-5f);
+        EXPECT_EQ(note.string, c.string);
+    }
+}
+
+TEST(EventSection, ALyricKeepsAFaceOfAtMostTheLengthOfAShortText) {
+    const WideString longFace(MaxShortTextLength + 40, L'f');
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "standing on its own" : "in a font element");
+        const auto score = PlacedSection([&](StructuredWriter& writer) {
+            WriteChord(writer, 0, 1.0f, [&](StructuredWriter& w) {
+                const auto lyrics = w.Nest(Lyrics);
+                const auto lyric = w.Nest(LyricElement);
+                w.WriteInt(LyricVerse, 0);
+                w.WriteWideString(LyricText, L"la");
+                {
+                    const auto point = w.Nest(PointElement);
+                    w.WriteInt(PointTarget, 0);
+                }
+                if (older) {
+                    w.WriteWideString(OldLyricFace, longFace);
+                } else {
+                    const auto font = w.Nest(Font);
+                    w.WriteWideString(FontFaceId, longFace);
+                }
+            });
+        });
+        const Chord& chord = *VoiceOf(*score, 0).FirstEvent();
+        ASSERT_EQ(chord.lyrics.Count(), 1);
+        ASSERT_TRUE(chord.lyrics.First()->overrides.face);
+        EXPECT_EQ(*chord.lyrics.First()->overrides.face, longFace.substr(0, MaxShortTextLength));
     }
 }
 
@@ -326,6 +380,25 @@ TEST(SlurSection, KeepsASlurFromAGraceEventAndOnlyTheDirectionTheUserChose) {
     EXPECT_EQ(main.slurs.size(), 1u);
     EXPECT_FALSE(copy->slurs.back().directionSet);
     EXPECT_EQ(copy->slurs.back().ChosenDirection(), Placement::Automatic);
+}
+
+TEST(SlurSection, LiesAtTheStemsOnlyForTheValueOne) {
+    for (const auto& [stored, atStems] : {std::pair{0, false}, {1, true}, {5, false}}) {
+        SCOPED_TRACE(stored);
+        const auto score = PlacedSection(
+            [](StructuredWriter& writer) {
+                for (const float x : {1.0f, 2.0f}) WriteChord(writer, 0, x);
+            },
+            [&](StructuredWriter& writer) {
+                const auto section = writer.Nest(Slurs);
+                const auto slur = writer.Nest(SlurElement);
+                writer.WriteInt(SlurFirst, 0);
+                writer.WriteInt(SlurLast, 1);
+                writer.WriteInt(SlurAtStems, stored);
+            });
+        ASSERT_EQ(score->slurs.size(), 1u);
+        EXPECT_EQ(score->slurs.front().atStems, atStems);
+    }
 }
 
 TEST(TupletSection, AttachesOnlyTupletsThatFitTheMusic) {
