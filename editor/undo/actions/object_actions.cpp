@@ -190,6 +190,11 @@ Action NewDeleteLyricAction(Score& score, TextItem& lyric) {
     return NewRecordAction(L"Verwijder tekst", score, lyric, [&lyric](Journal& journal) { Remove(journal, lyric); });
 }
 
+Action NewHideLyricTextAction(Score& score, TextItem& lyric) {
+    return NewRecordAction(L"Stel tekst in", score, lyric,
+                           [&lyric](Journal& journal) { SetField(journal, lyric, lyric.textHidden, true); });
+}
+
 Action NewDeleteVerseAction(Score& score, TextItem& lyric, bool fromStart) {
     return NewRecordAction(L"Verwijder Lyriek", score, lyric, [&lyric, fromStart](Journal& journal) {
         for (TextItem* syllable : VerseLyrics(lyric, fromStart)) Remove(journal, *syllable);

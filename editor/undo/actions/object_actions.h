@@ -44,6 +44,8 @@ Action NewSetFreeTextAction(Score& score, TextItem& lyric, const WideString& tex
 Action NewSetScoreTextPropertiesAction(Score& score, TextItem& lyric, const TextOverrides& overrides);
 Action NewMoveLyricAction(Score& score, TextItem& lyric, float dx, float y);
 Action NewDeleteLyricAction(Score& score, TextItem& lyric);
+/// For the preview of a syllable that is being typed over: its hyphens or extender still show.
+Action NewHideLyricTextAction(Score& score, TextItem& lyric);
 // The verse of the syllable on its staff and voice, from there on or from the start of the score.
 Action NewDeleteVerseAction(Score& score, TextItem& lyric, bool fromStart);
 Action NewAlignVerseAction(Score& score, TextItem& lyric, bool fromStart);

@@ -96,7 +96,7 @@ void LyricTool::OpenSyllable(Chord& chord, int verse, float y) {
     const FontSpec font = lyric.ResolveStyle(GetScore());
     const PointF baseLine = StaffToScene(*chord.GetStaffMeasure(), {chord.x + lyric.dx, y_});
     OpenEditor(baseLine - PointF{0, FontAscent(font)}, lyric.text, font, lyric.ResolveColor(GetScore()),
-               original ? NewDeleteLyricAction(GetScore(), *original) : nullptr);
+               original ? NewHideLyricTextAction(GetScore(), *original) : nullptr);
 }
 
 HandleResult LyricTool::OnKeyDown(KeyCode key) {

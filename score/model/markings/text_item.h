@@ -59,6 +59,9 @@ public:
     LayoutObjectList layout;
     /// Where the hyphens or the extender break and end; filled by layout.
     std::vector<SpanAnchor> linePoints;
+    /// The syllable is drawn without its text, but with its hyphens or extender: while it is edited where it stands.
+    /// Neither stored nor copied.
+    bool textHidden = false;
 };
 
 /// The lyrics of the same verse, staff and voice, from this one on or from the start of the score.

@@ -213,6 +213,23 @@ TEST_F(NoteInput, VersesAreTypedOnTheirLinesAtTheScoresStaffSize) {
     ASSERT_TRUE(chords[3]->FindLyric(3));
     EXPECT_EQ(chords[3]->FindLyric(3)->text, L"zee");
     EXPECT_EQ(view.CurrentTool(), Tool::Select);
+
+    // A syllable that is typed over shows only its hyphens or extender meanwhile.
+    const auto syllables = [&] {
+        std::vector<const TextItem*> all;
+        for (const Chord* chord : chords) {
+            for (const TextItem& lyric : chord->lyrics) all.push_back(&lyric);
+        }
+        return all;
+    };
+    const std::vector<const TextItem*> before = syllables();
+    view.SetCurrentTool(Tool::Lyrics);
+    Click(PixelOf(chords[2]->FindLyric(1)->layout));
+    EXPECT_EQ(syllables(), before);
+    EXPECT_EQ(std::ranges::count_if(before, &TextItem::textHidden), 1);
+    gui::Screenshot(Window(), L"view_typed_over");
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_EQ(std::ranges::count_if(before, &TextItem::textHidden), 0);
 }
 
 }  // namespace

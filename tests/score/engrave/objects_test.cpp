@@ -253,6 +253,31 @@ TEST_F(Objects, HyphensAreCentredInTheirGap) {
     }
 }
 
+TEST_F(Objects, ALyricWhoseTextIsHiddenStillDrawsItsHyphensOrExtender) {
+    LyricObject& object = Nth<LyricObject>(0);
+    TextItem& lyric = object.Element();
+    lyric.linePoints[0].x += 3;
+    const auto drawn = [&](bool hidden) {
+        lyric.textHidden = hidden;
+        Refresh(object);
+        std::vector<DrawnItem::Kind> kinds;
+        for (const DrawnItem& item : DrawnBy(object)) kinds.push_back(item.kind);
+        return kinds;
+    };
+    using enum DrawnItem::Kind;
+    for (const bool extender : {false, true}) {
+        SCOPED_TRACE(extender ? "extender" : "hyphens");
+        lyric.hyphen = !extender;
+        lyric.extender = extender;
+        std::vector<DrawnItem::Kind> lines = drawn(false);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front(), Text);
+        lines.erase(lines.begin());
+        EXPECT_EQ(drawn(true), lines);
+        EXPECT_EQ(std::ranges::count(lines, Line), std::ssize(lines));
+    }
+}
+
 TEST_F(Objects, OddValuesFromAFileDrawWithoutHarm) {
     for (Staff& staff : score.staves) {
         staff.lines = 1;

@@ -102,7 +102,7 @@ bool LyricObject::HasLine() const {
 
 void LyricObject::Paint(const Painter& painter) const {
     const Score* score = ScoreOf(Element());
-    if (score && segment_ == 0) {
+    if (score && segment_ == 0 && !Element().textHidden) {
         painter.Text(Element().text, FontOf(Element(), *score), textBox_);
     }
     if (!HasLine()) {
