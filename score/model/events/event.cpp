@@ -109,8 +109,17 @@ float Event::TicksWithTuplets() const {
 }
 
 float Event::TupletFactor() const {
+    // Whether the tuplet is one of the first so many of the chain. A chain that comes back, which no edit makes, ends
+    // there; chains are short, so looking back costs next to nothing.
+    const auto metBefore = [chain = GetTuplet()](const Tuplet* tuplet, int count) {
+        for (const Tuplet* earlier = chain; count > 0; --count, earlier = earlier->enclosing) {
+            if (earlier == tuplet) return true;
+        }
+        return false;
+    };
     double factor = 1;
-    for (const Tuplet* tuplet = GetTuplet(); tuplet; tuplet = tuplet->enclosing) {
+    int depth = 0;
+    for (const Tuplet* tuplet = GetTuplet(); tuplet && !metBefore(tuplet, depth); tuplet = tuplet->enclosing, ++depth) {
         if (tuplet->actual > 0) factor = factor * tuplet->normal / tuplet->actual;
     }
     return static_cast<float>(factor);

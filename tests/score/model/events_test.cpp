@@ -40,6 +40,10 @@ TEST(Tuplet, AChoiceHandedBackToLayoutKeepsTheValueAndAChainThatComesBackEnds) {
     other.enclosing = &tuplet;
     tuplet.enclosing = &other;
     EXPECT_EQ(&tuplet.Outermost(), &other);
+    other.actual = 5;
+    other.normal = 4;
+    // Each of the two counts once.
+    EXPECT_FLOAT_EQ(chords[1]->TupletFactor(), 2.0f / 3 * 4 / 5);
     tuplet.enclosing = nullptr;
 }
 
