@@ -5,8 +5,10 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/web_encoding.h"
 #include "vesk/graphics/svg/svg_values.h"
 #include "vesk/image/image_loading.h"
+#include "vesk/image/image_saving.h"
 
 namespace vesk {
 namespace {
@@ -51,6 +53,16 @@ TEST(SvgReader, SizeComesFromAttributesViewBoxOrContent) {
     EXPECT_EQ(PictureOf("<svg><rect x='10' y='10' width='50' height='20' stroke-width='2'/></svg>").size,
               (SizeF{61, 31}));
     EXPECT_EQ(PictureOf("").size, SizeF());
+
+    // Only the first element with both sides fixes the size, but each view box replaces the one before.
+    const SvgPicture nested = PictureOf(
+        "<svg width='100' height='50'><svg width='300' height='300' viewBox='0 0 10 20'><rect width='400' "
+        "height='400'/></svg></svg>");
+    EXPECT_EQ(nested.size, (SizeF{100, 50}));
+    EXPECT_EQ(nested.viewBox, (RectF{0, 0, 10, 20}));
+    EXPECT_EQ(PictureOf("<svg viewBox='0 0 8 6'><svg width='30' height='20'/></svg>").size, (SizeF{8, 6}));
+    EXPECT_EQ(PictureOf("<svg><svg width='30' height='20'/></svg>").size, (SizeF{30, 20}));
+    EXPECT_EQ(PictureOf("<svg width='50'><svg><rect width='7' height='9'/></svg></svg>").size, (SizeF{8, 10}));
 
     PlainTaskContext task;
     RasterImage image;
@@ -160,6 +172,33 @@ TEST(SvgReader, HostileDocumentsEndAtOnce) {
         RasterImage image;
         EXPECT_EQ(RenderSvgPicture(image, picture, {}, task), TaskResult::Done);
     }
+}
+
+TEST(SvgReader, AnImageIsStretchedOrKeepsItsShapeAsTheAspectRatioSays) {
+    const ByteString wide =
+        Base64EncodeLines(SaveImageToMemory(RasterImage(PixelFormat::Bgr24, 100, 50), ImageType::Png));
+    const std::pair<std::string_view, RectF> cases[] = {
+        {"", {10, 20, 210, 220}},
+        {"preserveAspectRatio='none'", {10, 20, 210, 220}},
+        {"preserveAspectRatio='xMidYMid meet'", {10, 20, 210, 120}},
+        {"preserveAspectRatio='xMaxYMax'", {10, 20, 210, 120}},
+        {"preserveAspectRatio='xMinYMin slice'", {10, 20, 110, 70}},
+    };
+    for (const auto& [aspect, bounds] : cases) {
+        const SvgPicture picture =
+            PictureOf(Format("<svg width='300' height='300'><image x='10' y='20' width='200' "
+                             "height='200' %s xlink:href='data:image/png;base64,%s'/></svg>",
+                             aspect, wide));
+        ASSERT_EQ(picture.items.size(), 1u) << aspect;
+        EXPECT_TRUE(picture.items[0].image.IsValid()) << aspect;
+        EXPECT_EQ(picture.items[0].outline.GetBounds(), bounds) << aspect;
+    }
+    // Slice shrinks an image that is larger than its box to the box.
+    const SvgPicture sliced =
+        PictureOf(Format("<svg width='9' height='9'><image width='40' height='40' preserveAspectRatio='xMidYMid slice' "
+                         "xlink:href='data:image/png;base64,%s'/></svg>",
+                         wide));
+    EXPECT_EQ(sliced.items.at(0).outline.GetBounds(), (RectF{0, 0, 40, 40}));
 }
 
 TEST(SvgReader, LoadsImagesOnlyFromItsOwnFolder) {
