@@ -70,6 +70,27 @@ TEST_F(Importing, ANoteLongerThanAScoreHoldsIsRefusedForItsLengthNotAsDamage) {
     EXPECT_EQ(TabCount(), 0u);
 }
 
+TEST_F(Importing, ACancelledMusicXmlImportOpensNothingAndSaysNothing) {
+    // Long enough to be under way when the user's cancel arrives.
+    ByteString measures;
+    for (int number = 1; number <= 3000; ++number) {
+        AppendFormat(measures, "<measure number='%d'>", number);
+        for (int note = 0; note < 4; ++note) {
+            measures +=
+                "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><type>quarter</type>"
+                "</note>";
+        }
+        measures += "</measure>";
+    }
+    const WideString path =
+        folder.Write(L"lang.musicxml",
+                     "<?xml version='1.0'?><score-partwise><part-list><score-part id='P1'><part-name>Fluit"
+                     "</part-name></score-part></part-list><part id='P1'>" +
+                         measures + "</part></score-partwise>");
+    OpenWith(path, {Press(L"Bestand Importeren", L"Annuleer")});
+    EXPECT_EQ(TabCount(), 0u);
+}
+
 /// The first program of each track with notes, in order, and the first metre.
 ByteString Outline(const MidiSequence& sequence) {
     const std::vector<MidiTimeSignatureEntry>& metres = sequence.TimeSignatures();
