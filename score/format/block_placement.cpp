@@ -66,8 +66,9 @@ TupletProperties ChosenProperties(const TupletRecord& record) {
     return properties;
 }
 
-bool RunsForwardOnOneStaff(const Event* first, const Event* last) {
-    return first && last && first != last && first->SameStaff(*last) && !first->IsAfter(*last);
+/// It may pass to another staff, as the slurs and glissandos of an imported piano part do.
+bool RunsForward(const Event* first, const Event* last) {
+    return first && last && first != last && !first->IsAfter(*last);
 }
 
 class BlockPlacer {
@@ -197,7 +198,7 @@ private:
     void Place(const SlurRecord& record) {
         Event* first = EventAt(record.first);
         Event* last = EventAt(record.last);
-        if (!RunsForwardOnOneStaff(first, last)) return;
+        if (!RunsForward(first, last)) return;
         Slur& slur = score_.NewSlur(record.atStems);
         slur.ChooseDirection(record.direction);
         slur.Attach(*first, *last);
@@ -218,7 +219,7 @@ private:
     void PlaceNoteLink(const NoteLinkRecord& record, Make make) {
         const Event* first = EventAt(record.fromEvent);
         const Event* last = EventAt(record.toEvent);
-        if (!RunsForwardOnOneStaff(first, last)) return;
+        if (!RunsForward(first, last)) return;
         Note* from = first->notes.At(record.fromNote);
         Note* to = last->notes.At(record.toNote);
         if (from && to) placed_.links.emplace_back(make())->Attach(*from, *to);

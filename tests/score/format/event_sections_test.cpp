@@ -175,10 +175,10 @@ std::unique_ptr<Score> PlacedSection(const Children& elements, const Children& s
     return score;
 }
 
-/// Through the sections that join events and notes, into a score of as many measures on one staff.
+/// Through the sections that join events and notes, into a score of as many staves and measures.
 std::unique_ptr<Score> Reloaded(const Score& score) {
     const StaffClipboardBlock block = CollectBlock(score);
-    auto copy = MakeScore(1, score.MeasureCount());
+    auto copy = MakeScore(score.StaffCount(), score.MeasureCount());
     ReadAndPlace(Container([&](StructuredWriter& writer) {
                      WriteContentSections(writer, block,
                                           {SectionId::Events, SectionId::Slurs, SectionId::Tuplets, SectionId::Links,
@@ -380,6 +380,20 @@ TEST(SlurSection, KeepsASlurFromAGraceEventAndOnlyTheDirectionTheUserChose) {
     EXPECT_EQ(main.slurs.size(), 1u);
     EXPECT_FALSE(copy->slurs.back().directionSet);
     EXPECT_EQ(copy->slurs.back().ChosenDirection(), Placement::Automatic);
+}
+
+TEST(SlurSection, KeepsASlurFromOneStaffOfAPartToTheOther) {
+    // As an imported piano part has them.
+    const auto score = MakeScore(2, 1);
+    const std::vector<Chord*> upper = WriteMusic(*score, "C5:4 D5", 0);
+    const std::vector<Chord*> lower = WriteMusic(*score, "C3:4 D3", 1);
+    AddSlur(*upper[0], *lower[1]);
+    AddSlur(*upper[1], *upper[0]);  // Backwards, as only a damaged file has it.
+    const auto copy = Reloaded(*score);
+    ASSERT_EQ(copy->slurs.size(), 1u);
+    const Slur& slur = copy->slurs.front();
+    EXPECT_EQ(slur.first, copy->GetVoiceAt(0, 0, 0)->FirstEvent());
+    EXPECT_EQ(slur.last, copy->GetVoiceAt(0, 1, 0)->EventAt(1));
 }
 
 TEST(SlurSection, LiesAtTheStemsOnlyForTheValueOne) {
