@@ -14,6 +14,7 @@
 #include "vesk/gen/usage_summary.h"
 #include "vesk/install/related_programs.h"
 #include "vesk/install/scheduled_tasks.h"
+#include "vesk/install/toast_notifications.h"
 #include "vesk/install/web_query.h"
 #include "vesk/net/mail_account.h"
 
@@ -128,7 +129,7 @@ void OfferRelatedPrograms(HWND owner) {
     }
 }
 
-RunRecord::RunRecord(MainScoreWindow& window) : window_(window) {
+RunRecord::RunRecord(MainScoreWindow& window) : window_(window), thanksDue_(!ThanksOpened.Read()) {
     if (RunsSinceInstall.Read() > 0) DeleteProgramTask(InstalledReminderTask);
 }
 
@@ -141,7 +142,7 @@ void RunRecord::CountRun() {
 void RunRecord::OnCommandStarting(Command command) {
     SetLastCommand(static_cast<int32_t>(command));
     commandUse_.CountCommandUse(static_cast<uint16_t>(command));
-    if (const TimeValue now = CurrentTime(); firstRun_ && now - lastActivity_ > ActivitySpell) {
+    if (const TimeValue now = CurrentTime(); thanksDue_ && now - lastActivity_ > ActivitySpell) {
         lastActivity_ = now;
         Increase(FirstRunActivity);
     }
@@ -158,6 +159,9 @@ void RunRecord::OnDestroy() {
     // When the system or an installer ends the program, nothing else may happen.
     const AppFrameWindow::Ending ending = window_.HowItEnded();
     if (ending == AppFrameWindow::Ending::BySystem) return;
+    // A click on a notification from now on starts a new copy, and what this run showed has had its time.
+    RevokeToastActivatorClassObject();
+    std::ignore = RemoveToastGroup();
     CountDaysUsed(now);
     OpenLongTermThanksPage(now);
     OpenFirstRunThanksPage();

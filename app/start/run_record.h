@@ -36,8 +36,9 @@ private:
     void CountRun();
 
     MainScoreWindow& window_;
+    /// Activity is counted until the first run's thank-you page has been opened.
+    bool thanksDue_;
     TimeValue start_ = CurrentTime();
-    bool firstRun_ = setting::Runs.Read() == 0;
     TimeValue lastActivity_ = 0;
     CommandUseTable commandUse_ = CommandUseTable::ReadUsageCountsFile();
 };

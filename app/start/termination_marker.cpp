@@ -36,21 +36,31 @@ WideString TerminationMarker::Path() {
     return JoinPath(UserTempFolder(), L"_varnelo_rl_", user);
 }
 
-TerminationMarker::TerminationMarker()
-    : file_(CreateFileW(Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                        nullptr)) {
-    if (!file_) return;  // A copy on another desktop holds it.
-    const Stamp now;
+TerminationMarker::TerminationMarker() {
+    const WideString path = Path();
+    // A new marker means that the previous run ended normally; one that is still there is looked at, then removed.
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    if (file_) {
+        const Stamp now;
+        DWORD count = 0;
+        WriteFile(file_.get(), &now, sizeof now, &count, nullptr);
+        liveMarker = this;
+        SetCrashCleanup([] {
+            if (TerminationMarker* marker = liveMarker.exchange(nullptr)) marker->Delete();
+        });
+        return;
+    }
+    UniqueKernelHandle left(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!left) return;  // A copy on another desktop holds it.
     Stamp previous;
     DWORD count = 0;
-    cutShort_ = ReadFile(file_.get(), &previous, sizeof previous, &count, nullptr) && count == sizeof previous &&
-                previous.IsFromSameBoot(now);
-    SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN);
-    WriteFile(file_.get(), &now, sizeof now, &count, nullptr);
-    liveMarker = this;
-    SetCrashCleanup([] {
-        if (TerminationMarker* marker = liveMarker.exchange(nullptr)) marker->Delete();
-    });
+    const bool read = ReadFile(left.get(), &previous, sizeof previous, &count, nullptr) && count == sizeof previous;
+    left.reset();
+    DeleteFileW(path.c_str());
+    // This run goes without a marker, so that one abnormal end is asked about once.
+    cutShort_ = read && previous.IsFromSameBoot(Stamp());
 }
 
 TerminationMarker::~TerminationMarker() {
@@ -68,15 +78,18 @@ void TerminationMarker::Delete() {
 
 void AskAboutAbnormalTermination(HWND owner) {
     constexpr wchar_t Title[] = L"Abnormale Afsluiting Gedetecteerd";
-    if (AskYesNoTopmost(L"Liep Varnelo vast of is het programma gestopt met werken?\r\n\r\nKlik op 'Crash' als Varnelo "
-                        L"is gestopt met werken. Klik op 'Iets anders' als het door iets anders kwam, als u niets "
-                        L"verkeerds hebt gemerkt of het u niet herinnert.",
-                        Title, L"Crash", L"Iets anders") &&
-        AskYesNoTopmost(
-            L"Oeps! Varnelo had een abnormale afsluiting. Help ons dit probleem op te lossen door hieronder "
-            L"op 'Meld Fout' te klikken en een foutenrapport in te voeren voor onze ontwikkelaars.\r\n\r\n"
-            L"Dank u!",
-            Title, L"Meld Fout", L"Nee")) {
+    if (!AskYesNoTopmost(L"Liep Varnelo vast of is het programma gestopt met werken?\r\n\r\nKlik op 'Crash' als "
+                         L"Varnelo is gestopt met werken. Klik op 'Iets anders' als het door iets anders kwam, als u "
+                         L"niets verkeerds hebt gemerkt of het u niet herinnert.",
+                         Title, L"Crash", L"Iets anders")) {
+        return;
+    }
+    // The second question should not look like the first one coming back.
+    Sleep(600);
+    if (AskYesNoTopmost(L"Oeps! Varnelo had een abnormale afsluiting. Help ons dit probleem op te lossen door hieronder "
+                        L"op 'Meld Fout' te klikken en een foutenrapport in te voeren voor onze ontwikkelaars.\r\n\r\n"
+                        L"Dank u!",
+                        Title, L"Meld Fout", L"Nee")) {
         Service<Updates>().SubmitProblemReport(owner);
     }
 }

@@ -184,9 +184,10 @@ WideString PhaseText() {
     }
 }
 
-/// "2026-12-29-14-05-09-0042.dmp", as the collection stores it.
+/// "2026-12-29-14-05-09-0042.dmp", as the collection stores it: the time of day is the universal one, so that the
+/// dumps of every time zone sort together.
 WideString UploadName(std::wstring_view prefix) {
-    const std::optional<LocalTime> local = ToLocalTime(CurrentTime());
+    const std::optional<LocalTime> local = ToLocalTime(AddUtcOffset(CurrentTime()));
     const LocalTime time = local.value_or(LocalTime{});
     static thread_local const bool seeded = [] {
         srand(static_cast<unsigned>(GetTickCount() ^ GetCurrentThreadId()));

@@ -26,8 +26,6 @@ namespace {
 constexpr size_t TextCapacity = 259;
 constexpr TimeValue PollInterval = 7 * SecondsPerDay;
 constexpr TimeValue RemindLaterPause = 12 * 60 * 60;
-constexpr DWORD FirstWaitMs = 300'000;
-constexpr DWORD RetryWaitMs = 60'000;
 constexpr wchar_t Section[] = L"PushNotifications";
 constexpr wchar_t PolledName[] = L"Polled";
 constexpr wchar_t ViewedName[] = L"Viewed";
@@ -321,8 +319,8 @@ bool FetchNotificationsFile(TaskContext& task) {
     return false;
 }
 
-NotificationChecker::NotificationChecker(Window window)
-    : window_(std::move(window)), thread_("LPNC", [this](TaskContext& task) { Run(task); }) {}
+NotificationChecker::NotificationChecker(Window window, NotificationWaits waits)
+    : window_(std::move(window)), waits_(waits), thread_("LPNC", [this](TaskContext& task) { Run(task); }) {}
 
 bool NotificationChecker::Start() {
     return !CurrentMakerServers().componentHost.empty() && thread_.Start(THREAD_PRIORITY_LOWEST);
@@ -334,7 +332,7 @@ std::optional<PushNotification> NotificationChecker::TakeChosen() {
 }
 
 void NotificationChecker::Run(TaskContext& task) {
-    if (task.Sleep(FirstWaitMs) != WaitResult::Done || !FetchNotificationsFile(task)) {
+    if (task.Sleep(waits_.firstMs) != WaitResult::Done || !FetchNotificationsFile(task)) {
         return;
     }
     const std::optional<ByteBuffer> text = ReadWholeFile(NotificationsFilePath(), 0);
@@ -343,21 +341,24 @@ void NotificationChecker::Run(TaskContext& task) {
     }
     const std::vector<PushNotification> notices =
         ParseNotificationsFile(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+    // A notice put off or not yet due may become showable while the program runs, so the list is looked at again.
     while (!notices.empty()) {
         const auto showable = std::ranges::find_if(
             notices, [](const PushNotification& notice) { return ShouldShowNotification(notice, CurrentTime()); });
-        if (showable == notices.end() || !window_.exists()) {
-            return;
-        }
-        if (window_.isFree()) {
-            {
-                const std::scoped_lock lock(mutex_);
-                chosen_ = *showable;
+        if (showable != notices.end()) {
+            if (!window_.exists()) {
+                return;
             }
-            window_.show();
-            return;
+            if (window_.isFree()) {
+                {
+                    const std::scoped_lock lock(mutex_);
+                    chosen_ = *showable;
+                }
+                window_.show();
+                return;
+            }
         }
-        if (task.Sleep(RetryWaitMs) != WaitResult::Done) {
+        if (task.Sleep(waits_.retryMs) != WaitResult::Done) {
             return;
         }
     }

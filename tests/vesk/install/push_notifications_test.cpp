@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
@@ -106,6 +108,36 @@ TEST(PushNotifications, TheFileIsFetchedOnceAWeekAndNeverWithoutAServer) {
     // Within the week the file that came is used.
     EXPECT_TRUE(FetchNotificationsFile(task));
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+/// A notice that is put off when the program starts shows once its time has come, while the program still runs; the
+/// first in the file that may show is the one shown.
+TEST(PushNotifications, TheCheckerLooksAgainUntilANoticeMayShow) {
+    const ScratchDataFolders folders;
+    LoopbackServer& server = LoopbackServer::Shared();
+    ASSERT_TRUE(server.IsRunning());
+    MakerServers servers;
+    servers.componentHost = Format(L"localhost:%d", server.Port(L"http"));
+    const ScopedMakerServers scoped(servers);
+    ASSERT_TRUE(server.Serve("/components/nl/notifications/varnelo.txt",
+                             AsBytes(std::string_view("id=putoff&body=Eerst\nid=second&os=mac&body=Tweede\n"))));
+    SettingsKey::User(L"PushNotifications").DeleteValue(L"Polled");
+    PushNotification putOff;
+    putOff.id = L"putoff";
+    MarkNotification(putOff, NotificationAnswer::RemindLater);
+
+    std::atomic<int> shown = 0;
+    NotificationChecker checker({[] { return true; }, [] { return true; }, [&] { ++shown; }}, {.firstMs = 0, .retryMs = 20});
+    ASSERT_TRUE(checker.Start());
+    Sleep(300);
+    EXPECT_EQ(shown, 0);
+    SettingsKey::User(L"PushNotifications").Child(L"putoff").DeleteValue(L"RemindLater");
+    for (int waited = 0; shown == 0 && waited < 5000; waited += 20) Sleep(20);
+    EXPECT_EQ(shown, 1);
+    const std::optional<PushNotification> chosen = checker.TakeChosen();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, L"putoff");
+    SettingsKey::User(L"PushNotifications").Child(L"putoff").DeleteTree();
 }
 
 }  // namespace

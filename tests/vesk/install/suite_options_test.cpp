@@ -9,6 +9,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/suite_catalogue.h"
+#include "vesk/install/suite_launcher.h"
 #include "vesk/install/suite_options.h"
 #include "vesk/install/suite_records.h"
 #include "vesk/install/suite_shell.h"
@@ -198,7 +199,24 @@ TEST(SuiteRecordsTest, TheBuiltInTablesAreWholeAndNameOnlyProgramsOfTheCatalogue
     EXPECT_EQ(catalogue.menuExtensions.size(), 11U);
     EXPECT_EQ(catalogue.fileTypes.size(), 15U);
     EXPECT_EQ(catalogue.shortcuts.size(), 19U);
-    EXPECT_EQ(catalogue.products.size(), 34U);  // the programs that "-extfind" can install
+    EXPECT_EQ(catalogue.products.size(), 50U);
+    // The programs that "-extfind" can install.
+    EXPECT_EQ(std::ranges::count_if(catalogue.products, &SuiteProduct::installsOnDemand), 34);
+    // The launcher's tabs in their order, each with its number of recommended tasks; three rows name programs that are
+    // not in the catalogue.
+    ASSERT_EQ(catalogue.tasks.size(), 81U);
+    EXPECT_EQ(SuiteCategories(catalogue), (StringList{L"Populair", L"Audio", L"Dictaat", L"Bedrijfs", L"Video",
+                                                      L"Grafisch", L"Hulpprogramma's", L"Converters"}));
+    const std::pair<const wchar_t*, int> perTab[] = {{L"Populair", 10}, {L"Audio", 26},          {L"Dictaat", 5},
+                                                     {L"Bedrijfs", 8},  {L"Video", 8},           {L"Grafisch", 9},
+                                                     {L"Hulpprogramma's", 9}, {L"Converters", 6}};
+    for (const auto& [tab, count] : perTab) {
+        EXPECT_EQ(std::ranges::count(catalogue.tasks, std::wstring_view(tab), &SuiteTask::category), count)
+            << WideToUtf8(tab);
+    }
+    EXPECT_EQ(std::ranges::count_if(catalogue.tasks,
+                                    [&](const SuiteTask& task) { return !catalogue.FindProductExactly(task.key); }),
+              3);
     EXPECT_EQ(std::ranges::count_if(catalogue.products, &SuiteProduct::related), 6);
     for (const SuiteFileType& type : catalogue.fileTypes) {
         EXPECT_NE(catalogue.FindProductExactly(type.key), nullptr) << WideToUtf8(type.key);

@@ -131,7 +131,7 @@ void HandleExtFind(const StringList& arguments) {
     }
     if (!IsSuiteProgramRegistered(request->key)) {
         const SuiteProduct* product = CurrentSuiteCatalogue().FindProductExactly(request->key);
-        if (!product || !InstallOnce(*product)) {
+        if (!product || !product->installsOnDemand || !InstallOnce(*product)) {
             return;
         }
     }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "vesk/core/dynamic_library.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
@@ -20,6 +21,8 @@ namespace vesk {
 namespace {
 
 constexpr size_t ToastTextLength = 258;
+/// The group of the notifications that are the user's to see, cleared at the end of a run.
+constexpr wchar_t ToastGroup[] = L"User";
 constexpr wchar_t ToastTemplate[] =
     L"<toast><visual><binding template='ToastGeneric'><text>%s</text><text>%s</text></binding></visual></toast>";
 
@@ -36,6 +39,15 @@ struct ToastNotificationManagerStatics : Inspectable {
     virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HString id, ToastNotifier**) = 0;
 };
 
+struct ToastNotificationHistory : Inspectable {
+    virtual HRESULT STDMETHODCALLTYPE RemoveGroup(HString group) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveGroupWithId(HString group, HString id) = 0;
+};
+
+struct ToastNotificationManagerStatics2 : Inspectable {
+    virtual HRESULT STDMETHODCALLTYPE GetHistory(ToastNotificationHistory**) = 0;
+};
+
 struct ToastNotificationFactory : Inspectable {
     virtual HRESULT STDMETHODCALLTYPE CreateToastNotification(Inspectable* document, Inspectable**) = 0;
 };
@@ -43,6 +55,7 @@ struct ToastNotificationFactory : Inspectable {
 constexpr IID XmlDocumentId = {0xf7f3a506, 0x1e87, 0x42d6, {0xbc, 0xfb, 0xb8, 0xc8, 0x09, 0xfa, 0x54, 0x94}};
 constexpr IID XmlDocumentIoId = {0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37}};
 constexpr IID ManagerStaticsId = {0x50ac103f, 0xd235, 0x4598, {0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4}};
+constexpr IID ManagerStatics2Id = {0x7ab93c52, 0x0e48, 0x4750, {0xba, 0x9d, 0x1a, 0x41, 0x13, 0x98, 0x18, 0x47}};
 constexpr IID NotificationFactoryId = {0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53}};
 
 SettingsKey ProductSettings() {
@@ -128,11 +141,15 @@ void StampShortcut(IShellLinkW& link) {
 }
 
 void RegisterToastActivatorClassObject() {
+    if (classObjectCookie != 0) return;
+    CoAddRefServerProcess();
     const std::optional<CLSID> id = ActivatorClassId();
-    if (!id || classObjectCookie != 0) return;
+    if (!id) return;
     const HRESULT com = CoInitialize(nullptr);
     ToastActivatorFactory* factory = new (std::nothrow) ToastActivatorFactory;
-    if (factory) {
+    if (!factory) {
+        ReportAllocationFailure();
+    } else {
         if (SUCCEEDED(CoRegisterClassObject(*id, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTI_SEPARATE | REGCLS_SUSPENDED,
                                             &classObjectCookie))) {
             CoResumeClassObjects();
@@ -140,6 +157,12 @@ void RegisterToastActivatorClassObject() {
         factory->Release();
     }
     if (SUCCEEDED(com)) CoUninitialize();
+}
+
+void RevokeToastActivatorClassObject() {
+    if (classObjectCookie == 0) return;
+    CoRevokeClassObject(classObjectCookie);
+    classObjectCookie = 0;
 }
 
 bool RunToastActivationServer() {
@@ -252,6 +275,20 @@ bool ShowInstalledToast() {
     if (!IsWindows10OrLater()) return false;
     return ShowToast(
         BuildToastXml(L"Varnelo Dovevirorazedozerivid is geïnstalleerd", L"Klik hier om uit te voeren Varnelo"));
+}
+
+bool RemoveToastGroup() {
+    if (!IsWindows10OrLater() || !LoadWinRt()) return false;
+    const WinRtApi& api = WindowsRuntime();
+    const RuntimeString managerClass(L"Windows.UI.Notifications.ToastNotificationManager");
+    const RuntimeString group(ToastGroup);
+    const RuntimeString appId(AppUserModelId);
+    Held<ToastNotificationManagerStatics2> manager;
+    Held<ToastNotificationHistory> history;
+    return managerClass.Get() && group.Get() && appId.Get() &&
+           SUCCEEDED(api.getActivationFactory(managerClass.Get(), ManagerStatics2Id, manager.Out())) &&
+           SUCCEEDED(manager->GetHistory(reinterpret_cast<ToastNotificationHistory**>(history.Out()))) &&
+           SUCCEEDED(history->RemoveGroupWithId(group.Get(), appId.Get()));
 }
 
 }  // namespace vesk

@@ -68,6 +68,12 @@ WideString NotificationsFilePath();
 /// at once without a server.
 [[nodiscard]] bool FetchNotificationsFile(TaskContext& task);
 
+/// Before the notices are fetched, and between two looks at them.
+struct NotificationWaits {
+    DWORD firstMs = 300'000;
+    DWORD retryMs = 60'000;
+};
+
 /// A worker of low priority that fetches the notices, picks the first that may show, waits until the main window is in
 /// front and free, and then tells it. Without a component server it never starts.
 class NotificationChecker {
@@ -81,7 +87,7 @@ public:
         std::function<void()> show;
     };
 
-    explicit NotificationChecker(Window window);
+    explicit NotificationChecker(Window window, NotificationWaits waits = {});
 
     /// False when there is no server to ask, or no thread.
     bool Start();
@@ -92,6 +98,7 @@ private:
     void Run(TaskContext& task);
 
     Window window_;
+    NotificationWaits waits_;
     std::mutex mutex_;
     std::optional<PushNotification> chosen_;
     WorkerThread thread_;

@@ -26,6 +26,8 @@ struct SuiteProduct {
     /// Name and kind, as the optional extras list it.
     std::wstring_view relatedName = {};
     bool administratorsOnly = false;
+    /// Files of other programs and the Start menu's on-demand shortcuts may ask for it ("-extfind").
+    bool installsOnDemand = true;
 };
 
 /// A recommended task: its tab, the program that does it and what it does.

@@ -28,6 +28,8 @@ void UnregisterToastActivator();
 void StampShortcut(IShellLinkW& link);
 /// Lets the system hand this process a click on one of its notifications, for as long as it runs.
 void RegisterToastActivatorClassObject();
+/// At the end of a normal run: no click is handed to this process any more.
+void RevokeToastActivatorClassObject();
 /// The system started the program for a click: serves it, and answers true when the click came, after which the
 /// program starts as usual.
 bool RunToastActivationServer();
@@ -38,5 +40,8 @@ bool LoadWinRt();
 bool ShowToast(const WideString& xml);
 /// "Varnelo Dovevirorazedozerivid is geïnstalleerd", from Windows 10 on.
 bool ShowInstalledToast();
+/// Takes the program's notifications of the group "User" out of the notification centre, from Windows 10 on; false
+/// when the system cannot.
+bool RemoveToastGroup();
 
 }  // namespace vesk
