@@ -179,7 +179,8 @@ TaskResult InstallAndAwaitTemplate(const SiblingRunRequest& request, TaskContext
     const TaskResult installed =
         InstallSuiteProgram(task, request.displayName, request.installerId, request.key, request.currentOnly, L"co");
     if (installed == TaskResult::Failed) {
-        const WideString& host = Hosts().web;
+        // The installer is offered on the server of the components, for the user to run by hand.
+        const WideString& host = Hosts().downloads;
         if (!host.empty() && IsSafeComponentId(request.installerId)) {
             OpenWithShell(Format(L"https://%s/components/%s.exe", host, request.installerId));
         }
@@ -190,6 +191,9 @@ TaskResult InstallAndAwaitTemplate(const SiblingRunRequest& request, TaskContext
     }
     task.SetStatusText(L"Download is voltooid, nu installeren...", 0);
     const IndeterminateProgress marquee(task);
+    if (task.IsCancelled()) {
+        return TaskResult::Cancelled;
+    }
     while (!ResolveTemplate(request)) {
         if (task.Sleep(TemplatePollMs) != WaitResult::Done) {
             return TaskResult::Cancelled;
