@@ -6,17 +6,30 @@
 
 #include <algorithm>
 
+#include "vesk/core/dynamic_library.h"
+
 namespace vesk {
 
 std::optional<CommitFigures> QueryCommitFigures() {
-    PROCESS_MEMORY_COUNTERS process{};
-    PERFORMANCE_INFORMATION system{};
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &process, sizeof process) ||
-        !GetPerformanceInfo(&system, sizeof system)) {
+    // Bound by name, so that a system without them only leaves the figures out of a report.
+    const DynamicLibrary psapi = DynamicLibrary::System(L"psapi.dll");
+    const auto processMemory = psapi.Find<decltype(GetProcessMemoryInfo)>("GetProcessMemoryInfo");
+    const auto performance = psapi.Find<decltype(GetPerformanceInfo)>("GetPerformanceInfo");
+    if (!processMemory || !performance) {
         return std::nullopt;
     }
-    const uint64_t pageSize = system.PageSize;
-    return CommitFigures{system.CommitTotal * pageSize, system.CommitLimit * pageSize, process.PagefileUsage};
+    CommitFigures figures;
+    PROCESS_MEMORY_COUNTERS process{};
+    if (processMemory(GetCurrentProcess(), &process, sizeof process)) {
+        figures.process = process.PagefileUsage;
+    }
+    PERFORMANCE_INFORMATION system{};
+    if (performance(&system, sizeof system)) {
+        const uint64_t pageSize = system.PageSize;
+        figures.systemTotal = system.CommitTotal * pageSize;
+        figures.systemLimit = system.CommitLimit * pageSize;
+    }
+    return figures;
 }
 
 size_t LargestFreeAddressBlock() {
