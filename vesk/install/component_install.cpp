@@ -7,7 +7,9 @@
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <tuple>
 
+#include "vesk/controls/message_box.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
@@ -16,6 +18,7 @@
 #include "vesk/core/process.h"
 #include "vesk/core/product.h"
 #include "vesk/core/settings.h"
+#include "vesk/core/shell.h"
 #include "vesk/core/zip.h"
 #include "vesk/install/code_signature.h"
 #include "vesk/install/install_data_file.h"
@@ -161,12 +164,36 @@ TaskResult InstallComponentDownload(TaskContext& task, std::wstring_view id, std
     return result;
 }
 
+/// The last way: the browser downloads the installer, and the user runs it while the question waits.
+bool InstallThroughBrowser(TaskContext& task, std::wstring_view id, const MakerServers& servers) {
+    const WideString url =
+        Format(L"http://%s/components/%s.exe", servers.webHost.empty() ? servers.componentHost : servers.webHost, id);
+    if (OpenWithShell(url)) {
+        const WideString text = Format(L"Een install-on-demand-component kon niet automatisch worden geïnstalleerd en "
+                                       L"is gedownload met uw webbrowser.\r\n\r\nVind de downloadmap en open het "
+                                       L"volgende bestand: %s.exe",
+                                       id);
+        while (!GetComponentPath(id) &&
+               AskTwoChoices(GetActiveWindow(), text, L"Install-on-demand-onderdeel kan niet worden geïnstalleerd",
+                             L"Doorgaan", L"Annuleer")) {
+        }
+    }
+    if (GetComponentPath(id)) {
+        return true;
+    }
+    task.ReportError(Format(L"Een installatie op aanvraag onderdeel kon niet automatisch geïnstalleerd worden. Start "
+                            L"het via de onderstaande URL en probeer het opnieuw.\r\n   %s",
+                            url));
+    return false;
+}
+
 }  // namespace
 
 // Fetches the installer from the component server, else from the main web server, and runs it once its signature
-// is the maker's.
+// is the maker's. A file from the component server that is not signed by the maker is fetched again from the web
+// server.
 TaskResult DownloadAndStartInstaller(TaskContext& task, std::wstring_view id, std::wstring_view displayName,
-                                     std::wstring_view tag) {
+                                     std::wstring_view tag, RejectedInstaller rejected) {
     task.SetStatusText(L"Uitvoeren op aanvraag initialiseren...", 0);
     task.SetStatusText(Format(L"%s...", displayName.empty() ? id : displayName), 1);
     if (task.IsCancelled()) {
@@ -182,16 +209,31 @@ TaskResult DownloadAndStartInstaller(TaskContext& task, std::wstring_view id, st
     const WideString fileName = WideString(id) + L".exe";
     const WideString target = JoinPath(folder.Path(), fileName);
     const MakerServers& servers = CurrentMakerServers();
-    TaskResult result = DownloadFromHost(task, servers.componentHost, fileName, target);
-    if (result == TaskResult::Failed) {
-        result = DownloadFromHost(task, servers.webHost, fileName, target);
+    std::optional<VerifiedFile> installer;
+    bool refused = false;
+    TaskResult result = TaskResult::Failed;
+    for (const WideString* host : {&servers.componentHost, &servers.webHost}) {
+        result = DownloadFromHost(task, *host, fileName, target);
+        if (result == TaskResult::Cancelled) {
+            return result;
+        }
+        if (result != TaskResult::Done) {
+            continue;
+        }
+        installer = FileSizeByName(target) > 0 ? VerifyComponentSignature(target) : std::nullopt;
+        if (installer) {
+            break;
+        }
+        refused = true;
+        result = TaskResult::Failed;
+        std::ignore = DeleteFileRetrying(target, 500);
     }
-    if (result != TaskResult::Done) {
-        return result;
-    }
-    const std::optional<VerifiedFile> installer =
-        FileSizeByName(target) > 0 ? VerifyComponentSignature(target) : std::nullopt;
     if (!installer) {
+        if (refused && rejected == RejectedInstaller::Report) {
+            task.ReportError(
+                L"Kan de installatie op aanvraag onderdeelhandtekening niet verifiëren. Neem contact op met "
+                L"Orvik-ondersteuning.");
+        }
         return TaskResult::Failed;
     }
     task.SetStatusText(L"Installatie op aanvraag uitvoeren", 0);
@@ -342,14 +384,10 @@ bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view
     if (GetComponentPath(id)) {
         return true;
     }
-    if (result != TaskResult::Cancelled && !task.IsCancelled()) {
-        const WideString host = servers.webHost.empty() ? servers.componentHost : servers.webHost;
-        task.ReportError(
-            Format(L"Een installatie op aanvraag onderdeel kon niet automatisch geïnstalleerd worden. "
-                   L"Start het via de onderstaande URL en probeer het opnieuw.\r\n   %s",
-                   Format(L"http://%s/components/%s.exe", host, id)));
+    if (result == TaskResult::Cancelled || task.IsCancelled()) {
+        return false;
     }
-    return false;
+    return InstallThroughBrowser(task, id, servers);
 }
 
 bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id) {

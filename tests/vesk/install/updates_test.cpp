@@ -201,17 +201,54 @@ TEST_F(ServersOnLoopback, AComponentFromTheServerIsVerifiedBeforeItRuns) {
     // Foreign on the component server and unsigned on the web server: nothing runs, and the user is told once.
     servers_.webHost = servers_.componentHost;
     const ScopedMakerServers withWeb(servers_);
+    // Left to the browser, the installer is not run by the user either.
     ServeInstaller("/components/nl/fetched.exe", L"foreign.exe");
     ServeInstaller("/components/fetched.exe", L"unsigned.exe");
-    EXPECT_FALSE(InstallComponent(task_, L"fetched"));
+    int asked = 0;
+    {
+        const gui::ExpectDialog question(L"Install-on-demand-onderdeel kan niet worden geïnstalleerd",
+                                         [&](DialogItems box) {
+                                             ++asked;
+                                             EXPECT_TRUE(gui::FindChild(box, L"Doorgaan").Exists());
+                                             gui::Click(gui::FindChild(box, L"Annuleer"));
+                                         });
+        EXPECT_FALSE(InstallComponent(task_, L"fetched"));
+    }
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(Started(), L"");
-    EXPECT_EQ(task_.errors.size(), 1u);
+    ASSERT_EQ(task_.errors.size(), 1u);
+    EXPECT_NE(task_.errors[0].find(L"/components/fetched.exe"), WideString::npos);
     EXPECT_FALSE(GetComponentPath(L"fetched"));
 
     ServeInstaller("/components/nl/fetched.exe", L"good.exe");
     EXPECT_TRUE(InstallComponent(task_, L"fetched"));
     EXPECT_EQ(GetComponentPath(L"fetched"), installed);
     EXPECT_NE(Started().find(L"-LQUIET -instby coVarnelo"), WideString::npos) << WideToUtf8(Started());
+}
+
+/// An installer that the component server offers without the maker's signature is fetched again from the web server;
+/// when neither has it signed, a program's installation says so.
+TEST_F(ServersOnLoopback, AnInstallerWithAForeignSignatureIsFetchedAgainFromTheWebServer) {
+    const ScopedEnvironmentVariable logged(L"VARNELO_PAYLOAD_LOG", log_);
+    const WideString host = servers_.componentHost;
+    servers_.componentHost = host + L"/first";
+    servers_.webHost = host + L"/second";
+    const ScopedMakerServers twoServers(servers_);
+    ServeInstaller("/first/components/nl/kit.exe", L"foreign.exe");
+    ServeInstaller("/second/components/nl/kit.exe", L"good.exe");
+    server_.Clear();
+    EXPECT_EQ(DownloadAndStartInstaller(task_, L"kit", {}, L"su", RejectedInstaller::Report), TaskResult::Done);
+    EXPECT_EQ(RequestedPaths(),
+              std::vector<WideString>({L"/first/components/nl/kit.exe", L"/second/components/nl/kit.exe"}));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !Started().empty(); }));
+    EXPECT_NE(Started().find(L"-instby suVarnelo"), WideString::npos) << WideToUtf8(Started());
+    EXPECT_TRUE(task_.errors.empty());
+
+    ServeInstaller("/second/components/nl/kit.exe", L"foreign.exe");
+    EXPECT_EQ(DownloadAndStartInstaller(task_, L"kit", {}, L"su", RejectedInstaller::Report), TaskResult::Failed);
+    ASSERT_EQ(task_.errors.size(), 1u);
+    EXPECT_EQ(task_.errors[0], L"Kan de installatie op aanvraag onderdeelhandtekening niet verifiëren. Neem contact op "
+                               L"met Orvik-ondersteuning.");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ constexpr DWORD TemplatePollMs = 300;
 constexpr DWORD InstallDatePollMs = 50;
 constexpr DWORD InstallDateLimitMs = 30'000;
 constexpr DWORD SettleMs = 1'000;
+constexpr int ProgramInstallSeconds = 30;
 
 WideString ProgramKeyPath(std::wstring_view maker, std::wstring_view key) {
     return Format(L"Software\\%s\\%s", maker, key);
@@ -347,18 +348,37 @@ TaskResult InstallSuiteProgram(TaskContext& task, std::wstring_view displayName,
         task.ReportError(UnfetchableProgramText(name));
         return TaskResult::Failed;
     }
-    const TaskResult started = DownloadAndStartInstaller(task, installerId, displayName, tag);
+    if (task.IsCancelled()) {
+        return TaskResult::Cancelled;
+    }
+    task.SetStatusText(L"Installatieprogramma Downloaden", 0);
+    task.SetStatusText({}, 1);
+    TaskResult started = TaskResult::Failed;
+    {
+        // The download fills the first half of the bar and writes a line lower.
+        ForwardingTaskContext download(task, 0, 0.5, 1);
+        started = DownloadAndStartInstaller(download, installerId, displayName, tag, RejectedInstaller::Report);
+        if (started == TaskResult::Done) {
+            download.SetStatusText(L"Voltooid", 0);
+        }
+    }
+    task.SetProgress(0.5);
     if (started != TaskResult::Done) {
         return started;
     }
-    // An installer that has started counts once its program's settings appear.
-    while (!IsSuiteProgramInstalled(key, currentOnly)) {
-        if (task.Sleep(TemplatePollMs) != WaitResult::Done) {
+    // An installer that has started counts once its program's settings appear, within half a minute.
+    task.SetStatusText(L"Toepassing Installeren", 0);
+    task.SetStatusText({}, 1);
+    for (int second = 0; !IsSuiteProgramInstalled(key, currentOnly); ++second) {
+        if (second == ProgramInstallSeconds) {
+            return TaskResult::Failed;
+        }
+        if (task.Sleep(1'000) != WaitResult::Done) {
             return TaskResult::Cancelled;
         }
+        task.SetProgress(0.5 + (second + 1) / (2.0 * ProgramInstallSeconds));
     }
-    task.SetStatusText(L"Voltooid", 0);
-    return TaskResult::Done;
+    return task.Sleep(1'000) == WaitResult::Done ? TaskResult::Done : TaskResult::Cancelled;
 }
 
 TaskResult RunSibling(const SiblingRunRequest& request, TaskContext& task) {

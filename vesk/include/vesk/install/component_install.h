@@ -42,10 +42,14 @@ bool FileMatchesSha256(const WideString& path, std::wstring_view expectedHex);
 /// Installs the component when it is missing: from a zip that came with the program, else from the maker's
 /// component server. True when it is found afterwards. Reports its own failure to the task.
 [[nodiscard]] bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view displayName = {});
+/// What becomes of an installer that neither server offers with the maker's signature: only a failure, or also a
+/// message to the user.
+enum class RejectedInstaller { Fail, Report };
 /// Fetches a component's installer from the maker's servers, checks that the maker signed it and starts it quietly.
 /// Done once it runs: the caller waits for what it installs. `tag` tells the installer who asked.
 [[nodiscard]] TaskResult DownloadAndStartInstaller(TaskContext& task, std::wstring_view id,
-                                                   std::wstring_view displayName, std::wstring_view tag);
+                                                   std::wstring_view displayName, std::wstring_view tag,
+                                                   RejectedInstaller rejected = RejectedInstaller::Fail);
 /// True only when an outdated component was installed anew during the call; never without a version server.
 [[nodiscard]] bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id);
 
