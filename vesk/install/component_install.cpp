@@ -14,6 +14,7 @@
 #include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/install_location.h"
 #include "vesk/core/path.h"
 #include "vesk/core/process.h"
 #include "vesk/core/product.h"
@@ -64,11 +65,15 @@ void RecordComponentPath(std::wstring_view id, const WideString& path, bool mach
     SettingsKey(HKEY_CURRENT_USER, ComponentKey(id)).WriteString(L"Path", path);
 }
 
-// A zip that came with the program, beside it or among its bundled components.
+// A zip that came with the program: beside it, among its bundled components, or in the folder it was installed in.
 std::optional<WideString> FindBundledZip(std::wstring_view id) {
     const WideString folder = ExecutableFolder();
-    for (const WideString& path :
-         {JoinPath(folder, id, L".zip"), JoinPath(JoinPath(folder, L"components"), id, L".zip")}) {
+    const WideString installed = GetInstallerPath();
+    for (const WideString& path : {JoinPath(folder, id, L".zip"), JoinPath(JoinPath(folder, L"components"), id, L".zip"),
+                                   installed.empty() ? WideString() : JoinPath(installed, id, L".zip")}) {
+        if (path.empty()) {
+            continue;
+        }
         if (FileExists(path)) {
             return path;
         }
@@ -162,6 +167,32 @@ TaskResult InstallComponentDownload(TaskContext& task, std::wstring_view id, std
     }
     task.SetProgress(1);
     return result;
+}
+
+/// The shared zip comes from the component server, else from the web server, into the shared folder, and goes once
+/// it is unpacked.
+bool InstallSharedZipComponent(TaskContext& task, std::wstring_view id, const MakerServers& servers) {
+    bool machineWide = false;
+    const WideString folder = ChooseSharedComponentFolder(machineWide);
+    if (folder.empty()) {
+        return false;
+    }
+    const WideString zip = JoinPath(folder, id, L".zip");
+    TaskResult result = TaskResult::Failed;
+    for (const WideString* host : {&servers.componentHost, &servers.webHost}) {
+        if (host->empty()) {
+            continue;
+        }
+        result = HttpDownloadFile(Format(L"http://%s/components/shared/%s.zip", *host, id), task, zip);
+        if (result != TaskResult::Failed) {
+            break;
+        }
+    }
+    if (result == TaskResult::Done) {
+        result = InstallDownloadedZipComponent(task, zip);
+    }
+    std::ignore = DeleteFileRetrying(zip, 500);
+    return result == TaskResult::Done && GetComponentPath(id);
 }
 
 /// The last way: the browser downloads the installer, and the user runs it while the question waits.
@@ -377,6 +408,9 @@ bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view
                    L"waarvan het kan worden gedownload.",
                    name, ProductName));
         return false;
+    }
+    if (id == SharedZipComponentId) {
+        return InstallSharedZipComponent(task, id, servers);
     }
     const TaskResult result = InstallComponentDownload(task, id, displayName);
     component.Release();

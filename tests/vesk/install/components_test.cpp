@@ -10,6 +10,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/install/signed_files.h"
+#include "tests/fixtures/vesk/net/loopback_server.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -223,6 +224,51 @@ TEST_F(ComponentsTest, AZipThatCameWithTheProgramIsInstalledOnDemand) {
     EXPECT_EQ(*path, JoinPath(SharedFolder(), L"testkit"));
     EXPECT_EQ(ReadText(JoinPath(*path, L"testkit.txt")), "bundled\n");
     EXPECT_TRUE(task_.errors.empty());
+}
+
+/// Knows only the recorded components, not those that the build put beside the tests.
+class RecordedComponentsOnly final : public InstallingComponentProvider {
+public:
+    std::optional<WideString> GetComponentPath(std::wstring_view id) override {
+        for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            const WideString path =
+                SettingsKey(root, Format(L"Software\\%s\\Components\\%s", MakerName, id)).ReadString(L"Path");
+            if (FileExists(path) || FolderExists(path)) return path;
+        }
+        return std::nullopt;
+    }
+};
+
+/// The transcription's model is shared as a zip: it comes from the component server into the shared folder, is
+/// unpacked there only when it is the file the build names, and the zip goes.
+TEST_F(ComponentsTest, TheSharedZipComesFromTheServerAndIsUnpackedOnlyWhenItIsTheNamedFile) {
+    RecordedComponentsOnly recorded;
+    const ScopedService<ComponentProvider> onlyRecorded(recorded);
+    LoopbackServer& server = LoopbackServer::Shared();
+    ASSERT_TRUE(server.IsRunning());
+    const std::optional<ByteBuffer> zip = ReadWholeFile(SignedFile(L"toolkit.zip"), 0);
+    ASSERT_TRUE(zip);
+    ASSERT_TRUE(server.Serve("/components/shared/transcription.zip", *zip));
+    MakerServers servers;
+    servers.componentHost = Format(L"localhost:%d", server.Port(L"http"));
+    servers.sharedZipSha256 = Utf8ToWide(ReadText(SignedFile(L"toolkit.sha256")));
+    servers.sharedZipSha256.back() = servers.sharedZipSha256.back() == L'0' ? L'1' : L'0';
+    {
+        const ScopedMakerServers wrong(servers);
+        EXPECT_FALSE(InstallComponent(task_, SharedZipComponentId));
+        EXPECT_EQ(task_.errors.size(), 1u);
+    }
+    EXPECT_FALSE(GetComponentPath(SharedZipComponentId));
+    servers.sharedZipSha256 = Utf8ToWide(ReadText(SignedFile(L"toolkit.sha256")));
+    const ScopedMakerServers right(servers);
+    server.Clear();
+    EXPECT_TRUE(InstallComponent(task_, SharedZipComponentId));
+    EXPECT_EQ(GetComponentPath(SharedZipComponentId), JoinPath(SharedFolder(), L"transcription"));
+    EXPECT_EQ(ReadText(JoinPath(SharedFolder(), L"transcription\\parts\\part.txt")), "a part\n");
+    EXPECT_FALSE(FileExists(JoinPath(SharedFolder(), L"transcription.zip")));
+    const std::vector<JsonNode> requests = server.Requests(1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].GetString(L"path"), L"/components/shared/transcription.zip");
 }
 
 TEST_F(ComponentsTest, AnInstallWaitsForAnyOtherAndCancellingTheWaitInstallsNothing) {

@@ -8,6 +8,7 @@
 
 #include "vesk/audio/neural_network.h"
 #include "vesk/audio/sound_stream.h"
+#include "vesk/core/components.h"
 #include "vesk/core/task_context.h"
 #include "vesk/core/worker_thread.h"
 
@@ -17,7 +18,7 @@
 namespace vesk {
 
 /// The optional component whose folder holds the model file, named after it with ".sdf".
-inline constexpr wchar_t TranscriptionComponentId[] = L"transcription";
+inline constexpr const wchar_t* TranscriptionComponentId = SharedZipComponentId;
 inline constexpr uint32_t MaxTranscriptionSamples = 35'000'000;
 inline constexpr double DefaultTranscriptionThreshold = 0.47;
 

@@ -34,6 +34,10 @@ private:
     WideString extension_;
 };
 
+/// The one component that the maker shares as a zip among its programs rather than as an installer: the folder of the
+/// transcription's model.
+inline constexpr wchar_t SharedZipComponentId[] = L"transcription";
+
 std::optional<WideString> GetComponentPath(std::wstring_view id);
 [[nodiscard]] TaskResult UpdateComponent(TaskContext& task, std::wstring_view id);
 /// The component's path, after installing it if it was missing.
