@@ -191,9 +191,11 @@ TEST(SiblingProgramsTest, ExtFindDownloadsUnderAWindowOfItsOwnOnceTheUserAgrees)
     MakerServers servers;
     servers.componentHost = Format(L"127.0.0.1:%d", server.Port());
     const ScopedMakerServers scoped(servers);
+    const ScopedMakerHosts hosts({.web = L"127.0.0.1"});
     bool prompted = false;
     bool downloading = false;
     gui::ExpectDialog prompt(L"Onderdeel Installatie op aanvraag", [&](DialogItems dialog) {
+        gui::Screenshot(dialog, L"extfind_prompt");
         prompted = true;
         gui::Click(dialog.Item(IDOK));
     });

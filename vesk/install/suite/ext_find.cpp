@@ -1,5 +1,8 @@
 #include <shellapi.h>
 
+#include <algorithm>
+
+#include "vesk/controls/labels.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
@@ -13,6 +16,7 @@
 #include "vesk/install/suite_options.h"
 #include "vesk/install/suite_shell.h"
 #include "vesk/window/dialog.h"
+#include "vesk/window/dialog_background.h"
 
 namespace vesk {
 namespace {
@@ -37,13 +41,21 @@ public:
                            L"Programma's Toevoegen Verwijderen van het configuratiescherm gebruiken.",
                            name_));
         const bool hasSite = !Hosts().web.empty();
-        CreateLabel(WhyId, L"Waarom zie ik dit?", SS_LEFT | SS_NOTIFY);
-        CreateLabel(AboutId, Format(L"Over %s", name_), SS_LEFT | SS_NOTIFY);
+        CreateLabel(WhyId, L"Waarom zie ik dit?");
+        CreateLabel(AboutId, Format(L"Over %s", name_));
         ShowDlgItems({WhyId, AboutId}, hasSite);
+        HyperlinkControl(*this, WhyId, Format(L"https://%s/kb/10271.html", Hosts().web));
+        HyperlinkControl(*this, AboutId, page_);
         CreateButton(IDOK, Format(L"%s Uitvoeren", name_), BS_DEFPUSHBUTTON);
         CreateButton(IDCANCEL, L"Annuleer");
-        OnControl(WhyId, STN_CLICKED, [] { OpenWithShell(Format(L"https://%s/kb/10271.html", Hosts().web)); });
-        OnControl(AboutId, STN_CLICKED, [this] { OpenWithShell(page_); });
+        // The buttons stand on a band of their own, set off by a light line.
+        const int band = DluToPixelsY(ButtonBandDlu);
+        AttachThemedBackground(*this, [band](DeviceContext& dc) {
+            const RECT area = dc.PaintRect();
+            dc.FillPaintRect(GetSysColor(COLOR_WINDOW));
+            dc.FillRect(GetSysColor(COLOR_BTNFACE), {area.left, area.bottom - band, area.right, area.bottom});
+            dc.FillRect(RGB(200, 200, 200), {area.left, area.bottom - band, area.right, area.bottom - band + 1});
+        });
         Layout().AddText(TextId, 60);
         if (hasSite) {
             Layout().NewRow();
@@ -52,7 +64,19 @@ public:
         FitToLayout(DluToPixelsX(260));
     }
 
+    /// A long program name makes the default button wider than the standard ones; it keeps its gap to "Annuleer".
+    void LayoutAt(const ItemRect& area) override {
+        Dialog::LayoutAt(area);
+        const ItemRect cancel = GetDlgItemRect(IDCANCEL);
+        const ItemRect run = GetDlgItemRect(IDOK);
+        const int width = std::max({run.width, DluToPixelsX(50), MeasureButtonWidth(IDOK)});
+        SetDlgItemPos(IDOK, {cancel.x - DluToPixelsX(4) - width, run.y, width, run.height});
+    }
+
 private:
+    /// The gap above the buttons, the buttons and the margin below them.
+    static constexpr int ButtonBandDlu = 4 + 14 + 7;
+
     WideString name_;
     WideString page_;
 };
