@@ -384,7 +384,12 @@ TaskResult Extract7z(TaskContext& task, const WideString& archive, const WideStr
     return Run7Zip(task, Format(L"x -aoa -y \"%s\" -o\"%s\"", archive, destination));
 }
 
-bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
+namespace {
+
+/// What an install finds already there.
+enum class Present { Keep, Replace };
+
+bool InstallComponentOnce(TaskContext& task, std::wstring_view id, std::wstring_view displayName, Present present) {
     const std::wstring_view name = displayName.empty() ? id : displayName;
     if (!IsSafeComponentId(id)) {
         task.ReportError(Format(L"\"%s\" is geen geldige naam van een onderdeel.", id));
@@ -395,10 +400,11 @@ bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view
     if (!AcquireInstallLocks(task, component, any)) {
         return false;
     }
-    if (GetComponentPath(id)) {
+    // Another process may have installed it while this one waited.
+    if (present == Present::Keep && GetComponentPath(id)) {
         return true;
     }
-    if (const std::optional<WideString> zip = FindBundledZip(id)) {
+    if (const std::optional<WideString> zip = FindBundledZip(id); zip && present == Present::Keep) {
         return InstallZipComponent(task, *zip) == TaskResult::Done && GetComponentPath(id);
     }
     const MakerServers& servers = CurrentMakerServers();
@@ -422,6 +428,12 @@ bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view
         return false;
     }
     return InstallThroughBrowser(task, id, servers);
+}
+
+}  // namespace
+
+bool InstallComponent(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
+    return InstallComponentOnce(task, id, displayName, Present::Keep);
 }
 
 bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id) {
@@ -456,7 +468,7 @@ bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id) {
             available = atof(reply.c_str() + found + 8);
         }
     }
-    if (task.IsCancelled() || installed >= available || !InstallComponent(task, id)) {
+    if (task.IsCancelled() || installed >= available || !InstallComponentOnce(task, id, {}, Present::Replace)) {
         return false;
     }
     const std::optional<double> now = installedVersion();
@@ -465,6 +477,15 @@ bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id) {
 
 TaskResult InstallingComponentProvider::UpdateComponent(TaskContext& task, std::wstring_view id) {
     if (GetComponentPath(id)) {
+        // A recorded component older than the one the version server lists is installed anew; one that came with
+        // the program has no record and stays as it is. Until a new one is there the old one serves.
+        const bool recorded = std::ranges::any_of(std::initializer_list<HKEY>{HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE},
+                                                  [&](HKEY root) {
+                                                      return SettingsKey(root, ComponentKey(id)).ValueExists(L"Path");
+                                                  });
+        if (recorded) {
+            std::ignore = UpdateComponentIfOutdated(task, id);
+        }
         return TaskResult::Done;
     }
     if (InstallComponent(task, id)) {

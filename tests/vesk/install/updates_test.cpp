@@ -251,5 +251,45 @@ TEST_F(ServersOnLoopback, AnInstallerWithAForeignSignatureIsFetchedAgainFromTheW
                                L"met Orvik-ondersteuning.");
 }
 
+/// A recorded component is installed anew only when the version server lists a higher version; a version file that
+/// cannot be had counts as 1.0.
+TEST_F(ServersOnLoopback, ARecordedComponentIsUpdatedOnlyWhenTheServerListsANewerVersion) {
+    const ScopedEnvironmentVariable logged(L"VARNELO_PAYLOAD_LOG", log_);
+    InstallingComponentProvider provider;
+    const ScopedService<ComponentProvider> installing(provider);
+    const WideString installed = folder_.Write(L"kit.dll", "component");
+    const SettingsKey record(HKEY_CURRENT_USER, Format(L"Software\\%s\\Components\\kit", MakerName));
+    record.WriteString(L"Path", installed);
+    ServeInstaller("/components/nl/kit.exe", L"good.exe");
+    const struct {
+        const char* served;  // nullptr: no version file
+        const wchar_t* version;  // nullptr: no "Version" value
+        bool updates;
+    } cases[] = {
+        {"version=2.5", L"2.1", true},
+        {"version=2.5", L"2.5", false},
+        {"version=2.5", L"3.0", false},
+        {nullptr, nullptr, false},
+        {nullptr, L"0.9", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Format("%s %s", c.served ? c.served : "none", c.version ? WideToUtf8(c.version) : "none"));
+        ASSERT_TRUE(server_.Serve("/versions/components/kit_nl.txt", AsBytes(std::string_view(c.served ? c.served : "")),
+                                  c.served ? 200 : 404));
+        if (c.version) {
+            record.WriteString(L"Version", c.version);
+        } else {
+            record.DeleteValue(L"Version");
+        }
+        DeleteFileW(log_.c_str());
+        EXPECT_EQ(UpdateComponent(task_, L"kit"), TaskResult::Done);
+        if (c.updates) {
+            EXPECT_TRUE(gui::WaitUntil([&] { return !Started().empty(); }));
+        }
+        EXPECT_EQ(Started().find(L"-instby coVarnelo") != WideString::npos, c.updates) << WideToUtf8(Started());
+    }
+    record.DeleteTree();
+}
+
 }  // namespace
 }  // namespace vesk
