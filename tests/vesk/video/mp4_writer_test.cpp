@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/video/container_reading.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/file_stream.h"
 
 namespace vesk {
@@ -134,7 +135,20 @@ TEST(Mp4Writer, AFailedWriteIsNeverSuccess) {
     EXPECT_FALSE(file.Ok());
 }
 
+/// Hears what the writer records of itself.
+class RecordedEvents final : public Diagnostics {
+public:
+    std::vector<WideString> events;
+    void IncrementUsageCounter(std::wstring_view) override {}
+    void RecordFailure(std::wstring_view, std::wstring_view) override {}
+    void RecordCallStack(std::wstring_view identifier) override { events.emplace_back(identifier); }
+    void ReportAllocationFailure() override {}
+};
+
+/// An oversized packet is refused and kept, with where it came from, for a report.
 TEST(Mp4Writer, RefusesOversizedPackets) {
+    RecordedEvents recorded;
+    const ScopedService<Diagnostics> diagnostics(recorded);
     OutputFileStream file;
     TempFolder folder;
     ASSERT_TRUE(file.Create(folder.Path(L"big.mp4")));
@@ -143,6 +157,7 @@ TEST(Mp4Writer, RefusesOversizedPackets) {
     ASSERT_TRUE(writer.Begin());
     EXPECT_FALSE(writer.WritePacket(Packet(ByteBuffer(10'000'001, 0), 0, 0, {1, 30}, true), 0));
     EXPECT_TRUE(writer.WritePacket(Packet({}, 0, 0, {1, 30}, true), 0));
+    EXPECT_EQ(recorded.events, std::vector<WideString>{L"PKT_SZ: 10000001"});
 }
 
 }  // namespace

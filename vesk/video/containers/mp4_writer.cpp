@@ -157,7 +157,7 @@ bool Mp4Writer::WritePacket(const EncodedPacket& packet, int stream) {
 
 bool Mp4Writer::AppendSample(Track& track, const EncodedPacket& packet, int64_t pts, int64_t dts) {
     if (packet.data.size() > LargestPacket) {
-        RecordFailure(Format(L"%s: %d", L"PKT_SZ", packet.data.size()));
+        RecordCallStack(Format(L"%s: %d", L"PKT_SZ", packet.data.size()));
         return false;
     }
     Sample sample;
