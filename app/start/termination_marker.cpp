@@ -51,8 +51,8 @@ TerminationMarker::TerminationMarker() {
         });
         return;
     }
-    UniqueKernelHandle left(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueKernelHandle left(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!left) return;  // A copy on another desktop holds it.
     Stamp previous;
     DWORD count = 0;
@@ -86,10 +86,11 @@ void AskAboutAbnormalTermination(HWND owner) {
     }
     // The second question should not look like the first one coming back.
     Sleep(600);
-    if (AskYesNoTopmost(L"Oeps! Varnelo had een abnormale afsluiting. Help ons dit probleem op te lossen door hieronder "
-                        L"op 'Meld Fout' te klikken en een foutenrapport in te voeren voor onze ontwikkelaars.\r\n\r\n"
-                        L"Dank u!",
-                        Title, L"Meld Fout", L"Nee")) {
+    if (AskYesNoTopmost(
+            L"Oeps! Varnelo had een abnormale afsluiting. Help ons dit probleem op te lossen door hieronder "
+            L"op 'Meld Fout' te klikken en een foutenrapport in te voeren voor onze ontwikkelaars.\r\n\r\n"
+            L"Dank u!",
+            Title, L"Meld Fout", L"Nee")) {
         Service<Updates>().SubmitProblemReport(owner);
     }
 }

@@ -69,8 +69,9 @@ void RecordComponentPath(std::wstring_view id, const WideString& path, bool mach
 std::optional<WideString> FindBundledZip(std::wstring_view id) {
     const WideString folder = ExecutableFolder();
     const WideString installed = GetInstallerPath();
-    for (const WideString& path : {JoinPath(folder, id, L".zip"), JoinPath(JoinPath(folder, L"components"), id, L".zip"),
-                                   installed.empty() ? WideString() : JoinPath(installed, id, L".zip")}) {
+    for (const WideString& path :
+         {JoinPath(folder, id, L".zip"), JoinPath(JoinPath(folder, L"components"), id, L".zip"),
+          installed.empty() ? WideString() : JoinPath(installed, id, L".zip")}) {
         if (path.empty()) {
             continue;
         }
@@ -200,10 +201,11 @@ bool InstallThroughBrowser(TaskContext& task, std::wstring_view id, const MakerS
     const WideString url =
         Format(L"http://%s/components/%s.exe", servers.webHost.empty() ? servers.componentHost : servers.webHost, id);
     if (OpenWithShell(url)) {
-        const WideString text = Format(L"Een install-on-demand-component kon niet automatisch worden geïnstalleerd en "
-                                       L"is gedownload met uw webbrowser.\r\n\r\nVind de downloadmap en open het "
-                                       L"volgende bestand: %s.exe",
-                                       id);
+        const WideString text = Format(
+            L"Een install-on-demand-component kon niet automatisch worden geïnstalleerd en "
+            L"is gedownload met uw webbrowser.\r\n\r\nVind de downloadmap en open het "
+            L"volgende bestand: %s.exe",
+            id);
         while (!GetComponentPath(id) &&
                AskTwoChoices(GetActiveWindow(), text, L"Install-on-demand-onderdeel kan niet worden geïnstalleerd",
                              L"Doorgaan", L"Annuleer")) {
@@ -212,9 +214,10 @@ bool InstallThroughBrowser(TaskContext& task, std::wstring_view id, const MakerS
     if (GetComponentPath(id)) {
         return true;
     }
-    task.ReportError(Format(L"Een installatie op aanvraag onderdeel kon niet automatisch geïnstalleerd worden. Start "
-                            L"het via de onderstaande URL en probeer het opnieuw.\r\n   %s",
-                            url));
+    task.ReportError(
+        Format(L"Een installatie op aanvraag onderdeel kon niet automatisch geïnstalleerd worden. Start "
+               L"het via de onderstaande URL en probeer het opnieuw.\r\n   %s",
+               url));
     return false;
 }
 
@@ -479,10 +482,9 @@ TaskResult InstallingComponentProvider::UpdateComponent(TaskContext& task, std::
     if (GetComponentPath(id)) {
         // A recorded component older than the one the version server lists is installed anew; one that came with
         // the program has no record and stays as it is. Until a new one is there the old one serves.
-        const bool recorded = std::ranges::any_of(std::initializer_list<HKEY>{HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE},
-                                                  [&](HKEY root) {
-                                                      return SettingsKey(root, ComponentKey(id)).ValueExists(L"Path");
-                                                  });
+        const bool recorded =
+            std::ranges::any_of(std::initializer_list<HKEY>{HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE},
+                                [&](HKEY root) { return SettingsKey(root, ComponentKey(id)).ValueExists(L"Path"); });
         if (recorded) {
             std::ignore = UpdateComponentIfOutdated(task, id);
         }

@@ -127,7 +127,8 @@ TEST(PushNotifications, TheCheckerLooksAgainUntilANoticeMayShow) {
     MarkNotification(putOff, NotificationAnswer::RemindLater);
 
     std::atomic<int> shown = 0;
-    NotificationChecker checker({[] { return true; }, [] { return true; }, [&] { ++shown; }}, {.firstMs = 0, .retryMs = 20});
+    NotificationChecker checker({[] { return true; }, [] { return true; }, [&] { ++shown; }},
+                                {.firstMs = 0, .retryMs = 20});
     ASSERT_TRUE(checker.Start());
     Sleep(300);
     EXPECT_EQ(shown, 0);

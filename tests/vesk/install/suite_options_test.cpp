@@ -207,8 +207,8 @@ TEST(SuiteRecordsTest, TheBuiltInTablesAreWholeAndNameOnlyProgramsOfTheCatalogue
     ASSERT_EQ(catalogue.tasks.size(), 81U);
     EXPECT_EQ(SuiteCategories(catalogue), (StringList{L"Populair", L"Audio", L"Dictaat", L"Bedrijfs", L"Video",
                                                       L"Grafisch", L"Hulpprogramma's", L"Converters"}));
-    const std::pair<const wchar_t*, int> perTab[] = {{L"Populair", 10}, {L"Audio", 26},          {L"Dictaat", 5},
-                                                     {L"Bedrijfs", 8},  {L"Video", 8},           {L"Grafisch", 9},
+    const std::pair<const wchar_t*, int> perTab[] = {{L"Populair", 10},       {L"Audio", 26},    {L"Dictaat", 5},
+                                                     {L"Bedrijfs", 8},        {L"Video", 8},     {L"Grafisch", 9},
                                                      {L"Hulpprogramma's", 9}, {L"Converters", 6}};
     for (const auto& [tab, count] : perTab) {
         EXPECT_EQ(std::ranges::count(catalogue.tasks, std::wstring_view(tab), &SuiteTask::category), count)

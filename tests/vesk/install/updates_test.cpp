@@ -247,8 +247,9 @@ TEST_F(ServersOnLoopback, AnInstallerWithAForeignSignatureIsFetchedAgainFromTheW
     ServeInstaller("/second/components/nl/kit.exe", L"foreign.exe");
     EXPECT_EQ(DownloadAndStartInstaller(task_, L"kit", {}, L"su", RejectedInstaller::Report), TaskResult::Failed);
     ASSERT_EQ(task_.errors.size(), 1u);
-    EXPECT_EQ(task_.errors[0], L"Kan de installatie op aanvraag onderdeelhandtekening niet verifiëren. Neem contact op "
-                               L"met Orvik-ondersteuning.");
+    EXPECT_EQ(task_.errors[0],
+              L"Kan de installatie op aanvraag onderdeelhandtekening niet verifiëren. Neem contact op "
+              L"met Orvik-ondersteuning.");
 }
 
 /// A recorded component is installed anew only when the version server lists a higher version; a version file that
@@ -262,20 +263,17 @@ TEST_F(ServersOnLoopback, ARecordedComponentIsUpdatedOnlyWhenTheServerListsANewe
     record.WriteString(L"Path", installed);
     ServeInstaller("/components/nl/kit.exe", L"good.exe");
     const struct {
-        const char* served;  // nullptr: no version file
+        const char* served;      // nullptr: no version file
         const wchar_t* version;  // nullptr: no "Version" value
         bool updates;
     } cases[] = {
-        {"version=2.5", L"2.1", true},
-        {"version=2.5", L"2.5", false},
-        {"version=2.5", L"3.0", false},
-        {nullptr, nullptr, false},
-        {nullptr, L"0.9", true},
+        {"version=2.5", L"2.1", true}, {"version=2.5", L"2.5", false}, {"version=2.5", L"3.0", false},
+        {nullptr, nullptr, false},     {nullptr, L"0.9", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Format("%s %s", c.served ? c.served : "none", c.version ? WideToUtf8(c.version) : "none"));
-        ASSERT_TRUE(server_.Serve("/versions/components/kit_nl.txt", AsBytes(std::string_view(c.served ? c.served : "")),
-                                  c.served ? 200 : 404));
+        ASSERT_TRUE(server_.Serve("/versions/components/kit_nl.txt",
+                                  AsBytes(std::string_view(c.served ? c.served : "")), c.served ? 200 : 404));
         if (c.version) {
             record.WriteString(L"Version", c.version);
         } else {

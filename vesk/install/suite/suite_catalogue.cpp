@@ -5,6 +5,12 @@
 namespace vesk {
 namespace {
 
+/// A program that the launcher offers but that no file or shortcut of the shell asks to install.
+constexpr SuiteProduct LauncherOnly(SuiteProduct product) {
+    product.installsOnDemand = false;
+    return product;
+}
+
 constexpr SuiteProduct Products[] = {
     {OwnSuiteKey, L"Varnelo Dovevirorazedozerivid", L"varnelosetup", L"viruruzi", 0,
      L"Muzieknotatie bewerkingssoftware met een intuïtieve interface voor het werken met muzieknotatie, bladmuziek "
@@ -79,38 +85,38 @@ constexpr SuiteProduct Products[] = {
     {L"Radiowright", L"Radiowright Internetradio", L"radiowrightsetup", L"radiowright", 0,
      L"Luister naar en neem op van duizenden radiozenders op internet."},
     // Found only through the launcher: no file type or shortcut of the shell asks for these.
-    {L"Scribira", L"Scribira Uittypen", L"scribirasetup", L"scribira", 0,
-     L"Typ dicteeropnamen uit en bedien het afspelen met sneltoetsen of een voetpedaal.", false, {}, false, false},
-    {L"Dictamere", L"Dictamere Dicteerbeheer", L"dictameresetup", L"dictamere", 0,
-     L"Ontvang, orden en verstuur dicteeropnamen tussen auteurs en typisten.", false, {}, false, false},
-    {L"Invoira", L"Invoira Facturatie", L"invoirasetup", L"+invoira", 0,
-     L"Maak offertes en facturen en houd bij welke klanten hebben betaald.", false, {}, false, false},
-    {L"Stockwell", L"Stockwell Voorraadbeheer", L"stockwellsetup", L"stockwell", 0,
-     L"Houd de voorraad, bestellingen en leveranciers van uw bedrijf bij.", false, {}, false, false},
-    {L"Ledgera", L"Ledgera Boekhouding", L"ledgerasetup", L"+ledgera", 0,
-     L"Eenvoudige boekhouding voor kleine bedrijven, met btw-aangifte en overzichten.", false, {}, false, false},
-    {L"Timewright", L"Timewright Urenregistratie", L"timewrightsetup", L"timewright", 0,
-     L"Registreer de uren die u aan projecten werkt en maak er facturen van.", false, {}, false, false},
-    {L"Drawmere", L"Drawmere Tekenprogramma", L"drawmeresetup", L"drawmere", 0,
-     L"Teken en schilder met penselen, lagen en vormen.", false, {}, false, false},
-    {L"Logowright", L"Logowright Logo-ontwerp", L"logowrightsetup", L"logowright", 0,
-     L"Ontwerp een logo uit sjablonen, vormen en lettertypen.", false, {}, false, false},
-    {L"Iconira", L"Iconira Pictogrammen", L"iconirasetup", L"iconira", 0,
-     L"Maak en bewerk pictogrammen en cursors in elke grootte.", false, {}, false, false},
-    {L"Clipwell", L"Clipwell Videoknipper", L"clipwellsetup", L"clipwell", 0,
-     L"Knip stukken uit een video zonder hem opnieuw te coderen.", false, {}, false, false},
-    {L"Dubira", L"Dubira Ondertiteling", L"dubirasetup", L"dubira", 0,
-     L"Maak ondertitels, zet ze op de juiste tijd en brand ze in een video.", false, {}, false, false},
-    {L"Camwright", L"Camwright Webcamrecorder", L"camwrightsetup", L"camwright", 0,
-     L"Neem video op met de webcam, ook met bewegingsdetectie.", false, {}, false, false},
-    {L"Cleanwell", L"Cleanwell Schijfopruimer", L"cleanwellsetup", L"cleanwell", 0,
-     L"Vind en verwijder tijdelijke en dubbele bestanden die ruimte innemen.", false, {}, false, false},
-    {L"Findira", L"Findira Bestandszoeker", L"findirasetup", L"findira", 0,
-     L"Zoek bestanden op naam, inhoud, grootte en datum op al uw schijven.", false, {}, false, false},
-    {L"Syncmere", L"Syncmere Mapsynchronisatie", L"syncmeresetup", L"syncmere", 0,
-     L"Houd mappen op twee plaatsen gelijk, ook op een netwerk of een USB-stick.", false, {}, false, false},
-    {L"Ebookira", L"Ebookira E-bookconverter", L"ebookirasetup", L"ebookira", 0,
-     L"Converteer e-books tussen EPUB, PDF en andere formaten.", false, {}, false, false},
+    LauncherOnly({L"Scribira", L"Scribira Uittypen", L"scribirasetup", L"scribira", 0,
+                  L"Typ dicteeropnamen uit en bedien het afspelen met sneltoetsen of een voetpedaal."}),
+    LauncherOnly({L"Dictamere", L"Dictamere Dicteerbeheer", L"dictameresetup", L"dictamere", 0,
+                  L"Ontvang, orden en verstuur dicteeropnamen tussen auteurs en typisten."}),
+    LauncherOnly({L"Invoira", L"Invoira Facturatie", L"invoirasetup", L"+invoira", 0,
+                  L"Maak offertes en facturen en houd bij welke klanten hebben betaald."}),
+    LauncherOnly({L"Stockwell", L"Stockwell Voorraadbeheer", L"stockwellsetup", L"stockwell", 0,
+                  L"Houd de voorraad, bestellingen en leveranciers van uw bedrijf bij."}),
+    LauncherOnly({L"Ledgera", L"Ledgera Boekhouding", L"ledgerasetup", L"+ledgera", 0,
+                  L"Eenvoudige boekhouding voor kleine bedrijven, met btw-aangifte en overzichten."}),
+    LauncherOnly({L"Timewright", L"Timewright Urenregistratie", L"timewrightsetup", L"timewright", 0,
+                  L"Registreer de uren die u aan projecten werkt en maak er facturen van."}),
+    LauncherOnly({L"Drawmere", L"Drawmere Tekenprogramma", L"drawmeresetup", L"drawmere", 0,
+                  L"Teken en schilder met penselen, lagen en vormen."}),
+    LauncherOnly({L"Logowright", L"Logowright Logo-ontwerp", L"logowrightsetup", L"logowright", 0,
+                  L"Ontwerp een logo uit sjablonen, vormen en lettertypen."}),
+    LauncherOnly({L"Iconira", L"Iconira Pictogrammen", L"iconirasetup", L"iconira", 0,
+                  L"Maak en bewerk pictogrammen en cursors in elke grootte."}),
+    LauncherOnly({L"Clipwell", L"Clipwell Videoknipper", L"clipwellsetup", L"clipwell", 0,
+                  L"Knip stukken uit een video zonder hem opnieuw te coderen."}),
+    LauncherOnly({L"Dubira", L"Dubira Ondertiteling", L"dubirasetup", L"dubira", 0,
+                  L"Maak ondertitels, zet ze op de juiste tijd en brand ze in een video."}),
+    LauncherOnly({L"Camwright", L"Camwright Webcamrecorder", L"camwrightsetup", L"camwright", 0,
+                  L"Neem video op met de webcam, ook met bewegingsdetectie."}),
+    LauncherOnly({L"Cleanwell", L"Cleanwell Schijfopruimer", L"cleanwellsetup", L"cleanwell", 0,
+                  L"Vind en verwijder tijdelijke en dubbele bestanden die ruimte innemen."}),
+    LauncherOnly({L"Findira", L"Findira Bestandszoeker", L"findirasetup", L"findira", 0,
+                  L"Zoek bestanden op naam, inhoud, grootte en datum op al uw schijven."}),
+    LauncherOnly({L"Syncmere", L"Syncmere Mapsynchronisatie", L"syncmeresetup", L"syncmere", 0,
+                  L"Houd mappen op twee plaatsen gelijk, ook op een netwerk of een USB-stick."}),
+    LauncherOnly({L"Ebookira", L"Ebookira E-bookconverter", L"ebookirasetup", L"ebookira", 0,
+                  L"Converteer e-books tussen EPUB, PDF en andere formaten."}),
 };
 
 // In the order of the launcher's tabs. Three rows name programs that the catalogue does not hold any more; they are
@@ -198,7 +204,6 @@ constexpr SuiteTask Tasks[] = {
     {L"Converters", L"Docira", L"Converteer documenten"},
     {L"Converters", L"Ebookira", L"Converteer e-books"},
 };
-
 
 constexpr SuiteFileType FileTypes[] = {
     {OwnSuiteKey, L"vnl"},       {L"Trackmere", L"tmproj"},

@@ -10,8 +10,8 @@
 #include <new>
 #include <optional>
 
-#include "vesk/core/dynamic_library.h"
 #include "vesk/core/diagnostics.h"
+#include "vesk/core/dynamic_library.h"
 #include "vesk/core/format.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
