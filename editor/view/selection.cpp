@@ -82,6 +82,30 @@ std::vector<Note*> Selection::TargetNotes() const {
     return notes.empty() ? CollectNotesInBarRange() : notes;
 }
 
+namespace {
+
+/// The event of the first target note, or null; `single` tells whether every target note is of that event.
+Event* SoleEvent(const std::vector<Note*>& notes, bool& single) {
+    Event* first = notes.empty() ? nullptr : notes.front()->event;
+    single = std::ranges::all_of(notes, [first](const Note* note) { return note->event == first; });
+    return first;
+}
+
+}  // namespace
+
+bool Selection::HasAtMostOneEvent() const {
+    bool single = false;
+    SoleEvent(TargetNotes(), single);
+    return single;
+}
+
+bool Selection::HasOneBeamableEvent() const {
+    bool single = false;
+    const Event* event = SoleEvent(TargetNotes(), single);
+    return single && event && event->durationCode >= DurationCode::Eighth &&
+           event->durationCode <= DurationCode::SixtyFourth;
+}
+
 bool Selection::HasContent() const {
     if (bars_ ? !RangeHasContent(score_, *bars_) : entries_.empty()) return false;
     return !SingleObject() || IsContentByItself(*SingleObject());

@@ -62,6 +62,11 @@ public:
     /// What a note command acts on: the selected notes, or else those in the bar range.
     std::vector<Note*> TargetNotes() const;
 
+    /// The notes that a command acts on belong to no more than one event: the notes of a chord are one, the events
+    /// of a tuplet each count.
+    bool HasAtMostOneEvent() const;
+    /// They belong to exactly one event, of an eighth to a sixty-fourth: one that a beam could start from.
+    bool HasOneBeamableEvent() const;
     /// Whether there is anything to cut, copy or delete.
     bool HasContent() const;
     /// It was made by entering or changing a note, not by picking one, so playback does not start from it.

@@ -218,6 +218,12 @@ public:
     bool RangeIsEmpty(const ScoreRange& range, Content content) const;
     bool RangeHasEvents(const ScoreRange& range) const { return !RangeIsEmpty(range, Content::Events); }
     bool HasAnyEvent() const { return RangeHasEvents({}); }
+    /// No staff has an event from that measure to the end.
+    bool IsEmptyFrom(int measureIndex) const { return RangeIsEmpty({measureIndex}, Content::Events); }
+    /// No voice of that staff has an event from that measure to the end.
+    bool IsStaffEmptyFrom(int staffIndex, int measureIndex) const {
+        return RangeIsEmpty({measureIndex, AtEnd, staffIndex, 1}, Content::Events);
+    }
     /// In that measure or the nearest later one.
     Chord* FirstEventFrom(int measureIndex, int staffIndex, int voiceNumber) const;
     /// In the nearest earlier measure.

@@ -125,6 +125,11 @@ PointF Page::Origin() const {
     return score->PageOrigin(index);
 }
 
+bool Page::AllSystemsHaveEvents() const {
+    return std::ranges::all_of(
+        Systems(), [](const System& system) { return std::ranges::any_of(system.Measures(), &Measure::HasEvents); });
+}
+
 bool Page::HasEvents() const {
     return std::ranges::any_of(
         Systems(), [](const System& system) { return std::ranges::any_of(system.Measures(), &Measure::HasEvents); });

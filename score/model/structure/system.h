@@ -94,6 +94,8 @@ public:
     /// Its top left corner in the scene, in millimetres.
     PointF Origin() const;
     bool HasEvents() const;
+    /// False as soon as one of its systems holds no event in its measures.
+    bool AllSystemsHaveEvents() const;
 
     Score* const score;
     const int index;

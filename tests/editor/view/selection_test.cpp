@@ -85,6 +85,33 @@ TEST_F(Selecting, BarsArePickedExtendedAndKeptInsideTheScore) {
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 
+// A command that takes one event asks whether the notes it acts on are of one, and a beam command whether that one
+// could carry a beam.
+TEST_F(Selecting, TellsWhetherItsNotesAreOfOneEvent) {
+    const std::vector<Chord*> chords = Write("C4+E4:8 D4:8 F4:4");
+    const auto notesOf = [](std::initializer_list<Chord*> events) {
+        std::vector<Note*> notes;
+        for (Chord* event : events) {
+            for (Note& note : event->notes) notes.push_back(&note);
+        }
+        return notes;
+    };
+    const std::vector<std::tuple<std::vector<Note*>, bool, bool>> cases = {
+        {notesOf({chords[0]}), true, true},
+        {{&chords[0]->notes[1]}, true, true},
+        {notesOf({chords[2]}), true, false},
+        {notesOf({chords[0], chords[1]}), false, false},
+    };
+    for (const auto& [notes, one, beamable] : cases) {
+        selection.SelectNotes(notes);
+        EXPECT_EQ(selection.HasAtMostOneEvent(), one) << notes.size();
+        EXPECT_EQ(selection.HasOneBeamableEvent(), beamable) << notes.size();
+    }
+    selection.Clear();
+    EXPECT_TRUE(selection.HasAtMostOneEvent());
+    EXPECT_FALSE(selection.HasOneBeamableEvent());
+}
+
 TEST_F(Selecting, ARectangleTakesTheMusicAndNotTheBarLines) {
     const std::vector<Chord*> chords = Write("C4:4 F#4 G4 | A4 B4 C5");
     gui::Drag(Window(), PixelAt(1, chords[3]->x + 0.4f, 14), PixelAt(0, chords[1]->x - 0.6f, -6));

@@ -205,6 +205,40 @@ TEST_F(LayoutPass, SpacingAlignsVoicesByTimeAndKeepsACrowdedOneInOrder) {
     EXPECT_TRUE(std::ranges::is_sorted(std::span(positions).first(4), {}, &EventPosition::x));
 }
 
+// Printing and the editor ask whether music goes on after a bar, on one staff or on any, and whether every line of a
+// page holds some.
+TEST_F(LayoutPass, TellsWhereTheMusicEnds) {
+    score = MakeScore(2, 4);
+    WriteMusic(*score, "C4:1", 0, 0, 1);
+    WriteMusic(*score, "E4:1", 1, 0, 2);
+    BreakBefore(2);
+    Layout(*score);
+    ASSERT_EQ(score->SystemCount(), 2);
+    const Page& page = *score->GetPage(0);
+    EXPECT_TRUE(page.HasEvents());
+    EXPECT_TRUE(page.AllSystemsHaveEvents());
+    const std::vector<std::tuple<int, bool, bool, bool>> cases = {
+        // bar, nothing from it on, nothing on the first staff, nothing on the second
+        {0, false, false, false},
+        {1, false, false, false},
+        {2, false, true, false},
+        {3, true, true, true},
+    };
+    for (const auto& [bar, empty, firstEmpty, secondEmpty] : cases) {
+        EXPECT_EQ(score->IsEmptyFrom(bar), empty) << bar;
+        EXPECT_EQ(score->IsStaffEmptyFrom(0, bar), firstEmpty) << bar;
+        EXPECT_EQ(score->IsStaffEmptyFrom(1, bar), secondEmpty) << bar;
+    }
+
+    // A line of empty bars at the end.
+    BreakBefore(3);
+    Layout(*score);
+    ASSERT_EQ(score->SystemCount(), 3);
+    ASSERT_EQ(score->GetSystem(2)->FirstMeasure(), &score->measures[3]);
+    EXPECT_FALSE(score->GetPage(0)->AllSystemsHaveEvents());
+    EXPECT_TRUE(score->GetPage(0)->HasEvents());
+}
+
 TEST_F(LayoutPass, PlannedWidthsFillEveryLineButTheLast) {
     score = MakeScore(1, 10);
     Write("C#5:32 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5 C5", 0, 1);
