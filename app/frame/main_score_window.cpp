@@ -16,6 +16,7 @@
 #include "app/tables/shortcut_table.h"
 #include "app/tables/toolbar_table.h"
 #include "editor/view/score_area.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/features.h"
 
 namespace varnelo {
@@ -159,6 +160,8 @@ void MainScoreWindow::OnCommand(int id, int) {
         if (ScoreEditorView* view = ActiveView()) view->EndActiveTool();
         TellJobs(&Job::OnCommandStarting, command);
     }
+    // A crash while it runs names the command.
+    const CommandPhase phase(id);
     commands_.Run(command);
 }
 

@@ -67,6 +67,17 @@ inline void SetProgramPhase(ProgramPhase phase) {
     SetProgramPhase(static_cast<int32_t>(phase));
 }
 int32_t CurrentProgramPhase();
+/// Holds the id of a command that the main window runs as the phase, and puts the phase back after it.
+class CommandPhase {
+public:
+    explicit CommandPhase(int32_t command) : before_(CurrentProgramPhase()) { SetProgramPhase(command); }
+    ~CommandPhase() { SetProgramPhase(before_); }
+    CommandPhase(const CommandPhase&) = delete;
+    CommandPhase& operator=(const CommandPhase&) = delete;
+
+private:
+    int32_t before_;
+};
 /// The last command that ran in the message loop; 5 before the first.
 void SetLastCommand(int32_t command);
 int32_t LastCommand();
