@@ -24,10 +24,13 @@ WaveWindowControl::WaveWindowControl()
       requestEvent_(MakeEvent(EventReset::Manual)),
       resizeEvent_(MakeEvent(EventReset::Manual)),
       columns_(MostColumns, 0),
+      backPen_(CreateGdiPen(0, BackgroundInk)),
+      wavePen_(CreateGdiPen(0, EnvelopeInk)),
+      cursorPen_(CreateGdiPen(0, CursorInk)),
       repaint_([this] {
           if (Handle()) InvalidateAll();
       }),
-      thread_("LWav", [this](TaskContext& task) { RunPasses(task); }) {}
+      thread_("LWaveControl", [this](TaskContext& task) { RunPasses(task); }) {}
 
 WaveWindowControl::~WaveWindowControl() {
     thread_.Stop();
@@ -142,9 +145,13 @@ void WaveWindowControl::RunPasses(TaskContext& task) {
         }
         repaint_.Wake();
     }
-    const std::scoped_lock lock(commitMutex_);
-    std::fill(columns_.begin(), columns_.end(), 0);
-    committed_.cursor = 0;
+    {
+        const std::scoped_lock lock(commitMutex_);
+        std::fill(columns_.begin(), columns_.end(), 0);
+        committed_.cursor = 0;
+    }
+    const std::scoped_lock lock(requestMutex_);
+    requested_.start = 0;
 }
 
 void WaveWindowControl::ReadColumns(std::vector<uint8_t>& scratch, std::vector<float>& block, const Request& request,
@@ -179,30 +186,26 @@ void WaveWindowControl::Draw(DeviceContext& dc) {
     const RECT& area = dc.PaintRect();
     const int x0 = std::max<int>(0, area.left);
     const int x1 = std::min<int>(area.right, std::min(Width(), MostColumns));
-    std::vector<POINT> backPoints;
-    std::vector<POINT> wavePoints;
-    backPoints.reserve(4 * size_t(std::max(0, x1 - x0)));
-    wavePoints.reserve(2 * size_t(std::max(0, x1 - x0)));
+    // The stroke arrays only grow, so a paint of the same width allocates nothing.
+    backPoints_.clear();
+    wavePoints_.clear();
     for (int x = x0; x < x1; ++x) {
         const int a = columns_[x] * height / 512;
-        wavePoints.insert(wavePoints.end(), {{x, middle - a}, {x, middle + a + 1}});
-        backPoints.insert(backPoints.end(), {{x, 0}, {x, middle - a}, {x, middle + a + 1}, {x, height}});
+        wavePoints_.insert(wavePoints_.end(), {{x, middle - a}, {x, middle + a + 1}});
+        backPoints_.insert(backPoints_.end(), {{x, 0}, {x, middle - a}, {x, middle + a + 1}, {x, height}});
     }
-    const std::vector<DWORD> backCounts(backPoints.size() / 2, 2);
-    const std::vector<DWORD> waveCounts(wavePoints.size() / 2, 2);
+    backCounts_.resize(backPoints_.size() / 2, 2);
+    waveCounts_.resize(wavePoints_.size() / 2, 2);
     dc.FillPaintRect(BackgroundInk);
-    if (!wavePoints.empty()) {
-        const UniquePen back = CreateGdiPen(0, BackgroundInk);
-        const SelectedObject backPen(dc.Dc(), back.get());
-        PolyPolyline(dc.Dc(), backPoints.data(), backCounts.data(), static_cast<DWORD>(backCounts.size()));
-        const UniquePen wave = CreateGdiPen(0, EnvelopeInk);
-        const SelectedObject wavePen(dc.Dc(), wave.get());
-        PolyPolyline(dc.Dc(), wavePoints.data(), waveCounts.data(), static_cast<DWORD>(waveCounts.size()));
+    if (!wavePoints_.empty()) {
+        const SelectedObject backPen(dc.Dc(), backPen_.get());
+        PolyPolyline(dc.Dc(), backPoints_.data(), backCounts_.data(), static_cast<DWORD>(backCounts_.size()));
+        const SelectedObject wavePen(dc.Dc(), wavePen_.get());
+        PolyPolyline(dc.Dc(), wavePoints_.data(), waveCounts_.data(), static_cast<DWORD>(waveCounts_.size()));
     }
     const int cursor =
         framesPerColumn_ == 0 ? 0 : static_cast<int>((committed_.cursor - committed_.start) / framesPerColumn_);
-    const UniquePen red = CreateGdiPen(0, CursorInk);
-    const SelectedObject redPen(dc.Dc(), red.get());
+    const SelectedObject redPen(dc.Dc(), cursorPen_.get());
     dc.DrawLine(cursor, 0, cursor, height);
 }
 

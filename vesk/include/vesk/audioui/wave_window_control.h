@@ -6,6 +6,7 @@
 #include "vesk/audio/sound_stream.h"
 #include "vesk/core/notify_window.h"
 #include "vesk/core/worker_thread.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/painted_control.h"
 
 namespace vesk {
@@ -69,6 +70,15 @@ private:
     Request committed_;
     double framesPerColumn_ = 0;
     std::vector<uint8_t> columns_;
+
+    // Painting's own: kept between paints.
+    std::vector<POINT> backPoints_;
+    std::vector<POINT> wavePoints_;
+    std::vector<DWORD> backCounts_;
+    std::vector<DWORD> waveCounts_;
+    UniquePen backPen_;
+    UniquePen wavePen_;
+    UniquePen cursorPen_;
 
     WakeupWindow repaint_;
     WorkerThread thread_;
