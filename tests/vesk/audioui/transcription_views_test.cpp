@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/audioui/keyboard_strip.h"
 #include "vesk/audioui/note_view.h"
 
@@ -55,6 +56,78 @@ TEST(KeyboardStrip, TestTonesAreLouderAtTheEnds) {
 TEST(NoteView, LanesAndHighlightsMoveAwayFromTheBackground) {
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 30), RGB(200, 40, 130));
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 50), RGB(180, 60, 150));
+}
+
+/// Remembers the loop codes that the note view sends.
+class LoopWindow : public gui::TestWindow {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        for (const int code : {219, 220}) {
+            if (message == NotificationMessage(code)) codes.push_back(code);
+        }
+        return gui::TestWindow::WindowProc(message, wParam, lParam);
+    }
+
+    std::vector<int> codes;
+};
+
+class NoteViewLoopTest : public testing::Test {
+protected:
+    NoteViewLoopTest() {
+        // Two seconds at 16 kHz; a view of 30,000 frames over 300 pixels, so a pixel is 100 frames.
+        EXPECT_TRUE(peaks_.SetStream(MakeSilenceStream(2000, 16'000)));
+        view_.Create(window_, 300);
+        MoveWindow(view_.Handle(), 0, 0, 200, 300, TRUE);
+        view_.SetSources(&peaks_, nullptr);
+        view_.SetViewSpan(30'000);
+        view_.SetEnabled(true);
+    }
+
+    /// Time runs from the bottom up.
+    static POINT AtTime(int pixel) { return {100, 300 - pixel}; }
+
+    std::vector<int> TakeCodes() { return std::exchange(window_.codes, {}); }
+
+    LoopWindow window_;
+    PeakAnalysis peaks_;
+    NoteView view_{L"Liberation Sans"};
+};
+
+TEST_F(NoteViewLoopTest, AnEndBeforeTheBeginIsRefusedAndABeginAfterTheEndRemovesIt) {
+    view_.SetLoopEndAt(AtTime(100));
+    view_.SetLoopBeginAt(AtTime(50));
+    EXPECT_EQ(view_.LoopBegin(), 5000);
+    EXPECT_EQ(view_.LoopEnd(), 10'000);
+    EXPECT_EQ(TakeCodes(), std::vector{219});
+
+    view_.SetLoopEndAt(AtTime(20));
+    EXPECT_EQ(view_.LoopEnd(), 10'000);
+    EXPECT_TRUE(TakeCodes().empty());
+
+    view_.SetLoopBeginAt(AtTime(150));
+    EXPECT_EQ(view_.LoopBegin(), 15'000);
+    EXPECT_FALSE(view_.LoopEnd());
+    EXPECT_EQ(TakeCodes(), std::vector{220});
+
+    view_.SetLoopEndAt(AtTime(299));
+    EXPECT_EQ(view_.LoopEnd(), 29'900);
+    view_.ClearLoop();
+    EXPECT_FALSE(view_.LoopBegin() || view_.LoopEnd());
+    EXPECT_EQ(TakeCodes(), (std::vector{219, 220, 220, 220}));
+}
+
+TEST_F(NoteViewLoopTest, DraggedMarkersStopAtEachOtherAndTheViewAtTheStart) {
+    view_.SetLoopBeginAt(AtTime(100));
+    view_.SetLoopEndAt(AtTime(150));
+    gui::Drag(view_.Handle(), AtTime(100), AtTime(250));
+    EXPECT_EQ(view_.LoopBegin(), 15'000);
+    gui::Drag(view_.Handle(), AtTime(150), AtTime(20));
+    EXPECT_EQ(view_.LoopEnd(), 15'000);
+
+    view_.ClearLoop();
+    view_.SetStart(1000);
+    gui::Drag(view_.Handle(), AtTime(100), AtTime(200));
+    EXPECT_EQ(view_.Start(), 0);
 }
 
 }  // namespace
