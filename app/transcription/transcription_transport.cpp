@@ -258,6 +258,7 @@ void TranscriptionWindow::OnPlayStopped() {
         }
     }
     meter_.SetLevels(LevelSnapshot{SilentDb});
+    wave_.SetReportFirstPaint(false);
 }
 
 void TranscriptionWindow::OnPosition(int32_t milliseconds) {

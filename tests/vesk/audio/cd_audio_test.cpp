@@ -200,6 +200,41 @@ TEST(CdDriveScan, NamesTheDiscAndWhatAWriterCanDo) {
     EXPECT_EQ(DiscTypeName(scan.drives[0].discType), L"Geen Schijf");
 }
 
+TEST(CdDriveScan, NamesEveryProfileByItsDiscType) {
+    const std::pair<uint16_t, std::wstring_view> profiles[] = {
+        {0x0008, L"CD-ROM of gebrande CD-R"},
+        {0x0009, L"CD-R"},
+        {0x000A, L"CD-RW"},
+        {0x0010, L"DVD-ROM"},
+        {0x0040, L"DVD-ROM"},  // BD-ROM discs too
+        {0x0011, L"DVD-R"},
+        {0x0012, L"DVD-RAM"},
+        {0x0013, L"DVD-RW"},
+        {0x0014, L"DVD-RW"},
+        {0x0015, L"DVD_R DL"},
+        {0x0016, L"DVD_R DL"},
+        {0x001A, L"DVD+RW"},
+        {0x001B, L"DVD+R"},
+        {0x002A, L"DVD_RW DL"},
+        {0x002B, L"DVD+R DL"},
+        {0x0041, L"BD-R"},
+        {0x0042, L"BD-R"},
+        {0x0043, L"BD-RE"},
+        {0x0050, L"HD-DVD-ROM"},
+        {0x0051, L"HD-DVD-R"},
+        {0x0052, L"HD-DVD-RAM"},
+        {0x0000, L"Geen Schijf"},
+        {0x0002, L"Geen Schijf"},
+        {0xFFFF, L"Geen Schijf"},
+    };
+    for (const auto& [profile, name] : profiles) EXPECT_EQ(DiscTypeName(DiscTypeOfProfile(profile)), name) << profile;
+    // Two names the scan never gives, and none beyond the table.
+    EXPECT_EQ(DiscTypeName(DiscType::BdRom), L"BD-ROM");
+    EXPECT_EQ(DiscTypeName(DiscType::ImageFile), L"Imagebestand");
+    EXPECT_EQ(DiscTypeName(static_cast<DiscType>(20)), L"");
+    EXPECT_EQ(DiscTypeName(static_cast<DiscType>(-1)), L"");
+}
+
 struct FaultCase {
     SimulatedCdFault fault;
     uint32_t sector;
