@@ -23,9 +23,11 @@ constexpr float NarrowestOctave = 15.2f;
 constexpr float WidestOctave = 45.6f;
 constexpr float KeyHeight = 14;
 constexpr float CompactKeyHeight = 10;
-constexpr float LargeText = 1.9f;
-constexpr float MediumText = 1.6f;
-constexpr float SmallText = 1.3f;
+// Font heights, in the same characters.
+constexpr float OctaveLetterText = 1.2f;
+constexpr float OctaveNumberText = 0.9f;
+constexpr float WhiteLabelText = 1.4f;
+constexpr float BlackLabelText = 1.2f;
 
 constexpr float BlackKeyShare = 9.0f / 14;
 // How much of a black key is its top; the rest is its front.
@@ -227,12 +229,13 @@ SizeF PianoKeyArea::UseFont(GraphicsContext& context, float columns, std::wstrin
 void PianoKeyArea::PaintOctaveName(GraphicsContext& context, int note) {
     const RectF key = KeyRect(note);
     const WideString number = std::to_wstring(OctaveOf(note));
-    const SizeF letterSize = UseFont(context, MediumText, L"C");
-    const SizeF numberSize = UseFont(context, SmallText, number);
-    const float left = key.Centre().x - (letterSize.width + numberSize.width) / 2;
-    context.DrawStringAt({left + letterSize.width, key.bottom - numberSize.height}, number, Grey);
-    UseFont(context, MediumText, L"C");
-    context.DrawStringAt({left, key.bottom - letterSize.height}, L"C", Grey);
+    const SizeF letterSize = UseFont(context, OctaveLetterText, L"C");
+    const SizeF numberSize = UseFont(context, OctaveNumberText, number);
+    // The letter and the number side by side, centred together, each standing 2 pixels above the key's bottom.
+    const float left = key.left + (key.Width() - letterSize.width - numberSize.width) / 2;
+    context.DrawStringAt({left + letterSize.width, key.bottom - Scale(OctaveNumberText) - 2}, number, Grey);
+    UseFont(context, OctaveLetterText, L"C");
+    context.DrawStringAt({left, key.bottom - Scale(OctaveLetterText) - 2}, L"C", Grey);
 }
 
 /// The white keys on either side of the range name the keys that shift it.
@@ -240,13 +243,20 @@ void PianoKeyArea::PaintComputerKeyName(GraphicsContext& context, int note) {
     const int index = note - FirstComputerNote();
     if (index < -1 || index > ComputerKeyCount) return;
     const bool plays = index >= 0 && index < ComputerKeyCount;
+    if (IsBlack(note) && !plays) return;
     const std::wstring_view name = plays ? ComputerKeyNames.substr(index, 1) : index < 0 ? L"<Z" : L"X>";
     const RectF key = KeyRect(note);
-    const SizeF size = UseFont(context, IsBlack(note) || compact_ ? MediumText : LargeText, name);
-    const float top =
-        IsBlack(note) ? key.Height() * RaisedTopShare - size.height - 2 : key.Height() * BlackKeyShare - 2;
-    const Color color = IsBlack(note) ? colors::White : plays ? colors::Black : Grey;
-    context.DrawStringAt({key.Centre().x - size.width / 2, top}, name, color);
+    if (IsBlack(note)) {
+        // On the key's top, one and a half lines above where its front begins.
+        const SizeF size = UseFont(context, BlackLabelText, name);
+        const float top = std::floor(key.Height() * RaisedTopShare) - 1.5f * Scale(BlackLabelText) - 2;
+        context.DrawStringAt({key.left + std::floor((key.Width() - size.width) / 2) + 1, top}, name, colors::White);
+        return;
+    }
+    // Just below the black keys.
+    const SizeF size = UseFont(context, WhiteLabelText, name);
+    const float top = std::floor(key.Height() * BlackKeyShare) + Scale(WhiteLabelText) / 2.0f;
+    context.DrawStringAt({key.Centre().x - size.width / 2, top}, name, plays ? colors::Black : Grey);
 }
 
 }  // namespace vesk
