@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/format.h"
@@ -107,6 +109,37 @@ TEST(SvgReader, ShapesWidenTheContentAndIncompletePointListsDrawNothing) {
     EXPECT_EQ(PictureOf("<svg><circle cx='50' cy='50' r='10' stroke-width='4'/></svg>").size, (SizeF{62, 62}));
     EXPECT_EQ(PictureOf("<svg width='9' height='9'><polygon points='0 0 10 0 10'/></svg>").items.size(), 0u);
     EXPECT_EQ(PictureOf("<svg width='9' height='9'><polyline points='0 0 10 0 10 5'/></svg>").items.size(), 1u);
+}
+
+TEST(SvgReader, RoundedCornersTakeTheLargerRadiusAndDashesAreCountedInStrokeWidths) {
+    // Every flattened point of the top-left corner lies on the circle of the larger radius around (5, 5).
+    const auto cornerRadii = [](std::string_view radii) {
+        const SvgPicture picture =
+            PictureOf(Format("<svg width='50' height='30'><rect width='40' height='20' %s/></svg>", radii));
+        std::vector<float> distances;
+        for (const PointF point : picture.items.at(0).outline.FlattenToPoints()) {
+            if (point.x < 5 && point.y < 5) distances.push_back(std::hypot(5 - point.x, 5 - point.y));
+        }
+        return distances;
+    };
+    EXPECT_EQ(cornerRadii("").size(), 1u);  // the sharp corner itself
+    EXPECT_EQ(cornerRadii("rx='0' ry='0'").size(), 1u);
+    for (const std::string_view radii : {"rx='5' ry='2'", "rx='2' ry='5'", "rx='5'"}) {
+        const std::vector<float> distances = cornerRadii(radii);
+        ASSERT_GT(distances.size(), 2u) << radii;
+        for (const float distance : distances) EXPECT_NEAR(distance, 5, 0.05) << radii;
+    }
+
+    const std::pair<std::string_view, std::vector<float>> dashes[] = {
+        {"stroke-width='2' stroke-dasharray='4 2'", {2, 1}},
+        {"stroke-width='4' stroke-dasharray='4,2,1'", {1, 0.5f, 0.25f, 1, 0.5f, 0.25f}},
+        {"stroke-dasharray='3 1'", {3, 1}},
+    };
+    for (const auto& [style, expected] : dashes) {
+        const SvgPicture picture = PictureOf(
+            Format("<svg width='9' height='9'><line x1='0' y1='0' x2='9' y2='9' stroke='red' %s/></svg>", style));
+        EXPECT_EQ(picture.items.at(0).strokeStyle.dashArray, expected) << style;
+    }
 }
 
 TEST(SvgReader, TextRunsContinueWhereTheLastEndedAndAnchorsMoveThemBack) {
