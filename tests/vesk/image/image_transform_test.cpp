@@ -133,6 +133,89 @@ TEST(FrameScaling, StaysInsideAtExtremeRatios) {
     }
 }
 
+TEST(FrameScaling, EqualSizesCopyAndEveryScalerRefusesWhatItCannotTake) {
+    for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Argb1555, Xrgb1555, Rgba32}) {
+        const RasterImage source = PatternImage(format, 5, 3);
+        RasterImage same(format, 5, 3);
+        ASSERT_EQ(ScaleImageSmooth(source, same), TaskResult::Done) << static_cast<int>(format);
+        EXPECT_EQ(PixelsOf(same), PixelsOf(source)) << static_cast<int>(format);
+        RasterImage nearest(format, 5, 3);
+        PlainTaskContext task;
+        ASSERT_EQ(ScaleRegionNearest(source, {0, 0, 4294967295.0, 4294967295.0}, nearest, task), TaskResult::Done);
+        EXPECT_EQ(PixelsOf(nearest), PixelsOf(source)) << static_cast<int>(format);
+    }
+    // The 4-byte scaler's 15-bit phase lands each inner pixel 1/128 short of its source: at most 1 off.
+    const RasterImage pattern = PatternImage(Bgra32, 5, 3);
+    RasterImage linear(Bgra32, 5, 3);
+    ASSERT_EQ(ScaleImageSmooth32(pattern, linear), TaskResult::Done);
+    const ByteBuffer exact = FirstBytes(pattern, pattern.Info().BufferSize());
+    const ByteBuffer scaled = FirstBytes(linear, exact.size());
+    for (size_t at = 0; at < exact.size(); ++at) EXPECT_NEAR(scaled[at], exact[at], 1) << at;
+    EXPECT_EQ(PixelsOf(linear)[0], PixelsOf(pattern)[0]);
+    EXPECT_EQ(PixelsOf(linear)[4], PixelsOf(pattern)[4]);
+    ByteBuffer planes(RasterImage(Yuv420, 6, 4).Info().BufferSize());
+    for (size_t at = 0; at < planes.size(); ++at) planes[at] = static_cast<uint8_t>(at * 37);
+    RasterImage planar(Yuv420, 6, 4);
+    ASSERT_EQ(ScaleImagePlanar(ImageOfBytes(Yuv420, 6, 4, planes), planar), TaskResult::Done);
+    EXPECT_EQ(FirstBytes(planar, planes.size()), planes);
+
+    struct Refused {
+        const char* what;
+        RasterImage source;
+        RasterImage destination;
+    };
+    const Refused refused[] = {
+        {"a source one pixel wide", RasterImage(Bgr24, 1, 3), RasterImage(Bgr24, 3, 3)},
+        {"a destination one pixel high", RasterImage(Bgr24, 3, 3), RasterImage(Bgr24, 3, 1)},
+        {"another format", RasterImage(Bgr24, 3, 3), RasterImage(Bgra32, 3, 3)},
+        {"a planar image", RasterImage(Yuv420, 4, 4), RasterImage(Yuv420, 6, 6)},
+        {"an empty destination", RasterImage(Bgr24, 3, 3), RasterImage()},
+    };
+    for (const Refused& c : refused) {
+        RasterImage destination = c.destination;
+        EXPECT_EQ(ScaleImageSmooth(c.source, destination), TaskResult::Failed) << c.what;
+    }
+    RasterImage mixed(Yuv420Full, 4, 4);
+    EXPECT_EQ(ScaleImagePlanar(RasterImage(Yuv420, 4, 4), mixed), TaskResult::Failed);
+    RasterImage packed(Bgra32, 4, 4);
+    EXPECT_EQ(ScaleImagePlanar(RasterImage(Bgra32, 4, 4), packed), TaskResult::Failed);
+}
+
+TEST(FrameScaling, NarrowDestinationsTakeTheEndsAndSmallPixelsBlendPerField) {
+    // One or two pixels wide, the 4-byte scaler takes the first (and the last) pixel of each row.
+    const RasterImage rows = Blues(Bgra32, 3, {10, 20, 30, 40, 50, 60});
+    RasterImage one(Bgra32, 1, 2);
+    RasterImage two(Bgra32, 2, 2);
+    ASSERT_EQ(ScaleImageSmooth32(rows, one), TaskResult::Done);
+    ASSERT_EQ(ScaleImageSmooth32(rows, two), TaskResult::Done);
+    EXPECT_EQ(BluesOf(one), (ByteBuffer{10, 40}));
+    EXPECT_EQ(BluesOf(two), (ByteBuffer{10, 30, 40, 60}));
+
+    // Black to white over five: each field is widened to 8 bits, moved 127/256 of the way and cut back.
+    struct Packed {
+        PixelFormat format;
+        uint16_t black;
+        uint16_t white;
+        uint16_t between;
+    };
+    const Packed cases[] = {
+        {Rgb565, 0x0000, 0xFFFF, 15 << 11 | 31 << 5 | 15},
+        {Xrgb1555, 0x0000, 0x7FFF, 0x8000 | 15 << 10 | 15 << 5 | 15},
+        {Argb1555, 0x0000, 0xFFFF, 15 << 10 | 15 << 5 | 15},
+    };
+    for (const Packed& c : cases) {
+        const auto low = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
+        const auto high = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
+        const ByteBuffer row = {low(c.black), high(c.black), low(c.white), high(c.white)};
+        ByteBuffer both = row;
+        both.insert(both.end(), row.begin(), row.end());
+        RasterImage wide(c.format, 5, 2);
+        ASSERT_EQ(ScaleImageSmooth(ImageOfBytes(c.format, 2, 2, both), wide), TaskResult::Done);
+        const ByteBuffer bytes = FirstBytes(wide, 4);
+        EXPECT_EQ(bytes[2] | bytes[3] << 8, c.between) << static_cast<int>(c.format);
+    }
+}
+
 TEST(SoftenSharpen, SpreadsAndSteepensAnEdge) {
     const BlurKernel kernel(-3);
     ASSERT_EQ(kernel.boxes.size(), 2u);

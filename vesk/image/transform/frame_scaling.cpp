@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "../pixels/pixel_layout.h"
@@ -121,6 +122,8 @@ void BlendPixel(const uint8_t* first, const uint8_t* second, int weight, uint8_t
         const bool opaque = Blend(a.IsOpaque(), b.IsOpaque(), weight) != 0;
         Layout::Write(result, {Blend(a.red, b.red, weight), Blend(a.green, b.green, weight),
                                Blend(a.blue, b.blue, weight), opaque ? Color::Opaque : uint8_t{0}});
+        // A scaled frame's spare bit is set, whatever the destination held there before.
+        if constexpr (std::is_same_v<Layout, Xrgb1555Layout>) result[1] |= 0x80;
     }
 }
 
