@@ -28,13 +28,24 @@ constexpr wchar_t PlacementSection[] = L"VazidUdazodozevo";
 constexpr wchar_t HelpPage[] = L"vazidudazodozevo";
 constexpr wchar_t UntitledCaption[] = L"Varnelo Notewise Zivoreduzavezadovira";
 
+/// White fading into a darker button face, with the scale above the bars.
+vesk::LevelMeterLook MeterLook() {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto darker = [](BYTE component) { return static_cast<BYTE>(component * 0.87); };
+    return {.skin = vesk::LevelMeterLook::Skin{RGB(255, 255, 255), RGB(darker(GetRValue(face)), darker(GetGValue(face)),
+                                                                       darker(GetBValue(face)))},
+            .scale = vesk::LevelMeterLook::Scale::Above,
+            .margins = {5, 2, 5, 4}};
+}
+
 }  // namespace
 
 TranscriptionWindow::TranscriptionWindow(TranscriptionHost host)
     : ToolWindow(PlacementSection),
       host_(std::move(host)),
       noteView_(GetDefaultTextFont()),
-      timeAxis_(GetDefaultTextFont()) {}
+      timeAxis_(GetDefaultTextFont()),
+      meter_(MeterLook()) {}
 
 TranscriptionWindow::~TranscriptionWindow() {
     DestroyHwnd();
@@ -215,7 +226,7 @@ void TranscriptionWindow::LayoutAt(const ItemRect& whole) {
     x += volumeWidth + gap;
     room = area.Right() - x;
     const bool meterShown = room >= DluToPixelsX(56);
-    meter_.Move({x, transportTop + DluToPixelsY(2), std::min(meterWidth, room), row - DluToPixelsY(4)});
+    meter_.Move({x, transportTop, std::min(meterWidth, room), row});
     meter_.Show(meterShown);
 
     ItemRect views = {area.x, area.y, area.width, transportTop - gap - area.y};

@@ -116,6 +116,8 @@ TEST_F(TranscriptionWindowTest, ARecordingLoadsIsAnalysedAndFollowsTheThreshold)
     EXPECT_EQ(transcriber.Item(ThresholdLabel).GetText(), L"AI-drempel (0.470):");
     const TranscriptionAnalyzer& analyzer = transcriber.Analyzer();
     ASSERT_TRUE(gui::WaitUntil([&] { return analyzer.IsFinished(); }, std::chrono::seconds(60)));
+    gui::WaitForIdle();
+    gui::Screenshot(transcriber, L"transcription_window");
     if (analyzer.State() == TranscriptionState::NoModel) GTEST_SKIP() << "the build has no transcription model";
     ASSERT_EQ(analyzer.State(), TranscriptionState::Done);
     EXPECT_GT(LitFrames(analyzer, MiddleC), analyzer.FrameCount() * 3 / 4);
