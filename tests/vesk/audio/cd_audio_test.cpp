@@ -235,6 +235,52 @@ TEST(CdDriveScan, NamesEveryProfileByItsDiscType) {
     EXPECT_EQ(DiscTypeName(static_cast<DiscType>(-1)), L"");
 }
 
+TEST(CdDriveScan, FallsBackOnTheHeadersProfileOrTheDiscInformationAndRefusesOddSpeedLists) {
+    struct Case {
+        SimulatedCdProfiles profiles;
+        uint16_t profile;
+        bool erasable;
+        std::wstring_view discType;
+    };
+    const Case cases[] = {
+        {SimulatedCdProfiles::Listed, 0x0040, false, L"DVD-ROM"},  // a BD-ROM disc
+        {SimulatedCdProfiles::Listed, 0x0043, false, L"BD-RE"},
+        {SimulatedCdProfiles::HeaderOnly, 0x000A, false, L"CD-RW"},
+        {SimulatedCdProfiles::HeaderOnly, 0x0011, false, L"DVD-R"},
+        {SimulatedCdProfiles::Refused, 0, true, L"CD-RW"},
+        {SimulatedCdProfiles::Refused, 0, false, L"CD-R"},
+    };
+    for (const Case& c : cases) {
+        SimulatedCdDisc disc = Disc({300});
+        disc.profiles = c.profiles;
+        disc.profile = c.profile;
+        disc.erasable = c.erasable;
+        SimulatedCdDrives drives(disc);
+        const ScopedService<OpticalDrives> service(drives);
+        RecordingTask task;
+        DriveScanResult scan;
+        ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+        EXPECT_EQ(DiscTypeName(scan.drives[0].discType), c.discType) << c.profile << ", " << c.erasable;
+    }
+
+    // One to twenty write speeds are read; none or more than twenty fail the speed list, not the scan.
+    for (const auto& [speeds, fastest] : {std::pair{1u, 1764}, {20u, 20 * 1764}, {0u, 0}, {21u, 0}}) {
+        SimulatedCdDisc disc = Disc({300});
+        disc.writer = true;
+        disc.writeSpeeds = speeds;
+        SimulatedCdDrives drives(disc);
+        const ScopedService<OpticalDrives> service(drives);
+        RecordingTask task;
+        DriveScanResult scan;
+        scan.speedUnit = 1;
+        ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+        const DriveCapabilities& capabilities = scan.drives[0].capabilities;
+        EXPECT_EQ(capabilities.maxWriteSpeed, fastest) << speeds;
+        EXPECT_EQ(capabilities.rawWriteSpeeds[0], speeds == 0 || speeds > 20 ? 0 : 1764) << speeds;
+        EXPECT_TRUE(capabilities.writesCd) << speeds;
+    }
+}
+
 struct FaultCase {
     SimulatedCdFault fault;
     uint32_t sector;

@@ -112,6 +112,10 @@ private:
             case MmcCommand::Inquiry:
                 return Answer(block, InquiryData());
             case MmcCommand::GetConfiguration:
+                if (disc_->profiles == SimulatedCdProfiles::Refused) {
+                    block.SetSense(IllegalRequest, InvalidOpcode, 0);
+                    return true;
+                }
                 return Answer(block, Configuration(ReadBig16(cdb + 2), noDisc));
             case MmcCommand::GetPerformance:
                 return Performance(block, cdb[10]);
@@ -125,6 +129,7 @@ private:
                 std::vector<uint8_t> info(34);
                 WriteBig16(info.data(), 32);
                 info[2] = disc_->blank ? 0x00 : 0x0E;  // Empty, or complete with its last session closed.
+                if (disc_->erasable) info[2] |= 0x10;
                 return Answer(block, info);
             }
             case MmcCommand::MechanismStatus:
@@ -173,8 +178,8 @@ private:
     /// Profile list, core (ATAPI), removable medium and CD read, and for a writer incremental streaming and track at
     /// once; any other feature is a header alone.
     std::vector<uint8_t> Configuration(uint16_t code, bool noDisc) const {
-        const uint16_t profile = disc_->blank ? CdRProfile : CdRomProfile;
-        const auto current = static_cast<uint8_t>(noDisc ? 0 : 1);
+        const uint16_t profile = disc_->profile != 0 ? disc_->profile : disc_->blank ? CdRProfile : CdRomProfile;
+        const auto current = static_cast<uint8_t>(noDisc || disc_->profiles == SimulatedCdProfiles::HeaderOnly ? 0 : 1);
         std::vector<uint8_t> answer(8);
         if (!noDisc) WriteBig16(answer.data() + 6, profile);
         std::vector<uint8_t> descriptor;
@@ -182,7 +187,12 @@ private:
             case feature::ProfileList:
                 descriptor = {0, 0, 0x03, 4, 0, 0x08, static_cast<uint8_t>(profile == CdRomProfile ? current : 0), 0};
                 if (disc_->writer) {
-                    descriptor.insert(descriptor.end(), {0, 0x09, static_cast<uint8_t>(disc_->blank ? current : 0), 0});
+                    descriptor.insert(descriptor.end(),
+                                      {0, 0x09, static_cast<uint8_t>(profile == CdRProfile ? current : 0), 0});
+                }
+                if (profile != CdRomProfile && profile != CdRProfile) {
+                    descriptor.insert(descriptor.end(), {static_cast<uint8_t>(profile >> 8),
+                                                         static_cast<uint8_t>(profile & 0xFF), current, 0});
                 }
                 descriptor[3] = static_cast<uint8_t>(descriptor.size() - 4);
                 break;
@@ -234,17 +244,17 @@ private:
         return Answer(block, answer);
     }
 
-    /// Write speeds of 10x and 20x, reading at 40x; a drive that only reads has none.
+    /// Write speeds of 10x, 20x and on, as many as the disc asks for, reading at 40x; a drive that only reads has none.
     bool Performance(PassThroughBlock& block, uint8_t type) const {
         if (!disc_->writer || type != 3) {
             block.SetSense(IllegalRequest, InvalidField, 0);
             return true;
         }
         std::vector<uint8_t> answer(8);
-        for (const uint32_t write : {1764u, 3528u}) {
+        for (uint32_t speed = 1; speed <= disc_->writeSpeeds; ++speed) {
             uint8_t descriptor[16] = {};
             WriteBig32(descriptor + 8, 7056);
-            WriteBig32(descriptor + 12, write);
+            WriteBig32(descriptor + 12, 1764 * speed);
             answer.insert(answer.end(), std::begin(descriptor), std::end(descriptor));
         }
         WriteBig32(answer.data(), static_cast<uint32_t>(answer.size() - 8));

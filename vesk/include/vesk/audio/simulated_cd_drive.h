@@ -22,6 +22,16 @@ enum class SimulatedCdFault {
     NoDisc,
 };
 
+/// How a simulated drive names the kind of its disc.
+enum class SimulatedCdProfiles {
+    /// As a current entry of its profile list.
+    Listed,
+    /// Only as the current profile of the configuration header; no entry of the list is current.
+    HeaderOnly,
+    /// Not at all: GET CONFIGURATION fails, and only the disc information tells an erasable disc.
+    Refused,
+};
+
 struct SimulatedCdDisc {
     /// Lengths in sectors of the audio tracks, which follow each other from LBA 0.
     std::vector<uint32_t> audioTracks;
@@ -36,6 +46,13 @@ struct SimulatedCdDisc {
     bool writer = false;
     /// A CD-R with nothing on it, in place of the audio CD; for a writer.
     bool blank = false;
+    SimulatedCdProfiles profiles = SimulatedCdProfiles::Listed;
+    /// The current MMC profile; 0 for a CD-ROM, or a CD-R when blank.
+    uint16_t profile = 0;
+    /// The disc information calls the disc erasable.
+    bool erasable = false;
+    /// How many write speeds a writer lists.
+    uint32_t writeSpeeds = 2;
 };
 
 /// The pattern that the simulated disc holds: every 16-bit value turns up on both channels.
