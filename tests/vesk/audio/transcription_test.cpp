@@ -198,6 +198,45 @@ TEST(NeuralNetwork, LoadsOnlyACompleteModelForTheAnalysis) {
     }
 }
 
+TEST(NeuralNetwork, KeepsItsInputUnlessItFitsAndReadsAUnitsElementsInEitherOrder) {
+    // Two bins a frame into one dense unit: frame 0 gives 1 x 3 + 2 x 4 + the bias.
+    NeuralNetwork network(NetworkFrames * 2);
+    network.AddDense(1);
+    ASSERT_TRUE(network.SetUnitParameters(0, 0, std::vector{1.0, 2.0}, 0.1));
+    std::vector<double> input(NetworkFrames * 2, 0.0);
+    input[0] = 3;
+    input[1] = 4;
+    EXPECT_DOUBLE_EQ(network.Evaluate(input), 11.1);
+    for (const size_t wrong : {input.size() - 1, input.size() + 1}) {
+        std::vector<double> other(wrong, 100.0);
+        EXPECT_FALSE(network.SetInput(other));
+        EXPECT_DOUBLE_EQ(network.Evaluate(other), 11.1) << wrong;
+    }
+
+    // The bias is stored as a float, the weights as doubles.
+    TempFolder folder;
+    RecordingTask task;
+    const WideString path = folder.Path(L"small.sdf");
+    ASSERT_EQ(network.SaveFile(task, path), TaskResult::Done);
+    NeuralNetwork loaded(NetworkFrames * 2);
+    loaded.AddDense(1);
+    ASSERT_EQ(loaded.LoadFile(task, path), TaskResult::Done);
+    EXPECT_EQ(loaded.Evaluate(input), 11.0 + static_cast<double>(0.1F));
+
+    // File header, root, layer and unit headers, then the bias (16 bytes) and the weights (28): swapped, the same.
+    ByteBuffer bytes = *ReadWholeFile(path);
+    ASSERT_EQ(bytes.size(), 12u + 12 + 12 + 12 + 16 + 28 + 4);
+    ByteBuffer swapped(bytes.begin(), bytes.begin() + 48);
+    swapped.insert(swapped.end(), bytes.begin() + 64, bytes.begin() + 92);
+    swapped.insert(swapped.end(), bytes.begin() + 48, bytes.begin() + 64);
+    swapped.insert(swapped.end(), bytes.begin() + 92, bytes.end());
+    ASSERT_TRUE(WriteWholeFile(path, swapped));
+    NeuralNetwork reordered(NetworkFrames * 2);
+    reordered.AddDense(1);
+    ASSERT_EQ(reordered.LoadFile(task, path), TaskResult::Done);
+    EXPECT_EQ(reordered.Evaluate(input), 11.0 + static_cast<double>(0.1F));
+}
+
 TEST(NeuralNetwork, AFailedSaveGivesFailedAndKeepsTheFileItWouldReplace) {
     auto network = MakeTranscriptionNetwork();
     TempFolder folder;
