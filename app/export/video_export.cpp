@@ -121,7 +121,11 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     const int musicHeight = settings.watermark ? WatermarkRenderer::LineTop(watermark, size.cx, size.cy) : size.cy;
     job.frames = FrameSourceRef(new (std::nothrow) VideoFrameRenderer(score, size.cx, size.cy, settings.frameRate,
                                                                       audioMs, performance, noteLinks, musicHeight));
-    if (settings.timeDisplay) job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
+    if (settings.timeDisplay) {
+        job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
+        // The film shows the running time alone, without the level meter.
+        if (auto* clock = dynamic_cast<TimeDisplayRenderer*>(job.frames.get())) clock->ShowLevel(false);
+    }
     if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, watermark);
     if (job.frames->IsFailed()) return TaskResult::Failed;
 
