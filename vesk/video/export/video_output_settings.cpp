@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "vesk/core/data_folders.h"
+#include "vesk/core/path.h"
 #include "vesk/video/windows_media_runtime.h"
 #include "vesk/video/windows_media_writer.h"
 
@@ -39,6 +41,8 @@ std::pair<CodecId, CodecId> GeneralCodecs(VideoOutputType type) {
 
 VideoOutputSettings::VideoOutputSettings(VideoOutputType outputType) : type(outputType) {
     std::tie(general.video, general.audio) = GeneralCodecs(type);
+    // The file is only named here; nothing writes it.
+    if (type == VideoOutputType::Avi) avi.waveFormatFile = JoinPath(CreateUserDataFolder(), L"VideoOutput_AVI.wff");
     if (type == VideoOutputType::Wmv) {
         // Only a Windows Media output asks the runtime what it offers.
         if (WindowsMediaVersion() == WindowsMediaVersionId::V9) wmv.videoCodec = 1;
