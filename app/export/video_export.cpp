@@ -131,8 +131,7 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
 
     task.SetStatusText(L"Video aan het verwerken", 0);
     // The writer's encoders keep the task for their waits, so it is the task of the whole export.
-    if (!PrepareVideoOutput(task, job.frames->Format(), audio, settings.outputPath, output, job.writer))
-        return Unless(task);
+    if (!PrepareVideoOutput(task, job.frames, audio, settings.outputPath, output, job.writer)) return Unless(task);
     job.audio = audio;
     task.SetProgress(0.5);
     ForwardingTaskContext converting(task, 0.5, 0.5);

@@ -36,9 +36,9 @@ WideString NoVideoWriterText(const WideString& path);
 [[nodiscard]] bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
                                    const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
 
-/// OpenVideoWriter for a sound stream, which is then converted to the rate and channels that the writer takes.
-/// `layoutIndex` names the stream's channel layout; -1 stands for the default one of its channel count.
-[[nodiscard]] bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio,
+/// PrepareFrameSourceAndWriter for a sound stream, which is then converted to the rate and channels that the writer
+/// takes. `layoutIndex` names the stream's channel layout; -1 stands for the default one of its channel count.
+[[nodiscard]] bool PrepareVideoOutput(TaskContext& task, FrameSourceRef& frames, SoundStreamRef& audio,
                                       const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer,
                                       int layoutIndex = -1);
 
