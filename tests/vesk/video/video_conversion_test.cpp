@@ -13,6 +13,7 @@
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_components.h"
+#include "vesk/audio/sound_conversion.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
@@ -550,6 +551,24 @@ TEST_F(VideoWriters, AWriterChainTakesFramesOfTheCallersFormatAndFillsGaps) {
     ASSERT_TRUE(writer.Finish());
     EXPECT_EQ(Mp4PictureSize(path), std::make_pair(48, 32));
     EXPECT_GE(Mp4PictureCount(path), 11);
+}
+
+TEST_F(VideoWriters, AFilmsSourceAndSoundAreBroughtToWhatItsWriterTakes) {
+    // Pictures in another pixel format and sound at another rate and channel count than the AVI writer takes.
+    FrameSourceRef frames(new SizedFrames(PixelFormat::Bgr24, 64, 36, {0, 40, 80}, 120));
+    SoundStreamRef audio = MakeSilenceStream(1000, 48'000);
+    ASSERT_EQ(audio->Channels(), 2);
+    audio = ChannelConverter(1).Apply(audio);
+    VideoWriter writer;
+    ASSERT_TRUE(PrepareVideoOutput(task_, frames, audio, folder_.Path(L"adapted.avi"),
+                                   VideoOutputSettings(VideoOutputType::Avi), writer));
+    ASSERT_TRUE(writer.takesSound);
+    EXPECT_EQ(frames->Format().image.format, writer.sink->Format().image.format);
+    EXPECT_TRUE(frames->Format().image.SameSize(writer.sink->Format().image));
+    EXPECT_EQ(audio->SampleRate(), 44'100);
+    EXPECT_EQ(audio->Channels(), 2);
+    EXPECT_EQ(audio->SampleRate(), writer.sound->SampleRate());
+    EXPECT_EQ(audio->Channels(), writer.sound->Channels());
 }
 
 TEST_F(VideoWriters, ADvPictureIsFittedIntoItsSystemsFrameWithPixelsOfItsShape) {

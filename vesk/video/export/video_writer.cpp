@@ -191,6 +191,17 @@ VideoFormat CompressorFrameFormat(const VideoFormat& frames, const WideString& c
     return format;
 }
 
+/// Rows from the bottom up for the compressors that read them so: the planar YUV ones of the system, and one
+/// maker's for RGB.
+uint32_t CompressorSourceFlags(const VideoFormat& format, const WideString& compressor) {
+    const WideString planar = WideString(CompressorCategory);
+    if (compressor == planar + L"iyuv" || compressor == planar + L"i420") return DirectShowVideoFlags::BottomUpRows;
+    const bool rgb = format.image.format >= PixelFormat::Bgra32 && format.image.format <= PixelFormat::Rgb24;
+    if (rgb && compressor == L"@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\ffdshow video encoder")
+        return DirectShowVideoFlags::BottomUpRows;
+    return 0;
+}
+
 /// The sound of a compressor's film: the format kept in the settings' format file, else 16-bit stereo PCM at 48 kHz.
 WaveFormatBlock CompressorSoundFormat(const VideoOutputSettings::Avi& settings) {
     if (std::optional<WaveFormatBlock> stored = WaveFormatBlock::ReadFile(settings.waveFormatFile)) return *stored;
@@ -224,8 +235,9 @@ bool OpenAviGraph(TaskContext& task, const VideoFormat& frames, bool withSound, 
     const bool dv = settings.route == 2;
     std::unique_ptr<DirectShowGraphWriter> graph =
         dv ? DirectShowGraphWriter::ForDv(path) : std::make_unique<DirectShowGraphWriter>(path, settings.compressor);
-    FrameSinkRef sink = graph->CreateFrameSink(dv ? DvFrameFormat(frames, settings.dvSystem)
-                                                  : CompressorFrameFormat(frames, settings.compressor));
+    const VideoFormat format =
+        dv ? DvFrameFormat(frames, settings.dvSystem) : CompressorFrameFormat(frames, settings.compressor);
+    FrameSinkRef sink = graph->CreateFrameSink(format, dv ? 0 : CompressorSourceFlags(format, settings.compressor));
     SoundWriterRef sound;
     if (withSound) {
         sound = dv ? graph->CreateSoundWriter(settings.dvSampleRate, settings.dvChannels)
@@ -511,11 +523,11 @@ void ConvertForSoundWriter(SoundStreamRef& audio, int sampleRate, int channels, 
     if (audio->Scale() > FullScale) audio = LimiterTransform(FullScale).Apply(audio);
 }
 
-bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio, const WideString& path,
+bool PrepareVideoOutput(TaskContext& task, FrameSourceRef& frames, SoundStreamRef& audio, const WideString& path,
                         const VideoOutputSettings& settings, VideoWriter& writer, int layoutIndex) {
     const bool sounds = audio->IsGood();
-    if (!OpenVideoWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0, path, settings,
-                         writer))
+    if (!PrepareFrameSourceAndWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0,
+                                     path, settings, false, writer))
         return false;
     if (!writer.takesSound) return true;
     const SoundWriter& sound = *writer.sound;
