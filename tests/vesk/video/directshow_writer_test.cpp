@@ -484,5 +484,28 @@ TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {
     }
 }
 
+TEST(AviSinkFilter, TakesPicturesOfTheFirstBlockKindAndSoundOfItsOwn) {
+    const ComScope com;
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+    auto* sinkFilter = new AviSinkFilter(file);
+    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    PIN_INFO info{};
+    ASSERT_EQ(sinkFilter->VideoPin()->QueryPinInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, L"LInPin");
+    info.pFilter->Release();
+
+    const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
+    const MediaType shaped = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false, 16, 15);
+    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
+    EXPECT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &shaped.Get()), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(sinkFilter->AudioPin()->QueryAccept(&plain.Get()), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(sinkFilter->VideoPin()->QueryAccept(&plain.Get()), S_OK);
+    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    EXPECT_EQ(sinkFilter->VideoPin()->QueryAccept(&plain.Get()), VFW_E_ALREADY_CONNECTED);
+    (void)sinkFilter->VideoPin()->Disconnect();
+}
+
 }  // namespace
 }  // namespace vesk

@@ -1009,11 +1009,9 @@ HRESULT AviSinkFilter::InputPin::GetAllocator(IMemAllocator** allocator) {
     // Named exactly, as they name themselves: these decoders hand out blocks larger than their own buffers.
     const std::wstring_view name = info.achName;
     if (name != L"ffdshow Audio Decoder" && name != L"LAV Audio Decoder") return VFW_E_NO_ALLOCATOR;
-    ComPtr<IMemAllocator> made = ComPtr<IMemAllocator>::Create(CLSID_MemoryAllocator);
-    ALLOCATOR_PROPERTIES wanted{1, 768'000, 1, 0}, actual{};
-    if (!made || FAILED(made->SetProperties(&wanted, &actual))) return VFW_E_NO_ALLOCATOR;
-    *allocator = made.release();
-    return S_OK;
+    const ALLOCATOR_PROPERTIES wanted{1, 768'000, 1, 0};
+    *allocator = new (std::nothrow) SimpleAllocator(&wanted);
+    return *allocator ? S_OK : VFW_E_NO_ALLOCATOR;
 }
 
 HRESULT AviSinkFilter::InputPin::ConnectedTo(IPin** pin) {
@@ -1033,7 +1031,7 @@ HRESULT AviSinkFilter::InputPin::QueryPinInfo(PIN_INFO* info) {
     info->pFilter = &owner_;
     owner_.AddRef();
     info->dir = PINDIR_INPUT;
-    lstrcpynW(info->achName, video_ ? L"Video" : L"Audio", MAX_PIN_NAME);
+    lstrcpynW(info->achName, L"LInPin", MAX_PIN_NAME);
     return S_OK;
 }
 
@@ -1045,7 +1043,11 @@ HRESULT AviSinkFilter::InputPin::QueryDirection(PIN_DIRECTION* direction) {
 
 HRESULT AviSinkFilter::InputPin::QueryAccept(const AM_MEDIA_TYPE* type) {
     if (!type) return E_POINTER;
-    return Accepts(*type) ? S_OK : S_FALSE;
+    if (video_ && peer_) return VFW_E_ALREADY_CONNECTED;
+    if (!Accepts(*type)) return VFW_E_TYPE_NOT_ACCEPTED;
+    // A type that the peer changes to becomes the connection's.
+    connection_.Assign(*type);
+    return type->cbFormat > 0 && connection_.Get().cbFormat == 0 ? E_FAIL : S_OK;
 }
 
 HRESULT AviSinkFilter::InputPin::EnumMediaTypes(IEnumMediaTypes** types) {
@@ -1096,8 +1098,8 @@ HRESULT AviSinkFilter::OnRun() {
     if (begun_) return S_OK;
     const BITMAPINFOHEADER* header = video_.Connection().BitmapHeader();
     if (!video_.IsConnected() || !header) return E_FAIL;
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(video_.Connection().Get().pbFormat);
-    double rate = info->AvgTimePerFrame > 0 ? 10'000'000.0 / double(info->AvgTimePerFrame) : 0;
+    const REFERENCE_TIME perFrame = HeaderOf(video_.Connection().Get()).timePerFrame;
+    double rate = perFrame > 0 ? FrameRateFromDuration100ns(perFrame) : 0;
     if (rate < 0.01) rate = 30;
     videoStream_ = writer_.AddVideoStream(*header, rate);
     if (videoStream_ < 0) return E_FAIL;
