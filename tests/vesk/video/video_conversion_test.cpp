@@ -18,6 +18,7 @@
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
+#include "vesk/core/system_info.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/video/acm_encoder.h"
 #include "vesk/video/frame_overlays.h"
@@ -260,17 +261,46 @@ TEST(VideoOutputSettings, DescribesWhatOurWritersMake) {
         {VideoOutputType::Mkv, CodecId::Aac, 0, MuxerKind::Ffmpeg},
         {VideoOutputType::Avi, CodecId::Mp3, 44'100, MuxerKind::Avi},
         {VideoOutputType::M2ts, CodecId::PcmBluray, 96'000, MuxerKind::TransportStream},
-        {VideoOutputType::Wmv, CodecId::None, 0, MuxerKind::None},
+        // Windows Media's sound is what the runtime offers, and there is none here.
+        {VideoOutputType::Wmv, CodecId::None, 0, MuxerKind::Ffmpeg},
     };
     for (const auto& test : cases) {
         const SessionCodecs codecs = DescribeOutputCodecs(VideoOutputSettings(test.type));
         EXPECT_EQ(codecs.audio, test.audio) << int(test.type);
         EXPECT_EQ(codecs.sampleRate, test.sampleRate) << int(test.type);
         EXPECT_EQ(EncodeSession::ChooseMuxer(codecs), test.muxer) << int(test.type);
-        if (test.muxer != MuxerKind::None) {
+        if (test.muxer != MuxerKind::None && test.type != VideoOutputType::Wmv) {
             EXPECT_EQ(codecs.audioKbps, 192) << int(test.type);
         }
     }
+}
+
+TEST(VideoOutputSettings, WindowsMediaGoesToTheSystemsEncodersAndFfmpegsMuxer) {
+    VideoOutputSettings settings(VideoOutputType::Wmv);
+    for (const auto& [choice, codec] :
+         {std::pair{0, CodecId::Wmv2}, {1, CodecId::Wmv3}, {2, CodecId::Mss2}, {3, CodecId::None}}) {
+        settings.wmv.videoCodec = choice;
+        settings.wmv.bitRate = 4'096'000;
+        settings.wmv.quality = 70;
+        const SessionCodecs codecs = DescribeOutputCodecs(settings);
+        EXPECT_EQ(codecs.video, codec) << choice;
+        EXPECT_EQ(codecs.videoBitRate, 4'096'000);
+        EXPECT_EQ(codecs.quality, 70);
+        EXPECT_EQ(EncodeSession::ChooseMuxer(codecs), MuxerKind::Ffmpeg);
+        EXPECT_STREQ(EncodeSession::FfmpegFormatName(codecs), "asf");
+        EXPECT_TRUE(EncodeSession::NeedsFfmpegComponent(codecs));
+    }
+    // The pictures of 3840 x 2160 and more go to the session first, on Windows Vista and later.
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 3840, 2160);
+    EXPECT_FALSE(TriesEncoderPipelineFirst(settings, frames)) << "Wine counts as older";
+    const ScopedOsVersion windows10({.major = 10, .build = 19045});
+    EXPECT_TRUE(TriesEncoderPipelineFirst(settings, frames));
+    frames.image = ImageInfo(PixelFormat::Bgra32, 3840, 2159);
+    EXPECT_FALSE(TriesEncoderPipelineFirst(settings, frames));
+    frames.image = ImageInfo(PixelFormat::Bgra32, 4096, 2160);
+    EXPECT_TRUE(TriesEncoderPipelineFirst(settings, frames));
+    EXPECT_FALSE(TriesEncoderPipelineFirst(VideoOutputSettings(VideoOutputType::Mp4), frames));
 }
 
 TEST(VideoOutputSettings, TheResolutionChoiceSetsOnlyTheQuality) {

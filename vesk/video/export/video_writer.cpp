@@ -8,6 +8,7 @@
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/core/components.h"
 #include "vesk/core/format.h"
+#include "vesk/core/system_info.h"
 #include "vesk/video/animated_gif_writer.h"
 #include "vesk/video/channel_layout_filter.h"
 #include "vesk/video/directshow_writer.h"
@@ -251,6 +252,8 @@ bool OpenAviGraph(TaskContext& task, const VideoFormat& frames, bool withSound, 
 }
 
 bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSound) {
+    // Windows Media is encoded by the system's own encoders.
+    if (codecs.type == VideoOutputType::Wmv) return EnsureFfmpegComponent(task);
     if (!EnsureComponent(task, VideoEncoderComponent)) return false;
     if (withSound && codecs.audio == CodecId::Aac && !EnsureComponent(task, AacEncoderComponent)) return false;
     if (withSound && (codecs.audio == CodecId::Mp3 || codecs.type == VideoOutputType::Avi) &&
@@ -260,6 +263,12 @@ bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSou
 }
 
 }  // namespace
+
+bool TriesEncoderPipelineFirst(const VideoOutputSettings& settings, const VideoFormat& frames) {
+    constexpr int64_t UltraHdPixels = 3840 * 2160;
+    return settings.type == VideoOutputType::Wmv && IsVistaOrLater() &&
+           int64_t{frames.image.width} * frames.image.height >= UltraHdPixels;
+}
 
 bool HasVideoWriter(const VideoOutputSettings& settings) {
     const bool throughGraph =
@@ -470,8 +479,15 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     if (IsWithoutWriter(settings.type)) return false;
     if (settings.type == VideoOutputType::Gif) return OpenGif(task, format, path, writer);
     const bool withSound = sampleRate != 0 && channels != 0;
-    if (settings.type == VideoOutputType::Wmv)
+    if (settings.type == VideoOutputType::Wmv) {
+        // Pictures beyond what the runtime encodes go to our own session first; when that cannot be had, silently,
+        // to the runtime.
+        if (TriesEncoderPipelineFirst(settings, format) &&
+            !OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer))
+            return true;
+        writer = VideoWriter();
         return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
+    }
     if (settings.type == VideoOutputType::Avi && settings.avi.route != 0) {
         if (settings.avi.route != 1 && settings.avi.route != 2)
             return Fail(task, FrameSinkErrorText(FrameStatus::Failed));

@@ -24,6 +24,9 @@ struct VideoWriter {
     [[nodiscard]] bool Finish();
 };
 
+/// True for a Windows Media film of at least 3840 x 2160 pixels on Windows Vista or later, which our own session
+/// with the system's encoders writes before the runtime is tried.
+bool TriesEncoderPipelineFirst(const VideoOutputSettings& settings, const VideoFormat& frames);
 /// False for the output types that no writer here makes.
 bool HasVideoWriter(const VideoOutputSettings& settings);
 /// What the user is told for such a type; the path gives its extension.
