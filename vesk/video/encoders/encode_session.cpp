@@ -266,7 +266,10 @@ int EncodeSession::AddWindowsMediaVideo() {
     auto encoder = std::make_unique<MfWmvEncoder>(format_, MediaSubtype(code), codecs_.videoBitRate, codecs_.quality);
     if (!encoder->IsWorking()) return StreamFailed;
     const ByteBuffer config = codecs_.globalHeaders ? encoder->CodecPrivateData() : ByteBuffer();
-    videoStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, codec, config);
+    // ASF names the codec by its four characters.
+    FfmpegVideoStreamDetails details;
+    details.codecTag = code;
+    videoStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, codec, config, details);
     if (videoStream_ < 0) return StreamFailed;
     video_ = std::move(encoder);
     return videoStream_;
