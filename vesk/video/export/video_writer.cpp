@@ -304,6 +304,17 @@ struct DvFit {
     int32_t height;
 };
 
+/// The size at which a DV picture is shown: its height, and its width in square pixels.
+struct DvDisplay {
+    int32_t width;
+    int32_t height;
+};
+
+DvDisplay DvDisplayFor(const VideoOutputSettings::Dv& dv) {
+    if (dv.pal) return dv.wide ? DvDisplay{1024, 576} : DvDisplay{768, 576};
+    return dv.wide ? DvDisplay{853, 480} : DvDisplay{640, 480};
+}
+
 const DvFit& DvFitFor(const VideoOutputSettings::Dv& dv) {
     static constexpr DvFit PalNarrow{768, 576}, PalWide{1024, 576}, NtscNarrow{640, 480}, NtscWide{854, 480};
     if (dv.pal) return dv.wide ? PalWide : PalNarrow;
@@ -369,8 +380,18 @@ bool PrepareWriterChain(TaskContext& task, const VideoFormat& frames, int sample
         format.image = ImageInfo(format.image.format, picture.width, picture.height);
     }
     if (!OpenVideoWriter(task, format, sampleRate, channels, path, settings, writer)) return false;
-    FrameSinkRef chain = picture.setSize ? MakeResizeSink(writer.sink, format.image.width, format.image.height)
-                                         : AdaptSinkToPictureSettings(writer.sink, picture);
+    FrameSinkRef chain;
+    if (settings.type == VideoOutputType::Dv) {
+        // DV's frames as they are shown, square-pixelled where the caller's shape is that of the system; the
+        // caller's frames are fitted into them.
+        const DvDisplay display = DvDisplayFor(settings.dv);
+        chain = MakeResizeSink(writer.sink, display.width, display.height,
+                               PixelAspectForDisplayAspect(DisplayAspect(format), display.width, display.height));
+    } else if (picture.setSize) {
+        chain = MakeResizeSink(writer.sink, format.image.width, format.image.height);
+    } else {
+        chain = AdaptSinkToPictureSettings(writer.sink, picture);
+    }
     chain = AdaptSinkToFrameFormat(chain, format);
     if (!chain->IsFailed()) {
         if (!picture.setRate && MayKeepVariableRate(settings))

@@ -54,6 +54,8 @@ FrameSinkRef MakePixelFormatSink(const FrameSinkRef& sink, PixelFormat format);
 FrameSinkRef MakePadSink(const FrameSinkRef& sink, int32_t width, int32_t height);
 /// Frames of width x height, scaled to the sink's size.
 FrameSinkRef MakeResizeSink(const FrameSinkRef& sink, int32_t width, int32_t height);
+/// The same for frames whose pixels have the given shape.
+FrameSinkRef MakeResizeSink(const FrameSinkRef& sink, int32_t width, int32_t height, AspectRatio pixelAspect);
 /// Frames of width x height, fitted into the sink's size.
 FrameSinkRef MakeFitSink(const FrameSinkRef& sink, int32_t width, int32_t height);
 /// Frames of that format made square-pixelled.
