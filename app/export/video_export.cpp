@@ -121,14 +121,17 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     const int musicHeight = settings.watermark ? WatermarkRenderer::LineTop(watermark, size.cx, size.cy) : size.cy;
     job.frames = FrameSourceRef(new (std::nothrow) VideoFrameRenderer(score, size.cx, size.cy, settings.frameRate,
                                                                       audioMs, performance, noteLinks, musicHeight));
-    if (settings.timeDisplay) job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
+    if (settings.timeDisplay) {
+        job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
+        // The film shows the running time alone, without the level meter.
+        if (auto* clock = dynamic_cast<TimeDisplayRenderer*>(job.frames.get())) clock->ShowLevel(false);
+    }
     if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, watermark);
     if (job.frames->IsFailed()) return TaskResult::Failed;
 
     task.SetStatusText(L"Video aan het verwerken", 0);
     // The writer's encoders keep the task for their waits, so it is the task of the whole export.
-    if (!PrepareVideoOutput(task, job.frames->Format(), audio, settings.outputPath, output, job.writer))
-        return Unless(task);
+    if (!PrepareVideoOutput(task, job.frames, audio, settings.outputPath, output, job.writer)) return Unless(task);
     job.audio = audio;
     task.SetProgress(0.5);
     ForwardingTaskContext converting(task, 0.5, 0.5);

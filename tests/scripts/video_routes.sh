@@ -54,6 +54,8 @@ films=(
     'mpeg4.3gp|mpeg4 aac|mpeg4,320,240 aac,44100,2'
     'mpeg4.avi|mpeg4|mpeg4,320,240 mp3,44100,2'
     'huffyuv.avi|huffyuv|huffyuv,320,240 mp3,44100,2'
+    # A compressor of the system through a filter graph, with the sound as 16-bit PCM at 48 kHz.
+    'compressed.avi|graph|rawvideo,320,240 pcm_s16le,48000,2'
 )
 for entry in "${films[@]}"; do
     IFS='|' read -r name choices expected <<<"$entry"

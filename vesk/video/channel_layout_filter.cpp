@@ -75,12 +75,10 @@ int ChannelCountOfLayout(uint64_t mask) {
 }
 
 int DefaultChannelLayoutIndex(int channels) {
-    for (size_t i = 0; i < std::size(Layouts); ++i) {
-        if (ChannelCountOfLayout(Layouts[i]) == channels) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    // The codec library's defaults: mono, stereo, 3.0, 4.0, 5.0 and 5.1 with back speakers, 6.1, 7.1.
+    constexpr uint64_t Defaults[] = {4, 3, 7, 263, 55, 63, 1807, 1599};
+    if (channels < 1 || channels > static_cast<int>(std::size(Defaults))) return -1;
+    return ChannelLayoutIndexOf(Defaults[channels - 1]);
 }
 
 SoundStreamRef MakeChannelLayoutFilter(const SoundStreamRef& source, int fromIndex, int toIndex,

@@ -10,8 +10,8 @@
 // sound is PCM, or compressed by the system's codec of that format tag (decimal) at 22,050 Hz.
 //   video_routes export OUTPUT [CHOICE...]
 // writes 4 s through writer selection with the output's own settings, as an export does, changed by the choices
-// "pal" and "wide" (DV), "mpeg1" (.mpg), "mpeg4" and "aac" (.3gp), "mpeg4" and "huffyuv" (.avi); the pictures come
-// at the rate that the writer asks for.
+// "pal" and "wide" (DV), "mpeg1" (.mpg), "mpeg4" and "aac" (.3gp), "mpeg4", "huffyuv" and "graph" (.avi: through a
+// filter graph with the test compressor); the pictures come at the rate that the writer asks for.
 // Exit codes: 0 the file is complete, 1 a bad command line, 2 the writer failed or was cancelled.
 #include <windows.h>
 
@@ -202,15 +202,21 @@ std::optional<WaveFormatBlock> SuggestedBlock(DWORD tag, int32_t rate, int32_t c
     return WaveFormatBlock::FromFormat(*format, found->manufacturerId, found->productId);
 }
 
+// The display name under which the system lists the test compressor; empty when it is not listed.
+WideString TestCompressorName() {
+    WideString name;
+    for (const WideString& candidate : DirectShowGraphWriter::CompressorNames()) {
+        if (candidate.size() >= 5 && candidate.substr(candidate.size() - 5) == L"\\vrtc") name = candidate;
+    }
+    return name;
+}
+
 int WriteThroughGraph(const WideString& output, DWORD tag) {
     constexpr int seconds = 4;
     const ComScope com;
     const InstalledCompressor compressor;
     if (!compressor.IsInstalled()) return 2;
-    WideString name;
-    for (const WideString& candidate : DirectShowGraphWriter::CompressorNames()) {
-        if (candidate.size() >= 5 && candidate.substr(candidate.size() - 5) == L"\\vrtc") name = candidate;
-    }
+    const WideString name = TestCompressorName();
     if (name.empty()) {
         std::fputs("the test compressor is not listed\n", stderr);
         return 2;
@@ -277,8 +283,18 @@ int WriteThroughSelection(const WideString& output, std::span<wchar_t*> choices)
     constexpr int seconds = 4;
     PlainTaskContext task;
     VideoOutputSettings settings(OutputTypeFromExtension(output));
+    const ComScope com;
+    std::optional<InstalledCompressor> compressor;
     for (const wchar_t* choice : choices) {
-        if (!ApplyChoice(settings, choice)) return 1;
+        if (settings.type == VideoOutputType::Avi && std::wstring_view(choice) == L"graph") {
+            // Through a filter graph with the test compressor.
+            compressor.emplace();
+            settings.avi.route = 1;
+            settings.avi.compressor = TestCompressorName();
+            if (!compressor->IsInstalled() || settings.avi.compressor.empty()) return 2;
+        } else if (!ApplyChoice(settings, choice)) {
+            return 1;
+        }
     }
     VideoFormat format;
     format.image = ImageInfo(PixelFormat::Bgra32, Width, Height);

@@ -43,6 +43,11 @@ TEST(ChannelLayoutFilter, NamesLayoutsByIndex) {
     EXPECT_EQ(ChannelLayoutIndexOf(5), -1);
     EXPECT_EQ(ChannelLayoutOfIndex(27), 0u);
     EXPECT_EQ(ChannelCountOfLayout(ChannelLayoutOfIndex(11)), 6);
+    // The codec library's default for each channel count: three channels are 3.0, not 2.1 with its bass speaker;
+    // six are 5.1 with back speakers.
+    const int defaults[] = {-1, 0, 1, 4, 6, 12, 13, 17, 22, -1};
+    for (int channels = 0; channels < 10; ++channels)
+        EXPECT_EQ(DefaultChannelLayoutIndex(channels), defaults[channels]) << channels;
 }
 
 TEST(ChannelLayoutFilter, MixesPlainlyWithoutARemixerInsteadOfLeavingTheBufferAsItWas) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/com.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/video/directshow/directshow_filters.h"
+
+#include <dvdmedia.h>
 
 namespace vesk {
 namespace {
@@ -161,8 +166,16 @@ public:
     HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE* type) override {
         offered.push_back(type->subtype);
-        if (type->subtype != subtype_) return VFW_E_TYPE_NOT_ACCEPTED;
+        offeredTypes.emplace_back(*type);
+        if (type->subtype != subtype_ || (squareOnly && type->formattype != FORMAT_VideoInfo))
+            return VFW_E_TYPE_NOT_ACCEPTED;
         connection = MediaType(*type);
+        // A compressor that wants longer rows than the picture's says so in the type it connects with.
+        if (rowPixels > 0 && connection.Get().formattype == FORMAT_VideoInfo) {
+            auto* info = reinterpret_cast<VIDEOINFOHEADER*>(connection.Get().pbFormat);
+            info->bmiHeader.biWidth = rowPixels;
+            info->bmiHeader.biSizeImage = DWORD(rowPixels * std::abs(info->bmiHeader.biHeight) * 4);
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Disconnect() override { return S_OK; }
@@ -180,8 +193,14 @@ public:
     HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override {
+        flushes.push_back(true);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EndFlush() override {
+        flushes.push_back(false);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
     HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
@@ -190,14 +209,28 @@ public:
         BYTE* data = nullptr;
         if (FAILED(sample->GetPointer(&data))) return E_FAIL;
         received.assign(data, data + sample->GetActualDataLength());
+        ++samples;
+        sampleSize = sample->GetSize();
+        REFERENCE_TIME end = -1;
+        timeAnswer = sample->GetTime(&start, &end);
+        stopTouched = end != -1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample**, long, long*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
 
     std::vector<GUID> offered;
+    std::vector<MediaType> offeredTypes;
     MediaType connection;
     ByteBuffer received;
+    int32_t rowPixels = 0;    // Rows of this many pixels instead of the picture's.
+    bool squareOnly = false;  // Takes only types without a pixel shape.
+    std::vector<bool> flushes;
+    int samples = 0;
+    long sampleSize = 0;
+    HRESULT timeAnswer = S_OK;
+    REFERENCE_TIME start = -1;
+    bool stopTouched = false;
 
 private:
     GUID subtype_;
@@ -256,8 +289,8 @@ TEST(VideoSourceFilter, OffersEveryPictureFormatThatItCanMake) {
             << int(test.pixels);
         (void)source->Pin().Disconnect();
     }
-    // RGB is offered as RGB only, each format with rows from the top first; YUV, whose rows always run from the
-    // top, before RGB.
+    // RGB is offered as RGB only, the whole sequence with rows from the top first, then again from the bottom; YUV
+    // asked is offered before RGB, and in the second round again, its rows running from the top in both.
     const struct {
         PixelFormat asked;
         std::vector<GUID> offered;
@@ -266,7 +299,7 @@ TEST(VideoSourceFilter, OffersEveryPictureFormatThatItCanMake) {
          {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB32,
           MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565}},
         {PixelFormat::Yuy2,
-         {yuy2, iyuv, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565,
+         {yuy2, iyuv, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565, yuy2, iyuv,
           MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565}},
     };
     for (const auto& test : orders) {
@@ -278,6 +311,137 @@ TEST(VideoSourceFilter, OffersEveryPictureFormatThatItCanMake) {
         EXPECT_NE(source->Pin().Connect(&receiver, nullptr), S_OK);
         EXPECT_EQ(receiver.offered, test.offered) << int(test.asked);
     }
+}
+
+// The picture's size and row order in an offered type.
+std::pair<LONG, LONG> OfferedSize(const MediaType& type) {
+    const BITMAPINFOHEADER* header = type.BitmapHeader();
+    return header ? std::pair{header->biWidth, header->biHeight} : std::pair{LONG(0), LONG(0)};
+}
+
+TEST(VideoSourceFilter, AdoptsTheRowsOfItsPeerAndDeliversThroughSamplesOfItsOwn) {
+    const ComScope com;
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 720, 20);
+    format.frameRate = 25;
+    auto* source = new VideoSourceFilter(format);
+    const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+    PIN_INFO info{};
+    ASSERT_EQ(source->Pin().QueryPinInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, L"LOutPin");
+    info.pFilter->Release();
+    EXPECT_EQ(source->DeliverFrame(VideoFrame()), 3) << "not connected";
+
+    // The compressor's buffer rows are 736 pixels long.
+    OneFormatPin receiver(MEDIASUBTYPE_RGB32);
+    receiver.rowPixels = 736;
+    ASSERT_EQ(source->Pin().Connect(&receiver, nullptr), S_OK);
+    const ImageInfo& actual = source->ActualFormat().image;
+    EXPECT_EQ(actual.width, 720);
+    EXPECT_EQ(actual.stride, 736 * 4);
+    VideoFrame frame;
+    frame.image = RasterImage(PixelFormat::Bgra32, 720, 20);
+    frame.image.FillColour(colors::White);
+    // At 25 frames a second 0, 20 and 40 ms are frames 0, 1 and 1: the third is not sent.
+    for (const int32_t time : {0, 20, 40}) {
+        frame.timeMs = time;
+        EXPECT_EQ(source->DeliverFrame(frame), 0) << time;
+    }
+    EXPECT_EQ(receiver.samples, 2);
+    ASSERT_EQ(receiver.received.size(), size_t(736 * 4 * 20));
+    EXPECT_EQ(receiver.received[736 * 4], 0xFF) << "the second row begins after the peer's whole row";
+    // The peer lends no allocator: our own samples, each with room for two pictures.
+    EXPECT_EQ(receiver.sampleSize, 2 * 736 * 4 * 20);
+    EXPECT_EQ(receiver.timeAnswer, VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(receiver.start, 20 * 10'000);
+    EXPECT_FALSE(receiver.stopTouched);
+
+    // The peer may ask about a type of rows at least as long and the same height.
+    const MediaType wider = *BuildVideoMediaType(PixelFormat::Bgra32, 768, 20, 25, false);
+    const MediaType taller = *BuildVideoMediaType(PixelFormat::Bgra32, 720, 22, 25, false);
+    EXPECT_EQ(source->Pin().QueryAccept(nullptr), E_POINTER);
+    EXPECT_EQ(source->Pin().QueryAccept(&taller.Get()), S_FALSE);
+    EXPECT_EQ(source->Pin().QueryAccept(&wider.Get()), S_OK);
+    EXPECT_EQ(source->ActualFormat().image.stride, 768 * 4);
+
+    // Letting go of the peer flushes it first.
+    ASSERT_EQ(source->Pin().Disconnect(), S_OK);
+    EXPECT_EQ(receiver.flushes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(source->DeliverFrame(frame), 3);
+}
+
+TEST(VideoSourceFilter, OffersRowsAndPixelShapesAsItsFlagsAsk) {
+    const ComScope com;
+    const auto offer = [](PixelFormat pixels, int32_t width, int32_t aspectX, uint32_t flags, bool squareOnly,
+                          HRESULT& result) {
+        VideoFormat format;
+        format.image = ImageInfo(pixels, width, 576);
+        format.image.SetAspectRatio(aspectX, 15);
+        auto* source = new VideoSourceFilter(format, flags);
+        const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+        auto receiver = std::make_unique<OneFormatPin>(MEDIASUBTYPE_RGB24);
+        receiver->squareOnly = squareOnly;
+        result = source->Pin().Connect(receiver.get(), nullptr);
+        if (result == S_OK) (void)source->Pin().Disconnect();
+        return receiver;
+    };
+    HRESULT result = S_OK;
+    // Rows from the bottom up only: YUV cannot be offered at all, RGB only so.
+    EXPECT_TRUE(
+        offer(PixelFormat::Yuv420, 720, 15, DirectShowVideoFlags::BottomUpRows, false, result)->offered.empty());
+    EXPECT_EQ(result, E_FAIL);
+    auto bottomUp = offer(PixelFormat::Bgra32, 720, 15, DirectShowVideoFlags::BottomUpRows, false, result);
+    ASSERT_EQ(result, S_OK);
+    EXPECT_EQ(OfferedSize(bottomUp->offeredTypes.front()), std::pair(LONG(720), LONG(576)));
+
+    // PAL's pixels, 16:15, go with their shape; a peer that takes only square pixels gets the picture 768 wide.
+    auto shaped = offer(PixelFormat::Bgra32, 720, 16, 0, true, result);
+    ASSERT_EQ(result, S_OK);
+    EXPECT_EQ(shaped->offeredTypes.front().Get().formattype, FORMAT_VideoInfo2);
+    const auto* extended = reinterpret_cast<const VIDEOINFOHEADER2*>(shaped->offeredTypes.front().Get().pbFormat);
+    EXPECT_EQ(extended->dwPictAspectRatioX, 4u);
+    EXPECT_EQ(extended->dwPictAspectRatioY, 3u);
+    ASSERT_EQ(shaped->offeredTypes.size(), 6u);
+    EXPECT_EQ(OfferedSize(shaped->offeredTypes.back()), std::pair(LONG(768), LONG(-576)));
+    // Keeping the width, it does not connect.
+    EXPECT_EQ(offer(PixelFormat::Bgra32, 720, 16, DirectShowVideoFlags::KeepWidth, true, result)->offered.size(), 4u);
+    EXPECT_EQ(result, VFW_E_TYPE_NOT_ACCEPTED);
+}
+
+TEST(HeapMediaSample, KeepsWhatItIsToldAsDirectShowSaysSamplesDo) {
+    const auto sample = ComPtr<IMediaSample>::Adopt(new HeapMediaSample(64));
+    EXPECT_EQ(sample->GetSize(), 64);
+    REFERENCE_TIME start = 0, end = 7;
+    EXPECT_EQ(sample->GetTime(&start, &end), VFW_E_SAMPLE_TIME_NOT_SET);
+    start = 1234;
+    ASSERT_EQ(sample->SetTime(&start, nullptr), S_OK);
+    start = 0;
+    EXPECT_EQ(sample->GetTime(&start, &end), VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(start, 1234);
+    EXPECT_EQ(end, 7);
+    ASSERT_EQ(sample->SetActualDataLength(-5), S_OK);
+    EXPECT_EQ(sample->GetActualDataLength(), 0);
+    EXPECT_EQ(sample->IsSyncPoint(), S_FALSE);
+    ASSERT_EQ(sample->SetSyncPoint(TRUE), S_OK);
+    EXPECT_EQ(sample->IsSyncPoint(), S_OK);
+
+    // The allocator keeps the larger of what it has and what it is asked, and makes a sample each time.
+    ALLOCATOR_PROPERTIES wanted{0, 0, 4, 0};
+    const auto allocator = ComPtr<IMemAllocator>::Adopt(new SimpleAllocator(&wanted));
+    ALLOCATOR_PROPERTIES actual{};
+    ASSERT_EQ(allocator->GetProperties(&actual), S_OK);
+    EXPECT_EQ(actual.cBuffers, 1);
+    EXPECT_EQ(actual.cbBuffer, 100'000);
+    wanted = {3, 50'000, 16, 0};
+    ASSERT_EQ(allocator->SetProperties(&wanted, &actual), S_OK);
+    EXPECT_EQ(actual.cBuffers, 3);
+    EXPECT_EQ(actual.cbBuffer, 100'000);
+    EXPECT_EQ(actual.cbAlign, 4);
+    ComPtr<IMediaSample> first, second;
+    ASSERT_EQ(allocator->GetBuffer(first.put(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(allocator->GetBuffer(second.put(), nullptr, nullptr, 0), S_OK);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->GetSize(), 100'000);
 }
 
 TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {
@@ -318,6 +482,29 @@ TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {
         (void)source->Pin().Disconnect();
         (void)sinkFilter->AudioPin()->Disconnect();
     }
+}
+
+TEST(AviSinkFilter, TakesPicturesOfTheFirstBlockKindAndSoundOfItsOwn) {
+    const ComScope com;
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+    auto* sinkFilter = new AviSinkFilter(file);
+    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    PIN_INFO info{};
+    ASSERT_EQ(sinkFilter->VideoPin()->QueryPinInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, L"LInPin");
+    info.pFilter->Release();
+
+    const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
+    const MediaType shaped = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false, 16, 15);
+    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
+    EXPECT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &shaped.Get()), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(sinkFilter->AudioPin()->QueryAccept(&plain.Get()), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(sinkFilter->VideoPin()->QueryAccept(&plain.Get()), S_OK);
+    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    EXPECT_EQ(sinkFilter->VideoPin()->QueryAccept(&plain.Get()), VFW_E_ALREADY_CONNECTED);
+    (void)sinkFilter->VideoPin()->Disconnect();
 }
 
 }  // namespace

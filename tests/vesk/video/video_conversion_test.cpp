@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,9 +13,14 @@
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_components.h"
+#include "vesk/audio/sound_conversion.h"
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
+#include "vesk/core/system_info.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/video/acm_encoder.h"
 #include "vesk/video/frame_overlays.h"
 #include "vesk/video/video_output_settings.h"
 
@@ -167,6 +173,54 @@ TEST(VideoConversion, NeverFinishesAFilmThatWasCancelledOrNotWritten) {
     }
 }
 
+/// Sound that arrives while it is read, as from a recording: more of it with every few questions of its length.
+class GrowingSound final : public SoundStream {
+public:
+    GrowingSound(int32_t startFrames, int32_t totalFrames)
+        : SoundStream(Rate, 2, 1), length_(startFrames), total_(totalFrames) {}
+    void Read(float* buffer, int frames) override {
+        FillSilence(buffer, frames);
+        position_ += frames;
+    }
+    int32_t GetPosition() override { return position_; }
+    int32_t GetLength() override {
+        if (++asked_ % 4 == 0) length_ = std::min(length_ + 2205, total_);
+        return length_;
+    }
+    bool IsLengthUnknown() override { return length_ < total_; }
+
+private:
+    int32_t position_ = 0;
+    int32_t length_;
+    int32_t total_;
+    int asked_ = 0;
+};
+
+/// Counts how the bar was told to show that the end is not known.
+class MarqueeTask final : public PlainTaskContext {
+public:
+    void BeginIndeterminate() override { ++begun; }
+    void EndIndeterminate() override { ++ended; }
+    int begun = 0;
+    int ended = 0;
+};
+
+TEST(VideoConversion, WaitsForGrowingSoundAndShowsAMarqueeWithoutAnEnd) {
+    Record record;
+    MarqueeTask task;
+    VideoConversionJob job;
+    job.frames = FrameSourceRef(new ListedFrames({0, 40, 80}, 0));  // A source that does not know its length.
+    job.audio = std::make_shared<GrowingSound>(Rate / 10, Rate);
+    job.writer.sound = std::make_shared<RecordingSound>(record);
+    job.writer.takesSound = true;
+    job.writer.sink = FrameSinkRef(new RecordingSink(record, false));
+    job.trimSound = false;
+    ASSERT_EQ(RunVideoConversion(task, job), TaskResult::Done);
+    EXPECT_EQ(record.soundFrames, Rate) << "all of the sound, also what came after the last picture";
+    EXPECT_EQ(task.begun, 1);
+    EXPECT_GE(task.ended, 1);
+}
+
 TEST(VideoConversion, TellsThePositionAndTheClock) {
     EXPECT_EQ(VideoPositionText(3'723'004), L"Videopositie: 01:02:03.004");
     EXPECT_EQ(VideoPositionText(0), L"Videopositie: 00:00:00.000");
@@ -207,17 +261,46 @@ TEST(VideoOutputSettings, DescribesWhatOurWritersMake) {
         {VideoOutputType::Mkv, CodecId::Aac, 0, MuxerKind::Ffmpeg},
         {VideoOutputType::Avi, CodecId::Mp3, 44'100, MuxerKind::Avi},
         {VideoOutputType::M2ts, CodecId::PcmBluray, 96'000, MuxerKind::TransportStream},
-        {VideoOutputType::Wmv, CodecId::None, 0, MuxerKind::None},
+        // Windows Media's sound is what the runtime offers, and there is none here.
+        {VideoOutputType::Wmv, CodecId::None, 0, MuxerKind::Ffmpeg},
     };
     for (const auto& test : cases) {
         const SessionCodecs codecs = DescribeOutputCodecs(VideoOutputSettings(test.type));
         EXPECT_EQ(codecs.audio, test.audio) << int(test.type);
         EXPECT_EQ(codecs.sampleRate, test.sampleRate) << int(test.type);
         EXPECT_EQ(EncodeSession::ChooseMuxer(codecs), test.muxer) << int(test.type);
-        if (test.muxer != MuxerKind::None) {
+        if (test.muxer != MuxerKind::None && test.type != VideoOutputType::Wmv) {
             EXPECT_EQ(codecs.audioKbps, 192) << int(test.type);
         }
     }
+}
+
+TEST(VideoOutputSettings, WindowsMediaGoesToTheSystemsEncodersAndFfmpegsMuxer) {
+    VideoOutputSettings settings(VideoOutputType::Wmv);
+    for (const auto& [choice, codec] :
+         {std::pair{0, CodecId::Wmv2}, {1, CodecId::Wmv3}, {2, CodecId::Mss2}, {3, CodecId::None}}) {
+        settings.wmv.videoCodec = choice;
+        settings.wmv.bitRate = 4'096'000;
+        settings.wmv.quality = 70;
+        const SessionCodecs codecs = DescribeOutputCodecs(settings);
+        EXPECT_EQ(codecs.video, codec) << choice;
+        EXPECT_EQ(codecs.videoBitRate, 4'096'000);
+        EXPECT_EQ(codecs.quality, 70);
+        EXPECT_EQ(EncodeSession::ChooseMuxer(codecs), MuxerKind::Ffmpeg);
+        EXPECT_STREQ(EncodeSession::FfmpegFormatName(codecs), "asf");
+        EXPECT_TRUE(EncodeSession::NeedsFfmpegComponent(codecs));
+    }
+    // The pictures of 3840 x 2160 and more go to the session first, on Windows Vista and later.
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 3840, 2160);
+    EXPECT_FALSE(TriesEncoderPipelineFirst(settings, frames)) << "Wine counts as older";
+    const ScopedOsVersion windows10({.major = 10, .build = 19045});
+    EXPECT_TRUE(TriesEncoderPipelineFirst(settings, frames));
+    frames.image = ImageInfo(PixelFormat::Bgra32, 3840, 2159);
+    EXPECT_FALSE(TriesEncoderPipelineFirst(settings, frames));
+    frames.image = ImageInfo(PixelFormat::Bgra32, 4096, 2160);
+    EXPECT_TRUE(TriesEncoderPipelineFirst(settings, frames));
+    EXPECT_FALSE(TriesEncoderPipelineFirst(VideoOutputSettings(VideoOutputType::Mp4), frames));
 }
 
 TEST(VideoOutputSettings, TheResolutionChoiceSetsOnlyTheQuality) {
@@ -498,6 +581,128 @@ TEST_F(VideoWriters, AWriterChainTakesFramesOfTheCallersFormatAndFillsGaps) {
     ASSERT_TRUE(writer.Finish());
     EXPECT_EQ(Mp4PictureSize(path), std::make_pair(48, 32));
     EXPECT_GE(Mp4PictureCount(path), 11);
+}
+
+TEST_F(VideoWriters, AFilmsSourceAndSoundAreBroughtToWhatItsWriterTakes) {
+    // Pictures in another pixel format and sound at another rate and channel count than the AVI writer takes.
+    FrameSourceRef frames(new SizedFrames(PixelFormat::Bgr24, 64, 36, {0, 40, 80}, 120));
+    SoundStreamRef audio = MakeSilenceStream(1000, 48'000);
+    ASSERT_EQ(audio->Channels(), 2);
+    audio = ChannelConverter(1).Apply(audio);
+    VideoWriter writer;
+    ASSERT_TRUE(PrepareVideoOutput(task_, frames, audio, folder_.Path(L"adapted.avi"),
+                                   VideoOutputSettings(VideoOutputType::Avi), writer));
+    ASSERT_TRUE(writer.takesSound);
+    EXPECT_EQ(frames->Format().image.format, writer.sink->Format().image.format);
+    EXPECT_TRUE(frames->Format().image.SameSize(writer.sink->Format().image));
+    EXPECT_EQ(audio->SampleRate(), 44'100);
+    EXPECT_EQ(audio->Channels(), 2);
+    EXPECT_EQ(audio->SampleRate(), writer.sound->SampleRate());
+    EXPECT_EQ(audio->Channels(), writer.sound->Channels());
+}
+
+TEST_F(VideoWriters, ADvPictureIsFittedIntoItsSystemsFrameWithPixelsOfItsShape) {
+    const struct {
+        bool pal, wide;
+        int32_t height;
+        AspectRatio pixel;
+        int32_t pictureLeft;  // Where the 4:3 picture begins in the 720-pixel row.
+    } cases[] = {
+        {true, false, 576, {16, 15}, 0},
+        {true, true, 576, {64, 45}, 90},
+        {false, false, 480, {8, 9}, 0},
+        {false, true, 480, {32, 27}, 90},
+    };
+    for (const auto& test : cases) {
+        VideoOutputSettings dv(VideoOutputType::Dv);
+        dv.dv.pal = test.pal;
+        dv.dv.wide = test.wide;
+        FrameSourceRef frames(new SizedFrames(PixelFormat::Bgra32, 64, 48, {0}, 40));
+        VideoWriter writer;
+        ASSERT_TRUE(PrepareFrameSourceAndWriter(task_, frames, 0, 0, folder_.Path(L"tape.dv"), dv, false, writer))
+            << test.pal << test.wide;
+        const ImageInfo& image = frames->Format().image;
+        EXPECT_EQ(image.width, 720);
+        EXPECT_EQ(image.height, test.height);
+        EXPECT_EQ(image.aspectX, test.pixel.num) << test.pal << test.wide;
+        EXPECT_EQ(image.aspectY, test.pixel.den) << test.pal << test.wide;
+        VideoFrame frame;
+        ASSERT_TRUE(frames->GetFrame(task_, frame));
+        RasterImage shown(ImageInfo(PixelFormat::Bgra32, frame.image.Width(), frame.image.Height()));
+        ASSERT_TRUE(ConvertImage(shown, frame.image));
+        const uint8_t* row = shown.Row(test.height / 2);
+        EXPECT_GT(row[4 * 360], 200) << "the middle shows the picture";
+        if (test.pictureLeft > 0) {
+            EXPECT_LT(row[4 * (test.pictureLeft - 8)], 40) << "a narrow picture stands on black at the sides";
+            EXPECT_GT(row[4 * (test.pictureLeft + 8)], 200);
+        } else {
+            EXPECT_GT(row[4 * 8], 200) << "a picture of the frame's own shape fills it";
+        }
+        writer = VideoWriter();
+    }
+    EXPECT_FALSE(FileExists(folder_.Path(L"tape.dv")));
+}
+
+TEST_F(VideoWriters, TypesThatNoWriterMakesFailWithoutAWord) {
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    for (const wchar_t* name : {L"film.apng", L"film.dpg", L"film.xyz"}) {
+        VideoWriter writer;
+        EXPECT_FALSE(OpenVideoWriter(task_, frames, Rate, 2, folder_.Path(name),
+                                     VideoOutputSettings(OutputTypeFromExtension(name)), writer))
+            << name;
+        EXPECT_TRUE(writer.sink->IsFailed());
+        EXPECT_FALSE(FileExists(folder_.Path(name)));
+    }
+    EXPECT_TRUE(task_.errors.empty());
+}
+
+TEST_F(VideoWriters, AnAviGraphThatCannotBeBuiltSaysSoAndLeavesNothing) {
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    for (const int32_t route : {1, 2, 3}) {
+        VideoOutputSettings avi(VideoOutputType::Avi);
+        avi.avi.route = route;
+        avi.avi.compressor = L"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\nosuchcodec";
+        // 64 x 48 is no DV frame size; the DV road forces one, yet the encoder is not there.
+        const size_t told = task_.errors.size();
+        VideoWriter writer;
+        EXPECT_FALSE(OpenVideoWriter(task_, frames, Rate, 2, folder_.Path(L"graph.avi"), avi, writer)) << route;
+        EXPECT_TRUE(writer.sink->IsFailed());
+        ASSERT_EQ(task_.errors.size(), told + 1) << route;
+        EXPECT_EQ(task_.errors.back(), L"Onbekende fout.");
+        writer = VideoWriter();
+        EXPECT_FALSE(FileExists(folder_.Path(L"graph.avi"))) << route;
+    }
+}
+
+TEST(WaveFormatBlock, ReadsTheFormatAndItsCodecsIdsFromAFormatFile) {
+    TempFolder folder;
+    std::vector<uint8_t> bytes(1028, 0);
+    WAVEFORMATEX format{0x55, 2, 22'050, 4000, 1, 0, 2};
+    std::memcpy(bytes.data(), &format, sizeof format);
+    bytes[18] = 0xAB;
+    bytes[19] = 0xCD;
+    bytes[1024] = 0x01, bytes[1025] = 0x02, bytes[1026] = 0x03, bytes[1027] = 0x04;
+    const WideString path = folder.Path(L"VideoOutput_AVI.wff");
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    const std::optional<WaveFormatBlock> block = WaveFormatBlock::ReadFile(path);
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(block->Format());
+    EXPECT_EQ(block->Format()->wFormatTag, 0x55);
+    EXPECT_EQ(block->Format()->nSamplesPerSec, 22'050u);
+    EXPECT_EQ(block->format.size(), 20u) << "the format and its two extra bytes";
+    EXPECT_EQ(block->format[19], 0xCD);
+    EXPECT_EQ(block->manufacturerId, 0x0201);
+    EXPECT_EQ(block->productId, 0x0403);
+
+    // A file that names no format, a short one and a missing one give nothing.
+    bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0;
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    EXPECT_FALSE(WaveFormatBlock::ReadFile(path));
+    ASSERT_TRUE(WriteWholeFile(path, std::span(bytes).first(1000)));
+    EXPECT_FALSE(WaveFormatBlock::ReadFile(path));
+    EXPECT_FALSE(WaveFormatBlock::ReadFile(folder.Path(L"none.wff")));
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "vesk/video/directshow/directshow_filters.h"
 
+#include <dvdmedia.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "vesk/audio/sample_formats.h"
+#include "vesk/core/memory.h"
 #include "vesk/image/image_conversion.h"
+#include "vesk/video/frame_timing.h"
 
 namespace vesk {
 
@@ -112,10 +118,6 @@ const VideoSubtype* SubtypeFor(const GUID& subtype) {
     return nullptr;
 }
 
-bool IsYuv(const VideoSubtype& format) {
-    return format.compression != BI_RGB && format.compression != BI_BITFIELDS;
-}
-
 uint32_t RowBytes(const VideoSubtype& format, int32_t width) {
     if (format.bits == 12) return uint32_t(width);  // The luma plane's.
     return uint32_t((width * format.bits / 8 + 3) / 4 * 4);
@@ -126,42 +128,130 @@ uint32_t ImageBytes(const VideoSubtype& format, int32_t width, int32_t height) {
     return RowBytes(format, width) * uint32_t(height);
 }
 
-MediaType BuildVideoMediaType(const VideoSubtype& format, int32_t width, int32_t height, double frameRate,
-                              bool bottomUp) {
-    // The three colour masks follow the header of a BI_BITFIELDS format.
-    struct {
-        VIDEOINFOHEADER info;
-        DWORD masks[3];
-    } block{};
-    VIDEOINFOHEADER& info = block.info;
-    info.rcSource = info.rcTarget = {0, 0, width, height};
-    const uint32_t bytes = ImageBytes(format, width, height);
-    info.dwBitRate = DWORD(double(bytes) * frameRate) * 8;
-    info.AvgTimePerFrame = frameRate > 0 ? REFERENCE_TIME(std::llround(10'000'000 / frameRate)) : 0;
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = bottomUp || IsYuv(format) ? height : -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = format.bits;
-    info.bmiHeader.biCompression = format.compression;
-    info.bmiHeader.biSizeImage = bytes;
-    if (format.pixels == PixelFormat::Rgb565) {
-        block.masks[0] = 0xF800, block.masks[1] = 0x07E0, block.masks[2] = 0x001F;
-    } else if (format.pixels == PixelFormat::Argb1555) {
-        block.masks[0] = 0x7C00, block.masks[1] = 0x03E0, block.masks[2] = 0x001F;
+bool IsYuvCode(DWORD compression) {
+    constexpr DWORD Codes[] = {
+        mmioFOURCC('I', 'Y', 'U', 'V'), mmioFOURCC('U', 'Y', 'V', 'Y'), mmioFOURCC('A', 'Y', 'U', 'V'),
+        mmioFOURCC('I', 'M', 'C', '1'), mmioFOURCC('I', 'M', 'C', '2'), mmioFOURCC('I', 'M', 'C', '3'),
+        mmioFOURCC('I', 'M', 'C', '4'), mmioFOURCC('Y', 'U', 'Y', '2'), mmioFOURCC('Y', 'V', '1', '2'),
+        mmioFOURCC('N', 'V', '1', '2'), mmioFOURCC('I', '4', '2', '0')};
+    return std::ranges::find(Codes, compression) != std::end(Codes);
+}
+
+// The MPEG-2 video block, whose header is a VIDEOINFOHEADER2.
+constexpr GUID FormatMpeg2Video = {0xe06d80e3, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
+
+// The bitmap header of a picture type's block and, for the larger blocks, that block.
+struct PictureHeader {
+    const BITMAPINFOHEADER* bitmap = nullptr;
+    const VIDEOINFOHEADER2* extended = nullptr;
+    REFERENCE_TIME timePerFrame = 0;
+};
+
+PictureHeader HeaderOf(const AM_MEDIA_TYPE& type) {
+    PictureHeader header;
+    if (!type.pbFormat) return header;
+    if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+        header.bitmap = &info->bmiHeader;
+        header.timePerFrame = info->AvgTimePerFrame;
+    } else if ((type.formattype == FORMAT_VideoInfo2 || type.formattype == FormatMpeg2Video) &&
+               type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+        header.extended = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+        header.bitmap = &header.extended->bmiHeader;
+        header.timePerFrame = header.extended->AvgTimePerFrame;
     }
-    AM_MEDIA_TYPE type{};
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = format.subtype;
-    type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = bytes;
-    type.formattype = FORMAT_VideoInfo;
-    type.cbFormat = format.compression == BI_BITFIELDS ? sizeof block : sizeof info;
-    type.pbFormat = reinterpret_cast<BYTE*>(&block);
-    return MediaType(type);
+    return header;
 }
 
 }  // namespace
+
+std::optional<MediaType> BuildVideoMediaType(PixelFormat pixels, int32_t width, int32_t height, double frameRate,
+                                             bool bottomUp, int32_t aspectX, int32_t aspectY) {
+    const VideoSubtype* format = SubtypeFor(pixels);
+    if (!format) return std::nullopt;
+    const bool square = aspectX <= 0 || aspectY <= 0 || aspectX == aspectY;
+    // The three colour masks follow the header of a BI_BITFIELDS format.
+    struct {
+        VIDEOINFOHEADER2 info;
+        DWORD masks[3];
+    } extended{};
+    struct {
+        VIDEOINFOHEADER info;
+        DWORD masks[3];
+    } plain{};
+    BITMAPINFOHEADER& bitmap = square ? plain.info.bmiHeader : extended.info.bmiHeader;
+    DWORD* masks = square ? plain.masks : extended.masks;
+    const uint32_t bytes = ImageBytes(*format, width, height);
+    const RECT whole{0, 0, width, height};
+    const DWORD bitRate = DWORD(double(bytes) * frameRate) * 8;
+    const REFERENCE_TIME perFrame = frameRate > 0 ? REFERENCE_TIME(std::llround(10'000'000 / frameRate)) : 0;
+    if (square) {
+        plain.info.rcSource = plain.info.rcTarget = whole;
+        plain.info.dwBitRate = bitRate;
+        plain.info.AvgTimePerFrame = perFrame;
+    } else {
+        extended.info.rcSource = extended.info.rcTarget = whole;
+        extended.info.dwBitRate = bitRate;
+        extended.info.AvgTimePerFrame = perFrame;
+        // The shape of the whole picture, reduced.
+        const int64_t x = int64_t{width} * aspectX, y = int64_t{height} * aspectY;
+        const int64_t divisor = std::gcd(x, y);
+        extended.info.dwPictAspectRatioX = DWORD(x / divisor);
+        extended.info.dwPictAspectRatioY = DWORD(y / divisor);
+    }
+    bitmap.biSize = sizeof(BITMAPINFOHEADER);
+    bitmap.biWidth = width;
+    bitmap.biHeight = bottomUp || IsYuvCode(format->compression) ? height : -height;
+    bitmap.biPlanes = 1;
+    bitmap.biBitCount = format->bits;
+    bitmap.biCompression = format->compression;
+    bitmap.biSizeImage = bytes;
+    if (format->pixels == PixelFormat::Rgb565) {
+        masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;
+    } else if (format->pixels == PixelFormat::Argb1555) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    }
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = format->subtype;
+    type.bFixedSizeSamples = TRUE;
+    type.lSampleSize = bytes;
+    const bool withMasks = format->compression == BI_BITFIELDS;
+    if (square) {
+        type.formattype = FORMAT_VideoInfo;
+        type.cbFormat = withMasks ? sizeof plain : sizeof plain.info;
+        type.pbFormat = reinterpret_cast<BYTE*>(&plain);
+    } else {
+        type.formattype = FORMAT_VideoInfo2;
+        type.cbFormat = withMasks ? sizeof extended : sizeof extended.info;
+        type.pbFormat = reinterpret_cast<BYTE*>(&extended);
+    }
+    return MediaType(type);
+}
+
+std::optional<ParsedVideoType> ParseVideoMediaType(const AM_MEDIA_TYPE& type) {
+    const PictureHeader header = HeaderOf(type);
+    if (!header.bitmap) return std::nullopt;
+    const BITMAPINFOHEADER& bitmap = *header.bitmap;
+    ParsedVideoType parsed;
+    const VideoSubtype* format = SubtypeFor(type.subtype);
+    parsed.format.image =
+        ImageInfo(format ? format->pixels : PixelFormat::None, bitmap.biWidth, std::abs(bitmap.biHeight));
+    parsed.bottomUp = !IsYuvCode(bitmap.biCompression) && bitmap.biHeight > 0;
+    if (header.timePerFrame > 0) parsed.format.frameRate = FrameRateFromDuration100ns(header.timePerFrame);
+    if (const VIDEOINFOHEADER2* extended = header.extended) {
+        parsed.interlaced = (extended->dwInterlaceFlags & 1) != 0;
+        const DWORD x = extended->dwPictAspectRatioX, y = extended->dwPictAspectRatioY;
+        const int32_t width = parsed.format.image.width, height = parsed.format.image.height;
+        if (x != 0 && y != 0 && x != y && (int64_t(x) != width || int64_t(y) != height)) {
+            const int64_t num = int64_t(x) * height, den = int64_t(y) * width;
+            const int64_t divisor = std::gcd(num, den);
+            if (divisor > 0 && num / divisor <= INT32_MAX && den / divisor <= INT32_MAX)
+                parsed.format.image.SetAspectRatio(int(num / divisor), int(den / divisor));
+        }
+    }
+    return parsed;
+}
 
 void MediaType::Assign(const AM_MEDIA_TYPE& type) {
     Clear();
@@ -207,15 +297,166 @@ AM_MEDIA_TYPE* MediaType::NewCopy() const {
 }
 
 const BITMAPINFOHEADER* MediaType::BitmapHeader() const {
-    if (type_.formattype != FORMAT_VideoInfo || type_.cbFormat < sizeof(VIDEOINFOHEADER) || !type_.pbFormat)
-        return nullptr;
-    return &reinterpret_cast<const VIDEOINFOHEADER*>(type_.pbFormat)->bmiHeader;
+    return HeaderOf(type_).bitmap;
 }
 
 const WAVEFORMATEX* MediaType::WaveFormat() const {
     if (type_.formattype != FORMAT_WaveFormatEx || type_.cbFormat < sizeof(WAVEFORMATEX) - 2 || !type_.pbFormat)
         return nullptr;
     return reinterpret_cast<const WAVEFORMATEX*>(type_.pbFormat);
+}
+
+HeapMediaSample::HeapMediaSample(long size) {
+    Resize(size);
+}
+
+HeapMediaSample::~HeapMediaSample() {
+    delete[] buffer_;
+}
+
+void HeapMediaSample::Resize(long size) {
+    constexpr long AlwaysAffordable = 1'000'000;
+    if (size == size_ && (buffer_ || size == 0)) return;
+    delete[] buffer_;
+    buffer_ = nullptr;
+    size_ = 0;
+    length_ = 0;
+    if (size <= 0) return;
+    if (size > AlwaysAffordable && uint64_t(size) > AvailableMemory() / 2) return;
+    buffer_ = new (std::nothrow) BYTE[size_t(size)];
+    if (buffer_) size_ = size;
+}
+
+HRESULT HeapMediaSample::QueryInterface(REFIID id, void** object) {
+    if (!object) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IMediaSample || id == IID_IMediaSample2) {
+        *object = static_cast<IMediaSample2*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG HeapMediaSample::Release() {
+    const LONG left = --references_;
+    if (left == 0) delete this;
+    return ULONG(left);
+}
+
+HRESULT HeapMediaSample::GetPointer(BYTE** buffer) {
+    if (!buffer) return E_POINTER;
+    *buffer = buffer_;
+    return buffer_ ? S_OK : E_FAIL;
+}
+
+HRESULT HeapMediaSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME*) {
+    if (!timeValid_) return VFW_E_SAMPLE_TIME_NOT_SET;
+    if (!start) return E_POINTER;
+    *start = start_;
+    return VFW_S_NO_STOP_TIME;
+}
+
+HRESULT HeapMediaSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME*) {
+    timeValid_ = start != nullptr;
+    if (start) start_ = *start;
+    return S_OK;
+}
+
+HRESULT HeapMediaSample::SetSyncPoint(BOOL value) {
+    syncPoint_ = value == TRUE;
+    return S_OK;
+}
+
+HRESULT HeapMediaSample::SetPreroll(BOOL value) {
+    preroll_ = value == TRUE;
+    return S_OK;
+}
+
+HRESULT HeapMediaSample::SetDiscontinuity(BOOL value) {
+    discontinuity_ = value == TRUE;
+    return S_OK;
+}
+
+HRESULT HeapMediaSample::SetActualDataLength(long length) {
+    length_ = std::max(length, 0L);
+    return S_OK;
+}
+
+HRESULT HeapMediaSample::GetMediaType(AM_MEDIA_TYPE** type) {
+    if (!type) return E_POINTER;
+    *type = type_ ? type_->NewCopy() : nullptr;
+    return *type ? S_OK : S_FALSE;
+}
+
+HRESULT HeapMediaSample::SetMediaType(AM_MEDIA_TYPE* type) {
+    type_.reset();
+    if (type) type_.emplace(*type);
+    return S_OK;
+}
+
+HRESULT HeapMediaSample::GetProperties(DWORD size, BYTE* properties) {
+    if (!properties) return E_POINTER;
+    AM_SAMPLE2_PROPERTIES all{};
+    all.cbData = std::min<DWORD>(size, sizeof all);
+    all.dwSampleFlags = (syncPoint_ ? AM_SAMPLE_SPLICEPOINT : 0) | (preroll_ ? AM_SAMPLE_PREROLL : 0) |
+                        (discontinuity_ ? AM_SAMPLE_DATADISCONTINUITY : 0) | (timeValid_ ? AM_SAMPLE_TIMEVALID : 0);
+    all.tStart = start_;
+    all.lActual = length_;
+    all.pbBuffer = buffer_;
+    all.cbBuffer = size_;
+    std::memcpy(properties, &all, all.cbData);
+    return S_OK;
+}
+
+SimpleAllocator::SimpleAllocator(const ALLOCATOR_PROPERTIES* wanted) {
+    if (wanted) {
+        properties_.cBuffers = wanted->cBuffers;
+        properties_.cbBuffer = wanted->cbBuffer;
+        properties_.cbAlign = wanted->cbAlign;
+    }
+    if (properties_.cBuffers == 0) properties_.cBuffers = 1;
+    if (properties_.cbBuffer == 0) properties_.cbBuffer = 100'000;
+    properties_.cbPrefix = 0;
+}
+
+HRESULT SimpleAllocator::QueryInterface(REFIID id, void** object) {
+    if (!object) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IMemAllocator) {
+        *object = static_cast<IMemAllocator*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG SimpleAllocator::Release() {
+    const LONG left = --references_;
+    if (left == 0) delete this;
+    return ULONG(left);
+}
+
+HRESULT SimpleAllocator::SetProperties(ALLOCATOR_PROPERTIES* wanted, ALLOCATOR_PROPERTIES* actual) {
+    if (!wanted) return E_POINTER;
+    properties_.cBuffers = std::max(properties_.cBuffers, wanted->cBuffers);
+    properties_.cbBuffer = std::max(properties_.cbBuffer, wanted->cbBuffer);
+    if (properties_.cbAlign == 0) properties_.cbAlign = wanted->cbAlign;
+    if (properties_.cbPrefix == 0) properties_.cbPrefix = wanted->cbPrefix;
+    if (actual) *actual = properties_;
+    return S_OK;
+}
+
+HRESULT SimpleAllocator::GetProperties(ALLOCATOR_PROPERTIES* properties) {
+    if (!properties) return E_POINTER;
+    *properties = properties_;
+    return S_OK;
+}
+
+HRESULT SimpleAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) {
+    if (!sample) return E_POINTER;
+    *sample = new (std::nothrow) HeapMediaSample(properties_.cbPrefix + properties_.cbBuffer);
+    return *sample ? S_OK : E_OUTOFMEMORY;
 }
 
 FilterBase::~FilterBase() = default;
@@ -311,47 +552,49 @@ HRESULT SourcePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* proposed) {
     if (peer_) return VFW_E_ALREADY_CONNECTED;
     const ComPtr<IMemInputPin> input = ComPtr<IPin>(receiver).As<IMemInputPin>();
     if (!input) return E_FAIL;
-    HRESULT last = VFW_E_NO_ACCEPTABLE_TYPES;
-    for (const MediaType& type : OfferedTypes()) {
-        // A proposal narrows what is offered to its subtype.
-        if (proposed && proposed->majortype != GUID_NULL && proposed->majortype != type.Get().majortype) continue;
-        if (proposed && proposed->subtype != GUID_NULL && proposed->subtype != type.Get().subtype) continue;
-        last = receiver->ReceiveConnection(this, &type.Get());
-        if (last == S_OK) {
-            peer_ = ComPtr<IPin>(receiver);
-            input_ = input;
-            connection_ = type;
-            AM_MEDIA_TYPE connected{};
-            if (SUCCEEDED(receiver->ConnectionMediaType(&connected))) {
-                connection_.Assign(connected);
-                if (connected.pbFormat) CoTaskMemFree(connected.pbFormat);
-                if (connected.pUnk) connected.pUnk->Release();
-            }
-            const HRESULT allocated = DecideAllocator();
-            if (FAILED(allocated)) {
-                (void)receiver->Disconnect();
-                Disconnect();
-            }
-            return allocated;
-        }
-        if (last != VFW_E_TYPE_NOT_ACCEPTED && last != S_FALSE && last != E_FAIL) return last;
+    MediaType taken;
+    const HRESULT negotiated = Negotiate(*receiver, proposed, taken);
+    if (negotiated != S_OK) return negotiated;
+    peer_ = ComPtr<IPin>(receiver);
+    connection_ = taken;
+    AM_MEDIA_TYPE connected{};
+    if (SUCCEEDED(receiver->ConnectionMediaType(&connected))) {
+        connection_.Assign(connected);
+        if (connected.pbFormat) CoTaskMemFree(connected.pbFormat);
+        if (connected.pUnk) connected.pUnk->Release();
     }
-    return last;
+    input_ = input;
+    const HRESULT allocated = DecideAllocator();
+    if (FAILED(allocated)) {
+        (void)receiver->Disconnect();
+        Disconnect();
+        return allocated;
+    }
+    OnConnected();
+    return S_OK;
+}
+
+HRESULT SourcePin::QueryAccept(const AM_MEDIA_TYPE* type) {
+    if (!type) return E_POINTER;
+    return Accepts(*type) ? S_OK : S_FALSE;
 }
 
 HRESULT SourcePin::DecideAllocator() {
-    const std::scoped_lock lock(delivery_);
     ALLOCATOR_PROPERTIES wanted{};
     (void)input_->GetAllocatorRequirements(&wanted);
     if (wanted.cbAlign == 0) wanted.cbAlign = 1;
+    const std::scoped_lock lock(delivery_);
+    allocator_.reset();
+    committed_ = false;
     if (FAILED(input_->GetAllocator(allocator_.put())) || !allocator_) {
-        allocator_ = ComPtr<IMemAllocator>::Create(CLSID_MemoryAllocator);
+        // A peer that lends none gets samples of our own.
+        allocator_ = ComPtr<IMemAllocator>::Adopt(new (std::nothrow) SimpleAllocator(&wanted));
         if (!allocator_) return VFW_E_NO_TRANSPORT;
     }
-    wanted.cBuffers = std::max<long>(wanted.cBuffers, 1);
-    wanted.cbBuffer = std::max<long>(wanted.cbBuffer, long(SampleBytes()));
+    long least = 0;
+    SizeBuffers(wanted, least);
     ALLOCATOR_PROPERTIES actual{};
-    if (FAILED(allocator_->SetProperties(&wanted, &actual)) || actual.cbBuffer < long(SampleBytes()) ||
+    if (FAILED(allocator_->SetProperties(&wanted, &actual)) || actual.cbBuffer < least ||
         FAILED(input_->NotifyAllocator(allocator_.get(), FALSE))) {
         allocator_.reset();
         return VFW_E_NO_TRANSPORT;
@@ -360,16 +603,19 @@ HRESULT SourcePin::DecideAllocator() {
 }
 
 HRESULT SourcePin::Disconnect() {
-    if (!peer_) return S_FALSE;
+    connection_.Clear();
+    if (!peer_) return S_OK;
+    // The peer lets go of what it holds of ours before the samples go.
+    (void)peer_->BeginFlush();
     {
         const std::scoped_lock lock(delivery_);
-        if (allocator_ && committed_) (void)allocator_->Decommit();
+        if (allocator_) (void)allocator_->Decommit();
         committed_ = false;
         allocator_.reset();
     }
+    (void)peer_->EndFlush();
     input_.reset();
     peer_.reset();
-    connection_.Clear();
     return S_OK;
 }
 
@@ -390,7 +636,7 @@ HRESULT SourcePin::QueryPinInfo(PIN_INFO* info) {
     info->pFilter = &filter_;
     filter_.AddRef();
     info->dir = PINDIR_OUTPUT;
-    lstrcpynW(info->achName, name_, MAX_PIN_NAME);
+    lstrcpynW(info->achName, Name, MAX_PIN_NAME);
     return S_OK;
 }
 
@@ -407,27 +653,36 @@ HRESULT SourcePin::EnumMediaTypes(IEnumMediaTypes** types) {
 }
 
 int SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill, int64_t time, bool stamped) {
+    // The allocator's answer when the graph was stopped under it.
+    constexpr HRESULT AllocatorStopped = HRESULT(0x887601C2);
     const std::scoped_lock lock(delivery_);
-    if (!peer_ || !allocator_) return 2;
+    if (!peer_ || !allocator_) return 3;
     if (!committed_) {
         if (FAILED(allocator_->Commit())) return 2;
         committed_ = true;
     }
     ComPtr<IMediaSample> sample;
-    if (FAILED(allocator_->GetBuffer(sample.put(), nullptr, nullptr, 0)) || !sample) return 2;
+    const HRESULT got = allocator_->GetBuffer(sample.put(), nullptr, nullptr, 0);
+    if (got == AllocatorStopped) return 3;
+    if (FAILED(got) || !sample) return 2;
+    (void)sample->SetDiscontinuity(FALSE);
+    (void)sample->SetPreroll(FALSE);
+    (void)sample->SetSyncPoint(TRUE);
     BYTE* data = nullptr;
-    if (FAILED(sample->GetPointer(&data)) || !data) return 2;
+    if (FAILED(sample->GetPointer(&data)) || !data) return 0;
     const long size = std::max<long>(sample->GetSize(), 0);
     const size_t length = fill(data, size_t(size));
     if (length == 0) return 0;
     // The receiver reads exactly this much of the buffer.
     if (FAILED(sample->SetActualDataLength(long(length)))) return 2;
-    (void)sample->SetDiscontinuity(FALSE);
-    (void)sample->SetPreroll(FALSE);
-    (void)sample->SetSyncPoint(TRUE);
     REFERENCE_TIME start = time;
     if (stamped && FAILED(sample->SetTime(&start, nullptr))) return 0;
-    return input_->Receive(sample.get()) == S_OK ? 0 : 1;
+    if (!input_) return 2;
+    if (input_->Receive(sample.get()) != S_OK) {
+        stoppedByDownstream_ = true;
+        return 1;
+    }
+    return 0;
 }
 
 void SourcePin::EndStream() {
@@ -435,42 +690,131 @@ void SourcePin::EndStream() {
     if (peer_) (void)peer_->EndOfStream();
 }
 
-VideoSourceFilter::VideoSourceFilter(const VideoFormat& format) : format_(format) {
+VideoSourceFilter::VideoSourceFilter(const VideoFormat& format, uint32_t flags) : format_(format), flags_(flags) {
     // The asked format when we can offer it, else Bgra32; the connection may choose another.
     asked_ = SubtypeFor(format.image.format) ? format.image.format : PixelFormat::Bgra32;
     format_.image = ImageInfo(asked_, format.image.width, format.image.height);
+    format_.image.CopyResolutionAndAspect(format.image);
+    actual_ = format_;
 }
 
-std::vector<MediaType> VideoSourceFilter::OutputPin::OfferedTypes() {
-    // The asked format first, then the others that we can make (YUV only when YUV was asked, since converting RGB
-    // to it loses colour); first with rows from the top, then from the bottom.
-    constexpr PixelFormat RgbFirst[] = {PixelFormat::Bgra32, PixelFormat::Bgr24, PixelFormat::Argb1555,
-                                        PixelFormat::Rgb565};
-    constexpr PixelFormat YuvFirst[] = {PixelFormat::Yuy2,  PixelFormat::Yuv420,   PixelFormat::Bgra32,
-                                        PixelFormat::Bgr24, PixelFormat::Argb1555, PixelFormat::Rgb565};
-    const PixelFormat asked = owner_.asked_;
+HRESULT VideoSourceFilter::OutputPin::OfferSequence(IPin& receiver, MediaType& taken, int32_t width, int32_t aspectX,
+                                                    int32_t aspectY, bool bottomUp) {
+    // RGB asked: the other RGB formats; YUV asked: the other YUV one, then RGB.
+    constexpr PixelFormat RgbAlternatives[] = {PixelFormat::Bgra32, PixelFormat::Bgr24, PixelFormat::Argb1555,
+                                               PixelFormat::Rgb565};
+    constexpr PixelFormat YuvAlternatives[] = {PixelFormat::Yuy2,  PixelFormat::Yuv420,   PixelFormat::Bgra32,
+                                               PixelFormat::Bgr24, PixelFormat::Argb1555, PixelFormat::Rgb565};
+    const VideoSourceFilter& owner = owner_;
+    const PixelFormat asked = owner.asked_;
     const bool yuv = asked == PixelFormat::Yuy2 || asked == PixelFormat::Yuv420;
     std::vector<PixelFormat> order = {asked};
     for (const PixelFormat pixels :
-         yuv ? std::span<const PixelFormat>(YuvFirst) : std::span<const PixelFormat>(RgbFirst)) {
+         yuv ? std::span<const PixelFormat>(YuvAlternatives) : std::span<const PixelFormat>(RgbAlternatives)) {
         if (pixels != asked) order.push_back(pixels);
     }
-    std::vector<MediaType> types;
-    const ImageInfo& image = owner_.format_.image;
-    for (const bool bottomUp : {false, true}) {
-        for (const PixelFormat pixels : order) {
-            const VideoSubtype* format = SubtypeFor(pixels);
-            // YUV has one orientation only.
-            if (format && !(bottomUp && IsYuv(*format)))
-                types.push_back(
-                    BuildVideoMediaType(*format, image.width, image.height, owner_.format_.frameRate, bottomUp));
+    HRESULT last = VFW_E_TYPE_NOT_ACCEPTED;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::optional<MediaType> type = BuildVideoMediaType(order[i], width, owner.format_.image.height,
+                                                                  owner.format_.frameRate, bottomUp, aspectX, aspectY);
+        last = type ? receiver.ReceiveConnection(this, &type->Get()) : E_FAIL;
+        if (last == S_OK) {
+            taken = *type;
+            return S_OK;
         }
+        // Only a refusal of the asked format leads to the others; a peer's own failure ends the attempt.
+        if (last != VFW_E_TYPE_NOT_ACCEPTED && last != S_FALSE && last != E_FAIL) return last;
+        if (i == 0 && last != VFW_E_TYPE_NOT_ACCEPTED) return last;
     }
-    return types;
+    return last;
 }
 
-size_t VideoSourceFilter::OutputPin::SampleBytes() const {
-    return ImageBytes(*SubtypeFor(PixelFormat::Bgra32), owner_.format_.image.width, owner_.format_.image.height);
+HRESULT VideoSourceFilter::OutputPin::Negotiate(IPin& receiver, const AM_MEDIA_TYPE* proposed, MediaType& taken) {
+    VideoSourceFilter& owner = owner_;
+    const ImageInfo& image = owner.format_.image;
+    // A proposal of a picture type, or of its subtype alone, is the only type offered.
+    const bool usable = proposed && (proposed->majortype == GUID_NULL || proposed->majortype == MEDIATYPE_Video) &&
+                        proposed->subtype != GUID_NULL;
+    if (usable) {
+        const VideoSubtype* format = SubtypeFor(proposed->subtype);
+        if (!format) return VFW_E_TYPE_NOT_ACCEPTED;
+        std::optional<MediaType> type;
+        if (proposed->formattype == FORMAT_VideoInfo && proposed->cbFormat >= sizeof(VIDEOINFOHEADER) &&
+            proposed->pbFormat) {
+            type = MediaType(*proposed);
+        } else {
+            type = BuildVideoMediaType(format->pixels, image.width, image.height, owner.format_.frameRate, false,
+                                       image.aspectX, image.aspectY);
+        }
+        if (!type) return VFW_E_NO_ACCEPTABLE_TYPES;
+        const HRESULT result = receiver.ReceiveConnection(this, &type->Get());
+        if (result == S_OK) taken = *type;
+        return result;
+    }
+    if ((owner.flags_ & DirectShowVideoFlags::BottomUpRows) != 0) {
+        // Rows from the bottom up exist only for RGB.
+        if (owner.asked_ > PixelFormat::Rgb24) return E_FAIL;
+        owner.bottomUp_ = true;
+    }
+    int32_t width = image.width, aspectX = image.aspectX, aspectY = image.aspectY;
+    for (;;) {
+        const HRESULT result = OfferSequence(receiver, taken, width, aspectX, aspectY, owner.bottomUp_);
+        if (result != VFW_E_TYPE_NOT_ACCEPTED) return result;
+        if (aspectX == aspectY) {
+            if (owner.bottomUp_) return VFW_E_TYPE_NOT_ACCEPTED;
+            owner.bottomUp_ = true;
+        } else {
+            if ((owner.flags_ & DirectShowVideoFlags::KeepWidth) != 0) return VFW_E_TYPE_NOT_ACCEPTED;
+            // Square pixels of the same picture: the width that shows its shape.
+            const int64_t shown = int64_t{image.height} * image.width * aspectX / (int64_t{image.height} * aspectY);
+            width = shown > 0 && shown <= INT32_MAX ? static_cast<int32_t>(shown) : 0;
+            aspectX = aspectY = 1;
+            owner.format_.image = ImageInfo(owner.asked_, width, image.height);
+        }
+    }
+}
+
+bool VideoSourceFilter::OutputPin::Accepts(const AM_MEDIA_TYPE& type) {
+    const std::optional<ParsedVideoType> parsed =
+        type.majortype == MEDIATYPE_Video ? ParseVideoMediaType(type) : std::nullopt;
+    const ImageInfo& wanted = owner_.format_.image;
+    if (!parsed || parsed->format.image.format == PixelFormat::None || parsed->format.image.width < wanted.width ||
+        parsed->format.image.height != wanted.height)
+        return false;
+    connection_.Assign(type);
+    owner_.AdoptConnectedLayout();
+    return true;
+}
+
+void VideoSourceFilter::OutputPin::SizeBuffers(ALLOCATOR_PROPERTIES& wanted, long& least) const {
+    // Room for two pictures: some compressors write their output into the buffer they were given.
+    const BITMAPINFOHEADER* header = connection_.BitmapHeader();
+    const long image = header && header->biSizeImage > 0 ? long(header->biSizeImage)
+                                                         : std::max<long>(long(connection_.Get().lSampleSize), 144'000);
+    if (wanted.cBuffers == 0) wanted.cBuffers = 1;
+    wanted.cbBuffer = 2 * image;
+    least = image;
+}
+
+void VideoSourceFilter::AdoptConnectedLayout() {
+    const std::optional<ParsedVideoType> parsed = ParseVideoMediaType(pin_.Connection().Get());
+    if (!parsed) return;
+    bottomUp_ = parsed->bottomUp;
+    const ImageInfo& connected = parsed->format.image;
+    ImageInfo layout = connected;
+    layout.CopyResolutionAndAspect(format_.image);
+    if (!connected.SameSize(format_.image)) {
+        // A peer whose rows are longer than the picture: the picture keeps its width, the rows the peer's length.
+        layout.width = format_.image.width;
+        if (connected.format == PixelFormat::Yuv420) {
+            layout.stride = connected.width;
+            layout.strideU = layout.strideV = (connected.width + 1) / 2;
+        } else if (connected.format != PixelFormat::Yuv420Full) {
+            layout.stride = (connected.width * PixelFormatBitsPerPixel(connected.format) / 8 + 3) / 4 * 4;
+        }
+    }
+    actual_ = format_;
+    actual_.image = layout;
 }
 
 PixelFormat VideoSourceFilter::ConnectedFormat() const {
@@ -479,20 +823,23 @@ PixelFormat VideoSourceFilter::ConnectedFormat() const {
 }
 
 int VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
-    const BITMAPINFOHEADER* header = pin_.Connection().BitmapHeader();
-    const VideoSubtype* format = SubtypeFor(pin_.Connection().Get().subtype);
-    if (!header || !format || !frame.image.IsValid() || frame.image.Width() != header->biWidth) return 2;
-    const int32_t width = header->biWidth, height = std::abs(header->biHeight);
-    if (frame.image.Height() != height) return 2;
-    // One frame for each tick of the frame rate; a later frame within the same tick is left out.
-    const int64_t index = std::llround(double(frame.timeMs) * format_.frameRate / 1000.0);
-    if (index < nextFrame_) return 0;
-    const bool same = frame.image.Format() == format->pixels;
-    const RasterImage converted = same ? RasterImage() : ConvertedImage(frame.image, format->pixels);
+    if (!pin_.IsConnected()) return 3;
+    const ImageInfo& layout = actual_.image;
+    if (!frame.image.IsValid() || !SubtypeFor(layout.format) || frame.image.Width() != layout.width ||
+        frame.image.Height() != layout.height)
+        return 2;
+    const bool stamped = (flags_ & DirectShowVideoFlags::Unstamped) == 0;
+    int64_t index = 0;
+    if (stamped) {
+        // One frame for each tick of the frame rate; a later frame within the same tick is left out.
+        index = RescaleTime(frame.timeMs, {1, 1000}, FrameTimeBase(actual_.frameRate));
+        if (index < nextFrame_) return 0;
+    }
+    const bool same = frame.image.Format() == layout.format;
+    const RasterImage converted = same ? RasterImage() : ConvertedImage(frame.image, layout.format);
     const RasterImage& image = same ? frame.image : converted;
     if (!image.IsValid()) return 2;
-    const size_t bytes = ImageBytes(*format, width, height);
-    const bool bottomUp = !IsYuv(*format) && header->biHeight > 0;
+    const uint64_t bytes = layout.BufferSize();
     const auto copyPlane = [](uint8_t* target, size_t stride, const ConstPlane& plane, size_t rowBytes, int32_t rows,
                               bool flipped) {
         for (int32_t y = 0; y < rows; ++y)
@@ -500,22 +847,26 @@ int VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
     };
     const int result = pin_.Deliver(
         [&](uint8_t* data, size_t size) -> size_t {
+            // A sample too small for the picture: the frame is left out.
             if (size < bytes) return 0;
-            if (format->pixels == PixelFormat::Yuv420) {
-                const int32_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-                uint8_t* u = data + size_t(width) * size_t(height);
-                uint8_t* v = u + size_t(chromaWidth) * size_t(chromaHeight);
-                copyPlane(data, size_t(width), image.GetPlane(PlaneId::Main), size_t(width), height, false);
-                copyPlane(u, size_t(chromaWidth), image.GetPlane(PlaneId::U), size_t(chromaWidth), chromaHeight, false);
-                copyPlane(v, size_t(chromaWidth), image.GetPlane(PlaneId::V), size_t(chromaWidth), chromaHeight, false);
+            if (layout.format == PixelFormat::Yuv420) {
+                const int32_t chromaWidth = (layout.width + 1) / 2, chromaHeight = (layout.height + 1) / 2;
+                uint8_t* u = data + size_t(layout.stride) * size_t(layout.height);
+                uint8_t* v = u + size_t(layout.strideU) * size_t(chromaHeight);
+                copyPlane(data, size_t(layout.stride), image.GetPlane(PlaneId::Main), size_t(layout.width),
+                          layout.height, false);
+                copyPlane(u, size_t(layout.strideU), image.GetPlane(PlaneId::U), size_t(chromaWidth), chromaHeight,
+                          false);
+                copyPlane(v, size_t(layout.strideV), image.GetPlane(PlaneId::V), size_t(chromaWidth), chromaHeight,
+                          false);
             } else {
-                copyPlane(data, RowBytes(*format, width), image.GetPlane(PlaneId::Main),
-                          size_t(width) * format->bits / 8, height, bottomUp);
+                copyPlane(data, size_t(layout.stride), image.GetPlane(PlaneId::Main),
+                          size_t(layout.width) * PixelFormatBitsPerPixel(layout.format) / 8, layout.height, bottomUp_);
             }
-            return bytes;
+            return size_t(bytes);
         },
-        int64_t{frame.timeMs} * 10000, true);
-    if (result == 0) nextFrame_ = index + 1;
+        int64_t{frame.timeMs} * 10000, stamped);
+    if (result == 0 && stamped) nextFrame_ = index + 1;
     return result;
 }
 
@@ -528,7 +879,8 @@ AudioSourceFilter::AudioSourceFilter(const WaveFormatBlock& block) : block_(bloc
     }
 }
 
-std::vector<MediaType> AudioSourceFilter::OutputPin::OfferedTypes() {
+HRESULT AudioSourceFilter::OutputPin::Negotiate(IPin& receiver, const AM_MEDIA_TYPE*, MediaType& taken) {
+    // The block's own format, whatever was proposed.
     const WAVEFORMATEX& format = *owner_.format_;
     AM_MEDIA_TYPE type{};
     type.majortype = MEDIATYPE_Audio;
@@ -540,7 +892,21 @@ std::vector<MediaType> AudioSourceFilter::OutputPin::OfferedTypes() {
     type.formattype = FORMAT_WaveFormatEx;
     type.cbFormat = ULONG(owner_.block_.format.size());
     type.pbFormat = const_cast<BYTE*>(owner_.block_.format.data());
-    return {MediaType(type)};
+    const HRESULT result = receiver.ReceiveConnection(this, &type);
+    if (result == S_OK) taken = MediaType(type);
+    return result;
+}
+
+bool AudioSourceFilter::OutputPin::Accepts(const AM_MEDIA_TYPE& type) {
+    if (type.majortype != MEDIATYPE_Audio || type.formattype != FORMAT_WaveFormatEx) return false;
+    connection_.Assign(type);
+    return true;
+}
+
+void AudioSourceFilter::OutputPin::SizeBuffers(ALLOCATOR_PROPERTIES& wanted, long& least) const {
+    wanted.cbBuffer = std::max<long>(long(connection_.Get().lSampleSize), 144'000);
+    if (wanted.cBuffers == 0) wanted.cBuffers = 2;
+    least = wanted.cbBuffer;
 }
 
 int AudioSourceFilter::DeliverBytes(ByteSpan bytes) {
@@ -643,11 +1009,9 @@ HRESULT AviSinkFilter::InputPin::GetAllocator(IMemAllocator** allocator) {
     // Named exactly, as they name themselves: these decoders hand out blocks larger than their own buffers.
     const std::wstring_view name = info.achName;
     if (name != L"ffdshow Audio Decoder" && name != L"LAV Audio Decoder") return VFW_E_NO_ALLOCATOR;
-    ComPtr<IMemAllocator> made = ComPtr<IMemAllocator>::Create(CLSID_MemoryAllocator);
-    ALLOCATOR_PROPERTIES wanted{1, 768'000, 1, 0}, actual{};
-    if (!made || FAILED(made->SetProperties(&wanted, &actual))) return VFW_E_NO_ALLOCATOR;
-    *allocator = made.release();
-    return S_OK;
+    const ALLOCATOR_PROPERTIES wanted{1, 768'000, 1, 0};
+    *allocator = new (std::nothrow) SimpleAllocator(&wanted);
+    return *allocator ? S_OK : VFW_E_NO_ALLOCATOR;
 }
 
 HRESULT AviSinkFilter::InputPin::ConnectedTo(IPin** pin) {
@@ -667,7 +1031,7 @@ HRESULT AviSinkFilter::InputPin::QueryPinInfo(PIN_INFO* info) {
     info->pFilter = &owner_;
     owner_.AddRef();
     info->dir = PINDIR_INPUT;
-    lstrcpynW(info->achName, video_ ? L"Video" : L"Audio", MAX_PIN_NAME);
+    lstrcpynW(info->achName, L"LInPin", MAX_PIN_NAME);
     return S_OK;
 }
 
@@ -679,7 +1043,11 @@ HRESULT AviSinkFilter::InputPin::QueryDirection(PIN_DIRECTION* direction) {
 
 HRESULT AviSinkFilter::InputPin::QueryAccept(const AM_MEDIA_TYPE* type) {
     if (!type) return E_POINTER;
-    return Accepts(*type) ? S_OK : S_FALSE;
+    if (video_ && peer_) return VFW_E_ALREADY_CONNECTED;
+    if (!Accepts(*type)) return VFW_E_TYPE_NOT_ACCEPTED;
+    // A type that the peer changes to becomes the connection's.
+    connection_.Assign(*type);
+    return type->cbFormat > 0 && connection_.Get().cbFormat == 0 ? E_FAIL : S_OK;
 }
 
 HRESULT AviSinkFilter::InputPin::EnumMediaTypes(IEnumMediaTypes** types) {
@@ -730,8 +1098,8 @@ HRESULT AviSinkFilter::OnRun() {
     if (begun_) return S_OK;
     const BITMAPINFOHEADER* header = video_.Connection().BitmapHeader();
     if (!video_.IsConnected() || !header) return E_FAIL;
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(video_.Connection().Get().pbFormat);
-    double rate = info->AvgTimePerFrame > 0 ? 10'000'000.0 / double(info->AvgTimePerFrame) : 0;
+    const REFERENCE_TIME perFrame = HeaderOf(video_.Connection().Get()).timePerFrame;
+    double rate = perFrame > 0 ? FrameRateFromDuration100ns(perFrame) : 0;
     if (rate < 0.01) rate = 30;
     videoStream_ = writer_.AddVideoStream(*header, rate);
     if (videoStream_ < 0) return E_FAIL;

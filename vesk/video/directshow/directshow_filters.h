@@ -15,6 +15,7 @@
 #include "vesk/core/com.h"
 #include "vesk/video/acm_encoder.h"
 #include "vesk/video/avi_writer.h"
+#include "vesk/video/directshow_writer.h"
 #include "vesk/video/output_file_stream.h"
 #include "vesk/video/video_frame.h"
 
@@ -41,13 +42,100 @@ public:
     const AM_MEDIA_TYPE& Get() const { return type_; }
     AM_MEDIA_TYPE& Get() { return type_; }
     bool IsSet() const { return type_.majortype != GUID_NULL; }
-    /// The bitmap header of a VIDEOINFOHEADER block, or null.
+    /// The bitmap header of a VIDEOINFOHEADER, VIDEOINFOHEADER2 or MPEG-2 video block, or null.
     const BITMAPINFOHEADER* BitmapHeader() const;
     /// The WAVEFORMATEX of a sound type, or null.
     const WAVEFORMATEX* WaveFormat() const;
 
 private:
     AM_MEDIA_TYPE type_{};
+};
+
+/// A picture type as a source describes it: a pixel format of the table, the size, the rate, the row order and the
+/// pixel shape; a shape other than square needs a VIDEOINFOHEADER2. Empty for a pixel format without a subtype.
+std::optional<MediaType> BuildVideoMediaType(PixelFormat pixels, int32_t width, int32_t height, double frameRate,
+                                             bool bottomUp, int32_t aspectX = 1, int32_t aspectY = 1);
+
+/// What a picture type describes: the pixel format (None for a subtype not in the table), the size, the rate and the
+/// pixel shape, and whether its rows run from the bottom up.
+struct ParsedVideoType {
+    VideoFormat format;
+    bool bottomUp = false;
+    bool interlaced = false;
+};
+/// Nothing for a type without a VIDEOINFOHEADER, VIDEOINFOHEADER2 or MPEG-2 video block.
+std::optional<ParsedVideoType> ParseVideoMediaType(const AM_MEDIA_TYPE& type);
+
+/// A sample in memory of its own, for a source whose downstream pin lends no allocator.
+class HeapMediaSample final : public IMediaSample2 {
+public:
+    /// Sizes above a million bytes are taken only while they are at most half of the memory available; otherwise
+    /// the sample has no buffer.
+    explicit HeapMediaSample(long size);
+    HeapMediaSample(const HeapMediaSample&) = delete;
+    HeapMediaSample& operator=(const HeapMediaSample&) = delete;
+    virtual ~HeapMediaSample();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE GetPointer(BYTE** buffer) override;
+    long STDMETHODCALLTYPE GetSize() override { return size_; }
+    HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) override;
+    HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) override;
+    HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return syncPoint_ ? S_OK : S_FALSE; }
+    HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE IsPreroll() override { return preroll_ ? S_OK : S_FALSE; }
+    HRESULT STDMETHODCALLTYPE SetPreroll(BOOL value) override;
+    long STDMETHODCALLTYPE GetActualDataLength() override { return length_; }
+    HRESULT STDMETHODCALLTYPE SetActualDataLength(long length) override;
+    HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** type) override;
+    HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return discontinuity_ ? S_OK : S_FALSE; }
+    HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+    HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetProperties(DWORD size, BYTE* properties) override;
+    HRESULT STDMETHODCALLTYPE SetProperties(DWORD, const BYTE*) override { return E_NOTIMPL; }
+
+    /// A buffer of another size, empty.
+    void Resize(long size);
+
+private:
+    std::atomic<LONG> references_{1};
+    BYTE* buffer_ = nullptr;
+    long size_ = 0;
+    long length_ = 0;
+    REFERENCE_TIME start_ = 0;
+    bool timeValid_ = false;
+    bool syncPoint_ = false;
+    bool preroll_ = false;
+    bool discontinuity_ = false;
+    std::optional<MediaType> type_;
+};
+
+/// Hands out a new heap sample for every buffer asked for: no pool, nothing to wait for.
+class SimpleAllocator final : public IMemAllocator {
+public:
+    /// A count of 0 becomes 1, a size of 0 100,000 bytes; the prefix is always 0.
+    explicit SimpleAllocator(const ALLOCATOR_PROPERTIES* wanted = nullptr);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    /// Keeps the larger count and size; alignment and prefix only while its own are 0.
+    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* wanted, ALLOCATOR_PROPERTIES* actual) override;
+    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* properties) override;
+    HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Decommit() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override;
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample*) override { return S_OK; }
+
+private:
+    std::atomic<LONG> references_{1};
+    ALLOCATOR_PROPERTIES properties_{};
 };
 
 /// A filter's state and its place in a graph; the pins are the subclass's.
@@ -92,8 +180,10 @@ private:
 /// The output pin of a source filter: it connects with types of its own and hands samples to the downstream pin.
 class SourcePin : public IPin {
 public:
-    SourcePin(FilterBase& filter, const wchar_t* name, const GUID& majorType)
-        : filter_(filter), name_(name), majorType_(majorType) {}
+    /// Both sources' pins are named alike.
+    static constexpr wchar_t Name[] = L"LOutPin";
+
+    SourcePin(FilterBase& filter, const GUID& majorType) : filter_(filter), majorType_(majorType) {}
     virtual ~SourcePin() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
@@ -108,7 +198,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override;
     HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override;
     HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override;
     HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** types) override;
     HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EndOfStream() override { return E_UNEXPECTED; }
@@ -118,43 +208,60 @@ public:
 
     bool IsConnected() const { return static_cast<bool>(peer_); }
     const MediaType& Connection() const { return connection_; }
-    /// Hands the bytes over as one sample stamped in 100-ns units: 0 delivered, 1 refused downstream, 2 no sample.
+    /// Hands the bytes over as one sample stamped in 100-ns units (unstamped without `stamped`): 0 delivered (or
+    /// nothing to deliver), 1 refused downstream, 2 no sample, 3 without a connection or an allocator.
     int Deliver(const std::function<size_t(uint8_t* data, size_t size)>& fill, int64_t time, bool stamped);
     /// Tells the downstream pin that no more samples come.
     void EndStream();
+    /// Set once the downstream pin refused a sample; only reported.
+    bool StoppedByDownstream() const { return stoppedByDownstream_; }
 
 protected:
-    /// The types to offer in turn; the first that the receiver takes is the connection.
-    virtual std::vector<MediaType> OfferedTypes() = 0;
-    /// The buffer size that one sample needs.
-    virtual size_t SampleBytes() const = 0;
+    /// Offers the receiver its types in turn until one is taken, which it leaves in `taken`; the receiver's last
+    /// answer otherwise.
+    virtual HRESULT Negotiate(IPin& receiver, const AM_MEDIA_TYPE* proposed, MediaType& taken) = 0;
+    /// Whether a type that the peer asks about is one the source can send; one that is becomes the connection.
+    virtual bool Accepts(const AM_MEDIA_TYPE& type) = 0;
+    /// Called once the connection type is known, and again when the peer changes it.
+    virtual void OnConnected() {}
+    /// The buffer size and count that samples need, from the connection type and what the peer asks.
+    virtual void SizeBuffers(ALLOCATOR_PROPERTIES& wanted, long& least) const = 0;
+
+    MediaType connection_;
 
 private:
     HRESULT DecideAllocator();
 
     FilterBase& filter_;
-    const wchar_t* name_;
     GUID majorType_;
     ComPtr<IPin> peer_;
     ComPtr<IMemInputPin> input_;
     ComPtr<IMemAllocator> allocator_;
-    MediaType connection_;
     bool committed_ = false;
+    bool stoppedByDownstream_ = false;
     std::mutex delivery_;
 };
 
-/// Pushes the frames it is given, as RGB with rows from the bottom up, into the graph.
+/// Pushes the frames it is given into the graph, in the picture type that the downstream pin takes.
 class VideoSourceFilter final : public FilterBase {
 public:
-    explicit VideoSourceFilter(const VideoFormat& format);
+    /// `flags` are DirectShowVideoFlags.
+    explicit VideoSourceFilter(const VideoFormat& format, uint32_t flags = 0);
 
-    /// The format of the requested size and rate, in the pixel format asked for or Bgra32.
+    /// The frames as they must arrive: the requested size and rate, in the pixel format asked for or Bgra32.
     const VideoFormat& Format() const { return format_; }
+    /// The layout of the connection: its pixel format and rows, at the requested width where the peer's rows are
+    /// longer.
+    const VideoFormat& ActualFormat() const { return actual_; }
     /// The pixel format of the connection: RGB of 32, 24 or 16 bits, YUY2 or planar 4:2:0. None before it.
     PixelFormat ConnectedFormat() const;
+    /// Offers rows from the bottom up first; the frames are turned over on the way.
+    void SetBottomUp() { bottomUp_ = true; }
     SourcePin& Pin() { return pin_; }
-    /// 0 delivered or skipped, 1 refused downstream, 2 no sample or a bad frame.
+    /// 0 delivered or skipped, 1 refused downstream, 2 no sample or a bad frame, 3 not connected.
     int DeliverFrame(const VideoFrame& frame);
+    /// Reads the connection's layout into the actual format.
+    void AdoptConnectedLayout();
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
@@ -162,15 +269,23 @@ protected:
 private:
     class OutputPin final : public SourcePin {
     public:
-        explicit OutputPin(VideoSourceFilter& owner) : SourcePin(owner, L"Video", MEDIATYPE_Video), owner_(owner) {}
-        std::vector<MediaType> OfferedTypes() override;
-        size_t SampleBytes() const override;
+        explicit OutputPin(VideoSourceFilter& owner) : SourcePin(owner, MEDIATYPE_Video), owner_(owner) {}
+        HRESULT Negotiate(IPin& receiver, const AM_MEDIA_TYPE* proposed, MediaType& taken) override;
+        bool Accepts(const AM_MEDIA_TYPE& type) override;
+        void OnConnected() override { owner_.AdoptConnectedLayout(); }
+        void SizeBuffers(ALLOCATOR_PROPERTIES& wanted, long& least) const override;
 
     private:
+        /// Offers the requested format, then the others, in the current row order.
+        HRESULT OfferSequence(IPin& receiver, MediaType& taken, int32_t width, int32_t aspectX, int32_t aspectY,
+                              bool bottomUp);
         VideoSourceFilter& owner_;
     };
 
     VideoFormat format_;
+    VideoFormat actual_;
+    uint32_t flags_ = 0;
+    bool bottomUp_ = false;
     PixelFormat asked_ = PixelFormat::Bgra32;
     OutputPin pin_{*this};
     int64_t nextFrame_ = 0;
@@ -198,9 +313,10 @@ protected:
 private:
     class OutputPin final : public SourcePin {
     public:
-        explicit OutputPin(AudioSourceFilter& owner) : SourcePin(owner, L"Audio", MEDIATYPE_Audio), owner_(owner) {}
-        std::vector<MediaType> OfferedTypes() override;
-        size_t SampleBytes() const override { return 144000; }
+        explicit OutputPin(AudioSourceFilter& owner) : SourcePin(owner, MEDIATYPE_Audio), owner_(owner) {}
+        HRESULT Negotiate(IPin& receiver, const AM_MEDIA_TYPE* proposed, MediaType& taken) override;
+        bool Accepts(const AM_MEDIA_TYPE& type) override;
+        void SizeBuffers(ALLOCATOR_PROPERTIES& wanted, long& least) const override;
 
     private:
         AudioSourceFilter& owner_;

@@ -56,7 +56,10 @@ ComPtr<IBaseFilter> CreateFilterByDisplayName(const WideString& name) {
     ComPtr<IBaseFilter> filter;
     if (name.empty()) return filter;
     WalkCompressors([&](IMoniker& moniker, const WideString& offered) {
-        if (offered != name) return false;
+        // One moniker of the system's list that is never bound.
+        constexpr wchar_t Unbindable[] =
+            L"@device:sw:{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\{8E14549B-DB61-4309-AFA1-3578E927E935}";
+        if (offered != name || offered == Unbindable) return false;
         HRESULT bound = moniker.BindToObject(nullptr, nullptr, IID_PPV_ARGS(filter.put()));
         if (bound == E_FAIL) bound = moniker.BindToObject(nullptr, nullptr, IID_PPV_ARGS(filter.put()));
         if (bound != S_OK) filter.reset();
@@ -360,10 +363,12 @@ bool DirectShowGraphWriter::IsUsable() const {
     return !graph_->failed && !graph_->finished;
 }
 
-FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format) {
+FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format, uint32_t flags) {
     Graph& g = *graph_;
     if (!IsUsable() || g.running || g.video || !format.image.IsComplete()) return FrameSinkRef();
-    g.video = new VideoSourceFilter(format);
+    g.video = new VideoSourceFilter(format, flags);
+    // The DV encoder reads rows from the bottom up.
+    if (g.dv) g.video->SetBottomUp();
     g.videoFilter = ComPtr<IBaseFilter>::Adopt(g.video);
     if (g.builder->AddFilter(g.videoFilter.get(), L"Video Source") != S_OK ||
         !(g.dv ? g.ConnectDvEncoder() : g.ConnectCompressor())) {
@@ -372,11 +377,12 @@ FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format) {
         g.compressor.reset();
         return FrameSinkRef();
     }
-    VideoFormat connected = g.video->Format();
-    if (const BITMAPINFOHEADER* header = g.video->Pin().Connection().BitmapHeader()) {
-        connected.image = ImageInfo(g.video->ConnectedFormat(), header->biWidth, std::abs(header->biHeight));
-    }
-    return FrameSinkRef(new DirectShowFrameSink(graph_, connected));
+    g.video->AdoptConnectedLayout();
+    // Frames come at the picture's own size, in the connection's pixel format.
+    VideoFormat accepted = g.video->Format();
+    accepted.image = ImageInfo(g.video->ActualFormat().image.format, accepted.image.width, accepted.image.height);
+    accepted.image.CopyResolutionAndAspect(g.video->Format().image);
+    return FrameSinkRef(new DirectShowFrameSink(graph_, accepted));
 }
 
 SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels) {

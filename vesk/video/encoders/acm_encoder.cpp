@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "vesk/audio/sample_formats.h"
+#include "vesk/core/file_stream.h"
 
 namespace vesk {
 
@@ -99,6 +100,24 @@ WaveFormatBlock WaveFormatBlock::FromFormat(const WAVEFORMATEX& format, uint16_t
     block.format.assign(bytes, bytes + sizeof(WAVEFORMATEX) + format.cbSize);
     block.manufacturerId = manufacturerId;
     block.productId = productId;
+    return block;
+}
+
+std::optional<WaveFormatBlock> WaveFormatBlock::ReadFile(const WideString& path) {
+    // The format's room, then two 16-bit ids.
+    constexpr size_t FormatRoom = 1024;
+    constexpr size_t FileSize = FormatRoom + 4;
+    const std::optional<ByteBuffer> bytes = ReadWholeFile(path, 1000);
+    if (!bytes || bytes->size() < FileSize) return std::nullopt;
+    WAVEFORMATEX header{};
+    std::memcpy(&header, bytes->data(), sizeof header);
+    if (header.wFormatTag == 0 || header.nSamplesPerSec == 0 || header.nChannels == 0 ||
+        sizeof header + header.cbSize > FormatRoom)
+        return std::nullopt;
+    WaveFormatBlock block;
+    block.format.assign(bytes->data(), bytes->data() + sizeof header + header.cbSize);
+    block.manufacturerId = uint16_t((*bytes)[FormatRoom] | (*bytes)[FormatRoom + 1] << 8);
+    block.productId = uint16_t((*bytes)[FormatRoom + 2] | (*bytes)[FormatRoom + 3] << 8);
     return block;
 }
 

@@ -9,6 +9,7 @@
 #include "vesk/image/image_conversion.h"
 #include "vesk/video/avi_writer.h"
 #include "vesk/video/ffmpeg_muxer.h"
+#include "vesk/video/media_foundation.h"
 #include "vesk/video/mp4_writer.h"
 #include "vesk/video/ts_writer.h"
 #include "vesk/video/video_stages.h"
@@ -47,6 +48,9 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
         case VideoOutputType::Mov:
             if (h264 && IsAacOrMp3(codecs.audio)) return MuxerKind::Mp4;
             break;
+        case VideoOutputType::Wmv:
+            // Windows Media through the system's encoders, in FFmpeg's ASF muxer.
+            return MuxerKind::Ffmpeg;
         default:
             break;
     }
@@ -63,6 +67,8 @@ const char* EncodeSession::FfmpegFormatName(const SessionCodecs& codecs) {
             return "flv";
         case VideoOutputType::Mkv:
             return "matroska";
+        case VideoOutputType::Wmv:
+            return "asf";
         default:
             return nullptr;
     }
@@ -119,6 +125,8 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
     image = ImageInfo(PixelFormat::Yuv420, image.width + image.width % 2, image.height + image.height % 2);
     image.aspectX = format.image.aspectX;
     image.aspectY = format.image.aspectY;
+
+    if (codecs_.type == VideoOutputType::Wmv) return AddWindowsMediaVideo();
 
     H264EncoderOptions options;
     options.threads = EncoderThreads(codecs_.multithreading, image.width, image.height, Processors());
@@ -194,7 +202,10 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
     if (codecs_.channels == 0 && codecs_.maxChannels != 0) count = std::min(count, codecs_.maxChannels);
     if (rate <= 0 || count <= 0) return StreamFailed;
 
-    if (kind_ == MuxerKind::TransportStream) {
+    if (codecs_.type == VideoOutputType::Wmv) {
+        audioStream_ = AddWindowsMediaAudio(rate, count);
+        if (audioStream_ < 0) return StreamFailed;
+    } else if (kind_ == MuxerKind::TransportStream) {
         auto lpcm = std::make_unique<LpcmAudioEncoder>();
         if (!lpcm->Configure(rate, count)) return StreamFailed;
         audio_ = std::move(lpcm);
@@ -243,6 +254,42 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
     sampleRate_ = rate;
     channels_ = count;
     return audioStream_;
+}
+
+int EncodeSession::AddWindowsMediaVideo() {
+    if (kind_ != MuxerKind::Ffmpeg || !muxer_) return StreamFailed;
+    const uint32_t code = codecs_.video == CodecId::Mss2   ? MakeFourCc('M', 'S', 'S', '2')
+                          : codecs_.video == CodecId::Wmv2 ? MakeFourCc('W', 'M', 'V', '2')
+                                                           : MakeFourCc('W', 'M', 'V', '3');
+    const CodecId codec =
+        codecs_.video == CodecId::Mss2 || codecs_.video == CodecId::Wmv2 ? codecs_.video : CodecId::Wmv3;
+    auto encoder = std::make_unique<MfWmvEncoder>(format_, MediaSubtype(code), codecs_.videoBitRate, codecs_.quality);
+    if (!encoder->IsWorking()) return StreamFailed;
+    const ByteBuffer config = codecs_.globalHeaders ? encoder->CodecPrivateData() : ByteBuffer();
+    // ASF names the codec by its four characters.
+    FfmpegVideoStreamDetails details;
+    details.codecTag = code;
+    videoStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, codec, config, details);
+    if (videoStream_ < 0) return StreamFailed;
+    video_ = std::move(encoder);
+    return videoStream_;
+}
+
+int EncodeSession::AddWindowsMediaAudio(int32_t rate, int32_t channels) {
+    if (kind_ != MuxerKind::Ffmpeg || !muxer_) return StreamFailed;
+    // The codec's format tag in the frame of media subtypes.
+    const uint32_t tag = codecs_.audio == CodecId::WmaVoice ? 0x0A : codecs_.audio == CodecId::WmaV2 ? 0x161 : 0x162;
+    const CodecId codec =
+        codecs_.audio == CodecId::WmaVoice || codecs_.audio == CodecId::WmaV2 ? codecs_.audio : CodecId::WmaPro;
+    auto encoder = std::make_unique<WmaAudioEncoder>(MediaSubtype(tag), rate, channels, codecs_.audioBitRate);
+    if (!encoder->IsWorking()) return StreamFailed;
+    const int stream = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(
+        codec, rate, channels, codecs_.audioBitRate / 1000, 0, encoder->CodecConfig(), {0, 0},
+        int32_t(encoder->BlockAlign()));
+    if (stream < 0) return StreamFailed;
+    audio_ = std::move(encoder);
+    audioKbps_ = codecs_.audioBitRate / 1000;
+    return stream;
 }
 
 bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {

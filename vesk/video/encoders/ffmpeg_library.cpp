@@ -60,6 +60,18 @@ const char* FfmpegCodecName(CodecId codec) {
             return "ac3";
         case CodecId::Vorbis:
             return "vorbis";
+        case CodecId::Wmv2:
+            return "wmv2";
+        case CodecId::Wmv3:
+            return "wmv3";
+        case CodecId::Mss2:
+            return "mss2";
+        case CodecId::WmaV2:
+            return "wmav2";
+        case CodecId::WmaVoice:
+            return "wmavoice";
+        case CodecId::WmaPro:
+            return "wmapro";
         case CodecId::None:
         case CodecId::Rv20:
             break;

@@ -84,7 +84,7 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
 }
 
 int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t kbps, int32_t frameSamples,
-                                ByteSpan config, Rational timeBase) {
+                                ByteSpan config, Rational timeBase, int32_t blockAlign) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
     if (!context_ || begun_ || streamCount_ == 2 || !id || sampleRate <= 0 || channels <= 0) return -1;
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
@@ -96,6 +96,7 @@ int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t chann
     parameters.ch_layout = Layout(channels);
     parameters.bit_rate = int64_t{kbps} * 1000;
     parameters.frame_size = frameSamples;
+    parameters.block_align = blockAlign;
     stream->time_base =
         timeBase.num > 0 && timeBase.den > 0 ? AVRational{timeBase.num, timeBase.den} : AVRational{1, sampleRate};
     if (!SetConfig(stream, config)) return -1;

@@ -14,6 +14,9 @@ namespace {
 constexpr int32_t SoundLeadMs = 500;
 /// Of the progress bar: the position is shown this often.
 constexpr DWORD ProgressIntervalMs = 100;
+/// A growing sound stream that has nothing yet is asked again this often, at the end for this long in all.
+constexpr DWORD GrowthPollMs = 30;
+constexpr DWORD GrowthWaitMs = 3000;
 
 int32_t FramesToMs(int64_t frames, int32_t rate) {
     if (rate <= 0) return 0;
@@ -35,6 +38,13 @@ public:
         const int32_t duration = job_.frames->DurationMs();
         const int32_t limit = job_.limitMs;
         total_ = duration > 0 ? (limit > 0 && limit < duration ? limit : duration) : std::max(limit, 0);
+        // Without a known end the bar can only show that work goes on.
+        const bool determinate = total_ != 0 && duration != FrameSource::OpenEnded;
+        if (determinate) {
+            task_.EndIndeterminate();
+        } else {
+            task_.BeginIndeterminate();
+        }
         SoundStream& audio = *job_.audio;
         hasSound_ = job_.writer.takesSound && audio.IsGood();
         rate_ = hasSound_ ? audio.SampleRate() : DefaultSampleRate;
@@ -50,7 +60,8 @@ public:
         if (result == TaskResult::Done && !job_.writer.Finish()) result = TaskResult::Failed;
         // An encoder whose wait was cancelled fails its write: that is still the user's cancel.
         if (result == TaskResult::Failed && task_.IsCancelled()) result = TaskResult::Cancelled;
-        if (result == TaskResult::Done && total_ > 0 && duration != FrameSource::OpenEnded) task_.SetProgress(1);
+        if (!determinate) task_.EndIndeterminate();
+        if (result == TaskResult::Done && determinate) task_.SetProgress(1);
         return result;
     }
 
@@ -140,12 +151,18 @@ private:
     TaskResult CompleteSound() {
         if (!hasSound_) return TaskResult::Done;
         const int64_t wanted = MsToFrames(previousMs_, rate_);
-        // One record for every frame: a source that draws into it keeps its pixels from one frame to the next.
-        VideoFrame frame;
+        DWORD waited = 0;
         for (;;) {
             if (task_.IsCancelled()) return TaskResult::Cancelled;
+            if (job_.trimSound && soundTotal_ >= wanted) return TaskResult::Done;
             const int64_t left = job_.audio->FramesLeft();
-            if (left <= 0 || (job_.trimSound && soundTotal_ >= wanted)) return TaskResult::Done;
+            if (left <= 0) {
+                // A stream that still grows is given a little time to deliver the rest.
+                if (!job_.audio->IsLengthUnknown() || waited >= GrowthWaitMs) return TaskResult::Done;
+                if (task_.Sleep(GrowthPollMs) == WaitResult::Cancelled) return TaskResult::Cancelled;
+                waited += GrowthPollMs;
+                continue;
+            }
             int64_t n = std::min<int64_t>(left, MaxBlockFrames);
             if (job_.trimSound) n = std::min(n, wanted - soundTotal_);
             if (!MoveSound(n)) return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "vesk/core/data_folders.h"
+#include "vesk/core/path.h"
 #include "vesk/video/windows_media_runtime.h"
 #include "vesk/video/windows_media_writer.h"
 
@@ -39,6 +41,8 @@ std::pair<CodecId, CodecId> GeneralCodecs(VideoOutputType type) {
 
 VideoOutputSettings::VideoOutputSettings(VideoOutputType outputType) : type(outputType) {
     std::tie(general.video, general.audio) = GeneralCodecs(type);
+    // The file is only named here; nothing writes it.
+    if (type == VideoOutputType::Avi) avi.waveFormatFile = JoinPath(CreateUserDataFolder(), L"VideoOutput_AVI.wff");
     if (type == VideoOutputType::Wmv) {
         // Only a Windows Media output asks the runtime what it offers.
         if (WindowsMediaVersion() == WindowsMediaVersionId::V9) wmv.videoCodec = 1;
@@ -168,6 +172,41 @@ bool MayKeepVariableRate(const VideoOutputSettings& settings) {
     }
 }
 
+namespace {
+
+/// The codecs of the runtime's choice, as the system's encoders make them.
+void DescribeWindowsMedia(const VideoOutputSettings::Wmv& wmv, SessionCodecs& codecs) {
+    constexpr CodecId Videos[] = {CodecId::Wmv2, CodecId::Wmv3, CodecId::Mss2};
+    codecs.video = wmv.videoCodec >= 0 && wmv.videoCodec < 3 ? Videos[wmv.videoCodec] : CodecId::None;
+    codecs.quality = wmv.quality;
+    codecs.videoBitRate = wmv.bitRate;
+    codecs.audio = CodecId::None;
+    codecs.globalHeaders = true;
+    const WmaCodecList list(wmv.runtime);
+    const std::optional<GUID> subtype = list.CodecSubtype(wmv.audioCodec);
+    const std::optional<WmaCodecList::FormatInfo> format = list.Format(wmv.audioCodec, wmv.audioFormat);
+    if (!subtype || !format) return;
+    // The subtype's first four bytes are the format tag.
+    switch (subtype->Data1) {
+        case 0x161:
+            codecs.audio = CodecId::WmaV2;
+            break;
+        case 0x162:
+            codecs.audio = CodecId::WmaPro;
+            break;
+        case 0x0A:
+            codecs.audio = CodecId::WmaVoice;
+            break;
+        default:
+            break;
+    }
+    codecs.sampleRate = format->sampleRate;
+    codecs.channels = format->channels;
+    codecs.audioBitRate = format->bitRate;
+}
+
+}  // namespace
+
 SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
     SessionCodecs codecs;
     codecs.type = settings.type;
@@ -224,6 +263,8 @@ SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
             codecs.sampleRate = 96'000;
             codecs.channels = 2;
         }
+    } else if (settings.type == Wmv) {
+        DescribeWindowsMedia(settings.wmv, codecs);
     } else {
         codecs.video = CodecId::None;
         codecs.audio = CodecId::None;

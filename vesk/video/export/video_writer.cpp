@@ -8,8 +8,10 @@
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/core/components.h"
 #include "vesk/core/format.h"
+#include "vesk/core/system_info.h"
 #include "vesk/video/animated_gif_writer.h"
 #include "vesk/video/channel_layout_filter.h"
+#include "vesk/video/directshow_writer.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/ffmpeg_writer.h"
@@ -173,7 +175,85 @@ bool OpenWindowsMedia(TaskContext& task, const VideoFormat& format, int sampleRa
     return true;
 }
 
+constexpr wchar_t CompressorCategory[] = L"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\";
+
+/// The pictures as a DirectShow compressor takes them: a width of fours, an even height, square pixels; the two
+/// planar YUV compressors of the system take 24-bit pictures, and one of them a width of eights.
+VideoFormat CompressorFrameFormat(const VideoFormat& frames, const WideString& compressor) {
+    VideoFormat format = frames;
+    int32_t width = frames.image.width & ~3;
+    const int32_t height = frames.image.height & ~1;
+    PixelFormat pixels = frames.image.format;
+    if (compressor == WideString(CompressorCategory) + L"iyuv" ||
+        compressor == WideString(CompressorCategory) + L"i420")
+        pixels = PixelFormat::Bgr24;
+    if (compressor == WideString(CompressorCategory) + L"i420") width &= ~7;
+    format.image = ImageInfo(pixels, width, height);
+    return format;
+}
+
+/// Rows from the bottom up for the compressors that read them so: the planar YUV ones of the system, and one
+/// maker's for RGB.
+uint32_t CompressorSourceFlags(const VideoFormat& format, const WideString& compressor) {
+    const WideString planar = WideString(CompressorCategory);
+    if (compressor == planar + L"iyuv" || compressor == planar + L"i420") return DirectShowVideoFlags::BottomUpRows;
+    const bool rgb = format.image.format >= PixelFormat::Bgra32 && format.image.format <= PixelFormat::Rgb24;
+    if (rgb && compressor == L"@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\ffdshow video encoder")
+        return DirectShowVideoFlags::BottomUpRows;
+    return 0;
+}
+
+/// The sound of a compressor's film: the format kept in the settings' format file, else 16-bit stereo PCM at 48 kHz.
+WaveFormatBlock CompressorSoundFormat(const VideoOutputSettings::Avi& settings) {
+    if (std::optional<WaveFormatBlock> stored = WaveFormatBlock::ReadFile(settings.waveFormatFile)) return *stored;
+    WAVEFORMATEX pcm{};
+    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    pcm.nChannels = 2;
+    pcm.nSamplesPerSec = 48'000;
+    pcm.wBitsPerSample = 16;
+    pcm.nBlockAlign = 4;
+    pcm.nAvgBytesPerSec = 192'000;
+    return WaveFormatBlock::FromFormat(pcm, 0, 0);
+}
+
+/// The pictures that the DV encoder takes in the settings' television system; other systems keep the caller's.
+VideoFormat DvFrameFormat(const VideoFormat& frames, int32_t system) {
+    VideoFormat format = frames;
+    if (system == 0) {
+        format.image = ImageInfo(frames.image.format, 720, 576);
+        format.frameRate = 25.0;
+    } else if (system == 1) {
+        format.image = ImageInfo(frames.image.format, 640, 480);
+        format.frameRate = 30'000.0 / 1001;
+    }
+    return format;
+}
+
+/// An AVI film whose pictures a DirectShow compressor of the system, or its DV encoder, encodes through a filter
+/// graph. A film that should sound but whose sound does not connect goes on without it.
+bool OpenAviGraph(TaskContext& task, const VideoFormat& frames, bool withSound, const WideString& path,
+                  const VideoOutputSettings::Avi& settings, VideoWriter& writer) {
+    const bool dv = settings.route == 2;
+    std::unique_ptr<DirectShowGraphWriter> graph =
+        dv ? DirectShowGraphWriter::ForDv(path) : std::make_unique<DirectShowGraphWriter>(path, settings.compressor);
+    const VideoFormat format =
+        dv ? DvFrameFormat(frames, settings.dvSystem) : CompressorFrameFormat(frames, settings.compressor);
+    FrameSinkRef sink = graph->CreateFrameSink(format, dv ? 0 : CompressorSourceFlags(format, settings.compressor));
+    SoundWriterRef sound;
+    if (withSound) {
+        sound = dv ? graph->CreateSoundWriter(settings.dvSampleRate, settings.dvChannels)
+                   : graph->CreateSoundWriter(CompressorSoundFormat(settings));
+    }
+    if (sink->IsFailed() || !graph->Start()) return Fail(task, FrameSinkErrorText(sink->Status()));
+    writer.sink = sink;
+    writer.sound = sound ? sound : NewNullSoundWriter();
+    writer.takesSound = sound != nullptr;
+    return true;
+}
+
 bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSound) {
+    // Windows Media is encoded by the system's own encoders.
+    if (codecs.type == VideoOutputType::Wmv) return EnsureFfmpegComponent(task);
     if (!EnsureComponent(task, VideoEncoderComponent)) return false;
     if (withSound && codecs.audio == CodecId::Aac && !EnsureComponent(task, AacEncoderComponent)) return false;
     if (withSound && (codecs.audio == CodecId::Mp3 || codecs.type == VideoOutputType::Avi) &&
@@ -184,8 +264,16 @@ bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSou
 
 }  // namespace
 
+bool TriesEncoderPipelineFirst(const VideoOutputSettings& settings, const VideoFormat& frames) {
+    constexpr int64_t UltraHdPixels = 3840 * 2160;
+    return settings.type == VideoOutputType::Wmv && IsVistaOrLater() &&
+           int64_t{frames.image.width} * frames.image.height >= UltraHdPixels;
+}
+
 bool HasVideoWriter(const VideoOutputSettings& settings) {
-    return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv ||
+    const bool throughGraph =
+        settings.type == VideoOutputType::Avi && (settings.avi.route == 1 || settings.avi.route == 2);
+    return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv || throughGraph ||
            IsFfmpegWriterOutput(settings) || EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
 }
 
@@ -207,6 +295,32 @@ namespace {
 
 constexpr double GapFillingRate = 10.0;
 
+/// DV's frames are 720 pixels wide in both systems.
+constexpr int32_t DvFrameWidth = 720;
+
+/// A DV picture: the square-pixelled box that it is fitted into, whose height is also the frame's.
+struct DvFit {
+    int32_t boxWidth;
+    int32_t height;
+};
+
+/// The size at which a DV picture is shown: its height, and its width in square pixels.
+struct DvDisplay {
+    int32_t width;
+    int32_t height;
+};
+
+DvDisplay DvDisplayFor(const VideoOutputSettings::Dv& dv) {
+    if (dv.pal) return dv.wide ? DvDisplay{1024, 576} : DvDisplay{768, 576};
+    return dv.wide ? DvDisplay{853, 480} : DvDisplay{640, 480};
+}
+
+const DvFit& DvFitFor(const VideoOutputSettings::Dv& dv) {
+    static constexpr DvFit PalNarrow{768, 576}, PalWide{1024, 576}, NtscNarrow{640, 480}, NtscWide{854, 480};
+    if (dv.pal) return dv.wide ? PalWide : PalNarrow;
+    return dv.wide ? NtscWide : NtscNarrow;
+}
+
 bool WantsConstantRate(const VideoOutputSettings& settings) {
     return settings.picture.constantRate || ForcesConstantRate(settings);
 }
@@ -226,6 +340,15 @@ bool PrepareFrameSourceAndWriter(TaskContext& task, FrameSourceRef& source, int 
         chain = MakeAspectCorrector(chain, 0, 0);
         chain = MakeFitFilter(chain, width, 1080);
         chain = MakeResizeFilter(chain, width, 1080);
+    } else if (settings.type == VideoOutputType::Dv) {
+        // The picture is fitted into the square-pixelled box of its display shape, then squeezed or stretched into
+        // DV's one frame size, whose pixels then have the shape that shows it so.
+        const DvFit& fit = DvFitFor(settings.dv);
+        const AspectRatio display = settings.dv.wide ? AspectRatio{16, 9} : AspectRatio{4, 3};
+        chain = MakeAspectCorrector(chain, 0, 0);
+        chain = MakeFitFilter(chain, fit.boxWidth, fit.height);
+        chain = MakeResizeFilter(chain, DvFrameWidth, fit.height,
+                                 PixelAspectForDisplayAspect(display, DvFrameWidth, fit.height));
     }
     if (fillGaps && !WantsConstantRate(settings) && settings.type != VideoOutputType::Gif)
         chain = MakeGapFiller(chain, chain->DurationMs(), GapFillingRate);
@@ -257,8 +380,18 @@ bool PrepareWriterChain(TaskContext& task, const VideoFormat& frames, int sample
         format.image = ImageInfo(format.image.format, picture.width, picture.height);
     }
     if (!OpenVideoWriter(task, format, sampleRate, channels, path, settings, writer)) return false;
-    FrameSinkRef chain = picture.setSize ? MakeResizeSink(writer.sink, format.image.width, format.image.height)
-                                         : AdaptSinkToPictureSettings(writer.sink, picture);
+    FrameSinkRef chain;
+    if (settings.type == VideoOutputType::Dv) {
+        // DV's frames as they are shown, square-pixelled where the caller's shape is that of the system; the
+        // caller's frames are fitted into them.
+        const DvDisplay display = DvDisplayFor(settings.dv);
+        chain = MakeResizeSink(writer.sink, display.width, display.height,
+                               PixelAspectForDisplayAspect(DisplayAspect(format), display.width, display.height));
+    } else if (picture.setSize) {
+        chain = MakeResizeSink(writer.sink, format.image.width, format.image.height);
+    } else {
+        chain = AdaptSinkToPictureSettings(writer.sink, picture);
+    }
     chain = AdaptSinkToFrameFormat(chain, format);
     if (!chain->IsFailed()) {
         if (!picture.setRate && MayKeepVariableRate(settings))
@@ -346,6 +479,11 @@ std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat&
     return std::nullopt;
 }
 
+bool IsWithoutWriter(VideoOutputType type) {
+    const int32_t code = static_cast<int32_t>(type);
+    return code < 0 || code == 7 || type == VideoOutputType::Dpg || code == 14 || code > 21;
+}
+
 bool WantsSilentTrack(const VideoOutputSettings& settings) {
     return (settings.type == VideoOutputType::Mp4 && settings.mp4.psp) ||
            (settings.type == VideoOutputType::M4v && settings.m4v.psp);
@@ -358,11 +496,24 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     writer = VideoWriter();
     VideoFormat format = frames;
     if (format.frameRate <= 0) format.frameRate = 30;
+    // Types that no writer makes fail without a word.
+    if (IsWithoutWriter(settings.type)) return false;
     if (settings.type == VideoOutputType::Gif) return OpenGif(task, format, path, writer);
-    if (settings.type == VideoOutputType::Wmv)
-        return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
-
     const bool withSound = sampleRate != 0 && channels != 0;
+    if (settings.type == VideoOutputType::Wmv) {
+        // Pictures beyond what the runtime encodes go to our own session first; when that cannot be had, silently,
+        // to the runtime.
+        if (TriesEncoderPipelineFirst(settings, format) &&
+            !OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer))
+            return true;
+        writer = VideoWriter();
+        return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
+    }
+    if (settings.type == VideoOutputType::Avi && settings.avi.route != 0) {
+        if (settings.avi.route != 1 && settings.avi.route != 2)
+            return Fail(task, FrameSinkErrorText(FrameStatus::Failed));
+        return OpenAviGraph(task, format, withSound, path, settings.avi, writer);
+    }
     if (!HasVideoWriter(settings)) return Fail(task, NoVideoWriterText(path));
     if (!withSound && WantsSilentTrack(settings)) {
         // Players of this kind refuse a film without a sound track, so a silent film gets a third of a second of
@@ -409,11 +560,11 @@ void ConvertForSoundWriter(SoundStreamRef& audio, int sampleRate, int channels, 
     if (audio->Scale() > FullScale) audio = LimiterTransform(FullScale).Apply(audio);
 }
 
-bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio, const WideString& path,
+bool PrepareVideoOutput(TaskContext& task, FrameSourceRef& frames, SoundStreamRef& audio, const WideString& path,
                         const VideoOutputSettings& settings, VideoWriter& writer, int layoutIndex) {
     const bool sounds = audio->IsGood();
-    if (!OpenVideoWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0, path, settings,
-                         writer))
+    if (!PrepareFrameSourceAndWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0,
+                                     path, settings, false, writer))
         return false;
     if (!writer.takesSound) return true;
     const SoundWriter& sound = *writer.sound;

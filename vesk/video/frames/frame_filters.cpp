@@ -109,16 +109,20 @@ private:
 
 class ResizeFilter final : public FrameFilter {
 public:
-    ResizeFilter(const FrameSourceRef& inner, int32_t width, int32_t height) : FrameFilter(inner) {
+    ResizeFilter(const FrameSourceRef& inner, int32_t width, int32_t height, AspectRatio pixelAspect = {})
+        : FrameFilter(inner), pixelAspect_(pixelAspect) {
         format_.image = Reshaped(format_.image, format_.image.format, width, height);
+        if (pixelAspect_.num > 0 && pixelAspect_.den > 0)
+            format_.image.SetAspectRatio(pixelAspect_.num, pixelAspect_.den);
     }
 
     bool GetFrame(TaskContext& task, VideoFrame& frame) override {
         if (!inner_->GetFrame(task, frame)) {
             return false;
         }
-        RasterImage scaled(
-            Reshaped(frame.image.Info(), frame.image.Format(), format_.image.width, format_.image.height));
+        ImageInfo info = Reshaped(frame.image.Info(), frame.image.Format(), format_.image.width, format_.image.height);
+        if (pixelAspect_.num > 0 && pixelAspect_.den > 0) info.SetAspectRatio(pixelAspect_.num, pixelAspect_.den);
+        RasterImage scaled(info);
         if (!scaled.IsValid() || !ScaleFramePicture(frame.image, scaled)) {
             SetFailed(FrameStatus::ProcessingFailed);
             return false;
@@ -126,6 +130,9 @@ public:
         frame.image = std::move(scaled);
         return true;
     }
+
+private:
+    AspectRatio pixelAspect_;
 };
 
 class FitFilter final : public FrameFilter {
@@ -251,11 +258,25 @@ FrameSourceRef MakePlainPadFilter(const FrameSourceRef& source, int32_t width, i
 }
 
 FrameSourceRef MakeResizeFilter(const FrameSourceRef& source, int32_t width, int32_t height) {
+    return MakeResizeFilter(source, width, height, AspectRatio{});
+}
+
+FrameSourceRef MakeResizeFilter(const FrameSourceRef& source, int32_t width, int32_t height, AspectRatio pixelAspect) {
     const PixelFormat format = source->Format().image.format;
     if (format > PixelFormat::Rgb24 && format != PixelFormat::Yuv420) {
-        return MakeFrameFilter<ResizeFilter>(MakePixelFormatFilter(source, PixelFormat::Bgra32), width, height);
+        return MakeFrameFilter<ResizeFilter>(MakePixelFormatFilter(source, PixelFormat::Bgra32), width, height,
+                                             pixelAspect);
     }
-    return MakeFrameFilter<ResizeFilter>(source, width, height);
+    return MakeFrameFilter<ResizeFilter>(source, width, height, pixelAspect);
+}
+
+AspectRatio PixelAspectForDisplayAspect(AspectRatio display, int32_t width, int32_t height) {
+    if (display.num == 0 || display.den == 0 || width == 0 || height == 0) return {1, 1};
+    // (num / den) / (width / height)
+    const int64_t num = int64_t{display.num} * height;
+    const int64_t den = int64_t{display.den} * width;
+    const int64_t divisor = std::gcd(num, den);
+    return {static_cast<int32_t>(num / divisor), static_cast<int32_t>(den / divisor)};
 }
 
 FrameSourceRef MakeFitFilter(const FrameSourceRef& source, int32_t width, int32_t height) {

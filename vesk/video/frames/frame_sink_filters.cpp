@@ -138,8 +138,10 @@ private:
 
 class ResizeSink final : public ReshapingSink<> {
 public:
-    ResizeSink(const FrameSinkRef& inner, int32_t width, int32_t height)
-        : ReshapingSink(inner, inner->Format().image.format, width, height) {}
+    ResizeSink(const FrameSinkRef& inner, int32_t width, int32_t height, AspectRatio pixelAspect = {})
+        : ReshapingSink(inner, inner->Format().image.format, width, height) {
+        if (pixelAspect.num > 0 && pixelAspect.den > 0) format_.image.SetAspectRatio(pixelAspect.num, pixelAspect.den);
+    }
 
     bool WriteFrame(const VideoFrame& frame) override {
         scaled_.timeMs = frame.timeMs;
@@ -188,12 +190,16 @@ FrameSinkRef MakePadSink(const FrameSinkRef& sink, int32_t width, int32_t height
 }
 
 FrameSinkRef MakeResizeSink(const FrameSinkRef& sink, int32_t width, int32_t height) {
+    return MakeResizeSink(sink, width, height, AspectRatio{});
+}
+
+FrameSinkRef MakeResizeSink(const FrameSinkRef& sink, int32_t width, int32_t height, AspectRatio pixelAspect) {
     FrameSinkRef chain = sink;
     const PixelFormat format = sink->Format().image.format;
     if (format > PixelFormat::Rgb24 && format != PixelFormat::Yuv420) {
         chain = MakePixelFormatSink(chain, PixelFormat::Bgra32);
     }
-    return MakeSinkFilter<ResizeSink>(chain, width, height);
+    return MakeSinkFilter<ResizeSink>(chain, width, height, pixelAspect);
 }
 
 FrameSinkRef MakeFitSink(const FrameSinkRef& sink, int32_t width, int32_t height) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct WaveFormatBlock {
     static WaveFormatBlock FromFormat(const WAVEFORMATEX& format, uint16_t manufacturerId, uint16_t productId);
     /// Null unless the bytes hold a whole WAVEFORMATEX.
     const WAVEFORMATEX* Format() const;
+
+    /// The block kept in a format file: the format in its first 1,024 bytes, then the maker's and the product's ids,
+    /// little-endian. Nothing when the file is missing, short, or names no format (a tag, rate or channel count of 0).
+    static std::optional<WaveFormatBlock> ReadFile(const WideString& path);
 };
 
 /// The system's sound codec functions, which tests replace.

@@ -13,7 +13,7 @@ uint64_t ChannelLayoutOfIndex(int index);
 /// -1 for a mask that is not listed, and whenever `flag` is set.
 int ChannelLayoutIndexOf(uint64_t mask, int flag = 0);
 int ChannelCountOfLayout(uint64_t mask);
-/// The codec library's default layout for a channel count: the first listed one that has as many; -1 for none.
+/// The codec library's default layout for a channel count, 1 to 8; -1 for any other.
 int DefaultChannelLayoutIndex(int channels);
 
 /// Remixes interleaved float frames from one channel layout to another; the codec library supplies one.

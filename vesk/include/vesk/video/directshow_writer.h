@@ -17,6 +17,16 @@ enum class DvSystem : int32_t { Ntsc = 2000, Pal = 2001 };
 /// nothing for any other.
 std::optional<DvSystem> DvSystemFor(const ImageInfo& image);
 
+/// How the graph's video source sends its frames.
+struct DirectShowVideoFlags {
+    /// Pixels that are not square keep the width; otherwise the width may become that of square pixels.
+    static constexpr uint32_t KeepWidth = 1;
+    /// Samples go without time stamps.
+    static constexpr uint32_t Unstamped = 2;
+    /// Only rows from the bottom up; a YUV format then cannot connect.
+    static constexpr uint32_t BottomUpRows = 4;
+};
+
 /// Writes an AVI file whose pictures a DirectShow video compressor of the system encodes: our source filter pushes
 /// each frame into a filter graph, through the compressor (with the system's colour converter in between where the
 /// two do not connect), into our sink filter, which hands the compressed samples and the 16-bit PCM sound to our AVI
@@ -33,9 +43,9 @@ public:
     ~DirectShowGraphWriter();
 
     bool IsUsable() const;
-    /// A sink of frames in the format it names (RGB of the requested size); the failed sink when the compressor
-    /// cannot be connected.
-    FrameSinkRef CreateFrameSink(const VideoFormat& format);
+    /// A sink of frames in the format it names (the requested size, in the connection's pixel format); the failed
+    /// sink when the compressor cannot be connected. `flags` are DirectShowVideoFlags.
+    FrameSinkRef CreateFrameSink(const VideoFormat& format, uint32_t flags = 0);
     /// 16-bit PCM of that rate and channel count; empty when it cannot be connected.
     SoundWriterRef CreateSoundWriter(int32_t sampleRate, int32_t channels);
     /// Sound in the block's format, compressed by the system's codec with the block's ids unless it is PCM; empty

@@ -55,7 +55,11 @@ struct SessionCodecs {
     int32_t channels = 0;       ///< 0: that of the sound.
     int32_t maxChannels = 0;    ///< 0: no limit.
     bool globalHeaders = true;  ///< The container keeps the codec configuration in its header.
-    bool ipod = false;          ///< MP4 for old players: the baseline profile.
+    /// Windows Media: the quality (0 to 100) and the bit rates of the pictures and the sound, in bit/s.
+    int32_t quality = 0;
+    int32_t videoBitRate = 0;
+    int32_t audioBitRate = 0;
+    bool ipod = false;  ///< MP4 for old players: the baseline profile.
     bool multithreading = true;
 };
 
@@ -113,6 +117,9 @@ public:
     static int32_t AudioBitRate(CodecId codec, int32_t stereoKbps, int32_t sampleRate, int32_t channels);
 
 private:
+    /// Windows Media through the system's encoders; the stream's index or StreamFailed.
+    int AddWindowsMediaVideo();
+    int AddWindowsMediaAudio(int32_t rate, int32_t channels);
     bool Drain(VideoEncoder& encoder);
     bool Drain(AudioEncoder& encoder);
     /// Always false. A file that cannot be written is explained to the user, once.

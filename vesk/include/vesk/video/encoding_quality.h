@@ -14,13 +14,16 @@ enum class CodecId : int32_t {
     H263 = 5,
     Rv20 = 7,
     Mpeg4 = 13,
+    Wmv2 = 19,
     FlashVideo = 22,
     Dv = 25,
     HuffYuv = 26,
     H264 = 28,
     Theora = 31,
+    Wmv3 = 72,
     Amv = 108,
     Vp8 = 141,
+    Mss2 = 168,
     Vp9 = 169,
     PcmS16Le = 0x10000,
     PcmBluray = 0x10018,
@@ -31,6 +34,9 @@ enum class CodecId : int32_t {
     Aac = 0x15002,
     Ac3 = 0x15003,
     Vorbis = 0x15005,
+    WmaV2 = 0x15008,
+    WmaVoice = 0x15025,
+    WmaPro = 0x15026,
 };
 
 /// How a video stream is to be encoded.

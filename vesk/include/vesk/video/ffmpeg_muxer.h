@@ -30,9 +30,10 @@ public:
     /// The stream index, or -1.
     int AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config,
                        const FfmpegVideoStreamDetails& details = {});
-    /// `timeBase`: of the packets' times; {0, 0} for one sample.
+    /// `timeBase`: of the packets' times; {0, 0} for one sample. `blockAlign`: the bytes of one block, for codecs
+    /// whose packets are whole blocks; 0 for the others.
     int AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t kbps, int32_t frameSamples,
-                       ByteSpan config, Rational timeBase = {0, 0});
+                       ByteSpan config, Rational timeBase = {0, 0}, int32_t blockAlign = 0);
 
     [[nodiscard]] bool Begin() override;
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;

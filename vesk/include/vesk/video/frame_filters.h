@@ -17,6 +17,8 @@ struct AspectRatio {
 bool AspectRatiosEqual(AspectRatio a, AspectRatio b);
 /// The shape of the whole picture, reduced: width x pixel aspect : height; 0:0 without a size.
 AspectRatio DisplayAspect(const VideoFormat& format);
+/// The shape of one pixel that shows width x height at the display shape, reduced; 1:1 when any term is 0.
+AspectRatio PixelAspectForDisplayAspect(AspectRatio display, int32_t width, int32_t height);
 
 /// The source itself when it can tell when its next frame begins, else a filter that reads one frame ahead.
 FrameSourceRef WrapWithLookAhead(const FrameSourceRef& source);
@@ -33,6 +35,8 @@ FrameSourceRef MakePadFilter(const FrameSourceRef& source, int32_t width, int32_
 /// As MakePadFilter, without first bringing other formats to Bgra32.
 FrameSourceRef MakePlainPadFilter(const FrameSourceRef& source, int32_t width, int32_t height);
 FrameSourceRef MakeResizeFilter(const FrameSourceRef& source, int32_t width, int32_t height);
+/// Scaled to width x height, whose pixels are then of the given shape.
+FrameSourceRef MakeResizeFilter(const FrameSourceRef& source, int32_t width, int32_t height, AspectRatio pixelAspect);
 /// Scaled to fit the box with its proportions kept, centred on black.
 FrameSourceRef MakeFitFilter(const FrameSourceRef& source, int32_t width, int32_t height);
 /// Square pixels for a picture of the given display shape (0 x 0: the source's own).
@@ -50,6 +54,8 @@ FrameSinkRef MakePixelFormatSink(const FrameSinkRef& sink, PixelFormat format);
 FrameSinkRef MakePadSink(const FrameSinkRef& sink, int32_t width, int32_t height);
 /// Frames of width x height, scaled to the sink's size.
 FrameSinkRef MakeResizeSink(const FrameSinkRef& sink, int32_t width, int32_t height);
+/// The same for frames whose pixels have the given shape.
+FrameSinkRef MakeResizeSink(const FrameSinkRef& sink, int32_t width, int32_t height, AspectRatio pixelAspect);
 /// Frames of width x height, fitted into the sink's size.
 FrameSinkRef MakeFitSink(const FrameSinkRef& sink, int32_t width, int32_t height);
 /// Frames of that format made square-pixelled.

@@ -36,6 +36,13 @@ struct VideoOutputSettings {
         int32_t audioKbps = 192;
         int32_t sampleRate = 44'100;
         uint8_t channels = 2;
+        /// With a DirectShow compressor: the display name of its moniker, and the format file of the sound.
+        WideString compressor;
+        WideString waveFormatFile;
+        /// With the DV encoder: the television system (0 PAL, 1 NTSC) and the sound.
+        int32_t dvSystem = 0;
+        int32_t dvSampleRate = 48'000;
+        uint8_t dvChannels = 2;
     };
     /// MPEG program streams: MPEG-1 in a system stream, MPEG-2 as DVD video.
     struct Mpg {

@@ -24,6 +24,9 @@ struct VideoWriter {
     [[nodiscard]] bool Finish();
 };
 
+/// True for a Windows Media film of at least 3840 x 2160 pixels on Windows Vista or later, which our own session
+/// with the system's encoders writes before the runtime is tried.
+bool TriesEncoderPipelineFirst(const VideoOutputSettings& settings, const VideoFormat& frames);
 /// False for the output types that no writer here makes.
 bool HasVideoWriter(const VideoOutputSettings& settings);
 /// What the user is told for such a type; the path gives its extension.
@@ -36,9 +39,9 @@ WideString NoVideoWriterText(const WideString& path);
 [[nodiscard]] bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
                                    const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
 
-/// OpenVideoWriter for a sound stream, which is then converted to the rate and channels that the writer takes.
-/// `layoutIndex` names the stream's channel layout; -1 stands for the default one of its channel count.
-[[nodiscard]] bool PrepareVideoOutput(TaskContext& task, const VideoFormat& frames, SoundStreamRef& audio,
+/// PrepareFrameSourceAndWriter for a sound stream, which is then converted to the rate and channels that the writer
+/// takes. `layoutIndex` names the stream's channel layout; -1 stands for the default one of its channel count.
+[[nodiscard]] bool PrepareVideoOutput(TaskContext& task, FrameSourceRef& frames, SoundStreamRef& audio,
                                       const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer,
                                       int layoutIndex = -1);
 
