@@ -177,6 +177,42 @@ TEST(SvgReader, OpacityFadesFillAndStrokeAndReachesIntoGroups) {
     }
 }
 
+TEST(SvgReader, GradientsTakeTheirOwnStopsFirstAndRunAcrossTheShape) {
+    std::string many;
+    for (int stop = 0; stop < 25; ++stop) many += Format("<stop offset='%d' stop-color='#%02x0000'/>", stop, stop);
+    const SvgPicture picture = PictureOf(
+        Format("<svg><rect width='1' height='1' fill='url(#later)'/>"
+               "<linearGradient id='later'><stop/><stop offset='1' stop-color='red'/></linearGradient>"
+               "<linearGradient id='template' x2='0' y2='1'><stop offset='0.5' stop-color='lime'/></linearGradient>"
+               "<linearGradient id='own' xlink:href='#template'><stop stop-color='blue'/></linearGradient>"
+               "<linearGradient id='many'>%s</linearGradient>"
+               "<rect x='10' y='20' width='40' height='10' fill='url(#later)'/>"
+               "<rect width='1' height='1' fill='url(#own)'/><rect width='1' height='1' fill='url(#many)'/></svg>",
+               many));
+    ASSERT_EQ(picture.items.size(), 4u);
+
+    // A gradient defined further on is not known yet: the fill stays as it was.
+    EXPECT_EQ(picture.items[0].fill.kind, PaintKind::Solid);
+    EXPECT_EQ(picture.items[0].fill.color, colors::Black);
+
+    // Without a vector, it runs from the left edge of the shape to its right edge.
+    const Paint& across = picture.items[1].fill;
+    ASSERT_EQ(across.kind, PaintKind::LinearGradient);
+    EXPECT_TRUE(NearlyEqual(across.transform.TransformPoint(across.start), {10, 20}));
+    EXPECT_TRUE(NearlyEqual(across.transform.TransformPoint(across.end), {50, 20}));
+
+    // The gradient's own stops come before those of its template; its own vector is the template's.
+    const Paint& inherited = picture.items[2].fill;
+    ASSERT_EQ(inherited.stops.size(), 2u);
+    EXPECT_EQ(inherited.stops[0].color, (Color{0, 0, 255}));
+    EXPECT_EQ(inherited.stops[1].color, (Color{0, 255, 0}));
+    EXPECT_TRUE(NearlyEqual(inherited.end, {0, 1}));
+
+    const Paint& first20 = picture.items[3].fill;
+    ASSERT_EQ(first20.stops.size(), 20u);
+    EXPECT_EQ(first20.stops.back().color, (Color{19, 0, 0}));
+}
+
 TEST(SvgReader, HostileDocumentsEndAtOnce) {
     ByteString laughs = "<defs><g id='0'/>";
     ByteString nested;
