@@ -40,6 +40,22 @@ TEST(Duration, DecomposesWithoutOvershooting) {
     EXPECT_EQ(DecomposeTicksWithoutDots(384), (std::vector<Duration>{{Half}, {Whole}}));
 }
 
+TEST(Duration, StepInputSpacingAndTheLargestStaffForAPageFollowTheirRules) {
+    EXPECT_FLOAT_EQ(DefaultSpacing(Whole), 2.6f);
+    EXPECT_FLOAT_EQ(DefaultSpacing(Quarter), 5.2f / 6);
+    EXPECT_FLOAT_EQ(DefaultSpacing(static_cast<DurationCode>(7)), 0.325f);
+    EXPECT_FLOAT_EQ(DefaultSpacing(static_cast<DurationCode>(12)), 0.325f);
+
+    // A third of what the margins leave, in whole millimetres, from 1 to 35.
+    const std::pair<float, float> pages[]{{210, 35}, {100, 24}, {31, 1}, {29, 1}, {0, 1}};
+    for (const auto& [width, size] : pages) EXPECT_EQ(Score::MaxStaffSizeForPageWidth(width), size) << width;
+
+    EXPECT_EQ(RoundToMultiple(17, 4), 16);
+    EXPECT_EQ(RoundToMultiple(18, 4), 20);
+    EXPECT_EQ(RoundToMultipleAtLeastStep(1, 4), 4);
+    EXPECT_EQ(RoundToMultipleAtLeastStep(9, 4), 8);
+}
+
 TEST(Duration, NewTupletsFollowTheMetre) {
     const int cases[][3]{{3, 4, 2}, {5, 4, 4}, {3, 3, 2}, {2, 6, 3}, {3, 6, 2}, {6, 6, 5}, {7, 9, 6}, {12, 12, 11}};
     for (const auto& [actual, beats, normal] : cases) EXPECT_EQ(TupletNormalCount(actual, beats), normal) << actual;

@@ -21,6 +21,32 @@ TEST(Json, ReadsValuesAndPaths) {
     EXPECT_EQ(root.FindPath(L"items[2]/on"), nullptr);
 }
 
+TEST(Json, ForgivesWhatStrictJsonWouldRefuse) {
+    const JsonNode number = ParseJson("42").value();
+    EXPECT_EQ(number.type, JsonType::Number);
+    EXPECT_EQ(number.GetInt64(), 42);
+    EXPECT_EQ(ParseJson("-42").value().GetDouble(), -42.0);
+
+    // Either bracket closes either kind, and a token that begins with a word is that word.
+    const JsonNode array = ParseJson("[truex, falsey, nullish}").value();
+    ASSERT_EQ(array.type, JsonType::Array);
+    ASSERT_EQ(array.elements.size(), 3u);
+    EXPECT_TRUE(array.elements[0].GetBool());
+    EXPECT_EQ(array.elements[1].type, JsonType::Boolean);
+    EXPECT_FALSE(array.elements[1].GetBool());
+    EXPECT_EQ(array.elements[2].type, JsonType::Null);
+
+    const JsonNode repeated = ParseJson(R"({"a": 1, "a": 2})").value();
+    ASSERT_EQ(repeated.members.size(), 1u);
+    EXPECT_EQ(repeated.FindMember(L"a")->GetInt64(), 2);
+
+    // A string at the top is taken as the name of a member.
+    RecordingTask task;
+    JsonNode document;
+    EXPECT_EQ(ParseJson(task, "\"alone\"", document), TaskResult::Failed);
+    EXPECT_EQ(task.errors, StringList{L"Error near(1:7): Moet precies één root waarde zijn."});
+}
+
 TEST(Json, AnErrorIsReportedAndChangesNothing) {
     const std::pair<ByteString, const wchar_t*> cases[] = {
         {"1,2", L"Error near(1:3): Moet precies één root waarde zijn."},
