@@ -177,17 +177,17 @@ private:
 
 void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     const TerminationMarker marker;
+    // The splash goes by itself (after its time, at a click, or when the user turns to another program); one still
+    // shown when the loop ends goes after the main window.
+    SplashWindow splash;
+    splash.Show();
     MainScoreWindow window;
     WorkerThread crashTest("CRSH", CrashOnPurpose);
-    std::optional<SplashWindow> splash(std::in_place);
-    splash->Show();
     if (!window.Create()) return;
     SetProgramPhase(ProgramPhase::InterfaceStartUp);
     ForwardedStarts laterStarts(window);
     startup.Release();
     window.RestorePlacement();
-    // From here on there may be questions, which it would hide.
-    splash.reset();
 
     // A hang that the system ends from now on counts as an abnormal end, and can be reported.
     std::ignore = RegisterHangRecovery();
