@@ -188,6 +188,7 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     ForwardedStarts laterStarts(window);
     startup.Release();
     window.RestorePlacement();
+    window.RecordInteractionMode();
 
     // A hang that the system ends from now on counts as an abnormal end, and can be reported.
     std::ignore = RegisterHangRecovery();

@@ -11,6 +11,8 @@
 #include "vesk/core/product.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
+#include "vesk/window/accessibility.h"
 #include "vesk/window/window_placement.h"
 
 namespace varnelo {
@@ -105,6 +107,11 @@ void AppFrameWindow::RestorePlacement() {
     placement.showCmd = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     placement.rcNormalPosition = place.ToRect();
     SetWindowPlacement(Handle(), &placement);
+}
+
+void AppFrameWindow::RecordInteractionMode() const {
+    if (!IsWindows10OrLater()) return;
+    SettingsKey::User(sections::UsageStatsChoice).WriteInt(L"lluim", IsTouchInteractionMode(Handle()) ? 1 : 0);
 }
 
 void AppFrameWindow::BringToFront() const {

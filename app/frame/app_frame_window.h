@@ -43,6 +43,9 @@ public:
     [[nodiscard]] bool Create();
     /// Shows it where it was left.
     void RestorePlacement();
+    /// On Windows 10 and later, keeps for the usage statistics whether the user works with this window by mouse (0)
+    /// or touch (1).
+    void RecordInteractionMode() const;
     void BringToFront() const;
     /// Closes the window unless QueryClose objects.
     void RequestClose();

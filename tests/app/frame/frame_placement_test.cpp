@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/app_frame_window.h"
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
 
 namespace varnelo {
 namespace {
@@ -30,6 +33,18 @@ TEST(FramePlacement, StoredPlaceFirstRunAndTooSmallSizes) {
                   (std::array{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
             << c.name;
     }
+}
+
+class InteractionMode : public DocumentFixture {};
+
+// Only Windows 10 and later say how the user works; here, without their runtime, it counts as the mouse.
+TEST_F(InteractionMode, IsKeptForTheUsageStatisticsFromWindows10On) {
+    const SettingsKey choices = SettingsKey::User(sections::UsageStatsChoice);
+    window->RecordInteractionMode();
+    EXPECT_FALSE(choices.FindString(L"lluim")) << "Wine answers as an older Windows";
+    const ScopedOsVersion windows10({.major = 10, .build = 19045});
+    window->RecordInteractionMode();
+    EXPECT_EQ(choices.ReadInt(L"lluim", -1), 0);
 }
 
 }  // namespace
