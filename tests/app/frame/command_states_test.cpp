@@ -1,4 +1,5 @@
 #include "app/frame/command_table.h"
+#include "editor/dialogs/options/program_settings.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/strings.h"
 
@@ -47,6 +48,24 @@ TEST_F(CommandStates, WithoutAScoreOnlyWhatNeedsNoneIsEnabled) {
     }
     for (const Command command : {Command::DownloadFromDropbox, Command::DownloadFromGoogleDrive}) {
         EXPECT_TRUE(commands.IsEnabled(command)) << static_cast<int>(command);
+    }
+}
+
+// Of the stored default chord display only the name and diagram bits choose the checked item.
+TEST_F(CommandStates, OneDefaultChordDisplayIsCheckedByItsLowTwoBits) {
+    const struct {
+        int stored;
+        Command checked;
+    } cases[] = {{1, Command::DefaultChordsShowName},
+                 {2, Command::DefaultChordsShowDiagram},
+                 {3, Command::DefaultChordsShowBoth},
+                 {6, Command::DefaultChordsShowDiagram}};
+    for (const auto& c : cases) {
+        setting::NewChordDisplay.Write(c.stored);
+        for (const Command command : CommandsFrom(Command::DefaultChordsShowName, Command::DefaultChordsShowBoth)) {
+            EXPECT_EQ(window->Commands().IsChecked(command), command == c.checked)
+                << c.stored << " " << static_cast<int>(command);
+        }
     }
 }
 
