@@ -28,7 +28,10 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/features.h"
+#include "vesk/core/path.h"
 #include "vesk/core/scope.h"
+#include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
 #include "vesk/core/worker_thread.h"
 #include "vesk/gen/registry_diagnostics.h"
 #include "vesk/image/gdiplus_session.h"
@@ -59,7 +62,6 @@ constexpr MaintenanceOption MaintenanceOptions[] = {
     {L"-addremfiletyperunspecial", 7},
     {L"-addremfiletyperun", 7},
     {L"-remfiletyperunspecial", 4},
-    {L"-installrelated", 3},
     {L"-suite"},
     {L"-bootstrap"},
     {L"-installer"},
@@ -85,6 +87,23 @@ StringList WithoutOption(StringList arguments, std::wstring_view option) {
 void CrashOnPurpose(TaskContext&) {
     // An address that no program can write, in the program's own code: an access violation of this module.
     *reinterpret_cast<volatile int*>(uintptr_t{16}) = 0;
+}
+
+/// Values of the start-up checks that a fresh installation starts over.
+constexpr std::wstring_view CheckValues[] = {L"VersionCheckAfterCrash", L"LastCrashCheck", L"OSCheck",
+                                             L"OSCheckWinRelease", L"NewerVersion"};
+
+WideString CurrentFolder() {
+    WideString folder(GetCurrentDirectoryW(0, nullptr), L'\0');
+    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    return folder;
+}
+
+/// Under Wine the program's own folder is the current one, where the system would leave it elsewhere.
+void EnterProgramFolderUnderWine(const StringList& arguments) {
+    if (arguments.empty() || !IsRunningUnderWine()) return;
+    const WideString folder = GetFolderPart(arguments[0]);
+    if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
 }
 
 WideString AbsolutePath(const WideString& path) {
@@ -158,17 +177,18 @@ private:
 
 void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     const TerminationMarker marker;
+    // The splash goes by itself (after its time, at a click, or when the user turns to another program); one still
+    // shown when the loop ends goes after the main window.
+    SplashWindow splash;
+    splash.Show();
     MainScoreWindow window;
     WorkerThread crashTest("CRSH", CrashOnPurpose);
-    std::optional<SplashWindow> splash(std::in_place);
-    splash->Show();
     if (!window.Create()) return;
     SetProgramPhase(ProgramPhase::InterfaceStartUp);
     ForwardedStarts laterStarts(window);
     startup.Release();
     window.RestorePlacement();
-    // From here on there may be questions, which it would hide.
-    splash.reset();
+    window.RecordInteractionMode();
 
     // A hang that the system ends from now on counts as an abnormal end, and can be reported.
     std::ignore = RegisterHangRecovery();
@@ -214,14 +234,28 @@ bool IsMaintenanceRequest(const StringList& arguments) {
     // An address of the program's own scheme comes from a web page, so nothing after it is an option.
     if (arguments.size() > 1 && IsOwnSchemeAddress(arguments[1])) return false;
     return HasOption(arguments, L"-uninstall") || HasOption(arguments, L"-uninstall2") ||
+           (arguments.size() > 2 && IsRelatedInstallOption(arguments[1])) ||
            std::ranges::any_of(MaintenanceOptions, [&](const MaintenanceOption& option) {
                return arguments.size() >= option.leastArguments && arguments[1] == option.name;
            });
 }
 
-StringList WithAbsolutePaths(StringList arguments) {
+bool IsRelatedInstallOption(std::wstring_view argument) {
+    return argument.starts_with(RelatedInstallOption);
+}
+
+bool ResetChecksForInstaller(const StringList& arguments) {
+    if (!HasOption(arguments, L"-installer")) return false;
+    for (const std::wstring_view value : CheckValues) std::ignore = DeleteSetting(sections::Settings, value);
+    return true;
+}
+
+StringList WithAbsolutePaths(StringList arguments, std::wstring_view startFolder) {
     for (size_t i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].starts_with(L'-') && !IsOwnSchemeUrl(arguments[i])) arguments[i] = AbsolutePath(arguments[i]);
+        WideString& argument = arguments[i];
+        if (argument.empty() || argument.starts_with(L'-') || IsOwnSchemeUrl(argument)) continue;
+        const bool relative = !IsPathSeparator(argument[0]) && !(argument.size() > 1 && argument[1] == L':');
+        argument = AbsolutePath(relative && !startFolder.empty() ? JoinPath(startFolder, argument) : argument);
     }
     return arguments;
 }
@@ -229,6 +263,9 @@ StringList WithAbsolutePaths(StringList arguments) {
 int RunProgram(const StringList& commandLine) {
     InstallCrashHandlers();
     SetThreadName("MAIN");
+    // File arguments stay relative to where the user started the program.
+    const WideString startFolder = CurrentFolder();
+    EnterProgramFolderUnderWine(commandLine);
     // Pages, help and reports go to the hosts that the build names, or nowhere.
     const ScopedMakerHosts hosts(ToMakerHosts(CurrentMakerServers()));
     const StringList arguments = OnlyOwnAddress(commandLine);
@@ -255,12 +292,13 @@ int RunProgram(const StringList& commandLine) {
     // A click on one of the program's notifications starts it as usual.
     if (notified && !RunToastActivationServer()) return EXIT_SUCCESS;
     const StringList given = notified ? StringList{arguments[0]} : arguments;
+    const bool installing = ResetChecksForInstaller(given);
     if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(given)) return *suiteExit;
     if (IsMaintenanceRequest(given)) return Service<Installation>().RunMaintenance(given);
-    const bool quiet = HasOption(given, L"-installer") || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
+    const bool quiet = installing || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
     if (!quiet && !Service<Updates>().RunStartupChecks()) return EXIT_SUCCESS;
 
-    const StringList absolute = WithAbsolutePaths(given);
+    const StringList absolute = WithAbsolutePaths(given, startFolder);
     StartupMutex startup;
     if (!ForwardToRunningInstance(absolute)) RunApplication(absolute, startup);
     return EXIT_SUCCESS;

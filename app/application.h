@@ -15,7 +15,15 @@ StringList OnlyOwnAddress(const StringList& arguments);
 /// Whether the arguments ask for the installer's work instead of the editor.
 bool IsMaintenanceRequest(const StringList& arguments);
 
+/// Installs the programs of a hexadecimal mask; any longer argument that begins with it counts as well.
+inline constexpr std::wstring_view RelatedInstallOption = L"-installrelated";
+bool IsRelatedInstallOption(std::wstring_view argument);
+
+/// "-installer" anywhere among the arguments starts the start-up checks over and skips them this time: answers
+/// whether it stood there.
+bool ResetChecksForInstaller(const StringList& arguments);
+
 /// File arguments are relative to the folder in which this process started, which no other process knows.
-StringList WithAbsolutePaths(StringList arguments);
+StringList WithAbsolutePaths(StringList arguments, std::wstring_view startFolder);
 
 }  // namespace varnelo

@@ -82,7 +82,11 @@ void AddViewSwitches(MainScoreWindow& window, Notices& notices) {
         .AddRun(DefaultChordDisplayCommands.first, DefaultChordDisplayCommands.last,
                 [](int index) { setting::NewChordDisplay.Write(ChordDisplayAt(index)); })
         .EnabledWhen(window.HasScore())
-        .CheckedAt([](int index) { return setting::NewChordDisplay.Read() == ChordDisplayAt(index); });
+        .CheckedAt([](int index) {
+            // The name and diagram bits; a stored value may carry others beside them.
+            constexpr int NameAndDiagramBits = 3;
+            return (setting::NewChordDisplay.Read() & NameAndDiagramBits) == ChordDisplayAt(index);
+        });
 
     commands.Add(Command::OpenRadialMenu, [&] {
         if (ScoreEditorView* view = window.ActiveView()) view->OpenRadialMenu();

@@ -1,6 +1,7 @@
 #include "app/frame/app_frame_window.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/help/help_menu.h"
 #include "app/tables/main_menu_table.h"
@@ -10,6 +11,8 @@
 #include "vesk/core/product.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/settings.h"
+#include "vesk/core/system_info.h"
+#include "vesk/window/accessibility.h"
 #include "vesk/window/window_placement.h"
 
 namespace varnelo {
@@ -19,9 +22,6 @@ namespace {
 constexpr SIZE SmallestFrame = {504, 320};
 constexpr SIZE FirstFrame = {520, 344};
 
-/// The share of the desktop that the window takes at its first start, where that is more than FirstFrame.
-constexpr double FirstShareOfDesktop = 0.85;
-
 /// The parts of the status bar that keep their width, in dialog units.
 constexpr int MidiInputWidth = 170;
 constexpr int ZoomWidth = 150;
@@ -29,7 +29,36 @@ constexpr int ZoomWidth = 150;
 constexpr DWORD FrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr LPARAM UserAgreed = 1;
 
+/// Cuts a length to the desktop's, then moves the span inside it: first past its start, then back from its end.
+void FitSpan(int& start, int& length, int desktopStart, int desktopLength) {
+    length = std::min(length, desktopLength);
+    start = std::max(start, desktopStart);
+    start = std::min(start, desktopStart + desktopLength - length);
+}
+
+std::optional<int> ReadStoredInt(const wchar_t* name) {
+    constexpr int Missing = INT_MIN;
+    const int value = ReadSettingInt(sections::MainWindow, name, Missing);
+    return value == Missing ? std::nullopt : std::optional(value);
+}
+
 }  // namespace
+
+ItemRect PlaceFrame(const StoredFramePlace& stored, SIZE minimum, SIZE fallback, const ItemRect& desktop) {
+    const auto length = [](std::optional<int> value, int fallbackLength, int least) {
+        return std::max(value.value_or(0) == 0 ? fallbackLength : *value, least);
+    };
+    ItemRect place;
+    place.width = length(stored.width, fallback.cx, minimum.cx);
+    place.height = length(stored.height, fallback.cy, minimum.cy);
+    place.x = stored.x.value_or(desktop.Right() / 2 - place.width / 2);
+    place.y = stored.y.value_or(desktop.Bottom() / 2 - place.height / 2);
+    if (!stored.height) {
+        FitSpan(place.x, place.width, desktop.x, desktop.width);
+        FitSpan(place.y, place.height, desktop.y, desktop.height);
+    }
+    return place;
+}
 
 bool AppFrameWindow::Create() {
     const WideString title = Format(L"%s door %s", ProductName, MakerName);
@@ -64,13 +93,25 @@ SIZE AppFrameWindow::MinimumSize() const {
 }
 
 void AppFrameWindow::RestorePlacement() {
-    const auto length = [](int least, int metric) {
-        return std::max(least, static_cast<int>(GetSystemMetrics(metric) * FirstShareOfDesktop));
-    };
     UpdateLayout();
-    RestoreWindowPlacement(
-        Handle(), sections::MainWindow,
-        {length(DluToPixelsX(FirstFrame.cx), SM_CXSCREEN), length(DluToPixelsY(FirstFrame.cy), SM_CYSCREEN)});
+    RECT desktop = {};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    const StoredFramePlace stored = {ReadStoredInt(L"X"), ReadStoredInt(L"Y"), ReadStoredInt(L"Width"),
+                                     ReadStoredInt(L"Height")};
+    const ItemRect place = PlaceFrame(stored, MinimumSize(), {DluToPixelsX(FirstFrame.cx), DluToPixelsY(FirstFrame.cy)},
+                                      ItemRect::From(desktop));
+    WINDOWPLACEMENT placement = {sizeof placement};
+    GetWindowPlacement(Handle(), &placement);
+    placement.flags = 0;
+    const bool maximised = ReadSettingBool(sections::MainWindow, L"Maximized", false);
+    placement.showCmd = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement.rcNormalPosition = place.ToRect();
+    SetWindowPlacement(Handle(), &placement);
+}
+
+void AppFrameWindow::RecordInteractionMode() const {
+    if (!IsWindows10OrLater()) return;
+    SettingsKey::User(sections::UsageStatsChoice).WriteInt(L"lluim", IsTouchInteractionMode(Handle()) ? 1 : 0);
 }
 
 void AppFrameWindow::BringToFront() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "app/frame/wheel_redirection.h"
 #include "app/help/help_menu.h"
 #include "editor/vocabulary/command.h"
@@ -21,6 +23,16 @@ inline constexpr int MidiInput = 1;
 inline constexpr int Zoom = 2;
 }  // namespace status_part
 
+/// The frame's place as stored at the end of the last run; a value that was never stored is empty.
+struct StoredFramePlace {
+    std::optional<int> x, y, width, height;
+};
+
+/// The normal rectangle of the frame: the stored one, with a missing or zero size taken from `fallback` and raised
+/// to `minimum`, centred in the desktop where no place was stored. At the first run, when no height was stored, it is
+/// fitted into the desktop; after that it stays where it was left, even off screen.
+ItemRect PlaceFrame(const StoredFramePlace& stored, SIZE minimum, SIZE fallback, const ItemRect& desktop);
+
 /// The frame of the program: title bar, toolbar, menu, tip banner and status bar, its place on the screen, and the
 /// ways in which it closes.
 class AppFrameWindow : public Dialog {
@@ -31,6 +43,9 @@ public:
     [[nodiscard]] bool Create();
     /// Shows it where it was left.
     void RestorePlacement();
+    /// On Windows 10 and later, keeps for the usage statistics whether the user works with this window by mouse (0)
+    /// or touch (1).
+    void RecordInteractionMode() const;
     void BringToFront() const;
     /// Closes the window unless QueryClose objects.
     void RequestClose();

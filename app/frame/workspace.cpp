@@ -15,7 +15,7 @@ namespace {
 constexpr int NoteToolsWidth = 54;
 constexpr int ToolboxWidth = 108;
 constexpr int SideStripWidth = 14;
-constexpr int BottomStripHeight = 12;
+constexpr int BottomStripHeight = 14;
 
 constexpr PaneToggleColours StripColours = {.text = RGB(0, 0, 0),
                                             .face = RGB(0xF0, 0xF0, 0xF0),

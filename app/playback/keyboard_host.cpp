@@ -8,6 +8,10 @@
 namespace varnelo {
 namespace {
 
+using namespace std::chrono_literals;
+
+constexpr auto FocusWatchPeriod = 3s;
+
 /// Posted, because the command may destroy the keyboard that asks for it.
 std::function<void()> Posting(MainScoreWindow& window, Command command) {
     return [&window, command] { window.PostCommand(command); };
@@ -74,7 +78,19 @@ void KeyboardHost::SwitchTo(Form form) {
     if (exists) form_ = form;
     docked_.Show(form_ == Form::Docked);
     window_.UpdateLayout();
+    if (form_ == Form::Floating) {
+        focusWatch_.StartRepeating(FocusWatchPeriod, [this] { WatchFocus(); });
+    } else {
+        focusWatch_.Stop();
+    }
     if (IsShown() != (previous != Form::Hidden)) onShownChanged();
+}
+
+void KeyboardHost::WatchFocus() {
+    ScoreEditorView* view = window_.ActiveView();
+    if (form_ != Form::Floating || !view) return focusWatch_.Stop();
+    const HWND focus = GetFocus();
+    if (focus != floating_.Handle() && !IsChild(floating_.Handle(), focus)) view->GetStepInput().ResetMidiStepInput();
 }
 
 PianoKeyboard* KeyboardHost::Keyboard() {

@@ -4,6 +4,7 @@
 
 #include "app/frame/job.h"
 #include "vesk/audioui/piano_keyboard.h"
+#include "vesk/window/timer.h"
 
 namespace varnelo {
 
@@ -35,6 +36,9 @@ private:
     void ToggleKeyboard();
     void ShowKeyboardMenu();
     void SwitchTo(Form form);
+    /// Notes held on the floating keyboard while another window had the focus never end there, so a chord that the
+    /// step input is gathering is dropped then.
+    void WatchFocus();
     /// Null while hidden.
     PianoKeyboard* Keyboard();
 
@@ -43,6 +47,7 @@ private:
     Form form_ = Form::Hidden;
     DockedPianoKeyboard docked_;
     PianoKeyboardWindow floating_;
+    Timer focusWatch_;
 };
 
 }  // namespace varnelo

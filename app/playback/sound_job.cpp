@@ -68,7 +68,9 @@ void SoundJob::AddPlaybackCommands() {
 void SoundJob::AddMetronomeCommands() {
     CommandTable& commands = window_.Commands();
     commands.Add(Command::MidiMenu, [this] { ShowMidiMenu(); }).EnabledWhen(window_.HasScore());
-    commands.Add(Command::Metronome, [this] { ToggleMetronome(); }).CheckedWhen([this] { return metronomeOn_; });
+    commands.Add(Command::Metronome, [this] { ToggleMetronome(); }).EnabledWhen(window_.HasScore()).CheckedWhen([this] {
+        return metronomeOn_;
+    });
     commands.Add(Command::MetronomeVolume, [this] { ShowMetronomeVolumePopup(false); });
     commands.Add(Command::MetronomeVolumeFromMenu, [this] { ShowMetronomeVolumePopup(true); });
 }

@@ -1,17 +1,25 @@
 #include "app/search/feature_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace varnelo {
+namespace {
+
+/// Longer words of a query are cut to this many characters.
+constexpr size_t MaxWordLength = 259;
+
+}  // namespace
 
 FeatureList BuildMenuIndex(std::span<const MenuRecord> table) {
     FeatureList index;
     StringList path = {L"Menu"};
     for (const MenuRecord& record : table) {
         if (record.id != MenuRecord::SubmenuId) {
-            if (record.text) {
-                index.push_back(
-                    {static_cast<Command>(int{record.id}), StripMenuAmpersands(record.text), Join(path, L" - ")});
+            // A negative id other than that of a submenu stands for its absolute value.
+            if (record.text && record.id != 0) {
+                index.push_back({static_cast<Command>(std::abs(int{record.id})), StripMenuAmpersands(record.text),
+                                 Join(path, L" - ")});
             }
         } else if (record.text) {
             path.push_back(StripMenuAmpersands(record.text));
@@ -40,12 +48,18 @@ FeatureList SearchCommands(const FeatureList& index, std::wstring_view query) {
     WideString spaced(query);
     std::ranges::replace_if(
         spaced, [](wchar_t unit) { return unit < L' '; }, L' ');
+    const auto same = [](const FeatureEntry& a, const FeatureEntry& b) {
+        return a.command == b.command && EqualsNoCase(a.label, b.label) && a.path == b.path;
+    };
     FeatureList results;
-    for (const WideString& word : Split(spaced, L' ')) {
-        if (word.empty()) continue;
+    for (const WideString& whole : Split(spaced, L' ')) {
+        if (whole.empty()) continue;
+        const std::wstring_view word = std::wstring_view(whole).substr(0, MaxWordLength);
         for (const FeatureEntry& entry : index) {
             const bool matches = ContainsNoCase(entry.label, word) || ContainsNoCase(entry.path, word);
-            if (matches && std::ranges::find(results, entry) == results.end()) results.push_back(entry);
+            if (matches && std::ranges::none_of(results, [&](const FeatureEntry& r) { return same(r, entry); })) {
+                results.push_back(entry);
+            }
         }
     }
     return results;

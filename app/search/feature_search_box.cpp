@@ -19,6 +19,7 @@ constexpr int RestingWidth = 80;  // Dialog units.
 constexpr int ActiveWidth = 170;
 constexpr float PointsPerInch = 72;
 constexpr Color PromptColour{96, 96, 96};
+constexpr Color OfferColour{64, 64, 64};
 constexpr Color FrameColour{160, 160, 160};
 constexpr Color HotFrameColour{0, 102, 204};
 
@@ -96,7 +97,7 @@ bool FeatureSearchBox::OnKeyDown(KeyCode key) {
     }
     if (key == VK_RETURN || (key == VK_TAB && state_ == State::Offering)) {
         RunSearch();
-    } else if (key == VK_ESCAPE || key == VK_TAB) {
+    } else if (key == VK_ESCAPE) {
         SetState(State::Inactive);
     } else if (key == (CtrlKey | 'V')) {
         SetState(State::Editing);
@@ -117,7 +118,10 @@ bool FeatureSearchBox::OnCharacter(wchar_t character) {
 // The mouse
 
 bool FeatureSearchBox::HitTest(POINT point) const {
-    return window_.Caption().AccessoryRect().Contains(point);
+    // The frame's right edge and the gap after it count as the box too.
+    ItemRect box = window_.Caption().AccessoryRect();
+    box.width += (GetSystemMetrics(SM_CXSMICON) - 3) / 2;
+    return box.Contains(point);
 }
 
 bool FeatureSearchBox::ClickWatcher::OnLButtonDown(POINT) {
@@ -178,7 +182,7 @@ void FeatureSearchBox::Draw(DeviceContext& target, const ItemRect& rect) {
     const RectF field = {box.left + box.Height(), box.top, box.right - margin, box.bottom};
     if (field != editor_.Box()) editor_.SetBox(field);
     context.SetFontFromGdiFont(window_.Font());
-    context.textColor = PromptColour;
+    context.textColor = state_ == State::Offering ? OfferColour : PromptColour;
     context.DrawTextInRect(Prompt(context), field, TextAlign::Near, TextAlign::Centre);
     DrawRichTextRuns(layout_, context, field);
     editor_.Draw(context);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/application.h"
 #include "vesk/core/com.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
@@ -98,7 +99,7 @@ std::optional<int> MakersProgramSuite::RunOption(const StringList& arguments) {
             (void)LoadWinRt();
             (void)ShowInstalledToast();
         }
-    } else if (option == L"-installrelated") {
+    } else if (IsRelatedInstallOption(option)) {
         return RunRelatedInstall(arguments.size() > 2 ? arguments[2] : WideString());
     } else {
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "vesk/controls/file_pickers.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
+#include "vesk/core/browser.h"
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
@@ -68,7 +69,10 @@ CloudTransfers::CloudTransfers(Browser browser)
 
 std::unique_ptr<CloudStorageProvider> CloudTransfers::MakeProvider(MainScoreWindow& window,
                                                                    CloudProvider provider) const {
-    CloudHost host{.openBrowser = browser_, .bringToFront = [&window] { window.BringToFront(); }};
+    const auto bringToFront = [&window] {
+        if (DefaultBrowserKind() != BrowserKind::LegacyEdge) window.BringToFront();
+    };
+    CloudHost host{.openBrowser = browser_, .bringToFront = bringToFront};
     if (provider == CloudProvider::Dropbox) return std::make_unique<DropboxProvider>(std::move(host));
     return std::make_unique<GoogleDriveProvider>(std::move(host));
 }

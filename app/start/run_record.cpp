@@ -31,6 +31,7 @@ constexpr UserSetting<bool> ThanksOpened{L"Thanks"};
 constexpr UserSetting<int> LongTermDays{L"LongTermDays"};
 constexpr UserSetting<WideString> InstallerDomain{L"InstallerDomain", L"", sections::Software};
 constexpr int RatingRun = 9;
+constexpr std::chrono::hours ThanksDelay{16};
 
 /// Set at the end of the run that asks for a rating.
 bool ratingDue = false;
@@ -131,6 +132,12 @@ void OfferRelatedPrograms(HWND owner) {
 
 RunRecord::RunRecord(MainScoreWindow& window) : window_(window), thanksDue_(!ThanksOpened.Read()) {
     if (RunsSinceInstall.Read() > 0) DeleteProgramTask(InstalledReminderTask);
+    if (thanksDue_) {
+        thanks_.StartOnce(ThanksDelay, [this] {
+            OpenFirstRunThanksPage();
+            thanksDue_ = !ThanksOpened.Read();
+        });
+    }
 }
 
 void RunRecord::CountRun() {

@@ -4,6 +4,7 @@
 #include "vesk/core/date_time.h"
 #include "vesk/core/user_setting.h"
 #include "vesk/gen/command_use_table.h"
+#include "vesk/window/timer.h"
 
 namespace varnelo {
 
@@ -21,7 +22,8 @@ void OfferRelatedPrograms(HWND owner);
 /// pages at their moments, when the build names the maker's web server.
 class RunRecord final : public Job {
 public:
-    /// Once the program has run since its installation, the reminder of the installation has no more to say.
+    /// Once the program has run since its installation, the reminder of the installation has no more to say. A first
+    /// thank-you page that is still owed opens after 16 hours of this run, if it lasts that long.
     explicit RunRecord(MainScoreWindow& window);
 
     /// Asks how the user likes the program, once, after the ninth run that the user ended; only with a web server.
@@ -41,6 +43,7 @@ private:
     TimeValue start_ = CurrentTime();
     TimeValue lastActivity_ = 0;
     CommandUseTable commandUse_ = CommandUseTable::ReadUsageCountsFile();
+    Timer thanks_;
 };
 
 }  // namespace varnelo

@@ -37,19 +37,24 @@ UniqueKernelHandle ConnectInstancePipe() {
     }
 }
 
+void WriteProcessId(HANDLE pipe, DWORD processId) {
+    const UniqueKernelHandle written(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED overlapped = {.hEvent = written.get()};
+    if (WriteFile(pipe, &processId, sizeof processId, nullptr, &overlapped) || GetLastError() != ERROR_IO_PENDING) {
+        return;
+    }
+    if (WaitForSingleObject(written.get(), PipePatience) != WAIT_OBJECT_0) CancelIo(pipe);
+    DWORD count = 0;
+    GetOverlappedResult(pipe, &overlapped, &count, TRUE);
+}
+
 /// A program of the suite that started us may be waiting to hear which process does the work.
 void TellStarter(DWORD processId) {
     const UniqueKernelHandle pipe = ConnectInstancePipe();
     if (!pipe) return;
-    const UniqueKernelHandle written(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    OVERLAPPED overlapped = {.hEvent = written.get()};
-    if (WriteFile(pipe.get(), &processId, sizeof processId, nullptr, &overlapped) ||
-        GetLastError() != ERROR_IO_PENDING) {
-        return;
-    }
-    if (WaitForSingleObject(written.get(), PipePatience) != WAIT_OBJECT_0) CancelIo(pipe.get());
-    DWORD count = 0;
-    GetOverlappedResult(pipe.get(), &overlapped, &count, TRUE);
+    // A pipe whose server has gone is not written to.
+    if (PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, nullptr, nullptr)) WriteProcessId(pipe.get(), processId);
+    FlushFileBuffers(pipe.get());
 }
 
 }  // namespace
@@ -107,7 +112,7 @@ bool DispatchBrowserReturn(const StringList& arguments) {
 bool ForwardToRunningInstance(const StringList& arguments) {
     const HWND running = FindWindowW(InstanceClass, ProductName);
     if (!running) return false;
-    if (DWORD process = 0; GetWindowThreadProcessId(running, &process)) {
+    if (DWORD process = 0; GetWindowThreadProcessId(running, &process) && process != 0) {
         TellStarter(process);
         AllowSetForegroundWindow(process);
     }

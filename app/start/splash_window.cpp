@@ -22,17 +22,26 @@ ItemRect MainMonitor() {
 
 }  // namespace
 
+float SplashScale(int dpi) {
+    const float scale = 1.0f * dpi / USER_DEFAULT_SCREEN_DPI;
+    if (scale >= 1) return std::round(scale);
+    if (scale <= 0) return 1;
+    return 1 / std::exp2(std::round(std::log2(1 / scale)));
+}
+
 void SplashWindow::Show() {
-    const DWORD style = WS_POPUP | (IsFeatureOn(Feature::BorderlessSplash) ? 0 : WS_BORDER);
+    if (Exists()) return;
+    const DWORD style = WS_POPUP | (IsFeatureOn(Feature::BorderlessSplash) ? 0 : WS_DLGFRAME);
     if (!CreateFromTemplate(nullptr, DialogTemplate({style, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, {}, {}, true}))) return;
-    ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+    ShowWindow(Handle(), SW_SHOW);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     lifetime_.StartOnce(Lifetime, [this] { Cancel(); });
+    // A click anywhere on the screen reaches the picture, and closes the splash unless it is on the link.
+    SetCapture(picture_.Handle());
 }
 
 void SplashWindow::OnInit() {
-    // Whole multiples keep the picture sharp.
-    const SIZE size = picture_.SizeAt(std::max(1.0f, std::round(1.0f * GetDpi() / USER_DEFAULT_SCREEN_DPI)));
+    const SIZE size = picture_.SizeAt(SplashScale(GetDpi()));
     ResizeClientArea(size.cx, size.cy);
     const ItemRect frame = ScreenRect();
     const POINT centre = MainMonitor().Centre();

@@ -5,6 +5,9 @@
 
 namespace varnelo {
 
+/// The picture's scale for a screen's pixels per inch: whole multiples, or halvings below 96, keep it sharp.
+float SplashScale(int dpi);
+
 /// Shows the product's picture while the main window is being built.
 class SplashWindow final : public Dialog {
 public:

@@ -19,7 +19,14 @@ void TranscriberService::OpenTranscriber(MainScoreWindow& window, const WideStri
         return;
     }
     window_ = std::make_unique<TranscriptionWindow>(TranscriptionHost{
-        .importAsScore = [&window](const WideString& midiPath) { window.Documents().OpenFileByType(midiPath); },
+        // The score takes the transcription window's place; opening the transcriber again shows it once more.
+        .importAsScore =
+            [this, &window](const WideString& midiPath) {
+                if (window_ && window_->Exists() && IsWindowVisible(window_->Handle())) {
+                    ShowWindow(window_->Handle(), SW_HIDE);
+                }
+                window.Documents().OpenFileByType(midiPath);
+            },
         .stopScorePlayback = [&window] { window.Sound().StopPlayback(); }});
     if (!window_->Open(window.Handle(), path)) return;
     if (!std::exchange(cacheFolderMade_, true)) {

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 export VARNELO_PREFIX=crash-reports
 [[ -n ${DISPLAY:-} ]] || exec "$root/scripts/with-display" "$0" "$@"
-for tool in xdotool import strace; do
+for tool in xdotool xprop import strace; do
     command -v "$tool" >/dev/null || { echo "Skipped: $tool is not installed."; exit 77; }
 done
 scoretool=${SCORETOOL:-$root/scripts/scoretool}
@@ -61,6 +61,24 @@ run() {
     until_true "the program's window" main_window
     sleep 3
     xdotool windowactivate --sync "$(main_window)" 2>/dev/null || true
+}
+# The splash screen stands in front for its first seconds and takes every click; it is the program's only window
+# without a title.
+splash_gone() {
+    local window
+    for window in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
+        [[ -n $(xdotool getwindowname "$window" 2>/dev/null) ]] || return 1
+    done
+}
+# Once the splash has gone, the clicks below find what they look for. A first start opens a window too low for the
+# whole toolbar, which then offers to fold its buttons away at the right end of the tab row, where the help buttons
+# stand otherwise; the window is made as large as a user would make it.
+has_size() { xdotool getwindowgeometry "$(main_window)" | grep -q "Geometry: $1\$"; }
+ready_for_clicks() {
+    until_true "the splash screen to go" splash_gone
+    xdotool windowsize "$(main_window)" 1360 850
+    until_true "the window to take its new size" has_size 1360x850
+    sleep 1
 }
 # Waits for the program to end, and checks its exit code.
 await_exit() {
@@ -166,6 +184,7 @@ done
 
 step "Without the maker's servers: help, the update check, a component that came along, and one that did not"
 run "$dir/use.strace" "$bin/varnelo.exe" "Z:${dir//\//\\}\\song.vnl"
+ready_for_clicks
 press_help
 answer 'Niet Beschikbaar' Return
 check_for_updates
@@ -175,6 +194,7 @@ until_true "the MP3 file" test -s "$dir/song.mp3"
 sleep 2
 close_program
 run "$dir/missing.strace" "$dir/program/varnelo.exe" "Z:${dir//\//\\}\\song.vnl"
+ready_for_clicks
 export_mp3 "$dir/missing.mp3"
 # The component cannot be had, which is said once, and then that the export failed.
 until_true "the message about the encoder" window_named 'Fout'

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 export VARNELO_PREFIX=first-hour
 [[ -n ${DISPLAY:-} ]] || exec "$root/scripts/with-display" "$0" "$@"
-for tool in xdotool import identify midicsv qpdf pdftotext sox; do
+for tool in xdotool xprop import identify midicsv qpdf pdftotext sox; do
     command -v "$tool" >/dev/null || { echo "Skipped: $tool is not installed."; exit 77; }
 done
 scoretool=${SCORETOOL:-$root/scripts/scoretool}
@@ -61,10 +61,19 @@ settle() {
     done
 }
 
+# The splash screen stands in front for the first seconds of a start and takes every click; it is the program's only
+# window without a title.
+splash_gone() {
+    local window
+    for window in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
+        [[ -n $(xdotool getwindowname "$window" 2>/dev/null) ]] || return 1
+    done
+}
 start_program() {
     VARNELO_NO_BUILD=1 "$root/scripts/run" "$@" >"$dir/program.log" 2>&1 &
     program=$!
     until_true "the program's window" main_window
+    until_true "the splash screen to go" splash_gone
 }
 # Waits for the program to end by itself, and for it to end well. This is a loop of its own: in `until_true` the
 # program could end between a try and the check that it still runs, which would report the awaited end as a failure.

@@ -120,9 +120,12 @@ void ScoreSetupDialog::PlaceWindow() {
 
     const int width = std::max<int>(ReadSettingInt(PlacementSection, L"Width", 0), minimum.cx);
     const int height = std::max<int>(ReadSettingInt(PlacementSection, L"Height", 0), minimum.cy);
-    const ItemRect owner = Parent().ScreenRect();
-    const POINT corner = corner_.value_or(POINT{owner.Right(), owner.y + DluToPixelsY(DropBelowOwner)});
-    MoveClamped({corner.x, corner.y, width, height});
+    if (corner_) {
+        MoveClamped({corner_->x, corner_->y, width, height});
+    } else {
+        Move({ScreenRect().x, ScreenRect().y, width, height});
+        PlaceBesideWindow(Parent(), Handle(), DropBelowOwner);
+    }
     UpdateLayout();
 }
 

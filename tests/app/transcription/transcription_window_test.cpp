@@ -30,6 +30,7 @@ constexpr int LoadCommand = 1002;
 constexpr int PlayStopCommand = 2001;
 constexpr int ScrubCommand = 2006;
 constexpr int ProgressBar = 6031;
+constexpr int ImportCommand = 6026;
 /// Of middle C, A0 being key 0.
 constexpr int MiddleC = 39;
 
@@ -219,6 +220,29 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
         transcriber.Close();
     }
     EXPECT_EQ(renderings(), before);
+}
+
+// "Importeer" hands the MIDI file to the main window, which opens it as a score in place of the transcriber.
+TEST_F(TranscriptionWindowTest, ImportingAMidiFileOpensItAsAScoreAndPutsTheWindowAway) {
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOn(0, 0, 60, 100));
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOff(960, 0, 60));
+    const WideString midi = folder.Path(L"lied.mid");
+    ASSERT_TRUE(WriteMidiFile(midi, sequence));
+    TranscriberService service;
+    const ScopedService<Transcriber> transcribing(service);
+    service.OpenTranscriber(*window, midi);
+    TranscriptionWindow* const transcriber = service.OpenWindow();
+    ASSERT_TRUE(transcriber);
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber->IsLoaded(); }));
+    {
+        const User user({Press(L"MIDI-importopties", L"OK")});
+        transcriber->SendCommand(ImportCommand);
+        ASSERT_TRUE(gui::WaitUntil([&] { return TabCount() == 1; }));
+    }
+    EXPECT_FALSE(IsWindowVisible(transcriber->Handle()));
+    service.OpenTranscriber(*window, {});
+    EXPECT_TRUE(IsWindowVisible(transcriber->Handle()));
 }
 
 TEST_F(TranscriptionWindowTest, TheOptionsStoreWhatTheirPagesShow) {

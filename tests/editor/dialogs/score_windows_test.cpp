@@ -100,6 +100,39 @@ TEST_F(ScoreWindows, ScoreSetupKeepsAPaperThatItDoesNotList) {
     EXPECT_EQ(score->staffSize, 7);
 }
 
+TEST_F(ScoreWindows, ScoreSetupStandsBesideItsOwnerWithinTheWorkArea) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int gap = owner.DluToPixelsX(2);
+    const int belowTop = owner.DluToPixelsY(98);
+    const int marginX = owner.DluToPixelsX(3);
+    const int marginY = owner.DluToPixelsY(3);
+    // With room to the right it stands there; against the right edge of the screen it keeps its margin there.
+    for (const int ownerLeft : {static_cast<int>(work.left) + 20, static_cast<int>(work.right) - 300}) {
+        owner.Move({ownerLeft, static_cast<int>(work.top) + 10, 300, 200});
+        const ItemRect beside = owner.ScreenRect();
+        ItemRect sheet;
+        {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                sheet = dialog.ScreenRect();
+                gui::PressKey(VK_ESCAPE);
+            });
+            ScoreSetupDialog(editor).Run(owner.Handle());
+        }
+        SCOPED_TRACE(ownerLeft);
+        if (beside.Right() + gap + sheet.width <= work.right - marginX) {
+            EXPECT_EQ(sheet.x, beside.Right() + gap);
+        } else {
+            EXPECT_EQ(sheet.Right(), work.right - marginX);
+        }
+        if (beside.y + belowTop + sheet.height <= work.bottom - marginY) {
+            EXPECT_EQ(sheet.y, beside.y + belowTop);
+        } else {
+            EXPECT_EQ(sheet.y, std::max<int>(work.bottom - marginY - sheet.height, work.top + marginY));
+        }
+    }
+}
+
 TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     for (int variant = 0; variant < 2; ++variant) {
         const ScopedFeatures features(Variants[variant]);

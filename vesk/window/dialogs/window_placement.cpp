@@ -79,6 +79,22 @@ void CentreParentOnGrandparent(HWND window) {
     SetWindowPos(parent, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void PlaceBesideWindow(const NativeWindow& anchor, HWND window, int topOffset) {
+    constexpr int Gap = 2;  // Dialog units.
+    constexpr int Margin = 3;
+    const ItemRect beside = anchor.ScreenRect();
+    RECT own = {};
+    GetWindowRect(window, &own);
+    const ItemRect area = WorkArea(MonitorFromWindow(anchor.Handle(), MONITOR_DEFAULTTONEAREST))
+                              .Inset(anchor.DluToPixelsX(Margin), anchor.DluToPixelsY(Margin));
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    // The left and top edges win where the window is larger than the area.
+    const int x = std::max(std::min(beside.Right() + anchor.DluToPixelsX(Gap), area.Right() - width), area.x);
+    const int y = std::max(std::min(beside.y + anchor.DluToPixelsY(topOffset), area.Bottom() - height), area.y);
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void ApplyMinimumTrackSize(MINMAXINFO& limits, SIZE minimum) {
     limits.ptMinTrackSize = {minimum.cx, minimum.cy};
     limits.ptMaxTrackSize.x = std::max(limits.ptMaxTrackSize.x, minimum.cx);

@@ -19,6 +19,11 @@ void RestoreResizableWindow(Window& window, const WideString& section, CharSize 
 /// resizing it. Where the owner is the narrower or the lower, the holder starts a little way in from its corner.
 void CentreParentOnGrandparent(HWND window);
 
+/// Moves `window` beside `anchor`: 2 dialog units right of its right edge and `topOffset` dialog units (of the anchor)
+/// below its top, then kept 3 dialog units inside the work area of the anchor's monitor. Its size, the activation and
+/// the order of the windows stay as they are.
+void PlaceBesideWindow(const NativeWindow& anchor, HWND window, int topOffset);
+
 /// Answers WM_GETMINMAXINFO.
 void ApplyMinimumTrackSize(MINMAXINFO& limits, SIZE minimum);
 

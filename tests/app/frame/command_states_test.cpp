@@ -1,0 +1,73 @@
+#include "app/frame/command_table.h"
+#include "editor/dialogs/options/program_settings.h"
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/core/strings.h"
+
+namespace varnelo {
+namespace {
+
+std::vector<int> Ids(std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<int> ids;
+    for (const auto& [first, last] : runs) {
+        for (int id = first; id <= last; ++id) ids.push_back(id);
+    }
+    return ids;
+}
+
+class CommandStates : public DocumentFixture {};
+
+// Without a score, every menu item and button that works on one is grey, and the cloud downloads stay available.
+TEST_F(CommandStates, WithoutAScoreOnlyWhatNeedsNoneIsEnabled) {
+    // clang-format off
+    const std::vector<int> grey = Ids({
+        // Toolbar buttons.
+        {1019, 1019}, {1072, 1072}, {1014, 1014}, {1071, 1071}, {1350, 1350}, {1016, 1016}, {1134, 1134},
+        {1021, 1021}, {1008, 1008}, {1073, 1074}, {1160, 1160}, {1077, 1077}, {1079, 1079}, {1180, 1180},
+        {1190, 1190}, {4003, 4006}, {4034, 4035}, {1131, 1131}, {1137, 1137}, {1122, 1123}, {2023, 2026},
+        {3100, 3100}, {2029, 2029}, {1340, 1340}, {1106, 1106}, {2172, 2172}, {2047, 2047}, {2054, 2054},
+        {1357, 1357},
+        // Menu items, the dynamics, accents, lines, voltas, clefs, keys, time signatures and zoom values among them.
+        {1003, 1003}, {1005, 1005}, {1007, 1007}, {1105, 1105}, {1006, 1006}, {1102, 1102}, {1330, 1330},
+        {1139, 1139}, {1124, 1124}, {1020, 1020}, {1152, 1154}, {1065, 1065}, {1024, 1040}, {1100, 1100},
+        {1388, 1388}, {1310, 1315}, {2210, 2210}, {4029, 4032}, {1041, 1041}, {3000, 3000}, {4010, 4023},
+        {4000, 4000}, {4037, 4044}, {4050, 4051}, {4045, 4049}, {4118, 4121}, {4123, 4127}, {4025, 4025},
+        {4024, 4024}, {4001, 4001}, {4052, 4056}, {1382, 1382}, {4058, 4064}, {4066, 4080}, {1380, 1380},
+        {4082, 4090}, {3001, 3001}, {1104, 1104}, {1108, 1108}, {2045, 2045}, {2090, 2090}, {2092, 2094},
+        {1301, 1301}, {1135, 1136}, {1291, 1300}, {1172, 1174}, {1353, 1353}, {1355, 1355}, {1358, 1358},
+        {1383, 1383},
+        // What the selection of a score decides.
+        {1004, 1004}, {1009, 1013}, {1017, 1017}, {1015, 1015}, {1064, 1064}, {2028, 2028}, {2039, 2039},
+        {2057, 2057}, {2066, 2066}, {2081, 2081}, {1051, 1051}, {2088, 2088}, {2095, 2095}, {1066, 1067},
+        {1281, 1282}, {1115, 1118}, {1126, 1129}, {1170, 1171}});
+    // clang-format on
+    const CommandTable& commands = window->Commands();
+    for (const int id : grey) {
+        const auto command = static_cast<Command>(id);
+        EXPECT_TRUE(commands.Has(command)) << id;
+        EXPECT_FALSE(commands.IsEnabled(command)) << id;
+    }
+    for (const Command command : {Command::DownloadFromDropbox, Command::DownloadFromGoogleDrive}) {
+        EXPECT_TRUE(commands.IsEnabled(command)) << static_cast<int>(command);
+    }
+}
+
+// Of the stored default chord display only the name and diagram bits choose the checked item.
+TEST_F(CommandStates, OneDefaultChordDisplayIsCheckedByItsLowTwoBits) {
+    const struct {
+        int stored;
+        Command checked;
+    } cases[] = {{1, Command::DefaultChordsShowName},
+                 {2, Command::DefaultChordsShowDiagram},
+                 {3, Command::DefaultChordsShowBoth},
+                 {6, Command::DefaultChordsShowDiagram}};
+    for (const auto& c : cases) {
+        setting::NewChordDisplay.Write(c.stored);
+        for (const Command command : CommandsFrom(Command::DefaultChordsShowName, Command::DefaultChordsShowBoth)) {
+            EXPECT_EQ(window->Commands().IsChecked(command), command == c.checked)
+                << c.stored << " " << static_cast<int>(command);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace varnelo

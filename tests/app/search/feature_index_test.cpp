@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "app/search/feature_index.h"
+
+namespace varnelo {
+namespace {
+
+constexpr MenuRecord Table[] = {
+    BeginSubmenu(L"&Bestand"),
+    {101, L"&Open..."},
+    BeginSubmenu(L"&Exporteer"),
+    {-102, L"Als &PDF"},
+    {0, L"Geen opdracht"},
+    EndSubmenu,
+    MenuSeparator,
+    {103, L"Op&slaan && sluiten"},
+    EndSubmenu,
+    BeginSubmenu(L"&Noten"),
+    {104, L"Kruis"},
+    {101, L"open..."},  // the same command under another path
+    EndSubmenu,
+};
+
+TEST(FeatureIndex, HoldsEveryCommandWithItsMenuPath) {
+    const FeatureList index = BuildMenuIndex(Table);
+    EXPECT_EQ(index, (FeatureList{{Command(101), L"Open...", L"Menu - Bestand"},
+                                  {Command(102), L"Als PDF", L"Menu - Bestand - Exporteer"},
+                                  {Command(103), L"Opslaan & sluiten", L"Menu - Bestand"},
+                                  {Command(104), L"Kruis", L"Menu - Noten"},
+                                  {Command(101), L"open...", L"Menu - Noten"}}));
+}
+
+TEST(FeatureIndex, FindsTheFirstWordsMatchesFirstAndEachEntryOnce) {
+    FeatureList index = BuildMenuIndex(Table);
+    index.push_back({Command(104), L"KRUIS", L"Menu - Noten"});  // differs only in letter case
+    const auto commands = [&](std::wstring_view query) {
+        std::vector<int> found;
+        for (const FeatureEntry& entry : SearchCommands(index, query)) found.push_back(int(entry.command));
+        return found;
+    };
+    EXPECT_EQ(commands(L"kruis pdf"), (std::vector{104, 102}));
+    EXPECT_EQ(commands(L"pdf\tbestand"), (std::vector{102, 101, 103}));
+    EXPECT_EQ(commands(L"open"), (std::vector{101, 101}));
+    EXPECT_TRUE(commands(L"  \t ").empty());
+    EXPECT_TRUE(commands(L"opdracht").empty());
+}
+
+}  // namespace
+}  // namespace varnelo

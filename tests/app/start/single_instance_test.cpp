@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "app/start/single_instance.h"
+
+namespace varnelo {
+namespace {
+
+const WideString Program = L"C:\\Program Files\\Orvik Software\\Varnelo\\varnelo.exe";
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+TEST(InstanceBlock, CarriesAtMost128ArgumentsOf259Characters) {
+    StringList many = {Program};
+    for (int i = 1; i < 140; ++i) many.push_back(L"partituur" + std::to_wstring(i) + L".vnl");
+    const std::optional<StringList> capped = UnpackArguments(PackArguments(many));
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(*capped, StringList(many.begin(), many.begin() + 128));
+
+    const WideString longName(300, L'x');
+    const std::optional<StringList> cut = UnpackArguments(PackArguments({Program, longName}));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ((*cut)[1], longName.substr(0, 259));
+    EXPECT_EQ(PackArguments({Program}).size(), 66'564u);
+}
+
+TEST(InstanceBlock, RefusesWhatNoStartCanHaveSent) {
+    ByteBuffer block = PackArguments({Program});
+    EXPECT_FALSE(UnpackArguments(ByteSpan(block).first(block.size() - 1)));
+    for (const int32_t count : {0, -1, 129}) {
+        std::memcpy(block.data(), &count, sizeof count);
+        EXPECT_FALSE(UnpackArguments(block)) << count;
+    }
+}
+
+TEST(InstanceWindow, ALaterStartHandsOverItsArgumentsAndEnds) {
+    EXPECT_FALSE(ForwardToRunningInstance({Program, L"a.vnl"}));
+    std::vector<StringList> received;
+    {
+        const InstanceWindow instance(nullptr, [&](const StringList& arguments) { received.push_back(arguments); });
+        EXPECT_TRUE(ForwardToRunningInstance({Program}));
+        EXPECT_TRUE(ForwardToRunningInstance({Program, L"C:\\a.vnl", L"C:\\b.vnl"}));
+        // The sender is let go before anything opens.
+        EXPECT_TRUE(received.empty());
+        PumpMessages();
+    }
+    EXPECT_EQ(received, (std::vector<StringList>{{Program}, {Program, L"C:\\a.vnl", L"C:\\b.vnl"}}));
+    EXPECT_FALSE(ForwardToRunningInstance({Program}));
+}
+
+}  // namespace
+}  // namespace varnelo
