@@ -187,6 +187,18 @@ TEST_F(Performing, PlaysAChosenPartWithItsVoicesInStep) {
     EXPECT_EQ(Build(), TaskResult::Cancelled);
 }
 
+TEST_F(Performing, ACancelIsHeardBetweenTheNotesOfAMeasure) {
+    // Asked before the measure and before each note: the fourth question comes before the third note.
+    struct CancelOnFourthQuery : RecordingTask {
+        int queries = 0;
+        bool IsCancelled() override { return ++queries >= 4; }
+    } task;
+    Write("C4:4 D4 E4 F4");
+    PerformanceBuilder builder(sequence_, *score_, links_);
+    EXPECT_EQ(builder.Build(task), TaskResult::Cancelled);
+    EXPECT_EQ(links_.size(), 4u);  // two notes, each struck and let go
+}
+
 TEST_F(Performing, GivesEachPlayedStaffATrackAndAChannel) {
     const auto channels = [&](int staves) {
         score_ = MakeScore(staves, 1);
