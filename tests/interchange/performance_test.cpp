@@ -147,6 +147,8 @@ TEST_F(Performing, VelocityComesFromDynamicsHairpinsAndAccents) {
     AddDynamic(*chords[5], DynamicKind::Ff);
     chords[6]->AddArticulationKind(ArticulationKind::Accent);
     EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{78, 61, 74, 87, 100, 113, 120, 113}));
+    chords[1]->AddArticulationKind(ArticulationKind::StrongAccent);
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{78, 96, 74, 87, 100, 113, 120, 113}));
 }
 
 TEST_F(Performing, VibratoBendsAndIsCentredAfterwards) {
