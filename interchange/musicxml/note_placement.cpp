@@ -82,7 +82,7 @@ void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
 }
 
 void NotePlacer::PlaceForward(const XmlNode& forward, double divisions) {
-    time_ += ReadDurationTicks(forward, divisions);
+    if (FindVoice(ReadStaffNumber(forward), ReadVoiceSlot(forward))) time_ += ReadDurationTicks(forward, divisions);
 }
 
 void NotePlacer::PlaceBackup(const XmlNode& backup, double divisions) {

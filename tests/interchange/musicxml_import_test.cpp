@@ -149,12 +149,16 @@ TEST_F(MusicXmlImport, AVoiceThatMovesToTheOtherStaffGoesOnAtItsOwnTime) {
     const ByteString upper = note("C5", 1, 1) + note("D5", 1, 1) + note("E5", 1, 1) + note("F5", 1, 1);
     const ByteString lower = note("C4", 2, 1) + note("D4", 2, 1) + note("E3", 2, 2) + note("F3", 2, 2);
     const ByteString spacer = "<forward><duration>3</duration><voice>3</voice><staff>2</staff></forward>";
+    const ByteString strayForward = "<forward><duration>1</duration><staff>3</staff></forward>";
     Import(Part({attributes + upper + "<backup><duration>4</duration></backup>" + lower,
-                 upper + "<backup><duration>4</duration></backup>" + spacer + note("G3", 3, 2)}));
-    // Beside the notes that sound with them: the third and fourth beat, and the fourth after a "forward".
+                 upper + "<backup><duration>4</duration></backup>" + spacer + note("G3", 3, 2),
+                 upper + "<backup><duration>4</duration></backup>" + strayForward + note("A3", 3, 2)}));
+    // Beside the notes that sound with them: the third and fourth beat, and the fourth after a "forward". A forward
+    // on a staff that the part does not have moves nothing.
     EXPECT_FLOAT_EQ(At(0, 0, 1, 1).x, At(0, 2).x);
     EXPECT_FLOAT_EQ(At(0, 1, 1, 1).x, At(0, 3).x);
     EXPECT_FLOAT_EQ(At(1, 0, 2, 1).x, At(1, 3).x);
+    EXPECT_FLOAT_EQ(At(2, 0, 2, 1).x, At(2, 0).x);
 }
 
 TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
