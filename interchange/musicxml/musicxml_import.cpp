@@ -182,6 +182,8 @@ private:
                 state.barlines.ReadBarline(child, measure);
             } else if (name == L"forward") {
                 state.notes.PlaceForward(child, divisions_);
+            } else if (name == L"backup") {
+                state.notes.PlaceBackup(child, divisions_);
             } else if (name == L"print") {
                 ReadLayoutBreak(child, measure);
             } else if (name == L"sound") {

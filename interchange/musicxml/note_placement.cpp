@@ -54,13 +54,18 @@ void NotePlacer::BeginMeasure(Measure& measure) {
     measure_ = &measure;
     lastEvent_ = nullptr;
     pendingSkips_.clear();
+    time_ = 0;
+    onset_ = 0;
     spanners_.BeginMeasure();
 }
 
 void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
     using enum MusicXmlNote::Kind;
-    // The chord notes of a note that is dropped must not join the event before it.
-    if (record.kind == Normal || record.kind == Rest) lastEvent_ = nullptr;
+    // The chord notes of a note that is dropped must not join the event before it; its time passes all the same.
+    if (record.kind == Normal || record.kind == Rest) {
+        lastEvent_ = nullptr;
+        onset_ = std::exchange(time_, time_ + record.ticks);
+    }
     if (record.kind != Normal) spanners_.AbandonSlurs(record);
     Voice* voice = FindVoice(record.staff, record.voice);
     if (!voice || (!record.value && !record.wholeMeasureRest)) return;
@@ -77,9 +82,11 @@ void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
 }
 
 void NotePlacer::PlaceForward(const XmlNode& forward, double divisions) {
-    if (const Voice* voice = FindVoice(ReadStaffNumber(forward), ReadVoiceSlot(forward))) {
-        pendingSkips_[voice] += ReadDurationTicks(forward, divisions);
-    }
+    if (FindVoice(ReadStaffNumber(forward), ReadVoiceSlot(forward))) time_ += ReadDurationTicks(forward, divisions);
+}
+
+void NotePlacer::PlaceBackup(const XmlNode& backup, double divisions) {
+    time_ = std::max(time_ - ReadDurationTicks(backup, divisions), 0.0);
 }
 
 Voice* NotePlacer::FindVoice(int staff, int slot) const {
@@ -88,7 +95,12 @@ Voice* NotePlacer::FindVoice(int staff, int slot) const {
 }
 
 Chord& NotePlacer::Append(std::unique_ptr<Chord> chord, Voice& voice) {
-    if (const auto skip = pendingSkips_.extract(&voice)) skipped_.Add(*chord, skip.mapped());
+    // A voice that comes back from another staff, or follows a "forward", starts where the file's time has got to.
+    constexpr double SmallestGap = WholeTicks / 128.0;  // Half a sixty-fourth: less is rounding.
+    const Chord* last = voice.LastEvent();
+    const double end = (last ? skipped_.OnsetOf(*last) + last->Ticks() : 0) + pendingSkips_[&voice];
+    if (onset_ - end >= SmallestGap) pendingSkips_[&voice] += onset_ - end;
+    if (const auto skip = pendingSkips_.extract(&voice); skip && skip.mapped() > 0) skipped_.Add(*chord, skip.mapped());
     return voice.InsertEventAt(std::move(chord), static_cast<float>(voice.EventCount()));
 }
 

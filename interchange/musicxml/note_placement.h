@@ -20,6 +20,7 @@ public:
     void PlaceMusicXmlNote(const MusicXmlNote& record);
     /// The time is left blank on the page, but is not heard.
     void PlaceForward(const XmlNode& forward, double divisions);
+    void PlaceBackup(const XmlNode& backup, double divisions);
 
 private:
     Voice* FindVoice(int staff, int slot) const;
@@ -44,6 +45,9 @@ private:
     std::vector<std::unique_ptr<GraceEvent>> pendingGraceNotes_;
     /// The ticks that the next event of a voice of this measure skips.
     std::map<const Voice*, double> pendingSkips_;
+    /// Where the file's notes stand in the measure, in ticks: the next note, and the latest that took time.
+    double time_ = 0;
+    double onset_ = 0;
 };
 
 }  // namespace varnelo::musicxml

@@ -87,7 +87,8 @@ int DynamicsPlan::EventVelocity(const Event& event, int measureIndex, int offset
     if (const auto touching = rampsOfMeasure_.find(measureIndex); touching != rampsOfMeasure_.end()) {
         for (const size_t index : touching->second) {
             const DynamicRamp& ramp = ramps_[index];
-            if (time < ramp.front().time || time > ramp.back().time) continue;
+            // Where a hairpin begins, the dynamic and the accents still speak.
+            if (time <= ramp.front().time || time > ramp.back().time) continue;
             const auto to = std::ranges::upper_bound(ramp, time, {}, &RampPoint::time);
             if (to == ramp.end()) return ramp.back().velocity;
             const RampPoint& from = *std::prev(to);

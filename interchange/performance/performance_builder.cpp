@@ -63,8 +63,8 @@ public:
         MeasureWalk walk(score_, first_, last_, options_.playRepeats);
         int startOffset = std::max(options_.startOffset, 0);
         for (const Measure* measure = walk.Next(); measure && time_ < LatestTime; measure = walk.Next()) {
-            if (task.IsCancelled()) return TaskResult::Cancelled;
-            PerformMeasure(*measure, std::exchange(startOffset, 0));
+            if (task.IsCancelled() || !PerformMeasure(*measure, std::exchange(startOffset, 0), task))
+                return TaskResult::Cancelled;
             if (!options_.playRepeats) task.SetProgress((measure->index - first_ + 1.0) / (last_ - first_ + 1));
         }
         if (context_.noteLinks.empty()) return TaskResult::Failed;
@@ -76,8 +76,8 @@ public:
     }
 
 private:
-    /// A measure lasts as long as its longest voice.
-    void PerformMeasure(const Measure& measure, int startOffset) {
+    /// A measure lasts as long as its longest voice. False when the user cancelled.
+    bool PerformMeasure(const Measure& measure, int startOffset, TaskContext& task) {
         int64_t length = 0;
         for (const StaffMeasure& staffMeasure : measure.staffMeasures) {
             const int filter = options_.staffFilter;
@@ -85,24 +85,30 @@ private:
             const StaffMeasure& music = MusicOf(staffMeasure);
             if (music.staff->played) performers_[music.StaffIndex()].BeginMeasure(music, time_);
             for (const Voice& voice : music.voices) {
-                if (!options_.voiceMuted[voice.number])
-                    length = std::max(length, PerformVoice(voice, measure, startOffset));
+                if (options_.voiceMuted[voice.number]) continue;
+                const std::optional<int64_t> end = PerformVoice(voice, measure, startOffset, task);
+                if (!end) return false;
+                length = std::max(length, *end);
             }
         }
         if (measure.multiMeasureLength > 0) length = int64_t{measure.multiMeasureLength} * MeasureNominalTicks(measure);
         WriteTempos(measure, startOffset, length);
         WriteTimeSignature(measure.timeSignature);
         time_ = static_cast<int>(std::min<int64_t>(time_ + length, LatestTime));
+        return true;
     }
 
-    /// Answers when the voice ends, from the start of playing in the measure. A fermata delays only its own voice.
-    int64_t PerformVoice(const Voice& voice, const Measure& measure, int startOffset) {
+    /// Answers when the voice ends, from the start of playing in the measure, or nothing when the user cancelled. A
+    /// fermata delays only its own voice.
+    std::optional<int64_t> PerformVoice(const Voice& voice, const Measure& measure, int startOffset,
+                                        TaskContext& task) {
         const Staff& staff = *voice.owner->staff;
         const int endOffset = measure.index == last_ ? options_.endOffset.value_or(LatestTime) : LatestTime;
         double written = 0;
         int64_t delay = 0;
         int64_t end = 0;
         for (const Chord& chord : voice.events) {
+            if (task.IsCancelled()) return std::nullopt;
             const int offset = RoundDouble(written);
             written += static_cast<double>(chord.Ticks()) * PerformanceTicksPerTick;
             if (offset < startOffset - RoundingSlack) continue;

@@ -138,6 +138,29 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
 
+TEST_F(MusicXmlImport, AVoiceThatMovesToTheOtherStaffGoesOnAtItsOwnTime) {
+    const auto note = [](std::string_view pitch, int voice, int staff) {
+        return Format(
+            "<note><pitch><step>%s</step><octave>%s</octave></pitch><duration>1</duration><voice>%d</voice>"
+            "<type>quarter</type><staff>%d</staff></note>",
+            pitch.substr(0, 1), pitch.substr(1), voice, staff);
+    };
+    const ByteString attributes = "<attributes><divisions>1</divisions><staves>2</staves></attributes>";
+    const ByteString upper = note("C5", 1, 1) + note("D5", 1, 1) + note("E5", 1, 1) + note("F5", 1, 1);
+    const ByteString lower = note("C4", 2, 1) + note("D4", 2, 1) + note("E3", 2, 2) + note("F3", 2, 2);
+    const ByteString spacer = "<forward><duration>3</duration><voice>3</voice><staff>2</staff></forward>";
+    const ByteString strayForward = "<forward><duration>1</duration><staff>3</staff></forward>";
+    Import(Part({attributes + upper + "<backup><duration>4</duration></backup>" + lower,
+                 upper + "<backup><duration>4</duration></backup>" + spacer + note("G3", 3, 2),
+                 upper + "<backup><duration>4</duration></backup>" + strayForward + note("A3", 3, 2)}));
+    // Beside the notes that sound with them: the third and fourth beat, and the fourth after a "forward". A forward
+    // on a staff that the part does not have moves nothing.
+    EXPECT_FLOAT_EQ(At(0, 0, 1, 1).x, At(0, 2).x);
+    EXPECT_FLOAT_EQ(At(0, 1, 1, 1).x, At(0, 3).x);
+    EXPECT_FLOAT_EQ(At(1, 0, 2, 1).x, At(1, 3).x);
+    EXPECT_FLOAT_EQ(At(2, 0, 2, 1).x, At(2, 0).x);
+}
+
 TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
     const auto score = MakeScore(1, 2);
     const Chord& whole = *WriteMusic(*score, "r:1").front();

@@ -147,6 +147,8 @@ TEST_F(Performing, VelocityComesFromDynamicsHairpinsAndAccents) {
     AddDynamic(*chords[5], DynamicKind::Ff);
     chords[6]->AddArticulationKind(ArticulationKind::Accent);
     EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{78, 61, 74, 87, 100, 113, 120, 113}));
+    chords[1]->AddArticulationKind(ArticulationKind::StrongAccent);
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{78, 96, 74, 87, 100, 113, 120, 113}));
 }
 
 TEST_F(Performing, VibratoBendsAndIsCentredAfterwards) {
@@ -185,6 +187,18 @@ TEST_F(Performing, PlaysAChosenPartWithItsVoicesInStep) {
     EXPECT_EQ(Played(), "nothing");
     task_.cancelled = true;
     EXPECT_EQ(Build(), TaskResult::Cancelled);
+}
+
+TEST_F(Performing, ACancelIsHeardBetweenTheNotesOfAMeasure) {
+    // Asked before the measure and before each note: the fourth question comes before the third note.
+    struct CancelOnFourthQuery : RecordingTask {
+        int queries = 0;
+        bool IsCancelled() override { return ++queries >= 4; }
+    } task;
+    Write("C4:4 D4 E4 F4");
+    PerformanceBuilder builder(sequence_, *score_, links_);
+    EXPECT_EQ(builder.Build(task), TaskResult::Cancelled);
+    EXPECT_EQ(links_.size(), 4u);  // two notes, each struck and let go
 }
 
 TEST_F(Performing, GivesEachPlayedStaffATrackAndAChannel) {

@@ -18,8 +18,12 @@ struct ColourRow {
 
 class ColourDialog final : public FormDialog {
 public:
-    ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset)
-        : FormDialog({caption}), rows(std::move(initial)), buttons_(rows.size()), withReset_(withReset) {}
+    ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset,
+                 int width = FormOptions{}.minimumWidth)
+        : FormDialog({caption, {}, L"OK", width}),
+          rows(std::move(initial)),
+          buttons_(rows.size()),
+          withReset_(withReset) {}
     ~ColourDialog() override { DestroyHwnd(); }
 
     std::vector<ColourRow> rows;
@@ -87,7 +91,8 @@ bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {
     Score& score = editor.GetScore();
     const bool single = notes.size() == 1;
     const Color initial = single ? ShownColour(score, *notes.front()) : Color{};
-    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial}}, false);
+    constexpr int Width = 240;
+    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial}}, false, Width);
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     const Color colour = dialog.rows.front().colour;

@@ -136,6 +136,12 @@ TEST_F(Objects, WritesTheRightWords) {
     EXPECT_EQ(TextsDrawnBy(Nth<SystemFrameObject>(0)), (StringList{L"Piano", L"Gitaar", L"Slagwe...", L"Zang"}));
     EXPECT_EQ(TextsDrawnBy(Nth<MetronomeMark>(0)), (StringList{L"Allegro", L" = 92"}));
     EXPECT_EQ(TextsDrawnBy(Nth<BendElement>(0)), (StringList{L"1/2", L"full"}));
+    // A bar number of its own replaces the count of the measures.
+    MeasureNumberElement& barNumber = Nth<MeasureNumberElement>(0);
+    EXPECT_EQ(TextsDrawnBy(barNumber), StringList{L"2"});
+    barNumber.Element().barNumber = 1;
+    Refresh(barNumber);
+    EXPECT_EQ(TextsDrawnBy(barNumber), StringList{L"1"});
     EXPECT_EQ(TextsDrawnBy(Nth<OctaveLineObject>(1)), StringList{L"(8va)"});
     StringList frets;
     for (LayoutObject* object : objects) {

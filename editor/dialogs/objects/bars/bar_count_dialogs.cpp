@@ -79,7 +79,8 @@ std::optional<int> RunInsertBarsDialog(HWND owner) {
     constexpr int MostBars = 100;
     const WideString message =
         Format(L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot %d.", MostBars);
-    return AskNumber(owner, {{L"Voeg Maten in"}, L"Aantal maten:", 1, MostBars, message}, UsualBars);
+    constexpr int Width = 240;
+    return AskNumber(owner, {{L"Voeg Maten in", {}, L"OK", Width}, L"Aantal maten:", 1, MostBars, message}, UsualBars);
 }
 
 bool InsertBarsCommand(ScoreEditor& editor, Measure& measure, bool after) {

@@ -14,6 +14,9 @@ constexpr float LabelColumns = 8;
 constexpr float HitDistance = 10;
 constexpr float PointRadius = 4.5f;
 constexpr float CurveWidth = 1.5f;
+constexpr float ColumnLineWidth = 1.25f;
+/// A gentle rise or fall reaches its level a little after its column.
+constexpr float ShallowOvershoot = 3.5f;
 constexpr SizeF ArrowSize{5, 6};
 
 constexpr Color StrongLine{128, 128, 128};
@@ -119,7 +122,8 @@ void BendGraphPanel::DrawGrid(GraphicsContext& context) const {
     }
     for (int column = 0; column <= LastColumn; ++column) {
         const float x = PointOf({column, 0}).x;
-        context.DrawLine(column % (LastColumn / 2) == 0 ? StrongLine : WeakLine, x, corner.y, x, origin.y);
+        context.DrawLine(column % (LastColumn / 2) == 0 ? StrongLine : WeakLine, x, corner.y, x, origin.y,
+                         ColumnLineWidth);
     }
 }
 
@@ -136,7 +140,8 @@ void BendGraphPanel::DrawSegment(GraphicsContext& context, BendCell from, BendCe
     } else {
         const PointF middle = (start + end) / 2;
         const bool steep = std::abs(to.row - from.row) > ShallowRows;
-        line.AddBezierPoints(start + clearance, {middle.x, start.y}, {end.x, steep ? middle.y : start.y}, base);
+        const PointF arriving = steep ? PointF{end.x, middle.y} : PointF{end.x + ShallowOvershoot, start.y};
+        line.AddBezierPoints(start + clearance, {middle.x, start.y}, arriving, base);
     }
     context.StrokePath(colors::Black, line, CurveWidth);
 }

@@ -55,8 +55,13 @@ BendElement::Arrow BendElement::MakeArrow(const BendSegment& segment, PointF sta
     const PointF apex = end + PointF{0, direction * HeadSize.height};
     const PointF halfBase{HeadSize.width / 2, 0};
 
+    // A rise leaves its start a little more steeply than a fall does, and reaches its end a little less so.
+    constexpr float RiseLeaving = 0.25f;
+    constexpr float RiseArriving = 0.24375f;
+    const float leaving = falls ? CurveWidth / 2 : std::min(width, RiseLeaving);
+    const float arriving = falls ? StepHeight / 2 : RiseArriving;
     Arrow arrow;
-    arrow.shaft = {start, start + PointF{width / 2, 0}, end - PointF{0, direction * StepHeight / 2}, end};
+    arrow.shaft = {start, start + PointF{leaving, 0}, end - PointF{0, direction * arriving}, end};
     arrow.head = {end - halfBase, end + halfBase, apex};
     if (!falls && segment.value > 0) {
         arrow.label = BendValueLabel(segment.value);
@@ -75,7 +80,9 @@ void BendElement::Layout() {
     RectF rect;
     for (const BendSegment& segment : BendPointsToSegments(Element().points)) {
         const Arrow& arrow = arrows_.emplace_back(MakeArrow(segment, start, rise));
-        rect.UnionInPlace(BoundingBox(arrow.shaft).Inflated(ThinLineWidth).Union(arrow.Target()));
+        // Half the line's width and a little more: a straight line needs less than a curve.
+        const float margin = segment.type == BendSegmentType::PreBend ? 0.01f : 0.015f;
+        rect.UnionInPlace(BoundingBox(arrow.shaft).Inflated(margin).Union(arrow.Target()));
         start =
             arrow.shaft.back() + PointF{0, segment.type == BendSegmentType::Release ? HeadClearance : -HeadClearance};
         rise = StepHeight;
