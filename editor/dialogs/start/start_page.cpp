@@ -19,16 +19,25 @@ constexpr StartButtonColours OnWhite{colors::Black, TileColour, {180, 202, 242}}
 constexpr StartButtonColours OnPageColour{colors::White, {62, 106, 172}, {85, 115, 175}};
 constexpr StartButtonColours AsLink{StartPageColour, OnWhite.hovered, OnWhite.pressed};
 
-// Widths, in average characters.
+// Widths, in average characters; those marked "across" grow with the page's width.
 constexpr float ColumnMargin = 4.25f;
 constexpr float FilesWidth = 50.25f + 2 * ColumnMargin;
-constexpr float TileWidth = 50;
-constexpr float TutorialWidth = 32.55f;
+constexpr float TileWidth = 50;            // across
+constexpr float TutorialWidth = 32.55f;    // across
+constexpr float TutorialLinkExtra = 7.5f;  // beyond a tutorial picture's width
 constexpr float TutorialGap = 3.75f;
+constexpr float HeadingPictureWidth = 10;
+constexpr float HelpTextWidth = 50;
 constexpr float ButtonPadding = 1.5f;
 constexpr float WidthForHelp = 115;
 constexpr float WidthForFiles = 175.25f;
 constexpr float WidthForFourTutorials = 200.25f;
+
+// Heights, in average characters; those marked "down" grow with the page's height, "across" with its width.
+constexpr float TileHeight = 5.05f;
+constexpr float TilesTop = 2.25f;          // across
+constexpr float HeadingPictureHeight = 6;  // down
+constexpr float TutorialHeight = 8.25f;    // down
 
 // Heights, in dialog units.
 constexpr float TopMargin = 18;
@@ -37,6 +46,10 @@ constexpr float BottomMargin = 10;
 constexpr float CheckBoxHeight = 14;
 constexpr float FlourishHeight = 64;
 constexpr float LinkHeight = 15;
+constexpr float UnitsPerLine = 8;
+constexpr float HelpHeadingHeight = 20;
+constexpr float TutorialsHeadingHeight = 24;
+constexpr float PageExtraHeight = 42;
 
 struct NewScoreItem {
     Command command;
@@ -83,15 +96,21 @@ void Place(PaintedElement& element, float x, float y, float width, float height)
     element.SetBounds(RectF::FromSize(std::round(x), std::round(y), std::round(width), std::round(height)));
 }
 
-float ScaleFor(const NativeWindow& window) {
+/// How a window compares with one of 230.33 by 44.23 average characters.
+StartPage::SizeFactors FactorsFor(const NativeWindow& window) {
     constexpr float UsualWidth = 230.33f;
-    const auto width = static_cast<float>(window.ClientRect().width);
-    return std::clamp(width / static_cast<float>(window.ColumnsToPixels(UsualWidth)), 0.75f, 2.5f);
+    constexpr float UsualHeight = 44.23f;
+    const ItemRect area = window.ClientRect();
+    const auto factor = [](int length, int usual) {
+        return std::clamp(static_cast<float>(length) / static_cast<float>(std::max(usual, 1)), 0.75f, 2.5f);
+    };
+    return {factor(area.width, window.ColumnsToPixels(UsualWidth)),
+            factor(area.height, window.LinesToPixels(UsualHeight))};
 }
 
 }  // namespace
 
-StartPage::StartPage(Window& owner, const StringList& recentFiles) : scale_(ScaleFor(owner.Parent())) {
+StartPage::StartPage(Window& owner, const StringList& recentFiles) : factors_(FactorsFor(owner.Parent())) {
     host_.Create(owner, ControlId);
     view_ = &host_.Add<PaintedScrollView>(DecorationId);
     files_ = &view_->Content().Add<ElementContainer>(DecorationId);
@@ -104,8 +123,13 @@ StartPage::StartPage(Window& owner, const StringList& recentFiles) : scale_(Scal
 }
 
 float StartPage::Units(float count) {
-    constexpr float UnitsPerLine = 8;
-    return host_.CharHeightsToPixels(count / UnitsPerLine);
+    return Lines(count / UnitsPerLine);
+}
+
+float StartPage::LeastHeight() {
+    const auto tiles = static_cast<float>(tileRows_.size());
+    return Lines(TilesTop * factors_.across + TileHeight * tiles) + Units(PageExtraHeight) +
+           Lines((HeadingPictureHeight + TutorialHeight) * factors_.down);
 }
 
 template <class Element, class... Arguments>
@@ -146,7 +170,7 @@ void StartPage::AddFiles(const StringList& recentFiles) {
 
     const bool hasRecent = !recentFiles.empty();
     fileRows_.push_back({&AddHeading(*files_, hasRecent ? L"Recent" : L"Voorbeeldprojecten", colors::White), 20});
-    for (int index = 0; index < std::min<int>(recentFiles.size(), MaxRecentFiles); ++index) {
+    for (int index = 0; index < std::ssize(recentFiles); ++index) {
         AddFileRow(FirstRecentFileId + index, GetFileNamePart(recentFiles[index]), recentFiles[index]);
     }
     for (int index = 0; !hasRecent && index < std::ssize(ExampleProjects); ++index) {
@@ -169,7 +193,7 @@ void StartPage::AddTiles() {
     for (const NewScoreItem& item : NewScoreItems) {
         auto& tile = AddText<StartButton>(*tiles_, item.command, PlainFace, 8, item.title, OnWhite, item.picture,
                                           item.description);
-        tileRows_.push_back({&tile, 44});
+        tileRows_.push_back({&tile, TileHeight * UnitsPerLine});
     }
     flourish_ = &tiles_->Add<PaintedPicture>(DecorationId, picture::StartFlourish);
 }
@@ -177,7 +201,7 @@ void StartPage::AddTiles() {
 void StartPage::AddHelp() {
     divider_ = &help_->Add<PaintedRect>(DecorationId, TileColour);
     helpPicture_ = &help_->Add<PaintedPicture>(DecorationId, picture::StartHelp);
-    helpRows_ = {{&AddHeading(*help_, L"Help", colors::Black), 20},
+    helpRows_ = {{&AddHeading(*help_, L"Help", colors::Black), HelpHeadingHeight},
                  {&AddLink(Command::Help, L"Online Hulphandboek"), LinkHeight},
                  {&AddLink(Command::Forum, L"Communityforum"), LinkHeight},
                  {&AddLink(Command::Faq, L"FAQ-pagina"), LinkHeight}};
@@ -216,13 +240,13 @@ void StartPage::LayOut(const ItemRect& area) {
 
     const auto layOutColumns = [&](float width) {
         const float filesWidth = files_->IsVisible() ? std::round(Columns(FilesWidth)) : 0;
-        const float wantedTiles = Columns(TileWidth * std::max(scale_, 1.0f) + 2 * ColumnMargin);
+        const float wantedTiles = Columns(TileWidth * factors_.across + 2 * ColumnMargin);
         const float tilesWidth =
             std::round(help_->IsVisible() ? std::min(wantedTiles, (width - filesWidth) / 2) : width);
         const float helpWidth = width - filesWidth - tilesWidth;
         const int across = fullWidth >= Columns(WidthForFourTutorials) ? 4 : 2;
 
-        float needed = std::max(height, LayOutTiles(tilesWidth));
+        float needed = std::max({height, LeastHeight(), LayOutTiles(tilesWidth)});
         if (files_->IsVisible()) needed = std::max(needed, LayOutFiles(filesWidth));
         if (help_->IsVisible()) needed = std::max(needed, LayOutHelp(helpWidth, across));
         Place(*files_, 0, 0, filesWidth, needed);
@@ -253,7 +277,7 @@ float StartPage::LayOutFiles(float width) {
 }
 
 float StartPage::LayOutTiles(float width) {
-    return Stack(tileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Units(TopMargin)) +
+    return Stack(tileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Lines(TilesTop * factors_.across)) +
            Units(BottomMargin);
 }
 
@@ -261,15 +285,19 @@ float StartPage::LayOutHelp(float width, int tutorialsAcross) {
     constexpr float BlockGap = 12;
     const float left = Columns(ColumnMargin);
     const float right = width - left;
-    const float side = Columns(10);
-    const float textLeft = left + side + Columns(2);
+    const float pictureWidth = Columns(HeadingPictureWidth);
+    const float pictureHeight = Lines(HeadingPictureHeight * factors_.down);
+    const float textLeft = left + pictureWidth + Columns(2);
+    const float textRight = std::min(right, textLeft + Columns(HelpTextWidth));
 
-    Place(*helpPicture_, left, Units(TopMargin), side, side);
-    float top = Stack(helpRows_, textLeft, right, Units(TopMargin)) + Units(BlockGap);
-    Place(*tutorialsPicture_, left, top, side, side);
-    Place(*tutorialsHeading_, textLeft, top, right - textLeft, side);
-    top = LayOutTutorials({left, top + side + Units(BottomMargin), right, 0}, tutorialsAcross);
-    return Stack({{moreTutorials_, 18}}, left, std::min(right, left + Columns(TutorialWidth)), top) +
+    Place(*helpPicture_, left, Units(TopMargin), pictureWidth, pictureHeight);
+    float top = std::max(Stack(helpRows_, textLeft, textRight, Units(TopMargin)), Units(TopMargin) + pictureHeight) +
+                Units(BlockGap);
+    Place(*tutorialsPicture_, left, top, pictureWidth, pictureHeight);
+    Place(*tutorialsHeading_, textLeft, top + (pictureHeight - Units(TutorialsHeadingHeight)) / 2, textRight - textLeft,
+          Units(TutorialsHeadingHeight));
+    top = LayOutTutorials({left, top + pictureHeight + Units(BottomMargin), right, 0}, tutorialsAcross);
+    return Stack({{moreTutorials_, 18}}, left, std::min(right, left + Columns(TutorialWidth * factors_.across)), top) +
            Units(BottomMargin);
 }
 
@@ -278,9 +306,12 @@ float StartPage::LayOutTutorials(RectF area, int across) {
     constexpr float CaptionHeight = 26;  // Two lines.
     const float gap = Columns(TutorialGap);
     const auto count = static_cast<float>(across);
-    const float width = std::min(Columns(TutorialWidth * scale_), (area.Width() - gap * (count - 1)) / count);
-    const SIZE shape = PictureSize(picture::TutorialStart);
-    const float height = width * static_cast<float>(shape.cy) / static_cast<float>(shape.cx);
+    // Where the column is too narrow for the full size, the pictures shrink and keep their shape.
+    const float fullWidth = Columns(TutorialWidth * factors_.across);
+    const float width = std::min(fullWidth, (area.Width() - gap * (count - 1)) / count);
+    const float height = Lines(TutorialHeight * factors_.down) * width / fullWidth;
+    // A link reaches past its picture, but never into the next one's text.
+    const float linkWidth = std::min(width + Columns(TutorialLinkExtra), width + gap);
 
     const int firstRowCount = std::ssize(TutorialLinks);
     float bottom = area.top;
@@ -296,7 +327,8 @@ float StartPage::LayOutTutorials(RectF area, int across) {
         const float y = area.top + (height + Units(CaptionGap + CaptionHeight)) * static_cast<float>(place / across);
         ++place;
         Place(*tutorials_[index].picture, x, y, width, height);
-        Place(*tutorials_[index].link, x, y + height + Units(CaptionGap), width, Units(CaptionHeight));
+        Place(*tutorials_[index].link, x, y + height + Units(CaptionGap), std::min(linkWidth, area.right - x),
+              Units(CaptionHeight));
         bottom = tutorials_[index].link->Bounds().bottom;
     }
     return bottom;

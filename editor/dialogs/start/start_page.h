@@ -12,8 +12,15 @@ class StartPage {
 public:
     enum Id { DontShowAgainId = 2011, DecorationId = 2014, FirstRecentFileId = 3000, ControlId = 13000 };
 
-    /// More are not shown.
+    /// Every recent file is listed, but only so many of them open.
     static constexpr int MaxRecentFiles = 10;
+
+    /// How much larger than usual the main window was when the page was made, across and down, each between 0.75
+    /// and 2.5.
+    struct SizeFactors {
+        float across;
+        float down;
+    };
 
     StartPage(Window& owner, const StringList& recentFiles);
 
@@ -52,12 +59,14 @@ private:
     void PinToBottom(float height);
 
     float Columns(float count) { return host_.CharWidthsToPixels(count); }
+    float Lines(float count) { return host_.CharHeightsToPixels(count); }
     float Units(float count);
+    /// The page is never lower than the tiles with room for a tutorial picture and the right column's headings.
+    float LeastHeight();
 
     PaintedElementHost host_;
     PaintedScrollView* view_ = nullptr;
-    /// How much wider than usual the main window was when the page was made.
-    float scale_;
+    SizeFactors factors_;
 
     ElementContainer* files_ = nullptr;
     PaintedElement* filesGround_ = nullptr;

@@ -41,7 +41,8 @@ void StartPanel::OnCommand(int id, int) {
         setting::ShowStartScreen.Write(!page_->DontShowAgainBox().IsChecked());
     } else if (recent >= 0 && recent < std::ssize(recentFiles_)) {
         // Opening a file ends this panel, so it waits until the click has been handled, and takes copies along.
-        openTimer_.StartOnce({}, [open = openRecentFile_, path = recentFiles_[recent]] { open(path); });
+        if (recent < StartPage::MaxRecentFiles)
+            openTimer_.StartOnce({}, [open = openRecentFile_, path = recentFiles_[recent]] { open(path); });
     } else if (id != StartPage::DecorationId) {
         PostCommandToParent(id);
     }

@@ -13,9 +13,13 @@ namespace {
 
 class StartScreen : public testing::Test {
 protected:
-    void Show(StringList recentFiles) {
-        // The same room at every resolution, so that the page keeps all its columns.
-        window.ResizeClientArea(window.ScaleForDpi(1250), window.ScaleForDpi(600));
+    // The same room at every resolution, so that the page keeps all its columns.
+    void Show(StringList recentFiles, SIZE size = {1250, 600}) {
+        ShowInPixels(std::move(recentFiles), {window.ScaleForDpi(size.cx), window.ScaleForDpi(size.cy)});
+    }
+
+    void ShowInPixels(StringList recentFiles, SIZE size) {
+        window.ResizeClientArea(size.cx, size.cy);
         panel = std::make_unique<StartPanel>(std::move(recentFiles), [this](const WideString& path) {
             panel.reset();
             opened.push_back(path);
@@ -69,6 +73,52 @@ TEST_F(StartScreen, OpensARecentFileUntilTheListIsCleared) {
     Click(StartPage::FirstRecentFileId + 1);
     EXPECT_TRUE(gui::WaitUntil([&] { return !panel; }));
     EXPECT_EQ(opened, StringList{files[1]});
+}
+
+TEST_F(StartScreen, ListsEveryRecentFileButOpensOnlyTheFirstTen) {
+    StringList files;
+    for (int index = 0; index < 12; ++index) files.push_back(Format(L"C:\\Muziek\\Stuk %d.vnl", index));
+    Show(files, {1250, 800});
+    ASSERT_TRUE(Find(StartPage::FirstRecentFileId + 11));
+    window.commands.clear();
+    Click(StartPage::FirstRecentFileId + 10);
+    gui::WaitForIdle();
+    EXPECT_TRUE(panel && opened.empty() && window.commands.empty());
+
+    Click(StartPage::FirstRecentFileId + 9);
+    EXPECT_TRUE(gui::WaitUntil([&] { return !panel; }));
+    EXPECT_EQ(opened, StringList{files[9]});
+}
+
+// The page's sizes are in average characters of the dialog font, scaled by how the main window compares with one of
+// 230.33 by 44.23 of them, each factor kept between 0.75 and 2.5.
+TEST_F(StartScreen, SizesFollowTheWindowItWasMadeIn) {
+    struct Case {
+        float across;
+        float down;
+    };
+    for (const Case factors : {Case{0.6f, 0.6f}, Case{1, 1}, Case{1.1f, 1.7f}}) {
+        SCOPED_TRACE(Format(L"%g by %g", factors.across, factors.down));
+        const SIZE size{window.ColumnsToPixels(230.33f * factors.across), window.LinesToPixels(44.23f * factors.down)};
+        ShowInPixels({}, size);
+        gui::Screenshot(*panel, Format(L"start_screen_%gx%g", factors.across, factors.down));
+        const float across = std::clamp(factors.across, 0.75f, 2.5f);
+        const float down = std::clamp(factors.down, 0.75f, 2.5f);
+        PaintedElement& tile = *Find(Command::NewScore);
+        EXPECT_NEAR(tile.Bounds().Height(), tile.CharHeightsToPixels(5.05f), 1.5f);
+        EXPECT_NEAR(tile.Bounds().top, tile.CharHeightsToPixels(2.25f * across), 1.5f);
+        EXPECT_NEAR(Find(Command::NewTrebleScore)->Bounds().top, tile.Bounds().bottom, 1.5f);
+
+        // A tutorial picture is 32.55 by 8.25, or smaller in that shape where the column has no room for it.
+        PaintedElement& tutorial = *Find(Command::TutorialStart);
+        const float width = tutorial.CharWidthsToPixels(32.55f * across);
+        EXPECT_LE(tutorial.Bounds().Width(), width + 1);
+        EXPECT_NEAR(tutorial.Bounds().Height(),
+                    tutorial.CharHeightsToPixels(8.25f * down) * tutorial.Bounds().Width() / width, 1.5f);
+        EXPECT_NEAR(Find(Command::TutorialPlacing)->Bounds().left - tutorial.Bounds().right,
+                    tutorial.CharWidthsToPixels(3.75f), 1.5f);
+        EXPECT_NEAR(Find(Command::Help)->Bounds().Width(), tutorial.CharWidthsToPixels(50), 1.5f);
+    }
 }
 
 TEST_F(StartScreen, DropsColumnsAsItNarrows) {
