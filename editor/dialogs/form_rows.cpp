@@ -9,19 +9,22 @@ namespace varnelo {
 namespace {
 
 constexpr int ColumnCount = 3;  // The label, a gap and the control.
-constexpr int RowGapDlu = 3;
 
 }  // namespace
 
 void FormRows::StartRow() {
-    if (!box_.IsEmpty()) box_.AddVerticalSpace(window_.DluToPixelsY(RowGapDlu));
+    if (!box_.IsEmpty()) box_.AddVerticalSpace(window_.DluToPixelsY(spacing_.rowGap));
+}
+
+void FormRows::AddLabel(LayoutBox& box, ItemId control, const WideString& label) {
+    window_.CreateLabel(LabelOf(control), label);
+    int& width = box.AddLabel(LabelOf(control)).Last().sizing.minWidth;
+    width = std::max(width, window_.DluToPixelsX(labelWidth_));
 }
 
 LayoutBox& FormRows::Row(ItemId control, const WideString& label) {
     StartRow();
-    window_.CreateLabel(LabelOf(control), label);
-    int& width = box_.AddLabel(LabelOf(control)).Last().sizing.minWidth;
-    width = std::max(width, window_.DluToPixelsX(labelWidth_));
+    AddLabel(box_, control, label);
     return box_.AddColumnGap().AddBox();
 }
 
@@ -35,9 +38,13 @@ LayoutBox& FormRows::WideRow() {
 FormRows FormRows::Group(ItemId frame, const WideString& title) {
     StartRow();
     window_.CreateGroupBox(frame, title);
-    LayoutBox& group = box_.AddGroup(frame);
+    LayoutGroupBox& group = box_.AddGroup(frame);
+    if (spacing_.groupTop && spacing_.groupSide) {
+        const int side = window_.DluToPixelsX(*spacing_.groupSide);
+        group.SetPadding({side, window_.DluToPixelsY(*spacing_.groupTop), side, window_.DluToPixelsY(dlu::Margin)});
+    }
     box_.Span(ColumnCount);
-    return {window_, group, labelWidth_};
+    return {window_, group, labelWidth_, spacing_};
 }
 
 EditBox FormRows::Text(ItemId id, const WideString& label) {
@@ -57,6 +64,15 @@ LayoutBox& FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit
     LayoutBox& cell = Row(id, Format(L"%s (mm):", label));
     edit.Create(window_, id, value);
     return cell.AddUpDown(id, NumberColumns).AddStretch();
+}
+
+void FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, ItemId pictureId, Picture picture) {
+    StartRow();
+    LayoutBox& lead = box_.AddBox();
+    AddPicture(window_, lead, pictureId, picture);
+    AddLabel(lead.AddColumnGap(), id, Format(L"%s (mm):", label));
+    edit.Create(window_, id, 0);
+    box_.AddColumnGap().AddBox().AddUpDown(id, NumberColumns).AddStretch();
 }
 
 void FormRows::CheckBox(ItemId id, const WideString& text, bool checked) {

@@ -18,13 +18,22 @@ constexpr ItemId LabelOf(ItemId control) {
     return control + 1000;
 }
 
+/// Room between a form's rows and, above and beside their contents, in its groups, in dialog units. Groups without
+/// both take the layout's own.
+struct FormSpacing {
+    int rowGap = 3;
+    std::optional<int> groupTop;
+    std::optional<int> groupSide;
+};
+
 /// Creates the controls of a form from top to bottom and lays them out, labels in a column at the left.
 class FormRows {
 public:
     /// Forms with the same least label width, in dialog units, line up under one another.
-    explicit FormRows(Window& window, int labelWidth = 0) : FormRows(window, window.Layout(), labelWidth) {}
-    FormRows(Window& window, LayoutBox& box, int labelWidth = 0)
-        : window_(window), box_(box), labelWidth_(labelWidth) {}
+    explicit FormRows(Window& window, int labelWidth = 0, FormSpacing spacing = {})
+        : FormRows(window, window.Layout(), labelWidth, spacing) {}
+    FormRows(Window& window, LayoutBox& box, int labelWidth = 0, FormSpacing spacing = {})
+        : window_(window), box_(box), labelWidth_(labelWidth), spacing_(spacing) {}
 
     /// Starts a row with a label. Answers the box for the control, which is to be created next.
     LayoutBox& Row(ItemId control, const WideString& label);
@@ -45,6 +54,8 @@ public:
     void Number(ItemId id, const WideString& label, int minimum, int maximum, int value);
     /// The label gets the unit.
     LayoutBox& Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value = 0);
+    /// With a picture before the label.
+    void Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, ItemId pictureId, Picture picture);
     void CheckBox(ItemId id, const WideString& text, bool checked = false);
     void Separator(ItemId id);
 
@@ -55,10 +66,12 @@ private:
     static constexpr float EmptyListColumns = 20;
 
     void StartRow();
+    void AddLabel(LayoutBox& box, ItemId control, const WideString& label);
 
     Window& window_;
     LayoutBox& box_;
     int labelWidth_;
+    FormSpacing spacing_;
 };
 
 // Each creates a control and adds it to a box.

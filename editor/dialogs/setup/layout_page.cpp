@@ -7,6 +7,7 @@
 #include "editor/undo/page_room.h"
 #include "pictures/setup.h"
 #include "vesk/core/features.h"
+#include "vesk/graphics/picture.h"
 
 namespace varnelo {
 namespace {
@@ -121,7 +122,7 @@ private:
     static constexpr float LeastStaffHeight = 1;
 
     void OnInit() override {
-        FormRows form(*this, LabelWidth);
+        FormRows form(*this, LabelWidth, {.rowGap = 2, .groupTop = 12, .groupSide = 6});
         CreatePageGroup(form.Group(PageGroupId, L"Pagina"));
         CreateStaffGroup(form.Group(StaffGroupId, L"Notenbalkinstellingen"));
         CreateRepeatGroup(form.Group(RepeatGroupId, L"Herhaling"));
@@ -139,9 +140,12 @@ private:
         LayoutBox& row = group.WideRow();
         AddPicture(*this, row, PaperPictureId, picture::PaperFormat);
         FillPaperCombo(CreateComboBox(PaperListId), true);
-        row.AddColumnGap().AddComboBox(PaperListId).AddColumnGap();
-        orientation_.Create(*this, row, PortraitId, Orientations);
-        arrangement_.Create(*this, row.AddColumnGap(), StackedId, Arrangements);
+        row.AddColumnGap().AddComboBox(PaperListId);
+        // The buttons stand under the list, from its left edge.
+        LayoutBox& buttons = group.WideRow().AddHorizontalSpace(PictureSize(picture::PaperFormat, GetDpi()).cx);
+        orientation_.Create(*this, buttons.AddColumnGap(), PortraitId, Orientations);
+        arrangement_.Create(*this, buttons.AddColumnGap(), StackedId, Arrangements);
+        buttons.AddStretch();
         OnComboSelect(PaperListId, [this] {
             const ComboBox list = Combo(PaperListId);
             if (SelectedPaper(list) == PaperId::Invalid) SelectPaper(list, PageFormat::Of(GetScore()).paper);
@@ -151,7 +155,7 @@ private:
     void CreateStaffGroup(FormRows group) {
         const auto addField = [&](ItemId id, const wchar_t* label, NumericEdit& field, ItemId pictureId, Picture shown,
                                   const wchar_t* tooltip) {
-            AddPicture(*this, group.Millimetres(id, label, field), pictureId, shown);
+            group.Millimetres(id, label, field, pictureId, shown);
             AddTooltip(id, tooltip);
         };
         addField(StaffHeightId, L"Notenbalkhoogte", staffHeight_, StaffHeightPictureId, picture::StaffHeight,
@@ -160,6 +164,10 @@ private:
                  L"Stel systeemafstand in");
         addField(StaffDistanceId, L"Notenbalkafstand", staffDistance_, StaffDistancePictureId, picture::StaffDistance,
                  L"Stel afstand tussen notenbalken in een systeem in");
+        for (const ItemId edit : {StaffHeightEditId, SystemDistanceEditId, StaffDistanceEditId}) {
+            OnControl(edit, EN_SETFOCUS, [this] { Editor().Frame().SetTextEditing(true); });
+            OnControl(edit, EN_KILLFOCUS, [this] { Editor().Frame().SetTextEditing(false); });
+        }
     }
 
     void CreateRepeatGroup(FormRows group) {
@@ -215,7 +223,9 @@ private:
                 DescribeBadDistance(StaffDistance(), score.staffDistance * staffHeight, MaxStaffDistance(score));
             return fault.empty() ? std::nullopt : std::optional(SetupComplaint{StaffDistanceEditId, fault});
         }
+        // Without the tip the field is disabled, and what it holds is never applied.
         constexpr float LeastChange = 0.01f;
+        if (!IsFeatureOn(Feature::Spacingtip)) return std::nullopt;
         if (StaffDistance() && std::abs(*StaffDistance() - PresentStaffDistance()) < LeastChange) return std::nullopt;
         staffDistance_.SetValue(PresentStaffDistance());
         return SetupComplaint{

@@ -133,6 +133,78 @@ TEST_F(ScoreWindows, ScoreSetupStandsBesideItsOwnerWithinTheWorkArea) {
     }
 }
 
+/// The texts of the first combo box whose first entry is this one.
+StringList ComboStartingWith(HWND dialog, std::wstring_view entry) {
+    struct Search {
+        std::wstring_view entry;
+        StringList found;
+    } search{entry, {}};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM context) {
+            auto& search = *reinterpret_cast<Search*>(context);
+            wchar_t name[32] = {};
+            GetClassNameW(child, name, std::size(name));
+            const ComboBox combo(child);
+            if (std::wstring_view(name) != L"ComboBox" || combo.Count() == 0 || combo.GetItemText(0) != search.entry)
+                return TRUE;
+            for (int index = 0; index < combo.Count(); ++index) search.found.push_back(combo.GetItemText(index));
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(ScoreWindows, ScoreSetupLayoutOffersItsPapersAndChecksEachDistance) {
+    const float least = score->systemDistance * score->staffSize;
+    score->systemSpacing = 2;
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        EXPECT_EQ(ComboStartingWith(dialog, L"- Internationaal -"),
+                  (StringList{L"- Internationaal -", L"A2", L"A3", L"A4", L"A5", L"A6", L"A7", L"- Noord-Amerikaans -",
+                              L"Verklaring", L"Brief", L"Legaal", L"Tabloid"}));
+        const NativeWindow distance = FieldAfter(dialog, L"Systeemafstand (mm):");
+        gui::Click(distance);
+        EXPECT_TRUE(host.textEditing) << "single keys are no shortcuts while a distance is typed";
+        ExpectRefusal(dialog, distance, Format(L"%.3f", least - 0.005f),
+                      Format(L"Kan niet kleiner zijn dan %.2fmm", least));
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(ScoreSetupDialog(hostedEditor).Run(owner.Handle()));
+    EXPECT_FALSE(host.textEditing);
+
+    // Without its least distance the system distance may be 0.
+    const ScopedFeatures noLeast(FeatureChoices::Only({Feature::Disableminspace}));
+    ExpectOneStep(
+        L"score_setup_no_least", [&] { return ScoreSetupDialog(editor).Run(owner.Handle()); },
+        [&](DialogItems dialog) { Enter(FieldAfter(dialog, L"Systeemafstand (mm):"), L"0"); });
+    EXPECT_NEAR(score->systemDistance * score->staffSize + score->systemSpacing, 0, 0.001);
+}
+
+TEST_F(ScoreWindows, ScoreSetupOfOneStaffKeepsItsStaffDistance) {
+    const std::unique_ptr<Score> single = MakeScore(1, 4);
+    Layout(*single);
+    ScoreEditor singleEditor{*single, host};
+    const float present = single->staffDistance * single->staffSize + single->staffSpacing;
+    for (const bool tip : {false, true}) {
+        SCOPED_TRACE(tip ? "with the tip" : "without it");
+        const ScopedFeatures features(tip ? FeatureChoices::Only({Feature::Spacingtip}) : FeatureChoices::Only({}));
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            const NativeWindow distance = FieldAfter(dialog, L"Notenbalkafstand (mm):");
+            EXPECT_EQ(distance.IsEnabled(), tip);
+            if (tip) {
+                ExpectRefusal(dialog, distance, Format(L"%.2f", present + 0.01f),
+                              L"Er is geen meervoudig notenbalk. Gebruik de Systeemafstand om de nodige aanpassingen "
+                              L"aan te brengen.");
+                EXPECT_EQ(distance.GetText(), Format(L"%.2f", present));
+            }
+            gui::Click(dialog.Item(IDOK));
+        });
+        const int steps = singleEditor.History().Count();
+        ScoreSetupDialog(singleEditor).Run(owner.Handle());
+        EXPECT_EQ(singleEditor.History().Count(), steps) << "nothing changed";
+    }
+}
+
 TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     for (int variant = 0; variant < 2; ++variant) {
         const ScopedFeatures features(Variants[variant]);
