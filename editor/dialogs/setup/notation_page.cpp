@@ -49,7 +49,7 @@ public:
         CheckDlgItem(NoteNamesId, GetScore().showNoteNames);
         const Measure* first = GetScore().GetMeasure(0);
         const Tempo tempo = first ? first->tempo : GetScore().tempo;
-        Combo(BeatId).SetSel(NoSelection);
+        // A beat that is not listed leaves the choice as it is.
         Combo(BeatId).SelectData(tempo.beat);
         // As text: the arrows would change an imported tempo that lies outside their range.
         SetDlgItemString(BpmEditId, Format(L"%d", tempo.bpm));
@@ -82,6 +82,7 @@ private:
         FormRows tempo = form.Group(TempoGroupId, L"Begintempo");
         FillBeatList(tempo.Choice(BeatId, L"Maatduur:"));
         tempo.Number(BpmId, L"BPM:", MinTempo, MaxTempo, MinTempo);
+        Item(BpmEditId).ChangeStyle(ES_NUMBER, 0);
         tempo.CheckBox(MarkTempoId, L"Tempo markeren op de eerste maat");
         form.Group(TimeGroupId, L"Maatsoort").Choice(TimeId, L"Eerste:");
         form.CheckBox(NoteNamesId, L"Toon Nootnaam als Standaard");

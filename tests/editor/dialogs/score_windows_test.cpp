@@ -205,6 +205,52 @@ TEST_F(ScoreWindows, ScoreSetupOfOneStaffKeepsItsStaffDistance) {
     }
 }
 
+/// The texts of a combo box and its selection.
+std::pair<StringList, int> ComboShown(const ComboBox& combo) {
+    StringList texts;
+    for (int index = 0; index < combo.Count(); ++index) texts.push_back(combo.GetItemText(index));
+    return {texts, combo.GetSel()};
+}
+
+TEST_F(ScoreWindows, ScoreSetupNotationNamesEachSignatureAndKeepsTheTempoInRange) {
+    using enum TimeSignatureKind;
+    const StringList usual{L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"Common Time", L"Alla Breve", L"Vrije Tijd"};
+    const auto with = [&](std::initializer_list<const wchar_t*> more) {
+        StringList texts = usual;
+        texts.insert(texts.end(), more.begin(), more.end());
+        return texts;
+    };
+    struct Case {
+        TimeSignature present;
+        std::pair<StringList, int> shown;
+        int chosen;
+        TimeSignature applied;
+    };
+    const Case cases[] = {
+        {{Numeric, 7, 8}, {with({L"7/8", L"Aangepast..."}), 8}, 5, {Common, 4, 4}},
+        {{Numeric, 3, 4}, {with({L"Aangepast..."}), 1}, 7, {Free, 4, 4}},
+        {{Common, 4, 4}, {with({L"Aangepast..."}), 5}, 6, {AllaBreve, 2, 2}},
+        {{Numeric, 7, 8}, {with({L"7/8", L"Aangepast..."}), 8}, 8, {Numeric, 7, 8}},
+    };
+    for (const Case& each : cases) {
+        score->GetMeasure(0)->timeSignature = each.present;
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            NextTab();
+            const ComboBox signatures(FieldAfter(dialog, L"Eerste:"));
+            EXPECT_EQ(ComboShown(signatures), each.shown);
+            gui::Choose(signatures, each.chosen);
+            const NativeWindow bpm = FieldAfter(dialog, L"BPM:");
+            for (const wchar_t* refused : {L"300", L"3"}) {
+                ExpectRefusal(dialog, bpm, refused, L"Voer een geldige BPM in tussen 5 en 280");
+            }
+            Enter(bpm, L"5");
+        });
+        ScoreSetupDialog(editor).Run(owner.Handle());
+        EXPECT_TRUE(score->GetMeasure(0)->timeSignature == each.applied) << each.chosen;
+        EXPECT_EQ(score->GetMeasure(0)->tempo.bpm, 5);
+    }
+}
+
 TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     for (int variant = 0; variant < 2; ++variant) {
         const ScopedFeatures features(Variants[variant]);
