@@ -176,6 +176,7 @@ private:
         CreateTextGroup(form.Group(TextGroupId, L"Tekst"));
         CreateImageGroup(form.Group(ImageGroupId, L"Afbeelding"));
         form.CheckBox(ShowOnScoreId, L"Toon watermerk op partituur");
+        CreateDirectionRow(form);
         Refresh();
     }
 
@@ -186,23 +187,27 @@ private:
 
         LayoutBox& font = group.Row(FontId, L"Lettertype:");
         CreateFontCombo(*this, FontId, {});
-        font.AddComboBox(FontId, 20);
+        font.AddComboBox(FontId, 20).AddColumnGap();
+        for (const StyleButton& button : StyleButtons) CreateStyleButton(font, button);
 
         LayoutBox& size = group.Row(SizeId, L"Grootte:");
         CreateUpDown(SizeId, MinPoints, MaxPoints, MinPoints);
-        size.AddUpDown(SizeId, FormRows::NumberColumns).AddStretch(DialogUnitWidth());
-        for (const StyleButton& button : StyleButtons) CreateStyleButton(size, button);
+        Item(SizeEditId).ChangeStyle(ES_NUMBER, 0);
+        size.AddUpDown(SizeId, FormRows::NumberColumns).AddStretch();
 
         LayoutBox& colour = group.Row(ColourId, L"Kleur:");
         colour_.Create(*this, ColourId, WS_VISIBLE | WS_TABSTOP);
         colour.AddEdit(ColourId, FormRows::NumberColumns, 0).AddStretch();
         CreateSlider(group, TextOpacity);
+        textAlignment_.Create(*this, group, TextAlignmentId);
+    }
 
-        LayoutBox& direction = group.Row(HorizontalId, L"Indeling:");
+    /// How the text runs, under everything else.
+    void CreateDirectionRow(FormRows& form) {
+        LayoutBox& direction = form.Row(HorizontalId, L"Indeling:");
         AddRadioButton(*this, direction, HorizontalId, L"Horizontaal", true);
         AddRadioButton(*this, direction.AddColumnGap(), DiagonalId, L"Diagonaal");
         direction.AddStretch();
-        textAlignment_.Create(*this, group, TextAlignmentId);
     }
 
     void CreateImageGroup(FormRows group) {

@@ -251,6 +251,34 @@ TEST_F(ScoreWindows, ScoreSetupNotationNamesEachSignatureAndKeepsTheTempoInRange
     }
 }
 
+TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
+    score->watermark.textEnabled = true;
+    score->watermark.text = L"Concept";
+    score->watermark.textFont.size = 12 * 25.4f / 72;
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        NextTab();
+        NextTab();
+        const NativeWindow size = FieldAfter(dialog, L"Grootte:");
+        EXPECT_EQ(size.GetText(), L"12");
+        const auto alignment = [&] { return NativeWindow(FieldAfter(dialog, L"Uitlijning:")).IsEnabled(); };
+        EXPECT_TRUE(alignment());
+        gui::Click(gui::FindChild(dialog, L"Diagonaal"));
+        EXPECT_FALSE(alignment()) << "a diagonal text has no alignment";
+        gui::Click(gui::FindChild(dialog, L"Horizontaal"));
+        EXPECT_TRUE(alignment());
+
+        gui::ReplaceText(FieldAfter(dialog, L"Inschakelen"), L"");
+        gui::PressKey(VK_RETURN);
+        EXPECT_EQ(BalloonText(GetParent(size)), L"Tekstwatermerk ingeschakeld, maar er is geen tekst ingesteld");
+        gui::ReplaceText(FieldAfter(dialog, L"Inschakelen"), L"Concept");
+        ExpectRefusal(dialog, size, L"201", L"Geef waarden op van 2 tot 200");
+        Enter(size, L"24");
+    });
+    EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    EXPECT_NEAR(score->watermark.textFont.size, 24 * 25.4f / 72, 0.0001f);
+    EXPECT_EQ(score->watermark.textFont.sizeUnit, FontSizeUnit::DrawingUnits);
+}
+
 TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     for (int variant = 0; variant < 2; ++variant) {
         const ScopedFeatures features(Variants[variant]);
