@@ -17,7 +17,8 @@ namespace {
 
 enum Control { DeviceGroupId = 100, DeviceId, MidiDeviceId, FolderGroupId, FoldersId, AddId, RemoveId, LinkId };
 
-constexpr ListColumn FolderColumns[] = {{L"Toevoegen", 12, LVCFMT_CENTER}, {L"Pad", 20, LVCFMT_LEFT, true}};
+// The check box's column is narrow: the two share the list's width as 6 to 63.
+constexpr ListColumn FolderColumns[] = {{L"Toevoegen", 2, LVCFMT_CENTER, true}, {L"Pad", 21, LVCFMT_LEFT, true}};
 constexpr int PathColumn = 1;
 
 class AudioOptionsPage final : public OptionsSheetPage {

@@ -20,6 +20,11 @@ SettingsKey ListKey() {
     return SettingsKey::User(L"VSTi Search Paths");
 }
 
+/// An empty "Enable" counts as enabled.
+bool IsEnabled(const SettingsKey& row) {
+    return !row.ReadString(EnableValue).starts_with(L'0');
+}
+
 std::vector<PluginFolder> ReadStoredList() {
     StringList names = ListKey().SubkeyNames();
     std::ranges::stable_sort(names, {}, [](const WideString& name) { return ParseInt(name); });
@@ -27,7 +32,7 @@ std::vector<PluginFolder> ReadStoredList() {
     for (const WideString& name : names) {
         const SettingsKey row = ListKey().Child(name);
         const WideString path = row.ReadString(PathValue);
-        if (!path.empty()) folders.push_back({path, !row.ReadString(EnableValue).starts_with(L'0')});
+        if (!path.empty()) folders.push_back({path, IsEnabled(row)});
     }
     return folders;
 }
@@ -36,7 +41,7 @@ std::vector<PluginFolder> ReadSearchedFolders() {
     const WideString searched = ReadPluginFolders();
     std::vector<PluginFolder> folders;
     for (const WideString& path : Split(searched.empty() ? GetVstPluginFolder() : searched, L';')) {
-        if (!path.empty()) folders.push_back({path});
+        if (!path.empty()) folders.push_back({path.substr(0, MaxShortTextLength)});
     }
     return folders;
 }
@@ -58,18 +63,32 @@ std::vector<PluginFolder> LoadPluginFolderList() {
     return folders;
 }
 
-void SavePluginFolderList(const std::vector<PluginFolder>& folders) {
-    const WideString searched = JoinEnabled(folders);
-    if (searched != JoinEnabled(LoadPluginFolderList())) {
-        WritePluginFolders(searched);
+bool SavePluginFolderList(const std::vector<PluginFolder>& folders) {
+    const SettingsKey list = ListKey();
+    list.Create();
+    bool changed = false;
+    // Subkeys are named by their rows' places; any other goes.
+    for (const WideString& name : list.SubkeyNames()) {
+        const std::optional<int> index = TryParseInt(name);
+        if (index && *index >= 0 && *index < std::ssize(folders) && Format(L"%d", *index) == name) continue;
+        const SettingsKey row = list.Child(name);
+        changed = changed || IsEnabled(row);
+        row.DeleteTree();
+    }
+    for (int index = 0; index < std::ssize(folders); ++index) {
+        const PluginFolder& folder = folders[index];
+        const SettingsKey row = list.Child(Format(L"%d", index));
+        const bool same = row.Exists() ? row.ReadString(PathValue) == folder.path && IsEnabled(row) == folder.enabled
+                                       : !folder.enabled;
+        changed = changed || !same;
+        row.WriteString(PathValue, folder.path);
+        row.WriteBool(EnableValue, folder.enabled);
+    }
+    if (changed) {
+        WritePluginFolders(JoinEnabled(folders));
         DeleteVstiList();
     }
-    ListKey().DeleteTree();
-    for (size_t index = 0; index < folders.size(); ++index) {
-        const SettingsKey row = ListKey().Child(Format(L"%u", index));
-        row.WriteString(PathValue, folders[index].path);
-        row.WriteBool(EnableValue, folders[index].enabled);
-    }
+    return changed;
 }
 
 }  // namespace varnelo

@@ -17,7 +17,8 @@ struct PluginFolder {
 
 /// A folder that does not exist comes disabled. Without a stored list these are the folders that are searched now.
 std::vector<PluginFolder> LoadPluginFolderList();
-/// When other folders are to be searched, the plug-ins found so far are forgotten.
-void SavePluginFolderList(const std::vector<PluginFolder>& folders);
+/// When a row differs from what was stored, or an enabled row went, the enabled folders become the ones searched and
+/// the plug-ins found so far are forgotten; answers whether that happened.
+bool SavePluginFolderList(const std::vector<PluginFolder>& folders);
 
 }  // namespace varnelo
