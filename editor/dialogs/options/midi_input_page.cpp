@@ -75,8 +75,14 @@ private:
         const int pitch = setting::MidiInputSplitPitch.Read();
         CheckRadioButton(Handle(), StandardPointId, CustomPointId,
                          pitch == StandardSplitPitch ? StandardPointId : CustomPointId);
+        // The lists start at their first entries; a custom point shows its note, and its octave when there is one.
+        Combo(NoteId).SetSel(0);
+        Combo(OctaveId).SetSel(0);
+        if (pitch == StandardSplitPitch) return;
         Combo(NoteId).SetSel(pitch % SemitonesPerOctave);
-        Combo(OctaveId).SetSel(pitch / SemitonesPerOctave - 1);
+        if (const int octave = pitch / SemitonesPerOctave - 1; octave >= 0 && octave < OctaveCount) {
+            Combo(OctaveId).SetSel(octave);
+        }
     }
 
     void UpdateControls() override {

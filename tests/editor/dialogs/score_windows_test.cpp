@@ -1,6 +1,7 @@
 #include <prsht.h>
 
 #include "editor/dialogs/options/program_options.h"
+#include "editor/dialogs/options/program_settings.h"
 #include "editor/dialogs/preview/print_preview.h"
 #include "editor/dialogs/setup/distance_dialogs.h"
 #include "editor/dialogs/setup/score_setup_dialog.h"
@@ -337,6 +338,63 @@ TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
             ASSERT_TRUE(WriteSettingString(PlayerSection, PlayerDeviceValue, stored));
         }
     }
+}
+
+TEST_F(ScoreWindows, ProgramOptionsShowAndStoreTheSplitPoint) {
+    const ScopedFeatures features(FeatureChoices::Only({Feature::MidiSplitPoint}));
+    struct Case {
+        int stored;
+        bool custom;
+        const wchar_t* note;
+        const wchar_t* octave;
+        int chosenNote;  // with octave 4, or none to keep what is shown
+        int written;
+    };
+    const Case cases[] = {
+        {48, true, L"C", L"3", 7, 67}, {200, true, L"G#", L"0", -1, 20}, {60, false, L"C", L"0", 2, 62}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.stored);
+        setting::MidiInputSplit.Write(true);
+        setting::MidiInputSplitPitch.Write(each.stored);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            const NativeWindow custom = gui::FindChild(dialog, L"Aangepast splitspunt");
+            EXPECT_EQ(IsDlgButtonChecked(GetParent(custom), GetDlgCtrlID(custom)) == BST_CHECKED, each.custom);
+            const ComboBox note(FieldAfter(dialog, L"Aangepast splitspunt"));
+            const ComboBox octave(FieldAfter(dialog, L"Aangepast splitspunt", 2));
+            EXPECT_EQ(note.SelectedText(), each.note);
+            EXPECT_EQ(octave.SelectedText(), each.octave);
+            if (each.chosenNote >= 0) {
+                gui::Click(custom);
+                gui::Choose(note, each.chosenNote);
+                gui::Choose(octave, 4);
+            }
+            gui::Click(dialog.Item(IDOK));
+        });
+        EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::MidiInput));
+        EXPECT_EQ(setting::MidiInputSplitPitch.Read(), each.written);
+    }
+    setting::MidiInputSplit.Write(false);
+    setting::MidiInputSplitPitch.Write(60);
+}
+
+TEST_F(ScoreWindows, ProgramOptionsRefuseATempoOrSubdivisionOutOfRange) {
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const NativeWindow tempo = FieldAfter(dialog, L"Tempo:");
+        const NativeWindow subdivisions = FieldAfter(dialog, L"Subdivisies:");
+        gui::ReplaceText(tempo, L"281");
+        gui::Click(dialog.Item(IDOK));
+        EXPECT_EQ(BalloonText(GetParent(tempo)), L"Ongeldige BPM-waarde, voer een getal in tussen 5 tot 280.");
+        gui::ReplaceText(tempo, L"280");
+        gui::ReplaceText(subdivisions, L"9");
+        gui::Click(dialog.Item(IDOK));
+        EXPECT_EQ(BalloonText(GetParent(tempo)), L"Onderverdeling moet tussen 1 en 8 liggen.");
+        EXPECT_TRUE(dialog.IsVisible());
+        gui::ReplaceText(subdivisions, L"8");
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::Metronome));
+    EXPECT_EQ(setting::MetronomeTempo.Read(), 280);
+    EXPECT_EQ(setting::MetronomeSubdivisions.Read(), 8);
 }
 
 TEST_F(ScoreWindows, VoicesAndStavesMakeAStepOfEachChange) {
