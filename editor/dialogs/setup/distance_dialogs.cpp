@@ -37,6 +37,7 @@ private:
         SetText(L"Auto Layout");
         FormRows form(*this);
         form.Number(ValueId, L"Maximale Maten per Lijn:", 1, maximum_, value_);
+        Item(ValueEditId).ChangeStyle(ES_NUMBER, 0);
         form.Separator(SeparatorId);
         AddCancelHelpButtons();
         FitToLayout();

@@ -531,6 +531,52 @@ TEST_F(ScoreWindows, NumberDialogsRefuseWhatIsOutOfRange) {
     }
 }
 
+TEST_F(ScoreWindows, BarsPerLineAreAskedWithinWhatFitsTheLine) {
+    struct Case {
+        float pageWidth;
+        std::optional<int> stored;
+        const wchar_t* shown;
+        int most;
+    };
+    // (210 - 28) / 7 = 26 staff heights: 26 / 5.2 bars by default, 26 / 1.225 at most.
+    const Case cases[] = {{210, std::nullopt, L"5", 21}, {210, 40, L"21", 21}, {210, 0, L"1", 21}, {30, 9, L"1", 1}};
+    const UserSetting<int> stored{L"AutoLayoutMaxMeasure", 0};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(WideToUtf8(each.shown));
+        score->pageWidth = each.pageWidth;
+        score->staffSize = 7;
+        if (each.stored) {
+            stored.Write(*each.stored);
+        } else {
+            DeleteSetting(sections::Settings, L"AutoLayoutMaxMeasure");
+        }
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            const NativeWindow bars = FieldAfter(dialog, L"Maximale Maten per Lijn:");
+            EXPECT_EQ(bars.GetText(), each.shown);
+            ExpectRefusal(dialog, bars, Format(L"%d", each.most + 1),
+                          Format(L"Geef de verwachte maten op voor systemen tussen 1 en %d", each.most));
+            Enter(bars, Format(L"%d", each.most));
+        });
+        EXPECT_EQ(AskBarsPerLine(owner.Handle(), *score), each.most);
+        EXPECT_EQ(stored.Read(), each.most);
+    }
+}
+
+TEST_F(ScoreWindows, StaffDistanceIsHeldToTheMaximumOfWhatItIsFor) {
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const NativeWindow distance = FieldAfter(dialog, L"Notenbalkafstand (mm):");
+        ExpectRefusal(dialog, distance, L"1x", L"U kunt hier alleen een nummer typen.");
+        ExpectRefusal(dialog, distance, L"25", L"Kan niet groter zijn dan 20.00mm");
+        gui::Click(gui::FindChild(dialog, L"Pas toe voor alle systemen"));
+        Enter(distance, L"25");
+    });
+    const auto choice =
+        AskStaffDistance(owner.Handle(), 16, {.minimum = 10, .maximumForSystem = 30, .maximumForAll = 20});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->distance, 25);
+    EXPECT_FALSE(choice->forAllSystems);
+}
+
 /// A step when the command made one.
 std::function<bool()> Stepping(ScoreEditor& editor, const std::function<void()>& command) {
     return [&editor, command] {
