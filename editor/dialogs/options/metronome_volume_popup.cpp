@@ -14,7 +14,7 @@ public:
         : screenRect_(screenRect), onChange_(std::move(onChange)) {}
 
 private:
-    static constexpr int SliderId = 100;
+    static constexpr int SliderId = 10000;
 
     void OnInit() override {
         MoveClamped(screenRect_);

@@ -1,0 +1,70 @@
+#include "editor/dialogs/options/metronome_volume_popup.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "editor/dialogs/options/program_settings.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/audio/levels.h"
+#include "vesk/window/timer.h"
+
+namespace varnelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MetronomeVolumePopupTest : public testing::Test {
+protected:
+    /// Runs the popup, with the script acting on its slider once it shows. Fails when the popup outlives the script.
+    void Run(const std::function<void(NativeWindow bar)>& script) {
+        ShowWindow(owner.Handle(), SW_SHOW);
+        gui::Activate(owner.Handle());
+        bool ran = false;
+        Timer timer;
+        Timer stillOpen;
+        timer.StartRepeating(50ms, [&] {
+            const NativeWindow popup = FindWindowW(L"LDropShadowDialog", nullptr);
+            if (ran || !popup.IsVisible()) return;
+            ran = true;
+            script(gui::FindChildByClass(popup, TRACKBAR_CLASSW));
+            stillOpen.StartOnce(2s, [popup] {
+                ADD_FAILURE() << "the popup is still open";
+                popup.PostCancel();
+            });
+        });
+        const ItemRect place{100, 100, owner.DluToPixelsX(MetronomeVolumePopupDlu.cx),
+                             owner.DluToPixelsY(MetronomeVolumePopupDlu.cy)};
+        RunMetronomeVolumePopup(owner.Handle(), place, [this] { ++changes; });
+        EXPECT_TRUE(ran);
+    }
+
+    gui::TestWindow owner{400, 200};
+    int changes = 0;
+};
+
+TEST_F(MetronomeVolumePopupTest, StoresSilenceAtTheLeftEndAndClosesOnEnterEscapeOrAnotherWindow) {
+    for (const UINT key : {VK_ESCAPE, VK_RETURN}) {
+        setting::MetronomeMasterVolume.Write(-3);
+        changes = 0;
+        Run([&](NativeWindow bar) {
+            // -3 dB of -48 to +12.
+            EXPECT_EQ(bar.Send(TBM_GETPOS), 75);
+            SetFocus(bar);
+            gui::PressKey(VK_HOME);
+            EXPECT_EQ(setting::MetronomeMasterVolume.Read(), SilentDb) << "the left end is silence";
+            EXPECT_GE(changes, 1);
+            gui::PressKey(key);
+        });
+        EXPECT_EQ(setting::MetronomeMasterVolume.Read(), SilentDb) << "closing writes nothing";
+    }
+    gui::TestWindow other{200, 100};
+    ShowWindow(other.Handle(), SW_SHOWNA);
+    Run([&](NativeWindow bar) {
+        EXPECT_EQ(bar.Send(TBM_GETPOS), 0) << "silence shows at the left end";
+        gui::Activate(other.Handle());
+    });
+    setting::MetronomeMasterVolume.Write(-3);
+}
+
+}  // namespace
+}  // namespace varnelo
