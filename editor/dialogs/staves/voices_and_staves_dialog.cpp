@@ -33,6 +33,9 @@ enum Control {
     AddLinkedId = 140
 };
 
+/// In dialog units.
+constexpr int AddButtonWidth = 48;
+
 /// A row of buttons that add something, one for each of the first types of staff.
 struct AddButtonRow {
     Control firstId;
@@ -130,7 +133,7 @@ private:
             const ItemId id = row.firstId + index;
             if (index > 0) buttons.AddColumnGap();
             AddPushButton(*this, buttons, id, StaffTypeName(type), Format(row.tooltip, StaffTypeName(type)));
-            buttons.Last().sizing.minWidth = DluToPixelsX(dlu::ButtonWidth);
+            buttons.Last().sizing.minWidth = DluToPixelsX(AddButtonWidth);
             OnTreeCommand(id, [add, type] { add(type); });
         }
     }

@@ -429,6 +429,46 @@ TEST_F(ScoreWindows, VoicesAndStavesMakeAStepOfEachChange) {
     }
 }
 
+TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
+    const std::unique_ptr<Score> single = MakeScore(1, 4);
+    single->parts[0].name = L"   ";
+    single->parts[0].shortName = L"Vl";
+    Layout(*single);
+    ScoreEditor singleEditor{*single, host};
+    const ScopedFeatures features(FeatureChoices::Only({Feature::Displaypart}));
+    const auto window = VoicesAndStavesDialog::Make(singleEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    const auto itemText = [&](HTREEITEM item) {
+        wchar_t text[64] = {};
+        TVITEMW query{.mask = TVIF_TEXT, .hItem = item, .pszText = text, .cchTextMax = 64};
+        tree.Send(TVM_GETITEMW, 0, &query);
+        return WideString(text);
+    };
+    const auto next = [&](HTREEITEM item) {
+        return reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, item));
+    };
+    const auto voice = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    EXPECT_EQ(itemText(voice), L"(naamloze stem)") << "a blank name hides the short name too";
+    EXPECT_EQ(tree.GetCheck(voice), TreeView::Check::None) << "a lone voice cannot be hidden";
+    const NativeWindow remove = GetWindow(GetWindow(GetWindow(tree, GW_HWNDNEXT), GW_HWNDNEXT), GW_HWNDNEXT);
+    EXPECT_FALSE(remove.IsEnabled()) << "the only voice stays";
+
+    // A second staff, selected; undoing it selects what now stands at its place, the last item.
+    gui::Click(tree, POINT{60, 8});
+    gui::Click(gui::FindChild(dialog, L"Standaard"));
+    window->RefreshTree();
+    ASSERT_EQ(single->StaffCount(), 2);
+    tree.Select(next(next(voice)));
+    gui::WaitForIdle();
+    singleEditor.UndoLastAction();
+    window->RefreshTree();
+    EXPECT_EQ(tree.Selection(), next(voice));
+    window->Cancel();
+}
+
 TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     RelayoutIfDirty(*score);
     const ByteBuffer before = Stored();
