@@ -456,8 +456,9 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     const NativeWindow remove = GetWindow(GetWindow(GetWindow(tree, GW_HWNDNEXT), GW_HWNDNEXT), GW_HWNDNEXT);
     EXPECT_FALSE(remove.IsEnabled()) << "the only voice stays";
 
-    // A second staff, selected; undoing it selects what now stands at its place, the last item.
-    gui::Click(tree, POINT{60, 8});
+    // A second staff, selected; undoing it selects what now stands at its place, the last item. (A click on the
+    // selected item would start editing its label.)
+    tree.Select(voice);
     gui::Click(gui::FindChild(dialog, L"Standaard"));
     window->RefreshTree();
     ASSERT_EQ(single->StaffCount(), 2);
@@ -466,6 +467,20 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     singleEditor.UndoLastAction();
     window->RefreshTree();
     EXPECT_EQ(tree.Selection(), next(voice));
+
+    // What follows the last backslash is the short name; the whole visit to the box is one step.
+    tree.Select(voice);
+    gui::WaitForIdle();
+    const int steps = singleEditor.History().CurrentIndex();
+    const NativeWindow name = FieldAfter(dialog, L"Naam");
+    gui::ReplaceText(name, L"Viool\\Vl.");
+    gui::PressKey(VK_TAB);
+    EXPECT_EQ(single->parts[0].name, L"Viool");
+    EXPECT_EQ(single->parts[0].shortName, L"Vl.");
+    EXPECT_EQ(singleEditor.History().CurrentIndex(), steps + 1);
+    EXPECT_EQ(itemText(voice), L"Viool\\Vl.");
+    singleEditor.UndoLastAction();
+    EXPECT_EQ(single->parts[0].name, L"   ");
     window->Cancel();
 }
 
