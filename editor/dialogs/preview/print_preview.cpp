@@ -73,7 +73,7 @@ private:
         CreateLabel(DividerId, {}, SS_ETCHEDVERT);
 
         Layout().SetResponsive(false);
-        FormRows form(*this);
+        FormRows form(*this, 0, {.rowGap = 4});
         CreatePaperGroup(form.Group(PaperGroupId, L"Papier"));
         CreateScaleGroup(form.Group(ScaleGroupId, L"Schaal"));
         advanced_.Create(Handle());
@@ -113,18 +113,21 @@ private:
         FillPaperCombo(group.Choice(PaperListId, L"Grootte:"), false);
         OnComboSelect(PaperListId, [this] { SetPaper(paper_.OnPaper(SelectedPaper(Combo(PaperListId)))); });
 
-        LayoutBox& direction = group.Row(PortraitId, L"Richting:");
-        AddRadioButton(*this, direction, PortraitId, L"Staand", true);
-        AddRadioButton(*this, direction.AddColumnGap(), LandscapeId, L"Liggend");
+        // "Liggend" stands under "Staand", in the column of the controls.
+        AddRadioButton(*this, group.Row(PortraitId, L"Richting:"), PortraitId, L"Staand", true);
+        AddRadioButton(*this, group.Row(LandscapeId, {}), LandscapeId, L"Liggend");
         for (const Control id : {PortraitId, LandscapeId}) {
             OnClick(id, [this] { SetPaper(paper_.Turned(IsDlgItemChecked(LandscapeId))); });
         }
 
+        // Each in its half of the group.
         LayoutBox& buttons = group.WideRow();
         AddPushButton(*this, buttons, ApplyPaperId, L"Toepassen",
                       L"Pas papierformaat en -oriëntatie toe op partituurpaginagrootte en -oriëntatie");
+        buttons.Last().sizing.horizontalWeight = Stretch;
         AddPushButton(*this, buttons.AddColumnGap(), BarsPerLineId, L"Maximale Maten...",
                       L"Voer maximale maten per lijn in en werk de partituurlayout bij");
+        buttons.Last().sizing.horizontalWeight = Stretch;
         OnClick(ApplyPaperId, [this] {
             FitScoreToPaper(editor_, paper_);
             RefreshPages();
@@ -148,7 +151,8 @@ private:
         percent.Fill({L"200", L"175", L"150", L"125", L"100", L"75", L"50", L"25"});
         percent.SelectString(L"100");
         CreateLabel(PercentSignId, L"%");
-        custom.AddColumnGap().AddComboBox(PercentId, 10, 0).AddColumnGap().AddLabel(PercentSignId).AddStretch();
+        // 32 dialog units.
+        custom.AddColumnGap().AddComboBox(PercentId, 8, 0).AddColumnGap().AddLabel(PercentSignId).AddStretch();
 
         for (const Control id : {TrueSizeId, FitToPaperId, CustomScaleId}) OnClick(id, [this] { OnScaleKindChosen(); });
         OnControl(PercentId, CBN_EDITCHANGE, [this] { OnPercentTyped(); });
