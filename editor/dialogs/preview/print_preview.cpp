@@ -257,8 +257,17 @@ private:
 
     // Edits
 
+    /// The same limit again on a page of the same size changes nothing.
     void SetMaximumBarsPerLine() {
-        if (const std::optional<int> bars = AskBarsPerLine(Handle(), score_)) TidyBarWidths(editor_, *bars);
+        const std::optional<int> bars = AskBarsPerLine(Handle(), score_);
+        const PageFormat page = PageFormat::Of(score_);
+        if (!bars || (*bars == lastBarsPerLine_ && NearlyEqual(page.width, lastPage_.width) &&
+                      NearlyEqual(page.height, lastPage_.height))) {
+            return;
+        }
+        TidyBarWidths(editor_, *bars);
+        lastBarsPerLine_ = *bars;
+        lastPage_ = page;
         RefreshPages();
     }
 
@@ -338,6 +347,8 @@ private:
     bool savedAtKeptStep_;
     PageFormat paper_;
     int percent_ = 100;
+    int lastBarsPerLine_ = 0;
+    PageFormat lastPage_{};
     int page_ = 0;
     int pageCount_ = 0;
     bool linesLimited_ = false;

@@ -484,6 +484,21 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     window->Cancel();
 }
 
+TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const int steps = hostedEditor.History().CurrentIndex();
+        for (int time = 0; time < 2; ++time) {
+            const gui::ExpectDialog bars(
+                L"Auto Layout", [](DialogItems ask) { Enter(FieldAfter(ask, L"Maximale Maten per Lijn:"), L"4"); });
+            Press(dialog, L"Maximale Maten...");
+        }
+        EXPECT_EQ(hostedEditor.History().CurrentIndex(), steps + 1);
+        EXPECT_EQ(hostedEditor.History().Step(steps + 1).Name(), L"Nette Maatbreedte");
+        gui::PressKey(VK_ESCAPE);
+    });
+    ShowPrintPreview(owner.Handle(), hostedEditor);
+}
+
 TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     RelayoutIfDirty(*score);
     const ByteBuffer before = Stored();
