@@ -1,8 +1,10 @@
 #include "editor/dialogs/objects/bars/bar_dialogs.h"
 
 #include "editor/dialogs/objects/pitch/pitch_dialogs.h"
+#include "score/model/editing/transposition.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "vesk/core/features.h"
+#include "vesk/core/format.h"
 
 namespace varnelo {
 namespace {
@@ -139,6 +141,24 @@ TEST_F(PitchDialogs, TransposesByKeyAndByInterval) {
         Enter(gui::FindChildByClass(FieldAfter(dialog, L"Semitones:"), L"Edit"), L"-2");
     });
     EXPECT_EQ(chords[0]->notes[0].PlayedPitch(), 53);
+}
+
+TEST_F(PitchDialogs, ByIntervalStartsAtTheLeastShiftThatBringsTheNotesWithinTheirRange) {
+    const std::unique_ptr<Score> low = MakeScore(1, 2);
+    const std::vector<Chord*> written = WriteMusic(*low, "C0:1");
+    Layout(*low);
+    ScoreEditor lowEditor{*low, NullHost::None()};
+    const TranspositionRoom room = TranspositionRange(*low, {});
+    ASSERT_GE(room.down, 1) << "the note lies below what the staff can show";
+    const int before = written[0]->notes[0].PlayedPitch();
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        Press(dialog, L"Per Interval");
+        const NativeWindow field = gui::FindChildByClass(FieldAfter(dialog, L"Semitones:"), L"Edit");
+        EXPECT_EQ(field.GetText(), Format(L"%d", room.down));
+        Press(dialog, L"Transponeren");
+    });
+    EXPECT_TRUE(AskAndTranspose(lowEditor));
+    EXPECT_EQ(written[0]->notes[0].PlayedPitch(), before + room.down);
 }
 
 TEST_F(PitchDialogs, KeyChangeMovesTheNotesOnlyWhenAsked) {
