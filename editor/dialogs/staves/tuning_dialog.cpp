@@ -28,7 +28,8 @@ enum Control {
 };
 
 enum Column { NumberColumn, NameColumn, PitchColumn };
-constexpr ListColumn Columns[] = {{L"Snaar Nr.", 12}, {L"Toonhoogtenaam", 17}, {L"Semitoon", 10, LVCFMT_LEFT, true}};
+// 12 and 2 characters each; the last takes the rest of the list.
+constexpr ListColumn Columns[] = {{L"Snaar Nr.", 12}, {L"Toonhoogtenaam", 12}, {L"Semitoon", 12, LVCFMT_LEFT, true}};
 
 constexpr int MinStrings = 3;
 constexpr int MaxFrets = 99;
@@ -47,7 +48,10 @@ private:
         CreateList(FormRows(*this, Layout().AddGrid()));
         CreateCountControls(FormRows(*this, Layout().AddColumnGap().AddColumnGap().AddGrid()));
         AddCancelHelpButtons();
-        FitToLayout();
+        // At least 320 by 216 dialog units.
+        FitToLayout(DluToPixelsX(320));
+        const ItemRect client = ClientRect();
+        ResizeClientArea(client.width, std::max(client.height, DluToPixelsY(216)));
         FillList();
     }
 
@@ -56,7 +60,8 @@ private:
         AddTooltip(ListId, L"Afstemmingsgegevens van instrument");
         AttachListEditors(*this, ListId,
                           {{NameColumn, CellEditorKind::DropDownList}, {PitchColumn, CellEditorKind::Number}});
-        form.WideRow().AddArea(ListId, {48, 20});
+        // 176 dialog units wide.
+        form.WideRow().AddArea(ListId, {44, 20});
         form.CheckBox(ApplyToPresetId, L"Pas ook wijziging toe op de afstemmingspreset");
         EnableDlgItem(ApplyToPresetId, fromUserPreset_);
     }
@@ -143,7 +148,8 @@ private:
     }
 
     void FillCombo(ListCell, ComboBox combo) override {
-        for (int pitch = 0; pitch < PitchCount; ++pitch) combo.AddString(NameOf(pitch));
+        // The highest pitch is offered only as a number.
+        for (int pitch = 0; pitch < PitchCount - 1; ++pitch) combo.AddString(NameOf(pitch));
     }
     SpinRange GetSpinRange(ListCell cell) override {
         return {.maximum = PitchCount - 1, .value = PitchOfRow(cell.row)};

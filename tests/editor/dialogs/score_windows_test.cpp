@@ -7,6 +7,7 @@
 #include "editor/dialogs/setup/score_setup_dialog.h"
 #include "editor/dialogs/staves/drum_kit_commands.h"
 #include "editor/dialogs/staves/tuning_commands.h"
+#include "editor/dialogs/staves/tuning_dialog.h"
 #include "editor/dialogs/staves/voices_and_staves_dialog.h"
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/scene/range_warning_settings.h"
@@ -679,6 +680,28 @@ TEST_F(ScoreWindows, TuningDialogSetsStringsAndFrets) {
     EXPECT_EQ(staff.tuning->fretCount, 19);
     CheckLooksWithAllOn(L"tuning", Stepping(editor, [&] { EditTuning(owner.Handle(), editor, staff); }));
     EXPECT_EQ(staff.tuning->StringCount(), before.StringCount());
+}
+
+TEST_F(ScoreWindows, TuningDialogNamesPitchesByTheChosenAccidentalAndRefusesTooManyStrings) {
+    const ScopedFeatures features(FeatureChoices::Only({}));
+    Tuning tuning = *AddStaff(*score, StaffType::Tablature).tuning;
+    tuning.SetStringPitch(0, 61);
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
+        EXPECT_EQ(list.GetItemText(0, 1), L"C#4");
+        EXPECT_EQ(list.GetItemText(0, 2), L"61");
+        Press(dialog, L"Toon Mol");
+        EXPECT_EQ(list.GetItemText(0, 1), L"Db4");
+        const NativeWindow strings = FieldAfter(dialog, L"Aantal Snaren:");
+        gui::ReplaceText(strings, L"13");
+        EXPECT_TRUE(gui::WaitUntil([&] {
+            return BalloonText(dialog) == L"Het aantal notenbalklijnen (snaren) moet van 3 tot 12 zijn";
+        })) << "after a pause in typing";
+        gui::PressKey(VK_RETURN);
+        EXPECT_TRUE(dialog.IsVisible());
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(RunTuningDialog(owner.Handle(), tuning, false));
 }
 
 TEST_F(ScoreWindows, EditingTheStandardKitGivesTheStaffANamedCopy) {
