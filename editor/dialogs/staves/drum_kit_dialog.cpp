@@ -18,8 +18,8 @@ namespace {
 enum Control { ListId = 100, NameId, ClearId, RestoreId, NoteheadId, PositionId, PositionEditId, PreviewId, DefaultId };
 
 constexpr ListColumn Columns[] = {
-    {L"MIDI-noot#", 12}, {L"Nootnaam", 12},      {L"Instrumentnaam", 20, LVCFMT_LEFT, true},
-    {L"Nootkop", 16},    {L"Notenbalklijn", 13}, {L"Standaard", 11}};
+    {L"MIDI-noot#", 10}, {L"Nootnaam", 10},     {L"Instrumentnaam", 20, LVCFMT_LEFT, true},
+    {L"Nootkop", 10},    {L"Notenbalklijn", 8}, {L"Standaard", 8}};
 constexpr int NoteNameColumn = 1;
 
 /// By NoteheadGroup.
@@ -49,7 +49,10 @@ private:
         CreateList();
         CreateEntryControls(FormRows(*this, Layout().AddColumnGap().AddColumnGap().AddGrid()));
         AddCancelHelpButtons();
-        FitToLayout();
+        // 440 by 240 dialog units, and 48 wider for the note names.
+        FitToLayout(DluToPixelsX(IsFeatureOn(Feature::Drumkitmidinotename) ? 488 : 440));
+        const ItemRect client = ClientRect();
+        ResizeClientArea(client.width, std::max(client.height, DluToPixelsY(240)));
         List(ListId).SelectOnly(0);
         LoadEntry();
         ConnectControls();
@@ -61,7 +64,7 @@ private:
         ListViewAddColumns(list, Columns);
         SetListColumnVisible(list, NoteNameColumn, showsNoteNames);
         AddTooltip(ListId, L"Instrumentlijst van drumkits");
-        Layout().AddArea(ListId, {showsNoteNames ? 100.0f : 86.0f, 25});
+        Layout().AddArea(ListId, {showsNoteNames ? 82.0f : 70.0f, 25});
         for (int note = 0; note < PitchCount; ++note) {
             list.InsertItem({});
             ShowRow(note);
