@@ -37,6 +37,7 @@ void FormDialog::OnInit() {
     Layout().SetResponsive(false);
     rows_ = &Layout().AddGrid();
     Build();
+    if (!options_.buttonRow) return FitToLayout(DluToPixelsX(options_.minimumWidth));
 
     const ItemId separator = nextLabelId_++;
     CreateLabel(separator, {}, SS_ETCHEDHORZ);

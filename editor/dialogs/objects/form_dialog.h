@@ -15,6 +15,8 @@ struct FormOptions {
     std::wstring_view okText = L"OK";
     /// In dialog units.
     int minimumWidth = 180;
+    /// Without the line and the row of buttons under the rows, the dialog's own rows end it.
+    bool buttonRow = true;
 };
 
 /// A dialog of labelled rows above a line and the standard buttons. A derived class adds its rows in `Build`.

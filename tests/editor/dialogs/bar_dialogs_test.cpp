@@ -124,6 +124,16 @@ TEST_F(BarDialogs, PasteOptionsNameTheCounts) {
         Press(dialog, L"Overschrijf 2 Maten na de selectie");
     });
     EXPECT_EQ(RunPasteStaffOptionsDialog(nullptr, 3, 1), PasteStaffChoice::OverwriteFollowing);
+
+    // One bar over: the singular word; Escape and "Annuleer" choose nothing.
+    for (const bool escape : {true, false}) {
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            EXPECT_TRUE(gui::FindChild(dialog, L"Overschrijf 1 Maatstreep na de selectie").Exists());
+            if (escape) return gui::PressKey(VK_ESCAPE);
+            Press(dialog, L"Annuleer");
+        });
+        EXPECT_EQ(RunPasteStaffOptionsDialog(nullptr, 2, 1), std::nullopt);
+    }
 }
 
 TEST_F(PitchDialogs, TransposesByKeyAndByInterval) {

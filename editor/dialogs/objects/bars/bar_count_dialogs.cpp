@@ -15,7 +15,7 @@ const wchar_t* BarsWord(int count) {
 class PasteStaffOptionsDialog final : public FormDialog {
 public:
     PasteStaffOptionsDialog(int clipboardBars, int selectedBars)
-        : FormDialog({L"Notenbalk Plakopties", L"pastestaffoptions", {}, 240}),
+        : FormDialog({L"Notenbalk Plakopties", L"pastestaffoptions", {}, 240, false}),
           clipboard_(clipboardBars),
           selected_(selectedBars) {}
 
@@ -23,6 +23,7 @@ public:
 
 private:
     static constexpr int ChoiceIdBase = 102;
+    enum Control { CancelId = 106, HelpId };
 
     void Build() override {
         const int surplus = clipboard_ - selected_;
@@ -33,6 +34,13 @@ private:
         AddChoice(PasteStaffChoice::OverwriteFollowing,
                   Format(L"Overschrijf %d %s na de selectie", surplus, BarsWord(surplus)));
         AddChoice(PasteStaffChoice::InsertAll, Format(L"Plaats alle %d Maten in de selectie", clipboard_));
+        // Under the choices, as wide as they are.
+        for (const auto& [id, text] : {std::pair{CancelId, L"Annuleer"}, std::pair{HelpId, L"Help"}}) {
+            CreateButton(id, text);
+            AddWideRow().AddButton(id).Weigh(Stretch, Indifferent);
+        }
+        OnClick(CancelId, [this] { PostCancel(); });
+        OnClick(HelpId, [this] { OnHelp(); });
     }
 
     void AddChoice(PasteStaffChoice offered, const WideString& text) {
