@@ -75,7 +75,8 @@ bool EditVoiceColours(ScoreEditor& editor) {
     for (int voice = 0; voice < VoiceCount; ++voice) {
         rows.push_back({Format(L"Spraak %d:", voice + 1), score.VoiceColor(voice)});
     }
-    ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true);
+    constexpr int Width = 240;
+    ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true, Width);
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     auto changes = std::make_unique<CompoundAction>(L"Stel Spraakkleur in");
