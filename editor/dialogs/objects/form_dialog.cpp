@@ -20,7 +20,10 @@ public:
 private:
     static constexpr int NumberId = 101;
 
-    void Build() override { AddNumberRow(NumberId, question_.label, question_.minimum, question_.maximum, *value); }
+    void Build() override {
+        AddNumberRow(NumberId, question_.label, question_.minimum, question_.maximum, *value);
+        if (question_.digitsOnly) Item(NumberId + 1).ChangeStyle(ES_NUMBER, 0);
+    }
 
     bool OnOK() override {
         value = ReadNumber(NumberId, question_.outOfRangeMessage);

@@ -69,6 +69,8 @@ struct NumberQuestion {
     int minimum = 0;
     int maximum = 0;
     WideString outOfRangeMessage;
+    /// The field takes no other characters.
+    bool digitsOnly = false;
 };
 
 std::optional<int> AskNumber(HWND owner, const NumberQuestion& question, int value);

@@ -117,6 +117,24 @@ TEST_F(BarDialogs, SystemMarginsGoToEverySystemOfTheRange) {
     EXPECT_EQ(score->GetSystem(1)->left, 20);
 }
 
+TEST_F(BarDialogs, InsertBarsAsksForOneToAHundred) {
+    {
+        const gui::ExpectDialog user([](DialogItems dialog) {
+            CheckLooks(dialog, L"insert_bars");
+            const NativeWindow bars = FieldAfter(dialog, L"Aantal maten:");
+            EXPECT_EQ(bars.GetText(), L"4");
+            for (const wchar_t* refused : {L"0", L"101", L""}) {
+                ExpectRefusal(dialog, bars, refused,
+                              L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot 100.");
+            }
+            Enter(bars, L"100");
+        });
+        EXPECT_EQ(RunInsertBarsDialog(nullptr), 100);
+    }
+    const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });
+    EXPECT_EQ(RunInsertBarsDialog(nullptr), std::nullopt);
+}
+
 TEST_F(BarDialogs, PasteOptionsNameTheCounts) {
     const gui::ExpectDialog user([](DialogItems dialog) {
         CheckLooks(dialog, L"paste_options");

@@ -87,8 +87,14 @@ std::optional<int> RunInsertBarsDialog(HWND owner) {
     constexpr int MostBars = 100;
     const WideString message =
         Format(L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot %d.", MostBars);
-    constexpr int Width = 240;
-    return AskNumber(owner, {{L"Voeg Maten in", {}, L"OK", Width}, L"Aantal maten:", 1, MostBars, message}, UsualBars);
+    return AskNumber(owner,
+                     {.form = {.caption = L"Voeg Maten in", .minimumWidth = 240},
+                      .label = L"Aantal maten:",
+                      .minimum = 1,
+                      .maximum = MostBars,
+                      .outOfRangeMessage = message,
+                      .digitsOnly = true},
+                     UsualBars);
 }
 
 bool InsertBarsCommand(ScoreEditor& editor, Measure& measure, bool after) {
