@@ -117,8 +117,11 @@ void BendGraphPanel::DrawGrid(GraphicsContext& context) const {
         const bool labelled = row % 2 == 0;
         context.DrawLine(labelled ? StrongLine : WeakLine, origin.x, y, corner.x, y);
         if (!labelled) continue;
-        context.DrawTextTypographic({0, y - lineHeight, origin.x - 2 * PointRadius, y + lineHeight},
-                                    {TextAlign::Far, TextAlign::Centre, false}, BendValueLabel(row), colors::Black);
+        // From 24 dialog units left of the plot, its top 4 above the line.
+        const float left = origin.x - static_cast<float>(DluToPixelsX(24));
+        const float top = y - static_cast<float>(DluToPixelsY(4));
+        context.DrawTextTypographic({left, top, origin.x, top + lineHeight}, {TextAlign::Near, TextAlign::Near, false},
+                                    BendValueLabel(row), colors::Black);
     }
     for (int column = 0; column <= LastColumn; ++column) {
         const float x = PointOf({column, 0}).x;
