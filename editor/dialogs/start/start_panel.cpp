@@ -7,6 +7,8 @@ namespace varnelo {
 
 StartPanel::StartPanel(StringList recentFiles, OpenFile openRecentFile)
     : recentFiles_(std::move(recentFiles)), openRecentFile_(std::move(openRecentFile)) {
+    // Without a first entry the list counts as empty, and the examples are offered instead.
+    if (!recentFiles_.empty() && recentFiles_.front().empty()) recentFiles_.clear();
     std::erase(recentFiles_, WideString());
 }
 

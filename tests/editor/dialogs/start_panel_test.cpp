@@ -64,6 +64,8 @@ TEST_F(StartScreen, PostsCommandsAndKeepsTheSetting) {
 
 TEST_F(StartScreen, OpensARecentFileUntilTheListIsCleared) {
     const StringList files{L"C:\\Muziek\\Sonate.vnl", L"C:\\Muziek\\Koraal.vnl"};
+    Show({L"", files[0]});
+    EXPECT_TRUE(Find(Command::FirstExample)) << "a list without its first entry counts as empty";
     Show(files);
     EXPECT_FALSE(Find(Command::FirstExample));
     panel->DisableRecentEntries();
