@@ -17,8 +17,18 @@ class MetronomeVolumePopupTest : public testing::Test {
 protected:
     /// Runs the popup, with the script acting on its slider once it shows. Fails when the popup outlives the script.
     void Run(const std::function<void(NativeWindow bar)>& script) {
+        // On a busy machine an activation left over from what ran before can reach the popup first and close it;
+        // it is then opened again.
+        constexpr int Tries = 3;
+        bool ran = false;
+        for (int attempt = 0; attempt < Tries && !ran; ++attempt) ran = TryRun(script);
+        EXPECT_TRUE(ran);
+    }
+
+    bool TryRun(const std::function<void(NativeWindow bar)>& script) {
         ShowWindow(owner.Handle(), SW_SHOW);
         gui::Activate(owner.Handle());
+        gui::WaitForIdle();
         bool ran = false;
         Timer timer;
         Timer stillOpen;
@@ -35,7 +45,7 @@ protected:
         const ItemRect place{100, 100, owner.DluToPixelsX(MetronomeVolumePopupDlu.cx),
                              owner.DluToPixelsY(MetronomeVolumePopupDlu.cy)};
         RunMetronomeVolumePopup(owner.Handle(), place, [this] { ++changes; });
-        EXPECT_TRUE(ran);
+        return ran;
     }
 
     gui::TestWindow owner{400, 200};

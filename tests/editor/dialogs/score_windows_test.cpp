@@ -448,10 +448,17 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
         tree.Send(TVM_GETITEMW, 0, &query);
         return WideString(text);
     };
-    const auto next = [&](HTREEITEM item) {
-        return reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, item));
+    // Items are made anew when the tree changes, so each is looked up when it is needed.
+    const auto item = [&](UINT relation, HTREEITEM from = nullptr) {
+        return reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, relation, from));
     };
-    const auto voice = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    const auto voiceItem = [&] { return item(TVGN_ROOT); };
+    const auto staffItem = [&](int index) {
+        HTREEITEM staff = item(TVGN_CHILD, voiceItem());
+        while (index-- > 0) staff = item(TVGN_NEXT, staff);
+        return staff;
+    };
+    const HTREEITEM voice = voiceItem();
     EXPECT_EQ(itemText(voice), L"(naamloze stem)") << "a blank name hides the short name too";
     EXPECT_EQ(tree.GetCheck(voice), TreeView::Check::None) << "a lone voice cannot be hidden";
     const NativeWindow remove = GetWindow(GetWindow(GetWindow(tree, GW_HWNDNEXT), GW_HWNDNEXT), GW_HWNDNEXT);
@@ -463,14 +470,14 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     gui::Click(gui::FindChild(dialog, L"Standaard"));
     window->RefreshTree();
     ASSERT_EQ(single->StaffCount(), 2);
-    tree.Select(next(next(voice)));
+    tree.Select(staffItem(1));
     gui::WaitForIdle();
     singleEditor.UndoLastAction();
     window->RefreshTree();
-    EXPECT_EQ(tree.Selection(), next(voice));
+    EXPECT_EQ(tree.Selection(), staffItem(0));
 
     // What follows the last backslash is the short name; the whole visit to the box is one step.
-    tree.Select(voice);
+    tree.Select(voiceItem());
     gui::WaitForIdle();
     const int steps = singleEditor.History().CurrentIndex();
     const NativeWindow name = FieldAfter(dialog, L"Naam");
@@ -479,7 +486,7 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     EXPECT_EQ(single->parts[0].name, L"Viool");
     EXPECT_EQ(single->parts[0].shortName, L"Vl.");
     EXPECT_EQ(singleEditor.History().CurrentIndex(), steps + 1);
-    EXPECT_EQ(itemText(voice), L"Viool\\Vl.");
+    EXPECT_EQ(itemText(voiceItem()), L"Viool\\Vl.");
     singleEditor.UndoLastAction();
     EXPECT_EQ(single->parts[0].name, L"   ");
     window->Cancel();
