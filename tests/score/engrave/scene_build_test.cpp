@@ -456,8 +456,10 @@ TEST(SceneBuild, ABendStartsAfterItsNoteAndAHeadBesideTheStemMovesItOn) {
     constexpr float Beside = 0.305f;
     constexpr float Dot = 0.3125f;
     const std::tuple<const char*, int, bool, float> cases[] = {
-        {"A4:4", 0, false, After},          {"A4:4.", 0, false, After + Dot},
-        {"A4+B4:4", 0, false, After},       {"A4+B4:4", 1, true, After + Beside},
+        {"A4:4", 0, false, After},
+        {"A4:4.", 0, false, After + Dot},
+        {"A4+B4:4", 0, false, After},
+        {"A4+B4:4", 1, true, After + Beside},
         {"C5+D5:4", 0, true, After + Beside},
     };
     for (const auto& [music, bent, displaced, expected] : cases) {
