@@ -128,6 +128,19 @@ TEST_F(Editing, ALineGivesWayToNoOtherButTakesTheRoomOfItsOwnKindUntilItIsUndone
         EXPECT_EQ(PlacedExtents(score, RangeKind::OctaveLine), (Extents{{1, 9}}));
     }
     EXPECT_EQ(count(), before + 1);
+
+    // A split that is undone and then given up frees the line it placed and the tail it cut off.
+    const auto palmMutes = [&] { return score.rangeMarkings[RangeKind::PalmMuteLine].Count(); };
+    ASSERT_TRUE(Do(NewSetTitleAction(score, L"Eerst")));
+    ASSERT_EQ(palmMutes(), 0) << "the steps undone above are given up";
+    ASSERT_TRUE(place(RangeKind::PalmMuteLine, 3, 7, true));
+    ASSERT_TRUE(place(RangeKind::PalmMuteLine, 4, 6, true));
+    EXPECT_EQ(palmMutes(), 3);
+    editor.UndoLastAction();
+    EXPECT_EQ(palmMutes(), 3);
+    ASSERT_TRUE(Do(NewSetTitleAction(score, L"Anders")));
+    EXPECT_EQ(palmMutes(), 1);
+    EXPECT_EQ(PlacedExtents(score, RangeKind::PalmMuteLine), (Extents{{3, 7}}));
 }
 
 TEST_F(Editing, AMarkingOnLinkedStavesIsOneStepThatShowsThemAndTheCopiesGoWithItWhileTheyStillMatch) {
