@@ -142,6 +142,28 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     EXPECT_EQ(view.GetSelection().SingleNote(), &chords[3]->notes[0]);
 }
 
+TEST_F(Handles, AnEndOfALineOverASystemBreakStaysClearOfTheBreak) {
+    chords = Write("C4:4 D4 E4 F4 | G4 A4 B4 C5");
+    score->measures[1].SetBreakKind(BreakKind::System);
+    RangeMarking& line = AddRangeMarking(RangeKind::PalmMuteLine, *chords[0], *chords[5]);
+    line.SetStart({.y = 2, .target = chords[0]});
+    line.SetEnd({.y = 2, .target = chords[5]});
+    Refresh();
+    ASSERT_EQ(line.anchors.size(), 4u);
+    Click(PixelOf(line.segments[0]));
+    const float breakX = line.anchors[1].staffMeasure->Origin().x + line.anchors[1].DrawX();
+    gui::Drag(Window(), GripOf(line.Start(), &HandlePoint::column),
+              Shifted(GripOf(line.anchors[1], &HandlePoint::column), -0.1f, 0));
+    EXPECT_NEAR(breakX - (line.Start().staffMeasure->Origin().x + line.Start().DrawX()), NoteheadWidth, 0.001f);
+
+    Click(PixelOf(line.segments[1]));
+    const float restartX = line.anchors[2].staffMeasure->Origin().x + line.anchors[2].DrawX();
+    gui::Drag(Window(), GripOf(line.End(), &HandlePoint::column),
+              Shifted(GripOf(line.anchors[2], &HandlePoint::column), 0.1f, 0));
+    EXPECT_NEAR(line.End().staffMeasure->Origin().x + line.End().DrawX() - restartX, NoteheadWidth, 0.001f);
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
 TEST_F(Handles, AllPiecesOfASlurLightUpUntilTheNextPress) {
     chords = Write("C4:4 | D4 | E4 | F4");
     const Slur& slur = AddSlur(*chords[0], *chords[3]);
