@@ -267,19 +267,51 @@ TEST_F(Handles, ADoubleClickOnAPartLabelRenamesThePartInOneStep) {
     EXPECT_FALSE(view.CanUndo());
 }
 
-TEST_F(Handles, AClickOnABarThatTakesNoLineDoesNothing) {
+TEST_F(Handles, AClickOnABarThatTakesNoLineStartsNone) {
     chords = Write("C4:4 D4 E4 F4 | G4:1 | A4:1");
     score->GetStaffMeasureAt(1, 0)->SetSimileMark(std::make_unique<SimileMark>(SimileKind::OneMeasure));
     Refresh();
     view.SetCurrentTool(Tool::FirstPedalLine);
-    Click(PixelOf(*chords[0]));
     Click(PixelAt(1, 2, 4));
+    Click(PixelOf(*chords[0]));
     EXPECT_FALSE(view.CanUndo());
     Click(PixelOf(*chords[2]));
     ASSERT_EQ(score->rangeMarkings[RangeKind::PedalLine].size(), 1u);
+    EXPECT_EQ(score->rangeMarkings[RangeKind::PedalLine].front().Start().target, chords[0]);
     EXPECT_EQ(score->rangeMarkings[RangeKind::PedalLine].front().End().target, chords[2]);
     view.UndoLastAction();
     EXPECT_FALSE(score->rangeMarkings[RangeKind::PedalLine].front().IsInScore());
+}
+
+class TwoStaffHandles : public ViewFixture {
+protected:
+    TwoStaffHandles() : ViewFixture(2) {}
+};
+
+TEST_F(TwoStaffHandles, ALineEndsWhereTheMouseLastWasOnItsStaffOrIsNoLineAtAll) {
+    const std::vector<Chord*> upper = Write("C4:4 D4 E4 F4");
+    const std::vector<Chord*> lower = Write("C4:4 D4 E4 F4", 1);
+    const auto placed = [&] {
+        return std::ranges::count_if(score->rangeMarkings[RangeKind::PalmMuteLine],
+                                     [](const RangeMarking& line) { return line.IsInScore(); });
+    };
+    view.SetCurrentTool(Tool::PalmMute);
+    // Drawn from right to left, and finished over the other staff.
+    Click(PixelOf(*upper[2]));
+    gui::MoveMouse(Window(), PixelOf(*upper[1]));
+    Click(PixelOf(*lower[3]));
+    ASSERT_EQ(placed(), 1);
+    const RangeMarking& line = *score->rangeMarkings[RangeKind::PalmMuteLine].begin();
+    EXPECT_EQ(line.Start().target, upper[1]);
+    EXPECT_EQ(line.End().target, upper[2]);
+    EXPECT_EQ(view.History().Count(), 1);
+
+    // One that never reached a place of its own staff but its start is left out.
+    Click(PixelOf(*upper[3]));
+    Click(PixelOf(*lower[0]));
+    EXPECT_EQ(placed(), 1);
+    EXPECT_EQ(view.History().Count(), 1);
+    EXPECT_TRUE(ScreenIsUpToDate());
 }
 
 }  // namespace
