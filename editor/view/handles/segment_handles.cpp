@@ -72,6 +72,8 @@ HandleResult RangeMarkingHandle::OnLeftDown() {
     hovered_ = PickRangeHandle();
     if (!hovered_) return HandleResult::EndAndPassOn;
     drag_ = saved_ = {marking_.Start(), marking_.End()};
+    // The grips stand for the marking while it is dragged; the release selects it again.
+    View().GetSelection().Clear();
     return HandleResult::Keep;
 }
 

@@ -123,6 +123,12 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     gui::Screenshot(Window(), L"view_grips");
     Click(GripOf(line.End(), &HandlePoint::column));
     EXPECT_FALSE(view.CanUndo());
+    // While a grip is held the selection is empty; the release selects the line again.
+    gui::MoveMouse(Window(), GripOf(line.End(), &HandlePoint::column));
+    gui::MouseDown();
+    EXPECT_TRUE(view.GetSelection().IsEmpty());
+    gui::MouseUp();
+    EXPECT_TRUE(view.GetSelection().SingleObject());
 
     gui::Drag(Window(), GripOf(line.End(), &HandlePoint::column), PixelOf(*chords[3]));
     EXPECT_EQ(line.End().target, chords[3]);
