@@ -289,6 +289,36 @@ TEST_F(Handles, AClickOnABarThatTakesNoLineStartsNone) {
     EXPECT_FALSE(score->rangeMarkings[RangeKind::PedalLine].front().IsInScore());
 }
 
+TEST_F(Handles, ABarToolShowsItsChangeWhereTheMouseIsAndKeepsItOnlyOnAClick) {
+    chords = Write("C4:4 D4 E4 F4 | G4:1 | A4:1");
+    constexpr TimeSignature ThreeFour{TimeSignatureKind::Numeric, 3, 4};
+    const TimeSignature before = score->measures[1].timeSignature;
+    view.SetCurrentTool(Tool::TimeThreeFour);
+    gui::MoveMouse(Window(), PixelAt(1, 1, 4));
+    EXPECT_EQ(score->measures[1].timeSignature, ThreeFour);
+    gui::MoveMouse(Window(), PixelAt(2, 1, 4));
+    EXPECT_EQ(score->measures[1].timeSignature, before);
+    view.SetCurrentTool(Tool::Select);
+    EXPECT_EQ(score->measures[2].timeSignature, before);
+    EXPECT_FALSE(view.CanUndo());
+
+    // Where the bar has it already there is nothing to show or keep.
+    score->measures[0].SetTimeSignature(ThreeFour);
+    Refresh();
+    view.SetCurrentTool(Tool::TimeThreeFour);
+    Click(PixelAt(0, 1, 4));
+    EXPECT_FALSE(view.CanUndo());
+
+    // A begin repeat goes on the first bar's own opening line, else on the line that ends the bar before.
+    view.SetCurrentTool(Tool::BeginRepeat);
+    Click(PixelAt(0, 1, 4));
+    EXPECT_EQ(score->measures[0].startBarlineStyle, BarlineStyle::BeginRepeat);
+    Click(PixelAt(2, 1, 4));
+    EXPECT_EQ(score->measures[1].barlineStyle, BarlineStyle::BeginRepeat);
+    EXPECT_EQ(view.History().Count(), 2);
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
 class TwoStaffHandles : public ViewFixture {
 protected:
     TwoStaffHandles() : ViewFixture(2) {}
