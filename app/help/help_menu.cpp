@@ -248,6 +248,11 @@ bool RunWindowHelpCommand(Window& window, CommandId id, const TutorialMenuState&
         return true;
     }
     const auto command = static_cast<Command>(static_cast<int>(id));
+    if (command == Command::Suite) {
+        // The Suite button of the window's toolbar.
+        Service<ProgramSuite>().ShowSuiteDialog(window.Handle());
+        return true;
+    }
     const bool offered = std::ranges::any_of(
         WindowHelpTable, [id](const MenuRecord& item) { return item.id == id && item.text != nullptr; });
     if (!offered && command != Command::Exit) return false;

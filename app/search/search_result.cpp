@@ -2,36 +2,300 @@
 
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
+#include "editor/view/score_editor_view.h"
 #include "vesk/core/format.h"
 
 namespace varnelo {
 namespace {
 
-void RunToolbarEntry(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry) {
-    notices.SelectPage(static_cast<ToolbarPage>(entry.toolbarTab));
-    // One that cannot act has a callout of its own.
-    const bool acts = window.Commands().IsEnabled(entry.command);
-    window.Run(entry.command);
-    if (acts) notices.ShowCallout(entry.command, Format(L"Klik hier om %s opnieuw te gebruiken", entry.label));
+/// The tab that a path names, by the first of these words that it holds; the score tab for any other.
+ToolbarPage TabOfPath(std::wstring_view path) {
+    constexpr std::pair<std::wstring_view, ToolbarPage> Words[] = {
+        {L"Bewerk", ToolbarPage::Edit},   {L"Notatie", ToolbarPage::Notation}, {L"Drums", ToolbarPage::Drums},
+        {L"Gitaar", ToolbarPage::Guitar}, {L"Help", ToolbarPage::Help},        {L"Suite", ToolbarPage::Suite},
+    };
+    for (const auto& [word, page] : Words) {
+        if (path.find(word) != std::wstring_view::npos) return page;
+    }
+    return ToolbarPage::Score;
 }
 
-void RunMenuEntry(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry) {
-    if (window.Commands().IsEnabled(entry.command)) {
-        window.Run(entry.command);
-    } else if (!window.ActiveView()) {
-        notices.SelectPage(ToolbarPage::Score);
-        return notices.ShowNoScoreNotice(entry.label);
-    } else if (IsCommandIn(entry.command, Command::AccidentalFlat, Command::DownBow)) {
-        return notices.ShowBanner(Format(L"Selecteer een toonhoogte om '%s' te gebruiken", entry.path));
+/// Runs one chosen entry and shows where it lives: a callout at its button, or a banner with its menu path.
+class SearchResult {
+public:
+    SearchResult(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry)
+        : window_(window),
+          notices_(notices),
+          entry_(entry),
+          onToolbar_(entry.toolbarTab != FeatureEntry::InMenu),
+          hasScore_(window.ActiveView() != nullptr) {}
+
+    void Run();
+
+private:
+    void RunCommand() const { window_.Run(entry_.command); }
+    void Tab(ToolbarPage page) const { notices_.SelectPage(page); }
+    void EntryTab() const { Tab(onToolbar_ ? static_cast<ToolbarPage>(entry_.toolbarTab) : TabOfPath(entry_.path)); }
+    void Callout(Command button) const;
+    void Callout() const { Callout(entry_.command); }
+    void Banner() const {
+        notices_.ShowBanner(Format(L"Gebruik %s van %s", entry_.label, ReplaceAll(entry_.path, L"-", L">")));
     }
-    notices.ShowBanner(Format(L"Gebruik %s van %s", entry.label, ReplaceAll(entry.path, L" - ", L" > ")));
+    /// The toolbar points at the button, the menu names the path.
+    void CalloutOrBanner() const { onToolbar_ ? Callout() : Banner(); }
+    /// A command that the menu and the toolbar both hold, which shows its button only where there is a score.
+    void RunThenShow(ToolbarPage page) const;
+    void RunVoiceCommand() const;
+    void RunPitchCommand() const;
+    /// For the drum instruments and note heads: on a percussion staff, where the note-head button is.
+    void CalloutOnDrums(Command button) const;
+    bool SelectionIsOnPercussion() const;
+
+    MainScoreWindow& window_;
+    Notices& notices_;
+    const FeatureEntry& entry_;
+    const bool onToolbar_;
+    const bool hasScore_;
+};
+
+void SearchResult::Callout(Command button) const {
+    const ToolbarButton* found = window_.Toolbar().Model().FindButton(CommandId(button));
+    const WideString label = found ? found->label : WideString();
+    notices_.ShowCallout(button, Format(L"Klik hier om %s opnieuw te gebruiken", label));
+}
+
+void SearchResult::RunThenShow(ToolbarPage page) const {
+    RunCommand();
+    if (!onToolbar_) return Banner();
+    if (!hasScore_) return;
+    Tab(page);
+    Callout();
+}
+
+void SearchResult::RunVoiceCommand() const {
+    if (!hasScore_) {
+        Tab(ToolbarPage::Score);
+        return notices_.ShowNoScoreNotice(entry_.label);
+    }
+    // The commands themselves leave the input voice alone, and the buttons follow any command.
+    RunCommand();
+    Banner();
+}
+
+void SearchResult::RunPitchCommand() const {
+    if (!hasScore_) {
+        Tab(ToolbarPage::Score);
+        return notices_.ShowNoScoreNotice(entry_.label);
+    }
+    if (!window_.ActiveView()->GetSelection().SingleNote()) {
+        return notices_.ShowBanner(Format(L"Selecteer een toonhoogte om '%s' te gebruiken", entry_.path));
+    }
+    RunCommand();
+    Banner();
+}
+
+bool SearchResult::SelectionIsOnPercussion() const {
+    const ScoreEditorView* view = window_.ActiveView();
+    if (!view) return false;
+    const Selection& selection = view->GetSelection();
+    if (const ElementObject* object = selection.SingleObject()) {
+        const StaffMeasure* staffMeasure = object->GetStaffMeasure();
+        return staffMeasure && staffMeasure->GetStaffType() == StaffType::Percussion;
+    }
+    const std::optional<BarRange>& bars = selection.Bars();
+    const Staff* staff = bars ? view->GetScore().GetStaff(bars->staff) : nullptr;
+    return staff && staff->type == StaffType::Percussion;
+}
+
+void SearchResult::CalloutOnDrums(Command button) const {
+    if (hasScore_ && SelectionIsOnPercussion()) Callout(button);
+}
+
+void SearchResult::Run() {
+    using enum Command;
+    const Command command = entry_.command;
+    const auto in = [command](Command first, Command last) { return IsCommandIn(command, first, last); };
+    const auto scoreOnly = [this](auto show) {
+        if (hasScore_) show();
+    };
+
+    if (in(FirstShowVoice, LastShowVoice) || in(FirstMuteVoice, LastMuteVoice) || in(FirstInputVoice, LastInputVoice)) {
+        return RunVoiceCommand();
+    }
+    if (in(AccidentalFlat, AccidentalDoubleFlat) || in(DurationWhole, DownBow)) return RunPitchCommand();
+    switch (command) {
+        case NewScore:
+        case NewFromTemplate:
+            window_.Run(NewScore);
+            if (!onToolbar_) return Banner();
+            EntryTab();
+            return Callout(NewScore);
+        case Suite:
+            EntryTab();
+            RunCommand();
+            return Callout();
+        case NewTrebleScore:
+        case ImportMidi:
+        case NewTablatureScore:
+        case NewGrandStaffScore:
+        case DownloadFromDropbox:
+        case DownloadFromGoogleDrive:
+        case ImportMusicXml:
+            RunCommand();
+            return Banner();
+        case Open:
+            RunCommand();
+            if (!onToolbar_) return Banner();
+            Tab(ToolbarPage::Score);
+            return Callout();
+        case Save:
+            if (!hasScore_ || onToolbar_) Tab(ToolbarPage::Score);
+            RunCommand();
+            if (!onToolbar_) return Banner();
+            return scoreOnly([this] { Callout(); });
+        case Print:
+        case Transpose:
+        case SendByEmail:
+            if (onToolbar_) Tab(ToolbarPage::Score);
+            RunCommand();
+            if (!onToolbar_) return Banner();
+            return scoreOnly([this] { Callout(); });
+        case ScoreSetup:
+        case VoicesAndStaves:
+            if (onToolbar_ || !hasScore_) Tab(ToolbarPage::Score);
+            RunCommand();
+            return scoreOnly([this] { CalloutOrBanner(); });
+        case Notes:
+        case Rests:
+        case Dynamics:
+        case Accents:
+        case Relations:
+        case AutoBeamButton:
+        case OctaveLines:
+        case PedalLines:
+            RunCommand();
+            return scoreOnly([this] {
+                Tab(ToolbarPage::Notation);
+                Callout();
+            });
+        case Export:
+            Tab(ToolbarPage::Score);
+            RunCommand();
+            return scoreOnly([this] { Callout(); });
+        case VoiceMenu:
+        case RepeatMenu:
+        case MeasureMenu:
+        case Voltas:
+            EntryTab();
+            RunCommand();
+            return scoreOnly([this] { Callout(); });
+        case SignatureMenu:
+            Tab(ToolbarPage::Notation);
+            RunCommand();
+            return scoreOnly([this] { Callout(); });
+        case Options:
+        case Transcribe:
+            if (onToolbar_) Tab(ToolbarPage::Score);
+            RunCommand();
+            return CalloutOrBanner();
+        case NewScoreMenu:
+        case CloudMenu:
+            Tab(ToolbarPage::Score);
+            RunCommand();
+            return Callout();
+        case NewDrumScore:
+            if (onToolbar_) Tab(ToolbarPage::Drums);
+            RunCommand();
+            if (!onToolbar_) return Banner();
+            return scoreOnly([this] {
+                Callout(window_.Toolbar().IsButtonShown(CommandId(NewDrumScore)) ? NewDrumScore : NewDrumScoreMenu);
+            });
+        case AutoFormatButton:
+            Tab(ToolbarPage::Edit);
+            RunCommand();
+            return scoreOnly([this] { Callout(); });
+        case RunNotewise:
+        case RunTunewell:
+        case RunBeatmark:
+        case RunConvira:
+        case RunTrackmere:
+        case RunSonvale:
+            RunCommand();
+            if (!onToolbar_) return Banner();
+            Tab(ToolbarPage::Suite);
+            return Callout();
+        case HelpTablature:
+        case HelpDrumKits:
+            return RunCommand();
+        case NewGuitarScoreMenu:
+            Tab(ToolbarPage::Guitar);
+            RunCommand();
+            return Callout();
+        case ChordTool:
+        case FretboardTool:
+        case Tuning:
+        case ChordDisplayMenu:
+        case GuitarNotes:
+            Tab(ToolbarPage::Guitar);
+            RunCommand();
+            return scoreOnly([this] { Callout(); });
+        case DrumNotes:
+            Tab(ToolbarPage::Drums);
+            RunCommand();
+            return scoreOnly([this] { Callout(); });
+        case DrumInstrumentMenu:
+            Tab(ToolbarPage::Drums);
+            RunCommand();
+            return CalloutOnDrums(NoteHeadMenu);
+        case NoteHeadMenu:
+            Tab(ToolbarPage::Drums);
+            window_.Run(NoteHeadMenu);
+            return CalloutOnDrums(NoteHeadMenu);
+        case DrumKitButton:
+            Tab(ToolbarPage::Drums);
+            RunCommand();
+            return CalloutOnDrums(DrumKitButton);
+        case MidiMenu:
+        case ToggleKeyboard:
+            Tab(ToolbarPage::Score);
+            RunCommand();
+            return scoreOnly([this] { Callout(); });
+        case NoteColour:
+            RunCommand();
+            EntryTab();
+            return Callout();
+        case MoreSymbolsMenu:
+            Tab(ToolbarPage::Notation);
+            return RunCommand();
+        case Help:
+        case Forum:
+        case Faq:
+        case VideoTutorials:
+            Tab(ToolbarPage::Help);
+            RunCommand();
+            return Callout();
+        case OpenButton:
+            window_.Run(Open);
+            Tab(ToolbarPage::Score);
+            return Callout();
+        default:
+            break;
+    }
+    // The rest of the edit tab's commands.
+    if (in(Cut, Redo) || in(InsertBar, Delete) || command == AutoLayout) return RunThenShow(ToolbarPage::Edit);
+    if (onToolbar_) return;
+    if (!hasScore_) {
+        Tab(ToolbarPage::Score);
+        return notices_.ShowNoScoreNotice(entry_.label);
+    }
+    RunCommand();
+    Banner();
 }
 
 }  // namespace
 
 void RunSearchResult(MainScoreWindow& window, Notices& notices, const FeatureEntry& entry) {
-    entry.toolbarTab == FeatureEntry::InMenu ? RunMenuEntry(window, notices, entry)
-                                             : RunToolbarEntry(window, notices, entry);
+    SearchResult(window, notices, entry).Run();
 }
 
 }  // namespace varnelo

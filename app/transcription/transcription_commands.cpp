@@ -15,6 +15,10 @@ using namespace transcription_items;
 namespace {
 
 constexpr Shortcut CaptionKeys[] = {{CtrlKey | 'O', LoadCommand}};
+constexpr ToolbarButtonRecord ToolbarButtons[] = {
+    {LoadCommand, picture::CaptionOpen, L"Open", L"Open een nieuw bestand"},
+    {OptionsCommand, picture::CaptionOptions, L"Opties", L"Wijzig instellingen, voorkeuren en opties."},
+};
 
 /// Wine draws a title of the menu bar in a box just as wide as the advances of its letters, and so cuts off a last
 /// letter that reaches past its advance, as the tail of a g does. A space after it gives the letter room.
@@ -44,6 +48,10 @@ void TranscriptionWindow::BuildMenus() {
     caption_.Attach(*this, CaptionKeys);
     caption_.AddButton(LoadCommand, picture::CaptionOpen, L"Open een nieuw bestand");
     caption_.AddButton(OptionsCommand, picture::CaptionOptions, L"Wijzig instellingen, voorkeuren en opties.");
+    toolbar_.Create(*this, ToolbarButtons, TranscriptionShortcuts());
+    toolbar_.AddSuiteButton();
+    toolbar_.AddHelpButton();
+    toolbar_.AddMoreButton();
 }
 
 void TranscriptionWindow::OnCommand(int id, int notification) {

@@ -3,6 +3,7 @@
 #include "pictures/app.h"
 #include "score/model/namespace.h"
 #include "vesk/window/item_id.h"
+#include "vesk/window/keys.h"
 
 // What the files of the transcription window share: its ids, its sample rate and its transport buttons.
 
@@ -100,5 +101,11 @@ inline constexpr TransportButton TransportButtons[] = {
 WideString FormatTime(uint64_t samples);
 /// The label above a slider at that position.
 WideString SliderLabel(ItemId slider, int position);
+
+/// The keys of the window's commands, as its toolbar names them. The loop takes the key that types "L" on the
+/// keyboard layout in use when the program started.
+Shortcuts TranscriptionShortcuts();
+/// The key of the loop command.
+KeyCode LoopKey();
 
 }  // namespace varnelo::transcription_items

@@ -20,7 +20,28 @@ bool IsSliderKey(KeyCode key) {
             virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_PRIOR || virtualKey == VK_NEXT);
 }
 
+/// The virtual key that types a letter without a modifier, or the letter's own key where the layout has none.
+KeyCode KeyTyping(wchar_t letter) {
+    const SHORT scan = VkKeyScanW(letter);
+    return scan == -1 ? static_cast<KeyCode>(towupper(letter)) : static_cast<KeyCode>(LOBYTE(scan));
+}
+
+const KeyCode StartupLoopKey = KeyTyping(L'l');
+
 }  // namespace
+
+KeyCode transcription_items::LoopKey() {
+    return StartupLoopKey;
+}
+
+Shortcuts transcription_items::TranscriptionShortcuts() {
+    static const Shortcut shortcuts[] = {
+        {CtrlKey | 'O', LoadCommand},       {CtrlKey | 'L', CdTracksCommand}, {VK_SPACE, PlayStopCommand},
+        {VK_LEFT, RewindCommand},           {VK_RIGHT, ForwardCommand},       {VK_HOME, StartCommand},
+        {CtrlKey | VK_SPACE, ScrubCommand}, {LoopKey(), LoopCommand},
+    };
+    return shortcuts;
+}
 
 bool TranscriptionWindow::OnKeyDown(KeyCode key) {
     if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
@@ -47,9 +68,6 @@ bool TranscriptionWindow::OnKeyDown(KeyCode key) {
         case VK_RIGHT:
             PressSeek(true);
             return true;
-        case 'L':
-            ToggleLoop();
-            return true;
         case CtrlKey | 'O':
             OpenRecording();
             return true;
@@ -60,7 +78,9 @@ bool TranscriptionWindow::OnKeyDown(KeyCode key) {
             Close();
             return true;
         default:
-            return false;
+            if (key != LoopKey()) return false;
+            ToggleLoop();
+            return true;
     }
 }
 

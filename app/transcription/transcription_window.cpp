@@ -183,7 +183,7 @@ void TranscriptionWindow::SetOrientation(int orientation) {
 void TranscriptionWindow::LayoutAt(const ItemRect& whole) {
     const int gap = DluToPixelsX(4);
     const int row = DluToPixelsY(14);
-    ItemRect area = banner_.Layout(whole.Inset(gap, gap));
+    ItemRect area = banner_.Layout(toolbar_.Layout(whole).Inset(gap, gap));
     // From the bottom: the progress row with the close button, the sliders, the transport row.
     const int closeWidth = DluToPixelsX(50);
     const int bottom = area.Bottom() - row;

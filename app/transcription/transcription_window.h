@@ -17,6 +17,7 @@
 #include "vesk/audioui/volume_slider.h"
 #include "vesk/audioui/wave_window_control.h"
 #include "vesk/controls/caption_toolbar.h"
+#include "vesk/controls/window_toolbar.h"
 #include "vesk/window/keys.h"
 #include "vesk/window/timer.h"
 #include "vesk/window/tip_banner.h"
@@ -116,6 +117,7 @@ private:
 
     TranscriptionHost host_;
     CaptionToolbar caption_;
+    WindowToolbar toolbar_;
     TutorialMenuState tutorials_;
     vesk::WaveWindowControl wave_;
     vesk::KeyboardStrip keyboard_;

@@ -10,12 +10,24 @@ namespace {
 constexpr float GripReach = 4;  // Pixels.
 constexpr float MinimumSpan = NoteheadWidth;
 
-/// Pushes the dragged end away from the other by its offset.
-void KeepMinimumSpan(std::array<SpanAnchor, 2>& ends, size_t dragged) {
-    const auto& [start, end] = ends;
-    if (start.staffMeasure->measure->system != end.staffMeasure->measure->system) return;
-    const float span = end.staffMeasure->Origin().x + end.DrawX() - (start.staffMeasure->Origin().x + start.DrawX());
-    if (span < MinimumSpan) ends[dragged].dx += dragged == 0 ? span - MinimumSpan : MinimumSpan - span;
+float SystemX(const SpanAnchor& anchor) {
+    return anchor.staffMeasure->Origin().x + anchor.DrawX();
+}
+
+/// Pushes the dragged end away by its offset from the other end of its piece of the line: the line's other end, or
+/// where the line breaks on the dragged end's system.
+void KeepMinimumSpan(std::array<SpanAnchor, 2>& ends, size_t dragged, const RangeMarking& marking) {
+    SpanAnchor& moving = ends[dragged];
+    const System* system = moving.staffMeasure->measure->system;
+    const SpanAnchor* partner = &ends[1 - dragged];
+    if (partner->staffMeasure->measure->system != system) {
+        const std::vector<SpanAnchor>& anchors = marking.anchors;
+        if (anchors.size() < 4) return;
+        partner = &anchors[dragged == 0 ? 1 : anchors.size() - 2];
+        if (!partner->staffMeasure || partner->staffMeasure->measure->system != system) return;
+    }
+    const float span = dragged == 0 ? SystemX(*partner) - SystemX(moving) : SystemX(moving) - SystemX(*partner);
+    if (span < MinimumSpan) moving.dx += dragged == 0 ? span - MinimumSpan : MinimumSpan - span;
 }
 
 }  // namespace
@@ -51,7 +63,7 @@ HandleResult RangeMarkingHandle::OnMouseMove() {
     } else {
         DragHeight(*drag_, hovered_->end);
     }
-    KeepMinimumSpan(*drag_, hovered_->end);
+    KeepMinimumSpan(*drag_, hovered_->end, marking_);
     if (*drag_ != before) ShowEnds(false);
     return HandleResult::Keep;
 }
@@ -60,6 +72,8 @@ HandleResult RangeMarkingHandle::OnLeftDown() {
     hovered_ = PickRangeHandle();
     if (!hovered_) return HandleResult::EndAndPassOn;
     drag_ = saved_ = {marking_.Start(), marking_.End()};
+    // The grips stand for the marking while it is dragged; the release selects it again.
+    View().GetSelection().Clear();
     return HandleResult::Keep;
 }
 

@@ -93,8 +93,8 @@ HandleResult SpanTool::OnLeftUp() {
         if (start_) MoveEnd(*start_);
         return HandleResult::Keep;
     }
-    // A click where the span cannot end does nothing; the span waits for a place where it can.
-    const std::optional<SpanAnchor> end = EndAtMouse();
+    std::optional<SpanAnchor> end = EndAtMouse();
+    if (!end && EndsWhereItLastCould()) end = end_;
     if (!end) return HandleResult::Keep;
     const SpanAnchor start = *start_;
     Cancel();

@@ -33,6 +33,8 @@ private:
     virtual Action MakePreview(const SpanAnchor& start, const SpanAnchor& end) const = 0;
     /// The preview has been taken back.
     virtual void Commit(const SpanAnchor& start, const SpanAnchor& end) = 0;
+    /// Whether a click where the span cannot end finishes it where it last could, or is ignored.
+    virtual bool EndsWhereItLastCould() const { return false; }
 
     void MoveEnd(const SpanAnchor& end);
 
@@ -52,6 +54,8 @@ private:
     std::optional<SpanAnchor> EndAtMouse() const override;
     Action MakePreview(const SpanAnchor& start, const SpanAnchor& end) const override;
     void Commit(const SpanAnchor& start, const SpanAnchor& end) override;
+    /// A line drawn off its staff ends where the mouse left it; one that never left its start is no line.
+    bool EndsWhereItLastCould() const override { return true; }
 
     RangeKind kind_;
     int32_t subtype_;

@@ -145,12 +145,19 @@ private:
                                        {group_, head + PointF{showsAccidental ? AccidentalOffset(note) : 0, 0}}, note);
         BuildFingering(note);
         if (note.pitchBend) {
-            const PointF start{head.x + RightExtent(event_) + NoteheadWidth, note.LineOffset()};
+            const PointF start{BendStartX(note), note.LineOffset()};
             scene_.Put<BendElement>(note.pitchBend->layout, {group_, start}, *note.pitchBend);
         }
         const bool hasDots = IsNumbered() && !note.IsRest() && NumberedOctave(note) != 0;
         scene_.PutIf<NumberedOctaveDots>(hasDots, note.octaveDotsLayout,
                                          {group_, {head.x, hasDots ? OctaveDotsY(note) : 0}}, note);
+    }
+
+    /// A head that a second puts beside the stem moves its bend on by a head less a stem, whichever way the stem
+    /// points. On tablature every note has a line of its own, so no head stands aside there.
+    float BendStartX(const Note& note) const {
+        constexpr float BesideStem = NoteheadWidth - ThinLineWidth;
+        return (note.displaced ? BesideStem : 0) + RightExtent(event_) + NoteheadWidth;
     }
 
     void BuildFingering(Note& note) const {

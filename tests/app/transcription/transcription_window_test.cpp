@@ -2,6 +2,7 @@
 #include <prsht.h>
 
 #include "app/transcription/transcriber_service.h"
+#include "app/transcription/transcription_items.h"
 #include "app/transcription/transcription_settings.h"
 #include "app/transcription/transcription_window.h"
 #include "tests/app/documents/document_fixture.h"
@@ -346,6 +347,33 @@ TEST_F(TranscriptionWindowTest, KeysTypedInTheWindowAreItsOwnAndLeaveTheScoreAlo
     EXPECT_TRUE(transcriber->IsPlaying());
     gui::PressKey(VK_SPACE);
     EXPECT_FALSE(transcriber->IsPlaying());
+}
+
+TEST_F(TranscriptionWindowTest, ItsToolbarStandsAboveTheRecordingAndNamesTheKeysOfItsButtons) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"kort.wav", 440, 700)));
+    const NativeWindow toolbar = transcriber.Item(WindowToolbar::ControlId);
+    ASSERT_TRUE(toolbar.IsVisible());
+    gui::Screenshot(transcriber, L"transcription-toolbar");
+    EXPECT_LE(toolbar.RectInParent().Bottom(), transcriber.Item(transcription_items::WaveId).RectInParent().y);
+    const auto tip = [&](int command) {
+        wchar_t text[260] = {};
+        NMTBGETINFOTIPW request{};
+        request.hdr = {toolbar.Handle(), static_cast<UINT_PTR>(WindowToolbar::ControlId), TBN_GETINFOTIPW};
+        request.iItem = command;
+        request.pszText = text;
+        request.cchTextMax = static_cast<int>(std::size(text));
+        transcriber.Send(WM_NOTIFY, WindowToolbar::ControlId, reinterpret_cast<LPARAM>(&request));
+        return WideString(text);
+    };
+    EXPECT_EQ(tip(LoadCommand), L"Open een nieuw bestand (Ctrl+O)");
+    EXPECT_EQ(tip(toolbar_command::Suite), L"Open de Orvik Suite");
+    EXPECT_EQ(tip(IDHELP), L"Toon de handleiding (F1)");
+
+    // The loop has the key that types "L" on this keyboard.
+    const Shortcuts keys = transcription_items::TranscriptionShortcuts();
+    EXPECT_EQ(keys.size(), 8u);
+    EXPECT_EQ(FindShortcutKey(keys, transcription_items::LoopCommand), KeyCode{LOBYTE(VkKeyScanW(L'l'))});
 }
 
 }  // namespace

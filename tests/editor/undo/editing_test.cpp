@@ -72,6 +72,115 @@ TEST_F(Editing, PlacingAndDeletingAnyRangeMarkingIsOneStepOfOneName) {
     EXPECT_EQ(placed(RangeKind::PalmMuteLine), 1);
 }
 
+/// The extents of the markings of a kind that are in the score, on one staff, in order.
+std::vector<std::pair<float, float>> PlacedExtents(const Score& score, RangeKind kind, int staff = 0) {
+    std::vector<std::pair<float, float>> extents;
+    for (const RangeMarking& marking : score.rangeMarkings[kind]) {
+        if (marking.IsInScore() && marking.Start().staffMeasure->StaffIndex() == staff) {
+            extents.emplace_back(marking.Start().x, marking.End().x);
+        }
+    }
+    std::ranges::sort(extents);
+    return extents;
+}
+
+TEST_F(Editing, ALineGivesWayToNoOtherButTakesTheRoomOfItsOwnKindUntilItIsUndone) {
+    using Extents = std::vector<std::pair<float, float>>;
+    struct Case {
+        RangeKind kind;
+        float from, to;
+        bool trim;
+        Extents after;
+    };
+    const Case cases[]{
+        {RangeKind::PalmMuteLine, 4, 6, true, {{3, 4}, {4, 6}, {6, 7}}},
+        {RangeKind::OctaveLine, 1, 9, true, {{1, 9}}},
+        {RangeKind::Hairpin, 4, 6, true, {{3, 7}, {4, 6}}},
+        {RangeKind::PalmMuteLine, 4, 6, false, {{3, 7}, {4, 6}}},
+    };
+    Write("c4 d4 e4 f4");
+    const auto place = [&](RangeKind kind, float from, float to, bool trim) {
+        return Do(NewCreateRangeMarkingAction(score, kind, 1, {{from, 3}, &Cell(0)}, {{to, 3}, &Cell(0)}, trim));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " " << c.from << "-" << c.to << " " << c.trim);
+        ASSERT_TRUE(place(c.kind, 3, 7, true));
+        ASSERT_TRUE(place(c.kind, c.from, c.to, c.trim));
+        EXPECT_EQ(PlacedExtents(score, c.kind), c.after);
+        editor.UndoLastAction();
+        EXPECT_EQ(PlacedExtents(score, c.kind), (Extents{{3, 7}}));
+        editor.RedoNextAction();
+        EXPECT_EQ(PlacedExtents(score, c.kind), c.after);
+        editor.UndoLastAction();
+        editor.UndoLastAction();
+    }
+
+    // A line that was taken out for another is freed with the step that holds it.
+    const auto count = [&] { return score.rangeMarkings[RangeKind::OctaveLine].Count(); };
+    const auto before = count();
+    {
+        ScoreEditor other{score, host};
+        ASSERT_TRUE(other.ExecuteAction(
+            NewCreateRangeMarkingAction(score, RangeKind::OctaveLine, 1, {{3, 3}, &Cell(0)}, {{7, 3}, &Cell(0)})));
+        ASSERT_TRUE(other.ExecuteAction(
+            NewCreateRangeMarkingAction(score, RangeKind::OctaveLine, 1, {{1, 3}, &Cell(0)}, {{9, 3}, &Cell(0)})));
+        EXPECT_EQ(count(), before + 2);
+        EXPECT_EQ(PlacedExtents(score, RangeKind::OctaveLine), (Extents{{1, 9}}));
+    }
+    EXPECT_EQ(count(), before + 1);
+
+    // A split that is undone and then given up frees the line it placed and the tail it cut off.
+    const auto palmMutes = [&] { return score.rangeMarkings[RangeKind::PalmMuteLine].Count(); };
+    ASSERT_TRUE(Do(NewSetTitleAction(score, L"Eerst")));
+    ASSERT_EQ(palmMutes(), 0) << "the steps undone above are given up";
+    ASSERT_TRUE(place(RangeKind::PalmMuteLine, 3, 7, true));
+    ASSERT_TRUE(place(RangeKind::PalmMuteLine, 4, 6, true));
+    EXPECT_EQ(palmMutes(), 3);
+    editor.UndoLastAction();
+    EXPECT_EQ(palmMutes(), 3);
+    ASSERT_TRUE(Do(NewSetTitleAction(score, L"Anders")));
+    EXPECT_EQ(palmMutes(), 1);
+    EXPECT_EQ(PlacedExtents(score, RangeKind::PalmMuteLine), (Extents{{3, 7}}));
+}
+
+TEST_F(Editing, AMarkingOnLinkedStavesIsOneStepThatShowsThemAndTheCopiesGoWithItWhileTheyStillMatch) {
+    AddStaff(score);
+    AddStaff(score);
+    score.staves[0].AddLinkedStaff(score.staves[1]);
+    score.staves[0].AddLinkedStaff(score.staves[2]);
+    Write("c4 d4 e4 f4");
+    System& system = *score.GetSystem(0);
+    system.staves[2].hidden = true;
+
+    const int steps = editor.History().Count();
+    ASSERT_TRUE(
+        Do(NewCreateRangeMarkingAction(score, RangeKind::PedalLine, 0, {{3, 3}, &Cell(0)}, {{7, 3}, &Cell(0)})));
+    EXPECT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(editor.History().Step(steps).Name(), L"Maak Bereikmarkering");
+    for (int staff = 0; staff < 3; ++staff) {
+        EXPECT_EQ(PlacedExtents(score, RangeKind::PedalLine, staff), (std::vector<std::pair<float, float>>{{3, 7}}));
+    }
+    EXPECT_TRUE(system.IsStaffVisible(2));
+    editor.UndoLastAction();
+    for (int staff = 0; staff < 3; ++staff) EXPECT_TRUE(PlacedExtents(score, RangeKind::PedalLine, staff).empty());
+    EXPECT_FALSE(system.IsStaffVisible(2));
+
+    editor.RedoNextAction();
+    RangeMarking* moved = nullptr;
+    RangeMarking* own = nullptr;
+    for (RangeMarking& marking : score.rangeMarkings[RangeKind::PedalLine]) {
+        const int staff = marking.Start().staffMeasure->StaffIndex();
+        if (staff == 0) own = &marking;
+        if (staff == 1) moved = &marking;
+    }
+    ASSERT_TRUE(own && moved);
+    ASSERT_TRUE(Do(NewMoveRangeMarkingAction(score, *moved, {{2, 3}, &Cell(0, 1)}, {{7, 3}, &Cell(0, 1)})));
+    ASSERT_TRUE(Do(NewDeleteRangeMarkingAction(score, *own)));
+    EXPECT_TRUE(PlacedExtents(score, RangeKind::PedalLine, 0).empty());
+    EXPECT_EQ(PlacedExtents(score, RangeKind::PedalLine, 1), (std::vector<std::pair<float, float>>{{2, 7}}));
+    EXPECT_TRUE(PlacedExtents(score, RangeKind::PedalLine, 2).empty()) << "the copy that still matched goes too";
+}
+
 TEST_F(Editing, GroupsNestAndWhatChangesNothingKeepsTheRedoSteps) {
     {
         const ActionGroup outer(editor, L"Buiten");

@@ -123,6 +123,12 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     gui::Screenshot(Window(), L"view_grips");
     Click(GripOf(line.End(), &HandlePoint::column));
     EXPECT_FALSE(view.CanUndo());
+    // While a grip is held the selection is empty; the release selects the line again.
+    gui::MoveMouse(Window(), GripOf(line.End(), &HandlePoint::column));
+    gui::MouseDown();
+    EXPECT_TRUE(view.GetSelection().IsEmpty());
+    gui::MouseUp();
+    EXPECT_TRUE(view.GetSelection().SingleObject());
 
     gui::Drag(Window(), GripOf(line.End(), &HandlePoint::column), PixelOf(*chords[3]));
     EXPECT_EQ(line.End().target, chords[3]);
@@ -140,6 +146,28 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     EXPECT_TRUE(ScreenIsUpToDate());
     Click(PixelOf(*chords[3]));
     EXPECT_EQ(view.GetSelection().SingleNote(), &chords[3]->notes[0]);
+}
+
+TEST_F(Handles, AnEndOfALineOverASystemBreakStaysClearOfTheBreak) {
+    chords = Write("C4:4 D4 E4 F4 | G4 A4 B4 C5");
+    score->measures[1].SetBreakKind(BreakKind::System);
+    RangeMarking& line = AddRangeMarking(RangeKind::PalmMuteLine, *chords[0], *chords[5]);
+    line.SetStart({.y = 2, .target = chords[0]});
+    line.SetEnd({.y = 2, .target = chords[5]});
+    Refresh();
+    ASSERT_EQ(line.anchors.size(), 4u);
+    Click(PixelOf(line.segments[0]));
+    const float breakX = line.anchors[1].staffMeasure->Origin().x + line.anchors[1].DrawX();
+    gui::Drag(Window(), GripOf(line.Start(), &HandlePoint::column),
+              Shifted(GripOf(line.anchors[1], &HandlePoint::column), -0.1f, 0));
+    EXPECT_NEAR(breakX - (line.Start().staffMeasure->Origin().x + line.Start().DrawX()), NoteheadWidth, 0.001f);
+
+    Click(PixelOf(line.segments[1]));
+    const float restartX = line.anchors[2].staffMeasure->Origin().x + line.anchors[2].DrawX();
+    gui::Drag(Window(), GripOf(line.End(), &HandlePoint::column),
+              Shifted(GripOf(line.anchors[2], &HandlePoint::column), 0.1f, 0));
+    EXPECT_NEAR(line.End().staffMeasure->Origin().x + line.End().DrawX() - restartX, NoteheadWidth, 0.001f);
+    EXPECT_TRUE(ScreenIsUpToDate());
 }
 
 TEST_F(Handles, AllPiecesOfASlurLightUpUntilTheNextPress) {
@@ -245,19 +273,81 @@ TEST_F(Handles, ADoubleClickOnAPartLabelRenamesThePartInOneStep) {
     EXPECT_FALSE(view.CanUndo());
 }
 
-TEST_F(Handles, AClickOnABarThatTakesNoLineDoesNothing) {
+TEST_F(Handles, AClickOnABarThatTakesNoLineStartsNone) {
     chords = Write("C4:4 D4 E4 F4 | G4:1 | A4:1");
     score->GetStaffMeasureAt(1, 0)->SetSimileMark(std::make_unique<SimileMark>(SimileKind::OneMeasure));
     Refresh();
     view.SetCurrentTool(Tool::FirstPedalLine);
-    Click(PixelOf(*chords[0]));
     Click(PixelAt(1, 2, 4));
+    Click(PixelOf(*chords[0]));
     EXPECT_FALSE(view.CanUndo());
     Click(PixelOf(*chords[2]));
     ASSERT_EQ(score->rangeMarkings[RangeKind::PedalLine].size(), 1u);
+    EXPECT_EQ(score->rangeMarkings[RangeKind::PedalLine].front().Start().target, chords[0]);
     EXPECT_EQ(score->rangeMarkings[RangeKind::PedalLine].front().End().target, chords[2]);
     view.UndoLastAction();
     EXPECT_FALSE(score->rangeMarkings[RangeKind::PedalLine].front().IsInScore());
+}
+
+TEST_F(Handles, ABarToolShowsItsChangeWhereTheMouseIsAndKeepsItOnlyOnAClick) {
+    chords = Write("C4:4 D4 E4 F4 | G4:1 | A4:1");
+    constexpr TimeSignature ThreeFour{TimeSignatureKind::Numeric, 3, 4};
+    const TimeSignature before = score->measures[1].timeSignature;
+    view.SetCurrentTool(Tool::TimeThreeFour);
+    gui::MoveMouse(Window(), PixelAt(1, 1, 4));
+    EXPECT_EQ(score->measures[1].timeSignature, ThreeFour);
+    gui::MoveMouse(Window(), PixelAt(2, 1, 4));
+    EXPECT_EQ(score->measures[1].timeSignature, before);
+    view.SetCurrentTool(Tool::Select);
+    EXPECT_EQ(score->measures[2].timeSignature, before);
+    EXPECT_FALSE(view.CanUndo());
+
+    // Where the bar has it already there is nothing to show or keep.
+    score->measures[0].SetTimeSignature(ThreeFour);
+    Refresh();
+    view.SetCurrentTool(Tool::TimeThreeFour);
+    Click(PixelAt(0, 1, 4));
+    EXPECT_FALSE(view.CanUndo());
+
+    // A begin repeat goes on the first bar's own opening line, else on the line that ends the bar before.
+    view.SetCurrentTool(Tool::BeginRepeat);
+    Click(PixelAt(0, 1, 4));
+    EXPECT_EQ(score->measures[0].startBarlineStyle, BarlineStyle::BeginRepeat);
+    Click(PixelAt(2, 1, 4));
+    EXPECT_EQ(score->measures[1].barlineStyle, BarlineStyle::BeginRepeat);
+    EXPECT_EQ(view.History().Count(), 2);
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
+class TwoStaffHandles : public ViewFixture {
+protected:
+    TwoStaffHandles() : ViewFixture(2) {}
+};
+
+TEST_F(TwoStaffHandles, ALineEndsWhereTheMouseLastWasOnItsStaffOrIsNoLineAtAll) {
+    const std::vector<Chord*> upper = Write("C4:4 D4 E4 F4");
+    const std::vector<Chord*> lower = Write("C4:4 D4 E4 F4", 1);
+    const auto placed = [&] {
+        return std::ranges::count_if(score->rangeMarkings[RangeKind::PalmMuteLine],
+                                     [](const RangeMarking& line) { return line.IsInScore(); });
+    };
+    view.SetCurrentTool(Tool::PalmMute);
+    // Drawn from right to left, and finished over the other staff.
+    Click(PixelOf(*upper[2]));
+    gui::MoveMouse(Window(), PixelOf(*upper[1]));
+    Click(PixelOf(*lower[3]));
+    ASSERT_EQ(placed(), 1);
+    const RangeMarking& line = *score->rangeMarkings[RangeKind::PalmMuteLine].begin();
+    EXPECT_EQ(line.Start().target, upper[1]);
+    EXPECT_EQ(line.End().target, upper[2]);
+    EXPECT_EQ(view.History().Count(), 1);
+
+    // One that never reached a place of its own staff but its start is left out.
+    Click(PixelOf(*upper[3]));
+    Click(PixelOf(*lower[0]));
+    EXPECT_EQ(placed(), 1);
+    EXPECT_EQ(view.History().Count(), 1);
+    EXPECT_TRUE(ScreenIsUpToDate());
 }
 
 }  // namespace

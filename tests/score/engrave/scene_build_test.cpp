@@ -449,6 +449,34 @@ TEST(SceneBuild, OnTablatureAStemNeverCrossesTheFretNumberOfAnotherVoiceAndAlway
     }
 }
 
+TEST(SceneBuild, ABendStartsAfterItsNoteAndAHeadBesideTheStemMovesItOn) {
+    // From the event's x, in staff units: the head's width after what the event writes to its right, and a head
+    // less a stem further where a second puts the head beside the stem, whichever way the stem points.
+    constexpr float After = 0.325f;
+    constexpr float Beside = 0.305f;
+    constexpr float Dot = 0.3125f;
+    const std::tuple<const char*, int, bool, float> cases[] = {
+        {"A4:4", 0, false, After},
+        {"A4:4.", 0, false, After + Dot},
+        {"A4+B4:4", 0, false, After},
+        {"A4+B4:4", 1, true, After + Beside},
+        {"C5+D5:4", 0, true, After + Beside},
+    };
+    for (const auto& [music, bent, displaced, expected] : cases) {
+        const auto score = MakeScore(1, 1);
+        Chord& chord = *WriteMusic(*score, music).front();
+        Note& note = chord.notes[bent];
+        note.SetPitchBend(std::make_unique<PitchBend>(BendCurve{0, -1, -1, -1, -1, -1, 4, -1, -1, -1, -1, -1, 4}));
+        Layout(*score);
+        const ScorePages pages(*score);
+        const LayoutObject* event = FindObject(pages.Root(), chord.layout);
+        const LayoutObject* bend = FindObject(pages.Root(), note.pitchBend->layout);
+        ASSERT_TRUE(event && bend) << music;
+        EXPECT_EQ(note.displaced, displaced) << music;
+        EXPECT_NEAR((bend->x - event->x) / score->staffSize, expected, Near) << music << " note " << bent;
+    }
+}
+
 TEST(PageExport, LeavesOutAnEmptyLastPageAndKeepsTheOldFileWhenCancelled) {
     struct Cancelled : PlainTaskContext {
         bool IsCancelled() override { return true; }
