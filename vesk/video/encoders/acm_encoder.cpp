@@ -103,10 +103,15 @@ WaveFormatBlock WaveFormatBlock::FromFormat(const WAVEFORMATEX& format, uint16_t
     return block;
 }
 
+namespace {
+
+// A format file holds the format in its room, then two 16-bit ids.
+constexpr size_t FormatRoom = 1024;
+constexpr size_t FileSize = FormatRoom + 4;
+
+}  // namespace
+
 std::optional<WaveFormatBlock> WaveFormatBlock::ReadFile(const WideString& path) {
-    // The format's room, then two 16-bit ids.
-    constexpr size_t FormatRoom = 1024;
-    constexpr size_t FileSize = FormatRoom + 4;
     const std::optional<ByteBuffer> bytes = ReadWholeFile(path, 1000);
     if (!bytes || bytes->size() < FileSize) return std::nullopt;
     WAVEFORMATEX header{};
@@ -119,6 +124,27 @@ std::optional<WaveFormatBlock> WaveFormatBlock::ReadFile(const WideString& path)
     block.manufacturerId = uint16_t((*bytes)[FormatRoom] | (*bytes)[FormatRoom + 1] << 8);
     block.productId = uint16_t((*bytes)[FormatRoom + 2] | (*bytes)[FormatRoom + 3] << 8);
     return block;
+}
+
+bool WaveFormatBlock::WriteFile(const WideString& path) const {
+    ByteBuffer bytes(FileSize, 0);
+    std::memcpy(bytes.data(), format.data(), std::min(format.size(), FormatRoom));
+    bytes[FormatRoom] = uint8_t(manufacturerId);
+    bytes[FormatRoom + 1] = uint8_t(manufacturerId >> 8);
+    bytes[FormatRoom + 2] = uint8_t(productId);
+    bytes[FormatRoom + 3] = uint8_t(productId >> 8);
+    return WriteWholeFile(path, bytes);
+}
+
+WaveFormatBlock DefaultWaveFormatBlock() {
+    WAVEFORMATEX pcm{};
+    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    pcm.nChannels = 2;
+    pcm.nSamplesPerSec = 44'100;
+    pcm.nAvgBytesPerSec = 176'400;
+    pcm.nBlockAlign = 4;
+    pcm.wBitsPerSample = 16;
+    return WaveFormatBlock::FromFormat(pcm, 0, 0);
 }
 
 const WAVEFORMATEX* WaveFormatBlock::Format() const {

@@ -237,7 +237,7 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
                 leadingSilence_ = std::max<int64_t>(std::llround(frames * frameSamples) - delay, 0);
             }
         } else if (kind_ == MuxerKind::Ffmpeg) {
-            const int32_t frameSamples = codec == CodecId::Aac ? 1024 : rate < 32000 ? 576 : 1152;
+            const int32_t frameSamples = AudioFrameSamples(codec, rate);
             audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps, frameSamples,
                                                                              encoder->CodecConfig());
             // Stamped before the start; the muxer moves both streams so that the first packet starts the file.

@@ -5,6 +5,21 @@
 
 namespace vesk {
 
+int32_t AudioFrameSamples(CodecId codec, int32_t sampleRate) {
+    switch (codec) {
+        case CodecId::AmrNb:
+            return 160;
+        case CodecId::Mp3:
+            return sampleRate < 32'000 ? 576 : 1152;
+        case CodecId::Aac:
+            return 1024;
+        case CodecId::Ac3:
+            return 256;
+        default:
+            return 0;
+    }
+}
+
 int32_t QualityValue(int32_t level, CodecId codec) {
     using Row = std::array<int32_t, 5>;
     if (level < 0 || level > 4) level = 3;

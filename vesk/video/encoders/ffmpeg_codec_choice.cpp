@@ -77,7 +77,8 @@ bool IsFfmpegWriterOutput(const VideoOutputSettings& settings) {
 FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& settings) {
     FfmpegCodecChoice choice;
     choice.type = settings.type;
-    const SessionCodecs described = DescribeOutputCodecs(settings);
+    SessionCodecs described;
+    (void)DescribeOutputCodecs(settings, described);  // A type without codecs leaves both empty.
     choice.video = described.video;
     choice.audio = described.audio;
     switch (settings.type) {

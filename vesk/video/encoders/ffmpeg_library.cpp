@@ -36,6 +36,8 @@ const char* FfmpegCodecName(CodecId codec) {
             return "h264";
         case CodecId::Theora:
             return "theora";
+        case CodecId::Gif:
+            return "gif";
         case CodecId::Amv:
             return "amv";
         case CodecId::Vp8:

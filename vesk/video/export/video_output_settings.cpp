@@ -6,6 +6,8 @@
 
 #include "vesk/core/data_folders.h"
 #include "vesk/core/path.h"
+#include "vesk/core/settings.h"
+#include "vesk/video/acm_encoder.h"
 #include "vesk/video/windows_media_runtime.h"
 #include "vesk/video/windows_media_writer.h"
 
@@ -40,32 +42,121 @@ std::pair<CodecId, CodecId> GeneralCodecs(VideoOutputType type) {
 }  // namespace
 
 VideoOutputSettings::VideoOutputSettings(VideoOutputType outputType) : type(outputType) {
-    std::tie(general.video, general.audio) = GeneralCodecs(type);
-    // The file is only named here; nothing writes it.
-    if (type == VideoOutputType::Avi) avi.waveFormatFile = JoinPath(CreateUserDataFolder(), L"VideoOutput_AVI.wff");
-    if (type == VideoOutputType::Wmv) {
-        // Only a Windows Media output asks the runtime what it offers.
-        if (WindowsMediaVersion() == WindowsMediaVersionId::V9) wmv.videoCodec = 1;
-        const WmaCodecList codecs(wmv.runtime);
-        const WmaCodecList::Choice choice = codecs.DefaultChoice();
-        wmv.audioCodec = choice.codec;
-        wmv.audioFormat = choice.format;
+    SetOutputTypeDefaults(*this);
+}
+
+namespace {
+
+/// The name of a format file in the user's data folder: the section's name, the output's mark and ".wff". The folder
+/// is made when missing; nothing writes the file here.
+WideString FormatFilePath(const VideoOutputSettings& settings, std::wstring_view mark) {
+    return JoinPath(CreateUserDataFolder(), settings.section + L"_" + WideString(mark) + L".wff");
+}
+
+void SetXvidDefaults(VideoOutputSettings& settings) {
+    settings.xvid = {};
+    // The compressor and the sound format of an Xvid film through DirectShow live in the settings as well.
+    (void)WriteSettingString(settings.section, L"XVID_DirectShow_EncoderMoniker", L"");
+    settings.xvidDirectShow.compressor.clear();
+    const WideString formatFile = FormatFilePath(settings, L"XVID");
+    (void)WriteSettingString(settings.section, L"XVID_DirectShow_WaveFileFormatPath", formatFile);
+    settings.xvidDirectShow.waveFormatFile = formatFile;
+    (void)DefaultWaveFormatBlock().WriteFile(formatFile);
+}
+
+void SetWindowsMediaDefaults(VideoOutputSettings::Wmv& wmv) {
+    const WideString runtime = wmv.runtime;
+    wmv = {};
+    wmv.runtime = runtime;
+    // Only a Windows Media output asks the runtime what it offers.
+    if (WindowsMediaVersion() == WindowsMediaVersionId::V9) wmv.videoCodec = 1;
+    const WmaCodecList codecs(wmv.runtime);
+    const WmaCodecList::Choice choice = codecs.DefaultChoice();
+    wmv.audioCodec = choice.codec;
+    wmv.audioFormat = choice.format;
+}
+
+/// The section of the type itself.
+void SetOwnSectionDefaults(VideoOutputSettings& settings) {
+    switch (settings.type) {
+        case Avi:
+            settings.avi = {};
+            settings.avi.waveFormatFile = FormatFilePath(settings, L"AVI");
+            break;
+        case Wmv:
+            SetWindowsMediaDefaults(settings.wmv);
+            break;
+        case Mpg:
+            settings.mpg = {};
+            break;
+        case ThreeGp:
+            settings.threeGp = {};
+            break;
+        case Mp4:
+            settings.mp4 = {};
+            break;
+        case M4v:
+            settings.m4v = {};
+            break;
+        case Dpg:
+            settings.dpg = {};
+            break;
+        case Dv:
+            settings.dv = {};
+            break;
+        case M2ts:
+            settings.m2ts = {};
+            break;
+        case Unlisted:
+            settings.unlisted = {};
+            break;
+        case Divx:
+            settings.divx = {};
+            break;
+        case Xvid:
+            SetXvidDefaults(settings);
+            break;
+        case Amv:
+            settings.amv = {};
+            break;
+        default:
+            break;
     }
+}
+
+}  // namespace
+
+void SetOutputTypeDefaults(VideoOutputSettings& settings) {
+    if (settings.section.empty()) return;
+    settings.picture = PictureSettings{.width = 768, .height = 576, .frameRate = 30.0};
+    settings.pictureCarried.flag2 = true;
+    if (UsesGeneralSection(settings.type)) {
+        settings.general = {};
+        std::tie(settings.general.video, settings.general.audio) = GeneralCodecs(settings.type);
+    }
+    SetOwnSectionDefaults(settings);
+}
+
+GUID WindowsMediaVideoSubtype(const VideoOutputSettings::Wmv& wmv) {
+    // The media subtypes of the four-character codes.
+    constexpr uint32_t Codes[] = {0x32564D57, 0x33564D57, 0x3253534D};  // WMV2, WMV3, MSS2
+    if (wmv.videoCodec < 0 || wmv.videoCodec > 2) return GUID{};
+    return GUID{Codes[wmv.videoCodec], 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
 
 namespace {
 
 constexpr std::array<PlayerPreset, 4> DivxPresets{{
-    {L"DivxMobile", L"Divx Mobile", 320, 240, 30.0, 600, 12'500, 640},
-    {L"DivxHomeTheater", L"DivX Home Theater", 720, 576, 25.0, 4000, 8000, 3080},
-    {L"DivxHD720p", L"DivX HD 720p", 1280, 720, 30.0, 8000, 32'000, 6144},
-    {L"DivxHD1080p", L"DivX HD 1080p", 1920, 1080, 30.0, 20'000, 36'000, 16'776},
+    {L"DivxMobile", L"Divx Mobile", 320, 240, 30.0, 600, 12'500, 640, 1},
+    {L"DivxHomeTheater", L"DivX Home Theater", 720, 576, 25.0, 4000, 8000, 3080, 1},
+    {L"DivxHD720p", L"DivX HD 720p", 1280, 720, 30.0, 8000, 32'000, 6144, 2},
+    {L"DivxHD1080p", L"DivX HD 1080p", 1920, 1080, 30.0, 20'000, 36'000, 16'776, 2},
 }};
 constexpr std::array<PlayerPreset, 4> XvidPresets{{
-    {L"XvidMobile", L"XviD Mobile", 352, 240, 30.0, 1334, 8000, 1048},
-    {L"XvidHome", L"XviD-Home", 720, 576, 25.0, 4854, 8000, 3145},
-    {L"XvidHD720", L"XviD HD 720", 1280, 720, 30.0, 9708, 16'000, 6291},
-    {L"XvidHD1080", L"XviD HD 1080", 1920, 1080, 30.0, 20'480, 36'000, 16'769},
+    {L"XvidMobile", L"XviD Mobile", 352, 240, 30.0, 1334, 8000, 1048, 2},
+    {L"XvidHome", L"XviD-Home", 720, 576, 25.0, 4854, 8000, 3145, 2},
+    {L"XvidHD720", L"XviD HD 720", 1280, 720, 30.0, 9708, 16'000, 6291, 2},
+    {L"XvidHD1080", L"XviD HD 1080", 1920, 1080, 30.0, 20'480, 36'000, 16'769, 2},
 }};
 
 }  // namespace
@@ -107,6 +198,21 @@ bool FitToPreset(const PlayerPreset& preset, int32_t& width, int32_t& height, do
     return changed;
 }
 
+void ApplyPresetLimits(VideoOutputSettings& settings, VideoFormat& frames) {
+    const PlayerPreset* preset = PlayerPresetOf(settings);
+    if (!preset) return;
+    int32_t width = frames.image.width, height = frames.image.height;
+    settings.picture.setSize = FitToPreset(*preset, width, height, frames.frameRate);
+    if (settings.picture.setSize) {
+        ImageInfo fitted(frames.image.format, width, height);
+        fitted.aspectX = frames.image.aspectX;
+        fitted.aspectY = frames.image.aspectY;
+        frames.image = fitted;
+    }
+    settings.picture.width = frames.image.width;
+    settings.picture.height = frames.image.height;
+}
+
 VideoOutputType OutputTypeFromExtension(const WideString& path) {
     const size_t separator = path.find_last_of(L"\\/");
     const size_t dot = path.find_last_of(L'.');
@@ -143,6 +249,11 @@ int32_t AudioQualityKbps(const AudioQuality& quality) {
 
 bool ForcesConstantRate(const VideoOutputSettings& settings) {
     switch (settings.type) {
+        case Avi:
+            // The one DirectShow compressor that cannot take frames at irregular times.
+            return settings.avi.route == 1 &&
+                   settings.avi.compressor ==
+                       L"@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\ffdshow video encoder";
         case Mpg:
         case Swf:
         case Rm:
@@ -174,14 +285,26 @@ bool MayKeepVariableRate(const VideoOutputSettings& settings) {
 
 namespace {
 
+CodecId CodecFromSubtype(const GUID& subtype) {
+    switch (subtype.Data1) {
+        case 0x33564D57:  // WMV3
+            return CodecId::Wmv3;
+        case 0x32564D57:  // WMV2
+            return CodecId::Wmv2;
+        case 0x3253534D:  // MSS2
+            return CodecId::Mss2;
+        default:
+            return CodecId::None;
+    }
+}
+
 /// The codecs of the runtime's choice, as the system's encoders make them.
 void DescribeWindowsMedia(const VideoOutputSettings::Wmv& wmv, SessionCodecs& codecs) {
-    constexpr CodecId Videos[] = {CodecId::Wmv2, CodecId::Wmv3, CodecId::Mss2};
-    codecs.video = wmv.videoCodec >= 0 && wmv.videoCodec < 3 ? Videos[wmv.videoCodec] : CodecId::None;
     codecs.quality = wmv.quality;
     codecs.videoBitRate = wmv.bitRate;
     codecs.audio = CodecId::None;
     codecs.globalHeaders = true;
+    codecs.video = CodecFromSubtype(WindowsMediaVideoSubtype(wmv));
     const WmaCodecList list(wmv.runtime);
     const std::optional<GUID> subtype = list.CodecSubtype(wmv.audioCodec);
     const std::optional<WmaCodecList::FormatInfo> format = list.Format(wmv.audioCodec, wmv.audioFormat);
@@ -207,69 +330,121 @@ void DescribeWindowsMedia(const VideoOutputSettings::Wmv& wmv, SessionCodecs& co
 
 }  // namespace
 
-SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings) {
-    SessionCodecs codecs;
-    codecs.type = settings.type;
+bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& codecs) {
+    codecs = SessionCodecs{.type = settings.type,
+                           .video = CodecId::None,
+                           .audio = CodecId::None,
+                           .videoQuality = {.qualityMode = false, .level = 0},
+                           .audioKbps = 0,
+                           .globalHeaders = false};
     if (UsesGeneralSection(settings.type)) {
         const VideoOutputSettings::General& general = settings.general;
         codecs.video = general.video;
         codecs.audio = general.audio;
         codecs.videoQuality = general.videoQuality;
-        codecs.audioKbps = AudioQualityKbps(general.audioQuality);
+        AudioQuality audioQuality = general.audioQuality;
+        if (codecs.videoQuality.level < 0 || codecs.videoQuality.level > 4) codecs.videoQuality.level = 3;
+        if (audioQuality.level < 0 || audioQuality.level > 4) audioQuality.level = 3;
+        codecs.audioKbps = AudioQualityKbps(audioQuality);
         codecs.maxChannels = general.keepSourceChannels ? 0 : general.maxChannels;
-        codecs.ipod = settings.type == Mp4 ? settings.mp4.ipod : settings.type == M4v && settings.m4v.ipod;
-    } else if (settings.type == Avi) {
-        const VideoOutputSettings::Avi& avi = settings.avi;
-        constexpr std::array<CodecId, 3> PipelineCodecs{CodecId::Mpeg4, CodecId::HuffYuv, CodecId::H264};
-        const bool known = avi.route == 0 && avi.pipelineCodec >= 0 && avi.pipelineCodec < 3;
-        codecs.video = known ? PipelineCodecs[size_t(avi.pipelineCodec)] : CodecId::None;
-        codecs.audio = CodecId::Mp3;
-        codecs.videoQuality = codecs.video == CodecId::H264 ? avi.h264 : avi.mpeg4;
-        codecs.audioKbps = avi.audioKbps;
-        codecs.sampleRate = avi.sampleRate;
-        codecs.channels = avi.channels;
-    } else if (settings.type == Mpg) {
-        codecs.video = settings.mpg.video;
-        codecs.audio = CodecId::Mp2;
-        codecs.videoQuality = {.qualityMode = false, .kbps = settings.mpg.kbps};
-        codecs.audioKbps = settings.mpg.audioKbps;
-        codecs.sampleRate = settings.mpg.sampleRate;
-        codecs.channels = 2;
-    } else if (settings.type == ThreeGp) {
-        codecs.video = settings.threeGp.video;
-        codecs.audio = settings.threeGp.audio;
-        codecs.videoQuality = settings.threeGp.mpeg4;
-    } else if (settings.type == Dv) {
-        codecs.video = CodecId::Dv;
-        codecs.audio = CodecId::PcmS16Le;
-        codecs.sampleRate = 48'000;
-        codecs.channels = 2;
-    } else if (settings.type == Divx || settings.type == Xvid) {
-        codecs.video = CodecId::Mpeg4;
-        codecs.audio = CodecId::Ac3;
-        codecs.audioKbps = (settings.type == Divx ? settings.divx : settings.xvid).audioKbps;
-    } else if (settings.type == Amv) {
-        codecs.video = CodecId::Amv;
-        codecs.audio = CodecId::AdpcmImaAmv;
-        codecs.sampleRate = 22'050;
-        codecs.channels = 1;
-    } else if (settings.type == M2ts) {
-        const VideoOutputSettings::M2ts& m2ts = settings.m2ts;
-        codecs.video = m2ts.video;
-        codecs.audio = m2ts.bluray ? m2ts.audio : CodecId::None;
-        codecs.videoQuality = m2ts.h264;
-        if (codecs.audio == CodecId::PcmBluray) {
+    }
+    switch (settings.type) {
+        case Avi: {
+            // Through DirectShow the graph's own filters choose: nothing to describe.
+            const VideoOutputSettings::Avi& avi = settings.avi;
+            if (avi.route != 0) return true;
+            constexpr std::array<CodecId, 3> PipelineCodecs{CodecId::Mpeg4, CodecId::HuffYuv, CodecId::H264};
+            const bool known = avi.pipelineCodec >= 0 && avi.pipelineCodec < 3;
+            codecs.video = known ? PipelineCodecs[size_t(avi.pipelineCodec)] : CodecId::None;
+            if (codecs.video == CodecId::Mpeg4) codecs.videoQuality = avi.mpeg4;
+            if (codecs.video == CodecId::H264) codecs.videoQuality = avi.h264;
+            codecs.audio = CodecId::Mp3;
+            // The section's rate is the whole stream's; the description's is that of two of its channels.
+            codecs.audioKbps = avi.channels != 0 ? avi.audioKbps / avi.channels * 2 : avi.audioKbps;
+            codecs.sampleRate = avi.sampleRate;
+            codecs.channels = avi.channels;
+            return true;
+        }
+        case Wmv:
+            DescribeWindowsMedia(settings.wmv, codecs);
+            return true;
+        case Mpg:
+            codecs.video = settings.mpg.video;
+            codecs.audio = CodecId::Mp2;
+            codecs.videoQuality = {.qualityMode = false, .kbps = settings.mpg.kbps};
+            codecs.audioKbps = settings.mpg.audioKbps;
+            codecs.sampleRate = settings.mpg.sampleRate;
+            codecs.channels = 2;
+            return true;
+        case ThreeGp:
+            codecs.video = settings.threeGp.video;
+            codecs.audio = settings.threeGp.audio;
+            codecs.videoQuality = settings.threeGp.mpeg4;
+            return true;
+        case Mp4:
+        case M4v: {
+            const VideoOutputSettings::Mp4Flags& flags = settings.type == Mp4 ? settings.mp4 : settings.m4v;
+            // The handheld console plays its other codecs with sound at 24 kHz only.
+            if (flags.psp && codecs.video != CodecId::H264) codecs.sampleRate = 24'000;
+            codecs.ipod = flags.ipod;
+            codecs.globalHeaders = true;
+            return true;
+        }
+        case Mov:
+        case Mkv:
+            codecs.globalHeaders = true;
+            return true;
+        case Flv:
+            if (codecs.video == CodecId::FlashVideo) {
+                codecs.sampleRate = 22'050;
+                codecs.channels = 1;
+            } else if (codecs.video == CodecId::H264) {
+                codecs.sampleRate = 44'100;
+            }
+            codecs.globalHeaders = true;
+            return true;
+        case Swf:
+        case Rm:
+        case Ogv:
+        case Webm:
+            return true;
+        case Gif:
+            codecs.video = CodecId::Gif;
+            return true;
+        case Dv:
+            codecs.video = CodecId::Dv;
+            codecs.audio = CodecId::PcmS16Le;
+            codecs.sampleRate = 48'000;
+            codecs.channels = 2;
+            return true;
+        case M2ts:
+            codecs.video = settings.m2ts.video;
+            codecs.audio = settings.m2ts.audio;
+            codecs.videoQuality = settings.m2ts.h264;
             // Stereo at 96 kHz, as the stream's tables and clip information declare it.
             codecs.sampleRate = 96'000;
             codecs.channels = 2;
-        }
-    } else if (settings.type == Wmv) {
-        DescribeWindowsMedia(settings.wmv, codecs);
-    } else {
-        codecs.video = CodecId::None;
-        codecs.audio = CodecId::None;
+            return true;
+        case Unlisted:
+            codecs.video = settings.unlisted.video;
+            codecs.audio = settings.unlisted.audio;
+            codecs.sampleRate = settings.unlisted.sampleRate;
+            return true;
+        case Divx:
+        case Xvid:
+            codecs.video = CodecId::Mpeg4;
+            codecs.audio = CodecId::Ac3;
+            codecs.audioKbps = (settings.type == Divx ? settings.divx : settings.xvid).audioKbps;
+            return true;
+        case Amv:
+            codecs.video = CodecId::Amv;
+            codecs.audio = CodecId::AdpcmImaAmv;
+            codecs.sampleRate = 22'050;
+            codecs.channels = 1;
+            return true;
+        default:
+            return false;
     }
-    return codecs;
 }
 
 void ApplyResolutionChoice(VideoOutputSettings& settings, int32_t choice) {

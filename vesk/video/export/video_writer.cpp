@@ -23,8 +23,6 @@ namespace vesk {
 namespace {
 
 constexpr wchar_t VideoEncoderComponent[] = L"x264enc5";
-constexpr wchar_t AacEncoderComponent[] = L"aacenc3";
-constexpr wchar_t Mp3EncoderComponent[] = L"mp3el2";
 
 /// The sound track that a silent film for a handheld player gets.
 constexpr int SilentTrackRate = 24'000;
@@ -133,31 +131,13 @@ bool OpenGif(TaskContext& task, const VideoFormat& frames, const WideString& pat
     return true;
 }
 
-constexpr uint32_t FourCc(const char (&code)[5]) {
-    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-           uint32_t(uint8_t(code[3])) << 24;
-}
-
-uint32_t WindowsMediaFourCc(int32_t codec) {
-    switch (codec) {
-        case 0:
-            return FourCc("WMV2");
-        case 1:
-            return FourCc("WMV3");
-        case 2:
-            return FourCc("MSS2");
-        default:
-            return 0;
-    }
-}
-
 /// A .wmv or .asf film through the system's runtime. A missing runtime fails the pictures' sink, and a film that
 /// should sound fails when its sound stream cannot be added.
 bool OpenWindowsMedia(TaskContext& task, const VideoFormat& format, int sampleRate, int channels,
                       const WideString& path, const VideoOutputSettings::Wmv& settings, VideoWriter& writer) {
     WindowsMediaWriter media(path, settings.liveSource, settings.runtime);
     FrameSinkRef sink =
-        media.CreateFrameSink(format, WindowsMediaFourCc(settings.videoCodec), settings.bitRate, settings.quality);
+        media.CreateFrameSink(format, WindowsMediaVideoSubtype(settings).Data1, settings.bitRate, settings.quality);
     if (sink->IsFailed()) return Fail(task, FrameSinkErrorText(sink->Status()));
     const bool withSound = sampleRate != 0 && channels != 0;
     SoundWriterRef sound = NewNullSoundWriter();
@@ -251,15 +231,12 @@ bool OpenAviGraph(TaskContext& task, const VideoFormat& frames, bool withSound, 
     return true;
 }
 
-bool EnsureEncoders(TaskContext& task, const SessionCodecs& codecs, bool withSound) {
-    // Windows Media is encoded by the system's own encoders.
-    if (codecs.type == VideoOutputType::Wmv) return EnsureFfmpegComponent(task);
-    if (!EnsureComponent(task, VideoEncoderComponent)) return false;
-    if (withSound && codecs.audio == CodecId::Aac && !EnsureComponent(task, AacEncoderComponent)) return false;
-    if (withSound && (codecs.audio == CodecId::Mp3 || codecs.type == VideoOutputType::Avi) &&
-        !EnsureComponent(task, Mp3EncoderComponent))
-        return false;
-    return !EncodeSession::NeedsFfmpegComponent(codecs) || EnsureFfmpegComponent(task);
+/// The components of the encoder pipeline: the encoder programs, and FFmpeg where a film with sound might need it
+/// or the session's muxer is its.
+bool EnsureEncoders(TaskContext& task, const VideoOutputSettings& settings, bool withSound) {
+    const uint32_t needs =
+        withSound ? EncoderNeeds::Video | EncoderNeeds::Audio | EncoderNeeds::Ffmpeg : EncoderNeeds::Video;
+    return EnsureEncoderComponents(task, settings, needs) == ComponentsReady::Ready;
 }
 
 }  // namespace
@@ -271,10 +248,12 @@ bool TriesEncoderPipelineFirst(const VideoOutputSettings& settings, const VideoF
 }
 
 bool HasVideoWriter(const VideoOutputSettings& settings) {
+    SessionCodecs codecs;
     const bool throughGraph =
         settings.type == VideoOutputType::Avi && (settings.avi.route == 1 || settings.avi.route == 2);
     return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv || throughGraph ||
-           IsFfmpegWriterOutput(settings) || EncodeSession::SupportsOutput(DescribeOutputCodecs(settings));
+           IsFfmpegWriterOutput(settings) ||
+           (DescribeOutputCodecs(settings, codecs) && EncodeSession::SupportsOutput(codecs));
 }
 
 WideString NoVideoWriterText(const WideString& path) {
@@ -426,10 +405,12 @@ namespace {
 std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoFormat& format, int sampleRate,
                                               int channels, const WideString& path, const VideoOutputSettings& settings,
                                               VideoWriter& writer) {
-    const SessionCodecs codecs = DescribeOutputCodecs(settings);
+    SessionCodecs codecs;
     const bool withSound = sampleRate != 0 && channels != 0;
-    if (!HasVideoWriter(settings)) return NoVideoWriterText(path);
-    if (!EnsureEncoders(task, codecs, withSound)) return FrameSinkErrorText(FrameStatus::ProcessingFailed);
+    if (!DescribeOutputCodecs(settings, codecs) || !HasVideoWriter(settings)) return NoVideoWriterText(path);
+    if (!EnsureEncoders(task, settings, withSound) ||
+        (EncodeSession::NeedsFfmpegComponent(codecs) && !EnsureFfmpegComponent(task)))
+        return FrameSinkErrorText(FrameStatus::ProcessingFailed);
     // A session without its file refuses the video.
     auto session = std::make_shared<EncodeSession>(codecs, path, &task);
     if (session->FileError() != ERROR_SUCCESS) return WriteFailureText(path, session->FileError());
@@ -459,10 +440,8 @@ std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat&
                                            VideoWriter& writer) {
     const bool withSound = sampleRate != 0 && channels != 0;
     const FfmpegCodecChoice choice = FfmpegCodecChoice::FromSettings(settings);
-    if (!EnsureFfmpegComponent(task)) return FrameSinkErrorText(FrameStatus::ProcessingFailed);
-    // The library's AAC encoder stands in when ours cannot be had.
-    if (withSound && choice.audio == CodecId::Aac && !GetComponentPath(AacEncoderComponent))
-        (void)EnsureComponent(task, AacEncoderComponent);
+    if (!EnsureEncoders(task, settings, withSound) || !EnsureFfmpegComponent(task))
+        return FrameSinkErrorText(FrameStatus::ProcessingFailed);
     FfmpegWriter ffmpeg(choice, &task);
     if (!ffmpeg.OpenFormat(path)) return FrameSinkErrorText(FrameStatus::Failed);
     FrameSinkRef sink = ffmpeg.AddVideoStream(format);
@@ -481,7 +460,8 @@ std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat&
 
 bool IsWithoutWriter(VideoOutputType type) {
     const int32_t code = static_cast<int32_t>(type);
-    return code < 0 || code == 7 || type == VideoOutputType::Dpg || code == 14 || code > 21;
+    return code < 0 || type == VideoOutputType::Reserved || type == VideoOutputType::Dpg ||
+           type == VideoOutputType::Unlisted || code > 21;
 }
 
 bool WantsSilentTrack(const VideoOutputSettings& settings) {

@@ -29,7 +29,12 @@ struct WaveFormatBlock {
     /// The block kept in a format file: the format in its first 1,024 bytes, then the maker's and the product's ids,
     /// little-endian. Nothing when the file is missing, short, or names no format (a tag, rate or channel count of 0).
     static std::optional<WaveFormatBlock> ReadFile(const WideString& path);
+    /// Writes the block in that form, all of its 1,028 bytes, in the place of any earlier file.
+    [[nodiscard]] bool WriteFile(const WideString& path) const;
 };
+
+/// 16-bit stereo PCM at 44.1 kHz, owned by no codec.
+WaveFormatBlock DefaultWaveFormatBlock();
 
 /// The system's sound codec functions, which tests replace.
 struct AcmFunctions {

@@ -25,12 +25,14 @@ enum class VideoOutputType : int32_t {
     Mp4 = 4,
     Mov = 5,
     Flv = 6,
+    Reserved = 7,  ///< Named by no extension, and written by nothing.
     Dpg = 8,
     Swf = 9,
     Rm = 10,
     Gif = 11,
     Dv = 12,
     M2ts = 13,
+    Unlisted = 14,  ///< Named by no extension; described by its own section.
     Mkv = 15,
     Ogv = 16,
     Webm = 17,

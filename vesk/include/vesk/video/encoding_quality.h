@@ -21,6 +21,7 @@ enum class CodecId : int32_t {
     H264 = 28,
     Theora = 31,
     Wmv3 = 72,
+    Gif = 98,
     Amv = 108,
     Vp8 = 141,
     Mss2 = 168,
@@ -38,6 +39,9 @@ enum class CodecId : int32_t {
     WmaVoice = 0x15025,
     WmaPro = 0x15026,
 };
+
+/// The samples in one frame of an audio codec at that rate: 0 for the codecs whose frames have no fixed length.
+int32_t AudioFrameSamples(CodecId codec, int32_t sampleRate);
 
 /// How a video stream is to be encoded.
 struct EncodingQuality {

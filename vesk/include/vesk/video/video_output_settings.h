@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "vesk/core/strings.h"
+#include "vesk/core/task_context.h"
 #include "vesk/video/encode_session.h"
 #include "vesk/video/encoding_quality.h"
 #include "vesk/video/frame_filters.h"
@@ -14,11 +15,21 @@ struct AudioQuality {
     bool qualityMode = true;  ///< Encode for the level; otherwise for the bit rate.
     int32_t level = 3;        ///< 0 lowest to 4 highest.
     int32_t kbps = 192;
+    /// Kept with the record and passed on as they are.
+    int32_t carried = 0;
+    uint8_t carriedFlag = 0;
 };
 
 /// The codec choices for one output: its type, taken from the file name, and the section of choices that the type's
-/// writer reads. Each section starts from the type's defaults.
+/// writer reads. Construction gives every section its built values, then SetOutputTypeDefaults those of the type.
 struct VideoOutputSettings {
+    /// The values of the picture block that the writers do not read, kept with it.
+    struct PictureCarried {
+        bool flag1 = true;
+        bool flag2 = true;
+        double value = 0.0;
+        uint8_t bytes[2] = {};
+    };
     /// MP4, QuickTime, Matroska and the other outputs of FFmpeg's muxers.
     struct General {
         CodecId video = CodecId::H264;
@@ -68,6 +79,22 @@ struct VideoOutputSettings {
         bool pal = false;   ///< 720 x 576 at 25 frames a second; otherwise 720 x 480 at 29.97.
         bool wide = false;  ///< Shown at 16:9; otherwise 4:3.
     };
+    /// The compressor and sound format of an Xvid film through DirectShow, kept in the settings section too.
+    struct XvidDirectShow {
+        WideString compressor;
+        WideString waveFormatFile;
+    };
+    /// Two values of the handheld console's films, which no writer here reads.
+    struct Dpg {
+        int32_t first = 256;
+        int32_t second = 512;
+    };
+    /// The type that no extension names: H.264 and AAC at a low rate.
+    struct Unlisted {
+        CodecId video = CodecId::H264;
+        CodecId audio = CodecId::Aac;
+        int32_t sampleRate = 22'050;
+    };
     /// DivX and Xvid: MPEG-4 part 2 in AVI for a player profile.
     struct PlayerProfile {
         int32_t preset = 1;  ///< Row of the profiles of DivxPreset or XvidPreset.
@@ -85,10 +112,14 @@ struct VideoOutputSettings {
         bool wide = true;  ///< 16:9.
         CodecId video = CodecId::H264;
         CodecId audio = CodecId::PcmBluray;
+        /// The stream's own path, which names its clip information; empty for the output's.
+        WideString streamPath;
+        int32_t carried = 5;
         int64_t startMs = 0;
     };
     /// Windows Media files, written through the system's runtime.
     struct Wmv {
+        int32_t carried = 0;
         int32_t videoCodec = 0;       ///< 0 WMV2, 1 WMV3, 2 MSS2; WMV3 by default where the runtime makes version 9.
         int32_t bitRate = 8'192'000;  ///< bit/s.
         uint32_t audioCodec = 0;      ///< As the runtime lists its sound codecs.
@@ -107,20 +138,36 @@ struct VideoOutputSettings {
 
     VideoOutputType type;
     /// The frame size and rate that the output is to have instead of the source's.
-    PictureSettings picture;
+    PictureSettings picture{.setRate = true, .width = 768, .height = 576, .frameRate = 25.0};
+    PictureCarried pictureCarried;
     General general;
     Avi avi;
     Mpg mpg;
     ThreeGp threeGp;
     Dv dv;
     PlayerProfile divx;
+    XvidDirectShow xvidDirectShow;
     PlayerProfile xvid;
+    Dpg dpg;
     Amv amv;
     M2ts m2ts;
+    Unlisted unlisted;
     Wmv wmv;
     Mp4Flags mp4;
     Mp4Flags m4v;
+    /// The settings section whose values the defaults write and whose name the format files take.
+    WideString section = L"VideoOutput";
+    int32_t carried = 0;
 };
+
+/// Gives the picture block, the general section where the type uses it, and the type's own section the values that
+/// the type starts from. An Xvid output also empties its compressor setting and writes the default sound format to
+/// its format file. Nothing happens while the section has no name.
+void SetOutputTypeDefaults(VideoOutputSettings& settings);
+
+/// The media subtype of the section's video codec, whose first four bytes are its four characters; the null
+/// identifier for a codec it does not know.
+GUID WindowsMediaVideoSubtype(const VideoOutputSettings::Wmv& wmv);
 
 /// A player profile of DivX or Xvid: the largest picture and rate it plays, and the bit rates that fit it.
 struct PlayerPreset {
@@ -132,6 +179,7 @@ struct PlayerPreset {
     int32_t kbps;
     int32_t maxKbps;
     int32_t bufferKbits;
+    int32_t carried;  ///< Kept with the profile; the writers do not read it.
 };
 /// The profiles by index 0 to 3; null for any other.
 const PlayerPreset* DivxPreset(int32_t index);
@@ -141,6 +189,9 @@ const PlayerPreset* PlayerPresetOf(const VideoOutputSettings& settings);
 /// Fits a picture into the profile's largest one, keeping its proportions with even sides, and lowers a rate above
 /// the profile's. True when the size changed.
 bool FitToPreset(const PlayerPreset& preset, int32_t& width, int32_t& height, double& frameRate);
+/// For DivX and Xvid: fits the frames to the profile of the section's preset and records in the picture block whether
+/// their size changed, and to what. Other outputs, and a preset that does not exist, change nothing.
+void ApplyPresetLimits(VideoOutputSettings& settings, VideoFormat& frames);
 
 /// By the extension behind the last dot of the name, as written: ".MP4" is not ".mp4". Unknown when not a video type.
 VideoOutputType OutputTypeFromExtension(const WideString& path);
@@ -152,8 +203,21 @@ int32_t AudioQualityKbps(const AudioQuality& quality);
 bool ForcesConstantRate(const VideoOutputSettings& settings);
 /// True when the output's codec and container can carry frames that are further apart than one frame duration.
 bool MayKeepVariableRate(const VideoOutputSettings& settings);
-/// What our encoders and writers are to make of the settings.
-SessionCodecs DescribeOutputCodecs(const VideoOutputSettings& settings);
+/// What our encoders and writers are to make of the settings. False for the types that nothing here writes; an AVI
+/// through DirectShow is described, with no codecs.
+[[nodiscard]] bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& codecs);
+
+/// What EnsureEncoderComponents is asked to make ready.
+namespace EncoderNeeds {
+constexpr uint32_t Video = 1;
+constexpr uint32_t Audio = 2;
+constexpr uint32_t Ffmpeg = 4;
+}  // namespace EncoderNeeds
+enum class ComponentsReady : int32_t { Ready = 0, Cancelled = 1, Failed = 2 };
+/// Installs, through the task, the encoder programs and the FFmpeg component that the output's codecs need. Stops
+/// at the first that cannot be had.
+[[nodiscard]] ComponentsReady EnsureEncoderComponents(TaskContext& task, const VideoOutputSettings& settings,
+                                                      uint32_t needs);
 
 /// The quality choice of the export dialog: 0 high, 1 medium, 2 low. It changes only how well the pictures are
 /// encoded, not their size; another value changes nothing, except for Windows Media, which then gets the high one.
