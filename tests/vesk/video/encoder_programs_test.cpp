@@ -205,6 +205,9 @@ TEST(PipeEncoder, BuildsThePrograms) {
         {Mp3PipeEncoder::Arguments(22050, 1, 64), L" -r -x -s 22.050 -m m -S -b 64 --cbr --nores --orvikvideo - -"},
         {Mp3PipeEncoder::Arguments(44100, 2, 128), L" -r -x -s 44.100 -m j -S -b 128 --cbr --nores --orvikvideo - -"},
         {Mp3PipeEncoder::Arguments(8000, 0, 32), L" -r -x -s 8.000 -S -b 32 --cbr --nores --orvikvideo - -"},
+        {AmrPipeEncoder::Arguments(4750), L" MR475 - -"},
+        {AmrPipeEncoder::Arguments(12200), L" MR122 - -"},
+        {AmrPipeEncoder::Arguments(9000), L" MR74 - -"},
     };
     for (const auto& test : cases) EXPECT_EQ(test.arguments, test.expected);
 }
@@ -256,6 +259,29 @@ TEST_F(EncoderPrograms, AacAndMp3FramesCarryTheirSampleTimes) {
         EXPECT_EQ(mp3Packets[i].pts, int64_t(i) * 576);
     }
     EXPECT_EQ(CountProcesses(L"aacenc3.exe") + CountProcesses(L"mp3el2.exe"), 0);
+}
+
+TEST_F(EncoderPrograms, AmrFramesFollowTheFileHeaderAtTheSizeOfTheirMode) {
+    // The frame's header byte names the mode and says that the frame is good.
+    for (const auto& [bitRate, frameBytes, header] : {std::tuple{12200, size_t{32}, uint8_t{0x3C}},
+                                                      {9000, size_t{20}, uint8_t{0x24}},
+                                                      {4750, size_t{13}, uint8_t{0x04}}}) {
+        EXPECT_EQ(AmrPipeEncoder::ModeFor(bitRate).frameBytes, frameBytes);
+        PipeAudioEncoder encoder(std::make_unique<AmrPipeEncoder>(bitRate, &task_), 1, 8000, bitRate / 1000, 160, 0);
+        ASSERT_TRUE(encoder.IsWorking()) << bitRate;
+        const auto [packets, worked] = EncodeSound(encoder, 8000, 1);
+        EXPECT_TRUE(worked) << bitRate;
+        // A second is fifty frames of 20 ms.
+        ASSERT_EQ(packets.size(), 50u) << bitRate;
+        for (size_t i = 0; i < packets.size(); ++i) {
+            ASSERT_EQ(packets[i].data.size(), frameBytes) << bitRate << " " << i;
+            EXPECT_EQ(packets[i].data[0], header) << bitRate << " " << i;
+            EXPECT_EQ(packets[i].pts, int64_t(i) * 160);
+        }
+    }
+    EXPECT_EQ(CountProcesses(L"amrenc2.exe"), 0);
+    components_.Remove(L"amrenc2");
+    EXPECT_FALSE(AmrPipeEncoder(12200, &task_).IsStarted());
 }
 
 TEST_F(EncoderPrograms, ADeadOrBrokenProgramIsNeverSuccess) {

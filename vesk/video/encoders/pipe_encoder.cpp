@@ -52,22 +52,31 @@ bool PipeEncoder::WriteInput(ByteSpan pcm) {
     return process_.WriteInput(pcm);
 }
 
+PipeEncoder::PacketPlace PipeEncoder::FindPacket(ByteSpan queued) {
+    if (queued.size() < 4) return {};
+    const uint32_t length = Le32(queued.data());
+    if (length > MaxPacketBytes) return {.broken = true};
+    if (length == 0) return {.skip = 4};  // Nothing to read: passed over.
+    if (queued.size() - 4 < length) return {};
+    return {.skip = 4, .length = length};
+}
+
 size_t PipeEncoder::TakePacket(std::span<uint8_t> buffer) {
     for (;;) {
-        if (failed_ || queue_.size() < 4) return 0;
-        const uint32_t length = Le32(queue_.data());
-        if (length == 0) {  // Nothing to read: skipped.
-            queue_.erase(queue_.begin(), queue_.begin() + 4);
-            continue;
-        }
-        if (length > buffer.size() || length > MaxPacketBytes) {
+        if (failed_) return 0;
+        const PacketPlace place = FindPacket(queue_);
+        if (place.broken || place.length > buffer.size()) {
             failed_ = true;
             return 0;
         }
-        if (queue_.size() - 4 < length) return 0;
-        std::copy_n(queue_.begin() + 4, length, buffer.begin());
-        queue_.erase(queue_.begin(), queue_.begin() + 4 + static_cast<ptrdiff_t>(length));
-        return length;
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(place.skip));
+        if (place.length == 0) {
+            if (place.skip == 0) return 0;
+            continue;
+        }
+        std::copy_n(queue_.begin(), place.length, buffer.begin());
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(place.length));
+        return place.length;
     }
 }
 
@@ -118,6 +127,33 @@ bool PipeEncoder::EndedWell() {
     if (!IsFinished() || HasFailed()) return false;
     const std::optional<DWORD> code = process_.WaitForExitCode(EncoderProcess::ExitWaitMs);
     return code && *code == 0;
+}
+
+const AmrPipeEncoder::Mode& AmrPipeEncoder::ModeFor(int32_t bitRate) {
+    static constexpr Mode Modes[] = {
+        {4750, L"MR475", 13}, {5150, L"MR515", 14}, {5900, L"MR59", 16},   {6700, L"MR67", 18},
+        {7400, L"MR74", 20},  {7950, L"MR795", 21}, {10200, L"MR102", 27}, {12200, L"MR122", 32},
+    };
+    for (const Mode& mode : Modes) {
+        if (mode.bitRate == bitRate) return mode;
+    }
+    return Modes[4];
+}
+
+WideString AmrPipeEncoder::Arguments(int32_t bitRate) {
+    return L" " + WideString(ModeFor(bitRate).name) + L" - -";
+}
+
+AmrPipeEncoder::AmrPipeEncoder(int32_t bitRate, TaskContext* task) : frameBytes_(ModeFor(bitRate).frameBytes) {
+    Start(L"amrenc2", Arguments(bitRate), task);
+}
+
+PipeEncoder::PacketPlace AmrPipeEncoder::FindPacket(ByteSpan queued) {
+    // The file header goes with the first frame, so that a header without a frame is no packet.
+    const size_t header = headerPassed_ ? 0 : FileHeaderBytes;
+    if (queued.size() < header + frameBytes_) return {};
+    headerPassed_ = true;
+    return {.skip = header, .length = frameBytes_};
 }
 
 int32_t AacFrequencyIndex(int32_t rate) {

@@ -10,8 +10,8 @@
 namespace vesk {
 
 /// A sound encoder program that reads 16-bit little-endian interleaved PCM on its standard input and writes packets on
-/// its standard output, each a 32-bit little-endian length and that many bytes. A thread of its own empties the
-/// program's output as it comes, so that writing input never waits on output that nobody reads.
+/// its standard output, by default each a 32-bit little-endian length and that many bytes. A thread of its own
+/// empties the program's output as it comes, so that writing input never waits on output that nobody reads.
 class PipeEncoder {
 public:
     static constexpr DWORD InputPipeSize = 1 << 20;
@@ -47,9 +47,19 @@ public:
     bool EndedWell();
 
 protected:
+    /// Where the next packet lies in what the program wrote: the bytes before it, which are passed over, and its
+    /// length; a length of 0 is no packet (with bytes to pass over, the search goes on after them).
+    struct PacketPlace {
+        size_t skip = 0;
+        size_t length = 0;
+        bool broken = false;  ///< The output cannot be read on.
+    };
+
     PipeEncoder() = default;
     /// For the constructor of a program's encoder: starts it with its command line.
     void Start(std::wstring_view component, const WideString& arguments, TaskContext* task);
+    /// Called with the lock held, once for each packet taken.
+    virtual PacketPlace FindPacket(ByteSpan queued);
 
 private:
     void ReadOutput();
@@ -91,6 +101,29 @@ public:
 
 private:
     int32_t sampleRate_;
+};
+
+/// "amrenc2": AMR narrow-band speech, 8 kHz mono, in the frames of one mode after the 6-byte file header.
+class AmrPipeEncoder final : public PipeEncoder {
+public:
+    struct Mode {
+        int32_t bitRate;  ///< bit/s.
+        const wchar_t* name;
+        size_t frameBytes;  ///< Of 20 ms, with the frame's header byte.
+    };
+    static constexpr size_t FileHeaderBytes = 6;
+
+    explicit AmrPipeEncoder(int32_t bitRate, TaskContext* task = nullptr);
+    int32_t SamplesPerFrame() const override { return 160; }
+    /// The mode of that bit rate; 7,400 bit/s for a rate that is none of the modes'.
+    static const Mode& ModeFor(int32_t bitRate);
+    static WideString Arguments(int32_t bitRate);
+
+private:
+    PacketPlace FindPacket(ByteSpan queued) override;
+
+    size_t frameBytes_;
+    bool headerPassed_ = false;
 };
 
 /// The AAC sampling frequency index of a rate, by the ranges of the standard.
