@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -149,6 +150,45 @@ TEST(WindowsMediaWriter, KeepsTheOlderFileAfterAFailedWrite) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetBufferWindow 1000"), calls.end());
     EXPECT_EQ(folder.Read(L"film.wmv"), "older");
     EXPECT_EQ(folder.Names(), StringList{L"film.wmv"});
+}
+
+TEST(WindowsMediaWriter, TakesPicturesOfEachFormatWithTheBitsOfTheirPixels) {
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    constexpr uint32_t Mss2 = 0x3253534D;
+    const struct {
+        PixelFormat pixels;
+        uint32_t fourCc;
+        const char* header;  // Empty when the format cannot be written.
+    } cases[] = {
+        {PixelFormat::Bgra32, Wmv3, "SetStreamType video WMV3 64x48 32 400000"},
+        {PixelFormat::Yuv420Full, Wmv3, "SetStreamType video WMV3 64x48 24 400000"},
+        {PixelFormat::Rgb565, Wmv3, "SetStreamType video WMV3 64x48 16 400000"},
+        {PixelFormat::Rgb565, Mss2, "SetStreamType video MSS2 64x48 32 400000"},
+        {PixelFormat::Indexed4, Wmv3, "SetStreamType video WMV3 64x48 4 400000"},
+        {PixelFormat::Indexed8, Wmv3, "SetStreamType video WMV3 64x48 8 400000"},
+        {PixelFormat::Rgb24, Wmv3, ""},
+    };
+    for (const auto& test : cases) {
+        TempFolder folder;
+        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+        (void)runtime.Calls();
+        VideoFormat format;
+        format.image = ImageInfo(test.pixels, 64, 48);
+        format.frameRate = 25;
+        const FrameSinkRef sink = writer.CreateFrameSink(format, test.fourCc, 500'000, 80);
+        const std::vector<std::string> calls = runtime.Calls();
+        EXPECT_EQ(sink->IsFailed(), *test.header == 0) << int(test.pixels);
+        if (*test.header) {
+            EXPECT_NE(std::find(calls.begin(), calls.end(), test.header), calls.end()) << test.header;
+        }
+    }
+    // A second sound writer is the first.
+    TempFolder folder;
+    WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+    const SoundWriterRef first = writer.CreateSoundWriter(44100, 2, 0, 0);
+    ASSERT_FALSE(first->HasFailed());
+    EXPECT_EQ(writer.CreateSoundWriter(22050, 1, 0, 0), first);
 }
 
 TEST(WindowsMediaWriter, FitsWma9ToTheSoundsChannels) {

@@ -234,8 +234,9 @@ struct WindowsMediaWriter::Runtime {
     VideoFormat videoFormat;
     uint32_t fourCc = 0;
 
-    // The sound.
+    // The sound, whose writer is handed out again to a second caller.
     bool hasAudio = false;
+    std::weak_ptr<SoundWriter> soundWriter;
     bool audioReady = false;
     DWORD audioInput = 0;
     int32_t sampleRate = 0;
@@ -479,6 +480,12 @@ FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint
         case PixelFormat::Xrgb1555:
             bits = 16;
             break;
+        case PixelFormat::Indexed4:
+            bits = 4;
+            break;
+        case PixelFormat::Indexed8:
+            bits = 8;
+            break;
         default:
             return FrameSinkRef();
     }
@@ -530,7 +537,12 @@ FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint
 SoundWriterRef WindowsMediaWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels, uint32_t codec,
                                                      uint32_t format) {
     Runtime& r = *runtime_;
-    if (!r.open || r.started || r.hasAudio || sampleRate <= 0 || channels <= 0) return NewNullSoundWriter();
+    if (!r.open || r.started) return NewNullSoundWriter();
+    if (r.hasAudio) {
+        if (SoundWriterRef existing = r.soundWriter.lock()) return existing;
+        return NewNullSoundWriter();
+    }
+    if (sampleRate <= 0 || channels <= 0) return NewNullSoundWriter();
     const WmaCodecList list(r.libraryName);
     if (list.CodecSubtype(codec) == Wma9Subtype) {
         const std::optional<WmaCodecList::FormatInfo> info = list.Format(codec, format);
@@ -562,7 +574,9 @@ SoundWriterRef WindowsMediaWriter::CreateSoundWriter(int32_t sampleRate, int32_t
     r.hasAudio = true;
     r.sampleRate = sampleRate;
     r.channels = channels;
-    return std::make_shared<WindowsMediaSoundWriter>(runtime_, sampleRate, channels);
+    auto sound = std::make_shared<WindowsMediaSoundWriter>(runtime_, sampleRate, channels);
+    r.soundWriter = sound;
+    return sound;
 }
 
 bool WindowsMediaWriter::Start() {

@@ -66,7 +66,7 @@ public:
     /// 16-bit sound of that rate and channel count, compressed with format `format` of audio codec `codec` of the
     /// runtime's list. WMA 9 with more channels than the sound takes the format with the sound's rate and channels
     /// at the same rate per channel, else the default choice, whose rate and channel count the writer then asks for.
-    /// A discarding writer when the stream cannot be added.
+    /// A discarding writer when the stream cannot be added; asked again, the writer made first.
     SoundWriterRef CreateSoundWriter(int32_t sampleRate, int32_t channels, uint32_t codec, uint32_t format);
     [[nodiscard]] bool Start();
     /// Ends the writing and puts the file in place. True only when every picture was written and the runtime
