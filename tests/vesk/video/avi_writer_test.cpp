@@ -61,6 +61,29 @@ TEST(AviWriter, FillsFrameGapsAndKeepsASmallFilePlain) {
     EXPECT_EQ(ReadLe32(bytes, 88 + 12 + 8 + 32), 5u);
 }
 
+TEST(AviWriter, KeepsWhatFollowsTheHeaderOfAFormatAndFinishesOnce) {
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"config.avi")));
+    AviWriter writer(file);
+    const ByteBuffer config = {0x00, 0x00, 0x01, 0xB0, 0x05};
+    ASSERT_EQ(writer.AddVideoStream(H264Header(), 25, config), 0);
+    ASSERT_TRUE(writer.Begin());
+    ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(10, 9)}, 0));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_TRUE(writer.Finish()) << "the file is closed: nothing is left to do";
+    const ByteBuffer bytes = ReadWholeFile(folder.Path(L"config.avi")).value();
+    // The header area grows by the five bytes, and the stream's format is the header with them.
+    const size_t movi = 16256 + config.size();
+    EXPECT_EQ(std::string(bytes.begin() + movi - 4, bytes.begin() + movi), "movi");
+    const size_t strf = 88 + 12 + 64;
+    EXPECT_EQ(std::string(bytes.begin() + strf, bytes.begin() + strf + 4), "strf");
+    EXPECT_EQ(ReadLe32(bytes, strf + 4), 45u);
+    EXPECT_EQ(ReadLe32(bytes, strf + 8), 45u) << "biSize";
+    EXPECT_EQ(ByteBuffer(bytes.begin() + strf + 48, bytes.begin() + strf + 53), config);
+    EXPECT_EQ(std::string(bytes.begin() + strf + 53, bytes.begin() + strf + 57), "JUNK");
+}
+
 TEST(AviWriter, CutsMp3IntoBlocksAndWritesTheLastPartOfOne) {
     TempFolder folder;
     OutputFileStream file;

@@ -44,7 +44,7 @@ ByteBuffer Mp3WaveFormat(int32_t sampleRate, int32_t channels, int32_t kbps) {
 
 AviWriter::AviWriter(OutputFileStream& file, const AviLimits& limits) : Muxer(file), limits_(limits) {}
 
-int AviWriter::AddVideoStream(const BITMAPINFOHEADER& format, double frameRate) {
+int AviWriter::AddVideoStream(const BITMAPINFOHEADER& format, double frameRate, ByteSpan extra) {
     if (hasVideo_ || frameRate < 0.01) {
         return -1;
     }
@@ -54,7 +54,8 @@ int AviWriter::AddVideoStream(const BITMAPINFOHEADER& format, double frameRate) 
         return -1;
     }
     videoFormat_ = format;
-    videoFormat_.biSize = sizeof(BITMAPINFOHEADER);
+    videoExtra_.assign(extra.begin(), extra.end());
+    videoFormat_.biSize = static_cast<DWORD>(sizeof(BITMAPINFOHEADER) + videoExtra_.size());
     hasVideo_ = true;
     return 0;
 }
@@ -76,7 +77,7 @@ int AviWriter::AddAudioStream(ByteSpan format) {
 }
 
 uint32_t AviWriter::HeaderSize() const {
-    const uint32_t video = sizeof(BITMAPINFOHEADER) + 16216;
+    const uint32_t video = videoFormat_.biSize + 16216;
     return hasAudio_ ? video + static_cast<uint32_t>(audioFormat_.size()) - 18 + 32350 - 16216 : video;
 }
 
@@ -248,8 +249,14 @@ bool AviWriter::FlushIndex(bool audio) {
         bytes += entry.size & ~NotKeyFrameBit;
     }
     uint32_t duration = count;
-    if (audio) {
-        duration = static_cast<uint32_t>(blockAlign_ ? bytes / blockAlign_ : std::min<int64_t>(audioTime_, 0xFFFFFFFF));
+    if (audio && blockAlign_ != 0) {
+        duration = static_cast<uint32_t>(bytes / blockAlign_);
+    } else if (audio) {
+        // Without a block size the sound's time stands in, once; a time past 32 bits counts from there on.
+        duration = static_cast<uint32_t>(std::min<int64_t>(audioTime_, 0xFFFFFFFF));
+        if (audioTime_ > 0xFFFFFFFF) {
+            audioTime_ = 0;
+        }
     }
     const uint64_t offset = file_.Tell();
     standardIndexChunks_.push_back(offset);
@@ -276,6 +283,10 @@ bool AviWriter::WriteLegacyIndex() {
 }
 
 bool AviWriter::Finish() {
+    // Finished already, or never given a file: nothing is left to do.
+    if (!file_.IsOpen()) {
+        return true;
+    }
     if (!begun_) {
         (void)file_.Close();
         return false;
@@ -354,7 +365,7 @@ void AviWriter::WriteHeaders() {
     };
 
     out.Tag("LIST");
-    out.Le32(sizeof(BITMAPINFOHEADER) + 16108);
+    out.Le32(videoFormat_.biSize + 16108);
     out.Tag("strl");
     out.Tag("strh");
     out.Le32(56);
@@ -373,7 +384,7 @@ void AviWriter::WriteHeaders() {
     out.Le32(0);
     out.Zeros(8);
     out.Tag("strf");
-    out.Le32(sizeof(BITMAPINFOHEADER));
+    out.Le32(videoFormat_.biSize);
     out.Le32(videoFormat_.biSize);
     out.Le32(static_cast<uint32_t>(videoFormat_.biWidth));
     out.Le32(static_cast<uint32_t>(videoFormat_.biHeight));
@@ -385,6 +396,7 @@ void AviWriter::WriteHeaders() {
     out.Le32(static_cast<uint32_t>(videoFormat_.biYPelsPerMeter));
     out.Le32(videoFormat_.biClrUsed);
     out.Le32(videoFormat_.biClrImportant);
+    out.Append(videoExtra_);
     writeSuperIndex(video_, "00dc");
 
     if (hasAudio_) {

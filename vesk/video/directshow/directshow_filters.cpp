@@ -1101,7 +1101,12 @@ HRESULT AviSinkFilter::OnRun() {
     const REFERENCE_TIME perFrame = HeaderOf(video_.Connection().Get()).timePerFrame;
     double rate = perFrame > 0 ? FrameRateFromDuration100ns(perFrame) : 0;
     if (rate < 0.01) rate = 30;
-    videoStream_ = writer_.AddVideoStream(*header, rate);
+    // A header longer than its own fields carries what the compressor's decoder needs.
+    const AM_MEDIA_TYPE& connected = video_.Connection().Get();
+    const auto* start = reinterpret_cast<const uint8_t*>(header);
+    const size_t room = size_t(connected.pbFormat + connected.cbFormat - start);
+    const size_t size = std::clamp<size_t>(header->biSize, sizeof *header, std::max(room, sizeof *header));
+    videoStream_ = writer_.AddVideoStream(*header, rate, ByteSpan(start + sizeof *header, size - sizeof *header));
     if (videoStream_ < 0) return E_FAIL;
     if (audio_.IsConnected()) {
         const MediaType& type = audio_.Connection();

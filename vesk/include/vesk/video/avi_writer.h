@@ -28,8 +28,9 @@ class AviWriter final : public Muxer {
 public:
     explicit AviWriter(OutputFileStream& file, const AviLimits& limits = {});
 
-    /// 0, or -1 for a second video stream or a rate below 0.01.
-    int AddVideoStream(const BITMAPINFOHEADER& format, double frameRate);
+    /// 0, or -1 for a second video stream or a rate below 0.01. `extra` is what follows the header in its format
+    /// block, such as a codec's configuration; the stream's header then counts it in its size.
+    int AddVideoStream(const BITMAPINFOHEADER& format, double frameRate, ByteSpan extra = {});
     /// 1, or -1 for a second audio stream. `format` is a WAVEFORMATEX with its cbSize bytes after it.
     int AddAudioStream(ByteSpan format);
     /// Has the pictures start that many frames after the sound, which players take from the stream's header.
@@ -76,6 +77,7 @@ private:
 
     AviLimits limits_;
     BITMAPINFOHEADER videoFormat_{};
+    ByteBuffer videoExtra_;
     ByteBuffer audioFormat_;
     bool begun_ = false;
     bool hasVideo_ = false;
