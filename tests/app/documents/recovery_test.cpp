@@ -166,8 +166,9 @@ TEST_F(Recovery, OneAnswerForAllUnclosedScoresAndAnActiveTabThatDidNotComeBack) 
     };
     const auto forAll = [](const wchar_t* answer) {
         return Reaction{L"Niet-gesloten bestand", [answer](DialogItems question) {
-                            gui::Click(gui::FindChild(question, L"Voer dezelfde actie uit voor andere soortgelijke "
-                                                                L"bestanden"));
+                            gui::Click(gui::FindChild(question,
+                                                      L"Voer dezelfde actie uit voor andere soortgelijke "
+                                                      L"bestanden"));
                             gui::Click(gui::FindChild(question, answer));
                         }};
     };

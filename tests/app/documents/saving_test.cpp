@@ -6,11 +6,11 @@
 #include "app/frame/recent_files.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/data_folders.h"
-#include "vesk/core/file.h"
 #include "vesk/core/features.h"
+#include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
-#include "vesk/core/format.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
 
 namespace varnelo {
@@ -129,9 +129,8 @@ TEST_F(Saving, AFullDiskIsPutToTheUserBeforeAnythingIsWritten) {
 TEST_F(Saving, AnUntitledScoreIsProposedUnderItsTitleOrUnderTodayAndTheUser) {
     const auto proposed = [&] {
         WideString name;
-        const User user{{L"Bewaar Als", [&](DialogItems dialog) {
-                             name = gui::FindChildByClass(dialog, WC_EDITW).GetText();
-                         }}};
+        const User user{
+            {L"Bewaar Als", [&](DialogItems dialog) { name = gui::FindChildByClass(dialog, WC_EDITW).GetText(); }}};
         window->Run(Command::Save);
         return name;
     };

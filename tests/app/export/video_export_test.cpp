@@ -124,9 +124,8 @@ TEST_F(VideoExportTest, AnImportedScoreProposesTheNameOfItsFileAndACancelWritesN
     ScoreTab& tab = Open(WriteSong(L"Lied.vnl", L"Titel", 1));
     tab.GetScore().filePath = folder.Path(L"Dans.van.de.feeen.mid");
     {
-        const User user{{DialogTitle, [](DialogItems dialog) {
-                             EXPECT_EQ(dialog.GetDlgItemString(102), L"Dans.van.de.feeen");
-                         }}};
+        const User user{
+            {DialogTitle, [](DialogItems dialog) { EXPECT_EQ(dialog.GetDlgItemString(102), L"Dans.van.de.feeen"); }}};
         ScoreVideoExport().Export(*window, tab);
     }
     tab.GetScore().filePath.clear();
