@@ -6,7 +6,7 @@
 namespace varnelo {
 namespace {
 
-class HistoryCommands : public DocumentFixture {
+class CommandNotices : public DocumentFixture {
 protected:
     /// What the callout at the toolbar says now, empty when none shows.
     WideString Callout() {
@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(HistoryCommands, UndoAndRedoSayWhenThereIsNothingLeftToDo) {
+TEST_F(CommandNotices, UndoAndRedoSayWhenThereIsNothingLeftToDo) {
     ScoreTab& tab = Open(WriteSong(L"lied.vnl", L"Oud"));
     window->GetNotices().SelectPage(ToolbarPage::Edit);
     EXPECT_EQ(CalloutAfter(Command::Undo), L"Niks om te ongedaan maken.");
@@ -33,7 +33,7 @@ TEST_F(HistoryCommands, UndoAndRedoSayWhenThereIsNothingLeftToDo) {
     EXPECT_EQ(CalloutAfter(Command::Redo), L"Niks om te opnieuw.");
 }
 
-TEST_F(HistoryCommands, DeletingNothingIsPointedOutOnlyOnTheEditingTab) {
+TEST_F(CommandNotices, DeletingNothingIsPointedOutOnlyOnTheEditingTab) {
     ScoreTab& tab = Open(WriteSong(L"lied.vnl", L"Lied"));
     tab.View().GetSelection().SelectBarRange({0, 1});
     tab.View().ExecuteAction(NewClearCellAction(tab.GetScore(), tab.View().GetSelection().Bars()->ToScoreRange()));
@@ -45,6 +45,19 @@ TEST_F(HistoryCommands, DeletingNothingIsPointedOutOnlyOnTheEditingTab) {
     window->GetNotices().SelectPage(ToolbarPage::Score);
     EXPECT_EQ(CalloutAfter(Command::Delete), L"");
     EXPECT_EQ(tab.View().History().Count(), steps);
+}
+
+TEST_F(CommandNotices, PrintAndTransposeSayWhatTheyNeed) {
+    window->GetNotices().SelectPage(ToolbarPage::Score);
+    // A dialog that opened would be left open, and the test would not end.
+    EXPECT_EQ(CalloutAfter(Command::Print), L"Voeg een nieuwe partituur toe om de tool Afdrukken te gebruiken.");
+    EXPECT_EQ(CalloutAfter(Command::Transpose), L"Voeg een nieuwe partituur toe om de tool Transponeren te gebruiken.");
+    EXPECT_EQ(CalloutAfter(Command::PrintPreview), L"");
+
+    window->Run(Command::NewDrumScore);
+    window->GetNotices().SelectPage(ToolbarPage::Score);
+    EXPECT_EQ(CalloutAfter(Command::Transpose),
+              L"Voeg een nieuwe standaard- of tablatuurscore toe om de tool Transponeren te gebruiken.");
 }
 
 }  // namespace
