@@ -47,12 +47,14 @@ TEST_F(CommandNotices, DeletingNothingIsPointedOutOnlyOnTheEditingTab) {
     EXPECT_EQ(tab.View().History().Count(), steps);
 }
 
-TEST_F(CommandNotices, PrintAndTransposeSayWhatTheyNeed) {
+TEST_F(CommandNotices, PrintTransposeAndExportSayWhatTheyNeedAndTheOthersNothing) {
     window->GetNotices().SelectPage(ToolbarPage::Score);
     // A dialog that opened would be left open, and the test would not end.
     EXPECT_EQ(CalloutAfter(Command::Print), L"Voeg een nieuwe partituur toe om de tool Afdrukken te gebruiken.");
     EXPECT_EQ(CalloutAfter(Command::Transpose), L"Voeg een nieuwe partituur toe om de tool Transponeren te gebruiken.");
-    EXPECT_EQ(CalloutAfter(Command::PrintPreview), L"");
+    EXPECT_EQ(CalloutAfter(Command::Export), L"Voeg een nieuwe partituur toe om de tool Exporteer te gebruiken.");
+    for (const Command silent : {Command::PrintPreview, Command::ExportMidi, Command::ExportAudio})
+        EXPECT_EQ(CalloutAfter(silent), L"") << CommandId(silent);
 
     window->Run(Command::NewDrumScore);
     window->GetNotices().SelectPage(ToolbarPage::Score);
