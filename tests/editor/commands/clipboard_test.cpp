@@ -4,6 +4,7 @@
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/core/features.h"
 
 namespace varnelo {
 namespace {
@@ -94,6 +95,25 @@ TEST_F(Clipboard, PastedObjectsFollowTheSelectedNoteOnEveryLinkedStaffAndItsBarB
     ASSERT_EQ(Run(Command::Undo), Refusal::None);
     EXPECT_EQ(Music(0), "C4:2 D4:2 | E4:4");
     EXPECT_EQ(Music(1), "C4:2 D4:2 | E4:4");
+}
+
+TEST_F(Clipboard, ObjectsAreNotPastedWhileStrictFormattingPlacesTheNotes) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
+    view.GetSelection().SelectSingleNote(chords[0]->notes[0], false);
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+
+    score->autoFormat = true;
+    {
+        const ScopedFeatures strict(FeatureChoices::Only({Feature::Strictautoformat}));
+        view.GetSelection().SelectBarRange({1});
+        Run(Command::Paste);
+        EXPECT_EQ(Music(), "C4:2 D4:2 | E4:4");
+        EXPECT_FALSE(view.CanUndo());
+    }
+    // Where the program does not hold to it, the flag alone stops nothing.
+    view.GetSelection().SelectBarRange({1});
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_TRUE(view.CanUndo());
 }
 
 class StaffClipboard : public Clipboard {
