@@ -14,6 +14,16 @@ namespace {
 
 constexpr int LastRunWithExamples = 2;
 
+/// The picture of the program at work is made for a wide window: on another shape it would mislead.
+bool SuitsHelpOverlay(HWND window) {
+    constexpr double Narrowest = 1.6;
+    constexpr double Widest = 1.9;
+    RECT frame{};
+    if (!GetWindowRect(window, &frame) || frame.bottom <= frame.top) return false;
+    const double ratio = static_cast<double>(frame.right - frame.left) / (frame.bottom - frame.top);
+    return ratio >= Narrowest && ratio <= Widest;
+}
+
 }  // namespace
 
 StartScreen::StartScreen(MainScoreWindow& window, DocumentService& documents, const RecentFileList& recentFiles,
@@ -28,6 +38,7 @@ void StartScreen::OnStarted() {
 
 bool StartScreen::ShowHelpOverlay() {
     if (!IsFeatureOn(Feature::Helpoverlayv2) || setting::HideHelpOverlay.Read()) return false;
+    if (!SuitsHelpOverlay(window_.Handle())) return false;
     overlay_ = std::make_unique<StartOverlay>(window_, [this] { AfterHelpOverlay(); });
     return overlay_->Show();
 }

@@ -113,12 +113,16 @@ private:
 void AddExportCommands(MainScoreWindow& window, const ScoreTabs& tabs, const ExportServices& services,
                        SaveScore saveScore) {
     const ExportCommands exports(window, services, std::move(saveScore));
-    const auto add = [&](Command command, void (ExportCommands::*run)(ScoreTab&) const) {
+    // Without a score, the commands that name a tool say what they need; the sound exports do nothing.
+    const auto add = [&](Command command, void (ExportCommands::*run)(ScoreTab&) const, bool tells = true) {
         return window.Commands()
             .Add(command,
-                 [&tabs, &notices = services.notices, exports, run] {
+                 [&tabs, &notices = services.notices, exports, run, tells] {
                      ScoreTab* tab = tabs.Active();
-                     if (!tab) return notices.ShowNoScoreNotice(ToolName);
+                     if (!tab) {
+                         if (tells) notices.ShowNoScoreNotice(ToolName);
+                         return;
+                     }
                      tab->View().EndActiveTool();
                      (exports.*run)(*tab);
                  })
@@ -131,8 +135,8 @@ void AddExportCommands(MainScoreWindow& window, const ScoreTabs& tabs, const Exp
     add(Command::ExportPdf, &ExportCommands::ExportPdf);
     // What cannot be played cannot be heard in a file either.
     const auto canPlay = [&window] { return window.Commands().IsEnabled(Command::Play); };
-    add(Command::ExportMidi, &ExportCommands::ExportMidi).EnabledWhen(canPlay);
-    add(Command::ExportAudio, &ExportCommands::ExportAudio).EnabledWhen(canPlay);
+    add(Command::ExportMidi, &ExportCommands::ExportMidi, false).EnabledWhen(canPlay);
+    add(Command::ExportAudio, &ExportCommands::ExportAudio, false).EnabledWhen(canPlay);
     add(Command::EditMidiInMixer, &ExportCommands::EditMidiInMixer).EnabledWhen(canPlay);
     add(Command::OpenExportInMixer, &ExportCommands::OpenExportInMixer);
 }

@@ -79,18 +79,19 @@ WideString PrintOutcomeText(SizeF sheetSize, SizeF pageSize, bool compact) {
 }
 
 void AddPrintCommands(MainScoreWindow& window, Notices& notices) {
-    const auto add = [&](Command command, void (*run)(MainScoreWindow&, Notices&, ScoreEditorView&)) {
+    // Without a score, printing says what it needs; the preview does nothing.
+    const auto add = [&](Command command, void (*run)(MainScoreWindow&, Notices&, ScoreEditorView&), bool tells) {
         window.Commands()
             .Add(command,
-                 [&window, &notices, run] {
+                 [&window, &notices, run, tells] {
                      ScoreEditorView* view = window.ActiveView();
-                     if (!view) return notices.ShowNoScoreNotice(ToolName);
-                     run(window, notices, *view);
+                     if (view) return run(window, notices, *view);
+                     if (tells) notices.ShowNoScoreNotice(ToolName);
                  })
             .EnabledWhen(window.HasScore());
     };
-    add(Command::Print, PrintCommand);
-    add(Command::PrintPreview, PrintPreviewCommand);
+    add(Command::Print, PrintCommand, true);
+    add(Command::PrintPreview, PrintPreviewCommand, false);
 }
 
 bool PrintFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper) {

@@ -25,11 +25,15 @@ constexpr std::pair<Command, SuiteProgram> Programs[] = {
     {Command::RunTrackmere, SuiteProgram::Trackmere}, {Command::RunSonvale, SuiteProgram::Sonvale},
 };
 
+/// Without a score, a command with a tool name tells the user what it needs; one without does nothing.
 void AddTabCommand(MainScoreWindow& window, const ScoreTabs& tabs, Notices& notices, Command command,
                    const wchar_t* name, std::function<void(ScoreTab&)> run) {
     const auto runOnActiveTab = [&tabs, &notices, name, run = std::move(run)] {
-        ScoreTab* tab = tabs.Active();
-        tab ? run(*tab) : notices.ShowNoScoreNotice(name);
+        if (ScoreTab* tab = tabs.Active()) {
+            run(*tab);
+        } else if (name) {
+            notices.ShowNoScoreNotice(name);
+        }
     };
     window.Commands().Add(command, runOnActiveTab).EnabledWhen(window.HasScore());
 }
@@ -45,7 +49,7 @@ void AddServiceCommands(MainScoreWindow& window, const ScoreTabs& tabs, Notices&
     }
     AddTabCommand(window, tabs, notices, Command::SendByEmail, L"Verzend",
                   [&](ScoreTab& tab) { Service<ScoreSending>().Send(window, tab); });
-    AddTabCommand(window, tabs, notices, Command::ExportVideo, L"Exporteer",
+    AddTabCommand(window, tabs, notices, Command::ExportVideo, nullptr,
                   [&](ScoreTab& tab) { Service<VideoExport>().Export(window, tab); });
     commands.Add(Command::Transcribe, [&] { Service<Transcriber>().OpenTranscriber(window, {}); });
     commands.Add(Command::CheckForUpdates, [&] { Service<Updates>().CheckForUpdatesNow(window); });

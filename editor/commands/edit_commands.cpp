@@ -20,10 +20,21 @@ bool IsFixedBarline(const ElementObject* object) {
     return barline->IsOpening() ? measure.index > 0 && measure.IsFirstOnSystem() : measure.IsLastOnSystem();
 }
 
+/// What clearing the cells of the range would take away. Unlike cutting, deleting never takes out the bars themselves,
+/// so empty bars hold nothing to delete.
+bool RangeHoldsClearableContent(const Score& score, const BarRange& bars) {
+    if (!score.RangeIsEmpty(bars.ToScoreRange(), Content::EventsOrMarkings)) return true;
+    if (bars.staff != BarRange::AllStaves && score.StaffCount() > 1) return false;
+    return std::ranges::any_of(score.measures.Slice(bars.first, bars.count), [](const Measure& measure) {
+        return !measure.tempoChanges.empty() || measure.jumpMark != JumpMark::None || measure.multiMeasureLength > 0;
+    });
+}
+
 Refusal RefuseDelete(const CommandQuery& query) {
     const Selection& selection = query.selection;
+    const std::optional<BarRange>& bars = selection.Bars();
     const bool deletable = selection.ObjectCount() > 0 ? std::ranges::none_of(selection.Objects(), IsFixedBarline)
-                                                       : selection.HasContent();
+                                                       : bars && RangeHoldsClearableContent(query.score, *bars);
     return RefuseUnless(deletable, Refusal::NothingToDo);
 }
 

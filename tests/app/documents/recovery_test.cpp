@@ -139,5 +139,54 @@ TEST_F(Recovery, AChangeThatIsGivenUpLeavesTheQuestionWhetherToReopen) {
     EXPECT_EQ(CopyCount(), 0u);
 }
 
+TEST_F(Recovery, AnUntitledScoreTakesTheFirstNumberThatNoFileAndNoTabHolds) {
+    const auto copyName = [](ScoreTab& tab) { return GetFileNamePart(tab.View().GetAutoSave().File()); };
+    window->Run(Command::NewTrebleScore);
+    ScoreTab& first = Active();
+    window->Run(Command::NewTrebleScore);
+    EXPECT_EQ(copyName(first), L"Niet opgeslagen Partituur 1.vnl");
+    EXPECT_EQ(copyName(Active()), L"Niet opgeslagen Partituur 2.vnl");
+
+    ASSERT_TRUE(window->Tabs().ActivateScoreView(first));
+    window->Run(Command::Close);
+    window->Run(Command::NewTrebleScore);
+    EXPECT_EQ(copyName(Active()), L"Niet opgeslagen Partituur 1.vnl");
+
+    // A copy on disk keeps its number, even without a tab.
+    ASSERT_TRUE(WriteWholeFile(JoinPath(Session::Folder(), L"Niet opgeslagen Partituur 3.vnl"), AsBytes("x")));
+    window->Run(Command::NewTrebleScore);
+    EXPECT_EQ(copyName(Active()), L"Niet opgeslagen Partituur 4.vnl");
+}
+
+TEST_F(Recovery, OneAnswerForAllUnclosedScoresAndAnActiveTabThatDidNotComeBack) {
+    const WideString other = WriteSong(L"ander.vnl", L"Ander");
+    const auto leave = [&](int activeTab) {
+        window.reset();
+        ASSERT_TRUE(WriteSessionFile(SessionFile(), {{{song, L""}, {other, L""}}, activeTab}));
+    };
+    const auto forAll = [](const wchar_t* answer) {
+        return Reaction{L"Niet-gesloten bestand", [answer](DialogItems question) {
+                            gui::Click(gui::FindChild(question,
+                                                      L"Voer dezelfde actie uit voor andere soortgelijke "
+                                                      L"bestanden"));
+                            gui::Click(gui::FindChild(question, answer));
+                        }};
+    };
+    leave(3);
+    {
+        const User user{forAll(L"Open")};
+        Restart();
+    }
+    ASSERT_EQ(TabCount(), 2u);
+    EXPECT_EQ(Active().GetScore().filePath, other);
+
+    leave(0);
+    {
+        const User user{forAll(L"Nee")};
+        Restart();
+    }
+    EXPECT_EQ(TabCount(), 0u);
+}
+
 }  // namespace
 }  // namespace varnelo

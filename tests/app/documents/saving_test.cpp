@@ -1,12 +1,16 @@
+#include <commctrl.h>
+#include <lmcons.h>
 #include <shlobj.h>
 
 #include "app/export/file_choice.h"
 #include "app/frame/recent_files.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/features.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
 
 namespace varnelo {
@@ -120,6 +124,33 @@ TEST_F(Saving, AFullDiskIsPutToTheUserBeforeAnythingIsWritten) {
     EXPECT_EQ(window->ChooseSaveTarget(path, 1000), path);
     const User user{Dismiss(L"")};
     EXPECT_EQ(window->ChooseSaveTarget(path, UINT64_MAX), L"");
+}
+
+TEST_F(Saving, AnUntitledScoreIsProposedUnderItsTitleOrUnderTodayAndTheUser) {
+    const auto proposed = [&] {
+        WideString name;
+        const User user{
+            {L"Bewaar Als", [&](DialogItems dialog) { name = gui::FindChildByClass(dialog, WC_EDITW).GetText(); }}};
+        window->Run(Command::Save);
+        return name;
+    };
+    window->Run(Command::NewTrebleScore);
+    Retitle(Active(), L"Lied: een/twee?. ");
+    EXPECT_EQ(proposed(), L"Lied eentwee");
+
+    const ScopedFeatures features(FeatureChoices::Only({Feature::DateAndUserSaveName}));
+    wchar_t user[UNLEN + 1] = {};
+    DWORD size = UNLEN + 1;
+    ASSERT_TRUE(GetUserNameW(user, &size));
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    EXPECT_EQ(proposed(), Format(L"%.4d-%.2d-%.2d - %s", today.wYear, today.wMonth, today.wDay, user));
+
+    // An imported score has a file, but not one of scores.
+    ScoreTab& song = Open(WriteSong(L"Eigen.vnl", L"Oud"));
+    Retitle(song, L"Nieuw");
+    song.GetScore().filePath = folder.Path(L"Eigen.mid");
+    EXPECT_EQ(proposed(), Format(L"%.4d-%.2d-%.2d - %s", today.wYear, today.wMonth, today.wDay, user));
 }
 
 }  // namespace

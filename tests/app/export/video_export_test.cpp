@@ -120,6 +120,22 @@ TEST_F(VideoExportTest, ASilentScoreGetsNoDialog) {
     EXPECT_TRUE(HasAudibleNotes(Open(WriteSong(L"Lied.vnl", L"Lied", 1)).GetScore()));
 }
 
+TEST_F(VideoExportTest, AnImportedScoreProposesTheNameOfItsFileAndACancelWritesNothing) {
+    ScoreTab& tab = Open(WriteSong(L"Lied.vnl", L"Titel", 1));
+    tab.GetScore().filePath = folder.Path(L"Dans.van.de.feeen.mid");
+    {
+        const User user{
+            {DialogTitle, [](DialogItems dialog) { EXPECT_EQ(dialog.GetDlgItemString(102), L"Dans.van.de.feeen"); }}};
+        ScoreVideoExport().Export(*window, tab);
+    }
+    tab.GetScore().filePath.clear();
+    {
+        const User user{{DialogTitle, [](DialogItems dialog) { EXPECT_EQ(dialog.GetDlgItemString(102), L"Titel"); }}};
+        ScoreVideoExport().Export(*window, tab);
+    }
+    EXPECT_EQ(folder.Names(), StringList{L"Lied.vnl"});
+}
+
 TEST_F(VideoExportTest, TheCommandWritesTheFilmAndTellsWhereItWent) {
     ScoreTab& tab = Open(WriteSong(L"Lied.vnl", L"Lied", 1));
     // What an export that was killed left behind: no process has an odd id.

@@ -2,7 +2,9 @@
 #include "editor/undo/actions.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
+#include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/core/features.h"
 
 namespace varnelo {
 namespace {
@@ -14,7 +16,7 @@ EditingCommands& Commands() {
 
 class Clipboard : public ViewFixture {
 protected:
-    Clipboard() : ViewFixture(1, 4, Commands()) {}
+    explicit Clipboard(int staffCount = 1) : ViewFixture(staffCount, 4, Commands()) {}
 
     Refusal Run(Command command) { return Commands().Run(view, command); }
     ByteBuffer File() const { return *SerializeScore(*score); }
@@ -93,6 +95,59 @@ TEST_F(Clipboard, PastedObjectsFollowTheSelectedNoteOnEveryLinkedStaffAndItsBarB
     ASSERT_EQ(Run(Command::Undo), Refusal::None);
     EXPECT_EQ(Music(0), "C4:2 D4:2 | E4:4");
     EXPECT_EQ(Music(1), "C4:2 D4:2 | E4:4");
+}
+
+TEST_F(Clipboard, ObjectsAreNotPastedWhileStrictFormattingPlacesTheNotes) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
+    view.GetSelection().SelectSingleNote(chords[0]->notes[0], false);
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+
+    score->autoFormat = true;
+    {
+        const ScopedFeatures strict(FeatureChoices::Only({Feature::Strictautoformat}));
+        view.GetSelection().SelectBarRange({1});
+        Run(Command::Paste);
+        EXPECT_EQ(Music(), "C4:2 D4:2 | E4:4");
+        EXPECT_FALSE(view.CanUndo());
+    }
+    // Where the program does not hold to it, the flag alone stops nothing.
+    view.GetSelection().SelectBarRange({1});
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_TRUE(view.CanUndo());
+}
+
+class StaffClipboard : public Clipboard {
+protected:
+    StaffClipboard() : Clipboard(2) {}
+};
+
+TEST_F(StaffClipboard, FourBarsOfOneStaffOntoTwoAskWhatToTakeAndAboutTheClefOnce) {
+    Write("C4:2 D4 | E4:2 F4 | G4:2 A4 | B4:2 C5", 0);
+    for (Measure& measure : score->measures) measure.staffMeasures[1].clef = Clef::Bass;
+    Refresh();
+    view.GetSelection().SelectBarRange({0, 4, 0});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+
+    view.GetSelection().SelectBarRange({0, 2, 1});
+    int clefQuestions = 0;
+    {
+        const gui::ExpectDialog options(L"Notenbalk Plakopties", [](DialogItems dialog) {
+            const NativeWindow onlySelection = gui::FindChild(dialog, L"Plak alleen 2 Maten");
+            ASSERT_TRUE(onlySelection.Exists());
+            onlySelection.Send(BM_CLICK);
+        });
+        const gui::ExpectDialog clef(L"Verschillende sleutels", [&](DialogItems dialog) {
+            ++clefQuestions;
+            gui::FindChild(dialog, L"Nee").Send(BM_CLICK);
+        });
+        ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    }
+    EXPECT_EQ(clefQuestions, 1);
+    EXPECT_EQ(score->MeasureCount(), 4);
+    // The box's default keeps the pitches, so the notes move under the bass clef that stays.
+    EXPECT_EQ(Music(1), "C4:2 D4:2 | E4:2 F4:2");
+    EXPECT_EQ(score->measures[0].staffMeasures[1].clef, Clef::Bass);
+    EXPECT_TRUE(IsConsistent(*score));
 }
 
 }  // namespace

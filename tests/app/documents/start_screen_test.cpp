@@ -1,0 +1,50 @@
+#include "tests/app/documents/document_fixture.h"
+#include "vesk/core/features.h"
+#include "vesk/core/settings.h"
+
+namespace varnelo {
+namespace {
+
+/// The visible windows that the main window owns.
+int OwnedWindowCount(HWND owner) {
+    struct Search {
+        HWND owner;
+        int count = 0;
+    } search{owner};
+    EnumWindows(
+        [](HWND window, LPARAM data) {
+            auto& found = *reinterpret_cast<Search*>(data);
+            if (GetWindow(window, GW_OWNER) == found.owner && IsWindowVisible(window)) ++found.count;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+class StartScreenChoice : public DocumentFixture {
+protected:
+    /// Starts again in a window of that size, with the explaining overlay offered.
+    bool OverlayShowsAt(int width, int height) {
+        const ScopedFeatures features(FeatureChoices::Only({Feature::Helpoverlayv2}));
+        window.reset();  // It keeps its own placement as it goes.
+        const SettingsKey placement = SettingsKey::User(sections::MainWindow);
+        placement.WriteInt(L"Width", width);
+        placement.WriteInt(L"Height", height);
+        Restart();
+        RECT frame{};
+        GetWindowRect(window->Handle(), &frame);
+        EXPECT_EQ(frame.right - frame.left, width);
+        EXPECT_EQ(frame.bottom - frame.top, height);
+        gui::WaitForIdle();
+        return OwnedWindowCount(window->Handle()) > 0;
+    }
+};
+
+TEST_F(StartScreenChoice, TheOverlayComesOnlyOverAWideWindow) {
+    EXPECT_TRUE(OverlayShowsAt(1440, 810));   // 16:9
+    EXPECT_FALSE(OverlayShowsAt(1200, 960));  // 5:4
+    EXPECT_FALSE(OverlayShowsAt(1500, 750));  // 2:1
+}
+
+}  // namespace
+}  // namespace varnelo
