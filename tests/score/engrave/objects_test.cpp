@@ -15,6 +15,8 @@
 #include "score/engrave/objects/page/system_frame_object.h"
 #include "score/engrave/objects/texts/lyric_object.h"
 #include "score/engrave/objects/texts/text_objects.h"
+#include "score/engrave/symbols/glyph_cache.h"
+#include "score/engrave/symbols/score_text.h"
 #include "tests/fixtures/score/engrave/recording_canvas.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/score/engrave/specimen_page.h"
@@ -319,6 +321,61 @@ TEST_F(Objects, AVibratoLineDrawsOneWavePerPeriodAndAlwaysOne) {
         Refresh(line);
         EXPECT_EQ(DrawnBy(line).size(), waves);
     }
+}
+
+TEST_F(Objects, APalmMuteLineIsPickedOnItsTextItsLineAndWhereItsHookStandsOrWouldStand) {
+    constexpr float zoom = 10;
+    for (const size_t segment : {0, 1}) {
+        SCOPED_TRACE(segment);
+        auto& line = Nth<PalmMuteLineElement>(segment);
+        const RangeMarking& marking = *RangeMarkingOf(line);
+        const PointF from = AnchorPoint(marking.anchors[2 * segment]);
+        const PointF to = AnchorPoint(marking.anchors[2 * segment + 1]);
+        const float unit = StaffSizeOf(marking.Start().staffMeasure);
+        const auto hits = [&](PointF at) {
+            return line.HitTest(at * (unit * zoom), Matrix4::Affine(zoom, 0, 0, zoom, 0, 0));
+        };
+        const SizeF text = MeasureText(segment == 0 ? L"P.M." : L"(P.M.)", score.lineLabelFont);
+        // The text's own box, no wider; the line runs a quarter above the anchors, well clear of this height.
+        const float low = from.y + 0.125f - 0.05f;
+        EXPECT_TRUE(hits({from.x + text.width - 0.01f, low}));
+        EXPECT_FALSE(hits({from.x + text.width + 0.02f, low}));
+        EXPECT_TRUE(hits({(from.x + text.width + to.x) / 2, from.y - 0.25f}));
+        // Only the last segment draws its hook, but every one answers from a quarter below its end to half above.
+        for (const float dy : {0.24f, -0.1f, -0.49f}) {
+            EXPECT_TRUE(hits({to.x, to.y + dy})) << dy;
+        }
+        EXPECT_FALSE(hits({to.x, to.y + 0.3f}));
+        EXPECT_FALSE(hits({to.x, to.y - 0.56f}));
+    }
+    // A segment ending within its text is only its text.
+    auto& line = Nth<PalmMuteLineElement>(1);
+    RangeMarking& marking = *RangeMarkingOf(line);
+    marking.anchors[3].x = marking.anchors[2].x + 0.1f;
+    Refresh(line);
+    const float unit = StaffSizeOf(marking.Start().staffMeasure);
+    const PointF end = AnchorPoint(marking.anchors[3]);
+    EXPECT_FALSE(line.HitTest((end + PointF{0, 0.2f}) * (unit * zoom), Matrix4::Affine(zoom, 0, 0, zoom, 0, 0)));
+    EXPECT_EQ(DrawnBy(line).size(), 1u);
+}
+
+TEST_F(Objects, AVibratoLineIsPickedWithinItsWavesAndEndsOnly) {
+    constexpr float zoom = 10;
+    auto& line = Nth<VibratoLineElement>(0);
+    const RangeMarking& marking = *RangeMarkingOf(line);
+    const float unit = StaffSizeOf(marking.Start().staffMeasure);
+    const auto hits = [&](PointF at) {
+        return line.HitTest(at * (unit * zoom), Matrix4::Affine(zoom, 0, 0, zoom, 0, 0));
+    };
+    const PointF from = AnchorPoint(marking.Start());
+    const PointF to = AnchorPoint(marking.End());
+    const RectF glyph = GetGlyphBounds(Glyph::Vibrato);
+    const float middle = from.y + (glyph.top + glyph.bottom) / 2;
+    // The drawn rectangle keeps a margin of 0.02 that the pointer does not pick.
+    EXPECT_TRUE(hits({to.x + 0.1f, middle}));
+    EXPECT_FALSE(hits({to.x + 0.12f, middle}));
+    EXPECT_FALSE(hits({from.x + glyph.left - 0.01f, middle}));
+    EXPECT_GT(line.GetRect().right, (to.x + 0.12f) * unit);
 }
 
 TEST(FittedBarText, FillsItsFrameUpToTheLimit) {

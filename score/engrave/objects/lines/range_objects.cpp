@@ -32,7 +32,7 @@ FontSpec LineLabelFont(const StaffMeasure* place) {
 /// With its bottom left corner at the origin.
 RectF LabelTextBox(const WideString& text, const StaffMeasure* place) {
     const SizeF size = MeasureText(text, LineLabelFont(place));
-    return {0, -size.height, size.width + (text.empty() ? 0 : 2 * MarkingLineWidth), 0};
+    return {0, -size.height, size.width, 0};
 }
 
 bool OctaveLineIsBelow(const RangeMarking& marking) {
@@ -98,7 +98,7 @@ RectF DashedExtension::Bounds() const {
 void DashedExtension::Paint(const Painter& painter, const StaffMeasure* place) const {
     painter.At({labelBox.left, labelBox.bottom}).Fill(glyph);
     painter.Text(text, LineLabelFont(place), labelBox);
-    if (lineEnd.x > lineStart.x) {
+    if (HasLine()) {
         // From the end, so that a dash meets the hook.
         painter.Line(lineEnd, lineStart, MarkingLineWidth, Pen::Dashed);
         if (hookStart != hookEnd) {
@@ -108,9 +108,8 @@ void DashedExtension::Paint(const Painter& painter, const StaffMeasure* place) c
 }
 
 bool DashedExtension::IsHit(const HitProbe& probe) const {
-    return probe.IsIn(labelBox) ||
-           (lineEnd.x > lineStart.x && (probe.IsNearLine(lineStart, lineEnd, MarkingLineWidth) ||
-                                        probe.IsNearLine(hookStart, hookEnd, MarkingLineWidth)));
+    return probe.IsIn(labelBox) || (HasLine() && (probe.IsNearLine(lineStart, lineEnd, MarkingLineWidth) ||
+                                                  probe.IsNearLine(hookStart, hookEnd, MarkingLineWidth)));
 }
 
 void OctaveLineObject::LayOutBetween(const SpanAnchor& start, const SpanAnchor& end) {
@@ -146,7 +145,15 @@ void PalmMuteLineElement::LayOutBetween(const SpanAnchor& start, const SpanAncho
     shape_.lineEnd = to;
     shape_.hookStart = EndsHere() ? to + halfHook : to;
     shape_.hookEnd = EndsHere() ? to - halfHook : to;
-    SetRect(shape_.Bounds(), StaffSizeOf(start.staffMeasure));
+    hookBand_ = {to + halfHook * 2, to - halfHook};
+    RectF rect = shape_.Bounds();
+    rect.UnionInPlace(BoundingBox(std::array{from, to + halfHook}).Inflated(MarkingLineWidth));
+    SetRect(rect, StaffSizeOf(start.staffMeasure));
+}
+
+bool PalmMuteLineElement::IsHit(const HitProbe& probe) const {
+    // Where the hook stands or would stand, so that any segment can be picked at its end.
+    return shape_.IsHit(probe) || (shape_.HasLine() && probe.IsNearLine(hookBand_[0], hookBand_[1], MarkingLineWidth));
 }
 
 void PedalLineObject::LayOutBetween(const SpanAnchor& start, const SpanAnchor& end) {
@@ -215,9 +222,9 @@ void VibratoLineElement::LayOutBetween(const SpanAnchor& start, const SpanAnchor
     const double waves = static_cast<double>(std::max(to.x - start_.x, VibratoPeriod)) * double{wavesPerUnit};
     constexpr double mostWaves = 10'000;
     waveCount_ = waves >= 1 ? static_cast<int>(std::min(waves, mostWaves)) : 1;
-    RectF rect = Moved(GetGlyphBounds(glyph_), start_);
-    rect.IncludePoint(to.x + VibratoPeriod / 2, to.y);
-    SetRect(rect.Inflated(ThinLineWidth), StaffSizeOf(start.staffMeasure));
+    area_ = Moved(GetGlyphBounds(glyph_), start_);
+    area_.IncludePoint(to.x + VibratoPeriod / 2, to.y);
+    SetRect(area_.Inflated(ThinLineWidth), StaffSizeOf(start.staffMeasure));
 }
 
 void VibratoLineElement::Paint(const Painter& painter) const {

@@ -48,6 +48,8 @@ struct DashedExtension {
     PointF hookEnd;
 
     RectF Bounds() const;
+    /// The label stands alone when the line would end within it.
+    bool HasLine() const { return lineEnd.x > lineStart.x; }
     void Paint(const Painter& painter, const StaffMeasure* place) const;
     bool IsHit(const HitProbe& probe) const;
 };
@@ -75,9 +77,11 @@ public:
 private:
     void LayOutBetween(const SpanAnchor& start, const SpanAnchor& end) override;
     void Paint(const Painter& painter) const override { shape_.Paint(painter, Element().Start().staffMeasure); }
-    bool IsHit(const HitProbe& probe) const override { return shape_.IsHit(probe); }
+    bool IsHit(const HitProbe& probe) const override;
 
     DashedExtension shape_;
+    /// From a quarter below the segment's end to half a unit above it.
+    std::array<PointF, 2> hookBand_;
 };
 
 class PedalLineObject : public RangeObject<ObjectKind::PedalLine> {
@@ -108,9 +112,12 @@ public:
 private:
     void LayOutBetween(const SpanAnchor& start, const SpanAnchor& end) override;
     void Paint(const Painter& painter) const override;
+    bool IsHit(const HitProbe& probe) const override { return probe.IsIn(area_); }
 
     Glyph glyph_ = Glyph::NoGlyph;
     PointF start_;
+    /// The glyph and both ends, without the margin of the rectangle.
+    RectF area_;
     int waveCount_ = 0;
 };
 
