@@ -153,6 +153,10 @@ TEST(CommonControls, KeepLongTextsWhole) {
     }
     const TreeView tree = window.CreateTreeView(Open);
     EXPECT_EQ(tree.GetItemText(tree.InsertItem({text})), text);
+    const ListView list = window.CreateListView(Save);
+    list.AppendColumns({{L"Naam", 80}, {L"Waarde", 80}});
+    list.AppendRow({L"kort", text});
+    EXPECT_EQ(list.GetItemText(0, 1), text);
 }
 
 WideString ItemText(HMENU menu, int position) {
