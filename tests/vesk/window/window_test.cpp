@@ -23,6 +23,7 @@
 #include "vesk/window/subclass.h"
 #include "vesk/window/time_display.h"
 #include "vesk/window/tip_banner.h"
+#include "vesk/window/tooltips.h"
 #include "vesk/window/window_placement.h"
 
 namespace vesk {
@@ -571,6 +572,62 @@ TEST(HotspotImage, PostsTheCommandsOfTheSpotUnderThePointerAndShowsItsTip) {
     gui::WaitForIdle();
     EXPECT_EQ(window.commands, std::vector<int>{Open});
     EXPECT_EQ(VisibleTips(), 0);
+}
+
+/// The screen rectangle of the one tip of this thread that can be seen, or nothing.
+std::optional<RECT> VisibleTipRect() {
+    std::optional<RECT> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND tip, LPARAM parameter) {
+            wchar_t className[64] = {};
+            GetClassNameW(tip, className, std::ssize(className));
+            if (std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip)) {
+                RECT rect = {};
+                GetWindowRect(tip, &rect);
+                *reinterpret_cast<std::optional<RECT>*>(parameter) = rect;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST(TrackingTip, StaysOnTheMonitorIsCentredOnRequestAndNeedsAVisibleTool) {
+    gui::TestWindow window;
+    MONITORINFO monitor = {sizeof monitor};
+    GetMonitorInfoW(MonitorFromWindow(window.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    const int maxWidth = window.ScaleForDpi(300);
+
+    TrackingTip plain;
+    plain.ShowAt(window.Handle(), {work.right - 20, work.top + 100}, L"Klik om naar onze website te gaan");
+    gui::WaitForIdle();
+    std::optional<RECT> shown = VisibleTipRect();
+    ASSERT_TRUE(shown);
+    EXPECT_LE(shown->left, work.right - maxWidth) << "moved left by its widest";
+    EXPECT_LE(shown->right, work.right);
+    plain.ShowAt(window.Handle(), {work.left + 40, work.top + 100}, L"Klik om naar onze website te gaan");
+    gui::WaitForIdle();
+    shown = VisibleTipRect();
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(shown->left, work.left + 40, 1) << "its top left corner at the point";
+    EXPECT_NEAR(shown->top, work.top + 100, 1);
+    plain.Hide();
+
+    TrackingTip centred({.centred = true});
+    const POINT middle = {(work.left + work.right) / 2, work.top + 100};
+    centred.ShowAt(window.Handle(), middle, L"Een tip in het midden");
+    gui::WaitForIdle();
+    shown = VisibleTipRect();
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR((shown->left + shown->right) / 2, middle.x, 2);
+    centred.Hide();
+
+    ShowWindow(window.Handle(), SW_HIDE);
+    plain.ShowAt(window.Handle(), middle, L"Niet te zien");
+    EXPECT_FALSE(plain.IsShown());
+    EXPECT_FALSE(VisibleTipRect());
 }
 
 struct Ruler : ScrollablePaintedControl {
