@@ -286,6 +286,16 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     const Palette& second = stack.Add(std::make_unique<Palette>(Second));
     stack.Add(std::make_unique<Palette>(Third));
 
+    // The arrow 2 units in; the first button 2 units from the right, the second 1 unit left of it.
+    const PaneTitleBar& bar = second.TitleBar();
+    const ItemRect up = bar.ZoneRect(PaneTitleBar::Zone::MoveUp);
+    const ItemRect down = bar.ZoneRect(PaneTitleBar::Zone::MoveDown);
+    EXPECT_EQ(bar.ZoneRect(PaneTitleBar::Zone::Toggle).x, bar.DluToPixelsX(2));
+    EXPECT_EQ(bar.ZoneRect(PaneTitleBar::Zone::Toggle).Right(), down.x);
+    EXPECT_EQ(up.Right(), bar.Width() - bar.DluToPixelsX(2));
+    EXPECT_EQ(down.Right(), up.x - bar.DluToPixelsX(1));
+    EXPECT_EQ(up.width, down.width);
+
     ClickTitle(second, PaneTitleBar::Zone::Toggle);
     ClickTitle(second, PaneTitleBar::Zone::Toggle);
     EXPECT_TRUE(first.IsCollapsed() && !first.Item(Drop).IsVisible());

@@ -22,11 +22,23 @@ constexpr IconSet DownIcons{picture::PaneDown, picture::PaneDownHot, picture::Pa
 
 }  // namespace
 
+// The arrow stands 2 horizontal units in, the first button ends 2 units before the right edge and the second stands
+// 1 unit left of it. The arrow's zone reaches from its inset to the second button; a button's zone is its icon.
 ItemRect PaneTitleBar::ZoneRect(Zone zone) const {
-    const int cell = look.hasButtons ? IconCellWidth() : 0;
-    if (zone == Zone::Toggle) return {0, 0, look.collapsible ? Width() - 2 * cell : 0, Height()};
-    return zone == Zone::None ? ItemRect{}
-                              : ItemRect{Width() - (zone == Zone::MoveUp ? cell : 2 * cell), 0, cell, Height()};
+    const int size = IconSize();
+    const int firstButton = Width() - DluToPixelsX(2) - size;
+    const int secondButton = firstButton - DluToPixelsX(1) - size;
+    const int arrowEnd = look.hasButtons ? secondButton : Width();
+    switch (zone) {
+        case Zone::Toggle:
+            return look.collapsible ? ItemRect{ArrowInset(), 0, arrowEnd - ArrowInset(), Height()} : ItemRect{};
+        case Zone::MoveUp:
+            return look.hasButtons ? ItemRect{firstButton, 0, size, Height()} : ItemRect{};
+        case Zone::MoveDown:
+            return look.hasButtons ? ItemRect{secondButton, 0, size, Height()} : ItemRect{};
+        default:
+            return {};
+    }
 }
 
 bool PaneTitleBar::IsUsable(Zone zone) const {
@@ -42,7 +54,7 @@ PaneTitleBar::Zone PaneTitleBar::ZoneAt(POINT point) const {
 
 void PaneTitleBar::SetHot(Zone zone) {
     if (std::exchange(hot_, zone) == zone) return;
-    const WideString tooltips[] = {{}, look.toggleTooltip, L"Omhoog", L"Omlaag"};
+    const WideString tooltips[] = {{}, look.toggleTooltip, look.moveUpTooltip, look.moveDownTooltip};
     Owner()->AddTooltip(Id(), tooltips[static_cast<size_t>(zone)]);
     SetControlCursor(LoadCursorW(nullptr, zone == Zone::None ? IDC_ARROW : IDC_HAND));
     InvalidateAll();
@@ -61,9 +73,9 @@ void PaneTitleBar::Draw(DeviceContext& context) {
                          colour);
     context.FillRectXYWH(ScaleColour(colour, 0.8f), 0, rect.bottom - 1, rect.right, 1);
     const auto drawIcon = [&](Zone zone, const IconSet& icons) {
-        ItemRect cell = ZoneRect(zone);
-        if (cell.IsEmpty()) return;
-        cell.width = IconCellWidth();
+        const ItemRect zoneRect = ZoneRect(zone);
+        if (zoneRect.IsEmpty()) return;
+        const ItemRect cell{zone == Zone::Toggle ? ArrowInset() : zoneRect.x, 0, IconSize(), Height()};
         const Picture icon = !IsUsable(zone) ? icons.disabled : hot_ == zone ? icons.hot : icons.normal;
         DrawPictureIn(context.Dc(), icon, CentredIn(cell.ToRect(), IconSize(), IconSize()));
     };
@@ -71,8 +83,8 @@ void PaneTitleBar::Draw(DeviceContext& context) {
     drawIcon(Zone::MoveUp, UpIcons);
     drawIcon(Zone::MoveDown, DownIcons);
 
-    rect.left = look.collapsible ? IconCellWidth() : DluToPixelsX(2);
-    rect.right = ZoneRect(Zone::MoveDown).x;
+    rect.left = look.collapsible ? IconSize() + 2 * ArrowInset() : ArrowInset();
+    rect.right = look.hasButtons ? ZoneRect(Zone::MoveDown).x : rect.right;
     const SelectedObject font(context.Dc(), font_.get());
     DrawLabel(context.Dc(), look.title, rect, LeftAlignedLine | DT_END_ELLIPSIS, RGB(255, 255, 255));
 }

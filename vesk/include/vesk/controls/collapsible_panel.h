@@ -16,6 +16,8 @@ public:
     struct Look {
         WideString title;
         WideString toggleTooltip = L"Samenvouwen/Uitbreiden";
+        WideString moveUpTooltip = L"Omhoog";
+        WideString moveDownTooltip = L"Omlaag";
         bool collapsible = true;
         bool collapsed = false;
         bool highlighted = false;
@@ -41,7 +43,7 @@ private:
     void OnLButtonUp(POINT point) override;
 
     int IconSize() const { return ScaleForDpi(7); }
-    int IconCellWidth() const { return IconSize() + 2 * DluToPixelsX(2); }
+    int ArrowInset() const { return DluToPixelsX(2); }
     bool IsUsable(Zone zone) const;
     Zone ZoneAt(POINT point) const;
     void SetHot(Zone zone);
@@ -60,6 +62,10 @@ public:
     ItemId Key() const { return key_; }
     void SetTitle(const WideString& title);
     void SetToggleTooltip(const WideString& text) { titleBar_.look.toggleTooltip = text; }
+    void SetMoveTooltips(const WideString& up, const WideString& down) {
+        titleBar_.look.moveUpTooltip = up;
+        titleBar_.look.moveDownTooltip = down;
+    }
     bool IsCollapsed() const { return titleBar_.look.collapsed; }
     void SetCollapsed(bool collapsed);
     /// A panel that cannot be folded is unfolded.
