@@ -329,6 +329,25 @@ TEST(Accessibility, AnswersTheCaptionAsTheName) {
     EXPECT_EQ(nameOf(), L"Speeltijd");
 }
 
+/// The screen rectangle of the one tip of this thread that can be seen, or nothing.
+std::optional<RECT> VisibleTipRect() {
+    std::optional<RECT> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND tip, LPARAM parameter) {
+            wchar_t className[64] = {};
+            GetClassNameW(tip, className, std::ssize(className));
+            if (std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip)) {
+                RECT rect = {};
+                GetWindowRect(tip, &rect);
+                *reinterpret_cast<std::optional<RECT>*>(parameter) = rect;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 struct Frame : gui::TestWindow {
     Frame() : TestWindow(700, 160) {
         banner.Create(*this);
@@ -346,6 +365,29 @@ struct Frame : gui::TestWindow {
     TimeDisplay time{{.bottom = RGB(220, 230, 245)}};
     StatusBarPanel status;
 };
+
+TEST(StatusBarPanel, AShownTipFollowsItsControlWhenTheBarChangesSize) {
+    Frame frame;
+    frame.status.AddTooltip(L"Bezig met opslaan");
+    const NativeWindow progress = frame.status.ProgressBar();
+    gui::MoveMouse(progress, POINT{5, 3});
+    std::optional<RECT> shown;
+    for (int wait = 0; wait < 60 && !shown; ++wait) {
+        Sleep(50);
+        gui::WaitForIdle();
+        shown = VisibleTipRect();
+    }
+    ASSERT_TRUE(shown) << "the tip did not come up";
+    frame.status.SetParts({300, 500, -1});
+    frame.Move({0, 0, 800, 200});
+    frame.UpdateLayout();
+    gui::WaitForIdle();
+    const ItemRect control = progress.ScreenRect();
+    shown = VisibleTipRect();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->left, control.x + 20);
+    EXPECT_EQ(shown->top, control.y + control.height / 2);
+}
 
 TEST(TipBanner, ClosesOnlyThroughItsButtonsAndItsCross) {
     Frame frame;
@@ -572,25 +614,6 @@ TEST(HotspotImage, PostsTheCommandsOfTheSpotUnderThePointerAndShowsItsTip) {
     gui::WaitForIdle();
     EXPECT_EQ(window.commands, std::vector<int>{Open});
     EXPECT_EQ(VisibleTips(), 0);
-}
-
-/// The screen rectangle of the one tip of this thread that can be seen, or nothing.
-std::optional<RECT> VisibleTipRect() {
-    std::optional<RECT> found;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND tip, LPARAM parameter) {
-            wchar_t className[64] = {};
-            GetClassNameW(tip, className, std::ssize(className));
-            if (std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip)) {
-                RECT rect = {};
-                GetWindowRect(tip, &rect);
-                *reinterpret_cast<std::optional<RECT>*>(parameter) = rect;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
 }
 
 TEST(TrackingTip, StaysOnTheMonitorIsCentredOnRequestAndNeedsAVisibleTool) {

@@ -85,6 +85,15 @@ WideString Tooltips::Get(HWND control) const {
     return found != texts_.end() ? found->second : WideString();
 }
 
+void Tooltips::FollowShownTool() const {
+    constexpr int Indent = 20;
+    TOOLINFOW tool = {.cbSize = TTTOOLINFOW_V2_SIZE};
+    if (!tip_.Exists() || !tip_.IsVisible() || !tip_.Send(TTM_GETCURRENTTOOLW, 0, &tool)) return;
+    const ItemRect control = NativeWindow(reinterpret_cast<HWND>(tool.uId)).ScreenRect();
+    SetWindowPos(tip_, nullptr, control.x + Indent, control.y + control.height / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Balloon::Show(HWND target, const BalloonContent& content, std::optional<ItemRect> anchor) {
     Hide();
     tip_.Reset(CreateTipWindow(target, BalloonStyle, 0));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vesk/core/system_info.h"
 #include "vesk/window/theme.h"
 
 namespace vesk {
@@ -12,13 +13,22 @@ constexpr int ChildPadding = 5;
 
 }  // namespace
 
+HBRUSH StatusBarBackground() {
+    return GetSysColorBrush(IsWindows7OrLater() ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
 void StatusBarPanel::Create(Window& owner) {
     constexpr DWORD BarStyle = WS_VISIBLE | WS_CLIPCHILDREN | SBARS_TOOLTIPS | SBARS_SIZEGRIP | CCS_NOMOVEY;
     bar_.Reset(owner.CreateChildControl(NoItem, STATUSCLASSNAMEW, {}, BarStyle));
     SubclassControl(bar_, [](const SubclassMessage& message) {
         const bool fromChild = message.id == WM_COMMAND || message.id == WM_HSCROLL || message.id == WM_DRAWITEM;
-        if (!fromChild) return message.Forward();
-        return NativeWindow(message.window).Parent().Send(message.id, message.wParam, message.lParam);
+        if (fromChild) return NativeWindow(message.window).Parent().Send(message.id, message.wParam, message.lParam);
+        if (message.id == WM_ERASEBKGND && Theme(message.window, L"TAB")) {
+            const RECT area = NativeWindow(message.window).ClientRect().ToRect();
+            FillRect(reinterpret_cast<HDC>(message.wParam), &area, StatusBarBackground());
+            return LRESULT{TRUE};
+        }
+        return message.Forward();
     });
     // Makes the bar take its natural height.
     bar_.Send(WM_SIZE);
@@ -100,6 +110,8 @@ ItemRect StatusBarPanel::Layout(const ItemRect& area) {
     PlaceProgress(bar, themed);
     PlaceZoom(height, themed);
     if (const auto part = PartRect(extraPart_)) extra_.Move(part->Inset(ChildPadding, 0));
+    // The bar moves and sizes only here, and its children have now found their places.
+    tooltips_.FollowShownTool();
     return {area.x, area.y, area.width, area.height - height};
 }
 

@@ -9,6 +9,9 @@
 
 namespace vesk {
 
+/// Under a visual style, what a status bar and the controls in it stand on: the window colour from Windows 7 on.
+HBRUSH StatusBarBackground();
+
 /// The children of a status bar that make up a zoom control. The two buttons and the label keep their widths.
 struct StatusZoomParts {
     NativeWindow label;

@@ -22,6 +22,8 @@ public:
     /// Sets or replaces a control's text; an empty text shows nothing.
     void Set(HWND control, const WideString& text);
     WideString Get(HWND control) const;
+    /// Keeps a tip on show with its control after the control has moved: 20 pixels in, at its vertical middle.
+    void FollowShownTool() const;
 
 private:
     OwnedWindow tip_;
