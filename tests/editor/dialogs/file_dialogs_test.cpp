@@ -39,6 +39,9 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
     const TempFolder folder;
     const gui::ExpectDialog user([&](DialogItems dialog) {
         CheckLooks(dialog, L"midi_import");
+        // 320 units high, with the track list taking what the rows above it leave; the grid's list 80 units wide.
+        EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(320));
+        EXPECT_EQ(FieldAfter(dialog, L"Kwantisatie:").RectInParent().width, dialog.DluToPixelsX(80));
         const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
         EXPECT_EQ(list.GetItemText(1, ClefColumn), L"Percussie");
         Press(dialog, L"Sustainpedalen");

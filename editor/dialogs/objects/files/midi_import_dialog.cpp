@@ -108,7 +108,7 @@ constexpr Switch Switches[] = {
 class MidiImportDialog final : public FormDialog, private ListCellEditor {
 public:
     MidiImportDialog(WideString fileName, const MidiSequence& sequence)
-        : FormDialog({L"MIDI-importopties", L"midiimport", L"OK", 420}),
+        : FormDialog({L"MIDI-importopties", L"midiimport", L"OK", ClientWidth}),
           options(DefaultMidiImportOptions(sequence)),
           fileName_(std::move(fileName)),
           sequence_(sequence) {}
@@ -117,6 +117,12 @@ public:
     MidiImportOptions options;
 
 private:
+    /// In dialog units; the track list takes what the other rows leave of the height. At 360 units the seven columns
+    /// would not fit, and the list would scroll sideways.
+    static constexpr int ClientWidth = 420;
+    static constexpr int ClientHeight = 320;
+    static constexpr float QuantizationColumns = 20;
+
     void Build() override {
         AddWideRow().AddText(NewLabel(Format(L"\"%s\" Importeren...", fileName_)));
         AddStaffChoice(TracksAsStavesId, L"Tracks als notenbalken", L"Tracks worden geïmporteerd als notenbalken.",
@@ -146,7 +152,7 @@ private:
                    L"Vierenzestigste Noot"},
                   static_cast<int>(options.quantization));
         AddTooltip(QuantizationId, L"Past de lengte van de noten aan en past ze op de maat.");
-        row.AddComboBox(QuantizationId, 0, Indifferent);
+        row.AddComboBox(QuantizationId, QuantizationColumns, Indifferent);
     }
 
     /// Answers the id of its heading.
@@ -240,6 +246,14 @@ private:
         if (!Exists() || !dialog.DoModal(*this)) return;
         entry.split = dialog.key;
         ShowEntries();
+    }
+
+    void OnAfterInit() override {
+        const ItemRect client = ClientRect();
+        ResizeClientArea(std::max(client.width, DluToPixelsX(ClientWidth)),
+                         std::max(client.height, DluToPixelsY(ClientHeight)));
+        UpdateLayout();
+        CentreOnParent();
     }
 
     bool OnOK() override {
