@@ -33,6 +33,33 @@ TEST(EncodeSession, ChoosesOurWriterWhereOneFits) {
     }
 }
 
+TEST(EncodeSession, NamesTheLibrarysFormatByTypeAndCodec) {
+    const struct {
+        VideoOutputType type;
+        CodecId video;
+        bool psp, ipod;
+        const char* format;
+    } cases[] = {
+        {VideoOutputType::Wmv, CodecId::Wmv3, false, false, "asf"},
+        {VideoOutputType::Mp4, CodecId::H264, true, true, "psp"},
+        {VideoOutputType::Mp4, CodecId::H264, false, true, "ipod"},
+        {VideoOutputType::Mp4, CodecId::H264, false, false, "mp4"},
+        {VideoOutputType::Mp4, CodecId::Mpeg4, false, false, nullptr},
+        {VideoOutputType::M4v, CodecId::H264, false, false, "ipod"},
+        {VideoOutputType::Mov, CodecId::H264, false, false, "mov"},
+        {VideoOutputType::Flv, CodecId::H264, false, false, "flv"},
+        {VideoOutputType::Flv, CodecId::FlashVideo, false, false, nullptr},
+        {VideoOutputType::Mkv, CodecId::H264, false, false, "matroska"},
+        {VideoOutputType::Mkv, CodecId::Vp8, false, false, nullptr},
+        {VideoOutputType::ThreeGp, CodecId::H264, false, false, nullptr},
+    };
+    for (const auto& test : cases) {
+        const SessionCodecs codecs{.type = test.type, .video = test.video, .ipod = test.ipod, .psp = test.psp};
+        const char* format = EncodeSession::FfmpegFormatName(codecs);
+        EXPECT_STREQ(format ? format : "", test.format ? test.format : "") << int(test.type) << " " << int(test.video);
+    }
+}
+
 TEST(EncodeSession, ScalesTheAudioBitRate) {
     const struct {
         CodecId codec;
@@ -143,6 +170,38 @@ TEST_F(EncodeSessionFiles, LoadsFfmpegOnceItIsInstalled) {
     const ByteString film = folder_.Read(L"film.mkv");
     EXPECT_EQ(film.substr(0, 4), "\x1A\x45\xDF\xA3");  // The EBML header.
     EXPECT_EQ(folder_.Names(), StringList{L"film.mkv"});
+}
+
+TEST_F(EncodeSessionFiles, WritesTheLibrarysMp4Flavours) {
+    // Asked for AC-3, which our writer does not take, these go through the library; only "mp4" has its index in
+    // front. Our encoders make no AC-3: the sound is AAC, and its stream says so.
+    const struct {
+        VideoOutputType type;
+        bool psp;
+        const wchar_t* name;
+        const char* brand;
+        bool indexFirst;
+    } cases[] = {
+        {VideoOutputType::Mp4, false, L"film.mp4", "isom", true},
+        {VideoOutputType::Mp4, true, L"psp.mp4", "MSNV", false},
+        {VideoOutputType::M4v, false, L"film.m4v", "M4V ", false},
+    };
+    for (const auto& test : cases) {
+        const SessionCodecs codecs{.type = test.type, .audio = CodecId::Ac3, .psp = test.psp};
+        ASSERT_EQ(EncodeSession::ChooseMuxer(codecs), MuxerKind::Ffmpeg);
+        {
+            EncodeSession session(codecs, folder_.Path(test.name), &task_);
+            ASSERT_TRUE(WriteFilm(session, 1)) << test.brand;
+        }
+        const ByteString film = folder_.Read(test.name);
+        EXPECT_EQ(film.substr(4, 8), ByteString("ftyp") + test.brand);
+        const size_t index = film.find("moov"), pictures = film.find("mdat");
+        ASSERT_NE(index, ByteString::npos);
+        ASSERT_NE(pictures, ByteString::npos);
+        EXPECT_EQ(index < pictures, test.indexFirst) << test.brand;
+        EXPECT_NE(film.find("mp4a"), ByteString::npos) << test.brand;
+        EXPECT_EQ(film.find("ac-3"), ByteString::npos) << test.brand;
+    }
 }
 
 }  // namespace

@@ -58,17 +58,20 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
 }
 
 const char* EncodeSession::FfmpegFormatName(const SessionCodecs& codecs) {
+    const bool h264 = codecs.video == CodecId::H264;
     switch (codecs.type) {
+        case VideoOutputType::Wmv:
+            return "asf";
         case VideoOutputType::Mp4:
-            return codecs.ipod ? "ipod" : "mp4";
+            return codecs.psp ? "psp" : codecs.ipod ? "ipod" : h264 ? "mp4" : nullptr;
+        case VideoOutputType::M4v:
+            return "ipod";
         case VideoOutputType::Mov:
             return "mov";
         case VideoOutputType::Flv:
-            return "flv";
+            return h264 ? "flv" : nullptr;
         case VideoOutputType::Mkv:
-            return "matroska";
-        case VideoOutputType::Wmv:
-            return "asf";
+            return h264 ? "matroska" : nullptr;
         default:
             return nullptr;
     }
@@ -109,7 +112,7 @@ EncodeSession::EncodeSession(const SessionCodecs& codecs, WideString path, TaskC
             break;
         }
         case MuxerKind::Ffmpeg:
-            muxer_ = std::make_unique<FfmpegMuxer>(file_, FfmpegFormatName(codecs));
+            muxer_ = std::make_unique<FfmpegMuxer>(file_, FfmpegFormatName(codecs), temporaryPath_);
             break;
         case MuxerKind::TransportStream:
             break;  // Made with the video stream, whose rate it needs.
@@ -211,7 +214,8 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
         audio_ = std::move(lpcm);
         audioStream_ = TsWriter::AudioStream;
     } else {
-        const CodecId codec = kind_ == MuxerKind::Avi ? CodecId::Mp3 : codecs_.audio;
+        // Our encoders make MP3 or AAC; a film that asks for another codec gets AAC, and its stream says so.
+        const CodecId codec = kind_ == MuxerKind::Avi || codecs_.audio == CodecId::Mp3 ? CodecId::Mp3 : CodecId::Aac;
         if (codec == CodecId::Aac) {
             if (count > 6) count = 6;
             rate = NearestAacSampleRate(rate);
@@ -238,8 +242,8 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
             }
         } else if (kind_ == MuxerKind::Ffmpeg) {
             const int32_t frameSamples = AudioFrameSamples(codec, rate);
-            audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps, frameSamples,
-                                                                             encoder->CodecConfig());
+            audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps * 1000,
+                                                                             frameSamples, encoder->CodecConfig());
             // Stamped before the start; the muxer moves both streams so that the first packet starts the file.
             audioShift_ = delay;
         } else {
@@ -284,7 +288,7 @@ int EncodeSession::AddWindowsMediaAudio(int32_t rate, int32_t channels) {
     auto encoder = std::make_unique<WmaAudioEncoder>(MediaSubtype(tag), rate, channels, codecs_.audioBitRate);
     if (!encoder->IsWorking()) return StreamFailed;
     const int stream = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(
-        codec, rate, channels, codecs_.audioBitRate / 1000, 0, encoder->CodecConfig(), {0, 0},
+        codec, rate, channels, codecs_.audioBitRate, 0, encoder->CodecConfig(), {0, 0},
         int32_t(encoder->BlockAlign()));
     if (stream < 0) return StreamFailed;
     audio_ = std::move(encoder);

@@ -107,6 +107,8 @@ struct Entries {
     decltype(&av_packet_free) freePacket = nullptr;
     decltype(&av_malloc) malloc = nullptr;
     decltype(&av_free) free = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
     decltype(&av_channel_layout_from_mask) layoutFromMask = nullptr;
     decltype(&swr_alloc_set_opts2) swrAlloc = nullptr;
     decltype(&swr_init) swrInit = nullptr;
@@ -155,6 +157,8 @@ void FfmpegLibrary::Load() {
     Resolve(entries.freePacket, avcodec_, "av_packet_free");
     Resolve(entries.malloc, avutil_, "av_malloc");
     Resolve(entries.free, avutil_, "av_free");
+    Resolve(entries.dictSet, avutil_, "av_dict_set");
+    Resolve(entries.dictFree, avutil_, "av_dict_free");
     Resolve(entries.layoutFromMask, avutil_, "av_channel_layout_from_mask");
     Resolve(entries.swrAlloc, swresample_, "swr_alloc_set_opts2");
     Resolve(entries.swrInit, swresample_, "swr_init");
@@ -203,8 +207,15 @@ void FfmpegLibrary::FreeIoContext(AVIOContext*& context) {
     context = nullptr;
 }
 
-int FfmpegLibrary::WriteHeader(AVFormatContext* context) {
-    return context && entries.writeHeader ? entries.writeHeader(context, nullptr) : -1;
+int FfmpegLibrary::WriteHeader(AVFormatContext* context, const char* optionName, const char* optionValue) {
+    if (!context || !entries.writeHeader) return -1;
+    AVDictionary* options = nullptr;
+    if (optionName &&
+        (!entries.dictSet || !entries.dictFree || entries.dictSet(&options, optionName, optionValue, 0) < 0))
+        return -1;
+    const int result = entries.writeHeader(context, &options);
+    if (options) entries.dictFree(&options);
+    return result;
 }
 
 int FfmpegLibrary::InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet) {

@@ -4,8 +4,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
+#include "vesk/core/strings.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/frame_timing.h"
 #include "vesk/video/output_file_stream.h"
@@ -14,7 +18,13 @@ namespace vesk {
 
 namespace {
 
-constexpr int IoBufferSize = 65536;
+// The library's output reaches the file in writes of up to this size.
+constexpr int IoBufferSize = 32768;
+
+constexpr uint32_t FourCc(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
+           uint32_t(uint8_t(code[3])) << 24;
+}
 
 AVChannelLayout Layout(int32_t channels) {
     AVChannelLayout layout{};
@@ -30,8 +40,45 @@ AVChannelLayout Layout(int32_t channels) {
 
 }  // namespace
 
-FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName) : Muxer(file) {
-    context_ = FfmpegLibrary::Instance().AllocOutputContext(formatName);
+FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName, const WideString& path) : Muxer(file) {
+    if (!formatName) return;
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    context_ = library.AllocOutputContext(formatName);
+    if (!context_) return;
+    const std::string_view name = formatName;
+    isAsf_ = name == "asf";
+    // The index goes in front of the pictures, where a player reading from the network finds it first.
+    fastStart_ = name.starts_with("mp4");
+    const ByteString url = WideToUtf8(path);
+    if (url.empty()) return;
+    auto* copy = static_cast<char*>(library.Malloc(url.size() + 1));
+    if (!copy) return;
+    std::memcpy(copy, url.c_str(), url.size() + 1);
+    library.Free(context_->url);
+    context_->url = copy;
+}
+
+Rational FfmpegMuxer::VideoTimeBase(double frameRate) {
+    double rate = frameRate > 0 ? frameRate : 30.0;
+    Rational base = ApproximateRational(1 / rate, 1'001'000);
+    if (base.den > 65535) {
+        rate = std::trunc(rate * 100) * 0.01;
+        base = ApproximateRational(1 / rate, 1'001'000);
+    }
+    return base;
+}
+
+uint32_t FfmpegMuxer::AsfCodecTag(CodecId codec) {
+    switch (codec) {
+        case CodecId::Wmv3:
+            return FourCc("WMV3");
+        case CodecId::Wmv2:
+            return FourCc("WMV2");
+        case CodecId::Mss2:
+            return FourCc("MSS2");
+        default:
+            return 0;
+    }
 }
 
 FfmpegMuxer::~FfmpegMuxer() {
@@ -63,7 +110,7 @@ bool FfmpegMuxer::SetConfig(AVStream* stream, ByteSpan config) {
 int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config,
                                 const FfmpegVideoStreamDetails& details) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
-    if (!context_ || begun_ || streamCount_ == 2 || !id) return -1;
+    if (!context_ || begun_ || HasStream(true) || !id) return -1;
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
     if (!stream) return -1;
     AVCodecParameters& parameters = *stream->codecpar;
@@ -72,21 +119,23 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
     parameters.width = format.image.width + format.image.width % 2;
     parameters.height = format.image.height + format.image.height % 2;
     parameters.format = details.pixelFormat;
-    parameters.codec_tag = details.codecTag;
+    parameters.codec_tag = details.codecTag != 0 ? details.codecTag : isAsf_ ? AsfCodecTag(codec) : 0;
     parameters.sample_aspect_ratio = {std::max(format.image.aspectX, 1), std::max(format.image.aspectY, 1)};
+    stream->sample_aspect_ratio = parameters.sample_aspect_ratio;
     const double rate = format.frameRate > 0 ? format.frameRate : 30.0;
     const Rational frameRate = ApproximateRational(rate, 1'001'000);
     stream->avg_frame_rate = {frameRate.num, frameRate.den};
-    stream->time_base = {details.timeBase.num, details.timeBase.den};
+    const Rational timeBase =
+        details.timeBase.num > 0 && details.timeBase.den > 0 ? details.timeBase : VideoTimeBase(rate);
+    stream->time_base = {timeBase.num, timeBase.den};
     if (!SetConfig(stream, config)) return -1;
-    streams_[streamCount_] = stream;
-    return streamCount_++;
+    return Keep(stream, true);
 }
 
-int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t kbps, int32_t frameSamples,
-                                ByteSpan config, Rational timeBase, int32_t blockAlign) {
+int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t bitRate,
+                                int32_t frameSamples, ByteSpan config, Rational timeBase, int32_t blockAlign) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
-    if (!context_ || begun_ || streamCount_ == 2 || !id || sampleRate <= 0 || channels <= 0) return -1;
+    if (!context_ || begun_ || HasStream(false) || !id || sampleRate <= 0 || channels <= 0) return -1;
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
     if (!stream) return -1;
     AVCodecParameters& parameters = *stream->codecpar;
@@ -94,22 +143,34 @@ int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t chann
     parameters.codec_id = static_cast<AVCodecID>(*id);
     parameters.sample_rate = sampleRate;
     parameters.ch_layout = Layout(channels);
-    parameters.bit_rate = int64_t{kbps} * 1000;
+    parameters.bit_rate = bitRate;
     parameters.frame_size = frameSamples;
     parameters.block_align = blockAlign;
     stream->time_base =
         timeBase.num > 0 && timeBase.den > 0 ? AVRational{timeBase.num, timeBase.den} : AVRational{1, sampleRate};
     if (!SetConfig(stream, config)) return -1;
+    return Keep(stream, false);
+}
+
+bool FfmpegMuxer::HasStream(bool video) const {
+    return std::find(isVideo_, isVideo_ + streamCount_, video) != isVideo_ + streamCount_;
+}
+
+int FfmpegMuxer::Keep(AVStream* stream, bool video) {
     streams_[streamCount_] = stream;
+    isVideo_[streamCount_] = video;
     return streamCount_++;
 }
 
 int FfmpegMuxer::IoWrite(void* opaque, const uint8_t* data, int size) {
+    if (!opaque) return -1;
     auto& file = *static_cast<OutputFileStream*>(opaque);
-    return size >= 0 && file.Write(data, size_t(size)) ? size : AVERROR(EIO);
+    // Straight to the disk: the library may open the file again to read back what it wrote.
+    return size >= 0 && file.Write(data, size_t(size)) && file.Flush() ? size : AVERROR(EIO);
 }
 
 int64_t FfmpegMuxer::IoSeek(void* opaque, int64_t offset, int whence) {
+    if (!opaque) return -1;
     auto& file = *static_cast<OutputFileStream*>(opaque);
     if (whence & AVSEEK_SIZE) return static_cast<int64_t>(file.Size());
     int64_t target = offset;
@@ -125,7 +186,13 @@ int64_t FfmpegMuxer::IoSeek(void* opaque, int64_t offset, int whence) {
         default:
             return AVERROR(EINVAL);
     }
-    if (target < 0 || !file.SeekTo(uint64_t(target))) return AVERROR(EIO);
+    if (target < 0) return AVERROR(EINVAL);
+    // Past the end, as where the index moves to the front and the data behind it: the gap is filled.
+    if (uint64_t(target) > file.Size()) {
+        const ByteBuffer gap(size_t(uint64_t(target) - file.Size()), 0);
+        if (!file.SeekTo(file.Size()) || !file.Write(gap)) return AVERROR(EIO);
+    }
+    if (!file.SeekTo(uint64_t(target))) return AVERROR(EIO);
     return target;
 }
 
@@ -140,7 +207,10 @@ bool FfmpegMuxer::Begin() {
         return false;
     }
     context_->pb = io_;
-    if (library.WriteHeader(context_) < 0) return false;
+    if (library.WriteHeader(context_, fastStart_ ? "movflags" : nullptr, fastStart_ ? "faststart" : nullptr) < 0) {
+        Release();
+        return false;
+    }
     // The muxer may have chosen other time bases.
     for (int i = 0; i < streamCount_; ++i) timeBases_[i] = {streams_[i]->time_base.num, streams_[i]->time_base.den};
     begun_ = true;
@@ -148,7 +218,8 @@ bool FfmpegMuxer::Begin() {
 }
 
 bool FfmpegMuxer::WritePacket(const EncodedPacket& packet, int stream) {
-    if (!begun_ || failed_ || stream < 0 || stream >= streamCount_ || packet.data.empty()) return false;
+    if (!begun_ || failed_ || stream < 0 || stream >= streamCount_ || !file_.Ok()) return false;
+    if (packet.data.empty()) return true;
     FfmpegLibrary& library = FfmpegLibrary::Instance();
     AVPacket* out = library.AllocPacket();
     if (!out) return false;
@@ -162,9 +233,11 @@ bool FfmpegMuxer::WritePacket(const EncodedPacket& packet, int stream) {
     };
     out->pts = rescale(packet.pts);
     out->dts = rescale(packet.dts == NoTime ? packet.pts : packet.dts);
-    const bool written = library.InterleavedWriteFrame(context_, out) >= 0;
+    // Every container gets its packets in the order of their times, which the sound that starts before the pictures
+    // needs; a packet refused for its times or contents is dropped, and only a failed write ends the film.
+    (void)library.InterleavedWriteFrame(context_, out);
     library.FreePacket(out);
-    failed_ = !written || !file_.Ok();
+    failed_ = !file_.Ok();
     return !failed_;
 }
 

@@ -632,7 +632,7 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
         s.temporaryPath.clear();
         return false;
     }
-    s.muxer = std::make_unique<FfmpegMuxer>(s.file, s.container.c_str());
+    s.muxer = std::make_unique<FfmpegMuxer>(s.file, s.container.c_str(), s.temporaryPath);
     return true;
 }
 
@@ -828,7 +828,7 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     }
     const ByteBuffer config = s.audio->CodecConfig();
     // AMV's muxer checks its blocks against the pictures' clock only when it is not told their size.
-    s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps, blockSamples ? 0 : frameSamples,
+    s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps * 1000, blockSamples ? 0 : frameSamples,
                                             config, audioTimeBase);
     if (s.audioStream < 0) {
         s.audio.reset();

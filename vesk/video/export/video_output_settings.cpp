@@ -387,6 +387,7 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
             // The handheld console plays its other codecs with sound at 24 kHz only.
             if (flags.psp && codecs.video != CodecId::H264) codecs.sampleRate = 24'000;
             codecs.ipod = flags.ipod;
+            codecs.psp = settings.type == Mp4 && flags.psp;
             codecs.globalHeaders = true;
             return true;
         }

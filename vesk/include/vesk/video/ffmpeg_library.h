@@ -45,7 +45,8 @@ public:
                                 int (*write)(void* opaque, const uint8_t* data, int size),
                                 int64_t (*seek)(void* opaque, int64_t offset, int whence));
     void FreeIoContext(AVIOContext*& context);
-    int WriteHeader(AVFormatContext* context);
+    /// With one option of the muxer where a name is given.
+    int WriteHeader(AVFormatContext* context, const char* optionName = nullptr, const char* optionValue = nullptr);
     int InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet);
     int WriteTrailer(AVFormatContext* context);
     AVPacket* AllocPacket();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vesk/core/strings.h"
 #include "vesk/video/encoding_quality.h"
 #include "vesk/video/frame_timing.h"
 #include "vesk/video/muxer.h"
@@ -13,9 +14,9 @@ namespace vesk {
 
 /// What a muxer may need to know of a video stream besides its format.
 struct FfmpegVideoStreamDetails {
-    int pixelFormat = 0;         ///< The library's number of the pictures' format; 0 is planar YUV 4:2:0.
-    Rational timeBase{1, 1000};  ///< Of the packets' times.
-    uint32_t codecTag = 0;       ///< Four characters, first in the lowest byte; 0: the container's own.
+    int pixelFormat = 0;      ///< The library's number of the pictures' format; 0 is planar YUV 4:2:0.
+    Rational timeBase{0, 0};  ///< Of the stream; 0/0: one frame, as VideoTimeBase gives it.
+    uint32_t codecTag = 0;    ///< Four characters, first in the lowest byte; 0: the muxer's choice.
 };
 
 /// Hands the encoders' packets to FFmpeg's muxers, for the containers that our own writers do not write (Matroska
@@ -23,19 +24,29 @@ struct FfmpegVideoStreamDetails {
 /// its parameter sets as the configuration; audio packets raw AAC frames with their AudioSpecificConfig, or MP3.
 class FfmpegMuxer final : public Muxer {
 public:
-    /// `formatName` is the library's, such as "matroska"; an unknown one makes Begin fail.
-    FfmpegMuxer(OutputFileStream& file, const char* formatName);
+    /// `formatName` is the library's, such as "matroska"; null or an unknown one makes every stream and Begin fail.
+    /// `path` is the file's, which the library reads back where it rewrites the file ("mp4" moves its index to the
+    /// front).
+    FfmpegMuxer(OutputFileStream& file, const char* formatName, const WideString& path = {});
     ~FfmpegMuxer() override;
 
-    /// The stream index, or -1.
+    /// The clock of a video stream of that frame rate (0: 30 a second): one frame, its denominator below 65,536.
+    static Rational VideoTimeBase(double frameRate);
+    /// The four characters that a Windows Media file gives the codec, first in the lowest byte; 0 for any other.
+    static uint32_t AsfCodecTag(CodecId codec);
+
+    /// The stream index (0 for the first stream added, 1 for the second), or -1; one video stream at most.
     int AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config,
                        const FfmpegVideoStreamDetails& details = {});
-    /// `timeBase`: of the packets' times; {0, 0} for one sample. `blockAlign`: the bytes of one block, for codecs
-    /// whose packets are whole blocks; 0 for the others.
-    int AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t kbps, int32_t frameSamples,
+    /// The stream index, or -1; one audio stream at most. `bitRate` in bit/s; `frameSamples` 0 where the blocks
+    /// vary. `timeBase`: of the packets' times; {0, 0} for one sample. `blockAlign`: the bytes of one block, for
+    /// codecs whose packets are whole blocks; 0 for the others.
+    int AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t bitRate, int32_t frameSamples,
                        ByteSpan config, Rational timeBase = {0, 0}, int32_t blockAlign = 0);
 
     [[nodiscard]] bool Begin() override;
+    /// An empty packet is accepted and not written. A packet that the library refuses for anything but a failed
+    /// write is dropped, and the call still succeeds; once a write failed, every call fails.
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;
     [[nodiscard]] bool Finish() override;
 
@@ -43,13 +54,18 @@ private:
     static int IoWrite(void* opaque, const uint8_t* data, int size);
     static int64_t IoSeek(void* opaque, int64_t offset, int whence);
     bool SetConfig(AVStream* stream, ByteSpan config);
+    bool HasStream(bool video) const;
+    int Keep(AVStream* stream, bool video);
     void Release();
 
     AVFormatContext* context_ = nullptr;
     AVIOContext* io_ = nullptr;
     AVStream* streams_[2] = {};
     Rational timeBases_[2] = {};
+    bool isVideo_[2] = {};
     int streamCount_ = 0;
+    bool fastStart_ = false;
+    bool isAsf_ = false;
     bool begun_ = false;
     bool failed_ = false;
 };

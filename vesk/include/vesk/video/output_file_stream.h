@@ -44,11 +44,12 @@ public:
 
     /// Writes out what is buffered and closes the file. True only when every write and seek succeeded.
     [[nodiscard]] bool Close();
+    /// Hands what is buffered to the system, so that the file read by another handle holds it.
+    [[nodiscard]] bool Flush();
 
 private:
     bool Put(ByteSpan bytes) override;
     bool MoveTo(uint64_t position) override;
-    bool Flush();
     bool WriteToDisk(ByteSpan bytes);
     void CountWritten(DWORD count);
     bool Fail(DWORD error);

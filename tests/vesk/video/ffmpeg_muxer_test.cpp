@@ -1,0 +1,89 @@
+#include "vesk/video/ffmpeg_muxer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/vesk/audio/test_components.h"
+#include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/video_encoder.h"
+
+namespace vesk {
+namespace {
+
+TEST(FfmpegMuxer, ClocksAndTagsItsStreams) {
+    const struct {
+        double rate;
+        Rational timeBase;
+    } clocks[] = {
+        {30000.0 / 1001, {1001, 30000}},
+        {25, {1, 25}},
+        {0, {1, 30}},
+        // One frame of 23.9738 a second needs a denominator past 16 bits: the rate is cut to hundredths.
+        {23.9738, {100, 2397}},
+    };
+    for (const auto& test : clocks) EXPECT_EQ(FfmpegMuxer::VideoTimeBase(test.rate), test.timeBase) << test.rate;
+    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Wmv3), 0x33564D57u);
+    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Wmv2), 0x32564D57u);
+    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Mss2), 0x3253534Du);
+    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::H264), 0u);
+}
+
+class FfmpegMuxerFiles : public ComponentTest {
+protected:
+    static VideoFormat Format() {
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Yuv420, 1279, 719);
+        format.frameRate = 25;
+        return format;
+    }
+    static EncodedPacket Packet(int64_t pts, size_t size) {
+        EncodedPacket packet;
+        packet.pts = pts;
+        packet.timeBase = {1, 1000};
+        packet.key = true;
+        packet.data.assign(size, 0);
+        return packet;
+    }
+
+    OutputFileStream file_;
+};
+
+TEST_F(FfmpegMuxerFiles, NumbersItsStreamsInTheOrderTheyCameAndTakesOneOfEach) {
+    ASSERT_TRUE(FfmpegLibrary::Instance().IsLoaded());
+    // Matroska wants the pictures' parameter sets before its header.
+    const H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 96, 64), {}, {.globalHeaders = true}, &task_);
+    ASSERT_TRUE(encoder.IsWorking());
+    const ByteBuffer parameterSets(encoder.StreamHeaders().begin(), encoder.StreamHeaders().end());
+    const WideString path = folder_.Path(L"film.mkv");
+    ASSERT_TRUE(file_.Create(path));
+    FfmpegMuxer muxer(file_, "matroska", path);
+    // AAC at 44,100 Hz in stereo.
+    const uint8_t config[] = {0x12, 0x10};
+    EXPECT_EQ(muxer.AddAudioStream(CodecId::Aac, 44100, 2, 128'000, 1024, config), 0);
+    EXPECT_EQ(muxer.AddVideoStream(Format(), CodecId::H264, parameterSets), 1);
+    EXPECT_EQ(muxer.AddVideoStream(Format(), CodecId::H264, parameterSets), -1);
+    EXPECT_EQ(muxer.AddAudioStream(CodecId::Aac, 44100, 2, 128'000, 1024, config), -1);
+    ASSERT_TRUE(muxer.Begin());
+    EXPECT_TRUE(muxer.WritePacket(Packet(0, 0), 1));  // Nothing to write.
+    EXPECT_FALSE(muxer.WritePacket(Packet(0, 100), 2));
+    EXPECT_TRUE(muxer.WritePacket(Packet(0, 100), 1));
+    EXPECT_TRUE(muxer.WritePacket(Packet(40, 100), 1));
+    // Its time goes back: the library refuses it, and it is dropped without ending the film.
+    EXPECT_TRUE(muxer.WritePacket(Packet(0, 100), 1));
+    EXPECT_TRUE(muxer.WritePacket(Packet(0, 20), 0));
+    EXPECT_TRUE(muxer.Finish());
+    ASSERT_TRUE(file_.Close());
+    EXPECT_EQ(folder_.Read(L"film.mkv").substr(0, 4), "\x1A\x45\xDF\xA3");
+}
+
+TEST_F(FfmpegMuxerFiles, WithoutAFormatTakesNoStream) {
+    ASSERT_TRUE(file_.Create(folder_.Path(L"film.bin")));
+    for (const char* name : {static_cast<const char*>(nullptr), "no such format"}) {
+        FfmpegMuxer muxer(file_, name);
+        EXPECT_EQ(muxer.AddVideoStream(Format(), CodecId::H264, {}), -1);
+        EXPECT_EQ(muxer.AddAudioStream(CodecId::Mp3, 44100, 2, 128'000, 1152, {}), -1);
+        EXPECT_FALSE(muxer.Begin());
+    }
+}
+
+}  // namespace
+}  // namespace vesk
