@@ -64,6 +64,66 @@ TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
     EXPECT_EQ(clip.size(), 308u + 24 + 8 + 4 + 4);  // One key frame: one coarse and one fine entry.
 }
 
+TEST(TsWriter, DescribesItsKeyFramesRateAndStartInTheClipInformation) {
+    const struct {
+        double frameRate;
+        int keyFrames;
+        int64_t startMs;
+        uint8_t formatByte;
+        uint32_t coarse, fine;
+    } cases[] = {
+        {30, 3, 0, 0x40, 1, 2},  // The first of several entries is dropped.
+        {24000.0 / 1001, 1, 0, 0x61, 1, 1},
+        {25, 0, 0, 0x43, 0, 0},
+        {30000.0 / 1001, 2, 2000, 0x44, 1, 1},
+    };
+    for (const auto& test : cases) {
+        TempFolder folder;
+        const WideString path = folder.Path(L"film.m2ts");
+        OutputFileStream file;
+        ASSERT_TRUE(file.Create(path));
+        TsWriter writer(file, path, test.frameRate, false, test.startMs);
+        ASSERT_TRUE(writer.Begin());
+        for (int i = 0; i < 4; ++i) {
+            const bool key = i < test.keyFrames;
+            ASSERT_TRUE(writer.WritePacket({i * 3600, i * 3600, {1, 90000}, key, ByteBuffer(1000, 1)},
+                                           TsWriter::VideoStream));
+        }
+        ASSERT_TRUE(writer.Finish());
+        const ByteBuffer clip = ReadWholeFile(folder.Path(L"film.clpi")).value();
+        const uint32_t marks = 332 + 4 * (test.fine + 2 * test.coarse);
+        EXPECT_EQ(ReadBe32(clip, 20), marks) << test.frameRate;
+        ASSERT_EQ(clip.size(), marks + 4);
+        EXPECT_EQ(ReadBe32(clip, 308), 20 + 8 * test.coarse + 4 * test.fine);  // The CPI's length.
+        EXPECT_EQ(clip[264], test.formatByte);
+        EXPECT_EQ(clip[265], 0x20);  // 4:3.
+        // The presentation starts 600 s and the start time in, at 45 kHz.
+        const uint32_t start = static_cast<uint32_t>((54'000'000 + test.startMs * 90) / 2);
+        EXPECT_EQ(ReadBe32(clip, 238), start);
+        EXPECT_EQ(ReadBe32(clip, 242), start + 3 * 3600 / 2 + 22500);
+        const ByteBuffer stream = ReadWholeFile(path).value();
+        EXPECT_EQ(ReadBe32(stream, 0), (uint64_t(54'000'000 + test.startMs * 90 - 45000) * 300) & 0x3FFFFFFF);
+    }
+}
+
+TEST(TsWriter, PadsToWholeAlignedUnitsWithNullPackets) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"film.m2ts");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    TsWriter writer(file, path, 25, true);
+    ASSERT_TRUE(writer.Begin());
+    // Three tables, a clock reference and a PES of 96 packets (14 bytes of header): 100 source packets.
+    ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(96 * 184 - 14, 1)}, TsWriter::VideoStream));
+    EXPECT_EQ(writer.SourcePackets(), 100);
+    ASSERT_TRUE(writer.Finish());
+    const ByteBuffer bytes = ReadWholeFile(path).value();
+    ASSERT_EQ(bytes.size(), 128u * 192);
+    size_t nulls = 0;
+    for (size_t at = 0; at < bytes.size(); at += 192) nulls += ((bytes[at + 5] & 0x1F) << 8 | bytes[at + 6]) == 0x1FFF;
+    EXPECT_EQ(nulls, 28u);
+}
+
 TEST(TsWriter, AFailedWriteIsNeverSuccess) {
     TempFolder folder;
     const WideString path = folder.Write(L"full.m2ts", "");

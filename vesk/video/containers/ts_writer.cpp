@@ -9,7 +9,7 @@
 namespace vesk {
 namespace {
 
-// Times on the stream start 600 s in, at 90 kHz, as recorders do.
+// Times on the stream start 600 s in (and the start time later), at 90 kHz, as recorders do.
 constexpr int64_t TimeOffset = 54'000'000;
 constexpr uint16_t VideoPid = 0x1011;
 constexpr uint16_t AudioPid = 0x1100;
@@ -22,14 +22,15 @@ bool IsRate(double rate, double exact) {
 
 }  // namespace
 
-TsWriter::TsWriter(OutputFileStream& file, WideString path, double frameRate, bool wideScreen)
+TsWriter::TsWriter(OutputFileStream& file, WideString path, double frameRate, bool wideScreen, int64_t startMs)
     : Muxer(file),
       path_(std::move(path)),
       frameRate_(frameRate),
       wideScreen_(wideScreen),
-      timeWrittenLast_(TimeOffset),
-      largestPts_(TimeOffset),
-      nextPcrTime_(TimeOffset) {}
+      start_(RescaleTime(startMs, {1, 1000}, PesClock) + TimeOffset),
+      timeWrittenLast_(start_),
+      largestPts_(start_),
+      nextPcrTime_(start_) {}
 
 bool TsWriter::Begin() {
     pat_.programs = {{0, 0x001F}, {1, 0x0100}};
@@ -50,8 +51,8 @@ bool TsWriter::WritePacket(const EncodedPacket& packet, int stream) {
         return true;
     }
     const bool video = stream == VideoStream;
-    const int64_t pts = RescaleTime(packet.pts == NoTime ? 0 : packet.pts, packet.timeBase, PesClock) + TimeOffset;
-    const int64_t dts = packet.dts == NoTime ? pts : RescaleTime(packet.dts, packet.timeBase, PesClock) + TimeOffset;
+    const int64_t pts = RescaleTime(packet.pts == NoTime ? 0 : packet.pts, packet.timeBase, PesClock) + start_;
+    const int64_t dts = packet.dts == NoTime ? pts : RescaleTime(packet.dts, packet.timeBase, PesClock) + start_;
     largestPts_ = std::max(largestPts_, pts);
     if (first_) {
         first_ = false;
@@ -194,7 +195,7 @@ bool TsWriter::WriteClipInfo() const {
     out.Be32(332 + 4 * (fineCount + 2 * coarseCount));
     out.Zeros(16);
 
-    const int64_t seconds = (timeWrittenLast_ - TimeOffset + 45000) / 90000;
+    const int64_t seconds = (timeWrittenLast_ - start_ + 45000) / 90000;
     const size_t clip = out.Size();
     out.Be32(176);
     out.Zeros(2);
@@ -217,7 +218,7 @@ bool TsWriter::WriteClipInfo() const {
     out.Byte(0);
     out.Be16(0x1001);
     out.Be32(0);
-    out.Be32(static_cast<uint32_t>(TimeOffset / 2));
+    out.Be32(static_cast<uint32_t>(start_ / 2));
     out.Be32(static_cast<uint32_t>(largestPts_ / 2 + 22500));
 
     const size_t program = out.Size();

@@ -186,8 +186,9 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
                 static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, CodecId::H264, encoder->StreamHeaders());
             break;
         case MuxerKind::TransportStream:
-            muxer_ = std::make_unique<TsWriter>(file_, path_, format_.frameRate,
-                                                int64_t{image.width} * 9 >= int64_t{image.height} * 16);
+            muxer_ =
+                std::make_unique<TsWriter>(file_, path_, format_.frameRate,
+                                           int64_t{image.width} * 9 >= int64_t{image.height} * 16, codecs_.startMs);
             videoStream_ = TsWriter::VideoStream;
             break;
         case MuxerKind::None:

@@ -422,6 +422,7 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
             codecs.video = settings.m2ts.video;
             codecs.audio = settings.m2ts.audio;
             codecs.videoQuality = settings.m2ts.h264;
+            codecs.startMs = settings.m2ts.startMs;
             // Stereo at 96 kHz, as the stream's tables and clip information declare it.
             codecs.sampleRate = 96'000;
             codecs.channels = 2;

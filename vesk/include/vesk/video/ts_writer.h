@@ -16,8 +16,9 @@ public:
     static constexpr int VideoStream = 1;
     static constexpr int AudioStream = 2;
 
-    /// `path` is the stream's own, so that the clip information lands beside it.
-    TsWriter(OutputFileStream& file, WideString path, double frameRate, bool wideScreen);
+    /// `path` is the stream's own, so that the clip information lands beside it. `startMs` moves every time on the
+    /// stream later by so much.
+    TsWriter(OutputFileStream& file, WideString path, double frameRate, bool wideScreen, int64_t startMs = 0);
 
     [[nodiscard]] bool Begin() override;
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;
@@ -46,6 +47,7 @@ private:
     WideString path_;
     double frameRate_;
     bool wideScreen_;
+    int64_t start_;  // 90 kHz: where the times on the stream begin.
     int32_t sourcePackets_ = 0;
     int64_t timeWrittenLast_;
     int64_t lastTableTime_ = -1;
