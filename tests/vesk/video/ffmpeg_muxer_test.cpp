@@ -9,18 +9,7 @@
 namespace vesk {
 namespace {
 
-TEST(FfmpegMuxer, ClocksAndTagsItsStreams) {
-    const struct {
-        double rate;
-        Rational timeBase;
-    } clocks[] = {
-        {30000.0 / 1001, {1001, 30000}},
-        {25, {1, 25}},
-        {0, {1, 30}},
-        // One frame of 23.9738 a second needs a denominator past 16 bits: the rate is cut to hundredths.
-        {23.9738, {100, 2397}},
-    };
-    for (const auto& test : clocks) EXPECT_EQ(FfmpegMuxer::VideoTimeBase(test.rate), test.timeBase) << test.rate;
+TEST(FfmpegMuxer, TagsTheWindowsMediaCodecs) {
     EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Wmv3), 0x33564D57u);
     EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Wmv2), 0x32564D57u);
     EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Mss2), 0x3253534Du);

@@ -27,6 +27,8 @@ TEST(FrameTiming, FractionsOfFrameRates) {
     EXPECT_EQ(FrameTimeBase(30), (Rational{1, 30}));
     EXPECT_EQ(FrameTimeBase(30000.0 / 1001), (Rational{1001, 30000}));
     EXPECT_EQ(FrameTimeBase(0), (Rational{1, 30}));
+    // One frame of 23.9738 a second needs a denominator past 16 bits: the rate is cut to hundredths.
+    EXPECT_EQ(FrameTimeBase(23.9738), (Rational{100, 2397}));
 }
 
 TEST(FrameTiming, RescalesExactlyAcrossTheWholeRange) {

@@ -1,6 +1,7 @@
 #include "vesk/video/mp4_writer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/format.h"
@@ -176,6 +177,14 @@ bool Mp4Writer::AppendSample(Track& track, const EncodedPacket& packet, int64_t 
     }
     if (sample.size == 0) {
         return true;
+    }
+    if (track.samples.size() == track.samples.capacity()) {
+        // The bytes are in the file already; without room for their entry the film cannot be completed.
+        try {
+            track.samples.reserve(2 * track.samples.size() + 2048);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
     if (dts == NoTime) {
         dts = track.samples.empty() ? 0 : track.samples.back().decodeTime + track.sampleDuration;

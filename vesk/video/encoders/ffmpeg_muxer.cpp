@@ -5,7 +5,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -56,16 +55,6 @@ FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName, const W
     std::memcpy(copy, url.c_str(), url.size() + 1);
     library.Free(context_->url);
     context_->url = copy;
-}
-
-Rational FfmpegMuxer::VideoTimeBase(double frameRate) {
-    double rate = frameRate > 0 ? frameRate : 30.0;
-    Rational base = ApproximateRational(1 / rate, 1'001'000);
-    if (base.den > 65535) {
-        rate = std::trunc(rate * 100) * 0.01;
-        base = ApproximateRational(1 / rate, 1'001'000);
-    }
-    return base;
 }
 
 uint32_t FfmpegMuxer::AsfCodecTag(CodecId codec) {
@@ -126,7 +115,7 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
     const Rational frameRate = ApproximateRational(rate, 1'001'000);
     stream->avg_frame_rate = {frameRate.num, frameRate.den};
     const Rational timeBase =
-        details.timeBase.num > 0 && details.timeBase.den > 0 ? details.timeBase : VideoTimeBase(rate);
+        details.timeBase.num > 0 && details.timeBase.den > 0 ? details.timeBase : FrameTimeBase(rate);
     stream->time_base = {timeBase.num, timeBase.den};
     if (!SetConfig(stream, config)) return -1;
     return Keep(stream, true);

@@ -15,7 +15,7 @@ namespace vesk {
 /// What a muxer may need to know of a video stream besides its format.
 struct FfmpegVideoStreamDetails {
     int pixelFormat = 0;      ///< The library's number of the pictures' format; 0 is planar YUV 4:2:0.
-    Rational timeBase{0, 0};  ///< Of the stream; 0/0: one frame, as VideoTimeBase gives it.
+    Rational timeBase{0, 0};  ///< Of the stream; 0/0: one frame, as FrameTimeBase gives it.
     uint32_t codecTag = 0;    ///< Four characters, first in the lowest byte; 0: the muxer's choice.
 };
 
@@ -30,8 +30,6 @@ public:
     FfmpegMuxer(OutputFileStream& file, const char* formatName, const WideString& path = {});
     ~FfmpegMuxer() override;
 
-    /// The clock of a video stream of that frame rate (0: 30 a second): one frame, its denominator below 65,536.
-    static Rational VideoTimeBase(double frameRate);
     /// The four characters that a Windows Media file gives the codec, first in the lowest byte; 0 for any other.
     static uint32_t AsfCodecTag(CodecId codec);
 
