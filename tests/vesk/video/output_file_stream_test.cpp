@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/video/container_reading.h"
+#include "vesk/core/com_stream.h"
 #include "vesk/core/file_stream.h"
 
 namespace vesk {
@@ -73,6 +74,32 @@ TEST(OutputFileStream, OverwritesAfterSeekingBackAndStopsAtTheFirstFailure) {
     EXPECT_TRUE(full.Write(ByteBuffer(10, 1)));  // Still in the buffer.
     EXPECT_FALSE(full.Close());
     EXPECT_NE(full.Error(), DWORD{ERROR_SUCCESS});
+
+    // The same file as a COM stream, for components that write to one.
+    OutputFileStream streamed;
+    ASSERT_TRUE(streamed.Create(folder.Path(L"b.bin")));
+    {
+        const ComPtr<IStream> stream = MakeComStream(streamed);
+        ULONG count = 0;
+        EXPECT_EQ(stream->Write("0123456789abcdef", 16, &count), S_OK);
+        EXPECT_EQ(count, 16u);
+        char read[4] = {};
+        EXPECT_EQ(stream->Read(read, 4, &count), E_NOTIMPL);
+        const struct {
+            int64_t move;
+            DWORD origin;
+            uint64_t reached;
+        } seeks[] = {{0, STREAM_SEEK_END, 16}, {-8, STREAM_SEEK_END, 8}, {-2, STREAM_SEEK_CUR, 6}, {3, 7, 0}};
+        for (const auto& seek : seeks) {
+            ULARGE_INTEGER reached{};
+            EXPECT_EQ(stream->Seek({.QuadPart = seek.move}, seek.origin, &reached), S_OK);
+            EXPECT_EQ(reached.QuadPart, seek.reached) << seek.origin << " " << seek.move;
+        }
+        EXPECT_EQ(stream->Write("X", 1, &count), S_OK);
+    }
+    ASSERT_TRUE(streamed.Close());
+    const ByteBuffer written = ReadWholeFile(folder.Path(L"b.bin")).value();
+    EXPECT_EQ(std::string(written.begin(), written.end()), "X123456789abcdef");
 
     OutputFileStream none;
     EXPECT_FALSE(none.Write(ByteBuffer(1, 1)));

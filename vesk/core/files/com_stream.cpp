@@ -34,7 +34,8 @@ public:
 
     STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* reached) override {
         const uint64_t base = origin == STREAM_SEEK_CUR ? bytes_.Tell() : origin == STREAM_SEEK_END ? bytes_.Size() : 0;
-        MoveTo(base + static_cast<uint64_t>(move.QuadPart));
+        // An origin that no stream knows goes to the start.
+        MoveTo(origin > STREAM_SEEK_END ? 0 : base + static_cast<uint64_t>(move.QuadPart));
         if (reached) {
             reached->QuadPart = bytes_.Tell();
         }
