@@ -30,6 +30,14 @@ TEST(TsPacket, ClockReferenceTablesAndPesHeaders) {
     EXPECT_EQ(Crc32Mpeg2(ByteSpan(table).subspan(5, 3 + 13)), 0u);
     EXPECT_EQ(table[5 + 3 + 13], 0xFF);
 
+    TsPacket flagged;
+    flagged.pid = 0x1011;
+    flagged.transportError = flagged.priority = true;
+    flagged.scrambling = 3;
+    flagged.continuity = 5;
+    const ByteBuffer header = flagged.Serialize();
+    EXPECT_EQ(ByteBuffer(header.begin() + 4, header.begin() + 8), (ByteBuffer{0x47, 0xB0, 0x11, 0xD5}));
+
     const ByteBuffer video = PesPacket(ByteBuffer(70'000, 0), 0xE0, 90000, 87000);
     EXPECT_EQ(video[4] << 8 | video[5], 0);
     EXPECT_EQ(video[7], 0xC0);

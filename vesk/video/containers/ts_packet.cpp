@@ -134,9 +134,9 @@ ByteBuffer TsPacket::Serialize() const {
         out.Be32(arrivalTime);
     }
     out.Byte(0x47);
-    out.Be16(pid | (unitStart ? 0x4000 : 0));
+    out.Be16((pid & 0x1FFF) | (transportError ? 0x8000 : 0) | (unitStart ? 0x4000 : 0) | (priority ? 0x2000 : 0));
     const bool carriesPayload = !hasAdaptation || adaptation.size() < 183;
-    out.Byte((continuity & 0x0F) | (hasAdaptation ? 0x20 : 0) | (carriesPayload ? 0x10 : 0));
+    out.Byte((scrambling & 3) << 6 | (continuity & 0x0F) | (hasAdaptation ? 0x20 : 0) | (carriesPayload ? 0x10 : 0));
     if (hasAdaptation) {
         out.Byte(static_cast<uint32_t>(adaptation.size()));
         out.Append(adaptation);

@@ -27,8 +27,11 @@ struct TsPacket {
 
     bool sourcePacket;
     uint32_t arrivalTime = 0;  ///< Low 30 bits of the 27 MHz arrival clock.
+    bool transportError = false;
     bool unitStart = false;
+    bool priority = false;
     uint16_t pid = 0;
+    uint8_t scrambling = 0;  ///< The two scrambling-control bits; 0: not scrambled.
     uint8_t continuity = 0;
     bool hasAdaptation = false;
     std::vector<uint8_t> adaptation;  ///< After the length byte: the flags byte and what follows.
