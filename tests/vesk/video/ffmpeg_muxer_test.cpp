@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fixtures/vesk/audio/test_components.h"
+#include "vesk/core/memory.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/video_encoder.h"
+
+struct AVCodec;
+struct AVCodecContext;
 
 namespace vesk {
 namespace {
@@ -62,6 +68,33 @@ TEST_F(FfmpegMuxerFiles, NumbersItsStreamsInTheOrderTheyCameAndTakesOneOfEach) {
     EXPECT_TRUE(muxer.Finish());
     ASSERT_TRUE(file_.Close());
     EXPECT_EQ(folder_.Read(L"film.mkv").substr(0, 4), "\x1A\x45\xDF\xA3");
+}
+
+TEST_F(FfmpegMuxerFiles, AnEncoderOpenLeavesOthersFewerThreads) {
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    ASSERT_TRUE(library.IsLoaded());
+    const ScopedAvailableMemory memory({size_t{1} << 31});
+    // The library's own calls, by name: its records stay opaque here.
+    using Find = const AVCodec* (*)(int);
+    using Alloc = AVCodecContext* (*)(const AVCodec*);
+    using SetOption = int (*)(void*, const char*, const char*, int);
+    const auto find = reinterpret_cast<Find>(library.Find(FfmpegLibrary::Module::Codec, "avcodec_find_encoder"));
+    const auto alloc = reinterpret_cast<Alloc>(library.Find(FfmpegLibrary::Module::Codec, "avcodec_alloc_context3"));
+    const auto set = reinterpret_cast<SetOption>(library.Find(FfmpegLibrary::Module::Util, "av_opt_set"));
+    ASSERT_TRUE(find && alloc && set);
+    const AVCodec* mpeg4 = find(library.FfmpegCodecId(CodecId::Mpeg4).value());
+    ASSERT_NE(mpeg4, nullptr);
+    const int32_t alone = library.EncoderThreadCount(CodecId::Mpeg4);
+    AVCodecContext* context = alloc(mpeg4);
+    ASSERT_NE(context, nullptr);
+    EXPECT_GE(set(context, "video_size", "96x64", 0), 0);
+    EXPECT_GE(set(context, "pixel_format", "yuv420p", 0), 0);
+    EXPECT_GE(set(context, "time_base", "1/25", 0), 0);
+    ASSERT_GE(library.OpenCodec(context, mpeg4, nullptr), 0);
+    EXPECT_EQ(library.EncoderThreadCount(CodecId::Mpeg4), std::max(alone - 1, 2));
+    library.FreeCodecContext(context);
+    EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(library.EncoderThreadCount(CodecId::Mpeg4), alone);
 }
 
 TEST_F(FfmpegMuxerFiles, WithoutAFormatTakesNoStream) {

@@ -46,6 +46,31 @@ TEST(FfmpegWriter, FitsThePictureToContainerAndCodec) {
     EXPECT_EQ(forced.aspectX, forced.aspectY);
 }
 
+TEST(FfmpegWriter, GivesOnlyTheMpegEncodersThreadsAndLeavesRoomForOthersOpen) {
+    constexpr size_t Plenty = size_t{1} << 31, Short = (size_t{700} << 20) - 1;
+    const struct {
+        CodecId codec;
+        size_t memory;
+        int32_t open;
+        int priority;
+        int32_t threads;
+    } cases[] = {
+        {CodecId::Mpeg4, Plenty, 0, 0, 8},
+        {CodecId::Mpeg4, Plenty, 1, 0, 7},  // The second of two opened in turn.
+        {CodecId::Mpeg4, Plenty, 1, -1, 4},
+        {CodecId::Mpeg4, Plenty, 2, -1, 2},
+        {CodecId::Mpeg2Video, Plenty, 2, -1, 1},
+        {CodecId::Mpeg1Video, Plenty, 3, 0, 4},
+        {CodecId::Mpeg4, Short, 0, 0, 1},
+        {CodecId::HuffYuv, Plenty, 0, 0, 1},
+        {CodecId::H264, Plenty, 0, 0, 1},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(FfmpegLibrary::EncoderThreadCount(test.codec, test.memory, 8, test.open, test.priority), test.threads)
+            << int(test.codec) << " with " << test.open << " open";
+    }
+}
+
 TEST(FfmpegWriter, ChoosesTheEncodersClock) {
     const std::vector<Rational> none;
     EXPECT_EQ(FfmpegTimeBaseFor(25, CodecId::H264, none), (Rational{1, 25}));

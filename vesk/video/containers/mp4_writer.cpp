@@ -1,10 +1,10 @@
 #include "vesk/video/mp4_writer.h"
 
 #include <algorithm>
-#include <new>
 
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/format.h"
+#include "vesk/core/memory.h"
 #include "vesk/video/containers/field_buffer.h"
 
 namespace vesk {
@@ -178,13 +178,10 @@ bool Mp4Writer::AppendSample(Track& track, const EncodedPacket& packet, int64_t 
     if (sample.size == 0) {
         return true;
     }
-    if (track.samples.size() == track.samples.capacity()) {
-        // The bytes are in the file already; without room for their entry the film cannot be completed.
-        try {
-            track.samples.reserve(2 * track.samples.size() + 2048);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+    // The bytes are in the file already; without room for their entry the film cannot be completed.
+    if (track.samples.size() == track.samples.capacity() &&
+        !ReserveGuarded(track.samples, 2 * uint64_t(track.samples.size()) + 2048)) {
+        return false;
     }
     if (dts == NoTime) {
         dts = track.samples.empty() ? 0 : track.samples.back().decodeTime + track.sampleDuration;

@@ -8,7 +8,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+
 #include "vesk/core/components.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/path.h"
 
 namespace vesk {
@@ -103,6 +106,9 @@ struct Entries {
     decltype(&avio_context_free) freeIo = nullptr;
     decltype(&avcodec_descriptor_get_by_name) descriptorByName = nullptr;
     decltype(&avcodec_find_encoder) findEncoder = nullptr;
+    decltype(&avcodec_open2) openCodec = nullptr;
+    decltype(&avcodec_is_open) isOpen = nullptr;
+    decltype(&avcodec_free_context) freeCodecContext = nullptr;
     decltype(&av_packet_alloc) allocPacket = nullptr;
     decltype(&av_packet_free) freePacket = nullptr;
     decltype(&av_malloc) malloc = nullptr;
@@ -153,6 +159,9 @@ void FfmpegLibrary::Load() {
     Resolve(entries.freeIo, avformat_, "avio_context_free");
     Resolve(entries.descriptorByName, avcodec_, "avcodec_descriptor_get_by_name");
     Resolve(entries.findEncoder, avcodec_, "avcodec_find_encoder");
+    Resolve(entries.openCodec, avcodec_, "avcodec_open2");
+    Resolve(entries.isOpen, avcodec_, "avcodec_is_open");
+    Resolve(entries.freeCodecContext, avcodec_, "avcodec_free_context");
     Resolve(entries.allocPacket, avcodec_, "av_packet_alloc");
     Resolve(entries.freePacket, avcodec_, "av_packet_free");
     Resolve(entries.malloc, avutil_, "av_malloc");
@@ -177,6 +186,39 @@ std::optional<int> FfmpegLibrary::FfmpegCodecId(CodecId codec) {
 bool FfmpegLibrary::HasEncoder(CodecId codec) {
     const std::optional<int> id = FfmpegCodecId(codec);
     return id && entries.findEncoder && entries.findEncoder(static_cast<AVCodecID>(*id)) != nullptr;
+}
+
+int FfmpegLibrary::OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDictionary** options) {
+    if (!context || !entries.openCodec) return -1;
+    const int result = entries.openCodec(context, codec, options);
+    if (result >= 0) ++openCodecs_;
+    return result;
+}
+
+void FfmpegLibrary::FreeCodecContext(AVCodecContext*& context) {
+    if (!context || !entries.freeCodecContext) return;
+    if (entries.isOpen && entries.isOpen(context) > 0) --openCodecs_;
+    entries.freeCodecContext(&context);
+    context = nullptr;
+}
+
+int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec) {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return EncoderThreadCount(codec, AvailableMemory(), static_cast<int32_t>(system.dwNumberOfProcessors),
+                              openCodecs_.load(), GetThreadPriority(GetCurrentThread()));
+}
+
+int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
+                                          int threadPriority) {
+    constexpr size_t EnoughMemory = size_t{700} << 20;
+    const bool threaded = codec == CodecId::Mpeg1Video || codec == CodecId::Mpeg2Video || codec == CodecId::Mpeg4;
+    if (availableMemory < EnoughMemory || !threaded) return 1;
+    const int32_t n = std::max(processors, 1);
+    if (openCodecs <= 0) return n;
+    const int32_t least = codec == CodecId::Mpeg4 ? 2 : 1;
+    if (openCodecs == 1) return std::max(threadPriority >= 0 ? n - 1 : n / 2, least);
+    return threadPriority < 0 ? least : std::max(n / 2, least);
 }
 
 AVFormatContext* FfmpegLibrary::AllocOutputContext(const char* formatName) {

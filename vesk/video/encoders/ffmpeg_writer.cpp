@@ -37,8 +37,6 @@ struct CodecEntries {
     decltype(&av_guess_format) guessFormat = nullptr;
     decltype(&avcodec_find_encoder) findEncoder = nullptr;
     decltype(&avcodec_alloc_context3) allocContext = nullptr;
-    decltype(&avcodec_free_context) freeContext = nullptr;
-    decltype(&avcodec_open2) open = nullptr;
     decltype(&avcodec_send_frame) sendFrame = nullptr;
     decltype(&avcodec_receive_packet) receivePacket = nullptr;
     decltype(&av_packet_alloc) allocPacket = nullptr;
@@ -57,9 +55,9 @@ struct CodecEntries {
     decltype(&av_log_set_level) logLevel = nullptr;
 
     bool Complete() const {
-        return guessFormat && findEncoder && allocContext && freeContext && open && sendFrame && receivePacket &&
-               allocPacket && freePacket && unrefPacket && allocFrame && freeFrame && frameBuffer && makeWritable &&
-               dictSet && dictFree && defaultLayout && swsContext && swsScale && swsFree && logLevel;
+        return guessFormat && findEncoder && allocContext && sendFrame && receivePacket && allocPacket && freePacket &&
+               unrefPacket && allocFrame && freeFrame && frameBuffer && makeWritable && dictSet && dictFree &&
+               defaultLayout && swsContext && swsScale && swsFree && logLevel;
     }
 };
 
@@ -78,8 +76,6 @@ const CodecEntries* Entries() {
         Resolve(entries.guessFormat, M::Format, "av_guess_format");
         Resolve(entries.findEncoder, M::Codec, "avcodec_find_encoder");
         Resolve(entries.allocContext, M::Codec, "avcodec_alloc_context3");
-        Resolve(entries.freeContext, M::Codec, "avcodec_free_context");
-        Resolve(entries.open, M::Codec, "avcodec_open2");
         Resolve(entries.sendFrame, M::Codec, "avcodec_send_frame");
         Resolve(entries.receivePacket, M::Codec, "avcodec_receive_packet");
         Resolve(entries.allocPacket, M::Codec, "av_packet_alloc");
@@ -235,7 +231,7 @@ public:
         if (globalHeader) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
         if (blockSamples > 0) entries_.dictSet(&options, "block_size", std::to_string(blockSamples).c_str(), 0);
-        const int opened = entries_.open(context_, &codec, &options);
+        const int opened = FfmpegLibrary::Instance().OpenCodec(context_, &codec, &options);
         entries_.dictFree(&options);
         if (opened < 0) return;
         const AVSampleFormat packed = PackedOf(context_->sample_fmt);
@@ -249,7 +245,7 @@ public:
         working_ = true;
     }
     ~FfmpegAudioEncoder() override {
-        entries_.freeContext(&context_);
+        FfmpegLibrary::Instance().FreeCodecContext(context_);
         entries_.freePacket(&packet_);
         entries_.freeFrame(&frame_);
     }
@@ -417,7 +413,7 @@ struct FfmpegWriter::State {
         audio.reset();
         muxer.reset();
         if (entries) {
-            entries->freeContext(&video);
+            FfmpegLibrary::Instance().FreeCodecContext(video);
             entries->freeFrame(&picture);
             entries->freeFrame(&borrowed);
             entries->freePacket(&packet);
@@ -672,7 +668,7 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     s.packet = s.entries->allocPacket();
     if (!c || !s.picture || !s.borrowed || !s.packet) return FrameSinkRef();
     c->codec_type = AVMEDIA_TYPE_VIDEO;
-    c->thread_count = choice.threads;
+    c->thread_count = choice.threads == 1 ? 1 : FfmpegLibrary::Instance().EncoderThreadCount(choice.video);
     c->width = s.geometry.width;
     c->height = s.geometry.height;
     c->sample_aspect_ratio = {s.geometry.aspectX, s.geometry.aspectY};
@@ -733,7 +729,7 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     }
     if (choice.video == CodecId::Dv) c->pix_fmt = choice.pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
     if (s.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int opened = s.entries->open(c, codec, &options);
+    const int opened = FfmpegLibrary::Instance().OpenCodec(c, codec, &options);
     s.entries->dictFree(&options);
     if (opened < 0) return FrameSinkRef();
 
@@ -828,8 +824,8 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     }
     const ByteBuffer config = s.audio->CodecConfig();
     // AMV's muxer checks its blocks against the pictures' clock only when it is not told their size.
-    s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps * 1000, blockSamples ? 0 : frameSamples,
-                                            config, audioTimeBase);
+    s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps * 1000,
+                                            blockSamples ? 0 : frameSamples, config, audioTimeBase);
     if (s.audioStream < 0) {
         s.audio.reset();
         return nullptr;

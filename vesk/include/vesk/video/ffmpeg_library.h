@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "vesk/video/encoding_quality.h"
 
 struct AVCodec;
+struct AVCodecContext;
+struct AVDictionary;
 struct AVCodecDescriptor;
 struct AVFormatContext;
 struct AVIOContext;
@@ -36,6 +39,18 @@ public:
     std::optional<int> FfmpegCodecId(CodecId codec);
     /// True when the library has an encoder for the codec.
     bool HasEncoder(CodecId codec);
+
+    /// Opens an encoder on its context, as avcodec_open2 does; a context opened here counts as open until it is
+    /// freed through FreeCodecContext.
+    int OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDictionary** options);
+    void FreeCodecContext(AVCodecContext*& context);
+    /// The threads an encoder of the codec is to take now, from the memory, the processors, the encoders open and
+    /// the calling thread's priority.
+    int32_t EncoderThreadCount(CodecId codec);
+    /// The rule itself: only the MPEG video codecs get more than one thread, and none below 700 MiB of memory; an
+    /// encoder opened beside others leaves them room.
+    static int32_t EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
+                                      int threadPriority);
 
     // The operations of the muxer; each gives null or a negative number without the library.
     AVFormatContext* AllocOutputContext(const char* formatName);
@@ -65,6 +80,7 @@ private:
 
     std::mutex mutex_;
     bool loaded_ = false;
+    std::atomic<int32_t> openCodecs_ = 0;
     HMODULE avutil_ = nullptr;
     HMODULE avcodec_ = nullptr;
     HMODULE avformat_ = nullptr;
