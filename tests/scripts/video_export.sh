@@ -66,9 +66,11 @@ sox "$dir/music.wav" -t raw -e signed -b 16 -c 1 -r 44100 "$dir/music.raw"
 for type in mp4 mov mkv avi m2ts; do
     ffmpeg -v error -y -i "$dir/film.$type" -map 0:a -ac 1 -ar 44100 -f s16le "$dir/sound.raw"
     # A transport stream lists its streams once more under its program.
-    sound=$(ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 "$dir/film.$type" | grep -m1 .)
+    # Each reader takes all the output: one that stops early could end ffprobe with a broken pipe.
+    sound=$(ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 "$dir/film.$type" |
+        awk 'NF && !n++')
     picture=$(ffprobe -v error -select_streams v -read_intervals %+#1 -show_entries frame=best_effort_timestamp_time \
-        -of csv=p=0 "$dir/film.$type" | head -1 | cut -d, -f1)
+        -of csv=p=0 "$dir/film.$type" | awk -F, 'NR == 1 { print $1 }')
     late=$(/usr/bin/python3 -B "$root/tests/scripts/video_export/sound_start.py" "$dir/music.raw" "$dir/sound.raw" \
         44100 "$sound" "$picture")
     awk -v l="$late" 'BEGIN { exit !(l > -1 && l < 1) }' || fail "film.$type sounds $late ms after its first picture"

@@ -94,8 +94,8 @@ TEST(TsWriter, DescribesItsKeyFramesRateAndStartInTheClipInformation) {
         ASSERT_TRUE(writer.Begin());
         for (int i = 0; i < 4; ++i) {
             const bool key = i < test.keyFrames;
-            ASSERT_TRUE(writer.WritePacket({i * 3600, i * 3600, {1, 90000}, key, ByteBuffer(1000, 1)},
-                                           TsWriter::VideoStream));
+            ASSERT_TRUE(
+                writer.WritePacket({i * 3600, i * 3600, {1, 90000}, key, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
         }
         ASSERT_TRUE(writer.Finish());
         const ByteBuffer clip = ReadWholeFile(folder.Path(L"film.clpi")).value();
