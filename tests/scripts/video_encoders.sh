@@ -23,6 +23,8 @@ check() {
 encode mp4 film.mp4 || fail "video_encode mp4"
 encode mov film.mov || fail "video_encode mov"
 encode mp4 mp3.mp4 mp3 || fail "video_encode mp4 mp3"
+encode mp4 ac3.mp4 ac3 || fail "video_encode mp4 ac3"
+encode m4v film.m4v || fail "video_encode m4v"
 encode mkv film.mkv || fail "video_encode mkv"
 encode mkv mp3.mkv mp3 || fail "video_encode mkv mp3"
 encode avi film.avi || fail "video_encode avi"
@@ -30,6 +32,15 @@ encode m2ts film.m2ts || fail "video_encode m2ts"
 check film.mp4 aac 44100
 check film.mov aac 44100
 check mp3.mp4 mp3 44100
+check ac3.mp4 aac 44100
+check film.m4v aac 44100
+# FFmpeg's muxer puts the index of a plain MP4 in front of the media, that of the player's flavour behind.
+index_first() {
+    /usr/bin/python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(d.find(b"moov") > d.find(b"mdat"))' \
+        "$dir/$1"
+}
+index_first ac3.mp4 || fail "ac3.mp4 has its index behind the media"
+index_first film.m4v && fail "film.m4v has its index in front"
 check film.mkv aac 44100
 check mp3.mkv mp3 44100
 check film.avi mp3 44100

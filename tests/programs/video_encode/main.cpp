@@ -1,8 +1,9 @@
 // Encodes a film of a moving bar and a tone with our encoder programs into our container writers, for the tests to
 // check with other players:
-//   video_encode mp4|mov|mkv|avi|m2ts OUTPUT [mp3] [SECONDS] [cancel]
-// "mp3" puts MP3 into mp4, mov or mkv instead of AAC (AVI always has MP3, m2ts 24-bit PCM at 48 kHz). "cancel" cancels
-// the work half way. Exit codes: 0 the film is complete, 1 a bad command line, 2 the session failed or was cancelled.
+//   video_encode mp4|m4v|mov|mkv|avi|m2ts OUTPUT [mp3|ac3] [SECONDS] [cancel]
+// "mp3" puts MP3 into mp4, mov or mkv instead of AAC (AVI always has MP3, m2ts 24-bit PCM at 48 kHz); "ac3" asks for
+// AC-3, which our writer does not take, so that FFmpeg's muxer writes the film (with AAC). "cancel" cancels the work
+// half way. Exit codes: 0 the film is complete, 1 a bad command line, 2 the session failed or was cancelled.
 #include <windows.h>
 
 #include <cmath>
@@ -37,7 +38,7 @@ RasterImage Picture(int index) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fputs("usage: video_encode mp4|mov|mkv|avi|m2ts OUTPUT [mp3] [SECONDS] [cancel]\n", stderr);
+        std::fputs("usage: video_encode mp4|m4v|mov|mkv|avi|m2ts OUTPUT [mp3|ac3] [SECONDS] [cancel]\n", stderr);
         return 1;
     }
     const std::wstring_view format = argv[1];
@@ -48,6 +49,8 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring_view arg = argv[i];
         if (arg == L"mp3") {
             codecs.audio = CodecId::Mp3;
+        } else if (arg == L"ac3") {
+            codecs.audio = CodecId::Ac3;
         } else if (arg == L"cancel") {
             cancel = true;
         } else {
@@ -57,6 +60,8 @@ int wmain(int argc, wchar_t** argv) {
     int sampleRate = 44100;
     if (format == L"mp4") {
         codecs.type = VideoOutputType::Mp4;
+    } else if (format == L"m4v") {
+        codecs.type = VideoOutputType::M4v;
     } else if (format == L"mov") {
         codecs.type = VideoOutputType::Mov;
     } else if (format == L"mkv") {

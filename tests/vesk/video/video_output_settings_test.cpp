@@ -68,6 +68,16 @@ TEST(VideoOutputSettings, DescribesWhatOurWritersMake) {
             EXPECT_EQ(codecs.audioKbps, 192) << int(test.type);
         }
     }
+    // Of a recorder stream, where its clock starts; of an .mp4, the handheld console's flavour.
+    VideoOutputSettings recorder(VideoOutputType::M2ts);
+    recorder.m2ts.startMs = 1500;
+    EXPECT_EQ(Described(recorder).startMs, 1500);
+    VideoOutputSettings handheld(VideoOutputType::Mp4);
+    handheld.mp4.psp = true;
+    EXPECT_TRUE(Described(handheld).psp);
+    handheld.type = VideoOutputType::M4v;
+    handheld.m4v.psp = true;
+    EXPECT_FALSE(Described(handheld).psp);
 }
 
 TEST(VideoOutputSettings, WindowsMediaGoesToTheSystemsEncodersAndFfmpegsMuxer) {
