@@ -15,13 +15,6 @@ struct AVCodecContext;
 namespace vesk {
 namespace {
 
-TEST(FfmpegMuxer, TagsTheWindowsMediaCodecs) {
-    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Wmv3), 0x33564D57u);
-    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Wmv2), 0x32564D57u);
-    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::Mss2), 0x3253534Du);
-    EXPECT_EQ(FfmpegMuxer::AsfCodecTag(CodecId::H264), 0u);
-}
-
 class FfmpegMuxerFiles : public ComponentTest {
 protected:
     static VideoFormat Format() {

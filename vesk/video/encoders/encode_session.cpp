@@ -289,8 +289,7 @@ int EncodeSession::AddWindowsMediaAudio(int32_t rate, int32_t channels) {
     auto encoder = std::make_unique<WmaAudioEncoder>(MediaSubtype(tag), rate, channels, codecs_.audioBitRate);
     if (!encoder->IsWorking()) return StreamFailed;
     const int stream = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(
-        codec, rate, channels, codecs_.audioBitRate, 0, encoder->CodecConfig(), {0, 0},
-        int32_t(encoder->BlockAlign()));
+        codec, rate, channels, codecs_.audioBitRate, 0, encoder->CodecConfig(), {0, 0}, int32_t(encoder->BlockAlign()));
     if (stream < 0) return StreamFailed;
     audio_ = std::move(encoder);
     audioKbps_ = codecs_.audioBitRate / 1000;

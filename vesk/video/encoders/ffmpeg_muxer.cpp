@@ -20,11 +20,6 @@ namespace {
 // The library's output reaches the file in writes of up to this size.
 constexpr int IoBufferSize = 32768;
 
-constexpr uint32_t FourCc(const char (&code)[5]) {
-    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-           uint32_t(uint8_t(code[3])) << 24;
-}
-
 AVChannelLayout Layout(int32_t channels) {
     AVChannelLayout layout{};
     layout.nb_channels = channels;
@@ -44,10 +39,8 @@ FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName, const W
     FfmpegLibrary& library = FfmpegLibrary::Instance();
     context_ = library.AllocOutputContext(formatName);
     if (!context_) return;
-    const std::string_view name = formatName;
-    isAsf_ = name == "asf";
     // The index goes in front of the pictures, where a player reading from the network finds it first.
-    fastStart_ = name.starts_with("mp4");
+    fastStart_ = std::string_view(formatName).starts_with("mp4");
     const ByteString url = WideToUtf8(path);
     if (url.empty()) return;
     auto* copy = static_cast<char*>(library.Malloc(url.size() + 1));
@@ -55,19 +48,6 @@ FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName, const W
     std::memcpy(copy, url.c_str(), url.size() + 1);
     library.Free(context_->url);
     context_->url = copy;
-}
-
-uint32_t FfmpegMuxer::AsfCodecTag(CodecId codec) {
-    switch (codec) {
-        case CodecId::Wmv3:
-            return FourCc("WMV3");
-        case CodecId::Wmv2:
-            return FourCc("WMV2");
-        case CodecId::Mss2:
-            return FourCc("MSS2");
-        default:
-            return 0;
-    }
 }
 
 FfmpegMuxer::~FfmpegMuxer() {
@@ -108,7 +88,7 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
     parameters.width = format.image.width + format.image.width % 2;
     parameters.height = format.image.height + format.image.height % 2;
     parameters.format = details.pixelFormat;
-    parameters.codec_tag = details.codecTag != 0 ? details.codecTag : isAsf_ ? AsfCodecTag(codec) : 0;
+    parameters.codec_tag = details.codecTag;
     parameters.sample_aspect_ratio = {std::max(format.image.aspectX, 1), std::max(format.image.aspectY, 1)};
     stream->sample_aspect_ratio = parameters.sample_aspect_ratio;
     const double rate = format.frameRate > 0 ? format.frameRate : 30.0;

@@ -61,9 +61,9 @@ struct SessionCodecs {
     int32_t quality = 0;
     int32_t videoBitRate = 0;
     int32_t audioBitRate = 0;
-    bool ipod = false;          ///< MP4 for old players: the baseline profile.
-    bool psp = false;           ///< MP4 for the handheld console's player.
-    int64_t startMs = 0;        ///< Where the clock of a transport stream begins.
+    bool ipod = false;    ///< MP4 for old players: the baseline profile.
+    bool psp = false;     ///< MP4 for the handheld console's player.
+    int64_t startMs = 0;  ///< Where the clock of a transport stream begins.
     bool multithreading = true;
 };
 

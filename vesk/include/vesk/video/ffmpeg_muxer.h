@@ -16,7 +16,7 @@ namespace vesk {
 struct FfmpegVideoStreamDetails {
     int pixelFormat = 0;      ///< The library's number of the pictures' format; 0 is planar YUV 4:2:0.
     Rational timeBase{0, 0};  ///< Of the stream; 0/0: one frame, as FrameTimeBase gives it.
-    uint32_t codecTag = 0;    ///< Four characters, first in the lowest byte; 0: the muxer's choice.
+    uint32_t codecTag = 0;    ///< Four characters, first in the lowest byte; 0: the container's own.
 };
 
 /// Hands the encoders' packets to FFmpeg's muxers, for the containers that our own writers do not write (Matroska
@@ -29,9 +29,6 @@ public:
     /// front).
     FfmpegMuxer(OutputFileStream& file, const char* formatName, const WideString& path = {});
     ~FfmpegMuxer() override;
-
-    /// The four characters that a Windows Media file gives the codec, first in the lowest byte; 0 for any other.
-    static uint32_t AsfCodecTag(CodecId codec);
 
     /// The stream index (0 for the first stream added, 1 for the second), or -1; one video stream at most.
     int AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config,
@@ -63,7 +60,6 @@ private:
     bool isVideo_[2] = {};
     int streamCount_ = 0;
     bool fastStart_ = false;
-    bool isAsf_ = false;
     bool begun_ = false;
     bool failed_ = false;
 };
