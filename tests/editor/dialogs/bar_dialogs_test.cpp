@@ -18,6 +18,8 @@ TEST_F(BarDialogs, TimeSignature) {
         [](DialogItems dialog) {
             const NativeWindow upper = FieldAfter(dialog, L"Bovenste:");
             EXPECT_EQ(upper.GetText(), L"4");
+            EXPECT_EQ(GetDlgCtrlID(upper), 102);
+            EXPECT_EQ(GetDlgCtrlID(FieldAfter(dialog, L"Onderste:")), 105);
             ExpectRefusal(dialog, upper, L"0", L"Voer het gehele getal in tussen 1 en 99");
             gui::ReplaceText(upper, L"6");
             Enter(FieldAfter(dialog, L"Onderste:"), L"8");
@@ -101,6 +103,17 @@ TEST_F(BarDialogs, Tuplet) {
         Enter(FieldAfter(dialog, L"In de ruimte van:"), L"4");
     });
     EXPECT_EQ(chords[0]->tuplet->normal, 4);
+
+    // A value that the list lacks shows no entry, and is kept.
+    const int unlisted = tuplet.unitTicks * 5 / 4;
+    tuplet.unitTicks = unlisted;
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        EXPECT_EQ(FieldAfter(dialog, L"Divisiewaarde:").GetText(), L"");
+        EXPECT_EQ(FieldAfter(dialog, L"Aantal Divisies:").GetText(), L"3");
+        Press(dialog, L"OK");
+    });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(tuplet.unitTicks, unlisted);
 }
 
 TEST_F(BarDialogs, SystemMarginsGoToEverySystemOfTheRange) {
