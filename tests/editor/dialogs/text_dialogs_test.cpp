@@ -79,14 +79,26 @@ TEST_F(TextDialogs, VersesFollowTheStandardStyleUntilTheyGetTheirOwn) {
             tabs.Send(TCM_GETITEMRECT, tab, &rect);
             gui::Click(tabs, ItemRect::From(rect).Centre());
         };
+        // The dialog is as wide as the font panel, which follows the last control that is shown.
+        EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(240), 1);
+        const NativeWindow panel = GetParent(gui::FindChild(dialog, L"Lettertypenaam:"));
+        const int standardTop = panel.RectInParent().y;
         turnTo(1);
         CheckLooks(dialog, L"lyrics_style_verse");
+        EXPECT_GT(panel.RectInParent().y, standardTop + dialog.DluToPixelsY(12));
         turnTo(2);
+        CheckLooks(dialog, L"lyrics_style_chorus");
         const NativeWindow follows = gui::FindChild(dialog, L"Standaardstijl gebruiken");
+        const NativeWindow italic = gui::FindChild(dialog, L"I");
         EXPECT_EQ(follows.Send(BM_GETCHECK), BST_CHECKED);
         Press(dialog, L"I");
         EXPECT_EQ(follows.Send(BM_GETCHECK), BST_UNCHECKED);
+        gui::Click(follows);
+        EXPECT_EQ(italic.Send(BM_GETCHECK), BST_UNCHECKED) << "the standard style at once";
+        Press(dialog, L"I");
+        EXPECT_EQ(follows.Send(BM_GETCHECK), BST_UNCHECKED);
         turnTo(0);
+        EXPECT_EQ(panel.RectInParent().y, standardTop);
         Press(dialog, L"B");
         Press(dialog, L"OK");
     });
