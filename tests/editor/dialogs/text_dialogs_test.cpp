@@ -45,6 +45,12 @@ TEST_F(TextDialogs, StaffTextKeepsItsBaseline) {
     ExpectOneStep(
         L"text_edit_filled", [&] { return EditStaffText(editor, text); },
         [](DialogItems dialog) {
+            // The style buttons are 16 units square and end at the right margin.
+            const ItemRect underline = gui::FindChild(dialog, L"U").ScreenRect();
+            EXPECT_EQ(underline.width, dialog.DluToPixelsX(16));
+            POINT end{underline.x + underline.width, underline.y};
+            ScreenToClient(dialog.Handle(), &end);
+            EXPECT_NEAR(end.x, dialog.ClientRect().width - dialog.DluToPixelsX(dlu::Margin), 2);
             Press(dialog, L"I");
             Enter(FieldAfter(dialog, L"Lettergrootte:"), L"24");
         });

@@ -81,10 +81,15 @@ void FontPanel::CreateStyleButtons() {
 void FontPanel::Arrange() {
     constexpr float FaceColumns = 36;
     constexpr float SizeColumns = 11;
+    constexpr float CompactSizeColumns = 9;  // 36 dialog units with its arrows.
+    // In dialog units.
+    constexpr int StyleButtonSide = 16;
+    constexpr int CompactColourGap = 24;
     const int gap = DluToPixelsX(dlu::Margin);
     const auto addStyles = [this](LayoutBox& row) {
-        const int side = ButtonRowHeight() + 2;
-        for (const StyleButton& button : StyleButtons) row.AddFixedControl(button.id, side, side);
+        for (const StyleButton& button : StyleButtons) {
+            row.AddFixedControl(button.id, DluToPixelsX(StyleButtonSide), DluToPixelsY(StyleButtonSide));
+        }
     };
     const auto addColour = [&](LayoutBox& row) {
         row.AddLabel(ColourLabelId).AddHorizontalSpace(gap);
@@ -95,9 +100,11 @@ void FontPanel::Arrange() {
     grid.SetResponsive(false);
     grid.AddLabel(FaceLabelId).AddHorizontalSpace(gap).AddComboBox(FaceId, FaceColumns);
     if (arrangement_ == Arrangement::Compact) {
-        addStyles(grid.AddColumnGap().AddBox());
+        // The style buttons end at the right edge.
+        addStyles(grid.AddStretch(DialogUnitWidth()).AddBox());
         LayoutBox& rest = grid.AddRowGap().AddLabel(SizeLabelId).AddHorizontalSpace(gap).AddBox();
-        addColour(rest.AddUpDown(SizeId, SizeColumns).AddHorizontalSpace(DluToPixelsX(24)).AddBox());
+        rest.AddUpDown(SizeId, CompactSizeColumns);
+        addColour(rest.AddHorizontalSpace(DluToPixelsX(CompactColourGap)).AddBox());
         grid.Span(3);
     } else {
         addStyles(grid.AddRowGap().AddLabel(StyleLabelId).AddHorizontalSpace(gap).AddBox());
