@@ -15,6 +15,8 @@ struct FormOptions {
     std::wstring_view okText = L"OK";
     /// In dialog units.
     int minimumWidth = 180;
+    /// In dialog units; what the rows leave stands between them and the line above the buttons.
+    int minimumHeight = 0;
     /// Without the line and the row of buttons under the rows, the dialog's own rows end it.
     bool buttonRow = true;
 };

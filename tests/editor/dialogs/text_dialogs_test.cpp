@@ -159,6 +159,7 @@ TEST_F(ColourDialogs, ResetsOneVoice) {
     const auto run = [&] { return EditVoiceColours(editor); };
     ExpectNoStep(run);
     ExpectOneStep(L"voice_colours", run, [](DialogItems dialog) {
+        EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(134));
         gui::Click(FieldAfter(dialog, L"Spraak 2:", 2));
         Press(dialog, L"OK");
     });
