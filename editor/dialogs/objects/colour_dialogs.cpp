@@ -21,7 +21,7 @@ class ColourDialog final : public FormDialog {
 public:
     /// The size is in dialog units; a height of 0 is that of the rows.
     ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset, int width, int height)
-        : FormDialog({caption, {}, L"OK", width, height}),
+        : FormDialog({.caption = caption, .minimumWidth = width, .minimumHeight = height}),
           rows(std::move(initial)),
           buttons_(rows.size()),
           withReset_(withReset) {}

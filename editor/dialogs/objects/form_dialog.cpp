@@ -101,8 +101,12 @@ void FormDialog::AddCheckBoxRow(ItemId id, const WideString& text, bool checked)
 }
 
 void FormDialog::AddChoiceButton(ItemId id, const WideString& text, std::function<void()> choose) {
+    AddChoiceButton(AddWideRow(), id, text, std::move(choose));
+}
+
+void FormDialog::AddChoiceButton(LayoutBox& box, ItemId id, const WideString& text, std::function<void()> choose) {
     CreateButton(id, text);
-    AddWideRow().AddButton(id).Weigh(Stretch, Indifferent);
+    box.AddButton(id).Weigh(Stretch, Indifferent);
     OnClick(id, [this, choose = std::move(choose)] {
         choose();
         End(IDOK);

@@ -15,10 +15,10 @@ struct FormOptions {
     std::wstring_view okText = L"OK";
     /// In dialog units.
     int minimumWidth = 180;
-    /// In dialog units; what the rows leave stands between them and the line above the buttons.
-    int minimumHeight = 0;
     /// Without the line and the row of buttons under the rows, the dialog's own rows end it.
     bool buttonRow = true;
+    /// In dialog units; what the rows leave stands between them and the line above the buttons.
+    int minimumHeight = 0;
 };
 
 /// A dialog of labelled rows above a line and the standard buttons. A derived class adds its rows in `Build`.
@@ -45,6 +45,8 @@ protected:
     void AddCheckBoxRow(ItemId id, const WideString& text, bool checked);
     /// A button across the dialog that makes a choice and ends it as OK does.
     void AddChoiceButton(ItemId id, const WideString& text, std::function<void()> choose);
+    /// The same in a box of the caller's.
+    void AddChoiceButton(LayoutBox& box, ItemId id, const WideString& text, std::function<void()> choose);
     /// For an id that nothing else needs to know.
     ItemId NewLabel(const WideString& text);
 

@@ -151,6 +151,9 @@ TEST_F(BarDialogs, InsertBarsAsksForOneToAHundred) {
 TEST_F(BarDialogs, PasteOptionsNameTheCounts) {
     const gui::ExpectDialog user([](DialogItems dialog) {
         CheckLooks(dialog, L"paste_options");
+        // Its own "Annuleer" among the choices, and no row of buttons under them.
+        EXPECT_FALSE(dialog.Item(IDOK).Exists() || dialog.Item(IDCANCEL).Exists());
+        EXPECT_NEAR(dialog.ClientRect().height, dialog.DluToPixelsY(118), dialog.DluToPixelsY(5));
         EXPECT_TRUE(gui::FindChild(dialog, L"Plak alleen 1 Maatstreep").Exists());
         Press(dialog, L"Overschrijf 2 Maten na de selectie");
     });
