@@ -1,6 +1,7 @@
 #include "editor/dialogs/objects/bars/bar_dialogs.h"
 
 #include "editor/dialogs/objects/pitch/pitch_dialogs.h"
+#include "editor/vocabulary/display_names.h"
 #include "score/model/editing/transposition.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "vesk/core/features.h"
@@ -219,6 +220,41 @@ TEST_F(PitchDialogs, KeyChangeMovesTheNotesOnlyWhenAsked) {
 
     EXPECT_TRUE(AskAndChangeKey(editor, *score->GetStaffMeasureAt(4, 0), Key::D, false)) << "no notes, no question";
     EXPECT_EQ(score->GetStaffMeasureAt(4, 1)->key, Key::D);
+}
+
+TEST(KeyChangeDialog, OffersTheShiftsBetweenTheTonicsBothWays) {
+    constexpr std::wstring_view Purpose = L"om Overeen te komen met de Toonsoortwijziging";
+    const struct {
+        std::optional<Key> from;
+        Key to;
+        const wchar_t* up;
+        const wchar_t* down;
+        int upShift;
+        int downShift;
+    } cases[] = {{Key::G, Key::F, L"Transposeer 10 Semitones Omhoog", L"Transposeer 2 Semitones Omlaag", 10, -2},
+                 {Key::C, Key::FSharp, L"Transposeer 6 Semitones Omhoog", L"Transposeer 6 Semitones Omlaag", 6, -6},
+                 {Key::C, Key::CSharp, L"Transposeer 1 Semitones Omhoog", L"Transposeer 11 Semitones Omlaag", 1, -11},
+                 {std::nullopt, Key::D, L"Transponeer Omhoog", L"Transponeer Omlaag", 1, -1}};
+    for (const auto& [from, to, up, down, upShift, downShift] : cases) {
+        for (const bool goingUp : {true, false}) {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                EXPECT_EQ(dialog.GetText(), Format(L"Wijzig Toonsoort in '%s'", KeyName(to)));
+                EXPECT_FALSE(gui::FindChild(dialog, L"Enkele Notenbalk").IsEnabled());
+                EXPECT_TRUE(gui::FindChild(dialog, Format(L"%s %s", down, Purpose.data())).Exists()) << down;
+                Press(dialog, Format(L"%s %s", goingUp ? up : down, Purpose.data()));
+            });
+            const auto choice = RunKeyChangeDialog(nullptr, to, from, std::nullopt);
+            ASSERT_TRUE(choice) << up;
+            EXPECT_TRUE(choice->change.adjustNotes);
+            EXPECT_EQ(choice->change.semitones, goingUp ? upShift : downShift) << up;
+        }
+    }
+    // Keeping the pitches moves nothing.
+    const gui::ExpectDialog user(
+        [](DialogItems dialog) { Press(dialog, L"Pas voortekens aan om de noten te behouden"); });
+    const auto choice = RunKeyChangeDialog(nullptr, Key::D, std::nullopt, std::nullopt);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->change.semitones, 0);
 }
 
 TEST_F(PitchDialogs, SplitsAtTheChosenNote) {
