@@ -7,6 +7,7 @@
 #include "vesk/controls/buttons.h"
 #include "vesk/controls/color_button.h"
 #include "vesk/core/format.h"
+#include "vesk/graphics/picture.h"
 
 namespace varnelo {
 namespace {
@@ -18,9 +19,9 @@ struct ColourRow {
 
 class ColourDialog final : public FormDialog {
 public:
-    ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset,
-                 int width = FormOptions{}.minimumWidth)
-        : FormDialog({caption, {}, L"OK", width}),
+    /// The size is in dialog units; a height of 0 is that of the rows.
+    ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset, int width, int height)
+        : FormDialog({.caption = caption, .minimumWidth = width, .minimumHeight = height}),
           rows(std::move(initial)),
           buttons_(rows.size()),
           withReset_(withReset) {}
@@ -31,6 +32,8 @@ public:
 private:
     static constexpr int FirstPickerId = 103;
     static constexpr int IdsPerRow = 4;
+    /// In dialog units.
+    static constexpr int ResetPictureSide = 10;
 
     void Build() override {
         int id = FirstPickerId;
@@ -45,7 +48,8 @@ private:
     }
 
     void AddResetButton(LayoutBox& row, ItemId id, ColorButton& picker) {
-        SetButtonImage(CreateButton(id, {}), picture::ResetColour);
+        const int side = DluToPixelsY(ResetPictureSide);
+        SetButtonImage(CreateButton(id, {}), PictureImage(picture::ResetColour, side, side));
         MakeBorderFrameButton(*this, id);
         AddTooltip(id, L"Herstel kleur naar standaard");
         OnClick(id, [&picker] { picker.SetColour(Color{}.ColorRef()); });
@@ -75,8 +79,7 @@ bool EditVoiceColours(ScoreEditor& editor) {
     for (int voice = 0; voice < VoiceCount; ++voice) {
         rows.push_back({Format(L"Spraak %d:", voice + 1), score.VoiceColor(voice)});
     }
-    constexpr int Width = 240;
-    ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true, Width);
+    ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true, 240, 134);
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     auto changes = std::make_unique<CompoundAction>(L"Stel Spraakkleur in");
@@ -92,8 +95,7 @@ bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {
     Score& score = editor.GetScore();
     const bool single = notes.size() == 1;
     const Color initial = single ? ShownColour(score, *notes.front()) : Color{};
-    constexpr int Width = 240;
-    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial}}, false, Width);
+    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial}}, false, 240, 0);
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     const Color colour = dialog.rows.front().colour;

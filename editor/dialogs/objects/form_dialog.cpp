@@ -44,11 +44,17 @@ void FormDialog::OnInit() {
 
     const ItemId separator = nextLabelId_++;
     CreateLabel(separator, {}, SS_ETCHEDHORZ);
+    if (options_.minimumHeight > 0) Layout().AddStretchRow();
     Layout().AddVerticalSpace(DluToPixelsY(dlu::Margin)).AddControlWith(separator, 0, SeparatorHeight, Stretch, 0);
     if (!options_.okText.empty()) CreateButton(IDOK, WideString(options_.okText), BS_DEFPUSHBUTTON);
     CreateButton(IDCANCEL, L"Annuleer");
     if (!options_.helpTopic.empty()) CreateButton(IDHELP, L"Help");
     FitToLayout(DluToPixelsX(options_.minimumWidth));
+    const ItemRect client = ClientRect();
+    if (client.height >= DluToPixelsY(options_.minimumHeight)) return;
+    ResizeClientArea(client.width, DluToPixelsY(options_.minimumHeight));
+    UpdateLayout();
+    CentreOnParent();
 }
 
 void FormDialog::OnHelp() {
@@ -95,8 +101,12 @@ void FormDialog::AddCheckBoxRow(ItemId id, const WideString& text, bool checked)
 }
 
 void FormDialog::AddChoiceButton(ItemId id, const WideString& text, std::function<void()> choose) {
+    AddChoiceButton(AddWideRow(), id, text, std::move(choose));
+}
+
+void FormDialog::AddChoiceButton(LayoutBox& box, ItemId id, const WideString& text, std::function<void()> choose) {
     CreateButton(id, text);
-    AddWideRow().AddButton(id).Weigh(Stretch, Indifferent);
+    box.AddButton(id).Weigh(Stretch, Indifferent);
     OnClick(id, [this, choose = std::move(choose)] {
         choose();
         End(IDOK);

@@ -17,6 +17,8 @@ struct FormOptions {
     int minimumWidth = 180;
     /// Without the line and the row of buttons under the rows, the dialog's own rows end it.
     bool buttonRow = true;
+    /// In dialog units; what the rows leave stands between them and the line above the buttons.
+    int minimumHeight = 0;
 };
 
 /// A dialog of labelled rows above a line and the standard buttons. A derived class adds its rows in `Build`.
@@ -43,6 +45,8 @@ protected:
     void AddCheckBoxRow(ItemId id, const WideString& text, bool checked);
     /// A button across the dialog that makes a choice and ends it as OK does.
     void AddChoiceButton(ItemId id, const WideString& text, std::function<void()> choose);
+    /// The same in a box of the caller's.
+    void AddChoiceButton(LayoutBox& box, ItemId id, const WideString& text, std::function<void()> choose);
     /// For an id that nothing else needs to know.
     ItemId NewLabel(const WideString& text);
 

@@ -8,14 +8,26 @@
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/help_pages.h"
+#include "vesk/core/number_text.h"
 #include "vesk/core/scope.h"
 #include "vesk/window/dialog.h"
 #include "vesk/window/timer.h"
+#include "vesk/window/tooltips.h"
 
 namespace varnelo {
 namespace {
 
-enum Control { ListId = 100, NameId, ClearId, RestoreId, NoteheadId, PositionId, PositionEditId, PreviewId, DefaultId };
+enum Control {
+    ListId = 10000,
+    NameId = 10002,
+    NoteheadId = 10004,
+    PositionId = 10006,
+    PositionEditId,
+    PreviewId,
+    ClearId,
+    RestoreId,
+    DefaultId = 10012
+};
 
 constexpr ListColumn Columns[] = {
     {L"MIDI-noot#", 10}, {L"Nootnaam", 10},     {L"Instrumentnaam", 20, LVCFMT_LEFT, true},
@@ -162,10 +174,16 @@ private:
                 if (std::exchange(entry.position, *position) != *position) entry.isDefault = false;
             });
         }
+        // A number beyond the range goes to its nearer end: "13" is not taken back to the "1" typed on the way.
         complaintTimer_.StartOnce(TypingPause, [this] {
-            LoadEntry();
-            ShowBalloonTip(PositionEditId,
-                           Format(L"De notenbalkpositie moet tussen %d en %d liggen", LowestPosition, HighestPosition));
+            const std::optional<int> typed = TryParseInt(GetDlgItemString(PositionEditId));
+            if (typed) {
+                Spin(PositionId).SetPos(std::clamp(*typed, LowestPosition, HighestPosition));
+            } else {
+                LoadEntry();
+            }
+            GetBalloon().Show(Item(PositionId), {Format(L"De notenbalkpositie moet tussen %d en %d liggen",
+                                                        LowestPosition, HighestPosition)});
         });
     }
 

@@ -16,15 +16,15 @@ namespace varnelo {
 namespace {
 
 enum Control {
-    ListId = 100,
-    ApplyToPresetId,
-    StringsId,
+    ListId = 10000,
+    StringsId = 10004,
     StringsEditId,
-    FretsId,
+    FretsId = 10007,
     FretsEditId,
-    SharpsId,
+    SharpsId = 10010,
     FlatsId,
-    SaveId
+    ApplyToPresetId = 10013,
+    SaveId = 10015
 };
 
 enum Column { NumberColumn, NameColumn, PitchColumn };

@@ -1,6 +1,7 @@
 #include "editor/dialogs/objects/bars/bar_dialogs.h"
 
 #include "editor/dialogs/objects/pitch/pitch_dialogs.h"
+#include "editor/vocabulary/display_names.h"
 #include "score/model/editing/transposition.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "vesk/core/features.h"
@@ -18,6 +19,8 @@ TEST_F(BarDialogs, TimeSignature) {
         [](DialogItems dialog) {
             const NativeWindow upper = FieldAfter(dialog, L"Bovenste:");
             EXPECT_EQ(upper.GetText(), L"4");
+            EXPECT_EQ(GetDlgCtrlID(upper), 102);
+            EXPECT_EQ(GetDlgCtrlID(FieldAfter(dialog, L"Onderste:")), 105);
             ExpectRefusal(dialog, upper, L"0", L"Voer het gehele getal in tussen 1 en 99");
             gui::ReplaceText(upper, L"6");
             Enter(FieldAfter(dialog, L"Onderste:"), L"8");
@@ -101,6 +104,17 @@ TEST_F(BarDialogs, Tuplet) {
         Enter(FieldAfter(dialog, L"In de ruimte van:"), L"4");
     });
     EXPECT_EQ(chords[0]->tuplet->normal, 4);
+
+    // A value that the list lacks shows no entry, and is kept.
+    const int unlisted = tuplet.unitTicks * 5 / 4;
+    tuplet.unitTicks = unlisted;
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        EXPECT_EQ(FieldAfter(dialog, L"Divisiewaarde:").GetText(), L"");
+        EXPECT_EQ(FieldAfter(dialog, L"Aantal Divisies:").GetText(), L"3");
+        Press(dialog, L"OK");
+    });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(tuplet.unitTicks, unlisted);
 }
 
 TEST_F(BarDialogs, SystemMarginsGoToEverySystemOfTheRange) {
@@ -138,6 +152,9 @@ TEST_F(BarDialogs, InsertBarsAsksForOneToAHundred) {
 TEST_F(BarDialogs, PasteOptionsNameTheCounts) {
     const gui::ExpectDialog user([](DialogItems dialog) {
         CheckLooks(dialog, L"paste_options");
+        // Its own "Annuleer" among the choices, and no row of buttons under them.
+        EXPECT_FALSE(dialog.Item(IDOK).Exists() || dialog.Item(IDCANCEL).Exists());
+        EXPECT_NEAR(dialog.ClientRect().height, dialog.DluToPixelsY(118), dialog.DluToPixelsY(5));
         EXPECT_TRUE(gui::FindChild(dialog, L"Plak alleen 1 Maatstreep").Exists());
         Press(dialog, L"Overschrijf 2 Maten na de selectie");
     });
@@ -203,6 +220,41 @@ TEST_F(PitchDialogs, KeyChangeMovesTheNotesOnlyWhenAsked) {
 
     EXPECT_TRUE(AskAndChangeKey(editor, *score->GetStaffMeasureAt(4, 0), Key::D, false)) << "no notes, no question";
     EXPECT_EQ(score->GetStaffMeasureAt(4, 1)->key, Key::D);
+}
+
+TEST(KeyChangeDialog, OffersTheShiftsBetweenTheTonicsBothWays) {
+    constexpr std::wstring_view Purpose = L"om Overeen te komen met de Toonsoortwijziging";
+    const struct {
+        std::optional<Key> from;
+        Key to;
+        const wchar_t* up;
+        const wchar_t* down;
+        int upShift;
+        int downShift;
+    } cases[] = {{Key::G, Key::F, L"Transposeer 10 Semitones Omhoog", L"Transposeer 2 Semitones Omlaag", 10, -2},
+                 {Key::C, Key::FSharp, L"Transposeer 6 Semitones Omhoog", L"Transposeer 6 Semitones Omlaag", 6, -6},
+                 {Key::C, Key::CSharp, L"Transposeer 1 Semitones Omhoog", L"Transposeer 11 Semitones Omlaag", 1, -11},
+                 {std::nullopt, Key::D, L"Transponeer Omhoog", L"Transponeer Omlaag", 1, -1}};
+    for (const auto& [from, to, up, down, upShift, downShift] : cases) {
+        for (const bool goingUp : {true, false}) {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                EXPECT_EQ(dialog.GetText(), Format(L"Wijzig Toonsoort in '%s'", KeyName(to)));
+                EXPECT_FALSE(gui::FindChild(dialog, L"Enkele Notenbalk").IsEnabled());
+                EXPECT_TRUE(gui::FindChild(dialog, Format(L"%s %s", down, Purpose.data())).Exists()) << down;
+                Press(dialog, Format(L"%s %s", goingUp ? up : down, Purpose.data()));
+            });
+            const auto choice = RunKeyChangeDialog(nullptr, to, from, std::nullopt);
+            ASSERT_TRUE(choice) << up;
+            EXPECT_TRUE(choice->change.adjustNotes);
+            EXPECT_EQ(choice->change.semitones, goingUp ? upShift : downShift) << up;
+        }
+    }
+    // Keeping the pitches moves nothing.
+    const gui::ExpectDialog user(
+        [](DialogItems dialog) { Press(dialog, L"Pas voortekens aan om de noten te behouden"); });
+    const auto choice = RunKeyChangeDialog(nullptr, Key::D, std::nullopt, std::nullopt);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->change.semitones, 0);
 }
 
 TEST_F(PitchDialogs, SplitsAtTheChosenNote) {

@@ -45,6 +45,12 @@ TEST_F(TextDialogs, StaffTextKeepsItsBaseline) {
     ExpectOneStep(
         L"text_edit_filled", [&] { return EditStaffText(editor, text); },
         [](DialogItems dialog) {
+            // The style buttons are 16 units square and end at the right margin.
+            const ItemRect underline = gui::FindChild(dialog, L"U").ScreenRect();
+            EXPECT_EQ(underline.width, dialog.DluToPixelsX(16));
+            POINT end{underline.x + underline.width, underline.y};
+            ScreenToClient(dialog.Handle(), &end);
+            EXPECT_NEAR(end.x, dialog.ClientRect().width - dialog.DluToPixelsX(dlu::Margin), 2);
             Press(dialog, L"I");
             Enter(FieldAfter(dialog, L"Lettergrootte:"), L"24");
         });
@@ -79,14 +85,26 @@ TEST_F(TextDialogs, VersesFollowTheStandardStyleUntilTheyGetTheirOwn) {
             tabs.Send(TCM_GETITEMRECT, tab, &rect);
             gui::Click(tabs, ItemRect::From(rect).Centre());
         };
+        // The dialog is as wide as the font panel, which follows the last control that is shown.
+        EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(240), 1);
+        const NativeWindow panel = GetParent(gui::FindChild(dialog, L"Lettertypenaam:"));
+        const int standardTop = panel.RectInParent().y;
         turnTo(1);
         CheckLooks(dialog, L"lyrics_style_verse");
+        EXPECT_GT(panel.RectInParent().y, standardTop + dialog.DluToPixelsY(12));
         turnTo(2);
+        CheckLooks(dialog, L"lyrics_style_chorus");
         const NativeWindow follows = gui::FindChild(dialog, L"Standaardstijl gebruiken");
+        const NativeWindow italic = gui::FindChild(dialog, L"I");
         EXPECT_EQ(follows.Send(BM_GETCHECK), BST_CHECKED);
         Press(dialog, L"I");
         EXPECT_EQ(follows.Send(BM_GETCHECK), BST_UNCHECKED);
+        gui::Click(follows);
+        EXPECT_EQ(italic.Send(BM_GETCHECK), BST_UNCHECKED) << "the standard style at once";
+        Press(dialog, L"I");
+        EXPECT_EQ(follows.Send(BM_GETCHECK), BST_UNCHECKED);
         turnTo(0);
+        EXPECT_EQ(panel.RectInParent().y, standardTop);
         Press(dialog, L"B");
         Press(dialog, L"OK");
     });
@@ -141,6 +159,7 @@ TEST_F(ColourDialogs, ResetsOneVoice) {
     const auto run = [&] { return EditVoiceColours(editor); };
     ExpectNoStep(run);
     ExpectOneStep(L"voice_colours", run, [](DialogItems dialog) {
+        EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(134));
         gui::Click(FieldAfter(dialog, L"Spraak 2:", 2));
         Press(dialog, L"OK");
     });

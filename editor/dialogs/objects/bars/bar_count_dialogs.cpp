@@ -15,7 +15,11 @@ const wchar_t* BarsWord(int count) {
 class PasteStaffOptionsDialog final : public FormDialog {
 public:
     PasteStaffOptionsDialog(int clipboardBars, int selectedBars)
-        : FormDialog({L"Notenbalk Plakopties", L"pastestaffoptions", {}, 240, false}),
+        : FormDialog({.caption = L"Notenbalk Plakopties",
+                      .helpTopic = L"pastestaffoptions",
+                      .okText = {},
+                      .minimumWidth = 240,
+                      .buttonRow = false}),
           clipboard_(clipboardBars),
           selected_(selectedBars) {}
 
@@ -23,13 +27,19 @@ public:
 
 private:
     static constexpr int ChoiceIdBase = 102;
-    enum Control { CancelId = 106, HelpId };
+    /// In dialog units.
+    static constexpr int ButtonGap = 3;
+    enum Control { MessageId = 101, QuestionId, CancelId = 106, HelpId };
 
     void Build() override {
         const int surplus = clipboard_ - selected_;
-        AddWideRow().AddText(NewLabel(Format(L"U probeert %d maten in %d geselecteerde %s te plakken.", clipboard_,
-                                             selected_, BarsWord(selected_))));
-        AddWideRow().AddLabel(NewLabel(L"Wat wilt u doen:"));
+        CreateLabel(MessageId, Format(L"U probeert %d maten in %d geselecteerde %s te plakken.", clipboard_, selected_,
+                                      BarsWord(selected_)));
+        AddWideRow().AddText(MessageId);
+        CreateLabel(QuestionId, L"Wat wilt u doen:");
+        AddWideRow().AddLabel(QuestionId);
+        // Every button in one column, 3 units apart.
+        buttons_ = &AddWideRow().AddColumnBox();
         AddChoice(PasteStaffChoice::OnlySelection, Format(L"Plak alleen %d %s", selected_, BarsWord(selected_)));
         AddChoice(PasteStaffChoice::OverwriteFollowing,
                   Format(L"Overschrijf %d %s na de selectie", surplus, BarsWord(surplus)));
@@ -37,18 +47,23 @@ private:
         // Under the choices, as wide as they are.
         for (const auto& [id, text] : {std::pair{CancelId, L"Annuleer"}, std::pair{HelpId, L"Help"}}) {
             CreateButton(id, text);
-            AddWideRow().AddButton(id).Weigh(Stretch, Indifferent);
+            AddButtonGap().AddButton(id).Weigh(Stretch, Indifferent);
         }
         OnClick(CancelId, [this] { PostCancel(); });
         OnClick(HelpId, [this] { OnHelp(); });
     }
 
     void AddChoice(PasteStaffChoice offered, const WideString& text) {
-        AddChoiceButton(ChoiceIdBase + static_cast<int>(offered), text, [this, offered] { choice = offered; });
+        if (offered != PasteStaffChoice::OnlySelection) AddButtonGap();
+        AddChoiceButton(*buttons_, ChoiceIdBase + static_cast<int>(offered), text,
+                        [this, offered] { choice = offered; });
     }
+
+    LayoutBox& AddButtonGap() { return buttons_->AddVerticalSpace(DluToPixelsY(ButtonGap)); }
 
     int clipboard_;
     int selected_;
+    LayoutBox* buttons_ = nullptr;
 };
 
 }  // namespace

@@ -19,16 +19,18 @@ WideString CountRangeMessage() {
 /// A dialog with two counts, such as those of a fraction.
 class RatioDialog : public FormDialog {
 protected:
-    using FormDialog::FormDialog;
+    /// The ids of the two counts' arrows; their fields take the next ones.
+    RatioDialog(FormOptions options, ItemId upperId, ItemId lowerId)
+        : FormDialog(std::move(options)), upperId_(upperId), lowerId_(lowerId) {}
 
     void AddCountRows(const WideString& upperLabel, int upper, const WideString& lowerLabel, int lower) {
-        AddNumberRow(UpperId, upperLabel, SmallestCount, LargestCount, upper);
-        AddNumberRow(LowerId, lowerLabel, SmallestCount, LargestCount, lower);
+        AddNumberRow(upperId_, upperLabel, SmallestCount, LargestCount, upper);
+        AddNumberRow(lowerId_, lowerLabel, SmallestCount, LargestCount, lower);
     }
 
     bool ReadCounts(int& upper, int& lower) {
-        const auto first = ReadNumber(UpperId, CountRangeMessage());
-        const auto second = first ? ReadNumber(LowerId, CountRangeMessage()) : std::nullopt;
+        const auto first = ReadNumber(upperId_, CountRangeMessage());
+        const auto second = first ? ReadNumber(lowerId_, CountRangeMessage()) : std::nullopt;
         if (!second) return false;
         upper = *first;
         lower = *second;
@@ -36,18 +38,21 @@ protected:
     }
 
 private:
-    enum Control { UpperId = 103, LowerId = 106 };
+    ItemId upperId_;
+    ItemId lowerId_;
 };
 
 class TimeSignatureDialog final : public RatioDialog {
 public:
     explicit TimeSignatureDialog(const TimeSignature& current)
-        : RatioDialog({L"Maatsoort", L"timesigdlg"}),
+        : RatioDialog({L"Maatsoort", L"timesigdlg"}, BeatsId, UnitId),
           signature{TimeSignatureKind::Numeric, current.beats, current.unit} {}
 
     TimeSignature signature;
 
 private:
+    enum Control { BeatsId = 101, UnitId = 104 };
+
     void Build() override { AddCountRows(L"Bovenste:", signature.beats, L"Onderste:", signature.unit); }
     bool OnOK() override { return ReadCounts(signature.beats, signature.unit); }
 };
@@ -55,12 +60,12 @@ private:
 class TupletDialog final : public RatioDialog {
 public:
     explicit TupletDialog(const TupletProperties& current)
-        : RatioDialog({L"Antimetrische Figuur", L"tupletdlg"}), tuplet(current) {}
+        : RatioDialog({L"Antimetrische Figuur", L"tupletdlg"}, ActualId, NormalId), tuplet(current) {}
 
     TupletProperties tuplet;
 
 private:
-    static constexpr int UnitId = 101;
+    enum Control { UnitId = 101, ActualId = 103, NormalId = 106 };
 
     void Build() override {
         LayoutBox& row = AddRow(L"Divisiewaarde:");

@@ -39,6 +39,9 @@ constexpr StyleButton StyleButtons[] = {{BoldId, FontStyle::Bold, L"B", L"Vetged
 constexpr int MinimumPoints = 2;
 constexpr int MaximumPoints = 200;
 constexpr float MillimetresPerPoint = 25.4f / 72;
+/// The panel in rows, in dialog units, with the dialog's side margins and a row gap above and below it; a dialog
+/// that holds it is as wide.
+constexpr SIZE RowsSize = {240, 78};
 
 int PointsOf(const FontSpec& font) {
     return std::clamp(RoundFloat(font.size / MillimetresPerPoint), MinimumPoints, MaximumPoints);
@@ -78,10 +81,15 @@ void FontPanel::CreateStyleButtons() {
 void FontPanel::Arrange() {
     constexpr float FaceColumns = 36;
     constexpr float SizeColumns = 11;
+    constexpr float CompactSizeColumns = 9;  // 36 dialog units with its arrows.
+    // In dialog units.
+    constexpr int StyleButtonSide = 16;
+    constexpr int CompactColourGap = 24;
     const int gap = DluToPixelsX(dlu::Margin);
     const auto addStyles = [this](LayoutBox& row) {
-        const int side = ButtonRowHeight() + 2;
-        for (const StyleButton& button : StyleButtons) row.AddFixedControl(button.id, side, side);
+        for (const StyleButton& button : StyleButtons) {
+            row.AddFixedControl(button.id, DluToPixelsX(StyleButtonSide), DluToPixelsY(StyleButtonSide));
+        }
     };
     const auto addColour = [&](LayoutBox& row) {
         row.AddLabel(ColourLabelId).AddHorizontalSpace(gap);
@@ -92,9 +100,11 @@ void FontPanel::Arrange() {
     grid.SetResponsive(false);
     grid.AddLabel(FaceLabelId).AddHorizontalSpace(gap).AddComboBox(FaceId, FaceColumns);
     if (arrangement_ == Arrangement::Compact) {
-        addStyles(grid.AddColumnGap().AddBox());
+        // The style buttons end at the right edge.
+        addStyles(grid.AddStretch(DialogUnitWidth()).AddBox());
         LayoutBox& rest = grid.AddRowGap().AddLabel(SizeLabelId).AddHorizontalSpace(gap).AddBox();
-        addColour(rest.AddUpDown(SizeId, SizeColumns).AddHorizontalSpace(DluToPixelsX(24)).AddBox());
+        rest.AddUpDown(SizeId, CompactSizeColumns);
+        addColour(rest.AddHorizontalSpace(DluToPixelsX(CompactColourGap)).AddBox());
         grid.Span(3);
     } else {
         addStyles(grid.AddRowGap().AddLabel(StyleLabelId).AddHorizontalSpace(gap).AddBox());
@@ -118,13 +128,15 @@ void FontPanel::Listen() {
     OnControl(SizeEditId, EN_KILLFOCUS, [this] {
         if (!HasValidSize()) WarnAboutSize();
     });
-    OnClick(ColourId, [this] {
-        if (onColorChanged) onColorChanged();
-    });
+    OnClick(ColourId, [this] { ReportColour(); });
 }
 
 LayoutBox& FontPanel::AddTo(LayoutBox& box) {
-    const SIZE size = Layout().NaturalSize();
+    SIZE size = Layout().NaturalSize();
+    if (arrangement_ == Arrangement::Rows) {
+        size.cx = std::max<LONG>(size.cx, DluToPixelsX(RowsSize.cx - 2 * dlu::Margin));
+        size.cy = std::max<LONG>(size.cy, DluToPixelsY(RowsSize.cy - 2 * dlu::Gap));
+    }
     box.Add<WindowLayoutItem>(*this, LayoutSizing{size.cx, size.cy, Stretch, Indifferent});
     return box;
 }
@@ -143,6 +155,12 @@ void FontPanel::SetFont(const FontSpec& font) {
     lastValidPoints_ = PointsOf(font);
     Spin(SizeId).SetPos(lastValidPoints_);
     for (const StyleButton& button : StyleButtons) CheckDlgItem(button.id, font.Has(button.style));
+}
+
+void FontPanel::SetColor(Color color) {
+    sizeTimer_.Stop();
+    colour_ = color;
+    colorButton_.SetColour(color.ColorRef());
 }
 
 FontSpec FontPanel::GetFont() const {
@@ -173,12 +191,24 @@ bool FontPanel::ValidateSize() {
 
 // Leaves the focus alone, or the user could not reach the Cancel button.
 void FontPanel::WarnAboutSize() {
-    if (resetsInvalidSize) Spin(SizeId).SetPos(lastValidPoints_);
-    GetBalloon().Show(Item(SizeEditId), {Format(L"Voer waarde in tussen %d en %d", MinimumPoints, MaximumPoints)});
+    if (resetsInvalidSize) {
+        // Back to a size that was reported already.
+        const ScopedValue updating(updating_, true);
+        sizeTimer_.Stop();
+        Spin(SizeId).SetPos(lastValidPoints_);
+    }
+    GetBalloon().Show(Item(SizeId), {Format(L"Voer waarde in tussen %d en %d", MinimumPoints, MaximumPoints)});
 }
 
 void FontPanel::ReportFont() {
     if (!updating_ && onFontChanged) onFontChanged();
+}
+
+void FontPanel::ReportColour() {
+    const Color chosen = GetColor();
+    if (updating_ || chosen == colour_) return;
+    colour_ = chosen;
+    if (onColorChanged) onColorChanged();
 }
 
 }  // namespace varnelo

@@ -29,7 +29,7 @@ public:
 
     // Neither is reported as a change.
     void SetFont(const FontSpec& font);
-    void SetColor(Color color) { colorButton_.SetColour(color.ColorRef()); }
+    void SetColor(Color color);
     /// What the user left alone is exactly as it was set.
     FontSpec GetFont() const;
     Color GetColor() const { return Color::FromColorRef(colorButton_.Colour()); }
@@ -51,9 +51,12 @@ private:
     bool HasValidSize() const;
     void WarnAboutSize();
     void ReportFont();
+    void ReportColour();
 
     Arrangement arrangement_;
     FontSpec font_;
+    /// As last set or reported; the colour button reports a choice of the same colour too.
+    Color colour_;
     ColorButton colorButton_;
     std::vector<UniqueFont> styleFonts_;
     Timer sizeTimer_;

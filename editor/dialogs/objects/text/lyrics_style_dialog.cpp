@@ -38,19 +38,23 @@ private:
     void Build() override {
         CreateChildControl(SelectorId, WC_TABCONTROLW, {}, WS_VISIBLE | WS_TABSTOP);
         Tabs(SelectorId).AddTabs({L"Standaard", L"Vers", L"Koor"});
-        AddWideRow().AddControlWith(SelectorId, 0, ButtonRowHeight(), Stretch, 0);
+        LayoutBox& top = AddWideRow().AddColumnBox();
+        top.AddControlWith(SelectorId, 0, ButtonRowHeight(), Stretch, 0);
 
         CreateLabel(VerseLabelId, L"Vers:");
         const ComboBox verses = CreateComboBox(VerseId);
         for (int verse = 1; verse <= MaxVerse; ++verse) verses.AddString(Format(L"Vers %d", verse));
         verses.SetSel(0);
         CreateCheckBox(UseStandardId, L"Standaardstijl gebruiken");
-        LayoutBox& row = AddWideRow().AddCheckBox(UseStandardId).AddStretch(DialogUnitWidth());
+        // Taken out, with its gap, for the standard style: the panel follows the selector, the room is left under it.
+        slotRow_ = &top.AddColumnBox();
+        LayoutBox& row = slotRow_->AddRowGap().AddBox().AddCheckBox(UseStandardId).AddStretch(DialogUnitWidth());
         row.AddLabel(VerseLabelId).AddColumnGap().AddComboBox(VerseId, 0, Indifferent);
         SetWindowPos(Item(UseStandardId), Item(SelectorId), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
         panel_.CreateIn(*this);
-        panel_.AddTo(AddWideRow());
+        panel_.AddTo(top.AddRowGap());
+        top.AddStretchRow();
         panel_.onFontChanged = panel_.onColorChanged = [this] { Store(); };
 
         OnNotify(SelectorId, TCN_SELCHANGE, [this] { Switch(); });
@@ -61,6 +65,10 @@ private:
 
     void UpdateControls() override {
         const int tab = Tabs(SelectorId).GetSel();
+        if (slotRow_->IsIncluded() != (tab != StandardTab)) {
+            slotRow_->SetIncluded(tab != StandardTab);
+            UpdateLayout();
+        }
         ShowDlgItems({VerseLabelId, VerseId}, tab == VerseTab);
         ShowDlgItem(UseStandardId, tab != StandardTab);
     }
@@ -104,6 +112,7 @@ private:
     }
 
     FontPanel panel_;
+    LayoutBox* slotRow_ = nullptr;
     /// Null while the standard style is selected.
     std::optional<TextLook>* slot_ = nullptr;
 };

@@ -6,7 +6,10 @@
 namespace varnelo {
 namespace {
 
-enum Control { TextId = 21001, FlatId = 21021, NaturalId, SharpId };
+enum Control { TextId = 21001, SymbolsLabelId = 21020, FlatId, NaturalId, SharpId };
+
+/// In dialog units.
+constexpr int TextHeight = 12;
 
 struct MusicSymbol {
     Control id;
@@ -36,7 +39,7 @@ std::optional<StyledText> TextEditDialog::Run(HWND owner) {
 void TextEditDialog::Build() {
     CreateEdit(TextId, value_.text);
     if (!textOptions_.placeholder.empty()) SetEditCueBanner(Item(TextId), textOptions_.placeholder);
-    AddWideRow().AddEdit(TextId, 0);
+    AddWideRow().AddControlWith(TextId, 0, DluToPixelsY(TextHeight), Stretch, 0);
 
     fontPanel_.CreateIn(*this);
     fontPanel_.SetFont(value_.look.font);
@@ -53,7 +56,8 @@ void TextEditDialog::Build() {
 }
 
 void TextEditDialog::AddSymbolRow() {
-    LayoutBox& row = AddWideRow().AddLabel(NewLabel(L"Muzieksymbolen:"));
+    CreateLabel(SymbolsLabelId, L"Muzieksymbolen:");
+    LayoutBox& row = AddWideRow().AddLabel(SymbolsLabelId);
     for (const MusicSymbol& symbol : MusicSymbols) {
         CreateButton(symbol.id, Format(L"%s (%s)", symbol.name, symbol.sign));
         AddTooltip(symbol.id, symbol.tooltip);
