@@ -116,7 +116,7 @@ void Hints::ShowUpDownKeyHint() {
     UpDownHintShown.Write(true);
     notices_.ShowHeldBanner(
         L"Gebruik de pijltoetsen omhoog of omlaag om de halve toon van de geselecteerde toonhoogte te wijzigen.",
-        {Understood(Command::CloseUpDownHint)});
+        {Understood(Command::CloseUpDownHint)}, Command::CloseUpDownHint);
 }
 
 void Hints::ShowToolHint(Tool tool) {
@@ -136,7 +136,8 @@ void Hints::ShowToolHint(Tool tool) {
 
 void Hints::ShowStrictModeBanner() {
     notices_.ShowHeldBanner(L"Strict Auto Formaat zal automatisch de noten rangschikken. Om dit te wijzigen, open:",
-                            {{L"Instellingen voor Strikte Modus", Command::StrictModeMenu}});
+                            {{L"Instellingen voor Strikte Modus", Command::StrictModeMenu}},
+                            Command::CloseStrictModeBanner);
 }
 
 void Hints::ShowFirstRunsBanner() {

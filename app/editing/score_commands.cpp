@@ -114,8 +114,12 @@ void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
             if (command == Command::InsertBar || command == Command::InsertBarAfter) notices.ShowSelectBarNotice();
             return;
         case Refusal::NoNote:
+            // Of the symbols only the menu and the articulations say that a note is missing; the articulations also
+            // bring their tab to the front.
             if (IsCommandIn(command, Command::NoArticulation, Command::DownBow)) {
-                notices.SelectPage(ToolbarPage::Notation);
+                if (notices.CurrentPage() != ToolbarPage::Notation) notices.SelectPage(ToolbarPage::Notation);
+            } else if (command != Command::MoreSymbolsMenu) {
+                return;
             }
             return notices.ShowCallout(Command::MoreSymbolsMenu,
                                        L"Selecteer een noot om de tool Meer Symbolen' te gebruiken");

@@ -86,18 +86,22 @@ struct ToolSelection::Family {
     const wchar_t* name;
     std::span<const MenuRecord> items;
     Tool firstChoice;
+    /// What the button and its menu say when no score is open.
+    void (Notices::*noScore)(const WideString&) = &Notices::ShowNoScoreDialog;
 };
 
 std::span<const ToolSelection::Family> ToolSelection::Families() {
+    // Without a score the notes and voltas offer the dialog only on the notation tab, else a callout.
+    constexpr auto Report = &Notices::ReportNoScore;
     static constexpr Family Table[] = {
-        {Command::Notes, Command::NotesMenu, L"Opmerkingen", submenu::Notes, QuarterNote},
+        {Command::Notes, Command::NotesMenu, L"Opmerkingen", submenu::Notes, QuarterNote, Report},
         {Command::Rests, Command::RestsMenu, L"Rust", submenu::Rests, QuarterRest},
         {Command::Dynamics, Command::DynamicsMenu, L"Dynamiek", submenu::Dynamics, MezzoForte},
         {Command::Accents, Command::AccentsMenu, L"Accent", submenu::Accents, Sforzato},
         {Command::OctaveLines, Command::OctaveLinesMenu, L"Octaaflijn", submenu::OctaveLines, FirstOctaveLine},
         {Command::PedalLines, Command::PedalLinesMenu, L"Pedaallijn", submenu::PedalLines, FirstPedalLine},
         {Command::Relations, Command::RelationsMenu, L"Relaties", submenu::Relations, Tool::Slur},
-        {Command::Voltas, Command::VoltasMenu, L"Volta", submenu::Voltas, Volta},
+        {Command::Voltas, Command::VoltasMenu, L"Volta", submenu::Voltas, Volta, Report},
     };
     return Table;
 }
@@ -155,7 +159,7 @@ void ToolSelection::AddSingleTool(Tool tool, const wchar_t* name) {
 void ToolSelection::AddFamilyCommands(const Family& family) {
     remembered_[family.button] = family.firstChoice;
     const auto select = [this, &family] {
-        window_.ActiveView() ? SelectTool(remembered_[family.button]) : notices_.ReportNoScore(family.name);
+        window_.ActiveView() ? SelectTool(remembered_[family.button]) : (notices_.*family.noScore)(family.name);
     };
     CommandTable& commands = window_.Commands();
     (family.button == Command::Notes ? commands.Add({Command::Notes, Command::GuitarNotes, Command::DrumNotes}, select)
@@ -166,7 +170,7 @@ void ToolSelection::AddFamilyCommands(const Family& family) {
 }
 
 void ToolSelection::ShowFamilyMenu(const Family& family) {
-    if (!window_.ActiveView()) return notices_.ReportNoScore(family.name);
+    if (!window_.ActiveView()) return (notices_.*family.noScore)(family.name);
     PopupMenu menu(ShortcutTable());
     menu.AppendTable(family.items);
     if (family.button == Command::Rests) menu.AppendTable({&submenu::MultiBarRest, 1});

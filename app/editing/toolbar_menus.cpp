@@ -78,11 +78,12 @@ PopupMenu SignatureMenu() {
 PopupMenu AutoFormatMenu() {
     PopupMenu menu(ShortcutTable());
     menu.AppendItem(Command::AutoFormat, L"Auto Formaat Partituur")
-        .AppendItem(Command::AutoFormatBars, L"Auto Formaat Maat")
-        .AppendItem(Command::AutoFormatNewNotes, L"Auto Formaat Nieuwe Noten");
-    if (IsFeatureOn(Feature::Strictautoformat)) {
-        menu.AppendSeparator().AppendItem(Command::StrictAutoFormat, L"Strikte Auto Formaat");
-    }
+        .AppendItem(Command::AutoFormatBars, L"Auto Formaat Maat");
+    // With the strict mode the two ways of formatting as one writes stand apart from those that format now.
+    const bool strict = IsFeatureOn(Feature::Strictautoformat);
+    if (strict) menu.AppendSeparator();
+    menu.AppendItem(Command::AutoFormatNewNotes, L"Auto Formaat Nieuwe Noten");
+    if (strict) menu.AppendItem(Command::StrictAutoFormat, L"Strikte Auto Formaat");
     return menu;
 }
 
@@ -105,20 +106,24 @@ struct ToolbarMenu {
     /// For the notice that there is no score.
     const wchar_t* name;
     PopupMenu (*build)();
+    void (Notices::*noScore)(const WideString&) = &Notices::ReportNoScore;
 };
+
+constexpr auto Dialog = &Notices::ShowNoScoreDialog;
 
 constexpr ToolbarMenu Menus[] = {
     {Command::VoiceMenu, L"Stem", VoiceMenu},
-    {Command::BeamMenu, L"Waardestrepen", [] { return MenuOf(submenu::Beams); }},
-    {Command::SignatureMenu, L"Soorten", SignatureMenu},
+    {Command::BeamMenu, L"Waardestrepen", [] { return MenuOf(submenu::Beams); }, Dialog},
+    {Command::SignatureMenu, L"Soorten", SignatureMenu, Dialog},
     {Command::RepeatMenu, L"Herhaling", RepeatMenu},
     {Command::MeasureMenu, L"Maat", [] { return MenuOf(Bars); }},
     {Command::TextMenu, L"Tekst",
      [] {
          return MenuOf({&submenu::LyricStyle, 1});
-     }},
+     },
+     Dialog},
     {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu},
-    {Command::SaveExportMenu, L"Bewaar", SaveExportMenu},
+    {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout},
     {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); }},
 };
 
@@ -132,8 +137,11 @@ void ShowBarLineMenu(MainScoreWindow& window, Notices& notices, const ToolSelect
 }
 
 void ShowAutoFormatMenu(MainScoreWindow& window, Notices& notices) {
-    if (!window.ActiveView()) return notices.ShowNoScoreDialog(L"Auto Formaat");
-    notices.SelectPage(ToolbarPage::Edit);
+    if (!window.ActiveView()) return;
+    // The menu opens under the edit tab's button, when that tab is there.
+    if (std::ssize(window.Toolbar().Model().Tabs()) > static_cast<int>(ToolbarPage::Edit)) {
+        notices.SelectPage(ToolbarPage::Edit);
+    }
     const PopupMenu menu = AutoFormatMenu();
     window.ApplyCommandStates(menu.Handle());
     window.TrackMenu(menu, Command::AutoFormatButton);
@@ -153,7 +161,7 @@ void AddToolbarMenus(MainScoreWindow& window, Notices& notices, const ToolSelect
     CommandTable& commands = window.Commands();
     for (const ToolbarMenu& menu : Menus) {
         CommandTable::Entry entry = commands.Add(menu.command, [&] {
-            window.ActiveView() ? window.ShowMenu(menu.build()) : notices.ReportNoScore(menu.name);
+            window.ActiveView() ? window.ShowMenu(menu.build()) : (notices.*menu.noScore)(menu.name);
         });
         entry.EnabledWhen(window.HasScore()).CheckedWhen([&] {
             const Tool tool = tools.CurrentTool();

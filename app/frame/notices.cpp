@@ -106,8 +106,20 @@ Command Notices::NewDrumScoreButton() const {
     return menu && !menu->hidden ? Command::NewDrumScoreMenu : Command::NewDrumScore;
 }
 
+namespace {
+
+WideString NoScoreText(const WideString& tool) {
+    return Format(L"Voeg een nieuwe partituur toe om de tool %s te gebruiken.", tool);
+}
+
+}  // namespace
+
+void Notices::ShowNoScoreCallout(const WideString& tool) {
+    ShowCallout(Command::NewScoreMenu, NoScoreText(tool));
+}
+
 void Notices::ShowNoScoreNotice(const WideString& tool) {
-    const WideString text = Format(L"Voeg een nieuwe partituur toe om de tool %s te gebruiken.", tool);
+    const WideString text = NoScoreText(tool);
     switch (CurrentPage()) {
         case ToolbarPage::Score:
             return ShowCallout(Command::NewScoreMenu, text);
@@ -121,11 +133,13 @@ void Notices::ShowNoScoreNotice(const WideString& tool) {
 }
 
 void Notices::ShowNothingToSaveNotice() {
+    if (CurrentPage() != ToolbarPage::Score) return;
     const bool split = window_.Toolbar().IsButtonShown(Command::SaveButton);
     ShowCallout(split ? Command::SaveButton : Command::Save, L"Niks om op te slaan.");
 }
 
 void Notices::ShowNothingToDoNotice(Command command) {
+    if (CurrentPage() != ToolbarPage::Edit) return;
     if (const wchar_t* verb = FindWord(Verbs, command)) ShowCallout(command, Format(L"Niks om te %s.", verb));
 }
 

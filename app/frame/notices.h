@@ -39,6 +39,8 @@ public:
     void ShowNoScoreDialog(const WideString& tool);
     /// A callout at the current toolbar tab's button for a new score.
     void ShowNoScoreNotice(const WideString& tool);
+    /// A callout at the score tab's button for a new score, which shows only while that tab is current.
+    void ShowNoScoreCallout(const WideString& tool);
 
     void ShowNothingToSaveNotice();
     /// For cut, copy, paste, undo, redo and delete.

@@ -46,6 +46,7 @@ bool HasToggleStrips() {
 Workspace::Pane::Pane(const wchar_t* settingName, Command toggleCommand, PaneSide side, const WideString& name)
     : setting{settingName, true},
       toggle(toggleCommand),
+      name(name),
       strip({.side = side, .closedText = L"Toon " + name, .openText = L"Verberg " + name, .colours = StripColours}) {}
 
 Workspace::Workspace(MainScoreWindow& window, ScoreTabs& tabs) : window_(window), tabs_(tabs) {
@@ -120,7 +121,18 @@ void Workspace::LayoutScoreColumn(ItemRect column, bool hasScore) {
     if (playbackBar_) column = playbackBar_->Layout(column, hasScore && playback_.shown);
     Dock(playback_.strip, hasScore && HasToggleStrips(), PaneSide::Bottom, window_.DluToPixelsY(BottomStripHeight),
          column);
+    UpdatePlaybackToggleLabels();
     tabs_.LayoutScore(column);
+}
+
+void Workspace::UpdatePlaybackToggleLabels() {
+    // Below 24.5 horizontal dialog units the strip has room only for the short label.
+    constexpr int NarrowHalfUnits = 49;
+    if (2 * playback_.strip.Width() < window_.DluToPixelsX(NarrowHalfUnits)) {
+        playback_.strip.SetTexts(L"Afspelen", L"Afspelen");
+    } else {
+        playback_.strip.SetTexts(L"Toon " + playback_.name, L"Verberg " + playback_.name);
+    }
 }
 
 }  // namespace varnelo

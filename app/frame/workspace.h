@@ -35,6 +35,8 @@ private:
 
         UserSetting<bool> setting;
         Command toggle;
+        /// What the strip's texts show and hide.
+        WideString name;
         PaneToggleStrip strip;
         bool shown = setting.Read();
     };
@@ -45,6 +47,7 @@ private:
     void ShowAllPanes(bool shown);
     ItemRect LayoutSidePanes(ItemRect area, bool hasScore);
     void LayoutScoreColumn(ItemRect column, bool hasScore);
+    void UpdatePlaybackToggleLabels();
 
     MainScoreWindow& window_;
     ScoreTabs& tabs_;

@@ -16,6 +16,13 @@ void PaneToggleStrip::SetOpen(bool open) {
     InvalidateAll();
 }
 
+void PaneToggleStrip::SetTexts(WideString closedText, WideString openText) {
+    if (closedText == options_.closedText && openText == options_.openText) return;
+    options_.closedText = std::move(closedText);
+    options_.openText = std::move(openText);
+    if (Exists()) UpdateShape();
+}
+
 PaneToggleStrip::Shape PaneToggleStrip::Measure() const {
     const bool horizontal = options_.side == PaneSide::Bottom;
     const int length = horizontal ? Width() : Height();

@@ -37,6 +37,7 @@ public:
 
     bool IsOpen() const { return open_; }
     void SetOpen(bool open);
+    void SetTexts(WideString closedText, WideString openText);
 
 private:
     /// Lengths along the strip, and across it from the tab's top towards the pane.
