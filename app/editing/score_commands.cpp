@@ -149,6 +149,8 @@ void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
 void ScoreCommands::FollowStrictMode(const ScoreEditorView& view) {
     if (!view.IsAutoFormatActive()) return notices_.HideBanner();
     tools_.formatsNewNotes = false;
+    // The strict mode places the notes itself, so the pointer takes over from a placing tool.
+    window_.SelectTool(Tool::Select);
     hints_.ShowStrictModeBanner();
 }
 

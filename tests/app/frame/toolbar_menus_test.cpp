@@ -75,6 +75,19 @@ TEST_F(ToolbarMenus, TheAutoFormatMenuKeepsTheStrictModeBesideTheNewNotes) {
     }
 }
 
+// Turning the strict mode on hands over to the pointer and says where it is set.
+TEST_F(ToolbarMenus, TheStrictModeTakesThePointerAndExplainsItself) {
+    const ScopedFeatures features(FeatureChoices::Only({Feature::Strictautoformat}));
+    Restart();
+    const ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied")).View();
+    window->SelectTool(Tool::EighthNote);
+    window->Run(StrictAutoFormat);
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
+    ASSERT_TRUE(window->Banner().IsShown());
+    EXPECT_EQ(window->Banner().Message(),
+              L"Strict Auto Formaat zal automatisch de noten rangschikken. Om dit te wijzigen, open:");
+}
+
 // Without a selected note only the symbols menu and the articulations say so; the articulations turn to their tab.
 TEST_F(ToolbarMenus, ASymbolWithoutANoteSpeaksOnlyForTheMenuAndTheArticulations) {
     Open(WriteSong(L"lied.vnl", L"Lied"));
