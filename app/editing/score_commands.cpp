@@ -42,12 +42,12 @@ constexpr NoScoreNotice NoScoreNotices[] = {
     {Command::NoteColour, L"Nootkleur"},
     {Command::MoreSymbolsMenu, L"Meer Symbolen"},
     {Command::Transpose, L"Transponeren", &Notices::ShowNoScoreNotice},
-    {Command::Tuning, L"Afstemming", &Notices::ShowNoScoreNotice},
+    {Command::Tuning, L"Afstemming", &Notices::ShowNoScoreCallout<ToolbarPage::Guitar>},
     {Command::DrumKit, L"Drumkit", &Notices::ShowNoScoreNotice},
     {Command::DrumKitButton, L"Drumkit", &Notices::ShowNoScoreNotice},
     {Command::DrumKitMapMenu, L"Drumkit", &Notices::ShowNoScoreNotice},
     {Command::DrumInstrumentMenu, L"Instrumenten", &Notices::ShowNoScoreNotice},
-    {Command::NoteHeadMenu, L"Nootkop", &Notices::ShowNoScoreNotice},
+    {Command::NoteHeadMenu, L"Nootkop", &Notices::ShowNoScoreCallout<ToolbarPage::Drums>},
 };
 
 Picture NoteHeadButtonImage(NoteheadGroup head) {

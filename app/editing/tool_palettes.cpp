@@ -38,8 +38,7 @@ ToolPalettes::ToolPalettes(MainScoreWindow& window, Notices& notices, Workspace&
 
 /// Without a score the guitar tab's new-score button says what is missing, whichever tab is current.
 void ToolPalettes::ShowNoGuitarScore(const wchar_t* tool) {
-    notices_.ShowCallout(Command::NewGuitarScoreMenu,
-                         Format(L"Voeg een nieuwe partituur toe om de tool %s te gebruiken.", tool));
+    notices_.ShowNoScoreCallout<ToolbarPage::Guitar>(tool);
 }
 
 void ToolPalettes::ShowChordPalette() {

@@ -123,7 +123,7 @@ constexpr ToolbarMenu Menus[] = {
      },
      Dialog},
     {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu},
-    {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout},
+    {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
     {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); }},
 };
 

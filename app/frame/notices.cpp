@@ -114,13 +114,13 @@ WideString NoScoreText(const WideString& tool) {
 
 }  // namespace
 
-void Notices::ShowNoScoreCallout(const WideString& tool) {
-    ShowCallout(Command::NewScoreMenu, NoScoreText(tool));
+void Notices::ShowNoScoreNotice(const WideString& tool) {
+    ShowNoScoreCalloutOn(CurrentPage(), tool);
 }
 
-void Notices::ShowNoScoreNotice(const WideString& tool) {
+void Notices::ShowNoScoreCalloutOn(ToolbarPage page, const WideString& tool) {
     const WideString text = NoScoreText(tool);
-    switch (CurrentPage()) {
+    switch (page) {
         case ToolbarPage::Score:
             return ShowCallout(Command::NewScoreMenu, text);
         case ToolbarPage::Drums:

@@ -39,8 +39,11 @@ public:
     void ShowNoScoreDialog(const WideString& tool);
     /// A callout at the current toolbar tab's button for a new score.
     void ShowNoScoreNotice(const WideString& tool);
-    /// A callout at the score tab's button for a new score, which shows only while that tab is current.
-    void ShowNoScoreCallout(const WideString& tool);
+    /// A callout at the new-score button of that tab, which shows only while the tab is current.
+    template <ToolbarPage page>
+    void ShowNoScoreCallout(const WideString& tool) {
+        ShowNoScoreCalloutOn(page, tool);
+    }
 
     void ShowNothingToSaveNotice();
     /// For cut, copy, paste, undo, redo and delete.
@@ -56,6 +59,7 @@ public:
 private:
     void OnTabActivated(ScoreTab*) override { HideBanner(); }
     Command NewDrumScoreButton() const;
+    void ShowNoScoreCalloutOn(ToolbarPage page, const WideString& tool);
 
     MainScoreWindow& window_;
     Timer calloutTimer_;

@@ -10,8 +10,13 @@ using enum Command;
 
 class ToolbarMenus : public DocumentFixture {
 protected:
+    ToolbarMenus() { Restart(); }
+
     WideString Callout() const { return window->GetBalloon().IsShown() ? window->GetBalloon().Text() : WideString(); }
     void Turn(ToolbarPage page) const { window->GetNotices().SelectPage(page); }
+
+private:
+    const ScopedFeatures features_{FeatureChoices::Only({Feature::Guitartoolbartab})};
 };
 
 // Without a score some buttons and their menus always offer to make or open one; the notes, voltas, repeats and bars
@@ -43,13 +48,26 @@ TEST_F(ToolbarMenus, WithoutAScoreEachSaysWhatIsMissingInItsOwnWay) {
         }
     }
 
-    // The save menu points at the score tab's new-score button, and so says nothing from elsewhere.
-    window->Run(SaveExportMenu);
-    EXPECT_EQ(Callout(), L"Voeg een nieuwe partituur toe om de tool Bewaar te gebruiken.");
-    window->GetBalloon().Hide();
-    Turn(ToolbarPage::Drums);
-    window->Run(SaveExportMenu);
-    EXPECT_EQ(Callout(), L"");
+    // Some point at the new-score button of one tab, and so say nothing from another.
+    struct OneTab {
+        Command command;
+        const wchar_t* tool;
+        ToolbarPage page;
+    };
+    const OneTab oneTab[] = {{SaveExportMenu, L"Bewaar", ToolbarPage::Score},
+                             {Tuning, L"Afstemming", ToolbarPage::Guitar},
+                             {NoteHeadMenu, L"Nootkop", ToolbarPage::Drums}};
+    for (const OneTab& test : oneTab) {
+        SCOPED_TRACE(WideToUtf8(test.tool));
+        for (const ToolbarPage page : {ToolbarPage::Score, ToolbarPage::Drums, ToolbarPage::Guitar}) {
+            Turn(page);
+            window->GetBalloon().Hide();
+            window->Run(test.command);
+            EXPECT_EQ(Callout(), page == test.page
+                                     ? Format(L"Voeg een nieuwe partituur toe om de tool %s te gebruiken.", test.tool)
+                                     : WideString());
+        }
+    }
 }
 
 // With the strict mode the two ways of formatting as one writes stand together below a line, and the menu opens
