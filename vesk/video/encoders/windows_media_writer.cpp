@@ -10,6 +10,7 @@
 
 #include "vesk/audio/sample_formats.h"
 #include "vesk/core/com.h"
+#include "vesk/core/com_object.h"
 #include "vesk/core/system_info.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/video/output_file_stream.h"
@@ -72,34 +73,15 @@ GUID SubtypeOf(uint32_t fourCc) {
 }
 
 // Notes when the runtime reports that writing has ended or failed.
-class StatusCallback final : public IWMStatusCallback {
+class StatusCallback final : public SingleInterfaceObject<IWMStatusCallback> {
 public:
     std::atomic<bool> done{false};
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (!object) return E_POINTER;
-        if (id == IID_IUnknown || id == __uuidof(IWMStatusCallback)) {
-            *object = static_cast<IWMStatusCallback*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = --references_;
-        if (left == 0) delete this;
-        return ULONG(left);
-    }
     HRESULT STDMETHODCALLTYPE OnStatus(WMT_STATUS status, HRESULT result, WMT_ATTR_DATATYPE, BYTE*, void*) override {
         if (result == HRESULT(0xC00D001D) || result == HRESULT(0xC00D0018) || (result >= 0 && status == WMT_ERROR))
             done = true;
         return S_OK;
     }
-
-private:
-    std::atomic<LONG> references_{1};
 };
 
 constexpr GUID Wma8Subtype = {0x00000161, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};

@@ -82,46 +82,30 @@ void SetOwnSectionDefaults(VideoOutputSettings& settings) {
         case Avi:
             settings.avi = {};
             settings.avi.waveFormatFile = FormatFilePath(settings, L"AVI");
-            break;
+            return;
         case Wmv:
             SetWindowsMediaDefaults(settings.wmv);
-            break;
-        case Mpg:
-            settings.mpg = {};
-            break;
-        case ThreeGp:
-            settings.threeGp = {};
-            break;
-        case Mp4:
-            settings.mp4 = {};
-            break;
-        case M4v:
-            settings.m4v = {};
-            break;
-        case Dpg:
-            settings.dpg = {};
-            break;
-        case Dv:
-            settings.dv = {};
-            break;
-        case M2ts:
-            settings.m2ts = {};
-            break;
-        case Unlisted:
-            settings.unlisted = {};
-            break;
-        case Divx:
-            settings.divx = {};
-            break;
+            return;
         case Xvid:
             SetXvidDefaults(settings);
-            break;
-        case Amv:
-            settings.amv = {};
-            break;
+            return;
         default:
             break;
     }
+    // The other sections hold nothing but their defaults.
+    const auto reset = [&settings](VideoOutputType type, auto& section) {
+        if (settings.type == type) section = {};
+    };
+    reset(Mpg, settings.mpg);
+    reset(ThreeGp, settings.threeGp);
+    reset(Mp4, settings.mp4);
+    reset(M4v, settings.m4v);
+    reset(Dpg, settings.dpg);
+    reset(Dv, settings.dv);
+    reset(M2ts, settings.m2ts);
+    reset(Unlisted, settings.unlisted);
+    reset(Divx, settings.divx);
+    reset(Amv, settings.amv);
 }
 
 }  // namespace
