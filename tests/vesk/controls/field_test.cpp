@@ -33,7 +33,7 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     EXPECT_EQ(edit.GetText(), L"0.00");
 
     const std::tuple<std::wstring_view, double, bool> typed[] = {
-        {L"5000", 1.5, true}, {L"1.2.3", 1.2, false}, {L"-0,5", -0.5, true}, {L"1,25", 1.25, true}};
+        {L"", -1, false}, {L"5000", 1.5, true}, {L"1.2.3", 1.2, false}, {L"-0,5", -0.5, true}, {L"1,25", 1.25, true}};
     for (const auto& [text, value, valid] : typed) {
         gui::ReplaceText(edit, text);
         EXPECT_EQ(number.GetValue(), value);
@@ -309,6 +309,16 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     host.Move({200, 0, 200, 120});
     stack.ScrollToPane(Third);
     EXPECT_EQ(stack.GetDlgItemRect(Third).Bottom(), stack.ClientRect().height);
+
+    // A panel taken out closes the gap; the stack goes when its last panel does.
+    EXPECT_FALSE(stack.RemovePane(Fourth));
+    ASSERT_TRUE(stack.RemovePane(First));
+    EXPECT_FALSE(stack.Item(First).Exists());
+    EXPECT_EQ(stack.FindPanel(Third), 1);
+    EXPECT_EQ(stack.GetDlgItemRect(Third).y, second.RectInParent().Bottom());
+    EXPECT_TRUE(stack.IsVisible());
+    EXPECT_TRUE(stack.RemovePane(Second) && stack.RemovePane(Third));
+    EXPECT_FALSE(stack.IsVisible());
 }
 
 TEST(PaneToggleStrip, OnlyItsTabTakesClicks) {

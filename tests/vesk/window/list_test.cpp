@@ -43,6 +43,17 @@ protected:
     StringList picks;
 };
 
+TEST_F(ListTest, ARowGoesInBeforeTheOneAtItsIndexOrAtTheEnd) {
+    EXPECT_EQ(list.InsertRow(1, {L"Cello", L"x", L"F"}, 7), 1);
+    EXPECT_EQ(list.InsertRow(99, {L"Bas"}, 8), 4);
+    EXPECT_EQ(list.InsertRow(-1, {L"Fluit"}), 0);
+    const wchar_t* const names[] = {L"Fluit", L"Viool 10", L"Cello", L"Viool 2", L"Alt", L"Bas"};
+    for (int row = 0; row < std::ssize(names); ++row) EXPECT_EQ(list.GetItemText(row), names[row]) << row;
+    EXPECT_EQ(list.GetItemText(2, Clef), L"F");
+    EXPECT_EQ(list.GetItemParam(2), 7);
+    EXPECT_EQ(list.GetItemParam(5), 8);
+}
+
 TEST_F(ListTest, TabWalksThroughEveryKindOfEditorWithOneCommitEach) {
     EnableEditing();
     ClickCell(0, Name);

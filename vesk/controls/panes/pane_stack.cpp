@@ -61,6 +61,15 @@ void PaneStack::ShowPane(ItemId key, bool show) {
     UpdateLayout();
 }
 
+bool PaneStack::RemovePane(ItemId key) {
+    const int index = FindPanel(key);
+    if (index < 0) return false;
+    panels_.erase(panels_.begin() + index);
+    if (panels_.empty()) Show(false);
+    UpdateLayout();
+    return true;
+}
+
 void PaneStack::MovePane(ItemId key, int step) {
     const std::vector<CollapsiblePanel*> visible = VisiblePanels();
     const auto from =

@@ -120,8 +120,12 @@ NativeWindow ListView::Header() const {
 }
 
 int ListView::InsertItem(const WideString& text, int image, LPARAM param) const {
+    return InsertAt(GetCount(), text, image, param);
+}
+
+int ListView::InsertAt(int index, const WideString& text, int image, LPARAM param) const {
     LVITEMW item = {.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE,
-                    .iItem = GetCount(),
+                    .iItem = std::clamp(index, 0, GetCount()),
                     .pszText = TextPointer(text),
                     .iImage = image,
                     .lParam = param};
@@ -133,7 +137,11 @@ int ListView::InsertItem(const WideString& text, int image, LPARAM param) const 
 }
 
 int ListView::AppendRow(const StringList& cells, LPARAM param) const {
-    const int row = InsertItem(cells.empty() ? WideString() : cells.front(), I_IMAGENONE, param);
+    return InsertRow(GetCount(), cells, param);
+}
+
+int ListView::InsertRow(int index, const StringList& cells, LPARAM param) const {
+    const int row = InsertAt(index, cells.empty() ? WideString() : cells.front(), I_IMAGENONE, param);
     for (int column = 1; column < std::ssize(cells); ++column) SetItemText(row, column, cells[column]);
     return row;
 }

@@ -34,6 +34,9 @@ public:
 
     void SetExpanded(ItemId key, bool expanded);
     void ShowPane(ItemId key, bool show);
+    /// Destroys the panel and its window; the stack hides itself once it has none left. False when there is no such
+    /// panel.
+    bool RemovePane(ItemId key);
     /// Past the next visible panel; nothing happens at the end of the stack.
     void MovePaneUp(ItemId key) { MovePane(key, -1); }
     void MovePaneDown(ItemId key) { MovePane(key, 1); }

@@ -89,6 +89,8 @@ public:
     int InsertItem(const WideString& text, int image = I_IMAGENONE, LPARAM param = 0) const;
     /// Appends a row with a text for each column.
     int AppendRow(const StringList& cells, LPARAM param = 0) const;
+    /// The same before the row at `index`; an index past the end appends. Returns the row's index.
+    int InsertRow(int index, const StringList& cells, LPARAM param = 0) const;
     void DeleteItem(int row) const { Send(LVM_DELETEITEM, row); }
     WideString GetItemText(int row, int column = 0) const;
     void SetItemText(int row, int column, const WideString& text) const;
@@ -102,6 +104,9 @@ public:
     /// Makes this the only selected row and scrolls to it; NoSelection selects nothing.
     void SelectOnly(int row) const;
     void EnsureVisible(int row) const { Send(LVM_ENSUREVISIBLE, row, FALSE); }
+
+private:
+    int InsertAt(int index, const WideString& text, int image, LPARAM param) const;
 };
 
 class TreeView : public NativeWindow {
