@@ -27,6 +27,10 @@ struct OffsetRange {
     float highest = 0;
 
     float Clamp(float offset) const { return std::max(std::min(offset, highest), lowest); }
+    /// Where there is no room, a mark that stands before its event stays there, and any other goes onto the event.
+    OffsetRange For(float offset) const {
+        return lowest > highest ? OffsetRange{std::min(offset, 0.0f), highest} : *this;
+    }
 };
 
 float RoomAfter(const Event& event) {
@@ -37,10 +41,9 @@ OffsetRange InsideBar(const Event& event) {
     return {MeasureMargin - event.XPosition(), RoomAfter(event) - MeasureMargin};
 }
 
-/// For a mark in front of the event. Where there is no room it stays as far out as it is.
+/// For a mark in front of the event.
 OffsetRange BeforeEvent(const EventMark& mark, float room) {
-    const float lowest = AccidentalRoom(*mark.event) + room - mark.event->XPosition();
-    return {lowest > 0 ? std::min(mark.offsetX, 0.0f) : lowest, 0};
+    return {AccidentalRoom(*mark.event) + room - mark.event->XPosition(), 0};
 }
 
 /// Plans the drag of each kind of object. What the plans keep are records and their values at the press, never the
@@ -154,7 +157,8 @@ Drag DragPlanner::ForOrnament(Event& event) const {
     }};
 }
 
-Drag DragPlanner::ForMark(EventMark& mark, OffsetRange range, bool horizontalOnly) const {
+Drag DragPlanner::ForMark(EventMark& mark, OffsetRange room, bool horizontalOnly) const {
+    const OffsetRange range = room.For(mark.offsetX);
     const auto move = [&score = score_, &mark, range, horizontalOnly,
                        start = PointF{mark.offsetX, mark.offsetY}](PointF travel) {
         return NewMoveNoteMarkingAction(score, mark, range.Clamp(start.x + travel.x),

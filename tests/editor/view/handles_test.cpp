@@ -91,6 +91,20 @@ TEST_F(Handles, EveryObjectFollowsTheMouseInOneUndoStep) {
     }
 }
 
+/// At the end of a full bar a slide that has been drawn into its note is left there by a drag, not put back on it.
+TEST_F(Handles, AMarkWithoutRoomStaysWhereItStands) {
+    chords = Write("C4:4 D4 E4 F4");
+    Chord& last = *chords[3];
+    last.SetSlide(SlideKind::OutUpwards, SlideStyle::Straight);
+    Refresh();
+    last.SetPosition(NoteAreaWidth(*last.GetStaffMeasure()) - 0.1f);
+    last.slideOut->SetOffset(-0.3f, 0);
+    Refresh();
+    DragBy(PixelOf(last.slideOut->layout), 0.5f, 0);
+    EXPECT_FLOAT_EQ(last.slideOut->offsetX, -0.3f);
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
 TEST_F(Handles, ADragThatIsGivenUpLeavesNothingBehind) {
     Chord& chord = *Write("G4:4")[0];
     const std::function<void()> waysOut[] = {
