@@ -86,6 +86,13 @@ for tagged in film.divx:DIVX film.xvid:XVID mpeg4.avi:XVID huffyuv.avi:HFYU; do
 done
 aspect=$(ffprobe -v error -select_streams v -show_entries stream=sample_aspect_ratio -of csv=p=0 "$dir/pal.dv")
 [[ $aspect == 64:45 ]] || fail "pal.dv has pixels of $aspect"
+# Its 4:3 pictures stand in the wide frame between black bars of 90 pixels.
+strip() {
+    ffmpeg -v error -i "$dir/pal.dv" -frames:v 1 -vf "crop=40:576:$1:0" -f rawvideo -pix_fmt gray - |
+        od -An -v -tu1 | awk '{ for (i = 1; i <= NF; i++) { s += $i; n++ } } END { printf "%d", s / n }'
+}
+bar=$(strip 30) picture=$(strip 340)
+((bar < 30 && picture > 50)) || fail "pal.dv has a side of brightness $bar beside a picture of $picture"
 
 # A filter graph: our source filters, the test compressor and our AVI sink.
 write_graph() {

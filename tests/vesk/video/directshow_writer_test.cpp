@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/sample_formats.h"
 #include "vesk/core/com.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/video/directshow/directshow_filters.h"
@@ -282,7 +283,7 @@ TEST(VideoSourceFilter, OffersEveryPictureFormatThatItCanMake) {
         VideoFrame frame;
         frame.image = RasterImage(PixelFormat::Bgra32, 8, 4);
         for (int y = 0; y < 4; ++y) std::memset(frame.image.Row(y), 0xFF, 8 * 4);
-        ASSERT_EQ(source->DeliverFrame(frame), 0) << int(test.pixels);
+        ASSERT_EQ(source->DeliverFrame(frame), Delivery::Done) << int(test.pixels);
         ASSERT_EQ(receiver.received.size(), test.bytes) << int(test.pixels);
         EXPECT_EQ(ByteBuffer(receiver.received.begin(), receiver.received.begin() + ptrdiff_t(test.first.size())),
                   test.first)
@@ -330,7 +331,7 @@ TEST(VideoSourceFilter, AdoptsTheRowsOfItsPeerAndDeliversThroughSamplesOfItsOwn)
     ASSERT_EQ(source->Pin().QueryPinInfo(&info), S_OK);
     EXPECT_STREQ(info.achName, L"LOutPin");
     info.pFilter->Release();
-    EXPECT_EQ(source->DeliverFrame(VideoFrame()), 3) << "not connected";
+    EXPECT_EQ(source->DeliverFrame(VideoFrame()), Delivery::NotConnected) << "not connected";
 
     // The compressor's buffer rows are 736 pixels long.
     OneFormatPin receiver(MEDIASUBTYPE_RGB32);
@@ -345,7 +346,7 @@ TEST(VideoSourceFilter, AdoptsTheRowsOfItsPeerAndDeliversThroughSamplesOfItsOwn)
     // At 25 frames a second 0, 20 and 40 ms are frames 0, 1 and 1: the third is not sent.
     for (const int32_t time : {0, 20, 40}) {
         frame.timeMs = time;
-        EXPECT_EQ(source->DeliverFrame(frame), 0) << time;
+        EXPECT_EQ(source->DeliverFrame(frame), Delivery::Done) << time;
     }
     EXPECT_EQ(receiver.samples, 2);
     ASSERT_EQ(receiver.received.size(), size_t(736 * 4 * 20));
@@ -367,7 +368,7 @@ TEST(VideoSourceFilter, AdoptsTheRowsOfItsPeerAndDeliversThroughSamplesOfItsOwn)
     // Letting go of the peer flushes it first.
     ASSERT_EQ(source->Pin().Disconnect(), S_OK);
     EXPECT_EQ(receiver.flushes, (std::vector<bool>{true, false}));
-    EXPECT_EQ(source->DeliverFrame(frame), 3);
+    EXPECT_EQ(source->DeliverFrame(frame), Delivery::NotConnected);
 }
 
 TEST(VideoSourceFilter, OffersRowsAndPixelShapesAsItsFlagsAsk) {
@@ -505,6 +506,244 @@ TEST(AviSinkFilter, TakesPicturesOfTheFirstBlockKindAndSoundOfItsOwn) {
     ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
     EXPECT_EQ(sinkFilter->VideoPin()->QueryAccept(&plain.Get()), VFW_E_ALREADY_CONNECTED);
     (void)sinkFilter->VideoPin()->Disconnect();
+}
+
+TEST(AviSinkFilter, KeepsItsFileOpenOverAStopForANewConnection) {
+    const ComScope com;
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+    auto* sinkFilter = new AviSinkFilter(file);
+    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
+    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
+    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    const ComPtr<IMemInputPin> input = ComPtr<IPin>(sinkFilter->VideoPin()).As<IMemInputPin>();
+    ASSERT_TRUE(input);
+    const auto picture = [&](REFERENCE_TIME start) {
+        const auto sample = ComPtr<IMediaSample>::Adopt(new HeapMediaSample(16 * 8 * 3));
+        EXPECT_EQ(sample->SetActualDataLength(16 * 8 * 3), S_OK);
+        EXPECT_EQ(sample->SetTime(&start, nullptr), S_OK);
+        return input->Receive(sample.get());
+    };
+    ASSERT_EQ(sink->Run(0), S_OK);
+    ASSERT_EQ(picture(0), S_OK);
+    sinkFilter->KeepFileOverStop(true);
+    ASSERT_EQ(sink->Stop(), S_OK);
+    EXPECT_FALSE(sinkFilter->Completed()) << "the film goes on after the new connection";
+    ASSERT_EQ(sink->Run(0), S_OK);
+    ASSERT_EQ(picture(400'000), S_OK);
+    sinkFilter->KeepFileOverStop(false);
+    ASSERT_EQ(sink->Stop(), S_OK);
+    EXPECT_TRUE(sinkFilter->Completed());
+    (void)sinkFilter->VideoPin()->Disconnect();
+    ASSERT_TRUE(file.Close());
+    // Both pictures stand in the one index of the film.
+    const std::string bytes = folder.Read(L"sink.avi");
+    const size_t index = bytes.rfind("idx1");
+    ASSERT_NE(index, std::string::npos);
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + index + 4, 4);
+    EXPECT_EQ(size / 16, 2u);
+}
+
+// Lends samples until its budget is spent, then answers as an allocator whose buffers the graph has taken back.
+class RationedAllocator final : public IMemAllocator {
+public:
+    explicit RationedAllocator(int budget) : budget_(budget) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        *object = id == IID_IMemAllocator || id == IID_IUnknown ? static_cast<IMemAllocator*>(this) : nullptr;
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = --references_;
+        if (left == 0) delete this;
+        return ULONG(left);
+    }
+    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* wanted, ALLOCATOR_PROPERTIES* actual) override {
+        properties_ = *wanted;
+        *actual = properties_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* properties) override {
+        *properties = properties_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Decommit() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override {
+        if (budget_ == 0) return VFW_E_NOT_COMMITTED;
+        if (budget_ > 0) --budget_;
+        *sample = new HeapMediaSample(properties_.cbBuffer);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample*) override { return S_OK; }
+
+private:
+    std::atomic<LONG> references_{1};
+    ALLOCATOR_PROPERTIES properties_{};
+    int budget_;
+};
+
+// The far end of a sound connection, whose allocator runs dry as the test says: for each connection in turn, the
+// samples it lends (-1: without end). It keeps every byte it receives and counts the graph's stops.
+class RationedSoundSink final : public FilterBase {
+public:
+    explicit RationedSoundSink(std::vector<int> budgets) : budgets_(std::move(budgets)) {}
+
+    IPin* Pin() { return &pin_; }
+
+    ByteBuffer received;
+    int connections = 0;
+    int stops = 0;
+
+protected:
+    std::vector<IPin*> Pins() override { return {&pin_}; }
+    void OnStop() override { ++stops; }
+
+private:
+    class InputPin final : public IPin, public IMemInputPin {
+    public:
+        explicit InputPin(RationedSoundSink& owner) : owner_(owner) {}
+
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+            if (!object) return E_POINTER;
+            *object = id == IID_IMemInputPin                 ? static_cast<void*>(static_cast<IMemInputPin*>(this))
+                      : id == IID_IPin || id == IID_IUnknown ? static_cast<void*>(static_cast<IPin*>(this))
+                                                             : nullptr;
+            if (!*object) return E_NOINTERFACE;
+            AddRef();
+            return S_OK;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+
+        HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
+        HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override {
+            if (peer_) return VFW_E_ALREADY_CONNECTED;
+            if (!type || type->majortype != MEDIATYPE_Audio) return VFW_E_TYPE_NOT_ACCEPTED;
+            connection_.Assign(*type);
+            peer_ = ComPtr<IPin>(connector);
+            ++owner_.connections;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE Disconnect() override {
+            peer_.reset();
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override {
+            *pin = ComPtr<IPin>(peer_).release();
+            return *pin ? S_OK : VFW_E_NOT_CONNECTED;
+        }
+        HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override {
+            if (!peer_) return VFW_E_NOT_CONNECTED;
+            return connection_.CopyTo(*type) ? S_OK : E_OUTOFMEMORY;
+        }
+        HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
+            info->pFilter = &owner_;
+            owner_.AddRef();
+            info->dir = PINDIR_INPUT;
+            lstrcpynW(info->achName, L"Sound", MAX_PIN_NAME);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
+            *direction = PINDIR_INPUT;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+
+        HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override {
+            const size_t turn = size_t(owner_.connections - 1);
+            const int budget = turn < owner_.budgets_.size() ? owner_.budgets_[turn] : -1;
+            *allocator = new RationedAllocator(budget);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+            BYTE* data = nullptr;
+            if (FAILED(sample->GetPointer(&data))) return E_FAIL;
+            owner_.received.insert(owner_.received.end(), data, data + sample->GetActualDataLength());
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample**, long, long*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
+
+    private:
+        RationedSoundSink& owner_;
+        ComPtr<IPin> peer_;
+        MediaType connection_;
+    };
+
+    std::vector<int> budgets_;
+    InputPin pin_{*this};
+};
+
+TEST(DirectShowGraphWriter, ConnectsItsSoundAnewWhenNoSampleCanBeHad) {
+    const ComScope com;
+    const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 8000, 32000, 4, 16, 0};
+    // 100,000 frames of stereo: three samples of at most 144,000 bytes.
+    std::vector<float> block(200'000);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = float(int(i % 2000) - 1000) / 1000.0f;
+    ByteBuffer expected(block.size() * 2);
+    FloatToPcm16(block, reinterpret_cast<int16_t*>(expected.data()));
+    const struct {
+        const char* what;
+        std::vector<int> budgets;
+        Delivery result;
+        int connections;
+    } cases[] = {
+        {"a sink that always has samples", {-1}, Delivery::Done, 1},
+        {"one that runs dry after a sample", {1}, Delivery::Done, 2},
+        {"one that runs dry at once, twice", {0, 0}, Delivery::Done, 3},
+        {"one that never has a sample", {0, 0, 0, 0, 0}, Delivery::NoSample, 4},
+    };
+    for (const auto& test : cases) {
+        const auto graph = ComPtr<IGraphBuilder>::Create(CLSID_FilterGraph);
+        ASSERT_TRUE(graph);
+        const ComPtr<IMediaControl> control = graph.As<IMediaControl>();
+        ASSERT_TRUE(control);
+        if (const ComPtr<IMediaFilter> clockless = graph.As<IMediaFilter>()) (void)clockless->SetSyncSource(nullptr);
+        auto* source = new AudioSourceFilter(WaveFormatBlock::FromFormat(pcm, 0, 0));
+        const auto sourceFilter = ComPtr<IBaseFilter>::Adopt(source);
+        auto* sink = new RationedSoundSink(test.budgets);
+        const auto sinkFilter = ComPtr<IBaseFilter>::Adopt(sink);
+        ASSERT_EQ(graph->AddFilter(sourceFilter.get(), L"Audio Source"), S_OK);
+        ASSERT_EQ(graph->AddFilter(sinkFilter.get(), L"Sink"), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(&source->Pin(), sink->Pin(), nullptr), S_OK) << test.what;
+        ASSERT_TRUE(SUCCEEDED(control->Run())) << test.what;
+        const int stopsBefore = sink->stops;
+
+        const Delivery result = DeliverSoundReconnecting(
+            *source, block, [&] { return ReconnectSound(*graph, *control, source->Pin(), *sink->Pin()); });
+        EXPECT_EQ(result, test.result) << test.what;
+        EXPECT_EQ(sink->connections, test.connections) << test.what;
+        EXPECT_EQ(sink->stops - stopsBefore, test.connections - 1) << test.what;
+        if (test.result == Delivery::Done) {
+            // Every byte once, in order: what got through before the new connection is not sent again.
+            EXPECT_TRUE(sink->received == expected) << test.what << ": " << sink->received.size() << " bytes";
+            // The graph runs again, and what comes next goes the same way.
+            EXPECT_EQ(source->DeliverSamples(std::span(block).first(400)), Delivery::Done) << test.what;
+            EXPECT_EQ(sink->received.size(), expected.size() + 400 * 2) << test.what;
+        } else {
+            EXPECT_LT(sink->received.size(), expected.size()) << test.what;
+        }
+        (void)control->Stop();
+        (void)graph->RemoveFilter(sourceFilter.get());
+        (void)graph->RemoveFilter(sinkFilter.get());
+    }
 }
 
 }  // namespace

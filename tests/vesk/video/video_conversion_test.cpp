@@ -479,6 +479,25 @@ TEST_F(VideoWriters, AWriterChainTakesFramesOfTheCallersFormatAndFillsGaps) {
     ASSERT_TRUE(writer.Finish());
     EXPECT_EQ(Mp4PictureSize(path), std::make_pair(48, 32));
     EXPECT_GE(Mp4PictureCount(path), 11);
+
+    // A film that may keep a variable rate takes at most a frame per frame slot of its rate; one whose block sets
+    // the rate takes what comes at that rate.
+    for (const bool setRate : {false, true}) {
+        VideoOutputSettings spaced(VideoOutputType::Mp4);
+        spaced.picture.setRate = setRate;
+        spaced.picture.frameRate = 50;
+        frames.frameRate = 25;
+        ASSERT_TRUE(PrepareWriterChain(task_, frames, 0, 0, path, spaced, false, writer));
+        EXPECT_DOUBLE_EQ(writer.sink->Format().frameRate, setRate ? 50 : 25);
+        for (const int32_t time : {0, 10, 80}) {
+            VideoFrame frame;
+            frame.image = RasterImage(writer.sink->Format().image);
+            frame.timeMs = time;
+            ASSERT_TRUE(writer.sink->WriteFrame(frame));
+        }
+        ASSERT_TRUE(writer.Finish());
+        EXPECT_EQ(Mp4PictureCount(path), setRate ? 3 : 2) << "at 25 a second, 10 ms falls in the first frame's slot";
+    }
 }
 
 TEST_F(VideoWriters, AFilmsSourceAndSoundAreBroughtToWhatItsWriterTakes) {

@@ -364,37 +364,42 @@ HRESULT SourcePin::EnumMediaTypes(IEnumMediaTypes** types) {
     return S_OK;
 }
 
-int SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill, int64_t time, bool stamped) {
+Delivery SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill, int64_t time, bool stamped) {
     // The allocator's answer when the graph was stopped under it.
     constexpr HRESULT AllocatorStopped = HRESULT(0x887601C2);
     const std::scoped_lock lock(delivery_);
-    if (!peer_ || !allocator_) return 3;
+    if (!peer_ || !allocator_) return Delivery::NotConnected;
     if (!committed_) {
-        if (FAILED(allocator_->Commit())) return 2;
+        if (FAILED(allocator_->Commit())) return Delivery::NoSample;
         committed_ = true;
     }
     ComPtr<IMediaSample> sample;
     const HRESULT got = allocator_->GetBuffer(sample.put(), nullptr, nullptr, 0);
-    if (got == AllocatorStopped) return 3;
-    if (FAILED(got) || !sample) return 2;
+    if (got == AllocatorStopped) return Delivery::NotConnected;
+    if (FAILED(got) || !sample) return Delivery::NoSample;
     (void)sample->SetDiscontinuity(FALSE);
     (void)sample->SetPreroll(FALSE);
     (void)sample->SetSyncPoint(TRUE);
     BYTE* data = nullptr;
-    if (FAILED(sample->GetPointer(&data)) || !data) return 0;
+    if (FAILED(sample->GetPointer(&data)) || !data) return Delivery::Done;
     const long size = std::max<long>(sample->GetSize(), 0);
     const size_t length = fill(data, size_t(size));
-    if (length == 0) return 0;
+    if (length == 0) return Delivery::Done;
     // The receiver reads exactly this much of the buffer.
-    if (FAILED(sample->SetActualDataLength(long(length)))) return 2;
+    if (FAILED(sample->SetActualDataLength(long(length)))) return Delivery::NoSample;
     REFERENCE_TIME start = time;
-    if (stamped && FAILED(sample->SetTime(&start, nullptr))) return 0;
-    if (!input_) return 2;
+    if (stamped && FAILED(sample->SetTime(&start, nullptr))) return Delivery::Done;
+    if (!input_) return Delivery::NoSample;
     if (input_->Receive(sample.get()) != S_OK) {
         stoppedByDownstream_ = true;
-        return 1;
+        return Delivery::Refused;
     }
-    return 0;
+    return Delivery::Done;
+}
+
+void SourcePin::Stopped() {
+    const std::scoped_lock lock(delivery_);
+    committed_ = false;
 }
 
 void SourcePin::EndStream() {
@@ -565,7 +570,7 @@ HRESULT AviSinkFilter::OnRun() {
 }
 
 void AviSinkFilter::OnStop() {
-    if (!begun_ || completed_) return;
+    if (!begun_ || completed_ || keepFile_) return;
     completed_ = writer_.Finish() && !failed_;
 }
 

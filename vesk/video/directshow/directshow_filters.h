@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -177,6 +178,15 @@ private:
     ComPtr<IReferenceClock> clock_;
 };
 
+/// What a source's delivery came to.
+enum class Delivery : int32_t {
+    Done = 0,          ///< Delivered, skipped, or nothing to deliver.
+    Refused = 1,       ///< The downstream pin did not take the sample.
+    NoSample = 2,      ///< No sample could be had, or the frame could not be prepared.
+    NotConnected = 3,  ///< Without a connection or an allocator.
+    CodecFailed = 4,   ///< The sound codec failed; nothing of it can be sent any more.
+};
+
 /// The output pin of a source filter: it connects with types of its own and hands samples to the downstream pin.
 class SourcePin : public IPin {
 public:
@@ -208,9 +218,10 @@ public:
 
     bool IsConnected() const { return static_cast<bool>(peer_); }
     const MediaType& Connection() const { return connection_; }
-    /// Hands the bytes over as one sample stamped in 100-ns units (unstamped without `stamped`): 0 delivered (or
-    /// nothing to deliver), 1 refused downstream, 2 no sample, 3 without a connection or an allocator.
-    int Deliver(const std::function<size_t(uint8_t* data, size_t size)>& fill, int64_t time, bool stamped);
+    /// Hands the bytes over as one sample stamped in 100-ns units (unstamped without `stamped`).
+    Delivery Deliver(const std::function<size_t(uint8_t* data, size_t size)>& fill, int64_t time, bool stamped);
+    /// A stopped graph has taken back the allocator's buffers: the next delivery commits it again.
+    void Stopped();
     /// Tells the downstream pin that no more samples come.
     void EndStream();
     /// Set once the downstream pin refused a sample; only reported.
@@ -258,13 +269,13 @@ public:
     /// Offers rows from the bottom up first; the frames are turned over on the way.
     void SetBottomUp() { bottomUp_ = true; }
     SourcePin& Pin() { return pin_; }
-    /// 0 delivered or skipped, 1 refused downstream, 2 no sample or a bad frame, 3 not connected.
-    int DeliverFrame(const VideoFrame& frame);
+    Delivery DeliverFrame(const VideoFrame& frame);
     /// Reads the connection's layout into the actual format.
     void AdoptConnectedLayout();
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
+    void OnStop() override { pin_.Stopped(); }
 
 private:
     class OutputPin final : public SourcePin {
@@ -302,13 +313,16 @@ public:
     int32_t Channels() const { return std::max<int32_t>(format_->nChannels, 1); }
     /// False for a compressed format whose codec cannot be opened.
     bool IsUsable() const { return format_ && (!encoder_ || encoder_->IsOpen()); }
-    /// 0 delivered, 1 refused downstream, 2 no sample or a codec that failed.
-    int DeliverSamples(std::span<const float> interleaved);
+    /// Delivers the samples, as 16-bit PCM or through the codec. What did not get through is held for Redeliver.
+    Delivery DeliverSamples(std::span<const float> interleaved);
+    /// Delivers what the last delivery held back, without giving it to the codec again.
+    Delivery Redeliver();
     /// Delivers what the codec still holds.
-    int Flush();
+    Delivery Flush();
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
+    void OnStop() override { pin_.Stopped(); }
 
 private:
     class OutputPin final : public SourcePin {
@@ -322,16 +336,26 @@ private:
         AudioSourceFilter& owner_;
     };
 
-    int DeliverBytes(ByteSpan bytes);
-    int DeliverPending(bool all);
+    /// Delivers the pending bytes: whole blocks of the format only, unless `all`. What got through leaves them.
+    Delivery DeliverPending(bool all);
 
     WaveFormatBlock block_;
     const WAVEFORMATEX* format_ = nullptr;
     std::unique_ptr<AcmEncoder> encoder_;
+    /// Sound ready to send, 16-bit PCM or encoded, that has not reached the sink yet.
     ByteBuffer pending_;
     OutputPin pin_{*this};
     int64_t bytesDelivered_ = 0;
 };
+
+/// Connects a sound source straight to a sink's sound pin anew: stops the graph, parts the two pins, connects them
+/// again and runs the graph. True when the graph runs again with the two connected.
+bool ReconnectSound(IGraphBuilder& graph, IMediaControl& control, SourcePin& source, IPin& sink);
+
+/// Delivers a block of sound. Each time no sample can be had, `reconnect` makes the connection anew and what of the
+/// block did not get through goes again; a delivery that still gets no sample after a few of those gives up.
+Delivery DeliverSoundReconnecting(AudioSourceFilter& source, std::span<const float> block,
+                                  const std::function<bool()>& reconnect);
 
 /// Where the saved settings of a compressor filter lie: the user's data folder, the filter's name, ".cfg". The file
 /// holds the compressor's four-character code, the size of its state and the state, little-endian. Nothing when
@@ -355,6 +379,9 @@ public:
     bool HasFailed() const { return failed_; }
     /// True once the file was begun.
     bool IsRunning() const { return begun_; }
+    /// While set, stopping the graph leaves the file open, so that it goes on when the graph runs again: for a
+    /// connection made anew in the stopped graph.
+    void KeepFileOverStop(bool keep) { keepFile_ = keep; }
 
 protected:
     std::vector<IPin*> Pins() override { return {&video_, &audio_}; }
@@ -416,6 +443,7 @@ private:
     int audioStream_ = -1;
     bool begun_ = false;
     bool completed_ = false;
+    bool keepFile_ = false;
     std::atomic<bool> failed_{false};
 };
 

@@ -150,30 +150,30 @@ PixelFormat VideoSourceFilter::ConnectedFormat() const {
     return format && pin_.Connection().BitmapHeader() ? format->pixels : PixelFormat::None;
 }
 
-int VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
-    if (!pin_.IsConnected()) return 3;
+Delivery VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
+    if (!pin_.IsConnected()) return Delivery::NotConnected;
     const ImageInfo& layout = actual_.image;
     if (!frame.image.IsValid() || !SubtypeFor(layout.format) || frame.image.Width() != layout.width ||
         frame.image.Height() != layout.height)
-        return 2;
+        return Delivery::NoSample;
     const bool stamped = (flags_ & DirectShowVideoFlags::Unstamped) == 0;
     int64_t index = 0;
     if (stamped) {
         // One frame for each tick of the frame rate; a later frame within the same tick is left out.
         index = RescaleTime(frame.timeMs, {1, 1000}, FrameTimeBase(actual_.frameRate));
-        if (index < nextFrame_) return 0;
+        if (index < nextFrame_) return Delivery::Done;
     }
     const bool same = frame.image.Format() == layout.format;
     const RasterImage converted = same ? RasterImage() : ConvertedImage(frame.image, layout.format);
     const RasterImage& image = same ? frame.image : converted;
-    if (!image.IsValid()) return 2;
+    if (!image.IsValid()) return Delivery::NoSample;
     const uint64_t bytes = layout.BufferSize();
     const auto copyPlane = [](uint8_t* target, size_t stride, const ConstPlane& plane, size_t rowBytes, int32_t rows,
                               bool flipped) {
         for (int32_t y = 0; y < rows; ++y)
             std::memcpy(target + stride * size_t(flipped ? rows - 1 - y : y), plane.Row(y), rowBytes);
     };
-    const int result = pin_.Deliver(
+    const Delivery result = pin_.Deliver(
         [&](uint8_t* data, size_t size) -> size_t {
             // A sample too small for the picture: the frame is left out.
             if (size < bytes) return 0;
@@ -194,7 +194,7 @@ int VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
             return size_t(bytes);
         },
         int64_t{frame.timeMs} * 10000, stamped);
-    if (result == 0 && stamped) nextFrame_ = index + 1;
+    if (result == Delivery::Done && stamped) nextFrame_ = index + 1;
     return result;
 }
 
@@ -237,51 +237,54 @@ void AudioSourceFilter::OutputPin::SizeBuffers(ALLOCATOR_PROPERTIES& wanted, lon
     least = wanted.cbBuffer;
 }
 
-int AudioSourceFilter::DeliverBytes(ByteSpan bytes) {
+Delivery AudioSourceFilter::DeliverPending(bool all) {
     const int64_t bytesPerSecond = std::max<int64_t>(format_->nAvgBytesPerSec, 1);
     // Compressed sound goes in whole blocks, so that each sample starts one.
     const size_t block = std::max<size_t>(format_->nBlockAlign, 1);
+    const size_t ready = all ? pending_.size() : pending_.size() / block * block;
     size_t offset = 0;
-    while (offset < bytes.size()) {
+    Delivery result = Delivery::Done;
+    while (offset < ready) {
         size_t taken = 0;
         const int64_t start = (bytesDelivered_ * 10'000'000 + bytesPerSecond / 2) / bytesPerSecond;
-        const int result = pin_.Deliver(
+        result = pin_.Deliver(
             [&](uint8_t* data, size_t size) -> size_t {
-                taken = std::min(bytes.size() - offset, size / block * block);
-                std::memcpy(data, bytes.data() + offset, taken);
+                taken = std::min(ready - offset, size / block * block);
+                std::memcpy(data, pending_.data() + offset, taken);
                 return taken;
             },
             start, true);
-        if (result != 0) return result;
-        if (taken == 0) return 2;
+        if (result == Delivery::Done && taken == 0) result = Delivery::NoSample;
+        if (result != Delivery::Done) break;
         offset += taken;
         bytesDelivered_ += int64_t(taken);
     }
-    return 0;
-}
-
-int AudioSourceFilter::DeliverPending(bool all) {
-    const size_t block = std::max<size_t>(format_->nBlockAlign, 1);
-    const size_t ready = all ? pending_.size() : pending_.size() / block * block;
-    if (ready == 0) return 0;
-    const int result = DeliverBytes(ByteSpan(pending_.data(), ready));
-    pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(ready));
+    pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(offset));
     return result;
 }
 
-int AudioSourceFilter::DeliverSamples(std::span<const float> interleaved) {
-    if (!IsUsable()) return 2;
-    if (encoder_)
-        return encoder_->Encode(interleaved, int32_t(interleaved.size() / size_t(Channels()))) ? DeliverPending(false)
-                                                                                               : 2;
+Delivery AudioSourceFilter::DeliverSamples(std::span<const float> interleaved) {
+    if (!IsUsable()) return Delivery::CodecFailed;
+    if (encoder_) {
+        if (!encoder_->Encode(interleaved, int32_t(interleaved.size() / size_t(Channels()))))
+            return Delivery::CodecFailed;
+        return DeliverPending(false);
+    }
     std::vector<int16_t> pcm(interleaved.size());
     FloatToPcm16(interleaved, pcm.data());
-    return DeliverBytes(ByteSpan(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size() * 2));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
+    pending_.insert(pending_.end(), bytes, bytes + pcm.size() * 2);
+    return DeliverPending(true);
 }
 
-int AudioSourceFilter::Flush() {
-    if (!IsUsable()) return 2;
-    if (encoder_ && !encoder_->Finish()) return 2;
+Delivery AudioSourceFilter::Redeliver() {
+    if (!IsUsable()) return Delivery::CodecFailed;
+    return DeliverPending(!encoder_);
+}
+
+Delivery AudioSourceFilter::Flush() {
+    if (!IsUsable()) return Delivery::CodecFailed;
+    if (encoder_ && !encoder_->Finish()) return Delivery::CodecFailed;
     return DeliverPending(true);
 }
 

@@ -152,6 +152,30 @@ bool ApplySavedCompressorState(IBaseFilter& compressor) {
     return set == S_OK || sent == S_OK;
 }
 
+bool ReconnectSound(IGraphBuilder& graph, IMediaControl& control, SourcePin& source, IPin& sink) {
+    // Pins are connected and parted only in a stopped graph.
+    if (FAILED(control.Stop())) return false;
+    for (IPin* pin : {static_cast<IPin*>(&source), &sink}) {
+        ComPtr<IPin> peer;
+        if (pin->ConnectedTo(peer.put()) != S_OK || !peer) continue;
+        (void)pin->Disconnect();
+        (void)graph.Disconnect(peer.get());
+    }
+    return graph.ConnectDirect(&source, &sink, nullptr) == S_OK && SUCCEEDED(control.Run());
+}
+
+Delivery DeliverSoundReconnecting(AudioSourceFilter& source, std::span<const float> block,
+                                  const std::function<bool()>& reconnect) {
+    // A sink that still has no sample to give after this many fresh connections will not give one.
+    constexpr int MostReconnections = 3;
+    Delivery result = source.DeliverSamples(block);
+    for (int made = 0; result == Delivery::NoSample && made < MostReconnections; ++made) {
+        if (!reconnect()) return Delivery::NoSample;
+        result = source.Redeliver();
+    }
+    return result;
+}
+
 struct DirectShowGraphWriter::Graph {
     WideString path;
     WideString temporaryPath;
@@ -235,6 +259,15 @@ struct DirectShowGraphWriter::Graph {
         return output && builder->ConnectDirect(output.get(), sink->VideoPin(), nullptr) == S_OK;
     }
 
+    /// Connects the sound anew in the stopped graph, the file kept open meanwhile.
+    bool ReconnectAudio() {
+        if (!builder || !control || !sink || !audio) return false;
+        sink->KeepFileOverStop(true);
+        const bool again = ReconnectSound(*builder, *control, audio->Pin(), *sink->AudioPin());
+        sink->KeepFileOverStop(false);
+        return again;
+    }
+
     /// True when the file was closed with every byte in it.
     bool Teardown() {
         if (control) (void)control->Stop();
@@ -266,7 +299,7 @@ struct DirectShowGraphWriter::Graph {
         finished = true;
         bool ok = running && !failed && control;
         // What the sound codec still holds goes in before the end.
-        if (ok && audio) ok = audio->Flush() == 0;
+        if (ok && audio) ok = audio->Flush() == Delivery::Done;
         if (video) video->Pin().EndStream();
         if (audio) audio->Pin().EndStream();
         // Stopping the graph stops the sink, which completes the file.
@@ -296,7 +329,7 @@ public:
 
     bool WriteFrame(const VideoFrame& frame) override {
         DirectShowGraphWriter::Graph& g = *graph_;
-        if (IsFailed() || g.failed || !g.running || !g.video || g.video->DeliverFrame(frame) != 0 ||
+        if (IsFailed() || g.failed || !g.running || !g.video || g.video->DeliverFrame(frame) != Delivery::Done ||
             g.sink->HasFailed()) {
             SetStatus(FrameStatus::Failed);
             return false;
@@ -318,7 +351,18 @@ public:
 protected:
     bool Store(std::span<const float> samples) override {
         DirectShowGraphWriter::Graph& g = *graph_;
-        if (g.failed || !g.running || !g.audio || g.audio->DeliverSamples(samples) != 0 || g.sink->HasFailed()) {
+        if (g.failed || !g.running || !g.audio) {
+            g.failed = true;
+            return false;
+        }
+        // While the connection is made anew the writer counts as failed; it is sound again once the graph runs.
+        const Delivery result = DeliverSoundReconnecting(*g.audio, samples, [&g] {
+            g.failed = true;
+            if (!g.ReconnectAudio()) return false;
+            g.failed = false;
+            return true;
+        });
+        if (result != Delivery::Done || g.sink->HasFailed()) {
             g.failed = true;
             return false;
         }

@@ -367,7 +367,8 @@ bool PrepareWriterChain(TaskContext& task, const VideoFormat& frames, int sample
         chain = MakeResizeSink(writer.sink, display.width, display.height,
                                PixelAspectForDisplayAspect(DisplayAspect(format), display.width, display.height));
     } else if (picture.setSize) {
-        chain = MakeResizeSink(writer.sink, format.image.width, format.image.height);
+        // The block's size is in square pixels, whatever shape the writer's own pixels have.
+        chain = MakeResizeSink(writer.sink, format.image.width, format.image.height, AspectRatio{1, 1});
     } else {
         chain = AdaptSinkToPictureSettings(writer.sink, picture);
     }
