@@ -310,6 +310,14 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     stack.ScrollToPane(Third);
     EXPECT_EQ(stack.GetDlgItemRect(Third).Bottom(), stack.ClientRect().height);
 
+    // Bodies can all be hidden and shown again, the folded one too, while the title bars stay.
+    stack.ShowPaneChildren(false);
+    EXPECT_FALSE(second.Item(Drop).IsVisible());
+    EXPECT_TRUE(second.TitleBar().IsVisible());
+    stack.ShowPaneChildren(true);
+    EXPECT_TRUE(first.Item(Drop).IsVisible() && second.Item(Drop).IsVisible());
+    EXPECT_TRUE(first.IsCollapsed());
+
     // A panel taken out closes the gap; the stack goes when its last panel does.
     EXPECT_FALSE(stack.RemovePane(Fourth));
     ASSERT_TRUE(stack.RemovePane(First));

@@ -61,6 +61,10 @@ void PaneStack::ShowPane(ItemId key, bool show) {
     UpdateLayout();
 }
 
+void PaneStack::ShowPaneChildren(bool show) {
+    for (const auto& panel : panels_) panel->ShowBody(show);
+}
+
 bool PaneStack::RemovePane(ItemId key) {
     const int index = FindPanel(key);
     if (index < 0) return false;

@@ -34,6 +34,8 @@ public:
 
     void SetExpanded(ItemId key, bool expanded);
     void ShowPane(ItemId key, bool show);
+    /// Shows or hides the bodies of every panel, folded or not; their title bars stay.
+    void ShowPaneChildren(bool show);
     /// Destroys the panel and its window; the stack hides itself once it has none left. False when there is no such
     /// panel.
     bool RemovePane(ItemId key);
