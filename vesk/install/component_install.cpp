@@ -478,7 +478,8 @@ bool UpdateComponentIfOutdated(TaskContext& task, std::wstring_view id) {
     return now ? *now >= available : GetComponentPath(id).has_value();
 }
 
-TaskResult InstallingComponentProvider::UpdateComponent(TaskContext& task, std::wstring_view id) {
+TaskResult InstallingComponentProvider::UpdateComponent(TaskContext& task, std::wstring_view id,
+                                                        std::wstring_view displayName) {
     if (GetComponentPath(id)) {
         // A recorded component older than the one the version server lists is installed anew; one that came with
         // the program has no record and stays as it is. Until a new one is there the old one serves.
@@ -490,7 +491,7 @@ TaskResult InstallingComponentProvider::UpdateComponent(TaskContext& task, std::
         }
         return TaskResult::Done;
     }
-    if (InstallComponent(task, id)) {
+    if (InstallComponent(task, id, displayName)) {
         return TaskResult::Done;
     }
     return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;

@@ -138,7 +138,7 @@ public:
     std::optional<WideString> GetComponentPath(std::wstring_view) override {
         return installed.empty() ? std::nullopt : std::optional(JoinPath(ExecutableFolder(), installed));
     }
-    TaskResult UpdateComponent(TaskContext&, std::wstring_view) override {
+    TaskResult UpdateComponent(TaskContext&, std::wstring_view, std::wstring_view) override {
         ++updates;
         return updateResult;
     }

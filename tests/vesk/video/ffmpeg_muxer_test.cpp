@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "vesk/core/memory.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/video_encoder.h"
-
-struct AVCodec;
-struct AVCodecContext;
 
 namespace vesk {
 namespace {
@@ -67,25 +68,18 @@ TEST_F(FfmpegMuxerFiles, AnEncoderOpenLeavesOthersFewerThreads) {
     FfmpegLibrary& library = FfmpegLibrary::Instance();
     ASSERT_TRUE(library.IsLoaded());
     const ScopedAvailableMemory memory({size_t{1} << 31});
-    // The library's own calls, by name: its records stay opaque here.
-    using Find = const AVCodec* (*)(int);
-    using Alloc = AVCodecContext* (*)(const AVCodec*);
-    using SetOption = int (*)(void*, const char*, const char*, int);
-    const auto find = reinterpret_cast<Find>(library.Find(FfmpegLibrary::Module::Codec, "avcodec_find_encoder"));
-    const auto alloc = reinterpret_cast<Alloc>(library.Find(FfmpegLibrary::Module::Codec, "avcodec_alloc_context3"));
-    const auto set = reinterpret_cast<SetOption>(library.Find(FfmpegLibrary::Module::Util, "av_opt_set"));
-    ASSERT_TRUE(find && alloc && set);
-    const AVCodec* mpeg4 = find(library.FfmpegCodecId(CodecId::Mpeg4).value());
+    const AVCodec* mpeg4 = library.FindEncoder(library.FfmpegCodecId(CodecId::Mpeg4).value());
     ASSERT_NE(mpeg4, nullptr);
     const int32_t alone = library.EncoderThreadCount(CodecId::Mpeg4);
-    AVCodecContext* context = alloc(mpeg4);
+    AVCodecContext* context = library.AllocCodecContext(mpeg4);
     ASSERT_NE(context, nullptr);
-    EXPECT_GE(set(context, "video_size", "96x64", 0), 0);
-    EXPECT_GE(set(context, "pixel_format", "yuv420p", 0), 0);
-    EXPECT_GE(set(context, "time_base", "1/25", 0), 0);
+    context->width = 96;
+    context->height = 64;
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->time_base = {1, 25};
     ASSERT_GE(library.OpenCodec(context, mpeg4, nullptr), 0);
     EXPECT_EQ(library.EncoderThreadCount(CodecId::Mpeg4), std::max(alone - 1, 2));
-    library.FreeCodecContext(context);
+    EXPECT_EQ(library.CloseCodec(context), 0);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(library.EncoderThreadCount(CodecId::Mpeg4), alone);
 }

@@ -42,11 +42,12 @@ std::optional<WideString> ComponentProvider::GetComponentPath(std::wstring_view 
     return FindComponentBesideProgram(id);
 }
 
-TaskResult ComponentProvider::UpdateComponent(TaskContext& task, std::wstring_view id) {
+TaskResult ComponentProvider::UpdateComponent(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
     if (GetComponentPath(id)) {
         return TaskResult::Done;
     }
-    task.ReportError(Format(L"Het onderdeel \"%s\" is niet geïnstalleerd en kan niet worden gedownload.", id));
+    task.ReportError(Format(L"Het onderdeel \"%s\" is niet geïnstalleerd en kan niet worden gedownload.",
+                            displayName.empty() ? id : displayName));
     return TaskResult::Failed;
 }
 
@@ -62,8 +63,8 @@ std::optional<WideString> GetComponentPath(std::wstring_view id) {
     return Provider().GetComponentPath(id);
 }
 
-TaskResult UpdateComponent(TaskContext& task, std::wstring_view id) {
-    return Provider().UpdateComponent(task, id);
+TaskResult UpdateComponent(TaskContext& task, std::wstring_view id, std::wstring_view displayName) {
+    return Provider().UpdateComponent(task, id, displayName);
 }
 
 std::optional<WideString> EnsureComponent(TaskContext& task, std::wstring_view id) {

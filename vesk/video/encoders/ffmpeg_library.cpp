@@ -4,11 +4,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <new>
 
 #include "vesk/core/components.h"
 #include "vesk/core/memory.h"
@@ -84,122 +88,231 @@ const char* FfmpegCodecName(CodecId codec) {
     return nullptr;
 }
 
-// The one file in the folder whose name starts with the stem, such as "avutil-57.dll" for "avutil-".
+// The one file in the folder whose name starts with the stem, such as "avutil-57.dll" for "avutil-": the major
+// version in the name is that of the component's build.
 HMODULE LoadBeside(const WideString& folder, std::wstring_view stem) {
     WIN32_FIND_DATAW found{};
     const WideString pattern = JoinPath(folder, WideString(stem) + L"*.dll");
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return nullptr;
     FindClose(search);
+    // Each finds its siblings in the component's folder.
     return LoadLibraryExW(JoinPath(folder, found.cFileName).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+template <class Function>
+void Resolve(Function& slot, HMODULE module, const char* name, const char* olderName = nullptr) {
+    slot = module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    if (!slot && module && olderName)
+        slot = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, olderName)));
+}
+
+// The lock manager of the library's older versions, which newer ones do without.
+using LockManager = int (*)(void** mutex, int operation);
+using RegisterLockManagerFunction = int (*)(LockManager manager);
+using RegisterAllFunction = void (*)();
+
+}  // namespace
+
 // The entry points, typed by the library's own declarations.
-struct Entries {
+struct FfmpegLibrary::Entries {
+    decltype(&av_guess_format) guessFormat = nullptr;
+    decltype(&avformat_alloc_context) allocFormat = nullptr;
     decltype(&avformat_alloc_output_context2) allocOutput = nullptr;
     decltype(&avformat_free_context) freeContext = nullptr;
     decltype(&avformat_new_stream) newStream = nullptr;
     decltype(&avformat_write_header) writeHeader = nullptr;
+    decltype(&av_write_frame) writeFrame = nullptr;
     decltype(&av_interleaved_write_frame) interleavedWrite = nullptr;
     decltype(&av_write_trailer) writeTrailer = nullptr;
+    decltype(&avio_open) ioOpen = nullptr;
+    decltype(&avio_close) ioClose = nullptr;
     decltype(&avio_alloc_context) allocIo = nullptr;
     decltype(&avio_context_free) freeIo = nullptr;
     decltype(&avcodec_descriptor_get_by_name) descriptorByName = nullptr;
     decltype(&avcodec_find_encoder) findEncoder = nullptr;
+    decltype(&avcodec_alloc_context3) allocCodec = nullptr;
     decltype(&avcodec_open2) openCodec = nullptr;
     decltype(&avcodec_is_open) isOpen = nullptr;
-    decltype(&avcodec_free_context) freeCodecContext = nullptr;
+    decltype(&avcodec_free_context) freeCodec = nullptr;
+    decltype(&avcodec_send_frame) sendFrame = nullptr;
+    decltype(&avcodec_receive_packet) receivePacket = nullptr;
     decltype(&av_packet_alloc) allocPacket = nullptr;
+    decltype(&av_packet_unref) unrefPacket = nullptr;
     decltype(&av_packet_free) freePacket = nullptr;
-    decltype(&av_malloc) malloc = nullptr;
-    decltype(&av_free) free = nullptr;
-    decltype(&av_dict_set) dictSet = nullptr;
-    decltype(&av_dict_free) dictFree = nullptr;
-    decltype(&av_channel_layout_from_mask) layoutFromMask = nullptr;
-    decltype(&swr_alloc_set_opts2) swrAlloc = nullptr;
+    decltype(&av_frame_alloc) allocFrame = nullptr;
+    decltype(&av_frame_free) freeFrame = nullptr;
+    decltype(&av_frame_get_buffer) frameBuffer = nullptr;
+    decltype(&av_frame_make_writable) makeWritable = nullptr;
+    decltype(&av_image_get_buffer_size) imageSize = nullptr;
+    decltype(&av_image_fill_arrays) imageFill = nullptr;
+    decltype(&sws_getContext) swsContext = nullptr;
+    decltype(&sws_freeContext) swsFree = nullptr;
+    decltype(&sws_scale) swsScale = nullptr;
+    decltype(&swr_alloc) swrAlloc = nullptr;
+    decltype(&swr_alloc_set_opts2) swrAllocSetOpts = nullptr;
     decltype(&swr_init) swrInit = nullptr;
     decltype(&swr_convert) swrConvert = nullptr;
     decltype(&swr_free) swrFree = nullptr;
+    decltype(&av_malloc) malloc = nullptr;
+    decltype(&av_free) free = nullptr;
+    decltype(&av_freep) freep = nullptr;
+    decltype(&av_samples_alloc) samplesAlloc = nullptr;
+    decltype(&av_get_alt_sample_fmt) altSampleFormat = nullptr;
+    decltype(&av_channel_layout_default) defaultLayout = nullptr;
+    decltype(&av_channel_layout_from_mask) layoutFromMask = nullptr;
+    decltype(&av_get_bytes_per_sample) bytesPerSample = nullptr;
+    decltype(&av_rescale_q) rescaleQ = nullptr;
+    decltype(&av_d2q) d2q = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
+    decltype(&av_log_set_level) logLevel = nullptr;
 };
 
-Entries entries;
+FfmpegLibrary::FfmpegLibrary() : entries_(std::make_unique<Entries>()) {}
 
-template <class Function>
-void Resolve(Function& slot, HMODULE module, const char* name) {
-    slot = module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
-}  // namespace
+// The modules stay loaded for the life of the process.
+FfmpegLibrary::~FfmpegLibrary() = default;
 
 FfmpegLibrary& FfmpegLibrary::Instance() {
-    static FfmpegLibrary library;
-    const std::scoped_lock lock(library.mutex_);
-    if (!library.loaded_) library.Load();
+    // Never destroyed: threads that end after the program's exit may still call it.
+    static FfmpegLibrary* const library = new FfmpegLibrary();
+    const std::scoped_lock lock(library->mutex_);
+    if (!library->loaded_) library->Load();
+    return *library;
+}
+
+std::unique_ptr<FfmpegLibrary> FfmpegLibrary::LoadSeparately() {
+    std::unique_ptr<FfmpegLibrary> library(new FfmpegLibrary());
+    library->Load();
     return library;
 }
 
 void FfmpegLibrary::Load() {
+    *entries_ = Entries();
+    avutil_ = swscale_ = swresample_ = avcodec_ = avformat_ = nullptr;
+    loaded_ = false;
+    // Installing is the caller's business (EnsureFfmpegComponent); without the component every operation fails.
     const std::optional<WideString> component = GetComponentPath(ComponentId);
     if (!component) return;
     const WideString folder = GetFolderPart(*component);
-    avutil_ = avutil_ ? avutil_ : LoadBeside(folder, L"avutil-");
-    avcodec_ = avcodec_ ? avcodec_ : LoadBeside(folder, L"avcodec-");
-    avformat_ = avformat_ ? avformat_ : LoadBeside(folder, L"avformat-");
-    if (!avutil_ || !avcodec_ || !avformat_) return;
+    avutil_ = LoadBeside(folder, L"avutil-");
+    swscale_ = LoadBeside(folder, L"swscale-");
+    swresample_ = LoadBeside(folder, L"swresample-");
+    avcodec_ = LoadBeside(folder, L"avcodec-");
+    avformat_ = LoadBeside(folder, L"avformat-");
     // The resampler is not needed for writing; without it only remixing falls back to plain mixing.
-    swresample_ = swresample_ ? swresample_ : LoadBeside(folder, L"swresample-");
-    swscale_ = swscale_ ? swscale_ : LoadBeside(folder, L"swscale-");
-    Resolve(entries.allocOutput, avformat_, "avformat_alloc_output_context2");
-    Resolve(entries.freeContext, avformat_, "avformat_free_context");
-    Resolve(entries.newStream, avformat_, "avformat_new_stream");
-    Resolve(entries.writeHeader, avformat_, "avformat_write_header");
-    Resolve(entries.interleavedWrite, avformat_, "av_interleaved_write_frame");
-    Resolve(entries.writeTrailer, avformat_, "av_write_trailer");
-    Resolve(entries.allocIo, avformat_, "avio_alloc_context");
-    Resolve(entries.freeIo, avformat_, "avio_context_free");
-    Resolve(entries.descriptorByName, avcodec_, "avcodec_descriptor_get_by_name");
-    Resolve(entries.findEncoder, avcodec_, "avcodec_find_encoder");
-    Resolve(entries.openCodec, avcodec_, "avcodec_open2");
-    Resolve(entries.isOpen, avcodec_, "avcodec_is_open");
-    Resolve(entries.freeCodecContext, avcodec_, "avcodec_free_context");
-    Resolve(entries.allocPacket, avcodec_, "av_packet_alloc");
-    Resolve(entries.freePacket, avcodec_, "av_packet_free");
-    Resolve(entries.malloc, avutil_, "av_malloc");
-    Resolve(entries.free, avutil_, "av_free");
-    Resolve(entries.dictSet, avutil_, "av_dict_set");
-    Resolve(entries.dictFree, avutil_, "av_dict_free");
-    Resolve(entries.layoutFromMask, avutil_, "av_channel_layout_from_mask");
-    Resolve(entries.swrAlloc, swresample_, "swr_alloc_set_opts2");
-    Resolve(entries.swrInit, swresample_, "swr_init");
-    Resolve(entries.swrConvert, swresample_, "swr_convert");
-    Resolve(entries.swrFree, swresample_, "swr_free");
+    if (!avformat_ || !avcodec_ || !avutil_ || !swscale_) return;
+    ResolveEntries();
+    if (const auto registerAll = reinterpret_cast<RegisterAllFunction>(
+            reinterpret_cast<void*>(GetProcAddress(avformat_, "av_register_all"))))
+        registerAll();
+    RegisterLockManager();
+    // The library's reports would go to a console that the program does not have.
+    if (entries_->logLevel) entries_->logLevel(AV_LOG_QUIET);
     loaded_ = true;
+}
+
+void FfmpegLibrary::ResolveEntries() {
+    Entries& e = *entries_;
+    Resolve(e.guessFormat, avformat_, "av_guess_format", "guess_format");
+    Resolve(e.allocFormat, avformat_, "avformat_alloc_context", "av_alloc_format_context");
+    Resolve(e.allocOutput, avformat_, "avformat_alloc_output_context2");
+    Resolve(e.freeContext, avformat_, "avformat_free_context");
+    Resolve(e.newStream, avformat_, "avformat_new_stream");
+    Resolve(e.writeHeader, avformat_, "avformat_write_header");
+    Resolve(e.writeFrame, avformat_, "av_write_frame");
+    Resolve(e.interleavedWrite, avformat_, "av_interleaved_write_frame");
+    Resolve(e.writeTrailer, avformat_, "av_write_trailer");
+    Resolve(e.ioOpen, avformat_, "avio_open");
+    Resolve(e.ioClose, avformat_, "avio_close");
+    Resolve(e.allocIo, avformat_, "avio_alloc_context");
+    Resolve(e.freeIo, avformat_, "avio_context_free");
+    Resolve(e.descriptorByName, avcodec_, "avcodec_descriptor_get_by_name");
+    Resolve(e.findEncoder, avcodec_, "avcodec_find_encoder");
+    Resolve(e.allocCodec, avcodec_, "avcodec_alloc_context3");
+    Resolve(e.openCodec, avcodec_, "avcodec_open2");
+    Resolve(e.isOpen, avcodec_, "avcodec_is_open");
+    Resolve(e.freeCodec, avcodec_, "avcodec_free_context");
+    Resolve(e.sendFrame, avcodec_, "avcodec_send_frame");
+    Resolve(e.receivePacket, avcodec_, "avcodec_receive_packet");
+    Resolve(e.allocPacket, avcodec_, "av_packet_alloc");
+    Resolve(e.unrefPacket, avcodec_, "av_packet_unref");
+    Resolve(e.freePacket, avcodec_, "av_packet_free");
+    Resolve(e.allocFrame, avutil_, "av_frame_alloc");
+    Resolve(e.freeFrame, avutil_, "av_frame_free");
+    Resolve(e.frameBuffer, avutil_, "av_frame_get_buffer");
+    Resolve(e.makeWritable, avutil_, "av_frame_make_writable");
+    Resolve(e.imageSize, avutil_, "av_image_get_buffer_size");
+    Resolve(e.imageFill, avutil_, "av_image_fill_arrays");
+    Resolve(e.swsContext, swscale_, "sws_getContext");
+    Resolve(e.swsFree, swscale_, "sws_freeContext");
+    Resolve(e.swsScale, swscale_, "sws_scale");
+    Resolve(e.swrAlloc, swresample_, "swr_alloc");
+    Resolve(e.swrAllocSetOpts, swresample_, "swr_alloc_set_opts2");
+    Resolve(e.swrInit, swresample_, "swr_init");
+    Resolve(e.swrConvert, swresample_, "swr_convert");
+    Resolve(e.swrFree, swresample_, "swr_free");
+    Resolve(e.malloc, avutil_, "av_malloc");
+    Resolve(e.free, avutil_, "av_free");
+    Resolve(e.freep, avutil_, "av_freep");
+    Resolve(e.samplesAlloc, avutil_, "av_samples_alloc");
+    Resolve(e.altSampleFormat, avutil_, "av_get_alt_sample_fmt");
+    Resolve(e.defaultLayout, avutil_, "av_channel_layout_default");
+    Resolve(e.layoutFromMask, avutil_, "av_channel_layout_from_mask");
+    Resolve(e.bytesPerSample, avutil_, "av_get_bytes_per_sample");
+    Resolve(e.rescaleQ, avutil_, "av_rescale_q");
+    Resolve(e.d2q, avutil_, "av_d2q");
+    Resolve(e.dictSet, avutil_, "av_dict_set");
+    Resolve(e.dictFree, avutil_, "av_dict_free");
+    Resolve(e.logLevel, avutil_, "av_log_set_level");
+}
+
+void FfmpegLibrary::RegisterLockManager() {
+    if (const auto registerManager = reinterpret_cast<RegisterLockManagerFunction>(
+            reinterpret_cast<void*>(GetProcAddress(avcodec_, "av_lockmgr_register"))))
+        registerManager(&FfmpegLockCallback);
+}
+
+int FfmpegLockCallback(void** mutex, int operation) {
+    if (!mutex) return 0;
+    auto* section = static_cast<CRITICAL_SECTION*>(*mutex);
+    switch (operation) {
+        case 0:
+            // Without memory the slot stays empty and the library takes no lock; the other operations skip it.
+            section = new (std::nothrow) CRITICAL_SECTION;
+            if (section) InitializeCriticalSection(section);
+            *mutex = section;
+            break;
+        case 1:
+            if (section) EnterCriticalSection(section);
+            break;
+        case 2:
+            if (section) LeaveCriticalSection(section);
+            break;
+        case 3:
+            if (section) {
+                DeleteCriticalSection(section);
+                delete section;
+                *mutex = nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
 }
 
 std::optional<int> FfmpegLibrary::FfmpegCodecId(CodecId codec) {
     const char* name = FfmpegCodecName(codec);
-    if (!name || !entries.descriptorByName) return std::nullopt;
-    const AVCodecDescriptor* descriptor = entries.descriptorByName(name);
+    if (!name || !entries_->descriptorByName) return std::nullopt;
+    const AVCodecDescriptor* descriptor = entries_->descriptorByName(name);
     return descriptor ? std::optional<int>(descriptor->id) : std::nullopt;
 }
 
 bool FfmpegLibrary::HasEncoder(CodecId codec) {
     const std::optional<int> id = FfmpegCodecId(codec);
-    return id && entries.findEncoder && entries.findEncoder(static_cast<AVCodecID>(*id)) != nullptr;
-}
-
-int FfmpegLibrary::OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDictionary** options) {
-    if (!context || !entries.openCodec) return -1;
-    const int result = entries.openCodec(context, codec, options);
-    if (result >= 0) ++openCodecs_;
-    return result;
-}
-
-void FfmpegLibrary::FreeCodecContext(AVCodecContext*& context) {
-    if (!context || !entries.freeCodecContext) return;
-    if (entries.isOpen && entries.isOpen(context) > 0) --openCodecs_;
-    entries.freeCodecContext(&context);
-    context = nullptr;
+    return id && FindEncoder(*id) != nullptr;
 }
 
 int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec) {
@@ -221,18 +334,52 @@ int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec, size_t availableMemory,
     return threadPriority < 0 ? least : std::max(n / 2, least);
 }
 
+const AVOutputFormat* FfmpegLibrary::GuessFormat(const char* shortName, const char* fileName) {
+    return entries_->guessFormat ? entries_->guessFormat(shortName, fileName, nullptr) : nullptr;
+}
+
+AVFormatContext* FfmpegLibrary::AllocFormatContext() {
+    return entries_->allocFormat ? entries_->allocFormat() : nullptr;
+}
+
 AVFormatContext* FfmpegLibrary::AllocOutputContext(const char* formatName) {
     AVFormatContext* context = nullptr;
-    if (!entries.allocOutput || entries.allocOutput(&context, nullptr, formatName, nullptr) < 0) return nullptr;
+    if (!entries_->allocOutput || entries_->allocOutput(&context, nullptr, formatName, nullptr) < 0) return nullptr;
     return context;
 }
 
 void FfmpegLibrary::FreeContext(AVFormatContext* context) {
-    if (context && entries.freeContext) entries.freeContext(context);
+    if (context && entries_->freeContext) entries_->freeContext(context);
 }
 
-AVStream* FfmpegLibrary::NewStream(AVFormatContext* context) {
-    return context && entries.newStream ? entries.newStream(context, nullptr) : nullptr;
+AVStream* FfmpegLibrary::NewStream(AVFormatContext* context, int id) {
+    AVStream* stream = context && entries_->newStream ? entries_->newStream(context, nullptr) : nullptr;
+    if (stream) stream->id = id;
+    return stream;
+}
+
+int FfmpegLibrary::WriteHeader(AVFormatContext* context, AVDictionary** options) {
+    return context && entries_->writeHeader ? entries_->writeHeader(context, options) : -1;
+}
+
+int FfmpegLibrary::WriteFrame(AVFormatContext* context, AVPacket* packet) {
+    return context && entries_->writeFrame ? entries_->writeFrame(context, packet) : -1;
+}
+
+int FfmpegLibrary::InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet) {
+    return context && entries_->interleavedWrite ? entries_->interleavedWrite(context, packet) : -1;
+}
+
+int FfmpegLibrary::WriteTrailer(AVFormatContext* context) {
+    return context && entries_->writeTrailer ? entries_->writeTrailer(context) : -1;
+}
+
+int FfmpegLibrary::IoOpen(AVIOContext** context, const char* fileName) {
+    return context && fileName && entries_->ioOpen ? entries_->ioOpen(context, fileName, AVIO_FLAG_WRITE) : -1;
+}
+
+int FfmpegLibrary::IoClose(AVIOContext* context) {
+    return context && entries_->ioClose ? entries_->ioClose(context) : -1;
 }
 
 AVIOContext* FfmpegLibrary::AllocIoContext(unsigned char* buffer, int size, void* opaque,
@@ -240,55 +387,187 @@ AVIOContext* FfmpegLibrary::AllocIoContext(unsigned char* buffer, int size, void
                                            int64_t (*seek)(void*, int64_t, int)) {
     // The write callback's data pointer is const from version 61 of the library on.
     using Write = int (*)(void*, uint8_t*, int);
-    return entries.allocIo ? entries.allocIo(buffer, size, 1, opaque, nullptr, reinterpret_cast<Write>(write), seek)
-                           : nullptr;
+    return entries_->allocIo ? entries_->allocIo(buffer, size, 1, opaque, nullptr, reinterpret_cast<Write>(write), seek)
+                             : nullptr;
 }
 
 void FfmpegLibrary::FreeIoContext(AVIOContext*& context) {
-    if (context && entries.freeIo) entries.freeIo(&context);
+    if (context && entries_->freeIo) entries_->freeIo(&context);
     context = nullptr;
 }
 
-int FfmpegLibrary::WriteHeader(AVFormatContext* context, const char* optionName, const char* optionValue) {
-    if (!context || !entries.writeHeader) return -1;
-    AVDictionary* options = nullptr;
-    if (optionName &&
-        (!entries.dictSet || !entries.dictFree || entries.dictSet(&options, optionName, optionValue, 0) < 0))
-        return -1;
-    const int result = entries.writeHeader(context, &options);
-    if (options) entries.dictFree(&options);
+const AVCodec* FfmpegLibrary::FindEncoder(int codecId) {
+    return entries_->findEncoder ? entries_->findEncoder(static_cast<AVCodecID>(codecId)) : nullptr;
+}
+
+AVCodecContext* FfmpegLibrary::AllocCodecContext(const AVCodec* codec) {
+    return entries_->allocCodec ? entries_->allocCodec(codec) : nullptr;
+}
+
+int FfmpegLibrary::OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDictionary** options) {
+    if (!context || !entries_->openCodec) return -1;
+    const int result = entries_->openCodec(context, codec, options);
+    if (result >= 0) ++openCodecs_;
     return result;
 }
 
-int FfmpegLibrary::InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet) {
-    return context && entries.interleavedWrite ? entries.interleavedWrite(context, packet) : -1;
+int FfmpegLibrary::CloseCodec(AVCodecContext*& context) {
+    if (!context || !entries_->freeCodec) return -1;
+    if (entries_->isOpen && entries_->isOpen(context) > 0) --openCodecs_;
+    entries_->freeCodec(&context);
+    context = nullptr;
+    return 0;
 }
 
-int FfmpegLibrary::WriteTrailer(AVFormatContext* context) {
-    return context && entries.writeTrailer ? entries.writeTrailer(context) : -1;
+AVFrame* FfmpegLibrary::AllocFrame() {
+    return entries_->allocFrame ? entries_->allocFrame() : nullptr;
+}
+
+void FfmpegLibrary::FreeFrame(AVFrame*& frame) {
+    if (frame && entries_->freeFrame) entries_->freeFrame(&frame);
+    frame = nullptr;
+}
+
+int FfmpegLibrary::AllocFrameBuffer(AVFrame* frame) {
+    return frame && entries_->frameBuffer ? entries_->frameBuffer(frame, 0) : -1;
+}
+
+int FfmpegLibrary::MakeFrameWritable(AVFrame* frame) {
+    return frame && entries_->makeWritable ? entries_->makeWritable(frame) : -1;
+}
+
+int FfmpegLibrary::SendFrame(AVCodecContext* context, const AVFrame* frame) {
+    return context && entries_->sendFrame ? entries_->sendFrame(context, frame) : -1;
+}
+
+int FfmpegLibrary::ReceivePacket(AVCodecContext* context, AVPacket* packet) {
+    return context && packet && entries_->receivePacket ? entries_->receivePacket(context, packet) : -1;
+}
+
+int FfmpegLibrary::PictureSize(int pixelFormat, int width, int height) {
+    return entries_->imageSize ? entries_->imageSize(static_cast<AVPixelFormat>(pixelFormat), width, height, 1) : -1;
+}
+
+int FfmpegLibrary::PictureFill(AVFrame* picture, const uint8_t* buffer, int pixelFormat, int width, int height) {
+    if (!picture || !entries_->imageFill) return -1;
+    return entries_->imageFill(picture->data, picture->linesize, buffer, static_cast<AVPixelFormat>(pixelFormat), width,
+                               height, 1);
 }
 
 AVPacket* FfmpegLibrary::AllocPacket() {
-    return entries.allocPacket ? entries.allocPacket() : nullptr;
+    return entries_->allocPacket ? entries_->allocPacket() : nullptr;
+}
+
+void FfmpegLibrary::UnrefPacket(AVPacket* packet) {
+    if (packet && entries_->unrefPacket) entries_->unrefPacket(packet);
 }
 
 void FfmpegLibrary::FreePacket(AVPacket*& packet) {
-    if (packet && entries.freePacket) entries.freePacket(&packet);
+    if (packet && entries_->freePacket) entries_->freePacket(&packet);
     packet = nullptr;
 }
 
-void* FfmpegLibrary::Find(Module module, const char* name) const {
-    const HMODULE modules[] = {avutil_, avcodec_, avformat_, swscale_};
-    const HMODULE handle = modules[static_cast<int>(module)];
-    return handle && loaded_ ? reinterpret_cast<void*>(GetProcAddress(handle, name)) : nullptr;
+SwsContext* FfmpegLibrary::ScaleContext(int sourceWidth, int sourceHeight, int sourceFormat, int width, int height,
+                                        int format, int flags) {
+    if (!entries_->swsContext) return nullptr;
+    return entries_->swsContext(sourceWidth, sourceHeight, static_cast<AVPixelFormat>(sourceFormat), width, height,
+                                static_cast<AVPixelFormat>(format), flags, nullptr, nullptr, nullptr);
+}
+
+void FfmpegLibrary::FreeScaleContext(SwsContext* context) {
+    if (context && entries_->swsFree) entries_->swsFree(context);
+}
+
+int FfmpegLibrary::Scale(SwsContext* context, const uint8_t* const sourcePlanes[], const int sourceStrides[], int rows,
+                         uint8_t* const planes[], const int strides[]) {
+    if (!context || !sourcePlanes || !sourceStrides || !planes || !strides || !sourcePlanes[0] || !planes[0] ||
+        !entries_->swsScale)
+        return -1;
+    return entries_->swsScale(context, sourcePlanes, sourceStrides, 0, rows, planes, strides);
+}
+
+SwrContext* FfmpegLibrary::SwrAlloc() {
+    return entries_->swrAlloc ? entries_->swrAlloc() : nullptr;
+}
+
+SwrContext* FfmpegLibrary::SwrAllocSetOpts(SwrContext* context, uint64_t outLayout, int outFormat, int outRate,
+                                           uint64_t inLayout, int inFormat, int inRate) {
+    if (!entries_->swrAllocSetOpts || !entries_->layoutFromMask) return nullptr;
+    AVChannelLayout out{}, in{};
+    if (entries_->layoutFromMask(&out, outLayout) < 0 || entries_->layoutFromMask(&in, inLayout) < 0) return nullptr;
+    if (entries_->swrAllocSetOpts(&context, &out, static_cast<AVSampleFormat>(outFormat), outRate, &in,
+                                  static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr) < 0)
+        return nullptr;
+    return context;
+}
+
+int FfmpegLibrary::SwrInit(SwrContext* context) {
+    return context && entries_->swrInit ? entries_->swrInit(context) : -1;
+}
+
+int FfmpegLibrary::SwrConvert(SwrContext* context, uint8_t** out, int outCount, const uint8_t** in, int inCount) {
+    return context && entries_->swrConvert ? entries_->swrConvert(context, out, outCount, in, inCount) : -1;
+}
+
+void FfmpegLibrary::SwrFree(SwrContext** context) {
+    if (context && *context && entries_->swrFree) entries_->swrFree(context);
 }
 
 void* FfmpegLibrary::Malloc(size_t size) {
-    return entries.malloc ? entries.malloc(size) : nullptr;
+    return entries_->malloc ? entries_->malloc(size) : nullptr;
 }
 
 void FfmpegLibrary::Free(void* block) {
-    if (block && entries.free) entries.free(block);
+    if (block && entries_->free) entries_->free(block);
+}
+
+void FfmpegLibrary::Freep(void* slot) {
+    if (slot && entries_->freep) entries_->freep(slot);
+}
+
+int FfmpegLibrary::SamplesAlloc(uint8_t** planes, int* lineSize, int channels, int samples, int sampleFormat) {
+    if (!planes || !entries_->samplesAlloc) return -1;
+    return entries_->samplesAlloc(planes, lineSize, channels, samples, static_cast<AVSampleFormat>(sampleFormat), 1);
+}
+
+int FfmpegLibrary::AltSampleFormat(int sampleFormat) {
+    return entries_->altSampleFormat ? entries_->altSampleFormat(static_cast<AVSampleFormat>(sampleFormat), 0)
+                                     : AV_SAMPLE_FMT_NONE;
+}
+
+int64_t FfmpegLibrary::DefaultChannelLayout(int channels) {
+    if (!entries_->defaultLayout) return -1;
+    AVChannelLayout layout{};
+    entries_->defaultLayout(&layout, channels);
+    return layout.order == AV_CHANNEL_ORDER_NATIVE ? int64_t(layout.u.mask) : -1;
+}
+
+int FfmpegLibrary::ChannelLayoutChannels(uint64_t layout) {
+    AVChannelLayout described{};
+    if (!entries_->layoutFromMask || entries_->layoutFromMask(&described, layout) < 0) return 0;
+    return described.nb_channels;
+}
+
+int FfmpegLibrary::BitsPerSample(int sampleFormat) {
+    return entries_->bytesPerSample ? entries_->bytesPerSample(static_cast<AVSampleFormat>(sampleFormat)) * 8 : 0;
+}
+
+int64_t FfmpegLibrary::RescaleQ(int64_t value, FfmpegRational from, FfmpegRational to) {
+    return entries_->rescaleQ ? entries_->rescaleQ(value, {from.num, from.den}, {to.num, to.den}) : 0;
+}
+
+FfmpegRational FfmpegLibrary::D2Q(double value, int maximum) {
+    if (!entries_->d2q) return {0, 1};
+    const AVRational q = entries_->d2q(value, maximum);
+    return {q.num, q.den};
+}
+
+int FfmpegLibrary::DictSet(AVDictionary** dictionary, const char* key, const char* value) {
+    return dictionary && entries_->dictSet ? entries_->dictSet(dictionary, key, value, 0) : -1;
+}
+
+void FfmpegLibrary::DictFree(AVDictionary** dictionary) {
+    if (dictionary && *dictionary && entries_->dictFree) entries_->dictFree(dictionary);
 }
 
 namespace {
@@ -297,12 +576,12 @@ namespace {
 class FfmpegChannelRemixer final : public ChannelRemixer {
 public:
     explicit FfmpegChannelRemixer(SwrContext* context) : context_(context) {}
-    ~FfmpegChannelRemixer() override { entries.swrFree(&context_); }
+    ~FfmpegChannelRemixer() override { FfmpegLibrary::Instance().SwrFree(&context_); }
 
     bool Remix(const float* input, int frames, float* output) override {
         const auto* in = reinterpret_cast<const uint8_t*>(input);
         auto* out = reinterpret_cast<uint8_t*>(output);
-        return entries.swrConvert(context_, &out, frames, &in, frames) == frames;
+        return FfmpegLibrary::Instance().SwrConvert(context_, &out, frames, &in, frames) == frames;
     }
 
 private:
@@ -310,18 +589,12 @@ private:
 };
 
 std::unique_ptr<ChannelRemixer> MakeRemixer(uint64_t fromLayout, uint64_t toLayout, int sampleRate) {
-    if (!FfmpegLibrary::Instance().IsLoaded() || !entries.swrAlloc || !entries.swrInit || !entries.swrConvert ||
-        !entries.swrFree || !entries.layoutFromMask)
-        return nullptr;
-    AVChannelLayout from{}, to{};
-    if (entries.layoutFromMask(&from, fromLayout) < 0 || entries.layoutFromMask(&to, toLayout) < 0) return nullptr;
-    SwrContext* context = nullptr;
-    if (entries.swrAlloc(&context, &to, AV_SAMPLE_FMT_FLT, sampleRate, &from, AV_SAMPLE_FMT_FLT, sampleRate, 0,
-                         nullptr) < 0 ||
-        !context)
-        return nullptr;
-    if (entries.swrInit(context) < 0) {
-        entries.swrFree(&context);
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    SwrContext* context = library.SwrAllocSetOpts(nullptr, toLayout, AV_SAMPLE_FMT_FLT, sampleRate, fromLayout,
+                                                  AV_SAMPLE_FMT_FLT, sampleRate);
+    if (!context) return nullptr;
+    if (library.SwrInit(context) < 0) {
+        library.SwrFree(&context);
         return nullptr;
     }
     return std::make_unique<FfmpegChannelRemixer>(context);
@@ -333,10 +606,11 @@ ChannelRemixerFactory FfmpegChannelRemixers() {
     return &MakeRemixer;
 }
 
-bool EnsureFfmpegComponent(TaskContext& task) {
+bool EnsureFfmpegComponent(TaskContext& task, WideString* path) {
     if (!GetComponentPath(FfmpegLibrary::ComponentId) &&
-        UpdateComponent(task, FfmpegLibrary::ComponentId) != TaskResult::Done)
+        UpdateComponent(task, FfmpegLibrary::ComponentId, FfmpegLibrary::ComponentName) != TaskResult::Done)
         return false;
+    if (path) *path = GetComponentPath(FfmpegLibrary::ComponentId).value_or(WideString());
     return FfmpegLibrary::Instance().IsLoaded();
 }
 

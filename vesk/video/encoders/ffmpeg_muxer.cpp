@@ -80,7 +80,7 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
                                 const FfmpegVideoStreamDetails& details) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
     if (!context_ || begun_ || HasStream(true) || !id) return -1;
-    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
+    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, int(context_->nb_streams));
     if (!stream) return -1;
     AVCodecParameters& parameters = *stream->codecpar;
     parameters.codec_type = AVMEDIA_TYPE_VIDEO;
@@ -105,7 +105,7 @@ int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t chann
                                 int32_t frameSamples, ByteSpan config, Rational timeBase, int32_t blockAlign) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
     if (!context_ || begun_ || HasStream(false) || !id || sampleRate <= 0 || channels <= 0) return -1;
-    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_);
+    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, int(context_->nb_streams));
     if (!stream) return -1;
     AVCodecParameters& parameters = *stream->codecpar;
     parameters.codec_type = AVMEDIA_TYPE_AUDIO;
@@ -176,7 +176,14 @@ bool FfmpegMuxer::Begin() {
         return false;
     }
     context_->pb = io_;
-    if (library.WriteHeader(context_, fastStart_ ? "movflags" : nullptr, fastStart_ ? "faststart" : nullptr) < 0) {
+    AVDictionary* options = nullptr;
+    if (fastStart_ && library.DictSet(&options, "movflags", "faststart") < 0) {
+        Release();
+        return false;
+    }
+    const int written = library.WriteHeader(context_, &options);
+    library.DictFree(&options);
+    if (written < 0) {
         Release();
         return false;
     }

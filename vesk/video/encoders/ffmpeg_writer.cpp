@@ -32,72 +32,6 @@ namespace vesk {
 
 namespace {
 
-// The library's entry points beyond the muxer's, typed by its own declarations.
-struct CodecEntries {
-    decltype(&av_guess_format) guessFormat = nullptr;
-    decltype(&avcodec_find_encoder) findEncoder = nullptr;
-    decltype(&avcodec_alloc_context3) allocContext = nullptr;
-    decltype(&avcodec_send_frame) sendFrame = nullptr;
-    decltype(&avcodec_receive_packet) receivePacket = nullptr;
-    decltype(&av_packet_alloc) allocPacket = nullptr;
-    decltype(&av_packet_free) freePacket = nullptr;
-    decltype(&av_packet_unref) unrefPacket = nullptr;
-    decltype(&av_frame_alloc) allocFrame = nullptr;
-    decltype(&av_frame_free) freeFrame = nullptr;
-    decltype(&av_frame_get_buffer) frameBuffer = nullptr;
-    decltype(&av_frame_make_writable) makeWritable = nullptr;
-    decltype(&av_dict_set) dictSet = nullptr;
-    decltype(&av_dict_free) dictFree = nullptr;
-    decltype(&av_channel_layout_default) defaultLayout = nullptr;
-    decltype(&sws_getContext) swsContext = nullptr;
-    decltype(&sws_scale) swsScale = nullptr;
-    decltype(&sws_freeContext) swsFree = nullptr;
-    decltype(&av_log_set_level) logLevel = nullptr;
-
-    bool Complete() const {
-        return guessFormat && findEncoder && allocContext && sendFrame && receivePacket && allocPacket && freePacket &&
-               unrefPacket && allocFrame && freeFrame && frameBuffer && makeWritable && dictSet && dictFree &&
-               defaultLayout && swsContext && swsScale && swsFree && logLevel;
-    }
-};
-
-template <class Function>
-void Resolve(Function& slot, FfmpegLibrary::Module module, const char* name) {
-    slot = reinterpret_cast<Function>(FfmpegLibrary::Instance().Find(module, name));
-}
-
-// Resolved again on every use, so that a component installed meanwhile is found.
-const CodecEntries* Entries() {
-    static CodecEntries entries;
-    static std::mutex mutex;
-    const std::scoped_lock lock(mutex);
-    if (!entries.Complete()) {
-        using M = FfmpegLibrary::Module;
-        Resolve(entries.guessFormat, M::Format, "av_guess_format");
-        Resolve(entries.findEncoder, M::Codec, "avcodec_find_encoder");
-        Resolve(entries.allocContext, M::Codec, "avcodec_alloc_context3");
-        Resolve(entries.sendFrame, M::Codec, "avcodec_send_frame");
-        Resolve(entries.receivePacket, M::Codec, "avcodec_receive_packet");
-        Resolve(entries.allocPacket, M::Codec, "av_packet_alloc");
-        Resolve(entries.freePacket, M::Codec, "av_packet_free");
-        Resolve(entries.unrefPacket, M::Codec, "av_packet_unref");
-        Resolve(entries.allocFrame, M::Util, "av_frame_alloc");
-        Resolve(entries.freeFrame, M::Util, "av_frame_free");
-        Resolve(entries.frameBuffer, M::Util, "av_frame_get_buffer");
-        Resolve(entries.makeWritable, M::Util, "av_frame_make_writable");
-        Resolve(entries.dictSet, M::Util, "av_dict_set");
-        Resolve(entries.dictFree, M::Util, "av_dict_free");
-        Resolve(entries.defaultLayout, M::Util, "av_channel_layout_default");
-        Resolve(entries.swsContext, M::Scale, "sws_getContext");
-        Resolve(entries.swsScale, M::Scale, "sws_scale");
-        Resolve(entries.swsFree, M::Scale, "sws_freeContext");
-        Resolve(entries.logLevel, M::Util, "av_log_set_level");
-        // The library's reports would go to a console that the program does not have.
-        if (entries.Complete()) entries.logLevel(AV_LOG_QUIET);
-    }
-    return entries.Complete() ? &entries : nullptr;
-}
-
 AVPixelFormat FfmpegPixelFormatOf(PixelFormat format) {
     switch (format) {
         case PixelFormat::Bgra32:
@@ -201,6 +135,18 @@ void ConvertFloatSamples(std::span<const float> samples, EncoderSampleFormat for
 
 namespace {
 
+// The library's usual layout for the channel count; channels in no named order where it has none.
+AVChannelLayout DefaultLayout(FfmpegLibrary& library, int32_t channels) {
+    AVChannelLayout layout{};
+    layout.nb_channels = channels;
+    layout.order = AV_CHANNEL_ORDER_UNSPEC;
+    if (const int64_t mask = library.DefaultChannelLayout(channels); mask > 0) {
+        layout.order = AV_CHANNEL_ORDER_NATIVE;
+        layout.u.mask = uint64_t(mask);
+    }
+    return layout;
+}
+
 EncodedPacket ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
     EncodedPacket encoded;
     encoded.pts = packet.pts == AV_NOPTS_VALUE ? NoTime : packet.pts;
@@ -215,24 +161,24 @@ EncodedPacket ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
 class FfmpegAudioEncoder final : public AudioEncoder {
 public:
     /// `blockSamples`: samples in each frame, for the encoders that let it be chosen; 0 for their default.
-    FfmpegAudioEncoder(const CodecEntries& entries, const AVCodec& codec, int32_t sampleRate, int32_t channels,
+    FfmpegAudioEncoder(FfmpegLibrary& library, const AVCodec& codec, int32_t sampleRate, int32_t channels,
                        int64_t bitRate, bool globalHeader, int32_t blockSamples)
-        : entries_(entries), sampleRate_(sampleRate), channels_(channels) {
-        context_ = entries_.allocContext(&codec);
-        packet_ = entries_.allocPacket();
-        frame_ = entries_.allocFrame();
+        : library_(library), sampleRate_(sampleRate), channels_(channels) {
+        context_ = library_.AllocCodecContext(&codec);
+        packet_ = library_.AllocPacket();
+        frame_ = library_.AllocFrame();
         if (!context_ || !packet_ || !frame_) return;
         context_->codec_type = AVMEDIA_TYPE_AUDIO;
         context_->sample_rate = sampleRate;
-        entries_.defaultLayout(&context_->ch_layout, channels);
+        context_->ch_layout = DefaultLayout(library_, channels);
         context_->bit_rate = bitRate;
         context_->time_base = {1, sampleRate};
         context_->sample_fmt = ChooseSampleFormat(codec);
         if (globalHeader) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
-        if (blockSamples > 0) entries_.dictSet(&options, "block_size", std::to_string(blockSamples).c_str(), 0);
-        const int opened = FfmpegLibrary::Instance().OpenCodec(context_, &codec, &options);
-        entries_.dictFree(&options);
+        if (blockSamples > 0) library_.DictSet(&options, "block_size", std::to_string(blockSamples).c_str());
+        const int opened = library_.OpenCodec(context_, &codec, &options);
+        library_.DictFree(&options);
         if (opened < 0) return;
         const AVSampleFormat packed = PackedOf(context_->sample_fmt);
         if (packed < AV_SAMPLE_FMT_U8 || packed > AV_SAMPLE_FMT_FLT) return;
@@ -245,9 +191,9 @@ public:
         working_ = true;
     }
     ~FfmpegAudioEncoder() override {
-        FfmpegLibrary::Instance().FreeCodecContext(context_);
-        entries_.freePacket(&packet_);
-        entries_.freeFrame(&frame_);
+        library_.CloseCodec(context_);
+        library_.FreePacket(packet_);
+        library_.FreeFrame(frame_);
     }
 
     int32_t FrameSamples() const { return frameSize_; }
@@ -275,7 +221,7 @@ public:
             staged_.clear();
         }
         flushed_ = true;
-        working_ = working_ && entries_.sendFrame(context_, nullptr) >= 0;
+        working_ = working_ && library_.SendFrame(context_, nullptr) >= 0;
         return working_;
     }
 
@@ -316,8 +262,8 @@ private:
         frame_->sample_rate = sampleRate_;
         // The layouts opened here are plain ones, which own no memory.
         frame_->ch_layout = context_->ch_layout;
-        if (!frame_->buf[0] && entries_.frameBuffer(frame_, 0) < 0) return false;
-        if (entries_.makeWritable(frame_) < 0) return false;
+        if (!frame_->buf[0] && library_.AllocFrameBuffer(frame_) < 0) return false;
+        if (library_.MakeFrameWritable(frame_) < 0) return false;
         const size_t count = size_t(frames) * channels_;
         if (planar_) {
             std::vector<float> channel(static_cast<size_t>(frames));
@@ -330,21 +276,21 @@ private:
         }
         frame_->pts = samplesSent_;
         samplesSent_ += frames;
-        return entries_.sendFrame(context_, frame_) >= 0 && Collect();
+        return library_.SendFrame(context_, frame_) >= 0 && Collect();
     }
 
     // Takes what the encoder has ready: it holds one packet at most, and refuses further frames until that is taken.
     bool Collect() {
         for (;;) {
-            const int result = entries_.receivePacket(context_, packet_);
+            const int result = library_.ReceivePacket(context_, packet_);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
             if (result < 0) return false;
             ready_.push_back(ToEncodedPacket(*packet_, {1, sampleRate_}));
-            entries_.unrefPacket(packet_);
+            library_.UnrefPacket(packet_);
         }
     }
 
-    const CodecEntries& entries_;
+    FfmpegLibrary& library_;
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -367,7 +313,7 @@ private:
 struct FfmpegWriter::State {
     FfmpegCodecChoice choice;
     TaskContext* task = nullptr;
-    const CodecEntries* entries = nullptr;
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
     WideString path;
     WideString temporaryPath;
     std::string container;
@@ -412,20 +358,18 @@ struct FfmpegWriter::State {
     void Release() {
         audio.reset();
         muxer.reset();
-        if (entries) {
-            FfmpegLibrary::Instance().FreeCodecContext(video);
-            entries->freeFrame(&picture);
-            entries->freeFrame(&borrowed);
-            entries->freePacket(&packet);
-            entries->swsFree(scaler);
-            scaler = nullptr;
-        }
+        (void)library.CloseCodec(video);
+        library.FreeFrame(picture);
+        library.FreeFrame(borrowed);
+        library.FreePacket(packet);
+        library.FreeScaleContext(scaler);
+        scaler = nullptr;
         (void)file.Close();
     }
 
     bool Cancelled() const { return task && task->IsCancelled(); }
 
-    bool Usable() const { return entries && muxer && !failed && !finished; }
+    bool Usable() const { return library.IsLoaded() && muxer && !failed && !finished; }
 
     bool WritePacket(const EncodedPacket& encoded, int stream) {
         const std::scoped_lock lock(mutex);
@@ -437,11 +381,11 @@ struct FfmpegWriter::State {
 
     bool DrainVideo() {
         for (;;) {
-            const int result = entries->receivePacket(video, packet);
+            const int result = library.ReceivePacket(video, packet);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
             if (result < 0) return false;
             const EncodedPacket encoded = ToEncodedPacket(*packet, geometry.timeBase);
-            entries->unrefPacket(packet);
+            library.UnrefPacket(packet);
             if (!encoded.data.empty() && !WritePacket(encoded, videoStream)) return false;
         }
     }
@@ -483,17 +427,16 @@ struct FfmpegWriter::State {
             return borrowed;
         }
         if (!scaler || scalerFrom != image.Format() || scalerWidth != image.Width() || scalerHeight != image.Height()) {
-            entries->swsFree(scaler);
-            scaler = entries->swsContext(image.Width(), image.Height(), from, video->width, video->height,
-                                         video->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            library.FreeScaleContext(scaler);
+            scaler = library.ScaleContext(image.Width(), image.Height(), from, video->width, video->height,
+                                          video->pix_fmt, SWS_BILINEAR);
             scalerFrom = image.Format();
             scalerWidth = image.Width();
             scalerHeight = image.Height();
             if (!scaler) return nullptr;
         }
-        if (entries->makeWritable(picture) < 0) return nullptr;
-        if (entries->swsScale(scaler, planes, strides, 0, image.Height(), picture->data, picture->linesize) !=
-            video->height)
+        if (library.MakeFrameWritable(picture) < 0) return nullptr;
+        if (library.Scale(scaler, planes, strides, image.Height(), picture->data, picture->linesize) != video->height)
             return nullptr;
         return picture;
     }
@@ -507,7 +450,7 @@ struct FfmpegWriter::State {
         frame->pts = pts;
         frame->quality = frameQuality;
         lastPts = pts;
-        if (entries->sendFrame(video, frame) < 0) return false;
+        if (library.SendFrame(video, frame) < 0) return false;
         return DrainVideo();
     }
 
@@ -542,7 +485,7 @@ struct FfmpegWriter::State {
         if (finished) return succeeded;
         bool ok = Usable() && headerWritten && !Cancelled();
         ok = FlushAudio() && ok;
-        if (ok && video && firstFrameHandled) ok = entries->sendFrame(video, nullptr) >= 0 && DrainVideo();
+        if (ok && video && firstFrameHandled) ok = library.SendFrame(video, nullptr) >= 0 && DrainVideo();
         ok = ok && !failed && !Cancelled();
         finished = true;
         if (ok) ok = muxer->Finish();
@@ -603,14 +546,13 @@ private:
 FfmpegWriter::FfmpegWriter(const FfmpegCodecChoice& choice, TaskContext* task) : state_(std::make_shared<State>()) {
     state_->choice = choice;
     state_->task = task;
-    state_->entries = FfmpegLibrary::Instance().IsLoaded() ? Entries() : nullptr;
 }
 
 FfmpegWriter::~FfmpegWriter() = default;
 
 bool FfmpegWriter::OpenFormat(const WideString& path) {
     State& s = *state_;
-    if (!s.entries || s.muxer || s.finished || path.empty() || path.size() > MAX_PATH - 1) return false;
+    if (!s.library.IsLoaded() || s.muxer || s.finished || path.empty() || path.size() > MAX_PATH - 1) return false;
     const FfmpegCodecChoice& choice = s.choice;
     const bool playerProfile = choice.type == VideoOutputType::Divx || choice.type == VideoOutputType::Xvid;
     // DivX and Xvid are AVI files by another name.
@@ -618,7 +560,7 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
     const char* shortName = choice.video == CodecId::Mpeg1Video   ? "mpeg"
                             : choice.video == CodecId::Mpeg2Video ? "dvd"
                                                                   : nullptr;
-    const AVOutputFormat* format = s.entries->guessFormat(shortName, name.c_str(), nullptr);
+    const AVOutputFormat* format = s.library.GuessFormat(shortName, name.c_str());
     if (!format || !format->name) return false;
     s.container = format->name;
     s.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
@@ -634,9 +576,9 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
 
 FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     State& s = *state_;
-    const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(s.choice.video);
+    const std::optional<int> id = s.library.FfmpegCodecId(s.choice.video);
     if (!s.Usable() || s.video || s.headerWritten || !id || !format.image.IsComplete()) return FrameSinkRef();
-    const AVCodec* codec = s.entries->findEncoder(static_cast<AVCodecID>(*id));
+    const AVCodec* codec = s.library.FindEncoder(*id);
     if (!codec) return FrameSinkRef();
 
     const FfmpegCodecChoice& choice = s.choice;
@@ -662,13 +604,13 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     s.geometry.timeBase = FfmpegTimeBaseFor(sourceRate, choice.video, rates);
     const double frameRate = double(s.geometry.timeBase.den) / s.geometry.timeBase.num;
 
-    AVCodecContext* c = s.video = s.entries->allocContext(codec);
-    s.picture = s.entries->allocFrame();
-    s.borrowed = s.entries->allocFrame();
-    s.packet = s.entries->allocPacket();
+    AVCodecContext* c = s.video = s.library.AllocCodecContext(codec);
+    s.picture = s.library.AllocFrame();
+    s.borrowed = s.library.AllocFrame();
+    s.packet = s.library.AllocPacket();
     if (!c || !s.picture || !s.borrowed || !s.packet) return FrameSinkRef();
     c->codec_type = AVMEDIA_TYPE_VIDEO;
-    c->thread_count = choice.threads == 1 ? 1 : FfmpegLibrary::Instance().EncoderThreadCount(choice.video);
+    c->thread_count = choice.threads == 1 ? 1 : s.library.EncoderThreadCount(choice.video);
     c->width = s.geometry.width;
     c->height = s.geometry.height;
     c->sample_aspect_ratio = {s.geometry.aspectX, s.geometry.aspectY};
@@ -691,12 +633,12 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     s.frameQuality = 0;
     if (choice.qualityMode && !choice.bitRateFromQuality) {
         if (choice.video == CodecId::H264) {
-            s.entries->dictSet(&options, "crf", std::to_string(choice.quality).c_str(), 0);
+            s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
         } else if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
             c->qmin = 0;
             c->qmax = 63;
             c->bit_rate = choice.video == CodecId::Vp8 ? int64_t{maxKbps} * 1000 : 0;
-            s.entries->dictSet(&options, "crf", std::to_string(choice.quality).c_str(), 0);
+            s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
         } else {
             // A fixed quantiser: the encoder takes it from each picture.
             c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -729,14 +671,14 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     }
     if (choice.video == CodecId::Dv) c->pix_fmt = choice.pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
     if (s.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int opened = FfmpegLibrary::Instance().OpenCodec(c, codec, &options);
-    s.entries->dictFree(&options);
+    const int opened = s.library.OpenCodec(c, codec, &options);
+    s.library.DictFree(&options);
     if (opened < 0) return FrameSinkRef();
 
     s.picture->format = c->pix_fmt;
     s.picture->width = c->width;
     s.picture->height = c->height;
-    if (s.entries->frameBuffer(s.picture, 0) < 0) return FrameSinkRef();
+    if (s.library.AllocFrameBuffer(s.picture) < 0) return FrameSinkRef();
 
     // Pictures come in the encoder's format where ours has it, else as Bgra32, which the sink converts.
     VideoFormat sinkFormat = format;
@@ -813,10 +755,10 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
         if (!s.audio->IsWorking()) s.audio.reset();
     }
     if (!s.audio) {
-        const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(choice.audio);
-        const AVCodec* codec = id ? s.entries->findEncoder(static_cast<AVCodecID>(*id)) : nullptr;
+        const std::optional<int> id = s.library.FfmpegCodecId(choice.audio);
+        const AVCodec* codec = id ? s.library.FindEncoder(*id) : nullptr;
         if (!codec) return nullptr;
-        auto encoder = std::make_unique<FfmpegAudioEncoder>(*s.entries, *codec, rate, count, streamBits, s.globalHeader,
+        auto encoder = std::make_unique<FfmpegAudioEncoder>(s.library, *codec, rate, count, streamBits, s.globalHeader,
                                                             blockSamples);
         if (!encoder->IsWorking()) return nullptr;
         frameSamples = encoder->FrameSamples();

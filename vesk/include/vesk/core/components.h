@@ -17,8 +17,10 @@ public:
 
     /// Only when the file exists.
     virtual std::optional<WideString> GetComponentPath(std::wstring_view id);
-    /// Installs the component when it is missing or out of date. Reports its own failure to the task.
-    [[nodiscard]] virtual TaskResult UpdateComponent(TaskContext& task, std::wstring_view id);
+    /// Installs the component when it is missing or out of date. Reports its own failure to the task, naming the
+    /// component by its display name where one is given.
+    [[nodiscard]] virtual TaskResult UpdateComponent(TaskContext& task, std::wstring_view id,
+                                                     std::wstring_view displayName = {});
 };
 
 /// Serves components from one folder, each as the file there named by its id and the extension: for tools and tests
@@ -39,7 +41,7 @@ private:
 inline constexpr wchar_t SharedZipComponentId[] = L"transcription";
 
 std::optional<WideString> GetComponentPath(std::wstring_view id);
-[[nodiscard]] TaskResult UpdateComponent(TaskContext& task, std::wstring_view id);
+[[nodiscard]] TaskResult UpdateComponent(TaskContext& task, std::wstring_view id, std::wstring_view displayName = {});
 /// The component's path, after installing it if it was missing.
 [[nodiscard]] std::optional<WideString> EnsureComponent(TaskContext& task, std::wstring_view id);
 

@@ -62,7 +62,8 @@ void RemoveComponentRecords();
 /// Finds the recorded and bundled components, and installs the missing ones as above.
 class InstallingComponentProvider : public ComponentProvider {
 public:
-    [[nodiscard]] TaskResult UpdateComponent(TaskContext& task, std::wstring_view id) override;
+    [[nodiscard]] TaskResult UpdateComponent(TaskContext& task, std::wstring_view id,
+                                             std::wstring_view displayName = {}) override;
 };
 
 }  // namespace vesk

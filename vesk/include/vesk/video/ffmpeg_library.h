@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -15,24 +17,44 @@
 struct AVCodec;
 struct AVCodecContext;
 struct AVDictionary;
-struct AVCodecDescriptor;
 struct AVFormatContext;
+struct AVFrame;
 struct AVIOContext;
 struct AVOutputFormat;
 struct AVPacket;
 struct AVStream;
+struct SwrContext;
+struct SwsContext;
 
 namespace vesk {
 
+/// A fraction as the library passes it by value: num / den.
+struct FfmpegRational {
+    int num = 0;
+    int den = 1;
+    bool operator==(const FfmpegRational&) const = default;
+};
+
 /// FFmpeg's libraries, loaded at run time from the component "ffmpeg23" and never linked: every call goes through
-/// the entry points found here, and with the component missing each answers its failure value. A load that failed
-/// is tried again once the component is there, so that installing it needs no restart.
+/// the operations here, and where the library, its module or the entry point is missing each answers its failure
+/// value (null, -1, 0 or nothing) and calls nothing. A load that failed is tried again once the component is there,
+/// so that installing it needs no restart. Codec ids, pixel and sample formats and layouts are the library's numbers.
 class FfmpegLibrary {
 public:
     static constexpr std::wstring_view ComponentId = L"ffmpeg23";
+    /// What the user is told is being installed.
+    static constexpr std::wstring_view ComponentName = L"Video-onderdeel";
 
     /// The process's one binding, loaded (or tried again) now.
     static FfmpegLibrary& Instance();
+    /// A binding of its own, loaded now from where the component registry points: for looking at a component
+    /// without touching the process's binding.
+    static std::unique_ptr<FfmpegLibrary> LoadSeparately();
+    FfmpegLibrary(const FfmpegLibrary&) = delete;
+    FfmpegLibrary& operator=(const FfmpegLibrary&) = delete;
+    ~FfmpegLibrary();
+
+    /// The formats, codecs, utilities and scaler all loaded; the resampler may still be missing.
     bool IsLoaded() const { return loaded_; }
 
     /// FFmpeg's number for one of ours, by the codec's name; nothing when the library does not know it.
@@ -40,10 +62,6 @@ public:
     /// True when the library has an encoder for the codec.
     bool HasEncoder(CodecId codec);
 
-    /// Opens an encoder on its context, as avcodec_open2 does; a context opened here counts as open until it is
-    /// freed through FreeCodecContext.
-    int OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDictionary** options);
-    void FreeCodecContext(AVCodecContext*& context);
     /// The threads an encoder of the codec is to take now, from the memory, the processors, the encoders open and
     /// the calling thread's priority.
     int32_t EncoderThreadCount(CodecId codec);
@@ -51,47 +69,113 @@ public:
     /// encoder opened beside others leaves them room.
     static int32_t EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
                                       int threadPriority);
+    /// Encoders opened through OpenCodec and not yet closed.
+    int32_t OpenCodecCount() const { return openCodecs_.load(); }
 
-    // The operations of the muxer; each gives null or a negative number without the library.
+    // Containers and files.
+    const AVOutputFormat* GuessFormat(const char* shortName, const char* fileName);
+    AVFormatContext* AllocFormatContext();
+    /// A context for the muxer of that name, its output format set.
     AVFormatContext* AllocOutputContext(const char* formatName);
     void FreeContext(AVFormatContext* context);
-    AVStream* NewStream(AVFormatContext* context);
+    AVStream* NewStream(AVFormatContext* context, int id);
+    int WriteHeader(AVFormatContext* context, AVDictionary** options);
+    int WriteFrame(AVFormatContext* context, AVPacket* packet);
+    int InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet);
+    int WriteTrailer(AVFormatContext* context);
+    /// Opens the file (UTF-8) for writing.
+    int IoOpen(AVIOContext** context, const char* fileName);
+    int IoClose(AVIOContext* context);
     AVIOContext* AllocIoContext(unsigned char* buffer, int size, void* opaque,
                                 int (*write)(void* opaque, const uint8_t* data, int size),
                                 int64_t (*seek)(void* opaque, int64_t offset, int whence));
     void FreeIoContext(AVIOContext*& context);
-    /// With one option of the muxer where a name is given.
-    int WriteHeader(AVFormatContext* context, const char* optionName = nullptr, const char* optionValue = nullptr);
-    int InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet);
-    int WriteTrailer(AVFormatContext* context);
+
+    // Codecs.
+    const AVCodec* FindEncoder(int codecId);
+    AVCodecContext* AllocCodecContext(const AVCodec* codec);
+    /// A context opened here counts as open until CloseCodec.
+    [[nodiscard]] int OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDictionary** options);
+    /// Closes and frees the context, and clears the pointer.
+    int CloseCodec(AVCodecContext*& context);
+    AVFrame* AllocFrame();
+    void FreeFrame(AVFrame*& frame);
+    /// Buffers for the frame's format and size.
+    int AllocFrameBuffer(AVFrame* frame);
+    int MakeFrameWritable(AVFrame* frame);
+    /// One picture or block of samples into the encoder; null drains it.
+    int SendFrame(AVCodecContext* context, const AVFrame* frame);
+    /// The next packet that the encoder has ready; AVERROR(EAGAIN) when it needs more.
+    int ReceivePacket(AVCodecContext* context, AVPacket* packet);
+    int PictureSize(int pixelFormat, int width, int height);
+    /// Points the picture's planes into the buffer, laid out for the format and size.
+    int PictureFill(AVFrame* picture, const uint8_t* buffer, int pixelFormat, int width, int height);
     AVPacket* AllocPacket();
+    void UnrefPacket(AVPacket* packet);
     void FreePacket(AVPacket*& packet);
+
+    // The scaler.
+    SwsContext* ScaleContext(int sourceWidth, int sourceHeight, int sourceFormat, int width, int height, int format,
+                             int flags);
+    void FreeScaleContext(SwsContext* context);
+    /// All `rows` of the source from its first; the rows written.
+    int Scale(SwsContext* context, const uint8_t* const sourcePlanes[], const int sourceStrides[], int rows,
+              uint8_t* const planes[], const int strides[]);
+
+    // The resampler.
+    SwrContext* SwrAlloc();
+    SwrContext* SwrAllocSetOpts(SwrContext* context, uint64_t outLayout, int outFormat, int outRate, uint64_t inLayout,
+                                int inFormat, int inRate);
+    int SwrInit(SwrContext* context);
+    int SwrConvert(SwrContext* context, uint8_t** out, int outCount, const uint8_t** in, int inCount);
+    void SwrFree(SwrContext** context);
+
+    // Utilities.
     void* Malloc(size_t size);
     void Free(void* block);
+    /// Frees the block that the slot points at and clears the slot.
+    void Freep(void* slot);
+    int SamplesAlloc(uint8_t** planes, int* lineSize, int channels, int samples, int sampleFormat);
+    /// The packed form of a sample format; -1 without the library.
+    int AltSampleFormat(int sampleFormat);
+    int64_t DefaultChannelLayout(int channels);
+    int ChannelLayoutChannels(uint64_t layout);
+    /// Bits of one sample of the format.
+    int BitsPerSample(int sampleFormat);
+    int64_t RescaleQ(int64_t value, FfmpegRational from, FfmpegRational to);
+    FfmpegRational D2Q(double value, int maximum);
+    int DictSet(AVDictionary** dictionary, const char* key, const char* value);
+    void DictFree(AVDictionary** dictionary);
 
-    /// One of the libraries, for code that calls more of it than the muxer does.
-    enum class Module { Util, Codec, Format, Scale };
-    /// The entry point of that name, or null without the library.
-    void* Find(Module module, const char* name) const;
+    struct Entries;
 
 private:
-    FfmpegLibrary() = default;
+    FfmpegLibrary();
     void Load();
+    void ResolveEntries();
+    void RegisterLockManager();
 
     std::mutex mutex_;
     bool loaded_ = false;
     std::atomic<int32_t> openCodecs_ = 0;
+    // In the order of loading.
     HMODULE avutil_ = nullptr;
+    HMODULE swscale_ = nullptr;
+    HMODULE swresample_ = nullptr;
     HMODULE avcodec_ = nullptr;
     HMODULE avformat_ = nullptr;
-    HMODULE swresample_ = nullptr;
-    HMODULE swscale_ = nullptr;
+    std::unique_ptr<Entries> entries_;
 };
+
+/// The library's lock manager on critical sections: 0 creates one in the slot, 1 enters it, 2 leaves it, 3 deletes
+/// it. Always 0.
+int FfmpegLockCallback(void** mutex, int operation);
 
 /// Remixers between channel layouts through the library's resampler; each gives nothing without the component.
 ChannelRemixerFactory FfmpegChannelRemixers();
 
-/// Makes sure that the component is installed, and loads it: true when the library can be used.
-[[nodiscard]] bool EnsureFfmpegComponent(TaskContext& task);
+/// Makes sure that the component is installed (as the "Video-onderdeel", reporting to the task) and loads it: true
+/// when the library can be used. `path` receives the component's path.
+[[nodiscard]] bool EnsureFfmpegComponent(TaskContext& task, WideString* path = nullptr);
 
 }  // namespace vesk
