@@ -284,6 +284,24 @@ TEST_F(EncoderPrograms, AmrFramesFollowTheFileHeaderAtTheSizeOfTheirMode) {
     EXPECT_FALSE(AmrPipeEncoder(12200, &task_).IsStarted());
 }
 
+TEST_F(EncoderPrograms, EncodeSpeechAndMp3WhereTheLibraryCannot) {
+    // Speech is always 8 kHz mono, whatever the sound was.
+    const auto amr = MakeProgramAudioEncoder(CodecId::AmrNb, 2, 44100, 12200, &task_);
+    ASSERT_TRUE(amr && amr->IsWorking());
+    const auto [amrPackets, amrWorked] = EncodeSound(*amr, 8000, 1);
+    EXPECT_TRUE(amrWorked);
+    ASSERT_EQ(amrPackets.size(), 50u);
+    EXPECT_EQ(amrPackets[0].data.size(), 32u);
+    const auto mp3 = MakeProgramAudioEncoder(CodecId::Mp3, 1, 22050, 64000, &task_);
+    ASSERT_TRUE(mp3 && mp3->IsWorking());
+    const auto [mp3Packets, mp3Worked] = EncodeSound(*mp3, 22050, 1);
+    EXPECT_TRUE(mp3Worked);
+    ASSERT_FALSE(mp3Packets.empty());
+    EXPECT_EQ(mp3Packets[0].data.size(), 208u + (mp3Packets[0].data[2] >> 1 & 1)) << "64 kbit/s at 22,050 Hz";
+    for (const CodecId other : {CodecId::Aac, CodecId::Ac3, CodecId::Mp2})
+        EXPECT_FALSE(MakeProgramAudioEncoder(other, 2, 48000, 192000, &task_)) << int(other);
+}
+
 TEST_F(EncoderPrograms, ADeadOrBrokenProgramIsNeverSuccess) {
     components_.Use(L"aacenc3", StandIn);
     const struct {

@@ -173,6 +173,29 @@ TEST_F(FfmpegWriterFiles, LeavesNothingOfAFilmThatFailed) {
     EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
 }
 
+TEST_F(FfmpegWriterFiles, AFilmStartsAtItsFirstPictureWhenThatComesLate) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    // A DV picture is a fixed 144,000 bytes, so the file's size counts the pictures.
+    VideoOutputSettings pal(VideoOutputType::Dv);
+    pal.dv.pal = true;
+    for (const int64_t first : {int64_t{0}, int64_t{250}}) {
+        const WideString name = first ? L"late.dv" : L"early.dv";
+        {
+            FfmpegWriter writer(FfmpegCodecChoice::FromSettings(pal), &task_);
+            ASSERT_TRUE(writer.OpenFormat(folder_.Path(name)));
+            FrameSinkRef sink = writer.AddVideoStream(Format(720, 576, 25));
+            ASSERT_FALSE(sink->IsFailed());
+            ASSERT_TRUE(writer.WriteHeader());
+            VideoFrame frame;
+            frame.image = RasterImage(sink->Format().image.format, 720, 576);
+            frame.timeMs = first;
+            EXPECT_TRUE(sink->WriteFrame(frame));
+            EXPECT_TRUE(sink->Finish());
+        }
+        EXPECT_EQ(folder_.Read(name).size(), first ? 288'000u : 144'000u) << first;
+    }
+}
+
 TEST_F(FfmpegWriterFiles, WritesAtABitRateWithSound) {
     ASSERT_TRUE(EnsureFfmpegComponent(task_));
     SessionCodecs codecs;

@@ -79,6 +79,21 @@ std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t samp
                                               channels, sampleRate, kbps, sampleRate < 32000 ? 576 : 1152, 576 + 529);
 }
 
+std::unique_ptr<AudioEncoder> MakeProgramAudioEncoder(CodecId codec, int32_t channels, int32_t sampleRate,
+                                                      int64_t bitsPerSecond, TaskContext* task) {
+    const auto kbps = static_cast<int32_t>(bitsPerSecond / 1000);
+    switch (codec) {
+        case CodecId::AmrNb:
+            return std::make_unique<PipeAudioEncoder>(
+                std::make_unique<AmrPipeEncoder>(static_cast<int32_t>(bitsPerSecond), task), 1, 8000, kbps,
+                AudioFrameSamples(CodecId::AmrNb, 8000), 0);
+        case CodecId::Mp3:
+            return MakeMp3AudioEncoder(channels, sampleRate, kbps, task);
+        default:
+            return nullptr;
+    }
+}
+
 bool SampleRing::Write(std::span<const float> samples) {
     if (samples.size() > Free()) return false;
     for (const float sample : samples) {

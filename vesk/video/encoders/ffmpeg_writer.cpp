@@ -147,6 +147,14 @@ AVChannelLayout DefaultLayout(FfmpegLibrary& library, int32_t channels) {
     return layout;
 }
 
+// Samples in each block of a PCM codec, whose blocks have no size of their own: 64 KiB of them, or half that for the
+// 16-bit codecs.
+int32_t PcmFrameSamples(AVCodecID codec, int32_t channels) {
+    const int32_t samples = 65536 / std::max(channels, 1);
+    const bool sixteenBits = codec >= AV_CODEC_ID_PCM_S16LE && codec <= AV_CODEC_ID_PCM_U16BE;
+    return sixteenBits ? samples / 2 : samples;
+}
+
 EncodedPacket ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
     EncodedPacket encoded;
     encoded.pts = packet.pts == AV_NOPTS_VALUE ? NoTime : packet.pts;
@@ -171,7 +179,9 @@ public:
         context_->codec_type = AVMEDIA_TYPE_AUDIO;
         context_->sample_rate = sampleRate;
         context_->ch_layout = DefaultLayout(library_, channels);
-        context_->bit_rate = bitRate;
+        // A constant rate.
+        context_->bit_rate = context_->rc_min_rate = context_->rc_max_rate = bitRate;
+        context_->bit_rate_tolerance = 0;
         context_->time_base = {1, sampleRate};
         context_->sample_fmt = ChooseSampleFormat(codec);
         if (globalHeader) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -184,7 +194,7 @@ public:
         if (packed < AV_SAMPLE_FMT_U8 || packed > AV_SAMPLE_FMT_FLT) return;
         format_ = static_cast<EncoderSampleFormat>(packed);
         planar_ = context_->sample_fmt != packed;
-        frameSize_ = context_->frame_size > 1 ? context_->frame_size : 4096;
+        frameSize_ = context_->frame_size > 1 ? context_->frame_size : PcmFrameSamples(context_->codec_id, channels);
         smallLast_ = (codec.capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
         if (context_->extradata_size > 0)
             config_.assign(context_->extradata, context_->extradata + context_->extradata_size);
@@ -429,7 +439,7 @@ struct FfmpegWriter::State {
         if (!scaler || scalerFrom != image.Format() || scalerWidth != image.Width() || scalerHeight != image.Height()) {
             library.FreeScaleContext(scaler);
             scaler = library.ScaleContext(image.Width(), image.Height(), from, video->width, video->height,
-                                          video->pix_fmt, SWS_BILINEAR);
+                                          video->pix_fmt, SWS_FAST_BILINEAR);
             scalerFrom = image.Format();
             scalerWidth = image.Width();
             scalerHeight = image.Height();
@@ -439,6 +449,21 @@ struct FfmpegWriter::State {
         if (library.Scale(scaler, planes, strides, image.Height(), picture->data, picture->linesize) != video->height)
             return nullptr;
         return picture;
+    }
+
+    // The scaler from Bgra32 pictures into the encoder's format, tried once on a blank picture.
+    bool OpenConverter() {
+        scaler = library.ScaleContext(video->width, video->height, AV_PIX_FMT_BGRA, video->width, video->height,
+                                      video->pix_fmt, SWS_FAST_BILINEAR);
+        if (!scaler) return false;
+        scalerFrom = PixelFormat::Bgra32;
+        scalerWidth = video->width;
+        scalerHeight = video->height;
+        const ImageInfo trial(PixelFormat::Bgra32, video->width, video->height);
+        const std::vector<uint8_t> blank(size_t(trial.stride) * size_t(video->height), 0);
+        const uint8_t* planes[4] = {blank.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(trial.stride), 0, 0, 0};
+        return library.Scale(scaler, planes, strides, video->height, picture->data, picture->linesize) == video->height;
     }
 
     bool EncodePicture(const RasterImage& image, int64_t timeMs) {
@@ -616,7 +641,8 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     c->sample_aspect_ratio = {s.geometry.aspectX, s.geometry.aspectY};
     c->time_base = {s.geometry.timeBase.num, s.geometry.timeBase.den};
     c->framerate = {s.geometry.timeBase.den, s.geometry.timeBase.num};
-    c->gop_size = choice.video == CodecId::Mpeg4 ? 300 : 12;
+    // RealVideo makes every picture a key picture.
+    c->gop_size = choice.video == CodecId::Mpeg4 ? 300 : choice.video == CodecId::Rv20 ? 1 : 12;
     if (choice.video == CodecId::Mpeg2Video) c->max_b_frames = 2;
     if (choice.video == CodecId::Mpeg1Video) c->mb_decision = FF_MB_DECISION_RD;
     if (playerProfile) c->profile = FF_PROFILE_MPEG4_ADVANCED_SIMPLE;
@@ -638,6 +664,8 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
             c->qmin = 0;
             c->qmax = 63;
             c->bit_rate = choice.video == CodecId::Vp8 ? int64_t{maxKbps} * 1000 : 0;
+            s.library.DictSet(&options, "quality", "good");
+            s.library.DictSet(&options, "cpu-used", "1");
             s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
         } else {
             // A fixed quantiser: the encoder takes it from each picture.
@@ -683,7 +711,10 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     // Pictures come in the encoder's format where ours has it, else as Bgra32, which the sink converts.
     VideoFormat sinkFormat = format;
     PixelFormat pixels = PixelFormatFromFfmpeg(c->pix_fmt);
-    if (pixels == PixelFormat::None) pixels = PixelFormat::Bgra32;
+    if (pixels == PixelFormat::None) {
+        pixels = PixelFormat::Bgra32;
+        if (!s.OpenConverter()) return FrameSinkRef();
+    }
     sinkFormat.image = ImageInfo(pixels, c->width, c->height);
     sinkFormat.image.SetAspectRatio(s.geometry.aspectX, s.geometry.aspectY);
     sinkFormat.frameRate = frameRate;
@@ -757,12 +788,21 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     if (!s.audio) {
         const std::optional<int> id = s.library.FfmpegCodecId(choice.audio);
         const AVCodec* codec = id ? s.library.FindEncoder(*id) : nullptr;
-        if (!codec) return nullptr;
-        auto encoder = std::make_unique<FfmpegAudioEncoder>(s.library, *codec, rate, count, streamBits, s.globalHeader,
-                                                            blockSamples);
-        if (!encoder->IsWorking()) return nullptr;
-        frameSamples = encoder->FrameSamples();
-        s.audio = std::move(encoder);
+        if (codec) {
+            auto encoder = std::make_unique<FfmpegAudioEncoder>(s.library, *codec, rate, count, streamBits,
+                                                                s.globalHeader, blockSamples);
+            if (!encoder->IsWorking()) return nullptr;
+            frameSamples = encoder->FrameSamples();
+            s.audio = std::move(encoder);
+        } else {
+            // Speech and MP3 go to their encoder programs when the library has no encoder for them.
+            s.audio = MakeProgramAudioEncoder(choice.audio, count, rate, bitsPerSecond, s.task);
+            if (!s.audio || !s.audio->IsWorking()) {
+                s.audio.reset();
+                return nullptr;
+            }
+            frameSamples = AudioFrameSamples(choice.audio, rate);
+        }
     }
     const ByteBuffer config = s.audio->CodecConfig();
     // AMV's muxer checks its blocks against the pictures' clock only when it is not told their size.

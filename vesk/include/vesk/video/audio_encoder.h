@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "vesk/video/encoding_quality.h"
 #include "vesk/video/muxer.h"
 #include "vesk/video/pipe_encoder.h"
 
@@ -69,6 +70,10 @@ std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t samp
                                                   TaskContext* task = nullptr);
 std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
                                                   TaskContext* task = nullptr);
+/// The encoder program of a codec that FFmpeg's encoders may lack: AMR-NB ("amrenc2", 8 kHz mono at the mode for
+/// `bitsPerSecond`) and MP3 ("mp3el2"); null for any other codec.
+std::unique_ptr<AudioEncoder> MakeProgramAudioEncoder(CodecId codec, int32_t channels, int32_t sampleRate,
+                                                      int64_t bitsPerSecond, TaskContext* task = nullptr);
 
 /// A ring of 32-bit samples; one place stays free, so a ring of n holds n - 1.
 class SampleRing {
