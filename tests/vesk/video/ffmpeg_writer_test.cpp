@@ -61,6 +61,8 @@ TEST(FfmpegWriter, GivesOnlyTheMpegEncodersThreadsAndLeavesRoomForOthersOpen) {
         {CodecId::Mpeg4, Plenty, 2, -1, 2},
         {CodecId::Mpeg2Video, Plenty, 2, -1, 1},
         {CodecId::Mpeg1Video, Plenty, 3, 0, 4},
+        {CodecId::H263Plus, Plenty, 1, 0, 7},
+        {CodecId::H263, Plenty, 0, 0, 1},
         {CodecId::Mpeg4, Short, 0, 0, 1},
         {CodecId::HuffYuv, Plenty, 0, 0, 1},
         {CodecId::H264, Plenty, 0, 0, 1},

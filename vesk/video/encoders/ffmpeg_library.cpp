@@ -31,6 +31,8 @@ const char* FfmpegCodecName(CodecId codec) {
             return "mpeg2video";
         case CodecId::H263:
             return "h263";
+        case CodecId::H263Plus:
+            return "h263p";
         case CodecId::Mpeg4:
             return "mpeg4";
         case CodecId::FlashVideo:
@@ -325,7 +327,8 @@ int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec) {
 int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
                                           int threadPriority) {
     constexpr size_t EnoughMemory = size_t{700} << 20;
-    const bool threaded = codec == CodecId::Mpeg1Video || codec == CodecId::Mpeg2Video || codec == CodecId::Mpeg4;
+    const bool threaded = codec == CodecId::Mpeg1Video || codec == CodecId::Mpeg2Video || codec == CodecId::Mpeg4 ||
+                          codec == CodecId::H263Plus;
     if (availableMemory < EnoughMemory || !threaded) return 1;
     const int32_t n = std::max(processors, 1);
     if (openCodecs <= 0) return n;

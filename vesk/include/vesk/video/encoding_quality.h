@@ -15,6 +15,7 @@ enum class CodecId : int32_t {
     Rv20 = 7,
     Mpeg4 = 13,
     Wmv2 = 19,
+    H263Plus = 20,
     FlashVideo = 22,
     Dv = 25,
     HuffYuv = 26,
