@@ -171,6 +171,11 @@ TEST_F(FfmpegWriterFiles, LeavesNothingOfAFilmThatFailed) {
         EXPECT_FALSE(sink->WriteFrame(frame));
         EXPECT_FALSE(sink->Finish());
     }
+    {
+        // A writer with nothing to encode the pictures with opens nothing.
+        FfmpegWriter writer(FfmpegCodecChoice(), &task_);
+        EXPECT_FALSE(writer.OpenFormat(path));
+    }
     EXPECT_EQ(folder_.Read(L"film.mp4"), "older");
     EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
 }
@@ -303,6 +308,7 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
     EXPECT_FALSE(IsFfmpegWriterOutput(VideoOutputSettings(VideoOutputType::Avi)));
     huffyuv.avi.route = 1;
     EXPECT_FALSE(IsFfmpegWriterOutput(huffyuv));
+    EXPECT_EQ(FfmpegCodecChoice::FromSettings(huffyuv).video, CodecId::None);
 }
 
 TEST(FfmpegWriterChoice, FitsPlayerProfilesAndRatesFromQuality) {

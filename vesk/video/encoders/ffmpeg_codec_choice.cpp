@@ -84,6 +84,11 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
     switch (settings.type) {
         case VideoOutputType::Avi: {
             const VideoOutputSettings::Avi& avi = settings.avi;
+            // A DirectShow compressor or the DV graph writes these; the library has nothing for them.
+            if (avi.route != 0) {
+                choice.video = choice.audio = CodecId::None;
+                break;
+            }
             ChooseQuality(choice, choice.video == CodecId::H264 ? avi.h264 : avi.mpeg4);
             if (choice.quality == -1) choice.qualityMode = false;  // HuffYUV is lossless: it has no scale.
             choice.audioKbps = avi.audioKbps;

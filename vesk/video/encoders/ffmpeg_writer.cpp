@@ -577,7 +577,9 @@ FfmpegWriter::~FfmpegWriter() = default;
 
 bool FfmpegWriter::OpenFormat(const WideString& path) {
     State& s = *state_;
-    if (!s.library.IsLoaded() || s.muxer || s.finished || path.empty() || path.size() > MAX_PATH - 1) return false;
+    if (!s.library.IsLoaded() || s.choice.video == CodecId::None || s.muxer || s.finished || path.empty() ||
+        path.size() > MAX_PATH - 1)
+        return false;
     const FfmpegCodecChoice& choice = s.choice;
     const bool playerProfile = choice.type == VideoOutputType::Divx || choice.type == VideoOutputType::Xvid;
     // DivX and Xvid are AVI files by another name.

@@ -65,8 +65,8 @@ public:
     /// The threads an encoder of the codec is to take now, from the memory, the processors, the encoders open and
     /// the calling thread's priority.
     int32_t EncoderThreadCount(CodecId codec);
-    /// The rule itself: only the MPEG video codecs and H.263+ get more than one thread, and none below 700 MiB of memory; an
-    /// encoder opened beside others leaves them room.
+    /// The rule itself: only the MPEG video codecs and H.263+ get more than one thread, and none below 700 MiB of
+    /// memory; an encoder opened beside others leaves them room.
     static int32_t EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
                                       int threadPriority);
     /// Encoders opened through OpenCodec and not yet closed.
