@@ -81,15 +81,14 @@ ScoreCommands::ScoreCommands(MainScoreWindow& window, Notices& notices, Hints& h
 }
 
 void ScoreCommands::Add(Command command) {
-    // The ties stand among the tools, and explain themselves when they cannot act.
-    const bool neverGrey = command == Command::Tie || command == Command::MultipleTie;
     CommandTable::Entry entry = window_.Commands().Add(command, [this, command] { Run(command); });
-    entry.EnabledWhen([this, command, neverGrey] {
-        return window_.ActiveView() && (neverGrey || Editing().IsEnabled(*window_.ActiveView(), command));
+    entry.EnabledWhen([this, command] {
+        return window_.ActiveView() && Editing().IsEnabledInMainMenu(*window_.ActiveView(), command);
     });
     if (!EditingCommands::HasCheckMark(command)) return;
-    entry.CheckedWhen(
-        [this, command] { return window_.ActiveView() && *Editing().IsChecked(*window_.ActiveView(), command); });
+    entry.CheckedWhen([this, command] {
+        return window_.ActiveView() && *Editing().IsCheckedInMainMenu(*window_.ActiveView(), command);
+    });
 }
 
 void ScoreCommands::Run(Command command) {

@@ -10,8 +10,6 @@
 namespace varnelo {
 namespace {
 
-constexpr UserSetting<bool> AutoBeamMode{L"AutoBeamMode", true};
-
 /// Makes a test or an action of a view and a number into one of that number alone, for the view that is then active.
 template <class Function>
 auto OnActiveView(MainScoreWindow& window, Function function) {
@@ -55,7 +53,7 @@ void ToggleAutoBeamMode(MainScoreWindow& window, Notices& notices) {
     ScoreEditorView* view = window.ActiveView();
     if (!view) return notices.ShowNoScoreDialog(L"Waardestrepen");
     view->autoBeam = !view->autoBeam;
-    AutoBeamMode.Write(view->autoBeam);
+    setting::AutoBeamMode.Write(view->autoBeam);
 }
 
 int ChordDisplayAt(int index) {
@@ -69,7 +67,8 @@ void AddViewSwitches(MainScoreWindow& window, Notices& notices) {
     CommandTable& commands = window.Commands();
     commands.Add({Command::AutoBeamButton, Command::AutoBeamMode}, [&] { ToggleAutoBeamMode(window, notices); })
         .EnabledWhen(window.HasScore())
-        .CheckedWhen([&] { return window.ActiveView() ? window.ActiveView()->autoBeam : AutoBeamMode.Read(); });
+        .CheckedWhen(
+            [&] { return window.ActiveView() ? window.ActiveView()->autoBeam : setting::AutoBeamMode.Read(); });
 
     const auto toggleSingleStaff = [&] {
         if (ScoreEditorView* view = window.ActiveView()) view->singleStaffKey = !view->singleStaffKey;

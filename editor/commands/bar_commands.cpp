@@ -79,7 +79,14 @@ constexpr CommandRow Rows[] = {
     {.first = Command::InsertBar, .refusal = RefuseWithoutBars, .run = InsertBar<false>},
     {.first = Command::InsertBarAfter, .refusal = RefuseWithoutBars, .run = InsertBar<true>},
     {.first = Command::AddBar, .run = [](const CommandCall& call) { call.Execute(NewAddBarAction(call.score)); }},
-    {.first = Command::DeleteBars, .refusal = RefuseWithoutBars, .run = DeleteBars},
+    {.first = Command::DeleteBars,
+     .refusal =
+         [](const CommandQuery& query) {
+             // A score keeps at least one bar.
+             if (const Refusal refusal = RefuseWithoutBars(query); refusal != Refusal::None) return refusal;
+             return RefuseUnless(query.score.MeasureCount() > 1);
+         },
+     .run = DeleteBars},
     {.first = Command::MoveBarToPreviousSystem,
      .last = Command::MoveBarToNextSystem,
      .refusal = RefuseMoveBar,

@@ -48,6 +48,8 @@ struct CommandRow {
     Refusal (*refusal)(const CommandQuery&) = nullptr;
     /// Only where the item is not simply grey whenever the command would be refused.
     bool (*enabled)(const CommandQuery&) = nullptr;
+    /// Only where the main menu greys the item by a rule of its own; it then shows no check mark while grey.
+    bool (*enabledInMainMenu)(const CommandQuery&) = nullptr;
     bool (*checked)(const CommandQuery&) = nullptr;
     /// A command either acts or opens a menu.
     void (*run)(const CommandCall&) = nullptr;

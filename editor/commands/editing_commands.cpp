@@ -88,8 +88,20 @@ bool EditingCommands::IsEnabled(const ScoreEditorView& view, Command command) co
 std::optional<bool> EditingCommands::IsChecked(const ScoreEditorView& view, Command command) const {
     if (!HasCheckMark(command)) return std::nullopt;
     const CommandRow& row = *FindCommandRow(command);
-    const CommandQuery query = MakeQuery(view, options, row, command);
-    return FindRefusal(row, query) == Refusal::None && row.checked(query);
+    // A grey item has no check mark.
+    return IsEnabled(view, command) && row.checked(MakeQuery(view, options, row, command));
+}
+
+bool EditingCommands::IsEnabledInMainMenu(const ScoreEditorView& view, Command command) const {
+    const CommandRow* row = FindCommandRow(command);
+    if (!row || !row->enabledInMainMenu) return IsEnabled(view, command);
+    return row->enabledInMainMenu(MakeQuery(view, options, *row, command));
+}
+
+std::optional<bool> EditingCommands::IsCheckedInMainMenu(const ScoreEditorView& view, Command command) const {
+    if (!HasCheckMark(command)) return std::nullopt;
+    const CommandRow& row = *FindCommandRow(command);
+    return IsEnabledInMainMenu(view, command) && row.checked(MakeQuery(view, options, row, command));
 }
 
 void EditingCommands::ShowContextMenu(ScoreEditorView& view, const MenuTarget& target) {

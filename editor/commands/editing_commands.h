@@ -34,6 +34,9 @@ public:
     Refusal Run(ScoreEditorView& view, Command command, const MenuOpener& openMenu);
     bool IsEnabled(const ScoreEditorView& view, Command command) const override;
     std::optional<bool> IsChecked(const ScoreEditorView& view, Command command) const override;
+    /// The main menu greys a few commands by rules of its own, the same for every note of a kind.
+    bool IsEnabledInMainMenu(const ScoreEditorView& view, Command command) const;
+    std::optional<bool> IsCheckedInMainMenu(const ScoreEditorView& view, Command command) const;
     void ShowContextMenu(ScoreEditorView& view, const MenuTarget& target) override;
     MenuItems RadialMenuItems(ScoreEditorView& view, const MenuTarget& target) override;
 

@@ -6,6 +6,7 @@
 #include "score/engrave/objects/notes/stem_object.h"
 #include "score/model/traversal.h"
 #include "vesk/core/diagnostics.h"
+#include "vesk/core/features.h"
 
 // Note names, colours, stems, beams and ties.
 
@@ -126,6 +127,17 @@ bool ChordHasTieableNote(const Selection& selection) {
     return !TieableChordNotes(selection).empty();
 }
 
+/// A tie that has lost its second note can be neither made nor removed from a menu.
+bool CanTieOrUntie(const Note* note) {
+    return note->tie ? note->tie->SecondNote() != nullptr : note->FindTiedNote() != nullptr;
+}
+
+/// Where the single tie has a menu item of its own, it is checked for a tied note.
+bool IsTied(const CommandQuery& query) {
+    const std::vector<Note*> notes = query.selection.CollectSelectedNotes();
+    return !IsFeatureOn(Feature::Ntnmultipletie) && !notes.empty() && notes.front()->tie;
+}
+
 constexpr CommandRow Rows[] = {
     {.first = Command::ShowSelectedNoteNames, .refusal = RefuseWithoutNoteOrBar, .run = ShowSelectedNoteNames<true>},
     {.first = Command::HideSelectedNoteNames, .refusal = RefuseWithoutNoteOrBar, .run = ShowSelectedNoteNames<false>},
@@ -149,12 +161,23 @@ constexpr CommandRow Rows[] = {
     {.first = Command::BeamAutomatically,
      .last = Command::Break64thBeam,
      .refusal = RefuseWithoutStems,
+     // Grey only while nothing at all is selected.
+     .enabled =
+         [](const CommandQuery& query) {
+             const auto& bars = query.selection.Bars();
+             return query.selection.ObjectCount() > 0 || (bars && bars->count > 0);
+         },
      .run = SetBeamBreaks},
     {.first = Command::Tie,
      .refusal =
          [](const CommandQuery& query) {
              return RefuseUnless(!TieableSelectedNotes(query.selection).empty(), Refusal::NoNoteToTie);
          },
+     .enabled =
+         [](const CommandQuery& query) {
+             return std::ranges::any_of(query.selection.CollectSelectedNotes(), CanTieOrUntie);
+         },
+     .checked = IsTied,
      .run = SetTieOnSelection},
     {.first = Command::MultipleTie,
      .refusal =

@@ -20,22 +20,49 @@ std::vector<Note*> NotesThat(NoteTest accepts, const CommandQuery& query) {
     return notes;
 }
 
+/// The note whose marks the item shows: the first of those that the command acts on, else the first target.
+const Note* ShownNote(NoteTest accepts, const CommandQuery& query) {
+    const std::vector<Note*> notes = query.selection.TargetNotes();
+    const auto accepted = std::ranges::find_if(notes, [&](const Note* note) { return accepts(*note, query); });
+    if (accepted != notes.end()) return *accepted;
+    return notes.empty() ? nullptr : notes.front();
+}
+
 /// `accepts` picks the notes, `has` gives the check mark, and `apply` gets the notes, of which there is at least one.
-template <NoteTest accepts, NoteTest has, void (*apply)(const CommandCall&, const std::vector<Note*>&)>
+/// The menus grey the item by `shown` and the main menu by `inMainMenu`, each asked of the note that the item shows,
+/// where that rule is not simply `accepts`.
+template <NoteTest accepts, NoteTest has, void (*apply)(const CommandCall&, const std::vector<Note*>&),
+          NoteTest shown = nullptr, NoteTest inMainMenu = nullptr>
 constexpr CommandRow SymbolRow(Command first, Command last) {
     CommandRow row{.first = first, .last = last};
     row.refusal = [](const CommandQuery& query) {
         if (!NotesThat(accepts, query).empty()) return Refusal::None;
         return query.selection.TargetNotes().empty() ? Refusal::NoNote : Refusal::NotApplicable;
     };
-    row.checked = [](const CommandQuery& query) { return has(*NotesThat(accepts, query).front(), query); };
+    if constexpr (shown != nullptr) {
+        row.enabled = [](const CommandQuery& query) {
+            const Note* note = ShownNote(accepts, query);
+            return note && shown(*note, query);
+        };
+    }
+    if constexpr (inMainMenu != nullptr) {
+        row.enabledInMainMenu = [](const CommandQuery& query) {
+            const Note* note = ShownNote(accepts, query);
+            return note && inMainMenu(*note, query);
+        };
+    }
+    row.checked = [](const CommandQuery& query) {
+        const Note* note = ShownNote(accepts, query);
+        return note && has(*note, query);
+    };
     row.run = [](const CommandCall& call) { apply(call, NotesThat(accepts, call)); };
     return row;
 }
 
-template <NoteTest accepts, NoteTest has, void (*apply)(const CommandCall&, const std::vector<Note*>&), class Code>
+template <NoteTest accepts, NoteTest has, void (*apply)(const CommandCall&, const std::vector<Note*>&),
+          NoteTest shown = nullptr, NoteTest inMainMenu = nullptr, class Code>
 constexpr CommandRow SymbolRow(const CommandCodeRun<Code>& run) {
-    return SymbolRow<accepts, has, apply>(run.first, run.last);
+    return SymbolRow<accepts, has, apply, shown, inMainMenu>(run.first, run.last);
 }
 
 template <class Make>
@@ -59,10 +86,20 @@ bool SoundsInMainEvent(const Note& note, const CommandQuery&) {
     return !note.event->IsGrace() && !note.IsRest();
 }
 
+/// The first item of a run, "Geen", can be chosen for a rest too: it shows that the rest has no such mark.
+bool SoundsOrTakesNone(const Note& note, const CommandQuery& query) {
+    return SoundsInMainEvent(note, query) || (query.index == 0 && IsInMainEvent(note, query));
+}
+
 // Accidentals
 
 bool TakesAccidental(const Note& note, const CommandQuery&) {
     return note.IsOnPitchedStaff();
+}
+
+/// The main menu does not ask about the staff.
+bool IsSounding(const Note& note, const CommandQuery&) {
+    return !note.IsRest();
 }
 
 bool HasAccidental(const Note& note, const CommandQuery& query) {
@@ -258,19 +295,24 @@ constexpr CommandRow Rows[] = {
     {.first = Command::MoreSymbolsMenu,
      .refusal = RefuseSymbolsMenu,
      .fillMenu = [](MenuBuilder& menu) { menu.AddTable(submenu::MoreSymbols(IsFeatureOn(Feature::Shiftslidev2))); }},
-    SymbolRow<TakesAccidental, HasAccidental, SetAccidentalCommand>(AccidentalCommands),
+    SymbolRow<TakesAccidental, HasAccidental, SetAccidentalCommand, nullptr, IsSounding>(AccidentalCommands),
     SymbolRow<Always, HasDuration, SetDurationCommand>(DurationCommands),
     SymbolRow<IsInMainEvent, HasDots, SetDotsCommand>(Command::NoDots, Command::ThreeDots),
     SymbolRow<SoundsInMainEvent, Never, AddGraceNoteCommand>(AddGraceNoteCommands),
     SymbolRow<CanBecomeGraceNote, Never, ConvertToGraceNoteCommand>(ConvertToGraceNoteCommands),
-    SymbolRow<SoundsInMainEvent, HasArpeggio, SetArpeggioCommand>(ArpeggioCommands),
+    SymbolRow<SoundsInMainEvent, HasArpeggio, SetArpeggioCommand, SoundsOrTakesNone, SoundsInMainEvent>(
+        ArpeggioCommands),
     SymbolRow<SoundsInMainEvent, HasSlide, SetSlideCommand>(FirstSlideCommand, LastSlideCommand),
     SymbolRow<TakesShiftSlide, HasShiftSlide, ToggleShiftSlideCommand>(Command::ShiftSlide, Command::ShiftSlide),
-    SymbolRow<SoundsInMainEvent, HasNoGlissando, RemoveGlissandoCommand>(Command::NoGlissando, Command::NoGlissando),
+    SymbolRow<SoundsInMainEvent, HasNoGlissando, RemoveGlissandoCommand, SoundsOrTakesNone, SoundsInMainEvent>(
+        Command::NoGlissando, Command::NoGlissando),
     SymbolRow<SoundsInMainEvent, HasGlissando, SetGlissandoCommand>(GlissandoCommands),
-    SymbolRow<SoundsInMainEvent, HasTremolo, SetTremoloCommand>(StemTremoloCommands),
+    SymbolRow<SoundsInMainEvent, HasTremolo, SetTremoloCommand, SoundsOrTakesNone, SoundsInMainEvent>(
+        StemTremoloCommands),
     SymbolRow<TakesPairTremolo, HasTremolo, SetTremoloCommand>(PairTremoloCommands),
-    SymbolRow<TakesArticulation, HasArticulation, AddArticulationCommand>(ArticulationCommands),
+    // A rest takes a fermata, or loses every articulation, only through the main menu and the keys.
+    SymbolRow<TakesArticulation, HasArticulation, AddArticulationCommand, SoundsInMainEvent, TakesArticulation>(
+        ArticulationCommands),
 };
 
 }  // namespace

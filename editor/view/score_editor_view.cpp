@@ -27,6 +27,7 @@ ScoreEditorView::ScoreEditorView(Score& score, const EditorHost& host, ViewComma
       autoSave_(*this, [this] { return !History().IsGroupOpen() && handles_.MayBeInterrupted(); }),
       handles_([this] { ReturnToSelectionTool(); }, [this] { FollowActiveHandle(); }) {
     root_->SetOwnerRecursive(this);
+    autoBeam = setting::AutoBeamMode.Read();
     ReadSettings();
     SetCurrentTool(Tool::Select);
     RefreshAfterEdit();

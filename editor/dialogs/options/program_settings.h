@@ -27,6 +27,8 @@ inline constexpr UserSetting<COLORREF> EditorBackground{L"EditorBackgroundRGBCol
 /// A ChordDisplay.
 inline constexpr UserSetting<int> NewChordDisplay{L"ChordFlag", static_cast<int>(ChordDisplay::Diagram)};
 inline constexpr UserSetting<bool> ShowStartScreen{L"ShowStartScreen", true};
+/// Whether a score that opens beams its new notes automatically; the last choice of any score.
+inline constexpr UserSetting<bool> AutoBeamMode{L"AutoBeamMode", true};
 
 inline constexpr UserSetting<WideString> MidiOutputDevice{L"szMidiOutputDevice"};
 /// Empty for none.

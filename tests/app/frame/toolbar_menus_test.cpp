@@ -1,5 +1,10 @@
 #include "app/frame/notices.h"
+#include "editor/dialogs/options/program_settings.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/format/score_file.h"
+#include "score/model/traversal.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/score/model/score_builder.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 
@@ -15,8 +20,40 @@ protected:
     WideString Callout() const { return window->GetBalloon().IsShown() ? window->GetBalloon().Text() : WideString(); }
     void Turn(ToolbarPage page) const { window->GetNotices().SelectPage(page); }
 
+    /// Opens a one-staff score of that music.
+    ScoreEditorView& OpenMusic(std::string_view music, int measures) {
+        const std::unique_ptr<Score> score = MakeScore(1, measures);
+        WriteMusic(*score, music);
+        Layout(*score);
+        const WideString path = folder.Path(Format(L"muziek%d.vnl", ++files_));
+        EXPECT_TRUE(WriteScoreFile(*score, path));
+        return Open(path).View();
+    }
+
+    struct ItemState {
+        bool grey = false;
+        bool checked = false;
+        bool operator==(const ItemState&) const = default;
+    };
+
+    /// How the menu that `opener` opens shows these items.
+    std::vector<ItemState> StatesIn(Command opener, std::initializer_list<Command> items) const {
+        std::vector<ItemState> states;
+        const gui::ExpectMenu user([&](HMENU menu) {
+            for (const Command item : items) {
+                const UINT state = GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND);
+                EXPECT_NE(state, static_cast<UINT>(-1)) << "no item " << static_cast<int>(item);
+                states.push_back({(state & MF_GRAYED) != 0, (state & MF_CHECKED) != 0});
+            }
+            return std::nullopt;
+        });
+        window->Run(opener);
+        return states;
+    }
+
 private:
     const ScopedFeatures features_{FeatureChoices::Only({Feature::Guitartoolbartab})};
+    int files_ = 0;
 };
 
 // Without a score some buttons and their menus always offer to make or open one; the notes, voltas, repeats and bars
@@ -91,6 +128,59 @@ TEST_F(ToolbarMenus, TheAutoFormatMenuKeepsTheStrictModeBesideTheNewNotes) {
         EXPECT_EQ(window->GetNotices().CurrentPage(), ToolbarPage::Edit);
         window->Run(Close);
     }
+}
+
+// The beams need something selected, the bar items a bar range, a score of more than one bar or staff, and the tie a
+// note that it can reach or already reaches.
+TEST_F(ToolbarMenus, TheItemsAreGreyOrCheckedByTheSelectionAndTheScore) {
+    constexpr ItemState On{}, Grey{.grey = true}, Checked{.checked = true};
+    ScoreEditorView& view = OpenMusic("C4:2 C4 | E4 r", 2);
+    std::vector<Note*> notes;
+    ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
+    ASSERT_EQ(notes.size(), 4u);
+    const auto beams = [&] { return StatesIn(BeamMenu, {BeamAutomatically, Break64thBeam, AutoBeamMode}); };
+    const auto bars = [&] {
+        return StatesIn(MeasureMenu, {AddBar, InsertBar, InsertBarAfter, DeleteBars, HideEmptyStaves, ShowEmptyStaves});
+    };
+    const auto tie = [&] { return StatesIn(RelationsMenu, {CommandOf(Tool::Slur), Tie})[1]; };
+    const auto formatBars = [&] { return StatesIn(AutoFormatMenu, {AutoFormatBars})[0]; };
+
+    EXPECT_EQ(beams(), (std::vector{Grey, Grey, Checked}));
+    EXPECT_EQ(bars(), (std::vector{On, Grey, Grey, Grey, Grey, Grey}));
+    EXPECT_EQ(StatesIn(RelationsMenu, {CommandOf(Tool::Slur), CommandOf(Tool::Tuplet)}), (std::vector{Checked, On}));
+    EXPECT_EQ(tie(), Grey);
+    EXPECT_EQ(formatBars(), Grey);
+
+    view.GetSelection().SelectBarRange({0, 1});
+    EXPECT_EQ(beams(), (std::vector{On, On, Checked}));
+    EXPECT_EQ(bars(), (std::vector{On, On, On, On, Grey, Grey}));
+    EXPECT_EQ(formatBars(), On);
+
+    view.GetSelection().SelectSingleNote(*notes[0], false);
+    EXPECT_EQ(tie(), On);
+    window->Run(Tie);
+    ASSERT_NE(notes[0]->tie, nullptr);
+    EXPECT_EQ(tie(), Checked);
+    // A rest follows the last note. Anything selected, a rest too, offers the beams.
+    view.GetSelection().SelectSingleNote(*notes[2], false);
+    EXPECT_EQ(tie(), Grey);
+    view.GetSelection().SelectSingleNote(*notes[3], false);
+    EXPECT_EQ(beams(), (std::vector{On, On, Checked}));
+
+    // A score keeps its one bar.
+    ScoreEditorView& oneBar = OpenMusic("C4:1", 1);
+    oneBar.GetSelection().SelectBarRange({0, 1});
+    EXPECT_EQ(bars()[3], Grey);
+}
+
+// A score that opens beams as the last score was told to.
+TEST_F(ToolbarMenus, ANewScoreTakesTheLastAutomaticBeamMode) {
+    OpenMusic("C4:1", 1);
+    window->Run(AutoBeamMode);
+    EXPECT_FALSE(setting::AutoBeamMode.Read());
+    const ScoreEditorView& view = OpenMusic("C4:1", 1);
+    EXPECT_FALSE(view.autoBeam);
+    EXPECT_EQ(StatesIn(BeamMenu, {AutoBeamMode}), std::vector<ItemState>{{}});
 }
 
 // Turning the strict mode on hands over to the pointer and says where it is set.

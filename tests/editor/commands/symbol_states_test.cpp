@@ -1,0 +1,105 @@
+#include "editor/commands/editing_commands.h"
+#include "tests/fixtures/editor/view/view_fixture.h"
+
+namespace varnelo {
+namespace {
+
+using enum Command;
+
+EditingCommands& Commands() {
+    static EditingCommands commands;
+    return commands;
+}
+
+/// A bar of notes and a rest on a standard staff, and a note on a tablature staff below it.
+class SymbolStates : public ViewFixture {
+protected:
+    SymbolStates() : ViewFixture(1, 2, Commands()) {
+        AddStaff(*score, StaffType::Tablature);
+        chords = Write("C4:4 D4 r E4");
+        tabChord = Write("G3:4", 1).front();
+    }
+
+    void Select(Chord& chord) { view.GetSelection().SelectSingleNote(chord.notes.front(), false); }
+
+    std::vector<Chord*> chords;
+    Chord* tabChord = nullptr;
+};
+
+// The menus of a note grey what cannot be put on that note; the main menu greys whole groups by the kind of event and
+// keeps the items that a rest can take.
+TEST_F(SymbolStates, TheMenusAndTheMainMenuGreyByTheirOwnRules) {
+    struct Case {
+        Command command;
+        /// In the menus and in the main menu, for the first note, the rest, and the note on tablature.
+        bool note[2];
+        bool rest[2];
+        bool tab[2];
+    };
+    const Case cases[] = {
+        {AccidentalSharp, {true, true}, {false, false}, {false, true}},
+        {AccidentalNone, {true, true}, {false, false}, {false, true}},
+        {DurationHalf, {true, true}, {true, true}, {true, true}},
+        {TwoDots, {true, true}, {true, true}, {true, true}},
+        {AddAcciaccatura, {true, true}, {false, false}, {true, true}},
+        {ConvertToAppoggiatura, {true, true}, {false, false}, {false, false}},
+        {NoArpeggio, {true, true}, {true, false}, {true, true}},
+        {ArpeggioUp, {true, true}, {false, false}, {true, true}},
+        {NoArticulation, {true, true}, {false, true}, {true, true}},
+        {Fermata, {true, true}, {false, true}, {true, true}},
+        {Staccato, {true, true}, {false, false}, {true, true}},
+        {SlideInFromAbove, {true, true}, {false, false}, {true, true}},
+        {WavyFall, {true, true}, {false, false}, {true, true}},
+        {NoGlissando, {true, true}, {true, false}, {true, true}},
+        {Portamento, {true, true}, {false, false}, {true, true}},
+        {NoTremolo, {true, true}, {true, false}, {true, true}},
+        {BuzzRoll, {true, true}, {false, false}, {true, true}},
+        {PairTremolo8th, {true, true}, {false, false}, {false, false}},
+    };
+    const auto expect = [&](Chord& chord, const char* name, auto field) {
+        Select(chord);
+        for (const Case& test : cases) {
+            SCOPED_TRACE(testing::Message() << name << ", command " << static_cast<int>(test.command));
+            EXPECT_EQ(Commands().IsEnabled(view, test.command), (test.*field)[0]);
+            EXPECT_EQ(Commands().IsEnabledInMainMenu(view, test.command), (test.*field)[1]);
+        }
+    };
+    expect(*chords[0], "note", &Case::note);
+    expect(*chords[2], "rest", &Case::rest);
+    expect(*tabChord, "tablature", &Case::tab);
+
+    // Two events apart, or before a rest, neither the between-notes tremolo nor the grace note fits.
+    Select(*chords[1]);
+    EXPECT_FALSE(Commands().IsEnabledInMainMenu(view, ConvertToAcciaccatura));
+    EXPECT_TRUE(Commands().IsEnabledInMainMenu(view, AddAcciaccatura));
+    Select(*chords[3]);
+    EXPECT_FALSE(Commands().IsEnabled(view, ConvertToAcciaccatura));
+    EXPECT_FALSE(Commands().IsEnabled(view, PairTremolo8th));
+}
+
+// A check mark shows what the note has; where a group is grey it has none.
+TEST_F(SymbolStates, TheCheckMarksFollowTheNoteAndLeaveGreyItems) {
+    Select(*chords[2]);
+    for (const Command none : {NoArpeggio, NoGlissando, NoTremolo}) {
+        EXPECT_EQ(Commands().IsChecked(view, none), true) << static_cast<int>(none);
+        EXPECT_EQ(Commands().IsCheckedInMainMenu(view, none), false) << static_cast<int>(none);
+    }
+    EXPECT_EQ(Commands().IsChecked(view, NoArticulation), false);
+    EXPECT_EQ(Commands().IsCheckedInMainMenu(view, NoArticulation), true);
+    EXPECT_EQ(Commands().IsChecked(view, DurationQuarter), true);
+
+    // On tablature the accidental shows in the main menu only.
+    Select(*tabChord);
+    EXPECT_EQ(Commands().IsChecked(view, AccidentalNone), false);
+    EXPECT_EQ(Commands().IsCheckedInMainMenu(view, AccidentalNone), true);
+}
+
+// A rest takes a fermata from the main menu.
+TEST_F(SymbolStates, ARestTakesAFermataFromTheMainMenu) {
+    Select(*chords[2]);
+    ASSERT_EQ(Commands().Run(view, Fermata), Refusal::None);
+    EXPECT_NE(chords[2]->FindArticulation(ArticulationKind::Fermata), nullptr);
+}
+
+}  // namespace
+}  // namespace varnelo
