@@ -21,9 +21,10 @@ protected:
     void Turn(ToolbarPage page) const { window->GetNotices().SelectPage(page); }
 
     /// Opens a one-staff score of that music.
-    ScoreEditorView& OpenMusic(std::string_view music, int measures) {
-        const std::unique_ptr<Score> score = MakeScore(1, measures);
-        WriteMusic(*score, music);
+    ScoreEditorView& OpenMusic(std::string_view music, int measures, StaffType type = StaffType::Standard) {
+        const std::unique_ptr<Score> score = MakeScore(0, measures);
+        AddStaff(*score, type);
+        if (!music.empty()) WriteMusic(*score, music);
         Layout(*score);
         const WideString path = folder.Path(Format(L"muziek%d.vnl", ++files_));
         EXPECT_TRUE(WriteScoreFile(*score, path));
@@ -166,11 +167,30 @@ TEST_F(ToolbarMenus, TheItemsAreGreyOrCheckedByTheSelectionAndTheScore) {
     EXPECT_EQ(tie(), Grey);
     view.GetSelection().SelectSingleNote(*notes[3], false);
     EXPECT_EQ(beams(), (std::vector{On, On, Checked}));
+    // The main menu keeps a rest's fermata, but not its "Geen" of the arpeggios.
+    EXPECT_TRUE(window->Commands().IsEnabled(Fermata));
+    EXPECT_FALSE(window->Commands().IsEnabled(NoArpeggio));
 
     // A score keeps its one bar.
     ScoreEditorView& oneBar = OpenMusic("C4:1", 1);
     oneBar.GetSelection().SelectBarRange({0, 1});
     EXPECT_EQ(bars()[3], Grey);
+}
+
+// The keys need a staff of the standard kind; the clefs and times do not.
+TEST_F(ToolbarMenus, TheKeysAreGreyWithoutAStandardStaff) {
+    constexpr ItemState On{}, Grey{.grey = true}, Checked{.checked = true};
+    const auto signatures = [&] {
+        return StatesIn(SignatureMenu, {CommandOf(Tool::FirstKey), CommandOf(Tool::LastKey), CommandOf(Tool::FirstClef),
+                                        CommandOf(Tool::TimeSixFour), SingleStaffKey});
+    };
+    for (const StaffType type : {StaffType::Percussion, StaffType::Tablature}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        OpenMusic("", 1, type);
+        EXPECT_EQ(signatures(), (std::vector{Grey, Grey, On, On, On}));
+    }
+    OpenMusic("C4:1", 1).singleStaffKey = true;
+    EXPECT_EQ(signatures(), (std::vector{On, On, On, On, Checked}));
 }
 
 // A score that opens beams as the last score was told to.

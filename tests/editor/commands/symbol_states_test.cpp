@@ -94,11 +94,19 @@ TEST_F(SymbolStates, TheCheckMarksFollowTheNoteAndLeaveGreyItems) {
     EXPECT_EQ(Commands().IsCheckedInMainMenu(view, AccidentalNone), true);
 }
 
-// A rest takes a fermata from the main menu.
-TEST_F(SymbolStates, ARestTakesAFermataFromTheMainMenu) {
+// A rest takes a fermata from the main menu; the length and dots that the chord has already make no undo step.
+TEST_F(SymbolStates, ARestTakesAFermataAndTheSameLengthChangesNothing) {
     Select(*chords[2]);
     ASSERT_EQ(Commands().Run(view, Fermata), Refusal::None);
     EXPECT_NE(chords[2]->FindArticulation(ArticulationKind::Fermata), nullptr);
+
+    Select(*chords[0]);
+    const int step = view.History().CurrentIndex();
+    for (const Command same : {DurationQuarter, NoDots}) {
+        std::ignore = Commands().Run(view, same);
+        EXPECT_EQ(view.History().CurrentIndex(), step) << static_cast<int>(same);
+    }
+    EXPECT_EQ(Music(), "C4:4 D4:4 r:4 E4:4");
 }
 
 }  // namespace
