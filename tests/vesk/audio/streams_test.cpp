@@ -242,12 +242,16 @@ TEST(Loops, AWindowFadesFromItsTailIntoItsHead) {
     moved->Seek(47);
     EXPECT_EQ(ReadFrames(moved, 2), (Samples{51, 50}));
 
-    // However short it is asked to be, a window lasts 100 ms and loops once every 50 ms past its 50 ms seam.
-    const SoundStreamRef shortest = MakeLoopWindow(MakeCountingStream(44'100), 22'050, 0);
-    const Samples heard = ReadFrames(shortest, 3 * 2205);
-    EXPECT_EQ(heard.front(), 22'050 - 2205);
-    EXPECT_TRUE(std::equal(heard.begin() + 2205, heard.begin() + 2 * 2205, heard.begin() + 2 * 2205));
-    EXPECT_NE(heard[2205], heard[0]);
+    // However short it is asked to be, a window lasts 100 ms and loops once past its 50 ms seam.
+    for (const auto& [rate, window, period] : {std::tuple{44'100, 4410, 2205}, {22'050, 2205, 1103}}) {
+        const SoundStreamRef shortest = MakeLoopWindow(MakeCountingStream(rate, rate), rate / 2, 0);
+        const Samples heard = ReadFrames(shortest, 3 * period);
+        EXPECT_EQ(heard.front(), rate / 2 - window / 2) << rate;
+        // The first pass runs on unfaded up to where the seam begins.
+        EXPECT_EQ(heard[period], heard.front() + period) << rate;
+        EXPECT_TRUE(std::equal(heard.begin() + period, heard.begin() + 2 * period, heard.begin() + 2 * period)) << rate;
+        EXPECT_NE(heard[period], heard[0]) << rate;
+    }
 }
 
 TEST(Loops, WithoutRoomForTheirBuffersStreamsGiveSilence) {
