@@ -53,7 +53,7 @@ uint32_t FrameUnder(int64_t sample, uint32_t count, uint32_t length) {
 }  // namespace
 
 COLORREF ShiftedColor(COLORREF color, int step) {
-    const auto shift = [step](int value) { return value > 255 - step ? value - step : value + step; };
+    const auto shift = [step](int value) { return value >= 255 - step ? value - step : value + step; };
     return RGB(shift(GetRValue(color)), shift(GetGValue(color)), shift(GetBValue(color)));
 }
 
@@ -249,7 +249,7 @@ void NoteView::DrawFrames(Pixels& pixels, bool keys, int timeFrom, int timeTo) c
                 const auto mix = [&](int shift) {
                     const double b = fraction(background_, shift);
                     const double f = fraction(foreground_, shift);
-                    return static_cast<int>(std::clamp(b + s * (f - b), 0.0, 1.0) * 255);
+                    return static_cast<int>(std::lround(std::clamp(b + s * (f - b), 0.0, 1.0) * 255));
                 };
                 color = RGB(mix(0), mix(8), mix(16));
             }

@@ -203,7 +203,10 @@ void PianoKeyArea::PaintElement(GraphicsContext& context) {
 
 void PianoKeyArea::PaintWhiteKey(GraphicsContext& context, int note) {
     const RectF key = KeyRect(note);
-    context.FillRectWithBrush(key, down_[note] ? PressedFace : IsLit(note) ? colors::White : WhiteFace);
+    // Between its two edges; a pressed key has no light right edge, so the gap between the keys shows there.
+    context.FillRectWithBrush(RectF{key.left + 1, key.top, key.right - 1, key.bottom}, down_[note]   ? PressedFace
+                                                                                       : IsLit(note) ? colors::White
+                                                                                                     : WhiteFace);
     context.FillRect(Shadow, key.left, 0, 1, key.Height());
     if (!down_[note]) context.FillRect(colors::White, key.right - 1, 0, 1, key.Height());
     context.FillRect(Rim, key.left, key.bottom - 1, key.Width(), 1);

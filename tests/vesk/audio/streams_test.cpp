@@ -241,6 +241,17 @@ TEST(Loops, AWindowFadesFromItsTailIntoItsHead) {
     ReadFrames(moved, 1);
     moved->Seek(47);
     EXPECT_EQ(ReadFrames(moved, 2), (Samples{51, 50}));
+
+    // However short it is asked to be, a window lasts 100 ms and loops once past its 50 ms seam.
+    for (const auto& [rate, window, period] : {std::tuple{44'100, 4410, 2205}, {22'050, 2205, 1103}}) {
+        const SoundStreamRef shortest = MakeLoopWindow(MakeCountingStream(rate, rate), rate / 2, 0);
+        const Samples heard = ReadFrames(shortest, 3 * period);
+        EXPECT_EQ(heard.front(), rate / 2 - window / 2) << rate;
+        // The first pass runs on unfaded up to where the seam begins.
+        EXPECT_EQ(heard[period], heard.front() + period) << rate;
+        EXPECT_TRUE(std::equal(heard.begin() + period, heard.begin() + 2 * period, heard.begin() + 2 * period)) << rate;
+        EXPECT_NE(heard[period], heard[0]) << rate;
+    }
 }
 
 TEST(Loops, WithoutRoomForTheirBuffersStreamsGiveSilence) {
@@ -299,6 +310,49 @@ TEST(Spectrum, TransformsBothWaysAndFindsPeaks) {
     const std::vector<double> magnitudes = {0, 1, 2, 1, 0, 3, 3, 1};
     EXPECT_EQ(FindSpectralPeaks(magnitudes, SilentDb), (std::vector{2, 6}));
     EXPECT_EQ(FindSpectralPeaks(magnitudes, -4), std::vector{6});
+
+    for (const auto& [window, expected] : {std::pair{MakeHannWindow(4), std::vector{0.0, 0.5, 1.0, 0.5}},
+                                           {MakeHammingWindow(4), {0.08, 0.54, 1.0, 0.54}},
+                                           {MakeSineWindow(3), {0.0, 1.0, 0.0}}}) {
+        ASSERT_EQ(window.size(), expected.size());
+        for (size_t index = 0; index < window.size(); ++index) EXPECT_NEAR(window[index], expected[index], 1e-12);
+    }
+    std::vector<double> phases = {3.0, -3.0, 3.0};
+    UnwrapPhase(phases, phases);
+    EXPECT_NEAR(phases[1], 2 * std::numbers::pi - 3, 1e-12);
+    EXPECT_NEAR(phases[2], 3.0, 1e-12);
+}
+
+TEST(Tone, EachWaveformHasItsShapeAndTheLevelSetsItsSize) {
+    // At 0 dB a sine peaks 12 dB below full scale, and a 1,000 Hz tone at 44,100 Hz comes round every 44.1 frames.
+    const Samples sine = ReadFrames(MakeTone({.frequency = 1000}), 442);
+    EXPECT_NEAR(*std::ranges::max_element(sine), 0.2512, 1e-3);
+    EXPECT_NEAR(sine[441], sine[0], 1e-4);
+    EXPECT_GT(std::abs(sine[44] - sine[0]), 1e-3);
+    const double rms = 0.17761719;
+    const double slope = rms * 1.78885;
+    // A period of exactly eight frames lands on every 512th table entry.
+    const auto period = [](Waveform waveform, int8_t level = 0) {
+        return ReadFrames(MakeTone({.sampleRate = 8000, .frequency = 1000, .waveform = waveform, .level = level}), 8);
+    };
+    const auto expectNear = [](const Samples& heard, const std::vector<double>& expected) {
+        ASSERT_EQ(heard.size(), expected.size());
+        for (size_t index = 0; index < heard.size(); ++index) EXPECT_NEAR(heard[index], expected[index], 1e-5);
+    };
+    expectNear(period(Waveform::Square), {rms, rms, rms, rms, -rms, -rms, -rms, -rms});
+    expectNear(period(Waveform::Triangle), {0, slope / 2, slope, slope / 2, 0, -slope / 2, -slope, -slope / 2});
+    expectNear(period(Waveform::Ramp),
+               {0, slope / 4, slope / 2, 3 * slope / 4, 0, -slope / 4, -slope / 2, -3 * slope / 4});
+    expectNear(period(Waveform::Impulse), {2 * rms, 0, 0, 0, -2 * rms, 0, 0, 0});
+    const double quieter = 0.50119 * rms;
+    expectNear(period(Waveform::Square, -6),
+               {quieter, quieter, quieter, quieter, -quieter, -quieter, -quieter, -quieter});
+    EXPECT_NEAR(MakeTone({.level = -6})->Scale(), 0.50119 * 0.319710942, 1e-6);
+
+    // Noise moves one table entry a frame, whatever frequency is asked, and never leaves its range.
+    const Samples noise = ReadFrames(MakeTone({.waveform = Waveform::Noise}), 4096);
+    EXPECT_TRUE(std::ranges::all_of(noise, [&](float sample) { return sample >= 0 && sample <= slope + 1e-6; }));
+    EXPECT_EQ(MakeTone({.sampleRate = 0})->Status(), StreamStatus::BadFormat);
 }
 
 TEST(PlaybackMixer, SumsRoutesAndEndsAsAsked) {

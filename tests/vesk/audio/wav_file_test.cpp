@@ -292,6 +292,13 @@ TEST_F(WavFile, ThePumpReportsFailureAndCancellation) {
         const ScopedAvailableMemory memory({5'000'000});
         EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({}), .writer = wide}), TaskResult::Failed);
     }
+    // A job that was given no writer writes nowhere, which is no success.
+    EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({})}), TaskResult::Failed);
+    EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({.milliseconds = 0}),
+                                            .writer = CreateWavWriter(16, path_, 1, 8000),
+                                            .fade = true}),
+              TaskResult::Done);
+    EXPECT_TRUE(ReadFirstChannel(OpenWavFile(path_)).empty());
     task_.cancelAtProgress = 0.5;
     EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({}), .writer = CreateWavWriter(16, path_, 1, 8000)}),
               TaskResult::Cancelled);

@@ -56,6 +56,9 @@ TEST(KeyboardStrip, TestTonesAreLouderAtTheEnds) {
 TEST(NoteView, LanesAndHighlightsMoveAwayFromTheBackground) {
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 30), RGB(200, 40, 130));
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 50), RGB(180, 60, 150));
+    // A component that would just reach white goes down: lanes from 225 on, highlights from 205 on.
+    EXPECT_EQ(ShiftedColor(RGB(225, 224, 205), 30), RGB(195, 254, 235));
+    EXPECT_EQ(ShiftedColor(RGB(225, 205, 204), 50), RGB(175, 155, 254));
 }
 
 /// Remembers the loop codes that the note view sends.

@@ -292,6 +292,9 @@ TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     EXPECT_EQ(reloaded(Bmp, options), Argbs{0x80000000});
     options.png = {0, false, colors::White};
     EXPECT_EQ(reloaded(Png, options), Argbs{0xFF7F7F7F});
+    options.png = {.keepAlpha = false};
+    EXPECT_EQ(reloaded(Png, options), Argbs{0xFF000000});
+    EXPECT_EQ(reloaded(Png, {}), Argbs{0x80000000});
 }
 
 TEST(ImageCodecs, KeepTheResolution) {

@@ -30,7 +30,7 @@ public:
     virtual int Discard() = 0;
     /// Signalled, for one wait, about each time that a block has been played.
     virtual HANDLE ProgressEvent() const = 0;
-    /// How much later than on a waveOut device a played frame is heard.
+    /// Decibels below the device's full volume, for outputs whose volume is their own.
     virtual void SetVolume(int8_t /*decibels*/) {}
 
     bool HasFailed() const { return failed_; }

@@ -7,6 +7,7 @@ namespace vesk {
 namespace {
 
 constexpr int32_t SeamMilliseconds = 50;
+constexpr int32_t ShortestWindowMilliseconds = 100;
 
 /// The frame from `start` to `end` that a frame outside that loop stands for.
 int32_t WrapInto(int32_t start, int32_t end, int64_t frame) {
@@ -96,7 +97,9 @@ std::shared_ptr<LoopWindowStream> MakeLoopWindow(const SoundStreamRef& input, in
 LoopWindowStream::LoopWindowStream(const SoundStreamRef& input, int32_t centre, int32_t length)
     : SoundFilter(input),
       fadeLength_(std::max(MillisecondsToSamples(SeamMilliseconds, SampleRate()), 1)),
-      windowLength_(std::max(length, 2 * fadeLength_)),
+      // Never shorter than two seams, so that the loop outlasts its cross-fade at any rate.
+      windowLength_(
+          std::max({length, MillisecondsToSamples(ShortestWindowMilliseconds, SampleRate()), 2 * fadeLength_})),
       tail_(NewInputBlock()) {
     SetCentre(centre);
 }
@@ -104,7 +107,7 @@ LoopWindowStream::LoopWindowStream(const SoundStreamRef& input, int32_t centre, 
 void LoopWindowStream::SetCentre(int32_t centre) {
     windowStart_ = std::max(centre - windowLength_ / 2, 0);
     Input().Seek(windowStart_);
-    straight_ = true;
+    straight_ = GetPosition() < windowStart_ + fadeLength_;
 }
 
 void LoopWindowStream::Read(float* buffer, int frames) {

@@ -11,12 +11,16 @@ namespace {
 
 using std::numbers::pi;
 
-/// `shape` gets the part of a whole turn that each index has reached, where `period` indices make a turn.
+/// `shape` gets the part of a whole turn that each index has reached, where `period` indices make a turn. Worked out
+/// in extended precision, so that even a large transform's twiddles are right to their last bit.
 template <typename Shape>
 std::vector<double> Tabulate(size_t size, size_t period, Shape shape) {
     std::vector<double> table(size);
-    const double step = 2 * pi / static_cast<double>(std::max<size_t>(period, 1));
-    for (size_t index = 0; index < size; ++index) table[index] = shape(step * static_cast<double>(index));
+    const long double step =
+        2 * std::numbers::pi_v<long double> / static_cast<long double>(std::max<size_t>(period, 1));
+    for (size_t index = 0; index < size; ++index) {
+        table[index] = static_cast<double>(shape(step * static_cast<long double>(index)));
+    }
     return table;
 }
 
@@ -24,8 +28,8 @@ std::vector<double> Tabulate(size_t size, size_t period, Shape shape) {
 
 Fft::Fft(int order)
     : bitReverse_(size_t{1} << order),
-      cosTable_(Tabulate(Size(), Size(), [](double angle) { return std::cos(angle); })),
-      sinTable_(Tabulate(Size(), Size(), [](double angle) { return std::sin(angle); })) {
+      cosTable_(Tabulate(Size(), Size(), [](long double angle) { return std::cos(angle); })),
+      sinTable_(Tabulate(Size(), Size(), [](long double angle) { return std::sin(angle); })) {
     for (uint32_t index = 1; index < Size(); ++index) {
         bitReverse_[index] = bitReverse_[index >> 1] >> 1 | (index & 1) << (order - 1);
     }

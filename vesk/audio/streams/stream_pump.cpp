@@ -20,7 +20,10 @@ SoundStreamRef PrepareStream(const AudioProcessingJob& job) {
     ConvertSoundFormat(stream, job.writer->SampleRate(), job.writer->Channels());
     stream = LimiterTransform().Apply(stream);
     if (!job.fade) return stream;
-    const int64_t fadeFrames = std::min<int64_t>(std::max(stream->SampleRate() / 10, 1), stream->FramesLeft() / 10);
+    // 100 ms, but never more than a tenth of what is moved, except at a rate so low that a tenth of a second is a
+    // frame.
+    const int32_t tenthOfASecond = stream->SampleRate() / 10;
+    const int64_t fadeFrames = tenthOfASecond <= 1 ? 1 : std::min<int64_t>(tenthOfASecond, stream->FramesLeft() / 10);
     return CrossFadeTransform(ClampFrames(fadeFrames), job.other).Apply(stream);
 }
 

@@ -4,7 +4,7 @@
 
 namespace vesk {
 
-enum class Waveform { Sine, Square, Triangle, Ramp, Impulse, Noise };
+enum class Waveform : int32_t { Sine = 0, Square = 1, Triangle = 2, Ramp = 3, Impulse = 4, Noise = 5 };
 
 struct ToneRequest {
     int sampleRate = DefaultSampleRate;

@@ -122,7 +122,7 @@ private:
     uint32_t keyFrames_ = 0;
 };
 
-/// A colour with each component moved by `step`: down when above 255 - step, else up.
+/// A colour with each component moved by `step`: down from 255 - step on, else up.
 COLORREF ShiftedColor(COLORREF color, int step);
 
 }  // namespace vesk

@@ -18,8 +18,8 @@ struct BmpSaveOptions {
 struct PngSaveOptions {
     int paletteSize = 0;  ///< Colours are never reduced: a size of 1 to 256 makes the save fail.
     bool keepAlpha = true;
-    std::optional<Color> background = colors::White;  ///< Without `keepAlpha`: what to blend onto; with none, alpha
-                                                      ///< is dropped.
+    /// Without `keepAlpha`: what to blend onto. By default there is none, and the colours are kept without alpha.
+    std::optional<Color> background;
 };
 
 struct TiffSaveOptions {
