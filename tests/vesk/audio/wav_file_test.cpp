@@ -17,8 +17,13 @@ namespace {
 
 using namespace std::string_literals;
 
+ByteString Little32(size_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+}
+
 ByteString Chunk(const ByteString& name, const ByteString& contents) {
-    return name + static_cast<char>(contents.size()) + "\0\0\0"s + contents + ByteString(contents.size() % 2, '\0');
+    return name + Little32(contents.size()) + contents + ByteString(contents.size() % 2, '\0');
 }
 
 ByteString WavOf(const WaveFormat& format, const ByteString& data) {
@@ -112,23 +117,102 @@ TEST_F(WavFile, SaysWhyItCannotBeRead) {
         change(format);
         return WavOf(format, "data");
     };
-    const std::vector<std::pair<ByteString, StreamStatus>> cases = {
-        {"", StreamStatus::BadFormat},
-        {Chunk("RIFF", "AVI junk"), StreamStatus::BadFormat},
-        {Chunk("RIFF", "WAVE" + Chunk("fmt ", "short")), StreamStatus::BadFormat},
-        {changed([](WaveFormat& format) { format.channels = 256; }), StreamStatus::BadFormat},
-        {changed([](WaveFormat& format) { format.sampleRate = 196'001; }), StreamStatus::BadFormat},
-        {changed([](WaveFormat& format) { format.tag = WaveTag::G726; }), StreamStatus::RefusedCompression},
-        {changed([](WaveFormat& format) { format.tag = WaveTag{0xF1AC}; }), StreamStatus::NoDecoder},
+    const ByteString record(AsText(WaveFormat::Pcm(8000, 1, 16).Serialize()));
+    ByteString unknownSpeakers(AsText(BuildPcm16WaveFormat(8000, 3).Serialize()));
+    unknownSpeakers[18 + 8] = '\x01';  // The sub-format identifier is no longer one of the plain tags'.
+    const struct {
+        const char* what;
+        ByteString bytes;
+        StreamStatus status;
+        const wchar_t* name;
+    } cases[] = {
+        {"empty", "", StreamStatus::BadFormat, L"Microsoft Unknown Wave Format"},
+        {"another form", Chunk("RIFF", "AVI junk"), StreamStatus::BadFormat, L"Microsoft Unknown Wave Format"},
+        {"a chunk too small for a type first", Chunk("JUNK", "four") + WavOf(WaveFormat::Pcm(8000, 1, 16), "data"),
+         StreamStatus::BadFormat, L"Microsoft Unknown Wave Format"},
+        {"a short record", Chunk("RIFF", "WAVE" + Chunk("fmt ", "short")), StreamStatus::BadFormat,
+         L"Microsoft Unknown Wave Format"},
+        {"a record over 8,192 bytes", Chunk("RIFF", "WAVE" + Chunk("fmt ", record + ByteString(8176, '\0'))),
+         StreamStatus::BadFormat, L"Microsoft Unknown Wave Format"},
+        {"no channels", changed([](WaveFormat& format) { format.channels = 0; }), StreamStatus::BadFormat,
+         L"Microsoft Unknown Wave Format"},
+        {"256 channels", changed([](WaveFormat& format) { format.channels = 256; }), StreamStatus::BadFormat,
+         L"Microsoft PCM Format"},
+        {"no rate", changed([](WaveFormat& format) { format.sampleRate = 0; }), StreamStatus::BadFormat,
+         L"Microsoft Unknown Wave Format"},
+        {"196,001 Hz", changed([](WaveFormat& format) { format.sampleRate = 196'001; }), StreamStatus::BadFormat,
+         L"Microsoft PCM Format"},
+        {"G.726", changed([](WaveFormat& format) { format.tag = WaveTag::G726; }), StreamStatus::RefusedCompression,
+         L"ITU-T G.726 ADPCM"},
+        {"FLAC", changed([](WaveFormat& format) { format.tag = WaveTag{0xF1AC}; }), StreamStatus::NoDecoder,
+         L"Free Lossless Audio Codec FLAC"},
+        // A tag of 0 is the name that says the codec is not known, so the file is not called corrupt.
+        {"tag 0", changed([](WaveFormat& format) { format.tag = WaveTag::Unknown; }), StreamStatus::NoDecoder,
+         L"Microsoft Unknown Wave Format"},
+        {"speakers of an unknown kind",
+         Chunk("RIFF", "WAVE" + Chunk("fmt ", unknownSpeakers) + Chunk("data", "sixsix")), StreamStatus::NoDecoder,
+         L"Extensible wave format"},
     };
-    for (const auto& [bytes, status] : cases) EXPECT_EQ(Open(bytes)->Status(), status) << bytes;
-    EXPECT_EQ(GetWaveFormatName(folder_.Path(L"in.wav")), L"Free Lossless Audio Codec FLAC");
+    for (const auto& [what, bytes, status, name] : cases) {
+        EXPECT_EQ(Open(bytes)->Status(), status) << what;
+        EXPECT_EQ(GetWaveFormatName(folder_.Path(L"in.wav")), name) << what;
+    }
     EXPECT_EQ(OpenWavFile(path_)->Status(), StreamStatus::CannotRead);
 }
 
-ByteString Little32(size_t value) {
-    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-            static_cast<char>(value >> 24)};
+// What lies around the two chunks that matter is passed over; a record of 16 bytes has no extra bytes, and the
+// extensible record of plain PCM is read as PCM, however many extra bytes it has.
+TEST_F(WavFile, FindsItsSamplesPastWhatLiesAroundThem) {
+    const WaveFormat pcm = WaveFormat::Pcm(8000, 1, 16);
+    const ByteString record(AsText(pcm.Serialize()));
+    WaveFormat extensible = BuildPcm16WaveFormat(8000, 3);
+    extensible.channels = 1;
+    extensible.blockAlign = 2;
+    extensible.averageBytesPerSecond = 16'000;
+    extensible.extra.resize(24);
+    WaveFormat longest = pcm;
+    longest.extra.assign(8192 - 18, 0x55);
+    const ByteString samples = "\0\x40\0\xC0"s;
+    const struct {
+        const char* what;
+        ByteString bytes;
+    } cases[] = {
+        {"a record of 16 bytes", Chunk("RIFF", "WAVE" + Chunk("fmt ", record.substr(0, 16)) + Chunk("data", samples))},
+        {"24 extra bytes of speakers", WavOf(extensible, samples)},
+        {"a record of 8,192 bytes", WavOf(longest, samples)},
+        {"a chunk before the form", Chunk("JUNK", "fivee") + WavOf(pcm, samples)},
+        {"a form of another type first", Chunk("RIFF", "AVI junk") + WavOf(pcm, samples)},
+    };
+    const float half = 16'384 / 32'767.0F;
+    for (const auto& [what, bytes] : cases) {
+        const SoundStreamRef stream = Open(bytes);
+        ASSERT_TRUE(stream->IsGood()) << what;
+        EXPECT_EQ(stream->Channels(), 1) << what;
+        EXPECT_EQ(stream->Scale(), FullScale) << what;
+        EXPECT_EQ(ReadFrames(stream, 2), (Samples{half, -half})) << what;
+    }
+
+    // Silence before the first frame and after the last.
+    const SoundStreamRef stream = Open(WavOf(pcm, samples));
+    stream->Seek(-100);
+    Samples expected(150, 0);
+    expected[100] = half;
+    expected[101] = -half;
+    EXPECT_EQ(ReadFrames(stream, 150), expected);
+    EXPECT_EQ(stream->GetPosition(), 50);
+}
+
+// A reader whose buffers cannot be had gives way to the silent stream.
+TEST_F(WavFile, WithoutRoomForItsBuffersGivesTheSilentStream) {
+    // A block of 200 channels of 32 bits, and of a codec's 16-bit output for 255 channels.
+    const WaveFormat wide = WaveFormat::Pcm(8000, 200, 32);
+    const WaveFormat coded{WaveTag{0x1234}, 255, 8000, 8000, 255, 8};
+    for (const WaveFormat& format : {wide, coded}) {
+        const ByteString bytes = WavOf(format, ByteString(format.blockAlign, '\0'));
+        EXPECT_NE(Open(bytes), GetSilentStream());
+        const ScopedAvailableMemory memory({5'000'000});
+        EXPECT_EQ(Open(bytes), GetSilentStream());
+    }
 }
 
 ByteString Put(ByteString bytes, size_t offset, const ByteString& value) {

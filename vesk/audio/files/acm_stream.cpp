@@ -144,7 +144,14 @@ private:
 }  // namespace
 
 SoundStreamRef OpenAcmWavStream(SampleRegion region, const WaveFormat& format, std::optional<int64_t> frames) {
-    const auto stream = std::make_shared<AcmWavStream>(std::move(region), format, frames);
+    // The decoded block, and about as much again for the coded data and the codec's own.
+    const uint64_t bytes = 2 * uint64_t{MaxBlockFrames} * format.channels * sizeof(int16_t);
+    std::shared_ptr<AcmWavStream> stream;
+    const SoundStreamRef made = MakeOrSilence(bytes, [&] {
+        stream = std::make_shared<AcmWavStream>(std::move(region), format, frames);
+        return stream;
+    });
+    if (!stream) return made;
     if (!stream->IsGood()) return MakeStatusStream(stream->Status());
     if (!stream->DecodesSomething()) return MakeStatusStream(StreamStatus::BadFormat);
     stream->Seek(0);

@@ -110,7 +110,9 @@ size_t SampleRegion::ReadAt(uint64_t offset, std::span<uint8_t> bytes) const {
 }
 
 SoundStreamRef OpenRawSampleStream(SampleRegion region, SampleEncoding encoding, int sampleRate, int channels) {
-    return std::make_shared<RawFileStream>(std::move(region), encoding, sampleRate, channels);
+    const uint64_t bytes = uint64_t{MaxBlockFrames} * static_cast<uint32_t>(BytesPerSample(encoding) * channels);
+    return MakeOrSilence(
+        bytes, [&] { return std::make_shared<RawFileStream>(std::move(region), encoding, sampleRate, channels); });
 }
 
 }  // namespace vesk

@@ -33,18 +33,37 @@ std::optional<Chunk> FindChunk(const SoundFile& file, uint64_t offset, std::stri
     }
 }
 
-std::optional<Chunk> FindFormatChunk(const SoundFile& file) {
-    std::optional<Chunk> form = FindChunk(file, 0, "RIFF");
-    while (form && file.ReadWordAt(form->start) != FourCc("WAVE")) form = FindChunk(file, form->End(), "RIFF");
-    return form ? FindChunk(file, form->start + 4, "fmt ") : std::nullopt;
+/// Top-level chunks other than a WAVE form, RIFF forms of other types among them, are passed over whole.
+std::optional<Chunk> FindWaveForm(const SoundFile& file) {
+    for (uint64_t offset = 0;;) {
+        const std::optional<uint32_t> id = file.ReadWordAt(offset);
+        const std::optional<uint32_t> size = file.ReadWordAt(offset + 4);
+        const std::optional<uint32_t> type = file.ReadWordAt(offset + RiffHeaderSize);
+        if (!size || !type || id == 0u) return std::nullopt;
+        const Chunk chunk{offset + RiffHeaderSize, *size};
+        if (id == FourCc("RIFF") && type == FourCc("WAVE")) return chunk;
+        // A chunk with no room after its type is no chunk; the rest of the file is not trusted either.
+        if (PaddedSize(*size) <= sizeof(uint32_t)) return std::nullopt;
+        offset = chunk.End();
+    }
 }
 
+std::optional<Chunk> FindFormatChunk(const SoundFile& file) {
+    const std::optional<Chunk> form = FindWaveForm(file);
+    return form ? FindChunk(file, form->start + sizeof(uint32_t), "fmt ") : std::nullopt;
+}
+
+/// Any record of 16 bytes or more; whether its values can be played is for the caller.
 std::optional<WaveFormat> ReadFormatChunk(const SoundFile& file, const std::optional<Chunk>& chunk) {
     if (!chunk || chunk->size > LongestFormatChunk) return std::nullopt;
     ByteBuffer bytes(chunk->size);
     if (file.ReadAt(chunk->start, bytes) != bytes.size()) return std::nullopt;
-    const std::optional<WaveFormat> format = WaveFormat::Parse(bytes);
-    return format && format->IsComplete() ? format : std::nullopt;
+    return WaveFormat::Parse(bytes);
+}
+
+bool HasPlayableShape(const WaveFormat& format) {
+    return format.channels >= 1 && format.channels <= MaxChannels && format.sampleRate >= 1 &&
+           format.sampleRate <= HighestSampleRate;
 }
 
 /// The length that the fact chunk gives a coded format, where it fits the data: writers pad the last block.
@@ -95,9 +114,7 @@ SoundStreamRef OpenWavFile(const WideString& path) {
     std::optional<WaveFormat> format = ReadFormatChunk(file, formatChunk);
     std::optional<Chunk> fact;
     const std::optional<Chunk> data = format ? FindChunk(file, formatChunk->End(), "data", &fact) : std::nullopt;
-    if (!data || format->channels > MaxChannels || format->sampleRate > HighestSampleRate) {
-        return MakeStatusStream(StreamStatus::BadFormat);
-    }
+    if (!data || !HasPlayableShape(*format)) return MakeStatusStream(StreamStatus::BadFormat);
     format->ResolveExtensible();
     const std::optional<int64_t> codedLength = CodedLength(file, *format, fact, data->size);
     SampleRegion region(std::move(file), data->start, data->size);
@@ -118,7 +135,8 @@ SoundStreamRef DeleteFileWithStream(const WideString& path, const SoundStreamRef
 
 std::optional<WaveFormat> ReadWaveFormat(const WideString& path) {
     const SoundFile file = SoundFile::OpenForReading(path);
-    return ReadFormatChunk(file, FindFormatChunk(file));
+    const std::optional<WaveFormat> format = ReadFormatChunk(file, FindFormatChunk(file));
+    return format && format->IsComplete() ? format : std::nullopt;
 }
 
 WideString GetWaveFormatName(const WideString& path) {
