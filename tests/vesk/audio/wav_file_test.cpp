@@ -7,6 +7,7 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/levels.h"
+#include "vesk/audio/sound_file.h"
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/tone.h"
 #include "vesk/core/file.h"
@@ -100,6 +101,37 @@ TEST_F(WavFile, CanBeReadWhileItGrows) {
     EXPECT_FALSE(stream->IsLengthUnknown());
     stream->Seek(-1);
     EXPECT_EQ(ReadFrames(stream, 3), (Samples{0, 0, 1, -1, 0, 0}));
+}
+
+// The codec writer's open header says as much, though its format record is longer.
+TEST_F(WavFile, ACodedFileCanBeReadWhileItGrows) {
+    const WaveFormat adpcm{WaveTag::ImaAdpcm, 1, 8000, 4055, 256, 4, {0xF9, 0x01}};
+    const SoundWriterRef writer = CreateWavWriterForFormat(path_, adpcm);
+    const Samples tone = ReadFirstChannel(MakeTone({.sampleRate = 8000, .milliseconds = 2000}));
+    writer->Write(tone.data(), 8000);
+    // The form's size reads as all ones, and the data's as that less the header after it.
+    ByteBuffer header(48);
+    ASSERT_EQ(SoundFile::OpenForReading(path_).ReadAt(0, header), header.size());
+    const ByteString open(AsText(header));
+    EXPECT_EQ(open.substr(4, 4), Little32(0xFFFFFFFF));
+    EXPECT_EQ(open.substr(16, 4), Little32(20));
+    EXPECT_EQ(open.substr(38, 6), "\xF9\x01"s + "data");
+    EXPECT_EQ(open.substr(44, 4), Little32(0xFFFFFFFF - 40));
+    const SoundStreamRef stream = OpenWavFile(path_);
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_TRUE(stream->IsLengthUnknown());
+    // Nothing is coded before a whole block of 8,192 frames has come.
+    EXPECT_EQ(stream->GetLength(), 0);
+    writer->Write(tone.data() + 8000, 8000);
+    EXPECT_GT(stream->GetLength(), 0);
+    ASSERT_TRUE(writer->Finish());
+    // The next question for the length finds the final header.
+    EXPECT_NEAR(stream->GetLength(), 16'000, 505);
+    EXPECT_FALSE(stream->IsLengthUnknown());
+    EXPECT_NEAR(AmplitudeAt(ReadFirstChannel(stream), 440, 8000), 0.25, 0.02);
+    const ByteString done = folder_.Read(L"out.wav");
+    EXPECT_EQ(done.substr(4, 4), Little32(done.size() - 8));
+    EXPECT_EQ(done.substr(44, 4), Little32(done.size() - 48));
 }
 
 TEST_F(WavFile, ATruncatedExtensibleFileEndsWhereItsDataDoes) {

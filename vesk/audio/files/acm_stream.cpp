@@ -32,8 +32,11 @@ public:
     int32_t GetLength() override {
         if (frames_) return ClampFrames(*frames_);
         if (end_) return *end_;
-        const int64_t undecoded = static_cast<int64_t>(region_.Size()) - decodedBytes_;
-        return ClampFrames(DecodedEnd() + FramesIn(undecoded - (IsLengthUnknown() ? blockAlign_ : 0)));
+        // Negative after a seek beyond the end, which the estimate then takes back.
+        int64_t undecoded = static_cast<int64_t>(region_.Size()) - decodedBytes_;
+        // A growing file's last block may still be incomplete, but what was decoded is there.
+        if (IsLengthUnknown()) undecoded = std::min(undecoded, std::max<int64_t>(undecoded - blockAlign_, 0));
+        return ClampFrames(DecodedEnd() + FramesIn(undecoded));
     }
 
     bool IsLengthUnknown() override { return region_.IsGrowing(); }
