@@ -32,7 +32,7 @@ public:
     int32_t GetLength() override {
         if (frames_) return ClampFrames(*frames_);
         if (end_) return *end_;
-        // Negative after a seek beyond the end, which the estimate then takes back.
+        // Below zero after a seek beyond the end, which brings the estimate back to the whole data.
         int64_t undecoded = static_cast<int64_t>(region_.Size()) - decodedBytes_;
         // A growing file's last block may still be incomplete, but what was decoded is there.
         if (IsLengthUnknown()) undecoded = std::min(undecoded, std::max<int64_t>(undecoded - blockAlign_, 0));
