@@ -161,6 +161,24 @@ TEST_F(MusicXmlImport, AVoiceThatMovesToTheOtherStaffGoesOnAtItsOwnTime) {
     EXPECT_FLOAT_EQ(At(2, 0, 2, 1).x, At(2, 0).x);
 }
 
+TEST(MusicXmlSpacing, SharesOutTheRoomByTimeAndLeavesAMeasureWithoutRoomAsItWas) {
+    const auto score = MakeScore(1, 2);
+    const std::vector<Chord*> quarters = WriteMusic(*score, "F#4:4 G#4 A#4 C#5");
+    const std::vector<Chord*> narrow = WriteMusic(*score, "C4:2 D4", 0, 0, 1);
+    score->measures[0].width = 10;
+    score->measures[1].width = 0.3f;
+    const float before[]{narrow[0]->x, narrow[1]->x};
+    musicxml::SpaceEvents(*score, {});
+    // Each quarter takes its sharp's room, 0.65 and a quarter of what is left.
+    const float left = LeftExtent(*quarters[0]);
+    const float step = (10 - MeasureMargin) / 4;
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_NEAR(quarters[index]->x, 0.65f + left + static_cast<float>(index) * step, 0.001) << index;
+    }
+    EXPECT_FLOAT_EQ(narrow[0]->x, before[0]);
+    EXPECT_FLOAT_EQ(narrow[1]->x, before[1]);
+}
+
 TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
     const auto score = MakeScore(1, 2);
     const Chord& whole = *WriteMusic(*score, "r:1").front();
