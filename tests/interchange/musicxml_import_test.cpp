@@ -472,6 +472,41 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_FALSE(score.needsLayout);
 }
 
+// What a syllable shows is what its own note says: no verse without a positive number, and nothing from a chord note.
+TEST_F(MusicXmlImport, TakesEachSyllableAsItsNoteMarksIt) {
+    const auto lyric = [](std::string_view attributes, std::string_view content) {
+        return Format("<lyric %s>%s</lyric>", attributes, content);
+    };
+    Import(Part({Pitched("C4", "quarter",
+                         lyric("number='1'", "<syllabic>begin</syllabic><text>Zon</text><extend type='start'/>") +
+                             lyric("number='0'", "<text>nul</text>") + lyric("number='-1'", "<text>min</text>")) +
+                 Pitched("E4", "quarter", "<chord/>" + lyric("", "<text>akkoord</text>")) +
+                 Pitched("D4", "quarter",
+                         lyric("", "<syllabic>middle</syllabic><text>ne</text><extend/>") +
+                             lyric("number='2'", "<syllabic>end</syllabic><text>dag</text>")) +
+                 Pitched("F4", "half", lyric("", "<syllabic>end</syllabic><text>schijn</text>"))}));
+    const struct {
+        int event;
+        std::vector<std::wstring_view> texts;
+        std::vector<bool> hyphens, extenders;
+    } cases[] = {
+        {0, {L"Zon"}, {true}, {true}},
+        {1, {L"ne", L"dag"}, {true, false}, {false, false}},
+        {2, {L"schijn"}, {false}, {false}},
+    };
+    for (const auto& test : cases) {
+        const Chord& chord = At(0, test.event);
+        ASSERT_EQ(chord.lyrics.Count(), std::ssize(test.texts)) << test.event;
+        for (int index = 0; index < chord.lyrics.Count(); ++index) {
+            const TextItem& syllable = chord.lyrics[index];
+            EXPECT_EQ(syllable.text, test.texts[index]) << test.event;
+            EXPECT_EQ(syllable.hyphen, test.hyphens[index]) << test.event;
+            EXPECT_EQ(syllable.extender, test.extenders[index]) << test.event;
+        }
+    }
+    EXPECT_EQ(At(0, 0).notes.Count(), 2);
+}
+
 // A song's "espressivo" and the diminuendo that starts with it stand at the same notes, the one beyond the other.
 TEST_F(MusicXmlImport, AHairpinPassesTheTextsOfItsStaff) {
     const auto wedge = [](std::string_view type, std::string_view side) {
