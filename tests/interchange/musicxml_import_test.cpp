@@ -161,6 +161,24 @@ TEST_F(MusicXmlImport, AVoiceThatMovesToTheOtherStaffGoesOnAtItsOwnTime) {
     EXPECT_FLOAT_EQ(At(2, 0, 2, 1).x, At(2, 0).x);
 }
 
+TEST(MusicXmlSpacing, SharesOutTheRoomByTimeAndLeavesAMeasureWithoutRoomAsItWas) {
+    const auto score = MakeScore(1, 2);
+    const std::vector<Chord*> quarters = WriteMusic(*score, "F#4:4 G#4 A#4 C#5");
+    const std::vector<Chord*> narrow = WriteMusic(*score, "C4:2 D4", 0, 0, 1);
+    score->measures[0].width = 10;
+    score->measures[1].width = 0.3f;
+    const float before[]{narrow[0]->x, narrow[1]->x};
+    musicxml::SpaceEvents(*score, {});
+    // Each quarter takes its sharp's room, 0.65 and a quarter of what is left.
+    const float left = LeftExtent(*quarters[0]);
+    const float step = (10 - MeasureMargin) / 4;
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_NEAR(quarters[index]->x, 0.65f + left + static_cast<float>(index) * step, 0.001) << index;
+    }
+    EXPECT_FLOAT_EQ(narrow[0]->x, before[0]);
+    EXPECT_FLOAT_EQ(narrow[1]->x, before[1]);
+}
+
 TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
     const auto score = MakeScore(1, 2);
     const Chord& whole = *WriteMusic(*score, "r:1").front();
@@ -452,6 +470,41 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_EQ(At(0, 3).x, At(0, 1, 0, 1).x);
     EXPECT_GT(At(1, 0, 0, 1).x, At(1, 0).x);
     EXPECT_FALSE(score.needsLayout);
+}
+
+// What a syllable shows is what its own note says: no verse without a positive number, and nothing from a chord note.
+TEST_F(MusicXmlImport, TakesEachSyllableAsItsNoteMarksIt) {
+    const auto lyric = [](std::string_view attributes, std::string_view content) {
+        return Format("<lyric %s>%s</lyric>", attributes, content);
+    };
+    Import(Part({Pitched("C4", "quarter",
+                         lyric("number='1'", "<syllabic>begin</syllabic><text>Zon</text><extend type='start'/>") +
+                             lyric("number='0'", "<text>nul</text>") + lyric("number='-1'", "<text>min</text>")) +
+                 Pitched("E4", "quarter", "<chord/>" + lyric("", "<text>akkoord</text>")) +
+                 Pitched("D4", "quarter",
+                         lyric("", "<syllabic>middle</syllabic><text>ne</text><extend/>") +
+                             lyric("number='2'", "<syllabic>end</syllabic><text>dag</text>")) +
+                 Pitched("F4", "half", lyric("", "<syllabic>end</syllabic><text>schijn</text>"))}));
+    const struct {
+        int event;
+        std::vector<std::wstring_view> texts;
+        std::vector<bool> hyphens, extenders;
+    } cases[] = {
+        {0, {L"Zon"}, {true}, {true}},
+        {1, {L"ne", L"dag"}, {true, false}, {false, false}},
+        {2, {L"schijn"}, {false}, {false}},
+    };
+    for (const auto& test : cases) {
+        const Chord& chord = At(0, test.event);
+        ASSERT_EQ(chord.lyrics.Count(), std::ssize(test.texts)) << test.event;
+        for (int index = 0; index < chord.lyrics.Count(); ++index) {
+            const TextItem& syllable = chord.lyrics[index];
+            EXPECT_EQ(syllable.text, test.texts[index]) << test.event;
+            EXPECT_EQ(syllable.hyphen, test.hyphens[index]) << test.event;
+            EXPECT_EQ(syllable.extender, test.extenders[index]) << test.event;
+        }
+    }
+    EXPECT_EQ(At(0, 0).notes.Count(), 2);
 }
 
 // A song's "espressivo" and the diminuendo that starts with it stand at the same notes, the one beyond the other.

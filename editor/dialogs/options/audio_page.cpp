@@ -15,7 +15,16 @@
 namespace varnelo {
 namespace {
 
-enum Control { DeviceGroupId = 100, DeviceId, MidiDeviceId, FolderGroupId, FoldersId, AddId, RemoveId, LinkId };
+enum Control {
+    DeviceGroupId = 101,
+    DeviceId,
+    MidiDeviceId = 104,
+    FolderGroupId = 106,
+    FoldersId,
+    AddId = 109,
+    RemoveId,
+    LinkId
+};
 
 // The check box's column is narrow: the two share the list's width as 6 to 63.
 constexpr ListColumn FolderColumns[] = {{L"Toevoegen", 2, LVCFMT_CENTER, true}, {L"Pad", 21, LVCFMT_LEFT, true}};

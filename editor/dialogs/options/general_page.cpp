@@ -9,15 +9,16 @@
 namespace varnelo {
 namespace {
 
+/// A picture button that brings a default colour back has the id after the text button's.
 enum Control {
-    EditorGroupId = 100,
-    EditorColourId,
-    EditorResetId,
-    RangeGroupId,
+    EditorGroupId = 158,
+    EditorColourId = 161,
+    EditorResetId = 163,
+    RangeGroupId = 166,
     ShowRangeId,
-    RangeColourId,
-    RangeResetId,
-    StartScreenId
+    RangeColourId = 170,
+    RangeResetId = 172,
+    StartScreenId = 175
 };
 
 /// A swatch for a colour setting, with a button that brings the default back.
@@ -25,13 +26,15 @@ class ColourSettingRow {
 public:
     explicit ColourSettingRow(const UserSetting<COLORREF>& stored) : setting_(stored) {}
 
-    void Create(Window& page, FormRows form, ItemId swatchId, ItemId resetId) {
+    void Create(Window& page, FormRows form, ItemId swatchId, ItemId textResetId) {
         constexpr wchar_t ResetTooltip[] = L"Herstel kleur naar standaard";
         LayoutBox& cell = form.Row(swatchId, L"Kleur:");
         swatch_.Create(page, swatchId, WS_VISIBLE | WS_TABSTOP);
         swatch_.SetColour(setting_.Read());
         cell.AddEdit(swatchId, FormRows::NumberColumns, 0).AddColumnGap();
-        if (IsFeatureOn(Feature::PictureDefaultButtons)) {
+        const bool withPicture = IsFeatureOn(Feature::PictureDefaultButtons);
+        const ItemId resetId = withPicture ? textResetId + 1 : int{textResetId};
+        if (withPicture) {
             AddPictureButton(page, cell, resetId, picture::ResetColour, ResetTooltip);
         } else {
             AddPushButton(page, cell, resetId, L"Standaardwaarden", ResetTooltip);

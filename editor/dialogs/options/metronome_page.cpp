@@ -8,15 +8,17 @@ namespace varnelo {
 namespace {
 
 enum Control {
-    TimeGroupId = 100,
-    TempoId,
+    TimeGroupId = 129,
+    TempoId = 132,
     TempoEditId,
-    MetreId,
-    SubdivisionsId,
+    MetreId = 136,
+    SubdivisionsId = 139,
     SubdivisionsEditId,
     VolumeGroupId,
-    FirstVolumeId
+    FirstVolumeId = 144
 };
+/// From one volume's edit to the next.
+constexpr int VolumeIdStep = 4;
 
 constexpr int MaxSubdivisions = 8;
 
@@ -49,7 +51,8 @@ private:
             LayoutBox& cell = volumes.Row(id, volume.label);
             volume.edit.Create(*this, id);
             volume.edit.SetValue(volume.stored.Read());
-            cell.AddControlWith(id++, 0, DluToPixelsY(12), Stretch, Indifferent);
+            cell.AddControlWith(id, 0, DluToPixelsY(12), Stretch, Indifferent);
+            id += VolumeIdStep;
         }
     }
 

@@ -10,14 +10,14 @@ namespace varnelo {
 namespace {
 
 enum Control {
-    DeviceGroupId = 100,
+    DeviceGroupId = 112,
     DeviceId,
-    SettingsGroupId,
+    SettingsGroupId = 115,
     QuantizationId,
-    OneStaffId,
+    OneStaffId = 119,
     SplitId,
-    StandardPointId,
-    CustomPointId,
+    StandardPointId = 123,
+    CustomPointId = 126,
     NoteId,
     OctaveId
 };

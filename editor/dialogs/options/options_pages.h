@@ -8,6 +8,9 @@
 
 namespace varnelo {
 
+/// Centred over its owner, but along a side where the owner is smaller a little in from the owner's edge.
+void PlaceSheetOverOwner(const NativeWindow& sheet);
+
 /// A page of the program options. It reads its settings when it is first shown and writes them on OK.
 class OptionsSheetPage : public PropertyPage {
 public:
@@ -25,7 +28,7 @@ private:
         Layout().SetResponsive(false);
         CreateControls();
         UpdateLayout();
-        if (centresSheet_) Sheet().CentreOnParent();
+        if (centresSheet_) PlaceSheetOverOwner(Sheet());
     }
     void OnHelp() final { OpenHelpTopic(helpTopic_); }
 

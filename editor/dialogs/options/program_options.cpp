@@ -4,6 +4,19 @@
 
 namespace varnelo {
 
+void PlaceSheetOverOwner(const NativeWindow& sheet) {
+    constexpr int Indent = 10;
+    const NativeWindow owner = sheet.Parent();
+    if (!owner.Exists() || IsIconic(owner)) return sheet.CentreOnScreen();
+    const ItemRect over = owner.ScreenRect();
+    const ItemRect size = sheet.ScreenRect();
+    const auto along = [](int start, int ownerLength, int length) {
+        return length > ownerLength ? start + Indent : start + (ownerLength - length) / 2;
+    };
+    SetWindowPos(sheet, HWND_TOP, along(over.x, over.width, size.width), along(over.y, over.height, size.height), 0, 0,
+                 SWP_NOSIZE | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+}
+
 bool ShowProgramOptions(HWND owner, OptionsPage startPage) {
     constexpr SIZE PageDlu = {280, 190};
     // In the order of OptionsPage.

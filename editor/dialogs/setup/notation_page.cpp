@@ -10,7 +10,16 @@
 namespace varnelo {
 namespace {
 
-enum Control { TempoGroupId = 100, BeatId, BpmId, BpmEditId, MarkTempoId, TimeGroupId, TimeId, NoteNamesId };
+enum Control {
+    TempoGroupId = 11020,
+    BeatId = 11022,
+    BpmId = 11024,
+    BpmEditId,
+    MarkTempoId,
+    TimeGroupId = 11030,
+    TimeId = 11032,
+    NoteNamesId
+};
 
 using enum TimeSignatureKind;
 constexpr TimeSignature UsualSignatures[] = {{Numeric, 4, 4}, {Numeric, 3, 4}, {Numeric, 2, 4},   {Numeric, 2, 2},

@@ -160,9 +160,11 @@ Action MakeAutoFormatAction(Score& score, Measure& measure) {
 Action NewUpdateTimeSignatureAction(Score& score, Measure& measure, TimeSignature signature) {
     Action change = MakeSetTimeSignatureAction(score, measure, signature);
     if (!change) return nullptr;
+    Action reformat = MakeAutoFormatAction(score, measure);
+    if (!reformat) return change;
     auto both = std::make_unique<CompoundAction>(L"Werk maatsoort bij");
     both->Add(std::move(change));
-    both->Add(MakeAutoFormatAction(score, measure));
+    both->Add(std::move(reformat));
     return both;
 }
 

@@ -78,6 +78,8 @@ TEST_F(BarDialogs, VoltaBoxesAndListFollowEachOther) {
     const auto run = [&] { return VoltaCommand(editor, volta); };
     ExpectNoStep(run);
     ExpectOneStep(L"volta", run, [](DialogItems dialog) {
+        EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(240), 1);
+        EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(105) - 1);
         const NativeWindow list = FieldAfter(dialog, L"Aangepast:");
         Press(dialog, L"2");
         Press(dialog, L"4");

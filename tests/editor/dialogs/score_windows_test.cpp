@@ -297,6 +297,30 @@ TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     }
 }
 
+// Over a window smaller than itself the sheet stands a little in from the window's corner, not half off it.
+TEST_F(ScoreWindows, ProgramOptionsStandOverTheirOwner) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = static_cast<int>(work.left) + 40;
+    const int top = static_cast<int>(work.top) + 30;
+    for (const SIZE size :
+         {SIZE{300, 200}, SIZE{static_cast<int>(work.right) - left, static_cast<int>(work.bottom) - top}}) {
+        owner.Move({left, top, size.cx, size.cy});
+        const ItemRect over = owner.ScreenRect();
+        ItemRect sheet;
+        {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                sheet = dialog.ScreenRect();
+                gui::PressKey(VK_ESCAPE);
+            });
+            EXPECT_FALSE(ShowProgramOptions(owner.Handle(), OptionsPage::General));
+        }
+        SCOPED_TRACE(size.cx);
+        EXPECT_EQ(sheet.x, sheet.width > over.width ? over.x + 10 : over.x + (over.width - sheet.width) / 2);
+        EXPECT_EQ(sheet.y, sheet.height > over.height ? over.y + 10 : over.y + (over.height - sheet.height) / 2);
+    }
+}
+
 TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
     for (int variant = 0; variant < 2; ++variant) {
         const ScopedFeatures features(Variants[variant]);

@@ -395,8 +395,17 @@ TEST_F(StrictEditing, ANewTimeSignaturePoursTheMusicBothWays) {
     Do(NewUpdateTimeSignatureAction(score, score.measures[0], ThreeFour));
     EXPECT_EQ(Music(), "C4:4 D4:4 F#4:4~ | F#4:4 G4:4 A4:4 | B4:4 C5:4");
     EXPECT_EQ(editor.History().Count(), 1);
+    EXPECT_EQ(editor.History().Step(0).Name(), L"Werk maatsoort bij");
     Do(NewUpdateTimeSignatureAction(score, score.measures[0], {}));
     EXPECT_EQ(Music(), "C4:4 D4:4 F#4:4~ F#4:4 | G4:4 A4:4 B4:4 C5:4");
+}
+
+TEST_F(Editing, ANewTimeSignatureWithoutAutomaticFormattingIsAStepOfItsOwnName) {
+    Write("C4:4 D4 F#4:2");
+    Do(NewUpdateTimeSignatureAction(score, score.measures[0], ThreeFour));
+    ASSERT_EQ(editor.History().Count(), 1);
+    EXPECT_EQ(editor.History().Step(0).Name(), L"Stel Maatsoort in");
+    EXPECT_EQ(Music(), "C4:4 D4:4 F#4:2");
 }
 
 TEST_F(StrictEditing, LengthsConsumeWhatFollowsOrLeaveRests) {

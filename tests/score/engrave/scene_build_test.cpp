@@ -477,6 +477,53 @@ TEST(SceneBuild, ABendStartsAfterItsNoteAndAHeadBesideTheStemMovesItOn) {
     }
 }
 
+// Every rise after the first and every fall is half a staff space, whatever its amount; only the labels say how far.
+TEST(SceneBuild, ABendDrawsAnArrowForEachChangeOfPitchAndLabelsTheRises) {
+    constexpr float Step = 0.5f;
+    constexpr float HeadClearance = 0.105f;
+    const struct {
+        BendCurve curve;
+        StringList labels;
+        std::vector<float> heights;  // Of each shaft after the first, in staff units; negative where it falls.
+    } cases[] = {
+        {{0, -1, -1, 4, -1, -1, 0, -1, -1, -1, -1, -1, 0}, {L"full"}, {1, -Step}},
+        {{2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2}, {L"1/2"}, {1}},
+        {{0, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, 12}, {L"full", L"2", L"3"}, {1, Step, Step}},
+    };
+    for (const auto& test : cases) {
+        const auto score = MakeScore(1, 1);
+        Note& note = WriteMusic(*score, "A4:1").front()->notes.front();
+        note.SetPitchBend(std::make_unique<PitchBend>(test.curve));
+        Layout(*score);
+        const ScorePages pages(*score);
+        const LayoutObject* bend = FindObject(pages.Root(), note.pitchBend->layout);
+        ASSERT_TRUE(bend);
+        const std::vector<DrawnItem> drawn = DrawnBy(*bend);
+        EXPECT_EQ(TextsDrawnBy(*bend), test.labels);
+
+        std::vector<RectF> shafts;
+        for (const DrawnItem& item : drawn) {
+            if (item.kind == DrawnItem::Kind::Stroke) shafts.push_back(Scaled(item.bounds, 1 / score->staffSize));
+        }
+        ASSERT_EQ(shafts.size(), test.heights.size());
+        // The first rise reaches above the staff from the note; each arrow starts beyond the head before it.
+        const float firstRise = shafts[0].Height();
+        EXPECT_GE(firstRise, Step - Near);
+        for (size_t index = 1; index < shafts.size(); ++index) {
+            EXPECT_NEAR(shafts[index].Height(), std::abs(test.heights[index]), 0.03f) << index;
+            const bool falls = test.heights[index] < 0;
+            const bool previousFalls = test.heights[index - 1] < 0;
+            const RectF& previous = shafts[index - 1];
+            const float previousEnd = previousFalls ? previous.bottom : previous.top;
+            const float start = falls ? shafts[index].top : shafts[index].bottom;
+            EXPECT_NEAR(start - previousEnd, previousFalls ? HeadClearance : -HeadClearance, 0.03f) << index;
+        }
+        if (test.curve.front() > 0) {
+            EXPECT_LT(shafts[0].Width(), 0.05f) << "a pre-bend goes straight up";
+        }
+    }
+}
+
 TEST(PageExport, LeavesOutAnEmptyLastPageAndKeepsTheOldFileWhenCancelled) {
     struct Cancelled : PlainTaskContext {
         bool IsCancelled() override { return true; }

@@ -11,7 +11,12 @@ namespace {
 class VoltaDialog final : public FormDialog {
 public:
     explicit VoltaDialog(const MeasureSpan& volta)
-        : FormDialog({L"Volta Haak Bewerking", L"voltabracketedit"}), passes(volta.passes), openEnd(volta.openEnd) {}
+        : FormDialog({.caption = L"Volta Haak Bewerking",
+                      .helpTopic = L"voltabracketedit",
+                      .minimumWidth = 240,
+                      .minimumHeight = 105}),
+          passes(volta.passes),
+          openEnd(volta.openEnd) {}
 
     VoltaPasses passes;
     bool openEnd;
