@@ -40,9 +40,10 @@ if write kept.mp4 cancel; then fail "a cancelled film counts as written"; fi
 leftovers=$(find "$dir" -name '*.tmp' | wc -l)
 [[ $leftovers == 0 ]] || fail "$leftovers temporary files left"
 
-# Writer selection with each output's own settings, for the outputs that only FFmpeg's encoders write: FILE, the
-# choices made in its section, then its streams as codec,width,height and codec,rate,channels.
+# Writer selection with each output's own settings, for the outputs that only FFmpeg's encoders or muxers write: FILE,
+# the choices made in its section, then its streams as codec,width,height and codec,rate,channels.
 films=(
+    'film.flv||h264,320,240 aac,44100,2'
     'film.dv||dvvideo,720,480 pcm_s16le,48000,2'
     'pal.dv|pal wide|dvvideo,720,576 pcm_s16le,48000,2'
     'film.amv||amv,128,128 adpcm_ima_amv,22050,1'

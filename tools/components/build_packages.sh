@@ -24,14 +24,26 @@ unpack_source() {
     cd "$(find . -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n 1)"
 }
 
+# The key of a recipe (the file RECIPE) and the installed folders it links: the recipe's text, then the folders' names
+# (without the cache's place), one a line. A package without dependencies keeps the key of its recipe alone.
+package_key() {
+    local dependencies=("${@:2}")
+    {
+        cat "$1"
+        if ((${#dependencies[@]})); then printf '%s\n' "${dependencies[@]##*/}"; fi
+    } | sha256sum | cut -c1-12
+}
+
+# Usage: build_package PACKAGE [DEPENDENCY...], where each DEPENDENCY is the installed folder of a package it links.
 # Builds PACKAGE with the function build_PACKAGE from packages/PACKAGE.sh into the cache, unless it is there already.
-# Prints the installed folder. The key holds the version and the recipe, so a changed recipe builds anew.
+# Prints the installed folder. The key holds the version, the recipe with every option it gives, and the folders of the
+# dependencies (whose names hold their own versions and keys), so a changed recipe or dependency builds anew.
 build_package() {
     local package=$1 version recipe key prefix work
     version=$(source_version "$package")
     [[ -n $version ]] || { echo "No source package $package: scripts/setup adds the source lines." >&2; exit 1; }
     recipe=$here/packages/$package.sh
-    key=$(cat "$recipe" "${@:2}" | sha256sum | cut -c1-12)
+    key=$(package_key "$recipe" "${@:2}")
     prefix=$cache/$package-${version//:/_}-$key
     if [[ ! -f $prefix/.complete ]]; then
         exec 8>"$cache/.lock-$package"
@@ -61,13 +73,19 @@ export host jobs arch
 lame=$(build_package lame)
 x264=$(build_package x264)
 amr=$(build_package opencore-amr)
-export lame x264 amr
-# FFmpeg links LAME's, x264's and the AMR encoder's libraries, so a new one of those builds it anew.
-ffmpeg=$(build_package ffmpeg "$lame/.complete" "$x264/.complete" "$amr/.complete")
+vpx=$(build_package libvpx)
+ogg=$(build_package libogg)
+export ogg
+# Theora's encoder writes through Ogg's library, so a new one of those builds it anew.
+theora=$(build_package libtheora "$ogg")
+export lame x264 amr vpx theora
+# FFmpeg links the encoders' libraries, so a new one of those builds it anew. The recipe, and so every option it gives
+# FFmpeg's configuration, is part of the key too.
+ffmpeg=$(build_package ffmpeg "$lame" "$x264" "$amr" "$vpx" "$theora")
 
 rm -rf "$destination.new"
 mkdir -p "$destination.new"
-for prefix in "$lame" "$x264" "$amr" "$ffmpeg"; do
+for prefix in "$lame" "$x264" "$amr" "$vpx" "$ogg" "$theora" "$ffmpeg"; do
     cp -a "$prefix/." "$destination.new/"
 done
 rm -f "$destination.new/.complete"

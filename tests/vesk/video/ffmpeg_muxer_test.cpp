@@ -11,6 +11,7 @@ extern "C" {
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "vesk/core/memory.h"
 #include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/media_foundation.h"
 #include "vesk/video/video_encoder.h"
 
 namespace vesk {
@@ -62,6 +63,33 @@ TEST_F(FfmpegMuxerFiles, NumbersItsStreamsInTheOrderTheyCameAndTakesOneOfEach) {
     EXPECT_TRUE(muxer.Finish());
     ASSERT_TRUE(file_.Close());
     EXPECT_EQ(folder_.Read(L"film.mkv").substr(0, 4), "\x1A\x45\xDF\xA3");
+}
+
+TEST_F(FfmpegMuxerFiles, WritesWindowsMediaStreamsIntoAnAsfFile) {
+    ASSERT_TRUE(FfmpegLibrary::Instance().IsLoaded());
+    const WideString path = folder_.Path(L"film.wmv");
+    ASSERT_TRUE(file_.Create(path));
+    {
+        FfmpegMuxer muxer(file_, "asf", path);
+        const uint8_t sequenceHeader[] = {0x4F, 0xD1, 0x1A, 0x01};
+        const uint8_t audioConfig[] = {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+        ASSERT_EQ(
+            muxer.AddVideoStream(Format(), CodecId::Wmv3, sequenceHeader, {.codecTag = MakeFourCc('W', 'M', 'V', '3')}),
+            0);
+        ASSERT_EQ(muxer.AddAudioStream(CodecId::WmaV2, 44100, 2, 128'000, 0, audioConfig, {1, 1000}, 2973), 1);
+        ASSERT_TRUE(muxer.Begin());
+        for (int frame = 0; frame < 10; ++frame) {
+            EXPECT_TRUE(muxer.WritePacket(Packet(frame * 40, 500), 0));
+            EXPECT_TRUE(muxer.WritePacket(Packet(frame * 40, 2973), 1));
+        }
+        EXPECT_TRUE(muxer.Finish());
+    }
+    ASSERT_TRUE(file_.Close());
+    const ByteString film = folder_.Read(L"film.wmv");
+    // The header object's identifier, then the pictures' codec named in the stream properties.
+    EXPECT_EQ(film.substr(0, 16), ByteString("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16));
+    EXPECT_NE(film.find("WMV3"), ByteString::npos);
+    EXPECT_GT(film.size(), 10u * (500 + 2973));
 }
 
 TEST_F(FfmpegMuxerFiles, AnEncoderOpenLeavesOthersFewerThreads) {
