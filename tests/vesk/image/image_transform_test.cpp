@@ -34,6 +34,16 @@ TEST(ImageOperations, BlendByAlpha) {
     EXPECT_EQ(image.Pixel(1, 0), (Color{25, 50, 100}));
 }
 
+TEST(ImageOperations, ATranslucentCopyScalesTheAlphaEachPixelHas) {
+    // A watermark from a picture with a transparent background keeps that background transparent at any opacity.
+    const RasterImage logo = ImageOfBytes(Bgra32, 3, 1, {0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 0});
+    EXPECT_EQ(PixelsOf(MakeTranslucentCopy(logo, 128)), (Argbs{0x40FF0000, 0x8000FF00, 0x000000FF}));
+    EXPECT_EQ(PixelsOf(MakeTranslucentCopy(logo, -5)), (Argbs{0x00FF0000, 0x0000FF00, 0x000000FF}));
+    EXPECT_EQ(PixelsOf(MakeTranslucentCopy(ImageOfBytes(Argb1555, 2, 1, {0x1F, 0x80, 0x1F, 0x00}), 51)),
+              (Argbs{0x330000FF, 0x000000FF}));
+    EXPECT_FALSE(MakeTranslucentCopy(RasterImage{}, 128).IsValid());
+}
+
 TEST(ImageOperations, Flip) {
     for (const auto& [mode, expected] : {std::pair{FlipMode::Mirror, ByteBuffer{3, 2, 1, 6, 5, 4}},
                                          {FlipMode::UpsideDown, {4, 5, 6, 1, 2, 3}},
@@ -245,6 +255,42 @@ TEST(GdiImage, BlendsOntoADeviceContext) {
     EXPECT_FALSE(DrawImageBlended(surface.Dc(), {}, 0, 0));
     ASSERT_TRUE(surface.ReadImageBack());
     EXPECT_EQ(PixelsOf(paper), (Argbs{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F7F, 0xFFFFFFFF}));
+}
+
+TEST(GdiImage, DescribesEveryRgbFormatForGdi) {
+    const struct {
+        PixelFormat format;
+        WORD bits;
+        DWORD compression;
+        std::array<DWORD, 3> masks;
+        DWORD imageSize;  // Of 3 x 2 pixels, each row padded to 4 bytes.
+    } cases[] = {
+        {Bgra32, 32, BI_RGB, {}, 24},
+        {Bgr24, 24, BI_RGB, {}, 24},
+        {Rgb565, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 16},
+        {Argb1555, 16, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, 16},
+        {Xrgb1555, 16, BI_RGB, {}, 16},
+        {Rgba32, 32, BI_RGB, {}, 24},
+        {Rgb24, 24, BI_RGB, {}, 24},
+    };
+    for (const auto& c : cases) {
+        ImageInfo info(c.format, 3, 2);
+        info.stride = 64;  // The description is of the packed rows that GDI reads, whatever the image's own stride.
+        const std::optional<BitmapInfo> described = MakeBitmapInfo(info);
+        ASSERT_TRUE(described) << static_cast<int>(c.format);
+        const BITMAPINFOHEADER& header = described->header;
+        EXPECT_EQ(header.biSize, sizeof(BITMAPINFOHEADER));
+        EXPECT_EQ(header.biWidth, 3);
+        EXPECT_EQ(header.biHeight, -2);  // Rows from the top.
+        EXPECT_EQ(header.biPlanes, 1);
+        EXPECT_EQ(header.biBitCount, c.bits) << static_cast<int>(c.format);
+        EXPECT_EQ(header.biCompression, c.compression) << static_cast<int>(c.format);
+        EXPECT_EQ(header.biSizeImage, c.imageSize) << static_cast<int>(c.format);
+        EXPECT_EQ(std::to_array(described->masks), c.masks) << static_cast<int>(c.format);
+    }
+    for (const PixelFormat format : {Yuy2, Yuv420, Yuv420Full, Nv12, Indexed8, None}) {
+        EXPECT_FALSE(MakeBitmapInfo(ImageInfo(format, 4, 2))) << static_cast<int>(format);
+    }
 }
 
 }  // namespace
