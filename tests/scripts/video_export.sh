@@ -43,7 +43,7 @@ check() {
     awk -v l="$length" -v s=$film 'BEGIN { exit !(l > s - 0.1 && l < s + 0.1) }' || fail "$1 lasts $length s"
 }
 
-for type in mp4 mov avi mkv m2ts; do
+for type in mp4 mov avi mkv m2ts flv; do
     convert "$dir/film.$type" >/dev/null 2>&1 || fail "scoretool convert to .$type"
 done
 # Windows Media goes to the system's runtime, which counts as missing under Wine: its error, and no file left.
@@ -56,6 +56,7 @@ check film.mp4 aac 44100
 check film.mov aac 44100
 check film.avi mp3 44100
 check film.mkv aac 44100
+check film.flv aac 44100
 # Recorder transport streams carry their sound as discs do: 24-bit PCM in stereo at 96 kHz.
 check film.m2ts pcm_bluray 96000
 [[ -s $dir/film.clpi ]] || fail "film.m2ts has no clip information beside it"
@@ -63,7 +64,7 @@ check film.m2ts pcm_bluray 96000
 # The music is heard with the first picture, not after what the sound encoder puts before it.
 convert "$dir/music.wav" >/dev/null 2>&1 || fail "scoretool convert to .wav"
 sox "$dir/music.wav" -t raw -e signed -b 16 -c 1 -r 44100 "$dir/music.raw"
-for type in mp4 mov mkv avi m2ts; do
+for type in mp4 mov mkv avi m2ts flv; do
     ffmpeg -v error -y -i "$dir/film.$type" -map 0:a -ac 1 -ar 44100 -f s16le "$dir/sound.raw"
     # A transport stream lists its streams once more under its program.
     # Each reader takes all the output: one that stops early could end ffprobe with a broken pipe.

@@ -123,7 +123,7 @@ constexpr ScoreFormat Writers[]{
     {ScoreExtension, SaveNative}, {L".mid", SaveMidi},      {L".wav", SaveWave},   {L".mp3", SaveMp3},
     {L".pdf", SavePdf},           {L".png", SaveFirstPage}, {L".mp4", SaveVideo},  {L".mov", SaveVideo},
     {L".avi", SaveVideo},         {L".mkv", SaveVideo},     {L".m2ts", SaveVideo}, {L".gif", SaveVideo},
-    {L".wmv", SaveVideo},
+    {L".wmv", SaveVideo},         {L".flv", SaveVideo},
 };
 
 VerbError Transfer(std::span<const ScoreFormat> formats, Score& score, const WideString& path) {
