@@ -291,6 +291,22 @@ TEST(SvgReader, CanBeCancelled) {
     task.cancelled = true;
     SvgPicture picture;
     EXPECT_EQ(ReadSvgMemory(AsBytes("<svg><g/></svg>"), task, picture), TaskResult::Cancelled);
+
+    // Reading the text takes the first fifth of the bar, building the picture from its elements the rest; a cancel
+    // in the building stops it there.
+    std::string document = "<svg width='10' height='10'>";
+    for (int i = 0; i < 9; ++i) document += Format("<rect x='%d' width='1' height='1'/>", i);
+    document += "</svg>";
+    RecordingTask reading;
+    ASSERT_EQ(ReadSvgMemory(AsBytes(document), reading, picture), TaskResult::Done);
+    ASSERT_FALSE(reading.progress.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(reading.progress));
+    EXPECT_DOUBLE_EQ(reading.progress.back(), 1.0);
+    EXPECT_EQ(std::ranges::count_if(reading.progress, [](double p) { return p > 0.2 && p < 1; }), 9);
+    RecordingTask halfway;
+    halfway.cancelAtProgress = 0.6;
+    EXPECT_EQ(ReadSvgMemory(AsBytes(document), halfway, picture), TaskResult::Cancelled);
+    EXPECT_LT(halfway.progress.back(), 0.7);
 }
 
 }  // namespace

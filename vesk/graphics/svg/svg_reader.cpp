@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "../renderer.h"
 #include "svg_shapes.h"
 #include "svg_text.h"
@@ -24,6 +26,12 @@ bool IsText(const XmlNode& node) {
     return node.name.empty() || node.name == XmlNode::CdataName;
 }
 
+size_t CountElements(const XmlNode& node) {
+    size_t count = IsText(node) ? 0 : 1;
+    for (const XmlNode& child : node.children) count += CountElements(child);
+    return count;
+}
+
 /// Walks a document in order and turns its elements into the items of a picture.
 class SvgReader {
 public:
@@ -34,6 +42,7 @@ public:
           workLimit_(BaseWorkLimit + WorkLimitPerByte * documentSize) {}
 
     TaskResult Read(const XmlNode& root) {
+        elementCount_ = std::max<size_t>(CountElements(root), 1);
         VisitChildren(root, {});
         if (!sizeKnown_) {
             picture_.size = {std::round(contentExtent_.right), std::round(contentExtent_.bottom)};
@@ -46,6 +55,7 @@ private:
     template <class Action>
     void Within(const XmlNode& element, const Action& action) {
         work_ += WorkPerElement;
+        ReportProgress();
         if (result_ == TaskResult::Done && task_.IsCancelled()) {
             result_ = TaskResult::Cancelled;
         } else if (result_ == TaskResult::Done && (work_ > workLimit_ || open_.size() >= DeepestNesting)) {
@@ -56,6 +66,15 @@ private:
             action();
             open_.pop_back();
         }
+    }
+
+    /// The share of the document's elements read so far, in whole hundredths; an element that references bring in
+    /// again counts again, up to the whole.
+    void ReportProgress() {
+        const size_t hundredths = std::min<size_t>(++elementsRead_ * 100 / elementCount_, 100);
+        if (hundredths == reportedHundredths_) return;
+        reportedHundredths_ = hundredths;
+        task_.SetProgress(double(hundredths) / 100);
     }
 
     bool IsOpen(const XmlNode& element) const { return std::ranges::find(open_, &element) != open_.end(); }
@@ -250,6 +269,9 @@ private:
     TaskContext& task_;
     std::wstring_view folder_;
     uint64_t workLimit_;
+    size_t elementCount_ = 1;
+    size_t elementsRead_ = 0;
+    size_t reportedHundredths_ = 0;
     uint64_t work_ = 0;
     TaskResult result_ = TaskResult::Done;
 
@@ -271,7 +293,8 @@ TaskResult ReadSvgMemory(ByteSpan bytes, TaskContext& task, SvgPicture& picture,
     if (document.result == TaskResult::Cancelled) {
         return TaskResult::Cancelled;
     }
-    return SvgReader(picture, task, folder, bytes.size()).Read(document.root);
+    ForwardingTaskContext building(task, parsingShare, 1 - parsingShare);
+    return SvgReader(picture, building, folder, bytes.size()).Read(document.root);
 }
 
 TaskResult ReadSvgFile(const WideString& path, TaskContext& task, SvgPicture& picture) {
