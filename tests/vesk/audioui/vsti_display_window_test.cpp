@@ -64,6 +64,10 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
 
     gui::Choose(window.Item(PresetsId), 4);  // After two headings and the preset, the second program.
     EXPECT_EQ(host->GetProgram(), 1);
+    EXPECT_FALSE(window.Item(DeletePresetId).IsEnabled());
+    gui::Choose(window.Item(PresetsId), 1);
+    EXPECT_TRUE(window.Item(DeletePresetId).IsEnabled());
+    gui::Choose(window.Item(PresetsId), 4);
     gui::Click(window.Item(ClearId));
     EXPECT_EQ(window.ShownHost(), nullptr);
 

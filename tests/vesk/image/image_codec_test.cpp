@@ -134,6 +134,8 @@ std::vector<Sample> Samples() {
         {"packed grey and alpha", Psd, PsdFile(2, 2, 8, 1, "0001 0000 0000 80 FF11 012233"), {0x22111111, 0x33111111}},
         {"inks", Psd, PsdFile(4, 2, 8, 4, "0000 FFFF FFFF 00FF FF00"), {R | G, K}},
         {"indexed", Psd, IndexedPsdFile(), {R, B}},
+        // The colour mode section's length is checked against the file before anything is set aside for it.
+        {"colour mode data past the end", Psd, IndexedPsdFile().replace(26, 4, Words(std::endian::big, {0xFFFFFFFF}))},
         {"bitmap mode", Psd, PsdFile(1, 8, 1, 0, "0000 FF")},
 
         {"bits", Wbmp, Hex("0000 8002 01 80"), {W, K}},
