@@ -173,12 +173,18 @@ void LDBEdit::Draw(DeviceContext& dc) {
 }
 
 void LDBEdit::DrawThumb(DeviceContext& dc) const {
-    const ItemRect thumb = Thumb();
+    ItemRect thumb = Thumb();
     const bool dark = IsDark();
-    COLORREF frame = dark ? RGB(0, 0, 0) : RGB(75, 81, 84);
-    COLORREF grip = dark ? RGB(0, 0, 0) : RGB(136, 143, 147);
-    if (!IsEnabled()) frame = grip = Grey;
-    DrawBox(dc, thumb, {thumbHot_ || HasFocus() ? RGB(204, 204, 204) : RGB(230, 230, 230), frame});
+    const bool enabled = IsEnabled();
+    const COLORREF fill = thumbHot_ || HasFocus() ? RGB(204, 204, 204) : RGB(230, 230, 230);
+    if (dark) {
+        DrawBox(dc, thumb, {fill, enabled ? RGB(0, 0, 0) : RGB(230, 230, 230)});
+        thumb = thumb.Inset(1, 1);
+    }
+    // Lit from above: a shadow along the right and bottom edges, and on the left where no frame holds the thumb.
+    DrawBox(dc, thumb, {fill, enabled ? RGB(75, 81, 84) : Grey});
+    dc.FillRectXYWH(enabled ? Outline : Grey, thumb.x, thumb.y, thumb.width, 1);
+    const COLORREF grip = !enabled ? Grey : dark ? RGB(0, 0, 0) : RGB(136, 143, 147);
     for (const int offset : {4, 6}) {
         dc.FillRectXYWH(grip, thumb.x + ScaleForDpi(offset), thumb.y + 3, 1, thumb.height - 6);
     }

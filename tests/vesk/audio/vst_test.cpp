@@ -170,6 +170,23 @@ TEST_F(Vst, AScanFindsInstrumentsAndListsWhatFails) {
     EXPECT_EQ(list[0].pluginPath, found);
 }
 
+TEST_F(Vst, AScanKeepsToItsKindAndDepthAndStopsWhenCancelled) {
+    Install(L"instrument", L"deep\\found.dll");
+    const WideString effect = Install(L"effect", L"effect.dll");
+    // An instrument in an effects scan is neither found nor failed; a scan that stays in its folder misses it too.
+    for (const bool recursive : {true, false}) {
+        PluginScan scan{.recursive = recursive, .kind = recursive ? PluginKind::Effect : PluginKind::Any};
+        ASSERT_EQ(ScanPluginFolder(task_, folder_.Path(), scan), TaskResult::Done);
+        ASSERT_EQ(scan.found.size(), 1u) << recursive;
+        EXPECT_EQ(scan.found[0].pluginPath, effect);
+        EXPECT_TRUE(scan.failed.empty());
+    }
+    task_.cancelled = true;
+    PluginScan scan{.kind = PluginKind::Any};
+    EXPECT_EQ(ScanPluginFolder(task_, folder_.Path(), scan), TaskResult::Cancelled);
+    EXPECT_TRUE(scan.found.empty());
+}
+
 TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {
     const ScratchDataFolders data;
     for (const auto& [kind, size] : {std::pair{L"instrument", 65u}, {L"effect", 61u}}) {

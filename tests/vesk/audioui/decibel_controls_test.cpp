@@ -142,12 +142,21 @@ TEST_F(DbEditTest, PaintsTheLoudPartRedAndTurnsDarkByItsProperty) {
     gui::Screenshot(window_, L"db_edit");
     EXPECT_EQ(image.Pixel(track.x + 20, track.y + 5), (Color{153, 204, 102}));
     EXPECT_EQ(image.Pixel((zero + six) / 2 - 6, track.y + 5), (Color{192, 0, 85}));
+    // The thumb's top edge and its shadow below, inside a black frame when dark.
+    const ItemRect thumb = edit_->Thumb();
+    const int across = thumb.x + thumb.width - 3;
+    const auto edges = [&](int inset) {
+        return std::pair(image.Pixel(across, thumb.y + inset), image.Pixel(across, thumb.y + thumb.height - 1 - inset));
+    };
+    EXPECT_EQ(edges(0), std::pair(Color{113, 123, 111}, Color{75, 81, 84}));
 
     SetPropW(edit_->Handle(), DarkDbEditProperty, edit_->Handle());
     InvalidateRect(edit_->Handle(), nullptr, TRUE);
     UpdateWindow(edit_->Handle());
     image = gui::Capture(edit_->Handle());
     EXPECT_EQ(image.Pixel(track.x + 20, track.y + 5), (Color{159, 222, 70}));
+    EXPECT_EQ(edges(0), std::pair(Color{0, 0, 0}, Color{0, 0, 0}));
+    EXPECT_EQ(edges(1), std::pair(Color{113, 123, 111}, Color{75, 81, 84}));
     DestroyWindow(edit_->Handle());
     EXPECT_FALSE(GetPropW(window_.Item(ControlId), DarkDbEditProperty));
 }

@@ -31,6 +31,8 @@ public:
     EditBox Field() const;
     /// The bar, right of the edit box.
     ItemRect Track() const;
+    /// Where the thumb is drawn, over the bar at the value.
+    ItemRect Thumb() const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -50,7 +52,6 @@ private:
     bool IsDark() const;
     int FieldWidth() const;
     int ValueToX(DbValue value) const;
-    ItemRect Thumb() const;
     void DrawThumb(DeviceContext& dc) const;
     void SetThumbHot(bool hot);
     void DragTo(int x);
