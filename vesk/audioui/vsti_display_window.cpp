@@ -168,13 +168,25 @@ void VstiDisplayWindow::UpdateControls() {
 void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
     if (!Exists()) return;
     if (host && !host->IsUsable()) host = nullptr;
+    if (host && host == host_ && shownEffect_ && shownEffect_->Equals(host->GetHolder().Get())) return;
     if (host_ && host_ != host) host_->CloseEditor();
     host_ = host;
+    shownEffect_ = host_ ? std::optional(host_->GetHolder().Get()) : std::nullopt;
 
+    // The editor is sized with the panel scrolled home; the user's place in a large editor is kept.
+    const POINT previous = panel_.ScrollOffset();
     panel_.ScrollTo({});
-    if (host_ && !host_->IsEditorOpen()) host_->OpenEditor(panel_.Handle());
+    if (host_) {
+        if (host_->IsEditorOpen()) {
+            host_->EditorIdle();
+        } else {
+            host_->OpenEditor(panel_.Handle());
+        }
+        host_->EditorIdle();
+    }
     const SIZE size = host_ ? host_->GetEditorSize() : SIZE{};
     panel_.SetContentSize(size);
+    if (host_) panel_.ScrollTo(previous);
     panel_.ShowMessage(!host_ ? L"Geen VSTi Geselecteerd" : size.cx == 0 ? L"Deze plug-in heeft geen bewerker" : L"");
     FillPlugins();
     FillPresets();

@@ -61,6 +61,9 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
         gui::WaitUntil([&] { return !window.Item(DeletePresetId).IsEnabled(); }, std::chrono::milliseconds(400)));
     EXPECT_EQ(window.Combo(PresetsId).GetSel(), 1);
     EXPECT_TRUE(window.Item(DeletePresetId).IsEnabled());
+    // Showing the host that is shown changes nothing: the chosen preset stays chosen.
+    window.ShowHost(host.get());
+    EXPECT_EQ(window.Combo(PresetsId).GetSel(), 1);
 
     gui::Choose(window.Item(PresetsId), 4);  // After two headings and the preset, the second program.
     EXPECT_EQ(host->GetProgram(), 1);

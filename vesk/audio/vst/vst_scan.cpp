@@ -91,6 +91,7 @@ TaskResult RunPluginValidator(const ValidatorRequest& request, TaskContext& task
         };
         if (!CallGuarded(L"LVSTPValidtr", exercise)) ShowPluginCrashMessage(host.GetName());
         if (!created) return TaskResult::Failed;
+        if (task.IsCancelled()) return TaskResult::Cancelled;
     }
     return TaskResult::Done;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "vesk/audio/vst_plugin_host.h"
 #include "vesk/window/modeless_dialog.h"
@@ -83,6 +84,8 @@ private:
     Handlers handlers_;
     VstiList plugins_;
     VstPluginHost* host_ = nullptr;
+    /// What host_ held when it was shown: the same host showing another plug-in is shown anew.
+    std::optional<AudioEffect> shownEffect_;
     std::vector<PresetRef> userPresets_;
     PluginEditorPanel panel_;
     Timer refreshTimer_;
