@@ -68,9 +68,10 @@ void ToolPalettes::SetFretboardStrings(int strings) {
 
 void ToolPalettes::UpdateControls() {
     const ScoreEditorView* view = window_.ActiveView();
-    panes_.ShowCurrent(view ? view->CurrentTool() : Tool::Select, view ? view->CurrentVoice() : -1);
+    panes_.ShowCurrent(view ? view->CurrentTool() : Tool::Select);
+    panes_.MarkInputVoiceButton(view ? view->CurrentVoice() : -1);
     const Note* note = view ? view->GetSelection().SingleNote() : nullptr;
-    panes_.SetVoiceButtonFonts(note ? note->event->VoiceIndex() : -1);
+    panes_.MarkSelectedVoiceButton(note ? note->event->VoiceIndex() : -1);
 }
 
 }  // namespace varnelo

@@ -34,6 +34,7 @@ public:
     void SetChecked(bool checked);
     /// A caption in bold.
     void SetEmphasised(bool emphasised);
+    bool IsEmphasised() const { return emphasised_; }
 
     std::function<void(const PaletteItem&)> onClick;
 

@@ -31,6 +31,15 @@ Picture PictureAt(Picture first, int index) {
     return static_cast<Picture>(static_cast<int>(first) + index);
 }
 
+bool HasVoiceButton(int voice) {
+    return voice >= -1 && voice < VoiceCount;
+}
+
+/// No command for -1.
+int VoiceCommand(int voice) {
+    return voice < 0 ? 0 : static_cast<int>(CommandAt(Command::FirstInputVoice, voice));
+}
+
 std::vector<PaletteItem> NoteToolItems() {
     constexpr const wchar_t* Values[] = {L"Hele",      L"Halve",           L"Kwart",          L"Achtste",
                                          L"Zestiende", L"Tweeëndertigste", L"Vierenzestigste"};
@@ -289,22 +298,34 @@ void ToolPanes::OnClick(const PaletteItem& item) {
     host_.SelectTool(static_cast<Tool>(item.command - FirstToolCommand));
 }
 
-void ToolPanes::ShowCurrent(Tool tool, int inputVoice) {
+void ToolPanes::ShowCurrent(Tool tool) {
     const int command = ToolCommand(tool);
     noteTools_->Grid().Check(command);
     for (PaletteGroup* group : toolbox_->groups) {
-        group->Grid().Check(group->Holds(command) ? command
-                                                  : static_cast<int>(CommandAt(Command::FirstInputVoice, inputVoice)));
+        if (group != VoiceGroup()) group->Grid().Check(command);
     }
 }
 
-void ToolPanes::SetVoiceButtonFonts(int selectedVoice) {
-    const int command = static_cast<int>(CommandAt(Command::FirstInputVoice, selectedVoice));
-    for (PaletteGroup* group : toolbox_->groups) {
-        for (const auto& button : group->Grid().Buttons()) {
-            const PaletteItem& item = button->Item();
-            if (!item.isTool) button->SetEmphasised(selectedVoice >= 0 && item.command == command);
-        }
+PaletteGroup* ToolPanes::VoiceGroup() const {
+    const auto found = std::ranges::find(toolbox_->groups, ItemId(ToolboxGroup::Voices), &PaletteGroup::Key);
+    return found == toolbox_->groups.end() ? nullptr : *found;
+}
+
+void ToolPanes::MarkInputVoiceButton(int voice) {
+    if (HasVoiceButton(voice) && VoiceGroup()) VoiceGroup()->Grid().Check(VoiceCommand(voice));
+}
+
+void ToolPanes::MarkSelectedVoiceButton(int voice) {
+    if (voice == markedVoice_ || !HasVoiceButton(voice) || !VoiceGroup()) return;
+    SetVoiceButtonFonts(markedVoice_, voice);
+    markedVoice_ = voice;
+}
+
+void ToolPanes::SetVoiceButtonFonts(int oldVoice, int newVoice) const {
+    for (const auto& button : VoiceGroup()->Grid().Buttons()) {
+        const int command = button->Item().command;
+        if (command == VoiceCommand(oldVoice)) button->SetEmphasised(false);
+        if (command == VoiceCommand(newVoice)) button->SetEmphasised(true);
     }
 }
 
@@ -318,6 +339,15 @@ std::vector<int> ToolPanes::PressedCommands() const {
     collect(noteTools_->Grid());
     for (const PaletteGroup* group : toolbox_->groups) collect(group->Grid());
     return pressed;
+}
+
+std::vector<int> ToolPanes::EmphasisedCommands() const {
+    std::vector<int> emphasised;
+    if (!VoiceGroup()) return emphasised;
+    for (const auto& button : VoiceGroup()->Grid().Buttons()) {
+        if (button->IsEmphasised()) emphasised.push_back(button->Item().command);
+    }
+    return emphasised;
 }
 
 void ToolPanes::SelectPaletteTool(Tool tool) {

@@ -48,10 +48,14 @@ public:
     HWND NoteTools() const;
     HWND Toolbox() const;
 
-    /// Presses the buttons of the tool and of the input voice; -1 for none.
-    void ShowCurrent(Tool tool, int inputVoice);
-    /// The button of the selected note's voice has a bold caption; -1 for none.
-    void SetVoiceButtonFonts(int selectedVoice);
+    /// Presses the buttons of the tool.
+    void ShowCurrent(Tool tool);
+    /// Presses the button of the voice that notes go into and releases the other three; -1 releases all four. A voice
+    /// that has no button changes nothing.
+    void MarkInputVoiceButton(int voice);
+    /// The button of the selected note's voice has a bold caption; -1 for none. A voice that has no button changes
+    /// nothing.
+    void MarkSelectedVoiceButton(int voice);
     /// Unfolds the group that holds the tool, brings it into view and presses the tool.
     void SelectPaletteTool(Tool tool);
     /// The screen point of the chord group's top left corner; zero when there is none.
@@ -63,6 +67,8 @@ public:
 
     /// The commands whose buttons show pressed, in both panes.
     std::vector<int> PressedCommands() const;
+    /// The commands whose buttons have a bold caption.
+    std::vector<int> EmphasisedCommands() const;
     const PaneStack& Groups() const;
     FretboardChordPanel& Chords() const { return *chords_; }
 
@@ -71,12 +77,18 @@ private:
     class ToolboxPane;
 
     void OnClick(const PaletteItem& item);
+    /// Null before the toolbox is made.
+    PaletteGroup* VoiceGroup() const;
+    /// The old voice's button gets the normal font, the new one the bold font.
+    void SetVoiceButtonFonts(int oldVoice, int newVoice) const;
 
     EditorFrame& host_;
     Shortcuts shortcuts_;
     std::unique_ptr<NoteToolPane> noteTools_;
     std::unique_ptr<ToolboxPane> toolbox_;
     FretboardChordPanel* chords_ = nullptr;
+    /// Whose button is bold; -1 for none.
+    int markedVoice_ = -1;
 };
 
 }  // namespace varnelo

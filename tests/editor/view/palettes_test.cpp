@@ -74,9 +74,32 @@ TEST_F(Palettes, ButtonsChooseToolsAndVoicesAndShowWhatIsCurrent) {
                                              Tool::LastHandbell}));
     gui::Screenshot(frame, L"palettes");
 
-    panes.ShowCurrent(Tool::EighthRest, 2);
+    panes.ShowCurrent(Tool::EighthRest);
+    panes.MarkInputVoiceButton(2);
     EXPECT_EQ(panes.PressedCommands(), (std::vector<int>{ToolCommand(Tool::EighthRest),
                                                          static_cast<int>(CommandAt(Command::FirstInputVoice, 2))}));
+}
+
+TEST_F(Palettes, TheVoiceButtonsShowTheInputVoicePressedAndTheSelectedNotesVoiceInBold) {
+    const auto voiceButton = [](int voice) { return static_cast<int>(CommandAt(Command::FirstInputVoice, voice)); };
+    using Commands = std::vector<int>;
+    panes.MarkInputVoiceButton(1);
+    panes.MarkSelectedVoiceButton(3);
+    EXPECT_EQ(panes.PressedCommands(), Commands{voiceButton(1)});
+    EXPECT_EQ(panes.EmphasisedCommands(), Commands{voiceButton(3)});
+
+    // A voice that has no button leaves both marks where they were.
+    panes.MarkInputVoiceButton(VoiceCount);
+    panes.MarkSelectedVoiceButton(VoiceCount);
+    EXPECT_EQ(panes.PressedCommands(), Commands{voiceButton(1)});
+    EXPECT_EQ(panes.EmphasisedCommands(), Commands{voiceButton(3)});
+
+    panes.MarkSelectedVoiceButton(0);
+    EXPECT_EQ(panes.EmphasisedCommands(), Commands{voiceButton(0)});
+    panes.MarkInputVoiceButton(-1);
+    panes.MarkSelectedVoiceButton(-1);
+    EXPECT_EQ(panes.PressedCommands(), Commands{});
+    EXPECT_EQ(panes.EmphasisedCommands(), Commands{});
 }
 
 TEST_F(Palettes, TipsNameTheShortcutOfTheButtonsCommand) {
