@@ -23,8 +23,8 @@ void AddJobs(MainScoreWindow& window) {
     AddServiceCommands(window, tabs, notices);
     AddToolbarMenus(window, notices, window.Tools());
     AddViewSwitches(window, notices);
-    window.AddJob<ScoreCommands>(notices, window.GetHints(), window.Tools());
-    window.AddJob<ToolPalettes>(notices, window.GetWorkspace());
+    ToolPalettes& palettes = window.AddJob<ToolPalettes>(notices, window.GetWorkspace());
+    window.AddJob<ScoreCommands>(notices, window.GetHints(), window.Tools(), palettes);
     window.AddJob<ZoomCommands>();
     window.AddJob<RunRecord>();
     window.AddJob<PushNotices>(notices);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/editing/hints.h"
+#include "app/editing/tool_palettes.h"
 #include "app/editing/tool_selection.h"
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
@@ -71,8 +72,9 @@ ViewCommands& EditingViewCommands() {
     return Editing();
 }
 
-ScoreCommands::ScoreCommands(MainScoreWindow& window, Notices& notices, Hints& hints, ToolSelection& tools)
-    : window_(window), notices_(notices), hints_(hints), tools_(tools) {
+ScoreCommands::ScoreCommands(MainScoreWindow& window, Notices& notices, Hints& hints, ToolSelection& tools,
+                             ToolPalettes& palettes)
+    : window_(window), notices_(notices), hints_(hints), tools_(tools), palettes_(palettes) {
     for (const Command command : EditingCommands::All()) Add(command);
     window.Commands()
         .Add({Command::AutoFormatNewNotes, Command::AutoFormatNewNotesButton}, [this] { ToggleAutoFormatNewNotes(); })
@@ -125,10 +127,14 @@ void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
         case Refusal::NoNoteOrBar:
             if (command != Command::NoteColour) return;
             return notices.ShowCallout(command, L"Selecteer een noot of meting om de tool Nootkleur te gebruiken");
-        case Refusal::NoNoteToTie:
-            return notices.ShowBanner(
+        case Refusal::NoNoteToTie: {
+            const WideString text =
                 L"Selecteer een geldige overbinding hostnoot. Een overbinding verbindt twee noten met dezelfde "
-                L"toonhoogte(n).");
+                L"toonhoogte(n).";
+            // At the tie's own button; the banner where the toolbox is put away.
+            if (!palettes_.PointAtButton(command, text)) notices.ShowBanner(text);
+            return;
+        }
         case Refusal::NoDrumNote:
             return notices.ShowDrumToolNotice(command);
         case Refusal::NoDrumStaff:

@@ -7,12 +7,14 @@ namespace varnelo {
 
 class Hints;
 class Notices;
+class ToolPalettes;
 class ToolSelection;
 
 /// Hands the commands that act on the active score to the editor, and tells the user when one cannot act.
 class ScoreCommands final : public Job {
 public:
-    ScoreCommands(MainScoreWindow& window, Notices& notices, Hints& hints, ToolSelection& tools);
+    ScoreCommands(MainScoreWindow& window, Notices& notices, Hints& hints, ToolSelection& tools,
+                  ToolPalettes& palettes);
 
 private:
     void Add(Command command);
@@ -27,6 +29,7 @@ private:
     Notices& notices_;
     Hints& hints_;
     ToolSelection& tools_;
+    ToolPalettes& palettes_;
 };
 
 /// What every score view gets for its context and radial menus.

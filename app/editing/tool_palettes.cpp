@@ -66,6 +66,13 @@ void ToolPalettes::SetFretboardStrings(int strings) {
     panes_.SetChordStringCount(strings);
 }
 
+bool ToolPalettes::PointAtButton(Command command, const WideString& text) {
+    const HWND button = panes_.ButtonOf(command);
+    // Without the focus, so that the keys still reach the score.
+    if (button) window_.GetBalloon().Show(button, {text});
+    return button != nullptr;
+}
+
 void ToolPalettes::UpdateControls() {
     const ScoreEditorView* view = window_.ActiveView();
     panes_.ShowCurrent(view ? view->CurrentTool() : Tool::Select);

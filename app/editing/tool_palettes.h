@@ -13,6 +13,9 @@ class ToolPalettes final : public Job {
 public:
     ToolPalettes(MainScoreWindow& window, Notices& notices, Workspace& workspace);
 
+    /// A balloon at the toolbox button that sends the command; false when the toolbox does not show it.
+    bool PointAtButton(Command command, const WideString& text);
+
 private:
     void ShowChordPalette();
     void ShowStringCountMenu();

@@ -361,6 +361,16 @@ void ToolPanes::SelectPaletteTool(Tool tool) {
     toolbox_->Stack().ScrollToPane(key);
 }
 
+HWND ToolPanes::ButtonOf(Command command) const {
+    if (!IsWindowVisible(toolbox_->Handle())) return nullptr;
+    for (const PaletteGroup* group : toolbox_->groups) {
+        for (const auto& button : group->Grid().Buttons()) {
+            if (!button->Item().isTool && button->Item().command == static_cast<int>(command)) return button->Handle();
+        }
+    }
+    return nullptr;
+}
+
 POINT ToolPanes::GetPaletteGroupRect() const {
     if (!chords_ || !chords_->Exists()) return {};
     const ItemRect rect = chords_->ScreenRect();

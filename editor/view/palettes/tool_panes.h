@@ -58,6 +58,8 @@ public:
     void MarkSelectedVoiceButton(int voice);
     /// Unfolds the group that holds the tool, brings it into view and presses the tool.
     void SelectPaletteTool(Tool tool);
+    /// The toolbox button that sends the command, while the toolbox shows; null otherwise.
+    HWND ButtonOf(Command command) const;
     /// The screen point of the chord group's top left corner; zero when there is none.
     POINT GetPaletteGroupRect() const;
     /// The chord chosen in the chord group, if any.

@@ -63,5 +63,32 @@ TEST_F(CommandNotices, PrintTransposeAndExportSayWhatTheyNeedAndTheOthersNothing
               L"Voeg een nieuwe standaard- of tablatuurscore toe om de tool Transponeren te gebruiken.");
 }
 
+TEST_F(CommandNotices, ATieWithoutANoteToTieToPointsAtItsButtonInTheToolbox) {
+    const WideString text =
+        L"Selecteer een geldige overbinding hostnoot. Een overbinding verbindt twee noten met "
+        L"dezelfde toonhoogte(n).";
+    ScoreTab& tab = Open(WriteSong(L"lied.vnl", L"Lied"));
+    Selection& selection = tab.View().GetSelection();
+    const auto balloonAfter = [&](Command command) {
+        window->GetBalloon().Hide();
+        window->Banner().Hide();
+        window->Run(command);
+        const Balloon& balloon = window->GetBalloon();
+        return balloon.IsShown() ? balloon.Text() : WideString();
+    };
+    selection.SelectBarRange({0, 1});
+    EXPECT_EQ(balloonAfter(Command::Tie), text);
+    // A C followed by an E.
+    selection.SelectSingleNote(tab.GetScore().GetMeasure(0)->GetStaffMeasure(0)->voices[0].FirstEvent()->notes.front(),
+                               false);
+    EXPECT_EQ(balloonAfter(Command::Tie), text);
+    EXPECT_EQ(balloonAfter(Command::MultipleTie), text);
+    EXPECT_FALSE(window->Banner().IsShown());
+
+    window->Run(Command::ToggleToolboxPane);
+    EXPECT_EQ(balloonAfter(Command::Tie), L"");
+    EXPECT_EQ(window->Banner().Message(), text);
+}
+
 }  // namespace
 }  // namespace varnelo
