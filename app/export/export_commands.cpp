@@ -56,10 +56,14 @@ public:
     void ExportMidi(ScoreTab& tab) const { ExportSound(tab, MidiTitle, L"mid"); }
     void ExportAudio(ScoreTab& tab) const { ExportSound(tab, L"Exporteer Audio", L"wav"); }
 
+    /// The export keeps the path of what it wrote, which the mixer is then given.
     void EditMidiInMixer(ScoreTab& tab) const {
         services_.notices.bannerFile.clear();
         if (!tab.GetScore().HasAnyEvent()) return;
-        ExportMidi(tab);
+        // Any type that the save picker offers: the export itself refuses one that is not sound.
+        const WideString path = ChooseTargetFile({window_.Handle(), MidiTitle, BuildSaveFileFilter(), L"mid"},
+                                                 SanitizeFileName(tab.GetScore().Title()).value_or(WideString()));
+        if (!path.empty()) ExportAudioToPath(services_, tab.GetScore(), path);
         OpenExportInMixer(tab);
     }
 
@@ -137,8 +141,8 @@ void AddExportCommands(MainScoreWindow& window, const ScoreTabs& tabs, const Exp
     const auto canPlay = [&window] { return window.Commands().IsEnabled(Command::Play); };
     add(Command::ExportMidi, &ExportCommands::ExportMidi, false).EnabledWhen(canPlay);
     add(Command::ExportAudio, &ExportCommands::ExportAudio, false).EnabledWhen(canPlay);
-    add(Command::EditMidiInMixer, &ExportCommands::EditMidiInMixer).EnabledWhen(canPlay);
-    add(Command::OpenExportInMixer, &ExportCommands::OpenExportInMixer);
+    add(Command::EditMidiInMixer, &ExportCommands::EditMidiInMixer, false).EnabledWhen(canPlay);
+    add(Command::OpenExportInMixer, &ExportCommands::OpenExportInMixer, false);
 }
 
 }  // namespace varnelo

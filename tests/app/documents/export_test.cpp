@@ -1,6 +1,10 @@
+#include <dlgs.h>
+
 #include "app/export/export_routes.h"
+#include "app/export/file_choice.h"
 #include "app/export/output_pages.h"
 #include "app/export/score_printing.h"
+#include "app/services/optional_services.h"
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/vesk/graphics/bitmap_spooler.h"
@@ -36,6 +40,40 @@ TEST_F(Export, TheGeneralCommandRemembersOnlyAFormatThatItKnows) {
     RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.svg")), Dismiss(L"Fout bij exporteren")});
     EXPECT_EQ(ReadSettingString(sections::Settings, L"ExportFormat"), L"pdf");
     EXPECT_EQ(folder.Names(), (StringList{L"a.pdf", L"lied.vnl"}));
+}
+
+/// Keeps what it was asked to start, and starts nothing.
+class RecordingSuite final : public ProgramSuite {
+public:
+    void Run(HWND, SuiteProgram program, const WideString& file) override { started.push_back({program, file}); }
+    std::vector<std::pair<SuiteProgram, WideString>> started;
+};
+
+TEST_F(Export, TheMixerGetsTheMidiFileJustExportedAndNothingElse) {
+    RecordingSuite suite;
+    const ScopedService<ProgramSuite> scoped(suite);
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const auto pick = [&](const wchar_t* name) {
+        return Reaction{L"Exporteer MIDI", [path = folder.Path(name)](DialogItems dialog) {
+                            // Every type that a score can be saved or exported as.
+                            EXPECT_EQ(SendMessageW(GetDlgItem(dialog, cmb1), CB_GETCOUNT, 0, 0),
+                                      std::ssize(BuildSaveFileFilter()));
+                            gui::FindChildByClass(dialog, WC_EDITW).SetText(path);
+                            gui::Click(dialog.Item(IDOK));
+                        }};
+    };
+    using Started = std::vector<std::pair<SuiteProgram, WideString>>;
+    RunWith(Command::EditMidiInMixer, {pick(L"lied.MID")});
+    EXPECT_EQ(suite.started, (Started{{SuiteProgram::Trackmere, folder.Path(L"lied.MID")}}));
+    EXPECT_EQ(folder.Read(L"lied.MID").substr(0, 4), "MThd");
+
+    // A picture is not sound: the export says so and the mixer stays closed, also when asked from the banner.
+    RunWith(Command::EditMidiInMixer, {pick(L"lied.png"), Dismiss(L"Converteren naar audio")});
+    RunWith(Command::OpenExportInMixer, {});
+    RunWith(Command::EditMidiInMixer, {Dismiss(L"Exporteer MIDI")});
+    RunWith(Command::OpenExportInMixer, {});
+    EXPECT_EQ(suite.started.size(), 1);
+    EXPECT_EQ(folder.Names(), (StringList{L"lied.MID", L"lied.vnl"}));
 }
 
 TEST_F(Export, EachPageGetsAnImageAndNoneOverwritesAFileUnasked) {

@@ -53,8 +53,8 @@ TEST_F(CommandNotices, PrintTransposeAndExportSayWhatTheyNeedAndTheOthersNothing
     EXPECT_EQ(CalloutAfter(Command::Print), L"Voeg een nieuwe partituur toe om de tool Afdrukken te gebruiken.");
     EXPECT_EQ(CalloutAfter(Command::Transpose), L"Voeg een nieuwe partituur toe om de tool Transponeren te gebruiken.");
     EXPECT_EQ(CalloutAfter(Command::Export), L"Voeg een nieuwe partituur toe om de tool Exporteer te gebruiken.");
-    for (const Command silent :
-         {Command::PrintPreview, Command::ExportMidi, Command::ExportAudio, Command::ExportVideo})
+    for (const Command silent : {Command::PrintPreview, Command::ExportMidi, Command::ExportAudio, Command::ExportVideo,
+                                 Command::EditMidiInMixer, Command::OpenExportInMixer})
         EXPECT_EQ(CalloutAfter(silent), L"") << CommandId(silent);
 
     window->Run(Command::NewDrumScore);
