@@ -6,8 +6,10 @@
 namespace varnelo {
 
 int GetMidiOutputDeviceIndex() {
+    const WideString wanted = setting::MidiOutputDevice.Read();
+    if (wanted.empty()) return 0;
     const StringList names = GetMidiOutputNames();
-    const auto chosen = std::ranges::find(names, setting::MidiOutputDevice.Read());
+    const auto chosen = std::ranges::find(names, wanted);
     return chosen == names.end() ? 0 : static_cast<int>(chosen - names.begin());
 }
 

@@ -198,6 +198,11 @@ constexpr ButtonChoice ButtonChoices[] = {
     {Feature::FretboardStringsButton, FretboardButton, FretboardTool},
 };
 
+/// The label is asked for only where the tab is shown.
+bool IsStringsTabLabel() {
+    return IsFeatureOn(Feature::Guitartoolbartab) && IsFeatureOn(Feature::Stringslbl);
+}
+
 }  // namespace
 
 void CreateMainToolbar(Window& owner, TabbedToolbar& toolbar) {
@@ -211,7 +216,7 @@ void CreateMainToolbar(Window& owner, TabbedToolbar& toolbar) {
         {EditToolbarTab, L"Bewerk", edit},
         {NotationToolbarTab, L"Notatie", notation},
         {DrumsToolbarTab, L"Drums", drums},
-        {GuitarToolbarTab, IsFeatureOn(Feature::Stringslbl) ? L"Snaren" : L"Gitaar", guitar},
+        {GuitarToolbarTab, IsStringsTabLabel() ? L"Snaren" : L"Gitaar", guitar},
         {HelpToolbarTab, L"Help", HelpButtons},
         {SuiteToolbarTab, L"Suite", SuiteButtons},
     };

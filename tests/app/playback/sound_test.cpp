@@ -1,4 +1,6 @@
 #include "app/export/export_routes.h"
+#include "app/playback/sound_outputs.h"
+#include "editor/dialogs/options/program_settings.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
 #include "score/model/traversal.h"
@@ -18,6 +20,33 @@ namespace varnelo {
 namespace {
 
 using namespace std::chrono_literals;
+
+/// Outputs by these names and no inputs; none can be opened.
+class NamedOutputs final : public MidiDevices {
+public:
+    explicit NamedOutputs(StringList names) : names_(std::move(names)) {}
+
+    StringList OutputNames() override { return names_; }
+    std::unique_ptr<MidiPort> CreateOutput(int, MidiPort::Callbacks) override { return nullptr; }
+    StringList InputNames() override { return {}; }
+    std::unique_ptr<MidiInputPort> OpenInput(int, MidiInputPort::Receiver) override { return nullptr; }
+
+private:
+    StringList names_;
+    ScopedService<MidiDevices> service_{*this};
+};
+
+TEST(MidiOutputChoice, TheStoredNameMustMatchExactlyElseTheFirstDeviceIsTaken) {
+    NamedOutputs outputs({L"Synthesizer", L"", L"Poort B"});
+    const struct {
+        const wchar_t* stored;
+        int device;
+    } cases[] = {{L"Poort B", 2}, {L"poort b", 0}, {L"Poort", 0}, {L"", 0}, {L"Synthesizer", 0}};
+    for (const auto& c : cases) {
+        setting::MidiOutputDevice.Write(c.stored);
+        EXPECT_EQ(GetMidiOutputDeviceIndex(), c.device) << WideToUtf8(c.stored);
+    }
+}
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
 class Sound : public DocumentFixture {
