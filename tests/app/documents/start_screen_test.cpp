@@ -23,14 +23,13 @@ int OwnedWindowCount(HWND owner) {
 
 class StartScreenChoice : public DocumentFixture {
 protected:
-    /// Starts again in a window of that size, with the explaining overlay offered.
-    bool OverlayShowsAt(int width, int height) {
-        const ScopedFeatures features(FeatureChoices::Only({Feature::Helpoverlayv2}));
+    /// Starts again in a window of that size with these files, with the explaining overlay offered.
+    bool OverlayShowsAt(int width, int height, const StringList& files = {}) {
         window.reset();  // It keeps its own placement as it goes.
         const SettingsKey placement = SettingsKey::User(sections::MainWindow);
         placement.WriteInt(L"Width", width);
         placement.WriteInt(L"Height", height);
-        Restart();
+        Restart(files);
         RECT frame{};
         GetWindowRect(window->Handle(), &frame);
         EXPECT_EQ(frame.right - frame.left, width);
@@ -38,12 +37,39 @@ protected:
         gui::WaitForIdle();
         return OwnedWindowCount(window->Handle()) > 0;
     }
+
+    static WideString HideOverlaySetting() { return ReadSettingString(sections::Settings, L"HideHelpOverlay"); }
+
+    const ScopedFeatures features{FeatureChoices::Only({Feature::Helpoverlayv2})};
 };
 
 TEST_F(StartScreenChoice, TheOverlayComesOnlyOverAWideWindow) {
     EXPECT_TRUE(OverlayShowsAt(1440, 810));   // 16:9
     EXPECT_FALSE(OverlayShowsAt(1200, 960));  // 5:4
     EXPECT_FALSE(OverlayShowsAt(1500, 750));  // 2:1
+}
+
+TEST_F(StartScreenChoice, AFileOpenedAtTheStartOrByTheOpenCommandPutsTheOverlayAwayForGood) {
+    const WideString song = WriteSong(L"lied.vnl", L"Lied");
+    EXPECT_FALSE(OverlayShowsAt(1440, 810, {song}));
+    EXPECT_EQ(HideOverlaySetting(), L"1");
+    // Closed, so that the next start has nothing to restore.
+    window->Run(Command::Close);
+    EXPECT_FALSE(OverlayShowsAt(1440, 810));
+
+    const ScratchSettings afresh;
+    // Past the runs that open the examples once the overlay has gone.
+    ASSERT_TRUE(WriteSettingInt(sections::Settings, L"Runs", 3));
+    EXPECT_TRUE(OverlayShowsAt(1440, 810));
+    EXPECT_EQ(HideOverlaySetting(), L"");
+    {
+        const User user{PickFile(L"Open Bestanden", song)};
+        window->Run(Command::Open);
+    }
+    EXPECT_EQ(TabCount(), 1);
+    EXPECT_EQ(HideOverlaySetting(), L"1");
+    window->Run(Command::Close);
+    EXPECT_FALSE(OverlayShowsAt(1440, 810));
 }
 
 }  // namespace
