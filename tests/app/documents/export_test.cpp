@@ -8,6 +8,7 @@
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/vesk/graphics/bitmap_spooler.h"
+#include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/settings.h"
 
@@ -74,6 +75,26 @@ TEST_F(Export, TheMixerGetsTheMidiFileJustExportedAndNothingElse) {
     RunWith(Command::OpenExportInMixer, {});
     EXPECT_EQ(suite.started.size(), 1);
     EXPECT_EQ(folder.Names(), (StringList{L"lied.MID", L"lied.vnl"}));
+}
+
+TEST_F(Export, TheSaveButtonsMenuSavesOnceAndExportsFourWaysOrFiveWithFilms) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    for (const bool films : {false, true}) {
+        const ScopedFeatures features(films ? FeatureChoices::Only({Feature::ExportVideoItem})
+                                            : FeatureChoices::AllOff());
+        StringList expected = {L"Bewaar als Varnelo-project...",
+                               L"",
+                               L"Exporteer MIDI...",
+                               L"Exporteer Audio...",
+                               L"Exporteer Afbeelding...",
+                               L"Exporteer PDF..."};
+        if (films) expected.push_back(L"Exporteer Video...");
+        const gui::ExpectMenu user([&](HMENU menu) {
+            EXPECT_EQ(gui::MenuTexts(menu), expected);
+            return std::nullopt;
+        });
+        window->Run(Command::SaveExportMenu);
+    }
 }
 
 TEST_F(Export, EachPageGetsAnImageAndNoneOverwritesAFileUnasked) {

@@ -168,6 +168,27 @@ TEST_F(Opening, TheTenNewestFilesAreListedAndReopened) {
     EXPECT_TRUE(RecentItems(fileMenu).empty());
 }
 
+TEST_F(Opening, TheOpenButtonOffersTheRecentFilesUnlessTheNewestIsGone) {
+    const WideString older = WriteSong(L"oud.vnl", L"Oud");
+    const WideString newest = WriteSong(L"nieuw.vnl", L"Nieuw");
+    window->RecentFiles().AddRecentFile(older);
+    window->RecentFiles().AddRecentFile(newest);
+    {
+        const gui::ExpectMenu user([](HMENU menu) {
+            const StringList texts = gui::MenuTexts(menu);
+            EXPECT_EQ(texts.size(), 6u);
+            EXPECT_EQ(texts.front(), L"Open van bestand...");
+            EXPECT_TRUE(texts[2].ends_with(L"nieuw.vnl") && texts[3].ends_with(L"oud.vnl"));
+            EXPECT_EQ(texts.back(), L"Wis Lijst met Recente Bestanden");
+            return std::nullopt;
+        });
+        window->Run(Command::OpenRecentMenu);
+    }
+    ASSERT_TRUE(DeleteFileW(newest.c_str()));
+    const User user{Dismiss(L"Open Bestanden")};
+    window->Run(Command::OpenRecentMenu);
+}
+
 TEST(OlderRecentFiles, AreTakenOverOnce) {
     const ScratchDataFolders folders;
     MemorySink sink;
