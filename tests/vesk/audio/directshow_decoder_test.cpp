@@ -17,6 +17,25 @@
 namespace vesk {
 namespace {
 
+#pragma pack(push, 1)
+struct FormatWithExtra {
+    WAVEFORMATEX format;
+    BYTE extra[2];
+};
+#pragma pack(pop)
+
+/// Counts its references, and lives on the stack.
+struct CountedUnknown final : IUnknown {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references); }
+    ULONG STDMETHODCALLTYPE Release() override { return ULONG(--references); }
+
+    int references = 0;
+};
+
 TEST(DirectShowDecoding, GrabsTheSoundOfAFileTheSystemPlays) {
     const TempFolder folder;
     RecordingTask task;
@@ -81,12 +100,57 @@ TEST(MediaTypes, DescribeAudioAndCopyTheirFormat) {
     AM_MEDIA_TYPE empty{};
     EXPECT_EQ(CopyMediaTypeInto(empty, nullptr), E_INVALIDARG);
 
-    WAVEFORMATEX gsm{49, 1, 8000, 1625, 65, 0, 2};
-    type = BuildAudioMediaType(gsm);
+    // A compressed format brings its extra bytes, which go along whole.
+    const FormatWithExtra gsm{{49, 1, 8000, 1625, 65, 0, 2}, {0x40, 0x01}};
+    type = BuildAudioMediaType(gsm.format);
     ASSERT_TRUE(type);
     EXPECT_EQ(type->subtype.Data1, 49u);
     EXPECT_EQ(type->cbFormat, 20u);
+    EXPECT_EQ(std::memcmp(type->pbFormat, &gsm, 20), 0);
     DestroyMediaType(type);
+
+    // An extensible format names its own subtype, whatever its tag says.
+    WAVEFORMATEXTENSIBLE extensible{};
+    extensible.Format = {WAVE_FORMAT_EXTENSIBLE, 2, 48000, 384000, 8, 32, 22};
+    extensible.Samples.wValidBitsPerSample = 32;
+    extensible.dwChannelMask = 0x3;  // Front left and right.
+    extensible.SubFormat = MEDIASUBTYPE_IEEE_FLOAT;
+    type = BuildAudioMediaType(extensible.Format);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->subtype, MEDIASUBTYPE_IEEE_FLOAT);
+    EXPECT_EQ(type->cbFormat, sizeof extensible);
+    EXPECT_EQ(type->lSampleSize, 8u);
+    EXPECT_EQ(std::memcmp(type->pbFormat, &extensible, sizeof extensible), 0);
+    DestroyMediaType(type);
+}
+
+TEST(MediaTypes, ACopyHoldsItsOwnFormatBlockAndAReferenceToTheInterface) {
+    const ComScope com;
+    CountedUnknown unknown;
+    AM_MEDIA_TYPE* type = BuildAudioMediaType({WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0});
+    ASSERT_TRUE(type);
+    type->pUnk = &unknown;
+    unknown.AddRef();
+
+    AM_MEDIA_TYPE copy{};
+    ASSERT_EQ(CopyMediaTypeInto(copy, type), S_OK);
+    EXPECT_EQ(unknown.references, 2);
+    EXPECT_NE(copy.pbFormat, type->pbFormat);
+    AM_MEDIA_TYPE* duplicate = DuplicateMediaType(copy);
+    ASSERT_TRUE(duplicate);
+    EXPECT_EQ(unknown.references, 3);
+
+    // Releasing the format leaves the record, which can then be dropped without freeing anything twice.
+    ReleaseMediaTypeFormat(copy);
+    EXPECT_EQ(copy.pbFormat, nullptr);
+    EXPECT_EQ(copy.cbFormat, 0u);
+    EXPECT_EQ(copy.pUnk, nullptr);
+    EXPECT_EQ(copy.majortype, MEDIATYPE_Audio);
+    EXPECT_EQ(unknown.references, 2);
+    DestroyMediaType(duplicate);
+    DestroyMediaType(type);
+    EXPECT_EQ(unknown.references, 0);
+    DestroyMediaType(nullptr);
 }
 
 }  // namespace

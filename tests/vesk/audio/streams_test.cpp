@@ -95,6 +95,15 @@ TEST(Conversion, MixesChannelsAndReportsTheRealPeak) {
     }
 }
 
+TEST(Conversion, AStreamAlreadyRightOrATargetOfNoneIsLeftAlone) {
+    const auto stereo = MakeSampleStream({0.5F, -0.5F}, 2, 48'000);
+    EXPECT_EQ(ChannelConverter(2).Apply(stereo), stereo);
+    EXPECT_EQ(ChannelConverter(0).Apply(stereo), stereo);
+    EXPECT_EQ(RateConverter(48'000).Apply(stereo), stereo);
+    // A rate asked for that is no rate means the common one.
+    for (const int rate : {0, -1}) EXPECT_EQ(RateConverter(rate).Apply(stereo)->SampleRate(), DefaultSampleRate);
+}
+
 TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
     for (const auto& [from, to] : {std::pair{48'000, 44'100}, {44'100, 48'000}, {96'000, 22'050}, {192'000, 8'000}}) {
         const SoundStreamRef stream = RateConverter(to).Apply(MakeTone({.sampleRate = from, .frequency = 1000}));

@@ -187,6 +187,20 @@ TEST_F(Vst, AScanKeepsToItsKindAndDepthAndStopsWhenCancelled) {
     EXPECT_TRUE(scan.found.empty());
 }
 
+TEST_F(Vst, TheInstrumentListHoldsOnlyInstrumentsWithAFile) {
+    AudioEffect foreign = CreateAudioEffect(EffectType::Foreign);
+    foreign.pluginPath = L"C:\\elders\\vreemd.dll";
+    SaveVstiList({VstEffect(L"C:\\plug\\een.dll", L"Een"), foreign, VstEffect({}), VstEffect(L"C:\\plug\\twee.dll")});
+    const VstiList list = LoadVstiList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, L"Een");
+    EXPECT_EQ(list[1].pluginPath, L"C:\\plug\\twee.dll");
+
+    // A count that promises more than the settings hold.
+    SettingsKey::User(sections::VstiPlugins).WriteInt(L"VSTs Counts", 5);
+    EXPECT_EQ(LoadVstiList().size(), 2u);
+}
+
 TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {
     const ScratchDataFolders data;
     for (const auto& [kind, size] : {std::pair{L"instrument", 65u}, {L"effect", 61u}}) {

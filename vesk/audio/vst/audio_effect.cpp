@@ -101,7 +101,9 @@ VstiList LoadVstiList() {
     const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
     VstiList list;
     for (int index = 0, count = std::min(key.ReadInt(CountValue), MostInstruments); index < count; ++index) {
-        list.push_back(VstEffect(key.ReadString(Format(PathValue, index)), key.ReadString(Format(NameValue, index))));
+        // A count beyond the entries names nothing that could be played.
+        const WideString path = key.ReadString(Format(PathValue, index));
+        if (!path.empty()) list.push_back(VstEffect(path, key.ReadString(Format(NameValue, index))));
     }
     return list;
 }
@@ -109,12 +111,14 @@ VstiList LoadVstiList() {
 void SaveVstiList(const VstiList& list) {
     DeleteVstiList();
     const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
-    for (size_t index = 0; index < list.size(); ++index) {
-        if (list[index].type != EffectType::Vst) continue;
-        key.WriteString(Format(NameValue, index), list[index].name);
-        key.WriteString(Format(PathValue, index), list[index].pluginPath);
+    int count = 0;
+    for (const AudioEffect& effect : list) {
+        if (effect.type != EffectType::Vst || effect.pluginPath.empty()) continue;
+        key.WriteString(Format(NameValue, count), effect.name);
+        key.WriteString(Format(PathValue, count), effect.pluginPath);
+        ++count;
     }
-    key.WriteInt(CountValue, std::ssize(list));
+    key.WriteInt(CountValue, count);
 }
 
 void DeleteVstiList() {
