@@ -21,9 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // In the picture's own pixels.
-constexpr PointF NameAt = {90, 90};
+constexpr PointF NameAt = {90, 91};
 constexpr PointF LinesAt = {10, 160};
-constexpr PointF LogoAt = {332, 168};
+constexpr PointF LogoAt = {332, 160};
 constexpr PointF ChevronsAt = {0, 97};
 constexpr SizeF ChevronSize = {23, 25};
 constexpr float ChevronPitch = 15;

@@ -166,6 +166,33 @@ TEST_F(MidiImport, SplitsRegroupsAndQuantises) {
     EXPECT_EQ(score_->parts[1].name, L"Kanaal#4");
 }
 
+TEST_F(MidiImport, ATripletGridWinsOnlyWhereItLiesNearerAtBothEnds) {
+    struct Case {
+        PlayedNote played;
+        bool triplets;
+        std::pair<int, int> quantised;
+    };
+    // Eighths at 480 ticks a quarter: the grid is 240, the triplet grid 160.
+    const Case cases[] = {
+        {{130, 240, 60}, false, {240, 480}}, {{130, 240, 60}, true, {240, 480}}, {{0, 100, 60}, true, {0, 240}},
+        {{155, 170, 60}, false, {240, 480}}, {{155, 170, 60}, true, {160, 320}},
+    };
+    for (const Case& test : cases) {
+        source_ = MidiSequence();
+        source_.SetDivision(Quarter);
+        AddTrack({test.played});
+        options_.quantization = MidiQuantization::Eighth;
+        options_.triplets = test.triplets;
+        const PreparedMidi prepared = PreprocessMidiForImport(source_, options_);
+        std::pair<int, int> times{-1, -1};
+        for (const MidiEvent& event : prepared.sequence.GetTrack(0).events) {
+            if (event.IsNoteOn()) times.first = event.time;
+            if (event.IsNoteOff()) times.second = event.time;
+        }
+        EXPECT_EQ(times, test.quantised) << test.played.start << " for " << test.played.length;
+    }
+}
+
 TEST_F(MidiImport, TurnsTheSustainPedalIntoLinesUpToItsLastLetUp) {
     const auto pedal = [](int time, int value) { return MidiEvent::Control(time, 0, MidiController::Sustain, value); };
     // Pressed again at the moment it is let up, and let up for the last time while the last note sounds.

@@ -65,6 +65,10 @@ TEST_F(RadialMenus, KeysChooseByNumberAndAnyOtherKeyClosesWithoutAnEdit) {
 
 TEST_F(RadialMenus, ABarLineAndATimeSignatureOpenTheirOwnRings) {
     Write("C4:1 | D4:1");
+    // The keyboard opens a menu only for a note or rest.
+    view.GetSelection().Select({&ObjectOf(score->measures[0].barlineLayout)});
+    EXPECT_FALSE(view.OpenRadialMenu());
+    EXPECT_FALSE(Menu());
     Click(PixelOf(score->measures[0].barlineLayout));
     ASSERT_TRUE(Menu());
     // The styles, then a double line.
