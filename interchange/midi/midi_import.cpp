@@ -131,7 +131,8 @@ MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImpor
     task.SetStatusText(L"MIDI-bestand Voorverwerken", DetailLine);
     try {
         score.SetTitle(title);
-        const PreparedMidi prepared = PreprocessMidiForImport(source, options);
+        const PreparedMidi prepared =
+            PreprocessMidiForImport(source, options, [&task](double fraction) { task.SetProgress(fraction); });
         if (prepared.sequence.GetTrackCount() > MostImportedStaves)
             return {TaskResult::Failed, MidiImportFailure::TooManyTracks};
         return BuildScore(prepared, options, score, task);

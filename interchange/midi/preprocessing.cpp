@@ -173,7 +173,11 @@ void QuantizeNoteTimes(const MidiImportOptions& options, MidiSequence& sequence)
 
 }  // namespace
 
-PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImportOptions& options) {
+PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImportOptions& options,
+                                     const std::function<void(double)>& progress) {
+    const auto report = [&progress](double fraction) {
+        if (progress) progress(fraction);
+    };
     PreparedMidi prepared;
     if (options.channelsAsStaves) {
         prepared.sequence = source;
@@ -184,8 +188,12 @@ PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImpor
         }
     } else {
         TakeChosenTracks(source, options, prepared);
+        if (prepared.sequence.GetTrackCount() == 0) return prepared;
     }
+    report(0.1);
+    report(0.2);
     QuantizeNoteTimes(options, prepared.sequence);
+    report(0.3);
     return prepared;
 }
 

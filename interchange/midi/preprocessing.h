@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "interchange/midi/midi_import_options.h"
@@ -13,8 +14,10 @@ struct PreparedMidi {
     std::vector<MidiClefChoice> clefs;
 };
 
-/// Chooses, regroups, splits and quantises the tracks.
-PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImportOptions& options);
+/// Chooses, regroups, splits and quantises the tracks, telling `progress` of fractions 0.1 to 0.3 of the import as it
+/// goes; nothing is told when no track is chosen.
+PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImportOptions& options,
+                                     const std::function<void(double)>& progress = {});
 
 inline constexpr size_t NoNoteOff = static_cast<size_t>(-1);
 

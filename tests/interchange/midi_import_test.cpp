@@ -152,13 +152,23 @@ TEST_F(MidiImport, SplitsRegroupsAndQuantises) {
     AddTrack({{130, 240, 60}, {635, 170, 59}}, 3);
     options_.entries = {{1, true, MidiClefChoice::Alto, 60}, {0, true, {}, MidiImportTrackEntry::AutomaticSplit}};
     options_.quantization = MidiQuantization::Eighth;
-    const PreparedMidi prepared = PreprocessMidiForImport(source_, options_);
+    std::vector<double> fractions;
+    const auto progress = [&fractions](double fraction) { fractions.push_back(fraction); };
+    const PreparedMidi prepared = PreprocessMidiForImport(source_, options_, progress);
+    EXPECT_EQ(fractions, (std::vector{0.1, 0.2, 0.3}));
     const std::vector<Onsets> expected{
         {{240, 60}}, {{640, 59}}, {{0, 72}, {0, 76}, {1440, 60}}, {{0, 64}, {0, 67}, {960, 59}}};
     ASSERT_EQ(prepared.sequence.GetTrackCount(), 4);
     for (int track = 0; track < 4; ++track) EXPECT_EQ(OnsetsOf(prepared.sequence.GetTrack(track)), expected[track]);
     EXPECT_EQ(prepared.sequence.GetTrack(1).name, L"Spoor Low");
     EXPECT_EQ(prepared.clefs[1], MidiClefChoice::Alto);
+
+    // With no track chosen there is nothing to quantise and nothing to report.
+    MidiImportOptions none = options_;
+    for (MidiImportTrackEntry& entry : none.entries) entry.import = false;
+    fractions.clear();
+    EXPECT_EQ(PreprocessMidiForImport(source_, none, progress).sequence.GetTrackCount(), 0);
+    EXPECT_TRUE(fractions.empty());
 
     options_.channelsAsStaves = true;
     ASSERT_EQ(Import(), TaskResult::Done);
