@@ -246,6 +246,33 @@ TEST(ConvertImage, BgraToPlanesMatchesEveryOtherRgbFormat) {
     }
 }
 
+TEST(ConvertImage, DecodedVideoStandsCentredInALargerFrame) {
+    // Limited-range white over full-range black: both ranges, each with its own coefficients.
+    for (const auto& [format, samples, grey] : {std::tuple{Yuv420, ByteBuffer{235, 235, 128, 128}, 253},
+                                                std::tuple{Yuv420Full, ByteBuffer{0, 0, 128, 128}, 0}}) {
+        const RasterImage picture = ImageOfBytes(format, 2, 1, samples);
+        RasterImage frame(Bgra32, 6, 4);
+        frame.FillColour({10, 20, 30});
+        ASSERT_TRUE(ConvertImage(frame, picture));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const bool inside = y == 1 && (x == 2 || x == 3);
+                const Color expected = inside ? Color{uint8_t(grey), uint8_t(grey), uint8_t(grey)} : Color{10, 20, 30};
+                EXPECT_EQ(frame.Pixel(x, y), expected) << x << "," << y;
+            }
+        }
+        RasterImage smaller(Bgra32, 1, 4);
+        smaller.FillColour({10, 20, 30});
+        EXPECT_FALSE(ConvertImage(smaller, picture));
+        EXPECT_EQ(smaller.Pixel(0, 0), (Color{10, 20, 30})) << "a frame too small is left alone";
+    }
+    // Only decoded planar video is centred; other pairs keep to equal sizes.
+    RasterImage wider(Bgra32, 3, 1);
+    EXPECT_FALSE(ConvertImage(wider, ImageOfBytes(Yuy2, 1, 1, {16, 128, 16, 128})));
+    RasterImage widerRgb(Bgr24, 3, 1);
+    EXPECT_FALSE(ConvertImage(widerRgb, ImageOfBytes(Yuv420, 1, 1, {16, 128, 128})));
+}
+
 TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
     ImageInfo info(Nv12, 3, 1);
     info.stride = info.strideU = 4;

@@ -13,10 +13,22 @@ bool ConvertsWithRgb(PixelFormat format) {
     return format == PixelFormat::Yuy2 || IsPlanar(format);
 }
 
+/// Decoded video goes into a frame of at least its size, in whose middle it stands.
+bool FitsCentred(const RasterImage& target, const RasterImage& source) {
+    return target.Format() == PixelFormat::Bgra32 &&
+           (source.Format() == PixelFormat::Yuv420 || source.Format() == PixelFormat::Yuv420Full) &&
+           target.Width() >= source.Width() && target.Height() >= source.Height();
+}
+
 }  // namespace
 
 bool ConvertImage(RasterImage& target, const RasterImage& source) {
-    if (!source.IsValid() || !target.Create(target.Info()) || !target.Info().SameSize(source.Info())) return false;
+    if (!source.IsValid() || !target.Create(target.Info())) return false;
+    if (FitsCentred(target, source)) {
+        ConvertYuvToRgb(target, source);
+        return true;
+    }
+    if (!target.Info().SameSize(source.Info())) return false;
     const PixelFormat from = source.Format();
     const PixelFormat to = target.Format();
     if (from == to) return target.CopyPixels(source);

@@ -105,16 +105,20 @@ void CompleteHalfPair(RasterImage& image, const YuvRow<uint8_t>& row) {
     if (HasHalfPair(image)) row.Y(image.Width()) = row.Y(image.Width() - 1);
 }
 
+/// A larger target takes the picture in its middle, halves rounded down, and keeps the pixels around it.
 template <auto Decode>
 void DecodeRows(RasterImage& target, const RasterImage& source) {
     const int width = source.Width();
+    const int left = (target.Width() - width) / 2;
+    const int top = (target.Height() - source.Height()) / 2;
+    const ptrdiff_t offset = ptrdiff_t{left} * BytesPerPixel(target.Format());
     std::vector<Color> pixels(width);
     for (int y = 0; y < source.Height(); ++y) {
         const auto row = SamplesOf(source, y);
         const auto decode = [&](int x) { return Decode(row.Y(x), row.U(x) - ChromaZero, row.V(x) - ChromaZero); };
         for (int x = 0; x < width; ++x) pixels[x] = decode(x);
         if (HasHalfPair(source)) pixels.back() = decode(width);
-        PackPixels(target.Format(), pixels, target.Row(y));
+        PackPixels(target.Format(), pixels, target.Row(top + y) + offset);
     }
 }
 

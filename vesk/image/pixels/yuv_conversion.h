@@ -16,6 +16,7 @@ YuvSample ToYuv(Color colour, PixelFormat format);
 // Both images are valid and of one size; the YUV side is Yuy2 or planar.
 
 void ConvertRgbToYuv(RasterImage& target, const RasterImage& source);
+/// Also into a larger target, where the picture is centred and the pixels around it are kept.
 void ConvertYuvToRgb(RasterImage& target, const RasterImage& source);
 
 /// Between two different YUV formats; false when the pair has no direct conversion.
