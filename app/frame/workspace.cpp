@@ -6,7 +6,10 @@
 #include "app/frame/main_score_window.h"
 #include "app/frame/playback_bar.h"
 #include "app/frame/score_tabs.h"
+#include "pictures/app.h"
 #include "vesk/core/features.h"
+#include "vesk/core/format.h"
+#include "vesk/core/product.h"
 
 namespace varnelo {
 namespace {
@@ -51,6 +54,11 @@ Workspace::Pane::Pane(const wchar_t* settingName, Command toggleCommand, PaneSid
 
 Workspace::Workspace(MainScoreWindow& window, ScoreTabs& tabs) : window_(window), tabs_(tabs) {
     background_.Create(window, item::EmptyBackground, 0);
+    background_.Load(
+        {.code = picture::MobileQrCode,
+         .body = Format(L"Download %s op uw Android-telefoon door deze QR-code te scannen met de camera op "
+                        L"uw apparaat.",
+                        ProductName)});
     CommandTable& commands = window.Commands();
     for (Pane* pane : {&noteTools_, &toolbox_, &playback_}) {
         pane->strip.Create(window, pane->toggle, 0);
