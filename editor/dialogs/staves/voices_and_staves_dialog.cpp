@@ -1,5 +1,7 @@
 #include "editor/dialogs/staves/voices_and_staves_dialog.h"
 
+#include <array>
+
 #include "editor/dialogs/staves/part_commands.h"
 #include "editor/dialogs/staves/part_names.h"
 #include "editor/dialogs/staves/staff_panel.h"
@@ -13,6 +15,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/help_pages.h"
 #include "vesk/core/scope.h"
+#include "vesk/window/menu.h"
 
 namespace varnelo {
 namespace {
@@ -27,27 +30,67 @@ enum Control {
     ClefId,
     KeyId,
     CheckClickedCommand,
+    // Labels that no layout shows.
+    InstrumentLabelId,
+    MidiLabelId,
     // Followed by the ids for the further types of staff.
     AddStaffId = 120,
     AddVoiceId = 130,
-    AddLinkedId = 140
+    AddLinkedId = 140,
+    // Twins that no layout shows, each after the command of its menu.
+    HiddenAddVoiceId = 151,
+    HiddenAddStaffId = 161,
+    HiddenAddLinkedId = 171,
+    KindRadioId = 180,
+    // Commands of their own, without a control.
+    AddStandardVoiceCommand = 190,
+    AddStandardStaffCommand
 };
+
+static_assert(HiddenAddVoiceId - 1 == static_cast<int>(VoicesAndStavesCommand::AddVoiceMenu));
+static_assert(HiddenAddStaffId - 1 == static_cast<int>(VoicesAndStavesCommand::AddStaffMenu));
 
 /// In dialog units.
 constexpr int AddButtonWidth = 48;
+/// Standard, tablature and percussion.
+constexpr int KindRadioCount = 3;
 
-/// A row of buttons that add something, one for each of the first types of staff.
+/// A row of buttons that add something, one for each of the first types of staff. Each has a twin that no layout
+/// shows, and the first two rows a menu of the same choices.
 struct AddButtonRow {
     Control firstId;
     int typeCount;
     const wchar_t* label;
     const wchar_t* tooltip;
+    Control firstTwinId;
+    std::array<const wchar_t*, 3> twinTexts;
+    std::array<const wchar_t*, 3> menuTexts;
 };
 
-constexpr AddButtonRow AddStaffRow = {AddStaffId, 3, L"Notenbalk:", L"Voeg Nieuwe %s Notenbalk toe"};
-constexpr AddButtonRow AddVoiceRow = {AddVoiceId, 3, L"Stem:", L"Voeg Nieuw Onderdeel toe met %s Notenbalk"};
-constexpr AddButtonRow AddLinkedRow = {AddLinkedId, 2, L"Notenbalk:",
-                                       L"Voeg Nieuwe Gekoppelde Notenbalk toe met %s Notenbalk"};
+constexpr AddButtonRow AddStaffRow = {AddStaffId,
+                                      3,
+                                      L"Notenbalk:",
+                                      L"Voeg Nieuwe %s Notenbalk toe",
+                                      HiddenAddStaffId,
+                                      {L"Standaard Notenbalk", L"Tabulatuur Notenbalk", L"Percussie Notenbalk"},
+                                      {L"Normale Notenbalk", L"Tablatuur Notenbalk", L"Drumstel Notenbalk"}};
+constexpr AddButtonRow AddVoiceRow = {AddVoiceId,
+                                      3,
+                                      L"Stem:",
+                                      L"Voeg Nieuw Onderdeel toe met %s Notenbalk",
+                                      HiddenAddVoiceId,
+                                      {L"Nieuwe Stem met Sandaard Notenbalk", L"Nieuwe Stem met Tabulatuur Notenbalk",
+                                       L"Nieuwe Stem met Percussie Notenbalk"},
+                                      {L"Nieuwe Stem met Normale Notenbalk", L"Nieuwe Stem met Tablatuur Notenbalk",
+                                       L"Nieuwe Stem met Drumstel Notenbalk"}};
+constexpr AddButtonRow AddLinkedRow = {
+    AddLinkedId,
+    2,
+    L"Notenbalk:",
+    L"Voeg Nieuwe Gekoppelde Notenbalk toe met %s Notenbalk",
+    HiddenAddLinkedId,
+    {L"Nieuwe Gekoppelde Standaard Notenbalk", L"Nieuwe Gekoppelde Tablatuur Notenbalk"},
+    {}};
 
 class VoicesAndStavesWindow final : public VoicesAndStavesDialog, private StaffPanelOwner {
 public:
@@ -93,6 +136,7 @@ private:
         Layout().SetResponsive(false);
         CreateTreeColumn(FormRows(*this, Layout().AddGrid()));
         CreatePanel(FormRows(*this, Layout().AddColumnGap().AddColumnGap().AddGrid()));
+        CreateHiddenTwins();
         ConnectTree();
         ConnectPanel();
         FitToLayout(DluToPixelsX(372));
@@ -117,11 +161,19 @@ private:
         OnTreeCommand(DownId, [this] { MoveVoiceOrStaff(Editor(), Selection(), 1); });
         OnTreeCommand(DeleteId, [this] { DeleteVoiceOrStaff(Editor(), Selection()); });
 
-        CreateAddButtons(form, AddStaffRow,
-                         [this](StaffType type) { AddStaff(Handle(), Editor(), Selection(), type); });
-        CreateAddButtons(form, AddVoiceRow, [this](StaffType type) { AddVoice(Handle(), Editor(), type); });
+        CreateAddButtons(form, AddStaffRow, AddStaffOf());
+        CreateAddButtons(form, AddVoiceRow, AddVoiceOf());
         CreateAddButtons(form, AddLinkedRow,
                          [this](StaffType type) { AddLinkedStaff(Handle(), Editor(), Selection(), type); });
+        OnTreeCommand(AddStandardVoiceCommand, [add = AddVoiceOf()] { add(StaffType::Standard); });
+        OnTreeCommand(AddStandardStaffCommand, [add = AddStaffOf()] { add(StaffType::Standard); });
+    }
+
+    std::function<void(StaffType)> AddStaffOf() {
+        return [this](StaffType type) { AddStaff(Handle(), Editor(), Selection(), type); };
+    }
+    std::function<void(StaffType)> AddVoiceOf() {
+        return [this](StaffType type) { AddVoice(Handle(), Editor(), type); };
     }
 
     void CreateAddButtons(FormRows& form, const AddButtonRow& row, const std::function<void(StaffType)>& add) {
@@ -135,7 +187,36 @@ private:
             AddPushButton(*this, buttons, id, StaffTypeName(type), Format(row.tooltip, StaffTypeName(type)));
             buttons.Last().sizing.minWidth = DluToPixelsX(AddButtonWidth);
             OnTreeCommand(id, [add, type] { add(type); });
+            OnTreeCommand(row.firstTwinId + index, [add, type] { add(type); });
         }
+        if (row.menuTexts[0]) OnClick(row.firstTwinId - 1, [this, &row] { ShowAddMenu(row); });
+    }
+
+    /// At the mouse pointer; each item is the command of a twin button.
+    void ShowAddMenu(const AddButtonRow& row) const {
+        PopupMenu menu;
+        for (int index = 0; index < row.typeCount; ++index)
+            menu.AppendItem(row.firstTwinId + index, row.menuTexts[index]);
+        menu.TrackAtCursor(Handle());
+    }
+
+    /// Never laid out, so never seen, and no tab stops; they follow the selection as their twins do.
+    void CreateHiddenTwins() {
+        for (const AddButtonRow* row : {&AddStaffRow, &AddVoiceRow, &AddLinkedRow}) {
+            for (int index = 0; index < row->typeCount; ++index) {
+                const ItemId id = row->firstTwinId + index;
+                CreateChildControl(id, WC_BUTTONW, row->twinTexts[index], WS_GROUP | BS_PUSHBUTTON);
+                AddTooltip(id, row->twinTexts[index]);
+            }
+        }
+        for (int index = 0; index < KindRadioCount; ++index) {
+            const StaffType type{index};
+            CreateChildControl(KindRadioId + index, WC_BUTTONW, StaffTypeName(type),
+                               BS_RADIOBUTTON | (index == 0 ? WS_GROUP : 0));
+            OnClick(KindRadioId + index, [this, type] { SetSelectedStaffType(type); });
+        }
+        CreateChildControl(InstrumentLabelId, WC_STATICW, L"Instrument:", SS_LEFT);
+        CreateChildControl(MidiLabelId, WC_STATICW, L"MIDI-instrument:", SS_LEFT);
     }
 
     /// Afterwards the focus returns to the tree.
@@ -197,10 +278,8 @@ private:
         OnControl(NameId, EN_CHANGE, [this] { OnNameTyped(); });
         OnControl(NameId, EN_KILLFOCUS, [this] { EndNameEdit(); });
 
-        OnStaffChoice(KindId, [this](StaffMeasure& first, int index) {
-            return first.staff->type == StaffType{index}
-                       ? nullptr
-                       : NewSetStaffTypeAndLinesAction(GetScore(), *first.staff, StaffType{index}, 0);
+        OnComboSelect(KindId, [this] {
+            if (Combo(KindId).GetSel() != NoSelection) SetSelectedStaffType(StaffType{Combo(KindId).GetSel()});
         });
         OnStaffChoice(ClefId, [this](StaffMeasure& first, int index) {
             return NewSetClefAction(GetScore(), first, Clef{index});
@@ -218,6 +297,15 @@ private:
         });
     }
 
+    void SetSelectedStaffType(StaffType type) {
+        Staff* staff = Selection().staff;
+        if (!staff || staff->type == type) {
+            UpdatePanel();
+            return;
+        }
+        ApplyAction(NewSetStaffTypeAndLinesAction(GetScore(), *staff, type, 0));
+    }
+
     StaffMeasure* FirstMeasureOf(const Staff* staff) const {
         return staff ? GetScore().GetStaffMeasureAt(0, staff->index) : nullptr;
     }
@@ -232,6 +320,8 @@ private:
         SetEditCueBanner(Item(NameId), selection.Placeholder());
         if (const StaffMeasure* first = FirstMeasureOf(selection.FirstStaff())) {
             Combo(KindId).SetSel(static_cast<int>(first->GetStaffType()));
+            for (int index = 0; index < KindRadioCount; ++index)
+                CheckDlgItem(KindRadioId + index, first->GetStaffType() == StaffType{index});
             Combo(ClefId).SetSel(static_cast<int>(first->EffectiveClef()));
             Combo(KeyId).SetSel(static_cast<int>(first->key));
         }
@@ -245,9 +335,12 @@ private:
         EnableDlgItem(UpId, selection.Position() > 0);
         EnableDlgItem(DownId, selection.Position() + 1 < selection.SiblingCount());
         EnableDlgItem(DeleteId, selection.SiblingCount() > 1);
-        EnableDlgItemRange(AddLinkedId, AddLinkedId + AddLinkedRow.typeCount - 1,
-                           standard || selection.IsStaffOfType(StaffType::Tablature));
+        const bool linkable = standard || selection.IsStaffOfType(StaffType::Tablature);
+        EnableDlgItemRange(AddLinkedId, AddLinkedId + AddLinkedRow.typeCount - 1, linkable);
+        EnableDlgItemRange(HiddenAddLinkedId, HiddenAddLinkedId + AddLinkedRow.typeCount - 1, linkable);
+        EnableDlgItemRange(HiddenAddStaffId, HiddenAddStaffId + AddStaffRow.typeCount - 1, selection.part != nullptr);
         EnableDlgItems({LabelOf(KindId), KindId}, selection.staff != nullptr);
+        EnableDlgItemRange(KindRadioId, KindRadioId + KindRadioCount - 1, selection.staff != nullptr);
         EnableDlgItems({LabelOf(ClefId), ClefId, LabelOf(KeyId), KeyId}, standard);
     }
 

@@ -516,6 +516,136 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     window->Cancel();
 }
 
+/// A control that no layout shows, found by its text.
+NativeWindow HiddenChild(HWND dialog, const wchar_t* text) {
+    for (HWND child = FindWindowExW(dialog, nullptr, nullptr, text); child;
+         child = FindWindowExW(dialog, child, nullptr, text)) {
+        if (!IsWindowVisible(child)) return child;
+    }
+    return nullptr;
+}
+
+/// The visible controls of that text, in the order the window made them.
+std::vector<NativeWindow> VisibleChildren(HWND dialog, const wchar_t* text) {
+    std::vector<NativeWindow> found;
+    for (HWND child = FindWindowExW(dialog, nullptr, nullptr, text); child;
+         child = FindWindowExW(dialog, child, nullptr, text)) {
+        if (IsWindowVisible(child)) found.push_back(child);
+    }
+    return found;
+}
+
+TEST_F(ScoreWindows, VoicesAndStavesHiddenTwinsAndMenusDoWhatTheirVisibleButtonsDo) {
+    RelayoutIfDirty(*score);
+    const ByteBuffer before = Stored();
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    ASSERT_TRUE(dialog.Exists());
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    const auto selectFirstStaff = [&] {
+        const auto voice = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_ROOT));
+        tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_CHILD, voice)));
+        gui::WaitForIdle();
+    };
+    // What an action makes of the score, which is then put back.
+    const auto outcome = [&](const std::function<void()>& act) {
+        selectFirstStaff();
+        act();
+        window->RefreshTree();
+        const ByteBuffer after = Stored();
+        while (hostedEditor.History().CurrentIndex() >= 0) hostedEditor.UndoLastAction();
+        window->RefreshTree();
+        EXPECT_TRUE(Stored() == before);
+        return after;
+    };
+    const auto command = [&](NativeWindow control) {
+        return
+            [&, control] { dialog.Send(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED), control.Handle()); };
+    };
+    const auto click = [](NativeWindow control) { return [control] { gui::Click(control); }; };
+
+    // The visible add buttons of one type, made row by row: staff, voice, linked staff.
+    const auto standard = VisibleChildren(dialog, L"Standaard");
+    const auto tablature = VisibleChildren(dialog, L"Tablatuur");
+    const auto percussion = VisibleChildren(dialog, L"Percussie");
+    ASSERT_EQ(standard.size(), 3u);
+    ASSERT_EQ(tablature.size(), 3u);
+    ASSERT_EQ(percussion.size(), 2u);
+    const struct {
+        const wchar_t* twin;
+        NativeWindow visible;
+    } twins[] = {
+        {L"Standaard Notenbalk", standard[0]},
+        {L"Tabulatuur Notenbalk", tablature[0]},
+        {L"Percussie Notenbalk", percussion[0]},
+        {L"Nieuwe Stem met Sandaard Notenbalk", standard[1]},
+        {L"Nieuwe Stem met Tabulatuur Notenbalk", tablature[1]},
+        {L"Nieuwe Stem met Percussie Notenbalk", percussion[1]},
+        {L"Nieuwe Gekoppelde Standaard Notenbalk", standard[2]},
+        {L"Nieuwe Gekoppelde Tablatuur Notenbalk", tablature[2]},
+    };
+    for (const auto& twin : twins) {
+        const NativeWindow hidden = HiddenChild(dialog, twin.twin);
+        ASSERT_TRUE(hidden.Exists()) << twin.twin;
+        EXPECT_TRUE(hidden.ClientRect().IsEmpty()) << twin.twin;
+        const ByteBuffer byTwin = outcome(command(hidden));
+        EXPECT_FALSE(byTwin == before) << twin.twin;
+        EXPECT_TRUE(byTwin == outcome(click(twin.visible))) << twin.twin;
+    }
+
+    // The menus at the pointer: their texts, and each item does what its twin does.
+    const struct {
+        VoicesAndStavesCommand menu;
+        StringList texts;
+        std::vector<const wchar_t*> twins;
+    } menus[] = {
+        {VoicesAndStavesCommand::AddVoiceMenu,
+         {L"Nieuwe Stem met Normale Notenbalk", L"Nieuwe Stem met Tablatuur Notenbalk",
+          L"Nieuwe Stem met Drumstel Notenbalk"},
+         {L"Nieuwe Stem met Sandaard Notenbalk", L"Nieuwe Stem met Tabulatuur Notenbalk",
+          L"Nieuwe Stem met Percussie Notenbalk"}},
+        {VoicesAndStavesCommand::AddStaffMenu,
+         {L"Normale Notenbalk", L"Tablatuur Notenbalk", L"Drumstel Notenbalk"},
+         {L"Standaard Notenbalk", L"Tabulatuur Notenbalk", L"Percussie Notenbalk"}},
+    };
+    for (const auto& menu : menus) {
+        for (int choice = 0; choice < 3; ++choice) {
+            StringList texts;
+            const ByteBuffer byMenu = outcome([&] {
+                const gui::ExpectMenu user([&](HMENU shown) {
+                    texts = gui::MenuTexts(shown);
+                    return std::optional(choice);
+                });
+                dialog.Send(WM_COMMAND, MAKEWPARAM(static_cast<int>(menu.menu), 0));
+                gui::WaitForIdle();
+            });
+            EXPECT_EQ(texts, menu.texts);
+            EXPECT_TRUE(byMenu == outcome(command(HiddenChild(dialog, menu.twins[choice])))) << menu.twins[choice];
+        }
+    }
+
+    // The hidden kind radios follow the selected staff, set its type as the list does, and are for staves only.
+    const NativeWindow tablatureRadio = HiddenChild(dialog, L"Tablatuur");
+    const NativeWindow standardRadio = HiddenChild(dialog, L"Standaard");
+    const ByteBuffer byRadio = outcome([&] {
+        EXPECT_EQ(standardRadio.Send(BM_GETCHECK), BST_CHECKED);
+        command(tablatureRadio)();
+        EXPECT_EQ(tablatureRadio.Send(BM_GETCHECK), BST_CHECKED);
+        EXPECT_EQ(standardRadio.Send(BM_GETCHECK), BST_UNCHECKED);
+    });
+    EXPECT_FALSE(byRadio == before);
+    EXPECT_TRUE(byRadio == outcome([&] { gui::Choose(FieldAfter(dialog, L"Notenbalksoort:"), 1); }));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_ROOT)));
+    gui::WaitForIdle();
+    EXPECT_FALSE(tablatureRadio.IsEnabled()) << "a voice has no type of staff";
+    EXPECT_TRUE(HiddenChild(dialog, L"Standaard Notenbalk").IsEnabled());
+    EXPECT_FALSE(HiddenChild(dialog, L"Nieuwe Gekoppelde Standaard Notenbalk").IsEnabled());
+    EXPECT_TRUE(HiddenChild(dialog, L"Instrument:").Exists() && HiddenChild(dialog, L"MIDI-instrument:").Exists());
+    window->Cancel();
+}
+
 TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         const int steps = hostedEditor.History().CurrentIndex();
