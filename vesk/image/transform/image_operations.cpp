@@ -61,7 +61,18 @@ RasterImage MakeTranslucentCopy(const RasterImage& source, int opacity) {
 
 TaskResult FlattenAlpha(RasterImage& image) {
     if (!image.IsValid()) return TaskResult::Failed;
-    if (HasAlpha(image.Format())) {
+    if (image.Format() == PixelFormat::Bgra32) {
+        // Film frames come here opaque, nearly every pixel of them: those stay as they are.
+        for (int y = 0; y < image.Height(); ++y) {
+            uint8_t* pixel = image.Row(y);
+            for (uint8_t* end = pixel + ptrdiff_t{image.Width()} * 4; pixel != end; pixel += 4) {
+                if (const uint8_t alpha = pixel[3]; alpha != Color::Opaque) {
+                    for (int channel = 0; channel < 3; ++channel) pixel[channel] = ScaleChannel(pixel[channel], alpha);
+                    pixel[3] = Color::Opaque;
+                }
+            }
+        }
+    } else if (HasAlpha(image.Format())) {
         MapPixels(image, image, [](Color c) {
             return Color{ScaleChannel(c.red, c.alpha), ScaleChannel(c.green, c.alpha), ScaleChannel(c.blue, c.alpha)};
         });

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "vesk/video/frame_filters.h"
 #include "vesk/video/frame_timing.h"
@@ -17,8 +18,10 @@ public:
     using FrameFilter::FrameFilter;
 
     bool GetFrame(TaskContext& task, VideoFrame& frame) override {
-        if (held_.image.IsValid()) {
-            frame.MoveFrom(held_);
+        if (holding_) {
+            // The pixels of the frame before are drawn over by the next one read ahead.
+            std::swap(frame, held_);
+            holding_ = false;
             return true;
         }
         if (!inner_->GetFrame(task, frame)) {
@@ -29,7 +32,7 @@ public:
     }
 
     bool SeekToTime(int32_t ms) override {
-        held_.Clear();
+        holding_ = false;
         return inner_->SeekToTime(ms);
     }
 
@@ -40,23 +43,25 @@ public:
         if (kind != FrameControl::AvailableTime) {
             return inner_->Control(kind, time);
         }
-        if (!held_.image.IsValid()) {
+        if (!holding_) {
             PlainTaskContext task;
             if (!inner_->GetFrame(task, held_) || !held_.image.IsValid()) {
-                held_.Clear();
                 if (inner_->IsFailed()) {
                     return false;
                 }
                 time = inner_->DurationMs();
                 return true;
             }
+            holding_ = true;
         }
         time = held_.timeMs;
         return true;
     }
 
 private:
+    /// Also the pixels of a frame handed out, which the next one read ahead reuses.
     VideoFrame held_;
+    bool holding_ = false;
 };
 
 class FrameRateFilter final : public FrameFilter {
