@@ -10,7 +10,7 @@
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
 #include "vesk/video/export_leftovers.h"
-#include "vesk/video/frame_overlays.h"
+#include "vesk/video/parallel_frames.h"
 #include "vesk/video/video_conversion.h"
 
 namespace varnelo {
@@ -115,18 +115,18 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     const int32_t audioMs = SamplesToMilliseconds(audio->GetLength(), audio->SampleRate());
 
     const SIZE size = settings.FrameSize();
+    const int threads = settings.drawingThreads > 0 ? settings.drawingThreads
+                                                    : FrameDrawingThreads(uint64_t(size.cx) * uint64_t(size.cy) * 4);
     VideoConversionJob job;
-    // The watermark stands below the music, where the page's foot would otherwise be.
-    const WideString watermark(VideoWatermarkText);
-    const int musicHeight = settings.watermark ? WatermarkRenderer::LineTop(watermark, size.cx, size.cy) : size.cy;
-    job.frames = FrameSourceRef(new (std::nothrow) VideoFrameRenderer(score, size.cx, size.cy, settings.frameRate,
-                                                                      audioMs, performance, noteLinks, musicHeight));
-    if (settings.timeDisplay) {
-        job.frames = MakeFrameFilter<TimeDisplayRenderer>(job.frames, audio);
-        // The film shows the running time alone, without the level meter.
-        if (auto* clock = dynamic_cast<TimeDisplayRenderer*>(job.frames.get())) clock->ShowLevel(false);
-    }
-    if (settings.watermark) job.frames = MakeFrameFilter<WatermarkRenderer>(job.frames, watermark);
+    job.frames = MakeScoreFilmFrames({.score = score,
+                                      .size = size,
+                                      .frameRate = settings.frameRate,
+                                      .durationMs = audioMs,
+                                      .performance = performance,
+                                      .noteLinks = noteLinks,
+                                      .clock = settings.timeDisplay ? audio : GetSilentStream(),
+                                      .watermark = settings.watermark ? WideString(VideoWatermarkText) : WideString()},
+                                     threads);
     if (job.frames->IsFailed()) return TaskResult::Failed;
 
     task.SetStatusText(L"Video aan het verwerken", 0);

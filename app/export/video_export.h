@@ -20,6 +20,8 @@ struct VideoExportSettings {
     int32_t aspect = Wide;
     bool timeDisplay = true;
     bool watermark = true;
+    /// How many threads draw the frames; 0 for as many as the machine affords.
+    int32_t drawingThreads = 0;
     WideString proposedName;
     WideString outputPath;
 

@@ -13,6 +13,8 @@
 #include "vesk/graphics/graphics_context.h"
 #include "vesk/graphics/svg_picture.h"
 #include "vesk/image/image_loading.h"
+#include "vesk/video/frame_overlays.h"
+#include "vesk/video/parallel_frames.h"
 
 namespace varnelo {
 namespace {
@@ -223,10 +225,16 @@ RasterImage VideoFrameRenderer::MakeEndCard() const {
     return card;
 }
 
+void VideoFrameRenderer::BeginEnd() {
+    if (endBegun_) return;
+    endBegun_ = true;
+    sounding_.clear();
+}
+
 void VideoFrameRenderer::DrawEnd(RasterImage& image) {
+    BeginEnd();
     if (!endMade_) {
         endMade_ = true;
-        sounding_.clear();
         lastPicture_ = RasterImage(format_.image);
         if (lastPicture_.IsValid()) DrawScore(lastPicture_);
         endCard_ = MakeEndCard();
@@ -243,9 +251,13 @@ void VideoFrameRenderer::DrawEnd(RasterImage& image) {
         context.DrawRasterImage(endCard_, 0, 0, width, height, float(fade_) / 255, ImageQuality::NearestNeighbour);
 }
 
+int32_t VideoFrameRenderer::FrameTime(int32_t index) const {
+    return static_cast<int32_t>(std::lround(index * 1000 / format_.frameRate));
+}
+
 bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     if (IsFailed() || task.IsCancelled()) return false;
-    const int32_t time = static_cast<int32_t>(std::lround(frameIndex_ * 1000 / format_.frameRate));
+    const int32_t time = FrameTime(frameIndex_);
     if (time >= durationMs_) return false;
     if (score_.PageCount() == 0) {
         SetFailed(FrameStatus::Failed);
@@ -286,9 +298,75 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     return true;
 }
 
+void VideoFrameRenderer::Rewind() {
+    nextEvent_ = 0;
+    sounding_.clear();
+    changed_.clear();
+    scrollMm_ = 0;
+    shownSystem_ = -1;
+    frameIndex_ = 0;
+    fade_ = 0;
+    endBegun_ = false;
+    pictureStale_ = true;
+}
+
+void VideoFrameRenderer::PassFrame(int32_t index) {
+    const int32_t time = FrameTime(index);
+    if (time >= durationMs_) return;
+    if (time < musicMs_) {
+        PlayUntil(time + LeadMs);
+    } else {
+        BeginEnd();
+        fade_ = std::min(fade_ + fadeStep_, 255);
+    }
+}
+
 bool VideoFrameRenderer::SeekToTime(int32_t ms) {
-    frameIndex_ = static_cast<int32_t>(ms * format_.frameRate * 0.001);
+    const int32_t target = std::max(static_cast<int32_t>(ms * format_.frameRate * 0.001), 0);
+    // The next frame as it is: drawn from the one before, as when the film plays on.
+    if (target == frameIndex_) return true;
+    if (target < frameIndex_) Rewind();
+    for (; frameIndex_ < target; ++frameIndex_) PassFrame(frameIndex_);
+    changed_.clear();
+    pictureStale_ = true;
     return true;
+}
+
+std::vector<int32_t> VideoFrameRenderer::FramesDrawnWhole() {
+    Rewind();
+    std::vector<int32_t> whole;
+    for (; FrameTime(frameIndex_) < durationMs_; ++frameIndex_) {
+        PassFrame(frameIndex_);
+        if (pictureStale_ || FrameTime(frameIndex_) >= musicMs_) whole.push_back(frameIndex_);
+        pictureStale_ = false;
+    }
+    Rewind();
+    return whole;
+}
+
+FrameSourceRef MakeScoreFilmFrames(const ScoreFilmPictures& pictures, int threads) {
+    const SIZE size = pictures.size;
+    const bool marked = !pictures.watermark.empty();
+    // The watermark stands below the music, where the page's foot would otherwise be.
+    const int musicHeight = marked ? WatermarkRenderer::LineTop(pictures.watermark, size.cx, size.cy) : size.cy;
+    std::vector<FrameSourceRef> chains;
+    std::vector<int32_t> wholeFrames;
+    for (int thread = 0; thread < std::max(threads, 1); ++thread) {
+        auto* renderer = new (std::nothrow)
+            VideoFrameRenderer(pictures.score, size.cx, size.cy, pictures.frameRate, pictures.durationMs,
+                               pictures.performance, pictures.noteLinks, musicHeight);
+        FrameSourceRef chain(renderer);
+        if (renderer && thread == 0) wholeFrames = renderer->FramesDrawnWhole();
+        if (pictures.clock->IsGood()) {
+            chain = MakeFrameFilter<TimeDisplayRenderer>(chain, pictures.clock);
+            // The film shows the running time alone, without the level meter.
+            if (auto* clock = dynamic_cast<TimeDisplayRenderer*>(chain.get())) clock->ShowLevel(false);
+        }
+        if (marked) chain = MakeFrameFilter<WatermarkRenderer>(chain, pictures.watermark);
+        if (chain->IsFailed()) return FrameSourceRef();
+        chains.push_back(std::move(chain));
+    }
+    return FrameSourceRef(new (std::nothrow) ParallelFrameSource(std::move(chains), wholeFrames));
 }
 
 }  // namespace varnelo

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <windows.h>
+
 #include <optional>
 #include <vector>
 
 #include "interchange/performance/performance_builder.h"
 #include "score/engrave/build/score_pages.h"
+#include "vesk/audio/sound_stream.h"
 #include "vesk/video/frame_source.h"
 
 namespace varnelo {
@@ -26,7 +29,13 @@ public:
                        const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight);
 
     bool GetFrame(TaskContext& task, VideoFrame& frame) override;
+    /// The frame that holds the time comes next, showing what it shows when the film is drawn from its start.
     bool SeekToTime(int32_t ms) override;
+
+    /// The indices of the frames drawn whole, in order: the first, those where the view moves on, and every frame of
+    /// the end; each other frame is the one before it drawn again where highlights change. From one of them on, a
+    /// renderer that seeks there draws the same pictures as one that played the film from its start.
+    std::vector<int32_t> FramesDrawnWhole();
 
     /// The picture of the end card, or an empty image when there is none.
     static RasterImage LoadEndCardLogo();
@@ -45,8 +54,15 @@ private:
     void OnTreeChanged(LayoutObject&) override {}
     bool IsSounding(const Event& event) const override;
 
+    int32_t FrameTime(int32_t index) const;
+    /// Back to the state before the first frame.
+    void Rewind();
+    /// What getting the frame does to the state, without drawing it.
+    void PassFrame(int32_t index);
     /// Applies the starts and ends of notes before the time.
     void PlayUntil(int32_t ms);
+    /// After the music: nothing sounds any more.
+    void BeginEnd();
     void DrawScore(RasterImage& image) const;
     /// Draws again only where the notes whose highlight changed stand.
     void RedrawChangedNotes(RasterImage& image);
@@ -79,7 +95,26 @@ private:
     std::vector<const Event*> changed_;
     RasterImage lastPicture_;
     RasterImage endCard_;
+    bool endBegun_ = false;
     bool endMade_ = false;
 };
+
+/// What the frames of a score's film are made from. The score, the performance and its links must outlive the frames.
+struct ScoreFilmPictures {
+    Score& score;
+    SIZE size;
+    double frameRate;
+    int32_t durationMs;
+    const MidiSequence& performance;
+    const NoteLinkTable& noteLinks;
+    /// For the running time at the foot of each frame; the silent stream for none.
+    SoundStreamRef clock = GetSilentStream();
+    /// The line below the music; empty for none.
+    WideString watermark;
+};
+
+/// The frames of the film with the running time and the watermark over them, drawn on that many threads, each with a
+/// renderer of its own; the film is the same for any number of them.
+FrameSourceRef MakeScoreFilmFrames(const ScoreFilmPictures& pictures, int threads);
 
 }  // namespace varnelo

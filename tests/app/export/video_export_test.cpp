@@ -7,6 +7,7 @@
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/score/model/score_builder.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -157,6 +158,32 @@ TEST_F(VideoExportTest, TheCommandWritesTheFilmAndTellsWhereItWent) {
     EXPECT_EQ(window->GetNotices().bannerFile, film);
     EXPECT_TRUE(ListFolder(folder.Path(), L"*.tmp").empty());
     for (const WideString& file : leftovers) EXPECT_FALSE(FileExists(file)) << file;
+}
+
+TEST_F(VideoExportTest, ACancelWhileSeveralThreadsDrawTheFramesLeavesNoFile) {
+    const std::unique_ptr<Score> score = MakeScore(2, 12);
+    for (int staff = 0; staff < 2; ++staff) {
+        std::string music = "C4:8 E4 G4 C5 D4:4 F4";
+        for (int bar = 1; bar < 12; ++bar) music += " | C4:8 E4 G4 C5 D4:4 F4";
+        WriteMusic(*score, music, staff);
+    }
+    Layout(*score);
+    VideoExportSettings settings;
+    settings.windowWidth = 320;
+    settings.windowHeight = 180;
+    settings.drawingThreads = 3;
+    settings.outputPath = folder.Path(L"Afgebroken.mp4");
+    // The film's part of the progress runs from a half to the whole.
+    RecordingTask task;
+    task.cancelAtProgress = 0.7;
+    bool explained = false;
+    EXPECT_EQ(ExportScoreVideo(*score, settings, task, explained), TaskResult::Cancelled);
+    EXPECT_TRUE(task.errors.empty());
+    EXPECT_LT(task.progress.back(), 0.75) << "the export went on after the cancel";
+    EXPECT_TRUE(folder.Names().empty()) << folder.Names().size() << " files";
+    // Neither the performance nor its sound nor the encoder's memory stays behind.
+    for (const wchar_t* pattern : {L"*.mid", L"*.wav", L"*.tmp"})
+        EXPECT_TRUE(ListFolder(UserTempFolder(), pattern).empty());
 }
 
 }  // namespace

@@ -134,5 +134,43 @@ TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
     EXPECT_GT(InkBelow(frame.image, top), 100);
 }
 
+TEST_F(VideoFrames, AFilmDrawnOnSeveralThreadsIsTheFilmDrawnOnOne) {
+    // Enough systems for the view to move on several times, with the running time, the watermark and the end.
+    std::string music = "C4:8 E4 G4 C5 D4+F4:4 r";
+    for (int bar = 1; bar < 24; ++bar) music += bar % 2 ? " | B3:16 D4 F4 A4 G4:2." : " | C4:8 E4 G4 C5 D4+F4:4 r";
+    Make(0, music);
+    const SoundStreamRef clock = MakeSilenceStream(performance_.GetLength() + 2000, DefaultSampleRate);
+    const ScoreFilmPictures pictures{.score = *score_,
+                                     .size = {320, 180},
+                                     .frameRate = 10,
+                                     .durationMs = performance_.GetLength() + 2000,
+                                     .performance = performance_,
+                                     .noteLinks = noteLinks_,
+                                     .clock = clock,
+                                     .watermark = VideoWatermarkText};
+    const auto hashes = [&](int threads) {
+        FrameSourceRef frames = MakeScoreFilmFrames(pictures, threads);
+        std::vector<uint64_t> film;
+        VideoFrame frame;
+        while (frames->GetFrame(task_, frame)) {
+            uint64_t hash = 14695981039346656037ull;
+            for (int y = 0; y < frame.image.Height(); ++y) {
+                for (int x = 0; x < frame.image.Width() * 4; ++x)
+                    hash = (hash ^ frame.image.Row(y)[x]) * 1099511628211ull;
+            }
+            film.push_back(hash ^ uint64_t(frame.timeMs) << 40);
+        }
+        EXPECT_FALSE(frames->IsFailed());
+        return film;
+    };
+    const std::vector<uint64_t> one = hashes(1);
+    VideoFrameRenderer renderer(*score_, 320, 180, 10, pictures.durationMs, performance_, noteLinks_, 180);
+    const size_t wholeInMusic = std::ranges::count_if(
+        renderer.FramesDrawnWhole(), [&](int32_t index) { return index * 100 < performance_.GetLength(); });
+    ASSERT_GE(wholeInMusic, 3u) << "the view does not move on";
+    ASSERT_EQ(one.size(), size_t((pictures.durationMs + 99) / 100));
+    for (const int threads : {2, 5}) EXPECT_EQ(hashes(threads), one) << threads << " threads";
+}
+
 }  // namespace
 }  // namespace varnelo

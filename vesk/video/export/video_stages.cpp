@@ -3,14 +3,16 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 
 namespace vesk {
 namespace {
 
+/// Stages such as the overlays run on the threads that draw the frames, all at once.
 struct Totals {
-    std::array<int64_t, size_t(VideoStage::Count)> ticks{};
-    std::array<int64_t, size_t(VideoStage::Count)> runs{};
+    std::array<std::atomic<int64_t>, size_t(VideoStage::Count)> ticks{};
+    std::array<std::atomic<int64_t>, size_t(VideoStage::Count)> runs{};
 };
 
 Totals& StageTotals() {
@@ -51,11 +53,11 @@ void ReportVideoStages() {
     QueryPerformanceFrequency(&frequency);
     Totals& totals = StageTotals();
     for (size_t i = 0; i < size_t(VideoStage::Count); ++i) {
-        const double ms = double(totals.ticks[i]) * 1000 / double(frequency.QuadPart);
-        std::fprintf(stderr, "%-12s %10.1f ms in %lld, %.3f ms each\n", StageNames[i], ms, (long long)totals.runs[i],
-                     totals.runs[i] ? ms / double(totals.runs[i]) : 0.0);
+        const int64_t runs = totals.runs[i].exchange(0);
+        const double ms = double(totals.ticks[i].exchange(0)) * 1000 / double(frequency.QuadPart);
+        std::fprintf(stderr, "%-12s %10.1f ms in %lld, %.3f ms each\n", StageNames[i], ms, (long long)runs,
+                     runs ? ms / double(runs) : 0.0);
     }
-    totals = Totals();
 }
 
 }  // namespace vesk
