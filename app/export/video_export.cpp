@@ -101,7 +101,8 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     SoundStreamRef rendered;
     {
         ForwardingTaskContext rendering(task, 0.1, 0.2);
-        rendered = OpenMidiFileAsStream(midi.Path(), rendering);
+        // The sound is rendered while the frames are drawn; the writer waits for it where it must.
+        rendered = OpenMidiFileRenderingAhead(midi.Path(), rendering);
     }
     if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
     task.SetProgress(0.3);

@@ -130,5 +130,27 @@ TEST_F(MidiRendering, LeavesNoFileAfterCancellingOrWithoutABank) {
     EXPECT_TRUE(ListFolder(UserTempFolder()).empty());
 }
 
+TEST_F(MidiRendering, RenderingAheadGivesTheSoundOfTheRenderedFileWithoutOne) {
+    // Longer than the half minute by which the rendering may run ahead, with a note at either end.
+    const WideString midi =
+        Save(SequenceOf({E::NoteOn(0, 0, 60, 100), E::NoteOff(400, 0, 60, 0), E::NoteOn(35'000, 0, 64, 100)}, 36'000));
+    const Samples whole = ReadFirstChannel(OpenMidiFileAsStream(midi, task_));
+    const SoundStreamRef ahead = OpenMidiFileRenderingAhead(midi, task_);
+    EXPECT_TRUE(ListFolder(UserTempFolder()).empty()) << "no file is rendered";
+    ASSERT_EQ(ahead->GetLength(), static_cast<int32_t>(whole.size()));
+    EXPECT_EQ(ahead->Channels(), 2);
+    // Blocks of every size, as the film's writer reads it.
+    Samples read;
+    std::vector<float> block(size_t(2) * MaxBlockFrames);
+    for (int frames = 1; ahead->FramesLeft() > 0; frames = frames * 7 % MaxBlockFrames + 1) {
+        ahead->Read(block.data(), frames);
+        for (int frame = 0; frame < frames; ++frame) read.push_back(block[size_t(frame) * 2]);
+    }
+    read.resize(whole.size());
+    EXPECT_TRUE(ahead->IsGood());
+    EXPECT_EQ(read, whole);
+    EXPECT_GT(PeakAbs(std::span(read).last(Second / 2)), 0.01F) << "the last note is missing";
+}
+
 }  // namespace
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include "direct_music.h"
 #include "synthesizer.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/audio/rendered_ahead_stream.h"
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
@@ -61,14 +62,21 @@ private:
     int32_t next_ = 0;
 };
 
-TaskResult RenderWithOwnSynthesizer(const WideString& midiPath, const WideString& wavPath, TaskContext& task) {
+/// The file as the program's own synthesiser plays it; the silent stream when it cannot.
+SoundStreamRef OwnSynthesizerStream(const WideString& midiPath, TaskContext& task) {
     MidiSequence sequence;
-    if (!ReadMidiFile(midiPath, sequence)) return TaskResult::Failed;
-    const SoundStreamRef sound = CreateSynthesizerStream(sequence);
+    if (!ReadMidiFile(midiPath, sequence)) return GetSilentStream();
+    SoundStreamRef sound = CreateSynthesizerStream(sequence);
     if (!sound->IsGood()) {
         task.ReportError(L"De instrumentgeluiden ontbreken of zijn beschadigd. Installeer het programma opnieuw.");
-        return TaskResult::Failed;
+        return GetSilentStream();
     }
+    return sound;
+}
+
+TaskResult RenderWithOwnSynthesizer(const WideString& midiPath, const WideString& wavPath, TaskContext& task) {
+    const SoundStreamRef sound = OwnSynthesizerStream(midiPath, task);
+    if (!sound->IsGood()) return TaskResult::Failed;
     const SoundWriterRef writer = CreateWavWriter(16, wavPath, sound->Channels(), sound->SampleRate());
     return RunAudioProcessingJob(
         task, {.title = RenderingTitle, .detail = GetFileNamePart(midiPath), .input = sound, .writer = writer});
@@ -106,6 +114,13 @@ SoundStreamRef OpenMidiFileAsStream(const WideString& midiPath, TaskContext& tas
     WideString wavPath;
     return RenderMidiFile(midiPath, task, wavPath) == TaskResult::Done ? OpenTemporaryWavFile(wavPath)
                                                                        : GetSilentStream();
+}
+
+SoundStreamRef OpenMidiFileRenderingAhead(const WideString& midiPath, TaskContext& task) {
+    if (!IsRunningUnderWine()) return OpenMidiFileAsStream(midiPath, task);
+    if (task.IsCancelled()) return GetSilentStream();
+    const SoundStreamRef sound = OwnSynthesizerStream(midiPath, task);
+    return sound->IsGood() ? RenderAhead(sound) : GetSilentStream();
 }
 
 }  // namespace vesk

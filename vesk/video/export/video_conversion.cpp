@@ -141,6 +141,8 @@ private:
             const int block = static_cast<int>(std::min<int64_t>(frames, MaxBlockFrames));
             const VideoStageTimer timer(VideoStage::Sound);
             job_.audio->Read(samples_.data(), block);
+            // Sound that is still being rendered as it is read can fail on the way.
+            if (!job_.audio->IsGood()) return false;
             writer.Write(samples_.data(), block);
             if (writer.HasFailed()) return false;
             frames -= block;

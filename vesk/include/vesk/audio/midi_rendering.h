@@ -19,6 +19,11 @@ void LetTheLastNotesRingOut(MidiSequence& sequence);
 /// RenderMidiFile as a stream that deletes its file; the status Nothing after a failure or a cancellation.
 SoundStreamRef OpenMidiFileAsStream(const WideString& midiPath, TaskContext& task);
 
+/// The same sound as OpenMidiFileAsStream, but where the program's own synthesiser renders it, that goes on beside
+/// the reader (see RenderAhead) and no file is written; the system's synthesiser renders the whole file first. The
+/// status Nothing after a failure or a cancellation.
+SoundStreamRef OpenMidiFileRenderingAhead(const WideString& midiPath, TaskContext& task);
+
 /// The sequence as the program's own synthesiser plays it; the status CannotRead without a sound bank.
 SoundStreamRef CreateSynthesizerStream(const MidiSequence& sequence);
 
