@@ -32,6 +32,10 @@ TEST(ImageOperations, BlendByAlpha) {
     EXPECT_EQ(PixelsOf(MakeTranslucentCopy(Blues(Bgr24, 1, {9}), 128)), Argbs{0x80000009});
     ASSERT_EQ(FlattenAlpha(image), TaskResult::Done);
     EXPECT_EQ(image.Pixel(1, 0), (Color{25, 50, 100}));
+    // Opaque pixels stay as they are, in a row of their own or beside a translucent one.
+    RasterImage rows = ImageOfBytes(Bgra32, 2, 2, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 200, 100, 50, 0});
+    ASSERT_EQ(FlattenAlpha(rows), TaskResult::Done);
+    EXPECT_EQ(PixelsOf(rows), (Argbs{0xFF030201, 0xFF060504, 0xFF090807, 0xFF000000}));
 }
 
 TEST(ImageOperations, ATranslucentCopyScalesTheAlphaEachPixelHas) {

@@ -65,7 +65,12 @@ TaskResult FlattenAlpha(RasterImage& image) {
         // Film frames come here opaque, nearly every pixel of them: those stay as they are.
         for (int y = 0; y < image.Height(); ++y) {
             uint8_t* pixel = image.Row(y);
-            for (uint8_t* end = pixel + ptrdiff_t{image.Width()} * 4; pixel != end; pixel += 4) {
+            uint8_t* const end = pixel + ptrdiff_t{image.Width()} * 4;
+            // A whole row at once: the alpha bytes of all its pixels together.
+            uint8_t alphas = Color::Opaque;
+            for (const uint8_t* alpha = pixel + 3; alpha < end; alpha += 4) alphas &= *alpha;
+            if (alphas == Color::Opaque) continue;
+            for (; pixel != end; pixel += 4) {
                 if (const uint8_t alpha = pixel[3]; alpha != Color::Opaque) {
                     for (int channel = 0; channel < 3; ++channel) pixel[channel] = ScaleChannel(pixel[channel], alpha);
                     pixel[3] = Color::Opaque;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vesk/audio/levels.h"
 #include "vesk/core/format.h"
@@ -42,6 +43,11 @@ bool WatermarkRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     const VideoStageTimer timer(VideoStage::Overlays);
     RasterImage& image = frame.image;
     if (!image.IsValid()) return false;
+    if (!CopyDrawnLine(image)) DrawLine(image);
+    return true;
+}
+
+void WatermarkRenderer::DrawLine(RasterImage& image) const {
     const float width = float(image.Width());
     const float height = float(image.Height());
     GraphicsContext context(image);
@@ -49,6 +55,36 @@ bool WatermarkRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
     const float top = std::trunc(height - 1.5f * size.height);
     context.DrawTextTypographic({0, top, width, size.height + 1}, {.hAlign = TextAlign::Centre, .clip = false}, text_,
                                 colors::Black);
+}
+
+bool WatermarkRenderer::CopyDrawnLine(RasterImage& image) {
+    constexpr uint8_t WhiteByte = 0xFF;
+    if (image.Format() != PixelFormat::Bgra32) return false;
+    if (!drawn_.IsValid() || !drawn_.Info().SameSize(image.Info())) {
+        // The line on a white frame, and the rectangle that its ink takes.
+        drawn_ = RasterImage(PixelFormat::Bgra32, image.Width(), image.Height());
+        if (!drawn_.IsValid()) return false;
+        drawn_.FillColour(colors::White);
+        DrawLine(drawn_);
+        ink_ = {};
+        for (int y = 0; y < drawn_.Height(); ++y) {
+            const uint8_t* row = drawn_.Row(y);
+            for (int x = 0; x < drawn_.Width(); ++x) {
+                if (std::all_of(row + x * 4, row + x * 4 + 4, [](uint8_t byte) { return byte == WhiteByte; })) continue;
+                ink_ = ink_.right <= ink_.left
+                           ? RECT{x, y, x + 1, y + 1}
+                           : RECT{std::min<LONG>(ink_.left, x), ink_.top, std::max<LONG>(ink_.right, x + 1), y + 1};
+            }
+        }
+    }
+    if (ink_.right <= ink_.left) return false;
+    // Where the frame is white under the line, as it nearly always is, the line is what it was on the white frame.
+    const size_t left = size_t(ink_.left) * 4, bytes = size_t(ink_.right - ink_.left) * 4;
+    for (int y = ink_.top; y < ink_.bottom; ++y) {
+        const uint8_t* row = image.Row(y) + left;
+        if (!std::all_of(row, row + bytes, [](uint8_t byte) { return byte == WhiteByte; })) return false;
+    }
+    for (int y = ink_.top; y < ink_.bottom; ++y) std::memcpy(image.Row(y) + left, drawn_.Row(y) + left, bytes);
     return true;
 }
 

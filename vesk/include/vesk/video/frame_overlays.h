@@ -1,11 +1,14 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "vesk/audio/sound_stream.h"
 #include "vesk/core/strings.h"
+#include "vesk/image/raster_image.h"
 #include "vesk/video/frame_source.h"
 
 namespace vesk {
@@ -25,7 +28,14 @@ public:
     static int LineTop(const WideString& text, int width, int height);
 
 private:
+    void DrawLine(RasterImage& image) const;
+    /// Puts the line drawn once on a white frame into the frame, where that is the same as drawing it there.
+    bool CopyDrawnLine(RasterImage& image);
+
     WideString text_;
+    RasterImage drawn_;
+    /// The pixels of `drawn_` that the line's ink touches; empty for none.
+    RECT ink_{};
 };
 
 /// The loudness of a block of interleaved frames as the film's meter shows it, by the mean of the squares of all its
