@@ -57,6 +57,24 @@ check film.mov aac 44100
 check film.avi mp3 44100
 check film.mkv aac 44100
 check film.flv aac 44100
+# The types that only FFmpeg's encoders write: their own codecs, as long as the music and the card in pictures and in
+# sound, and decoding cleanly.
+for entry in swf:flv1,mp3 rm:ac3,rv20 ogv:theora,vorbis webm:vorbis,vp8; do
+    type=${entry%%:*} file=$dir/film.${entry%%:*}
+    convert "$file" >/dev/null 2>&1 || { fail "scoretool convert to .$type"; continue; }
+    errors=$(ffmpeg -v error -i "$file" -f null - 2>&1 || echo "exit $?")
+    [[ -z $errors ]] || fail "film.$type decodes with: $errors"
+    codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$file" | sort | paste -sd,)
+    [[ $codecs == "${entry#*:}" ]] || fail "film.$type has codecs $codecs"
+    pictures=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames,r_frame_rate \
+        -of csv=p=0 "$file")
+    awk -F, -v s=$film '{ split($1, r, "/"); l = $2 * r[2] / r[1] } END { exit !(l > s - 0.1 && l < s + 0.1) }' \
+        <<<"$pictures" || fail "film.$type has pictures $pictures"
+    bytes=$(ffmpeg -v error -i "$file" -map 0:a -f s16le -ac 1 -ar 8000 - | wc -c)
+    awk -v b="$bytes" -v s=$film 'BEGIN { exit !(b / 16000 > s - 0.1 && b / 16000 < s + 0.1) }' ||
+        fail "film.$type holds $bytes bytes of sound"
+    rm -f "$file"
+done
 # Recorder transport streams carry their sound as discs do: 24-bit PCM in stereo at 96 kHz.
 check film.m2ts pcm_bluray 96000
 [[ -s $dir/film.clpi ]] || fail "film.m2ts has no clip information beside it"

@@ -44,6 +44,17 @@ leftovers=$(find "$dir" -name '*.tmp' | wc -l)
 # the choices made in its section, then its streams as codec,width,height and codec,rate,channels.
 films=(
     'film.flv||h264,320,240 aac,44100,2'
+    'flv1.flv|flv1|aac,44100,2 flv1,320,240'
+    'film.swf||mp3,44100,2 flv1,320,240'
+    'film.rm||rv20,320,240 ac3,44100,2'
+    'film.ogv||theora,320,240 vorbis,44100,2'
+    'film.webm||vp8,320,240 vorbis,44100,2'
+    # The general section's other codecs go to FFmpeg's encoders too, in the container of the name.
+    'mpeg4.mp4|mpeg4|mpeg4,320,240 aac,44100,2'
+    'mpeg4.mov|mpeg4 mp3|mpeg4,320,240 mp3,44100,2'
+    'vp8.mkv|vp8 vorbis|vp8,320,240 vorbis,44100,2'
+    # The handheld console's film: its picture size, and the sound at 24 kHz.
+    'psp.mp4|mpeg4 psp|mpeg4,320,240 aac,24000,2'
     'film.dv||dvvideo,720,480 pcm_s16le,48000,2'
     'pal.dv|pal wide|dvvideo,720,576 pcm_s16le,48000,2'
     'film.amv||amv,128,128 adpcm_ima_amv,22050,1'

@@ -123,7 +123,8 @@ constexpr ScoreFormat Writers[]{
     {ScoreExtension, SaveNative}, {L".mid", SaveMidi},      {L".wav", SaveWave},   {L".mp3", SaveMp3},
     {L".pdf", SavePdf},           {L".png", SaveFirstPage}, {L".mp4", SaveVideo},  {L".mov", SaveVideo},
     {L".avi", SaveVideo},         {L".mkv", SaveVideo},     {L".m2ts", SaveVideo}, {L".gif", SaveVideo},
-    {L".wmv", SaveVideo},         {L".flv", SaveVideo},
+    {L".wmv", SaveVideo},         {L".flv", SaveVideo},     {L".swf", SaveVideo},  {L".rm", SaveVideo},
+    {L".ogv", SaveVideo},         {L".webm", SaveVideo},
 };
 
 VerbError Transfer(std::span<const ScoreFormat> formats, Score& score, const WideString& path) {

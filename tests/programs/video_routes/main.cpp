@@ -11,7 +11,9 @@
 //   video_routes export OUTPUT [CHOICE...]
 // writes 4 s through writer selection with the output's own settings, as an export does, changed by the choices
 // "pal" and "wide" (DV), "mpeg1" (.mpg), "mpeg4" and "aac" (.3gp), "mpeg4", "huffyuv" and "graph" (.avi: through a
-// filter graph with the test compressor); the pictures come at the rate that the writer asks for.
+// filter graph with the test compressor), the video codecs "mpeg4", "flv1" and "vp8" and the sound codecs "mp3" and
+// "vorbis" (the outputs of the general section) and "psp" (.mp4); the pictures come at the rate that the writer asks
+// for.
 // Exit codes: 0 the file is complete, 1 a bad command line, 2 the writer failed or was cancelled.
 #include <windows.h>
 
@@ -273,6 +275,14 @@ bool ApplyChoice(VideoOutputSettings& settings, std::wstring_view choice) {
         settings.threeGp.audioBitRate = 96;
     } else if (type == Avi && (choice == L"mpeg4" || choice == L"huffyuv")) {
         settings.avi.pipelineCodec = choice == L"mpeg4" ? 0 : 1;
+    } else if (UsesGeneralSection(type) && (choice == L"mpeg4" || choice == L"flv1" || choice == L"vp8")) {
+        settings.general.video = choice == L"mpeg4"  ? CodecId::Mpeg4
+                                 : choice == L"flv1" ? CodecId::FlashVideo
+                                                     : CodecId::Vp8;
+    } else if (UsesGeneralSection(type) && (choice == L"mp3" || choice == L"vorbis")) {
+        settings.general.audio = choice == L"mp3" ? CodecId::Mp3 : CodecId::Vorbis;
+    } else if (type == Mp4 && choice == L"psp") {
+        settings.mp4.psp = true;
     } else {
         return false;
     }

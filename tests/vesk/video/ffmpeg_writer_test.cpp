@@ -33,6 +33,9 @@ TEST(FfmpegWriter, FitsThePictureToContainerAndCodec) {
         {Format(321, 241, 30), CodecId::H264, "mp4", 322, 242, 1, 1},
         {Format(725, 481, 30), CodecId::Mpeg2Video, "dvd", 720, 482, 1, 1},
         {Format(321, 241, 30), CodecId::HuffYuv, "avi", 322, 241, 1, 1},
+        // RealMedia: square pixels, sides in multiples of 4.
+        {Format(322, 243, 30), CodecId::Rv20, "rm", 320, 240, 1, 1},
+        {Format(322, 240, 25, 4, 3), CodecId::Rv20, "rm", 428, 240, 1, 1},
     };
     for (const auto& test : cases) {
         const FfmpegPictureGeometry geometry = FfmpegGeometryFor(test.format, test.codec, test.container);
@@ -44,6 +47,9 @@ TEST(FfmpegWriter, FitsThePictureToContainerAndCodec) {
     const FfmpegPictureGeometry forced = FfmpegGeometryFor(Format(1280, 720, 30, 4, 3), CodecId::H264, "mp4", 320, 240);
     EXPECT_EQ(forced.width, 320);
     EXPECT_EQ(forced.aspectX, forced.aspectY);
+    // Flash video keeps its rate in a byte.
+    EXPECT_EQ(FfmpegGeometryFor(Format(320, 240, 300), CodecId::FlashVideo, "flv").timeBase, (Rational{1, 255}));
+    EXPECT_EQ(FfmpegGeometryFor(Format(320, 240, 300), CodecId::H264, "flv").timeBase, (Rational{1, 300}));
 }
 
 TEST(FfmpegWriter, GivesOnlyTheMpegEncodersThreadsAndLeavesRoomForOthersOpen) {
@@ -311,6 +317,79 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
     EXPECT_EQ(FfmpegCodecChoice::FromSettings(huffyuv).video, CodecId::None);
 }
 
+TEST(FfmpegWriterChoice, ReadsTheGeneralSectionForTheCodecsOfEachType) {
+    using enum VideoOutputType;
+    VideoOutputSettings rates(Mkv);
+    rates.general.videoQuality.qualityMode = false;
+    rates.general.audioQuality.qualityMode = false;
+    rates.general.audioQuality.kbps = 96;
+    rates.general.keepSourceChannels = false;
+    VideoOutputSettings loud(Mp4);
+    loud.general.audioQuality.level = 4;
+    VideoOutputSettings pspMpeg4(Mp4);
+    pspMpeg4.mp4.psp = true;
+    pspMpeg4.general.video = CodecId::Mpeg4;
+    VideoOutputSettings pspH264(Mp4);
+    pspH264.mp4.psp = true;
+    VideoOutputSettings ipod(M4v);
+    ipod.m4v.ipod = true;
+    VideoOutputSettings vorbisInMp4(Mp4);
+    vorbisInMp4.general.audio = CodecId::Vorbis;
+    const struct {
+        VideoOutputSettings settings;
+        CodecId video, audio;
+        bool qualityMode, fromQuality;
+        int32_t quality, videoKbps, audioQuality, audioKbps, sampleRate, maxChannels, width, height;
+        bool psp, ipod, library;
+    } cases[] = {
+        // H.264 at its constant rate factor, AAC at the bit rate of its level: our own writers.
+        {VideoOutputSettings(Mp4), CodecId::H264, CodecId::Aac, true, false, 23, 0, -1, 192, 0, 0, 0, 0, false, false,
+         false},
+        {loud, CodecId::H264, CodecId::Aac, true, false, 23, 0, -1, 320, 0, 0, 0, 0, false, false, false},
+        {VideoOutputSettings(Flv), CodecId::H264, CodecId::Aac, true, false, 23, 0, -1, 192, 48000, 0, 0, 0, false,
+         false, false},
+        {rates, CodecId::H264, CodecId::Aac, false, false, 0, 1024, -1, 96, 0, 2, 0, 0, false, false, false},
+        // Codecs without a scale take the rate of the level at their size; Theora, VP8 and Vorbis take their scale.
+        {VideoOutputSettings(Swf), CodecId::FlashVideo, CodecId::Mp3, false, true, 3, 0, -1, 192, 0, 0, 0, 0, false,
+         false, true},
+        {VideoOutputSettings(Rm), CodecId::Rv20, CodecId::Ac3, false, true, 3, 0, -1, 192, 0, 0, 0, 0, false, false,
+         true},
+        {VideoOutputSettings(Ogv), CodecId::Theora, CodecId::Vorbis, true, false, 8, 0, 8, 0, 0, 0, 0, 0, false, false,
+         true},
+        {VideoOutputSettings(Webm), CodecId::Vp8, CodecId::Vorbis, true, true, 10, 0, 8, 0, 0, 0, 0, 0, false, false,
+         true},
+        // H.264 is always our session's, whatever the sound.
+        {vorbisInMp4, CodecId::H264, CodecId::Vorbis, true, false, 23, 0, 8, 0, 0, 0, 0, 0, false, false, false},
+        // The console's player with another codec than H.264; with H.264 it is our own writer's.
+        {pspMpeg4, CodecId::Mpeg4, CodecId::Aac, true, false, 5, 0, -1, 192, 24000, 0, 480, 272, true, false, true},
+        {pspH264, CodecId::H264, CodecId::Aac, true, false, 23, 0, -1, 192, 0, 0, 0, 0, false, false, false},
+        {ipod, CodecId::H264, CodecId::Aac, true, false, 23, 0, -1, 192, 0, 0, 320, 240, false, true, false},
+    };
+    for (const auto& test : cases) {
+        const FfmpegCodecChoice choice = FfmpegCodecChoice::FromSettings(test.settings);
+        const int type = int(test.settings.type);
+        EXPECT_EQ(choice.video, test.video) << type;
+        EXPECT_EQ(choice.audio, test.audio) << type;
+        EXPECT_EQ(choice.qualityMode, test.qualityMode) << type;
+        EXPECT_EQ(choice.bitRateFromQuality, test.fromQuality) << type;
+        EXPECT_EQ(choice.quality, test.quality) << type;
+        EXPECT_EQ(choice.videoKbps, test.videoKbps) << type;
+        EXPECT_EQ(choice.audioQuality, test.audioQuality) << type;
+        EXPECT_EQ(choice.audioKbps, test.audioKbps) << type;
+        EXPECT_EQ(choice.sampleRate, test.sampleRate) << type;
+        EXPECT_EQ(choice.maxChannels, test.maxChannels) << type;
+        EXPECT_EQ(choice.forcedWidth, test.width) << type;
+        EXPECT_EQ(choice.forcedHeight, test.height) << type;
+        EXPECT_EQ(choice.psp, test.psp) << type;
+        EXPECT_EQ(choice.ipod, test.ipod) << type;
+        EXPECT_EQ(IsFfmpegWriterOutput(test.settings), test.library) << type;
+    }
+    VideoOutputSettings graph(Avi);
+    graph.avi.route = 1;
+    for (const VideoOutputSettings& settings : {VideoOutputSettings(Wmv), VideoOutputSettings(Gif), graph})
+        EXPECT_FALSE(IsFfmpegWriterOutput(settings)) << int(settings.type);
+}
+
 TEST(FfmpegWriterChoice, FitsPlayerProfilesAndRatesFromQuality) {
     const PlayerPreset& hd = *DivxPreset(2);
     const struct {
@@ -350,6 +429,9 @@ TEST(FfmpegWriterChoice, FitsPlayerProfilesAndRatesFromQuality) {
 
 TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
     ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    VideoOutputSettings pspMpeg4(VideoOutputType::Mp4);
+    pspMpeg4.mp4.psp = true;
+    pspMpeg4.general.video = CodecId::Mpeg4;
     VideoOutputSettings wideNtsc(VideoOutputType::Dv);
     wideNtsc.dv.wide = true;
     VideoOutputSettings pal(VideoOutputType::Dv);
@@ -369,6 +451,12 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
         {L"film.mpg", VideoOutputSettings(VideoOutputType::Mpg), 320, 240, 1, 1, 30, 48000, 2},
         // The home-theatre profile plays at most 25 frames a second.
         {L"film.divx", VideoOutputSettings(VideoOutputType::Divx), 320, 240, 1, 1, 25, 44100, 2},
+        {L"film.swf", VideoOutputSettings(VideoOutputType::Swf), 320, 240, 1, 1, 30, 44100, 2},
+        {L"film.rm", VideoOutputSettings(VideoOutputType::Rm), 320, 240, 1, 1, 30, 44100, 2},
+        {L"film.ogv", VideoOutputSettings(VideoOutputType::Ogv), 320, 240, 1, 1, 30, 44100, 2},
+        {L"film.webm", VideoOutputSettings(VideoOutputType::Webm), 320, 240, 1, 1, 30, 44100, 2},
+        // The console's one picture size and rate, and its sound at 24 kHz.
+        {L"psp.mp4", pspMpeg4, 320, 240, 1, 1, 30000.0 / 1001, 24000, 2},
     };
     for (const auto& test : cases) {
         FfmpegWriter writer(FfmpegCodecChoice::FromSettings(test.settings), &task_);

@@ -12,9 +12,8 @@ namespace vesk {
 
 namespace {
 
-bool IsSquarePixelContainer(const char* name) {
-    const std::string_view container = name ? name : "";
-    return container == "flv" || container == "avi" || container == "amv";
+bool IsSquarePixelContainer(std::string_view container) {
+    return container == "flv" || container == "avi" || container == "amv" || container == "rm";
 }
 
 const Rational MpegFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
@@ -60,19 +59,73 @@ void ChooseQuality(FfmpegCodecChoice& choice, const EncodingQuality& quality) {
 
 bool IsFfmpegWriterOutput(const VideoOutputSettings& settings) {
     switch (settings.type) {
-        case VideoOutputType::Avi:
-            return settings.avi.route == 0 && (settings.avi.pipelineCodec == 0 || settings.avi.pipelineCodec == 1);
-        case VideoOutputType::Mpg:
-        case VideoOutputType::ThreeGp:
-        case VideoOutputType::Dv:
-        case VideoOutputType::Divx:
-        case VideoOutputType::Xvid:
-        case VideoOutputType::Amv:
-            return true;
-        default:
+        case VideoOutputType::Wmv:
+        case VideoOutputType::Gif:
             return false;
+        case VideoOutputType::Avi:
+            if (settings.avi.route != 0) return false;
+            break;
+        default:
+            break;
     }
+    SessionCodecs codecs;
+    return DescribeOutputCodecs(settings, codecs) && !EncodeSession::SupportsOutput(codecs);
 }
+
+namespace {
+
+/// kbit/s of a stereo sound at each level, for a codec without a quality scale.
+constexpr int32_t GeneralAudioKbps[] = {64, 128, 160, 192, 320};
+
+/// MP4, QuickTime, Flash, RealMedia, Matroska, Ogg and WebM: the codecs, qualities and channels of the general
+/// section, then what the players of MP4 files and the Flash container ask.
+void ChooseFromGeneralSection(FfmpegCodecChoice& choice, const VideoOutputSettings& settings) {
+    const VideoOutputSettings::General& general = settings.general;
+    choice.video = general.video;
+    choice.audio = general.audio;
+    const EncodingQuality& video = general.videoQuality;
+    if (video.qualityMode) {
+        const int32_t value = QualityValue(video.level, choice.video);
+        choice.qualityMode = value != -1;
+        // A codec without a scale gets the bit rate that the level stands for at its picture size and rate.
+        choice.bitRateFromQuality = value == -1;
+        choice.quality = value != -1 ? value : video.level;
+    } else {
+        choice.videoKbps = choice.maxKbps = video.kbps;
+    }
+    if (choice.video == CodecId::Vp8) choice.bitRateFromQuality = true;
+    const AudioQuality& audio = general.audioQuality;
+    if (audio.qualityMode) {
+        const int32_t value = QualityValue(audio.level, choice.audio);
+        const int32_t level = audio.level < 0 || audio.level > 4 ? 3 : audio.level;
+        if (value != -1) {
+            choice.audioQuality = value;
+        } else {
+            choice.audioKbps = GeneralAudioKbps[level];
+        }
+    } else {
+        choice.audioKbps = audio.kbps;
+    }
+    if (!general.keepSourceChannels) choice.maxChannels = general.maxChannels;
+
+    const VideoOutputSettings::Mp4Flags* flags = settings.type == VideoOutputType::Mp4   ? &settings.mp4
+                                                 : settings.type == VideoOutputType::M4v ? &settings.m4v
+                                                                                         : nullptr;
+    if (flags && flags->psp && choice.video != CodecId::H264) {
+        choice.psp = true;
+        choice.sampleRate = 24'000;
+        choice.forcedWidth = 480;
+        choice.forcedHeight = 272;
+    }
+    if (flags && flags->ipod) {
+        choice.ipod = true;
+        choice.forcedWidth = 320;
+        choice.forcedHeight = 240;
+    }
+    if (settings.type == VideoOutputType::Flv && choice.video == CodecId::H264) choice.sampleRate = 48'000;
+}
+
+}  // namespace
 
 FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& settings) {
     FfmpegCodecChoice choice;
@@ -81,6 +134,10 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
     (void)DescribeOutputCodecs(settings, described);  // A type without codecs leaves both empty.
     choice.video = described.video;
     choice.audio = described.audio;
+    if (UsesGeneralSection(settings.type)) {
+        ChooseFromGeneralSection(choice, settings);
+        return choice;
+    }
     switch (settings.type) {
         case VideoOutputType::Avi: {
             const VideoOutputSettings::Avi& avi = settings.avi;
@@ -170,13 +227,19 @@ FfmpegPictureGeometry FfmpegGeometryFor(const VideoFormat& format, CodecId codec
         geometry.aspectX = geometry.aspectY = 1;
     }
     // These containers store no pixel shape: the picture grows along the side that the shape stretches.
-    if (IsSquarePixelContainer(containerName) && geometry.aspectX != geometry.aspectY) {
+    const std::string_view container = containerName ? containerName : "";
+    if (IsSquarePixelContainer(container) && geometry.aspectX != geometry.aspectY) {
         if (geometry.aspectX > geometry.aspectY) {
             geometry.width = int32_t(int64_t{geometry.width} * geometry.aspectX / geometry.aspectY);
         } else {
             geometry.height = int32_t(int64_t{geometry.height} * geometry.aspectY / geometry.aspectX);
         }
         geometry.aspectX = geometry.aspectY = 1;
+    }
+    // RealMedia's players take sides in multiples of 4.
+    if (container == "rm") {
+        geometry.width -= geometry.width % 4;
+        geometry.height -= geometry.height % 4;
     }
     switch (codec) {
         case CodecId::Mpeg2Video:
@@ -196,8 +259,13 @@ FfmpegPictureGeometry FfmpegGeometryFor(const VideoFormat& format, CodecId codec
     }
     if (geometry.aspectX > 255 || geometry.aspectY > 255) geometry.aspectX = geometry.aspectY = 1;
     const std::vector<Rational> none;
-    geometry.timeBase = FfmpegTimeBaseFor(format.frameRate, codec, none);
+    // Flash video stores its rate in 8 bits.
+    geometry.timeBase = FfmpegTimeBaseFor(FfmpegFrameRateFor(format.frameRate, codec), codec, none);
     return geometry;
+}
+
+double FfmpegFrameRateFor(double frameRate, CodecId codec) {
+    return codec == CodecId::FlashVideo && frameRate >= 256 ? 255.0 : frameRate;
 }
 
 Rational FfmpegTimeBaseFor(double frameRate, CodecId codec, std::span<const Rational> rates) {

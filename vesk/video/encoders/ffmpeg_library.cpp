@@ -33,6 +33,8 @@ const char* FfmpegCodecName(CodecId codec) {
             return "h263";
         case CodecId::H263Plus:
             return "h263p";
+        case CodecId::Rv20:
+            return "rv20";
         case CodecId::Mpeg4:
             return "mpeg4";
         case CodecId::FlashVideo:
@@ -84,7 +86,6 @@ const char* FfmpegCodecName(CodecId codec) {
         case CodecId::WmaPro:
             return "wmapro";
         case CodecId::None:
-        case CodecId::Rv20:
             break;
     }
     return nullptr;

@@ -168,9 +168,10 @@ EncodedPacket ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
 // Sound through one of the library's encoders, in whole frames of the encoder's size; packet times count samples.
 class FfmpegAudioEncoder final : public AudioEncoder {
 public:
-    /// `blockSamples`: samples in each frame, for the encoders that let it be chosen; 0 for their default.
+    /// `blockSamples`: samples in each frame, for the encoders that let it be chosen; 0 for their default. `quality`:
+    /// the fixed quality of a Vorbis stream, -1 for its bit rate.
     FfmpegAudioEncoder(FfmpegLibrary& library, const AVCodec& codec, int32_t sampleRate, int32_t channels,
-                       int64_t bitRate, bool globalHeader, int32_t blockSamples)
+                       int64_t bitRate, bool globalHeader, int32_t blockSamples, int32_t quality)
         : library_(library), sampleRate_(sampleRate), channels_(channels) {
         context_ = library_.AllocCodecContext(&codec);
         packet_ = library_.AllocPacket();
@@ -185,6 +186,13 @@ public:
         context_->time_base = {1, sampleRate};
         context_->sample_fmt = ChooseSampleFormat(codec);
         if (globalHeader) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (codec.id == AV_CODEC_ID_VORBIS) {
+            context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+            if (quality >= 0) {
+                context_->flags |= AV_CODEC_FLAG_QSCALE;
+                context_->global_quality = quality * FF_QP2LAMBDA;
+            }
+        }
         AVDictionary* options = nullptr;
         if (blockSamples > 0) library_.DictSet(&options, "block_size", std::to_string(blockSamples).c_str());
         const int opened = library_.OpenCodec(context_, &codec, &options);
@@ -584,7 +592,9 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
     const bool playerProfile = choice.type == VideoOutputType::Divx || choice.type == VideoOutputType::Xvid;
     // DivX and Xvid are AVI files by another name.
     const ByteString name = playerProfile ? ByteString("film.avi") : WideToUtf8(path);
-    const char* shortName = choice.video == CodecId::Mpeg1Video   ? "mpeg"
+    const char* shortName = choice.psp                            ? "psp"
+                            : choice.ipod                         ? "ipod"
+                            : choice.video == CodecId::Mpeg1Video ? "mpeg"
                             : choice.video == CodecId::Mpeg2Video ? "dvd"
                                                                   : nullptr;
     const AVOutputFormat* format = s.library.GuessFormat(shortName, name.c_str());
@@ -620,10 +630,16 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
         source.image.SetAspectRatio(x, y);
         source.frameRate = choice.pal ? 25.0 : 30000.0 / 1001.0;
     }
-    const bool forced = choice.video != CodecId::Dv;
-    s.geometry = FfmpegGeometryFor(source, choice.video, s.container.c_str(), forced ? choice.forcedWidth : 0,
-                                   forced ? choice.forcedHeight : 0);
-    double sourceRate = source.frameRate > 0 ? source.frameRate : 30.0;
+    int32_t forcedWidth = choice.video != CodecId::Dv ? choice.forcedWidth : 0;
+    int32_t forcedHeight = choice.video != CodecId::Dv ? choice.forcedHeight : 0;
+    if (choice.psp) {
+        // The console plays one picture: 320 x 240 at 29.97, square-pixelled.
+        forcedWidth = 320;
+        forcedHeight = 240;
+        source.frameRate = 30000.0 / 1001.0;
+    }
+    s.geometry = FfmpegGeometryFor(source, choice.video, s.container.c_str(), forcedWidth, forcedHeight);
+    double sourceRate = FfmpegFrameRateFor(source.frameRate > 0 ? source.frameRate : 30.0, choice.video);
     if (playerProfile && choice.preset) FitToPreset(*choice.preset, s.geometry.width, s.geometry.height, sourceRate);
     std::vector<Rational> rates;
     for (const AVRational* r = codec->supported_framerates; r && (r->num || r->den); ++r)
@@ -659,7 +675,7 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     }
     AVDictionary* options = nullptr;
     s.frameQuality = 0;
-    if (choice.qualityMode && !choice.bitRateFromQuality) {
+    if (choice.qualityMode) {
         if (choice.video == CodecId::H264) {
             s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
         } else if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
@@ -736,6 +752,10 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     State& s = *state_;
     const FfmpegCodecChoice& choice = s.choice;
     if (!s.Usable() || s.audio || s.headerWritten || sampleRate <= 0 || channels <= 0) return nullptr;
+    if (choice.audio == CodecId::Mp3 && s.container == "flv") {
+        // Flash video stores MP3 at 11, 22 or 44 kHz.
+        sampleRate = sampleRate <= 11025 ? 11025 : sampleRate <= 22050 ? 22050 : 44100;
+    }
     int32_t rate = choice.sampleRate > 0 ? choice.sampleRate : sampleRate;
     int32_t kbps = choice.audioKbps;
     if (choice.audio == CodecId::Mp3 && kbps > 160 && rate <= 24000) kbps = 160;
@@ -756,6 +776,13 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
             break;
         case CodecId::Mp3:
             count = std::min(count, 2);
+            if (s.container == "swf") {
+                // Flash animations play MP3 at 22 or 44 kHz, at no less than these rates.
+                const bool high = rate > 22050;
+                rate = high ? 44100 : 22050;
+                const int64_t least = high ? (count == 1 ? 64000 : 112000) : (count == 1 ? 32000 : 48000);
+                bitsPerSecond = std::max(bitsPerSecond, least);
+            }
             break;
         case CodecId::Aac:
             bitsPerSecond = std::min<int64_t>(bitsPerSecond, int64_t(double(count) * rate * 4.5));
@@ -792,7 +819,7 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
         const AVCodec* codec = id ? s.library.FindEncoder(*id) : nullptr;
         if (codec) {
             auto encoder = std::make_unique<FfmpegAudioEncoder>(s.library, *codec, rate, count, streamBits,
-                                                                s.globalHeader, blockSamples);
+                                                                s.globalHeader, blockSamples, choice.audioQuality);
             if (!encoder->IsWorking()) return nullptr;
             frameSamples = encoder->FrameSamples();
             s.audio = std::move(encoder);

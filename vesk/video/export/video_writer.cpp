@@ -239,6 +239,14 @@ bool EnsureEncoders(TaskContext& task, const VideoOutputSettings& settings, bool
     return EnsureEncoderComponents(task, settings, needs) == ComponentsReady::Ready;
 }
 
+/// The types that no writer makes: two that no extension names, the handheld console's, animated PNG and what is
+/// not a film.
+bool IsWithoutWriter(VideoOutputType type) {
+    const int32_t code = static_cast<int32_t>(type);
+    return code < 0 || type == VideoOutputType::Reserved || type == VideoOutputType::Dpg ||
+           type == VideoOutputType::Unlisted || code > 21;
+}
+
 }  // namespace
 
 bool TriesEncoderPipelineFirst(const VideoOutputSettings& settings, const VideoFormat& frames) {
@@ -248,12 +256,7 @@ bool TriesEncoderPipelineFirst(const VideoOutputSettings& settings, const VideoF
 }
 
 bool HasVideoWriter(const VideoOutputSettings& settings) {
-    SessionCodecs codecs;
-    const bool throughGraph =
-        settings.type == VideoOutputType::Avi && (settings.avi.route == 1 || settings.avi.route == 2);
-    return settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Wmv || throughGraph ||
-           IsFfmpegWriterOutput(settings) ||
-           (DescribeOutputCodecs(settings, codecs) && EncodeSession::SupportsOutput(codecs));
+    return !IsWithoutWriter(settings.type);
 }
 
 WideString NoVideoWriterText(const WideString& path) {
@@ -408,7 +411,8 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
                                               VideoWriter& writer) {
     SessionCodecs codecs;
     const bool withSound = sampleRate != 0 && channels != 0;
-    if (!DescribeOutputCodecs(settings, codecs) || !HasVideoWriter(settings)) return NoVideoWriterText(path);
+    if (!DescribeOutputCodecs(settings, codecs) || !EncodeSession::SupportsOutput(codecs))
+        return NoVideoWriterText(path);
     if (!EnsureEncoders(task, settings, withSound) ||
         (EncodeSession::NeedsFfmpegComponent(codecs) && !EnsureFfmpegComponent(task)))
         return FrameSinkErrorText(FrameStatus::ProcessingFailed);
@@ -459,10 +463,14 @@ std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat&
     return std::nullopt;
 }
 
-bool IsWithoutWriter(VideoOutputType type) {
-    const int32_t code = static_cast<int32_t>(type);
-    return code < 0 || type == VideoOutputType::Reserved || type == VideoOutputType::Dpg ||
-           type == VideoOutputType::Unlisted || code > 21;
+/// Our encoders and container writers where they write the output's codecs, else FFmpeg's. Empty on success, else
+/// what the user is to be told.
+std::optional<WideString> OpenPipeline(TaskContext& task, const VideoFormat& format, int sampleRate, int channels,
+                                       const WideString& path, const VideoOutputSettings& settings,
+                                       VideoWriter& writer) {
+    if (!IsFfmpegWriterOutput(settings))
+        return OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer);
+    return OpenFfmpegWriter(task, format, sampleRate, channels, path, settings, writer);
 }
 
 bool WantsSilentTrack(const VideoOutputSettings& settings) {
@@ -495,11 +503,10 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
             return Fail(task, FrameSinkErrorText(FrameStatus::Failed));
         return OpenAviGraph(task, format, withSound, path, settings.avi, writer);
     }
-    if (!HasVideoWriter(settings)) return Fail(task, NoVideoWriterText(path));
     if (!withSound && WantsSilentTrack(settings)) {
         // Players of this kind refuse a film without a sound track, so a silent film gets a third of a second of
         // silence. When that cannot be made, the film is not opened, and nothing is said.
-        if (OpenEncoderPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed()) {
+        if (OpenPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed()) {
             writer = VideoWriter();
             return false;
         }
@@ -514,14 +521,7 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
         }
         return true;
     }
-    if (IsFfmpegWriterOutput(settings)) {
-        if (const auto error = OpenFfmpegWriter(task, format, sampleRate, channels, path, settings, writer)) {
-            writer = VideoWriter();
-            return Fail(task, *error);
-        }
-        return true;
-    }
-    if (const auto error = OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer)) {
+    if (const auto error = OpenPipeline(task, format, sampleRate, channels, path, settings, writer)) {
         writer = VideoWriter();
         return Fail(task, *error);
     }

@@ -27,10 +27,11 @@ struct FfmpegCodecChoice {
     int32_t videoKbps = 0;
     int32_t maxKbps = 0;
     int32_t audioKbps = 0;
-    int32_t sampleRate = 0;   ///< 0: that of the sound.
-    int32_t channels = 0;     ///< 0: that of the sound.
-    int32_t maxChannels = 0;  ///< 0: no limit.
-    int32_t forcedWidth = 0;  ///< With forcedHeight, the size of every picture, with square pixels; 0: the source's.
+    int32_t audioQuality = -1;  ///< The sound encoder's quality value; -1: encode for `audioKbps`.
+    int32_t sampleRate = 0;     ///< 0: that of the sound.
+    int32_t channels = 0;       ///< 0: that of the sound.
+    int32_t maxChannels = 0;    ///< 0: no limit.
+    int32_t forcedWidth = 0;    ///< With forcedHeight, the size of every picture, with square pixels; 0: the source's.
     int32_t forcedHeight = 0;
     int32_t threads = 0;  ///< 0: one per processor.
     /// The bit rates follow from the picture size, the frame rate and `quality` as a level.
@@ -38,6 +39,9 @@ struct FfmpegCodecChoice {
     bool pal = false;       ///< DV: 720 x 576 at 25 frames a second; otherwise 720 x 480 at 29.97.
     bool wide = false;      ///< DV: shown at 16:9; otherwise 4:3.
     int32_t frameRate = 0;  ///< Frames a second that the output always has; 0: the source's.
+    /// MP4 for the handheld console's player: 320 x 240 at 29.97, sound at 24 kHz, in its own flavour of the file.
+    bool psp = false;
+    bool ipod = false;  ///< MP4 for old players: 320 x 240, in their flavour of the file.
     /// DivX and Xvid: the player profile whose size, rate and buffer bound the stream.
     const PlayerPreset* preset = nullptr;
 
@@ -48,8 +52,10 @@ struct FfmpegCodecChoice {
     static FfmpegCodecChoice FromSettings(const VideoOutputSettings& settings);
 };
 
-/// True when the output is written by FfmpegWriter from its own section of the settings: MPEG program streams, 3GP,
-/// DV, DivX, Xvid, AMV, and AVI with MPEG-4 part 2 or HuffYUV.
+/// True when the encoder pipeline gives the output to FfmpegWriter, because neither our container writers nor the
+/// session's use of FFmpeg's muxers write its codecs: MPEG program streams, 3GP, DV, DivX, Xvid, AMV, AVI with
+/// MPEG-4 part 2 or HuffYUV, and the outputs of the general section with a codec other than H.264 or, for MP4 and
+/// QuickTime, a sound other than AAC or MP3. False for Windows Media, GIF and AVI through DirectShow.
 bool IsFfmpegWriterOutput(const VideoOutputSettings& settings);
 
 /// How the pictures of a film are stored: the coded size, the pixel shape and the clock of the encoder.
@@ -65,6 +71,9 @@ struct FfmpegPictureGeometry {
 /// (some take only square pixels) and the codec (some take only even or aligned sizes).
 FfmpegPictureGeometry FfmpegGeometryFor(const VideoFormat& format, CodecId codec, const char* containerName,
                                         int32_t forcedWidth = 0, int32_t forcedHeight = 0);
+
+/// The frame rate that the codec can store: Flash video keeps at most 255 frames a second.
+double FfmpegFrameRateFor(double frameRate, CodecId codec);
 
 /// The encoder's clock for a frame rate: 1 / rate as a fraction, or the nearest of the rates that the encoder
 /// takes (`rates`, each num/den frames a second) when it lists them.
