@@ -82,6 +82,7 @@ public:
         page.AddRowGap();
         page.AddCheckBox(UseCddbId).Span(3).AddRowGap();
         page.AddCheckBox(FormatWarningId).Span(3);
+        PlaceSheet();
     }
 
     bool OnOK() override {
@@ -97,6 +98,17 @@ public:
     void OnHelp() override { static_cast<void>(OpenHelpTopic(HelpPage)); }
 
 private:
+    /// The sheet stands just inside the top-left corner of the window that opened it.
+    void PlaceSheet() const {
+        constexpr int InsetDlu = 2;
+        const NativeWindow sheet = Parent();
+        const NativeWindow owner = GetWindow(sheet, GW_OWNER);
+        if (!owner) return;
+        const ItemRect corner = owner.ScreenRect();
+        SetWindowPos(sheet, nullptr, corner.x + owner.DluToPixelsX(InsetDlu), corner.y + owner.DluToPixelsY(InsetDlu),
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
     void CreateSeekSlider(ItemId id, int milliseconds) const {
         const Trackbar bar = CreateTrackbar(id, TBS_AUTOTICKS | TBS_HORZ);
         bar.SetRange(1, 10);

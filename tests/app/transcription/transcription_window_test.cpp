@@ -249,7 +249,9 @@ TEST_F(TranscriptionWindowTest, ImportingAMidiFileOpensItAsAScoreAndPutsTheWindo
 TEST_F(TranscriptionWindowTest, TheOptionsStoreWhatTheirPagesShow) {
     static_cast<void>(transcriber::RewindStep.Write(750));
     static_cast<void>(transcriber::Orientation.Write(2));
-    const gui::ExpectDialog user(L"Opties", [](DialogItems sheet) {
+    ItemRect placed;
+    const gui::ExpectDialog user(L"Opties", [&placed](DialogItems sheet) {
+        placed = sheet.ScreenRect();
         // Both pages must have been shown for both to store their values.
         sheet.Send(PSM_SETCURSEL, 1, 0);
         gui::WaitForIdle();
@@ -258,6 +260,10 @@ TEST_F(TranscriptionWindowTest, TheOptionsStoreWhatTheirPagesShow) {
     EXPECT_TRUE(ShowTranscriptionSettings(window->Handle()));
     EXPECT_EQ(transcriber::RewindStep.Read(), 700);
     EXPECT_EQ(transcriber::Orientation.Read(), 1);  // neither was checked
+    // Just inside the corner of the window that opened it.
+    const ItemRect owner = NativeWindow(window->Handle()).ScreenRect();
+    EXPECT_EQ(placed.x, owner.x + NativeWindow(window->Handle()).DluToPixelsX(2));
+    EXPECT_EQ(placed.y, owner.y + NativeWindow(window->Handle()).DluToPixelsY(2));
 }
 
 TEST_F(TranscriptionWindowTest, TheHelpMenuOpensTheVideoTutorialsAndTheMakersPages) {
