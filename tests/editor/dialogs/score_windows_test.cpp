@@ -435,8 +435,12 @@ TEST_F(ScoreWindows, VoicesAndStavesMakeAStepOfEachChange) {
         CheckLooks(dialog, Format(L"voices_and_staves_%s", VariantNames[variant]));
 
         const NativeWindow name = FieldAfter(dialog, L"Naam");
-        gui::Click(gui::FindChildByClass(dialog, WC_TREEVIEWW), POINT{60, 8});
-        gui::PressKey(VK_DOWN);
+        // The entry below the selected one is clicked: a click on the selected entry would open its label for editing
+        // half a second later, wherever the focus has gone by then.
+        const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+        RECT below = {};
+        ASSERT_TRUE(TreeView_GetItemRect(tree, TreeView_GetNextVisible(tree, tree.Selection()), &below, TRUE));
+        gui::Click(tree, ItemRect::From(below).Centre());
         gui::Click(gui::FindChild(dialog, L"Standaard"));
         window->RefreshTree();
         EXPECT_EQ(score->StaffCount(), 3);
