@@ -102,9 +102,11 @@ bool FeatureSearchBox::OnKeyDown(KeyCode key) {
     } else if (key == (CtrlKey | 'V')) {
         SetState(State::Editing);
         editor_.PastePlainText();
-    } else {
-        return editor_.OnKey(key);
+    } else if (!editor_.OnKey(key)) {
+        return false;
     }
+    // Typing here must not leave the window stuck above every other.
+    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return true;
 }
 

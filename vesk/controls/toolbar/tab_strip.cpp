@@ -57,6 +57,8 @@ void TabStrip::AppendTab(const WideString& title, TabKey key) {
 void TabStrip::RemoveTab(TabKey key) {
     std::erase_if(tabs_, [key](const StripTab& tab) { return tab.key == key; });
     if (current_ == key) current_.reset();
+    // A key may come back with a later tab, which must not inherit the press.
+    if (pressed_.IsOnTab() && pressed_.key == key) pressed_ = {};
     SetHot({});
     Arrange();
 }

@@ -1,7 +1,10 @@
 #include "vesk/core/process.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -45,6 +48,23 @@ struct PipeEnds {
 };
 
 }  // namespace
+
+WideString CurrentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    const UniqueKernelHandle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    wchar_t* text = nullptr;
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size) ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+        return {};
+    }
+    WideString sid(text);
+    LocalFree(text);
+    return sid;
+}
 
 TaskResult RunProcessAndWait(const WideString& commandLine, TaskContext& task, DWORD limitMilliseconds) {
     const UniqueKernelHandle process = StartProcess(commandLine, Startup(SW_HIDE));

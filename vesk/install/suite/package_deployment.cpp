@@ -1,12 +1,11 @@
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <new>
 #include <vector>
 
 #include "package_manager_interfaces.h"
 #include "shell_menu_system.h"
+#include "vesk/core/process.h"
 #include "vesk/core/unique_handle.h"
 #include "vesk/install/maker_servers.h"
 
@@ -48,24 +47,6 @@ bool WaitForDeployment(DeploymentOperation& operation) {
     AsyncStatus status = AsyncStatus::Error;
     return waited && SUCCEEDED(operation.QueryInterface(AsyncInfoId, info.Out())) &&
            SUCCEEDED(info->get_Status(&status)) && status == AsyncStatus::Completed;
-}
-
-/// The text form of the SID of the user whom this process runs for.
-WideString CurrentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    const UniqueKernelHandle owned(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    wchar_t* text = nullptr;
-    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size) ||
-        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-        return {};
-    }
-    WideString sid(text);
-    LocalFree(text);
-    return sid;
 }
 
 bool ActivatePackageManager(Held<PackageManager>& manager) {

@@ -1,5 +1,6 @@
 #include "vesk/install/sibling_programs.h"
 
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <array>
@@ -91,9 +92,16 @@ private:
     static constexpr DWORD DefaultTimeoutMs = 3'000;
 
     UniqueKernelHandle CreateInstance() const {
+        // Only this user's programs may connect; without a descriptor the system's default applies.
+        UniqueHandle<PSECURITY_DESCRIPTOR, LocalFree> descriptor;
+        if (const WideString user = CurrentUserSid(); !user.empty()) {
+            ConvertStringSecurityDescriptorToSecurityDescriptorW(Format(L"D:P(A;;GA;;;%s)", user).c_str(),
+                                                                 SDDL_REVISION_1, descriptor.put(), nullptr);
+        }
+        SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
         HANDLE pipe = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, Instances, BufferSize,
-                                       BufferSize, DefaultTimeoutMs, nullptr);
+                                       BufferSize, DefaultTimeoutMs, descriptor ? &security : nullptr);
         return UniqueKernelHandle(pipe == INVALID_HANDLE_VALUE ? nullptr : pipe);
     }
 

@@ -19,6 +19,9 @@ namespace vesk {
 /// True while a process of that id runs, such as the one that named a temporary file after itself.
 [[nodiscard]] bool IsProcessRunning(DWORD processId);
 
+/// The text form of the SID of the user whom this process runs for; empty when its token cannot be read.
+WideString CurrentUserSid();
+
 /// One end of an anonymous pipe.
 class Pipe {
 public:
