@@ -44,6 +44,8 @@ constexpr int LowestRate = 6000;
 constexpr int HighestRate = 196'000;
 constexpr int HelpArticle = 10'259;
 constexpr int SeparatorHeight = 2;
+/// Dialog units, margins included.
+constexpr int DialogWidth = 280;
 
 /// Blanks and a sign, then decimal digits up to the first other character; 0 without digits.
 int ReadRate(std::wstring_view text) {
@@ -102,7 +104,7 @@ private:
         addRow(RateLabelId, RateId);
         addRow(ChannelsLabelId, ChannelsId);
         Layout().AddVerticalSpace(DluToPixelsY(dlu::Margin)).AddControlWith(LineId, 0, SeparatorHeight, Stretch, 0);
-        FitToLayout(0, ResetId);
+        FitToLayout(DluToPixelsX(DialogWidth), ResetId);
         FocusDlgItem(IDOK);
     }
 

@@ -25,6 +25,7 @@ TEST(AudioFormatDialog, ShowsTheRecordAndStoresWhatTheUserChose) {
         gui::ExpectDialog user(L"RAW Encoder-opties", [](DialogItems dialog) {
             gui::Screenshot(dialog, L"audio_format");
             EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList());
+            EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(280), 1);
             EXPECT_EQ(dialog.Combo(CodecId).SelectedText(), L"32 bit float (Intel Endian)");
             EXPECT_EQ(dialog.Combo(RateId).GetText(), L"22050 Hz");
             EXPECT_EQ(dialog.Combo(ChannelsId).SelectedText(), L"Stereo");
