@@ -24,10 +24,14 @@ WideString FullPathOf(const WideString& path) {
     return full;
 }
 
+/// Between looks at the converter's output, in milliseconds: a picture is megabytes to take in as it comes, an
+/// identification a few lines that need not wake the task often.
+constexpr DWORD PicturePollMilliseconds = 2;
+constexpr DWORD IdentifyPollMilliseconds = 50;
+
 /// Runs the converter on a file and collects all that it prints. It does not outlive the call.
 TaskResult RunConverter(TaskContext& task, const WideString& converter, std::wstring_view options,
-                        const WideString& file, ByteSink& output) {
-    constexpr DWORD pollMilliseconds = 2;
+                        const WideString& file, ByteSink& output, DWORD pollMilliseconds) {
     constexpr DWORD exitMilliseconds = 500;
     if (!FileExists(file)) return TaskResult::Failed;
     std::optional<PipedProcess> child =
@@ -76,7 +80,8 @@ TaskResult ConvertCameraRaw(TaskContext& task, DecodeRequest& request, const Wid
     MemorySink output;
     TaskResult result = CopyToFile(task, request.source, copy);
     // To standard output, with the camera's white balance.
-    if (result == TaskResult::Done) result = RunConverter(task, converter, L"-c -w", copy, output);
+    if (result == TaskResult::Done)
+        result = RunConverter(task, converter, L"-c -w", copy, output, PicturePollMilliseconds);
     if (result != TaskResult::Done) return result;
 
     MemoryReader pixmap(output.Bytes());
@@ -99,7 +104,9 @@ int GetRawImageCount(const WideString& path, TaskContext& task) {
     if (type >= ImageType::Raw && type <= ImageType::RawSigma) converter = EnsureRawConverter(task);
 
     MemorySink output;  // Identifies the file verbosely.
-    if (!converter || RunConverter(task, *converter, L"-i -v", path, output) != TaskResult::Done) return 0;
+    if (!converter ||
+        RunConverter(task, *converter, L"-i -v", path, output, IdentifyPollMilliseconds) != TaskResult::Done)
+        return 0;
     std::string_view text = AsText(output.Bytes());
     return SkipPastSubstring(text, "Number of raw images: ") ? ParseInt(NextWord(text)) : 0;
 }
