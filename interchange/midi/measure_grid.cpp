@@ -4,6 +4,15 @@
 #include <cmath>
 
 namespace varnelo {
+namespace {
+
+/// A file's key signature counts at most seven sharps or flats; any other count is no key of its own, so C.
+Key KeyFromSharpsOrFlats(int sharpsOrFlats) {
+    constexpr int MostAccidentals = 7;
+    return std::abs(sharpsOrFlats) <= MostAccidentals ? KeyFromFifths(sharpsOrFlats) : Key::C;
+}
+
+}  // namespace
 
 MeasureGrid::MeasureGrid(const MidiSequence& sequence, const MidiImportOptions& options, Score& score)
     : sequence_(sequence), options_(options), score_(score) {
@@ -62,7 +71,7 @@ void MeasureGrid::AppendMeasure() {
     measure.SetTimeSignature(SegmentOf(measure).signature);
     if (options_.tempo) SetTempo(measure);
     if (!options_.keySignatures) return;
-    const Key key = KeyFromFifths(sequence_.KeySignatureAt(StartOf(measure)).sharpsOrFlats);
+    const Key key = KeyFromSharpsOrFlats(sequence_.KeySignatureAt(StartOf(measure)).sharpsOrFlats);
     for (StaffMeasure& staffMeasure : measure.staffMeasures) staffMeasure.SetKey(key);
 }
 

@@ -104,6 +104,19 @@ TEST_F(MidiImport, KeepsKeysAndOnsetsThroughMetresChordsTripletsAndDrums) {
     EXPECT_EQ(score_->staves[2].type, StaffType::Percussion);
 }
 
+TEST_F(MidiImport, AKeySignatureBeyondSevenSharpsOrFlatsIsC) {
+    // Key codes: 1 to 7 count sharps, 8 to 14 one to seven flats.
+    const std::pair<int8_t, int> cases[] = {{7, 7}, {-1, 8}, {-7, 14}, {8, 0}, {-8, 0}, {12, 0}, {127, 0}, {-128, 0}};
+    for (const auto& [sharpsOrFlats, key] : cases) {
+        source_ = MidiSequence();
+        source_.SetDivision(Quarter);
+        source_.AddKeySignature({0, sharpsOrFlats});
+        AddTrack({{0, 480, 60}});
+        ASSERT_EQ(Import(), TaskResult::Done);
+        EXPECT_EQ(score_->GetStaffMeasureAt(0, 0)->key, static_cast<Key>(key)) << int{sharpsOrFlats};
+    }
+}
+
 TEST_F(MidiImport, ANoteWithoutEndIsDroppedAndLaterRestsStay) {
     AddTrack({{0, -1, 50}, {480, 480, 60}, {1440, 240, 62}});
     ASSERT_EQ(Import(), TaskResult::Done);
