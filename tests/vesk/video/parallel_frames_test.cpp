@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/image/image_operations.h"
 
 namespace vesk {
 namespace {
@@ -123,6 +125,83 @@ TEST(ParallelFrames, ThreadsAreAtLeastOneAndKeepTheFramesAheadWithinMemory) {
     EXPECT_GE(FrameDrawingThreads(1280 * 720 * 4), 1);
     EXPECT_EQ(FrameDrawingThreads(uint64_t{1} << 40), 1);
     EXPECT_LE(FrameDrawingThreads(7680 * 4320 * 4), 1);
+}
+
+/// Frames of 4 x 2 pixels, part of them half transparent, whose colours follow the frame's index.
+class ColouredFrames final : public FrameSource {
+public:
+    explicit ColouredFrames(int32_t frames)
+        : FrameSource(VideoFormat{}, static_cast<int32_t>(std::lround(frames * 1000 / Rate))) {
+        format_.image = ImageInfo(PixelFormat::Bgra32, 4, 2);
+        format_.frameRate = Rate;
+    }
+
+    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+        frame.timeMs = static_cast<int32_t>(std::lround(index_ * 1000 / Rate));
+        frame.durationMs = 33;
+        if (frame.timeMs >= durationMs_ || !frame.image.Create(format_.image)) return false;
+        Paint(index_++, frame.image);
+        return true;
+    }
+    bool SeekToTime(int32_t ms) override {
+        index_ = static_cast<int32_t>(ms * Rate / 1000);
+        return true;
+    }
+
+    static void Paint(int index, RasterImage& image) {
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                uint8_t* pixel = image.Row(y) + x * 4;
+                pixel[0] = static_cast<uint8_t>(index * 7 + x * 40);
+                pixel[1] = static_cast<uint8_t>(index * 3 + y * 90);
+                pixel[2] = static_cast<uint8_t>(255 - index);
+                pixel[3] = x == 1 ? 128 : 255;
+            }
+        }
+    }
+
+private:
+    int32_t index_ = 0;
+};
+
+/// Every sample of every plane, row by row.
+std::vector<uint8_t> Samples(const RasterImage& image) {
+    std::vector<uint8_t> samples;
+    for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+        const ConstPlane plane = image.GetPlane(id);
+        for (int y = 0; y < plane.height; ++y) samples.insert(samples.end(), plane.Row(y), plane.Row(y) + plane.width);
+    }
+    return samples;
+}
+
+TEST(ParallelFrames, FramesDeliveredInAnotherFormatAreWhatConvertingEachDrawnFrameGives) {
+    for (const bool opaque : {false, true}) {
+        std::vector<FrameSourceRef> chains;
+        for (int thread = 0; thread < 3; ++thread) chains.emplace_back(new ColouredFrames(40));
+        ParallelFrameSource source(std::move(chains), {0, 8, 16, 24, 32});
+        ASSERT_TRUE(source.DeliverIn(PixelFormat::Yuv420, opaque));
+        EXPECT_EQ(source.Format().image.format, PixelFormat::Yuv420);
+        EXPECT_TRUE(source.Format().image.SameSize(ImageInfo(PixelFormat::Bgra32, 4, 2)));
+        PlainTaskContext task;
+        VideoFrame frame;
+        int index = 0;
+        for (; source.GetFrame(task, frame); ++index) {
+            RasterImage drawn(ImageInfo(PixelFormat::Bgra32, 4, 2));
+            ColouredFrames::Paint(index, drawn);
+            if (opaque) {
+                ASSERT_EQ(FlattenAlpha(drawn), TaskResult::Done);
+            }
+            RasterImage expected(source.Format().image);
+            ASSERT_TRUE(ConvertImage(expected, drawn));
+            ASSERT_EQ(frame.image.Format(), PixelFormat::Yuv420);
+            EXPECT_EQ(frame.timeMs, std::lround(index * 1000 / Rate));
+            EXPECT_EQ(frame.durationMs, 33);
+            EXPECT_EQ(Samples(frame.image), Samples(expected)) << "frame " << index << (opaque ? ", flattened" : "");
+        }
+        EXPECT_EQ(index, 40);
+        EXPECT_FALSE(source.IsFailed());
+        EXPECT_FALSE(source.DeliverIn(PixelFormat::Bgr24, opaque)) << "only before the first frame";
+    }
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ private:
         FrameSink& sink = *job_.writer.sink;
         const VideoFrame* written = &frame;
         VideoFrame converted;
-        if (frame.image.Format() != sink.Format().image.format) {
+        // A frame in the format the sink writes, at its size, needs no conversion in front of it.
+        const bool asWritten =
+            frame.image.Format() == sink.WrittenFormat() && frame.image.Info().SameSize(sink.Format().image);
+        if (frame.image.Format() != sink.Format().image.format && !asWritten) {
             converted.image =
                 RasterImage(ImageInfo(sink.Format().image.format, frame.image.Width(), frame.image.Height()));
             if (!converted.image.IsValid() || !ConvertImage(converted.image, frame.image)) {

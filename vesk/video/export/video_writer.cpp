@@ -17,6 +17,7 @@
 #include "vesk/video/ffmpeg_writer.h"
 #include "vesk/video/frame_filters.h"
 #include "vesk/video/output_file_stream.h"
+#include "vesk/video/parallel_frames.h"
 #include "vesk/video/windows_media_writer.h"
 
 namespace vesk {
@@ -33,6 +34,8 @@ class EncodeSessionSink final : public FrameSink {
 public:
     EncodeSessionSink(std::shared_ptr<EncodeSession> session, const VideoFormat& format)
         : FrameSink(format), session_(std::move(session)) {}
+
+    PixelFormat WrittenFormat() const override { return session_->Format().image.format; }
 
     bool WriteFrame(const VideoFrame& frame) override {
         if (IsFailed()) return false;
@@ -303,6 +306,19 @@ const DvFit& DvFitFor(const VideoOutputSettings::Dv& dv) {
     return dv.wide ? NtscWide : NtscNarrow;
 }
 
+/// The format the frames are to reach the sink in: its own, or the one it writes when frames drawn on several threads
+/// can be converted there, as they are, into that. Only frames that need no reshaping on the way are converted so.
+VideoFormat FramesDrawnAsWritten(const FrameSourceRef& chain, const FrameSink& sink, bool opaque) {
+    VideoFormat target = sink.Format();
+    const ImageInfo& drawn = chain->Format().image;
+    auto* parallel = dynamic_cast<ParallelFrameSource*>(chain.get());
+    if (!parallel || sink.WrittenFormat() == target.image.format || !drawn.SameSize(target.image) ||
+        drawn.aspectX != drawn.aspectY || target.image.aspectX != target.image.aspectY)
+        return target;
+    if (parallel->DeliverIn(sink.WrittenFormat(), opaque)) target.image.format = sink.WrittenFormat();
+    return target;
+}
+
 bool WantsConstantRate(const VideoOutputSettings& settings) {
     return settings.picture.constantRate || ForcesConstantRate(settings);
 }
@@ -338,7 +354,8 @@ bool PrepareFrameSourceAndWriter(TaskContext& task, FrameSourceRef& source, int 
     if (!OpenVideoWriter(task, chain->Format(), sampleRate, channels, path, settings, writer)) return false;
     const VideoFormat target = writer.sink->Format();
     const bool transparent = settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Apng;
-    chain = AdaptToSinkFormat(chain, target, !transparent, settings.type == VideoOutputType::Dv);
+    chain = AdaptToSinkFormat(chain, FramesDrawnAsWritten(chain, *writer.sink, !transparent), !transparent,
+                              settings.type == VideoOutputType::Dv);
     if (WantsConstantRate(settings)) {
         chain = CreateFrameRateFilter(chain, target.frameRate);
     } else if (!settings.picture.setRate && MayKeepVariableRate(settings)) {

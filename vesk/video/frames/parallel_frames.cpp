@@ -7,6 +7,9 @@
 #include <mutex>
 
 #include "vesk/core/worker_thread.h"
+#include "vesk/image/image_conversion.h"
+#include "vesk/image/image_operations.h"
+#include "vesk/video/video_stages.h"
 
 namespace vesk {
 namespace {
@@ -33,8 +36,10 @@ struct ParallelFrameSource::Lane {
     std::mutex mutex;
     /// Drawn and not yet handed out, in order.
     std::deque<VideoFrame> ready;
-    /// Records handed back, whose pixels the next frames are drawn over.
+    /// Records handed back, whose pixels the next frames are drawn over, or converted into.
     std::vector<VideoFrame> spare;
+    /// What the chain draws into when the frames are handed out in another format.
+    VideoFrame drawing;
     /// No frames come after those ready; with a status other than Working because the chain failed.
     bool ended = false;
     FrameStatus endStatus = FrameStatus::Working;
@@ -50,6 +55,7 @@ ParallelFrameSource::ParallelFrameSource(std::vector<FrameSourceRef> chains, con
         return;
     }
     format_ = chains.front()->Format();
+    drawnFormat_ = format_.image.format;
     durationMs_ = chains.front()->DurationMs();
     starts_.push_back(0);
     for (const int32_t frame : startFrames) {
@@ -87,6 +93,27 @@ bool ParallelFrameSource::SeekToTime(int32_t ms) {
     starts_.insert(starts_.begin(), first);
     next_ = first;
     return true;
+}
+
+bool ParallelFrameSource::DeliverIn(PixelFormat format, bool opaque) {
+    if (started_ || IsFailed()) return false;
+    ImageInfo info(format, format_.image.width, format_.image.height);
+    if (!info.IsComplete()) return false;
+    info.CopyResolutionAndAspect(format_.image);
+    format_.image = info;
+    opaque_ = opaque;
+    return true;
+}
+
+bool ParallelFrameSource::Convert(const VideoFrame& drawn, VideoFrame& record) const {
+    const VideoStageTimer timer(VideoStage::Planes);
+    const ImageInfo& info = format_.image;
+    if (!record.image.IsValid() || record.image.Format() != info.format || !record.image.Info().SameSize(info)) {
+        if (!record.image.Create(info)) return false;
+    }
+    record.timeMs = drawn.timeMs;
+    record.durationMs = drawn.durationMs;
+    return ConvertImage(record.image, drawn.image);
 }
 
 bool ParallelFrameSource::Start() {
@@ -127,11 +154,15 @@ void ParallelFrameSource::Draw(Lane& lane, size_t laneIndex, TaskContext& task) 
                 }
                 if (task.WaitForHandle(lane.taken.get()) != WaitResult::Done) return;
             }
-            if (!lane.chain->GetFrame(task, record)) {
+            const bool converting = format_.image.format != drawnFormat_;
+            VideoFrame& drawn = converting ? lane.drawing : record;
+            if (!lane.chain->GetFrame(task, drawn)) {
                 if (task.IsCancelled()) return;
                 // A chain that simply has no more frames ends the film.
                 return finish(lane.chain->IsFailed() ? lane.chain->Status() : FrameStatus::Working);
             }
+            if (opaque_ && FlattenAlpha(drawn.image) != TaskResult::Done) return finish(FrameStatus::Failed);
+            if (converting && !Convert(drawn, record)) return finish(FrameStatus::ConversionFailed);
             {
                 const std::scoped_lock lock(lane.mutex);
                 lane.ready.push_back(std::move(record));

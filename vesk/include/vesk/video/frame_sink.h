@@ -14,6 +14,10 @@ public:
     const VideoFormat& Format() const { return format_; }
     int32_t LastTimeMs() const { return lastTimeMs_; }
 
+    /// The format into which the sink turns every frame before it writes it; a frame already in it, at the sink's
+    /// size, it writes as it is. The sink's own format unless the sink says otherwise.
+    virtual PixelFormat WrittenFormat() const { return format_.image.format; }
+
     /// False stops the film.
     [[nodiscard]] virtual bool WriteFrame(const VideoFrame& frame) = 0;
     /// Completes what the sink writes; true only when all of it was written.

@@ -29,12 +29,18 @@ public:
     bool GetFrame(TaskContext& task, VideoFrame& frame) override;
     /// Only before the first frame: the film then begins with the frame that holds the time.
     bool SeekToTime(int32_t ms) override;
+    /// Only before the first frame: each thread also converts the frames it drew into `format`, at their size, with
+    /// their alpha first flattened when `opaque`, so that what a writer would otherwise convert one frame after the
+    /// other is done beside the drawing. False when it is too late, or the frames cannot be had in that format.
+    [[nodiscard]] bool DeliverIn(PixelFormat format, bool opaque);
 
 private:
     struct Lane;
 
     bool Start();
     void Draw(Lane& lane, size_t laneIndex, TaskContext& task);
+    /// The drawn frame in the format handed out, into the record's pixels where they fit.
+    bool Convert(const VideoFrame& drawn, VideoFrame& record) const;
     /// The middle of the frame, which no rounding of a chain takes into another frame.
     int32_t MiddleOf(int32_t index) const;
     size_t StretchOf(int32_t index) const;
@@ -43,6 +49,9 @@ private:
     std::vector<int32_t> starts_;
     int32_t next_ = 0;
     bool started_ = false;
+    /// The chains' own format until DeliverIn changes what is handed out.
+    PixelFormat drawnFormat_ = PixelFormat::Bgra32;
+    bool opaque_ = false;
 };
 
 /// How many threads should draw a film whose frames take that many bytes each: one for each processor that the
