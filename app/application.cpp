@@ -51,7 +51,7 @@ struct MaintenanceOption {
     size_t leastArguments = 2;
 };
 
-/// As the first argument.
+/// As the first argument; they take over before the start-up checks.
 constexpr MaintenanceOption MaintenanceOptions[] = {
     {L"-installsched"},
     {L"-notifyinstalled"},
@@ -63,8 +63,6 @@ constexpr MaintenanceOption MaintenanceOptions[] = {
     {L"-addremfiletyperun", 7},
     {L"-remfiletyperunspecial", 4},
     {L"-suite"},
-    {L"-bootstrap"},
-    {L"-installer"},
 };
 
 /// A scheme is the same in any letter case.
@@ -231,13 +229,22 @@ StringList OnlyOwnAddress(const StringList& arguments) {
 }
 
 bool IsMaintenanceRequest(const StringList& arguments) {
+    return IsStartupOption(arguments) || IsInstallationRequest(arguments);
+}
+
+bool IsStartupOption(const StringList& arguments) {
     // An address of the program's own scheme comes from a web page, so nothing after it is an option.
-    if (arguments.size() > 1 && IsOwnSchemeAddress(arguments[1])) return false;
-    return HasOption(arguments, L"-uninstall") || HasOption(arguments, L"-uninstall2") ||
-           (arguments.size() > 2 && IsRelatedInstallOption(arguments[1])) ||
+    if (arguments.size() < 2 || IsOwnSchemeAddress(arguments[1])) return false;
+    return (arguments.size() > 2 && IsRelatedInstallOption(arguments[1])) ||
            std::ranges::any_of(MaintenanceOptions, [&](const MaintenanceOption& option) {
                return arguments.size() >= option.leastArguments && arguments[1] == option.name;
            });
+}
+
+bool IsInstallationRequest(const StringList& arguments) {
+    if (arguments.size() < 2 || IsOwnSchemeAddress(arguments[1])) return false;
+    return HasOption(arguments, L"-uninstall") || HasOption(arguments, L"-uninstall2") ||
+           arguments[1] == L"-bootstrap" || arguments[1] == L"-installer";
 }
 
 bool IsRelatedInstallOption(std::wstring_view argument) {
@@ -294,9 +301,10 @@ int RunProgram(const StringList& commandLine) {
     const StringList given = notified ? StringList{arguments[0]} : arguments;
     const bool installing = ResetChecksForInstaller(given);
     if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(given)) return *suiteExit;
-    if (IsMaintenanceRequest(given)) return Service<Installation>().RunMaintenance(given);
+    if (IsStartupOption(given)) return Service<Installation>().RunMaintenance(given);
     const bool quiet = installing || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
     if (!quiet && !Service<Updates>().RunStartupChecks()) return EXIT_SUCCESS;
+    if (IsInstallationRequest(given)) return Service<Installation>().RunMaintenance(given);
 
     const StringList absolute = WithAbsolutePaths(given, startFolder);
     StartupMutex startup;

@@ -14,6 +14,12 @@ StringList OnlyOwnAddress(const StringList& arguments);
 
 /// Whether the arguments ask for the installer's work instead of the editor.
 bool IsMaintenanceRequest(const StringList& arguments);
+/// The part of that work that takes over before the start-up checks: an option of the installer family as the
+/// first argument.
+bool IsStartupOption(const StringList& arguments);
+/// The part that runs after the start-up checks: an uninstallation asked for anywhere, or an installation as the
+/// first argument.
+bool IsInstallationRequest(const StringList& arguments);
 
 /// Installs the programs of a hexadecimal mask; any longer argument that begins with it counts as well.
 inline constexpr std::wstring_view RelatedInstallOption = L"-installrelated";

@@ -112,12 +112,6 @@ void PrepareEditorAfterInstall() {
 }
 
 int ProductInstallation::RunMaintenance(const StringList& arguments) {
-    if (arguments.size() > 1 && arguments[1] == L"-installer") {
-        return RunInstaller(ThisProduct(), arguments, false);
-    }
-    if (arguments.size() > 1 && arguments[1] == L"-bootstrap") {
-        return RunInstaller(ThisProduct(), arguments, true);
-    }
     if (arguments.size() > 1 && arguments[1] == L"-installsched") {
         (void)InstallScheduledTasks();
         return EXIT_SUCCESS;
@@ -147,6 +141,12 @@ int ProductInstallation::RunMaintenance(const StringList& arguments) {
     if (HasOption(arguments, L"-uninstall2")) {
         RunUninstall(ThisProduct(), IsQuiet(arguments));
         return EXIT_SUCCESS;
+    }
+    if (arguments.size() > 1 && arguments[1] == L"-bootstrap") {
+        return RunInstaller(ThisProduct(), arguments, true);
+    }
+    if (arguments.size() > 1 && arguments[1] == L"-installer") {
+        return RunInstaller(ThisProduct(), arguments, false);
     }
     return Installation::RunMaintenance(arguments);
 }

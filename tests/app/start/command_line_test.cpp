@@ -24,6 +24,32 @@ TEST(CommandLine, RelatedInstallIsKnownByItsBeginning) {
     EXPECT_FALSE(IsMaintenanceRequest({Program, L"-addremfiletyperun", L"a", L"b", L"c", L"d"}));
 }
 
+TEST(CommandLine, InstallingAndUninstallingWaitForTheStartUpChecksAndTheOtherOptionsDoNot) {
+    struct Case {
+        StringList arguments;
+        bool beforeChecks;
+        bool afterChecks;
+    };
+    const Case cases[] = {
+        {{Program, L"-installsched"}, true, false},
+        {{Program, L"-remfiletyperunspecial", L".vnl", L"open"}, true, false},
+        {{Program, L"-installrelated3", L"3"}, true, false},
+        {{Program, L"-uninstall"}, false, true},
+        {{Program, L"partituur.vnl", L"-uninstall2", L"-quiet"}, false, true},
+        {{Program, L"-bootstrap"}, false, true},
+        {{Program, L"-installer"}, false, true},
+        // Only as the first argument.
+        {{Program, L"partituur.vnl", L"-bootstrap"}, false, false},
+        {{Program, L"partituur.vnl", L"-installer"}, false, false},
+        {{Program, L"orvik.varnelo://x", L"-uninstall"}, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = WideToUtf8(c.arguments[1]) + " ... (" + std::to_string(c.arguments.size()) + ")";
+        EXPECT_EQ(IsStartupOption(c.arguments), c.beforeChecks) << shown;
+        EXPECT_EQ(IsInstallationRequest(c.arguments), c.afterChecks) << shown;
+    }
+}
+
 TEST(CommandLine, InstallerAnywhereStartsTheStartUpChecksOver) {
     const std::wstring_view values[] = {L"VersionCheckAfterCrash", L"LastCrashCheck", L"OSCheck", L"OSCheckWinRelease",
                                         L"NewerVersion"};
