@@ -197,7 +197,7 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     if (HasOption(arguments, CrashTestOption)) std::ignore = crashTest.Start();
     SetProgramPhase(ProgramPhase::MessageLoop);
     RunDialogLoop(window);
-    SetProgramPhase(ProgramPhase::InterfaceTearDown);
+    SetProgramPhase(ProgramPhase::GlobalTearDown);
 }
 
 void RunApplication(const StringList& arguments, StartupMutex& startup) {
@@ -217,7 +217,7 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     InitLibraries();
     RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);
-    SetProgramPhase(ProgramPhase::GlobalTearDown);
+    SetProgramPhase(ProgramPhase::GlobalTearDown);  // Also when the main window could not be made.
     RunRecord::AskForRatingIfDue();
 }
 

@@ -117,6 +117,8 @@ void MainScoreWindow::HookMessages() {
 }
 
 void MainScoreWindow::OnDestroy() {
+    // A crash from here on is reported as one in the frame's teardown.
+    SetProgramPhase(ProgramPhase::InterfaceTearDown);
     AppFrameWindow::OnDestroy();
     SetKeyHandler(nullptr);
     TellJobs(&Job::OnDestroy);

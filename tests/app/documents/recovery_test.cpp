@@ -1,6 +1,7 @@
 #include "app/documents/session.h"
 #include "editor/undo/actions.h"
 #include "tests/app/documents/document_fixture.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
@@ -186,6 +187,15 @@ TEST_F(Recovery, OneAnswerForAllUnclosedScoresAndAnActiveTabThatDidNotComeBack) 
         Restart();
     }
     EXPECT_EQ(TabCount(), 0u);
+}
+
+/// A crash report names where the program stood: the frame's teardown starts when its window goes.
+TEST_F(Recovery, ACrashWhileTheMainWindowGoesIsReportedAsOneInItsTeardown) {
+    const int32_t before = CurrentProgramPhase();
+    SetProgramPhase(ProgramPhase::MessageLoop);
+    window->DestroyHwnd();
+    EXPECT_EQ(CurrentProgramPhase(), static_cast<int32_t>(ProgramPhase::InterfaceTearDown));
+    SetProgramPhase(before);
 }
 
 }  // namespace
