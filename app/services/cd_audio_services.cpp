@@ -48,8 +48,10 @@ std::optional<vesk::WideString> RipChosenCdTrack(HWND owner) {
     std::vector<vesk::ClipList> clips;
     std::vector<vesk::WideString> titles;
     if (!vesk::ShowCdTrackDialog(owner, clips, titles) || clips.empty()) return std::nullopt;
-    // A title from the network names a file only once it is a plain file name.
-    const vesk::WideString name = vesk::SanitizeFileName(titles[0]).value_or(L"CD-track");
+    // A title from the network names a file only once it is a plain file name. A track without a title is
+    // written to the bare ".wav".
+    const vesk::WideString name =
+        titles[0].empty() ? vesk::WideString() : vesk::SanitizeFileName(titles[0]).value_or(L"CD-track");
     const vesk::WideString path = vesk::JoinPath(vesk::CreateUserDataFolder(), name, L".wav");
     vesk::AudioProcessingJob job{.title = L"Converteren...", .input = vesk::OpenClipListStream(clips[0])};
     job.writer = vesk::CreateWavWriter(16, path, 1, AnalysisRate);

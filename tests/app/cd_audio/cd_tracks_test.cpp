@@ -217,6 +217,20 @@ TEST_F(CdTracks, TheTranscriptionGetsTheFirstTrackAsAWavFileUnderItsNameMadeSafe
     EXPECT_TRUE(DeleteFileRetrying(*path));
 }
 
+TEST_F(CdTracks, ATrackWithoutATitleIsWrittenToTheBareExtension) {
+    ASSERT_TRUE(servers_.IsRunning());
+    Serve(DiscId(), Format(Release, WideToUtf8(DiscId()), ""));
+    std::optional<WideString> path;
+    {
+        gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
+        path = RipChosenCdTrack(nullptr);
+    }
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, JoinPath(CreateUserDataFolder(), L".wav"));
+    EXPECT_TRUE(OpenWavFile(*path)->IsGood());
+    EXPECT_TRUE(DeleteFileRetrying(*path));
+}
+
 TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
     SimulatedCdDrives hanging(
         SimulatedCdDisc{.audioTracks = {600}, .fault = SimulatedCdFault::ReadHangs, .faultSector = 50});
