@@ -325,6 +325,8 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     ClickTitle(second, PaneTitleBar::Zone::Toggle);
     EXPECT_TRUE(first.IsCollapsed() && !first.Item(Drop).IsVisible());
     EXPECT_TRUE(!second.IsCollapsed() && second.Item(Drop).IsVisible());
+    stack.SetExpanded(Second, false);
+    EXPECT_FALSE(second.IsCollapsed());
     ClickTitle(first, PaneTitleBar::Zone::MoveUp);
     ClickTitle(first, PaneTitleBar::Zone::MoveDown);
     EXPECT_EQ(stack.FindPanel(First), 1);
