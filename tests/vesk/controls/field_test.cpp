@@ -179,6 +179,31 @@ TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
     }
 }
 
+/// The arrow of a drawn drop part hangs from the middle of the button's height.
+TEST(Buttons, ADropArrowHangsFromHalfTheHeight) {
+    constexpr int Height = 40;
+    const ScopedOsVersion system(OsVersion{.major = 10, .wine = true});
+    gui::TestWindow window;
+    window.CreateButton(First, L"Bewaar").Move({10, 10, 120, Height});
+    MakeDropButton(window, First, Drop);
+    gui::MoveMouse(window, POINT{300, 300});
+    gui::WaitForIdle();
+    const RasterImage face = gui::Capture(window.Item(First));
+    const int dropWidth = window.DluToPixelsX(11);
+    std::vector<int> inkedRows;
+    for (int y = 0; y < face.Height(); ++y) {
+        for (int x = face.Width() - dropWidth + 1; x < face.Width() - 2; ++x) {
+            if (face.Pixel(x, y) == Color{0, 0, 0}) {
+                inkedRows.push_back(y);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(inkedRows.empty());
+    EXPECT_EQ(inkedRows.front(), Height / 2);
+    EXPECT_EQ(inkedRows.back(), Height / 2 + dropWidth / 4 - 1);
+}
+
 /// The leftmost and rightmost columns that differ from the face, inside the button's edges.
 std::pair<int, int> InkColumns(const RasterImage& face) {
     constexpr int Edge = 3;
@@ -300,6 +325,8 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     ClickTitle(second, PaneTitleBar::Zone::Toggle);
     EXPECT_TRUE(first.IsCollapsed() && !first.Item(Drop).IsVisible());
     EXPECT_TRUE(!second.IsCollapsed() && second.Item(Drop).IsVisible());
+    stack.SetExpanded(Second, false);
+    EXPECT_FALSE(second.IsCollapsed());
     ClickTitle(first, PaneTitleBar::Zone::MoveUp);
     ClickTitle(first, PaneTitleBar::Zone::MoveDown);
     EXPECT_EQ(stack.FindPanel(First), 1);

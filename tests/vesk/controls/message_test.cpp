@@ -130,6 +130,33 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
     EXPECT_EQ(TaskDialogMessage(dialog), MessageDialog::Cancelled);
 }
 
+TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
+    EnableTaskDialogs(false);
+    gui::TestWindow owner;
+    for (const CharSize size : {CharSize{90, 30}, CharSize{90, 0}}) {
+        MessageDialog dialog{.owner = owner,
+                             .caption = L"Varnelo",
+                             .heading = L"Kop",
+                             .content = L"Tekst",
+                             .buttons = {{10, L"Keuze"}},
+                             .defaultId = 10,
+                             .size = size};
+        const gui::ExpectDialog user([&](DialogItems box) {
+            const ItemRect client = box.ClientRect();
+            const SIZE wanted = box.CharsToPixels(size);
+            if (size.lines > 0) {
+                EXPECT_EQ(client.width, wanted.cx);
+                EXPECT_EQ(client.height, wanted.cy);
+            } else {
+                EXPECT_LT(client.height, box.LinesToPixels(30));
+            }
+            gui::PressButton(box.Item(IDOK));
+        });
+        EXPECT_EQ(TaskDialogMessage(dialog), 10);
+    }
+    EnableTaskDialogs(true);
+}
+
 TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
     {
         const gui::ExpectDialog user([&](DialogItems box) {

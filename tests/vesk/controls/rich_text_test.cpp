@@ -60,6 +60,19 @@ TEST(RichTextDocument, PastedFormatsStayInThePastedPart) {
     EXPECT_EQ(Boldness(document.CopyRange(4, 6)), ".B");
 }
 
+TEST(RichTextDocument, FaceNamesAreMatchedExactlyAndKeptToTheirBuffer) {
+    RichTextDocument document = RichTextDocument::WithDefaultFormat();
+    EXPECT_EQ(document.FindOrAddFont(L"Arial"), 0);
+    EXPECT_EQ(document.FindOrAddFont(L"arial"), 1);
+    const WideString longName(300, L'x');
+    const int index = document.FindOrAddFont(longName);
+    EXPECT_EQ(document.FontName(index), WideString(259, L'x'));
+    EXPECT_EQ(document.FindOrAddFont(longName), index);
+    document.SetFont(5, longName);
+    EXPECT_EQ(document.FontName(5).size(), 259u);
+    EXPECT_EQ(document.FontName(4), L"");
+}
+
 TEST(RichTextDocument, HangulSyllableGivesUpTheConsonantThatStartsTheNext) {
     RichTextDocument document;
     document.ReplaceText(0, 0, L"\uB2ED");

@@ -327,6 +327,38 @@ TEST(CaptionToolbar, ACompositedFrameAnswersForItsBordersCaptionAndMenu) {
     for (const auto& [point, hit] : cases) EXPECT_EQ(frame.HitTest(point), hit) << point.x << ',' << point.y;
 }
 
+/// Stands in the title bar and takes no mouse event.
+class IdleAccessory : public CaptionAccessory {
+public:
+    int Width() const override { return 60; }
+    void Draw(DeviceContext&, const ItemRect&) override {}
+    bool OnMouseDown(POINT) override { return false; }
+    bool OnMouseUp(POINT) override { return false; }
+    bool OnMouseMove(POINT) override { return false; }
+    void OnMouseLeave() override {}
+};
+
+TEST(CaptionToolbar, OnlyTheTitleBetweenStripAndAccessoryDragsTheWindow) {
+    gui::TestWindow window;
+    window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
+    window.Move({0, 0, 600, 300});
+    CaptionToolbar caption;
+    caption.Attach(window, Keys);
+    caption.AddButton(Undo, picture::CaptionUndo, L"Herstel");
+    IdleAccessory accessory;
+    caption.SetAccessory(&accessory);
+    const ItemRect frame = window.ScreenRect();
+    const ItemRect box = caption.AccessoryRect();
+    ASSERT_FALSE(box.IsEmpty());
+    const int y = frame.y + box.Centre().y;
+    const auto hitAt = [&](int x) { return window.Send(WM_NCHITTEST, 0, MAKELPARAM(frame.x + x, y)); };
+    EXPECT_EQ(hitAt(caption.ButtonRect(0).Centre().x), HTMENU);
+    EXPECT_EQ(hitAt(box.x - 10), HTCAPTION);
+    EXPECT_EQ(hitAt(box.x + 1), HTMENU);
+    EXPECT_EQ(hitAt(box.Right() + 3), HTMENU);
+    caption.SetAccessory(nullptr);
+}
+
 TEST(CaptionToolbar, OnlyEnabledButtonsSendTheirCommand) {
     gui::TestWindow window;
     window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);

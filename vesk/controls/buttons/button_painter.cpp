@@ -42,7 +42,10 @@ void PaintDropPart(DeviceContext& context, const RECT& part, bool separated, boo
     const int inset = WidthOf(part) / 5;
     if (separated)
         context.FillRectXYWH(enabled ? Grey : LightGrey, part.left, part.top + inset, 1, HeightOf(part) - 2 * inset);
-    DrawDownArrow(context, CentreOf(part), WidthOf(part) / 4, enabled ? GetSysColor(COLOR_BTNTEXT) : Grey);
+    // The arrow's top edge lies at half the height, its tip a quarter of the part's width lower.
+    const int rows = WidthOf(part) / 4;
+    const POINT centre = CentreOf(part);
+    DrawDownArrow(context, {centre.x, centre.y + rows / 2}, rows, enabled ? GetSysColor(COLOR_BTNTEXT) : Grey);
 }
 
 int AverageCharWidth(HDC dc) {

@@ -48,7 +48,8 @@ std::vector<CollapsiblePanel*> PaneStack::VisiblePanels() const {
 }
 
 void PaneStack::SetExpanded(ItemId key, bool expanded) {
-    if (FindPanel(key) < 0) return;
+    // An accordion always keeps its open pane open.
+    if (FindPanel(key) < 0 || (options_.accordion && FirstExpandedPane() == key)) return;
     for (const auto& panel : panels_) {
         const bool isTarget = panel->Key() == key;
         if (isTarget || (options_.accordion && expanded)) panel->SetCollapsed(!isTarget || !expanded);

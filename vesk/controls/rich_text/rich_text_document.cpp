@@ -14,6 +14,8 @@ constexpr int RunFormat::*FormatMembers[] = {&RunFormat::font, &RunFormat::size,
 constexpr wchar_t FirstHangulSyllable = 0xAC00;
 constexpr wchar_t LastHangulSyllable = 0xD7A3;
 constexpr int SyllablesPerLead = 588;
+/// Face names are kept in buffers of 260 characters.
+constexpr size_t LongestFaceName = 259;
 constexpr int TrailsPerVowel = 28;
 
 /// A compound final consonant `trail` whose second part is the lead consonant `lead`, and the distance to the
@@ -89,7 +91,7 @@ COLORREF RichTextDocument::Colour(int index) const {
 }
 
 void RichTextDocument::SetFont(int index, std::wstring_view name) {
-    Store(fonts_, index, name);
+    Store(fonts_, index, name.substr(0, LongestFaceName));
     ++revision_;
 }
 
@@ -98,7 +100,8 @@ void RichTextDocument::SetColour(int index, COLORREF colour) {
 }
 
 int RichTextDocument::FindOrAddFont(std::wstring_view name) {
-    return FindOrAdd(fonts_, name);
+    // Compared as stored, so that a longer name finds the entry that it made.
+    return FindOrAdd(fonts_, name.substr(0, LongestFaceName));
 }
 
 int RichTextDocument::FindOrAddColour(COLORREF colour) {

@@ -219,8 +219,10 @@ LRESULT CaptionToolbar::HitTest(const SubclassMessage& message) const {
     const CompositedFrame composited{
         {window.width, window.height}, Border(), captionBottom, frame_.CaptionToolbarHeight() - captionBottom};
     const LRESULT hit = mode_ == CaptionMode::Composited ? composited.HitTest(point) : message.Forward();
-    // As a menu, the strip gets the mouse without dragging the window.
-    return hit == HTCAPTION && (point.x < StripEnd() || AccessoryRect().Contains(point)) ? HTMENU : hit;
+    // As a menu, the strip and the accessory get the mouse without dragging the window.
+    const ItemRect accessory = AccessoryRect();
+    const bool overAccessory = !accessory.IsEmpty() && point.x >= accessory.x;
+    return hit == HTCAPTION && (point.x < StripEnd() || overAccessory) ? HTMENU : hit;
 }
 
 void CaptionToolbar::OnPress(bool down, POINT point) {
