@@ -145,6 +145,26 @@ TEST(TabbedToolbar, TheMenuOpensByTabAndByAltAndLeavesTheBarWhole) {
     EXPECT_EQ(frame.Click(Kind::HelpMenu), Commands{Spare});
 }
 
+TEST(TabbedToolbar, TheHelpMenuEndsShortOfTheFoldElement) {
+    ToolbarFrame frame;
+    const auto menuRightEnd = [&] {
+        LONG right = 0;
+        const gui::ExpectMenu user([&](HMENU) -> std::optional<int> {
+            RECT place{};
+            GetWindowRect(FindWindowW(L"#32768", nullptr), &place);
+            right = place.right;
+            return 0;
+        });
+        frame.Click(Kind::HelpMenu);
+        return right - frame.toolbar.ScreenRect().x;
+    };
+    EXPECT_EQ(menuRightEnd(), frame.toolbar.Width());
+    frame.toolbar.Layout({0, 0, 950, 300});
+    const ItemRect fold = frame.toolbar.TargetRect({Kind::Collapse, 0});
+    ASSERT_FALSE(fold.IsEmpty());
+    EXPECT_EQ(menuRightEnd(), frame.toolbar.Width() - fold.width);
+}
+
 TEST(TabbedToolbar, WhatDoesNotFitMovesToTheOverflowMenu) {
     ToolbarFrame frame;
     const std::vector<ToolbarButton>& buttons = frame.toolbar.Model().CurrentTab().buttons;

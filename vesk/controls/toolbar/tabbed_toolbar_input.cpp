@@ -213,6 +213,10 @@ void TabbedToolbar::Track(HMENU menu, POINT point, UINT alignment) const {
     TrackPopupMenu(menu, alignment | TPM_RIGHTBUTTON, onScreen.x, onScreen.y, 0, Parent(), nullptr);
 }
 
+int TabbedToolbar::MenuRightEnd() const {
+    return Width() - (row_.collapse.right - row_.collapse.left);
+}
+
 void TabbedToolbar::ShowMenuPopup() {
     Parent().Send(WM_INITMENU, menuBar_);
     const PopupMenu popup;
@@ -230,8 +234,7 @@ void TabbedToolbar::ShowHelpMenu() const {
     for (int position = 0; position < GetMenuItemCount(menuBar_); ++position) {
         const MenuBarItem item(menuBar_, position);
         if (std::wstring_view(item.text) != L"&Help") continue;
-        return Track(item.info.hSubMenu, {row_.helpMenu.right + metrics_.smallGap, metrics_.tabRowHeight},
-                     TPM_RIGHTALIGN);
+        return Track(item.info.hSubMenu, {MenuRightEnd(), metrics_.tabRowHeight}, TPM_RIGHTALIGN);
     }
 }
 
@@ -248,7 +251,7 @@ void TabbedToolbar::ShowOverflowMenu() const {
         const bool opensSecond = split && !button->Has(ToolbarButtonStyle::DropDown);
         menu.AppendItem(opensSecond ? button->secondCommand : button->command, text, {.checked = button->checked});
     }
-    if (menu.Count() > 0) Track(menu.Handle(), {Width(), Height()}, TPM_RIGHTALIGN);
+    if (menu.Count() > 0) Track(menu.Handle(), {MenuRightEnd(), Height()}, TPM_RIGHTALIGN);
 }
 
 void TabbedToolbar::ShowShareMenu(POINT point) {

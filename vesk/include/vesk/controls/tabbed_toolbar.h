@@ -86,6 +86,8 @@ private:
     bool IsStillOn(ToolbarTarget target, POINT point) const;
     void OpenMenuOf(ToolbarTarget target);
     void Activate(ToolbarTarget target);
+    /// The help and overflow menus end here: at the window's right end, short of the expand/collapse element.
+    int MenuRightEnd() const;
     void Track(HMENU menu, POINT point, UINT alignment) const;
     void ShowHelpMenu() const;
     void ShowOverflowMenu() const;

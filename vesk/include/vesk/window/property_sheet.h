@@ -95,8 +95,6 @@ class TabbedSheet : private PropertySheetPages {
 public:
     /// A page that creates its own controls.
     void Add(PropertyPage& page, const WideString& title, SIZE sizeDlu);
-    /// A page from a dialog resource, whose caption serves when there is no title. False when there is no such
-    /// resource.
     /// True when closed with OK.
     bool Run(HWND owner, const WideString& caption, int startPage = 0) const;
 };
