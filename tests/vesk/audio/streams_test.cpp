@@ -440,9 +440,8 @@ TEST(Metronome, ClampsTheTempoAndCutsEveryClickToTheShorterOfAccentAndBeat) {
 }
 
 TEST(Metronome, OffersElevenMetres) {
-    const std::vector<std::wstring> accented = {L"x-",      L"x--",      L"x---",    L"x----",
-                                                L"x-x--",   L"x--x-",    L"x-----",  L"x------",
-                                                L"x--x---", L"x---x--", L"x-------"};
+    const std::vector<std::wstring> accented = {L"x-",     L"x--",     L"x---",    L"x----",   L"x-x--",   L"x--x-",
+                                                L"x-----", L"x------", L"x--x---", L"x---x--", L"x-------"};
     for (int choice = 0; choice < MetronomeSettings::MetreChoiceCount; ++choice) {
         MetronomeSettings settings(EndlessLength, 1, {});
         settings.SetMetreChoice(choice);
