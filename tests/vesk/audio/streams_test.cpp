@@ -427,6 +427,30 @@ TEST(Metronome, FollowsTempoMetreAndSubdivisions) {
     EXPECT_EQ(ReadFrames(metronome, 2), (Samples{2, 2, 0, 0}));
 }
 
+TEST(Metronome, ClampsTheTempoAndCutsEveryClickToTheShorterOfAccentAndBeat) {
+    for (const auto& [tempo, beat] : {std::pair{400.0, 9'450}, {5.0, 264'600}}) {
+        const SoundStreamRef metronome =
+            CreateMetronomeStream({2 * beat, 2, {{0, tempo}}}, Constant(3, 5), Constant(2, 9), {});
+        const Samples samples = ReadFirstChannel(metronome);
+        EXPECT_EQ(FindOnsets(samples), (std::vector<int>{0, beat})) << tempo;
+        EXPECT_EQ(samples[beat + 4], 2) << tempo;
+        EXPECT_EQ(samples[beat + 5], 0) << tempo;
+        EXPECT_EQ(std::ssize(samples), 2 * beat) << tempo;
+    }
+}
+
+TEST(Metronome, OffersElevenMetres) {
+    const std::vector<std::wstring> accented = {L"x-",     L"x--",     L"x---",    L"x----",   L"x-x--",   L"x--x-",
+                                                L"x-----", L"x------", L"x--x---", L"x---x--", L"x-------"};
+    for (int choice = 0; choice < MetronomeSettings::MetreChoiceCount; ++choice) {
+        MetronomeSettings settings(EndlessLength, 1, {});
+        settings.SetMetreChoice(choice);
+        std::wstring beats;
+        for (const bool accent : settings.accents) beats += accent ? L'x' : L'-';
+        EXPECT_EQ(beats, accented[choice]) << choice;
+    }
+}
+
 TEST(Metronome, DoesNotDriftAndSurvivesAMissingClick) {
     const SoundStreamRef metronome =
         CreateMetronomeStream({EndlessLength, 4, {{0, 97}}}, {}, OpenMetronomeClick(MetronomeClick::Beat, -3), {});

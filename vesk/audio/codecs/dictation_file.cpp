@@ -170,7 +170,12 @@ SoundStreamRef OpenChannels(BufferedFile& file, const DctLayout& layout, TaskCon
         task.SetProgress(0.5 + 0.5 * static_cast<double>(index + 1) / static_cast<double>(layout.channels.size()));
     }
     if (channels.empty()) return MakeStatusStream(StreamStatus::BadFormat);
-    if (channels.size() == 1) return channels[0];
+    if (layout.channels.size() == 1) return channels[0];
+    // After a cancel the channels not yet opened keep their place, silent.
+    const SoundStreamRef& first = channels[0];
+    const auto milliseconds = static_cast<int32_t>(int64_t{first->GetLength()} * 1000 / first->SampleRate() + 1);
+    while (channels.size() < layout.channels.size())
+        channels.push_back(MakeSilenceStream(milliseconds, first->SampleRate()));
     // Channels may differ in rate and in channels of their own: each becomes one channel at the highest rate.
     int rate = 0;
     for (const SoundStreamRef& channel : channels) rate = std::max(rate, channel->SampleRate());

@@ -9,6 +9,8 @@ namespace vesk {
 
 SoundStreamRef OpenMetronomeClick(MetronomeClick click, int8_t decibels) {
     constexpr std::array Files = {L"sounds\\accent.wav", L"sounds\\beat.wav", L"sounds\\subbeat.wav"};
+    // Made when missing, so that a user finds where recordings of their own go.
+    CreateSharedSubfolder(L"sounds");
     return MakeDecibelGainStream(OpenWavFile(InstalledDataPath(Files[static_cast<size_t>(click)])), decibels);
 }
 

@@ -71,18 +71,30 @@ public:
         : SoundSource(settings.sampleRate, settings.channels, UnknownScale, settings.length),
           clock_(settings.tempoMap, SampleRate()),
           accents_(settings.accents),
-          clicksPerBeat_(std::clamp(settings.subdivisions, 0, MostSubdivisions) + 1),
-          accent_(LoadClick(accent)),
-          beat_(LoadClick(beat)),
-          subdivision_(LoadClick(subdivision)) {}
+          clicksPerBeat_(std::clamp(settings.subdivisions, 0, MostSubdivisions) + 1) {
+        SoundStreamRef clicks[] = {accent, beat, subdivision};
+        for (SoundStreamRef& click : clicks) ConvertSoundFormat(click, SampleRate(), Channels());
+        const int32_t length = ClickLength(clicks[0], clicks[1]);
+        accent_ = LoadClick(clicks[0], length);
+        beat_ = LoadClick(clicks[1], length);
+        subdivision_ = LoadClick(clicks[2], length);
+    }
 
 private:
     static constexpr int MostSubdivisions = 63;
 
-    std::vector<float> LoadClick(SoundStreamRef click) const {
-        ConvertSoundFormat(click, SampleRate(), Channels());
+    /// Every click is cut to the shorter of the accent and beat recordings, and never outlasts the shortest beat.
+    int32_t ClickLength(const SoundStreamRef& accent, const SoundStreamRef& beat) const {
+        int32_t length = clock_.ShortestBeat();
+        for (const SoundStreamRef& click : {accent, beat}) {
+            if (click->IsGood()) length = std::min(length, std::max(click->GetLength(), 0));
+        }
+        return length;
+    }
+
+    std::vector<float> LoadClick(const SoundStreamRef& click, int32_t length) const {
         if (!click->IsGood()) return {};
-        std::vector<float> samples(SampleCount(std::clamp(click->GetLength(), 0, clock_.ShortestBeat())));
+        std::vector<float> samples(SampleCount(std::min(std::max(click->GetLength(), 0), length)));
         click->Seek(0);
         click->ReadAll(samples);
         return samples;

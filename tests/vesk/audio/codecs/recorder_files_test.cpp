@@ -89,6 +89,17 @@ TEST_F(RecorderFiles, DictationChannelsBecomeOneStreamAtTheHighestRate) {
     EXPECT_EQ(TempNames(), temporaryBefore_);
     EXPECT_EQ(task_.errors, StringList());
 
+    // A cancel after the first channel leaves the second in its place, silent.
+    task_.cancelAtProgress = 0.75;
+    const SoundStreamRef cancelled = OpenDctFile(path, task_);
+    ASSERT_TRUE(cancelled->IsGood());
+    EXPECT_EQ(cancelled->Channels(), 2);
+    const Samples heard = ReadFrames(cancelled, 600);
+    EXPECT_NEAR(heard[2 * 500], 0.5, 0.01);
+    EXPECT_EQ(heard[2 * 500 + 1], 0);
+    task_.cancelAtProgress.reset();
+    task_.cancelled = false;
+
     // Version 0 has one channel, the rest of the file.
     const SoundStreamRef single = OpenDctFile(folder_.Write(L"b.dct", Dct(0, 0, Texts() + slow)), task_);
     EXPECT_EQ(single->SampleRate(), 8000);
