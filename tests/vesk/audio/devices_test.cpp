@@ -85,6 +85,8 @@ TEST_P(SoundPlayer, PlaysToTheEndAndReports) {
     EXPECT_GE(positions_.front(), 1000);
     EXPECT_EQ(positions_.back(), 1500);
     EXPECT_EQ(loudest_, 0);
+    EXPECT_EQ(player_.GetLevels(), LevelSnapshot(1, SilentDb));
+    EXPECT_EQ(player_.GetPositionMs(), 0);
 }
 
 // The player closes the device only once the device has played everything: the end of the sound is not cut off.

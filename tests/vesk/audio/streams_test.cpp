@@ -377,6 +377,10 @@ TEST(PlaybackMixer, SumsRoutesAndEndsAsAsked) {
     EXPECT_EQ(mix->GetLength(), EndlessLength);
     mixer.SetEndsWithFirstVoice(true);
     EXPECT_EQ(mix->GetLength(), 10);
+
+    // The output holds its block for a voice of any width from the start, or it gives silence.
+    const ScopedAvailableMemory memory({8'000'000});
+    EXPECT_EQ(mixer.GetOutput(), GetSilentStream());
 }
 
 TEST(PlaybackMixer, AnEmptyMixIsSilentAndASeekKeepsTheVoicesApart) {

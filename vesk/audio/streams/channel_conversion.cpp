@@ -123,7 +123,10 @@ void ConvertSoundFormat(SoundStreamRef& stream, int sampleRate, int channels) {
 
 SoundStreamRef MakeStereoJoin(const SoundStreamRef& left, const SoundStreamRef& right) {
     ChannelConverter mono(1);
-    return std::make_shared<StereoJoin>(mono.Apply(left), RateConverter(JoinRate(left)).Apply(mono.Apply(right)));
+    const SoundStreamRef monoLeft = mono.Apply(left);
+    const SoundStreamRef monoRight = RateConverter(JoinRate(left)).Apply(mono.Apply(right));
+    return MakeOrSilence(sizeof(StereoJoin) + MaxBlockFrames * sizeof(float),
+                         [&] { return std::make_shared<StereoJoin>(monoLeft, monoRight); });
 }
 
 }  // namespace vesk

@@ -31,10 +31,13 @@ struct MixerState {
 
 namespace {
 
+/// Room for the largest read of a voice of any channel count, so that reading never allocates.
+constexpr uint64_t VoiceBlockSamples = uint64_t{MaxBlockFrames} * MaxChannels;
+
 class MixStream : public SoundStream {
 public:
     explicit MixStream(std::shared_ptr<MixerState> mix)
-        : SoundStream(mix->sampleRate, mix->channels), mix_(std::move(mix)) {}
+        : SoundStream(mix->sampleRate, mix->channels), mix_(std::move(mix)), block_(VoiceBlockSamples) {}
 
     void Read(float* buffer, int frames) override {
         FillSilence(buffer, frames);
@@ -73,7 +76,6 @@ public:
 private:
     void MixVoice(const MixerVoice& voice, float* buffer, int frames) {
         SoundStream& stream = *voice.stream;
-        block_.resize(std::max(block_.size(), stream.SampleCount(MaxBlockFrames)));
         stream.Read(block_.data(), frames);
         // The other voices play on, but an export must not pass for complete.
         if (!stream.IsGood()) SetStatus(stream.Status());
@@ -165,7 +167,7 @@ int32_t PlaybackMixer::GetPosition() const {
 }
 
 SoundStreamRef PlaybackMixer::GetOutput() const {
-    return std::make_shared<MixStream>(state_);
+    return MakeOrSilence(VoiceBlockSamples * sizeof(float), [this] { return std::make_shared<MixStream>(state_); });
 }
 
 }  // namespace vesk

@@ -54,6 +54,11 @@ int SoundFilter::InputRate(const SoundStreamRef& input) {
     return input == GetSilentStream() ? DefaultSampleRate : input->SampleRate();
 }
 
+void SoundFilter::Wait(int milliseconds) {
+    // Nothing will grow behind a filter that has no input.
+    if (input_ != GetSilentStream()) input_->Wait(milliseconds);
+}
+
 StreamStatus SoundFilter::Status() const {
     if (SoundStream::Status() != StreamStatus::Good) return SoundStream::Status();
     return input_->IsGood() ? StreamStatus::Good : StreamStatus::BadInput;
@@ -76,12 +81,13 @@ bool SoundSource::Control(StreamControl kind, int32_t& value) {
 SoundStreamRef::SoundStreamRef() : SoundStreamRef(GetSilentStream()) {}
 
 SoundStreamRef GetSilentStream() {
-    static const SoundStreamRef silent = MakeStatusStream(StreamStatus::Nothing);
+    static const SoundStreamRef silent = std::make_shared<StatusStream>(StreamStatus::Nothing);
     return silent;
 }
 
 SoundStreamRef MakeStatusStream(StreamStatus status) {
-    return std::make_shared<StatusStream>(status);
+    return MakeOrSilence(sizeof(StatusStream),
+                         [status] { return SoundStreamRef(std::make_shared<StatusStream>(status)); });
 }
 
 SoundStreamRef MakeSilenceStream(int32_t milliseconds, int sampleRate) {

@@ -81,7 +81,8 @@ private:
         Progress progress = Progress::Playing;
         int32_t position = 0;
         int32_t length = 0;
-        LevelSnapshot levels;
+        /// Without playback, one silent channel.
+        LevelSnapshot levels = LevelSnapshot(1, SilentDb);
     };
 
     struct QueuedBlock {

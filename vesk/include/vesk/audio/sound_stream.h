@@ -136,7 +136,7 @@ public:
     void Seek(int32_t frame) override { input_->Seek(frame); }
     bool Control(StreamControl kind, int32_t& value) override { return input_->Control(kind, value); }
     bool IsLengthUnknown() override { return input_->IsLengthUnknown(); }
-    void Wait(int milliseconds) override { input_->Wait(milliseconds); }
+    void Wait(int milliseconds) override;
 
 protected:
     explicit SoundFilter(const SoundStreamRef& input)
