@@ -221,6 +221,45 @@ TEST(VideoConversion, WaitsForGrowingSoundAndShowsAMarqueeWithoutAnEnd) {
     EXPECT_GE(task.ended, 1);
 }
 
+TEST(VideoConversion, EndsAtTheFirstFrameThatReachesTheLimit) {
+    Record record;
+    PlainTaskContext task;
+    std::vector<int32_t> times;
+    for (int32_t t = 0; t < 8000; t += 30) times.push_back(t);
+    VideoConversionJob job;
+    job.frames = FrameSourceRef(new ListedFrames(times, 8000));
+    job.audio = MakeSilenceStream(10'000, Rate);
+    job.writer.sound = std::make_shared<RecordingSound>(record);
+    job.writer.takesSound = true;
+    job.writer.sink = FrameSinkRef(new RecordingSink(record, false));
+    job.limitMs = 5000;
+    ASSERT_EQ(RunVideoConversion(task, job), TaskResult::Done);
+    ASSERT_FALSE(record.frameTimes.empty());
+    EXPECT_EQ(record.frameTimes.back(), 5010);
+    EXPECT_EQ(job.finalTimeMs, 5010);
+    // The sound reaches that frame and stops within the half second it may lead by.
+    EXPECT_GE(record.soundFrames, 5010 * Rate / 1000);
+    EXPECT_LE(record.soundFrames, 5510 * Rate / 1000);
+    EXPECT_TRUE(record.soundFinished);
+}
+
+TEST(VideoConversion, SoundThatComesWhileThePicturesRunIsWrittenBetweenThem) {
+    Record record;
+    PlainTaskContext task;
+    std::vector<int32_t> times;
+    for (int32_t t = 0; t < 2000; t += 40) times.push_back(t);
+    VideoConversionJob job;
+    job.frames = FrameSourceRef(new ListedFrames(times, 2040));
+    job.audio = std::make_shared<GrowingSound>(0, 2 * Rate);  // Nothing yet when the film starts.
+    job.writer.sound = std::make_shared<RecordingSound>(record);
+    job.writer.takesSound = true;
+    job.writer.sink = FrameSinkRef(new RecordingSink(record, false));
+    ASSERT_EQ(RunVideoConversion(task, job), TaskResult::Done);
+    ASSERT_EQ(record.frameTimes, times);
+    EXPECT_GT(record.soundFramesAtFrame[times.size() / 2], 0) << "the pictures did not run on without the sound";
+    EXPECT_GE(record.soundFrames, times.back() * Rate / 1000);
+}
+
 TEST(VideoConversion, TellsThePositionAndTheClock) {
     EXPECT_EQ(VideoPositionText(3'723'004), L"Videopositie: 01:02:03.004");
     EXPECT_EQ(VideoPositionText(0), L"Videopositie: 00:00:00.000");

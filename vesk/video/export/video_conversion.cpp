@@ -1,6 +1,7 @@
 #include "vesk/video/video_conversion.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "vesk/core/format.h"
@@ -52,7 +53,12 @@ public:
         if (hasSound_ && (rate_ != job_.writer.sound->SampleRate() || channels_ != job_.writer.sound->Channels())) {
             return TaskResult::Failed;
         }
-        samples_.resize(size_t(channels_) * MaxBlockFrames);
+        // Nothing is written when the sound has no room to pass through.
+        try {
+            samples_.resize(size_t(channels_) * MaxBlockFrames);
+        } catch (const std::bad_alloc&) {
+            return TaskResult::Failed;
+        }
 
         TaskResult result = Loop();
         job_.finalTimeMs = job_.writer.sink->LastTimeMs();
@@ -81,6 +87,8 @@ private:
             }
             const int32_t soundMs = FramesToMs(soundTotal_, rate_);
             while (!task_.IsCancelled()) {
+                // Sound that a growing stream delivers meanwhile goes first once the pictures have reached it.
+                if (!moreSound && hasSound_) moreSound = job_.audio->FramesLeft() > 0;
                 if (moreSound && started_ && previousMs_ >= soundMs) break;
                 if (!GetFrame(frame)) {
                     if (job_.frames->IsFailed()) return TaskResult::Failed;
@@ -93,7 +101,9 @@ private:
 
     bool GetFrame(VideoFrame& frame) {
         const VideoStageTimer timer(VideoStage::Pictures);
-        return job_.frames->GetFrame(task_, frame);
+        // The source may wait and report, but the bar is the film's: it stands where the position put it.
+        ForwardingTaskContext range(task_, fraction_, 0);
+        return job_.frames->GetFrame(range, frame);
     }
 
     /// Nothing while the film goes on.
@@ -176,13 +186,17 @@ private:
 
     void ShowPosition(int32_t ms, int32_t total) {
         task_.SetStatusText(VideoPositionText(ms), 1);
-        if (total != 0) task_.SetProgress(std::min(double(ms) / total, 1.0));
+        if (total == 0) return;
+        fraction_ = std::min(double(ms) / total, 1.0);
+        task_.SetProgress(fraction_);
     }
 
     TaskContext& task_;
     VideoConversionJob& job_;
     std::vector<float> samples_;
     int32_t total_ = 0;
+    /// Of the bar, as the position last set it.
+    double fraction_ = 0;
     int32_t rate_ = DefaultSampleRate;
     int channels_ = 1;
     bool hasSound_ = false;
