@@ -508,6 +508,29 @@ TEST(AviSinkFilter, TakesPicturesOfTheFirstBlockKindAndSoundOfItsOwn) {
     (void)sinkFilter->VideoPin()->Disconnect();
 }
 
+TEST(DirectShowGraphWriter, FindsAFreePinByTheKindOfWhatItCarries) {
+    const ComScope com;
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"pins.avi")));
+    auto* sinkFilter = new AviSinkFilter(file);
+    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    // The pictures' pin comes first; asked for sound, the search passes it by.
+    EXPECT_EQ(FindFreePin(*sink, PINDIR_INPUT).get(), sinkFilter->VideoPin());
+    EXPECT_EQ(FindFreePin(*sink, PINDIR_INPUT, MEDIATYPE_Video).get(), sinkFilter->VideoPin());
+    EXPECT_EQ(FindFreePin(*sink, PINDIR_INPUT, MEDIATYPE_Audio).get(), sinkFilter->AudioPin());
+    EXPECT_FALSE(FindFreePin(*sink, PINDIR_INPUT, MEDIATYPE_Text));
+    EXPECT_FALSE(FindFreePin(*sink, PINDIR_OUTPUT));
+
+    // A pin that is taken is not free.
+    const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
+    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
+    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    EXPECT_EQ(FindFreePin(*sink, PINDIR_INPUT).get(), sinkFilter->AudioPin());
+    EXPECT_FALSE(FindFreePin(*sink, PINDIR_INPUT, MEDIATYPE_Video));
+    (void)sinkFilter->VideoPin()->Disconnect();
+}
+
 TEST(AviSinkFilter, KeepsItsFileOpenOverAStopForANewConnection) {
     const ComScope com;
     TempFolder folder;

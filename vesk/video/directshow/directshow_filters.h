@@ -357,6 +357,10 @@ bool ReconnectSound(IGraphBuilder& graph, IMediaControl& control, SourcePin& sou
 Delivery DeliverSoundReconnecting(AudioSourceFilter& source, std::span<const float> block,
                                   const std::function<bool()>& reconnect);
 
+/// The filter's first free pin of that direction, in the order it lists them, that offers the major type; of any type
+/// for GUID_NULL.
+ComPtr<IPin> FindFreePin(IBaseFilter& filter, PIN_DIRECTION wanted, const GUID& major = GUID_NULL);
+
 /// Where the saved settings of a compressor filter lie: the user's data folder, the filter's name, ".cfg". The file
 /// holds the compressor's four-character code, the size of its state and the state, little-endian. Nothing when
 /// the filter has no usable name.

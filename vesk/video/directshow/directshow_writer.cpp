@@ -12,8 +12,26 @@ namespace vesk {
 
 namespace {
 
-// The first free pin of that direction, of any type.
-ComPtr<IPin> FindFreePin(IBaseFilter& filter, PIN_DIRECTION wanted) {
+// Whether the pin offers a type of that major type.
+bool OffersMajorType(IPin& pin, const GUID& major) {
+    ComPtr<IEnumMediaTypes> types;
+    if (FAILED(pin.EnumMediaTypes(types.put())) || !types) return false;
+    // A pin offers few types; more than this means its enumerator does not end.
+    for (int walked = 0; walked < 256; ++walked) {
+        AM_MEDIA_TYPE* type = nullptr;
+        if (types->Next(1, &type, nullptr) != S_OK || !type) return false;
+        const bool offered = type->majortype == major;
+        if (type->pbFormat) CoTaskMemFree(type->pbFormat);
+        if (type->pUnk) type->pUnk->Release();
+        CoTaskMemFree(type);
+        if (offered) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ComPtr<IPin> FindFreePin(IBaseFilter& filter, PIN_DIRECTION wanted, const GUID& major) {
     ComPtr<IEnumPins> pins;
     if (FAILED(filter.EnumPins(pins.put())) || !pins) return {};
     // A filter has few pins; more than this means its enumerator does not end.
@@ -23,11 +41,13 @@ ComPtr<IPin> FindFreePin(IBaseFilter& filter, PIN_DIRECTION wanted) {
         PIN_DIRECTION direction{};
         ComPtr<IPin> peer;
         if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
-            pin->ConnectedTo(peer.put()) == VFW_E_NOT_CONNECTED)
+            pin->ConnectedTo(peer.put()) == VFW_E_NOT_CONNECTED && (major == GUID_NULL || OffersMajorType(*pin, major)))
             return pin;
     }
     return {};
 }
+
+namespace {
 
 // Calls `visit` with each moniker of the system's video compressors and its display name, until it answers true.
 template <class Visit>
@@ -235,7 +255,8 @@ struct DirectShowGraphWriter::Graph {
             const ComPtr<IPin> converterOut = FindFreePin(*converter, PINDIR_OUTPUT);
             if (!converterOut || FAILED(builder->Connect(converterOut.get(), input.get()))) return false;
         }
-        const ComPtr<IPin> output = FindFreePin(*compressor, PINDIR_OUTPUT);
+        // Of the encoder's outputs the one of pictures, where it has others.
+        const ComPtr<IPin> output = FindFreePin(*compressor, PINDIR_OUTPUT, MEDIATYPE_Video);
         return output && builder->ConnectDirect(output.get(), sink->VideoPin(), nullptr) == S_OK;
     }
 
@@ -255,7 +276,8 @@ struct DirectShowGraphWriter::Graph {
         const ComPtr<IPin> source = FindFreePin(*videoFilter, PINDIR_OUTPUT);
         const ComPtr<IPin> input = FindFreePin(*compressor, PINDIR_INPUT);
         if (!source || !input || FAILED(builder->Connect(source.get(), input.get()))) return false;
-        const ComPtr<IPin> output = FindFreePin(*compressor, PINDIR_OUTPUT);
+        // Of the encoder's outputs the one of pictures, where it has others.
+        const ComPtr<IPin> output = FindFreePin(*compressor, PINDIR_OUTPUT, MEDIATYPE_Video);
         return output && builder->ConnectDirect(output.get(), sink->VideoPin(), nullptr) == S_OK;
     }
 
@@ -446,7 +468,7 @@ SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(const WaveFormatBlock& b
     if (!IsUsable() || g.running || g.audio || !block.Format()) return nullptr;
     auto* filter = new AudioSourceFilter(block);
     const auto audio = ComPtr<IBaseFilter>::Adopt(filter);
-    const ComPtr<IPin> source = FindFreePin(*audio, PINDIR_OUTPUT);
+    const ComPtr<IPin> source = FindFreePin(*audio, PINDIR_OUTPUT, MEDIATYPE_Audio);
     if (!filter->IsUsable() || !source || g.builder->AddFilter(audio.get(), L"Audio Source") != S_OK) return nullptr;
     if (g.builder->ConnectDirect(source.get(), g.sink->AudioPin(), nullptr) != S_OK) {
         // A film without its sound stream: the source leaves the graph again.
