@@ -40,6 +40,29 @@ private:
     size_t next_ = 0;
 };
 
+// One frame of a grey picture whose pixel at (80, 60) is marked, where the centre of 640 x 480 begins in 800 x 600.
+class MarkedFrame final : public FrameSource {
+public:
+    static constexpr Color Picture{90, 90, 90};
+    static constexpr Color Mark{250, 20, 20};
+
+    explicit MarkedFrame(PixelSize size) { format_.image = ImageInfo(PixelFormat::Bgra32, size.width, size.height); }
+
+    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+        if (given_) return false;
+        given_ = true;
+        frame.image = RasterImage(format_.image);
+        frame.image.FillColour(Picture);
+        frame.image.SetPixel(format_.image.width == 800 ? 80 : 0, format_.image.width == 800 ? 60 : 0, Mark);
+        frame.timeMs = 0;
+        return true;
+    }
+    bool SeekToTime(int32_t) override { return false; }
+
+private:
+    bool given_ = false;
+};
+
 FrameSourceRef Listed(std::vector<int32_t> times, int32_t durationMs) {
     return FrameSourceRef(new ListedFrames(std::move(times), durationMs));
 }
@@ -97,10 +120,22 @@ TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {
     EXPECT_NE(frame.image.Pixel(700, 944).alpha, 0);
     EXPECT_EQ(frame.image.Pixel(700, 945).alpha, 0);
 
-    FrameSourceRef large(new ListedFrames({0}, 40, ImageInfo(PixelFormat::Bgra32, 800, 600)));
-    FrameSourceRef padded = MakePadFilter(large, 640, 480);
-    ASSERT_TRUE(padded->GetFrame(task, frame));
-    EXPECT_EQ(frame.image.Info().Size(), (PixelSize{640, 480}));
+    // A pad filter cuts out the centre, or puts the picture in the centre of black, without scaling it.
+    const struct {
+        PixelSize from, to;
+        int32_t markX, markY;  // Where the picture's marked pixel lands.
+    } pads[] = {{{800, 600}, {640, 480}, 0, 0}, {{640, 480}, {800, 600}, 80, 60}};
+    for (const auto& pad : pads) {
+        FrameSourceRef source(new MarkedFrame(pad.from));
+        FrameSourceRef padded = MakePadFilter(source, pad.to.width, pad.to.height);
+        ASSERT_TRUE(padded->GetFrame(task, frame));
+        ASSERT_EQ(frame.image.Info().Size(), pad.to);
+        EXPECT_EQ(frame.image.Pixel(pad.markX, pad.markY), MarkedFrame::Mark) << pad.from.width;
+        EXPECT_EQ(frame.image.Pixel(pad.markX + 1, pad.markY), MarkedFrame::Picture) << pad.from.width;
+        if (pad.markX > 0) {
+            EXPECT_EQ(frame.image.Pixel(pad.markX - 1, pad.markY).alpha, 0) << "black around it";
+        }
+    }
 
     FrameSourceRef planar = MakePixelFormatFilter(Listed({0}, 40), PixelFormat::Yuv420);
     EXPECT_EQ(planar->Format().image.format, PixelFormat::Yuv420);
