@@ -64,6 +64,44 @@ TEST_P(MessageBoxes, ButtonsCarryTheCallersTextsAndEscapeCancels) {
     EXPECT_EQ(ask(), IDCANCEL);
 }
 
+TEST(ClassicMessageBox, ButtonsTooNarrowForTheirTextsShareOneWidthInABoxWidenedForThem) {
+    EnableTaskDialogs(false);
+    gui::TestWindow owner;
+    const WideString text = L"Wijzigingen bewaren?";
+    int plainClientHeight = 0;
+    {
+        // Texts that fit leave the system's buttons as they are.
+        const gui::ExpectDialog user([&](DialogItems box) {
+            plainClientHeight = box.ClientRect().height;
+            gui::PressKey(VK_ESCAPE);
+        });
+        EXPECT_EQ(AskYesNoCancel(owner, text, L"Varnelo", L"Ja", L"Nee"), IDCANCEL);
+    }
+    const gui::ExpectDialog user([&](DialogItems box) {
+        const int ids[] = {IDYES, IDNO, IDCANCEL};
+        int width = 0;
+        for (const int id : ids) width = std::max(width, box.MeasureDlgItemTextWidth(id) + 12);
+        const ItemRect client = box.ClientRect();
+        int x = 5;
+        for (const int id : ids) {
+            const ItemRect button = box.GetDlgItemRect(id);
+            EXPECT_EQ(button.x, x);
+            EXPECT_EQ(button.width, width);
+            EXPECT_EQ(button.Bottom(), client.height - 12);
+            x += width + 8;
+        }
+        const ItemRect window = box.ScreenRect();
+        EXPECT_EQ(window.width, 3 * (width + 8) + 7);
+        EXPECT_EQ(window.height, plainClientHeight + box.GetDlgItemRect(IDYES).height + 5);
+        gui::Screenshot(box, L"wide-buttons-classic");
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(AskYesNoCancel(owner, text, L"Varnelo", L"Bewaar alle wijzigingen", L"Niet Bewaren en Sluiten",
+                             L"Annuleer het sluiten"),
+              IDCANCEL);
+    EnableTaskDialogs(true);
+}
+
 TEST_P(MessageBoxes, AMessageHasOnlyItsOkButtonAndEscapeClosesIt) {
     const ScopedFeatures features(FeatureChoices::Only({Feature::TaskDialogMessages}));
     const gui::ExpectDialog user([](DialogItems box) {
@@ -124,6 +162,7 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
         });
         EXPECT_EQ(TaskDialogMessage(dialog), 11);
         EXPECT_FALSE(dialog.checked);
+        EXPECT_EQ(dialog.taskDialogUsed, GetParam());
     }
     MessageDialog dialog = question();
     const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_ESCAPE); });

@@ -18,6 +18,10 @@ constexpr int ButtonGap = 8;
 constexpr int ButtonMargin = 5;
 constexpr int ButtonsAboveBottom = 12;
 constexpr int ButtonsAboveCheckBox = 32;
+/// A box too narrow for its buttons becomes as wide as they are and this much more, and as high as its client area
+/// and a button and this much more.
+constexpr int WidenedBoxExtraWidth = 7;
+constexpr int WidenedBoxExtraHeight = 5;
 constexpr int CheckBoxLeft = 7;
 constexpr int CheckBoxMargin = 5;
 constexpr int CheckBoxExtraHeight = 14;
@@ -34,25 +38,33 @@ void Enlarge(const DialogItems& box, int clientWidth, int extraHeight) {
 }
 
 void RelabelButtons(const DialogItems& box, std::span<const MessageBoxButton> buttons, bool belowCheckBox) {
-    int width = 0;
+    int widest = 0;
     bool allFit = true;
     for (const MessageBoxButton& button : buttons) {
         box.SetDlgItemString(button.id, button.text);
-        const int needed = box.MeasureDlgItemTextWidth(button.id) + TextPadding;
-        allFit = allFit && needed <= box.GetDlgItemRect(button.id).width;
-        width = std::max(width, needed);
+        const int textWidth = box.MeasureDlgItemTextWidth(button.id);
+        allFit = allFit && textWidth <= box.GetDlgItemRect(button.id).width;
+        widest = std::max(widest, textWidth);
     }
     if (allFit) return;
 
     // One width for all, in a row that ends at the right margin, or starts at the left one in a box widened for it.
-    const int rowWidth = static_cast<int>(buttons.size()) * (width + ButtonGap) - ButtonGap;
-    Enlarge(box, rowWidth + 2 * ButtonMargin, 0);
-    const ItemRect client = box.ClientRect();
-    int x = client.width - ButtonMargin - rowWidth;
+    const int width = widest + TextPadding;
+    const int buttonHeight = box.GetDlgItemRect(buttons.front().id).height;
+    const int total = static_cast<int>(buttons.size()) * (width + ButtonGap);  // Each button with the gap after it.
+    ItemRect client = box.ClientRect();
+    int x = client.width - ButtonMargin - (total - ButtonGap);
+    if (x < ButtonMargin) {
+        const ItemRect window = box.ScreenRect();
+        const int widened = std::max(window.width, total + WidenedBoxExtraWidth);
+        box.Move({window.x - (widened - window.width) / 2, window.y, widened,
+                  client.height + buttonHeight + WidenedBoxExtraHeight});
+        client = box.ClientRect();
+        x = ButtonMargin;
+    }
+    const int bottom = client.height - (belowCheckBox ? ButtonsAboveCheckBox : ButtonsAboveBottom);
     for (const MessageBoxButton& button : buttons) {
-        const int height = box.GetDlgItemRect(button.id).height;
-        const int bottom = client.height - (belowCheckBox ? ButtonsAboveCheckBox : ButtonsAboveBottom);
-        box.SetDlgItemPos(button.id, {x, bottom - height, width, height});
+        box.SetDlgItemPos(button.id, {x, bottom - buttonHeight, width, buttonHeight});
         x += width + ButtonGap;
     }
 }

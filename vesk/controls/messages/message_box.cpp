@@ -91,7 +91,9 @@ int Show(MessageBoxRequest& request) {
     config.pszMainIcon = TaskDialogIcon(request.type);
     config.nDefaultButton = request.defaultId;
     config.pszVerificationText = request.checkBoxText.empty() ? nullptr : request.checkBoxText.c_str();
-    config.pfCallback = PlaceWhenCreated;
+    // A check box question is brought forward and placed under the pointer only together with the modern boxes.
+    const bool question = !request.checkBoxText.empty();
+    config.pfCallback = question && !UsesModernBoxes() ? nullptr : PlaceWhenCreated;
     const bool offersCancel = std::ranges::any_of(request.buttons, [](const auto& b) { return b.id == IDCANCEL; });
     config.lpCallbackData = (config.dwFlags & TDF_ALLOW_DIALOG_CANCELLATION) && !offersCancel;
     const std::optional<int> chosen = RunTaskDialog(config, request.buttons, request.checked);

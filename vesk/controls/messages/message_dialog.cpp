@@ -132,6 +132,7 @@ private:
 
 int TaskDialogMessage(MessageDialog& dialog) {
     dialog.showCancel = dialog.showCancel && dialog.allowCancel;
+    dialog.taskDialogUsed = TaskDialogsAvailable();
     const std::optional<int> chosen = RunAsTaskDialog(dialog);
     if (!chosen) return ChoiceDialog(dialog).Run();
     return *chosen <= 0 || *chosen == IDCANCEL ? MessageDialog::Cancelled : *chosen;

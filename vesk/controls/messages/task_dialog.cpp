@@ -19,6 +19,10 @@ void EnableTaskDialogs(bool enable) {
     taskDialogsEnabled = enable;
 }
 
+bool TaskDialogsAvailable() {
+    return taskDialogsEnabled && FindTaskDialogIndirect();
+}
+
 std::optional<int> RunTaskDialog(TASKDIALOGCONFIG config, std::span<const MessageBoxButton> buttons, bool& checked) {
     const auto run = taskDialogsEnabled ? FindTaskDialogIndirect() : nullptr;
     if (!run) return std::nullopt;

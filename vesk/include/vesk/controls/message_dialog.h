@@ -35,6 +35,7 @@ struct MessageDialog {
     WideString checkBoxText = L"Toon dit dialoogvenster opnieuw";
     std::function<void(HWND dialog)> onShown = {};
     std::function<void()> onHelp = {};  // The help index when empty.
+    bool taskDialogUsed = true;         // Whether the system's task dialog was there to show it.
 };
 
 /// Shows the choices as command links, or as radio buttons on a system without task dialogs. Answers the chosen id,
