@@ -243,6 +243,18 @@ TEST(Buttons, IconsAndBitmapsStandBesideTheirTextAtTheirOwnPlaces) {
     EXPECT_GT(iconRight, 160 - 3 * unit);
 }
 
+/// Right-aligned, the characters past the ones a face shows would stand at its right end.
+TEST(Buttons, AFaceShowsNoMoreThan259CharactersOfItsText) {
+    gui::TestWindow window;
+    const NativeWindow button = window.CreateButton(First, WideString(259, L' ') + L"MMMMMMMM", BS_RIGHT);
+    button.Move({10, 10, 160, 34});
+    MakeBorderFrameButton(window, First, false);
+    gui::MoveMouse(window, POINT{300, 300});
+    gui::WaitForIdle();
+    const RasterImage face = gui::Capture(button);
+    EXPECT_GE(InkColumns(face).first, face.Width() - 3);
+}
+
 /// The note of a command link that the system cannot draw stays below its title however the link is placed.
 TEST(Buttons, AnEmulatedCommandLinksNoteFollowsEveryMove) {
     const ScopedOsVersion system(OsVersion{.major = 5, .minor = 1});

@@ -13,6 +13,8 @@ namespace {
 
 constexpr COLORREF Grey = RGB(128, 128, 128);
 constexpr COLORREF LightGrey = RGB(200, 200, 200);
+/// In characters; a face shows no more of its button's text.
+constexpr size_t LongestText = 259;
 
 void PaintClassicFace(DeviceContext& context, RECT rect, bool pressed, bool hot) {
     constexpr COLORREF PressedFrame = RGB(0xD1, 0xD1, 0xD1);
@@ -80,7 +82,7 @@ void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const Butto
     if (look.dropPartWidth > 0) {
         PaintDropPart(context, {content.right, content.top, item.rcItem.right, content.bottom}, hasFace, enabled);
     }
-    const WideString text = button.GetText();
+    const WideString text = button.GetText().substr(0, LongestText);
     UINT alignment = TextAlignment(button.Style());
     const SelectedObject font(dc, button.Font());
     if (look.image && text.empty()) {
