@@ -41,6 +41,7 @@ private:
     bool OnMouseUp(POINT point) override;
     bool OnMouseMove(POINT point) override;
     void OnMouseLeave() override { SetHovering(false); }
+    bool IsOpen() const override { return state_ != State::Inactive; }
 
     bool HitTest(POINT point) const;
     void SetState(State state);

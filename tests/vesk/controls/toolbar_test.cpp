@@ -409,6 +409,48 @@ TEST(CaptionToolbar, OnlyEnabledButtonsSendTheirCommand) {
     EXPECT_EQ(window.commands, (Commands{Redo, Redo}));
 }
 
+TEST(CaptionToolbar, TheOlderStylesCaptionPicturesFollowItsCaptionColour) {
+    using namespace picture;
+    const std::tuple<COLORREF, bool, bool, Picture> cases[] = {
+        {RGB(0, 84, 227), true, false, CaptionBlue},
+        {RGB(10, 36, 106), false, true, CaptionBlueMaximisedInactive},
+        {RGB(139, 161, 105), true, false, CaptionOlive},
+        {RGB(139, 161, 105), false, false, CaptionOliveInactive},
+        {RGB(139, 161, 105), true, true, CaptionOliveMaximised},
+        {RGB(192, 192, 192), false, true, CaptionSilverMaximisedInactive},
+        {RGB(192, 192, 192), true, false, CaptionSilver},
+    };
+    for (const auto& [colour, active, maximised, expected] : cases) {
+        EXPECT_EQ(CaptionBackground(colour, active, maximised), expected) << std::hex << colour << active << maximised;
+    }
+}
+
+/// Before Windows 10 the system paints its own caption for these two messages unless the frame seems hidden.
+TEST(CaptionToolbar, TheFrameSeemsHiddenWhileTheSystemActivatesItOrChangesItsTitle) {
+    const std::pair<OsVersion, bool> systems[] = {{OsVersion{.major = 6, .minor = 1}, true},
+                                                  {Windows10, false},
+                                                  {OsVersion{.major = 6, .minor = 1, .wine = true}, false}};
+    for (const auto& [version, conceals] : systems) {
+        const ScopedOsVersion system(version);
+        gui::TestWindow window;
+        window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
+        std::vector<bool> visibleDuring;
+        ScopedSubclass beneath;
+        beneath.Attach(window, [&](const SubclassMessage& message) {
+            if (message.id == WM_NCACTIVATE || message.id == WM_SETTEXT)
+                visibleDuring.push_back(GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE);
+            return message.Forward();
+        });
+        CaptionToolbar caption;
+        caption.Attach(window, Keys);
+        window.Send(WM_NCACTIVATE, FALSE);
+        window.SetText(L"Partituur 2");
+        EXPECT_EQ(visibleDuring, std::vector<bool>(2, !conceals)) << version.major << version.wine;
+        EXPECT_TRUE(window.IsVisible());
+        EXPECT_EQ(window.GetText(), L"Partituur 2");
+    }
+}
+
 TEST(FrameControls, PaintInBothLooks) {
     for (const bool flat : {false, true}) {
         const ScopedOsVersion system(flat ? Windows10 : OsVersion{.major = 6, .minor = 1});

@@ -201,14 +201,22 @@ LRESULT CaptionToolbar::PaintFrame(const SubclassMessage& message) {
 }
 
 LRESULT CaptionToolbar::ChangeCaption(const SubclassMessage& message) {
+    const bool onGlass = mode_ == CaptionMode::Composited;
     if (message.id == WM_NCACTIVATE) active_ = message.wParam;
-    // The system does not paint its own title over the strip of a window that seems hidden.
-    const bool conceal = message.id == WM_SETTEXT && mode_ != CaptionMode::Composited && !IsWindows10OrLater() &&
-                         !IsRunningUnderWine() && frame_.IsVisible();
+    // The system does not paint its own caption over the strip of a window that seems hidden. On glass it paints no
+    // caption on activation.
+    const bool conceal = (message.id == WM_SETTEXT || (message.id == WM_NCACTIVATE && !onGlass)) &&
+                         !IsWindows10OrLater() && !IsRunningUnderWine() && frame_.IsVisible();
     if (conceal) SetWindowLongPtrW(frame_, GWL_STYLE, frame_.Style() & ~WS_VISIBLE);
     const LRESULT answer = message.Forward();
     if (conceal) SetWindowLongPtrW(frame_, GWL_STYLE, frame_.Style() | WS_VISIBLE);
-    Redraw();
+    // A new title on glass may need the frame redrawn around it; an open accessory would lose its drawing to that.
+    const bool redrawWhole = onGlass && message.id == WM_SETTEXT && !(accessory_ && accessory_->IsOpen());
+    if (redrawWhole) {
+        RedrawWindow(frame_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    } else {
+        Redraw();
+    }
     return answer;
 }
 

@@ -53,6 +53,20 @@ void MakeOpaque(const DibSection& surface, int surfaceWidth, const ItemRect& rec
 
 }  // namespace
 
+Picture CaptionBackground(COLORREF activeCaptionColour, bool active, bool maximised) {
+    using namespace picture;
+    // Active, inactive; then the same maximised.
+    constexpr Picture Olive[] = {CaptionOlive, CaptionOliveInactive, CaptionOliveMaximised,
+                                 CaptionOliveMaximisedInactive};
+    constexpr Picture Silver[] = {CaptionSilver, CaptionSilverInactive, CaptionSilverMaximised,
+                                  CaptionSilverMaximisedInactive};
+    constexpr Picture Blue[] = {CaptionBlue, CaptionBlueInactive, CaptionBlueMaximised, CaptionBlueMaximisedInactive};
+    const Picture* set = activeCaptionColour == RGB(139, 161, 105)   ? Olive
+                         : activeCaptionColour == RGB(192, 192, 192) ? Silver
+                                                                     : Blue;
+    return set[(active ? 0 : 1) + (maximised ? 2 : 0)];
+}
+
 void CaptionToolbar::Redraw() {
     if (!frame_.IsVisible() || IsIconic(frame_)) return;
     const WindowDC dc(frame_);
@@ -84,16 +98,18 @@ void CaptionToolbar::Paint(HDC windowDc) {
 }
 
 void CaptionToolbar::PaintBackground(DeviceContext& context) const {
+    const RECT band = context.PaintRect();
+    if (mode_ == CaptionMode::ThemedBeforeVista) {
+        const Picture picture = CaptionBackground(GetSysColor(COLOR_ACTIVECAPTION), active_, IsZoomed(frame_));
+        const SIZE size = PictureSize(picture, frame_.GetDpi());
+        AlphaBlendBitmap(context.Dc(), PictureBitmap(picture, size.cx, size.cy), band.left, band.top, WidthOf(band),
+                         HeightOf(band));
+        return;
+    }
     const COLORREF base = GetSysColor(active_ ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
     const COLORREF gradient = GetSysColor(active_ ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
     const auto direction = mode_ == CaptionMode::Classic ? GradientDirection::Horizontal : GradientDirection::Vertical;
-    context.FillGradient(context.PaintRect(), direction, base, gradient);
-    if (mode_ != CaptionMode::ThemedBeforeVista) return;
-    // The style's own caption, so that the band matches the frame in every colour scheme.
-    const RECT caption{0, 0, frame_.ScreenRect().width, context.PaintRect().bottom + 1};
-    Theme(frame_, L"WINDOW")
-        .DrawBackground(context.Dc(), IsZoomed(frame_) ? WP_MAXCAPTION : WP_CAPTION, active_ ? CS_ACTIVE : CS_INACTIVE,
-                        caption);
+    context.FillGradient(band, direction, base, gradient);
 }
 
 /// Answers the rectangles that were filled.
@@ -125,10 +141,17 @@ std::vector<ItemRect> CaptionToolbar::PaintButtons(DeviceContext& context) const
     return filled;
 }
 
+/// The style's own colour for the title of an inactive window.
+COLORREF CaptionToolbar::InactiveGlassTitleColour() const {
+    const Theme theme(frame_, L"WINDOW");
+    return theme.GetColor(WP_CAPTION, CS_INACTIVE, TMT_TEXTCOLOR).value_or(GetSysColor(COLOR_INACTIVECAPTIONTEXT));
+}
+
 void CaptionToolbar::PaintTitle(HDC dc, RECT rect) const {
     constexpr int Glow = 15;
     const SelectedObject font(dc, titleFont_.get());
-    const WideString title = frame_.GetText();
+    constexpr size_t LongestTitle = 260;  // Characters.
+    const WideString title = frame_.GetText().substr(0, LongestTitle);
     const COLORREF colour = GetSysColor(active_ ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
     const Theme theme(frame_, L"CompositedWindow::Window");
     const auto drawOnGlass = ThemeApi::Get().DrawThemeTextEx;
@@ -139,7 +162,7 @@ void CaptionToolbar::PaintTitle(HDC dc, RECT rect) const {
     options.dwSize = sizeof options;
     options.dwFlags = DTT_COMPOSITED | DTT_GLOWSIZE | (IsWindows10OrLater() ? DTT_TEXTCOLOR : 0);
     options.iGlowSize = Glow;
-    options.crText = active_ || IsHighContrast() ? colour : GetSysColor(COLOR_GRAYTEXT);
+    options.crText = active_ || IsHighContrast() ? colour : InactiveGlassTitleColour();
     const UINT format =
         (IsWindows8OrLater() && !IsWindows10OrLater() ? CentredLine : LeftAlignedLine) | DT_WORD_ELLIPSIS;
     drawOnGlass(theme.Handle(), dc, 0, 0, title.c_str(), -1, format, &rect, &options);

@@ -26,10 +26,16 @@ public:
     virtual bool OnMouseUp(POINT point) = 0;
     virtual bool OnMouseMove(POINT point) = 0;
     virtual void OnMouseLeave() = 0;
+    /// While it is open for input the frame is not redrawn around it.
+    virtual bool IsOpen() const { return false; }
 };
 
 /// Who draws the title bar: with desktop composition it is part of the client area.
 enum class CaptionMode { Composited, Themed, ThemedBeforeVista, Classic };
+
+/// The background of a title bar in the older visual style, whose pictures come in one set for each of its caption
+/// colours.
+Picture CaptionBackground(COLORREF activeCaptionColour, bool active, bool maximised);
 
 /// The frame of a window whose client area reaches over its title bar.
 struct CompositedFrame {
@@ -106,6 +112,7 @@ private:
     void PaintBackground(DeviceContext& context) const;
     std::vector<ItemRect> PaintButtons(DeviceContext& context) const;
     void PaintTitle(HDC dc, RECT rect) const;
+    COLORREF InactiveGlassTitleColour() const;
 
     NativeWindow frame_;
     Shortcuts shortcuts_;
