@@ -132,6 +132,25 @@ TEST(TabbedToolbar, EachPartSendsItsCommandOnce) {
     EXPECT_EQ(frame.Click(Kind::Tab, 2), Commands{});
 }
 
+TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesExceptUnderWine) {
+    for (const bool wine : {true, false}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .build = 19045, .wine = wine});
+        ToolbarFrame frame;
+        const gui::ExpectMenu user([&](HMENU menu) {
+            EXPECT_EQ(MenuTexts(menu), (StringList{L"Like Orvik Software op Facebook", L"", L"Varnelo Delen op Facebook",
+                                                   L"Varnelo Delen op Twitter", L"Varnelo Delen op LinkedIn", L"",
+                                                   L"Verberg deeliconen", L"Toon deeliconen"}));
+            MENUITEMINFOW item{.cbSize = sizeof item, .fMask = MIIM_BITMAP | MIIM_STATE};
+            GetMenuItemInfoW(menu, 0, TRUE, &item);
+            EXPECT_EQ(item.hbmpItem != nullptr, !wine);
+            GetMenuItemInfoW(menu, 7, TRUE, &item);
+            EXPECT_TRUE(item.fState & MFS_DISABLED);
+            return std::nullopt;
+        });
+        gui::RightClick(frame.toolbar, frame.At(Kind::ShareIcon));
+    }
+}
+
 TEST(TabbedToolbar, TheMenuOpensByTabAndByAltAndLeavesTheBarWhole) {
     ToolbarFrame frame;
     for (const bool byKey : {false, true}) {

@@ -1,6 +1,7 @@
 #include "vesk/controls/tabbed_toolbar.h"
 
 #include "vesk/core/format.h"
+#include "vesk/core/system_info.h"
 #include "vesk/window/window.h"
 
 namespace vesk {
@@ -258,7 +259,9 @@ void TabbedToolbar::ShowShareMenu(POINT point) {
     PopupMenu menu;
     for (int index = static_cast<int>(ShareIcons().size()) - 1; index >= 0; --index) {
         const ShareIcon& icon = ShareIcons()[index];
-        menu.AppendItem(icon.command, WideString(icon.text), {.picture = icon.picture});
+        // Wine draws a menu's pictures over its texts.
+        menu.AppendItem(icon.command, WideString(icon.text),
+                        {.picture = IsRunningUnderWine() ? Picture::None : icon.picture});
         if (icon.command == share_command::Like) menu.AppendSeparator();
     }
     // The row may also have been hidden for lack of room; then only showing it again makes sense.
