@@ -5,6 +5,8 @@
 namespace vesk {
 namespace {
 
+constexpr float ArrowPen = 2;  // Pixels.
+
 PointF ToFloat(POINT point) {
     return {static_cast<float>(point.x), static_cast<float>(point.y)};
 }
@@ -87,8 +89,12 @@ void PaneToggleStrip::Draw(DeviceContext& context) {
     const int along = shape.tabStart + shape.slant + 2 * size;
     const int across = (shape.depth + 1) / 2;
     const int reach = (open_ ? size + 1 : -size - 1) / 2;
-    smooth.FillTriangle(Color::FromColorRef(colours.arrow), ToFloat(ToClient(along - size, across - reach)),
-                        ToFloat(ToClient(along + size, across - reach)), ToFloat(ToClient(along, across + reach)));
+    const PointF arrow[] = {ToFloat(ToClient(along - size, across - reach)),
+                            ToFloat(ToClient(along + size, across - reach)), ToFloat(ToClient(along, across + reach))};
+    GraphicsPath arrowPath;
+    arrowPath.AddPolygon(arrow);
+    smooth.FillPath(Color::FromColorRef(colours.arrow), arrowPath);
+    smooth.StrokePath(Color::FromColorRef(colours.arrow), arrowPath, ArrowPen);
     smooth.Flush();
     DrawCaption(context.Dc(), shape, (along + size + shape.tabEnd - shape.slant) / 2);
 }
