@@ -99,8 +99,9 @@ int CaptionToolbar::SystemButtonsWidth() const {
     if (!(style & WS_SYSMENU)) return 0;
     const bool help = GetWindowLongPtrW(frame_, GWL_EXSTYLE) & WS_EX_CONTEXTHELP;
     const int count = 1 + (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX) ? 2 : help);
-    const int wider = mode_ == CaptionMode::Composited ? frame_.ScaleForDpi(IsWindows10OrLater() ? 11 : 6) : 0;
-    return count * (GetSystemMetrics(SM_CXSIZE) + wider) + 2;
+    // The window manager's buttons are wider than the metrics say.
+    const int wider = mode_ == CaptionMode::Composited ? frame_.ScaleForDpi(6) : 0;
+    return count * (GetSystemMetrics(SM_CXSIZE) + wider) + Border();
 }
 
 ItemRect CaptionToolbar::Band() const {
@@ -116,6 +117,11 @@ ItemRect CaptionToolbar::ButtonRect(int index) const {
     const int first = band.x + (IsWindows10OrLater() ? IconMarginOnWindows10 : IconMargin) +
                       GetSystemMetrics(SM_CXSMICON) + IconAndSeparatorSpacing;
     return {first + index * (size + 1), band.y + (band.height - height) / 2, size, height};
+}
+
+int CaptionToolbar::StripWidth() const {
+    constexpr int IconAndSeparators = 42;  // Pixels.
+    return static_cast<int>(buttons_.size()) * (frame_.DluToPixelsX(ButtonColumns) + 1) + IconAndSeparators;
 }
 
 int CaptionToolbar::StripEnd() const {

@@ -15,6 +15,7 @@ namespace {
 constexpr int SeparatorGap = 5;  // Pixels.
 constexpr int TitleGap = 11;
 constexpr int TitleGapOnGlass = 13;  // Leaves room for the glow.
+constexpr int ImageInset = 2;       // Between a button's edge and its picture.
 
 struct ColourPair {
     COLORREF first;
@@ -136,7 +137,8 @@ std::vector<ItemRect> CaptionToolbar::PaintButtons(DeviceContext& context) const
             DrawFrame(context, rect, colours.second);
             filled.push_back(ItemRect::From(rect));
         }
-        DrawPictureIn(dc, button.picture, CentredIn(rect, iconSize, iconSize), button.enabled);
+        const int side = std::min(WidthOf(rect), HeightOf(rect)) - 2 * ImageInset;
+        DrawPictureIn(dc, button.picture, CentredIn(rect, side, side), button.enabled);
     }
     return filled;
 }

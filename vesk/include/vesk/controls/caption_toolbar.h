@@ -61,6 +61,8 @@ public:
     void Redraw();
 
     CaptionMode Mode() const { return mode_; }
+    /// Of the icon, the buttons and the separators, in pixels.
+    int StripWidth() const;
     // From the window's top left corner. The accessory's is empty when it has no room.
     ItemRect ButtonRect(int index) const;
     ItemRect AccessoryRect() const;
