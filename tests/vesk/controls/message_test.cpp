@@ -196,6 +196,30 @@ TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
     EnableTaskDialogs(true);
 }
 
+TEST(MessageDialogFallback, TheCheckBoxTakesTheWidthBesideTheButtonsAndWraps) {
+    EnableTaskDialogs(false);
+    gui::TestWindow owner;
+    for (const bool cancel : {true, false}) {
+        MessageDialog dialog{.owner = owner,
+                             .caption = L"Varnelo",
+                             .heading = L"Kop",
+                             .content = L"Tekst",
+                             .buttons = {{10, L"Keuze"}},
+                             .defaultId = 10,
+                             .showCancel = cancel,
+                             .showCheckBox = true};
+        const gui::ExpectDialog user([&](DialogItems box) {
+            const NativeWindow checkBox = box.Item(104);
+            EXPECT_TRUE(checkBox.Style() & BS_MULTILINE);
+            EXPECT_EQ(checkBox.RectInParent().width,
+                      box.ClientRect().width - box.DluToPixelsX(2 * 7 + 50 + (cancel ? 54 : 0)));
+            gui::PressButton(box.Item(IDOK));
+        });
+        EXPECT_EQ(TaskDialogMessage(dialog), 10);
+    }
+    EnableTaskDialogs(true);
+}
+
 TEST_P(MessageBoxes, AFullDiskOffersAnotherPlaceOnlyWhereThatHelps) {
     {
         const gui::ExpectDialog user([&](DialogItems box) {

@@ -80,7 +80,7 @@ private:
         CreateButton(IDOK, L"OK", BS_DEFPUSHBUTTON | WS_GROUP);
         if (message_.showCancel) CreateButton(IDCANCEL, L"Annuleer");
         // At the bottom left, beside the buttons.
-        if (message_.showCheckBox) CreateCheckBox(ShowAgain, message_.checkBoxText, message_.checked);
+        if (message_.showCheckBox) CreateCheckBox(ShowAgain, message_.checkBoxText, message_.checked, BS_MULTILINE);
         FitToLayout(std::max(DluToPixelsX(StandardWidth), ColumnsToPixels(message_.size.columns)),
                     message_.showCheckBox ? ShowAgain : NoItem);
         // A caller that gives both measures sizes the dialog itself; the layout fills what it gets.
@@ -115,6 +115,19 @@ private:
             if (IsDlgItemChecked(FirstChoice + index)) chosen_ = message_.buttons[index].id;
         }
         return true;
+    }
+
+    /// The check box takes the width of the content beside the buttons, and wraps its text in it.
+    void LayoutAt(const ItemRect& area) override {
+        constexpr int Margin = 7;  // Dialog units, as the layout's.
+        constexpr int BesideOk = 50;
+        constexpr int BesideCancel = 54;
+        Dialog::LayoutAt(area);
+        if (!message_.showCheckBox) return;
+        const int reserved = 2 * Margin + BesideOk + (message_.showCancel ? BesideCancel : 0);
+        ItemRect box = GetDlgItemRect(ShowAgain);
+        box.width = std::max(area.width - DluToPixelsX(reserved), 0);
+        SetDlgItemPos(ShowAgain, box);
     }
 
     bool OnCancel() override { return message_.allowCancel; }
