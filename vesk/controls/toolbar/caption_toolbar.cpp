@@ -105,8 +105,11 @@ int CaptionToolbar::SystemButtonsWidth() const {
 }
 
 ItemRect CaptionToolbar::Band() const {
+    // The style draws a maximised window's caption this much lower.
+    constexpr int MaximisedDrop = 3;
     const int border = Border();
-    return {border, border, frame_.ScreenRect().width - 2 * border - SystemButtonsWidth(),
+    const int top = border + (mode_ == CaptionMode::Themed && IsZoomed(frame_) ? MaximisedDrop : 0);
+    return {border, top, frame_.ScreenRect().width - 2 * border - SystemButtonsWidth(),
             GetSystemMetrics(SM_CYCAPTION) - 1};
 }
 
