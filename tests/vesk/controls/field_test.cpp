@@ -163,7 +163,10 @@ TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
         const NativeWindow link = window.CreateLabel(Third, L"Meer weten");
         link.Move({10, 60, 120, 20});
         HyperlinkControl(window, Third);
-        CreateCommandLinkButton(window, Fourth, L"Installeer", L"Een toelichting").Move({10, 90, 250, 60});
+        const NativeWindow commandLink = CreateCommandLinkButton(window, Fourth, L"Installeer", L"Een toelichting");
+        commandLink.Move({10, 90, 250, 60});
+        // The system's own command link only where it shows the note.
+        EXPECT_EQ(commandLink.Style() & BS_TYPEMASK, version.wine ? BS_AUTORADIOBUTTON : BS_COMMANDLINK);
         const ComboBox fonts = CreateFontCombo(window, Drop, L"Tahoma");
         fonts.SetPos({10, 160, 200, 24});
         AddComboSeparator(fonts, 1);

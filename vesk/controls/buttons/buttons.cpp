@@ -189,7 +189,10 @@ void MakePressReleaseButton(HWND handle, CommandId downCommand, CommandId upComm
 
 NativeWindow CreateCommandLinkButton(Window& dialog, ItemId id, const WideString& text, const WideString& note) {
     constexpr int NoteIdOffset = 1000;
-    if (IsVistaOrLater()) return dialog.CreateButton(id, note.empty() ? text : text + L'\n' + note, BS_COMMANDLINK);
+    // Wine draws a command link's note in the title's font, as a second title.
+    if (IsVistaOrLater() && !IsRunningUnderWine())
+        return dialog.CreateButton(id, note.empty() ? text : text + L'\n' + note,
+                                   BS_COMMANDLINK | BS_CENTER | WS_TABSTOP);
     const NativeWindow radio = dialog.CreateRadioButton(id, text, BS_TOP | WS_TABSTOP);
     KeepNoteBelow(radio, note.empty() ? NativeWindow() : dialog.CreateLabel(id + NoteIdOffset, note));
     return radio;
