@@ -11,6 +11,7 @@
 namespace vesk {
 namespace {
 
+constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF Grey = RGB(128, 128, 128);
 constexpr COLORREF LightGrey = RGB(200, 200, 200);
 /// In characters; a face shows no more of its button's text.
@@ -29,7 +30,8 @@ void PaintClassicFace(DeviceContext& context, RECT rect, bool pressed, bool hot)
 
 void PaintFace(DeviceContext& context, const NativeWindow& button, const RECT& rect, bool pressed, bool hot) {
     const int state = pressed ? PBS_PRESSED : hot ? PBS_HOT : PBS_NORMAL;
-    if (!IsVistaOrLater() || !Theme(button, L"BUTTON").DrawBackground(context.Dc(), BP_PUSHBUTTON, state, rect)) {
+    const bool themed = IsVistaOrLater() && !IsRunningUnderWine();
+    if (!themed || !Theme(button, L"BUTTON").DrawBackground(context.Dc(), BP_PUSHBUTTON, state, rect)) {
         PaintClassicFace(context, rect, pressed, hot);
     }
 }
@@ -47,7 +49,7 @@ void PaintDropPart(DeviceContext& context, const RECT& part, bool separated, boo
     // The arrow's top edge lies at half the height, its tip a quarter of the part's width lower.
     const int rows = WidthOf(part) / 4;
     const POINT centre = CentreOf(part);
-    DrawDownArrow(context, {centre.x, centre.y + rows / 2}, rows, enabled ? GetSysColor(COLOR_BTNTEXT) : Grey);
+    DrawDownArrow(context, {centre.x, centre.y + rows / 2}, rows, enabled ? Black : Grey);
 }
 
 int AverageCharWidth(HDC dc) {
