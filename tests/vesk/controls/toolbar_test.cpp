@@ -137,9 +137,10 @@ TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesExceptUnderWine) {
         const ScopedOsVersion system(OsVersion{.major = 10, .build = 19045, .wine = wine});
         ToolbarFrame frame;
         const gui::ExpectMenu user([&](HMENU menu) {
-            EXPECT_EQ(MenuTexts(menu), (StringList{L"Like Orvik Software op Facebook", L"", L"Varnelo Delen op Facebook",
-                                                   L"Varnelo Delen op Twitter", L"Varnelo Delen op LinkedIn", L"",
-                                                   L"Verberg deeliconen", L"Toon deeliconen"}));
+            EXPECT_EQ(MenuTexts(menu),
+                      (StringList{L"Like Orvik Software op Facebook", L"", L"Varnelo Delen op Facebook",
+                                  L"Varnelo Delen op Twitter", L"Varnelo Delen op LinkedIn", L"", L"Verberg deeliconen",
+                                  L"Toon deeliconen"}));
             MENUITEMINFOW item{.cbSize = sizeof item, .fMask = MIIM_BITMAP | MIIM_STATE};
             GetMenuItemInfoW(menu, 0, TRUE, &item);
             EXPECT_EQ(item.hbmpItem != nullptr, !wine);

@@ -15,7 +15,7 @@ namespace {
 constexpr int SeparatorGap = 5;  // Pixels.
 constexpr int TitleGap = 11;
 constexpr int TitleGapOnGlass = 13;  // Leaves room for the glow.
-constexpr int ImageInset = 2;       // Between a button's edge and its picture.
+constexpr int ImageInset = 2;        // Between a button's edge and its picture.
 
 struct ColourPair {
     COLORREF first;
