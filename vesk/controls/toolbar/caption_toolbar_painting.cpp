@@ -28,12 +28,6 @@ ColourPair ButtonColours(bool pressed) {
     return pressed ? ColourPair{RGB(255, 183, 0), RGB(186, 134, 0)} : ColourPair{RGB(255, 232, 174), RGB(255, 183, 0)};
 }
 
-bool IsHighContrast() {
-    HIGHCONTRASTW contrast{sizeof contrast, 0, nullptr};
-    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
-           (contrast.dwFlags & HCF_HIGHCONTRASTON);
-}
-
 HICON SmallIconOf(const NativeWindow& frame, int size) {
     const HANDLE own =
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ProgramIconId), IMAGE_ICON, size, size, LR_SHARED);

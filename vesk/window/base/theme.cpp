@@ -52,6 +52,12 @@ bool IsCompositionEnabled() {
     return isEnabled && SUCCEEDED(isEnabled(&enabled)) && enabled;
 }
 
+bool IsHighContrast() {
+    HIGHCONTRASTW contrast{sizeof contrast, 0, nullptr};
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
 // A library that can open a theme has all the functions used below.
 
 void Theme::Open(HWND window, const wchar_t* classList) {

@@ -38,6 +38,8 @@ struct ThemeApi {
 
 bool AreVisualStylesActive();
 bool IsCompositionEnabled();
+/// The user asked for the system's high-contrast colours.
+bool IsHighContrast();
 
 /// An open class of the visual style. It is empty under the classic look, and then draws nothing.
 class Theme {
