@@ -69,13 +69,17 @@ void CaptionToolbar::SetAccessory(CaptionAccessory* accessory) {
     Redraw();
 }
 
-void CaptionToolbar::UpdateMode() {
-    mode_ = CurrentMode(frame_);
+void CaptionToolbar::ReadMetrics() {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize =
         offsetof(NONCLIENTMETRICSW, lfMessageFont) + sizeof(LOGFONTW);  // The size that every system knows.
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
     titleFont_.reset(CreateFontIndirectW(&metrics.lfCaptionFont));
+}
+
+void CaptionToolbar::UpdateMode() {
+    mode_ = CurrentMode(frame_);
+    ReadMetrics();
 
     int inset = 0;
     if (mode_ == CaptionMode::Composited) {
@@ -166,8 +170,11 @@ LRESULT CaptionToolbar::OnMessage(const SubclassMessage& message) {
             return HitTest(message);
         case WM_THEMECHANGED:
         case WM_DWMCOMPOSITIONCHANGED:
-        case WM_SETTINGCHANGE:
             UpdateMode();
+            break;
+        case WM_SETTINGCHANGE:
+            ReadMetrics();
+            Redraw();
             break;
     }
     return message.Forward();

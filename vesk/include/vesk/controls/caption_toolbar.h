@@ -101,6 +101,7 @@ private:
     void OnLeave();
     void SetHot(int index);
     void UpdateMode();
+    void ReadMetrics();
 
     POINT FromScreen(LPARAM screenPoint) const;
     int Border() const;
