@@ -4,6 +4,7 @@
 
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/midi_source.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -57,6 +58,21 @@ TEST(MidiSequence, SortsSettingsBeforeNotesAndKeepsTheOrderOfNotes) {
     MidiTrack track{{sorted[4], sorted[2], sorted[1], sorted[3], sorted[0]}, L""};
     track.SortEvents();
     EXPECT_EQ(track.events, sorted);
+}
+
+TEST(MidiTrack, GrowsByDoublingAndDropsWhatMemoryCannotHold) {
+    MidiTrack track;
+    for (int time = 0; time < 2047; ++time) track.AddEvent(E::NoteOn(time, 0, 60, 90));
+    EXPECT_EQ(track.events.capacity(), 2048u);
+    track.AddEvent(E::NoteOff(2047, 0, 60));
+    EXPECT_EQ(track.events.capacity(), 4096u);
+
+    // Doubling past 65,536 events would take more than half of what is left.
+    const ScopedAvailableMemory memory({2'000'000});
+    for (int time = 2048; time < 70'000; ++time) track.AddEvent(E::NoteOn(time, 0, 60, 90));
+    ASSERT_EQ(track.events.size(), 65'535u);
+    EXPECT_EQ(track.events[2047], E::NoteOff(2047, 0, 60));
+    EXPECT_EQ(track.events.back().time, 65'534);
 }
 
 TEST(MidiSequence, TidyRemovesWhatIsRedundant) {

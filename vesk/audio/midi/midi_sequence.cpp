@@ -8,6 +8,8 @@
 #include <tuple>
 #include <utility>
 
+#include "vesk/core/memory.h"
+
 namespace vesk {
 namespace {
 
@@ -140,6 +142,16 @@ bool MidiEventBefore(const MidiEvent& a, const MidiEvent& b) {
                           event.Channel());
     };
     return rank(a) < rank(b);
+}
+
+void MidiTrack::AddEvent(const MidiEvent& event) {
+    const size_t needed = events.size() + 1;
+    if (needed >= events.capacity()) {
+        size_t capacity = std::max(events.capacity(), FirstCapacity);
+        while (capacity <= needed) capacity *= 2;
+        if (!ReserveGuarded(events, capacity)) return;
+    }
+    events.push_back(event);
 }
 
 void MidiTrack::SortEvents() {

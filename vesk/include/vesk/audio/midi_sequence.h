@@ -41,10 +41,15 @@ struct MidiKeySignatureEntry {
 
 /// A list of channel events. Playing and writing need them in order of time.
 struct MidiTrack {
+    /// Room for this many events is made for a track's first; the room doubles whenever the track fills it.
+    static constexpr size_t FirstCapacity = 2048;
+
     std::vector<MidiEvent> events;
     WideString name;
 
-    void AddEvent(const MidiEvent& event) { events.push_back(event); }
+    /// Adds a copy at the end. When the track is full and a larger block is refused (see `ReserveGuarded`) or cannot
+    /// be had, the event is dropped; the events already there stay.
+    void AddEvent(const MidiEvent& event);
     /// Sorts by `MidiEventBefore`; equal events keep their order.
     void SortEvents();
     bool HasNoteEvents() const;
