@@ -17,6 +17,7 @@ const Measure* MeasureWalk::Next() {
         index = playRepeats_ ? SkipUnplayedEndings(After(*current_)) : current_->index + 1;
     } else if (const auto ending = endings_.find(index); ending != endings_.end()) {
         latestEnding_ = &ending->second;
+        reachedEndings_.insert(index);
     }
     if (index > last_) return nullptr;
     current_ = score_.GetMeasure(index);
@@ -64,7 +65,8 @@ int MeasureWalk::SkipUnplayedEndings(int index) {
     for (auto found = endings_.find(index); found != endings_.end() && index <= last_; found = endings_.find(index)) {
         const Ending& ending = found->second;
         latestEnding_ = &ending;
-        if (ending.leadsOn || ending.passes.Contains(repeatsOfGroup_[ending.group] + 1)) break;
+        const bool isFirstVisit = reachedEndings_.insert(index).second;
+        if (isFirstVisit || ending.leadsOn || ending.passes.Contains(repeatsOfGroup_[ending.group] + 1)) break;
         index = ending.last + 1;
         // An open bracket stands for everything up to the repeat sign or the next ending.
         while (ending.openEnd && index <= last_ && !EndsRepeat(score_.measures[index - 1].barlineStyle) &&

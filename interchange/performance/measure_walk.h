@@ -56,6 +56,8 @@ private:
     /// How often each group of endings has sent the walk back, and each end repeat has been reached.
     std::map<int, int> repeatsOfGroup_;
     std::map<int, int> visits_;
+    /// The first measures of the endings the walk has come to: the first time, an ending is always played.
+    std::set<int> reachedEndings_;
     std::set<int> takenJumps_;
     JumpMark latestJump_ = JumpMark::None;
 };
