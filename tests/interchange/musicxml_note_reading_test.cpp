@@ -1,0 +1,98 @@
+#include "interchange/musicxml/note_reading.h"
+
+#include <gtest/gtest.h>
+
+#include "vesk/core/format.h"
+
+namespace varnelo::musicxml {
+namespace {
+
+/// The fields that a case looks at, as text: kind, value, voice, accidental, notehead, articulations, tremolo and
+/// ornament. A note that cannot be written has the value "-".
+ByteString Summary(std::wstring_view content, double divisions = 1) {
+    const XmlDocument document = ParseXmlDocument(Format(L"<note>%s</note>", content));
+    const MusicXmlNote note = ReadMusicXmlNote(document.root.children.front(), divisions);
+    ByteString text = Format("k%d ", note.kind);
+    text += note.value ? Format("d%d.%d", note.value->code, note.value->dots) : ByteString("-");
+    text += Format(" v%d a%d n%d", note.voice, note.accidental, note.notehead);
+    for (const ArticulationKind kind : note.articulations) text += Format(" art%d", kind);
+    if (note.tremolo != TremoloKind::None) text += Format(" trem%d", note.tremolo);
+    if (note.ornament != Ornament::None) text += Format(" orn%d", note.ornament);
+    return text;
+}
+
+constexpr std::wstring_view C4 = L"<pitch><step>C</step><octave>4</octave></pitch>";
+
+TEST(MusicXmlNoteReading, ReadsEachChildByItsTable) {
+    const struct {
+        std::wstring_view content;
+        double divisions;
+        std::string_view expected;
+    } Cases[]{
+        // A rest wins over a chord; voice 1 is the first slot.
+        {L"<rest/><chord/><duration>4</duration><voice>1</voice><type>quarter</type>", 4, "k1 d2.0 v0 a3 n0"},
+        // Without a type the value comes from the duration, but only written dots count.
+        {L"<pitch><step>C</step><octave>4</octave></pitch><duration>3</duration>", 2, "k0 d2.0 v0 a3 n0"},
+        {L"<pitch><step>C</step><octave>4</octave></pitch><duration>3</duration><dot/>", 2, "k0 d2.1 v0 a3 n0"},
+        {L"<pitch><step>C</step><octave>4</octave></pitch><type>eighth</type><dot/><dot/><dot/><dot/>", 1,
+         "k0 d3.3 v0 a3 n0"},
+        {L"<pitch><step>C</step><octave>4</octave></pitch><type>breve</type><duration>0</duration>", 1,
+         "k0 - v0 a3 n0"},
+        // Voices beyond four fold onto the slots; none, zero, below zero and words go to the first.
+        {L"<grace/><type>16th</type><voice>8</voice>", 1, "k2 d4.0 v3 a3 n0"},
+        {L"<chord/><type>16th</type><voice>9</voice>", 1, "k3 d4.0 v0 a3 n0"},
+        {L"<type>16th</type><voice>0</voice>", 1, "k0 d4.0 v0 a3 n0"},
+        {L"<type>16th</type><voice>-3</voice>", 1, "k0 d4.0 v0 a3 n0"},
+        {L"<type>16th</type><voice>twee</voice>", 1, "k0 d4.0 v0 a3 n0"},
+        {L"<type>half</type><accidental>double-sharp</accidental><notehead>inverted triangle</notehead>", 1,
+         "k0 d1.0 v0 a4 n4"},
+        {L"<type>half</type><accidental>flat-flat</accidental><notehead>slash</notehead>", 1, "k0 d1.0 v0 a5 n0"},
+        {L"<type>half</type><accidental>quarter-sharp</accidental><notehead>x</notehead>", 1, "k0 d1.0 v0 a3 n1"},
+        // A detached legato is a tenuto and a staccato; the technical marks follow.
+        {L"<type>whole</type><notations><articulations><detached-legato/><accent/></articulations><technical>"
+         L"<down-bow/><stopped/><harmonic><natural/></harmonic></technical></notations>",
+         1, "k0 d0.0 v0 a3 n0 art3 art5 art1 art12 art7 art10"},
+        // Tremolo marks stop at four; one without a type is no tremolo.
+        {L"<type>whole</type><notations><ornaments><tremolo type='single'>6</tremolo></ornaments></notations>", 1,
+         "k0 d0.0 v0 a3 n0 trem4"},
+        {L"<type>whole</type><notations><ornaments><tremolo type='start'>2</tremolo></ornaments></notations>", 1,
+         "k0 d0.0 v0 a3 n0 trem11"},
+        {L"<type>whole</type><notations><ornaments><tremolo>3</tremolo></ornaments></notations>", 1,
+         "k0 d0.0 v0 a3 n0"},
+        // The first ornament of the list wins; a slashed turn is an inverted one.
+        {L"<type>whole</type><notations><ornaments><mordent/><trill-mark/></ornaments></notations>", 1,
+         "k0 d0.0 v0 a3 n0 orn2"},
+        {L"<type>whole</type><notations><ornaments><turn slash='yes'/></ornaments></notations>", 1,
+         "k0 d0.0 v0 a3 n0 orn6"},
+    };
+    for (const auto& [content, divisions, expected] : Cases) {
+        EXPECT_EQ(Summary(content, divisions), expected) << WideToUtf8(content);
+    }
+}
+
+TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
+    const XmlDocument document = ParseXmlDocument(
+        Format(L"<note>%s<type>quarter</type><staff>2</staff><notations><slur type='start' number='1'/>"
+               L"<slur type='stop' number='3'/><tuplet type='start' number='0'/>"
+               L"<tuplet/></notations><instrument id='P1-I5'/><lyric number='2'><syllabic>begin</syllabic>"
+               L"<text>la</text><extend/></lyric></note>",
+               C4));
+    const MusicXmlNote note = ReadMusicXmlNote(document.root.children.front(), 1);
+    ASSERT_TRUE(note.step);
+    EXPECT_EQ(*note.step, 35);
+    EXPECT_EQ(note.staff, 1);
+    ASSERT_EQ(note.slurs.size(), 2u);
+    EXPECT_TRUE(note.slurs[0].starts);
+    EXPECT_EQ(note.slurs[1].number, 3);
+    // A tuplet without a type stops; one numbered 0 is not taken.
+    ASSERT_EQ(note.tuplets.size(), 1u);
+    EXPECT_FALSE(note.tuplets[0].starts);
+    EXPECT_EQ(note.instrumentId, L"P1-I5");
+    ASSERT_EQ(note.lyrics.size(), 1u);
+    EXPECT_EQ(note.lyrics[0].number, 2);
+    EXPECT_TRUE(note.lyrics[0].hyphen);
+    EXPECT_FALSE(note.lyrics[0].extender);
+}
+
+}  // namespace
+}  // namespace varnelo::musicxml
