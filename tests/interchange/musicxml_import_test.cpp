@@ -226,6 +226,44 @@ TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
     EXPECT_EQ(score.measureSpans.front().passes.HighestPass(), 2);
 }
 
+TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
+    using enum BarlineStyle;
+    const auto right = [](std::string_view style, std::string_view repeat = "") {
+        return Format("<barline><bar-style>%s</bar-style>%s</barline>", style, repeat);
+    };
+    const ByteString forward = "<barline location='left'><bar-style>heavy-light</bar-style>"
+                               "<repeat direction='forward'/></barline>";
+    // The barlines of the first and the second of three measures, and the styles that the first two end with.
+    const struct {
+        ByteString first;
+        ByteString second;
+        std::pair<BarlineStyle, BarlineStyle> expected;
+    } Cases[]{
+        {right("light-light"), "", {Double, Normal}},
+        {right("light-heavy"), "", {Final, Normal}},
+        {right("light-heavy", "<repeat direction='backward'/>"), "", {EndRepeat, Normal}},
+        {right("heavy-light", "<repeat direction='forward'/>"), "", {BeginRepeat, Normal}},
+        {right("dashed"), right("regular"), {Normal, Normal}},
+        {"", forward, {BeginRepeat, Normal}},
+        {right("light-heavy", "<repeat direction='backward'/>"), forward, {DoubleRepeat, Normal}},
+        {forward, "", {Normal, Normal}},
+        {"", "<barline location='left'><bar-style>light-light</bar-style></barline>", {Normal, Normal}},
+        // An ending that stops under another number than it started with is no ending.
+        {"<barline location='left'><ending number='1' type='start'/></barline>",
+         "<barline><ending number='1.' type='stop'/></barline>",
+         {Normal, Normal}},
+    };
+    for (const auto& [first, second, expected] : Cases) {
+        const Score& score = Import(Part({first, second, ""}));
+        EXPECT_EQ(std::pair(score.measures[0].barlineStyle, score.measures[1].barlineStyle), expected)
+            << first << second;
+        EXPECT_TRUE(score.measureSpans.empty());
+    }
+    // The last part read wins.
+    const Score& score = Import(Part({right("light-heavy"), "", ""}) + Part({right("regular"), "", ""}));
+    EXPECT_EQ(score.measures[0].barlineStyle, Normal);
+}
+
 TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
     const auto credit = [](int page, int x, int y, std::string_view text) {
         return Format("<credit page='%d'><credit-words default-x='%d' default-y='%d'>%s</credit-words></credit>", page,
