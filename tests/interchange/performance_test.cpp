@@ -190,6 +190,32 @@ TEST_F(Performing, PlaysAChosenPartWithItsVoicesInStep) {
     EXPECT_EQ(Build(), TaskResult::Cancelled);
 }
 
+TEST_F(Performing, PlaysFromASelectedNoteAndCanPadTheEnd) {
+    const std::vector<Chord*> chords = Write("C4:4 D4 E4 F4~ | F4:4");
+    PerformanceBuilder builder(sequence_, *score_, links_);
+    builder.StartAtEvent(*chords[2]);
+    EXPECT_EQ(builder.firstMeasure, &score_->measures[0]);
+    EXPECT_EQ(builder.startOffset, 4096);
+    EXPECT_FALSE(builder.HasRepeatsOrJumps());
+    builder.padEnd = true;
+    ASSERT_EQ(builder.Build(task_), TaskResult::Done);
+    EXPECT_EQ(NotesOf(sequence_.GetTrack(0)), "64@0+1945 65@2048+3993");
+    // The last events: a silent note at the end, and two let-goes a tick later.
+    const std::vector<MidiEvent>& events = sequence_.GetTrack(0).events;
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(std::vector(events.end() - 3, events.end()),
+              (std::vector{MidiEvent::NoteOn(6144, 0, 0, 0), MidiEvent::NoteOff(6145, 0, 0),
+                           MidiEvent::NoteOff(6145, 0, 0)}));
+
+    score_->measures[1].SetJumpMark(JumpMark::Fine);
+    EXPECT_TRUE(builder.HasRepeatsOrJumps());
+    score_->measures[1].SetJumpMark(JumpMark::None);
+    score_->measures[0].SetBarlineStyle(BarlineStyle::BeginRepeat);
+    EXPECT_FALSE(builder.HasRepeatsOrJumps());
+    score_->measures[0].SetBarlineStyle(BarlineStyle::DoubleRepeat);
+    EXPECT_TRUE(builder.HasRepeatsOrJumps());
+}
+
 TEST_F(Performing, ACancelIsHeardBetweenTheNotesOfAMeasure) {
     // Asked before the measure and before each note: the fourth question comes before the third note.
     struct CancelOnFourthQuery : RecordingTask {
