@@ -231,8 +231,9 @@ TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
     const auto right = [](std::string_view style, std::string_view repeat = "") {
         return Format("<barline><bar-style>%s</bar-style>%s</barline>", style, repeat);
     };
-    const ByteString forward = "<barline location='left'><bar-style>heavy-light</bar-style>"
-                               "<repeat direction='forward'/></barline>";
+    const ByteString forward =
+        "<barline location='left'><bar-style>heavy-light</bar-style>"
+        "<repeat direction='forward'/></barline>";
     // The barlines of the first and the second of three measures, and the styles that the first two end with.
     const struct {
         ByteString first;
