@@ -161,7 +161,7 @@ void ReadSlide(const XmlNode& slide, MusicXmlNote& note) {
     const int number = IntAttribute(slide, L"number", 0);
     const bool isGlissando = slide.GetText() == L"gliss." && slide.GetAttribute(L"line-type") == L"solid";
     if (!starts || number < 1 || (*starts && !isGlissando)) return;
-    note.glissandos.push_back({*starts, number, LinkKind::StraightGlissando});
+    note.glissandos.push_back({*starts, number, LinkKind::StraightGlissando, !*starts});
 }
 
 void ReadArpeggio(const XmlNode& arpeggiate, MusicXmlNote& note) {

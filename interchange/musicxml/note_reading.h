@@ -30,6 +30,8 @@ struct GlissandoEnd {
     bool starts = false;
     int number = 1;
     LinkKind kind = LinkKind::WavyGlissando;
+    /// A slide's stop ends a wavy glissando of its number when no straight one is open.
+    bool endsEither = false;
 };
 
 struct Syllable {

@@ -115,8 +115,13 @@ void OpenSpanners::ResolveTuplets(const MusicXmlNote& record, Chord& chord) {
 void OpenSpanners::ResolveGlissandos(const MusicXmlNote& record, Note& note) {
     for (const GlissandoEnd& end : record.glissandos) {
         if (end.starts) continue;
-        const std::optional<Note*> start = TakeLatest(glissandos_, std::pair(end.number, end.kind));
-        if (start && (*start)->event != note.event) score_.NewLink(end.kind).Attach(**start, note);
+        LinkKind kind = end.kind;
+        std::optional<Note*> start = TakeLatest(glissandos_, std::pair(end.number, kind));
+        if (!start && end.endsEither) {
+            kind = LinkKind::WavyGlissando;
+            start = TakeLatest(glissandos_, std::pair(end.number, kind));
+        }
+        if (start && (*start)->event != note.event) score_.NewLink(kind).Attach(**start, note);
     }
     for (const GlissandoEnd& end : record.glissandos) {
         if (end.starts) glissandos_[{end.number, end.kind}].push_back(&note);

@@ -265,6 +265,37 @@ TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
     EXPECT_EQ(score.measures[0].barlineStyle, Normal);
 }
 
+TEST_F(MusicXmlImport, GlissandosAndSlidesJoinTheirNotesByNumberAndLine) {
+    // The notations of two notes, and the glissandos that join them: "w" wavy, "s" straight.
+    const struct {
+        ByteString first;
+        ByteString second;
+        std::string_view expected;
+    } Cases[]{
+        {"<glissando type='start' number='1' line-type='wavy'/>", "<glissando type='stop' number='1'/>", "w"},
+        {"<glissando type='start' number='2' line-type='solid'/>",
+         "<glissando type='stop' number='2' line-type='solid'/>", "s"},
+        {"<glissando type='start' line-type='solid'/>", "<glissando type='stop'/>", ""},
+        {"<glissando type='start' number='1' line-type='solid'/>", "<glissando type='stop' number='2'/>", ""},
+        {"<slide type='start' number='1' line-type='solid'>gliss.</slide>", "<slide type='stop' number='1'/>", "s"},
+        {"<slide type='start' number='1' line-type='solid'/>", "<slide type='stop' number='1'/>", ""},
+        {"<glissando type='start' number='1' line-type='wavy'/>", "<slide type='stop' number='1'/>", "w"},
+        {"<glissando type='start' number='1' line-type='wavy'/><slide type='start' number='1' line-type='solid'>"
+         "gliss.</slide>",
+         "<slide type='stop' number='1'/>", "s"},
+    };
+    for (const auto& [first, second, expected] : Cases) {
+        const Score& score =
+            Import(Part({Pitched("C4", "half", Notations(first)) + Pitched("G4", "half", Notations(second))}));
+        ByteString found;
+        for (const Link& link : score.links) {
+            const bool joins = link.from && link.to && link.from->event == &At(0, 0) && link.to->event == &At(0, 1);
+            if (joins) found += link.kind == LinkKind::WavyGlissando ? "w" : "s";
+        }
+        EXPECT_EQ(found, expected) << first << second;
+    }
+}
+
 TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
     const auto credit = [](int page, int x, int y, std::string_view text) {
         return Format("<credit page='%d'><credit-words default-x='%d' default-y='%d'>%s</credit-words></credit>", page,
