@@ -75,7 +75,8 @@ ScoreSaver::ScoreSaver(MainScoreWindow& window, Session& session, ScoreTabs& tab
 void ScoreSaver::SaveCommand() {
     ScoreTab* tab = tabs_.Active();
     if (!tab) {
-        exports_.notices.ShowNoScoreNotice(L"Bewaar");
+        // Only the score tab's new-score button is pointed at; elsewhere the callout stays away.
+        exports_.notices.ShowNoScoreCallout<ToolbarPage::Score>(L"Bewaar");
     } else if (!HasChanges(*tab)) {
         exports_.notices.ShowNothingToSaveNotice();
     } else {

@@ -47,6 +47,28 @@ TEST_F(CommandNotices, DeletingNothingIsPointedOutOnlyOnTheEditingTab) {
     EXPECT_EQ(tab.View().History().Count(), steps);
 }
 
+TEST_F(CommandNotices, SaveSaysWhatItLacksOnlyOnTheScoreTab) {
+    const struct {
+        ToolbarPage page;
+        const wchar_t* withoutScore;
+        const wchar_t* unchanged;
+    } cases[] = {
+        {ToolbarPage::Score, L"Voeg een nieuwe partituur toe om de tool Bewaar te gebruiken.", L"Niks om op te slaan."},
+        {ToolbarPage::Edit, L"", L""},
+        {ToolbarPage::Drums, L"", L""},
+        {ToolbarPage::Guitar, L"", L""},
+    };
+    for (const auto& c : cases) {
+        window->GetNotices().SelectPage(c.page);
+        EXPECT_EQ(CalloutAfter(Command::Save), c.withoutScore) << static_cast<int>(c.page);
+    }
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    for (const auto& c : cases) {
+        window->GetNotices().SelectPage(c.page);
+        EXPECT_EQ(CalloutAfter(Command::Save), c.unchanged) << static_cast<int>(c.page);
+    }
+}
+
 TEST_F(CommandNotices, PrintTransposeAndExportSayWhatTheyNeedAndTheOthersNothing) {
     window->GetNotices().SelectPage(ToolbarPage::Score);
     // A dialog that opened would be left open, and the test would not end.
