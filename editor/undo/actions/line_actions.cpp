@@ -186,11 +186,17 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
     // One step for the marking and its copies on the linked staves, named alike for every kind.
     return NewAction(L"Maak Bereikmarkering", score, [=, &score](Journal& journal) {
         if (!IsRange(start, end)) return;
-        for (const Staff* staff : WithLinked(*start.staffMeasure->staff)) {
+        Staff& own = *start.staffMeasure->staff;
+        // A line that begins below the top of its staff drops both its ends by as much as a taller copy is taller.
+        const bool belowTop = (end.IsBefore(start) ? end : start).y > 0;
+        for (const Staff* staff : WithLinked(own)) {
+            const float drop = belowTop ? staff->HeightFactor() - own.HeightFactor() : 0;
             const auto onStaff = [&](const SpanAnchor& anchor) {
                 StaffMeasure& staffMeasure = anchor.staffMeasure->measure->staffMeasures[staff->index];
                 ShowStaff(journal, staffMeasure);
-                return SpanAnchor{LinkedPlace(anchor, *anchor.staffMeasure, staffMeasure), &staffMeasure};
+                SpanAnchor copy{LinkedPlace(anchor, *anchor.staffMeasure, staffMeasure), &staffMeasure};
+                copy.y = anchor.y + drop;
+                return copy;
             };
             const SpanAnchor from = onStaff(start);
             PlaceMarking(journal, score.NewRangeMarking(kind, subtype), from, onStaff(end), trim);

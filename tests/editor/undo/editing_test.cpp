@@ -181,6 +181,37 @@ TEST_F(Editing, AMarkingOnLinkedStavesIsOneStepThatShowsThemAndTheCopiesGoWithIt
     EXPECT_TRUE(PlacedExtents(score, RangeKind::PedalLine, 2).empty()) << "the copy that still matched goes too";
 }
 
+TEST_F(Editing, ALineThatBeginsBelowTheStaffTopDropsBothEndsOnATallerLinkedStaff) {
+    Staff& tablature = AddStaff(score, StaffType::Tablature, 6);
+    score.staves[0].AddLinkedStaff(tablature);
+    Write("c4 d4 e4 f4");
+    const float drop = tablature.HeightFactor() - score.staves[0].HeightFactor();
+    ASSERT_GT(drop, 0);
+
+    const struct {
+        float startY;
+        float endY;
+        float expectedStartY;
+        float expectedEndY;
+    } cases[] = {
+        {3, -1, 3 + drop, -1 + drop},  // The end above the top follows the start.
+        {-1, 3, -1, 3},
+        {0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Do(NewCreateRangeMarkingAction(score, RangeKind::PedalLine, 0, {{3, c.startY}, &Cell(0)},
+                                                   {{7, c.endY}, &Cell(0)})));
+        const RangeMarking* copy = nullptr;
+        for (const RangeMarking& marking : score.rangeMarkings[RangeKind::PedalLine]) {
+            if (marking.IsInScore() && marking.Start().staffMeasure->StaffIndex() == 1) copy = &marking;
+        }
+        ASSERT_TRUE(copy) << c.startY;
+        EXPECT_FLOAT_EQ(copy->Start().y, c.expectedStartY) << c.startY;
+        EXPECT_FLOAT_EQ(copy->End().y, c.expectedEndY) << c.startY;
+        editor.UndoLastAction();
+    }
+}
+
 TEST_F(Editing, GroupsNestAndWhatChangesNothingKeepsTheRedoSteps) {
     {
         const ActionGroup outer(editor, L"Buiten");
