@@ -166,8 +166,8 @@ std::vector<GroupRow> GroupRows() {
         {ToolAt(FirstPedalLine, 2), {}, L"Pedaallift", picture::PedalLiftTool},
         {ToolAt(FirstPedalLine, 3), {}, L"Pedaal lift opnieuw", picture::PedalRetakeTool},
         {ToolAt(FirstPedalLine, 4), {}, L"Pedaallift einde", picture::PedalEndTool},
-        {PalmMute, L"P.M.", L"Palm Mute"},
-        {LetRing, L"Ring", L"Let Ring"},
+        {PalmMute, L"P.M.", L"Demp Palm"},
+        {LetRing, L"Ring", L"Laat Bellen"},
         {Vibrato, L"~~~", L"Vibrato"},
     });
     rows.push_back({L"Lijnen", ToolboxGroup::Lines, 4, std::move(lines)});

@@ -105,6 +105,14 @@ TEST_F(Palettes, TheVoiceButtonsShowTheInputVoicePressedAndTheSelectedNotesVoice
 TEST_F(Palettes, TipsNameTheShortcutOfTheButtonsCommand) {
     EXPECT_EQ(TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton + 4)), L"Kwart Noot (3)");
     EXPECT_EQ(TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton)), L"Hele Noot");
+
+    const struct {
+        int index;
+        const wchar_t* tip;
+    } lines[] = {{4, L"Pedaal"}, {8, L"Pedaallift einde"}, {9, L"Demp Palm"}, {10, L"Laat Bellen"}, {11, L"Vibrato"}};
+    for (const auto& line : lines) {
+        EXPECT_EQ(TooltipOf(ToolboxButton(Tool::Vibrato, ToolboxGroup::Lines, line.index)), line.tip) << line.index;
+    }
 }
 
 TEST_F(Palettes, TheChordGroupListsChordsOfItsStringsByNameAndChoosesOne) {
