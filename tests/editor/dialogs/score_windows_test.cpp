@@ -469,6 +469,8 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     window->ShowModelessDialog(owner.Handle());
     gui::WaitForIdle();
     const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    EXPECT_GE(dialog.ClientRect().width, dialog.DluToPixelsX(372));
+    EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(232));
     const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
     const auto itemText = [&](HTREEITEM item) {
         wchar_t text[64] = {};
