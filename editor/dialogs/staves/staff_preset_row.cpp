@@ -117,7 +117,7 @@ void StaffPresetRow::ShowMenu() {
         menu.AppendAction(L"Hernoem...", [&] { (tunings ? RenameTuning : RenameDrumKitMap)(window_, editor, *staff); });
         menu.AppendAction(L"Verwijder", [&] { (tunings ? DeleteTuning : DeleteDrumKitMap)(editor, *staff); });
     }
-    menu.TrackBelowItem(window_, EditId);
+    menu.TrackAtCursor(window_.Handle());
     owner_.Refresh();
 }
 
