@@ -7,7 +7,7 @@
 namespace varnelo {
 namespace {
 
-enum Control { OnlyTextId = 100, OnlyPartId, PartsId, OnlyVoicesId, FirstVoiceId };
+enum Control { OnlyTextId = 1000, OnlyVoicesId = 1002, FirstVoiceId = 1003, OnlyPartId = 1007, PartsId = 1008 };
 
 constexpr ListColumn PartColumns[] = {
     {L"Stemnaam", 20, LVCFMT_LEFT, true}, {L"Aantal Notenbalken", 19}, {L"Notenbalksoort", 16}};
