@@ -276,8 +276,7 @@ private:
         const std::optional<int> lines = ReadNumberField(Spin(LinesId));
         if (!lines) {
             return complaintTimer_.StartOnce(TypingPause, [this] {
-                ShowBalloonTip(LinesEditId,
-                               Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
+                ShowBalloonTip(LinesId, Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
             });
         }
         // More lines than a page holds leave the user's own breaks alone, but lift a limit that was set here.
