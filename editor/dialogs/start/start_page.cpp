@@ -297,7 +297,8 @@ float StartPage::LayOutHelp(float width, int tutorialsAcross) {
     Place(*tutorialsHeading_, textLeft, top + (pictureHeight - Units(TutorialsHeadingHeight)) / 2, textRight - textLeft,
           Units(TutorialsHeadingHeight));
     top = LayOutTutorials({left, top + pictureHeight + Units(BottomMargin), right, 0}, tutorialsAcross);
-    return Stack({{moreTutorials_, LinkHeight}}, left, std::min(right, left + Columns(TutorialWidth * factors_.across)), top) +
+    return Stack({{moreTutorials_, LinkHeight}}, left, std::min(right, left + Columns(TutorialWidth * factors_.across)),
+                 top) +
            Units(BottomMargin);
 }
 
