@@ -51,6 +51,8 @@ constexpr int MinPercent = 10;
 constexpr int MaxPercent = 600;
 constexpr int MaxLines = 99;
 constexpr int SettingsWidthDlu = 276;
+/// The labels of the paper group take its left half: the column less its gaps and margins, and the group's sides.
+constexpr int PaperLabelWidthDlu = (SettingsWidthDlu - 2 * dlu::Gap - 3 * dlu::Margin) / 2 - dlu::Gap;
 
 /// The pages on a sheet of paper at the left, and what decides how they come out at the right.
 class PrintPreviewWindow final : public Dialog {
@@ -73,7 +75,7 @@ private:
         CreateLabel(DividerId, {}, SS_ETCHEDVERT);
 
         Layout().SetResponsive(false);
-        FormRows form(*this, 0, {.rowGap = 4});
+        FormRows form(*this, PaperLabelWidthDlu, {.rowGap = 4});
         CreatePaperGroup(form.Group(PaperGroupId, L"Papier"));
         CreateScaleGroup(form.Group(ScaleGroupId, L"Schaal"));
         advanced_.Create(Handle());
