@@ -96,7 +96,9 @@ private:
 
     void CreateNavigation() {
         const auto addButton = [this](ItemId id, Picture shown, const wchar_t* tooltip, std::function<int()> target) {
+            constexpr int ButtonWidthDlu = 16;
             AddPictureButton(*this, navigation_, id, shown, tooltip);
+            navigation_.Last().sizing.minWidth = DluToPixelsX(ButtonWidthDlu);
             OnClick(id, [this, target = std::move(target)] { GoToPage(target()); });
         };
         navigation_.AddStretch();

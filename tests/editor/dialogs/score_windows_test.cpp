@@ -705,6 +705,9 @@ TEST_F(ScoreWindows, VoicesAndStavesOfferTheTuningsOfATablatureStaff) {
 
 TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
+        ASSERT_EQ(score->PageCount(), 1);
+        EXPECT_EQ(dialog.Item(1005).GetText(), L"Pagina 1 / 1");
+        for (const ItemId navigation : {1001, 1002, 1003, 1004}) EXPECT_FALSE(dialog.Item(navigation).IsEnabled());
         const int steps = hostedEditor.History().CurrentIndex();
         for (int time = 0; time < 2; ++time) {
             const gui::ExpectDialog bars(
