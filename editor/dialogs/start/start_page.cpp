@@ -226,8 +226,8 @@ void StartPage::AddTutorials() {
 }
 
 void StartPage::DisableRecentFiles() {
-    for (int index = 0; index < MaxRecentFiles; ++index) {
-        if (PaintedElement* entry = files_->FindById(FirstRecentFileId + index)) entry->SetEnabled(false);
+    for (int index = 0; PaintedElement* entry = files_->FindById(FirstRecentFileId + index); ++index) {
+        entry->SetEnabled(false);
     }
 }
 
