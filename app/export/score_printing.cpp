@@ -97,8 +97,12 @@ void AddPrintCommands(MainScoreWindow& window, Notices& notices) {
 bool PrintFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper) {
     ScoreEditorView* view = window.ActiveView();
     if (!view || !ConfirmMissingWatermark(owner, pages.GetScore())) return false;
+    // The preview's paper stays the view's; its scale is for this print only.
+    const float scale = view->printSettings.scale;
     ProposePaper(view->printSettings, paper, pages.PageSize());
-    return PrintPages(owner, pages, view->printSettings);
+    const bool printed = PrintPages(owner, pages, view->printSettings);
+    view->printSettings.scale = scale;
+    return printed;
 }
 
 }  // namespace varnelo

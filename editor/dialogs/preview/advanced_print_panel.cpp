@@ -7,7 +7,7 @@
 namespace varnelo {
 namespace {
 
-enum Control { OnlyTextId = 100, OnlyPartId, PartsId, OnlyVoicesId, FirstVoiceId };
+enum Control { OnlyTextId = 1000, OnlyVoicesId = 1002, FirstVoiceId = 1003, OnlyPartId = 1007, PartsId = 1008 };
 
 constexpr ListColumn PartColumns[] = {
     {L"Stemnaam", 20, LVCFMT_LEFT, true}, {L"Aantal Notenbalken", 19}, {L"Notenbalksoort", 16}};
@@ -45,11 +45,12 @@ void AdvancedPrintSettingsPanel::OnInitBody() {
 void AdvancedPrintSettingsPanel::CreateVoiceBoxes() {
     CreateCheckBox(OnlyVoicesId, L"Druk Alleen Geselecteerde Spraken af");
     OnClick(OnlyVoicesId, [this] { ApplyVoices(); });
-    LayoutBox& row = Layout().AddCheckBox(OnlyVoicesId).AddRowGap().AddBox().AddHorizontalSpace(DluToPixelsX(12));
+    // Each box takes a quarter of the row.
+    LayoutBox& row = Layout().AddCheckBox(OnlyVoicesId).AddRowGap().AddBox();
     for (int voice = 0; voice < VoiceCount; ++voice) {
         CreateCheckBox(FirstVoiceId + voice, Format(L"%d", voice + 1), selection_.IsVoiceShown(voice));
         OnClick(FirstVoiceId + voice, [this] { ApplyVoices(); });
-        row.AddCheckBox(FirstVoiceId + voice).AddStretch();
+        row.AddCheckBox(FirstVoiceId + voice).Last().sizing.horizontalWeight = Stretch;
     }
     Layout().AddRowGap();
 }
@@ -68,6 +69,15 @@ void AdvancedPrintSettingsPanel::CreatePartList() {
     Layout().AddCheckBox(OnlyPartId).AddRowGap().AddArea(PartsId, {20, 8});
     OnClick(OnlyPartId, [list] { list.SelectOnly(NoSelection); });
     OnListSelect(PartsId, [this] { ApplyPart(); });
+}
+
+int AdvancedPrintSettingsPanel::BodyHeight(int width) {
+    return Layout().NaturalSize(width - DluToPixelsX(Indent)).cy;
+}
+
+void AdvancedPrintSettingsPanel::LayoutBody(const ItemRect& area) {
+    const int indent = DluToPixelsX(Indent);
+    Layout().LayOut({area.x + indent, area.y, area.width - indent, area.height});
 }
 
 void AdvancedPrintSettingsPanel::UpdateControls() {

@@ -14,7 +14,12 @@ public:
                                std::function<void()> onChange);
 
 private:
+    /// Of the rows from the panel's left edge, in dialog units.
+    static constexpr int Indent = 7;
+
     void OnInitBody() override;
+    int BodyHeight(int width) override;
+    void LayoutBody(const ItemRect& area) override;
     void UpdateControls() override;
 
     void CreateVoiceBoxes();

@@ -21,36 +21,38 @@ namespace varnelo {
 namespace {
 
 enum Control {
-    PageViewId = 100,
-    FirstPageId,
-    PreviousPageId,
-    PageNumberId,
-    NextPageId,
-    LastPageId,
-    DividerId,
-    PaperGroupId,
-    PaperListId,
-    PortraitId,
-    LandscapeId,
-    ApplyPaperId,
-    BarsPerLineId,
-    LinesId,
-    LinesEditId,
-    ScaleGroupId,
-    TrueSizeId,
-    FitToPaperId,
-    CustomScaleId,
-    PercentId,
-    PercentSignId,
-    AdvancedId,
-    ScoreSetupId,
-    PdfId
+    PageViewId = 1000,
+    FirstPageId = 1001,
+    PreviousPageId = 1002,
+    NextPageId = 1003,
+    LastPageId = 1004,
+    PageNumberId = 1005,
+    DividerId = 1010,
+    PaperGroupId = 1011,
+    PaperListId = 1013,
+    PortraitId = 1015,
+    LandscapeId = 1016,
+    ApplyPaperId = 1017,
+    BarsPerLineId = 1018,
+    ScaleGroupId = 1030,
+    TrueSizeId = 1031,
+    FitToPaperId = 1032,
+    CustomScaleId = 1033,
+    PercentId = 1034,
+    PercentSignId = 1035,
+    PdfId = 1050,
+    ScoreSetupId = 1051,
+    AdvancedId = 1054,
+    LinesId = 1056,
+    LinesEditId = 1057
 };
 
 constexpr int MinPercent = 10;
 constexpr int MaxPercent = 600;
 constexpr int MaxLines = 99;
 constexpr int SettingsWidthDlu = 276;
+/// The labels of the paper group take its left half: the column less its gaps and margins, and the group's sides.
+constexpr int PaperLabelWidthDlu = (SettingsWidthDlu - 2 * dlu::Gap - 3 * dlu::Margin) / 2 - dlu::Gap;
 
 /// The pages on a sheet of paper at the left, and what decides how they come out at the right.
 class PrintPreviewWindow final : public Dialog {
@@ -73,7 +75,7 @@ private:
         CreateLabel(DividerId, {}, SS_ETCHEDVERT);
 
         Layout().SetResponsive(false);
-        FormRows form(*this, 0, {.rowGap = 4});
+        FormRows form(*this, PaperLabelWidthDlu, {.rowGap = 4});
         CreatePaperGroup(form.Group(PaperGroupId, L"Papier"));
         CreateScaleGroup(form.Group(ScaleGroupId, L"Schaal"));
         advanced_.Create(Handle());
@@ -94,7 +96,9 @@ private:
 
     void CreateNavigation() {
         const auto addButton = [this](ItemId id, Picture shown, const wchar_t* tooltip, std::function<int()> target) {
+            constexpr int ButtonWidthDlu = 16;
             AddPictureButton(*this, navigation_, id, shown, tooltip);
+            navigation_.Last().sizing.minWidth = DluToPixelsX(ButtonWidthDlu);
             OnClick(id, [this, target = std::move(target)] { GoToPage(target()); });
         };
         navigation_.AddStretch();
@@ -276,8 +280,7 @@ private:
         const std::optional<int> lines = ReadNumberField(Spin(LinesId));
         if (!lines) {
             return complaintTimer_.StartOnce(TypingPause, [this] {
-                ShowBalloonTip(LinesEditId,
-                               Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
+                ShowBalloonTip(LinesId, Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
             });
         }
         // More lines than a page holds leave the user's own breaks alone, but lift a limit that was set here.

@@ -30,7 +30,7 @@ void StartButton::PaintElement(GraphicsContext& context) {
 }
 
 void StartButton::PaintTextWithDescription(GraphicsContext& context, const RectF& area) {
-    constexpr Color DescriptionColour{104, 104, 104};
+    constexpr Color DescriptionColour{128, 128, 128};
     FontSpec font = Font();
     font.size = CharHeightsToPixels(0.9f);
     font.style = FontStyle::Regular;

@@ -226,8 +226,8 @@ void StartPage::AddTutorials() {
 }
 
 void StartPage::DisableRecentFiles() {
-    for (int index = 0; index < MaxRecentFiles; ++index) {
-        if (PaintedElement* entry = files_->FindById(FirstRecentFileId + index)) entry->SetEnabled(false);
+    for (int index = 0; PaintedElement* entry = files_->FindById(FirstRecentFileId + index); ++index) {
+        entry->SetEnabled(false);
     }
 }
 
@@ -297,7 +297,8 @@ float StartPage::LayOutHelp(float width, int tutorialsAcross) {
     Place(*tutorialsHeading_, textLeft, top + (pictureHeight - Units(TutorialsHeadingHeight)) / 2, textRight - textLeft,
           Units(TutorialsHeadingHeight));
     top = LayOutTutorials({left, top + pictureHeight + Units(BottomMargin), right, 0}, tutorialsAcross);
-    return Stack({{moreTutorials_, 18}}, left, std::min(right, left + Columns(TutorialWidth * factors_.across)), top) +
+    return Stack({{moreTutorials_, LinkHeight}}, left, std::min(right, left + Columns(TutorialWidth * factors_.across)),
+                 top) +
            Units(BottomMargin);
 }
 

@@ -13,15 +13,15 @@ namespace varnelo {
 namespace {
 
 enum Control {
-    GroupId = 300,
-    PlayedId,
-    MidiId,
-    VstId,
-    ProgramId,
-    ProgramMenuCommand,
-    PluginId,
-    SetUpPluginId,
-    FoldersId
+    GroupId = 10010,
+    PlayedId = 10082,
+    MidiId = 10011,
+    VstId = 10014,
+    ProgramId = 10006,
+    ProgramMenuCommand = 10083,
+    PluginId = 10015,
+    SetUpPluginId = 10012,
+    FoldersId = 10016
 };
 
 }  // namespace
@@ -87,7 +87,8 @@ void PlaybackGroup::Show(const PartsTreeEntry& selection) {
     const bool plugin = UsesPlugin();
     window_.CheckDlgItem(PlayedId, staff && staff->played);
     window_.SetDlgItemString(ProgramId, WideString(ProgramName(staff ? staff->program : 0)));
-    CheckRadioButton(window_, MidiId, VstId, plugin ? VstId : MidiId);
+    window_.CheckDlgItem(MidiId, !plugin);
+    window_.CheckDlgItem(VstId, plugin);
     if (plugin) {
         const auto listed = std::ranges::find_if(plugins_, [&](const AudioEffect& effect) {
             return EqualsNoCase(effect.pluginPath, staff->playback.pluginPath);

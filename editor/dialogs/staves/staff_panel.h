@@ -5,7 +5,7 @@
 #include "editor/undo/score_editor.h"
 #include "vesk/audio/audio_effect.h"
 
-// The groups of controls beside the tree of the voices and staves window. Their ids start at 200 and 300.
+// The groups of controls beside the tree of the voices and staves window.
 
 namespace varnelo {
 

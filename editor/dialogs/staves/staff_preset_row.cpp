@@ -10,7 +10,8 @@
 namespace varnelo {
 namespace {
 
-enum Control { KitId = 200, TuningId, EditId, MenuCommand };
+// The tunings take the place of the drum kits, and share their label and button.
+enum Control { KitId = 10022, EditId = 10023, MenuCommand = 10071, TuningId = 10091 };
 
 void Empty(const ComboBox& list) {
     RemoveComboSeparators(list);
@@ -116,7 +117,7 @@ void StaffPresetRow::ShowMenu() {
         menu.AppendAction(L"Hernoem...", [&] { (tunings ? RenameTuning : RenameDrumKitMap)(window_, editor, *staff); });
         menu.AppendAction(L"Verwijder", [&] { (tunings ? DeleteTuning : DeleteDrumKitMap)(editor, *staff); });
     }
-    menu.TrackBelowItem(window_, EditId);
+    menu.TrackAtCursor(window_.Handle());
     owner_.Refresh();
 }
 

@@ -21,30 +21,28 @@ namespace varnelo {
 namespace {
 
 enum Control {
-    TreeId = 100,
-    UpId,
-    DownId,
-    DeleteId,
-    NameId,
-    KindId,
-    ClefId,
-    KeyId,
-    CheckClickedCommand,
-    // Labels that no layout shows.
-    InstrumentLabelId,
-    MidiLabelId,
+    UpId = 10000,
+    DownId = 10001,
+    DeleteId = 10003,
+    AddStandardVoiceCommand = 10004,
+    AddStandardStaffCommand = 10005,
+    MidiLabelId = 10007,  // No layout shows this label, nor the instrument label.
+    NameId = 10009,
+    InstrumentLabelId = 10013,
+    KindRadioId = 10018,
+    ClefId = 10025,
+    KeyId = 10027,
+    // Twins that no layout shows, each after the command of its menu, the linked ones without a menu.
+    HiddenAddVoiceId = 10051,
+    HiddenAddStaffId = 10061,
+    HiddenAddLinkedId = 10102,
     // Followed by the ids for the further types of staff.
-    AddStaffId = 120,
-    AddVoiceId = 130,
-    AddLinkedId = 140,
-    // Twins that no layout shows, each after the command of its menu.
-    HiddenAddVoiceId = 151,
-    HiddenAddStaffId = 161,
-    HiddenAddLinkedId = 171,
-    KindRadioId = 180,
-    // Commands of their own, without a control.
-    AddStandardVoiceCommand = 190,
-    AddStandardStaffCommand
+    AddVoiceId = 10104,
+    AddStaffId = 10107,
+    AddLinkedId = 10110,
+    KindId = 10112,
+    TreeId = 12000,
+    CheckClickedCommand = 12002
 };
 
 static_assert(HiddenAddVoiceId - 1 == static_cast<int>(VoicesAndStavesCommand::AddVoiceMenu));
@@ -52,6 +50,7 @@ static_assert(HiddenAddStaffId - 1 == static_cast<int>(VoicesAndStavesCommand::A
 
 /// In dialog units.
 constexpr int AddButtonWidth = 48;
+constexpr SIZE ClientSize{372, 232};
 /// Standard, tablature and percussion.
 constexpr int KindRadioCount = 3;
 
@@ -139,7 +138,12 @@ private:
         CreateHiddenTwins();
         ConnectTree();
         ConnectPanel();
-        FitToLayout(DluToPixelsX(372));
+        FitToLayout(DluToPixelsX(ClientSize.cx));
+        if (const ItemRect client = ClientRect(); client.height < DluToPixelsY(ClientSize.cy)) {
+            ResizeClientArea(client.width, DluToPixelsY(ClientSize.cy));
+            UpdateLayout();
+            CentreOnParent();
+        }
         Refresh();
     }
 

@@ -9,7 +9,7 @@ namespace varnelo {
 
 /// Commands that the window answers without a control of its own: a menu, at the mouse pointer, of the kinds of
 /// staff that a new voice can start with, or that the selected voice can be given.
-enum class VoicesAndStavesCommand : int { AddVoiceMenu = 150, AddStaffMenu = 160 };
+enum class VoicesAndStavesCommand : int { AddVoiceMenu = 10050, AddStaffMenu = 10060 };
 
 /// The modeless window in which parts and staves are added, ordered, named and set up. Every change is an undo step
 /// at once. Open it with ShowModelessDialog and close it with Cancel; Exists tells whether it is open.

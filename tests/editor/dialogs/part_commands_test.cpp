@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/dialogs/staves/part_commands.h"
 #include "score/engrave/layout/layout_pass.h"
+#include "score/format/score_file.h"
 #include "tests/fixtures/editor/undo/recording_host.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
@@ -31,6 +34,60 @@ TEST(PartCommands, RefreshTheScoreSetupWhenTheScoreGainsOrLosesItsSecondStaff) {
     AddStaff(owner.Handle(), editor, part(0), StaffType::Standard);
     EXPECT_EQ(host.setupRefreshes, 3);
     EXPECT_TRUE(IsConsistent(*score));
+}
+
+TEST(PartCommands, APageWithoutRoomRefusesEveryAdditionAndOffersThePageSettings) {
+    const std::unique_ptr<Score> score = MakeScore(2, 2);
+    score->pageHeight = 40;
+    Layout(*score);
+    RecordingHost host;
+    ScoreEditor editor(*score, host);
+    gui::TestWindow owner;
+    const PartsTreeEntry staff{&score->parts[0], score->parts[0].staves[0]};
+    const ByteBuffer before = SerializeScore(*score).value();
+
+    const struct {
+        const wchar_t* button;
+        std::function<void()> add;
+    } additions[] = {
+        {L"Pagina-instellingen", [&] { AddVoice(owner.Handle(), editor, StaffType::Standard); }},
+        {L"Annuleer", [&] { AddStaff(owner.Handle(), editor, staff, StaffType::Tablature); }},
+        {L"Pagina-instellingen", [&] { AddLinkedStaff(owner.Handle(), editor, staff, StaffType::Standard); }},
+    };
+    int shown = 0;
+    for (const auto& addition : additions) {
+        SCOPED_TRACE(WideToUtf8(addition.button));
+        bool explained = false;
+        const gui::ExpectDialog user(L"Onvoldoende paginaruimte", [&](DialogItems dialog) {
+            explained = gui::FindChild(dialog,
+                                       L"Onvoldoende ruimte op de pagina om een ander partituurstem erin te passen. "
+                                       L"Vergroot de paginagrootte.")
+                            .Exists();
+            gui::Click(gui::FindChild(dialog, addition.button));
+        });
+        addition.add();
+        EXPECT_TRUE(explained);
+        if (addition.button[0] == L'P') ++shown;
+        EXPECT_EQ(host.setupShown, shown);
+        EXPECT_EQ(editor.History().CurrentIndex(), -1);
+        EXPECT_TRUE(SerializeScore(*score).value() == before);
+    }
+}
+
+TEST(PartCommands, TheLastShownVoiceStaysShown) {
+    const std::unique_ptr<Score> score = MakeScore(2, 2);
+    Layout(*score);
+    RecordingHost host;
+    ScoreEditor editor(*score, host);
+
+    ToggleVoiceShown(editor, score->parts[1]);
+    EXPECT_FALSE(score->parts[1].visible);
+    EXPECT_EQ(editor.History().CurrentIndex(), 0) << "one step";
+    ToggleVoiceShown(editor, score->parts[0]);
+    EXPECT_TRUE(score->parts[0].visible) << "the only voice left shown";
+    EXPECT_EQ(editor.History().CurrentIndex(), 0);
+    ToggleVoiceShown(editor, score->parts[1]);
+    EXPECT_TRUE(score->parts[1].visible);
 }
 
 }  // namespace

@@ -469,6 +469,8 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     window->ShowModelessDialog(owner.Handle());
     gui::WaitForIdle();
     const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    EXPECT_GE(dialog.ClientRect().width, dialog.DluToPixelsX(372));
+    EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(232));
     const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
     const auto itemText = [&](HTREEITEM item) {
         wchar_t text[64] = {};
@@ -650,8 +652,62 @@ TEST_F(ScoreWindows, VoicesAndStavesHiddenTwinsAndMenusDoWhatTheirVisibleButtons
     window->Cancel();
 }
 
+TEST_F(ScoreWindows, VoicesAndStavesOfferTheTuningsOfATablatureStaff) {
+    Staff& staff = AddStaff(*score, StaffType::Tablature);
+    const TuningPreset& guitar = *TuningPresets::Instance().FindByName(L"Gitaar - Standaard");
+    staff.SetNameAndTuning(L"", guitar.tuning);
+    staff.tuning->SetStringPitch(0, 65);
+    RelayoutIfDirty(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE)));
+    gui::WaitForIdle();
+    // The tunings stand where a percussion staff has its drum kits.
+    const ComboBox tunings(dialog.Item(10091));
+    ASSERT_TRUE(tunings.IsVisible());
+    EXPECT_EQ(tunings.GetSel(), NoSelection) << "a tuning of no preset";
+    EXPECT_EQ(tunings.GetText(), staff.tuning->NamesText());
+
+    gui::Choose(tunings, tunings.FindString(guitar.name));
+    EXPECT_EQ(*staff.tuning, guitar.tuning);
+    // The menu of a built-in tuning only copies it; the copy is the staff's and the user's, until one undo.
+    const auto menuOfTuning = [&](std::optional<int> choice) {
+        StringList texts;
+        const gui::ExpectMenu user([&](HMENU shown) {
+            texts = gui::MenuTexts(shown);
+            return choice;
+        });
+        dialog.Send(WM_COMMAND, MAKEWPARAM(10071, 0));
+        gui::WaitForIdle();
+        return texts;
+    };
+    const int steps = hostedEditor.History().CurrentIndex();
+    {
+        const gui::ExpectDialog name(L"Voer Naam van Afstemmingspreset in", [](DialogItems prompt) {
+            Enter(gui::FindChildByClass(prompt, WC_EDITW), L"Open F");
+        });
+        EXPECT_EQ(menuOfTuning(0), StringList{L"Duplicaat..."});
+    }
+    window->RefreshTree();
+    EXPECT_EQ(staff.tuningName, L"Open F");
+    EXPECT_TRUE(TuningPresets::Instance().FindByName(L"Open F"));
+    EXPECT_EQ(tunings.GetText(), L"Open F");
+    EXPECT_EQ(menuOfTuning(std::nullopt), (StringList{L"Duplicaat...", L"Hernoem...", L"Verwijder"}));
+    EXPECT_EQ(hostedEditor.History().CurrentIndex(), steps + 1);
+    hostedEditor.UndoLastAction();
+    EXPECT_FALSE(TuningPresets::Instance().FindByName(L"Open F"));
+    EXPECT_EQ(staff.tuningName, guitar.name);
+    window->Cancel();
+}
+
 TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
+        ASSERT_EQ(score->PageCount(), 1);
+        EXPECT_EQ(dialog.Item(1005).GetText(), L"Pagina 1 / 1");
+        for (const ItemId navigation : {1001, 1002, 1003, 1004}) EXPECT_FALSE(dialog.Item(navigation).IsEnabled());
         const int steps = hostedEditor.History().CurrentIndex();
         for (int time = 0; time < 2; ++time) {
             const gui::ExpectDialog bars(

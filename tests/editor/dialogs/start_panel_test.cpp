@@ -90,6 +90,11 @@ TEST_F(StartScreen, ListsEveryRecentFileButOpensOnlyTheFirstTen) {
     Click(StartPage::FirstRecentFileId + 9);
     EXPECT_TRUE(gui::WaitUntil([&] { return !panel; }));
     EXPECT_EQ(opened, StringList{files[9]});
+
+    // Cleared, the list is plain text to its end.
+    Show(files, {1250, 800});
+    panel->DisableRecentEntries();
+    for (int index = 0; index < 12; ++index) EXPECT_FALSE(Find(StartPage::FirstRecentFileId + index)->IsEnabled());
 }
 
 // The page's sizes are in average characters of the dialog font, scaled by how the main window compares with one of
