@@ -230,6 +230,14 @@ TEST(MidiInput, StampsChannelMessagesAndKeepsTheClockRunning) {
     keyboard.Play(MidiEvent::NoteOn(0, 0, 60, 90), 500);
     ASSERT_TRUE(PumpUntil([&] { return clock.time > 550; }));
     EXPECT_EQ(recording.events, std::vector{MidiEvent::NoteOn(480, 0, 60, 90)});
+
+    // Closing answers whether the driver let the device go; after a refusal none is open all the same.
+    EXPECT_TRUE(input.Close());
+    EXPECT_FALSE(input.Close());
+    keyboard.closes = false;
+    ASSERT_TRUE(input.Open(0));
+    EXPECT_FALSE(input.Close());
+    EXPECT_FALSE(input.IsOpen());
 }
 
 TEST(AudioDeviceNotification, NamesTheDeviceOnlyDuringItsArrival) {

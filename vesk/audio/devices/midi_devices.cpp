@@ -104,9 +104,7 @@ private:
 class SystemMidiInputPort final : public MidiInputPort {
 public:
     explicit SystemMidiInputPort(Receiver receiver) : receiver_(std::move(receiver)) {}
-    ~SystemMidiInputPort() override {
-        if (device_) midiInReset(device_.get());
-    }
+    ~SystemMidiInputPort() override { Close(); }
 
     bool Open(int deviceId) {
         return Succeeded(midiInOpen(device_.put(), static_cast<UINT>(deviceId), reinterpret_cast<DWORD_PTR>(&OnInput),
@@ -114,6 +112,13 @@ public:
     }
 
     bool Start() override { return Succeeded(midiInStart(device_.get())); }
+
+    bool Close() override {
+        if (!device_) return false;
+        const HMIDIIN device = device_.release();
+        midiInReset(device);
+        return Succeeded(midiInClose(device));
+    }
 
 private:
     static void CALLBACK OnInput(HMIDIIN, UINT message, DWORD_PTR receiver, DWORD_PTR data, DWORD_PTR timestamp) {
