@@ -59,6 +59,8 @@ public:
     }
 
     bool SendBlock(std::span<const MidiStreamRecord> records) override {
+        // The driver still reads the events of the last block.
+        if (header_.dwFlags & MHDR_INQUEUE) return false;
         int32_t tick = lastTick_;
         for (size_t index = 0; index < records.size(); ++index) {
             const MidiStreamRecord& record = records[index];
