@@ -345,6 +345,13 @@ TEST_F(TranscriptionWindowTest, TheRecordingAndTheScoreNeverPlayAtOnce) {
     transcriber->SendCommand(ScrubCommand);
     EXPECT_TRUE(transcriber->IsPlaying());
     EXPECT_FALSE(window->Sound().IsPlaying());
+
+    // The command of the play-stop keys does what the menu's does.
+    constexpr int PlayStopKeyCommand = 6021;
+    transcriber->SendCommand(PlayStopKeyCommand);
+    EXPECT_FALSE(transcriber->IsPlaying());
+    transcriber->SendCommand(PlayStopKeyCommand);
+    EXPECT_TRUE(transcriber->IsPlaying());
 }
 
 TEST_F(TranscriptionWindowTest, KeysTypedInTheWindowAreItsOwnAndLeaveTheScoreAlone) {
