@@ -66,6 +66,7 @@ void TranscriptionWindow::OnCommand(int id, int notification) {
             Service<CdTracks>().LoadCdTrack(Handle(), [this](const WideString& wav) { LoadRecording(wav); });
             break;
         case PlayStopCommand:
+        case PlayStopKeyCommand:
             TogglePlay();
             break;
         case PlayButtonCommand:

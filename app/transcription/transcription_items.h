@@ -56,6 +56,7 @@ enum : int {
     ThresholdId = 6018,
     NoteNameId = 6019,
     ToEndCommand = 6020,
+    PlayStopKeyCommand = 6021,
     PlayButtonCommand = 6027,
     StopButtonCommand = 6028,
     LoopButtonCommand = 6029,

@@ -246,6 +246,7 @@ void TranscriptionWindow::BuildWaveStream() {
     if (stream->SampleRate() != Rate) ConvertSoundFormat(stream, Rate, 2);
     wave_.SetStream(stream);
     wave_.SetReportFirstPaint(true);
+    wavePainted_ = false;
     Refresh();
 }
 

@@ -102,7 +102,7 @@ void TranscriptionWindow::OnInit() {
     CreateLabel(ProgressLabelId, L"A.I. audio aan het verwerken", SS_LEFT | SS_NOPREFIX);
     CreateChildControl(ProgressId, PROGRESS_CLASSW, {}, 0);
     Item(ProgressId).Send(PBM_SETRANGE32, 0, 100);
-    CreateButton(IDCANCEL, L"Sluit");
+    CreateButton(IDOK, L"Sluit");
     OnDropFiles([this](const StringList& paths) {
         if (!paths.empty()) LoadRecording(paths.front());
     });
@@ -122,6 +122,7 @@ void TranscriptionWindow::OnInit() {
 
 void TranscriptionWindow::OnDestroy() {
     firstOpen_.Stop();
+    wavePaintedMark_.Stop();
     analysisPoll_.Stop();
     seekRepeat_.Stop();
     Stop();
@@ -187,7 +188,7 @@ void TranscriptionWindow::LayoutAt(const ItemRect& whole) {
     // From the bottom: the progress row with the close button, the sliders, the transport row.
     const int closeWidth = DluToPixelsX(50);
     const int bottom = area.Bottom() - row;
-    Item(IDCANCEL).Move({area.Right() - closeWidth, bottom, closeWidth, row});
+    Item(IDOK).Move({area.Right() - closeWidth, bottom, closeWidth, row});
     const int labelWidth = DluToPixelsX(110);
     // Without a model the label explains it, over the room of the bar.
     const bool noModel = analyzer_.State() == TranscriptionState::NoModel;
@@ -329,6 +330,9 @@ LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
         case LoopChangedCode:
             loop_ = false;
             UpdateControls();
+            break;
+        case FirstPaintCode:
+            wavePaintedMark_.StartOnce(200ms, [this] { wavePainted_ = true; });
             break;
         default:
             return NotHandled;

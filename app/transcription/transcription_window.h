@@ -48,6 +48,8 @@ public:
     void StopPlayback();
 
     bool IsLoaded() const { return loaded_; }
+    /// Whether the waveform of the recording has been on screen for a moment.
+    bool IsWavePainted() const { return wavePainted_; }
     bool IsPlaying() const { return !player_.IsStopped(); }
     uint32_t PlayPosition() const { return position_; }
     double PlaySpeed() const { return speed_; }
@@ -156,8 +158,10 @@ private:
     bool showWave_ = true;
     bool showTimeAxis_ = true;
     int orientation_ = 0;
+    bool wavePainted_ = false;
 
     vesk::Timer firstOpen_;
+    vesk::Timer wavePaintedMark_;
     vesk::Timer analysisPoll_;
     vesk::Timer seekRepeat_;
 };

@@ -7,6 +7,7 @@
 #include "vesk/core/help_pages.h"
 #include "vesk/core/product.h"
 #include "vesk/core/user_setting.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/elements/buttons.h"
 #include "vesk/window/elements/scroll_view.h"
 
@@ -16,6 +17,8 @@ namespace {
 constexpr wchar_t Title[] = L"Schermtoetsenbord";
 constexpr wchar_t HelpTopic[] = L"midiinput";
 constexpr wchar_t HelpTip[] = L"Open help-pagina voor schermtoetsenbord";
+/// The face of the docked keyboard's help button: a question mark ornament.
+constexpr wchar_t HelpMark[] = L"\u2753";
 constexpr UserSetting<bool> ShowsKeyText{L"bShowKeyText", true, L"VPKSettings"};
 constexpr UserSetting<bool> ShowsPanel{L"bShowPanel", true, L"VPKSettings"};
 
@@ -26,6 +29,14 @@ enum CaptionId { TitleId = 5001, UndockId, CloseId };
 enum CommandIndex { Up, Down, Wider, Narrower, DefaultWidth, Texts };
 /// As the buttons stand: in one row, or in three rows of two.
 constexpr CommandIndex ButtonOrder[]{Down, Up, Narrower, Wider, DefaultWidth, Texts};
+
+/// Whether the control's font has a glyph for it: where it has none, a box would stand in its place.
+bool DrawsCharacter(const NativeWindow& control, wchar_t character) {
+    const ClientDC dc(control.Handle());
+    const SelectedObject font(dc.get(), control.Font());
+    WORD glyph = 0;
+    return GetGlyphIndicesW(dc.get(), &character, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 && glyph != 0xFFFF;
+}
 
 // In characters of the dialog font.
 constexpr float ButtonCell = 3.6f;
@@ -264,7 +275,14 @@ void DockedPianoKeyboard::OnInit() {
         OnClick(int{id}, std::move(action));
     };
     addButton(UndockId, picture::UndockKeyboard, L"Loskoppelen in een onafhankelijk venster", handlers_.onUndock);
-    addButton(HelpId, picture::KeyboardHelp, HelpTip, [this] { OnHelp(); });
+    const NativeWindow help = CreateChildControl(HelpId, WC_BUTTONW, HelpMark, WS_VISIBLE);
+    if (!DrawsCharacter(help, HelpMark[0])) {
+        help.SetText(L"");
+        SetButtonImage(help, picture::KeyboardHelp);
+    }
+    MakeBorderFrameButton(*this, HelpId);
+    AddTooltip(HelpId, HelpTip);
+    OnClick(int{HelpId}, [this] { OnHelp(); });
     addButton(CloseId, picture::CloseKeyboard, L"Sluit", handlers_.onClose);
     using enum PianoKeyboard::Buttons;
     keyboard_.Create(*this, ShowsPanel.Read() ? PanelBeside : None, handlers_.onNote, [this] { ShowContextMenu(); });

@@ -148,6 +148,18 @@ TEST_F(TranscriptionWindowTest, ARecordingTooShortForTheModelEndsItsProgressAtOn
     EXPECT_FALSE(transcriber.Item(ProgressBar).IsVisible());
 }
 
+TEST_F(TranscriptionWindowTest, TheWaveformIsMarkedShownAfterItsFirstPaintAndSluitIsTheOkButton) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"kort.wav", 440, 700)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsWavePainted(); }));
+
+    const NativeWindow close = transcriber.Item(IDOK);
+    EXPECT_EQ(close.GetText(), L"Sluit");
+    close.Send(BM_CLICK);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !transcriber.Exists(); }));
+}
+
 TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecording) {
     const WideString first = WriteTone(L"eerste.wav", 440, 1000);
     TranscriptionWindow transcriber({});
@@ -333,6 +345,13 @@ TEST_F(TranscriptionWindowTest, TheRecordingAndTheScoreNeverPlayAtOnce) {
     transcriber->SendCommand(ScrubCommand);
     EXPECT_TRUE(transcriber->IsPlaying());
     EXPECT_FALSE(window->Sound().IsPlaying());
+
+    // The command of the play-stop keys does what the menu's does.
+    constexpr int PlayStopKeyCommand = 6021;
+    transcriber->SendCommand(PlayStopKeyCommand);
+    EXPECT_FALSE(transcriber->IsPlaying());
+    transcriber->SendCommand(PlayStopKeyCommand);
+    EXPECT_TRUE(transcriber->IsPlaying());
 }
 
 TEST_F(TranscriptionWindowTest, KeysTypedInTheWindowAreItsOwnAndLeaveTheScoreAlone) {

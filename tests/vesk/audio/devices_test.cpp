@@ -2,6 +2,8 @@
 
 #include <dbt.h>
 
+#include <atomic>
+
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/speaker_recording.h"
@@ -211,6 +213,45 @@ TEST_F(MidiPlayback, StartsAfreshAfterAStopOrANewSequence) {
     EXPECT_EQ(log_, "stopped paused 1 2 3 ended finished");
 }
 
+TEST(MidiOutputPort, ThatNeverReportsABlockDoneHoldsPlaybackUpForASecondABlock) {
+    /// Takes every block, never reports one done, and has everything heard at once.
+    struct SilentPort final : MidiPort {
+        explicit SilentPort(std::atomic<int>& blocks) : blocks(blocks) {}
+        bool Open() override { return true; }
+        bool Close() override { return true; }
+        bool Start(int) override { return true; }
+        bool Stop() override { return true; }
+        int32_t GetTimeMs() override { return 1'000'000; }
+        bool SendBlock(std::span<const MidiStreamRecord>) override { return ++blocks > 0; }
+        bool SendNow(const MidiEvent&) override { return true; }
+        std::atomic<int>& blocks;
+    };
+    struct SilentDriver final : MidiDevices {
+        StringList OutputNames() override { return {L"Stille poort"}; }
+        std::unique_ptr<MidiPort> CreateOutput(int, MidiPort::Callbacks) override {
+            return std::make_unique<SilentPort>(blocks);
+        }
+        StringList InputNames() override { return {}; }
+        std::unique_ptr<MidiInputPort> OpenInput(int, MidiInputPort::Receiver) override { return nullptr; }
+
+        std::atomic<int> blocks = 0;
+        ScopedService<MidiDevices> service{*this};
+    } driver;
+    struct : MidiOutputListener {
+        void OnMidiFinished() override { finished = true; }
+        bool finished = false;
+    } listener;
+
+    MidiSequence sequence(1);
+    for (const int tick : {0, 24, 48}) sequence.GetTrack(0).AddEvent(MidiEvent::NoteOn(tick, 0, 60, 90));
+    MidiOutput output;
+    output.SetListener(&listener);
+    output.SetSequence(sequence);
+    ASSERT_TRUE(output.Play());
+    EXPECT_TRUE(PumpUntil([&] { return listener.finished; }));
+    EXPECT_GE(driver.blocks, 3);
+}
+
 TEST(MidiInput, StampsChannelMessagesAndKeepsTheClockRunning) {
     struct : MidiInputListener {
         void OnMidiInTime(int, uint32_t milliseconds) override { time = milliseconds; }
@@ -230,6 +271,14 @@ TEST(MidiInput, StampsChannelMessagesAndKeepsTheClockRunning) {
     keyboard.Play(MidiEvent::NoteOn(0, 0, 60, 90), 500);
     ASSERT_TRUE(PumpUntil([&] { return clock.time > 550; }));
     EXPECT_EQ(recording.events, std::vector{MidiEvent::NoteOn(480, 0, 60, 90)});
+
+    // Closing answers whether the driver let the device go; after a refusal none is open all the same.
+    EXPECT_TRUE(input.Close());
+    EXPECT_FALSE(input.Close());
+    keyboard.closes = false;
+    ASSERT_TRUE(input.Open(0));
+    EXPECT_FALSE(input.Close());
+    EXPECT_FALSE(input.IsOpen());
 }
 
 TEST(AudioDeviceNotification, NamesTheDeviceOnlyDuringItsArrival) {

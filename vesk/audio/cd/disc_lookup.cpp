@@ -155,7 +155,8 @@ TaskResult LookUpByDiscId(TaskContext& task, CdTrackList& list, const TocEntries
             chosen = &medium;
             break;
         }
-        for (size_t disc = 0; disc < discs->elements.size() && disc < MaxDiscsPerMedium; ++disc) {
+        for (size_t disc = 0; disc < discs->elements.size() && disc < MaxDiscsPerMedium && !chosen; ++disc) {
+            if (disc > 0 && task.IsCancelled()) return TaskResult::Cancelled;
             if (EqualsNoCase(discs->elements[disc].GetString(L"id"), id)) chosen = &medium;
         }
     }

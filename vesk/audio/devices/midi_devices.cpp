@@ -59,6 +59,8 @@ public:
     }
 
     bool SendBlock(std::span<const MidiStreamRecord> records) override {
+        // The driver still reads the events of the last block.
+        if (header_.dwFlags & MHDR_INQUEUE) return false;
         int32_t tick = lastTick_;
         for (size_t index = 0; index < records.size(); ++index) {
             const MidiStreamRecord& record = records[index];
@@ -104,9 +106,7 @@ private:
 class SystemMidiInputPort final : public MidiInputPort {
 public:
     explicit SystemMidiInputPort(Receiver receiver) : receiver_(std::move(receiver)) {}
-    ~SystemMidiInputPort() override {
-        if (device_) midiInReset(device_.get());
-    }
+    ~SystemMidiInputPort() override { Close(); }
 
     bool Open(int deviceId) {
         return Succeeded(midiInOpen(device_.put(), static_cast<UINT>(deviceId), reinterpret_cast<DWORD_PTR>(&OnInput),
@@ -114,6 +114,13 @@ public:
     }
 
     bool Start() override { return Succeeded(midiInStart(device_.get())); }
+
+    bool Close() override {
+        if (!device_) return false;
+        const HMIDIIN device = device_.release();
+        midiInReset(device);
+        return Succeeded(midiInClose(device));
+    }
 
 private:
     static void CALLBACK OnInput(HMIDIIN, UINT message, DWORD_PTR receiver, DWORD_PTR data, DWORD_PTR timestamp) {

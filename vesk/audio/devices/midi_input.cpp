@@ -36,11 +36,13 @@ bool MidiInput::Start() {
     return started_;
 }
 
-void MidiInput::Close() {
+bool MidiInput::Close() {
     idleTimer_.Cancel();
+    const bool closed = port_ && port_->Close();
     port_.reset();
     ++session_;
     if (std::exchange(started_, false)) listener_->OnMidiInStopped();
+    return closed;
 }
 
 void MidiInput::PostWhileStarted(unsigned session, std::function<void()> notice) {

@@ -7,7 +7,7 @@ namespace vesk {
 namespace {
 
 constexpr int32_t WindowMilliseconds = 100;
-constexpr DWORD RetryMilliseconds = 1000;
+constexpr DWORD BlockWaitMilliseconds = 1000;
 /// No port works further ahead of what is heard than this.
 constexpr int32_t LongestLeadMilliseconds = 800;
 
@@ -106,13 +106,16 @@ void MidiOutput::SendSequence(TaskContext& task) {
     PostWhilePlaying([this] { Finish(); });
 }
 
-/// Offers the block until the port takes it, and waits until the port is done with it. False when asked to stop.
+/// Offers the block until the port takes it, and waits until the port is done with it, or for a second at most: a
+/// port that never reports a block done holds the sequence up no longer. False when asked to stop.
 bool MidiOutput::DeliverBlock(TaskContext& task, std::span<const MidiStreamRecord> block) {
     ResetEvent(blockDone_.get());
+    // A port still busy with the last block takes this one once it reports that one done.
     while (!port_->SendBlock(block)) {
-        if (task.Sleep(RetryMilliseconds) == WaitResult::Cancelled) return false;
+        if (task.WaitForHandle(blockDone_.get(), BlockWaitMilliseconds) == WaitResult::Cancelled) return false;
+        ResetEvent(blockDone_.get());
     }
-    return task.WaitForHandle(blockDone_.get()) == WaitResult::Done && !task.IsCancelled();
+    return task.WaitForHandle(blockDone_.get(), BlockWaitMilliseconds) != WaitResult::Cancelled && !task.IsCancelled();
 }
 
 void MidiOutput::WaitUntilHeard(TaskContext& task) {

@@ -31,6 +31,7 @@ constexpr REFERENCE_TIME UnitsPerSecond = 10'000'000;
 constexpr DWORD AllTracks = 0xFFFFFFFF;
 constexpr DWORD StartWaitMilliseconds = 1000;
 constexpr DWORD PaceMilliseconds = 20;
+constexpr int LongestStepSeconds = 10;
 
 template <class Interface>
 void** Untyped(ComPtr<Interface>& pointer) {
@@ -160,14 +161,17 @@ public:
         const WaveFormat& format = sink_->Format();
         WavFileSink file(wavPath, format);
         const auto total = static_cast<int64_t>(*seconds * format.sampleRate);
-        std::vector<int16_t> samples;
+        // A step renders at most this many frames; a clock that leapt ahead is caught up over several steps.
+        const int64_t stepFrames = int64_t{format.sampleRate} * LongestStepSeconds;
+        std::vector<int16_t> buffer(static_cast<size_t>(stepFrames * format.channels));
         bool heardSomething = false;
         for (int64_t rendered = 0; rendered < total;) {
             if (task.Sleep(PaceMilliseconds) == WaitResult::Cancelled) return TaskResult::Cancelled;
-            const int64_t count = std::min(sink_->SamplesDue(), total) - rendered;
+            const int64_t count = std::min({sink_->SamplesDue(), total, rendered + stepFrames}) - rendered;
             if (count <= 0) continue;
-            samples.assign(static_cast<size_t>(count * format.channels), 0);
-            const ByteSpan bytes(reinterpret_cast<const uint8_t*>(samples.data()), std::span(samples).size_bytes());
+            const std::span samples = std::span(buffer).first(static_cast<size_t>(count * format.channels));
+            std::ranges::fill(samples, int16_t{0});
+            const ByteSpan bytes(reinterpret_cast<const uint8_t*>(samples.data()), samples.size_bytes());
             if (!sink_->Render(samples, rendered) || !file.Append(bytes)) return TaskResult::Failed;
             heardSomething = heardSomething || std::ranges::any_of(samples, std::identity());
             rendered += count;

@@ -33,8 +33,8 @@ WideString DiscLookupHost();
 
 /// The audio tracks that the look-up counts: those before the first data track.
 size_t CountLookupTracks(const CdTrackList& list, const TocEntries& toc);
-/// Where the look-up says the audio ends, with the two seconds of lead-in: the data track's start when one
-/// follows, else the lead-out.
+/// Where the look-up says the audio ends, with the two seconds of lead-in: the end of the last audio track when a
+/// data track follows, else the lead-out.
 uint32_t LookupLeadOut(const TocEntries& toc, size_t audioTracks);
 /// 28 characters of the URL-safe alphabet, ending in "-".
 WideString ComputeDiscId(const TocEntries& toc, size_t audioTracks, uint32_t leadOut);

@@ -39,7 +39,8 @@ public:
     /// Closes the device that was open.
     [[nodiscard]] bool Open(int deviceId);
     [[nodiscard]] bool Start();
-    void Close();
+    /// False when no device was open or the device refused to close; either way none is open afterwards.
+    bool Close();
     bool IsOpen() const { return port_ != nullptr; }
     int GetDeviceId() const { return deviceId_; }
 

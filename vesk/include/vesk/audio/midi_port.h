@@ -39,7 +39,7 @@ public:
     virtual bool SendNow(const MidiEvent& event) = 0;
 };
 
-/// A device that delivers MIDI messages, from its creation until its destruction.
+/// A device that delivers MIDI messages, from its creation until it is closed or destroyed.
 class MidiInputPort {
 public:
     /// Called on any thread with a packed short message and the milliseconds since Start.
@@ -48,6 +48,8 @@ public:
     virtual ~MidiInputPort() = default;
 
     [[nodiscard]] virtual bool Start() = 0;
+    /// Ends delivery; false when the device refused to close. Either way the port no longer holds it.
+    virtual bool Close() = 0;
 };
 
 /// The MIDI devices of the machine. A ScopedService puts others in their place.
