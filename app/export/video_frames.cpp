@@ -255,7 +255,7 @@ int32_t VideoFrameRenderer::FrameTime(int32_t index) const {
     return static_cast<int32_t>(std::lround(index * 1000 / format_.frameRate));
 }
 
-bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame) {
+bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t /*waitMs*/) {
     if (IsFailed() || task.IsCancelled()) return false;
     const int32_t time = FrameTime(frameIndex_);
     if (time >= durationMs_) return false;

@@ -28,7 +28,7 @@ public:
     VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
                        const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight);
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override;
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override;
     /// The frame that holds the time comes next, showing what it shows when the film is drawn from its start.
     bool SeekToTime(int32_t ms) override;
 

@@ -66,7 +66,7 @@ TEST_F(VideoFrames, ShowTheScoreWithoutTheEditorsRangeWarnings) {
     ASSERT_TRUE(chords.at(4)->notes[0].IsOutOfRange());
     FrameSourceRef frames = Renderer();
     VideoFrame frame;
-    ASSERT_TRUE(frames->GetFrame(task_, frame));
+    ASSERT_TRUE(frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
     int red = 0, black = 0;
     for (int y = 0; y < Height; ++y) {
         for (int x = 0; x < Width; ++x) {
@@ -86,13 +86,13 @@ TEST_F(VideoFrames, DrawOnlyWhereHighlightsChangeAsAWholePictureWouldShowIt) {
     int compared = 0;
     for (int index = 0; index < 60; ++index) {
         VideoFrame frame;
-        ASSERT_TRUE(played->GetFrame(task_, frame));
+        ASSERT_TRUE(played->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
         if (index % 7 != 3) continue;
         // A renderer that starts at this frame draws the whole picture.
         FrameSourceRef fresh = Renderer();
         ASSERT_TRUE(fresh->SeekToTime(frame.timeMs + 1));  // Within the frame, whatever the rounding.
         VideoFrame whole;
-        ASSERT_TRUE(fresh->GetFrame(task_, whole));
+        ASSERT_TRUE(fresh->GetFrame(task_, whole, FrameSource::WaitWithoutLimit));
         ASSERT_EQ(whole.timeMs, frame.timeMs);
         int differing = 0;
         for (int y = 0; y < Height; ++y) {
@@ -119,7 +119,7 @@ TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
         for (int32_t ms = 0; ms < performance_.GetLength(); ms += 1000) {
             VideoFrame frame;
             EXPECT_TRUE(frames->SeekToTime(ms));
-            if (!frames->GetFrame(task_, frame)) break;
+            if (!frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) break;
             most = std::max(most, InkBelow(frame.image, top));
         }
         return most;
@@ -130,7 +130,7 @@ TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
     // The line itself stands there.
     FrameSourceRef marked = MakeFrameFilter<WatermarkRenderer>(Renderer(top), WideString(VideoWatermarkText));
     VideoFrame frame;
-    ASSERT_TRUE(marked->GetFrame(task_, frame));
+    ASSERT_TRUE(marked->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
     EXPECT_GT(InkBelow(frame.image, top), 100);
 }
 
@@ -152,7 +152,7 @@ TEST_F(VideoFrames, AFilmDrawnOnSeveralThreadsIsTheFilmDrawnOnOne) {
         FrameSourceRef frames = MakeScoreFilmFrames(pictures, threads);
         std::vector<uint64_t> film;
         VideoFrame frame;
-        while (frames->GetFrame(task_, frame)) {
+        while (frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) {
             uint64_t hash = 14695981039346656037ull;
             for (int y = 0; y < frame.image.Height(); ++y) {
                 for (int x = 0; x < frame.image.Width() * 4; ++x)

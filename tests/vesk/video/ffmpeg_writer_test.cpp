@@ -267,6 +267,10 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
     pal.dv.pal = true;
     VideoOutputSettings huffyuv(VideoOutputType::Avi);
     huffyuv.avi.pipelineCodec = 1;
+    VideoOutputSettings unnumbered(VideoOutputType::Avi);
+    unnumbered.avi.pipelineCodec = 7;
+    VideoOutputSettings recorderAc3(VideoOutputType::M2ts);
+    recorderAc3.m2ts.audio = CodecId::Ac3;
     VideoOutputSettings xvidMobile(VideoOutputType::Xvid);
     xvidMobile.xvid.preset = 0;
     const struct {
@@ -291,6 +295,9 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
         {VideoOutputSettings(VideoOutputType::Amv), CodecId::Amv, CodecId::AdpcmImaAmv, true, 4, 0, 0, 64, 22050, 1,
          128, 128},
         {huffyuv, CodecId::HuffYuv, CodecId::Mp3, false, -1, 8192, 8192, 192, 44100, 2, 0, 0},
+        // A codec number the AVI section does not know means MPEG-4 part 2.
+        {unnumbered, CodecId::Mpeg4, CodecId::Mp3, true, 5, 8192, 8192, 192, 44100, 2, 0, 0},
+        {recorderAc3, CodecId::H264, CodecId::Ac3, false, 0, 0, 0, 0, 48000, 2, 0, 0},
     };
     for (const auto& test : cases) {
         const FfmpegCodecChoice choice = FfmpegCodecChoice::FromSettings(test.settings);

@@ -16,7 +16,7 @@ public:
         durationMs_ = durationMs;
     }
 
-    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+    bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
         if (next_ >= times_.size()) {
             return false;
         }
@@ -48,7 +48,7 @@ public:
 
     explicit MarkedFrame(PixelSize size) { format_.image = ImageInfo(PixelFormat::Bgra32, size.width, size.height); }
 
-    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+    bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
         if (given_) return false;
         given_ = true;
         frame.image = RasterImage(format_.image);
@@ -72,7 +72,7 @@ std::vector<std::pair<int32_t, int32_t>> Drain(const FrameSourceRef& source, siz
     PlainTaskContext task;
     std::vector<std::pair<int32_t, int32_t>> frames;
     VideoFrame frame;
-    while (frames.size() < most && source->GetFrame(task, frame)) {
+    while (frames.size() < most && source->GetFrame(task, frame, FrameSource::WaitWithoutLimit)) {
         frames.emplace_back(frame.timeMs, frame.image.Pixel(0, 0).red * 10);
     }
     return frames;
@@ -112,7 +112,7 @@ TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {
     VideoFrame frame;
     FrameSourceRef wide(new ListedFrames({0}, 40, ImageInfo(PixelFormat::Bgra32, 1920, 1080)));
     FrameSourceRef fitted = MakeFitFilter(wide, 1440, 1080);
-    ASSERT_TRUE(fitted->GetFrame(task, frame));
+    ASSERT_TRUE(fitted->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     ASSERT_EQ(frame.image.Info().Size(), (PixelSize{1440, 1080}));
     // 1440 x 810 centred: 135 black rows above and below.
     EXPECT_EQ(frame.image.Pixel(700, 134).alpha, 0);
@@ -128,7 +128,7 @@ TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {
     for (const auto& pad : pads) {
         FrameSourceRef source(new MarkedFrame(pad.from));
         FrameSourceRef padded = MakePadFilter(source, pad.to.width, pad.to.height);
-        ASSERT_TRUE(padded->GetFrame(task, frame));
+        ASSERT_TRUE(padded->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
         ASSERT_EQ(frame.image.Info().Size(), pad.to);
         EXPECT_EQ(frame.image.Pixel(pad.markX, pad.markY), MarkedFrame::Mark) << pad.from.width;
         EXPECT_EQ(frame.image.Pixel(pad.markX + 1, pad.markY), MarkedFrame::Picture) << pad.from.width;
@@ -139,7 +139,7 @@ TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {
 
     FrameSourceRef planar = MakePixelFormatFilter(Listed({0}, 40), PixelFormat::Yuv420);
     EXPECT_EQ(planar->Format().image.format, PixelFormat::Yuv420);
-    ASSERT_TRUE(planar->GetFrame(task, frame));
+    ASSERT_TRUE(planar->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_EQ(frame.image.Format(), PixelFormat::Yuv420);
 }
 
@@ -174,7 +174,7 @@ TEST(FrameFilters, SquarePixelsAndTheWritersOwnFormat) {
     const FrameSourceRef square = MakeAspectCorrector(television, 0, 0);
     EXPECT_EQ(square->Format().image.Size(), (PixelSize{768, 576}));
     EXPECT_EQ(square->Format().image.aspectX, square->Format().image.aspectY);
-    ASSERT_TRUE(square->GetFrame(task, frame));
+    ASSERT_TRUE(square->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_EQ(frame.image.Info().Size(), (PixelSize{768, 576}));
 
     // A fit one pixel short of the target is rounding, and fills it.
@@ -182,7 +182,7 @@ TEST(FrameFilters, SquarePixelsAndTheWritersOwnFormat) {
     VideoFormat target;
     target.image = ImageInfo(PixelFormat::Yuv420, 1280, 720);
     const FrameSourceRef adapted = AdaptToSinkFormat(narrow, target, true, false);
-    ASSERT_TRUE(adapted->GetFrame(task, frame));
+    ASSERT_TRUE(adapted->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_EQ(frame.image.Info().Size(), (PixelSize{1280, 720}));
     EXPECT_EQ(frame.image.Format(), PixelFormat::Yuv420);
     EXPECT_EQ(adapted->Format().image.format, PixelFormat::Yuv420);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "vesk/core/unique_handle.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/image/image_operations.h"
 
@@ -25,7 +26,7 @@ public:
         format_.frameRate = Rate;
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t) override {
         if (IsFailed() || task.IsCancelled()) return false;
         if (index_ == failAt_) {
             SetFailed(FrameStatus::OutOfMemory);
@@ -61,7 +62,7 @@ std::pair<std::vector<int>, bool> Play(int threads, int32_t frames, int32_t fail
     PlainTaskContext task;
     std::vector<int> shown;
     VideoFrame frame;
-    while (source.GetFrame(task, frame)) {
+    while (source.GetFrame(task, frame, FrameSource::WaitWithoutLimit)) {
         EXPECT_EQ(frame.timeMs, std::lround(shown.size() * 1000 / Rate));
         shown.push_back(frame.image.Row(0)[0]);
     }
@@ -90,7 +91,7 @@ TEST(ParallelFrames, AChainThatFailsEndsTheFilmWhereItFailedWithItsStatus) {
     ParallelFrameSource source(std::move(chains), {0, 10});
     PlainTaskContext task;
     VideoFrame frame;
-    EXPECT_FALSE(source.GetFrame(task, frame));
+    EXPECT_FALSE(source.GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_EQ(source.Status(), FrameStatus::OutOfMemory);
 }
 
@@ -100,11 +101,43 @@ TEST(ParallelFrames, ACancelEndsTheWaitAndTheThreadsStopWithTheSource) {
     auto source = std::make_unique<ParallelFrameSource>(std::move(chains), std::vector<int32_t>{0, 8, 16, 24});
     RecordingTask task;
     VideoFrame frame;
-    ASSERT_TRUE(source->GetFrame(task, frame));
+    ASSERT_TRUE(source->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     task.cancelled = true;
-    EXPECT_FALSE(source->GetFrame(task, frame));
+    EXPECT_FALSE(source->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_FALSE(source->IsFailed());
     source.reset();  // Each thread is waiting for room for its ninth frame, or drawing: this must not hang.
+}
+
+/// One frame, drawn only once the gate opens.
+class GatedFrame final : public FrameSource {
+public:
+    explicit GatedFrame(HANDLE gate) : FrameSource(VideoFormat{}, 1000), gate_(gate) {
+        format_.image = ImageInfo(PixelFormat::Bgra32, 1, 1);
+    }
+    bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
+        if (drawn_ || WaitForSingleObject(gate_, INFINITE) != WAIT_OBJECT_0) return false;
+        drawn_ = true;
+        frame.timeMs = 0;
+        return frame.image.Create(format_.image);
+    }
+    bool SeekToTime(int32_t) override { return true; }
+
+private:
+    HANDLE gate_;
+    bool drawn_ = false;
+};
+
+TEST(ParallelFrames, AFrameNotDrawnInTimeComesWithALaterCall) {
+    const UniqueKernelHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ParallelFrameSource source({FrameSourceRef(new GatedFrame(gate.get()))}, {0});
+    PlainTaskContext task;
+    VideoFrame frame;
+    EXPECT_FALSE(source.GetFrame(task, frame, 20));
+    EXPECT_FALSE(source.IsFailed());
+    SetEvent(gate.get());
+    ASSERT_TRUE(source.GetFrame(task, frame, FrameSource::WaitWithoutLimit));
+    EXPECT_EQ(frame.timeMs, 0);
+    EXPECT_FALSE(source.GetFrame(task, frame, FrameSource::WaitWithoutLimit));
 }
 
 TEST(ParallelFrames, SeekOnlyBeforeTheFirstFrame) {
@@ -113,11 +146,11 @@ TEST(ParallelFrames, SeekOnlyBeforeTheFirstFrame) {
     ASSERT_TRUE(source.SeekToTime(17 * 1000 / 30 + 10));
     PlainTaskContext task;
     VideoFrame frame;
-    ASSERT_TRUE(source.GetFrame(task, frame));
+    ASSERT_TRUE(source.GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_EQ(frame.timeMs, std::lround(17 * 1000 / Rate));
     EXPECT_FALSE(source.SeekToTime(0));
     int rest = 0;
-    while (source.GetFrame(task, frame)) ++rest;
+    while (source.GetFrame(task, frame, FrameSource::WaitWithoutLimit)) ++rest;
     EXPECT_EQ(rest, 22);
 }
 
@@ -136,7 +169,7 @@ public:
         format_.frameRate = Rate;
     }
 
-    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+    bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
         frame.timeMs = static_cast<int32_t>(std::lround(index_ * 1000 / Rate));
         frame.durationMs = 33;
         if (frame.timeMs >= durationMs_ || !frame.image.Create(format_.image)) return false;
@@ -185,7 +218,7 @@ TEST(ParallelFrames, FramesDeliveredInAnotherFormatAreWhatConvertingEachDrawnFra
         PlainTaskContext task;
         VideoFrame frame;
         int index = 0;
-        for (; source.GetFrame(task, frame); ++index) {
+        for (; source.GetFrame(task, frame, FrameSource::WaitWithoutLimit); ++index) {
             RasterImage drawn(ImageInfo(PixelFormat::Bgra32, 4, 2));
             ColouredFrames::Paint(index, drawn);
             if (opaque) {

@@ -45,6 +45,20 @@ TEST(TsPacket, ClockReferenceTablesAndPesHeaders) {
     EXPECT_EQ(audio[4] << 8 | audio[5], (70'000 + 14 - 6) & 0xFFFF);
 }
 
+TEST(TsPacket, AProgramMapOfManyStreamsListsWhatFitsWithItsCrc) {
+    TsPacket pmt(false);
+    for (uint16_t pid = 0x1011; pid < 0x1011 + 40; ++pid) pmt.AddStream(0x1B, pid, {});
+    pmt.MakePmt();
+    const ByteBuffer bytes = pmt.Serialize();
+    ASSERT_EQ(bytes.size(), 188u);
+    const size_t length = size_t(bytes[6] & 0x0F) << 8 | bytes[7];
+    ASSERT_LE(5 + 3 + length, bytes.size());
+    EXPECT_EQ(Crc32Mpeg2(ByteSpan(bytes).subspan(5, 3 + length)), 0u);
+    EXPECT_EQ((length - 13) / 5, 33u);  // Entries of 5 bytes after the 9 fixed ones and the CRC.
+    // The last added is listed first.
+    EXPECT_EQ((bytes[18] & 0x1F) << 8 | bytes[19], 0x1011 + 39);
+}
+
 TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
     TempFolder folder;
     const WideString path = folder.Path(L"film.m2ts");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +37,7 @@ public:
         : FrameSource({}, durationMs), times_(std::move(times)) {
         format_.image = ImageInfo(PixelFormat::Bgra32, 2, 2);
     }
-    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+    bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
         if (next_ == times_.size()) return false;
         frame.image = RasterImage(format_.image);
         frame.timeMs = times_[next_++];
@@ -260,6 +261,61 @@ TEST(VideoConversion, SoundThatComesWhileThePicturesRunIsWrittenBetweenThem) {
     EXPECT_GE(record.soundFrames, times.back() * Rate / 1000);
 }
 
+/// Has no frame for its first `late` questions, then one at 0, then none; keeps the wait time of every question.
+class LateFrame final : public FrameSource {
+public:
+    LateFrame(int late, int32_t durationMs, std::vector<int32_t>& waits)
+        : FrameSource({}, durationMs), late_(late), waits_(waits) {
+        format_.image = ImageInfo(PixelFormat::Bgra32, 2, 2);
+    }
+    bool GetFrame(TaskContext&, VideoFrame& frame, int32_t waitMs) override {
+        waits_.push_back(waitMs);
+        if (int(waits_.size()) != late_ + 1) return false;
+        frame.image = RasterImage(format_.image);
+        frame.timeMs = 0;
+        return true;
+    }
+    bool SeekToTime(int32_t) override { return false; }
+
+private:
+    int late_;
+    std::vector<int32_t>& waits_;
+};
+
+TEST(VideoConversion, ASourceNotWaitedForIsAskedEvery100MsUntil300QuestionsInARowBringNothing) {
+    const struct {
+        bool waitForFrames;
+        int late;
+        int32_t durationMs, soundMs;
+        size_t questions;
+        size_t frames;
+    } cases[] = {
+        {true, 5, 10'000, 0, 1, 0},  // Waited for, no frame is the end.
+        {false, 300, 10'000, 0, 300, 0},
+        {false, 299, 10'000, 0, 299 + 1 + 300, 1},  // A frame starts the count again.
+        {false, 50, 400, 2000, 1, 0},               // The sound has passed the film's end.
+    };
+    for (const auto& test : cases) {
+        Record record;
+        PlainTaskContext task;
+        std::vector<int32_t> waits;
+        VideoConversionJob job;
+        job.frames = FrameSourceRef(new LateFrame(test.late, test.durationMs, waits));
+        if (test.soundMs > 0) {
+            job.audio = MakeSilenceStream(test.soundMs, Rate);
+            job.writer.sound = std::make_shared<RecordingSound>(record);
+            job.writer.takesSound = true;
+        }
+        job.waitForFrames = test.waitForFrames;
+        job.writer.sink = FrameSinkRef(new RecordingSink(record, false));
+        EXPECT_EQ(RunVideoConversion(task, job), TaskResult::Done) << test.late;
+        EXPECT_EQ(waits.size(), test.questions) << test.late;
+        EXPECT_EQ(record.frameTimes.size(), test.frames) << test.late;
+        const int32_t wait = test.waitForFrames ? FrameSource::WaitWithoutLimit : 100;
+        EXPECT_EQ(std::count(waits.begin(), waits.end(), wait), ptrdiff_t(waits.size())) << test.late;
+    }
+}
+
 TEST(VideoConversion, TellsThePositionAndTheClock) {
     EXPECT_EQ(VideoPositionText(3'723'004), L"Videopositie: 01:02:03.004");
     EXPECT_EQ(VideoPositionText(0), L"Videopositie: 00:00:00.000");
@@ -343,7 +399,7 @@ public:
         : FrameSource({}, durationMs), times_(std::move(times)) {
         format_.image = ImageInfo(format, width, height);
     }
-    bool GetFrame(TaskContext&, VideoFrame& frame) override {
+    bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
         if (next_ == times_.size()) return false;
         frame.image = RasterImage(format_.image);
         frame.image.FillColour(colors::White);
@@ -410,7 +466,7 @@ TEST(TimeDisplayRenderer, ShowsTheLevelOfEachFramesSoundBesideTheTime) {
         audio->Seek(123);
         PlainTaskContext task;
         VideoFrame frame;
-        ASSERT_TRUE(renderer.GetFrame(task, frame));
+        ASSERT_TRUE(renderer.GetFrame(task, frame, FrameSource::WaitWithoutLimit));
         const auto [green, grey] = count(frame.image);
         EXPECT_EQ(green > 0, test.green) << green;
         EXPECT_EQ(grey > 0, test.grey) << grey;
@@ -469,7 +525,7 @@ TEST_F(VideoWriters, ASourceIsBroughtToThePictureSettingsAndTheWritersFormat) {
     EXPECT_TRUE(source->Format().image.SameSize(accepted));
     EXPECT_EQ(source->Format().image.format, accepted.format);
     VideoFrame frame;
-    while (source->GetFrame(task_, frame)) ASSERT_TRUE(writer.sink->WriteFrame(frame));
+    while (source->GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) ASSERT_TRUE(writer.sink->WriteFrame(frame));
     ASSERT_TRUE(writer.Finish());
     EXPECT_EQ(Mp4PictureSize(path), std::make_pair(32, 32));
     EXPECT_EQ(Mp4PictureCount(path), 5);
@@ -583,7 +639,7 @@ TEST_F(VideoWriters, ADvPictureIsFittedIntoItsSystemsFrameWithPixelsOfItsShape) 
         EXPECT_EQ(image.aspectX, test.pixel.num) << test.pal << test.wide;
         EXPECT_EQ(image.aspectY, test.pixel.den) << test.pal << test.wide;
         VideoFrame frame;
-        ASSERT_TRUE(frames->GetFrame(task_, frame));
+        ASSERT_TRUE(frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
         RasterImage shown(ImageInfo(PixelFormat::Bgra32, frame.image.Width(), frame.image.Height()));
         ASSERT_TRUE(ConvertImage(shown, frame.image));
         const uint8_t* row = shown.Row(test.height / 2);

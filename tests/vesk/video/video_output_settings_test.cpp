@@ -241,6 +241,15 @@ TEST(VideoOutputSettings, EachTypeStartsFromItsDefaults) {
 
     const VideoOutputSettings avi(VideoOutputType::Avi);
     EXPECT_EQ(avi.avi.waveFormatFile, JoinPath(CreateUserDataFolder(), L"VideoOutput_AVI.wff"));
+    // Only the type's own sections take their defaults; the others keep what a new record holds.
+    EXPECT_EQ(avi.avi.h264.kbps, 8192);
+    EXPECT_EQ(avi.general.videoQuality.kbps, 0);
+    EXPECT_EQ(avi.general.videoQuality.carried1, 0);
+    EXPECT_EQ(avi.m2ts.h264.kbps, 0);
+    EXPECT_EQ(mp4.avi.mpeg4.kbps, 0);
+    EXPECT_EQ(mp4.threeGp.mpeg4.kbps, 0);
+    EXPECT_TRUE(mp4.avi.h264.qualityMode);
+    EXPECT_EQ(mp4.avi.h264.level, 3);
     EXPECT_FALSE(FileExists(avi.avi.waveFormatFile)) << "the AVI's format file is only named";
 
     // An Xvid output empties its compressor and keeps the default sound format in a file of its own.

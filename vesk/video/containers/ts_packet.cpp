@@ -108,7 +108,8 @@ void TsPacket::MakePmt() {
     section.Byte(static_cast<uint32_t>(programDescriptors.size()));
     section.Append(programDescriptors);
     for (const Stream& stream : streams) {
-        if (section.Size() - 3 + stream.descriptors.size() > 175) {
+        // The section's length so far is the place its CRC would take in the payload; this keeps it in the packet.
+        if (1 + section.Size() + stream.descriptors.size() > 175) {
             break;
         }
         section.Byte(stream.type);

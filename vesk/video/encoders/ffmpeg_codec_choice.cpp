@@ -146,6 +146,11 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
                 choice.video = choice.audio = CodecId::None;
                 break;
             }
+            // The library's own codecs: HuffYUV, H.264, else MPEG-4 part 2, whatever number the section holds.
+            choice.video = avi.pipelineCodec == 1   ? CodecId::HuffYuv
+                           : avi.pipelineCodec == 2 ? CodecId::H264
+                                                    : CodecId::Mpeg4;
+            choice.audio = CodecId::Mp3;
             ChooseQuality(choice, choice.video == CodecId::H264 ? avi.h264 : avi.mpeg4);
             if (choice.quality == -1) choice.qualityMode = false;  // HuffYUV is lossless: it has no scale.
             choice.audioKbps = avi.audioKbps;
@@ -179,6 +184,11 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
             }
             break;
         }
+        case VideoOutputType::M2ts:
+            // A recorder's stream carries stereo at 48 kHz, whatever its codecs.
+            choice.sampleRate = 48'000;
+            choice.channels = 2;
+            break;
         case VideoOutputType::Dv:
             choice.sampleRate = 48'000;
             choice.channels = 2;

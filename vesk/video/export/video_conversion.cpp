@@ -18,6 +18,9 @@ constexpr DWORD ProgressIntervalMs = 100;
 /// A growing sound stream that has nothing yet is asked again this often, at the end for this long in all.
 constexpr DWORD GrowthPollMs = 30;
 constexpr DWORD GrowthWaitMs = 3000;
+/// A source that is not waited for is given this long for each frame, and asked this often in a row at most.
+constexpr int32_t FramePollMs = 100;
+constexpr int EmptyPollLimit = 300;
 
 int32_t FramesToMs(int64_t frames, int32_t rate) {
     if (rate <= 0) return 0;
@@ -76,14 +79,17 @@ private:
         const int32_t step = rate_ * SoundLeadMs / 1000;
         // One record for every frame: a source that draws into it keeps its pixels from one frame to the next.
         VideoFrame frame;
+        int emptyPolls = 0;
         for (;;) {
             if (task_.IsCancelled()) return TaskResult::Cancelled;
             if (job_.frames->IsFailed()) return TaskResult::Failed;
+            if (!job_.waitForFrames && emptyPolls >= EmptyPollLimit) return TaskResult::Done;
             bool moreSound = false;
             if (hasSound_) {
                 const int64_t n = std::clamp<int64_t>(job_.audio->FramesLeft(), 0, step);
                 if (!MoveSound(n)) return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
                 moreSound = n > 0;
+                if (moreSound) emptyPolls = 0;
             }
             const int32_t soundMs = FramesToMs(soundTotal_, rate_);
             while (!task_.IsCancelled()) {
@@ -91,9 +97,16 @@ private:
                 if (!moreSound && hasSound_) moreSound = job_.audio->FramesLeft() > 0;
                 if (moreSound && started_ && previousMs_ >= soundMs) break;
                 if (!GetFrame(frame)) {
-                    if (job_.frames->IsFailed()) return TaskResult::Failed;
-                    return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
+                    if (job_.waitForFrames) {
+                        if (job_.frames->IsFailed()) return TaskResult::Failed;
+                        return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
+                    }
+                    // Not yet, perhaps: the sound goes on, and the source is asked again.
+                    if (job_.trimSound && soundMs >= job_.frames->DurationMs()) return TaskResult::Done;
+                    ++emptyPolls;
+                    break;
                 }
+                emptyPolls = 0;
                 if (const std::optional<TaskResult> ended = Write(frame)) return *ended;
             }
         }
@@ -103,7 +116,7 @@ private:
         const VideoStageTimer timer(VideoStage::Pictures);
         // The source may wait and report, but the bar is the film's: it stands where the position put it.
         ForwardingTaskContext range(task_, fraction_, 0);
-        return job_.frames->GetFrame(range, frame);
+        return job_.frames->GetFrame(range, frame, job_.waitForFrames ? FrameSource::WaitWithoutLimit : FramePollMs);
     }
 
     /// Nothing while the film goes on.

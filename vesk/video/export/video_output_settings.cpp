@@ -42,6 +42,9 @@ std::pair<CodecId, CodecId> GeneralCodecs(VideoOutputType type) {
 }  // namespace
 
 VideoOutputSettings::VideoOutputSettings(VideoOutputType outputType) : type(outputType) {
+    // A new record's video qualities have no bit rate and nothing carried; the defaults then fill the type's own.
+    for (EncodingQuality* quality : {&general.videoQuality, &avi.h264, &avi.mpeg4, &threeGp.mpeg4, &m2ts.h264})
+        *quality = EncodingQuality{};
     SetOutputTypeDefaults(*this);
 }
 

@@ -51,8 +51,8 @@ public:
         format_.image = Reshaped(format_.image, format, format_.image.width, format_.image.height);
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
-        if (!inner_->GetFrame(task, frame)) {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             return false;
         }
         if (frame.image.Format() == target_) {
@@ -86,8 +86,8 @@ public:
                                  width, height);
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
-        if (!inner_->GetFrame(task, frame)) {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             return false;
         }
         if (frame.image.Width() == width_ && frame.image.Height() == height_) {
@@ -116,8 +116,8 @@ public:
             format_.image.SetAspectRatio(pixelAspect_.num, pixelAspect_.den);
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
-        if (!inner_->GetFrame(task, frame)) {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             return false;
         }
         ImageInfo info = Reshaped(frame.image.Info(), frame.image.Format(), format_.image.width, format_.image.height);
@@ -143,12 +143,12 @@ public:
         format_.image = Reshaped(format_.image, format, width, height);
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
         if (!format_.image.IsComplete()) {
             SetFailed(FrameStatus::Failed);
             return false;
         }
-        if (!inner_->GetFrame(task, frame)) {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             return false;
         }
         const PixelSize box = format_.image.Size();
@@ -187,8 +187,8 @@ public:
         format_.image.aspectX = format_.image.aspectY = 1;
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
-        if (!inner_->GetFrame(task, frame)) {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             return false;
         }
         frame.image.SetAspectRatio(1, 1);
@@ -200,8 +200,8 @@ class OpaqueFilter final : public FrameFilter {
 public:
     using FrameFilter::FrameFilter;
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
-        if (!inner_->GetFrame(task, frame)) {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             AdoptInnerDuration();
             return false;
         }

@@ -9,7 +9,7 @@ public:
         SetFailed(FrameStatus::SharedFailure);
         MakePermanent();
     }
-    bool GetFrame(TaskContext&, VideoFrame&) override { return false; }
+    bool GetFrame(TaskContext&, VideoFrame&, int32_t) override { return false; }
     bool SeekToTime(int32_t) override { return false; }
 };
 

@@ -17,14 +17,14 @@ class LookAheadFilter final : public FrameFilter {
 public:
     using FrameFilter::FrameFilter;
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
         if (holding_) {
             // The pixels of the frame before are drawn over by the next one read ahead.
             std::swap(frame, held_);
             holding_ = false;
             return true;
         }
-        if (!inner_->GetFrame(task, frame)) {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             AdoptInnerDuration();
             return false;
         }
@@ -45,7 +45,7 @@ public:
         }
         if (!holding_) {
             PlainTaskContext task;
-            if (!inner_->GetFrame(task, held_) || !held_.image.IsValid()) {
+            if (!inner_->GetFrame(task, held_, WaitWithoutLimit) || !held_.image.IsValid()) {
                 if (inner_->IsFailed()) {
                     return false;
                 }
@@ -70,7 +70,7 @@ public:
         format_.frameRate = rate;
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
         const int32_t start = TimeOf(next_);
         if (inner_->DurationMs() < start) {
             return false;
@@ -91,7 +91,7 @@ public:
         }
         int32_t nextInner = 0;
         for (;;) {
-            if (!inner_->GetFrame(task, frame)) {
+            if (!inner_->GetFrame(task, frame, waitMs)) {
                 AdoptInnerDuration();
                 return false;
             }
@@ -160,13 +160,13 @@ public:
         format_.frameRate = rate;
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
         if (fresh_) {
             fresh_ = false;
-            return inner_->GetFrame(task, frame) && frame.image.IsValid();
+            return inner_->GetFrame(task, frame, waitMs) && frame.image.IsValid();
         }
         for (;;) {
-            if (task.IsCancelled() || !inner_->GetFrame(task, frame) || !frame.image.IsValid()) {
+            if (task.IsCancelled() || !inner_->GetFrame(task, frame, waitMs) || !frame.image.IsValid()) {
                 return false;
             }
             const int32_t available = InnerAvailableTime();
@@ -209,7 +209,7 @@ public:
         format_.frameRate = std::max(format_.frameRate, minimumRate);
     }
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override {
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
         if (held_.image.IsValid() && last_ + step_ < end_ && InnerAvailableTime() - last_ > step_) {
             if (!frame.CopyFrom(held_)) {
                 return false;
@@ -218,7 +218,7 @@ public:
             frame.timeMs = last_;
             return true;
         }
-        if (!inner_->GetFrame(task, frame)) {
+        if (!inner_->GetFrame(task, frame, waitMs)) {
             return false;
         }
         if (held_.image.IsValid()) {

@@ -156,7 +156,7 @@ void ParallelFrameSource::Draw(Lane& lane, size_t laneIndex, TaskContext& task) 
             }
             const bool converting = format_.image.format != drawnFormat_;
             VideoFrame& drawn = converting ? lane.drawing : record;
-            if (!lane.chain->GetFrame(task, drawn)) {
+            if (!lane.chain->GetFrame(task, drawn, WaitWithoutLimit)) {
                 if (task.IsCancelled()) return;
                 // A chain that simply has no more frames ends the film.
                 return finish(lane.chain->IsFailed() ? lane.chain->Status() : FrameStatus::Working);
@@ -173,13 +173,14 @@ void ParallelFrameSource::Draw(Lane& lane, size_t laneIndex, TaskContext& task) 
     finish(FrameStatus::Working);
 }
 
-bool ParallelFrameSource::GetFrame(TaskContext& task, VideoFrame& frame) {
+bool ParallelFrameSource::GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) {
     if (IsFailed() || task.IsCancelled()) return false;
     if (!started_ && !Start()) {
         SetFailed(FrameStatus::Failed);
         return false;
     }
     Lane& lane = *lanes_[StretchOf(next_) % lanes_.size()];
+    bool timedOut = false;
     for (;;) {
         {
             const std::scoped_lock lock(lane.mutex);
@@ -194,7 +195,11 @@ bool ParallelFrameSource::GetFrame(TaskContext& task, VideoFrame& frame) {
                 return false;
             }
         }
-        if (task.WaitForHandle(lane.drawn.get()) != WaitResult::Done) return false;
+        // A frame not drawn in time is handed out by a later call.
+        if (timedOut) return false;
+        const WaitResult waited = task.WaitForHandle(lane.drawn.get(), waitMs < 0 ? INFINITE : DWORD(waitMs));
+        if (waited == WaitResult::Cancelled) return false;
+        timedOut = waited == WaitResult::TimedOut;
     }
     SetEvent(lane.taken.get());
     ++next_;

@@ -21,7 +21,7 @@ public:
     /// The text is about a thirtieth of the frame's height.
     WatermarkRenderer(FrameSourceRef inner, WideString text);
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override;
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override;
 
     /// The row of the frame at which the line's top stands, one and a half lines above the foot. Pictures that leave
     /// the rows from there on blank keep the line clear of what they show.
@@ -51,7 +51,7 @@ public:
     /// position back, so the stream can go on to the writer; a stream that cannot seek shows no level.
     TimeDisplayRenderer(FrameSourceRef inner, const SoundStreamRef& audio);
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override;
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override;
     bool SeekToTime(int32_t ms) override;
 
     /// All three are on at first.

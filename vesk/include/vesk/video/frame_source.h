@@ -21,14 +21,17 @@ class FrameSource : public Counted {
 public:
     /// A duration that is not known until the frames run out.
     static constexpr int32_t OpenEnded = INT32_MAX;
+    /// A wait for the next frame that lasts until it comes.
+    static constexpr int32_t WaitWithoutLimit = -1;
 
     FrameSource() = default;
     FrameSource(const VideoFormat& format, int32_t durationMs) : format_(format), durationMs_(durationMs) {}
 
     virtual bool IsFailed() const { return status_ != FrameStatus::Working; }
     virtual FrameStatus Status() const { return status_; }
-    /// The next frame; false at the end, on cancellation or after a failure (IsFailed tells which).
-    [[nodiscard]] virtual bool GetFrame(TaskContext& task, VideoFrame& frame) = 0;
+    /// The next frame. `waitMs` bounds the wait for a frame that is still being made; WaitWithoutLimit waits until
+    /// it comes. False at the end, on cancellation, after a failure (IsFailed tells which) or when none came in time.
+    [[nodiscard]] virtual bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) = 0;
     [[nodiscard]] virtual bool SeekToTime(int32_t ms) = 0;
     /// Answers a question of the chain; `time` receives the answer to AvailableTime.
     virtual bool Control(FrameControl /*kind*/, int32_t& /*time*/) { return false; }
@@ -61,7 +64,9 @@ public:
 
     bool IsFailed() const override { return status_ != FrameStatus::Working || inner_->IsFailed(); }
     FrameStatus Status() const override { return status_ != FrameStatus::Working ? status_ : inner_->Status(); }
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override { return inner_->GetFrame(task, frame); }
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
+        return inner_->GetFrame(task, frame, waitMs);
+    }
     bool SeekToTime(int32_t ms) override { return inner_->SeekToTime(ms); }
     bool Control(FrameControl kind, int32_t& time) override { return inner_->Control(kind, time); }
 

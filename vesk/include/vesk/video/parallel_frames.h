@@ -26,7 +26,7 @@ public:
     ParallelFrameSource(std::vector<FrameSourceRef> chains, const std::vector<int32_t>& startFrames);
     ~ParallelFrameSource() override;
 
-    bool GetFrame(TaskContext& task, VideoFrame& frame) override;
+    bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override;
     /// Only before the first frame: the film then begins with the frame that holds the time.
     bool SeekToTime(int32_t ms) override;
     /// Only before the first frame: each thread also converts the frames it drew into `format`, at their size, with

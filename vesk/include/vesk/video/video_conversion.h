@@ -19,6 +19,9 @@ struct VideoConversionJob {
     int32_t limitMs = 0;
     /// The sound stops at the last frame's time.
     bool trimSound = true;
+    /// The source takes as long as it needs for each frame. Otherwise it is asked again every 100 ms, and the film
+    /// ends after 300 questions in a row that brought neither a frame nor sound.
+    bool waitForFrames = true;
 
     // What the conversion found.
     bool framesOutOfOrder = false;  ///< A frame no later than the one before it was left out.
