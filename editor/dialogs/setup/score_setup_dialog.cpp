@@ -13,7 +13,7 @@
 namespace varnelo {
 namespace {
 
-enum Control { TabsId = 100, TabChangedCommand };
+enum Control { TabsId = 10500, TabChangedCommand = 12000 };
 
 constexpr wchar_t PlacementSection[] = L"ScoreDialog";
 
