@@ -57,6 +57,8 @@ TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
             EXPECT_EQ(count.GetText(), L"4");
             ExpectRefusal(dialog, count, L"101",
                           L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot 100.");
+            gui::ReplaceText(count, L"-1x2");
+            EXPECT_EQ(count.GetText(), L"12") << "the field takes digits only";
             Enter(count, L"3");
         });
     EXPECT_EQ(chords.back()->MeasureIndex(), 4);
