@@ -699,6 +699,46 @@ TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
     EXPECT_EQ(score.staves[0].GetDrumKit().StaffPosition(42), 9);
 }
 
+/// A drum part names its instruments in the part list; only those with a name and a MIDI note count.
+TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
+    const auto instrument = [](std::string_view id, std::string_view name, std::string_view unpitched) {
+        return Format(
+            "<score-instrument id='%s'><instrument-name>%s</instrument-name></score-instrument>"
+            "<midi-instrument id='%s'>%s</midi-instrument>",
+            id, name, id, unpitched);
+    };
+    const auto drum = [](std::string_view step, std::string_view octave, std::string_view id, bool inChord = false) {
+        return Format(
+            "<note>%s<unpitched><display-step>%s</display-step><display-octave>%s</display-octave>"
+            "</unpitched><instrument id='%s'/><type>quarter</type></note>",
+            inChord ? "<chord/>" : "", step, octave, id);
+    };
+    const Score& score =
+        Import("<part-list><score-part id='P'>" + instrument("S", "Snare", "<midi-unpitched>39</midi-unpitched>") +
+               instrument("H", "Hihat", "<midi-unpitched>43</midi-unpitched>") +
+               instrument("T", "", "<midi-unpitched>48</midi-unpitched>") + instrument("B", "Bel", "") +
+               instrument("C", "Crash", "<midi-unpitched>50</midi-unpitched>") + "</score-part></part-list>" +
+               Part({"<attributes><clef><sign>percussion</sign></clef></attributes>" + drum("C", "5", "S") +
+                     drum("C", "5", "S") + drum("G", "5", "H") + drum("E", "4", "X") + drum("E", "5", "X", true)}));
+
+    ASSERT_EQ(score.customDrumKits.Count(), 1);
+    const DrumKit& kit = score.staves[0].GetDrumKit();
+    EXPECT_GE(kit.id, DrumKit::FirstCustomId);
+    EXPECT_EQ(kit.StaffPosition(38), 5);
+    EXPECT_EQ(kit.StaffPosition(42), 9);
+    EXPECT_EQ(kit.StaffPosition(47), std::nullopt) << "an instrument without a name is not listed";
+    EXPECT_EQ(kit.StaffPosition(49), std::nullopt) << "only the instruments met in the notes fill the kit";
+    int named = 0;
+    for (int note = 0; note < PitchCount; ++note) named += kit.StaffPosition(note).has_value();
+    EXPECT_EQ(named, 2);
+
+    // An instrument that the part does not list keeps its written place, and as a chord note it is left out.
+    std::vector<int> steps;
+    ForEachNote(score, [&](const Note& note) { steps.push_back(note.step); });
+    ASSERT_EQ(steps.size(), 4);
+    EXPECT_EQ(steps[3], MiddleCStep + 2) << "E4";
+}
+
 TEST_F(MusicXmlImport, DamagedDocumentsGiveASoundScoreOrAFailure) {
     const ByteString whole = "<score-partwise>" + MarkedMusic() + "</score-partwise>";
     std::mt19937 random(1);

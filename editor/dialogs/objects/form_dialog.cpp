@@ -22,7 +22,7 @@ private:
 
     void Build() override {
         AddNumberRow(NumberId, question_.label, question_.minimum, question_.maximum, *value);
-        if (question_.digitsOnly) Item(NumberId + 1).ChangeStyle(ES_NUMBER, 0);
+        if (question_.digitsOnly) Item(NumberId + 1).ChangeStyle(0, ES_NUMBER);
     }
 
     bool OnOK() override {

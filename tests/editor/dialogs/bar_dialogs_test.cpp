@@ -57,6 +57,8 @@ TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
             EXPECT_EQ(count.GetText(), L"4");
             ExpectRefusal(dialog, count, L"101",
                           L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot 100.");
+            gui::ReplaceText(count, L"-1x2");
+            EXPECT_EQ(count.GetText(), L"12") << "the field takes digits only";
             Enter(count, L"3");
         });
     EXPECT_EQ(chords.back()->MeasureIndex(), 4);
@@ -206,6 +208,25 @@ TEST_F(PitchDialogs, ByIntervalStartsAtTheLeastShiftThatBringsTheNotesWithinThei
     });
     EXPECT_TRUE(AskAndTranspose(lowEditor));
     EXPECT_EQ(written[0]->notes[0].PlayedPitch(), before + room.down);
+}
+
+TEST_F(PitchDialogs, NotesAtBothEndsOfTheStaffCannotBeTransposed) {
+    const std::unique_ptr<Score> wide = MakeScore(1, 2);
+    Chord& chord = *WriteMusic(*wide, "C4+C5:1").front();
+    chord.notes[0].step = StepOfStaffPosition(LowestStaffPosition, Clef::Treble);
+    chord.notes[0].accidental = Accidental::Flat;
+    chord.notes[1].step = StepOfStaffPosition(HighestStaffPosition, Clef::Treble);
+    chord.notes[1].accidental = Accidental::Sharp;
+    Layout(*wide);
+    const TranspositionRoom room = TranspositionRange(*wide, {});
+    ASSERT_EQ(std::pair(room.down, room.up), std::pair(0, 0))
+        << "the notes stand on the staff's lowest and highest place";
+    ScoreEditor wideEditor{*wide, NullHost::None()};
+    const gui::ExpectDialog message(L"Transponeren", [](DialogItems dialog) {
+        EXPECT_TRUE(gui::FindChild(dialog, L"De huidige partituur kan niet worden getransponeerd").Exists());
+        gui::PressKey(VK_RETURN);
+    });
+    EXPECT_FALSE(AskAndTranspose(wideEditor));
 }
 
 TEST_F(PitchDialogs, KeyChangeMovesTheNotesOnlyWhenAsked) {
