@@ -43,7 +43,7 @@ private:
             setting::MetronomeMetreChoice.Read());
         metre.AddComboBox(MetreId, FormRows::NumberColumns, 0);
         time.Number(SubdivisionsId, L"Subdivisies:", 1, MaxSubdivisions, setting::MetronomeSubdivisions.Read());
-        for (const ItemId edit : {TempoEditId, SubdivisionsEditId}) Item(edit).ChangeStyle(ES_NUMBER, 0);
+        for (const ItemId edit : {TempoEditId, SubdivisionsEditId}) Item(edit).ChangeStyle(0, ES_NUMBER);
 
         FormRows volumes = form.Group(VolumeGroupId, L"Volume-instellingen");
         int id = FirstVolumeId;

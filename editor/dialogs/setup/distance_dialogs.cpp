@@ -37,7 +37,7 @@ private:
         SetText(L"Auto Layout");
         FormRows form(*this);
         form.Number(ValueId, L"Maximale Maten per Lijn:", 1, maximum_, value_);
-        Item(ValueEditId).ChangeStyle(ES_NUMBER, 0);
+        Item(ValueEditId).ChangeStyle(0, ES_NUMBER);
         form.Separator(SeparatorId);
         AddCancelHelpButtons();
         FitToLayout();

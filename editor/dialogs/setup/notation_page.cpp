@@ -91,7 +91,7 @@ private:
         FormRows tempo = form.Group(TempoGroupId, L"Begintempo");
         FillBeatList(tempo.Choice(BeatId, L"Maatduur:"));
         tempo.Number(BpmId, L"BPM:", MinTempo, MaxTempo, MinTempo);
-        Item(BpmEditId).ChangeStyle(ES_NUMBER, 0);
+        Item(BpmEditId).ChangeStyle(0, ES_NUMBER);
         tempo.CheckBox(MarkTempoId, L"Tempo markeren op de eerste maat");
         form.Group(TimeGroupId, L"Maatsoort").Choice(TimeId, L"Eerste:");
         form.CheckBox(NoteNamesId, L"Toon Nootnaam als Standaard");

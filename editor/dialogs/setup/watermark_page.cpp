@@ -192,7 +192,7 @@ private:
 
         LayoutBox& size = group.Row(SizeId, L"Grootte:");
         CreateUpDown(SizeId, MinPoints, MaxPoints, MinPoints);
-        Item(SizeEditId).ChangeStyle(ES_NUMBER, 0);
+        Item(SizeEditId).ChangeStyle(0, ES_NUMBER);
         size.AddUpDown(SizeId, FormRows::NumberColumns).AddStretch();
 
         LayoutBox& colour = group.Row(ColourId, L"Kleur:");

@@ -242,6 +242,8 @@ TEST_F(ScoreWindows, ScoreSetupNotationNamesEachSignatureAndKeepsTheTempoInRange
             EXPECT_EQ(ComboShown(signatures), each.shown);
             gui::Choose(signatures, each.chosen);
             const NativeWindow bpm = FieldAfter(dialog, L"BPM:");
+            gui::ReplaceText(bpm, L"-9x0");
+            EXPECT_EQ(bpm.GetText(), L"90") << "the tempo takes digits only";
             for (const wchar_t* refused : {L"300", L"3"}) {
                 ExpectRefusal(dialog, bpm, refused, L"Voer een geldige BPM in tussen 5 en 280");
             }
@@ -262,6 +264,9 @@ TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
         NextTab();
         const NativeWindow size = FieldAfter(dialog, L"Grootte:");
         EXPECT_EQ(size.GetText(), L"12");
+        gui::ReplaceText(size, L"-1x4");
+        EXPECT_EQ(size.GetText(), L"14") << "the size takes digits only";
+        gui::ReplaceText(size, L"12");
         const auto alignment = [&] { return NativeWindow(FieldAfter(dialog, L"Uitlijning:")).IsEnabled(); };
         EXPECT_TRUE(alignment());
         gui::Click(gui::FindChild(dialog, L"Diagonaal"));
@@ -406,6 +411,10 @@ TEST_F(ScoreWindows, ProgramOptionsRefuseATempoOrSubdivisionOutOfRange) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         const NativeWindow tempo = FieldAfter(dialog, L"Tempo:");
         const NativeWindow subdivisions = FieldAfter(dialog, L"Subdivisies:");
+        for (const NativeWindow field : {tempo, subdivisions}) {
+            gui::ReplaceText(field, L"-1x2");
+            EXPECT_EQ(field.GetText(), L"12") << "the fields take digits only";
+        }
         gui::ReplaceText(tempo, L"281");
         gui::Click(dialog.Item(IDOK));
         EXPECT_EQ(BalloonText(GetParent(tempo)), L"Ongeldige BPM-waarde, voer een getal in tussen 5 tot 280.");
@@ -791,6 +800,8 @@ TEST_F(ScoreWindows, NumberDialogsRefuseWhatIsOutOfRange) {
                 CheckLooks(dialog, Format(L"bars_per_line_%s", VariantNames[variant]));
                 const NativeWindow bars = FieldAfter(dialog, L"Maximale Maten per Lijn:");
                 EXPECT_FALSE(bars.GetText().empty());
+                gui::ReplaceText(bars, L"-x5");
+                EXPECT_EQ(bars.GetText(), L"5") << "the count takes digits only";
                 gui::ReplaceText(bars, L"0");
                 gui::PressKey(VK_RETURN);
                 EXPECT_TRUE(BalloonText(dialog).starts_with(L"Geef de verwachte maten op voor systemen tussen 1 en"));
