@@ -57,15 +57,17 @@ COLORREF ShiftedColor(COLORREF color, int step) {
     return RGB(shift(GetRValue(color)), shift(GetGValue(color)), shift(GetBValue(color)));
 }
 
-/// The view's pixels, drawn in memory and copied at once: thousands of strokes are too many for GDI calls.
+/// The pixels of the area being repainted, drawn in memory and copied at once: thousands of strokes are too many for
+/// GDI calls. Rectangles are in the view's coordinates; what lies outside the area is left out.
 struct NoteView::Pixels {
-    Pixels(int width, int height) : width(width), height(height), data(size_t(width) * height) {}
+    explicit Pixels(const RECT& area)
+        : area(area), width(area.right - area.left), height(area.bottom - area.top), data(size_t(width) * height) {}
 
     void Fill(RECT rect, COLORREF color) {
-        rect.left = std::max<LONG>(rect.left, 0);
-        rect.top = std::max<LONG>(rect.top, 0);
-        rect.right = std::min<LONG>(rect.right, width);
-        rect.bottom = std::min<LONG>(rect.bottom, height);
+        rect.left = std::max<LONG>(rect.left, area.left) - area.left;
+        rect.top = std::max<LONG>(rect.top, area.top) - area.top;
+        rect.right = std::min<LONG>(rect.right, area.right) - area.left;
+        rect.bottom = std::min<LONG>(rect.bottom, area.bottom) - area.top;
         const uint32_t value = ToPixel(color);
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             std::fill_n(data.begin() + size_t(y) * width + rect.left, std::max<LONG>(0, rect.right - rect.left), value);
@@ -75,9 +77,10 @@ struct NoteView::Pixels {
     void CopyTo(HDC dc) const {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, data.data(), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, area.left, area.top, width, height, 0, 0, 0, height, data.data(), &info, DIB_RGB_COLORS);
     }
 
+    RECT area;
     int width;
     int height;
     std::vector<uint32_t> data;
@@ -142,33 +145,69 @@ void NoteView::SetNoteLines(bool shown) {
     if (std::exchange(showNoteLines_, shown) != shown && Handle()) InvalidateAll();
 }
 
+void NoteView::InvalidateBand(int t0, int t1, int p0, int p1) const {
+    if (!Handle()) return;
+    const RECT band = Band(t0, t1, p0, p1);
+    InvalidateRect(Handle(), &band, FALSE);
+}
+
+void NoteView::InvalidateTimeMark() const {
+    // The white line and the black one after it, with a margin.
+    if (timeMark_) InvalidateBand(FrameToPixel(*timeMark_) - 3, FrameToPixel(*timeMark_) + 3, 0, PitchExtent());
+}
+
+void NoteView::InvalidateHighlight() const {
+    if (!highlightKey_) return;
+    const StripGeometry geometry(PitchExtent(), keyOffset_);
+    const std::optional<int> centre = geometry.KeyPosition(*highlightKey_);
+    if (!centre) return;
+    // One white key wide, whatever the key, and a pixel more on each side for the rounding of lanes.
+    const int half = PitchExtent() / (2 * StripWhiteKeys) + 1;
+    InvalidateBand(0, TimeExtent(), *centre - half, *centre + half + 1);
+}
+
+void NoteView::InvalidateFrames(uint32_t from, uint32_t to, uint32_t count, uint32_t length) const {
+    if (from == to) return;
+    const int t0 = FrameToPixel(FrameStart(std::min(from, to), count, length));
+    const int t1 = FrameToPixel(FrameStart(std::max(from, to), count, length));
+    if (t1 < -1 || t0 > TimeExtent() + 1) return;
+    InvalidateBand(t0 - 1, t1 + 1, 0, PitchExtent());
+}
+
 void NoteView::SetTimeMark(int32_t frame) {
     if (timeMark_ == frame) return;
+    InvalidateTimeMark();
     timeMark_ = frame;
-    if (Handle()) InvalidateAll();
+    InvalidateTimeMark();
 }
 
 void NoteView::HideTimeMark() {
-    if (timeMark_.has_value() && Handle()) InvalidateAll();
+    InvalidateTimeMark();
     timeMark_.reset();
 }
 
 void NoteView::SetHighlightKey(int key) {
     if (highlightKey_ == key) return;
+    InvalidateHighlight();
     highlightKey_ = key;
-    if (Handle()) InvalidateAll();
+    InvalidateHighlight();
 }
 
 void NoteView::HideHighlight() {
-    if (highlightKey_.has_value() && Handle()) InvalidateAll();
+    InvalidateHighlight();
     highlightKey_.reset();
 }
 
 void NoteView::SetDrawnFrames(uint32_t peakFrames, uint32_t keyFrames) {
-    const bool changed = peakFrames != peakFrames_ || keyFrames != keyFrames_;
+    // Only the strips that the producers added since the last call are painted again, and all of the pending fill
+    // once the peaks are complete.
+    const bool finished = peaks_ && peaks_->IsFinished();
+    if (finished != peaksFinished_ && Handle()) InvalidateAll();
+    peaksFinished_ = finished;
+    if (peaks_) InvalidateFrames(peakFrames_, peakFrames, peaks_->FrameCount(), peaks_->Length());
+    if (keys_) InvalidateFrames(keyFrames_, keyFrames, keys_->FrameCount(), keys_->Length());
     peakFrames_ = peakFrames;
     keyFrames_ = keyFrames;
-    if (changed && Handle()) InvalidateAll();
 }
 
 uint32_t NoteView::RecordingLength() const {
@@ -302,13 +341,22 @@ void NoteView::Draw(DeviceContext& dc) {
                     size.cy);
         return;
     }
-    Pixels pixels(width, height);
-    pixels.Fill({0, 0, width, height}, background_);
+    RECT area = dc.PaintRect();
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
+    area.right = std::min<LONG>(area.right, width);
+    area.bottom = std::min<LONG>(area.bottom, height);
+    if (area.left >= area.right || area.top >= area.bottom) return;
+    Pixels pixels(area);
+    pixels.Fill(area, background_);
     const int length = TimeExtent();
     const int end = FrameToPixel(RecordingLength());
+    // Only the frames whose strokes fall into the area are visited.
+    const int timeFrom = std::max(0, vertical_ ? height - static_cast<int>(area.bottom) : static_cast<int>(area.left));
+    const int timeTo = std::min(length, vertical_ ? height - static_cast<int>(area.top) : static_cast<int>(area.right));
     DrawLanes(pixels, std::min(end, length));
-    if (keys_) DrawFrames(pixels, true, 0, length);
-    DrawFrames(pixels, false, 0, length);
+    if (keys_) DrawFrames(pixels, true, timeFrom, timeTo);
+    DrawFrames(pixels, false, timeFrom, timeTo);
     if (!peaks_->IsFinished()) {
         const uint32_t count = peaks_->FrameCount();
         const int pending = FrameToPixel(FrameStart(peakFrames_, count, RecordingLength()));
@@ -355,11 +403,14 @@ void NoteView::Notify(int code, WPARAM wParam) const {
     if (Window* owner = Owner()) owner->Send(NotificationMessage(code), wParam);
 }
 
+bool NoteView::OnMarkerLine(POINT point, const std::optional<int32_t>& marker) const {
+    return marker && std::abs(TimeCoordinate(point) - FrameToPixel(*marker)) < MarkerReach;
+}
+
 bool NoteView::OnMarker(POINT point, const std::optional<int32_t>& marker, bool begin) const {
     if (!marker) return false;
-    const int pixel = FrameToPixel(*marker);
-    if (std::abs(TimeCoordinate(point) - pixel) < MarkerReach) return true;
-    const RECT box = FlagBox(begin, pixel);
+    if (OnMarkerLine(point, marker)) return true;
+    const RECT box = FlagBox(begin, FrameToPixel(*marker));
     return PtInRect(&box, point) != FALSE;
 }
 
@@ -383,8 +434,9 @@ void NoteView::OnMouseMove(POINT point) {
     const StripGeometry geometry(PitchExtent(), keyOffset_);
     const std::optional<int> key = geometry.KeyAt(PitchCoordinate(point), PitchExtent(), PitchExtent());
     Notify(PitchClassCode, key ? PitchClassOf(*key) : NoPitchClass);
-    const bool nearMarker = OnMarker(point, loopBegin_, true) || OnMarker(point, loopEnd_, false);
-    SetCursor(LoadCursorW(nullptr, nearMarker ? (vertical_ ? IDC_SIZENS : IDC_SIZEWE) : IDC_HAND));
+    // The resize arrow only over a marker's line; its flag, which also drags it, shows the hand.
+    const bool onLine = OnMarkerLine(point, loopBegin_) || OnMarkerLine(point, loopEnd_);
+    SetCursor(LoadCursorW(nullptr, onLine ? (vertical_ ? IDC_SIZENS : IDC_SIZEWE) : IDC_HAND));
     if (drag_ == Drag::None || GetCapture() != Handle()) return;
     const int moved = TimeCoordinate(point) - dragStartCoord_;
     const auto frames =

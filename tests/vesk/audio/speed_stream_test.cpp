@@ -41,6 +41,17 @@ TEST(SpeedStream, KeepsThePitchAndScalesTheDuration) {
     }
 }
 
+TEST(SpeedStream, KeepsAConstantOffset) {
+    // An offset from zero that the recording has comes out as it went in.
+    for (const double speed : {0.5, 1.0, 1.5}) {
+        const SoundStreamRef offset = MakeSampleStream(Samples(16'000, 0.25F), 1, 16'000);
+        const Samples out = ReadFrames(MakeSpeedStream(offset, {.speed = speed}), 8'000);
+        double sum = 0;
+        for (size_t at = 4'000; at < 8'000; ++at) sum += out[at];
+        EXPECT_NEAR(sum / 4'000, 0.25, 0.03) << speed;
+    }
+}
+
 TEST(SpeedStream, SpeedZeroAndSeeksStayWithinTheInput) {
     const SoundStreamRef still = MakeSpeedStream(MakeTone({.sampleRate = 16'000}), {.speed = 0});
     const Samples out = ReadFrames(still, 16'000);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/audioui/keyboard_strip.h"
 #include "vesk/audioui/note_view.h"
@@ -122,6 +124,12 @@ TEST_F(NoteViewLoopTest, AnEndBeforeTheBeginIsRefusedAndABeginAfterTheEndRemoves
 TEST_F(NoteViewLoopTest, DraggedMarkersStopAtEachOtherAndTheViewAtTheStart) {
     view_.SetLoopBeginAt(AtTime(100));
     view_.SetLoopEndAt(AtTime(150));
+    // The resize arrow over a marker's line; its flag, above the line at the left, drags it too but shows the hand.
+    for (const auto& [point, cursor] : {std::pair{AtTime(101), IDC_SIZENS}, {POINT{10, 300 - 105}, IDC_HAND}}) {
+        gui::MoveMouse(view_.Handle(), point);
+        gui::WaitForIdle();
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, cursor)) << point.y;
+    }
     gui::Drag(view_.Handle(), AtTime(100), AtTime(250));
     EXPECT_EQ(view_.LoopBegin(), 15'000);
     gui::Drag(view_.Handle(), AtTime(150), AtTime(20));
@@ -131,6 +139,33 @@ TEST_F(NoteViewLoopTest, DraggedMarkersStopAtEachOtherAndTheViewAtTheStart) {
     view_.SetStart(1000);
     gui::Drag(view_.Handle(), AtTime(100), AtTime(200));
     EXPECT_EQ(view_.Start(), 0);
+}
+
+TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {
+    const uint32_t count = peaks_.FrameCount();
+    ASSERT_GT(count, 4u);
+    const int drawnTo = view_.FrameToPixel(int64_t{peaks_.Length()} * (count / 4) / count);
+    struct Case {
+        std::function<void()> change;
+        // Pixels from the bottom, time running up.
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {[&] { view_.SetDrawnFrames(count / 4, 0); }, 0, drawnTo + 1},
+        {[&] { view_.SetTimeMark(5000); }, 47, 53},
+    };
+    for (const Case& c : cases) {
+        UpdateWindow(view_.Handle());
+        ValidateRect(view_.Handle(), nullptr);
+        c.change();
+        RECT update{};
+        ASSERT_TRUE(GetUpdateRect(view_.Handle(), &update, FALSE)) << c.from;
+        EXPECT_EQ(update.left, 0) << c.from;
+        EXPECT_EQ(update.right, 200) << c.from;
+        EXPECT_EQ(update.top, 300 - c.to) << c.from;
+        EXPECT_EQ(update.bottom, 300 - c.from) << c.from;
+    }
 }
 
 }  // namespace

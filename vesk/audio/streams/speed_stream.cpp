@@ -29,8 +29,9 @@ double WrapPhase(double phase) {
 }
 
 int TransformOrder(int sampleRate) {
+    // The window spans at least 3/128 of a second: 2,048 frames at 44,100 Hz.
     int order = 3;
-    while ((1 << order) < static_cast<int64_t>(sampleRate) * 3 / 128) ++order;
+    while ((int64_t{1} << order) * 128 < int64_t{sampleRate} * 3) ++order;
     return order;
 }
 
@@ -259,8 +260,8 @@ private:
         regionOf_[0] = 0;
     }
 
+    /// Bin 0, the offset from zero, has no phase to follow and keeps its analysed value.
     void SynthesisePlain(ComplexBuffer& spectrum, ChannelState& state) {
-        spectrum.real[0] = spectrum.imaginary[0] = 0;
         for (int k = 1; k < half_; ++k) {
             const double phase = state.synthPhase[k] + outputHop_ * binFrequency_[k];
             spectrum.real[k] = magnitude_[k] * std::cos(phase);
@@ -291,7 +292,6 @@ private:
         }
         UnwrapPhase(phase_, unwrapped_);
         const double locking = (static_cast<double>(outputHop_) / inputHop_) / 3 + 2.0 / 3;
-        spectrum.real[0] = spectrum.imaginary[0] = 0;
         for (size_t r = 0; r < regions; ++r) {
             const int p = peaks_[r];
             const int region = std::clamp(state.lastRegionOf[p], 0, static_cast<int>(state.lastPeaks.size()) - 1);

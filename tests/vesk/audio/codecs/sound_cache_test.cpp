@@ -5,8 +5,11 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/audio_file_readers.h"
 #include "vesk/audio/clip_list.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/settings.h"
+#include "vesk/core/structured_container.h"
 
 namespace vesk {
 namespace {
@@ -93,6 +96,47 @@ TEST_F(SoundCache, TheEndOfARunKeepsOnlyWhatIsReferred) {
     SettingsKey::User(L"Cache").WriteInt(L"RetentionDays", 0);
     CleanSoundCache();
     EXPECT_EQ(cache_.Names(), (StringList{L"0.aud", L"0.audinfo", L"0.grf", L"70000.aud"}));
+}
+
+/// The format file of an entry decoded from a source file: its last use, and the source as it was then.
+void WriteDecodingInfo(const WideString& path, TimeValue lastUse, const WideString& source, int64_t sourceSize) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    FILETIME local{};
+    ASSERT_TRUE(GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &data));
+    ASSERT_TRUE(FileTimeToLocalFileTime(&data.ftLastWriteTime, &local));
+    FileSink sink(path);
+    StructuredWriter writer(sink, ContainerKind::AudioInfo, PlainFormatVersion);
+    writer.WriteInt(16, 8000);
+    writer.WriteInt(17, 1);
+    writer.WriteInt64(87, lastUse);
+    {
+        const auto group = writer.Nest(80);
+        writer.WriteWideString(81, source);
+        writer.WriteInt64(86, FileTimeToTimeT(local));
+        writer.WriteInt64(83, sourceSize);
+    }
+    ASSERT_TRUE(writer.Close() && sink.Close());
+}
+
+TEST_F(SoundCache, AnUnchangedSourceKeepsItsDecodingAndAgeEndsUnusedEntries) {
+    const TempFolder sources;
+    const WideString source = sources.Write(L"opname.wav", "twelve bytes");
+    {
+        const SoundCacheRef current = Entry(10, 8000);
+        const SoundCacheRef changed = Entry(10, 8000);
+        WriteDecodingInfo(cache_.Path(L"0.audinfo"), CurrentTime(), source, 12);
+        WriteDecodingInfo(cache_.Path(L"1.audinfo"), CurrentTime(), source, 13);
+    }
+    EXPECT_EQ(cache_.Names(), (StringList{L"0.aud", L"0.audinfo", L"0.grf"}));
+    EXPECT_EQ(OpenCachedAudFile(cache_.Path(L"0.aud"))->GetLength(), 10);
+
+    // With room on the disk, entries last used long ago go at the end of a run, and recent ones stay.
+    cache_.Write(L"5.aud", "");
+    cache_.Write(L"5.grf", "");
+    WriteDecodingInfo(cache_.Path(L"5.audinfo"), CurrentTime() - 40 * SecondsPerDay, source, 12);
+    SettingsKey::User(L"Cache").WriteInt(L"RetentionDays", 28);
+    CleanSoundCache();
+    EXPECT_EQ(cache_.Names(), (StringList{L"0.aud", L"0.audinfo", L"0.grf"}));
 }
 
 TEST_F(SoundCache, RecordingIntoAClipListKeepsTheFreshEntry) {

@@ -88,7 +88,14 @@ private:
     int PitchCoordinate(POINT point) const;
     RECT Band(int t0, int t1, int p0, int p1) const;
     RECT FlagBox(bool begin, int pixel) const;
+    bool OnMarkerLine(POINT point, const std::optional<int32_t>& marker) const;
+    /// On the marker's line or on its flag.
     bool OnMarker(POINT point, const std::optional<int32_t>& marker, bool begin) const;
+    void InvalidateBand(int t0, int t1, int p0, int p1) const;
+    void InvalidateTimeMark() const;
+    void InvalidateHighlight() const;
+    /// The time strip between the starts of two frames of a producer, a pixel wider on each side, when it is shown.
+    void InvalidateFrames(uint32_t from, uint32_t to, uint32_t count, uint32_t length) const;
     void DrawLanes(Pixels& pixels, int timeEnd) const;
     void DrawFrames(Pixels& pixels, bool keys, int timeFrom, int timeTo) const;
     void DrawMarker(DeviceContext& dc, bool begin, int32_t frame) const;
@@ -120,6 +127,7 @@ private:
     float gain_ = 0;
     uint32_t peakFrames_ = 0;
     uint32_t keyFrames_ = 0;
+    bool peaksFinished_ = false;
 };
 
 /// A colour with each component moved by `step`: down from 255 - step on, else up.
