@@ -1,6 +1,9 @@
 #include "test_images.h"
+#include "vesk/core/memory.h"
 #include "vesk/image/crop_rotate.h"
 #include "vesk/image/gdi_image.h"
+#include "vesk/image/gdiplus_api.h"
+#include "vesk/image/gdiplus_bitmap.h"
 #include "vesk/image/image_blur.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/image/image_operations.h"
@@ -259,6 +262,56 @@ TEST(GdiImage, BlendsOntoADeviceContext) {
     EXPECT_FALSE(DrawImageBlended(surface.Dc(), {}, 0, 0));
     ASSERT_TRUE(surface.ReadImageBack());
     EXPECT_EQ(PixelsOf(paper), (Argbs{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F7F, 0xFFFFFFFF}));
+}
+
+TEST(GdiImage, DrawsRowsOfAnyLengthAndWithoutRoomToBlend) {
+    const auto drawn = [](const auto& draw) {
+        RasterImage paper;
+        EXPECT_TRUE(paper.CreateAligned({Bgr24, 3, 2}));
+        paper.FillColour(colors::White);
+        DcBitmap surface(paper);
+        EXPECT_TRUE(draw(surface.Dc()));
+        EXPECT_TRUE(surface.ReadImageBack());
+        return PixelsOf(paper);
+    };
+    // Rows padded past the length GDI assumes are drawn one by one, to the same pixels.
+    const RasterImage packed = PatternImage(Bgr24, 2, 2);
+    RasterImage padded;
+    ASSERT_TRUE(padded.CreateAligned(packed.Info()));
+    ASSERT_GT(padded.Stride(), packed.Stride());
+    ASSERT_TRUE(padded.CopyPixels(packed));
+    const Argbs fromPacked = drawn([&](HDC dc) { return DrawImageToDC(dc, packed, 1, 0); });
+    EXPECT_EQ(fromPacked[1], packed.Pixel(0, 0).Argb());
+    EXPECT_EQ(fromPacked[5], packed.Pixel(1, 1).Argb());
+    EXPECT_EQ(drawn([&](HDC dc) { return DrawImageToDC(dc, padded, 1, 0); }), fromPacked);
+
+    // A copy of the area below of more than a million bytes and half the memory left: drawn without blending.
+    RasterImage large(Bgra32, 600, 600);
+    large.FillColour({255, 0, 0, 128});
+    EXPECT_EQ(drawn([&](HDC dc) { return DrawImageBlended(dc, large, 0, 0); })[0], 0xFFFF7F7Fu);
+    const ScopedAvailableMemory memory({2'000'000});
+    EXPECT_EQ(drawn([&](HDC dc) { return DrawImageBlended(dc, large, 0, 0); })[0], 0xFFFF0000u);
+}
+
+TEST(GdiImage, WrapsForGdiPlusWithTheImageResolution) {
+    const auto dotsPerInch = [](PixelFormat format, int aspectX, int aspectY) {
+        RasterImage image(format, 2, 2);
+        image.SetResolution(3780, 3780);
+        image.SetAspectRatio(aspectX, aspectY);
+        const GdiPlusBitmap bitmap = WrapAsGdiPlusBitmap(image);
+        float x = 0, y = 0;
+        if (bitmap) {
+            flat::GdipGetImageHorizontalResolution(bitmap.get(), &x);
+            flat::GdipGetImageVerticalResolution(bitmap.get(), &y);
+        }
+        return std::pair(x, y);
+    };
+    const auto [x, y] = dotsPerInch(Bgr24, 1, 1);
+    EXPECT_NEAR(x, 96.012, 1e-3);
+    EXPECT_NEAR(y, 96.012, 1e-3);
+    EXPECT_NEAR(dotsPerInch(Bgra32, 2, 1).first, 48.006, 1e-3) << "pixels twice as wide as high";
+    EXPECT_EQ(dotsPerInch(Yuv420, 1, 1), std::pair(0.0f, 0.0f)) << "no bitmap";
+    EXPECT_EQ(dotsPerInch(Indexed8, 1, 1), std::pair(0.0f, 0.0f)) << "no bitmap";
 }
 
 TEST(GdiImage, DescribesEveryRgbFormatForGdi) {

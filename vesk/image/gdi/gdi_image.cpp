@@ -70,13 +70,20 @@ std::optional<BitmapInfo> MakeBitmapInfo(const ImageInfo& info) {
 
 bool DrawImageToDC(HDC dc, const RasterImage& image, int x, int y) {
     if (!image.IsValid() || !IsRgb(image.Format())) return false;
-    if (!HasDibRows(image)) {
-        RasterImage packed(image.Format(), image.Width(), image.Height());
-        return packed.CopyPixels(image) && DrawImageToDC(dc, packed, x, y);
+    if (HasDibRows(image)) {
+        const BITMAPV4HEADER header = MakeBitmapV4Header(image.Info());
+        return SetDIBitsToDevice(dc, x, y, image.Width(), image.Height(), 0, 0, 0, image.Height(), image.Bits(),
+                                 AsBitmapInfo(header), DIB_RGB_COLORS) > 0;
     }
-    const BITMAPV4HEADER header = MakeBitmapV4Header(image.Info());
-    return SetDIBitsToDevice(dc, x, y, image.Width(), image.Height(), 0, 0, 0, image.Height(), image.Bits(),
-                             AsBitmapInfo(header), DIB_RGB_COLORS) > 0;
+    // Rows of another length are handed over one at a time, as bitmaps of one row, so nothing is copied.
+    const BITMAPV4HEADER row = MakeBitmapV4Header(ImageInfo(image.Format(), image.Width(), 1));
+    bool drawn = true;
+    for (int r = 0; r < image.Height(); ++r) {
+        drawn = SetDIBitsToDevice(dc, x, y + r, image.Width(), 1, 0, 0, 0, 1, image.Row(r), AsBitmapInfo(row),
+                                  DIB_RGB_COLORS) > 0 &&
+                drawn;
+    }
+    return drawn;
 }
 
 bool DrawImageBlended(HDC dc, const RasterImage& image, int x, int y) {
