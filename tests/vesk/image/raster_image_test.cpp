@@ -2,6 +2,7 @@
 
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/memory.h"
 #include "vesk/image/hsl_colour.h"
 #include "vesk/image/image_conversion.h"
@@ -182,6 +183,9 @@ TEST(ConvertImage, GivesTheExactBytes) {
         {Bgra32, Rgb565, {1, 1}, {0x12, 0x34, 0x56, 0x78}, {0xA2, 0x51}},
         {Bgra32, Argb1555, {2, 1}, {0x12, 0x34, 0x56, 0x78, 0x12, 0x34, 0x56, 0x80}, {0xC2, 0x28, 0xC2, 0xA8}},
         {Xrgb1555, Rgb565, {1, 1}, {0x00, 0x02}, {0x20, 0x04}},
+        {Argb1555, Xrgb1555, {2, 1}, {0x21, 0x84, 0x21, 0x04}, {0x21, 0x84, 0x21, 0x04}},
+        {Xrgb1555, Argb1555, {1, 1}, {0x21, 0x04}, {0x21, 0x84}},
+        {Rgb565, Argb1555, {1, 1}, {0xE0, 0x07}, {0xE0, 0x83}},
         {Rgb24, Bgr24, {1, 1}, {1, 2, 3}, {3, 2, 1, 0}},
         {Yuy2, Bgr24, {3, 1}, {16, 128, 235, 128, 16, 128, 235, 128}, {0, 0, 0, 255, 255, 255, 255, 255, 255}},
         {Yuv420, Bgra32, {1, 1}, {235, 128, 128}, {253, 253, 253, 255}},
@@ -290,6 +294,50 @@ TEST(CopyImageArea, CopiesWhatBothImagesHave) {
     RasterImage destination(Rgba32, 2, 2);
     ASSERT_EQ(CopyImageAreaQuiet(source, destination, 9, 9), TaskResult::Done);
     EXPECT_EQ(PixelsOf(destination), (Argbs{source.Pixel(0, 0).Argb(), source.Pixel(1, 0).Argb(), 0, 0}));
+}
+
+TEST(CopyImageArea, GivesXrgb1555ItsSpareBit) {
+    // Where a whole image converts, Xrgb1555's spare bit is left alone; an area copy sets it.
+    const struct {
+        PixelFormat from;
+        ByteBuffer source;
+        ByteBuffer expected;
+    } cases[] = {
+        {Argb1555, {0x21, 0x04, 0x21, 0x84}, {0x21, 0x84, 0x21, 0x84}},
+        {Bgr24, {0, 0, 255, 0, 255, 0}, {0x00, 0xFC, 0xE0, 0x83}},
+        {Rgb565, {0x1F, 0x00, 0xE0, 0x07}, {0x1F, 0x80, 0xE0, 0x83}},
+        {Xrgb1555, {0x21, 0x04, 0x21, 0x84}, {0x21, 0x04, 0x21, 0x84}},  // The same format is copied as it stands.
+    };
+    for (const auto& c : cases) {
+        RasterImage destination(Xrgb1555, 2, 1);
+        ASSERT_EQ(CopyImageAreaQuiet(ImageOfBytes(c.from, 2, 1, c.source), destination, 2, 1), TaskResult::Done);
+        EXPECT_EQ(FirstBytes(destination, 4), c.expected) << static_cast<int>(c.from);
+    }
+}
+
+TEST(CopyImageArea, AsksToCancelAboutEveryTenthOfASecond) {
+    // The first row takes no measurable time on a clock that stands still, which counts as 100,000 rows a tenth.
+    const ScopedClock clock({});
+    constexpr int Rows = 200'003;
+    RasterImage source(Bgr24, 1, Rows);
+    source.FillColour(colors::White);
+    struct CountingTask : PlainTaskContext {
+        int questions = 0;
+        int cancelAt = 0;
+        bool IsCancelled() override { return ++questions == cancelAt; }
+    };
+    // Asked once before copying, then after the rows 0, 100,000 and 200,001.
+    for (const auto& [cancelAt, rowsDone] : {std::pair{1, 0}, {2, 1}, {3, 100'001}, {4, 200'002}, {5, Rows}}) {
+        CountingTask task;
+        task.cancelAt = cancelAt;
+        RasterImage destination(Rgb24, 1, Rows);
+        const TaskResult expected = rowsDone < Rows ? TaskResult::Cancelled : TaskResult::Done;
+        EXPECT_EQ(CopyImageArea(source, task, destination, 1, Rows), expected) << cancelAt;
+        int done = 0;
+        while (done < Rows && destination.Pixel(0, done) == colors::White) ++done;
+        EXPECT_EQ(done, rowsDone) << cancelAt;
+        EXPECT_EQ(task.questions, std::min(cancelAt, 4)) << cancelAt;
+    }
 }
 
 TEST(HslColour, ConvertsBothWays) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pixel_layout.h"
+#include "vesk/core/date_time.h"
 #include "yuv_conversion.h"
 
 namespace vesk {
@@ -20,6 +21,56 @@ bool FitsCentred(const RasterImage& target, const RasterImage& source) {
            target.Width() >= source.Width() && target.Height() >= source.Height();
 }
 
+/// Repacks every row into another RGB format. Xrgb1555's spare bit keeps what the target held, except from Argb1555,
+/// whose words are taken whole.
+void ConvertRgbImage(RasterImage& target, const RasterImage& source) {
+    const bool sameWords = source.Format() == PixelFormat::Argb1555 && target.Format() == PixelFormat::Xrgb1555;
+    std::vector<Color> pixels(source.Width());
+    for (int y = 0; y < source.Height(); ++y) {
+        if (sameWords) {
+            std::copy_n(source.Row(y), ptrdiff_t{2} * source.Width(), target.Row(y));
+        } else {
+            UnpackPixels(source.Format(), source.Row(y), pixels);
+            PackPixels(target.Format(), pixels, target.Row(y));
+        }
+    }
+}
+
+/// Rows to convert between two questions to the task: about a tenth of a second's worth, as the first row took.
+uint32_t RowsPerCancelCheck(uint32_t firstRowMicroseconds) {
+    constexpr uint32_t tenthOfASecond = 100'000;
+    return firstRowMicroseconds == 0 ? tenthOfASecond : std::max(1u, tenthOfASecond / firstRowMicroseconds);
+}
+
+/// Converts the top-left `width` x `height` pixels between two RGB formats, asking the task after the first row and
+/// then about every tenth of a second. Here every Xrgb1555 word is given its spare bit.
+TaskResult ConvertAreaTimed(const RasterImage& source, TaskContext& task, RasterImage& destination, int width,
+                            int height) {
+    std::vector<Color> pixels(width);
+    const bool setSpareBit = destination.Format() == PixelFormat::Xrgb1555;
+    const auto convertRow = [&](int y) {
+        UnpackPixels(source.Format(), source.Row(y), pixels);
+        uint8_t* row = destination.Row(y);
+        PackPixels(destination.Format(), pixels, row);
+        for (int x = 0; setSpareBit && x < width; ++x) row[2 * x + 1] |= 0x80;
+    };
+    const uint32_t start = MicrosecondsNow();
+    convertRow(0);
+    const uint32_t rowsPerCheck = RowsPerCancelCheck(MicrosecondsNow() - start);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    uint32_t countdown = rowsPerCheck - 1;
+    for (int y = 1; y < height; ++y) {
+        convertRow(y);
+        if (countdown > 0) {
+            --countdown;
+        } else {
+            if (task.IsCancelled()) return TaskResult::Cancelled;
+            countdown = rowsPerCheck;
+        }
+    }
+    return TaskResult::Done;
+}
+
 }  // namespace
 
 bool ConvertImage(RasterImage& target, const RasterImage& source) {
@@ -33,7 +84,8 @@ bool ConvertImage(RasterImage& target, const RasterImage& source) {
     const PixelFormat to = target.Format();
     if (from == to) return target.CopyPixels(source);
     if (IsRgb(from) && IsRgb(to)) {
-        return CopyImageAreaQuiet(source, target, source.Width(), source.Height()) == TaskResult::Done;
+        ConvertRgbImage(target, source);
+        return true;
     }
     if (IsRgb(from) && ConvertsWithRgb(to)) {
         ConvertRgbToYuv(target, source);
@@ -65,17 +117,10 @@ TaskResult CopyImageArea(const RasterImage& source, TaskContext& task, RasterIma
     height = std::min({height, source.Height(), destination.Height()});
     if (width <= 0 || &source == &destination) return TaskResult::Done;
 
-    constexpr int pixelsPerCheck = 1 << 22;  // Some hundredths of a second.
-    const int rowsPerCheck = std::max(1, pixelsPerCheck / width);
-    std::vector<Color> pixels(width);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    if (source.Format() != destination.Format()) return ConvertAreaTimed(source, task, destination, width, height);
     for (int y = 0; y < height; ++y) {
-        if (y % rowsPerCheck == 0 && task.IsCancelled()) return TaskResult::Cancelled;
-        if (source.Format() == destination.Format()) {
-            std::copy_n(source.Row(y), width * BytesPerPixel(source.Format()), destination.Row(y));
-        } else {
-            UnpackPixels(source.Format(), source.Row(y), pixels);
-            PackPixels(destination.Format(), pixels, destination.Row(y));
-        }
+        std::copy_n(source.Row(y), width * BytesPerPixel(source.Format()), destination.Row(y));
     }
     return TaskResult::Done;
 }

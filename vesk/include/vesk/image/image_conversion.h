@@ -12,7 +12,9 @@ namespace vesk {
 /// A copy in another format with the same resolution; empty when there is no such conversion.
 RasterImage ConvertedImage(const RasterImage& source, PixelFormat format);
 
-/// Copies the top-left `width` x `height` pixels, as far as both RGB images reach, converting their format.
+/// Copies the top-left `width` x `height` pixels, as far as both RGB images reach, converting their format; an
+/// Xrgb1555 word converted here gets its spare bit set. The task is asked before anything is copied and, while a
+/// format is converted, after the first row and then about every tenth of a second.
 [[nodiscard]] TaskResult CopyImageArea(const RasterImage& source, TaskContext& task, RasterImage& destination,
                                        int width, int height);
 [[nodiscard]] TaskResult CopyImageAreaQuiet(const RasterImage& source, RasterImage& destination, int width, int height);
