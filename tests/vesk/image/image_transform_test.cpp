@@ -84,10 +84,19 @@ TEST(CropRotate, TurnsAndFillsTheOverhang) {
     EXPECT_EQ(turned.angle, QuarterTurn::Right);
     EXPECT_EQ(std::tuple(turned.left, turned.top, turned.right, turned.bottom), std::tuple(0, 0, 3, 2));
 
-    RasterImage bars(Yuv420, 4, 1);
-    ASSERT_EQ(CropRotateImage(ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4}), MakeCropRequest(-2, 0, 2, 1), bars),
-              TaskResult::Done);
-    EXPECT_EQ(FirstBytes(bars, 8), (ByteBuffer{16, 16, 1, 2, 128, 3, 128, 4}));
+    // Planar pictures are filled with the black of their range, also where the rectangle misses them altogether.
+    for (const auto& [format, request, expected] :
+         {std::tuple{Yuv420, MakeCropRequest(-2, 0, 2, 1), ByteBuffer{16, 16, 1, 2, 128, 3, 128, 4}},
+          {Yuv420Full, MakeCropRequest(-2, 0, 2, 1), {0, 0, 1, 2, 128, 3, 128, 4}},
+          {Yuv420, MakeCropRequest(2, 1, 6, 2), {16, 16, 16, 16, 128, 128, 128, 128}},
+          {Yuv420Full, MakeCropRequest(-4, 0, 0, 1), {0, 0, 0, 0, 128, 128, 128, 128}}}) {
+        RasterImage bars = ImageOfBytes(format, 4, 1, {9, 9, 9, 9, 9, 9, 9, 9});
+        ASSERT_EQ(CropRotateImage(ImageOfBytes(format, 2, 1, {1, 2, 3, 4}), request, bars), TaskResult::Done);
+        EXPECT_EQ(FirstBytes(bars, 8), expected) << static_cast<int>(format) << " from " << request.left;
+    }
+    RasterImage other(Yuv420Full, 2, 1);
+    EXPECT_EQ(CropRotateImage(ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4}), MakeCropRequest(0, 0, 2, 1), other),
+              TaskResult::Failed);
 }
 
 TEST(ResizeImage, NearestSamplesPixelCentres) {
