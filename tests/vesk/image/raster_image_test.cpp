@@ -282,7 +282,13 @@ TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
     info.stride = info.strideU = 4;
     RasterImage nv12(info);
     std::ranges::copy(ByteBuffer{1, 2, 3, 0, 0, 0, 0, 0, 4, 5, 6, 7}, nv12.WritableBits());
-    EXPECT_EQ(FirstBytes(ConvertedImage(nv12, Yuv420), 7), (ByteBuffer{1, 2, 3, 4, 6, 5, 7}));
+    nv12.SetResolution(3780, 2835);
+    nv12.SetAspectRatio(4, 3);
+    const RasterImage split = ConvertedImage(nv12, Yuv420);
+    EXPECT_EQ(SamplesOf(split), (ByteBuffer{1, 2, 3, 4, 6, 5, 7}));
+    EXPECT_EQ(std::tuple(split.Stride() % 16, split.Info().strideU % 16, split.Info().strideV % 16),
+              std::tuple(0, 0, 0));
+    EXPECT_EQ(std::tuple(split.Info().resolutionY, split.Info().aspectX, split.Info().aspectY), std::tuple(2835, 4, 3));
     EXPECT_FALSE(ConvertedImage(nv12, Bgra32).IsValid());
     EXPECT_FALSE(ConvertedImage({Indexed8, 2, 2}, Bgra32).IsValid());
     RasterImage narrower(Bgr24, 1, 2);

@@ -302,7 +302,14 @@ bool ConvertYuvToYuv(RasterImage& target, const RasterImage& source) {
         MapSamples(
             target, source, [](int y) { return LowByte(((879 * y + 512) >> 10) + LimitedBlack); },
             [](int c) { return LowByte(std::max(LimitedBlack, (((c - ChromaZero) * 903 + 512) >> 10) + ChromaZero)); });
-    } else if (converts(Yuv420, Yuy2) || converts(Yuy2, Yuv420) || converts(Nv12, Yuv420)) {
+    } else if (converts(Nv12, Yuv420)) {
+        // Split planes get rows of whole 16-byte blocks, as decoded video has; the picture keeps its shape.
+        ImageInfo aligned(Yuv420, source.Width(), source.Height());
+        aligned.ComputeAlignedStride();
+        aligned.CopyResolutionAndAspect(target.Info());
+        if (!target.Create(aligned)) return false;
+        MapSamples(target, source, std::identity{}, std::identity{});
+    } else if (converts(Yuv420, Yuy2) || converts(Yuy2, Yuv420)) {
         MapSamples(target, source, std::identity{}, std::identity{});
     } else {
         return false;
