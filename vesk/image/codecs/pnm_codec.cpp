@@ -136,8 +136,9 @@ TaskResult EncodePnm(TaskContext& task, const EncodeRequest& request) {
         return TaskResult::Failed;
     }
     const RasterImage& image = grey.IsValid() ? grey : request.image;
-    request.sink.WriteText(Format("P%d\n%d %d\n", options.kind, image.Width(), image.Height()));
-    if (!IsBitmap(options.kind)) request.sink.WriteText("255\n");
+    const ByteString header =
+        Format("P%d\n%d %d\n%s", options.kind, image.Width(), image.Height(), IsBitmap(options.kind) ? "" : "255\n");
+    if (!request.sink.WriteText(header)) return TaskResult::Failed;
     return EncodeRows(task, image, request.sink, RowOrder::TopDown, std::bind_front(EncodeRow, options));
 }
 
