@@ -108,6 +108,13 @@ std::vector<Sample> Samples() {
         {"maximum 0", Pgm, "P2 1 1 0 0"},
         {"maximum too high", Pgm, "P2 1 1 65536 0"},
         {"width wraps", Pgm, "P2 4294967297 1 255 0"},
+        {"sample above the maximum", Pgm, "P2 2 1 255 300 0", {0xFF2C2C2C, K}},
+        // One byte ends the header of a raw file, so a line feed after a carriage return is the first sample.
+        {"tab after the maximum", Ppm, "P6 1 1 255\t" + Hex("0A1020"), {0xFF0A1020}},
+        {"carriage return and line feed", Ppm, "P6 1 1 255\r\n" + Hex("1020"), {0xFF0A1020}},
+        {"bits past a byte", Pbm, "P4 10 1\n" + Hex("00 40"), {W, W, W, W, W, W, W, W, W, K}},
+        {"magic 7", Pnm, "P7 1 1 255\n" + Hex("00")},
+        {"no magic", Pnm, "Q6 1 1 255\n" + Hex("000000")},
 
         {"first map index", Tga, Hex("000101 0500 0200 18 00000000 0200 0100 08 00 0000FF FF0000 0605"), {B, R}},
         {"top right, run over rows",
