@@ -82,10 +82,11 @@ export lame x264 amr vpx theora
 # FFmpeg links the encoders' libraries, so a new one of those builds it anew. The recipe, and so every option it gives
 # FFmpeg's configuration, is part of the key too.
 ffmpeg=$(build_package ffmpeg "$lame" "$x264" "$amr" "$vpx" "$theora")
+pgf=$(build_package libpgf)
 
 rm -rf "$destination.new"
 mkdir -p "$destination.new"
-for prefix in "$lame" "$x264" "$amr" "$vpx" "$ogg" "$theora" "$ffmpeg"; do
+for prefix in "$lame" "$x264" "$amr" "$vpx" "$ogg" "$theora" "$ffmpeg" "$pgf"; do
     cp -a "$prefix/." "$destination.new/"
 done
 rm -f "$destination.new/.complete"

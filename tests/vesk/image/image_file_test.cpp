@@ -4,6 +4,7 @@
 #include "vesk/core/byte_stream.h"
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/memory.h"
 #include "vesk/core/path.h"
 #include "vesk/core/scope.h"
@@ -167,9 +168,10 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
     components.installed = L"pgf_plugin_partial.dll";
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
 
-    components.installed = L"pgf_plugin_whole.dll";
+    components.installed = L"components\\libpgf3.dll";  // The real one, over the PGF library.
     for (const RasterImage& original : {image, PatternImage(Rgb24, 5, 30)}) {
         ASSERT_EQ(SaveImageFile(task, original, path), TaskResult::Done);
+        EXPECT_TRUE(AsText(ReadWholeFile(path).value_or(ByteBuffer{})).starts_with("PGF"));
         EXPECT_EQ(PixelsOf(LoadImageFileQuiet(path)), PixelsOf(original));
     }
     EXPECT_EQ(components.updates, 3);
