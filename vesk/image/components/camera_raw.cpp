@@ -15,7 +15,8 @@
 namespace vesk {
 namespace {
 
-constexpr size_t PieceSize = 65536;
+/// Bytes copied to the converter, or taken from it, at a time; the task is asked between two pieces.
+constexpr size_t PieceSize = 4096;
 
 /// A full path cannot be mistaken for an option. Empty on failure.
 WideString FullPathOf(const WideString& path) {
