@@ -359,6 +359,35 @@ TEST(WindowToolbar, GivesUpTheSuiteButtonFirst) {
     EXPECT_TRUE(toolbar.CrowdedOutCommands().empty());
 }
 
+TEST(WindowToolbar, LeavesAButtonItsWindowHidAloneAndGreysADisabledOneInItsMenu) {
+    gui::TestWindow window(600, 100);
+    WindowToolbar toolbar;
+    toolbar.Create(window, std::span(FileButtons).subspan(1, 2));
+    toolbar.AddSuiteButton();
+    toolbar.AddHelpButton();
+    toolbar.AddMoreButton();
+    toolbar.Layout(window.ClientRect());
+    toolbar.Control().Send(TB_HIDEBUTTON, Open, TRUE);
+    toolbar.EnableButton(Save, false);
+
+    int width = 600;
+    while (toolbar.CrowdedOutCommands().size() < 3 && width > 0) toolbar.Layout({0, 0, width -= 5, 100});
+    EXPECT_EQ(toolbar.CrowdedOutCommands(), (Commands{Save, toolbar_command::Suite, IDHELP}));
+    const gui::ExpectMenu user([](HMENU menu) -> std::optional<int> {
+        EXPECT_EQ(MenuTexts(menu), (StringList{L"Bewaar", L"Suite", L"", L"Help (F1)"}));
+        EXPECT_TRUE(GetMenuState(menu, Save, MF_BYCOMMAND) & MF_GRAYED);
+        EXPECT_FALSE(GetMenuState(menu, IDHELP, MF_BYCOMMAND) & MF_GRAYED);
+        return std::nullopt;
+    });
+    window.SendCommand(toolbar_command::More);
+    EXPECT_FALSE(toolbar.Control().Send(TB_ISBUTTONCHECKED, toolbar_command::More));
+
+    toolbar.Layout(window.ClientRect());
+    EXPECT_TRUE(toolbar.CrowdedOutCommands().empty());
+    EXPECT_TRUE(toolbar.Control().Send(TB_ISBUTTONHIDDEN, Open));
+    EXPECT_FALSE(toolbar.Control().Send(TB_ISBUTTONHIDDEN, Save));
+}
+
 TEST(CaptionToolbar, ACompositedFrameAnswersForItsBordersCaptionAndMenu) {
     const CompositedFrame frame{{400, 300}, 8, 31, 20};
     const std::pair<POINT, int> cases[] = {{{2, 2}, HTTOPLEFT},    {{200, 2}, HTTOP},       {{200, 20}, HTCAPTION},

@@ -15,7 +15,8 @@ namespace {
 constexpr int ImageSize = 24;     // Pixels at 96 dpi.
 constexpr int ButtonHeight = 30;  // Dialog units.
 constexpr int MoreWidth = 12;
-constexpr int SpacerCommand = 93;
+// The stretched placeholder that pushes what follows to the right; it never sends a command.
+constexpr int SpacerCommand = toolbar_command::Divider;
 
 }  // namespace
 
@@ -29,6 +30,7 @@ void WindowToolbar::Create(Window& owner, std::span<const ToolbarButtonRecord> b
         ControlId, TOOLBARCLASSNAMEW, {},
         WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN);
     toolbar_.Send(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+    toolbar_.Send(TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
     const int size = owner.ScaleForDpi(ImageSize);
     images_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 1));
     disabledImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 1));
@@ -43,8 +45,11 @@ void WindowToolbar::HookOwner() {
     handlers_ += owner_->OnClick(toolbar_command::More, [this] { ShowMoreMenu(); });
     handlers_ += owner_->OnNotify<NMCUSTOMDRAW>(ControlId, NM_CUSTOMDRAW, [this](NMCUSTOMDRAW& draw) {
         DeviceContext context(draw.hdc);
-        if (draw.dwDrawStage == CDDS_PREPAINT)
-            PaintButtonAreaBackground(context, toolbar_.ClientRect().ToRect(), IsWindows8OrLater());
+        if (draw.dwDrawStage == CDDS_PREPAINT) {
+            RECT area = toolbar_.ClientRect().ToRect();
+            area.bottom -= 1;
+            PaintButtonAreaBackground(context, area, IsWindows8OrLater());
+        }
         return owner_->Reply(CDRF_DODEFAULT);
     });
     handlers_ += owner_->OnNotify<NMTBGETINFOTIPW>(ControlId, TBN_GETINFOTIPW, [this](NMTBGETINFOTIPW& tip) {
@@ -90,7 +95,13 @@ void WindowToolbar::AddSuiteButton() {
 
 void WindowToolbar::AddSpacer() {
     Add(ToolbarSeparator);
-    Add({SpacerCommand});
+    items_.push_back(Item{SpacerCommand, {}, {}, false});
+    TBBUTTON button{};
+    button.idCommand = SpacerCommand;
+    button.iBitmap = I_IMAGENONE;
+    button.iString = -1;
+    button.fsStyle = BTNS_BUTTON;
+    toolbar_.Send(TB_ADDBUTTONSW, 1, &button);
 }
 
 void WindowToolbar::AddHelpButton() {
@@ -106,13 +117,51 @@ void WindowToolbar::EnableButton(CommandId command, bool enable) const {
     toolbar_.Send(TB_ENABLEBUTTON, static_cast<int>(command), enable);
 }
 
-void WindowToolbar::MeasureItems() {
-    const int width = LOWORD(toolbar_.Send(TB_GETBUTTONSIZE));
-    toolbar_.Send(TB_SETBUTTONSIZE, 0, MAKELPARAM(width, owner_->DluToPixelsY(ButtonHeight)));
+bool WindowToolbar::IsOrdinary(int index) const {
+    const Item& item = items_[index];
+    return !item.isSeparator && item.command != SpacerCommand && item.command != toolbar_command::More;
+}
+
+bool WindowToolbar::IsHidden(int index) const {
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+    toolbar_.Send(TB_GETBUTTONINFOW, index, &info);
+    return (info.fsState & TBSTATE_HIDDEN) != 0;
+}
+
+int WindowToolbar::ShownWidth(int index) const {
+    RECT rect{};
+    return !IsHidden(index) && toolbar_.Send(TB_GETITEMRECT, index, &rect) ? rect.right - rect.left : 0;
+}
+
+void WindowToolbar::SizeButtons() {
+    // Every button takes the width of the widest label, within what the labels need.
+    int narrowest = 0;
+    int widest = 0;
     for (int index = 0; index < std::ssize(items_); ++index) {
-        RECT rect{};
-        const bool flexible = items_[index].command == SpacerCommand || items_[index].command == toolbar_command::More;
-        if (!flexible && toolbar_.Send(TB_GETITEMRECT, index, &rect)) items_[index].width = rect.right - rect.left;
+        const int width = IsOrdinary(index) ? ShownWidth(index) : 0;
+        if (width == 0) continue;
+        narrowest = narrowest == 0 ? width : std::min(narrowest, width);
+        widest = std::max(widest, width);
+    }
+    if (widest == 0) widest = narrowest = LOWORD(toolbar_.Send(TB_GETBUTTONSIZE));
+    toolbar_.Send(TB_SETBUTTONSIZE, 0, MAKELPARAM(widest, owner_->DluToPixelsY(ButtonHeight)));
+    toolbar_.Send(TB_SETBUTTONWIDTH, 0, MAKELPARAM(narrowest, widest));
+}
+
+void WindowToolbar::MeasureItems() {
+    // A shown button counts as wide as it stands; one that the layout hid, as wide as it was then; one that its
+    // window hid, not at all, so the layout leaves it alone.
+    for (int index = 0; index < std::ssize(items_); ++index) {
+        Item& item = items_[index];
+        if (item.command == SpacerCommand || item.command == toolbar_command::More) continue;
+        if (!IsHidden(index)) {
+            item.width = ShownWidth(index);
+            item.crowdedOut = false;
+        } else if (!item.crowdedOut) {
+            item.width = 0;
+        }
     }
 }
 
@@ -128,6 +177,7 @@ void WindowToolbar::SetItemState(int index, bool hidden, int width) const {
 }
 
 void WindowToolbar::Fit(int width) {
+    MeasureItems();
     int spare = width;
     for (const Item& item : items_) spare -= item.width;
     const int moreWidth = owner_->DluToPixelsX(MoreWidth);
@@ -137,8 +187,8 @@ void WindowToolbar::Fit(int width) {
     // The suite button goes first, then the others from the right.
     for (const bool suitePass : {true, false}) {
         for (Item& item : items_ | std::views::reverse) {
-            if ((item.command == toolbar_command::Suite) != suitePass) continue;
-            item.crowdedOut = spare < 0 && item.width > 0;
+            if ((item.command == toolbar_command::Suite) != suitePass || item.width == 0) continue;
+            item.crowdedOut = spare < 0;
             if (item.crowdedOut) spare += item.width;
         }
     }
@@ -156,7 +206,7 @@ void WindowToolbar::Fit(int width) {
 
 ItemRect WindowToolbar::Layout(const ItemRect& area) {
     constexpr int VerticalPadding = 2;
-    if (!std::exchange(measured_, true)) MeasureItems();
+    if (!std::exchange(measured_, true)) SizeButtons();
     const int height = HIWORD(toolbar_.Send(TB_GETBUTTONSIZE)) + 2 * VerticalPadding;
     toolbar_.Move({area.x, area.y, area.width, height});
     Fit(area.width);

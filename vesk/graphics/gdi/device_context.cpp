@@ -107,8 +107,26 @@ void DeviceContext::FillTriangle(const SolidBrush& brush, POINT a, POINT b, POIN
 void DeviceContext::FillGradient(const RECT& rect, GradientDirection direction, COLORREF first, COLORREF second) {
     TRIVERTEX corners[] = {Vertex(rect.left, rect.top, first), Vertex(rect.right, rect.bottom, second)};
     GRADIENT_RECT mesh{0, 1};
-    GdiGradientFill(dc_, corners, std::size(corners), &mesh, 1,
-                    direction == GradientDirection::Horizontal ? GRADIENT_FILL_RECT_H : GRADIENT_FILL_RECT_V);
+    const bool horizontal = direction == GradientDirection::Horizontal;
+    if (GdiGradientFill(dc_, corners, std::size(corners), &mesh, 1,
+                        horizontal ? GRADIENT_FILL_RECT_H : GRADIENT_FILL_RECT_V)) {
+        return;
+    }
+    // Where the system cannot, one solid line per pixel, its colour taken along the way.
+    const int steps = horizontal ? rect.right - rect.left : rect.bottom - rect.top;
+    const auto along = [steps](int from, int to, int step) {
+        return steps > 1 ? from + (to - from) * step / (steps - 1) : from;
+    };
+    for (int step = 0; step < steps; ++step) {
+        const COLORREF colour =
+            RGB(along(GetRValue(first), GetRValue(second), step), along(GetGValue(first), GetGValue(second), step),
+                along(GetBValue(first), GetBValue(second), step));
+        if (horizontal) {
+            FillRectXYWH(colour, rect.left + step, rect.top, 1, rect.bottom - rect.top);
+        } else {
+            FillRectXYWH(colour, rect.left, rect.top + step, rect.right - rect.left, 1);
+        }
+    }
 }
 
 void DeviceContext::FillGradientBand(int y, int width, int height, COLORREF top, COLORREF bottom) {

@@ -41,6 +41,10 @@ private:
     };
 
     void Add(const ToolbarButtonRecord& record, bool hidden = false);
+    bool IsOrdinary(int index) const;
+    bool IsHidden(int index) const;
+    int ShownWidth(int index) const;
+    void SizeButtons();
     void MeasureItems();
     void Fit(int width);
     void SetItemState(int index, bool hidden, int width = 0) const;
