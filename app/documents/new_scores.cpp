@@ -1,5 +1,7 @@
 #include "app/documents/new_scores.h"
 
+#include <tuple>
+
 #include "app/documents/session.h"
 #include "app/frame/main_score_window.h"
 #include "app/frame/score_tabs.h"
@@ -100,8 +102,9 @@ void AddNewScoreCommands(MainScoreWindow& window, Session& session) {
         });
     }
     AddFixedScoreCommand(window, session, Command::NewVoiceAndGuitarScore, InitVoiceAndGuitarScore);
-    AddFixedScoreCommand(window, session, Command::NewSnareDrumScore,
-                         [](Score& score) { CreateBuiltInTemplateScore(BuiltInTemplateId::SnareDrum, score); });
+    AddFixedScoreCommand(window, session, Command::NewSnareDrumScore, [](Score& score) {
+        std::ignore = CreateBuiltInTemplateScore(BuiltInTemplateId::SnareDrum, score);
+    });
 
     AddMenuCommand(window, Command::NewScoreMenu, NewScoreMenu);
     AddMenuCommand(window, Command::NewGuitarScoreMenu, NewGuitarScoreMenu);

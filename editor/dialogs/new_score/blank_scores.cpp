@@ -44,22 +44,29 @@ void InitVoiceAndGuitarScore(Score& score) {
     Complete(score, std::array{Clef::Treble, Clef::TrebleOctaveDown});
 }
 
-void CreateBuiltInTemplateScore(BuiltInTemplateId id, Score& score) {
+bool CreateBuiltInTemplateScore(BuiltInTemplateId id, Score& score) {
     switch (id) {
         case BuiltInTemplateId::Treble:
-            return InitBlankScore(score, StaffType::Standard);
+            InitBlankScore(score, StaffType::Standard);
+            return true;
         case BuiltInTemplateId::Tablature:
-            return InitBlankScore(score, StaffType::Tablature);
+            InitBlankScore(score, StaffType::Tablature);
+            return true;
         case BuiltInTemplateId::DrumKit:
-            return InitBlankScore(score, StaffType::Percussion);
+            InitBlankScore(score, StaffType::Percussion);
+            return true;
         case BuiltInTemplateId::Numbered:
-            return InitBlankScore(score, StaffType::Numbered);
+            InitBlankScore(score, StaffType::Numbered);
+            return true;
         case BuiltInTemplateId::SnareDrum:
-            return InitSnareDrumScore(score);
+            InitSnareDrumScore(score);
+            return true;
         case BuiltInTemplateId::FiveStringTablature:
             AddPart(score, std::make_unique<Staff>(StaffType::Tablature, 5));
-            return Complete(score);
+            Complete(score);
+            return true;
     }
+    return false;
 }
 
 }  // namespace varnelo

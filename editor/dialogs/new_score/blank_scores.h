@@ -23,6 +23,7 @@ inline constexpr float NewMeasureWidth = 5.2f;
 /// One part and one closed measure. Each clef after the first adds a standard staff.
 void InitBlankScore(Score& score, StaffType type, std::span<const Clef> clefs = {});
 void InitVoiceAndGuitarScore(Score& score);
-void CreateBuiltInTemplateScore(BuiltInTemplateId id, Score& score);
+/// False, with the score left alone, for an id that names no built-in score.
+[[nodiscard]] bool CreateBuiltInTemplateScore(BuiltInTemplateId id, Score& score);
 
 }  // namespace varnelo

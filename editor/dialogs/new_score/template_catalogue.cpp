@@ -83,8 +83,7 @@ std::vector<TemplateCatalogue> ListTemplateCatalogues() {
 
 bool LoadTemplate(const TemplateSource& source, Score& score) {
     if (const auto* path = std::get_if<WideString>(&source)) return LoadScoreTemplate(score, *path);
-    CreateBuiltInTemplateScore(std::get<BuiltInTemplateId>(source), score);
-    return true;
+    return CreateBuiltInTemplateScore(std::get<BuiltInTemplateId>(source), score);
 }
 
 }  // namespace varnelo

@@ -49,6 +49,7 @@ RasterImage RenderTemplateThumbnail(const TemplateSource& source, SIZE size, Tas
     constexpr int Oversampling = 3;
     const SIZE large{size.cx * Oversampling, size.cy * Oversampling};
     RasterImage image(PixelFormat::Bgra32, large.cx, large.cy);
+    if (!image.IsValid() || task.IsCancelled()) return {};
     {
         GraphicsContext context(image);
         DrawSheet(context, large, pages.PageSize());

@@ -92,13 +92,19 @@ TEST(NewScore, EveryTemplateHasAThumbnailAndGivesAScoreThatReopens) {
 
 TEST(NewScore, BlankScoresHaveTheirStaves) {
     Score snare;
-    CreateBuiltInTemplateScore(BuiltInTemplateId::SnareDrum, snare);
+    ASSERT_TRUE(CreateBuiltInTemplateScore(BuiltInTemplateId::SnareDrum, snare));
     EXPECT_EQ(snare.staves[0].lines, 1);
     EXPECT_EQ(snare.staves[0].GetDrumKit().GetNoteEntry(38).name, L"Akoestieke Snaar");
 
     Score fiveStrings;
-    CreateBuiltInTemplateScore(BuiltInTemplateId::FiveStringTablature, fiveStrings);
+    ASSERT_TRUE(CreateBuiltInTemplateScore(BuiltInTemplateId::FiveStringTablature, fiveStrings));
     EXPECT_EQ(fiveStrings.staves[0].tuning->StringCount(), 5);
+
+    // An id past the last built-in score, as a stored choice may hold, gives no score rather than an empty one.
+    Score unknown;
+    EXPECT_FALSE(LoadTemplate(static_cast<BuiltInTemplateId>(10000006), unknown));
+    EXPECT_EQ(unknown.StaffCount(), 0);
+    EXPECT_EQ(unknown.measures.Count(), 0);
 
     Score grand;
     InitBlankScore(grand, StaffType::Standard, std::array{Clef::Treble, Clef::Bass});
