@@ -51,6 +51,10 @@ TEST_F(TextDialogs, StaffTextKeepsItsBaseline) {
             POINT end{underline.x + underline.width, underline.y};
             ScreenToClient(dialog.Handle(), &end);
             EXPECT_NEAR(end.x, dialog.ClientRect().width - dialog.DluToPixelsX(dlu::Margin), 2);
+            // The font controls are numbered in this dialog's own series.
+            EXPECT_EQ(GetDlgCtrlID(FieldAfter(dialog, L"Lettertype:").Handle()), 21006);
+            EXPECT_EQ(GetDlgCtrlID(FieldAfter(dialog, L"Lettergrootte:").Handle()), 21004);
+            EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, L"B").Handle()), 21007);
             Press(dialog, L"I");
             Enter(FieldAfter(dialog, L"Lettergrootte:"), L"24");
         });

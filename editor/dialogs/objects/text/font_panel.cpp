@@ -11,30 +11,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum Control {
-    FaceLabelId = 10002,
-    FaceId,
-    StyleLabelId = 10005,
-    BoldId,
-    ItalicId,
-    UnderlineId,
-    SizeLabelId = 10010,
-    SizeId,
-    SizeEditId,
-    ColourLabelId = 10014,
-    ColourId
+/// A dialog that holds the compact panel numbers its controls in its own series.
+struct ControlIds {
+    ItemId faceLabel, face, styleLabel, bold, italic, underline, sizeLabel, size, colourLabel, colour;
+    /// The size's arrows are `size`, and its field takes the next id.
+    ItemId SizeEdit() const { return size + 1; }
 };
 
+constexpr ControlIds RowIds{10002, 10003, 10005, 10006, 10007, 10008, 10010, 10011, 10014, 10015};
+constexpr ControlIds CompactIds{21005, 21006, 0, 21007, 21008, 21009, 21002, 21003, 21011, 21012};
+
+const ControlIds& IdsOf(FontPanel::Arrangement arrangement) {
+    return arrangement == FontPanel::Arrangement::Compact ? CompactIds : RowIds;
+}
+
 struct StyleButton {
-    Control id;
+    ItemId ControlIds::*id;
     FontStyle style;
     const wchar_t* caption;
     const wchar_t* tooltip;
 };
 
-constexpr StyleButton StyleButtons[] = {{BoldId, FontStyle::Bold, L"B", L"Vetgedrukt"},
-                                        {ItalicId, FontStyle::Italic, L"I", L"Cursief"},
-                                        {UnderlineId, FontStyle::Underline, L"U", L"Onderstreep"}};
+constexpr StyleButton StyleButtons[] = {{&ControlIds::bold, FontStyle::Bold, L"B", L"Vetgedrukt"},
+                                        {&ControlIds::italic, FontStyle::Italic, L"I", L"Cursief"},
+                                        {&ControlIds::underline, FontStyle::Underline, L"U", L"Onderstreep"}};
 
 constexpr int MinimumPoints = 2;
 constexpr int MaximumPoints = 200;
@@ -56,29 +56,32 @@ void FontPanel::OnInit() {
 }
 
 void FontPanel::CreateControls() {
+    const ControlIds& ids = IdsOf(arrangement_);
     const bool compact = arrangement_ == Arrangement::Compact;
-    CreateLabel(FaceLabelId, compact ? L"Lettertype:" : L"Lettertypenaam:");
-    CreateFontCombo(*this, FaceId, {});
-    if (!compact) CreateLabel(StyleLabelId, L"Lettertypestijl:");
+    CreateLabel(ids.faceLabel, compact ? L"Lettertype:" : L"Lettertypenaam:");
+    CreateFontCombo(*this, ids.face, {});
+    if (!compact) CreateLabel(ids.styleLabel, L"Lettertypestijl:");
     CreateStyleButtons();
-    CreateLabel(SizeLabelId, compact ? L"Lettergrootte:" : L"Lettertypegrootte:");
-    CreateUpDown(SizeId, MinimumPoints, MaximumPoints, MinimumPoints);
-    AddTooltip(SizeId, Format(L"Geef lettertypegrootte op tussen %d en %d", MinimumPoints, MaximumPoints));
-    CreateLabel(ColourLabelId, L"Tekstkleur:");
-    colorButton_.Create(*this, ColourId, WS_VISIBLE | WS_TABSTOP);
+    CreateLabel(ids.sizeLabel, compact ? L"Lettergrootte:" : L"Lettertypegrootte:");
+    CreateUpDown(ids.size, MinimumPoints, MaximumPoints, MinimumPoints);
+    AddTooltip(ids.size, Format(L"Geef lettertypegrootte op tussen %d en %d", MinimumPoints, MaximumPoints));
+    CreateLabel(ids.colourLabel, L"Tekstkleur:");
+    colorButton_.Create(*this, ids.colour, WS_VISIBLE | WS_TABSTOP);
 }
 
 void FontPanel::CreateStyleButtons() {
+    const ControlIds& ids = IdsOf(arrangement_);
     styleFonts_.clear();
     for (const StyleButton& button : StyleButtons) {
         styleFonts_.push_back(CreateGdiFont(DialogFontFace, -DluToPixelsY(8), button.style == FontStyle::Bold,
                                             button.style == FontStyle::Italic, button.style == FontStyle::Underline));
-        CreateCheckBox(button.id, button.caption, false, BS_PUSHLIKE).SetFont(styleFonts_.back().get());
-        AddTooltip(button.id, button.tooltip);
+        CreateCheckBox(ids.*button.id, button.caption, false, BS_PUSHLIKE).SetFont(styleFonts_.back().get());
+        AddTooltip(ids.*button.id, button.tooltip);
     }
 }
 
 void FontPanel::Arrange() {
+    const ControlIds& ids = IdsOf(arrangement_);
     constexpr float FaceColumns = 36;
     constexpr float SizeColumns = 11;
     constexpr float CompactSizeColumns = 9;  // 36 dialog units with its arrows.
@@ -86,37 +89,38 @@ void FontPanel::Arrange() {
     constexpr int StyleButtonSide = 16;
     constexpr int CompactColourGap = 24;
     const int gap = DluToPixelsX(dlu::Margin);
-    const auto addStyles = [this](LayoutBox& row) {
+    const auto addStyles = [&](LayoutBox& row) {
         for (const StyleButton& button : StyleButtons) {
-            row.AddFixedControl(button.id, DluToPixelsX(StyleButtonSide), DluToPixelsY(StyleButtonSide));
+            row.AddFixedControl(ids.*button.id, DluToPixelsX(StyleButtonSide), DluToPixelsY(StyleButtonSide));
         }
     };
     const auto addColour = [&](LayoutBox& row) {
-        row.AddLabel(ColourLabelId).AddHorizontalSpace(gap);
-        row.AddFixedControl(ColourId, ColumnsToPixels(SizeColumns), ButtonRowHeight()).Align(CellAlignment::Start);
+        row.AddLabel(ids.colourLabel).AddHorizontalSpace(gap);
+        row.AddFixedControl(ids.colour, ColumnsToPixels(SizeColumns), ButtonRowHeight()).Align(CellAlignment::Start);
     };
 
     WindowLayoutBox& grid = Layout();
     grid.SetResponsive(false);
-    grid.AddLabel(FaceLabelId).AddHorizontalSpace(gap).AddComboBox(FaceId, FaceColumns);
+    grid.AddLabel(ids.faceLabel).AddHorizontalSpace(gap).AddComboBox(ids.face, FaceColumns);
     if (arrangement_ == Arrangement::Compact) {
         // The style buttons end at the right edge.
         addStyles(grid.AddStretch(DialogUnitWidth()).AddBox());
-        LayoutBox& rest = grid.AddRowGap().AddLabel(SizeLabelId).AddHorizontalSpace(gap).AddBox();
-        rest.AddUpDown(SizeId, CompactSizeColumns);
+        LayoutBox& rest = grid.AddRowGap().AddLabel(ids.sizeLabel).AddHorizontalSpace(gap).AddBox();
+        rest.AddUpDown(ids.size, CompactSizeColumns);
         addColour(rest.AddHorizontalSpace(DluToPixelsX(CompactColourGap)).AddBox());
         grid.Span(3);
     } else {
-        addStyles(grid.AddRowGap().AddLabel(StyleLabelId).AddHorizontalSpace(gap).AddBox());
-        grid.AddRowGap().AddLabel(SizeLabelId).AddHorizontalSpace(gap).AddUpDown(SizeId, SizeColumns);
+        addStyles(grid.AddRowGap().AddLabel(ids.styleLabel).AddHorizontalSpace(gap).AddBox());
+        grid.AddRowGap().AddLabel(ids.sizeLabel).AddHorizontalSpace(gap).AddUpDown(ids.size, SizeColumns);
         addColour(grid.AddRowGap());
     }
 }
 
 void FontPanel::Listen() {
-    OnComboSelect(FaceId, [this] { ReportFont(); });
-    for (const StyleButton& button : StyleButtons) OnClick(button.id, [this] { ReportFont(); });
-    OnControl(SizeEditId, EN_CHANGE, [this] {
+    const ControlIds& ids = IdsOf(arrangement_);
+    OnComboSelect(ids.face, [this] { ReportFont(); });
+    for (const StyleButton& button : StyleButtons) OnClick(ids.*button.id, [this] { ReportFont(); });
+    OnControl(ids.SizeEdit(), EN_CHANGE, [this] {
         if (updating_) return;
         // A pause, so that "120" is not reported as 12 on the way.
         sizeTimer_.StartOnce(arrangement_ == Arrangement::Compact ? 500ms : 300ms, [this] {
@@ -125,10 +129,10 @@ void FontPanel::Listen() {
             ReportFont();
         });
     });
-    OnControl(SizeEditId, EN_KILLFOCUS, [this] {
+    OnControl(ids.SizeEdit(), EN_KILLFOCUS, [this] {
         if (!HasValidSize()) WarnAboutSize();
     });
-    OnClick(ColourId, [this] { ReportColour(); });
+    OnClick(ids.colour, [this] { ReportColour(); });
 }
 
 LayoutBox& FontPanel::AddTo(LayoutBox& box) {
@@ -142,19 +146,20 @@ LayoutBox& FontPanel::AddTo(LayoutBox& box) {
 }
 
 void FontPanel::SetFont(const FontSpec& font) {
+    const ControlIds& ids = IdsOf(arrangement_);
     const ScopedValue updating(updating_, true);
     sizeTimer_.Stop();
     GetBalloon().Hide();
     font_ = font;
 
     // A score may name a face that this machine lacks.
-    const ComboBox faces = Combo(FaceId);
+    const ComboBox faces = Combo(ids.face);
     const int listed = faces.FindString(font.face);
     faces.SetSel(listed != NoSelection || font.face.empty() ? listed : faces.AddString(font.face));
 
     lastValidPoints_ = PointsOf(font);
-    Spin(SizeId).SetPos(lastValidPoints_);
-    for (const StyleButton& button : StyleButtons) CheckDlgItem(button.id, font.Has(button.style));
+    Spin(ids.size).SetPos(lastValidPoints_);
+    for (const StyleButton& button : StyleButtons) CheckDlgItem(ids.*button.id, font.Has(button.style));
 }
 
 void FontPanel::SetColor(Color color) {
@@ -164,12 +169,13 @@ void FontPanel::SetColor(Color color) {
 }
 
 FontSpec FontPanel::GetFont() const {
+    const ControlIds& ids = IdsOf(arrangement_);
     FontSpec font = font_;
-    const WideString face = Combo(FaceId).SelectedText();
+    const WideString face = Combo(ids.face).SelectedText();
     if (!face.empty() && !EqualsNoCase(face, font.face)) font.face = face;
-    for (const StyleButton& button : StyleButtons) font.Set(button.style, IsDlgItemChecked(button.id));
+    for (const StyleButton& button : StyleButtons) font.Set(button.style, IsDlgItemChecked(ids.*button.id));
 
-    const int points = HasValidSize() ? ParseInt(GetDlgItemString(SizeEditId)) : lastValidPoints_;
+    const int points = HasValidSize() ? ParseInt(GetDlgItemString(ids.SizeEdit())) : lastValidPoints_;
     if (points != PointsOf(font_)) {
         font.size = static_cast<float>(points) * MillimetresPerPoint;
         font.sizeUnit = FontSizeUnit::DrawingUnits;
@@ -178,26 +184,29 @@ FontSpec FontPanel::GetFont() const {
 }
 
 bool FontPanel::HasValidSize() const {
-    const int points = ParseInt(GetDlgItemString(SizeEditId));
+    const ControlIds& ids = IdsOf(arrangement_);
+    const int points = ParseInt(GetDlgItemString(ids.SizeEdit()));
     return points >= MinimumPoints && points <= MaximumPoints;
 }
 
 bool FontPanel::ValidateSize() {
+    const ControlIds& ids = IdsOf(arrangement_);
     if (HasValidSize()) return true;
-    Root().Send(WM_NEXTDLGCTL, Item(SizeEditId).Handle(), TRUE);
+    Root().Send(WM_NEXTDLGCTL, Item(ids.SizeEdit()).Handle(), TRUE);
     WarnAboutSize();
     return false;
 }
 
 // Leaves the focus alone, or the user could not reach the Cancel button.
 void FontPanel::WarnAboutSize() {
+    const ControlIds& ids = IdsOf(arrangement_);
     if (resetsInvalidSize) {
         // Back to a size that was reported already.
         const ScopedValue updating(updating_, true);
         sizeTimer_.Stop();
-        Spin(SizeId).SetPos(lastValidPoints_);
+        Spin(ids.size).SetPos(lastValidPoints_);
     }
-    GetBalloon().Show(Item(SizeId), {Format(L"Voer waarde in tussen %d en %d", MinimumPoints, MaximumPoints)});
+    GetBalloon().Show(Item(ids.size), {Format(L"Voer waarde in tussen %d en %d", MinimumPoints, MaximumPoints)});
 }
 
 void FontPanel::ReportFont() {
