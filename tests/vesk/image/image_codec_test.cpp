@@ -316,6 +316,35 @@ TEST(ImageCodecs, KeepTheResolution) {
     }
 }
 
+TEST(ImageCodecs, GdiPlusFilesTellTheBitsTheyStoreAndTheShapeOfTheirPixels) {
+    struct Case {
+        ImageType type;
+        PixelFormat saved;
+        PixelFormat decoded;
+        int bits;
+    };
+    for (const Case& test : {Case{Png, Bgr24, Bgr24, 24}, Case{Png, Bgra32, Bgra32, 32}, Case{Gif, Bgr24, Bgr24, 8},
+                             Case{Jpeg, Bgra32, Bgr24, 24}, Case{Tiff, Bgra32, Bgra32, 32}}) {
+        RasterImage image = PatternImage(test.saved, 3, 2);
+        image.SetResolution(3780, 7560);
+        const ByteBuffer file = SaveImageToMemory(image, test.type);
+        MemoryReader source(file);
+        RasterImage decoded;
+        DecodeRequest request{source, decoded};
+        PlainTaskContext task;
+        ASSERT_EQ(DecodeImage(task, test.type, request), TaskResult::Done) << static_cast<int>(test.type);
+        EXPECT_EQ(decoded.Format(), test.decoded) << static_cast<int>(test.type);
+        EXPECT_EQ(request.sourceBits, test.bits) << static_cast<int>(test.type);
+        if (test.type == Png) {
+            // Pixels twice as tall as they are wide.
+            EXPECT_EQ(decoded.Info().resolutionX, 3780);
+            EXPECT_EQ(decoded.Info().resolutionY, 7560);
+            EXPECT_EQ(decoded.Info().aspectX, 2);
+            EXPECT_EQ(decoded.Info().aspectY, 1);
+        }
+    }
+}
+
 TEST(ImageCodecs, DitherKeepsBrightness) {
     RasterImage grey(Bgr24, 101, 100);
     grey.FillColour({128, 128, 128});
