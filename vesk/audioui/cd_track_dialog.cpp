@@ -201,7 +201,9 @@ private:
         const ListView tracks = Tracks();
         std::vector<int> rows = tracks.SelectedRows();
         if (rows.empty()) {
-            for (int row = 0; row < tracks.GetCount(); ++row) rows.push_back(row);
+            // Nothing chosen loads every track, and the list shows them chosen.
+            ListView_SetItemState(tracks.Handle(), -1, LVIS_SELECTED, LVIS_SELECTED);
+            rows = tracks.SelectedRows();
         }
         if (rows.empty()) return false;
         WriteSettingBool(Section, L"bUseCDDB", IsDlgItemChecked(LookupId));

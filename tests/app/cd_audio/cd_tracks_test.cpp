@@ -263,6 +263,8 @@ TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
             });
             gui::Click(dialog.Item(IDOK));
             EXPECT_TRUE(IsWindow(dialog));
+            // Confirming with no row chosen chose them all.
+            EXPECT_EQ(tracks.SelectedRows(), std::vector<int>{0});
             gui::Click(dialog.Item(IDCANCEL));
         });
         confirmed = ShowCdTrackDialog(nullptr, clips, titles);

@@ -144,6 +144,13 @@ std::vector<Sample> Samples() {
         // The colour mode section's length is checked against the file before anything is set aside for it.
         {"colour mode data past the end", Psd, IndexedPsdFile().replace(26, 4, Words(std::endian::big, {0xFFFFFFFF}))},
         {"bitmap mode", Psd, PsdFile(1, 8, 1, 0, "0000 FF")},
+        {"run of one", Psd, PsdFile(1, 1, 8, 1, "0001 0002 00AB"), {0xFFABABAB}},
+        {"high bytes", Psd, PsdFile(3, 1, 16, 3, "0000 FF00 8000 0100"), {0xFFFF8001}},
+        // Only the channel that follows the colours is alpha: the file need not hold a fifth.
+        {"alpha and more", Psd, PsdFile(5, 1, 16, 3, "0000 FF00 8000 0100 4000"), {0x40FF8001}},
+        {"25 channels", Psd, PsdFile(25, 1, 8, 1, "0000" + std::string(50, '0'))},
+        {"version 2", Psd, PsdFile(1, 1, 8, 1, "0000 00").replace(5, 1, 1, '\x02')},
+        {"reserved bytes", Psd, PsdFile(1, 1, 8, 1, "0000 00").replace(11, 1, 1, '\x01')},
 
         {"bits", Wbmp, Hex("0000 8002 01 80"), {W, K}},
         {"width wraps", Wbmp, Hex("0000 9080808001 01 80")},
@@ -288,6 +295,25 @@ TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {
     EXPECT_EQ(PixelsOf(LoadImageFromMemory(Psd, file)), PixelsOf(second));
 }
 
+TEST(ImageCodecs, PsdSidesReachThirtyThousand) {
+    for (const int width : {30'000, 30'001}) {
+        const ByteString file = PsdFile(1, width, 8, 1, "0000") + ByteString(static_cast<size_t>(width), '\xFF');
+        EXPECT_EQ(LoadImageFromMemory(Psd, AsBytes(file)).IsValid(), width == 30'000) << width;
+    }
+}
+
+TEST(ImageCodecs, PsdOfASmallImageHasOneLayerAndStoresItsPlanesRaw) {
+    const ByteString file = Encoded(PatternImage(Bgr24, 2, 2), Psd);
+    // A name of 6 bytes padded by one, 6 units of UTF-16, and four planes of 4 bytes.
+    constexpr uint32_t sectionLength = 6 + 111 + 6 + 1 + 2 * 6 + 4 * 4;
+    EXPECT_EQ(file.substr(12, 2), Hex("0004"));
+    EXPECT_EQ(file.substr(34, 10), Words(std::endian::big, {sectionLength, sectionLength - 4}) + Hex("0001"));
+    EXPECT_NE(file.find(ByteString("\x06Laag 0\0", 8)), ByteString::npos);
+    ASSERT_EQ(file.size(), 34 + 4 + sectionLength + 2 + 16);
+    EXPECT_EQ(file.substr(file.size() - 18, 2), Hex("0000"));
+    EXPECT_EQ(PixelsOf(LoadImageFromMemory(Psd, AsBytes(file))), PixelsOf(PatternImage(Bgr24, 2, 2)));
+}
+
 TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     const RasterImage shade = ImageOfBytes(Bgra32, 1, 1, {0, 0, 0, 128});
     const auto reloaded = [&](ImageType type, const ImageSaveOptions& options) {
@@ -313,6 +339,35 @@ TEST(ImageCodecs, KeepTheResolution) {
         const ImageInfo info = LoadImageFromMemory(type, SaveImageToMemory(image, type)).Info();
         EXPECT_NEAR(info.resolutionX, 3938, 2) << static_cast<int>(type);
         EXPECT_NEAR(info.resolutionY, 7876, 2) << static_cast<int>(type);
+    }
+}
+
+TEST(ImageCodecs, GdiPlusFilesTellTheBitsTheyStoreAndTheShapeOfTheirPixels) {
+    struct Case {
+        ImageType type;
+        PixelFormat saved;
+        PixelFormat decoded;
+        int bits;
+    };
+    for (const Case& test : {Case{Png, Bgr24, Bgr24, 24}, Case{Png, Bgra32, Bgra32, 32}, Case{Gif, Bgr24, Bgr24, 8},
+                             Case{Jpeg, Bgra32, Bgr24, 24}, Case{Tiff, Bgra32, Bgra32, 32}}) {
+        RasterImage image = PatternImage(test.saved, 3, 2);
+        image.SetResolution(3780, 7560);
+        const ByteBuffer file = SaveImageToMemory(image, test.type);
+        MemoryReader source(file);
+        RasterImage decoded;
+        DecodeRequest request{source, decoded};
+        PlainTaskContext task;
+        ASSERT_EQ(DecodeImage(task, test.type, request), TaskResult::Done) << static_cast<int>(test.type);
+        EXPECT_EQ(decoded.Format(), test.decoded) << static_cast<int>(test.type);
+        EXPECT_EQ(request.sourceBits, test.bits) << static_cast<int>(test.type);
+        if (test.type == Png) {
+            // Pixels twice as tall as they are wide.
+            EXPECT_EQ(decoded.Info().resolutionX, 3780);
+            EXPECT_EQ(decoded.Info().resolutionY, 7560);
+            EXPECT_EQ(decoded.Info().aspectX, 2);
+            EXPECT_EQ(decoded.Info().aspectY, 1);
+        }
     }
 }
 

@@ -45,6 +45,42 @@ TEST(TsPacket, ClockReferenceTablesAndPesHeaders) {
     EXPECT_EQ(audio[4] << 8 | audio[5], (70'000 + 14 - 6) & 0xFFFF);
 }
 
+TEST(TsPacket, StuffingGrowsTheAdaptationFieldUpToAFullPacket) {
+    const struct {
+        std::vector<size_t> counts;
+        size_t length;  ///< Of the adaptation field; none when the packet has no field.
+    } cases[] = {{{0}, 0}, {{1}, 0}, {{2}, 1}, {{10}, 9}, {{300}, 183}, {{10, 5}, 14}, {{10, 200}, 183}};
+    for (const auto& test : cases) {
+        TsPacket packet(false);
+        for (const size_t count : test.counts) packet.AddStuffing(count);
+        const ByteBuffer bytes = packet.Serialize();
+        const bool field = test.counts != std::vector<size_t>{0};
+        ASSERT_EQ(bytes.size(), field ? 5 + test.length : 4) << test.counts.back();
+        EXPECT_EQ(bytes[3] & 0x30, (field ? 0x20 : 0) | (test.length < 183 ? 0x10 : 0)) << test.counts.back();
+        if (!field) continue;
+        EXPECT_EQ(bytes[4], test.length);
+        if (test.length > 0) {
+            EXPECT_EQ(bytes[5], 0) << "the flags";
+        }
+        EXPECT_TRUE(std::all_of(bytes.begin() + 6, bytes.end(), [](uint8_t b) { return b == 0xFF; }));
+    }
+}
+
+TEST(TsPacket, SourcePacketsLeadWithTheirArrivalTimeAndTheSelectionTableChecksOut) {
+    TsPacket sit;
+    sit.arrivalTime = 0x1234'5678;
+    sit.MakeSit();
+    const ByteBuffer bytes = sit.Serialize();
+    ASSERT_EQ(bytes.size(), 192u);
+    EXPECT_EQ(ByteBuffer(bytes.begin(), bytes.begin() + 8),
+              (ByteBuffer{0x12, 0x34, 0x56, 0x78, 0x47, 0x40, 0x1F, 0x10}));
+    const size_t length = size_t(bytes[10] & 0x0F) << 8 | bytes[11];
+    EXPECT_EQ(length, 0x19u);
+    EXPECT_EQ(Crc32Mpeg2(ByteSpan(bytes).subspan(9, 3 + length)), 0u);
+    EXPECT_EQ(bytes[9 + 3 + length], 0xFF);
+    EXPECT_EQ(bytes[191], 0xFF);
+}
+
 TEST(TsPacket, AProgramMapOfManyStreamsListsWhatFitsWithItsCrc) {
     TsPacket pmt(false);
     for (uint16_t pid = 0x1011; pid < 0x1011 + 40; ++pid) pmt.AddStream(0x1B, pid, {});

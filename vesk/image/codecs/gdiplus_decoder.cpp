@@ -81,10 +81,9 @@ public:
                              PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
     }
 
-    /// Decodes a page straight into the target's rows from `top` on, band by band.
-    TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top) {
+    /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows.
+    TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top, int bandHeight) {
         if (!Select(index)) return TaskResult::Failed;
-        const int bandHeight = std::max(32, page.height / 100);
         return ForEachRow(task, (page.height - 1) / bandHeight + 1, [&](int band) {
             const int y = band * bandHeight;
             const Gdiplus::Rect area(0, y, page.width, std::min(bandHeight, page.height - y));
@@ -143,11 +142,13 @@ TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
     if (!target.IsValid()) return TaskResult::Failed;
     request.sourceBits = MostBits(pages);
 
+    // About a hundredth of all pages' rows between progress reports.
+    const int bandHeight = std::max(32, target.Height() / 100);
     int top = 0;
     for (int index = 0; index < file.PageCount(); ++index) {
         const double rowShare = 1.0 / target.Height();
         ForwardingTaskContext pageTask(task, top * rowShare, pages[index].height * rowShare);
-        const TaskResult result = file.ReadPage(pageTask, index, pages[index], target, top);
+        const TaskResult result = file.ReadPage(pageTask, index, pages[index], target, top, bandHeight);
         if (result != TaskResult::Done) return result;
         if (index == 0) file.CopyResolution(target);
         top += pages[index].height;
@@ -187,7 +188,7 @@ TaskResult DecodeTiffPage(TaskContext& task, DecodeRequest& request, int number,
     if (!request.target.IsValid()) return TaskResult::Failed;
     file.CopyResolution(request.target);
     request.sourceBits = MostBits(pages);
-    return file.ReadPage(task, number - 1, page, request.target, 0);
+    return file.ReadPage(task, number - 1, page, request.target, 0, std::max(10, page.height / 100));
 }
 
 }  // namespace vesk
