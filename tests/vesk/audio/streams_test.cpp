@@ -42,6 +42,43 @@ TEST(SoundStreams, AFailedSourceShowsThroughItsFiltersAndReadsAsSilence) {
     EXPECT_EQ(MakeReverseStream(SoundStreamRef())->SampleRate(), DefaultSampleRate);
 }
 
+TEST(SoundStreams, ReadsPastTheEndAsSilenceAndKeepCounting) {
+    Samples data(40 * 3, 0.5F);
+    const SoundStreamRef stream = MakeSampleStream(data, 3);
+    const Samples read = ReadFrames(stream, 100);
+    ASSERT_EQ(read.size(), 300U);
+    EXPECT_EQ(Samples(read.begin(), read.begin() + 120), data);
+    EXPECT_EQ(Samples(read.begin() + 120, read.end()), Samples(180, 0.0F));
+    EXPECT_EQ(stream->GetPosition() - stream->GetLength(), 60);
+
+    int32_t value = 7;
+    EXPECT_FALSE(stream->Control(StreamControl::GetLatency, value));
+    EXPECT_EQ(value, 7);
+
+    // However often the silent stream is let go, it stays the same usable stream.
+    for (int i = 0; i < 3; ++i) {
+        SoundStreamRef held = GetSilentStream();
+        held.Reset();
+        const SoundStreamRef& same = held;
+        held = same;
+    }
+    EXPECT_EQ(GetSilentStream()->Status(), StreamStatus::Nothing);
+    EXPECT_EQ(GetSilentStream()->SampleRate(), 11'025);
+    EXPECT_EQ(ReadFrames(GetSilentStream(), 4), Samples(4, 0.0F));
+}
+
+TEST(SoundStreams, CountMillisecondsInWholeFramesWithoutOverflow) {
+    struct Case {
+        int32_t milliseconds;
+        int rate;
+        int32_t frames;
+    };
+    for (const Case c : {Case{2500, 44'100, 110'250}, Case{2500, 0, 0}, Case{999, 44'100, 44'055},
+                         Case{EndlessLength, 1000, EndlessLength}, Case{-1500, 3, -4}}) {
+        EXPECT_EQ(MillisecondsToSamples(c.milliseconds, c.rate), c.frames) << c.milliseconds << " ms at " << c.rate;
+    }
+}
+
 TEST(SampleFormats, DecodesEveryEncoding) {
     using enum SampleEncoding;
     const std::vector<std::tuple<SampleEncoding, ByteBuffer, float>> cases = {
@@ -377,6 +414,18 @@ TEST(PlaybackMixer, SumsRoutesAndEndsAsAsked) {
     EXPECT_EQ(mix->GetLength(), EndlessLength);
     mixer.SetEndsWithFirstVoice(true);
     EXPECT_EQ(mix->GetLength(), 10);
+
+    // A row takes each channel of the mix once, and no more than 256 of them.
+    PlaybackMixer wide(DefaultSampleRate, 1);
+    wide.SetVoiceStream(Constant(1, 4), 0);
+    for (int output = 1000; output < 1256; ++output) wide.AddRoute(0, 0, output);
+    wide.AddRoute(0, 0, 0);
+    EXPECT_EQ(ReadFrames(wide.GetOutput(), 1), Samples{0});
+    PlaybackMixer twice(DefaultSampleRate, 1);
+    twice.SetVoiceStream(Constant(1, 4), 0);
+    twice.AddRoute(0, 0, 0);
+    twice.AddRoute(0, 0, 0);
+    EXPECT_EQ(ReadFrames(twice.GetOutput(), 1), Samples{1});
 
     // The output holds its block for a voice of any width from the start, or it gives silence.
     const ScopedAvailableMemory memory({8'000'000});

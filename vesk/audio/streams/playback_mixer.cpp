@@ -31,6 +31,9 @@ struct MixerState {
 
 namespace {
 
+/// A channel of a voice goes to at most this many channels of the mix; further routes are ignored.
+constexpr size_t MaxRoutesPerChannel = 256;
+
 /// Room for the largest read of a voice of any channel count, so that reading never allocates.
 constexpr uint64_t VoiceBlockSamples = uint64_t{MaxBlockFrames} * MaxChannels;
 
@@ -139,7 +142,9 @@ void PlaybackMixer::ReplaceVoiceStream(int id, const SoundStreamRef& stream) {
 
 void PlaybackMixer::AddRoute(int id, int sourceChannel, int outputChannel) {
     if (!HasVoice(id) || sourceChannel < 0 || outputChannel < 0) return;
-    state_->voices[id].routes.emplace(sourceChannel, outputChannel);
+    auto& routes = state_->voices[id].routes;
+    const auto row = std::ranges::count_if(routes, [&](const auto& route) { return route.first == sourceChannel; });
+    if (static_cast<size_t>(row) < MaxRoutesPerChannel) routes.emplace(sourceChannel, outputChannel);
 }
 
 void PlaybackMixer::RemoveVoice(int id) {
