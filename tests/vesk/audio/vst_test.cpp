@@ -310,6 +310,30 @@ TEST(AudioEffect, SurvivesStoring) {
 
     effect.SaveSettings(L"Last");
     EXPECT_TRUE(AudioEffect::LoadSettings(L"Last").Equals(effect));
+    foreign.SaveSettings(L"Elders");
+    EXPECT_EQ(AudioEffect::LoadSettings(L"Elders").type, EffectType::Foreign);
+    EXPECT_FALSE(AudioEffect::LoadSettings(L"Nergens").FileExists());
+
+    // Paths are compared as they are spelled.
+    EXPECT_FALSE(VstEffect(L"C:\\vst\\Piano.dll").Equals(effect));
+
+    // A body that comes before any type is not read: without a type the held effect stays, and a type after it gives
+    // an empty effect of that type.
+    for (const bool typeAfter : {false, true}) {
+        MemorySink bytes;
+        StructuredWriter writer(bytes, ContainerKind::Score, 1);
+        {
+            const auto body = writer.Nest(0x4000);
+            effect.WriteRecord(writer);
+        }
+        if (typeAfter) writer.WriteInt(0x4001, EffectType::Vst);
+        ASSERT_TRUE(writer.Close());
+        MemoryReader source(bytes.Bytes());
+        EffectHolder holder(foreign);
+        holder.Read(StructuredReader(source, ContainerKind::Score).Root());
+        EXPECT_EQ(holder.Get().type, typeAfter ? EffectType::Vst : EffectType::Foreign);
+        EXPECT_TRUE(holder.Get().pluginPath.empty());
+    }
 }
 
 }  // namespace
