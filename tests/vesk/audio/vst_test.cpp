@@ -220,6 +220,12 @@ TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {
         host.ApplyProgramImage(preset.image);
         EXPECT_EQ(VolumeOf(host), 0.75F);
         EXPECT_EQ(host.GetProgramName(0), L"Mijn klank");
+        // An image of the other kind, values where the plug-in keeps a chunk or the reverse, only renames.
+        ProgramImage otherKind{.name = L"Ander soort", .parameters = {0.1F, 0.1F}};
+        if (!preset.image.chunk) otherKind.chunk = ByteBuffer(4, 1);
+        host.ApplyProgramImage(otherKind);
+        EXPECT_EQ(VolumeOf(host), 0.75F) << kind;
+        EXPECT_EQ(host.GetProgramName(0), L"Ander soort");
         ASSERT_TRUE(MoveFileRetrying(preset.path, JoinPath(host.GetUserPresetFolder(), L"Anders.fxp")));
         EXPECT_TRUE(VstPluginHost::DeleteUserPreset(*host.ListUserPresets().at(0)));
         EXPECT_TRUE(host.ListUserPresets().empty());
