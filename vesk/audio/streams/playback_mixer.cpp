@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -20,6 +21,9 @@ struct MixerState {
     int channels;
     bool endsWithFirstVoice = false;
     std::map<int, MixerVoice> voices;
+    // Held by the owner's operations, which may come from more than one thread; an output reads the voices without
+    // it, so they change only while no output is being read.
+    mutable std::recursive_mutex lock;
 
     int32_t Position() const {
         std::optional<int32_t> furthest;
@@ -121,18 +125,21 @@ private:
 }  // namespace
 
 PlaybackMixer::PlaybackMixer(int sampleRate, int channels)
-    : state_(std::make_shared<MixerState>(MixerState{sampleRate, channels})) {}
+    : state_(std::make_shared<MixerState>(sampleRate, channels)) {}
 
 void PlaybackMixer::SetVoiceStream(const SoundStreamRef& stream, int id) {
+    const std::scoped_lock locked(state_->lock);
     state_->voices[id].stream = RateConverter(state_->sampleRate).Apply(stream);
 }
 
 void PlaybackMixer::SetStereoVoice(const SoundStreamRef& stream, int id) {
+    const std::scoped_lock locked(state_->lock);
     SetVoiceStream(stream, id);
     state_->voices[id].routes = {{0, 0}, {stream->Channels() == 1 ? 0 : 1, 1}};
 }
 
 void PlaybackMixer::ReplaceVoiceStream(int id, const SoundStreamRef& stream) {
+    const std::scoped_lock locked(state_->lock);
     if (!HasVoice(id)) return;
     const MixerVoice& voice = state_->voices[id];
     const int32_t position = voice.stream->GetPosition();
@@ -141,6 +148,7 @@ void PlaybackMixer::ReplaceVoiceStream(int id, const SoundStreamRef& stream) {
 }
 
 void PlaybackMixer::AddRoute(int id, int sourceChannel, int outputChannel) {
+    const std::scoped_lock locked(state_->lock);
     if (!HasVoice(id) || sourceChannel < 0 || outputChannel < 0) return;
     auto& routes = state_->voices[id].routes;
     const auto row = std::ranges::count_if(routes, [&](const auto& route) { return route.first == sourceChannel; });
@@ -148,30 +156,37 @@ void PlaybackMixer::AddRoute(int id, int sourceChannel, int outputChannel) {
 }
 
 void PlaybackMixer::RemoveVoice(int id) {
+    const std::scoped_lock locked(state_->lock);
     state_->voices.erase(id);
 }
 
 void PlaybackMixer::RemoveAllVoices() {
+    const std::scoped_lock locked(state_->lock);
     state_->voices.clear();
 }
 
 bool PlaybackMixer::HasVoice(int id) const {
+    const std::scoped_lock locked(state_->lock);
     return state_->voices.contains(id);
 }
 
 bool PlaybackMixer::HasVoices() const {
+    const std::scoped_lock locked(state_->lock);
     return !state_->voices.empty();
 }
 
 void PlaybackMixer::SetEndsWithFirstVoice(bool enabled) {
+    const std::scoped_lock locked(state_->lock);
     state_->endsWithFirstVoice = enabled;
 }
 
 int32_t PlaybackMixer::GetPosition() const {
+    const std::scoped_lock locked(state_->lock);
     return state_->Position();
 }
 
 SoundStreamRef PlaybackMixer::GetOutput() const {
+    const std::scoped_lock locked(state_->lock);
     return MakeOrSilence(VoiceBlockSamples * sizeof(float), [this] { return std::make_shared<MixStream>(state_); });
 }
 
