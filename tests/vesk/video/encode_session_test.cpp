@@ -115,6 +115,31 @@ TEST_F(EncodeSessionFiles, PutsTheFilmInPlaceOnlyWhenWhole) {
     EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
 }
 
+TEST_F(EncodeSessionFiles, CountsItsEncodersAmongTheLibrarysOpenOnes) {
+    // The library's encoders take fewer threads beside ours.
+    const int32_t before = FfmpegLibrary::Instance().OpenCodecCount();
+    for (const bool finished : {true, false}) {
+        {
+            EncodeSession session(codecs_, target_, &task_);
+            VideoFormat format;
+            format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+            format.frameRate = 25;
+            ASSERT_GE(session.AddVideo(format), 0);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 1);
+            ASSERT_GE(session.AddAudio(44100, 2), 0);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 2);
+            if (finished) {
+                VideoFrame frame;
+                frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);
+                ASSERT_TRUE(session.WriteVideoFrame(frame));
+                EXPECT_TRUE(session.Finish());
+                EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before);
+            }
+        }
+        EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before) << finished;
+    }
+}
+
 TEST_F(EncodeSessionFiles, LeavesNothingAfterAFailureOrCancel) {
     const struct {
         const wchar_t* component;
