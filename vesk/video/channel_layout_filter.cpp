@@ -93,7 +93,9 @@ SoundStreamRef MakeChannelLayoutFilter(const SoundStreamRef& source, int fromInd
     if (from != 0 && to != 0 && remixers && ChannelCountOfLayout(from) == source->Channels()) {
         remixer = remixers(from, to, source->SampleRate());
     }
-    return std::make_shared<ChannelLayoutFilter>(source, channels, std::move(remixer));
+    const uint64_t blockBytes = uint64_t(MaxBlockFrames) * uint64_t(source->Channels()) * sizeof(float);
+    return MakeOrSilence(blockBytes,
+                         [&] { return std::make_shared<ChannelLayoutFilter>(source, channels, std::move(remixer)); });
 }
 
 }  // namespace vesk

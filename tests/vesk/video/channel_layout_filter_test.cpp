@@ -59,6 +59,9 @@ TEST(ChannelLayoutFilter, MixesPlainlyWithoutARemixerInsteadOfLeavingTheBufferAs
     EXPECT_EQ(std::count(samples.begin(), samples.end(), 7.0F), 0);
     EXPECT_NEAR(samples[500], 0.0F, 1e-6);  // Left and right cancel.
 
+    // No sound at all is silence.
+    EXPECT_EQ(MakeChannelLayoutFilter(SoundStreamRef(), 1, 0), GetSilentStream());
+
     const SoundStreamRef unknown = MakeChannelLayoutFilter(CountingStereo(100), 1, 27);
     EXPECT_EQ(unknown->Channels(), 2);
     const Samples same = ReadFrames(unknown, 100);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/vesk/audio/test_components.h"
+#include "tests/fixtures/vesk/video/container_reading.h"
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/video/ffmpeg_library.h"
 
 namespace vesk {
@@ -113,6 +115,50 @@ TEST_F(EncodeSessionFiles, PutsTheFilmInPlaceOnlyWhenWhole) {
     const ByteString film = folder_.Read(L"film.mp4");
     EXPECT_EQ(film.substr(4, 4), "ftyp");
     EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
+}
+
+TEST_F(EncodeSessionFiles, CountsItsEncodersAmongTheLibrarysOpenOnes) {
+    // The library's encoders take fewer threads beside ours.
+    const int32_t before = FfmpegLibrary::Instance().OpenCodecCount();
+    for (const bool finished : {true, false}) {
+        {
+            EncodeSession session(codecs_, target_, &task_);
+            VideoFormat format;
+            format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+            format.frameRate = 25;
+            ASSERT_GE(session.AddVideo(format), 0);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 1);
+            ASSERT_GE(session.AddAudio(44100, 2), 0);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 2);
+            if (finished) {
+                VideoFrame frame;
+                frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);
+                ASSERT_TRUE(session.WriteVideoFrame(frame));
+                EXPECT_TRUE(session.Finish());
+                EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before);
+            }
+        }
+        EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before) << finished;
+    }
+}
+
+TEST_F(EncodeSessionFiles, AFilmStartsAtItsFirstPictureWhenThatComesLate) {
+    for (const auto& [first, pictures] : {std::pair{int64_t{0}, 1u}, {int64_t{40}, 2u}}) {
+        {
+            EncodeSession session(codecs_, target_, &task_);
+            VideoFormat format;
+            format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+            format.frameRate = 25;
+            ASSERT_GE(session.AddVideo(format), 0);
+            VideoFrame frame;
+            frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);
+            frame.timeMs = first;
+            ASSERT_TRUE(session.WriteVideoFrame(frame));
+            ASSERT_TRUE(session.Finish());
+        }
+        const Mp4File mp4(ReadWholeFile(target_).value());
+        EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/minf/stbl/stsz"), 8), pictures) << first;
+    }
 }
 
 TEST_F(EncodeSessionFiles, LeavesNothingAfterAFailureOrCancel) {

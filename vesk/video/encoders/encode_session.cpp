@@ -196,6 +196,7 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
     }
     if (videoStream_ < 0) return StreamFailed;
     video_ = std::move(encoder);
+    videoOpen_.emplace();
     return videoStream_;
 }
 
@@ -258,6 +259,7 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
     }
     sampleRate_ = rate;
     channels_ = count;
+    audioOpen_.emplace();
     return audioStream_;
 }
 
@@ -277,6 +279,7 @@ int EncodeSession::AddWindowsMediaVideo() {
     videoStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, codec, config, details);
     if (videoStream_ < 0) return StreamFailed;
     video_ = std::move(encoder);
+    videoOpen_.emplace();
     return videoStream_;
 }
 
@@ -383,8 +386,7 @@ bool EncodeSession::Finish() {
     if (ok && video_) ok = video_->Flush() && Drain(*video_);
     if (ok && audio_) ok = audio_->Flush() && Drain(*audio_);
     ok = ok && !(task_ && task_->IsCancelled());
-    video_.reset();
-    audio_.reset();
+    DropEncoders();
     finished_ = true;
     if (ok) {
         ok = muxer_->Finish();
@@ -412,9 +414,15 @@ bool EncodeSession::Fail() {
     return false;
 }
 
-void EncodeSession::Abandon() {
+void EncodeSession::DropEncoders() {
     video_.reset();
+    videoOpen_.reset();
     audio_.reset();
+    audioOpen_.reset();
+}
+
+void EncodeSession::Abandon() {
+    DropEncoders();
     muxer_.reset();
     (void)file_.Close();
     if (!temporaryPath_.empty()) {

@@ -177,12 +177,25 @@ FfmpegLibrary::FfmpegLibrary() : entries_(std::make_unique<Entries>()) {}
 // The modules stay loaded for the life of the process.
 FfmpegLibrary::~FfmpegLibrary() = default;
 
-FfmpegLibrary& FfmpegLibrary::Instance() {
+FfmpegLibrary& FfmpegLibrary::Binding() {
     // Never destroyed: threads that end after the program's exit may still call it.
     static FfmpegLibrary* const library = new FfmpegLibrary();
-    const std::scoped_lock lock(library->mutex_);
-    if (!library->loaded_) library->Load();
     return *library;
+}
+
+FfmpegLibrary& FfmpegLibrary::Instance() {
+    FfmpegLibrary& library = Binding();
+    const std::scoped_lock lock(library.mutex_);
+    if (!library.loaded_) library.Load();
+    return library;
+}
+
+FfmpegLibrary::OpenEncoderMark::OpenEncoderMark() {
+    ++Binding().openCodecs_;
+}
+
+FfmpegLibrary::OpenEncoderMark::~OpenEncoderMark() {
+    --Binding().openCodecs_;
 }
 
 std::unique_ptr<FfmpegLibrary> FfmpegLibrary::LoadSeparately() {

@@ -704,7 +704,9 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
             c->rc_buffer_size = std::max(int(c->bit_rate * 7 / 10), int(c->bit_rate / frameRate));
         }
         c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
-        c->bit_rate_tolerance = int(std::max<int64_t>(maximum, int64_t(c->bit_rate / frameRate)));
+        // A player's profile holds the tolerance to its maximum; others allow at least one picture's share.
+        c->bit_rate_tolerance =
+            int(playerProfile ? maximum : std::max<int64_t>(maximum, int64_t(c->bit_rate / frameRate)));
         if (choice.video == CodecId::HuffYuv) c->rc_buffer_size = c->width * c->height * 4;
     }
 

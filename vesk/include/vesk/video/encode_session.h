@@ -8,6 +8,7 @@
 #include "vesk/core/task_context.h"
 #include "vesk/video/audio_encoder.h"
 #include "vesk/video/encoding_quality.h"
+#include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/muxer.h"
 #include "vesk/video/output_file_stream.h"
 #include "vesk/video/video_encoder.h"
@@ -126,6 +127,7 @@ private:
     int AddWindowsMediaAudio(int32_t rate, int32_t channels);
     bool Drain(VideoEncoder& encoder);
     bool Drain(AudioEncoder& encoder);
+    void DropEncoders();
     /// Always false. A file that cannot be written is explained to the user, once.
     bool Fail();
     void Abandon();
@@ -139,6 +141,9 @@ private:
     std::unique_ptr<Muxer> muxer_;
     std::unique_ptr<VideoEncoder> video_;
     std::unique_ptr<AudioEncoder> audio_;
+    // Each encoder counts among the library's open ones from its stream's adding to its destruction.
+    std::optional<FfmpegLibrary::OpenEncoderMark> videoOpen_;
+    std::optional<FfmpegLibrary::OpenEncoderMark> audioOpen_;
     VideoFormat format_;
     /// The planes of the picture being encoded, kept from one frame to the next.
     VideoFrame planes_;

@@ -69,8 +69,18 @@ public:
     /// memory; an encoder opened beside others leaves them room.
     static int32_t EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
                                       int threadPriority);
-    /// Encoders opened through OpenCodec and not yet closed.
+    /// Encoders opened through OpenCodec and not yet closed, and those of our own that an OpenEncoderMark counts.
     int32_t OpenCodecCount() const { return openCodecs_.load(); }
+
+    /// Counts one encoder of our own among the open ones while it lives, so that the library's encoders opened
+    /// beside it leave it room. It does not load the library.
+    class OpenEncoderMark {
+    public:
+        OpenEncoderMark();
+        OpenEncoderMark(const OpenEncoderMark&) = delete;
+        OpenEncoderMark& operator=(const OpenEncoderMark&) = delete;
+        ~OpenEncoderMark();
+    };
 
     // Containers and files.
     const AVOutputFormat* GuessFormat(const char* shortName, const char* fileName);
@@ -151,6 +161,8 @@ public:
 
 private:
     FfmpegLibrary();
+    /// The process's one binding, whether loaded or not.
+    static FfmpegLibrary& Binding();
     void Load();
     void ResolveEntries();
     void RegisterLockManager();
