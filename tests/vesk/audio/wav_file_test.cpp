@@ -426,9 +426,19 @@ TEST_F(WavFile, ThePumpReportsFailureAndCancellation) {
                                             .fade = true}),
               TaskResult::Done);
     EXPECT_TRUE(ReadFirstChannel(OpenWavFile(path_)).empty());
+    // Asked only every sixteenth step: a job of one round that is cancelled once it has moved everything is done,
+    // and a cancel after the first of four rounds (21 steps each) is seen at step 32, once the second round is read.
     task_.cancelAtProgress = 0.5;
     EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({}), .writer = CreateWavWriter(16, path_, 1, 8000)}),
+              TaskResult::Done);
+    task_.cancelled = false;
+    task_.cancelAtProgress = 0.2;
+    task_.progress.clear();
+    const SoundStreamRef tone = MakeTone({.sampleRate = 8000, .milliseconds = 40'960});
+    EXPECT_EQ(RunAudioProcessingJob(task_, {.input = tone, .writer = CreateWavWriter(16, path_, 1, 8000)}),
               TaskResult::Cancelled);
+    EXPECT_EQ(task_.progress, (std::vector<double>{0, 0.25}));
+    EXPECT_EQ(tone->GetPosition(), 20 * MaxBlockFrames);
 }
 
 }  // namespace
