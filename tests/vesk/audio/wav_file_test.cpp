@@ -105,8 +105,8 @@ TEST_F(WavFile, CanBeReadWhileItGrows) {
 
 TEST_F(WavFile, AFrameWrittenInPartGivesTheSamplesItHas) {
     const ByteString pcm(AsText(WaveFormat::Pcm(8000, 2, 16).Serialize()));
-    const SoundStreamRef stream = Open("RIFF\xFF\xFF\xFF\xFFWAVE" + Chunk("fmt ", pcm) + "data\xFF\xFF\xFF\xFF" +
-                                       "\xFF\x7F\x01\x80\xFF\x7F"s);
+    const SoundStreamRef stream =
+        Open("RIFF\xFF\xFF\xFF\xFFWAVE" + Chunk("fmt ", pcm) + "data\xFF\xFF\xFF\xFF" + "\xFF\x7F\x01\x80\xFF\x7F"s);
     ASSERT_TRUE(stream->IsLengthUnknown());
     EXPECT_EQ(ReadFrames(stream, 3), (Samples{1, -1, 1, 0, 0, 0}));
     // Where the size is known, a frame cut short is not read.
