@@ -74,7 +74,7 @@ TaskResult RenderPerformance(const Score& score, MidiSequence performance, Instr
     PlaybackMixer mixer;
     const InstrumentRack::Mixed mixed = rack.MixInstruments(score, performance, mixer, task);
     if (task.IsCancelled()) return TaskResult::Cancelled;
-    if (!mixed.error.empty()) return ReportIfFailed(TaskResult::Failed, task, mixed.error);
+    if (!mixed.errors.empty()) return ReportIfFailed(TaskResult::Failed, task, mixed.errors.front());
     if (mixed.voiceCount == 0)
         return ReportIfFailed(RenderWithoutInstruments(performance, path, task), task, CannotConvert);
 

@@ -36,9 +36,9 @@ InstrumentRack::Mixed InstrumentRack::MixInstruments(const Score& score, MidiSeq
         if (!instrument) continue;
         const SoundStreamRef stream = instrument->CreateInstrumentStream(performance, track);
         if (!stream->IsGood()) {
-            mixed.error = Format(L"Fout (%d) treedt op bij het openen van de VSTi-plug-in: %s.", stream->Status(),
-                                 GetFileNamePart(staff.playback.pluginPath));
-            break;
+            mixed.errors.push_back(Format(L"Fout (%d) treedt op bij het openen van de VSTi-plug-in: %s.",
+                                          stream->Status(), GetFileNamePart(staff.playback.pluginPath)));
+            continue;
         }
         mixer.SetStereoVoice(stream, mixed.voiceCount++);
         for (MidiEvent& event : performance.GetTrack(track).events) event.silent = true;

@@ -18,8 +18,8 @@ public:
     struct Mixed {
         /// They are the mixer's voices 0, 1, 2 ...
         int voiceCount = 0;
-        /// For the user; empty when all went well.
-        WideString error;
+        /// For the user, one for each instrument that could not start; empty when all went well.
+        StringList errors;
     };
 
     /// Null for a staff that plays through MIDI: it names no plug-in, or one that may not or cannot be loaded.
@@ -30,7 +30,8 @@ public:
     /// The staff is getting a playback that was captured from its instrument, which therefore need not be set again.
     void MarkLoaded(const Staff& staff, const StaffPlayback& captured) { slots_[&staff].loaded = captured; }
 
-    /// Makes a voice of every track of the score's performance that has an instrument, and silences that track.
+    /// Makes a voice of every track of the score's performance that has an instrument, and silences that track. A
+    /// track whose instrument cannot start keeps its MIDI.
     Mixed MixInstruments(const Score& score, MidiSequence& performance, PlaybackMixer& mixer, TaskContext& task);
 
     /// Unloads the instruments of all staves but those of these scores.

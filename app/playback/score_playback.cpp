@@ -93,10 +93,11 @@ bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, Pe
     if (result == TaskResult::Failed) {
         notices_.ShowBanner(L"Kan de muziek niet afspelen. Er zijn geen hoorbare noten op uw partituur.");
     }
-    if (!mixed.error.empty()) ShowErrorMessage(window_, mixed.error, L"Afspeelfout");
+    // The other staves are heard all the same.
+    for (const WideString& error : mixed.errors) ShowErrorMessage(window_, error, L"Afspeelfout");
     instrumentVoices_ = mixed.voiceCount;
     tempoMap_ = MakeTempoMap(performance);
-    return result == TaskResult::Done && mixed.error.empty();
+    return result == TaskResult::Done;
 }
 
 bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {

@@ -308,5 +308,17 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     EXPECT_EQ(FindOnsets(ReadFirstChannel(OpenWavFile(folder.Path(L"crash.wav")))).size(), 1u);
 }
 
+TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndItsStaffPlaysThroughMidi) {
+    TestPlugins plugins;
+    OpenSongFor(TestPlugins::Path(L"unstartable"), L"stil.vnl");
+    {
+        const User user{Dismiss(L"Afspeelfout")};
+        window->Run(Command::TogglePlayback);
+    }
+    EXPECT_EQ(plugins.crashMessages.size(), 1u);
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    window->Run(Command::TogglePlayback);
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -16,11 +16,12 @@ namespace {
 using namespace vesk::vst;
 
 enum class Kind {
-    Instrument,  // A cosine for each key; has one output, an editor, two programs and chunks.
-    Effect,      // Multiplies two channels by its parameter. Above 1, that makes it crash while it renders.
-    Crashing,    // An instrument that passes validation, and crashes on its first note.
-    Broken,      // Crashes when it is created.
-    Hanging,     // Never returns from being created.
+    Instrument,   // A cosine for each key; has one output, an editor, two programs and chunks.
+    Effect,       // Multiplies two channels by its parameter. Above 1, that makes it crash while it renders.
+    Crashing,     // An instrument that passes validation, and crashes on its first note.
+    Unstartable,  // An instrument that passes validation, and crashes when it is told to start processing.
+    Broken,       // Crashes when it is created.
+    Hanging,      // Never returns from being created.
 };
 
 constexpr Kind ThisKind = Kind::PLUGIN_KIND;
@@ -104,6 +105,9 @@ private:
                 return DestroyWindow(editor_);
             case Opcode::ProcessEvents:
                 return Receive(*static_cast<const EventList*>(pointer));
+            case Opcode::StartProcess:
+                if (ThisKind == Kind::Unstartable) Crash();
+                return 0;
             default:
                 return 0;
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <thread>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "vesk/audio/cross_fade.h"
@@ -399,6 +400,14 @@ TEST(Tone, EachWaveformHasItsShapeAndTheLevelSetsItsSize) {
     const Samples noise = ReadFrames(MakeTone({.waveform = Waveform::Noise}), 4096);
     EXPECT_TRUE(std::ranges::all_of(noise, [&](float sample) { return sample >= 0 && sample <= slope + 1e-6; }));
     EXPECT_EQ(MakeTone({.sampleRate = 0})->Status(), StreamStatus::BadFormat);
+
+    // Each thread's generator starts from its own seed, so noise is not the same hiss every time.
+    const auto noiseOfANewThread = [] {
+        Samples heard;
+        std::thread([&] { heard = ReadFrames(MakeTone({.waveform = Waveform::Noise}), 16); }).join();
+        return heard;
+    };
+    EXPECT_NE(noiseOfANewThread(), noiseOfANewThread());
 }
 
 TEST(PlaybackMixer, SumsRoutesAndEndsAsAsked) {

@@ -118,7 +118,8 @@ TEST_F(MidiRendering, KeepsOnsetsAndLengthAcrossATempoChange) {
 }
 
 TEST_F(MidiRendering, LeavesNoFileAfterCancellingOrWithoutABank) {
-    const WideString midi = Save(SequenceOf({E::NoteOn(0, 0, 60, 100)}, 2000));
+    // Long enough for rounds to follow the cancel, which is asked only every sixteen blocks.
+    const WideString midi = Save(SequenceOf({E::NoteOn(0, 0, 60, 100)}, 10'000));
     WideString wav;
     RecordingTask impatient;
     impatient.cancelAtProgress = 0.5;

@@ -103,6 +103,17 @@ TEST_F(WavFile, CanBeReadWhileItGrows) {
     EXPECT_EQ(ReadFrames(stream, 3), (Samples{0, 0, 1, -1, 0, 0}));
 }
 
+TEST_F(WavFile, AFrameWrittenInPartGivesTheSamplesItHas) {
+    const ByteString pcm(AsText(WaveFormat::Pcm(8000, 2, 16).Serialize()));
+    const SoundStreamRef stream =
+        Open("RIFF\xFF\xFF\xFF\xFFWAVE" + Chunk("fmt ", pcm) + "data\xFF\xFF\xFF\xFF" + "\xFF\x7F\x01\x80\xFF\x7F"s);
+    ASSERT_TRUE(stream->IsLengthUnknown());
+    EXPECT_EQ(ReadFrames(stream, 3), (Samples{1, -1, 1, 0, 0, 0}));
+    // Where the size is known, a frame cut short is not read.
+    EXPECT_EQ(ReadFrames(Open(WavOf(WaveFormat::Pcm(8000, 2, 16), "\xFF\x7F\x01\x80\xFF\x7F"s)), 3),
+              (Samples{1, -1, 0, 0, 0, 0}));
+}
+
 // The codec writer's open header says as much, though its format record is longer.
 TEST_F(WavFile, ACodedFileCanBeReadWhileItGrows) {
     const WaveFormat adpcm{WaveTag::ImaAdpcm, 1, 8000, 4055, 256, 4, {0xF9, 0x01}};
@@ -415,9 +426,19 @@ TEST_F(WavFile, ThePumpReportsFailureAndCancellation) {
                                             .fade = true}),
               TaskResult::Done);
     EXPECT_TRUE(ReadFirstChannel(OpenWavFile(path_)).empty());
+    // Asked only every sixteenth step: a job of one round that is cancelled once it has moved everything is done,
+    // and a cancel after the first of four rounds (21 steps each) is seen at step 32, once the second round is read.
     task_.cancelAtProgress = 0.5;
     EXPECT_EQ(RunAudioProcessingJob(task_, {.input = MakeTone({}), .writer = CreateWavWriter(16, path_, 1, 8000)}),
+              TaskResult::Done);
+    task_.cancelled = false;
+    task_.cancelAtProgress = 0.2;
+    task_.progress.clear();
+    const SoundStreamRef tone = MakeTone({.sampleRate = 8000, .milliseconds = 40'960});
+    EXPECT_EQ(RunAudioProcessingJob(task_, {.input = tone, .writer = CreateWavWriter(16, path_, 1, 8000)}),
               TaskResult::Cancelled);
+    EXPECT_EQ(task_.progress, (std::vector<double>{0, 0.25}));
+    EXPECT_EQ(tone->GetPosition(), 20 * MaxBlockFrames);
 }
 
 }  // namespace

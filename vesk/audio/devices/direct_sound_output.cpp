@@ -119,7 +119,9 @@ private:
     bool CreateRing() {
         HRESULT result = TryCreateRing();
         if (result == E_NOTIMPL) {
+            // The ring and its chunks keep their sizes in bytes, so in 16 bits a chunk carries twice the time.
             format_ = BuildPcm16WaveFormat(static_cast<int>(format_.sampleRate), format_.channels);
+            chunkFrames_ = std::min(2 * chunkFrames_, MaxBlockFrames);
             result = TryCreateRing();
         }
         return SUCCEEDED(result);

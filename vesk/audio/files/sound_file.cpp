@@ -32,10 +32,11 @@ public:
     bool IsLengthUnknown() override { return region_.IsGrowing(); }
 
 private:
+    /// A frame that a growing file holds only in part still gives the samples that it has.
     void Render(float* buffer, int32_t position, int frames) override {
+        if (!region_.IsGrowing()) frames = std::clamp(GetLength() - position, 0, frames);
         const auto wanted = std::span(bytes_).first(frameBytes_ * frames);
-        const size_t got = region_.ReadAt(uint64_t{frameBytes_} * position, wanted);
-        DecodeSamples(encoding_, wanted.first(got - got % frameBytes_), buffer);
+        DecodeSamples(encoding_, wanted.first(region_.ReadAt(uint64_t{frameBytes_} * position, wanted)), buffer);
     }
 
     SampleRegion region_;

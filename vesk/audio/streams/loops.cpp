@@ -37,6 +37,8 @@ public:
     int32_t GetLength() override { return ClampFrames(int64_t{end_} + MaxBlockFrames); }
     void Seek(int32_t frame) override { Input().Seek(WrapInto(start_, end_, frame)); }
     bool IsLengthUnknown() override { return false; }
+    /// The loop lies within what the input holds already, so there is nothing to wait for.
+    void Wait(int milliseconds) override { SoundStream::Wait(milliseconds); }
 
     bool Control(StreamControl kind, int32_t& value) override {
         if (kind == StreamControl::WrapPlayedPosition && value < start_) value = WrapInto(start_, end_, value);

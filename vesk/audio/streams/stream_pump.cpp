@@ -72,8 +72,6 @@ TaskResult RunAudioProcessingJob(TaskContext& task, const AudioProcessingJob& jo
             moved += round[block];
         }
         task.SetProgress(static_cast<double>(moved) / static_cast<double>(total));
-        // A short job is a single round.
-        if (task.IsCancelled()) return TaskResult::Cancelled;
     }
     return writer.Finish() ? TaskResult::Done : TaskResult::Failed;
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "vesk/audio/levels.h"
+#include "vesk/core/random_seed.h"
 
 namespace vesk {
 namespace {
@@ -49,6 +50,7 @@ public:
                          ? PhasePerEntry
                          : static_cast<uint32_t>(std::llround(request.frequency / SampleRate() * PhasePerPeriod))) {
         const double level = DecibelsToAmplitude(request.level) * ReferenceLevel;
+        if (request.waveform == Waveform::Noise) SeedRandom();
         for (uint32_t index = 0; index < TableSize; ++index) {
             table_[index] = static_cast<float>(level * WaveAt(request.waveform, index));
         }

@@ -53,6 +53,12 @@ private:
     std::array<float*, MaxChannels + 1> pointers_;
 };
 
+/// What the channel blocks of both directions take.
+uint64_t BufferBytes(const VstPlugin& plugin) {
+    const uint64_t blocks = static_cast<uint64_t>(plugin.Traits().inputCount) + plugin.Traits().outputCount + 2;
+    return blocks * MaxBlockFrames * sizeof(float);
+}
+
 /// A restarted plug-in with its buffers.
 class PluginRenderer {
 public:
@@ -162,12 +168,14 @@ private:
 }  // namespace
 
 SoundStreamRef MakeVstEffectStream(std::shared_ptr<VstPlugin> plugin, const SoundStreamRef& input) {
-    return std::make_shared<VstEffectStream>(std::move(plugin), input);
+    const uint64_t bytes = sizeof(VstEffectStream) + BufferBytes(*plugin);
+    return MakeOrSilence(bytes, [&] { return std::make_shared<VstEffectStream>(std::move(plugin), input); });
 }
 
 SoundStreamRef MakeVstInstrumentStream(std::shared_ptr<VstPlugin> plugin, const MidiSequence& sequence,
                                        int trackIndex) {
-    return std::make_shared<VstInstrumentStream>(plugin, sequence, trackIndex);
+    const uint64_t bytes = sizeof(VstInstrumentStream) + BufferBytes(*plugin);
+    return MakeOrSilence(bytes, [&] { return std::make_shared<VstInstrumentStream>(plugin, sequence, trackIndex); });
 }
 
 }  // namespace vesk

@@ -24,6 +24,8 @@ public:
     void Seek(int32_t frame) override;
     /// Maps an offset into the window, so that what is heard and what is taken back stay inside it.
     bool Control(StreamControl kind, int32_t& value) override;
+    /// The window lies within what the input holds already, so there is nothing to wait for.
+    void Wait(int milliseconds) override { SoundStream::Wait(milliseconds); }
 
 private:
     int32_t FadeStart() const { return windowStart_ + windowLength_ - fadeLength_; }
