@@ -46,6 +46,7 @@ constexpr int HelpArticle = 10'259;
 constexpr int SeparatorHeight = 2;
 /// Dialog units, margins included.
 constexpr int DialogWidth = 280;
+constexpr int ResetWidth = 80;
 
 /// Blanks and a sign, then decimal digits up to the first other character; 0 without digits.
 int ReadRate(std::wstring_view text) {
@@ -106,6 +107,14 @@ private:
         Layout().AddVerticalSpace(DluToPixelsY(dlu::Margin)).AddControlWith(LineId, 0, SeparatorHeight, Stretch, 0);
         FitToLayout(DluToPixelsX(DialogWidth), ResetId);
         FocusDlgItem(IDOK);
+    }
+
+    /// The reset button keeps its own width rather than its text's.
+    void LayoutAt(const ItemRect& area) override {
+        Dialog::LayoutAt(area);
+        ItemRect reset = GetDlgItemRect(ResetId);
+        reset.width = DluToPixelsX(ResetWidth);
+        SetDlgItemPos(ResetId, reset);
     }
 
     static int EntryOfChannels(int channels) {

@@ -26,6 +26,8 @@ TEST(AudioFormatDialog, ShowsTheRecordAndStoresWhatTheUserChose) {
             gui::Screenshot(dialog, L"audio_format");
             EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList());
             EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(280), 1);
+            EXPECT_NEAR(dialog.GetDlgItemRect(ResetId).width, dialog.DluToPixelsX(80), 1);
+            EXPECT_NEAR(dialog.GetDlgItemRect(ResetId).height, dialog.DluToPixelsY(14), 1);
             EXPECT_EQ(dialog.Combo(CodecId).SelectedText(), L"32 bit float (Intel Endian)");
             EXPECT_EQ(dialog.Combo(RateId).GetText(), L"22050 Hz");
             EXPECT_EQ(dialog.Combo(ChannelsId).SelectedText(), L"Stereo");
