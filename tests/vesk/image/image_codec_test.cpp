@@ -268,6 +268,36 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
 }
 
+TEST(ImageCodecs, TgaEncoderPacksInTheFirstThirdAndWritesInPiecesOf8192Bytes) {
+    const auto encode = [](const RasterImage& image, RecordingTask& task) {
+        MemorySink sink;
+        EXPECT_EQ(EncodeImage(task, Tga, {image, sink}), TaskResult::Done);
+        return sink.Take();
+    };
+    // Greyscale runs of three: the packets take two bytes for every three pixels.
+    RasterImage stripes(Bgr24, 300, 100);
+    for (int y = 0; y < stripes.Height(); ++y) {
+        for (int x = 0; x < stripes.Width(); ++x) stripes.SetPixel(x, y, x / 3 % 2 ? colors::White : colors::Black);
+    }
+    RecordingTask packed;
+    const size_t packets = encode(stripes, packed).size() - 18;
+    std::vector<double> written;
+    std::ranges::copy_if(packed.progress, std::back_inserter(written), [](double p) { return p > 1.0 / 3 + 1e-9; });
+    ASSERT_EQ(written.size(), (packets + 8191) / 8192);
+    EXPECT_NEAR(written.front(), 2.0 / 3 + 8192.0 / static_cast<double>(packets) / 3, 1e-9);
+    EXPECT_NEAR(written.back(), 1.0, 1e-9);
+
+    // Packets that would not be smaller give way to plain pixels, written in the last two thirds.
+    RecordingTask plain;
+    const ByteBuffer file = encode(PatternImage(Bgr24, 40, 30), plain);
+    EXPECT_EQ(file[2], 2);
+    EXPECT_TRUE(std::ranges::is_sorted(plain.progress));
+    EXPECT_NEAR(plain.progress.back(), 1.0, 1e-9);
+    const auto firstPlain = std::ranges::find_if(plain.progress, [](double p) { return p > 1.0 / 3 + 1e-9; });
+    ASSERT_NE(firstPlain, plain.progress.end());
+    EXPECT_NEAR(*firstPlain, 1.0 / 3 + 2.0 / 3 / 30, 1e-9);
+}
+
 TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {
     const RasterImage first = PatternImage(Bgra32, 6, 2);
     const RasterImage second = PatternImage(Bgr24, 6, 2);

@@ -176,15 +176,13 @@ bool WriteUtf16TextFile(const WideString& path, std::wstring_view text) {
 }
 
 TaskResult WriteInChunks(ByteSink& sink, ByteSpan bytes, TaskContext& task) {
-    constexpr size_t ChunkSize = 10240;
+    constexpr size_t ChunkSize = 8192;
     for (size_t done = 0; done < bytes.size() && sink.Ok();) {
-        if (task.IsCancelled()) {
-            return TaskResult::Cancelled;
-        }
         const size_t count = std::min(ChunkSize, bytes.size() - done);
         sink.Write(bytes.subspan(done, count));
         done += count;
         task.SetProgress(static_cast<double>(done) / static_cast<double>(bytes.size()));
+        if (task.IsCancelled()) return TaskResult::Cancelled;
     }
     return sink.Ok() ? TaskResult::Done : TaskResult::Failed;
 }

@@ -204,9 +204,12 @@ TaskResult DecodeTga(TaskContext& task, DecodeRequest& request) {
 TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request) {
     const RasterImage& image = request.image;
     if (std::max(image.Width(), image.Height()) > UINT16_MAX) return TaskResult::Failed;
-    ForwardingTaskContext analysing(task, 0, 1.0 / 3);
-    ForwardingTaskContext packing(task, 1.0 / 3, 1.0 / 3);
+    // The analysis shows no progress; the run-length pass takes the first third, and the pixels then go out in
+    // the other two, whether packed or plain.
+    ForwardingTaskContext analysing(task, 0, 0);
+    ForwardingTaskContext packing(task, 0, 1.0 / 3);
     ForwardingTaskContext writing(task, 2.0 / 3, 1.0 / 3);
+    ForwardingTaskContext writingPlain(task, 1.0 / 3, 2.0 / 3);
 
     TgaPixelCoder coder;
     const TaskResult analysed = VisitRows(analysing, image, RowOrder::TopDown, [&](auto pixels) {
@@ -226,7 +229,7 @@ TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request) {
 
     coder.WriteHeaderAndPalette(request.sink, image.Info().Size(), packed == TaskResult::Done);
     if (packed == TaskResult::Done) return WriteInChunks(request.sink, packets, writing);
-    return EncodeRows(writing, image, request.sink, RowOrder::TopDown,
+    return EncodeRows(writingPlain, image, request.sink, RowOrder::TopDown,
                       std::bind_front(&TgaPixelCoder::AppendValues, &coder));
 }
 
