@@ -1,5 +1,6 @@
 #include "vesk/image/image_components.h"
 
+#include <array>
 #include <atomic>
 
 #include "camera_raw.h"
@@ -14,8 +15,12 @@ struct Component {
     std::atomic_flag checkedThisRun = {};
 };
 
-constinit Component pgfPlugin{L"libpgf3"};
-constinit Component rawConverter{L"dcraw"};
+/// By ImageComponent, under the names the installer knows them by.
+constinit std::array<Component, 4> components = {{{L"openjpeg3"}, {L"libpgf3"}, {L"dcraw"}, {L"libtiff4"}}};
+
+Component& ComponentOf(ImageComponent component) {
+    return components[static_cast<size_t>(component)];
+}
 
 }  // namespace
 
@@ -24,7 +29,7 @@ std::optional<WideString> EnsureImageComponent(ImageType type, TaskContext& task
     if (info.shortName.empty()) return std::nullopt;
     if (info.component == ImageComponent::None) return WideString();
 
-    Component& component = info.component == ImageComponent::Pgf ? pgfPlugin : rawConverter;
+    Component& component = ComponentOf(info.component);
     std::optional<WideString> path = GetComponentPath(component.id);
     // Once it has been checked in this run, an installed component is used as it is; a missing one is asked for on
     // every request, so that the user can still install it.
@@ -39,7 +44,7 @@ std::optional<WideString> EnsureImageComponent(ImageType type, TaskContext& task
 }
 
 std::optional<WideString> InstalledRawConverter() {
-    return GetComponentPath(rawConverter.id);
+    return GetComponentPath(ComponentOf(ImageComponent::CameraRaw).id);
 }
 
 }  // namespace vesk

@@ -28,8 +28,9 @@ enum class ImageCode : int32_t { Jpeg, Bmp, Gif, Pcx, Png, Pnm, Pbm, Pgm, Ppm, P
 std::optional<ImageType> ImageCodeToType(ImageCode code);
 std::optional<ImageCode> ImageTypeToCode(ImageType type);
 
-/// Code outside the program that some types need.
-enum class ImageComponent { None, Pgf, CameraRaw };
+/// Code outside the program that some types need. The JPEG 2000 and TIFF codec components have their names too, though
+/// no type asks for them.
+enum class ImageComponent { None = -1, Jpeg2000, Pgf, CameraRaw, Tiff };
 
 struct ImageTypeInfo {
     std::wstring_view shortName;
