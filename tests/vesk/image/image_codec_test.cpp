@@ -268,7 +268,7 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
 }
 
-TEST(ImageCodecs, TgaEncoderPacksInTheFirstThirdAndWritesInPiecesOf8192Bytes) {
+TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     const auto encode = [](const RasterImage& image, RecordingTask& task) {
         MemorySink sink;
         EXPECT_EQ(EncodeImage(task, Tga, {image, sink}), TaskResult::Done);
@@ -296,6 +296,15 @@ TEST(ImageCodecs, TgaEncoderPacksInTheFirstThirdAndWritesInPiecesOf8192Bytes) {
     const auto firstPlain = std::ranges::find_if(plain.progress, [](double p) { return p > 1.0 / 3 + 1e-9; });
     ASSERT_NE(firstPlain, plain.progress.end());
     EXPECT_NEAR(*firstPlain, 1.0 / 3 + 2.0 / 3 / 30, 1e-9);
+
+    // A bitmap's rows take the last four fifths, after the change of depth.
+    RecordingTask bitmap;
+    MemorySink sink;
+    ASSERT_EQ(EncodeImage(bitmap, Bmp, {PatternImage(Bgr24, 3, 4), sink}), TaskResult::Done);
+    EXPECT_NEAR(std::ranges::min(bitmap.progress), 0.2, 1e-9);
+    EXPECT_NE(std::ranges::find_if(bitmap.progress, [](double p) { return std::abs(p - 0.4) < 1e-9; }),
+              bitmap.progress.end());  // The first of four rows.
+    EXPECT_NEAR(bitmap.progress.back(), 1.0, 1e-9);
 }
 
 TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {
@@ -355,6 +364,8 @@ TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     EXPECT_EQ(reloaded(Bmp, options), Argbs{0xFF7B7D7B});
     options.bmp.depth = BmpSaveOptions::Depth::TrueColourWithAlpha;
     EXPECT_EQ(reloaded(Bmp, options), Argbs{0x80000000});
+    options.bmp.depth = BmpSaveOptions::Depth{3};
+    EXPECT_EQ(SaveImageToMemory(shade, Bmp, options), ByteBuffer());
     options.png = {0, false, colors::White};
     EXPECT_EQ(reloaded(Png, options), Argbs{0xFF7F7F7F});
     options.png = {.keepAlpha = false};

@@ -251,13 +251,19 @@ TaskResult DecodeBmp(TaskContext& task, DecodeRequest& request) {
 
 TaskResult EncodeBmp(TaskContext& task, const EncodeRequest& request) {
     const BmpSaveOptions& options = request.options.bmp;
+    using enum BmpSaveOptions::Depth;
+    if (options.depth != HighColour && options.depth != TrueColour && options.depth != TrueColourWithAlpha) {
+        return TaskResult::Failed;  // A depth that a bitmap of ours cannot have, such as an indexed one.
+    }
     const PixelFormat stored =
         options.depth == BmpSaveOptions::Depth::TrueColourWithAlpha ? PixelFormat::Bgra32 : PixelFormat::Bgr24;
     const bool unchanged = request.image.Format() == stored && options.depth != BmpSaveOptions::Depth::HighColour;
     SetCodecStatus(task, L"DIB", ImageAccess::Save);
     if (!WriteHeaders(request.sink, request.image.Info(), stored)) return TaskResult::Failed;
     std::vector<Color> changed(request.image.Width());
-    return EncodeRows(task, request.image, request.sink, RowOrder::BottomUp, [&](auto pixels, ByteBuffer& bytes) {
+    // The rows take the last four fifths of the progress; the first fifth stands for the change of depth.
+    ForwardingTaskContext writing(task, 0.2, 0.8);
+    return EncodeRows(writing, request.image, request.sink, RowOrder::BottomUp, [&](auto pixels, ByteBuffer& bytes) {
         if (!unchanged) {
             std::ranges::transform(pixels, changed.begin(), [&](Color c) { return StoredColour(c, options); });
             pixels = changed;
