@@ -104,7 +104,10 @@ private:
         addRow(CodecLabelId, CodecId);
         addRow(RateLabelId, RateId);
         addRow(ChannelsLabelId, ChannelsId);
-        Layout().AddVerticalSpace(DluToPixelsY(dlu::Margin)).AddControlWith(LineId, 0, SeparatorHeight, Stretch, 0);
+        // The line lies within the margin above the buttons, so that the dialog keeps its template's 85 units.
+        Layout()
+            .AddVerticalSpace(DluToPixelsY(dlu::Margin) - SeparatorHeight)
+            .AddControlWith(LineId, 0, SeparatorHeight, Stretch, 0);
         FitToLayout(DluToPixelsX(DialogWidth), ResetId);
         FocusDlgItem(IDOK);
     }

@@ -26,6 +26,7 @@ TEST(AudioFormatDialog, ShowsTheRecordAndStoresWhatTheUserChose) {
             gui::Screenshot(dialog, L"audio_format");
             EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList());
             EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(280), 1);
+            EXPECT_NEAR(dialog.ClientRect().height, dialog.DluToPixelsY(85), 1);
             EXPECT_NEAR(dialog.GetDlgItemRect(ResetId).width, dialog.DluToPixelsX(80), 1);
             EXPECT_NEAR(dialog.GetDlgItemRect(ResetId).height, dialog.DluToPixelsY(14), 1);
             EXPECT_EQ(dialog.Combo(CodecId).SelectedText(), L"32 bit float (Intel Endian)");
