@@ -810,6 +810,8 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     const int32_t streamKbps = int32_t(streamBits / 1000);
 
     int32_t frameSamples = 0;
+    // An encoder program's configuration goes to a container that keeps one; its frames carry their own otherwise.
+    bool program = true;
     if (choice.audio == CodecId::Aac) {
         // The encoder program first; the library's own encoder when the program cannot run.
         s.audio = MakeAacAudioEncoder(count, rate, int32_t(bitsPerSecond / 1000), s.globalHeader, s.task);
@@ -825,6 +827,7 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
             if (!encoder->IsWorking()) return nullptr;
             frameSamples = encoder->FrameSamples();
             s.audio = std::move(encoder);
+            program = false;
         } else {
             // Speech and MP3 go to their encoder programs when the library has no encoder for them.
             s.audio = MakeProgramAudioEncoder(choice.audio, count, rate, bitsPerSecond, s.task);
@@ -835,7 +838,7 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
             frameSamples = AudioFrameSamples(choice.audio, rate);
         }
     }
-    const ByteBuffer config = s.audio->CodecConfig();
+    const ByteBuffer config = program && !s.globalHeader ? ByteBuffer() : s.audio->CodecConfig();
     // AMV's muxer checks its blocks against the pictures' clock only when it is not told their size.
     s.audioStream = s.muxer->AddAudioStream(choice.audio, rate, count, streamKbps * 1000,
                                             blockSamples ? 0 : frameSamples, config, audioTimeBase);
