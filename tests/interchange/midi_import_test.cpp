@@ -7,6 +7,7 @@
 #include "interchange/import_status.h"
 #include "interchange/midi/preprocessing.h"
 #include "interchange/performance/performance_builder.h"
+#include "score/model/traversal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/audio/midi_file.h"
@@ -115,6 +116,21 @@ TEST_F(MidiImport, AKeySignatureBeyondSevenSharpsOrFlatsIsC) {
         ASSERT_EQ(Import(), TaskResult::Done);
         EXPECT_EQ(score_->GetStaffMeasureAt(0, 0)->key, static_cast<Key>(key)) << int{sharpsOrFlats};
     }
+}
+
+TEST_F(MidiImport, AnAccidentalHoldsToItsBarLine) {
+    // In C: F sharp twice in one bar, then F sharp and F natural in the next.
+    AddTrack({{0, 480, 66}, {480, 480, 66}, {1920, 480, 66}, {2400, 480, 65}});
+    ASSERT_EQ(Import(), TaskResult::Done);
+    constexpr int F4 = 38;
+    std::vector<Spelling> written;
+    ForEachNote(*score_, [&](const Note& note) {
+        if (!note.IsRest()) written.push_back(note.GetSpelling());
+    });
+    EXPECT_EQ(
+        written,
+        (std::vector<Spelling>{
+            {F4, Accidental::Sharp}, {F4, Accidental::None}, {F4, Accidental::Sharp}, {F4, Accidental::Natural}}));
 }
 
 TEST_F(MidiImport, ANoteWithoutEndIsDroppedAndLaterRestsStay) {
