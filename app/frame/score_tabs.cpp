@@ -126,9 +126,19 @@ void ScoreTabs::SetTitle(ScoreTab& tab, const WideString& title) {
     window_.TellJobs(&Job::OnTabsChanged);
 }
 
-WideString ScoreTabs::Title(const ScoreTab& tab) const {
+const StripTab* ScoreTabs::StripTabOf(const ScoreTab& tab) const {
     const auto found = std::ranges::find(strip_.Tabs(), KeyOf(tab), &StripTab::key);
-    return found == strip_.Tabs().end() ? WideString() : found->title;
+    return found == strip_.Tabs().end() ? nullptr : &*found;
+}
+
+WideString ScoreTabs::Title(const ScoreTab& tab) const {
+    const StripTab* entry = StripTabOf(tab);
+    return entry ? entry->title : WideString();
+}
+
+WideString ScoreTabs::Number(const ScoreTab& tab) const {
+    const StripTab* entry = StripTabOf(tab);
+    return entry ? entry->badge : WideString();
 }
 
 void ScoreTabs::UpdateTabTitles() {

@@ -38,6 +38,8 @@ public:
     /// Tabs of the same title get numbers.
     void SetTitle(ScoreTab& tab, const WideString& title);
     WideString Title(const ScoreTab& tab) const;
+    /// Empty unless another tab has the same title.
+    WideString Number(const ScoreTab& tab) const;
 
     // The first tab that matches, whatever the letter case; null when there is none.
     ScoreTab* FindDocumentByPath(const WideString& path) const;
@@ -54,6 +56,7 @@ private:
     void ActivateClickedTab();
     void UpdateTabTitles();
     ScoreTab* FindTab(TabKey key) const;
+    const StripTab* StripTabOf(const ScoreTab& tab) const;
 
     MainScoreWindow& window_;
     TabStrip strip_;

@@ -64,6 +64,8 @@ public:
     void InvalidatePageRect(const RectF& rect, int margin = 1);
     /// Takes the background colour from the user's settings again.
     void ReadSettings();
+    /// Around the pages.
+    Color Background() const { return background_; }
 
     // Voices
     const VoiceState& Voices() const { return voices_; }
