@@ -143,6 +143,8 @@ bool ScoreSaver::WriteTab(ScoreTab& tab, const WideString& path) {
 }
 
 bool ScoreSaver::CloseScore(ScoreTab& tab) {
+    // The question stands alone: the plug-in window of the score goes first, whatever the answer.
+    exports_.sound.CloseVstInstrumentWindows(tab.GetScore());
     if (HasChanges(tab)) {
         if (!tabs_.ActivateScoreView(tab)) return true;
         const int answer = AskYesNoCancel(window_.Handle(), L"Bewaar partituur voor het sluiten?", QuestionCaption,

@@ -320,5 +320,25 @@ TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndItsStaffPlaysThroughMidi) {
     window->Run(Command::TogglePlayback);
 }
 
+// The plug-in window of a score does not outlast the question whether to close it, whatever the answer.
+TEST_F(Sound, ClosingAScorePutsItsInstrumentWindowAwayBeforeItAsks) {
+    constexpr wchar_t InstrumentWindow[] = L"Virtuele Instrument Display";
+    TestPlugins plugins;
+    // A folder of its own spares the search for instruments the plug-ins that hang or crash.
+    const WideString plugin = folder.Path(L"test_instrument.dll");
+    ASSERT_TRUE(CopyFileW(TestPlugins::Path(L"instrument").c_str(), plugin.c_str(), TRUE));
+    WritePluginFolders(folder.Path());
+    ScoreTab& tab = OpenSongFor(plugin, L"viool.vnl");
+    ASSERT_TRUE(window->Sound().OpenVstInstrumentWindow(tab.View(), {&tab.GetScore().staves[0]}));
+    ASSERT_NE(FindWindowW(nullptr, InstrumentWindow), nullptr);
+    Retitle(tab, L"Anders");
+    {
+        const User user{Press(L"Dovevirorazedozerivid", L"Annuleer")};
+        window->Run(Command::Close);
+    }
+    EXPECT_EQ(TabCount(), 1u);
+    EXPECT_EQ(FindWindowW(nullptr, InstrumentWindow), nullptr);
+}
+
 }  // namespace
 }  // namespace varnelo
