@@ -38,7 +38,7 @@ Button NewProject(Command command, std::wstring_view tooltip, ToolbarButtonStyle
 Buttons ScoreButtons() {
     return {
         Wizard,
-        NewProject(NewScoreMenu, L"Nieuwe Lege Partituur", DropDown),
+        NewProject(NewScoreMenu, L"Nieuwe Lege Partituur", ToolDropDown),
         Templates,
         {Open, picture::OpenScore, L"Open", L"Open Partituur"},
         {OpenButton, picture::OpenScore, L"Open", L"Open Partituur", Split, OpenRecentMenu},
@@ -48,7 +48,7 @@ Buttons ScoreButtons() {
         ToolbarSeparator,
         ToolbarSeparator,
         {SendByEmail, picture::SendScore, L"Verzend", L"Verzend Partituur naar e-mail"},
-        {CloudMenu, picture::Cloud, L"Cloud", L"Upload/download van een cloudservice", DropDown},
+        {CloudMenu, picture::Cloud, L"Cloud", L"Upload/download van een cloudservice", ToolDropDown},
         ToolbarSeparator,
         {ScoreSetup, picture::ScoreSetup, L"Instellingen", L"Partituurinstellingen"},
         {VoicesAndStaves, picture::PartsAndStaves, L"Stel Stemmen in", L"Voeg toe, verwijder en/of configureer stemmen en notenbalken"},
@@ -138,13 +138,13 @@ Buttons DrumButtons() {
 Buttons GuitarButtons() {
     return {
         Wizard,
-        NewProject(NewGuitarScoreMenu, L"Nieuwe Lege Tablatuur Partituur", DropDown),
+        NewProject(NewGuitarScoreMenu, L"Nieuwe Lege Tablatuur Partituur", ToolDropDown),
         Templates,
         {Tuning, picture::StringTuning, L"Afstemming", L"Selecteer of bewerk het aantal en de afstemgegevens van snaren"},
         {ChordTool, picture::NewChordTool, L"Akkoord", L"Voeg nieuw akkoord toe"},
         {FretboardTool, picture::FretboardTool, L"Toets", L"Toetspaneel werkset"},
         {FretboardButton, picture::FretboardTool, L"Toets", L"Toetspaneel werkset", Split, FretboardStringsMenu},
-        {ChordDisplayMenu, picture::ChordDisplay, L"Weergave", L"Opgeven hoe akkoorden worden weergegeven op de partituur", DropDown},
+        {ChordDisplayMenu, picture::ChordDisplay, L"Weergave", L"Opgeven hoe akkoorden worden weergegeven op de partituur", ToolDropDown},
         ToolbarSeparator,
         Bars,
         Repeats,

@@ -44,12 +44,35 @@ TEST_P(MainToolbar, HasItsButtonsInTheirKindsAndSwapsThoseOfTheVariants) {
     EXPECT_EQ(std::vector(save + 1, save + 4), (std::vector<int>{0, 0, static_cast<int>(SendByEmail)}))
         << "two separators";
 
-    // Both menus keep their button down while they are open.
-    constexpr auto CheckableDropDown = ToolbarButtonStyle::Checkable | ToolbarButtonStyle::DropDown;
-    for (const Command tab : {NotationToolbarTab, DrumsToolbarTab, GuitarToolbarTab}) {
-        EXPECT_EQ(Button(Tab(tab), MeasureMenu).style, CheckableDropDown);
+    // A menu keeps its button down while it is open, but for those of the voice, the drum instrument, the note head and
+    // the new drum score.
+    constexpr auto DropDown = ToolbarButtonStyle::DropDown;
+    constexpr auto CheckableDropDown = ToolbarButtonStyle::Checkable | DropDown;
+    const struct {
+        Command tab;
+        Command button;
+        ToolbarButtonStyle style;
+    } menus[] = {
+        {ScoreToolbarTab, NewScoreMenu, CheckableDropDown},
+        {ScoreToolbarTab, CloudMenu, CheckableDropDown},
+        {ScoreToolbarTab, MidiMenu, CheckableDropDown},
+        {NotationToolbarTab, MeasureMenu, CheckableDropDown},
+        {NotationToolbarTab, RepeatMenu, CheckableDropDown},
+        {NotationToolbarTab, VoiceMenu, DropDown},
+        {NotationToolbarTab, MoreSymbolsMenu, CheckableDropDown},
+        {NotationToolbarTab, SignatureMenu, CheckableDropDown},
+        {DrumsToolbarTab, NewDrumScoreMenu, DropDown},
+        {DrumsToolbarTab, DrumInstrumentMenu, DropDown},
+        {DrumsToolbarTab, MeasureMenu, CheckableDropDown},
+        {DrumsToolbarTab, NoteHeadMenu, DropDown},
+        {GuitarToolbarTab, NewGuitarScoreMenu, CheckableDropDown},
+        {GuitarToolbarTab, ChordDisplayMenu, CheckableDropDown},
+        {GuitarToolbarTab, MeasureMenu, CheckableDropDown},
+        {GuitarToolbarTab, VoiceMenu, DropDown},
+    };
+    for (const auto& menu : menus) {
+        EXPECT_EQ(Button(Tab(menu.tab), menu.button).style, menu.style) << static_cast<int>(menu.button);
     }
-    EXPECT_EQ(Button(Tab(NotationToolbarTab), MoreSymbolsMenu).style, CheckableDropDown);
 
     // The drum tab offers the snare-drum score through a menu where there is one, the guitar tab the string count.
     const ToolbarTab& drums = Tab(DrumsToolbarTab);
