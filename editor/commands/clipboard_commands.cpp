@@ -77,13 +77,19 @@ bool IsOneOfSeveralStaves(const Score& score, const BarRange& bars) {
     return bars.staff != BarRange::AllStaves && score.StaffCount() > 1;
 }
 
-/// False leaves the clipboard as it was, unless the clipboard itself failed.
+/// The clipboard is emptied first, so that it never holds something older than the selection. False when the
+/// selection could not be put there; a selection of nothing that the clipboard carries leaves it empty, and counts as
+/// copied.
 bool Copy(const CommandCall& call) {
     const auto put = [&](const wchar_t* format, const std::optional<ByteBuffer>& blob) {
-        return blob && SetClipboardBytes(call.view.GetWindow(), format, *blob);
+        if (blob) return SetClipboardBytes(call.view.GetWindow(), format, *blob);
+        std::ignore = Clipboard(call.view.GetWindow()).Empty();  // It is a failure either way.
+        return false;
     };
     if (call.selection.ObjectCount() > 0) {
-        return put(SelectionClipboardFormat, WriteSelectionBlob(CollectCopiedObjects(call.selection)));
+        const CopiedObjects objects = CollectCopiedObjects(call.selection);
+        if (objects.IsEmpty()) return Clipboard(call.view.GetWindow()).Empty();
+        return put(SelectionClipboardFormat, WriteSelectionBlob(objects));
     }
     const BarRange bars = *call.selection.Bars();
     if (IsOneOfSeveralStaves(call.score, bars)) {
@@ -93,6 +99,7 @@ bool Copy(const CommandCall& call) {
 }
 
 void Cut(const CommandCall& call) {
+    // Nothing is taken from the score that the clipboard should have had and did not get.
     if (!Copy(call)) return;
     const std::optional<BarRange> bars = call.selection.Bars();
     if (call.selection.ObjectCount() > 0 || IsOneOfSeveralStaves(call.score, *bars)) return DeleteSelection(call.view);

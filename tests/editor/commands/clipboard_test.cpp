@@ -1,5 +1,7 @@
+#include "vesk/window/clipboard.h"
 #include "editor/commands/editing_commands.h"
 #include "editor/undo/actions.h"
+#include "score/format/clipboard_blobs.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
@@ -62,6 +64,32 @@ TEST_F(Clipboard, ACommandThatCannotActAddsNoStep) {
         EXPECT_FALSE(view.CanUndo());
         EXPECT_FALSE(view.IsModified());
     }
+}
+
+// The clipboard never holds something older than the last copy, even when that found nothing the clipboard carries.
+TEST_F(Clipboard, ACopyOfWhatTheClipboardCannotCarryEmptiesItAndCuttingItDeletesIt) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
+    score->measures[1].SetBreakKind(BreakKind::System);
+    Refresh();
+    view.GetSelection().SelectSingleNote(chords[0]->notes[0], false);
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+    ASSERT_TRUE(ClipboardHasFormat(SelectionClipboardFormat));
+
+    const auto selectBreak = [&] { view.GetSelection().Select({&ObjectOf(score->measures[1].breakLayout)}); };
+    selectBreak();
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+    EXPECT_FALSE(ClipboardHasFormat(SelectionClipboardFormat));
+
+    const ByteBuffer before = File();
+    selectBreak();
+    ASSERT_EQ(Run(Command::Delete), Refusal::None);
+    const ByteBuffer deleted = File();
+    ASSERT_NE(deleted, before);
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    selectBreak();
+    ASSERT_EQ(Run(Command::Cut), Refusal::None);
+    EXPECT_EQ(File(), deleted);
+    EXPECT_EQ(score->measures[1].breakKind, BreakKind::None);
 }
 
 TEST_F(Clipboard, DeletingANoteOfALinkedStaffTakesBothAndOneUndoBringsBothBack) {
