@@ -43,6 +43,30 @@ TEST_F(Export, TheGeneralCommandRemembersOnlyAFormatThatItKnows) {
     EXPECT_EQ(folder.Names(), (StringList{L"a.pdf", L"lied.vnl"}));
 }
 
+// A score without a title is proposed as "Bestandsnaam", but not for sound, and each picker starts on its own type:
+// the general one on the type last exported, at first MIDI.
+TEST_F(Export, EachPickerProposesANameAndStartsOnItsOwnType) {
+    Open(WriteSong(L"lied.vnl", L""));
+    const auto expect = [&](Command command, const wchar_t* title, const wchar_t* name, const wchar_t* pattern) {
+        RunWith(command, {{title, [=](DialogItems dialog) {
+                               EXPECT_EQ(gui::FindChildByClass(dialog, WC_EDITW).GetText(), name) << WideToUtf8(title);
+                               const HWND types = GetDlgItem(dialog, cmb1);
+                               const auto chosen = SendMessageW(types, CB_GETCURSEL, 0, 0);
+                               wchar_t type[MAX_PATH] = {};
+                               SendMessageW(types, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(type));
+                               EXPECT_NE(std::wstring_view(type).find(pattern), std::wstring_view::npos)
+                                   << WideToUtf8(title) << ": " << WideToUtf8(type);
+                               gui::Click(dialog.Item(IDCANCEL));
+                           }}});
+    };
+    expect(Command::Export, L"Exporteer Afbeelding", L"Bestandsnaam", L"(.mid)");
+    expect(Command::ExportImage, L"Exporteer Afbeelding", L"Bestandsnaam", L"(*.png)");
+    expect(Command::ExportPdf, L"Exporteer PDF", L"Bestandsnaam", L"(.pdf)");
+    expect(Command::ExportMidi, L"Exporteer MIDI", L"", L"(.mid)");
+    expect(Command::ExportAudio, L"Exporteer Audio", L"", L"(.wav)");
+    EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
+}
+
 /// Keeps what it was asked to start, and starts nothing.
 class RecordingSuite final : public ProgramSuite {
 public:
