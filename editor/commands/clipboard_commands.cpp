@@ -189,11 +189,13 @@ void PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>
     if (!target) return ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
     StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, TargetStaffIndex(call.score, *target));
     if (!place || call.view.IsAutoFormatActive()) return;
-    if (!PasteObjectsIntoLinkedStaves(call, *place)) {
-        call.view.Notices().ShowTipBanner(
-            L"Onvoldoende ruimte om in het geselecteerde gebied te plakken. Verplaats noten en maatstrepen om meer "
-            L"ruimte te maken.");
-    }
+    if (PasteObjectsIntoLinkedStaves(call, *place)) return;
+    // As after a paste: the bar stays selected, and nothing plays on.
+    call.view.GetSelection().SelectBarRange(*target);
+    call.view.Sound().StopPlayback();
+    call.view.Notices().ShowTipBanner(
+        L"Onvoldoende ruimte om in het geselecteerde gebied te plakken. Verplaats noten en maatstrepen om meer "
+        L"ruimte te maken.");
 }
 
 void Paste(const CommandCall& call) {

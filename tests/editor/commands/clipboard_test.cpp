@@ -144,6 +144,23 @@ TEST_F(Clipboard, ObjectsAreNotPastedWhileStrictFormattingPlacesTheNotes) {
     EXPECT_TRUE(view.CanUndo());
 }
 
+// A paste that finds no room leaves the bar selected and the score silent, as a paste does, and says why.
+TEST_F(Clipboard, ObjectsThatDoNotFitAreNotPastedAndTheUserIsToldWhy) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:1");
+    view.GetSelection().SelectNotes({&chords[0]->notes[0], &chords[1]->notes[0]});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+    host.playing = true;
+    view.GetSelection().SelectSingleNote(chords[2]->notes[0], false);
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(Music(), "C4:2 D4:2 | E4:1");
+    EXPECT_FALSE(view.CanUndo());
+    EXPECT_EQ(host.banners, StringList{L"Onvoldoende ruimte om in het geselecteerde gebied te plakken. Verplaats noten "
+                                       L"en maatstrepen om meer ruimte te maken."});
+    EXPECT_EQ(view.GetSelection().Bars(), (BarRange{1, 1, 0}));
+    EXPECT_EQ(view.GetSelection().ObjectCount(), 0);
+    EXPECT_FALSE(host.playing);
+}
+
 class StaffClipboard : public Clipboard {
 protected:
     StaffClipboard() : Clipboard(2) {}
