@@ -185,9 +185,17 @@ bool PasteObjectsIntoLinkedStaves(const CommandCall& call, StaffMeasure& place) 
     return true;
 }
 
+/// The staff of the range; of a range over all staves, that of the object picked out in it. -1 when there is none.
+int ObjectsTargetStaffIndex(const CommandCall& call, const BarRange& target) {
+    const ElementObject* picked = call.selection.SingleObject();
+    const StaffMeasure* place = picked ? picked->GetStaffMeasure() : nullptr;
+    const int staff = TargetStaffIndex(call.score, target);
+    return staff < 0 && place ? place->StaffIndex() : staff;
+}
+
 void PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>& target) {
     if (!target) return ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
-    StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, TargetStaffIndex(call.score, *target));
+    StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, ObjectsTargetStaffIndex(call, *target));
     if (!place || call.view.IsAutoFormatActive()) return;
     if (PasteObjectsIntoLinkedStaves(call, *place)) return;
     // As after a paste: the bar stays selected, and nothing plays on.

@@ -166,6 +166,20 @@ protected:
     StaffClipboard() : Clipboard(2) {}
 };
 
+// Within bars selected over all staves, the note picked out with Ctrl names the staff that takes the objects.
+TEST_F(StaffClipboard, ObjectsGoToTheStaffOfTheNotePickedOutInBarsOfAllStaves) {
+    const std::vector<Chord*> upper = Write("C4:2 D4 | E4:1", 0);
+    const std::vector<Chord*> lower = Write("G4:2 A4 | B4:2", 1);
+    view.GetSelection().SelectSingleNote(upper[0]->notes[0], false);
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+
+    view.GetSelection().SelectBarRange({1, 1, BarRange::AllStaves});
+    view.GetSelection().Toggle(ObjectOf(lower[2]->notes[0].headLayout));
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(Music(0), "C4:2 D4:2 | E4:1");
+    EXPECT_EQ(Music(1), "G4:2 A4:2 | B4:2 C4:2");
+}
+
 TEST_F(StaffClipboard, FourBarsOfOneStaffOntoTwoAskWhatToTakeAndAboutTheClefOnce) {
     Write("C4:2 D4 | E4:2 F4 | G4:2 A4 | B4:2 C5", 0);
     for (Measure& measure : score->measures) measure.staffMeasures[1].clef = Clef::Bass;
