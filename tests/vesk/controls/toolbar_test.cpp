@@ -320,6 +320,7 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     EXPECT_EQ(zoom.Zoom(), 33);
     zoom.SetZoom(ZoomControl::Automatic);
     EXPECT_EQ(zoom.Parts().label.GetText(), L"Auto: 33%");
+    gui::Screenshot(bar.Bar(), L"zoom");
 
     const gui::ExpectMenu user([](HMENU menu) {
         EXPECT_EQ(MenuTexts(menu), (StringList{L"100%", L"50%", L"33%", L"", L"Aanpassen aan Scherm"}));
