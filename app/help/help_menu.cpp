@@ -48,7 +48,7 @@ constexpr MenuRecord HelpTable[] = {
 };
 // clang-format on
 
-constexpr MenuRecord FileMenuEnd[] = {MenuSeparator, {Command::Exit, L"E&xit"}};
+constexpr MenuRecord FileMenuEnd[] = {{Command::Exit, L"E&xit"}};
 constexpr Shortcut SystemKeys[] = {{VK_F1, Command::HelpContents}, {AltKey | VK_F4, Command::Exit}};
 
 // The shorter menu of the program's other top-level windows, where the first menu ends with closing the window.
@@ -185,6 +185,8 @@ bool IsBetaBuild() {
 }
 
 void AddHelpMenu(HMENU menu) {
+    // The recent files come in below this separator.
+    AppendMenuW(GetSubMenu(menu, 0), MF_SEPARATOR, CommandId(Command::RecentFilesSeparator), nullptr);
     BuildMenuFromTable(GetSubMenu(menu, 0), FileMenuEnd, SystemKeys);
 
     PopupMenu help(SystemKeys);
