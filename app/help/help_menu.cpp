@@ -148,10 +148,10 @@ const WebPage* FindWebPage(Command command) {
     return found != std::end(WebPages) ? found : nullptr;
 }
 
-void ShowBetaDialog(MainScoreWindow& window) {
+void ShowBetaDialog(HWND owner, Asker asker) {
     enum Choice { Report = 5000, Update, GoBack };
     MessageDialog dialog{
-        .owner = window,
+        .owner = owner,
         .caption = Format(L"%s - v %s Beta", ProductName, ProductVersion),
         .content =
             L"Dit is een recente uitgave van Varnelo.\r\nAls u problemen tegenkomt met deze release, laat het ons "
@@ -165,10 +165,10 @@ void ShowBetaDialog(MainScoreWindow& window) {
                                   L"Klik hier als u de vorige installatie wilt herstellen van Varnelo."});
     }
     const int choice = TaskDialogMessage(dialog);
-    if (choice == Report) window.Run(Command::SendErrorReport);
-    if (choice == Update) window.Run(Command::CheckForUpdates);
+    if (choice == Report) Open(owner, *FindWebPage(Command::SendErrorReport), asker);
+    if (choice == Update) Service<Updates>().CheckForUpdatesNow(owner);
     // Any user can have written that path, so it is for the installation to check the file before it runs.
-    if (choice == GoBack) Service<Installation>().RestorePreviousVersion(window, installer);
+    if (choice == GoBack) Service<Installation>().RestorePreviousVersion(owner, installer);
 }
 
 }  // namespace
@@ -257,7 +257,7 @@ bool RunWindowHelpCommand(Window& window, CommandId id, const TutorialMenuState&
     }
     const bool offered = std::ranges::any_of(
         WindowHelpTable, [id](const MenuRecord& item) { return item.id == id && item.text != nullptr; });
-    if (!offered && command != Command::Exit) return false;
+    if (!offered && command != Command::Exit && command != Command::Beta) return false;
     switch (command) {
         case Command::HelpContents:
             window.OnHelp();
@@ -270,6 +270,9 @@ bool RunWindowHelpCommand(Window& window, CommandId id, const TutorialMenuState&
             break;
         case Command::About:
             ShowAboutDialog(window.Handle());
+            break;
+        case Command::Beta:
+            ShowBetaDialog(window.Handle(), Asker::OtherWindow);
             break;
         default:
             if (const WebPage* page = FindWebPage(command)) Open(window.Handle(), *page, Asker::OtherWindow);
@@ -297,7 +300,7 @@ void AddHelpCommands(MainScoreWindow& window) {
         const WideString address = NewsletterAddress();
         if (address.empty() || !OpenWithShell(address)) ShowUnavailable(window, L"Deze webpagina");
     });
-    commands.Add(Command::Beta, [&] { ShowBetaDialog(window); });
+    commands.Add(Command::Beta, [&] { ShowBetaDialog(window.Handle(), Asker::MainWindow); });
     commands.Add(Command::About, [&] { ShowAboutDialog(window); });
 }
 
