@@ -433,6 +433,11 @@ TEST(TipBanner, ClosesOnlyThroughItsButtonsAndItsCross) {
     EXPECT_EQ(frame.time.RectInParent().y, 0);
 
     frame.banner.ShowTipBanner(L"Tip");
+    // Shown again, it takes the new text, cut to 259 characters, and keeps its place.
+    const int below = frame.time.RectInParent().y;
+    frame.banner.ShowTipBanner(WideString(300, L'x'));
+    EXPECT_EQ(frame.banner.Message().size(), 259u);
+    EXPECT_EQ(frame.time.RectInParent().y, below);
     gui::Click(frame.banner, frame.banner.Regions().back().Centre());
     EXPECT_FALSE(frame.banner.IsVisible());
     EXPECT_EQ(frame.commands, std::vector<int>{Save});
