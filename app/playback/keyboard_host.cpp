@@ -115,6 +115,7 @@ bool KeyboardHost::OnKeyDown(KeyCode key) {
     }
     if (GetActiveWindow() != floating_) return false;
     if (key != VK_ESCAPE) return Keyboard()->HandleKeyDown(key);
+    if (window_.Sound().IsInstrumentWindowOpen()) return false;
     HideKeyboard();
     return true;
 }
