@@ -134,6 +134,19 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
     EXPECT_FALSE(IsWindow(floating));
     EXPECT_TRUE(gui::WaitUntil(
         [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
+
+    // Once the last score has closed, the keyboard goes too.
+    window->Run(Command::ToggleKeyboard);
+    const DialogItems again = gui::FindWindowByTitle(L"Schermtoetsenbord");
+    ASSERT_TRUE(again.Exists());
+    {
+        const User user{Press(L"Dovevirorazedozerivid", L"Niet Bewaren")};
+        window->Run(Command::Close);
+    }
+    ASSERT_EQ(TabCount(), 0u);
+    EXPECT_FALSE(IsWindow(again));
+    EXPECT_TRUE(gui::WaitUntil(
+        [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
 }
 
 TEST_F(Sound, AnEnteredNoteSoundsAtOnceUnlessPreviewsAreOff) {
