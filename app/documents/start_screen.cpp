@@ -39,7 +39,7 @@ void StartScreen::OnStarted() {
 bool StartScreen::ShowHelpOverlay() {
     if (!IsFeatureOn(Feature::Helpoverlayv2) || setting::HideHelpOverlay.Read()) return false;
     if (!SuitsHelpOverlay(window_.Handle())) return false;
-    overlay_ = std::make_unique<StartOverlay>(window_, [this] { AfterHelpOverlay(); });
+    if (!overlay_) overlay_ = std::make_unique<StartOverlay>(window_, [this] { AfterHelpOverlay(); });
     return overlay_->Show();
 }
 

@@ -84,6 +84,8 @@ public:
                                                  TaskContext& task) = 0;
     /// The options sheet is about to open. False keeps it closed.
     virtual bool PrepareForOptions() = 0;
+    /// A window of a score's plug-in instrument is open; Escape closes it before anything else that it could close.
+    virtual bool IsInstrumentWindowOpen() const = 0;
 };
 
 }  // namespace varnelo

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <array>
 
 #include "app/documents/older_recent_files.h"
 #include "app/frame/main_score_window.h"
@@ -18,8 +19,29 @@ constexpr wchar_t Section[] = L"RecentFileList";
 constexpr int Capacity = CommandIndex(Command::LastRecentFile, Command::FirstRecentFile) + 1;
 constexpr size_t LongestName = 50;
 
-WideString ValueName(int index) {
-    return Format(L"File%d", index);
+WideString ValueName(int slot) {
+    return Format(L"File%d", slot);
+}
+
+WideString ReadSlot(int slot) {
+    return ReadSettingString(Section, ValueName(slot));
+}
+
+/// Slot 0 is the newest; an empty text is an empty slot.
+using Slots = std::array<WideString, Capacity>;
+
+Slots ReadSlots() {
+    Slots slots;
+    for (int slot = 0; slot < Capacity; ++slot) slots[slot] = ReadSlot(slot);
+    return slots;
+}
+
+void WriteSlot(int slot, const WideString& path) {
+    if (path.empty()) {
+        DeleteSetting(Section, ValueName(slot));
+    } else {
+        WriteSettingString(Section, ValueName(slot), path);
+    }
 }
 
 WideString MenuText(const WideString& text) {
@@ -36,14 +58,21 @@ bool Holds(const StringList& paths, const WideString& path) {
     return std::ranges::any_of(paths, [&](const WideString& other) { return EqualsNoCase(other, path); });
 }
 
+int FindItem(HMENU menu, Command command) {
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
+        if (GetMenuItemID(menu, position) == static_cast<UINT>(command)) return position;
+    }
+    return -1;
+}
+
 }  // namespace
 
 RecentFileList::RecentFileList(MainScoreWindow& window) : window_(window) {
     CommandTable& commands = window.Commands();
-    commands.AddRun(Command::FirstRecentFile, Command::LastRecentFile, [this](int index) { OpenRecentEntry(index); });
+    commands.AddRun(Command::FirstRecentFile, Command::LastRecentFile, [this](int slot) { OpenRecentEntry(slot); });
     commands.Add(Command::ClearRecentFiles, [this] { ClearRecentFiles(); });
     commands.Add(Command::OpenRecentMenu, [this] { ShowOpenRecentMenu(); });
-    if (const StringList paths = Entries(); paths.empty() || !FileExists(paths.front())) {
+    if (const WideString newest = ReadSlot(0); newest.empty() || !FileExists(newest)) {
         for (const WideString& path : TakeOlderRecentFiles()) AddRecentFile(path);
     }
     RefreshRecentFileMenu();
@@ -51,29 +80,21 @@ RecentFileList::RecentFileList(MainScoreWindow& window) : window_(window) {
 
 StringList RecentFileList::Entries() const {
     StringList paths;
-    for (int index = 0; index < Capacity; ++index) {
-        const WideString path = ReadSettingString(Section, ValueName(index));
+    for (const WideString& path : ReadSlots()) {
         if (!path.empty() && !Holds(paths, path)) paths.push_back(path);
     }
     return paths;
 }
 
-void RecentFileList::Store(const StringList& paths) {
-    for (int index = 0; index < Capacity; ++index) {
-        if (index < std::ssize(paths)) {
-            WriteSettingString(Section, ValueName(index), paths[index]);
-        } else {
-            DeleteSetting(Section, ValueName(index));
-        }
+// The slots above the path's own, or all but the last when it has none, move one place down.
+void RecentFileList::AddRecentFile(const WideString& path) {
+    const Slots slots = ReadSlots();
+    if (const auto found = std::ranges::find(slots, path); found != slots.begin()) {
+        const int moved = found == slots.end() ? Capacity - 1 : static_cast<int>(found - slots.begin());
+        for (int slot = moved; slot > 0; --slot) WriteSlot(slot, slots[slot - 1]);
+        WriteSlot(0, path);
     }
     RefreshRecentFileMenu();
-}
-
-void RecentFileList::AddRecentFile(const WideString& path) {
-    StringList paths = Entries();
-    std::erase_if(paths, [&](const WideString& other) { return EqualsNoCase(other, path); });
-    paths.insert(paths.begin(), path);
-    Store(paths);
 }
 
 void RecentFileList::ClearRecentFiles() {
@@ -81,50 +102,63 @@ void RecentFileList::ClearRecentFiles() {
     RefreshRecentFileMenu();
 }
 
-void RecentFileList::OpenRecentEntry(int index) {
-    StringList paths = Entries();
-    if (index >= std::ssize(paths)) return;
-    const WideString path = paths[index];
+void RecentFileList::OpenRecentEntry(int slot) {
+    const WideString path = ReadSlot(slot);
     if (FileExists(path)) {
+        if (onChosen) onChosen(path);
         AddRecentFile(path);
-    } else {
-        paths.erase(paths.begin() + index);
-        Store(paths);
+        return;
     }
-    if (onChosen) onChosen(path);
+    // The later slots move up. The opener still tries the path, so that the user learns what became of the file.
+    const Slots slots = ReadSlots();
+    for (int later = slot; later < Capacity; ++later) WriteSlot(later, later + 1 < Capacity ? slots[later + 1] : L"");
+    RefreshRecentFileMenu();
+    if (onChosen && !path.empty()) onChosen(path);
 }
 
 void RecentFileList::RefreshRecentFileMenu() {
     const HMENU menu = GetSubMenu(window_.GetMenu(), 0);
-    for (const Command command : CommandsFrom(Command::RecentFilesSeparator, Command::LastRecentFile)) {
+    if (!menu) return;
+    int separator = FindItem(menu, Command::RecentFilesSeparator);
+    if (separator < 0) {
+        if (separatorPosition_ < 0) return;
+        separator = std::min(separatorPosition_, GetMenuItemCount(menu));
+        InsertMenuW(menu, separator, MF_BYPOSITION | MF_SEPARATOR, CommandId(Command::RecentFilesSeparator), nullptr);
+    }
+    for (const Command command : CommandsFrom(Command::FirstRecentFile, Command::LastRecentFile)) {
         DeleteMenu(menu, CommandId(command), MF_BYCOMMAND);
     }
-    const StringList paths = Entries();
-    if (paths.empty()) return;
 
-    int position = GetMenuItemCount(menu) - 2;  // Before the separator and the item that end the menu.
-    InsertMenuW(menu, position++, MF_BYPOSITION | MF_SEPARATOR, CommandId(Command::RecentFilesSeparator), nullptr);
-    for (int index = 0; index < std::ssize(paths); ++index) {
-        const CommandId command = CommandAt(Command::FirstRecentFile, index);
-        InsertMenuW(menu, position++, MF_BYPOSITION, command, MenuText(ShortName(paths[index])).c_str());
-        window_.GetMenuTips().Set(command, paths[index]);
+    // A path listed twice shows once, at its first slot; every item keeps the command of its own slot.
+    const Slots slots = ReadSlots();
+    StringList shown;
+    int position = separator + 1;
+    for (int slot = 0; slot < Capacity; ++slot) {
+        if (slots[slot].empty() || Holds(shown, slots[slot])) continue;
+        shown.push_back(slots[slot]);
+        const CommandId command = CommandAt(Command::FirstRecentFile, slot);
+        InsertMenuW(menu, position++, MF_BYPOSITION, command, MenuText(ShortName(slots[slot])).c_str());
+        window_.GetMenuTips().Set(command, slots[slot]);
+    }
+    if (shown.empty()) {
+        DeleteMenu(menu, separator, MF_BYPOSITION);
+        separatorPosition_ = separator;
     }
 }
 
 void RecentFileList::FillRecentFilesPopup(PopupMenu& menu) const {
-    const StringList paths = Entries();
+    const Slots slots = ReadSlots();
     bool appended = false;
-    for (int index = 0; index < std::ssize(paths); ++index) {
-        if (!FileExists(paths[index])) continue;
-        menu.AppendItem(CommandAt(Command::FirstRecentFile, index), MenuText(paths[index]));
+    for (int slot = 0; slot < Capacity; ++slot) {
+        if (slots[slot].empty() || !FileExists(slots[slot])) continue;
+        menu.AppendItem(CommandAt(Command::FirstRecentFile, slot), MenuText(slots[slot]));
         appended = true;
     }
     if (!appended) menu.AppendItem(Command::NoRecentFiles, L"Geen Recente Bestanden", {.enabled = false});
 }
 
 void RecentFileList::ShowOpenRecentMenu() {
-    if (const WideString newest = ReadSettingString(Section, ValueName(0)); newest.empty() || !FileExists(newest))
-        return window_.Run(Command::Open);
+    if (const WideString newest = ReadSlot(0); newest.empty() || !FileExists(newest)) return window_.Run(Command::Open);
 
     PopupMenu menu;
     menu.AppendItem(Command::Open, L"Open van bestand...").AppendSeparator();

@@ -12,9 +12,9 @@ class RecentFileList final : public Job {
 public:
     explicit RecentFileList(MainScoreWindow& window);
 
-    /// Full paths.
+    /// Full paths, newest first, each once.
     StringList Entries() const;
-    /// Puts the path at the top.
+    /// Puts the path at the top, or moves it there.
     void AddRecentFile(const WideString& path);
     void ClearRecentFiles();
     /// The entries whose files still exist, or one greyed item that says there are none.
@@ -24,12 +24,13 @@ public:
     std::function<void(const WideString& path)> onChosen;
 
 private:
-    void Store(const StringList& paths);
-    void OpenRecentEntry(int index);
+    void OpenRecentEntry(int slot);
     void RefreshRecentFileMenu();
     void ShowOpenRecentMenu();
 
     MainScoreWindow& window_;
+    /// Where the separator above the entries goes back when it was taken out for want of entries; -1 until then.
+    int separatorPosition_ = -1;
 };
 
 }  // namespace varnelo

@@ -38,6 +38,7 @@ public:
     TaskResult RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
                            TaskContext& task) override;
     bool PrepareForOptions() override { return !sound_ || sound_->PrepareForOptions(); }
+    bool IsInstrumentWindowOpen() const override { return sound_ && sound_->IsInstrumentWindowOpen(); }
 
 private:
     SoundService* sound_ = nullptr;

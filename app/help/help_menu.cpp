@@ -48,7 +48,7 @@ constexpr MenuRecord HelpTable[] = {
 };
 // clang-format on
 
-constexpr MenuRecord FileMenuEnd[] = {MenuSeparator, {Command::Exit, L"E&xit"}};
+constexpr MenuRecord FileMenuEnd[] = {{Command::Exit, L"E&xit"}};
 constexpr Shortcut SystemKeys[] = {{VK_F1, Command::HelpContents}, {AltKey | VK_F4, Command::Exit}};
 
 // The shorter menu of the program's other top-level windows, where the first menu ends with closing the window.
@@ -148,10 +148,10 @@ const WebPage* FindWebPage(Command command) {
     return found != std::end(WebPages) ? found : nullptr;
 }
 
-void ShowBetaDialog(MainScoreWindow& window) {
+void ShowBetaDialog(HWND owner, Asker asker) {
     enum Choice { Report = 5000, Update, GoBack };
     MessageDialog dialog{
-        .owner = window,
+        .owner = owner,
         .caption = Format(L"%s - v %s Beta", ProductName, ProductVersion),
         .content =
             L"Dit is een recente uitgave van Varnelo.\r\nAls u problemen tegenkomt met deze release, laat het ons "
@@ -165,10 +165,10 @@ void ShowBetaDialog(MainScoreWindow& window) {
                                   L"Klik hier als u de vorige installatie wilt herstellen van Varnelo."});
     }
     const int choice = TaskDialogMessage(dialog);
-    if (choice == Report) window.Run(Command::SendErrorReport);
-    if (choice == Update) window.Run(Command::CheckForUpdates);
+    if (choice == Report) Open(owner, *FindWebPage(Command::SendErrorReport), asker);
+    if (choice == Update) Service<Updates>().CheckForUpdatesNow(owner);
     // Any user can have written that path, so it is for the installation to check the file before it runs.
-    if (choice == GoBack) Service<Installation>().RestorePreviousVersion(window, installer);
+    if (choice == GoBack) Service<Installation>().RestorePreviousVersion(owner, installer);
 }
 
 }  // namespace
@@ -185,6 +185,8 @@ bool IsBetaBuild() {
 }
 
 void AddHelpMenu(HMENU menu) {
+    // The recent files come in below this separator.
+    AppendMenuW(GetSubMenu(menu, 0), MF_SEPARATOR, CommandId(Command::RecentFilesSeparator), nullptr);
     BuildMenuFromTable(GetSubMenu(menu, 0), FileMenuEnd, SystemKeys);
 
     PopupMenu help(SystemKeys);
@@ -255,7 +257,7 @@ bool RunWindowHelpCommand(Window& window, CommandId id, const TutorialMenuState&
     }
     const bool offered = std::ranges::any_of(
         WindowHelpTable, [id](const MenuRecord& item) { return item.id == id && item.text != nullptr; });
-    if (!offered && command != Command::Exit) return false;
+    if (!offered && command != Command::Exit && command != Command::Beta) return false;
     switch (command) {
         case Command::HelpContents:
             window.OnHelp();
@@ -268,6 +270,9 @@ bool RunWindowHelpCommand(Window& window, CommandId id, const TutorialMenuState&
             break;
         case Command::About:
             ShowAboutDialog(window.Handle());
+            break;
+        case Command::Beta:
+            ShowBetaDialog(window.Handle(), Asker::OtherWindow);
             break;
         default:
             if (const WebPage* page = FindWebPage(command)) Open(window.Handle(), *page, Asker::OtherWindow);
@@ -295,7 +300,7 @@ void AddHelpCommands(MainScoreWindow& window) {
         const WideString address = NewsletterAddress();
         if (address.empty() || !OpenWithShell(address)) ShowUnavailable(window, L"Deze webpagina");
     });
-    commands.Add(Command::Beta, [&] { ShowBetaDialog(window); });
+    commands.Add(Command::Beta, [&] { ShowBetaDialog(window.Handle(), Asker::MainWindow); });
     commands.Add(Command::About, [&] { ShowAboutDialog(window); });
 }
 

@@ -88,7 +88,8 @@ void KeyboardHost::SwitchTo(Form form) {
 
 void KeyboardHost::WatchFocus() {
     ScoreEditorView* view = window_.ActiveView();
-    if (form_ != Form::Floating || !view) return focusWatch_.Stop();
+    if (!view) return HideKeyboard();
+    if (form_ != Form::Floating) return focusWatch_.Stop();
     const HWND focus = GetFocus();
     if (focus != floating_.Handle() && !IsChild(floating_.Handle(), focus)) view->GetStepInput().ResetMidiStepInput();
 }
@@ -115,6 +116,7 @@ bool KeyboardHost::OnKeyDown(KeyCode key) {
     }
     if (GetActiveWindow() != floating_) return false;
     if (key != VK_ESCAPE) return Keyboard()->HandleKeyDown(key);
+    if (window_.Sound().IsInstrumentWindowOpen()) return false;
     HideKeyboard();
     return true;
 }

@@ -29,6 +29,10 @@ private:
     void OnDestroy() override {
         onShownChanged = [] {};
     }
+    /// Without a score the keyboard has nothing to play into, and goes.
+    void OnTabActivated(ScoreTab* tab) override {
+        if (!tab) HideKeyboard();
+    }
     ItemRect LayoutBelowScore(const ItemRect& column) override;
     bool OnKeyDown(KeyCode key) override;
     bool OnKeyUp(KeyCode key) override;

@@ -32,6 +32,7 @@ public:
     }
     void CloseVstInstrumentWindows(const Score& score) override;
     bool PrepareForOptions() override;
+    bool IsInstrumentWindowOpen() const override { return instrumentWindow_.IsOpen(); }
     TaskResult RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
                            TaskContext& task) override;
 

@@ -101,16 +101,31 @@ StartOverlay::~StartOverlay() {
 }
 
 bool StartOverlay::Show() {
-    if (!CreateBorderlessPopup(owner_)) return false;
+    if (Exists()) {
+        if (GetForegroundWindow() == Handle()) return false;
+        Move(AreaOver(owner_));
+    } else if (!CreateBorderlessPopup(owner_)) {
+        return false;
+    }
     ShowWindow(Handle(), SW_SHOW);
     return true;
 }
 
+ItemRect StartOverlay::AreaOver(const NativeWindow& owner) {
+    // In dialog units, from the owner's outer edges: the picture leaves its frame's rims showing.
+    constexpr float Left = 0.2f;
+    constexpr float Right = 2.5f;
+    constexpr float Top = 0.2f;
+    constexpr float Bottom = 0.9f;
+    // A character cell is 4 units wide and 8 high.
+    const auto x = [&](float units) { return RoundFloat(units * owner.ColumnsToPixels(1) / 4); };
+    const auto y = [&](float units) { return RoundFloat(units * owner.LinesToPixels(1) / 8); };
+    const ItemRect frame = owner.ScreenRect();
+    return {frame.x + x(Left), frame.y + y(Top), frame.width - x(Left) - x(Right), frame.height - y(Top) - y(Bottom)};
+}
+
 void StartOverlay::OnInit() {
-    const int caption = owner_.CaptionToolbarHeight();
-    const ItemRect client = owner_.ClientRect();
-    const POINT corner = owner_.ToScreen({0, caption});
-    Move({corner.x, corner.y, client.width, client.height - caption});
+    Move(AreaOver(owner_));
     panel_->Create(*this, PanelId);
     panel_->Move(ClientRect());
     CloseWhenTheUserTurnsAway();

@@ -24,8 +24,10 @@ public:
     StartOverlay(HWND owner, std::function<void()> onClosed);
     ~StartOverlay() override;
 
-    /// False when the owner's shape does not suit the picture.
+    /// Shows it over its owner, made at the first call; false when it could not be made or is already in front.
     bool Show();
+    /// The owner's outer rectangle on the screen, all but its rims.
+    static ItemRect AreaOver(const NativeWindow& owner);
 
 private:
     class PicturePanel;

@@ -168,6 +168,51 @@ TEST_F(Opening, TheTenNewestFilesAreListedAndReopened) {
     EXPECT_TRUE(RecentItems(fileMenu).empty());
 }
 
+TEST_F(Opening, EachRecentItemKeepsTheCommandOfItsPlaceInTheList) {
+    const WideString song = WriteSong(L"lied.vnl", L"Lied");
+    const WideString longName = WriteSong(Format(L"%s.vnl", WideString(60, L'x')), L"Lang");
+    const WideString gone = folder.Path(L"weg.vnl");
+    const wchar_t* const stored[] = {song.c_str(), L"", nullptr, longName.c_str(), gone.c_str()};
+    for (int slot = 0; slot < std::ssize(stored); ++slot) {
+        // The same path in other letters, and a place left empty.
+        const WideString path = stored[slot] ? stored[slot] : ToUpper(song);
+        ASSERT_TRUE(WriteSettingString(L"RecentFileList", Format(L"File%d", slot), path));
+    }
+    RecentFileList& recent = window->RecentFiles();
+    recent.AddRecentFile(song);
+    const HMENU fileMenu = GetSubMenu(window->GetMenu(), 0);
+    const auto items = RecentItems(fileMenu);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1], std::pair(Command::FirstRecentFile, WideString(L"lied.vnl")));
+    EXPECT_EQ(items[2].first, CommandAt(Command::FirstRecentFile, 3));
+    EXPECT_LE(items[2].second.size(), 49u);
+    EXPECT_NE(items[2].second.find(L"..."), WideString::npos);
+    EXPECT_EQ(window->GetMenuTips().Text(CommandId(items[2].first)), longName);
+    EXPECT_EQ(items[3].first, CommandAt(Command::FirstRecentFile, 4));
+    // The separator and the entries stand just above Exit.
+    EXPECT_EQ(GetMenuItemID(fileMenu, GetMenuItemCount(fileMenu) - 1), UINT(Command::Exit));
+
+    // The one chosen comes to the top; those above it move one place down, empty ones too.
+    window->Run(CommandAt(Command::FirstRecentFile, 3));
+    ASSERT_EQ(TabCount(), 1u);
+    EXPECT_EQ(Active().GetScore().filePath, longName);
+    const auto slot = [](int index) { return ReadSettingString(L"RecentFileList", Format(L"File%d", index)); };
+    EXPECT_EQ((StringList{slot(0), slot(1), slot(2), slot(3), slot(4)}),
+              (StringList{longName, song, L"", ToUpper(song), gone}));
+
+    // A file that has gone leaves the list, and the opener says so.
+    {
+        const User user{Dismiss(L"Fout")};
+        window->Run(CommandAt(Command::FirstRecentFile, 4));
+    }
+    EXPECT_EQ(slot(4), L"");
+    recent.ClearRecentFiles();
+    EXPECT_TRUE(RecentItems(fileMenu).empty());
+    recent.AddRecentFile(song);
+    EXPECT_EQ(RecentItems(fileMenu).size(), 2u) << "the separator comes back where it was";
+    EXPECT_EQ(GetMenuItemID(fileMenu, GetMenuItemCount(fileMenu) - 3), UINT(Command::RecentFilesSeparator));
+}
+
 TEST_F(Opening, TheOpenButtonOffersTheRecentFilesUnlessTheNewestIsGone) {
     const WideString older = WriteSong(L"oud.vnl", L"Oud");
     const WideString newest = WriteSong(L"nieuw.vnl", L"Nieuw");

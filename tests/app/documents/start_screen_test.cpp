@@ -6,19 +6,19 @@ namespace varnelo {
 namespace {
 
 /// The visible windows that the main window owns.
-int OwnedWindowCount(HWND owner) {
+std::vector<HWND> OwnedWindows(HWND owner) {
     struct Search {
         HWND owner;
-        int count = 0;
+        std::vector<HWND> found;
     } search{owner};
     EnumWindows(
         [](HWND window, LPARAM data) {
-            auto& found = *reinterpret_cast<Search*>(data);
-            if (GetWindow(window, GW_OWNER) == found.owner && IsWindowVisible(window)) ++found.count;
+            auto& search = *reinterpret_cast<Search*>(data);
+            if (GetWindow(window, GW_OWNER) == search.owner && IsWindowVisible(window)) search.found.push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    return search.count;
+    return search.found;
 }
 
 class StartScreenChoice : public DocumentFixture {
@@ -35,7 +35,7 @@ protected:
         EXPECT_EQ(frame.right - frame.left, width);
         EXPECT_EQ(frame.bottom - frame.top, height);
         gui::WaitForIdle();
-        return OwnedWindowCount(window->Handle()) > 0;
+        return !OwnedWindows(window->Handle()).empty();
     }
 
     static WideString HideOverlaySetting() { return ReadSettingString(sections::Settings, L"HideHelpOverlay"); }
@@ -44,7 +44,18 @@ protected:
 };
 
 TEST_F(StartScreenChoice, TheOverlayComesOnlyOverAWideWindow) {
-    EXPECT_TRUE(OverlayShowsAt(1440, 810));   // 16:9
+    EXPECT_TRUE(OverlayShowsAt(1440, 810));  // 16:9
+    // It covers the whole window, caption and toolbars too, all but the rims of its frame. (The window is placed again
+    // after the overlay has come up, and the overlay ends within two pixels of its first place over it.)
+    const std::vector<HWND> owned = OwnedWindows(window->Handle());
+    ASSERT_EQ(owned.size(), 1u);
+    const ItemRect frame = window->ScreenRect();
+    const ItemRect covered = NativeWindow(owned.front()).ScreenRect();
+    const int column = window->ColumnsToPixels(1);
+    const int line = window->LinesToPixels(1);
+    EXPECT_EQ(covered.width, frame.width - RoundFloat(0.2f * column / 4) - RoundFloat(2.5f * column / 4));
+    EXPECT_EQ(covered.height, frame.height - RoundFloat(0.2f * line / 8) - RoundFloat(0.9f * line / 8));
+    EXPECT_LE(std::abs(covered.y - frame.y), 2);
     EXPECT_FALSE(OverlayShowsAt(1200, 960));  // 5:4
     EXPECT_FALSE(OverlayShowsAt(1500, 750));  // 2:1
 }

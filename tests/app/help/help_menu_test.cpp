@@ -147,6 +147,14 @@ TEST_F(MainHelpMenuTest, TheErrorReportPageIsToldOfTheInstallationAndTheMachine)
     const WideString fromOther = opened([&] { RunWindowHelpCommand(other, Command::SendErrorReport, {}); });
     EXPECT_TRUE(fromOther.starts_with(prefix)) << WideToUtf8(fromOther);
     EXPECT_EQ(fromOther.find(L"&appbits="), WideString::npos) << WideToUtf8(fromOther);
+
+    // The beta dialog of another window reports from that window too.
+    const WideString fromBeta = opened([&] {
+        const User user{Press(L"Varnelo - v 10.53 Beta", L"Meld een probleem")};
+        EXPECT_TRUE(RunWindowHelpCommand(other, Command::Beta, {}));
+    });
+    EXPECT_TRUE(fromBeta.starts_with(prefix)) << WideToUtf8(fromBeta);
+    EXPECT_EQ(fromBeta.find(L"&appbits="), WideString::npos) << WideToUtf8(fromBeta);
 }
 
 // The maker's pages learn which program asks, and the help pages how it is used.

@@ -1,4 +1,5 @@
 #include "app/export/export_routes.h"
+#include "app/playback/instrument_window.h"
 #include "app/playback/sound_outputs.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "score/engrave/layout/layout_pass.h"
@@ -10,6 +11,7 @@
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_plugins.h"
+#include "vesk/audio/audio_effect.h"
 #include "vesk/audio/codecs/decoder_workers.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/midi_file.h"
@@ -130,6 +132,19 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
     gui::Activate(floating);
     gui::PressKey(VK_ESCAPE);
     EXPECT_FALSE(IsWindow(floating));
+    EXPECT_TRUE(gui::WaitUntil(
+        [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
+
+    // Once the last score has closed, the keyboard goes too.
+    window->Run(Command::ToggleKeyboard);
+    const DialogItems again = gui::FindWindowByTitle(L"Schermtoetsenbord");
+    ASSERT_TRUE(again.Exists());
+    {
+        const User user{Press(L"Dovevirorazedozerivid", L"Niet Bewaren")};
+        window->Run(Command::Close);
+    }
+    ASSERT_EQ(TabCount(), 0u);
+    EXPECT_FALSE(IsWindow(again));
     EXPECT_TRUE(gui::WaitUntil(
         [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
 }
@@ -282,6 +297,26 @@ TEST_F(Sound, AnMp3ExportSoundsAsTheWavExport) {
     ASSERT_EQ(heard.size(), expected.size());
     for (size_t index = 0; index < heard.size(); ++index)
         EXPECT_NEAR(heard[index], expected[index], Tolerance) << index;
+}
+
+TEST_F(Sound, EscapeClosesAPluginInstrumentsWindowBeforeTheFloatingKeyboard) {
+    TestPlugins plugins;
+    ScoreTab& tab = OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
+    // As if the plug-in folders had been searched already.
+    SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
+    InstrumentWindow::StoreVstScanSize();
+    window->Run(Command::ToggleKeyboard);
+    const DialogItems floating = gui::FindWindowByTitle(L"Schermtoetsenbord");
+    ASSERT_TRUE(floating.Exists());
+    ASSERT_TRUE(window->Sound().OpenVstInstrumentWindow(tab.View(), {&tab.GetScore().staves[0]}));
+    ASSERT_TRUE(window->Sound().IsInstrumentWindowOpen());
+    gui::Activate(floating);
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_FALSE(window->Sound().IsInstrumentWindowOpen());
+    EXPECT_TRUE(IsWindow(floating));
+    gui::Activate(floating);
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(floating));
 }
 
 TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWorking) {

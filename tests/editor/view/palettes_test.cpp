@@ -10,31 +10,6 @@ namespace {
 // The buttons of a pane are numbered from here in the order of their tables.
 constexpr ItemId FirstButton = 1000;
 
-/// The text that the tip windows of this thread hold for a control.
-WideString TooltipOf(HWND control) {
-    struct Search {
-        HWND control;
-        wchar_t text[256] = {};
-    } search{control};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND tip, LPARAM parameter) {
-            auto& search = *reinterpret_cast<Search*>(parameter);
-            wchar_t className[64] = {};
-            GetClassNameW(tip, className, std::ssize(className));
-            if (std::wstring_view(className) != TOOLTIPS_CLASSW) return TRUE;
-            TOOLINFOW tool = {.cbSize = TTTOOLINFOW_V2_SIZE,
-                              .uFlags = TTF_IDISHWND,
-                              .hwnd = GetParent(search.control),
-                              .uId = reinterpret_cast<UINT_PTR>(search.control),
-                              .lpszText = search.text};
-            SendMessageW(tip, TTM_GETTEXTW, std::size(search.text), reinterpret_cast<LPARAM>(&tool));
-            return search.text[0] ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.text;
-}
-
 class Palettes : public testing::Test {
 protected:
     Palettes() {
@@ -103,15 +78,16 @@ TEST_F(Palettes, TheVoiceButtonsShowTheInputVoicePressedAndTheSelectedNotesVoice
 }
 
 TEST_F(Palettes, TipsNameTheShortcutOfTheButtonsCommand) {
-    EXPECT_EQ(TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton + 4)), L"Kwart Noot (3)");
-    EXPECT_EQ(TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton)), L"Hele Noot");
+    EXPECT_EQ(gui::TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton + 4)), L"Kwart Noot (3)");
+    EXPECT_EQ(gui::TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton)), L"Hele Noot");
 
     const struct {
         int index;
         const wchar_t* tip;
     } lines[] = {{4, L"Pedaal"}, {8, L"Pedaallift einde"}, {9, L"Demp Palm"}, {10, L"Laat Bellen"}, {11, L"Vibrato"}};
     for (const auto& line : lines) {
-        EXPECT_EQ(TooltipOf(ToolboxButton(Tool::Vibrato, ToolboxGroup::Lines, line.index)), line.tip) << line.index;
+        EXPECT_EQ(gui::TooltipOf(ToolboxButton(Tool::Vibrato, ToolboxGroup::Lines, line.index)), line.tip)
+            << line.index;
     }
 }
 

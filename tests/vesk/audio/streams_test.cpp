@@ -34,6 +34,11 @@ TEST(SoundStreams, AFailedSourceShowsThroughItsFiltersAndReadsAsSilence) {
     EXPECT_EQ(gained->Status(), StreamStatus::BadInput);
     EXPECT_EQ(ReadFrames(gained, 3), Samples(3, 0.0F));
     EXPECT_EQ(ReadFrames(impossible, 2), Samples(2, 0.0F));
+    // Silence at an impossible rate lasts as long at the common one.
+    const SoundStreamRef silence = MakeSilenceStream(1500, 0);
+    EXPECT_EQ(silence->Status(), StreamStatus::BadFormat);
+    EXPECT_EQ(silence->GetLength(), 66'150);
+    EXPECT_EQ(ReadFrames(silence, 2), Samples(4, 0.0F));
 
     // A filter without an input works at the common rate, not at the silent stream's.
     const SoundStreamRef alone = MakeGainStream(SoundStreamRef(), 0.5);

@@ -342,7 +342,12 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     EXPECT_TRUE(!second.IsCollapsed() && second.Item(Drop).IsVisible());
     stack.SetExpanded(Second, false);
     EXPECT_FALSE(second.IsCollapsed());
+    // The first panel's up button is disabled: it still shows the hand and its tip, but a click leaves the order.
+    gui::MoveMouse(first.TitleBar(), first.TitleBar().ZoneRect(PaneTitleBar::Zone::MoveUp).Centre());
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    EXPECT_EQ(gui::TooltipOf(first.TitleBar().Handle()), L"Omhoog");
     ClickTitle(first, PaneTitleBar::Zone::MoveUp);
+    EXPECT_EQ(stack.FindPanel(First), 0);
     ClickTitle(first, PaneTitleBar::Zone::MoveDown);
     EXPECT_EQ(stack.FindPanel(First), 1);
     EXPECT_EQ(first.RectInParent().y, second.RectInParent().Bottom());

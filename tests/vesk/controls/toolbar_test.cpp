@@ -91,6 +91,12 @@ TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
     model.Set(New, &ToolbarButton::hidden, true);
     EXPECT_EQ(model.SearchEntries().front().command, Open);
     EXPECT_EQ(model.SearchEntries().front().category, L"Werkbalk - Partituur");
+    Commands searched;
+    for (const ToolbarSearchEntry& entry : model.SearchEntries()) {
+        if (entry.category == L"Werkbalk - Partituur") searched.push_back(entry.command);
+    }
+    EXPECT_EQ(searched, (Commands{Open, Save, 0, Spare, 0, Undo, Redo, Snap, 0, toolbar_command::Suite,
+                                  toolbar_command::Divider}));
 }
 
 TEST(ToolbarModel, CheckingStopsAtAButtonThatCannotBeCheckedAndStaysInItsTab) {
@@ -215,6 +221,11 @@ TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {
     ASSERT_FALSE(buttons[7].shown);
     frame.toolbar.ShowButtonCallout(Redo, L"In het overloopmenu");
     EXPECT_EQ(balloon.Text(), L"In het overloopmenu");
+
+    // Whether a button is shown is asked of the first tab that has it, whichever tab is current.
+    frame.toolbar.SelectTab(2);
+    ASSERT_TRUE(frame.toolbar.Model().FindButton(Snap, 2)->shown);
+    EXPECT_FALSE(frame.toolbar.IsButtonShown(Snap));
 }
 
 TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {
@@ -309,6 +320,7 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     EXPECT_EQ(zoom.Zoom(), 33);
     zoom.SetZoom(ZoomControl::Automatic);
     EXPECT_EQ(zoom.Parts().label.GetText(), L"Auto: 33%");
+    gui::Screenshot(bar.Bar(), L"zoom");
 
     const gui::ExpectMenu user([](HMENU menu) {
         EXPECT_EQ(MenuTexts(menu), (StringList{L"100%", L"50%", L"33%", L"", L"Aanpassen aan Scherm"}));

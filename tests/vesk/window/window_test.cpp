@@ -389,6 +389,23 @@ TEST(StatusBarPanel, AShownTipFollowsItsControlWhenTheBarChangesSize) {
     EXPECT_EQ(shown->top, control.y + control.height / 2);
 }
 
+TEST(StatusBarPanel, HostsAPaintedControlInAPartAndInTheTabOrder) {
+    Frame frame;
+    TimeDisplay clock;
+    frame.status.HostPaintedControl(2, clock);
+    frame.UpdateLayout();
+    EXPECT_EQ(clock.Id(), 6013);
+    EXPECT_EQ(clock.Parent().Handle(), frame.status.Bar().Handle());
+    EXPECT_TRUE(clock.HasClass(PaintedControlClass));
+    EXPECT_EQ(GetWindowLongW(clock, GWL_STYLE) & (WS_CHILD | WS_VISIBLE | WS_TABSTOP),
+              WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongW(frame.status.Bar(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    RECT part = {};
+    ASSERT_TRUE(frame.status.Bar().Send(SB_GETRECT, 2, &part));
+    const ItemRect placed = clock.RectInParent();
+    EXPECT_TRUE(placed.x >= part.left && placed.Right() <= part.right && placed.width > 0);
+}
+
 TEST(TipBanner, ClosesOnlyThroughItsButtonsAndItsCross) {
     Frame frame;
     frame.status.SetProgress(0.4);
@@ -416,6 +433,11 @@ TEST(TipBanner, ClosesOnlyThroughItsButtonsAndItsCross) {
     EXPECT_EQ(frame.time.RectInParent().y, 0);
 
     frame.banner.ShowTipBanner(L"Tip");
+    // Shown again, it takes the new text, cut to 259 characters, and keeps its place.
+    const int below = frame.time.RectInParent().y;
+    frame.banner.ShowTipBanner(WideString(300, L'x'));
+    EXPECT_EQ(frame.banner.Message().size(), 259u);
+    EXPECT_EQ(frame.time.RectInParent().y, below);
     gui::Click(frame.banner, frame.banner.Regions().back().Centre());
     EXPECT_FALSE(frame.banner.IsVisible());
     EXPECT_EQ(frame.commands, std::vector<int>{Save});

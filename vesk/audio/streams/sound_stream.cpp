@@ -19,7 +19,8 @@ public:
 class SilenceStream : public SoundSource {
 public:
     SilenceStream(int32_t milliseconds, int sampleRate)
-        : SoundSource(sampleRate, 2, UnknownScale, MillisecondsToSamples(milliseconds, sampleRate)) {}
+        : SoundSource(sampleRate, 2, UnknownScale,
+                      MillisecondsToSamples(milliseconds, sampleRate >= 1 ? sampleRate : DefaultSampleRate)) {}
 
 private:
     void Render(float* /*buffer*/, int32_t /*position*/, int /*frames*/) override {}

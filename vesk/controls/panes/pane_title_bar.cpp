@@ -23,7 +23,8 @@ constexpr IconSet DownIcons{picture::PaneDown, picture::PaneDownHot, picture::Pa
 }  // namespace
 
 // The arrow stands 2 horizontal units in, the first button ends 2 units before the right edge and the second stands
-// 1 unit left of it. The arrow's zone reaches from its inset to the second button; a button's zone is its icon.
+// 1 unit left of it. The arrow's zone reaches from its inset to the second button; a button's zone is its icon. A
+// disabled button still has its zone, so it shows the hand and its tip, but a click on it does nothing.
 ItemRect PaneTitleBar::ZoneRect(Zone zone) const {
     const int size = IconSize();
     const int firstButton = Width() - DluToPixelsX(2) - size;
@@ -47,7 +48,7 @@ bool PaneTitleBar::IsUsable(Zone zone) const {
 
 PaneTitleBar::Zone PaneTitleBar::ZoneAt(POINT point) const {
     for (const Zone zone : {Zone::Toggle, Zone::MoveUp, Zone::MoveDown}) {
-        if (IsUsable(zone) && ZoneRect(zone).Contains(point)) return zone;
+        if (ZoneRect(zone).Contains(point)) return zone;
     }
     return Zone::None;
 }
@@ -63,7 +64,7 @@ void PaneTitleBar::SetHot(Zone zone) {
 void PaneTitleBar::OnLButtonUp(POINT point) {
     if (GetCapture() != Handle()) return;
     ReleaseCapture();
-    if (const Zone zone = ZoneAt(point); zone != Zone::None && onClick) onClick(zone);
+    if (const Zone zone = ZoneAt(point); zone != Zone::None && IsUsable(zone) && onClick) onClick(zone);
 }
 
 void PaneTitleBar::Draw(DeviceContext& context) {

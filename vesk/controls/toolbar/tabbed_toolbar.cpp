@@ -83,8 +83,7 @@ bool TabbedToolbar::IsButtonChecked(CommandId command) const {
 }
 
 bool TabbedToolbar::IsButtonShown(CommandId command) const {
-    const ToolbarButton* button = model_.FindButton(command, CurrentTab());
-    if (!button) button = model_.FindButton(command);
+    const ToolbarButton* button = model_.FindButton(command);
     return button && button->shown;
 }
 

@@ -100,7 +100,7 @@ std::vector<ToolbarSearchEntry> ToolbarModel::SearchEntries() const {
     std::vector<ToolbarSearchEntry> entries;
     for (const ToolbarTab& tab : tabs_) {
         for (const ToolbarButton& button : tab.buttons) {
-            if (button.hidden || button.isOverflow || button.IsLine()) continue;
+            if (button.hidden || button.isOverflow) continue;  // Lines stay, with their empty labels.
             entries.push_back({button.command, button.label, button.tooltip, Format(L"Werkbalk - %s", tab.label)});
         }
     }

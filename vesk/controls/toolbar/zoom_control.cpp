@@ -19,7 +19,14 @@ using namespace std::chrono_literals;
 enum Control { ZoomOutId = 96, ZoomInId = 97, ValueId = 98, SliderId = 99 };
 
 constexpr int StepSize = 10;
-constexpr int ArrowRoom = 16;  // Pixels at 96 dpi.
+// Pixels at 96 dpi: the room that the measured text leaves for the arrow, the text's end and the arrow's start, both
+// from the value button's right edge.
+constexpr int ArrowRoom = 16;
+constexpr int ValueTextEnd = 15;
+constexpr int ArrowStart = 14;
+// A held button steps at once, and again at every tick from this one on.
+constexpr auto RepeatTick = 25ms;
+constexpr int FirstRepeatTick = 11;
 constexpr COLORREF PressedFill = RGB(192, 192, 192);
 constexpr COLORREF HotFill = RGB(220, 220, 220);
 constexpr COLORREF IdleThumb = RGB(170, 170, 170);
@@ -54,8 +61,11 @@ void ZoomControl::CreateChildren() {
         SliderId, TRACKBAR_CLASSW, {}, WS_VISIBLE | TBS_FIXEDLENGTH | TBS_DOWNISLEFT | TBS_NOTICKS | TBS_BOTH));
     parts_.zoomIn = bar_.CreateChildControl(ZoomInId, WC_BUTTONW, L"+", WS_VISIBLE | BS_OWNERDRAW);
     parts_.slider.SetRange(options_.levels.back(), options_.levels.front());
-    parts_.labelWidth = MeasureTextExtent(valueFont_.get(), L" Auto: 000%").cx + bar_.ScaleForDpi(ArrowRoom);
-    parts_.buttonWidth = MeasureTextExtent(signFont_.get(), L"+").cx + bar_.DluToPixelsX(2);
+    const SIZE value = MeasureTextExtent(valueFont_.get(), L" Auto: 000%");
+    parts_.labelWidth = value.cx + bar_.ScaleForDpi(ArrowRoom);
+    valueTextHeight_ = value.cy;
+    parts_.zoomOutWidth = MeasureTextExtent(signFont_.get(), L"\u2212").cx;
+    parts_.zoomInWidth = MeasureTextExtent(signFont_.get(), L"+").cx;
 }
 
 void ZoomControl::SetButtonTooltips(const WideString& zoomOut, const WideString& zoomIn) {
@@ -72,7 +82,12 @@ void ZoomControl::ShowZoom(int percentage, bool automatic) {
 
 void ZoomControl::SetZoom(int percentage) {
     ShowZoom(percentage, percentage == Automatic);
-    bar_.SendCommandToParent(options_.changeCommand);
+    SendToFrame(options_.changeCommand);
+}
+
+void ZoomControl::SendToFrame(CommandId command) const {
+    const NativeWindow frame = bar_.Parent();
+    frame.Send(WM_COMMAND, MAKEWPARAM(command, 0), frame.Handle());
 }
 
 void ZoomControl::Step(int direction) {
@@ -115,10 +130,18 @@ void ZoomControl::OnSliderScroll(int code) {
     SetZoom(level);
 }
 
+bool ZoomControl::IsThumbLit() const {
+    if (GetCapture() == parts_.slider.Handle()) return true;
+    if (hot_ != parts_.slider) return false;
+    RECT thumb{};
+    parts_.slider.Send(TBM_GETTHUMBRECT, 0, &thumb);
+    return ItemRect::From(thumb).Contains(parts_.slider.FromScreen(GetCursorScreenPos()));
+}
+
 LRESULT ZoomControl::OnSliderDraw(const NMCUSTOMDRAW& draw) const {
     if (draw.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
     if (draw.dwDrawStage != CDDS_ITEMPREPAINT || draw.dwItemSpec != TBCD_THUMB) return CDRF_DODEFAULT;
-    DeviceContext(draw.hdc).FillRect(hot_ == parts_.slider ? HotThumb : IdleThumb, draw.rc);
+    DeviceContext(draw.hdc).FillRect(IsThumbLit() ? HotThumb : IdleThumb, draw.rc);
     return CDRF_SKIPDEFAULT;
 }
 
@@ -129,6 +152,11 @@ LRESULT ZoomControl::OnChildMessage(const SubclassMessage& message) {
         if (enters) TrackMouseEvent(&tracking);
         if (enters || hot_ == message.window) hot_ = enters ? message.window : nullptr;
         NativeWindow(message.window).InvalidateAll();
+    }
+    // The thumb lights up only under the pointer.
+    if (message.window == parts_.slider && message.id == WM_MOUSEMOVE) {
+        const bool lit = IsThumbLit();
+        if (lit != std::exchange(thumbLit_, lit)) parts_.slider.InvalidateAll();
     }
     if (message.id == WM_MOUSEWHEEL) return 0;
     return message.window == parts_.slider ? message.Forward() : OnButtonMessage(message);
@@ -159,8 +187,10 @@ LRESULT ZoomControl::OnButtonMessage(const SubclassMessage& message) {
 void ZoomControl::PressButton(HWND button) {
     if (button == parts_.label) return ShowLevelMenu();
     const int direction = button == parts_.zoomIn ? 1 : -1;
-    repeat_.StartOnce(275ms,
-                      [this, direction] { repeat_.StartRepeating(25ms, [this, direction] { Step(direction); }); });
+    repeatTicks_ = 0;
+    repeat_.StartRepeating(RepeatTick, [this, direction] {
+        if (++repeatTicks_ >= FirstRepeatTick) Step(direction);
+    });
     NativeWindow(button).InvalidateAll();
     Step(direction);
 }
@@ -169,8 +199,7 @@ void ZoomControl::ShowLevelMenu() {
     PopupMenu menu;
     for (const int level : options_.levels)
         menu.AppendAction(Format(L"%d%%", level), [this, level] { SetZoom(level); });
-    menu.AppendSeparator().AppendAction(L"Aanpassen aan Scherm",
-                                        [this] { bar_.SendCommandToParent(options_.fitCommand); });
+    menu.AppendSeparator().AppendAction(L"Aanpassen aan Scherm", [this] { SendToFrame(options_.fitCommand); });
     menu.TrackAtScreenPoint(bar_.Parent(), parts_.label.ScreenRect().TopLeft());
 }
 
@@ -181,16 +210,18 @@ void ZoomControl::PaintButton(const NativeWindow& button) const {
     FillRect(context.Dc(), &rect, Background());
     if (hot_ == button) context.FillRect(repeat_.IsRunning() ? PressedFill : HotFill, rect);
     if (button.Handle() == parts_.label.Handle()) {
-        const int arrow = button.ScaleForDpi(ArrowRoom);
+        // The arrow is a square as high as the text, level with its top.
+        const int textTop = (rect.bottom - valueTextHeight_) / 2;
         DrawPictureIn(context.Dc(), picture::ZoomMenuArrow,
-                      CentredIn({rect.right - arrow, rect.top, rect.right, rect.bottom}, arrow, arrow));
-        rect.right -= arrow;
+                      {rect.right - button.ScaleForDpi(ArrowStart), textTop,
+                       rect.right - button.ScaleForDpi(ArrowStart) + valueTextHeight_, textTop + valueTextHeight_});
+        rect.right -= button.ScaleForDpi(ValueTextEnd);
         const SelectedObject font(context.Dc(), valueFont_.get());
         DrawLabel(context.Dc(), button.GetText(), rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE,
                   GetSysColor(COLOR_BTNTEXT));
     } else {
         const SelectedObject font(context.Dc(), signFont_.get());
-        DrawLabel(context.Dc(), button.GetText(), Shifted(rect, 0, -1), CentredLine, GetSysColor(COLOR_GRAYTEXT));
+        DrawLabel(context.Dc(), button.GetText(), rect, CentredLine, GetSysColor(COLOR_GRAYTEXT));
     }
     context.Flush();
 }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int ProgressRange = 100;
 constexpr int ChildPadding = 5;
+constexpr ItemId PaintedChildId = 6013;
 
 }  // namespace
 
@@ -19,6 +20,7 @@ HBRUSH StatusBarBackground() {
 
 void StatusBarPanel::Create(Window& owner) {
     constexpr DWORD BarStyle = WS_VISIBLE | WS_CLIPCHILDREN | SBARS_TOOLTIPS | SBARS_SIZEGRIP | CCS_NOMOVEY;
+    owner_ = &owner;
     bar_.Reset(owner.CreateChildControl(NoItem, STATUSCLASSNAMEW, {}, BarStyle));
     SubclassControl(bar_, [](const SubclassMessage& message) {
         const bool fromChild = message.id == WM_COMMAND || message.id == WM_HSCROLL || message.id == WM_DRAWITEM;
@@ -94,6 +96,13 @@ void StatusBarPanel::HostChild(int part, HWND child) {
     extra_ = child;
 }
 
+void StatusBarPanel::HostPaintedControl(int part, PaintedControl& control) {
+    // The dialog's keyboard looks into the bar for it.
+    SetWindowLongPtrW(bar_.Handle(), GWL_EXSTYLE, GetWindowLongPtrW(bar_.Handle(), GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+    control.CreateIn(*owner_, bar_.Handle(), PaintedChildId, WS_VISIBLE | WS_TABSTOP);
+    HostChild(part, control.Handle());
+}
+
 std::optional<ItemRect> StatusBarPanel::PartRect(int part) const {
     RECT rect = {};
     if (!bar_.Send(SB_GETRECT, part, &rect)) return std::nullopt;
@@ -108,7 +117,7 @@ ItemRect StatusBarPanel::Layout(const ItemRect& area) {
 
     const bool themed = AreVisualStylesActive();
     PlaceProgress(bar, themed);
-    PlaceZoom(height, themed);
+    PlaceZoom(height);
     if (const auto part = PartRect(extraPart_)) extra_.Move(part->Inset(ChildPadding, 0));
     // The bar moves and sizes only here, and its children have now found their places.
     tooltips_.FollowShownTool();
@@ -136,7 +145,7 @@ void StatusBarPanel::PlaceProgress(const ItemRect& bar, bool themed) {
     }
 }
 
-void StatusBarPanel::PlaceZoom(int height, bool themed) const {
+void StatusBarPanel::PlaceZoom(int height) const {
     constexpr float SliderColumns = 25;
     constexpr float ThumbColumns = 2.5f;
     constexpr int LabelSlack = 2;
@@ -149,13 +158,14 @@ void StatusBarPanel::PlaceZoom(int height, bool themed) const {
         child.Move({right, top, width, childHeight});
     };
     // In a narrow part the slider gives up room, so that the percentage stays whole and clear of the next part.
-    const int others = 2 * zoom_.buttonWidth + ChildPadding + zoom_.labelWidth + LabelSlack;
+    const int others = zoom_.zoomInWidth + zoom_.zoomOutWidth + ChildPadding + zoom_.labelWidth + LabelSlack;
     const int sliderWidth = std::clamp(right - part->x - others, 0, bar_.ColumnsToPixels(SliderColumns));
     // Below the part's top, so that the bar's upper edge runs on above them.
     const int top = part->y;
-    placeLeftwards(zoom_.zoomIn, zoom_.buttonWidth, top, height - top);
-    placeLeftwards(zoom_.slider, sliderWidth, part->y + 1, themed ? height : height - 2);
-    placeLeftwards(zoom_.zoomOut, zoom_.buttonWidth, top, height - top);
+    placeLeftwards(zoom_.zoomIn, zoom_.zoomInWidth, top, height - top);
+    const bool tabThemed = static_cast<bool>(Theme(bar_.Handle(), L"TAB"));
+    placeLeftwards(zoom_.slider, sliderWidth, part->y + 1, tabThemed ? part->height : part->height - 2);
+    placeLeftwards(zoom_.zoomOut, zoom_.zoomOutWidth, top, height - top);
     right -= ChildPadding;
     placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, top, height - top);
     zoom_.slider.Send(TBM_SETTHUMBLENGTH, bar_.ColumnsToPixels(ThumbColumns));

@@ -50,6 +50,11 @@ void PaintedControl::Create(Window& owner, ItemId id, DWORD style, DWORD extende
     ownsWindow_ = true;
 }
 
+void PaintedControl::CreateIn(Window& owner, HWND parent, ItemId id, DWORD style) {
+    Bind(owner, DialogItems(parent).CreateChildControl(id, windowClass_, {}, style));
+    ownsWindow_ = true;
+}
+
 void PaintedControl::Attach(Window& owner, ItemId id) {
     Bind(owner, owner.Item(id));
 }

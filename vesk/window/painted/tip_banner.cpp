@@ -34,13 +34,14 @@ void TipBanner::Create(Window& owner) {
 
 void TipBanner::ShowTipBanner(const WideString& message, std::vector<TipButton> buttons, CommandId closeCommand) {
     if (!Exists()) return;
-    message_ = message;
+    message_ = message.substr(0, MaxShortTextLength);
     closeCommand_ = closeCommand;
     buttons_ = std::move(buttons);
     std::erase_if(buttons_, [](const TipButton& button) { return button.text.empty(); });
+    for (TipButton& button : buttons_) button.text.resize(std::min(button.text.size(), MaxShortTextLength));
     hot_ = pressed_ = std::nullopt;
-    SetText(message);
-    Owner()->AddTooltip(ControlId, message);
+    SetText(message_);
+    Owner()->AddTooltip(ControlId, message_);
     InvalidateAll();
     if (std::exchange(shown_, true)) return;
     Enable(true);

@@ -39,6 +39,8 @@ private:
     LRESULT OnChildMessage(const SubclassMessage& message);
     LRESULT OnButtonMessage(const SubclassMessage& message);
     LRESULT OnSliderDraw(const NMCUSTOMDRAW& draw) const;
+    bool IsThumbLit() const;
+    void SendToFrame(CommandId command) const;
     void OnSliderScroll(int code);
     void PressButton(HWND button);
     void ShowLevelMenu();
@@ -49,6 +51,9 @@ private:
     DialogItems bar_;
     StatusZoomParts parts_;
     HWND hot_ = nullptr;
+    bool thumbLit_ = false;
+    int repeatTicks_ = 0;
+    int valueTextHeight_ = 0;
     UniqueFont valueFont_;
     UniqueFont signFont_;
     Tooltips tooltips_;

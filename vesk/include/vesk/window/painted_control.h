@@ -32,6 +32,8 @@ public:
 
     /// Creates the window, still without a size, as an item of the owner.
     void Create(Window& owner, ItemId id, DWORD style = WS_VISIBLE, DWORD extendedStyle = 0);
+    /// The same in another window that the owner holds, such as its status bar.
+    void CreateIn(Window& owner, HWND parent, ItemId id, DWORD style = WS_VISIBLE);
     /// Takes over an existing item of the painted-control class.
     void Attach(Window& owner, ItemId id);
 

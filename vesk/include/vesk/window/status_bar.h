@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vesk/window/owned_window.h"
+#include "vesk/window/painted_control.h"
 #include "vesk/window/tooltips.h"
 #include "vesk/window/window.h"
 
@@ -19,7 +20,8 @@ struct StatusZoomParts {
     Trackbar slider{nullptr};
     NativeWindow zoomIn;
     int labelWidth = 0;
-    int buttonWidth = 0;
+    int zoomOutWidth = 0;
+    int zoomInWidth = 0;
 };
 
 /// The status bar of a frame, with room for a progress bar, a zoom control and one more child. Commands and scroll
@@ -56,6 +58,8 @@ public:
     void SetZoom(int value);
     int GetZoom() const { return zoom_.slider.GetPos(); }
     void HostChild(int part, HWND child);
+    /// Creates the control in the bar, in the tab order, and places it in the part.
+    void HostPaintedControl(int part, PaintedControl& control);
 
     /// Takes the bar's height from the bottom of the area and returns the rest.
     ItemRect Layout(const ItemRect& area);
@@ -63,8 +67,9 @@ public:
 private:
     std::optional<ItemRect> PartRect(int part) const;
     void PlaceProgress(const ItemRect& bar, bool themed);
-    void PlaceZoom(int height, bool themed) const;
+    void PlaceZoom(int height) const;
 
+    Window* owner_ = nullptr;
     OwnedWindow bar_;
     std::map<int, WideString> texts_;
     Tooltips tooltips_;

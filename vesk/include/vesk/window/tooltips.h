@@ -99,6 +99,11 @@ private:
 class MenuTips {
 public:
     void Set(CommandId command, const WideString& text) { texts_[command] = text; }
+    /// Empty when the command has no tip.
+    WideString Text(CommandId command) const {
+        const auto found = texts_.find(command);
+        return found == texts_.end() ? WideString() : found->second;
+    }
     void Clear() { texts_.clear(); }
     /// Takes WM_MENUSELECT.
     void OnMenuSelect(HWND owner, WPARAM wParam);
