@@ -34,6 +34,8 @@ FeatureList BuildToolbarIndex(const ToolbarModel& toolbar) {
     FeatureList index;
     const std::vector<ToolbarTab>& tabs = toolbar.Tabs();
     for (const ToolbarSearchEntry& entry : toolbar.SearchEntries()) {
+        // The toolbar lists its separators and dividers too; a search offers only what can be chosen.
+        if (entry.label.empty()) continue;
         const auto tab = std::ranges::find_if(tabs, [&](const ToolbarTab& candidate) {
             return !candidate.hidden && !candidate.buttons.empty() && entry.category.ends_with(candidate.label);
         });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/search/feature_index.h"
+#include "pictures/controls.h"
 
 namespace varnelo {
 namespace {
@@ -43,6 +44,21 @@ TEST(FeatureIndex, FindsTheFirstWordsMatchesFirstAndEachEntryOnce) {
     EXPECT_EQ(commands(L"open"), (std::vector{101, 101}));
     EXPECT_TRUE(commands(L"  \t ").empty());
     EXPECT_TRUE(commands(L"opdracht").empty());
+}
+
+TEST(FeatureIndex, OffersTheToolbarsButtonsButNotItsLines) {
+    static constexpr ToolbarButtonRecord buttons[] = {
+        {301, picture::CaptionUndo, L"Open"}, ToolbarSeparator, {302, picture::CaptionRedo, L"Bewaar"}};
+    static constexpr ToolbarTabRecord tabs[] = {{300, L"Partituur", buttons}};
+    ToolbarModel model;
+    model.SetTabs(tabs);
+    const FeatureList index = BuildToolbarIndex(model);
+    std::vector<int> commands;
+    for (const FeatureEntry& entry : SearchCommands(index, L"partituur")) {
+        EXPECT_FALSE(entry.label.empty()) << "a search by the tab's name lists no empty rows";
+        commands.push_back(int(entry.command));
+    }
+    EXPECT_EQ(std::vector(commands.begin(), commands.begin() + 2), (std::vector{301, 302}));
 }
 
 }  // namespace
