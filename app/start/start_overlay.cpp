@@ -170,7 +170,9 @@ void StartOverlay::OnAfterInit() {
     const float scale = large ? LargeTipScale : 1;
     for (const Tip& tip : Tips) {
         const int width = MulDiv(ColumnsToPixels(tip.columns * scale), USER_DEFAULT_SCREEN_DPI, GetDpi());
-        tips_.emplace_back(TrackingTipStyle{.balloon = true, .boldFontHeight = LinesToPixels(scale), .maxWidth = width})
+        tips_
+            .emplace_back(
+                TrackingTipStyle{.shape = TipShape::Balloon, .boldFontHeight = LinesToPixels(scale), .maxWidth = width})
             .ShowAt(Handle(), {area.x + RoundFloat(area.width * tip.x), area.y + RoundFloat(area.height * tip.y)},
                     tip.text);
     }

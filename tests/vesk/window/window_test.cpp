@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <oleacc.h>
+#include <functional>
 
 #include "pictures/controls.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
@@ -329,23 +330,29 @@ TEST(Accessibility, AnswersTheCaptionAsTheName) {
     EXPECT_EQ(nameOf(), L"Speeltijd");
 }
 
-/// The screen rectangle of the one tip of this thread that can be seen, or nothing.
-std::optional<RECT> VisibleTipRect() {
-    std::optional<RECT> found;
+/// The one tip window of this thread that can be seen, or null.
+HWND VisibleTip() {
+    HWND found = nullptr;
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND tip, LPARAM parameter) {
             wchar_t className[64] = {};
             GetClassNameW(tip, className, std::ssize(className));
-            if (std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip)) {
-                RECT rect = {};
-                GetWindowRect(tip, &rect);
-                *reinterpret_cast<std::optional<RECT>*>(parameter) = rect;
-            }
+            if (std::wstring_view(className) == TOOLTIPS_CLASSW && IsWindowVisible(tip))
+                *reinterpret_cast<HWND*>(parameter) = tip;
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+/// The screen rectangle of the one tip of this thread that can be seen, or nothing.
+std::optional<RECT> VisibleTipRect() {
+    const HWND tip = VisibleTip();
+    if (!tip) return std::nullopt;
+    RECT rect = {};
+    GetWindowRect(tip, &rect);
+    return rect;
 }
 
 struct Frame : gui::TestWindow {
@@ -673,6 +680,56 @@ TEST(TrackingTip, StaysOnTheMonitorIsCentredOnRequestAndNeedsAVisibleTool) {
     plain.ShowAt(window.Handle(), middle, L"Niet te zien");
     EXPECT_FALSE(plain.IsShown());
     EXPECT_FALSE(VisibleTipRect());
+}
+
+TEST(TrackingTip, EachKindOfTipHasItsWindowStylesAndToolFlags) {
+    // The bits a tip's kind decides; the system may add others of its own.
+    constexpr DWORD StyleBits = WS_POPUP | WS_SYSMENU | 0x1FF;
+    constexpr DWORD ExtendedBits = WS_EX_TRANSPARENT;  // Every tip is made topmost when it shows.
+    struct Case {
+        const char* kind;
+        std::function<void(HWND, POINT)> show;
+        DWORD style;
+        DWORD extendedStyle;
+        UINT toolFlags;
+    };
+    gui::TestWindow window;
+    Balloon balloon;
+    TrackingTip plain;
+    TrackingTip centred({.centred = true});
+    TrackingTip pointer({.shape = TipShape::Balloon});
+    TrackingTip bold({.shape = TipShape::Balloon, .boldFontHeight = 16});
+    MenuTips menu;
+    menu.Set(CommandId(4001), L"C:\\Partituren\\Lied.vnl");
+    const Case cases[] = {
+        {"balloon", [&](HWND target, POINT) { balloon.Show(target, {.text = L"Vul een naam in"}); }, 0x800000C2, 0,
+         0x1021},
+        {"tracking tip", [&](HWND target, POINT at) { pointer.ShowAt(target, at, L"Een hint"); }, 0x800000C2, 0,
+         0x1021},
+        {"bold tracking tip", [&](HWND target, POINT at) { bold.ShowAt(target, at, L"Een vette hint"); }, 0x800000C2, 0,
+         0x1121},
+        {"plain tip", [&](HWND target, POINT at) { plain.ShowAt(target, at, L"Klik hier"); }, 0x80000082,
+         WS_EX_TRANSPARENT, 0x10A1},
+        {"text tip, centred", [&](HWND target, POINT at) { centred.ShowAt(target, at, L"In het midden"); }, 0x80000082,
+         WS_EX_TRANSPARENT, 0x10A3},
+        {"menu tip", [&](HWND target, POINT) { menu.OnMenuSelect(target, MAKEWPARAM(4001, MF_MOUSESELECT)); },
+         0x80000003, 0, 0xA3},
+    };
+    const ItemRect frame = window.ScreenRect();
+    for (const Case& c : cases) {
+        c.show(window.Handle(), {frame.x + 60, frame.y + 60});
+        gui::WaitForIdle();
+        const HWND tip = VisibleTip();
+        ASSERT_TRUE(tip) << c.kind;
+        EXPECT_EQ(DWORD(GetWindowLongW(tip, GWL_STYLE)) & StyleBits, c.style) << c.kind;
+        EXPECT_EQ(DWORD(GetWindowLongW(tip, GWL_EXSTYLE)) & ExtendedBits, c.extendedStyle) << c.kind;
+        TOOLINFOW tool = {.cbSize = TTTOOLINFOW_V2_SIZE};
+        ASSERT_TRUE(SendMessageW(tip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) << c.kind;
+        EXPECT_EQ(tool.uFlags, c.toolFlags) << c.kind;
+        balloon.Hide();
+        for (TrackingTip* shown : {&plain, &centred, &pointer, &bold}) shown->Hide();
+        menu.OnMenuSelect(window.Handle(), MAKEWPARAM(0, 0xFFFF));
+    }
 }
 
 struct Ruler : ScrollablePaintedControl {

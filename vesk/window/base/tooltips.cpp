@@ -138,13 +138,37 @@ LRESULT CALLBACK Balloon::WatchMessages(int code, WPARAM wParam, LPARAM lParam) 
     return result;
 }
 
+namespace {
+
+/// Window styles and tool flags of the tips at a point.
+struct TipKind {
+    DWORD style;
+    DWORD extendedStyle;
+    UINT toolFlags;
+};
+
+TipKind KindOf(const TrackingTipStyle& style) {
+    switch (style.shape) {
+        case TipShape::Balloon:
+            // A bold tip lets the mouse through to what it explains.
+            return {BalloonStyle, 0, TTF_TRACK | TTF_PARSELINKS | (style.boldFontHeight != 0 ? TTF_TRANSPARENT : 0u)};
+        case TipShape::MenuItem:
+            return {TTS_ALWAYSTIP, WS_EX_TOPMOST, TTF_TRACK | TTF_ABSOLUTE | TTF_CENTERTIP};
+        case TipShape::Plain:
+            break;
+    }
+    return {TTS_CLOSE, WS_EX_TRANSPARENT, TTF_TRACK | TTF_ABSOLUTE | TTF_PARSELINKS};
+}
+
+}  // namespace
+
 void TrackingTip::Create(HWND tool) {
     tool_ = tool;
-    tip_.Reset(style_.balloon ? CreateTipWindow(tool, BalloonStyle | TTS_ALWAYSTIP, 0)
-                              : CreateTipWindow(tool, TTS_ALWAYSTIP, WS_EX_TRANSPARENT | WS_EX_TOPMOST));
-    const UINT placing = (style_.balloon ? 0 : TTF_ABSOLUTE) | (style_.centred ? TTF_CENTERTIP : 0);
-    TOOLINFOW info = Tool(tool, TTF_TRACK | TTF_TRANSPARENT | TTF_PARSELINKS | placing, L"");
-    tip_.Send(TTM_SETMAXTIPWIDTH, 0, tool_.ScaleForDpi(style_.maxWidth));
+    const TipKind kind = KindOf(style_);
+    tip_.Reset(CreateTipWindow(tool, kind.style, kind.extendedStyle));
+    TOOLINFOW info = Tool(tool, kind.toolFlags | (style_.centred ? TTF_CENTERTIP : 0), L"");
+    // A menu item's tip is as wide as its text: it names a file, which has no place to wrap.
+    if (style_.shape != TipShape::MenuItem) tip_.Send(TTM_SETMAXTIPWIDTH, 0, tool_.ScaleForDpi(style_.maxWidth));
     tip_.Send(TTM_ADDTOOLW, 0, &info);
     if (style_.boldFontHeight != 0) {
         font_ = CreateGdiFont(tip_.FontDescription().lfFaceName, style_.boldFontHeight, true);
@@ -158,7 +182,7 @@ void TrackingTip::ShowAt(HWND tool, POINT screenPoint, const WideString& text, c
     if (!IsShown() || tool != tool_.Handle()) Create(tool);
     UpdateText(text);
     if (!title.empty()) tip_.Send(TTM_SETTITLEW, TTI_NONE, title.c_str());
-    if (!style_.balloon) {
+    if (style_.shape == TipShape::Plain) {
         MONITORINFO monitor = {sizeof monitor};
         GetMonitorInfoW(MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST), &monitor);
         screenPoint.x = std::min(screenPoint.x, monitor.rcWork.right - tool_.ScaleForDpi(style_.maxWidth));

@@ -63,9 +63,17 @@ private:
     Timer timeout_;
 };
 
+enum class TipShape {
+    /// Its top left corner at the position, kept on the monitor; the mouse passes through it.
+    Plain,
+    /// With a stem that points at the position.
+    Balloon,
+    /// Centred below the position, above the open menus, as wide as its text.
+    MenuItem,
+};
+
 struct TrackingTipStyle {
-    /// With a stem that points at the position. A plain tip has its top left corner there, kept on the monitor.
-    bool balloon = false;
+    TipShape shape = TipShape::Plain;
     bool centred = false;
     /// In pixels; 0 keeps the system's regular font.
     int boldFontHeight = 0;
@@ -110,7 +118,7 @@ public:
 
 private:
     std::map<int, WideString> texts_;
-    TrackingTip tip_;
+    TrackingTip tip_{{.shape = TipShape::MenuItem}};
 };
 
 }  // namespace vesk
