@@ -113,16 +113,19 @@ void ReleaseTrimEntries(Score& score, TrimEntries& edits) {
     edits.clear();
 }
 
-void MergeTrimEntry(TrimEntries& edits, const TrimEntry& edit) {
+void MergeTrimEntry(TrimEntries& edits, TrimEntry& edit) {
     const auto existing = std::ranges::find(edits, edit.marking, &TrimEntry::marking);
     if (existing == edits.end()) {
         edits.push_back(edit);
-        return;
+    } else {
+        if (!existing->created) {
+            if (!existing->start.staffMeasure) existing->start = edit.start;
+            if (!existing->end.staffMeasure) existing->end = edit.end;
+        }
+        // An edit that is not holding its marking leaves the list's hold as it is.
+        existing->detached = existing->detached || edit.detached;
     }
-    existing->detached = edit.detached;
-    if (existing->created) return;
-    if (!existing->start.staffMeasure) existing->start = edit.start;
-    if (!existing->end.staffMeasure) existing->end = edit.end;
+    edit.detached = false;
 }
 
 void MoveMarkingEnds(StaffMeasure& from, StaffMeasure& to) {

@@ -31,7 +31,8 @@ void ApplyTrimEntries(TrimEntries& edits);
 /// Deletes the markings that the edits hold, and empties the list.
 void ReleaseTrimEntries(Score& score, TrimEntries& edits);
 /// Adds an edit that has not been applied; one that exists for the same marking only gets its missing ends from it.
-void MergeTrimEntry(TrimEntries& edits, const TrimEntry& edit);
+/// A detached marking that the edit holds is held by the list from then on.
+void MergeTrimEntry(TrimEntries& edits, TrimEntry& edit);
 
 /// Every end in one staff-measure goes to another.
 void MoveMarkingEnds(StaffMeasure& from, StaffMeasure& to);

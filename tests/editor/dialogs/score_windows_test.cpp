@@ -3,6 +3,7 @@
 #include "editor/dialogs/options/program_options.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/dialogs/preview/print_preview.h"
+#include "editor/dialogs/preview/print_selection.h"
 #include "editor/dialogs/setup/distance_dialogs.h"
 #include "editor/dialogs/setup/score_setup_dialog.h"
 #include "editor/dialogs/staves/drum_kit_commands.h"
@@ -790,6 +791,34 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     EXPECT_TRUE(hostedEditor.IsModified());
     hostedEditor.UndoLastAction();
     EXPECT_TRUE(Stored() == before);
+}
+
+TEST_F(ScoreWindows, PrintingShowsAHiddenPartAndOnlyTextOfOneStaffWithMusicUntilThePreviewEnds) {
+    score->parts[0].SetVisible(false);
+    {
+        PrintSelection selection(hostedEditor);
+        EXPECT_TRUE(score->parts[0].visible) << "the preview starts with the whole score";
+        EXPECT_FALSE(selection.CanShowOnlyText()) << "two staves";
+        selection.ShowOnlyPart(&score->parts[1]);
+        EXPECT_FALSE(score->parts[0].visible);
+        selection.ShowOnlyPart(nullptr);
+        EXPECT_TRUE(score->parts[0].visible);
+    }
+    EXPECT_FALSE(score->parts[0].visible) << "hidden again when the preview ends";
+    EXPECT_TRUE(score->parts[1].visible);
+
+    const std::unique_ptr<Score> single = MakeScore(1, 4);
+    ScoreEditor singleEditor{*single, host};
+    EXPECT_FALSE(PrintSelection(singleEditor).CanShowOnlyText()) << "a staff without music";
+    WriteMusic(*single, "c4");
+    PrintSelection selection(singleEditor);
+    ASSERT_TRUE(selection.CanShowOnlyText());
+    selection.ShowOnlyText(true);
+    EXPECT_TRUE(single->staves.front().collapsed);
+    EXPECT_FALSE(selection.IsVoiceShown(0));
+    selection.ShowOnlyText(false);
+    EXPECT_FALSE(single->staves.front().collapsed);
+    EXPECT_TRUE(selection.IsVoiceShown(0));
 }
 
 TEST_F(ScoreWindows, NumberDialogsRefuseWhatIsOutOfRange) {

@@ -45,6 +45,31 @@ TEST(RangeMarking, ANewOneTrimsThoseItOverlaps) {
     }
 }
 
+TEST(RangeMarking, MergedEditsKeepTheirHoldOnADetachedMarking) {
+    const auto score = MakeScore(2, 1);
+    RangeMarking& held = AddLine(*score, 3, 7);
+    RangeMarking& tail = AddLine(*score, 5, 7);
+    RangeMarking& other = AddLine(*score, 1, 2);
+    StaffMeasure* bar = score->GetStaffMeasureAt(0, 0);
+    TrimEntries edits{{&held, false, true}, {&tail, true, true}};
+
+    TrimEntry end{&held, false, false, {}, {{4}, bar}};
+    MergeTrimEntry(edits, end);
+    TrimEntry start{&tail, false, false, {{6}, bar}};
+    MergeTrimEntry(edits, start);
+    TrimEntry added{&other, false, true};
+    MergeTrimEntry(edits, added);
+
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_TRUE(edits[0].detached);
+    EXPECT_EQ(edits[0].end.staffMeasure, bar);
+    EXPECT_EQ(edits[0].end.x, 4);
+    EXPECT_TRUE(edits[1].detached);
+    EXPECT_EQ(edits[1].start.staffMeasure, nullptr) << "a marking made by the edit keeps its ends";
+    EXPECT_TRUE(edits[2].detached);
+    EXPECT_FALSE(added.detached) << "the list, not the added edit, holds the marking now";
+}
+
 TEST(RangeMarking, FollowsABarLineInsertedUnderIt) {
     const auto score = MakeScore(1, 2);
     StaffMeasure& first = *score->GetStaffMeasureAt(0, 0);
