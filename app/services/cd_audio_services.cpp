@@ -1,5 +1,6 @@
 #include "app/services/cd_audio_services.h"
 
+#include "vesk/audio/sound_cache.h"
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/audioui/cd_track_dialog.h"
@@ -45,6 +46,8 @@ public:
 }  // namespace
 
 std::optional<vesk::WideString> RipChosenCdTrack(HWND owner) {
+    // The ripped sound is read through the sample cache, which needs its folder.
+    if (vesk::GetSoundCacheFolder().empty()) vesk::CreateSoundCacheFolder();
     std::vector<vesk::ClipList> clips;
     std::vector<vesk::WideString> titles;
     if (!vesk::ShowCdTrackDialog(owner, clips, titles) || clips.empty()) return std::nullopt;

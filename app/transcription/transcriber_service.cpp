@@ -3,9 +3,7 @@
 #include "app/frame/job.h"
 #include "app/frame/main_score_window.h"
 #include "app/transcription/transcription_window.h"
-#include "vesk/core/data_folders.h"
-#include "vesk/core/folder.h"
-#include "vesk/core/path.h"
+#include "vesk/audio/sound_cache.h"
 
 namespace varnelo {
 
@@ -29,9 +27,8 @@ void TranscriberService::OpenTranscriber(MainScoreWindow& window, const WideStri
             },
         .stopScorePlayback = [&window] { window.Sound().StopPlayback(); }});
     if (!window_->Open(window.Handle(), path)) return;
-    if (!std::exchange(cacheFolderMade_, true)) {
-        static_cast<void>(CreateFolderPath(JoinPath(CreateUserDataFolder(), L"soundcache")));
-    }
+    // The recordings the window loads are decoded through the sample cache.
+    if (GetSoundCacheFolder().empty()) CreateSoundCacheFolder();
 }
 
 void TranscriberService::StopPlayback() {

@@ -22,7 +22,6 @@ public:
 
 private:
     std::unique_ptr<TranscriptionWindow> window_;
-    bool cacheFolderMade_ = false;
 };
 
 }  // namespace varnelo

@@ -195,6 +195,8 @@ TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneReplacesTheNames) {
 TEST_F(CdTracks, TheTranscriptionGetsTheFirstTrackAsAWavFileUnderItsNameMadeSafe) {
     ASSERT_TRUE(servers_.IsRunning());
     Serve(DiscId(), Format(Release, WideToUtf8(DiscId()), "../Zee: 1/2?"));
+    // As in the program, where nothing has named the sample cache's folder yet.
+    SetSoundCacheFolder({});
     std::optional<WideString> path;
     {
         // With no row chosen, every track is loaded.
@@ -214,6 +216,7 @@ TEST_F(CdTracks, TheTranscriptionGetsTheFirstTrackAsAWavFileUnderItsNameMadeSafe
         EXPECT_NEAR(wav->GetLength(), 600 * 588 * 16 / 44.1, 2);
     }
     EXPECT_EQ(drives_.Record().sectorsRead, 600u + 450 + 1200);
+    EXPECT_EQ(GetSoundCacheFolder(), JoinPath(CreateUserDataFolder(), L"soundcache"));
     EXPECT_TRUE(DeleteFileRetrying(*path));
 }
 
