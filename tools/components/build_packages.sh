@@ -18,10 +18,23 @@ source_version() {
     apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
 }
 
-# Unpacks the source package into the current folder and enters it.
+# Unpacks the source package into the current folder and enters it. Where the archive has lost a package's Debian part
+# but still serves its original tarball, which apt checked against the signed index as it fetched it, the tarball
+# alone serves a recipe that needs nothing of Debian's packaging.
 unpack_source() {
-    apt-get source -q --only-source "$1=$2" >/dev/null 2>&1 || apt-get source -q --only-source "$1=$2" >&2
-    cd "$(find . -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n 1)"
+    if ! apt-get source -q --only-source "$1=$2" >/dev/null 2>&1; then
+        local upstream=${2#*:}
+        upstream=${upstream%-*}
+        local tarball
+        tarball=$(find . -maxdepth 1 -name "$1_$upstream.orig.tar.*" | head -n 1)
+        if [[ -z $tarball ]]; then
+            apt-get source -q --only-source "$1=$2" >&2
+            exit 1
+        fi
+        echo "Only the original sources of $1 $2 could be fetched; building from them" >&2
+        tar xf "$tarball"
+    fi
+    cd "$(find . -maxdepth 1 -mindepth 1 -type d \( -name "$1-*" -o -name "$1_*" \) | head -n 1)"
 }
 
 # The key of a recipe (the file RECIPE) and the installed folders it links: the recipe's text, then the folders' names
@@ -83,10 +96,11 @@ export lame x264 amr vpx theora
 # FFmpeg's configuration, is part of the key too.
 ffmpeg=$(build_package ffmpeg "$lame" "$x264" "$amr" "$vpx" "$theora")
 pgf=$(build_package libpgf)
+dcraw=$(build_package dcraw)
 
 rm -rf "$destination.new"
 mkdir -p "$destination.new"
-for prefix in "$lame" "$x264" "$amr" "$vpx" "$ogg" "$theora" "$ffmpeg" "$pgf"; do
+for prefix in "$lame" "$x264" "$amr" "$vpx" "$ogg" "$theora" "$ffmpeg" "$pgf" "$dcraw"; do
     cp -a "$prefix/." "$destination.new/"
 done
 rm -f "$destination.new/.complete"
@@ -99,6 +113,8 @@ mv "$destination.new" "$destination"
 if [[ -n ${3:-} ]]; then
     mkdir -p "$3"
     cp "$destination"/bin/*.dll "$3/"
+    # The programs that are components in their own right.
+    cp "$destination/bin/dcraw.exe" "$3/"
     # The licences travel with the libraries.
     rm -rf "$3/licences"
     cp -r "$destination/share/licences" "$3/licences"

@@ -5,6 +5,7 @@
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/memory.h"
 #include "vesk/core/path.h"
 #include "vesk/core/scope.h"
@@ -209,6 +210,91 @@ TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {
     const WideString endless = folder.Write(L"endless.raw", "hang");
     EXPECT_EQ(GetRawImageCount(endless, impatient), 0);
     EXPECT_TRUE(DeleteFileW(endless.c_str()));
+}
+
+/// A small DNG photograph as a camera writes it: 16-bit sites under a red, green, green, blue mosaic, uncompressed,
+/// with a red left half and a blue right half.
+ByteBuffer SmallDng(uint16_t width, uint16_t height) {
+    ByteBuffer file;
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const std::string make = std::string("Varnelo", 8);
+    const std::string model = std::string("Varnelo test", 13);
+    constexpr uint32_t tags = 17;
+    constexpr uint32_t directory = 8;
+    const uint32_t makeAt = directory + 2 + tags * 12 + 4;
+    const uint32_t modelAt = makeAt + static_cast<uint32_t>(make.size());
+    const uint32_t sitesAt = modelAt + static_cast<uint32_t>(model.size()) + 1;
+    const uint32_t sitesSize = 2u * width * height;
+    struct Tag {
+        uint16_t id, type;
+        uint32_t count, value;
+    };
+    const Tag entries[tags] = {{254, 4, 1, 0},
+                               {256, 4, 1, width},
+                               {257, 4, 1, height},
+                               {258, 3, 1, 16},
+                               {259, 3, 1, 1},
+                               {262, 3, 1, 32803},
+                               {271, 2, 8, makeAt},
+                               {272, 2, 13, modelAt},
+                               {273, 4, 1, sitesAt},
+                               {277, 3, 1, 1},
+                               {278, 4, 1, height},
+                               {279, 4, 1, sitesSize},
+                               {284, 3, 1, 1},
+                               {33421, 3, 2, 2 | 2 << 16},
+                               {33422, 1, 4, 0 | 1 << 8 | 1 << 16 | 2 << 24},
+                               {50706, 1, 4, 1 | 4 << 8},
+                               {50717, 3, 1, 4095}};
+    file.push_back(uint8_t{'I'});
+    file.push_back(uint8_t{'I'});
+    put(42, 2);
+    put(directory, 4);
+    put(tags, 2);
+    for (const Tag& tag : entries) {
+        put(tag.id, 2);
+        put(tag.type, 2);
+        put(tag.count, 4);
+        put(tag.value, 4);
+    }
+    put(0, 4);
+    for (const char c : make + model + '\0') file.push_back(static_cast<uint8_t>(c));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool left = x < width / 2;
+            const bool red = y % 2 == 0 && x % 2 == 0;
+            const bool blue = y % 2 == 1 && x % 2 == 1;
+            put(red ? (left ? 4000 : 500) : blue ? (left ? 500 : 4000) : 2000, 2);
+        }
+    }
+    return file;
+}
+
+TEST_F(ImageComponents, TheRealConverterDevelopsAPhotographAndLeavesNoCopyBehind) {
+    const auto copies = [] { return ListFolder(UserTempFolder(), L"*.tmp").size(); };
+    const size_t before = copies();
+    components.installed = L"components\\dcraw.exe";
+    const WideString dng = folder.Write(L"photo.dng", SmallDng(32, 24));
+    const RasterImage photo = LoadImageFileQuiet(dng);
+    ASSERT_EQ(photo.Info().Size(), (PixelSize{32, 24}));
+    const Color left = photo.Pixel(4, 12);
+    const Color right = photo.Pixel(27, 12);
+    EXPECT_GT(left.red, left.blue + 60);
+    EXPECT_GT(right.blue, right.red + 60);
+    EXPECT_EQ(copies(), before);
+
+    // The converter writes nothing for a file it does not know.
+    EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"not a photo.dng", "nothing that a camera wrote")).IsValid());
+    EXPECT_EQ(copies(), before);
+
+    struct : PlainTaskContext {
+        bool IsCancelled() override { return true; }
+    } cancelled;
+    ImageFileRequest request{dng};
+    EXPECT_EQ(OpenImageFile(cancelled, request), TaskResult::Cancelled);
+    EXPECT_EQ(copies(), before);
 }
 
 }  // namespace

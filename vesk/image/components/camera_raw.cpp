@@ -2,9 +2,8 @@
 
 #include "../codecs/codecs.h"
 #include "vesk/core/command_line.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
-#include "vesk/core/file_stream.h"
-#include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/path.h"
@@ -57,14 +56,23 @@ TaskResult RunConverter(TaskContext& task, const WideString& converter, std::wst
     return TaskResult::Cancelled;
 }
 
+/// The converter's own copy of the source, which nobody else may open while it is being written. It waits a while for
+/// a file of the same name that another process still holds.
 TaskResult CopyToFile(TaskContext& task, ByteSource& source, const WideString& path) {
-    FileSink file(path);
+    constexpr DWORD createBudget = 3000;
+    const UniqueKernelHandle file =
+        CreateFileRetrying(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, createBudget);
+    if (!file) return TaskResult::Failed;
+    ByteBuffer piece(PieceSize);
     while (source.Remaining() > 0) {
         if (task.IsCancelled()) return TaskResult::Cancelled;
-        const std::optional<ByteBuffer> piece = source.ReadBytes(std::min<uint64_t>(source.Remaining(), PieceSize));
-        if (!piece || !file.Write(*piece)) return TaskResult::Failed;
+        const auto count = static_cast<size_t>(std::min<uint64_t>(source.Remaining(), PieceSize));
+        DWORD written = 0;
+        if (!source.ReadExact(piece.data(), count) ||
+            !WriteFile(file.get(), piece.data(), static_cast<DWORD>(count), &written, nullptr) || written != count)
+            return TaskResult::Failed;
     }
-    return file.Close() ? TaskResult::Done : TaskResult::Failed;
+    return TaskResult::Done;
 }
 
 std::optional<WideString> EnsureRawConverter(TaskContext& task) {
@@ -75,15 +83,18 @@ std::optional<WideString> EnsureRawConverter(TaskContext& task) {
 }  // namespace
 
 TaskResult ConvertCameraRaw(TaskContext& task, DecodeRequest& request, const WideString& converter) {
-    const UniqueTempFolder folder;
-    if (folder.Path().empty()) return TaskResult::Failed;
-    const WideString copy = JoinPath(folder.Path(), L"camera.tmp");
+    constexpr DWORD removeBudget = 500;
+    const WideString copy = MakeTempFileName(L".tmp");
+    if (copy.empty()) return TaskResult::Failed;
+    // Whatever the outcome, the copy goes; the converter has ended by then.
+    const ScopeExit removeCopy([&] { (void)DeleteFileRetrying(copy, removeBudget); });
     MemorySink output;
     TaskResult result = CopyToFile(task, request.source, copy);
     // To standard output, with the camera's white balance.
     if (result == TaskResult::Done)
         result = RunConverter(task, converter, L"-c -w", copy, output, PicturePollMilliseconds);
     if (result != TaskResult::Done) return result;
+    if (output.Bytes().empty()) return TaskResult::Failed;  // It did not know the file.
 
     MemoryReader pixmap(output.Bytes());
     DecodeRequest decoding{pixmap, request.target};
