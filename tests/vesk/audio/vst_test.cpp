@@ -9,6 +9,7 @@
 #include "vesk/audio/playback_mixer.h"
 #include "vesk/audio/sound_plugin_setting.h"
 #include "vesk/audio/stream_pump.h"
+#include "vesk/audio/vst/vst_streams.h"
 #include "vesk/audio/vst_program.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
@@ -84,6 +85,19 @@ TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
     EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
     EXPECT_FALSE(stream->IsGood());
     EXPECT_TRUE(host.IsUsable() && plugins_.crashMessages.empty());
+}
+
+// Whether a plug-in is there is settled when a stream is made: without one, an effect lets its input through and an
+// instrument is silent.
+TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
+    const SoundStreamRef input = MakeSampleStream({0.25F, 0.5F, 0.75F});
+    VstPluginHost missing(folder_.Path(L"weg.dll"));
+    EXPECT_EQ(missing.Apply(input), input);
+    EXPECT_EQ(missing.CreateInstrumentStream(OneNote(), 0), GetSilentStream());
+
+    const SoundStreamRef passed = MakeVstEffectStream(std::make_shared<VstPlugin>(folder_.Path(L"weg.dll")), input);
+    EXPECT_EQ(ReadFrames(passed, 3), (Samples{0.25F, 0.5F, 0.75F}));
+    EXPECT_TRUE(passed->IsGood());
 }
 
 TEST_F(Vst, ACrashGivesOneMessageRetiresThePluginAndFailsTheExport) {

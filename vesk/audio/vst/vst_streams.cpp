@@ -84,22 +84,26 @@ private:
     ChannelBuffers outputs_;
 };
 
+/// Over a plug-in that was not loaded when the stream was made, the input passes unchanged.
 class VstEffectStream : public SoundFilter {
 public:
     VstEffectStream(std::shared_ptr<VstPlugin> plugin, const SoundStreamRef& input)
         : SoundFilter(input, InputRate(input), input->Channels(), UnknownScale),
+          enabled_(plugin->IsLoaded()),
           renderer_(std::move(plugin), SampleRate()) {
-        if (!renderer_.Plugin().IsLoaded()) SetStatus(StreamStatus::PluginFailed);
+        if (enabled_ && !renderer_.Plugin().IsLoaded()) SetStatus(StreamStatus::PluginFailed);
     }
 
     void Read(float* buffer, int frames) override {
         renderer_.Plugin().SetTime(GetPosition(), SampleRate());
         Input().Read(buffer, frames);
+        if (!enabled_) return;
         if (IsGood() && !renderer_.Process(buffer, Channels(), frames)) SetStatus(StreamStatus::PluginFailed);
         if (!IsGood()) FillSilence(buffer, frames);
     }
 
 private:
+    bool enabled_;  // Before the renderer, which restarts the plug-in.
     PluginRenderer renderer_;
 };
 
