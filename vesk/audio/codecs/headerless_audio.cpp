@@ -41,11 +41,12 @@ struct VoxState {
 class VoxStream final : public SoundSource {
 public:
     VoxStream(SoundFile file, int sampleRate)
-        : SoundSource(sampleRate, 1, VoxScale, ClampFrames(static_cast<int64_t>(file.Size()) * 2)),
-          file_(std::move(file)),
-          checkpoints_{VoxState()} {
+        : SoundSource(sampleRate, 1, VoxScale, 0), file_(std::move(file)), checkpoints_{VoxState()} {
         if (!file_.IsOpen()) SetStatus(StreamStatus::CannotRead);
     }
+
+    /// Two samples a byte, of a file that may still be growing.
+    int32_t GetLength() override { return ClampFrames(static_cast<int64_t>(file_.Size()) * 2); }
 
 private:
     void Render(float* buffer, int32_t position, int frames) override {
@@ -116,7 +117,8 @@ std::optional<SampleEncoding> EncodingOf(HeaderlessCodec codec) {
 }  // namespace
 
 SoundStreamRef OpenVoxFile(const WideString& path, int sampleRate) {
-    return std::make_shared<VoxStream>(SoundFile::OpenForReading(path), sampleRate);
+    return MakeOrSilence(sizeof(VoxStream) + VoxChunkBytes,
+                         [&] { return std::make_shared<VoxStream>(SoundFile::OpenForReading(path), sampleRate); });
 }
 
 SoundStreamRef OpenHeaderlessAudio(const WideString& path, const AudioFormatSettings& settings) {

@@ -4,6 +4,7 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/audio_file_readers.h"
 #include "vesk/audio/headerless_audio.h"
+#include "vesk/core/unique_handle.h"
 
 namespace vesk {
 namespace {
@@ -266,6 +267,17 @@ TEST_F(AudioReaders, VoxSeeksGiveTheSamplesOfReadingThrough) {
     const Samples rest = ReadFrames(stream, 3);
     pieces.insert(pieces.end(), rest.begin(), rest.end());
     EXPECT_EQ(pieces, Samples(through.begin(), through.begin() + 6));
+
+    // The length follows a file that is still being written.
+    const WideString growing = Write(L"b.vox", bytes.substr(0, 10));
+    const SoundStreamRef recording = OpenVoxFile(growing, 8000);
+    EXPECT_EQ(recording->GetLength(), 20);
+    const UniqueKernelHandle file(CreateFileW(growing.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING, 0, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), bytes.data() + 10, 5, &written, nullptr) && written == 5);
+    EXPECT_EQ(recording->GetLength(), 30);
+    EXPECT_EQ(ReadFrames(recording, 30), Samples(through.begin(), through.begin() + 30));
 }
 
 TEST_F(AudioReaders, HeaderlessFilesFollowTheirSettings) {
