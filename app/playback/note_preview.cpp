@@ -1,5 +1,7 @@
 #include "app/playback/note_preview.h"
 
+#include <utility>
+
 namespace varnelo {
 
 using namespace std::chrono_literals;
@@ -9,9 +11,13 @@ void NotePreview::Play(const Staff& staff, const MidiSequence& preview) {
     PlainTaskContext task;
     if (VstPluginHost* instrument = rack_.InstrumentOf(staff, task)) {
         outputs_.player.Stop();  // It may be reading this very instrument.
-        outputs_.PlayStream(owner_, instrument->CreateInstrumentStream(preview, 0));
+        if (outputs_.PlayStream(owner_, instrument->CreateInstrumentStream(preview, 0))) {
+            soundingThroughPlayer_ = outputs_.StreamsPlayed();
+        }
         return;
     }
+    // The last note of an instrument ends here too, unless the player has been given something else since.
+    if (std::exchange(soundingThroughPlayer_, std::nullopt) == outputs_.StreamsPlayed()) outputs_.player.Stop();
     if (!outputs_.OpenMidi()) return;
     for (const MidiEvent& event : preview.GetTrack(0).events) {
         if (event.IsNoteOff()) continue;

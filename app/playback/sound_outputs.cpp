@@ -23,7 +23,10 @@ bool SoundOutputs::PlayStream(HWND owner, const SoundStreamRef& stream, const wc
                               const LSoundPlayer::Clock& inStepWith) {
     player.SetOutputDevice(ReadOutputDeviceSetting());
     player.SetVolume(0);
-    if (player.Play(stream, inStepWith)) return true;
+    if (player.Play(stream, inStepWith)) {
+        ++streamsPlayed_;
+        return true;
+    }
     midi.StopStream();
     ShowErrorMessage(
         owner,

@@ -1,5 +1,6 @@
 #include "app/export/export_routes.h"
 #include "app/playback/instrument_window.h"
+#include "app/playback/note_preview.h"
 #include "app/playback/sound_outputs.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "score/engrave/layout/layout_pass.h"
@@ -15,6 +16,7 @@
 #include "vesk/audio/codecs/decoder_workers.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/features.h"
 
@@ -48,6 +50,35 @@ TEST(MidiOutputChoice, TheStoredNameMustMatchExactlyElseTheFirstDeviceIsTaken) {
         setting::MidiOutputDevice.Write(c.stored);
         EXPECT_EQ(GetMidiOutputDeviceIndex(), c.device) << WideToUtf8(c.stored);
     }
+}
+
+// A note previewed on an instrument is cut off by the next preview through MIDI, but not what has taken over the
+// player since.
+TEST(NotePreviews, AnInstrumentsNoteEndsWhenTheNextNoteGoesThroughMidi) {
+    TestPlugins plugins;
+    FakeMidiKeyboard keyboard;
+    const std::unique_ptr<Score> score = MakeScore(2, 1);
+    score->staves[0].playback.pluginPath = TestPlugins::Path(L"instrument");
+    SoundOutputs outputs;
+    InstrumentRack rack;
+    NotePreview preview(nullptr, outputs, rack);
+    MidiSequence note(1);
+    note.GetTrack(0).events = {MidiEvent::NoteOn(0, 0, 69, 90), MidiEvent::NoteOff(960, 0, 69)};
+
+    const auto notesSent = [&] { return std::ranges::count_if(keyboard.sentNow, &MidiEvent::IsNoteOn); };
+
+    preview.Play(score->staves[0], note);
+    ASSERT_FALSE(outputs.player.IsStopped());
+    EXPECT_EQ(notesSent(), 0);
+    preview.Play(score->staves[1], note);
+    EXPECT_TRUE(outputs.player.IsStopped());
+    EXPECT_EQ(notesSent(), 1);
+
+    preview.Play(score->staves[0], note);
+    ASSERT_TRUE(outputs.PlayStream(nullptr, MakeTone({.milliseconds = 5000})));
+    preview.Play(score->staves[1], note);
+    EXPECT_FALSE(outputs.player.IsStopped());
+    outputs.player.Stop();
 }
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
