@@ -135,7 +135,7 @@ void WaveWindowControl::RunPasses(TaskContext& task) {
             end = std::min(1 - shift, count);
             std::copy_backward(scratch.begin(), scratch.begin() + std::max(0, count + shift), scratch.begin() + count);
         }
-        ReadColumns(scratch, block, request, newScale, first, end);
+        ReadColumns(task, scratch, block, request, newScale, first, end);
         if (task.IsCancelled()) break;
         {
             const std::scoped_lock lock(commitMutex_);
@@ -154,8 +154,8 @@ void WaveWindowControl::RunPasses(TaskContext& task) {
     requested_.start = 0;
 }
 
-void WaveWindowControl::ReadColumns(std::vector<uint8_t>& scratch, std::vector<float>& block, const Request& request,
-                                    double scale, int first, int end) const {
+void WaveWindowControl::ReadColumns(TaskContext& task, std::vector<uint8_t>& scratch, std::vector<float>& block,
+                                    const Request& request, double scale, int first, int end) const {
     SoundStream& stream = *stream_;
     stream.Seek(static_cast<int32_t>(std::ceil(first * scale)) + request.start);
     int64_t position = stream.GetPosition();
@@ -170,6 +170,8 @@ void WaveWindowControl::ReadColumns(std::vector<uint8_t>& scratch, std::vector<f
             position += frames;
         }
         scratch[column] = static_cast<uint8_t>(std::min(255.0F, peak * 255.0F));
+        // A new sound or the window closing waits for at most one column.
+        if (task.IsCancelled()) return;
     }
 }
 

@@ -29,6 +29,27 @@ SoundStreamRef FourChannelPeaks() {
     return MakeSampleStream(std::move(samples), 4);
 }
 
+/// A long mono sound that takes its time over every block and counts the blocks read.
+class SlowStream final : public SoundStream {
+public:
+    SlowStream() : SoundStream(DefaultSampleRate, 1) {}
+
+    void Read(float* buffer, int frames) override {
+        Sleep(5);
+        FillSilence(buffer, frames);
+        position_ += frames;
+        ++reads;
+    }
+    int32_t GetPosition() override { return position_; }
+    int32_t GetLength() override { return 100'000'000; }
+    void Seek(int32_t frame) override { position_ = frame; }
+
+    std::atomic<int> reads = 0;
+
+private:
+    int32_t position_ = 0;
+};
+
 class WaveWindowControlTest : public testing::Test {
 protected:
     void Show(int width) {
@@ -117,6 +138,20 @@ TEST_F(WaveWindowControlTest, AFailedSoundIsRefusedAndShowsThePlainFill) {
     // No envelope and no red line: the stopped worker cleared what it had read.
     for (const int x : {0, 50, 90}) EXPECT_EQ(image.Pixel(x, 30), (Color{128, 128, 128})) << x;
     EXPECT_EQ(wave_.Column(90), 0);
+}
+
+TEST_F(WaveWindowControlTest, ANewSoundStopsThePassAfterTheColumnBeingRead) {
+    wave_.Create(window_, WaveId);
+    Show(100);
+    const auto slow = std::make_shared<SlowStream>();
+    wave_.SetStream(slow);
+    // A block a column: the whole pass would read 100 blocks.
+    wave_.SetViewRange(0, 100 * 1000);
+    ASSERT_TRUE(gui::WaitUntil([&] { return slow->reads > 0; }));
+    wave_.SetStream(FourChannelPeaks());
+    EXPECT_LT(slow->reads, 10);
+    ShowRange(0, 1000);
+    EXPECT_EQ(wave_.Column(90), 255);
 }
 
 }  // namespace

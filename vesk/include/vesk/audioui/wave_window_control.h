@@ -49,9 +49,10 @@ private:
     };
 
     void RunPasses(TaskContext& task);
-    /// Recomputes the columns from `first` to `end` into `scratch`.
-    void ReadColumns(std::vector<uint8_t>& scratch, std::vector<float>& block, const Request& request, double scale,
-                     int first, int end) const;
+    /// Recomputes the columns from `first` to `end` into `scratch`, or stops after the column during which a stop
+    /// was asked.
+    void ReadColumns(TaskContext& task, std::vector<uint8_t>& scratch, std::vector<float>& block,
+                     const Request& request, double scale, int first, int end) const;
 
     SoundStreamRef stream_;
     COLORREF emptyColor_ = RGB(128, 128, 128);
