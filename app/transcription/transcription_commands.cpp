@@ -112,7 +112,7 @@ void TranscriptionWindow::OnCommand(int id, int notification) {
             ToEnd();
             break;
         case VolumeId:
-            if (notification == EN_CHANGE) player_.SetVolume(std::min<int8_t>(volume_.Value(), 0));
+            if (notification == EN_CHANGE) ApplyVolume();
             break;
         case ImportCommand:
             if (!midiSource_.empty() && host_.importAsScore) host_.importAsScore(midiSource_);

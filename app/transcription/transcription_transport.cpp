@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "app/transcription/transcription_items.h"
 #include "vesk/audio/loops.h"
@@ -71,7 +72,7 @@ void TranscriptionWindow::Play() {
         }
         stream->Seek(static_cast<int32_t>(position_));
     }
-    player_.SetVolume(std::min<int8_t>(volume_.Value(), 0));
+    ApplyVolume();
     if (!player_.Play(stream)) return;
     wave_.SetReportFirstPaint(true);
     ShowPlayState(true);
@@ -145,6 +146,13 @@ void TranscriptionWindow::ToEnd() {
         Stop();
         MoveTo(length_);
     }
+}
+
+void TranscriptionWindow::ApplyVolume() {
+    // The slider's lowest is silence: on its own the quietest step of it would still be heard.
+    const DbValue volume = volume_.Value();
+    player_.SetVolume(volume <= volume_.Range().minimum ? std::numeric_limits<DbValue>::min()
+                                                        : std::min<DbValue>(volume, 0));
 }
 
 int32_t TranscriptionWindow::StepSamples(bool forward) const {

@@ -355,6 +355,12 @@ LRESULT TranscriptionWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             ScrollTo(position);
             return Reply(0);
         }
+        // From anything else, such as a mouse that scrolls by lines: a line up rewinds by a step, a line down
+        // fast-forwards.
+        if (message == WM_VSCROLL && (LOWORD(wParam) == SB_LINEUP || LOWORD(wParam) == SB_LINEDOWN)) {
+            Step(LOWORD(wParam) == SB_LINEDOWN);
+            return Reply(0);
+        }
     }
     if (message == WM_MOUSEWHEEL && !IsPlaying()) {
         Step(GET_WHEEL_DELTA_WPARAM(wParam) > 0);

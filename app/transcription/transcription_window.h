@@ -95,6 +95,7 @@ private:
     /// One sound at a time: the recording's playback ends the score's.
     void StopScorePlayback() const;
     int32_t StepSamples(bool forward) const;
+    void ApplyVolume();
 
     // Settings.
     void ApplySettings();

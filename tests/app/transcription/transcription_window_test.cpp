@@ -8,7 +8,9 @@
 #include "tests/app/documents/document_fixture.h"
 #include "tests/app/start/browser_stand_in.h"
 #include "tests/fixtures/editor/undo/music_text.h"
+#include "tests/fixtures/vesk/audio/speaker_recording.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/audio/output_device.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/audioui/transcriber_settings.h"
@@ -18,6 +20,7 @@
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
+#include "vesk/core/scope.h"
 #include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/menu.h"
 
@@ -32,6 +35,7 @@ constexpr int PlayStopCommand = 2001;
 constexpr int ScrubCommand = 2006;
 constexpr int ProgressBar = 6031;
 constexpr int ImportCommand = 6026;
+constexpr int VolumeSlider = 6013;
 /// Of middle C, A0 being key 0.
 constexpr int MiddleC = 39;
 
@@ -318,6 +322,53 @@ TEST_F(TranscriptionWindowTest, TheHelpMenuOpensTheVideoTutorialsAndTheMakersPag
     // "Sluit" closes the window, as Escape does.
     transcriber.SendCommand(801);
     ASSERT_TRUE(gui::WaitUntil([&] { return !transcriber.Exists(); }));
+}
+
+TEST_F(TranscriptionWindowTest, ScrollingByLinesStepsThroughTheRecording) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    ASSERT_EQ(transcriber.PlayPosition(), 0U);
+    transcriber.Send(WM_VSCROLL, SB_LINEDOWN, 0);
+    const uint32_t step = transcriber.PlayPosition();
+    EXPECT_GT(step, 0U);
+    // A line down fast-forwards by a step, a line up rewinds, never before the start; other codes do not move.
+    struct Case {
+        int code;
+        uint32_t position;
+    };
+    for (const Case c : {Case{SB_LINEDOWN, 2 * step}, Case{SB_PAGEDOWN, 2 * step}, Case{SB_LINEUP, step},
+                         Case{SB_LINEUP, 0}, Case{SB_LINEUP, 0}}) {
+        transcriber.Send(WM_VSCROLL, c.code, 0);
+        EXPECT_EQ(transcriber.PlayPosition(), c.position) << c.code;
+    }
+}
+
+TEST_F(TranscriptionWindowTest, TheVolumeSliderAtItsLowestIsSilenceAlsoThroughDirectSound) {
+    OutputDeviceSetting directSound;
+    directSound.kind = OutputDeviceKind::DirectSound;
+    ASSERT_TRUE(WriteOutputDeviceSetting(directSound, sections::Settings, transcriber::OutputDeviceValue));
+    const ScopeExit restore(
+        [] { static_cast<void>(WriteOutputDeviceSetting({}, sections::Settings, transcriber::OutputDeviceValue)); });
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 600)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    const NativeWindow volume = transcriber.Item(VolumeSlider);
+    const HWND bar = FindWindowExW(volume.Handle(), nullptr, TRACKBAR_CLASSW, nullptr);
+    ASSERT_TRUE(bar);
+    SendMessageW(bar, TBM_SETPOS, TRUE, 0);
+    volume.Send(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 0), bar);
+
+    SpeakerRecording recording(3000);
+    ASSERT_TRUE(recording.IsRecording());
+    transcriber.SendCommand(PlayStopCommand);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    ASSERT_TRUE(gui::WaitUntil([&] { return !transcriber.IsPlaying(); }));
+    Sleep(500);  // The recording comes in later than the sound goes out.
+    const std::vector<int16_t> heard = recording.Stop();
+    ASSERT_FALSE(heard.empty());
+    // At -48 dB the tone would still swing by some thirty steps.
+    EXPECT_EQ(std::ranges::max(heard, {}, [](int16_t sample) { return std::abs(sample); }), 0);
 }
 
 TEST_F(TranscriptionWindowTest, TheRecordingAndTheScoreNeverPlayAtOnce) {

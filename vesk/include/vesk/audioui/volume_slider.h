@@ -12,6 +12,7 @@ public:
     explicit VolumeSlider(DbRange range = {-48, 0}) : range_(range), value_(range.Clamp(0)) {}
 
     DbValue Value() const { return value_; }
+    DbRange Range() const { return range_; }
     /// Limited to the range; does not notify.
     void SetValue(int value);
     /// The positions of the trackbar run from 0 to 100.
