@@ -4,6 +4,7 @@
 #include "vesk/core/byte_stream.h"
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/memory.h"
@@ -87,6 +88,49 @@ TEST_F(ImageFile, AFailedOrCancelledExportLeavesTheOldFile) {
     EXPECT_FALSE(session.Close());
     EXPECT_EQ(folder.Read(L"old.tga"), "precious");
     EXPECT_EQ(folder.Names(), StringList{L"old.tga"});
+}
+
+TEST_F(ImageFile, TheLoadersTellTheBitsPerPixelTheFileStores) {
+    const ByteBuffer bmp = SaveImageToMemory(PatternImage(Bgr24, 3, 2), ImageType::Bmp);
+    int bits = -1;
+    EXPECT_TRUE(LoadImageFromMemory(ImageType::Bmp, bmp, &bits).IsValid());
+    EXPECT_EQ(bits, 24);
+    const WideString path = folder.Write(L"a.bmp", bmp);
+    bits = -1;
+    EXPECT_TRUE(LoadImageFileQuiet(path, &bits).IsValid());
+    EXPECT_EQ(bits, 24);
+    bits = -1;
+    EXPECT_TRUE(LoadImageFile(task, path, ImageOpenTimeout, &bits).IsValid());
+    EXPECT_EQ(bits, 24);
+    // A failure gives none.
+    EXPECT_FALSE(LoadImageFromMemory(ImageType::Bmp, ByteSpan(bmp).first(20), &bits).IsValid());
+    EXPECT_EQ(bits, 0);
+    bits = -1;
+    EXPECT_FALSE(LoadImageFileQuiet(folder.Path(L"none.bmp"), &bits).IsValid());
+    EXPECT_EQ(bits, 0);
+}
+
+TEST_F(ImageFile, AFrameWhoseLoadIsStoppedAtTheLastMomentIsCancelled) {
+    PictureFrameRequest frame{folder.Write(L"a.bmp", SaveImageToMemory(PatternImage(Bgr24, 3, 2), ImageType::Bmp))};
+    task.cancelAtProgress = 1.0;
+    EXPECT_EQ(LoadImageFrame(task, frame), TaskResult::Cancelled);
+    EXPECT_FALSE(frame.image.IsValid());
+}
+
+TEST_F(ImageFile, AnExportIsWrittenToAnUnsharedFileOfItsOwnType) {
+    const WideString path = folder.Path(L"export.png");
+    ImageExportSession session;
+    ASSERT_EQ(session.Open(task, path), TaskResult::Done);
+    const StringList names = folder.Names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].ends_with(L".png")) << names[0];
+    EXPECT_NE(names[0], L"export.png");
+    // Nothing reads it before it is whole.
+    EXPECT_FALSE(
+        CreateFileRetrying(folder.Path(names[0]), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0));
+    ASSERT_EQ(session.WriteFrame(task, PatternImage(Bgr24, 3, 2)), TaskResult::Done);
+    ASSERT_TRUE(session.Close());
+    EXPECT_EQ(folder.Names(), StringList{L"export.png"});
 }
 
 TEST_F(ImageFile, TiffHoldsPages) {

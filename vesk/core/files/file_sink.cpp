@@ -43,8 +43,8 @@ void DiscardTemporary(const WideString& temporary, DWORD reason) {
 
 }  // namespace
 
-FileSink::FileSink(const WideString& path, DWORD retryMilliseconds)
-    : file_(CreateFileRetrying(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, retryMilliseconds)) {
+FileSink::FileSink(const WideString& path, DWORD retryMilliseconds, DWORD sharing)
+    : file_(CreateFileRetrying(path, GENERIC_READ | GENERIC_WRITE, sharing, CREATE_ALWAYS, retryMilliseconds)) {
     Check(static_cast<bool>(file_));
 }
 
@@ -105,10 +105,14 @@ bool FileSink::MoveTo(uint64_t position) {
     return true;
 }
 
-SafeFileWriter::SafeFileWriter(const WideString& target) : SafeFileWriter(target, TemporaryBeside(target, L".tmp")) {}
+SafeFileWriter::SafeFileWriter(const WideString& target, const Rules& rules)
+    : SafeFileWriter(target, TemporaryBeside(target, rules.targetExtension ? GetExtensionPart(target) : L".tmp"),
+                     rules) {}
 
-SafeFileWriter::SafeFileWriter(WideString target, WideString temporary)
-    : FileSink(temporary), target_(std::move(target)), temporary_(std::move(temporary)) {}
+SafeFileWriter::SafeFileWriter(WideString target, WideString temporary, const Rules& rules)
+    : FileSink(temporary, rules.retryMilliseconds, rules.sharing),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)) {}
 
 SafeFileWriter::~SafeFileWriter() {
     Fail();

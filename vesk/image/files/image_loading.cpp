@@ -59,32 +59,64 @@ TaskResult Deliver(TaskResult result, const DecodeRequest& decoding, FileRequest
     return result;
 }
 
+TaskResult ReadImageFrame(TaskContext& task, PictureFrameRequest& request) {
+    constexpr int pointsPerInch = 72;
+    request.image.Clear();
+    request.frameCount = 0;
+    std::optional<ImageType> type = ImageTypeFromExtension(request.path);
+    if (type == ImageType::Tiff && GetRawImageCount(request.path, task) > 0) type = ImageType::Raw;
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    BufferedFile file;
+    if (!type || !file.Open(request.path, request.timeout)) return TaskResult::Failed;
+
+    ForwardingTaskContext decodeTask(task, 0, 1, 1);
+    DecodeRequest decoding{file, request.image, request.path, pointsPerInch};
+    if (type == ImageType::Tiff) {
+        return Deliver(DecodeTiffPage(decodeTask, decoding, request.frameNumber, request.frameCount), decoding,
+                       request);
+    }
+    TaskResult result = DecodeFile(decodeTask, *type, decoding);
+    if (result == TaskResult::Done) {
+        request.frameCount = 1;
+        if (request.frameNumber != 1) result = TaskResult::Failed;
+    }
+    return Deliver(result, decoding, request);
+}
+
 }  // namespace
 
-RasterImage LoadImageFromMemory(ImageType type, std::span<const uint8_t> data) {
+RasterImage LoadImageFromMemory(ImageType type, std::span<const uint8_t> data, int* sourceBits) {
     PlainTaskContext task;
     MemoryReader source(data);
     RasterImage image;
     DecodeRequest request{source, image};
-    if (data.empty() || !ImageTypeToCode(type) || DecodeImage(task, type, request) != TaskResult::Done) image.Clear();
+    const bool done = !data.empty() && ImageTypeToCode(type) && DecodeImage(task, type, request) == TaskResult::Done;
+    if (!done) image.Clear();
+    if (sourceBits) *sourceBits = done ? request.sourceBits : 0;
     return image;
 }
 
-RasterImage LoadImageFromResource(const wchar_t* name, ImageType type) {
+RasterImage LoadImageFromResource(const wchar_t* name, ImageType type, int* sourceBits) {
     const HRSRC resource = FindResourceW(nullptr, name, RT_RCDATA);
     const void* data = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
-    if (!data) return {};
-    return LoadImageFromMemory(type, {static_cast<const uint8_t*>(data), SizeofResource(nullptr, resource)});
+    if (!data) {
+        if (sourceBits) *sourceBits = 0;
+        return {};
+    }
+    return LoadImageFromMemory(type, {static_cast<const uint8_t*>(data), SizeofResource(nullptr, resource)},
+                               sourceBits);
 }
 
-RasterImage LoadImageFile(TaskContext& task, const WideString& path, int timeout) {
+RasterImage LoadImageFile(TaskContext& task, const WideString& path, int timeout, int* sourceBits) {
     ImageFileRequest request{path, timeout};
-    return OpenImageFile(task, request) == TaskResult::Done ? std::move(request.image) : RasterImage();
+    const bool done = OpenImageFile(task, request) == TaskResult::Done;
+    if (sourceBits) *sourceBits = done ? request.sourceBits : 0;
+    return done ? std::move(request.image) : RasterImage();
 }
 
-RasterImage LoadImageFileQuiet(const WideString& path) {
+RasterImage LoadImageFileQuiet(const WideString& path, int* sourceBits) {
     PlainTaskContext task;
-    return LoadImageFile(task, path);
+    return LoadImageFile(task, path, ImageOpenTimeout, sourceBits);
 }
 
 TaskResult OpenImageFile(TaskContext& task, ImageFileRequest& request) {
@@ -107,27 +139,14 @@ TaskResult OpenImageFile(TaskContext& task, ImageFileRequest& request) {
 }
 
 TaskResult LoadImageFrame(TaskContext& task, PictureFrameRequest& request) {
-    constexpr int pointsPerInch = 72;
-    request.image.Clear();
-    request.frameCount = 0;
-    std::optional<ImageType> type = ImageTypeFromExtension(request.path);
-    if (type == ImageType::Tiff && GetRawImageCount(request.path, task) > 0) type = ImageType::Raw;
-    if (task.IsCancelled()) return TaskResult::Cancelled;
-    BufferedFile file;
-    if (!type || !file.Open(request.path, request.timeout)) return TaskResult::Failed;
-
-    ForwardingTaskContext decodeTask(task, 0, 1, 1);
-    DecodeRequest decoding{file, request.image, request.path, pointsPerInch};
-    if (type == ImageType::Tiff) {
-        return Deliver(DecodeTiffPage(decodeTask, decoding, request.frameNumber, request.frameCount), decoding,
-                       request);
+    const TaskResult result = ReadImageFrame(task, request);
+    // A stop asked while the last of it was read still stops it.
+    if (task.IsCancelled()) {
+        request.image.Clear();
+        request.sourceBits = 0;
+        return TaskResult::Cancelled;
     }
-    TaskResult result = DecodeFile(decodeTask, *type, decoding);
-    if (result == TaskResult::Done) {
-        request.frameCount = 1;
-        if (request.frameNumber != 1) result = TaskResult::Failed;
-    }
-    return Deliver(result, decoding, request);
+    return result;
 }
 
 }  // namespace vesk

@@ -8,7 +8,11 @@ namespace vesk {
 
 struct ImageExportSession::OpenFile {
     OpenFile(const WideString& path, ImageType fileType, const ImageSaveOptions& saveOptions)
-        : sink(path), type(fileType), options(saveOptions) {}
+        : sink(path, TemporaryRules), type(fileType), options(saveOptions) {}
+
+    /// Nothing reads a picture before it is whole; a name that another program holds is waited for.
+    static constexpr SafeFileWriter::Rules TemporaryRules = {
+        .targetExtension = true, .sharing = 0, .retryMilliseconds = 5000};
 
     TaskResult Write(TaskContext& task, const RasterImage& image) {
         if (type != ImageType::Tiff) {

@@ -39,7 +39,7 @@ private:
 /// SafeFileWriter. A file that cannot be created gives a sink that is not Ok.
 class FileSink : public ByteSink {
 public:
-    explicit FileSink(const WideString& path, DWORD retryMilliseconds = 0);
+    explicit FileSink(const WideString& path, DWORD retryMilliseconds = 0, DWORD sharing = FILE_SHARE_READ);
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
     ~FileSink() override;
@@ -75,13 +75,23 @@ private:
 /// on Commit. Without a successful Commit the target stays as it was and the temporary file is deleted.
 class SafeFileWriter final : public FileSink {
 public:
-    explicit SafeFileWriter(const WideString& target);
+    /// How the temporary file is named and opened.
+    struct Rules {
+        /// Named with the target's extension rather than ".tmp".
+        bool targetExtension = false;
+        DWORD sharing = FILE_SHARE_READ;
+        /// How long to wait for the name while another program holds it.
+        DWORD retryMilliseconds = 0;
+    };
+
+    explicit SafeFileWriter(const WideString& target) : SafeFileWriter(target, Rules{}) {}
+    SafeFileWriter(const WideString& target, const Rules& rules);
     ~SafeFileWriter() override;
 
     [[nodiscard]] bool Commit();
 
 private:
-    SafeFileWriter(WideString target, WideString temporary);
+    SafeFileWriter(WideString target, WideString temporary, const Rules& rules);
 
     WideString target_;
     WideString temporary_;  // Empty once committed.
