@@ -287,15 +287,21 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     EXPECT_NEAR(written.front(), 2.0 / 3 + 8192.0 / static_cast<double>(packets) / 3, 1e-9);
     EXPECT_NEAR(written.back(), 1.0, 1e-9);
 
-    // Packets that would not be smaller give way to plain pixels, written in the last two thirds.
+    // Packets that would not be smaller give way to plain pixels, gathered in the second third and written in
+    // pieces in the last.
     RecordingTask plain;
-    const ByteBuffer file = encode(PatternImage(Bgr24, 40, 30), plain);
+    const ByteBuffer file = encode(PatternImage(Bgr24, 100, 30), plain);
     EXPECT_EQ(file[2], 2);
     EXPECT_TRUE(std::ranges::is_sorted(plain.progress));
     EXPECT_NEAR(plain.progress.back(), 1.0, 1e-9);
     const auto firstPlain = std::ranges::find_if(plain.progress, [](double p) { return p > 1.0 / 3 + 1e-9; });
     ASSERT_NE(firstPlain, plain.progress.end());
-    EXPECT_NEAR(*firstPlain, 1.0 / 3 + 2.0 / 3 / 30, 1e-9);
+    EXPECT_NEAR(*firstPlain, 1.0 / 3 + 1.0 / 3 / 30, 1e-9);
+    std::vector<double> plainPieces;
+    std::ranges::copy_if(plain.progress, std::back_inserter(plainPieces), [](double p) { return p > 2.0 / 3 + 1e-9; });
+    // 9,000 bytes of values: a piece of 8,192 and the rest.
+    ASSERT_EQ(plainPieces.size(), 2u);
+    EXPECT_NEAR(plainPieces.front(), 2.0 / 3 + 8192.0 / 9000 / 3, 1e-9);
 
     // A bitmap's rows take the last four fifths, after the change of depth.
     RecordingTask bitmap;

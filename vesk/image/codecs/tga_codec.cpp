@@ -204,12 +204,12 @@ TaskResult DecodeTga(TaskContext& task, DecodeRequest& request) {
 TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request) {
     const RasterImage& image = request.image;
     if (std::max(image.Width(), image.Height()) > UINT16_MAX) return TaskResult::Failed;
-    // The analysis shows no progress; the run-length pass takes the first third, and the pixels then go out in
-    // the other two, whether packed or plain.
+    // The analysis shows no progress; the run-length pass takes the first third, plain values that replace its
+    // packets the second, and writing the chosen data the last.
     ForwardingTaskContext analysing(task, 0, 0);
     ForwardingTaskContext packing(task, 0, 1.0 / 3);
+    ForwardingTaskContext packingPlain(task, 1.0 / 3, 1.0 / 3);
     ForwardingTaskContext writing(task, 2.0 / 3, 1.0 / 3);
-    ForwardingTaskContext writingPlain(task, 1.0 / 3, 2.0 / 3);
 
     TgaPixelCoder coder;
     const TaskResult analysed = VisitRows(analysing, image, RowOrder::TopDown, [&](auto pixels) {
@@ -226,11 +226,18 @@ TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request) {
         return packets.size() < coder.PlainSize();
     });
     if (packed == TaskResult::Cancelled) return packed;
+    if (packed != TaskResult::Done) {
+        // The packets would not be smaller: the same buffer takes the plain values.
+        packets.clear();
+        const TaskResult plain = VisitRows(packingPlain, image, RowOrder::TopDown, [&](auto pixels) {
+            coder.AppendValues(pixels, packets);
+            return true;
+        });
+        if (plain != TaskResult::Done) return plain;
+    }
 
     coder.WriteHeaderAndPalette(request.sink, image.Info().Size(), packed == TaskResult::Done);
-    if (packed == TaskResult::Done) return WriteInChunks(request.sink, packets, writing);
-    return EncodeRows(writingPlain, image, request.sink, RowOrder::TopDown,
-                      std::bind_front(&TgaPixelCoder::AppendValues, &coder));
+    return WriteInChunks(request.sink, packets, writing);
 }
 
 }  // namespace vesk
