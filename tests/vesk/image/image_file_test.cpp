@@ -221,6 +221,7 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
     }
     EXPECT_EQ(components.updates, 3);
     EXPECT_FALSE(LoadImageFromMemory(ImageType::Pgf, AsBytes("something else altogether")).IsValid());
+    EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"empty.pgf", "")).IsValid());
     task.cancelAtProgress = 0.5;
     ImageFileRequest request{path};
     EXPECT_EQ(OpenImageFile(task, request), TaskResult::Cancelled);

@@ -75,7 +75,14 @@ private:
     }
 
     static uint64_t PGF_METHOD GetPosition(pgf::Stream* self) { return BytesOf(self).Tell(); }
-    static bool PGF_METHOD IsValid(pgf::Stream*) { return true; }
+    /// A source with nothing in it, or a sink that has failed, is not worth reading or writing.
+    static bool PGF_METHOD IsValid(pgf::Stream* self) {
+        if constexpr (std::is_same_v<Bytes, ByteSource>) {
+            return BytesOf(self).Size() > 0;
+        } else {
+            return BytesOf(self).Ok();
+        }
+    }
 
     static constexpr pgf::StreamOperations Operations{Destroy, Write, Read, SetPosition, GetPosition, IsValid};
 
