@@ -131,6 +131,7 @@ TaskResult OpenImageFile(TaskContext& task, ImageFileRequest& request) {
     }
     BufferedFile file(request.path, request.timeout);
     if (!file.IsOpen()) return Refuse(task, L"Het bestand kon niet worden geopend.");
+    if (task.IsCancelled()) return TaskResult::Cancelled;
 
     task.SetProgress(0.1);
     ForwardingTaskContext rest(task, 0.1, 0.9, 1);
