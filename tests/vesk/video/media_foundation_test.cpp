@@ -33,8 +33,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY, PROPVARIANT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override {
         if (refuse) return E_INVALIDARG;
-        const std::string shown = value.vt == VT_BOOL ? (value.boolVal == VARIANT_TRUE ? "true" : "false")
-                                                      : std::to_string(value.ulVal);
+        const std::string shown =
+            value.vt == VT_BOOL ? (value.boolVal == VARIANT_TRUE ? "true" : "false") : std::to_string(value.ulVal);
         set.push_back(std::to_string(key.pid) + " = " + shown);
         return S_OK;
     }
