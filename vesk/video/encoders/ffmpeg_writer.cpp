@@ -746,6 +746,7 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
 
     const ByteSpan config(c->extradata, size_t(std::max(c->extradata_size, 0)));
     FfmpegVideoStreamDetails details;
+    details.generateTimes = true;
     details.pixelFormat = c->pix_fmt;
     details.timeBase = s.geometry.timeBase;
     if (s.container == "avi") details.codecTag = AviCodecTag(choice.video, choice.type);
