@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wmsdkidl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -14,6 +15,9 @@ namespace {
 
 std::string calls;
 int writesBeforeFailure = -1;
+HRESULT writeAnswer = S_OK;
+std::vector<unsigned char> lastSample;
+IWMStatusCallback* statusCallback = nullptr;
 std::wstring filePath;
 
 void Log(const std::string& line) {
@@ -136,12 +140,14 @@ HRESULT STDMETHODCALLTYPE Open(Object*, const WCHAR* path) {
     std::fclose(file);
     return S_OK;
 }
-HRESULT STDMETHODCALLTYPE Advise(Object*, IWMStatusCallback*, void*) {
+HRESULT STDMETHODCALLTYPE Advise(Object*, IWMStatusCallback* callback, void*) {
     Log("Advise");
+    statusCallback = callback;
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE Unadvise(Object*, IWMStatusCallback*, void*) {
     Log("Unadvise");
+    statusCallback = nullptr;
     return S_OK;
 }
 
@@ -181,8 +187,11 @@ HRESULT STDMETHODCALLTYPE AllocateSample(Object*, DWORD size, void** buffer) {
 }
 HRESULT STDMETHODCALLTYPE WriteSample(Object*, DWORD input, QWORD time, DWORD, Object* buffer) {
     Log("WriteSample " + std::to_string(input) + " " + std::to_string(time) + " " + std::to_string(buffer->length));
+    lastSample.assign(buffer->memory.begin(),
+                      buffer->memory.begin() + std::min<size_t>(buffer->length, buffer->memory.size()));
     if (writesBeforeFailure == 0) return E_FAIL;
     if (writesBeforeFailure > 0) --writesBeforeFailure;
+    if (writeAnswer != S_OK) return writeAnswer;
     if (FILE* file = _wfopen(filePath.c_str(), L"ab")) {
         std::fprintf(file, "%lu %llu\n", input, static_cast<unsigned long long>(time));
         std::fclose(file);
@@ -436,5 +445,18 @@ __declspec(dllexport) const char* StandInCalls() {
 /// WriteSample fails once that many samples have been written; -1 never.
 __declspec(dllexport) void StandInFailWritesAfter(int count) {
     writesBeforeFailure = count;
+}
+/// The bytes of the sample written last, and their count.
+__declspec(dllexport) const unsigned char* StandInLastSample(size_t* size) {
+    *size = lastSample.size();
+    return lastSample.data();
+}
+/// What WriteSample answers from now on.
+__declspec(dllexport) void StandInAnswerWrites(HRESULT answer) {
+    writeAnswer = answer;
+}
+/// Reports a status to the callback that the file sink was given.
+__declspec(dllexport) void StandInReportStatus(WMT_STATUS status, HRESULT result) {
+    if (statusCallback) statusCallback->OnStatus(status, result, WMT_TYPE_DWORD, nullptr, nullptr);
 }
 }

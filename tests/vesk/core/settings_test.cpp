@@ -135,6 +135,12 @@ TEST(SystemInfo, VersionTestsAreFalseUnderWine) {
     EXPECT_TRUE(IsWindowsVersionAtLeast(5, 1));
 }
 
+TEST(SystemInfo, ReadsSseAndSse2FromTheProcessorBeforeMain) {
+    // Both come with every processor that runs 64-bit code.
+    EXPECT_TRUE(CpuHasSse());
+    EXPECT_TRUE(CpuHasSse2());
+}
+
 TEST(SystemInfo, DatesTheReleaseOfWindows) {
     const SettingsKey current(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
     const auto releaseDay = [] { return FormatDateText(WindowsReleaseDate().value_or(0)); };

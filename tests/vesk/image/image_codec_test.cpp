@@ -311,6 +311,15 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     EXPECT_NE(std::ranges::find_if(bitmap.progress, [](double p) { return std::abs(p - 0.4) < 1e-9; }),
               bitmap.progress.end());  // The first of four rows.
     EXPECT_NEAR(bitmap.progress.back(), 1.0, 1e-9);
+    // The file layer names itself before the bitmap inside it does.
+    EXPECT_EQ(bitmap.statusTexts, (StringList{L"BMP afbeelding coderen", L"DIB afbeelding coderen"}));
+    RecordingTask reading;
+    const ByteBuffer stored = sink.Take();
+    MemoryReader source(stored);
+    RasterImage image;
+    DecodeRequest request{source, image};
+    ASSERT_EQ(DecodeImage(reading, Bmp, request), TaskResult::Done);
+    EXPECT_EQ(reading.statusTexts, (StringList{L"BMP afbeelding decoderen", L"DIB afbeelding decoderen"}));
 }
 
 TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {

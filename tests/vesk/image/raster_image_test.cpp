@@ -347,8 +347,20 @@ TEST(CopyImageArea, AsksToCancelAboutEveryTenthOfASecond) {
 }
 
 TEST(HslColour, ConvertsBothWays) {
-    EXPECT_DOUBLE_EQ(RgbToHsl({255, 255, 0}).hue, 1.0 / 6);
-    EXPECT_DOUBLE_EQ(RgbToHsl({255, 0, 255}).hue, -1.0 / 6);
+    const struct {
+        Color rgb;
+        HslColour hsl;
+    } cases[] = {
+        {{255, 0, 0}, {0, 1, 0.5}},          {{255, 255, 0}, {1.0 / 6, 1, 0.5}},     {{0, 255, 255}, {0.5, 1, 0.5}},
+        {{255, 0, 255}, {-1.0 / 6, 1, 0.5}}, {{128, 128, 128}, {0, 0, 256.0 / 510}},
+    };
+    for (const auto& test : cases) {
+        const HslColour hsl = RgbToHsl(test.rgb);
+        EXPECT_DOUBLE_EQ(hsl.hue, test.hsl.hue) << test.rgb.Rgb();
+        EXPECT_DOUBLE_EQ(hsl.saturation, test.hsl.saturation) << test.rgb.Rgb();
+        EXPECT_DOUBLE_EQ(hsl.lightness, test.hsl.lightness) << test.rgb.Rgb();
+        EXPECT_EQ(HslToRgb(test.hsl).Rgb(), test.rgb.Rgb()) << test.rgb.Rgb();
+    }
     EXPECT_EQ(HslToRgb({1.5, 1, 0.5}).Rgb(), 0x00FFFFu);
     for (uint32_t rgb = 0; rgb <= 0xFFFFFF; rgb += 4099) EXPECT_EQ(HslToRgb(RgbToHsl(Color::FromRgb(rgb))).Rgb(), rgb);
 }

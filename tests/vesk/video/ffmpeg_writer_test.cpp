@@ -191,6 +191,9 @@ TEST_F(FfmpegWriterFiles, AFilmStartsAtItsFirstPictureWhenThatComesLate) {
     // A DV picture is a fixed 144,000 bytes, so the file's size counts the pictures.
     VideoOutputSettings pal(VideoOutputType::Dv);
     pal.dv.pal = true;
+    // VP8 for a bit rate opens with the options that both modes share.
+    VideoOutputSettings webmRate(VideoOutputType::Webm);
+    webmRate.general.videoQuality.qualityMode = false;
     for (const int64_t first : {int64_t{0}, int64_t{250}}) {
         const WideString name = first ? L"late.dv" : L"early.dv";
         {
@@ -265,6 +268,9 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
     mpeg1.mpg.video = CodecId::Mpeg1Video;
     VideoOutputSettings pal(VideoOutputType::Dv);
     pal.dv.pal = true;
+    // VP8 for a bit rate opens with the options that both modes share.
+    VideoOutputSettings webmRate(VideoOutputType::Webm);
+    webmRate.general.videoQuality.qualityMode = false;
     VideoOutputSettings huffyuv(VideoOutputType::Avi);
     huffyuv.avi.pipelineCodec = 1;
     VideoOutputSettings unnumbered(VideoOutputType::Avi);
@@ -443,6 +449,9 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
     wideNtsc.dv.wide = true;
     VideoOutputSettings pal(VideoOutputType::Dv);
     pal.dv.pal = true;
+    // VP8 for a bit rate opens with the options that both modes share.
+    VideoOutputSettings webmRate(VideoOutputType::Webm);
+    webmRate.general.videoQuality.qualityMode = false;
     const struct {
         const wchar_t* name;
         VideoOutputSettings settings;
@@ -462,6 +471,7 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
         {L"film.rm", VideoOutputSettings(VideoOutputType::Rm), 320, 240, 1, 1, 30, 44100, 2},
         {L"film.ogv", VideoOutputSettings(VideoOutputType::Ogv), 320, 240, 1, 1, 30, 44100, 2},
         {L"film.webm", VideoOutputSettings(VideoOutputType::Webm), 320, 240, 1, 1, 30, 44100, 2},
+        {L"rate.webm", webmRate, 320, 240, 1, 1, 30, 44100, 2},
         // The console's one picture size and rate, and its sound at 24 kHz.
         {L"psp.mp4", pspMpeg4, 320, 240, 1, 1, 30000.0 / 1001, 24000, 2},
     };

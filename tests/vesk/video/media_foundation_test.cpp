@@ -1,6 +1,7 @@
 #include "vesk/video/media_foundation.h"
 
 #include <mferror.h>
+#include <propsys.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,31 @@ const GUID Wmv3 = MediaSubtype(MakeFourCc('W', 'M', 'V', '3'));
 const GUID AudioType = MediaSubtype(0x73647561);
 const GUID VideoType = MediaSubtype(0x73646976);
 
+// The settings a transform is given, as "property id = value"; it refuses every setting once `refuse` is set.
+class FakeProperties final : public IPropertyStore {
+public:
+    std::vector<std::string> set;
+    bool refuse = false;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY, PROPVARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override {
+        if (refuse) return E_INVALIDARG;
+        const std::string shown =
+            value.vt == VT_BOOL ? (value.boolVal == VARIANT_TRUE ? "true" : "false") : std::to_string(value.ulVal);
+        set.push_back(std::to_string(key.pid) + " = " + shown);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
+};
+
 // An encoder transform that holds at most `capacity` inputs and gives one packet of 4 bytes for each, stamped
 // with the input's time; it refuses further input until its packets are taken.
 class FakeTransform final : public IMFTransform {
@@ -27,11 +53,16 @@ public:
     std::vector<std::string> calls;
     std::vector<DWORD> inputSizes;
     int refusals = 0;
+    FakeProperties properties;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (id == IID_IUnknown || id == __uuidof(IMFTransform)) {
             *object = static_cast<IMFTransform*>(this);
             AddRef();
+            return S_OK;
+        }
+        if (id == __uuidof(IPropertyStore)) {
+            *object = static_cast<IPropertyStore*>(&properties);
             return S_OK;
         }
         *object = nullptr;
@@ -224,6 +255,8 @@ TEST_F(MediaFoundation, EncodesPicturesOfFormat8) {
     MfWmvEncoder encoder(format, Wmv3, 500000, 80, library_, factory_);
     ASSERT_TRUE(encoder.IsWorking());
     EXPECT_EQ(encoder.FourCc(), MakeFourCc('W', 'M', 'V', '3'));
+    // Variable rate in one pass at the asked quality, a key frame at least every 5 s.
+    EXPECT_EQ(transform_.properties.set, (std::vector<std::string>{"20 = true", "21 = 1", "19 = 80", "10 = 5000"}));
     EXPECT_EQ(encoder.CodecPrivateData(), (ByteBuffer{9, 8}));
     UINT32 bitRate = 0;
     wmv3->GetUINT32(MF_MT_AVG_BITRATE, &bitRate);
@@ -248,6 +281,17 @@ TEST_F(MediaFoundation, EncodesPicturesOfFormat8) {
     EXPECT_FALSE(packet.key);
     EXPECT_EQ(packet.pts, 40);
     EXPECT_EQ(packet.timeBase, (Rational{1, 1000}));
+}
+
+TEST_F(MediaFoundation, AVideoTransformThatRefusesItsSettingsFailsTheEncoder) {
+    ASSERT_TRUE(library_.loaded);
+    transform_.outputTypes = {transform_.NewType(VideoType, Wmv3)};
+    transform_.properties.refuse = true;
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Yuv420, 64, 48);
+    MfWmvEncoder encoder(format, Wmv3, 500000, 80, library_, factory_);
+    EXPECT_FALSE(encoder.IsWorking());
+    EXPECT_TRUE(transform_.calls.empty());
 }
 
 }  // namespace

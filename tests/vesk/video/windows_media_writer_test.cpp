@@ -1,8 +1,11 @@
 #include "vesk/video/windows_media_writer.h"
 
+#include <wmsdkidl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -36,6 +39,23 @@ public:
             reinterpret_cast<void (*)(int)>(reinterpret_cast<void*>(GetProcAddress(module_, "StandInFailWritesAfter")));
         if (fail) fail(count);
     }
+    void AnswerWrites(HRESULT answer) const {
+        const auto set = reinterpret_cast<void (*)(HRESULT)>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "StandInAnswerWrites")));
+        if (set) set(answer);
+    }
+    void ReportStatus(WMT_STATUS status, HRESULT result) const {
+        const auto report = reinterpret_cast<void (*)(WMT_STATUS, HRESULT)>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "StandInReportStatus")));
+        if (report) report(status, result);
+    }
+    std::vector<uint8_t> LastSample() const {
+        const auto last = reinterpret_cast<const uint8_t* (*)(size_t*)>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "StandInLastSample")));
+        size_t size = 0;
+        const uint8_t* bytes = last ? last(&size) : nullptr;
+        return bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
+    }
 
 private:
     HMODULE module_;
@@ -49,7 +69,7 @@ TEST(WindowsMediaWriter, CountsWinesRuntimeAsMissing) {
     EXPECT_FALSE(writer.IsOpen());
     VideoFormat format;
     format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
-    EXPECT_TRUE(writer.CreateFrameSink(format, Wmv3, 500000, 80)->IsFailed());
+    EXPECT_EQ(writer.CreateFrameSink(format, Wmv3, 500000, 80)->Status(), FrameStatus::Failed);
     EXPECT_FALSE(writer.Start());
     EXPECT_FALSE(writer.Finish());
     EXPECT_TRUE(folder.Names().empty());
@@ -191,14 +211,143 @@ TEST(WindowsMediaWriter, TakesPicturesOfEachFormatWithTheBitsOfTheirPixels) {
     EXPECT_EQ(writer.CreateSoundWriter(22050, 1, 0, 0), first);
 }
 
+std::vector<std::string> Matching(const std::vector<std::string>& calls, const std::string& start) {
+    std::vector<std::string> found;
+    for (const std::string& call : calls) {
+        if (call.starts_with(start)) found.push_back(call);
+    }
+    return found;
+}
+
+TEST(WindowsMediaWriter, GivesTheRuntimePicturesInTheirOwnLayout) {
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    constexpr uint32_t Mss2 = 0x3253534D;
+    {
+        // Planar pictures go as they are, each plane after the other.
+        TempFolder folder;
+        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Yuv420Full, 64, 48);
+        format.frameRate = 25;
+        (void)runtime.Calls();
+        const FrameSinkRef sink = writer.CreateFrameSink(format, Wmv3, 500'000, 80);
+        EXPECT_EQ(sink->Format().image.format, PixelFormat::Yuv420);
+        ASSERT_TRUE(writer.Start());
+        VideoFrame frame;
+        ASSERT_TRUE(frame.image.Create(sink->Format().image));
+        const Plane y = frame.image.GetPlane(PlaneId::Main), u = frame.image.GetPlane(PlaneId::U),
+                    v = frame.image.GetPlane(PlaneId::V);
+        for (int row = 0; row < 48; ++row) std::memset(y.Row(row), 10, 64);
+        for (int row = 0; row < 24; ++row) std::memset(u.Row(row), 20, 32), std::memset(v.Row(row), 30, 32);
+        ASSERT_TRUE(sink->WriteFrame(frame));
+        EXPECT_EQ(Matching(runtime.Calls(), "SetInputType video"),
+                  std::vector<std::string>{"SetInputType video IYUV 64x48 12 400000"});
+        const std::vector<uint8_t> sample = runtime.LastSample();
+        ASSERT_EQ(sample.size(), 64u * 48 * 3 / 2);
+        EXPECT_EQ(sample[64 * 48 - 1], 10);
+        EXPECT_EQ(sample[64 * 48], 20);
+        EXPECT_EQ(sample[64 * 48 + 32 * 24], 30);
+        EXPECT_EQ(sample.back(), 30);
+    }
+    {
+        // An MSS2 stream of 16-bit pictures takes 32-bit ones, and stores their rows from the bottom up.
+        TempFolder folder;
+        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Rgb565, 64, 48);
+        format.frameRate = 25;
+        (void)runtime.Calls();
+        const FrameSinkRef sink = writer.CreateFrameSink(format, Mss2, 500'000, 80);
+        EXPECT_EQ(sink->Format().image.format, PixelFormat::Bgra32);
+        ASSERT_TRUE(writer.Start());
+        VideoFrame frame;
+        frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);
+        frame.image.FillColour(colors::Black);
+        std::memset(frame.image.Row(0), 0xFF, 64 * 4);
+        ASSERT_TRUE(sink->WriteFrame(frame));
+        EXPECT_EQ(Matching(runtime.Calls(), "SetInputType video"),
+                  std::vector<std::string>{"SetInputType video RGB 64x48 32 400000"});
+        const std::vector<uint8_t> sample = runtime.LastSample();
+        ASSERT_EQ(sample.size(), 64u * 48 * 4);
+        EXPECT_EQ(sample[0], 0);
+        EXPECT_EQ(sample[47 * 64 * 4], 0xFF);
+    }
+}
+
+TEST(WindowsMediaWriter, AStreamThatFailsAsItIsMadeKeepsItsNumber) {
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    {
+        TempFolder folder;
+        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Rgb24, 64, 48);
+        (void)runtime.Calls();
+        EXPECT_EQ(writer.CreateFrameSink(format, Wmv3, 500'000, 80)->Status(), FrameStatus::Failed);
+        format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+        EXPECT_EQ(writer.CreateFrameSink(format, Wmv3, 500'000, 80)->Status(), FrameStatus::Failed);
+        EXPECT_FALSE(writer.CreateSoundWriter(44100, 2, 0, 0)->HasFailed());
+        ASSERT_TRUE(writer.Start());
+        const std::vector<std::string> calls = runtime.Calls();
+        EXPECT_EQ(Matching(calls, "SetStreamNumber"), std::vector<std::string>{"SetStreamNumber audio 2"});
+        // Only the sound is given an input.
+        EXPECT_EQ(Matching(calls, "SetInputType"), std::vector<std::string>{"SetInputType audio 44100 2"});
+    }
+    {
+        TempFolder folder;
+        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+        (void)runtime.Calls();
+        const SoundWriterRef sound = writer.CreateSoundWriter(44100, 0, 0, 0);
+        EXPECT_TRUE(sound->HasFailed());
+        EXPECT_EQ(sound->Channels(), 1);
+        EXPECT_EQ(writer.CreateSoundWriter(44100, 2, 0, 0), sound);
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+        EXPECT_FALSE(writer.CreateFrameSink(format, Wmv3, 500'000, 80)->IsFailed());
+        EXPECT_EQ(Matching(runtime.Calls(), "SetStreamNumber"), std::vector<std::string>{"SetStreamNumber video 2"});
+    }
+}
+
+TEST(WindowsMediaWriter, ALateSampleCountsAsWrittenAndTheRuntimesEndStopsThePictures) {
+    const StandInRuntime runtime;
+    ASSERT_TRUE(runtime.IsLoaded());
+    TempFolder folder;
+    WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    const FrameSinkRef sink = writer.CreateFrameSink(format, Wmv3, 500'000, 80);
+    ASSERT_TRUE(writer.Start());
+    VideoFrame frame;
+    frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);
+    frame.timeMs = 40;
+    ASSERT_TRUE(sink->WriteFrame(frame));
+    runtime.ReportStatus(WMT_ERROR, S_OK);
+    runtime.AnswerWrites(HRESULT(0xC00D002E));
+    frame.timeMs = 80;
+    EXPECT_TRUE(sink->WriteFrame(frame));
+    EXPECT_EQ(sink->LastTimeMs(), 40);
+    runtime.AnswerWrites(S_OK);
+    frame.timeMs = 120;
+    EXPECT_FALSE(sink->WriteFrame(frame));
+    EXPECT_EQ(sink->LastTimeMs(), 40);
+    EXPECT_FALSE(writer.Finish());
+}
+
 TEST(WindowsMediaWriter, FitsWma9ToTheSoundsChannels) {
     const StandInRuntime runtime;
     ASSERT_TRUE(runtime.IsLoaded());
     const WmaCodecList list(StandInRuntime::Path());
     ASSERT_TRUE(list.IsOpen());
     EXPECT_EQ(list.FindCodec(GUID{0x161, 0, 0x10, {0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}}), 1u);
-    EXPECT_EQ(list.FindFormat(0, 48000, 2, 192010), 2u);
-    EXPECT_FALSE(list.FindFormat(0, 48000, 2, 192030));
+    EXPECT_EQ(list.FindFormat(0, 48000, 2, 192010).index, 2u);
+    EXPECT_TRUE(list.FindFormat(0, 48000, 2, 192010).found);
+    // Without a match: the codec's last format.
+    for (const uint32_t codec : {0u, 1u}) {
+        const WmaCodecList::FormatMatch none = list.FindFormat(codec, 48000, 2, 192030);
+        EXPECT_FALSE(none.found);
+        EXPECT_EQ(none.index, codec == 0 ? 2u : 1u);
+    }
     const WmaCodecList::Choice choice = list.DefaultChoice();
     EXPECT_EQ(choice.codec, 0u);
     EXPECT_EQ(choice.format, 0u);

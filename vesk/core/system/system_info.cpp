@@ -5,6 +5,8 @@
 #include <lm.h>
 #include <rpc.h>
 
+#include <cpuid.h>
+
 #include <algorithm>
 #include <array>
 #include <tuple>
@@ -154,12 +156,31 @@ bool IsHyperVGuest() {
            bios.ReadString(L"BaseBoardProduct") == L"Virtual Machine";
 }
 
+namespace {
+
+struct CpuFeatures {
+    bool sse = false;
+    bool sse2 = false;
+};
+
+// What the processor reports in the feature bits of its identification, function 1.
+CpuFeatures ReportCpuFeatures() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return {};
+    return {.sse = (edx >> 25 & 1) != 0, .sse2 = (edx >> 26 & 1) != 0};
+}
+
+// Asked once as the program starts; both stay false for code that runs before that.
+const CpuFeatures cpuFeatures = ReportCpuFeatures();
+
+}  // namespace
+
 bool CpuHasSse() {
-    return IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE);
+    return cpuFeatures.sse;
 }
 
 bool CpuHasSse2() {
-    return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE);
+    return cpuFeatures.sse2;
 }
 
 WideString CreateUuidText() {

@@ -16,7 +16,7 @@ HslColour RgbToHsl(Color colour) {
     if (least == most) return hsl;
 
     const double chroma = most - least;
-    hsl.saturation = chroma / (hsl.lightness < 0.5 ? sum : maxSum - sum);
+    hsl.saturation = chroma / (hsl.lightness < 0.5 ? hsl.lightness * maxSum : maxSum - hsl.lightness * maxSum);
     if (red == most && green != most) {
         hsl.hue = (green - blue) / (6 * chroma);
     } else if (green == most && blue != most) {

@@ -82,6 +82,7 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
     if (!context_ || begun_ || HasStream(true) || !id) return -1;
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, int(context_->nb_streams));
     if (!stream) return -1;
+    if (details.generateTimes) context_->flags |= AVFMT_FLAG_GENPTS | AVFMT_FLAG_NONBLOCK;
     AVCodecParameters& parameters = *stream->codecpar;
     parameters.codec_type = AVMEDIA_TYPE_VIDEO;
     parameters.codec_id = static_cast<AVCodecID>(*id);

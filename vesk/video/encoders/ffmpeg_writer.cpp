@@ -682,9 +682,6 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
             c->qmin = 0;
             c->qmax = 63;
             c->bit_rate = choice.video == CodecId::Vp8 ? int64_t{maxKbps} * 1000 : 0;
-            s.library.DictSet(&options, "quality", "good");
-            s.library.DictSet(&options, "cpu-used", "1");
-            s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
         } else {
             // A fixed quantiser: the encoder takes it from each picture.
             c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -719,6 +716,13 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     }
     if (choice.video == CodecId::Dv) c->pix_fmt = choice.pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
     if (s.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // VP8 and VP9 search well at the second speed in either mode. A quality level to aim at is given only with
+    // the full range of quantisers, as the encoder refuses one outside the range it was left in the bit-rate mode.
+    if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
+        s.library.DictSet(&options, "quality", "good");
+        s.library.DictSet(&options, "cpu-used", "1");
+        if (choice.qualityMode) s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
+    }
     const int opened = s.library.OpenCodec(c, codec, &options);
     s.library.DictFree(&options);
     if (opened < 0) return FrameSinkRef();
@@ -742,6 +746,7 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
 
     const ByteSpan config(c->extradata, size_t(std::max(c->extradata_size, 0)));
     FfmpegVideoStreamDetails details;
+    details.generateTimes = true;
     details.pixelFormat = c->pix_fmt;
     details.timeBase = s.geometry.timeBase;
     if (s.container == "avi") details.codecTag = AviCodecTag(choice.video, choice.type);

@@ -23,12 +23,12 @@ constexpr GUID WmaVoice = MediaSubtype(0x000A);
 constexpr GUID IeeeFloat = MediaSubtype(3);
 constexpr GUID Iyuv = MediaSubtype(MakeFourCc('I', 'Y', 'U', 'V'));
 
-// The encoder's settings: variable bit rate off and one pass, the quality, and the key-frame distance in ms.
+// The encoder's settings: variable bit rate on in one pass, the quality it aims at, and the key-frame distance in ms.
 struct EncoderProperty {
     PROPERTYKEY key;
     VARTYPE type;
 };
-constexpr EncoderProperty ConstrainedRate = {
+constexpr EncoderProperty VariableRate = {
     {{0xE48D9459, 0x6ABE, 0x4EB5, {0x92, 0x11, 0x60, 0x08, 0x0C, 0x1A, 0xB9, 0x84}}, 20}, VT_BOOL};
 constexpr EncoderProperty Passes = {
     {{0xB1653AC1, 0xCB7D, 0x43EE, {0x84, 0x54, 0x3F, 0x9D, 0x81, 0x1B, 0x03, 0x31}}, 21}, VT_UI4};
@@ -37,7 +37,7 @@ constexpr EncoderProperty Quality = {
 constexpr EncoderProperty KeyDistance = {
     {{0x18D6F8C5, 0x2416, 0x4D7B, {0x90, 0xD7, 0x9F, 0x3F, 0x21, 0xE7, 0x52, 0xB4}}, 10}, VT_UI4};
 
-void SetProperty(IPropertyStore& store, const EncoderProperty& property, uint32_t value) {
+[[nodiscard]] bool SetProperty(IPropertyStore& store, const EncoderProperty& property, uint32_t value) {
     PROPVARIANT variant{};
     variant.vt = property.type;
     if (property.type == VT_BOOL) {
@@ -45,7 +45,7 @@ void SetProperty(IPropertyStore& store, const EncoderProperty& property, uint32_
     } else {
         variant.ulVal = value;
     }
-    (void)store.SetValue(property.key, variant);
+    return SUCCEEDED(store.SetValue(property.key, variant));
 }
 
 template <class Function>
@@ -266,12 +266,10 @@ bool MfWmvEncoder::SetUp(const GUID& subtype, int32_t averageBitRate, int32_t qu
     fourCc_ = fourCc;
     transform_ = factory ? factory(subtype) : CreateSystemEncoderTransform(library_, subtype);
     if (!transform_) return false;
-    if (const ComPtr<IPropertyStore> store = transform_.As<IPropertyStore>()) {
-        SetProperty(*store, ConstrainedRate, 1);
-        SetProperty(*store, Passes, 1);
-        SetProperty(*store, Quality, uint32_t(quality));
-        SetProperty(*store, KeyDistance, 5000);
-    }
+    const ComPtr<IPropertyStore> store = transform_.As<IPropertyStore>();
+    if (!store || !SetProperty(*store, VariableRate, 1) || !SetProperty(*store, Passes, 1) ||
+        !SetProperty(*store, Quality, uint32_t(quality)) || !SetProperty(*store, KeyDistance, 5000))
+        return false;
     ComPtr<IMFMediaType> input;
     if (FAILED(library_.createMediaType(input.put()))) return false;
     const uint64_t size = uint64_t(uint32_t(format_.image.width)) << 32 | uint32_t(format_.image.height);

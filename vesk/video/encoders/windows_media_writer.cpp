@@ -7,12 +7,16 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "vesk/audio/sample_formats.h"
 #include "vesk/core/com.h"
 #include "vesk/core/com_object.h"
 #include "vesk/core/system_info.h"
 #include "vesk/image/image_conversion.h"
+#include "vesk/image/pixel_buffer.h"
+#include "vesk/video/directshow/directshow_filters.h"
+#include "vesk/video/directshow/media_type_tables.h"
 #include "vesk/video/output_file_stream.h"
 
 // The runtime's interfaces that the compiler's headers lack, as the runtime publishes them.
@@ -60,7 +64,6 @@ constexpr GUID AudioMajor = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA
 constexpr GUID VideoInfoFormat = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 constexpr GUID WaveFormat = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 constexpr GUID PcmSubtype = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr GUID Rgb32Subtype = {0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 
 constexpr uint32_t Wmv2 = 0x32564D57;  // "WMV2"
 constexpr uint32_t Wmv3 = 0x33564D57;  // "WMV3"
@@ -168,17 +171,17 @@ std::optional<WmaCodecList::FormatInfo> WmaCodecList::Format(uint32_t codec, uin
     return FormatInfo{int32_t(wave.nSamplesPerSec), int32_t(wave.nChannels), int32_t(wave.nAvgBytesPerSec * 8)};
 }
 
-std::optional<uint32_t> WmaCodecList::FindFormat(uint32_t codec, int32_t sampleRate, int32_t channels,
-                                                 int32_t bitRate) const {
+WmaCodecList::FormatMatch WmaCodecList::FindFormat(uint32_t codec, int32_t sampleRate, int32_t channels,
+                                                   int32_t bitRate) const {
     const uint32_t count = codecs_->FormatCount(codec);
     for (uint32_t format = 0; format < count; ++format) {
         const ComPtr<IWMStreamConfig> config = codecs_->Config(codec, format);
         DWORD rate = 0;
         if (!config || FAILED(config->GetBitrate(&rate)) || std::abs(int64_t(rate) - bitRate) > 24) continue;
         const std::optional<FormatInfo> info = Format(codec, format);
-        if (info && info->sampleRate == sampleRate && info->channels == channels) return format;
+        if (info && info->sampleRate == sampleRate && info->channels == channels) return {format, true};
     }
-    return std::nullopt;
+    return {count > 0 ? count - 1 : 0, false};
 }
 
 WmaCodecList::Choice WmaCodecList::DefaultChoice() const {
@@ -187,8 +190,8 @@ WmaCodecList::Choice WmaCodecList::DefaultChoice() const {
     for (uint32_t codec = 0; codec < std::min<DWORD>(count, 256); ++codec) {
         const std::optional<GUID> subtype = CodecSubtype(codec);
         if (subtype != Wma8Subtype && subtype != Wma9Subtype) continue;
-        const std::optional<uint32_t> format = FindFormat(codec, 44100, 2, 128000);
-        return format ? Choice{codec, *format} : Choice{};
+        const FormatMatch format = FindFormat(codec, 44100, 2, 128000);
+        return format.found ? Choice{codec, format.index} : Choice{};
     }
     return {};
 }
@@ -208,8 +211,9 @@ struct WindowsMediaWriter::Runtime {
     bool succeeded = false;
     bool failed = false;
 
-    // The pictures.
+    // The pictures; a sink that failed while it was made still holds its stream number.
     bool hasVideo = false;
+    bool videoFailed = false;
     bool videoReady = false;
     DWORD videoInput = 0;
     WORD videoStream = 0;
@@ -218,6 +222,7 @@ struct WindowsMediaWriter::Runtime {
 
     // The sound, whose writer is handed out again to a second caller.
     bool hasAudio = false;
+    bool audioFailed = false;
     std::weak_ptr<SoundWriter> soundWriter;
     bool audioReady = false;
     DWORD audioInput = 0;
@@ -294,8 +299,8 @@ struct WindowsMediaWriter::Runtime {
 
     /// `status` tells why a picture failed: 9 when no sample could be had for want of memory, 8 when writing it ran
     /// out of memory.
-    bool WriteSample(DWORD input, int64_t time, const std::function<void(BYTE*)>& fill, DWORD size, HRESULT& result,
-                     FrameStatus& status) {
+    bool WriteSample(DWORD input, int64_t time, const std::function<bool(INSSBuffer&, BYTE*)>& fill, DWORD size,
+                     HRESULT& result, FrameStatus& status) {
         status = FrameStatus::Failed;
         ComPtr<INSSBuffer> sample;
         result = writer->AllocateSample(size, sample.put());
@@ -305,8 +310,7 @@ struct WindowsMediaWriter::Runtime {
         }
         BYTE* data = nullptr;
         if (FAILED(sample->GetBuffer(&data)) || !data) return false;
-        fill(data);
-        if (FAILED(sample->SetLength(size))) return false;
+        if (!fill(*sample, data) || FAILED(sample->SetLength(size))) return false;
         result = writer->WriteSample(input, QWORD(time), 0, sample.get());
         if (result == Busy) result = writer->WriteSample(input, QWORD(time), 0, sample.get());
         if (result == E_OUTOFMEMORY) status = FrameStatus::OutOfMemory;
@@ -332,45 +336,34 @@ namespace {
 
 class WindowsMediaFrameSink final : public FrameSink {
 public:
-    WindowsMediaFrameSink(std::shared_ptr<WindowsMediaWriter::Runtime> runtime, const VideoFormat& format)
-        : FrameSink(format), runtime_(std::move(runtime)) {}
+    WindowsMediaFrameSink(std::shared_ptr<WindowsMediaWriter::Runtime> runtime, const VideoFormat& format,
+                          FrameStatus status)
+        : FrameSink(format), runtime_(std::move(runtime)) {
+        SetStatus(status);
+    }
 
     bool WriteFrame(const VideoFrame& frame) override {
         WindowsMediaWriter::Runtime& r = *runtime_;
         if (IsFailed() || !r.videoReady || r.finished || !frame.image.IsValid()) return Fail(FrameStatus::Failed);
-        // Frames of another format or size are made to fit the stream.
-        const ImageInfo& wanted = format_.image;
-        RasterImage converted;
+        RasterImage fitted;
         const RasterImage* image = &frame.image;
-        if (frame.image.Format() != wanted.format || frame.image.Width() != wanted.width ||
-            frame.image.Height() != wanted.height) {
-            if (frame.image.Width() > wanted.width || frame.image.Height() > wanted.height)
-                return Fail(FrameStatus::Failed);
-            converted = RasterImage(wanted.format, wanted.width, wanted.height);
-            RasterImage source = ConvertedImage(frame.image, wanted.format);
-            if (!converted.IsValid() || !source.IsValid()) return Fail(FrameStatus::Failed);
-            std::memset(converted.WritableBits(), 0, size_t(converted.Info().BufferSize()));
-            for (int y = 0; y < source.Height(); ++y)
-                std::memcpy(converted.Row(y), source.Row(y), size_t(source.Info().stride));
-            image = &converted;
+        if (!Fits(frame.image)) {
+            if (!Fit(frame.image, fitted)) return Fail(FrameStatus::Failed);
+            image = &fitted;
         }
-        const uint64_t bytes = uint64_t(image->Info().stride) * uint64_t(image->Height());
+        const uint64_t bytes = image->Info().BufferSize();
         if (bytes == 0 || bytes >= 0xFFFFFFFF) return Fail(FrameStatus::Failed);
-        const bool bottomUp = r.fourCc == Mss2;
         HRESULT result = S_OK;
         FrameStatus status = FrameStatus::Failed;
         const bool written = r.WriteSample(
             r.videoInput, int64_t{frame.timeMs} * 10000,
-            [&](BYTE* data) {
-                const size_t row = size_t(image->Info().stride);
-                for (int y = 0; y < image->Height(); ++y) {
-                    std::memcpy(data + row * size_t(bottomUp ? image->Height() - 1 - y : y), image->Row(y), row);
-                }
-            },
-            DWORD(bytes), result, status);
+            [&](INSSBuffer& sample, BYTE* data) { return FillSample(*image, sample, data, bytes); }, DWORD(bytes),
+            result, status);
         if (!written) return Fail(status);
+        // A sample the runtime found late counts as written, and leaves the last time where it was.
+        if (result == LateSample) return true;
         if (r.callback && r.callback->done) return Fail(FrameStatus::Failed);
-        if (result != LateSample) lastTimeMs_ = frame.timeMs;
+        lastTimeMs_ = frame.timeMs;
         return true;
     }
     bool Finish() override { return runtime_->Finish() && !IsFailed(); }
@@ -382,13 +375,53 @@ private:
         return false;
     }
 
+    bool Fits(const RasterImage& image) const {
+        const ImageInfo& wanted = format_.image;
+        return image.Format() == wanted.format && image.Width() == wanted.width && image.Height() == wanted.height;
+    }
+
+    // A picture of another format, or one smaller than the stream, is converted and padded with black.
+    bool Fit(const RasterImage& image, RasterImage& fitted) const {
+        const ImageInfo& wanted = format_.image;
+        if (image.Width() > wanted.width || image.Height() > wanted.height) return false;
+        const RasterImage source = ConvertedImage(image, wanted.format);
+        fitted = RasterImage(wanted.format, wanted.width, wanted.height);
+        if (!source.IsValid() || !fitted.IsValid()) return false;
+        fitted.Erase();
+        for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+            const ConstPlane from = source.GetPlane(id);
+            const Plane to = fitted.GetPlane(id);
+            for (int y = 0; y < std::min(from.height, to.height); ++y)
+                std::memcpy(to.Row(y), from.Row(y), size_t(std::min(from.stride, to.stride)));
+        }
+        return true;
+    }
+
+    // The sample's memory as a picture laid out as the frame is, strides and all; MSS2 takes its rows bottom-up.
+    bool FillSample(const RasterImage& image, INSSBuffer& sample, BYTE* data, uint64_t bytes) const {
+        ImageInfo layout = image.Info();
+        layout.SetAspectRatio(format_.image.aspectX, format_.image.aspectY);
+        RasterImage target;
+        target.AttachBuffer(layout, NewComPixelBuffer(sample, {data, size_t(bytes)}));
+        if (!target.IsValid()) return false;
+        if (runtime_->fourCc == Mss2 && !IsPlanar(layout.format)) {
+            const size_t row = size_t(image.Stride());
+            for (int y = 0; y < image.Height(); ++y) std::memcpy(target.Row(image.Height() - 1 - y), image.Row(y), row);
+            return true;
+        }
+        return target.CopyPixels(image);
+    }
+
     std::shared_ptr<WindowsMediaWriter::Runtime> runtime_;
 };
 
 class WindowsMediaSoundWriter final : public SoundWriter {
 public:
-    WindowsMediaSoundWriter(std::shared_ptr<WindowsMediaWriter::Runtime> runtime, int sampleRate, int channels)
-        : SoundWriter(sampleRate, channels), runtime_(std::move(runtime)) {}
+    WindowsMediaSoundWriter(std::shared_ptr<WindowsMediaWriter::Runtime> runtime, int sampleRate, int channels,
+                            bool failed)
+        : SoundWriter(sampleRate, channels), runtime_(std::move(runtime)) {
+        if (failed) Fail();
+    }
 
 protected:
     bool Store(std::span<const float> samples) override {
@@ -396,14 +429,16 @@ protected:
         if (!r.audioReady || r.finished) return false;
         const int32_t frames = int32_t(samples.size() / size_t(r.channels));
         // Times from the count of frames, rounded, so that the blocks meet.
-        const int64_t time = int64_t(double(r.framesWritten) * 10'000'000.0 / r.sampleRate + 0.5);
+        const int64_t time = r.sampleRate ? int64_t(double(r.framesWritten) * 10'000'000.0 / r.sampleRate + 0.5) : 0;
         r.framesWritten += frames;
+        if (r.sampleRate == 0) return true;
         HRESULT result = S_OK;
         FrameStatus status = FrameStatus::Failed;
         const bool written = r.WriteSample(
             r.audioInput, time,
-            [&](BYTE* data) {
+            [&](INSSBuffer&, BYTE* data) {
                 FloatToPcm16(samples.first(size_t(frames) * r.channels), reinterpret_cast<int16_t*>(data));
+                return true;
             },
             DWORD(size_t(frames) * r.channels * 2), result, status);
         // A film whose sound has a gap is not whole.
@@ -437,46 +472,73 @@ bool WindowsMediaWriter::IsOpen() const {
     return runtime_->open;
 }
 
-FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint32_t fourCc, int32_t bitRate,
-                                                 int32_t quality) {
-    Runtime& r = *runtime_;
-    if (!r.open || r.started || r.hasVideo || !format.image.IsComplete() || bitRate <= 0) return FrameSinkRef();
-    if (fourCc != Wmv2 && fourCc != Wmv3 && fourCc != Mss2) return FrameSinkRef();
-    VideoFormat stream = format;
-    PixelFormat pixels = format.image.format;
-    if (pixels == PixelFormat::Yuv420Full || pixels == PixelFormat::Nv12) pixels = PixelFormat::Yuv420;
-    if (fourCc == Mss2 && pixels == PixelFormat::Rgb565) pixels = PixelFormat::Bgra32;
-    WORD bits = 0;
+namespace {
+
+// Bits per pixel of the stream header; 0 for a format the runtime cannot be given.
+WORD StreamHeaderBits(PixelFormat pixels) {
     switch (pixels) {
         case PixelFormat::Bgra32:
         case PixelFormat::Rgba32:
-            bits = 32;
-            break;
+            return 32;
         case PixelFormat::Bgr24:
         case PixelFormat::Yuy2:
         case PixelFormat::Yuv420:
-            bits = 24;
-            break;
+        case PixelFormat::Yuv420Full:
+            return 24;
         case PixelFormat::Rgb565:
         case PixelFormat::Argb1555:
         case PixelFormat::Xrgb1555:
-            bits = 16;
-            break;
+            return 16;
         case PixelFormat::Indexed4:
-            bits = 4;
-            break;
+            return 4;
         case PixelFormat::Indexed8:
-            bits = 8;
-            break;
+            return 8;
         default:
-            return FrameSinkRef();
+            return 0;
     }
-    // The runtime's input is 32-bit RGB: other formats are converted on the way.
-    pixels = PixelFormat::Bgra32;
+}
+
+// The compressed stream's type; `info` holds its format block.
+WM_MEDIA_TYPE StreamType(uint32_t fourCc, WmVideoInfoHeader& info) {
+    WM_MEDIA_TYPE type{};
+    type.majortype = VideoMajor;
+    type.subtype = SubtypeOf(fourCc);
+    type.bFixedSizeSamples = FALSE;
+    type.bTemporalCompression = TRUE;
+    type.formattype = VideoInfoFormat;
+    type.cbFormat = sizeof info;
+    type.pbFormat = reinterpret_cast<BYTE*>(&info);
+    return type;
+}
+
+}  // namespace
+
+FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint32_t fourCc, int32_t bitRate,
+                                                 int32_t quality) {
+    Runtime& r = *runtime_;
+    if (!r.open || r.started || r.hasVideo) return FrameSinkRef(new NullFrameSink(FrameStatus::Failed));
+    // From here on the sink is the writer's, failed or not.
+    r.videoStream = r.NextStreamNumber();
+    r.hasVideo = true;
+    r.fourCc = fourCc;
+    PixelFormat pixels = format.image.format;
+    if (pixels == PixelFormat::Yuv420Full || pixels == PixelFormat::Nv12) pixels = PixelFormat::Yuv420;
+    if (fourCc == Mss2 && pixels == PixelFormat::Rgb565) pixels = PixelFormat::Bgra32;
+    const WORD bits = StreamHeaderBits(pixels);
+    // The runtime is given pictures in a layout that a media type can describe; the others are converted to 32 bits.
+    if (bits != 0 && !SubtypeFor(pixels)) pixels = PixelFormat::Bgra32;
     const int32_t width = format.image.width + format.image.width % 2;
     const int32_t height = format.image.height + format.image.height % 2;
+    VideoFormat stream = format;
     stream.image = ImageInfo(pixels, width, height);
     stream.image.SetAspectRatio(format.image.aspectX, format.image.aspectY);
+    r.videoFormat = stream;
+    const auto failed = [&] {
+        r.videoFailed = true;
+        return FrameSinkRef(new WindowsMediaFrameSink(runtime_, stream, FrameStatus::Failed));
+    };
+    if (bits == 0 || !format.image.IsComplete() || bitRate <= 0 || !r.profile || !r.writer) return failed();
+    if (fourCc != Wmv2 && fourCc != Wmv3 && fourCc != Mss2) return failed();
 
     WmVideoInfoHeader info{};
     info.source = info.target = {0, 0, width, height};
@@ -489,31 +551,19 @@ FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint
     info.bitmap.biPlanes = 1;
     info.bitmap.biBitCount = bits;
     info.bitmap.biCompression = fourCc;
-    WM_MEDIA_TYPE type{};
-    type.majortype = VideoMajor;
-    type.subtype = SubtypeOf(fourCc);
-    type.bFixedSizeSamples = FALSE;
-    type.bTemporalCompression = TRUE;
-    type.formattype = VideoInfoFormat;
-    type.cbFormat = sizeof info;
-    type.pbFormat = reinterpret_cast<BYTE*>(&info);
+    WM_MEDIA_TYPE type = StreamType(fourCc, info);
 
     ComPtr<IWMStreamConfig> config;
-    if (FAILED(r.profile->CreateNewStream(VideoMajor, config.put())) || !config) return FrameSinkRef();
-    const WORD number = r.NextStreamNumber();
+    if (FAILED(r.profile->CreateNewStream(VideoMajor, config.put())) || !config) return failed();
     const auto props = config.As<IWMVideoMediaProps>();
     if (FAILED(config->SetBufferWindow(bitRate >= 1'000'000 ? 1000 : 3000)) ||
         FAILED(config->SetBitrate(DWORD(bitRate))) || !props)
-        return FrameSinkRef();
+        return failed();
     (void)props->SetQuality(DWORD(std::clamp(quality, 0, 100)));
     if (FAILED(props->SetMaxKeyFrameSpacing(50'000'000)) || FAILED(props->SetMediaType(&type)) ||
-        FAILED(config->SetStreamNumber(number)) || FAILED(r.profile->AddStream(config.get())))
-        return FrameSinkRef();
-    r.hasVideo = true;
-    r.videoStream = number;
-    r.videoFormat = stream;
-    r.fourCc = fourCc;
-    return FrameSinkRef(new WindowsMediaFrameSink(runtime_, stream));
+        FAILED(config->SetStreamNumber(r.videoStream)) || FAILED(r.profile->AddStream(config.get())))
+        return failed();
+    return FrameSinkRef(new WindowsMediaFrameSink(runtime_, stream, FrameStatus::Working));
 }
 
 SoundWriterRef WindowsMediaWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels, uint32_t codec,
@@ -524,15 +574,29 @@ SoundWriterRef WindowsMediaWriter::CreateSoundWriter(int32_t sampleRate, int32_t
         if (SoundWriterRef existing = r.soundWriter.lock()) return existing;
         return NewNullSoundWriter();
     }
-    if (sampleRate <= 0 || channels <= 0) return NewNullSoundWriter();
+    // From here on the sound writer is the writer's, failed or not; without channels it is a failed mono one.
+    const WORD number = r.NextStreamNumber();
+    r.hasAudio = true;
+    const bool noChannels = channels <= 0;
+    if (noChannels) channels = 1;
+    const auto made = [&](bool failed) {
+        r.audioFailed = failed;
+        r.sampleRate = sampleRate;
+        r.channels = channels;
+        auto sound = std::make_shared<WindowsMediaSoundWriter>(runtime_, sampleRate, channels, failed);
+        r.soundWriter = sound;
+        return sound;
+    };
+    if (noChannels || sampleRate < 0 || !r.profile || !r.writer) return made(true);
     const WmaCodecList list(r.libraryName);
     if (list.CodecSubtype(codec) == Wma9Subtype) {
         const std::optional<WmaCodecList::FormatInfo> info = list.Format(codec, format);
         if (info && info->channels > channels) {
             // The same rate per channel for fewer channels, or the default and what it asks for.
             const int32_t bitRate = info->bitRate / info->channels * channels;
-            if (const std::optional<uint32_t> found = list.FindFormat(codec, sampleRate, channels, bitRate)) {
-                format = *found;
+            if (const WmaCodecList::FormatMatch found = list.FindFormat(codec, sampleRate, channels, bitRate);
+                found.found) {
+                format = found.index;
             } else {
                 const WmaCodecList::Choice choice = list.DefaultChoice();
                 codec = choice.codec;
@@ -546,19 +610,12 @@ SoundWriterRef WindowsMediaWriter::CreateSoundWriter(int32_t sampleRate, int32_t
     }
     const auto createManager = r.Find<CreateProfileManager>("WMCreateProfileManager");
     ComPtr<IWMProfileManager> manager;
-    if (!createManager || FAILED(createManager(manager.put())) || !manager) return NewNullSoundWriter();
+    if (!createManager || FAILED(createManager(manager.put())) || !manager) return made(true);
     const auto codecs = manager.As<IWMCodecInfo3>();
     ComPtr<IWMStreamConfig> config;
-    const WORD number = r.NextStreamNumber();
-    if (!codecs || FAILED(codecs->GetCodecFormat(AudioMajor, codec, format, config.put())) || !config ||
-        FAILED(config->SetStreamNumber(number)) || FAILED(r.profile->AddStream(config.get())))
-        return NewNullSoundWriter();
-    r.hasAudio = true;
-    r.sampleRate = sampleRate;
-    r.channels = channels;
-    auto sound = std::make_shared<WindowsMediaSoundWriter>(runtime_, sampleRate, channels);
-    r.soundWriter = sound;
-    return sound;
+    const bool added = codecs && SUCCEEDED(codecs->GetCodecFormat(AudioMajor, codec, format, config.put())) && config &&
+                       SUCCEEDED(config->SetStreamNumber(number)) && SUCCEEDED(r.profile->AddStream(config.get()));
+    return made(!added);
 }
 
 bool WindowsMediaWriter::Start() {
@@ -566,30 +623,13 @@ bool WindowsMediaWriter::Start() {
     if (!r.open || r.started) return false;
     r.started = true;
     if (FAILED(r.writer->SetProfile(r.profile.get()))) return false;
-    if (r.hasVideo) {
-        const ImageInfo& image = r.videoFormat.image;
-        VIDEOINFOHEADER info{};
-        info.rcSource = info.rcTarget = {0, 0, image.width, image.height};
-        const double rate = r.videoFormat.frameRate > 0 ? r.videoFormat.frameRate : 30;
-        info.AvgTimePerFrame = REFERENCE_TIME(std::llround(10'000'000 / rate));
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = image.width;
-        // Rows from the top: the height is negative, except for MSS2, whose rows go from the bottom.
-        info.bmiHeader.biHeight = r.fourCc == Mss2 ? image.height : -image.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        info.bmiHeader.biSizeImage = DWORD(image.stride) * DWORD(image.height);
-        info.dwBitRate = DWORD(double(info.bmiHeader.biSizeImage) * rate) * 8;
-        WM_MEDIA_TYPE type{};
-        type.majortype = VideoMajor;
-        type.subtype = Rgb32Subtype;
-        type.bFixedSizeSamples = TRUE;
-        type.lSampleSize = info.bmiHeader.biSizeImage;
-        type.formattype = VideoInfoFormat;
-        type.cbFormat = sizeof info;
-        type.pbFormat = reinterpret_cast<BYTE*>(&info);
-        if (!r.SetInput(VideoMajor, type, r.videoInput)) return false;
+    if (r.hasVideo && !r.videoFailed) {
+        const VideoFormat& video = r.videoFormat;
+        const ImageInfo& image = video.image;
+        std::optional<MediaType> type = BuildVideoMediaType(
+            image.format, image.width, image.height, video.frameRate > 0 ? video.frameRate : 30, r.fourCc == Mss2);
+        // The two type structures are laid out alike.
+        if (!type || !r.SetInput(VideoMajor, reinterpret_cast<WM_MEDIA_TYPE&>(type->Get()), r.videoInput)) return false;
         r.videoReady = true;
         if (image.aspectX != image.aspectY) {
             if (const auto header = r.writer.As<IWMHeaderInfo3>()) {
@@ -602,7 +642,7 @@ bool WindowsMediaWriter::Start() {
             }
         }
     }
-    if (r.hasAudio) {
+    if (r.hasAudio && !r.audioFailed) {
         WAVEFORMATEX pcm{};
         pcm.wFormatTag = WAVE_FORMAT_PCM;
         pcm.nChannels = WORD(r.channels);

@@ -14,9 +14,10 @@ namespace vesk {
 
 /// What a muxer may need to know of a video stream besides its format.
 struct FfmpegVideoStreamDetails {
-    int pixelFormat = 0;      ///< The library's number of the pictures' format; 0 is planar YUV 4:2:0.
-    Rational timeBase{0, 0};  ///< Of the stream; 0/0: one frame, as FrameTimeBase gives it.
-    uint32_t codecTag = 0;    ///< Four characters, first in the lowest byte; 0: the container's own.
+    int pixelFormat = 0;         ///< The library's number of the pictures' format; 0 is planar YUV 4:2:0.
+    Rational timeBase{0, 0};     ///< Of the stream; 0/0: one frame, as FrameTimeBase gives it.
+    uint32_t codecTag = 0;       ///< Four characters, first in the lowest byte; 0: the container's own.
+    bool generateTimes = false;  ///< The container context fills in missing times and does not block.
 };
 
 /// Hands the encoders' packets to FFmpeg's muxers, for the containers that our own writers do not write (Matroska

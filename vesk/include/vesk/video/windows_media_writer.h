@@ -36,8 +36,13 @@ public:
     std::optional<GUID> CodecSubtype(uint32_t codec) const;
     std::optional<uint32_t> FindCodec(const GUID& subtype) const;
     std::optional<FormatInfo> Format(uint32_t codec, uint32_t format) const;
-    /// The first format of that rate and channel count whose bit rate lies within 24 bit/s of `bitRate`.
-    std::optional<uint32_t> FindFormat(uint32_t codec, int32_t sampleRate, int32_t channels, int32_t bitRate) const;
+    struct FormatMatch {
+        uint32_t index = 0;
+        bool found = false;
+    };
+    /// The first format of that rate and channel count whose bit rate lies within 24 bit/s of `bitRate`; without one,
+    /// not found and the codec's last format.
+    FormatMatch FindFormat(uint32_t codec, int32_t sampleRate, int32_t channels, int32_t bitRate) const;
     /// WMA 8 or 9 at 44,100 Hz stereo and 128 kbit/s; codec 0, format 0 when there is none.
     Choice DefaultChoice() const;
 
