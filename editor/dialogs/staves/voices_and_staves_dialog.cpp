@@ -316,7 +316,7 @@ private:
 
     void UpdatePanel() {
         const PartsTreeEntry selection = Selection();
-        if (!selection.part) return;
+        if (!selection.part) return EnableCommands(selection);
         if (!nameGroup_ && GetDlgItemString(NameId) != selection.Name()) {
             const ScopedValue showing(showingName_, true);
             SetDlgItemString(NameId, selection.Name());
@@ -342,7 +342,9 @@ private:
         const bool linkable = standard || selection.IsStaffOfType(StaffType::Tablature);
         EnableDlgItemRange(AddLinkedId, AddLinkedId + AddLinkedRow.typeCount - 1, linkable);
         EnableDlgItemRange(HiddenAddLinkedId, HiddenAddLinkedId + AddLinkedRow.typeCount - 1, linkable);
-        EnableDlgItemRange(HiddenAddStaffId, HiddenAddStaffId + AddStaffRow.typeCount - 1, selection.part != nullptr);
+        const bool selected = selection.part != nullptr;
+        EnableDlgItems({LabelOf(NameId), NameId, LabelOf(AddStaffId)}, selected);
+        EnableDlgItemRange(HiddenAddStaffId, HiddenAddStaffId + AddStaffRow.typeCount - 1, selected);
         EnableDlgItems({LabelOf(KindId), KindId}, selection.staff != nullptr);
         EnableDlgItemRange(KindRadioId, KindRadioId + KindRadioCount - 1, selection.staff != nullptr);
         EnableDlgItems({LabelOf(ClefId), ClefId, LabelOf(KeyId), KeyId}, standard);

@@ -532,6 +532,18 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     window->Cancel();
 }
 
+TEST_F(ScoreWindows, VoicesAndStavesOfferNoNameWithoutASelection) {
+    Score empty;
+    ScoreEditor emptyEditor{empty, host};
+    const auto window = VoicesAndStavesDialog::Make(emptyEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    for (const wchar_t* text : {L"Naam", L"Notenbalk:"}) EXPECT_FALSE(gui::FindChild(dialog, text).IsEnabled()) << text;
+    EXPECT_FALSE(FieldAfter(dialog, L"Naam").IsEnabled());
+    window->Cancel();
+}
+
 /// A control that no layout shows, found by its text.
 NativeWindow HiddenChild(HWND dialog, const wchar_t* text) {
     for (HWND child = FindWindowExW(dialog, nullptr, nullptr, text); child;
