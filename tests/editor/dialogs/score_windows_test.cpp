@@ -532,14 +532,24 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     window->Cancel();
 }
 
-TEST_F(ScoreWindows, VoicesAndStavesOfferNoNameWithoutASelection) {
+TEST_F(ScoreWindows, VoicesAndStavesLabelTheirRowsAndOfferNoNameWithoutASelection) {
     Score empty;
     ScoreEditor emptyEditor{empty, host};
     const auto window = VoicesAndStavesDialog::Make(emptyEditor);
     window->ShowModelessDialog(owner.Handle());
     gui::WaitForIdle();
     const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
-    for (const wchar_t* text : {L"Naam", L"Notenbalk:"}) EXPECT_FALSE(gui::FindChild(dialog, text).IsEnabled()) << text;
+    for (const auto& [id, text] : {std::pair{10008, L"Naam"},
+                                   {10017, L"Notenbalksoort:"},
+                                   {10021, L"Drumkitkaart:"},
+                                   {10024, L"Eerste Sleutel:"},
+                                   {10026, L"Eerste Toonsoort:"},
+                                   {10028, L"Notenbalk:"},
+                                   {10029, L"Stem:"},
+                                   {10101, L"Notenbalk:"}}) {
+        EXPECT_EQ(dialog.GetDlgItemString(id), text) << id;
+    }
+    for (const int label : {10008, 10028}) EXPECT_FALSE(dialog.Item(label).IsEnabled()) << label;
     EXPECT_FALSE(FieldAfter(dialog, L"Naam").IsEnabled());
     window->Cancel();
 }
