@@ -159,7 +159,12 @@ void PlaybackGroup::ChooseVstInstrument() {
         if (!scanning_) ScanAndSelect();
         return;
     }
-    if (const int index = window_.Combo(PluginId).GetSel(); index != NoSelection) UseListedPlugin(index);
+    const int index = window_.Combo(PluginId).GetSel();
+    if (index != NoSelection) {
+        UseListedPlugin(index);
+    } else if (UsesPlugin()) {
+        SetSoundPlugin({});
+    }
 }
 
 void PlaybackGroup::UseListedPlugin(int index) {
