@@ -16,15 +16,15 @@ void FormRows::StartRow() {
     if (!box_.IsEmpty()) box_.AddVerticalSpace(window_.DluToPixelsY(spacing_.rowGap));
 }
 
-void FormRows::AddLabel(LayoutBox& box, ItemId control, const WideString& label) {
-    window_.CreateLabel(LabelOf(control), label);
-    int& width = box.AddLabel(LabelOf(control)).Last().sizing.minWidth;
+void FormRows::AddLabel(LayoutBox& box, ItemId labelId, const WideString& label) {
+    window_.CreateLabel(labelId, label);
+    int& width = box.AddLabel(labelId).Last().sizing.minWidth;
     width = std::max(width, window_.DluToPixelsX(labelWidth_));
 }
 
-LayoutBox& FormRows::Row(ItemId control, const WideString& label) {
+LayoutBox& FormRows::Row(ItemId control, const WideString& label, ItemId labelId) {
     StartRow();
-    AddLabel(box_, control, label);
+    AddLabel(box_, labelId == NoItem ? LabelOf(control) : labelId, label);
     return box_.AddColumnGap().AddBox();
 }
 
@@ -47,8 +47,8 @@ FormRows FormRows::Group(ItemId frame, const WideString& title) {
     return {window_, group, labelWidth_, spacing_};
 }
 
-EditBox FormRows::Text(ItemId id, const WideString& label) {
-    LayoutBox& cell = Row(id, label);
+EditBox FormRows::Text(ItemId id, const WideString& label, ItemId labelId) {
+    LayoutBox& cell = Row(id, label, labelId);
     const EditBox edit = window_.CreateEdit(id);
     cell.AddEdit(id, EmptyListColumns);
     return edit;
@@ -70,7 +70,7 @@ void FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit
     StartRow();
     LayoutBox& lead = box_.AddBox();
     AddPicture(window_, lead, pictureId, picture);
-    AddLabel(lead.AddColumnGap(), id, Format(L"%s (mm):", label));
+    AddLabel(lead.AddColumnGap(), LabelOf(id), Format(L"%s (mm):", label));
     edit.Create(window_, id, 0);
     box_.AddColumnGap().AddBox().AddUpDown(id, NumberColumns).AddStretch();
 }

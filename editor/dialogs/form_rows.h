@@ -36,20 +36,21 @@ public:
         : window_(window), box_(box), labelWidth_(labelWidth), spacing_(spacing) {}
 
     /// Starts a row with a label. Answers the box for the control, which is to be created next.
-    LayoutBox& Row(ItemId control, const WideString& label);
+    /// Without an id of its own the label takes `LabelOf(control)`.
+    LayoutBox& Row(ItemId control, const WideString& label, ItemId labelId = NoItem);
     /// A row without a label, over the whole width.
     LayoutBox& WideRow();
     FormRows Group(ItemId frame, const WideString& title);
 
     template <class Texts = std::initializer_list<const wchar_t*>>
-    ComboBox Choice(ItemId id, const WideString& label, const Texts& entries = {}) {
-        LayoutBox& cell = Row(id, label);
+    ComboBox Choice(ItemId id, const WideString& label, const Texts& entries = {}, ItemId labelId = NoItem) {
+        LayoutBox& cell = Row(id, label, labelId);
         const ComboBox combo = window_.CreateComboBox(id);
         combo.Fill(entries);
         cell.AddComboBox(id, combo.Count() == 0 ? EmptyListColumns : 0);
         return combo;
     }
-    EditBox Text(ItemId id, const WideString& label);
+    EditBox Text(ItemId id, const WideString& label, ItemId labelId = NoItem);
     // The edit box of these two has the next id.
     void Number(ItemId id, const WideString& label, int minimum, int maximum, int value);
     /// The label gets the unit.
@@ -66,7 +67,7 @@ private:
     static constexpr float EmptyListColumns = 20;
 
     void StartRow();
-    void AddLabel(LayoutBox& box, ItemId control, const WideString& label);
+    void AddLabel(LayoutBox& box, ItemId labelId, const WideString& label);
 
     Window& window_;
     LayoutBox& box_;

@@ -121,8 +121,9 @@ void TakeChosenTracks(const MidiSequence& source, const MidiImportOptions& optio
     prepared.sequence = tidied;
     prepared.sequence.SetTrackCount(0);
     for (const MidiImportTrackEntry& entry : options.entries) {
-        if (!entry.import || entry.trackIndex < 0 || entry.trackIndex >= tidied.GetTrackCount()) continue;
-        for (MidiTrack& track : SplitTrackAtKey(tidied.GetTrack(entry.trackIndex), entry.split)) {
+        const MidiTrack* chosen = tidied.FindTrack(entry.trackIndex);
+        if (!entry.import || !chosen) continue;
+        for (MidiTrack& track : SplitTrackAtKey(*chosen, entry.split)) {
             const bool isDrums = entry.clef == MidiClefChoice::Automatic && FirstChannel(track) == MidiDrumChannel;
             prepared.clefs.push_back(isDrums ? MidiClefChoice::Percussion : entry.clef);
             prepared.sequence.AppendTrackCopy(std::move(track));

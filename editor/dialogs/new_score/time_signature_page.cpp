@@ -43,8 +43,12 @@ constexpr TimeSignature FirstCustomSignature{Numeric, 7, 8};
 constexpr int SmallestNumber = 1;
 constexpr int LargestNumber = 99;
 
-/// In dialog units: the round button alone.
+// In dialog units.
+/// The round button alone.
 constexpr int RadioWidth = 10;
+/// From a radio button's left edge to its picture, or to the custom signature's numbers.
+constexpr int BesideRadio = 12;
+constexpr int NumberHeight = 12;
 
 int ButtonFor(const TimeSignature& signature) {
     const auto preset = std::ranges::find_if(Presets, [&](const Preset& candidate) {
@@ -74,6 +78,7 @@ void TimeSignaturePage::OnInit() {
     CreateButton(ResetId, L"Herstel");
     OnClick(ResetId, [this] { Reset(); });
     page.AddRowGap().AddLabel(KeyLabelId).AddRowGap().AddArea(KeysId, {}).AddRowGap().AddButton(ResetId);
+    page.Last().sizing.minWidth = MeasureButtonWidth(ResetId);
     UpdateLayout();
 }
 
@@ -87,7 +92,7 @@ void TimeSignaturePage::AddTimeSignatures(LayoutBox& row) {
         OnClick(button, [this, &preset] { record_.chosen.time = preset.signature; });
         OnClick(picture, [this, button] { Item(button).Send(BM_CLICK); });
         AddTooltip(button, preset.name);
-        row.AddFixedControl(button, DluToPixelsX(RadioWidth), TextRowHeight());
+        AddRadio(row, button);
         row.AddFixedControl(picture, side, side).AddStretch(DialogUnitWidth());
     }
 }
@@ -100,8 +105,12 @@ void TimeSignaturePage::AddCustomSignature(LayoutBox& row) {
     AddTooltip(CustomId, L"Aangepaste maatsoort");
     AddTooltip(BeatsId, L"Aantal beats in een maat");
     AddTooltip(UnitId, L"Nootwaarde voor één maat");
-    row.AddFixedControl(CustomId, DluToPixelsX(RadioWidth), TextRowHeight());
-    row.AddColumnBox().AddUpDown(BeatsId, NumberColumns).AddUpDown(UnitId, NumberColumns);
+    AddRadio(row, CustomId);
+    LayoutBox& fraction = row.AddColumnBox();
+    for (const Control spin : {BeatsId, UnitId}) {
+        // The pixels beyond the units are the edit's frame.
+        fraction.AddUpDown(spin, NumberColumns).Last().sizing.minHeight = DluToPixelsY(NumberHeight) + 2;
+    }
 
     const auto choose = [this] { ChooseCustomSignature(); };
     OnClick(CustomId, choose);
@@ -114,6 +123,11 @@ void TimeSignaturePage::AddCustomSignature(LayoutBox& row) {
             .Create(*this, FirstPictureId + index);
         AddTooltip(FirstPictureId + index, Presets[index].name);
     }
+}
+
+void TimeSignaturePage::AddRadio(LayoutBox& row, int id) {
+    const int width = DluToPixelsX(RadioWidth);
+    row.AddFixedControl(id, width, TextRowHeight()).AddHorizontalSpace(DluToPixelsX(BesideRadio) - width);
 }
 
 void TimeSignaturePage::CreateKeyList() {

@@ -19,6 +19,8 @@ private:
 
     void AddTimeSignatures(LayoutBox& row);
     void AddCustomSignature(LayoutBox& row);
+    /// A radio button with what belongs to it placed to its right.
+    void AddRadio(LayoutBox& row, int id);
     void CreateKeyList();
     void ChooseCustomSignature();
     void Reset();

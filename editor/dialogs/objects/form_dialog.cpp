@@ -65,14 +65,15 @@ void FormDialog::StartRow() {
     if (!rows_->IsEmpty()) rows_->AddRowGap();
 }
 
-ItemId FormDialog::NewLabel(const WideString& text) {
-    CreateLabel(nextLabelId_, text, SS_LEFT | SS_NOPREFIX | WS_GROUP);
-    return nextLabelId_++;
+ItemId FormDialog::NewLabel(const WideString& text, ItemId id) {
+    if (id == NoItem) id = nextLabelId_++;
+    CreateLabel(id, text, SS_LEFT | SS_NOPREFIX | WS_GROUP);
+    return id;
 }
 
-LayoutBox& FormDialog::AddRow(const WideString& label) {
+LayoutBox& FormDialog::AddRow(const WideString& label, ItemId labelId) {
     StartRow();
-    return rows_->AddLabel(NewLabel(label)).AddHorizontalSpace(DluToPixelsX(dlu::Margin));
+    return rows_->AddLabel(NewLabel(label, labelId)).AddHorizontalSpace(DluToPixelsX(dlu::Margin));
 }
 
 LayoutBox& FormDialog::AddWideRow() {
@@ -82,8 +83,8 @@ LayoutBox& FormDialog::AddWideRow() {
     return row;
 }
 
-void FormDialog::AddNumberRow(ItemId id, const WideString& label, int minimum, int maximum, int value) {
-    LayoutBox& row = AddRow(label);
+void FormDialog::AddNumberRow(ItemId id, const WideString& label, int minimum, int maximum, int value, ItemId labelId) {
+    LayoutBox& row = AddRow(label, labelId);
     CreateUpDown(id, minimum, maximum, value);
     row.AddUpDown(id, NumberColumns);
 }

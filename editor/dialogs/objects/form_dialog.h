@@ -36,19 +36,19 @@ protected:
     virtual void Build() = 0;
 
     /// Starts a row with a label; its control goes into the box that is answered.
-    LayoutBox& AddRow(const WideString& label);
+    LayoutBox& AddRow(const WideString& label, ItemId labelId = NoItem);
     /// Starts a row with a box that takes the whole width.
     LayoutBox& AddWideRow();
     /// The arrows get this id and their edit box the next.
-    void AddNumberRow(ItemId id, const WideString& label, int minimum, int maximum, int value);
+    void AddNumberRow(ItemId id, const WideString& label, int minimum, int maximum, int value, ItemId labelId = NoItem);
     ComboBox AddComboRow(ItemId id, const WideString& label, const StringList& entries, int selection);
     void AddCheckBoxRow(ItemId id, const WideString& text, bool checked);
     /// A button across the dialog that makes a choice and ends it as OK does.
     void AddChoiceButton(ItemId id, const WideString& text, std::function<void()> choose);
     /// The same in a box of the caller's.
     void AddChoiceButton(LayoutBox& box, ItemId id, const WideString& text, std::function<void()> choose);
-    /// For an id that nothing else needs to know.
-    ItemId NewLabel(const WideString& text);
+    /// Without an id of its own, the label takes one that nothing else needs to know.
+    ItemId NewLabel(const WideString& text, ItemId id = NoItem);
 
     /// Nothing, and a balloon with the message, when the text lies outside the range of its arrows.
     std::optional<int> ReadNumber(ItemId id, const WideString& message);

@@ -6,6 +6,7 @@
 #include "vesk/audio/plugin_folders.h"
 #include "vesk/controls/buttons.h"
 #include "vesk/controls/message_box.h"
+#include "vesk/core/scope.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/subclass.h"
 
@@ -126,7 +127,7 @@ void PlaybackGroup::ShowInstrumentMenu() {
         }
         menu.AppendSubmenu(WideString(ProgramFamilyName(family)), std::move(programs));
     }
-    menu.TrackBelowItem(window_, ProgramId);
+    menu.TrackAtCursor(window_.Handle());
 }
 
 void PlaybackGroup::ChooseProgram(int program) {
@@ -147,14 +148,23 @@ void PlaybackGroup::UseVstInstrument() {
     if (Sound().EnsureInstrumentPlugins()) ScanAndSelect();
     owner_.Refresh();
     if (plugins_.empty()) {
-        ShowInfoMessage(window_, L"Er zijn geen VSTi-plug-ins gevonden. Gebruik standaard-MIDI.",
-                        L"Geen VSTi-plug-ins");
+        ShowInfoMessage(owner_.Editor().Frame().OwnerWindow(),
+                        L"Er zijn geen VSTi-plug-ins gevonden. Gebruik standaard-MIDI.", L"Geen VSTi-plug-ins");
+        SetWindowPos(window_.Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
 void PlaybackGroup::ChooseVstInstrument() {
-    if (plugins_.empty()) return ScanAndSelect();
-    if (const int index = window_.Combo(PluginId).GetSel(); index != NoSelection) UseListedPlugin(index);
+    if (plugins_.empty()) {
+        if (!scanning_) ScanAndSelect();
+        return;
+    }
+    const int index = window_.Combo(PluginId).GetSel();
+    if (index != NoSelection) {
+        UseListedPlugin(index);
+    } else if (UsesPlugin()) {
+        SetSoundPlugin({});
+    }
 }
 
 void PlaybackGroup::UseListedPlugin(int index) {
@@ -174,6 +184,7 @@ bool PlaybackGroup::OpenPluginWindow() {
 }
 
 void PlaybackGroup::ScanAndSelect() {
+    const ScopedValue scanning(scanning_, true);
     if (!OpenPluginWindow()) return;
     if (!plugins_.empty()) UseListedPlugin(lastVstIndex_);
     Sound().CloseVstInstrumentWindows(GetScore());

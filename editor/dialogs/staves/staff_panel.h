@@ -80,6 +80,8 @@ private:
     StaffPanelOwner& owner_;
     VstiList plugins_;
     int lastVstIndex_ = 0;
+    /// While the plug-in window that picks an instrument for the selection is open.
+    bool scanning_ = false;
 };
 
 }  // namespace varnelo

@@ -11,7 +11,7 @@ namespace varnelo {
 namespace {
 
 // The tunings take the place of the drum kits, and share their label and button.
-enum Control { KitId = 10022, EditId = 10023, MenuCommand = 10071, TuningId = 10091 };
+enum Control { LabelId = 10021, KitId, EditId, MenuCommand = 10071, TuningId = 10091 };
 
 void Empty(const ComboBox& list) {
     RemoveComboSeparators(list);
@@ -21,7 +21,7 @@ void Empty(const ComboBox& list) {
 }  // namespace
 
 void StaffPresetRow::Create(FormRows& form) {
-    LayoutBox& cell = form.Row(KitId, L"Snaarafstemming:");
+    LayoutBox& cell = form.Row(KitId, L"Snaarafstemming:", LabelId);
     window_.CreateComboBox(KitId);
     window_.CreateComboBox(TuningId, CBS_DROPDOWN);
     window_.AddTooltip(
@@ -48,10 +48,10 @@ void StaffPresetRow::Show(const PartsTreeEntry& selection) {
         window_.Layout().FindById(KitId)->SetIncluded(!tunings);
         window_.UpdateLayout();
     }
-    window_.SetDlgItemString(LabelOf(KitId), tunings ? L"Snaarafstemming:" : L"Drumkitkaart:");
+    window_.SetDlgItemString(LabelId, tunings ? L"Snaarafstemming:" : L"Drumkitkaart:");
     window_.AddTooltip(
         EditId, tunings ? L"Bewerk tabulatuurafstemming" : L"Bewerk drumkitkaart van de geselecteerde notenbalk");
-    window_.EnableDlgItems({LabelOf(KitId), KitId, EditId}, tunings || kits);
+    window_.EnableDlgItems({LabelId, KitId, EditId}, tunings || kits);
     if (tunings) return ShowTunings(*selection.staff);
     ShowKits(kits ? selection.staff : nullptr);
 }

@@ -27,15 +27,22 @@ enum Control {
     AddStandardVoiceCommand = 10004,
     AddStandardStaffCommand = 10005,
     MidiLabelId = 10007,  // No layout shows this label, nor the instrument label.
-    NameId = 10009,
+    NameLabelId,
+    NameId,
     InstrumentLabelId = 10013,
-    KindRadioId = 10018,
-    ClefId = 10025,
-    KeyId = 10027,
+    KindLabelId = 10017,
+    KindRadioId,
+    ClefLabelId = 10024,
+    ClefId,
+    KeyLabelId,
+    KeyId,
+    AddStaffLabelId,
+    AddVoiceLabelId,
     // Twins that no layout shows, each after the command of its menu, the linked ones without a menu.
     HiddenAddVoiceId = 10051,
     HiddenAddStaffId = 10061,
-    HiddenAddLinkedId = 10102,
+    AddLinkedLabelId = 10101,
+    HiddenAddLinkedId,
     // Followed by the ids for the further types of staff.
     AddVoiceId = 10104,
     AddStaffId = 10107,
@@ -59,6 +66,7 @@ constexpr int KindRadioCount = 3;
 struct AddButtonRow {
     Control firstId;
     int typeCount;
+    Control labelId;
     const wchar_t* label;
     const wchar_t* tooltip;
     Control firstTwinId;
@@ -68,6 +76,7 @@ struct AddButtonRow {
 
 constexpr AddButtonRow AddStaffRow = {AddStaffId,
                                       3,
+                                      AddStaffLabelId,
                                       L"Notenbalk:",
                                       L"Voeg Nieuwe %s Notenbalk toe",
                                       HiddenAddStaffId,
@@ -75,6 +84,7 @@ constexpr AddButtonRow AddStaffRow = {AddStaffId,
                                       {L"Normale Notenbalk", L"Tablatuur Notenbalk", L"Drumstel Notenbalk"}};
 constexpr AddButtonRow AddVoiceRow = {AddVoiceId,
                                       3,
+                                      AddVoiceLabelId,
                                       L"Stem:",
                                       L"Voeg Nieuw Onderdeel toe met %s Notenbalk",
                                       HiddenAddVoiceId,
@@ -85,6 +95,7 @@ constexpr AddButtonRow AddVoiceRow = {AddVoiceId,
 constexpr AddButtonRow AddLinkedRow = {
     AddLinkedId,
     2,
+    AddLinkedLabelId,
     L"Notenbalk:",
     L"Voeg Nieuwe Gekoppelde Notenbalk toe met %s Notenbalk",
     HiddenAddLinkedId,
@@ -181,8 +192,8 @@ private:
     }
 
     void CreateAddButtons(FormRows& form, const AddButtonRow& row, const std::function<void(StaffType)>& add) {
-        CreateLabel(LabelOf(row.firstId), row.label);
-        form.WideRow().AddLabel(LabelOf(row.firstId));
+        CreateLabel(row.labelId, row.label);
+        form.WideRow().AddLabel(row.labelId);
         LayoutBox& buttons = form.WideRow();
         for (int index = 0; index < row.typeCount; ++index) {
             const StaffType type{index};
@@ -268,10 +279,11 @@ private:
     // The properties of the selection
 
     void CreatePanel(FormRows form) {
-        form.Text(NameId, L"Naam").LimitText(MaxShortTextLength);
-        form.Choice(KindId, L"Notenbalksoort:", StaffTypeNames);
-        form.Choice(ClefId, L"Eerste Sleutel:", {L"Hoge Tonen", L"Bas", L"Alt", L"Tenor", L"Hoge Tonen 8vb"});
-        const ComboBox keys = form.Choice(KeyId, L"Eerste Toonsoort:");
+        form.Text(NameId, L"Naam", NameLabelId).LimitText(MaxShortTextLength);
+        form.Choice(KindId, L"Notenbalksoort:", StaffTypeNames, KindLabelId);
+        form.Choice(ClefId, L"Eerste Sleutel:", {L"Hoge Tonen", L"Bas", L"Alt", L"Tenor", L"Hoge Tonen 8vb"},
+                    ClefLabelId);
+        const ComboBox keys = form.Choice(KeyId, L"Eerste Toonsoort:", {}, KeyLabelId);
         for (int key = 0; key < KeyCount; ++key) keys.AddString(WideString(KeyName(Key{key})));
         presets_.Create(form);
         playback_.Create(form);
@@ -316,12 +328,7 @@ private:
 
     void UpdatePanel() {
         const PartsTreeEntry selection = Selection();
-        if (!selection.part) return;
-        if (!nameGroup_ && GetDlgItemString(NameId) != selection.Name()) {
-            const ScopedValue showing(showingName_, true);
-            SetDlgItemString(NameId, selection.Name());
-        }
-        SetEditCueBanner(Item(NameId), selection.Placeholder());
+        if (selection.part) ShowName(selection);
         if (const StaffMeasure* first = FirstMeasureOf(selection.FirstStaff())) {
             Combo(KindId).SetSel(static_cast<int>(first->GetStaffType()));
             for (int index = 0; index < KindRadioCount; ++index)
@@ -334,6 +341,14 @@ private:
         EnableCommands(selection);
     }
 
+    void ShowName(const PartsTreeEntry& selection) {
+        if (!nameGroup_ && GetDlgItemString(NameId) != selection.Name()) {
+            const ScopedValue showing(showingName_, true);
+            SetDlgItemString(NameId, selection.Name());
+        }
+        SetEditCueBanner(Item(NameId), selection.Placeholder());
+    }
+
     void EnableCommands(const PartsTreeEntry& selection) const {
         const bool standard = selection.IsStaffOfType(StaffType::Standard);
         EnableDlgItem(UpId, selection.Position() > 0);
@@ -342,10 +357,12 @@ private:
         const bool linkable = standard || selection.IsStaffOfType(StaffType::Tablature);
         EnableDlgItemRange(AddLinkedId, AddLinkedId + AddLinkedRow.typeCount - 1, linkable);
         EnableDlgItemRange(HiddenAddLinkedId, HiddenAddLinkedId + AddLinkedRow.typeCount - 1, linkable);
-        EnableDlgItemRange(HiddenAddStaffId, HiddenAddStaffId + AddStaffRow.typeCount - 1, selection.part != nullptr);
-        EnableDlgItems({LabelOf(KindId), KindId}, selection.staff != nullptr);
+        const bool selected = selection.part != nullptr;
+        EnableDlgItems({NameLabelId, NameId, AddStaffLabelId}, selected);
+        EnableDlgItemRange(HiddenAddStaffId, HiddenAddStaffId + AddStaffRow.typeCount - 1, selected);
+        EnableDlgItems({KindLabelId, KindId}, selection.staff != nullptr);
         EnableDlgItemRange(KindRadioId, KindRadioId + KindRadioCount - 1, selection.staff != nullptr);
-        EnableDlgItems({LabelOf(ClefId), ClefId, LabelOf(KeyId), KeyId}, standard);
+        EnableDlgItems({ClefLabelId, ClefId, KeyLabelId, KeyId}, standard);
     }
 
     /// Every keystroke shows in the score, and those of one visit to the box are one undo step.

@@ -262,11 +262,14 @@ TEST(KeyChangeDialog, OffersTheShiftsBetweenTheTonicsBothWays) {
         for (const bool goingUp : {true, false}) {
             const gui::ExpectDialog user([&](DialogItems dialog) {
                 EXPECT_EQ(dialog.GetText(), Format(L"Wijzig Toonsoort in '%s'", KeyName(to)));
-                EXPECT_FALSE(gui::FindChild(dialog, L"Enkele Notenbalk").IsEnabled());
+                // Disabled, it still shows what it would be.
+                const NativeWindow singleStaff = gui::FindChild(dialog, L"Enkele Notenbalk");
+                EXPECT_FALSE(singleStaff.IsEnabled());
+                EXPECT_EQ(singleStaff.Send(BM_GETCHECK), goingUp ? BST_CHECKED : BST_UNCHECKED);
                 EXPECT_TRUE(gui::FindChild(dialog, Format(L"%s %s", down, Purpose.data())).Exists()) << down;
                 Press(dialog, Format(L"%s %s", goingUp ? up : down, Purpose.data()));
             });
-            const auto choice = RunKeyChangeDialog(nullptr, to, from, std::nullopt);
+            const auto choice = RunKeyChangeDialog(nullptr, to, from, false, goingUp);
             ASSERT_TRUE(choice) << up;
             EXPECT_TRUE(choice->change.adjustNotes);
             EXPECT_EQ(choice->change.semitones, goingUp ? upShift : downShift) << up;
@@ -275,7 +278,7 @@ TEST(KeyChangeDialog, OffersTheShiftsBetweenTheTonicsBothWays) {
     // Keeping the pitches moves nothing.
     const gui::ExpectDialog user(
         [](DialogItems dialog) { Press(dialog, L"Pas voortekens aan om de noten te behouden"); });
-    const auto choice = RunKeyChangeDialog(nullptr, Key::D, std::nullopt, std::nullopt);
+    const auto choice = RunKeyChangeDialog(nullptr, Key::D, std::nullopt, false, false);
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->change.semitones, 0);
 }

@@ -33,6 +33,8 @@ TEST_F(GuitarDialogs, DrawsANewChord) {
     const gui::ExpectDialog user([](DialogItems dialog) {
         Press(dialog, L"OK");
         EXPECT_EQ(BalloonText(dialog), L"Akkoordnaam is leeg");
+        for (const auto& [label, text] : {std::pair{10000, L"Akkoordnaam:"}, {10007, L"Fret:"}})
+            EXPECT_EQ(dialog.GetDlgItemString(label), text);
         ExpectRefusal(dialog, FieldAfter(dialog, L"Akkoordnaam:"), L"Bm",
                       L"Definieer speelsnaren als u toetsdiagram wilt gebruiken");
 

@@ -150,7 +150,9 @@ protected:
         CustomId = 116,
         BeatsId = 119,
         KeysId = 123,
-        TemplatesId = 3000
+        ResetId = 124,
+        TemplatesId = 3000,
+        FirstPictureId = 8000
     };
 
     static DialogItems CurrentPage(HWND sheet) { return DialogItems(PropSheet_GetCurrentPageHwnd(sheet)); }
@@ -192,6 +194,11 @@ TEST_F(NewScoreWizard, AppliesEveryPage) {
         EXPECT_TRUE(page.IsDlgItemChecked(FourFourId));
         EXPECT_EQ(page.List(KeysId).FirstSelected(), 0);
         CheckLooks(sheet, L"wizard_signatures");
+        const auto left = [&](int id) { return page.Item(id).RectInParent().x; };
+        EXPECT_EQ(left(FirstPictureId) - left(FourFourId), page.DluToPixelsX(12));
+        EXPECT_EQ(left(BeatsId) - left(CustomId), page.DluToPixelsX(12));
+        EXPECT_EQ(page.Item(BeatsId).RectInParent().height, page.DluToPixelsY(12) + 2);
+        EXPECT_EQ(page.Item(ResetId).RectInParent().width, page.MeasureButtonWidth(ResetId));
         gui::Click(page.Item(CustomId));
         gui::ReplaceText(page.Item(BeatsId), L"0");
         EXPECT_EQ(Turn(sheet, PSBTN_NEXT).Handle(), page.Handle());

@@ -532,6 +532,68 @@ TEST_F(ScoreWindows, VoicesAndStavesShowALoneVoiceWithoutABoxAndFollowAnUndo) {
     window->Cancel();
 }
 
+TEST_F(ScoreWindows, VoicesAndStavesLabelTheirRowsAndOfferNoNameWithoutASelection) {
+    Score empty;
+    ScoreEditor emptyEditor{empty, host};
+    const auto window = VoicesAndStavesDialog::Make(emptyEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    for (const auto& [id, text] : {std::pair{10008, L"Naam"},
+                                   {10017, L"Notenbalksoort:"},
+                                   {10021, L"Drumkitkaart:"},
+                                   {10024, L"Eerste Sleutel:"},
+                                   {10026, L"Eerste Toonsoort:"},
+                                   {10028, L"Notenbalk:"},
+                                   {10029, L"Stem:"},
+                                   {10101, L"Notenbalk:"}}) {
+        EXPECT_EQ(dialog.GetDlgItemString(id), text) << id;
+    }
+    for (const int label : {10008, 10028}) EXPECT_FALSE(dialog.Item(label).IsEnabled()) << label;
+    EXPECT_FALSE(FieldAfter(dialog, L"Naam").IsEnabled());
+    window->Cancel();
+}
+
+TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrumentPlugins) {
+    score->staves[0].SetProgram(41);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+
+    std::vector<std::pair<int, int>> ticked;
+    const NativeWindow instrument = gui::FindChild(dialog, L"Viola");
+    {
+        const gui::ExpectMenu menu([&](HMENU programs) -> std::optional<int> {
+            RECT first = {};
+            GetMenuItemRect(nullptr, programs, 0, &first);
+            EXPECT_LT(first.top, instrument.ScreenRect().Bottom()) << "at the pointer, over the button";
+            for (int family = 0; family < GetMenuItemCount(programs); ++family) {
+                const HMENU sub = GetSubMenu(programs, family);
+                for (int item = 0; item < GetMenuItemCount(sub); ++item) {
+                    if (GetMenuState(sub, item, MF_BYPOSITION) & MF_CHECKED) ticked.emplace_back(family, item);
+                }
+            }
+            return std::nullopt;
+        });
+        gui::Click(instrument);
+        gui::WaitForIdle();
+    }
+    EXPECT_EQ(ticked, (std::vector{std::pair{5, 1}})) << "strings, the second";
+
+    bool told = false;
+    const gui::ExpectDialog message(L"Geen VSTi-plug-ins", [&](DialogItems box) {
+        told = gui::FindChild(box, L"Er zijn geen VSTi-plug-ins gevonden. Gebruik standaard-MIDI.").Exists();
+        gui::PressKey(VK_RETURN);
+    });
+    gui::Click(gui::FindChild(dialog, L"VST-instrument:"));
+    gui::WaitForIdle();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(gui::FindChild(dialog, L"MIDI-instrument:").Send(BM_GETCHECK), BST_CHECKED);
+    EXPECT_FALSE(score->staves[0].playback.UsesPlugin());
+    window->Cancel();
+}
+
 /// A control that no layout shows, found by its text.
 NativeWindow HiddenChild(HWND dialog, const wchar_t* text) {
     for (HWND child = FindWindowExW(dialog, nullptr, nullptr, text); child;

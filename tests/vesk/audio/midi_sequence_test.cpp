@@ -52,6 +52,32 @@ TEST(MidiSequence, ConvertsTimeThroughTheTempoMap) {
     }
 }
 
+TEST(MidiSequence, ConvertsTimeThroughABareTempoMapTruncating) {
+    const MidiSequence sequence = TwoTracks();
+    const std::span map = sequence.TempoMap();
+    const struct {
+        std::span<const MidiTempoEntry> map;
+        int division;
+        int32_t tick;
+        int32_t ms;
+    } cases[] = {{{}, 48, 48, 500}, {map, 96, 96, 500}, {map, 96, 120, 750}, {map, 96, 192, 1500}};
+    for (const auto& [tempi, division, tick, ms] : cases) {
+        EXPECT_EQ(TicksToMillisecondsAt(tempi, tick, division), ms) << tick;
+        EXPECT_EQ(MillisecondsToTicksAt(tempi, ms, division), tick) << ms;
+    }
+    // A tick lasts 10.4 ms here; where the sequence rounds, these truncate.
+    EXPECT_EQ(TicksToMillisecondsAt({}, 1, 48), 10);
+    EXPECT_EQ(MillisecondsToTicksAt({}, 10, 48), 0);
+    EXPECT_EQ(MidiSequence().MillisecondsToTicks(10), 1);
+    EXPECT_EQ(MillisecondsToTicksAt({}, 500, 0), 1) << "a division of 0 counts as 1";
+}
+
+TEST(MidiSequence, FindsOnlyTheTracksItHas) {
+    const MidiSequence sequence = TwoTracks();
+    EXPECT_EQ(sequence.FindTrack(1)->name, L"Slagwerk");
+    for (const int index : {-1, 2}) EXPECT_EQ(sequence.FindTrack(index), nullptr) << index;
+}
+
 TEST(MidiSequence, SortsSettingsBeforeNotesAndKeepsTheOrderOfNotes) {
     const Events sorted = {E::Program(5, 1, 3), E::Control(5, 0, MidiController::Pan, 0), E::NoteOff(5, 0, 60),
                            E::NoteOn(5, 0, 60, 1), E::Program(6, 0, 0)};

@@ -21,6 +21,10 @@ int32_t SaturateToInt32(Number value) {
     return static_cast<int32_t>(std::clamp<Number>(value, Limits::min(), Limits::max()));
 }
 
+double MillisecondsPerTick(const MidiTempoEntry& tempo, int division) {
+    return tempo.microsecondsPerQuarter / (std::max(division, 1) * 1000.0);
+}
+
 template <typename Entry>
 void InsertByTime(std::vector<Entry>& map, const Entry& entry) {
     map.insert(std::ranges::upper_bound(map, entry.time, {}, &Entry::time), entry);
@@ -193,6 +197,14 @@ int32_t MidiSequence::LastEventTick() const {
     return last;
 }
 
+MidiTrack* MidiSequence::FindTrack(int index) {
+    return index >= 0 && index < GetTrackCount() ? &tracks_[static_cast<size_t>(index)] : nullptr;
+}
+
+const MidiTrack* MidiSequence::FindTrack(int index) const {
+    return const_cast<MidiSequence&>(*this).FindTrack(index);
+}
+
 double MidiSequence::NanosecondsPerTick(int32_t microsecondsPerQuarter) const {
     return microsecondsPerQuarter * 1000.0 / division_;
 }
@@ -240,6 +252,29 @@ void MidiSequence::Tidy() {
     if (!timeSignatures_.empty() && timeSignatures_.front().time != 0) AddTimeSignature({});
     RemoveRepeatedEntries(timeSignatures_);
     RemoveRepeatedEntries(keySignatures_);
+}
+
+int32_t TicksToMillisecondsAt(std::span<const MidiTempoEntry> tempoMap, int32_t tick, int division) {
+    MidiTempoEntry inForce;
+    double milliseconds = 0;
+    for (const MidiTempoEntry& entry : tempoMap) {
+        if (entry.time > tick) break;
+        milliseconds += MillisecondsPerTick(inForce, division) * (entry.time - inForce.time);
+        inForce = entry;
+    }
+    return SaturateToInt32(milliseconds + MillisecondsPerTick(inForce, division) * (tick - inForce.time));
+}
+
+int32_t MillisecondsToTicksAt(std::span<const MidiTempoEntry> tempoMap, int32_t milliseconds, int division) {
+    MidiTempoEntry inForce;
+    double remaining = milliseconds;
+    for (const MidiTempoEntry& entry : tempoMap) {
+        const double segment = MillisecondsPerTick(inForce, division) * (entry.time - inForce.time);
+        if (segment > remaining) break;
+        remaining -= segment;
+        inForce = entry;
+    }
+    return SaturateToInt32(inForce.time + remaining / MillisecondsPerTick(inForce, division));
 }
 
 }  // namespace vesk

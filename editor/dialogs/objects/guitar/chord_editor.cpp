@@ -38,11 +38,13 @@ public:
 
 private:
     enum Control {
-        NameId = 10001,
+        NameLabelId = 10000,
+        NameId,
         UseDiagramId,
         DiagramId = 10004,
         ScrollId,
-        BaseFretId = 10008,
+        BaseFretLabelId = 10007,
+        BaseFretId,
         BaseFretEditId,
         ScrolledCommand,
         FirstBarreId = 11000
@@ -51,7 +53,7 @@ private:
     void Build() override {
         const int icon = static_cast<int>(picture::ChordEditorIcon);
         SetIcons(icon, icon);
-        LayoutBox& row = AddRow(L"Akkoordnaam:");
+        LayoutBox& row = AddRow(L"Akkoordnaam:", NameLabelId);
         CreateEdit(NameId, chord.name).LimitText(ChordSymbolData::MaxNameLength);
         row.AddEdit(NameId, 0);
 
@@ -65,7 +67,7 @@ private:
     }
 
     void AddBaseFretRow() {
-        AddNumberRow(BaseFretId, L"Fret:", LowestBaseFret, HighestBaseFret, chord.baseFret);
+        AddNumberRow(BaseFretId, L"Fret:", LowestBaseFret, HighestBaseFret, chord.baseFret, BaseFretLabelId);
         OnControl(BaseFretEditId, EN_CHANGE, [this] {
             const int typed = ParseInt(GetDlgItemString(BaseFretEditId));
             if (typed >= LowestBaseFret && typed <= HighestBaseFret) SetBaseFret(typed);

@@ -9,10 +9,11 @@ namespace {
 
 class KeyChangeDialog final : public FormDialog {
 public:
-    KeyChangeDialog(Key newKey, std::optional<Key> oldKey, std::optional<bool> singleStaff)
+    KeyChangeDialog(Key newKey, std::optional<Key> oldKey, bool singleStaffEnabled, bool singleStaff)
         : FormDialog({Format(L"Wijzig Toonsoort in '%s'", KeyName(newKey)), L"keychangetranspose", {}}),
           newKey_(newKey),
           oldKey_(oldKey),
+          singleStaffEnabled_(singleStaffEnabled),
           singleStaff_(singleStaff) {}
 
     KeyChangeChoice choice;
@@ -25,8 +26,8 @@ private:
         AddChoice(KeepPitchesId, L"Pas voortekens aan om de noten te behouden", {.adjustNotes = true});
         AddTransposition(UpId, TransposeDirection::Up, L"Omhoog", 1);
         AddTransposition(DownId, TransposeDirection::Down, L"Omlaag", -1);
-        AddCheckBoxRow(SingleStaffId, L"Enkele Notenbalk", singleStaff_.value_or(false));
-        EnableDlgItem(SingleStaffId, singleStaff_.has_value());
+        AddCheckBoxRow(SingleStaffId, L"Enkele Notenbalk", singleStaff_);
+        EnableDlgItem(SingleStaffId, singleStaffEnabled_);
     }
 
     void AddTransposition(Control id, TransposeDirection direction, std::wstring_view word, int withoutOldKey) {
@@ -43,14 +44,15 @@ private:
 
     Key newKey_;
     std::optional<Key> oldKey_;
-    std::optional<bool> singleStaff_;
+    bool singleStaffEnabled_;
+    bool singleStaff_;
 };
 
 }  // namespace
 
 std::optional<KeyChangeChoice> RunKeyChangeDialog(HWND owner, Key newKey, std::optional<Key> oldKey,
-                                                  std::optional<bool> singleStaff) {
-    KeyChangeDialog dialog(newKey, oldKey, singleStaff);
+                                                  bool singleStaffEnabled, bool singleStaff) {
+    KeyChangeDialog dialog(newKey, oldKey, singleStaffEnabled, singleStaff);
     return dialog.DoModal(owner) ? std::optional(dialog.choice) : std::nullopt;
 }
 
@@ -59,8 +61,7 @@ bool AskAndChangeKey(ScoreEditor& editor, StaffMeasure& staffMeasure, Key key, b
     const bool severalStaves = score.StaffCount() > 1;
     std::optional choice = KeyChangeChoice{.change = {}, .singleStaff = singleStaff};
     if (!score.RangeIsEmpty({.firstMeasure = staffMeasure.MeasureIndex()}, Content::Notes)) {
-        choice = RunKeyChangeDialog(editor.Frame().OwnerWindow(), key, staffMeasure.key,
-                                    severalStaves ? std::optional(singleStaff) : std::nullopt);
+        choice = RunKeyChangeDialog(editor.Frame().OwnerWindow(), key, staffMeasure.key, severalStaves, singleStaff);
     }
     if (!choice) return false;
     return editor.ExecuteAction(severalStaves && !choice->singleStaff

@@ -17,9 +17,10 @@ struct KeyChangeChoice {
     bool singleStaff = false;
 };
 
-/// Asks what becomes of the notes under a new key. Without a value for `singleStaff` that option is disabled.
+/// Asks what becomes of the notes under a new key. The single-staff option shows `singleStaff` whether or not it can
+/// be changed.
 std::optional<KeyChangeChoice> RunKeyChangeDialog(HWND owner, Key newKey, std::optional<Key> oldKey,
-                                                  std::optional<bool> singleStaff);
+                                                  bool singleStaffEnabled, bool singleStaff);
 /// Sets the key on this staff or on all, after asking that when notes follow. `singleStaff` is what the option starts
 /// as.
 bool AskAndChangeKey(ScoreEditor& editor, StaffMeasure& staffMeasure, Key key, bool singleStaff);

@@ -72,6 +72,9 @@ public:
     int GetTrackCount() const { return static_cast<int>(tracks_.size()); }
     MidiTrack& GetTrack(int index) { return tracks_[static_cast<size_t>(index)]; }
     const MidiTrack& GetTrack(int index) const { return tracks_[static_cast<size_t>(index)]; }
+    /// Null when there is no track of that number.
+    MidiTrack* FindTrack(int index);
+    const MidiTrack* FindTrack(int index) const;
     std::span<MidiTrack> Tracks() { return tracks_; }
     std::span<const MidiTrack> Tracks() const { return tracks_; }
     void AppendTrackCopy(MidiTrack track) { tracks_.push_back(std::move(track)); }
@@ -125,5 +128,10 @@ private:
     WideString copyright_;
     WideString title_;
 };
+
+/// Time through a tempo map alone, in whole milliseconds and ticks, both truncated; the tempo before the map's first
+/// entry is `MidiTempoEntry::Default`. A sequence's own conversions round to the nearest tick instead.
+int32_t TicksToMillisecondsAt(std::span<const MidiTempoEntry> tempoMap, int32_t tick, int division);
+int32_t MillisecondsToTicksAt(std::span<const MidiTempoEntry> tempoMap, int32_t milliseconds, int division);
 
 }  // namespace vesk
