@@ -18,6 +18,7 @@ using namespace vesk::vst;
 enum class Kind {
     Instrument,   // A cosine for each key; has one output, an editor, two programs and chunks.
     Effect,       // Multiplies two channels by its parameter. Above 1, that makes it crash while it renders.
+    Adding,       // An effect that can only add its sound to the outputs, never replace them.
     Crashing,     // An instrument that passes validation, and crashes on its first note.
     Unstartable,  // An instrument that passes validation, and crashes when it is told to start processing.
     Broken,       // Crashes when it is created.
@@ -25,7 +26,10 @@ enum class Kind {
 };
 
 constexpr Kind ThisKind = Kind::PLUGIN_KIND;
-constexpr bool IsEffect = ThisKind == Kind::Effect;
+constexpr bool IsEffect = ThisKind == Kind::Effect || ThisKind == Kind::Adding;
+constexpr int32_t Flags = ThisKind == Kind::Adding ? 0
+                          : IsEffect               ? CanReplace
+                                                   : CanReplace | IsSynth | HasEditor | HasChunks;
 constexpr Rect EditorRect = {0, 0, 120, 320};
 
 void Crash() {
@@ -47,7 +51,7 @@ public:
         .parameterCount = 1,
         .inputCount = IsEffect ? 2 : 0,
         .outputCount = IsEffect ? 2 : 1,
-        .flags = IsEffect ? CanReplace : CanReplace | IsSynth | HasEditor | HasChunks,
+        .flags = Flags,
         .object = this,
         .uniqueId = 0x54737400 + static_cast<int32_t>(ThisKind),
         .version = 1,

@@ -85,6 +85,13 @@ TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
     EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
     EXPECT_FALSE(stream->IsGood());
     EXPECT_TRUE(host.IsUsable() && plugins_.crashMessages.empty());
+
+    // One that cannot replace its outputs would pass silence off as its sound.
+    VstPluginHost adding(TestPlugins::Path(L"adding"));
+    ASSERT_TRUE(adding.IsUsable());
+    const SoundStreamRef added = adding.Apply(MakeSampleStream({1, 1, 1}));
+    EXPECT_EQ(ReadFrames(added, 1), Samples{0});
+    EXPECT_FALSE(added->IsGood());
 }
 
 // Whether a plug-in is there is settled when a stream is made: without one, an effect lets its input through and an
