@@ -61,6 +61,16 @@ VstPlugin::VstPlugin(const WideString& path) : name_(GetFileTitle(path)) {
 }
 
 bool VstPlugin::Load(const WideString& path) {
+    try {
+        return AttachLibrary(path);
+    } catch (...) {
+        RecordCallStack(L"LVSTPInit");
+        Unload();
+        return false;
+    }
+}
+
+bool VstPlugin::AttachLibrary(const WideString& path) {
     if (const auto known = PluginModuleList().find(path); known != PluginModuleList().end())
         return AttachEntry(known->second);
     if (!ExportsPluginEntry(path)) return false;

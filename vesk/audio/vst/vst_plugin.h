@@ -84,7 +84,10 @@ private:
     };
 
     bool AttachEntry(HMODULE library);
+    /// A failure outside the plug-in's own code is recorded, and leaves nothing loaded.
     [[nodiscard]] bool Load(const WideString& path);
+    /// A library that has given an instance before is not looked at again.
+    [[nodiscard]] bool AttachLibrary(const WideString& path);
     /// Nothing when the plug-in was not entered or did not come back.
     std::optional<intptr_t> Dispatch(std::wstring_view label, const Request& request);
     WideString DispatchForText(std::wstring_view label, vst::Opcode opcode, int index = 0);
