@@ -92,6 +92,7 @@ TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
     const SoundStreamRef added = adding.Apply(MakeSampleStream({1, 1, 1}));
     EXPECT_EQ(ReadFrames(added, 1), Samples{0});
     EXPECT_FALSE(added->IsGood());
+    EXPECT_EQ(adding.CreatePresetFromCurrent().value().name, L"Zachte strijkers in de caf");
 }
 
 // Whether a plug-in is there is settled when a stream is made: without one, an effect lets its input through and an
