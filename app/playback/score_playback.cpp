@@ -36,7 +36,7 @@ void ChooseWhatToPlay(ScoreEditorView& view, PerformanceBuilder& builder) {
     builder.voiceMuted[view.CurrentVoice()] = false;
     builder.playRepeats = setting::PlayRepeats.Read();
     builder.tempoPercent = view.tempoScalePercent;
-    // The mix ends with its first voice, so every instrument must last as long as the music.
+    // With the metronome the mix ends with its first voice to end, so every instrument must last as long as the music.
     builder.padEnd = std::ranges::any_of(score.staves, [](const Staff& staff) { return staff.playback.UsesPlugin(); });
 }
 
@@ -47,7 +47,6 @@ ScorePlayback::ScorePlayback(MainScoreWindow& window, Notices& notices, Playback
     : window_(window), notices_(notices), bar_(bar), outputs_(outputs), rack_(rack), onEnded_(std::move(onEnded)) {
     outputs_.midi.SetListener(this);
     outputs_.player.SetListener(this);
-    mixer_.SetEndsWithFirstVoice(true);
 }
 
 ScorePlayback::~ScorePlayback() {
@@ -84,7 +83,7 @@ void ScorePlayback::Start(bool withMetronome) {
 
 bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder) {
     InstrumentRack::Mixed mixed;
-    mixer_.RemoveAllVoices();
+    RemoveAllVoices();
     const TaskResult result = RunProgressTask(window_, L"Voorbereiden om af te spelen...", [&](TaskContext& task) {
         if (const TaskResult built = builder.Build(task); built != TaskResult::Done) return built;
         mixed = rack_.MixInstruments(view.GetScore(), performance, mixer_, task);
@@ -109,7 +108,7 @@ bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
     if (!outputs_.OpenMidi()) {
         return fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
     }
-    if (withMetronome) mixer_.SetStereoVoice(MetronomeStream(), MetronomeVoice);
+    if (withMetronome) AddMetronomeVoice(MetronomeStream());
     if (!outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
     return !mixer_.HasVoices() || StartMixer();
 }
@@ -117,6 +116,22 @@ bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
 bool ScorePlayback::StartMixer() {
     return outputs_.PlayStream(window_, mixer_.GetOutput(), SoundOutputs::MidiErrorTitle,
                                [this] { return outputs_.midi.GetTimeMs(); });
+}
+
+// The metronome never ends, so while it plays the mix ends with the instruments.
+void ScorePlayback::AddMetronomeVoice(const SoundStreamRef& metronome) {
+    mixer_.SetStereoVoice(metronome, MetronomeVoice);
+    mixer_.SetEndsWithFirstVoice(true);
+}
+
+void ScorePlayback::RemoveMetronomeVoice() {
+    mixer_.RemoveVoice(MetronomeVoice);
+    mixer_.SetEndsWithFirstVoice(false);
+}
+
+void ScorePlayback::RemoveAllVoices() {
+    mixer_.RemoveAllVoices();
+    mixer_.SetEndsWithFirstVoice(false);
 }
 
 SoundStreamRef ScorePlayback::MetronomeStream() const {
@@ -127,19 +142,19 @@ void ScorePlayback::SetMetronome(bool on) {
     LSoundPlayer& player = outputs_.player;
     if (!HasInstrumentVoices() || player.IsStopped()) {
         player.Stop();
-        mixer_.RemoveAllVoices();
+        RemoveAllVoices();
         instrumentVoices_ = 0;
         if (!on || !IsPlaying()) return;
-        mixer_.SetStereoVoice(MetronomeStream(), MetronomeVoice);
+        AddMetronomeVoice(MetronomeStream());
         StartMixer();
         return;
     }
     player.Pause();
-    mixer_.RemoveVoice(MetronomeVoice);
+    RemoveMetronomeVoice();
     if (on) {
         const SoundStreamRef metronome = MetronomeStream();
         metronome->Seek(mixer_.GetPosition());
-        mixer_.SetStereoVoice(metronome, MetronomeVoice);
+        AddMetronomeVoice(metronome);
     }
     player.ReplaceStream(mixer_.GetOutput());
     player.RewindQueuedAudio();
@@ -151,7 +166,7 @@ void ScorePlayback::Stop() {
     if (!view) return;
     outputs_.midi.StopStream();
     outputs_.player.Stop();
-    mixer_.RemoveAllVoices();
+    RemoveAllVoices();
     instrumentVoices_ = 0;
     noteLinks_.clear();
     view->GetPlaybackDisplay().Clear();

@@ -42,6 +42,9 @@ private:
     bool Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder);
     bool StartOutputs(MidiSequence performance, bool withMetronome);
     bool StartMixer();
+    void AddMetronomeVoice(const SoundStreamRef& metronome);
+    void RemoveMetronomeVoice();
+    void RemoveAllVoices();
     SoundStreamRef MetronomeStream() const;
     void ShowRepeatsHint();
 

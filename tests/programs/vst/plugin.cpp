@@ -18,6 +18,7 @@ using namespace vesk::vst;
 enum class Kind {
     Instrument,   // A cosine for each key; has one output, an editor, two programs and chunks.
     Effect,       // Multiplies two channels by its parameter. Above 1, that makes it crash while it renders.
+    Adding,       // An effect that can only add its sound to the outputs, never replace them; a long program name.
     Crashing,     // An instrument that passes validation, and crashes on its first note.
     Unstartable,  // An instrument that passes validation, and crashes when it is told to start processing.
     Broken,       // Crashes when it is created.
@@ -25,7 +26,10 @@ enum class Kind {
 };
 
 constexpr Kind ThisKind = Kind::PLUGIN_KIND;
-constexpr bool IsEffect = ThisKind == Kind::Effect;
+constexpr bool IsEffect = ThisKind == Kind::Effect || ThisKind == Kind::Adding;
+constexpr int32_t Flags = ThisKind == Kind::Adding ? 0
+                          : IsEffect               ? CanReplace
+                                                   : CanReplace | IsSynth | HasEditor | HasChunks;
 constexpr Rect EditorRect = {0, 0, 120, 320};
 
 void Crash() {
@@ -35,7 +39,10 @@ void Crash() {
 
 class Plugin {
 public:
-    explicit Plugin(HostCallback host) : host_(host) {}
+    explicit Plugin(HostCallback host) : host_(host) {
+        // Longer than a host may take of the current program's name, with a character across the cut.
+        if (ThisKind == Kind::Adding) std::strcpy(programs_[0].name, "Zachte strijkers in de caf\xC3\xA9");
+    }
 
     Effect record = {
         .magic = Magic,
@@ -47,7 +54,7 @@ public:
         .parameterCount = 1,
         .inputCount = IsEffect ? 2 : 0,
         .outputCount = IsEffect ? 2 : 1,
-        .flags = IsEffect ? CanReplace : CanReplace | IsSynth | HasEditor | HasChunks,
+        .flags = Flags,
         .object = this,
         .uniqueId = 0x54737400 + static_cast<int32_t>(ThisKind),
         .version = 1,

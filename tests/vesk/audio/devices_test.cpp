@@ -143,6 +143,11 @@ TEST_P(SoundPlayer, ALoopPreviewRepeatsItsWindowWhereverItIsMovedUntilStopped) {
         return PumpUntil([until] { return GetTickCount64() >= until; });
     };
     LoopPreviewState preview(player_);
+    {
+        const ScopedAvailableMemory memory({5'000'000});
+        EXPECT_FALSE(StartLoopPreview(preview, MakeSampleStream(Samples(200, 2), 200), 100, 50));
+        EXPECT_FALSE(preview.looping);
+    }
     ASSERT_TRUE(StartLoopPreview(preview, MakeTone({.milliseconds = 1000}), frames(500), frames(200)));
     ASSERT_TRUE(waitFor(1300));  // Longer than the whole tone.
     EXPECT_TRUE(IsLoopPreviewPlaying(preview));

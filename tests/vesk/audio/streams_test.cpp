@@ -311,7 +311,9 @@ TEST(Loops, WithoutRoomForTheirBuffersStreamsGiveSilence) {
     const ScopedAvailableMemory memory({5'000'000});
     EXPECT_EQ(MakeReverseStream(wide), GetSilentStream());
     EXPECT_EQ(CrossFadeTransform(2).Apply(wide), GetSilentStream());
+    EXPECT_EQ(MakeLoopWindow(wide, 100, 50), nullptr);
     EXPECT_NE(MakeReverseStream(Constant(1, 2)), GetSilentStream());
+    EXPECT_NE(MakeLoopWindow(Constant(1, 2), 0, 0), nullptr);
 }
 
 TEST(CrossFade, FadesBothEnds) {

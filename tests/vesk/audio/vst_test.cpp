@@ -85,6 +85,14 @@ TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
     EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
     EXPECT_FALSE(stream->IsGood());
     EXPECT_TRUE(host.IsUsable() && plugins_.crashMessages.empty());
+
+    // One that cannot replace its outputs would pass silence off as its sound.
+    VstPluginHost adding(TestPlugins::Path(L"adding"));
+    ASSERT_TRUE(adding.IsUsable());
+    const SoundStreamRef added = adding.Apply(MakeSampleStream({1, 1, 1}));
+    EXPECT_EQ(ReadFrames(added, 1), Samples{0});
+    EXPECT_FALSE(added->IsGood());
+    EXPECT_EQ(adding.CreatePresetFromCurrent().value().name, L"Zachte strijkers in de caf");
 }
 
 // Whether a plug-in is there is settled when a stream is made: without one, an effect lets its input through and an
@@ -107,6 +115,17 @@ TEST_F(Vst, ACrashGivesOneMessageRetiresThePluginAndFailsTheExport) {
     ASSERT_EQ(plugins_.crashMessages.size(), 1u);
     EXPECT_TRUE(plugins_.crashMessages[0].starts_with(L"Een bug in de VST-plug-in 'test_crashing' heeft"));
     EXPECT_FALSE(setting.LookupCachedPlugin() || setting.SaveState());
+
+    // However long the plug-in's name, the message holds at most 259 characters.
+    const WideString name(100, L'n');
+    const WideString longest = Install(L"crashing", L"mine\\" + name + L".dll");
+    WritePluginFolders(folder_.Path(L"mine") + L";");
+    SoundPluginSetting other;
+    ASSERT_TRUE(other.SetEffect(VstEffect(longest), task_));
+    EXPECT_EQ(Export(other.LookupCachedPlugin()->CreateInstrumentStream(OneNote(), 1)), TaskResult::Failed);
+    ASSERT_EQ(plugins_.crashMessages.size(), 2u);
+    EXPECT_EQ(plugins_.crashMessages[1].size(), 259u);
+    EXPECT_TRUE(plugins_.crashMessages[1].starts_with(L"Een bug in de VST-plug-in '" + name + L"' heeft"));
 }
 
 TEST_F(Vst, AStreamOutlivesItsHost) {

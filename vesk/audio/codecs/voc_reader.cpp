@@ -113,10 +113,11 @@ int UnitBytes(VocCodec codec) {
 int64_t FramesOf(const VocBlock& block, VocCodec codec, int channels) {
     const int64_t units = block.dataBytes / UnitBytes(codec) / channels;
     if (!IsAdpcm(codec) && codec != VocCodec::WordAdpcm) return units;
-    // The reference values of a run: one frame of the byte codes, none of the word code.
-    if (!block.startsRun) return units * FramesPerUnit(codec);
+    // The reference byte of a run of the byte codes is one frame; the reference word of the word code is decoded
+    // as its four frames too.
+    if (!block.startsRun || codec == VocCodec::WordAdpcm) return units * FramesPerUnit(codec);
     if (units == 0) return 0;
-    return (units - 1) * FramesPerUnit(codec) + (codec == VocCodec::WordAdpcm ? 0 : 1);
+    return (units - 1) * FramesPerUnit(codec) + 1;
 }
 
 int RateFromTimeConstant(uint8_t constant) {
@@ -277,6 +278,8 @@ public:
         if (layout.damaged) MarkDamaged();
     }
 
+    void Seek(int32_t frame) override { SoundSource::Seek(std::max(frame, 0)); }
+
 private:
     void Render(float* buffer, int32_t position, int frames) override {
         int64_t at = position;
@@ -370,7 +373,10 @@ private:
     }
 
     void TakeReferences() {
+        const uint64_t start = unitOffset_;
         const ByteBuffer units = ReadUnits(states_.size());
+        // The reference words are decoded again as the first samples.
+        if (codec_ == VocCodec::WordAdpcm) unitOffset_ = start;
         pending_.clear();
         for (size_t channel = 0; channel < states_.size(); ++channel) {
             if (codec_ == VocCodec::WordAdpcm) {
@@ -447,7 +453,8 @@ SoundStreamRef OpenVocFile(const WideString& path) {
     if (layout.sampleRate <= 0 || layout.sampleRate > INT32_MAX / LongestSeconds) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
-    return std::make_shared<VocStream>(std::move(file), std::move(layout));
+    const uint64_t bytes = sizeof(VocStream) + layout.blocks.size() * sizeof(VocBlock);
+    return MakeOrSilence(bytes, [&] { return std::make_shared<VocStream>(std::move(file), std::move(layout)); });
 }
 
 }  // namespace vesk

@@ -6,7 +6,7 @@ bool StartLoopPreview(LoopPreviewState& state, const SoundStreamRef& stream, int
     state.looping = true;
     state.window = MakeLoopWindow(stream, centre, length);
     state.stream = state.window;
-    if (state.player.Play(state.stream)) return true;
+    if (state.window && state.player.Play(state.stream)) return true;
     state.looping = false;
     state.window.reset();
     return false;

@@ -93,7 +93,14 @@ SoundStreamRef MakeReverseStream(const SoundStreamRef& input) {
 }
 
 std::shared_ptr<LoopWindowStream> MakeLoopWindow(const SoundStreamRef& input, int32_t centre, int32_t length) {
-    return std::make_shared<LoopWindowStream>(input, centre, length);
+    if (MayAllocate(input->SampleCount(MaxBlockFrames) * sizeof(float))) {
+        try {
+            return std::make_shared<LoopWindowStream>(input, centre, length);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    ReportAllocationFailure();
+    return nullptr;
 }
 
 LoopWindowStream::LoopWindowStream(const SoundStreamRef& input, int32_t centre, int32_t length)

@@ -88,9 +88,19 @@ public:
         }
         return S_OK;
     }
-    STDMETHODIMP SampleToRefTime(LONGLONG, REFERENCE_TIME*) override { return S_OK; }
+    STDMETHODIMP SampleToRefTime(LONGLONG sample, REFERENCE_TIME* time) override {
+        if (!time) return E_POINTER;
+        if (format_.sampleRate == 0) return E_FAIL;
+        *time = start_ + sample * UnitsPerSecond / format_.sampleRate;
+        return S_OK;
+    }
     STDMETHODIMP SetDirectSound(IDirectSound*, IDirectSoundBuffer*) override { return S_OK; }
-    STDMETHODIMP GetDesiredBufferSize(DWORD*) override { return S_OK; }
+    /// In samples: the one block that a rendering step fills.
+    STDMETHODIMP GetDesiredBufferSize(DWORD* samples) override {
+        if (!samples) return E_POINTER;
+        *samples = format_.sampleRate * LongestStepSeconds;
+        return S_OK;
+    }
 
     bool IsConnected() const { return synthesizer_ && clock_ && format_.IsComplete() && format_.bitsPerSample == 16; }
     const WaveFormat& Format() const { return format_; }

@@ -90,10 +90,12 @@ GuardHandler:
 namespace vesk {
 
 void ShowPluginCrashMessage(const WideString& pluginName) {
-    const WideString message = Format(
+    constexpr size_t LongestMessage = 259;
+    WideString message = Format(
         L"Een bug in de VST-plug-in '%s' heeft %s gecrasht. Als dit blijft gebeuren moet u '%s' verwijderen uit uw "
         L"project.",
         pluginName, ProductName, pluginName);
+    if (message.size() > LongestMessage) message.resize(LongestMessage);
     if (const auto* handler = ScopedPluginCrashHandler::Current()) return (*handler)(message);
     MessageBoxW(nullptr, message.c_str(), L"VST Crash", MB_TASKMODAL | MB_ICONERROR);
 }

@@ -20,7 +20,8 @@ using UniqueLibrary = UniqueHandle<HMODULE, FreeLibrary>;
 /// Plug-ins do not expect to be entered twice, so one dispatcher call runs at a time in the whole process.
 std::timed_mutex dispatcherMutex;
 thread_local bool isDispatching = false;
-thread_local bool isIdling = false;
+/// Set while any editor runs its idle work; a request for more idle work meanwhile is dropped.
+std::atomic<bool> isIdling = false;
 
 /// The libraries that have given a working instance. They are never freed, since plug-ins leave threads behind.
 std::map<WideString, HMODULE, LessNoCase>& PluginModuleList() {
@@ -53,13 +54,23 @@ vst::Entry* FindPluginEntry(HMODULE library) {
 
 VstPlugin::VstPlugin(const WideString& path) : name_(GetFileTitle(path)) {
     if (!Load(path)) return;
-    Dispatch(L"LVSTEOpen", {Opcode::Open});
+    std::ignore = Open();
     if (const vst::Effect* effect = effect_) traits_ = *effect;
     if (!HasSaneCounts(traits_)) Unload();
     if (WideString own = DispatchForText(L"LVSTEGetName", Opcode::GetEffectName); !own.empty()) name_ = std::move(own);
 }
 
 bool VstPlugin::Load(const WideString& path) {
+    try {
+        return AttachLibrary(path);
+    } catch (...) {
+        RecordCallStack(L"LVSTPInit");
+        Unload();
+        return false;
+    }
+}
+
+bool VstPlugin::AttachLibrary(const WideString& path) {
     if (const auto known = PluginModuleList().find(path); known != PluginModuleList().end())
         return AttachEntry(known->second);
     if (!ExportsPluginEntry(path)) return false;
@@ -98,8 +109,10 @@ void VstPlugin::Unload() {
         effect = effect_.exchange(nullptr);
     }
     if (!effect) return;
-    const bool survived = CallGuarded(L"LVSTEUnload", [&] {
-        if (IsWindow(parent)) effect->dispatch(effect, Opcode::CloseEditor, 0, 0, parent, 0);
+    bool survived = !IsWindow(parent) || CallGuarded(L"LVSTEClseEd", [&] {
+        effect->dispatch(effect, Opcode::CloseEditor, 0, 0, parent, 0);
+    });
+    survived &= CallGuarded(L"LVSTEUnload", [&] {
         effect->dispatch(effect, Opcode::SwitchMains, 0, 0, nullptr, 0);
         effect->dispatch(effect, Opcode::Close, 0, 0, nullptr, 0);
     });
@@ -163,16 +176,25 @@ intptr_t VstPlugin::HostCallback(vst::Effect* effect, vst::HostOpcode opcode, in
 /// The plug-in is running already, and asks to be entered again.
 void VstPlugin::IdleOnRequest(std::wstring_view label) {
     vst::Effect* const effect = effect_;
-    if (!effect || isIdling) return;
-    const ScopedValue idling(isIdling, true);
-    if (!CallGuarded(label, [effect] { effect->dispatch(effect, Opcode::EditorIdle, 0, 0, nullptr, 0); }))
-        ReportCrash();
+    if (!effect || isIdling.exchange(true)) return;
+    const bool survived =
+        CallGuarded(label, [effect] { effect->dispatch(effect, Opcode::EditorIdle, 0, 0, nullptr, 0); });
+    isIdling = false;
+    if (!survived) ReportCrash();
+}
+
+bool VstPlugin::AcceptsMidiEvents() {
+    if (midiAnswer_ == MidiAnswer::Unknown) {
+        ByteString question = vst::ReceivesMidi;
+        // Not entered because another call was under way: asked again next time.
+        if (const auto answer = Dispatch(L"LVSTEDSMidi", {.opcode = Opcode::CanDo, .pointer = question.data()}))
+            midiAnswer_ = *answer == 1 ? MidiAnswer::Accepts : MidiAnswer::Refuses;
+    }
+    return midiAnswer_ == MidiAnswer::Accepts;
 }
 
 bool VstPlugin::IsInstrument() {
-    ByteString question = vst::ReceivesMidi;
-    return (Traits().flags & vst::IsSynth) &&
-           Dispatch(L"LVSTEDSMidi", {.opcode = Opcode::CanDo, .pointer = question.data()}) == 1;
+    return (Traits().flags & vst::IsSynth) && AcceptsMidiEvents();
 }
 
 WideString VstPlugin::GetParameterName(int index) {
@@ -202,7 +224,8 @@ void VstPlugin::SetProgramIndexed(int index) {
 }
 
 WideString VstPlugin::GetCurrentProgramName() {
-    return DispatchForText(L"LVSTECPName", Opcode::GetProgramName);
+    constexpr size_t MostBytes = 27;
+    return Utf8ToWide(EncodeProgramName(DispatchForText(L"LVSTECPName", Opcode::GetProgramName), MostBytes));
 }
 
 WideString VstPlugin::GetProgramNameIndexed(int index) {
@@ -257,18 +280,47 @@ SIZE VstPlugin::GetEditorSize() {
 }
 
 void VstPlugin::EditorIdle() {
-    if (isIdling) return;
-    const ScopedValue idling(isIdling, true);
+    if (isIdling.exchange(true)) return;
     Dispatch(L"LVSTEEditIdle", {.opcode = Opcode::EditorIdle, .mayWait = false});
+    isIdling = false;
 }
 
-void VstPlugin::Restart(int sampleRate) {
-    Dispatch(L"LVSTEStop", {Opcode::StopProcess});
-    Dispatch(L"LVSTESuspnd", {.opcode = Opcode::SwitchMains, .value = 0});
+bool VstPlugin::Open() {
+    return Dispatch(L"LVSTEOpen", {Opcode::Open}) == 1;
+}
+
+bool VstPlugin::Suspend() {
+    return Dispatch(L"LVSTESuspnd", {.opcode = Opcode::SwitchMains, .value = 0}) == 1;
+}
+
+bool VstPlugin::Resume() {
+    return Dispatch(L"LVSTEResume", {.opcode = Opcode::SwitchMains, .value = 1}) == 1;
+}
+
+bool VstPlugin::StartProcess() {
+    return Dispatch(L"LVSTEStart", {Opcode::StartProcess}) == 1;
+}
+
+bool VstPlugin::StopProcess() {
+    return Dispatch(L"LVSTEStop", {Opcode::StopProcess}) == 1;
+}
+
+void VstPlugin::SetSampleRate(int sampleRate) {
     Dispatch(L"LVSTESSRate", {.opcode = Opcode::SetSampleRate, .real = static_cast<float>(sampleRate)});
+}
+
+void VstPlugin::SetBlockSize() {
     Dispatch(L"LVSTESMBSze", {.opcode = Opcode::SetBlockSize, .value = MaxBlockFrames});
-    Dispatch(L"LVSTEResume", {.opcode = Opcode::SwitchMains, .value = 1});
-    Dispatch(L"LVSTEStart", {Opcode::StartProcess});
+}
+
+// Most plug-ins answer none of these with 1, so the answers tell nothing about whether a restart worked.
+void VstPlugin::Restart(int sampleRate) {
+    std::ignore = StopProcess();
+    std::ignore = Suspend();
+    SetSampleRate(sampleRate);
+    SetBlockSize();
+    std::ignore = Resume();
+    std::ignore = StartProcess();
 }
 
 void VstPlugin::SetTime(int32_t position, int sampleRate) {
@@ -283,8 +335,8 @@ bool VstPlugin::ProcessEvents(vst::EventList& events) {
 bool VstPlugin::ProcessReplacing(float** inputs, float** outputs, int frames) {
     const std::scoped_lock lock(processMutex_);
     vst::Effect* const effect = effect_;
-    if (!effect) return false;
-    if (!(traits_.flags & vst::CanReplace)) return true;
+    // One that can only add to its outputs would leave them silent: that is a failure, not an effect.
+    if (!effect || !(traits_.flags & vst::CanReplace)) return false;
     return CallGuarded(L"LVSTERepl", [&] { effect->processReplacing(effect, inputs, outputs, frames); });
 }
 

@@ -33,6 +33,8 @@ public:
     const vst::Effect& Traits() const;
     /// Its own, or else its file's.
     const WideString& Name() const { return name_; }
+    /// Asked once; the answer is kept.
+    bool AcceptsMidiEvents();
     bool IsInstrument();
 
     WideString GetParameterName(int index);
@@ -53,6 +55,15 @@ public:
     SIZE GetEditorSize();
     void EditorIdle();
 
+    /// Each true when the plug-in answers 1.
+    [[nodiscard]] bool Open();
+    [[nodiscard]] bool Suspend();
+    [[nodiscard]] bool Resume();
+    [[nodiscard]] bool StartProcess();
+    [[nodiscard]] bool StopProcess();
+    void SetSampleRate(int sampleRate);
+    /// Always the longest block a stream reads.
+    void SetBlockSize();
     /// Stops it and starts it again for a new stream.
     void Restart(int sampleRate);
     /// What the plug-in is told when it asks the time.
@@ -73,18 +84,24 @@ private:
     };
 
     bool AttachEntry(HMODULE library);
+    /// A failure outside the plug-in's own code is recorded, and leaves nothing loaded.
     [[nodiscard]] bool Load(const WideString& path);
+    /// A library that has given an instance before is not looked at again.
+    [[nodiscard]] bool AttachLibrary(const WideString& path);
     /// Nothing when the plug-in was not entered or did not come back.
     std::optional<intptr_t> Dispatch(std::wstring_view label, const Request& request);
     WideString DispatchForText(std::wstring_view label, vst::Opcode opcode, int index = 0);
     void IdleOnRequest(std::wstring_view label);
     void ReportCrash();
 
+    enum class MidiAnswer : uint8_t { Unknown, Accepts, Refuses };
+
     std::atomic<vst::Effect*> effect_ = nullptr;
     vst::Effect traits_{};
     WideString name_;
     std::atomic<HWND> editorParent_ = nullptr;
     std::atomic<bool> crashReported_ = false;
+    std::atomic<MidiAnswer> midiAnswer_ = MidiAnswer::Unknown;
     vst::TimeInfo time_;
     std::mutex processMutex_;  // Keeps the instance from being closed while it renders.
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../midi/event_timeline.h"
+#include "vesk/core/diagnostics.h"
 
 namespace vesk {
 namespace {
@@ -169,17 +170,35 @@ private:
     vst::EventList list_;
 };
 
+/// The stream that `make` builds. Memory that cannot be had gives the silent stream; any other failure is recorded
+/// under `label` and gives a failed stream.
+template <class Make>
+SoundStreamRef BuildPluginStream(std::wstring_view label, uint64_t bytes, Make make) {
+    return MakeOrSilence(bytes, [&]() -> SoundStreamRef {
+        try {
+            return make();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            RecordCallStack(label);
+            return MakeStatusStream(StreamStatus::PluginFailed);
+        }
+    });
+}
+
 }  // namespace
 
 SoundStreamRef MakeVstEffectStream(std::shared_ptr<VstPlugin> plugin, const SoundStreamRef& input) {
     const uint64_t bytes = sizeof(VstEffectStream) + BufferBytes(*plugin);
-    return MakeOrSilence(bytes, [&] { return std::make_shared<VstEffectStream>(std::move(plugin), input); });
+    return BuildPluginStream(L"LSRCVSTP", bytes,
+                             [&] { return std::make_shared<VstEffectStream>(std::move(plugin), input); });
 }
 
 SoundStreamRef MakeVstInstrumentStream(std::shared_ptr<VstPlugin> plugin, const MidiSequence& sequence,
                                        int trackIndex) {
     const uint64_t bytes = sizeof(VstInstrumentStream) + BufferBytes(*plugin);
-    return MakeOrSilence(bytes, [&] { return std::make_shared<VstInstrumentStream>(plugin, sequence, trackIndex); });
+    return BuildPluginStream(L"LSRCVSTiPlug", bytes,
+                             [&] { return std::make_shared<VstInstrumentStream>(plugin, sequence, trackIndex); });
 }
 
 }  // namespace vesk

@@ -227,6 +227,24 @@ TEST_F(AudioReaders, VocAdpcmStartsFromItsReferenceByte) {
     EXPECT_EQ(ReadFrames(stream, 2), Samples(expected.begin() + 3, expected.end()));
 }
 
+TEST_F(AudioReaders, VocWordAdpcmDecodesItsReferenceWordToo) {
+    // The first word sets the previous value at step 0, and is then decoded as the first four samples.
+    const ByteString header = Little(8000, 4) + "\x04\x01"s + Little(0x2000, 2) + "\0\0\0\0"s;
+    const ByteString words = Little(0x0100, 2) + Little(0x8000, 2);
+    const SoundStreamRef stream = OpenVocFile(Write(L"w.voc", Voc(VocBlock(9, header + words))));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->GetLength(), 8);
+    Samples expected;
+    for (const int value : {254, 443, 502, 561, 493, 552, 610, 668}) expected.push_back(value / 32'767.0F);
+    EXPECT_EQ(ReadFrames(stream, 8), expected);
+    stream->Seek(5);
+    EXPECT_EQ(ReadFrames(stream, 2), Samples(expected.begin() + 5, expected.begin() + 7));
+    // A seek before the start is one to the start.
+    stream->Seek(-3);
+    EXPECT_EQ(stream->GetPosition(), 0);
+    EXPECT_EQ(ReadFrames(stream, 1), Samples{expected[0]});
+}
+
 TEST_F(AudioReaders, GsmFramesAreWholeAndASeekStartsAfresh) {
     ByteString frames;
     for (int frame = 0; frame < 10; ++frame) {

@@ -18,7 +18,7 @@ struct LoopPreviewState {
     std::shared_ptr<LoopWindowStream> window;
 };
 
-/// Positions are frames of the stream. False when the player cannot play it.
+/// Positions are frames of the stream. False when there is no room for the window or the player cannot play it.
 bool StartLoopPreview(LoopPreviewState& state, const SoundStreamRef& stream, int32_t centre, int32_t length);
 /// Forgets the window once the player has stopped.
 bool IsLoopPreviewPlaying(LoopPreviewState& state);

@@ -38,7 +38,7 @@ private:
     std::vector<float> tail_;
 };
 
-/// The window is at least 100 ms long, and can be moved while it plays.
+/// The window is at least 100 ms long, and can be moved while it plays. Null, reported, without room for its buffer.
 std::shared_ptr<LoopWindowStream> MakeLoopWindow(const SoundStreamRef& input, int32_t centre, int32_t length);
 
 }  // namespace vesk
