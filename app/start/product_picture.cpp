@@ -1,6 +1,9 @@
 #include "app/start/product_picture.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <vssym32.h>
 
 #include "pictures/app.h"
 #include "pictures/graphics.h"
@@ -11,6 +14,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/core/shell.h"
+#include "vesk/graphics/fonts.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/window/dialog_template.h"
@@ -28,16 +32,34 @@ constexpr PointF ChevronsAt = {0, 97};
 constexpr SizeF ChevronSize = {23, 25};
 constexpr float ChevronPitch = 15;
 constexpr float LogoWidth = 77;
-constexpr float NameSize = 31;
-constexpr float LineSize = 12;
-constexpr float LinePitch = 15;
+// Cell heights, from the top of a line to its bottom: each line of text steps down by its own.
+constexpr float NameHeight = 36;
+constexpr float LineHeight = 14;
+constexpr RectF AnimationArea = {0, 87, 69, 132};
 
 constexpr int ChevronCount = 4;
 constexpr auto FrameTime = 33ms;
 constexpr auto FadeTime = 500ms;
 constexpr Color ChevronColour{255, 249, 0};
-constexpr Color LinkColour{0, 0, 192};
+constexpr Color AnimationBackground{255, 214, 0};
+constexpr Color UnthemedLinkColour{0, 0, 192};
 constexpr Color FadedText{100, 100, 100};
+
+// The visual style's text class, and its hyperlink text in the normal state.
+constexpr wchar_t TextStyleClass[] = L"TEXTSTYLE";
+constexpr int HyperlinkText = 6;
+constexpr int HyperlinkNormal = 1;
+
+/// The dialog face whose cells are `cellHeight` tall.
+FontSpec DialogFontOfCell(float cellHeight, FontStyle style = FontStyle::Regular) {
+    const FontSpec unit{DialogFontFace, 1, FontSizeUnit::DrawingUnits, style};
+    const float cell = FontAscent(unit) + FontDescent(unit);
+    return {DialogFontFace, cell > 0 ? cellHeight / cell : cellHeight, FontSizeUnit::DrawingUnits, style};
+}
+
+Color ColorOf(COLORREF colour) {
+    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
 
 }  // namespace
 
@@ -55,12 +77,22 @@ SIZE ProductPicture::SizeAt(float scale) const {
 }
 
 void ProductPicture::OnAttached() {
+    textStyle_.Open(Handle(), TextStyleClass);
     if (use_ != Use::Splash) return;
     frames_.StartRepeating(FrameTime, [this] {
         clock_ += FrameTime;
         if (clock_ > ChevronCount * FadeTime) frames_.Stop();
-        Invalidate({0, 0, static_cast<int>(NameAt.x * Scale()), Height()});
+        const float scale = Scale();
+        const int top = static_cast<int>(AnimationArea.top * scale);
+        Invalidate({0, top, static_cast<int>(std::ceil(AnimationArea.right * scale)),
+                    static_cast<int>(std::ceil(AnimationArea.bottom * scale)) - top});
     });
+}
+
+Color ProductPicture::LinkColour() const {
+    if (!textStyle_) return UnthemedLinkColour;
+    const auto themed = textStyle_.GetColor(HyperlinkText, HyperlinkNormal, TMT_TEXTCOLOR);
+    return themed ? ColorOf(*themed) : colors::Black;
 }
 
 void ProductPicture::DrawContent(GraphicsContext& context) {
@@ -72,30 +104,32 @@ void ProductPicture::DrawContent(GraphicsContext& context) {
             context, logo_,
             RectF::FromSize(LogoAt.x, LogoAt.y, LogoWidth, LogoWidth * logo_.size.height / logo_.size.width));
     }
-    DrawChevrons(context);
+    if (use_ == Use::Splash) DrawAnimation(context);
     DrawTexts(context);
 }
 
 void ProductPicture::DrawTexts(GraphicsContext& context) {
-    context.SetFont({DialogFontFace, NameSize, FontSizeUnit::DrawingUnits, FontStyle::Bold});
+    context.SetFont(DialogFontOfCell(NameHeight, FontStyle::Bold));
     context.DrawStringAt(NameAt, ProductName, colors::Black);
 
     WideString version = Format(L"%s v%s", ProductName, ProductVersion);
-    if (use_ == Use::AboutBox) version += L" " + FormatDateText(GetBuildTime());
+    if (use_ == Use::AboutBox) version += L" " + BuildStampText();
     const WideString spreadBy = Format(L"Verspreid door %s", distributor_.name.empty() ? MakerName : distributor_.name);
     const Color colour = IsFeatureOn(Feature::Spltxtfade) ? FadedText : colors::Black;
-    context.SetFont({DialogFontFace, LineSize, FontSizeUnit::DrawingUnits});
+    context.SetFont(DialogFontOfCell(LineHeight));
     context.DrawStringAt(LinesAt, version, colour);
-    context.DrawStringAt({LinesAt.x, LinesAt.y + LinePitch}, spreadBy, colour);
+    context.DrawStringAt({LinesAt.x, LinesAt.y + LineHeight}, spreadBy, colour);
 
-    link_ = RectF::FromSize(LinesAt.x, LinesAt.y + 2 * LinePitch,
-                            context.MeasureTextTypographic(distributor_.contact).width, LinePitch);
-    context.DrawStringAt(link_.TopLeft(), distributor_.contact, LinkColour);
+    link_ = RectF::FromSize(LinesAt.x, LinesAt.y + 2 * LineHeight,
+                            context.MeasureTextTypographic(distributor_.contact).width, LineHeight);
+    context.DrawStringAt(link_.TopLeft(), distributor_.contact, LinkColour());
 }
 
-void ProductPicture::DrawChevrons(GraphicsContext& context) const {
+void ProductPicture::DrawAnimation(GraphicsContext& context) const {
+    context.FillRect(AnimationBackground, AnimationArea.left, AnimationArea.top, AnimationArea.Width(),
+                     AnimationArea.Height());
     for (int index = 0; index < ChevronCount; ++index) {
-        const float faded = use_ == Use::Splash ? std::clamp(1.0f * clock_ / FadeTime - index, 0.0f, 1.0f) : 1;
+        const float faded = std::clamp(1.0f * clock_ / FadeTime - index, 0.0f, 1.0f);
         const auto corner = [index](float across, float down) {
             return PointF{ChevronsAt.x + index * ChevronPitch + across * ChevronSize.width,
                           ChevronsAt.y + down * ChevronSize.height};

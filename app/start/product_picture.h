@@ -3,6 +3,7 @@
 #include "app/help/web_pages.h"
 #include "vesk/graphics/svg_picture.h"
 #include "vesk/window/painted_control.h"
+#include "vesk/window/theme.h"
 #include "vesk/window/timer.h"
 
 namespace varnelo {
@@ -25,7 +26,9 @@ private:
     void OnLButtonDown(POINT point) override;
 
     void DrawTexts(GraphicsContext& context);
-    void DrawChevrons(GraphicsContext& context) const;
+    /// The moving chevrons, on the splash screen only.
+    void DrawAnimation(GraphicsContext& context) const;
+    Color LinkColour() const;
     bool IsOnLink(POINT point) const;
     float Scale() const { return static_cast<float>(Width()) / SizeAt(1).cx; }
 
@@ -35,6 +38,7 @@ private:
     RasterImage replacement_;
     SvgPicture logo_;
     RectF link_;  // In the picture's own pixels.
+    Theme textStyle_;
     Timer frames_;
     std::chrono::milliseconds clock_{};
 };

@@ -22,6 +22,12 @@ ItemRect MainMonitor() {
 
 }  // namespace
 
+POINT CentredCorner(const ItemRect& area, SIZE size) {
+    // Halves go toward minus infinity, for a window larger than the area too.
+    const auto half = [](int length) { return length >= 0 ? length / 2 : -((1 - length) / 2); };
+    return {area.x + half(area.width - size.cx), area.y + half(area.height - size.cy)};
+}
+
 float SplashScale(int dpi) {
     const float scale = 1.0f * dpi / USER_DEFAULT_SCREEN_DPI;
     if (scale >= 1) return std::round(scale);
@@ -44,8 +50,8 @@ void SplashWindow::OnInit() {
     const SIZE size = picture_.SizeAt(SplashScale(GetDpi()));
     ResizeClientArea(size.cx, size.cy);
     const ItemRect frame = ScreenRect();
-    const POINT centre = MainMonitor().Centre();
-    Move({centre.x - frame.width / 2, centre.y - frame.height / 2, frame.width, frame.height});
+    const POINT corner = CentredCorner(MainMonitor(), {frame.width, frame.height});
+    Move({corner.x, corner.y, frame.width, frame.height});
     picture_.Create(*this, PictureId);
     picture_.Move(ClientRect());
     OnMessage(WM_ACTIVATEAPP, [this](WPARAM active, LPARAM) {

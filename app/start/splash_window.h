@@ -7,6 +7,8 @@ namespace varnelo {
 
 /// The picture's scale for a screen's pixels per inch: whole multiples, or halvings below 96, keep it sharp.
 float SplashScale(int dpi);
+/// The top-left corner that centres a window of `size` in `area`.
+POINT CentredCorner(const ItemRect& area, SIZE size);
 
 /// Shows the product's picture while the main window is being built.
 class SplashWindow final : public Dialog {

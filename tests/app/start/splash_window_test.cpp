@@ -13,5 +13,20 @@ TEST(SplashWindow, ScalesByWholeMultiplesOrHalvings) {
     for (const auto& c : cases) EXPECT_EQ(SplashScale(c.dpi), c.scale) << c.dpi;
 }
 
+TEST(SplashWindow, CentresWithHalvesTowardMinusInfinity) {
+    const struct {
+        ItemRect area;
+        SIZE size;
+        POINT corner;
+    } cases[] = {{{0, 0, 1920, 1080}, {481, 301}, {719, 389}},
+                 {{-1280, 0, 1280, 1024}, {480, 300}, {-880, 362}},
+                 {{0, 0, 800, 600}, {1001, 601}, {-101, -1}}};
+    for (const auto& c : cases) {
+        const POINT corner = CentredCorner(c.area, c.size);
+        EXPECT_EQ(corner.x, c.corner.x) << c.size.cx;
+        EXPECT_EQ(corner.y, c.corner.y) << c.size.cy;
+    }
+}
+
 }  // namespace
 }  // namespace varnelo
