@@ -31,7 +31,7 @@ KeyboardHost::KeyboardHost(MainScoreWindow& window, Notices& notices)
                 [this] {
                     if (form_ != Form::Floating) return;
                     form_ = Form::Hidden;
-                    onShownChanged();
+                    onFormChanged();
                 }) {
     CommandTable& commands = window.Commands();
     commands.Add(Command::ToggleKeyboard, [this] { ToggleKeyboard(); }).EnabledWhen(window.HasScore());
@@ -83,7 +83,7 @@ void KeyboardHost::SwitchTo(Form form) {
     } else {
         focusWatch_.Stop();
     }
-    if (IsShown() != (previous != Form::Hidden)) onShownChanged();
+    if (form_ != previous) onFormChanged();
 }
 
 void KeyboardHost::WatchFocus() {

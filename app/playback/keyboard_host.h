@@ -21,13 +21,14 @@ public:
     void HideKeyboard() { SwitchTo(Form::Hidden); }
 
     PianoKeyArea::NoteHandler onNote = [](int, bool) {};
-    std::function<void()> onShownChanged = [] {};
+    /// When it is shown, hidden, docked or floated: a keyboard that moves starts its notes' clock anew.
+    std::function<void()> onFormChanged = [] {};
 
 private:
     enum class Form { Hidden, Docked, Floating };
 
     void OnDestroy() override {
-        onShownChanged = [] {};
+        onFormChanged = [] {};
     }
     /// Without a score the keyboard has nothing to play into, and goes.
     void OnTabActivated(ScoreTab* tab) override {

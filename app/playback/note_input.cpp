@@ -22,7 +22,7 @@ NoteInput::NoteInput(MainScoreWindow& window, ScoreSound& sound, KeyboardHost& k
       }) {
     input_.SetListener(this);
     keyboard.onNote = [this](int note, bool down) { OnKeyboardNote(note, down); };
-    keyboard.onShownChanged = [this] { OnKeyboardShownChanged(); };
+    keyboard.onFormChanged = [this] { OnKeyboardFormChanged(); };
 
     // A driver needs a while before its devices are listed, or no longer are.
     CommandTable& commands = window.Commands();
@@ -65,7 +65,7 @@ void NoteInput::OnDevicesChanged(std::chrono::milliseconds settleTime) {
     });
 }
 
-void NoteInput::OnKeyboardShownChanged() {
+void NoteInput::OnKeyboardFormChanged() {
     input_.Close();
     keyboardStart_ = MillisecondsNow();
     setting::MidiInputDevice.Write(keyboard_.IsShown() ? ComputerKeyboardName : L"");

@@ -30,7 +30,7 @@ private:
     void OnTabActivated(ScoreTab*) override { Restart(); }
     void OnMidiInEvent(int deviceId, const MidiEvent& event, uint32_t milliseconds) override;
 
-    void OnKeyboardShownChanged();
+    void OnKeyboardFormChanged();
     void OnKeyboardNote(int note, bool down);
     void OnMidiNote(const MidiEvent& event, uint32_t milliseconds);
     void OnDevicesChanged(std::chrono::milliseconds settleTime);
