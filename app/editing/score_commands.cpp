@@ -152,7 +152,7 @@ void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
 }
 
 void ScoreCommands::FollowStrictMode(const ScoreEditorView& view) {
-    if (!view.IsAutoFormatActive()) return notices_.HideBanner();
+    if (!view.IsAutoFormatActive()) return notices_.HideHeldBanner(Command::CloseStrictModeBanner);
     tools_.formatsNewNotes = false;
     // The strict mode places the notes itself, so the pointer takes over from a placing tool.
     window_.SelectTool(Tool::Select);

@@ -47,13 +47,13 @@ Notices::Notices(MainScoreWindow& window) : window_(window) {
 }
 
 void Notices::ShowBanner(const WideString& text, std::vector<TipButton> buttons) {
-    held_ = false;
+    held_.reset();
     window_.Banner().ShowTipBanner(text, std::move(buttons));
 }
 
 void Notices::ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons, Command closeCommand) {
     window_.Banner().ShowTipBanner(text, std::move(buttons), static_cast<CommandId>(closeCommand));
-    held_ = true;
+    held_ = closeCommand;
 }
 
 bool Notices::IsBannerShown() const {
@@ -61,12 +61,16 @@ bool Notices::IsBannerShown() const {
 }
 
 void Notices::HideBanner() {
-    held_ = false;
+    held_.reset();
     window_.Banner().Hide();
 }
 
 void Notices::HideBannerUnlessHeld() {
     if (!held_) HideBanner();
+}
+
+void Notices::HideHeldBanner(Command closeCommand) {
+    if (held_ == closeCommand && IsBannerShown()) HideBanner();
 }
 
 void Notices::ShowCallout(Command button, const WideString& text) {

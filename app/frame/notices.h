@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "app/frame/job.h"
@@ -25,6 +26,8 @@ public:
     bool IsBannerShown() const;
     void HideBanner();
     void HideBannerUnlessHeld();
+    /// Only while the held banner is the one that closes with closeCommand.
+    void HideHeldBanner(Command closeCommand);
     /// The file that a banner's buttons are about; see Command::OpenBannerFolder.
     WideString bannerFile;
 
@@ -63,7 +66,8 @@ private:
 
     MainScoreWindow& window_;
     Timer calloutTimer_;
-    bool held_ = false;
+    /// The close command of the held banner; empty while none is held.
+    std::optional<Command> held_;
 };
 
 }  // namespace varnelo

@@ -214,6 +214,15 @@ TEST_F(ToolbarMenus, TheStrictModeTakesThePointerAndExplainsItself) {
     ASSERT_TRUE(window->Banner().IsShown());
     EXPECT_EQ(window->Banner().Message(),
               L"Strict Auto Formaat zal automatisch de noten rangschikken. Om dit te wijzigen, open:");
+
+    // Turning it off takes its own banner away, and leaves another that waits to be closed.
+    window->Run(StrictAutoFormat);
+    EXPECT_FALSE(window->Banner().IsShown());
+    window->Run(StrictAutoFormat);
+    window->GetNotices().ShowHeldBanner(L"Pijltoetsen", {}, CloseUpDownHint);
+    window->Run(StrictAutoFormat);
+    ASSERT_TRUE(window->Banner().IsShown());
+    EXPECT_EQ(window->Banner().Message(), L"Pijltoetsen");
 }
 
 // Without a selected note only the symbols menu and the articulations say so; the articulations turn to their tab.
