@@ -68,7 +68,12 @@ void KeyboardHost::ShowKeyboardMenu() {
 }
 
 void KeyboardHost::SwitchTo(Form form) {
-    if (form == form_ || (form != Form::Hidden && !window_.ActiveView())) return;
+    if (form != Form::Hidden && !window_.ActiveView()) return;
+    // Docking the docked keyboard again starts its input anew; a floating one stays as it is.
+    if (form == form_) {
+        if (form == Form::Docked) onFormChanged();
+        return;
+    }
     if (IsShown()) Keyboard()->Keys().ReleaseComputerKeys();
     const Form previous = std::exchange(form_, Form::Hidden);
     if (previous == Form::Floating) floating_.Close();
