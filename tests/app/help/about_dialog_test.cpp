@@ -31,5 +31,22 @@ TEST(AboutDialog, FramesThePictureWithItsTabsAndPutsTheButtonBelowAtTheRight) {
     ShowAboutDialog(owner.Handle());
 }
 
+// The moving chevrons belong to the splash screen; the same picture in the box stands still without them.
+TEST(AboutDialog, ThePictureHasNoChevrons) {
+    gui::TestWindow owner;
+    const gui::ExpectDialog user(L"Over Varnelo", [](DialogItems dialog) {
+        const RasterImage picture = gui::Capture(dialog.Item(999));
+        constexpr Color Chevron{255, 249, 0};
+        int chevronPixels = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) chevronPixels += picture.Pixel(x, y) == Chevron ? 1 : 0;
+        }
+        EXPECT_GT(picture.Width(), 0);
+        EXPECT_EQ(chevronPixels, 0);
+        gui::PressButton(dialog.Item(IDOK));
+    });
+    ShowAboutDialog(owner.Handle());
+}
+
 }  // namespace
 }  // namespace varnelo
