@@ -144,6 +144,10 @@ TEST_F(Objects, WritesTheRightWords) {
     barNumber.Element().barNumber = 1;
     Refresh(barNumber);
     EXPECT_EQ(TextsDrawnBy(barNumber), StringList{L"1"});
+    // The number is hit where it is drawn, with a tenth to spare at its right.
+    const SizeF one = MeasureText(L"1", score.barNumberFont);
+    EXPECT_FLOAT_EQ(barNumber.GetRect().Width(), one.width * score.staffSize + 0.1f);
+    EXPECT_FLOAT_EQ(barNumber.GetRect().Height(), one.height * score.staffSize);
     EXPECT_EQ(TextsDrawnBy(Nth<OctaveLineObject>(1)), StringList{L"(8va)"});
     StringList frets;
     for (LayoutObject* object : objects) {

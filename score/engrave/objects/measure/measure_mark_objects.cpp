@@ -144,9 +144,11 @@ void BreakMarkerObject::Paint(const Painter& painter) const {
 
 void MeasureNumberElement::Layout() {
     const Score& score = *Element().score;
+    // In the rectangle's own unit, the staff size: a tenth of that to spare after the last digit.
+    constexpr float WidthToSpare = 0.1f;
     text_ = std::to_wstring(Element().DisplayedBarNumber());
-    const SizeF size = MeasurePaddedText(text_, score.barNumberFont);
-    SetRect({0, 0, size.width, size.height}, score.staffSize);
+    const SizeF size = MeasureText(text_, score.barNumberFont);
+    SetRect({0, 0, size.width + WidthToSpare / score.staffSize, size.height}, score.staffSize);
 }
 
 void MeasureNumberElement::Paint(const Painter& painter) const {
