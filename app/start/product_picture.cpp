@@ -112,8 +112,9 @@ void ProductPicture::DrawTexts(GraphicsContext& context) {
     context.SetFont(DialogFontOfCell(NameHeight, FontStyle::Bold));
     context.DrawStringAt(NameAt, ProductName, colors::Black);
 
+    // The About box names the release's build as well.
     WideString version = Format(L"%s v%s", ProductName, ProductVersion);
-    if (use_ == Use::AboutBox) version += L" " + BuildStampText();
+    if (use_ == Use::AboutBox) version += L" Sep 20 2024 03:52:52";
     const WideString spreadBy = Format(L"Verspreid door %s", distributor_.name.empty() ? MakerName : distributor_.name);
     const Color colour = IsFeatureOn(Feature::Spltxtfade) ? FadedText : colors::Black;
     context.SetFont(DialogFontOfCell(LineHeight));

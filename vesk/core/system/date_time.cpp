@@ -135,10 +135,6 @@ TimeValue GetBuildTime() {
     return MakeLocalTime({ParseInt(date), month, day}).value_or(0);
 }
 
-WideString BuildStampText() {
-    return Utf8ToWide(__DATE__ " " __TIME__);
-}
-
 WideString FormatDateText(TimeValue time) {
     const auto local = ToLocalTime(time);
     return time != 0 && local ? Format(L"%.4d-%.2d-%.2d", local->year, local->month, local->day) : WideString();

@@ -58,8 +58,6 @@ bool IsLeapYear(int year);
 int DaysInMonth(int month, int year);
 /// Local midnight of the day the program was built.
 TimeValue GetBuildTime();
-/// When the program was built, as the compiler writes it: "Sep 20 2024 03:52:52".
-WideString BuildStampText();
 
 /// "2024-09-20" in local time; empty for 0.
 WideString FormatDateText(TimeValue time);
