@@ -125,7 +125,7 @@ void ZoomControl::OnSliderScroll(int code) {
         parts_.slider.Send(TBM_GETCHANNELRECT, 0, &channel);
         const int x = parts_.slider.FromScreen(GetCursorScreenPos()).x - channel.left;
         const int range = options_.levels.front() - options_.levels.back();
-        level = options_.levels.back() + MulDiv(std::max(x, 0), range, std::max(WidthOf(channel), 1));
+        level = options_.levels.back() + std::max(x, 0) * range / std::max(WidthOf(channel), 1);
     }
     SetZoom(level);
 }

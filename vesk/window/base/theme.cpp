@@ -43,7 +43,7 @@ const ThemeApi& ThemeApi::Get() {
 
 bool AreVisualStylesActive() {
     const ThemeApi& api = ThemeApi::Get();
-    return api.IsThemeActive && api.IsThemeActive() && Theme(nullptr, L"window");
+    return api.IsThemeActive && api.IsThemeActive() && Theme(GetDesktopWindow(), L"window");
 }
 
 bool IsCompositionEnabled() {
@@ -58,11 +58,14 @@ bool IsHighContrast() {
            (contrast.dwFlags & HCF_HIGHCONTRASTON);
 }
 
-// A library that can open a theme has all the functions used below.
+// A theme opens only where the library has the functions used below, and for a window.
 
 void Theme::Open(HWND window, const wchar_t* classList) {
     Close();
-    if (const auto open = ThemeApi::Get().OpenThemeData) handle_ = open(window, classList);
+    const ThemeApi& api = ThemeApi::Get();
+    const bool complete = api.OpenThemeData && api.CloseThemeData && api.DrawThemeBackground && api.GetThemeColor &&
+                          api.GetThemePartSize && api.GetThemeBackgroundContentRect && api.GetThemeFont;
+    if (window && complete) handle_ = api.OpenThemeData(window, classList);
 }
 
 void Theme::Close() {

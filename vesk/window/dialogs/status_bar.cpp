@@ -86,11 +86,6 @@ void StatusBarPanel::HostZoom(int part, const StatusZoomParts& parts) {
     zoom_ = parts;
 }
 
-void StatusBarPanel::SetZoom(int value) {
-    zoom_.slider.SetPos(value);
-    zoom_.label.SetText(std::to_wstring(GetZoom()));
-}
-
 void StatusBarPanel::HostChild(int part, HWND child) {
     extraPart_ = part;
     extra_ = child;

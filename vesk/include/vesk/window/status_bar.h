@@ -55,8 +55,6 @@ public:
     void AddTooltip(const WideString& text) { tooltips_.Set(progress_, text); }
 
     void HostZoom(int part, const StatusZoomParts& parts);
-    void SetZoom(int value);
-    int GetZoom() const { return zoom_.slider.GetPos(); }
     void HostChild(int part, HWND child);
     /// Creates the control in the bar, in the tab order, and places it in the part.
     void HostPaintedControl(int part, PaintedControl& control);
