@@ -66,6 +66,18 @@ TEST_F(Clipboard, ACommandThatCannotActAddsNoStep) {
     }
 }
 
+// Playback points at notes that an undo or a redo may take away.
+TEST_F(Clipboard, UndoAndRedoStopPlayback) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
+    view.GetSelection().SelectSingleNote(chords[0]->notes[0], false);
+    ASSERT_EQ(Run(Command::Delete), Refusal::None);
+    for (const Command command : {Command::Undo, Command::Redo}) {
+        host.playing = true;
+        ASSERT_EQ(Run(command), Refusal::None);
+        EXPECT_FALSE(host.playing) << static_cast<int>(command);
+    }
+}
+
 // The clipboard never holds something older than the last copy, even when that found nothing the clipboard carries.
 TEST_F(Clipboard, ACopyOfWhatTheClipboardCannotCarryEmptiesItAndCuttingItDeletesIt) {
     const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
