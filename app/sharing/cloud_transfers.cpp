@@ -34,24 +34,25 @@ constexpr wchar_t UnreachableText[] =
     L"zich eerst afmelden bij uw cloudaccount.";
 
 /// The account check, and the sign-in when the check asks for one, after which the account is checked once more so
-/// that the state tells what the service says now; the sign-in's result counts then. The check takes the first
-/// `checkShare` of the window's progress and the sign-in the rest; a share of 1 gives each the whole bar.
-TaskResult Connect(CloudStorageProvider& provider, ProgressWindow& progress, double checkShare, CloudAuthState& state) {
+/// that the state tells what the service says now; the sign-in's result counts then. Fractions of the window's bar.
+TaskResult Connect(CloudStorageProvider& provider, ProgressWindow& progress, CloudAuthState& state) {
+    constexpr double CheckEnd = 0.1;
+    constexpr double SignInEnd = 0.9;
     progress.SetStatusText(L"Verbinden...", 0);
-    const bool shared = checkShare < 1.0;
-    ForwardingTaskContext check(progress, 0, checkShare);
+    ForwardingTaskContext check(progress, 0, CheckEnd);
     const TaskResult checked = provider.CheckAccount(check, state, CloudAccessLevel::OwnFiles);
     if (state != CloudAuthState::NeedsAuthorization) return checked;
-    ForwardingTaskContext signIn(progress, shared ? checkShare : 0, shared ? 1.0 - checkShare : 1.0);
+    ForwardingTaskContext signIn(progress, CheckEnd, SignInEnd - CheckEnd);
     const TaskResult authorized = provider.Authorize(signIn, CloudAccessLevel::OwnFiles);
-    std::ignore = provider.CheckAccount(progress, state, CloudAccessLevel::OwnFiles);
+    ForwardingTaskContext recheck(progress, SignInEnd, 1 - SignInEnd);
+    std::ignore = provider.CheckAccount(recheck, state, CloudAccessLevel::OwnFiles);
     return authorized;
 }
 
 TaskResult ConnectUnderWindow(MainScoreWindow& window, CloudStorageProvider& provider, const WideString& title,
-                              double checkShare, CloudAuthState& state) {
+                              CloudAuthState& state) {
     ScopedProgressWindow progress(title, window.Handle());
-    return Connect(provider, progress, checkShare, state);
+    return Connect(provider, progress, state);
 }
 
 /// The first file that is a score.
@@ -89,7 +90,7 @@ void CloudTransfers::Upload(MainScoreWindow& window, ScoreTab& tab, CloudProvide
 
     const std::unique_ptr<CloudStorageProvider> provider = MakeProvider(window, which);
     CloudAuthState state = CloudAuthState::Authorized;
-    const TaskResult connected = ConnectUnderWindow(window, *provider, L"Partituur Bewaren", 0.1, state);
+    const TaskResult connected = ConnectUnderWindow(window, *provider, L"Partituur Bewaren", state);
     if (connected != TaskResult::Done) {
         if (connected == TaskResult::Failed && state == CloudAuthState::Unreachable) {
             ShowErrorMessage(window.Handle(), UnreachableText, UploadFailedTitle);
@@ -116,7 +117,7 @@ void CloudTransfers::Upload(MainScoreWindow& window, ScoreTab& tab, CloudProvide
 void CloudTransfers::Download(MainScoreWindow& window, CloudProvider which) {
     const std::unique_ptr<CloudStorageProvider> provider = MakeProvider(window, which);
     CloudAuthState state = CloudAuthState::Authorized;
-    const TaskResult connected = ConnectUnderWindow(window, *provider, L"downloaden...", 1.0, state);
+    const TaskResult connected = ConnectUnderWindow(window, *provider, L"downloaden...", state);
     if (connected == TaskResult::Cancelled) return RecordFailure(DownloadUsage, L"User canceled");
     if (connected != TaskResult::Done) {
         RecordFailure(DownloadUsage, L"Couldn't authorize");
