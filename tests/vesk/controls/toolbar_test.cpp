@@ -266,6 +266,25 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     EXPECT_FALSE(strip.CurrentKey());
 }
 
+// In tabs of one width the number follows a short title, and a long title gives way to it.
+TEST(TabStrip, ABadgeFollowsItsTitleInsideTheTab) {
+    gui::TestWindow window;
+    TabStrip strip({.closeBoxes = true, .fixedTabWidth = 150});
+    strip.Create(window, 3001);
+    strip.Move({0, 0, 400, 28});
+    strip.AppendTab(L"Lied", 0);
+    strip.AppendTab(L"Een heel lange titel die niet past", 1);
+    for (const StripTab& tab : strip.Tabs()) {
+        strip.SetTabNumber(tab.key, L"2");
+        const ItemRect title = strip.TitleRect(tab);
+        const ItemRect badge = strip.BadgeRect(tab);
+        EXPECT_GT(badge.x, title.Right()) << tab.key;
+        EXPECT_LT(badge.Right(), strip.CloseBoxRect(tab).x) << tab.key;
+    }
+    const StripTab& shortOne = strip.Tabs()[0];
+    EXPECT_LT(strip.BadgeRect(shortOne).x, strip.TabRect(shortOne).Centre().x);
+}
+
 TEST(TabStrip, ReleasedArrowGlidesToATabEdgeAndTextsKeepTheOffsetInRange) {
     gui::TestWindow window;
     TabStrip strip;

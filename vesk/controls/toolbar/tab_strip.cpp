@@ -39,7 +39,7 @@ void TabStrip::OnAttached() {
     themed_ = (!IsVistaOrLater() || IsRunningUnderWine()) && Theme(Parent(), L"WINDOW");
     const int titleHeight =
         options_.fontScale > 0 ? RoundFloat(ScaledFontHeight * options_.fontScale) : LinesToPixels(1.3f);
-    titleFont_ = CreateGdiFont(DialogFontFace, titleHeight);
+    titleFont_ = CreateGdiFontOfQuality(DialogFontFace, titleHeight, CLEARTYPE_QUALITY);
     badgeFont_ = CreateGdiFont(DialogFontFace, -LinesToPixels(0.8f));
     Arrange();
 }
@@ -106,6 +106,29 @@ ItemRect TabStrip::CloseBoxRect(const StripTab& tab) const {
     const ItemRect rect = TabRect(tab);
     const int size = Share(CloseBoxSize);
     return {rect.Right() - ScaleLength(1) - size, rect.Centre().y - size / 2 + 1, size, size};
+}
+
+int TabStrip::TextEnd(const StripTab& tab) const {
+    return options_.closeBoxes ? CloseBoxRect(tab).x - Share(CloseBoxGap) : TabRect(tab).Right() - ScaleLength(1);
+}
+
+ItemRect TabStrip::BadgeRect(const StripTab& tab) const {
+    if (tab.badge.empty()) return {};
+    const ItemRect rect = TabRect(tab);
+    const int width = MeasureTextExtent(badgeFont_.get(), tab.badge).cx;
+    const int titleEnd = rect.x + ScaleLength(1) + MeasureTextExtent(titleFont_.get(), tab.title).cx;
+    // A title too long for a tab of fixed width gives way to its badge.
+    const int left = std::min(titleEnd + Share(BadgeGap), TextEnd(tab) - width);
+    // Raised a little: it reads as an index to the title.
+    return {left, rect.y, width, rect.height - rect.height / 4};
+}
+
+ItemRect TabStrip::TitleRect(const StripTab& tab) const {
+    const ItemRect rect = TabRect(tab);
+    const ItemRect badge = BadgeRect(tab);
+    const int right = badge.IsEmpty() ? TextEnd(tab) : badge.x - Share(BadgeGap);
+    const int left = rect.x + ScaleLength(1);
+    return {left, rect.y, std::max(right - left, 0), rect.height};
 }
 
 ItemRect TabStrip::ArrowRect(Part arrow) const {

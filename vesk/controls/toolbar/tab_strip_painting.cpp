@@ -60,14 +60,11 @@ void TabStrip::DrawTab(DeviceContext& context, const StripTab& tab) const {
         context.FillRectXYWH(ThemedHighlight[row], rect.left + inset, rect.top + row, WidthOf(rect) - 2 * inset, 1);
     }
 
-    RECT text = Inset(rect, ScaleLength(1), 0);
-    if (options_.closeBoxes) text.right = CloseBoxRect(tab).x;
-    if (!tab.badge.empty()) {
+    if (const ItemRect badge = BadgeRect(tab); !badge.IsEmpty()) {
         const SelectedObject font(context.Dc(), badgeFont_.get());
-        const RECT badge{text.left, text.top, text.right - (options_.closeBoxes ? DluToPixelsX(2) : 0),
-                         text.bottom - HeightOf(text) / 4};
-        DrawLabel(context.Dc(), tab.badge, badge, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, colours.title);
+        DrawLabel(context.Dc(), tab.badge, badge.ToRect(), LeftAlignedLine, colours.title);
     }
+    const RECT text = TitleRect(tab).ToRect();
     const SelectedObject font(context.Dc(), titleFont_.get());
     DrawLabel(context.Dc(), tab.title, text, LeftAlignedLine | DT_END_ELLIPSIS, colours.title);
     if (options_.closeBoxes) DrawCloseBox(context, tab);

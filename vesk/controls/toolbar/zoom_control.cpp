@@ -53,8 +53,8 @@ void ZoomControl::Create(StatusBarPanel& bar, int part, ZoomOptions options) {
 }
 
 void ZoomControl::CreateChildren() {
-    valueFont_ = CreateGdiFont(DialogFontFace, bar_.DluToPixelsX(9));
-    signFont_ = CreateGdiFont(DialogFontFace, bar_.DluToPixelsX(16));
+    valueFont_ = CreateGdiFontOfQuality(DialogFontFace, bar_.DluToPixelsX(9), PROOF_QUALITY);
+    signFont_ = CreateGdiFontOfQuality(DialogFontFace, bar_.DluToPixelsX(16), PROOF_QUALITY);
     parts_.label = bar_.CreateChildControl(ValueId, WC_BUTTONW, {}, WS_VISIBLE | BS_OWNERDRAW);
     parts_.zoomOut = bar_.CreateChildControl(ZoomOutId, WC_BUTTONW, L"\u2212", WS_VISIBLE | BS_OWNERDRAW);
     parts_.slider = Trackbar(bar_.CreateChildControl(

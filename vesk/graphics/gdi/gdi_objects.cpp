@@ -92,6 +92,12 @@ UniqueFont CreateGdiFontWeight(std::wstring_view face, int height, int weight, B
     return Create(font);
 }
 
+UniqueFont CreateGdiFontOfQuality(std::wstring_view face, int height, BYTE quality) {
+    LOGFONTW font = DescribeFont(face, height, FW_NORMAL);
+    font.lfQuality = quality;
+    return Create(font);
+}
+
 UniqueFont CreateGdiFont(const FontSpec& spec, HDC dc) {
     const int pixels = RoundFloat(InWorldUnits(spec, static_cast<float>(GetDeviceCaps(dc, LOGPIXELSY))).size);
     LOGFONTW font = DescribeFont(spec.face, spec.sizeUnit == FontSizeUnit::DrawingUnits ? pixels : -pixels,

@@ -56,6 +56,9 @@ public:
     ItemRect TabRect(const StripTab& tab) const;
     /// Empty without close boxes.
     ItemRect CloseBoxRect(const StripTab& tab) const;
+    /// Empty without a badge.
+    ItemRect BadgeRect(const StripTab& tab) const;
+    ItemRect TitleRect(const StripTab& tab) const;
 
 private:
     enum class Part { None, Tab, CloseBox, LeftArrow, RightArrow };
@@ -92,6 +95,8 @@ private:
     /// The top of the band along the bottom that joins the current tab to what lies below.
     int Baseline() const;
     int Margin() const { return Height() / 2; }
+    /// Where the texts end: before the close box and its gap, else before the padding.
+    int TextEnd(const StripTab& tab) const;
     int LeastOffset() const;
     ItemRect ArrowRect(Part arrow) const;
     bool CanScroll(Part arrow) const;

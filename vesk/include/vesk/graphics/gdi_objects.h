@@ -120,6 +120,8 @@ std::optional<PenDescription> GetPenStyle(HPEN pen);
 UniqueFont CreateGdiFont(std::wstring_view face, int height, bool bold = false, bool italic = false,
                          bool underline = false);
 UniqueFont CreateGdiFontWeight(std::wstring_view face, int height, int weight, BYTE pitchAndFamily = FF_SWISS);
+/// Of normal weight, rendered as `quality` asks (PROOF_QUALITY, CLEARTYPE_QUALITY).
+UniqueFont CreateGdiFontOfQuality(std::wstring_view face, int height, BYTE quality);
 /// A size in world units is taken as the cell height in pixels.
 UniqueFont CreateGdiFont(const FontSpec& font, HDC dc);
 /// The same font with its size in pixels; the dialog font for a handle that is no font.
