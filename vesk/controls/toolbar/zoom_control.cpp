@@ -104,7 +104,11 @@ LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
         OnSliderScroll(LOWORD(message.wParam));
         return 0;
     }
-    if (message.id == WM_CTLCOLORSTATIC && fromSlider) return reinterpret_cast<LRESULT>(Background());
+    if (message.id == WM_CTLCOLORSTATIC && fromSlider) {
+        // Without a style the slider keeps the classic scroll-bar ground.
+        const bool styled = static_cast<bool>(Theme(bar_.Handle(), L"TAB"));
+        return reinterpret_cast<LRESULT>(styled ? Background() : GetSysColorBrush(COLOR_SCROLLBAR));
+    }
     if (message.id == WM_ERASEBKGND) {
         const RECT area = bar_.ClientRect().ToRect();
         return FillRect(reinterpret_cast<HDC>(message.wParam), &area, Background());
