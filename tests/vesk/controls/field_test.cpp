@@ -258,6 +258,34 @@ TEST(Buttons, AFaceShowsNoMoreThan259CharactersOfItsText) {
     EXPECT_GE(InkColumns(face).first, face.Width() - 3);
 }
 
+/// A disabled bitmap is half in the face colour where the system draws it through an image list; under Wine the
+/// button carries it as an icon and it is greyed.
+TEST(Buttons, ADisabledBitmapIsBlendedWithTheFaceOutsideWineAndGreyedUnderIt) {
+    RasterImage red(PixelFormat::Bgra32, 16, 16);
+    red.FillColour(Color{255, 0, 0});
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto half = [](int channel, int with) { return static_cast<uint8_t>((channel + with + 1) / 2); };
+    const Color blended{half(255, GetRValue(face)), half(0, GetGValue(face)), half(0, GetBValue(face))};
+    for (const bool wine : {false, true}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .wine = wine});
+        gui::TestWindow window;
+        const NativeWindow button = window.CreateButton(First, L"");
+        button.Move({10, 10, 60, 40});
+        SetButtonImage(button, red);
+        MakeBorderFrameButton(window, First, false);
+        button.Enable(false);
+        gui::MoveMouse(window, POINT{300, 300});
+        gui::WaitForIdle();
+        const Color middle = gui::Capture(button).Pixel(30, 20);
+        if (wine) {
+            EXPECT_EQ(middle.red, middle.green) << "greyed";
+            EXPECT_EQ(middle.green, middle.blue);
+        } else {
+            EXPECT_EQ(middle, blended);
+        }
+    }
+}
+
 /// The note of a command link that the system cannot draw stays below its title however the link is placed.
 TEST(Buttons, AnEmulatedCommandLinksNoteFollowsEveryMove) {
     const ScopedOsVersion system(OsVersion{.major = 5, .minor = 1});
