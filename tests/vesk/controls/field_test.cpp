@@ -132,6 +132,22 @@ TEST(EditBehaviour, APromptIsNoTextAndAValidatorTakesBackBadTyping) {
     EXPECT_EQ(edit.GetText(), L"12");
 }
 
+/// A click counts when the button comes up over the box, its frame included.
+TEST(EditBehaviour, AClickCommandComesWhenTheButtonIsReleasedOverTheBoxOrItsFrame) {
+    gui::TestWindow window;
+    const EditBox edit = window.CreateEdit(First);
+    edit.Move({10, 10, 200, 24});
+    SetEditCommands(edit, {.click = Second});
+    const std::pair<POINT, bool> releases[] = {{{20, 8}, true}, {{-1, 8}, true}, {{-30, 8}, false}};
+    for (const auto& [at, counts] : releases) {
+        window.commands.clear();
+        edit.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 8));
+        edit.Send(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(window.commands, counts ? Commands{Second} : Commands{}) << at.x;
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
 TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {
     gui::TestWindow window;
     const ListView list = window.CreateListView(First);
