@@ -136,8 +136,9 @@ int ListView::InsertAt(int index, const WideString& text, int image, LPARAM para
     return static_cast<int>(Send(LVM_INSERTITEMW, 0, &item));
 }
 
-int ListView::AppendRow(const StringList& cells, LPARAM param) const {
-    return InsertRow(GetCount(), cells, param);
+int ListView::AppendRow(const StringList& cells, std::optional<LPARAM> param) const {
+    const int row = GetCount();
+    return InsertRow(row, cells, param.value_or(row));
 }
 
 int ListView::InsertRow(int index, const StringList& cells, LPARAM param) const {

@@ -87,8 +87,8 @@ public:
     void Clear() const { Send(LVM_DELETEALLITEMS); }
     /// Appends a row and returns its index.
     int InsertItem(const WideString& text, int image = I_IMAGENONE, LPARAM param = 0) const;
-    /// Appends a row with a text for each column.
-    int AppendRow(const StringList& cells, LPARAM param = 0) const;
+    /// Appends a row with a text for each column. Without a parameter the row carries the index it was given.
+    int AppendRow(const StringList& cells, std::optional<LPARAM> param = {}) const;
     /// The same before the row at `index`; an index past the end appends. Returns the row's index.
     int InsertRow(int index, const StringList& cells, LPARAM param = 0) const;
     void DeleteItem(int row) const { Send(LVM_DELETEITEM, row); }
