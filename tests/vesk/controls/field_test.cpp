@@ -132,6 +132,22 @@ TEST(EditBehaviour, APromptIsNoTextAndAValidatorTakesBackBadTyping) {
     EXPECT_EQ(edit.GetText(), L"12");
 }
 
+/// A click counts when the button comes up over the box, its frame included.
+TEST(EditBehaviour, AClickCommandComesWhenTheButtonIsReleasedOverTheBoxOrItsFrame) {
+    gui::TestWindow window;
+    const EditBox edit = window.CreateEdit(First);
+    edit.Move({10, 10, 200, 24});
+    SetEditCommands(edit, {.click = Second});
+    const std::pair<POINT, bool> releases[] = {{{20, 8}, true}, {{-1, 8}, true}, {{-30, 8}, false}};
+    for (const auto& [at, counts] : releases) {
+        window.commands.clear();
+        edit.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 8));
+        edit.Send(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(window.commands, counts ? Commands{Second} : Commands{}) << at.x;
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
 TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {
     gui::TestWindow window;
     const ListView list = window.CreateListView(First);
@@ -256,6 +272,34 @@ TEST(Buttons, AFaceShowsNoMoreThan259CharactersOfItsText) {
     gui::WaitForIdle();
     const RasterImage face = gui::Capture(button);
     EXPECT_GE(InkColumns(face).first, face.Width() - 3);
+}
+
+/// A disabled bitmap is half in the face colour where the system draws it through an image list; under Wine the
+/// button carries it as an icon and it is greyed.
+TEST(Buttons, ADisabledBitmapIsBlendedWithTheFaceOutsideWineAndGreyedUnderIt) {
+    RasterImage red(PixelFormat::Bgra32, 16, 16);
+    red.FillColour(Color{255, 0, 0});
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto half = [](int channel, int with) { return static_cast<uint8_t>((channel + with + 1) / 2); };
+    const Color blended{half(255, GetRValue(face)), half(0, GetGValue(face)), half(0, GetBValue(face))};
+    for (const bool wine : {false, true}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .wine = wine});
+        gui::TestWindow window;
+        const NativeWindow button = window.CreateButton(First, L"");
+        button.Move({10, 10, 60, 40});
+        SetButtonImage(button, red);
+        MakeBorderFrameButton(window, First, false);
+        button.Enable(false);
+        gui::MoveMouse(window, POINT{300, 300});
+        gui::WaitForIdle();
+        const Color middle = gui::Capture(button).Pixel(30, 20);
+        if (wine) {
+            EXPECT_EQ(middle.red, middle.green) << "greyed";
+            EXPECT_EQ(middle.green, middle.blue);
+        } else {
+            EXPECT_EQ(middle, blended);
+        }
+    }
 }
 
 /// The note of a command link that the system cannot draw stays below its title however the link is placed.

@@ -307,6 +307,21 @@ TEST(ProgressWindow, CancellingEndsTheWaitButNotTheWindowAndFreesTheOwner) {
     EXPECT_TRUE(owner.IsEnabled());
 }
 
+/// Once the task is told to stop, what the user does next waits in the queue until the task has ended.
+TEST(DialogTaskContext, MessagesAfterTheStopWaitForTheTaskToEnd) {
+    enum : int { Stop = 100, Later };
+    gui::TestWindow window;
+    DialogTaskContext task(window, NoItem, {});
+    window.OnClick(Stop, [&] { task.SetStopped(true); });
+    window.PostCommand(Stop);
+    window.PostCommand(Later);
+    EXPECT_TRUE(task.IsCancelled());
+    EXPECT_EQ(window.commands, (std::vector<int>{Stop}));
+    task.SetStopped(false);
+    EXPECT_FALSE(task.IsCancelled());
+    EXPECT_EQ(window.commands, (std::vector<int>{Stop, Later}));
+}
+
 TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {
     UniqueIcon icon(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
     const HICON given = icon.get();

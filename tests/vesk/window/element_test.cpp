@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/com.h"
 #include "vesk/window/elements/buttons.h"
 #include "vesk/window/elements/element_host.h"
 #include "vesk/window/elements/scroll_view.h"
@@ -89,6 +92,30 @@ TEST_F(ElementTest, HoverMovesOnAndShowsTheTooltip) {
     EXPECT_TRUE(gui::WaitUntil([&] { return host.TooltipText() == L"Uitleg"; }));
     gui::MoveMouse(host.Control(), {300, 200});
     EXPECT_EQ(host.TooltipText(), L"");
+}
+
+/// A screen reader hears the name of the element under the pointer or with the focus, and hears it change.
+TEST_F(ElementTest, TheWindowIsNamedAfterTheElementWithThePointerOrTheFocus) {
+    const ComScope com;
+    const auto name = [&] {
+        ComPtr<IAccessible> object;
+        EXPECT_EQ(AccessibleObjectFromWindow(host.Control(), OBJID_CLIENT, IID_PPV_ARGS(object.put())), S_OK);
+        VARIANT self = {};
+        self.vt = VT_I4;
+        UniqueHandle<BSTR, SysFreeString> text;
+        if (object) static_cast<void>(object->get_accName(self, text.put()));
+        return WideString(text.get() ? text.get() : L"");
+    };
+    auto& first = Put<PaintedLink>(host, First, {10, 10, 100, 30}, L"Een");
+    auto& second = Put<PaintedLink>(host, Second, {10, 40, 100, 60}, L"Twee");
+    gui::MoveMouse(host.Control(), Middle(first));
+    EXPECT_EQ(name(), L"Een");
+    host.SetFocusedElement(&second);
+    EXPECT_EQ(name(), L"Twee");
+    second.SetText(L"Drie");
+    EXPECT_EQ(name(), L"Drie");
+    first.SetText(L"Vier");
+    EXPECT_EQ(name(), L"Drie");
 }
 
 TEST_F(ElementTest, ScrollViewFollowsWheelArrowsAndThumbWithinItsContent) {

@@ -52,6 +52,9 @@ TEST_F(ListTest, ARowGoesInBeforeTheOneAtItsIndexOrAtTheEnd) {
     EXPECT_EQ(list.GetItemText(2, Clef), L"F");
     EXPECT_EQ(list.GetItemParam(2), 7);
     EXPECT_EQ(list.GetItemParam(5), 8);
+    // Rows appended without a parameter keep the index they were appended at.
+    EXPECT_EQ(list.GetItemParam(3), 1);
+    EXPECT_EQ(list.GetItemParam(4), 2);
 }
 
 TEST_F(ListTest, TabWalksThroughEveryKindOfEditorWithOneCommitEach) {

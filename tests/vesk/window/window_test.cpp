@@ -152,6 +152,13 @@ TEST(CommonControls, KeepLongTextsWhole) {
         EXPECT_EQ(combo.SelectedText(), text);
         combo.SelectString(L"onbekend");
         EXPECT_EQ(combo.SelectedData(), 7);
+        // An entry goes in before the one at its index, or at the end; one that reads as CB_ERR holds 0.
+        EXPECT_EQ(combo.InsertString(1, L"midden", CB_ERR), 1);
+        EXPECT_EQ(combo.InsertString(99, L"laatste", 9), 3);
+        EXPECT_EQ(combo.GetItemText(1), L"midden");
+        EXPECT_EQ(combo.FindData(0), 1);
+        EXPECT_EQ(combo.FindData(9), 3);
+        EXPECT_EQ(combo.FindData(5), NoSelection);
     }
     const TreeView tree = window.CreateTreeView(Open);
     EXPECT_EQ(tree.GetItemText(tree.InsertItem({text})), text);

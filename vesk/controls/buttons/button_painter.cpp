@@ -2,6 +2,8 @@
 
 #include <vsstyle.h>
 
+#include <vector>
+
 #include "../control_drawing.h"
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
@@ -36,10 +38,34 @@ void PaintFace(DeviceContext& context, const NativeWindow& button, const RECT& r
     }
 }
 
+/// Each pixel's colour half its own and half the face's; its transparency stays.
+UniqueBitmap MakeFaceBlendedCopy(HBITMAP bitmap) {
+    RasterImage image = BitmapToRasterImage(bitmap);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::vector<Color> row(image.Width());
+    for (int y = 0; image.IsValid() && y < image.Height(); ++y) {
+        image.ReadRow(y, row);
+        for (Color& pixel : row) {
+            pixel.red = static_cast<uint8_t>((pixel.red + GetRValue(face) + 1) / 2);
+            pixel.green = static_cast<uint8_t>((pixel.green + GetGValue(face) + 1) / 2);
+            pixel.blue = static_cast<uint8_t>((pixel.blue + GetBValue(face) + 1) / 2);
+        }
+        image.WriteRow(y, row);
+    }
+    return RasterImageToDib(image);
+}
+
+/// A disabled bitmap is shown the way the system's image list shows it, half in the face colour; under Wine the
+/// button carries it as an icon, which is greyed like any other.
+UniqueBitmap MakeDisabledLook(const ButtonLook& look) {
+    if (!look.imageIsIcon && !IsRunningUnderWine()) return MakeFaceBlendedCopy(look.image.get());
+    return MakeDisabledCopy(look.image.get());
+}
+
 void PaintImage(HDC dc, const ButtonLook& look, const RECT& area, bool enabled) {
     const RECT place = CentredIn(area, look.imageSize.cx, look.imageSize.cy);
-    const UniqueBitmap greyed = enabled || !look.greysImage ? UniqueBitmap() : MakeDisabledCopy(look.image.get());
-    AlphaBlendBitmap(dc, greyed ? greyed.get() : look.image.get(), place.left, place.top);
+    const UniqueBitmap disabled = enabled || !look.greysImage ? UniqueBitmap() : MakeDisabledLook(look);
+    AlphaBlendBitmap(dc, disabled ? disabled.get() : look.image.get(), place.left, place.top);
 }
 
 void PaintDropPart(DeviceContext& context, const RECT& part, bool separated, bool enabled) {

@@ -13,6 +13,9 @@
 namespace vesk {
 namespace {
 
+/// In characters.
+constexpr size_t LongestPrompt = 259;
+
 /// The prompt is painted over the box, which stays really empty.
 struct EditPrompt {
     static constexpr wchar_t Property[] = L"EditPrompt";
@@ -73,7 +76,9 @@ struct CommandEdit {
             case WM_LBUTTONUP:
                 if (!commands.click || GetCapture() != edit) break;
                 ReleaseCapture();
-                return edit.ClientRect().Contains(PointFromParam(message.lParam)) && Send(commands.click);
+                // The frame counts as part of the box.
+                return edit.ScreenRect().Contains(edit.ToScreen(PointFromParam(message.lParam))) &&
+                       Send(commands.click);
             case WM_CHAR:
                 return OnCharacter(message);
             case WM_IME_COMPOSITION:
@@ -93,7 +98,7 @@ struct CommandEdit {
 
     LRESULT OnCharacter(const SubclassMessage& message) const {
         constexpr WPARAM ControlA = 1;
-        if (commands.selectAllKey && message.wParam == ControlA) {
+        if (commands.selectAllKey && message.wParam == ControlA && GetKeyState(VK_CONTROL) < 0) {
             edit.SelectAll();
             return 0;
         }
@@ -126,7 +131,7 @@ struct CommandEdit {
 void SetEditPrompt(HWND edit, const WideString& text, bool showWhenFocused) {
     EditPrompt* prompt = EnsureControlState<EditPrompt>(edit);
     if (!prompt) return;
-    prompt->text = text;
+    prompt->text = text.substr(0, LongestPrompt);
     prompt->showWhenFocused = showWhenFocused;
     InvalidateRect(edit, nullptr, TRUE);
 }

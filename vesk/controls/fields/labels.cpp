@@ -55,6 +55,9 @@ struct Hyperlink {
     WideString link;
 };
 
+/// In characters.
+constexpr size_t LongestLink = 8193;
+
 COLORREF LinkColour(HWND label) {
     constexpr COLORREF DarkBlue = RGB(0, 0, 192);
     return Theme(label, L"TEXTSTYLE")
@@ -69,7 +72,7 @@ void HyperlinkControl(Window& dialog, ItemId id, const WideString& link) {
     if (!label.Exists()) return;
     if (!FindControlState<Hyperlink>(label)) SetLabelColour(dialog, id, LinkColour(label));
     label.ChangeStyle(SS_NOTIFY, 0);  // Its own notifications would read as clicks.
-    EnsureControlState<Hyperlink>(label)->link = link;
+    EnsureControlState<Hyperlink>(label)->link = link.substr(0, LongestLink);
 }
 
 HandlerToken SetLabelColour(Window& dialog, ItemId id, COLORREF text, HBRUSH background) {

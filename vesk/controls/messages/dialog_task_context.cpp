@@ -7,7 +7,8 @@
 namespace vesk {
 
 bool DialogTaskContext::IsCancelled() {
-    return !window_.Exists() || PumpPendingMessages(window_) || stopped_;
+    // What comes after a cancel waits for the task to end.
+    return PumpPendingMessages(window_, [this] { return stopped_; }) || stopped_;
 }
 
 WaitResult DialogTaskContext::Wait(std::span<const HANDLE> handles, DWORD milliseconds) {

@@ -173,6 +173,8 @@ private:
         const int value = parameter.value_or(0);
         const auto property = std::ranges::find(PropertyWords, word, &PropertyWord::word);
         if (property != std::end(PropertyWords)) {
+            const bool namesEntry = group_.destination == Destination::FontTable && property->kind == FormatKind::Font;
+            if (namesEntry && parameter) describedFont_ = *parameter;
             SetProperty(property->kind, parameter.value_or(property->implied));
         } else if (word == "ulnone") {
             SetProperty(FormatKind::Underline, 0);
@@ -193,7 +195,6 @@ private:
     }
 
     void SetProperty(FormatKind kind, int value) {
-        if (group_.destination == Destination::FontTable && kind == FormatKind::Font) describedFont_ = value;
         if (group_.destination != Destination::Text) return;
         group_.format[kind] = SanitisedValue(kind, value);
         document_.AppendFormat(kind, group_.format[kind]);

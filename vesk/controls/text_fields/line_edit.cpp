@@ -59,6 +59,7 @@ void LineEdit::SetText(const WideString& text) {
     anchor_ = selectionEnd_ = 0;
     MoveCaret(text_.size(), false, caretShown_);
     Invalidate();
+    AccessibleNameChanged();
 }
 
 void LineEdit::SetCueText(const WideString& cue) {

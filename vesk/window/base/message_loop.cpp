@@ -28,9 +28,9 @@ void RunDialogLoop(Window& window) {
     }
 }
 
-bool PumpPendingMessages(Window& window) {
+bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped) {
     MSG message;
-    while (window.Exists() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (window.Exists() && !(stopped && stopped()) && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             break;

@@ -38,14 +38,23 @@ bool ComboBox::IsExtended() const {
 }
 
 int ComboBox::AddString(const WideString& text, LPARAM data) const {
-    if (IsExtended()) {
-        COMBOBOXEXITEMW item = {.mask = CBEIF_TEXT | CBEIF_LPARAM, .iItem = -1, .pszText = TextPointer(text)};
-        item.lParam = data;
-        return static_cast<int>(Send(CBEM_INSERTITEMW, 0, &item));
-    }
+    if (IsExtended()) return InsertString(-1, text, data);
     const int index = static_cast<int>(Send(CB_ADDSTRING, 0, text.c_str()));
     if (index >= 0) Send(CB_SETITEMDATA, index, data);
     return index;
+}
+
+int ComboBox::InsertString(int index, const WideString& text, LPARAM data) const {
+    constexpr int AtTheEnd = -1;
+    const int at = index < 0 || index >= Count() ? AtTheEnd : index;
+    if (IsExtended()) {
+        COMBOBOXEXITEMW item = {.mask = CBEIF_TEXT | CBEIF_LPARAM, .iItem = at, .pszText = TextPointer(text)};
+        item.lParam = data;
+        return static_cast<int>(Send(CBEM_INSERTITEMW, 0, &item));
+    }
+    const int inserted = static_cast<int>(Send(CB_INSERTSTRING, at, text.c_str()));
+    if (inserted >= 0) Send(CB_SETITEMDATA, inserted, data);
+    return inserted;
 }
 
 WideString ComboBox::GetItemText(int index) const {
@@ -73,14 +82,18 @@ void ComboBox::SelectString(const WideString& text) const {
     SetSel(std::max(FindString(text), 0));
 }
 
-int ComboBox::SelectData(LPARAM data) const {
+int ComboBox::FindData(LPARAM data) const {
     for (int index = 0, count = Count(); index < count; ++index) {
-        if (GetItemData(index) == data) {
-            SetSel(index);
-            return index;
-        }
+        const LRESULT held = GetItemData(index);
+        if ((held == CB_ERR ? 0 : held) == data) return index;
     }
     return NoSelection;
+}
+
+int ComboBox::SelectData(LPARAM data) const {
+    const int index = FindData(data);
+    if (index != NoSelection) SetSel(index);
+    return index;
 }
 
 void ComboBox::SetPos(const ItemRect& rect) const {
@@ -136,8 +149,9 @@ int ListView::InsertAt(int index, const WideString& text, int image, LPARAM para
     return static_cast<int>(Send(LVM_INSERTITEMW, 0, &item));
 }
 
-int ListView::AppendRow(const StringList& cells, LPARAM param) const {
-    return InsertRow(GetCount(), cells, param);
+int ListView::AppendRow(const StringList& cells, std::optional<LPARAM> param) const {
+    const int row = GetCount();
+    return InsertRow(row, cells, param.value_or(row));
 }
 
 int ListView::InsertRow(int index, const StringList& cells, LPARAM param) const {

@@ -103,7 +103,10 @@ void PaintedElementHost::SetFocusedElement(PaintedElement* element) {
     if (previous && previous.get() != element) previous->HandleEvent({Kind::FocusLost});
     ::SetFocus(Control());
     focus_ = next;
-    if (const auto focused = FocusedElement()) focused->HandleEvent({Kind::FocusGained});
+    if (const auto focused = FocusedElement()) {
+        NameAfter(*focused);
+        focused->HandleEvent({Kind::FocusGained});
+    }
 }
 
 bool PaintedElementHost::Capture(PaintedElement& element) {
@@ -127,12 +130,21 @@ void PaintedElementHost::OnElementsRemoved() {
     OnHoverChanged(nullptr);
 }
 
+void PaintedElementHost::NameAfter(const PaintedElement& element) {
+    named_ = element.weak_from_this();
+    accessibility_.SetName(element.AccessibleName());
+}
+
+void PaintedElementHost::OnAccessibleNameChanged(const PaintedElement& element) {
+    if (named_.lock().get() == &element) accessibility_.SetName(element.AccessibleName());
+}
+
 void PaintedElementHost::OnHoverChanged(const PaintedElement* element) {
     tooltipTimer_.Stop();
     tooltip_.Hide();
     Control().SetControlCursor(element ? element->Cursor() : Cursor());
     if (!element) return;
-    accessibility_.SetName(element->AccessibleName());
+    NameAfter(*element);
     if (element->Tooltip().empty()) return;
     tooltipTimer_.StartOnce(TooltipDelay, [this, text = element->Tooltip()] {
         const POINT cursor = GetCursorScreenPos();

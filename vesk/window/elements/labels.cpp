@@ -53,6 +53,12 @@ void PaintedLine::PaintElement(GraphicsContext& context) {
     context.DrawLine(color_, startInset_, y, Bounds().Width() - endInset_, y);
 }
 
+void PaintedLabel::SetText(const WideString& text) {
+    if (text == text_) return;
+    Change(text_, text);
+    AccessibleNameChanged();
+}
+
 void PaintedLabel::OnCreated() {
     font_ = FontSpec(ElementFontFace, CharHeightsToPixels(1), FontSizeUnit::Pixels);
 }

@@ -15,6 +15,10 @@ void PaintedElement::SetBounds(const RectF& bounds) {
     Invalidate();
 }
 
+void PaintedElement::AccessibleNameChanged() {
+    if (PaintedElementHost* host = Host()) host->OnAccessibleNameChanged(*this);
+}
+
 PointF PaintedElement::OriginInHost() const {
     return parent_ ? parent_->OriginInHost() + bounds_.TopLeft() : PointF();
 }

@@ -39,6 +39,8 @@ public:
     int Count() const { return static_cast<int>(Send(CB_GETCOUNT)); }
     /// Returns the index of the new entry.
     int AddString(const WideString& text, LPARAM data = 0) const;
+    /// Before the entry at `index`; an index past the end appends. Returns the index of the new entry.
+    int InsertString(int index, const WideString& text, LPARAM data = 0) const;
     /// Replaces the entries by a range of texts.
     template <typename Texts = std::initializer_list<const wchar_t*>>
     void Fill(const Texts& texts, int selection = NoSelection) const {
@@ -51,6 +53,8 @@ public:
     /// 0 for an index that is not in the list.
     LPARAM GetItemData(int index) const;
     int FindString(const WideString& text) const;
+    /// The first entry with this value, or NoSelection. An entry whose value reads as CB_ERR counts as holding 0.
+    int FindData(LPARAM data) const;
 
     int GetSel() const { return static_cast<int>(Send(CB_GETCURSEL)); }
     WideString SelectedText() const { return GetItemText(GetSel()); }
@@ -87,8 +91,8 @@ public:
     void Clear() const { Send(LVM_DELETEALLITEMS); }
     /// Appends a row and returns its index.
     int InsertItem(const WideString& text, int image = I_IMAGENONE, LPARAM param = 0) const;
-    /// Appends a row with a text for each column.
-    int AppendRow(const StringList& cells, LPARAM param = 0) const;
+    /// Appends a row with a text for each column. Without a parameter the row carries the index it was given.
+    int AppendRow(const StringList& cells, std::optional<LPARAM> param = {}) const;
     /// The same before the row at `index`; an index past the end appends. Returns the row's index.
     int InsertRow(int index, const StringList& cells, LPARAM param = 0) const;
     void DeleteItem(int row) const { Send(LVM_DELETEITEM, row); }

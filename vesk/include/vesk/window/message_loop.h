@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "vesk/window/window.h"
 
@@ -15,8 +16,8 @@ void RunDialogLoop(Window& window);
 void DispatchInLoopOf(Window& window, MSG& message);
 
 /// Handles what is queued now, with the window's dialog keys and deferred deletes. Returns true when the window has
-/// gone. A quit request is left in the queue for the outer loop.
-bool PumpPendingMessages(Window& window);
+/// gone. A quit request is left in the queue for the outer loop, and so is everything after `stopped` answers true.
+bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped = {});
 
 /// Handles messages for a while. Returns false when the window went away meanwhile.
 bool WaitWithMessages(std::chrono::milliseconds duration, Window& window);

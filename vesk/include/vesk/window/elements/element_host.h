@@ -44,6 +44,8 @@ public:
     // For the containers.
     void OnHoverChanged(const PaintedElement* element);
     void OnElementsRemoved();
+    /// A screen reader hears the new name of the element under the pointer or with the focus.
+    void OnAccessibleNameChanged(const PaintedElement& element);
 
     PaintedElementHost* Host() override { return this; }
     void PaintElement(GraphicsContext& context) override;
@@ -62,9 +64,12 @@ private:
 
     std::shared_ptr<PaintedElement> IfStillHere(const ElementHandle& handle);
     void OnCaptureLost();
+    /// The window's accessible name becomes the element's.
+    void NameAfter(const PaintedElement& element);
 
     ElementHandle focus_;
     ElementHandle capture_;
+    std::weak_ptr<const PaintedElement> named_;
     bool clearType_ = true;
     bool focusCues_ = false;
     AccessibilityProxy accessibility_;

@@ -57,7 +57,7 @@ public:
     explicit PaintedLabel(WideString text = {}) : text_(std::move(text)) {}
 
     const WideString& Text() const { return text_; }
-    void SetText(const WideString& text) { Change(text_, text); }
+    void SetText(const WideString& text);
     const FontSpec& Font() const { return font_; }
     /// The size is in pixels.
     void SetFont(const FontSpec& font) { Change(font_, font); }

@@ -115,6 +115,8 @@ public:
 protected:
     /// The element has its parent, its id and its host by now.
     virtual void OnCreated() {}
+    /// Call when what AccessibleName answers has changed.
+    void AccessibleNameChanged();
 
     /// Sets a member that shows, and repaints when that changes anything.
     template <typename Value>
