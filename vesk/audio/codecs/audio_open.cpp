@@ -154,9 +154,9 @@ WideString DescribeFailure(const WideString& path, StreamStatus status, const Wi
     if (extension == L".msv" || extension == L".dvf") {
         return Format(
                    L"Kan bestand \"%s\" niet openen. Het is mogelijk dat u de Sony plug-in niet hebt geïnstalleerd "
-                   L"of dat uw recorder niet ondersteund wordt. Als u de plug-in niet hebt, kun u het downloaden van ",
+                   L"of dat uw recorder niet ondersteund wordt.",
                    path) +
-               ReferTo(L"", WebPage(L"sony-plugin.html"), L"") + L".";
+               ReferTo(L" Als u de plug-in niet hebt, kun u het downloaden van ", WebPage(L"sony-plugin.html"), L".");
     }
     return base;
 }

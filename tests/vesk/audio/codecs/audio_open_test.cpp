@@ -181,7 +181,14 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
     }
 }
 
-TEST_F(AudioOpen, MessagesPointToTheMakersPages) {
+TEST_F(AudioOpen, MessagesPointToTheMakersPagesWhenThereAreAny) {
+    // Without a web site the sentence that would give an address is left out.
+    const WideString unnamed = Write(L"b.msv", "");
+    EXPECT_EQ(Open(unnamed), TaskResult::Failed);
+    EXPECT_EQ(context_.shown, StringList{L"Kan bestand \"" + unnamed +
+                                         L"\" niet openen. Het is mogelijk dat u de Sony plug-in niet hebt "
+                                         L"geïnstalleerd of dat uw recorder niet ondersteund wordt."});
+
     const ScopedMakerHosts hosts({.web = L"web.test"});
     const ByteString encrypted =
         "\3\0\x23\0\0\0\2\0\0\0"s + ByteString(8, '\0') + "\x11"s + ByteString(15, '\0') + "\x32";
