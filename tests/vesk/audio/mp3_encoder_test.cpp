@@ -206,6 +206,13 @@ TEST(Mp3EncoderSettingsRecord, KeepsAWideVariableRangeAboveTheLowestRates) {
     EXPECT_EQ(ReadMp3EncoderSettings().vbrMinBitRate, 8);
     key.WriteInt(L"CBRBitRate", 70000);
     EXPECT_EQ(ReadMp3EncoderSettings().cbrBitRate, 224);
+    key.WriteString(L"CBRBitRate", L"128k");
+    key.WriteString(L"HighQuality", L"nee");
+    key.WriteString(L"ErrorProtection", L"ja");
+    const Mp3EncoderSettings unreadable = ReadMp3EncoderSettings();
+    EXPECT_EQ(unreadable.cbrBitRate, 224);
+    EXPECT_TRUE(unreadable.highQuality);
+    EXPECT_FALSE(unreadable.errorProtection);
 }
 
 TEST(AudioFormatSettingsRecord, ReadsAndWritesAtLeastOneChannel) {
@@ -226,6 +233,18 @@ TEST(AudioFormatSettingsRecord, ReadsAndWritesAtLeastOneChannel) {
     EXPECT_EQ(read.codec, AudioFormatSettings::Pcm16Codec);
     EXPECT_TRUE(read.matchSourceSampleRate);
     EXPECT_FALSE(read.matchSourceChannels);
+
+    // A value that cannot be read takes its default.
+    const SettingsKey vox = SettingsKey::User(VoxAudioSection);
+    vox.WriteString(L"SampleRate", L"snel");
+    vox.WriteString(L"Codec", L"");
+    vox.WriteString(L"Channels", L"twee");
+    vox.WriteString(L"MatchSourceChannels", L"x");
+    const AudioFormatSettings unreadable = ReadVoxAudioSettings();
+    EXPECT_EQ(unreadable.sampleRate, 8000);
+    EXPECT_EQ(unreadable.codec, 0);
+    EXPECT_EQ(unreadable.channels, 1);
+    EXPECT_FALSE(unreadable.matchSourceChannels);
 }
 
 }  // namespace

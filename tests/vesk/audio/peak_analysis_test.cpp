@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -57,6 +58,57 @@ TEST(PeakAnalysis, OfTwoPeaksCloserThanThreeBinsTheWeakerGoes) {
         EXPECT_EQ(kept[0].first, 128);
         EXPECT_NEAR(kept[0].second, 1000, 1);
     }
+}
+
+TEST(PeakAnalysis, TheTransformCoversAFifteenthOfASecondWithinItsLimits) {
+    struct Case {
+        int sampleRate;
+        int frames;
+        uint32_t binCount;
+        uint32_t frameCount;
+    };
+    for (const Case c : {Case{16'000, 16'000, 1024, 60}, Case{44'100, 44'100, 2048, 84}, Case{8'000, 8'000, 512, 60},
+                         Case{100, 100, 16, 24}, Case{1'000'000, 10, 16'384, 1}}) {
+        PeakAnalysis analysis;
+        ASSERT_TRUE(analysis.SetStream(MakeSampleStream(Samples(c.frames), 1, c.sampleRate)));
+        EXPECT_EQ(analysis.BinCount(), c.binCount) << c.sampleRate;
+        EXPECT_EQ(analysis.FrameCount(), c.frameCount) << c.sampleRate;
+    }
+}
+
+// Bins are 7.8125 Hz apart at 16 kHz; tones on a bin's centre have their peak there.
+Samples TonesOnBins(std::span<const int> bins, double amplitude) {
+    Samples samples(16'000);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double sum = 0;
+        for (const int bin : bins)
+            sum += std::sin(2 * std::numbers::pi * bin * 7.8125 * static_cast<double>(i) / 16'000);
+        samples[i] = static_cast<float>(amplitude * sum);
+    }
+    return samples;
+}
+
+TEST(PeakAnalysis, KeepsTheHundredLowestPeaksAndHoldsLevelsAtFullScale) {
+    const auto analyse = [](const Samples& samples) {
+        PeakAnalysis analysis;
+        EXPECT_TRUE(analysis.SetStream(MakeSampleStream(samples, 1, 16'000)));
+        PlainTaskContext task;
+        analysis.Run(task);
+        return analysis.Frame(20);
+    };
+    std::vector<int> comb;
+    for (int bin = 5; bin <= 750; bin += 5) comb.push_back(bin);
+    const FrameNotes many = analyse(TonesOnBins(comb, 0.03));
+    ASSERT_EQ(many.indices.size(), MostPeaksPerFrame);
+    EXPECT_EQ(many.indices.front(), 5);
+    EXPECT_EQ(many.indices.back(), 500);
+
+    // Four times full scale: the peak bin is held at 65,535 and its neighbours stay below nine tenths of it.
+    const FrameNotes loud = analyse(TonesOnBins(std::array{128}, 4));
+    ASSERT_EQ(loud.indices, std::vector<int16_t>{128});
+    EXPECT_EQ(loud.levels.at(0), 65'535);
+    // Ten times: the neighbours are held at full scale too, and a plateau is no peak.
+    EXPECT_TRUE(analyse(TonesOnBins(std::array{128}, 10)).indices.empty());
 }
 
 TEST(PeakAnalysis, SilenceHasNoPeaks) {

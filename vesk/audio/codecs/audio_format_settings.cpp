@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
+#include "vesk/core/number_text.h"
 #include "vesk/core/settings.h"
 
 namespace vesk {
@@ -10,10 +12,17 @@ namespace {
 
 constexpr std::wstring_view Mp3Section = L"MP3Encoder";
 
+/// A value that is missing, or is no whole number within the field's range, reads as the default.
 template <typename T>
 T ReadNumber(const SettingsKey& key, std::wstring_view name, T fallback) {
-    const int value = key.ReadInt(name, fallback);
-    return value < 0 || value > std::numeric_limits<T>::max() ? fallback : static_cast<T>(value);
+    const std::optional<int64_t> value = TryParseInt64(key.ReadString(name));
+    if (!value || *value < std::numeric_limits<T>::min() || *value > std::numeric_limits<T>::max()) return fallback;
+    return static_cast<T>(*value);
+}
+
+bool ReadFlag(const SettingsKey& key, std::wstring_view name, bool fallback) {
+    const std::optional<int64_t> value = TryParseInt64(key.ReadString(name));
+    return value ? *value != 0 : fallback;
 }
 
 }  // namespace
@@ -21,11 +30,11 @@ T ReadNumber(const SettingsKey& key, std::wstring_view name, T fallback) {
 AudioFormatSettings ReadAudioFormatSettings(std::wstring_view section, int32_t defaultRate, int32_t defaultCodec) {
     const SettingsKey key = SettingsKey::User(section);
     AudioFormatSettings settings;
-    settings.sampleRate = key.ReadInt(L"SampleRate", defaultRate);
+    settings.sampleRate = ReadNumber(key, L"SampleRate", defaultRate);
     settings.channels = std::max<uint8_t>(ReadNumber<uint8_t>(key, L"Channels", 1), 1);
-    settings.codec = key.ReadInt(L"Codec", defaultCodec);
-    settings.matchSourceChannels = key.ReadBool(L"MatchSourceChannels");
-    settings.matchSourceSampleRate = key.ReadBool(L"MatchSourceSampleRate");
+    settings.codec = ReadNumber(key, L"Codec", defaultCodec);
+    settings.matchSourceChannels = ReadFlag(key, L"MatchSourceChannels", false);
+    settings.matchSourceSampleRate = ReadFlag(key, L"MatchSourceSampleRate", false);
     return settings;
 }
 
@@ -50,13 +59,13 @@ Mp3EncoderSettings ReadMp3EncoderSettings() {
     const SettingsKey key = SettingsKey::User(Mp3Section);
     const Mp3EncoderSettings defaults;
     Mp3EncoderSettings settings;
-    settings.constantBitRate = key.ReadBool(L"ConstantBitRate", defaults.constantBitRate);
+    settings.constantBitRate = ReadFlag(key, L"ConstantBitRate", defaults.constantBitRate);
     settings.cbrBitRate = ReadNumber(key, L"CBRBitRate", defaults.cbrBitRate);
-    settings.highQuality = key.ReadBool(L"HighQuality", defaults.highQuality);
+    settings.highQuality = ReadFlag(key, L"HighQuality", defaults.highQuality);
     settings.vbrMinBitRate = ReadNumber(key, L"VBRMinBitRate", defaults.vbrMinBitRate);
     settings.vbrMaxBitRate = ReadNumber(key, L"VBRMaxBitRate", defaults.vbrMaxBitRate);
     settings.vbrQuality = ReadNumber(key, L"VBRQuality", defaults.vbrQuality);
-    settings.errorProtection = key.ReadBool(L"ErrorProtection", defaults.errorProtection);
+    settings.errorProtection = ReadFlag(key, L"ErrorProtection", defaults.errorProtection);
     settings.channelMode =
         Mp3EncoderSettings::ChannelMode(ReadNumber(key, L"ChannelMode", static_cast<uint8_t>(defaults.channelMode)));
     settings.quality = ReadNumber(key, L"Quality", defaults.quality);

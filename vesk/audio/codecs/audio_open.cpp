@@ -67,6 +67,7 @@ WideString WebPage(std::wstring_view page) {
     return Hosts().web.empty() ? WideString() : Format(L"https://%s/%s", Hosts().web, page);
 }
 
+/// The address in double quotes, between the two texts; nothing without an address.
 WideString ReferTo(std::wstring_view before, const WideString& address, std::wstring_view after) {
     return address.empty() ? WideString() : Format(L"%s\"%s\"%s", before, address, after);
 }
@@ -126,9 +127,12 @@ WideString DescribeFailure(const WideString& path, StreamStatus status, const Wi
     if (extension == L".dct") {
         if (status == StreamStatus::NoDecoder) return MissingCodecMessage(path, GetWaveFormatName(decodedPath));
         if (status == StreamStatus::Encrypted) {
+            // This one address stands without quotes.
+            const WideString player = WebPage(L"dictalyn.html");
             return Format(L"Kan bestand \"%s\" niet openen omdat het versleuteld is.", path) +
-                   ReferTo(L"\r\n\r\nDownload Dictalyn van ", WebPage(L"dictalyn.html"),
-                           L" om versleutelde bestanden te openen.");
+                   (player.empty()
+                        ? WideString()
+                        : Format(L"\r\n\r\nDownload Dictalyn van %s om versleutelde bestanden te openen.", player));
         }
         return base;
     }
@@ -150,9 +154,9 @@ WideString DescribeFailure(const WideString& path, StreamStatus status, const Wi
     if (extension == L".msv" || extension == L".dvf") {
         return Format(
                    L"Kan bestand \"%s\" niet openen. Het is mogelijk dat u de Sony plug-in niet hebt geïnstalleerd "
-                   L"of dat uw recorder niet ondersteund wordt. Als u de plug-in niet hebt, kun u het downloaden van ",
+                   L"of dat uw recorder niet ondersteund wordt.",
                    path) +
-               ReferTo(L"", WebPage(L"sony-plugin.html"), L"") + L".";
+               ReferTo(L" Als u de plug-in niet hebt, kun u het downloaden van ", WebPage(L"sony-plugin.html"), L".");
     }
     return base;
 }
@@ -169,6 +173,8 @@ public:
         const WideString folder = UserTempFolder();
         for (int number = 1; number < 10'000; ++number) {
             const WideString candidate = JoinPath(folder, Format(L"Temp%d.wav", number));
+            // The decoders take paths of at most 259 characters; a longer name would be cut.
+            if (candidate.size() >= MAX_PATH) break;
             if (!lock_.Acquire(candidate)) continue;
             if (IsFree(candidate)) {
                 path_ = candidate;

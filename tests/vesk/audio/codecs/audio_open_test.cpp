@@ -12,7 +12,9 @@
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 
 namespace vesk {
 namespace {
@@ -177,6 +179,49 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         EXPECT_EQ(Open(folder_.Path(missing)), TaskResult::Failed);
         EXPECT_NE(context_.shown.at(0).find(L"Controleer of het bestaat"), WideString::npos) << WideToUtf8(missing);
     }
+}
+
+TEST_F(AudioOpen, MessagesPointToTheMakersPagesWhenThereAreAny) {
+    // Without a web site the sentence that would give an address is left out.
+    const WideString unnamed = Write(L"b.msv", "");
+    EXPECT_EQ(Open(unnamed), TaskResult::Failed);
+    EXPECT_EQ(context_.shown, StringList{L"Kan bestand \"" + unnamed +
+                                         L"\" niet openen. Het is mogelijk dat u de Sony plug-in niet hebt "
+                                         L"geïnstalleerd of dat uw recorder niet ondersteund wordt."});
+
+    const ScopedMakerHosts hosts({.web = L"web.test"});
+    const ByteString encrypted =
+        "\3\0\x23\0\0\0\2\0\0\0"s + ByteString(8, '\0') + "\x11"s + ByteString(15, '\0') + "\x32";
+    const std::vector<std::tuple<std::wstring_view, ByteString, std::wstring_view>> cases = {
+        {L"a.xyz", "",
+         L"Kan het bestand \"%s\" niet openen. Het is mogelijk dat dit bestandsformaat niet wordt ondersteund door "
+         L"Varnelo. Zie \"https://web.test/formats.html\" voor meer informatie."},
+        // The dictation player's address alone stands without quotes.
+        {L"a.dct", encrypted,
+         L"Kan bestand \"%s\" niet openen omdat het versleuteld is.\r\n\r\nDownload Dictalyn van "
+         L"https://web.test/dictalyn.html om versleutelde bestanden te openen."},
+        {L"a.msv", "",
+         L"Kan bestand \"%s\" niet openen. Het is mogelijk dat u de Sony plug-in niet hebt geïnstalleerd of dat uw "
+         L"recorder niet ondersteund wordt. Als u de plug-in niet hebt, kun u het downloaden van "
+         L"\"https://web.test/sony-plugin.html\"."},
+    };
+    for (const auto& [name, bytes, text] : cases) {
+        mayInteract_ = true;
+        context_.shown.clear();
+        const WideString path = Write(name, bytes);
+        EXPECT_EQ(Open(path), TaskResult::Failed) << WideToUtf8(name);
+        EXPECT_EQ(context_.shown, StringList{Format(text, path)});
+    }
+}
+
+// A name longer than a decoder can take is not made, so no decoder writes to one cut short.
+TEST_F(AudioOpen, ATemporaryFolderTooDeepForANameTriesNoDecoder) {
+    const ScopedDataFolders deep({L"", L"", JoinPath(UserTempFolder(), WideString(250, L'd'))});
+    context_.taskResult = TaskResult::Done;
+    context_.decoded = "\0\x40\0\xC0"s;
+    EXPECT_EQ(Open(Write(L"a.amr", "speech")), TaskResult::Failed);
+    EXPECT_EQ(context_.tasks, StringList());
+    EXPECT_EQ(context_.shown.size(), 1u);
 }
 
 TEST_F(AudioOpen, ADecodersHeaderlessOutputHasItsOwnFormatAndGoesWithTheStream) {
