@@ -166,7 +166,9 @@ TEST_F(DecoderWorkers, RunNothingWithoutTheirComponent) {
 
 TEST_F(DecoderWorkers, ChooseTheCommandLineOfTheProgramByExtension) {
     const ScopedEnvironment silent(L"VARNELO_STANDIN_MODE", L"silent");
-    for (std::wstring_view id : {L"oggdec", L"shndec", L"mac", L"aacdec7"}) components_.UseStandIn(id);
+    for (std::wstring_view id : {L"oggdec", L"soxdec", L"alacconvert", L"shndec", L"mac", L"aacdec7"}) {
+        components_.UseStandIn(id);
+    }
     const WideString program = Quoted(TestComponents::StandInPath());
     const WideString out = Quoted(output_);
     const struct {
@@ -176,6 +178,8 @@ TEST_F(DecoderWorkers, ChooseTheCommandLineOfTheProgramByExtension) {
         std::wstring_view after;
     } cases[] = {
         {L"a.OGG", L" -o ", true, L""},
+        {L"a.flac", L" -d -o ", true, L""},
+        {L"a.caf", L" ", false, L""},
         {L"a.shn", L" -x ", false, L""},
         {L"a.ape", L" ", false, L" -d"},
         {L"a.m4a", L" ", true, L""},
@@ -184,9 +188,8 @@ TEST_F(DecoderWorkers, ChooseTheCommandLineOfTheProgramByExtension) {
         const WideString source = folder_.Write(name, "x");
         const WideString in = Quoted(source);
         const DecoderCommand command = BuildDecoderCommand(task_, source, output_);
-        EXPECT_EQ(command.commandLine,
-                  program + WideString(before) + (outputFirst ? out + L" " + in : in + L" " + out) + WideString(after))
-            << WideString(name);
+        const WideString files = outputFirst ? out + (name == L"a.flac" ? L" -F " : L" ") + in : in + L" " + out;
+        EXPECT_EQ(command.commandLine, program + WideString(before) + files + WideString(after)) << WideString(name);
     }
 
     // An MP4 file under a long path is decoded from a copy under a short one.
@@ -196,6 +199,24 @@ TEST_F(DecoderWorkers, ChooseTheCommandLineOfTheProgramByExtension) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with(program + L" " + out + L" \"" + UserTempFolder())) << lines[0];
     EXPECT_EQ(FolderContents(UserTempFolder()), OnlyTheTestsFolder());
+}
+
+/// The user cancels just as the program ends.
+class CancelOnFinishTask : public RecordingTask {
+protected:
+    WaitResult Wait(std::span<const HANDLE> handles, DWORD milliseconds) override {
+        const WaitResult result = PlainTaskContext::Wait(handles, milliseconds);
+        cancelled = true;
+        return result;
+    }
+};
+
+TEST_F(DecoderWorkers, EndCancelledWhenTheUserCancelledWhileTheProgramFinished) {
+    components_.UseStandIn(L"shndec");
+    const ScopedEnvironment working(L"VARNELO_STANDIN_MODE", L"write");
+    CancelOnFinishTask task;
+    EXPECT_EQ(DecodeWithComponent(task, folder_.Write(L"a.shn", "x"), output_), TaskResult::Cancelled);
+    EXPECT_FALSE(FileExists(output_));
 }
 
 TEST_F(DecoderWorkers, SayWhenNoProgramServesTheExtension) {

@@ -204,11 +204,15 @@ private:
             long code = 0;
             LONG_PTR first = 0;
             LONG_PTR second = 0;
-            if (events->GetEvent(&code, &first, &second, EventWait) == S_OK) {
+            const HRESULT waited = events->GetEvent(&code, &first, &second, EventWait);
+            if (waited == S_OK) {
                 events->FreeEventParams(code, first, second);
                 if (code == EC_COMPLETE) result = TaskResult::Done;
                 if (code == EC_USERABORT) result = TaskResult::Cancelled;
                 running = code != EC_COMPLETE && code != EC_USERABORT && code != EC_ERRORABORT;
+            } else if (waited == E_ABORT) {
+                // Nothing happened within the wait: the graph is still busy, so let it have the processor.
+                task_.Sleep(EventWait);
             }
             task_.SetProgress(std::min(sink.SampleTime() / seconds, 1.0));
         }

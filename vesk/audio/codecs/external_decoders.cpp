@@ -202,7 +202,13 @@ TaskResult DecodeWithComponent(TaskContext& task, const WideString& source, cons
         task.ReportError(NoPluginMessage(extension, command.componentName));
         return TaskResult::Failed;
     }
-    return RunDecoderProgram(task, command.commandLine, output);
+    const TaskResult result = RunDecoderProgram(task, command.commandLine, output);
+    // A cancel that came while the program finished still ends the open.
+    if (result == TaskResult::Done && task.IsCancelled()) {
+        std::ignore = DeleteFileRetrying(output, 0);
+        return TaskResult::Cancelled;
+    }
+    return result;
 }
 
 TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& output) {
