@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/audio_file_readers.h"
@@ -267,6 +269,30 @@ TEST_F(AudioReaders, GsmFramesAreWholeAndASeekStartsAfresh) {
     const Samples sought = ReadFrames(stream, 160);
     const SoundStreamRef alone = OpenGsmFile(Write(L"c.gsm", frames.substr(5 * 33)));
     EXPECT_EQ(ReadFrames(alone, 160), sought);
+}
+
+// A lag below 40 or above 120 is no lag: the sub-frame takes the last one that was, from the frame before too.
+TEST_F(AudioReaders, GsmKeepsTheLastValidLag) {
+    ByteString frame;
+    for (int byte = 0; byte < 33; ++byte) frame += static_cast<char>(0x35 + byte * 29);
+    // Each sub-frame's 7-bit lag sits at the top of every seventh byte from the sixth.
+    const auto withLags = [&](std::array<int, 4> lags) {
+        ByteString bytes = frame;
+        for (size_t sub = 0; sub < lags.size(); ++sub) {
+            char& byte = bytes[5 + 7 * sub];
+            byte = static_cast<char>(lags[sub] << 1 | (byte & 1));
+        }
+        return bytes;
+    };
+    const ByteString first = withLags({50, 60, 70, 80});
+    const auto decoded = [&](std::array<int, 4> lags) {
+        return ReadFrames(OpenGsmFile(Write(L"a.gsm", first + withLags(lags))), 320);
+    };
+    const Samples expected = decoded({80, 90, 90, 120});
+    EXPECT_EQ(decoded({20, 90, 0, 120}), expected);
+    EXPECT_EQ(decoded({39, 90, 127, 120}), expected);
+    EXPECT_NE(decoded({81, 90, 90, 120}), expected);
+    EXPECT_NE(decoded({80, 90, 91, 120}), expected);
 }
 
 TEST_F(AudioReaders, VoxSeeksGiveTheSamplesOfReadingThrough) {
