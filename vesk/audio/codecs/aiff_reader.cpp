@@ -96,14 +96,13 @@ SoundStreamRef OpenAiffFile(const WideString& path) {
     }
     const bool compressed = HasText(form, 8, "AIFC");
     const AiffChunks chunks = FindChunks(file);
-    if (!chunks.common || !chunks.sound || chunks.sound->size < SoundPrefixSize ||
-        (compressed && chunks.common->size > LongestAifcCommon)) {
+    if (!chunks.common || !chunks.sound || (compressed && chunks.common->size > LongestAifcCommon)) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     std::array<uint8_t, CommonWithCompression> common{};
     const size_t commonSize = std::min<size_t>(chunks.common->size, compressed ? common.size() : ShortestCommon);
     std::array<uint8_t, SoundPrefixSize> prefix{};
-    if (commonSize < ShortestCommon || (compressed && commonSize < CommonWithCompression) ||
+    if (commonSize < ShortestCommon ||
         file.ReadAt(chunks.common->start, std::span(common).first(commonSize)) != commonSize ||
         file.ReadAt(chunks.sound->start, prefix) != prefix.size()) {
         return MakeStatusStream(StreamStatus::BadFormat);
@@ -113,12 +112,19 @@ SoundStreamRef OpenAiffFile(const WideString& path) {
     const std::optional<int> rate = ReadSampleRate(&common[8]);
     if (!rate) return MakeStatusStream(StreamStatus::BadFormat);
 
-    // The samples begin after the stated offset into the chunk's data, and end with the chunk.
-    const uint32_t offset = std::min(BigEndian32(prefix.data()), chunks.sound->size - SoundPrefixSize);
+    // The samples begin after the stated offset into the chunk's data, and end with the chunk; a chunk too small
+    // for its prefix holds none.
+    const uint32_t room = chunks.sound->size - std::min(chunks.sound->size, SoundPrefixSize);
+    const uint32_t offset = std::min(BigEndian32(prefix.data()), room);
     const uint64_t dataStart = chunks.sound->start + SoundPrefixSize + offset;
-    const uint32_t dataSize = chunks.sound->size - SoundPrefixSize - offset;
-    const std::string_view compression =
-        compressed ? std::string_view(reinterpret_cast<const char*>(&common[18]), 4) : "NONE";
+    const uint32_t dataSize = room - offset;
+    std::string_view compression = "NONE";
+    if (compressed) {
+        // A common chunk that ends before its compression type names none that we know.
+        compression = commonSize >= CommonWithCompression
+                          ? std::string_view(reinterpret_cast<const char*>(&common[18]), 4)
+                          : std::string_view();
+    }
     const Coding coding = ChooseCoding(compression, bits);
     SampleRegion region(std::move(file), dataStart, dataSize);
     if (coding.encoding) return OpenRawSampleStream(std::move(region), *coding.encoding, *rate, channels);

@@ -28,10 +28,13 @@ ByteString IffChunk(const ByteString& name, const ByteString& contents) {
     return name + Big32(static_cast<uint32_t>(contents.size())) + contents + ByteString(contents.size() % 2, '\0');
 }
 
-/// Mono at 8,000 Hz.
-ByteString Aiff(const ByteString& form, int bits, const ByteString& compression, const ByteString& sound) {
-    const ByteString common = "\0\1"s + Big32(4) + static_cast<char>(0) + static_cast<char>(bits) +
-                              "\x40\x0B\xFA\0\0\0\0\0\0\0"s + compression;
+/// 8,000 Hz as an extended real.
+const ByteString AiffRate8000 = "\x40\x0B\xFA\0\0\0\0\0\0\0"s;
+
+/// Mono.
+ByteString Aiff(const ByteString& form, int bits, const ByteString& compression, const ByteString& sound,
+                const ByteString& rate = AiffRate8000) {
+    const ByteString common = "\0\1"s + Big32(4) + static_cast<char>(0) + static_cast<char>(bits) + rate + compression;
     return IffChunk("FORM", form + IffChunk("COMM", common) + IffChunk("ANNO", "odd") + IffChunk("SSND", sound));
 }
 
@@ -66,6 +69,32 @@ TEST_F(AudioReaders, AiffReadsFromTheSoundChunksOffsetToItsEnd) {
     EXPECT_EQ(ReadFrames(stream, 3), (Samples{16384 / 32767.0F, -16384 / 32767.0F, 0}));
 }
 
+TEST_F(AudioReaders, AiffRatesAndLittleEndianSamples) {
+    const struct {
+        ByteString rate;
+        int expected;
+    } rates[] = {
+        {"\x40\x0E\xAC\x44\0\0\0\0\0\0"s, 44'100},
+        {"\x40\x0D\xAC\x44\0\0\0\0\0\0"s, 22'050},
+        {AiffRate8000, 8'000},
+        // Half a hertz rounds up; less is dropped.
+        {"\x40\x0E\xAC\x44\x80\0\0\0\0\0"s, 44'101},
+        {"\x40\x0E\xAC\x44\x7F\xFF\xFF\xFF\0\0"s, 44'100},
+    };
+    const ByteString sound = Big32(0) + Big32(0) + "\x00\x40\x00\xC0"s;
+    for (const auto& [rate, expected] : rates) {
+        EXPECT_EQ(OpenAiffFile(Write(L"a.aiff", Aiff("AIFF", 16, "", sound, rate)))->SampleRate(), expected)
+            << expected;
+    }
+    const SoundStreamRef sowt = OpenAiffFile(Write(L"b.aifc", Aiff("AIFC", 16, "sowt\0\0"s, sound)));
+    EXPECT_EQ(ReadFrames(sowt, 2), (Samples{16384 / 32767.0F, -16384 / 32767.0F}));
+
+    // A sound chunk too small for its prefix holds no sound, and is no fault.
+    const SoundStreamRef empty = OpenAiffFile(Write(L"c.aiff", Aiff("AIFF", 16, "", "\0\0\0\0"s) + "more"));
+    EXPECT_TRUE(empty->IsGood());
+    EXPECT_EQ(empty->GetLength(), 0);
+}
+
 TEST_F(AudioReaders, AifcCompandedSamplesLastAsLongAsTheirChunk) {
     // The common chunk says 8 bits, as some writers do; every byte is still a sample.
     const ByteString sound = Big32(0) + Big32(0) + "\xFF\x7F\x80\x00"s;
@@ -84,6 +113,8 @@ TEST_F(AudioReaders, SaysWhyAnAiffFileCannotBeRead) {
         {IffChunk("FORM", "AIFF"), StreamStatus::BadFormat},
         {Aiff("AIFF", 12, "", sound), StreamStatus::RefusedCompression},
         {Aiff("AIFC", 16, "ima4\0\0"s, sound), StreamStatus::RefusedCompression},
+        // A compressed file whose common chunk ends before the compression type.
+        {Aiff("AIFC", 16, "", sound), StreamStatus::RefusedCompression},
         {Aiff("AIFC", 16, "sowt\0\0"s, "short"), StreamStatus::BadFormat},
     };
     for (const auto& [bytes, status] : cases) {
