@@ -33,8 +33,6 @@ Ds2Tables InventedTables(uint32_t seed, float pulseGain) {
             for (float& gain : mode.pitchGain) gain = float(random() % 100) / 200;
         }
         mode.pulseGain.assign(64, pulseGain);
-        mode.pulseAmplitude = {-0.95159912109375F, -0.679718017578125F, -0.4078369140625F,  -0.135955810546875F,
-                               0.135955810546875F, 0.4078369140625F,    0.679718017578125F, 0.95159912109375F};
     };
     Ds2Tables tables;
     fill(tables.standardPlay, {5, 5, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3}, 32);
@@ -106,21 +104,36 @@ protected:
 };
 
 TEST_F(Ds2Decoding, PlacesThePulsesOfSilentCodesThroughTheFilters) {
-    // Every code 0: seven pulses of the lowest amplitude at the start of each sub-frame, nothing else.
-    const ByteString file = HeaderBlock() + AudioBlock(0, 2, ByteString(2 * StandardFrame, '\0'));
-    ASSERT_EQ(Decode(file, InventedTables(0, 1000)), TaskResult::Done);
-    EXPECT_EQ(request_.sampleRate, 12000);
-    const std::vector<int16_t> samples = Decoded();
-    ASSERT_EQ(samples.size(), 2u * 288);
-    const float pulse = -0.95159912109375F * 1000;
-    float held = 0;
-    for (size_t n = 0; n < samples.size(); ++n) {
-        held = (n % 72 < 7 ? pulse : 0) + 0.1F * held;
-        ASSERT_EQ(samples[n], int16_t(std::floor(held + 0.5F))) << n;
+    // Every code 0: pulses of the lowest amplitude at the start of each sub-frame, nothing else.
+    const struct {
+        uint8_t mode;
+        size_t frameBytes;
+        int sampleRate;
+        size_t frameSamples;
+        size_t subframeSamples;
+        size_t pulses;
+        float lowestAmplitude;
+        int16_t first;
+    } modes[] = {
+        {0, StandardFrame, 12000, 288, 72, 7, -0.95159912109375F, -952},
+        {6, QualityFrame, 16000, 256, 64, 11, -0.9217053339F, -922},
+    };
+    for (const auto& mode : modes) {
+        const ByteString file = HeaderBlock() + AudioBlock(mode.mode, 2, ByteString(2 * mode.frameBytes, '\0'));
+        ASSERT_EQ(Decode(file, InventedTables(0, 1000)), TaskResult::Done);
+        EXPECT_EQ(request_.sampleRate, mode.sampleRate);
+        const std::vector<int16_t> samples = Decoded();
+        ASSERT_EQ(samples.size(), 2 * mode.frameSamples);
+        const float pulse = mode.lowestAmplitude * 1000;
+        float held = 0;
+        for (size_t n = 0; n < samples.size(); ++n) {
+            held = (n % mode.subframeSamples < mode.pulses ? pulse : 0) + 0.1F * held;
+            ASSERT_EQ(samples[n], int16_t(std::floor(held + 0.5F))) << n;
+        }
+        EXPECT_EQ(samples[0], mode.first);
+        EXPECT_TRUE(FileExists(request_.output));
+        EXPECT_TRUE(request_.output.ends_with(L".raw"));
     }
-    EXPECT_EQ(samples[0], -952);
-    EXPECT_TRUE(FileExists(request_.output));
-    EXPECT_TRUE(request_.output.ends_with(L".raw"));
 }
 
 TEST_F(Ds2Decoding, JoinsFramesAcrossBlocks) {
@@ -140,7 +153,12 @@ TEST_F(Ds2Decoding, TakesTheRateOfTheLastBlocksMode) {
                             Ds2Blocks(RandomFrames(9, QualityFrame, 2), QualityFrame, 6, true);
     ASSERT_EQ(Decode(file, tables), TaskResult::Done);
     EXPECT_EQ(request_.sampleRate, 16000);
-    EXPECT_EQ(Decoded().size(), 12u * 288 + 9 * 256);
+    const std::vector<int16_t> both = Decoded();
+    EXPECT_EQ(both.size(), 12u * 288 + 9 * 256);
+    // The filters run on from one mode into the other: the same frames sound otherwise without what came before.
+    ASSERT_EQ(Decode(HeaderBlock() + Ds2Blocks(RandomFrames(9, QualityFrame, 2), QualityFrame, 6, true), tables),
+              TaskResult::Done);
+    EXPECT_NE(Decoded(), std::vector<int16_t>(both.begin() + 12 * 288, both.end()));
 
     // A block of an unknown mode ends the decoding, and keeps what came before.
     ASSERT_EQ(Decode(HeaderBlock() + AudioBlock(0, 1, ByteString(41, 'a')) + AudioBlock(3, 1, "b"), tables),

@@ -1,6 +1,7 @@
 #include "ds2_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -41,6 +42,13 @@ struct ModeLayout {
     int pulses;
     int pulseGainBits;
 };
+
+// A pulse's amplitude by its code, before the pulse gain.
+constexpr std::array<float, 8> StandardPlayAmplitudes = {-0.95159912109375F,  -0.679718017578125F, -0.4078369140625F,
+                                                         -0.135955810546875F, 0.135955810546875F,  0.4078369140625F,
+                                                         0.679718017578125F,  0.95159912109375F};
+constexpr std::array<float, 8> QualityPlayAmplitudes = {-0.9217053339F, -0.6289977848F, -0.3973150756F, -0.1408861994F,
+                                                        0.2069586439F,  0.4336779178F,  0.6529266077F,  0.9312494591F};
 
 const ModeLayout StandardPlayLayout{12000, 41, 72, {5, 5, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3}, 36, 186, 48, 0, 5,
                                     31,    7,  6};
@@ -135,16 +143,12 @@ class Ds2FrameDecoder {
 public:
     explicit Ds2FrameDecoder(const Ds2Tables& tables) : tables_(tables) {}
 
-    void Reset() {
-        history_.fill(0);
-        backward_.fill(0);
-        postFilter_ = 0;
-    }
-
     /// Appends the frame's samples as 16-bit values.
     void Decode(std::span<const uint8_t> frame, Ds2Mode mode, std::vector<int16_t>& out) {
         const ModeLayout& layout = LayoutOf(mode);
-        const Ds2ModeTables& tables = mode == Ds2Mode::QualityPlay ? tables_.qualityPlay : tables_.standardPlay;
+        const bool quality = mode == Ds2Mode::QualityPlay;
+        const Ds2ModeTables& tables = quality ? tables_.qualityPlay : tables_.standardPlay;
+        const std::array<float, 8>& amplitudes = quality ? QualityPlayAmplitudes : StandardPlayAmplitudes;
         const FrameCodes codes = ReadFrameCodes(frame, layout);
         std::array<float, MaxCoefficients> k{};
         const size_t order = layout.coefficientBits.size();
@@ -156,7 +160,7 @@ public:
             const SubframeCodes& sub = codes.subframes[size_t(subframe)];
             lag = subframe == 0 ? layout.minLag + sub.lagCode : LaterLagBase(lag, layout) + sub.lagCode;
             lag = std::clamp(lag, layout.minLag, layout.maxLag);
-            BuildExcitation(sub, lag, tables, layout, excitation);
+            BuildExcitation(sub, lag, tables, amplitudes, layout, excitation);
             Synthesize(excitation, k, order, out);
         }
     }
@@ -168,7 +172,8 @@ private:
         return std::max(layout.minLag, base);
     }
 
-    void BuildExcitation(const SubframeCodes& sub, int lag, const Ds2ModeTables& tables, const ModeLayout& layout,
+    void BuildExcitation(const SubframeCodes& sub, int lag, const Ds2ModeTables& tables,
+                         const std::array<float, 8>& amplitudes, const ModeLayout& layout,
                          std::vector<float>& excitation) {
         const float pitchGain = tables.pitchGain[size_t(sub.pitchGainCode)];
         const size_t start = HistorySize - size_t(lag);
@@ -188,8 +193,7 @@ private:
             code -= Binomial(p, pulse);
             position = p;
             const int amplitudeCode = sub.amplitudeCodes[size_t(layout.pulses - pulse)];
-            if (p < int(excitation.size()))
-                excitation[size_t(p)] += tables.pulseAmplitude[size_t(amplitudeCode)] * pulseGain;
+            if (p < int(excitation.size())) excitation[size_t(p)] += amplitudes[size_t(amplitudeCode)] * pulseGain;
         }
         std::shift_left(history_.begin(), history_.end(), std::ptrdiff_t(excitation.size()));
         std::ranges::copy(excitation, history_.end() - std::ptrdiff_t(excitation.size()));
@@ -260,10 +264,8 @@ private:
         const uint8_t modeCode = block[5];
         if (modeCode != uint8_t(Ds2Mode::StandardPlay) && modeCode != uint8_t(Ds2Mode::QualityPlay)) return false;
         const auto mode = Ds2Mode(modeCode);
-        if (lastMode_ != mode) {
-            carried_.clear();
-            frames_.Reset();
-        }
+        // A frame begun in another mode cannot be finished in this one; the filters keep their state.
+        if (lastMode_ != mode) carried_.clear();
         lastMode_ = mode;
         const size_t frameBytes = LayoutOf(mode).frameBytes;
         const std::span<const uint8_t> payload = block.subspan(BlockHeaderSize);
@@ -296,8 +298,8 @@ private:
 
 constexpr std::wstring_view TablesComponent = L"ds2tables";
 
-// The tables file holds, for each mode in turn, every codebook, the pitch gains, the pulse gains and the pulse
-// amplitudes, as 32-bit little-endian floats.
+// The tables file holds, for each mode in turn, every codebook, the pitch gains and the pulse gains, as 32-bit
+// little-endian floats.
 bool ReadModeTables(ByteSource& in, const ModeLayout& layout, Ds2ModeTables& tables) {
     auto readFloats = [&](std::vector<float>& values, size_t count) {
         values.resize(count);
@@ -309,8 +311,7 @@ bool ReadModeTables(ByteSource& in, const ModeLayout& layout, Ds2ModeTables& tab
         if (!readFloats(codebook, size_t{1} << *bits++)) return false;
     }
     return readFloats(tables.pitchGain, size_t{1} << layout.pitchGainBits) &&
-           readFloats(tables.pulseGain, size_t{1} << layout.pulseGainBits) &&
-           in.ReadExact(tables.pulseAmplitude.data(), sizeof tables.pulseAmplitude);
+           readFloats(tables.pulseGain, size_t{1} << layout.pulseGainBits);
 }
 
 }  // namespace

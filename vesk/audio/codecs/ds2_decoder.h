@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -17,8 +16,6 @@ struct Ds2ModeTables {
     std::vector<float> pitchGain;
     /// Indexed by the pulse gain code, in sample units.
     std::vector<float> pulseGain;
-    /// Indexed by a pulse's amplitude code.
-    std::array<float, 8> pulseAmplitude{};
 };
 
 struct Ds2Tables {
