@@ -288,6 +288,10 @@ TEST(DartFile, IsRewrappedAsTrueSpeech) {
     EXPECT_EQ(number(74, 4), 32768u);
     EXPECT_EQ(wav.substr(78), dart.substr(1024));
 
+    // A recording without sound is an empty one; a file shorter than the header is no recording.
+    ASSERT_EQ(ConvertDartFile(task, folder.Write(L"c.dart", ByteString(1024, 'x')), output), TaskResult::Done);
+    EXPECT_EQ(folder.Read(L"uit.wav").substr(4, 4), ByteString("\x46\0\0\0", 4));
+    EXPECT_EQ(folder.Read(L"uit.wav").substr(70), ByteString("data\0\0\0\0", 8));
     ASSERT_TRUE(DeleteFileRetrying(output));
     EXPECT_EQ(ConvertDartFile(task, folder.Write(L"b.dart", ByteString(1000, 'x')), output), TaskResult::Failed);
     EXPECT_FALSE(FileExists(output));

@@ -60,7 +60,7 @@ TaskResult ConvertDartFile(TaskContext& task, const WideString& source, const Wi
     task.SetStatusText(source, 1);
     task.SetProgress(0);
     BufferedFile in(source, 1000);
-    if (!in.IsOpen() || in.Size() <= DartHeaderSize || in.Size() - DartHeaderSize > UINT32_MAX - RiffOverhead) {
+    if (!in.IsOpen() || in.Size() < DartHeaderSize || in.Size() - DartHeaderSize > UINT32_MAX - RiffOverhead) {
         return TaskResult::Failed;
     }
     task.SetProgress(0.03);
