@@ -197,7 +197,7 @@ private:
 SoundStreamRef OpenGsmFile(const WideString& path) {
     SoundFile file = SoundFile::OpenForReading(path);
     if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);
-    return std::make_shared<GsmStream>(std::move(file));
+    return MakeOrSilence(sizeof(GsmStream), [&] { return std::make_shared<GsmStream>(std::move(file)); });
 }
 
 }  // namespace vesk
