@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <new>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -179,7 +180,12 @@ std::optional<WideString> BuildMp3EncoderCommandLine(const Mp3EncoderSettings& s
 SoundWriterRef NewMp3EncoderWriter(const WideString& outputPath, const Mp3EncoderSettings& settings, int sampleRate,
                                    int channels, TaskContext* task) {
     if (!IsFolderWritable(GetFolderPart(outputPath))) return NewNullSoundWriter(sampleRate, std::max(channels, 1));
-    return std::make_shared<Mp3EncoderWriter>(outputPath, settings, sampleRate, channels, task);
+    try {
+        return std::make_shared<Mp3EncoderWriter>(outputPath, settings, sampleRate, channels, task);
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        return NewNullSoundWriter(sampleRate, std::max(channels, 1));
+    }
 }
 
 TaskResult EncodeMp3File(TaskContext& task, const SoundStreamRef& input, const WideString& outputPath,
