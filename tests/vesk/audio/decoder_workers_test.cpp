@@ -171,24 +171,23 @@ TEST_F(DecoderWorkers, ChooseTheCommandLineOfTheProgramByExtension) {
     }
     const WideString program = Quoted(TestComponents::StandInPath());
     const WideString out = Quoted(output_);
+    // The program, then what comes before, between and after the two files.
     const struct {
         std::wstring_view name;
         std::wstring_view before;
         bool outputFirst;
+        std::wstring_view between;
         std::wstring_view after;
     } cases[] = {
-        {L"a.OGG", L" -o ", true, L""},
-        {L"a.flac", L" -d -o ", true, L""},
-        {L"a.caf", L" ", false, L""},
-        {L"a.shn", L" -x ", false, L""},
-        {L"a.ape", L" ", false, L" -d"},
-        {L"a.m4a", L" ", true, L""},
+        {L"a.OGG", L" -o ", true, L" ", L""},  {L"a.flac", L" -d -o ", true, L" -F ", L""},
+        {L"a.m4a", L" ", true, L" ", L""},     {L"a.caf", L" ", false, L" ", L""},
+        {L"a.shn", L" -x ", false, L" ", L""}, {L"a.ape", L" ", false, L" ", L" -d"},
     };
-    for (const auto& [name, before, outputFirst, after] : cases) {
+    for (const auto& [name, before, outputFirst, between, after] : cases) {
         const WideString source = folder_.Write(name, "x");
         const WideString in = Quoted(source);
         const DecoderCommand command = BuildDecoderCommand(task_, source, output_);
-        const WideString files = outputFirst ? out + (name == L"a.flac" ? L" -F " : L" ") + in : in + L" " + out;
+        const WideString files = outputFirst ? out + WideString(between) + in : in + WideString(between) + out;
         EXPECT_EQ(command.commandLine, program + WideString(before) + files + WideString(after)) << WideString(name);
     }
 
