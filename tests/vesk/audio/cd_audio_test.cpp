@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -326,9 +328,14 @@ public:
     /// TEST UNIT READY answers that the drive is becoming ready this many times, then that it is ready.
     int notReadyAnswers = 0;
     int unitReadyTests = 0;
+    /// The answer to READ DISC INFORMATION.
+    std::vector<uint8_t> discInformation;
+    StringList roots = {L"E:\\"};
+    std::atomic<int> opens = 0;
 
-    StringList Roots() override { return {L"E:\\"}; }
+    StringList Roots() override { return roots; }
     std::unique_ptr<OpticalDevice> Open(const WideString&, TaskContext&) override {
+        ++opens;
         return std::make_unique<Device>(*this);
     }
 
@@ -369,6 +376,8 @@ private:
                 answer = {0, 0, 1, 1};
                 answer.insert(answer.end(), drives_.toc.begin(), drives_.toc.end());
                 WriteBig16(answer.data(), static_cast<uint16_t>(std::min<size_t>(answer.size() - 2, 0xFFFF)));
+            } else if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::ReadDiscInformation)) {
+                answer = drives_.discInformation;
             } else if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::GetConfiguration) && drives_.raw) {
                 answer = {0, 0, 0, 12, 0, 0, 0, 8, 0, 0x1E, 0x0B, 4, 0, 0, 0, 0};
             }
@@ -444,6 +453,52 @@ TEST(CdToc, AudioIsWhatLacksTheDataBitAndEachSessionEndsAtItsLeadOut) {
     // A driver that reports a failure fails the command, even with a good SCSI status.
     drives.driverFails = true;
     EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
+}
+
+TEST(CdDriveScan, ScansTheFirstSixteenDrivesAndKeepsTheDiscInformationRecord) {
+    ScriptedDrives drives;
+    drives.roots.clear();
+    for (wchar_t letter = L'D'; letter < L'D' + 17; ++letter) drives.roots.push_back(WideString(1, letter) + L":\\");
+    const ScopedService<OpticalDrives> service(drives);
+    RecordingTask task;
+    DriveScanResult scan;
+    ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+    EXPECT_EQ(scan.driveCount, 16);
+    EXPECT_EQ(drives.opens, 16);
+    EXPECT_EQ(task.statusTexts, (StringList{L"Beschikbare Stationnen Scannen", L"Een ogenblik geduld......"}));
+
+    // A finished rewritable disc: its length, status byte, background format, identification and addresses.
+    std::vector<uint8_t> record(40, 0);
+    WriteBig16(record.data(), 38);
+    record[2] = 0x1E;
+    record[7] = 0x03;
+    WriteBig32(record.data() + 12, 0x12345678);
+    WriteBig32(record.data() + 16, 0x00023A4B);
+    WriteBig32(record.data() + 20, 0x00045F00);
+    record[33] = 0x77;
+    record[34] = 0x88;  // Beyond the record.
+    drives.discInformation = record;
+    DriveHandle drive;
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    DiscInformation info;
+    ASSERT_TRUE(ReadDiscInformation(drive, task, info).IsDone());
+    EXPECT_TRUE(std::equal(info.record.begin(), info.record.end(), record.begin()));
+    EXPECT_EQ(info.length, 38);
+    EXPECT_EQ(info.discStatus, 2);
+    EXPECT_EQ(info.lastSessionState, 3);
+    EXPECT_TRUE(info.erasable);
+    EXPECT_EQ(info.backgroundFormat, 3);
+    EXPECT_EQ(info.discIdentification, 0x12345678u);
+    EXPECT_EQ(info.lastSessionLeadIn, 0x00023A4Bu);
+    EXPECT_EQ(info.lastPossibleLeadOut, 0x00045F00u);
+
+    // A drive that reports no length: all zero but the erasable flag.
+    drives.discInformation.assign(4, 0);
+    ASSERT_TRUE(ReadDiscInformation(drive, task, info).IsDone());
+    EXPECT_TRUE(info.erasable);
+    EXPECT_EQ(info.record[2], 0x10);
+    EXPECT_EQ(std::count(info.record.begin(), info.record.end(), 0), 33);
+    EXPECT_EQ(info.discStatus + info.lastSessionState + info.backgroundFormat, 0);
 }
 
 TEST(SimulatedCd, TheSwitchDescribesTheDiscAndItsFaults) {
