@@ -11,6 +11,7 @@
 #include "vesk/audio/audio_open.h"
 #include "vesk/audio/cd_audio.h"
 #include "vesk/audio/simulated_cd_drive.h"
+#include "vesk/audio/streams/resampling_filter.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
@@ -30,6 +31,10 @@ private:
     bool Store(std::span<const float> block) override {
         if (samples.size() / static_cast<size_t>(Channels()) >= room_) return false;
         samples.insert(samples.end(), block.begin(), block.end());
+        return true;
+    }
+    bool CutTo(int32_t frames) override {
+        samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(Channels()));
         return true;
     }
     size_t room_;
@@ -126,6 +131,86 @@ TEST_F(CdAudio, TheAdaptersMixDownAndResampleAndPassOnAFullDisk) {
     EXPECT_NE(task_.errors[0].find(L"Is de schijf vol?"), WideString::npos);
     EXPECT_EQ(Rip(0, std::make_shared<MemoryWriter>(44'100, 3)), TaskResult::Failed);
     EXPECT_EQ(task_.errors.back(), L"Ondersteunt alleen conversie van CD-tracks naar mono of stereo.");
+}
+
+TEST(AdaptingWriters, ConvertEveryChannelLayoutTheyServe) {
+    struct Case {
+        int inputChannels;
+        int targetChannels;
+        Samples written;
+        Samples received;
+    };
+    const Case cases[] = {
+        {2, 1, {1.0F, 0.0F, 0.25F, -0.75F}, {0.5F, -0.25F}},
+        {1, 2, {0.5F, -1.0F}, {0.5F, 0.5F, -1.0F, -1.0F}},
+        {2, 6, {0.5F, -0.25F}, {0.5F, -0.25F, 0.5F, 0.5F, 0.5F, 0.5F}},
+        {2, 4, {0.5F, -0.25F}, {0.5F, -0.25F, 0.5F, -0.25F}},
+    };
+    for (const Case& c : cases) {
+        const auto target = std::make_shared<MemoryWriter>(44'100, c.targetChannels);
+        const SoundWriterRef adapter = AdaptWriterChannels(c.inputChannels, target);
+        ASSERT_EQ(adapter->Channels(), c.inputChannels);
+        const auto frames = static_cast<int>(c.written.size()) / c.inputChannels;
+        adapter->Write(c.written.data(), frames);
+        EXPECT_EQ(adapter->FramesWritten(), frames);
+        EXPECT_EQ(target->samples, c.received) << c.inputChannels << " to " << c.targetChannels;
+    }
+    for (const auto& [input, target] : {std::pair{2, 3}, {1, 6}, {6, 2}}) {
+        const SoundWriterRef discarding = AdaptWriterChannels(input, std::make_shared<MemoryWriter>(44'100, target));
+        EXPECT_TRUE(discarding->HasFailed()) << input << " to " << target;
+        EXPECT_EQ(discarding->Channels(), input);
+    }
+}
+
+TEST(AdaptingWriters, TheRateAdapterCentresItsFilterAndFlushesItsTail) {
+    // Half the rate: every output frame is centred on every second input frame.
+    const std::vector<float> taps = DesignResamplingFilter(44'100, 22'050, 1, 15);
+    const auto mono = std::make_shared<MemoryWriter>(22'050, 1);
+    {
+        const SoundWriterRef adapter = AdaptWriterRate(44'100, mono);
+        Samples impulse(4410, 0.0F);
+        impulse[100] = 1.0F;
+        adapter->Write(impulse.data(), 4410);
+    }
+    // Dropped without Finish: the eight silent frames still carried the filter past the last input frame.
+    ASSERT_EQ(mono->samples.size(), 2205u);
+    EXPECT_EQ(mono->samples[50], taps[7]);
+    EXPECT_EQ(mono->samples[49], taps[9]);
+    EXPECT_EQ(mono->samples[53], taps[1]);
+    EXPECT_EQ(mono->samples[54], 0.0F);
+
+    // Each output is the sum of its products in extended precision.
+    const auto level = std::make_shared<MemoryWriter>(22'050, 1);
+    for (const float value : {0.014052026F, 0.0145022515F, 0.0167533755F, 1.0F / 3}) {
+        level->samples.clear();
+        const SoundWriterRef adapter = AdaptWriterRate(44'100, level);
+        const Samples constant(64, value);
+        adapter->Write(constant.data(), 64);
+        long double sum = 0;
+        for (const float tap : taps) sum += static_cast<long double>(tap) * value;
+        ASSERT_GT(level->samples.size(), 16u);
+        EXPECT_EQ(level->samples[16], static_cast<float>(sum)) << value;
+    }
+
+    // Cutting back flushes the tail, cuts the target at its own rate and starts again with the filter centred.
+    const auto cut = std::make_shared<MemoryWriter>(22'050, 1);
+    const SoundWriterRef adapter = AdaptWriterRate(44'100, cut);
+    const Samples ones(3001, 1.0F);
+    adapter->Write(ones.data(), 3001);
+    adapter->Truncate(2001);
+    EXPECT_EQ(adapter->FramesWritten(), 2001);
+    EXPECT_EQ(cut->samples.size(), 1000u);
+    Samples impulse(100, 0.0F);
+    impulse[0] = 1.0F;
+    adapter->Write(impulse.data(), 100);
+    ASSERT_GT(cut->samples.size(), 1001u);
+    EXPECT_EQ(cut->samples[1000], taps[7]);
+
+    // A writer with no channels cannot be served.
+    const auto none = std::make_shared<MemoryWriter>(22'050, 0);
+    const SoundWriterRef refused = AdaptWriterRate(44'100, none);
+    EXPECT_TRUE(refused->HasFailed());
+    EXPECT_EQ(refused->Channels(), 1);
 }
 
 TEST_F(CdAudio, ACancelledRipKeepsWhatItRead) {
