@@ -40,6 +40,7 @@
 #include "vesk/install/maker_servers.h"
 #include "vesk/install/toast_notifications.h"
 #include "vesk/net/cloud_storage.h"
+#include "vesk/video/ffmpeg_scaler.h"
 #include "vesk/window/message_loop.h"
 
 namespace varnelo {
@@ -119,6 +120,7 @@ void InitLibraries() {
     const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_USEREX_CLASSES};
     InitCommonControlsEx(&controls);
     RegisterSvgDecoder();
+    SetPlanarScaler(FfmpegPlanarScaler());
     InitModelDefaults();
     TuningPresets::Instance().SetStore(std::make_unique<TuningFile>());
     IsFeatureOn(Feature::Control);  // Every installation carries a choice for the control group.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -9,6 +11,7 @@
 #include "vesk/audio/audio_open.h"
 #include "vesk/audio/cd_audio.h"
 #include "vesk/audio/simulated_cd_drive.h"
+#include "vesk/audio/streams/resampling_filter.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
@@ -28,6 +31,10 @@ private:
     bool Store(std::span<const float> block) override {
         if (samples.size() / static_cast<size_t>(Channels()) >= room_) return false;
         samples.insert(samples.end(), block.begin(), block.end());
+        return true;
+    }
+    bool CutTo(int32_t frames) override {
+        samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(Channels()));
         return true;
     }
     size_t room_;
@@ -124,6 +131,86 @@ TEST_F(CdAudio, TheAdaptersMixDownAndResampleAndPassOnAFullDisk) {
     EXPECT_NE(task_.errors[0].find(L"Is de schijf vol?"), WideString::npos);
     EXPECT_EQ(Rip(0, std::make_shared<MemoryWriter>(44'100, 3)), TaskResult::Failed);
     EXPECT_EQ(task_.errors.back(), L"Ondersteunt alleen conversie van CD-tracks naar mono of stereo.");
+}
+
+TEST(AdaptingWriters, ConvertEveryChannelLayoutTheyServe) {
+    struct Case {
+        int inputChannels;
+        int targetChannels;
+        Samples written;
+        Samples received;
+    };
+    const Case cases[] = {
+        {2, 1, {1.0F, 0.0F, 0.25F, -0.75F}, {0.5F, -0.25F}},
+        {1, 2, {0.5F, -1.0F}, {0.5F, 0.5F, -1.0F, -1.0F}},
+        {2, 6, {0.5F, -0.25F}, {0.5F, -0.25F, 0.5F, 0.5F, 0.5F, 0.5F}},
+        {2, 4, {0.5F, -0.25F}, {0.5F, -0.25F, 0.5F, -0.25F}},
+    };
+    for (const Case& c : cases) {
+        const auto target = std::make_shared<MemoryWriter>(44'100, c.targetChannels);
+        const SoundWriterRef adapter = AdaptWriterChannels(c.inputChannels, target);
+        ASSERT_EQ(adapter->Channels(), c.inputChannels);
+        const auto frames = static_cast<int>(c.written.size()) / c.inputChannels;
+        adapter->Write(c.written.data(), frames);
+        EXPECT_EQ(adapter->FramesWritten(), frames);
+        EXPECT_EQ(target->samples, c.received) << c.inputChannels << " to " << c.targetChannels;
+    }
+    for (const auto& [input, target] : {std::pair{2, 3}, {1, 6}, {6, 2}}) {
+        const SoundWriterRef discarding = AdaptWriterChannels(input, std::make_shared<MemoryWriter>(44'100, target));
+        EXPECT_TRUE(discarding->HasFailed()) << input << " to " << target;
+        EXPECT_EQ(discarding->Channels(), input);
+    }
+}
+
+TEST(AdaptingWriters, TheRateAdapterCentresItsFilterAndFlushesItsTail) {
+    // Half the rate: every output frame is centred on every second input frame.
+    const std::vector<float> taps = DesignResamplingFilter(44'100, 22'050, 1, 15);
+    const auto mono = std::make_shared<MemoryWriter>(22'050, 1);
+    {
+        const SoundWriterRef adapter = AdaptWriterRate(44'100, mono);
+        Samples impulse(4410, 0.0F);
+        impulse[100] = 1.0F;
+        adapter->Write(impulse.data(), 4410);
+    }
+    // Dropped without Finish: the eight silent frames still carried the filter past the last input frame.
+    ASSERT_EQ(mono->samples.size(), 2205u);
+    EXPECT_EQ(mono->samples[50], taps[7]);
+    EXPECT_EQ(mono->samples[49], taps[9]);
+    EXPECT_EQ(mono->samples[53], taps[1]);
+    EXPECT_EQ(mono->samples[54], 0.0F);
+
+    // Each output is the sum of its products in extended precision.
+    const auto level = std::make_shared<MemoryWriter>(22'050, 1);
+    for (const float value : {0.014052026F, 0.0145022515F, 0.0167533755F, 1.0F / 3}) {
+        level->samples.clear();
+        const SoundWriterRef adapter = AdaptWriterRate(44'100, level);
+        const Samples constant(64, value);
+        adapter->Write(constant.data(), 64);
+        long double sum = 0;
+        for (const float tap : taps) sum += static_cast<long double>(tap) * value;
+        ASSERT_GT(level->samples.size(), 16u);
+        EXPECT_EQ(level->samples[16], static_cast<float>(sum)) << value;
+    }
+
+    // Cutting back flushes the tail, cuts the target at its own rate and starts again with the filter centred.
+    const auto cut = std::make_shared<MemoryWriter>(22'050, 1);
+    const SoundWriterRef adapter = AdaptWriterRate(44'100, cut);
+    const Samples ones(3001, 1.0F);
+    adapter->Write(ones.data(), 3001);
+    adapter->Truncate(2001);
+    EXPECT_EQ(adapter->FramesWritten(), 2001);
+    EXPECT_EQ(cut->samples.size(), 1000u);
+    Samples impulse(100, 0.0F);
+    impulse[0] = 1.0F;
+    adapter->Write(impulse.data(), 100);
+    ASSERT_GT(cut->samples.size(), 1001u);
+    EXPECT_EQ(cut->samples[1000], taps[7]);
+
+    // A writer with no channels cannot be served.
+    const auto none = std::make_shared<MemoryWriter>(22'050, 0);
+    const SoundWriterRef refused = AdaptWriterRate(44'100, none);
+    EXPECT_TRUE(refused->HasFailed());
+    EXPECT_EQ(refused->Channels(), 1);
 }
 
 TEST_F(CdAudio, ACancelledRipKeepsWhatItRead) {
@@ -326,9 +413,14 @@ public:
     /// TEST UNIT READY answers that the drive is becoming ready this many times, then that it is ready.
     int notReadyAnswers = 0;
     int unitReadyTests = 0;
+    /// The answer to READ DISC INFORMATION.
+    std::vector<uint8_t> discInformation;
+    StringList roots = {L"E:\\"};
+    std::atomic<int> opens = 0;
 
-    StringList Roots() override { return {L"E:\\"}; }
+    StringList Roots() override { return roots; }
     std::unique_ptr<OpticalDevice> Open(const WideString&, TaskContext&) override {
+        ++opens;
         return std::make_unique<Device>(*this);
     }
 
@@ -369,6 +461,8 @@ private:
                 answer = {0, 0, 1, 1};
                 answer.insert(answer.end(), drives_.toc.begin(), drives_.toc.end());
                 WriteBig16(answer.data(), static_cast<uint16_t>(std::min<size_t>(answer.size() - 2, 0xFFFF)));
+            } else if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::ReadDiscInformation)) {
+                answer = drives_.discInformation;
             } else if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::GetConfiguration) && drives_.raw) {
                 answer = {0, 0, 0, 12, 0, 0, 0, 8, 0, 0x1E, 0x0B, 4, 0, 0, 0, 0};
             }
@@ -444,6 +538,52 @@ TEST(CdToc, AudioIsWhatLacksTheDataBitAndEachSessionEndsAtItsLeadOut) {
     // A driver that reports a failure fails the command, even with a good SCSI status.
     drives.driverFails = true;
     EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
+}
+
+TEST(CdDriveScan, ScansTheFirstSixteenDrivesAndKeepsTheDiscInformationRecord) {
+    ScriptedDrives drives;
+    drives.roots.clear();
+    for (wchar_t letter = L'D'; letter < L'D' + 17; ++letter) drives.roots.push_back(WideString(1, letter) + L":\\");
+    const ScopedService<OpticalDrives> service(drives);
+    RecordingTask task;
+    DriveScanResult scan;
+    ASSERT_EQ(ScanOpticalDrives(task, scan), TaskResult::Done);
+    EXPECT_EQ(scan.driveCount, 16);
+    EXPECT_EQ(drives.opens, 16);
+    EXPECT_EQ(task.statusTexts, (StringList{L"Beschikbare Stationnen Scannen", L"Een ogenblik geduld......"}));
+
+    // A finished rewritable disc: its length, status byte, background format, identification and addresses.
+    std::vector<uint8_t> record(40, 0);
+    WriteBig16(record.data(), 38);
+    record[2] = 0x1E;
+    record[7] = 0x03;
+    WriteBig32(record.data() + 12, 0x12345678);
+    WriteBig32(record.data() + 16, 0x00023A4B);
+    WriteBig32(record.data() + 20, 0x00045F00);
+    record[33] = 0x77;
+    record[34] = 0x88;  // Beyond the record.
+    drives.discInformation = record;
+    DriveHandle drive;
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+    DiscInformation info;
+    ASSERT_TRUE(ReadDiscInformation(drive, task, info).IsDone());
+    EXPECT_TRUE(std::equal(info.record.begin(), info.record.end(), record.begin()));
+    EXPECT_EQ(info.length, 38);
+    EXPECT_EQ(info.discStatus, 2);
+    EXPECT_EQ(info.lastSessionState, 3);
+    EXPECT_TRUE(info.erasable);
+    EXPECT_EQ(info.backgroundFormat, 3);
+    EXPECT_EQ(info.discIdentification, 0x12345678u);
+    EXPECT_EQ(info.lastSessionLeadIn, 0x00023A4Bu);
+    EXPECT_EQ(info.lastPossibleLeadOut, 0x00045F00u);
+
+    // A drive that reports no length: all zero but the erasable flag.
+    drives.discInformation.assign(4, 0);
+    ASSERT_TRUE(ReadDiscInformation(drive, task, info).IsDone());
+    EXPECT_TRUE(info.erasable);
+    EXPECT_EQ(info.record[2], 0x10);
+    EXPECT_EQ(std::count(info.record.begin(), info.record.end(), 0), 33);
+    EXPECT_EQ(info.discStatus + info.lastSessionState + info.backgroundFormat, 0);
 }
 
 TEST(SimulatedCd, TheSwitchDescribesTheDiscAndItsFaults) {

@@ -237,6 +237,22 @@ TEST(NeuralNetwork, KeepsItsInputUnlessItFitsAndReadsAUnitsElementsInEitherOrder
     EXPECT_EQ(reordered.Evaluate(input), 11.0 + static_cast<double>(0.1F));
 }
 
+TEST(NeuralNetwork, AConvolutionTakesWhatLiesBeyondItsInputAsZero) {
+    // One plane of 50 rows of 4 columns over an input two values short of it: the last row's columns 2 and 3 are
+    // missing, like the padding around the plane.
+    constexpr int Width = 4;
+    NeuralNetwork network(NetworkFrames * Width - 2);
+    network.AddConvolution(1, 1, Width);
+    ASSERT_TRUE(network.SetUnitParameters(0, 0, std::vector(9, 1.0), 0.0));
+    ASSERT_EQ(network.Evaluate(std::vector(network.InputCount(), 1.0)), 4.0);
+    const std::span<const double> output = network.Output();
+    const std::vector<std::tuple<int, int, double>> cases = {{0, 1, 6.0},  {25, 2, 9.0}, {48, 3, 4.0},
+                                                             {49, 0, 4.0}, {49, 2, 4.0}, {49, 3, 2.0}};
+    for (const auto& [row, column, expected] : cases) {
+        EXPECT_EQ(output[row * Width + column], expected) << row << ", " << column;
+    }
+}
+
 TEST(NeuralNetwork, AFailedSaveGivesFailedAndKeepsTheFileItWouldReplace) {
     auto network = MakeTranscriptionNetwork();
     TempFolder folder;

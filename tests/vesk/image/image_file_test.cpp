@@ -10,6 +10,7 @@
 #include "vesk/core/memory.h"
 #include "vesk/core/path.h"
 #include "vesk/core/scope.h"
+#include "vesk/core/web_encoding.h"
 #include "vesk/image/image_codec.h"
 #include "vesk/image/image_components.h"
 #include "vesk/image/image_loading.h"
@@ -131,6 +132,46 @@ TEST_F(ImageFile, AnExportIsWrittenToAnUnsharedFileOfItsOwnType) {
     ASSERT_EQ(session.WriteFrame(task, PatternImage(Bgr24, 3, 2)), TaskResult::Done);
     ASSERT_TRUE(session.Close());
     EXPECT_EQ(folder.Names(), StringList{L"export.png"});
+}
+
+TEST_F(ImageFile, SvgWrapsThePngEncodingInASmallDocument) {
+    const RasterImage image = PatternImage(Bgr24, 3, 2);
+    const WideString path = folder.Path(L"picture.svg");
+    ASSERT_EQ(SaveImageFile(task, image, path), TaskResult::Done);
+    const std::optional<ByteBuffer> written = ReadWholeFile(path);
+    ASSERT_TRUE(written);
+    std::string_view text = AsText(*written);
+    StringList lines;
+    while (!text.empty()) {
+        const size_t end = text.find("\r\n");
+        ASSERT_NE(end, std::string_view::npos) << "every line ends in CR LF";
+        lines.push_back(Utf8ToWide(text.substr(0, end)));
+        text.remove_prefix(end + 2);
+    }
+    ASSERT_EQ(lines.size(), 11u);
+    const StringList expected = {
+        L"<svg",
+        L" xmlns=\"http://www.w3.org/2000/svg\"",
+        L" xmlns:xlink=\"http://www.w3.org/1999/xlink\"",
+        L" version=\"1.1\"",
+        L" width=\"3\"",
+        L" height=\"2\">",
+        L" <g>",
+        L"    <image x=\"0\" y=\"0\" width=\"3\" height=\"2\"",
+        lines[8],
+        L" </g>",
+        L"</svg>",
+    };
+    EXPECT_EQ(lines, expected);
+    const std::wstring_view prefix = L"       xlink:href=\"data:image/png;base64,";
+    ASSERT_TRUE(lines[8].starts_with(prefix) && lines[8].ends_with(L"\"/>")) << WideToUtf8(lines[8]);
+    const WideString payload = lines[8].substr(prefix.size(), lines[8].size() - prefix.size() - 3);
+    EXPECT_EQ(Base64Decode(WideToUtf8(payload)), SaveImageToMemory(image, ImageType::Png));
+
+    // Cancelled once the picture is encoded: nothing is written.
+    task.cancelAtProgress = 0.8;
+    EXPECT_EQ(SaveImageFile(task, image, folder.Path(L"cancelled.svg")), TaskResult::Cancelled);
+    EXPECT_EQ(folder.Names(), StringList{L"picture.svg"});
 }
 
 TEST_F(ImageFile, TiffHoldsPages) {

@@ -35,6 +35,10 @@ TEST(ImageOperations, BlendByAlpha) {
     EXPECT_EQ(PixelsOf(MakeTranslucentCopy(Blues(Bgr24, 1, {9}), 128)), Argbs{0x80000009});
     ASSERT_EQ(FlattenAlpha(image), TaskResult::Done);
     EXPECT_EQ(image.Pixel(1, 0), (Color{25, 50, 100}));
+    // A transparent 16-bit pixel becomes opaque black; an opaque one stays.
+    RasterImage words = ImageOfBytes(Argb1555, 2, 1, {0x34, 0x12, 0x34, 0x92});
+    ASSERT_EQ(FlattenAlpha(words), TaskResult::Done);
+    EXPECT_EQ(FirstBytes(words, 4), (ByteBuffer{0x00, 0x80, 0x34, 0x92}));
     // Opaque pixels stay as they are, in a row of their own or beside a translucent one.
     RasterImage rows = ImageOfBytes(Bgra32, 2, 2, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 200, 100, 50, 0});
     ASSERT_EQ(FlattenAlpha(rows), TaskResult::Done);
@@ -49,6 +53,8 @@ TEST(ImageOperations, ATranslucentCopyScalesTheAlphaEachPixelHas) {
     EXPECT_EQ(PixelsOf(MakeTranslucentCopy(ImageOfBytes(Argb1555, 2, 1, {0x1F, 0x80, 0x1F, 0x00}), 51)),
               (Argbs{0x330000FF, 0x000000FF}));
     EXPECT_FALSE(MakeTranslucentCopy(RasterImage{}, 128).IsValid());
+    // A picture without colours of its own reads as magenta, and is copied at its size all the same.
+    EXPECT_EQ(PixelsOf(MakeTranslucentCopy(RasterImage(Yuv420, 2, 1), 128)), Argbs(2, 0x80FF00FF));
 }
 
 TEST(ImageOperations, Flip) {
@@ -64,6 +70,17 @@ TEST(ImageOperations, Flip) {
     ASSERT_EQ(FlipImage(packed, FlipMode::Mirror), TaskResult::Done);
     ASSERT_EQ(FlipImage(planar, FlipMode::Both), TaskResult::Done);
     EXPECT_EQ(FirstBytes(packed, 8), (ByteBuffer{4, 20, 3, 21, 2, 10, 1, 11}));
+    EXPECT_EQ(FirstBytes(planar, 7), (ByteBuffer{3, 2, 1, 20, 10, 21, 11}));
+
+    // A single row cannot be turned upside down, but it can be turned round; a mode beyond the four changes nothing.
+    RasterImage row = Blues(Bgra32, 3, {1, 2, 3});
+    EXPECT_EQ(FlipImage(row, FlipMode::UpsideDown), TaskResult::Failed);
+    ASSERT_EQ(FlipImage(row, FlipMode::Both), TaskResult::Done);
+    EXPECT_EQ(BluesOf(row), (ByteBuffer{3, 2, 1}));
+    const auto unknown = static_cast<FlipMode>(4);
+    EXPECT_EQ(FlipImage(row, unknown), TaskResult::Failed);
+    EXPECT_EQ(FlipImage(planar, unknown), TaskResult::Done);
+    EXPECT_EQ(BluesOf(row), (ByteBuffer{3, 2, 1}));
     EXPECT_EQ(FirstBytes(planar, 7), (ByteBuffer{3, 2, 1, 20, 10, 21, 11}));
 }
 
@@ -103,6 +120,9 @@ TEST(ResizeImage, NearestSamplesPixelCentres) {
     const RasterImage source = Blues(Rgb24, 4, {1, 2, 3, 4});
     EXPECT_EQ(BluesOf(ResizeImage(source, 2, 2, ResizeMethod::Nearest)), (ByteBuffer{2, 4, 2, 4}));
     EXPECT_FALSE(ResizeImage(source, 0, 2, ResizeMethod::Nearest).IsValid());
+    const RasterImage undrawn = ResizeImage(source, 3, 1, static_cast<ResizeMethod>(2));
+    ASSERT_TRUE(undrawn.IsValid());
+    EXPECT_EQ(BluesOf(undrawn), (ByteBuffer{0, 0, 0}));
 }
 
 TEST(ResizeImage, SmoothKeepsTheEdgesOpaque) {

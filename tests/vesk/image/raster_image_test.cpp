@@ -300,6 +300,16 @@ TEST(CopyImageArea, CopiesWhatBothImagesHave) {
     RasterImage destination(Rgba32, 2, 2);
     ASSERT_EQ(CopyImageAreaQuiet(source, destination, 9, 9), TaskResult::Done);
     EXPECT_EQ(PixelsOf(destination), (Argbs{source.Pixel(0, 0).Argb(), source.Pixel(1, 0).Argb(), 0, 0}));
+
+    // An area of no width copies nothing, but a cancelled task still hears of it; a negative one lies outside.
+    RasterImage untouched(Rgba32, 2, 2);
+    RecordingTask cancelled;
+    cancelled.cancelled = true;
+    for (const auto& [width, result] : {std::pair{0, TaskResult::Cancelled}, {-1, TaskResult::Done}}) {
+        EXPECT_EQ(CopyImageArea(source, cancelled, untouched, width, 9), result) << width;
+    }
+    EXPECT_EQ(CopyImageAreaQuiet(source, untouched, 0, 9), TaskResult::Done);
+    EXPECT_EQ(PixelsOf(untouched), Argbs(4, 0));
 }
 
 TEST(CopyImageArea, GivesXrgb1555ItsSpareBit) {

@@ -10,7 +10,6 @@ namespace {
 constexpr DWORD SettleBudgetMs = 60'000;
 constexpr DWORD SettleStepMs = 50;
 constexpr uint32_t AtapiInterface = 2;
-constexpr size_t DiscInformationBytes = 34;
 /// The largest profile list the scan reads: far more profiles than any drive has.
 constexpr size_t MaxProfileBytes = 1024;
 
@@ -124,8 +123,9 @@ DiscType DiscTypeOfProfile(uint16_t profile) {
 }
 
 DriveStatus ReadDiscInformation(DriveHandle& drive, TaskContext& task, DiscInformation& info) {
+    constexpr uint8_t ErasableBit = 0x10;
     info = {};
-    AlignedBuffer answer(DiscInformationBytes);
+    AlignedBuffer answer(DiscInformation::RecordBytes);
     uint8_t cdb[10] = {static_cast<uint8_t>(MmcCommand::ReadDiscInformation)};
     WriteBig16(cdb + 7, 4);
     const auto failed = [&](TaskResult result) {
@@ -137,18 +137,25 @@ DriveStatus ReadDiscInformation(DriveHandle& drive, TaskContext& task, DiscInfor
     if (result != TaskResult::Done) return failed(result);
     const uint16_t length = ReadBig16(answer.data());
     if (length == 0) {
+        info.record[2] = ErasableBit;
         info.erasable = true;
         return DriveStatus();
     }
-    AlignedBuffer full(static_cast<size_t>(length) + 2);
+    // The length field does not count itself.
+    AlignedBuffer full(std::min<size_t>(length + 2u, UINT16_MAX));
     WriteBig16(cdb + 7, static_cast<uint16_t>(full.size()));
     result = ExecuteCommand(drive, task, cdb, full.data(), static_cast<ULONG>(full.size()), Group1Ms(drive));
     if (result != TaskResult::Done) return failed(result);
-    const uint8_t status = full.size() > 2 ? full.data()[2] : 0;
-    info.discStatus = status & 0x03;
-    info.lastSessionState = (status >> 2) & 0x03;
-    info.erasable = (status & 0x10) != 0;
-    info.backgroundFormat = full.size() > 7 ? full.data()[7] & 0x03 : 0;
+    std::copy_n(full.data(), std::min(full.size(), info.record.size()), info.record.begin());
+    const uint8_t* const record = info.record.data();
+    info.length = ReadBig16(record);
+    info.discStatus = record[2] & 0x03;
+    info.lastSessionState = (record[2] >> 2) & 0x03;
+    info.erasable = (record[2] & ErasableBit) != 0;
+    info.backgroundFormat = record[7] & 0x03;
+    info.discIdentification = ReadBig32(record + 12);
+    info.lastSessionLeadIn = ReadBig32(record + 16);
+    info.lastPossibleLeadOut = ReadBig32(record + 20);
     return DriveStatus();
 }
 

@@ -93,7 +93,9 @@ private:
             const float* row = &taps_[static_cast<size_t>(phase_) * Taps];
             for (size_t channel = 0; channel < channels; ++channel) {
                 long double sum = 0;
-                for (size_t tap = 0; tap < Taps; ++tap) sum += row[tap] * input_[(position + tap) * channels + channel];
+                for (size_t tap = 0; tap < Taps; ++tap) {
+                    sum += static_cast<long double>(row[tap]) * input_[(position + tap) * channels + channel];
+                }
                 output_.push_back(static_cast<float>(sum));
             }
             position += static_cast<size_t>((phase_ + step_) / phases_);

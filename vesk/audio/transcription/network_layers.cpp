@@ -32,6 +32,18 @@ void AddRowConvolution(double* out, const double* in, int width, const double* w
     out[width - 1] += w[0] * in[width - 2] + w[1] * in[width - 1];
 }
 
+/// The same where only the first `valid` inputs of the row exist: the network's input may end inside a plane.
+void AddPartialRowConvolution(double* out, const double* in, int width, int valid, const double* w) {
+    for (int x = 0; x < width; ++x) {
+        for (int k = 0; k < 3; ++k) {
+            const int column = x + k - 1;
+            if (column >= 0 && column < valid) {
+                out[x] += w[k] * in[column];
+            }
+        }
+    }
+}
+
 double Dot(const double* a, const double* b, size_t count) {
     __m128d sum0 = _mm_setzero_pd();
     __m128d sum1 = _mm_setzero_pd();
@@ -69,8 +81,8 @@ bool WeightedUnit::Load(const Element& element) {
             }
         } else if (child.Is(ModelElement::Weights)) {
             if (const auto bytes = child.ReadBlob()) {
+                std::memcpy(weights_.data(), bytes->data(), std::min(bytes->size(), weights_.size() * sizeof(double)));
                 filled = std::min(bytes->size() / sizeof(double), weights_.size());
-                std::memcpy(weights_.data(), bytes->data(), filled * sizeof(double));
             }
         }
     }
@@ -89,16 +101,22 @@ void ConvolutionFilter::Compute(std::span<const double> input, std::span<double>
     const size_t plane = static_cast<size_t>(Rows) * width_;
     const std::span<double> out = output.subspan(index_ * plane, plane);
     std::fill(out.begin(), out.end(), bias_);
-    // The layer gives only as many channels as its input holds.
-    const int channels = std::min<int>(channels_, static_cast<int>(input.size() / plane));
     for (int y = 0; y < Rows; ++y) {
         double* const row = out.data() + static_cast<size_t>(y) * width_;
-        for (int c = 0; c < channels; ++c) {
+        for (int c = 0; c < channels_; ++c) {
             for (int ky = 0; ky < 3; ++ky) {
                 const int r = y + ky - 1;
                 if (r < 0 || r >= Rows) continue;
-                const double* const in = input.data() + c * plane + static_cast<size_t>(r) * width_;
-                AddRowConvolution(row, in, width_, weights_.data() + c * 9 + ky * 3);
+                // Inputs beyond the end of the layer's input count as zeros, like the padding.
+                const size_t start = c * plane + static_cast<size_t>(r) * width_;
+                if (start >= input.size()) continue;
+                const double* const in = input.data() + start;
+                const double* const w = weights_.data() + c * 9 + ky * 3;
+                if (input.size() - start >= static_cast<size_t>(width_)) {
+                    AddRowConvolution(row, in, width_, w);
+                } else {
+                    AddPartialRowConvolution(row, in, width_, static_cast<int>(input.size() - start), w);
+                }
             }
         }
     }

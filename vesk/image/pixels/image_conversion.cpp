@@ -113,11 +113,12 @@ TaskResult CopyImageArea(const RasterImage& source, TaskContext& task, RasterIma
     if (!source.IsValid() || !destination.IsValid() || !IsRgb(source.Format()) || !IsRgb(destination.Format())) {
         return TaskResult::Failed;
     }
+    // An area of negative size lies wholly outside both images; one of no size still asks the task.
+    if (width < 0 || height < 0) return TaskResult::Done;
     width = std::min({width, source.Width(), destination.Width()});
     height = std::min({height, source.Height(), destination.Height()});
-    if (width <= 0 || &source == &destination) return TaskResult::Done;
-
     if (task.IsCancelled()) return TaskResult::Cancelled;
+    if (width == 0 || height == 0 || &source == &destination) return TaskResult::Done;
     if (source.Format() != destination.Format()) return ConvertAreaTimed(source, task, destination, width, height);
     for (int y = 0; y < height; ++y) {
         std::copy_n(source.Row(y), width * BytesPerPixel(source.Format()), destination.Row(y));

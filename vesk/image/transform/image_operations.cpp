@@ -5,16 +5,16 @@
 
 #include "../pixels/pixel_layout.h"
 #include "vesk/image/image_conversion.h"
+#include "vesk/image/pixel_iterator.h"
 
 namespace vesk {
 namespace {
 
 /// Passes every pixel of an RGB image through `map` into a valid RGB image of its size, which may be the same one.
-template <Widening Rule = Widening::RepeatBits>
 void MapPixels(const RasterImage& source, RasterImage& destination, auto map) {
     std::vector<Color> pixels(source.Width());
     for (int y = 0; y < destination.Height(); ++y) {
-        UnpackPixels<Rule>(source.Format(), source.Row(y), pixels);
+        UnpackPixels(source.Format(), source.Row(y), pixels);
         std::ranges::transform(pixels, pixels.begin(), map);
         PackPixels(destination.Format(), pixels, destination.Row(y));
     }
@@ -52,10 +52,18 @@ void MirrorPlane(const Plane& plane, PixelFormat format) {
 }  // namespace
 
 RasterImage MakeTranslucentCopy(const RasterImage& source, int opacity) {
-    if (!source.IsValid() || !IsRgb(source.Format())) return {};
+    if (!source.IsValid()) return {};
     opacity = std::clamp<int>(opacity, 0, Color::Opaque);
     RasterImage copy(PixelFormat::Bgra32, source.Width(), source.Height());
-    MapPixels<Widening::Round>(source, copy, [=](Color c) { return c.WithAlpha(ScaleChannel(c.alpha, opacity)); });
+    // Pixel by pixel as the iterator reads them, so that a format without colours still gives a copy of its size.
+    PixelIterator from;
+    from.Init(source);
+    PixelIterator to;
+    to.InitWriter(copy);
+    for (; !from.AtEnd() && !to.AtEnd(); from.Advance(), to.Advance()) {
+        const Color pixel = from.Read();
+        to.Write(pixel.WithAlpha(ScaleChannel(pixel.alpha, opacity)));
+    }
     return copy;
 }
 
@@ -106,6 +114,7 @@ TaskResult MakeGreyscale(RasterImage& image) {
 TaskResult FlipImage(RasterImage& image, FlipMode mode) {
     const PixelFormat format = image.Format();
     if (!image.IsValid() || format >= PixelFormat::Nv12) return TaskResult::Failed;
+    if (mode < FlipMode::None || mode > FlipMode::Both) return IsRgb(format) ? TaskResult::Failed : TaskResult::Done;
     if (mode == FlipMode::UpsideDown && IsRgb(format) && image.Height() < 2) return TaskResult::Failed;
     for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
         const Plane plane = image.GetPlane(id);

@@ -64,8 +64,9 @@ RasterImage ResizeImage(const RasterImage& source, int width, int height, Resize
     ImageInfo info(source.Format(), width, height);
     info.CopyResolutionAndAspect(source.Info());
     RasterImage resized(info);
-    const bool done = method == ResizeMethod::Smooth ? ResizeImageSmooth(resized, source)
-                                                     : ResizeImageNearest(resized, source) == TaskResult::Done;
+    bool done = true;  // An unknown method leaves the new image as it was made.
+    if (method == ResizeMethod::Smooth) done = ResizeImageSmooth(resized, source);
+    if (method == ResizeMethod::Nearest) done = ResizeImageNearest(resized, source) == TaskResult::Done;
     if (!done) resized.Clear();
     return resized;
 }

@@ -22,6 +22,7 @@ extern "C" {
 #include <numeric>
 #include <string>
 
+#include "ffmpeg_pixel_formats.h"
 #include "vesk/audio/sample_formats.h"
 #include "vesk/video/audio_encoder.h"
 #include "vesk/video/ffmpeg_library.h"
@@ -29,8 +30,6 @@ extern "C" {
 #include "vesk/video/output_file_stream.h"
 
 namespace vesk {
-
-namespace {
 
 AVPixelFormat FfmpegPixelFormatOf(PixelFormat format) {
     switch (format) {
@@ -59,6 +58,8 @@ AVPixelFormat FfmpegPixelFormatOf(PixelFormat format) {
             return AV_PIX_FMT_NONE;
     }
 }
+
+namespace {
 
 // The reverse: RGB555 has two of ours, so it has none.
 PixelFormat PixelFormatFromFfmpeg(AVPixelFormat format) {

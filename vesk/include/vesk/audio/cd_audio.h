@@ -158,12 +158,22 @@ struct DriveScanResult {
 DriveStatus ProbeDrive(TaskContext& task, DriveHandle& drive, int index, DiscType& discType);
 DriveStatus ReadDiscProfile(DriveHandle& drive, TaskContext& task, DiscType& discType);
 
-/// What READ DISC INFORMATION tells, as far as the scan needs it.
+/// What READ DISC INFORMATION tells: its first 34 bytes as the drive sent them, and the fields read from them.
 struct DiscInformation {
+    static constexpr size_t RecordBytes = 34;
+
+    std::array<uint8_t, RecordBytes> record{};
+    /// Of what follows the length field itself, as the drive reported it.
+    uint16_t length = 0;
+    /// 0 for an empty disc.
     uint8_t discStatus = 0;
     uint8_t lastSessionState = 0;
     bool erasable = false;
     uint8_t backgroundFormat = 0;
+    uint32_t discIdentification = 0;
+    /// Addresses of the last session's lead-in and of the latest lead-out the disc allows, as the drive gives them.
+    uint32_t lastSessionLeadIn = 0;
+    uint32_t lastPossibleLeadOut = 0;
 };
 DriveStatus ReadDiscInformation(DriveHandle& drive, TaskContext& task, DiscInformation& info);
 
