@@ -268,6 +268,29 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
 }
 
+TEST(ImageCodecs, PcxKeepsDotsPerInchAndPadsOddPlaneLines) {
+    // 300 dots per inch both ways, an indexed picture whose palette ends after its first entry.
+    ByteString file = PcxFile(8, 2, 2, "0001 0C FFFFFF");
+    file.replace(12, 4, Hex("2C01 2C01"));
+    const RasterImage decoded = LoadImageFromMemory(Pcx, AsBytes(file));
+    EXPECT_EQ(PixelsOf(decoded), (Argbs{W, K}));
+    const ImageInfo& info = decoded.Info();
+    EXPECT_EQ(std::tuple(info.resolutionX, info.resolutionY, info.aspectX, info.aspectY),
+              std::tuple(11811, 11811, 1, 1));
+
+    RasterImage image = ImageOfBytes(Bgr24, 3, 1, {100, 200, 30, 5, 7, 30, 5, 7, 30});
+    image.SetResolution(11811, 11811);
+    const ByteString encoded = Encoded(image, Pcx);
+    ASSERT_EQ(encoded.size(), 128u + 12);
+    ByteString header = Hex("0A050108 0000 0000 0200 0000 2B01 2B01");  // 299 dots per inch.
+    header.resize(128);
+    header[65] = 3;
+    header.replace(66, 4, Hex("0400 0100"));
+    EXPECT_EQ(encoded.substr(0, 128), header);
+    // Red, green and blue plane lines, each with its padding byte.
+    EXPECT_EQ(encoded.substr(128), Hex("C31E00 C1C8 C207 00 64 C205 00"));
+}
+
 TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     const auto encode = [](const RasterImage& image, RecordingTask& task) {
         MemorySink sink;
@@ -429,8 +452,16 @@ TEST(ImageCodecs, GdiPlusFilesTellTheBitsTheyStoreAndTheShapeOfTheirPixels) {
 
 TEST(ImageCodecs, DitherKeepsBrightness) {
     RasterImage grey(Bgr24, 101, 100);
+    const auto whites = [&](uint8_t level) {
+        grey.FillColour({level, level, level});
+        return std::ranges::count(PixelsOf(LoadImageFromMemory(Wbmp, SaveImageToMemory(grey, Wbmp))), W);
+    };
+    EXPECT_NEAR(whites(128), 5050, 500);
+    // Near black and near white leave nothing to chance.
+    EXPECT_EQ(whites(25), 0);
+    EXPECT_EQ(whites(230), 10100);
     grey.FillColour({128, 128, 128});
-    EXPECT_NEAR(std::ranges::count(PixelsOf(LoadImageFromMemory(Wbmp, SaveImageToMemory(grey, Wbmp))), W), 5050, 500);
+    EXPECT_NE(SaveImageToMemory(grey, Wbmp), SaveImageToMemory(grey, Wbmp));
 }
 
 TEST(ImageCodecs, ReportFailureButNotRefusalOrCancellation) {

@@ -1,8 +1,9 @@
 #include <climits>
 #include <cmath>
-#include <random>
+#include <cstdlib>
 
 #include "row_coding.h"
+#include "vesk/core/random_seed.h"
 
 namespace vesk {
 namespace {
@@ -27,21 +28,25 @@ void WriteInteger(ByteSink& sink, int value, uint8_t flag = 0) {
 }
 
 /// Keeps the brightness of grey areas by choosing, for each pixel, between a random threshold and a regular pattern.
+/// The random values come from the calling thread's generator of 15-bit values.
 class Dither {
 public:
     bool IsWhite(Color colour) {
         const double position = static_cast<double>(pixelCount_++);
         const double brightness = (0.11 * colour.blue + 0.59 * colour.green + 0.30 * colour.red) / 255;
-        if (brightness <= 0.1 || brightness >= 0.9) return brightness > 0.5;
-        if (std::bernoulli_distribution()(random_)) {
-            return std::uniform_real_distribution(0.25, 0.75)(random_) < brightness;
-        }
-        const double period = 1 / std::min(brightness, 1 - brightness);
-        return std::fmod(position, period) < brightness * period;
+        SeedRandom();
+        const double threshold = (std::rand() % 1000 / 999.0 + 0.5) / 2;  // From 0.25 to 0.75.
+        if (brightness <= 0.1) return false;
+        if (brightness >= 0.9) return true;
+        // The pattern sets `weight` pixels out of every `period`, its share being the brightness.
+        const double weight = brightness < 0.5 ? 1 : brightness / (1 - brightness);
+        const double period = brightness < 0.5 ? 1 + (1 - brightness) / brightness : weight + 1;
+        const double phase = position - period * std::trunc(position / period);
+        constexpr int patternChoice = 0x4000;
+        return std::rand() & patternChoice ? weight > phase : threshold < brightness;
     }
 
 private:
-    std::minstd_rand random_{std::random_device()()};
     uint64_t pixelCount_ = 0;
 };
 
@@ -60,13 +65,23 @@ TaskResult DecodeWbmp(TaskContext& task, DecodeRequest& request) {
     });
 }
 
-TaskResult EncodeWbmp(TaskContext& task, const EncodeRequest& request) {
+TaskResult EncodeWbmp(TaskContext&, const EncodeRequest& request) {
+    const RasterImage& image = request.image;
+    ByteSink& sink = request.sink;
     // Type 0 and no extension headers, then the size.
-    for (const int field : {0, 0, request.image.Width(), request.image.Height()}) WriteInteger(request.sink, field);
+    for (const int field : {0, 0, image.Width(), image.Height()}) WriteInteger(sink, field);
+    if (!sink.Ok()) return TaskResult::Failed;
+    // The picture is small enough to be written without progress or a chance to cancel.
     Dither dither;
-    return EncodeRows(task, request.image, request.sink, RowOrder::TopDown, [&](auto pixels, ByteBuffer& bytes) {
+    std::vector<Color> pixels(image.Width());
+    ByteBuffer bytes;
+    for (int y = 0; y < image.Height(); ++y) {
+        image.ReadRow(y, pixels);
+        bytes.clear();
         AppendBits(bytes, pixels, [&](Color colour) { return dither.IsWhite(colour); });
-    });
+        if (!sink.Write(bytes)) return TaskResult::Failed;
+    }
+    return TaskResult::Done;
 }
 
 }  // namespace vesk
