@@ -4,11 +4,13 @@
 //   die             writes one packet and ends with exit code 3 without reading its input
 //   hang            never writes and never ends
 //   picture-size    answers the start of the H.264 protocol, then claims a packet larger than the room left
-//   picture-marker  answers the start of the H.264 protocol with a wrong marker
+//   picture-marker  speaks the H.264 protocol with a wrong marker in every reply, and never has a packet
+//   picture-headers announces 16 bytes of stream headers, writes 3 and ends
 //   picture-die     answers the start of the H.264 protocol, then ends at the first picture
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -52,12 +54,29 @@ void ReadAllInput() {
     }
 }
 
-// Reads command 1 and its record, and answers with no stream headers and the given marker.
-void AnswerStart(uint32_t marker) {
+// Reads command 1 and its record, and answers that so many bytes of stream headers follow, with the given marker.
+void AnswerStart(uint32_t marker, uint32_t headerBytes = 0) {
     char record[4 + 327];
     if (!ReadExact(record, sizeof record)) ExitProcess(1);
-    Write32(0);
+    Write32(headerBytes);
     Write32(marker);
+}
+
+// Answers pictures and requests for held ones with no packet, and the stop, each with the given marker.
+void AnswerWithoutPackets(uint32_t marker) {
+    uint32_t command = 0;
+    while (ReadExact(&command, 4)) {
+        char record[56];
+        const DWORD recordBytes = command == 2 ? 56 : command == 3 ? 12 : 4;
+        if (command < 2 || command > 4 || !ReadExact(record, recordBytes)) ExitProcess(1);
+        if (command == 4) {
+            Write32(marker);
+            return;
+        }
+        char reply[25] = {};
+        std::memcpy(reply + 21, &marker, 4);
+        Write(reply, sizeof reply);
+    }
 }
 
 }  // namespace
@@ -86,7 +105,10 @@ int wmain() {
         ReadAllInput();
     } else if (mode == L"picture-marker") {
         AnswerStart(0x54321);
-        ReadAllInput();
+        AnswerWithoutPackets(0x54321);
+    } else if (mode == L"picture-headers") {
+        AnswerStart(0x12345, 16);
+        Write("abc", 3);
     } else {
         ReadAllInput();
         Write32(0);

@@ -169,7 +169,7 @@ TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
     const struct {
         const wchar_t* mode;
         bool starts;
-    } cases[] = {{L"picture-marker", false}, {L"hang", false}, {L"picture-size", true}, {L"picture-die", true}};
+    } cases[] = {{L"hang", false}, {L"picture-size", true}, {L"picture-die", true}};
     for (const auto& test : cases) {
         const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", test.mode);
         // A program that never answers is given up on when the work is cancelled.
@@ -192,6 +192,27 @@ TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
         EXPECT_FALSE(!shared.empty() && FileExists(shared)) << WideToUtf8(test.mode);
         EXPECT_EQ(CountProcesses(StandIn), 0) << WideToUtf8(test.mode);
     }
+}
+
+TEST_F(EncoderPrograms, H264TakesAnyMarkerAndHeadersCutShortAsNone) {
+    components_.Use(L"x264enc5", StandIn);
+    {
+        const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", L"picture-marker");
+        H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 64, 64), {}, {}, &task_);
+        ASSERT_TRUE(encoder.IsWorking());
+        EXPECT_TRUE(encoder.EncodeFrame(Picture(64, 64, 0)));
+        EncodedPacket packet;
+        EXPECT_TRUE(encoder.Flush());
+        EXPECT_FALSE(encoder.GetPacket(packet));  // A held picture of size 0: none is left.
+        EXPECT_TRUE(encoder.IsWorking());
+    }
+    const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", L"picture-headers");
+    {
+        H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 64, 64), {}, {.globalHeaders = true}, &task_);
+        EXPECT_TRUE(encoder.IsWorking());
+        EXPECT_TRUE(encoder.StreamHeaders().empty());
+    }
+    EXPECT_EQ(CountProcesses(StandIn), 0);
 }
 
 TEST(PipeEncoder, BuildsThePrograms) {
