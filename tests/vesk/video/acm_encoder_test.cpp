@@ -127,12 +127,23 @@ MMRESULT WINAPI FakeOpen(LPHACMDRIVER driver, HACMDRIVERID, DWORD) {
 MMRESULT WINAPI FakeClose(HACMDRIVER, DWORD) {
     return MMSYSERR_NOERROR;
 }
+// Only the last of these formats can be asked for.
 MMRESULT WINAPI FakeTags(HACMDRIVER, LPACMFORMATTAGDETAILSW details, ACMFORMATTAGENUMCBW callback, DWORD_PTR instance,
                          DWORD) {
-    details->dwFormatTag = WAVE_FORMAT_ADPCM;
-    details->cStandardFormats = 3;
-    lstrcpyW(details->szFormatTag, L"Test ADPCM");
-    callback(Stuck, details, instance, ACMDRIVERDETAILS_SUPPORTF_CODEC);
+    const struct {
+        DWORD tag;
+        DWORD standardFormats;
+        const wchar_t* name;
+    } tags[] = {{WAVE_FORMAT_PCM, 3, L"PCM"},
+                {0x161, 3, L"Windows Media Audio V2"},
+                {0x55, 0, L"Test MP3"},
+                {WAVE_FORMAT_ADPCM, 3, L"Test ADPCM"}};
+    for (const auto& tag : tags) {
+        details->dwFormatTag = tag.tag;
+        details->cStandardFormats = tag.standardFormats;
+        lstrcpyW(details->szFormatTag, tag.name);
+        callback(Stuck, details, instance, ACMDRIVERDETAILS_SUPPORTF_CODEC);
+    }
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI FakeStreamOpen(LPHACMSTREAM stream, HACMDRIVER, LPWAVEFORMATEX, LPWAVEFORMATEX, LPWAVEFILTER, DWORD_PTR,
@@ -181,13 +192,15 @@ TEST(AcmEncoder, SkipsAFaultingCodecAndStopsAtOneThatTakesNothing) {
     EXPECT_EQ(tags[0].name, L"Test ADPCM");
 
     WAVEFORMATEX adpcm{WAVE_FORMAT_ADPCM, 1, 22050, 11155, 512, 4, 0};
+    int outputs = 0;
     AcmEncoder encoder(
-        WaveFormatBlock::FromFormat(adpcm, 77, 5), [](ByteSpan) { return true; }, fake);
+        WaveFormatBlock::FromFormat(adpcm, 77, 5), [&](ByteSpan) { return ++outputs > 0; }, fake);
     ASSERT_TRUE(encoder.IsOpen());
     const std::vector<float> samples = Tone(20000, 1, 22050);
     conversions = 0;
     EXPECT_FALSE(encoder.Encode(samples, 20000));
     EXPECT_LE(conversions, 3);
+    EXPECT_EQ(outputs, conversions);  // Conversions that give nothing are delivered as nothing.
     EXPECT_FALSE(encoder.IsOpen());
 }
 

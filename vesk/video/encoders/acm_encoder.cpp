@@ -217,7 +217,8 @@ bool AcmEncoder::Convert(DWORD flags) {
     if (acm_.convert(stream_, &header_, flags) != MMSYSERR_NOERROR) return false;
     const uint32_t used = std::min<uint32_t>(header_.cbSrcLengthUsed, fill_);
     const uint32_t produced = std::min<uint32_t>(header_.cbDstLengthUsed, targetSize_);
-    if (produced > 0 && !output_(ByteSpan(target_.data(), produced))) return false;
+    // The output hears of every conversion, also of one that gave no whole block.
+    if (!output_(ByteSpan(target_.data(), produced))) return false;
     // What the codec did not take waits at the start for the next samples.
     std::memmove(source_.data(), source_.data() + used, fill_ - used);
     fill_ -= used;
