@@ -63,10 +63,27 @@ TEST(AnimatedGifWriter, CarriesWhatEachDelayLosesSoTheFilmKeepsItsLength) {
 
 TEST(AnimatedGifWriter, AsksForAFormatThatTheEncoderTakes) {
     TempFolder folder;
-    for (const PixelFormat pixels : {PixelFormat::Yuv420, PixelFormat::Rgb24, PixelFormat::Xrgb1555}) {
-        AnimatedGifWriter writer(GifFormat(pixels), folder.Path(L"f.gif"));
-        EXPECT_EQ(writer.Format().image.format, PixelFormat::Bgra32);
+    const struct {
+        PixelFormat given;
+        PixelFormat taken;
+    } cases[] = {{PixelFormat::Yuv420, PixelFormat::Bgra32},
+                 {PixelFormat::Yuy2, PixelFormat::Bgra32},
+                 {PixelFormat::Rgb24, PixelFormat::Rgb24},
+                 {PixelFormat::Xrgb1555, PixelFormat::Xrgb1555}};
+    for (const auto& test : cases) {
+        VideoFormat format = GifFormat(test.given);
+        format.image.SetAspectRatio(4, 3);
+        AnimatedGifWriter writer(format, folder.Path(L"f.gif"));
+        const ImageInfo& taken = writer.Format().image;
+        EXPECT_EQ(taken.format, test.taken) << static_cast<int>(test.given);
+        EXPECT_EQ(taken.stride, ImageInfo(test.taken, 16, 8).stride);
+        EXPECT_EQ(std::pair(taken.aspectX, taken.aspectY), std::pair(4, 3));
+        VideoFrame frame;
+        frame.image = RasterImage(test.taken, 16, 8);
+        frame.image.FillColour(colors::White);
+        EXPECT_TRUE(writer.WriteFrame(frame));
         ASSERT_TRUE(writer.Finish());
+        EXPECT_EQ(ReadTiming(ReadWholeFile(folder.Path(L"f.gif")).value()).delays, std::vector{100});
     }
     AnimatedGifWriter failed(GifFormat(PixelFormat::Bgra32), folder.Path(L"missing\\f.gif"));
     EXPECT_TRUE(failed.IsFailed());

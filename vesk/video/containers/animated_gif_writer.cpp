@@ -25,8 +25,10 @@ size_t SkipSubBlocks(ByteSpan gif, size_t at) {
 }  // namespace
 
 AnimatedGifWriter::AnimatedGifWriter(const VideoFormat& format, const WideString& path) : FrameSink(format) {
-    if (format_.image.format < PixelFormat::Bgra32 || format_.image.format > PixelFormat::Argb1555) {
-        format_.image = ImageInfo(PixelFormat::Bgra32, format_.image.width, format_.image.height);
+    // The image library encodes the packed RGB formats; the rest come as Bgra32, in the same size and shape.
+    if (format_.image.format < PixelFormat::Bgra32 || format_.image.format > PixelFormat::Rgb24) {
+        format_.image.format = PixelFormat::Bgra32;
+        format_.image.ComputeStride();
     }
     file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));

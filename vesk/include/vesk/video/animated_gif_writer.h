@@ -12,8 +12,8 @@ namespace vesk {
 /// its length. The last frame shows for a second.
 class AnimatedGifWriter final : public FrameSink {
 public:
-    /// Creates the file; a writer that could not is failed. Frames other than Bgra32 to Argb1555 are asked for as
-    /// Bgra32.
+    /// Creates the file; a writer that could not is failed. Frames in other than the packed RGB formats, Bgra32 to
+    /// Rgb24, are asked for as Bgra32.
     AnimatedGifWriter(const VideoFormat& format, const WideString& path);
 
     bool WriteFrame(const VideoFrame& frame) override;
