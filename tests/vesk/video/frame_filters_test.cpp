@@ -7,17 +7,20 @@
 namespace vesk {
 namespace {
 
-// Frames at the listed times, each filled with a grey whose level tells its time in tens of milliseconds.
+// Frames at the listed times, each filled with a grey whose level tells its time in tens of milliseconds. An
+// open-ended source learns its length, `lengthAtEnd`, when its frames run out.
 class ListedFrames final : public FrameSource {
 public:
-    ListedFrames(std::vector<int32_t> times, int32_t durationMs, ImageInfo image = ImageInfo(PixelFormat::Bgra32, 8, 6))
-        : times_(std::move(times)) {
+    ListedFrames(std::vector<int32_t> times, int32_t durationMs, ImageInfo image = ImageInfo(PixelFormat::Bgra32, 8, 6),
+                 int32_t lengthAtEnd = 0)
+        : times_(std::move(times)), lengthAtEnd_(lengthAtEnd) {
         format_.image = image;
         durationMs_ = durationMs;
     }
 
     bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
         if (next_ >= times_.size()) {
+            if (durationMs_ == OpenEnded) durationMs_ = lengthAtEnd_;
             return false;
         }
         frame.image = RasterImage(format_.image);
@@ -37,6 +40,7 @@ public:
 
 private:
     std::vector<int32_t> times_;
+    int32_t lengthAtEnd_;
     size_t next_ = 0;
 };
 
@@ -93,6 +97,14 @@ TEST(FrameRateFilter, RepeatsAndDropsFramesToAFixedRate) {
         EXPECT_EQ(thirty[i].first, FramesToMs(i, 30));
         EXPECT_EQ(thirty[i].second / 10, sixty[2 * i] / 10);
     }
+    // A film whose length shows only once its frames run out ends as one whose length was known: the last frame,
+    // read ahead, learns that the film lasts beyond the next frame time.
+    const Frames known = Drain(CreateFrameRateFilter(Listed({0, 100, 200}, 241), 25));
+    EXPECT_EQ(known.back(), std::pair(240, 200));
+    const ImageInfo picture(PixelFormat::Bgra32, 8, 6);
+    EXPECT_EQ(Drain(CreateFrameRateFilter(
+                  FrameSourceRef(new ListedFrames({0, 100, 200}, FrameSource::OpenEnded, picture, 241)), 25)),
+              known);
     // Seeking to a frame's own time lands on it despite rounding.
     FrameSourceRef filter = CreateFrameRateFilter(Listed({0, 33, 67, 100}, 133), 30);
     ASSERT_TRUE(filter->SeekToTime(33));
@@ -163,6 +175,25 @@ TEST(FrameFilters, ChainsFailAsOneAndTheSharedFailureLasts) {
         AdaptToPictureSettings(source, {.setSize = true, .fit = PictureSettings::Fit::Fit, .width = 16, .height = 6});
     EXPECT_EQ(adapted->Format().image.Size(), (PixelSize{16, 6}));
     EXPECT_EQ(Drain(adapted).size(), 2u);
+
+    // Padding goes through Bgra32 for a format that it cannot fill, unless asked to pad plainly.
+    const FrameSourceRef indexed(new ListedFrames({0}, 40, ImageInfo(PixelFormat::Indexed8, 8, 6)));
+    for (const auto& [fit, format] : {std::pair(PictureSettings::Fit::Pad, PixelFormat::Bgra32),
+                                      std::pair(PictureSettings::Fit::PlainPad, PixelFormat::Indexed8)}) {
+        const PictureSettings settings{.setSize = true, .fit = fit, .width = 16, .height = 12};
+        EXPECT_EQ(AdaptToPictureSettings(indexed, settings)->Format().image.format, format);
+    }
+
+    // A source already of the writer's size and shape is only converted and padded, not resized.
+    VideoFormat writer;
+    writer.image = ImageInfo(PixelFormat::Yuv420, 8, 6);
+    const FrameSourceRef converted = AdaptToSinkFormat(source, writer, false, false);
+    const auto* pad = dynamic_cast<const FrameFilter*>(converted.get());
+    ASSERT_NE(pad, nullptr);
+    const auto* conversion = dynamic_cast<const FrameFilter*>(pad->Inner().get());
+    ASSERT_NE(conversion, nullptr);
+    EXPECT_EQ(conversion->Inner().get(), source.get());
+    EXPECT_EQ(converted->Format().image.format, PixelFormat::Yuv420);
 }
 
 TEST(FrameFilters, SquarePixelsAndTheWritersOwnFormat) {

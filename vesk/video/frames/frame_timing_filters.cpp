@@ -46,6 +46,8 @@ public:
         if (!holding_) {
             PlainTaskContext task;
             if (!inner_->GetFrame(task, held_, WaitWithoutLimit) || !held_.image.IsValid()) {
+                // As when the frames are read: the end tells an open-ended film its length.
+                AdoptInnerDuration();
                 if (inner_->IsFailed()) {
                     return false;
                 }
