@@ -10,6 +10,7 @@
 #include "editor/dialogs/staves/tuning_commands.h"
 #include "editor/dialogs/staves/tuning_dialog.h"
 #include "editor/dialogs/staves/voices_and_staves_dialog.h"
+#include "editor/undo/actions/staff_actions.h"
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/scene/range_warning_settings.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
@@ -591,6 +592,46 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
     EXPECT_TRUE(told);
     EXPECT_EQ(gui::FindChild(dialog, L"MIDI-instrument:").Send(BM_GETCHECK), BST_CHECKED);
     EXPECT_FALSE(score->staves[0].playback.UsesPlugin());
+    window->Cancel();
+}
+
+/// A main window whose scan for instrument plug-ins is the test's own.
+class ScanningHost : public RecordingHost {
+public:
+    bool EnsureInstrumentPlugins() override { return true; }
+    bool OpenVstInstrumentWindow(ScoreEditor&, const std::vector<Staff*>&) override { return scan(); }
+
+    std::function<bool()> scan;
+};
+
+TEST_F(ScoreWindows, VoicesAndStavesLeaveTheirPanelAloneWhileAScanRunsAndShowItOnceItEnds) {
+    // A plug-in that the list does not know, so the list offers only to scan.
+    score->staves[0].playback = {L"C:\\Plug-ins\\Weg.dll", L"Weg"};
+    score->staves[0].SetProgram(0);
+    ScanningHost scanning;
+    ScoreEditor scanningEditor{*score, scanning};
+    const auto window = VoicesAndStavesDialog::Make(scanningEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    constexpr int ProgramButton = 10006;
+    constexpr int PluginList = 10015;
+    ASSERT_TRUE(dialog.Item(PluginList).IsEnabled());
+    ASSERT_EQ(dialog.GetDlgItemString(PluginList), L"");
+
+    // Meanwhile the program of the staff changes, and the main window refreshes as after any edit.
+    WideString shownDuringScan;
+    scanning.scan = [&] {
+        scanningEditor.ExecuteAction(NewSetInstrumentAction(*score, score->staves[0], 41));
+        window->RefreshTree();
+        window->ReloadVstList();
+        shownDuringScan = dialog.GetDlgItemString(ProgramButton);
+        return true;
+    };
+    gui::Choose(dialog.Item(PluginList), 0);
+    EXPECT_EQ(shownDuringScan, L"Akoestische Piano") << "not while the scan runs";
+    EXPECT_EQ(dialog.GetDlgItemString(ProgramButton), L"Viola") << "shown once the scan has ended";
+    EXPECT_EQ(dialog.Item(10014).Send(BM_GETCHECK), BST_CHECKED);
     window->Cancel();
 }
 
