@@ -54,8 +54,8 @@ EditBox FormRows::Text(ItemId id, const WideString& label, ItemId labelId) {
     return edit;
 }
 
-void FormRows::Number(ItemId id, const WideString& label, int minimum, int maximum, int value) {
-    LayoutBox& cell = Row(id, label);
+void FormRows::Number(ItemId id, const WideString& label, int minimum, int maximum, int value, ItemId labelId) {
+    LayoutBox& cell = Row(id, label, labelId);
     window_.CreateUpDown(id, minimum, maximum, value);
     cell.AddUpDown(id, NumberColumns).AddStretch();
 }

@@ -52,7 +52,7 @@ public:
     }
     EditBox Text(ItemId id, const WideString& label, ItemId labelId = NoItem);
     // The edit box of these two has the next id.
-    void Number(ItemId id, const WideString& label, int minimum, int maximum, int value);
+    void Number(ItemId id, const WideString& label, int minimum, int maximum, int value, ItemId labelId = NoItem);
     /// The label gets the unit.
     LayoutBox& Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value = 0);
     /// With a picture before the label.

@@ -68,6 +68,7 @@ void RenameDrumKitMap(HWND owner, ScoreEditor& editor, Staff& staff) {
     const DrumKit* kit = score.FindDrumKit(staff.drumKitId);
     if (!kit) return;
     if (const auto name = AskDrumKitMapName(owner, score, L"Hernoem Drumkitkaart", kit->name)) {
+        editor.ResetForDialog();
         editor.ExecuteAction(NewRenameDrumKitMapAction(score, staff.drumKitId, *name));
     }
 }

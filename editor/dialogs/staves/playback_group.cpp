@@ -184,10 +184,15 @@ bool PlaybackGroup::OpenPluginWindow() {
 }
 
 void PlaybackGroup::ScanAndSelect() {
-    const ScopedValue scanning(scanning_, true);
-    if (!OpenPluginWindow()) return;
-    if (!plugins_.empty()) UseListedPlugin(lastVstIndex_);
-    Sound().CloseVstInstrumentWindows(GetScore());
+    {
+        const ScopedValue scanning(scanning_, true);
+        if (OpenPluginWindow()) {
+            if (!plugins_.empty()) UseListedPlugin(lastVstIndex_);
+            Sound().CloseVstInstrumentWindows(GetScore());
+        }
+    }
+    // The panel stood still meanwhile, whatever the scan and the choice changed.
+    owner_.Refresh();
 }
 
 void PlaybackGroup::OpenVstFolderSettings() {

@@ -59,6 +59,9 @@ public:
     void ReloadVstList();
     /// The button that sets up a plug-in has a key of its own.
     bool IsPluginButtonFocused() const;
+    /// While a scan picks an instrument for the selection, the panel is left as it is; it is shown afresh once the
+    /// scan ends.
+    bool IsScanning() const { return scanning_; }
 
 private:
     Score& GetScore() const { return owner_.Editor().GetScore(); }

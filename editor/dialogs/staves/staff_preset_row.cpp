@@ -64,7 +64,8 @@ void StaffPresetRow::ShowKits(const Staff* staff) const {
     list.AddString(DefaultDrumKit().name, DrumKit::StandardId);
     if (!custom.empty()) AddComboSeparatorAtEnd(list);
     for (const DrumKit& kit : custom) list.AddString(kit.name, kit.id);
-    list.SelectData(staff->GetDrumKit().id);
+    // A kit the score does not hold leaves the list without a choice.
+    list.SelectData(staff->drumKitId);
 }
 
 void StaffPresetRow::ShowTunings(const Staff& staff) const {
@@ -84,8 +85,10 @@ void StaffPresetRow::ShowTunings(const Staff& staff) const {
 
 void StaffPresetRow::ChooseKit() {
     Staff* staff = owner_.Selection().staff;
-    const int id = static_cast<int>(window_.Combo(KitId).SelectedData());
-    if (staff) owner_.ApplyAction(NewSetDrumKitMapAction(owner_.Editor().GetScore(), *staff, id));
+    const ComboBox list = window_.Combo(KitId);
+    if (!staff || list.GetSel() == NoSelection) return;
+    owner_.ApplyAction(
+        NewSetDrumKitMapAction(owner_.Editor().GetScore(), *staff, static_cast<int>(list.SelectedData())));
 }
 
 void StaffPresetRow::ChooseTuning() {
@@ -104,9 +107,10 @@ void StaffPresetRow::Edit() {
 
 void StaffPresetRow::ShowMenu() {
     Staff* staff = owner_.Selection().staff;
-    if (!staff) return;
-    ScoreEditor& editor = owner_.Editor();
     const bool tunings = ShowsTunings();
+    // The kit commands work on the kit chosen in the list.
+    if (!staff || (!tunings && window_.Combo(KitId).GetSel() == NoSelection)) return;
+    ScoreEditor& editor = owner_.Editor();
     const TuningPreset* preset = FindStaffPreset(*staff);
     const bool usersOwn = tunings ? preset && !preset->isBuiltIn : !DrumKit::IsBuiltInId(staff->GetDrumKit().id);
 

@@ -17,11 +17,14 @@ namespace {
 
 enum Control {
     ListId = 10000,
-    StringsId = 10004,
+    StringsLabelId = 10003,
+    StringsId,
     StringsEditId,
-    FretsId = 10007,
+    FretsLabelId,
+    FretsId,
     FretsEditId,
-    SharpsId = 10010,
+    AccidentalsLabelId,
+    SharpsId,
     FlatsId,
     ApplyToPresetId = 10013,
     SaveId = 10015
@@ -68,11 +71,11 @@ private:
 
     void CreateCountControls(FormRows form) {
         form.Number(StringsId, IsFeatureOn(Feature::Tuningdlgstafflines) ? L"Notenbalklijnen:" : L"Aantal Snaren:",
-                    MinStrings, Tuning::MaxStrings, original_.StringCount());
-        form.Number(FretsId, L"Aantal Toetsen:", 0, MaxFrets, original_.fretCount);
+                    MinStrings, Tuning::MaxStrings, original_.StringCount(), StringsLabelId);
+        form.Number(FretsId, L"Aantal Toetsen:", 0, MaxFrets, original_.fretCount, FretsLabelId);
         for (const Control edit : {StringsEditId, FretsEditId}) OnControl(edit, EN_CHANGE, [this] { OnCountTyped(); });
 
-        LayoutBox& accidentals = form.Row(SharpsId, L"Wijziging:");
+        LayoutBox& accidentals = form.Row(SharpsId, L"Wijziging:", AccidentalsLabelId);
         AddRadioButton(*this, accidentals, SharpsId, L"Toon Kruis", true);
         AddRadioButton(*this, accidentals.AddColumnGap(), FlatsId, L"Toon Mol");
         CheckDlgItem(SharpsId, true);

@@ -327,6 +327,7 @@ private:
     }
 
     void UpdatePanel() {
+        if (playback_.IsScanning()) return;
         const PartsTreeEntry selection = Selection();
         if (selection.part) ShowName(selection);
         if (const StaffMeasure* first = FirstMeasureOf(selection.FirstStaff())) {

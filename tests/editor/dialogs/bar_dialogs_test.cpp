@@ -21,6 +21,9 @@ TEST_F(BarDialogs, TimeSignature) {
             EXPECT_EQ(upper.GetText(), L"4");
             EXPECT_EQ(GetDlgCtrlID(upper), 102);
             EXPECT_EQ(GetDlgCtrlID(FieldAfter(dialog, L"Onderste:")), 105);
+            EXPECT_EQ(dialog.GetText(), L"Maatsoort");
+            EXPECT_EQ(dialog.GetDlgItemString(103), L"Bovenste:");
+            EXPECT_EQ(dialog.GetDlgItemString(106), L"Onderste:");
             ExpectRefusal(dialog, upper, L"0", L"Voer het gehele getal in tussen 1 en 99");
             gui::ReplaceText(upper, L"6");
             Enter(FieldAfter(dialog, L"Onderste:"), L"8");

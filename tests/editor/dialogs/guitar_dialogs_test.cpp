@@ -103,6 +103,12 @@ TEST_F(GuitarDialogs, DrawsABend) {
         [](DialogItems dialog) {
             const NativeWindow preset = FieldAfter(dialog, L"Preset:");
             const NativeWindow graph = dialog.Item(GraphId);
+            EXPECT_EQ(dialog.GetDlgItemString(10001), L"Preset:");
+            EXPECT_EQ(GetDlgCtrlID(preset), 10002);
+            EXPECT_TRUE(dialog.GetDlgItemString(10003).starts_with(L"Klik op een snijpunt"));
+            EXPECT_GE(dialog.ClientRect().width, dialog.DluToPixelsX(320));
+            EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(256));
+            EXPECT_EQ(preset.GetText(), L"Verbuiging/Uitsterftijd") << "the curve's own preset";
             gui::Click(graph, BendPoint(dialog, 3, 4));
             Press(dialog, L"OK");
             EXPECT_TRUE(BalloonText(dialog).starts_with(L"Ongeldige verbuigingswaarden."));

@@ -10,6 +10,7 @@
 #include "editor/dialogs/staves/tuning_commands.h"
 #include "editor/dialogs/staves/tuning_dialog.h"
 #include "editor/dialogs/staves/voices_and_staves_dialog.h"
+#include "editor/undo/actions/staff_actions.h"
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/scene/range_warning_settings.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
@@ -594,6 +595,46 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
     window->Cancel();
 }
 
+/// A main window whose scan for instrument plug-ins is the test's own.
+class ScanningHost : public RecordingHost {
+public:
+    bool EnsureInstrumentPlugins() override { return true; }
+    bool OpenVstInstrumentWindow(ScoreEditor&, const std::vector<Staff*>&) override { return scan(); }
+
+    std::function<bool()> scan;
+};
+
+TEST_F(ScoreWindows, VoicesAndStavesLeaveTheirPanelAloneWhileAScanRunsAndShowItOnceItEnds) {
+    // A plug-in that the list does not know, so the list offers only to scan.
+    score->staves[0].playback = {L"C:\\Plug-ins\\Weg.dll", L"Weg"};
+    score->staves[0].SetProgram(0);
+    ScanningHost scanning;
+    ScoreEditor scanningEditor{*score, scanning};
+    const auto window = VoicesAndStavesDialog::Make(scanningEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    constexpr int ProgramButton = 10006;
+    constexpr int PluginList = 10015;
+    ASSERT_TRUE(dialog.Item(PluginList).IsEnabled());
+    ASSERT_EQ(dialog.GetDlgItemString(PluginList), L"");
+
+    // Meanwhile the program of the staff changes, and the main window refreshes as after any edit.
+    WideString shownDuringScan;
+    scanning.scan = [&] {
+        scanningEditor.ExecuteAction(NewSetInstrumentAction(*score, score->staves[0], 41));
+        window->RefreshTree();
+        window->ReloadVstList();
+        shownDuringScan = dialog.GetDlgItemString(ProgramButton);
+        return true;
+    };
+    gui::Choose(dialog.Item(PluginList), 0);
+    EXPECT_EQ(shownDuringScan, L"Akoestische Piano") << "not while the scan runs";
+    EXPECT_EQ(dialog.GetDlgItemString(ProgramButton), L"Viola") << "shown once the scan has ended";
+    EXPECT_EQ(dialog.Item(10014).Send(BM_GETCHECK), BST_CHECKED);
+    window->Cancel();
+}
+
 /// A control that no layout shows, found by its text.
 NativeWindow HiddenChild(HWND dialog, const wchar_t* text) {
     for (HWND child = FindWindowExW(dialog, nullptr, nullptr, text); child;
@@ -1042,6 +1083,102 @@ TEST_F(ScoreWindows, EditingTheStandardKitGivesTheStaffANamedCopy) {
     const DrumKit& kit = score->GetDrumKit(staff.drumKitId);
     EXPECT_EQ(kit.name, L"Eigen kit");
     CheckLooksWithAllOn(L"drum_kit", run);
+}
+
+TEST_F(ScoreWindows, DrumKitNamesAreAskedAgainUntilFreeAndACopyComesOffInOneStep) {
+    Staff& staff = AddStaff(*score, StaffType::Percussion);
+    RelayoutIfDirty(*score);
+    const ByteBuffer before = Stored();
+    const int steps = editor.History().Count();
+    const auto enterName = [](const wchar_t* expectedStart, const wchar_t* name) {
+        return [=](DialogItems dialog) {
+            const NativeWindow field = gui::FindChildByClass(dialog, WC_EDITW);
+            EXPECT_EQ(field.GetText(), expectedStart);
+            Enter(field, name);
+        };
+    };
+    const auto answer = [](const wchar_t* message, const wchar_t* button) {
+        return [=](DialogItems box) {
+            EXPECT_TRUE(gui::FindChild(box, message).Exists()) << WideToUtf8(message);
+            Press(box, button);
+        };
+    };
+
+    {
+        // The built-in name is refused; trying again starts from what was entered.
+        std::optional<gui::ExpectDialog> again;
+        const gui::ExpectDialog first(L"Voer Drumkitkaart in", enterName(L"", L"Standaardkaart"));
+        const gui::ExpectDialog conflict(L"Dupliceer Drumkitnaam", [&](DialogItems box) {
+            again.emplace(L"Voer Drumkitkaart in", enterName(L"Standaardkaart", L"Eigen kit"));
+            answer(L"De naam 'Standaardkaart' is de naam van een ingebouwde drumkitkaart. Voer een andere naam in?",
+                   L"Probeer een Andere Naam")(box);
+        });
+        DuplicateDrumKitMap(owner.Handle(), editor, staff);
+    }
+    ASSERT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(score->GetDrumKit(staff.drumKitId).name, L"Eigen kit");
+    EXPECT_TRUE(IsConsistent(*score));
+
+    {
+        const gui::ExpectDialog name(L"Hernoem Drumkitkaart", enterName(L"Eigen kit", L"Eigen kit"));
+        const gui::ExpectDialog unchanged(L"Ongewijzigde Drumkitnaam", [](DialogItems box) {
+            EXPECT_TRUE(gui::FindChild(box,
+                                       L"De naam kan niet worden gewijzigd, omdat u dezelfde naam hebt gegeven "
+                                       L"als hiervoor.")
+                            .Exists());
+            gui::PressKey(VK_RETURN);
+        });
+        RenameDrumKitMap(owner.Handle(), editor, staff);
+    }
+    {
+        const gui::ExpectDialog name(L"Voer Drumkitkaart in", enterName(L"", L"Eigen kit"));
+        const gui::ExpectDialog conflict(
+            L"Dupliceer Drumkitnaam",
+            answer(L"De drumkit mapnaam 'Eigen kit' bestaat al. Wilt u proberen een andere naam in te voeren?",
+                   L"Annuleer"));
+        DuplicateDrumKitMap(owner.Handle(), editor, staff);
+    }
+    EXPECT_EQ(editor.History().Count(), steps + 1) << "neither the same name nor a taken one is a step";
+
+    editor.UndoLastAction();
+    EXPECT_TRUE(Stored() == before) << "the copy goes, and the staff has its kit back";
+}
+
+TEST_F(ScoreWindows, VoicesAndStavesOfferTheKitChosenInTheList) {
+    Staff& staff = AddStaff(*score, StaffType::Percussion);
+    staff.drumKitId = DrumKit::FirstCustomId + 44;  // The score holds no such kit.
+    Layout(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    // The last item is the new voice's staff.
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE)));
+    gui::WaitForIdle();
+    constexpr int KitList = 10022;
+    constexpr int KitMenu = 10071;
+    const ComboBox kits(dialog.Item(KitList));
+    ASSERT_TRUE(kits.IsEnabled()) << "a percussion staff is selected";
+    EXPECT_EQ(kits.GetSel(), NoSelection) << "an unknown kit is no entry of the list";
+
+    gui::Choose(kits, 0);
+    EXPECT_EQ(staff.drumKitId, DrumKit::StandardId);
+    std::vector<WideString> offered;
+    {
+        const gui::ExpectMenu menu([&](HMENU items) -> std::optional<int> {
+            for (int item = 0; item < GetMenuItemCount(items); ++item) {
+                wchar_t text[64] = {};
+                GetMenuStringW(items, item, text, 64, MF_BYPOSITION);
+                offered.emplace_back(text);
+            }
+            return std::nullopt;
+        });
+        dialog.PostCommand(KitMenu);
+        gui::WaitForIdle();
+    }
+    EXPECT_EQ(offered, (std::vector<WideString>{L"Duplicaat..."})) << "the built-in kit cannot be renamed or deleted";
+    window->Cancel();
 }
 
 }  // namespace

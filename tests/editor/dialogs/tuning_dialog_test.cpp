@@ -14,6 +14,13 @@ TEST(TuningDialog, RefusesWhatCannotBeKeptAndNamesPitchesBothWays) {
     const Tuning tuning(25, 0, GuitarWithAHighCSharp, 19);
     const WideString builtInName = TuningPresets::BuiltIn().front().name;
     const gui::ExpectDialog user([&](DialogItems dialog) {
+        for (const auto& [id, text] : {std::pair{10003, L"Aantal Snaren:"},
+                                       {10006, L"Aantal Toetsen:"},
+                                       {10009, L"Wijziging:"},
+                                       {10010, L"Toon Kruis"},
+                                       {10011, L"Toon Mol"}}) {
+            EXPECT_EQ(dialog.GetDlgItemString(id), text) << id;
+        }
         const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
         EXPECT_EQ(list.GetItemText(0, 1), L"C#4") << "string 1 is the highest";
         gui::Click(gui::FindChild(dialog, L"Toon Mol"));

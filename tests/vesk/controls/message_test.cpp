@@ -322,6 +322,20 @@ TEST(DialogTaskContext, MessagesAfterTheStopWaitForTheTaskToEnd) {
     EXPECT_EQ(window.commands, (std::vector<int>{Stop, Later}));
 }
 
+TEST(ProgressWindow, ATaskWhoseWindowCannotOpenFailsWithoutRunning) {
+    gui::TestWindow owner;
+    ProgressWindow progress(L"Converteren...");
+    ASSERT_TRUE(progress.Show(owner));
+    bool ran = false;
+    const auto task = [&](TaskContext&) {
+        ran = true;
+        return TaskResult::Done;
+    };
+    EXPECT_EQ(progress.Run(owner, task), TaskResult::Failed) << "a window that is open already cannot open for it";
+    EXPECT_FALSE(ran);
+    progress.Close();
+}
+
 TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {
     UniqueIcon icon(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
     const HICON given = icon.get();

@@ -89,8 +89,10 @@ TEST(NumberText, LenientParsersSaturateAndStrictOnesRefuse) {
     EXPECT_EQ(TryParseDouble(L"inf"), std::nullopt);
     EXPECT_EQ(TryParseDouble(L"1e999"), std::nullopt);
     EXPECT_EQ(FormatDecimal(100, 2) + " " + FormatDecimal(1.504, 2) + " " + FormatDecimal(-0.001, 2), "100 1.5 0");
-    EXPECT_TRUE(IsDecimalText(L"-.") && IsDecimalText(L"1.5"));
-    EXPECT_FALSE(IsDecimalText(L"") || IsDecimalText(L"1..") || IsDecimalText(L"1-"));
+    for (const wchar_t* text : {L"12", L"-3.5", L"0.", L"1.5", L"-", L".", L"-."})
+        EXPECT_TRUE(IsDecimalText(text)) << text;
+    for (const wchar_t* text : {L"", L"1-2", L"1.2.3", L"+4", L"1e3", L"1..", L"1-", L"--1", L" 1"})
+        EXPECT_FALSE(IsDecimalText(text)) << text;
 }
 
 TEST(Strings, ScanAndMatch) {

@@ -23,9 +23,11 @@ protected:
     RatioDialog(FormOptions options, ItemId upperId, ItemId lowerId)
         : FormDialog(std::move(options)), upperId_(upperId), lowerId_(lowerId) {}
 
-    void AddCountRows(const WideString& upperLabel, int upper, const WideString& lowerLabel, int lower) {
-        AddNumberRow(upperId_, upperLabel, SmallestCount, LargestCount, upper);
-        AddNumberRow(lowerId_, lowerLabel, SmallestCount, LargestCount, lower);
+    /// Labels without ids of their own take the form's.
+    void AddCountRows(const WideString& upperLabel, int upper, const WideString& lowerLabel, int lower,
+                      ItemId upperLabelId = NoItem, ItemId lowerLabelId = NoItem) {
+        AddNumberRow(upperId_, upperLabel, SmallestCount, LargestCount, upper, upperLabelId);
+        AddNumberRow(lowerId_, lowerLabel, SmallestCount, LargestCount, lower, lowerLabelId);
     }
 
     bool ReadCounts(int& upper, int& lower) {
@@ -51,9 +53,12 @@ public:
     TimeSignature signature;
 
 private:
-    enum Control { BeatsId = 101, UnitId = 104 };
+    // Each count's field and label follow its arrows.
+    enum Control { BeatsId = 101, BeatsLabelId = 103, UnitId, UnitLabelId = 106 };
 
-    void Build() override { AddCountRows(L"Bovenste:", signature.beats, L"Onderste:", signature.unit); }
+    void Build() override {
+        AddCountRows(L"Bovenste:", signature.beats, L"Onderste:", signature.unit, BeatsLabelId, UnitLabelId);
+    }
     bool OnOK() override { return ReadCounts(signature.beats, signature.unit); }
 };
 

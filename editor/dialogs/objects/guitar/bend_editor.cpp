@@ -31,10 +31,10 @@ public:
     const BendCurve& Curve() const { return graph_.Curve(); }
 
 private:
-    enum Control { GraphId = 10000, PresetId = 10002, ResetId = 10004 };
+    enum Control { GraphId = 10000, PresetLabelId, PresetId, HintId, ResetId };
 
     void Build() override {
-        LayoutBox& row = AddWideRow().AddLabel(NewLabel(L"Preset:")).AddColumnGap();
+        LayoutBox& row = AddWideRow().AddLabel(NewLabel(L"Preset:", PresetLabelId)).AddColumnGap();
         CreateComboBox(PresetId).Fill({L"Verbuiging", L"Verbuiging/Uitsterftijd", L"Voorverbuiging",
                                        L"Voorverbuiging/Uitsterftijd", L"Aangepast"},
                                       static_cast<int>(MatchBendPreset(Curve())));
@@ -47,7 +47,8 @@ private:
 
         graph_.Create(*this, GraphId, WS_VISIBLE, WS_EX_STATICEDGE);
         AddWideRow().AddControlWith(GraphId, 0, DluToPixelsY(184), Stretch, 0);
-        AddWideRow().AddText(NewLabel(L"Klik op een snijpunt om verbuigingswaarden toe te voegen of te wijzigen."));
+        AddWideRow().AddText(
+            NewLabel(L"Klik op een snijpunt om verbuigingswaarden toe te voegen of te wijzigen.", HintId));
 
         OnComboSelect(PresetId, [this] { ApplyPreset(); });
         OnClick(ResetId, [this] { ApplyPreset(); });
