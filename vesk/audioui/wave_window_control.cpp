@@ -101,10 +101,11 @@ void WaveWindowControl::RunPasses(TaskContext& task) {
     const HANDLE resized = resizeEvent_.get();
     if (task.WaitForHandle(resized) != WaitResult::Done) return;
     while (!task.IsCancelled()) {
-        const int count = columnCount_;
-        if (count < 1) return;
+        if (columnCount_ < 1) return;
         if (task.WaitForHandle(requestEvent_.get(), 1000) != WaitResult::Done) continue;
         ResetEvent(requestEvent_.get());
+        // Taken after the wait: a size change while waiting is what woke the pass.
+        const int count = columnCount_;
         Request request;
         {
             const std::scoped_lock lock(requestMutex_);

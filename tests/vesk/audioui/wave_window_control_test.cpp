@@ -117,6 +117,17 @@ TEST_F(WaveWindowControlTest, AClickAsksForTheFrameUnderIt) {
     }
 }
 
+TEST_F(WaveWindowControlTest, AWiderWindowSpreadsTheViewOverItsNewColumns) {
+    wave_.Create(window_, WaveId);
+    Show(100);
+    wave_.SetStream(FourChannelPeaks());
+    ShowRange(0, 1000);
+    // The worker now waits for a request; the next pass takes the width it finds when it wakes.
+    Show(200);
+    EXPECT_TRUE(gui::WaitUntil([&] { return wave_.Column(181) == 255; }));
+    EXPECT_EQ(wave_.Column(90), 0);
+}
+
 TEST_F(WaveWindowControlTest, TheWidthGivesOneToTwoThousandAndFortyEightColumns) {
     wave_.Create(window_, WaveId);
     for (const auto& [width, columns] : {std::pair{0, 1}, {1, 1}, {2, 2}, {2048, 2048}, {3000, 2048}}) {
