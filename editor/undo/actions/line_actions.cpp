@@ -186,7 +186,7 @@ Action NewSetStringArticulationSymbolAction(Score& score, StringArticulationGrou
 }
 
 Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationGroup& group, Placement direction) {
-    return SetDirection(L"Stel legatoboogrichting in", score, group, direction);
+    return SetDirection(L"Stel snaararticulatie in", score, group, direction);
 }
 
 Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,

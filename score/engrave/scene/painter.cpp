@@ -13,9 +13,13 @@ StrokeStyle StyleOf(Pen pen) {
         case Pen::Square:
             return {.startCap = LineCap::Square, .endCap = LineCap::Square, .lineJoin = LineJoin::Bevel};
         case Pen::Round:
-            return {.startCap = LineCap::Round, .endCap = LineCap::Round, .lineJoin = LineJoin::Round};
+            return {.startCap = LineCap::Round,
+                    .endCap = LineCap::Round,
+                    .dashCap = DashCap::Round,
+                    .lineJoin = LineJoin::Round};
         case Pen::Dashed: {
             StrokeStyle style = StyleOf(Pen::Round);
+            style.dashCap = DashCap::Flat;
             style.dashStyle = DashStyle::Dash;
             return style;
         }

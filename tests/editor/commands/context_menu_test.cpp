@@ -1,4 +1,5 @@
 #include "editor/commands/menus/context_menus.h"
+#include "editor/undo/actions/line_actions.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 
@@ -154,6 +155,51 @@ TEST_F(ContextMenus, EachObjectOffersTheCommandsThatActOnIt) {
             EXPECT_TRUE(Find(each.menu, path)) << each.object << ": " << WideToUtf8(path);
         }
     }
+}
+
+/// Every item in order, "-" for a separator, a tick as "*" and a submenu's items after its title and ">".
+std::vector<std::wstring> Listing(const MenuItems& items, const std::wstring& prefix = L"") {
+    std::vector<std::wstring> lines;
+    for (const MenuItem& item : items) {
+        const std::wstring text =
+            item.text.empty() ? L"-"
+                              : std::wstring(item.checked ? L"*" : L"") + std::wstring(std::wstring_view(item.text));
+        lines.push_back(prefix + text);
+        for (const std::wstring& line : Listing(item.submenu, prefix + text + L">")) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(ContextMenus, AShiftSlideAndAHammerOnOrPullOffOfferTheirItemsInOrder) {
+    const std::vector<Chord*> chords = Write("C4:4 D4 E4 F4");
+    ASSERT_TRUE(view.ExecuteAction(NewCreateShiftSlideAction(*score, chords[0]->notes[0], true)));
+    ASSERT_TRUE(view.ExecuteAction(
+        NewCreateStringArticulationAction(*score, chords[2]->notes[0], StringArticulationKind::PullOff, true)));
+    bool& symbolByDefault = Commands().options.stringArticulationSymbol;
+    const bool savedDefault = std::exchange(symbolByDefault, true);
+    Refresh();
+    ShiftSlide& slide = *chords[0]->notes[0].GetShiftSlide();
+    StringArticulationGroup& arc = *chords[2]->notes[0].GetStringArticulation();
+
+    using Lines = std::vector<std::wstring>;
+    EXPECT_EQ(Listing(MenuOf(slide.segments[0])), (Lines{L"*Toon tekstsymbool", L"Stel als Standaard in", L"-",
+                                                         L"Verwijder", L"Selecteer Gelijksoortige"}));
+    // An automatic side ticks neither way.
+    EXPECT_EQ(Listing(MenuOf(arc.segments[0])),
+              (Lines{L"Omhoog", L"Omlaag", L"-", L"Hammer-on", L"*Pull-off", L"Toon Tekst",
+                     L"Toon Tekst>*Huidig Symbool", L"Toon Tekst>-", L"Toon Tekst>Schakel in voor Alle Symbolen",
+                     L"Toon Tekst>Schakel uit voor Alle Symbolen", L"Toon Tekst>-",
+                     L"Toon Tekst>*Toon Tekst als Standaard", L"-", L"Verwijder", L"Selecteer Gelijksoortige"}));
+
+    Choose(MenuOf(arc.segments[0]), L"Omlaag");
+    EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Stel snaararticulatie in");
+    Choose(MenuOf(arc.segments[0]), L"Toon Tekst>Huidig Symbool");
+    Choose(MenuOf(arc.segments[0]), L"Toon Tekst>Toon Tekst als Standaard");
+    const Lines chosen = Listing(MenuOf(arc.segments[0]));
+    symbolByDefault = savedDefault;
+    EXPECT_EQ(chosen[1], L"*Omlaag");
+    EXPECT_EQ(chosen[6], L"Toon Tekst>Huidig Symbool");
+    EXPECT_EQ(chosen[11], L"Toon Tekst>Toon Tekst als Standaard");
 }
 
 TEST_F(ContextMenus, AChosenItemIsOneStepThatUndoes) {

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "score/engrave/objects/lines/curve_objects.h"
+#include "score/engrave/objects/lines/note_line_objects.h"
 #include "score/engrave/objects/lines/range_objects.h"
 #include "score/engrave/objects/measure/barline_object.h"
 #include "score/engrave/objects/measure/measure_mark_objects.h"
@@ -380,6 +382,76 @@ TEST_F(Objects, AVibratoLineIsPickedWithinItsWavesAndEndsOnly) {
     EXPECT_FALSE(hits({to.x + 0.12f, middle}));
     EXPECT_FALSE(hits({from.x + glyph.left - 0.01f, middle}));
     EXPECT_GT(line.GetRect().right, (to.x + 0.12f) * unit);
+}
+
+TEST_F(Objects, AShiftSlideAlongOneTablatureStringTiltsTheWayThePitchGoes) {
+    constexpr float zoom = 10;
+    auto& line = Nth<ShiftSlideElement>(0);
+    ShiftSlide& slide = line.Element();
+    Note& to = *slide.to;
+    const float unit = StaffSizeOf(line.GetEvent());
+    const auto hits = [&](PointF at) {
+        return line.HitTest(at * (unit * zoom), Matrix4::Affine(zoom, 0, 0, zoom, 0, 0)) != nullptr;
+    };
+    const PointF from = AnchorPoint(slide.anchors[0]);
+    const PointF end = AnchorPoint(slide.anchors[1]);
+    // How much lower the line starts, and higher it ends, than its anchors.
+    const struct {
+        int step;
+        int string;
+        float tilt;
+    } cases[] = {{to.step + 2, to.string, 0.125f},
+                 {to.step - 4, to.string, -0.125f},
+                 {slide.from->step, to.string, 0},
+                 {to.step + 2, to.string - 1, 0}};
+    for (const auto& [step, string, tilt] : cases) {
+        SCOPED_TRACE(testing::Message() << step << ", " << string);
+        to.step = step;
+        to.string = string;
+        Refresh(line);
+        EXPECT_TRUE(hits(from + PointF{0, tilt}));
+        EXPECT_TRUE(hits(end - PointF{0, tilt}));
+        EXPECT_FALSE(hits(from + PointF{0, tilt == 0 ? 0.125f : -tilt}));
+    }
+}
+
+TEST_F(Objects, AHammerOnWritesItsLetterOverOrUnderItsArcAndANewLensHasNoBulge) {
+    auto& arc = Nth<StringArticulationElement>(0);
+    StringArticulationGroup& group = arc.Element();
+    const auto letter = [&]() -> std::optional<RectF> {
+        Refresh(arc);
+        for (const DrawnItem& item : DrawnBy(arc)) {
+            if (item.kind == DrawnItem::Kind::Text) return item.bounds;
+        }
+        return std::nullopt;
+    };
+    const float unit = StaffSizeOf(arc.GetEvent());
+    // In the scene. The chord is level and bulges upwards, its end 0.2 higher than its start.
+    const auto sceneY = [&](float y) { return arc.y + y * unit; };
+    group.anchors[1].curveH = group.anchors[0].curveH + 0.2f;
+    const float highY = sceneY(AnchorPoint(group.anchors[1]).y - group.anchors[1].curveH);
+    group.direction = Placement::Above;
+    const std::optional<RectF> above = letter();
+    group.direction = Placement::Automatic;
+    const std::optional<RectF> automatic = letter();
+    group.direction = Placement::Below;
+    const std::optional<RectF> below = letter();
+    ASSERT_TRUE(above && automatic && below);
+    // Over the higher control point; else under the lower one, and 0.35 further down when asked to go below.
+    EXPECT_LT(above->bottom, highY);
+    EXPECT_NEAR(automatic->top - above->top, 0.2f * unit, 1e-3f);
+    EXPECT_NEAR(below->top - automatic->top, 0.35f * unit, 1e-3f);
+    group.showSymbol = false;
+    EXPECT_FALSE(letter());
+
+    // Without curve offsets the crescent is a lens along the chord, its control points its pen's width either side.
+    for (LinkAnchor& anchor : group.anchors) anchor.curveT = anchor.curveH = 0;
+    Refresh(arc);
+    const RectF ink = DrawnBy(arc).front().bounds;
+    const float chordY = sceneY(AnchorPoint(group.anchors[0]).y);
+    EXPECT_GE(ink.top, chordY - ThinLineWidth * unit - 1e-3f);
+    EXPECT_LT(ink.top, chordY);
+    EXPECT_LE(ink.bottom, chordY + ThinLineWidth * unit + 1e-3f);
 }
 
 TEST(FittedBarText, FillsItsFrameUpToTheLimit) {
