@@ -196,6 +196,39 @@ TEST_F(Handles, AllPiecesOfASlurLightUpUntilTheNextPress) {
     EXPECT_EQ(view.GetSelection().SingleNote(), &chords[1]->notes[0]);
 }
 
+TEST_F(Handles, AllPiecesOfASlideOrHammerOnOverASystemBreakLightUpAndAOnePieceLinkHasNoHandle) {
+    chords = Write("C4:4 D4 E4 F4 | G4 A4 B4 C5");
+    score->measures[1].SetBreakKind(BreakKind::System);
+    Refresh();
+    const std::pair<const char*, std::function<NoteLink*(Note&)>> kinds[] = {
+        {"shift slide",
+         [&](Note& note) -> NoteLink* {
+             return view.ExecuteAction(NewCreateShiftSlideAction(*score, note, true)) ? note.GetShiftSlide() : nullptr;
+         }},
+        {"pull-off", [&](Note& note) -> NoteLink* {
+             return view.ExecuteAction(
+                        NewCreateStringArticulationAction(*score, note, StringArticulationKind::PullOff, true))
+                        ? note.GetStringArticulation()
+                        : nullptr;
+         }}};
+    for (const auto& [kind, create] : kinds) {
+        SCOPED_TRACE(kind);
+        NoteLink* across = create(chords[3]->notes[0]);
+        NoteLink* within = create(chords[1]->notes[0]);
+        ASSERT_TRUE(across && within);
+        ASSERT_EQ(across->segments.size(), 2u);
+        ASSERT_EQ(within->segments.size(), 1u);
+        EXPECT_FALSE(CreateObjectEditHandle(view, ObjectOf(within->segments[0])));
+        for (const size_t pressed : {1, 0}) {
+            Click(PixelOf(across->segments[pressed]));
+            EXPECT_EQ(ObjectOf(across->segments[1 - pressed]).State(), ObjectState::Selected) << pressed;
+            Click(PixelOf(*chords[6]));
+            EXPECT_EQ(ObjectOf(across->segments[1 - pressed]).State(), ObjectState::Normal) << pressed;
+        }
+        EXPECT_TRUE(ScreenIsUpToDate());
+    }
+}
+
 TEST_F(Handles, DeletingAnObjectTakesJustThatOffThePage) {
     WriteMarkedMusic();
     const Slur& slur = AddSlur(*chords[6], *chords[7]);
