@@ -434,6 +434,9 @@ TEST_F(Objects, AHammerOnWritesItsLetterOverOrUnderItsArcAndANewLensHasNoBulge) 
     const std::optional<RectF> above = letter();
     group.direction = Placement::Automatic;
     const std::optional<RectF> automatic = letter();
+    // Under the arc the bounds keep a letter's height below its lowest point, the level chord.
+    const float letterHeight = MeasureText(L"H", DefaultTextFont(0.35f)).height;
+    EXPECT_NEAR(arc.GetRect().bottom, (AnchorPoint(group.anchors[0]).y + 0.03f + letterHeight) * unit, 1e-3f);
     group.direction = Placement::Below;
     const std::optional<RectF> below = letter();
     ASSERT_TRUE(above && automatic && below);

@@ -48,6 +48,7 @@ bool TieObject::IsHit(const HitProbe& probe) const {
 void StringArticulationElement::LayOutBetween(const LinkAnchor& start, const LinkAnchor& end) {
     curve_ = CurveBetween(start, end);
     letterBox_ = {};
+    RectF rect = CrescentBounds(curve_);
     if (Element().showSymbol) {
         const SizeF size = MeasureText(L"H", DefaultTextFont(LetterSize));
         const auto [high, low] = std::minmax(curve_[1].y, curve_[2].y);
@@ -55,9 +56,14 @@ void StringArticulationElement::LayOutBetween(const LinkAnchor& start, const Lin
         const float bottom = side == Placement::Above ? high : low + (side == Placement::Below ? LetterSize : 0);
         const float middle = (curve_.front().x + curve_.back().x) / 2;
         letterBox_ = {middle - size.width / 2, bottom - size.height, middle + size.width / 2, bottom};
+        // A letter's height of room on its side of the arc, and the letter itself wherever it stands.
+        if (side == Placement::Above) {
+            rect.top -= size.height;
+        } else {
+            rect.bottom += size.height;
+        }
+        rect.UnionInPlace(letterBox_);
     }
-    RectF rect = CrescentBounds(curve_);
-    rect.UnionInPlace(letterBox_);
     SetRect(rect, StaffSizeOf(GetEvent()));
 }
 
