@@ -119,6 +119,8 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     const int threads = settings.drawingThreads > 0 ? settings.drawingThreads
                                                     : FrameDrawingThreads(uint64_t(size.cx) * uint64_t(size.cy) * 4);
     VideoConversionJob job;
+    // The frames are drawn as fast as the machine can: each one is worth waiting for.
+    job.waitForFrames = true;
     job.frames = MakeScoreFilmFrames({.score = score,
                                       .size = size,
                                       .frameRate = settings.frameRate,

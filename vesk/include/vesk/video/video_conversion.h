@@ -20,8 +20,8 @@ struct VideoConversionJob {
     /// The sound stops at the last frame's time.
     bool trimSound = true;
     /// The source takes as long as it needs for each frame. Otherwise it is asked again every 100 ms, and the film
-    /// ends after 300 questions in a row that brought neither a frame nor sound.
-    bool waitForFrames = true;
+    /// ends after 300 questions in a row that brought neither a frame nor sound. A film of the score waits.
+    bool waitForFrames = false;
 
     // What the conversion found.
     bool framesOutOfOrder = false;  ///< A frame no later than the one before it was left out.
