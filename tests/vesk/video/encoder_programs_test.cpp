@@ -1,6 +1,7 @@
 // The encoders that run our encoder programs, against the real programs and against a stand-in that fails.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 
 #include "tests/fixtures/vesk/audio/test_components.h"
@@ -302,7 +303,12 @@ TEST_F(EncoderPrograms, AmrFramesFollowTheFileHeaderAtTheSizeOfTheirMode) {
     }
     EXPECT_EQ(CountProcesses(L"amrenc2.exe"), 0);
     components_.Remove(L"amrenc2");
-    EXPECT_FALSE(AmrPipeEncoder(12200, &task_).IsStarted());
+    AmrPipeEncoder missing(12200, &task_);
+    EXPECT_FALSE(missing.IsStarted());
+    // A program that never started has no output to wait for: nothing, at once, and nothing failed on the way.
+    std::array<uint8_t, 32> frame{};
+    EXPECT_EQ(missing.ReadPacketWaiting(frame), 0u);
+    EXPECT_FALSE(missing.HasFailed());
 }
 
 TEST_F(EncoderPrograms, EncodeSpeechAndMp3WhereTheLibraryCannot) {

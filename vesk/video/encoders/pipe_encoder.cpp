@@ -87,6 +87,8 @@ size_t PipeEncoder::ReadPacket(std::span<uint8_t> buffer) {
 
 size_t PipeEncoder::ReadPacketWaiting(std::span<uint8_t> buffer) {
     using namespace std::chrono_literals;
+    // Without a program nothing will ever come.
+    if (!started_) return 0;
     std::unique_lock lock(mutex_);
     size_t seen = queue_.size();
     auto lastProgress = std::chrono::steady_clock::now();
