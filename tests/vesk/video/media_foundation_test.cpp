@@ -273,7 +273,10 @@ TEST_F(MediaFoundation, EncodesPicturesOfFormat8) {
     ASSERT_EQ(transform_.inputSizes.size(), 3u);
     // The three planes without the padding of their rows.
     EXPECT_EQ(transform_.inputSizes[0], 64u * 48 * 3 / 2);
-    ASSERT_TRUE(encoder.Flush());
+    // The third frame made the transform give out two packets; no frame goes in before they are taken.
+    frame.timeMs = 120;
+    EXPECT_FALSE(encoder.EncodeFrame(frame));
+    EXPECT_TRUE(encoder.IsWorking());
     EncodedPacket packet;
     ASSERT_TRUE(encoder.GetPacket(packet));
     EXPECT_TRUE(packet.key);
@@ -281,6 +284,11 @@ TEST_F(MediaFoundation, EncodesPicturesOfFormat8) {
     EXPECT_FALSE(packet.key);
     EXPECT_EQ(packet.pts, 40);
     EXPECT_EQ(packet.timeBase, (Rational{1, 1000}));
+    ASSERT_TRUE(encoder.EncodeFrame(frame));
+    ASSERT_TRUE(encoder.Flush());
+    std::vector<int64_t> times;
+    while (encoder.GetPacket(packet)) times.push_back(packet.pts);
+    EXPECT_EQ(times, (std::vector<int64_t>{80, 120}));
 }
 
 TEST_F(MediaFoundation, AVideoTransformThatRefusesItsSettingsFailsTheEncoder) {

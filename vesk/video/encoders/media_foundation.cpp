@@ -297,8 +297,9 @@ bool MfWmvEncoder::SetUp(const GUID& subtype, int32_t averageBitRate, int32_t qu
 
 bool MfWmvEncoder::EncodeFrame(const VideoFrame& frame) {
     const RasterImage& image = frame.image;
-    if (failed_ || !image.IsValid() || image.Format() != PixelFormat::Yuv420 || image.Width() != format_.image.width ||
-        image.Height() != format_.image.height)
+    // Packets that the transform gave out to make room are taken before it is given more.
+    if (failed_ || !waiting_.empty() || !image.IsValid() || image.Format() != PixelFormat::Yuv420 ||
+        image.Width() != format_.image.width || image.Height() != format_.image.height)
         return false;
     // Y, then U, then V, row by row without the padding of the strides.
     std::vector<ByteSpan> rows;
