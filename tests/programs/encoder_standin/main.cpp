@@ -1,5 +1,6 @@
 // Stands in for an encoder program of the video writers, for the ways in which one can fail. VARNELO_ENCODER_MODE:
-//   packets         reads all input, then writes an empty length prefix and the packet "abc", and ends well
+//   packets         reads all input, then writes an empty and a negative length prefix and the packet "abc", and ends
+//                   well
 //   oversize        writes a length prefix of 70,000 and as many bytes, and ends well
 //   die             writes one packet and ends with exit code 3 without reading its input
 //   hang            never writes and never ends
@@ -112,6 +113,7 @@ int wmain() {
     } else {
         ReadAllInput();
         Write32(0);
+        Write32(0xFFFFFFFF);
         Packet("abc");
     }
     return 0;

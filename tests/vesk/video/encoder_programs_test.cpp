@@ -340,7 +340,7 @@ TEST_F(EncoderPrograms, ADeadOrBrokenProgramIsNeverSuccess) {
         const auto encoder = MakeAacAudioEncoder(2, 44100, 128, true, &task_);
         ASSERT_TRUE(encoder->IsWorking());
         const auto [packets, worked] = EncodeSound(*encoder, 44100, 2);
-        // The empty length prefix is skipped; only the whole run of the stand-in counts as encoded.
+        // The empty and the negative length prefix are skipped; only the whole run of the stand-in counts as encoded.
         EXPECT_EQ(packets.size(), test.packets) << WideToUtf8(test.mode);
         EXPECT_EQ(worked, std::wstring_view(test.mode) == L"packets") << WideToUtf8(test.mode);
     }

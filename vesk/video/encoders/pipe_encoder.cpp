@@ -54,11 +54,12 @@ bool PipeEncoder::WriteInput(ByteSpan pcm) {
 
 PipeEncoder::PacketPlace PipeEncoder::FindPacket(ByteSpan queued) {
     if (queued.size() < 4) return {};
-    const uint32_t length = Le32(queued.data());
-    if (length > MaxPacketBytes) return {.broken = true};
-    if (length == 0) return {.skip = 4};  // Nothing to read: passed over.
-    if (queued.size() - 4 < length) return {};
-    return {.skip = 4, .length = length};
+    // The length is signed: one below 1 announces nothing and is passed over.
+    const auto length = static_cast<int32_t>(Le32(queued.data()));
+    if (length < 1) return {.skip = 4};
+    if (size_t(length) > MaxPacketBytes) return {.broken = true};
+    if (queued.size() - 4 < size_t(length)) return {};
+    return {.skip = 4, .length = size_t(length)};
 }
 
 size_t PipeEncoder::TakePacket(std::span<uint8_t> buffer) {
