@@ -208,6 +208,14 @@ TEST(FrameFilters, SquarePixelsAndTheWritersOwnFormat) {
     ASSERT_TRUE(square->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_EQ(frame.image.Info().Size(), (PixelSize{768, 576}));
 
+    // Asked for the frame size it already has, a film of narrow pixels is made square and then fitted back into it:
+    // the size asked for is the size given, the picture letterboxed in it.
+    for (const auto fit : {PictureSettings::Fit::Fit, PictureSettings::Fit::Pad}) {
+        const PictureSettings settings{.setSize = true, .fit = fit, .width = 720, .height = 576};
+        const FrameSourceRef sized = AdaptToPictureSettings(television, settings);
+        EXPECT_EQ(sized->Format().image.Size(), (PixelSize{720, 576})) << int(fit);
+    }
+
     // A fit one pixel short of the target is rounding, and fills it.
     FrameSourceRef narrow(new ListedFrames({1000}, 1040, ImageInfo(PixelFormat::Bgra32, 1279, 720)));
     VideoFormat target;

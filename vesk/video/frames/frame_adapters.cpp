@@ -47,7 +47,8 @@ FrameSourceRef AdaptToPictureSettings(const FrameSourceRef& source, const Pictur
     } else if (!AspectRatiosEqual(fromAspect, targetAspect)) {
         chain = MakeAspectCorrector(chain, targetAspect.num, targetAspect.den);
     }
-    if (settings.setSize && !from.image.SameSize(target.image)) {
+    // Made square, the picture may have changed size.
+    if (settings.setSize && !chain->Format().image.SameSize(target.image)) {
         switch (settings.fit) {
             case PictureSettings::Fit::Pad:
                 chain = MakePadFilter(chain, target.image.width, target.image.height);
