@@ -19,6 +19,8 @@ namespace {
 
 // The library's output reaches the file in writes of up to this size.
 constexpr int IoBufferSize = 32768;
+constexpr int VideoStreamId = 0;
+constexpr int AudioStreamId = 1;
 
 AVChannelLayout Layout(int32_t channels) {
     AVChannelLayout layout{};
@@ -80,7 +82,8 @@ int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSp
                                 const FfmpegVideoStreamDetails& details) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
     if (!context_ || begun_ || HasStream(true) || !id) return -1;
-    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, int(context_->nb_streams));
+    // The pictures are stream id 0 and the sound id 1, whichever came first.
+    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, VideoStreamId);
     if (!stream) return -1;
     if (details.generateTimes) context_->flags |= AVFMT_FLAG_GENPTS | AVFMT_FLAG_NONBLOCK;
     AVCodecParameters& parameters = *stream->codecpar;
@@ -106,7 +109,7 @@ int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t chann
                                 int32_t frameSamples, ByteSpan config, Rational timeBase, int32_t blockAlign) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
     if (!context_ || begun_ || HasStream(false) || !id || sampleRate <= 0 || channels <= 0) return -1;
-    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, int(context_->nb_streams));
+    AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, AudioStreamId);
     if (!stream) return -1;
     AVCodecParameters& parameters = *stream->codecpar;
     parameters.codec_type = AVMEDIA_TYPE_AUDIO;
