@@ -10,7 +10,9 @@
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/file.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/install_location.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
 
@@ -56,24 +58,45 @@ TEST(DecoderComponents, AreChosenByExtension) {
 TEST(DecoderComponents, GuardMovesAwayFromLibrariesBesideTheFileOnWindows7Only) {
     const ScratchSettings settings;
     const TempFolder folder;
-    const TempFolder installer;
-    SettingsKey::User(L"Settings").WriteString(L"InstallerPath", installer.Path());
+    // Only a folder where the program can be installed counts as the installer's.
+    const TempFolder roots;
+    const ScopedInstallFolderRoots installFolders(InstallFolderRoots{roots.Path(L"Program Files"), roots.Path()});
+    const WideString installer = MachineInstallFolder();
+    ASSERT_TRUE(CreateFolderPath(installer));
+    SettingsKey::User(L"Settings").WriteString(L"InstallerPath", installer);
     const WideString audio = folder.Write(L"a.wav", "RIFF");
     const WideString plain = folder.Write(L"zonder/b.wav", "RIFF");
+    folder.Write(L"codec.dll", "MZ");
     wchar_t before[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, before);
-    auto currentAfterGuarding = [](const WideString& file) {
-        SetCurrentDirectoryW(GetFolderPart(file).c_str());
+    // The current directory after opening `file` from `current` on that system.
+    auto currentAfterGuarding = [](const OsVersion& system, const WideString& current, const WideString& file) {
+        const ScopedOsVersion pretended(system);
+        SetCurrentDirectoryW(current.c_str());
         GuardCodecFolder(file);
         wchar_t after[MAX_PATH] = {};
         GetCurrentDirectoryW(MAX_PATH, after);
         return WideString(after);
     };
-    EXPECT_TRUE(EqualsNoCase(currentAfterGuarding(audio), folder.Path()));
-    folder.Write(L"codec.dll", "MZ");
-    const bool windows7 = IsWindows7OrLater() && !IsWindows8OrLater();
-    EXPECT_TRUE(EqualsNoCase(currentAfterGuarding(audio), windows7 ? installer.Path() : folder.Path()));
-    EXPECT_TRUE(EqualsNoCase(currentAfterGuarding(plain), GetFolderPart(plain)));
+    const OsVersion windows7{.major = 6, .minor = 1, .build = 7601};
+    const OsVersion windows8{.major = 6, .minor = 2, .build = 9200};
+    const OsVersion windows10{.major = 10, .build = 19045};
+    const struct {
+        const char* what;
+        OsVersion system;
+        WideString current, file, expected;
+    } cases[] = {
+        {"libraries beside the file", windows7, folder.Path(), audio, installer},
+        {"the folder named in other case", windows7, ToUpper(folder.Path()), audio, installer},
+        {"no library in the folder", windows7, GetFolderPart(plain), plain, GetFolderPart(plain)},
+        {"another current directory", windows7, GetFolderPart(plain), audio, GetFolderPart(plain)},
+        {"Windows 8", windows8, folder.Path(), audio, folder.Path()},
+        {"Windows 10", windows10, folder.Path(), audio, folder.Path()},
+    };
+    for (const auto& test : cases) {
+        EXPECT_TRUE(EqualsNoCase(currentAfterGuarding(test.system, test.current, test.file), test.expected))
+            << test.what;
+    }
     SetCurrentDirectoryW(before);
 }
 
