@@ -129,6 +129,9 @@ std::vector<Sample> Samples() {
         {"long plane line", Pcx, PcxFile(1, 3, 60, "C0FF FCA0"), {W, K, W}},
         {"run past the end", Pcx, PcxFile(1, 3, 2, "C3A0")},
         {"no palette marker", Pcx, PcxFile(8, 1, 2, "0000 0B")},
+        {"version 5", Pcx, PcxFile(1, 1, 2, "8000"), {W}},
+        {"version 1", Pcx, PcxFile(1, 1, 2, "8000").replace(1, 1, 1, '\x01')},
+        {"version 6", Pcx, PcxFile(1, 1, 2, "8000").replace(1, 1, 1, '\x06')},
 
         {"run over rows", Ras, RasFile(1, 3, 8, 2, 0, "8002FF 00 8000 00"), {W, W, 0xFF808080}},
         {"map", Ras, RasFile(2, 1, 1, 1, 6, "FF00 00FF 0000 4000"), {R, G}},
@@ -154,6 +157,8 @@ std::vector<Sample> Samples() {
 
         {"bits", Wbmp, Hex("0000 8002 01 80"), {W, K}},
         {"width wraps", Wbmp, Hex("0000 9080808001 01 80")},
+        {"type 1", Wbmp, Hex("0100 01 01 80")},
+        {"extension headers", Wbmp, Hex("0001 01 01 80")},
     };
 }
 
