@@ -237,12 +237,14 @@ public:
         times.push_back(frame.timeMs);
         sizes.push_back(frame.image.Info().Size());
         formats.push_back(frame.image.Format());
+        if (frame.image.Format() == PixelFormat::Bgra32) tops.push_back(frame.image.Pixel(frame.image.Width() / 2, 0));
         lastTimeMs_ = frame.timeMs;
         return true;
     }
     std::vector<int32_t> times;
     std::vector<PixelSize> sizes;
     std::vector<PixelFormat> formats;
+    std::vector<Color> tops;  ///< The middle of each top row, of frames in Bgra32.
 };
 
 TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
@@ -276,6 +278,34 @@ TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
     ASSERT_TRUE(adapted->WriteFrame(wide));
     EXPECT_EQ(recorder->sizes.back(), (PixelSize{16, 12}));
     EXPECT_EQ(recorder->formats.back(), PixelFormat::Yuv420);
+}
+
+TEST(FrameSinkFilters, PictureSettingsSpaceFramesAndPadOnlyWhenAskedTo) {
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 16, 12);
+    VideoFrame frame;
+    frame.image = RasterImage(PixelFormat::Bgra32, 32, 12);
+    frame.image.FillColour(Color{250, 20, 20});
+    // Twice as wide as the writer: padding cuts out the middle, fitting shrinks the whole picture between black bars.
+    for (const auto& [fit, cut] :
+         {std::pair(PictureSettings::Fit::Fit, false), std::pair(PictureSettings::Fit::Pad, true),
+          std::pair(PictureSettings::Fit::PlainPad, false)}) {
+        auto* recorder = new RecordingSink(format);
+        const FrameSinkRef sink(recorder);
+        const PictureSettings settings{
+            .setSize = true, .setRate = true, .fit = fit, .width = 32, .height = 12, .frameRate = 25};
+        const FrameSinkRef adapted = AdaptSinkToPictureSettings(sink, settings);
+        for (const int32_t time : {0, 45, 50, 80}) {
+            frame.timeMs = time;
+            ASSERT_TRUE(adapted->WriteFrame(frame));
+        }
+        EXPECT_EQ(recorder->times, (std::vector<int32_t>{0, 45, 80})) << int(fit);
+        ASSERT_EQ(recorder->tops.size(), 3u);
+        EXPECT_EQ(recorder->sizes.back(), (PixelSize{16, 12}));
+        EXPECT_EQ(recorder->tops.back().red, cut ? 250 : 0) << int(fit);
+    }
+    const FrameSinkRef plain(new RecordingSink(format));
+    EXPECT_EQ(AdaptSinkToPictureSettings(plain, {}).get(), plain.get());
 }
 
 }  // namespace
