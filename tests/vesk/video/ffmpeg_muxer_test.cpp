@@ -62,7 +62,11 @@ TEST_F(FfmpegMuxerFiles, NumbersItsStreamsInTheOrderTheyCameAndTakesOneOfEach) {
     EXPECT_TRUE(muxer.WritePacket(Packet(0, 20), 0));
     EXPECT_TRUE(muxer.Finish());
     ASSERT_TRUE(file_.Close());
-    EXPECT_EQ(folder_.Read(L"film.mkv").substr(0, 4), "\x1A\x45\xDF\xA3");
+    const ByteString film = folder_.Read(L"film.mkv");
+    EXPECT_EQ(film.substr(0, 4), "\x1A\x45\xDF\xA3");
+    // The odd 1279 x 719 pictures are stored as 1280 x 720: the track's pixel width and height elements.
+    EXPECT_NE(film.find(ByteString("\xB0\x82\x05\x00", 4)), ByteString::npos);
+    EXPECT_NE(film.find(ByteString("\xBA\x82\x02\xD0", 4)), ByteString::npos);
 }
 
 TEST_F(FfmpegMuxerFiles, WritesWindowsMediaStreamsIntoAnAsfFile) {
