@@ -10,6 +10,8 @@ namespace {
 constexpr int FieldId = 100;
 constexpr int FieldWidthDlu = 56;
 constexpr int ThumbWidth = 12;
+/// Any of these style bits makes a control from a dialog template compact.
+constexpr DWORD CompactStyles = 0x1 | 0x2 | 0x8;
 constexpr COLORREF Outline = RGB(113, 123, 111);
 constexpr COLORREF Grey = RGB(128, 128, 128);
 constexpr COLORREF Charcoal = RGB(48, 48, 48);
@@ -38,6 +40,22 @@ BarShades ChooseShades(bool enabled, bool dark) {
 void DrawBox(DeviceContext& dc, const ItemRect& box, Shade shade) {
     dc.FillRect(shade.outline, box.ToRect());
     if (!box.Inset(1, 1).IsEmpty()) dc.FillRect(shade.fill, box.Inset(1, 1).ToRect());
+}
+
+/// One stretch of the bar, lined along the top and bottom, and on the ends where the bar ends; where two stretches
+/// meet there is no line.
+struct BarEnds {
+    bool left;
+    bool right;
+};
+
+void DrawBarPart(DeviceContext& dc, const ItemRect& part, Shade shade, BarEnds ends) {
+    if (part.IsEmpty()) return;
+    dc.FillRect(shade.fill, part.ToRect());
+    dc.FillRectXYWH(shade.outline, part.x, part.y, part.width, 1);
+    dc.FillRectXYWH(shade.outline, part.x, part.Bottom() - 1, part.width, 1);
+    if (ends.left) dc.FillRectXYWH(shade.outline, part.x, part.y, 1, part.height);
+    if (ends.right) dc.FillRectXYWH(shade.outline, part.Right() - 1, part.y, 1, part.height);
 }
 
 }  // namespace
@@ -74,6 +92,7 @@ void LDBEdit::SetValue(int value) {
 }
 
 void LDBEdit::OnAttached() {
+    options_.compact = options_.compact || (GetWindowLongW(Handle(), GWL_STYLE) & CompactStyles) != 0;
     if (options_.compact) return ChangeStyle(0, WS_TABSTOP);
     ChangeStyle(WS_TABSTOP, WS_CLIPCHILDREN);
     ChangeExtendedStyle(0, WS_EX_CONTROLPARENT);
@@ -141,7 +160,9 @@ void LDBEdit::OnMouseMove(POINT point) {
 
 void LDBEdit::SetThumbHot(bool hot) {
     if (std::exchange(thumbHot_, hot) == hot) return;
-    SetControlCursor(LoadCursorW(nullptr, hot ? IDC_HAND : IDC_ARROW));
+    HCURSOR cursor = LoadCursorW(nullptr, hot ? IDC_HAND : IDC_ARROW);
+    if (!cursor && hot) cursor = LoadCursorW(nullptr, IDC_SIZENS);
+    SetControlCursor(cursor);
     Invalidate(Thumb());
 }
 
@@ -161,14 +182,17 @@ void LDBEdit::Draw(DeviceContext& dc) {
     FillParentBackground(dc);
     const ItemRect track = Track();
     const BarShades shades = ChooseShades(IsEnabled(), IsDark());
-    const auto upTo = [&](DbValue value) {
-        return ItemRect{track.x, track.y, ValueToX(value) - track.x, track.height};
+    const auto between = [&](int from, int to) {
+        return ItemRect{from, track.y, std::max(to - from, 0), track.height};
     };
 
+    // Green up to the thumb; when loud, green up to 0 dB and red from there to the thumb.
     const bool loud = value_ > options_.redAbove && value_ > 0;
-    DrawBox(dc, track, shades.rest);
-    if (loud) DrawBox(dc, upTo(value_), shades.loud);
-    DrawBox(dc, upTo(loud ? 0 : value_), shades.safe);
+    const int thumbX = ValueToX(value_);
+    const int safeEnd = loud ? ValueToX(0) : thumbX;
+    DrawBarPart(dc, between(track.x, safeEnd), shades.safe, {.left = true, .right = false});
+    if (loud) DrawBarPart(dc, between(safeEnd, thumbX), shades.loud, {.left = false, .right = false});
+    DrawBarPart(dc, between(thumbX, track.Right()), shades.rest, {.left = false, .right = true});
     DrawThumb(dc);
 }
 

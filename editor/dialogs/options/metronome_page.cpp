@@ -21,6 +21,9 @@ enum Control {
 constexpr int VolumeIdStep = 4;
 
 constexpr int MaxSubdivisions = 8;
+/// The size of each volume's decibel edit, with its field.
+constexpr int VolumeWidthDlu = 196;
+constexpr int VolumeHeightDlu = 10;
 
 struct VolumeRow {
     const wchar_t* label;
@@ -51,7 +54,7 @@ private:
             LayoutBox& cell = volumes.Row(id, volume.label);
             volume.edit.Create(*this, id);
             volume.edit.SetValue(volume.stored.Read());
-            cell.AddControlWith(id, 0, DluToPixelsY(12), Stretch, Indifferent);
+            cell.AddFixedControl(id, DluToPixelsX(VolumeWidthDlu), DluToPixelsY(VolumeHeightDlu));
             id += VolumeIdStep;
         }
     }

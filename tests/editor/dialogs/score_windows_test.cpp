@@ -348,7 +348,14 @@ TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
                 }
                 // The metronome volumes are decibel edits, a window class of their own.
                 if (!confirm) {
-                    EXPECT_TRUE(gui::FindChildByClass(dialog, L"LDBEdit").Exists());
+                    const NativeWindow volume = gui::FindChildByClass(dialog, L"LDBEdit");
+                    ASSERT_TRUE(volume.Exists());
+                    RECT expected = {0, 0, 196, 10};
+                    MapDialogRect(GetParent(volume), &expected);
+                    RECT shown = {};
+                    GetClientRect(volume, &shown);
+                    EXPECT_EQ(shown.right, expected.right);
+                    EXPECT_EQ(shown.bottom, expected.bottom);
                 }
                 // The waveOut devices with their prefix, then the DirectSound devices by their plain names.
                 dialog.Send(PSM_SETCURSEL, 1, 0);

@@ -142,6 +142,12 @@ TEST_F(DbEditTest, PaintsTheLoudPartRedAndTurnsDarkByItsProperty) {
     gui::Screenshot(window_, L"db_edit");
     EXPECT_EQ(image.Pixel(track.x + 20, track.y + 5), (Color{153, 204, 102}));
     EXPECT_EQ(image.Pixel((zero + six) / 2 - 6, track.y + 5), (Color{192, 0, 85}));
+    // Lined at both ends of the bar, and not where green meets red.
+    EXPECT_EQ(image.Pixel(track.x, track.y + 5), (Color{102, 153, 51}));
+    EXPECT_EQ(image.Pixel(zero - 1, track.y + 5), (Color{153, 204, 102}));
+    EXPECT_EQ(image.Pixel(zero, track.y + 5), (Color{192, 0, 85}));
+    EXPECT_EQ(image.Pixel(track.Right() - 1, track.y + 5), (Color{113, 123, 111}));
+    EXPECT_EQ(image.Pixel(track.Right() - 2, track.y + 5), (Color{167, 174, 166}));
     // The thumb's top edge and its shadow below, inside a black frame when dark.
     const ItemRect thumb = edit_->Thumb();
     const int across = thumb.x + thumb.width - 3;
@@ -171,6 +177,13 @@ TEST_F(DbEditTest, TheCompactFormStepsWithThePlusAndMinusKeys) {
     EXPECT_EQ(edit_->Value(), 1);
     // Unlike a silent change, the owner learns of each step, so that what it stores is what is shown.
     EXPECT_EQ(Changes(), 3);
+
+    // A dialog template asks for the compact form through its style bits.
+    for (const DWORD style : {0x1, 0x2, 0x8}) {
+        edit_ = std::make_unique<LDBEdit>();
+        edit_->Create(window_, ControlId, WS_VISIBLE | style);
+        EXPECT_FALSE(edit_->Field().Exists()) << style;
+    }
 }
 
 }  // namespace
