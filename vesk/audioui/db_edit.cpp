@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vesk/core/scope.h"
+#include "vesk/window/window.h"
 
 namespace vesk {
 namespace {
@@ -138,7 +139,7 @@ void LDBEdit::OnSetFocus() {
 
 bool LDBEdit::OnKeyDown(KeyCode key) {
     if (key != VK_ADD && key != VK_SUBTRACT) return false;
-    ChangeByUser(value_ + (key == VK_ADD ? 1 : -1));
+    ChangeByUser(value_ + (key == VK_ADD ? 1 : -1), Delivery::Sent);
     return true;
 }
 
@@ -168,14 +169,16 @@ void LDBEdit::SetThumbHot(bool hot) {
 
 void LDBEdit::DragTo(int x) {
     const ItemRect track = Track();
-    ChangeByUser(options_.range.minimum +
-                 std::clamp(x - track.x, 0, track.width) * options_.range.Span() / track.width);
+    ChangeByUser(options_.range.minimum + std::clamp(x - track.x, 0, track.width) * options_.range.Span() / track.width,
+                 Delivery::Posted);
 }
 
-void LDBEdit::ChangeByUser(int value) {
+void LDBEdit::ChangeByUser(int value, Delivery delivery) {
     const DbValue before = value_;
     SetValue(value);
-    if (value_ != before) NotifyOwner(EN_CHANGE);
+    if (value_ == before) return;
+    if (delivery == Delivery::Sent || !Owner()) return NotifyOwner(EN_CHANGE);
+    (void)Owner()->Post(WM_COMMAND, MAKEWPARAM(Id(), EN_CHANGE), reinterpret_cast<LPARAM>(Handle()));
 }
 
 void LDBEdit::Draw(DeviceContext& dc) {
@@ -197,7 +200,8 @@ void LDBEdit::Draw(DeviceContext& dc) {
 }
 
 void LDBEdit::DrawThumb(DeviceContext& dc) const {
-    ItemRect thumb = Thumb();
+    const ItemRect outer = Thumb();
+    ItemRect thumb = outer;
     const bool dark = IsDark();
     const bool enabled = IsEnabled();
     const COLORREF fill = thumbHot_ || HasFocus() ? RGB(204, 204, 204) : RGB(230, 230, 230);
@@ -210,7 +214,7 @@ void LDBEdit::DrawThumb(DeviceContext& dc) const {
     dc.FillRectXYWH(enabled ? Outline : Grey, thumb.x, thumb.y, thumb.width, 1);
     const COLORREF grip = !enabled ? Grey : dark ? RGB(0, 0, 0) : RGB(136, 143, 147);
     for (const int offset : {4, 6}) {
-        dc.FillRectXYWH(grip, thumb.x + ScaleForDpi(offset), thumb.y + 3, 1, thumb.height - 6);
+        dc.FillRectXYWH(grip, outer.x + ScaleForDpi(offset), outer.y + 3, 1, outer.height - 6);
     }
 }
 

@@ -129,6 +129,15 @@ TEST_F(DbEditTest, KeepsItsValueInRangeAndSaysWhenTheUserChangesIt) {
     EXPECT_EQ(edit_->Value(), -36);
     EXPECT_EQ(edit_->Field().GetText(), L"-36dB");
     EXPECT_EQ(Changes(), afterDrag + 1);
+
+    // A mouse action posts its notice: the owner hears of it after the mouse message.
+    const LPARAM right = MAKELPARAM(track.Right() - 1, track.y + 2);
+    SendMessageW(edit_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, right);
+    SendMessageW(edit_->Handle(), WM_LBUTTONUP, 0, right);
+    EXPECT_EQ(edit_->Value(), 11);
+    EXPECT_EQ(Changes(), afterDrag + 1);
+    gui::WaitForIdle();
+    EXPECT_EQ(Changes(), afterDrag + 2);
 }
 
 TEST_F(DbEditTest, PaintsTheLoudPartRedAndTurnsDarkByItsProperty) {

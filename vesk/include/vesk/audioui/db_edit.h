@@ -55,7 +55,9 @@ private:
     void DrawThumb(DeviceContext& dc) const;
     void SetThumbHot(bool hot);
     void DragTo(int x);
-    void ChangeByUser(int value);
+    /// After a mouse action the owner hears of the change once that message is done with; after a key at once.
+    enum class Delivery { Posted, Sent };
+    void ChangeByUser(int value, Delivery delivery);
 
     LDBEditOptions options_;
     DbValue value_;
