@@ -14,8 +14,8 @@ fail() {
 }
 
 # compare OURS THEIRS RULE: RULE is "exact" (within 2 of 32,767), "gain G" (ours is G times theirs, within 2),
-# "correlation C" (same length and rate, correlation at least C), or "fact C": the same, but sox plays the padding of
-# the last coded block, which ends ours where the fact chunk says.
+# "within D" (no sample further apart than D), "correlation C" (same length and rate, correlation at least C), or
+# "fact C": the same, but sox plays the padding of the last coded block, which ends ours where the fact chunk says.
 compare() {
     /usr/bin/python3 - "$@" <<'PY'
 import array, math, sys, wave
@@ -33,9 +33,9 @@ if rule[0] == 'correlation':
     found = dot / math.sqrt(sum(x * x for x in a) * sum(y * y for y in b) or 1)
     if found < float(rule[1]): sys.exit(f"correlation {found:.5f}")
 else:
-    gain = 1.0 if rule[0] == 'exact' else eval(rule[1])
+    gain = eval(rule[1]) if rule[0] == 'gain' else 1.0
     worst = max(abs(x - max(-32768, min(32767, y * gain))) for x, y in zip(a, b))
-    if worst > 2: sys.exit(f"differs by {worst:.1f}")
+    if worst > (float(rule[1]) if rule[0] == 'within' else 2): sys.exit(f"differs by {worst:.1f}")
 PY
 }
 
@@ -108,6 +108,8 @@ voc_with 6 "$dir/speech.al" "$dir/alaw.voc"
 # 8-bit samples count in 127ths and G.711 in 32,256ths of full scale, where sox takes 128ths and 32,768ths.
 eight=32767/32512
 g711=32767/32256
+# GSM speech decodes to the same samples as sox's, but for the three lowest bits, which sox drops and ours keeps.
+gsm=12
 before=$(temp_files)
 # Each line: the file, how sox makes it from the source (or "-" for one made above), the raw settings (rate, channels,
 # codec) or "-", and the rule of comparison.
@@ -177,7 +179,7 @@ ulaw.raw    speech:-t_raw_-e_u-law          8000,1,1    gain_$g711
 alaw.raw    speech:-t_raw_-e_a-law          8000,1,2    gain_$g711
 speech.dct  -                               wav         exact
 song.aup    -                               s16         exact
-speech.gsm  speech:-t_gsm                   -           correlation_0.999
+speech.gsm  speech:-t_gsm                   -           within_$gsm
 speech.vox  speech:-t_vox                   8000,1,0    correlation_0.99
 END
 

@@ -326,6 +326,33 @@ TEST_F(AudioReaders, GsmKeepsTheLastValidLag) {
     EXPECT_NE(decoded({80, 90, 91, 120}), expected);
 }
 
+// A pulse is scaled by its block's amplitude as the format's reference scales it, with one rounding.
+TEST_F(AudioReaders, GsmPulsesTakeTheFormatsOwnScale) {
+    // The first sample of a file is its first pulse, as the filters hold nothing yet. Fields: signature, the eight
+    // ratios, then the first sub-frame's lag, gain, grid, amplitude and first pulse.
+    const auto firstFrame = [](int amplitude, int pulse) {
+        const std::pair<int, int> fields[] = {{4, 0xD}, {6, 32}, {6, 32}, {5, 20}, {5, 11}, {4, 8},         {4, 8},
+                                              {3, 4},   {3, 4},  {7, 40}, {2, 0},  {2, 0},  {6, amplitude}, {3, pulse}};
+        ByteString bytes(33, '\0');
+        int at = 0;
+        for (const auto& [width, value] : fields) {
+            for (int bit = width; bit-- > 0; ++at) {
+                if (value >> bit & 1) bytes[static_cast<size_t>(at / 8)] |= static_cast<char>(0x80 >> at % 8);
+            }
+        }
+        return bytes;
+    };
+    const struct {
+        int amplitude;
+        int pulse;
+        int sample;
+    } cases[] = {{0, 7, 28}, {3, 0, -112}, {8, 7, 252}, {20, 0, -728}, {63, 7, 28'671}};
+    for (const auto& c : cases) {
+        const SoundStreamRef stream = OpenGsmFile(Write(L"a.gsm", firstFrame(c.amplitude, c.pulse)));
+        EXPECT_EQ(ReadFrames(stream, 1), Samples{c.sample / 16'384.0F}) << c.amplitude;
+    }
+}
+
 TEST_F(AudioReaders, VoxSeeksGiveTheSamplesOfReadingThrough) {
     ByteString bytes;
     for (int byte = 0; byte < 40'000; ++byte) bytes += static_cast<char>(byte * 37 + byte / 91);
