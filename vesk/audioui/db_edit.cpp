@@ -59,7 +59,46 @@ void DrawBarPart(DeviceContext& dc, const ItemRect& part, Shade shade, BarEnds e
     if (ends.right) dc.FillRectXYWH(shade.outline, part.Right() - 1, part.y, 1, part.height);
 }
 
+const wchar_t* RegisteredDbEditClass() {
+    RegisterDbEditClass();
+    return LDBEditClass;
+}
+
+int8_t ReadDbWord(HWND window, DbEditWord word) {
+    const auto stored = static_cast<int16_t>(GetWindowWord(window, static_cast<int>(word)));
+    return static_cast<int8_t>(std::clamp<int>(stored, INT8_MIN, INT8_MAX));
+}
+
 }  // namespace
+
+void RegisterDbEditClass() {
+    RegisterPaintedControlClass();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW dbEdit = {};
+    if (GetClassInfoW(instance, LDBEditClass, &dbEdit)) return;
+    // A painted control with room for the words that others may read and write.
+    if (!GetClassInfoW(instance, PaintedControlClass, &dbEdit)) return;
+    dbEdit.cbWndExtra = DbEditExtraBytes;
+    dbEdit.hInstance = instance;
+    dbEdit.lpszClassName = LDBEditClass;
+    RegisterClassW(&dbEdit);
+}
+
+LDBEdit::LDBEdit(LDBEditOptions options)
+    : PaintedControl(RegisteredDbEditClass()), options_(options), value_(options.range.Clamp(0)) {}
+
+DbRange LDBEdit::Range() const {
+    if (!Exists()) return options_.range;
+    return {ReadDbWord(Handle(), DbEditWord::Minimum), ReadDbWord(Handle(), DbEditWord::Maximum)};
+}
+
+DbValue LDBEdit::RedAbove() const {
+    return Exists() ? ReadDbWord(Handle(), DbEditWord::RedAbove) : options_.redAbove;
+}
+
+void LDBEdit::StoreWord(DbEditWord word, int value) const {
+    SetWindowWord(Handle(), static_cast<int>(word), static_cast<WORD>(value));
+}
 
 EditBox LDBEdit::Field() const {
     return DialogItems(Handle()).Edit(FieldId);
@@ -75,7 +114,7 @@ ItemRect LDBEdit::Track() const {
 }
 
 int LDBEdit::ValueToX(DbValue value) const {
-    return Track().x + options_.range.Position(value, Track().width);
+    return Track().x + Range().Position(value, Track().width);
 }
 
 ItemRect LDBEdit::Thumb() const {
@@ -86,19 +125,27 @@ ItemRect LDBEdit::Thumb() const {
 }
 
 void LDBEdit::SetValue(int value) {
-    value_ = options_.range.Clamp(value);
+    value_ = Range().Clamp(value);
+    StoreWord(DbEditWord::Value, value_);
     const ScopedValue writing(writingText_, true);
     Field().SetText(FormatDb(ClampDecibels(value_)));
     InvalidateAll();
 }
 
 void LDBEdit::OnAttached() {
+    StoreWord(DbEditWord::Value, value_);
+    StoreWord(DbEditWord::Maximum, options_.range.maximum);
+    StoreWord(DbEditWord::Minimum, options_.range.minimum);
+    StoreWord(DbEditWord::RedAbove, options_.redAbove);
     options_.compact = options_.compact || (GetWindowLongW(Handle(), GWL_STYLE) & CompactStyles) != 0;
     if (options_.compact) return ChangeStyle(0, WS_TABSTOP);
     ChangeStyle(WS_TABSTOP, WS_CLIPCHILDREN);
     ChangeExtendedStyle(0, WS_EX_CONTROLPARENT);
     const ScopedValue writing(writingText_, true);
     DialogItems(Handle()).CreateEdit(FieldId, FormatDb(value_), ES_RIGHT | ES_AUTOHSCROLL);
+    // Window handles have 32 significant bits, on 64-bit Windows too.
+    SetWindowLongW(Handle(), static_cast<int>(DbEditWord::Field),
+                   static_cast<LONG>(reinterpret_cast<LONG_PTR>(Field().Handle())));
     OnSize();
 }
 
@@ -124,8 +171,9 @@ void LDBEdit::OnCommand(int, int notification) {
     if (notification == EN_KILLFOCUS) SetValue(value_);
     if (notification != EN_CHANGE || writingText_) return;
     // The text stays as it is being typed.
-    const DbValue typed = options_.range.Clamp(ParseDb(Field().GetText()));
+    const DbValue typed = Range().Clamp(ParseDb(Field().GetText()));
     if (std::exchange(value_, typed) == typed) return;
+    StoreWord(DbEditWord::Value, value_);
     InvalidateAll();
     NotifyOwner(EN_CHANGE);
 }
@@ -169,7 +217,8 @@ void LDBEdit::SetThumbHot(bool hot) {
 
 void LDBEdit::DragTo(int x) {
     const ItemRect track = Track();
-    ChangeByUser(options_.range.minimum + std::clamp(x - track.x, 0, track.width) * options_.range.Span() / track.width,
+    const DbRange range = Range();
+    ChangeByUser(range.minimum + std::clamp(x - track.x, 0, track.width) * range.Span() / track.width,
                  Delivery::Posted);
 }
 
@@ -190,7 +239,7 @@ void LDBEdit::Draw(DeviceContext& dc) {
     };
 
     // Green up to the thumb; when loud, green up to 0 dB and red from there to the thumb.
-    const bool loud = value_ > options_.redAbove && value_ > 0;
+    const bool loud = value_ > RedAbove() && value_ > 0;
     const int thumbX = ValueToX(value_);
     const int safeEnd = loud ? ValueToX(0) : thumbX;
     DrawBarPart(dc, between(track.x, safeEnd), shades.safe, {.left = true, .right = false});
@@ -201,6 +250,9 @@ void LDBEdit::Draw(DeviceContext& dc) {
 
 void LDBEdit::DrawThumb(DeviceContext& dc) const {
     const ItemRect outer = Thumb();
+    StoreWord(DbEditWord::ThumbLeft, outer.x);
+    StoreWord(DbEditWord::ThumbTop, outer.y);
+    StoreWord(DbEditWord::ThumbBottom, outer.Bottom() - 1);
     ItemRect thumb = outer;
     const bool dark = IsDark();
     const bool enabled = IsEnabled();

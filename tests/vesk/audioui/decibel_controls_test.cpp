@@ -140,6 +140,31 @@ TEST_F(DbEditTest, KeepsItsValueInRangeAndSaysWhenTheUserChangesIt) {
     EXPECT_EQ(Changes(), afterDrag + 2);
 }
 
+TEST_F(DbEditTest, OtherCodeReadsItsWindowWordsAndChangesItsRange) {
+    Make();
+    WNDCLASSW registered = {};
+    ASSERT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), LDBEditClass, &registered));
+    EXPECT_EQ(registered.cbWndExtra, DbEditExtraBytes);
+    const HWND window = edit_->Handle();
+    const auto word = [&](DbEditWord at) { return int{static_cast<int16_t>(GetWindowWord(window, int(at)))}; };
+    using enum DbEditWord;
+    EXPECT_EQ(std::tuple(word(Value), word(Maximum), word(Minimum), word(RedAbove)), std::tuple(0, 12, -36, 0));
+    EXPECT_EQ(GetWindowLongW(window, int(Field)),
+              static_cast<LONG>(reinterpret_cast<LONG_PTR>(edit_->Field().Handle())));
+    const ItemRect thumb = edit_->Thumb();
+    EXPECT_EQ(std::tuple(word(ThumbLeft), word(ThumbTop), word(ThumbBottom)),
+              std::tuple(thumb.x, thumb.y, thumb.Bottom() - 1));
+
+    // A range set in the words holds from the next use on; below -126 the field shows -127.
+    SetWindowWord(window, int(Maximum), 6);
+    edit_->SetValue(20);
+    EXPECT_EQ(std::pair(int{edit_->Value()}, word(Value)), std::pair(6, 6));
+    SetWindowWord(window, int(Minimum), static_cast<WORD>(-128));
+    edit_->SetValue(-128);
+    EXPECT_EQ(edit_->Value(), -128);
+    EXPECT_EQ(edit_->Field().GetText(), L"-127dB");
+}
+
 TEST_F(DbEditTest, PaintsTheLoudPartRedAndTurnsDarkByItsProperty) {
     Make();
     edit_->SetValue(6);

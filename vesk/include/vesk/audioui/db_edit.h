@@ -15,14 +15,31 @@ struct LDBEditOptions {
 };
 
 inline constexpr wchar_t LDBEditClass[] = L"LDBEdit";
+
+/// Where the control keeps its state in its window's extra bytes, as 16-bit words but for the field's 32-bit handle.
+/// Other code may read them, and change the range and the red zone, which the control reads at every use.
+enum class DbEditWord : int {
+    Value = 0,  ///< Its low byte is the value.
+    Maximum = 2,
+    Minimum = 4,
+    RedAbove = 6,
+    Field = 8,
+    ThumbLeft = 12,  ///< The thumb as last painted, its bottom row included.
+    ThumbTop = 14,
+    ThumbBottom = 16,
+};
+inline constexpr int DbEditExtraBytes = 18;
+
+/// Needed before a dialog template with such a control is created; every LDBEdit does it too, and a second time
+/// changes nothing.
+void RegisterDbEditClass();
 /// A window property that, while it is set on the control, gives it dark colours too.
 inline constexpr wchar_t DarkDbEditProperty[] = L"DarkDBEDit";
 
 /// A gain in whole decibels: an edit box and a bar with a thumb. The owner gets EN_CHANGE when the user changes it.
 class LDBEdit final : public PaintedControl {
 public:
-    explicit LDBEdit(LDBEditOptions options = {})
-        : PaintedControl(LDBEditClass), options_(options), value_(options.range.Clamp(0)) {}
+    explicit LDBEdit(LDBEditOptions options = {});
 
     DbValue Value() const { return value_; }
     /// Limited to the range; does not notify.
@@ -49,6 +66,10 @@ private:
     void OnMouseLeave() override { SetThumbHot(false); }
     void Draw(DeviceContext& dc) override;
 
+    /// As the window words hold it, once there is a window.
+    DbRange Range() const;
+    DbValue RedAbove() const;
+    void StoreWord(DbEditWord word, int value) const;
     bool IsDark() const;
     int FieldWidth() const;
     int ValueToX(DbValue value) const;
