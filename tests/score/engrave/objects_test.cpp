@@ -468,6 +468,44 @@ TEST(FittedBarText, FillsItsFrameUpToTheLimit) {
     EXPECT_EQ(object.FitScale(), 2);
 }
 
+TEST_F(Objects, ABendRisesHalfAStaffHighAtATimeAndLabelsOnlyItsRises) {
+    BendElement& bend = Nth<BendElement>(0);
+    const float unit = score.staffSize;
+    // The first rise ends above the staff; the shafts, in staff units: top and height of each, and the labels.
+    const float firstRise = std::max(bend.Element().note->LineOffset() + 0.25f, 0.5f);
+    const float afterHead = 0.105f;
+    const struct {
+        BendCurve curve;
+        std::vector<std::pair<float, float>> shafts;
+        StringList labels;
+    } Cases[]{
+        {{0, -1, -1, 4, -1, -1, -1, -1, -1, 0, -1, -1, 0},
+         {{-firstRise, firstRise}, {-firstRise - afterHead, 0.5f}},
+         {L"full"}},
+        {{2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2}, {{-firstRise, firstRise}}, {L"1/2"}},
+        {{0, -1, -1, 2, -1, -1, 4, -1, -1, 6, -1, -1, 6},
+         {{-firstRise, firstRise}, {-firstRise - afterHead - 0.5f, 0.5f}, {-firstRise - 2 * (afterHead + 0.5f), 0.5f}},
+         {L"1/2", L"full", L"1 1/2"}},
+    };
+    for (const auto& [curve, shafts, labels] : Cases) {
+        bend.Element().points = curve;
+        Refresh(bend);
+        std::vector<DrawnItem> strokes;
+        std::ranges::copy_if(DrawnBy(bend), std::back_inserter(strokes),
+                             [](const DrawnItem& item) { return item.kind == DrawnItem::Kind::Stroke; });
+        ASSERT_EQ(strokes.size(), shafts.size());
+        const float start = strokes.front().bounds.bottom;
+        for (size_t index = 0; index < shafts.size(); ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_NEAR((strokes[index].bounds.top - start) / unit, shafts[index].first, 1e-3);
+            EXPECT_NEAR(strokes[index].bounds.Height() / unit, shafts[index].second, 1e-3);
+        }
+        // A pre-bend is a straight line up from the note; a rise or a fall reaches across.
+        EXPECT_NEAR(strokes.front().bounds.Width() / unit, curve.front() > 0 ? 0 : 0.4875f, 1e-3);
+        EXPECT_EQ(TextsDrawnBy(bend), labels);
+    }
+}
+
 TEST(BendCurve, BecomesSegmentsWhereThePitchChanges) {
     using enum BendSegmentType;
     const auto segments = [](std::map<int, int8_t> points) {

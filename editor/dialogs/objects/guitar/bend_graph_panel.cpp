@@ -28,7 +28,7 @@ constexpr Color GrabbedColour{255, 155, 0};
 PointF DrawArrowHead(GraphicsContext& context, PointF target, float down) {
     const PointF tip{target.x, target.y - down * PointRadius};
     const PointF base{tip.x, tip.y - down * ArrowSize.height};
-    const PointF wing{ArrowSize.width / 2 + CurveWidth / 2, 0};
+    const PointF wing{ArrowSize.width / 2, 0};
     context.FillTriangle(colors::Black, tip, base - wing, base + wing);
     return base;
 }
