@@ -238,6 +238,55 @@ TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {
     EXPECT_EQ(frame.toolbar.Layout({0, 0, 2000, 2000}).y, full);
 }
 
+TEST(TabbedToolbar, TheCurrentTabHasItsInnerLineAndButtonArrowsTheirFourRows) {
+    const ScopedOsVersion gradientLook(OsVersion{.major = 6, .minor = 1});
+    ToolbarFrame frame;
+    gui::WaitForIdle();
+    const RasterImage image = gui::Capture(frame.toolbar);
+    const RECT tab = frame.toolbar.Model().Tabs()[1].rect;
+    EXPECT_EQ(image.Pixel(tab.left + 1, (tab.top + tab.bottom) / 2), (Color{131, 138, 140}));
+
+    const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+    const RECT save = frame.toolbar.Model().CurrentTab().buttons[2].rect;
+    std::vector<int> rows;
+    for (int y = save.top; y < save.bottom; ++y) {
+        int count = 0;
+        for (int x = save.right - frame.DluToPixelsX(8); x < save.right; ++x)
+            count += image.Pixel(x, y) == Color{GetRValue(ink), GetGValue(ink), GetBValue(ink)};
+        if (count > 0) rows.push_back(count);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{7, 5, 3, 1}));
+}
+
+TEST(ToolbarLayout, TheFoldElementShowsItsWordWhileTheTabsLeaveItRoom) {
+    const ToolbarMetrics metrics(SIZE{6, 13});
+    const TextWidthFunction textWidth = [](std::wstring_view text) { return 6 * static_cast<int>(text.size()); };
+    std::vector<ToolbarTab> tabs(2);
+    tabs[0].label = L"Menu";
+    tabs[1].label = L"Partituur";
+    LayOutTabRow(tabs, 2000, {}, metrics, textWidth);
+    // The tabs and a tab gap before each.
+    const int tabsEnd = tabs.back().rect.right;
+    for (const auto& [spare, worded] : {std::pair{1, true}, {0, false}}) {
+        const int width = tabsEnd + metrics.labelledCollapseWidth + spare;
+        EXPECT_EQ(LayOutTabRow(tabs, width, {.collapsible = true}, metrics, textWidth).collapseHasLabel, worded)
+            << spare;
+    }
+}
+
+TEST(ToolbarLayout, NoLineStandsBeforeTheFirstVisibleButton) {
+    const ToolbarMetrics metrics(SIZE{6, 13});
+    std::vector<ToolbarButton> buttons;
+    for (const ToolbarButtonRecord& record : {ToolbarButtonRecord{New}, ToolbarButtonRecord{toolbar_command::Divider},
+                                              ToolbarButtonRecord{Open}, ToolbarButtonRecord{}})
+        buttons.emplace_back(record);
+    buttons[0].hidden = true;
+    buttons.back().isOverflow = true;
+    LayOutButtons(buttons, 1000, metrics, [](std::wstring_view) { return 30; });
+    EXPECT_FALSE(buttons[1].shown);
+    EXPECT_TRUE(buttons[2].shown);
+}
+
 TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     enum { Before = 100, After, Close };
     gui::TestWindow window;

@@ -43,7 +43,8 @@ TabRowLayout PlaceFixedElements(int width, int tabsEnd, bool collapsible, const 
     row.tabSpace = width - fixedWidth;
     if (collapsible) {
         const int side = metrics.tabRowHeight - 2 * metrics.smallGap;
-        row.collapseHasLabel = metrics.labelledCollapseWidth + 2 * metrics.smallGap < row.tabSpace - tabsEnd;
+        // The word goes with the picture while the element is narrower than what the tabs leave of the window.
+        row.collapseHasLabel = metrics.labelledCollapseWidth < width - tabsEnd;
         const int collapseWidth = row.collapseHasLabel ? metrics.labelledCollapseWidth : side;
         row.collapse = CentredInTabRow(width - collapseWidth - metrics.smallGap, collapseWidth, side, metrics);
         row.tabSpace -= collapseWidth + 2 * metrics.smallGap;
@@ -61,17 +62,18 @@ int ButtonWidth(const ToolbarButton& button, const ToolbarMetrics& metrics, cons
            (button.Has(ToolbarButtonStyle::Split) ? metrics.dropPartWidth : 0);
 }
 
-/// Shows what is not hidden, but a separator only between two visible buttons.
+/// Shows what is not hidden, but a separator only between two visible buttons. A divider keeps its own state, except
+/// that the line just before the first visible button never shows.
 void ChooseVisibleButtons(std::span<ToolbarButton> buttons) {
-    ToolbarButton* pendingSeparator = nullptr;
+    ToolbarButton* pendingLine = nullptr;
     bool afterButton = false;
     for (ToolbarButton& button : buttons) {
         button.shown = !button.hidden && !button.isOverflow && !button.Has(ToolbarButtonStyle::Separator);
         if (button.IsLine()) {
-            pendingSeparator = afterButton ? &button : nullptr;
+            pendingLine = &button;
         } else if (button.shown) {
-            if (pendingSeparator) pendingSeparator->shown = true;
-            pendingSeparator = nullptr;
+            if (pendingLine) pendingLine->shown = afterButton;
+            pendingLine = nullptr;
             afterButton = true;
         }
     }

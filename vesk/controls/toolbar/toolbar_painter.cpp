@@ -22,6 +22,8 @@ constexpr COLORREF HelpMenuPressed = RGB(160, 160, 160);
 constexpr COLORREF CollapsePressed = RGB(100, 100, 100);
 constexpr COLORREF CollapseHot = RGB(152, 204, 252);
 constexpr int CornerCut = 2;
+/// Rows of 7, 5, 3 and 1 pixels.
+constexpr int ButtonArrowRows = 4;
 
 struct TabColourScheme {
     COLORREF outline;
@@ -68,7 +70,7 @@ public:
 private:
     bool IsHot(Kind kind, int index = 0) const { return scene_.hot == ToolbarTarget{kind, index}; }
     bool IsPressed(Kind kind, int index = 0) const { return scene_.pressed == ToolbarTarget{kind, index}; }
-    int ArrowRows() const { return metrics_.Y(5) / 2; }
+    int MenuArrowRows() const { return metrics_.Y(5) / 2; }
 
     COLORREF RowBackground() const {
         if (!flat_) return RGB(211, 213, 215);
@@ -103,7 +105,8 @@ private:
         }
         context_.FillGradient(inside, GradientDirection::Vertical, scheme.gradientTop, scheme.gradientBottom);
         DrawCutFrame(context_, rect, CornerCut, scheme.outline, true);
-        if (!current) return DrawCutFrame(context_, inside, CornerCut - 1, scheme.innerLine, true);
+        DrawCutFrame(context_, inside, CornerCut - 1, scheme.innerLine, true);
+        if (!current) return;
         for (const int side : {rect.left, rect.right - 1}) SetPixelV(dc_, side, rect.top + 1, CurrentTabCorner);
         for (const int side : {inside.left, inside.right - 1}) SetPixelV(dc_, side, rect.top, CurrentTabCorner);
     }
@@ -118,7 +121,7 @@ private:
         }
         x += metrics_.menuBarsWidth + metrics_.X(4);
         DrawLabel(dc_, tab.label, {x, tab.rect.top, tab.rect.right, tab.rect.bottom}, LeftAlignedLine, colour);
-        DrawDownArrow(context_, {tab.rect.right - metrics_.X(8), middle + 1}, ArrowRows(), colour);
+        DrawDownArrow(context_, {tab.rect.right - metrics_.X(8), middle + 1}, MenuArrowRows(), colour);
     }
 
     void PaintShareIcons() {
@@ -147,7 +150,8 @@ private:
         const bool menuPressed = IsPressed(Kind::HelpMenu);
         if (menuPressed) context_.FillRect(HelpMenuPressed, Inset(box, 1, 1));
         if (menuPressed || IsHot(Kind::HelpMenu)) DrawCutFrame(context_, box, 1, HelpMenuOutline);
-        DrawDownArrow(context_, CentreOf(Shifted(box, menuPressed, 0)), metrics_.X(2), Black);
+        // One dialog line high, and so about two dialog units wide.
+        DrawDownArrow(context_, CentreOf(Shifted(box, menuPressed, 0)), metrics_.Y(1), Black);
     }
 
     void PaintCollapse() {
@@ -196,7 +200,7 @@ private:
             if (!button.greyed && IsPressed(Kind::DropPart, index)) PaintButtonFace(dropPart, PressedFace);
             const COLORREF line = flat_ ? HotFace.flatOutline : LineColour;
             if (hot) context_.FillRectXYWH(line, dropPart.left, rect.top + 2, 1, HeightOf(rect) - 3);
-            DrawDownArrow(context_, CentreOf(dropPart), ArrowRows(), ink);
+            DrawDownArrow(context_, CentreOf(dropPart), ButtonArrowRows, ink);
         }
         PaintButtonContent(button, Shifted(main, down, 0), ink, down);
     }
@@ -214,7 +218,8 @@ private:
         const int width = natural.cy > 0 ? MulDiv(metrics_.iconSize, natural.cx, natural.cy) : 0;
         const RECT icon = CentredIn(area, width, metrics_.iconSize);
         DrawPictureIn(dc_, button.picture, icon, !button.greyed);
-        if (hasArrow) DrawDownArrow(context_, {icon.right + metrics_.X(4), CentreOf(icon).y + down}, ArrowRows(), ink);
+        if (hasArrow)
+            DrawDownArrow(context_, {icon.right + metrics_.X(4), CentreOf(icon).y + down}, ButtonArrowRows, ink);
     }
 
     void PaintButtonFace(RECT rect, const ButtonFace& face) {
