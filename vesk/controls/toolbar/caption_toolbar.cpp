@@ -83,7 +83,7 @@ void CaptionToolbar::UpdateMode() {
 
     int inset = 0;
     if (mode_ == CaptionMode::Composited) {
-        const MARGINS glass{0, 0, Band().Bottom() + 1 + GlassBelowCaption, 0};
+        const MARGINS glass{0, 0, GlassHeight(), 0};
         if (const auto extend = ThemeApi::Get().DwmExtendFrameIntoClientArea) extend(frame_, &glass);
         inset = glass.cyTopHeight + (GetMenu(frame_) ? GetSystemMetrics(SM_CYMENU) : 0);
     }
@@ -124,6 +124,10 @@ ItemRect CaptionToolbar::ButtonRect(int index) const {
     const int first = band.x + (IsWindows10OrLater() ? IconMarginOnWindows10 : IconMargin) +
                       GetSystemMetrics(SM_CXSMICON) + IconAndSeparatorSpacing;
     return {first + index * (size + 1), band.y + (band.height - height) / 2, size, height};
+}
+
+int CaptionToolbar::GlassHeight() const {
+    return Band().Bottom() + GlassBelowCaption;
 }
 
 int CaptionToolbar::StripWidth() const {
@@ -239,7 +243,7 @@ LRESULT CaptionToolbar::ChangeCaption(const SubclassMessage& message) {
 LRESULT CaptionToolbar::HitTest(const SubclassMessage& message) const {
     const POINT point = FromScreen(message.lParam);
     const ItemRect window = frame_.ScreenRect();
-    const int captionBottom = Band().Bottom() + 1 + GlassBelowCaption;
+    const int captionBottom = GlassHeight();
     const CompositedFrame composited{
         {window.width, window.height}, Border(), captionBottom, frame_.CaptionToolbarHeight() - captionBottom};
     const LRESULT hit = mode_ == CaptionMode::Composited ? composited.HitTest(point) : message.Forward();

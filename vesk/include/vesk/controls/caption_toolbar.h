@@ -107,6 +107,8 @@ private:
     int Border() const;
     /// From the left border to the system's buttons.
     ItemRect Band() const;
+    /// From the window's top to the glass's bottom edge, in pixels: the caption band and the strip below it.
+    int GlassHeight() const;
     int SystemButtonsWidth() const;
     int StripEnd() const;
     int ButtonAt(POINT point) const;
