@@ -13,8 +13,10 @@ namespace vesk {
 void TabbedToolbar::Create(Window& owner, ToolbarTabTable table) {
     menuBar_ = owner.GetMenu();
     model_.SetTabs(table);
-    const LOGFONTW font = owner.FontDescription();
+    LOGFONTW font = owner.FontDescription();
     font_.reset(CreateFontIndirectW(&font));
+    font.lfQuality = CLEARTYPE_NATURAL_QUALITY;
+    measuringFont_.reset(CreateFontIndirectW(&font));
     textWidths_.clear();
     metrics_ = ToolbarMetrics(owner.CharsToPixels({1, 1}));
     if (IsFirstRun()) emphasisedTab_ = model_.CurrentIndex();
@@ -30,7 +32,7 @@ void TabbedToolbar::Arrange() {
     const TextWidthFunction textWidth = [this](std::wstring_view text) {
         auto known = textWidths_.find(text);
         if (known == textWidths_.end())
-            known = textWidths_.emplace(text, MeasureTextExtent(font_.get(), text).cx).first;
+            known = textWidths_.emplace(text, MeasureTextExtent(measuringFont_.get(), text).cx).first;
         return known->second;
     };
     const int shareWidth = sharesWanted_ ? ShareRowWidth(metrics_.helpSize, metrics_.smallGap) : 0;

@@ -97,6 +97,8 @@ private:
     ToolbarMetrics metrics_{SIZE{}};
     TabRowLayout row_;
     UniqueFont font_;
+    /// The same at ClearType's natural quality, by which the tabs and buttons are measured.
+    UniqueFont measuringFont_;
     StringMap<int> textWidths_;
     HMENU menuBar_ = nullptr;
     ToolbarTarget hot_;
