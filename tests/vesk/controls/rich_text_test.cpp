@@ -50,6 +50,15 @@ TEST(RichTextDocument, EditsKeepTheFormatOfTheOtherCharacters) {
     }
 }
 
+TEST(RichTextDocument, RemovingFormatsCarriesTheLastOneToTheRangesEndUnlessThatIsTheTextsEnd) {
+    for (const auto& [end, boldness, changesAtEnd] : {std::tuple{3, "...BB", 1}, {5, ".....", 0}}) {
+        RichTextDocument document = Parsed(R"(\b0 a\b bcde)");
+        document.RemoveFormatsInRange(1, end);
+        EXPECT_EQ(Boldness(document), boldness) << end;
+        EXPECT_EQ(std::ranges::count(document.Formats(), end, &FormatChange::position), changesAtEnd) << end;
+    }
+}
+
 TEST(RichTextDocument, PastedFormatsStayInThePastedPart) {
     RichTextDocument document = Parsed(R"(\b0 abc\b de)");
     document.PasteDocument(1, 2, Parsed(R"({\colortbl;\red255;}\cf1\f70000 wxyz)"));
