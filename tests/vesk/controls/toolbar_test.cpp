@@ -206,6 +206,14 @@ TEST(TabbedToolbar, WhatDoesNotFitMovesToTheOverflowMenu) {
         return 0;
     });
     EXPECT_EQ(frame.Click(Kind::Button, static_cast<int>(buttons.size()) - 1), Commands{SaveMenu});
+
+    // A button under the mouse that loses its place takes its tip along.
+    frame.Resize(950);
+    gui::MoveMouse(frame.toolbar, frame.At(Kind::Button, 0));
+    ASSERT_EQ(gui::TooltipOf(frame.toolbar), L"Nieuwe Lege Partituur");
+    frame.Resize(buttons[0].rect.right);
+    ASSERT_FALSE(buttons[0].shown);
+    EXPECT_EQ(gui::TooltipOf(frame.toolbar), L"");
 }
 
 TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {

@@ -38,6 +38,14 @@ void TabbedToolbar::Arrange() {
     const int shareWidth = sharesWanted_ ? ShareRowWidth(metrics_.helpSize, metrics_.smallGap) : 0;
     row_ = LayOutTabRow(model_.Tabs(), Width(), {collapsible_, beta_, shareWidth}, metrics_, textWidth);
     for (ToolbarTab& tab : model_.Tabs()) LayOutButtons(tab.buttons, Width(), metrics_, textWidth);
+    // A button that has lost its place to the overflow menu is no longer under the mouse, nor pressed.
+    const auto lostItsPlace = [this](ToolbarTarget target) {
+        const bool onButton =
+            target.kind == ToolbarTarget::Kind::Button || target.kind == ToolbarTarget::Kind::DropPart;
+        return onButton && !model_.CurrentTab().buttons[target.index].shown;
+    };
+    if (lostItsPlace(pressed_)) pressed_ = {};
+    if (lostItsPlace(hot_)) SetHot({});
     InvalidateAll();
 }
 
