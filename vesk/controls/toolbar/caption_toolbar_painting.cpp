@@ -13,6 +13,8 @@ namespace vesk {
 namespace {
 
 constexpr int SeparatorGap = 5;  // Pixels.
+constexpr int IconToSeparator = 4;
+constexpr int SeparatorToButtons = 7;
 constexpr int TitleGap = 11;
 constexpr int TitleGapOnGlass = 13;  // Leaves room for the glow.
 constexpr int ImageInset = 2;        // Between a button's edge and its picture.
@@ -113,8 +115,8 @@ std::vector<ItemRect> CaptionToolbar::PaintButtons(DeviceContext& context) const
     const RECT band = context.PaintRect();
     const int iconSize = GetSystemMetrics(SM_CXSMICON);
     const SIZE line = PictureSize(picture::CaptionSeparator, frame_.GetDpi());
-    const int firstLine = ButtonRect(0).x - SeparatorGap - line.cx;
-    DrawIconEx(dc, firstLine - SeparatorGap + 1 - iconSize, CentreOf(band).y - iconSize / 2,
+    const int firstLine = ButtonRect(0).x - SeparatorToButtons;
+    DrawIconEx(dc, firstLine - IconToSeparator - iconSize, CentreOf(band).y - iconSize / 2,
                SmallIconOf(frame_, iconSize), iconSize, iconSize, 0, nullptr, DI_NORMAL);
     for (const int x : {firstLine, StripEnd() + SeparatorGap}) {
         DrawPictureIn(dc, picture::CaptionSeparator,
