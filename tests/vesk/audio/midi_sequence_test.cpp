@@ -177,6 +177,39 @@ TEST(MidiFile, SurvivesWritingAndReading) {
     EXPECT_EQ(read, TwoTracks());
 }
 
+// The conductor track holds the texts, then at equal times the time signature before the tempo.
+TEST(MidiFile, WritesAConductorTrackBeforeTheTracks) {
+    const ByteBuffer file = WriteMidiStream(TwoTracks());
+    EXPECT_EQ(ByteBuffer(file.begin() + 8, file.begin() + 14), (ByteBuffer{0, 1, 0, 3, 0, 48}));
+    const ByteString copyright = WideToUtf8(L"© iemand"), title = WideToUtf8(L"Étude");
+    ByteBuffer conductor = {0, 0xFF, 0x02, static_cast<uint8_t>(copyright.size())};
+    conductor.insert(conductor.end(), copyright.begin(), copyright.end());
+    conductor.insert(conductor.end(), {0, 0xFF, 0x03, static_cast<uint8_t>(title.size())});
+    conductor.insert(conductor.end(), title.begin(), title.end());
+    conductor.insert(conductor.end(), {0, 0xFF, 0x58, 4, 3, 2, 24, 8, 0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0x60, 0xFF,
+                                       0x51, 3, 0x0F, 0x42, 0x40, 0, 0xFF, 0x2F, 0});
+    EXPECT_EQ(ByteBuffer(file.begin() + 14, file.begin() + 22),
+              (ByteBuffer{'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(conductor.size())}));
+    EXPECT_EQ(ByteBuffer(file.begin() + 22, file.begin() + 22 + static_cast<ptrdiff_t>(conductor.size())), conductor);
+}
+
+// A tempo track leaves no track behind, and its name goes to the first track that has none.
+TEST(MidiFile, ReadsATempoTrackIntoTheSequence) {
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {{0, 0xFF, 0x03, 2, 'T', 'c', 0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20},
+                                              {10, 0x90, 60, 90, 5, 61, 80, 0, 0xC0, 5, 0, 0xD0, 7},
+                                              {0, 0xFF, 0x03, 3, 'B', 'a', 's', 0, 0x91, 40, 90}}),
+                               read));
+    ASSERT_EQ(read.GetTrackCount(), 2);
+    EXPECT_EQ(read.GetTitle(), L"Tc");
+    EXPECT_EQ(read.TempoMap(), (std::vector<MidiTempoEntry>{{0, 500'000}}));
+    EXPECT_EQ(read.GetTrack(0).name, L"Tc");
+    EXPECT_EQ(read.GetTrack(0).events, (Events{E::NoteOn(10, 0, 60, 90), E::NoteOn(15, 0, 61, 80),
+                                               E::Program(15, 0, 5), E::Make(15, MidiMessage::ChannelPressure, 0, 7)}));
+    EXPECT_EQ(read.GetTrack(1).name, L"Bas");
+    EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 40, 90)});
+}
+
 // The one name of a single track file is the piece's: no channel's staff is to be labelled with it.
 TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
     MidiSequence read;
