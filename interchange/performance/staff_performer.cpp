@@ -112,9 +112,7 @@ void StaffPerformer::PerformEvent(const Chord& chord, const Moment& moment) {
     if (playsTremolo) ReleaseHeld(moment.time, [&](const Note& tiedTo) { return tiedTo.event == &chord; });
     if (playsTremolo && chord.IsTremoloPair()) {
         PlayTwoNoteTremolo(chord, moment);
-        return;
-    }
-    if (!chord.IsRest() && !chord.notes.empty()) {
+    } else if (!chord.IsRest() && !chord.notes.empty()) {
         EmitEventNotes(chord, moment.time, dynamics_.EventVelocity(chord, moment.measureIndex, moment.offset));
     }
     PlayVibrato(chord, moment.time);

@@ -155,14 +155,28 @@ TEST_F(Performing, VelocityComesFromDynamicsHairpinsAndAccents) {
 }
 
 TEST_F(Performing, VibratoBendsAndIsCentredAfterwards) {
-    const std::vector<Chord*> chords = Write("C4:4 D4");
+    const auto bends = [&] {
+        EXPECT_EQ(Build(), TaskResult::Done);
+        std::vector<MidiEvent> events = sequence_.GetTrack(0).events;
+        std::erase_if(events, [](const MidiEvent& event) { return event.Message() != MidiMessage::PitchBend; });
+        return events;
+    };
+    std::vector<Chord*> chords = Write("C4:4 D4");
     AddRangeMarking(RangeKind::VibratoLine, *chords[0], *chords[0], 1);
-    ASSERT_EQ(Build(), TaskResult::Done);
-    std::vector<MidiEvent> bends = sequence_.GetTrack(0).events;
-    std::erase_if(bends, [](const MidiEvent& event) { return event.Message() != MidiMessage::PitchBend; });
-    ASSERT_EQ(bends.size(), 33u);
-    EXPECT_EQ(bends[5], MidiEvent::PitchBend(321, 0, 8192 + 1024));
-    EXPECT_EQ(bends.back(), MidiEvent::PitchBend(2047, 0, 8192));
+    std::vector<MidiEvent> bent = bends();
+    ASSERT_EQ(bent.size(), 33u);
+    EXPECT_EQ(bent[5], MidiEvent::PitchBend(321, 0, 8192 + 1024));
+    EXPECT_EQ(bent.back(), MidiEvent::PitchBend(2047, 0, 8192));
+
+    // The chords of a tremolo bend as any other, and the pitch is centred after them.
+    chords = Write("C4:4 E4 D4");
+    chords[0]->SetTremolo(TremoloKind::TwoNoteEighth);
+    AddRangeMarking(RangeKind::VibratoLine, *chords[0], *chords[1], 1);
+    bent = bends();
+    // The pair sounds in the time of one of them, each for half of it.
+    ASSERT_EQ(bent.size(), 33u);
+    EXPECT_EQ(bent[16 + 5], MidiEvent::PitchBend(1024 + 321, 0, 8192 + 1024));
+    EXPECT_EQ(bent.back(), MidiEvent::PitchBend(2047, 0, 8192));
 }
 
 TEST_F(Performing, ARitardandoSlowsByStepsUntilATempo) {
