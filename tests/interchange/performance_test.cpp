@@ -270,6 +270,15 @@ TEST_F(Performing, PreviewsSoundAsWritten) {
     MidiTrack track;
     ASSERT_TRUE(PreviewFretboardChordOn(track, symbol));
     EXPECT_EQ(NotesOf(track), "45@0+-1 57@0+-1 69@0+-1");
+
+    // A drum staff sounds on the drum channel, its program change too.
+    score_->staves[0].type = StaffType::Percussion;
+    ASSERT_TRUE(PreviewChord(sequence_, *chords[0]));
+    const std::vector<MidiEvent>& events = sequence_.GetTrack(0).events;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].Message(), MidiMessage::ProgramChange);
+    EXPECT_TRUE(std::ranges::all_of(events, [](const MidiEvent& event) { return event.Channel() == MidiDrumChannel; }));
+    EXPECT_EQ(events[2].time, 2048);
 }
 
 }  // namespace
