@@ -656,6 +656,49 @@ TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableSt
               (std::vector<uint8_t>{28, 33, 38, 43}));
 }
 
+TEST_F(MusicXmlImport, ReadsTimeSignaturesAndClefsByTheirSymbolsAndSigns) {
+    using enum TimeSignatureKind;
+    const std::pair<std::string_view, TimeSignature> Times[]{
+        {"<time symbol='common'><beats>3</beats><beat-type>4</beat-type></time>", {Common, 4, 4}},
+        {"<time symbol='cut'><beats>3</beats><beat-type>4</beat-type></time>", {AllaBreve, 2, 2}},
+        {"<time symbol='single-number'><beats>3+2</beats><beat-type>8</beat-type></time>", {Numeric, 3, 8}},
+        {"<time><beats>6</beats></time>", {Numeric, 6, 4}},
+        {"<time/>", {Numeric, 4, 4}},
+    };
+    const auto clef = [](std::string_view sign, std::string_view line, std::string_view octaveChange = "0") {
+        return Format("<clef><sign>%s</sign><line>%s</line><clef-octave-change>%s</clef-octave-change></clef>", sign,
+                      line, octaveChange);
+    };
+    const std::pair<ByteString, Clef> Clefs[]{
+        {clef("F", "4"), Clef::Bass},
+        {clef("G", "2", "1"), Clef::Treble},
+        {clef("C", "3"), Clef::Alto},
+        {clef("G", "2", "-1"), Clef::TrebleOctaveDown},
+        {clef("C", "4"), Clef::Tenor},
+        {clef("C", "1"), Clef::Alto},
+        {clef("X", "1"), Clef::Alto},
+        // A clef of a staff that the part does not have ends the clefs of the element.
+        {"<clef number='0'><sign>F</sign></clef>" + clef("G", "2"), Clef::Alto},
+        {"<clef number='3'><sign>F</sign></clef>" + clef("G", "2"), Clef::Alto},
+        {"<clef number='2'><sign>F</sign></clef>" + clef("G", "2"), Clef::Treble},
+    };
+    std::vector<ByteString> measures;
+    for (const auto& time : Times) measures.push_back(Format("<attributes>%s</attributes>", time.first));
+    for (const auto& [element, expected] : Clefs) measures.push_back("<attributes>" + element + "</attributes>");
+    // Fewer staves than the part has leave it its staves.
+    measures.front() = "<attributes><staves>2</staves></attributes>" + measures.front() +
+                       "<attributes><staves>1</staves></attributes>";
+    const Score& score = Import(Part(measures));
+    ASSERT_EQ(score.staves.Count(), 2);
+    for (size_t index = 0; index < std::size(Times); ++index) {
+        EXPECT_EQ(score.measures[static_cast<int>(index)].timeSignature, Times[index].second) << Times[index].first;
+    }
+    for (size_t index = 0; index < std::size(Clefs); ++index) {
+        EXPECT_EQ(score.measures[static_cast<int>(std::size(Times) + index)].staffMeasures[0].clef, Clefs[index].second)
+            << Clefs[index].first;
+    }
+}
+
 TEST_F(MusicXmlImport, TheScorePartNamesItsPartAndChoosesAProgram) {
     struct Case {
         std::string_view scorePart;

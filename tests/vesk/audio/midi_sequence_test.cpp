@@ -186,8 +186,8 @@ TEST(MidiFile, WritesAConductorTrackBeforeTheTracks) {
     conductor.insert(conductor.end(), copyright.begin(), copyright.end());
     conductor.insert(conductor.end(), {0, 0xFF, 0x03, static_cast<uint8_t>(title.size())});
     conductor.insert(conductor.end(), title.begin(), title.end());
-    conductor.insert(conductor.end(), {0, 0xFF, 0x58, 4, 3, 2, 24, 8, 0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0x60, 0xFF,
-                                       0x51, 3, 0x0F, 0x42, 0x40, 0, 0xFF, 0x2F, 0});
+    conductor.insert(conductor.end(), {0,    0xFF, 0x58, 4,    3,    2, 24,   8,    0,    0xFF, 0x51, 3,    0x07,
+                                       0xA1, 0x20, 0x60, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 0,    0xFF, 0x2F, 0});
     EXPECT_EQ(ByteBuffer(file.begin() + 14, file.begin() + 22),
               (ByteBuffer{'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(conductor.size())}));
     EXPECT_EQ(ByteBuffer(file.begin() + 22, file.begin() + 22 + static_cast<ptrdiff_t>(conductor.size())), conductor);
@@ -204,8 +204,8 @@ TEST(MidiFile, ReadsATempoTrackIntoTheSequence) {
     EXPECT_EQ(read.GetTitle(), L"Tc");
     EXPECT_EQ(read.TempoMap(), (std::vector<MidiTempoEntry>{{0, 500'000}}));
     EXPECT_EQ(read.GetTrack(0).name, L"Tc");
-    EXPECT_EQ(read.GetTrack(0).events, (Events{E::NoteOn(10, 0, 60, 90), E::NoteOn(15, 0, 61, 80),
-                                               E::Program(15, 0, 5), E::Make(15, MidiMessage::ChannelPressure, 0, 7)}));
+    EXPECT_EQ(read.GetTrack(0).events, (Events{E::NoteOn(10, 0, 60, 90), E::NoteOn(15, 0, 61, 80), E::Program(15, 0, 5),
+                                               E::Make(15, MidiMessage::ChannelPressure, 0, 7)}));
     EXPECT_EQ(read.GetTrack(1).name, L"Bas");
     EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 40, 90)});
 }
