@@ -21,11 +21,30 @@ void ReadSound(const XmlNode& sound, Measure& measure) {
 }
 
 void Directions::ReadDirection(const XmlNode& direction, const ScorePart& part, Measure& measure) {
-    static constexpr Keyword<void (Directions::*)(const XmlNode&, const Place&)> Readers[]{
-        {L"coda", &Directions::ReadCoda},           {L"dynamics", &Directions::ReadDirectionDynamics},
-        {L"metronome", &Directions::ReadMetronome}, {L"octave-shift", &Directions::ReadOctaveShift},
-        {L"pedal", &Directions::ReadPedal},         {L"segno", &Directions::ReadSegno},
-        {L"wedge", &Directions::ReadWedge},         {L"words", &Directions::ReadWords}};
+    using Reader = void (Directions::*)(const XmlNode&, const Place&);
+    // Every kind, in the order in which they are looked for: the first one present decides, read or not.
+    static constexpr Keyword<Reader> Readers[]{{L"accordion-registration", nullptr},
+                                               {L"bracket", nullptr},
+                                               {L"coda", &Directions::ReadCoda},
+                                               {L"damp", nullptr},
+                                               {L"damp-all", nullptr},
+                                               {L"dashes", nullptr},
+                                               {L"dynamics", &Directions::ReadDirectionDynamics},
+                                               {L"eyeglasses", nullptr},
+                                               {L"harp-pedals", nullptr},
+                                               {L"image", nullptr},
+                                               {L"metronome", &Directions::ReadMetronome},
+                                               {L"octave-shift", &Directions::ReadOctaveShift},
+                                               {L"other-direction", nullptr},
+                                               {L"pedal", &Directions::ReadPedal},
+                                               {L"percussion", nullptr},
+                                               {L"principal-voice", nullptr},
+                                               {L"rehearsal", nullptr},
+                                               {L"scordatura", nullptr},
+                                               {L"segno", &Directions::ReadSegno},
+                                               {L"string-mute", nullptr},
+                                               {L"wedge", &Directions::ReadWedge},
+                                               {L"words", &Directions::ReadWords}};
     ReadSound(Child(direction, L"sound"), measure);
 
     const int staff = ReadStaffNumber(direction);
@@ -34,7 +53,10 @@ void Directions::ReadDirection(const XmlNode& direction, const ScorePart& part, 
                       direction.GetAttribute(L"placement") == L"below" ? Placement::Below : Placement::Above};
     const XmlNode& type = Child(direction, L"direction-type");
     for (const auto& [name, read] : Readers) {
-        if (const XmlNode* element = type.FindChild(name)) return (this->*read)(*element, place);
+        if (const XmlNode* element = type.FindChild(name)) {
+            if (read) (this->*read)(*element, place);
+            return;
+        }
     }
 }
 

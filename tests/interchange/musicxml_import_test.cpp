@@ -226,6 +226,54 @@ TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
     EXPECT_EQ(score.measureSpans.front().passes.HighestPass(), 2);
 }
 
+// The first kind that a direction-type holds decides what it is, even a kind that is not read.
+TEST_F(MusicXmlImport, ADirectionIsReadByItsFirstKind) {
+    struct Case {
+        std::string_view content;
+        std::vector<DynamicKind> dynamics;
+        int texts;
+    };
+    using enum DynamicKind;
+    const Case Cases[]{
+        {"<dynamics><f/></dynamics><words>x</words>", {F}, 0},
+        {"<dashes type='start'/><words>x</words>", {}, 0},
+        {"<rehearsal>A</rehearsal><words>x</words>", {}, 0},
+        {"<words>x</words><segno/>", {}, 0},
+        {"<words>x</words>", {}, 1},
+        {"<dynamics><f/><p/></dynamics>", {P}, 0},
+        {"<dynamics><sfp/></dynamics>", {}, 0},
+        {"<dynamics><f/><other-dynamics>sfzp</other-dynamics></dynamics>", {}, 0},
+    };
+    for (const Case& test : Cases) {
+        const Score& score = Import(Part({Direction(ByteString(test.content)) + Pitched("C4")}));
+        const StaffMeasure& staffMeasure = score.measures[0].staffMeasures[0];
+        std::vector<DynamicKind> dynamics;
+        for (const Dynamic& dynamic : staffMeasure.dynamics) dynamics.push_back(dynamic.kind);
+        EXPECT_EQ(dynamics, test.dynamics) << test.content;
+        EXPECT_EQ(staffMeasure.texts.Count(), test.texts) << test.content;
+    }
+}
+
+TEST_F(MusicXmlImport, TakesTheTempoOfASoundOrAMetronome) {
+    const std::pair<std::string_view, Tempo> Cases[]{
+        {"<sound tempo='300'/>", Tempo()},
+        {"<sound tempo='60.5'/>", {60, 64}},
+        {"<direction-type><metronome><beat-unit>eighth</beat-unit><per-minute>120</per-minute></metronome>"
+         "</direction-type>",
+         {120, 32}},
+        {"<direction-type><metronome><beat-unit>half</beat-unit><per-minute>50</per-minute></metronome>"
+         "</direction-type><sound tempo='100'/>",
+         {50, 128}},
+    };
+    for (const auto& [content, tempo] : Cases) {
+        const Score& score =
+            Import(Part({Pitched("C4"), Format("<direction>%s</direction>", content) + Pitched("C4")}));
+        EXPECT_EQ(score.measures[1].tempo, tempo) << content;
+    }
+    Import(Part({"<direction><sound tempo='90'/></direction>" + Pitched("C4")}));
+    EXPECT_EQ(score_->tempo, (Tempo{90, 64}));
+}
+
 TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
     using enum BarlineStyle;
     const auto right = [](std::string_view style, std::string_view repeat = "") {
