@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/install/product_installation.h"
+#include "pictures/app.h"
 #include "tests/fixtures/vesk/install/scratch_install.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/features.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
+#include "vesk/install/file_types.h"
 
 namespace varnelo {
 namespace {
@@ -85,6 +91,33 @@ TEST_F(PreparedInstallation, AProgramThatHasRunKeepsItsPlacementAndAMissingProgr
     PrepareEditorAfterInstall();
     EXPECT_TRUE(FileExists(Example(L"Grooving.nl.vnl")));
     EXPECT_FALSE(SettingsKey::User(sections::MainWindow).ValueExists(L"Maximized"));
+}
+
+TEST_F(PreparedInstallation, ScoreFilesTakeTheDocumentIconOnlyInItsVariantAndTheOldTypeGoes) {
+    const WideString program = JoinPath(MachineInstallFolder(), L"varnelo.exe");
+    const SettingsKey classes(HKEY_CURRENT_USER, L"Software\\Classes");
+    RegisterFileType(L".vnr", L"Oud bestand", program, 0);
+    for (const bool separate : {false, true}) {
+        const ScopedFeatures features(separate ? FeatureChoices::Only({Feature::Differentdocicn}) : FeatureChoices{});
+        PrepareEditorAfterInstall();
+        EXPECT_EQ(classes.Child(L"Orvik.Varnelo.vnl\\DefaultIcon").ReadString(L""),
+                  Format(L"%s,%d", program, separate ? 1 : 0));
+        EXPECT_EQ(classes.Child(L".vnl").ReadString(L""), L"Orvik.Varnelo.vnl");
+        EXPECT_FALSE(classes.Child(L"Orvik.Varnelo.vnr").Exists());
+    }
+
+    // The shell counts a program's icons in the order of their numbers: the second is the document's.
+    std::vector<ULONG_PTR> icons;
+    EnumResourceNamesW(
+        nullptr, RT_GROUP_ICON,
+        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
+            reinterpret_cast<std::vector<ULONG_PTR>*>(list)->push_back(reinterpret_cast<ULONG_PTR>(name));
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&icons));
+    ASSERT_GE(icons.size(), 2u);
+    EXPECT_EQ(icons[0], static_cast<ULONG_PTR>(picture::ProgramIcon));
+    EXPECT_EQ(icons[1], static_cast<ULONG_PTR>(picture::ScoreDocumentIcon));
 }
 
 }  // namespace
