@@ -116,7 +116,9 @@ void ScoreTabs::ActivateClickedTab() {
 void ScoreTabs::ActivateNeighbour(int step) {
     const auto count = std::ssize(order_);
     if (count < 2) return;
-    const auto index = std::ranges::find(order_, active_) - order_.begin();
+    // Without a current tab the step starts before the first.
+    const auto found = std::ranges::find(order_, active_);
+    const auto index = found == order_.end() ? -1 : found - order_.begin();
     std::ignore = ActivateScoreView(*order_[(index + count + step) % count]);
 }
 

@@ -39,7 +39,8 @@ bool SecondaryWindows::IsVoicesWindowActive() const {
 
 void SecondaryWindows::ShowVoicesWindow() {
     ScoreEditorView* view = window_.ActiveView();
-    if (!view) return notices_.ShowNoScoreNotice(L"Stel Stemmen in");
+    // Whatever the page, the hint points at the score page's new-score button.
+    if (!view) return notices_.ShowNoScoreCallout<ToolbarPage::Score>(L"Stel Stemmen in");
     if (!IsVoicesWindowOpen()) {
         CloseVoicesWindow();
         voices_ = VoicesAndStavesDialog::Make(*view);

@@ -128,6 +128,7 @@ void TidyBarWidths(ScoreEditor& editor, int barsPerLine) {
     editor.Frame().SelectTool(Tool::Select);
     const ActionGroup group(editor, L"Nette Maatbreedte");
     editor.ExecuteAction(NewTidyBarWidthAction(editor.GetScore(), barsPerLine));
+    editor.ExecuteAction(AutoLayoutBarBeats(editor.GetScore()));
     editor.ExecuteAction(NewMovePageAttachmentsAction(editor.GetScore()));
 }
 

@@ -85,6 +85,26 @@ TEST_F(CommandNotices, PrintTransposeAndExportSayWhatTheyNeedAndTheOthersNothing
               L"Voeg een nieuwe standaard- of tablatuurscore toe om de tool Transponeren te gebruiken.");
 }
 
+TEST_F(CommandNotices, TheVoicesWindowPointsOnlyAtTheScorePageAndTheSetupAtEachPagesNewScoreButton) {
+    const WideString voices = L"Voeg een nieuwe partituur toe om de tool Stel Stemmen in te gebruiken.";
+    const WideString setup = L"Voeg een nieuwe partituur toe om de tool Instellingen te gebruiken.";
+    const struct {
+        ToolbarPage page;
+        WideString voices;
+        WideString setup;
+    } cases[] = {
+        {ToolbarPage::Score, voices, setup},
+        {ToolbarPage::Drums, L"", setup},
+        {ToolbarPage::Guitar, L"", setup},
+        {ToolbarPage::Edit, L"", L""},
+    };
+    for (const auto& c : cases) {
+        window->GetNotices().SelectPage(c.page);
+        EXPECT_EQ(CalloutAfter(Command::PlaybackInstrument), c.voices) << static_cast<int>(c.page);
+        EXPECT_EQ(CalloutAfter(Command::ScoreSetup), c.setup) << static_cast<int>(c.page);
+    }
+}
+
 TEST_F(CommandNotices, ATieWithoutANoteToTieToPointsAtItsButtonInTheToolbox) {
     const WideString text =
         L"Selecteer een geldige overbinding hostnoot. Een overbinding verbindt twee noten met "
