@@ -60,6 +60,21 @@ TEST_F(Recovery, ChangesComeBackUnderTheNamesTheScoresHadLast) {
     EXPECT_EQ(TitleIn(song), L"Oud");
 }
 
+TEST_F(Recovery, ACopyWithoutAFileIsOfferedUnderItsOwnName) {
+    window->Run(Command::NewTrebleScore);
+    Retitle(Active(), L"Nieuw");
+    ASSERT_TRUE(Active().View().GetAutoSave().WriteNow());
+    const User user{{Restore.titlePart, [](DialogItems question) {
+                         EXPECT_TRUE(gui::FindChild(question,
+                                                    L"Een automatisch opslagbestand voor 'Niet opgeslagen Partituur 1' "
+                                                    L"werd gevonden. Wilt u het herstellen?")
+                                         .Exists());
+                         Restore.script(question);
+                     }}};
+    Restart();
+    ExpectChangeIsBack(L"");
+}
+
 TEST_F(Recovery, FilesOpenedAtTheStartDoNotPushThePreviousSessionOut) {
     const SessionDocument left{song, LeaveAChange()};
     const WideString other = WriteSong(L"ander.vnl", L"Ander");
