@@ -142,8 +142,7 @@ void ScoreCommands::ReportRefusal(Command command, Refusal refusal) {
         case Refusal::NoTablatureStaff:
             return notices.ShowTuningToolNotice();
         case Refusal::NoPitchedStaff:
-            return notices.ShowCallout(
-                Command::NewScoreMenu,
+            return notices.ShowAtNewScoreButton(
                 L"Voeg een nieuwe standaard- of tablatuurscore toe om de tool Transponeren te gebruiken.");
         case Refusal::None:
         case Refusal::NotApplicable:

@@ -122,17 +122,24 @@ void Notices::ShowNoScoreNotice(const WideString& tool) {
     ShowNoScoreCalloutOn(CurrentPage(), tool);
 }
 
+void Notices::ShowAtNewScoreButton(const WideString& text) {
+    if (const std::optional<Command> button = NewScoreButtonOn(CurrentPage())) ShowCallout(*button, text);
+}
+
 void Notices::ShowNoScoreCalloutOn(ToolbarPage page, const WideString& tool) {
-    const WideString text = NoScoreText(tool);
+    if (const std::optional<Command> button = NewScoreButtonOn(page)) ShowCallout(*button, NoScoreText(tool));
+}
+
+std::optional<Command> Notices::NewScoreButtonOn(ToolbarPage page) const {
     switch (page) {
         case ToolbarPage::Score:
-            return ShowCallout(Command::NewScoreMenu, text);
+            return Command::NewScoreMenu;
         case ToolbarPage::Drums:
-            return ShowCallout(NewDrumScoreButton(), text);
+            return NewDrumScoreButton();
         case ToolbarPage::Guitar:
-            return ShowCallout(Command::NewGuitarScoreMenu, text);
+            return Command::NewGuitarScoreMenu;
         default:
-            return;
+            return std::nullopt;
     }
 }
 

@@ -42,6 +42,8 @@ public:
     void ShowNoScoreDialog(const WideString& tool);
     /// A callout at the current toolbar tab's button for a new score.
     void ShowNoScoreNotice(const WideString& tool);
+    /// The same callout with a text of its own, for a score that lacks a kind of staff.
+    void ShowAtNewScoreButton(const WideString& text);
     /// A callout at the new-score button of that tab, which shows only while the tab is current.
     template <ToolbarPage page>
     void ShowNoScoreCallout(const WideString& tool) {
@@ -63,6 +65,8 @@ private:
     void OnTabActivated(ScoreTab*) override { HideBanner(); }
     Command NewDrumScoreButton() const;
     void ShowNoScoreCalloutOn(ToolbarPage page, const WideString& tool);
+    /// None on the tabs that make no scores.
+    std::optional<Command> NewScoreButtonOn(ToolbarPage page) const;
 
     MainScoreWindow& window_;
     Timer calloutTimer_;

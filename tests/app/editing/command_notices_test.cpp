@@ -79,10 +79,16 @@ TEST_F(CommandNotices, PrintTransposeAndExportSayWhatTheyNeedAndTheOthersNothing
                                  Command::EditMidiInMixer, Command::OpenExportInMixer})
         EXPECT_EQ(CalloutAfter(silent), L"") << CommandId(silent);
 
+    // A score of drums alone is pointed at the new-score button of the current tab, as a missing score is.
     window->Run(Command::NewDrumScore);
-    window->GetNotices().SelectPage(ToolbarPage::Score);
-    EXPECT_EQ(CalloutAfter(Command::Transpose),
-              L"Voeg een nieuwe standaard- of tablatuurscore toe om de tool Transponeren te gebruiken.");
+    for (const ToolbarPage page : {ToolbarPage::Score, ToolbarPage::Drums, ToolbarPage::Guitar}) {
+        window->GetNotices().SelectPage(page);
+        EXPECT_EQ(CalloutAfter(Command::Transpose),
+                  L"Voeg een nieuwe standaard- of tablatuurscore toe om de tool Transponeren te gebruiken.")
+            << static_cast<int>(page);
+    }
+    window->GetNotices().SelectPage(ToolbarPage::Edit);
+    EXPECT_EQ(CalloutAfter(Command::Transpose), L"");
 }
 
 TEST_F(CommandNotices, TheVoicesWindowPointsOnlyAtTheScorePageAndTheSetupAtEachPagesNewScoreButton) {
