@@ -1,5 +1,7 @@
 #include "app/playback/score_playback.h"
 
+#include <algorithm>
+
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
 #include "app/frame/playback_bar.h"
@@ -20,13 +22,21 @@ using namespace std::chrono_literals;
 /// The instruments have the ids from 0 up.
 constexpr int MetronomeVoice = std::numeric_limits<int>::max();
 
-/// A note that was picked is where playing starts; one that was just entered or changed is not.
+/// The event of which every selected note is part, or null.
+const Event* SelectedEvent(const Selection& selection) {
+    const std::vector<Note*> notes = selection.CollectSelectedNotes();
+    if (notes.empty()) return nullptr;
+    const Event* event = notes.front()->event;
+    return std::ranges::all_of(notes, [event](const Note* note) { return note->event == event; }) ? event : nullptr;
+}
+
+/// A note, chord or rest that was picked is where playing starts; one that was just entered or changed is not.
 void ChooseWhatToPlay(ScoreEditorView& view, PerformanceBuilder& builder) {
     const Score& score = view.GetScore();
     Selection& selection = view.GetSelection();
     if (selection.IsTransient()) selection.Clear();
-    if (const Note* note = selection.SingleNote()) {
-        builder.StartAtEvent(*note->event);
+    if (const Event* event = SelectedEvent(selection)) {
+        builder.StartAtEvent(*event);
     } else if (const std::optional<BarRange>& bars = selection.Bars()) {
         builder.firstMeasure = score.GetMeasure(bars->first);
         builder.lastMeasure = score.GetMeasure(bars->Last());

@@ -233,6 +233,21 @@ TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
+TEST_F(Sound, AWholeChordThatIsPickedIsWherePlayingStarts) {
+    const std::unique_ptr<Score> song = MakeScore(1, 1);
+    WriteMusic(*song, "C4:4 E4+G4:4 r:2");
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"akkoord.vnl")));
+    ScoreTab& tab = Open(folder.Path(L"akkoord.vnl"));
+    Chord& chord = *tab.GetScore().GetStaffMeasureAt(0, 0)->voices[0].EventAt(1);
+    tab.View().GetSelection().SelectNotes({&chord.notes[0], &chord.notes[1]});
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() > 0; }, 3s));
+    EXPECT_TRUE(tab.View().GetPlaybackDisplay().IsSounding(chord));
+    window->Run(Command::Stop);
+}
+
 TEST_F(Sound, WhatCannotBePlayedCannotBeExportedAsSoundEither) {
     const std::unique_ptr<Score> song = MakeScore(2, 2);
     WriteMusic(*song, "C4:1 | D4:1", 1);
