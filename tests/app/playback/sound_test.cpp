@@ -1,6 +1,7 @@
 #include "app/export/export_routes.h"
 #include "app/playback/instrument_window.h"
 #include "app/playback/note_preview.h"
+#include "app/playback/playback_settings.h"
 #include "app/playback/sound_outputs.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "score/engrave/layout/layout_pass.h"
@@ -19,6 +20,7 @@
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/features.h"
+#include "vesk/core/format.h"
 
 namespace varnelo {
 namespace {
@@ -246,6 +248,64 @@ TEST_F(Sound, AWholeChordThatIsPickedIsWherePlayingStarts) {
     ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() > 0; }, 3s));
     EXPECT_TRUE(tab.View().GetPlaybackDisplay().IsSounding(chord));
     window->Run(Command::Stop);
+}
+
+TEST_F(Sound, TheTempoMenusOfferTheEightPresetsAndTheTwelveScales) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const auto itemsOf = [&](Command opener) {
+        std::vector<std::pair<UINT, WideString>> items;
+        const gui::ExpectMenu user([&](HMENU menu) {
+            const StringList texts = gui::MenuTexts(menu);
+            for (int item = 0; item < std::ssize(texts); ++item)
+                items.emplace_back(GetMenuItemID(menu, item), texts[item]);
+            return std::nullopt;
+        });
+        window->Run(opener);
+        return items;
+    };
+    EXPECT_EQ(itemsOf(Command::TempoPresetMenu),
+              (std::vector<std::pair<UINT, WideString>>{{1241, L"Larghissimo - heel, heel langzaam (24)"},
+                                                        {1242, L"Grave - erg langzaam (30)"},
+                                                        {1243, L"Largo - algemeen (60)"},
+                                                        {1244, L"Andante - op loop tempo (90)"},
+                                                        {1245, L"Moderato - gematigd (120)"},
+                                                        {1246, L"Allegro - snel, snel en helder (150)"},
+                                                        {1247, L"Presto - heel erg snel (180)"},
+                                                        {1248, L"Prestissimo - nog sneller dan Presto (210)"}}));
+    std::vector<std::pair<UINT, WideString>> scales;
+    for (const int percent : {10, 20, 25, 33, 50, 75, 100, 125, 150, 200, 250, 300})
+        scales.emplace_back(1261 + scales.size(), Format(L"%d%%", percent));
+    EXPECT_EQ(itemsOf(Command::TempoScaleMenu), scales);
+}
+
+TEST_F(Sound, TheRepeatsHintComesFiveTimesAndNeverWhileRepeatsArePlayed) {
+    const std::unique_ptr<Score> song = MakeScore(1, 2);
+    WriteMusic(*song, "C4:1");
+    song->measures[0].SetBarlineStyle(BarlineStyle::EndRepeat);
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"herhaling.vnl")));
+    Open(folder.Path(L"herhaling.vnl"));
+    // The toggle stands in the playback bar when the bar has room for all its buttons.
+    ShowWindow(window->Handle(), SW_MAXIMIZE);
+    ASSERT_TRUE(window->Item(Command::PlayRepeats).IsVisible());
+    const auto hintAfterPlaying = [&] {
+        window->GetBalloon().Hide();
+        window->Run(Command::Play);
+        EXPECT_TRUE(window->Sound().IsPlaying());
+        const Balloon& balloon = window->GetBalloon();
+        const WideString hint = balloon.IsShown() ? balloon.Text() : WideString();
+        window->Run(Command::Stop);
+        return hint;
+    };
+    setting::PlayRepeats.Write(true);
+    EXPECT_EQ(hintAfterPlaying(), L"");
+    EXPECT_EQ(setting::RepeatsHintsLeft.Read(), 5);
+
+    setting::PlayRepeats.Write(false);
+    for (int time = 0; time < 5; ++time)
+        EXPECT_EQ(hintAfterPlaying(), L"Schakel deze knop in om herhaling te beluisteren.") << time;
+    EXPECT_EQ(hintAfterPlaying(), L"");
+    EXPECT_EQ(setting::RepeatsHintsLeft.Read(), 0);
 }
 
 TEST_F(Sound, WhatCannotBePlayedCannotBeExportedAsSoundEither) {
