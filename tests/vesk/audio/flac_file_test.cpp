@@ -179,5 +179,105 @@ TEST(FlacFile, SaysWhyAFileCannotBeUsed) {
     EXPECT_EQ(rateless->SampleRate(), DefaultSampleRate);
 }
 
+TEST(FlacFile, DistrustsASecondStreamDescription) {
+    TempFolder folder;
+    const ByteBuffer good = ReadCodecFile({"mono16", 16}, L".flac");
+    const int32_t length = OpenFlacFile(folder.Write(L"good.flac", good))->GetLength();
+    ASSERT_GT(length, 0);
+
+    // A copy of the stream description as the next metadata block: the stream still plays, marked as badly formed.
+    constexpr size_t InfoEnd = 8 + 34;
+    ByteBuffer twice(good.begin(), good.begin() + InfoEnd);
+    twice.push_back(static_cast<uint8_t>(good[4] & 0x80));
+    twice.insert(twice.end(), good.begin() + 5, good.begin() + InfoEnd);
+    twice[4] &= 0x7F;
+    twice.insert(twice.end(), good.begin() + InfoEnd, good.end());
+    const SoundStreamRef doubled = OpenFlacFile(folder.Write(L"twice.flac", twice));
+    EXPECT_EQ(doubled->Status(), StreamStatus::BadFormat);
+    EXPECT_EQ(doubled->GetLength(), length);
+}
+
+/// Bits most significant first, as frames store them.
+class BitWriter {
+public:
+    void Put(uint32_t value, int bits) {
+        for (int bit = bits - 1; bit >= 0; --bit) {
+            if (filled_ % 8 == 0) bytes_.push_back(0);
+            if ((value >> bit) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> (filled_ % 8));
+            ++filled_;
+        }
+    }
+    void Align() { filled_ = bytes_.size() * 8; }
+    ByteBuffer& Bytes() { return bytes_; }
+
+private:
+    ByteBuffer bytes_;
+    size_t filled_ = 0;
+};
+
+uint32_t FrameCrc(ByteSpan bytes, int width, uint32_t polynomial) {
+    const uint32_t top = 1u << (width - 1), mask = (top << 1) - 1;
+    uint32_t crc = 0;
+    for (const uint8_t byte : bytes) {
+        crc ^= uint32_t{byte} << (width - 8);
+        for (int bit = 0; bit < 8; ++bit) crc = ((crc & top) ? (crc << 1) ^ polynomial : crc << 1) & mask;
+    }
+    return crc;
+}
+
+TEST(FlacFile, DecodesAConstantNegativeChannelAndAVerbatimOneWithWastedBits) {
+    constexpr int Block = 16, WastedBits = 2;
+    BitWriter file;
+    for (const char c : std::string_view("fLaC")) file.Put(static_cast<uint8_t>(c), 8);
+    // The stream description, the last metadata block: 16-frame blocks, 44,100 Hz, two channels of 16 bits.
+    file.Put(0x80, 8);
+    file.Put(34, 24);
+    file.Put(Block, 16);
+    file.Put(Block, 16);
+    file.Put(0, 24);
+    file.Put(0, 24);
+    file.Put(44'100, 20);
+    file.Put(2 - 1, 3);
+    file.Put(16 - 1, 5);
+    file.Put(0, 4);
+    file.Put(Block, 32);
+    for (int i = 0; i < 4; ++i) file.Put(0, 32);
+
+    BitWriter frame;
+    frame.Put(0xFFF8, 16);  // Sync code, fixed blocks.
+    frame.Put(6, 4);        // Block size in an 8-bit field after the number.
+    frame.Put(0, 4);        // The stream's rate.
+    frame.Put(1, 4);        // Two independent channels.
+    frame.Put(4, 3);        // 16 bits.
+    frame.Put(0, 1);
+    frame.Put(0, 8);  // Frame 0.
+    frame.Put(Block - 1, 8);
+    frame.Put(FrameCrc(frame.Bytes(), 8, 0x07), 8);
+    constexpr int Constant = -1234;
+    frame.Put(0x00, 8);  // Constant, no wasted bits.
+    frame.Put(static_cast<uint16_t>(Constant), 16);
+    frame.Put(0x03, 8);  // Verbatim, with wasted bits: their count less one as zeros, then a one.
+    frame.Put(1, WastedBits);
+    std::vector<int> verbatim;
+    for (int i = 0; i < Block; ++i) {
+        verbatim.push_back((i * 100 - 700) * (1 << WastedBits));
+        frame.Put(static_cast<uint32_t>(i * 100 - 700) & 0x3FFF, 16 - WastedBits);
+    }
+    frame.Align();
+    frame.Put(FrameCrc(frame.Bytes(), 16, 0x8005), 16);
+    ByteBuffer bytes = std::move(file.Bytes());
+    bytes.insert(bytes.end(), frame.Bytes().begin(), frame.Bytes().end());
+
+    TempFolder folder;
+    const SoundStreamRef stream = OpenFlacFile(folder.Write(L"subframes.flac", bytes));
+    ASSERT_TRUE(stream->IsGood());
+    ASSERT_EQ(stream->GetLength(), Block);
+    const Samples decoded = ReadFrames(stream, Block);
+    for (int i = 0; i < Block; ++i) {
+        EXPECT_EQ(decoded[2 * i], static_cast<float>(Constant / 32'767.0)) << i;
+        EXPECT_EQ(decoded[2 * i + 1], static_cast<float>(verbatim[i] / 32'767.0)) << i;
+    }
+}
+
 }  // namespace
 }  // namespace vesk

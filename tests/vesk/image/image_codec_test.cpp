@@ -135,6 +135,9 @@ std::vector<Sample> Samples() {
 
         {"run over rows", Ras, RasFile(1, 3, 8, 2, 0, "8002FF 00 8000 00"), {W, W, 0xFF808080}},
         {"map", Ras, RasFile(2, 1, 1, 1, 6, "FF00 00FF 0000 4000"), {R, G}},
+        {"8-bit map", Ras, RasFile(2, 1, 8, 1, 6, "FF00 00FF 0000 0001"), {R, G}},
+        {"map for 24 bits", Ras, RasFile(1, 1, 24, 1, 3, "000000 00000000")},
+        {"type 4", Ras, RasFile(1, 1, 24, 4, 0, "00000000")},
         {"red first", Ras, RasFile(1, 1, 24, 3, 0, "FF000000"), {R}},
         {"padding first", Ras, RasFile(1, 1, 32, 1, 0, "00FF0000"), {B}},
         {"index beyond the map", Ras, RasFile(1, 1, 8, 1, 3, "000000 0100")},
@@ -270,6 +273,9 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
         options.pnm.kind = kind;
         EXPECT_EQ(Encoded(greys, Pnm, options), expected);
     }
+    // A Sun raster row of an odd width ends in one padding byte; the header gives the data's real length.
+    EXPECT_EQ(Encoded(greys, Ras),
+              Words(std::endian::big, {0x59A66A95, 3, 1, 24, 10, 1, 0, 0}) + Hex("000000 808080 FFFFFF 00"));
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
 }
 
