@@ -174,12 +174,25 @@ struct FfmpegLibrary::Entries {
 
 FfmpegLibrary::FfmpegLibrary() : entries_(std::make_unique<Entries>()) {}
 
+FfmpegLibrary::FfmpegLibrary(Entries& none) : loaded_(true), entries_(&none) {}
+
 // The modules stay loaded for the life of the process.
 FfmpegLibrary::~FfmpegLibrary() = default;
 
 FfmpegLibrary& FfmpegLibrary::Binding() {
     // Never destroyed: threads that end after the program's exit may still call it.
-    static FfmpegLibrary* const library = new FfmpegLibrary();
+    static FfmpegLibrary* const library = [] {
+        try {
+            return new FfmpegLibrary();
+        } catch (const std::bad_alloc&) {
+            // Without room for the binding every operation fails, as without the component. The stand-in lives in
+            // static storage and, like the binding, is never destroyed.
+            ReportAllocationFailure();
+            static Entries none;
+            alignas(FfmpegLibrary) static unsigned char storage[sizeof(FfmpegLibrary)];
+            return new (storage) FfmpegLibrary(none);
+        }
+    }();
     return *library;
 }
 

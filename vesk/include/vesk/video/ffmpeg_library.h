@@ -161,6 +161,8 @@ public:
 
 private:
     FfmpegLibrary();
+    /// A binding that never loads and so fails every operation, over a table of no entries.
+    explicit FfmpegLibrary(Entries& none);
     /// The process's one binding, whether loaded or not.
     static FfmpegLibrary& Binding();
     void Load();
