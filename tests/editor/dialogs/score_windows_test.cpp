@@ -602,6 +602,46 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
     window->Cancel();
 }
 
+/// A main window that is a window of the test's own.
+class FramedHost : public RecordingHost {
+public:
+    explicit FramedHost(HWND frame) : frame_(frame) {}
+    HWND OwnerWindow() const override { return frame_; }
+
+private:
+    HWND frame_;
+};
+
+// The kit and tuning dialogs run over the modeless window, so the system would hold only that one still; an undo in
+// the main window meanwhile could remove the staff that they edit.
+TEST_F(ScoreWindows, VoicesAndStavesHoldTheMainWindowStillWhileAKitOrTuningIsEdited) {
+    FramedHost framed(owner.Handle());
+    ScoreEditor framedEditor{*score, framed};
+    const auto window = VoicesAndStavesDialog::Make(framedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    constexpr int EditButton = 10023;
+    for (const StaffType type : {StaffType::Percussion, StaffType::Tablature}) {
+        AddStaff(*score, type);
+        window->RefreshTree();
+        tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0)));
+        gui::WaitForIdle();
+        ASSERT_TRUE(dialog.Item(EditButton).IsEnabled()) << static_cast<int>(type);
+        bool heldStill = false;
+        const gui::ExpectDialog user([&](DialogItems edit) {
+            heldStill = !owner.IsEnabled() && !dialog.IsEnabled();
+            Press(edit, L"Annuleer");
+        });
+        gui::Click(dialog.Item(EditButton));
+        gui::WaitForIdle();
+        EXPECT_TRUE(heldStill) << static_cast<int>(type);
+        EXPECT_TRUE(owner.IsEnabled() && dialog.IsEnabled()) << "both take input again";
+    }
+    window->Cancel();
+}
+
 /// A main window whose scan for instrument plug-ins is the test's own.
 class ScanningHost : public RecordingHost {
 public:
