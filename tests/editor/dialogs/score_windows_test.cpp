@@ -416,6 +416,46 @@ TEST_F(ScoreWindows, ProgramOptionsShowAndStoreTheSplitPoint) {
     setting::MidiInputSplitPitch.Write(60);
 }
 
+// There is no MIDI device here, so the list holds only the computer's keys and "Geen".
+TEST_F(ScoreWindows, ProgramOptionsShowTheStoredInputDeviceAndQuantizationAndWriteThemBack) {
+    const ScopedFeatures features(FeatureChoices::Only({}));
+    struct Case {
+        const wchar_t* device;
+        int quantization;
+        const wchar_t* shownDevice;
+        const wchar_t* shownQuantization;
+        const wchar_t* writtenDevice;
+        int writtenQuantization;
+    };
+    const Case cases[] = {
+        {L"", -1, L"Geen", L"Kwartnoot", L"", 2},
+        {L"Computertoetsenbord", 0, L"Computertoetsenbord", L"Hele Noot", L"Computertoetsenbord", 0},
+        {L"computertoetsenbord", 6, L"Geen", L"Vierenzestigste Noot", L"", 6},
+        {L"Weggehaald apparaat", 7, L"Geen", L"Kwartnoot", L"", 2},
+    };
+    setting::MidiInputSplitPitch.Write(48);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(WideToUtf8(each.device));
+        setting::MidiInputDevice.Write(each.device);
+        setting::MidiInputQuantization.Write(each.quantization);
+        setting::MidiInputSplit.Write(true);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            EXPECT_EQ(ComboBox(FieldAfter(dialog, L"Apparaat:")).SelectedText(), each.shownDevice);
+            EXPECT_EQ(ComboBox(FieldAfter(dialog, L"Kwantisatie:")).SelectedText(), each.shownQuantization);
+            EXPECT_FALSE(gui::FindChild(dialog, L"Aangepast splitspunt").Exists());
+            gui::Click(dialog.Item(IDOK));
+        });
+        EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::MidiInput));
+        EXPECT_EQ(setting::MidiInputDevice.Read(), each.writtenDevice);
+        EXPECT_EQ(setting::MidiInputQuantization.Read(), each.writtenQuantization);
+        EXPECT_FALSE(setting::MidiInputSplit.Read()) << "without the split controls the notes go to one staff";
+        EXPECT_EQ(setting::MidiInputSplitPitch.Read(), 48) << "and the split point stays";
+    }
+    setting::MidiInputDevice.Write(L"");
+    setting::MidiInputQuantization.Write(-1);
+    setting::MidiInputSplitPitch.Write(60);
+}
+
 TEST_F(ScoreWindows, ProgramOptionsRefuseATempoOrSubdivisionOutOfRange) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         const NativeWindow tempo = FieldAfter(dialog, L"Tempo:");
