@@ -85,6 +85,7 @@ TEST_F(ScoreWindowCommands, TheKitDialogHoldsTheMainWindowStill) {
     EXPECT_TRUE(heldStill);
     EXPECT_TRUE(frame.IsEnabled());
     EXPECT_TRUE(voices.IsEnabled());
+    EXPECT_EQ(GetActiveWindow(), voices.Handle()) << "the window that opened the dialog is active again";
     window->Run(Command::VoicesAndStaves);
 }
 
