@@ -45,13 +45,18 @@ private:
         }
     }
 
-    /// The last entry stands for no device.
+    /// The last entry stands for no device. A stored name is matched as it is written, case and all.
     static void FillDevices(const ComboBox& list) {
         FillMidiInputCombo(list);
-        list.AddString(ComputerKeyboardName);
+        const int devices = list.Count();
+        const int keyboard = list.AddString(ComputerKeyboardName);
         const int none = list.AddString(L"Geen");
-        const int stored = list.FindString(setting::MidiInputDevice.Read());
-        list.SetSel(stored == NoSelection ? none : stored);
+        const WideString stored = setting::MidiInputDevice.Read();
+        int chosen = stored == ComputerKeyboardName ? keyboard : none;
+        for (int device = 0; chosen == none && !stored.empty() && device < devices; ++device) {
+            if (list.GetItemText(device) == stored) chosen = device;
+        }
+        list.SetSel(chosen);
     }
 
     void CreateSplitControls(FormRows& form) {

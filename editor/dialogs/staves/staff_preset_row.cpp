@@ -5,6 +5,7 @@
 #include "pictures/setup.h"
 #include "vesk/controls/buttons.h"
 #include "vesk/controls/combo_separators.h"
+#include "vesk/window/dialog.h"
 #include "vesk/window/menu.h"
 
 namespace varnelo {
@@ -101,7 +102,10 @@ void StaffPresetRow::ChooseTuning() {
 void StaffPresetRow::Edit() {
     Staff* staff = owner_.Selection().staff;
     if (!staff) return;
-    (ShowsTunings() ? EditTuning : EditDrumKitMap)(window_, owner_.Editor(), *staff);
+    {
+        const ModalOverModeless modal(owner_.Editor().Frame().OwnerWindow(), window_.Handle());
+        (ShowsTunings() ? EditTuning : EditDrumKitMap)(window_, owner_.Editor(), *staff);
+    }
     owner_.Refresh();
 }
 
@@ -114,11 +118,17 @@ void StaffPresetRow::ShowMenu() {
     const TuningPreset* preset = FindStaffPreset(*staff);
     const bool usersOwn = tunings ? preset && !preset->isBuiltIn : !DrumKit::IsBuiltInId(staff->GetDrumKit().id);
 
+    // The names are asked with the main window held still, for the staff to stay while they are.
+    const auto asking = [&](auto command) {
+        return [&, command] {
+            const ModalOverModeless modal(editor.Frame().OwnerWindow(), window_.Handle());
+            command(window_, editor, *staff);
+        };
+    };
     PopupMenu menu;
-    menu.AppendAction(L"Duplicaat...",
-                      [&] { (tunings ? DuplicateTuning : DuplicateDrumKitMap)(window_, editor, *staff); });
+    menu.AppendAction(L"Duplicaat...", asking(tunings ? DuplicateTuning : DuplicateDrumKitMap));
     if (usersOwn) {
-        menu.AppendAction(L"Hernoem...", [&] { (tunings ? RenameTuning : RenameDrumKitMap)(window_, editor, *staff); });
+        menu.AppendAction(L"Hernoem...", asking(tunings ? RenameTuning : RenameDrumKitMap));
         menu.AppendAction(L"Verwijder", [&] { (tunings ? DeleteTuning : DeleteDrumKitMap)(editor, *staff); });
     }
     menu.TrackAtCursor(window_.Handle());

@@ -1,5 +1,7 @@
+#include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/score/model/score_builder.h"
 #include "vesk/core/user_setting.h"
 
 namespace varnelo {
@@ -51,6 +53,40 @@ TEST_F(ScoreWindowCommands, HiddenToolboxesComeBackForTheirTools) {
     window->Run(CommandAt(Command::FirstFretboardStrings, 2));
     EXPECT_LT(scoreWidth(), without);
     EXPECT_FALSE(Hidden.Read());
+}
+
+// The kit dialog runs over the voices and staves window; the main window, where an undo could take its staff away,
+// takes no input meanwhile, and both windows take it again afterwards.
+TEST_F(ScoreWindowCommands, TheKitDialogHoldsTheMainWindowStill) {
+    const std::unique_ptr<Score> score = MakeScore(1, 2);
+    AddStaff(*score, StaffType::Percussion);
+    Layout(*score);
+    ASSERT_TRUE(WriteScoreFile(*score, folder.Path(L"slagwerk.vnl")));
+    Open(folder.Path(L"slagwerk.vnl"));
+    window->Run(Command::VoicesAndStaves);
+    gui::WaitForIdle();
+    const NativeWindow frame(GetAncestor(window->Handle(), GA_ROOT));
+    const DialogItems voices = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(voices, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0)));
+    gui::WaitForIdle();
+    constexpr int EditButton = 10023;
+    ASSERT_TRUE(voices.Item(EditButton).IsEnabled());
+
+    bool heldStill = false;
+    {
+        const gui::ExpectDialog kit(L"Bewerk Slaginstrumenten", [&](DialogItems dialog) {
+            heldStill = !frame.IsEnabled() && !voices.IsEnabled();
+            gui::Click(dialog.Item(IDCANCEL));
+        });
+        gui::Click(voices.Item(EditButton));
+        gui::WaitForIdle();
+    }
+    EXPECT_TRUE(heldStill);
+    EXPECT_TRUE(frame.IsEnabled());
+    EXPECT_TRUE(voices.IsEnabled());
+    EXPECT_EQ(GetActiveWindow(), voices.Handle()) << "the window that opened the dialog is active again";
+    window->Run(Command::VoicesAndStaves);
 }
 
 }  // namespace

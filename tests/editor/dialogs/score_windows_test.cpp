@@ -416,6 +416,46 @@ TEST_F(ScoreWindows, ProgramOptionsShowAndStoreTheSplitPoint) {
     setting::MidiInputSplitPitch.Write(60);
 }
 
+// There is no MIDI device here, so the list holds only the computer's keys and "Geen".
+TEST_F(ScoreWindows, ProgramOptionsShowTheStoredInputDeviceAndQuantizationAndWriteThemBack) {
+    const ScopedFeatures features(FeatureChoices::Only({}));
+    struct Case {
+        const wchar_t* device;
+        int quantization;
+        const wchar_t* shownDevice;
+        const wchar_t* shownQuantization;
+        const wchar_t* writtenDevice;
+        int writtenQuantization;
+    };
+    const Case cases[] = {
+        {L"", -1, L"Geen", L"Kwartnoot", L"", 2},
+        {L"Computertoetsenbord", 0, L"Computertoetsenbord", L"Hele Noot", L"Computertoetsenbord", 0},
+        {L"computertoetsenbord", 6, L"Geen", L"Vierenzestigste Noot", L"", 6},
+        {L"Weggehaald apparaat", 7, L"Geen", L"Kwartnoot", L"", 2},
+    };
+    setting::MidiInputSplitPitch.Write(48);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(WideToUtf8(each.device));
+        setting::MidiInputDevice.Write(each.device);
+        setting::MidiInputQuantization.Write(each.quantization);
+        setting::MidiInputSplit.Write(true);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            EXPECT_EQ(ComboBox(FieldAfter(dialog, L"Apparaat:")).SelectedText(), each.shownDevice);
+            EXPECT_EQ(ComboBox(FieldAfter(dialog, L"Kwantisatie:")).SelectedText(), each.shownQuantization);
+            EXPECT_FALSE(gui::FindChild(dialog, L"Aangepast splitspunt").Exists());
+            gui::Click(dialog.Item(IDOK));
+        });
+        EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::MidiInput));
+        EXPECT_EQ(setting::MidiInputDevice.Read(), each.writtenDevice);
+        EXPECT_EQ(setting::MidiInputQuantization.Read(), each.writtenQuantization);
+        EXPECT_FALSE(setting::MidiInputSplit.Read()) << "without the split controls the notes go to one staff";
+        EXPECT_EQ(setting::MidiInputSplitPitch.Read(), 48) << "and the split point stays";
+    }
+    setting::MidiInputDevice.Write(L"");
+    setting::MidiInputQuantization.Write(-1);
+    setting::MidiInputSplitPitch.Write(60);
+}
+
 TEST_F(ScoreWindows, ProgramOptionsRefuseATempoOrSubdivisionOutOfRange) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         const NativeWindow tempo = FieldAfter(dialog, L"Tempo:");
@@ -599,6 +639,46 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
     EXPECT_TRUE(told);
     EXPECT_EQ(gui::FindChild(dialog, L"MIDI-instrument:").Send(BM_GETCHECK), BST_CHECKED);
     EXPECT_FALSE(score->staves[0].playback.UsesPlugin());
+    window->Cancel();
+}
+
+/// A main window that is a window of the test's own.
+class FramedHost : public RecordingHost {
+public:
+    explicit FramedHost(HWND frame) : frame_(frame) {}
+    HWND OwnerWindow() const override { return frame_; }
+
+private:
+    HWND frame_;
+};
+
+// The kit and tuning dialogs run over the modeless window, so the system would hold only that one still; an undo in
+// the main window meanwhile could remove the staff that they edit.
+TEST_F(ScoreWindows, VoicesAndStavesHoldTheMainWindowStillWhileAKitOrTuningIsEdited) {
+    FramedHost framed(owner.Handle());
+    ScoreEditor framedEditor{*score, framed};
+    const auto window = VoicesAndStavesDialog::Make(framedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    constexpr int EditButton = 10023;
+    for (const StaffType type : {StaffType::Percussion, StaffType::Tablature}) {
+        AddStaff(*score, type);
+        window->RefreshTree();
+        tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0)));
+        gui::WaitForIdle();
+        ASSERT_TRUE(dialog.Item(EditButton).IsEnabled()) << static_cast<int>(type);
+        bool heldStill = false;
+        const gui::ExpectDialog user([&](DialogItems edit) {
+            heldStill = !owner.IsEnabled() && !dialog.IsEnabled();
+            Press(edit, L"Annuleer");
+        });
+        gui::Click(dialog.Item(EditButton));
+        gui::WaitForIdle();
+        EXPECT_TRUE(heldStill) << static_cast<int>(type);
+        EXPECT_TRUE(owner.IsEnabled() && dialog.IsEnabled()) << "both take input again";
+    }
     window->Cancel();
 }
 

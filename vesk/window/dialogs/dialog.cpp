@@ -178,4 +178,17 @@ void EnableModelessWindows(bool enable) {
     EnumThreadWindows(GetCurrentThreadId(), Visitor::Visit, enable);
 }
 
+ModalOverModeless::ModalOverModeless(HWND frame, HWND owner) {
+    const HWND root = frame ? GetAncestor(frame, GA_ROOT) : nullptr;
+    if (!root || root == GetAncestor(owner, GA_ROOT) || EnableWindow(root, FALSE)) return;
+    disabled_ = root;
+    // The dialog disables its owner and gives it back the activation when it ends, which a window that the main
+    // window has disabled along with itself could not take.
+    EnableWindow(owner, TRUE);
+}
+
+ModalOverModeless::~ModalOverModeless() {
+    if (disabled_) EnableWindow(disabled_, TRUE);
+}
+
 }  // namespace vesk

@@ -97,4 +97,19 @@ bool IsModelessWindow(HWND window);
 /// Enables or disables every modeless dialog of this thread.
 void EnableModelessWindows(bool enable);
 
+/// Keeps the main window, and with it the modeless windows, from input while a modal dialog runs over one of those
+/// modeless windows: the system disables only a dialog's own owner, and an edit made in the main window meanwhile
+/// could take away what the dialog works on. A main window that was disabled already is left as it is.
+class ModalOverModeless {
+public:
+    /// `frame` is the main window or any window inside it; `owner` the modeless window that owns the dialog.
+    ModalOverModeless(HWND frame, HWND owner);
+    ~ModalOverModeless();
+    ModalOverModeless(const ModalOverModeless&) = delete;
+    ModalOverModeless& operator=(const ModalOverModeless&) = delete;
+
+private:
+    HWND disabled_ = nullptr;
+};
+
 }  // namespace vesk
