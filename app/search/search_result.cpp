@@ -45,11 +45,15 @@ private:
     void CalloutOrBanner() const { onToolbar_ ? Callout() : Banner(); }
     /// A command that the menu and the toolbar both hold, which shows its button only where there is a score.
     void RunThenShow(ToolbarPage page) const;
+    /// A palette tool, shown on its tab wherever it was found, once there is a score.
+    void RunThenPoint(ToolbarPage page) const;
     void RunVoiceCommand() const;
     void RunPitchCommand() const;
     /// For the drum instruments and note heads: on a percussion staff, where the note-head button is.
     void CalloutOnDrums(Command button) const;
-    bool SelectionIsOnPercussion() const;
+    /// Whether the selected object lies on a percussion staff; for the kit, the staff of the selected bars or else of
+    /// the selected note.
+    bool SelectionIsOnPercussion(bool asKitStaff) const;
 
     MainScoreWindow& window_;
     Notices& notices_;
@@ -67,6 +71,13 @@ void SearchResult::Callout(Command button) const {
 void SearchResult::RunThenShow(ToolbarPage page) const {
     RunCommand();
     if (!onToolbar_) return Banner();
+    if (!hasScore_) return;
+    Tab(page);
+    Callout();
+}
+
+void SearchResult::RunThenPoint(ToolbarPage page) const {
+    RunCommand();
     if (!hasScore_) return;
     Tab(page);
     Callout();
@@ -94,21 +105,24 @@ void SearchResult::RunPitchCommand() const {
     Banner();
 }
 
-bool SearchResult::SelectionIsOnPercussion() const {
+bool SearchResult::SelectionIsOnPercussion(bool asKitStaff) const {
     const ScoreEditorView* view = window_.ActiveView();
     if (!view) return false;
     const Selection& selection = view->GetSelection();
-    if (const ElementObject* object = selection.SingleObject()) {
-        const StaffMeasure* staffMeasure = object->GetStaffMeasure();
-        return staffMeasure && staffMeasure->GetStaffType() == StaffType::Percussion;
+    const StaffMeasure* staffMeasure = nullptr;
+    if (!asKitStaff) {
+        if (const ElementObject* object = selection.SingleObject()) staffMeasure = object->GetStaffMeasure();
+    } else if (const std::optional<BarRange>& bars = selection.Bars(); bars && bars->staff != BarRange::AllStaves) {
+        const Staff* staff = view->GetScore().GetStaff(bars->staff);
+        return staff && staff->type == StaffType::Percussion;
+    } else if (const Note* note = selection.SingleNote()) {
+        staffMeasure = note->event->GetStaffMeasure();
     }
-    const std::optional<BarRange>& bars = selection.Bars();
-    const Staff* staff = bars ? view->GetScore().GetStaff(bars->staff) : nullptr;
-    return staff && staff->type == StaffType::Percussion;
+    return staffMeasure && staffMeasure->GetStaffType() == StaffType::Percussion;
 }
 
 void SearchResult::CalloutOnDrums(Command button) const {
-    if (hasScore_ && SelectionIsOnPercussion()) Callout(button);
+    if (hasScore_ && SelectionIsOnPercussion(button == Command::DrumKitButton)) Callout(button);
 }
 
 void SearchResult::Run() {
@@ -123,6 +137,10 @@ void SearchResult::Run() {
         return RunVoiceCommand();
     }
     if (in(AccidentalFlat, AccidentalDoubleFlat) || in(DurationWhole, DownBow)) return RunPitchCommand();
+    // The pointer, bar-line, hand and magnifier tools, and the text tools that the menu holds too.
+    if (in(CommandOf(Tool::Select), CommandOf(Tool::Zoom))) return RunThenPoint(ToolbarPage::Notation);
+    if (command == CommandOf(Tool::Text) || command == CommandOf(Tool::Lyrics))
+        return RunThenShow(ToolbarPage::Notation);
     switch (command) {
         case NewScore:
         case NewFromTemplate:
@@ -173,11 +191,7 @@ void SearchResult::Run() {
         case AutoBeamButton:
         case OctaveLines:
         case PedalLines:
-            RunCommand();
-            return scoreOnly([this] {
-                Tab(ToolbarPage::Notation);
-                Callout();
-            });
+            return RunThenPoint(ToolbarPage::Notation);
         case Export:
             Tab(ToolbarPage::Score);
             RunCommand();

@@ -1,7 +1,10 @@
 #include "app/search/search_result.h"
 #include "app/frame/notices.h"
 #include "editor/view/score_editor_view.h"
+#include "score/engrave/layout/layout_pass.h"
+#include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/score/model/score_builder.h"
 
 namespace varnelo {
 namespace {
@@ -56,6 +59,51 @@ TEST_F(SearchResultTest, AFoundCommandRunsAndShowsWhereItLives) {
     Choose(Command::Staccato, L"Staccato", L"Werkbalk - Notatie", ToolbarPage::Notation);
     EXPECT_EQ(Banner(), L"Selecteer een toonhoogte om 'Werkbalk - Notatie' te gebruiken");
     EXPECT_EQ(view.History().CurrentIndex(), step);
+}
+
+TEST_F(SearchResultTest, AFoundToolIsPickedAndItsButtonShownOnTheNotationTab) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 2));
+    ScoreEditorView& view = Active().View();
+    struct Case {
+        Tool tool;
+        const wchar_t* label;
+        const wchar_t* path;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {Tool::Pan, L"Pan", L"Werkbalk - Notatie", L"Klik hier om Pan opnieuw te gebruiken"},
+        {Tool::Zoom, L"Zoom", L"Werkbalk - Notatie", L"Klik hier om Zoom opnieuw te gebruiken"},
+        {Tool::Barline, L"Maatstreep", L"Werkbalk - Notatie", L"Klik hier om Maatstreep opnieuw te gebruiken"},
+        {Tool::Select, L"Selecteer", L"Werkbalk - Notatie", L"Klik hier om Selecteer opnieuw te gebruiken"},
+        {Tool::Lyrics, L"Tekst", L"Werkbalk - Notatie", L"Klik hier om Tekst opnieuw te gebruiken"},
+        {Tool::Text, L"Teksttool", L"Menu - Notatie - Teksttool", L"Gebruik Teksttool van Menu > Notatie > Teksttool"},
+    };
+    for (const Case& c : cases) {
+        Choose(CommandOf(c.tool), c.label, c.path, ToolbarPage::Notation);
+        EXPECT_EQ(view.CurrentTool(), c.tool) << c.label;
+        if (WideString(c.path).starts_with(L"Werkbalk")) {
+            EXPECT_EQ(Page(), ToolbarPage::Notation) << c.label;
+            EXPECT_EQ(Callout(), c.shown);
+        } else {
+            EXPECT_EQ(Banner(), c.shown);
+        }
+    }
+}
+
+// The note-head button is pointed at only for an object on a drum staff; bars alone leave the tool's own notice.
+TEST_F(SearchResultTest, TheNoteHeadButtonIsShownOnlyForAnObjectOnADrumStaff) {
+    const std::unique_ptr<Score> score = MakeScore(0, 1);
+    AddStaff(*score, StaffType::Percussion);
+    WriteMusic(*score, "C4:1");
+    Layout(*score);
+    const WideString path = folder.Path(L"drums.vnl");
+    ASSERT_TRUE(WriteScoreFile(*score, path));
+    ScoreEditorView& view = Open(path).View();
+
+    view.GetSelection().SelectBarRange({0, 1, 0});
+    Choose(Command::NoteHeadMenu, L"Nootkop", L"Werkbalk - Drums", ToolbarPage::Drums);
+    EXPECT_EQ(Page(), ToolbarPage::Drums);
+    EXPECT_EQ(Callout(), L"Plaats of selecteer drumkitnoten om de tool Nootkop te gebruiken.");
 }
 
 TEST_F(SearchResultTest, WithoutAScoreAVoiceCommandPointsAtTheNewScoreButton) {
