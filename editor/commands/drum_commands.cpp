@@ -38,6 +38,13 @@ Refusal RefuseWithoutDrumNote(const CommandQuery& query) {
     return RefuseUnless(SelectedDrumNote(query.selection) != nullptr, Refusal::NoDrumNote);
 }
 
+/// The note-head menu asks for a drum note only when no note is selected; a note of another staff, or a rest, has no
+/// drum head to offer, and then the menu keeps quiet.
+Refusal RefuseNoteHeadMenu(const CommandQuery& query) {
+    if (query.selection.SingleNote() && !SelectedDrumNote(query.selection)) return Refusal::NotApplicable;
+    return RefuseWithoutDrumNote(query);
+}
+
 /// Gives a staff a changed version of its kit. A built-in kit never changes, so the staff gets a copy under a name
 /// that the user is asked for.
 void StoreChangedKit(const CommandCall& call, Staff& staff, DrumKit kit) {
@@ -217,7 +224,7 @@ constexpr CommandRow Rows[] = {
      .run = SetDrumInstrument},
     ApplyToRow<false>(Command::DrumInstrumentForNote),
     ApplyToRow<true>(Command::DrumInstrumentForPosition),
-    {.first = Command::NoteHeadMenu, .refusal = RefuseWithoutDrumNote, .fillMenu = FillNoteHeadMenu},
+    {.first = Command::NoteHeadMenu, .refusal = RefuseNoteHeadMenu, .fillMenu = FillNoteHeadMenu},
     NoteHeadRow(NoteHeadCommands),
     NoteHeadRow(MoreNoteHeadCommands),
 };

@@ -118,6 +118,26 @@ TEST_F(DrumCommands, AnInstrumentForAllNotesOfAPositionAsksToCopyTheStandardKit)
     EXPECT_FALSE(kit.GetNoteEntry(instruments[0]).isDefault);
 }
 
+// The note-head menu opens for a drum note, asks for one when no note is selected, and keeps quiet for any other.
+TEST_F(DrumCommands, TheNoteHeadMenuOpensOnlyForADrumNote) {
+    const std::vector<Chord*> melody = Write("C4:1", 0);
+    Refresh();
+    Selection& selection = view.GetSelection();
+    EXPECT_EQ(Commands().Run(view, Command::NoteHeadMenu, [](const PopupMenu&) { ADD_FAILURE() << "a menu"; }),
+              Refusal::NoDrumNote);
+    selection.SelectSingleNote(melody[0]->notes[0], false);
+    EXPECT_EQ(Commands().Run(view, Command::NoteHeadMenu, [](const PopupMenu&) { ADD_FAILURE() << "a menu"; }),
+              Refusal::NotApplicable);
+    // The instrument menu still says that it wants a drum note.
+    EXPECT_EQ(Commands().Run(view, Command::DrumInstrumentMenu, [](const PopupMenu&) {}), Refusal::NoDrumNote);
+
+    selection.SelectSingleNote(NoteOf(0), false);
+    const std::vector<ShownItem> heads = MenuOf(Command::NoteHeadMenu);
+    ASSERT_EQ(heads.size(), 10u);
+    EXPECT_EQ(heads[0], (ShownItem{L"Normaal", true, false}));
+    EXPECT_EQ(heads[9], (ShownItem{L"Voeg Haakjes toe", false, false}));
+}
+
 TEST_F(DrumCommands, TheKitMenuOffersTheStandardKitTheStaffsOwnAndOthersUpToFive) {
     view.GetSelection().SelectBarRange({0, 1, drums.index});
     EXPECT_EQ(MenuOf(Command::DrumKitMapMenu), (std::vector<ShownItem>{{L"Standaardkaart", true, false}}));
