@@ -366,6 +366,65 @@ TEST_F(Handles, ABarToolShowsItsChangeWhereTheMouseIsAndKeepsItOnlyOnAClick) {
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 
+// A pedal line drawn over another shortens it in the same step; a hairpin leaves another hairpin as it was. Two clicks
+// in one column make nothing, and a right click between the clicks leaves the score as it was and ends the tool.
+TEST_F(Handles, ALineDrawnOverAnotherOfItsKindTrimsItInTheSameStep) {
+    chords = Write("C4:4 D4 E4 F4 | G4:4 A4 B4 C5");
+    Refresh();
+    const ByteBuffer before = Bytes();
+    const auto placed = [&](RangeKind kind) {
+        std::vector<const RangeMarking*> lines;
+        for (const RangeMarking& line : score->rangeMarkings[kind]) {
+            if (line.IsInScore()) lines.push_back(&line);
+        }
+        return lines;
+    };
+
+    for (const Tool tool : {Tool::Crescendo, Tool::FirstPedalLine}) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        view.SetCurrentTool(tool);
+        const RangeKind kind = tool == Tool::Crescendo ? RangeKind::Hairpin : RangeKind::PedalLine;
+        Click(PixelOf(*chords[0]));
+        Click(PixelOf(*chords[5]));
+        Click(PixelOf(*chords[3]));
+        Click(PixelOf(*chords[7]));
+        const std::vector<const RangeMarking*> lines = placed(kind);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(),
+                  tool == Tool::Crescendo ? L"Maak Hairpin" : L"Maak Bereikmarkering");
+        const auto first =
+            std::ranges::find_if(lines, [&](const RangeMarking* line) { return line->Start().target == chords[0]; });
+        ASSERT_NE(first, lines.end());
+        // The old pedal line now ends before the new one begins; the hairpin still reaches its own end.
+        if (kind == RangeKind::PedalLine) {
+            EXPECT_TRUE((*first)->End().target != chords[5]) << "the old line was not trimmed";
+        } else {
+            EXPECT_EQ((*first)->End().target, chords[5]);
+        }
+        view.UndoLastAction();
+        ASSERT_EQ(placed(kind).size(), 1u);
+        EXPECT_EQ(placed(kind).front()->End().target, chords[5]);
+        view.UndoLastAction();
+        EXPECT_TRUE(placed(kind).empty());
+    }
+
+    view.SetCurrentTool(Tool::FirstPedalLine);
+    Click(PixelOf(*chords[1]));
+    Click(PixelOf(*chords[1]));
+    EXPECT_TRUE(placed(RangeKind::PedalLine).empty());
+    EXPECT_FALSE(view.CanUndo());
+
+    Click(PixelOf(*chords[1]));
+    gui::MoveMouse(Window(), PixelOf(*chords[6]));
+    EXPECT_EQ(placed(RangeKind::PedalLine).size(), 1u) << "the line follows the mouse";
+    gui::RightClick(Window(), PixelOf(*chords[6]));
+    gui::WaitForIdle();
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
+    EXPECT_TRUE(placed(RangeKind::PedalLine).empty());
+    EXPECT_FALSE(view.CanUndo());
+    EXPECT_TRUE(Bytes() == before);
+}
+
 class TwoStaffHandles : public ViewFixture {
 protected:
     TwoStaffHandles() : ViewFixture(2) {}
