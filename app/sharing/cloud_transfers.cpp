@@ -71,7 +71,10 @@ CloudTransfers::CloudTransfers(Browser browser)
 std::unique_ptr<CloudStorageProvider> CloudTransfers::MakeProvider(MainScoreWindow& window,
                                                                    CloudProvider provider) const {
     const auto bringToFront = [&window] {
-        if (DefaultBrowserKind() != BrowserKind::LegacyEdge) window.BringToFront();
+        // The browser has had the front; a window left on top of every other would stay in front of it.
+        if (DefaultBrowserKind() == BrowserKind::LegacyEdge) return;
+        window.ClearTopmost();
+        window.BringToFront();
     };
     CloudHost host{.openBrowser = browser_, .bringToFront = bringToFront};
     if (provider == CloudProvider::Dropbox) return std::make_unique<DropboxProvider>(std::move(host));

@@ -14,6 +14,7 @@
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
+#include "vesk/core/unique_handle.h"
 
 namespace varnelo {
 namespace {
@@ -197,6 +198,47 @@ TEST_F(CloudTransferTest, ABrokenDownloadLeavesTheFileOfThatNameAsItWas) {
         EXPECT_EQ(AsText(ReadWholeFile(existing, 0).value_or(ByteBuffer())), "the old score");
         EXPECT_EQ(vesk::ListFolder(downloads).size(), 1u) << "nothing is left beside it";
         EXPECT_EQ(TabCount(), tabs);
+    }
+}
+
+/// Whether the window was asked to stop standing above every other since this began.
+class TopmostWatch {
+public:
+    explicit TopmostWatch(HWND window) {
+        watched = window;
+        cleared = false;
+        hook_.reset(SetWindowsHookExW(WH_CALLWNDPROC, &Watch, nullptr, GetCurrentThreadId()));
+    }
+
+    static inline HWND watched = nullptr;
+    static inline bool cleared = false;
+
+private:
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
+        const auto& call = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call.hwnd == watched && call.message == WM_WINDOWPOSCHANGING) {
+            const auto& position = *reinterpret_cast<const WINDOWPOS*>(call.lParam);
+            if (position.hwndInsertAfter == HWND_NOTOPMOST &&
+                (position.flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) {
+                cleared = true;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    UniqueHandle<HHOOK, UnhookWindowsHookEx> hook_;
+};
+
+// Once the browser has shown the sign-in page, the window comes back to the front, no longer kept above the rest,
+// neither moved nor sized.
+TEST_F(CloudTransferTest, ASignInBringsTheWindowBackNoLongerOnTop) {
+    for (const Service& cloud : Services) {
+        SCOPED_TRACE(WideToUtf8(cloud.name));
+        ScopedProgressWindow progress(L"Aanmelden", window->Handle());
+        const TopmostWatch watch(window->Handle());
+        ASSERT_EQ(transfers.MakeProvider(*window, cloud.provider)->Authorize(progress, CloudAccessLevel::OwnFiles),
+                  TaskResult::Done);
+        EXPECT_TRUE(TopmostWatch::cleared);
     }
 }
 
