@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/services/optional_services.h"
+#include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/features.h"
 #include "vesk/core/product.h"
+#include "vesk/core/settings.h"
 #include "vesk/install/related_programs.h"
 
 namespace varnelo {
@@ -54,6 +56,32 @@ TEST(RunRecord, TheRatingQuestionCanBeFoundAndClosedByAnInstaller) {
     RunRecord::AskForRating();
     EXPECT_TRUE(found);
     EXPECT_EQ(FindWindowW(InstanceChainClass, ProductName), nullptr);
+}
+
+/// The end of a run counts the day once: a day that already counted, by the stored day, leaves both values as they
+/// were; any other day, or none stored, adds one and stores when.
+class DaysUsedTest : public DocumentFixture {};
+
+TEST_F(DaysUsedTest, EachDayOfUseIsCountedOnce) {
+    const SettingsKey settings = SettingsKey::User(sections::Settings);
+    const TimeValue now = CurrentTime();
+    const struct {
+        TimeValue stored;
+        bool counted;
+    } cases[] = {{0, true}, {now - 2 * SecondsPerDay, true}, {now, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(settings.WriteInt(L"DayFirstRunDate", c.stored));
+        ASSERT_TRUE(settings.WriteInt(L"DaysUsedProgram", 5));
+        Restart();  // The window goes, which ends the run.
+        EXPECT_EQ(settings.ReadInt(L"DaysUsedProgram"), c.counted ? 6 : 5);
+        const TimeValue day = settings.ReadInt64(L"DayFirstRunDate");
+        if (c.counted) {
+            EXPECT_EQ(FormatDateText(day), FormatDateText(CurrentTime()));
+        } else {
+            EXPECT_EQ(day, c.stored);
+        }
+    }
 }
 
 }  // namespace
