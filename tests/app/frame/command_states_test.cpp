@@ -1,5 +1,6 @@
 #include "app/frame/command_table.h"
 #include "editor/dialogs/options/program_settings.h"
+#include "editor/view/score_editor_view.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/strings.h"
 
@@ -48,6 +49,32 @@ TEST_F(CommandStates, WithoutAScoreOnlyWhatNeedsNoneIsEnabled) {
     }
     for (const Command command : {Command::DownloadFromDropbox, Command::DownloadFromGoogleDrive}) {
         EXPECT_TRUE(commands.IsEnabled(command)) << static_cast<int>(command);
+    }
+}
+
+// Of the voice items, the current voice's cannot be hidden or muted, and its mute item never shows a check mark.
+TEST_F(CommandStates, TheInputVoiceCannotBeHiddenOrMuted) {
+    ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied", 2)).View();
+    view.SelectVoice(1);
+    view.ShowVoice(3, false);
+    view.MuteVoice(1, true);
+    view.MuteVoice(2, true);
+    const struct {
+        Command first;
+        std::array<bool, VoiceCount> enabled;
+        std::array<bool, VoiceCount> checked;
+    } cases[] = {
+        {Command::FirstInputVoice, {true, true, true, true}, {false, true, false, false}},
+        {Command::FirstShowVoice, {true, false, true, true}, {true, true, true, false}},
+        {Command::FirstMuteVoice, {true, false, true, true}, {false, false, true, false}},
+    };
+    const CommandTable& commands = window->Commands();
+    for (const auto& c : cases) {
+        for (int voice = 0; voice < VoiceCount; ++voice) {
+            const Command command = CommandAt(c.first, voice);
+            EXPECT_EQ(commands.IsEnabled(command), c.enabled[voice]) << static_cast<int>(command);
+            EXPECT_EQ(commands.IsChecked(command), c.checked[voice]) << static_cast<int>(command);
+        }
     }
 }
 
