@@ -336,6 +336,59 @@ TEST(ProgressWindow, ATaskWhoseWindowCannotOpenFailsWithoutRunning) {
     progress.Close();
 }
 
+/// Every position the progress bar is given, in order.
+class BarPositions {
+public:
+    explicit BarPositions(HWND bar) : bar_(bar) {
+        SetWindowSubclass(bar_, Record, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~BarPositions() { RemoveWindowSubclass(bar_, Record, 1); }
+
+    std::vector<int> Take() { return std::exchange(seen_, {}); }
+
+private:
+    static LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+        if (message == PBM_SETPOS) reinterpret_cast<BarPositions*>(self)->seen_.push_back(static_cast<int>(wParam));
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    HWND bar_;
+    std::vector<int> seen_;
+};
+
+TEST(ProgressWindow, TheBarOvershootsNearTheEndAndOnlyTwoStatusLinesAndTheFirst63HandlesCount) {
+    ProgressWindow progress(L"Exporteer PDF");
+    ASSERT_TRUE(progress.Show(nullptr));
+    BarPositions positions(progress.Item(103));
+    const struct {
+        double fraction;
+        std::vector<int> sent;
+        int shown;
+    } cases[] = {{0.5, {50}, 50}, {0.995, {100, 99}, 99}, {1.0, {101, 100}, 100}, {0.019, {1}, 1}};
+    for (const auto& step : cases) {
+        progress.SetProgress(step.fraction);
+        EXPECT_EQ(positions.Take(), step.sent) << step.fraction;
+        EXPECT_EQ(progress.Item(103).Send(PBM_GETPOS), step.shown) << step.fraction;
+    }
+
+    progress.SetStatusText(L"Pagina 1", 0);
+    progress.SetStatusText(L"Partituur.pdf", 1);
+    progress.SetStatusText(L"Derde regel", 2);
+    EXPECT_EQ(progress.Item(101).GetText(), L"Pagina 1");
+    EXPECT_EQ(progress.Item(102).GetText(), L"Partituur.pdf");
+
+    // Only the last of 64 handles is signalled, and it lies past the 63 waited on.
+    std::vector<UniqueKernelHandle> events;
+    std::vector<HANDLE> handles;
+    for (int i = 0; i < 64; ++i)
+        handles.push_back(events.emplace_back(CreateEventW(nullptr, TRUE, i == 63, nullptr)).get());
+    EXPECT_EQ(progress.WaitForAny(handles, 1), WaitResult::TimedOut);
+    EXPECT_EQ(progress.WaitForAny(std::span(handles).last(63), 1), WaitResult::Done);
+    EXPECT_EQ(progress.Sleep(0), WaitResult::Done);
+    progress.Close();
+    EXPECT_EQ(progress.Sleep(0), WaitResult::Cancelled);
+}
+
 TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {
     UniqueIcon icon(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
     const HICON given = icon.get();

@@ -186,6 +186,9 @@ TEST(Menu, IsBuiltFromATableWithShortcuts) {
     EXPECT_EQ(ItemText(file, 2), L"Bewaar\tCtrl+Shift+S");
     EXPECT_EQ(FormatKeyName(CtrlKey | VK_CONTROL), FormatKeyName(VK_CONTROL));
     EXPECT_NE(FormatKeyName(VK_LEFT), FormatKeyName(VK_NUMPAD4));
+    const WideString longText(300, L'a');
+    EXPECT_EQ(MenuItemText(longText, Save, Keys), WideString(259, L'a'));
+    EXPECT_EQ(MenuItemText(longText, Open, Keys), longText);
 
     ASSERT_TRUE(ReplaceSubmenu(menu.Handle(), Recent, PopupMenu().Release()));
     const HMENU replaced = GetSubMenu(menu.Handle(), 1);

@@ -109,13 +109,13 @@ void ProgressWindow::PlaceControls() {
     const int marginX = DluToPixelsX(dlu::Margin);
     const int marginY = DluToPixelsY(dlu::Margin);
     const int innerWidth = width - 2 * marginX;
-    const int lineHeight = Item(Heading).MeasureTextHeight(L"X", innerWidth);
+    const int textWidth = innerWidth - marginX - IconSize;
+    const int lineHeight = Item(Heading).MeasureTextHeight(L" ", textWidth);
     const int textHeight = 2 * lineHeight + DluToPixelsY(2);
     const int headHeight = std::max(textHeight, IconSize);
 
     SetDlgItemPos(IconItem, {marginX, marginY + (headHeight - IconSize) / 2, IconSize, IconSize});
-    const ItemRect line{2 * marginX + IconSize, marginY + (headHeight - textHeight) / 2,
-                        innerWidth - marginX - IconSize, lineHeight};
+    const ItemRect line{2 * marginX + IconSize, marginY + (headHeight - textHeight) / 2, textWidth, lineHeight};
     SetDlgItemPos(Heading, line);
     SetDlgItemPos(Detail, line.Moved(0, textHeight - lineHeight));
     const ItemRect bar{marginX, 2 * marginY + headHeight, innerWidth, DluToPixelsY(9)};
@@ -125,8 +125,9 @@ void ProgressWindow::PlaceControls() {
     const int buttonWidth = DluToPixelsX(60);
     const ItemRect button{bar.Right() - buttonWidth, rule.Bottom() + marginY, buttonWidth, DluToPixelsY(16)};
     SetDlgItemPos(IDCANCEL, button);
+    const NativeWindow brand = Item(BrandLine);
     SetDlgItemPos(BrandLine, {marginX, button.y + DluToPixelsY(dlu::Gap), button.x - marginX - DluToPixelsX(dlu::Gap),
-                              lineHeight});
+                              brand.MeasureTextHeight(brand.GetText(), textWidth)});
     ResizeClientArea(width, button.Bottom() + marginY);
     CentreOnParent();
 }

@@ -55,8 +55,9 @@ void BuildMenuFromTable(HMENU menu, std::span<const MenuRecord> table, Shortcuts
 }
 
 WideString MenuItemText(const WideString& text, CommandId command, Shortcuts shortcuts) {
+    // An item with its key is written into a buffer of MAX_PATH characters, its end included.
     const auto key = FindShortcutKey(shortcuts, command);
-    return key ? text + L'\t' + FormatKeyName(*key) : text;
+    return key ? (text + L'\t' + FormatKeyName(*key)).substr(0, MAX_PATH - 1) : text;
 }
 
 void SetMenuItemPicture(HMENU menu, CommandId command, Picture picture) {
