@@ -97,9 +97,9 @@ void ProgressWindow::OnInit() {
     CreateLabel(Heading, {}, SS_NOPREFIX | SS_ENDELLIPSIS).SetFont(boldFont_.get());
     CreateLabel(Detail, {}, SS_NOPREFIX | SS_PATHELLIPSIS).SetFont(regularFont_.get());
     CreateChildControl(ProgressBar, PROGRESS_CLASSW, {}, WS_VISIBLE);
-    CreateLabel(Rule, {}, SS_ETCHEDHORZ);
+    CreateChildControl(Rule, WC_STATICW, {}, WS_VISIBLE | SS_ETCHEDFRAME, WS_EX_TRANSPARENT);
     CreateLabel(BrandLine, Format(L"%s - %s", ProductName, MakerName)).SetFont(regularFont_.get());
-    CreateButton(IDCANCEL, L"Annuleer").SetFont(regularFont_.get());
+    CreateButton(IDCANCEL, L"Annuleer", BS_PUSHBUTTON | BS_CENTER).SetFont(regularFont_.get());
     PlaceControls();
     AttachThemedBackground(*this, [this](DeviceContext& context) { PaintBackground(context.Dc()); });
 }
