@@ -30,11 +30,14 @@ TEST(TextEditRecords, UndoAndRedoRestoreTextAndCaret) {
     EXPECT_EQ(caret, 5u);
     add(std::make_unique<DeleteTextRecord>(text, 3, 10, sink));
     EXPECT_EQ(text, L"abc");
+    EXPECT_EQ(history.Current()->Name(), L"Verwijder tekst");
     history.Undo();
     EXPECT_EQ(text, L"abcde");
     EXPECT_EQ(caret, 5u);
+    EXPECT_EQ(history.Current()->Name(), L"Voeg tekst in");
     history.Undo();
     EXPECT_EQ(text, L"abc");
+    EXPECT_EQ(history.Current(), nullptr);
     history.Redo();
     EXPECT_EQ(text, L"abcde");
     EXPECT_EQ(caret, 5u);

@@ -79,6 +79,8 @@ public:
     /// The newest step, while nothing after it has been undone; null otherwise.
     TextUndoGroup* NewestGroup();
 
+    /// The step that undo would take next; null when everything is undone.
+    const TextUndoGroup* Current() const { return CanUndo() ? steps_[steps_.size() - undone_ - 1].get() : nullptr; }
     bool CanUndo() const { return undone_ < steps_.size(); }
     bool CanRedo() const { return undone_ > 0; }
     void Undo();
