@@ -42,9 +42,21 @@ bool IsEditBoxFocused() {
     return NativeWindow(GetFocus()).HasClass(WC_EDITW);
 }
 
+/// Drawn when the window is made, so that an installation carries these choices from its first start on. Appending
+/// rests is a kind of strict formatting, and is drawn only where that is on.
+void DrawWindowVariants() {
+    for (const Feature feature : {Feature::Dockedkeyboard, Feature::Stemshortcutinfo, Feature::Strictautoformat,
+                                  Feature::Midirepitch, Feature::Helpoverlayv2}) {
+        IsFeatureOn(feature);
+    }
+    if (IsFeatureOn(Feature::Strictautoformat)) IsFeatureOn(Feature::Appendrest);
+}
+
 }  // namespace
 
-MainScoreWindow::MainScoreWindow() = default;
+MainScoreWindow::MainScoreWindow() {
+    DrawWindowVariants();
+}
 
 MainScoreWindow::~MainScoreWindow() {
     DestroyHwnd();
