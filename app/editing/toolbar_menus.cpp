@@ -124,7 +124,8 @@ constexpr ToolbarMenu Menus[] = {
      Dialog},
     {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu},
     {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
-    {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); }},
+    {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); },
+     &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
 };
 
 void ShowBarLineMenu(MainScoreWindow& window, Notices& notices, const ToolSelection& tools) {

@@ -93,6 +93,7 @@ TEST_F(ToolbarMenus, WithoutAScoreEachSaysWhatIsMissingInItsOwnWay) {
         ToolbarPage page;
     };
     const OneTab oneTab[] = {{SaveExportMenu, L"Bewaar", ToolbarPage::Score},
+                             {PrintMenu, L"Afdrukken", ToolbarPage::Score},
                              {Tuning, L"Afstemming", ToolbarPage::Guitar},
                              {NoteHeadMenu, L"Nootkop", ToolbarPage::Drums}};
     for (const OneTab& test : oneTab) {
