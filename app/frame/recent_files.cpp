@@ -70,6 +70,10 @@ int FindItem(HMENU menu, Command command) {
 RecentFileList::RecentFileList(MainScoreWindow& window) : window_(window) {
     CommandTable& commands = window.Commands();
     commands.AddRun(Command::FirstRecentFile, Command::LastRecentFile, [this](int slot) { OpenRecentEntry(slot); });
+    commands.AddRun(Command::FirstRecentListEntry, Command::LastRecentListEntry, [this](int index) {
+        const StringList entries = Entries();
+        if (index < std::ssize(entries) && onChosen) onChosen(entries[index]);
+    });
     commands.Add(Command::ClearRecentFiles, [this] { ClearRecentFiles(); });
     commands.Add(Command::OpenRecentMenu, [this] { ShowOpenRecentMenu(); });
     if (const WideString newest = ReadSlot(0); newest.empty() || !FileExists(newest)) {

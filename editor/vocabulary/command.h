@@ -45,6 +45,9 @@ enum class Command : int32_t {
     FirstRecentFile = 9050,
     LastRecentFile = 9059,
     NoRecentFiles = 9060,
+    /// The recent files by their place in the list, for a caller that has no menu of them.
+    FirstRecentListEntry = 1054,
+    LastRecentListEntry = 1063,
     ClearRecentFiles = 2174,
     OpenAllExamples = 2204,
     FirstExample = 2207,

@@ -157,6 +157,11 @@ TEST_F(Opening, TheTenNewestFilesAreListedAndReopened) {
     EXPECT_EQ(items[0].first, Command::RecentFilesSeparator);
     EXPECT_EQ(items[1], std::pair(Command::FirstRecentFile, WideString(L"lied8.vnl")));
 
+    // The same entries by their place in the list.
+    window->Run(CommandAt(Command::FirstRecentListEntry, 1));
+    ASSERT_EQ(TabCount(), 2u);
+    EXPECT_EQ(Active().GetScore().filePath, paths[10]);
+
     for (const WideString& path : paths) ASSERT_TRUE(DeleteFileW(path.c_str()));
     PopupMenu popup;
     recent.FillRecentFilesPopup(popup);
@@ -166,6 +171,8 @@ TEST_F(Opening, TheTenNewestFilesAreListedAndReopened) {
 
     recent.ClearRecentFiles();
     EXPECT_TRUE(RecentItems(fileMenu).empty());
+    window->Run(Command::FirstRecentListEntry);
+    EXPECT_EQ(TabCount(), 2u) << "an empty list opens nothing";
 }
 
 TEST_F(Opening, EachRecentItemKeepsTheCommandOfItsPlaceInTheList) {
