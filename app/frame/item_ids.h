@@ -5,6 +5,6 @@ namespace varnelo::item {
 
 inline constexpr int PlayTime = 1201;
 inline constexpr int EmptyBackground = 8000;
-inline constexpr int TabStrip = 8001;
+inline constexpr int TabStrip = 3001;
 
 }  // namespace varnelo::item
