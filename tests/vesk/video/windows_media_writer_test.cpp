@@ -219,21 +219,34 @@ std::vector<std::string> Matching(const std::vector<std::string>& calls, const s
     return found;
 }
 
+/// A writer of a 64 x 48 film at 25 frames a second with one picture stream of the codec, started, its calls so far
+/// taken from the runtime.
+struct StartedPictureStream {
+    StartedPictureStream(const StandInRuntime& runtime, PixelFormat given, uint32_t codec) {
+        VideoFormat format;
+        format.image = ImageInfo(given, 64, 48);
+        format.frameRate = 25;
+        (void)runtime.Calls();
+        sink = writer.CreateFrameSink(format, codec, 500'000, 80);
+        started = writer.Start();
+    }
+
+    TempFolder folder;
+    WindowsMediaWriter writer{folder.Path(L"film.wmv"), false, StandInRuntime::Path()};
+    FrameSinkRef sink;
+    bool started = false;
+};
+
 TEST(WindowsMediaWriter, GivesTheRuntimePicturesInTheirOwnLayout) {
     const StandInRuntime runtime;
     ASSERT_TRUE(runtime.IsLoaded());
     constexpr uint32_t Mss2 = 0x3253534D;
     {
         // Planar pictures go as they are, each plane after the other.
-        TempFolder folder;
-        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
-        VideoFormat format;
-        format.image = ImageInfo(PixelFormat::Yuv420Full, 64, 48);
-        format.frameRate = 25;
-        (void)runtime.Calls();
-        const FrameSinkRef sink = writer.CreateFrameSink(format, Wmv3, 500'000, 80);
+        const StartedPictureStream stream(runtime, PixelFormat::Yuv420Full, Wmv3);
+        const FrameSinkRef& sink = stream.sink;
         EXPECT_EQ(sink->Format().image.format, PixelFormat::Yuv420);
-        ASSERT_TRUE(writer.Start());
+        ASSERT_TRUE(stream.started);
         VideoFrame frame;
         ASSERT_TRUE(frame.image.Create(sink->Format().image));
         const Plane y = frame.image.GetPlane(PlaneId::Main), u = frame.image.GetPlane(PlaneId::U),
@@ -252,15 +265,10 @@ TEST(WindowsMediaWriter, GivesTheRuntimePicturesInTheirOwnLayout) {
     }
     {
         // An MSS2 stream of 16-bit pictures takes 32-bit ones, and stores their rows from the bottom up.
-        TempFolder folder;
-        WindowsMediaWriter writer(folder.Path(L"film.wmv"), false, StandInRuntime::Path());
-        VideoFormat format;
-        format.image = ImageInfo(PixelFormat::Rgb565, 64, 48);
-        format.frameRate = 25;
-        (void)runtime.Calls();
-        const FrameSinkRef sink = writer.CreateFrameSink(format, Mss2, 500'000, 80);
+        const StartedPictureStream stream(runtime, PixelFormat::Rgb565, Mss2);
+        const FrameSinkRef& sink = stream.sink;
         EXPECT_EQ(sink->Format().image.format, PixelFormat::Bgra32);
-        ASSERT_TRUE(writer.Start());
+        ASSERT_TRUE(stream.started);
         VideoFrame frame;
         frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);
         frame.image.FillColour(colors::Black);
