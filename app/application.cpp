@@ -296,7 +296,6 @@ int RunProgram(const StringList& commandLine) {
     const ScopedService<ProgramSuite> suiteService(suite);
     ProductInstallation installation;
     const ScopedService<Installation> installationService(installation);
-    DeclareDpiAwareness();
     const bool notified = arguments.size() > 1 && arguments[1] == L"-systemnotifyevent";
     // A click on one of the program's notifications starts it as usual.
     if (notified && !RunToastActivationServer()) return EXIT_SUCCESS;
@@ -304,6 +303,8 @@ int RunProgram(const StringList& commandLine) {
     const bool installing = ResetChecksForInstaller(given);
     if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(given)) return *suiteExit;
     if (IsStartupOption(given)) return Service<Installation>().RunMaintenance(given);
+    // The maintenance options above run as the system scales them; the program itself draws for the screen's DPI.
+    DeclareDpiAwareness();
     const bool quiet = installing || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
     if (!quiet && !Service<Updates>().RunStartupChecks()) return EXIT_SUCCESS;
     if (IsInstallationRequest(given)) return Service<Installation>().RunMaintenance(given);

@@ -140,6 +140,10 @@ void ToolSelection::AddToolCommands() {
     AddSingleTool(Lyrics, L"Tekst");
     for (const Tool tool : {Barline, DoubleBarline, FinalBarline}) AddSingleTool(tool, L"Maatstreep");
     commands.Add(Command::SelectPointer, [this] { SelectTool(Select); });
+    // Pictures are not placed with a tool; a score gives the command nothing to do.
+    commands.Add(Command::ImageTool, [this] {
+        if (!window_.ActiveView()) notices_.ShowNoScoreDialog(L"Afbeelding");
+    });
 }
 
 void ToolSelection::AddSingleTool(Tool tool, const wchar_t* name) {

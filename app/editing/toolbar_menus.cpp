@@ -75,14 +75,16 @@ PopupMenu SignatureMenu() {
     return menu;
 }
 
-PopupMenu AutoFormatMenu() {
+/// `fromEditTab` for the edit tab's own menu, where the two ways of formatting as one writes stand apart from those
+/// that format now; the auto-format button's arrow puts only the strict mode below a line.
+PopupMenu AutoFormatMenu(bool fromEditTab) {
     PopupMenu menu(ShortcutTable());
     menu.AppendItem(Command::AutoFormat, L"Auto Formaat Partituur")
         .AppendItem(Command::AutoFormatBars, L"Auto Formaat Maat");
-    // With the strict mode the two ways of formatting as one writes stand apart from those that format now.
     const bool strict = IsFeatureOn(Feature::Strictautoformat);
-    if (strict) menu.AppendSeparator();
+    if (strict && fromEditTab) menu.AppendSeparator();
     menu.AppendItem(Command::AutoFormatNewNotes, L"Auto Formaat Nieuwe Noten");
+    if (strict && !fromEditTab) menu.AppendSeparator();
     if (strict) menu.AppendItem(Command::StrictAutoFormat, L"Strikte Auto Formaat");
     return menu;
 }
@@ -122,7 +124,7 @@ constexpr ToolbarMenu Menus[] = {
          return MenuOf({&submenu::LyricStyle, 1});
      },
      Dialog},
-    {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu},
+    {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Guitar>},
     {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
     {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); },
      &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
@@ -143,9 +145,17 @@ void ShowAutoFormatMenu(MainScoreWindow& window, Notices& notices) {
     if (std::ssize(window.Toolbar().Model().Tabs()) > static_cast<int>(ToolbarPage::Edit)) {
         notices.SelectPage(ToolbarPage::Edit);
     }
-    const PopupMenu menu = AutoFormatMenu();
+    const PopupMenu menu = AutoFormatMenu(true);
     window.ApplyCommandStates(menu.Handle());
     window.TrackMenu(menu, Command::AutoFormatButton);
+}
+
+/// The auto-format button's arrow.
+void ShowAutoFormatButtonMenu(MainScoreWindow& window, Notices& notices) {
+    if (!window.ActiveView()) return notices.ShowNoScoreDialog(L"Auto Formaat");
+    const PopupMenu menu = AutoFormatMenu(false);
+    window.ApplyCommandStates(menu.Handle());
+    menu.TrackAtCursor(window.Handle());
 }
 
 bool IsSignatureTool(Tool tool) {
@@ -171,7 +181,8 @@ void AddToolbarMenus(MainScoreWindow& window, Notices& notices, const ToolSelect
         });
     }
     commands.Add(Command::BarlineMenu, [&] { ShowBarLineMenu(window, notices, tools); });
-    commands.Add({Command::AutoFormatMenu, Command::StrictModeMenu}, [&] { ShowAutoFormatMenu(window, notices); });
+    commands.Add(Command::AutoFormatMenu, [&] { ShowAutoFormatButtonMenu(window, notices); });
+    commands.Add(Command::StrictModeMenu, [&] { ShowAutoFormatMenu(window, notices); });
     commands.Add(Command::CloudMenu, [&] { window.ShowMenu(MenuOf(submenu::Cloud)); });
     // The buttons of a tab are brought up to date when it comes to the front, as they are after any command.
     commands.Add(

@@ -74,13 +74,14 @@ public:
         }
     }
 
-    void ShowExportMenu(ScoreTab& tab) const {
+    void ShowExportMenu(ScoreTab&) const {
         PopupMenu menu;
         menu.AppendTable(submenu::Exports);
         if (IsFeatureOn(Feature::ExportVideoItem)) menu.AppendTable({&submenu::ExportVideo, 1});
+        // What cannot be played cannot be heard in a file either.
         EnableMenuItems(menu.Handle(), {Command::ExportMidi, Command::ExportAudio},
-                        tab.GetScore().HasAnyEvent() && !services_.sound.IsPlaying());
-        window_.TrackMenu(menu, Command::ExportMenu);
+                        window_.Commands().IsEnabled(Command::Play));
+        menu.TrackAtCursor(window_.Handle());
     }
 
 private:

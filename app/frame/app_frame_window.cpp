@@ -81,7 +81,7 @@ void AppFrameWindow::OnInit() {
     banner_.Create(*this);
     statusBar_.Create(*this);
     statusBar_.SetParts({0, 0, -1});
-    statusBar_.SetText(status_part::Version, Format(L" %s v%s", ProductName, ProductVersion));
+    statusBar_.SetText(status_part::Version, ProductVersionLine());
 }
 
 void AppFrameWindow::OnDestroy() {
@@ -153,12 +153,13 @@ void AppFrameWindow::TrackMenu(const PopupMenu& menu, Command button) const {
 void AppFrameWindow::UpdateLayout() {
     if (!Exists() || IsIconic(Handle())) return;
     ItemRect area = ClientRect();
+    const SIZE client = {area.width, area.height};
     area.y += CaptionToolbarHeight();
     area.height -= CaptionToolbarHeight();
 
     const int zoomLeft = area.width - DluToPixelsX(ZoomWidth);
     statusBar_.SetParts({zoomLeft - DluToPixelsX(MidiInputWidth), zoomLeft, -1});
-    LayoutWorkArea(banner_.Layout(toolbar_.Layout(statusBar_.Layout(area))));
+    LayoutWorkArea(banner_.Layout(toolbar_.Layout(statusBar_.Layout(area), client)));
 }
 
 void AppFrameWindow::OnResized(WPARAM kind) {

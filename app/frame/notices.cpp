@@ -84,6 +84,7 @@ ToolbarPage Notices::CurrentPage() const {
 
 void Notices::SelectPage(ToolbarPage page) {
     window_.Toolbar().SelectTab(static_cast<int>(page));
+    UpdateWindow(window_.Toolbar().Handle());  // A command brings its tab to the front before it goes on.
 }
 
 void Notices::ReportNoScore(const WideString& tool) {

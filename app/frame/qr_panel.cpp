@@ -19,6 +19,8 @@ constexpr COLORREF TextColour = RGB(0x40, 0x40, 0x40);
 constexpr float HeadingScale = 3;
 constexpr float BodyScale = 1.5f;
 constexpr float DeviceTextShrink = 1.3f;
+/// In characters; a longer text of the caller's is cut.
+constexpr size_t LongestBody = 259;
 
 void DrawPictureIn(DeviceContext& context, Picture picture, const ItemRect& rect) {
     if (!rect.IsEmpty()) DrawPicture(context.Dc(), picture, rect.x, rect.y, rect.width, rect.height);
@@ -125,7 +127,7 @@ void QrPanel::Load(const QrPanelOptions& options) {
     const int dpi = GetDpi();
     code_ = PictureSize(options.code, dpi).cy > 0 ? options.code : picture::MobileQrCode;
     headingText_ = Format(L"Neem %s overal mee", ProductName);
-    bodyText_ = options.body ? *options.body
+    bodyText_ = options.body ? options.body->substr(0, LongestBody)
                              : Format(
                                    L"Download %s op uw telefoon door deze QR-code te scannen met de camera op uw "
                                    L"apparaat.",

@@ -1,6 +1,7 @@
 #include "app/help/about_dialog.h"
 
 #include "app/help/component_notices.h"
+#include "app/install/agreement.h"
 #include "app/start/product_picture.h"
 #include "vesk/controls/labels.h"
 #include "vesk/core/format.h"
@@ -68,7 +69,7 @@ private:
     }
 
     ProductPicture picture_{ProductPicture::Use::AboutBox};
-    WideString licences_ = JoinComponentNotices(LicenceTerms(), ComponentNotices(), &ComponentNotice::notice);
+    WideString licences_ = JoinComponentNotices(EndUserAgreement, ComponentNotices(), &ComponentNotice::notice);
     WideString credits_ = JoinComponentNotices({}, ComponentNotices(), &ComponentNotice::credit);
 };
 

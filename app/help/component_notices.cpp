@@ -38,18 +38,6 @@ constexpr std::pair<std::wstring_view, ComponentNotice> BundledComponents[] = {
 std::mutex registeredMutex;
 std::vector<ComponentNotice> registered;
 
-constexpr std::wstring_view Terms =
-    L"Licentievoorwaarden van Varnelo\r\n\r\n"
-    L"1. Orvik Software geeft u het niet-exclusieve recht om Varnelo te installeren en te gebruiken.\r\n\r\n"
-    L"2. Wat u met Varnelo maakt, blijft van u. Orvik Software maakt geen aanspraak op uw partituren, afdrukken of "
-    L"opnamen.\r\n\r\n"
-    L"3. U bent er zelf voor verantwoordelijk dat u de muziek en de teksten die u invoert, mag gebruiken en "
-    L"verspreiden.\r\n\r\n"
-    L"4. Varnelo wordt geleverd zoals het is. Voor zover de wet dat toestaat, geeft Orvik Software geen garantie en is "
-    L"het niet aansprakelijk voor schade door het gebruik. Bewaar reservekopieën van uw werk.\r\n\r\n"
-    L"5. Voor de onderdelen van anderen die hieronder staan, gelden hun eigen licenties. Deze voorwaarden beperken de "
-    L"rechten uit die licenties niet, en evenmin uw wettelijke rechten als consument.";
-
 }  // namespace
 
 void RegisterComponentNotice(const ComponentNotice& notice) {
@@ -79,10 +67,6 @@ WideString JoinComponentNotices(std::wstring_view first, std::span<const Compone
         joined += component.*text;
     }
     return joined;
-}
-
-std::wstring_view LicenceTerms() {
-    return Terms;
 }
 
 }  // namespace varnelo

@@ -26,7 +26,4 @@ std::vector<ComponentNotice> ComponentNotices();
 WideString JoinComponentNotices(std::wstring_view first, std::span<const ComponentNotice> components,
                                 std::wstring_view ComponentNotice::*text);
 
-/// The terms on which the program may be used.
-std::wstring_view LicenceTerms();
-
 }  // namespace varnelo

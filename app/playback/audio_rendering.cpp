@@ -36,13 +36,6 @@ WaveFormat ExportFormat() {
     return WaveFormat::Pcm(static_cast<int>(format.sampleRate), format.channels, format.bitsPerSample);
 }
 
-bool HasAudibleNotes(const MidiSequence& sequence) {
-    return std::ranges::any_of(sequence.Tracks(), [](const MidiTrack& track) {
-        return std::ranges::any_of(track.events,
-                                   [](const MidiEvent& event) { return event.IsNoteOn() && !event.silent; });
-    });
-}
-
 /// The caller owns the temporary file `wavPath` after a success.
 TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideString& wavPath) {
     const WideString midiPath = MakeTempFileName();
@@ -79,7 +72,7 @@ TaskResult RenderPerformance(const Score& score, MidiSequence performance, Instr
         return ReportIfFailed(RenderWithoutInstruments(performance, path, task), task, CannotConvert);
 
     constexpr double SynthesisShare = 0.2;
-    if (HasAudibleNotes(performance)) {
+    if (HasNotesLeftToMidi(performance)) {
         ForwardingTaskContext synthesis(task, 0, SynthesisShare);
         WideString wavPath;
         const TaskResult result = Synthesize(performance, synthesis, wavPath);

@@ -1,5 +1,6 @@
 #include "app/playback/instrument_rack.h"
 
+#include <algorithm>
 #include <set>
 
 #include "vesk/core/format.h"
@@ -44,6 +45,13 @@ InstrumentRack::Mixed InstrumentRack::MixInstruments(const Score& score, MidiSeq
         for (MidiEvent& event : performance.GetTrack(track).events) event.silent = true;
     }
     return mixed;
+}
+
+bool HasNotesLeftToMidi(const MidiSequence& performance) {
+    return std::ranges::any_of(performance.Tracks(), [](const MidiTrack& track) {
+        return std::ranges::any_of(track.events,
+                                   [](const MidiEvent& event) { return event.IsNoteOn() && !event.silent; });
+    });
 }
 
 void InstrumentRack::KeepOnly(std::span<const Score* const> scores) {

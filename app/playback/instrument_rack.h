@@ -46,4 +46,7 @@ private:
     std::map<const Staff*, Slot> slots_;
 };
 
+/// Whether a note of the performance is left to the MIDI output once the instruments have taken their tracks.
+bool HasNotesLeftToMidi(const MidiSequence& performance);
+
 }  // namespace varnelo

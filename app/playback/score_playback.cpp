@@ -114,18 +114,24 @@ bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
         ShowErrorMessage(window_, text, SoundOutputs::MidiErrorTitle);
         return false;
     };
+    const bool leftToMidi = HasNotesLeftToMidi(performance);
     outputs_.midi.SetSequence(std::move(performance));
     if (!outputs_.OpenMidi()) {
         return fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
     }
     if (withMetronome) AddMetronomeVoice(MetronomeStream());
-    if (!outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
-    return !mixer_.HasVoices() || StartMixer();
+    // Where one half fails, the other plays on. With every staff on an instrument the MIDI output only keeps the
+    // time, and nobody misses it.
+    const bool midiPlays = outputs_.midi.Play();
+    if (!midiPlays && leftToMidi) fail(L"Kan geen midi spelen");
+    return (mixer_.HasVoices() && StartMixer()) || midiPlays;
 }
 
 bool ScorePlayback::StartMixer() {
-    return outputs_.PlayStream(window_, mixer_.GetOutput(), SoundOutputs::MidiErrorTitle,
-                               [this] { return outputs_.midi.GetTimeMs(); });
+    // The mix keeps step with the MIDI output, unless that does not play.
+    LSoundPlayer::Clock midiClock;
+    if (outputs_.midi.IsPlaying()) midiClock = [this] { return outputs_.midi.GetTimeMs(); };
+    return outputs_.PlayStream(window_, mixer_.GetOutput(), SoundOutputs::MidiErrorTitle, midiClock);
 }
 
 // The metronome never ends, so while it plays the mix ends with the instruments.

@@ -27,7 +27,6 @@ bool SoundOutputs::PlayStream(HWND owner, const SoundStreamRef& stream, const wc
         ++streamsPlayed_;
         return true;
     }
-    midi.StopStream();
     ShowErrorMessage(
         owner,
         L"Afspelen werkt niet. Controleer of u het juiste apparaat voor de geluidsspeler hebt geselecteerd "

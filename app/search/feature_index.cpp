@@ -18,8 +18,9 @@ FeatureList BuildMenuIndex(std::span<const MenuRecord> table) {
         if (record.id != MenuRecord::SubmenuId) {
             // A negative id other than that of a submenu stands for its absolute value.
             if (record.text && record.id != 0) {
-                index.push_back({static_cast<Command>(std::abs(int{record.id})), StripMenuAmpersands(record.text),
-                                 Join(path, L" - ")});
+                index.push_back({static_cast<Command>(std::abs(int{record.id})),
+                                 StripMenuAmpersands(record.text).substr(0, MaxShortTextLength),
+                                 Join(path, L" - ").substr(0, MaxShortTextLength)});
             }
         } else if (record.text) {
             path.push_back(StripMenuAmpersands(record.text));
@@ -46,7 +47,7 @@ FeatureList BuildToolbarIndex(const ToolbarModel& toolbar) {
     return index;
 }
 
-FeatureList SearchCommands(const FeatureList& index, std::wstring_view query) {
+FeatureList SearchCommands(const FeatureList& index, std::wstring_view query, int limit) {
     WideString spaced(query);
     std::ranges::replace_if(
         spaced, [](wchar_t unit) { return unit < L' '; }, L' ');
@@ -54,10 +55,12 @@ FeatureList SearchCommands(const FeatureList& index, std::wstring_view query) {
         return a.command == b.command && EqualsNoCase(a.label, b.label) && a.path == b.path;
     };
     FeatureList results;
+    const auto full = [&] { return limit != NoSearchLimit && std::ssize(results) >= limit; };
     for (const WideString& whole : Split(spaced, L' ')) {
         if (whole.empty()) continue;
         const std::wstring_view word = std::wstring_view(whole).substr(0, MaxWordLength);
         for (const FeatureEntry& entry : index) {
+            if (full()) return results;
             const bool matches = ContainsNoCase(entry.label, word) || ContainsNoCase(entry.path, word);
             if (matches && std::ranges::none_of(results, [&](const FeatureEntry& r) { return same(r, entry); })) {
                 results.push_back(entry);
@@ -69,6 +72,7 @@ FeatureList SearchCommands(const FeatureList& index, std::wstring_view query) {
 
 void RememberSearch(std::wstring_view query, bool found) {
     constexpr UserSetting<WideString> FailedSearches{L"Logs", {}, setting::LastSearch.section};
+    if (query.empty()) return;
     const WideString trimmed(Trim(query));
     setting::LastSearch.Write(found ? trimmed : WideString());
     if (found || trimmed.empty()) return;

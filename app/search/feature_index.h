@@ -33,10 +33,13 @@ using FeatureList = std::vector<FeatureEntry>;
 FeatureList BuildMenuIndex(std::span<const MenuRecord> table);
 FeatureList BuildToolbarIndex(const ToolbarModel& toolbar);
 
-/// The entries whose label or path holds any word of the query, those of the first word first.
-FeatureList SearchCommands(const FeatureList& index, std::wstring_view query);
+inline constexpr int NoSearchLimit = -1;
 
-/// Notes a query that the user gave, for repeating it or, when it found nothing, for the usage figures.
+/// The entries whose label or path holds any word of the query, those of the first word first; no more than `limit`.
+FeatureList SearchCommands(const FeatureList& index, std::wstring_view query, int limit = NoSearchLimit);
+
+/// Notes a query that the user gave, for repeating it or, when it found nothing, for the usage figures. An empty query
+/// leaves both as they were.
 void RememberSearch(std::wstring_view query, bool found);
 
 }  // namespace varnelo

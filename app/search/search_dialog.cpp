@@ -11,7 +11,9 @@ namespace varnelo {
 namespace {
 
 constexpr ListColumn Columns[] = {{L"Functie", 40, LVCFMT_LEFT, true}, {L"Locatie", 48, LVCFMT_LEFT, true}};
-constexpr CharSize ListSize = {96, 22};
+constexpr CharSize ListSize = {90, 20};
+/// Of the client area, in characters of the dialog font: 400 by 240 dialog units.
+constexpr CharSize DialogSize = {100, 30};
 
 class SearchDialog final : public Dialog, private KeyHandler {
 public:
@@ -33,6 +35,9 @@ private:
         Layout().AddRowGap();
         Layout().AddArea(ResultsId, ListSize).Span(3);
         FitToLayout();
+        ResizeClientArea(DialogSize);
+        UpdateLayout();
+        CentreOnParent();
 
         OnControl(QueryId, EN_CHANGE, [this] { Search(); });
         OnListSelect(ResultsId, [] {});
@@ -83,7 +88,7 @@ private:
 
 std::optional<FeatureEntry> ChooseFeature(HWND owner, const FeatureList& index, const WideString& query) {
     SearchDialog dialog(index, query);
-    dialog.RunModelessAsModal(owner);
+    dialog.RunModelessAsModal(owner, DialogSize);
     return dialog.Chosen();
 }
 

@@ -76,7 +76,7 @@ void MakersProgramSuite::Run(HWND owner, SuiteProgram program, const WideString&
 }
 
 void MakersProgramSuite::ShowSuiteDialog(HWND owner) {
-    vesk::ShowSuiteDialog(owner);
+    vesk::ShowSuiteDialog(owner, L"Audio");
 }
 
 std::optional<int> MakersProgramSuite::RunOption(const StringList& arguments) {

@@ -97,10 +97,7 @@ void CloudFileDialog::CreateFileList() {
     OnNotify(ListId, NM_DBLCLK, [this] { Post(Posted::Confirm); });
     OnListSelect(ListId, [this] { OnListSelectionChanged(); });
     OnNotify<NMLVKEYDOWN>(ListId, LVN_KEYDOWN, [this](NMLVKEYDOWN& key) {
-        if (key.wVKey == 'A' && IsControlDown() && AllowsMultipleSelection()) {
-            LVITEMW all = {.state = LVIS_SELECTED, .stateMask = LVIS_SELECTED};
-            Files().Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), &all);
-        }
+        if (key.wVKey == 'A' && IsControlDown() && AllowsMultipleSelection()) Files().SelectAll();
         return NotHandled;
     });
 }

@@ -59,7 +59,14 @@ bool TranscriptionWindow::Open(HWND owner, const WideString& path) {
         if (!path.empty()) LoadRecording(path);
         return true;
     }
-    return ToolWindow::Open(owner, {160, 46}, {155, 46});
+    if (!ToolWindow::Open(owner, {160, 46}, {155, 46})) return false;
+    // After the stored minimum, which it raises while the banner takes its row.
+    OnMessage(WM_GETMINMAXINFO, [this](WPARAM, LPARAM limits) {
+        constexpr int BannerRow = 19;  // Dialog units.
+        if (banner_.IsShown()) reinterpret_cast<MINMAXINFO*>(limits)->ptMinTrackSize.y += DluToPixelsY(BannerRow);
+        return NotHandled;
+    });
+    return true;
 }
 
 void TranscriptionWindow::OnInit() {
@@ -98,7 +105,8 @@ void TranscriptionWindow::OnInit() {
     }
     CreateLabel(TimeDisplayId, FormatTime(0), SS_LEFT | SS_NOPREFIX);
     meter_.Create(*this, MeterId);
-    volume_.Create(*this, VolumeId);
+    static_assert(VolumeId == vesk::VolumeSlider::HostItem);
+    volume_.BindToDialog(*this);
     CreateLabel(ProgressLabelId, L"A.I. audio aan het verwerken", SS_LEFT | SS_NOPREFIX);
     CreateChildControl(ProgressId, PROGRESS_CLASSW, {}, 0);
     Item(ProgressId).Send(PBM_SETRANGE32, 0, 100);
@@ -134,6 +142,8 @@ void TranscriptionWindow::OnDestroy() {
     SetKeyHandler(nullptr);
     player_.SetListener(nullptr);
     ForgetRecording();
+    // The model's weights are large; a closed window holds none of them.
+    if (vesk::NeuralNetwork* network = analyzer_.Network()) network->Clear();
     ToolWindow::OnDestroy();
 }
 
@@ -196,39 +206,41 @@ void TranscriptionWindow::LayoutAt(const ItemRect& whole) {
     Item(ProgressLabelId).Move({area.x, bottom + DluToPixelsY(3), labelRoom, row - DluToPixelsY(3)});
     Item(ProgressId).Move({area.x + labelWidth, bottom + DluToPixelsY(2), DluToPixelsX(120), DluToPixelsY(10)});
 
-    const int sliderTop = bottom - gap - row * 2;
-    const int column = (area.width + gap) / 4;
+    // The transport row: the buttons, the four sliders under their labels, then the time display and the level
+    // meter as far as the width allows. The volume closes the row and always keeps its room.
+    const int labelHeight = DluToPixelsY(9);
+    const int sliderHeight = row + DluToPixelsY(5);
+    const int transportTop = bottom - gap - labelHeight - sliderHeight;
+    const int buttonTop = transportTop + labelHeight + (sliderHeight - row) / 2;
     int x = area.x;
+    for (const TransportButton& button : TransportButtons) {
+        Item(button.id).Move({x, buttonTop, row, row});
+        x += row + DluToPixelsX(1);
+    }
+    x += gap;
+    const int volumeWidth = DluToPixelsX(70);
+    const int volumeLeft = area.Right() - volumeWidth;
+    const int column = std::clamp((volumeLeft - gap - x) / 4, 0, DluToPixelsX(80));
     for (const auto& [label, slider] : {std::pair{SpeedLabelId, SpeedId},
                                         {GainLabelId, GainId},
                                         {TuningLabelId, TuningId},
                                         {ThresholdLabelId, ThresholdId}}) {
-        Item(label).Move({x + DluToPixelsX(3), sliderTop, column - gap, DluToPixelsY(9)});
-        Item(slider).Move({x, sliderTop + DluToPixelsY(9), column - gap, row + DluToPixelsY(5)});
+        Item(label).Move({x + DluToPixelsX(3), transportTop, column - gap - DluToPixelsX(3), labelHeight});
+        Item(slider).Move({x, transportTop + labelHeight, column - gap, sliderHeight});
         x += column;
     }
-
-    const int transportTop = sliderTop - gap - row;
-    x = area.x;
-    for (const TransportButton& button : TransportButtons) {
-        Item(button.id).Move({x, transportTop, row, row});
-        x += row + DluToPixelsX(1);
-    }
-    x += gap;
     const int timeWidth = DluToPixelsX(56);
     const int meterWidth = DluToPixelsX(100);
-    const int volumeWidth = DluToPixelsX(70);
-    int room = area.Right() - x;
-    const bool timeShown = room >= timeWidth + volumeWidth;
-    Item(TimeDisplayId).Move({x, transportTop + DluToPixelsY(3), timeWidth, DluToPixelsY(9)});
+    const bool timeShown = volumeLeft - gap - x >= timeWidth;
+    Item(TimeDisplayId).Move({x, buttonTop + DluToPixelsY(3), timeWidth, labelHeight});
     ShowDlgItem(TimeDisplayId, timeShown);
     if (timeShown) x += timeWidth + gap;
-    volume_.Move({x, transportTop, volumeWidth, row});
-    x += volumeWidth + gap;
-    room = area.Right() - x;
+    const int room = volumeLeft - gap - x;
     const bool meterShown = room >= DluToPixelsX(56);
-    meter_.Move({x, transportTop, std::min(meterWidth, room), row});
+    meter_.Move({x, buttonTop, std::min(meterWidth, room), row});
     meter_.Show(meterShown);
+    if (meterShown) x += std::min(meterWidth, room) + gap;
+    volume_.Move({x, buttonTop, volumeWidth, row});
 
     ItemRect views = {area.x, area.y, area.width, transportTop - gap - area.y};
     wave_.Show(showWave_);

@@ -51,6 +51,8 @@ struct CommandRow {
     /// Only where the main menu greys the item by a rule of its own; it then shows no check mark while grey.
     bool (*enabledInMainMenu)(const CommandQuery&) = nullptr;
     bool (*checked)(const CommandQuery&) = nullptr;
+    /// Whether the menus of the view keep the item's check mark while it is grey; the main menu never does.
+    bool checkedWhileGrey = false;
     /// A command either acts or opens a menu.
     void (*run)(const CommandCall&) = nullptr;
     void (*fillMenu)(MenuBuilder&) = nullptr;

@@ -88,8 +88,8 @@ bool EditingCommands::IsEnabled(const ScoreEditorView& view, Command command) co
 std::optional<bool> EditingCommands::IsChecked(const ScoreEditorView& view, Command command) const {
     if (!HasCheckMark(command)) return std::nullopt;
     const CommandRow& row = *FindCommandRow(command);
-    // A grey item has no check mark.
-    return IsEnabled(view, command) && row.checked(MakeQuery(view, options, row, command));
+    // A grey item has no check mark, unless it shows what the note has all the same.
+    return (row.checkedWhileGrey || IsEnabled(view, command)) && row.checked(MakeQuery(view, options, row, command));
 }
 
 bool EditingCommands::IsEnabledInMainMenu(const ScoreEditorView& view, Command command) const {

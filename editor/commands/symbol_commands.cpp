@@ -6,8 +6,8 @@
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/features.h"
 
-// The commands of the "Meer Symbolen" menu. Each acts on those of the selected notes that can take it, or without a
-// selected note on those of the bar range, and its check mark shows the first of them.
+// The commands of the "Meer Symbolen" menu. Each acts on those of the selected notes that can take it, and its check
+// mark shows the first of them. A bar range alone gives them no note.
 
 namespace varnelo {
 namespace {
@@ -15,14 +15,14 @@ namespace {
 using NoteTest = bool (*)(const Note&, const CommandQuery&);
 
 std::vector<Note*> NotesThat(NoteTest accepts, const CommandQuery& query) {
-    std::vector<Note*> notes = query.selection.TargetNotes();
+    std::vector<Note*> notes = query.selection.CollectSelectedNotes();
     std::erase_if(notes, [&](const Note* note) { return !accepts(*note, query); });
     return notes;
 }
 
 /// The note whose marks the item shows: the first of those that the command acts on, else the first target.
 const Note* ShownNote(NoteTest accepts, const CommandQuery& query) {
-    const std::vector<Note*> notes = query.selection.TargetNotes();
+    const std::vector<Note*> notes = query.selection.CollectSelectedNotes();
     const auto accepted = std::ranges::find_if(notes, [&](const Note* note) { return accepts(*note, query); });
     if (accepted != notes.end()) return *accepted;
     return notes.empty() ? nullptr : notes.front();
@@ -37,7 +37,7 @@ constexpr CommandRow SymbolRow(Command first, Command last) {
     CommandRow row{.first = first, .last = last};
     row.refusal = [](const CommandQuery& query) {
         if (!NotesThat(accepts, query).empty()) return Refusal::None;
-        return query.selection.TargetNotes().empty() ? Refusal::NoNote : Refusal::NotApplicable;
+        return query.selection.CollectSelectedNotes().empty() ? Refusal::NoNote : Refusal::NotApplicable;
     };
     if constexpr (shown != nullptr) {
         row.enabled = [](const CommandQuery& query) {
@@ -55,6 +55,7 @@ constexpr CommandRow SymbolRow(Command first, Command last) {
         const Note* note = ShownNote(accepts, query);
         return note && has(*note, query);
     };
+    row.checkedWhileGrey = true;
     row.run = [](const CommandCall& call) { apply(call, NotesThat(accepts, call)); };
     return row;
 }
@@ -151,6 +152,11 @@ void AddGraceNoteCommand(const CommandCall& call, const std::vector<Note*>& note
 bool CanBecomeGraceNote(const Note& note, const CommandQuery& query) {
     const Event* next = note.event->Following();
     return SoundsInMainEvent(note, query) && next && !next->IsRest();
+}
+
+/// The menus ask only for an event to lean on; the main menu also wants it to sound.
+bool HasFollowingEvent(const Note& note, const CommandQuery& query) {
+    return SoundsInMainEvent(note, query) && note.event->Following();
 }
 
 void ConvertToGraceNoteCommand(const CommandCall& call, const std::vector<Note*>& notes) {
@@ -287,7 +293,7 @@ void AddArticulationCommand(const CommandCall& call, const std::vector<Note*>& n
 }
 
 Refusal RefuseSymbolsMenu(const CommandQuery& query) {
-    if (query.selection.TargetNotes().empty()) return Refusal::NoNote;
+    if (query.selection.CollectSelectedNotes().empty()) return Refusal::NoNote;
     return RefuseUnless(!NotesThat(IsInMainEvent, query).empty());
 }
 
@@ -299,7 +305,8 @@ constexpr CommandRow Rows[] = {
     SymbolRow<Always, HasDuration, SetDurationCommand>(DurationCommands),
     SymbolRow<IsInMainEvent, HasDots, SetDotsCommand>(Command::NoDots, Command::ThreeDots),
     SymbolRow<SoundsInMainEvent, Never, AddGraceNoteCommand>(AddGraceNoteCommands),
-    SymbolRow<CanBecomeGraceNote, Never, ConvertToGraceNoteCommand>(ConvertToGraceNoteCommands),
+    SymbolRow<CanBecomeGraceNote, Never, ConvertToGraceNoteCommand, HasFollowingEvent, CanBecomeGraceNote>(
+        ConvertToGraceNoteCommands),
     SymbolRow<SoundsInMainEvent, HasArpeggio, SetArpeggioCommand, SoundsOrTakesNone, SoundsInMainEvent>(
         ArpeggioCommands),
     SymbolRow<SoundsInMainEvent, HasSlide, SetSlideCommand>(FirstSlideCommand, LastSlideCommand),

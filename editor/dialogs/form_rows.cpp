@@ -28,6 +28,13 @@ LayoutBox& FormRows::Row(ItemId control, const WideString& label, ItemId labelId
     return box_.AddColumnGap().AddBox();
 }
 
+LayoutBox& FormRows::SwitchingRow(std::initializer_list<std::pair<ItemId, const wchar_t*>> labels) {
+    StartRow();
+    LayoutBox& lead = box_.AddBox();
+    for (const auto& [id, text] : labels) AddLabel(lead, id, text);
+    return box_.AddColumnGap().AddBox();
+}
+
 LayoutBox& FormRows::WideRow() {
     StartRow();
     LayoutBox& row = box_.AddBox();
@@ -60,8 +67,8 @@ void FormRows::Number(ItemId id, const WideString& label, int minimum, int maxim
     cell.AddUpDown(id, NumberColumns).AddStretch();
 }
 
-LayoutBox& FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value) {
-    LayoutBox& cell = Row(id, Format(L"%s (mm):", label));
+LayoutBox& FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value, ItemId labelId) {
+    LayoutBox& cell = Row(id, Format(L"%s (mm):", label), labelId);
     edit.Create(window_, id, value);
     return cell.AddUpDown(id, NumberColumns).AddStretch();
 }

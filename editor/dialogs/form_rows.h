@@ -38,6 +38,9 @@ public:
     /// Starts a row with a label. Answers the box for the control, which is to be created next.
     /// Without an id of its own the label takes `LabelOf(control)`.
     LayoutBox& Row(ItemId control, const WideString& label, ItemId labelId = NoItem);
+    /// A row whose label changes with what it shows: the labels share the label column, to be included one at a
+    /// time.
+    LayoutBox& SwitchingRow(std::initializer_list<std::pair<ItemId, const wchar_t*>> labels);
     /// A row without a label, over the whole width.
     LayoutBox& WideRow();
     FormRows Group(ItemId frame, const WideString& title);
@@ -54,7 +57,8 @@ public:
     // The edit box of these two has the next id.
     void Number(ItemId id, const WideString& label, int minimum, int maximum, int value, ItemId labelId = NoItem);
     /// The label gets the unit.
-    LayoutBox& Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value = 0);
+    LayoutBox& Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value = 0,
+                           ItemId labelId = NoItem);
     /// With a picture before the label.
     void Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, ItemId pictureId, Picture picture);
     void CheckBox(ItemId id, const WideString& text, bool checked = false);

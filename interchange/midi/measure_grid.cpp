@@ -28,7 +28,7 @@ void MeasureGrid::AddSegment(int start, TimeSignature signature) {
     int64_t firstMeasure = 0;
     if (!segments_.empty()) {
         const Segment& last = segments_.back();
-        if (last.start == start || last.signature == signature) return;
+        if (last.start == start) return;
         firstMeasure = last.firstMeasure + static_cast<int64_t>(std::ceil((start - last.start) / last.measureLength));
     }
     const double length = static_cast<double>(sequence_.GetDivision()) * signature.MeasureTicks() / QuarterTicks;
@@ -66,9 +66,24 @@ int MeasureGrid::ToScoreTicks(int midiTicks) const {
     return RoundDouble(static_cast<double>(midiTicks) * QuarterTicks / sequence_.GetDivision());
 }
 
+/// A measure that the next signature cuts short is written as long as it lasts where it can be, since a measure plays
+/// at least its signature's length and would put everything after it late.
+TimeSignature MeasureGrid::SignatureOf(const Measure& measure) const {
+    constexpr int ShortestUnit = 64;
+    const auto next = std::ranges::upper_bound(segments_, measure.index, {}, &Segment::firstMeasure);
+    const TimeSignature signature = std::prev(next)->signature;
+    if (next == segments_.end() || next->firstMeasure != measure.index + 1) return signature;
+    const int ticks = ToScoreTicks(next->start - StartOf(measure));
+    if (ticks <= 0 || ticks >= signature.MeasureTicks()) return signature;
+    for (int unit = signature.unit; unit <= ShortestUnit; unit *= 2) {
+        if (ticks * unit % WholeTicks == 0) return {TimeSignatureKind::Numeric, ticks * unit / WholeTicks, unit};
+    }
+    return signature;
+}
+
 void MeasureGrid::AppendMeasure() {
     Measure& measure = score_.InsertMeasure(score_.NewMeasure(ImportedMeasureWidth));
-    measure.SetTimeSignature(SegmentOf(measure).signature);
+    measure.SetTimeSignature(SignatureOf(measure));
     if (options_.tempo) SetTempo(measure);
     if (!options_.keySignatures) return;
     const Key key = KeyFromSharpsOrFlats(sequence_.KeySignatureAt(StartOf(measure)).sharpsOrFlats);

@@ -37,6 +37,7 @@ private:
 
     void AddSegment(int start, TimeSignature signature);
     const Segment& SegmentOf(const Measure& measure) const;
+    TimeSignature SignatureOf(const Measure& measure) const;
     void AppendMeasure();
     void SetTempo(Measure& measure) const;
 

@@ -115,17 +115,22 @@ std::vector<MidiTrack> SplitTrackAtKey(MidiTrack track, int split) {
     return {std::move(halves.upper), std::move(halves.lower)};
 }
 
-void TakeChosenTracks(const MidiSequence& source, const MidiImportOptions& options, PreparedMidi& prepared) {
-    MidiSequence tidied = source;
-    tidied.Tidy();
-    prepared.sequence = tidied;
-    prepared.sequence.SetTrackCount(0);
+/// The tracks the user ticked, tidied, in the order of their entries; a `trackIndex` with no track adds nothing.
+std::vector<std::pair<const MidiImportTrackEntry*, MidiTrack>> TakeChosenTracks(const MidiSequence& tidied,
+                                                                                const MidiImportOptions& options) {
+    std::vector<std::pair<const MidiImportTrackEntry*, MidiTrack>> chosen;
     for (const MidiImportTrackEntry& entry : options.entries) {
-        const MidiTrack* chosen = tidied.FindTrack(entry.trackIndex);
-        if (!entry.import || !chosen) continue;
-        for (MidiTrack& track : SplitTrackAtKey(*chosen, entry.split)) {
-            const bool isDrums = entry.clef == MidiClefChoice::Automatic && FirstChannel(track) == MidiDrumChannel;
-            prepared.clefs.push_back(isDrums ? MidiClefChoice::Percussion : entry.clef);
+        const MidiTrack* track = tidied.FindTrack(entry.trackIndex);
+        if (entry.import && track) chosen.emplace_back(&entry, *track);
+    }
+    return chosen;
+}
+
+void SplitChosenTracks(std::vector<std::pair<const MidiImportTrackEntry*, MidiTrack>> chosen, PreparedMidi& prepared) {
+    for (auto& [entry, chosenTrack] : chosen) {
+        for (MidiTrack& track : SplitTrackAtKey(std::move(chosenTrack), entry->split)) {
+            const bool isDrums = entry->clef == MidiClefChoice::Automatic && FirstChannel(track) == MidiDrumChannel;
+            prepared.clefs.push_back(isDrums ? MidiClefChoice::Percussion : entry->clef);
             prepared.sequence.AppendTrackCopy(std::move(track));
         }
     }
@@ -179,6 +184,7 @@ PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImpor
     const auto report = [&progress](double fraction) {
         if (progress) progress(fraction);
     };
+    report(0);
     PreparedMidi prepared;
     if (options.channelsAsStaves) {
         prepared.sequence = source;
@@ -188,10 +194,15 @@ PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImpor
             prepared.clefs.push_back(MidiClefChoice::Automatic);
         }
     } else {
-        TakeChosenTracks(source, options, prepared);
-        if (prepared.sequence.GetTrackCount() == 0) return prepared;
+        MidiSequence tidied = source;
+        tidied.Tidy();
+        auto chosen = TakeChosenTracks(tidied, options);
+        prepared.sequence = std::move(tidied);
+        prepared.sequence.SetTrackCount(0);
+        if (chosen.empty()) return prepared;
+        report(0.1);
+        SplitChosenTracks(std::move(chosen), prepared);
     }
-    report(0.1);
     report(0.2);
     QuantizeNoteTimes(options, prepared.sequence);
     report(0.3);

@@ -14,8 +14,9 @@ struct PreparedMidi {
     std::vector<MidiClefChoice> clefs;
 };
 
-/// Chooses, regroups, splits and quantises the tracks, telling `progress` of fractions 0.1 to 0.3 of the import as it
-/// goes; nothing is told when no track is chosen.
+/// Chooses, regroups, splits and quantises the tracks, telling `progress` of fractions 0 to 0.3 of the import as it
+/// goes: 0.1 before the chosen tracks are split (regrouping by channel splits nothing), and only 0 when no track is
+/// chosen.
 PreparedMidi PreprocessMidiForImport(const MidiSequence& source, const MidiImportOptions& options,
                                      const std::function<void(double)>& progress = {});
 

@@ -80,6 +80,9 @@ int MeasureWalk::SkipUnplayedEndings(int index) {
 int MeasureWalk::After(const Measure& measure) {
     if (const std::optional<int> start = Repeat(measure)) return *start;
     if (BeginsRepeat(measure.barlineStyle)) sectionStart_ = measure.index + 1;
+    // A mark is acted on only where the walk goes on inside the played range: a repeat that leads back before the
+    // range plays those bars without their jumps.
+    if (measure.index + 1 < first_) return measure.index + 1;
     return Jump(measure).value_or(measure.index + 1);
 }
 

@@ -119,6 +119,8 @@ void StaffPerformer::PerformEvent(const Chord& chord, const Moment& moment) {
 }
 
 MidiTrack StaffPerformer::Finish(int time, bool padEnd) {
+    // What the performance leaves held was never let go by a chord of its own.
+    for (HeldNote& held : held_) held.velocity = context_.noteLinks[held.link].notes.front()->velocity;
     ReleaseHeld(time, [](const Note&) { return true; });
     if (context_.bent[channel_]) track_.AddEvent(MidiEvent::PitchBend(time, channel_, MidiEvent::PitchBendCentre));
     if (padEnd) {
@@ -184,9 +186,11 @@ int StaffPerformer::SoundingLength(const Chord& chord, int span) const {
 void StaffPerformer::PlayNote(const Stroke& stroke) {
     const auto tied = std::ranges::find(held_, &stroke.note, &HeldNote::tiedTo);
     if (tied != held_.end()) {
-        const HeldNote held = *tied;
+        HeldNote held = *tied;
         held_.erase(tied);
         context_.noteLinks[held.link].notes.push_back(&stroke.note);
+        // The chord that ends the tie lets the key go as it would have struck it.
+        held.velocity = stroke.velocity;
         HoldOrRelease(held, stroke);
     } else if (!PlayChromaticRun(stroke)) {
         HoldOrRelease(Strike(stroke, context_.keys.KeyOf(stroke.note)), stroke);

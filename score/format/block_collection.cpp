@@ -102,9 +102,11 @@ private:
 /// Events are numbered anew for every block, so nothing can refer to an event that is not in it.
 class BlockCollector {
 public:
-    /// With `take`, the records of the events go there and not into the block.
-    BlockCollector(int firstStaff, int firstMeasure, const EventRecordSink* take = nullptr)
-        : origin_{firstStaff, firstMeasure}, take_(take) {}
+    /// With `take`, the records of the events go there and not into the block. A copy of bars keeps only the note
+    /// links that stay on one staff, so that bars pasted elsewhere draw no line to a staff they did not come from.
+    enum class Links { All, WithinStaff };
+    BlockCollector(int firstStaff, int firstMeasure, const EventRecordSink* take = nullptr, Links links = Links::All)
+        : origin_{firstStaff, firstMeasure}, take_(take), links_(links) {}
 
     StaffClipboardBlock Collect(const ScoreObjects& objects) {
         if (!take_) block_.events.reserve(objects.chords.size());
@@ -214,6 +216,7 @@ private:
         if (!link || NumberOf(link->to->event) == NoNumber) return std::nullopt;
         const Event& from = *link->from->event;
         const Event& to = *link->to->event;
+        if (links_ == Links::WithinStaff && !from.SameStaff(to)) return std::nullopt;
         return NoteLinkRecord{NumberOf(&from), NumberOf(&to), from.notes.IndexOf(*link->from),
                               to.notes.IndexOf(*link->to)};
     }
@@ -265,6 +268,7 @@ private:
 
     CellAddress origin_;
     const EventRecordSink* take_;
+    Links links_;
     StaffClipboardBlock block_;
     EventRecord scratch_;
     int eventCount_ = 0;
@@ -330,8 +334,9 @@ int FirstMeasureOf(const ScoreObjects& objects) {
     return first;
 }
 
-StaffClipboardBlock CollectRange(const Score& score, const ScoreRange& range, const EventRecordSink* take) {
-    BlockCollector collector(range.firstStaff, range.firstMeasure, take);
+StaffClipboardBlock CollectRange(const Score& score, const ScoreRange& range, const EventRecordSink* take,
+                                 BlockCollector::Links links) {
+    BlockCollector collector(range.firstStaff, range.firstMeasure, take, links);
     StaffClipboardBlock block = collector.Collect(ObjectsIn(score, range));
     ForEachStaffMeasure(score, range, [&](const StaffMeasure& staffMeasure) {
         const SimileMark* mark = staffMeasure.simileMark.get();
@@ -351,11 +356,11 @@ StaffClipboardBlock CollectRange(const Score& score, const ScoreRange& range, co
 }  // namespace
 
 StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range) {
-    return CollectRange(score, range, nullptr);
+    return CollectRange(score, range, nullptr, BlockCollector::Links::WithinStaff);
 }
 
 StaffClipboardBlock CollectBlock(const Score& score, const EventRecordSink& take) {
-    return CollectRange(score, {}, &take);
+    return CollectRange(score, {}, &take, BlockCollector::Links::All);
 }
 
 StaffClipboardBlock CollectBlock(const CopiedObjects& objects) {

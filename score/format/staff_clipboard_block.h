@@ -257,7 +257,7 @@ struct PlacedObjects : ScoreObjects {
     std::vector<TrimEntries> trims;
 };
 
-/// Everything that lies wholly inside the range.
+/// Everything that lies wholly inside the range; of the note links, those whose two notes share a staff.
 StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range = {});
 /// Takes the records of events one by one, in the order of their numbers.
 using EventRecordSink = std::function<void(const EventRecord&)>;

@@ -105,6 +105,33 @@ TEST_F(MidiImport, KeepsKeysAndOnsetsThroughMetresChordsTripletsAndDrums) {
     EXPECT_EQ(score_->staves[2].type, StaffType::Percussion);
 }
 
+// A signature that comes between two bar lines starts them anew, the same one too; the bar it cuts short is written as
+// long as it lasts, so that nothing after it is heard late.
+TEST_F(MidiImport, ASignatureBetweenTheBarLinesStartsThemAnewAfterAShortBar) {
+    const struct {
+        MidiTimeSignatureEntry entry;
+        TimeSignature shortBar;
+    } cases[] = {
+        {{2880, 4, 2, 12}, {TimeSignatureKind::Numeric, 2, 4}},
+        {{2880, 3, 2}, {TimeSignatureKind::Numeric, 2, 4}},
+        {{2640, 3, 3}, {TimeSignatureKind::Numeric, 3, 8}},
+    };
+    for (const auto& [entry, shortBar] : cases) {
+        source_ = MidiSequence();
+        source_.SetDivision(Quarter);
+        source_.AddTimeSignature({0, 4, 2});
+        source_.AddTimeSignature(entry);
+        AddTrack({{0, 1920, 60}, {1920, 960, 64}, {entry.time, 480, 62}, {entry.time + 1920, 480, 64}});
+        ASSERT_EQ(Import(), TaskResult::Done);
+        EXPECT_EQ(score_->measures[1].timeSignature, shortBar) << entry.time;
+        EXPECT_EQ(score_->measures[2].timeSignature.beats, entry.numerator);
+        const Chord* first = score_->GetStaffMeasureAt(2, 0)->voices.front().FirstEvent();
+        ASSERT_TRUE(first && !first->IsRest()) << entry.time;
+        EXPECT_EQ(first->notes.front().GetSpelling().step, 36);
+        EXPECT_EQ(Heard(0), OnsetsOf(source_.GetTrack(0))) << entry.time;
+    }
+}
+
 TEST_F(MidiImport, AKeySignatureBeyondSevenSharpsOrFlatsIsC) {
     // Key codes: 1 to 7 count sharps, 8 to 14 one to seven flats.
     const std::pair<int8_t, int> cases[] = {{7, 7}, {-1, 8}, {-7, 14}, {8, 0}, {-8, 0}, {12, 0}, {127, 0}, {-128, 0}};
@@ -184,7 +211,7 @@ TEST_F(MidiImport, SplitsRegroupsAndQuantises) {
     std::vector<double> fractions;
     const auto progress = [&fractions](double fraction) { fractions.push_back(fraction); };
     const PreparedMidi prepared = PreprocessMidiForImport(source_, options_, progress);
-    EXPECT_EQ(fractions, (std::vector{0.1, 0.2, 0.3}));
+    EXPECT_EQ(fractions, (std::vector{0.0, 0.1, 0.2, 0.3}));
     const std::vector<Onsets> expected{
         {{240, 60}}, {{640, 59}}, {{0, 72}, {0, 76}, {1440, 60}}, {{0, 64}, {0, 67}, {960, 59}}};
     ASSERT_EQ(prepared.sequence.GetTrackCount(), 4);
@@ -192,14 +219,18 @@ TEST_F(MidiImport, SplitsRegroupsAndQuantises) {
     EXPECT_EQ(prepared.sequence.GetTrack(1).name, L"Spoor Low");
     EXPECT_EQ(prepared.clefs[1], MidiClefChoice::Alto);
 
-    // With no track chosen there is nothing to quantise and nothing to report.
+    // With no track chosen there is nothing to quantise and nothing more to report.
     MidiImportOptions none = options_;
     for (MidiImportTrackEntry& entry : none.entries) entry.import = false;
     fractions.clear();
     EXPECT_EQ(PreprocessMidiForImport(source_, none, progress).sequence.GetTrackCount(), 0);
-    EXPECT_TRUE(fractions.empty());
+    EXPECT_EQ(fractions, std::vector{0.0});
 
+    // Regrouping by channel splits nothing, so it skips the splitting's step.
     options_.channelsAsStaves = true;
+    fractions.clear();
+    EXPECT_EQ(PreprocessMidiForImport(source_, options_, progress).sequence.GetTrackCount(), 2);
+    EXPECT_EQ(fractions, (std::vector{0.0, 0.2, 0.3}));
     ASSERT_EQ(Import(), TaskResult::Done);
     ASSERT_EQ(score_->PartCount(), 2);
     EXPECT_EQ(score_->parts[1].name, L"Kanaal#4");

@@ -92,12 +92,46 @@ TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
     }
 }
 
+TEST_F(Performing, ARepeatBackBeforeTheRangeLeavesTheMarksThereAlone) {
+    // The range starts at the third measure; the repeat at its fourth leads back to the first, whose Da Capo is
+    // played past.
+    score_ = MakeScore(1, 0);
+    for (int index = 0; index < 5; ++index) {
+        Measure& measure = score_->InsertMeasure(score_->NewMeasure(TestMeasureWidth));
+        WriteMusic(*score_, "C4:4", 0, 0, measure.index).front()->notes.front().step = measure.index * StepsPerOctave;
+    }
+    score_->GetMeasure(0)->SetJumpMark(JumpMark::DaCapo);
+    score_->GetMeasure(3)->SetBarlineStyle(BarlineStyle::EndRepeat);
+    options_.firstMeasure = score_->GetMeasure(2);
+    ByteString order;
+    for (const int key : OfNoteOns(&MidiEvent::data1)) order += std::to_string(key / SemitonesPerOctave);
+    EXPECT_EQ(order, "2301234");
+}
+
 TEST_F(Performing, ATieIsOneNoteThatKeepsItsKeyAndEndsAtAJump) {
     Write("F#4:2~ | F4~ | F4");
     EXPECT_EQ(Played(), "66@0+12083");
     EXPECT_EQ(FindPlayedNotes(links_, sequence_.GetTrack(0).events[1].tag)->notes.size(), 3u);
     score_->measures[0].SetBarlineStyle(BarlineStyle::EndRepeat);
     EXPECT_EQ(Played(), "66@0+4096 66@4096+12083");
+}
+
+TEST_F(Performing, ATiedNoteIsLetGoWithTheVelocityOfTheChordThatEndsIt) {
+    const std::vector<Chord*> chords = Write("C4:1~ | C4:1");
+    AddDynamic(*chords[0], DynamicKind::P);
+    AddDynamic(*chords[1], DynamicKind::F);
+    const auto releases = [&] {
+        std::vector<int> velocities;
+        EXPECT_EQ(Build(), TaskResult::Done);
+        for (const MidiEvent& event : sequence_.GetTrack(0).events) {
+            if (event.IsNoteOff()) velocities.push_back(event.data2);
+        }
+        return velocities;
+    };
+    EXPECT_EQ(releases(), std::vector{98});
+    // Cut off by the end of the range, the note ends with its own velocity.
+    options_.lastMeasure = &score_->measures[0];
+    EXPECT_EQ(releases(), std::vector{chords[0]->notes.front().velocity});
 }
 
 TEST_F(Performing, AnAccidentalHoldsInItsVoiceAsTheEditorReadsIt) {

@@ -86,6 +86,8 @@ void CountAllocation(size_t size) {
     for (size_t peak = peakBytes; now > peak && !peakBytes.compare_exchange_weak(peak, now);) {
     }
 }
+// Nests: the heap refuses while any refusal of the thread lives.
+thread_local int refusals = 0;
 [[maybe_unused]] const int checkAtExit = std::atexit([] { quarantine.CheckAll(); });
 
 }  // namespace
@@ -93,6 +95,7 @@ void CountAllocation(size_t size) {
 // The array and nothrow forms of the standard library call these.
 void* operator new(size_t size) {
     constexpr size_t Overhead = sizeof(Block) + sizeof Guard;
+    if (refusals > 0) throw std::bad_alloc();
     for (;;) {
         if (auto* block = static_cast<Block*>(size <= PTRDIFF_MAX ? std::malloc(size + Overhead) : nullptr)) {
             *block = {size, LiveMark};
@@ -121,6 +124,14 @@ void operator delete(void* memory) noexcept {
 
 void operator delete(void* memory, size_t) noexcept {
     operator delete(memory);
+}
+
+ScopedHeapRefusal::ScopedHeapRefusal() {
+    ++refusals;
+}
+
+ScopedHeapRefusal::~ScopedHeapRefusal() {
+    --refusals;
 }
 
 size_t HeapBytesInUse() {

@@ -202,7 +202,7 @@ private:
         std::vector<int> rows = tracks.SelectedRows();
         if (rows.empty()) {
             // Nothing chosen loads every track, and the list shows them chosen.
-            ListView_SetItemState(tracks.Handle(), -1, LVIS_SELECTED, LVIS_SELECTED);
+            tracks.SelectAll();
             rows = tracks.SelectedRows();
         }
         if (rows.empty()) return false;

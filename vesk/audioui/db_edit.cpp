@@ -186,7 +186,7 @@ void LDBEdit::OnSetFocus() {
 }
 
 bool LDBEdit::OnKeyDown(KeyCode key) {
-    if (key != VK_ADD && key != VK_SUBTRACT) return false;
+    if (!options_.compact || (key != VK_ADD && key != VK_SUBTRACT)) return false;
     ChangeByUser(value_ + (key == VK_ADD ? 1 : -1), Delivery::Sent);
     return true;
 }
@@ -216,10 +216,10 @@ void LDBEdit::SetThumbHot(bool hot) {
 }
 
 void LDBEdit::DragTo(int x) {
-    const ItemRect track = Track();
+    // Measured from the edit box's right edge, which the painted bar starts one pixel after.
+    const int width = std::max(Width() - FieldWidth(), 1);
     const DbRange range = Range();
-    ChangeByUser(range.minimum + std::clamp(x - track.x, 0, track.width) * range.Span() / track.width,
-                 Delivery::Posted);
+    ChangeByUser(range.minimum + std::clamp(x - FieldWidth(), 0, width) * range.Span() / width, Delivery::Posted);
 }
 
 void LDBEdit::ChangeByUser(int value, Delivery delivery) {

@@ -5,6 +5,7 @@
 
 #include "pictures/audioui.h"
 #include "vesk/audio/gain.h"
+#include "vesk/audio/levels.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audioui/transcriber_settings.h"
 #include "vesk/core/features.h"
@@ -196,6 +197,19 @@ RECT KeyboardStrip::KeyRect(int key) const {
     return {start, 0, start + width, across};
 }
 
+void KeyboardStrip::InvalidateKey(int key) const {
+    if (key < 0 || key >= StripKeys || !Handle()) return;
+    const RECT rect = KeyRect(key);
+    const int width = Geometry().WhiteWidth(key / 12 * 7 + WhiteOfSemitone[key % 12]);
+    if (vertical_) {
+        const int top = (rect.top + rect.bottom - width) / 2;
+        Invalidate({rect.left, top, rect.right - rect.left, width});
+    } else {
+        const int left = (rect.left + rect.right - width) / 2;
+        Invalidate({left, rect.top, width, rect.bottom - rect.top});
+    }
+}
+
 void KeyboardStrip::DrawKey(DeviceContext& dc, int key, const RECT& rect, bool black) const {
     const COLORREF face = key == currentKey_ ? PressedKey : black ? RGB(0, 0, 0) : RGB(255, 255, 255);
     dc.FillRect(face, rect);
@@ -272,18 +286,18 @@ void KeyboardStrip::OnCaptureLost() {
 
 void KeyboardStrip::StopTone() {
     if (currentKey_ < 0) return;
-    currentKey_ = -1;
+    InvalidateKey(std::exchange(currentKey_, -1));
     player_.Stop();
-    InvalidateAll();
 }
 
 void KeyboardStrip::PlayKeyAt(POINT point) {
     const std::optional<int> key = KeyAt(point);
     if (!key || *key == currentKey_) return;
-    currentKey_ = *key;
-    InvalidateAll();
+    previousKey_ = std::exchange(currentKey_, *key);
+    InvalidateKey(previousKey_);
+    InvalidateKey(currentKey_);
     const double frequency = KeyFrequency(*key);
-    const float gain = static_cast<float>(std::pow(10.0, LoudnessCompensation(frequency) / 20.0));
+    const float gain = DecibelsToAmplitude(static_cast<int8_t>(LoudnessCompensation(frequency)));
     const SoundStreamRef tone = MakeGainStream(
         MakeTone({.sampleRate = 44'100, .frequency = frequency, .milliseconds = HeldToneMilliseconds}), gain);
     static_cast<void>(player_.Play(tone));

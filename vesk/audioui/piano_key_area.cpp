@@ -217,11 +217,12 @@ void PianoKeyArea::PaintBlackKey(GraphicsContext& context, int note) {
     const bool lit = IsLit(note) && !down_[note];
     const Color face = lit ? LitBlackFace : colors::Black;
     const float side = std::floor(key.Width() / 5);
-    const RectF top{key.left + side, 0, key.right - side,
-                    std::floor(key.Height() * (down_[note] ? PressedTopShare : RaisedTopShare))};
+    const float depth = std::floor(key.Height() * (down_[note] ? PressedTopShare : RaisedTopShare));
     context.FillRect(face, key.left, 0, key.Width(), key.Height() - 2);
-    context.FillGradientRectV(top, face, lit ? Grey : BlackSheen);
-    for (const float x : {top.left, top.right}) context.FillRect(Rim, x, 0, 1, top.Height());
+    context.FillGradientRectV({key.left, 0, key.right, depth}, face, lit ? Grey : BlackSheen);
+    for (const float x : {key.left + side, key.right - side}) context.FillRect(Rim, x, 0, 1, depth);
+    // The plain sides go on last, so the light line stands only at the left, where the right side covers its twin.
+    for (const float x : {key.left, key.right - side}) context.FillRect(face, x, 0, side, depth);
 }
 
 SizeF PianoKeyArea::UseFont(GraphicsContext& context, float columns, std::wstring_view text) {

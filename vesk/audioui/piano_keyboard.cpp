@@ -24,6 +24,14 @@ constexpr UserSetting<bool> ShowsPanel{L"bShowPanel", true, L"VPKSettings"};
 
 enum Id { KeyboardId = 1001, FirstCommandId = 2101, HelpId = 2107, ScrollerId = 3001, KeysId = 4001 };
 enum CaptionId { TitleId = 5001, UndockId, CloseId };
+/// The items of the context menus; the key commands come first, in the order of KeyCommands.
+enum MenuCommand {
+    FirstKeyCommand = 6000,
+    ToggleCaptionCommand = 6006,
+    TogglePanelCommand = 6007,
+    DockCommand = 6008,
+    CloseCommand = 6009
+};
 
 /// The places in KeyCommands.
 enum CommandIndex { Up, Down, Wider, Narrower, DefaultWidth, Texts };
@@ -80,10 +88,16 @@ std::vector<PianoKeyboard::KeyCommand> PianoKeyboard::KeyCommands() {
 }
 
 void PianoKeyboard::AppendKeyCommands(PopupMenu& menu) {
-    for (const KeyCommand& command : KeyCommands()) {
-        menu.AppendAction(command.text, command.run,
-                          {.checked = command.picture == picture::KeyTexts && ShowsKeyText.Read()});
+    for (int id = FirstKeyCommand; const KeyCommand& command : KeyCommands()) {
+        menu.AppendItem(id++, command.text, {.checked = command.picture == picture::KeyTexts && ShowsKeyText.Read()});
     }
+}
+
+bool PianoKeyboard::RunKeyCommand(int id) {
+    const std::vector<KeyCommand> commands = KeyCommands();
+    if (id < FirstKeyCommand || id >= FirstKeyCommand + static_cast<int>(commands.size())) return false;
+    commands[id - FirstKeyCommand].run();
+    return true;
 }
 
 void PianoKeyboard::OnChildNotify(ItemId id, int) {
@@ -239,7 +253,7 @@ void PianoKeyboardWindow::FitKeys() {
 void PianoKeyboardWindow::OnInit() {
     SetText(Title);
     statusBar_.Create(*this);
-    statusBar_.SetText(0, Format(L"%s v %s", ProductName, ProductVersion));
+    statusBar_.SetText(0, ProductVersionLine());
     keyboard_.Create(*this, PianoKeyboard::Buttons::RowAbove, onNote_, [this] { ShowContextMenu(); });
     // The window is never minimised or maximised, so there is nothing to restore.
     if (const HMENU menu = GetSystemMenu(Handle(), FALSE)) DeleteMenu(menu, 0, MF_BYPOSITION);
@@ -254,6 +268,12 @@ void PianoKeyboardWindow::OnHelp() {
     OpenHelpTopic(HelpTopic);
 }
 
+void PianoKeyboardWindow::OnCommand(int id, int) {
+    if (keyboard_.RunKeyCommand(id)) return;
+    if (id == DockCommand && onDock_) onDock_();
+    if (id == CloseCommand) Close();
+}
+
 void PianoKeyboardWindow::LayoutAt(const ItemRect& area) {
     keyboard_.Control().Move(statusBar_.Layout(area));
 }
@@ -262,7 +282,7 @@ void PianoKeyboardWindow::ShowContextMenu() {
     if (!onDock_) return;
     PopupMenu menu;
     keyboard_.AppendKeyCommands(menu);
-    menu.AppendSeparator().AppendAction(L"Koppelen", onDock_).AppendItem(IDCANCEL, L"Sluit");
+    menu.AppendSeparator().AppendItem(DockCommand, L"Koppelen").AppendItem(CloseCommand, L"Sluit");
     menu.TrackAtCursor(Handle());
 }
 
@@ -287,6 +307,13 @@ void DockedPianoKeyboard::OnInit() {
     using enum PianoKeyboard::Buttons;
     keyboard_.Create(*this, ShowsPanel.Read() ? PanelBeside : None, handlers_.onNote, [this] { ShowContextMenu(); });
     if (handlers_.onLayoutChanged) OnClick(KeyboardId, handlers_.onLayoutChanged);
+}
+
+void DockedPianoKeyboard::OnCommand(int id, int) {
+    if (keyboard_.RunKeyCommand(id)) return;
+    if (id == ToggleCaptionCommand) ToggleCaption();
+    if (id == TogglePanelCommand) TogglePanel();
+    if (id == CloseCommand && handlers_.onClose) handlers_.onClose();
 }
 
 void DockedPianoKeyboard::OnHelp() {
@@ -317,11 +344,11 @@ void DockedPianoKeyboard::ShowContextMenu() {
     PopupMenu menu;
     keyboard_.AppendKeyCommands(menu);
     menu.AppendSeparator()
-        .AppendAction(L"Toon ondertitelingsbalk", [this] { ToggleCaption(); }, {.checked = showCaption_})
-        .AppendAction(L"Toon configuratiescherm", [this] { TogglePanel(); }, {.checked = showsPanel})
+        .AppendItem(ToggleCaptionCommand, L"Toon ondertitelingsbalk", {.checked = showCaption_})
+        .AppendItem(TogglePanelCommand, L"Toon configuratiescherm", {.checked = showsPanel})
         .AppendSeparator()
-        .AppendAction(L"Loskoppelen", handlers_.onUndock)
-        .AppendAction(L"Sluit", handlers_.onClose);
+        .AppendItem(UndockId, L"Loskoppelen")
+        .AppendItem(CloseId, L"Sluit");
     menu.TrackAtCursor(Handle());
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "vesk/core/geometry.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/window.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr COLORREF Background = RGB(50, 50, 50);
 constexpr COLORREF Ink = RGB(255, 255, 255);
+/// Pixels of the ruler's longer side below which its labels are small.
+constexpr int SmallFontBelow = 1000;
 enum : int { TimeCode = 209, EnteredCode = 210, LeftCode = 211, HideCode = 217 };
 
 }  // namespace
@@ -58,7 +61,7 @@ double TimeAxis::PixelToTime(POINT point) const {
 
 void TimeAxis::OnSize() {
     const int longer = std::max(Width(), Height());
-    const float lines = longer < 1000 ? 0.65F : 1.0F;
+    const float lines = longer < SmallFontBelow ? 0.65F : 1.0F;
     font_ = CreateGdiFont(fontFace_, std::max(8, LinesToPixels(lines)));
     InvalidateAll();
 }
@@ -71,15 +74,16 @@ void TimeAxis::Draw(DeviceContext& dc) {
     const SelectedObject selectedFont(dc.Dc(), font_.get());
     SetBkMode(dc.Dc(), TRANSPARENT);
     SetTextColor(dc.Dc(), Ink);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.Dc(), &metrics);
+    // A vertical ruler's labels stand on their tick lines, in a box of this height.
+    const float labelLines = std::max(Width(), Height()) < SmallFontBelow ? 1.1F : 1.5F;
+    const int labelHeight = RoundFloat(labelLines * static_cast<float>(LinesToPixels(1)));
     for (double t = std::floor(start_ / tick_) * tick_; t < start_ + span_; t += tick_) {
         const int pixel = TimeToPixel(t);
         wchar_t label[32];
         std::swprintf(label, std::size(label), L"%.1f", t);
         if (vertical_) {
             dc.DrawLine(0, pixel, Width(), pixel);
-            TextOutW(dc.Dc(), 1, pixel - metrics.tmHeight, label, static_cast<int>(wcslen(label)));
+            TextOutW(dc.Dc(), 0, pixel - labelHeight, label, static_cast<int>(wcslen(label)));
         } else {
             dc.DrawLine(pixel, 0, pixel, Height());
             TextOutW(dc.Dc(), pixel + 2, 0, label, static_cast<int>(wcslen(label)));

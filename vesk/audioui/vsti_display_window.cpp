@@ -99,7 +99,7 @@ void VstiDisplayWindow::CreateControls() {
     CreateButton(SavePresetId, L"Bewaar als Nieuwe Preset...");
     CreateButton(DeletePresetId, L"Verwijder Preset");
     CreateButton(AdvancedId, L"Geavanceerde Opties...");
-    CreateButton(IDHELP, L"Help");
+    CreateButton(HelpId, L"Help");
 
     Layout().Add<WindowLayoutItem>(panel_, LayoutSizing{.horizontalWeight = Stretch, .verticalWeight = Stretch});
     Layout().AddRowGap();
@@ -108,7 +108,7 @@ void VstiDisplayWindow::CreateControls() {
         rows.AddComboBox(list, 30);
         for (const ItemId id : buttons) rows.AddColumnGap().AddButton(id).Align(CellAlignment::Fill);
     };
-    addRow(PluginsId, {RefreshId, ClearId, IDHELP});
+    addRow(PluginsId, {RefreshId, ClearId, HelpId});
     rows.AddRowGap();
     addRow(PresetsId, {SavePresetId, DeletePresetId, AdvancedId});
 }
@@ -126,6 +126,9 @@ void VstiDisplayWindow::OnInit() {
     OnClick(SavePresetId, [this] { SavePreset(); });
     OnClick(DeletePresetId, [this] { DeletePreset(); });
     OnClick(AdvancedId, [this] { ShowAdvancedMenu(); });
+    OnClick(HelpId, [this] { OnHelp(); });
+    OnClick(ExportPresetCommand, [this] { ExportPreset(); });
+    OnClick(ImportPresetCommand, [this] { ImportPreset(); });
     OnMessage(WM_ACTIVATE, [this](WPARAM state, LPARAM) {
         if (LOWORD(state) == WA_INACTIVE) handlers_.onLeft();
         return NotHandled;
@@ -285,8 +288,8 @@ void VstiDisplayWindow::DeletePreset() {
 
 void VstiDisplayWindow::ShowAdvancedMenu() {
     PopupMenu()
-        .AppendAction(L"Exporteer Preset als .fxp-bestand", [this] { ExportPreset(); })
-        .AppendAction(L"Importeer .fxp-bestandspreset", [this] { ImportPreset(); })
+        .AppendItem(ExportPresetCommand, L"Exporteer Preset als .fxp-bestand")
+        .AppendItem(ImportPresetCommand, L"Importeer .fxp-bestandspreset")
         .TrackAtCursor(Handle());
 }
 

@@ -16,6 +16,8 @@ constexpr COLORREF EnvelopeInk = RGB(58, 81, 88);
 constexpr COLORREF CursorInk = RGB(255, 0, 0);
 /// What the control tells its parent, as NotificationMessage codes.
 enum : int { ClickedCode = 1, HideCode = 216, FirstPaintCode = 222 };
+/// The only item of the context menu.
+constexpr int HideItem = 4010;
 
 }  // namespace
 
@@ -226,8 +228,12 @@ void WaveWindowControl::OnLButtonDown(POINT point) {
 
 void WaveWindowControl::OnRButtonDown(POINT) {
     PopupMenu menu;
-    menu.AppendAction(L"Verberg Golfvenster", [this] { Parent().Post(NotificationMessage(HideCode)); });
+    menu.AppendItem(HideItem, L"Verberg Golfvenster");
     menu.TrackAtCursor(Handle());
+}
+
+void WaveWindowControl::OnCommand(int id, int) {
+    if (id == HideItem) Parent().Post(NotificationMessage(HideCode));
 }
 
 }  // namespace vesk

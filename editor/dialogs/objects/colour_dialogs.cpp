@@ -15,13 +15,15 @@ namespace {
 struct ColourRow {
     WideString label;
     Color colour;
+    ItemId labelId = NoItem;
 };
 
 class ColourDialog final : public FormDialog {
 public:
-    /// The size is in dialog units; a height of 0 is that of the rows.
-    ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset, int width, int height)
-        : FormDialog({.caption = caption, .minimumWidth = width, .minimumHeight = height}),
+    /// The size is in dialog units.
+    ColourDialog(const WideString& caption, std::vector<ColourRow> initial, bool withReset, int width, int height,
+                 ItemId separatorId = NoItem)
+        : FormDialog({.caption = caption, .minimumWidth = width, .minimumHeight = height, .lineId = separatorId}),
           rows(std::move(initial)),
           buttons_(rows.size()),
           withReset_(withReset) {}
@@ -34,15 +36,18 @@ private:
     static constexpr int IdsPerRow = 4;
     /// In dialog units.
     static constexpr int ResetPictureSide = 10;
+    /// In dialog units: a picker alone in its row is as tall as a text field, beside a reset button as tall as that.
+    static constexpr int LonePickerHeight = 12;
 
     void Build() override {
         int id = FirstPickerId;
         for (size_t index = 0; index < rows.size(); ++index, id += IdsPerRow) {
             ColorButton& picker = buttons_[index];
-            LayoutBox& row = AddRow(rows[index].label).AddBox();
+            LayoutBox& row = AddRow(rows[index].label, rows[index].labelId).AddBox();
             picker.Create(*this, id, WS_VISIBLE | WS_TABSTOP);
             picker.SetColour(rows[index].colour.ColorRef());
-            row.AddControlWith(id, DluToPixelsX(dlu::WideButtonWidth), ButtonRowHeight(), Stretch, 0);
+            const int height = withReset_ ? ButtonRowHeight() : DluToPixelsY(LonePickerHeight);
+            row.AddControlWith(id, DluToPixelsX(dlu::WideButtonWidth), height, Stretch, 0);
             if (withReset_) AddResetButton(row, id + 1, picker);
         }
     }
@@ -95,7 +100,8 @@ bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {
     Score& score = editor.GetScore();
     const bool single = notes.size() == 1;
     const Color initial = single ? ShownColour(score, *notes.front()) : Color{};
-    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial}}, false, 240, 0);
+    enum Control { LabelId = 102, SeparatorId = 104 };
+    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial, LabelId}}, false, 240, 57, SeparatorId);
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     const Color colour = dialog.rows.front().colour;

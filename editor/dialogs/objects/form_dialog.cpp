@@ -21,7 +21,7 @@ private:
     static constexpr int NumberId = 101;
 
     void Build() override {
-        AddNumberRow(NumberId, question_.label, question_.minimum, question_.maximum, *value);
+        AddNumberRow(NumberId, question_.label, question_.minimum, question_.maximum, *value, question_.labelId);
         if (question_.digitsOnly) Item(NumberId + 1).ChangeStyle(0, ES_NUMBER);
     }
 
@@ -42,7 +42,7 @@ void FormDialog::OnInit() {
     Build();
     if (!options_.buttonRow) return FitToLayout(DluToPixelsX(options_.minimumWidth));
 
-    const ItemId separator = nextLabelId_++;
+    const ItemId separator = options_.lineId == NoItem ? ItemId(nextLabelId_++) : options_.lineId;
     CreateLabel(separator, {}, SS_ETCHEDHORZ);
     if (options_.minimumHeight > 0) Layout().AddStretchRow();
     Layout().AddVerticalSpace(DluToPixelsY(dlu::Margin)).AddControlWith(separator, 0, SeparatorHeight, Stretch, 0);
@@ -114,13 +114,13 @@ void FormDialog::AddChoiceButton(LayoutBox& box, ItemId id, const WideString& te
     });
 }
 
-std::optional<int> FormDialog::ReadNumber(ItemId id, const WideString& message) {
+std::optional<int> FormDialog::ReadNumber(ItemId id, const WideString& message, ItemId balloonAt) {
     int minimum = 0;
     int maximum = 0;
     Spin(id).Send(UDM_GETRANGE32, &minimum, &maximum);
     const int value = ParseInt(GetDlgItemString(id + 1));
     if (value >= minimum && value <= maximum) return value;
-    Refuse(id + 1, message);
+    Refuse(balloonAt == NoItem ? id : balloonAt, message);
     return std::nullopt;
 }
 

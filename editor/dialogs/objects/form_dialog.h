@@ -19,6 +19,8 @@ struct FormOptions {
     bool buttonRow = true;
     /// In dialog units; what the rows leave stands between them and the line above the buttons.
     int minimumHeight = 0;
+    /// Of the line above the buttons; without one it takes an id that nothing else needs to know.
+    ItemId lineId = NoItem;
 };
 
 /// A dialog of labelled rows above a line and the standard buttons. A derived class adds its rows in `Build`.
@@ -50,8 +52,9 @@ protected:
     /// Without an id of its own, the label takes one that nothing else needs to know.
     ItemId NewLabel(const WideString& text, ItemId id = NoItem);
 
-    /// Nothing, and a balloon with the message, when the text lies outside the range of its arrows.
-    std::optional<int> ReadNumber(ItemId id, const WideString& message);
+    /// Nothing, and a balloon with the message, when the text lies outside the range of its arrows. The balloon
+    /// points at the arrows unless another control is named.
+    std::optional<int> ReadNumber(ItemId id, const WideString& message, ItemId balloonAt = NoItem);
     /// Points at the control and answers false, for `OnOK` to return.
     bool Refuse(ItemId id, const WideString& message, const WideString& title = {});
 
@@ -75,6 +78,7 @@ struct NumberQuestion {
     WideString outOfRangeMessage;
     /// The field takes no other characters.
     bool digitsOnly = false;
+    ItemId labelId = NoItem;
 };
 
 std::optional<int> AskNumber(HWND owner, const NumberQuestion& question, int value);

@@ -18,7 +18,9 @@ namespace {
 enum Control {
     DeviceGroupId = 101,
     DeviceId,
-    MidiDeviceId = 104,
+    DeviceLabelId,
+    MidiDeviceId,
+    MidiDeviceLabelId,
     FolderGroupId = 106,
     FoldersId,
     AddId = 109,
@@ -38,18 +40,19 @@ private:
     void CreateControls() override {
         FormRows form(*this);
         FormRows devices = form.Group(DeviceGroupId, L"Geluidsafspeelapparaat");
-        const ComboBox deviceCombo = devices.Choice(DeviceId, L"Apparaat:");
+        const ComboBox deviceCombo = devices.Choice(DeviceId, L"Apparaat:", {}, DeviceLabelId);
         FillMmeDeviceCombo(deviceCombo);
         FillDirectSoundDeviceCombo(deviceCombo);
         SelectOutputDeviceInCombo(deviceCombo, ReadOutputDeviceSetting());
-        FillMidiOutputCombo(devices.Choice(MidiDeviceId, L"MIDI-afspeelapparaat:"), setting::MidiOutputDevice.Read());
+        FillMidiOutputCombo(devices.Choice(MidiDeviceId, L"MIDI-afspeelapparaat:", {}, MidiDeviceLabelId),
+                            setting::MidiOutputDevice.Read());
         CreateFolderGroup(form.Group(FolderGroupId, L"VSTi-pluginmappen:"));
         for (const PluginFolder& folder : LoadPluginFolderList()) AppendFolder(folder);
     }
 
     void CreateFolderGroup(FormRows group) {
         const ListView list = CreateListView(FoldersId, LVS_REPORT | LVS_SHOWSELALWAYS);
-        list.AddListStyle(LVS_EX_CHECKBOXES | LVS_EX_DOUBLEBUFFER);
+        list.AddListStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
         SetExplorerTheme(list);
         ListViewAddColumns(list, FolderColumns);
         group.WideRow().AddArea(FoldersId, {30, 5});

@@ -12,11 +12,13 @@ namespace {
 /// A picture button that brings a default colour back has the id after the text button's.
 enum Control {
     EditorGroupId = 158,
-    EditorColourId = 161,
+    EditorColourLabelId = 160,
+    EditorColourId,
     EditorResetId = 163,
     RangeGroupId = 166,
     ShowRangeId,
-    RangeColourId = 170,
+    RangeColourLabelId = 169,
+    RangeColourId,
     RangeResetId = 172,
     StartScreenId = 175
 };
@@ -26,9 +28,9 @@ class ColourSettingRow {
 public:
     explicit ColourSettingRow(const UserSetting<COLORREF>& stored) : setting_(stored) {}
 
-    void Create(Window& page, FormRows form, ItemId swatchId, ItemId textResetId) {
+    void Create(Window& page, FormRows form, ItemId labelId, ItemId swatchId, ItemId textResetId) {
         constexpr wchar_t ResetTooltip[] = L"Herstel kleur naar standaard";
-        LayoutBox& cell = form.Row(swatchId, L"Kleur:");
+        LayoutBox& cell = form.Row(swatchId, L"Kleur:", labelId);
         swatch_.Create(page, swatchId, WS_VISIBLE | WS_TABSTOP);
         swatch_.SetColour(setting_.Read());
         cell.AddEdit(swatchId, FormRows::NumberColumns, 0).AddColumnGap();
@@ -57,10 +59,11 @@ public:
 private:
     void CreateControls() override {
         FormRows form(*this);
-        editorColour_.Create(*this, form.Group(EditorGroupId, L"Bewerkerkleur"), EditorColourId, EditorResetId);
+        editorColour_.Create(*this, form.Group(EditorGroupId, L"Bewerkerkleur"), EditorColourLabelId, EditorColourId,
+                             EditorResetId);
         FormRows range = form.Group(RangeGroupId, L"Noten Buiten Bereik");
         range.CheckBox(ShowRangeId, L"Toon noten buiten bereik", setting::ShowOutOfRange.Read());
-        rangeColour_.Create(*this, range, RangeColourId, RangeResetId);
+        rangeColour_.Create(*this, range, RangeColourLabelId, RangeColourId, RangeResetId);
         if (IsFeatureOn(Feature::StartScreenOption))
             form.CheckBox(StartScreenId, L"Toon startscherm", setting::ShowStartScreen.Read());
     }

@@ -37,11 +37,12 @@ private:
 
 }  // namespace
 
-void RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect, const std::function<void()>& onChange) {
+bool RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect, const std::function<void()>& onChange) {
     MetronomeVolumePopup popup(screenRect, onChange);
-    if (!popup.CreateModelessPopup(owner)) return;
+    if (!popup.CreateModelessPopup(owner)) return false;
     ShowWindow(popup, SW_SHOW);
     RunDialogLoop(popup);
+    return popup.Result() == IDOK;
 }
 
 }  // namespace varnelo

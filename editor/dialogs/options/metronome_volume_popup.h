@@ -11,7 +11,8 @@ namespace varnelo {
 inline constexpr SIZE MetronomeVolumePopupDlu = {80, 14};
 
 /// Shows a slider for the metronome's master volume, and returns on Enter, on Escape or when the user turns to another
-/// window. Every move stores the setting and then calls `onChange`.
-void RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect, const std::function<void()>& onChange);
+/// window. Every move stores the setting and then calls `onChange`. True when it was closed with Enter; closing
+/// writes nothing either way.
+bool RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect, const std::function<void()>& onChange);
 
 }  // namespace varnelo

@@ -1,14 +1,23 @@
 #include "editor/dialogs/preview/preview_page_view.h"
 
+#include <cmath>
+
 #include "vesk/graphics/gdiplus_canvas.h"
 
 namespace varnelo {
 
-void PreviewPageView::ShowPage(int index, SizeF paper, float scale) {
+void PreviewPageView::ShowPage(int index) {
     index_ = index;
+    InvalidateAll();
+}
+
+void PreviewPageView::SetSheet(SizeF paper, float scale) {
+    constexpr float Tolerance = 0.0001f;
+    const bool same = std::abs(paper.width - paper_.width) <= Tolerance &&
+                      std::abs(paper.height - paper_.height) <= Tolerance && std::abs(scale - scale_) <= Tolerance;
     paper_ = paper;
     scale_ = scale;
-    InvalidateAll();
+    if (!same) InvalidateAll();
 }
 
 void PreviewPageView::DrawContent(GraphicsContext& context) {

@@ -10,8 +10,10 @@ class PreviewPageView final : public SmoothControl {
 public:
     explicit PreviewPageView(const ScorePages& pages) : pages_(pages) {}
 
-    /// The paper is in millimetres.
-    void ShowPage(int index, SizeF paper, float scale);
+    /// Shows the page afresh, also when it is the same one.
+    void ShowPage(int index);
+    /// The paper is in millimetres. Only a change is shown.
+    void SetSheet(SizeF paper, float scale);
 
 private:
     void DrawContent(GraphicsContext& context) override;

@@ -29,7 +29,9 @@ enum Control {
     PageNumberId = 1005,
     DividerId = 1010,
     PaperGroupId = 1011,
+    PaperLabelId = 1012,
     PaperListId = 1013,
+    DirectionLabelId = 1014,
     PortraitId = 1015,
     LandscapeId = 1016,
     ApplyPaperId = 1017,
@@ -43,6 +45,7 @@ enum Control {
     PdfId = 1050,
     ScoreSetupId = 1051,
     AdvancedId = 1054,
+    LinesLabelId = 1055,
     LinesId = 1056,
     LinesEditId = 1057
 };
@@ -114,11 +117,11 @@ private:
     }
 
     void CreatePaperGroup(FormRows group) {
-        FillPaperCombo(group.Choice(PaperListId, L"Grootte:"), false);
+        FillPaperCombo(group.Choice(PaperListId, L"Grootte:", {}, PaperLabelId), false);
         OnComboSelect(PaperListId, [this] { SetPaper(paper_.OnPaper(SelectedPaper(Combo(PaperListId)))); });
 
         // "Liggend" stands under "Staand", in the column of the controls.
-        AddRadioButton(*this, group.Row(PortraitId, L"Richting:"), PortraitId, L"Staand", true);
+        AddRadioButton(*this, group.Row(PortraitId, L"Richting:", DirectionLabelId), PortraitId, L"Staand", true);
         AddRadioButton(*this, group.Row(LandscapeId, {}), LandscapeId, L"Liggend");
         for (const Control id : {PortraitId, LandscapeId}) {
             OnClick(id, [this] { SetPaper(paper_.Turned(IsDlgItemChecked(LandscapeId))); });
@@ -139,7 +142,7 @@ private:
         OnClick(BarsPerLineId, [this] { SetMaximumBarsPerLine(); });
 
         if (!IsFeatureOn(Feature::MaximumLinesPerPage)) return;
-        group.Number(LinesId, L"Maximale Regels per Pagina:", 1, MaxLines, MaxLines);
+        group.Number(LinesId, L"Maximale Regels per Pagina:", 1, MaxLines, MaxLines, LinesLabelId);
         OnControl(LinesEditId, EN_CHANGE, [this] { OnLinesTyped(); });
     }
 
@@ -165,18 +168,25 @@ private:
     }
 
     void LayoutAt(const ItemRect& area) override {
-        const ItemRect inside = LayoutDialogButtons(area);
         const int gap = DluToPixelsX(dlu::Gap);
+        const int margin = DluToPixelsY(dlu::Margin);
         const int divider = area.Right() - DluToPixelsX(SettingsWidthDlu);
-        const ItemRect settings = ItemRect::From({divider + 2 * gap, inside.y, inside.Right(), inside.Bottom()});
+        // The buttons head the column, "PDF..." before them.
+        static_cast<void>(
+            LayoutDialogButtons({divider, area.y, area.Right() - divider, 2 * margin + ButtonRowHeight()}));
+        const ItemRect print = GetDlgItemRect(IDOK);
+        SetDlgItemPos(PdfId, print.Moved(-print.width - gap, 0));
+
+        const ItemRect settings = ItemRect::From({divider + 2 * gap, print.Bottom() + DluToPixelsY(dlu::Gap),
+                                                  area.Right() - DluToPixelsX(dlu::Margin), area.Bottom() - margin});
         advancedCell_->sizing.minHeight = advanced_.PanelHeight(settings.width);
         Layout().LayOut(settings);
 
-        const ItemRect print = GetDlgItemRect(IDOK);
-        SetDlgItemPos(PdfId, print.Moved(-print.width - gap, 0));
+        const ItemRect pages = {area.x, area.Bottom() - margin - ButtonRowHeight(), divider - area.x,
+                                ButtonRowHeight()};
         SetDlgItemPos(DividerId, {divider, area.y, 2, area.height});
-        pageView_.Move({area.x, area.y, divider - area.x, inside.Bottom() - area.y});
-        navigation_.LayOut({area.x, print.y, divider - area.x, print.height});
+        pageView_.Move({area.x, area.y, divider - area.x, pages.y - margin - area.y});
+        navigation_.LayOut(pages);
         grip_.Place({area.Right(), area.Bottom()});
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
@@ -200,11 +210,12 @@ private:
     void GoToPage(int index) {
         page_ = std::max(std::min(index, pageCount_ - 1), 0);
         SetDlgItemString(PageNumberId, Format(L"Pagina %d / %d", page_ + 1, pageCount_));
-        ShowPage();
+        ShowSheet();
+        pageView_.ShowPage(page_);
         UpdateControls();
     }
 
-    void ShowPage() { pageView_.ShowPage(page_, {paper_.width, paper_.height}, Scale()); }
+    void ShowSheet() { pageView_.SetSheet({paper_.width, paper_.height}, Scale()); }
 
     void ShowPaper() const {
         SelectPaper(Combo(PaperListId), paper_.paper);
@@ -213,7 +224,7 @@ private:
 
     void SetPaper(const PageFormat& paper) {
         paper_ = paper;
-        ShowPage();
+        ShowSheet();
     }
 
     // Scale
@@ -233,7 +244,7 @@ private:
         GetBalloon().Hide();
         UpdateControls();
         if (IsDlgItemChecked(CustomScaleId)) FocusDlgItem(PercentId);
-        ShowPage();
+        ShowSheet();
     }
 
     void OnPercentTyped() {
@@ -241,7 +252,7 @@ private:
         if (!TypedPercent()) return complaintTimer_.StartOnce(TypingPause, [this] { ComplainAboutPercent(); });
         GetBalloon().Hide();
         percent_ = *TypedPercent();
-        ShowPage();
+        ShowSheet();
     }
 
     /// False when the box had to go back to the last good value.

@@ -11,7 +11,13 @@
 namespace varnelo {
 namespace {
 
-enum Control { ValueId = 101, ValueEditId, AllSystemsId, SeparatorId };
+constexpr ItemId ValueId = 101;
+constexpr ItemId ValueEditId = 102;
+constexpr ItemId LabelId = 103;
+constexpr ItemId SeparatorId = 104;
+// The staff dialog has its check box where the others have the separator.
+constexpr ItemId AllSystemsId = 104;
+constexpr ItemId StaffSeparatorId = 105;
 
 class AutoLayoutDialog final : public Dialog {
 public:
@@ -36,7 +42,7 @@ private:
     void OnInit() override {
         SetText(L"Auto Layout");
         FormRows form(*this);
-        form.Number(ValueId, L"Maximale Maten per Lijn:", 1, maximum_, value_);
+        form.Number(ValueId, L"Maximale Maten per Lijn:", 1, maximum_, value_, LabelId);
         Item(ValueEditId).ChangeStyle(0, ES_NUMBER);
         form.Separator(SeparatorId);
         AddCancelHelpButtons();
@@ -47,8 +53,8 @@ private:
     bool OnOK() override {
         const std::optional<int> bars = ReadNumberField(Spin(ValueId));
         if (!bars) {
-            ShowBalloonTip(ValueEditId, Format(L"Geef de verwachte maten op voor systemen tussen 1 en %d", maximum_),
-                           {}, TTI_WARNING);
+            ShowBalloonTip(ValueId, Format(L"Geef de verwachte maten op voor systemen tussen 1 en %d", maximum_), {},
+                           TTI_WARNING);
             return false;
         }
         value_ = *bars;
@@ -84,9 +90,9 @@ private:
     void OnInit() override {
         SetText(texts_.caption);
         FormRows form(*this);
-        form.Millimetres(ValueId, texts_.label, field_, choice_.distance);
+        form.Millimetres(ValueId, texts_.label, field_, choice_.distance, LabelId);
         if (texts_.offersAllSystems) form.CheckBox(AllSystemsId, L"Pas toe voor alle systemen", choice_.forAllSystems);
-        form.Separator(SeparatorId);
+        form.Separator(texts_.offersAllSystems ? StaffSeparatorId : SeparatorId);
         AddCancelHelpButtons();
         FitToLayout();
         FocusDlgItem(ValueEditId);
@@ -96,7 +102,7 @@ private:
         const std::optional<float> distance = ReadDistance(field_, Item(ValueEditId), choice_.distance);
         if (!distance) return Refuse(L"U kunt hier alleen een nummer typen.", L"Ongeldig Teken");
 
-        const bool forAll = IsDlgItemChecked(AllSystemsId);
+        const bool forAll = texts_.offersAllSystems && IsDlgItemChecked(AllSystemsId);
         const WideString fault =
             DescribeBadDistance(distance, limits_.minimum, forAll ? limits_.maximumForAll : limits_.maximumForSystem);
         if (!fault.empty()) return Refuse(fault, L"Ongeldige Waarde Ingevoerd");
@@ -107,7 +113,7 @@ private:
     void OnHelp() override { OpenHelpTopic(texts_.helpTopic); }
 
     bool Refuse(const WideString& text, const WideString& title) {
-        ShowBalloonTip(ValueEditId, text, title, TTI_WARNING);
+        ShowBalloonTip(ValueId, text, title, TTI_WARNING);
         return false;
     }
 

@@ -68,7 +68,7 @@ public:
 
     std::optional<SetupComplaint> Check() override {
         if (ReadNumberField(Spin(BpmId))) return std::nullopt;
-        return SetupComplaint{BpmEditId, Format(L"Voer een geldige BPM in tussen %d en %d", MinTempo, MaxTempo)};
+        return SetupComplaint{BpmId, Format(L"Voer een geldige BPM in tussen %d en %d", MinTempo, MaxTempo)};
     }
 
     void Apply() override {

@@ -88,9 +88,14 @@ void ScoreSetupDialog::ShowPage(int index) {
 void ScoreSetupDialog::LayoutAt(const ItemRect& area) {
     const ItemRect tabs = {area.x, area.y + DluToPixelsY(TabsTop), area.width, DluToPixelsY(TabsHeight)};
     tabs_.Move(tabs);
-    const ItemRect inside = LayoutDialogButtons({area.x, tabs.Bottom(), area.width, area.Bottom() - tabs.Bottom()});
-    for (const auto& page : pages_) page->Move(inside);
+    const ItemRect page = {area.x, tabs.Bottom(), area.width, area.height - tabs.Bottom() - PageBottomGap()};
+    for (const auto& each : pages_) each->Move(page);
+    static_cast<void>(LayoutDialogButtons(area));
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+int ScoreSetupDialog::PageBottomGap() const {
+    return DluToPixelsY(dlu::Margin) + ButtonRowHeight();
 }
 
 SIZE ScoreSetupDialog::MinimumWindowSize() {
@@ -100,10 +105,10 @@ SIZE ScoreSetupDialog::MinimumWindowSize() {
         page = {std::max(page.cx, natural.cx), std::max(page.cy, natural.cy)};
     }
     const int leastHeight = IsFeatureOn(Feature::PageNumberGroup) ? LeastHeightWithPageNumbers : LeastHeight;
-    ResizeClientArea(
-        std::max<int>(page.cx + 2 * DluToPixelsX(dlu::Margin), DluToPixelsX(LeastWidth)),
-        std::max<int>(page.cy + DluToPixelsY(TabsTop + TabsHeight + 3 * dlu::Margin + dlu::ButtonHeight + 1),
-                      DluToPixelsY(leastHeight)));
+    // A page whose content needs more room than the sheet's own size widens or heightens it.
+    ResizeClientArea(std::max<int>(page.cx + 2 * DluToPixelsX(dlu::Margin), DluToPixelsX(LeastWidth)),
+                     std::max<int>(page.cy + DluToPixelsY(TabsTop + TabsHeight + dlu::Margin) + PageBottomGap(),
+                                   DluToPixelsY(leastHeight)));
     return {ScreenRect().width, ScreenRect().height};
 }
 

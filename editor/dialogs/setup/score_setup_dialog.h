@@ -38,6 +38,8 @@ private:
     int ActiveIndex() const { return static_cast<int>(tabs_.CurrentKey().value_or(0)); }
     bool CheckPages();
     void ShowPage(int index);
+    /// Below the pages: the row of buttons and the margin under it.
+    int PageBottomGap() const;
     SIZE MinimumWindowSize();
     void PlaceWindow();
 

@@ -33,6 +33,13 @@ public:
     void Bind(ScoreEditor& editor) { editor_ = &editor; }
 
 protected:
+    /// The page stands edge to edge under the tabs; its content keeps the margin at the sides and at the top.
+    void LayoutAt(const ItemRect& area) override {
+        const int side = DluToPixelsX(dlu::Margin);
+        const int top = DluToPixelsY(dlu::Margin);
+        ModelessDialog::LayoutAt({area.x + side, area.y + top, area.width - 2 * side, area.height - top});
+    }
+
     ScoreEditor& Editor() const { return *editor_; }
     Score& GetScore() const { return editor_->GetScore(); }
 

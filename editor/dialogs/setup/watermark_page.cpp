@@ -20,30 +20,37 @@ namespace varnelo {
 namespace {
 
 enum Control {
-    TextGroupId = 100,
-    TextEnabledId,
-    TextId,
-    FontId,
-    BoldId,
-    ItalicId,
-    UnderlineId,
-    SizeId,
-    SizeEditId,
-    ColourId,
-    TextOpacityId,
-    HorizontalId,
-    DiagonalId,
-    ImageGroupId,
-    ImageEnabledId,
-    PathId,
-    BrowseId,
-    ScaleId,
-    ImageOpacityId,
-    ShowOnScoreId,
-    // Six buttons each.
-    TextAlignmentId = 200,
-    ImageAlignmentId = 210
+    TextGroupId = 11054,
+    TextEnabledId = 11055,
+    TextId = 11056,
+    FontId = 11058,
+    BoldId = 11060,
+    ItalicId = 11061,
+    UnderlineId = 11062,
+    // The edit box beside it is the next.
+    SizeId = 11064,
+    SizeEditId = 11065,
+    ColourId = 11067,
+    TextOpacityId = 11069,
+    // Six buttons each: left, middle, right, top, middle, bottom.
+    TextAlignmentId = 11072,
+    ImageGroupId = 11078,
+    ImageEnabledId = 11079,
+    PathId = 11080,
+    BrowseId = 11081,
+    ScaleId = 11083,
+    ImageOpacityId = 11086,
+    ImageAlignmentId = 11090,
+    ImageAlignmentEndId = 11095,
+    ShowOnScoreId = 11099,
+    HorizontalId = 11101,
+    DiagonalId = 11102
 };
+
+/// Each row's label has the id just before its control's.
+constexpr ItemId LabelOfRow(ItemId control) {
+    return control - 1;
+}
 
 constexpr int MinPoints = 2;
 constexpr int MaxPoints = 200;
@@ -82,8 +89,8 @@ public:
         static constexpr PictureChoice::Option Down[] = {{picture::WatermarkTop, L"Top"},
                                                          {picture::WatermarkMiddle, L"Midden"},
                                                          {picture::WatermarkBottom, L"Bodem"}};
-        LayoutBox& cell = form.Row(firstId, L"Uitlijning:");
-        label_ = window.Item(LabelOf(firstId));
+        LayoutBox& cell = form.Row(firstId, L"Uitlijning:", LabelOfRow(firstId));
+        label_ = window.Item(LabelOfRow(firstId));
         across_.Create(window, cell, firstId, Across);
         down_.Create(window, cell.AddColumnGap(), firstId + static_cast<int>(std::size(Across)), Down);
         cell.AddStretch();
@@ -153,7 +160,7 @@ public:
                 return SetupComplaint{TextId, L"Tekstwatermerk ingeschakeld, maar er is geen tekst ingesteld"};
             }
             if (!ReadNumberField(Spin(SizeId))) {
-                return SetupComplaint{SizeEditId, Format(L"Geef waarden op van %d tot %d", MinPoints, MaxPoints)};
+                return SetupComplaint{SizeId, Format(L"Geef waarden op van %d tot %d", MinPoints, MaxPoints)};
             }
         }
         if (IsDlgItemChecked(ImageEnabledId) && imagePath_.empty()) {
@@ -172,7 +179,7 @@ public:
 
 private:
     void OnInit() override {
-        FormRows form(*this, LabelWidth);
+        FormRows form(*this, LabelWidth, {.rowGap = 2});
         CreateTextGroup(form.Group(TextGroupId, L"Tekst"));
         CreateImageGroup(form.Group(ImageGroupId, L"Afbeelding"));
         form.CheckBox(ShowOnScoreId, L"Toon watermerk op partituur");
@@ -185,17 +192,17 @@ private:
         CreateEdit(TextId).LimitText(MaxShortTextLength);
         group.WideRow().AddEdit(TextId, 20);
 
-        LayoutBox& font = group.Row(FontId, L"Lettertype:");
+        LayoutBox& font = group.Row(FontId, L"Lettertype:", LabelOfRow(FontId));
         CreateFontCombo(*this, FontId, {});
-        font.AddComboBox(FontId, 20).AddColumnGap();
+        font.AddComboBox(FontId, 14).AddColumnGap();
         for (const StyleButton& button : StyleButtons) CreateStyleButton(font, button);
 
-        LayoutBox& size = group.Row(SizeId, L"Grootte:");
+        LayoutBox& size = group.Row(SizeId, L"Grootte:", LabelOfRow(SizeId));
         CreateUpDown(SizeId, MinPoints, MaxPoints, MinPoints);
         Item(SizeEditId).ChangeStyle(0, ES_NUMBER);
         size.AddUpDown(SizeId, FormRows::NumberColumns).AddStretch();
 
-        LayoutBox& colour = group.Row(ColourId, L"Kleur:");
+        LayoutBox& colour = group.Row(ColourId, L"Kleur:", LabelOfRow(ColourId));
         colour_.Create(*this, ColourId, WS_VISIBLE | WS_TABSTOP);
         colour.AddEdit(ColourId, FormRows::NumberColumns, 0).AddStretch();
         CreateSlider(group, TextOpacity);
@@ -204,7 +211,7 @@ private:
 
     /// How the text runs, under everything else.
     void CreateDirectionRow(FormRows& form) {
-        LayoutBox& direction = form.Row(HorizontalId, L"Indeling:");
+        LayoutBox& direction = form.Row(HorizontalId, L"Indeling:", LabelOfRow(HorizontalId));
         AddRadioButton(*this, direction, HorizontalId, L"Horizontaal", true);
         AddRadioButton(*this, direction.AddColumnGap(), DiagonalId, L"Diagonaal");
         direction.AddStretch();
@@ -233,7 +240,7 @@ private:
 
     void CreateSlider(FormRows& group, const PercentSlider& slider) {
         constexpr int Full = 100;
-        LayoutBox& cell = group.Row(slider.id, Format(slider.label, Full));
+        LayoutBox& cell = group.Row(slider.id, Format(slider.label, Full), LabelOfRow(slider.id));
         const Trackbar bar = CreateTrackbar(slider.id, TBS_FIXEDLENGTH);
         bar.SetRange(slider.minimum, Full);
         bar.Send(TBM_SETTIC, 0, Full / 2);
@@ -244,10 +251,13 @@ private:
     void UpdateControls() override {
         const bool text = IsDlgItemChecked(TextEnabledId);
         const bool image = IsDlgItemChecked(ImageEnabledId);
-        EnableWithLabels(TextId, DiagonalId, text);
+        // Each part's own "Inschakelen" box stays, so that it can be switched on again.
+        EnableDlgItem(TextGroupId, text);
+        EnableDlgItemRange(TextId, TextOpacityId, text);
+        EnableDlgItemRange(LabelOfRow(HorizontalId), DiagonalId, text);
         textAlignment_.Enable(text && IsDlgItemChecked(HorizontalId));
-        EnableWithLabels(PathId, ImageOpacityId, image);
-        imageAlignment_.Enable(image);
+        EnableDlgItem(ImageGroupId, image);
+        EnableDlgItemRange(PathId, ImageAlignmentEndId, image);
         EnableDlgItem(ShowOnScoreId, text || image);
     }
 
@@ -256,13 +266,8 @@ private:
         ShowImagePath();
     }
 
-    void EnableWithLabels(ItemId first, ItemId last, bool enable) const {
-        EnableDlgItemRange(first, last, enable);
-        EnableDlgItemRange(LabelOf(first), LabelOf(last), enable);
-    }
-
     void ShowPercentage(const PercentSlider& slider) const {
-        SetDlgItemString(LabelOf(slider.id), Format(slider.label, Slider(slider.id).GetPos()));
+        SetDlgItemString(LabelOfRow(slider.id), Format(slider.label, Slider(slider.id).GetPos()));
     }
 
     void ShowImagePath() const {

@@ -113,13 +113,22 @@ StartPage::SizeFactors FactorsFor(const NativeWindow& window) {
 StartPage::StartPage(Window& owner, const StringList& recentFiles) : factors_(FactorsFor(owner.Parent())) {
     host_.Create(owner, ControlId);
     view_ = &host_.Add<PaintedScrollView>(DecorationId);
-    files_ = &view_->Content().Add<ElementContainer>(DecorationId);
-    tiles_ = &view_->Content().Add<ElementContainer>(DecorationId);
-    help_ = &view_->Content().Add<ElementContainer>(DecorationId);
+    files_ = &view_->Content().Add<ElementContainer>(FilesColumnId);
+    tiles_ = &view_->Content().Add<ElementContainer>(TilesColumnId);
+    help_ = &view_->Content().Add<ElementContainer>(HelpColumnId);
     AddFiles(recentFiles);
     AddTiles();
     AddHelp();
     AddTutorials();
+}
+
+std::optional<Command> StartPage::TutorialOfPicture(ItemId id) {
+    const int index = id - FirstTutorialPictureId;
+    constexpr int Count = std::ssize(TutorialLinks);
+    if (index >= 0 && index < Count) return TutorialLinks[index].command;
+    if (index >= Count && index < Count + std::ssize(SecondRowLinks))
+        return TutorialLinks[FirstRowLength + index - Count].command;
+    return std::nullopt;
 }
 
 float StartPage::Units(float count) {
@@ -140,8 +149,8 @@ Element& StartPage::AddText(ElementContainer& column, ItemId id, std::wstring_vi
     return element;
 }
 
-PaintedLabel& StartPage::AddHeading(ElementContainer& column, const WideString& text, Color colour) {
-    auto& heading = AddText<PaintedLabel>(column, DecorationId, LightFace, 11, text);
+PaintedLabel& StartPage::AddHeading(ElementContainer& column, ItemId id, const WideString& text, Color colour) {
+    auto& heading = AddText<PaintedLabel>(column, id, LightFace, 11, text);
     heading.SetTextColor(colour);
     heading.SetTextFormat({.vAlign = TextAlign::Centre, .wrap = false});
     heading.SetSmoothText(true);
@@ -163,13 +172,14 @@ PaintedLink& StartPage::AddLink(ItemId id, const WideString& text) {
 
 void StartPage::AddFiles(const StringList& recentFiles) {
     filesGround_ = &files_->Add<PaintedRect>(DecorationId, StartPageColour);
-    auto& title = AddText<PaintedLabel>(*files_, DecorationId, PlainFace, 17, ProductName);
+    auto& title = AddText<PaintedLabel>(*files_, TitleId, PlainFace, 17, ProductName);
     title.SetTextColor(colors::White);
     title.SetSmoothText(true);
     fileRows_.push_back({&title, 28});
 
     const bool hasRecent = !recentFiles.empty();
-    fileRows_.push_back({&AddHeading(*files_, hasRecent ? L"Recent" : L"Voorbeeldprojecten", colors::White), 20});
+    fileRows_.push_back(
+        {&AddHeading(*files_, FilesHeadingId, hasRecent ? L"Recent" : L"Voorbeeldprojecten", colors::White), 20});
     for (int index = 0; index < std::ssize(recentFiles); ++index) {
         AddFileRow(FirstRecentFileId + index, GetFileNamePart(recentFiles[index]), recentFiles[index]);
     }
@@ -178,10 +188,10 @@ void StartPage::AddFiles(const StringList& recentFiles) {
                    ExampleProjects[index].tooltip);
     }
 
-    fileRows_.push_back({&files_->Add<PaintedLine>(DecorationId, OnPageColour.pressed), 18});
+    fileRows_.push_back({&files_->Add<PaintedLine>(SeparatorId, OnPageColour.pressed), 18});
     const wchar_t* openText = hasRecent ? L"Open andere bestanden..." : L"Open een bestand...";
     fileRows_.push_back(
-        {&AddText<StartButton>(*files_, Command::Open, StrongFace, 9, openText, OnPageColour, picture::StartOpenFile),
+        {&AddText<StartButton>(*files_, OpenOtherId, StrongFace, 9, openText, OnPageColour, picture::StartOpenFile),
          20});
 
     dontShowAgain_ = &AddText<StartCheckBox>(*files_, DontShowAgainId, StrongFace, 7, L"Niet meer weergeven");
@@ -200,24 +210,26 @@ void StartPage::AddTiles() {
 
 void StartPage::AddHelp() {
     divider_ = &help_->Add<PaintedRect>(DecorationId, TileColour);
-    helpPicture_ = &help_->Add<PaintedPicture>(DecorationId, picture::StartHelp);
-    helpRows_ = {{&AddHeading(*help_, L"Help", colors::Black), HelpHeadingHeight},
-                 {&AddLink(Command::Help, L"Online Hulphandboek"), LinkHeight},
+    helpPicture_ = &help_->Add<PaintedPicture>(HelpPictureId, picture::StartHelp);
+    helpRows_ = {{&AddHeading(*help_, HelpHeadingId, L"Help", colors::Black), HelpHeadingHeight},
+                 {&AddLink(HelpLinkId, L"Online Hulphandboek"), LinkHeight},
                  {&AddLink(Command::Forum, L"Communityforum"), LinkHeight},
                  {&AddLink(Command::Faq, L"FAQ-pagina"), LinkHeight}};
 }
 
 void StartPage::AddTutorials() {
-    tutorialsPicture_ = &help_->Add<PaintedPicture>(DecorationId, picture::StartTutorials);
-    tutorialsHeading_ = &AddHeading(*help_, L"Videotutorials", colors::Black);
+    tutorialsPicture_ = &help_->Add<PaintedPicture>(TutorialsPictureId, picture::StartTutorials);
+    tutorialsHeading_ = &AddHeading(*help_, TutorialsHeadingId, L"Videotutorials", colors::Black);
+    // Each picture has an id of its own; the panel turns it into its tutorial's command.
+    int pictureId = FirstTutorialPictureId;
     for (const TutorialLink& tutorial : TutorialLinks) {
-        auto& picture = help_->Add<PaintedPicture>(tutorial.command, tutorial.picture);
+        auto& picture = help_->Add<PaintedPicture>(pictureId++, tutorial.picture);
         picture.SetHandCursor(true);
         tutorials_.push_back({&picture, &AddLink(tutorial.command, tutorial.text)});
     }
     for (int index = 0; index < std::ssize(SecondRowLinks); ++index) {
         const TutorialLink& tutorial = TutorialLinks[FirstRowLength + index];
-        auto& picture = help_->Add<PaintedPicture>(tutorial.command, tutorial.picture);
+        auto& picture = help_->Add<PaintedPicture>(pictureId++, tutorial.picture);
         picture.SetHandCursor(true);
         tutorials_.push_back({&picture, &AddLink(SecondRowLinks[index], tutorial.text)});
     }

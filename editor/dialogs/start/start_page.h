@@ -1,16 +1,39 @@
 #pragma once
 
+#include <optional>
+
 #include "editor/dialogs/start/start_elements.h"
+#include "editor/vocabulary/command.h"
 #include "vesk/window/elements/element_host.h"
 #include "vesk/window/elements/scroll_view.h"
 
 namespace varnelo {
 
 /// What the start screen shows: files at the left, ways to start in the middle and help at the right. A narrow page
-/// drops the files, and then the help. An element that stands for a command has that command as its id.
+/// drops the files, and then the help. Most entries have their command as their id; the others, and the decorations,
+/// have ids of the page's own, which the panel turns into commands or leaves alone.
 class StartPage {
 public:
-    enum Id { DontShowAgainId = 2011, DecorationId = 2014, FirstRecentFileId = 3000, ControlId = 13000 };
+    /// The page's own ids. The decorations that have none of their own share one.
+    enum Id {
+        TitleId = 2001,
+        FilesHeadingId = 2002,
+        SeparatorId = 2003,
+        OpenOtherId = 2004,
+        TutorialsHeadingId = 2007,
+        DontShowAgainId = 2011,
+        HelpHeadingId = 2012,
+        HelpLinkId = 2013,
+        DecorationId = 2014,
+        FilesColumnId = 2016,
+        TilesColumnId = 2017,
+        HelpColumnId = 2018,
+        HelpPictureId = 2019,
+        TutorialsPictureId = 2020,
+        FirstRecentFileId = 3000,
+        ControlId = 13000,
+        FirstTutorialPictureId = 13001,
+    };
 
     /// Every recent file is listed, but only so many of them open.
     static constexpr int MaxRecentFiles = 10;
@@ -23,6 +46,9 @@ public:
     };
 
     StartPage(Window& owner, const StringList& recentFiles);
+
+    /// The command of the tutorial that a picture shows; none for an id that is no tutorial picture.
+    static std::optional<Command> TutorialOfPicture(ItemId id);
 
     void LayOut(const ItemRect& area);
     PaintedElementHost& Elements() { return host_; }
@@ -46,7 +72,7 @@ private:
     void AddTutorials();
     template <class Element, class... Arguments>
     Element& AddText(ElementContainer& column, ItemId id, std::wstring_view face, float size, Arguments&&... arguments);
-    PaintedLabel& AddHeading(ElementContainer& column, const WideString& text, Color colour);
+    PaintedLabel& AddHeading(ElementContainer& column, ItemId id, const WideString& text, Color colour);
     StartButton& AddFileRow(ItemId id, const WideString& text, const WideString& tooltip);
     PaintedLink& AddLink(ItemId id, const WideString& text);
 

@@ -1,5 +1,8 @@
 #include "editor/dialogs/start/start_panel.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/dialogs/start/start_page.h"
 
@@ -37,6 +40,22 @@ void StartPanel::DisableRecentEntries() {
     if (page_) page_->DisableRecentFiles();
 }
 
+namespace {
+
+/// The main window's command for a click on an element of the page; none for the page's decorations.
+std::optional<int> CommandFor(int id) {
+    if (const std::optional<Command> tutorial = StartPage::TutorialOfPicture(id)) return ItemId(*tutorial);
+    if (id == StartPage::OpenOtherId) return ItemId(Command::Open);
+    if (id == StartPage::HelpLinkId) return ItemId(Command::Help);
+    constexpr ItemId Same[] = {Command::NewScore, Command::NewTrebleScore, Command::Open, Command::Forum,
+                               Command::Faq,      Command::VideoTutorials};
+    const bool tutorialOrExample = id >= ItemId(Command::TutorialStart) && id <= ItemId(Command::LastExample);
+    if (tutorialOrExample || std::ranges::find(Same, ItemId(id)) != std::end(Same)) return id;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void StartPanel::OnCommand(int id, int) {
     const int recent = id - StartPage::FirstRecentFileId;
     if (id == StartPage::DontShowAgainId) {
@@ -45,8 +64,8 @@ void StartPanel::OnCommand(int id, int) {
         // Opening a file ends this panel, so it waits until the click has been handled, and takes copies along.
         if (recent < StartPage::MaxRecentFiles)
             openTimer_.StartOnce({}, [open = openRecentFile_, path = recentFiles_[recent]] { open(path); });
-    } else if (id != StartPage::DecorationId) {
-        PostCommandToParent(id);
+    } else if (const std::optional<int> command = CommandFor(id)) {
+        PostCommandToParent(*command);
     }
 }
 

@@ -19,9 +19,12 @@ namespace {
 
 enum Control {
     ListId = 10000,
-    NameId = 10002,
-    NoteheadId = 10004,
-    PositionId = 10006,
+    NameLabelId,
+    NameId,
+    NoteheadLabelId,
+    NoteheadId,
+    PositionLabelId,
+    PositionId,
     PositionEditId,
     PreviewId,
     ClearId,
@@ -84,13 +87,13 @@ private:
     }
 
     void CreateEntryControls(FormRows form) {
-        form.Text(NameId, L"Instrumentnaam:").LimitText(MaxShortTextLength);
+        form.Text(NameId, L"Instrumentnaam:", NameLabelId).LimitText(MaxShortTextLength);
         LayoutBox& buttons = form.Row(ClearId, {});
         AddPushButton(*this, buttons, ClearId, L"Wis", L"Wis instrumentnaam om invoer uit te schakelen");
         AddPushButton(*this, buttons.AddColumnGap(), RestoreId, L"Herstel", L"Herstel instrumentnaam naar standaard");
-        form.Choice(NoteheadId, L"Nootkop:", NoteheadShapeNames);
+        form.Choice(NoteheadId, L"Nootkop:", NoteheadShapeNames, NoteheadLabelId);
         AddTooltip(NoteheadId, L"Selecteer de nootkop van de percussie");
-        form.Number(PositionId, L"Notenbalkpositie:", LowestPosition, HighestPosition, 0);
+        form.Number(PositionId, L"Notenbalkpositie:", LowestPosition, HighestPosition, 0, PositionLabelId);
         preview_.Create(*this, PreviewId, WS_VISIBLE, WS_EX_STATICEDGE);
         form.WideRow().AddControlWith(PreviewId, 0, preview_.NaturalHeight(), Stretch, Indifferent);
         form.CheckBox(DefaultId, L"Stel als Standaard in");

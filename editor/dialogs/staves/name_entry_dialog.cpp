@@ -19,12 +19,15 @@ private:
     enum Control { PromptId = 101, NameId, SeparatorId };
 
     static constexpr int MaxLength = 52;
-    static constexpr int WidthDlu = 320;
+    /// In dialog units.
+    static constexpr SIZE ClientSize{320, 65};
+    /// Rows closer than the layout's own, so that the dialog keeps its height.
+    static constexpr FormSpacing Spacing{.rowGap = 2};
     static constexpr wchar_t Request[] = L"Voer een geldige naam in";
 
     void OnInit() override {
         SetText(caption_.empty() ? WideString(L"Invoernaam") : caption_);
-        FormRows form(*this);
+        FormRows form(*this, 0, Spacing);
         CreateLabel(PromptId, prompt_.empty() ? WideString(L"Voer de naam in:") : prompt_);
         form.WideRow().AddText(PromptId);
         CreateEdit(NameId, name_).LimitText(MaxLength);
@@ -33,7 +36,12 @@ private:
         form.Separator(SeparatorId);
         CreateButton(IDOK, L"OK", BS_DEFPUSHBUTTON);
         CreateButton(IDCANCEL, L"Annuleer");
-        FitToLayout(DluToPixelsX(WidthDlu));
+        FitToLayout(DluToPixelsX(ClientSize.cx));
+        if (const ItemRect client = ClientRect(); client.height != DluToPixelsY(ClientSize.cy)) {
+            ResizeClientArea(client.width, DluToPixelsY(ClientSize.cy));
+            UpdateLayout();
+            CentreOnParent();
+        }
         FocusDlgItem(NameId);
     }
 

@@ -22,7 +22,9 @@ enum Control {
     ProgramMenuCommand = 10083,
     PluginId = 10015,
     SetUpPluginId = 10012,
-    FoldersId = 10016
+    FoldersId = 10016,
+    // One command for each program of the instrument menu: the first plus the program's number.
+    FirstProgramCommand = 13000
 };
 
 }  // namespace
@@ -65,6 +67,9 @@ void PlaybackGroup::ConnectControls() {
         if (window_.IsDlgItemChecked(VstId) && !UsesPlugin()) UseVstInstrument();
     });
     for (const Control id : {ProgramId, ProgramMenuCommand}) window_.OnClick(id, [this] { ShowInstrumentMenu(); });
+    for (int program = 0; program < ProgramCount; ++program) {
+        window_.OnClick(FirstProgramCommand + program, [this, program] { ChooseProgram(program); });
+    }
     window_.OnComboSelect(PluginId, [this] { ChooseVstInstrument(); });
     window_.OnClick(SetUpPluginId, [this] { OpenPluginWindow(); });
     window_.OnClick(FoldersId, [this] { OpenVstFolderSettings(); });
@@ -122,8 +127,8 @@ void PlaybackGroup::ShowInstrumentMenu() {
     for (int family = 0; family < ProgramFamilyCount; ++family) {
         PopupMenu programs;
         for (int program = family * ProgramsPerFamily; program < (family + 1) * ProgramsPerFamily; ++program) {
-            programs.AppendAction(WideString(ProgramName(program)), [this, program] { ChooseProgram(program); },
-                                  {.checked = staff && staff->program == program});
+            programs.AppendItem(FirstProgramCommand + program, WideString(ProgramName(program)),
+                                {.checked = staff && staff->program == program});
         }
         menu.AppendSubmenu(WideString(ProgramFamilyName(family)), std::move(programs));
     }

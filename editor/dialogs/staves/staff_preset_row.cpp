@@ -11,8 +11,23 @@
 namespace varnelo {
 namespace {
 
-// The tunings take the place of the drum kits, and share their label and button.
-enum Control { LabelId = 10021, KitId, EditId, MenuCommand = 10071, TuningId = 10091 };
+// The tunings take the place of the drum kits.
+enum Control {
+    KitLabelId = 10021,
+    KitId,
+    KitEditId,
+    KitMenuCommand = 10071,
+    RenameKitCommand,
+    DuplicateKitCommand,
+    DeleteKitCommand,
+    TuningLabelId = 10090,
+    TuningId,
+    TuningEditId,
+    TuningMenuCommand = 10094,
+    RenameTuningCommand,
+    DuplicateTuningCommand,
+    DeleteTuningCommand,
+};
 
 void Empty(const ComboBox& list) {
     RemoveComboSeparators(list);
@@ -22,37 +37,64 @@ void Empty(const ComboBox& list) {
 }  // namespace
 
 void StaffPresetRow::Create(FormRows& form) {
-    LayoutBox& cell = form.Row(KitId, L"Snaarafstemming:", LabelId);
+    LayoutBox& cell = form.SwitchingRow({{KitLabelId, L"Drumkitkaart:"}, {TuningLabelId, L"Snaarafstemming:"}});
     window_.CreateComboBox(KitId);
     window_.CreateComboBox(TuningId, CBS_DROPDOWN);
     window_.AddTooltip(
         TuningId,
         L"Selecteer het aantal en de afstemmingsgegevens van snaren of bewerk door op de volgende knop te klikken");
-    // One of the two is included at a time.
     cell.AddComboBox(KitId, 20).AddComboBox(TuningId, 20).AddColumnGap();
-    AddPictureButton(window_, cell, EditId, picture::EditStaffPreset, {});
-    cell.Last().sizing.minWidth = window_.DluToPixelsX(30);
-    MakeDropButton(window_, EditId, MenuCommand);
-    window_.Layout().FindById(TuningId)->SetIncluded(false);
+    for (const auto& [button, tooltip, menu] :
+         {std::tuple{KitEditId, L"Bewerk drumkitkaart van de geselecteerde notenbalk", KitMenuCommand},
+          std::tuple{TuningEditId, L"Bewerk tabulatuurafstemming", TuningMenuCommand}}) {
+        AddPictureButton(window_, cell, button, picture::EditStaffPreset, tooltip);
+        cell.Last().sizing.minWidth = window_.DluToPixelsX(30);
+        MakeDropButton(window_, button, menu);
+        window_.OnClick(button, [this] { Edit(); });
+        window_.OnClick(menu, [this] { ShowMenu(); });
+    }
+    for (const ItemId id : {TuningLabelId, TuningId, TuningEditId}) window_.Layout().FindById(id)->SetIncluded(false);
 
     window_.OnComboSelect(KitId, [this] { ChooseKit(); });
     window_.OnComboSelect(TuningId, [this] { ChooseTuning(); });
-    window_.OnClick(EditId, [this] { Edit(); });
-    window_.OnClick(MenuCommand, [this] { ShowMenu(); });
+    const auto asking = [this](auto command) {
+        return [this, command] {
+            Staff* staff = owner_.Selection().staff;
+            if (!staff) return;
+            {
+                // The names are asked with the main window held still, for the staff to stay while they are.
+                const ModalOverModeless modal(owner_.Editor().Frame().OwnerWindow(), window_.Handle());
+                command(window_, owner_.Editor(), *staff);
+            }
+            owner_.Refresh();
+        };
+    };
+    const auto deleting = [this](auto command) {
+        return [this, command] {
+            if (Staff* staff = owner_.Selection().staff) command(owner_.Editor(), *staff);
+            owner_.Refresh();
+        };
+    };
+    window_.OnClick(RenameKitCommand, asking(RenameDrumKitMap));
+    window_.OnClick(DuplicateKitCommand, asking(DuplicateDrumKitMap));
+    window_.OnClick(DeleteKitCommand, deleting(DeleteDrumKitMap));
+    window_.OnClick(RenameTuningCommand, asking(RenameTuning));
+    window_.OnClick(DuplicateTuningCommand, asking(DuplicateTuning));
+    window_.OnClick(DeleteTuningCommand, deleting(DeleteTuning));
 }
 
 void StaffPresetRow::Show(const PartsTreeEntry& selection) {
     const bool tunings = selection.IsStaffOfType(StaffType::Tablature);
     const bool kits = selection.IsStaffOfType(StaffType::Percussion);
-    if (auto& list = *window_.Layout().FindById(TuningId); list.IsIncluded() != tunings) {
-        list.SetIncluded(tunings);
-        window_.Layout().FindById(KitId)->SetIncluded(!tunings);
+    if (window_.Layout().FindById(TuningId)->IsIncluded() != tunings) {
+        for (const auto& [kit, tuning] :
+             {std::pair{KitLabelId, TuningLabelId}, {KitId, TuningId}, {KitEditId, TuningEditId}}) {
+            window_.Layout().FindById(kit)->SetIncluded(!tunings);
+            window_.Layout().FindById(tuning)->SetIncluded(tunings);
+        }
         window_.UpdateLayout();
     }
-    window_.SetDlgItemString(LabelId, tunings ? L"Snaarafstemming:" : L"Drumkitkaart:");
-    window_.AddTooltip(
-        EditId, tunings ? L"Bewerk tabulatuurafstemming" : L"Bewerk drumkitkaart van de geselecteerde notenbalk");
-    window_.EnableDlgItems({LabelId, KitId, EditId}, tunings || kits);
+    window_.EnableDlgItems({KitLabelId, KitId, KitEditId}, kits);
     if (tunings) return ShowTunings(*selection.staff);
     ShowKits(kits ? selection.staff : nullptr);
 }
@@ -75,10 +117,15 @@ void StaffPresetRow::ShowTunings(const Staff& staff) const {
     Empty(list);
     for (const TuningPreset& preset : TuningPresets::BuiltIn()) list.AddString(preset.name);
     if (!own.empty()) AddComboSeparatorAtEnd(list);
+    // After the separator, where it is an entry of its own.
+    const int firstOwn = list.Count();
     for (const TuningPreset& preset : own) list.AddString(preset.name);
 
+    // By position, as a user's preset may differ from a built-in one by case alone.
     if (const TuningPreset* preset = FindStaffPreset(staff)) {
-        list.SelectString(preset->name);
+        const bool isOwn = !own.empty() && preset >= own.data() && preset < own.data() + own.size();
+        list.SetSel(isOwn ? firstOwn + static_cast<int>(preset - own.data())
+                          : static_cast<int>(preset - TuningPresets::BuiltIn().data()));
     } else if (staff.tuning) {
         list.SetText(staff.tuning->NamesText());
     }
@@ -113,26 +160,16 @@ void StaffPresetRow::ShowMenu() {
     Staff* staff = owner_.Selection().staff;
     const bool tunings = ShowsTunings();
     // The kit commands work on the kit chosen in the list.
-    if (!staff || (!tunings && window_.Combo(KitId).GetSel() == NoSelection)) return;
-    ScoreEditor& editor = owner_.Editor();
+    if (!staff || (tunings ? !staff->tuning : window_.Combo(KitId).GetSel() == NoSelection)) return;
     const TuningPreset* preset = FindStaffPreset(*staff);
     const bool usersOwn = tunings ? preset && !preset->isBuiltIn : !DrumKit::IsBuiltInId(staff->GetDrumKit().id);
-
-    // The names are asked with the main window held still, for the staff to stay while they are.
-    const auto asking = [&](auto command) {
-        return [&, command] {
-            const ModalOverModeless modal(editor.Frame().OwnerWindow(), window_.Handle());
-            command(window_, editor, *staff);
-        };
-    };
     PopupMenu menu;
-    menu.AppendAction(L"Duplicaat...", asking(tunings ? DuplicateTuning : DuplicateDrumKitMap));
+    menu.AppendItem(tunings ? DuplicateTuningCommand : DuplicateKitCommand, L"Duplicaat...");
     if (usersOwn) {
-        menu.AppendAction(L"Hernoem...", asking(tunings ? RenameTuning : RenameDrumKitMap));
-        menu.AppendAction(L"Verwijder", [&] { (tunings ? DeleteTuning : DeleteDrumKitMap)(editor, *staff); });
+        menu.AppendItem(tunings ? RenameTuningCommand : RenameKitCommand, L"Hernoem...");
+        menu.AppendItem(tunings ? DeleteTuningCommand : DeleteKitCommand, L"Verwijder");
     }
     menu.TrackAtCursor(window_.Handle());
-    owner_.Refresh();
 }
 
 }  // namespace varnelo

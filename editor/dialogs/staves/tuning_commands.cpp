@@ -46,6 +46,7 @@ void DuplicateTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
     if (!staff.tuning) return;
     const std::optional<WideString> name = PromptTuningPresetName(owner);
     if (!name) return;
+    editor.ResetForDialog();
     const ActionGroup group(editor, L"Dubbele Tablatuurafstemming");
     editor.ExecuteAction(NewAddTablatureTuningAction(editor.GetScore(), *name, *staff.tuning));
     if (!TuningPresets::Instance().FindByName(*name)) return ReportUnsavedPreset(owner);
@@ -56,12 +57,14 @@ void RenameTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
     const std::optional<WideString> present = UserPresetName(staff);
     if (!present) return;
     if (const auto name = PromptTuningPresetName(owner, *present)) {
+        editor.ResetForDialog();
         editor.ExecuteAction(NewRenameTablatureTuningAction(editor.GetScore(), *present, *name));
     }
 }
 
 void DeleteTuning(ScoreEditor& editor, Staff& staff) {
     if (const auto name = UserPresetName(staff)) {
+        editor.ResetForDialog();
         editor.ExecuteAction(NewDeleteTablatureTuningAction(editor.GetScore(), *name));
     }
 }

@@ -5,6 +5,7 @@
 #include "app/export/output_pages.h"
 #include "app/export/score_printing.h"
 #include "app/services/optional_services.h"
+#include "editor/undo/actions.h"
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/vesk/graphics/bitmap_spooler.h"
@@ -119,6 +120,28 @@ TEST_F(Export, TheSaveButtonsMenuSavesOnceAndExportsFourWaysOrFiveWithFilms) {
         });
         window->Run(Command::SaveExportMenu);
     }
+}
+
+// The sound exports follow Play: a selection of silent bars has nothing to be heard.
+TEST_F(Export, TheExportMenuOffersTheSoundOnlyOfWhatCanPlay) {
+    ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied")).View();
+    ASSERT_TRUE(view.ExecuteAction(NewAddBarAction(view.GetScore())));
+    const auto soundItemsGrey = [&] {
+        std::vector<bool> grey;
+        const gui::ExpectMenu user([&](HMENU menu) {
+            for (const Command item : {Command::ExportMidi, Command::ExportAudio, Command::ExportPdf}) {
+                grey.push_back((GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED) != 0);
+            }
+            return std::nullopt;
+        });
+        window->Run(Command::ExportMenu);
+        return grey;
+    };
+    EXPECT_EQ(soundItemsGrey(), (std::vector{false, false, false}));
+    view.GetSelection().SelectBarRange({2, 1});
+    EXPECT_EQ(soundItemsGrey(), (std::vector{true, true, false}));
+    view.GetSelection().SelectBarRange({1, 2});
+    EXPECT_EQ(soundItemsGrey(), (std::vector{false, false, false}));
 }
 
 TEST_F(Export, EachPageGetsAnImageAndNoneOverwritesAFileUnasked) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -170,6 +171,35 @@ TEST_F(VideoFrames, AFilmDrawnOnSeveralThreadsIsTheFilmDrawnOnOne) {
     ASSERT_GE(wholeInMusic, 3u) << "the view does not move on";
     ASSERT_EQ(one.size(), size_t((pictures.durationMs + 99) / 100));
     for (const int threads : {2, 5}) EXPECT_EQ(hashes(threads), one) << threads << " threads";
+}
+
+TEST_F(VideoFrames, TheFilmEndsTwoSecondsAfterTheMusicWithTheEndCardFadedFullyIn) {
+    Make(0, "C4:4 D4 E4 F4");
+    constexpr double Rate = 15;
+    constexpr int32_t TailMs = 2000;
+    const int32_t musicMs = performance_.GetLength();
+    VideoFrameRenderer renderer(*score_, 320, 180, Rate, musicMs + TailMs, performance_, noteLinks_, 180);
+    std::vector<VideoFrame> end;
+    int frames = 0;
+    for (VideoFrame frame; renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit); ++frames) {
+        if (frame.timeMs >= musicMs) end.push_back(frame);
+    }
+    EXPECT_EQ(frames, int(std::ceil((musicMs + TailMs) * Rate / 1000)));
+    ASSERT_GE(end.size(), 30u);
+    const auto differing = [](const VideoFrame& a, const VideoFrame& b) {
+        int count = 0;
+        for (int y = 0; y < a.image.Height(); ++y) {
+            for (int x = 0; x < a.image.Width(); ++x) count += Differ(a.image.Pixel(x, y), b.image.Pixel(x, y));
+        }
+        return count;
+    };
+    // A ninth of the way on each frame: the last picture of the score is gone after 29 frames, not before.
+    EXPECT_EQ(VideoFrameRenderer::FadeStep(Rate), 9);
+    EXPECT_GT(differing(end[0], end[1]), 0);
+    EXPECT_GT(differing(end[27], end[28]), 0);
+    EXPECT_EQ(differing(end[28], end.back()), 0);
+    EXPECT_EQ(std::pair(VideoFrameRenderer::FadeStep(30), VideoFrameRenderer::FadeStep(60)),
+              std::pair(uint8_t{5}, uint8_t{3}));
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ TEST(QrPanel, GivesItsOwnTextWithoutTheCallersAndFallsBackToTheCodeItCarries) {
     EXPECT_EQ(Edges(panel.Pieces().code), (std::array{(800 - side) / 2, (600 - side) / 2, side, side}));
     gui::WaitForIdle();
     gui::Screenshot(panel, L"qr_panel_without_phone");
+
+    panel.Load({.body = WideString(300, L'x')});
+    EXPECT_EQ(panel.BodyText(), WideString(259, L'x'));
 }
 
 }  // namespace

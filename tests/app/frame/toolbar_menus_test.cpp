@@ -71,7 +71,7 @@ TEST_F(ToolbarMenus, WithoutAScoreEachSaysWhatIsMissingInItsOwnWay) {
         {Rests, L"Rust", true},         {RestsMenu, L"Rust", true},         {DynamicsMenu, L"Dynamiek", true},
         {AccentsMenu, L"Accent", true}, {OctaveLines, L"Octaaflijn", true}, {PedalLinesMenu, L"Pedaallijn", true},
         {Relations, L"Relaties", true}, {BeamMenu, L"Waardestrepen", true}, {SignatureMenu, L"Soorten", true},
-        {TextMenu, L"Tekst", true},
+        {TextMenu, L"Tekst", true},     {ImageTool, L"Afbeelding", true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(WideToUtf8(test.tool));
@@ -95,7 +95,8 @@ TEST_F(ToolbarMenus, WithoutAScoreEachSaysWhatIsMissingInItsOwnWay) {
     const OneTab oneTab[] = {{SaveExportMenu, L"Bewaar", ToolbarPage::Score},
                              {PrintMenu, L"Afdrukken", ToolbarPage::Score},
                              {Tuning, L"Afstemming", ToolbarPage::Guitar},
-                             {NoteHeadMenu, L"Nootkop", ToolbarPage::Drums}};
+                             {NoteHeadMenu, L"Nootkop", ToolbarPage::Drums},
+                             {ChordDisplayMenu, L"Weergave", ToolbarPage::Guitar}};
     for (const OneTab& test : oneTab) {
         SCOPED_TRACE(WideToUtf8(test.tool));
         for (const ToolbarPage page : {ToolbarPage::Score, ToolbarPage::Drums, ToolbarPage::Guitar}) {
@@ -109,27 +110,47 @@ TEST_F(ToolbarMenus, WithoutAScoreEachSaysWhatIsMissingInItsOwnWay) {
     }
 }
 
-// With the strict mode the two ways of formatting as one writes stand together below a line, and the menu opens
-// from the edit tab.
-TEST_F(ToolbarMenus, TheAutoFormatMenuKeepsTheStrictModeBesideTheNewNotes) {
-    for (const bool strict : {false, true}) {
-        const ScopedFeatures features(strict ? FeatureChoices::Only({Feature::Strictautoformat})
-                                             : FeatureChoices::AllOff());
+// The edit tab's menu (from the strict mode's banner) keeps the two ways of formatting as one writes together below a
+// line and opens from that tab; the auto-format button's arrow opens where it was clicked and puts only the strict mode
+// below the line.
+TEST_F(ToolbarMenus, EachAutoFormatMenuPlacesTheStrictModeInItsOwnWay) {
+    const WideString score = L"Auto Formaat Partituur\tCtrl+L", bars = L"Auto Formaat Maat",
+                     newNotes = L"Auto Formaat Nieuwe Noten", strictMode = L"Strikte Auto Formaat";
+    struct Case {
+        Command opener;
+        bool strict;
+        StringList texts;
+        ToolbarPage pageAfter;
+    };
+    const Case cases[] = {
+        {StrictModeMenu, false, {score, bars, newNotes}, ToolbarPage::Edit},
+        {StrictModeMenu, true, {score, bars, L"", newNotes, strictMode}, ToolbarPage::Edit},
+        {AutoFormatMenu, false, {score, bars, newNotes}, ToolbarPage::Notation},
+        {AutoFormatMenu, true, {score, bars, newNotes, L"", strictMode}, ToolbarPage::Notation},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(test.opener) << (test.strict ? " strict" : ""));
+        const ScopedFeatures features(test.strict ? FeatureChoices::Only({Feature::Strictautoformat})
+                                                  : FeatureChoices::AllOff());
         Restart();
         Open(WriteSong(L"lied.vnl", L"Lied"));
         Turn(ToolbarPage::Notation);
-        const StringList expected =
-            strict ? StringList{L"Auto Formaat Partituur\tCtrl+L", L"Auto Formaat Maat", L"",
-                                L"Auto Formaat Nieuwe Noten", L"Strikte Auto Formaat"}
-                   : StringList{L"Auto Formaat Partituur\tCtrl+L", L"Auto Formaat Maat", L"Auto Formaat Nieuwe Noten"};
         const gui::ExpectMenu user([&](HMENU menu) {
-            EXPECT_EQ(gui::MenuTexts(menu), expected);
+            EXPECT_EQ(gui::MenuTexts(menu), test.texts);
             return std::nullopt;
         });
-        window->Run(AutoFormatMenu);
-        EXPECT_EQ(window->GetNotices().CurrentPage(), ToolbarPage::Edit);
+        window->Run(test.opener);
+        EXPECT_EQ(window->GetNotices().CurrentPage(), test.pageAfter);
         window->Run(Close);
     }
+
+    // Without a score the arrow says that the tool needs one, and the edit tab's menu stays away.
+    Turn(ToolbarPage::Edit);
+    {
+        const User user{Dismiss(L"Auto Formaat Uitgeschakeld")};
+        window->Run(AutoFormatMenu);
+    }
+    window->Run(StrictModeMenu);
 }
 
 // The beams need something selected, the bar items a bar range, a score of more than one bar or staff, and the tie a
@@ -226,9 +247,11 @@ TEST_F(ToolbarMenus, TheStrictModeTakesThePointerAndExplainsItself) {
     EXPECT_EQ(window->Banner().Message(), L"Pijltoetsen");
 }
 
-// Without a selected note only the symbols menu and the articulations say so; the articulations turn to their tab.
+// Without a selected note, whatever bars are selected, only the symbols menu and the articulations say so; the
+// articulations turn to their tab.
 TEST_F(ToolbarMenus, ASymbolWithoutANoteSpeaksOnlyForTheMenuAndTheArticulations) {
-    Open(WriteSong(L"lied.vnl", L"Lied"));
+    ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied")).View();
+    view.GetSelection().SelectBarRange({0, 2});
     const WideString missing = L"Selecteer een noot om de tool Meer Symbolen' te gebruiken";
     Turn(ToolbarPage::Notation);
     for (const Command quiet : {AccidentalSharp, DurationHalf, NoDots, ShiftSlide, NoGlissando}) {
@@ -244,6 +267,7 @@ TEST_F(ToolbarMenus, ASymbolWithoutANoteSpeaksOnlyForTheMenuAndTheArticulations)
     window->Run(Staccato);
     EXPECT_EQ(window->GetNotices().CurrentPage(), ToolbarPage::Notation);
     EXPECT_EQ(Callout(), missing);
+    EXPECT_FALSE(view.IsModified());
 }
 
 }  // namespace

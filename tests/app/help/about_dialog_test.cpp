@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/help/about_dialog.h"
+#include "app/install/agreement.h"
 #include "score/model/namespace.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 
@@ -43,6 +44,21 @@ TEST(AboutDialog, ThePictureHasNoChevrons) {
         }
         EXPECT_GT(picture.Width(), 0);
         EXPECT_EQ(chevronPixels, 0);
+        gui::PressButton(dialog.Item(IDOK));
+    });
+    ShowAboutDialog(owner.Handle());
+}
+
+// The terms shown are those that the user agreed to when installing, with the components' own after them.
+TEST(AboutDialog, TheLicenceTabShowsTheAgreementOfTheInstallation) {
+    gui::TestWindow owner;
+    const gui::ExpectDialog user(L"Over Varnelo", [](DialogItems dialog) {
+        const HWND tabs = dialog.Item(101);
+        TabCtrl_SetCurSel(tabs, 1);
+        NMHDR change = {tabs, 101, static_cast<UINT>(TCN_SELCHANGE)};
+        SendMessageW(dialog, WM_NOTIFY, 101, reinterpret_cast<LPARAM>(&change));
+        EXPECT_TRUE(dialog.Item(998).IsVisible());
+        EXPECT_TRUE(dialog.GetDlgItemString(998).starts_with(EndUserAgreement));
         gui::PressButton(dialog.Item(IDOK));
     });
     ShowAboutDialog(owner.Handle());

@@ -2,6 +2,7 @@
 
 #include "app/help/help_menu.h"
 #include "app/help/web_pages.h"
+#include "app/services/program_suite.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/app/start/browser_stand_in.h"
 #include "vesk/core/format.h"
@@ -180,6 +181,24 @@ TEST_F(MainHelpMenuTest, TheNewsletterAndTheHelpPagesCarryTheirQueries) {
         EXPECT_TRUE(opened.starts_with(c.start)) << WideToUtf8(opened);
         EXPECT_NE(opened.find(c.holds), WideString::npos) << WideToUtf8(opened);
     }
+}
+
+/// The Suite command always opens the launcher on its sound programs, whichever tab was looked at last.
+TEST_F(MainHelpMenuTest, TheSuiteCommandOpensTheLauncherOnAudio) {
+    MakersProgramSuite suite;
+    const ScopedService<ProgramSuite> scoped(suite);
+    WriteSettingString(sections::Settings, L"SelectedTab", L"Video");
+    WideString shown;
+    gui::ExpectDialog user(L"Orvik Software Suite", [&](DialogItems dialog) {
+        const HWND tabs = dialog.Item(107).Handle();  // the launcher's tab strip
+        wchar_t text[64]{};
+        TCITEMW item{.mask = TCIF_TEXT, .pszText = text, .cchTextMax = 64};
+        SendMessageW(tabs, TCM_GETITEMW, SendMessageW(tabs, TCM_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(&item));
+        shown = text;
+        gui::PressKey(VK_ESCAPE);
+    });
+    window->Run(Command::Suite);
+    EXPECT_EQ(shown, L"Audio");
 }
 
 }  // namespace

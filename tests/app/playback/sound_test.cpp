@@ -17,10 +17,12 @@
 #include "vesk/audio/codecs/decoder_workers.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/audio/output_device.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
+#include "vesk/core/settings.h"
 
 namespace varnelo {
 namespace {
@@ -459,6 +461,27 @@ TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndItsStaffPlaysThroughMidi) {
     EXPECT_EQ(plugins.crashMessages.size(), 1u);
     EXPECT_TRUE(window->Sound().IsPlaying());
     window->Run(Command::TogglePlayback);
+}
+
+// A sound card that cannot be had is named, and the staves on the MIDI output play on.
+TEST_F(Sound, WhereTheSoundPlayerFailsTheMidiHalfPlaysOn) {
+    TestPlugins plugins;
+    const std::unique_ptr<Score> song = MakeScore(2, 1);
+    WriteMusic(*song, "A4:2 r:2", 0);
+    WriteMusic(*song, "C4:2 r:2", 1);
+    song->staves[0].playback.pluginPath = TestPlugins::Path(L"instrument");
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"duet.vnl")));
+    Open(folder.Path(L"duet.vnl"));
+    ASSERT_TRUE(WriteSettingString(PlayerSection, PlayerDeviceValue, L"[ASIO] Geen"));
+    {
+        const User user{Dismiss(L"MIDI-fout")};
+        window->Run(Command::TogglePlayback);
+    }
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    EXPECT_TRUE(gui::WaitUntil([&] { return SoundingEvents() == 1; }, 3s));
+    window->Run(Command::TogglePlayback);
+    EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
 // The plug-in window of a score does not outlast the question whether to close it, whatever the answer.

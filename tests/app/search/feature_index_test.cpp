@@ -2,6 +2,7 @@
 
 #include "app/search/feature_index.h"
 #include "pictures/controls.h"
+#include "tests/fixtures/vesk/core/scratch_settings.h"
 
 namespace varnelo {
 namespace {
@@ -29,6 +30,14 @@ TEST(FeatureIndex, HoldsEveryCommandWithItsMenuPath) {
                                   {Command(103), L"Opslaan & sluiten", L"Menu - Bestand"},
                                   {Command(104), L"Kruis", L"Menu - Noten"},
                                   {Command(101), L"open...", L"Menu - Noten"}}));
+
+    // Texts and paths are kept to 259 characters.
+    const WideString longText(300, L'a');
+    const MenuRecord deep[] = {BeginSubmenu(longText.c_str()), {105, longText.c_str()}, EndSubmenu};
+    const FeatureList cut = BuildMenuIndex(deep);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].label, WideString(259, L'a'));
+    EXPECT_EQ(cut[0].path, (L"Menu - " + longText).substr(0, 259));
 }
 
 TEST(FeatureIndex, FindsTheFirstWordsMatchesFirstAndEachEntryOnce) {
@@ -44,6 +53,36 @@ TEST(FeatureIndex, FindsTheFirstWordsMatchesFirstAndEachEntryOnce) {
     EXPECT_EQ(commands(L"open"), (std::vector{101, 101}));
     EXPECT_TRUE(commands(L"  \t ").empty());
     EXPECT_TRUE(commands(L"opdracht").empty());
+
+    // A limit stops the search, in the middle of a word's matches too.
+    const auto limited = [&](int limit) { return SearchCommands(index, L"kruis pdf", limit).size(); };
+    EXPECT_EQ(limited(NoSearchLimit), 2u);
+    EXPECT_EQ(limited(1), 1u);
+    EXPECT_EQ(limited(0), 0u);
+    EXPECT_EQ(SearchCommands(index, L"open pdf", 3).size(), 3u);
+}
+
+TEST(FeatureIndex, RemembersTheLastQueryThatFoundAndLogsThoseThatDidNot) {
+    const ScratchSettings settings;
+    constexpr UserSetting<WideString> Logs{L"Logs", {}, L"Search"};
+    const struct {
+        const wchar_t* query;
+        bool found;
+        const wchar_t* lastSearch;
+        const wchar_t* logs;
+    } steps[] = {
+        {L"  kruis\t", true, L"kruis", L""},
+        {L"", false, L"kruis", L""},  // Enter on an empty field
+        {L"xyz", false, L"", L" SearchItems:xyz"},
+        {L"noot ", false, L"", L" SearchItems:xyz_noot"},
+        {L"   ", false, L"", L" SearchItems:xyz_noot"},
+        {L"pdf", true, L"pdf", L" SearchItems:xyz_noot"},
+    };
+    for (const auto& step : steps) {
+        RememberSearch(step.query, step.found);
+        EXPECT_EQ(setting::LastSearch.Read(), step.lastSearch) << step.query;
+        EXPECT_EQ(Logs.Read(), step.logs) << step.query;
+    }
 }
 
 TEST(FeatureIndex, OffersTheToolbarsButtonsButNotItsLines) {

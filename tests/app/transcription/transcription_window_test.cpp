@@ -99,6 +99,12 @@ protected:
         return last - first + 1;
     }
 
+    static int MinimumHeight(const TranscriptionWindow& transcriber) {
+        MINMAXINFO limits = {.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)}};
+        transcriber.Send(WM_GETMINMAXINFO, 0, &limits);
+        return limits.ptMinTrackSize.y;
+    }
+
     static bool TipBannerShown(const TranscriptionWindow& transcriber) {
         return transcriber.Item(TipBanner::ControlId).IsVisible();
     }
@@ -150,6 +156,13 @@ TEST_F(TranscriptionWindowTest, ARecordingTooShortForTheModelEndsItsProgressAtOn
     EXPECT_EQ(transcriber.Analyzer().State(), TranscriptionState::TooShort);
     gui::WaitForIdle();
     EXPECT_FALSE(transcriber.Item(ProgressBar).IsVisible());
+
+    // Closing lets go of the network as well as of the recording.
+    ASSERT_TRUE(transcriber.Analyzer().Network());
+    EXPECT_GT(transcriber.Analyzer().Network()->LayerCount(), 0U);
+    transcriber.Close();
+    EXPECT_EQ(transcriber.Analyzer().Network()->LayerCount(), 0U);
+    EXPECT_EQ(transcriber.Analyzer().FrameCount(), 0U);
 }
 
 TEST_F(TranscriptionWindowTest, TheWaveformIsMarkedShownAfterItsFirstPaintAndSluitIsTheOkButton) {
@@ -162,6 +175,19 @@ TEST_F(TranscriptionWindowTest, TheWaveformIsMarkedShownAfterItsFirstPaintAndSlu
     EXPECT_EQ(close.GetText(), L"Sluit");
     close.Send(BM_CLICK);
     ASSERT_TRUE(gui::WaitUntil([&] { return !transcriber.Exists(); }));
+}
+
+TEST_F(TranscriptionWindowTest, TheWaveformsMenuItemHidesItForGood) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"kort.wav", 440, 700)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    const NativeWindow wave = transcriber.Item(6002);
+    ASSERT_TRUE(wave.IsVisible());
+    // "Verberg Golfvenster" is item 4010 of the waveform's own menu.
+    wave.Send(WM_COMMAND, 4010);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !wave.IsVisible(); }));
+    EXPECT_FALSE(transcriber::ShowWave.Read());
+    static_cast<void>(transcriber::ShowWave.Write(true));
 }
 
 TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecording) {
@@ -228,11 +254,20 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
     const auto renderings = [] { return ListFolder(UserTempFolder()).size(); };
     const size_t before = renderings();
     {
+        int minimumHeight = 0;
+        {
+            TranscriptionWindow empty({});
+            ASSERT_TRUE(empty.Open(window->Handle(), {}));
+            minimumHeight = MinimumHeight(empty);
+            empty.Close();
+        }
         TranscriptionWindow transcriber({});
         ASSERT_TRUE(transcriber.Open(window->Handle(), midi));
         ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
         EXPECT_EQ(transcriber.GetText(), L"Vazid Udazodozevo - lied");
         EXPECT_TRUE(TipBannerShown(transcriber));
+        // The banner's row is kept free of the rest.
+        EXPECT_EQ(MinimumHeight(transcriber), minimumHeight + transcriber.DluToPixelsY(19));
         EXPECT_EQ(renderings(), before + 1);
         transcriber.Close();
     }
@@ -450,6 +485,58 @@ TEST_F(TranscriptionWindowTest, ItsToolbarStandsAboveTheRecordingAndNamesTheKeys
     const Shortcuts keys = transcription_items::TranscriptionShortcuts();
     EXPECT_EQ(keys.size(), 8u);
     EXPECT_EQ(FindShortcutKey(keys, transcription_items::LoopCommand), KeyCode{LOBYTE(VkKeyScanW(L'l'))});
+}
+
+TEST_F(TranscriptionWindowTest, TheTransportRowDropsTheTimeAndThenTheMeterAsItNarrows) {
+    using namespace transcription_items;
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"rij.wav", 440, 700)));
+    // Left to right, as the row stands whatever its width.
+    const int row[] = {PlayId,  StopId, StartId,  RewindId,    ForwardId,     ScrubId, LoopId,
+                       SpeedId, GainId, TuningId, ThresholdId, TimeDisplayId, MeterId, VolumeId};
+    const int labels[] = {SpeedLabelId, GainLabelId, TuningLabelId, ThresholdLabelId};
+    const auto shown = [&](int id) { return transcriber.Item(id).IsVisible(); };
+    bool timeWithoutMeter = false;
+    bool neither = false;
+    for (const int orientation : {0, 1}) {
+        for (int width = 2400; width >= 500; width -= 20) {
+            SCOPED_TRACE(Format(L"orientation %d, %d pixels", orientation, width));
+            transcriber.LayoutAt({0, 0, width, 700});
+            ASSERT_TRUE(!shown(MeterId) || shown(TimeDisplayId)) << "the meter stays only after the time display";
+            timeWithoutMeter |= shown(TimeDisplayId) && !shown(MeterId);
+            neither |= !shown(TimeDisplayId) && !shown(MeterId);
+            int right = 0;
+            const int top = transcriber.Item(SpeedLabelId).RectInParent().y;
+            for (const int id : row) {
+                if (!shown(id)) continue;
+                const ItemRect place = transcriber.Item(id).RectInParent();
+                EXPECT_GE(place.x, right) << id << " overlaps the control before it";
+                EXPECT_LE(place.Right(), width) << id;
+                EXPECT_GE(place.y, top) << id << " leaves the row";
+                right = place.Right();
+            }
+            for (size_t i = 0; i < std::size(labels); ++i) {
+                const ItemRect label = transcriber.Item(labels[i]).RectInParent();
+                const ItemRect slider = transcriber.Item(row[7 + i]).RectInParent();
+                EXPECT_LE(label.Bottom(), slider.y);
+                EXPECT_GE(label.x, slider.x);
+                EXPECT_LE(label.Right(), slider.Right());
+            }
+            const int views = std::max(transcriber.Item(KeyboardId).RectInParent().Bottom(),
+                                       transcriber.Item(NoteViewId).RectInParent().Bottom());
+            EXPECT_LE(views, top);
+        }
+        for (const int width : {1700, 0}) {
+            // Its narrowest is what the window allows.
+            SetWindowPos(transcriber.Handle(), nullptr, 0, 0, width, 760, SWP_NOMOVE | SWP_NOZORDER);
+            gui::WaitForIdle();
+            gui::Screenshot(transcriber.Handle(), Format(L"transcription-row-%d-%d", orientation, width));
+            EXPECT_EQ(gui::FindLayoutFaults(transcriber.Handle()), StringList{}) << width;
+        }
+        transcriber.Send(NotificationMessage(OrientationCode), 0, 0);
+    }
+    EXPECT_TRUE(timeWithoutMeter);
+    EXPECT_TRUE(neither);
 }
 
 }  // namespace

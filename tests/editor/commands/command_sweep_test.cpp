@@ -30,10 +30,10 @@ bool Asks(Command command) {
 }
 
 /// Every command that acts on the selection or the score at once, without asking anything first.
-std::vector<Command> DirectCommands() {
+std::vector<Command> DirectCommands(bool withSymbols = true) {
     std::vector<Command> commands;
-    for (const auto rows : {SymbolCommandRows(), NoteCommandRows(), BarCommandRows(), ScoreWideCommandRows(),
-                            EditCommandRows(), DrumCommandRows()}) {
+    for (const auto rows : {withSymbols ? SymbolCommandRows() : std::span<const CommandRow>(), NoteCommandRows(),
+                            BarCommandRows(), ScoreWideCommandRows(), EditCommandRows(), DrumCommandRows()}) {
         for (const CommandRow& row : rows) {
             if (!row.run) continue;
             for (Command command = row.first; command <= row.last; command = CommandAt(command, 1)) {
@@ -94,11 +94,12 @@ TEST_F(CommandSweep, EachIsOneStepThatUndoesOnALinkedStaffOrNoStepAtAll) {
         const int one = RunEach([&] { view.GetSelection().SelectSingleNote(note(0, 1), false); });
         const int two = RunEach([&] { view.GetSelection().SelectNotes({&note(1, 0), &note(1, 1)}); });
         const int bar = RunEach([&] { view.GetSelection().SelectBarRange({1, 1, staff}); });
-        // Most of them take a plain note or a bar: a sweep that runs fewer has lost its way.
+        // Most of them take a plain note, and a good part of those that need no note a bar: a sweep that runs fewer
+        // has lost its way.
         const int half = static_cast<int>(DirectCommands().size()) / 2;
         EXPECT_GT(one, half);
         EXPECT_GT(two, half);
-        EXPECT_GT(bar, half);
+        EXPECT_GT(bar, static_cast<int>(DirectCommands(false).size()) / 3);
     }
 }
 

@@ -68,30 +68,47 @@ TEST_F(SymbolStates, TheMenusAndTheMainMenuGreyByTheirOwnRules) {
     expect(*chords[2], "rest", &Case::rest);
     expect(*tabChord, "tablature", &Case::tab);
 
-    // Two events apart, or before a rest, neither the between-notes tremolo nor the grace note fits.
+    // Before a rest the main menu offers no conversion to a grace note, where the menus ask only for an event after
+    // it; at the end of the voice neither offers it, nor the between-notes tremolo.
     Select(*chords[1]);
     EXPECT_FALSE(Commands().IsEnabledInMainMenu(view, ConvertToAcciaccatura));
+    EXPECT_TRUE(Commands().IsEnabled(view, ConvertToAcciaccatura));
     EXPECT_TRUE(Commands().IsEnabledInMainMenu(view, AddAcciaccatura));
     Select(*chords[3]);
     EXPECT_FALSE(Commands().IsEnabled(view, ConvertToAcciaccatura));
     EXPECT_FALSE(Commands().IsEnabled(view, PairTremolo8th));
 }
 
-// A check mark shows what the note has; where a group is grey it has none.
-TEST_F(SymbolStates, TheCheckMarksFollowTheNoteAndLeaveGreyItems) {
+// A check mark shows what the note has, in the menus on a grey item too; where a group of the main menu is grey it has
+// none.
+TEST_F(SymbolStates, TheCheckMarksFollowTheNoteAndLeaveTheMainMenusGreyItems) {
     Select(*chords[2]);
     for (const Command none : {NoArpeggio, NoGlissando, NoTremolo}) {
         EXPECT_EQ(Commands().IsChecked(view, none), true) << static_cast<int>(none);
         EXPECT_EQ(Commands().IsCheckedInMainMenu(view, none), false) << static_cast<int>(none);
     }
-    EXPECT_EQ(Commands().IsChecked(view, NoArticulation), false);
+    EXPECT_FALSE(Commands().IsEnabled(view, NoArticulation));
+    EXPECT_EQ(Commands().IsChecked(view, NoArticulation), true);
     EXPECT_EQ(Commands().IsCheckedInMainMenu(view, NoArticulation), true);
     EXPECT_EQ(Commands().IsChecked(view, DurationQuarter), true);
 
-    // On tablature the accidental shows in the main menu only.
+    // On tablature the accidental items are grey in the menus only.
     Select(*tabChord);
-    EXPECT_EQ(Commands().IsChecked(view, AccidentalNone), false);
+    EXPECT_FALSE(Commands().IsEnabled(view, AccidentalNone));
+    EXPECT_EQ(Commands().IsChecked(view, AccidentalNone), true);
     EXPECT_EQ(Commands().IsCheckedInMainMenu(view, AccidentalNone), true);
+}
+
+// A bar range is no note: the menu and its commands ask for one and change nothing.
+TEST_F(SymbolStates, ABarRangeAloneGivesTheSymbolsNoNote) {
+    view.GetSelection().SelectBarRange({0, 1});
+    const int step = view.History().CurrentIndex();
+    for (const Command command : {MoreSymbolsMenu, Staccato, AccidentalSharp, DurationHalf, ArpeggioWave}) {
+        EXPECT_FALSE(Commands().IsEnabledInMainMenu(view, command)) << static_cast<int>(command);
+        EXPECT_EQ(Commands().Run(view, command), Refusal::NoNote) << static_cast<int>(command);
+    }
+    EXPECT_EQ(Music(), "C4:4 D4:4 r:4 E4:4");
+    EXPECT_EQ(view.History().CurrentIndex(), step);
 }
 
 // A rest takes a fermata from the main menu; the length and dots that the chord has already make no undo step.

@@ -42,8 +42,12 @@ TEST_F(BarDialogs, TempoGoesToEveryMarkOfTheRange) {
         [](DialogItems dialog) {
             const NativeWindow tempo = FieldAfter(dialog, L"Tempo:");
             EXPECT_EQ(tempo.GetText(), L"90");
+            EXPECT_EQ(dialog.GetDlgItemString(103), L"Tempo:");
+            EXPECT_EQ(dialog.GetDlgItemString(105), L"Nootlengte:");
+            EXPECT_TRUE(GetDlgItem(dialog, 110)) << "the line above the buttons";
             EXPECT_FALSE(FieldAfter(dialog, L"Weergavebeschrijving").IsEnabled());
             ExpectRefusal(dialog, tempo, L"281", L"Voer een geldige BPM in tussen 5 en 280");
+            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101)) << "the refusal points at the arrows";
             Enter(tempo, L"280");
         });
     EXPECT_EQ(score->measures[1].tempo, (Tempo{280, 80})) << "a beat that is not listed stays";
@@ -58,8 +62,15 @@ TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
         [](DialogItems dialog) {
             const NativeWindow count = FieldAfter(dialog, L"Aantal maten:");
             EXPECT_EQ(count.GetText(), L"4");
-            ExpectRefusal(dialog, count, L"101",
-                          L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot 100.");
+            EXPECT_EQ(dialog.GetDlgItemString(103), L"Aantal maten:");
+            EXPECT_TRUE(GetDlgItem(dialog, 105)) << "the line above the buttons";
+            EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(240), 1);
+            EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(55) - 1);
+            for (const wchar_t* refused : {L"101", L"0", L""}) {
+                ExpectRefusal(dialog, count, refused,
+                              L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot 100.");
+                EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101)) << "the refusal points at the arrows";
+            }
             gui::ReplaceText(count, L"-1x2");
             EXPECT_EQ(count.GetText(), L"12") << "the field takes digits only";
             Enter(count, L"3");
@@ -70,8 +81,11 @@ TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
         L"multi_rest", [&] { return EditMultiMeasureRest(editor, score->measures[1]); },
         [](DialogItems dialog) {
             const NativeWindow count = FieldAfter(dialog, L"Aantal maten:");
+            EXPECT_EQ(dialog.GetDlgItemString(103), L"Aantal maten:");
+            EXPECT_TRUE(GetDlgItem(dialog, 104)) << "the line above the buttons";
             ExpectRefusal(dialog, count, L"1000",
                           L"Geef het aantal toe te voegen rusten van meerdere maten op tussen 1 en 999");
+            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101)) << "the refusal points at the arrows";
             Enter(count, L"3");
         });
     EXPECT_EQ(score->measures[1].multiMeasureLength, 3);
@@ -108,8 +122,11 @@ TEST_F(BarDialogs, Tuplet) {
     ExpectNoStep(run);
     ExpectOneStep(L"tuplet", run, [](DialogItems dialog) {
         EXPECT_EQ(FieldAfter(dialog, L"Divisiewaarde:").GetText(), L"Achtste Noot");
+        // A count outside its arrows' range does not hold the dialog open: the arrows keep the last valid one.
+        gui::ReplaceText(FieldAfter(dialog, L"Aantal Divisies:"), L"0");
         Enter(FieldAfter(dialog, L"In de ruimte van:"), L"4");
     });
+    EXPECT_EQ(chords[0]->tuplet->actual, 3);
     EXPECT_EQ(chords[0]->tuplet->normal, 4);
 
     // A value that the list lacks shows no entry, and is kept.

@@ -30,6 +30,11 @@ TEST(DrumKitDialog, KeepsOneDefaultPerLineAndChecksWhatIsTyped) {
             list.SelectOnly(note);
             gui::WaitForIdle();
         };
+        // Each label carries the id just below its field's.
+        for (const auto& [id, label] :
+             {std::pair{10001, L"Instrumentnaam:"}, {10003, L"Nootkop:"}, {10005, L"Notenbalkpositie:"}}) {
+            EXPECT_EQ(dialog.GetDlgItemString(id), label) << id;
+        }
         EXPECT_EQ(list.GetItemText(61, NoteNameColumn), L"C#4/Db4");
         EXPECT_EQ(list.GetItemText(60, NoteNameColumn), L"C4");
 

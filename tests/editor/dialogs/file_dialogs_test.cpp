@@ -13,6 +13,9 @@ TEST(ExportImageDialog, RemembersTheResolution) {
             CheckLooks(dialog, L"export_image");
             const NativeWindow field = gui::FindChildByClass(dialog, L"Edit");
             EXPECT_EQ(field.GetText(), std::to_wstring(shown));
+            EXPECT_EQ(dialog.GetDlgItemString(102), L"Resolutie (DPI):");
+            EXPECT_TRUE(GetDlgItem(dialog, 103)) << "the line above the buttons";
+            EXPECT_EQ(gui::FindChildByClass(dialog, UPDOWN_CLASSW).Handle(), GetDlgItem(GetParent(field), 7002));
             gui::ReplaceText(field, L"401");
             gui::PressKey(VK_RETURN);
             ASSERT_TRUE(dialog.IsVisible());

@@ -26,6 +26,7 @@ protected:
     }
 
     bool TryRun(const std::function<void(NativeWindow bar)>& script) {
+        closedWithOk = false;
         ShowWindow(owner.Handle(), SW_SHOW);
         gui::Activate(owner.Handle());
         gui::WaitForIdle();
@@ -44,12 +45,13 @@ protected:
         });
         const ItemRect place{100, 100, owner.DluToPixelsX(MetronomeVolumePopupDlu.cx),
                              owner.DluToPixelsY(MetronomeVolumePopupDlu.cy)};
-        RunMetronomeVolumePopup(owner.Handle(), place, [this] { ++changes; });
+        closedWithOk = RunMetronomeVolumePopup(owner.Handle(), place, [this] { ++changes; });
         return ran;
     }
 
     gui::TestWindow owner{400, 200};
     int changes = 0;
+    bool closedWithOk = false;
 };
 
 TEST_F(MetronomeVolumePopupTest, StoresSilenceAtTheLeftEndAndClosesOnEnterEscapeOrAnotherWindow) {
@@ -66,6 +68,7 @@ TEST_F(MetronomeVolumePopupTest, StoresSilenceAtTheLeftEndAndClosesOnEnterEscape
             gui::PressKey(key);
         });
         EXPECT_EQ(setting::MetronomeMasterVolume.Read(), SilentDb) << "closing writes nothing";
+        EXPECT_EQ(closedWithOk, key == VK_RETURN);
     }
     gui::TestWindow other{200, 100};
     ShowWindow(other.Handle(), SW_SHOWNA);
@@ -73,6 +76,7 @@ TEST_F(MetronomeVolumePopupTest, StoresSilenceAtTheLeftEndAndClosesOnEnterEscape
         EXPECT_EQ(bar.Send(TBM_GETPOS), 0) << "silence shows at the left end";
         gui::Activate(other.Handle());
     });
+    EXPECT_FALSE(closedWithOk);
     setting::MetronomeMasterVolume.Write(-3);
 }
 

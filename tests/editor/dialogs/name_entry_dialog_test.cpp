@@ -19,10 +19,15 @@ TEST_F(NameEntry, RefusesOnlyAnEmptyNameAndStopsTypingAt52) {
         CheckLooks(dialog, L"name_entry");
         const NativeWindow name = gui::FindChildByClass(dialog, WC_EDITW);
         EXPECT_EQ(dialog.GetText(), L"Invoernaam");
+        EXPECT_EQ(dialog.ClientRect().width, dialog.DluToPixelsX(320));
+        EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(65));
+        EXPECT_EQ(GetDlgCtrlID(name.Handle()), 102);
+        EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, L"Voer de naam in:").Handle()), 101);
+        EXPECT_EQ(GetWindowLongW(dialog.Item(103).Handle(), GWL_STYLE) & SS_TYPEMASK, SS_ETCHEDHORZ);
         EXPECT_TRUE(gui::FindChild(dialog, L"Voer de naam in:").Exists());
         EXPECT_EQ(name.GetText(), L"Kit");
         gui::ReplaceText(name, L"");
-        gui::PressKey(VK_RETURN);
+        gui::PressButton(dialog.Item(IDOK));
         EXPECT_EQ(BalloonText(dialog), L"Voer een geldige naam in");
         EXPECT_EQ(GetFocus(), name.Handle());
         EXPECT_TRUE(dialog.IsVisible());

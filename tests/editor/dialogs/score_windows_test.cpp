@@ -248,6 +248,7 @@ TEST_F(ScoreWindows, ScoreSetupNotationNamesEachSignatureAndKeepsTheTempoInRange
             EXPECT_EQ(bpm.GetText(), L"90") << "the tempo takes digits only";
             for (const wchar_t* refused : {L"300", L"3"}) {
                 ExpectRefusal(dialog, bpm, refused, L"Voer een geldige BPM in tussen 5 en 280");
+                EXPECT_EQ(GetFocus(), GetDlgItem(GetParent(bpm), 11024)) << "the refusal points at the arrows";
             }
             Enter(bpm, L"5");
         });
@@ -266,6 +267,32 @@ TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
         NextTab();
         const NativeWindow size = FieldAfter(dialog, L"Grootte:");
         EXPECT_EQ(size.GetText(), L"12");
+        const DialogItems page(GetParent(size));
+        const std::pair<ItemId, const wchar_t*> texts[] = {
+            {11054, L"Tekst"},       {11055, L"Inschakelen"}, {11057, L"Lettertype:"},
+            {11060, L"B"},           {11061, L"I"},           {11062, L"U"},
+            {11063, L"Grootte:"},    {11065, L"12"},          {11066, L"Kleur:"},
+            {11071, L"Uitlijning:"}, {11078, L"Afbeelding"},  {11079, L"Inschakelen"},
+            {11081, L"Bladeren..."}, {11089, L"Uitlijning:"}, {11099, L"Toon watermerk op partituur"},
+            {11100, L"Indeling:"},   {11101, L"Horizontaal"}, {11102, L"Diagonaal"}};
+        for (const auto& [id, text] : texts) {
+            WideString shown = page.Item(id).GetText();
+            // A group box's title keeps a space of room after it.
+            if (id == 11054 || id == 11078) shown.pop_back();
+            EXPECT_EQ(shown, text) << id;
+        }
+        const std::pair<ItemId, const wchar_t*> kinds[] = {
+            {11056, WC_EDITW}, {11058, WC_COMBOBOXW},    {11064, UPDOWN_CLASSW},  {11069, TRACKBAR_CLASSW},
+            {11080, WC_EDITW}, {11083, TRACKBAR_CLASSW}, {11086, TRACKBAR_CLASSW}};
+        for (const auto& [id, kind] : kinds) {
+            wchar_t name[64] = {};
+            GetClassNameW(page.Item(id).Handle(), name, std::size(name));
+            EXPECT_EQ(_wcsicmp(name, kind), 0) << id;
+        }
+        for (const ItemId label : {11068, 11085}) EXPECT_TRUE(page.Item(label).GetText().starts_with(L"Dekking ("));
+        EXPECT_TRUE(page.Item(11082).GetText().starts_with(L"Aanpassen ("));
+        for (int button = 11072; button <= 11077; ++button) EXPECT_TRUE(page.Item(button).Exists()) << button;
+        for (int button = 11090; button <= 11095; ++button) EXPECT_TRUE(page.Item(button).Exists()) << button;
         gui::ReplaceText(size, L"-1x4");
         EXPECT_EQ(size.GetText(), L"14") << "the size takes digits only";
         gui::ReplaceText(size, L"12");
@@ -281,6 +308,7 @@ TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
         EXPECT_EQ(BalloonText(GetParent(size)), L"Tekstwatermerk ingeschakeld, maar er is geen tekst ingesteld");
         gui::ReplaceText(FieldAfter(dialog, L"Inschakelen"), L"Concept");
         ExpectRefusal(dialog, size, L"201", L"Geef waarden op van 2 tot 200");
+        EXPECT_EQ(GetFocus(), page.Item(11064).Handle()) << "the size is refused at its arrows";
         Enter(size, L"24");
     });
     EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
@@ -288,16 +316,38 @@ TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
     EXPECT_EQ(score->watermark.textFont.sizeUnit, FontSizeUnit::DrawingUnits);
 }
 
+TEST_F(ScoreWindows, ScoreSetupConfirmedAsItOpensAddsNoStep) {
+    score->watermark.textFont.size = 4.2333f;
+    score->systemSpacing = 1.234f;
+    const ByteBuffer before = Stored();
+    const int steps = editor.History().Count();
+    const gui::ExpectDialog user([](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
+    EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    EXPECT_EQ(editor.History().Count(), steps);
+    EXPECT_TRUE(Stored() == before);
+}
+
+// Every page fits the sheet's own size, and stands edge to edge under the tabs, above the buttons.
 TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     for (int variant = 0; variant < 2; ++variant) {
         const ScopedFeatures features(Variants[variant]);
+        for (const wchar_t* size : {L"Width", L"Height"}) static_cast<void>(DeleteSetting(L"ScoreDialog", size));
         const gui::ExpectDialog user([&](DialogItems dialog) {
-            for (const wchar_t* page : {L"layout", L"notation", L"watermark"}) {
+            const ItemRect client = dialog.ClientRect();
+            EXPECT_EQ(client.width, dialog.DluToPixelsX(212));
+            EXPECT_EQ(client.height, dialog.DluToPixelsY(variant == 0 ? 356 : 322));
+            const std::pair<const wchar_t*, const wchar_t*> pages[] = {
+                {L"layout", L"Notenbalkhoogte (mm):"}, {L"notation", L"BPM:"}, {L"watermark", L"Grootte:"}};
+            for (const auto& [page, label] : pages) {
                 CheckLooks(dialog, Format(L"score_setup_%s_%s", page, VariantNames[variant]));
+                const ItemRect placed = NativeWindow(GetParent(gui::FindChild(dialog, label))).RectInParent();
+                EXPECT_EQ(placed.x, 0) << page;
+                EXPECT_EQ(placed.width, client.width) << page;
+                EXPECT_NEAR(placed.y, dialog.DluToPixelsY(19), 1) << page;
+                EXPECT_NEAR(placed.height, client.height - dialog.DluToPixelsY(40), 1) << page;
                 NextTab();
             }
             EXPECT_EQ(gui::FindChild(dialog, L"Paginanummers").Exists(), variant == 0);
-            EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(variant == 0 ? 356 : 322));
             gui::PressKey(VK_ESCAPE);
         });
         EXPECT_FALSE(ScoreSetupDialog(editor).Run(owner.Handle()));
@@ -338,8 +388,14 @@ TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
             const StringList mmeDevices = ListOutputDevices(OutputDeviceKind::Mme);
             const StringList directSoundDevices = ListOutputDevices(OutputDeviceKind::DirectSound);
             const gui::ExpectDialog user([&](DialogItems dialog) {
+                // Each field's label has the id beside the field's.
+                const auto expectLabel = [](HWND page, int id, std::wstring_view text) {
+                    EXPECT_EQ(NativeWindow(GetDlgItem(page, id)).GetText(), text) << id;
+                };
                 const NativeWindow box = gui::FindChild(dialog, L"Toon noten buiten bereik");
                 EXPECT_EQ(IsDlgButtonChecked(GetParent(box), GetDlgCtrlID(box)) == BST_CHECKED, shown);
+                expectLabel(GetParent(box), 160, L"Kleur:");
+                expectLabel(GetParent(box), 169, L"Kleur:");
                 gui::Click(box);
                 for (int page = 0; page < 4 && !confirm; ++page) {
                     dialog.Send(PSM_SETCURSEL, page, 0);
@@ -361,6 +417,11 @@ TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {
                 dialog.Send(PSM_SETCURSEL, 1, 0);
                 gui::WaitForIdle();
                 const NativeWindow devices = FieldAfter(dialog, L"Apparaat:");
+                expectLabel(GetParent(devices), 103, L"Apparaat:");
+                expectLabel(GetParent(devices), 105, L"MIDI-afspeelapparaat:");
+                constexpr DWORD FolderListStyle = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+                const NativeWindow folders(GetDlgItem(GetParent(devices), 107));
+                EXPECT_EQ(ListView_GetExtendedListViewStyle(folders) & FolderListStyle, FolderListStyle);
                 const auto count = static_cast<int>(SendMessageW(devices, CB_GETCOUNT, 0, 0));
                 EXPECT_EQ(count, std::ssize(mmeDevices) + std::ssize(directSoundDevices));
                 EXPECT_EQ(devices.GetText(), storedDevice.ListEntry());
@@ -610,6 +671,7 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
     const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
 
     std::vector<std::pair<int, int>> ticked;
+    std::vector<int> misnumbered;
     const NativeWindow instrument = gui::FindChild(dialog, L"Viola");
     {
         const gui::ExpectMenu menu([&](HMENU programs) -> std::optional<int> {
@@ -620,6 +682,9 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
                 const HMENU sub = GetSubMenu(programs, family);
                 for (int item = 0; item < GetMenuItemCount(sub); ++item) {
                     if (GetMenuState(sub, item, MF_BYPOSITION) & MF_CHECKED) ticked.emplace_back(family, item);
+                    // Each program's command is 13000 plus its number.
+                    const int program = family * 8 + item;
+                    if (static_cast<int>(GetMenuItemID(sub, item)) != 13000 + program) misnumbered.push_back(program);
                 }
             }
             return std::nullopt;
@@ -628,6 +693,11 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
         gui::WaitForIdle();
     }
     EXPECT_EQ(ticked, (std::vector{std::pair{5, 1}})) << "strings, the second";
+    EXPECT_EQ(misnumbered, std::vector<int>{});
+    dialog.Send(WM_COMMAND, MAKEWPARAM(13000 + 73, 0));
+    gui::WaitForIdle();
+    EXPECT_EQ(score->staves[0].program, 73);
+    EXPECT_EQ(instrument.GetText(), L"Fluit");
 
     bool told = false;
     const gui::ExpectDialog message(L"Geen VSTi-plug-ins", [&](DialogItems box) {
@@ -662,19 +732,18 @@ TEST_F(ScoreWindows, VoicesAndStavesHoldTheMainWindowStillWhileAKitOrTuningIsEdi
     gui::WaitForIdle();
     const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
     const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
-    constexpr int EditButton = 10023;
-    for (const StaffType type : {StaffType::Percussion, StaffType::Tablature}) {
+    for (const auto& [type, editButton] : {std::pair{StaffType::Percussion, 10023}, {StaffType::Tablature, 10092}}) {
         AddStaff(*score, type);
         window->RefreshTree();
         tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0)));
         gui::WaitForIdle();
-        ASSERT_TRUE(dialog.Item(EditButton).IsEnabled()) << static_cast<int>(type);
+        ASSERT_TRUE(dialog.Item(editButton).IsEnabled()) << static_cast<int>(type);
         bool heldStill = false;
         const gui::ExpectDialog user([&](DialogItems edit) {
             heldStill = !owner.IsEnabled() && !dialog.IsEnabled();
             Press(edit, L"Annuleer");
         });
-        gui::Click(dialog.Item(EditButton));
+        gui::Click(dialog.Item(editButton));
         gui::WaitForIdle();
         EXPECT_TRUE(heldStill) << static_cast<int>(type);
         EXPECT_TRUE(owner.IsEnabled() && dialog.IsEnabled()) << "both take input again";
@@ -868,6 +937,10 @@ TEST_F(ScoreWindows, VoicesAndStavesOfferTheTuningsOfATablatureStaff) {
     // The tunings stand where a percussion staff has its drum kits.
     const ComboBox tunings(dialog.Item(10091));
     ASSERT_TRUE(tunings.IsVisible());
+    EXPECT_EQ(dialog.GetDlgItemString(10090), L"Snaarafstemming:");
+    for (const int shown : {10090, 10092}) EXPECT_TRUE(dialog.Item(shown).IsVisible()) << shown;
+    for (const int hidden : {10021, 10022, 10023}) EXPECT_FALSE(dialog.Item(hidden).IsVisible()) << hidden;
+    CheckLooks(dialog, L"voices_and_staves_tuning");
     EXPECT_EQ(tunings.GetSel(), NoSelection) << "a tuning of no preset";
     EXPECT_EQ(tunings.GetText(), staff.tuning->NamesText());
 
@@ -880,7 +953,7 @@ TEST_F(ScoreWindows, VoicesAndStavesOfferTheTuningsOfATablatureStaff) {
             texts = gui::MenuTexts(shown);
             return choice;
         });
-        dialog.Send(WM_COMMAND, MAKEWPARAM(10071, 0));
+        dialog.Send(WM_COMMAND, MAKEWPARAM(10094, 0));
         gui::WaitForIdle();
         return texts;
     };
@@ -900,6 +973,15 @@ TEST_F(ScoreWindows, VoicesAndStavesOfferTheTuningsOfATablatureStaff) {
     hostedEditor.UndoLastAction();
     EXPECT_FALSE(TuningPresets::Instance().FindByName(L"Open F"));
     EXPECT_EQ(staff.tuningName, guitar.name);
+
+    // A user's preset whose name differs from a built-in one by case alone is still the one shown.
+    TuningPresets& presets = TuningPresets::Instance();
+    ASSERT_TRUE(presets.FindOrAdd(L"gitaar - standaard", guitar.tuning).preset);
+    staff.SetNameAndTuning(L"gitaar - standaard", guitar.tuning);
+    window->RefreshTree();
+    EXPECT_EQ(tunings.GetText(), L"gitaar - standaard");
+    EXPECT_EQ(menuOfTuning(std::nullopt), (StringList{L"Duplicaat...", L"Hernoem...", L"Verwijder"}));
+    EXPECT_TRUE(presets.RemoveUserPreset(L"gitaar - standaard"));
     window->Cancel();
 }
 
@@ -907,6 +989,14 @@ TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         ASSERT_EQ(score->PageCount(), 1);
         EXPECT_EQ(dialog.Item(1005).GetText(), L"Pagina 1 / 1");
+        EXPECT_EQ(dialog.Item(1012).GetText(), L"Grootte:");
+        EXPECT_EQ(dialog.Item(1014).GetText(), L"Richting:");
+        // The buttons head the column of settings, "PDF..." just before "Afdrukken...".
+        const ItemRect pdf = dialog.Item(1050).RectInParent();
+        const ItemRect print = dialog.Item(IDOK).RectInParent();
+        EXPECT_EQ(pdf.y, print.y);
+        EXPECT_EQ(pdf.Right() + dialog.DluToPixelsX(4), print.x);
+        EXPECT_LT(print.Bottom(), dialog.Item(1011).RectInParent().y);
         for (const ItemId navigation : {1001, 1002, 1003, 1004}) EXPECT_FALSE(dialog.Item(navigation).IsEnabled());
         const int steps = hostedEditor.History().CurrentIndex();
         for (int time = 0; time < 2; ++time) {
@@ -954,6 +1044,7 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
         const ScopedFeatures features(Variants[variant]);
         const gui::ExpectDialog user([&](DialogItems dialog) {
             CheckLooks(dialog, Format(L"print_preview_%s", VariantNames[variant]));
+            EXPECT_EQ(dialog.Item(1055).GetText(), variant == 0 ? L"Maximale Regels per Pagina:" : L"");
             const auto expectComplaint = [&](const wchar_t* label, const wchar_t* text, const wchar_t* message) {
                 gui::ReplaceText(FieldAfter(dialog, label), text);
                 EXPECT_TRUE(gui::WaitUntil([&] { return BalloonText(dialog) == message; })) << WideToUtf8(label);
@@ -1097,6 +1188,47 @@ TEST_F(ScoreWindows, StaffDistanceIsHeldToTheMaximumOfWhatItIsFor) {
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->distance, 25);
     EXPECT_FALSE(choice->forAllSystems);
+}
+
+TEST_F(ScoreWindows, DistanceDialogsKeepTheirIdsAndTakeZeroWithoutMinimum) {
+    const ScopedFeatures noLeast(FeatureChoices::Only({Feature::Disableminspace}));
+    // Each shows its refusal at the up-down (101) and takes the distance 0.
+    const auto check = [](DialogItems dialog, const wchar_t* label, int separator) {
+        EXPECT_EQ(NativeWindow(GetDlgItem(dialog, 103)).GetText(), label);
+        EXPECT_EQ(gui::FindChildByClass(dialog, UPDOWN_CLASSW).Handle(), GetDlgItem(dialog, 101));
+        EXPECT_EQ(gui::FindChildByClass(dialog, WC_EDITW).Handle(), GetDlgItem(dialog, 102));
+        EXPECT_TRUE(GetDlgItem(dialog, separator));
+        const NativeWindow field(GetDlgItem(dialog, 102));
+        gui::ReplaceText(field, L"a");
+        gui::PressKey(VK_RETURN);
+        EXPECT_EQ(BalloonText(dialog), L"U kunt hier alleen een nummer typen.");
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101));
+        Enter(field, L"0");
+    };
+    {
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            EXPECT_EQ(NativeWindow(GetDlgItem(dialog, 104)).GetText(), L"Pas toe voor alle systemen");
+            check(dialog, L"Notenbalkafstand (mm):", 105);
+        });
+        const auto choice =
+            AskStaffDistance(owner.Handle(), 16, {.minimum = 10, .maximumForSystem = 30, .maximumForAll = 20});
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->distance, 0);
+    }
+    {
+        const gui::ExpectDialog user([&](DialogItems dialog) { check(dialog, L"Systeemafstand (mm):", 104); });
+        EXPECT_EQ(AskSystemDistance(owner.Handle(), 24, 10), 0.0f);
+    }
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        EXPECT_EQ(NativeWindow(GetDlgItem(dialog, 103)).GetText(), L"Maximale Maten per Lijn:");
+        EXPECT_TRUE(GetDlgItem(dialog, 104));
+        const NativeWindow bars(GetDlgItem(dialog, 102));
+        gui::ReplaceText(bars, L"0");
+        gui::PressKey(VK_RETURN);
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101));
+        Enter(bars, L"2");
+    });
+    EXPECT_EQ(AskBarsPerLine(owner.Handle(), *score), 2);
 }
 
 /// A step when the command made one.

@@ -62,6 +62,57 @@ TEST_F(StartScreen, PostsCommandsAndKeepsTheSetting) {
     EXPECT_FALSE(setting::ShowStartScreen.Read());
 }
 
+// Every element has its own id, but only those that stand for a command post one; the ids of the decorations are
+// commands of the main window too, which a click on them must not start.
+TEST_F(StartScreen, PostsOnlyTheCommandsOfItsEntries) {
+    Show({});
+    // Narrow enough for the tutorials' second row, wide enough for all three columns.
+    panel->Move({0, 0, panel->ColumnsToPixels(190), window.ClientRect().height});
+    gui::WaitForIdle();
+    struct Case {
+        ItemId element;
+        std::vector<int> posted;
+    };
+    const auto command = [](Command id) { return std::vector{static_cast<int>(id)}; };
+    const Case cases[] = {
+        {Command::NewTrebleScore, command(Command::NewTrebleScore)},
+        {StartPage::OpenOtherId, command(Command::Open)},
+        {StartPage::HelpLinkId, command(Command::Help)},
+        {Command::Forum, command(Command::Forum)},
+        {Command::VideoTutorials, command(Command::VideoTutorials)},
+        {Command::TutorialPluginsLink, command(Command::TutorialPluginsLink)},
+        {StartPage::FirstTutorialPictureId, command(Command::TutorialStart)},
+        {StartPage::FirstTutorialPictureId + 1, command(Command::TutorialPlacing)},
+        {StartPage::FirstTutorialPictureId + 4, command(Command::TutorialTranscribe)},
+        {StartPage::FirstTutorialPictureId + 5, command(Command::TutorialPlugins)},
+        {StartPage::TitleId, {}},
+        {StartPage::FilesHeadingId, {}},
+        {StartPage::SeparatorId, {}},
+        {StartPage::HelpHeadingId, {}},
+        {StartPage::TutorialsHeadingId, {}},
+        {StartPage::HelpPictureId, {}},
+        {StartPage::TutorialsPictureId, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.element));
+        ASSERT_TRUE(Find(test.element));
+        window.commands.clear();
+        Click(test.element);
+        gui::WaitForIdle();
+        EXPECT_EQ(window.commands, test.posted);
+    }
+
+    // The columns are panels behind the entries, so what they report is sent here directly.
+    for (const ItemId column : {StartPage::FilesColumnId, StartPage::TilesColumnId, StartPage::HelpColumnId}) {
+        SCOPED_TRACE(static_cast<int>(column));
+        ASSERT_TRUE(Find(column));
+        window.commands.clear();
+        SendMessageW(panel->Handle(), WM_COMMAND, static_cast<int>(column), 0);
+        gui::WaitForIdle();
+        EXPECT_EQ(window.commands, std::vector<int>{});
+    }
+}
+
 TEST_F(StartScreen, OpensARecentFileUntilTheListIsCleared) {
     const StringList files{L"C:\\Muziek\\Sonate.vnl", L"C:\\Muziek\\Koraal.vnl"};
     Show({L"", files[0]});
@@ -117,14 +168,48 @@ TEST_F(StartScreen, SizesFollowTheWindowItWasMadeIn) {
         EXPECT_NEAR(Find(Command::NewTrebleScore)->Bounds().top, tile.Bounds().bottom, 1.5f);
 
         // A tutorial picture is 32.55 by 8.25, or smaller in that shape where the column has no room for it.
-        PaintedElement& tutorial = *Find(Command::TutorialStart);
+        PaintedElement& tutorial = *Find(StartPage::FirstTutorialPictureId);
         const float width = tutorial.CharWidthsToPixels(32.55f * across);
         EXPECT_LE(tutorial.Bounds().Width(), width + 1);
         EXPECT_NEAR(tutorial.Bounds().Height(),
                     tutorial.CharHeightsToPixels(8.25f * down) * tutorial.Bounds().Width() / width, 1.5f);
-        EXPECT_NEAR(Find(Command::TutorialPlacing)->Bounds().left - tutorial.Bounds().right,
+        EXPECT_NEAR(Find(StartPage::FirstTutorialPictureId + 1)->Bounds().left - tutorial.Bounds().right,
                     tutorial.CharWidthsToPixels(3.75f), 1.5f);
-        EXPECT_NEAR(Find(Command::Help)->Bounds().Width(), tutorial.CharWidthsToPixels(50), 1.5f);
+        EXPECT_NEAR(Find(StartPage::HelpLinkId)->Bounds().Width(), tutorial.CharWidthsToPixels(50), 1.5f);
+    }
+}
+
+// The left column is the page colour with white texts on it; the other two columns are white.
+TEST_F(StartScreen, PaintsTheLeftColumnInThePageColour) {
+    constexpr Color PageColour{43, 87, 154};
+    for (const bool withRecent : {false, true}) {
+        SCOPED_TRACE(withRecent ? "recent files" : "examples");
+        Show(withRecent ? StringList{L"C:\\Muziek\\Menuet.vnl"} : StringList{});
+        const RasterImage shown = gui::Capture(panel->Item(StartPage::ControlId));
+        gui::Screenshot(panel->Item(StartPage::ControlId), withRecent ? L"start_colours_recent" : L"start_colours");
+        const auto boundsOf = [this](ItemId id) {
+            const PointF origin = Find(id)->OriginInHost();
+            return Find(id)->LocalBounds().OffsetCopy(origin.x, origin.y);
+        };
+        const auto pixel = [&](float x, float y) { return shown.Pixel(RoundFloat(x), RoundFloat(y)); };
+
+        const RectF open = boundsOf(StartPage::OpenOtherId);
+        const RectF checkBox = boundsOf(StartPage::DontShowAgainId);
+        EXPECT_EQ(pixel(open.Centre().x, (open.bottom + checkBox.top) / 2), PageColour);
+        const RectF lastTile = boundsOf(Command::OpenAllExamples);
+        EXPECT_EQ(pixel(lastTile.Centre().x, lastTile.bottom + 10), colors::White);
+        const RectF faq = boundsOf(Command::Faq);
+        EXPECT_EQ(pixel(faq.right + 20, faq.Centre().y), colors::White);
+
+        // The first entry's text is white on the page colour: its smoothed letters have cores of (near) white.
+        const RectF entry = boundsOf(withRecent ? ItemId{StartPage::FirstRecentFileId} : ItemId{Command::FirstExample});
+        const auto isWhite = [](Color colour) { return std::min({colour.red, colour.green, colour.blue}) > 220; };
+        int white = 0;
+        for (int y = RoundFloat(entry.top); y < RoundFloat(entry.bottom); ++y) {
+            for (int x = RoundFloat(entry.left); x < RoundFloat(entry.right); ++x) white += isWhite(shown.Pixel(x, y));
+        }
+        EXPECT_GT(white, 20);
+        EXPECT_EQ(pixel(entry.right - 2, entry.Centre().y), PageColour);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "editor/dialogs/staves/part_commands.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "vesk/core/features.h"
+#include "vesk/window/painted_control.h"
 
 namespace varnelo {
 namespace {
@@ -55,6 +56,7 @@ TEST_F(TextDialogs, StaffTextKeepsItsBaseline) {
             EXPECT_EQ(GetDlgCtrlID(FieldAfter(dialog, L"Lettertype:").Handle()), 21006);
             EXPECT_EQ(GetDlgCtrlID(FieldAfter(dialog, L"Lettergrootte:").Handle()), 21004);
             EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, L"B").Handle()), 21007);
+            EXPECT_EQ(dialog.Item(21010).Style() & SS_TYPEMASK, SS_ETCHEDHORZ) << "the line above the buttons";
             Press(dialog, L"I");
             Enter(FieldAfter(dialog, L"Lettergrootte:"), L"24");
         });
@@ -91,6 +93,7 @@ TEST_F(TextDialogs, VersesFollowTheStandardStyleUntilTheyGetTheirOwn) {
         };
         // The dialog is as wide as the font panel, which follows the last control that is shown.
         EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(240), 1);
+        EXPECT_EQ(dialog.Item(23005).Style() & SS_TYPEMASK, SS_ETCHEDHORZ) << "the line above the buttons";
         const NativeWindow panel = GetParent(gui::FindChild(dialog, L"Lettertypenaam:"));
         const int standardTop = panel.RectInParent().y;
         turnTo(1);
@@ -138,6 +141,7 @@ TEST_F(TextDialogs, VoiceName) {
         L"voice_name", [&] { return EditVoiceName(editor, score->parts[0]); },
         [](DialogItems dialog) {
             EXPECT_EQ(FieldAfter(dialog, L"Stemnaam:").GetText(), L"Viool\\Vl.");
+            EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, L"Stemnaam:").Handle()), 101);
             gui::Type(L"Cello\\Vc.");
             gui::PressKey(VK_RETURN);
         });
@@ -177,8 +181,38 @@ TEST_F(ColourDialogs, OneNoteShowsItsColourAndSeveralStartFromTheDefault) {
     ExpectNoStep([&] { return EditNoteColour(editor, {notes[0]}); });
     ExpectOneStep(
         L"note_colour", [&] { return EditNoteColour(editor, notes); },
-        [](DialogItems dialog) { Press(dialog, L"OK"); });
+        [](DialogItems dialog) {
+            EXPECT_EQ(dialog.ClientRect().width, dialog.DluToPixelsX(240));
+            EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(57));
+            EXPECT_EQ(dialog.Item(102).GetText(), L"Kleur:");
+            EXPECT_EQ(gui::FindChildByClass(dialog, PaintedControlClass).Handle(), dialog.Item(103).Handle());
+            EXPECT_EQ(GetWindowLongW(dialog.Item(104).Handle(), GWL_STYLE) & SS_TYPEMASK, SS_ETCHEDHORZ);
+            Press(dialog, L"OK");
+        });
     EXPECT_EQ(notes[1]->color, Color{});
+
+    // A note without a colour of its own shows its voice's, and keeping that is no change.
+    score->voiceColors[0] = Color{0, 0, 200};
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        const RasterImage button = gui::Capture(dialog.Item(103));
+        EXPECT_EQ(button.Pixel(button.Width() / 2, button.Height() / 2), (Color{0, 0, 200}));
+        Press(dialog, L"OK");
+    });
+    EXPECT_FALSE(EditNoteColour(editor, {notes[1]}));
+    EXPECT_EQ(notes[1]->color, Color{});
+}
+
+TEST_F(ColourDialogs, SeveralNotesAreRecolouredInOneStepThoughSomeKeepTheirColour) {
+    const std::vector notes{&chords[0]->notes[0], &chords[1]->notes[0], &chords[2]->notes[0]};
+    notes[1]->color = {200, 0, 0};
+    const int steps = editor.History().Count();
+    const gui::ExpectDialog user([](DialogItems dialog) { Press(dialog, L"OK"); });
+    EXPECT_TRUE(EditNoteColour(editor, notes));
+    ASSERT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(notes[1]->color, Color{});
+    editor.UndoLastAction();
+    EXPECT_EQ(notes[0]->color, Color{});
+    EXPECT_EQ(notes[1]->color, (Color{200, 0, 0}));
 }
 
 }  // namespace

@@ -415,6 +415,29 @@ TEST_F(Objects, AShiftSlideAlongOneTablatureStringTiltsTheWayThePitchGoes) {
     }
 }
 
+TEST_F(Objects, AShiftSlideOfNoLengthIsItsTextAndIsPickedOnlyWithinItsBounds) {
+    auto& line = Nth<ShiftSlideElement>(0);
+    ShiftSlide& slide = line.Element();
+    slide.to->step = slide.from->step;
+    slide.showText = true;
+    slide.anchors[1] = slide.anchors[0];
+    Refresh(line);
+    const float unit = StaffSizeOf(line.GetEvent());
+    const PointF at = AnchorPoint(slide.anchors[0]);
+    const SizeF text = MeasureText(L"sl.", DefaultTextFont(0.35f, FontStyle::Italic));
+    const RectF rect = line.GetRect();
+    EXPECT_NEAR(rect.left, (at.x - text.width / 2) * unit, 1e-3f);
+    EXPECT_NEAR(rect.right, (at.x + text.width / 2) * unit, 1e-3f);
+    EXPECT_NEAR(rect.top, (at.y - 0.01f - text.height) * unit, 1e-3f);
+    EXPECT_NEAR(rect.bottom, (at.y + 0.01f) * unit, 1e-3f);
+    // The band along the text reaches half its height past its ends, but the bounds stop it there.
+    const auto hits = [&](float x) {
+        return line.HitTest(PointF{x, at.y - 0.01f - text.height / 2} * unit, Matrix4()) != nullptr;
+    };
+    EXPECT_TRUE(hits(at.x + text.width / 2 - 0.02f));
+    EXPECT_FALSE(hits(at.x + text.width / 2 + text.height / 4));
+}
+
 TEST_F(Objects, AHammerOnWritesItsLetterOverOrUnderItsArcAndANewLensHasNoBulge) {
     auto& arc = Nth<StringArticulationElement>(0);
     StringArticulationGroup& group = arc.Element();
@@ -432,6 +455,17 @@ TEST_F(Objects, AHammerOnWritesItsLetterOverOrUnderItsArcAndANewLensHasNoBulge) 
     const float highY = sceneY(AnchorPoint(group.anchors[1]).y - group.anchors[1].curveH);
     group.direction = Placement::Above;
     const std::optional<RectF> above = letter();
+    ASSERT_TRUE(above);
+    {
+        // The letter is picked within half its height of its middle line, so a little past its sides too.
+        const SizeF size = MeasureText(L"H", DefaultTextFont(0.35f));
+        const PointF middle = above->Centre() - PointF{arc.x, arc.y};
+        const auto hits = [&](float past) {
+            return arc.HitTest(middle + PointF{(size.width / 2 + past) * unit, 0}, Matrix4()) != nullptr;
+        };
+        EXPECT_TRUE(hits(size.height / 5));
+        EXPECT_FALSE(hits(size.height / 2 + 0.05f));
+    }
     group.direction = Placement::Automatic;
     const std::optional<RectF> automatic = letter();
     // Under the arc the bounds keep a letter's height below its lowest point, the level chord.

@@ -43,6 +43,29 @@ TEST(ClipboardBlobs, LeavesOutWhatReachesBeyondTheCopy) {
     EXPECT_TRUE(ReadClipboardBlob(*WriteBarsBlob(*score, 0, 1))->block.shiftSlides.empty());
 }
 
+TEST(ClipboardBlobs, CopiedBarsKeepOnlyTheNoteLinksThatStayOnOneStaffWithinThem) {
+    const auto score = MakeScore(2, 3);
+    const std::vector<Chord*> upper = WriteMusic(*score, "C5:2 D5 | E5 F5 | G5 A5", 0);
+    const std::vector<Chord*> lower = WriteMusic(*score, "C3:2 D3 | E3 F3 | G3 A3", 1);
+    score->NewLink(LinkKind::StraightGlissando).Attach(upper[0]->notes[0], upper[1]->notes[0]);
+    score->NewLink(LinkKind::Portamento).Attach(upper[2]->notes[0], lower[3]->notes[0]);
+    score->NewShiftSlide(false).Attach(lower[2]->notes[0], lower[3]->notes[0]);
+    score->NewShiftSlide(true).Attach(lower[3]->notes[0], lower[4]->notes[0]);
+    score->NewStringArticulation(StringArticulationKind::HammerOn, true).Attach(upper[3]->notes[0], lower[4]->notes[0]);
+
+    const StaffClipboardBlock all = ReadClipboardBlob(*WriteBarsBlob(*score, 0, 3))->block;
+    ASSERT_EQ(all.links.size(), 1u);
+    EXPECT_EQ(all.links[0].kind, LinkKind::StraightGlissando);
+    EXPECT_EQ(all.shiftSlides.size(), 2u);
+    EXPECT_TRUE(all.stringArticulations.empty());
+
+    // The second bar alone: the slide into the third bar stays behind.
+    const StaffClipboardBlock second = ReadClipboardBlob(*WriteBarsBlob(*score, 1, 1))->block;
+    EXPECT_TRUE(second.links.empty());
+    ASSERT_EQ(second.shiftSlides.size(), 1u);
+    EXPECT_FALSE(second.shiftSlides[0].showText);
+}
+
 TEST(ClipboardBlobs, OneStaffGoesOntoAnother) {
     const auto score = MakeFullScore();
     const ClipboardContents contents = *ReadClipboardBlob(*WriteStaffBlob(*score, GuitarStaff, 1, 2));

@@ -84,6 +84,8 @@ enum : uint16_t {
     HairpinStaff = 0x2B12,
     HairpinMeasure = 0x2B13,
     HairpinOpening = 0x2B14,
+    HairpinX = 0x2B15,
+    HairpinTarget = 0x2B18,
     OctaveLines = 0x2F00,
     OctaveLine = 0x2F01,
     Positions = 0x1620,
@@ -620,6 +622,52 @@ TEST(RangeMarkingSections, AHairpinTakesItsFirstAndLastAnchorBelowTheStaff) {
     EXPECT_EQ(hairpin.End().staffMeasure->MeasureIndex(), 2);
     EXPECT_EQ(hairpin.End().opening, 1.0f);
     EXPECT_EQ(hairpin.Start().y, 2.0f);
+}
+
+// Each end names an event by its number among those read; a number that names none leaves the end where it was stored.
+TEST(RangeMarkingSections, AHairpinEndHoldsOnlyToAnEventThatWasRead) {
+    struct Case {
+        const char* name;
+        std::optional<int> start, end;
+        int startEvent, endEvent;  // -1 for none.
+    };
+    // Two events are read, numbers 0 and 1.
+    const Case cases[] = {
+        {"no number", std::nullopt, 1, -1, 1},
+        {"the last number, and one past it", 1, 2, 1, -1},
+        {"a negative number", -1, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto score = MakeScore(1, 1);
+        ReadAndPlace(Container([&](StructuredWriter& writer) {
+                         {
+                             const auto section = writer.Nest(Events);
+                             WriteChord(writer, 0, 1.0f);
+                             WriteChord(writer, 0, 3.0f);
+                         }
+                         const auto section = writer.Nest(Hairpins);
+                         const auto hairpin = writer.Nest(HairpinElement);
+                         const auto anchors = writer.Nest(HairpinAnchors);
+                         for (const auto& [target, x] : {std::pair(c.start, 0.5f), std::pair(c.end, 2.5f)}) {
+                             const auto anchor = writer.Nest(HairpinAnchor);
+                             writer.WriteInt(HairpinStaff, 0);
+                             writer.WriteInt(HairpinMeasure, 0);
+                             writer.WriteFloat(HairpinX, x);
+                             if (target) writer.WriteInt(HairpinTarget, *target);
+                         }
+                     }),
+                     *score);
+        const Voice& voice = score->GetStaffMeasureAt(0, 0)->voices[0];
+        ASSERT_EQ(voice.EventCount(), 2);
+        const auto eventAt = [&](int number) -> const Event* { return number < 0 ? nullptr : voice.EventAt(number); };
+        ASSERT_EQ(score->rangeMarkings[RangeKind::Hairpin].size(), 1u);
+        const RangeMarking& hairpin = score->rangeMarkings[RangeKind::Hairpin].front();
+        EXPECT_EQ(hairpin.Start().target, eventAt(c.startEvent));
+        EXPECT_EQ(hairpin.End().target, eventAt(c.endEvent));
+        EXPECT_EQ(hairpin.Start().x, 0.5f);
+        EXPECT_EQ(hairpin.End().x, 2.5f);
+    }
 }
 
 TEST(SimileSection, TakesAMarkOnlyWhereNoEarlierOneCoversItsMeasures) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -417,6 +418,8 @@ public:
     std::vector<uint8_t> discInformation;
     StringList roots = {L"E:\\"};
     std::atomic<int> opens = 0;
+    /// Has the last word on a command's answer and sense.
+    std::function<void(PassThroughBlock& block, std::vector<uint8_t>& answer)> respond;
 
     StringList Roots() override { return roots; }
     std::unique_ptr<OpticalDevice> Open(const WideString&, TaskContext&) override {
@@ -470,6 +473,7 @@ private:
                 ++drives_.unitReadyTests <= drives_.notReadyAnswers) {
                 block.SetSense(sense::NotReady, sense::LogicalUnitNotReady, 0x01);
             }
+            if (drives_.respond) drives_.respond(block, answer);
             std::copy_n(answer.begin(), std::min<size_t>(answer.size(), block.header.DataTransferLength), data);
             SetEvent(overlapped.hEvent);
             error = ERROR_IO_PENDING;
@@ -659,6 +663,55 @@ TEST(CdDrive, ADriveThatIsNotReadyOrEmptyReadsAsSuch) {
     ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
     EXPECT_EQ(WaitUntilReady(drive, task).code, DriveCode::NoMedium);
     EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::MediumNotPresent));
+}
+
+TEST(CdDrive, TheDrivesAnswersAreReadByTheirSense) {
+    // Without optical drives there is nothing to open.
+    ScriptedDrives none;
+    none.roots = {};
+    const ScopedService<OpticalDrives> noneService(none);
+    RecordingTask task;
+    DriveHandle drive;
+    EXPECT_EQ(CountOpticalDrives(), 0);
+    EXPECT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Failed);
+
+    ScriptedDrives drives;
+    drives.raw = false;
+    const ScopedService<OpticalDrives> service(drives);
+    task.cancelled = true;
+    EXPECT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Cancelled);
+    task.cancelled = false;
+    ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+
+    // A recovered error is a success; any other sense a failure.
+    for (const auto& [key, expected] : {std::pair{sense::RecoveredError, TaskResult::Done},
+                                        {sense::NoSense, TaskResult::Done},
+                                        {sense::MediumError, TaskResult::Failed}}) {
+        drives.respond = [key](PassThroughBlock& block, std::vector<uint8_t>&) { block.SetSense(key, 0x11, 0); };
+        EXPECT_EQ(TestUnitReady(drive, task, 1000), expected) << int{key};
+    }
+
+    // A configuration header without a feature descriptor names no feature.
+    drives.respond = [](PassThroughBlock& block, std::vector<uint8_t>& answer) {
+        if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::GetConfiguration))
+            answer = {0, 0, 0, 4, 0, 0, 0, 8};
+    };
+    EXPECT_FALSE(HasFeature(drive, task, feature::RemovableMedium));
+
+    // A mode page other than the one asked for gives no bytes, and the time-outs stay as they were.
+    drives.respond = [](PassThroughBlock& block, std::vector<uint8_t>& answer) {
+        if (block.header.Cdb[0] != static_cast<uint8_t>(MmcCommand::ModeSense10)) return;
+        answer.assign(20, 0);
+        answer[1] = 18;
+        answer[8] = 0x2A;
+        answer[14] = 1;
+    };
+    uint8_t page[12] = {};
+    EXPECT_EQ(ModeSense(drive, task, page, sizeof page, 0x1D), 0);
+    const DriveStatus timeouts = ReadTimeoutPage(drive, task);
+    EXPECT_EQ(timeouts.code, DriveCode::CommandFailed);
+    EXPECT_EQ(timeouts.message, L"Leesmodus pagina 5 mislukt");
+    EXPECT_EQ(drive.group1TimeoutSeconds, 10);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST(OutputDevice, ReadsWhatWasStoredOrChosen) {
         EXPECT_EQ(ParseOutputDevice(text).kind, kind);
         EXPECT_EQ(ParseOutputDevice(text).displayName, displayName);
     }
+    EXPECT_EQ(ParseOutputDevice(L"[DirectSound] Standaardapparaat").guid, GUID{});
     EXPECT_EQ(ParseOutputDevice(L"[MME] " + WideString(300, L'x')).deviceName, WideString(259, L'x'));
     for (const OutputDeviceKind kind : {Mme, DirectSound}) {
         const WideString entry = ListOutputDevices(kind).back();

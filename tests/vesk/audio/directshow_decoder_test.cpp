@@ -56,6 +56,24 @@ TEST(DirectShowDecoding, GrabsTheSoundOfAFileTheSystemPlays) {
     EXPECT_FALSE(FileExists(output));
 }
 
+// A compressed stream is decoded on its way to the grabber: a WAV of mu-law gives one of PCM samples.
+TEST(DirectShowDecoding, GrabsSamplesNeverCompressedData) {
+    const TempFolder folder;
+    RecordingTask task;
+    // One channel of mu-law at 8,000 Hz, one byte a sample: 800 samples of a square wave.
+    std::string muLaw(
+        "RIFF\x3E\x03\0\0WAVEfmt \x12\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0\0\0"
+        "data\x20\x03\0\0",
+        46);
+    for (int i = 0; i < 800; ++i) muLaw += char(i % 20 < 10 ? 0x8F : 0x0F);
+    ASSERT_EQ(DecodeWithDirectShow(task, folder.Write(L"mulaw.wav", muLaw), folder.Path(L"uit.wav")), TaskResult::Done);
+    const SoundStreamRef decoded = OpenWavFile(folder.Path(L"uit.wav"));
+    ASSERT_TRUE(decoded->IsGood());
+    EXPECT_EQ(decoded->GetLength(), 800);
+    const std::string bytes = folder.Read(L"uit.wav");
+    EXPECT_TRUE(bytes.at(20) == WAVE_FORMAT_PCM || bytes.at(20) == WAVE_FORMAT_IEEE_FLOAT) << int(bytes.at(20));
+}
+
 // A crash or hang of the media framework would take the program with it: it decodes in a child copy.
 TEST(DirectShowDecoding, RunsInAChildProcessThatLeavesNothingOnFailure) {
     const TempFolder folder;

@@ -193,17 +193,19 @@ TEST(MidiFile, WritesAConductorTrackBeforeTheTracks) {
     EXPECT_EQ(ByteBuffer(file.begin() + 22, file.begin() + 22 + static_cast<ptrdiff_t>(conductor.size())), conductor);
 }
 
-// A tempo track leaves no track behind, and its name goes to the first track that has none.
+// A tempo track leaves no track behind, and its last name goes to the first track that has none; its first names the
+// piece.
 TEST(MidiFile, ReadsATempoTrackIntoTheSequence) {
     MidiSequence read;
-    ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {{0, 0xFF, 0x03, 2, 'T', 'c', 0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20},
+    ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {{0,    0xFF, 0x03, 2, 'T',  'c',  0, 0xFF, 0x51, 3,
+                                               0x07, 0xA1, 0x20, 0, 0xFF, 0x03, 3, 'P',  'n',  'o'},
                                               {10, 0x90, 60, 90, 5, 61, 80, 0, 0xC0, 5, 0, 0xD0, 7},
                                               {0, 0xFF, 0x03, 3, 'B', 'a', 's', 0, 0x91, 40, 90}}),
                                read));
     ASSERT_EQ(read.GetTrackCount(), 2);
     EXPECT_EQ(read.GetTitle(), L"Tc");
     EXPECT_EQ(read.TempoMap(), (std::vector<MidiTempoEntry>{{0, 500'000}}));
-    EXPECT_EQ(read.GetTrack(0).name, L"Tc");
+    EXPECT_EQ(read.GetTrack(0).name, L"Pno");
     EXPECT_EQ(read.GetTrack(0).events, (Events{E::NoteOn(10, 0, 60, 90), E::NoteOn(15, 0, 61, 80), E::Program(15, 0, 5),
                                                E::Make(15, MidiMessage::ChannelPressure, 0, 7)}));
     EXPECT_EQ(read.GetTrack(1).name, L"Bas");
@@ -223,6 +225,7 @@ TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
     EXPECT_EQ(read.GetTrack(9).events, Events{E::NoteOn(6, 9, 36, 100)});
 }
 
+// A key beyond seven sharps or flats is kept: the score reads it as C.
 TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
     MidiSequence read;
     ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {{0, 0xFF, 0x51, 3, 0, 0, 0},
@@ -231,7 +234,8 @@ TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
                                               {0, 0xFF, 0x58, 4, 4, 9, 24, 8},
                                               {0, 0xFF, 0x59, 2, 8, 0}}),
                                read));
-    EXPECT_TRUE(read.TempoMap().empty() && read.TimeSignatures().empty() && read.KeySignatures().empty());
+    EXPECT_TRUE(read.TempoMap().empty() && read.TimeSignatures().empty());
+    EXPECT_EQ(read.KeySignatures(), (std::vector<MidiKeySignatureEntry>{{0, 8, 0}}));
     EXPECT_EQ(read.GetTrackCount(), 0);
 }
 

@@ -138,6 +138,34 @@ TEST(Conversion, MixesChannelsAndReportsTheRealPeak) {
     }
 }
 
+// Each weight times sample is formed in double, so no product is rounded to float before the sum.
+TEST(Conversion, MixesInDoublePrecision) {
+    const Samples frame = {0.1F, 0.2F, 0.3F, 0.4F, 0.55F, 0.65F, 0.35F, 0.45F};
+    const double x[8] = {frame[0], frame[1], frame[2], frame[3], frame[4], frame[5], frame[6], frame[7]};
+    const double minus3Db = 0.70794576F;
+    const double half = 0.5F;
+    const std::vector<std::pair<int, Samples>> cases = {
+        {6,
+         {static_cast<float>(x[0] + minus3Db * x[2] + half * x[3] + minus3Db * x[4]),
+          static_cast<float>(x[1] + minus3Db * x[2] + half * x[3] + minus3Db * x[5])}},
+        {8,
+         {static_cast<float>(x[0] + minus3Db * x[2] + half * x[3] + minus3Db * x[4] + half * x[6]),
+          static_cast<float>(x[1] + minus3Db * x[2] + half * x[3] + minus3Db * x[5] + half * x[7])}}};
+    for (const auto& [channels, expected] : cases) {
+        const Samples input(frame.begin(), frame.begin() + channels);
+        EXPECT_EQ(ReadFrames(ChannelConverter(2).Apply(MakeSampleStream(input, channels, DefaultSampleRate)), 1),
+                  expected)
+            << channels;
+    }
+    const Samples six = {static_cast<float>(x[0]),
+                         static_cast<float>(x[1]),
+                         static_cast<float>(x[2]),
+                         static_cast<float>(x[3]),
+                         static_cast<float>(minus3Db * x[4] + minus3Db * x[6]),
+                         static_cast<float>(minus3Db * x[5] + minus3Db * x[7])};
+    EXPECT_EQ(ReadFrames(ChannelConverter(6).Apply(MakeSampleStream(frame, 8, DefaultSampleRate)), 1), six);
+}
+
 TEST(Conversion, AStreamAlreadyRightOrATargetOfNoneIsLeftAlone) {
     const auto stereo = MakeSampleStream({0.5F, -0.5F}, 2, 48'000);
     EXPECT_EQ(ChannelConverter(2).Apply(stereo), stereo);
@@ -158,6 +186,11 @@ TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
         stream->Seek(1000);
         EXPECT_EQ(stream->GetPosition(), 1000);
         EXPECT_EQ(ReadFrames(stream, 50), Samples(&whole[1000], &whole[1050]));
+        // Back to the start, where the filter reaches before the first input frame (a first stage rings there).
+        stream->Seek(0);
+        EXPECT_EQ(stream->GetPosition(), 0);
+        const Samples again = ReadFrames(stream, 50);
+        for (size_t frame = 0; frame < again.size(); ++frame) ASSERT_NEAR(again[frame], whole[frame], 0.001) << to;
     }
 }
 

@@ -155,6 +155,18 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     EXPECT_FALSE(GetWindow(parent.Handle(), GW_CHILD));
 }
 
+TEST_F(Vst, ALibraryRemovedWhileItsInstanceLivesIsNotPlayed) {
+    const WideString installed = Install(L"instrument", L"mine\\weg.dll");
+    WritePluginFolders(folder_.Path(L"mine") + L";");
+    SoundPluginSetting setting;
+    ASSERT_TRUE(setting.SetEffect(VstEffect(installed), task_));
+    const WideString away = folder_.Path(L"elders.dll");
+    ASSERT_TRUE(MoveFileW(installed.c_str(), away.c_str()));
+    EXPECT_FALSE(setting.LookupCachedPlugin());
+    ASSERT_TRUE(MoveFileW(away.c_str(), installed.c_str()));
+    EXPECT_TRUE(setting.LookupCachedPlugin());
+}
+
 TEST_F(Vst, AScoreCannotLoadALibraryFromOutsideTheUsersFolders) {
     const WideString stranger = Install(L"instrument", L"mine-not\\stranger.dll");
     const WideString folders = folder_.Path(L"mine") + L";";
@@ -186,6 +198,14 @@ TEST_F(Vst, OnlyARealFailureIsRemembered) {
     EXPECT_FALSE(setting.SetEffect(broken, task_));
     EXPECT_TRUE(task_.statusTexts.empty());
     EXPECT_FALSE(GetModuleHandleW(L"test_broken.dll"));
+
+    // A name too long to store is known by its first 259 characters, in this run and the next.
+    const AudioEffect named = VstEffect(broken.pluginPath, WideString(300, L'b'));
+    EXPECT_FALSE(setting.SetEffect(named, task_));
+    EXPECT_EQ(limits.ReadString(L"PluginFile 1"), WideString(259, L'b'));
+    task_.statusTexts.clear();
+    EXPECT_FALSE(setting.SetEffect(named, task_));
+    EXPECT_TRUE(task_.statusTexts.empty());
 }
 
 TEST_F(Vst, AScanFindsInstrumentsAndListsWhatFails) {
@@ -207,12 +227,17 @@ TEST_F(Vst, AScanKeepsToItsKindAndDepthAndStopsWhenCancelled) {
     Install(L"instrument", L"deep\\found.dll");
     const WideString effect = Install(L"effect", L"effect.dll");
     // An instrument in an effects scan is neither found nor failed; a scan that stays in its folder misses it too.
+    // A folder that is not entered is passed by on the status line like a file.
     for (const bool recursive : {true, false}) {
+        task_.statusTexts.clear();
         PluginScan scan{.recursive = recursive, .kind = recursive ? PluginKind::Effect : PluginKind::Any};
         ASSERT_EQ(ScanPluginFolder(task_, folder_.Path(), scan), TaskResult::Done);
         ASSERT_EQ(scan.found.size(), 1u) << recursive;
         EXPECT_EQ(scan.found[0].pluginPath, effect);
         EXPECT_TRUE(scan.failed.empty());
+        EXPECT_EQ(
+            std::ranges::count_if(task_.statusTexts, [](const WideString& text) { return text.ends_with(L"\\deep"); }),
+            recursive ? 0 : 1);
     }
     task_.cancelled = true;
     PluginScan scan{.kind = PluginKind::Any};
@@ -220,18 +245,29 @@ TEST_F(Vst, AScanKeepsToItsKindAndDepthAndStopsWhenCancelled) {
     EXPECT_TRUE(scan.found.empty());
 }
 
-TEST_F(Vst, TheInstrumentListHoldsOnlyInstrumentsWithAFile) {
+TEST_F(Vst, TheInstrumentListKeepsEveryPositionAndStoresOnlyInstruments) {
     AudioEffect foreign = CreateAudioEffect(EffectType::Foreign);
     foreign.pluginPath = L"C:\\elders\\vreemd.dll";
-    SaveVstiList({VstEffect(L"C:\\plug\\een.dll", L"Een"), foreign, VstEffect({}), VstEffect(L"C:\\plug\\twee.dll")});
+    SaveVstiList({VstEffect(L"C:\\plug\\een.dll", L"Een"), foreign, VstEffect(L"C:\\plug\\twee.dll")});
+    const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
+    EXPECT_EQ(key.ReadString(L"VSTs Counts"), L"3");
+    EXPECT_FALSE(key.ValueExists(L"VSTPath 1"));
     const VstiList list = LoadVstiList();
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].name, L"Een");
-    EXPECT_EQ(list[1].pluginPath, L"C:\\plug\\twee.dll");
+    // The foreign entry's place comes back as an instrument without a name or a file.
+    EXPECT_EQ(list[1].type, EffectType::Vst);
+    EXPECT_EQ(list[1].name, L"");
+    EXPECT_EQ(list[1].pluginPath, L"");
+    EXPECT_FALSE(list[1].FileExists());
+    EXPECT_EQ(list[2].pluginPath, L"C:\\plug\\twee.dll");
 
-    // A count that promises more than the settings hold.
-    SettingsKey::User(sections::VstiPlugins).WriteInt(L"VSTs Counts", 5);
-    EXPECT_EQ(LoadVstiList().size(), 2u);
+    // A count that promises more than the settings hold, and a name too long to hold.
+    key.WriteInt(L"VSTs Counts", 5);
+    key.WriteString(L"VSTName 4", WideString(300, L'n'));
+    const VstiList promised = LoadVstiList();
+    ASSERT_EQ(promised.size(), 5u);
+    EXPECT_EQ(promised[4].name.size(), 259u);
 }
 
 TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {

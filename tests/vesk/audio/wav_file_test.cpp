@@ -123,6 +123,9 @@ TEST_F(WavFile, ACodedFileCanBeReadWhileItGrows) {
     // The form's size reads as all ones, and the data's as that less the header after it.
     ByteBuffer header(48);
     ASSERT_EQ(SoundFile::OpenForReading(path_).ReadAt(0, header), header.size());
+    // Others may read it meanwhile, but not write it.
+    EXPECT_FALSE(UniqueKernelHandle(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr)));
     const ByteString open(AsText(header));
     EXPECT_EQ(open.substr(4, 4), Little32(0xFFFFFFFF));
     EXPECT_EQ(open.substr(16, 4), Little32(20));

@@ -79,6 +79,73 @@ TEST(VolumeSlider, MapsItsPositionsOntoItsRange) {
     EXPECT_EQ(metronome.PositionToDb(50), -18);
 }
 
+RECT ChildRect(HWND parent, int id) {
+    RECT rect{};
+    const HWND child = GetDlgItem(parent, id);
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+TEST(VolumeSlider, PlacesItsButtonTrackbarAndBackgrounds) {
+    gui::TestWindow window;
+    VolumeSlider plain;
+    VolumeSlider embedded;
+    plain.Create(window, ControlId);
+    embedded.BindToDialog(window);
+    EXPECT_EQ(GetDlgCtrlID(embedded.Handle()), VolumeSlider::HostItem);
+    for (const auto& [slider, height, barHeight] :
+         {std::tuple<VolumeSlider&, int, int>{plain, 40, 37}, {embedded, 20, 26}}) {
+        MoveWindow(slider.Handle(), 10, 10 + 50 * (height == 20), 150, height, TRUE);
+        const RECT bar = ChildRect(slider.Handle(), 100);
+        EXPECT_EQ(bar.left, 9);
+        EXPECT_EQ(bar.top, 1);
+        EXPECT_EQ(bar.right - bar.left, 150 - 31);
+        EXPECT_EQ(bar.bottom - bar.top, barHeight);
+        RECT channel{};
+        SendMessageW(GetDlgItem(slider.Handle(), 100), TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        const RECT button = ChildRect(slider.Handle(), 101);
+        EXPECT_EQ(button.left, 0);
+        EXPECT_EQ(button.top, channel.top - 1 - 6);
+        EXPECT_EQ(button.right - button.left, 9);
+        EXPECT_EQ(button.bottom - button.top, 11);
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(slider.Handle(), 101), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    }
+    UpdateWindow(window.Handle());
+    gui::Screenshot(window, L"volume_sliders");
+    // The window colour round the plain one's trackbar, whose own ground is the face colour.
+    const Color white = Color::FromColorRef(GetSysColor(COLOR_WINDOW));
+    const RasterImage image = gui::Capture(plain.Handle());
+    EXPECT_EQ(image.Pixel(3, 1), white);
+    EXPECT_EQ(image.Pixel(149, 1), white);
+    const auto brushOf = [](const VolumeSlider& slider) {
+        const HWND trackbar = GetDlgItem(slider.Handle(), 100);
+        const HDC dc = GetDC(trackbar);
+        const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+            slider.Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(trackbar)));
+        ReleaseDC(trackbar, dc);
+        return brush;
+    };
+    LOGBRUSH face{};
+    ASSERT_TRUE(GetObjectW(brushOf(plain), sizeof face, &face));
+    EXPECT_EQ(std::pair(face.lbStyle, face.lbColor), std::pair(UINT{BS_SOLID}, GetSysColor(COLOR_BTNFACE)));
+    // Under Wine the embedded one lays its picture under the trackbar, made again only for a new height.
+    const HBRUSH ground = brushOf(embedded);
+    LOGBRUSH pattern{};
+    ASSERT_TRUE(GetObjectW(ground, sizeof pattern, &pattern));
+    EXPECT_EQ(pattern.lbStyle, UINT{BS_PATTERN});
+    EXPECT_EQ(brushOf(embedded), ground);
+    MoveWindow(embedded.Handle(), 10, 60, 150, 30, TRUE);
+    ASSERT_TRUE(GetObjectW(brushOf(embedded), sizeof pattern, &pattern));
+    EXPECT_EQ(pattern.lbStyle, UINT{BS_PATTERN});
+    UpdateWindow(embedded.Handle());
+    const RasterImage shown = gui::Capture(embedded.Handle());
+    EXPECT_EQ(shown.Pixel(3, 1), white);
+    // Beside the channel the picture shows, white like the rest.
+    EXPECT_EQ(shown.Pixel(20, 1), white);
+    EXPECT_EQ(shown.Pixel(20, 24), white);
+}
+
 /// Counts the changes that the controls report.
 class ChangeWindow : public gui::TestWindow {
 public:
@@ -138,6 +205,16 @@ TEST_F(DbEditTest, KeepsItsValueInRangeAndSaysWhenTheUserChangesIt) {
     EXPECT_EQ(Changes(), afterDrag + 1);
     gui::WaitForIdle();
     EXPECT_EQ(Changes(), afterDrag + 2);
+
+    // A click's value is measured from the edit box's right edge over the rest of the control.
+    const int fieldRight = track.x - 1;
+    const int width = 300 - fieldRight;
+    for (const int along : {width / 4, width / 2, 3 * width / 4}) {
+        const LPARAM at = MAKELPARAM(fieldRight + along, track.y + 2);
+        SendMessageW(edit_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(edit_->Handle(), WM_LBUTTONUP, 0, at);
+        EXPECT_EQ(edit_->Value(), -36 + along * 48 / width) << along << " of " << width;
+    }
 }
 
 TEST_F(DbEditTest, OtherCodeReadsItsWindowWordsAndChangesItsRange) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/product.h"
+#include "vesk/core/user_setting.h"
+#include "vesk/window/elements/buttons.h"
 
 namespace vesk {
 namespace {
@@ -35,6 +38,22 @@ TEST_F(PianoKeyboardTest, AGlideEndsEachKeyBeforeTheNext) {
     gui::Screenshot(window, L"keyboard");
     gui::MouseUp();
     EXPECT_EQ(played, (std::vector{61, -61, 64, -64, 65, -65}));
+}
+
+TEST_F(PianoKeyboardTest, ABlackKeyHasItsLightLineAtTheLeftOnly) {
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    constexpr int CSharp4 = 61;  // Lit: the computer plays it.
+    const RectF key = keys.KeyRect(CSharp4);
+    const PointF origin = keys.OriginInHost();
+    const int side = static_cast<int>(key.Width() / 5);
+    const int left = RoundFloat(origin.x + key.left);
+    const int right = RoundFloat(origin.x + key.right);
+    const int y = RoundFloat(origin.y) + 1;
+    const RasterImage shown = gui::Capture(window.Keyboard().Control());
+    EXPECT_EQ(shown.Pixel(left + side, y), Color::FromRgb(0xB4B4B4));
+    for (const int x : {left, left + side - 1, right - side, right - 1}) {
+        EXPECT_EQ(shown.Pixel(x, y), Color::FromRgb(0x3C3C3C)) << x - left;
+    }
 }
 
 TEST_F(PianoKeyboardTest, AComputerKeyEndsTheNoteThatItStarted) {
@@ -86,11 +105,65 @@ TEST_F(PianoKeyboardTest, TheButtonRowTakesTheSmallerSizeWhereTheLargerDoesNotFi
     EXPECT_EQ(side(), std::round(keyboard.CharWidthsToPixels(2.75f)));
 }
 
+TEST_F(PianoKeyboardTest, TheContextMenuCommandsWorkByTheirIdsAndTheKeyTextsHoldForBothForms) {
+    const UserSetting<bool> showsKeyText{L"bShowKeyText", true, L"VPKSettings"};
+    ASSERT_TRUE(showsKeyText.Write(true));
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    const int octave = keys.GetOctave();
+    const int width = keys.GetOctaveWidth();
+    struct Case {
+        int command;
+        int octave;
+        int widthChange;
+    };
+    for (const Case c : {Case{6000, octave + 1, 0}, Case{6001, octave, 0}, Case{6002, octave, 1}, Case{6004, octave, 0},
+                         Case{6003, octave, -1}}) {
+        window.SendCommand(c.command);
+        EXPECT_EQ(keys.GetOctave(), c.octave) << c.command;
+        EXPECT_EQ((keys.GetOctaveWidth() > width) - (keys.GetOctaveWidth() < width), c.widthChange) << c.command;
+    }
+
+    // The texts turned off in the floating form are off in the docked one, and back on from there.
+    window.SendCommand(6005);
+    EXPECT_FALSE(showsKeyText.Read());
+    bool layoutChanged = false;
+    int closes = 0;
+    DockedPianoKeyboard docked({.onNote = [](int, bool) {},
+                                .onUndock = [] {},
+                                .onClose = [&closes] { ++closes; },
+                                .onLayoutChanged = [&layoutChanged] { layoutChanged = true; }});
+    ASSERT_TRUE(docked.Create(window.Handle()));
+    const auto* texts = static_cast<const PaintedToggleButton*>(docked.Keyboard().FindById(2106));
+    ASSERT_TRUE(texts);
+    EXPECT_FALSE(texts->IsChecked());
+    docked.SendCommand(6005);
+    EXPECT_TRUE(showsKeyText.Read());
+    EXPECT_TRUE(texts->IsChecked());
+
+    // Hiding the caption row tells the owner; 6009 closes either form.
+    ASSERT_TRUE(docked.Item(5001).IsVisible());
+    docked.SendCommand(6006);
+    EXPECT_FALSE(docked.Item(5001).IsVisible());
+    EXPECT_TRUE(layoutChanged);
+    docked.SendCommand(6009);
+    EXPECT_EQ(closes, 1);
+    window.SendCommand(6009);
+    EXPECT_TRUE(gui::WaitUntil([&] { return !window.Exists(); }));
+}
+
 TEST_F(PianoKeyboardTest, TheWindowMenuLosesItsFirstItem) {
     const HMENU menu = GetSystemMenu(window.Handle(), FALSE);
     ASSERT_TRUE(menu);
     EXPECT_NE(GetMenuItemID(menu, 0), static_cast<UINT>(SC_RESTORE));
     EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
+TEST_F(PianoKeyboardTest, TheStatusBarCarriesTheProgramsVersionLine) {
+    const HWND bar = FindWindowExW(window.Handle(), nullptr, STATUSCLASSNAMEW, nullptr);
+    ASSERT_TRUE(bar);
+    std::wstring text(LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, 0, 0)), L' ');
+    SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(L' ') + 1), std::wstring(ProductVersionLine()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/audioui/keyboard_strip.h"
 #include "vesk/audioui/note_view.h"
+#include "vesk/audioui/time_axis.h"
 
 namespace vesk {
 namespace {
@@ -53,6 +54,71 @@ TEST(KeyboardStrip, TestTonesAreLouderAtTheEnds) {
     }
     EXPECT_EQ(PitchClassName(PitchClassOf(0)), std::wstring_view(L"C"));
     EXPECT_EQ(PitchClassName(PitchClassOf(10)), std::wstring_view(L"A#"));
+}
+
+TEST(KeyboardStrip, TuningShiftsTheKeysAndAPressRepaintsOnlyTheKeysItChanges) {
+    gui::TestWindow window;
+    KeyboardStrip strip;
+    strip.Create(window, 300);
+    strip.SetVertical(false);
+    MoveWindow(strip.Handle(), 0, 0, 350, 60, TRUE);
+    EXPECT_TRUE(strip.SetTuning(9));
+    EXPECT_EQ(strip.KeyOffset(), 5);
+    EXPECT_NEAR(strip.KeyFrequency(0), 66.31, 1e-4);
+    EXPECT_FALSE(strip.SetTuning(18));
+    EXPECT_EQ(strip.Tuning(), 9);
+    ASSERT_TRUE(strip.SetTuning(0));
+    EXPECT_NEAR(strip.KeyFrequency(12), 130.82, 0.01);
+    EXPECT_NEAR(strip.KeyFrequency(59), 1975.3, 0.05);
+
+    // White keys are 10 pixels wide; the C sharp, 5 wide, reaches 40 of the 60 pixels in from 8.
+    struct Case {
+        UINT message;
+        POINT point;
+        RECT repainted;
+    };
+    for (const Case& c :
+         {Case{WM_LBUTTONDOWN, {5, 50}, {0, 0, 10, 60}}, Case{WM_LBUTTONDOWN, {11, 10}, {0, 0, 15, 60}},
+          Case{WM_LBUTTONDOWN, {25, 50}, {5, 0, 30, 60}}, Case{WM_LBUTTONUP, {25, 50}, {20, 0, 30, 60}}}) {
+        UpdateWindow(strip.Handle());
+        ValidateRect(strip.Handle(), nullptr);
+        SendMessageW(strip.Handle(), c.message, c.message == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
+                     MAKELPARAM(c.point.x, c.point.y));
+        RECT update{};
+        ASSERT_TRUE(GetUpdateRect(strip.Handle(), &update, FALSE)) << c.point.x;
+        EXPECT_EQ(update.left, c.repainted.left) << c.point.x;
+        EXPECT_EQ(update.top, c.repainted.top) << c.point.x;
+        EXPECT_EQ(update.right, c.repainted.right) << c.point.x;
+        EXPECT_EQ(update.bottom, c.repainted.bottom) << c.point.x;
+    }
+}
+
+TEST(TimeAxis, TicksEveryHalfSecondFromBeforeTheStartToTheEndOfTheSpan) {
+    gui::TestWindow window(700, 100);
+    TimeAxis axis(L"Liberation Sans");
+    axis.Create(window, 300);
+    MoveWindow(axis.Handle(), 0, 0, 600, 20, TRUE);
+    axis.SetSpan(6);
+    axis.SetStart(12.3);
+    // 100 pixels a second; the tick at 12.0 lies before the origin, the one at 18.0 near the end.
+    for (const auto& [seconds, pixel] : {std::pair{12.0, -30}, {12.5, 20}, {18.0, 570}, {18.3, 599}}) {
+        EXPECT_EQ(axis.TimeToPixel(seconds), pixel) << seconds;
+    }
+    EXPECT_DOUBLE_EQ(axis.PixelToTime({150, 0}), 13.8);
+    UpdateWindow(axis.Handle());
+    const RasterImage image = gui::Capture(axis.Handle());
+    for (const int x : {20, 70, 570}) EXPECT_EQ(image.Pixel(x, 19), (Color{255, 255, 255})) << x;
+    for (const int x : {0, 19, 21, 599}) EXPECT_EQ(image.Pixel(x, 19), (Color{50, 50, 50})) << x;
+
+    // Upright, time runs up from the bottom pixel; a span under a second divides by one.
+    axis.SetVertical(true);
+    MoveWindow(axis.Handle(), 0, 0, 40, 600, TRUE);
+    EXPECT_EQ(axis.TimeToPixel(12.5), 579);
+    EXPECT_DOUBLE_EQ(axis.PixelToTime({0, 450}), 13.8);
+    UpdateWindow(axis.Handle());
+    gui::Screenshot(axis.Handle(), L"time_axis_upright");
+    axis.SetSpan(0.5);
+    EXPECT_EQ(axis.TimeToPixel(12.5), 599 - 120);
 }
 
 TEST(NoteView, LanesAndHighlightsMoveAwayFromTheBackground) {

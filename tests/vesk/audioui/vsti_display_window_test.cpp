@@ -8,6 +8,7 @@
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 
 namespace vesk {
@@ -86,6 +87,51 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     EXPECT_EQ(searches, 1);
     EXPECT_TRUE(
         std::ranges::any_of(LoadVstiList(), [&](const AudioEffect& found) { return found.pluginPath == instrument; }));
+}
+
+// A program file goes out through the first item of the advanced menu and comes back through the second, into the
+// plug-in that made it only.
+TEST(VstiDisplayWindow, ExportsAProgramFileAndTakesBackOnlyOneOfTheShownPlugin) {
+    using enum VstiDisplayWindow::Id;
+    const ScratchDataFolders folders;
+    const TestPlugins plugins;
+    const TempFolder folder;
+    SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
+    VstPluginHost instrument(TestPlugins::Path(L"instrument"));
+    VstiDisplayWindow window({.onChosen = [](const AudioEffect&) {}, .onLeft = [] {}, .onRescanned = [] {}});
+    ASSERT_TRUE(window.Open(nullptr));
+    window.ShowHost(&instrument);
+    const auto useMenu = [&](int item, const wchar_t* dialogTitle, const WideString& file) {
+        const gui::ExpectDialog picker(dialogTitle, [file](DialogItems dialog) {
+            gui::FindChildByClass(dialog, WC_EDITW).SetText(file);
+            gui::Click(dialog.Item(IDOK));
+        });
+        const gui::ExpectMenu menu([item](HMENU) { return std::optional(item); });
+        gui::Click(window.Item(AdvancedId));
+        gui::WaitForIdle();
+    };
+    const auto volume = [&] { return instrument.GetParameterInfo(0).value().value; };
+    const float exported = volume();
+    ASSERT_NE(exported, 0.75F);
+    useMenu(0, L"Bewaar Preset(s)", folder.Path(L"klank.fxp"));
+    ASSERT_TRUE(FileExists(folder.Path(L"klank.fxp")));
+
+    ASSERT_TRUE(VstPluginHost(TestPlugins::Path(L"effect")).SaveProgramFile(folder.Path(L"effect.fxp")));
+    instrument.SetParameter(0, 0.75F);
+    {
+        bool named = false;
+        const gui::ExpectDialog refusal(L"Bestand Niet Geldig", [&](DialogItems box) {
+            named =
+                gui::FindChild(box, L"Dit presetbestand is geen geldige match voor de plug-in " + instrument.GetName())
+                    .Exists();
+            gui::PressKey(VK_RETURN);
+        });
+        useMenu(1, L"Importeer een Preset", folder.Path(L"effect.fxp"));
+        EXPECT_TRUE(named);
+    }
+    EXPECT_EQ(volume(), 0.75F);
+    useMenu(1, L"Importeer een Preset", folder.Path(L"klank.fxp"));
+    EXPECT_EQ(volume(), exported);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "vesk/controls/numeric_edit.h"
 #include "vesk/controls/pane_stack.h"
 #include "vesk/controls/pane_toggle_strip.h"
+#include "vesk/controls/panel_header.h"
 #include "vesk/controls/scroll_bar_item.h"
 #include "vesk/controls/slider_number_box.h"
 #include "vesk/core/number_text.h"
@@ -47,6 +48,24 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     EXPECT_EQ(changes, 1);
     gui::PressKey(VK_DOWN);
     EXPECT_EQ(edit.GetText(), L"1.00");
+
+    // Above the range the value is the maximum already, which the arrow up cannot change.
+    gui::ReplaceText(edit, L"5000");
+    changes = 0;
+    gui::PressKey(VK_UP);
+    EXPECT_EQ(edit.GetText(), L"5000");
+    EXPECT_EQ(changes, 0);
+    gui::PressKey(VK_DOWN);
+    EXPECT_EQ(edit.GetText(), L"1.00");
+    gui::ReplaceText(edit, L"");
+    gui::PressKey(VK_UP);
+    EXPECT_EQ(edit.GetText(), L"0.50");
+
+    int enters = 0;
+    number.onEnter = [&] { ++enters; };
+    SetFocus(edit);
+    gui::PressKey(VK_RETURN);
+    EXPECT_EQ(enters, 1);
 }
 
 TEST(NumericEdit, ShowsAndReadsItsOwnSigns) {
@@ -112,6 +131,59 @@ TEST(SliderNumberBox, WarnsOfARefusedNumberAndKeepsItsPartsInStep) {
     EXPECT_EQ(window.commands.at(0), First);
 }
 
+/// The box carries on the surface of the panel it stands on.
+TEST(SliderNumberBox, PaintsItsParentsBackground) {
+    gui::TestWindow window;
+    const SolidBrush panel(RGB(200, 40, 40));
+    const HandlerToken colours =
+        window.OnMessage(WM_CTLCOLORSTATIC, [&](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(panel.Handle()); });
+    window.CreateLabel(First, {}).Move({10, 10, 300, 40});
+    SliderNumberBox box(0, 100);
+    ASSERT_TRUE(box.CreateInPlaceOf(window, First));
+    EXPECT_TRUE(gui::FindChildByClass(box, UPDOWN_CLASSW).Style() & UDS_ALIGNRIGHT);
+    gui::WaitForIdle();
+    const RasterImage image = gui::Capture(box);
+    const auto pixel = image.Pixel(2, 1);
+    EXPECT_EQ(RGB(pixel.red, pixel.green, pixel.blue), RGB(200, 40, 40));
+}
+
+/// A shaded bar: the mean of the face colour's two shades, a frame, and the title in a line 15 pixels high.
+TEST(PanelHeader, PaintsItsShadeFrameAndTitle) {
+    gui::TestWindow window;
+    PanelHeader header(WideString(300, L'x'));
+    header.Create(window, First);
+    header.Move({10, 10, 240, 41});
+    header.SetTitle(L"Marges");
+    gui::WaitForIdle();
+    gui::Screenshot(header.Handle(), L"panel-header");
+    const RasterImage image = gui::Capture(header.Handle());
+    const auto colour = [&](int x, int y) {
+        const auto pixel = image.Pixel(x, y);
+        return RGB(pixel.red, pixel.green, pixel.blue);
+    };
+    EXPECT_EQ(colour(0, 0), GetSysColor(COLOR_ACTIVEBORDER));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto mean = [](int channel) { return (std::min(channel * 13 / 10, 255) + channel * 8 / 10) / 2; };
+    if (IsWindows8OrLater()) {
+        EXPECT_EQ(colour(image.Width() - 3, 2),
+                  RGB(mean(GetRValue(face)), mean(GetGValue(face)), mean(GetBValue(face))));
+    }
+    int top = image.Height();
+    int bottom = -1;
+    int left = image.Width();
+    for (int y = 1; y < image.Height() - 1; ++y) {
+        for (int x = 1; x < image.Width() - 1; ++x) {
+            if (image.Pixel(x, y).red >= 100) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+        }
+    }
+    EXPECT_GE(left, 8);
+    EXPECT_GE(top, (41 - 15) / 2);
+    EXPECT_LT(bottom, (41 - 15) / 2 + 15);
+}
+
 TEST(EditBehaviour, APromptIsNoTextAndAValidatorTakesBackBadTyping) {
     gui::TestWindow window;
     const EditBox edit = window.CreateEdit(First);
@@ -130,6 +202,18 @@ TEST(EditBehaviour, APromptIsNoTextAndAValidatorTakesBackBadTyping) {
     SetEditValidator(window, First, [](const WideString& text) { return text.empty() || IsAllDigits(text); });
     gui::ReplaceText(edit, L"1a2");
     EXPECT_EQ(edit.GetText(), L"12");
+}
+
+TEST(EditBehaviour, ACueBannerIsTheSystemsOwnOnlyOutsideWine) {
+    for (const OsVersion version : {CurrentOsVersion(), OsVersion{.major = 10}}) {
+        const ScopedOsVersion system(version);
+        gui::TestWindow window;
+        const EditBox edit = window.CreateEdit(First);
+        SetEditCueBanner(edit, L"Naam");
+        wchar_t banner[16] = {};
+        edit.Send(EM_GETCUEBANNER, banner, std::size(banner));
+        EXPECT_EQ(WideString(banner), version.wine ? L"" : L"Naam");
+    }
 }
 
 /// A click counts when the button comes up over the box, its frame included.

@@ -130,6 +130,8 @@ TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
             // The check box runs along the bottom, below the buttons, as wide as the box allows.
             const ItemRect checkBox = box.GetDlgItemRect(100);
             EXPECT_EQ(checkBox.Right(), box.ClientRect().width);
+            EXPECT_EQ(checkBox.Bottom(), box.ClientRect().height - 5);
+            EXPECT_EQ(checkBox.height, box.Item(100).MeasureTextHeight(L"Vraag", 1000));
             for (const int id : {IDYES, IDNO}) EXPECT_LE(box.GetDlgItemRect(id).Bottom(), checkBox.y);
         }
         gui::Click(gui::FindChild(box, L"Vraag dit voortaan elke keer opnieuw"));
@@ -189,6 +191,25 @@ TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
             } else {
                 EXPECT_LT(client.height, box.LinesToPixels(30));
             }
+            gui::PressButton(box.Item(IDOK));
+        });
+        EXPECT_EQ(TaskDialogMessage(dialog), 10);
+    }
+    EnableTaskDialogs(true);
+}
+
+TEST(MessageDialogFallback, TheRuleStandsTwoUnitsBelowTheLastText) {
+    EnableTaskDialogs(false);
+    gui::TestWindow owner;
+    using Choices = std::vector<MessageDialogButton>;
+    for (const Choices& choices : {Choices{{10, L"Keuze"}, {11, L"Andere", L"Met uitleg"}}, Choices{{10, L"Keuze"}}}) {
+        MessageDialog dialog{
+            .owner = owner, .caption = L"Varnelo", .heading = L"Kop", .content = L"Tekst", .buttons = choices};
+        const gui::ExpectDialog user([&](DialogItems box) {
+            const ItemId last = choices.back().note.empty() ? 199 + std::ssize(choices) : 299 + std::ssize(choices);
+            EXPECT_EQ(box.GetDlgItemRect(583).y, box.GetDlgItemRect(last).Bottom() + box.DluToPixelsY(2));
+            EXPECT_EQ(box.GetDlgItemRect(200).y, box.GetDlgItemRect(102).Bottom() + box.DluToPixelsY(4));
+            gui::Screenshot(box, L"message-dialog-fallback-" + std::to_wstring(choices.size()));
             gui::PressButton(box.Item(IDOK));
         });
         EXPECT_EQ(TaskDialogMessage(dialog), 10);

@@ -203,6 +203,28 @@ TEST(RichTextLayout, LaysOutAgainOnlyForAChangeOfTextOrOfAnEighthOfAPoint) {
     EXPECT_EQ(layout.GetCaretPoint(3), (PointF{0, 4}));
 }
 
+TEST(RichTextLayout, ALineFeedsFontCountsForItsLineAndTheLineAfterALastOneIsAsTallAsTheOneBefore) {
+    // Characters as high as their font.
+    struct SizedMeasurer : GridMeasurer {
+        void SetFont(const FontSpec& font) override { height = font.size; }
+        SizeF Measure(std::wstring_view) override { return {1, height}; }
+        float height = 0;
+    } measurer;
+    RichTextLayout layout(measurer);
+    layout.SetUnitsPerPoint(1);
+    layout.SetAlignment(RichTextAlignment::Start, RichTextAlignment::Start);
+    RichTextDocument& document = layout.Document();
+    document.ReplaceText(0, 0, L"ab\nc\n");
+    document.SetFormat(0, 2, {.size = 40});  // "ab" 20 high,
+    document.SetFormat(2, 3, {.size = 60});  // the first line feed 30,
+    document.SetFormat(3, 4, {.size = 80});  // "c" 40; the last line feed keeps 12.
+    layout.Layout(10, 10);
+    std::vector<float> heights;
+    for (const RichTextLine& line : layout.Lines()) heights.push_back(line.bottom - line.top);
+    EXPECT_EQ(heights, (std::vector<float>{30, 40, 40}));
+    EXPECT_EQ(layout.GetCaretPoint(5), (PointF{0, 110}));
+}
+
 class RichTextEditing : public testing::Test {
 protected:
     void Start(std::wstring_view text, float width) {
@@ -295,6 +317,12 @@ TEST_F(RichTextEditing, AChosenFormatGoesToTheNextCharacterAndThroughTheClipboar
     ASSERT_TRUE(SetClipboardText(window, L"1\r\n2"));
     editor.Paste();
     EXPECT_EQ(Lines(), L"y1|2axb");
+
+    // Selecting everything is no caret move: the choice stays for what replaces it.
+    editor.GetCaretFormat().italic = true;
+    editor.SelectAll();
+    editor.ReplaceSelection(L"i");
+    EXPECT_TRUE(layout.GetFormatAt(0).italic);
 }
 
 }  // namespace

@@ -124,6 +124,28 @@ TEST(ToolbarModel, CheckingStopsAtAButtonThatCannotBeCheckedAndStaysInItsTab) {
     EXPECT_FALSE(model.SetCurrent(ToolbarModel::MenuTab));
 }
 
+TEST(ToolbarModel, FindsButtonsFromATabOnwardAndKeepsTextsShort) {
+    const WideString longLabel(300, L'x');
+    const ToolbarButtonRecord buttons[] = {{Snap, picture::ShareLike, longLabel, longLabel}};
+    const ToolbarTabRecord tabs[] = {{FileTab, longLabel, buttons}, {EditTab, L"B", EditButtons}};
+    ToolbarModel model;
+    model.SetTabs(tabs);
+    EXPECT_EQ(model.Tabs()[1].label.size(), LongestToolbarText);
+    EXPECT_EQ(model.FindButton(Snap)->label.size(), LongestToolbarText);
+    EXPECT_EQ(model.FindButton(Snap)->tooltip.size(), LongestToolbarText);
+    EXPECT_EQ(model.Tabs()[ToolbarModel::MenuTab].tooltip, L"Toon volledig menu (" + FormatKeyName(VK_MENU) + L")");
+
+    const auto place = [&](int tab, int command) {
+        const auto found = model.FindButtonFrom(tab, command);
+        return found ? std::pair(found->tab, found->button) : std::pair(-1, -1);
+    };
+    EXPECT_EQ(place(0, Snap), std::pair(1, 0));
+    EXPECT_EQ(place(2, Snap), std::pair(2, 2));
+    EXPECT_EQ(place(3, Snap), std::pair(-1, -1)) << "past the last tab";
+    EXPECT_EQ(place(-1, Snap), std::pair(-1, -1));
+    EXPECT_EQ(place(0, Open), std::pair(-1, -1));
+}
+
 TEST(TabbedToolbar, EachPartSendsItsCommandOnce) {
     ToolbarFrame frame;
     EXPECT_EQ(frame.Click(Kind::Button, 0), Commands{New});
@@ -196,6 +218,7 @@ TEST(TabbedToolbar, WhatDoesNotFitMovesToTheOverflowMenu) {
     const std::vector<ToolbarButton>& buttons = frame.toolbar.Model().CurrentTab().buttons;
     EXPECT_NE(buttons[3].shown, buttons[5].shown) << "one line for two separators around a hidden button";
     EXPECT_FALSE(buttons.back().shown);
+    EXPECT_EQ(buttons[6].shortcut, CtrlKey | 'Z') << "the first key of a command wins";
 
     frame.Resize(buttons[2].rect.right);
     gui::WaitForIdle();
@@ -243,7 +266,16 @@ TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {
     EXPECT_EQ(frame.Click(Kind::Collapse), Commands{toolbar_command::ToggleCollapsed});
     frame.toolbar.ToggleCollapsed();
     EXPECT_LT(frame.toolbar.Layout(small).y, full);
+    // Folded, a release over an ordinary tab unfolds the buttons: after a press on another tab it selects nothing.
+    gui::Drag(frame.toolbar, frame.At(Kind::Tab, 1), frame.At(Kind::Tab, 2));
+    gui::WaitForIdle();
+    EXPECT_EQ(std::exchange(frame.commands, {}), Commands{toolbar_command::ToggleCollapsed});
+    EXPECT_EQ(frame.toolbar.CurrentTab(), 1);
+    EXPECT_EQ(frame.Click(Kind::Tab, 2), (Commands{EditTab, toolbar_command::ToggleCollapsed}));
     EXPECT_EQ(frame.toolbar.Layout({0, 0, 2000, 2000}).y, full);
+    // What counts is the owner's whole client area, not the part left to the toolbar.
+    EXPECT_EQ(frame.toolbar.Layout(small, SIZE{2000, 2000}).y, full);
+    EXPECT_FALSE(frame.toolbar.IsCollapsed());
 }
 
 TEST(TabbedToolbar, TheCurrentTabHasItsInnerLineAndButtonArrowsTheirFourRows) {

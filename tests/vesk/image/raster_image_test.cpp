@@ -2,7 +2,9 @@
 
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/main/heap_use.h"
 #include "vesk/core/date_time.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/memory.h"
 #include "vesk/image/hsl_colour.h"
 #include "vesk/image/image_conversion.h"
@@ -67,10 +69,88 @@ TEST(RasterImage, FillsYuvAndCanBeCancelled) {
     planar.FillColour({255, 0, 0});
     EXPECT_EQ(FirstBytes(planar, 6), (ByteBuffer{81, 81, 81, 81, 90, 240}));
 
+    // Rows are asked about from row 500 on; planar images after their luma and their U plane, Nv12 never.
     RecordingTask task;
     task.cancelled = true;
-    EXPECT_EQ(RasterImage(Bgr24, 1, 10).Fill(task, colors::White), TaskResult::Done);
-    EXPECT_EQ(RasterImage(Bgr24, 1, 600).Fill(task, colors::White), TaskResult::Cancelled);
+    ImageInfo nv12(Nv12, 2, 600);
+    nv12.stride = nv12.strideU = 2;
+    for (const auto& [info, result] : {std::pair{ImageInfo(Bgr24, 1, 10), TaskResult::Done},
+                                       {ImageInfo(Bgr24, 1, 600), TaskResult::Cancelled},
+                                       {ImageInfo(Yuy2, 2, 600), TaskResult::Cancelled},
+                                       {ImageInfo(Yuv420, 2, 2), TaskResult::Cancelled},
+                                       {nv12, TaskResult::Done}}) {
+        RasterImage image(info);
+        ASSERT_TRUE(image.IsValid()) << static_cast<int>(info.format);
+        EXPECT_EQ(image.Fill(task, colors::White), result) << static_cast<int>(info.format);
+    }
+    RasterImage yuv(Yuv420, 2, 2);
+    task.cancelled = false;
+    int questions = 0;
+    struct CountingTask : PlainTaskContext {
+        int& asked;
+        explicit CountingTask(int& count) : asked(count) {}
+        bool IsCancelled() override { return ++asked > 1; }
+    } counting(questions);
+    EXPECT_EQ(yuv.Fill(counting, colors::White), TaskResult::Cancelled);
+    EXPECT_EQ(questions, 2);
+    // The luma and the U plane are filled; V is not reached.
+    EXPECT_EQ(FirstBytes(yuv, 6), (ByteBuffer{235, 235, 235, 235, 128, 0}));
+}
+
+TEST(RasterImage, WritesTheSpareBitOfXrgb1555FromAlphaPixelByPixel) {
+    // Opaque orange-blue 0x021F and transparent black, over words whose top bit is set and clear.
+    const struct {
+        const char* through;
+        std::function<void(RasterImage&, Color)> write;
+    } ways[] = {
+        {"walk",
+         [](RasterImage& image, Color colour) {
+             PixelIterator writer;
+             writer.InitWriter(image);
+             writer.Write(colour);
+         }},
+        {"pixel", [](RasterImage& image, Color colour) { image.SetPixel(0, 0, colour); }},
+        {"fill", [](RasterImage& image, Color colour) { image.FillColour(colour); }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& [before, colour, after] :
+             {std::tuple{ByteBuffer{0x00, 0x00}, Color{0, 128, 255}, ByteBuffer{0x1F, 0x82}},
+              {ByteBuffer{0xFF, 0xFF}, Color{0, 128, 255, 0}, ByteBuffer{0x1F, 0x02}},
+              {ByteBuffer{0xFF, 0xFF}, colors::Transparent, ByteBuffer{0x00, 0x00}}}) {
+            RasterImage image = ImageOfBytes(Xrgb1555, 1, 1, before);
+            way.write(image, colour);
+            EXPECT_EQ(FirstBytes(image, 2), after) << way.through << " " << colour.Argb();
+        }
+    }
+    // Black without alpha in the format is all zero bytes, even when opaque.
+    RasterImage black = ImageOfBytes(Xrgb1555, 1, 1, {0xFF, 0xFF});
+    black.FillOpaqueBlack();
+    EXPECT_EQ(FirstBytes(black, 2), (ByteBuffer{0, 0}));
+}
+
+/// Counts the reports that memory ran out.
+class AllocationFailures final : public Diagnostics {
+public:
+    void IncrementUsageCounter(std::wstring_view /*name*/) override {}
+    void RecordFailure(std::wstring_view /*what*/, std::wstring_view /*reason*/) override {}
+    void RecordCallStack(std::wstring_view /*identifier*/) override {}
+    void ReportAllocationFailure() override { ++count; }
+
+    int count = 0;
+};
+
+TEST(RasterImage, WithoutRoomForTheObjectThatHoldsItsPixelsIsLeftEmptyAndSaysSo) {
+    AllocationFailures failures;
+    const ScopedService<Diagnostics> installed(failures);
+    RasterImage image(Bgra32, 4, 4);
+    bool created = true;
+    {
+        const ScopedHeapRefusal refusal;
+        created = image.Create({Bgra32, 100, 20});
+    }
+    EXPECT_FALSE(created);
+    EXPECT_EQ(image.Format(), None);
+    EXPECT_EQ(failures.count, 1);
 }
 
 TEST(RasterImage, MovesAndSwapsDescriptorAndPixels) {
@@ -160,6 +240,18 @@ TEST(PixelIterator, ReadsAndWritesEveryFormat) {
     writer.Advance();
     writer.Write(colors::Transparent);
     EXPECT_EQ(FirstBytes(words, 4), (ByteBuffer{0x1F, 0x82, 0, 0}));
+
+    // Reading the bits or a plane of a described image gives it magenta pixels.
+    RasterImage bits;
+    bits.ReshapeLike({Bgr24, 2, 1});
+    ASSERT_NE(bits.Bits(), nullptr);
+    EXPECT_EQ(FirstBytes(bits, 6), (ByteBuffer{255, 0, 255, 255, 0, 255}));
+    RasterImage planes;
+    planes.ReshapeLike({Yuv420, 2, 2});
+    const Plane v = planes.GetPlane(PlaneId::V);
+    ASSERT_NE(v.data, nullptr);
+    EXPECT_TRUE(planes.IsValid());
+    EXPECT_EQ(FirstBytes(planes, 6), (ByteBuffer{106, 106, 106, 106, 202, 222}));
 
     // A described image is given magenta pixels to walk over; a plain reader writes nothing.
     RasterImage described;

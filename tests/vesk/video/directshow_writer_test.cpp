@@ -27,7 +27,7 @@ TEST(DirectShowGraphWriter, LeavesNothingWithoutItsCompressor) {
         ASSERT_TRUE(writer.IsUsable());
         VideoFormat format;
         format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
-        EXPECT_TRUE(writer.CreateFrameSink(format)->IsFailed());
+        EXPECT_EQ(writer.CreateFrameSink(format)->Status(), FrameStatus::Failed);
         EXPECT_FALSE(writer.Start());
         EXPECT_FALSE(writer.Finish());
     }
@@ -169,7 +169,7 @@ public:
         offered.push_back(type->subtype);
         offeredTypes.emplace_back(*type);
         if (type->subtype != subtype_ || (squareOnly && type->formattype != FORMAT_VideoInfo))
-            return VFW_E_TYPE_NOT_ACCEPTED;
+            return offered.size() == 1 ? VFW_E_TYPE_NOT_ACCEPTED : laterRefusal;
         connection = MediaType(*type);
         // A compressor that wants longer rows than the picture's says so in the type it connects with.
         if (rowPixels > 0 && connection.Get().formattype == FORMAT_VideoInfo) {
@@ -224,8 +224,9 @@ public:
     std::vector<MediaType> offeredTypes;
     MediaType connection;
     ByteBuffer received;
-    int32_t rowPixels = 0;    // Rows of this many pixels instead of the picture's.
-    bool squareOnly = false;  // Takes only types without a pixel shape.
+    int32_t rowPixels = 0;                           // Rows of this many pixels instead of the picture's.
+    bool squareOnly = false;                         // Takes only types without a pixel shape.
+    HRESULT laterRefusal = VFW_E_TYPE_NOT_ACCEPTED;  // How it refuses every type after the first.
     std::vector<bool> flushes;
     int samples = 0;
     long sampleSize = 0;
@@ -312,6 +313,15 @@ TEST(VideoSourceFilter, OffersEveryPictureFormatThatItCanMake) {
         EXPECT_NE(source->Pin().Connect(&receiver, nullptr), S_OK);
         EXPECT_EQ(receiver.offered, test.offered) << int(test.asked);
     }
+    // A peer that fails an alternative otherwise than by refusing its type ends the attempt there.
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 8, 4);
+    auto* source = new VideoSourceFilter(format);
+    const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+    OneFormatPin receiver(GUID_NULL);
+    receiver.laterRefusal = E_FAIL;
+    EXPECT_EQ(source->Pin().Connect(&receiver, nullptr), E_FAIL);
+    EXPECT_EQ(receiver.offered, (std::vector<GUID>{MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24}));
 }
 
 // The picture's size and row order in an offered type.
@@ -331,6 +341,9 @@ TEST(VideoSourceFilter, AdoptsTheRowsOfItsPeerAndDeliversThroughSamplesOfItsOwn)
     ASSERT_EQ(source->Pin().QueryPinInfo(&info), S_OK);
     EXPECT_STREQ(info.achName, L"LOutPin");
     info.pFilter->Release();
+    // What only an input pin is told is unexpected at an output pin.
+    EXPECT_EQ(source->Pin().EndOfStream(), E_UNEXPECTED);
+    EXPECT_EQ(source->Pin().NewSegment(0, 0, 1.0), E_UNEXPECTED);
     EXPECT_EQ(source->DeliverFrame(VideoFrame()), Delivery::NotConnected) << "not connected";
 
     // The compressor's buffer rows are 736 pixels long.
@@ -551,6 +564,12 @@ TEST(AviSinkFilter, KeepsItsFileOpenOverAStopForANewConnection) {
     };
     ASSERT_EQ(sink->Run(0), S_OK);
     ASSERT_EQ(picture(0), S_OK);
+    // The film was begun without sound: a sound sample is refused, and the pictures go on.
+    const ComPtr<IMemInputPin> soundInput = ComPtr<IPin>(sinkFilter->AudioPin()).As<IMemInputPin>();
+    ASSERT_TRUE(soundInput);
+    const auto sound = ComPtr<IMediaSample>::Adopt(new HeapMediaSample(64));
+    EXPECT_EQ(sound->SetActualDataLength(64), S_OK);
+    EXPECT_EQ(soundInput->Receive(sound.get()), E_FAIL);
     sinkFilter->KeepFileOverStop(true);
     ASSERT_EQ(sink->Stop(), S_OK);
     EXPECT_FALSE(sinkFilter->Completed()) << "the film goes on after the new connection";

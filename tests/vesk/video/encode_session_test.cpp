@@ -81,6 +81,29 @@ TEST(EncodeSession, ScalesTheAudioBitRate) {
     EXPECT_EQ(EncodeSession::EncoderThreads(true, 3840, 2160, 1), 1);
 }
 
+TEST(EncodedPacket, TakesALargeBlockOnlyWithinHalfTheAvailableMemory) {
+    const struct {
+        size_t bytes;
+        size_t available;
+        bool taken;
+    } cases[] = {
+        {1'000'000, 1000, true},  // A million bytes are never weighed against the memory.
+        {1'000'001, 2'000'001, false},
+        {1'000'001, 2'000'002, true},
+        {4, 0, true},  // Within what the packet already holds.
+    };
+    for (const auto& test : cases) {
+        EncodedPacket packet;
+        packet.data.assign(10, 7);
+        const ScopedAvailableMemory memory({test.available});
+        EXPECT_EQ(packet.Reserve(test.bytes), test.taken) << test.bytes;
+        EXPECT_EQ(packet.data.size(), test.taken ? test.bytes : 0) << test.bytes;
+        if (!test.taken) {
+            EXPECT_EQ(packet.data.capacity(), 0u) << "nothing of the old block is kept";
+        }
+    }
+}
+
 class EncodeSessionFiles : public ComponentTest {
 protected:
     // Writes `seconds` of grey frames at 25 a second and silence; the session's Finish, or false at the first
@@ -115,6 +138,15 @@ TEST_F(EncodeSessionFiles, PutsTheFilmInPlaceOnlyWhenWhole) {
     const ByteString film = folder_.Read(L"film.mp4");
     EXPECT_EQ(film.substr(4, 4), "ftyp");
     EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
+    // A second of silence averages far below the 128 kbit/s the sound was encoded for, which its maximum gives.
+    const size_t esds = film.find("esds");
+    ASSERT_NE(esds, ByteString::npos);
+    const auto byteAt = [&](size_t at) { return uint32_t(uint8_t(film[esds + at])); };
+    ASSERT_EQ(byteAt(16), 4u);  // The decoder configuration, after the version and the stream's own descriptor.
+    const uint32_t maximum = byteAt(26) << 24 | byteAt(27) << 16 | byteAt(28) << 8 | byteAt(29);
+    const uint32_t average = byteAt(30) << 24 | byteAt(31) << 16 | byteAt(32) << 8 | byteAt(33);
+    EXPECT_EQ(maximum, 128000u);
+    EXPECT_LT(average, maximum);
 }
 
 TEST_F(EncodeSessionFiles, CountsItsEncodersAmongTheLibrarysOpenOnes) {
@@ -139,6 +171,22 @@ TEST_F(EncodeSessionFiles, CountsItsEncodersAmongTheLibrarysOpenOnes) {
             }
         }
         EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before) << finished;
+    }
+}
+
+TEST_F(EncodeSessionFiles, GivesTheEncoderItsThreadsByTheSizeAskedFor) {
+    // 3840 x 2159 is made even for the encoder, but it stays below the size that halves the threads.
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const int32_t processors = std::max<int32_t>(int32_t(system.dwNumberOfProcessors), 1);
+    for (const auto& [height, threads] : {std::pair{2159, processors}, {2160, std::max(processors / 2, 1)}}) {
+        EncodeSession session(codecs_, target_, &task_);
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, 3840, height);
+        format.frameRate = 25;
+        ASSERT_GE(session.AddVideo(format), 0) << height;
+        EXPECT_EQ(session.Format().image.height, 2160);
+        EXPECT_EQ(session.EncoderThreadCount(), threads) << height;
     }
 }
 

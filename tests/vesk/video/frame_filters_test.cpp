@@ -117,6 +117,15 @@ TEST(FrameTimingFilters, SpaceFramesAndFillGaps) {
     FrameSourceRef sparse = Listed({0, 500}, 600);
     EXPECT_EQ(Drain(MakeGapFiller(sparse, 600, 10)),
               (Frames{{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 0}, {500, 500}}));
+    // A late first frame is brought forward to a step after the start, and a filter behind the gap filler learns
+    // that the next frame is due a step on, not when the source's next one comes.
+    FrameSourceRef late = Listed({300, 500}, 600);
+    const FrameSourceRef filler = MakeGapFiller(late, 600, 10);
+    EXPECT_EQ(Drain(filler, 1), (Frames{{100, 300}}));
+    int32_t next = 0;
+    ASSERT_TRUE(filler->Control(FrameControl::AvailableTime, next));
+    EXPECT_EQ(next, 200);
+    EXPECT_EQ(Drain(filler), (Frames{{200, 300}, {300, 300}, {400, 300}, {500, 500}}));
 }
 
 TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
@@ -220,6 +221,22 @@ TEST(VideoConversion, WaitsForGrowingSoundAndShowsAMarqueeWithoutAnEnd) {
     EXPECT_EQ(record.soundFrames, Rate) << "all of the sound, also what came after the last picture";
     EXPECT_EQ(task.begun, 1);
     EXPECT_GE(task.ended, 1);
+}
+
+TEST(VideoConversion, AFilmThatFailsBeforeItsFirstFrameStillStopsTheMarquee) {
+    // The writer expects sound of another rate: nothing is written, and the bar is put back all the same.
+    Record record;
+    MarqueeTask task;
+    VideoConversionJob job;
+    job.frames = FrameSourceRef(new ListedFrames({0, 40}, 0));
+    job.audio = MakeSilenceStream(1000, Rate / 2);
+    job.writer.sound = std::make_shared<RecordingSound>(record);
+    job.writer.takesSound = true;
+    job.writer.sink = FrameSinkRef(new RecordingSink(record, false));
+    EXPECT_EQ(RunVideoConversion(task, job), TaskResult::Failed);
+    EXPECT_TRUE(record.frameTimes.empty());
+    EXPECT_EQ(record.soundFrames, 0);
+    EXPECT_EQ(std::tuple(task.begun, task.ended), std::tuple(1, 1));
 }
 
 TEST(VideoConversion, EndsAtTheFirstFrameThatReachesTheLimit) {

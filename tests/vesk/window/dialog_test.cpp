@@ -293,6 +293,35 @@ TEST(PropertySheet, StaysOpenUntilThePageAgrees) {
     EXPECT_TRUE(sheet.Run(nullptr, L"Opties", 1));
 }
 
+/// A handler that the page has for the sheet's notification answers before the page's own OK.
+TEST(PropertySheet, APagesHandlerAnswersTheSheetFirst) {
+    struct CountingPage : NamePage<PropertyPage> {
+        bool OnOK() override {
+            ++agreements;
+            return NamePage::OnOK();
+        }
+        int agreements = 0;
+    } page;
+    TabbedSheet sheet;
+    sheet.Add(page, L"Algemeen", {200, 100});
+    bool refuse = true;
+    gui::ExpectDialog user(L"Opties", [&](DialogItems items) {
+        const HandlerToken apply = page.OnMessage(WM_NOTIFY, [&](WPARAM, LPARAM lParam) {
+            if (reinterpret_cast<const NMHDR*>(lParam)->code != PSN_APPLY || !refuse) return NotHandled;
+            return page.Reply(PSNRET_INVALID);
+        });
+        gui::ReplaceText(page.Item(Name), L"x");
+        gui::Click(page.Item(Name));
+        gui::PressKey(VK_RETURN);
+        EXPECT_EQ(page.agreements, 0);
+        ASSERT_TRUE(items.IsVisible());
+        refuse = false;
+        gui::PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(sheet.Run(nullptr, L"Opties"));
+    EXPECT_EQ(page.agreements, 1);
+}
+
 TEST(PropertySheet, ASheetIsCentredWithItsSizeKeptAndWhereTooLargeStartsAWayIn) {
     constexpr ItemRect Desktop = {0, 0, 1000, 800};
     EXPECT_EQ(CentredKeepingSize({5, 5, 200, 100}, Desktop), (ItemRect{400, 350, 200, 100}));

@@ -57,6 +57,15 @@ TEST_F(ListTest, ARowGoesInBeforeTheOneAtItsIndexOrAtTheEnd) {
     EXPECT_EQ(list.GetItemParam(4), 2);
 }
 
+TEST_F(ListTest, SelectingAllAndThenOneRowLeavesThatRowAloneSelectedAndFocused) {
+    list.ChangeStyle(LVS_SINGLESEL, 0);
+    list.SelectAll();
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int>{0, 1, 2}));
+    list.SelectOnly(1);
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(list.Send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 1);
+}
+
 TEST_F(ListTest, TabWalksThroughEveryKindOfEditorWithOneCommitEach) {
     EnableEditing();
     ClickCell(0, Name);

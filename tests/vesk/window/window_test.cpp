@@ -11,6 +11,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/process.h"
+#include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/window/accessibility.h"
@@ -168,6 +169,17 @@ TEST(CommonControls, KeepLongTextsWhole) {
     EXPECT_EQ(list.GetItemText(0, 1), text);
 }
 
+TEST(Window, AScrollHandlerWithACodeTakesOnlyThatMoveAndKeepsItFromTheOthers) {
+    gui::TestWindow window;
+    const NativeWindow slider = window.CreateTrackbar(First, TBS_HORZ);
+    std::string calls;
+    window.OnScroll(
+        First, [&] { calls += 'e'; }, TB_ENDTRACK);
+    window.OnScroll(First, [&] { calls += 'a'; });
+    for (const int code : {TB_THUMBTRACK, TB_ENDTRACK, TB_LINEDOWN}) window.Send(WM_HSCROLL, code, slider.Handle());
+    EXPECT_EQ(calls, "aea");
+}
+
 WideString ItemText(HMENU menu, int position) {
     wchar_t text[100] = {};
     GetMenuStringW(menu, position, text, std::size(text), MF_BYPOSITION);
@@ -189,6 +201,23 @@ TEST(Menu, IsBuiltFromATableWithShortcuts) {
     const WideString longText(300, L'a');
     EXPECT_EQ(MenuItemText(longText, Save, Keys), WideString(259, L'a'));
     EXPECT_EQ(MenuItemText(longText, Open, Keys), longText);
+
+    // Pictures only where the system draws them beside the texts.
+    for (const bool wine : {true, false}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .build = 19045, .wine = wine});
+        constexpr MenuRecord Pictured[] = {{Open, L"Open", picture::CaptionOpen}, {0, L"Geen"}};
+        PopupMenu pictured;
+        pictured.AppendTable(Pictured);
+        MENUITEMINFOW item{.cbSize = sizeof item, .fMask = MIIM_BITMAP | MIIM_ID};
+        GetMenuItemInfoW(pictured.Handle(), 0, TRUE, &item);
+        EXPECT_EQ(item.hbmpItem != nullptr, !wine);
+        MENUINFO style{.cbSize = sizeof style, .fMask = MIM_STYLE};
+        GetMenuInfo(pictured.Handle(), &style);
+        EXPECT_EQ((style.dwStyle & MNS_CHECKORBMP) != 0, !wine) << "pictures share the column of check marks";
+        GetMenuItemInfoW(pictured.Handle(), 1, TRUE, &item);
+        EXPECT_EQ(item.wID, 0u) << "an item with id 0 and a text is a command";
+        EXPECT_EQ(ItemText(pictured.Handle(), 1), L"Geen");
+    }
 
     ASSERT_TRUE(ReplaceSubmenu(menu.Handle(), Recent, PopupMenu().Release()));
     const HMENU replaced = GetSubMenu(menu.Handle(), 1);

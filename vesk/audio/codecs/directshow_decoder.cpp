@@ -97,6 +97,22 @@ bool ConnectSourceToGrabber(IGraphBuilder& graph, IBaseFilter& source, IPin& gra
     return false;
 }
 
+bool HoldsSamples(const BYTE* block, size_t size) {
+    WAVEFORMATEXTENSIBLE format{};
+    std::memcpy(&format, block, std::min(size, sizeof format));
+    switch (format.Format.wFormatTag) {
+        case WAVE_FORMAT_PCM:
+        case WAVE_FORMAT_IEEE_FLOAT:
+            return true;
+        case WAVE_FORMAT_EXTENSIBLE:
+            // A subformat is the audio subtype of the same tag.
+            return size >= sizeof format &&
+                   (format.SubFormat == MEDIASUBTYPE_PCM || format.SubFormat == MEDIASUBTYPE_IEEE_FLOAT);
+        default:
+            return false;
+    }
+}
+
 bool WriteAt(HANDLE file, DWORD offset, const void* bytes, DWORD count) {
     DWORD written = 0;
     return SetFilePointer(file, LONG(offset), nullptr, FILE_BEGIN) == offset &&
@@ -150,28 +166,40 @@ private:
         const ComPtr<IBaseFilter> renderer = ComPtr<IBaseFilter>::Create(NullRendererClass);
         grabber_ = grabberFilter.As<ISampleGrabber>();
         if (!grabber_ || !renderer) return false;
-        AM_MEDIA_TYPE wanted{};
-        wanted.majortype = MEDIATYPE_Audio;
-        if (FAILED(grabber_->SetMediaType(&wanted)) ||
-            FAILED(graph_->AddFilter(grabberFilter.get(), L"SampleGrabber")) ||
+        if (FAILED(graph_->AddFilter(grabberFilter.get(), L"SampleGrabber")) ||
             FAILED(graph_->AddFilter(renderer.get(), L"Null Renderer"))) {
             return false;
         }
         const ComPtr<IPin> grabberInput = FindPin(*grabberFilter.get(), PINDIR_INPUT);
-        if (!grabberInput || !ConnectSourceToGrabber(*graph_.get(), *source.get(), *grabberInput.get())) return false;
+        if (!grabberInput || !ConnectSamplesToGrabber(*source.get(), *grabberInput.get())) return false;
         const ComPtr<IPin> grabberOutput = FindPin(*grabberFilter.get(), PINDIR_OUTPUT);
         const ComPtr<IPin> rendererInput = FindPin(*renderer.get(), PINDIR_INPUT);
         return grabberOutput && rendererInput &&
                SUCCEEDED(graph_->ConnectDirect(grabberOutput.get(), rendererInput.get(), nullptr));
     }
 
-    // PCM or float samples, as the grabber receives them.
+    // A grabber that took any sound would let a splitter hand it compressed frames, so it asks for samples: PCM,
+    // and else float, for which the graph puts a decoder in between.
+    bool ConnectSamplesToGrabber(IBaseFilter& source, IPin& grabberInput) {
+        for (const GUID& subtype : {MEDIASUBTYPE_PCM, MEDIASUBTYPE_IEEE_FLOAT}) {
+            AM_MEDIA_TYPE wanted{};
+            wanted.majortype = MEDIATYPE_Audio;
+            wanted.subtype = subtype;
+            if (SUCCEEDED(grabber_->SetMediaType(&wanted)) &&
+                ConnectSourceToGrabber(*graph_.get(), source, grabberInput)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // PCM or float samples, as the grabber receives them; anything else would not be the samples of a WAV file.
     bool ReadFormat() {
         AM_MEDIA_TYPE type{};
         if (FAILED(grabber_->GetConnectedMediaType(&type))) return false;
         const bool usable = type.formattype == FORMAT_WaveFormatEx && type.pbFormat &&
                             type.cbFormat >= sizeof(WAVEFORMATEX) - sizeof(WORD);
-        if (usable) {
+        if (usable && HoldsSamples(type.pbFormat, type.cbFormat)) {
             WAVEFORMATEX format{};
             std::memcpy(&format, type.pbFormat, std::min<size_t>(type.cbFormat, sizeof format));
             const DWORD extra = format.wFormatTag == WAVE_FORMAT_PCM ? 0 : format.cbSize;

@@ -224,6 +224,11 @@ void SwapPairs(std::span<uint8_t> bytes) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
 
+struct Ds2Decoded {
+    int audioBlocks = 0;
+    bool cancelled = false;
+};
+
 class Ds2FileDecoder {
 public:
     explicit Ds2FileDecoder(const Ds2Tables& tables) : frames_(tables) {}
@@ -231,21 +236,21 @@ public:
     bool Encrypted() const { return encrypted_; }
     std::optional<Ds2Mode> LastMode() const { return lastMode_; }
 
-    /// The number of audio blocks decoded; nothing when cancelled.
-    std::optional<int> Decode(TaskContext& task, BufferedFile& in, ByteSink& out) {
-        if (in.Size() == 0 || !ReadHeader(in)) return 0;
+    /// Stops at a cancel, keeping what it wrote.
+    Ds2Decoded Decode(TaskContext& task, BufferedFile& in, ByteSink& out) {
+        if (in.Size() == 0 || !ReadHeader(in)) return {};
         const auto size = static_cast<double>(in.Size());
         int decoded = 0;
         std::array<uint8_t, BlockSize> block{};
         while (!encrypted_) {
-            if (task.IsCancelled()) return std::nullopt;
+            if (task.IsCancelled()) return {decoded, true};
             task.SetProgress(static_cast<double>(in.Tell()) / size);
             if (!in.ReadExact(block.data(), block.size())) break;
             SwapPairs(block);
             if (!DecodeBlock(block, out)) break;
             ++decoded;
         }
-        return decoded;
+        return {decoded, false};
     }
 
 private:
@@ -342,18 +347,21 @@ TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request, const Ds2
     if (!CopyFileRetrying(request.source, copy)) return TaskResult::Failed;
     request.output = ReplaceExtension(copy, L".raw");
     Ds2FileDecoder decoder(tables);
-    std::optional<int> blocks;
+    Ds2Decoded decoded;
     {
         BufferedFile in(copy);
         FileSink out(request.output);
-        if (in.IsOpen() && out.Ok()) blocks = decoder.Decode(task, in, out);
-        if (!out.Close()) blocks = 0;
+        if (in.IsOpen() && out.Ok()) decoded = decoder.Decode(task, in, out);
+        if (!out.Close()) decoded.audioBlocks = 0;
     }
     std::ignore = DeleteFileRetrying(copy);  // A temporary copy; one left behind only takes room.
     if (decoder.Encrypted()) task.ReportError(L"Dit bestand is versleuteld");
     request.sampleRate = LayoutOf(decoder.LastMode().value_or(Ds2Mode::StandardPlay)).sampleRate;
-    const TaskResult result = !blocks ? TaskResult::Cancelled : *blocks > 0 ? TaskResult::Done : TaskResult::Failed;
-    // The output is unfinished, and the result says why.
+    // What was decoded before a cancel is kept, as the start of the recording.
+    const TaskResult result = decoded.audioBlocks > 0 ? TaskResult::Done
+                              : decoded.cancelled     ? TaskResult::Cancelled
+                                                      : TaskResult::Failed;
+    // Nothing was decoded, and the result says why.
     if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(request.output, 0);
     return result;
 }

@@ -166,7 +166,9 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
             case BlockType::End:
                 // A counted repeat without its end was cut short; an endless one needs no end.
                 if (repeatOpen && repeats != 0 && repeats != EndlessRepeat) layout.damaged = true;
-                if (layout.blocks.empty() || layout.sampleRate == 0) return StreamStatus::BadFormat;
+                if (layout.blocks.empty()) return StreamStatus::BadFormat;
+                // A file of silence alone plays at the rate of its first.
+                if (layout.sampleRate == 0) layout.sampleRate = layout.blocks.front().sampleRate;
                 return StreamStatus::Good;
             case BlockType::Sound:
                 setCodec(head[5]);

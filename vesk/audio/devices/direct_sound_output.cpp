@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -113,7 +114,9 @@ private:
         if (!create) return false;
         if (FAILED(create(&device, sound_.put(), nullptr)) && FAILED(create(nullptr, sound_.put(), nullptr)))
             return false;
-        return SUCCEEDED(sound_->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY));
+        // Without the priority level the device still plays in its own format, so a refusal is no reason to stop.
+        std::ignore = sound_->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY);
+        return true;
     }
 
     bool CreateRing() {

@@ -47,7 +47,9 @@ DeviceList WaveOutDevices() {
 BOOL CALLBACK CollectDirectSoundDevice(GUID* guid, const wchar_t* description, const wchar_t*, void* list) {
     // The primary driver has no identifier, and a description in the system's language.
     OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, guid ? description : DefaultName);
-    if (guid) device.guid = *guid;
+    // A device by this name follows the system's default, so it is opened as the primary driver is.
+    constexpr std::wstring_view DefaultPlayback = L"Default Playback Device";
+    if (guid && device.deviceName != DefaultPlayback) device.guid = *guid;
     static_cast<DeviceList*>(list)->push_back(std::move(device));
     return TRUE;
 }

@@ -58,11 +58,19 @@ SoundStreamRef OpenSegment(const ClipSegment& segment, int sampleRate, int chann
     return stream;
 }
 
+bool HasPlayableFormat(const ClipList& list) {
+    return list.sampleRate > 0 && list.channels > 0 && list.channels <= MaxChannels;
+}
+
 class ClipListStream final : public SoundStream {
 public:
     explicit ClipListStream(const ClipList& list)
-        : SoundStream(list.sampleRate, list.channels), list_(list), starts_{0} {
+        : SoundStream(HasPlayableFormat(list) ? list.sampleRate : DefaultSampleRate,
+                      HasPlayableFormat(list) ? list.channels : 1),
+          list_(list),
+          starts_{0} {
         if (list_.segments.empty()) SetStatus(StreamStatus::Nothing);
+        if (!HasPlayableFormat(list_)) SetStatus(StreamStatus::BadFormat);
         // Each segment lasts as long as it does after conversion to the list's format.
         for (const ClipSegment& segment : list_.segments) {
             starts_.push_back(starts_.back() + OpenSegment(segment, SampleRate(), Channels())->GetLength());
@@ -182,7 +190,8 @@ void InsertClipList(ClipList& target, int64_t position, const ClipList& source) 
 }
 
 SoundStreamRef OpenClipListStream(const ClipList& list) {
-    return std::make_shared<ClipListStream>(list);
+    const uint64_t bytes = sizeof(ClipListStream) + list.segments.size() * (sizeof(ClipSegment) + sizeof(int64_t));
+    return MakeOrSilence(bytes, [&] { return SoundStreamRef(std::make_shared<ClipListStream>(list)); });
 }
 
 TaskResult RecordStreamIntoClipList(TaskContext& task, ClipList& list, const SoundStreamRef& input) {

@@ -29,6 +29,7 @@ constexpr size_t IdCount = 0x10000;
 /// A count from here on stays as it is: such an entry is never deleted by a release.
 constexpr uint16_t SaturatedCount = 0xFFFE;
 constexpr DWORD InfoRetryBudget = 3000;
+constexpr size_t MaxFolderChars = MAX_PATH - 1;
 constexpr int64_t RecordingMargin = 26'214'400;  // Samples, with the length: 100 MiB.
 
 /// The elements of an entry's format file.
@@ -150,7 +151,7 @@ std::optional<AudioInfo> ReadAudioInfo(const WideString& path) {
 }
 
 bool WriteAudioInfo(const WideString& path, int sampleRate, int channels) {
-    FileSink sink(path);
+    FileSink sink(path, 0, 0);  // Nobody reads a format that is half written.
     StructuredWriter writer(sink, ContainerKind::AudioInfo, PlainFormatVersion);
     writer.WriteInt(AudioInfoId::SampleRate, sampleRate);
     writer.WriteInt(AudioInfoId::Channels, channels);
@@ -259,8 +260,8 @@ public:
     CacheWriter(int channels, int sampleRate, const SoundCacheRef& entry)
         : SoundWriter(sampleRate, channels),
           entry_(entry),
-          samples_(SoundFile::Create(SoundCacheFilePath(entry.Id(), SamplesExtension))),
-          overview_(SoundFile::Create(SoundCacheFilePath(entry.Id(), OverviewExtension))),
+          samples_(SoundFile::CreateReadableByOthers(SoundCacheFilePath(entry.Id(), SamplesExtension))),
+          overview_(SoundFile::CreateReadableByOthers(SoundCacheFilePath(entry.Id(), OverviewExtension))),
           highs_(static_cast<size_t>(Channels())),
           lows_(static_cast<size_t>(Channels())) {
         if (!entry_.IsEntry() || !samples_.IsOpen() || !overview_.IsOpen()) Fail();
@@ -353,7 +354,7 @@ void SetSoundCacheFolder(const WideString& folder) {
     CacheState& state = State();
     const std::scoped_lock hold(state.lock);
     if (state.folder == folder) return;
-    state.folder = folder;
+    state.folder = folder.substr(0, MaxFolderChars);
     state.counts.fill(0);
     state.rescan = true;
 }
@@ -447,7 +448,10 @@ TaskResult RecordStreamIntoCache(TaskContext& task, const SoundStreamRef& input,
 
 SoundStreamRef OpenCachedAudFile(const WideString& path) {
     const std::optional<AudioInfo> info = ReadAudioInfo(path + L"info");
-    if (!info || info->sampleRate <= 0 || info->channels <= 0) return MakeStatusStream(StreamStatus::NoCacheInfo);
+    if (!info || info->sampleRate == 0 || info->channels == 0) return MakeStatusStream(StreamStatus::NoCacheInfo);
+    if (info->sampleRate < 0 || info->channels < 0 || info->channels > MaxChannels) {
+        return MakeStatusStream(StreamStatus::BadFormat);
+    }
     SoundFile file = SoundFile::OpenForReading(path);
     if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);
     const auto size = static_cast<uint32_t>(std::min<uint64_t>(file.Size(), SampleRegion::OpenEndedSize - 1));

@@ -55,6 +55,11 @@ SoundFile SoundFile::Create(const WideString& path) {
     return SoundFile(CreateFileW(path.c_str(), GENERIC_WRITE, ShareEverything, nullptr, CREATE_ALWAYS, 0, nullptr));
 }
 
+SoundFile SoundFile::CreateReadableByOthers(const WideString& path) {
+    return SoundFile(
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+}
+
 uint64_t SoundFile::Size() const {
     LARGE_INTEGER size{};
     return GetFileSizeEx(handle_.get(), &size) ? static_cast<uint64_t>(size.QuadPart) : 0;

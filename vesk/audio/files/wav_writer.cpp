@@ -1,6 +1,7 @@
 #include "wav_writer.h"
 
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "acm_converter.h"
@@ -73,7 +74,8 @@ public:
     AcmWavWriter(const WideString& path, const WaveFormat& format)
         : SoundWriter(static_cast<int>(format.sampleRate), format.channels),
           converter_(format, AcmConverter::Direction::Encode) {
-        if (converter_.IsOpen()) sink_.emplace(path, format);
+        // Coded data is only whole once the codec has flushed it, so others may read the file but never write it.
+        if (converter_.IsOpen()) sink_.emplace(SoundFile::CreateReadableByOthers(path), format);
         if (!sink_ || !sink_->IsOpen()) Fail();
     }
     ~AcmWavWriter() override { std::ignore = Finish(); }
@@ -100,7 +102,10 @@ private:
 }  // namespace
 
 WavFileSink::WavFileSink(const WideString& path, const WaveFormat& format)
-    : file_(SoundFile::Create(path)), format_(format.Serialize()) {
+    : WavFileSink(SoundFile::Create(path), format) {}
+
+WavFileSink::WavFileSink(SoundFile file, const WaveFormat& format)
+    : file_(std::move(file)), format_(format.Serialize()) {
     // The size that makes the whole form's read as all ones.
     if (!WriteWavHeader(UINT32_MAX - (DataStart() - RiffHeaderSize))) file_.Close();
 }

@@ -8,7 +8,9 @@ namespace vesk {
 /// A WAV file being written. Until it is completed its header says that the size is not known yet.
 class WavFileSink {
 public:
+    /// Others may read and write the file while it is written.
     WavFileSink(const WideString& path, const WaveFormat& format);
+    WavFileSink(SoundFile file, const WaveFormat& format);
 
     bool IsOpen() const { return file_.IsOpen(); }
     /// Also fails when the file would outgrow what its header can state.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -13,7 +12,6 @@ namespace {
 
 constexpr uint32_t TimecodeDivisionBit = 0x8000;
 constexpr uint8_t MaxDenominatorPower = 8;
-constexpr int MaxSharpsOrFlats = 7;
 
 /// Takes values off the front of a run of bytes. Taking more than is there marks it cut, and gives nothing.
 class ByteCursor {
@@ -66,7 +64,9 @@ WideString MetaText(ByteSpan bytes) {
 /// Reads one track chunk: its channel events and name into a track, its other meta events into the sequence.
 class TrackParser {
 public:
-    TrackParser(ByteSpan chunk, MidiSequence& sequence) : in_(chunk), sequence_(sequence) {}
+    /// The first chunk's first name is the sequence's title too, when it has none yet.
+    TrackParser(ByteSpan chunk, MidiSequence& sequence, bool namesTitle)
+        : in_(chunk), sequence_(sequence), namesTitle_(namesTitle) {}
 
     /// An event cut off by the chunk's end ends the track.
     MidiTrack Parse() {
@@ -109,6 +109,7 @@ private:
                 break;
             case smf::Meta::TrackName:
                 track_.name = MetaText(data);
+                if (namesTitle_ && sequence_.GetTitle().empty()) sequence_.SetTitle(track_.name);
                 break;
             case smf::Meta::Tempo:
                 if (const auto tempo = static_cast<int32_t>(ByteCursor(data).BigEndian(smf::TempoSize))) {
@@ -121,7 +122,7 @@ private:
                 }
                 break;
             case smf::Meta::KeySignature:
-                if (data.size() >= 2 && std::abs(static_cast<int8_t>(data[0])) <= MaxSharpsOrFlats) {
+                if (data.size() >= 2) {
                     sequence_.AddKeySignature({Now(), static_cast<int8_t>(data[0]), data[1]});
                 }
                 break;
@@ -134,6 +135,7 @@ private:
 
     ByteCursor in_;
     MidiSequence& sequence_;
+    const bool namesTitle_;
     MidiTrack track_;
     int64_t elapsed_ = 0;
     uint8_t runningStatus_ = 0;
@@ -143,9 +145,7 @@ std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, 
     if (!in.TakeTag(smf::TrackTag)) return std::nullopt;
     const ByteSpan chunk = in.Take(in.BigEndian(4));
     if (in.IsCut()) return std::nullopt;
-    MidiTrack track = TrackParser(chunk, sequence).Parse();
-    if (isFirst && sequence.GetTitle().empty()) sequence.SetTitle(track.name);
-    return track;
+    return TrackParser(chunk, sequence, isFirst).Parse();
 }
 
 bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -62,7 +63,10 @@ public:
         for (int frame = 0; frame < frames; ++frame) {
             const float* source = &block_[Input().SampleCount(frame)];
             for (const auto& row : matrix_) {
-                *buffer++ = static_cast<float>(std::inner_product(row.begin(), row.end(), source, 0.0));
+                // Each product is formed in double too, so only the finished sum is rounded to float.
+                *buffer++ = static_cast<float>(std::inner_product(
+                    row.begin(), row.end(), source, 0.0, std::plus<>(),
+                    [](float weight, float sample) { return static_cast<double>(weight) * sample; }));
             }
         }
     }

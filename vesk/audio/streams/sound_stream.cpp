@@ -92,7 +92,9 @@ SoundStreamRef MakeStatusStream(StreamStatus status) {
 }
 
 SoundStreamRef MakeSilenceStream(int32_t milliseconds, int sampleRate) {
-    return std::make_shared<SilenceStream>(milliseconds, sampleRate);
+    return MakeOrSilence(sizeof(SilenceStream), [milliseconds, sampleRate] {
+        return SoundStreamRef(std::make_shared<SilenceStream>(milliseconds, sampleRate));
+    });
 }
 
 int32_t ClampFrames(int64_t frames) {

@@ -17,6 +17,8 @@ constexpr wchar_t CountValue[] = L"VSTs Counts";
 constexpr wchar_t NameValue[] = L"VSTName %d";
 constexpr wchar_t PathValue[] = L"VSTPath %d";
 constexpr int MostInstruments = 10'000;
+/// The longest name or path of a listed instrument.
+constexpr size_t MostPathCharacters = 259;
 
 EffectType KnownType(int code) {
     const auto type = static_cast<EffectType>(code);
@@ -100,10 +102,10 @@ void EffectHolder::Read(const Element& record) {
 VstiList LoadVstiList() {
     const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
     VstiList list;
+    // A position that holds nothing gives an entry without a file, which cannot be played.
     for (int index = 0, count = std::min(key.ReadInt(CountValue), MostInstruments); index < count; ++index) {
-        // A count beyond the entries names nothing that could be played.
-        const WideString path = key.ReadString(Format(PathValue, index));
-        if (!path.empty()) list.push_back(VstEffect(path, key.ReadString(Format(NameValue, index))));
+        const WideString name = key.ReadString(Format(NameValue, index)).substr(0, MostPathCharacters);
+        list.push_back({EffectType::Vst, name, key.ReadString(Format(PathValue, index)).substr(0, MostPathCharacters)});
     }
     return list;
 }
@@ -111,14 +113,16 @@ VstiList LoadVstiList() {
 void SaveVstiList(const VstiList& list) {
     DeleteVstiList();
     const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
-    int count = 0;
+    // Every entry keeps its position; only instruments are written there.
+    int position = 0;
     for (const AudioEffect& effect : list) {
-        if (effect.type != EffectType::Vst || effect.pluginPath.empty()) continue;
-        key.WriteString(Format(NameValue, count), effect.name);
-        key.WriteString(Format(PathValue, count), effect.pluginPath);
-        ++count;
+        if (effect.type == EffectType::Vst) {
+            key.WriteString(Format(NameValue, position), effect.name);
+            key.WriteString(Format(PathValue, position), effect.pluginPath);
+        }
+        ++position;
     }
-    key.WriteInt(CountValue, count);
+    key.WriteInt(CountValue, position);
 }
 
 void DeleteVstiList() {

@@ -14,10 +14,10 @@ namespace {
 /// What is known, from this and earlier runs, about how many instances of one plug-in can live at once.
 class PluginLimits {
 public:
-    explicit PluginLimits(const WideString& name) : name_(name) {
+    explicit PluginLimits(const WideString& name) : name_(name.substr(0, MostNameCharacters)) {
         constexpr int MostEntries = 10'000;
         const int count = std::min(key_.ReadInt(CountValue), MostEntries);
-        while (index_ < count && key_.ReadString(Format(NameValue, index_)) != name) ++index_;
+        while (index_ < count && key_.ReadString(Format(NameValue, index_)) != name_) ++index_;
         isNew_ = index_ >= count;
         if (isNew_) return;
         knownToWork_ = key_.ReadInt(Format(HistoryValue, index_));
@@ -39,6 +39,7 @@ public:
 
 private:
     static constexpr int Unknown = INT32_MAX;
+    static constexpr size_t MostNameCharacters = 259;
     static constexpr wchar_t CountValue[] = L"Plugin Number";
     static constexpr wchar_t NameValue[] = L"PluginFile %d";
     static constexpr wchar_t HistoryValue[] = L"PluginHistoryLimit %d";
@@ -81,7 +82,8 @@ AudioEffect KnownEffect(const WideString& pluginPath) {
 }  // namespace
 
 VstPluginHost* SoundPluginSetting::LookupCachedPlugin() const {
-    return host_ && host_->IsUsable() ? host_.get() : nullptr;
+    // A library that has since been removed is not played, even while its instance lives on.
+    return host_ && host_->IsUsable() && holder_.Get().FileExists() ? host_.get() : nullptr;
 }
 
 bool SoundPluginSetting::SetEffect(const AudioEffect& effect, TaskContext& task) {

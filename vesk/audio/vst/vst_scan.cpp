@@ -111,6 +111,8 @@ void ExamineLibrary(TaskContext& task, const WideString& path, PluginScan& scan)
     if (validation != TaskResult::Done) return;
     VstPluginHost host(path);
     if (!host.IsUsable()) return scan.failed.push_back(host.GetName());
+    // Loading may take a while; a cancel given meanwhile keeps this one out.
+    if (task.IsCancelled()) return;
     if (scan.kind != PluginKind::Any && host.IsInstrument() != (scan.kind == PluginKind::Instrument)) return;
     AudioEffect effect = host.GetHolder().Get();
     effect.displayOrder = static_cast<int>(scan.found.size());
@@ -122,12 +124,12 @@ void ScanEntries(TaskContext& task, const BusyStatus& status, const WideString& 
     constexpr int DeepestFolder = 16;
     for (const FolderEntry& entry : ListFolder(folder)) {
         if (task.IsCancelled()) return;
-        if (entry.IsFolder()) {
-            if (scan.recursive && depth < DeepestFolder) ScanEntries(task, status, entry.path, scan, depth + 1);
+        if (entry.IsFolder() && scan.recursive) {
+            if (depth < DeepestFolder) ScanEntries(task, status, entry.path, scan, depth + 1);
             continue;
         }
         status.ShowPath(entry.path);
-        if (HasExtension(entry.name, L".dll")) ExamineLibrary(task, entry.path, scan);
+        if (!entry.IsFolder() && HasExtension(entry.name, L".dll")) ExamineLibrary(task, entry.path, scan);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "../control_drawing.h"
@@ -116,7 +117,9 @@ struct CommandEdit {
     /// A rich edit reports every stroke of a Korean composition as a change.
     void OnLanguage(LANGID language) const {
         if (!commands.textChanged) return;
-        const bool korean = PRIMARYLANGID(language) == LANG_KOREAN || language == LOCALE_CUSTOM_UNSPECIFIED;
+        constexpr LANGID KoreanLanguages[] = {LANG_KOREAN, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN),
+                                              LOCALE_CUSTOM_UNSPECIFIED};
+        const bool korean = std::ranges::find(KoreanLanguages, language) != std::end(KoreanLanguages);
         const LRESULT mask = edit.Send(EM_GETEVENTMASK);
         edit.Send(EM_SETEVENTMASK, 0, korean ? mask & ~ENM_CHANGE : mask | ENM_CHANGE);
     }
@@ -137,7 +140,8 @@ void SetEditPrompt(HWND edit, const WideString& text, bool showWhenFocused) {
 }
 
 void SetEditCueBanner(HWND edit, const WideString& text) {
-    if (!IsVistaOrLater() || !NativeWindow(edit).Send(EM_SETCUEBANNER, TRUE, text.c_str()))
+    // Wine's edit boxes are given the program's own prompt.
+    if (!IsVistaOrLater() || IsRunningUnderWine() || !NativeWindow(edit).Send(EM_SETCUEBANNER, TRUE, text.c_str()))
         SetEditPrompt(edit, text, true);
 }
 

@@ -72,7 +72,9 @@ void HyperlinkControl(Window& dialog, ItemId id, const WideString& link) {
     if (!label.Exists()) return;
     if (!FindControlState<Hyperlink>(label)) SetLabelColour(dialog, id, LinkColour(label));
     label.ChangeStyle(SS_NOTIFY, 0);  // Its own notifications would read as clicks.
-    EnsureControlState<Hyperlink>(label)->link = link.substr(0, LongestLink);
+    // A later call without a link keeps the one given before.
+    if (Hyperlink* state = EnsureControlState<Hyperlink>(label); state && !link.empty())
+        state->link = link.substr(0, LongestLink);
 }
 
 HandlerToken SetLabelColour(Window& dialog, ItemId id, COLORREF text, HBRUSH background) {

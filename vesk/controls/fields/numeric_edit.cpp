@@ -72,18 +72,16 @@ WideString NumericEdit::Format(double value) const {
 }
 
 bool NumericEdit::IsValidText() const {
-    const WideString text = PlainNumberText(edit_, settings);
-    return !text.empty() &&
-           text.find_first_not_of(L"0123456789.", text.starts_with(L'-') ? 1 : 0) == WideString::npos &&
-           std::ranges::count(text, L'.') <= 1;
+    return IsDecimalText(PlainNumberText(edit_, settings));
 }
 
 void NumericEdit::Spin(int delta) {
     if (delta == 0) return;
-    const WideString text = PlainNumberText(edit_, settings);
-    const double old = ParseDouble(text);
+    // An empty field counts from zero; any other from the clamped value it gives.
+    const bool empty = PlainNumberText(edit_, settings).empty();
+    const double old = empty ? 0 : GetValue();
     const double value = std::max(settings.minimum, std::min(old - delta * settings.step, settings.maximum));
-    if (!text.empty() && std::abs(value - old) <= Negligible) return;
+    if (!empty && std::abs(value - old) <= Negligible) return;
     SetValue(value);
     if (onChange) onChange();
 }

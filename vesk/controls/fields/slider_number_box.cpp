@@ -5,6 +5,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/scope.h"
+#include "vesk/window/dialog_background.h"
 #include "vesk/window/tooltips.h"
 
 namespace vesk {
@@ -31,8 +32,11 @@ bool SliderNumberBox::CreateInPlaceOf(const DialogItems& parent, ItemId id) {
 
 void SliderNumberBox::OnInit() {
     constexpr int ClicksAcrossRange = 32;
-    CreateUpDown(SpinId, minimum_, maximum_, minimum_)
-        .Setup(minimum_, maximum_, std::max((maximum_ - minimum_) / ClicksAcrossRange, 1));
+    // The box is part of its parent's surface.
+    AttachThemedBackground(*this, DialogBackground::Painter()).SetParentColor();
+    const UpDown arrows = CreateUpDown(SpinId, minimum_, maximum_, minimum_);
+    arrows.ChangeStyle(0, UDS_ALIGNRIGHT);
+    arrows.Setup(minimum_, maximum_, std::max((maximum_ - minimum_) / ClicksAcrossRange, 1));
     Item(EditId).ChangeStyle(ES_NUMBER, 0);
     const Trackbar slider = CreateTrackbar(SliderId, TBS_AUTOTICKS);
     slider.SetRange(0, SliderSteps);

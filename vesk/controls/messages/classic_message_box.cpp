@@ -73,8 +73,9 @@ void AddCheckBox(const DialogItems& box, MessageBoxRequest& request) {
     const NativeWindow checkBox = box.CreateCheckBox(CheckBoxId, request.checkBoxText, request.checked);
     const NativeWindow message = box.Item(MessageTextId);
     checkBox.SetFont((message.Exists() ? message : box.Item(request.buttons.front().id)).Font());
-    const int height = box.TextRowHeight();
-    Enlarge(box, box.MeasureCheckBoxWidth(CheckBoxId) + CheckBoxLeft, height + CheckBoxExtraHeight);
+    const int width = box.MeasureCheckBoxWidth(CheckBoxId);
+    const int height = checkBox.MeasureTextHeight(request.checkBoxText, width);
+    Enlarge(box, width + CheckBoxLeft, height + CheckBoxExtraHeight);
     const ItemRect client = box.ClientRect();
     checkBox.Move({CheckBoxLeft, client.height - CheckBoxMargin - height, client.width - CheckBoxLeft, height});
     SubclassControl(box, [&request, checkBox](const SubclassMessage& message) -> LRESULT {

@@ -17,6 +17,7 @@ struct MessageBoxRequest {
     int defaultId = 0;
     WideString checkBoxText = {};  // No check box when empty.
     bool checked = false;
+    const wchar_t* icon = nullptr;  // The task dialog's, when not the one the type names.
 };
 
 /// The system's message box, with its buttons relabelled and the check box added. Updates `request.checked`.

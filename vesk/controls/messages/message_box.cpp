@@ -88,7 +88,7 @@ int Show(MessageBoxRequest& request) {
     config.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW | (request.type & MB_OKCANCEL ? TDF_ALLOW_DIALOG_CANCELLATION : 0);
     config.pszWindowTitle = request.caption.c_str();
     config.pszContent = request.text.c_str();
-    config.pszMainIcon = TaskDialogIcon(request.type);
+    config.pszMainIcon = request.icon ? request.icon : TaskDialogIcon(request.type);
     config.nDefaultButton = request.defaultId;
     config.pszVerificationText = request.checkBoxText.empty() ? nullptr : request.checkBoxText.c_str();
     // A check box question is brought forward and placed under the pointer only together with the modern boxes.
@@ -119,8 +119,9 @@ bool AskEither(UINT type, HWND owner, const WideString& text, const WideString& 
 }  // namespace
 
 int ShowMessageBox(UINT type, HWND owner, const WideString& text, const WideString& caption,
-                   std::span<const MessageBoxButton> buttons, int defaultId) {
+                   std::span<const MessageBoxButton> buttons, int defaultId, const wchar_t* icon) {
     MessageBoxRequest request{type, owner, text, caption, buttons, defaultId};
+    request.icon = icon;
     return Show(request);
 }
 

@@ -73,10 +73,11 @@ private:
         headingFont_ = CreateDialogFontOffset(Handle(), 1, true);
         CreateLabel(Heading, message_.heading, SS_NOPREFIX).SetFont(headingFont_.get());
         CreateLabel(Content, message_.content, SS_NOPREFIX);
-        Layout().AddText(Heading).AddRowGap().AddText(Content).AddRowGap();
+        Layout().AddText(Heading).AddRowGap().AddText(Content);
         AddChoices();
+        constexpr int RuleGap = 2;  // Dialog units below the last text.
         CreateLabel(Rule, {}, SS_ETCHEDHORZ);
-        Layout().AddControlWith(Rule, 0, DluToPixelsY(1), 1, 0);
+        Layout().AddVerticalSpace(DluToPixelsY(RuleGap)).AddControlWith(Rule, 0, DluToPixelsY(1), 1, 0);
         CreateButton(IDOK, L"OK", BS_DEFPUSHBUTTON | WS_GROUP);
         if (message_.showCancel) CreateButton(IDCANCEL, L"Annuleer");
         // At the bottom left, beside the buttons.
@@ -97,13 +98,13 @@ private:
         const auto preferred = std::ranges::find(message_.buttons, message_.defaultId, &MessageDialogButton::id);
         int index = 0;
         for (const MessageDialogButton& button : message_.buttons) {
+            Layout().AddRowGap();
             CreateRadioButton(FirstChoice + index, button.text, index == 0 ? WS_GROUP | WS_TABSTOP : 0);
             Layout().AddCheckBox(FirstChoice + index);
             if (!button.note.empty()) {
                 CreateLabel(FirstNote + index, button.note).ChangeStyle(WS_GROUP, 0);
                 Layout().NewRow().AddBox().AddHorizontalSpace(DluToPixelsX(NoteIndent)).AddText(FirstNote + index);
             }
-            Layout().AddRowGap();
             ++index;
         }
         const auto start = preferred == message_.buttons.end() ? 0 : preferred - message_.buttons.begin();

@@ -135,7 +135,8 @@ void ProgressWindow::PlaceControls() {
 void ProgressWindow::PaintBackground(HDC dc) const {
     RECT area = ClientRect().ToRect();
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-    if (!IsVistaOrLater()) return;
+    // The wizard's content area is the look of the system's own styles; under Wine the window stays plain.
+    if (IsRunningUnderWine() || !IsVistaOrLater()) return;
     area.bottom = GetDlgItemRect(Rule).y;
     Theme(Handle(), L"AEROWIZARD").DrawBackground(dc, AW_CONTENTAREA, 0, area);
 }

@@ -42,6 +42,15 @@ ItemRect PaneTitleBar::ZoneRect(Zone zone) const {
     }
 }
 
+/// The dialog font in bold, smoothed as the system smooths its own captions.
+void PaneTitleBar::OnAttached() {
+    LOGFONTW font{};
+    const UniqueFont bold = CreateDialogFontOffset(Parent(), 0, true);
+    if (!GetObjectW(bold.get(), sizeof font, &font)) return;
+    font.lfQuality = CLEARTYPE_NATURAL_QUALITY;
+    font_.reset(CreateFontIndirectW(&font));
+}
+
 bool PaneTitleBar::IsUsable(Zone zone) const {
     return zone == Zone::Toggle || (zone == Zone::MoveUp ? look.canMoveUp : look.canMoveDown);
 }

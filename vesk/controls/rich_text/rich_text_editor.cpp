@@ -65,9 +65,13 @@ void RichTextEditor::SetCaret(int position, bool extend) {
     MoveCaret(position, extend);
 }
 
+/// Not a caret move: a format chosen for the next typing stays.
 void RichTextEditor::SelectAll() {
+    Refresh();
     anchor_ = 0;
-    SetCaret(Length(), true);
+    caret_ = Length();
+    desiredX_ = layout_.GetCaretPoint(caret_).x;
+    Call(onViewChanged);
 }
 
 void RichTextEditor::FinishEdit(int caret) {

@@ -160,6 +160,14 @@ void RichTextLayout::AddLine(const Cell* first, const Cell* end, float boxWidth)
         line.ascent = std::max(line.ascent, cell->ascent);
         height = std::max(height, cell->size.height);
     }
+    const bool atTextEnd = first->position == document_.Length();
+    if (end->closesLine && end->position < document_.Length()) {
+        // The line feed that closes the line is not placed on it, but its font counts for the line's size.
+        line.ascent = std::max(line.ascent, end->ascent);
+        height = std::max(height, end->size.height);
+    }
+    // The empty line after a closing line feed is as tall as the line before it.
+    if (atTextEnd && !lines_.empty()) height = lines_.back().bottom - lines_.back().top;
     line.x = AlignedOffset(horizontalAlignment_, boxWidth, line.width);
     line.bottom = line.top + height;
     line.lastRun = static_cast<int>(runs_.size()) - 1;

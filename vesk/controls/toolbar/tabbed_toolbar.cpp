@@ -58,6 +58,7 @@ void TabbedToolbar::Draw(DeviceContext& context) {
 void TabbedToolbar::SetShortcuts(Shortcuts shortcuts) {
     // Backwards, so that the first of a command's keys is the one that stays.
     for (const Shortcut& shortcut : shortcuts | std::views::reverse) {
+        model_.Set(shortcut.command, &ToolbarButton::shortcut, shortcut.key);
         model_.Set(shortcut.command, &ToolbarButton::shortcutName, FormatKeyName(shortcut.key));
     }
 }
@@ -110,9 +111,11 @@ void TabbedToolbar::SetTabHidden(CommandId tabCommand, bool hidden) {
     Arrange();
 }
 
-ItemRect TabbedToolbar::Layout(const ItemRect& area) {
+ItemRect TabbedToolbar::Layout(const ItemRect& area, std::optional<SIZE> client) {
     constexpr int SmallestFullSize = 400;  // Vertical dialog units.
-    collapsible_ = std::min(area.width, area.height) < metrics_.Y(SmallestFullSize);
+    if (Owner()) metrics_ = ToolbarMetrics(Owner()->CharsToPixels({1, 1}));
+    const SIZE whole = client.value_or(SIZE{area.width, area.height});
+    collapsible_ = std::min(whole.cx, whole.cy) < metrics_.Y(SmallestFullSize);
     const int height = metrics_.tabRowHeight + (IsCollapsed() ? 0 : metrics_.buttonAreaHeight);
     Move({area.x, area.y, area.width, height});
     Arrange();

@@ -152,7 +152,11 @@ void TabbedToolbar::OnLButtonUp(POINT point) {
     const ToolbarTarget pressed = pressed_;
     if (GetCapture() == Handle()) ReleaseCapture();
     OnCaptureLost();
-    if (IsStillOn(pressed, point)) Activate(pressed);
+    if (IsStillOn(pressed, point)) return Activate(pressed);
+    // A folded toolbar unfolds on a release over any tab but the Menu tab, wherever the press was.
+    const ToolbarTarget released = HitTest(point);
+    if (IsCollapsed() && released.kind == Kind::Tab && released != MenuTabTarget)
+        PostCommandToParent(toolbar_command::ToggleCollapsed);
 }
 
 void TabbedToolbar::OnCaptureLost() {

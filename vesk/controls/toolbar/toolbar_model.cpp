@@ -11,10 +11,14 @@ namespace {
 constexpr ToolbarButtonRecord SuiteButton{toolbar_command::Suite, picture::Suite, L"Orvik Suite",
                                           L"Bekijk de andere producten die Orvik produceert"};
 
+WideString ToolbarText(std::wstring_view text) {
+    return WideString(text.substr(0, LongestToolbarText));
+}
+
 ToolbarTab MakeTab(const ToolbarTabRecord& record) {
     ToolbarTab tab;
     tab.command = record.command;
-    tab.label = record.label;
+    tab.label = ToolbarText(record.label);
     for (const ToolbarButtonRecord& button : record.buttons) tab.buttons.emplace_back(button);
     tab.buttons.emplace_back(SuiteButton);
     tab.buttons.emplace_back(ToolbarButtonRecord{toolbar_command::Divider});
@@ -29,14 +33,14 @@ ToolbarButton::ToolbarButton(const ToolbarButtonRecord& record)
     : command(record.command),
       secondCommand(record.secondCommand),
       picture(record.picture),
-      label(record.label),
-      tooltip(record.tooltip),
+      label(ToolbarText(record.label)),
+      tooltip(ToolbarText(record.tooltip)),
       style(command == toolbar_command::Divider ? ToolbarButtonStyle::Divider : record.style) {}
 
 void ToolbarModel::SetTabs(ToolbarTabTable table) {
     tabs_.assign(1, {});
     tabs_[MenuTab].label = L"Menu";
-    tabs_[MenuTab].tooltip = L"Toon volledig menu (Alt)";
+    tabs_[MenuTab].tooltip = Format(L"%s (%s)", L"Toon volledig menu", FormatKeyName(VK_MENU));
     for (const ToolbarTabRecord& record : table) tabs_.push_back(MakeTab(record));
     current_ = table.empty() ? MenuTab : MenuTab + 1;
 }
@@ -66,10 +70,17 @@ const ToolbarButton* ToolbarModel::FindButton(int command, int tab) const {
 }
 
 const ToolbarButton* ToolbarModel::FindButton(int command) const {
-    for (int tab = 0; tab < std::ssize(tabs_); ++tab) {
-        if (const ToolbarButton* button = FindButton(command, tab)) return button;
+    const std::optional<ButtonPlace> place = FindButtonFrom(MenuTab, command);
+    return place ? &tabs_[place->tab].buttons[place->button] : nullptr;
+}
+
+std::optional<ToolbarModel::ButtonPlace> ToolbarModel::FindButtonFrom(int tab, int command) const {
+    if (tab < 0) return std::nullopt;
+    for (; tab < std::ssize(tabs_); ++tab) {
+        if (const ToolbarButton* button = FindButton(command, tab))
+            return ButtonPlace{tab, static_cast<int>(button - tabs_[tab].buttons.data())};
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void ToolbarModel::Check(ToolbarTab& tab, ToolbarButton& button, bool checked) {

@@ -2,6 +2,10 @@
 
 namespace vesk {
 
+WideString ProductVersionLine() {
+    return WideString(L" ") + ProductName + L" v" + ProductVersion;
+}
+
 const MakerHosts& Hosts() {
     static const MakerHosts none;
     const MakerHosts* named = ScopedMakerHosts::Current();

@@ -37,7 +37,7 @@ Color ReadLayout(const uint8_t* pixel) {
 
 template <class Layout>
 void WriteLayout(uint8_t* pixel, Color colour) {
-    Layout::Write(pixel, colour);
+    Layout::template Write<SpareBit::FromAlpha>(pixel, colour);
 }
 
 auto ReaderOf(PixelFormat format) {

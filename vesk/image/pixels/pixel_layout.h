@@ -31,6 +31,10 @@ constexpr Color BlendOnto(Color above, Color below) {
 /// How a channel of 5 or 6 bits becomes one of 8.
 enum class Widening { RepeatBits, Round };
 
+/// What becomes of the spare top bit of an Xrgb1555 word that is written: conversions keep what the word held, while
+/// pixels written one by one (rows, fills, walks) take it from alpha as Argb1555 does.
+enum class SpareBit { Keep, FromAlpha };
+
 /// A pixel of one byte per channel, with green second and any alpha last.
 template <int Bytes, int RedAt>
 struct ByteLayout {
@@ -41,6 +45,7 @@ struct ByteLayout {
         return {pixel[RedAt], pixel[1], pixel[2 - RedAt], Size == 4 ? pixel[Size - 1] : Color::Opaque};
     }
 
+    template <SpareBit = SpareBit::Keep>
     static void Write(uint8_t* pixel, Color colour) {
         pixel[RedAt] = colour.red;
         pixel[1] = colour.green;
@@ -50,7 +55,7 @@ struct ByteLayout {
 };
 
 /// A pixel of one word: five bits of blue, then green, then five bits of red. A top bit that is left over and is not
-/// alpha keeps its value.
+/// alpha is written as `SpareBit` says.
 template <int GreenBits, bool WithAlpha>
 struct WordLayout {
     static constexpr int Size = 2;
@@ -62,9 +67,11 @@ struct WordLayout {
                 !WithAlpha || (word & TopBit) ? Color::Opaque : uint8_t{0}};
     }
 
+    template <SpareBit Spare = SpareBit::Keep>
     static void Write(uint8_t* pixel, Color colour) {
         int word = (colour.red >> 3) << RedShift | (colour.green >> (8 - GreenBits)) << 5 | colour.blue >> 3;
-        if constexpr (GreenBits == 5) word |= ((WithAlpha ? colour.alpha : pixel[1]) << 8) & TopBit;
+        const bool fromAlpha = WithAlpha || Spare == SpareBit::FromAlpha;
+        if constexpr (GreenBits == 5) word |= ((fromAlpha ? colour.alpha : pixel[1]) << 8) & TopBit;
         pixel[0] = LowByte(word);
         pixel[1] = LowByte(word >> 8);
     }
@@ -117,11 +124,12 @@ bool UnpackPixels(PixelFormat format, const uint8_t* bytes, std::span<Color> pix
 }
 
 /// Writes consecutive pixels of an RGB format.
-inline bool PackPixels(PixelFormat format, std::span<const Color> pixels, uint8_t* bytes) {
+template <SpareBit Spare = SpareBit::Keep>
+bool PackPixels(PixelFormat format, std::span<const Color> pixels, uint8_t* bytes) {
     return VisitRgbLayout(format, [=]<class Layout>(Layout) {
         uint8_t* to = bytes;
         for (const Color pixel : pixels) {
-            Layout::Write(to, pixel);
+            Layout::template Write<Spare>(to, pixel);
             to += Layout::Size;
         }
     });

@@ -38,32 +38,44 @@ void ReadPixels(const RasterImage& image, int x, int y, std::span<Color> pixels)
 void WritePixels(RasterImage& image, int x, int y, std::span<const Color> pixels) {
     const PixelFormat format = image.Format();
     if (IsRgb(format)) {
-        PackPixels(format, pixels, image.Row(y) + x * BytesPerPixel(format));
+        PackPixels<SpareBit::FromAlpha>(format, pixels, image.Row(y) + x * BytesPerPixel(format));
     } else if (format == PixelFormat::Indexed8) {
         std::ranges::transform(pixels, image.Row(y) + x, &Color::blue);
     }
 }
 
-/// Fills the first row of a plane, padding included, with a repeating pattern.
-void FillFirstRow(const Plane& plane, std::initializer_list<uint8_t> pattern) {
-    for (ptrdiff_t i = 0; i < plane.stride; ++i) plane.data[i] = pattern.begin()[i % std::ssize(pattern)];
+/// Fills a row, padding included, with a repeating pattern.
+void FillRowWith(uint8_t* row, ptrdiff_t bytes, std::initializer_list<uint8_t> pattern) {
+    for (ptrdiff_t i = 0; i < bytes; ++i) row[i] = pattern.begin()[i % std::ssize(pattern)];
 }
 
-void FillFirstRows(RasterImage& image, Color colour) {
+/// The first row of one plane: RGB pixels through their writer, YUV samples as a repeating pattern.
+void FillFirstRow(RasterImage& image, const Plane& plane, PlaneId id, Color colour) {
     const PixelFormat format = image.Format();
     if (!IsYuv(format)) {
-        FillFirstRow(image.GetPlane(), {0});
+        FillRowWith(plane.data, plane.stride, {0});
         image.WriteRow(0, std::vector<Color>(image.Width(), colour));
         return;
     }
     const auto [y, u, v] = ToYuv(colour, format);
     if (format == PixelFormat::Yuy2) {
-        FillFirstRow(image.GetPlane(), {y, u, y, v});
-        return;
+        FillRowWith(plane.data, plane.stride, {y, u, y, v});
+    } else if (id == PlaneId::Main) {
+        FillRowWith(plane.data, plane.stride, {y});
+    } else if (id == PlaneId::U) {
+        FillRowWith(plane.data, plane.stride, {u, format == PixelFormat::Nv12 ? v : u});
+    } else {
+        FillRowWith(plane.data, plane.stride, {v});
     }
-    FillFirstRow(image.GetPlane(), {y});
-    FillFirstRow(image.GetPlane(PlaneId::U), {u, format == PixelFormat::Nv12 ? v : u});
-    FillFirstRow(image.GetPlane(PlaneId::V), {v});
+}
+
+/// Black or blank everywhere: every byte of the image is zero. Without alpha in the format, opaque black is too.
+bool FillsWithZeros(PixelFormat format, Color colour) {
+    if (IsYuv(format)) return false;
+    const bool black = colour.red == 0 && colour.green == 0 && colour.blue == 0;
+    const bool keepsAlpha =
+        format == PixelFormat::Bgra32 || format == PixelFormat::Argb1555 || format == PixelFormat::Rgba32;
+    return black && (colour.alpha == 0 || !keepsAlpha);
 }
 
 /// No format and no size, but the pixel shape of `info`.
@@ -174,7 +186,7 @@ ConstPlane RasterImage::GetPlane(PlaneId id) const {
 }
 
 Plane RasterImage::GetPlane(PlaneId id) {
-    return IsValid() ? PlaneOf(info_, buffer_->Data(), id) : Plane{};
+    return Lock() ? PlaneOf(info_, buffer_->Data(), id) : Plane{};
 }
 
 void RasterImage::ReadRow(int y, std::span<Color> pixels) const {
@@ -197,14 +209,23 @@ void RasterImage::SetPixel(int x, int y, Color colour) {
 
 TaskResult RasterImage::Fill(TaskContext& task, Color colour) {
     if (!IsValid()) return TaskResult::Failed;
+    const PixelFormat format = Format();
+    if (FillsWithZeros(format, colour)) {
+        std::memset(buffer_->Data(), 0, static_cast<size_t>(info_.BufferSize()));
+        return TaskResult::Done;
+    }
+    // Images of rows ask every few hundred rows; planar ones after each plane but the last, and Nv12 never.
+    const bool byRows = !IsPlanar(format) && format != PixelFormat::Nv12;
     const int rowsPerCheck = std::max(500, Height() / 100);
-    FillFirstRows(*this, colour);
     for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
         const Plane plane = GetPlane(id);
+        if (!plane.data || plane.height == 0) continue;
+        FillFirstRow(*this, plane, id, colour);
         for (int y = 1; y < plane.height; ++y) {
-            if ((y + 1) % rowsPerCheck == 0 && task.IsCancelled()) return TaskResult::Cancelled;
+            if (byRows && (y + 1) % rowsPerCheck == 0 && task.IsCancelled()) return TaskResult::Cancelled;
             std::copy_n(plane.data, plane.stride, plane.Row(y));
         }
+        if (IsPlanar(format) && id != PlaneId::V && task.IsCancelled()) return TaskResult::Cancelled;
     }
     return TaskResult::Done;
 }

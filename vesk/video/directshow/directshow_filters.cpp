@@ -532,9 +532,14 @@ HRESULT AviSinkFilter::Write(IMediaSample& sample, bool video) {
     packet.timeBase = {1, 10'000'000};
     packet.key = sample.IsSyncPoint() == S_OK;
     const long length = std::clamp<long>(sample.GetActualDataLength(), 0, sample.GetSize());
-    packet.data.assign(data, data + length);
+    if (!packet.Reserve(size_t(length))) {
+        failed_ = true;
+        return E_OUTOFMEMORY;
+    }
+    std::copy_n(data, length, packet.data.begin());
+    // Sound for a film begun without a sound stream has nowhere to go.
     const int stream = video ? videoStream_ : audioStream_;
-    if (stream < 0) return S_OK;
+    if (stream < 0) return E_FAIL;
     // An empty sample carries nothing to store.
     if (packet.data.empty()) return S_OK;
     if (!writer_.WritePacket(packet, stream)) {

@@ -50,9 +50,8 @@ HRESULT VideoSourceFilter::OutputPin::OfferSequence(IPin& receiver, MediaType& t
             taken = *type;
             return S_OK;
         }
-        // Only a refusal of the asked format leads to the others; a peer's own failure ends the attempt.
-        if (last != VFW_E_TYPE_NOT_ACCEPTED && last != S_FALSE && last != E_FAIL) return last;
-        if (i == 0 && last != VFW_E_TYPE_NOT_ACCEPTED) return last;
+        // Only a refusal of the type leads to the next; any other answer, or a type we cannot build, ends the attempt.
+        if (last != VFW_E_TYPE_NOT_ACCEPTED) return last;
     }
     return last;
 }

@@ -431,17 +431,24 @@ bool DirectShowGraphWriter::IsUsable() const {
 
 FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format, uint32_t flags) {
     Graph& g = *graph_;
-    if (!IsUsable() || g.running || g.video || !format.image.IsComplete()) return FrameSinkRef();
+    // A refused picture stream is a failed sink of its own, not the shared stand-in for a missing one.
+    const auto refused = [] { return FrameSinkRef(new (std::nothrow) NullFrameSink(FrameStatus::Failed)); };
+    if (!IsUsable() || g.running || g.video || !format.image.IsComplete()) return refused();
     g.video = new VideoSourceFilter(format, flags);
     // The DV encoder reads rows from the bottom up.
     if (g.dv) g.video->SetBottomUp();
     g.videoFilter = ComPtr<IBaseFilter>::Adopt(g.video);
-    if (g.builder->AddFilter(g.videoFilter.get(), L"Video Source") != S_OK ||
-        !(g.dv ? g.ConnectDvEncoder() : g.ConnectCompressor())) {
+    if (g.builder->AddFilter(g.videoFilter.get(), L"Video Source") != S_OK) {
+        // Never in the graph, so a later attempt may bring a source of its own.
+        g.videoFilter.reset();
+        g.video = nullptr;
+        return refused();
+    }
+    if (!(g.dv ? g.ConnectDvEncoder() : g.ConnectCompressor())) {
         // The encoder leaves the graph again, so that nothing half connected runs.
         if (g.compressor) (void)g.builder->RemoveFilter(g.compressor.get());
         g.compressor.reset();
-        return FrameSinkRef();
+        return refused();
     }
     g.video->AdoptConnectedLayout();
     // Frames come at the picture's own size, in the connection's pixel format.

@@ -48,7 +48,10 @@ bool PipeAudioEncoder::Flush() {
 
 bool PipeAudioEncoder::GetPacket(EncodedPacket& packet) {
     if (!IsWorking()) return false;
-    packet.data.resize(PipeEncoder::MaxPacketBytes);
+    if (!packet.Reserve(PipeEncoder::MaxPacketBytes)) {
+        failed_ = true;
+        return false;
+    }
     packet.key = true;
     packet.timeBase = {1, sampleRate_};
     const size_t size = finished_ ? program_->ReadPacketWaiting(packet.data) : program_->ReadPacket(packet.data);

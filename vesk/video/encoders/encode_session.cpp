@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "vesk/core/settings.h"
@@ -99,30 +100,41 @@ EncodeSession::EncodeSession(const SessionCodecs& codecs, WideString path, TaskC
         temporaryPath_.clear();
         return;
     }
-    switch (kind_) {
-        case MuxerKind::Avi:
-            muxer_ = std::make_unique<AviWriter>(file_);
-            break;
-        case MuxerKind::Mp4: {
-            Mp4Codecs described;
-            described.video = VideoCodec::H264;
-            described.audio = codecs.audio == CodecId::Mp3 ? AudioCodec::Mp3 : AudioCodec::Aac;
-            muxer_ = std::make_unique<Mp4Writer>(
-                file_, codecs.type == VideoOutputType::Mov ? Mp4Flavour::QuickTime : Mp4Flavour::Mp4, described);
-            break;
-        }
-        case MuxerKind::Ffmpeg:
-            muxer_ = std::make_unique<FfmpegMuxer>(file_, FfmpegFormatName(codecs), temporaryPath_);
-            break;
-        case MuxerKind::TransportStream:
-            break;  // Made with the video stream, whose rate it needs.
-        case MuxerKind::None:
-            break;
+    // A muxer that finds no room leaves the kind as chosen and no muxer, which refuses both streams.
+    try {
+        muxer_ = MakeMuxer();
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        muxer_.reset();
     }
 }
 
+std::unique_ptr<Muxer> EncodeSession::MakeMuxer() {
+    switch (kind_) {
+        case MuxerKind::Avi:
+            return std::make_unique<AviWriter>(file_);
+        case MuxerKind::Mp4: {
+            Mp4Codecs described;
+            described.video = VideoCodec::H264;
+            described.audio = codecs_.audio == CodecId::Mp3 ? AudioCodec::Mp3 : AudioCodec::Aac;
+            return std::make_unique<Mp4Writer>(
+                file_, codecs_.type == VideoOutputType::Mov ? Mp4Flavour::QuickTime : Mp4Flavour::Mp4, described);
+        }
+        case MuxerKind::Ffmpeg:
+            return std::make_unique<FfmpegMuxer>(file_, FfmpegFormatName(codecs_), temporaryPath_);
+        case MuxerKind::TransportStream:  // Made with the video stream, whose rate it needs.
+        case MuxerKind::None:
+            break;
+    }
+    return nullptr;
+}
+
 int EncodeSession::AddVideo(const VideoFormat& format) {
-    if (!file_.IsOpen() || video_ || format.image.width <= 0 || format.image.height <= 0) return StreamFailed;
+    if (!file_.IsOpen() || (!muxer_ && kind_ != MuxerKind::TransportStream) || video_ || format.image.width <= 0 ||
+        format.image.height <= 0)
+        return StreamFailed;
+    // An odd side is made even below; the threads go by the size the film was asked for.
+    encoderThreads_ = EncoderThreads(codecs_.multithreading, format.image.width, format.image.height, Processors());
     format_ = format;
     ImageInfo& image = format_.image;
     image = ImageInfo(PixelFormat::Yuv420, image.width + image.width % 2, image.height + image.height % 2);
@@ -132,7 +144,7 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
     if (codecs_.type == VideoOutputType::Wmv) return AddWindowsMediaVideo();
 
     H264EncoderOptions options;
-    options.threads = EncoderThreads(codecs_.multithreading, image.width, image.height, Processors());
+    options.threads = encoderThreads_;
     EncodingQuality quality = codecs_.videoQuality;
     switch (kind_) {
         case MuxerKind::Avi:
@@ -186,9 +198,14 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
                 static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, CodecId::H264, encoder->StreamHeaders());
             break;
         case MuxerKind::TransportStream:
-            muxer_ =
-                std::make_unique<TsWriter>(file_, path_, format_.frameRate,
-                                           int64_t{image.width} * 9 >= int64_t{image.height} * 16, codecs_.startMs);
+            try {
+                muxer_ =
+                    std::make_unique<TsWriter>(file_, path_, format_.frameRate,
+                                               int64_t{image.width} * 9 >= int64_t{image.height} * 16, codecs_.startMs);
+            } catch (const std::bad_alloc&) {
+                ReportAllocationFailure();
+                return StreamFailed;
+            }
             videoStream_ = TsWriter::VideoStream;
             break;
         case MuxerKind::None:
@@ -250,7 +267,7 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
             audioShift_ = delay;
         } else {
             auto& writer = static_cast<Mp4Writer&>(*muxer_);
-            audioStream_ = writer.AddAudioTrack(rate, delay);
+            audioStream_ = writer.AddAudioTrack(rate, delay, kbps);
             if (audioStream_ >= 0 && codec == CodecId::Aac) writer.SetAudioCodecConfig(encoder->CodecConfig());
         }
         if (audioStream_ < 0) return StreamFailed;

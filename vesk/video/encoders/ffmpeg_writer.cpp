@@ -20,6 +20,7 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include "ffmpeg_pixel_formats.h"
@@ -156,13 +157,15 @@ int32_t PcmFrameSamples(AVCodecID codec, int32_t channels) {
     return sixteenBits ? samples / 2 : samples;
 }
 
-EncodedPacket ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
+/// Nothing when the packet's bytes find no room.
+std::optional<EncodedPacket> ToEncodedPacket(const AVPacket& packet, Rational timeBase) {
     EncodedPacket encoded;
     encoded.pts = packet.pts == AV_NOPTS_VALUE ? NoTime : packet.pts;
     encoded.dts = packet.dts == AV_NOPTS_VALUE ? NoTime : packet.dts;
     encoded.timeBase = timeBase;
     encoded.key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
-    encoded.data.assign(packet.data, packet.data + packet.size);
+    if (!encoded.Reserve(size_t(std::max(packet.size, 0)))) return std::nullopt;
+    std::copy_n(packet.data, encoded.data.size(), encoded.data.begin());
     return encoded;
 }
 
@@ -304,8 +307,10 @@ private:
             const int result = library_.ReceivePacket(context_, packet_);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
             if (result < 0) return false;
-            ready_.push_back(ToEncodedPacket(*packet_, {1, sampleRate_}));
+            std::optional<EncodedPacket> encoded = ToEncodedPacket(*packet_, {1, sampleRate_});
             library_.UnrefPacket(packet_);
+            if (!encoded) return false;
+            ready_.push_back(std::move(*encoded));
         }
     }
 
@@ -403,9 +408,10 @@ struct FfmpegWriter::State {
             const int result = library.ReceivePacket(video, packet);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
             if (result < 0) return false;
-            const EncodedPacket encoded = ToEncodedPacket(*packet, geometry.timeBase);
+            const std::optional<EncodedPacket> encoded = ToEncodedPacket(*packet, geometry.timeBase);
             library.UnrefPacket(packet);
-            if (!encoded.data.empty() && !WritePacket(encoded, videoStream)) return false;
+            if (!encoded) return false;
+            if (!encoded->data.empty() && !WritePacket(*encoded, videoStream)) return false;
         }
     }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "../containers/field_buffer.h"
@@ -129,7 +130,8 @@ bool H264ProcessEncoder::ReadPacketRecord(uint32_t limit, uint32_t packetOffset)
     if (size > limit) return false;
     if (size == 0) return true;
     const std::span<const uint8_t> bytes = shared_.Bytes().subspan(packetOffset, size);
-    pending_.data.assign(bytes.begin(), bytes.end());
+    if (!pending_.Reserve(size)) return false;
+    std::ranges::copy(bytes, pending_.data.begin());
     pending_.pts = Le64(reply + 4);
     pending_.dts = Le64(reply + 12);
     pending_.key = reply[20] != 0;

@@ -223,7 +223,13 @@ bool MfEncoderBase::TakeOutput(EncodedPacket& packet) {
     BYTE* data = nullptr;
     DWORD length = 0;
     if (FAILED(contiguous->Lock(&data, nullptr, &length))) return false;
-    packet.data.assign(data, data + length);
+    // A packet that finds no room stops the encoder rather than leave a hole in the film.
+    if (!packet.Reserve(length)) {
+        (void)contiguous->Unlock();
+        failed_ = true;
+        return false;
+    }
+    std::copy_n(data, length, packet.data.begin());
     (void)contiguous->Unlock();
     packet.timeBase = timeBase_;
     LONGLONG time = 0;

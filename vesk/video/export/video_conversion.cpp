@@ -49,32 +49,37 @@ public:
         } else {
             task_.BeginIndeterminate();
         }
-        SoundStream& audio = *job_.audio;
-        hasSound_ = job_.writer.takesSound && audio.IsGood();
-        rate_ = hasSound_ ? audio.SampleRate() : DefaultSampleRate;
-        channels_ = hasSound_ ? audio.Channels() : 1;
-        if (hasSound_ && (rate_ != job_.writer.sound->SampleRate() || channels_ != job_.writer.sound->Channels())) {
-            return TaskResult::Failed;
-        }
-        // Nothing is written when the sound has no room to pass through.
-        try {
-            samples_.resize(size_t(channels_) * MaxBlockFrames);
-        } catch (const std::bad_alloc&) {
-            return TaskResult::Failed;
-        }
-
-        TaskResult result = Loop();
+        TaskResult result = PrepareSound() ? Loop() : TaskResult::Failed;
+        // Every way out passes here, also one that failed before the first frame; completing the file lets go of
+        // the sink, so the time it reached is taken first.
         job_.finalTimeMs = job_.writer.sink->LastTimeMs();
         if (result == TaskResult::Done) result = CompleteSound();
         if (result == TaskResult::Done && !job_.writer.Finish()) result = TaskResult::Failed;
         // An encoder whose wait was cancelled fails its write: that is still the user's cancel.
         if (result == TaskResult::Failed && task_.IsCancelled()) result = TaskResult::Cancelled;
-        if (!determinate) task_.EndIndeterminate();
         if (result == TaskResult::Done && determinate) task_.SetProgress(1);
+        if (!determinate) task_.EndIndeterminate();
         return result;
     }
 
 private:
+    /// False when the sound cannot pass through: the writer expects another format, or there is no room for it.
+    bool PrepareSound() {
+        SoundStream& audio = *job_.audio;
+        hasSound_ = job_.writer.takesSound && audio.IsGood();
+        rate_ = hasSound_ ? audio.SampleRate() : DefaultSampleRate;
+        channels_ = hasSound_ ? audio.Channels() : 1;
+        if (hasSound_ && (rate_ != job_.writer.sound->SampleRate() || channels_ != job_.writer.sound->Channels())) {
+            return false;
+        }
+        try {
+            samples_.resize(size_t(channels_) * MaxBlockFrames);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
     TaskResult Loop() {
         const int32_t step = rate_ * SoundLeadMs / 1000;
         // One record for every frame: a source that draws into it keeps its pixels from one frame to the next.
@@ -93,9 +98,9 @@ private:
             }
             const int32_t soundMs = FramesToMs(soundTotal_, rate_);
             while (!task_.IsCancelled()) {
+                if (moreSound && started_ && previousMs_ >= soundMs) break;
                 // Sound that a growing stream delivers meanwhile goes first once the pictures have reached it.
                 if (!moreSound && hasSound_) moreSound = job_.audio->FramesLeft() > 0;
-                if (moreSound && started_ && previousMs_ >= soundMs) break;
                 if (!GetFrame(frame)) {
                     if (job_.waitForFrames) {
                         if (job_.frames->IsFailed()) return TaskResult::Failed;

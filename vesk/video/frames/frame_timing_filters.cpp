@@ -225,6 +225,11 @@ public:
         }
         if (held_.image.IsValid()) {
             frame.timeMs = std::max(frame.timeMs, last_ + 1);
+        } else if (last_ < end_) {
+            // The first frame of the window comes no later than a step after its start.
+            frame.timeMs = std::min(frame.timeMs, last_ + step_);
+        } else {
+            frame.timeMs = std::max(frame.timeMs, last_);
         }
         last_ = frame.timeMs;
         if (last_ >= end_ || !held_.CopyFrom(frame)) {
@@ -237,6 +242,22 @@ public:
         held_.Clear();
         last_ = ms;
         return inner_->SeekToTime(ms);
+    }
+
+    // The next frame begins when the next repeat is due, and never more than a step before the last one.
+    bool Control(FrameControl kind, int32_t& time) override {
+        if (!inner_->Control(kind, time)) {
+            return false;
+        }
+        if (kind == FrameControl::AvailableTime) {
+            if (last_ + step_ < end_ && time - last_ > step_) {
+                time = last_ + step_;
+            }
+            while (last_ - time > step_) {
+                time += step_;
+            }
+        }
+        return true;
     }
 
 private:

@@ -74,15 +74,18 @@ HandlerToken Window::OnListSelect(ItemId id, std::function<void()> action) {
     });
 }
 
-HandlerToken Window::OnScroll(ItemId id, std::function<void()> action) {
+HandlerToken Window::OnScroll(ItemId id, std::function<void()> action, std::optional<int> scrollCode) {
     const NativeWindow item = Item(id);
     const bool isUpDown = item.HasClass(UPDOWN_CLASSW);
     const bool isTrackbar = item.HasClass(TRACKBAR_CLASSW);
     const bool vertical = isUpDown ? !(item.Style() & UDS_HORZ) : (item.Style() & (isTrackbar ? TBS_VERT : SBS_VERT));
-    return OnMessage(vertical ? WM_VSCROLL : WM_HSCROLL, [this, item, action = std::move(action)](WPARAM, LPARAM from) {
-        if (reinterpret_cast<HWND>(from) == item.Handle()) RunThenUpdate(action);
-        return NotHandled;
-    });
+    return OnMessage(vertical ? WM_VSCROLL : WM_HSCROLL,
+                     [this, item, scrollCode, action = std::move(action)](WPARAM request, LPARAM from) {
+                         if (reinterpret_cast<HWND>(from) != item.Handle()) return NotHandled;
+                         if (scrollCode && LOWORD(request) != *scrollCode) return NotHandled;
+                         RunThenUpdate(action);
+                         return scrollCode ? Handled : NotHandled;
+                     });
 }
 
 HandlerToken Window::OnDropFiles(std::function<void(const StringList&)> action) {

@@ -211,6 +211,11 @@ void ListView::SelectOnly(int row) const {
     EnsureVisible(row);
 }
 
+void ListView::SelectAll() const {
+    LVITEMW state = {.state = LVIS_SELECTED, .stateMask = LVIS_SELECTED};
+    Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), &state);
+}
+
 HTREEITEM TreeView::InsertItem(const NewItem& item) const {
     TVINSERTSTRUCTW record = {item.parent, item.after};
     record.item = {.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,

@@ -1,5 +1,6 @@
 #include "vesk/window/property_sheet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "vesk/core/system_info.h"
@@ -88,6 +89,15 @@ bool IsControlColorMessage(UINT message) {
     return message == WM_CTLCOLORBTN || message == WM_CTLCOLORDLG || message == WM_CTLCOLORSTATIC;
 }
 
+/// What a page answers itself and never passes on: Enter, Escape and the sheet's notifications.
+bool IsSheetMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) return LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL;
+    if (message != WM_NOTIFY) return false;
+    constexpr UINT Codes[] = {PSN_SETACTIVE, PSN_KILLACTIVE, PSN_APPLY,    PSN_QUERYCANCEL,
+                              PSN_HELP,      PSN_WIZNEXT,    PSN_WIZFINISH};
+    return std::ranges::find(Codes, reinterpret_cast<const NMHDR*>(lParam)->code) != std::end(Codes);
+}
+
 }  // namespace
 
 void PropertyPage::Activate() {
@@ -137,6 +147,10 @@ std::optional<LRESULT> PropertyPage::OnSheetNotification(UINT code) {
 }
 
 LRESULT PropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The page's own handlers come first, as in every window.
+    if (IsSheetMessage(message, wParam, lParam)) {
+        if (const LRESULT own = DispatchToHandlers(message, wParam, lParam); own != NotHandled) return own;
+    }
     // Enter and Escape belong to the sheet.
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return Handled;
     if (message == WM_ENABLE) Sheet().Enable(wParam != 0);

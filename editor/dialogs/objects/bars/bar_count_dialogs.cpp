@@ -78,11 +78,14 @@ std::optional<int> RunMultiMeasureRestDialog(HWND owner, int bars) {
     const WideString message =
         Format(L"Geef het aantal toe te voegen rusten van meerdere maten op tussen %u en %u", 1, MostBars);
     return AskNumber(owner,
-                     {{WideString(L"Bewerk ") + MultiBarRestName, L"multimeasureresteditdlg"},
-                      L"Aantal maten:",
-                      1,
-                      MostBars,
-                      message},
+                     {.form = {.caption = WideString(L"Bewerk ") + MultiBarRestName,
+                               .helpTopic = L"multimeasureresteditdlg",
+                               .lineId = 104},
+                      .label = L"Aantal maten:",
+                      .minimum = 1,
+                      .maximum = MostBars,
+                      .outOfRangeMessage = message,
+                      .labelId = 103},
                      bars);
 }
 
@@ -103,12 +106,13 @@ std::optional<int> RunInsertBarsDialog(HWND owner) {
     const WideString message =
         Format(L"Specificeer het aantal maten dat moet worden ingevoegd van 1 tot %d.", MostBars);
     return AskNumber(owner,
-                     {.form = {.caption = L"Voeg Maten in", .minimumWidth = 240},
+                     {.form = {.caption = L"Voeg Maten in", .minimumWidth = 240, .minimumHeight = 55, .lineId = 105},
                       .label = L"Aantal maten:",
                       .minimum = 1,
                       .maximum = MostBars,
                       .outOfRangeMessage = message,
-                      .digitsOnly = true},
+                      .digitsOnly = true,
+                      .labelId = 103},
                      UsualBars);
 }
 

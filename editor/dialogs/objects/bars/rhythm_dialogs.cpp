@@ -79,9 +79,12 @@ private:
         AddCountRows(L"Aantal Divisies:", tuplet.actual, L"In de ruimte van:", tuplet.normal);
     }
 
+    /// Always closes: the arrows hold the last count within their range, whatever the field shows.
     bool OnOK() override {
         tuplet.unitTicks = SelectedNoteValue(Combo(UnitId), tuplet.unitTicks);
-        return ReadCounts(tuplet.actual, tuplet.normal);
+        tuplet.actual = Spin(ActualId).GetPos();
+        tuplet.normal = Spin(NormalId).GetPos();
+        return true;
     }
 };
 
@@ -95,19 +98,20 @@ constexpr const wchar_t* TempoDescriptions[] = {
 class TempoMarkDialog final : public FormDialog {
 public:
     explicit TempoMarkDialog(TempoMark current)
-        : FormDialog({L"Bewerk Tempomarkering", L"metronomemarkeditdlg"}), mark(std::move(current)) {}
+        : FormDialog({.caption = L"Bewerk Tempomarkering", .helpTopic = L"metronomemarkeditdlg", .lineId = 110}),
+          mark(std::move(current)) {}
 
     TempoMark mark;
 
 private:
-    enum Control { TempoId = 101, BeatId = 104, ShowTextId = 107, TextId, ShowMarkId };
+    enum Control { TempoId = 101, TempoLabelId = 103, BeatId, BeatLabelId, ShowTextId = 107, TextId, ShowMarkId };
 
     static constexpr int SlowestTempo = 5;
     static constexpr int FastestTempo = 280;
 
     void Build() override {
-        AddNumberRow(TempoId, L"Tempo:", SlowestTempo, FastestTempo, mark.tempo.bpm);
-        LayoutBox& rows = AddRow(L"Nootlengte:");
+        AddNumberRow(TempoId, L"Tempo:", SlowestTempo, FastestTempo, mark.tempo.bpm, TempoLabelId);
+        LayoutBox& rows = AddRow(L"Nootlengte:", BeatLabelId);
         FillNoteValueList(CreateComboBox(BeatId), mark.tempo.beat);
         rows.AddComboBox(BeatId);
 

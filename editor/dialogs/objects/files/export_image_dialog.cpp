@@ -16,16 +16,19 @@ constexpr int HighestResolution = 400;
 class ExportImageDialog final : public FormDialog {
 public:
     explicit ExportImageDialog(int initial)
-        : FormDialog({L"Exporteer Afbeelding", L"exportimagedlg"}), resolution(initial) {}
+        : FormDialog({.caption = L"Exporteer Afbeelding", .helpTopic = L"exportimagedlg", .lineId = 103}),
+          resolution(initial) {}
     ~ExportImageDialog() override { DestroyHwnd(); }
 
     int resolution;
 
 private:
     static constexpr int ResolutionId = 101;
+    static constexpr int LabelId = 102;
 
     void Build() override {
-        AddRow(L"Resolutie (DPI):").AddControlWith(ResolutionId, DluToPixelsX(160), DluToPixelsY(18), Stretch, 0);
+        AddRow(L"Resolutie (DPI):", LabelId)
+            .AddControlWith(ResolutionId, DluToPixelsX(160), DluToPixelsY(18), Stretch, 0);
         box_.CreateInPlaceOf(*this, ResolutionId);
         box_.SetValue(resolution);
     }

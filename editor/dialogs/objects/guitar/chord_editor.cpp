@@ -148,7 +148,8 @@ private:
         if (!chord.HasPlayedString())
             return Refuse(UseDiagramId, L"Definieer speelsnaren als u toetsdiagram wilt gebruiken");
         return !Item(BaseFretId).Exists() ||
-               ReadNumber(BaseFretId, Format(L"Voer fretwaarden in van %d tot %d.", LowestBaseFret, HighestBaseFret));
+               ReadNumber(BaseFretId, Format(L"Voer fretwaarden in van %d tot %d.", LowestBaseFret, HighestBaseFret),
+                          BaseFretEditId);
     }
 
     FretDiagramControl diagram_{chord};

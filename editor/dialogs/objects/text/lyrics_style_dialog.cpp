@@ -26,13 +26,14 @@ struct LyricsStyles {
 class LyricsStyleDialog final : public FormDialog {
 public:
     explicit LyricsStyleDialog(LyricsStyles initial)
-        : FormDialog({L"Tekststijl", L"lyricsstyle"}), styles(std::move(initial)) {}
+        : FormDialog({.caption = L"Tekststijl", .helpTopic = L"lyricsstyle", .lineId = LineId}),
+          styles(std::move(initial)) {}
     ~LyricsStyleDialog() override { DestroyHwnd(); }
 
     LyricsStyles styles;
 
 private:
-    enum Control { SelectorId = 23001, VerseLabelId, VerseId, UseStandardId };
+    enum Control { SelectorId = 23001, VerseLabelId, VerseId, UseStandardId, LineId };
     enum Tab { StandardTab, VerseTab, ChorusTab };
 
     void Build() override {

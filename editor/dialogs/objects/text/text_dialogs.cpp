@@ -56,10 +56,11 @@ public:
     WideString name;
 
 private:
+    static constexpr int LabelId = 101;
     static constexpr int NameId = 102;
 
     void Build() override {
-        LayoutBox& row = AddRow(L"Stemnaam:");
+        LayoutBox& row = AddRow(L"Stemnaam:", LabelId);
         CreateEdit(NameId, name);
         row.AddEdit(NameId, 40);
     }

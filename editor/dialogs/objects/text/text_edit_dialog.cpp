@@ -6,7 +6,7 @@
 namespace varnelo {
 namespace {
 
-enum Control { TextId = 21001, SymbolsLabelId = 21020, FlatId, NaturalId, SharpId };
+enum Control { TextId = 21001, LineId = 21010, SymbolsLabelId = 21020, FlatId, NaturalId, SharpId };
 
 /// In dialog units.
 constexpr int TextHeight = 12;
@@ -28,7 +28,11 @@ constexpr MusicSymbol MusicSymbols[] = {
 }  // namespace
 
 TextEditDialog::TextEditDialog(StyledText initial, TextEditOptions options)
-    : FormDialog({options.caption, options.helpTopic, L"Instellen", 320}),
+    : FormDialog({.caption = options.caption,
+                  .helpTopic = options.helpTopic,
+                  .okText = L"Instellen",
+                  .minimumWidth = 320,
+                  .lineId = LineId}),
       value_(std::move(initial)),
       textOptions_(std::move(options)) {}
 

@@ -76,7 +76,11 @@ void StringArticulationElement::Paint(const Painter& painter) const {
 }
 
 bool StringArticulationElement::IsHit(const HitProbe& probe) const {
-    return HitsCurve(probe, curve_) || probe.IsIn(letterBox_);
+    if (HitsCurve(probe, curve_)) return true;
+    // The letter is picked within half its height of its middle line, as far as the bounds reach.
+    const float middle = letterBox_.Centre().y;
+    return !letterBox_.IsEmpty() && probe.IsIn(RectInUnits()) &&
+           probe.IsNearLine({letterBox_.left, middle}, {letterBox_.right, middle}, letterBox_.Height() / 2);
 }
 
 }  // namespace varnelo

@@ -48,7 +48,7 @@ public:
 private:
     void LayOutBetween(const LinkAnchor& start, const LinkAnchor& end) override;
     void Paint(const Painter& painter) const override { line_.Paint(painter); }
-    bool IsHit(const HitProbe& probe) const override { return line_.IsHit(probe); }
+    bool IsHit(const HitProbe& probe) const override { return probe.IsIn(RectInUnits()) && line_.IsHit(probe); }
 
     LabelledLine line_;
 };

@@ -116,6 +116,9 @@ TEST_F(AudioReaders, SaysWhyAnAiffFileCannotBeRead) {
         // A compressed file whose common chunk ends before the compression type.
         {Aiff("AIFC", 16, "", sound), StreamStatus::RefusedCompression},
         {Aiff("AIFC", 16, "sowt\0\0"s, "short"), StreamStatus::BadFormat},
+        // A compressed file's common chunk may hold up to 282 bytes, its type's name among them.
+        {Aiff("AIFC", 16, "sowt"s + ByteString(260, '\0'), sound), StreamStatus::Good},
+        {Aiff("AIFC", 16, "sowt"s + ByteString(261, '\0'), sound), StreamStatus::BadFormat},
     };
     for (const auto& [bytes, status] : cases) {
         EXPECT_EQ(OpenAiffFile(Write(L"x.aiff", bytes))->Status(), status) << testing::PrintToString(bytes);
@@ -238,6 +241,12 @@ TEST_F(AudioReaders, EachVocBlockKeepsItsOwnRate) {
     const auto at = [](int value) { return static_cast<float>(value - 128) / 127.0F; };
     EXPECT_EQ(ReadFrames(stream, 9),
               (Samples{at(0x40), at(0x50), at(0x10), at(0x10), at(0x20), at(0x20), at(0x30), at(0x30), 0}));
+
+    // Without sound, the silence sets the rate.
+    const SoundStreamRef quietOnly = OpenVocFile(Write(L"b.voc", Voc(silence)));
+    ASSERT_TRUE(quietOnly->IsGood());
+    EXPECT_EQ(quietOnly->SampleRate(), 3'906);
+    EXPECT_EQ(ReadFrames(quietOnly, 1'001), Samples(1'001, 0.0F));
 }
 
 // Sound data that the file does not hold is not played as silence.

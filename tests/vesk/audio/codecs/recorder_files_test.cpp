@@ -4,6 +4,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "vesk/audio/audio_file_readers.h"
+#include "vesk/audio/dictation_file.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/folder.h"
@@ -136,6 +137,66 @@ TEST_F(RecorderFiles, DictationSaysWhatIsWrong) {
     EXPECT_EQ(TempNames(), temporaryBefore_);
 }
 
+TEST_F(RecorderFiles, DictationHeaderIsKeptWithItsNotesAndAttachments) {
+    const ByteString channel = Channels({Wav(8000, 1, {1, 2, 3})});
+    const ByteString texts = Little(1'234'567, 4) + "\2\xC3\xA9"s + ByteString(10, '\0') + "\x28"s;
+    const ByteString notes = "a\rb\nc\r\nd\n\re\r\n\rf";
+    const ByteString longName(255, 'n');
+    const ByteString attachments = "\2\4.txt"s + Little(3, 4) + "xyz" + "\xFF"s + longName + Little(0, 4);
+    const ByteString body = texts + Little(static_cast<uint32_t>(notes.size()), 4) + notes + attachments + channel;
+
+    DctInfo info;
+    std::vector<DctChannelBlock> blocks;
+    ASSERT_EQ(ReadDctFile(folder_.Write(L"a.dct", Dct(2, 4, body)), task_, info, blocks), TaskResult::Done);
+    EXPECT_EQ(task_.statusTexts.back(), L"DCT-bestand Laden: a.dct");
+    EXPECT_EQ(info.version, 2);
+    EXPECT_EQ(info.flags, 4U);
+    EXPECT_EQ(info.values, (std::array<uint32_t, 2>{7, 9}));
+    EXPECT_EQ(info.time, 1'234'567);
+    EXPECT_EQ(info.texts[0], L"\u00E9");
+    EXPECT_EQ(info.texts[10], L"");
+    EXPECT_EQ(info.level, 0x28);
+    EXPECT_EQ(info.mode, DctMode::Plain);
+    EXPECT_EQ(info.notes, L"a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
+    ASSERT_EQ(info.attachments.size(), 2U);
+    // Below version 3 a name is its index and the stored text, kept to 259 characters.
+    EXPECT_EQ(info.attachments[0].name, L"Attachment0.txt");
+    EXPECT_EQ(info.attachments[0].data, (ByteBuffer{'x', 'y', 'z'}));
+    EXPECT_EQ(info.attachments[1].name, L"Attachment1" + WideString(248, L'n'));
+    ASSERT_EQ(blocks.size(), 1U);
+    EXPECT_EQ(info.fileLength, blocks[0].start + blocks[0].size);
+
+    ASSERT_EQ(ReadDctFile(folder_.Write(L"b.dct", Dct(3, 4, body)), task_, info, blocks), TaskResult::Done);
+    EXPECT_EQ(info.attachments[0].name, L".txt");
+
+    // An encrypted header ends at the level; the notes and channels are not read.
+    ASSERT_EQ(ReadDctFile(folder_.Write(L"c.dct", Dct(3, 2, "\x11"s + texts)), task_, info, blocks), TaskResult::Done);
+    EXPECT_EQ(info.mode, DctMode::Encrypted);
+    EXPECT_EQ(info.level, 0x28);
+    EXPECT_EQ(info.notes, L"");
+    EXPECT_TRUE(blocks.empty());
+    // A header-only record keeps the defaults of a new one.
+    ASSERT_EQ(ReadDctFile(folder_.Write(L"d.dct", Dct(1, 1, "")), task_, info, blocks), TaskResult::Done);
+    EXPECT_EQ(info.mode, DctMode::NotRead);
+    EXPECT_EQ(info.level, 50);
+    EXPECT_GT(info.time, 1'700'000'000);
+    EXPECT_EQ(task_.errors, StringList());
+}
+
+TEST_F(RecorderFiles, DictationOfOneChannelRefusesAnEmbeddedFileOfMoreThan32Channels) {
+    const WideString path = temp_.Path(L"wide.wav");
+    {
+        const SoundWriterRef writer = CreateWavWriter(16, path, 33, 8000);
+        const Samples frame(33, 0.25F);
+        writer->Write(frame.data(), 1);
+        ASSERT_TRUE(writer->Finish());
+    }
+    const ByteString wide = temp_.Read(L"wide.wav");
+    EXPECT_EQ(OpenDctFile(folder_.Write(L"w.dct", Dct(1, 0, Texts() + Channels({wide}))), task_)->Status(),
+              StreamStatus::BadFormat);
+    EXPECT_EQ(TempNames(), temporaryBefore_);
+}
+
 /// A block of a music-on-hold file: its header with the sample count, its bits and its checksum.
 ByteString MohBlock(int32_t count, const ByteString& bits, int checksumError = 0) {
     int checksum = 125;
@@ -165,6 +226,12 @@ TEST_F(RecorderFiles, MusicOnHoldPlaysItsBlocksUpToABadOne) {
         EXPECT_EQ(TempNames().size(), temporaryBefore_.size() + 3);
     }
     EXPECT_EQ(TempNames(), temporaryBefore_);
+    // A file that ends inside a block keeps what that block held so far.
+    const SoundStreamRef cut = OpenMohFile(folder_.Write(L"d.moh", Moh(silent + twelve.substr(0, 13))));
+    EXPECT_EQ(cut->GetLength(), 8 + 2);
+    // In eight bits a sample wraps: width 9, the value 511, the residual 255, the sample -1, played as -128.
+    const SoundStreamRef wrapped = OpenMohFile(folder_.Write(L"e.moh", Moh(MohBlock(1, "\x9F\xF8"s))));
+    EXPECT_EQ(ReadFrames(wrapped, 1), Samples{-128 / 32'767.0F});
     EXPECT_EQ(OpenMohFile(folder_.Write(L"b.moh", Moh("short")))->Status(), StreamStatus::BadFormat);
     EXPECT_EQ(OpenMohFile(folder_.Path(L"none.moh"))->Status(), StreamStatus::CannotRead);
 }

@@ -73,6 +73,39 @@ TEST_F(SoundCache, AnEntryKeepsSamplesPeaksAndFormatUntilItsLastReferenceGoes) {
     EXPECT_EQ(OpenCachedAudFile(cache_.Path(L"0.aud"))->Status(), StreamStatus::NoCacheInfo);
 }
 
+TEST_F(SoundCache, AnEntryBeingWrittenIsOnlyReadableAndItsFormatMustMakeSense) {
+    const SoundCacheRef entry = SoundCacheRef::Adopt(AllocateSoundCacheId());
+    {
+        const SoundWriterRef writer = NewSoundCacheWriter(1, 8000, entry);
+        for (const std::wstring_view name : {L"0.aud", L"0.grf"}) {
+            const UniqueKernelHandle reader(CreateFileW(cache_.Path(name).c_str(), GENERIC_READ,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                                        nullptr));
+            EXPECT_TRUE(reader) << WideToUtf8(name);
+            const UniqueKernelHandle writing(CreateFileW(cache_.Path(name).c_str(), GENERIC_WRITE,
+                                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                                         nullptr));
+            EXPECT_FALSE(writing) << WideToUtf8(name);
+        }
+        ASSERT_TRUE(writer->Finish());
+    }
+    const std::vector<std::tuple<int, int, StreamStatus>> formats = {
+        {8000, 2, StreamStatus::Good},       {0, 1, StreamStatus::NoCacheInfo},   {8000, 0, StreamStatus::NoCacheInfo},
+        {-8000, 1, StreamStatus::BadFormat}, {8000, -2, StreamStatus::BadFormat}, {8000, 300, StreamStatus::BadFormat},
+    };
+    for (const auto& [rate, channels, status] : formats) {
+        {
+            FileSink sink(cache_.Path(L"0.audinfo"));
+            StructuredWriter writer(sink, ContainerKind::AudioInfo, PlainFormatVersion);
+            writer.WriteInt(16, rate);
+            writer.WriteInt(17, channels);
+            ASSERT_TRUE(writer.Close() && sink.Close());
+        }
+        const SoundStreamRef stream = OpenCachedAudFile(cache_.Path(L"0.aud"));
+        EXPECT_EQ(stream->Status(), status) << rate << " Hz, " << channels;
+    }
+}
+
 TEST_F(SoundCache, ASaturatedCountNeverDeletesAndNamesGiveIds) {
     const SoundCacheRef entry = Entry(10, 8000);
     for (int count = 0; count < 0xFFFE; ++count) AddSoundCacheRef(entry.Id());
@@ -193,6 +226,14 @@ TEST_F(SoundCache, ClipsAtOtherRatesPlayAsOneStreamOfTheRightLength) {
     stream->Seek(1990);
     EXPECT_EQ(ReadFrames(stream, 20), Samples(all.begin() + 1990, all.begin() + 2010));
     EXPECT_EQ(OpenClipListStream(ClipList())->Status(), StreamStatus::Nothing);
+    for (const auto& [rate, channels] : {std::pair{0, 1}, {-8000, 1}, {8000, 0}, {8000, 256}}) {
+        ClipList bad = list;
+        bad.sampleRate = rate;
+        bad.channels = channels;
+        const SoundStreamRef refused = OpenClipListStream(bad);
+        EXPECT_EQ(refused->Status(), StreamStatus::BadFormat) << rate << " Hz, " << channels;
+        EXPECT_EQ(std::pair(refused->SampleRate(), refused->Channels()), std::pair(44'100, 1));
+    }
 }
 
 TEST_F(SoundCache, AClipWriterHandsItsEntryToTheList) {
@@ -267,6 +308,39 @@ TEST_F(SoundCache, AProjectPlacesEveryBlockAtItsFrameAndLastsAsLongAsItsLongestT
   </sequence></waveclip></wavetrack></project>)");
     const SoundStreamRef own = ImportAudioProject(escaping, task_);
     EXPECT_NEAR(ReadFrames(own, 1)[0], 5000 / 32'767.0F, 1e-6);
+}
+
+// Each track is joined beside what came before and the pair mixed down, so every track of three sounds in the mix.
+// A cancelled import gives no sound at all.
+TEST_F(SoundCache, AProjectMixesEachTrackIntoTheTracksBefore) {
+    TempFolder project;
+    const struct {
+        const wchar_t* path;
+        const char* name;
+        int base;
+    } blocks[] = {{L"e00\\d00\\e0000001.au", "e0000001.au", 1000},
+                  {L"e00\\d00\\e0000002.au", "e0000002.au", 3000},
+                  {L"e00\\d00\\e0000003.au", "e0000003.au", 5000}};
+    ByteString tracks;
+    for (const auto& block : blocks) {
+        project.Write(block.path, BlockFile(10, block.base, 1000));
+        tracks += R"(<wavetrack rate="1000"><waveclip><sequence><waveblock start="0"><simpleblockfile filename=")"s +
+                  block.name + R"("/></waveblock></sequence></waveclip></wavetrack>)";
+    }
+    const WideString path = project.Write(L"three.aup", "<project>" + tracks + "</project>");
+    const SoundStreamRef stream = ImportAudioProject(path, task_);
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->Channels(), 1);
+    EXPECT_EQ(stream->GetLength(), 10);
+    const Samples mix = ReadFrames(stream, 10);
+    for (int frame = 0; frame < 10; ++frame) {
+        EXPECT_NEAR(mix[static_cast<size_t>(frame)], (9000 + 3 * frame) / 32'767.0F, 1e-6) << frame;
+    }
+    EXPECT_EQ(task_.marqueesBegun, 1);
+
+    RecordingTask cancelled;
+    cancelled.cancelled = true;
+    EXPECT_EQ(ImportAudioProject(path, cancelled), GetSilentStream());
 }
 
 }  // namespace

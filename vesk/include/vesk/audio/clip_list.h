@@ -18,6 +18,8 @@ struct ClipSegment {
     int32_t length = 0;
     float gain = 1;
     int32_t offset = 0;
+    /// Texts that whoever fills the list attaches to the segment; they go with its copies.
+    StringList entries;
 };
 
 /// Sound as stretches of cache entries, each of which plays converted to the list's rate and channels. Copies share
@@ -28,6 +30,8 @@ struct ClipList {
     /// For whoever fills the list; nothing here reads it. The CD track dialog puts the track's row + 1 there.
     uint8_t mark = 0;
     WideString name;
+    /// Texts attached to the whole list, as to a segment.
+    StringList entries;
     std::vector<ClipSegment> segments;
 
     /// In frames of the entries.

@@ -17,6 +17,8 @@ public:
     static SoundFile OpenForReading(const WideString& path);
     /// Empties an existing file.
     static SoundFile Create(const WideString& path);
+    /// Empties an existing file, which others may read but neither write nor delete while it is open.
+    static SoundFile CreateReadableByOthers(const WideString& path);
 
     bool IsOpen() const { return static_cast<bool>(handle_); }
     void Close() { handle_.reset(); }

@@ -16,7 +16,7 @@ namespace vesk {
 class SoundPluginSetting {
 public:
     const EffectHolder& GetHolder() const { return holder_; }
-    /// Null without a working instance. Valid until the effect is changed.
+    /// Null without a working instance, or when its library is no longer there. Valid until the effect is changed.
     VstPluginHost* LookupCachedPlugin() const;
 
     /// True when it ends with a live instance. One of that effect that is live already stays as it is.

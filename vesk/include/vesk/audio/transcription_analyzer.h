@@ -92,6 +92,7 @@ public:
 
     /// The network the analysis runs; null when it could not be built.
     NeuralNetwork* Network() { return network_.get(); }
+    const NeuralNetwork* Network() const { return network_.get(); }
 
 private:
     struct RunBuffers;

@@ -92,6 +92,8 @@ private:
     void StopTone();
     /// The rectangle of a key on the control.
     RECT KeyRect(int key) const;
+    /// Repaints one white key's width centred on the key, as deep as the key reaches.
+    void InvalidateKey(int key) const;
     void DrawKey(DeviceContext& dc, int key, const RECT& rect, bool black) const;
 
     bool vertical_ = true;
@@ -99,6 +101,7 @@ private:
     int keyOffset_ = 0;
     int tuning_ = 0;
     int currentKey_ = -1;
+    int previousKey_ = -1;
     bool reportMoves_ = false;
     bool showNames_ = false;
     bool showOctaves_ = false;

@@ -32,6 +32,8 @@ public:
     void ShowButtons(Buttons buttons);
     /// What the buttons do, as menu items.
     void AppendKeyCommands(PopupMenu& menu);
+    /// Runs the key command of a menu item; false for any other item.
+    bool RunKeyCommand(int id);
     /// Includes a scroll bar when the keys need one at that width.
     int HeightFor(int width);
 
@@ -77,6 +79,7 @@ private:
     void OnInit() override;
     void OnDestroy() override;
     void OnHelp() override;
+    void OnCommand(int id, int notification) override;
     void LayoutAt(const ItemRect& area) override;
     void FitKeys();
     void ShowContextMenu();
@@ -107,6 +110,7 @@ public:
 private:
     void OnInit() override;
     void OnHelp() override;
+    void OnCommand(int id, int notification) override;
     void LayoutAt(const ItemRect& area) override;
     int CaptionHeight() const;
     void ShowContextMenu();

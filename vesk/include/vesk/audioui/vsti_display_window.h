@@ -22,10 +22,14 @@ public:
         PluginsId = 100,
         ClearId,
         RefreshId,
-        PresetsId = 104,
+        HelpId,
+        PresetsId,
         SavePresetId,
         DeletePresetId,
         AdvancedId,
+        // Of the menu under AdvancedId.
+        ExportPresetCommand = 120,
+        ImportPresetCommand,
     };
 
     struct Handlers {

@@ -40,6 +40,7 @@ protected:
     void OnSize() override;
     void OnLButtonDown(POINT point) override;
     void OnRButtonDown(POINT point) override;
+    void OnCommand(int id, int notification) override;
 
 private:
     struct Request {

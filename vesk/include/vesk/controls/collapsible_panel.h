@@ -34,7 +34,7 @@ public:
     std::function<void(Zone zone)> onClick;
 
 private:
-    void OnAttached() override { font_ = CreateDialogFontOffset(Parent(), 0, true); }
+    void OnAttached() override;
     void Draw(DeviceContext& context) override;
     void OnMouseMove(POINT point) override { SetHot(ZoneAt(point)); }
     void OnMouseLeave() override { SetHot(Zone::None); }

@@ -15,9 +15,10 @@ struct MessageBoxButton {
     WideString text;
 };
 
-/// `type` holds MB_ flags. Answers the chosen id; IDCANCEL when the box was closed or could not be shown.
+/// `type` holds MB_ flags. Answers the chosen id; IDCANCEL when the box was closed or could not be shown. `icon` is the
+/// task dialog's (a TD_ icon or a resource), by default the one of the type's icon bits, which the classic box shows.
 int ShowMessageBox(UINT type, HWND owner, const WideString& text, const WideString& caption,
-                   std::span<const MessageBoxButton> buttons, int defaultId = 0);
+                   std::span<const MessageBoxButton> buttons, int defaultId = 0, const wchar_t* icon = nullptr);
 
 void ShowInfoMessage(HWND owner, const WideString& text, const WideString& caption);
 void ShowWarningMessage(HWND owner, const WideString& text, const WideString& caption);

@@ -7,8 +7,12 @@ namespace vesk {
 /// A shaded bar that titles a group of controls.
 class PanelHeader final : public PaintedControl {
 public:
-    explicit PanelHeader(WideString title = {}, bool bold = true) : title_(std::move(title)), bold_(bold) {}
+    static constexpr size_t LongestTitle = 260;
 
+    explicit PanelHeader(const WideString& title = {}, bool bold = true)
+        : title_(title.substr(0, LongestTitle)), bold_(bold) {}
+
+    /// Cut to LongestTitle characters.
     void SetTitle(const WideString& title);
 
 private:

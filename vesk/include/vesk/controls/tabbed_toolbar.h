@@ -43,9 +43,9 @@ public:
     void SelectTab(int index);
     void SetTabHidden(CommandId tabCommand, bool hidden);
 
-    /// Takes the toolbar's height from the top of the owner's area and answers the rest. In a small area the toolbar
-    /// offers to fold its buttons away.
-    ItemRect Layout(const ItemRect& area);
+    /// Takes the toolbar's height from the top of the owner's area and answers the rest. In a small client area (the
+    /// whole of it, by default the area's size) the toolbar offers to fold its buttons away.
+    ItemRect Layout(const ItemRect& area, std::optional<SIZE> client = std::nullopt);
     /// Lay the owner out again afterwards.
     void ToggleCollapsed();
     bool IsCollapsed() const { return collapsible_ && collapsed_; }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "vesk/core/strings.h"
 #include "vesk/graphics/picture_id.h"
 #include "vesk/window/item_id.h"
+#include "vesk/window/keys.h"
 
 namespace vesk {
 
@@ -53,6 +55,9 @@ struct ToolbarTabRecord {
 
 using ToolbarTabTable = std::span<const ToolbarTabRecord>;
 
+/// Labels and tooltips of tabs and buttons are cut to this many characters.
+inline constexpr size_t LongestToolbarText = 259;
+
 struct ToolbarButton {
     explicit ToolbarButton(const ToolbarButtonRecord& record);
 
@@ -64,6 +69,7 @@ struct ToolbarButton {
     Picture picture;
     WideString label;
     WideString tooltip;
+    KeyCode shortcut = 0;  // The first key bound to the command, 0 for none.
     WideString shortcutName;
     ToolbarButtonStyle style;
     bool isOverflow = false;
@@ -115,6 +121,12 @@ public:
     const ToolbarButton* FindButton(int command, int tab) const;
     /// The first button with the command on any tab, or null.
     const ToolbarButton* FindButton(int command) const;
+    struct ButtonPlace {
+        int tab;
+        int button;
+    };
+    /// The first button with the command on that tab or a later one; nothing for a tab outside the row.
+    std::optional<ButtonPlace> FindButtonFrom(int tab, int command) const;
 
     /// Sets a field of each tab's first button with the command; true when that changed anything.
     template <class Value>

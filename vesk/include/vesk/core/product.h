@@ -11,6 +11,8 @@ inline constexpr wchar_t ProductVersion[] = L"10.53";
 /// The build's revision, as reports and the maker's notices name it.
 inline constexpr wchar_t ProductRevision[] = L"820056";
 inline constexpr wchar_t ProductLanguage[] = L"nl";
+/// The program's name and version, as the status bar of each of its windows shows them.
+WideString ProductVersionLine();
 /// The class of a hidden window, titled with the product's name, that stands for a copy of the program which still asks
 /// the user something after its main window has gone; an installer closes such copies through it.
 inline constexpr wchar_t InstanceChainClass[] = L"OrvikSoftware_InstanceChain";

@@ -75,13 +75,16 @@ public:
     /// Copies between valid images of one format and size.
     [[nodiscard]] bool CopyPixels(const RasterImage& source);
 
-    /// The first byte of the main plane; null without pixels.
+    /// The first byte of the main plane; null without pixels. Reached through an image that may change, a described
+    /// image is first given its magenta pixels.
     const uint8_t* Bits() const { return buffer_ ? buffer_->Data() : nullptr; }
+    uint8_t* Bits() { return WritableBits(); }
     uint8_t* WritableBits() { return Lock() ? buffer_->Data() : nullptr; }
     /// Row `y` of the main plane of a valid image.
     const uint8_t* Row(int y) const { return buffer_->Data() + ptrdiff_t{y} * info_.stride; }
     uint8_t* Row(int y) { return buffer_->Data() + ptrdiff_t{y} * info_.stride; }
-    /// An empty view when the image is not valid or has no such plane.
+    /// An empty view when the image is not valid or has no such plane. The changeable view first gives a described
+    /// image its pixels, as Lock does.
     ConstPlane GetPlane(PlaneId id = PlaneId::Main) const;
     Plane GetPlane(PlaneId id = PlaneId::Main);
 

@@ -101,6 +101,8 @@ public:
     /// The video stream's index, StreamFailed or EncoderMissing. Frames must then come in VideoFormat().
     int AddVideo(const VideoFormat& format);
     const VideoFormat& Format() const { return format_; }
+    /// The threads that the video encoder was given, worked out on the picture size as it was asked for.
+    int32_t EncoderThreadCount() const { return encoderThreads_; }
     /// The audio stream's index or StreamFailed. Samples must then come at SampleRate() with Channels().
     int AddAudio(int32_t sampleRate, int32_t channels);
     int32_t SampleRate() const { return sampleRate_; }
@@ -122,6 +124,8 @@ public:
     static int32_t AudioBitRate(CodecId codec, int32_t stereoKbps, int32_t sampleRate, int32_t channels);
 
 private:
+    /// The container writer of the chosen kind; none for a transport stream, which waits for the video's rate.
+    std::unique_ptr<Muxer> MakeMuxer();
     /// Windows Media through the system's encoders; the stream's index or StreamFailed.
     int AddWindowsMediaVideo();
     int AddWindowsMediaAudio(int32_t rate, int32_t channels);
@@ -152,6 +156,7 @@ private:
     int32_t sampleRate_ = 0;
     int32_t channels_ = 0;
     int32_t audioKbps_ = 0;
+    int32_t encoderThreads_ = 1;
     bool started_ = false;
     bool begun_ = false;
     bool failed_ = false;

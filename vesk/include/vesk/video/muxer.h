@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "vesk/core/memory.h"
 #include "vesk/core/strings.h"
 #include "vesk/video/frame_timing.h"
 #include "vesk/video/output_file_stream.h"
@@ -16,6 +17,17 @@ struct EncodedPacket {
     Rational timeBase{1, 1};  ///< Seconds per tick of both times.
     bool key = false;
     ByteBuffer data;
+
+    /// Makes the data `bytes` long, for an encoder to fill in; what it held is not kept. A block of over a million
+    /// bytes is taken only within half the available memory; without room the packet is left empty.
+    [[nodiscard]] bool Reserve(size_t bytes) {
+        if (data.capacity() < bytes) {
+            ByteBuffer().swap(data);
+            if (!ResizeGuarded(data, bytes)) return false;
+        }
+        data.resize(bytes);
+        return true;
+    }
 };
 
 /// A container writer. Its owner adds the streams, calls Begin, hands every packet over in the order the encoders made

@@ -107,6 +107,7 @@ public:
     std::vector<int> SelectedRows() const;
     /// Makes this the only selected row and scrolls to it; NoSelection selects nothing.
     void SelectOnly(int row) const;
+    void SelectAll() const;
     void EnsureVisible(int row) const { Send(LVM_ENSUREVISIBLE, row, FALSE); }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vesk/core/unique_handle.h"
@@ -100,8 +101,9 @@ public:
     HandlerToken OnTreeLabelEdit(ItemId id, std::function<void(HTREEITEM item, const WideString& text)> action);
     /// A row of a list view was selected or deselected. Silent during OnInit.
     HandlerToken OnListSelect(ItemId id, std::function<void()> action);
-    /// A trackbar, scroll bar or up-down control moved.
-    HandlerToken OnScroll(ItemId id, std::function<void()> action);
+    /// A trackbar, scroll bar or up-down control moved. With a scroll code (SB_ or TB_) only that kind of move counts,
+    /// and the message goes no further.
+    HandlerToken OnScroll(ItemId id, std::function<void()> action, std::optional<int> scrollCode = {});
     /// Accepts files dropped on the window.
     HandlerToken OnDropFiles(std::function<void(const StringList& paths)> action);
     /// Makes a popup cancel itself as soon as the user turns to another window.

@@ -1,0 +1,68 @@
+#include "app/search/feature_index.h"
+#include "tests/app/documents/document_fixture.h"
+
+namespace varnelo {
+namespace {
+
+constexpr KeyCode SearchKey = CtrlKey | ShiftKey | 'Q';
+
+class FeatureSearchBoxTest : public DocumentFixture {
+protected:
+    void ClickBox() const {
+        gui::Activate(*window);
+        const ItemRect frame = window->ScreenRect();
+        const ItemRect box = window->Caption().AccessoryRect();
+        ASSERT_FALSE(box.IsEmpty());
+        const POINT centre = box.Moved(frame.x, frame.y).Centre();
+        const LPARAM at = MAKELPARAM(centre.x, centre.y);
+        window->Send(WM_NCLBUTTONDOWN, HTMENU, at);
+        window->Send(WM_NCLBUTTONUP, HTMENU, at);
+    }
+
+    /// The query with which the results dialog opens during the user's steps; the dialog is then cancelled.
+    static std::optional<WideString> ResultsAfter(const std::function<void()>& steps) {
+        std::optional<WideString> query;
+        {
+            const gui::ExpectDialog results([&](DialogItems dialog) {
+                query = gui::FindChildByClass(dialog, L"Edit").GetText();
+                // 100 by 30 characters of the dialog font.
+                EXPECT_EQ(dialog.ClientRect().width, dialog.DluToPixelsX(400));
+                EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(240));
+                EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList{});
+                gui::Screenshot(dialog, L"feature_search_results");
+            });
+            steps();
+        }
+        return query;
+    }
+};
+
+TEST_F(FeatureSearchBoxTest, TheHintRepeatsTheLastSearchUntilTheUserTypesAndTheSearchKeyOpensAnEmptySearch) {
+    setting::LastSearch.Write(L"kruis");
+    // The hint is showing: Tab searches for the last query.
+    EXPECT_EQ(ResultsAfter([&] {
+                  ClickBox();
+                  gui::PressKey(VK_TAB);
+              }),
+              L"kruis");
+
+    // Typing replaces the hint; while the box is open the search key goes to its field, which has no use for it.
+    EXPECT_EQ(ResultsAfter([&] {
+                  ClickBox();
+                  gui::PressKey(SearchKey);
+                  gui::Type(L"pdf");
+                  gui::PressKey(VK_RETURN);
+              }),
+              L"pdf");
+
+    // Closed, the box opens an empty search at that key.
+    EXPECT_EQ(ResultsAfter([&] {
+                  ClickBox();
+                  gui::PressKey(VK_ESCAPE);
+                  gui::PressKey(SearchKey);
+              }),
+              L"");
+}
+
+}  // namespace
+}  // namespace varnelo
