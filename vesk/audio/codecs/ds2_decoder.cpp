@@ -350,7 +350,7 @@ TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request, const Ds2
     Ds2Decoded decoded;
     {
         BufferedFile in(copy);
-        FileSink out(request.output);
+        FileSink out(request.output, 0, 0);  // Nobody reads the samples before they are all there.
         if (in.IsOpen() && out.Ok()) decoded = decoder.Decode(task, in, out);
         if (!out.Close()) decoded.audioBlocks = 0;
     }

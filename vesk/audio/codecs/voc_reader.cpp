@@ -130,8 +130,9 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
     uint64_t offset = HeaderSize;
     uint32_t repeats = 0;
     bool repeatOpen = false;
-    std::optional<int> extendedRate;  // Of an extended block, for the sound block that follows it.
-    int soundRate = 0;                // Of the last sound block, for its continuations.
+    // Of an extended block, for the next sound block, whatever markers, texts or silences lie between them.
+    std::optional<int> extendedRate;
+    int soundRate = 0;  // Of the last sound block, for its continuations; 0 before the first.
     const auto enter = [&](uint64_t dataOffset, int64_t dataBytes, bool silent, bool startsRun) -> VocBlock& {
         VocBlock& block = layout.blocks.emplace_back();
         block.dataOffset = dataOffset;
@@ -173,6 +174,7 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
             case BlockType::Sound:
                 setCodec(head[5]);
                 enterSound(body + 2, int64_t{length} - 2, extendedRate.value_or(RateFromTimeConstant(head[4])), true);
+                extendedRate.reset();
                 break;
             case BlockType::Continuation:
                 if (soundRate == 0) return StreamStatus::BadFormat;
@@ -192,7 +194,8 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
                 break;
             case BlockType::Extended: {
                 const int channels = head[7] + 1;
-                if (layout.blocks.empty()) layout.channels = channels;
+                // Silence has no channels of its own; the first sound settles them for the stream.
+                if (soundRate == 0) layout.channels = channels;
                 extendedRate = 256'000'000 / ((65'536 - LittleEndian16(&head[4])) * channels);
                 setCodec(head[6]);
                 break;
@@ -201,7 +204,7 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
                 // Rate, bits per sample, channels, codec and four reserved bytes.
                 const uint32_t rate = LittleEndian32(&head[4]);
                 if (head[9] == 0 || rate == 0 || rate > INT32_MAX) return StreamStatus::BadFormat;
-                if (layout.blocks.empty()) layout.channels = head[9];
+                if (soundRate == 0) layout.channels = head[9];
                 setCodec(LittleEndian16(&head[10]));
                 layout.scale = NewSoundScale;
                 enterSound(body + 12, int64_t{length} - 12, static_cast<int>(rate), true);
@@ -210,7 +213,6 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
             default:
                 break;
         }
-        if (type != BlockType::Extended) extendedRate.reset();
         offset = body + length;
     }
 }

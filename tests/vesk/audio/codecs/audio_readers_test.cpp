@@ -179,6 +179,23 @@ TEST_F(AudioReaders, VocCountsFramesAndRepeats) {
     EXPECT_EQ(ReadFrames(stream, 2), (Samples{high, low, high, low}));
 }
 
+// The extended block speaks for the next sound block, also past a marker, a text and a silence; its own time constant
+// would give 3,906 Hz.
+TEST_F(AudioReaders, AVocExtendedBlockReachesPastMarkersTextAndSilence) {
+    const ByteString extended = VocBlock(8, Little(65'536 - 12'800, 2) + "\0\1"s);
+    const ByteString between =
+        VocBlock(4, Little(7, 2)) + VocBlock(5, "Varnelo\0"s) + VocBlock(3, Little(1, 2) + "\x9C"s);
+    const ByteString sound = VocBlock(1, "\0\0"s + "\xFF\x01\x01\xFF"s);
+    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(extended + between + sound)));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->SampleRate(), 10'000);
+    EXPECT_EQ(stream->Channels(), 2);
+    EXPECT_EQ(stream->GetLength(), 2 + 2);
+    const float high = 1;
+    const float low = -127 / 127.0F;
+    EXPECT_EQ(ReadFrames(stream, 4), (Samples{0, 0, 0, 0, high, low, low, high}));
+}
+
 // The newer sound block names its own rate, channels and codec, and its stream promises a wider range; an older file
 // read after it keeps the plain one.
 TEST_F(AudioReaders, VocNewSoundBlocksCarryTheirOwnFormat) {

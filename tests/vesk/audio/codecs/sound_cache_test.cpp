@@ -121,6 +121,18 @@ TEST_F(SoundCache, ASaturatedCountNeverDeletesAndNamesGiveIds) {
     for (const auto& [name, id] : names) EXPECT_EQ(SoundCacheIdFromFileName(name), id) << WideToUtf8(name);
 }
 
+// With every id referred to but one whose files lie unreferenced on disk, allocation clears the cache and takes that
+// one; after it there is none left.
+TEST_F(SoundCache, AnExhaustedAllocationCleansUpOnceThenGivesNoEntry) {
+    cache_.Write(L"65533.aud", "old");
+    cache_.Write(L"70000.aud", "not an entry");
+    for (SoundCacheId id = 0; id < 0xFFFD; ++id) AddSoundCacheRef(id);
+    EXPECT_EQ(AllocateSoundCacheId(), 0xFFFD);
+    EXPECT_EQ(cache_.Names(), StringList{L"70000.aud"});
+    EXPECT_EQ(AllocateSoundCacheId(), NoCacheEntry);
+    EXPECT_EQ(CountSoundCacheRefs(0xFFFD), 1);
+}
+
 TEST_F(SoundCache, TheEndOfARunKeepsOnlyWhatIsReferred) {
     const SoundCacheRef held = Entry(10, 8000);
     for (const std::wstring_view name : {L"5.aud", L"5.grf", L"5.audinfo", L"7.audinfo", L"70000.aud"}) {
