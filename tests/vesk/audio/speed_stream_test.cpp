@@ -62,6 +62,14 @@ TEST(SpeedStream, SpeedZeroAndSeeksStayWithinTheInput) {
         MakeSpeedStream(MakeTone({.sampleRate = 44'100, .milliseconds = 1000}), {.speed = 0.5});
     stream->Seek(10'000);
     EXPECT_EQ(stream->GetPosition(), 10'000);
+    // Above half a window per hop, a seek close to the start still centres the first window on the frame sought.
+    for (const double speed : {6.0, 8.0}) {
+        const SoundStreamRef fast = MakeSpeedStream(MakeTone({.sampleRate = 44'100}), {.speed = speed});
+        for (const int32_t frame : {0, 100, 40'000}) {
+            fast->Seek(frame);
+            EXPECT_EQ(fast->GetPosition(), frame) << speed;
+        }
+    }
     const SoundStreamRef timed =
         MakeSpeedStream(MakeTone({.sampleRate = 44'100, .milliseconds = 1000}), {.speed = 0.5, .outputTime = true});
     EXPECT_EQ(timed->GetLength(), 88'200);

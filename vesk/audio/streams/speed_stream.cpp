@@ -162,6 +162,11 @@ private:
 
     /// Reads the input into the buffer from `frame` on, silence past its end.
     void ReadInput(int frame, int count) {
+        const int silent = std::min(count, leadSilence_);
+        std::fill(Frame(frame), Frame(frame + silent), 0.0F);
+        leadSilence_ -= silent;
+        frame += silent;
+        count -= silent;
         while (count > 0) {
             const int part = std::min(count, MaxBlockFrames);
             Input().Read(Frame(frame), part);
@@ -180,10 +185,11 @@ private:
         const int64_t first = position - half_ - inputHop_;
         const int silent = static_cast<int>(std::clamp<int64_t>(-first, 0, size_));
         std::fill(Frame(0), Frame(silent), 0.0F);
-        if (silent < size_) {
-            Input().Seek(ClampFrames(std::max<int64_t>(first, 0)));
-            ReadInput(silent, size_ - silent);
-        }
+        Input().Seek(ClampFrames(std::max<int64_t>(first, 0)));
+        // Above half a window per hop, the window can end before the input begins: the first hop reads the rest of
+        // that silence before the input's start.
+        leadSilence_ = static_cast<int>(std::max<int64_t>(-(first + size_), 0));
+        if (silent < size_) ReadInput(silent, size_ - silent);
         ProcessHop();
         latency_ = half_;
         needsPrime_ = false;
@@ -346,6 +352,7 @@ private:
     int readPos_ = 0;
     int outputPos_ = 0;
     int latency_ = 0;
+    int leadSilence_ = 0;  // Input frames of silence still to be read before the input's first.
     bool needsPrime_ = true;
 
     // Of the channel being processed.
