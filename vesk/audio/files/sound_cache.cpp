@@ -352,9 +352,11 @@ void CreateSoundCacheFolder() {
 
 void SetSoundCacheFolder(const WideString& folder) {
     CacheState& state = State();
+    // Compared as it is kept, so that naming the same long folder again does not forget the counts.
+    const WideString kept = folder.substr(0, MaxFolderChars);
     const std::scoped_lock hold(state.lock);
-    if (state.folder == folder) return;
-    state.folder = folder.substr(0, MaxFolderChars);
+    if (state.folder == kept) return;
+    state.folder = kept;
     state.counts.fill(0);
     state.rescan = true;
 }

@@ -133,6 +133,19 @@ TEST_F(SoundCache, AnExhaustedAllocationCleansUpOnceThenGivesNoEntry) {
     EXPECT_EQ(CountSoundCacheRefs(0xFFFD), 1);
 }
 
+TEST_F(SoundCache, OnlyAnotherFolderForgetsTheCounts) {
+    AddSoundCacheRef(5);
+    AddSoundCacheRef(5);
+    // A folder is kept to 259 characters; naming the same one again keeps the counts.
+    const WideString tooLong = cache_.Path(WideString(300, L'a'));
+    for (int time = 0; time < 2; ++time) SetSoundCacheFolder(tooLong);
+    EXPECT_EQ(GetSoundCacheFolder().size(), 259u);
+    EXPECT_EQ(CountSoundCacheRefs(5), 0);
+    AddSoundCacheRef(5);
+    SetSoundCacheFolder(tooLong);
+    EXPECT_EQ(CountSoundCacheRefs(5), 1);
+}
+
 TEST_F(SoundCache, TheEndOfARunKeepsOnlyWhatIsReferred) {
     const SoundCacheRef held = Entry(10, 8000);
     for (const std::wstring_view name : {L"5.aud", L"5.grf", L"5.audinfo", L"7.audinfo", L"70000.aud"}) {
