@@ -40,7 +40,7 @@ enum : int {
 };
 
 constexpr wchar_t Section[] = L"ExportVideo";
-constexpr std::array Formats{L"mp4", L"mkv", L"avi", L"mov", L"wmv", L"m2ts", L"gif"};
+constexpr std::array Formats{L"mp4", L"mkv", L"avi", L"mov", L"wmv"};
 constexpr std::array Rates{L"15 fps", L"30 fps", L"60 fps"};
 constexpr std::array RateValues{15.0, 30.0, 60.0};
 constexpr std::array Resolutions{L"Hoog", L"Medium", L"Laag"};

@@ -27,6 +27,8 @@ protected:
 
 TEST_F(VideoExportTest, TheDialogAsksForANameAndAWritableFolderAndRemembersTheChoices) {
     ASSERT_TRUE(WriteWholeFile(folder.Path(L"Lied.mkv"), ByteBuffer{1}));
+    // A stored format beyond the list selects the first.
+    ASSERT_TRUE(WriteSettingInt(L"ExportVideo", L"OutputFormat", 5));
     VideoExportSettings settings;
     settings.proposedName = L"";
     int asked = 0;
@@ -35,6 +37,8 @@ TEST_F(VideoExportTest, TheDialogAsksForANameAndAWritableFolderAndRemembersTheCh
          [&](DialogItems dialog) {
              gui::Screenshot(dialog.Handle(), L"export_video_dialog");
              EXPECT_EQ(gui::FindLayoutFaults(dialog.Handle()), StringList());
+             EXPECT_EQ(dialog.Combo(109).Count(), 5);
+             EXPECT_EQ(dialog.Combo(109).GetSel(), 0);
              // A dialog of fixed size, to be closed but not minimised or maximised.
              EXPECT_EQ(GetWindowLongW(dialog.Handle(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
                        0);
@@ -61,19 +65,19 @@ TEST_F(VideoExportTest, TheDialogAsksForANameAndAWritableFolderAndRemembersTheCh
     User again({{DialogTitle, [](DialogItems dialog) {
                      EXPECT_EQ(dialog.Combo(109).GetSel(), 0) << "nothing was stored after the cancel";
                      gui::ReplaceText(dialog.Item(102), L"Lied");
-                     gui::Choose(dialog.Item(109), 5);  // m2ts
+                     gui::Choose(dialog.Item(109), 4);  // wmv, the last format offered
                      gui::Choose(dialog.Item(112), 2);
                      gui::Choose(dialog.Item(116), 2);
                      dialog.CheckDlgItem(119, false);
                      dialog.Item(IDOK).Send(BM_CLICK);
                  }}});
     ASSERT_TRUE(ShowExportVideoDialog(window->Handle(), settings));
-    EXPECT_EQ(settings.outputPath, folder.Path(L"Lied.m2ts"));
+    EXPECT_EQ(settings.outputPath, folder.Path(L"Lied.wmv"));
     EXPECT_EQ(settings.frameRate, 60);
     EXPECT_EQ(settings.aspect, VideoExportSettings::WindowShape);
     EXPECT_FALSE(settings.watermark);
     EXPECT_TRUE(settings.timeDisplay);
-    EXPECT_EQ(ReadSettingInt(L"ExportVideo", L"OutputFormat", 0), 5);
+    EXPECT_EQ(ReadSettingInt(L"ExportVideo", L"OutputFormat", 0), 4);
     EXPECT_EQ(ReadSettingInt(L"ExportVideo", L"FrameRate", 1), 2);
     EXPECT_FALSE(ReadSettingBool(L"ExportVideo", L"IncludeWartermark", true));
 

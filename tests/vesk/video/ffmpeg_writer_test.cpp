@@ -291,7 +291,7 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
         // H.263 at its picture size, for a rate from that size; AMR at its mode in bit/s.
         {phone, CodecId::H263, CodecId::AmrNb, false, 3, 0, 0, 10200, 0, 0, 704, 576},
         {phoneRates, CodecId::H263, CodecId::AmrNb, false, 0, 128, 256, 10200, 0, 0, 704, 576},
-        {phoneMpeg4, CodecId::Mpeg4, CodecId::AmrNb, true, 5, 1024, 1024, 10200, 0, 0, 0, 0},
+        {phoneMpeg4, CodecId::Mpeg4, CodecId::AmrNb, true, 5, 1024, 0, 10200, 0, 0, 0, 0},
         {VideoOutputSettings(VideoOutputType::Dv), CodecId::Dv, CodecId::PcmS16Le, false, 0, 0, 0, 0, 48000, 2, 720,
          480},
         {pal, CodecId::Dv, CodecId::PcmS16Le, false, 0, 0, 0, 0, 48000, 2, 720, 576},
@@ -300,9 +300,9 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
         {xvidMobile, CodecId::Mpeg4, CodecId::Ac3, false, 0, 1334, 8000, 192, 0, 0, 0, 0},
         {VideoOutputSettings(VideoOutputType::Amv), CodecId::Amv, CodecId::AdpcmImaAmv, true, 4, 0, 0, 64, 22050, 1,
          128, 128},
-        {huffyuv, CodecId::HuffYuv, CodecId::Mp3, false, -1, 8192, 8192, 192, 44100, 2, 0, 0},
+        {huffyuv, CodecId::HuffYuv, CodecId::Mp3, false, -1, 8192, 0, 192, 44100, 2, 0, 0},
         // A codec number the AVI section does not know means MPEG-4 part 2.
-        {unnumbered, CodecId::Mpeg4, CodecId::Mp3, true, 5, 8192, 8192, 192, 44100, 2, 0, 0},
+        {unnumbered, CodecId::Mpeg4, CodecId::Mp3, true, 5, 8192, 0, 192, 44100, 2, 0, 0},
         {recorderAc3, CodecId::H264, CodecId::Ac3, false, 0, 0, 0, 0, 48000, 2, 0, 0},
     };
     for (const auto& test : cases) {
@@ -387,6 +387,8 @@ TEST(FfmpegWriterChoice, ReadsTheGeneralSectionForTheCodecsOfEachType) {
         EXPECT_EQ(choice.bitRateFromQuality, test.fromQuality) << type;
         EXPECT_EQ(choice.quality, test.quality) << type;
         EXPECT_EQ(choice.videoKbps, test.videoKbps) << type;
+        // The section names no maximum rate: the encoder allows twice the rate.
+        EXPECT_EQ(choice.maxKbps, 0) << type;
         EXPECT_EQ(choice.audioQuality, test.audioQuality) << type;
         EXPECT_EQ(choice.audioKbps, test.audioKbps) << type;
         EXPECT_EQ(choice.sampleRate, test.sampleRate) << type;

@@ -36,6 +36,8 @@ TEST(OutputFileStream, PostsANoticeForEachFurtherMebibyte) {
         {{1'048'575}, {}},
         {{1'048'575, 1}, {1'048'576}},
         {{5 << 20}, {5 << 20}},
+        // More than the system takes in one call is still one write.
+        {{20 << 20}, {20 << 20}},
         {{1 << 20, 1 << 20, 1}, {1 << 20, 2 << 20}},
     };
     for (const auto& test : cases) {

@@ -179,15 +179,16 @@ TEST(WindowsMediaWriter, TakesPicturesOfEachFormatWithTheBitsOfTheirPixels) {
     const struct {
         PixelFormat pixels;
         uint32_t fourCc;
-        const char* header;  // Empty when the format cannot be written.
+        double frameRate;
+        const char* header;  // Empty when the format cannot be written; ends with the frame's 100-ns duration.
     } cases[] = {
-        {PixelFormat::Bgra32, Wmv3, "SetStreamType video WMV3 64x48 32 400000"},
-        {PixelFormat::Yuv420Full, Wmv3, "SetStreamType video WMV3 64x48 24 400000"},
-        {PixelFormat::Rgb565, Wmv3, "SetStreamType video WMV3 64x48 16 400000"},
-        {PixelFormat::Rgb565, Mss2, "SetStreamType video MSS2 64x48 32 400000"},
-        {PixelFormat::Indexed4, Wmv3, "SetStreamType video WMV3 64x48 4 400000"},
-        {PixelFormat::Indexed8, Wmv3, "SetStreamType video WMV3 64x48 8 400000"},
-        {PixelFormat::Rgb24, Wmv3, ""},
+        {PixelFormat::Bgra32, Wmv3, 25, "SetStreamType video WMV3 64x48 32 400000"},
+        {PixelFormat::Yuv420Full, Wmv3, 30000.0 / 1001, "SetStreamType video WMV3 64x48 24 333667"},
+        {PixelFormat::Rgb565, Wmv3, 24000.0 / 1001, "SetStreamType video WMV3 64x48 16 417083"},
+        {PixelFormat::Rgb565, Mss2, 25, "SetStreamType video MSS2 64x48 32 400000"},
+        {PixelFormat::Indexed4, Wmv3, 25, "SetStreamType video WMV3 64x48 4 400000"},
+        {PixelFormat::Indexed8, Wmv3, 25, "SetStreamType video WMV3 64x48 8 400000"},
+        {PixelFormat::Rgb24, Wmv3, 25, ""},
     };
     for (const auto& test : cases) {
         TempFolder folder;
@@ -195,7 +196,7 @@ TEST(WindowsMediaWriter, TakesPicturesOfEachFormatWithTheBitsOfTheirPixels) {
         (void)runtime.Calls();
         VideoFormat format;
         format.image = ImageInfo(test.pixels, 64, 48);
-        format.frameRate = 25;
+        format.frameRate = test.frameRate;
         const FrameSinkRef sink = writer.CreateFrameSink(format, test.fourCc, 500'000, 80);
         const std::vector<std::string> calls = runtime.Calls();
         EXPECT_EQ(sink->IsFailed(), *test.header == 0) << int(test.pixels);

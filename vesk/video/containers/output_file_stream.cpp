@@ -101,21 +101,26 @@ bool OutputFileStream::WriteToDisk(ByteSpan bytes) {
     if (!file_) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    // The file pointer stands at bufferStart_.
+    // The file pointer stands at bufferStart_. The system takes at most 16 MiB a call; the whole write still makes one
+    // notice at most.
+    uint64_t total = 0;
+    DWORD error = ERROR_SUCCESS;
     while (!bytes.empty()) {
         DWORD written = 0;
         const auto count = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 24));
         const bool succeeded = WriteFile(file_.get(), bytes.data(), count, &written, nullptr) != 0;
-        CountWritten(written);
+        total += written;
         if (!succeeded || written == 0) {
-            return Fail(succeeded ? ERROR_DISK_FULL : GetLastError());
+            error = succeeded ? ERROR_DISK_FULL : GetLastError();
+            break;
         }
         bytes = bytes.subspan(written);
     }
-    return true;
+    CountWritten(total);
+    return error == ERROR_SUCCESS || Fail(error);
 }
 
-void OutputFileStream::CountWritten(DWORD count) {
+void OutputFileStream::CountWritten(uint64_t count) {
     bytesWritten_ += count;
     if (bytesWritten_ < bytesAtLastNotice_ + NoticeInterval) {
         return;

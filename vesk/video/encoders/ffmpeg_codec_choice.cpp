@@ -48,11 +48,12 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSession(const SessionCodecs& codecs) {
 
 namespace {
 
-// Quality mode for a level of the codec's scale, with its value as the encoder takes it.
+// Quality mode for a level of the codec's scale, with its value as the encoder takes it. A section names no maximum
+// rate, so the encoder allows twice the rate.
 void ChooseQuality(FfmpegCodecChoice& choice, const EncodingQuality& quality) {
     choice.qualityMode = quality.qualityMode;
     choice.quality = QualityValue(quality.level, choice.video);
-    choice.videoKbps = choice.maxKbps = quality.kbps;
+    choice.videoKbps = quality.kbps;
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ void ChooseFromGeneralSection(FfmpegCodecChoice& choice, const VideoOutputSettin
         choice.bitRateFromQuality = value == -1;
         choice.quality = value != -1 ? value : video.level;
     } else {
-        choice.videoKbps = choice.maxKbps = video.kbps;
+        choice.videoKbps = video.kbps;  // No maximum: the encoder allows twice the rate.
     }
     if (choice.video == CodecId::Vp8) choice.bitRateFromQuality = true;
     const AudioQuality& audio = general.audioQuality;

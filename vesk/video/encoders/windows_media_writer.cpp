@@ -17,6 +17,7 @@
 #include "vesk/image/pixel_buffer.h"
 #include "vesk/video/directshow/directshow_filters.h"
 #include "vesk/video/directshow/media_type_tables.h"
+#include "vesk/video/frame_timing.h"
 #include "vesk/video/output_file_stream.h"
 
 // The runtime's interfaces that the compiler's headers lack, as the runtime publishes them.
@@ -543,8 +544,7 @@ FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint
     WmVideoInfoHeader info{};
     info.source = info.target = {0, 0, width, height};
     info.bitRate = DWORD(bitRate);
-    const double rate = format.frameRate > 0 ? format.frameRate : 30;
-    info.timePerFrame = LONGLONG(std::llround(10'000'000 / rate));
+    info.timePerFrame = FrameDuration100ns(format.frameRate);
     info.bitmap.biSize = sizeof(BITMAPINFOHEADER);
     info.bitmap.biWidth = width;
     info.bitmap.biHeight = height;

@@ -51,7 +51,7 @@ private:
     bool Put(ByteSpan bytes) override;
     bool MoveTo(uint64_t position) override;
     bool WriteToDisk(ByteSpan bytes);
-    void CountWritten(DWORD count);
+    void CountWritten(uint64_t count);
     bool Fail(DWORD error);
 
     UniqueKernelHandle file_;
