@@ -61,6 +61,31 @@ TEST(AnimatedGifWriter, CarriesWhatEachDelayLosesSoTheFilmKeepsItsLength) {
     EXPECT_EQ(total, 96);  // 29 frames of 1/30 s: 966 ms.
 }
 
+TEST(AnimatedGifWriter, WritesLongDelaysInTwoBytesAndLaterTablesAsLocalOnes) {
+    TempFolder folder;
+    AnimatedGifWriter writer(GifFormat(PixelFormat::Bgra32), folder.Path(L"a.gif"));
+    for (const int32_t time : {0, 2560, 5119}) ASSERT_TRUE(writer.WriteFrame(Frame(time, Color{10, 20, 250})));
+    ASSERT_TRUE(writer.Finish());
+    const ByteBuffer gif = ReadWholeFile(folder.Path(L"a.gif")).value();
+    // 2,560 ms is 256 hundredths (low byte 0, high byte 1); 2,559 ms is 255.
+    EXPECT_EQ(ReadTiming(gif).delays, (std::vector{256, 255, 100}));
+    ASSERT_GT(gif.size(), 13u);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(gif.data()), 6), "GIF89a");
+    EXPECT_NE(gif[10] & 0x80, 0) << "the first frame's table is the global one";
+    EXPECT_EQ(gif.back(), 0x3B);
+    // Each frame's descriptor follows its 8-byte control extension: the first uses the global table, the others
+    // bring their own.
+    std::vector<uint8_t> packed;
+    for (size_t at = 0; at + 18 <= gif.size(); ++at) {
+        if (gif[at] == 0x21 && gif[at + 1] == 0xF9 && gif[at + 2] == 4 && gif[at + 8] == 0x2C)
+            packed.push_back(gif[at + 17]);
+    }
+    ASSERT_EQ(packed.size(), 3u);
+    EXPECT_EQ(packed[0], 0);
+    EXPECT_NE(packed[1] & 0x80, 0);
+    EXPECT_NE(packed[2] & 0x80, 0);
+}
+
 TEST(AnimatedGifWriter, AsksForAFormatThatTheEncoderTakes) {
     TempFolder folder;
     const struct {
