@@ -125,16 +125,17 @@ TEST_F(VideoExportTest, ASilentScoreGetsNoDialog) {
     EXPECT_TRUE(HasAudibleNotes(Open(WriteSong(L"Lied.vnl", L"Lied", 1)).GetScore()));
 }
 
-TEST_F(VideoExportTest, AnImportedScoreProposesTheNameOfItsFileAndACancelWritesNothing) {
+TEST_F(VideoExportTest, OnlyAScoreFileProposesItsNameAndACancelWritesNothing) {
     ScoreTab& tab = Open(WriteSong(L"Lied.vnl", L"Titel", 1));
-    tab.GetScore().filePath = folder.Path(L"Dans.van.de.feeen.mid");
+    tab.GetScore().filePath = folder.Path(L"Dans.van.de.feeen.vnl");
     {
         const User user{
             {DialogTitle, [](DialogItems dialog) { EXPECT_EQ(dialog.GetDlgItemString(102), L"Dans.van.de.feeen"); }}};
         ScoreVideoExport().Export(*window, tab);
     }
-    tab.GetScore().filePath.clear();
-    {
+    // An imported score, and one never saved, propose their title.
+    for (const wchar_t* path : {L"Dans.mid", L""}) {
+        tab.GetScore().filePath = *path ? folder.Path(path) : WideString();
         const User user{{DialogTitle, [](DialogItems dialog) { EXPECT_EQ(dialog.GetDlgItemString(102), L"Titel"); }}};
         ScoreVideoExport().Export(*window, tab);
     }
