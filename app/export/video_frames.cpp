@@ -8,6 +8,7 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/graphics/gdiplus_canvas.h"
 #include "vesk/graphics/graphics_context.h"
@@ -215,7 +216,8 @@ RasterImage VideoFrameRenderer::MakeEndCard() const {
                                 ImageQuality::HighQualityBicubic);
         below = top + logoHeight + height * 0.04f;
     }
-    const WideString address = ReadSettingString(L"ExportVideo", L"WebAddress");
+    // The product's web site, unless the settings name another address for the card.
+    const WideString address = ReadSettingString(L"ExportVideo", L"WebAddress", Hosts().web);
     if (!address.empty()) {
         context.SetFont(FontSpec(L"Tahoma", std::min(width * 0.028571428f, height * 0.04f), FontSizeUnit::Pixels,
                                  FontStyle::Italic));

@@ -12,6 +12,7 @@
 #include "score/model/events/event.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/core/product.h"
 #include "vesk/video/frame_overlays.h"
 
 namespace varnelo {
@@ -200,6 +201,30 @@ TEST_F(VideoFrames, TheFilmEndsTwoSecondsAfterTheMusicWithTheEndCardFadedFullyIn
     EXPECT_EQ(differing(end[28], end.back()), 0);
     EXPECT_EQ(std::pair(VideoFrameRenderer::FadeStep(30), VideoFrameRenderer::FadeStep(60)),
               std::pair(uint8_t{5}, uint8_t{3}));
+}
+
+TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
+    Make(0, "C4:4 D4 E4 F4");
+    constexpr int32_t TailMs = 2000;
+    const int32_t durationMs = performance_.GetLength() + TailMs;
+    const auto lastFrame = [&] {
+        VideoFrameRenderer renderer(*score_, 320, 180, 15, durationMs, performance_, noteLinks_, 180);
+        EXPECT_TRUE(renderer.SeekToTime(durationMs - 100));
+        VideoFrame frame;
+        EXPECT_TRUE(renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
+        return frame;
+    };
+    const VideoFrame plain = lastFrame();
+    const ScopedMakerHosts hosts({.web = L"web.test"});
+    const VideoFrame named = lastFrame();
+    // The line stands under the logo, which fills the upper part of the card.
+    int above = 0, below = 0;
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 320; ++x)
+            (y < 72 ? above : below) += Differ(plain.image.Pixel(x, y), named.image.Pixel(x, y));
+    }
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(below, 20);
 }
 
 }  // namespace
