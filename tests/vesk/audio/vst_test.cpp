@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/main/heap_use.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/playback_mixer.h"
 #include "vesk/audio/sound_plugin_setting.h"
@@ -74,6 +75,30 @@ TEST_F(Vst, NoNoteHangsOrIsLostInACrowdOrAJump) {
     EXPECT_EQ(ReadFrames(stream, 1), Samples{0.5F});
     stream->Seek(50'000);
     EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
+}
+
+// The thread that pulls the audio must never wait for the heap: not in a crowd of events, nor after a jump.
+TEST_F(Vst, AnInstrumentStreamReadsWithoutAllocating) {
+    MidiSequence sequence = OneNote();
+    std::vector<MidiEvent>& events = sequence.GetTrack(1).events;
+    events.insert(events.begin() + 1, 1100, E::PitchBend(96, 1, 0));
+    VstPluginHost host(instrument_);
+    const SoundStreamRef stream = host.CreateInstrumentStream(sequence, 1);
+    ASSERT_EQ(stream->Channels(), 1);
+    std::vector<float> samples(static_cast<size_t>(stream->GetLength()));
+    float held = 0;
+    {
+        const ScopedHeapRefusal refusal;
+        for (size_t frame = 0; frame < samples.size(); frame += MaxBlockFrames) {
+            stream->Read(&samples[frame], static_cast<int>(std::min<size_t>(MaxBlockFrames, samples.size() - frame)));
+        }
+        stream->Seek(30'000);
+        stream->Read(&held, 1);
+    }
+    EXPECT_TRUE(stream->IsGood());
+    EXPECT_EQ(FindOnsets(samples), std::vector{22'050});
+    EXPECT_EQ(samples.back(), 0);
+    EXPECT_EQ(held, 0.5F);
 }
 
 TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
