@@ -272,6 +272,7 @@ void VstPlugin::CloseEditor() {
         Dispatch(L"LVSTEClseEd", {.opcode = Opcode::CloseEditor, .pointer = parent});
 }
 
+// Asked each time rather than kept: many plug-ins know the size of their editor only once it is open.
 SIZE VstPlugin::GetEditorSize() {
     const vst::Rect* rect = nullptr;
     SIZE size{};
