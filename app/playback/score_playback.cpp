@@ -116,13 +116,12 @@ bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
     };
     const bool leftToMidi = HasNotesLeftToMidi(performance);
     outputs_.midi.SetSequence(std::move(performance));
-    if (!outputs_.OpenMidi()) {
-        return fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
-    }
+    // Where one half fails, the other plays on: the instruments and the metronome need no MIDI output.
+    const bool midiOpen = outputs_.OpenMidi();
+    if (!midiOpen) fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
     if (withMetronome) AddMetronomeVoice(MetronomeStream());
-    // Where one half fails, the other plays on. With every staff on an instrument the MIDI output only keeps the
-    // time, and nobody misses it.
-    const bool midiPlays = outputs_.midi.Play();
+    // With every staff on an instrument the MIDI output only keeps the time, and nobody misses it.
+    const bool midiPlays = midiOpen && outputs_.midi.Play();
     if (!midiPlays && leftToMidi) fail(L"Kan geen midi spelen");
     return (mixer_.HasVoices() && StartMixer()) || midiPlays;
 }

@@ -484,6 +484,27 @@ TEST_F(Sound, WhereTheSoundPlayerFailsTheMidiHalfPlaysOn) {
     EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
+// A MIDI output that cannot be had is named, twice where staves needed it, and the instrument plays on.
+TEST_F(Sound, WhereTheMidiOutputFailsTheInstrumentHalfPlaysOn) {
+    TestPlugins plugins;
+    const std::unique_ptr<Score> song = MakeScore(2, 1);
+    WriteMusic(*song, "A4:1", 0);
+    WriteMusic(*song, "C4:1", 1);
+    song->staves[0].playback.pluginPath = TestPlugins::Path(L"instrument");
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"duet.vnl")));
+    Open(folder.Path(L"duet.vnl"));
+    NamedOutputs unopenable({L"Poort A", L"Poort B"});
+    setting::MidiOutputDevice.Write(L"Poort B");
+    {
+        const User user{Dismiss(L"MIDI-fout"), Dismiss(L"MIDI-fout")};
+        window->Run(Command::TogglePlayback);
+    }
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    window->Run(Command::TogglePlayback);
+    EXPECT_FALSE(window->Sound().IsPlaying());
+}
+
 // The plug-in window of a score does not outlast the question whether to close it, whatever the answer.
 TEST_F(Sound, ClosingAScorePutsItsInstrumentWindowAwayBeforeItAsks) {
     constexpr wchar_t InstrumentWindow[] = L"Virtuele Instrument Display";

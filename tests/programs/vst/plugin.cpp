@@ -18,7 +18,8 @@ using namespace vesk::vst;
 enum class Kind {
     Instrument,   // A cosine for each key; has one output, an editor, two programs and chunks.
     Effect,       // Multiplies two channels by its parameter. Above 1, that makes it crash while it renders.
-    Adding,       // An effect that can only add its sound to the outputs, never replace them; a long program name.
+    Adding,       // An effect that can only add its sound to the outputs, never replace them; a long program name;
+                  // crashes when asked which program it is on while that is its second.
     Crashing,     // An instrument that passes validation, and crashes on its first note.
     Unstartable,  // An instrument that passes validation, and crashes when it is told to start processing.
     Broken,       // Crashes when it is created.
@@ -84,6 +85,7 @@ private:
             case Opcode::SetProgram:
                 return program_ = value;
             case Opcode::GetProgram:
+                if (ThisKind == Kind::Adding && program_ == 1) Crash();
                 return program_;
             case Opcode::SetProgramName:
                 return Answer(Current().name, static_cast<char*>(pointer));

@@ -5,6 +5,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "tests/main/heap_use.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/playback_mixer.h"
 #include "vesk/audio/sound_plugin_setting.h"
@@ -12,9 +13,11 @@
 #include "vesk/audio/vst/vst_streams.h"
 #include "vesk/audio/vst_program.h"
 #include "vesk/audio/wav_file.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/notify_window.h"
+#include "vesk/core/structured_container.h"
 
 namespace vesk {
 namespace {
@@ -76,6 +79,30 @@ TEST_F(Vst, NoNoteHangsOrIsLostInACrowdOrAJump) {
     EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
 }
 
+// The thread that pulls the audio must never wait for the heap: not in a crowd of events, nor after a jump.
+TEST_F(Vst, AnInstrumentStreamReadsWithoutAllocating) {
+    MidiSequence sequence = OneNote();
+    std::vector<MidiEvent>& events = sequence.GetTrack(1).events;
+    events.insert(events.begin() + 1, 1100, E::PitchBend(96, 1, 0));
+    VstPluginHost host(instrument_);
+    const SoundStreamRef stream = host.CreateInstrumentStream(sequence, 1);
+    ASSERT_EQ(stream->Channels(), 1);
+    std::vector<float> samples(static_cast<size_t>(stream->GetLength()));
+    float held = 0;
+    {
+        const ScopedHeapRefusal refusal;
+        for (size_t frame = 0; frame < samples.size(); frame += MaxBlockFrames) {
+            stream->Read(&samples[frame], static_cast<int>(std::min<size_t>(MaxBlockFrames, samples.size() - frame)));
+        }
+        stream->Seek(30'000);
+        stream->Read(&held, 1);
+    }
+    EXPECT_TRUE(stream->IsGood());
+    EXPECT_EQ(FindOnsets(samples), std::vector{22'050});
+    EXPECT_EQ(samples.back(), 0);
+    EXPECT_EQ(held, 0.5F);
+}
+
 TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
     VstPluginHost host(TestPlugins::Path(L"effect"));
     host.SetParameter(0, 0.25F);
@@ -93,6 +120,41 @@ TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
     EXPECT_EQ(ReadFrames(added, 1), Samples{0});
     EXPECT_FALSE(added->IsGood());
     EXPECT_EQ(adding.CreatePresetFromCurrent().value().name, L"Zachte strijkers in de caf");
+}
+
+/// Keeps the labels under which crashes were recorded.
+class CrashLabels final : public Diagnostics {
+public:
+    void IncrementUsageCounter(std::wstring_view /*name*/) override {}
+    void RecordFailure(std::wstring_view /*what*/, std::wstring_view /*reason*/) override {}
+    void RecordCallStack(std::wstring_view identifier) override { labels.emplace_back(identifier); }
+    void ReportAllocationFailure() override {}
+
+    StringList labels;
+
+private:
+    ScopedService<Diagnostics> service_{*this};
+};
+
+// A crash while a stored program is named is recorded as the renaming's, even in its question for the program.
+TEST_F(Vst, ACrashWhileAProgramIsRenamedIsRecordedAsTheRenaming) {
+    MemorySink bytes;
+    StructuredWriter writer(bytes, ContainerKind::Score, ScoreFormatVersion);
+    writer.WriteInt(uint16_t{0x2003}, 1);
+    writer.WriteWideString(uint16_t{0x2002}, L"Tweede");
+    ASSERT_TRUE(writer.Close());
+    const ByteBuffer state = bytes.Take();
+    MemoryReader in(state);
+    const StructuredReader reader(in, ContainerKind::Score);
+    ASSERT_TRUE(reader.Ok());
+
+    VstPluginHost adding(TestPlugins::Path(L"adding"));
+    ASSERT_TRUE(adding.IsUsable());
+    const CrashLabels crashes;
+    adding.Read(reader.Root());
+    EXPECT_EQ(crashes.labels, StringList{L"LVSTEPrNme"});
+    EXPECT_EQ(plugins_.crashMessages.size(), 1u);
+    EXPECT_FALSE(adding.IsUsable());
 }
 
 // Whether a plug-in is there is settled when a stream is made: without one, an effect lets its input through and an

@@ -59,8 +59,7 @@ public:
         if (std::exchange(rewound_, false) && committed_ > written_) GrowRestartMargin();
         written_ = std::max(written_, committed_);
         if (format_.bitsPerSample == 16) {
-            narrowed_.resize(samples.size());
-            FloatToPcm16(samples, narrowed_.data());
+            FloatToPcm16(samples.first(std::min(samples.size(), narrowed_.size())), narrowed_.data());
             Fill(written_, frames, narrowed_.data());
         } else {
             Fill(written_, frames, samples.data());
@@ -125,6 +124,8 @@ private:
             // The ring and its chunks keep their sizes in bytes, so in 16 bits a chunk carries twice the time.
             format_ = BuildPcm16WaveFormat(static_cast<int>(format_.sampleRate), format_.channels);
             chunkFrames_ = std::min(2 * chunkFrames_, MaxBlockFrames);
+            // Made now, since nothing may be allocated while the audio flows.
+            narrowed_.assign(static_cast<size_t>(chunkFrames_) * format_.channels, 0);
             result = TryCreateRing();
         }
         return SUCCEEDED(result);

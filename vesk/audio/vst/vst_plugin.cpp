@@ -213,6 +213,8 @@ void VstPlugin::SetParameter(int index, float value) {
         CallGuarded(L"LVSTESetPrm", [&] { effect->setParameter(effect, index, value); });
 }
 
+// Asked each time rather than kept: the plug-in's own editor changes its program without telling the host, and a
+// kept answer would store the wrong program with the score.
 int VstPlugin::GetProgram() {
     return static_cast<int>(Dispatch(L"LVSTEPIndex", {Opcode::GetProgram}).value_or(0));
 }
@@ -237,7 +239,7 @@ void VstPlugin::RenameProgram(int index, const WideString& name) {
     constexpr wchar_t Label[] = L"LVSTEPrNme";
     if (index < 0 || index >= std::max(Traits().programCount, 1)) return;
     ByteString text = EncodeProgramName(name, MostBytes);
-    const int current = GetProgram();
+    const int current = static_cast<int>(Dispatch(Label, {Opcode::GetProgram}).value_or(0));
     // Selecting the current program again would undo its edits in many plug-ins.
     if (index != current) Dispatch(Label, {.opcode = Opcode::SetProgram, .value = index});
     Dispatch(Label, {.opcode = Opcode::SetProgramName, .pointer = text.data()});
@@ -270,6 +272,7 @@ void VstPlugin::CloseEditor() {
         Dispatch(L"LVSTEClseEd", {.opcode = Opcode::CloseEditor, .pointer = parent});
 }
 
+// Asked each time rather than kept: many plug-ins know the size of their editor only once it is open.
 SIZE VstPlugin::GetEditorSize() {
     const vst::Rect* rect = nullptr;
     SIZE size{};

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <map>
+#include <span>
 #include <vector>
 
 #include "../midi/event_timeline.h"
@@ -108,6 +107,50 @@ private:
     PluginRenderer renderer_;
 };
 
+/// The events that are in force at a place in the music: the last of each kind, settings before notes. Its table is
+/// made once, so that a jump allocates nothing while the audio is being pulled.
+class EventsInForce {
+public:
+    EventsInForce() : latest_(SlotCount, None) {}
+
+    static constexpr uint64_t Bytes() { return SlotCount * sizeof(uint32_t); }
+
+    /// Takes the events in order of time.
+    void Collect(std::span<const TimedMidiEvent> events) {
+        std::ranges::fill(latest_, None);
+        for (size_t index = 0; index < events.size(); ++index) {
+            latest_[SlotOf(events[index].event)] = static_cast<uint32_t>(index);
+        }
+        events_ = events;
+    }
+
+    /// The next one from place `from` in the table on, which moves past it; null when none is left.
+    const TimedMidiEvent* Next(size_t& from) const {
+        for (; from < latest_.size(); ++from) {
+            if (latest_[from] == None || events_[latest_[from]].event.IsNoteOff()) continue;
+            return &events_[latest_[from++]];
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr uint32_t None = UINT32_MAX;
+    static constexpr size_t Numbers = 128;
+    /// A setting of each status and, for controllers, of each number; behind them a note of each channel and key.
+    static constexpr size_t SettingSlots = MidiChannelCount * 16 * Numbers;
+    static constexpr size_t SlotCount = SettingSlots + MidiChannelCount * Numbers;
+
+    static size_t SlotOf(const MidiEvent& event) {
+        const size_t number = event.data1 & (Numbers - 1);
+        if (event.IsNoteMessage()) return SettingSlots + static_cast<size_t>(event.Channel()) * Numbers + number;
+        const bool isNumbered = event.Message() == MidiMessage::ControlChange;
+        return (static_cast<size_t>(event.Channel()) * 16 + (event.status >> 4)) * Numbers + (isNumbered ? number : 0);
+    }
+
+    std::vector<uint32_t> latest_;
+    std::span<const TimedMidiEvent> events_;
+};
+
 class VstInstrumentStream : public SoundSource {
 public:
     VstInstrumentStream(const std::shared_ptr<VstPlugin>& plugin, const MidiSequence& sequence, int trackIndex)
@@ -123,49 +166,57 @@ private:
     void Render(float* buffer, int32_t position, int frames) override {
         if (position != next_) JumpTo(position);
         next_ = position + frames;
-        const auto due = timeline_.Between(position, position + frames);
-        waiting_.insert(waiting_.end(), due.begin(), due.end());
         renderer_.Plugin().SetTime(position, SampleRate());
-        DeliverEvents(position);
+        DeliverEvents(position, position + frames);
         if (!renderer_.Process(buffer, Channels(), frames)) SetStatus(StreamStatus::PluginFailed);
     }
 
     /// Ends all notes, and starts those that are held at the new place: a start in step with a clock is a jump too.
     void JumpTo(int32_t position) {
-        waiting_.clear();
-        for (int channel = 0; channel < MidiChannelCount; ++channel) {
-            waiting_.push_back({0, MidiEvent::Control(0, channel, MidiController::AllNotesOff, 0)});
-        }
-        // The last event of each kind, settings before notes.
-        std::map<std::tuple<bool, int, int, int>, TimedMidiEvent> inForce;
-        for (const TimedMidiEvent& timed : timeline_.Between(0, position)) {
-            const MidiEvent& event = timed.event;
-            const bool isNote = event.IsNoteMessage();
-            const bool isNumbered = isNote || event.Message() == MidiMessage::ControlChange;
-            inForce.insert_or_assign({isNote, event.Channel(), isNote ? 0 : event.status, isNumbered ? event.data1 : 0},
-                                     timed);
-        }
-        for (const auto& [kind, timed] : inForce) {
-            if (!timed.event.IsNoteOff()) waiting_.push_back(timed);
-        }
+        const std::span<const TimedMidiEvent> before = timeline_.Between(0, position);
+        notesOffLeft_ = MidiChannelCount;
+        inForce_.Collect(before);
+        nextInForce_ = 0;
+        nextEvent_ = before.size();
     }
 
-    /// What the plug-in does not take now, it gets at the start of the next block.
-    void DeliverEvents(int32_t position) {
-        const size_t count = std::min(waiting_.size(), records_.size());
-        for (size_t index = 0; index < count; ++index) {
-            records_[index] = {
-                .deltaFrames = static_cast<int32_t>(std::max<int64_t>(waiting_[index].frame - position, 0)),
-                .shortMessage = waiting_[index].event.ShortMessage()};
+    /// Of what is due, the plug-in is offered as much as one list holds; what it does not take now, it gets at the
+    /// start of the next block.
+    void DeliverEvents(int32_t position, int32_t end) {
+        const std::span<const TimedMidiEvent> due = timeline_.Between(0, end);
+        int notesOff = notesOffLeft_;
+        size_t setting = nextInForce_;
+        size_t event = nextEvent_;
+        size_t count = 0;
+        const auto add = [&](const MidiEvent& midi, int64_t frame) {
+            records_[count++] = {.deltaFrames = static_cast<int32_t>(std::max<int64_t>(frame - position, 0)),
+                                 .shortMessage = midi.ShortMessage()};
+        };
+        for (; notesOff > 0 && count < records_.size(); --notesOff) {
+            add(MidiEvent::Control(0, MidiChannelCount - notesOff, MidiController::AllNotesOff, 0), 0);
         }
+        while (count < records_.size()) {
+            const TimedMidiEvent* held = inForce_.Next(setting);
+            if (!held) break;
+            add(held->event, 0);
+        }
+        for (; event < due.size() && count < records_.size(); ++event) add(due[event].event, due[event].frame);
         list_.count = static_cast<int32_t>(count);
-        if (renderer_.Plugin().ProcessEvents(list_)) waiting_.erase(waiting_.begin(), waiting_.begin() + list_.count);
+        if (!renderer_.Plugin().ProcessEvents(list_)) return;
+        notesOffLeft_ = notesOff;
+        nextInForce_ = setting;
+        nextEvent_ = event;
     }
 
     EventTimeline timeline_;
     PluginRenderer renderer_;
     std::optional<int32_t> next_;
-    std::deque<TimedMidiEvent> waiting_;
+    /// What has yet to be delivered: the ends of notes of so many channels, the events in force from a place in the
+    /// table on, and the timeline from this event on.
+    int notesOffLeft_ = 0;
+    EventsInForce inForce_;
+    size_t nextInForce_ = 0;
+    size_t nextEvent_ = 0;
     std::array<vst::MidiRecord, vst::EventList::Capacity> records_;
     vst::EventList list_;
 };
@@ -196,7 +247,7 @@ SoundStreamRef MakeVstEffectStream(std::shared_ptr<VstPlugin> plugin, const Soun
 
 SoundStreamRef MakeVstInstrumentStream(std::shared_ptr<VstPlugin> plugin, const MidiSequence& sequence,
                                        int trackIndex) {
-    const uint64_t bytes = sizeof(VstInstrumentStream) + BufferBytes(*plugin);
+    const uint64_t bytes = sizeof(VstInstrumentStream) + BufferBytes(*plugin) + EventsInForce::Bytes();
     return BuildPluginStream(L"LSRCVSTiPlug", bytes,
                              [&] { return std::make_shared<VstInstrumentStream>(plugin, sequence, trackIndex); });
 }
