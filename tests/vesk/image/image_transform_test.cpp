@@ -135,6 +135,25 @@ TEST(ResizeImage, SmoothKeepsTheEdgesOpaque) {
     }
 }
 
+TEST(ResizeImage, SmoothDrawsIntoAnyRgbFormatWhereFastKeepsToItsOwn) {
+    RasterImage source(Bgr24, 6, 6);
+    source.FillColour({255, 0, 0});
+    for (const PixelFormat format : {Bgra32, Rgb565, Argb1555, Xrgb1555, Rgba32, Rgb24}) {
+        RasterImage smooth(format, 3, 3);
+        ASSERT_TRUE(ResizeImageSmooth(smooth, source)) << static_cast<int>(format);
+        EXPECT_EQ(PixelsOf(smooth), Argbs(9, 0xFFFF0000)) << static_cast<int>(format);
+        RasterImage fast(format, 3, 3);
+        EXPECT_FALSE(ResizeImageFast(fast, source)) << static_cast<int>(format);
+    }
+    // A destination that is only described is given its pixels; one without colours is refused.
+    RasterImage described;
+    described.ReshapeLike(ImageInfo(Rgba32, 4, 2));
+    ASSERT_TRUE(ResizeImageSmooth(described, ConvertedImage(source, Rgb24)));
+    EXPECT_EQ(PixelsOf(described), Argbs(8, 0xFFFF0000));
+    RasterImage planar(Yuv420, 4, 4);
+    EXPECT_FALSE(ResizeImageSmooth(planar, source));
+}
+
 TEST(FrameScaling, InterpolatesRowsExactly) {
     const struct {
         ByteBuffer source;

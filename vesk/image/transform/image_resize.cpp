@@ -35,16 +35,16 @@ bool DrawScaledWithGdiPlus(RasterImage& destination, const RasterImage& source, 
                                         nullptr, nullptr) == Gdiplus::Ok;
 }
 
-bool Resize(RasterImage& destination, const RasterImage& source, ScaleFilter filter) {
-    const PixelFormat format = source.Format();
-    if (!source.IsValid() || destination.Format() != format || !destination.Create(destination.Info())) return false;
-    if (IsPlanar(format)) return planarScaler && planarScaler(destination, source, filter);
-    if (!IsRgb(format)) return false;
-    if (GdiPlusPixelFormatOf(format) != 0) return DrawScaledWithGdiPlus(destination, source, filter);
-
+/// Draws an RGB source over the whole of an RGB destination of any format. The formats that GDI+ has no bitmap for are
+/// drawn from, or into, a Bgra32 copy.
+bool DrawScaled(RasterImage& destination, const RasterImage& source, ScaleFilter filter) {
+    const bool drawsFromSource = GdiPlusPixelFormatOf(source.Format()) != 0;
+    const bool drawsIntoDestination = GdiPlusPixelFormatOf(destination.Format()) != 0;
+    const RasterImage converted = drawsFromSource ? RasterImage() : ConvertedImage(source, PixelFormat::Bgra32);
+    const RasterImage& from = drawsFromSource ? source : converted;
+    if (drawsIntoDestination) return DrawScaledWithGdiPlus(destination, from, filter);
     RasterImage scaled(PixelFormat::Bgra32, destination.Width(), destination.Height());
-    return DrawScaledWithGdiPlus(scaled, ConvertedImage(source, PixelFormat::Bgra32), filter) &&
-           ConvertImage(destination, scaled);
+    return DrawScaledWithGdiPlus(scaled, from, filter) && ConvertImage(destination, scaled);
 }
 
 /// For each of `count` pixels, the source pixel under its centre; empty when the range starts outside the source.
@@ -67,6 +67,8 @@ RasterImage ResizeImage(const RasterImage& source, int width, int height, Resize
     bool done = true;  // An unknown method leaves the new image as it was made.
     if (method == ResizeMethod::Smooth) done = ResizeImageSmooth(resized, source);
     if (method == ResizeMethod::Nearest) done = ResizeImageNearest(resized, source) == TaskResult::Done;
+    // A format that a method cannot scale (YUV by nearest neighbour, Yuy2 smoothly) gives no image rather than one of
+    // undrawn pixels, which callers would show as if it were the picture.
     if (!done) resized.Clear();
     return resized;
 }
@@ -79,11 +81,20 @@ TaskResult ResizeImageNearest(RasterImage& destination, const RasterImage& sourc
 }
 
 bool ResizeImageFast(RasterImage& destination, const RasterImage& source) {
-    return Resize(destination, source, ScaleFilter::Bilinear);
+    const PixelFormat format = source.Format();
+    if (destination.Format() != format || !source.IsValid() || !destination.Create(destination.Info())) return false;
+    if (IsPlanar(format)) return planarScaler && planarScaler(destination, source, ScaleFilter::Bilinear);
+    return IsRgb(format) && DrawScaled(destination, source, ScaleFilter::Bilinear);
 }
 
 bool ResizeImageSmooth(RasterImage& destination, const RasterImage& source) {
-    return Resize(destination, source, ScaleFilter::Bicubic);
+    const PixelFormat format = source.Format();
+    if (!destination.Create(destination.Info()) || !source.IsValid()) return false;
+    if (IsPlanar(format)) {
+        return destination.Format() == format && planarScaler &&
+               planarScaler(destination, source, ScaleFilter::Bicubic);
+    }
+    return IsRgb(format) && IsRgb(destination.Format()) && DrawScaled(destination, source, ScaleFilter::Bicubic);
 }
 
 void SetPlanarScaler(PlanarScaler scaler) {

@@ -11,7 +11,8 @@ enum class ResizeMethod { Nearest = 0, Smooth = 1 };
 /// A copy of `source` in another size, with its format, resolution and pixel shape; empty when a side is below 1.
 RasterImage ResizeImage(const RasterImage& source, int width, int height, ResizeMethod method);
 
-/// Scale the source into a destination that is described with the source's format and the size wanted.
+/// Scale the source into a destination that is described with the size wanted and, but for the smooth resize of an
+/// RGB source, with the source's format. The smooth resize draws an RGB source into an RGB destination of any format.
 [[nodiscard]] TaskResult ResizeImageNearest(RasterImage& destination, const RasterImage& source);
 [[nodiscard]] bool ResizeImageFast(RasterImage& destination, const RasterImage& source);    ///< Bilinear.
 [[nodiscard]] bool ResizeImageSmooth(RasterImage& destination, const RasterImage& source);  ///< Bicubic.
