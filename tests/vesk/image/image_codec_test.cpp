@@ -266,12 +266,17 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
     EXPECT_EQ(Encoded(flat, Wbmp).substr(0, 5), Hex("0000 8102 01"));
 
     const RasterImage greys = ImageOfBytes(Bgr24, 3, 1, {0, 0, 0, 128, 128, 128, 255, 255, 255});
-    for (const auto& [kind, expected] : {std::pair{PnmKind::PlainBitmap, "P1\n3 1\n1 0 0\n"},
+    EXPECT_EQ(Encoded(greys, Pgm), "P6\n3 1\n255\n" + Hex("000000 808080 FFFFFF"));
+    // A kind beyond the six is a bitmap, greymap or pixmap by the remainder of its digit.
+    for (const auto& [kind, expected] : {std::pair{PnmKind::PlainBitmap, ByteString("P1\n3 1\n1 0 0\n")},
                                          {PnmKind::PlainGreymap, "P2\n3 1\n255\n0 128 255\n"},
-                                         {PnmKind::RawBitmap, "P4\n3 1\n\x80"}}) {
+                                         {PnmKind::PlainPixmap, "P3\n3 1\n255\n0 0 0 128 128 128 255 255 255\n"},
+                                         {PnmKind::RawBitmap, "P4\n3 1\n\x80"},
+                                         {PnmKind::RawGreymap, "P5\n3 1\n255\n" + Hex("0080FF")},
+                                         {PnmKind{6}, "P7\n3 1\n\x80"}}) {
         ImageSaveOptions options;
         options.pnm.kind = kind;
-        EXPECT_EQ(Encoded(greys, Pnm, options), expected);
+        EXPECT_EQ(Encoded(greys, Pnm, options), expected) << static_cast<int>(kind);
     }
     // A Sun raster row of an odd width ends in one padding byte; the header gives the data's real length.
     EXPECT_EQ(Encoded(greys, Ras),

@@ -8,16 +8,26 @@
 namespace vesk {
 namespace {
 
+int MagicDigit(PnmKind kind) {
+    return static_cast<int>(kind) + 1;
+}
+
 bool IsPlain(PnmKind kind) {
     return kind <= PnmKind::PlainPixmap;
 }
 
+/// The digits of the bitmaps, greymaps and pixmaps leave the remainders 1, 2 and 0 when divided by 3. So does the
+/// kind that a caller asks the encoder for, whatever its digit.
+int Family(PnmKind kind) {
+    return (MagicDigit(kind) % 3 + 3) % 3;
+}
+
 bool IsBitmap(PnmKind kind) {
-    return kind == PnmKind::PlainBitmap || kind == PnmKind::RawBitmap;
+    return Family(kind) == 1;
 }
 
 int SamplesPerPixel(PnmKind kind) {
-    return kind == PnmKind::PlainPixmap || kind == PnmKind::RawPixmap ? 3 : 1;
+    return Family(kind) == 0 ? 3 : 1;
 }
 
 struct PnmHeader {
@@ -55,7 +65,7 @@ std::optional<int> ReadNumber(ByteSource& source) {
 
 std::optional<PnmHeader> ReadHeader(ByteSource& source) {
     if (source.ReadByte() != 'P') return std::nullopt;
-    const PnmKind kind{source.ReadByte().value_or(0) - '0'};
+    const PnmKind kind{source.ReadByte().value_or(0) - '1'};
     if (kind < PnmKind::PlainBitmap || kind > PnmKind::RawPixmap) return std::nullopt;
     const PnmHeader header{kind, ReadNumber(source).value_or(0), ReadNumber(source).value_or(0),
                            IsBitmap(kind) ? 1 : ReadNumber(source).value_or(0)};
@@ -105,7 +115,7 @@ void EncodeRow(const PnmSaveOptions& options, std::span<const Color> pixels, Byt
     const auto isBlack = [&](Color grey) { return grey.red < options.blackThreshold; };
     if (SamplesPerPixel(options.kind) == 3) {
         AppendPixels(bytes, pixels, PixelFormat::Rgb24);
-    } else if (options.kind == PnmKind::RawBitmap) {
+    } else if (IsBitmap(options.kind) && !IsPlain(options.kind)) {
         AppendBits(bytes, pixels, isBlack);
     } else {
         for (const Color grey : pixels) bytes.push_back(IsBitmap(options.kind) ? isBlack(grey) : grey.red);
@@ -136,8 +146,8 @@ TaskResult EncodePnm(TaskContext& task, const EncodeRequest& request) {
         return TaskResult::Failed;
     }
     const RasterImage& image = grey.IsValid() ? grey : request.image;
-    const ByteString header =
-        Format("P%d\n%d %d\n%s", options.kind, image.Width(), image.Height(), IsBitmap(options.kind) ? "" : "255\n");
+    const ByteString header = Format("P%d\n%d %d\n%s", MagicDigit(options.kind), image.Width(), image.Height(),
+                                     IsBitmap(options.kind) ? "" : "255\n");
     if (!request.sink.WriteText(header)) return TaskResult::Failed;
     return EncodeRows(task, image, request.sink, RowOrder::TopDown, std::bind_front(EncodeRow, options));
 }

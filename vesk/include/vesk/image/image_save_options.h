@@ -26,8 +26,8 @@ struct TiffSaveOptions {
     int paletteSize = 0;  ///< As for PNG.
 };
 
-/// The value is the digit that follows the "P" in the file.
-enum class PnmKind { PlainBitmap = 1, PlainGreymap, PlainPixmap, RawBitmap, RawGreymap, RawPixmap };
+/// The value is the digit that follows the "P" in the file, minus 1.
+enum class PnmKind : int32_t { PlainBitmap = 0, PlainGreymap, PlainPixmap, RawBitmap, RawGreymap, RawPixmap };
 
 struct PnmSaveOptions {
     PnmKind kind = PnmKind::RawPixmap;  ///< Holds whichever of the four extensions the file has.
