@@ -4,6 +4,7 @@
 
 #include "row_coding.h"
 #include "vesk/core/random_seed.h"
+#include "vesk/image/image_conversion.h"
 
 namespace vesk {
 namespace {
@@ -66,7 +67,11 @@ TaskResult DecodeWbmp(TaskContext& task, DecodeRequest& request) {
 }
 
 TaskResult EncodeWbmp(TaskContext&, const EncodeRequest& request) {
-    const RasterImage& image = request.image;
+    // The brightness is taken from 8-bit channels as the conversion widens them.
+    const bool converts = request.image.Format() != PixelFormat::Bgr24;
+    const RasterImage converted = converts ? ConvertedImage(request.image, PixelFormat::Bgr24) : RasterImage();
+    const RasterImage& image = converts ? converted : request.image;
+    if (!image.IsValid()) return TaskResult::Failed;
     ByteSink& sink = request.sink;
     // Type 0 and no extension headers, then the size.
     for (const int field : {0, 0, image.Width(), image.Height()}) WriteInteger(sink, field);
