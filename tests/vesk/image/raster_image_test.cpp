@@ -385,6 +385,18 @@ TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
     EXPECT_FALSE(ConvertedImage({Indexed8, 2, 2}, Bgra32).IsValid());
     RasterImage narrower(Bgr24, 1, 2);
     EXPECT_FALSE(ConvertImage(narrower, {Bgra32, 2, 2}));
+    EXPECT_TRUE(narrower.IsValid()) << "the target has its pixels all the same";
+
+    // A row length of 0 in the target's descriptor takes the default; another is kept.
+    for (const int stride : {0, 12}) {
+        ImageInfo info(Bgr24, 2, 1);
+        info.stride = stride;
+        RasterImage described;
+        described.ReshapeLike(info);
+        ASSERT_TRUE(ConvertImage(described, PatternImage(Rgb24, 2, 1))) << stride;
+        EXPECT_EQ(described.Stride(), stride == 0 ? 8 : 12);
+        EXPECT_EQ(PixelsOf(described), PixelsOf(PatternImage(Rgb24, 2, 1)));
+    }
 }
 
 TEST(CopyImageArea, CopiesWhatBothImagesHave) {

@@ -71,10 +71,20 @@ TaskResult ConvertAreaTimed(const RasterImage& source, TaskContext& task, Raster
     return TaskResult::Done;
 }
 
+/// The target's descriptor, with the default length for each row length that is 0.
+ImageInfo WithDefaultStrides(ImageInfo info) {
+    ImageInfo defaults = info;
+    defaults.ComputeStride();
+    for (int32_t ImageInfo::*length : {&ImageInfo::stride, &ImageInfo::strideU, &ImageInfo::strideV}) {
+        if (info.*length == 0) info.*length = defaults.*length;
+    }
+    return info;
+}
+
 }  // namespace
 
 bool ConvertImage(RasterImage& target, const RasterImage& source) {
-    if (!source.IsValid() || !target.Create(target.Info())) return false;
+    if (!source.IsValid() || !target.Create(WithDefaultStrides(target.Info()))) return false;
     if (FitsCentred(target, source)) {
         ConvertYuvToRgb(target, source);
         return true;
