@@ -264,6 +264,9 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
     EXPECT_EQ(Encoded(flat, Tga), Hex("00000B 0000000000 00000000 8200 0100 08 20 FFC8 01C8C8"));
     EXPECT_EQ(Encoded(flat, Pcx).substr(128, 6), Hex("FFC8 FFC8 C4C8"));
     EXPECT_EQ(Encoded(flat, Wbmp).substr(0, 5), Hex("0000 8102 01"));
+    for (const auto& [width, header] : {std::pair{127, Hex("0000 7F 01")}, {200, Hex("0000 8148 01")}}) {
+        EXPECT_EQ(Encoded({Bgr24, width, 1}, Wbmp).substr(0, header.size()), header) << width;
+    }
 
     const RasterImage greys = ImageOfBytes(Bgr24, 3, 1, {0, 0, 0, 128, 128, 128, 255, 255, 255});
     EXPECT_EQ(Encoded(greys, Pgm), "P6\n3 1\n255\n" + Hex("000000 808080 FFFFFF"));
@@ -359,6 +362,32 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     DecodeRequest request{source, image};
     ASSERT_EQ(DecodeImage(reading, Bmp, request), TaskResult::Done);
     EXPECT_EQ(reading.statusTexts, (StringList{L"BMP afbeelding decoderen", L"DIB afbeelding decoderen"}));
+}
+
+TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
+    // 151 rows: every second row brings a hundredth, and the last row does not; nothing reports the end.
+    const ByteString rows(151, '\x80');
+    for (const auto& [type, file] : {std::pair{Pbm, "P4 8 151\n" + rows}, {Wbmp, Hex("0000 08 8117") + rows}}) {
+        RecordingTask task;
+        MemoryReader source(AsBytes(file));
+        RasterImage image;
+        DecodeRequest request{source, image};
+        ASSERT_EQ(DecodeImage(task, type, request), TaskResult::Done) << static_cast<int>(type);
+        ASSERT_EQ(task.progress.size(), 76u) << static_cast<int>(type);
+        EXPECT_EQ(task.progress.front(), 0);
+        EXPECT_NEAR(task.progress[1], 2.0 / 151, 1e-9);
+        EXPECT_NEAR(task.progress.back(), 150.0 / 151, 1e-9);
+    }
+    // The anymap writer reports after every row, and stops there when told to.
+    RecordingTask writing;
+    MemorySink sink;
+    ASSERT_EQ(EncodeImage(writing, Ppm, {PatternImage(Bgr24, 2, 3), sink}), TaskResult::Done);
+    EXPECT_EQ(writing.progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+    RecordingTask cancelling;
+    cancelling.cancelAtProgress = 0.5;
+    MemorySink cut;
+    EXPECT_EQ(EncodeImage(cancelling, Ppm, {PatternImage(Bgr24, 2, 3), cut}), TaskResult::Cancelled);
+    EXPECT_EQ(cut.Take().size(), ByteString("P6\n2 3\n255\n").size() + 2 * 6);
 }
 
 TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {

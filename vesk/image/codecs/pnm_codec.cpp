@@ -130,12 +130,17 @@ TaskResult DecodePnm(TaskContext& task, DecodeRequest& request) {
     const std::optional<PnmHeader> header = ReadHeader(source);
     if (!header || !CreateTarget(request, PixelFormat::Bgr24, header->width, header->height)) return TaskResult::Failed;
     request.sourceBits = header->PixelBits();
-    return DecodeRows(task, request.target, RowOrder::TopDown, [&](std::span<Color> pixels) {
-        if (IsPlain(header->kind)) return ReadPlainRow(source, *header, pixels);
-        const std::optional<ByteBuffer> bytes =
-            source.ReadBytes((uint64_t{pixels.size()} * header->PixelBits() + 7) / 8);
-        return bytes && ExpandRawRow(*bytes, *header, pixels);
-    });
+    // Raw bitmaps report as the fraction done grows, the other kinds at each hundredth of the rows.
+    const RowProgress progress = header->kind == PnmKind::RawBitmap ? RowProgress::Growth : RowProgress::Hundredths;
+    return DecodeRows(
+        task, request.target, RowOrder::TopDown,
+        [&](std::span<Color> pixels) {
+            if (IsPlain(header->kind)) return ReadPlainRow(source, *header, pixels);
+            const std::optional<ByteBuffer> bytes =
+                source.ReadBytes((uint64_t{pixels.size()} * header->PixelBits() + 7) / 8);
+            return bytes && ExpandRawRow(*bytes, *header, pixels);
+        },
+        progress);
 }
 
 TaskResult EncodePnm(TaskContext& task, const EncodeRequest& request) {
@@ -149,7 +154,8 @@ TaskResult EncodePnm(TaskContext& task, const EncodeRequest& request) {
     const ByteString header = Format("P%d\n%d %d\n%s", MagicDigit(options.kind), image.Width(), image.Height(),
                                      IsBitmap(options.kind) ? "" : "255\n");
     if (!request.sink.WriteText(header)) return TaskResult::Failed;
-    return EncodeRows(task, image, request.sink, RowOrder::TopDown, std::bind_front(EncodeRow, options));
+    return EncodeRows(task, image, request.sink, RowOrder::TopDown, std::bind_front(EncodeRow, options),
+                      RowProgress::EveryRow);
 }
 
 }  // namespace vesk

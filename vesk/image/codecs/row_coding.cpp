@@ -10,9 +10,7 @@ int RowAt(const RasterImage& image, RowOrder order, int step) {
     return order == RowOrder::TopDown ? step : image.Height() - 1 - step;
 }
 
-}  // namespace
-
-TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int)>& step) {
+TaskResult ForEachRowByHundredths(TaskContext& task, int count, const std::function<bool(int)>& step) {
     const int rowsPerReport = (count - 1) / 100 + 1;
     for (int row = 0; row < count; ++row) {
         if (row % rowsPerReport == 0) {
@@ -25,6 +23,47 @@ TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int
     return TaskResult::Done;
 }
 
+TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<bool(int)>& step) {
+    constexpr double reportedGrowth = 0.01;
+    task.SetProgress(0);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    double done = 0;
+    double reported = 0;
+    for (int row = 0; row < count; ++row) {
+        if (!step(row)) return TaskResult::Failed;
+        done += 1.0 / count;
+        if (done - reported >= reportedGrowth) {
+            if (task.IsCancelled()) return TaskResult::Cancelled;
+            task.SetProgress(done);
+            reported = done;
+        }
+    }
+    return TaskResult::Done;
+}
+
+TaskResult ForEachRowReportingEach(TaskContext& task, int count, const std::function<bool(int)>& step) {
+    for (int row = 0; row < count; ++row) {
+        if (!step(row)) return TaskResult::Failed;
+        task.SetProgress(static_cast<double>(row + 1) / count);
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+    }
+    return TaskResult::Done;
+}
+
+}  // namespace
+
+TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int)>& step, RowProgress progress) {
+    switch (progress) {
+        case RowProgress::Growth:
+            return ForEachRowByGrowth(task, count, step);
+        case RowProgress::EveryRow:
+            return ForEachRowReportingEach(task, count, step);
+        case RowProgress::Hundredths:
+            break;
+    }
+    return ForEachRowByHundredths(task, count, step);
+}
+
 bool CreateTarget(DecodeRequest& request, PixelFormat format, int64_t width, int64_t height) {
     constexpr uint64_t maxPixelsPerByte = 1024;  // The densest coding, a 1-bit Sun raster, reaches 683.
     request.target.Clear();
@@ -34,32 +73,41 @@ bool CreateTarget(DecodeRequest& request, PixelFormat format, int64_t width, int
 }
 
 TaskResult DecodeRows(TaskContext& task, RasterImage& image, RowOrder order,
-                      const std::function<bool(std::span<Color>)>& decode) {
+                      const std::function<bool(std::span<Color>)>& decode, RowProgress progress) {
     std::vector<Color> pixels(image.Width());
-    return ForEachRow(task, image.Height(), [&](int step) {
-        if (!decode(pixels)) return false;
-        image.WriteRow(RowAt(image, order, step), pixels);
-        return true;
-    });
+    return ForEachRow(
+        task, image.Height(),
+        [&](int step) {
+            if (!decode(pixels)) return false;
+            image.WriteRow(RowAt(image, order, step), pixels);
+            return true;
+        },
+        progress);
 }
 
 TaskResult VisitRows(TaskContext& task, const RasterImage& image, RowOrder order,
-                     const std::function<bool(std::span<const Color>)>& visit) {
+                     const std::function<bool(std::span<const Color>)>& visit, RowProgress progress) {
     std::vector<Color> pixels(image.Width());
-    return ForEachRow(task, image.Height(), [&](int step) {
-        image.ReadRow(RowAt(image, order, step), pixels);
-        return visit(pixels);
-    });
+    return ForEachRow(
+        task, image.Height(),
+        [&](int step) {
+            image.ReadRow(RowAt(image, order, step), pixels);
+            return visit(pixels);
+        },
+        progress);
 }
 
 TaskResult EncodeRows(TaskContext& task, const RasterImage& image, ByteSink& sink, RowOrder order,
-                      const std::function<void(std::span<const Color>, ByteBuffer&)>& encode) {
+                      const std::function<void(std::span<const Color>, ByteBuffer&)>& encode, RowProgress progress) {
     ByteBuffer bytes;
-    return VisitRows(task, image, order, [&](std::span<const Color> pixels) {
-        bytes.clear();
-        encode(pixels, bytes);
-        return sink.Write(bytes);
-    });
+    return VisitRows(
+        task, image, order,
+        [&](std::span<const Color> pixels) {
+            bytes.clear();
+            encode(pixels, bytes);
+            return sink.Write(bytes);
+        },
+        progress);
 }
 
 void AppendPixels(ByteBuffer& bytes, std::span<const Color> pixels, PixelFormat format, size_t alignment) {

@@ -12,8 +12,20 @@ namespace vesk {
 
 enum class RowOrder { TopDown, BottomUp };
 
-/// Calls `step` for rows 0 to `count` - 1 until it fails. Reports progress and heeds cancellation at each percent.
-[[nodiscard]] TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int row)>& step);
+/// How a row loop reports its progress and asks the task whether to stop.
+enum class RowProgress {
+    /// Before every hundredth of the rows, and 1 at the end.
+    Hundredths,
+    /// 0 before the first row, then after each row that brings the fraction done a hundredth past the fraction last
+    /// reported; not 1 at the end.
+    Growth,
+    /// After every row.
+    EveryRow,
+};
+
+/// Calls `step` for rows 0 to `count` - 1 until it fails, reporting progress and heeding cancellation as told.
+[[nodiscard]] TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int row)>& step,
+                                    RowProgress progress = RowProgress::Hundredths);
 
 /// Gives the target new, zeroed pixels. Refuses a size that the rest of the source cannot possibly hold, so a decoder
 /// may size its row buffers by the header afterwards.
@@ -21,16 +33,18 @@ enum class RowOrder { TopDown, BottomUp };
 
 /// Stores the rows that `decode` yields in a valid image.
 [[nodiscard]] TaskResult DecodeRows(TaskContext& task, RasterImage& image, RowOrder order,
-                                    const std::function<bool(std::span<Color> pixels)>& decode);
+                                    const std::function<bool(std::span<Color> pixels)>& decode,
+                                    RowProgress progress = RowProgress::Hundredths);
 
 /// Hands each row of a valid image to `visit`.
 [[nodiscard]] TaskResult VisitRows(TaskContext& task, const RasterImage& image, RowOrder order,
-                                   const std::function<bool(std::span<const Color> pixels)>& visit);
+                                   const std::function<bool(std::span<const Color> pixels)>& visit,
+                                   RowProgress progress = RowProgress::Hundredths);
 
 /// Writes the bytes that `encode` appends to an empty buffer for each row.
-[[nodiscard]] TaskResult EncodeRows(
-    TaskContext& task, const RasterImage& image, ByteSink& sink, RowOrder order,
-    const std::function<void(std::span<const Color> pixels, ByteBuffer& bytes)>& encode);
+[[nodiscard]] TaskResult EncodeRows(TaskContext& task, const RasterImage& image, ByteSink& sink, RowOrder order,
+                                    const std::function<void(std::span<const Color> pixels, ByteBuffer& bytes)>& encode,
+                                    RowProgress progress = RowProgress::Hundredths);
 
 /// Appends pixels in an RGB format, then zeros up to a multiple of `alignment` bytes.
 void AppendPixels(ByteBuffer& bytes, std::span<const Color> pixels, PixelFormat format, size_t alignment = 1);

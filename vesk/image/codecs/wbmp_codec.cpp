@@ -61,9 +61,12 @@ TaskResult DecodeWbmp(TaskContext& task, DecodeRequest& request) {
     if (!CreateTarget(request, PixelFormat::Bgr24, width, height)) return TaskResult::Failed;
     request.sourceBits = 2;  // The number of colours, for this format.
     ByteBuffer bytes(BytesForBits(width));
-    return DecodeRows(task, request.target, RowOrder::TopDown, [&](std::span<Color> pixels) {
-        return source.ReadExact(bytes.data(), bytes.size()) && ExpandIndices(bytes, 1, BlackThenWhite, pixels);
-    });
+    return DecodeRows(
+        task, request.target, RowOrder::TopDown,
+        [&](std::span<Color> pixels) {
+            return source.ReadExact(bytes.data(), bytes.size()) && ExpandIndices(bytes, 1, BlackThenWhite, pixels);
+        },
+        RowProgress::Growth);
 }
 
 TaskResult EncodeWbmp(TaskContext&, const EncodeRequest& request) {
