@@ -298,6 +298,21 @@ TEST(ConvertImage, GivesTheExactBytes) {
     }
 }
 
+TEST(ConvertImage, YuvBecomesRgbWithRedFirstByWayOfBgra32) {
+    const RasterImage pattern = PatternImage(Bgr24, 5, 3);
+    for (const PixelFormat from : {Yuy2, Yuv420, Yuv420Full}) {
+        const RasterImage source = ConvertedImage(pattern, from);
+        for (const PixelFormat to : {Rgba32, Rgb24}) {
+            const RasterImage direct = ConvertedImage(source, to);
+            const RasterImage twoSteps = ConvertedImage(ConvertedImage(source, Bgra32), to);
+            ASSERT_TRUE(direct.IsValid());
+            EXPECT_EQ(FirstBytes(direct, direct.Info().BufferSize()),
+                      FirstBytes(twoSteps, twoSteps.Info().BufferSize()))
+                << static_cast<int>(from) << " to " << static_cast<int>(to);
+        }
+    }
+}
+
 TEST(ConvertImage, EveryPairKeepsAColourAtOddSizes) {
     constexpr Color orange{240, 120, 24};
     for (int from = 0; from <= static_cast<int>(Yuv420Full); ++from) {

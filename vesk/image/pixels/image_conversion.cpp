@@ -10,10 +10,6 @@
 namespace vesk {
 namespace {
 
-bool ConvertsWithRgb(PixelFormat format) {
-    return format == PixelFormat::Yuy2 || IsPlanar(format);
-}
-
 /// Decoded video goes into a frame of at least its size, in whose middle it stands.
 bool FitsCentred(const RasterImage& target, const RasterImage& source) {
     return target.Format() == PixelFormat::Bgra32 &&
@@ -71,6 +67,80 @@ TaskResult ConvertAreaTimed(const RasterImage& source, TaskContext& task, Raster
     return TaskResult::Done;
 }
 
+/// Converts between two valid images of one size, of the formats of its cell in the table.
+using Converter = bool (*)(RasterImage& target, const RasterImage& source);
+
+bool CopySameFormat(RasterImage& target, const RasterImage& source) {
+    return target.CopyPixels(source);
+}
+
+bool RepackRgb(RasterImage& target, const RasterImage& source) {
+    ConvertRgbImage(target, source);
+    return true;
+}
+
+bool RgbToYuv(RasterImage& target, const RasterImage& source) {
+    ConvertRgbToYuv(target, source);
+    return true;
+}
+
+bool YuvToRgb(RasterImage& target, const RasterImage& source) {
+    ConvertYuvToRgb(target, source);
+    return true;
+}
+
+constexpr int FormatCount = static_cast<int>(PixelFormat::Indexed8) + 1;
+
+/// By source (row) and target (column) format. An empty cell converts in two steps through Bgra32 where the source's
+/// cell for Bgra32 and Bgra32's cell for the target both hold a way; otherwise the pair is refused.
+constexpr Converter ConverterTable[FormatCount][FormatCount] = {
+    // clang-format off
+    // Bgra32
+    {CopySameFormat, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb,
+     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
+    // Bgr24
+    {RepackRgb, CopySameFormat, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb,
+     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
+    // Rgb565
+    {RepackRgb, RepackRgb, CopySameFormat, RepackRgb, RepackRgb, RepackRgb, RepackRgb,
+     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
+    // Argb1555
+    {RepackRgb, RepackRgb, RepackRgb, CopySameFormat, RepackRgb, RepackRgb, RepackRgb,
+     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
+    // Xrgb1555
+    {RepackRgb, RepackRgb, RepackRgb, RepackRgb, CopySameFormat, RepackRgb, RepackRgb,
+     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
+    // Rgba32
+    {RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, CopySameFormat, RepackRgb,
+     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
+    // Rgb24
+    {RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, CopySameFormat,
+     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
+    // Yuy2
+    {YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, nullptr, nullptr,
+     CopySameFormat, ConvertYuvToYuv, nullptr, nullptr, nullptr, nullptr},
+    // Yuv420
+    {YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, nullptr, nullptr,
+     ConvertYuvToYuv, CopySameFormat, ConvertYuvToYuv, nullptr, nullptr, nullptr},
+    // Yuv420Full
+    {YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, nullptr, nullptr,
+     nullptr, ConvertYuvToYuv, CopySameFormat, nullptr, nullptr, nullptr},
+    // Nv12
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, ConvertYuvToYuv, nullptr, CopySameFormat, nullptr, nullptr},
+    // Indexed4
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, CopySameFormat, nullptr},
+    // Indexed8
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, CopySameFormat},
+    // clang-format on
+};
+
+Converter ConverterOf(PixelFormat from, PixelFormat to) {
+    return ConverterTable[static_cast<int>(from)][static_cast<int>(to)];
+}
+
 /// The target's descriptor, with the default length for each row length that is 0.
 ImageInfo WithDefaultStrides(ImageInfo info) {
     ImageInfo defaults = info;
@@ -89,25 +159,20 @@ bool ConvertImage(RasterImage& target, const RasterImage& source) {
         ConvertYuvToRgb(target, source);
         return true;
     }
-    if (!target.Info().SameSize(source.Info())) return false;
-    const PixelFormat from = source.Format();
-    const PixelFormat to = target.Format();
-    if (from == to) return target.CopyPixels(source);
-    if (IsRgb(from) && IsRgb(to)) {
-        ConvertRgbImage(target, source);
-        return true;
+    const auto isFormat = [](PixelFormat format) {
+        return format >= PixelFormat::Bgra32 && format <= PixelFormat::Indexed8;
+    };
+    if (!target.Info().SameSize(source.Info()) || !isFormat(source.Format()) || !isFormat(target.Format())) {
+        return false;
     }
-    if (IsRgb(from) && ConvertsWithRgb(to)) {
-        ConvertRgbToYuv(target, source);
-        return true;
-    }
-    if (ConvertsWithRgb(from) && IsRgb(to)) {
-        ConvertYuvToRgb(target, source);
-        return true;
-    }
-    if (ConvertYuvToYuv(target, source)) return true;
-    return ConvertsWithRgb(from) && ConvertsWithRgb(to) &&
-           ConvertImage(target, ConvertedImage(source, PixelFormat::Bgra32));
+    if (const Converter convert = ConverterOf(source.Format(), target.Format())) return convert(target, source);
+
+    // No direct way: through Bgra32.
+    const Converter toBgra = ConverterOf(source.Format(), PixelFormat::Bgra32);
+    const Converter fromBgra = ConverterOf(PixelFormat::Bgra32, target.Format());
+    if (!toBgra || !fromBgra) return false;
+    RasterImage intermediate(PixelFormat::Bgra32, source.Width(), source.Height());
+    return intermediate.IsValid() && toBgra(intermediate, source) && fromBgra(target, intermediate);
 }
 
 RasterImage ConvertedImage(const RasterImage& source, PixelFormat format) {

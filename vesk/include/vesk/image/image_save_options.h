@@ -30,7 +30,7 @@ struct TiffSaveOptions {
 enum class PnmKind : int32_t { PlainBitmap = 0, PlainGreymap, PlainPixmap, RawBitmap, RawGreymap, RawPixmap };
 
 struct PnmSaveOptions {
-    PnmKind kind = PnmKind::RawPixmap;  ///< Holds whichever of the four extensions the file has.
+    PnmKind kind = PnmKind::RawPixmap;  ///< Written whichever of the four extensions the file has.
     int blackThreshold = 32;            ///< In a bitmap, greys below this are black.
 };
 
