@@ -103,6 +103,10 @@ std::vector<Sample> Samples() {
         {"lowest height", Bmp, BmpFile(1, INT_MIN, 32, 0, 0, "00000000")},
 
         {"plain bits", Pbm, "P1 2 2 01#note\n10", {W, K, K, W}},
+        // A comment that the data ends in leaves the picture whole or short.
+        {"comment at the end", Pbm, "P1 2 1 01#end", {W, K}},
+        {"comment before the last pixel", Pbm, "P1 2 1 0#end"},
+        {"comment after the maximum", Pgm, "P2 1 1 255#end"},
         {"comments", Pgm, "P2#a\n2 1#b\n4 0 4", {K, W}},
         {"wide samples", Pgm, "P5 2 1 65535\t" + Hex("FFFF 8000"), {W, 0xFF7F7F7F}},
         {"maximum 0", Pgm, "P2 1 1 0 0"},

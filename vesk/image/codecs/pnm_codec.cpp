@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "row_coding.h"
 #include "vesk/core/format.h"
@@ -40,21 +41,30 @@ struct PnmHeader {
     int PixelBits() const { return SampleBits() * SamplesPerPixel(kind); }
 };
 
-/// The next byte that is neither a blank nor part of a comment.
-std::optional<uint8_t> ReadSymbol(ByteSource& source) {
+/// Consumes every byte up to 32 and every comment, a "#" up to and including the next line feed. False only when the
+/// data ends inside a comment.
+bool SkipPnmSpace(ByteSource& source) {
     bool inComment = false;
     while (const std::optional<uint8_t> byte = source.ReadByte()) {
-        inComment = *byte == '#' || (inComment && *byte != '\n');
-        if (!inComment && *byte > ' ') return byte;
+        if (inComment) {
+            inComment = *byte != '\n';
+        } else if (*byte == '#') {
+            inComment = true;
+        } else if (*byte > ' ') {
+            source.Skip(-1);
+            return true;
+        }
     }
-    return std::nullopt;
+    return !inComment;
 }
 
-/// Leaves the source at the byte after the digits.
-std::optional<int> ReadNumber(ByteSource& source) {
+/// An unsigned decimal number after the space skipper; none without a digit, or when it is too large for a size. The
+/// source is left at the byte after the digits.
+std::optional<int> ReadPnmNumber(ByteSource& source) {
+    std::ignore = SkipPnmSpace(source);  // Data that ends in a comment holds no digit either.
     std::optional<int> number;
-    std::optional<uint8_t> byte = ReadSymbol(source);
-    for (; byte >= '0' && byte <= '9'; byte = source.ReadByte()) {
+    std::optional<uint8_t> byte;
+    while ((byte = source.ReadByte()) && *byte >= '0' && *byte <= '9') {
         const int64_t longer = int64_t{10} * number.value_or(0) + (*byte - '0');
         if (longer > INT_MAX) return std::nullopt;
         number = static_cast<int>(longer);
@@ -63,14 +73,26 @@ std::optional<int> ReadNumber(ByteSource& source) {
     return number;
 }
 
-std::optional<PnmHeader> ReadHeader(ByteSource& source) {
+/// "P" and a digit from 1 to 6.
+std::optional<PnmKind> ReadPnmMagic(ByteSource& source) {
     if (source.ReadByte() != 'P') return std::nullopt;
     const PnmKind kind{source.ReadByte().value_or(0) - '1'};
     if (kind < PnmKind::PlainBitmap || kind > PnmKind::RawPixmap) return std::nullopt;
-    const PnmHeader header{kind, ReadNumber(source).value_or(0), ReadNumber(source).value_or(0),
-                           IsBitmap(kind) ? 1 : ReadNumber(source).value_or(0)};
-    if (header.maximum == 0 || header.maximum > UINT16_MAX) return std::nullopt;
-    if (!IsPlain(kind) && source.ReadByte().value_or(UINT8_MAX) > ' ') return std::nullopt;
+    return kind;
+}
+
+/// What ends the header: a single byte of 32 or below before raw samples, the space skipper before plain ones.
+bool ReadPnmSeparator(ByteSource& source, PnmKind kind) {
+    if (IsPlain(kind)) return SkipPnmSpace(source);
+    return source.ReadByte().value_or(UINT8_MAX) <= ' ';
+}
+
+std::optional<PnmHeader> ReadHeader(ByteSource& source) {
+    const std::optional<PnmKind> kind = ReadPnmMagic(source);
+    if (!kind) return std::nullopt;
+    const PnmHeader header{*kind, ReadPnmNumber(source).value_or(0), ReadPnmNumber(source).value_or(0),
+                           IsBitmap(*kind) ? 1 : ReadPnmNumber(source).value_or(0)};
+    if (header.maximum == 0 || header.maximum > UINT16_MAX || !ReadPnmSeparator(source, *kind)) return std::nullopt;
     return header;
 }
 
@@ -89,8 +111,10 @@ bool AssemblePixels(const PnmHeader& header, std::span<Color> pixels, auto nextS
 
 bool ReadPlainRow(ByteSource& source, const PnmHeader& header, std::span<Color> pixels) {
     return AssemblePixels(header, pixels, [&] {
-        if (!IsBitmap(header.kind)) return ReadNumber(source).value_or(-1);
-        const std::optional<uint8_t> symbol = ReadSymbol(source);
+        if (!IsBitmap(header.kind)) return ReadPnmNumber(source).value_or(-1);
+        // One character a pixel, with or without space between them.
+        const std::optional<uint8_t> symbol = source.ReadByte();
+        std::ignore = SkipPnmSpace(source);  // Where the data ends in a comment, the next pixel is missing.
         return symbol == '0' ? 1 : symbol == '1' ? 0 : -1;  // A set bit is black.
     });
 }

@@ -13,7 +13,7 @@ constexpr int GroupBits = 7;
 constexpr uint8_t MoreGroups = 0x80;
 
 /// An integer stored in groups of seven bits, the highest first.
-std::optional<int> ReadInteger(ByteSource& source) {
+std::optional<int> ReadWbmpInteger(ByteSource& source) {
     int value = 0;
     while (const std::optional<uint8_t> group = source.ReadByte()) {
         if (value > INT_MAX >> GroupBits) break;
@@ -23,8 +23,8 @@ std::optional<int> ReadInteger(ByteSource& source) {
     return std::nullopt;
 }
 
-void WriteInteger(ByteSink& sink, int value, uint8_t flag = 0) {
-    if (value >= MoreGroups) WriteInteger(sink, value >> GroupBits, MoreGroups);
+void WriteWbmpInteger(ByteSink& sink, int value, uint8_t flag = 0) {
+    if (value >= MoreGroups) WriteWbmpInteger(sink, value >> GroupBits, MoreGroups);
     sink.WriteByte(LowByte(value % MoreGroups | flag));
 }
 
@@ -55,9 +55,9 @@ private:
 
 TaskResult DecodeWbmp(TaskContext& task, DecodeRequest& request) {
     ByteSource& source = request.source;
-    if (ReadInteger(source) != 0 || source.ReadByte() != 0) return TaskResult::Failed;
-    const int width = ReadInteger(source).value_or(0);
-    const int height = ReadInteger(source).value_or(0);
+    if (ReadWbmpInteger(source) != 0 || source.ReadByte() != 0) return TaskResult::Failed;
+    const int width = ReadWbmpInteger(source).value_or(0);
+    const int height = ReadWbmpInteger(source).value_or(0);
     if (!CreateTarget(request, PixelFormat::Bgr24, width, height)) return TaskResult::Failed;
     request.sourceBits = 2;  // The number of colours, for this format.
     ByteBuffer bytes(BytesForBits(width));
@@ -77,7 +77,7 @@ TaskResult EncodeWbmp(TaskContext&, const EncodeRequest& request) {
     if (!image.IsValid()) return TaskResult::Failed;
     ByteSink& sink = request.sink;
     // Type 0 and no extension headers, then the size.
-    for (const int field : {0, 0, image.Width(), image.Height()}) WriteInteger(sink, field);
+    for (const int field : {0, 0, image.Width(), image.Height()}) WriteWbmpInteger(sink, field);
     if (!sink.Ok()) return TaskResult::Failed;
     // The picture is small enough to be written without progress or a chance to cancel.
     Dither dither;

@@ -40,8 +40,8 @@ uint32_t RowsPerCancelCheck(uint32_t firstRowMicroseconds) {
 
 /// Converts the top-left `width` x `height` pixels between two RGB formats, asking the task after the first row and
 /// then about every tenth of a second. Here every Xrgb1555 word is given its spare bit.
-TaskResult ConvertAreaTimed(const RasterImage& source, TaskContext& task, RasterImage& destination, int width,
-                            int height) {
+TaskResult TimedPixelLoop(const RasterImage& source, TaskContext& task, RasterImage& destination, int width,
+                          int height) {
     std::vector<Color> pixels(width);
     const bool setSpareBit = destination.Format() == PixelFormat::Xrgb1555;
     const auto convertRow = [&](int y) {
@@ -194,7 +194,7 @@ TaskResult CopyImageArea(const RasterImage& source, TaskContext& task, RasterIma
     height = std::min({height, source.Height(), destination.Height()});
     if (task.IsCancelled()) return TaskResult::Cancelled;
     if (width == 0 || height == 0 || &source == &destination) return TaskResult::Done;
-    if (source.Format() != destination.Format()) return ConvertAreaTimed(source, task, destination, width, height);
+    if (source.Format() != destination.Format()) return TimedPixelLoop(source, task, destination, width, height);
     for (int y = 0; y < height; ++y) {
         std::copy_n(source.Row(y), width * BytesPerPixel(source.Format()), destination.Row(y));
     }
