@@ -71,6 +71,10 @@ TEST(ImageOperations, Flip) {
     ASSERT_EQ(FlipImage(planar, FlipMode::Both), TaskResult::Done);
     EXPECT_EQ(FirstBytes(packed, 8), (ByteBuffer{4, 20, 3, 21, 2, 10, 1, 11}));
     EXPECT_EQ(FirstBytes(planar, 7), (ByteBuffer{3, 2, 1, 20, 10, 21, 11}));
+    // Of an odd width the last pixel, alone in its pair, comes first.
+    RasterImage odd = ImageOfBytes(Yuy2, 3, 1, {1, 10, 2, 11, 3, 20, 3, 21});
+    ASSERT_EQ(FlipImage(odd, FlipMode::Mirror), TaskResult::Done);
+    EXPECT_EQ(FirstBytes(odd, 8), (ByteBuffer{3, 20, 2, 21, 1, 10, 1, 11}));
 
     // A single row cannot be turned upside down, but it can be turned round; a mode beyond the four changes nothing.
     RasterImage row = Blues(Bgra32, 3, {1, 2, 3});

@@ -31,6 +31,8 @@ void ReverseSamples(uint8_t* first, int count, int size, ptrdiff_t step) {
     }
 }
 
+/// Every pixel of an odd width is mirrored too: the last one, alone in its pair, moves to the front with its pair's
+/// chroma, and the half pair that then ends the row repeats its new luma in both places.
 void MirrorYuy2Row(uint8_t* row, int width) {
     ReverseSamples(row, width, 1, 2);
     ReverseSamples(row + 1, ChromaCount(width), 1, 4);
