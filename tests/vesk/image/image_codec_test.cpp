@@ -394,6 +394,31 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
     EXPECT_EQ(cut.Take().size(), ByteString("P6\n2 3\n255\n").size() + 2 * 6);
 }
 
+TEST(ImageCodecs, AnymapsReportAfterEachHundredthOfTheRows) {
+    const auto decode = [](RecordingTask& task, const ByteString& file) {
+        MemoryReader source(AsBytes(file));
+        RasterImage image;
+        DecodeRequest request{source, image};
+        return DecodeImage(task, Pgm, request);
+    };
+    ByteString plainSamples;
+    for (int row = 0; row < 250; ++row) plainSamples += "7 ";
+    // 250 rows go in steps of 3: 83 whole steps, and the end.
+    for (const ByteString& file : {"P5 1 250 255\n" + ByteString(250, '\x80'), "P2 1 250 255\n" + plainSamples}) {
+        RecordingTask task;
+        ASSERT_EQ(decode(task, file), TaskResult::Done) << file.substr(0, 2);
+        ASSERT_EQ(task.progress.size(), 85u) << file.substr(0, 2);
+        EXPECT_EQ(task.progress.front(), 0);
+        EXPECT_NEAR(task.progress[1], 3.0 / 250, 1e-9);
+        EXPECT_NEAR(task.progress[83], 249.0 / 250, 1e-9);
+        EXPECT_EQ(task.progress.back(), 1);
+    }
+    // The task is asked once more after the last step, so a stop asked for during the last rows is heeded.
+    RecordingTask cancelling;
+    cancelling.cancelAtProgress = 0.985;
+    EXPECT_EQ(decode(cancelling, "P5 1 100 255\n" + ByteString(100, '\x80')), TaskResult::Cancelled);
+}
+
 TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {
     const RasterImage first = PatternImage(Bgra32, 6, 2);
     const RasterImage second = PatternImage(Bgr24, 6, 2);

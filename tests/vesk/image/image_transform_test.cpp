@@ -127,6 +127,14 @@ TEST(ResizeImage, NearestSamplesPixelCentres) {
     const RasterImage undrawn = ResizeImage(source, 3, 1, static_cast<ResizeMethod>(2));
     ASSERT_TRUE(undrawn.IsValid());
     EXPECT_EQ(BluesOf(undrawn), (ByteBuffer{0, 0, 0}));
+    // The copy keeps the resolution and the shape of the pixels.
+    RasterImage tall = Blues(Bgr24, 2, {1, 2});
+    tall.SetResolution(3780, 7560);
+    const ImageInfo info = ResizeImage(tall, 4, 4, ResizeMethod::Nearest).Info();
+    EXPECT_EQ(std::tuple(info.resolutionX, info.resolutionY, info.aspectX, info.aspectY),
+              std::tuple(3780, 7560, tall.Info().aspectX, tall.Info().aspectY));
+    // Video pictures have no nearest-neighbour resize, and give no picture rather than undrawn pixels.
+    EXPECT_FALSE(ResizeImage(RasterImage(Yuv420, 4, 4), 2, 2, ResizeMethod::Nearest).IsValid());
 }
 
 TEST(ResizeImage, SmoothKeepsTheEdgesOpaque) {
@@ -156,6 +164,19 @@ TEST(ResizeImage, SmoothDrawsIntoAnyRgbFormatWhereFastKeepsToItsOwn) {
     EXPECT_EQ(PixelsOf(described), Argbs(8, 0xFFFF0000));
     RasterImage planar(Yuv420, 4, 4);
     EXPECT_FALSE(ResizeImageSmooth(planar, source));
+
+    // Planar pictures go to the scaler only in their own format.
+    int scaled = 0;
+    SetPlanarScaler([&](RasterImage&, const RasterImage&, ScaleFilter) { return ++scaled > 0; });
+    const RasterImage frame(Yuv420, 8, 8);
+    RasterImage full(Yuv420Full, 4, 4);
+    EXPECT_FALSE(ResizeImageSmooth(full, frame));
+    EXPECT_FALSE(ResizeImageFast(full, frame));
+    EXPECT_EQ(scaled, 0);
+    EXPECT_TRUE(ResizeImageSmooth(planar, frame));
+    EXPECT_TRUE(ResizeImageFast(planar, frame));
+    EXPECT_EQ(scaled, 2);
+    SetPlanarScaler(nullptr);
 }
 
 TEST(FrameScaling, InterpolatesRowsExactly) {

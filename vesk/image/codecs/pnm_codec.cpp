@@ -154,8 +154,8 @@ TaskResult DecodePnm(TaskContext& task, DecodeRequest& request) {
     const std::optional<PnmHeader> header = ReadHeader(source);
     if (!header || !CreateTarget(request, PixelFormat::Bgr24, header->width, header->height)) return TaskResult::Failed;
     request.sourceBits = header->PixelBits();
-    // Raw bitmaps report as the fraction done grows, the other kinds at each hundredth of the rows.
-    const RowProgress progress = header->kind == PnmKind::RawBitmap ? RowProgress::Growth : RowProgress::Hundredths;
+    // Raw bitmaps report as the fraction done grows, the other kinds after each hundredth of the rows.
+    const RowProgress progress = header->kind == PnmKind::RawBitmap ? RowProgress::Growth : RowProgress::Steps;
     return DecodeRows(
         task, request.target, RowOrder::TopDown,
         [&](std::span<Color> pixels) {

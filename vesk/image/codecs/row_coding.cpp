@@ -23,6 +23,24 @@ TaskResult ForEachRowByHundredths(TaskContext& task, int count, const std::funct
     return TaskResult::Done;
 }
 
+TaskResult ForEachRowBySteps(TaskContext& task, int count, const std::function<bool(int)>& step) {
+    const int64_t rowsPerStep = (int64_t{count} + 99) / 100;
+    const double stepShare = static_cast<double>(rowsPerStep) / count;
+    task.SetProgress(0);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    double done = 0;
+    for (int row = 0; row < count; ++row) {
+        if (!step(row)) return TaskResult::Failed;
+        if ((row + 1) % rowsPerStep == 0) {
+            done += stepShare;
+            if (task.IsCancelled()) return TaskResult::Cancelled;
+            task.SetProgress(done);
+        }
+    }
+    task.SetProgress(1);
+    return TaskResult::Done;
+}
+
 TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<bool(int)>& step) {
     constexpr double reportedGrowth = 0.01;
     task.SetProgress(0);
@@ -54,6 +72,8 @@ TaskResult ForEachRowReportingEach(TaskContext& task, int count, const std::func
 
 TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int)>& step, RowProgress progress) {
     switch (progress) {
+        case RowProgress::Steps:
+            return ForEachRowBySteps(task, count, step);
         case RowProgress::Growth:
             return ForEachRowByGrowth(task, count, step);
         case RowProgress::EveryRow:

@@ -16,6 +16,9 @@ enum class RowOrder { TopDown, BottomUp };
 enum class RowProgress {
     /// Before every hundredth of the rows, and 1 at the end.
     Hundredths,
+    /// 0 before the first row, then after each whole hundredth of the rows (the count rounded up to a multiple of 100),
+    /// and 1 at the end.
+    Steps,
     /// 0 before the first row, then after each row that brings the fraction done a hundredth past the fraction last
     /// reported; not 1 at the end.
     Growth,
