@@ -179,6 +179,21 @@ TEST(FlacFile, SaysWhyAFileCannotBeUsed) {
     EXPECT_EQ(rateless->SampleRate(), DefaultSampleRate);
 }
 
+TEST(FlacFile, OpensAfterTagsBeforeItsMark) {
+    TempFolder folder;
+    const CodecCase file{"mono16", 16};
+    ByteBuffer tagged = ReadCodecFile(file, L".flac");
+    // Two tags, the second with a size of 2 x 128 + 3 bytes coded seven bits a byte.
+    ByteBuffer second = {'I', 'D', '3', 4, 0, 0, 0, 0, 2, 3};
+    second.resize(10 + 259, 'x');
+    tagged.insert(tagged.begin(), second.begin(), second.end());
+    const ByteBuffer first = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 'a', 'b'};
+    tagged.insert(tagged.begin(), first.begin(), first.end());
+    const SoundStreamRef stream = OpenFlacFile(folder.Write(L"tagged.flac", tagged));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(ReadWholeStream(stream), ReadExpected(file, 1).samples);
+}
+
 TEST(FlacFile, DistrustsASecondStreamDescription) {
     TempFolder folder;
     const ByteBuffer good = ReadCodecFile({"mono16", 16}, L".flac");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -257,6 +258,32 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
     bool isLayerThree = true;
     EXPECT_EQ(OpenMp3File(folder.Write(L"layer2.mp3", layer2), &isLayerThree)->Status(), StreamStatus::BadFormat);
     EXPECT_FALSE(isLayerThree);
+}
+
+// A frame count that would mean fewer than 1,000 bytes a second is not believed: the length is estimated as for a
+// file without one, and the encoder's delay and padding still come off. (The file is too short for a count that means
+// more than 45,000 bytes a second: the bound's whole seconds round down to none.)
+TEST(Mp3File, IgnoresAnImplausibleFrameCount) {
+    TempFolder folder;
+    const CodecCase file{"vbr_48k", 0};
+    const ByteBuffer plain = ReadCodecFile(file, L".mp3");
+    const std::string_view mark = "Xing";
+    const auto found = std::search(plain.begin(), plain.end(), mark.begin(), mark.end());
+    ASSERT_NE(found, plain.end());
+    const auto count = static_cast<size_t>(found - plain.begin()) + 8;
+    const SoundStreamRef original = OpenMp3File(CodecFile(file, L".mp3"));
+    const Samples sound = ReadWholeStream(original);
+    for (const uint32_t frames : {5'000u, 0x00FF'FFFFu}) {
+        SCOPED_TRACE(frames);
+        ByteBuffer bytes = plain;
+        for (size_t i = 0; i < 4; ++i) bytes[count + i] = static_cast<uint8_t>(frames >> (24 - 8 * i));
+        const SoundStreamRef stream = OpenMp3File(folder.Write(L"counted.mp3", bytes));
+        ASSERT_TRUE(stream->IsGood());
+        EXPECT_GT(stream->GetLength(), original->GetLength() / 2);
+        EXPECT_LT(stream->GetLength(), original->GetLength() * 2);
+        EXPECT_EQ(ReadToTheEnd(stream), sound);
+        EXPECT_EQ(stream->GetLength(), original->GetLength());
+    }
 }
 
 TEST(Mp3File, SkipsTagsBeforeAndAfterTheFrames) {

@@ -458,6 +458,59 @@ TEST(HeapMediaSample, KeepsWhatItIsToldAsDirectShowSaysSamplesDo) {
     EXPECT_EQ(first->GetSize(), 100'000);
 }
 
+// Whatever count is asked, one item comes a call: a pin with a reference, a type as a copy of its own.
+TEST(SourceFilters, EnumerateTheirPinAndTypeOneAtATime) {
+    const ComScope com;
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 16, 8);
+    const auto filter = ComPtr<IBaseFilter>::Adopt(new VideoSourceFilter(format));
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(filter->EnumPins(pins.put()), S_OK);
+    IPin* got[2] = {};
+    ULONG fetched = 9;
+    EXPECT_EQ(pins->Next(2, got, nullptr), E_POINTER);
+    EXPECT_EQ(pins->Next(2, got, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    EXPECT_EQ(got[1], nullptr);
+    PIN_INFO info{};
+    ASSERT_EQ(got[0]->QueryPinInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, L"LOutPin");
+    EXPECT_EQ(info.dir, PINDIR_OUTPUT);
+    info.pFilter->Release();
+    got[0]->Release();
+    EXPECT_EQ(pins->Next(1, got, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+    ASSERT_EQ(pins->Reset(), S_OK);
+    EXPECT_EQ(pins->Skip(1), S_OK);
+    EXPECT_EQ(pins->Skip(1), S_FALSE);
+    ComPtr<IEnumPins> clone;
+    EXPECT_EQ(pins->Clone(clone.put()), E_NOTIMPL);
+
+    const auto sound = ComPtr<IBaseFilter>::Adopt(
+        new AudioSourceFilter(WaveFormatBlock::FromFormat({WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0}, 0, 0)));
+    ASSERT_EQ(sound->EnumPins(pins.put()), S_OK);
+    ASSERT_EQ(pins->Next(1, got, nullptr), S_OK);
+    const ComPtr<IPin> soundPin = ComPtr<IPin>::Adopt(got[0]);
+    for (const auto& [pin, major] :
+         {std::pair{ComPtr<IPin>(&static_cast<VideoSourceFilter*>(filter.get())->Pin()), MEDIATYPE_Video},
+          std::pair{soundPin, MEDIATYPE_Audio}}) {
+        ComPtr<IEnumMediaTypes> types;
+        ASSERT_EQ(pin->EnumMediaTypes(types.put()), S_OK);
+        AM_MEDIA_TYPE* type[2] = {};
+        ASSERT_EQ(types->Next(2, type, &fetched), S_FALSE);
+        ASSERT_EQ(fetched, 1u);
+        EXPECT_EQ(type[0]->majortype, major);
+        EXPECT_EQ(type[0]->subtype, GUID_NULL);
+        EXPECT_EQ(type[0]->cbFormat, 0u);
+        CoTaskMemFree(type[0]);
+        EXPECT_EQ(types->Next(1, type, &fetched), S_FALSE);
+        EXPECT_EQ(fetched, 0u);
+        ASSERT_EQ(types->Reset(), S_OK);
+        EXPECT_EQ(types->Skip(1), S_OK);
+        EXPECT_EQ(types->Skip(1), S_FALSE);
+    }
+}
+
 TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {
     const ComScope com;
     TempFolder folder;

@@ -15,19 +15,24 @@ template <class Interface, class Item, class Out, Out* (*Give)(const Item&)>
 class ListEnumerator final : public SingleInterfaceObject<Interface> {
 public:
     explicit ListEnumerator(std::vector<Item> items) : items_(std::move(items)) {}
+    // One item a call, whatever the count: a caller that asks for more gets S_FALSE and the count it got.
     HRESULT STDMETHODCALLTYPE Next(ULONG count, Out** out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched)) return E_POINTER;
         ULONG given = 0;
-        for (; given < count && position_ < items_.size(); ++given) {
-            out[given] = Give(items_[position_++]);
-            if (!out[given]) break;
+        if (count > 0 && position_ < items_.size()) {
+            out[0] = Give(items_[position_]);
+            if (out[0]) {
+                ++position_;
+                given = 1;
+            }
         }
         if (fetched) *fetched = given;
         return given == count ? S_OK : S_FALSE;
     }
+    // S_FALSE when the skip ran past the last item.
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        position_ = std::min(items_.size(), position_ + size_t(count));
-        return position_ < items_.size() ? S_OK : S_FALSE;
+        position_ += size_t(count);
+        return position_ <= items_.size() ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Reset() override {
         position_ = 0;
