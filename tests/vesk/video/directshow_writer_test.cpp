@@ -509,6 +509,13 @@ TEST(SourceFilters, EnumerateTheirPinAndTypeOneAtATime) {
         EXPECT_EQ(types->Skip(1), S_OK);
         EXPECT_EQ(types->Skip(1), S_FALSE);
     }
+
+    // A block that holds no format offers no type.
+    const auto empty = ComPtr<IBaseFilter>::Adopt(new AudioSourceFilter(WaveFormatBlock()));
+    OneFormatPin receiver(MEDIASUBTYPE_PCM);
+    EXPECT_EQ(static_cast<AudioSourceFilter*>(empty.get())->Pin().Connect(&receiver, nullptr),
+              VFW_E_NO_ACCEPTABLE_TYPES);
+    EXPECT_TRUE(receiver.offered.empty());
 }
 
 TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {

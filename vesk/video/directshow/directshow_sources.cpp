@@ -207,7 +207,8 @@ AudioSourceFilter::AudioSourceFilter(const WaveFormatBlock& block) : block_(bloc
 }
 
 HRESULT AudioSourceFilter::OutputPin::Negotiate(IPin& receiver, const AM_MEDIA_TYPE*, MediaType& taken) {
-    // The block's own format, whatever was proposed.
+    // The block's own format, whatever was proposed; a block that holds none has nothing to offer.
+    if (!owner_.format_) return VFW_E_NO_ACCEPTABLE_TYPES;
     const WAVEFORMATEX& format = *owner_.format_;
     AM_MEDIA_TYPE type{};
     type.majortype = MEDIATYPE_Audio;
