@@ -142,6 +142,39 @@ TEST_F(AudioReaders, SunAudioSkipsItsAnnotationAndKnowsTheBlockFiles) {
     EXPECT_EQ(OpenSunAudioFile(Write(L"c.au", adpcm))->Status(), StreamStatus::NoDecoder);
 }
 
+// Each encoding of the two variants reaches its own sample reader.
+TEST_F(AudioReaders, SunAudioEncodingsOfBothVariants) {
+    const struct {
+        bool blockFile;
+        uint32_t encoding;
+        ByteString sample;
+        float expected;
+    } cases[] = {
+        {false, 1, "\x00"s, -32'124.0F / 32'256},
+        {false, 2, "\xC0"s, -64 / 127.0F},
+        {false, 27, "\xD5"s, 8 / 32'256.0F},
+        {true, 4, "\x00\x00\xC0"s, -0.5F * 2'147'483'648.0F / 2'147'483'647.0F},
+        {true, 6, "\x00\x00\x40\x3F"s, 0.75F},
+    };
+    for (const auto& test : cases) {
+        const auto size = static_cast<uint32_t>(test.sample.size());
+        const ByteString file =
+            test.blockFile
+                ? "dns."s + Little(44, 4) + Little(size, 4) + Little(test.encoding, 4) + Little(8000, 4) +
+                      Little(1, 4) + "AudacityBlockFile112" + test.sample
+                : ".snd"s + Big32(24) + Big32(size) + Big32(test.encoding) + Big32(8000) + Big32(1) + test.sample;
+        const SoundStreamRef stream = OpenSunAudioFile(Write(L"e.au", file));
+        ASSERT_TRUE(stream->IsGood()) << test.encoding;
+        EXPECT_EQ(stream->GetLength(), 1) << test.encoding;
+        EXPECT_FLOAT_EQ(ReadFrames(stream, 1)[0], test.expected) << test.encoding;
+    }
+    // The block-file codes are not those of an ordinary file, nor the other way round.
+    EXPECT_EQ(OpenSunAudioFile(Write(L"f.au", "dns."s + Little(44, 4) + Little(1, 4) + Little(1, 4) + Little(8000, 4) +
+                                                  Little(1, 4) + "AudacityBlockFile112" + "\x00"s))
+                  ->Status(),
+              StreamStatus::NoDecoder);
+}
+
 // Wide samples are scaled as every reader scales them, not cut to 16 bits; a file cut in its samples says so, and one
 // cut before them holds no sound.
 TEST_F(AudioReaders, SunAudioWideSamplesAndCuts) {
