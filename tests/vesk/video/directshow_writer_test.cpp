@@ -458,6 +458,77 @@ TEST(HeapMediaSample, KeepsWhatItIsToldAsDirectShowSaysSamplesDo) {
     EXPECT_EQ(first->GetSize(), 100'000);
 }
 
+TEST(VideoMediaType, ReadsBackSizeRowsRateAndPixelShape) {
+    const struct {
+        const char* what;
+        PixelFormat pixels;
+        int32_t width, height;
+        double rate;
+        bool bottomUp;
+        int32_t aspectX, aspectY;
+        bool parsedBottomUp;
+    } cases[] = {
+        {"PAL pixels, rows from the bottom", PixelFormat::Bgr24, 720, 576, 25, true, 16, 15, true},
+        {"YUV rows always run from the top", PixelFormat::Yuy2, 720, 480, 30000.0 / 1001, true, 1, 1, false},
+        {"planes at 24000/1001", PixelFormat::Yuv420, 64, 48, 24000.0 / 1001, false, 1, 1, false},
+        {"5:6:5 from the top", PixelFormat::Rgb565, 32, 16, 60, false, 1, 1, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::optional<MediaType> type = BuildVideoMediaType(test.pixels, test.width, test.height, test.rate,
+                                                                  test.bottomUp, test.aspectX, test.aspectY);
+        ASSERT_TRUE(type);
+        const std::optional<ParsedVideoType> parsed = ParseVideoMediaType(type->Get());
+        ASSERT_TRUE(parsed);
+        const ImageInfo& image = parsed->format.image;
+        EXPECT_EQ(image.format, test.pixels);
+        EXPECT_EQ(image.Size(), (PixelSize{test.width, test.height}));
+        EXPECT_EQ(parsed->bottomUp, test.parsedBottomUp);
+        EXPECT_EQ(parsed->format.frameRate, test.rate);
+        EXPECT_EQ(std::pair(image.aspectX, image.aspectY), std::pair(test.aspectX, test.aspectY));
+        EXPECT_FALSE(parsed->interlaced);
+    }
+
+    // A picture aspect that is the frame's own size, or square, leaves the pixels square; the first interlace bit
+    // tells fields.
+    const struct {
+        DWORD x, y, interlace;
+        std::pair<int32_t, int32_t> aspect;
+        bool interlaced;
+    } shapes[] = {
+        {4, 3, 0, {16, 15}, false}, {720, 576, 0, {1, 1}, false}, {1, 1, 0, {1, 1}, false},
+        {0, 3, 0, {1, 1}, false},   {16, 9, 1, {64, 45}, true},   {4, 3, 2, {16, 15}, false},
+    };
+    for (const auto& shape : shapes) {
+        VIDEOINFOHEADER2 info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = 720;
+        info.bmiHeader.biHeight = -576;
+        info.bmiHeader.biBitCount = 32;
+        info.AvgTimePerFrame = 333'667;
+        info.dwPictAspectRatioX = shape.x;
+        info.dwPictAspectRatioY = shape.y;
+        info.dwInterlaceFlags = shape.interlace;
+        AM_MEDIA_TYPE type{};
+        type.majortype = MEDIATYPE_Video;
+        type.subtype = MEDIASUBTYPE_RGB32;
+        type.formattype = FORMAT_VideoInfo2;
+        type.cbFormat = sizeof info;
+        type.pbFormat = reinterpret_cast<BYTE*>(&info);
+        const std::optional<ParsedVideoType> parsed = ParseVideoMediaType(type);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(std::pair(parsed->format.image.aspectX, parsed->format.image.aspectY), shape.aspect)
+            << shape.x << ":" << shape.y;
+        EXPECT_EQ(parsed->interlaced, shape.interlaced);
+        EXPECT_FALSE(parsed->bottomUp);
+        EXPECT_EQ(parsed->format.frameRate, 30000.0 / 1001);
+        type.subtype = MEDIASUBTYPE_UYVY;
+        EXPECT_EQ(ParseVideoMediaType(type)->format.image.format, PixelFormat::None);
+        type.formattype = FORMAT_WaveFormatEx;
+        EXPECT_FALSE(ParseVideoMediaType(type));
+    }
+}
+
 // Whatever count is asked, one item comes a call: a pin with a reference, a type as a copy of its own.
 TEST(SourceFilters, EnumerateTheirPinAndTypeOneAtATime) {
     const ComScope com;
