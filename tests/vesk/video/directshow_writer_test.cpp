@@ -589,6 +589,66 @@ TEST(SourceFilters, EnumerateTheirPinAndTypeOneAtATime) {
     EXPECT_TRUE(receiver.offered.empty());
 }
 
+/// A clock that only counts who holds it.
+class CountedClock final : public IReferenceClock {
+public:
+    LONG references = 1;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id != IID_IUnknown && id != IID_IReferenceClock) return E_NOINTERFACE;
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references); }
+    ULONG STDMETHODCALLTYPE Release() override { return ULONG(--references); }
+    HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AdviseTime(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
+};
+
+// A source keeps no clock and the sink holds it until it goes; neither tells which it was given. A graph that joins
+// them again without a name leaves their names as they were.
+TEST(Filters, KeepTheClockOnlyInTheSinkAndTheirNameOverANamelessJoin) {
+    const ComScope com;
+    TempFolder folder;
+    CountedClock clock;
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 16, 8);
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"clock.avi")));
+    const struct {
+        IBaseFilter* filter;
+        LONG held;
+    } cases[] = {
+        {new VideoSourceFilter(format), 1},
+        {new AudioSourceFilter(WaveFormatBlock::FromFormat({WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0}, 0, 0)), 1},
+        {new AviSinkFilter(file), 2},
+    };
+    for (const auto& test : cases) {
+        const auto filter = ComPtr<IBaseFilter>::Adopt(test.filter);
+        EXPECT_EQ(filter->SetSyncSource(&clock), S_OK);
+        EXPECT_EQ(clock.references, test.held);
+        IReferenceClock* given = nullptr;
+        EXPECT_EQ(filter->GetSyncSource(&given), E_NOTIMPL);
+        EXPECT_EQ(filter->SetSyncSource(nullptr), S_OK);
+        EXPECT_EQ(clock.references, 1);
+        EXPECT_EQ(filter->SetSyncSource(&clock), S_OK);
+
+        ASSERT_EQ(filter->JoinFilterGraph(nullptr, L"Eerste"), S_OK);
+        ASSERT_EQ(filter->JoinFilterGraph(nullptr, nullptr), S_OK);
+        FILTER_INFO info{};
+        ASSERT_EQ(filter->QueryFilterInfo(&info), S_OK);
+        EXPECT_STREQ(info.achName, L"Eerste");
+    }
+    EXPECT_EQ(clock.references, 1) << "the sink lets its clock go when it goes";
+}
+
 TEST(AviSinkFilter, LendsItsAllocatorOnlyToTheDecodersThatNeedIt) {
     const ComScope com;
     TempFolder folder;

@@ -215,13 +215,8 @@ HRESULT FilterBase::GetState(DWORD, FILTER_STATE* state) {
 }
 
 HRESULT FilterBase::SetSyncSource(IReferenceClock* clock) {
-    clock_ = ComPtr<IReferenceClock>(clock);
-    return S_OK;
-}
-
-HRESULT FilterBase::GetSyncSource(IReferenceClock** clock) {
-    if (!clock) return E_POINTER;
-    *clock = ComPtr<IReferenceClock>(clock_).release();
+    clock_ = {};
+    if (clock && KeepsClock()) clock_ = ComPtr<IUnknown>(clock).As<IReferenceClock>();
     return S_OK;
 }
 
@@ -243,7 +238,6 @@ HRESULT FilterBase::QueryFilterInfo(FILTER_INFO* info) {
 
 HRESULT FilterBase::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
     graph_ = graph;
-    name_[0] = 0;
     if (name) lstrcpynW(name_, name, int(std::size(name_)));
     return S_OK;
 }

@@ -157,7 +157,7 @@ public:
     HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override;
     HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE* state) override;
     HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock* clock) override;
-    HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** clock) override;
+    HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override;
     HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR, IPin**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO* info) override;
@@ -168,6 +168,8 @@ protected:
     virtual std::vector<IPin*> Pins() = 0;
     virtual HRESULT OnRun() { return S_OK; }
     virtual void OnStop() {}
+    /// A sink holds the graph's clock until it goes, though it writes as fast as it is fed; a source keeps none.
+    virtual bool KeepsClock() const { return false; }
 
     FILTER_STATE state_ = State_Stopped;
 
@@ -391,6 +393,7 @@ protected:
     std::vector<IPin*> Pins() override { return {&video_, &audio_}; }
     HRESULT OnRun() override;
     void OnStop() override;
+    bool KeepsClock() const override { return true; }
 
 private:
     class InputPin final : public IPin, public IMemInputPin {
