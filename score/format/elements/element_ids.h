@@ -120,7 +120,8 @@ enum class WatermarkId : uint16_t {
 enum class LinkedStavesId : uint16_t { Staff = 0x1801, LinkedStaff };
 enum class PartId : uint16_t { Part = 0x2001, Name, ShortName };
 enum class StaffId : uint16_t { Staff = 0x2101, Title, Part, Program, Plugin, Type, DrumKit, Lines };
-/// The children of StaffId::Plugin are the plug-in host's; only the path is looked at here.
+/// The children of StaffId::Plugin are the plug-in host's; only the path is looked at here. In the earlier layout,
+/// which has no ids, the path is the second child.
 enum class PluginId : uint16_t { Path = 0x2000 };
 enum class DrumKitId : uint16_t {
     Kit = 0x3001,

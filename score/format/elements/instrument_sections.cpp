@@ -71,9 +71,27 @@ void WritePlugin(StructuredWriter& writer, const StaffPlayback& playback) {
     }
 }
 
+/// A record in the earlier layout has no ids: a one-byte flag, the path, a count and that many values. The present
+/// layout begins with a group.
+bool IsFlatPluginRecord(const Element& element) {
+    const ElementIterator first = element.begin();
+    return first != std::default_sentinel && first->Type() != ElementType::Container && first->Size() == 1;
+}
+
+WideString ReadPluginPath(const Element& element) {
+    if (IsFlatPluginRecord(element)) {
+        for (const Element& child : element) {
+            if (child.Index() == 1) return child.ReadString().value_or(WideString());
+        }
+        return {};
+    }
+    WideString path;
+    for (const Element& child : element) FieldReader(child).ShortText(PluginId::Path, path);
+    return path;
+}
+
 StaffPlayback ReadPlugin(const Element& element) {
-    StaffPlayback playback;
-    for (const Element& child : element) FieldReader(child).ShortText(PluginId::Path, playback.pluginPath);
+    StaffPlayback playback{.pluginPath = ReadPluginPath(element)};
     playback.pluginName = GetFileTitle(playback.pluginPath);
 
     const std::optional<ByteBuffer> elements = element.ReadBlob();

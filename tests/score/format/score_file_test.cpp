@@ -103,6 +103,21 @@ TEST(ScoreFile, KeepsAPluginRecordWithoutLookingIntoIt) {
     EXPECT_TRUE(Reloaded(*score)->staves[0].playback == score->staves[0].playback);
 }
 
+// The earlier layout of a plug-in's record has no ids: a flag, the path, a count and the values.
+TEST(ScoreFile, KeepsAPluginRecordOfTheEarlierLayoutAndFindsItsPath) {
+    MemorySink sink;
+    StructuredWriter record(sink, ContainerKind::Score, ScoreFormatVersion);
+    record.WriteBool(0x0001, false);
+    record.WriteWideString(0x0002, L"C:\\nergens\\orgel.dll");
+    record.WriteInt(0x0003, 1);
+    record.WriteFloat(0x0004, 0.25f);
+    ASSERT_TRUE(record.Close());
+    const auto score = MakeFullScore();
+    score->staves[0].playback = {L"C:\\nergens\\orgel.dll", L"orgel", sink.Take()};
+
+    EXPECT_TRUE(Reloaded(*score)->staves[0].playback == score->staves[0].playback);
+}
+
 TEST(ScoreFile, TakesTheStoredPathOnlyWhenAsked) {
     const auto score = MakeFullScore();
     score->SetPathText(L"C:\\belangrijk.vnl");

@@ -157,6 +157,65 @@ TEST_F(Vst, ACrashWhileAProgramIsRenamedIsRecordedAsTheRenaming) {
     EXPECT_FALSE(adding.IsUsable());
 }
 
+// The earlier layout of a host's record gives each value as the next element, whatever its id.
+TEST_F(Vst, SettingsInTheEarlierLayoutComeBackAndAreStoredInThePresentOne) {
+    MemorySink bytes;
+    StructuredWriter writer(bytes, ContainerKind::Score, ScoreFormatVersion);
+    writer.WriteBool(uint16_t{0x0101}, true);
+    writer.WriteWideString(uint16_t{0x0102}, L"C:\\elders\\ander.dll");
+    writer.WriteInt(uint16_t{0x0103}, 2);
+    writer.WriteFloat(uint16_t{0x0104}, 0.75F);
+    writer.WriteFloat(uint16_t{0x0105}, 0.25F);  // Beyond the plug-in's one parameter.
+    ASSERT_TRUE(writer.Close());
+
+    SoundPluginSetting setting;
+    ASSERT_TRUE(setting.Restore(instrument_, bytes.Bytes(), task_));
+    VstPluginHost& host = *setting.LookupCachedPlugin();
+    EXPECT_EQ(VolumeOf(host), 0.75F);
+    EXPECT_EQ(host.GetHolder().Get().pluginPath, instrument_);
+
+    const ByteBuffer saved = setting.SaveState().value();
+    MemoryReader source(saved);
+    const StructuredReader reader(source, ContainerKind::Score);
+    EXPECT_FALSE(VstPluginHost::IsFlatRecord(reader.Root()));
+    SoundPluginSetting again;
+    ASSERT_TRUE(again.Restore(instrument_, saved, task_));
+    EXPECT_EQ(VolumeOf(*again.LookupCachedPlugin()), 0.75F);
+}
+
+TEST_F(Vst, ResetGoesBackToTheParametersAndTheProgramNameOfTheLoadedPlugin) {
+    VstPluginHost adding(TestPlugins::Path(L"adding"));
+    ASSERT_TRUE(adding.IsUsable());
+    const float loaded = VolumeOf(adding);
+    ASSERT_EQ(adding.GetProgramName(0), L"Zachte strijkers in de caf\u00E9");
+    adding.ApplyProgramImage({.name = L"Anders", .parameters = {0.9F}});
+    ASSERT_EQ(adding.GetProgramName(0), L"Anders");
+    ASSERT_EQ(VolumeOf(adding), 0.9F);
+    adding.Reset();
+    EXPECT_EQ(VolumeOf(adding), loaded);
+    // As much of its name as a plug-in is given.
+    EXPECT_EQ(adding.GetProgramName(0), L"Zachte strijkers in de c");
+}
+
+TEST_F(Vst, ARecordForAPluginThatDidNotLoadLeavesNothingPending) {
+    MemorySink bytes;
+    StructuredWriter writer(bytes, ContainerKind::Score, ScoreFormatVersion);
+    writer.WriteInt(uint16_t{0x2003}, 1);
+    writer.WriteFloat(uint16_t{0x2001}, 0.75F);
+    ASSERT_TRUE(writer.Close());
+    MemoryReader in(bytes.Bytes());
+    const StructuredReader reader(in, ContainerKind::Score);
+
+    VstPluginHost missing(folder_.Path(L"weg.dll"));
+    missing.Read(reader.Root());
+    EXPECT_EQ(missing.GetProgram(), 0);
+    // A loaded plug-in answers with the stored program until its editor has opened.
+    VstPluginHost host(instrument_);
+    host.Read(reader.Root());
+    EXPECT_EQ(host.GetProgram(), 1);
+    EXPECT_EQ(VolumeOf(host), 0.75F);
+}
+
 // Whether a plug-in is there is settled when a stream is made: without one, an effect lets its input through and an
 // instrument is silent.
 TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
@@ -421,6 +480,42 @@ TEST(ProgramFile, StoresOneProgramBigEndianWithItsPadByte) {
     bank[0] = 'X';
     ASSERT_TRUE(WriteWholeFile(path, bank));
     EXPECT_FALSE(ReadProgramFile(path));
+}
+
+// The earlier layout: the holder's type, the effect's type, its name and, for a VST effect, its path.
+TEST(AudioEffect, IsReadFromTheEarlierLayout) {
+    const WideString longName(300, L'n');
+    struct Case {
+        std::vector<int32_t> codes;
+        std::vector<WideString> texts;
+        EffectType type;
+        WideString name;
+        WideString path;
+    };
+    const Case cases[] = {
+        {{1, 1}, {L"Vleugel", L"C:\\vst\\piano.dll"}, EffectType::Vst, L"Vleugel", L"C:\\vst\\piano.dll"},
+        {{2, 2}, {L"Elders", L"C:\\niet.dll"}, EffectType::Foreign, L"Elders", L""},
+        {{9, 9}, {longName}, EffectType::Undefined, longName.substr(0, 259), L""},
+        {{1, 5}, {L"Raar", L"C:\\raar.dll"}, EffectType::Undefined, L"Raar", L"C:\\raar.dll"},
+        // Without even a type the holder keeps what it held.
+        {{}, {}, EffectType::Foreign, L"Vorig", L""},
+    };
+    for (const Case& test : cases) {
+        MemorySink bytes;
+        StructuredWriter writer(bytes, ContainerKind::Score, 1);
+        uint16_t id = 0x0100;
+        for (const int32_t code : test.codes) writer.WriteInt(id++, code);
+        for (const WideString& text : test.texts) writer.WriteWideString(id++, text);
+        ASSERT_TRUE(writer.Close());
+        MemoryReader source(bytes.Bytes());
+        const StructuredReader reader(source, ContainerKind::Score);
+        FlatRecordReader flat(reader.Root());
+        EffectHolder holder(AudioEffect{EffectType::Foreign, L"Vorig"});
+        holder.ReadFlat(flat);
+        EXPECT_EQ(holder.Get().type, test.type) << test.name.substr(0, 10);
+        EXPECT_EQ(holder.Get().name, test.name);
+        EXPECT_EQ(holder.Get().pluginPath, test.path);
+    }
 }
 
 TEST(AudioEffect, SurvivesStoring) {

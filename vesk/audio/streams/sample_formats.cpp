@@ -16,6 +16,8 @@ constexpr float Largest8 = 127.0F;
 constexpr float Largest16 = 32'767.0F;
 constexpr double Largest32 = 2'147'483'647.0;
 constexpr float LargestG711 = 32'256.0F;
+/// What a G.711 reader declares as its peak: -12 dB.
+constexpr float G711Scale = 0.25118864F;
 
 template <typename Word, int Size, std::endian Order>
 Word Assemble(const uint8_t* bytes) {
@@ -82,8 +84,8 @@ constexpr std::array<Codec, 13> Codecs = {{
     {4, UnknownScale, DecodeReal<float, uint32_t, little>},
     {4, UnknownScale, DecodeReal<float, uint32_t, big>},
     {8, UnknownScale, DecodeReal<double, uint64_t, big>},
-    {1, FullScale, DecodeMuLaw},
-    {1, FullScale, DecodeALaw},
+    {1, G711Scale, DecodeMuLaw},
+    {1, G711Scale, DecodeALaw},
 }};
 
 const Codec& CodecOf(SampleEncoding encoding) {

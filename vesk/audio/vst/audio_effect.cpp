@@ -84,6 +84,14 @@ void AudioEffect::ReadRecord(const Element& record) {
     }
 }
 
+// Reading a stored effect never loads its library: whether it works is found out where it is played, and only there.
+void AudioEffect::ReadFlat(FlatRecordReader& reader) {
+    const bool isVst = type == EffectType::Vst;
+    if (const std::optional<int32_t> code = reader.ReadInt()) type = KnownType(*code);
+    if (std::optional<WideString> text = reader.ReadString()) name = std::move(*text);
+    if (std::optional<WideString> path = isVst ? reader.ReadString() : std::nullopt) pluginPath = std::move(*path);
+}
+
 void EffectHolder::Write(StructuredWriter& writer) const {
     writer.WriteInt(EffectId::Type, effect_.type);
     const auto record = writer.Nest(EffectId::Body);
@@ -97,6 +105,14 @@ void EffectHolder::Read(const Element& record) {
         if (child.Is(EffectId::Body) && effect) effect->ReadRecord(child);
     }
     if (effect) effect_ = std::move(*effect);
+}
+
+void EffectHolder::ReadFlat(FlatRecordReader& reader) {
+    const std::optional<int32_t> code = reader.ReadInt();
+    if (!code) return;
+    AudioEffect effect = CreateAudioEffect(KnownType(*code));
+    effect.ReadFlat(reader);
+    effect_ = std::move(effect);
 }
 
 VstiList LoadVstiList() {

@@ -102,7 +102,12 @@ bool SoundPluginSetting::Restore(const WideString& pluginPath, ByteSpan state, T
     if (!SetEffect(KnownEffect(pluginPath), task)) return false;
     MemoryReader bytes(state);
     const StructuredReader reader(bytes, ContainerKind::Score);
-    if (reader.Ok()) host_->Read(reader.Root());
+    if (reader.Ok() && VstPluginHost::IsFlatRecord(reader.Root())) {
+        FlatRecordReader flat(reader.Root());
+        host_->ReadFlat(flat);
+    } else if (reader.Ok()) {
+        host_->Read(reader.Root());
+    }
     return host_->IsUsable();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "program_name.h"
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
@@ -101,7 +102,7 @@ void VstPluginHost::SetProgram(int index) {
 }
 
 int VstPluginHost::GetProgram() {
-    return plugin_->GetProgram();
+    return pending_ ? pending_->program : plugin_->GetProgram();
 }
 
 void VstPluginHost::Reset() {
@@ -111,6 +112,7 @@ void VstPluginHost::Reset() {
 }
 
 void VstPluginHost::OpenEditor(HWND parent) {
+    if (!IsUsable()) return;
     CloseEditor();
     plugin_->OpenEditor(parent);
     if (pending_) ApplyState(*std::exchange(pending_, std::nullopt));
@@ -135,13 +137,16 @@ void VstPluginHost::EditorIdle() {
 void VstPluginHost::WriteSettings(StructuredWriter& writer) {
     writer.WriteWideString(RecordId::Path, holder_.Get().pluginPath);
     if (!IsUsable()) return;
-    const int program = GetProgram();
+    const int program = plugin_->GetProgram();
     writer.WriteInt(RecordId::Program, program);
     writer.WriteWideString(RecordId::ProgramName, GetProgramName(program));
     for (const float value : GetParameters()) writer.WriteFloat(RecordId::Parameter, value);
 }
 
 void VstPluginHost::ReadSettings(const Element& record) {
+    if (!pending_) pending_.emplace();
+    // Without a plug-in there is nothing to give the values to, and the pending state stays empty.
+    if (!IsUsable()) return;
     PendingState state;
     for (const Element& child : record) {
         if (child.Is(RecordId::Program)) child.Read(state.program);
@@ -152,8 +157,27 @@ void VstPluginHost::ReadSettings(const Element& record) {
     pending_ = std::move(state);
 }
 
+bool VstPluginHost::IsFlatRecord(const Element& record) {
+    const ElementIterator first = record.begin();
+    return first != std::default_sentinel && first->Type() != ElementType::Container && first->Size() == 1;
+}
+
+void VstPluginHost::ReadFlat(FlatRecordReader& reader) {
+    if (const std::optional<bool> flag = reader.ReadBool()) SetOptionFlag(*flag);
+    std::ignore = reader.ReadString();
+    const int32_t count = reader.ReadInt().value_or(0);
+    for (int index = 0; index < count; ++index) {
+        const std::optional<float> value = reader.ReadFloat();
+        if (!value) break;
+        SetParameter(index, *value);
+    }
+}
+
+// The name as a program file would keep it.
 ProgramImage VstPluginHost::SnapshotResetImage() {
-    return {.name = GetProgramName(GetProgram()), .parameters = GetParameters()};
+    const vst::Effect& traits = plugin_->Traits();
+    const ByteString name = EncodeProgramName(GetProgramName(GetProgram()), ProgramImage::MaxNameBytes);
+    return {traits.uniqueId, traits.version, Utf8ToWide(name), GetParameters()};
 }
 
 void VstPluginHost::ApplyState(const PendingState& state) {

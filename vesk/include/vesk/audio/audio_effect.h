@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vesk/audio/flat_record.h"
 #include "vesk/core/strings.h"
 #include "vesk/core/structured_container.h"
 
@@ -33,6 +34,8 @@ struct AudioEffect {
     /// Its own record, without the type that says how to read it: an EffectHolder stores that.
     void WriteRecord(StructuredWriter& writer) const;
     void ReadRecord(const Element& record);
+    /// The same in the earlier layout: the type, the name and, for a VST effect, the path.
+    void ReadFlat(FlatRecordReader& reader);
 };
 
 /// Without a name it is called after its file.
@@ -52,6 +55,8 @@ public:
     /// As the children of the writer's open element and of `record`. A record without a type keeps the held effect.
     void Write(StructuredWriter& writer) const;
     void Read(const Element& record);
+    /// The earlier layout: the type, then the effect's own values. Nothing there keeps the held effect.
+    void ReadFlat(FlatRecordReader& reader);
 
 private:
     AudioEffect effect_;

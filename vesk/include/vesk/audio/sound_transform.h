@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "vesk/audio/flat_record.h"
 #include "vesk/audio/sound_stream.h"
 #include "vesk/core/strings.h"
 #include "vesk/core/structured_container.h"
@@ -45,8 +46,11 @@ public:
     /// The settings, as the children of the writer's open element and of `record`.
     void Write(StructuredWriter& writer);
     void Read(const Element& record);
+    /// The settings in the earlier layout, from the reader's position on. A transform that never had one reads nothing.
+    virtual void ReadFlat(FlatRecordReader& /*reader*/) {}
 
 protected:
+    void SetOptionFlag(bool flag) { optionFlag_ = flag; }
     virtual void WriteSettings(StructuredWriter& /*writer*/) {}
     virtual void ReadSettings(const Element& /*record*/) {}
 

@@ -57,6 +57,12 @@ public:
     /// Back to the parameters that it had when it was loaded.
     void Reset() override;
 
+    /// Whether the record is in the earlier layout, which begins with a one-byte value where the present one begins
+    /// with a group.
+    static bool IsFlatRecord(const Element& record);
+    /// The option flag, the path, a count and that many parameter values. Like Read it leaves the path alone.
+    void ReadFlat(FlatRecordReader& reader) override;
+
     void OpenEditor(HWND parent);
     void CloseEditor();
     bool IsEditorOpen() const;
