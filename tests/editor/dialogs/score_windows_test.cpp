@@ -119,6 +119,12 @@ TEST_F(ScoreWindows, ScoreSetupStandsBesideItsOwnerWithinTheWorkArea) {
         {
             const gui::ExpectDialog user([&](DialogItems dialog) {
                 sheet = dialog.ScreenRect();
+                // The tab strip stands across the sheet, 2 units from the top.
+                const ItemRect tabs = dialog.Item(10500).RectInParent();
+                EXPECT_EQ(tabs.x, 0);
+                EXPECT_EQ(tabs.y, dialog.DluToPixelsY(2));
+                EXPECT_EQ(tabs.width, dialog.ClientRect().width);
+                EXPECT_EQ(tabs.height, dialog.DluToPixelsY(17));
                 gui::PressKey(VK_ESCAPE);
             });
             ScoreSetupDialog(editor).Run(owner.Handle());
@@ -368,6 +374,12 @@ TEST_F(ScoreWindows, ProgramOptionsStandOverTheirOwner) {
         {
             const gui::ExpectDialog user([&](DialogItems dialog) {
                 sheet = dialog.ScreenRect();
+                // The tab strip stands across the sheet, 2 units from the top.
+                const ItemRect tabs = dialog.Item(10500).RectInParent();
+                EXPECT_EQ(tabs.x, 0);
+                EXPECT_EQ(tabs.y, dialog.DluToPixelsY(2));
+                EXPECT_EQ(tabs.width, dialog.ClientRect().width);
+                EXPECT_EQ(tabs.height, dialog.DluToPixelsY(17));
                 gui::PressKey(VK_ESCAPE);
             });
             EXPECT_FALSE(ShowProgramOptions(owner.Handle(), OptionsPage::General));
