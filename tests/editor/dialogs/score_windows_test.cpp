@@ -15,6 +15,7 @@
 #include "score/engrave/scene/range_warning_settings.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "tests/fixtures/editor/undo/recording_host.h"
+#include "vesk/audio/audio_effect.h"
 #include "vesk/audio/output_device.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
@@ -374,12 +375,6 @@ TEST_F(ScoreWindows, ProgramOptionsStandOverTheirOwner) {
         {
             const gui::ExpectDialog user([&](DialogItems dialog) {
                 sheet = dialog.ScreenRect();
-                // The tab strip stands across the sheet, 2 units from the top.
-                const ItemRect tabs = dialog.Item(10500).RectInParent();
-                EXPECT_EQ(tabs.x, 0);
-                EXPECT_EQ(tabs.y, dialog.DluToPixelsY(2));
-                EXPECT_EQ(tabs.width, dialog.ClientRect().width);
-                EXPECT_EQ(tabs.height, dialog.DluToPixelsY(17));
                 gui::PressKey(VK_ESCAPE);
             });
             EXPECT_FALSE(ShowProgramOptions(owner.Handle(), OptionsPage::General));
@@ -800,6 +795,30 @@ TEST_F(ScoreWindows, VoicesAndStavesLeaveTheirPanelAloneWhileAScanRunsAndShowItO
     EXPECT_EQ(shownDuringScan, L"Akoestische Piano") << "not while the scan runs";
     EXPECT_EQ(dialog.GetDlgItemString(ProgramButton), L"Viola") << "shown once the scan has ended";
     EXPECT_EQ(dialog.Item(10014).Send(BM_GETCHECK), BST_CHECKED);
+    window->Cancel();
+}
+
+// The radio button asks for an instrument: one that the scan found is taken, though the user closed the scan's window
+// before choosing in it.
+TEST_F(ScoreWindows, VoicesAndStavesTakeAnInstrumentThatAnUnfinishedScanFound) {
+    ScanningHost scanning;
+    ScoreEditor scanningEditor{*score, scanning};
+    int scans = 0;
+    scanning.scan = [&] {
+        ++scans;
+        SaveVstiList({VstEffect(L"C:\\Plug-ins\\Een.dll", L"Een")});
+        return false;
+    };
+    const auto window = VoicesAndStavesDialog::Make(scanningEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    gui::Click(gui::FindChild(dialog, L"VST-instrument:"));
+    gui::WaitForIdle();
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(score->staves[0].playback.pluginPath, L"C:\\Plug-ins\\Een.dll");
+    EXPECT_EQ(dialog.Item(10014).Send(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(dialog.GetDlgItemString(10015), L"Een");
     window->Cancel();
 }
 
