@@ -144,6 +144,48 @@ TEST_F(ScoreWindows, ScoreSetupStandsBesideItsOwnerWithinTheWorkArea) {
     }
 }
 
+// The screen's own corner stands for no point: the sheet then goes beside its owner, as without one.
+TEST_F(ScoreWindows, ScoreSetupStandsAtTheGivenPoint) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    owner.Move({static_cast<int>(work.left) + 20, static_cast<int>(work.top) + 10, 300, 200});
+    const auto openAt = [&](std::optional<POINT> corner) {
+        ItemRect sheet;
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            sheet = dialog.ScreenRect();
+            gui::PressKey(VK_ESCAPE);
+        });
+        ScoreSetupDialog(editor).Run(owner.Handle(), corner);
+        return std::pair{sheet.x, sheet.y};
+    };
+    const POINT point{work.left + 60, work.top + 40};
+    EXPECT_EQ(openAt(point), std::pair(static_cast<int>(point.x), static_cast<int>(point.y)));
+    EXPECT_EQ(openAt(POINT{0, 0}), openAt(std::nullopt));
+}
+
+// Another score becomes the active one while the sheet is open: the pages show that score, and OK changes only it.
+TEST_F(ScoreWindows, ScoreSetupFollowsTheScoreThatBecomesActive) {
+    const std::unique_ptr<Score> other = MakeScore(1, 4);
+    other->staffSize = 5.5f;
+    Layout(*other);
+    ScoreEditor otherEditor{*other, host};
+    const ByteBuffer own = Stored();
+    const int ownSteps = editor.History().Count();
+    ScoreSetupDialog sheet(editor);
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        sheet.SetDocument(otherEditor);
+        const NativeWindow staffHeight = FieldAfter(dialog, L"Notenbalkhoogte (mm):");
+        EXPECT_EQ(staffHeight.GetText(), L"5.50");
+        NextTab();
+        Enter(FieldAfter(dialog, L"BPM:"), L"90");
+    });
+    EXPECT_TRUE(sheet.Run(owner.Handle()));
+    EXPECT_EQ(other->tempo.bpm, 90);
+    EXPECT_EQ(otherEditor.History().Count(), 1);
+    EXPECT_TRUE(Stored() == own);
+    EXPECT_EQ(editor.History().Count(), ownSteps);
+}
+
 /// The texts of the first combo box whose first entry is this one.
 StringList ComboStartingWith(HWND dialog, std::wstring_view entry) {
     struct Search {
