@@ -74,8 +74,10 @@ void StartScreen::OnTabActivated(ScoreTab* tab) {
 }
 
 void StartScreen::OnOptionsChanged() {
-    if (!setting::ShowStartScreen.Read()) CloseStartPanel();
-    if (panel_) panel_->SetDontShowAgain(false);
+    // The panel writes what its box shows when it closes, so the box takes the choice first.
+    const bool shown = setting::ShowStartScreen.Read();
+    if (panel_) panel_->SetDontShowAgain(!shown);
+    if (!shown) CloseStartPanel();
 }
 
 void StartScreen::UpdateControls() {

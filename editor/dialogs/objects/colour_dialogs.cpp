@@ -80,11 +80,13 @@ Color ShownColour(const Score& score, const Note& note) {
 
 bool EditVoiceColours(ScoreEditor& editor) {
     Score& score = editor.GetScore();
+    // Each voice has four ids, from its label to its reset button.
+    enum Control { FirstLabelId = 102, IdsPerVoice = 4, SeparatorId = 117 };
     std::vector<ColourRow> rows;
     for (int voice = 0; voice < VoiceCount; ++voice) {
-        rows.push_back({Format(L"Spraak %d:", voice + 1), score.VoiceColor(voice)});
+        rows.push_back({Format(L"Spraak %d:", voice + 1), score.VoiceColor(voice), FirstLabelId + IdsPerVoice * voice});
     }
-    ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true, 240, 134);
+    ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true, 240, 134, SeparatorId);
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     auto changes = std::make_unique<CompoundAction>(L"Stel Spraakkleur in");

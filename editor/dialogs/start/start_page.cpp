@@ -17,7 +17,8 @@ constexpr std::wstring_view StrongFace = L"Segoe UI Semibold";
 constexpr Color TileColour{228, 233, 242};
 constexpr StartButtonColours OnWhite{colors::Black, TileColour, {180, 202, 242}};
 constexpr StartButtonColours OnPageColour{colors::White, {62, 106, 172}, {85, 115, 175}};
-constexpr StartButtonColours AsLink{StartPageColour, OnWhite.hovered, OnWhite.pressed};
+/// The right column's entries are black, as its texts are.
+constexpr StartButtonColours AsLink{colors::Black, OnWhite.hovered, OnWhite.pressed};
 
 // Widths, in average characters; those marked "across" grow with the page's width.
 constexpr float ColumnMargin = 4.25f;
@@ -166,7 +167,8 @@ StartButton& StartPage::AddFileRow(ItemId id, const WideString& text, const Wide
 
 PaintedLink& StartPage::AddLink(ItemId id, const WideString& text) {
     auto& link = AddText<PaintedLink>(*help_, id, PlainFace, 8, text);
-    link.SetTextColor(StartPageColour);
+    link.SetTextColor(AsLink.text);
+    link.SetHoverColor(StartPageColour);
     return link;
 }
 

@@ -20,6 +20,7 @@ StartPanel::~StartPanel() {
 }
 
 void StartPanel::OnInit() {
+    commands_.emplace(Parent().Handle());
     page_ = std::make_unique<StartPage>(*this, recentFiles_);
 }
 
@@ -65,7 +66,7 @@ void StartPanel::OnCommand(int id, int) {
         if (recent < StartPage::MaxRecentFiles)
             openTimer_.StartOnce({}, [open = openRecentFile_, path = recentFiles_[recent]] { open(path); });
     } else if (const std::optional<int> command = CommandFor(id)) {
-        PostCommandToParent(*command);
+        commands_->Post(*command);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "score/model/namespace.h"
+#include "vesk/window/command_poster.h"
 #include "vesk/window/modeless_dialog.h"
 #include "vesk/window/timer.h"
 
@@ -12,7 +14,7 @@ namespace varnelo {
 class StartPage;
 
 /// The start screen: a child of the main window, which makes it with `Create` and gives it its place with `Move`. What
-/// the user chooses is posted to that parent as a command.
+/// the user chooses is posted to that parent as a command, and posted again until its queue takes it.
 class StartPanel final : public ModelessDialog {
 public:
     /// Gets a path of its own, and may destroy the panel.
@@ -40,6 +42,8 @@ private:
     StringList recentFiles_;
     OpenFile openRecentFile_;
     std::unique_ptr<StartPage> page_;
+    /// To the parent.
+    std::optional<CommandPoster> commands_;
     Timer openTimer_;
 };
 

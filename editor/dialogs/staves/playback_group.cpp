@@ -137,6 +137,9 @@ void PlaybackGroup::ShowInstrumentMenu() {
 
 void PlaybackGroup::ChooseProgram(int program) {
     const PartsTreeEntry selection = owner_.Selection();
+    if (!selection.part) return;
+    // The notes sound in the new program only from the next start.
+    Sound().StopPlayback();
     const auto setProgram = [&](Staff* staff) { return NewSetInstrumentAction(GetScore(), *staff, program); };
     owner_.ApplyAction(selection.staff ? setProgram(selection.staff)
                                        : NewCompoundAction(L"Stel Steminstrument in", selection.Staves(), setProgram));
@@ -149,14 +152,14 @@ void PlaybackGroup::SetSoundPlugin(const StaffPlayback& playback) {
 }
 
 void PlaybackGroup::UseVstInstrument() {
+    if (plugins_.empty() && Sound().EnsureInstrumentPlugins()) ScanAndSelect();
+    // The radio button asked for an instrument: one that the scan found is taken, also when its window was closed
+    // before the user chose.
     if (!plugins_.empty()) return UseListedPlugin(lastVstIndex_);
-    if (Sound().EnsureInstrumentPlugins()) ScanAndSelect();
     owner_.Refresh();
-    if (plugins_.empty()) {
-        ShowInfoMessage(owner_.Editor().Frame().OwnerWindow(),
-                        L"Er zijn geen VSTi-plug-ins gevonden. Gebruik standaard-MIDI.", L"Geen VSTi-plug-ins");
-        SetWindowPos(window_.Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    ShowInfoMessage(owner_.Editor().Frame().OwnerWindow(),
+                    L"Er zijn geen VSTi-plug-ins gevonden. Gebruik standaard-MIDI.", L"Geen VSTi-plug-ins");
+    SetWindowPos(window_.Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void PlaybackGroup::ChooseVstInstrument() {

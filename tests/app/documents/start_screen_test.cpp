@@ -21,6 +21,20 @@ std::vector<HWND> OwnedWindows(HWND owner) {
     return search.found;
 }
 
+/// Whether the main window shows the start screen's page.
+bool ShowsStartPage(HWND frame) {
+    constexpr int PageId = 13000;
+    bool found = false;
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM data) {
+            if (GetDlgCtrlID(child) == PageId && IsWindowVisible(child)) *reinterpret_cast<bool*>(data) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 class StartScreenChoice : public DocumentFixture {
 protected:
     /// Starts again in a window of that size with these files, with the explaining overlay offered.
@@ -81,6 +95,31 @@ TEST_F(StartScreenChoice, AFileOpenedAtTheStartOrByTheOpenCommandPutsTheOverlayA
     EXPECT_EQ(HideOverlaySetting(), L"1");
     window->Run(Command::Close);
     EXPECT_FALSE(OverlayShowsAt(1440, 810));
+}
+
+// The screen writes what its box shows as it closes; turned off in the options while it shows, it must stay off.
+using StartScreenOptions = DocumentFixture;
+
+TEST_F(StartScreenOptions, TurnedOffWhileShownItStaysOff) {
+    const ScopedFeatures features{FeatureChoices::Only({Feature::StartScreenOption})};
+    Restart();
+    gui::WaitForIdle();
+    ASSERT_TRUE(ShowsStartPage(window->Handle()));
+    {
+        const User user{{L"Varnelo Opties", [](DialogItems dialog) {
+                             const NativeWindow box = gui::FindChild(dialog, L"Toon startscherm");
+                             ASSERT_TRUE(box.Exists());
+                             box.Send(BM_CLICK);
+                             dialog.Item(IDOK).Send(BM_CLICK);
+                         }}};
+        window->Run(Command::Options);
+    }
+    gui::WaitForIdle();
+    EXPECT_FALSE(ShowsStartPage(window->Handle()));
+    Restart();
+    gui::WaitForIdle();
+    EXPECT_FALSE(ReadSettingInt(sections::Settings, L"ShowStartScreen", 1));
+    EXPECT_FALSE(ShowsStartPage(window->Handle()));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "score/engrave/scene/range_warning_settings.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "tests/fixtures/editor/undo/recording_host.h"
+#include "vesk/audio/audio_effect.h"
 #include "vesk/audio/output_device.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
@@ -119,6 +120,12 @@ TEST_F(ScoreWindows, ScoreSetupStandsBesideItsOwnerWithinTheWorkArea) {
         {
             const gui::ExpectDialog user([&](DialogItems dialog) {
                 sheet = dialog.ScreenRect();
+                // The tab strip stands across the sheet, 2 units from the top.
+                const ItemRect tabs = dialog.Item(10500).RectInParent();
+                EXPECT_EQ(tabs.x, 0);
+                EXPECT_EQ(tabs.y, dialog.DluToPixelsY(2));
+                EXPECT_EQ(tabs.width, dialog.ClientRect().width);
+                EXPECT_EQ(tabs.height, dialog.DluToPixelsY(17));
                 gui::PressKey(VK_ESCAPE);
             });
             ScoreSetupDialog(editor).Run(owner.Handle());
@@ -135,6 +142,48 @@ TEST_F(ScoreWindows, ScoreSetupStandsBesideItsOwnerWithinTheWorkArea) {
             EXPECT_EQ(sheet.y, std::max<int>(work.bottom - marginY - sheet.height, work.top + marginY));
         }
     }
+}
+
+// The screen's own corner stands for no point: the sheet then goes beside its owner, as without one.
+TEST_F(ScoreWindows, ScoreSetupStandsAtTheGivenPoint) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    owner.Move({static_cast<int>(work.left) + 20, static_cast<int>(work.top) + 10, 300, 200});
+    const auto openAt = [&](std::optional<POINT> corner) {
+        ItemRect sheet;
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            sheet = dialog.ScreenRect();
+            gui::PressKey(VK_ESCAPE);
+        });
+        ScoreSetupDialog(editor).Run(owner.Handle(), corner);
+        return std::pair{sheet.x, sheet.y};
+    };
+    const POINT point{work.left + 60, work.top + 40};
+    EXPECT_EQ(openAt(point), std::pair(static_cast<int>(point.x), static_cast<int>(point.y)));
+    EXPECT_EQ(openAt(POINT{0, 0}), openAt(std::nullopt));
+}
+
+// Another score becomes the active one while the sheet is open: the pages show that score, and OK changes only it.
+TEST_F(ScoreWindows, ScoreSetupFollowsTheScoreThatBecomesActive) {
+    const std::unique_ptr<Score> other = MakeScore(1, 4);
+    other->staffSize = 5.5f;
+    Layout(*other);
+    ScoreEditor otherEditor{*other, host};
+    const ByteBuffer own = Stored();
+    const int ownSteps = editor.History().Count();
+    ScoreSetupDialog sheet(editor);
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        sheet.SetDocument(otherEditor);
+        const NativeWindow staffHeight = FieldAfter(dialog, L"Notenbalkhoogte (mm):");
+        EXPECT_EQ(staffHeight.GetText(), L"5.50");
+        NextTab();
+        Enter(FieldAfter(dialog, L"BPM:"), L"90");
+    });
+    EXPECT_TRUE(sheet.Run(owner.Handle()));
+    EXPECT_EQ(other->tempo.bpm, 90);
+    EXPECT_EQ(otherEditor.History().Count(), 1);
+    EXPECT_TRUE(Stored() == own);
+    EXPECT_EQ(editor.History().Count(), ownSteps);
 }
 
 /// The texts of the first combo box whose first entry is this one.
@@ -788,6 +837,30 @@ TEST_F(ScoreWindows, VoicesAndStavesLeaveTheirPanelAloneWhileAScanRunsAndShowItO
     EXPECT_EQ(shownDuringScan, L"Akoestische Piano") << "not while the scan runs";
     EXPECT_EQ(dialog.GetDlgItemString(ProgramButton), L"Viola") << "shown once the scan has ended";
     EXPECT_EQ(dialog.Item(10014).Send(BM_GETCHECK), BST_CHECKED);
+    window->Cancel();
+}
+
+// The radio button asks for an instrument: one that the scan found is taken, though the user closed the scan's window
+// before choosing in it.
+TEST_F(ScoreWindows, VoicesAndStavesTakeAnInstrumentThatAnUnfinishedScanFound) {
+    ScanningHost scanning;
+    ScoreEditor scanningEditor{*score, scanning};
+    int scans = 0;
+    scanning.scan = [&] {
+        ++scans;
+        SaveVstiList({VstEffect(L"C:\\Plug-ins\\Een.dll", L"Een")});
+        return false;
+    };
+    const auto window = VoicesAndStavesDialog::Make(scanningEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    gui::Click(gui::FindChild(dialog, L"VST-instrument:"));
+    gui::WaitForIdle();
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(score->staves[0].playback.pluginPath, L"C:\\Plug-ins\\Een.dll");
+    EXPECT_EQ(dialog.Item(10014).Send(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(dialog.GetDlgItemString(10015), L"Een");
     window->Cancel();
 }
 

@@ -210,6 +210,21 @@ TEST_F(StartScreen, PaintsTheLeftColumnInThePageColour) {
         }
         EXPECT_GT(white, 20);
         EXPECT_EQ(pixel(entry.right - 2, entry.Centre().y), PageColour);
+
+        // The right column's links are black: their darkest letters hold no blue of the page colour.
+        for (const ItemId link : {ItemId{StartPage::HelpLinkId}, ItemId{Command::Faq}, ItemId{Command::VideoTutorials},
+                                  ItemId{Command::TutorialStart}}) {
+            SCOPED_TRACE(static_cast<int>(link));
+            const RectF area = boundsOf(link);
+            Color darkest = colors::White;
+            const auto lightness = [](Color colour) { return colour.red + colour.green + colour.blue; };
+            for (int y = RoundFloat(area.top); y < RoundFloat(area.bottom); ++y) {
+                for (int x = RoundFloat(area.left); x < RoundFloat(area.right); ++x) {
+                    if (lightness(shown.Pixel(x, y)) < lightness(darkest)) darkest = shown.Pixel(x, y);
+                }
+            }
+            EXPECT_LT(darkest.blue, 60);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "editor/dialogs/staves/part_commands.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "vesk/core/features.h"
+#include "vesk/core/format.h"
 #include "vesk/window/painted_control.h"
 
 namespace varnelo {
@@ -168,6 +169,14 @@ TEST_F(ColourDialogs, ResetsOneVoice) {
     ExpectNoStep(run);
     ExpectOneStep(L"voice_colours", run, [](DialogItems dialog) {
         EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(134));
+        // Each voice's label, picker and reset button, then the line above the buttons.
+        for (int voice = 0; voice < 4; ++voice) {
+            const int label = 102 + 4 * voice;
+            EXPECT_EQ(dialog.Item(label).GetText(), Format(L"Spraak %d:", voice + 1));
+            EXPECT_TRUE(dialog.Item(label + 1).HasClass(PaintedControlClass));
+            EXPECT_EQ(gui::TooltipOf(dialog.Item(label + 2)), L"Herstel kleur naar standaard");
+        }
+        EXPECT_EQ(GetWindowLongW(dialog.Item(117).Handle(), GWL_STYLE) & SS_TYPEMASK, SS_ETCHEDHORZ);
         gui::Click(FieldAfter(dialog, L"Spraak 2:", 2));
         Press(dialog, L"OK");
     });

@@ -16,6 +16,7 @@
 #include "vesk/image/image_loading.h"
 #include "vesk/window/accessibility.h"
 #include "vesk/window/clipboard.h"
+#include "vesk/window/command_poster.h"
 #include "vesk/window/hotspot_image.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/message_loop.h"
@@ -124,6 +125,37 @@ TEST(Window, DisablingTheFocusedItemMovesTheFocusBack) {
 TEST(Window, PostingGivesUpWhenTheWindowIsGone) {
     const NativeWindow gone = gui::TestWindow().Handle();
     EXPECT_FALSE(gone.Post(WM_USER));
+}
+
+// A full queue takes nothing for a while; what it refused goes later, and in the order it was given.
+TEST(Window, CommandsThatAQueueRefusesArePostedAgainInTheirOrder) {
+    int refusals = 2;
+    std::vector<int> posted;
+    CommandPoster poster([&](CommandId command) {
+        if (refusals > 0) {
+            --refusals;
+            return false;
+        }
+        posted.push_back(command);
+        return true;
+    });
+    poster.Post(Open);
+    poster.Post(Save);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(gui::WaitUntil([&] { return !poster.IsPending(); }));
+    EXPECT_EQ(posted, (std::vector<int>{Open, Save}));
+    poster.Post(Recent);
+    EXPECT_EQ(posted.back(), Recent) << "with room in the queue a command goes at once";
+
+    gui::TestWindow window;
+    CommandPoster toWindow(window.Handle());
+    toWindow.Post(First);
+    gui::WaitForIdle();
+    EXPECT_EQ(window.commands, std::vector<int>{First});
+    const HWND gone = gui::TestWindow().Handle();
+    CommandPoster toNobody(gone);
+    toNobody.Post(Second);
+    EXPECT_FALSE(toNobody.IsPending());
 }
 
 TEST(Window, CentresTheWindowAroundAnItemOnItsOwner) {
