@@ -226,6 +226,40 @@ TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
     EXPECT_EQ(score.measureSpans.front().passes.HighestPass(), 2);
 }
 
+// An ending closes under the number it opened with; "discontinue" leaves its bracket open at the end.
+TEST_F(MusicXmlImport, EndingsCloseByTheirNumber) {
+    const auto ending = [](std::string_view number, std::string_view type) {
+        return Format("<barline><ending number='%s' type='%s'/></barline>", number, type);
+    };
+    const struct {
+        ByteString second, third;
+        std::string_view measures;  // first and last measure of the one bracket, or "" for none
+        int highestPass;
+        bool openEnd;
+    } Cases[]{
+        {ending("1-3", "start"), ending("1-3", "stop"), "12", 3, false},
+        {ending("2", "start"), ending("2", "discontinue"), "12", 2, true},
+        {ending("1", "start") + ending("1", "stop"), "", "11", 1, false},
+        {ending("1", "start"), ending("2", "stop"), "", 0, false},
+        {ending("", "start"), ending("", "stop"), "", 0, false},
+        {ending("1", "begin"), ending("1", "stop"), "", 0, false},
+    };
+    for (const auto& test : Cases) {
+        const Score& score = Import(Part({"", test.second, test.third, ""}));
+        SCOPED_TRACE(test.second + test.third);
+        if (test.measures.empty()) {
+            EXPECT_TRUE(score.measureSpans.empty());
+            continue;
+        }
+        ASSERT_EQ(score.measureSpans.Count(), 1);
+        const MeasureSpan& bracket = score.measureSpans.front();
+        EXPECT_EQ(bracket.first->index, test.measures[0] - '0');
+        EXPECT_EQ(bracket.last->index, test.measures[1] - '0');
+        EXPECT_EQ(bracket.passes.HighestPass(), test.highestPass);
+        EXPECT_EQ(bracket.openEnd, test.openEnd);
+    }
+}
+
 // The first kind that a direction-type holds decides what it is, even a kind that is not read.
 TEST_F(MusicXmlImport, ADirectionIsReadByItsFirstKind) {
     struct Case {

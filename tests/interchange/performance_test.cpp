@@ -291,6 +291,20 @@ TEST_F(Performing, GivesEachPlayedStaffATrackAndAChannel) {
     };
     EXPECT_EQ(channels(10), (std::vector{0, 2, 3, 4, 5, 6, 7, 8, 10, 9}));
     EXPECT_EQ(channels(16), (std::vector{0, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 15, 9}));
+    // The silent staff keeps the channel of its program; the drum channel never goes to a melody.
+    EXPECT_EQ(channels(20), (std::vector{0, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 15, 15, 15, 15, 15, 9}));
+}
+
+TEST_F(Performing, ThereIsNothingToHearWithoutAPlayedStaffOrANote) {
+    Write("r:2 r | r:1");
+    EXPECT_EQ(Build(), TaskResult::Failed);
+    EXPECT_TRUE(links_.empty());
+
+    Write("C4:1");
+    score_->staves[0].played = false;
+    EXPECT_EQ(Build(), TaskResult::Failed);
+    score_->staves[0].played = true;
+    EXPECT_EQ(Build(), TaskResult::Done);
 }
 
 TEST_F(Performing, PreviewsSoundAsWritten) {
