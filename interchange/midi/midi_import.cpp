@@ -115,6 +115,14 @@ MidiImportResult BuildScore(const PreparedMidi& prepared, const MidiImportOption
     return {};
 }
 
+/// The file's name without its last extension. A name whose only dot is its first character has none.
+WideString TitleOfFile(std::wstring_view path) {
+    WideString name = GetFileNamePart(path);
+    const size_t dot = name.rfind(L'.');
+    if (dot != WideString::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
 }  // namespace
 
 MidiImportResult ImportMidiFile(const WideString& path, const MidiImportOptions& options, Score& score,
@@ -123,7 +131,7 @@ MidiImportResult ImportMidiFile(const WideString& path, const MidiImportOptions&
     task.SetProgress(0);
     MidiSequence sequence;
     if (!ReadMidiFile(path, sequence)) return {TaskResult::Failed, MidiImportFailure::Unreadable};
-    return ImportMidiIntoScore(sequence, options, GetFileTitle(path), score, task);
+    return ImportMidiIntoScore(sequence, options, TitleOfFile(path), score, task);
 }
 
 MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImportOptions& options,

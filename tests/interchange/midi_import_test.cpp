@@ -10,6 +10,7 @@
 #include "score/model/traversal.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/midi_file.h"
 
 namespace varnelo {
@@ -72,6 +73,22 @@ protected:
     std::unique_ptr<Score> score_;
     MidiImportFailure failure_ = MidiImportFailure::None;
 };
+
+// The score is named after the file, without its extension.
+TEST_F(MidiImport, TitlesTheScoreAfterTheFile) {
+    AddTrack({{0, Quarter, 60}});
+    const TempFolder folder;
+    for (const auto& [name, title] : {std::pair{L"song.mid", L"song"},
+                                      {L"lied.van.mij.mid", L"lied.van.mij"},
+                                      {L"liedje", L"liedje"},
+                                      {L".mid", L".mid"}}) {
+        const WideString path = folder.Path(name);
+        ASSERT_TRUE(WriteMidiFile(path, source_));
+        Score score;
+        EXPECT_EQ(ImportMidiFile(path, options_, score, task_).result, TaskResult::Done) << name;
+        EXPECT_EQ(score.Title(), title);
+    }
+}
 
 TEST_F(MidiImport, KeepsKeysAndOnsetsThroughMetresChordsTripletsAndDrums) {
     source_.AddTimeSignature({0, 3, 2});
