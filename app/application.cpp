@@ -199,6 +199,7 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     if (HasOption(arguments, CrashTestOption)) std::ignore = crashTest.Start();
     SetProgramPhase(ProgramPhase::MessageLoop);
     RunDialogLoop(window);
+    DiscardQueuedMessages();
     SetProgramPhase(ProgramPhase::GlobalTearDown);
 }
 

@@ -154,6 +154,8 @@ std::optional<LRESULT> InstanceWindow::OnMessage(UINT message, WPARAM wParam, LP
     if (message == CloseFrameMessage) return PostMessageW(mainWindow_, message, wParam, lParam);
     if (message == WM_CLOSE) return 0;
     if (message != WM_COPYDATA) return std::nullopt;
+    // Once the main window has gone nothing would open them: refused, the later start runs by itself.
+    if (mainWindow_ && !IsWindow(mainWindow_)) return 0;
 
     const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     const std::optional<StringList> arguments =

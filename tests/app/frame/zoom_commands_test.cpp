@@ -26,5 +26,22 @@ TEST_F(ZoomCommands, KeepWhatStandsAtTheTopLeftCornerInPlace) {
     }
 }
 
+// Zooming in and out goes to the next multiple of ten, from wherever the zoom stands.
+TEST_F(ZoomCommands, StepToTheNextMultipleOfTen) {
+    ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied", 4)).View();
+    const Viewport& viewport = view.GetViewport();
+    struct Step {
+        int from;
+        Command command;
+        int to;
+    };
+    for (const Step& step : {Step{95, ZoomIn, 100}, {100, ZoomIn, 110}, {95, ZoomOut, 90}, {100, ZoomOut, 90}}) {
+        view.ZoomBy(static_cast<float>(step.from) / 100 * viewport.BaseZoom() / viewport.Zoom(), POINT{0, 0});
+        ASSERT_EQ(viewport.ZoomPercent(), step.from);
+        window->Run(step.command);
+        EXPECT_EQ(viewport.ZoomPercent(), step.to) << step.from << " " << static_cast<int>(step.command);
+    }
+}
+
 }  // namespace
 }  // namespace varnelo

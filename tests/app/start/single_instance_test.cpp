@@ -50,5 +50,17 @@ TEST(InstanceWindow, ALaterStartHandsOverItsArgumentsAndEnds) {
     EXPECT_FALSE(ForwardToRunningInstance({Program}));
 }
 
+TEST(InstanceWindow, RefusesArgumentsOnceTheMainWindowHasGone) {
+    const HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(gone);
+    DestroyWindow(gone);
+    bool received = false;
+    const InstanceWindow instance(gone, [&](const StringList&) { received = true; });
+    // The later start is told, and opens its files itself.
+    EXPECT_FALSE(ForwardToRunningInstance({Program, L"C:\\a.vnl"}));
+    PumpMessages();
+    EXPECT_FALSE(received);
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -85,6 +85,27 @@ TEST(Window, LoopRunsDeferredDeletesNewestFirstAfterTheMessage) {
     EXPECT_EQ(order, "m21");
 }
 
+TEST(Window, WhatIsStillQueuedAfterTheLoopIsTakenOffUnhandled) {
+    gui::TestWindow window;
+    int heard = 0;
+    ScopedHandlers handlers;
+    handlers += window.OnMessage(WM_APP + 3, [&](WPARAM, LPARAM) {
+        ++heard;
+        return Handled;
+    });
+    window.Post(WM_APP + 3);
+    window.PostCancel();
+    PostQuitMessage(0);
+    // A window that waits to be painted does not keep it going.
+    InvalidateRect(window.Handle(), nullptr, TRUE);
+    DiscardQueuedMessages();
+    EXPECT_EQ(heard, 0);
+    EXPECT_TRUE(window.Exists());
+    // A later loop, such as that of a question at the end, neither sees them nor a quit request.
+    MSG message;
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST(Window, MemoryThatCannotBeHadInAHandlerIsReportedAndTheProgramGoesOn) {
     struct Counting : Diagnostics {
         int failures = 0;

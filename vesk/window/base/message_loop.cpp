@@ -28,6 +28,14 @@ void RunDialogLoop(Window& window) {
     }
 }
 
+void DiscardQueuedMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // A window that still needs painting would be offered again and again until its area counts as drawn.
+        if (message.message == WM_PAINT && message.hwnd) ValidateRect(message.hwnd, nullptr);
+    }
+}
+
 bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped) {
     MSG message;
     while (window.Exists() && !(stopped && stopped()) && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -15,6 +15,10 @@ void RunDialogLoop(Window& window);
 /// One turn of that loop.
 void DispatchInLoopOf(Window& window, MSG& message);
 
+/// Takes every message that is still queued for the thread off the queue unhandled: what was meant for the windows
+/// of a loop that has ended reaches nobody else.
+void DiscardQueuedMessages();
+
 /// Handles what is queued now, with the window's dialog keys and deferred deletes. Returns true when the window has
 /// gone. A quit request is left in the queue for the outer loop, and so is everything after `stopped` answers true.
 bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped = {});
