@@ -122,5 +122,50 @@ TEST_F(StartScreenOptions, TurnedOffWhileShownItStaysOff) {
     EXPECT_FALSE(ShowsStartPage(window->Handle()));
 }
 
+TEST_F(StartScreenChoice, WhenTheOverlayGoesTheFirstRunsGoOnToTheExamples) {
+    window.reset();
+    const ScratchSettings afresh;
+    ASSERT_TRUE(WriteSettingInt(sections::Settings, L"Runs", 2));
+    ASSERT_TRUE(OverlayShowsAt(1440, 810));
+    EXPECT_EQ(TabCount(), 0u);
+    NativeWindow(OwnedWindows(window->Handle()).front()).PostCancel();
+    // It goes on once the overlay has been destroyed.
+    EXPECT_TRUE(gui::WaitUntil([&] { return TabCount() == 3; }));
+    EXPECT_TRUE(OwnedWindows(window->Handle()).empty());
+}
+
+class StartWithoutOverlay : public DocumentFixture {};
+
+// Without the overlay: the start screen where it is offered and wanted, else the examples in the first three runs,
+// else nothing.
+TEST_F(StartWithoutOverlay, ShowsTheStartScreenOrInTheFirstRunsTheExamples) {
+    struct Case {
+        bool offered;
+        bool wanted;
+        int runs;
+        bool panel;
+        size_t tabs;
+    };
+    constexpr Case Cases[] = {
+        {true, true, 0, true, 0},   {true, true, 5, true, 0},   {true, false, 2, false, 3},
+        {false, true, 1, false, 3}, {true, false, 3, false, 0}, {false, true, 3, false, 0},
+    };
+    for (const Case& start : Cases) {
+        SCOPED_TRACE(testing::Message() << "offered " << start.offered << ", wanted " << start.wanted << ", run "
+                                        << start.runs);
+        window.reset();  // A start screen keeps its box's state as it goes.
+        const ScratchSettings afresh;
+        const ScopedFeatures features{start.offered ? FeatureChoices::Only({Feature::StartScreenOption})
+                                                    : FeatureChoices::AllOff()};
+        ASSERT_TRUE(WriteSettingInt(sections::Settings, L"Runs", start.runs));
+        ASSERT_TRUE(WriteSettingBool(sections::Settings, L"ShowStartScreen", start.wanted));
+        Restart();
+        gui::WaitForIdle();
+        EXPECT_EQ(ShowsStartPage(window->Handle()), start.panel);
+        EXPECT_EQ(TabCount(), start.tabs);
+        while (ScoreTab* tab = window->Tabs().Active()) window->Tabs().CloseTab(*tab);
+    }
+}
+
 }  // namespace
 }  // namespace varnelo
