@@ -245,7 +245,6 @@ void TranscriptionWindow::BuildWaveStream() {
     if (OpenAudioFile(workingFile_, stream, context) != TaskResult::Done) return;
     if (stream->SampleRate() != Rate) ConvertSoundFormat(stream, Rate, 2);
     wave_.SetStream(stream);
-    wave_.SetReportFirstPaint(true);
     wavePainted_ = false;
     Refresh();
 }

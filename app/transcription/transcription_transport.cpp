@@ -74,6 +74,7 @@ void TranscriptionWindow::Play() {
     }
     ApplyVolume();
     if (!player_.Play(stream)) return;
+    // From the first playback on, the first paint of each new waveform is reported.
     wave_.SetReportFirstPaint(true);
     ShowPlayState(true);
     StopScorePlayback();
@@ -266,7 +267,6 @@ void TranscriptionWindow::OnPlayStopped() {
         }
     }
     meter_.SetLevels(LevelSnapshot{SilentDb});
-    wave_.SetReportFirstPaint(false);
 }
 
 void TranscriptionWindow::OnPosition(int32_t milliseconds) {

@@ -165,10 +165,14 @@ TEST_F(TranscriptionWindowTest, ARecordingTooShortForTheModelEndsItsProgressAtOn
     EXPECT_EQ(transcriber.Analyzer().FrameCount(), 0U);
 }
 
-TEST_F(TranscriptionWindowTest, TheWaveformIsMarkedShownAfterItsFirstPaintAndSluitIsTheOkButton) {
+TEST_F(TranscriptionWindowTest, TheWaveformIsMarkedShownOnceItPaintsDuringPlaybackAndSluitIsTheOkButton) {
     TranscriptionWindow transcriber({});
     ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"kort.wav", 440, 700)));
     ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    // Until the recording first plays, the waveform's paints go unreported.
+    gui::WaitForIdle();
+    EXPECT_FALSE(gui::WaitUntil([&] { return transcriber.IsWavePainted(); }, std::chrono::milliseconds(600)));
+    transcriber.SendCommand(PlayStopCommand);
     ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsWavePainted(); }));
 
     const NativeWindow close = transcriber.Item(IDOK);
