@@ -407,11 +407,14 @@ bool NoteView::OnMarkerLine(POINT point, const std::optional<int32_t>& marker) c
     return marker && std::abs(TimeCoordinate(point) - FrameToPixel(*marker)) < MarkerReach;
 }
 
-bool NoteView::OnMarker(POINT point, const std::optional<int32_t>& marker, bool begin) const {
+bool NoteView::OnFlag(POINT point, const std::optional<int32_t>& marker, bool begin) const {
     if (!marker) return false;
-    if (OnMarkerLine(point, marker)) return true;
     const RECT box = FlagBox(begin, FrameToPixel(*marker));
     return PtInRect(&box, point) != FALSE;
+}
+
+bool NoteView::OnMarker(POINT point, const std::optional<int32_t>& marker, bool begin) const {
+    return OnMarkerLine(point, marker) || OnFlag(point, marker, begin);
 }
 
 void NoteView::OnLButtonDown(POINT point) {
@@ -432,7 +435,8 @@ void NoteView::OnLButtonDown(POINT point) {
 void NoteView::OnMouseMove(POINT point) {
     if (!enabled_) return;
     const StripGeometry geometry(PitchExtent(), keyOffset_);
-    const std::optional<int> key = geometry.KeyAt(PitchCoordinate(point), PitchExtent(), PitchExtent());
+    // Across the whole depth of the lanes, so that the narrow black lanes are told apart as on the strip's front.
+    const std::optional<int> key = geometry.KeyAt(PitchCoordinate(point), 0, PitchExtent());
     Notify(PitchClassCode, key ? PitchClassOf(*key) : NoPitchClass);
     // The resize arrow only over a marker's line; its flag, which also drags it, shows the hand.
     const bool onLine = OnMarkerLine(point, loopBegin_) || OnMarkerLine(point, loopEnd_);
@@ -523,9 +527,10 @@ void NoteView::ChooseColor(bool background) {
 
 void NoteView::OnRButtonDown(POINT point) {
     PopupMenu menu;
-    if (OnMarker(point, loopBegin_, true)) {
+    // Only a flag offers to clear its marker; on a marker's line the whole menu is offered.
+    if (OnFlag(point, loopBegin_, true)) {
         menu.AppendAction(L"Wis lus begin", [this] { ClearLoopBegin(); });
-    } else if (OnMarker(point, loopEnd_, false)) {
+    } else if (OnFlag(point, loopEnd_, false)) {
         menu.AppendAction(L"Wis lus einde", [this] { ClearLoopEnd(); });
     } else {
         menuPoint_ = point;

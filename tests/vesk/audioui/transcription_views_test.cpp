@@ -136,10 +136,12 @@ public:
         for (const int code : {219, 220}) {
             if (message == NotificationMessage(code)) codes.push_back(code);
         }
+        if (message == NotificationMessage(206)) pitchClass = static_cast<int>(wParam);
         return gui::TestWindow::WindowProc(message, wParam, lParam);
     }
 
     std::vector<int> codes;
+    int pitchClass = -1;
 };
 
 class NoteViewLoopTest : public testing::Test {
@@ -205,6 +207,43 @@ TEST_F(NoteViewLoopTest, DraggedMarkersStopAtEachOtherAndTheViewAtTheStart) {
     view_.SetStart(1000);
     gui::Drag(view_.Handle(), AtTime(100), AtTime(200));
     EXPECT_EQ(view_.Start(), 0);
+}
+
+TEST_F(NoteViewLoopTest, ThePointerNamesThePitchOfEveryLaneItCrosses) {
+    const StripGeometry geometry(200);
+    for (int key = 0; key < 12; ++key) {
+        const auto [start, width] = geometry.Lane(key);
+        gui::MoveMouse(view_.Handle(), {static_cast<int>(start + width / 2), 150});
+        gui::WaitForIdle();
+        EXPECT_EQ(window_.pitchClass, PitchClassOf(key)) << key << (IsBlackKey(key) ? " (black)" : "");
+    }
+}
+
+TEST_F(NoteViewLoopTest, OnlyAMarkersFlagOffersToClearItAndItsLineOffersTheWholeMenu) {
+    view_.SetLoopBeginAt(AtTime(100));
+    view_.SetLoopEndAt(AtTime(150));
+    const StringList whole = {L"Stel lus begin in",        L"Stel lus einde in",      L"Wis lus", L"",
+                              L"Stel achtergrondkleur in", L"Stel voorgrondkleur in", L"",        L"Toon nootlijnen",
+                              L"Schakel richting"};
+    struct Case {
+        POINT point;
+        StringList menu;
+    };
+    // The begin's flag stands above its line at the left edge, the end's at the right.
+    for (const Case& c : {Case{{10, 300 - 105}, {L"Wis lus begin"}}, Case{{190, 300 - 155}, {L"Wis lus einde"}},
+                          Case{{150, 300 - 100}, whole}, Case{{30, 300 - 150}, whole}, Case{{100, 300 - 50}, whole}}) {
+        StringList shown;
+        {
+            const gui::ExpectMenu user([&](HMENU menu) -> std::optional<int> {
+                shown = gui::MenuTexts(menu);
+                return std::nullopt;
+            });
+            gui::RightClick(view_.Handle(), c.point);
+            gui::WaitForIdle();
+        }
+        EXPECT_EQ(shown, c.menu) << c.point.x << "," << c.point.y;
+    }
+    EXPECT_TRUE(view_.HasSelection());
 }
 
 TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {

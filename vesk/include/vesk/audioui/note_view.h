@@ -89,6 +89,7 @@ private:
     RECT Band(int t0, int t1, int p0, int p1) const;
     RECT FlagBox(bool begin, int pixel) const;
     bool OnMarkerLine(POINT point, const std::optional<int32_t>& marker) const;
+    bool OnFlag(POINT point, const std::optional<int32_t>& marker, bool begin) const;
     /// On the marker's line or on its flag.
     bool OnMarker(POINT point, const std::optional<int32_t>& marker, bool begin) const;
     void InvalidateBand(int t0, int t1, int p0, int p1) const;
