@@ -153,7 +153,8 @@ void PianoKeyArea::SetDown(int note, bool down) {
     onNote_(note, down);
 }
 
-/// With the button down, the old key ends before the new one starts.
+/// With the button down, the old key ends before the new one starts. Leaving the keys with the button down ends the
+/// note at once, so that none sounds on after the button is released away from the keys.
 void PianoKeyArea::PointAt(std::optional<int> note) {
     if (note == pointedAt_) return;
     const std::optional<int> previous = std::exchange(pointedAt_, note);
@@ -169,7 +170,8 @@ bool PianoKeyArea::HandleEvent(const ElementEvent& event) {
         case LeftDown:
         case LeftDoubleClick:
             PointAt(KeyAt(event.point));
-            if (!std::exchange(mouseDown_, true) && pointedAt_) SetDown(*pointedAt_, true);
+            // A press beside the keys starts nothing: moving onto a key with the button still held only lights it.
+            if (pointedAt_ && !std::exchange(mouseDown_, true)) SetDown(*pointedAt_, true);
             return true;
         case MouseMove:
             PointAt(KeyAt(event.point));

@@ -40,6 +40,22 @@ TEST_F(PianoKeyboardTest, AGlideEndsEachKeyBeforeTheNext) {
     EXPECT_EQ(played, (std::vector{61, -61, 64, -64, 65, -65}));
 }
 
+TEST_F(PianoKeyboardTest, APressBesideTheKeysPlaysNothingWhenThePointerMovesOntoThem) {
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    const RectF key = keys.KeyRect(64);
+    using enum ElementEvent::Kind;
+    const auto send = [&](ElementEvent::Kind kind, PointF point) { keys.HandleEvent({kind, point}); };
+    send(LeftDown, {-5, key.bottom - 4});
+    send(MouseMove, {key.Centre().x, key.bottom - 4});
+    send(LeftUp, {key.Centre().x, key.bottom - 4});
+    EXPECT_TRUE(played.empty());
+    // A press on a key still plays it, and the move after it glides.
+    send(LeftDown, {key.Centre().x, key.bottom - 4});
+    send(MouseMove, {keys.KeyRect(65).Centre().x, key.bottom - 4});
+    send(LeftUp, {keys.KeyRect(65).Centre().x, key.bottom - 4});
+    EXPECT_EQ(played, (std::vector{64, -64, 65, -65}));
+}
+
 TEST_F(PianoKeyboardTest, ABlackKeyHasItsLightLineAtTheLeftOnly) {
     PianoKeyArea& keys = window.Keyboard().Keys();
     constexpr int CSharp4 = 61;  // Lit: the computer plays it.
