@@ -14,6 +14,7 @@ constexpr size_t RawDescriptorBytes = 11;
 constexpr size_t FormattedDescriptorBytes = 8;
 constexpr DWORD TocWaitMs = 20'000;
 constexpr DWORD ReadyCheckMs = 2000;
+constexpr DWORD SettleAfterRipMs = 500;
 constexpr uint32_t BlockSectors = 27;
 constexpr uint32_t FirstBlockSectors = 13;
 constexpr int ConversionFrames = 8192;
@@ -215,6 +216,7 @@ TaskResult RipTrack(TaskContext& task, const CdTrackRequest& request) {
         }
         const TocEntry& entry = entries[request.trackIndex];
         job.firstSector = static_cast<uint32_t>(static_cast<int64_t>(entry.startSector) + request.startOffset);
+        // The whole track, its last sector too: the next track starts right after it.
         job.endSector = job.firstSector + entry.sectorCount;
     }
     job.driveIndex = request.driveIndex;
@@ -268,30 +270,36 @@ TaskResult RipSectors(TaskContext& task, const CdRipJob& job) {
     uint32_t blockB = 0;
     uint32_t startA = 0;
     uint32_t startB = 0;
-    for (;;) {
-        if (blockA > 0) {
-            const TaskResult started = start(bufferA, blockA, startA);
-            if (started != TaskResult::Done) return started;
-        }
-        if (!convert(bufferB, blockB)) return TaskResult::Failed;
-        if (blockA == 0) return finished();
-        blockB = nextBlock(BlockSectors);
-        const TaskResult readA = AwaitRead(drive, task, startA);
-        if (readA != TaskResult::Done) return readA;
+    const auto readAll = [&] {
+        for (;;) {
+            if (blockA > 0) {
+                const TaskResult started = start(bufferA, blockA, startA);
+                if (started != TaskResult::Done) return started;
+            }
+            if (!convert(bufferB, blockB)) return TaskResult::Failed;
+            if (blockA == 0) return finished();
+            blockB = nextBlock(BlockSectors);
+            const TaskResult readA = AwaitRead(drive, task, startA);
+            if (readA != TaskResult::Done) return readA;
 
-        if (blockB > 0) {
-            const TaskResult started = start(bufferB, blockB, startB);
-            if (started != TaskResult::Done) return started;
+            if (blockB > 0) {
+                const TaskResult started = start(bufferB, blockB, startB);
+                if (started != TaskResult::Done) return started;
+            }
+            if (!convert(bufferA, blockA)) return TaskResult::Failed;
+            if (blockB == 0) return finished();
+            progress += step;
+            task.SetProgress(std::min(progress, 1.0));
+            blockA = nextBlock(BlockSectors);
+            const TaskResult readB = AwaitRead(drive, task, startB);
+            if (readB != TaskResult::Done) return readB;
+            if (task.IsCancelled()) return TaskResult::Cancelled;
         }
-        if (!convert(bufferA, blockA)) return TaskResult::Failed;
-        if (blockB == 0) return finished();
-        progress += step;
-        task.SetProgress(std::min(progress, 1.0));
-        blockA = nextBlock(BlockSectors);
-        const TaskResult readB = AwaitRead(drive, task, startB);
-        if (readB != TaskResult::Done) return readB;
-        if (task.IsCancelled()) return TaskResult::Cancelled;
-    }
+    };
+    const TaskResult result = readAll();
+    // However the rip ended, the drive gets a moment to settle before it is closed.
+    static_cast<void>(task.Sleep(SettleAfterRipMs));
+    return result;
 }
 
 }  // namespace vesk
