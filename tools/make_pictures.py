@@ -18,7 +18,7 @@ from fontTools.ttLib import TTFont
 
 PALETTE = {"ink": "#2b2f36", "blue": "#1e62b5", "green": "#2a8a43", "red": "#c53030", "amber": "#c77c0a",
            "purple": "#7248b5", "grey": "#8a919c", "pale": "#dce8f8"}
-RESOLUTIONS = {0: 1.0, 10000: 1.5, 20000: 2.0}  # what is added to the resource id, and the scale
+RESOLUTIONS = {"RCDATA": 1.0, "PICTURE150": 1.5, "PICTURE200": 2.0}  # the resource type of each scale
 ICON_SIZES = (16, 24, 32, 48, 256)
 ICON_SET_SIZES = (12, 16, 20, 24, 28, 32, 48)
 TEXT_FONTS = {"sans": "LiberationSans-Regular", "bold": "LiberationSans-Bold", "serif": "LiberationSerif-Regular",
@@ -153,17 +153,19 @@ def resource_lines(picture, svg):
         return [f'{picture.number} ICON "{cached_file(svg, ".ico", lambda: make_icon(svg))}"']
     if picture.kind == "svg":
         return [f'{picture.number} RCDATA "{cached_file(svg, ".svg", lambda: svg)}"']
-    return [f'{picture.number + offset} RCDATA "{rasterise(svg, picture.width * scale, picture.height * scale)}"'
-            for offset, scale in RESOLUTIONS.items()]
+    return [f'{picture.number} {kind} "{rasterise(svg, picture.width * scale, picture.height * scale)}"'
+            for kind, scale in RESOLUTIONS.items()]
 
 
 def read_table(table):
     text = re.sub(r"^#.*$", "", table.read_text(), flags=re.M)
     for row in filter(str.strip, re.sub(r"\n[ \t]+", " ", text).splitlines()):
-        match = re.fullmatch(r"(\w+)\s+(\d{1,4})\s+(?:(icon|svg):)?(\d+)(?:x(\d+))?\s+(<.*)", row)
+        match = re.fullmatch(r"(\w+)\s+(\d{1,5})\s+(?:(icon|svg):)?(\d+)(?:x(\d+))?\s+(<.*)", row)
         if not match:
             sys.exit(f"{table}: cannot read the row {row[:60]}")
         name, number, kind, width, height, source = match.groups()
+        if not 0 < int(number) < 65536:
+            sys.exit(f"{table}: {name} needs a number from 1 to 65535")
         yield Picture(table, name, int(number), kind or "png", int(width), int(height or width), source)
 
 

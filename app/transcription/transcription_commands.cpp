@@ -16,7 +16,7 @@ namespace {
 
 constexpr Shortcut CaptionKeys[] = {{CtrlKey | 'O', LoadCommand}};
 constexpr ToolbarButtonRecord ToolbarButtons[] = {
-    {LoadCommand, picture::CaptionOpen, L"Open", L"Open een nieuw bestand"},
+    {LoadCommand, picture::TranscriptionOpen, L"Open", L"Open een nieuw bestand"},
     {OptionsCommand, picture::CaptionOptions, L"Opties", L"Wijzig instellingen, voorkeuren en opties."},
 };
 
@@ -46,7 +46,7 @@ void TranscriptionWindow::BuildMenus() {
     AddWindowHelpMenu(bar, tutorials_);
     SetMenu(Handle(), bar);
     caption_.Attach(*this, CaptionKeys);
-    caption_.AddButton(LoadCommand, picture::CaptionOpen, L"Open een nieuw bestand");
+    caption_.AddButton(LoadCommand, picture::TranscriptionOpen, L"Open een nieuw bestand");
     caption_.AddButton(OptionsCommand, picture::CaptionOptions, L"Wijzig instellingen, voorkeuren en opties.");
     toolbar_.Create(*this, ToolbarButtons, TranscriptionShortcuts());
     toolbar_.AddSuiteButton();

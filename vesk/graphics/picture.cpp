@@ -1,8 +1,10 @@
 #include "vesk/graphics/picture.h"
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "renderer.h"
 #include "vesk/graphics/bitmaps.h"
@@ -11,8 +13,8 @@
 namespace vesk {
 namespace {
 
-/// What is added to a picture's number for its resource at 100, 150 and 200 %.
-constexpr std::array ResourceOffsets{0, 10000, 20000};
+/// The resource types of a picture at 100, 150 and 200 %; each holds it under its number.
+const std::array<const wchar_t*, 3> ResourceTypes{RT_RCDATA, L"PICTURE150", L"PICTURE200"};
 /// Larger requests are drawn from a picture of this many pixels a side, so that the cache stays small.
 constexpr int LargestCachedSide = 1024;
 
@@ -34,11 +36,11 @@ public:
         return use(cache);
     }
 
-    const RasterImage& Stored(Picture picture, int resourceOffset) {
-        const int id = static_cast<int>(picture) + resourceOffset;
-        const auto [entry, isNew] = stored_.try_emplace(id);
+    const RasterImage& Stored(Picture picture, size_t scale) {
+        const auto [entry, isNew] = stored_.try_emplace({picture, scale});
         if (isNew && picture != Picture::None) {
-            entry->second = LoadImageFromResource(MAKEINTRESOURCEW(id));
+            entry->second = LoadImageFromResource(MAKEINTRESOURCEW(static_cast<int>(picture)), ImageType::Png, nullptr,
+                                                  ResourceTypes[scale]);
         }
         return entry->second;
     }
@@ -55,16 +57,16 @@ public:
 private:
     /// The one of exactly that size, or else the largest, which resamples best.
     const RasterImage& BestSource(Picture picture, int width, int height) {
-        const RasterImage* best = &Stored(picture, ResourceOffsets.front());
-        for (const int offset : ResourceOffsets) {
-            if (best->Info().Size() != PixelSize{width, height} && Stored(picture, offset).IsValid()) {
-                best = &Stored(picture, offset);
+        const RasterImage* best = &Stored(picture, 0);
+        for (size_t scale = 0; scale < ResourceTypes.size(); ++scale) {
+            if (best->Info().Size() != PixelSize{width, height} && Stored(picture, scale).IsValid()) {
+                best = &Stored(picture, scale);
             }
         }
         return *best;
     }
 
-    std::map<int, RasterImage> stored_;
+    std::map<std::pair<Picture, size_t>, RasterImage> stored_;
     std::map<std::tuple<Picture, int, int, PictureLook>, SizedPicture> sized_;
 };
 

@@ -14,7 +14,8 @@ namespace {
 TEST(Picture, TakesTheStoredSizeThatFitsAndResamplesForOthers) {
     constexpr Picture arrow = picture::ZoomMenuArrow;
     EXPECT_EQ(PictureSize(arrow, 144).cx, 24);
-    const RasterImage stored = LoadImageFromResource(MAKEINTRESOURCEW(static_cast<int>(arrow) + 10000));
+    const RasterImage stored =
+        LoadImageFromResource(MAKEINTRESOURCEW(static_cast<int>(arrow)), ImageType::Png, nullptr, L"PICTURE150");
     for (int x = 0; x < 24; ++x) {
         EXPECT_EQ(PictureImage(arrow, 24, 24).Pixel(x, 12).alpha, stored.Pixel(x, 12).alpha);
     }

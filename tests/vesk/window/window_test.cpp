@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "pictures/controls.h"
+#include "pictures/suite.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/com.h"
 #include "vesk/core/data_folders.h"
@@ -655,8 +656,8 @@ TEST(PaintedControl, LeaksNothingOverManyWindowsAndPaints) {
 }
 
 TEST(ResourceImageControl, DrawsItsPictureAtItsSizeOverTheBackgroundAndNothingWithoutOne) {
-    // The copy at twice the size of a stored picture.
-    const wchar_t* const resource = MAKEINTRESOURCEW(static_cast<int>(picture::Suite) + 20000);
+    // A stored picture at its own size, with clear and opaque parts.
+    const wchar_t* const resource = MAKEINTRESOURCEW(static_cast<int>(picture::SuiteMakerLogo));
     const RasterImage picture = LoadImageFromResource(resource);
     ASSERT_TRUE(picture.IsValid());
     gui::TestWindow window;

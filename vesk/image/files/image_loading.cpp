@@ -96,8 +96,8 @@ RasterImage LoadImageFromMemory(ImageType type, std::span<const uint8_t> data, i
     return image;
 }
 
-RasterImage LoadImageFromResource(const wchar_t* name, ImageType type, int* sourceBits) {
-    const HRSRC resource = FindResourceW(nullptr, name, RT_RCDATA);
+RasterImage LoadImageFromResource(const wchar_t* name, ImageType type, int* sourceBits, const wchar_t* resourceType) {
+    const HRSRC resource = FindResourceW(nullptr, name, resourceType);
     const void* data = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
     if (!data) {
         if (sourceBits) *sourceBits = 0;

@@ -16,8 +16,10 @@ inline constexpr int ImageOpenTimeout = 3000;
 // These four give an empty image on failure, and the bits per pixel that the source stores in `sourceBits` (0 on
 // failure). From memory, only types with an ImageCode are read.
 RasterImage LoadImageFromMemory(ImageType type, std::span<const uint8_t> data, int* sourceBits = nullptr);
-/// From an RCDATA resource of the program; `name` may be a MAKEINTRESOURCE number.
-RasterImage LoadImageFromResource(const wchar_t* name, ImageType type = ImageType::Png, int* sourceBits = nullptr);
+/// From a resource of the program, of the type RCDATA unless another is given; `name` may be a MAKEINTRESOURCE
+/// number.
+RasterImage LoadImageFromResource(const wchar_t* name, ImageType type = ImageType::Png, int* sourceBits = nullptr,
+                                  const wchar_t* resourceType = RT_RCDATA);
 /// The extension gives the type. Failure is reported to the task.
 RasterImage LoadImageFile(TaskContext& task, const WideString& path, int timeout = ImageOpenTimeout,
                           int* sourceBits = nullptr);
