@@ -463,8 +463,8 @@ void NoteView::OnMouseMove(POINT point) {
 void NoteView::OnLButtonUp(POINT) {
     const Drag ended = std::exchange(drag_, Drag::None);
     if (GetCapture() == Handle()) ReleaseCapture();
+    // A marker that was dragged, or only clicked, leaves the loop as it was.
     if (ended == Drag::View) Notify(DragEndedCode);
-    if (ended == Drag::Begin || ended == Drag::End) Notify(LoopChangedCode);
 }
 
 void NoteView::OnMouseLeave() {

@@ -198,10 +198,14 @@ TEST_F(NoteViewLoopTest, DraggedMarkersStopAtEachOtherAndTheViewAtTheStart) {
         gui::WaitForIdle();
         EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, cursor)) << point.y;
     }
+    TakeCodes();
     gui::Drag(view_.Handle(), AtTime(100), AtTime(250));
     EXPECT_EQ(view_.LoopBegin(), 15'000);
     gui::Drag(view_.Handle(), AtTime(150), AtTime(20));
     EXPECT_EQ(view_.LoopEnd(), 15'000);
+    // Moving a marker keeps the loop: the window hears nothing that would end it.
+    gui::Click(view_.Handle(), AtTime(150));
+    EXPECT_TRUE(TakeCodes().empty());
 
     view_.ClearLoop();
     view_.SetStart(1000);
