@@ -13,6 +13,8 @@ namespace varnelo::transcription_items {
 constexpr int Rate = 16'000;
 /// Of both scroll bars.
 constexpr int ScrollRange = 2000;
+/// In characters, of a recording and of the MIDI file it was rendered from.
+constexpr size_t LongestRecordingPath = 259;
 
 enum : int {
     // Menu commands.

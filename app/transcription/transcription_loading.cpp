@@ -152,6 +152,16 @@ void TranscriptionWindow::ForgetRecording() {
 
 void TranscriptionWindow::LoadRecording(const WideString& path) {
     if (path.empty()) return;
+    // The window and the components it hands the recording to hold paths of at most this many characters; a longer
+    // one is refused whole rather than cut to the name of another file.
+    if (path.size() > LongestRecordingPath) {
+        ShowErrorMessage(Handle(),
+                         Format(L"Het pad van \"%s\" is langer dan %d tekens. Verplaats het bestand naar een map met "
+                                L"een korter pad en probeer het opnieuw.",
+                                GetFileNamePart(path), static_cast<int>(LongestRecordingPath)),
+                         L"Laad Audio");
+        return;
+    }
     peaks_.Stop();
     analyzer_.Stop();
     if (!GetComponentPath(TranscriptionComponentId)) {

@@ -19,9 +19,11 @@
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 #include "vesk/core/product.h"
 #include "vesk/core/scope.h"
 #include "vesk/graphics/gdi_objects.h"
+#include "vesk/image/image_loading.h"
 #include "vesk/window/menu.h"
 
 namespace varnelo {
@@ -223,6 +225,39 @@ TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecording) {
     }
     EXPECT_TRUE(transcriber.IsLoaded());
     EXPECT_EQ(transcriber.RecordingPath(), first);
+}
+
+TEST_F(TranscriptionWindowTest, APathOfMoreThan259CharactersIsRefusedWithAMessage) {
+    // A file whose path takes all 259 characters loads.
+    const WideString folderPath = folder.Path(L"");
+    ASSERT_LT(folderPath.size(), 250u);
+    const WideString longest = WriteTone(WideString(259 - folderPath.size() - 4, L'a') + L".wav", 440, 700);
+    ASSERT_EQ(longest.size(), 259u);
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), longest));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    EXPECT_EQ(transcriber.RecordingPath(), longest);
+
+    // One more is refused before anything is stopped or read, whether audio or MIDI.
+    for (const wchar_t* extension : {L".wav", L".mid"}) {
+        const WideString tooLong = folderPath + WideString(260 - folderPath.size() - 4, L'b') + extension;
+        ASSERT_EQ(tooLong.size(), 260u);
+        bool told = false;
+        {
+            gui::ExpectDialog message(L"Laad Audio", [&](DialogItems box) {
+                const WideString text = Format(
+                    L"Het pad van \"%s\" is langer dan 259 tekens. Verplaats het bestand "
+                    L"naar een map met een korter pad en probeer het opnieuw.",
+                    GetFileNamePart(tooLong));
+                told = gui::FindChild(box, text).Handle() != nullptr;
+                gui::PressKey(VK_RETURN);
+            });
+            transcriber.LoadRecording(tooLong);
+        }
+        EXPECT_TRUE(told) << WideToUtf8(extension);
+        EXPECT_EQ(transcriber.RecordingPath(), longest);
+        EXPECT_TRUE(transcriber.IsLoaded());
+    }
 }
 
 // A WAV file is not converted first, so its damage is only seen when the window reads it.
@@ -484,6 +519,16 @@ TEST_F(TranscriptionWindowTest, ItsToolbarStandsAboveTheRecordingAndNamesTheKeys
     EXPECT_EQ(tip(LoadCommand), L"Open een nieuw bestand (Ctrl+O)");
     EXPECT_EQ(tip(toolbar_command::Suite), L"Open de Orvik Suite");
     EXPECT_EQ(tip(IDHELP), L"Toon de handleiding (F1)");
+
+    // The caption's open and options pictures are stored at each scale under their own numbers, high as they are.
+    for (const Picture picture : {picture::TranscriptionOpen, picture::CaptionOptions}) {
+        for (const auto& [type, side] :
+             {std::pair<const wchar_t*, int>{RT_RCDATA, 16}, {L"PICTURE150", 24}, {L"PICTURE200", 32}}) {
+            const RasterImage stored =
+                LoadImageFromResource(MAKEINTRESOURCEW(static_cast<int>(picture)), ImageType::Png, nullptr, type);
+            EXPECT_EQ(stored.Width(), side) << static_cast<int>(picture);
+        }
+    }
 
     // The loop has the key that types "L" on this keyboard.
     const Shortcuts keys = transcription_items::TranscriptionShortcuts();
