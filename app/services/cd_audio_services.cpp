@@ -16,6 +16,8 @@ namespace {
 
 constexpr DWORD ConnectLimitMs = 30'000;
 constexpr int AnalysisRate = 16'000;
+/// In characters: the longest path of a recording that the transcription window loads.
+constexpr size_t LongestCdTrackPath = 259;
 
 class SocketConnection final : public vesk::DiscLookupConnection {
 public:
@@ -53,9 +55,17 @@ std::optional<vesk::WideString> RipChosenCdTrack(HWND owner) {
     if (!vesk::ShowCdTrackDialog(owner, clips, titles) || clips.empty()) return std::nullopt;
     // A title from the network names a file only once it is a plain file name. A track without a title is
     // written to the bare ".wav".
-    const vesk::WideString name =
+    vesk::WideString name =
         titles[0].empty() ? vesk::WideString() : vesk::SanitizeFileName(titles[0]).value_or(L"CD-track");
-    const vesk::WideString path = vesk::JoinPath(vesk::CreateUserDataFolder(), name, L".wav");
+    // A long title is cut so that the whole path fits what the transcription window takes, without the blanks and
+    // dots that the system would drop from the end of a name.
+    const vesk::WideString folder = vesk::CreateUserDataFolder();
+    const size_t room = LongestCdTrackPath - std::min(LongestCdTrackPath, vesk::JoinPath(folder, L"", L".wav").size());
+    if (name.size() > room) {
+        name.resize(room);
+        while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
+    }
+    const vesk::WideString path = vesk::JoinPath(folder, name, L".wav");
     vesk::AudioProcessingJob job{.title = L"Converteren...", .input = vesk::OpenClipListStream(clips[0])};
     job.writer = vesk::CreateWavWriter(16, path, 1, AnalysisRate);
     static_cast<void>(vesk::RunProgressTask(

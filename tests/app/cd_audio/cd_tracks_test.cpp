@@ -234,6 +234,28 @@ TEST_F(CdTracks, ATrackWithoutATitleIsWrittenToTheBareExtension) {
     EXPECT_TRUE(DeleteFileRetrying(*path));
 }
 
+TEST_F(CdTracks, ALongTitleIsCutSoThatThePathFitsTheTranscriptionWindow) {
+    ASSERT_TRUE(servers_.IsRunning());
+    // The longest title the look-up keeps, with blanks where the cut may fall.
+    std::string title;
+    while (title.size() < 259) title += "Een lang lied ";
+    title.resize(259);
+    Serve(DiscId(), Format(Release, WideToUtf8(DiscId()), title.c_str()));
+    std::optional<WideString> path;
+    {
+        gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
+        path = RipChosenCdTrack(nullptr);
+    }
+    ASSERT_TRUE(path);
+    EXPECT_LE(path->size(), 259u);
+    EXPECT_GE(path->size(), 259u - 3) << "cut further than the blanks at its end";
+    const WideString name = GetFileNamePart(*path);
+    EXPECT_TRUE(name.starts_with(L"Een lang lied Een")) << WideToUtf8(name);
+    EXPECT_TRUE(name.ends_with(L".wav") && !name.ends_with(L" .wav")) << WideToUtf8(name);
+    EXPECT_TRUE(OpenWavFile(*path)->IsGood());
+    EXPECT_TRUE(DeleteFileRetrying(*path));
+}
+
 TEST_F(CdTracks, AReadThatHangsShowsAMessageAndLoadsNothing) {
     SimulatedCdDrives hanging(
         SimulatedCdDisc{.audioTracks = {600}, .fault = SimulatedCdFault::ReadHangs, .faultSector = 50});
