@@ -76,6 +76,7 @@ void TranscriptionWindow::OnInit() {
     banner_.Create(*this);
     wave_.Create(*this, WaveId);
     wave_.SetEmptyColor(RGB(128, 128, 128));
+    wave_.AwaitFirstPaint();
     keyboard_.Create(*this, KeyboardId);
     noteView_.Create(*this, NoteViewId);
     noteView_.SetSources(&peaks_, &analyzer_);

@@ -14,10 +14,12 @@ class ClickWindow : public gui::TestWindow {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == NotificationMessage(1)) clicked.push_back(static_cast<int32_t>(lParam));
+        if (message == NotificationMessage(222)) ++firstPaints;
         return gui::TestWindow::WindowProc(message, wParam, lParam);
     }
 
     std::vector<int32_t> clicked;
+    int firstPaints = 0;
 };
 
 /// Four channels of 1,000 frames, silent but for three peaks, each on another channel.
@@ -115,6 +117,27 @@ TEST_F(WaveWindowControlTest, AClickAsksForTheFrameUnderIt) {
         ASSERT_FALSE(window_.clicked.empty());
         EXPECT_EQ(window_.clicked.back(), c.frame) << c.x;
     }
+}
+
+TEST_F(WaveWindowControlTest, OnceAskedToItReportsTheFirstPaintAfterEachNewSound) {
+    wave_.Create(window_, WaveId);
+    Show(100);
+    const auto paint = [&] {
+        InvalidateRect(wave_.Handle(), nullptr, FALSE);
+        UpdateWindow(wave_.Handle());
+        gui::WaitForIdle();
+        return window_.firstPaints;
+    };
+    wave_.SetStream(FourChannelPeaks());
+    EXPECT_EQ(paint(), 0);
+    // The owner asks only later; the sound set before still counts as new.
+    wave_.SetReportFirstPaint(true);
+    EXPECT_EQ(paint(), 1);
+    EXPECT_EQ(paint(), 1);
+    wave_.SetStream(FourChannelPeaks());
+    EXPECT_EQ(paint(), 2);
+    wave_.AwaitFirstPaint();
+    EXPECT_EQ(paint(), 3);
 }
 
 TEST_F(WaveWindowControlTest, AWiderWindowSpreadsTheViewOverItsNewColumns) {

@@ -27,6 +27,8 @@ public:
     void SetCursorFrame(int32_t frame);
     /// The parent hears of the first paint after each SetStream.
     void SetReportFirstPaint(bool report) { reportFirstPaint_ = report; }
+    /// The next paint counts as the first, as after SetStream.
+    void AwaitFirstPaint() { firstPaintPending_ = true; }
     void SetEmptyColor(COLORREF color) { emptyColor_ = color; }
 
     /// For tests: the envelope of a column, 0 to 255, as last committed.
