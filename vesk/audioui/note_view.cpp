@@ -35,6 +35,19 @@ enum : int {
     LoopChangedCode = 220
 };
 
+/// The commands of the context menu.
+enum : int {
+    SetLoopBeginItem = 4001,
+    SetLoopEndItem = 4002,
+    ClearLoopItem = 4003,
+    BackgroundItem = 4004,
+    ForegroundItem = 4005,
+    ClearLoopBeginItem = 4006,
+    ClearLoopEndItem = 4007,
+    OrientationItem = 4008,
+    NoteLinesItem = 4009,
+};
+
 uint32_t ToPixel(COLORREF color) {
     return (uint32_t{GetRValue(color)} << 16) | (uint32_t{GetGValue(color)} << 8) | GetBValue(color);
 }
@@ -529,33 +542,62 @@ void NoteView::OnRButtonDown(POINT point) {
     PopupMenu menu;
     // Only a flag offers to clear its marker; on a marker's line the whole menu is offered.
     if (OnFlag(point, loopBegin_, true)) {
-        menu.AppendAction(L"Wis lus begin", [this] { ClearLoopBegin(); });
+        menu.AppendItem(ClearLoopBeginItem, L"Wis lus begin");
     } else if (OnFlag(point, loopEnd_, false)) {
-        menu.AppendAction(L"Wis lus einde", [this] { ClearLoopEnd(); });
+        menu.AppendItem(ClearLoopEndItem, L"Wis lus einde");
     } else {
         menuPoint_ = point;
         const MenuItemOptions loopOptions{.enabled = enabled_};
-        menu.AppendAction(
-                L"Stel lus begin in", [this] { SetLoopBeginAt(menuPoint_); }, loopOptions)
-            .AppendAction(
-                L"Stel lus einde in", [this] { SetLoopEndAt(menuPoint_); }, loopOptions)
-            .AppendAction(
-                L"Wis lus", [this] { ClearLoop(); }, loopOptions)
+        menu.AppendItem(SetLoopBeginItem, L"Stel lus begin in", loopOptions)
+            .AppendItem(SetLoopEndItem, L"Stel lus einde in", loopOptions)
+            .AppendItem(ClearLoopItem, L"Wis lus", loopOptions)
             .AppendSeparator()
-            .AppendAction(L"Stel achtergrondkleur in", [this] { ChooseColor(true); })
-            .AppendAction(L"Stel voorgrondkleur in", [this] { ChooseColor(false); })
+            .AppendItem(BackgroundItem, L"Stel achtergrondkleur in")
+            .AppendItem(ForegroundItem, L"Stel voorgrondkleur in")
             .AppendSeparator()
-            .AppendAction(showNoteLines_ ? L"Verberg Nootlijnen" : L"Toon nootlijnen",
-                          [this] {
-                              SetNoteLines(!showNoteLines_);
-                              static_cast<void>(transcriber::ShowNoteLines.Write(showNoteLines_));
-                          })
-            .AppendAction(L"Schakel richting", [this] {
-                if (Window* owner = Owner()) owner->Post(NotificationMessage(OrientationCode));
-            });
+            .AppendItem(NoteLinesItem, showNoteLines_ ? L"Verberg Nootlijnen" : L"Toon nootlijnen")
+            .AppendItem(OrientationItem, L"Schakel richting");
     }
     menu.TrackAtCursor(Handle());
     InvalidateAll();
+}
+
+void NoteView::OnCommand(int id, int) {
+    // The loop's commands need a recording, whoever sends them.
+    const bool loopCommand = id == SetLoopBeginItem || id == SetLoopEndItem || id == ClearLoopItem;
+    if (loopCommand && !enabled_) return;
+    switch (id) {
+        case SetLoopBeginItem:
+            SetLoopBeginAt(menuPoint_);
+            break;
+        case SetLoopEndItem:
+            SetLoopEndAt(menuPoint_);
+            break;
+        case ClearLoopItem:
+            ClearLoop();
+            break;
+        case BackgroundItem:
+            ChooseColor(true);
+            break;
+        case ForegroundItem:
+            ChooseColor(false);
+            break;
+        case ClearLoopBeginItem:
+            ClearLoopBegin();
+            break;
+        case ClearLoopEndItem:
+            ClearLoopEnd();
+            break;
+        case OrientationItem:
+            if (Window* owner = Owner()) owner->Post(NotificationMessage(OrientationCode));
+            break;
+        case NoteLinesItem:
+            SetNoteLines(!showNoteLines_);
+            static_cast<void>(transcriber::ShowNoteLines.Write(showNoteLines_));
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace vesk

@@ -129,11 +129,11 @@ TEST(NoteView, LanesAndHighlightsMoveAwayFromTheBackground) {
     EXPECT_EQ(ShiftedColor(RGB(225, 205, 204), 50), RGB(175, 155, 254));
 }
 
-/// Remembers the loop codes that the note view sends.
+/// Remembers the loop and orientation codes that the note view sends.
 class LoopWindow : public gui::TestWindow {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        for (const int code : {219, 220}) {
+        for (const int code : {207, 219, 220}) {
             if (message == NotificationMessage(code)) codes.push_back(code);
         }
         if (message == NotificationMessage(206)) pitchClass = static_cast<int>(wParam);
@@ -248,6 +248,44 @@ TEST_F(NoteViewLoopTest, OnlyAMarkersFlagOffersToClearItAndItsLineOffersTheWhole
         EXPECT_EQ(shown, c.menu) << c.point.x << "," << c.point.y;
     }
     EXPECT_TRUE(view_.HasSelection());
+}
+
+TEST_F(NoteViewLoopTest, TheContextMenuCommandsWorkByTheirIds) {
+    // The menu carries the commands' ids and remembers where it was opened; the loop's commands act there.
+    std::vector<UINT> ids;
+    {
+        const gui::ExpectMenu user([&](HMENU menu) -> std::optional<int> {
+            for (int item = 0; item < GetMenuItemCount(menu); ++item) ids.push_back(GetMenuItemID(menu, item));
+            return std::nullopt;
+        });
+        gui::RightClick(view_.Handle(), AtTime(100));
+        gui::WaitForIdle();
+    }
+    EXPECT_EQ(ids, (std::vector<UINT>{4001, 4002, 4003, 0, 4004, 4005, 0, 4009, 4008}));
+    const auto command = [&](int id) {
+        SendMessageW(view_.Handle(), WM_COMMAND, id, 0);
+        gui::WaitForIdle();
+        return TakeCodes();
+    };
+    EXPECT_TRUE(command(4002).empty());
+    EXPECT_EQ(view_.LoopEnd(), 10'000);
+    EXPECT_EQ(command(4001), std::vector{219});
+    EXPECT_EQ(view_.LoopBegin(), 10'000);
+    EXPECT_EQ(command(4006), std::vector{220});
+    EXPECT_FALSE(view_.LoopBegin());
+    EXPECT_EQ(command(4007), std::vector{220});
+    EXPECT_FALSE(view_.LoopEnd());
+    EXPECT_EQ(command(4008), std::vector{207});
+    const bool lines = view_.ShowsNoteLines();
+    EXPECT_TRUE(command(4009).empty());
+    EXPECT_NE(view_.ShowsNoteLines(), lines);
+    command(4009);
+
+    // Without a recording the loop's commands do nothing, from the menu or from anyone else.
+    view_.SetEnabled(false);
+    EXPECT_TRUE(command(4001).empty());
+    EXPECT_TRUE(command(4003).empty());
+    EXPECT_FALSE(view_.LoopBegin());
 }
 
 TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {

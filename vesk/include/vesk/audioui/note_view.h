@@ -76,6 +76,7 @@ protected:
     void OnLButtonDown(POINT point) override;
     void OnLButtonUp(POINT point) override;
     void OnRButtonDown(POINT point) override;
+    void OnCommand(int id, int notification) override;
 
 private:
     enum class Drag { None, Begin, End, View };
