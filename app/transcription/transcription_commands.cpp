@@ -82,10 +82,13 @@ void TranscriptionWindow::OnCommand(int id, int notification) {
         case LoopId:
             ToggleLoop();
             break;
+        // A click of a seek button is one step, however short; holding it steps as well (PressSeek).
         case RewindCommand:
+        case RewindId:
             Step(false);
             break;
         case ForwardCommand:
+        case ForwardId:
             Step(true);
             break;
         case StartCommand:

@@ -418,6 +418,25 @@ TEST_F(TranscriptionWindowTest, ScrollingByLinesStepsThroughTheRecording) {
     }
 }
 
+TEST_F(TranscriptionWindowTest, TheSeekButtonsAndTheirMenuItemsStepOnceACommand) {
+    // Half a second both ways.
+    ASSERT_TRUE(transcriber::RewindStep.Write(500));
+    ASSERT_TRUE(transcriber::FastForwardStep.Write(500));
+    constexpr uint32_t Step = 8000;
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    struct Case {
+        int command;
+        uint32_t position;
+    };
+    // Menu "Vooruitspoelen", the fast-forward button, menu "Terugspoelen", the rewind button.
+    for (const Case c : {Case{2004, Step}, Case{5007, 2 * Step}, Case{2003, Step}, Case{5006, 0}, Case{5006, 0}}) {
+        transcriber.SendCommand(c.command);
+        EXPECT_EQ(transcriber.PlayPosition(), c.position) << c.command;
+    }
+}
+
 TEST_F(TranscriptionWindowTest, TheVolumeSliderAtItsLowestIsSilenceAlsoThroughDirectSound) {
     OutputDeviceSetting directSound;
     directSound.kind = OutputDeviceKind::DirectSound;
