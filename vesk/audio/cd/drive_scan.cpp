@@ -301,8 +301,8 @@ DriveStatus ReadDiscStructure(uint8_t* buffer, DriveHandle& drive, TaskContext& 
     const TaskResult result = ExecuteCommand(drive, task, cdb, buffer, StructureBytes, Group1Ms(drive));
     if (result == TaskResult::Cancelled) return DriveStatus(DriveCode::Cancelled);
     if (result == TaskResult::Done) return DriveStatus();
-    if (drive.HasCheckCondition() && drive.Block().SenseKey() == sense::MediumError && drive.Block().Asc() == 0x31 &&
-        drive.Block().Ascq() == 0) {
+    if (drive.HasCheckCondition() && (drive.Block().SenseKey() & 0x0F) == sense::MediumError &&
+        drive.Block().Asc() == 0x31 && drive.Block().Ascq() == 0) {
         return DriveStatus(DriveCode::NotFormatted);
     }
     return DriveStatus(DriveCode::CommandFailed, L"DVD-structuur lezen mislukt", &drive);
