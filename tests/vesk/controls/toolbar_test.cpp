@@ -99,6 +99,22 @@ TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
                                   toolbar_command::Divider}));
 }
 
+TEST(ToolbarModel, FlagsGiveTheStyleMostTellingFirst) {
+    constexpr std::tuple<int, uint8_t, Style> cases[] = {
+        {toolbar_command::Divider, 1 | 2 | 128, Style::Divider},
+        {New, 1 | 2 | 8, Style::Separator},
+        {New, 0, Style::Plain},
+        {New, 4, Style::Plain},
+        {New, 2, Style::Checkable},
+        {New, 6, Style::Checkable | Style::Radio},
+        {New, 8 | 128, Style::Split | Style::DropDown},
+        {New, 2 | 128, Style::Checkable | Style::DropDown},
+    };
+    for (const auto& [command, flags, style] : cases) {
+        EXPECT_EQ(ToolbarButtonStyleFromFlags(command, flags), style) << command << " " << int{flags};
+    }
+}
+
 TEST(ToolbarModel, CheckingStopsAtAButtonThatCannotBeCheckedAndStaysInItsTab) {
     static constexpr ToolbarButtonRecord plain[] = {
         {Left, picture::CaptionUndo, L"Links"},
@@ -158,6 +174,27 @@ TEST(TabbedToolbar, EachPartSendsItsCommandOnce) {
     gui::Drag(frame.toolbar, frame.At(Kind::Button, 1), frame.At(Kind::Button, 6));
     EXPECT_EQ(frame.Click(Kind::Tab, 2), Commands{EditTab});
     EXPECT_EQ(frame.Click(Kind::Tab, 2), Commands{});
+}
+
+/// A radio button clicked again stays checked and sends its command; any other checkable button toggles.
+TEST(TabbedToolbar, CheckableButtonsSendTheirCommandOnEveryClick) {
+    ToolbarFrame frame;
+    ASSERT_EQ(frame.Click(Kind::Tab, 2), Commands{EditTab});
+    const auto checked = [&](int command) { return frame.toolbar.Model().FindButton(command, 2)->checked; };
+    const std::tuple<int, int, bool, bool, bool> clicks[] = {
+        // Button, its command, and then whether Left, Right and the checkable Snap are checked.
+        {0, Left, true, false, false},
+        {0, Left, true, false, false},
+        {1, Right, false, true, false},
+        {2, Snap, false, true, true},
+        {2, Snap, false, true, false}};
+    for (const auto& [index, command, left, right, snap] : clicks) {
+        EXPECT_EQ(frame.Click(Kind::Button, index), Commands{command});
+        EXPECT_EQ(std::tuple(checked(Left), checked(Right), checked(Snap)), std::tuple(left, right, snap)) << index;
+    }
+    frame.toolbar.SelectTab(ToolbarModel::MenuTab);
+    EXPECT_EQ(frame.toolbar.CurrentTab(), 2);
+    EXPECT_EQ(frame.commands, Commands{});
 }
 
 TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesExceptUnderWine) {

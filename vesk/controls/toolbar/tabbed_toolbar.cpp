@@ -100,6 +100,10 @@ bool TabbedToolbar::IsButtonShown(CommandId command) const {
 
 void TabbedToolbar::SelectTab(int index) {
     InvalidateAll();
+    // The Menu tab is never current: held down with the mouse, it opens the menu instead.
+    if (constexpr ToolbarTarget menuTab{ToolbarTarget::Kind::Tab, ToolbarModel::MenuTab};
+        index == ToolbarModel::MenuTab && pressed_ == menuTab)
+        return OpenMenuOf(menuTab);
     if (!model_.SetCurrent(index)) return;
     hot_ = pressed_ = {};  // They count the buttons of the old tab.
     SendCommandToParent(model_.CurrentTab().command);

@@ -1,6 +1,7 @@
 #include "vesk/controls/toolbar_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pictures/controls.h"
 #include "vesk/core/format.h"
@@ -28,6 +29,20 @@ ToolbarTab MakeTab(const ToolbarTabRecord& record) {
 }
 
 }  // namespace
+
+ToolbarButtonStyle ToolbarButtonStyleFromFlags(CommandId command, uint8_t flags) {
+    using enum ToolbarButtonStyle;
+    if (command == toolbar_command::Divider) return Divider;
+    if (flags & 1) return Separator;
+    constexpr uint8_t RadioBits = 6;
+    constexpr std::pair<uint8_t, ToolbarButtonStyle> Bits[] = {
+        {2, Checkable}, {RadioBits, Radio}, {8, Split}, {128, DropDown}};
+    uint8_t style = 0;
+    for (const auto& [bits, flag] : Bits) {
+        if ((flags & bits) == bits) style |= static_cast<uint8_t>(flag);
+    }
+    return style == 0 ? Plain : ToolbarButtonStyle(style);
+}
 
 ToolbarButton::ToolbarButton(const ToolbarButtonRecord& record)
     : command(record.command),

@@ -26,7 +26,7 @@ inline constexpr int ToggleCollapsed = 9999;
 }  // namespace toolbar_command
 
 enum class ToolbarButtonStyle : uint8_t {
-    Plain = 0,
+    Plain = 1,  // None of the others.
     Checkable = 2,
     Radio = 4,      // With Checkable. The radio buttons of one tab form one group.
     Split = 8,      // Its right end sends a second command.
@@ -35,6 +35,10 @@ enum class ToolbarButtonStyle : uint8_t {
     Divider = 64,  // What follows the first one is aligned to the right.
 };
 VESK_FLAGS(ToolbarButtonStyle);
+
+/// The style of a button described by flag bits, most telling first: the divider's command makes a divider, bit 0 a
+/// separator; otherwise bit 1 checkable, bits 1 and 2 together a radio button, bit 3 split, bit 7 drop-down.
+ToolbarButtonStyle ToolbarButtonStyleFromFlags(CommandId command, uint8_t flags);
 
 struct ToolbarButtonRecord {
     CommandId command = 0;
