@@ -282,6 +282,24 @@ TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
     }
 }
 
+/// Each TrueType family once, in order, none of the vertical "@" faces or hidden "." ones; only symbol fonts are marked.
+TEST(FontCombo, ListsEachFamilyOnceAndMarksSymbolFonts) {
+    gui::TestWindow window;
+    const ComboBox fonts = CreateFontCombo(window, Drop, L"Tahoma");
+    StringList names;
+    for (int index = 0; index < fonts.Count(); ++index) {
+        names.push_back(fonts.GetItemText(index));
+        EXPECT_FALSE(names.back().starts_with(L'@') || names.back().starts_with(L'.')) << WideToUtf8(names.back());
+        EXPECT_EQ(fonts.GetItemData(index), names.back() == L"Marlett" || names.back() == L"Symbol" ? 1 : 0)
+            << WideToUtf8(names.back());
+    }
+    ASSERT_GT(names.size(), 1u);
+    const auto same = [](const WideString& left, const WideString& right) { return EqualsNoCase(left, right); };
+    EXPECT_TRUE(std::ranges::is_sorted(names, LessNoCase()));
+    EXPECT_EQ(std::ranges::adjacent_find(names, same), names.end());
+    EXPECT_EQ(fonts.SelectedText(), L"Tahoma");
+}
+
 /// The arrow of a drawn drop part hangs from the middle of the button's height.
 TEST(Buttons, ADropArrowHangsFromHalfTheHeight) {
     constexpr int Height = 40;

@@ -175,6 +175,32 @@ TEST(Dialog, ModelessOnesFollowTheFrameAndAreOnlyActivatedWhenOpen) {
     EXPECT_EQ(dialog.events, "iad");
 }
 
+/// Opened again, a tool window comes to the front; stored sizes below its minimum are raised to it, caption included.
+TEST(ToolWindow, OpensOnceAndKeepsItsMinimumSize) {
+    constexpr int CaptionAllowance = 10;
+    const WideString section = L"ToolWindowTest";
+    WriteSettingInt(section, L"Width", 10);
+    WriteSettingInt(section, L"Height", 10);
+    gui::TestWindow owner;
+    ToolWindow tool(section);
+    ASSERT_TRUE(tool.Open(owner, {60, 12}, {40, 10}));
+    const HWND opened = tool.Handle();
+    EXPECT_TRUE(IsModelessWindow(opened));
+    const SIZE minimum = tool.CharsToPixels({40, 10});
+    EXPECT_EQ(ReadSettingInt(section, L"Width", 0), minimum.cx);
+    EXPECT_EQ(ReadSettingInt(section, L"Height", 0), minimum.cy + CaptionAllowance);
+    SetWindowPos(tool, nullptr, 0, 0, 5, 5, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_GE(tool.ScreenRect().width, minimum.cx);
+    EXPECT_GE(tool.ScreenRect().height, minimum.cy + CaptionAllowance);
+
+    SetActiveWindow(owner);
+    ASSERT_TRUE(tool.Open(owner, {60, 12}, {40, 10}));
+    EXPECT_EQ(tool.Handle(), opened);
+    EXPECT_EQ(GetActiveWindow(), opened);
+    tool.Close();
+    EXPECT_FALSE(IsWindow(opened));
+}
+
 TEST(Dialog, BackgroundShowsThroughLabelsAndIsPaintedOncePerSize) {
     gui::TestWindow window(200, 100);
     window.CreateLabel(Intro, L"").Move({150, 10, 40, 40});
