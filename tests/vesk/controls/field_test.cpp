@@ -131,6 +131,21 @@ TEST(SliderNumberBox, WarnsOfARefusedNumberAndKeepsItsPartsInStep) {
     EXPECT_EQ(window.commands.at(0), First);
 }
 
+/// Outside Wine an arrow press moves by a 32nd of the range; Wine's arrows speed up by themselves from steps of one.
+TEST(SliderNumberBox, ArrowsStepByAPartOfTheRangeOutsideWine) {
+    for (const bool wine : {true, false}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .build = 19045, .wine = wine});
+        gui::TestWindow window;
+        window.CreateLabel(First, {}).Move({10, 10, 300, 30});
+        SliderNumberBox box(0, 100);
+        ASSERT_TRUE(box.CreateInPlaceOf(window, First));
+        box.SetValue(50);
+        SetFocus(gui::FindChildByClass(box, WC_EDITW));
+        gui::PressKey(VK_UP);
+        EXPECT_EQ(box.Value(), wine ? 51 : 53);
+    }
+}
+
 /// The box carries on the surface of the panel it stands on.
 TEST(SliderNumberBox, PaintsItsParentsBackground) {
     gui::TestWindow window;
@@ -282,7 +297,8 @@ TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
     }
 }
 
-/// Each TrueType family once, in order, none of the vertical "@" faces or hidden "." ones; only symbol fonts are marked.
+/// Each TrueType family once, in order, none of the vertical "@" faces or hidden "." ones; only symbol fonts are
+/// marked.
 TEST(FontCombo, ListsEachFamilyOnceAndMarksSymbolFonts) {
     gui::TestWindow window;
     const ComboBox fonts = CreateFontCombo(window, Drop, L"Tahoma");

@@ -5,6 +5,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/scope.h"
+#include "vesk/core/system_info.h"
 #include "vesk/window/dialog_background.h"
 #include "vesk/window/tooltips.h"
 
@@ -36,7 +37,9 @@ void SliderNumberBox::OnInit() {
     AttachThemedBackground(*this, DialogBackground::Painter()).SetParentColor();
     const UpDown arrows = CreateUpDown(SpinId, minimum_, maximum_, minimum_);
     arrows.ChangeStyle(0, UDS_ALIGNRIGHT);
-    arrows.Setup(minimum_, maximum_, std::max((maximum_ - minimum_) / ClicksAcrossRange, 1));
+    // Wine speeds the arrows up by itself, from steps of one.
+    const int step = IsRunningUnderWine() ? 1 : std::max((maximum_ - minimum_) / ClicksAcrossRange, 1);
+    arrows.Setup(minimum_, maximum_, step);
     Item(EditId).ChangeStyle(ES_NUMBER, 0);
     const Trackbar slider = CreateTrackbar(SliderId, TBS_AUTOTICKS);
     slider.SetRange(0, SliderSteps);
