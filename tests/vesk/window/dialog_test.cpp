@@ -319,6 +319,25 @@ TEST(PropertySheet, StaysOpenUntilThePageAgrees) {
     EXPECT_TRUE(sheet.Run(nullptr, L"Opties", 1));
 }
 
+/// A page that points at one of its fields first brings itself to the front of the sheet.
+TEST(PropertySheet, APageBalloonBringsItsPageToTheFront) {
+    NamePage<PropertyPage> first;
+    NamePage<PropertyPage> second;
+    TabbedSheet sheet;
+    sheet.Add(first, L"Algemeen", {200, 100});
+    sheet.Add(second, L"Overig", {200, 100});
+    gui::ExpectDialog user(L"Opties", [&](DialogItems items) {
+        items.Send(PSM_SETCURSEL, 0);
+        ASSERT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), first.Handle());
+        second.ShowPageBalloon(Name, L"Een naam is nodig.");
+        EXPECT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), second.Handle());
+        EXPECT_TRUE(second.GetBalloon().IsShown());
+        EXPECT_EQ(second.GetBalloon().Text(), L"Een naam is nodig.");
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(sheet.Run(nullptr, L"Opties", 1));
+}
+
 /// A handler that the page has for the sheet's notification answers before the page's own OK.
 TEST(PropertySheet, APagesHandlerAnswersTheSheetFirst) {
     struct CountingPage : NamePage<PropertyPage> {

@@ -101,7 +101,7 @@ bool IsSheetMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void PropertyPage::Activate() {
-    const NativeWindow sheet = Parent();
+    const NativeWindow sheet = Sheet();
     const LRESULT index = sheet.Send(PSM_HWNDTOINDEX, Handle());
     const auto current = reinterpret_cast<HWND>(sheet.Send(PSM_GETCURRENTPAGEHWND));
     if (index >= 0 && current != Handle()) sheet.Send(PSM_SETCURSEL, index);
