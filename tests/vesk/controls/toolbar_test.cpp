@@ -99,6 +99,27 @@ TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
                                   toolbar_command::Divider}));
 }
 
+// A setting reaches each tab's first button of a command; a second command reaches all of them.
+TEST(ToolbarModel, ASecondCommandReachesEveryButtonOfItsCommand) {
+    static constexpr ToolbarButtonRecord Twice[] = {{Save, picture::CaptionSave, L"Bewaar", {}, Style::Split},
+                                                    {Save, picture::CaptionSave, L"Bewaar ook", {}, Style::Split}};
+    constexpr ToolbarTabRecord Tabs[] = {{FileTab, L"Partituur", Twice}, {EditTab, L"Bewerk", Twice}};
+    gui::TestWindow owner(1000, 300);
+    TabbedToolbar toolbar;
+    toolbar.Create(owner, Tabs);
+    toolbar.SetButtonSecondCommand(Save, SaveMenu);
+    toolbar.SetButtonHidden(Save, true);
+    for (int tab = 1; tab <= 2; ++tab) {
+        const ToolbarTab& buttons = toolbar.Model().Tabs()[tab];
+        const auto saves = std::ranges::count_if(buttons.buttons, [](const ToolbarButton& button) {
+            return button.command == Save && button.secondCommand == SaveMenu;
+        });
+        EXPECT_EQ(saves, 2);
+        EXPECT_TRUE(buttons.buttons[0].hidden);
+        EXPECT_FALSE(buttons.buttons[1].hidden);
+    }
+}
+
 TEST(ToolbarModel, FlagsGiveTheStyleMostTellingFirst) {
     constexpr std::tuple<int, uint8_t, Style> cases[] = {
         {toolbar_command::Divider, 1 | 2 | 128, Style::Divider},

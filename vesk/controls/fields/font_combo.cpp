@@ -14,8 +14,9 @@ FontFamilies InstalledTrueTypeFamilies() {
     const auto collect = [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM families) CALLBACK -> int {
         const wchar_t initial = font->lfFaceName[0];
         if ((type & TRUETYPE_FONTTYPE) && initial != L'@' && initial != L'.') {
-            // A family is offered once, among the symbol fonts when any of its character sets is the symbol one.
-            (*reinterpret_cast<FontFamilies*>(families))[font->lfFaceName] |= font->lfCharSet == SYMBOL_CHARSET;
+            // A family is offered once, among the symbol fonts when the first of its character sets listed is the
+            // symbol one.
+            reinterpret_cast<FontFamilies*>(families)->try_emplace(font->lfFaceName, font->lfCharSet == SYMBOL_CHARSET);
         }
         return TRUE;
     };

@@ -69,7 +69,8 @@ void TabbedToolbar::SetBeta(bool beta) {
 }
 
 void TabbedToolbar::SetButtonSecondCommand(CommandId command, CommandId second) {
-    model_.Set<int>(command, &ToolbarButton::secondCommand, second);
+    // Unlike the other settings, this one reaches every button of the command, not only each tab's first.
+    model_.SetEvery<int>(command, &ToolbarButton::secondCommand, second);
 }
 
 void TabbedToolbar::SetButtonHidden(CommandId command, bool hidden) {

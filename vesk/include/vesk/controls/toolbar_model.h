@@ -144,6 +144,15 @@ public:
         }
         return changed;
     }
+    /// The same for every button of the command on every tab.
+    template <class Value>
+    void SetEvery(int command, Value ToolbarButton::*field, const Value& value) {
+        for (ToolbarTab& tab : tabs_) {
+            for (ToolbarButton& button : tab.buttons) {
+                if (button.command == command) button.*field = value;
+            }
+        }
+    }
     /// Stops at a button that is not checkable; a radio button cannot be unchecked. True when anything changed.
     bool SetChecked(int command, bool checked);
     /// The change of state that a click on a button of the current tab makes.
