@@ -236,7 +236,9 @@ private:
     }
 
     std::optional<int> TypedPercent() const {
-        const std::optional<int> percent = TryParseInt(GetDlgItemString(PercentId));
+        // Only digits: a sign or a blank makes no scale.
+        const WideString text = GetDlgItemString(PercentId);
+        const std::optional<int> percent = IsAllDigits(text) ? TryParseInt(text) : std::nullopt;
         return percent >= MinPercent && percent <= MaxPercent ? percent : std::nullopt;
     }
 

@@ -29,14 +29,17 @@ public:
     int Value() const { return value_; }
 
 private:
-    // In staff units.
-    static constexpr double UsualBar = 5.2;
-    static constexpr double NarrowestBar = 1.225;
+    // Bars per staff height of line: a usual bar is 5.2 staff heights wide, the narrowest 1.225. Kept as the
+    // factors they have always been, so that a line of exactly so many staff heights gives the same count.
+    static constexpr float UsualBar = 0.19230769f;
+    static constexpr float NarrowestBar = 0.8163265f;
 
-    static int BarsThatFit(const Score& score, double barWidth) {
-        constexpr double Margins = 28;
-        constexpr double MostBars = 9999;
-        return static_cast<int>(std::clamp((score.pageWidth - Margins) / score.staffSize / barWidth, 1.0, MostBars));
+    static int BarsThatFit(const Score& score, float barsPerStaffHeight) {
+        constexpr float Margins = 28;
+        constexpr int MostBars = 9999;
+        const float bars = (score.pageWidth - Margins) / score.staffSize * barsPerStaffHeight;
+        // Written so that a page or staff size of no sense, which gives no number, still gives one bar.
+        return bars >= MostBars ? MostBars : bars >= 1 ? static_cast<int>(bars) : 1;
     }
 
     void OnInit() override {

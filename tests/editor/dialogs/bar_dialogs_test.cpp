@@ -116,6 +116,41 @@ TEST_F(BarDialogs, VoltaBoxesAndListFollowEachOther) {
     EXPECT_TRUE(volta.openEnd);
 }
 
+TEST_F(BarDialogs, VoltaOfOnePassBecomesASetAndAnEmptyListRemovesIt) {
+    MeasureSpan& volta = score->NewMeasureSpan({3}, false);
+    volta.SetRange(score->measures[1], score->measures[2]);
+    const auto checked = [](DialogItems dialog) {
+        std::wstring boxes;
+        for (int box = 103; box <= 110; ++box) boxes += dialog.Item(box).Send(BM_GETCHECK) == BST_CHECKED ? L'x' : L'.';
+        return boxes;
+    };
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        EXPECT_EQ(dialog.GetDlgItemString(112), L"Aangepast:");
+        EXPECT_EQ(dialog.GetDlgItemString(111), L"3");
+        EXPECT_EQ(checked(dialog), L"..x.....");
+        EXPECT_EQ(dialog.Item(115).Send(BM_GETCHECK), BST_CHECKED) << "a closed end";
+        Press(dialog, L"1");
+        EXPECT_EQ(dialog.GetDlgItemString(111), L"1, 3");
+        dialog.Item(111).SetText(L"1-3, 5");
+        EXPECT_EQ(checked(dialog), L"xxx.x...");
+        Press(dialog, L"OK");
+    });
+    EXPECT_TRUE(VoltaCommand(editor, volta));
+    EXPECT_EQ(FormatPassList(volta.passes, false), L"1-3, 5");
+
+    for (const wchar_t* removing : {L"", L"0"}) {
+        const gui::ExpectDialog remove([&](DialogItems dialog) {
+            dialog.Item(111).SetText(removing);
+            EXPECT_EQ(checked(dialog), L"........");
+            Press(dialog, L"OK");
+        });
+        EXPECT_TRUE(VoltaCommand(editor, volta));
+        EXPECT_FALSE(volta.IsPlaced()) << "the list \"" << WideToUtf8(removing) << "\" removes the volta";
+        editor.UndoLastAction();
+        ASSERT_TRUE(volta.IsPlaced());
+    }
+}
+
 TEST_F(BarDialogs, Tuplet) {
     Tuplet& tuplet = AddTuplet(*chords[0], *chords[2]);
     const auto run = [&] { return EditTuplet(editor, tuplet); };

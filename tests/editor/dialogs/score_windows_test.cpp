@@ -1124,6 +1124,9 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
             };
             gui::Click(gui::FindChild(dialog, L"Aangepaste Toonladder:"));
             expectComplaint(L"Aangepaste Toonladder:", L"5", L"Voer een geldige toonladder in tussen 10 en 600.");
+            gui::ReplaceText(FieldAfter(dialog, L"Aangepaste Toonladder:"), L"50");
+            EXPECT_EQ(BalloonText(dialog), L"") << "a good scale takes the complaint away";
+            expectComplaint(L"Aangepaste Toonladder:", L"+50", L"Voer een geldige toonladder in tussen 10 en 600.");
             gui::Click(gui::FindChild(dialog, L"Ware Grootte"));
             if (variant == 0) {
                 expectComplaint(L"Maximale Regels per Pagina:", L"0",

@@ -22,7 +22,7 @@ public:
     bool openEnd;
 
 private:
-    enum Control { GroupId = 101, PassIdBase, ListId = 111, OpenEndId = 114, ClosedEndId };
+    enum Control { GroupId = 101, PassIdBase, ListId = 111, ListLabelId, OpenEndId = 114, ClosedEndId };
 
     static constexpr int PassesWithBox = 8;
 
@@ -35,7 +35,7 @@ private:
             boxes.AddCheckBox(PassIdBase + pass).AddColumnGap();
             OnClick(PassIdBase + pass, [this, pass] { TogglePass(pass); });
         }
-        LayoutBox& custom = group.AddRowGap().AddBox().AddLabel(NewLabel(L"Aangepast:")).AddColumnGap();
+        LayoutBox& custom = group.AddRowGap().AddBox().AddLabel(NewLabel(L"Aangepast:", ListLabelId)).AddColumnGap();
         CreateEdit(ListId, FormatPassList(passes, false));
         custom.AddEdit(ListId, 0);
         OnControl(ListId, EN_CHANGE, [this] { ReadList(); });
