@@ -30,6 +30,9 @@ public:
         if (refuse) return false;
         printed.push_back(paper.id);
         for (const ScorePart& part : pages.GetScore().parts) printedParts.push_back(part.visible);
+        printedVoices.clear();
+        for (int voice = 0; voice < VoiceCount; ++voice)
+            printedVoices.push_back(!pages.Root().GetOwner() || pages.Root().GetOwner()->IsVoiceShown(voice));
         return true;
     }
 
@@ -37,6 +40,7 @@ public:
     bool refuse = false;
     std::vector<PaperId> printed;
     std::vector<bool> printedParts;
+    std::vector<bool> printedVoices;
 };
 
 /// The windows in which a whole score is set up, each over a window of its own.
@@ -1148,6 +1152,39 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     EXPECT_TRUE(hostedEditor.IsModified());
     hostedEditor.UndoLastAction();
     EXPECT_TRUE(Stored() == before);
+}
+
+TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTicked) {
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        gui::Click(FieldAfter(dialog, L"%"), POINT{20, 6});
+        gui::WaitForIdle();
+        // The panel's controls, found by their texts, with the ids they carry.
+        const auto control = [&](const wchar_t* text, int id) {
+            const NativeWindow found = gui::FindChild(dialog, text);
+            EXPECT_EQ(GetDlgCtrlID(found.Handle()), id) << WideToUtf8(text);
+            return found;
+        };
+        EXPECT_FALSE(control(L"Druk alleen Tekst af", 1000).IsEnabled()) << "only text needs a score of one staff";
+        const wchar_t* const layers[] = {L"1", L"2", L"3", L"4"};
+        for (int layer = 0; layer < 4; ++layer) {
+            const NativeWindow box = control(layers[layer], 1003 + layer);
+            EXPECT_FALSE(box.IsEnabled()) << layer;
+            EXPECT_EQ(box.Send(BM_GETCHECK), BST_CHECKED) << "the view shows every voice";
+        }
+        const ListView parts(FieldAfter(dialog, L"Druk Alleen Geselecteerde Stemmen af"));
+        EXPECT_EQ(GetDlgCtrlID(parts.Handle()), 1008);
+        EXPECT_FALSE(parts.IsEnabled());
+        gui::Click(control(L"Druk Alleen Geselecteerde Spraken af", 1002));
+        EXPECT_TRUE(control(L"2", 1004).IsEnabled());
+        gui::Click(control(L"2", 1004));
+        gui::Click(control(L"Druk Alleen Geselecteerde Stemmen af", 1007));
+        EXPECT_TRUE(parts.IsEnabled());
+        EXPECT_EQ(parts.GetItemText(1, 0), L"Cello");
+        Press(dialog, L"Afdrukken...");
+    });
+    ShowPrintPreview(owner.Handle(), hostedEditor);
+    EXPECT_EQ(host.printedVoices, (std::vector<bool>{true, false, true, true})) << "voice 2 left out";
+    EXPECT_EQ(host.printedParts, (std::vector<bool>{true, true})) << "no part chosen prints them all";
 }
 
 TEST_F(ScoreWindows, PrintingShowsAHiddenPartAndOnlyTextOfOneStaffWithMusicUntilThePreviewEnds) {
