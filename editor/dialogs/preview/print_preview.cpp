@@ -163,7 +163,11 @@ private:
 
         for (const Control id : {TrueSizeId, FitToPaperId, CustomScaleId}) OnClick(id, [this] { OnScaleKindChosen(); });
         OnControl(PercentId, CBN_EDITCHANGE, [this] { OnPercentTyped(); });
-        OnComboSelect(PercentId, [this] { OnPercentTyped(); });
+        // The box shows a chosen entry only after telling of the choice.
+        OnComboSelect(PercentId, [this] {
+            SetDlgItemString(PercentId, Combo(PercentId).SelectedText());
+            OnPercentTyped();
+        });
         OnControl(PercentId, CBN_KILLFOCUS, [this] { CommitPercent(); });
     }
 

@@ -29,6 +29,7 @@ public:
     bool PrintScore(HWND, const ScorePages& pages, const PdfPaper& paper) override {
         if (refuse) return false;
         printed.push_back(paper.id);
+        printedScale = paper.scale;
         for (const ScorePart& part : pages.GetScore().parts) printedParts.push_back(part.visible);
         printedVoices.clear();
         for (int voice = 0; voice < VoiceCount; ++voice)
@@ -41,6 +42,7 @@ public:
     std::vector<PaperId> printed;
     std::vector<bool> printedParts;
     std::vector<bool> printedVoices;
+    float printedScale = 0;
 };
 
 /// The windows in which a whole score is set up, each over a window of its own.
@@ -1185,6 +1187,20 @@ TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTic
     ShowPrintPreview(owner.Handle(), hostedEditor);
     EXPECT_EQ(host.printedVoices, (std::vector<bool>{true, false, true, true})) << "voice 2 left out";
     EXPECT_EQ(host.printedParts, (std::vector<bool>{true, true})) << "no part chosen prints them all";
+}
+
+TEST_F(ScoreWindows, PrintPreviewPrintsAtTheScaleChosenFromTheList) {
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        gui::Click(gui::FindChild(dialog, L"Aangepaste Toonladder:"));
+        const NativeWindow scale = FieldAfter(dialog, L"Aangepaste Toonladder:");
+        EXPECT_EQ(scale.GetText(), L"100");
+        // The arrow key moves the list's choice before the box shows it.
+        gui::PressKey(VK_DOWN);
+        EXPECT_EQ(scale.GetText(), L"75");
+        Press(dialog, L"Afdrukken...");
+    });
+    ShowPrintPreview(owner.Handle(), hostedEditor);
+    EXPECT_FLOAT_EQ(host.printedScale, 0.75f);
 }
 
 TEST_F(ScoreWindows, PrintingShowsAHiddenPartAndOnlyTextOfOneStaffWithMusicUntilThePreviewEnds) {
