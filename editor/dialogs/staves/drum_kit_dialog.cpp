@@ -35,6 +35,7 @@ enum Control {
 constexpr ListColumn Columns[] = {
     {L"MIDI-noot#", 10}, {L"Nootnaam", 10},     {L"Instrumentnaam", 20, LVCFMT_LEFT, true},
     {L"Nootkop", 10},    {L"Notenbalklijn", 8}, {L"Standaard", 8}};
+constexpr int NoteNameColumn = 1;
 
 /// By NoteheadGroup.
 constexpr const wchar_t* NoteheadShapeNames[] = {L"Normaal",           L"Kruis", L"Diamant",   L"Triangle Boven",
@@ -76,6 +77,7 @@ private:
         const bool showsNoteNames = IsFeatureOn(Feature::Drumkitmidinotename);
         const ListView list = CreateListView(ListId);
         ListViewAddColumns(list, Columns);
+        SetListColumnVisible(list, NoteNameColumn, showsNoteNames);
         AddTooltip(ListId, L"Instrumentlijst van drumkits");
         Layout().AddArea(ListId, {showsNoteNames ? 82.0f : 70.0f, 25});
         for (int note = 0; note < PitchCount; ++note) {
@@ -127,7 +129,7 @@ private:
         const DrumKitEntry& entry = kit_.GetNoteEntry(note);
         const auto shape = static_cast<size_t>(entry.notehead);
         const StringList cells = {Format(L"%d", note),
-                                  IsFeatureOn(Feature::Drumkitmidinotename) ? MidiNoteName(note) : WideString(),
+                                  MidiNoteName(note),
                                   entry.name,
                                   shape < std::size(NoteheadShapeNames) ? NoteheadShapeNames[shape] : L"",
                                   Format(L"%d", entry.position),

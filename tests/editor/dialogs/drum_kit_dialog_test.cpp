@@ -75,22 +75,5 @@ TEST(DrumKitDialog, KeepsOneDefaultPerLineAndChecksWhatIsTyped) {
     EXPECT_FALSE(kit->GetNoteEntry(36).IsDefined());
 }
 
-// Without the note names their column stands empty in the narrower dialog.
-TEST(DrumKitDialog, LeavesTheNoteNameColumnEmptyWithoutItsFeature) {
-    const ScopedFeatures features(FeatureChoices::AllOff());
-    const gui::ExpectDialog user([](DialogItems dialog) {
-        const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
-        wchar_t title[32] = {};
-        LVCOLUMNW column{.mask = LVCF_TEXT | LVCF_WIDTH, .pszText = title, .cchTextMax = 32};
-        ASSERT_TRUE(ListView_GetColumn(list.Handle(), NoteNameColumn, &column));
-        EXPECT_STREQ(title, L"Nootnaam");
-        EXPECT_GT(column.cx, 0);
-        for (const int note : {0, 60, 127}) EXPECT_EQ(list.GetItemText(note, NoteNameColumn), L"") << note;
-        EXPECT_EQ(list.GetItemText(38, NameColumn), L"Snare");
-        Press(dialog, L"Annuleer");
-    });
-    EXPECT_FALSE(RunDrumKitDialog(nullptr, SmallKit()));
-}
-
 }  // namespace
 }  // namespace varnelo
