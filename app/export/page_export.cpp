@@ -17,7 +17,9 @@
 namespace varnelo {
 namespace {
 
+/// The image type id of the last image export.
 constexpr UserSetting<int> DefaultCodec{L"DefaultCodec", static_cast<int>(ImageType::Png)};
+constexpr int NoImageType = -1;
 
 uint64_t PagePixels(const ScorePages& pages, int dotsPerInch) {
     const auto dots = [&](float millimetres) {
@@ -104,15 +106,17 @@ TaskResult WritePdf(Notices& notices, HWND owner, const ScorePages& pages, const
 }  // namespace
 
 WideString DefaultImageExtension() {
+    // A stored id that names no type (-1 after an export that had none) proposes no extension.
     const std::wstring_view extensions = DescribeImageType(static_cast<ImageType>(DefaultCodec.Read())).extensions;
-    return extensions.empty() ? WideString(L".png") : WideString(extensions.substr(0, extensions.find(L';')));
+    return WideString(extensions.substr(0, extensions.find(L';')));
 }
 
 TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
     const HWND owner = services.owner;
     const std::optional<int> dotsPerInch = RunExportImageDialog(owner);
     if (!dotsPerInch) return TaskResult::Cancelled;
-    if (const std::optional<ImageType> type = ImageTypeFromExtension(path)) DefaultCodec.Write(static_cast<int>(*type));
+    const std::optional<ImageType> type = ImageTypeFromExtension(path);
+    DefaultCodec.Write(type ? static_cast<int>(*type) : NoImageType);
     RememberFolderOf(path);
 
     const std::unique_ptr<OutputPages> output = OutputPages::Prepare(owner, view);

@@ -68,6 +68,24 @@ TEST_F(Export, EachPickerProposesANameAndStartsOnItsOwnType) {
     EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
 }
 
+// The image picker starts on the type of the last image export: at first PNG, and on none when the stored id names no
+// type.
+TEST_F(Export, TheImagePickerProposesTheTypeLastExported) {
+    const struct {
+        std::optional<int> stored;
+        const wchar_t* proposed;
+    } cases[] = {{std::nullopt, L".png"}, {3, L".jpg"}, {33, L".wbmp"}, {-1, L""}, {34, L""}};
+    for (const auto& [stored, proposed] : cases) {
+        if (stored) {
+            ASSERT_TRUE(WriteSettingInt(sections::Settings, L"DefaultCodec", *stored));
+        } else {
+            std::ignore = DeleteSetting(sections::Settings, L"DefaultCodec");
+        }
+        EXPECT_EQ(DefaultImageExtension(), proposed) << stored.value_or(-99);
+    }
+    std::ignore = DeleteSetting(sections::Settings, L"DefaultCodec");
+}
+
 /// Keeps what it was asked to start, and starts nothing.
 class RecordingSuite final : public ProgramSuite {
 public:
