@@ -1,6 +1,7 @@
 #include "app/frame/playback_bar.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/frame/item_ids.h"
 #include "app/frame/main_score_window.h"
@@ -93,8 +94,10 @@ PopupMenu TempoScaleMenu() {
     return menu;
 }
 
-Picture BeatPicture(int ticks) {
+/// None for a beat of two dots or more, which has no picture: the button keeps the one it shows.
+std::optional<Picture> BeatPicture(int ticks) {
     const Duration beat = TicksToDuration(ticks).value_or(Duration{});
+    if (beat.dots > 1) return std::nullopt;
     const int index = static_cast<int>(std::max(beat.code, DurationCode::Whole));
     return PictureAt(beat.dots > 0 ? picture::DottedWholeBeat : picture::WholeBeat, index);
 }
@@ -193,7 +196,7 @@ void PlaybackBar::UpdateTempoDisplays() {
     const Tempo tempo = bar ? bar->tempo : view.GetScore().tempo;
     if (std::exchange(tempo_, tempo) != tempo) {
         const NativeWindow button = window_.Item(Command::TempoOfRange);
-        SetButtonImage(button, BeatPicture(tempo.beat));
+        if (const std::optional<Picture> picture = BeatPicture(tempo.beat)) SetButtonImage(button, *picture);
         button.SetText(Format(L"= %d BPM", tempo.bpm));
     }
     if (std::exchange(tempoScale_, view.tempoScalePercent) != view.tempoScalePercent) {
