@@ -168,6 +168,9 @@ void MainScoreWindow::OpenCommandLine(const StringList& arguments) {
 
 void MainScoreWindow::OnCommand(int id, int) {
     const auto command = static_cast<Command>(id);
+    // A crash report names the last command that came in from the loop itself; one sent while another runs is
+    // named by the phase.
+    if (CurrentProgramPhase() == static_cast<int32_t>(ProgramPhase::MessageLoop)) SetLastCommand(id);
     if (IsInitialising() || tearingDown_ || !commands_.Has(command)) return;
     if (!IsBackgroundCommand(command)) {
         notices_->HideBannerUnlessHeld();

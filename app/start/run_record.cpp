@@ -147,7 +147,6 @@ void RunRecord::CountRun() {
 }
 
 void RunRecord::OnCommandStarting(Command command) {
-    SetLastCommand(static_cast<int32_t>(command));
     commandUse_.CountCommandUse(static_cast<uint16_t>(command));
     if (const TimeValue now = CurrentTime(); thanksDue_ && now - lastActivity_ > ActivitySpell) {
         lastActivity_ = now;

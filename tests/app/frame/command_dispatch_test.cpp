@@ -3,6 +3,7 @@
 
 #include "app/frame/command_table.h"
 #include "tests/app/documents/document_fixture.h"
+#include "vesk/core/diagnostics.h"
 
 namespace varnelo {
 namespace {
@@ -50,6 +51,39 @@ TEST_F(CommandDispatch, EveryIdThatTheWindowAnswersHasAHandler) {
     for (const auto& [first, last] : Answered) {
         for (int id = first; id <= last; ++id) EXPECT_TRUE(commands.Has(static_cast<Command>(id))) << id;
     }
+}
+
+// What a crash report tells of the main thread: the id of the command that runs, and the last that came from the loop
+// itself; a command sent while another runs, or before the loop, leaves that one alone.
+TEST_F(CommandDispatch, ARunningCommandIsThePhaseAndTheLastOneFromTheLoopIsKept) {
+    const int32_t before = CurrentProgramPhase();
+    const int32_t outer = static_cast<int32_t>(Command::FocusView);
+    const int32_t inner = static_cast<int32_t>(Command::ShowShareIcons);
+    const auto send = [&](int32_t id) { SendMessageW(window->Handle(), WM_COMMAND, id, 0); };
+    struct Seen {
+        int32_t phase;
+        int32_t last;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    window->Commands().Add(Command::FocusView, [&] {
+        seen.push_back({CurrentProgramPhase(), LastCommand()});
+        send(inner);
+    });
+    window->Commands().Add(Command::ShowShareIcons, [&] { seen.push_back({CurrentProgramPhase(), LastCommand()}); });
+
+    SetProgramPhase(ProgramPhase::MessageLoop);
+    SetLastCommand(0);
+    send(outer);
+    EXPECT_EQ(seen, (std::vector<Seen>{{outer, outer}, {inner, outer}}));
+    EXPECT_EQ(CurrentProgramPhase(), static_cast<int32_t>(ProgramPhase::MessageLoop));
+
+    SetProgramPhase(ProgramPhase::InterfaceStartUp);
+    send(inner);
+    EXPECT_EQ(seen.back(), (Seen{inner, outer}));
+    EXPECT_EQ(LastCommand(), outer);
+    EXPECT_EQ(CurrentProgramPhase(), static_cast<int32_t>(ProgramPhase::InterfaceStartUp));
+    SetProgramPhase(before);
 }
 
 }  // namespace

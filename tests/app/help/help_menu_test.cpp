@@ -98,6 +98,90 @@ TEST_F(MainHelpMenuTest, TheTutorialsItemOpensItsPageOnTheMakersSiteOrSaysThatTh
     EXPECT_EQ(browser.OpenedAddress(), L"https://old.test/viruruzi/nl/tutorial.html");
 }
 
+/// A suite whose missing programs the test decides.
+class SuiteMissing final : public ProgramSuite {
+public:
+    explicit SuiteMissing(int missing) : missing_(missing) {}
+    int CountMissingRelatedPrograms() const override { return missing_; }
+
+private:
+    int missing_;
+};
+
+using MenuRow = std::pair<WideString, int>;
+
+std::vector<MenuRow> Rows(HMENU menu) {
+    std::vector<MenuRow> rows;
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) rows.push_back(ItemAt(menu, position));
+    return rows;
+}
+
+// The whole menu, row for row: a distributor adds its own page first, and the extras are offered only while some
+// related program is missing.
+TEST(MainHelpMenu, HoldsEveryRowWithTheDistributorsPageAndTheExtrasOnlyWhenSomethingIsMissing) {
+    constexpr int Popup = -1;
+    const struct {
+        const wchar_t* distributor;
+        int missing;
+    } cases[] = {{L"", 0}, {L"Muziekhuis Alkmaar", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.distributor));
+        const SettingsKey distributor = SettingsKey::Machine(L"Distributor");
+        distributor.DeleteTree();
+        if (*c.distributor) {
+            ASSERT_TRUE(distributor.WriteString(L"Name", c.distributor));
+        }
+        SuiteMissing suite(c.missing);
+        const ScopedService<ProgramSuite> scoped(suite);
+        const UniqueMenu bar(CreateMenu());
+        PopupMenu file;
+        file.AppendItem(Command::Open, L"Open");
+        AppendMenuW(bar.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(std::move(file).Release().release()), L"&Bestand");
+        AddHelpMenu(bar.get());
+
+        EXPECT_EQ(
+            Rows(GetSubMenu(bar.get(), 0)),
+            (std::vector<MenuRow>{{L"Open", static_cast<int>(Command::Open)}, {L"", 9049}, {L"E&xit\tAlt+F4", 801}}));
+        ASSERT_EQ(gui::MenuTexts(bar.get()).at(1), L"&Help");
+        std::vector<MenuRow> help = {{L"&Help-inhoud\tF1", 9},
+                                     {L"", 0},
+                                     {L"Varnelo Startpagina", 9005},
+                                     {L"Varnelo delen", Popup},
+                                     {L"Technische Ondersteuning", 9006},
+                                     {L"Varnelo Communityforum", 9014},
+                                     {L"Varnelo FAQ-pagina", 9016},
+                                     {L"Verzend Suggestie voor Verbetering of Feedback", 9007},
+                                     {L"Verzend Foutrapport", 9008},
+                                     {L"&Controleer voor Bijgewerkte Versie...", 9003},
+                                     {L"Aanmelden voor Nieuwsbrief", 9010},
+                                     {L"", 0},
+                                     {L"Like Orvik Software op Facebook", 9030},
+                                     {L"Volg Orvik Software op Twitter", 9031},
+                                     {L"", 0},
+                                     {L"Audio Software Downloadcatalogus", 9012},
+                                     {L"Orvik Software Startpagina", 9009},
+                                     {L"&Over Varnelo...", 9090}};
+        if (c.missing > 0) help.insert(help.begin() + 9, {L"&Installeer Optionele Tools en Extra's...", 9002});
+        if (*c.distributor) help.insert(help.begin() + 2, {L"Muziekhuis Alkmaar Startpagina", 9001});
+        const HMENU helpMenu = GetSubMenu(bar.get(), 1);
+        EXPECT_EQ(Rows(helpMenu), help);
+        EXPECT_EQ(Rows(FindSubmenu(helpMenu, L"Varnelo delen")),
+                  (std::vector<MenuRow>{
+                      {L"Delen op Facebook", 9310}, {L"Delen op Twitter", 9311}, {L"Delen op LinkedIn", 9316}}));
+    }
+    SettingsKey::Machine(L"Distributor").DeleteTree();
+}
+
+TEST_F(MainHelpMenuTest, TheDistributorsItemOpensTheDistributorsAddress) {
+    const SettingsKey distributor = SettingsKey::Machine(L"Distributor");
+    ASSERT_TRUE(distributor.WriteString(L"Name", L"Muziekhuis Alkmaar"));
+    ASSERT_TRUE(distributor.WriteString(L"URL", L"https://muziekhuis.test/varnelo"));
+    const BrowserStandIn browser(folder);
+    window->Run(Command::DistributorPage);
+    EXPECT_EQ(browser.OpenedAddress(), L"https://muziekhuis.test/varnelo");
+    distributor.DeleteTree();
+}
+
 TEST(BetaBuild, IsOneForLongerTheEarlierItsVersion) {
     constexpr TimeValue Built = 1'700'000'000;
     constexpr TimeValue Day = 24 * 60 * 60;
