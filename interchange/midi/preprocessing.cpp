@@ -103,6 +103,8 @@ Halves SplitAtFixedKey(const MidiTrack& track, int lowestUpperKey) {
             halves.AddToBoth(event);
         }
     }
+    SortByTime(halves.upper);
+    SortByTime(halves.lower);
     return halves;
 }
 

@@ -132,7 +132,9 @@ void Directions::ReadOctaveShift(const XmlNode& shift, const Place& place) {
     constexpr int OneOctave = 8;
     constexpr int TwoOctaves = 15;
     const int number = IntAttribute(shift, L"number", 1);
+    // A shift of more than two octaves is none at all, and neither is its stop.
     const int size = IntAttribute(shift, L"size", 0);
+    if (size > TwoOctaves) return;
     const TypeCode type = ReadTypeAttribute(shift);
     if (type == TypeCode::Stop) return CloseLine(RangeKind::OctaveLine, number, place);
     if ((size != OneOctave && size != TwoOctaves) || (type != TypeCode::Down && type != TypeCode::Up)) return;

@@ -531,6 +531,8 @@ TEST_F(MusicXmlImport, LineMarkingsPairTheirStartsAndStopsByKindNumberAndStaff) 
           shift("stop", 22)},
          "O3 0-1",
          {72, 74, 72, 74, 72}},
+        // A stop of a shift beyond two octaves is no stop, so the line stays open and is lost.
+        {{shift("down", 8) + notes, notes + shift("stop", 22)}, "", {72, 74, 72, 74}},
         // Eight above, over a bar line, in a part that sets the first note's pitch by its alteration.
         {{Pitched("F#5", "half") + shift("down", 8) + Pitched("F#5", "half"),
           Pitched("F#5", "half") + shift("stop", 8) + Pitched("F#5", "half")},

@@ -94,5 +94,33 @@ TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
     EXPECT_FALSE(note.lyrics[0].extender);
 }
 
+// Read as the format means them: a middle note of a tie chain stops one tie and starts the next, a slur without a
+// number is number 1, and only slash="yes" slashes a grace note.
+TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
+    const struct {
+        std::wstring_view content;
+        bool tieStart;
+        bool graceSlash;
+        size_t slurs;
+    } Cases[]{
+        {L"<notations><tied type='stop'/><tied type='start'/></notations>", true, false, 0},
+        {L"<notations><tied type='stop'/></notations>", false, false, 0},
+        {L"<notations><tied/><slur type='start'/><slur type='continue'/></notations>", false, false, 1},
+        {L"<grace slash='no'/>", false, false, 0},
+        {L"<grace slash='yes'/>", false, true, 0},
+        {L"<grace/>", false, false, 0},
+    };
+    for (const auto& [content, tieStart, graceSlash, slurs] : Cases) {
+        const XmlDocument document = ParseXmlDocument(Format(L"<note>%s%s<type>quarter</type></note>", content, C4));
+        const MusicXmlNote note = ReadMusicXmlNote(document.root.children.front(), 1);
+        EXPECT_EQ(note.tieStart, tieStart) << WideToUtf8(content);
+        EXPECT_EQ(note.graceSlash, graceSlash) << WideToUtf8(content);
+        ASSERT_EQ(note.slurs.size(), slurs) << WideToUtf8(content);
+        if (slurs > 0) {
+            EXPECT_EQ(note.slurs.front().number, 1);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnelo::musicxml

@@ -1,5 +1,7 @@
 #include "editor/dialogs/objects/files/midi_import_dialog.h"
 
+#include <algorithm>
+
 #include "editor/dialogs/objects/form_dialog.h"
 #include "score/model/base/owned_list.h"
 #include "score/model/instruments/general_midi.h"
@@ -54,7 +56,8 @@ WideString SplitText(const Entry& entry) {
 class SplitPointDialog final : public FormDialog {
 public:
     explicit SplitPointDialog(int initial)
-        : FormDialog({.caption = L"Selecteer Splitspunt", .minimumWidth = 160}), key(initial) {}
+        : FormDialog({.caption = L"Selecteer Splitspunt", .minimumWidth = 160}),
+          key(std::clamp(initial, Entry::LowestSplitKey, Entry::HighestSplitKey)) {}
 
     int key;
 
