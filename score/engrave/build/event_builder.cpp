@@ -154,10 +154,11 @@ private:
     }
 
     /// A head that a second puts beside the stem moves its bend on by a head less a stem, whichever way the stem
-    /// points. On tablature every note has a line of its own, so no head stands aside there.
+    /// points; a note so marked on tablature moves its bend back by as much.
     float BendStartX(const Note& note) const {
         constexpr float BesideStem = NoteheadWidth - ThinLineWidth;
-        return (note.displaced ? BesideStem : 0) + RightExtent(event_) + NoteheadWidth;
+        const float aside = staff_.type == StaffType::Tablature ? -BesideStem : BesideStem;
+        return (note.displaced ? aside : 0) + RightExtent(event_) + NoteheadWidth;
     }
 
     void BuildFingering(Note& note) const {

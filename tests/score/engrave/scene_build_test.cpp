@@ -451,29 +451,39 @@ TEST(SceneBuild, OnTablatureAStemNeverCrossesTheFretNumberOfAnotherVoiceAndAlway
 
 TEST(SceneBuild, ABendStartsAfterItsNoteAndAHeadBesideTheStemMovesItOn) {
     // From the event's x, in staff units: the head's width after what the event writes to its right, and a head
-    // less a stem further where a second puts the head beside the stem, whichever way the stem points.
+    // less a stem further where a second puts the head beside the stem, whichever way the stem points. On tablature a
+    // note so marked moves its bend back by as much.
     constexpr float After = 0.325f;
     constexpr float Beside = 0.305f;
     constexpr float Dot = 0.3125f;
-    const std::tuple<const char*, int, bool, float> cases[] = {
-        {"A4:4", 0, false, After},
-        {"A4:4.", 0, false, After + Dot},
-        {"A4+B4:4", 0, false, After},
-        {"A4+B4:4", 1, true, After + Beside},
-        {"C5+D5:4", 0, true, After + Beside},
+    const std::tuple<const char*, int, bool, bool, float> cases[] = {
+        {"A4:4", 0, false, false, After},
+        {"A4:4.", 0, false, false, After + Dot},
+        {"A4+B4:4", 0, false, false, After},
+        {"A4+B4:4", 1, true, false, After + Beside},
+        {"C5+D5:4", 0, true, false, After + Beside},
+        {"A4:4", 0, false, true, After},
+        {"A4:4", 0, true, true, After - Beside},
     };
-    for (const auto& [music, bent, displaced, expected] : cases) {
+    for (const auto& [music, bent, displaced, tablature, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << music << " note " << bent << (tablature ? " on tablature" : ""));
         const auto score = MakeScore(1, 1);
-        Chord& chord = *WriteMusic(*score, music).front();
+        int staff = 0;
+        if (tablature) {
+            AddStaff(*score, StaffType::Tablature, 6);
+            staff = 1;
+        }
+        Chord& chord = *WriteMusic(*score, music, staff).front();
         Note& note = chord.notes[bent];
         note.SetPitchBend(std::make_unique<PitchBend>(BendCurve{0, -1, -1, -1, -1, -1, 4, -1, -1, -1, -1, -1, 4}));
         Layout(*score);
+        if (tablature) note.displaced = displaced;
         const ScorePages pages(*score);
         const LayoutObject* event = FindObject(pages.Root(), chord.layout);
         const LayoutObject* bend = FindObject(pages.Root(), note.pitchBend->layout);
-        ASSERT_TRUE(event && bend) << music;
-        EXPECT_EQ(note.displaced, displaced) << music;
-        EXPECT_NEAR((bend->x - event->x) / score->staffSize, expected, Near) << music << " note " << bent;
+        ASSERT_TRUE(event && bend);
+        EXPECT_EQ(note.displaced, displaced);
+        EXPECT_NEAR((bend->x - event->x) / score->staffSize, expected, Near);
     }
 }
 
