@@ -222,13 +222,15 @@ void VibratoLineElement::LayOutBetween(const SpanAnchor& start, const SpanAnchor
     const double waves = static_cast<double>(std::max(to.x - start_.x, VibratoPeriod)) * double{wavesPerUnit};
     constexpr double mostWaves = 10'000;
     waveCount_ = waves >= 1 ? static_cast<int>(std::min(waves, mostWaves)) : 1;
-    area_ = Moved(GetGlyphBounds(glyph_), start_);
+    glyphBox_ = Moved(GetGlyphBounds(glyph_), start_);
+    area_ = glyphBox_;
+    area_.IncludePoint(start_.x, start_.y);
     area_.IncludePoint(to.x + VibratoPeriod / 2, to.y);
     SetRect(area_.Inflated(ThinLineWidth), StaffSizeOf(start.staffMeasure));
 }
 
 void VibratoLineElement::Paint(const Painter& painter) const {
-    painter.At(start_).Repeat(glyph_, waveCount_, {VibratoPeriod, 0});
+    painter.At({glyphBox_.left, glyphBox_.bottom}).Repeat(glyph_, waveCount_, {VibratoPeriod, 0});
 }
 
 }  // namespace varnelo

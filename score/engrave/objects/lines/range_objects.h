@@ -116,6 +116,8 @@ private:
 
     Glyph glyph_ = Glyph::NoGlyph;
     PointF start_;
+    /// The first wave; each is filled from its bottom left corner, as the waves of the other lines are.
+    RectF glyphBox_;
     /// The glyph and both ends, without the margin of the rectangle.
     RectF area_;
     int waveCount_ = 0;
