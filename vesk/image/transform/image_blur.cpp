@@ -42,7 +42,8 @@ class LineFilter {
 public:
     LineFilter(const BlurKernel& kernel, int length) : sharpens_(kernel.amount > 0), sums_(length + 1) {
         constexpr double fullEffectAmount = 6;
-        mix_ = static_cast<int>(std::min(std::abs(kernel.amount) / fullEffectAmount, 1.0) * 256 + 0.5);
+        const double reach = std::abs(kernel.amount);
+        mix_ = reach < fullEffectAmount ? static_cast<int>(reach * 256 / fullEffectAmount + 0.5) : FullMix;
         boxCount_ = kernel.boxes.size();
         for (int x = 0; x < length; ++x) {
             for (const BlurKernel::Box& box : kernel.boxes) {
@@ -66,7 +67,7 @@ public:
             uint8_t& sample = samples[x * step];
             const int blurred = static_cast<int>(total >> 16);
             const int filtered = sharpens_ ? std::clamp(2 * sample - blurred, 0, 255) : blurred;
-            sample = LowByte(sample + ((mix_ * (filtered - sample)) >> 8));
+            sample = mix_ == FullMix ? LowByte(filtered) : LowByte(sample + ((mix_ * (filtered - sample)) >> 8));
         }
     }
 
@@ -78,8 +79,11 @@ private:
         uint32_t weight;
     };
 
+    /// Takes the filtered value as it is.
+    static constexpr int FullMix = 257;
+
     bool sharpens_;
-    int mix_;  // The share of the filtered value, in 1/256.
+    int mix_;  // The share of the filtered value, in 1/256; or FullMix.
     size_t boxCount_;
     std::vector<Window> windows_;
     std::vector<uint32_t> sums_;  // Of the samples before each position.
