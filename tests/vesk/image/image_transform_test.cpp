@@ -118,6 +118,21 @@ TEST(CropRotate, TurnsAndFillsTheOverhang) {
     RasterImage other(Yuv420Full, 2, 1);
     EXPECT_EQ(CropRotateImage(ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4}), MakeCropRequest(0, 0, 2, 1), other),
               TaskResult::Failed);
+    // A request made for video's range says so, but the full range still gets its own black.
+    const CropRotateRequest video = MakePlanarCropRequest(0, 1, -2, 0);
+    EXPECT_EQ(std::tuple(video.left, video.top, video.right, video.bottom, video.fillY, video.fillU, video.fillV),
+              std::tuple(-2, 0, 0, 1, 16, 128, 128));
+    RasterImage bars(Yuv420Full, 2, 1);
+    ASSERT_EQ(CropRotateImage(ImageOfBytes(Yuv420Full, 2, 1, {1, 2, 3, 4}), video, bars), TaskResult::Done);
+    EXPECT_EQ(FirstBytes(bars, 4), (ByteBuffer{0, 0, 128, 128}));
+
+    // The narrower choice of formats leaves out Xrgb1555 alone.
+    for (const auto& [format, result] : {std::pair{Xrgb1555, TaskResult::Failed}, {Argb1555, TaskResult::Done}}) {
+        RasterImage copy(format, 1, 1);
+        EXPECT_EQ(
+            CropRotateImage(RasterImage(format, 1, 1), MakeCropRequest(0, 0, 1, 1), copy, CropFormats::WithoutXrgb1555),
+            result);
+    }
 }
 
 TEST(ResizeImage, NearestSamplesPixelCentres) {

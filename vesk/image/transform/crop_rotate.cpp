@@ -63,12 +63,21 @@ CropRotateRequest MakeCropRequest(int x0, int y0, int x1, int y1, QuarterTurn an
     return {angle, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
+CropRotateRequest MakePlanarCropRequest(int x0, int y0, int x1, int y1) {
+    CropRotateRequest request = MakeCropRequest(x0, y0, x1, y1);
+    request.fillY = 16;
+    request.fillU = request.fillV = 128;
+    return request;
+}
+
 void SetCropRect(CropRotateRequest& request, int x0, int y0, int x1, int y1) {
     request = MakeCropRequest(x0, y0, x1, y1, request.angle);
 }
 
-TaskResult CropRotateImage(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination) {
+TaskResult CropRotateImage(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination,
+                           CropFormats formats) {
     const PixelFormat format = source.Format();
+    if (formats == CropFormats::WithoutXrgb1555 && format == PixelFormat::Xrgb1555) return TaskResult::Failed;
     const bool sizeAgrees = destination.Width() == int64_t{request.right} - request.left &&
                             destination.Height() == int64_t{request.bottom} - request.top;
     if (!source.IsValid() || destination.Format() != format || !(IsRgb(format) || IsPlanar(format)) || !sizeAgrees ||
