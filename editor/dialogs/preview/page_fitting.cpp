@@ -29,8 +29,9 @@ void SetMaximumLinesPerPage(ScoreEditor& editor, int lines) {
     editor.ExecuteAction(NewFreeFlowScoreAction(score));
     if (!LinesFitOnPage(score, lines)) return;
 
+    // The first line too, so that every page that the limit makes begins at a marked bar.
     std::vector<Measure*> pageStarts;
-    for (int index = lines; index < score.SystemCount(); index += lines) {
+    for (int index = 0; index < score.SystemCount(); index += lines) {
         if (Measure* first = score.GetSystem(index)->FirstMeasure()) pageStarts.push_back(first);
     }
     editor.ExecuteAction(NewCompoundAction(L"SetBarLayoutControl", pageStarts, [&](Measure* measure) {

@@ -32,6 +32,9 @@ TEST(PageFitting, SoManyLinesPerPageStartAPageAtEveryMultipleAndComeOffInOneUndo
         std::vector<int> expected;
         for (int system = 0; system < systems; system += lines) expected.push_back(system);
         EXPECT_EQ(PageStarts(*score), expected);
+        for (const int system : expected) {
+            EXPECT_TRUE(BeginsPage(score->GetSystem(system)->FirstMeasure()->breakKind)) << system;
+        }
         EXPECT_EQ(editor.History().Step(editor.History().CurrentIndex()).Name(), L"Stel max paginaregels in");
     }
     editor.UndoLastAction();

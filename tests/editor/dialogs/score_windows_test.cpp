@@ -15,10 +15,14 @@
 #include "score/engrave/scene/range_warning_settings.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "tests/fixtures/editor/undo/recording_host.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/audio_effect.h"
 #include "vesk/audio/output_device.h"
+#include "vesk/audio/plugin_folders.h"
 #include "vesk/core/features.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/settings.h"
 
 namespace varnelo {
 namespace {
@@ -594,6 +598,44 @@ TEST_F(ScoreWindows, ProgramOptionsRefuseATempoOrSubdivisionOutOfRange) {
     EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::Metronome));
     EXPECT_EQ(setting::MetronomeTempo.Read(), 280);
     EXPECT_EQ(setting::MetronomeSubdivisions.Read(), 8);
+}
+
+TEST_F(ScoreWindows, ProgramOptionsKeepTheAudioPageOpenWhileACheckedFolderIsGone) {
+    const TempFolder temp;
+    const WideString present = temp.Path(L"instrumenten");
+    const WideString gone = temp.Path(L"weg");
+    ASSERT_TRUE(CreateFolderPath(present));
+    const SettingsKey rows = SettingsKey::User(L"VSTi Search Paths");
+    rows.DeleteTree();
+    for (const auto& [name, path] : {std::pair(L"0", present), std::pair(L"1", gone)}) {
+        rows.Child(name).WriteString(L"Path", path);
+        rows.Child(name).WriteString(L"Enable", L"1");
+    }
+    WritePluginFolders(present + L";" + gone);
+
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const NativeWindow devices = FieldAfter(dialog, L"Apparaat:");
+        const HWND list = GetDlgItem(GetParent(devices), 107);
+        ASSERT_EQ(ListView_GetItemCount(list), 2);
+        EXPECT_TRUE(ListView_GetCheckState(list, 0));
+        EXPECT_FALSE(ListView_GetCheckState(list, 1)) << "a folder that is gone comes unchecked";
+        ListView_SetCheckState(list, 1, TRUE);
+        gui::Click(dialog.Item(IDOK));
+        EXPECT_TRUE(dialog.IsVisible());
+        EXPECT_EQ(BalloonText(GetParent(devices)),
+                  L"Sommige VSTi-plug-in-mappen die u hebt opgegeven, bestaan niet. Ze worden automatisch voor u "
+                  L"geselecteerd om ze gemakkelijk te verwijderen of uit te schakelen.");
+        EXPECT_EQ(GetFocus(), list);
+        EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 1) << "only the missing folder is selected";
+        EXPECT_EQ(ListView_GetNextItem(list, 1, LVNI_SELECTED), -1);
+        ListView_SetCheckState(list, 1, FALSE);
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::Audio));
+    EXPECT_EQ(ReadPluginFolders(), present) << "the unchecked folder is no longer searched";
+    EXPECT_EQ(rows.Child(L"1").ReadString(L"Enable"), L"0");
+    rows.DeleteTree();
+    WritePluginFolders(L"");
 }
 
 TEST_F(ScoreWindows, VoicesAndStavesMakeAStepOfEachChange) {
