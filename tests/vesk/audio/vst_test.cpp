@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_plugins.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -326,6 +328,34 @@ TEST_F(Vst, OnlyARealFailureIsRemembered) {
     EXPECT_EQ(limits.ReadString(L"PluginFile 1"), WideString(259, L'b'));
     task_.statusTexts.clear();
     EXPECT_FALSE(setting.SetEffect(named, task_));
+    EXPECT_TRUE(task_.statusTexts.empty());
+}
+
+// Each instance beyond those known to work is first made in a child, with all the instances there would be; a count
+// that failed in an earlier run is refused without asking again.
+TEST_F(Vst, AnotherInstanceIsTriedInAChildUnlessItsCountIsKnown) {
+    const SettingsKey limits = SettingsKey::User(L"VST Limits");
+    {
+        std::array<SoundPluginSetting, 3> settings;
+        for (size_t made = 0; made < settings.size(); ++made) {
+            task_.statusTexts.clear();
+            ASSERT_TRUE(settings[made].SetEffect(VstEffect(instrument_), task_)) << made;
+            EXPECT_FALSE(task_.statusTexts.empty()) << made;
+            EXPECT_EQ(limits.ReadString(L"PluginHistoryLimit 0"), std::to_wstring(made + 1));
+        }
+        // Two settings with the one plug-in have an instance each.
+        EXPECT_NE(settings[0].LookupCachedPlugin(), settings[1].LookupCachedPlugin());
+        EXPECT_EQ(limits.ReadString(L"PluginRealLimit 0"), L"2147483647");
+    }
+
+    ASSERT_TRUE(limits.WriteString(L"PluginHistoryLimit 0", L"1"));
+    ASSERT_TRUE(limits.WriteString(L"PluginRealLimit 0", L"1"));
+    task_.statusTexts.clear();
+    SoundPluginSetting first;
+    SoundPluginSetting second;
+    EXPECT_TRUE(first.SetEffect(VstEffect(instrument_), task_));
+    EXPECT_FALSE(second.SetEffect(VstEffect(instrument_), task_));
+    EXPECT_FALSE(second.LookupCachedPlugin());
     EXPECT_TRUE(task_.statusTexts.empty());
 }
 

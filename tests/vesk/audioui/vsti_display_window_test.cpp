@@ -89,6 +89,57 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
         std::ranges::any_of(LoadVstiList(), [&](const AudioEffect& found) { return found.pluginPath == instrument; }));
 }
 
+// Without a stored list the window searches at once; a user preset goes only when the user says yes.
+TEST(VstiDisplayWindow, SearchesAtOnceWithoutAListAndDeletesAPresetOnlyWhenAsked) {
+    using enum VstiDisplayWindow::Id;
+    const ScratchDataFolders folders;
+    const TestPlugins plugins;
+    const TempFolder folder;
+    const WideString instrument =
+        folder.Write(L"instrument.dll", ReadWholeFile(TestPlugins::Path(L"instrument")).value());
+    ASSERT_TRUE(WritePluginFolders(folder.Path()));
+    DeleteVstiList();
+    ASSERT_TRUE(VstPluginHost(instrument).SaveUserPreset(L"Eigen"));
+    std::unique_ptr<VstPluginHost> host;
+    VstiDisplayWindow window({.onChosen =
+                                  [&](const AudioEffect& effect) {
+                                      host = std::make_unique<VstPluginHost>(effect.pluginPath);
+                                      window.ShowHost(host.get());
+                                  },
+                              .onLeft = [] {},
+                              .onRescanned = [] {}});
+    ASSERT_TRUE(window.Open(nullptr));
+    ASSERT_TRUE(gui::WaitUntil([&] { return window.Combo(PluginsId).Count() == 2; }));
+    EXPECT_EQ(window.Combo(PluginsId).GetItemText(0), L"--- Selecteer een VST ---");
+    ASSERT_EQ(LoadVstiList().size(), 1u);
+    EXPECT_EQ(LoadVstiList()[0].pluginPath, instrument);
+    EXPECT_EQ(window.Combo(PresetsId).GetItemText(0), L"--- Geen Presets ---");
+
+    gui::Choose(window.Item(PluginsId), 1);
+    ASSERT_TRUE(host);
+    const StringList withPreset = {L"--- Gebruikerspresets ---", L"Eigen", L"--- Fabriekspresets ---", L"Luid",
+                                   L"Zacht"};
+    const auto presets = [&] {
+        StringList texts;
+        for (int entry = 0; entry < window.Combo(PresetsId).Count(); ++entry)
+            texts.push_back(window.Combo(PresetsId).GetItemText(entry));
+        return texts;
+    };
+    EXPECT_EQ(presets(), withPreset);
+    gui::Choose(window.Item(PresetsId), 1);
+    ASSERT_TRUE(window.Item(DeletePresetId).IsEnabled());
+    // Choosing the preset put it into the plug-in's first program, whose name it now has.
+    const StringList withoutPreset = {L"--- Fabriekspresets ---", L"Eigen", L"Zacht"};
+    for (const auto& [answer, left] : {std::pair{L"Nee, houd de preset", StringList(withPreset)},
+                                       std::pair{L"Ja, verwijder de preset", withoutPreset}}) {
+        const gui::ExpectDialog question(L"Preset Verwijderen?",
+                                         [answer](DialogItems box) { gui::Click(gui::FindChild(box, answer)); });
+        gui::Click(window.Item(DeletePresetId));
+        EXPECT_EQ(presets(), left) << answer;
+    }
+    EXPECT_FALSE(window.Item(DeletePresetId).IsEnabled());
+}
+
 // A program file goes out through the first item of the advanced menu and comes back through the second, into the
 // plug-in that made it only.
 TEST(VstiDisplayWindow, ExportsAProgramFileAndTakesBackOnlyOneOfTheShownPlugin) {
