@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/audio/cross_fade.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/grain_skim.h"
@@ -16,6 +17,7 @@
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/sound_transform.h"
 #include "vesk/audio/spectrum.h"
+#include "vesk/audio/stream_pump.h"
 #include "vesk/audio/tone.h"
 #include "vesk/core/memory.h"
 
@@ -83,6 +85,20 @@ TEST(SoundStreams, CountMillisecondsInWholeFramesWithoutOverflow) {
                          Case{EndlessLength, 1000, EndlessLength}, Case{-1500, 3, -4}}) {
         EXPECT_EQ(MillisecondsToSamples(c.milliseconds, c.rate), c.frames) << c.milliseconds << " ms at " << c.rate;
     }
+}
+
+// A writer that could not be made stands in as one that has failed, so a render into it reports failure.
+TEST(SoundWriters, TheDiscardingWriterHasFailedFromTheStartAndStillCounts) {
+    const SoundWriterRef discarding = NewNullSoundWriter();
+    EXPECT_TRUE(discarding->HasFailed());
+    EXPECT_EQ(discarding->SampleRate(), DefaultSampleRate);
+    EXPECT_EQ(discarding->Channels(), 1);
+    const Samples block(10, 0.5F);
+    discarding->Write(block.data(), 10);
+    EXPECT_EQ(discarding->FramesWritten(), 10);
+    RecordingTask task;
+    EXPECT_EQ(RunAudioProcessingJob(task, {.input = Constant(0.5F, 100), .writer = NewNullSoundWriter()}),
+              TaskResult::Failed);
 }
 
 TEST(SampleFormats, DecodesEveryEncoding) {
