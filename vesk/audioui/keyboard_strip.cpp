@@ -29,6 +29,8 @@ constexpr int32_t HeldToneMilliseconds = 216'000'000;
 
 /// What the strip tells its owner, as NotificationMessage codes.
 enum : int { PitchClassCode = 206, KeyMovedCode = 212, LeftStripCode = 213 };
+/// The item of the strip's menu.
+constexpr int ToggleNamesItem = 4011;
 
 const wchar_t* const PitchClassNames[12] = {L"A",  L"A#", L"B", L"C",  L"C#", L"D",
                                             L"D#", L"E",  L"F", L"F#", L"G",  L"G#"};
@@ -305,11 +307,14 @@ void KeyboardStrip::PlayKeyAt(POINT point) {
 
 void KeyboardStrip::OnRButtonDown(POINT) {
     PopupMenu menu;
-    menu.AppendAction(showNames_ ? L"Verberg Nootnaam" : L"Toon Nootnaam", [this] {
-        SetShowNames(!showNames_);
-        static_cast<void>(transcriber::ShowNoteNames.Write(showNames_));
-    });
+    menu.AppendItem(ToggleNamesItem, showNames_ ? L"Verberg Nootnaam" : L"Toon Nootnaam");
     menu.TrackAtCursor(Handle());
+}
+
+void KeyboardStrip::OnCommand(int id, int) {
+    if (id != ToggleNamesItem) return;
+    SetShowNames(!showNames_);
+    static_cast<void>(transcriber::ShowNoteNames.Write(showNames_));
 }
 
 void NoteNamePicture::SetPitchClass(int pitchClass) {

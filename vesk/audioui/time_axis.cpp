@@ -15,6 +15,8 @@ constexpr COLORREF Ink = RGB(255, 255, 255);
 /// Pixels of the ruler's longer side below which its labels are small.
 constexpr int SmallFontBelow = 1000;
 enum : int { TimeCode = 209, EnteredCode = 210, LeftCode = 211, HideCode = 217 };
+/// The item of the ruler's menu.
+constexpr int HideItem = 4012;
 
 }  // namespace
 
@@ -107,10 +109,13 @@ void TimeAxis::OnMouseLeave() {
 
 void TimeAxis::OnRButtonDown(POINT) {
     PopupMenu menu;
-    menu.AppendAction(L"Verbreg tijdas", [this] {
-        if (Window* owner = Owner()) owner->Send(NotificationMessage(HideCode));
-    });
+    menu.AppendItem(HideItem, L"Verbreg tijdas");
     menu.TrackAtCursor(Handle());
+}
+
+void TimeAxis::OnCommand(int id, int) {
+    if (id != HideItem) return;
+    if (Window* owner = Owner()) owner->Send(NotificationMessage(HideCode));
 }
 
 }  // namespace vesk

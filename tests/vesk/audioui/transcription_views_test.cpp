@@ -6,6 +6,7 @@
 #include "vesk/audioui/keyboard_strip.h"
 #include "vesk/audioui/note_view.h"
 #include "vesk/audioui/time_axis.h"
+#include "vesk/audioui/transcriber_settings.h"
 
 namespace vesk {
 namespace {
@@ -313,6 +314,53 @@ TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {
         EXPECT_EQ(update.top, 300 - c.to) << c.from;
         EXPECT_EQ(update.bottom, 300 - c.from) << c.from;
     }
+}
+
+TEST(TranscriptionRulers, TheMenusOfTheStripAndTheTimeAxisCarryTheirCommandIds) {
+    /// Remembers the time axis's request to be hidden.
+    class HideWindow : public gui::TestWindow {
+    public:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == NotificationMessage(217)) ++hides;
+            return gui::TestWindow::WindowProc(message, wParam, lParam);
+        }
+        int hides = 0;
+    };
+    HideWindow window;
+    KeyboardStrip strip;
+    strip.Create(window, 300);
+    TimeAxis axis(L"Liberation Sans");
+    axis.Create(window, 301);
+    MoveWindow(strip.Handle(), 0, 0, 350, 60, TRUE);
+    MoveWindow(axis.Handle(), 0, 70, 350, 20, TRUE);
+    const auto menuIds = [](HWND control) {
+        std::vector<std::pair<UINT, WideString>> items;
+        const gui::ExpectMenu user([&](HMENU menu) -> std::optional<int> {
+            for (int item = 0; item < GetMenuItemCount(menu); ++item) {
+                wchar_t text[64] = {};
+                GetMenuStringW(menu, item, text, static_cast<int>(std::size(text)), MF_BYPOSITION);
+                items.emplace_back(GetMenuItemID(menu, item), text);
+            }
+            return std::nullopt;
+        });
+        gui::RightClick(control, POINT{5, 5});
+        gui::WaitForIdle();
+        return items;
+    };
+
+    const bool shown = transcriber::ShowNoteNames.Read();
+    using Items = std::vector<std::pair<UINT, WideString>>;
+    EXPECT_EQ(menuIds(strip.Handle()), (Items{{4011, shown ? L"Verberg Nootnaam" : L"Toon Nootnaam"}}));
+    SendMessageW(strip.Handle(), WM_COMMAND, 4011, 0);
+    EXPECT_EQ(transcriber::ShowNoteNames.Read(), !shown);
+    EXPECT_EQ(menuIds(strip.Handle()), (Items{{4011, shown ? L"Toon Nootnaam" : L"Verberg Nootnaam"}}));
+    SendMessageW(strip.Handle(), WM_COMMAND, 4011, 0);
+    EXPECT_EQ(transcriber::ShowNoteNames.Read(), shown);
+
+    EXPECT_EQ(menuIds(axis.Handle()), (Items{{4012, L"Verbreg tijdas"}}));
+    EXPECT_EQ(window.hides, 0);
+    SendMessageW(axis.Handle(), WM_COMMAND, 4012, 0);
+    EXPECT_EQ(window.hides, 1);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ protected:
     void OnLButtonUp(POINT point) override;
     void OnCaptureLost() override;
     void OnRButtonDown(POINT point) override;
+    void OnCommand(int id, int notification) override;
 
 private:
     std::optional<int> KeyAt(POINT point) const;

@@ -32,6 +32,7 @@ protected:
     void OnMouseMove(POINT point) override;
     void OnMouseLeave() override;
     void OnRButtonDown(POINT point) override;
+    void OnCommand(int id, int notification) override;
 
 private:
     int Length() const { return vertical_ ? Height() : Width(); }
