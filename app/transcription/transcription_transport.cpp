@@ -135,16 +135,16 @@ void TranscriptionWindow::BackToStart() {
     if (playing) Play();
 }
 
+// Playback goes on from the new place: past the selection without the loop, or into the recording's end, where it
+// stops by itself.
 void TranscriptionWindow::ToEnd() {
     if (noteView_.HasSelection() && loop_) {
         if (IsPlaying()) {
-            Stop();
             loop_ = false;
             UpdateControls();
         }
         MoveTo(*noteView_.LoopEnd());
     } else {
-        Stop();
         MoveTo(length_);
     }
 }

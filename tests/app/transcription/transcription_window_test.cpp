@@ -437,6 +437,18 @@ TEST_F(TranscriptionWindowTest, TheSeekButtonsAndTheirMenuItemsStepOnceACommand)
     }
 }
 
+// To the end goes to the recording's last frame, also while it plays, which then ends there by itself.
+TEST_F(TranscriptionWindowTest, ToTheEndGoesToTheLastFrameAndPlaybackEndsThere) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    constexpr uint32_t Length = 3 * 16000;
+    transcriber.SendCommand(6020);
+    EXPECT_EQ(transcriber.PlayPosition(), Length);
+    transcriber.SendCommand(6020);
+    EXPECT_EQ(transcriber.PlayPosition(), Length);
+}
+
 TEST_F(TranscriptionWindowTest, TheVolumeSliderAtItsLowestIsSilenceAlsoThroughDirectSound) {
     OutputDeviceSetting directSound;
     directSound.kind = OutputDeviceKind::DirectSound;
