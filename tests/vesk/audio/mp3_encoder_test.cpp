@@ -131,7 +131,10 @@ TEST_F(Mp3Encoder, MixesDownForLowBitRates) {
     components_.UseStandIn(Mp3EncoderComponent);
     const ScopedEnvironment fast(L"VARNELO_STANDIN_MODE", L"write");
     EXPECT_EQ(Encode(ConstantRate(16), 44100, 2).first, 1);
-    EXPECT_NE(Encode(ConstantRate(16), 44100, 2).second.find(L" -m m --cbr -b 16 "), WideString::npos);
+    // Mixed down before the line is built, so the encoder is not also told to mix down.
+    const WideString line = Encode(ConstantRate(16), 44100, 2).second;
+    EXPECT_NE(line.find(L" -m m --cbr -b 16 "), WideString::npos) << WideToUtf8(line);
+    EXPECT_EQ(line.find(L" -a "), WideString::npos) << WideToUtf8(line);
     EXPECT_EQ(Encode(VariableRate(16, 128), 44100, 2).first, 1);
     EXPECT_EQ(Encode(ConstantRate(128), 44100, 6).first, 2);
 }
