@@ -13,6 +13,7 @@
 #include "vesk/core/web_encoding.h"
 #include "vesk/image/image_codec.h"
 #include "vesk/image/image_components.h"
+#include "vesk/image/image_conversion.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/image/image_saving.h"
 
@@ -266,8 +267,15 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
     task.cancelAtProgress = 0.5;
     ImageFileRequest request{path};
     EXPECT_EQ(OpenImageFile(task, request), TaskResult::Cancelled);
-    const ScopedAvailableMemory memory({8 * 5 * 30 * 4 - 1});
-    EXPECT_EQ(SaveImageFile(quiet, image, folder.Path(L"b.pgf")), TaskResult::Failed);
+    {
+        const ScopedAvailableMemory memory({8 * 5 * 30 * 4 - 1});
+        EXPECT_EQ(SaveImageFile(quiet, image, folder.Path(L"b.pgf")), TaskResult::Failed);
+    }
+    // Words of 16 bits with alpha are counted at three bytes a pixel, although the plug-in gets four.
+    const RasterImage words = ConvertedImage(image, Argb1555);
+    const ScopedAvailableMemory memory({8 * 5 * 30 * 3});
+    EXPECT_EQ(SaveImageFile(quiet, words, folder.Path(L"c.pgf")), TaskResult::Done);
+    EXPECT_EQ(SaveImageFile(quiet, PatternImage(Bgr24, 5, 31), folder.Path(L"d.pgf")), TaskResult::Failed);
 }
 
 TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {

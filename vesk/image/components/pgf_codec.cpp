@@ -132,7 +132,9 @@ TaskResult EncodePgf(TaskContext& task, const EncodeRequest& request) {
     const Plugin* plugin = LoadImagePlugin(task);
     const RasterImage& source = request.image;
     const PixelFormat format = PluginFormat(HasAlpha(source.Format()));
-    if (!plugin || workingCopies * source.Width() * source.Height() * BytesPerPixel(format) > AvailableMemory()) {
+    // The estimate counts four bytes a pixel only for pixels that already have them.
+    const uint64_t pixelBytes = source.Format() == PixelFormat::Bgra32 ? 4 : 3;
+    if (!plugin || workingCopies * source.Width() * source.Height() * pixelBytes > AvailableMemory()) {
         return TaskResult::Failed;
     }
     const bool fits = source.Format() == format && source.Stride() == RowStride(format, source.Width());

@@ -196,6 +196,26 @@ Delivery DeliverSoundReconnecting(AudioSourceFilter& source, std::span<const flo
     return result;
 }
 
+namespace {
+
+// The rate and channel count of the sound connection as the pin reports it; 44100 Hz and one channel when it cannot.
+std::pair<int32_t, int32_t> ConnectedSoundShape(IPin& pin) {
+    AM_MEDIA_TYPE connected{};
+    if (FAILED(pin.ConnectionMediaType(&connected))) return {44100, 1};
+    std::pair<int32_t, int32_t> shape{44100, 1};
+    if (connected.majortype == MEDIATYPE_Audio && connected.formattype == FORMAT_WaveFormatEx &&
+        connected.cbFormat >= 18 && connected.pbFormat) {
+        WAVEFORMATEX format{};
+        std::memcpy(&format, connected.pbFormat, 18);
+        shape = {int32_t(format.nSamplesPerSec), std::max<int32_t>(format.nChannels, 1)};
+    }
+    if (connected.pbFormat) CoTaskMemFree(connected.pbFormat);
+    if (connected.pUnk) connected.pUnk->Release();
+    return shape;
+}
+
+}  // namespace
+
 struct DirectShowGraphWriter::Graph {
     WideString path;
     WideString temporaryPath;
@@ -484,7 +504,8 @@ SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(const WaveFormatBlock& b
     }
     g.audio = filter;
     g.audioFilter = audio;
-    return std::make_shared<DirectShowSoundWriter>(graph_, filter->SampleRate(), filter->Channels());
+    const auto [sampleRate, channels] = ConnectedSoundShape(*source);
+    return std::make_shared<DirectShowSoundWriter>(graph_, sampleRate, channels);
 }
 
 bool DirectShowGraphWriter::Start() {
