@@ -393,10 +393,9 @@ public:
 protected:
     bool Store(std::span<const float> samples) override {
         DirectShowGraphWriter::Graph& g = *graph_;
-        if (g.failed || !g.running || !g.audio) {
-            g.failed = true;
-            return false;
-        }
+        if (g.failed) return false;
+        // Sound before the graph runs, or without a sound source, is dropped and harms nothing.
+        if (!g.running || !g.audio) return true;
         // While the connection is made anew the writer counts as failed; it is sound again once the graph runs.
         const Delivery result = DeliverSoundReconnecting(*g.audio, samples, [&g] {
             g.failed = true;
