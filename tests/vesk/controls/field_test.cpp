@@ -430,7 +430,7 @@ TEST(Buttons, AnEmulatedCommandLinksNoteFollowsEveryMove) {
     const int drop = window.DluToPixelsY(17);
     link.Move({10, 20, 250, 60});
     EXPECT_EQ(note.RectInParent(), (ItemRect{10 + indent, 20 + drop, 250 - indent, 60 - drop}));
-    EXPECT_EQ(link.RectInParent().height, link.TextRowHeight());
+    EXPECT_EQ(link.RectInParent().height, window.DluToPixelsY(10));
     SetWindowPos(link, nullptr, 30, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     EXPECT_EQ(note.RectInParent(), (ItemRect{30 + indent, 70 + drop, 250 - indent, 60 - drop}));
     SetWindowPos(link, nullptr, 0, 0, 200, 80, SWP_NOMOVE | SWP_NOZORDER);

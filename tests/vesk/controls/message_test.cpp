@@ -174,6 +174,7 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
 TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
     EnableTaskDialogs(false);
     gui::TestWindow owner;
+    owner.Move({0, 0, 300, 200});
     for (const CharSize size : {CharSize{90, 30}, CharSize{90, 0}}) {
         MessageDialog dialog{.owner = owner,
                              .caption = L"Varnelo",
@@ -185,6 +186,11 @@ TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
         const gui::ExpectDialog user([&](DialogItems box) {
             const ItemRect client = box.ClientRect();
             const SIZE wanted = box.CharsToPixels(size);
+            RECT work = {};
+            GetWindowRect(GetDesktopWindow(), &work);
+            const POINT centre = box.ScreenRect().Centre();
+            EXPECT_NEAR(centre.x, (work.left + work.right) / 2, 1) << "centred on the screen, not on its owner";
+            EXPECT_NEAR(centre.y, (work.top + work.bottom) / 2, 1);
             if (size.lines > 0) {
                 EXPECT_EQ(client.width, wanted.cx);
                 EXPECT_EQ(client.height, wanted.cy);

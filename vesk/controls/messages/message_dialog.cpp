@@ -84,11 +84,12 @@ private:
         if (message_.showCheckBox) CreateCheckBox(ShowAgain, message_.checkBoxText, message_.checked, BS_MULTILINE);
         FitToLayout(std::max(DluToPixelsX(StandardWidth), ColumnsToPixels(message_.size.columns)),
                     message_.showCheckBox ? ShowAgain : NoItem);
+        CentreOnScreen();
         // A caller that gives both measures sizes the dialog itself; the layout fills what it gets.
         if (message_.size.columns > 0 && message_.size.lines > 0) {
             ResizeClientArea(message_.size);
             UpdateLayout();
-            CentreOnParent();
+            CentreOnScreen();
         }
         if (message_.onShown) message_.onShown(Handle());
     }
