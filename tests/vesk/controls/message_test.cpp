@@ -419,7 +419,7 @@ TEST(ProgressWindow, TheBarOvershootsNearTheEndAndOnlyTwoStatusLinesAndTheFirst6
 TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {
     UniqueIcon icon(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
     const HICON given = icon.get();
-    TaskProgressWindow progress(L"Download installatie op aanvraag", icon);
+    TaskProgressWindow progress(icon);
     EXPECT_EQ(icon.get(), nullptr);
     ASSERT_TRUE(progress.IsVisible());
     EXPECT_EQ(GetWindow(progress, GW_OWNER), nullptr);
