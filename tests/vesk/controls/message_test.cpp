@@ -149,7 +149,10 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
                              .caption = L"Varnelo",
                              .heading = L"Wat wilt u doen?",
                              .content = L"De partituur is gewijzigd.",
-                             .buttons = {{10, L"Eerste keuze"}, {11, L"Tweede keuze", L"Met een toelichting"}},
+                             .buttons = {{10, L"Eerste keuze"},
+                                         {11, L"Tweede keuze", L"Met een toelichting"},
+                                         {0, L"Einde van de lijst"},
+                                         {12, L"Niet meer getoond"}},
                              .defaultId = 10,
                              .showCheckBox = true};
         return dialog;
@@ -158,6 +161,8 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
         MessageDialog dialog = question();
         const gui::ExpectDialog user([&](DialogItems box) {
             Show(box, L"message-dialog");
+            EXPECT_FALSE(FindChoice(box, L"Einde van de lijst").Exists()) << "the list ends at an id of 0";
+            EXPECT_FALSE(FindChoice(box, L"Niet meer getoond").Exists());
             gui::Click(gui::FindChild(box, L"Toon dit dialoogvenster opnieuw"));
             gui::Click(FindChoice(box, L"Tweede keuze"));
             if (!GetParam()) gui::PressButton(box.Item(IDOK));
