@@ -136,7 +136,7 @@ void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand) {
     const bool needsOwnDrawing =
         existing && (existing->ownerDrawn || (existing->look.image && !button.GetText().empty()));
     if (!needsOwnDrawing && IsVistaOrLater() && AreVisualStylesActive()) {
-        button.ChangeStyle(BS_TYPEMASK, BS_SPLITBUTTON);
+        button.ChangeStyle(BS_TYPEMASK, BS_SPLITBUTTON | WS_TABSTOP);
         dialog.OnNotify(id, BCN_DROPDOWN, [button, dropCommand] { SendFromButton(button, dropCommand); });
     } else if (ButtonState* state = MakeOwnerDrawn(dialog, id)) {
         state->dropCommand = dropCommand;
