@@ -775,6 +775,22 @@ TEST(TrackingTip, StaysOnTheMonitorIsCentredOnRequestAndNeedsAVisibleTool) {
     EXPECT_FALSE(VisibleTipRect());
 }
 
+TEST(TrackingTip, TheWebsiteHintStandsBelowThePointUnderTheCaptionToolbar) {
+    constexpr int Logo = 128;
+    gui::TestWindow window;
+    window.CreateLabel(Logo, L"Logo").Move({10, 10, 80, 40});
+    window.SetCaptionToolbarHeight(20);
+    TrackingTip tip;
+    ShowWebsiteTip(window.Handle(), {30, 40}, tip);
+    gui::WaitForIdle();
+    EXPECT_EQ(tip.Text(), L"Klik om naar onze website te gaan");
+    const std::optional<RECT> shown = VisibleTipRect();
+    ASSERT_TRUE(shown);
+    const POINT expected = window.ToScreen({30, 60});
+    EXPECT_NEAR(shown->left, expected.x, 1);
+    EXPECT_NEAR(shown->top, expected.y, 1);
+}
+
 TEST(TrackingTip, EachKindOfTipHasItsWindowStylesAndToolFlags) {
     // The bits a tip's kind decides; the system may add others of its own.
     constexpr DWORD StyleBits = WS_POPUP | WS_SYSMENU | 0x1FF;
