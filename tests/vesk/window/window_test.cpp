@@ -62,6 +62,22 @@ TEST(MessageHandlers, RunInOrderUntilOneHandlesAndSurviveChanges) {
     EXPECT_EQ(calls, "abbc");
 }
 
+TEST(Window, CentredOnTheScreenItKeepsTenPixelsFromEachEdge) {
+    RECT screen = {};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    const int screenWidth = screen.right - screen.left;
+    gui::TestWindow window;
+    window.ChangeStyle(WS_CHILD, WS_POPUP);
+    for (const int width : {300, screenWidth, screenWidth + 100}) {
+        window.Move({0, 0, width, 200});
+        window.CentreOnScreen();
+        const ItemRect placed = window.ScreenRect();
+        EXPECT_EQ(placed.width, std::min(width, screenWidth - 20)) << width;
+        EXPECT_EQ(placed.x, std::max(screen.left + (screenWidth - width) / 2, screen.left + 10)) << width;
+        EXPECT_NEAR(placed.Centre().y, (screen.top + screen.bottom) / 2, 1) << width;
+    }
+}
+
 TEST(Window, MayBeDestroyedByItsOwnHandler) {
     auto window = std::make_unique<gui::TestWindow>();
     const HWND handle = window->Handle();
