@@ -316,6 +316,27 @@ TEST(FontCombo, ListsEachFamilyOnceAndMarksSymbolFonts) {
     EXPECT_EQ(fonts.SelectedText(), L"Tahoma");
 }
 
+/// Where the system draws split buttons a text-only drop button is one of them; elsewhere its drop part is drawn.
+/// Either way the arrow sends the drop command and the rest of the button its own.
+TEST(Buttons, ATextOnlyDropButtonSendsItsDropCommandFromEitherKindOfArrow) {
+    const ScopedOsVersion system(OsVersion{.major = 10});
+    gui::TestWindow window;
+    const NativeWindow button = window.CreateButton(First, L"Bewaar");
+    button.Move({10, 10, 140, 34});
+    MakeDropButton(window, First, Drop);
+    if ((button.Style() & BS_TYPEMASK) == BS_SPLITBUTTON) {
+        EXPECT_TRUE(button.Style() & WS_TABSTOP);
+        NMBCDROPDOWN dropDown{{button.Handle(), static_cast<UINT_PTR>(First), BCN_DROPDOWN}};
+        window.Send(WM_NOTIFY, First, &dropDown);
+    } else {
+        EXPECT_EQ(button.Style() & BS_TYPEMASK, BS_OWNERDRAW);
+        gui::Click(button, POINT{135, 10});
+    }
+    gui::Click(button, POINT{20, 10});
+    std::erase(window.commands, 0);
+    EXPECT_EQ(window.commands, (Commands{Drop, First}));
+}
+
 /// The arrow of a drawn drop part hangs from the middle of the button's height.
 TEST(Buttons, ADropArrowHangsFromHalfTheHeight) {
     constexpr int Height = 40;
@@ -430,7 +451,7 @@ TEST(Buttons, AnEmulatedCommandLinksNoteFollowsEveryMove) {
     const int drop = window.DluToPixelsY(17);
     link.Move({10, 20, 250, 60});
     EXPECT_EQ(note.RectInParent(), (ItemRect{10 + indent, 20 + drop, 250 - indent, 60 - drop}));
-    EXPECT_EQ(link.RectInParent().height, link.TextRowHeight());
+    EXPECT_EQ(link.RectInParent().height, window.DluToPixelsY(10));
     SetWindowPos(link, nullptr, 30, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     EXPECT_EQ(note.RectInParent(), (ItemRect{30 + indent, 70 + drop, 250 - indent, 60 - drop}));
     SetWindowPos(link, nullptr, 0, 0, 200, 80, SWP_NOMOVE | SWP_NOZORDER);

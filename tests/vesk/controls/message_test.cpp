@@ -149,7 +149,10 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
                              .caption = L"Varnelo",
                              .heading = L"Wat wilt u doen?",
                              .content = L"De partituur is gewijzigd.",
-                             .buttons = {{10, L"Eerste keuze"}, {11, L"Tweede keuze", L"Met een toelichting"}},
+                             .buttons = {{10, L"Eerste keuze"},
+                                         {11, L"Tweede keuze", L"Met een toelichting"},
+                                         {0, L"Einde van de lijst"},
+                                         {12, L"Niet meer getoond"}},
                              .defaultId = 10,
                              .showCheckBox = true};
         return dialog;
@@ -158,6 +161,8 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
         MessageDialog dialog = question();
         const gui::ExpectDialog user([&](DialogItems box) {
             Show(box, L"message-dialog");
+            EXPECT_FALSE(FindChoice(box, L"Einde van de lijst").Exists()) << "the list ends at an id of 0";
+            EXPECT_FALSE(FindChoice(box, L"Niet meer getoond").Exists());
             gui::Click(gui::FindChild(box, L"Toon dit dialoogvenster opnieuw"));
             gui::Click(FindChoice(box, L"Tweede keuze"));
             if (!GetParam()) gui::PressButton(box.Item(IDOK));
@@ -174,6 +179,7 @@ TEST_P(MessageBoxes, AMessageDialogAnswersTheChosenIdOrCancelled) {
 TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
     EnableTaskDialogs(false);
     gui::TestWindow owner;
+    owner.Move({0, 0, 300, 200});
     for (const CharSize size : {CharSize{90, 30}, CharSize{90, 0}}) {
         MessageDialog dialog{.owner = owner,
                              .caption = L"Varnelo",
@@ -185,6 +191,11 @@ TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
         const gui::ExpectDialog user([&](DialogItems box) {
             const ItemRect client = box.ClientRect();
             const SIZE wanted = box.CharsToPixels(size);
+            RECT work = {};
+            GetWindowRect(GetDesktopWindow(), &work);
+            const POINT centre = box.ScreenRect().Centre();
+            EXPECT_NEAR(centre.x, (work.left + work.right) / 2, 1) << "centred on the screen, not on its owner";
+            EXPECT_NEAR(centre.y, (work.top + work.bottom) / 2, 1);
             if (size.lines > 0) {
                 EXPECT_EQ(client.width, wanted.cx);
                 EXPECT_EQ(client.height, wanted.cy);
@@ -413,7 +424,7 @@ TEST(ProgressWindow, TheBarOvershootsNearTheEndAndOnlyTwoStatusLinesAndTheFirst6
 TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {
     UniqueIcon icon(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
     const HICON given = icon.get();
-    TaskProgressWindow progress(L"Download installatie op aanvraag", icon);
+    TaskProgressWindow progress(icon);
     EXPECT_EQ(icon.get(), nullptr);
     ASSERT_TRUE(progress.IsVisible());
     EXPECT_EQ(GetWindow(progress, GW_OWNER), nullptr);

@@ -62,6 +62,22 @@ TEST(MessageHandlers, RunInOrderUntilOneHandlesAndSurviveChanges) {
     EXPECT_EQ(calls, "abbc");
 }
 
+TEST(Window, CentredOnTheScreenItKeepsTenPixelsFromEachEdge) {
+    RECT screen = {};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    const int screenWidth = screen.right - screen.left;
+    gui::TestWindow window;
+    window.ChangeStyle(WS_CHILD, WS_POPUP);
+    for (const int width : {300, screenWidth, screenWidth + 100}) {
+        window.Move({0, 0, width, 200});
+        window.CentreOnScreen();
+        const ItemRect placed = window.ScreenRect();
+        EXPECT_EQ(placed.width, std::min(width, screenWidth - 20)) << width;
+        EXPECT_EQ(placed.x, std::max(screen.left + (screenWidth - width) / 2, screen.left + 10)) << width;
+        EXPECT_NEAR(placed.Centre().y, (screen.top + screen.bottom) / 2, 1) << width;
+    }
+}
+
 TEST(Window, MayBeDestroyedByItsOwnHandler) {
     auto window = std::make_unique<gui::TestWindow>();
     const HWND handle = window->Handle();
@@ -775,6 +791,22 @@ TEST(TrackingTip, StaysOnTheMonitorIsCentredOnRequestAndNeedsAVisibleTool) {
     EXPECT_FALSE(VisibleTipRect());
 }
 
+TEST(TrackingTip, TheWebsiteHintStandsBelowThePointUnderTheCaptionToolbar) {
+    constexpr int Logo = 128;
+    gui::TestWindow window;
+    window.CreateLabel(Logo, L"Logo").Move({10, 10, 80, 40});
+    window.SetCaptionToolbarHeight(20);
+    TrackingTip tip;
+    ShowWebsiteTip(window.Handle(), {30, 40}, tip);
+    gui::WaitForIdle();
+    EXPECT_EQ(tip.Text(), L"Klik om naar onze website te gaan");
+    const std::optional<RECT> shown = VisibleTipRect();
+    ASSERT_TRUE(shown);
+    const POINT expected = window.ToScreen({30, 60});
+    EXPECT_NEAR(shown->left, expected.x, 1);
+    EXPECT_NEAR(shown->top, expected.y, 1);
+}
+
 TEST(TrackingTip, EachKindOfTipHasItsWindowStylesAndToolFlags) {
     // The bits a tip's kind decides; the system may add others of its own.
     constexpr DWORD StyleBits = WS_POPUP | WS_SYSMENU | 0x1FF;
@@ -792,6 +824,7 @@ TEST(TrackingTip, EachKindOfTipHasItsWindowStylesAndToolFlags) {
     TrackingTip centred({.centred = true});
     TrackingTip pointer({.shape = TipShape::Balloon});
     TrackingTip bold({.shape = TipShape::Balloon, .boldFontHeight = 16});
+    TextTip text;
     MenuTips menu;
     menu.Set(CommandId(4001), L"C:\\Partituren\\Lied.vnl");
     const Case cases[] = {
@@ -805,6 +838,16 @@ TEST(TrackingTip, EachKindOfTipHasItsWindowStylesAndToolFlags) {
          WS_EX_TRANSPARENT, 0x10A1},
         {"text tip, centred", [&](HWND target, POINT at) { centred.ShowAt(target, at, L"In het midden"); }, 0x80000082,
          WS_EX_TRANSPARENT, 0x10A3},
+        {"text tip at a point",
+         [&](HWND target, POINT) {
+             text.ShowAt(target, {60, 60}, L"Tempo");
+         },
+         0x800000C2, 0, 0x10A0},
+        {"text tip at a point, centred",
+         [&](HWND target, POINT) {
+             text.ShowAt(target, {60, 60}, L"Tempo", true);
+         },
+         0x800000C2, 0, 0x10A2},
         {"menu tip", [&](HWND target, POINT) { menu.OnMenuSelect(target, MAKEWPARAM(4001, MF_MOUSESELECT)); },
          0x80000003, 0, 0xA3},
     };
@@ -820,9 +863,53 @@ TEST(TrackingTip, EachKindOfTipHasItsWindowStylesAndToolFlags) {
         ASSERT_TRUE(SendMessageW(tip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) << c.kind;
         EXPECT_EQ(tool.uFlags, c.toolFlags) << c.kind;
         balloon.Hide();
+        text.Hide();
         for (TrackingTip* shown : {&plain, &centred, &pointer, &bold}) shown->Hide();
         menu.OnMenuSelect(window.Handle(), MAKEWPARAM(0, 0xFFFF));
     }
+}
+
+TEST(Tooltips, AKeyedTipNamesTheItemsShortcutAndIsOnlyUpdatedOnceThereAreTips) {
+    const auto tipWindows = [] {
+        std::vector<HWND> found;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND tip, LPARAM parameter) {
+                wchar_t className[64] = {};
+                GetClassNameW(tip, className, std::ssize(className));
+                if (std::wstring_view(className) == TOOLTIPS_CLASSW)
+                    reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(tip);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    const auto textOf = [](HWND tip, HWND control) {
+        wchar_t text[80] = {};
+        TOOLINFOW tool = {.cbSize = TTTOOLINFOW_V2_SIZE,
+                          .hwnd = GetParent(control),
+                          .uId = reinterpret_cast<UINT_PTR>(control),
+                          .lpszText = text};
+        SendMessageW(tip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+        return WideString(text);
+    };
+    const size_t before = tipWindows().size();
+    gui::TestWindow window;
+    window.CreateButton(First, L"Opslaan");
+    window.CreateButton(Second, L"Sluit");
+    const Shortcut shortcuts[] = {{CtrlKey | 'S', First}};
+    window.UpdateKeyedTooltip(shortcuts, First, L"Opslaan");
+    EXPECT_EQ(tipWindows().size(), before) << "no tips yet, so nothing to update";
+
+    window.AddKeyedTooltip(shortcuts, First, L"Opslaan");
+    window.AddKeyedTooltip(shortcuts, Second, L"Sluit");
+    const std::vector<HWND> tips = tipWindows();
+    ASSERT_EQ(tips.size(), before + 1);
+    const HWND tip = tips.back();
+    EXPECT_EQ(textOf(tip, window.Item(First)), L"Opslaan (" + FormatKeyName(CtrlKey | 'S') + L")");
+    EXPECT_EQ(textOf(tip, window.Item(Second)), L"Sluit");
+    window.UpdateKeyedTooltip(shortcuts, First, L"Bewaar");
+    EXPECT_EQ(textOf(tip, window.Item(First)), L"Bewaar (" + FormatKeyName(CtrlKey | 'S') + L")");
 }
 
 struct Ruler : ScrollablePaintedControl {

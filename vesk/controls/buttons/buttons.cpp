@@ -87,7 +87,8 @@ SIZE InitialRoom(const NativeWindow& radio) {
     return {rect.width, rect.height};
 }
 
-/// Keeps the radio button one line high, with its note below it filling the rest of the room that it was last given.
+/// Keeps the radio button as high as its title line, with its note below it filling the rest of the room that it was
+/// last given.
 void KeepNoteBelow(const NativeWindow& radio, const NativeWindow& note) {
     SubclassControl(radio, [radio, note, room = InitialRoom(radio)](const SubclassMessage& message) mutable {
         if (message.id != WM_WINDOWPOSCHANGING) return message.Forward();
@@ -95,9 +96,10 @@ void KeepNoteBelow(const NativeWindow& radio, const NativeWindow& note) {
         const bool moves = !(place->flags & SWP_NOMOVE);
         const bool sizes = !(place->flags & SWP_NOSIZE);
         if (!moves && !sizes) return message.Forward();
+        constexpr int TitleHeight = 10;  // Vertical dialog units.
         if (sizes) {
             room = {place->cx, place->cy};
-            place->cy = radio.TextRowHeight();
+            place->cy = radio.DluToPixelsY(TitleHeight);
         }
         const ItemRect now = radio.RectInParent();
         const POINT topLeft = moves ? POINT{place->x, place->y} : POINT{now.x, now.y};
@@ -134,7 +136,7 @@ void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand) {
     const bool needsOwnDrawing =
         existing && (existing->ownerDrawn || (existing->look.image && !button.GetText().empty()));
     if (!needsOwnDrawing && IsVistaOrLater() && AreVisualStylesActive()) {
-        button.ChangeStyle(BS_TYPEMASK, BS_SPLITBUTTON);
+        button.ChangeStyle(BS_TYPEMASK, BS_SPLITBUTTON | WS_TABSTOP);
         dialog.OnNotify(id, BCN_DROPDOWN, [button, dropCommand] { SendFromButton(button, dropCommand); });
     } else if (ButtonState* state = MakeOwnerDrawn(dialog, id)) {
         state->dropCommand = dropCommand;

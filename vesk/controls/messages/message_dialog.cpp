@@ -1,6 +1,7 @@
 #include "vesk/controls/message_dialog.h"
 
 #include <algorithm>
+#include <span>
 
 #include "task_dialog.h"
 #include "vesk/core/help_pages.h"
@@ -13,6 +14,12 @@ namespace {
 
 /// A command link's text with its note, in characters.
 constexpr size_t LongestLinkText = 519;
+
+/// The list ends at the first entry whose id is not above 0.
+std::span<const MessageDialogButton> Choices(const MessageDialog& message) {
+    const auto end = std::ranges::find_if(message.buttons, [](const MessageDialogButton& b) { return b.id <= 0; });
+    return {message.buttons.begin(), end};
+}
 
 void ShowHelp(const MessageDialog& message) {
     if (message.onHelp) {
@@ -32,7 +39,7 @@ HRESULT CALLBACK OnTaskDialogEvent(HWND dialog, UINT notification, WPARAM, LPARA
 
 std::optional<int> RunAsTaskDialog(MessageDialog& message) {
     std::vector<MessageBoxButton> links;
-    for (const MessageDialogButton& button : message.buttons) {
+    for (const MessageDialogButton& button : Choices(message)) {
         const bool showsNote = !button.note.empty() && !IsRunningUnderWine();
         WideString text = showsNote ? button.text + L'\n' + button.note : button.text;
         if (text.size() > LongestLinkText) text.resize(LongestLinkText);
@@ -84,20 +91,22 @@ private:
         if (message_.showCheckBox) CreateCheckBox(ShowAgain, message_.checkBoxText, message_.checked, BS_MULTILINE);
         FitToLayout(std::max(DluToPixelsX(StandardWidth), ColumnsToPixels(message_.size.columns)),
                     message_.showCheckBox ? ShowAgain : NoItem);
+        CentreOnScreen();
         // A caller that gives both measures sizes the dialog itself; the layout fills what it gets.
         if (message_.size.columns > 0 && message_.size.lines > 0) {
             ResizeClientArea(message_.size);
             UpdateLayout();
-            CentreOnParent();
+            CentreOnScreen();
         }
         if (message_.onShown) message_.onShown(Handle());
     }
 
     void AddChoices() {
         constexpr int NoteIndent = 13;
-        const auto preferred = std::ranges::find(message_.buttons, message_.defaultId, &MessageDialogButton::id);
+        const std::span<const MessageDialogButton> choices = Choices(message_);
+        const auto preferred = std::ranges::find(choices, message_.defaultId, &MessageDialogButton::id);
         int index = 0;
-        for (const MessageDialogButton& button : message_.buttons) {
+        for (const MessageDialogButton& button : choices) {
             Layout().AddRowGap();
             CreateRadioButton(FirstChoice + index, button.text, index == 0 ? WS_GROUP | WS_TABSTOP : 0);
             Layout().AddCheckBox(FirstChoice + index);
@@ -107,13 +116,14 @@ private:
             }
             ++index;
         }
-        const auto start = preferred == message_.buttons.end() ? 0 : preferred - message_.buttons.begin();
+        const auto start = preferred == choices.end() ? 0 : preferred - choices.begin();
         CheckDlgItem(FirstChoice + static_cast<int>(start), true);
     }
 
     bool OnOK() override {
-        for (int index = 0; index < std::ssize(message_.buttons); ++index) {
-            if (IsDlgItemChecked(FirstChoice + index)) chosen_ = message_.buttons[index].id;
+        const std::span<const MessageDialogButton> choices = Choices(message_);
+        for (int index = std::ssize(choices) - 1; index >= 0; --index) {
+            if (IsDlgItemChecked(FirstChoice + index)) chosen_ = choices[index].id;
         }
         return true;
     }
@@ -147,9 +157,9 @@ private:
 int TaskDialogMessage(MessageDialog& dialog) {
     dialog.showCancel = dialog.showCancel && dialog.allowCancel;
     dialog.taskDialogUsed = TaskDialogsAvailable();
+    if (!dialog.taskDialogUsed) return ChoiceDialog(dialog).Run();
     const std::optional<int> chosen = RunAsTaskDialog(dialog);
-    if (!chosen) return ChoiceDialog(dialog).Run();
-    return *chosen <= 0 || *chosen == IDCANCEL ? MessageDialog::Cancelled : *chosen;
+    return !chosen || *chosen <= 0 || *chosen == IDCANCEL ? MessageDialog::Cancelled : *chosen;
 }
 
 }  // namespace vesk

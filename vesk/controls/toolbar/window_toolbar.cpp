@@ -68,7 +68,8 @@ void WindowToolbar::HookOwner() {
 }
 
 WideString WindowToolbar::WithShortcut(const WideString& text, CommandId command) const {
-    return text.ends_with(L')') ? text : KeyedTooltipText(text, command, shortcuts_);
+    constexpr size_t LongestText = 259;  // Characters, in tooltips and menu items alike.
+    return (text.ends_with(L')') ? text : KeyedTooltipText(text, command, shortcuts_)).substr(0, LongestText);
 }
 
 void WindowToolbar::Add(const ToolbarButtonRecord& record, bool hidden) {

@@ -126,7 +126,7 @@ bool InstallOnce(const SuiteProduct& product) {
     bool installed = false;
     if (prompt.DoModal(nullptr)) {
         UniqueIcon icon = LoadShellDownloadIcon();
-        TaskProgressWindow progress(L"Download installatie op aanvraag", icon);
+        TaskProgressWindow progress(icon);
         const TaskResult result =
             InstallSuiteProgram(progress, product.displayName, product.installerId, product.key, false, L"ie");
         progress.Close();

@@ -56,6 +56,15 @@ ItemRect DesktopRect() {
     return NativeWindow(GetDesktopWindow()).ScreenRect();
 }
 
+/// As much of the rectangle as fits in the area, moved into it.
+ItemRect ClampedTo(ItemRect rect, const ItemRect& area) {
+    rect.width = std::min(rect.width, area.width);
+    rect.height = std::min(rect.height, area.height);
+    rect.x = std::clamp(rect.x, area.x, area.Right() - rect.width);
+    rect.y = std::clamp(rect.y, area.y, area.Bottom() - rect.height);
+    return rect;
+}
+
 }  // namespace
 
 bool NativeWindow::Contains(HWND other) const {
@@ -240,12 +249,7 @@ void NativeWindow::Move(const ItemRect& rect) const {
 }
 
 void NativeWindow::MoveClamped(ItemRect rect) const {
-    const ItemRect desktop = DesktopRect();
-    rect.width = std::min(rect.width, desktop.width);
-    rect.height = std::min(rect.height, desktop.height);
-    rect.x = std::clamp(rect.x, desktop.x, desktop.Right() - rect.width);
-    rect.y = std::clamp(rect.y, desktop.y, desktop.Bottom() - rect.height);
-    Move(rect);
+    Move(ClampedTo(rect, DesktopRect()));
 }
 
 void NativeWindow::ResizeClientArea(int width, int height) const {
@@ -268,11 +272,12 @@ void NativeWindow::SetClientSizeDlu(int width, int height) const {
 }
 
 void NativeWindow::CentreOnScreen() const {
+    constexpr int EdgeMargin = 10;  // Pixels kept free at each edge of the screen.
     const ItemRect desktop = DesktopRect();
     ItemRect rect = ScreenRect();
     rect.x = desktop.Centre().x - rect.width / 2;
     rect.y = desktop.Centre().y - rect.height / 2;
-    MoveClamped(rect);
+    Move(ClampedTo(rect, desktop.Inset(EdgeMargin, EdgeMargin)));
 }
 
 void NativeWindow::CentreOnParent() const {

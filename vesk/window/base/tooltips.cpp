@@ -202,6 +202,34 @@ void TrackingTip::Hide() {
     text_.clear();
 }
 
+void TextTip::ShowAt(HWND window, POINT clientPoint, const WideString& text, bool centred) {
+    Hide();
+    const NativeWindow owner(window);
+    tip_.Reset(CreateTipWindow(window, BalloonStyle, 0));
+    if (!tip_.Exists()) return;
+    text_ = text;
+    const int width = MeasureTextExtent(owner.Font(), text_).cx;
+    const int height = owner.MeasureTextHeight(text_, width);
+    TOOLINFOW tool{.cbSize = TTTOOLINFOW_V2_SIZE,
+                   .uFlags = TTF_TRACK | TTF_ABSOLUTE | TTF_PARSELINKS | (centred ? TTF_CENTERTIP : 0u),
+                   .hwnd = window,
+                   .uId = 1,
+                   .rect = {clientPoint.x, clientPoint.y, clientPoint.x + width, clientPoint.y + height},
+                   .lpszText = text_.data()};
+    tip_.Send(TTM_SETMAXTIPWIDTH, 0, owner.ScaleForDpi(BalloonWidth));
+    tip_.Send(TTM_ADDTOOLW, 0, &tool);
+    const POINT screen = owner.ToScreen(clientPoint);
+    tip_.Send(TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x, screen.y));
+    tip_.Send(TTM_TRACKACTIVATE, TRUE, &tool);
+}
+
+void ShowWebsiteTip(HWND window, POINT clientPoint, TrackingTip& tip) {
+    constexpr int LogoId = 128;
+    const NativeWindow owner(window);
+    const POINT below = owner.ToScreen({clientPoint.x, clientPoint.y + owner.CaptionToolbarHeight()});
+    tip.ShowAt(GetDlgItem(window, LogoId), below, L"Klik om naar onze website te gaan");
+}
+
 void MenuTips::OnMenuSelect(HWND owner, WPARAM wParam) {
     tip_.Hide();
     const UINT flags = HIWORD(wParam);

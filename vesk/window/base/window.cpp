@@ -225,6 +225,18 @@ void Window::AddTooltip(ItemId id, const WideString& text) {
     tooltips_->Set(Item(id), text);
 }
 
+void Window::AddKeyedTooltip(Shortcuts shortcuts, ItemId id, const WideString& text) {
+    AddTooltip(id, KeyedTooltipText(text, id, shortcuts));
+}
+
+void Window::UpdateKeyedTooltip(Shortcuts shortcuts, ItemId id, const WideString& text) {
+    if (tooltips_ && tooltips_->Exists()) AddKeyedTooltip(shortcuts, id, text);
+}
+
+void Window::AddTooltips(std::span<const ItemTooltip> tooltips) {
+    for (const ItemTooltip& tooltip : tooltips) AddTooltip(tooltip.id, tooltip.text);
+}
+
 void Window::ShowBalloonTip(ItemId id, const WideString& text, const WideString& title, int icon) {
     const NativeWindow item = Item(id);
     if (!item.Exists()) return;

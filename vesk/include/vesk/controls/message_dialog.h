@@ -24,7 +24,7 @@ struct MessageDialog {
     WideString caption = {};
     WideString heading = {};
     WideString content = {};
-    std::vector<MessageDialogButton> buttons = {};
+    std::vector<MessageDialogButton> buttons = {};  // Up to the first whose id is not above 0.
     int defaultId = 0;
     CharSize size = {};  // Zero for automatic.
     bool allowCancel = true;

@@ -97,7 +97,8 @@ public:
 class TaskProgressWindow final : public ProgressWindow {
 public:
     /// Takes over the icon in the slot, which is left empty. Every task is cancelled at once when it cannot be shown.
-    TaskProgressWindow(WideString title, UniqueIcon& icon) : ProgressWindow(std::move(title), std::move(icon)) {
+    explicit TaskProgressWindow(UniqueIcon& icon)
+        : ProgressWindow(L"Download installatie op aanvraag", std::move(icon)) {
         SetStopped(!Show(nullptr));
     }
 };

@@ -22,6 +22,8 @@ public:
     /// Sets or replaces a control's text; an empty text shows nothing.
     void Set(HWND control, const WideString& text);
     WideString Get(HWND control) const;
+    /// Whether the tip window has been made, by the first Set.
+    bool Exists() const { return tip_.Exists(); }
     /// Keeps a tip on show with its control after the control has moved: 20 pixels in, at its vertical middle.
     void FollowShownTool() const;
 
@@ -102,6 +104,24 @@ private:
     NativeWindow tool_;
     WideString text_;
 };
+
+/// A balloon that explains a word or two at a point of a window: its tool is the text's own measured rectangle there.
+class TextTip {
+public:
+    /// Replaces any earlier text. `clientPoint` is in the window's client area; a centred tip has its stem in the
+    /// middle of the tool.
+    void ShowAt(HWND window, POINT clientPoint, const WideString& text, bool centred = false);
+    void Hide() { tip_.Reset(); }
+    bool IsShown() const { return tip_.Exists(); }
+
+private:
+    OwnedWindow tip_;
+    WideString text_;
+};
+
+/// The hint of the product logo, item 128 of the window, just below `clientPoint`: a point measured from below the
+/// window's caption toolbar.
+void ShowWebsiteTip(HWND window, POINT clientPoint, TrackingTip& tip);
 
 /// Tips for the items of a window's menus.
 class MenuTips {

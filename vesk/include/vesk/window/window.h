@@ -129,6 +129,15 @@ public:
 
     /// Sets or replaces the text shown while the mouse rests on an item.
     void AddTooltip(ItemId id, const WideString& text);
+    /// With the item's shortcut after the text: "Opslaan (Ctrl+S)".
+    void AddKeyedTooltip(Shortcuts shortcuts, ItemId id, const WideString& text);
+    /// Replaces the text of a tip added before; nothing happens while the window has no tips.
+    void UpdateKeyedTooltip(Shortcuts shortcuts, ItemId id, const WideString& text);
+    struct ItemTooltip {
+        ItemId id;
+        const wchar_t* text;
+    };
+    void AddTooltips(std::span<const ItemTooltip> tooltips);
     /// Focuses the item and points at it until the user's next action. `icon` is a TTI_ value.
     void ShowBalloonTip(ItemId id, const WideString& text, const WideString& title = {}, int icon = TTI_NONE);
     Balloon& GetBalloon();
