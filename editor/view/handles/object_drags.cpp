@@ -66,7 +66,8 @@ private:
     Drag ForNote(Note& note) const;
     Drag ForAccidental(Note& note) const;
     Drag ForOrnament(Event& event) const;
-    Drag ForMark(EventMark& mark, OffsetRange range, bool horizontalOnly) const;
+    /// Without `keepsPlace` a mark that has no room goes to the lowest offset of the range.
+    Drag ForMark(EventMark& mark, OffsetRange range, bool horizontalOnly, bool keepsPlace = true) const;
     Drag ForBreathMark(BreathMark& mark) const;
     Drag ForSlide(Slide& slide) const;
     Drag ForBarline(const BarlineObject& barline) const;
@@ -89,7 +90,8 @@ std::optional<Drag> DragPlanner::Plan() const {
         case ObjectKind::Ornament:
             return ForOrnament(Record<OrnamentObject>());
         case ObjectKind::Articulation:
-            return ForMark(Record<ArticulationObject>(), InsideBar(*object_.GetEvent()), true);
+            // In a bar too narrow for both margins it stands at the left one, wherever it stood before.
+            return ForMark(Record<ArticulationObject>(), InsideBar(*object_.GetEvent()), true, false);
         case ObjectKind::BreathMark:
             return ForBreathMark(Record<BreathMarkObject>());
         case ObjectKind::Arpeggio:
@@ -157,8 +159,8 @@ Drag DragPlanner::ForOrnament(Event& event) const {
     }};
 }
 
-Drag DragPlanner::ForMark(EventMark& mark, OffsetRange room, bool horizontalOnly) const {
-    const OffsetRange range = room.For(mark.offsetX);
+Drag DragPlanner::ForMark(EventMark& mark, OffsetRange room, bool horizontalOnly, bool keepsPlace) const {
+    const OffsetRange range = keepsPlace ? room.For(mark.offsetX) : room;
     const auto move = [&score = score_, &mark, range, horizontalOnly,
                        start = PointF{mark.offsetX, mark.offsetY}](PointF travel) {
         return NewMoveNoteMarkingAction(score, mark, range.Clamp(start.x + travel.x),

@@ -105,6 +105,22 @@ TEST_F(Handles, AMarkWithoutRoomStaysWhereItStands) {
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 
+/// An articulation keeps the margin inside its bar; a bar too narrow for both margins puts it at the left one.
+TEST_F(Handles, AnArticulationInABarWithoutRoomGoesToItsLeftMargin) {
+    chords = Write("C4:4 D4 E4 F4 | G4:1");
+    Chord& chord = *chords[0];
+    chord.AddArticulationKind(ArticulationKind::Accent);
+    Refresh();
+    Measure& bar = score->measures[0];
+    bar.width = 1.5f * MeasureMargin;
+    bar.extraWidth = 0;
+    chord.SetPosition(MeasureMargin / 2);
+    Refresh();
+    ASSERT_LT(NoteAreaWidth(*chord.GetStaffMeasure()), 2 * MeasureMargin);
+    DragBy(PixelOf(chord.articulations[0].layout), 0.5f, 0);
+    EXPECT_NEAR(chord.articulations[0].offsetX, MeasureMargin - chord.XPosition(), 1e-4f);
+}
+
 TEST_F(Handles, ADragThatIsGivenUpLeavesNothingBehind) {
     Chord& chord = *Write("G4:4")[0];
     const std::function<void()> waysOut[] = {

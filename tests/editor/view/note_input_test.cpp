@@ -232,5 +232,29 @@ TEST_F(NoteInput, VersesAreTypedOnTheirLinesAtTheScoresStaffSize) {
     EXPECT_EQ(std::ranges::count_if(before, &TextItem::textHidden), 0);
 }
 
+/// Escape gives up a staff text that is being typed, and a click beside its box keeps it; control characters are
+/// not typed.
+TEST_F(NoteInput, AStaffTextIsKeptByAClickBesideItsBoxAndGivenUpByEscape) {
+    Write("C5:4 D5 E5 F5");
+    const StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
+    const int steps = view.History().Count();
+    view.SetCurrentTool(Tool::Text);
+    Click(PixelAt(0, 3, -8));
+    ASSERT_TRUE(view.IsTypingText());
+    gui::Type(L"mf");
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_TRUE(bar.texts.empty());
+    EXPECT_EQ(view.History().Count(), steps);
+
+    view.SetCurrentTool(Tool::Text);
+    Click(PixelAt(0, 3, -8));
+    gui::TypeHolding(0, L"dol\x01\x1f");
+    gui::Type(L"ce");
+    Click(PixelAt(0, 6, 14));
+    ASSERT_EQ(bar.texts.size(), 1u);
+    EXPECT_EQ(bar.texts.front().text, L"dolce");
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
 }  // namespace
 }  // namespace varnelo

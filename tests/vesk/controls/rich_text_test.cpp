@@ -289,6 +289,23 @@ TEST_F(RichTextEditing, KeysMoveTheCaret) {
     EXPECT_EQ(editor.Text(), L"one two\nx\nthree ");
 }
 
+TEST_F(RichTextEditing, EnterAtTheEndOpensAnEmptyLastLineWithTheCaretOnIt) {
+    Start(L"ab\ncd", 20);
+    EXPECT_TRUE(editor.OnKey(VK_RETURN));
+    EXPECT_EQ(Lines(), L"ab|cd|");
+    EXPECT_EQ(editor.Caret(), 6);
+    EXPECT_EQ(layout.GetRunAt(editor.Caret()).line, 2);
+    EXPECT_GT(layout.GetCaretPoint(6).y, layout.GetCaretPoint(5).y);
+    // Up goes back to the column that the caret had, Down keeps it.
+    EXPECT_TRUE(editor.OnKey(VK_UP));
+    EXPECT_EQ(editor.Caret(), 3);
+    editor.OnKey(VK_END);
+    editor.OnKey(VK_UP);
+    EXPECT_EQ(editor.Caret(), 2);
+    editor.OnKey(VK_DOWN);
+    EXPECT_EQ(editor.Caret(), 5);
+}
+
 TEST_F(RichTextEditing, LeavesKeysItHasNoUseForToTheHost) {
     Start(L"ab", 20);
     for (const KeyCode key : {CtrlKey | VK_UP, CtrlKey | VK_DOWN, ShiftKey | VK_TAB, ShiftKey | VK_RETURN,
