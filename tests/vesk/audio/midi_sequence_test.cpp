@@ -225,6 +225,21 @@ TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
     EXPECT_EQ(read.GetTrack(9).events, Events{E::NoteOn(6, 9, 36, 100)});
 }
 
+// Messages of the system have no place in a file. Their data bytes are passed over, not read as times.
+TEST(MidiFile, PassesOverSystemMessagesWithTheirData) {
+    const std::vector<ByteBuffer> messages = {{0xF1, 0x7F}, {0xF2, 0x10, 0x20}, {0xF3, 0x05}, {0xF6}, {0xF8}, {0xFE}};
+    for (const ByteBuffer& message : messages) {
+        ByteBuffer chunk = {0};
+        chunk.insert(chunk.end(), message.begin(), message.end());
+        chunk.insert(chunk.end(), {0, 0x90, 60, 100, 0x60, 0x80, 60, 64});
+        MidiSequence read;
+        ASSERT_TRUE(ReadMidiStream(MidiFileOf(0, {chunk}), read)) << int{message[0]};
+        ASSERT_EQ(read.GetTrackCount(), 1) << int{message[0]};
+        EXPECT_EQ(read.GetTrack(0).events, (Events{E::NoteOn(0, 0, 60, 100), E::NoteOff(96, 0, 60, 64)}))
+            << int{message[0]};
+    }
+}
+
 // A key beyond seven sharps or flats is kept: the score reads it as C.
 TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
     MidiSequence read;

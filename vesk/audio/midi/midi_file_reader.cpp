@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,11 @@ public:
     }
 
     uint8_t Byte() { return static_cast<uint8_t>(BigEndian(1)); }
+
+    /// Passes over as many as the count of the bytes that follow, up to one that is no data byte.
+    void SkipDataBytes(size_t count) {
+        while (count-- > 0 && !rest_.empty() && rest_.front() < smf::MoreBit) rest_ = rest_.subspan(1);
+    }
 
     bool TakeTag(std::string_view tag) { return std::ranges::equal(Take(tag.size()), tag); }
 
@@ -91,6 +97,9 @@ private:
             const auto type = static_cast<smf::Meta>(in_.Byte());
             const ByteSpan data = in_.Take(in_.ReadVarLen());
             if (!in_.IsCut()) ParseMetaEvent(type, data);
+        } else if (first < smf::SysEx + std::size(smf::SystemCommonDataBytes)) {
+            // A time code or song position taken for one byte would make its data the next delta time.
+            in_.SkipDataBytes(smf::SystemCommonDataBytes[first - smf::SysEx]);
         }
     }
 
