@@ -240,6 +240,33 @@ TEST(MidiFile, PassesOverSystemMessagesWithTheirData) {
     }
 }
 
+// Chunks of another kind are passed over, and do not count as tracks.
+TEST(MidiFile, PassesOverChunksOfOtherKinds) {
+    const ByteBuffer junk = {'J', 'u', 'n', 'k', 0, 0, 0, 3, 'a', 'b', 'c'};
+    const auto withJunk = [&](ByteBuffer file, size_t at) {
+        file.insert(file.begin() + static_cast<ptrdiff_t>(at), junk.begin(), junk.end());
+        return file;
+    };
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(withJunk(MidiFileOf(0, {{0, 0x90, 60, 90}}), 14), read));
+    EXPECT_EQ(read.GetTrack(0).events, Events{E::NoteOn(0, 0, 60, 90)});
+
+    const ByteBuffer twoTracks = MidiFileOf(1, {{0, 0x90, 60, 90}, {0, 0x91, 62, 90}});
+    ASSERT_TRUE(ReadMidiStream(withJunk(twoTracks, 14 + 12), read));
+    ASSERT_EQ(read.GetTrackCount(), 2);
+    EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 62, 90)});
+    // A header that counts a third track, where the file ends with a chunk of another kind.
+    ByteBuffer junkAtEnd = withJunk(twoTracks, twoTracks.size());
+    junkAtEnd[11] = 3;
+    ASSERT_TRUE(ReadMidiStream(junkAtEnd, read));
+    EXPECT_EQ(read.GetTrackCount(), 2);
+
+    // One that runs beyond the end of the file is damage.
+    ByteBuffer cut = withJunk(MidiFileOf(0, {{0, 0x90, 60, 90}}), 14);
+    cut[14 + 7] = 100;
+    EXPECT_FALSE(ReadMidiStream(cut, read));
+}
+
 // A key beyond seven sharps or flats is kept: the score reads it as C.
 TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
     MidiSequence read;
