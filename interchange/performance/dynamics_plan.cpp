@@ -63,6 +63,17 @@ void DynamicsPlan::AddRamp(const RangeMarking& hairpin) {
     if (ramp.back().time < end) {
         ramp.push_back({end, DynamicVelocity(OneStepFrom(KindAt(start), hairpin.SubtypeAs<HairpinType>()))});
     }
+    // A point at each bar line that the hairpin crosses, at a whole velocity, from which the next bar goes on.
+    for (int index = first.MeasureIndex() + 1; index <= last.MeasureIndex(); ++index) {
+        const int64_t barLine = starts_[index];
+        const auto next = std::ranges::lower_bound(ramp, barLine, {}, &RampPoint::time);
+        if (next == ramp.begin() || next == ramp.end() || next->time == barLine) continue;
+        const RampPoint& previous = *std::prev(next);
+        const double share =
+            static_cast<double>(barLine - previous.time) / static_cast<double>(next->time - previous.time);
+        const int velocity = RoundDouble(previous.velocity + share * (next->velocity - previous.velocity));
+        ramp.insert(next, {barLine, velocity});
+    }
     for (int index = first.MeasureIndex(); index <= last.MeasureIndex(); ++index) {
         rampsOfMeasure_[index].push_back(ramps_.size());
     }

@@ -186,6 +186,13 @@ TEST_F(Performing, VelocityComesFromDynamicsHairpinsAndAccents) {
     EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{78, 61, 74, 87, 100, 113, 120, 113}));
     chords[1]->AddArticulationKind(ArticulationKind::StrongAccent);
     EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{78, 96, 74, 87, 100, 113, 120, 113}));
+
+    // Each bar line that a hairpin crosses has a whole velocity, from which the next bar rises.
+    const std::vector<Chord*> bars = Write("C4:1 | C4:4 C4 C4 C4 | C4:1 | C4:1");
+    AddDynamic(*bars[0], DynamicKind::P);
+    AddRangeMarking(RangeKind::Hairpin, *bars[0], *bars[6]);
+    AddDynamic(*bars[6], DynamicKind::Ff);
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data2), (std::vector{61, 78, 83, 87, 92, 96, 113}));
 }
 
 TEST_F(Performing, VibratoBendsAndIsCentredAfterwards) {

@@ -105,6 +105,10 @@ TEST_F(GuitarDialogs, DrawsABend) {
             const NativeWindow graph = dialog.Item(GraphId);
             EXPECT_EQ(dialog.GetDlgItemString(10001), L"Preset:");
             EXPECT_EQ(GetDlgCtrlID(preset), 10002);
+            // The list keeps its width, and opens wide enough for the longest name.
+            EXPECT_NEAR(preset.RectInParent().x, dialog.DluToPixelsX(8 + 32 + 4), 1);
+            EXPECT_NEAR(preset.RectInParent().width, dialog.DluToPixelsX(80), 1);
+            EXPECT_GT(preset.Send(CB_GETDROPPEDWIDTH), preset.RectInParent().width);
             EXPECT_TRUE(dialog.GetDlgItemString(10003).starts_with(L"Klik op een snijpunt"));
             EXPECT_GE(dialog.ClientRect().width, dialog.DluToPixelsX(320));
             EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(256));

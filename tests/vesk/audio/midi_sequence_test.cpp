@@ -225,6 +225,48 @@ TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
     EXPECT_EQ(read.GetTrack(9).events, Events{E::NoteOn(6, 9, 36, 100)});
 }
 
+// Messages of the system have no place in a file. Their data bytes are passed over, not read as times.
+TEST(MidiFile, PassesOverSystemMessagesWithTheirData) {
+    const std::vector<ByteBuffer> messages = {{0xF1, 0x7F}, {0xF2, 0x10, 0x20}, {0xF3, 0x05}, {0xF6}, {0xF8}, {0xFE}};
+    for (const ByteBuffer& message : messages) {
+        ByteBuffer chunk = {0};
+        chunk.insert(chunk.end(), message.begin(), message.end());
+        chunk.insert(chunk.end(), {0, 0x90, 60, 100, 0x60, 0x80, 60, 64});
+        MidiSequence read;
+        ASSERT_TRUE(ReadMidiStream(MidiFileOf(0, {chunk}), read)) << int{message[0]};
+        ASSERT_EQ(read.GetTrackCount(), 1) << int{message[0]};
+        EXPECT_EQ(read.GetTrack(0).events, (Events{E::NoteOn(0, 0, 60, 100), E::NoteOff(96, 0, 60, 64)}))
+            << int{message[0]};
+    }
+}
+
+// Chunks of another kind are passed over, and do not count as tracks.
+TEST(MidiFile, PassesOverChunksOfOtherKinds) {
+    const ByteBuffer junk = {'J', 'u', 'n', 'k', 0, 0, 0, 3, 'a', 'b', 'c'};
+    const auto withJunk = [&](ByteBuffer file, size_t at) {
+        file.insert(file.begin() + static_cast<ptrdiff_t>(at), junk.begin(), junk.end());
+        return file;
+    };
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(withJunk(MidiFileOf(0, {{0, 0x90, 60, 90}}), 14), read));
+    EXPECT_EQ(read.GetTrack(0).events, Events{E::NoteOn(0, 0, 60, 90)});
+
+    const ByteBuffer twoTracks = MidiFileOf(1, {{0, 0x90, 60, 90}, {0, 0x91, 62, 90}});
+    ASSERT_TRUE(ReadMidiStream(withJunk(twoTracks, 14 + 12), read));
+    ASSERT_EQ(read.GetTrackCount(), 2);
+    EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 62, 90)});
+    // A header that counts a third track, where the file ends with a chunk of another kind.
+    ByteBuffer junkAtEnd = withJunk(twoTracks, twoTracks.size());
+    junkAtEnd[11] = 3;
+    ASSERT_TRUE(ReadMidiStream(junkAtEnd, read));
+    EXPECT_EQ(read.GetTrackCount(), 2);
+
+    // One that runs beyond the end of the file is damage.
+    ByteBuffer cut = withJunk(MidiFileOf(0, {{0, 0x90, 60, 90}}), 14);
+    cut[14 + 7] = 100;
+    EXPECT_FALSE(ReadMidiStream(cut, read));
+}
+
 // A key beyond seven sharps or flats is kept: the score reads it as C.
 TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
     MidiSequence read;

@@ -17,6 +17,9 @@ constexpr uint8_t SysEx = 0xF0;
 constexpr uint8_t SysExEscape = 0xF7;
 constexpr uint8_t MetaEvent = 0xFF;
 
+/// The data bytes that follow a system common message, from 0xF0 on; none has a place in a file, but some are found.
+constexpr uint8_t SystemCommonDataBytes[] = {0, 1, 2, 1, 0, 0, 0, 0};
+
 enum class Meta : uint8_t {
     Copyright = 0x02,
     TrackName = 0x03,

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,14 @@ public:
     }
 
     uint8_t Byte() { return static_cast<uint8_t>(BigEndian(1)); }
+
+    /// What follows, left in place; nothing when fewer bytes are left.
+    ByteSpan Peek(size_t count) const { return count <= rest_.size() ? rest_.first(count) : ByteSpan(); }
+
+    /// Passes over as many as the count of the bytes that follow, up to one that is no data byte.
+    void SkipDataBytes(size_t count) {
+        while (count-- > 0 && !rest_.empty() && rest_.front() < smf::MoreBit) rest_ = rest_.subspan(1);
+    }
 
     bool TakeTag(std::string_view tag) { return std::ranges::equal(Take(tag.size()), tag); }
 
@@ -91,6 +100,9 @@ private:
             const auto type = static_cast<smf::Meta>(in_.Byte());
             const ByteSpan data = in_.Take(in_.ReadVarLen());
             if (!in_.IsCut()) ParseMetaEvent(type, data);
+        } else if (first < smf::SysEx + std::size(smf::SystemCommonDataBytes)) {
+            // A time code or song position taken for one byte would make its data the next delta time.
+            in_.SkipDataBytes(smf::SystemCommonDataBytes[first - smf::SysEx]);
         }
     }
 
@@ -141,6 +153,20 @@ private:
     uint8_t runningStatus_ = 0;
 };
 
+/// Chunks of other kinds are for other programs, and a reader passes over them. A tag that is no name is left for the
+/// track's reader to refuse. False when such a chunk is cut off.
+bool SkipAlienChunks(ByteCursor& in) {
+    const auto isNameCharacter = [](uint8_t byte) { return byte >= ' ' && byte <= '~'; };
+    for (ByteSpan tag = in.Peek(smf::TrackTag.size());
+         !tag.empty() && !std::ranges::equal(tag, smf::TrackTag) && std::ranges::all_of(tag, isNameCharacter);
+         tag = in.Peek(smf::TrackTag.size())) {
+        in.Take(tag.size());
+        in.Take(in.BigEndian(4));
+        if (in.IsCut()) return false;
+    }
+    return true;
+}
+
 std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, bool isFirst) {
     if (!in.TakeTag(smf::TrackTag)) return std::nullopt;
     const ByteSpan chunk = in.Take(in.BigEndian(4));
@@ -149,6 +175,7 @@ std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, 
 }
 
 bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
+    if (!SkipAlienChunks(in)) return false;
     const std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, true);
     if (!track) return false;
     // Its name, which is the sequence's title already, belongs to no one channel.
@@ -162,7 +189,10 @@ bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
 
 bool ReadParallelTracks(ByteCursor& in, uint32_t chunkCount, MidiSequence& sequence) {
     WideString name;  // A chunk without channel events leaves its name to a nameless next track.
-    for (uint32_t index = 0; index < chunkCount && !in.AtEnd(); ++index) {
+    // The count is of the track chunks alone.
+    for (uint32_t index = 0; index < chunkCount; ++index) {
+        if (!SkipAlienChunks(in)) return false;
+        if (in.AtEnd()) break;
         std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, index == 0);
         if (!track) return false;
         if (!track->name.empty()) name = track->name;

@@ -34,14 +34,24 @@ private:
     enum Control { GraphId = 10000, PresetLabelId, PresetId, HintId, ResetId };
 
     void Build() override {
-        LayoutBox& row = AddWideRow().AddLabel(NewLabel(L"Preset:", PresetLabelId)).AddColumnGap();
-        CreateComboBox(PresetId).Fill({L"Verbuiging", L"Verbuiging/Uitsterftijd", L"Voorverbuiging",
-                                       L"Voorverbuiging/Uitsterftijd", L"Aangepast"},
-                                      static_cast<int>(MatchBendPreset(Curve())));
+        constexpr int LabelWidth = 32;
+        constexpr float ListColumns = 20;
+        LayoutBox& row =
+            AddWideRow()
+                .AddItem(NewLabel(L"Preset:", PresetLabelId), {.minWidth = DluToPixelsX(LabelWidth),
+                                                               .minHeight = TextRowHeight(),
+                                                               .horizontalAlignment = CellAlignment::Start})
+                .AddColumnGap();
+        const ComboBox presets = CreateComboBox(PresetId);
+        presets.Fill({L"Verbuiging", L"Verbuiging/Uitsterftijd", L"Voorverbuiging", L"Voorverbuiging/Uitsterftijd",
+                      L"Aangepast"},
+                     static_cast<int>(MatchBendPreset(Curve())));
+        // The box keeps its width; the list opens as wide as its longest name.
+        presets.Send(CB_SETDROPPEDWIDTH, presets.WidestEntry() + GetSystemMetrics(SM_CXVSCROLL) + DialogUnitWidth());
         SetButtonImage(CreateButton(ResetId, {}), picture::ResetBend);
         MakeBorderFrameButton(*this, ResetId, false);
         AddTooltip(ResetId, L"Herstel waarden op basis van geselecteerde preset");
-        row.AddComboBox(PresetId, 0, Indifferent)
+        row.AddComboBox(PresetId, ListColumns, Indifferent)
             .AddColumnGap()
             .AddFixedControl(ResetId, ButtonRowHeight(), ButtonRowHeight());
 

@@ -8,7 +8,7 @@
 namespace vesk {
 
 /// Reads a Standard MIDI File of format 0 or 1 with metrical timing. Format 0 gives one track for each channel up to
-/// the highest in use; format 1 one for each chunk that holds channel events.
+/// the highest in use; format 1 one for each chunk that holds channel events. Chunks of other kinds are passed over.
 ///
 /// What is read is safe to compute with: division, tempos and numerators are positive, denominator powers at most 8,
 /// keys within seven sharps or flats, and no event lies beyond `LastMidiFileTick`: a later one is held there. Data
