@@ -24,6 +24,8 @@ ToolPalettes::ToolPalettes(MainScoreWindow& window, Notices& notices, Workspace&
         .Add(Command::ChordTool,
              [this] {
                  if (!window_.ActiveView()) return ShowNoGuitarScore(L"Akkoord");
+                 // The chords' group comes to the front, so that the user sees which chord is placed.
+                 panes_.SelectPaletteTool(Tool::NewChord);
                  window_.SelectTool(Tool::NewChord);
              })
         .EnabledWhen(window.HasScore());

@@ -184,6 +184,24 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
         [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
 }
 
+// The keyboard's own close box ends it as the Piano command does, so that command then brings it back.
+TEST_F(Sound, AKeyboardClosedByItsCloseBoxIsShownAgainByPiano) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    for (int round = 0; round < 2; ++round) {
+        window->Run(Command::ToggleKeyboard);
+        const DialogItems floating = gui::FindWindowByTitle(L"Schermtoetsenbord");
+        ASSERT_TRUE(floating.Exists()) << round;
+        EXPECT_EQ(setting::MidiInputDevice.Read(), ComputerKeyboardName);
+
+        SendMessageW(floating, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(floating); }));
+        // The emptied choice lets the attached MIDI keyboard be taken up again.
+        EXPECT_TRUE(gui::WaitUntil(
+            [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
+        EXPECT_EQ(setting::MidiInputDevice.Read(), L"Testklavier");
+    }
+}
+
 TEST_F(Sound, AnEnteredNoteSoundsAtOnceUnlessPreviewsAreOff) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     const auto notesSent = [this] {
