@@ -1,4 +1,5 @@
 #include "test_images.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/memory.h"
 #include "vesk/image/crop_rotate.h"
 #include "vesk/image/gdi_image.h"
@@ -400,6 +401,28 @@ TEST(GdiImage, WrapsForGdiPlusWithTheImageResolution) {
     EXPECT_NEAR(dotsPerInch(Bgra32, 2, 1).first, 48.006, 1e-3) << "pixels twice as wide as high";
     EXPECT_EQ(dotsPerInch(Yuv420, 1, 1), std::pair(0.0f, 0.0f)) << "no bitmap";
     EXPECT_EQ(dotsPerInch(Indexed8, 1, 1), std::pair(0.0f, 0.0f)) << "no bitmap";
+
+    // The outcome tells a cancelled task from a failure, and only what is done keeps its bitmap.
+    const struct {
+        PixelFormat format;
+        bool cancelled;
+        int targetFormat;
+        TaskResult result;
+    } cases[] = {
+        {Bgr24, false, 0, TaskResult::Done},
+        {Bgr24, true, 0, TaskResult::Cancelled},
+        {Bgr24, false, PixelFormat32bppARGB, TaskResult::Failed},  // Nothing is converted here.
+        {Bgr24, true, PixelFormat32bppARGB, TaskResult::Cancelled},
+        {Yuv420, true, 0, TaskResult::Failed},
+    };
+    for (const auto& test : cases) {
+        RecordingTask task;
+        task.cancelled = test.cancelled;
+        const RasterImage image(test.format, 2, 2);
+        const WrappedBitmap wrapped = WrapAsGdiPlusBitmap(image, task, test.targetFormat);
+        EXPECT_EQ(wrapped.result, test.result) << static_cast<int>(test.format) << " " << test.targetFormat;
+        EXPECT_EQ(wrapped.bitmap != nullptr, test.result == TaskResult::Done);
+    }
 }
 
 TEST(GdiImage, DescribesEveryRgbFormatForGdi) {

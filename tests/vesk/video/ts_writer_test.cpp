@@ -49,7 +49,8 @@ TEST(TsPacket, StuffingGrowsTheAdaptationFieldUpToAFullPacket) {
     const struct {
         std::vector<size_t> counts;
         size_t length;  ///< Of the adaptation field; none when the packet has no field.
-    } cases[] = {{{0}, 0}, {{1}, 0}, {{2}, 1}, {{10}, 9}, {{300}, 183}, {{10, 5}, 14}, {{10, 200}, 183}};
+    } cases[] = {{{0}, 0},      {{1}, 0},         {{2}, 1},    {{10}, 9},  {{300}, 183},
+                 {{10, 5}, 14}, {{10, 200}, 183}, {{1, 5}, 5}, {{1, 1}, 1}};
     for (const auto& test : cases) {
         TsPacket packet(false);
         for (const size_t count : test.counts) packet.AddStuffing(count);

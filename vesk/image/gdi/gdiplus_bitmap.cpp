@@ -33,14 +33,22 @@ GdiPlusBitmap ShareWithGdiPlus(const RasterImage& image) {
 }
 
 GdiPlusBitmap WrapAsGdiPlusBitmap(const RasterImage& image) {
+    PlainTaskContext task;
+    return WrapAsGdiPlusBitmap(image, task).bitmap;
+}
+
+WrappedBitmap WrapAsGdiPlusBitmap(const RasterImage& image, TaskContext& task, int targetFormat) {
     GdiPlusBitmap bitmap = IsRgb(image.Format()) ? ShareWithGdiPlus(image) : nullptr;
+    if (!bitmap) return {};
+    if (task.IsCancelled()) return {TaskResult::Cancelled, nullptr};
     const ImageInfo& info = image.Info();
-    if (bitmap && info.resolutionX != 0 && info.resolutionY != 0) {
+    if (info.resolutionX != 0 && info.resolutionY != 0) {
         const auto dpiX = static_cast<float>(info.ShapedResolutionX() * MetresPerInch);
         const auto dpiY = static_cast<float>(info.resolutionY * MetresPerInch);
-        if (flat::GdipBitmapSetResolution(bitmap.get(), dpiX, dpiY) != Gdiplus::Ok) bitmap.reset();
+        if (flat::GdipBitmapSetResolution(bitmap.get(), dpiX, dpiY) != Gdiplus::Ok) return {};
     }
-    return bitmap;
+    if (targetFormat != 0) return {};
+    return {TaskResult::Done, std::move(bitmap)};
 }
 
 }  // namespace vesk

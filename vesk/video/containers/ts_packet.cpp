@@ -80,6 +80,10 @@ void TsPacket::AddStuffing(size_t count) {
         }
         adaptation.push_back(0);
         count -= 2;
+    } else if (adaptation.empty()) {
+        // The first byte of a field is its flags: stuffing behind an empty field starts with them, cleared.
+        adaptation.push_back(0);
+        --count;
     }
     count = std::min(count, 183 - adaptation.size());
     adaptation.insert(adaptation.end(), count, 0xFF);

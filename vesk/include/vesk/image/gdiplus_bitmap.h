@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "vesk/core/task_context.h"
 #include "vesk/image/raster_image.h"
 
 namespace Gdiplus {
@@ -26,5 +27,14 @@ GdiPlusBitmap ShareWithGdiPlus(const RasterImage& image);
 
 /// As ShareWithGdiPlus, but carrying the image's resolution and refusing the indexed formats: a bitmap for saving.
 GdiPlusBitmap WrapAsGdiPlusBitmap(const RasterImage& image);
+
+struct WrappedBitmap {
+    TaskResult result = TaskResult::Failed;
+    GdiPlusBitmap bitmap;  ///< Null unless the result is Done.
+};
+
+/// As above, telling a cancelled task from a failure. Nothing is converted here: a `targetFormat` (a GDI+ pixel
+/// format) other than 0 fails.
+WrappedBitmap WrapAsGdiPlusBitmap(const RasterImage& image, TaskContext& task, int targetFormat = 0);
 
 }  // namespace vesk
