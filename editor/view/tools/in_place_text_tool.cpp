@@ -143,9 +143,9 @@ HandleResult InPlaceTextTool::OnKeyDown(KeyCode key) {
     return editor_.OnKey(key) ? HandleResult::Keep : HandleResult::Ignored;
 }
 
+// A character typed while a text tool is chosen is always its own, also before a box is open.
 HandleResult InPlaceTextTool::OnCharacter(wchar_t character) {
-    if (!editing_) return HandleResult::Ignored;
-    if (character >= L' ' && character != DeleteCharacter) editor_.ReplaceSelection({&character, 1});
+    if (editing_ && character >= L' ' && character != DeleteCharacter) editor_.ReplaceSelection({&character, 1});
     return HandleResult::Keep;
 }
 
