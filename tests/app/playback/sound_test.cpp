@@ -451,7 +451,7 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     EXPECT_EQ(FindOnsets(ReadFirstChannel(OpenWavFile(folder.Path(L"crash.wav")))).size(), 1u);
 }
 
-TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndItsStaffPlaysThroughMidi) {
+TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {
     TestPlugins plugins;
     OpenSongFor(TestPlugins::Path(L"unstartable"), L"stil.vnl");
     {
@@ -459,8 +459,8 @@ TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndItsStaffPlaysThroughMidi) {
         window->Run(Command::TogglePlayback);
     }
     EXPECT_EQ(plugins.crashMessages.size(), 1u);
-    EXPECT_TRUE(window->Sound().IsPlaying());
-    window->Run(Command::TogglePlayback);
+    EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
 // A sound card that cannot be had is named, and the staves on the MIDI output play on.
