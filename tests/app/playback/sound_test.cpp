@@ -224,6 +224,14 @@ TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
     EXPECT_TRUE(gui::WaitUntil([&] { return status() == L"\tTestklavier: Verbonden"; }, 8s));
 }
 
+TEST_F(Sound, AStoredInputThatIsGoneGivesWayToTheFirstThatOpens) {
+    setting::MidiInputDevice.Write(L"Oud klavier");
+    Restart();
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    EXPECT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tTestklavier: Verbonden");
+    EXPECT_EQ(setting::MidiInputDevice.Read(), L"Testklavier");
+}
+
 TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     window->Run(Command::TogglePlayback);
