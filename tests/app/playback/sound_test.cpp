@@ -347,6 +347,17 @@ TEST_F(Sound, WhatCannotBePlayedCannotBeExportedAsSoundEither) {
     EXPECT_EQ(enabled(), all);
 }
 
+TEST_F(Sound, AScoreWhoseStavesAreAllSilentSaysSoInTheBanner) {
+    const std::unique_ptr<Score> song = MakeScore(1, 1);
+    WriteMusic(*song, "C4:1");
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"stil.vnl")));
+    Open(folder.Path(L"stil.vnl")).GetScore().staves[0].played = false;
+    window->Run(Command::TogglePlayback);
+    EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_EQ(window->Banner().Message(), L"Kan de muziek niet afspelen. Er zijn geen hoorbare noten op uw partituur.");
+}
+
 TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     const std::unique_ptr<Score> song = MakeScore(1, 2);
     WriteMusic(*song, "C4:8 r:8 G4:8 r:8 E4:4 r:4", 0, 0, 0);
