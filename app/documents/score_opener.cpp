@@ -151,10 +151,10 @@ bool ScoreOpener::ConfirmReloadOpenFile(const WideString& path, IfChanged ifChan
                           L"Waarschuwing", L"Herlaad", L"Annuleer");
 }
 
-ScoreTab* ScoreOpener::AddDocument(std::unique_ptr<Score> score, const WideString& path, FileState state) {
+ScoreTab* ScoreOpener::AddDocument(std::unique_ptr<Score> score, const WideString& path, FileState state, Raise raise) {
     score->SetPathText(path);
     recentFiles_.AddRecentFile(path);
-    window_.BringToFront();
+    if (raise == Raise::Yes) window_.BringToFront();
     return session_.AddTab(std::move(score), GetFileTitle(path), state);
 }
 
@@ -298,7 +298,7 @@ void ScoreOpener::ImportMusicXmlCommand(const WideString& path) {
         return import.result;
     });
     if (result == TaskResult::Done) {
-        AddDocument(std::move(score), path);
+        AddDocument(std::move(score), path, FileState::Saved, Raise::No);
     } else if (result == TaskResult::Failed) {
         ShowErrorMessage(
             window_.Handle(),

@@ -49,7 +49,10 @@ private:
     WideString ChooseFileToImport(const WideString& title, const FileFilter& filter, const WideString& extension) const;
     bool CheckChosenFile(const WideString& path) const;
     /// Shows a score read from that file; one that the file does not hold as it stands, as an import, is unsaved.
-    ScoreTab* AddDocument(std::unique_ptr<Score> score, const WideString& path, FileState state = FileState::Saved);
+    /// A MusicXML import leaves the window where it is.
+    enum class Raise : bool { No, Yes };
+    ScoreTab* AddDocument(std::unique_ptr<Score> score, const WideString& path, FileState state = FileState::Saved,
+                          Raise raise = Raise::Yes);
     /// The same in place of the tab that has that file, which keeps its changes until its successor is there.
     ScoreTab* ReloadDocument(std::unique_ptr<Score> score, const WideString& path, FileState state = FileState::Saved);
     /// Shows what could be read of a file, without a path, so that saving it cannot replace the rest unasked. The tab

@@ -8,6 +8,7 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file.h"
+#include "vesk/core/number_text.h"
 #include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 #include "vesk/install/file_types.h"
@@ -78,7 +79,7 @@ bool ConfirmInstallOverOldFormat(HWND owner) {
         return true;
     }
     const std::optional<WideString> version = former.FindString(L"CurrentVersion");
-    if (!version || _wtof(version->c_str()) >= 1.0) return true;
+    if (!version || ParseDouble(*version) >= 1.0) return true;
     const MessageBoxButton buttons[] = {{IDYES, L"Installeer"}, {IDNO, L"Annuleer"}};
     return ShowMessageBox(MB_ICONWARNING, owner,
                           L"Deze versie van Varnelo ondersteunt geen .vnr-partituurbestanden gemaakt met eerdere "

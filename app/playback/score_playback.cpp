@@ -102,11 +102,16 @@ bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, Pe
     if (result == TaskResult::Failed) {
         notices_.ShowBanner(L"Kan de muziek niet afspelen. Er zijn geen hoorbare noten op uw partituur.");
     }
-    // The other staves are heard all the same.
-    for (const WideString& error : mixed.errors) ShowErrorMessage(window_, error, L"Afspeelfout");
+    if (result != TaskResult::Done) return false;
+    // A score is heard whole or not at all: the first instrument that cannot start stops it before anything sounds.
+    if (!mixed.errors.empty()) {
+        RemoveAllVoices();
+        ShowErrorMessage(window_, mixed.errors.front(), L"Afspeelfout");
+        return false;
+    }
     instrumentVoices_ = mixed.voiceCount;
     tempoMap_ = MakeTempoMap(performance);
-    return result == TaskResult::Done;
+    return true;
 }
 
 bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {

@@ -48,8 +48,13 @@ TEST_F(Importing, AMidiFileOpensThroughItsOptionsOnce) {
 }
 
 TEST_F(Importing, ManyTracksAreImportedWithAWarningAndTooManyRefused) {
-    OpenWith(WriteTracks(L"orkest.mid", 11), {AcceptOptions, Dismiss(L"Importeer MIDI")});
+    // Ten staves come without advice; another box would hold the import up.
+    OpenWith(WriteTracks(L"tien.mid", MostStavesWithoutWarning), {AcceptOptions});
     ASSERT_EQ(TabCount(), 1u);
+    EXPECT_EQ(Active().GetScore().StaffCount(), MostStavesWithoutWarning);
+
+    OpenWith(WriteTracks(L"orkest.mid", 11), {AcceptOptions, Dismiss(L"Importeer MIDI")});
+    ASSERT_EQ(TabCount(), 2u);
     EXPECT_EQ(Active().GetScore().StaffCount(), 11);
 
     MidiSequence sequence(MostImportedStaves + 1);
@@ -58,7 +63,7 @@ TEST_F(Importing, ManyTracksAreImportedWithAWarningAndTooManyRefused) {
     }
     ASSERT_TRUE(WriteMidiFile(folder.Path(L"ruis.mid"), sequence));
     OpenWith(folder.Path(L"ruis.mid"), {AcceptOptions, Dismiss(L"Import Mislukt: Te veel MIDI Tracks")});
-    EXPECT_EQ(TabCount(), 1u);
+    EXPECT_EQ(TabCount(), 2u);
 }
 
 TEST_F(Importing, ANoteLongerThanAScoreHoldsIsRefusedForItsLengthNotAsDamage) {

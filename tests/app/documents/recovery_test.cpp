@@ -91,6 +91,17 @@ TEST_F(Recovery, FilesOpenedAtTheStartDoNotPushThePreviousSessionOut) {
     ExpectChangeIsBack(song);
 }
 
+TEST_F(Recovery, AScoreChosenToOpenIsInTheSessionAtOnce) {
+    {
+        const User user{PickFile(L"Open Bestanden", song)};
+        window->Run(Command::Open);
+    }
+    ASSERT_EQ(TabCount(), 1u);
+    const SessionRecord record = ReadSessionFile(SessionFile());
+    ASSERT_EQ(record.documents.size(), 1u);
+    EXPECT_EQ(record.documents[0].path, song);
+}
+
 TEST_F(Recovery, TheEndOfAWindowsSessionKeepsTheLatestChangeButNoPreview) {
     Retitle(Open(song), L"Nieuw");
     Active().View().ShowPreview(NewSetTitleAction(Active().GetScore(), L"Proef"));

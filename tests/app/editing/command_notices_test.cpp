@@ -91,6 +91,17 @@ TEST_F(CommandNotices, PrintTransposeAndExportSayWhatTheyNeedAndTheOthersNothing
     EXPECT_EQ(CalloutAfter(Command::Transpose), L"");
 }
 
+TEST_F(CommandNotices, PlayingAndTheMidiMenuNameThemselvesWithoutAScore) {
+    for (const auto& [command, text] :
+         {std::pair(Command::Play, L"Voeg een nieuwe partituur toe om de tool Afspelen te gebruiken."),
+          std::pair(Command::TogglePlayback, L"Voeg een nieuwe partituur toe om de tool Afspelen te gebruiken."),
+          std::pair(Command::MidiMenu, L"Voeg een nieuwe partituur toe om de tool MIDI te gebruiken.")}) {
+        EXPECT_EQ(CalloutAfter(command), text) << CommandId(command);
+    }
+    EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_EQ(TabCount(), 0u);
+}
+
 TEST_F(CommandNotices, TheVoicesWindowPointsOnlyAtTheScorePageAndTheSetupAtEachPagesNewScoreButton) {
     const WideString voices = L"Voeg een nieuwe partituur toe om de tool Stel Stemmen in te gebruiken.";
     const WideString setup = L"Voeg een nieuwe partituur toe om de tool Instellingen te gebruiken.";

@@ -65,5 +65,35 @@ TEST_F(ShortcutKeys, EachReachesItsCommand) {
     }
 }
 
+// What is in front has the first claim on a key; what it keeps from the score fires no shortcut either.
+TEST_F(ShortcutKeys, GoNowhereWhileTheSearchBoxOrAnEditingDialogHoldsTheKeyboard) {
+    RecordCommands();
+    constexpr KeyCode SaveKey = CtrlKey | 'S';
+    const auto pressOverScore = [this](KeyCode key) {
+        gui::Activate(*window);
+        SetFocus(Active().View().GetWindow());
+        received.clear();
+        gui::PressKey(key);
+        return received;
+    };
+    ASSERT_EQ(pressOverScore(SaveKey), std::vector{Command::Save});
+
+    // The box opens as the caption's search field is clicked.
+    const ItemRect frame = window->ScreenRect();
+    const POINT box = window->Caption().AccessoryRect().Moved(frame.x, frame.y).Centre();
+    window->Send(WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(box.x, box.y));
+    window->Send(WM_NCLBUTTONUP, HTMENU, MAKELPARAM(box.x, box.y));
+    received.clear();
+    gui::PressKey(SaveKey);
+    EXPECT_EQ(received, std::vector<Command>{});
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_EQ(pressOverScore(SaveKey), std::vector{Command::Save});
+
+    window->SetTextEditing(true);
+    EXPECT_EQ(pressOverScore(SaveKey), std::vector<Command>{});
+    window->SetTextEditing(false);
+    EXPECT_EQ(pressOverScore(SaveKey), std::vector{Command::Save});
+}
+
 }  // namespace
 }  // namespace varnelo

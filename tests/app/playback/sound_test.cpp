@@ -242,6 +242,14 @@ TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
     EXPECT_TRUE(gui::WaitUntil([&] { return status() == L"\tTestklavier: Verbonden"; }, 8s));
 }
 
+TEST_F(Sound, AStoredInputThatIsGoneGivesWayToTheFirstThatOpens) {
+    setting::MidiInputDevice.Write(L"Oud klavier");
+    Restart();
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    EXPECT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tTestklavier: Verbonden");
+    EXPECT_EQ(setting::MidiInputDevice.Read(), L"Testklavier");
+}
+
 TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     window->Run(Command::TogglePlayback);
@@ -357,6 +365,17 @@ TEST_F(Sound, WhatCannotBePlayedCannotBeExportedAsSoundEither) {
     EXPECT_EQ(enabled(), all);
 }
 
+TEST_F(Sound, AScoreWhoseStavesAreAllSilentSaysSoInTheBanner) {
+    const std::unique_ptr<Score> song = MakeScore(1, 1);
+    WriteMusic(*song, "C4:1");
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"stil.vnl")));
+    Open(folder.Path(L"stil.vnl")).GetScore().staves[0].played = false;
+    window->Run(Command::TogglePlayback);
+    EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_EQ(window->Banner().Message(), L"Kan de muziek niet afspelen. Er zijn geen hoorbare noten op uw partituur.");
+}
+
 TEST_F(Sound, AnAudioExportHoldsTheMusicOfTheMidiExport) {
     const std::unique_ptr<Score> song = MakeScore(1, 2);
     WriteMusic(*song, "C4:8 r:8 G4:8 r:8 E4:4 r:4", 0, 0, 0);
@@ -469,7 +488,7 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     EXPECT_EQ(FindOnsets(ReadFirstChannel(OpenWavFile(folder.Path(L"crash.wav")))).size(), 1u);
 }
 
-TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndItsStaffPlaysThroughMidi) {
+TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {
     TestPlugins plugins;
     OpenSongFor(TestPlugins::Path(L"unstartable"), L"stil.vnl");
     {
@@ -477,8 +496,8 @@ TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndItsStaffPlaysThroughMidi) {
         window->Run(Command::TogglePlayback);
     }
     EXPECT_EQ(plugins.crashMessages.size(), 1u);
-    EXPECT_TRUE(window->Sound().IsPlaying());
-    window->Run(Command::TogglePlayback);
+    EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
 // A sound card that cannot be had is named, and the staves on the MIDI output play on.
