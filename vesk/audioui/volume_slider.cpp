@@ -4,6 +4,7 @@
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/window/theme.h"
+#include "vesk/window/window.h"
 
 namespace vesk {
 namespace {
@@ -110,7 +111,8 @@ LRESULT VolumeSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const bool dragged = code == TB_THUMBPOSITION || code == TB_THUMBTRACK;
             value_ = PositionToDb(dragged ? static_cast<int16_t>(HIWORD(wParam)) : Bar().GetPos());
             InvalidateAll();
-            NotifyOwner(EN_CHANGE);
+            // Told as an edit field tells a change, so a dialog takes the slider for one; no handle comes with it.
+            if (Owner()) Owner()->Send(WM_COMMAND, MAKEWPARAM(Id(), EN_CHANGE), 0);
             return 0;
         }
         case WM_NOTIFY:

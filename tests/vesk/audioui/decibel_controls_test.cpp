@@ -146,6 +146,36 @@ TEST(VolumeSlider, PlacesItsButtonTrackbarAndBackgrounds) {
     EXPECT_EQ(shown.Pixel(20, 24), white);
 }
 
+// Each move of the thumb, by drag or by key, gives the new value and tells the owner as an edit field would.
+TEST(VolumeSlider, TellsItsOwnerOfEveryMove) {
+    gui::TestWindow window;
+    VolumeSlider slider;
+    slider.Create(window, ControlId);
+    MoveWindow(slider.Handle(), 10, 10, 150, 30, TRUE);
+    std::vector<std::pair<WPARAM, LPARAM>> heard;
+    const HandlerToken listening = window.OnMessage(WM_COMMAND, [&](WPARAM wParam, LPARAM lParam) {
+        heard.emplace_back(wParam, lParam);
+        return NotHandled;
+    });
+    const HWND bar = GetDlgItem(slider.Handle(), 100);
+    const std::tuple<WORD, WORD, int, DbValue> moves[] = {
+        {TB_THUMBTRACK, 50, 0, -24},
+        {TB_THUMBPOSITION, 25, 0, -36},
+        {TB_PAGEUP, 0, 75, -12},
+        {TB_TOP, 0, 0, -48},  // Home: the trackbar has moved, and so has the value.
+    };
+    for (const auto& [code, thumb, position, expected] : moves) {
+        SendMessageW(bar, TBM_SETPOS, TRUE, position);
+        heard.clear();
+        SendMessageW(slider.Handle(), WM_HSCROLL, MAKEWPARAM(code, thumb), reinterpret_cast<LPARAM>(bar));
+        EXPECT_EQ(slider.Value(), expected) << code;
+        EXPECT_EQ(heard, (std::vector<std::pair<WPARAM, LPARAM>>{{MAKEWPARAM(ControlId, EN_CHANGE), 0}})) << code;
+    }
+    heard.clear();
+    SendMessageW(slider.Handle(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+    EXPECT_TRUE(heard.empty());
+}
+
 /// Counts the changes that the controls report.
 class ChangeWindow : public gui::TestWindow {
 public:

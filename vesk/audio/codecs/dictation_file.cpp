@@ -11,6 +11,7 @@
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/path.h"
 
 namespace vesk {
@@ -211,6 +212,8 @@ SoundStreamRef OpenChannels(BufferedFile& file, const std::vector<DctChannelBloc
     std::vector<SoundStreamRef> channels;
     for (size_t index = 0; index < blocks.size(); ++index) {
         if (task.IsCancelled()) break;
+        // A channel is taken whole, as the recorder wrote it: a large one only while memory allows.
+        if (!MayAllocate(blocks[index].size)) return MakeStatusStream(StreamStatus::BadInput);
         const WideString temporary = MakeTempFileName(L".tmp");
         if (!CopyOut(file, blocks[index], temporary)) {
             std::ignore = DeleteFileRetrying(temporary);  // Temporary, and the stream reports the failure.

@@ -8,6 +8,7 @@
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -195,6 +196,24 @@ TEST_F(RecorderFiles, DictationOfOneChannelRefusesAnEmbeddedFileOfMoreThan32Chan
     EXPECT_EQ(OpenDctFile(folder_.Write(L"w.dct", Dct(1, 0, Texts() + Channels({wide}))), task_)->Status(),
               StreamStatus::BadFormat);
     EXPECT_EQ(TempNames(), temporaryBefore_);
+}
+
+// A large channel is taken only while it fits in half of the memory left; a small one always.
+TEST_F(RecorderFiles, DictationRefusesAChannelThatMemoryCannotHold) {
+    std::vector<int16_t> samples(600'000, 100);
+    const WideString path = folder_.Write(L"big.dct", Dct(1, 0, Texts() + Channels({Wav(8000, 1, samples)})));
+    {
+        const ScopedAvailableMemory memory({2'000'000});
+        EXPECT_EQ(OpenDctFile(path, task_)->Status(), StreamStatus::BadInput);
+    }
+    EXPECT_EQ(TempNames(), temporaryBefore_);
+    {
+        const ScopedAvailableMemory memory({2'500'000});
+        EXPECT_TRUE(OpenDctFile(path, task_)->IsGood());
+    }
+    const ScopedAvailableMemory memory({100});
+    EXPECT_TRUE(
+        OpenDctFile(folder_.Write(L"small.dct", Dct(1, 0, Texts() + Channels({Wav(8000, 1, {1})}))), task_)->IsGood());
 }
 
 /// A block of a music-on-hold file: its header with the sample count, its bits and its checksum.
