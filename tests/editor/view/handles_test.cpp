@@ -178,6 +178,50 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     EXPECT_EQ(view.GetSelection().SingleNote(), &chords[3]->notes[0]);
 }
 
+// With Ctrl an end of a line goes into another bar of its staff, never before the other end; the line it then overlaps
+// gives way in the same step. A hairpin's height grip also takes its end off its note.
+TEST_F(Handles, CtrlTakesALineEndIntoAnotherBarAndAHairpinEndLeavesItsNote) {
+    chords = Write("C4:4 D4 E4 F4 | G4 A4 B4 C5 | D4 E4 F4 G4");
+    RangeMarking& line = AddRangeMarking(RangeKind::PedalLine, *chords[5], *chords[6]);
+    RangeMarking& later = AddRangeMarking(RangeKind::PedalLine, *chords[8], *chords[11]);
+    Refresh();
+    const auto dragHolding = [&](UINT key, POINT from, POINT to) {
+        gui::MoveMouse(Window(), from);
+        gui::HoldKey(key);
+        gui::MouseDown();
+        gui::MoveMouse(Window(), to);
+        gui::MouseUp();
+        gui::ReleaseKey(key);
+    };
+    Click(PixelOf(line.segments[0]));
+    dragHolding(VK_CONTROL, GripOf(line.End(), &HandlePoint::column), PixelOf(*chords[1]));
+    EXPECT_EQ(line.End().target, chords[6]);
+    EXPECT_FALSE(view.CanUndo());
+
+    dragHolding(VK_CONTROL, GripOf(line.End(), &HandlePoint::column), PixelOf(*chords[9]));
+    EXPECT_EQ(line.End().target, chords[9]);
+    EXPECT_EQ(line.End().staffMeasure->MeasureIndex(), 2);
+    EXPECT_NE(later.Start().target, chords[8]) << "the line that it now overlaps was not trimmed";
+    ASSERT_EQ(view.History().Count(), 1);
+    EXPECT_EQ(view.History().Step(0).Name(), L"Verplaats Bereikmarkering");
+    view.UndoLastAction();
+    EXPECT_EQ(line.End().target, chords[6]);
+    EXPECT_EQ(later.Start().target, chords[8]);
+    EXPECT_TRUE(ScreenIsUpToDate());
+
+    RangeMarking& hairpin = AddRangeMarking(RangeKind::Hairpin, *chords[0], *chords[2]);
+    Refresh();
+    Click(PixelOf(hairpin.segments[0]));
+    const POINT drawnEnd = GripOf(hairpin.End(), &HandlePoint::drawn);
+    dragHolding(VK_SHIFT, drawnEnd, Shifted(drawnEnd, 0.5f, 0.52f));
+    EXPECT_EQ(hairpin.End().target, chords[2]);
+    EXPECT_NEAR(hairpin.End().dx, 0.5f, 0.15f);
+    EXPECT_NEAR(hairpin.Start().y, 2.52f, 0.1f);
+    EXPECT_NE(hairpin.Start().y, 2.5f) << "Shift gives a height off the grid";
+    EXPECT_EQ(hairpin.End().y, hairpin.Start().y);
+    EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Verplaats Hairpin");
+}
+
 TEST_F(Handles, AnEndOfALineOverASystemBreakStaysClearOfTheBreak) {
     chords = Write("C4:4 D4 E4 F4 | G4 A4 B4 C5");
     score->measures[1].SetBreakKind(BreakKind::System);

@@ -217,6 +217,8 @@ TEST(EditBehaviour, APromptIsNoTextAndAValidatorTakesBackBadTyping) {
     SetEditValidator(window, First, [](const WideString& text) { return text.empty() || IsAllDigits(text); });
     gui::ReplaceText(edit, L"1a2");
     EXPECT_EQ(edit.GetText(), L"12");
+    // Nothing is left to undo, so that an undo takes back exactly the next change.
+    EXPECT_FALSE(edit.Send(EM_CANUNDO));
 }
 
 TEST(EditBehaviour, ACueBannerIsTheSystemsOwnOnlyOutsideWine) {
@@ -250,17 +252,36 @@ TEST(EditBehaviour, AClickCommandComesWhenTheButtonIsReleasedOverTheBoxOrItsFram
 TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {
     gui::TestWindow window;
     const ListView list = window.CreateListView(First);
-    const ListColumn columns[] = {{L"A", 4}, {L"B", 3, LVCFMT_LEFT, true}, {L"C", 8, LVCFMT_LEFT, true}};
+    const ListColumn columns[] = {{L"A", 4}, {L"B", 3, LVCFMT_LEFT, true}, {L"C", 8, LVCFMT_LEFT, true}, {L"D", 2}};
     ListViewAddColumns(list, columns);
-    list.Move({0, 0, 380, 100});
+    list.Move({0, 0, 420, 100});
     const auto width = [&](int column) { return list.Send(LVM_GETCOLUMNWIDTH, column); };
+    const auto order = [&] {
+        std::vector<int> columns(4);
+        list.Send(LVM_GETCOLUMNORDERARRAY, columns.size(), columns.data());
+        return columns;
+    };
+    // What the header asks before a divider is dragged or double-clicked; TRUE refuses.
+    const auto refusesResizing = [&](int column) {
+        bool refused = true;
+        for (const UINT code : {HDN_BEGINTRACKW, HDN_DIVIDERDBLCLICKW}) {
+            NMHEADERW header = {.hdr = {list.Header().Handle(), 0, code}, .iItem = column};
+            refused = refused && list.Send(WM_NOTIFY, 0, &header) == TRUE;
+        }
+        return refused;
+    };
     EXPECT_EQ(width(0), 6 * window.DialogUnitWidth());
-    EXPECT_EQ(width(0) + width(1) + width(2), list.ClientRect().width - 2);
-    const LRESULT before = width(1);
-    SetListColumnVisible(list, 1, false);
-    EXPECT_EQ(width(1), 0);
-    SetListColumnVisible(list, 1, true);
-    EXPECT_EQ(width(1), before);
+    EXPECT_EQ(width(0) + width(1) + width(2) + width(3), list.ClientRect().width - 2);
+    const LRESULT before = width(2);
+    SetListColumnVisible(list, 2, false);
+    EXPECT_EQ(width(2), 0);
+    EXPECT_EQ(order(), (std::vector{2, 0, 1, 3}));
+    EXPECT_TRUE(refusesResizing(2));
+    EXPECT_FALSE(refusesResizing(1));
+    SetListColumnVisible(list, 2, true);
+    EXPECT_EQ(width(2), before);
+    EXPECT_EQ(order(), (std::vector{0, 1, 2, 3}));
+    EXPECT_FALSE(refusesResizing(2));
 }
 
 TEST(Buttons, DropPartsPressesAndLinksSendTheirOwnCommands) {
