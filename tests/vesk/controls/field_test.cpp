@@ -249,6 +249,27 @@ TEST(EditBehaviour, AClickCommandComesWhenTheButtonIsReleasedOverTheBoxOrItsFram
     }
 }
 
+// A typed character tells at once; a Korean syllable that is being composed only when the typing pauses for two
+// seconds.
+TEST(EditBehaviour, TheTextCommandWaitsForAPauseInAKoreanComposition) {
+    gui::TestWindow window;
+    const EditBox edit = window.CreateEdit(First);
+    SetEditCommands(edit, {.textChanged = Second});
+    // Without the box's own notices of a change.
+    const auto told = [&] { return std::ranges::count(window.commands, Second); };
+    edit.Send(WM_CHAR, L'a', 1);
+    EXPECT_EQ(edit.GetText(), L"a");
+    EXPECT_EQ(told(), 1);
+
+    constexpr wchar_t Syllable = 0xD55C;
+    const auto started = std::chrono::steady_clock::now();
+    edit.Send(WM_IME_COMPOSITION, Syllable, GCS_COMPSTR);
+    gui::WaitForIdle();
+    EXPECT_EQ(told(), 1);
+    EXPECT_TRUE(gui::WaitUntil([&] { return told() == 2; }, std::chrono::seconds(5)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
+}
+
 TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {
     gui::TestWindow window;
     const ListView list = window.CreateListView(First);
