@@ -329,6 +329,14 @@ for (const auto& [name, layout] : cases) {
     view.UndoLastAction();
     EXPECT_TRUE(Bytes() == before);
 }
+// An articulation that comes back is the one that went.
+const Articulation* accent = chords[0]->articulations.At(0);
+view.ExecuteAction(CreateCommandHandle(view, ObjectOf(accent->layout)));
+EXPECT_TRUE(chords[0]->articulations.empty());
+view.UndoLastAction();
+EXPECT_EQ(chords[0]->articulations.At(0), accent);
+view.RedoNextAction();
+EXPECT_TRUE(chords[0]->articulations.empty());
 view.ExecuteAction(CreateCommandHandle(view, ObjectOf(chords[0]->notes[0].accidentalLayout)));
 EXPECT_EQ(chords[0]->notes[0].accidental, Accidental::None);
 EXPECT_FALSE(CreateCommandHandle(view, ObjectOf(score->GetStaffMeasureAt(0, 0)->clefLayout)));
