@@ -153,6 +153,52 @@ TEST_F(ToolbarMenus, EachAutoFormatMenuPlacesTheStrictModeInItsOwnWay) {
     window->Run(StrictModeMenu);
 }
 
+// The voice menu plays voices only with its feature, and has a colour item only with another; the input voice is
+// checked and cannot be silenced, and while only chords and texts show no voice counts as played.
+TEST_F(ToolbarMenus, TheVoiceMenuChecksTheInputVoiceAndThePlayedOnes) {
+    const StringList select = {L"Selecteer Spraak 1\tCtrl+1", L"Selecteer Spraak 2\tCtrl+2",
+                               L"Selecteer Spraak 3\tCtrl+3", L"Selecteer Spraak 4\tCtrl+4"};
+    const StringList play = {L"", L"Speel Spraak 1 af\tCtrl+5", L"Speel Spraak 2 af\tCtrl+6",
+                             L"Speel Spraak 3 af\tCtrl+7", L"Speel Spraak 4 af\tCtrl+8"};
+    const StringList colour = {L"", L"Spraaknotitiekleur..."};
+    const auto joined = [](std::initializer_list<StringList> parts) {
+        StringList texts;
+        for (const StringList& part : parts) texts.insert(texts.end(), part.begin(), part.end());
+        return texts;
+    };
+    const std::pair<FeatureChoices, StringList> cases[] = {
+        {FeatureChoices::AllOff(), select},
+        {FeatureChoices::Only({Feature::VoiceColourItem}), joined({select, colour})},
+        {FeatureChoices::Only({Feature::PlayVoiceItems, Feature::VoiceColourItem}), joined({select, play, colour})},
+    };
+    for (const auto& [features, texts] : cases) {
+        SCOPED_TRACE(testing::Message() << texts.size() << " items");
+        const ScopedFeatures chosen(features);
+        Restart();
+        Open(WriteSong(L"lied.vnl", L"Lied"));
+        const gui::ExpectMenu user([&](HMENU menu) {
+            EXPECT_EQ(gui::MenuTexts(menu), texts);
+            return std::nullopt;
+        });
+        window->Run(VoiceMenu);
+        window->Run(Close);
+    }
+
+    const ScopedFeatures chosen(FeatureChoices::Only({Feature::PlayVoiceItems}));
+    constexpr ItemState Off{}, Checked{.checked = true}, Grey{.grey = true}, GreyChecked{true, true};
+    ScoreEditorView& view = OpenMusic("C4:1", 1);
+    view.SelectVoice(1);
+    view.ShowVoice(2, false);
+    const auto states = [&] {
+        return StatesIn(VoiceMenu,
+                        {CommandAt(FirstInputVoice, 0), CommandAt(FirstInputVoice, 1), CommandAt(FirstShowVoice, 0),
+                         CommandAt(FirstShowVoice, 1), CommandAt(FirstShowVoice, 2), CommandAt(FirstShowVoice, 3)});
+    };
+    EXPECT_EQ(states(), (std::vector{Off, Checked, Checked, GreyChecked, Off, Checked}));
+    view.SetTextOnly(true);
+    EXPECT_EQ(states(), (std::vector{Off, Checked, Off, Grey, Off, Off}));
+}
+
 // The beams need something selected, the bar items a bar range, a score of more than one bar or staff, and the tie a
 // note that it can reach or already reaches.
 TEST_F(ToolbarMenus, TheItemsAreGreyOrCheckedByTheSelectionAndTheScore) {
