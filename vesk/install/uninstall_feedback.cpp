@@ -99,8 +99,8 @@ void UninstallFeedbackPage::RefreshReasonItems() {
     ShowDlgItem(HomePageId, pointsAtSite && !CurrentMakerServers().webHost.empty());
     if (asksComment) SetDlgItemString(LabelId, WideString(reason->label));
     if (pointsAtSite) SetDlgItemString(SideTextId, WideString(reason->sideText));
-    SetEditPrompt(Item(CommentId).Handle(),
-                  reason && !reason->prompt.empty() ? WideString(reason->prompt) : WideString(CommentPrompt));
+    UpdateEditPrompt(Item(CommentId).Handle(),
+                     reason && !reason->prompt.empty() ? WideString(reason->prompt) : WideString(CommentPrompt));
 }
 
 void UninstallFeedbackPage::UpdateControls() {

@@ -211,9 +211,14 @@ TEST(EditBehaviour, APromptIsNoTextAndAValidatorTakesBackBadTyping) {
         return dark;
     };
     SetEditPrompt(edit, L"Typ een getal", true);
+    SetFocus(edit);
     gui::WaitForIdle();
     EXPECT_GT(ink(), 0);
     EXPECT_EQ(edit.GetText(), L"");
+    // A new text keeps showing while the box has the focus.
+    UpdateEditPrompt(edit, L"Typ iets");
+    gui::WaitForIdle();
+    EXPECT_GT(ink(), 0);
     SetEditValidator(window, First, [](const WideString& text) { return text.empty() || IsAllDigits(text); });
     gui::ReplaceText(edit, L"1a2");
     EXPECT_EQ(edit.GetText(), L"12");

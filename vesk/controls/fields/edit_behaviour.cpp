@@ -139,6 +139,13 @@ void SetEditPrompt(HWND edit, const WideString& text, bool showWhenFocused) {
     InvalidateRect(edit, nullptr, TRUE);
 }
 
+void UpdateEditPrompt(HWND edit, const WideString& text) {
+    EditPrompt* prompt = FindControlState<EditPrompt>(edit);
+    if (!prompt) return;
+    prompt->text = text.substr(0, LongestPrompt);
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
 void SetEditCueBanner(HWND edit, const WideString& text) {
     // Wine's edit boxes are given the program's own prompt.
     if (!IsVistaOrLater() || IsRunningUnderWine() || !NativeWindow(edit).Send(EM_SETCUEBANNER, TRUE, text.c_str()))

@@ -8,6 +8,8 @@ namespace vesk {
 
 /// A grey text that shows while the edit box is empty. Calling it again changes the text.
 void SetEditPrompt(HWND edit, const WideString& text, bool showWhenFocused = false);
+/// Changes the text of a box's prompt and keeps when it shows; nothing for a box without one.
+void UpdateEditPrompt(HWND edit, const WideString& text);
 /// The system's own prompt where it has one; it also shows while the box has the focus.
 void SetEditCueBanner(HWND edit, const WideString& text);
 
