@@ -265,6 +265,9 @@ TEST_F(RichTextEditing, CaretAndClicksFollowTheAlignment) {
     editor.MouseMove({105.75f, 500});
     EXPECT_EQ(editor.SelectionStart(), 1);
     EXPECT_EQ(editor.SelectionEnd(), 3);
+    // Without a text the caret stands at the top, where the alignment puts an empty line.
+    editor.SetText(L"", {});
+    EXPECT_EQ(layout.GetCaretPoint(0), (PointF{5, 0}));
 }
 
 TEST_F(RichTextEditing, KeysMoveTheCaret) {

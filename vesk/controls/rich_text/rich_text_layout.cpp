@@ -184,6 +184,8 @@ const RichTextRun& RichTextLayout::GetRunAt(int position) const {
 }
 
 PointF RichTextLayout::GetCaretPoint(int position) const {
+    // An empty text has no line to stand on: its caret stays at the top of the box.
+    if (document_.Length() == 0) return {lines_.front().x, 0};
     const RichTextRun& run = GetRunAt(position);
     const RichTextLine& line = lines_[run.line];
     const auto caret = advances_.begin() + std::clamp(position, run.first, run.end);
