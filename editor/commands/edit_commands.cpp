@@ -4,6 +4,7 @@
 
 #include "editor/commands/command_row.h"
 #include "editor/commands/command_targets.h"
+#include "editor/undo/actions/note_actions.h"
 #include "editor/view/handles/object_handles.h"
 #include "score/engrave/objects/measure/barline_object.h"
 #include "vesk/core/diagnostics.h"
@@ -58,6 +59,33 @@ constexpr CommandRow Rows[] = {
     {.first = Command::SelectAllBars, .run = SelectAllBars},
 };
 
+/// Marks of one kind on several events go as the command that sets that mark would take them away, in one step of its
+/// name; null for any other selection.
+Action DeleteMarksOfOneKind(ScoreEditorView& view, const std::vector<ElementObject*>& objects) {
+    const ObjectKind kind = objects.front()->Kind();
+    if (objects.size() < 2 || !std::ranges::all_of(objects, [&](const ElementObject* object) {
+            return object->Kind() == kind && object->GetEvent();
+        })) {
+        return nullptr;
+    }
+    Score& score = view.GetScore();
+    switch (kind) {
+        case ObjectKind::BreathMark:
+            return NewCompoundAction(L"Stel Kommateken/Caesura in", objects, [&](const ElementObject* object) {
+                return NewSetBreathMarkAction(score, *object->GetEvent(), BreathMarkKind::None);
+            });
+        case ObjectKind::Arpeggio:
+            return NewCompoundAction(L"Stel Arpeggio in", objects, [&](const ElementObject* object) {
+                return NewSetArpeggioAction(score, *object->GetEvent(), ArpeggioKind::None);
+            });
+        case ObjectKind::Slide:
+            return NewCompoundAction(L"Stel Onbepaalde Dia in", objects,
+                                     [&](ElementObject* object) { return CreateCommandHandle(view, *object); });
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 std::span<const CommandRow> EditCommandRows() {
@@ -69,6 +97,10 @@ void DeleteSelection(ScoreEditorView& view) {
     if (objects.empty()) {
         const auto& bars = view.GetSelection().Bars();
         if (bars) view.ExecuteAction(NewClearCellAction(view.GetScore(), bars->ToScoreRange()));
+        return;
+    }
+    if (Action marks = DeleteMarksOfOneKind(view, objects)) {
+        view.ExecuteAction(std::move(marks));
         return;
     }
     // Joining two bars takes the second out of the score, so the bar lines go last, and from right to left.

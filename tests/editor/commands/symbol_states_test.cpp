@@ -126,5 +126,36 @@ TEST_F(SymbolStates, ARestTakesAFermataAndTheSameLengthChangesNothing) {
     EXPECT_EQ(Music(), "C4:4 D4:4 r:4 E4:4");
 }
 
+// Marks of one kind on several notes go as the command that sets that mark would take them away, each kind in a step
+// of that command's name.
+TEST_F(SymbolStates, DeletingMarksOnSeveralNotesTakesThemAwayAsTheirCommand) {
+    const std::vector marked = {chords[0], chords[1], chords[3]};
+    for (Chord* chord : marked) {
+        chord->SetBreathMark(BreathMarkKind::Comma);
+        chord->SetArpeggio(ArpeggioKind::Up);
+    }
+    Refresh();
+    const auto remove = [&](auto mark) {
+        std::vector<ElementObject*> objects;
+        for (Chord* chord : marked) objects.push_back(&ObjectOf((chord->*mark)->layout));
+        view.GetSelection().Select(objects);
+        EXPECT_EQ(Commands().Run(view, Delete), Refusal::None);
+        return view.History().Step(view.History().CurrentIndex()).Name();
+    };
+    const auto count = [&](auto mark) {
+        return std::ranges::count_if(marked, [&](Chord* chord) {
+            const auto& held = chord->*mark;
+            return held && held->kind != decltype(held->kind){};
+        });
+    };
+    EXPECT_EQ(remove(&Chord::breathMark), L"Stel Kommateken/Caesura in");
+    EXPECT_EQ(count(&Chord::breathMark), 0);
+    EXPECT_EQ(count(&Chord::arpeggio), 3);
+    EXPECT_EQ(remove(&Chord::arpeggio), L"Stel Arpeggio in");
+    EXPECT_EQ(count(&Chord::arpeggio), 0);
+    view.UndoLastAction();
+    EXPECT_EQ(count(&Chord::arpeggio), 3);
+}
+
 }  // namespace
 }  // namespace varnelo
