@@ -7,6 +7,7 @@
 #include "tests/fixtures/score/model/score_builder.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
+#include "vesk/window/timer.h"
 
 namespace varnelo {
 namespace {
@@ -197,6 +198,192 @@ TEST_F(ToolbarMenus, TheVoiceMenuChecksTheInputVoiceAndThePlayedOnes) {
     EXPECT_EQ(states(), (std::vector{Off, Checked, Checked, GreyChecked, Off, Checked}));
     view.SetTextOnly(true);
     EXPECT_EQ(states(), (std::vector{Off, Checked, Off, Grey, Off, Off}));
+}
+
+/// The items of a menu as "id text", a separator as "|", and a submenu as its title followed by its items in brackets.
+StringList MenuItems(HMENU menu) {
+    StringList items;
+    const StringList texts = gui::MenuTexts(menu);
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
+        if (const HMENU submenu = GetSubMenu(menu, position)) {
+            items.push_back(texts[position] + L" [");
+            for (const WideString& item : MenuItems(submenu)) items.push_back(item);
+            items.push_back(L"]");
+        } else if (GetMenuState(menu, position, MF_BYPOSITION) & MF_SEPARATOR) {
+            items.push_back(L"|");
+        } else {
+            items.push_back(std::to_wstring(GetMenuItemID(menu, position)) + L" " + texts[position]);
+        }
+    }
+    return items;
+}
+
+// Every menu lists its items in their order, with their own numbers and only the keys that it shows.
+TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
+    const std::pair<Command, StringList> cases[] = {
+        {NotesMenu,
+         {L"4010 Hele/Semibreve Noot\t1", L"4012 Halve/Minimale Noot\t2", L"4014 Kwart/Crotchet Noot\t3",
+          L"4016 Achtste/Quaver Noot\t4", L"4018 Zestiende/Semiquaver Noot\t5",
+          L"4020 Tweeendertigste/Demisemiquaver Noot\t6", L"4022 Vierenzestigste/Hemidemisemiquaver Noot\t7"}},
+        {RestsMenu,
+         {L"4011 Hele/Semibreve Rust\tShift+1", L"4013 Halve/Minimale Rust\tShift+2",
+          L"4015 Kwart/Crotchet Rust\tShift+3", L"4017 Achtste/Quaver Rust\tShift+4",
+          L"4019 Zestiende/Semiquaver Rust\tShift+5", L"4021 Tweeendertigste/Demisemiquaver Rust\tShift+6",
+          L"4023 Vierenzestigste/Hemidemisemiquaver Rust\tShift+7", L"4000 Multi-maat Rust\tShift+0"}},
+        {BeamMenu,
+         {L"4108 Automatische waardestreep", L"4109 Breek (Primaire) waardestreep",
+          L"4110 Breek secundaire 16e waardestreep", L"4111 Breek secundaire 32e waardestreep",
+          L"4112 Doorbreek secundaire 64e waardestreep", L"|", L"1162 Automatische Waardestreepmodus"}},
+        {DynamicsMenu,
+         {L"4044 Pianississimo", L"4042 Pianissimo", L"4040 Piano", L"4038 Mezzo-piano", L"4037 Mezzo-forte",
+          L"4039 Forte", L"4041 Fortissimo", L"4043 Fortississimo", L"4050 Crescendo",
+          L"4051 Decrescendo / Diminuendo"}},
+        {AccentsMenu,
+         {L"4045 Sforzato", L"4046 Sforzando", L"4047 Forzando", L"4048 Forte piano", L"4049 Rinforzando"}},
+        {OctaveLinesMenu,
+         {L"4118 8va (Één octaaf hoger)", L"4119 8vb (Één octaaf lager)", L"4120 15ma (Twee octaven hoger)",
+          L"4121 15mb (Twee octaven lager)"}},
+        {PedalLinesMenu,
+         {L"4123 Pedaal", L"4124 Pedaal (Geen lijn)", L"4125 Pedaallift", L"4126 Pedaal lift opnieuw",
+          L"4127 Pedaallift einde"}},
+        {SignatureMenu,
+         {L"Sleutels [",
+          L"4058 Hoge Tonen",
+          L"4059 Bas",
+          L"4060 Alt",
+          L"4061 Tenor",
+          L"4062 Hoge Tonen 8vb",
+          L"|",
+          L"4063 Tablatuur",
+          L"|",
+          L"4064 Percussie",
+          L"]",
+          L"Toonsoort [",
+          L"4066 C Majeur/A Mineur",
+          L"|",
+          L"4067 G Majeur/E Mineur",
+          L"4068 D Majeur/B Mineur",
+          L"4069 A Majeur/F# Mineur",
+          L"4070 E Majeur/C# Mineur",
+          L"4071 B Majeur/G# Mineur",
+          L"4072 F# Majeur/D# Mineur",
+          L"4073 C# Majeur/A# Mineur",
+          L"|",
+          L"4074 F Majeur/D Mineur",
+          L"4075 Bb Majeur/G Mineur",
+          L"4076 Eb Majeur/C Mineur",
+          L"4077 Ab Majeur/F Mineur",
+          L"4078 Db Majeur/Bb Mineur",
+          L"4079 Gb Majeur/Eb Mineur",
+          L"4080 Cb Majeur/Ab Mineur",
+          L"|",
+          L"1380 Enkele Notenbalk",
+          L"]",
+          L"Maatsoort [",
+          L"4082 4/4",
+          L"4083 3/4",
+          L"4084 2/4",
+          L"4085 2/2",
+          L"4091 6/4",
+          L"4086 6/8",
+          L"4087 Common Time",
+          L"4088 Alla Breve",
+          L"4089 Vrije Tijd",
+          L"4090 Aangepast...",
+          L"]"}},
+        {RelationsMenu,
+         {L"4025 Tuplet", L"4024 Legatoboog\tS", L"4001 Woordmarkering\tShift+P", L"|", L"4026 Gebonden"}},
+        {VoltasMenu,
+         {L"4052 Volta\tV", L"4053 Prima volta", L"4054 Open seconda volta", L"4055 Gesloten seconda volta",
+          L"4056 Terza Volta"}},
+        {RepeatMenu,
+         {L"4093 Begin Herhalen", L"4094 Einde Herhalen", L"4095 Dubbele Herhaling", L"|", L"Markeerders [",
+          L"4096 Geen", L"4097 Coda", L"4098 Segno", L"4103 Fine", L"4106 Naar Coda", L"4100 Da Capo",
+          L"4102 Da Capo al Coda", L"4105 Da Capo al Fine", L"4099 Dal Segno", L"4101 Dal Segno al Coda",
+          L"4104 Dal Segno al Fine", L"]"}},
+        {MeasureMenu,
+         {L"1016 Voeg Maat toe\tCtrl+B", L"1015 Voeg Maat in Vóór", L"1341 Voeg Maat in Na", L"|",
+          L"1342 Verwijder Maat", L"|", L"2086 Verberg Alle Lege Notenbalken", L"2087 Toon Alle Lege Notenbalken"}},
+        {TextMenu, {L"1382 Tekststijl..."}},
+        {StrictModeMenu,
+         {L"1014 Auto Formaat Partituur\tCtrl+L", L"1064 Auto Formaat Maat", L"1065 Auto Formaat Nieuwe Noten"}},
+        {BarlineMenu, {L"4004 Standaard\tB", L"4007 Dubbele", L"4008 Einde"}},
+        {NoteHeadMenu,
+         {L"2067 Normaal", L"2068 Kruis", L"2069 Diamant", L"2070 Triangle Boven", L"2071 Triangle Omlaag",
+          L"2189 Plus", L"2190 Omcirkeld", L"2191 Vooruit Geslagen", L"2192 Achteruit Geslagen", L"|",
+          L"2072 Voeg Haakjes toe"}},
+        {NewDrumScoreMenu, {L"1155 Nieuwe Lege Drumkitpartituur\tCtrl+D", L"2167 Nieuwe Lege Snaardrum Partituur"}},
+    };
+    const auto itemsOf = [&](Command opener) {
+        StringList items;
+        const gui::ExpectMenu user([&](HMENU menu) {
+            items = MenuItems(menu);
+            return std::nullopt;
+        });
+        window->Run(opener);
+        return items;
+    };
+    // The new drum scores are offered without a score too.
+    EXPECT_EQ(itemsOf(NewDrumScoreMenu),
+              (StringList{L"1155 Nieuwe Lege Drumkitpartituur\tCtrl+D", L"2167 Nieuwe Lege Snaardrum Partituur"}));
+
+    ScoreEditorView& view = OpenMusic("C4:1", 1, StaffType::Percussion);
+    std::vector<Note*> notes;
+    ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
+    ASSERT_FALSE(notes.empty());
+    view.GetSelection().SelectSingleNote(*notes[0], false);
+    // The note-head menu is the editor's own, whose items run their commands through numbers of its own.
+    const auto withoutNumbers = [](StringList items) {
+        for (WideString& item : items) item = item.substr(item.find(L' ') + 1);
+        return items;
+    };
+    for (const auto& [opener, items] : cases) {
+        SCOPED_TRACE(static_cast<int>(opener));
+        if (opener == NoteHeadMenu) {
+            EXPECT_EQ(withoutNumbers(itemsOf(opener)), withoutNumbers(items));
+        } else {
+            EXPECT_EQ(itemsOf(opener), items);
+        }
+    }
+
+    // A family's menu checks the tool last chosen from it, the bar lines the current tool; the signatures and repeats
+    // check none.
+    constexpr ItemState Off{}, Checked{.checked = true};
+    window->SelectTool(Tool::Forte);
+    EXPECT_EQ(StatesIn(DynamicsMenu, {CommandOf(Tool::MezzoForte), CommandOf(Tool::Forte)}),
+              (std::vector{Off, Checked}));
+    window->SelectTool(Tool::DoubleBarline);
+    EXPECT_EQ(StatesIn(BarlineMenu, {CommandOf(Tool::Barline), CommandOf(Tool::DoubleBarline)}),
+              (std::vector{Off, Checked}));
+    window->SelectTool(Tool::FirstClef);
+    EXPECT_EQ(StatesIn(SignatureMenu, {CommandOf(Tool::FirstClef)}), std::vector{Off});
+    window->SelectTool(Tool::BeginRepeat);
+    EXPECT_EQ(StatesIn(RepeatMenu, {CommandOf(Tool::BeginRepeat)}), std::vector{Off});
+    window->SelectTool(Tool::Select);
+
+    // The other form of the ties.
+    const ScopedFeatures ties(FeatureChoices::Only({Feature::Ntnmultipletie}));
+    EXPECT_EQ(itemsOf(RelationsMenu),
+              (StringList{L"4025 Tuplet", L"4024 Legatoboog\tS", L"4001 Woordmarkering\tShift+P", L"|",
+                          L"Overbinding [", L"4026 Enkele Overbinding", L"4027 Meerdere Overbindingen", L"]"}));
+
+    // A note of a standard staff has no head to choose: nothing opens.
+    ScoreEditorView& standard = OpenMusic("C4:1", 1);
+    notes.clear();
+    ForEachNote(standard.GetScore(), [&](Note& note) { notes.push_back(&note); });
+    standard.GetSelection().SelectSingleNote(*notes[0], false);
+    window->GetBalloon().Hide();
+    bool opened = false;
+    Timer watch;
+    watch.StartRepeating(std::chrono::milliseconds(10), [&] {
+        if (FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr))) {
+            opened = true;
+            EndMenu();
+        }
+    });
+    window->Run(NoteHeadMenu);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Callout(), L"");
 }
 
 // The beams need something selected, the bar items a bar range, a score of more than one bar or staff, and the tie a
