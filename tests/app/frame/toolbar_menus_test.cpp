@@ -328,6 +328,11 @@ TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
               (StringList{L"1155 Nieuwe Lege Drumkitpartituur\tCtrl+D", L"2167 Nieuwe Lege Snaardrum Partituur"}));
 
     ScoreEditorView& view = OpenMusic("C4:1", 1, StaffType::Percussion);
+    // Without a selected note the drums tab says what the note-head tool needs.
+    Turn(ToolbarPage::Drums);
+    window->Run(NoteHeadMenu);
+    EXPECT_EQ(Callout(), L"Plaats of selecteer drumkitnoten om de tool Nootkop te gebruiken.");
+    window->GetBalloon().Hide();
     std::vector<Note*> notes;
     ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
     ASSERT_FALSE(notes.empty());
@@ -372,6 +377,7 @@ TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
     notes.clear();
     ForEachNote(standard.GetScore(), [&](Note& note) { notes.push_back(&note); });
     standard.GetSelection().SelectSingleNote(*notes[0], false);
+    Turn(ToolbarPage::Drums);
     window->GetBalloon().Hide();
     bool opened = false;
     Timer watch;
