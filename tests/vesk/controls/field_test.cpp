@@ -275,6 +275,40 @@ TEST(EditBehaviour, TheTextCommandWaitsForAPauseInAKoreanComposition) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
 }
 
+// A separator is a line just above the foot of its entry. A combo box draws ten and ignores the eleventh; taking them
+// away gives the entries their height back (which only an owner-drawn list changes under Wine).
+TEST(ComboSeparators, TenLinesUnderTheirEntriesAndNoMore) {
+    gui::TestWindow window;
+    const ComboBox combo = window.CreateComboBox(First);
+    combo.SetPos({10, 10, 160, 24});
+    for (int item = 0; item < 14; ++item) combo.AddString(L"regel " + std::to_wstring(item));
+    const LRESULT height = combo.Send(CB_GETITEMHEIGHT, 0);
+    for (int item = 0; item <= 10; ++item) AddComboSeparator(combo, item);
+
+    combo.Send(CB_SHOWDROPDOWN, TRUE);
+    COMBOBOXINFO info = {.cbSize = sizeof info};
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    const NativeWindow list(info.hwndList);
+    list.Send(LB_SETTOPINDEX, 0);
+    gui::WaitForIdle();
+    const RasterImage image = gui::Capture(list);
+    // A black line from two pixels inside the left edge to two inside the right.
+    const auto hasLine = [&](int item) {
+        RECT rect{};
+        list.Send(LB_GETITEMRECT, item, &rect);
+        const int y = rect.bottom - 2;
+        return y < image.Height() && image.Pixel(rect.left + 2, y).red < 64 &&
+               image.Pixel(rect.right - 3, y).red < 64 && image.Pixel(rect.left + 1, y).red > 64;
+    };
+    std::vector<bool> lines;
+    for (int item = 8; item <= 11; ++item) lines.push_back(hasLine(item));
+    EXPECT_EQ(lines, (std::vector{true, true, false, false}));
+    combo.Send(CB_SHOWDROPDOWN, FALSE);
+
+    RemoveComboSeparators(combo);
+    EXPECT_EQ(combo.Send(CB_GETITEMHEIGHT, 0), height);
+}
+
 TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {
     gui::TestWindow window;
     const ListView list = window.CreateListView(First);
