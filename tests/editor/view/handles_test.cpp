@@ -86,6 +86,12 @@ TEST_F(Handles, EveryObjectFollowsTheMouseInOneUndoStep) {
         EXPECT_NEAR(moved.y, movement.y, 0.05f);
         EXPECT_TRUE(ScreenIsUpToDate());
         EXPECT_EQ(view.History().CurrentIndex(), 0);
+        // The marks that belong to a single note.
+        constexpr std::string_view NoteMarks[] = {"articulation", "articulation at the margin", "arpeggio",
+                                                  "breath mark", "slide"};
+        if (std::ranges::find(NoteMarks, std::string_view(name)) != std::end(NoteMarks)) {
+            EXPECT_EQ(view.History().Step(0).Name(), L"Verplaats Nootmarkering");
+        }
         view.UndoLastAction();
         EXPECT_TRUE(Bytes() == before);
     }
