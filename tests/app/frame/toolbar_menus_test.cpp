@@ -320,6 +320,8 @@ TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
             items = MenuItems(menu);
             return std::nullopt;
         });
+        // Away from the menu, which would open a submenu under the pointer.
+        SetCursorPos(0, 0);
         window->Run(opener);
         return items;
     };
