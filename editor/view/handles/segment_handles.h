@@ -39,9 +39,12 @@ public:
     HandleResult OnMouseMove() override;
     HandleResult OnLeftDown() override;
     HandleResult OnLeftUp() override;
-    HandleResult OnRightDown() override { return drag_ ? HandleResult::Keep : HandleResult::EndAndPassOn; }
+    /// The press waits for its release, which gives up a drag, or else ends the grips and goes on to the tool.
+    HandleResult OnRightDown() override { return HandleResult::Keep; }
+    HandleResult OnRightUp() override { return drag_ ? HandleResult::End : HandleResult::EndAndPassOn; }
     HandleResult OnCaptureLost() override { return drag_ ? HandleResult::End : HandleResult::Keep; }
-    bool MayBeInterrupted() const override { return !drag_; }
+    /// The live drag is a preview, which the automatic save leaves out, so the save need not wait for the release.
+    bool MayBeInterrupted() const override { return true; }
     void Paint(GdiPlusCanvas& canvas) const override;
 
 private:

@@ -6,7 +6,9 @@
 #include "score/engrave/objects/page/system_frame_object.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/features.h"
+#include "vesk/core/file.h"
 
 namespace varnelo {
 namespace {
@@ -182,6 +184,43 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     EXPECT_TRUE(ScreenIsUpToDate());
     Click(PixelOf(*chords[3]));
     EXPECT_EQ(view.GetSelection().SingleNote(), &chords[3]->notes[0]);
+}
+
+// While an end of a line is dragged the recovery copy is still written, with the line where it stood before the drag;
+// the drag goes on, and a right click gives it up.
+TEST_F(Handles, ALineInTheMiddleOfADragIsSavedAsItWasAndARightClickGivesTheDragUp) {
+    chords = Write("C4:4 D4 E4 F4");
+    RangeMarking& line = AddRangeMarking(RangeKind::PedalLine, *chords[0], *chords[2]);
+    Refresh();
+    const TempFolder folder;
+    const WideString copy = folder.Path(L"herstel.vnl");
+    view.GetAutoSave().SetAutoSaveFile(copy);
+    view.GetAutoSave().delay = std::chrono::milliseconds(20);
+    const float endBefore = line.End().XPosition();
+
+    Click(PixelOf(line.segments[0]));
+    gui::MoveMouse(Window(), GripOf(line.End(), &HandlePoint::column));
+    gui::MouseDown();
+    gui::MoveMouse(Window(), PixelOf(*chords[3]));
+    EXPECT_EQ(line.End().target, chords[3]);
+    view.GetAutoSave().OnModified();
+    ASSERT_TRUE(gui::WaitUntil([&] { return FileExists(copy); })) << "the drag held the recovery copy back";
+    Score saved;
+    ASSERT_EQ(ReadScoreFile(saved, copy), LoadStatus::Loaded);
+    ASSERT_EQ(saved.rangeMarkings[RangeKind::PedalLine].size(), 1u);
+    EXPECT_EQ(saved.rangeMarkings[RangeKind::PedalLine].begin()->End().XPosition(), endBefore);
+    EXPECT_EQ(line.End().target, chords[3]);
+
+    gui::MoveMouse(Window(), PixelOf(*chords[1]));
+    EXPECT_EQ(line.End().target, chords[1]);
+    gui::MouseDown(gui::Button::Right);
+    EXPECT_EQ(line.End().target, chords[1]) << "the press alone gives nothing up";
+    gui::MouseUp(gui::Button::Right);
+    EXPECT_EQ(line.End().target, chords[2]);
+    gui::MouseUp();
+    EXPECT_EQ(line.End().target, chords[2]);
+    EXPECT_FALSE(view.CanUndo());
+    EXPECT_TRUE(ScreenIsUpToDate());
 }
 
 // With Ctrl an end of a line goes into another bar of its staff, never before the other end; the line it then overlaps
