@@ -48,6 +48,8 @@ struct MenuItem {
     bool checked = false;
     std::function<void()> run;
     std::vector<MenuItem> submenu;
+    /// The item's id in a popup menu, when it stands for a command; else the menu gives it one of its own.
+    std::optional<Command> command;
 };
 using MenuItems = std::vector<MenuItem>;
 

@@ -24,7 +24,12 @@ PopupMenu MakePopupMenu(const MenuItems& items) {
         if (item.text.empty()) {
             menu.AppendSeparator();
         } else if (item.run) {
-            menu.AppendAction(item.text, item.run, {.enabled = item.enabled, .checked = item.checked});
+            const MenuItemOptions options{.enabled = item.enabled, .checked = item.checked};
+            if (item.command) {
+                menu.AppendAction(*item.command, item.text, item.run, options);
+            } else {
+                menu.AppendAction(item.text, item.run, options);
+            }
         } else {
             menu.AppendSubmenu(item.text, MakePopupMenu(item.submenu), item.enabled);
         }
@@ -36,6 +41,7 @@ void MenuBuilder::Add(Command command, const WideString& text) {
     Add(MenuItemText(text, command, commands.GetShortcuts()),
         [&view = view, &commands = commands, command] { commands.Run(view, command); },
         {.enabled = commands.IsEnabled(view, command), .checked = commands.IsChecked(view, command).value_or(false)});
+    open_.back().submenu.back().command = command;
 }
 
 void MenuBuilder::Add(const WideString& text, std::function<void()> run, const MenuItemOptions& options) {

@@ -339,23 +339,29 @@ TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
     ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
     ASSERT_FALSE(notes.empty());
     view.GetSelection().SelectSingleNote(*notes[0], false);
-    // The note-head menu is the editor's own, whose items run their commands through numbers of its own.
-    const auto withoutNumbers = [](StringList items) {
-        for (WideString& item : items) item = item.substr(item.find(L' ') + 1);
-        return items;
-    };
     for (const auto& [opener, items] : cases) {
         SCOPED_TRACE(static_cast<int>(opener));
-        if (opener == NoteHeadMenu) {
-            EXPECT_EQ(withoutNumbers(itemsOf(opener)), withoutNumbers(items));
-        } else {
-            EXPECT_EQ(itemsOf(opener), items);
-        }
+        EXPECT_EQ(itemsOf(opener), items);
     }
+
+    // A note-head item runs its command, and the menu then checks the head that the note has.
+    constexpr ItemState Off{}, Checked{.checked = true};
+    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteHeadNormal, NoteHeadCross}), (std::vector{Checked, Off}));
+    {
+        // The standard kit is not changed in place: the changed one is a kit of the score's own, which gets a name.
+        const User user{{L"Kaartnaam", [](DialogItems dialog) {
+                             gui::ReplaceText(gui::FindChildByClass(dialog, WC_EDITW), L"Eigen kit");
+                             gui::PressButton(dialog.Item(IDOK));
+                         }}};
+        const gui::ExpectMenu menu([](HMENU) { return std::optional<int>(1); });
+        SetCursorPos(0, 0);
+        window->Run(NoteHeadMenu);
+    }
+    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteHeadNormal, NoteHeadCross}), (std::vector{Off, Checked}));
+    EXPECT_TRUE(view.CanUndo());
 
     // A family's menu checks the tool last chosen from it, the bar lines the current tool; the signatures and repeats
     // check none.
-    constexpr ItemState Off{}, Checked{.checked = true};
     window->SelectTool(Tool::Forte);
     EXPECT_EQ(StatesIn(DynamicsMenu, {CommandOf(Tool::MezzoForte), CommandOf(Tool::Forte)}),
               (std::vector{Off, Checked}));

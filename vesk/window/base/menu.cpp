@@ -97,8 +97,13 @@ PopupMenu& PopupMenu::AppendItem(CommandId command, const WideString& text, cons
 
 PopupMenu& PopupMenu::AppendAction(const WideString& text, std::function<void()> action,
                                    const MenuItemOptions& options) {
-    actions_.push_back({NextActionId(), std::move(action)});
-    return AppendItem(actions_.back().id, text, options);
+    return AppendAction(NextActionId(), text, std::move(action), options);
+}
+
+PopupMenu& PopupMenu::AppendAction(CommandId command, const WideString& text, std::function<void()> action,
+                                   const MenuItemOptions& options) {
+    actions_.push_back({static_cast<int>(command), std::move(action)});
+    return AppendItem(command, text, options);
 }
 
 PopupMenu& PopupMenu::AppendSeparator() {

@@ -61,6 +61,9 @@ public:
     PopupMenu& AppendItem(CommandId command, const WideString& text, const MenuItemOptions& options = {});
     /// An item without a command; its action runs once the menu has closed.
     PopupMenu& AppendAction(const WideString& text, std::function<void()> action, const MenuItemOptions& options = {});
+    /// The same under a command's id, which the choice then runs in place of the WM_COMMAND.
+    PopupMenu& AppendAction(CommandId command, const WideString& text, std::function<void()> action,
+                            const MenuItemOptions& options = {});
     PopupMenu& AppendSeparator();
     PopupMenu& AppendTable(std::span<const MenuRecord> table);
     PopupMenu& AppendSubmenu(const WideString& text, PopupMenu submenu, bool enabled = true);
