@@ -86,6 +86,13 @@ Action DeleteMarksOfOneKind(ScoreEditorView& view, const std::vector<ElementObje
     }
 }
 
+/// A mark that hangs on one event goes in a step of its own name, "Verwijder Nootmarkering", even when it is all
+/// that is selected.
+bool IsNoteMark(ObjectKind kind) {
+    return kind == ObjectKind::BreathMark || kind == ObjectKind::Arpeggio || kind == ObjectKind::Slide ||
+           kind == ObjectKind::Articulation;
+}
+
 }  // namespace
 
 std::span<const CommandRow> EditCommandRows() {
@@ -101,6 +108,10 @@ void DeleteSelection(ScoreEditorView& view) {
     }
     if (Action marks = DeleteMarksOfOneKind(view, objects)) {
         view.ExecuteAction(std::move(marks));
+        return;
+    }
+    if (objects.size() == 1 && IsNoteMark(objects.front()->Kind())) {
+        view.ExecuteAction(CreateCommandHandle(view, *objects.front()));
         return;
     }
     // Joining two bars takes the second out of the score, so the bar lines go last, and from right to left.

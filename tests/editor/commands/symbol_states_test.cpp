@@ -127,9 +127,9 @@ TEST_F(SymbolStates, ARestTakesAFermataAndTheSameLengthChangesNothing) {
 }
 
 // Marks of one kind on several notes go as the command that sets that mark would take them away, each kind in a step
-// of that command's name.
+// of that command's name; a single mark goes in a step of its own.
 TEST_F(SymbolStates, DeletingMarksOnSeveralNotesTakesThemAwayAsTheirCommand) {
-    const std::vector marked = {chords[0], chords[1], chords[3]};
+    std::vector marked = {chords[0], chords[1], chords[3]};
     for (Chord* chord : marked) {
         chord->SetBreathMark(BreathMarkKind::Comma);
         chord->SetArpeggio(ArpeggioKind::Up);
@@ -155,6 +155,18 @@ TEST_F(SymbolStates, DeletingMarksOnSeveralNotesTakesThemAwayAsTheirCommand) {
     EXPECT_EQ(count(&Chord::arpeggio), 0);
     view.UndoLastAction();
     EXPECT_EQ(count(&Chord::arpeggio), 3);
+
+    marked.resize(1);
+    chords[0]->SetBreathMark(BreathMarkKind::Comma);
+    Refresh();
+    EXPECT_EQ(remove(&Chord::breathMark), L"Verwijder Nootmarkering");
+    EXPECT_FALSE(chords[0]->breathMark && chords[0]->breathMark->kind != BreathMarkKind::None);
+    chords[0]->AddArticulationKind(ArticulationKind::Accent);
+    Refresh();
+    view.GetSelection().Select({&ObjectOf(chords[0]->articulations[0].layout)});
+    EXPECT_EQ(Commands().Run(view, Delete), Refusal::None);
+    EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Verwijder Nootmarkering");
+    EXPECT_TRUE(chords[0]->articulations.empty());
 }
 
 }  // namespace
