@@ -18,7 +18,8 @@ public:
     void Begin() override { HighlightSegments(true); }
     void Cancel() override { HighlightSegments(false); }
     HandleResult OnLeftDown() override { return HandleResult::EndAndPassOn; }
-    HandleResult OnRightDown() override { return HandleResult::EndAndPassOn; }
+    /// The right button ends it on its release, which the tool below takes for its menu.
+    HandleResult OnRightUp() override { return HandleResult::EndAndPassOn; }
 
 protected:
     /// A piece that is in the selection stays highlighted.
