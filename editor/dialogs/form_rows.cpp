@@ -73,11 +73,12 @@ LayoutBox& FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit
     return cell.AddUpDown(id, NumberColumns).AddStretch();
 }
 
-void FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, ItemId pictureId, Picture picture) {
+void FormRows::Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, ItemId pictureId, Picture picture,
+                           ItemId labelId) {
     StartRow();
     LayoutBox& lead = box_.AddBox();
     AddPicture(window_, lead, pictureId, picture);
-    AddLabel(lead.AddColumnGap(), LabelOf(id), Format(L"%s (mm):", label));
+    AddLabel(lead.AddColumnGap(), labelId == NoItem ? LabelOf(id) : labelId, Format(L"%s (mm):", label));
     edit.Create(window_, id, 0);
     box_.AddColumnGap().AddBox().AddUpDown(id, NumberColumns).AddStretch();
 }

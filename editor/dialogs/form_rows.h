@@ -60,7 +60,8 @@ public:
     LayoutBox& Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, double value = 0,
                            ItemId labelId = NoItem);
     /// With a picture before the label.
-    void Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, ItemId pictureId, Picture picture);
+    void Millimetres(ItemId id, std::wstring_view label, NumericEdit& edit, ItemId pictureId, Picture picture,
+                     ItemId labelId = NoItem);
     void CheckBox(ItemId id, const WideString& text, bool checked = false);
     void Separator(ItemId id);
 

@@ -22,6 +22,9 @@ enum Control {
     StaffHeightPictureId = 11011,
     StaffHeightId = 11012,
     StaffHeightEditId = 11013,
+    StaffHeightLabelId = 11096,
+    SystemDistanceLabelId = 11097,
+    StaffDistanceLabelId = 11098,
     SystemDistanceId = 11015,
     SystemDistanceEditId = 11016,
     SystemDistancePictureId = 11017,
@@ -29,6 +32,7 @@ enum Control {
     StaffDistanceEditId = 11036,
     StaffDistancePictureId = 11037,
     RepeatGroupId = 11040,
+    // Each of these lists has its label on the id before its own.
     ClefRepeatId = 11042,
     KeyRepeatId = 11044,
     TimeRepeatId = 11046,
@@ -125,11 +129,11 @@ private:
         CreateStaffGroup(form.Group(StaffGroupId, L"Notenbalkinstellingen"));
         CreateRepeatGroup(form.Group(RepeatGroupId, L"Herhaling"));
         form.Group(BarNumberGroupId, L"Maatnummers")
-            .Choice(BarNumberId, L"Weergeven voor:", {L"Geen", L"Eerste maatlijn", L"Elke maat"});
+            .Choice(BarNumberId, L"Weergeven voor:", {L"Geen", L"Eerste maatlijn", L"Elke maat"}, BarNumberId - 1);
         if (IsFeatureOn(Feature::PageNumberGroup)) {
             form.Group(PageNumberGroupId, L"Paginanummers")
                 .Choice(PageNumberId, L"Weergeven voor:",
-                        {L"Geen", L"Oneven Pagina's", L"Egale Pagina's", L"Elke Pagina"});
+                        {L"Geen", L"Oneven Pagina's", L"Egale Pagina's", L"Elke Pagina"}, PageNumberId - 1);
         }
         Refresh();
     }
@@ -152,16 +156,16 @@ private:
 
     void CreateStaffGroup(FormRows group) {
         const auto addField = [&](ItemId id, const wchar_t* label, NumericEdit& field, ItemId pictureId, Picture shown,
-                                  const wchar_t* tooltip) {
-            group.Millimetres(id, label, field, pictureId, shown);
+                                  const wchar_t* tooltip, ItemId labelId) {
+            group.Millimetres(id, label, field, pictureId, shown, labelId);
             AddTooltip(id, tooltip);
         };
         addField(StaffHeightId, L"Notenbalkhoogte", staffHeight_, StaffHeightPictureId, picture::StaffHeight,
-                 L"Stel notenbalkhoogte in");
+                 L"Stel notenbalkhoogte in", StaffHeightLabelId);
         addField(SystemDistanceId, L"Systeemafstand", systemDistance_, SystemDistancePictureId, picture::SystemDistance,
-                 L"Stel systeemafstand in");
+                 L"Stel systeemafstand in", SystemDistanceLabelId);
         addField(StaffDistanceId, L"Notenbalkafstand", staffDistance_, StaffDistancePictureId, picture::StaffDistance,
-                 L"Stel afstand tussen notenbalken in een systeem in");
+                 L"Stel afstand tussen notenbalken in een systeem in", StaffDistanceLabelId);
         for (const ItemId edit : {StaffHeightEditId, SystemDistanceEditId, StaffDistanceEditId}) {
             OnControl(edit, EN_SETFOCUS, [this] { Editor().Frame().SetTextEditing(true); });
             OnControl(edit, EN_KILLFOCUS, [this] { Editor().Frame().SetTextEditing(false); });
@@ -169,13 +173,13 @@ private:
     }
 
     void CreateRepeatGroup(FormRows group) {
-        for (const ComboBox& list : {group.Choice(ClefRepeatId, L"Sleutel:", RepeatChoices),
-                                     group.Choice(KeyRepeatId, L"Toonsoort:", RepeatChoices),
-                                     group.Choice(TimeRepeatId, L"Maatsoort:", RepeatChoices)}) {
+        for (const ComboBox& list : {group.Choice(ClefRepeatId, L"Sleutel:", RepeatChoices, ClefRepeatId - 1),
+                                     group.Choice(KeyRepeatId, L"Toonsoort:", RepeatChoices, KeyRepeatId - 1),
+                                     group.Choice(TimeRepeatId, L"Maatsoort:", RepeatChoices, TimeRepeatId - 1)}) {
             if (IsFeatureOn(Feature::Nosignaturev2)) list.AddString(L"Geen");
         }
-        group.Choice(LabelRepeatId, L"Stemlabels:", RepeatChoices);
-        group.Choice(FullLabelRepeatId, L"Volledige Labels:", RepeatChoices);
+        group.Choice(LabelRepeatId, L"Stemlabels:", RepeatChoices, LabelRepeatId - 1);
+        group.Choice(FullLabelRepeatId, L"Volledige Labels:", RepeatChoices, FullLabelRepeatId - 1);
     }
 
     void UpdateControls() override {

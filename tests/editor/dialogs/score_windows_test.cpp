@@ -75,6 +75,14 @@ TEST_F(ScoreWindows, ScoreSetupAppliesEveryPageAsOneStep) {
         [&](DialogItems dialog) {
             const NativeWindow staffHeight = FieldAfter(dialog, L"Notenbalkhoogte (mm):");
             EXPECT_EQ(staffHeight.GetText(), Format(L"%.2f", score->staffSize));
+            // Help pages and accessibility scripts know the layout page's labels by these ids.
+            for (const auto& [label, id] : {std::pair{L"Notenbalkhoogte (mm):", 11096},
+                                            {L"Systeemafstand (mm):", 11097},
+                                            {L"Notenbalkafstand (mm):", 11098},
+                                            {L"Sleutel:", 11041},
+                                            {L"Volledige Labels:", 11049}}) {
+                EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, label).Handle()), id) << label;
+            }
             gui::ReplaceText(FieldAfter(dialog, L"Systeemafstand (mm):"), Format(L"%.0f", systemDistance + 5));
 
             NextTab();
