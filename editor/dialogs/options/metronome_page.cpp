@@ -9,15 +9,18 @@ namespace {
 
 enum Control {
     TimeGroupId = 129,
-    TempoId = 132,
+    TempoLabelId = 131,
+    TempoId,
     TempoEditId,
-    MetreId = 136,
-    SubdivisionsId = 139,
+    MetreLabelId = 135,
+    MetreId,
+    SubdivisionsLabelId = 138,
+    SubdivisionsId,
     SubdivisionsEditId,
     VolumeGroupId,
     FirstVolumeId = 144
 };
-/// From one volume's edit to the next.
+/// From one volume's edit to the next; each has its label on the id before its own.
 constexpr int VolumeIdStep = 4;
 
 constexpr int MaxSubdivisions = 8;
@@ -39,19 +42,20 @@ private:
     void CreateControls() override {
         FormRows form(*this, 48);
         FormRows time = form.Group(TimeGroupId, L"MIDI-opnamemaatinstellingen");
-        time.Number(TempoId, L"Tempo:", MinTempo, MaxTempo, setting::MetronomeTempo.Read());
-        LayoutBox& metre = time.Row(MetreId, L"Maat:");
+        time.Number(TempoId, L"Tempo:", MinTempo, MaxTempo, setting::MetronomeTempo.Read(), TempoLabelId);
+        LayoutBox& metre = time.Row(MetreId, L"Maat:", MetreLabelId);
         CreateComboBox(MetreId).Fill(
             {L"2", L"3", L"4", L"5", L"5(2+3)", L"5(3+2)", L"6", L"7", L"7(3+4)", L"7(4+3)", L"8"},
             setting::MetronomeMetreChoice.Read());
         metre.AddComboBox(MetreId, FormRows::NumberColumns, 0);
-        time.Number(SubdivisionsId, L"Subdivisies:", 1, MaxSubdivisions, setting::MetronomeSubdivisions.Read());
+        time.Number(SubdivisionsId, L"Subdivisies:", 1, MaxSubdivisions, setting::MetronomeSubdivisions.Read(),
+                    SubdivisionsLabelId);
         for (const ItemId edit : {TempoEditId, SubdivisionsEditId}) Item(edit).ChangeStyle(0, ES_NUMBER);
 
         FormRows volumes = form.Group(VolumeGroupId, L"Volume-instellingen");
         int id = FirstVolumeId;
         for (VolumeRow& volume : volumes_) {
-            LayoutBox& cell = volumes.Row(id, volume.label);
+            LayoutBox& cell = volumes.Row(id, volume.label, id - 1);
             volume.edit.Create(*this, id);
             volume.edit.SetValue(volume.stored.Read());
             cell.AddFixedControl(id, DluToPixelsX(VolumeWidthDlu), DluToPixelsY(VolumeHeightDlu));
@@ -67,12 +71,13 @@ private:
                             {});
             return false;
         }
+        // A good tempo is kept even when the subdivisions are refused.
+        setting::MetronomeTempo.Write(*tempo);
         const std::optional<int> subdivisions = ReadNumberField(Spin(SubdivisionsId));
         if (!subdivisions) {
             ShowPageBalloon(SubdivisionsEditId, L"Onderverdeling moet tussen 1 en 8 liggen.", {});
             return false;
         }
-        setting::MetronomeTempo.Write(*tempo);
         setting::MetronomeSubdivisions.Write(*subdivisions);
         if (const int metre = Combo(MetreId).GetSel(); metre != NoSelection) setting::MetronomeMetreChoice.Write(metre);
         for (const VolumeRow& volume : volumes_) {

@@ -12,8 +12,10 @@ namespace {
 enum Control {
     DeviceGroupId = 112,
     DeviceId,
+    DeviceLabelId,
     SettingsGroupId = 115,
     QuantizationId,
+    QuantizationLabelId,
     OneStaffId = 119,
     SplitId,
     StandardPointId = 123,
@@ -32,12 +34,13 @@ public:
 private:
     void CreateControls() override {
         FormRows form(*this, 48);
-        FillDevices(form.Group(DeviceGroupId, L"MIDI-apparaten").Choice(DeviceId, L"Apparaat:"));
+        FillDevices(form.Group(DeviceGroupId, L"MIDI-apparaten").Choice(DeviceId, L"Apparaat:", {}, DeviceLabelId));
         FormRows settings = form.Group(SettingsGroupId, L"Instellingen");
         settings
             .Choice(QuantizationId, L"Kwantisatie:",
                     {L"Hele Noot", L"Halve Noot", L"Kwartnoot", L"Achtste Noot", L"Zestiende Noot",
-                     L"Tweeendertigste Noot", L"Vierenzestigste Noot"})
+                     L"Tweeendertigste Noot", L"Vierenzestigste Noot"},
+                    QuantizationLabelId)
             .SetSel(static_cast<int>(ReadMidiInputQuantization()));
         if (IsFeatureOn(Feature::MidiSplitPoint)) {
             CreateSplitControls(settings);

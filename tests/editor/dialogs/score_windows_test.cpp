@@ -570,6 +570,8 @@ TEST_F(ScoreWindows, ProgramOptionsShowTheStoredInputDeviceAndQuantizationAndWri
         const gui::ExpectDialog user([&](DialogItems dialog) {
             EXPECT_EQ(ComboBox(FieldAfter(dialog, L"Apparaat:")).SelectedText(), each.shownDevice);
             EXPECT_EQ(ComboBox(FieldAfter(dialog, L"Kwantisatie:")).SelectedText(), each.shownQuantization);
+            EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, L"Apparaat:").Handle()), 114);
+            EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, L"Kwantisatie:").Handle()), 117);
             EXPECT_FALSE(gui::FindChild(dialog, L"Aangepast splitspunt").Exists());
             gui::Click(dialog.Item(IDOK));
         });
@@ -600,6 +602,14 @@ TEST_F(ScoreWindows, ProgramOptionsRefuseATempoOrSubdivisionOutOfRange) {
         gui::Click(dialog.Item(IDOK));
         EXPECT_EQ(BalloonText(GetParent(tempo)), L"Onderverdeling moet tussen 1 en 8 liggen.");
         EXPECT_TRUE(dialog.IsVisible());
+        EXPECT_EQ(setting::MetronomeTempo.Read(), 280) << "a good tempo is kept before the subdivisions are checked";
+        for (const auto& [label, id] : {std::pair{L"Tempo:", 131},
+                                        {L"Subdivisies:", 138},
+                                        {L"Master:", 143},
+                                        {L"Accent:", 147},
+                                        {L"Sub-Maat:", 155}}) {
+            EXPECT_EQ(GetDlgCtrlID(gui::FindChild(dialog, label).Handle()), id) << label;
+        }
         gui::ReplaceText(subdivisions, L"8");
         gui::Click(dialog.Item(IDOK));
     });
