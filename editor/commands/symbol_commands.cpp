@@ -154,9 +154,10 @@ bool CanBecomeGraceNote(const Note& note, const CommandQuery& query) {
     return SoundsInMainEvent(note, query) && next && !next->IsRest();
 }
 
-/// The menus ask only for an event to lean on; the main menu also wants it to sound.
+/// The menus grey the item only where no event follows to lean on; the main menu also wants both to sound. A rest, or
+/// a note before a rest, is then offered the item in the menus but does not become a grace note.
 bool HasFollowingEvent(const Note& note, const CommandQuery& query) {
-    return SoundsInMainEvent(note, query) && note.event->Following();
+    return IsInMainEvent(note, query) && note.event->Following();
 }
 
 void ConvertToGraceNoteCommand(const CommandCall& call, const std::vector<Note*>& notes) {

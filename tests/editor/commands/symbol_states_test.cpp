@@ -42,7 +42,7 @@ TEST_F(SymbolStates, TheMenusAndTheMainMenuGreyByTheirOwnRules) {
         {DurationHalf, {true, true}, {true, true}, {true, true}},
         {TwoDots, {true, true}, {true, true}, {true, true}},
         {AddAcciaccatura, {true, true}, {false, false}, {true, true}},
-        {ConvertToAppoggiatura, {true, true}, {false, false}, {false, false}},
+        {ConvertToAppoggiatura, {true, true}, {true, false}, {false, false}},
         {NoArpeggio, {true, true}, {true, false}, {true, true}},
         {ArpeggioUp, {true, true}, {false, false}, {true, true}},
         {NoArticulation, {true, true}, {false, true}, {true, true}},
@@ -74,6 +74,11 @@ TEST_F(SymbolStates, TheMenusAndTheMainMenuGreyByTheirOwnRules) {
     EXPECT_FALSE(Commands().IsEnabledInMainMenu(view, ConvertToAcciaccatura));
     EXPECT_TRUE(Commands().IsEnabled(view, ConvertToAcciaccatura));
     EXPECT_TRUE(Commands().IsEnabledInMainMenu(view, AddAcciaccatura));
+    const int step = view.History().CurrentIndex();
+    EXPECT_EQ(Commands().Run(view, ConvertToAcciaccatura), Refusal::NotApplicable) << "the rest after it stays";
+    Select(*chords[2]);
+    EXPECT_EQ(Commands().Run(view, ConvertToAcciaccatura), Refusal::NotApplicable) << "a rest is no grace note";
+    EXPECT_EQ(view.History().CurrentIndex(), step);
     Select(*chords[3]);
     EXPECT_FALSE(Commands().IsEnabled(view, ConvertToAcciaccatura));
     EXPECT_FALSE(Commands().IsEnabled(view, PairTremolo8th));
