@@ -305,7 +305,8 @@ constexpr CommandRow Rows[] = {
     SymbolRow<TakesAccidental, HasAccidental, SetAccidentalCommand, nullptr, IsSounding>(AccidentalCommands),
     SymbolRow<Always, HasDuration, SetDurationCommand>(DurationCommands),
     SymbolRow<IsInMainEvent, HasDots, SetDotsCommand>(Command::NoDots, Command::ThreeDots),
-    SymbolRow<SoundsInMainEvent, Never, AddGraceNoteCommand>(AddGraceNoteCommands),
+    // The menus offer a grace note before a rest too, where nothing takes it.
+    SymbolRow<SoundsInMainEvent, Never, AddGraceNoteCommand, Always, SoundsInMainEvent>(AddGraceNoteCommands),
     SymbolRow<CanBecomeGraceNote, Never, ConvertToGraceNoteCommand, HasFollowingEvent, CanBecomeGraceNote>(
         ConvertToGraceNoteCommands),
     SymbolRow<SoundsInMainEvent, HasArpeggio, SetArpeggioCommand, SoundsOrTakesNone, SoundsInMainEvent>(

@@ -41,7 +41,7 @@ TEST_F(SymbolStates, TheMenusAndTheMainMenuGreyByTheirOwnRules) {
         {AccidentalNone, {true, true}, {false, false}, {false, true}},
         {DurationHalf, {true, true}, {true, true}, {true, true}},
         {TwoDots, {true, true}, {true, true}, {true, true}},
-        {AddAcciaccatura, {true, true}, {false, false}, {true, true}},
+        {AddAcciaccatura, {true, true}, {true, false}, {true, true}},
         {ConvertToAppoggiatura, {true, true}, {true, false}, {false, false}},
         {NoArpeggio, {true, true}, {true, false}, {true, true}},
         {ArpeggioUp, {true, true}, {false, false}, {true, true}},
@@ -78,6 +78,7 @@ TEST_F(SymbolStates, TheMenusAndTheMainMenuGreyByTheirOwnRules) {
     EXPECT_EQ(Commands().Run(view, ConvertToAcciaccatura), Refusal::NotApplicable) << "the rest after it stays";
     Select(*chords[2]);
     EXPECT_EQ(Commands().Run(view, ConvertToAcciaccatura), Refusal::NotApplicable) << "a rest is no grace note";
+    EXPECT_EQ(Commands().Run(view, AddAcciaccatura), Refusal::NotApplicable) << "nor does it take one";
     EXPECT_EQ(view.History().CurrentIndex(), step);
     Select(*chords[3]);
     EXPECT_FALSE(Commands().IsEnabled(view, ConvertToAcciaccatura));
