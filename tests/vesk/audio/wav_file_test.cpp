@@ -261,6 +261,23 @@ TEST_F(WavFile, WithoutRoomForItsBuffersGivesTheSilentStream) {
     }
 }
 
+// A writer has its block of samples before it makes the file, so one that cannot be had leaves no file behind.
+TEST_F(WavFile, AWriterWithoutRoomForItsBlockDiscardsAndMakesNoFile) {
+    const WaveFormat coded{WaveTag::ImaAdpcm, 255, 8000, 4055, 256 * 255, 4, {0xF9, 0x01}};
+    {
+        const ScopedAvailableMemory memory({3'000'000});
+        EXPECT_TRUE(CreateWavWriter(16, path_, 255, 8000)->HasFailed());
+        EXPECT_TRUE(CreateWavWriter(8, path_, 255, 8000)->HasFailed());
+        EXPECT_TRUE(CreateWavWriterForFormat(path_, coded)->HasFailed());
+        EXPECT_FALSE(FileExists(path_));
+        EXPECT_FALSE(CreateWavWriter(16, path_, 2, 8000)->HasFailed());
+    }
+    const SoundWriterRef wide = CreateWavWriter(16, path_, 255, 8000);
+    wide->Write(std::vector<float>(255 * size_t{MaxBlockFrames}, 0.5F).data(), MaxBlockFrames);
+    ASSERT_TRUE(wide->Finish());
+    EXPECT_EQ(OpenWavFile(path_)->GetLength(), MaxBlockFrames);
+}
+
 ByteString Put(ByteString bytes, size_t offset, const ByteString& value) {
     return bytes.replace(offset, value.size(), value);
 }

@@ -1,5 +1,6 @@
 #include "wav_writer.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "riff.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/scope.h"
 
 namespace vesk {
@@ -19,55 +21,64 @@ ByteSpan EncodePcm16(std::span<const float> samples, std::vector<int16_t>& room)
     return {reinterpret_cast<const uint8_t*>(room.data()), room.size() * sizeof(int16_t)};
 }
 
-/// A PCM WAV file; each bit depth has its own encoding of the samples.
-class WavFileWriter : public SoundWriter {
+void Encode(std::span<const float> samples, uint8_t* target) {
+    FloatToUnsigned8(samples, target);
+}
+
+void Encode(std::span<const float> samples, int16_t* target) {
+    FloatToPcm16(samples, target);
+}
+
+/// A PCM WAV file of 8-bit or 16-bit samples.
+template <typename Sample>
+class PcmWavWriter final : public SoundWriter {
 public:
-    WavFileWriter(const WideString& path, int sampleRate, int channels, int bitsPerSample)
+    /// The room for a block of samples is had before the file is made, so that a writer that cannot be made
+    /// leaves no file behind.
+    static uint64_t RoomBytes(int channels) {
+        return uint64_t{MaxBlockFrames} * static_cast<uint64_t>(std::clamp(channels, 1, MaxChannels)) * sizeof(Sample);
+    }
+
+    PcmWavWriter(const WideString& path, int sampleRate, int channels)
         : SoundWriter(sampleRate, channels),
-          format_(BuildPcmWaveFormat(SampleRate(), Channels(), bitsPerSample)),
+          format_(BuildPcmWaveFormat(SampleRate(), Channels(), 8 * sizeof(Sample))),
+          room_(static_cast<size_t>(MaxBlockFrames) * static_cast<size_t>(Channels())),
           sink_(path, format_) {
         if (!sink_.IsOpen()) Fail();
     }
-    ~WavFileWriter() override { std::ignore = Finish(); }
-
-protected:
-    /// The samples as the file stores them.
-    virtual ByteSpan Encode(std::span<const float> samples) = 0;
+    ~PcmWavWriter() override { std::ignore = Finish(); }
 
 private:
-    bool Store(std::span<const float> samples) override { return sink_.Append(Encode(samples)); }
+    bool Store(std::span<const float> samples) override {
+        Encode(samples, room_.data());
+        return sink_.Append({reinterpret_cast<const uint8_t*>(room_.data()), samples.size() * sizeof(Sample)});
+    }
     bool CutTo(int32_t frames) override { return sink_.CutTo(uint64_t{format_.blockAlign} * frames); }
     bool Complete() override { return sink_.Complete(); }
 
     WaveFormat format_;
+    std::vector<Sample> room_;  // One block; the base hands at most MaxBlockFrames frames to Store.
     WavFileSink sink_;
 };
 
-class Pcm8WavWriter final : public WavFileWriter {
-public:
-    Pcm8WavWriter(const WideString& path, int sampleRate, int channels)
-        : WavFileWriter(path, sampleRate, channels, 8) {}
-
-private:
-    ByteSpan Encode(std::span<const float> samples) override {
-        room_.resize(samples.size());
-        FloatToUnsigned8(samples, room_.data());
-        return room_;
+/// The writer, or the discarding writer when there is no room for its buffers.
+template <typename Make>
+SoundWriterRef NewWriterOrDiscard(uint64_t bytes, int sampleRate, int channels, Make make) {
+    if (MayAllocate(bytes)) {
+        try {
+            return make();
+        } catch (const std::bad_alloc&) {
+        }
     }
+    ReportAllocationFailure();
+    return NewNullSoundWriter(sampleRate, std::max(channels, 1));
+}
 
-    ByteBuffer room_;
-};
-
-class Pcm16WavWriter final : public WavFileWriter {
-public:
-    Pcm16WavWriter(const WideString& path, int sampleRate, int channels)
-        : WavFileWriter(path, sampleRate, channels, 16) {}
-
-private:
-    ByteSpan Encode(std::span<const float> samples) override { return EncodePcm16(samples, room_); }
-
-    std::vector<int16_t> room_;
-};
+template <typename Sample>
+SoundWriterRef NewPcmWavWriter(const WideString& path, int sampleRate, int channels) {
+    return NewWriterOrDiscard(PcmWavWriter<Sample>::RoomBytes(channels), sampleRate, channels,
+                              [&] { return std::make_shared<PcmWavWriter<Sample>>(path, sampleRate, channels); });
+}
 
 class AcmWavWriter final : public SoundWriter {
 public:
@@ -148,12 +159,18 @@ bool WavFileSink::Complete() {
 
 SoundWriterRef CreateWavWriter(int bitsPerSample, const WideString& path, int channels, int sampleRate) {
     if (bitsPerSample > 16) return NewNullSoundWriter();
-    if (bitsPerSample <= 8) return std::make_shared<Pcm8WavWriter>(path, sampleRate, channels);
-    return std::make_shared<Pcm16WavWriter>(path, sampleRate, channels);
+    if (bitsPerSample <= 8) return NewPcmWavWriter<uint8_t>(path, sampleRate, channels);
+    return NewPcmWavWriter<int16_t>(path, sampleRate, channels);
 }
 
 SoundWriterRef CreateWavWriterForFormat(const WideString& path, const WaveFormat& format) {
-    if (format.tag != WaveTag::Pcm) return std::make_shared<AcmWavWriter>(path, format);
+    if (format.tag != WaveTag::Pcm) {
+        // The codec's blocks on both sides, each about one block of 16-bit samples.
+        const uint64_t bytes = 2 * PcmWavWriter<int16_t>::RoomBytes(format.channels);
+        const auto sampleRate = static_cast<int>(format.sampleRate);
+        return NewWriterOrDiscard(bytes, sampleRate, format.channels,
+                                  [&] { return std::make_shared<AcmWavWriter>(path, format); });
+    }
     return CreateWavWriter(format.bitsPerSample, path, format.channels, static_cast<int>(format.sampleRate));
 }
 
