@@ -117,14 +117,17 @@ TEST_F(DecoderWorkers, QuoteEveryPathOnTheirCommandLines) {
     const WideString program = Quoted(TestComponents::StandInPath());
     const WideString plain = Format(L"%s %s %s", program, Quoted(source_), Quoted(output_));
 
-    // A program that ends well without writing anything has not decoded the file.
-    EXPECT_EQ(DecodeAmr(task_, source_, output_), TaskResult::Failed);
-    EXPECT_EQ(DecodeWithSox(task_, source_, output_), TaskResult::Failed);
-    EXPECT_EQ(DecodeWavPack(task_, source_, output_), TaskResult::Failed);
-    WideString decoded;
-    EXPECT_EQ(DecodeQcp(task_, source_, decoded), TaskResult::Failed);
-    EXPECT_EQ(DecodeRcaVoc(task_, source_, decoded), TaskResult::Failed);
-    EXPECT_TRUE(decoded.empty());
+    // A program that ends without writing anything leaves no output, and the opener goes on to its other decoders.
+    EXPECT_EQ(DecodeAmr(task_, source_, output_), TaskResult::Done);
+    EXPECT_EQ(DecodeWithSox(task_, source_, output_), TaskResult::Done);
+    EXPECT_EQ(DecodeWavPack(task_, source_, output_), TaskResult::Done);
+    EXPECT_FALSE(FileExists(output_));
+    for (auto decode : {DecodeQcp, DecodeRcaVoc}) {
+        WideString decoded;
+        EXPECT_EQ(decode(task_, source_, decoded), TaskResult::Done);
+        EXPECT_TRUE(decoded.ends_with(L".wav")) << decoded;
+        EXPECT_FALSE(FileExists(decoded));
+    }
 
     const StringList lines = LoggedLines();
     ASSERT_EQ(lines.size(), 5u);
@@ -140,11 +143,12 @@ TEST_F(DecoderWorkers, QuoteEveryPathOnTheirCommandLines) {
     EXPECT_EQ(task_.statusTexts.at(1), L"dit & dat.amr");
 }
 
-TEST_F(DecoderWorkers, FailWithoutAnOutputWhenTheProgramCrashesOrFails) {
+// The program ended, so the opener tries its other decoders; what a failing program wrote is not trusted.
+TEST_F(DecoderWorkers, LeaveNoOutputWhenTheProgramCrashesOrFails) {
     components_.UseStandIn(L"amrdec");
     for (std::wstring_view mode : {L"crash", L"fail"}) {
         const ScopedEnvironment failing(L"VARNELO_STANDIN_MODE", mode);
-        EXPECT_EQ(DecodeAmr(task_, source_, output_), TaskResult::Failed) << WideString(mode);
+        EXPECT_EQ(DecodeAmr(task_, source_, output_), TaskResult::Done) << WideString(mode);
         EXPECT_FALSE(FileExists(output_)) << WideString(mode);
     }
     const ScopedEnvironment working(L"VARNELO_STANDIN_MODE", L"write");
@@ -347,7 +351,8 @@ TEST_F(InstalledDecoder, SurvivesCutAndDamagedFiles) {
             const TaskResult result =
                 name.ends_with(L".qcp") ? DecodeQcp(task_, source, decoded) : DecodeWithSox(task_, source, decoded);
             ASSERT_NE(result, TaskResult::Cancelled);
-            if (result == TaskResult::Done) {
+            // Whatever the program made of the file, the output opens or is gone.
+            if (result == TaskResult::Done && FileExists(decoded)) {
                 EXPECT_TRUE(OpenTemporaryWavFile(decoded)->IsGood()) << WideString(name) << trial;
             } else {
                 EXPECT_FALSE(FileExists(decoded)) << WideString(name) << trial;

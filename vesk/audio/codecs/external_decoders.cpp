@@ -52,7 +52,7 @@ TaskResult DecodeCopyToWav(TaskContext& task, const WideString& source, WideStri
     if (!copy.Make(source, L".tmp")) return TaskResult::Failed;
     const WideString output = ReplaceExtension(copy.path, L".wav");
     const TaskResult result =
-        RunDecoderProgram(task, Quoted(*executable) + WideString(separator) + Quoted(copy.path), output);
+        RunOpenerDecoderProgram(task, Quoted(*executable) + WideString(separator) + Quoted(copy.path), output);
     if (result == TaskResult::Done) decodedPath = output;
     return result;
 }
@@ -63,7 +63,8 @@ TaskResult DecodeToOutput(TaskContext& task, const WideString& source, const Wid
     ShowStatus(task, program.status, source);
     const std::optional<WideString> executable = EnsureComponent(task, program.component);
     if (!executable) return TaskResult::Failed;
-    return RunDecoderProgram(task, Format(L"%s %s %s", Quoted(*executable), Quoted(source), Quoted(output)), output);
+    return RunOpenerDecoderProgram(task, Format(L"%s %s %s", Quoted(*executable), Quoted(source), Quoted(output)),
+                                   output);
 }
 
 // The command lines of the decoder programs chosen by extension: the program's path and the file names in the
@@ -127,18 +128,24 @@ WideString UpperCaseName(std::wstring_view extension) {
 
 }  // namespace
 
-TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
-    if (task.IsCancelled()) return TaskResult::Cancelled;
+namespace {
+
+enum class ProgramEnd { NotRun, Decoded, WroteNothing, Cancelled };
+
+/// Deletes the output unless the program decoded the file.
+ProgramEnd RunProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
+    if (task.IsCancelled()) return ProgramEnd::Cancelled;
     task.BeginIndeterminate();
-    TaskResult result = TaskResult::Failed;
+    ProgramEnd end = ProgramEnd::NotRun;
     if (std::optional<PipedProcess> child = SpawnWithPipes(commandLine, 0, 0)) {
         switch (task.WaitForHandle(child->process.get())) {
             case WaitResult::Done:
                 // A program that crashed, refused the file or wrote nothing has not decoded it.
-                result = child->ExitCode() == 0u && FileSizeByName(output) > 0 ? TaskResult::Done : TaskResult::Failed;
+                end = child->ExitCode() == 0u && FileSizeByName(output) > 0 ? ProgramEnd::Decoded
+                                                                            : ProgramEnd::WroteNothing;
                 break;
             case WaitResult::Cancelled:
-                result = TaskResult::Cancelled;
+                end = ProgramEnd::Cancelled;
                 break;
             case WaitResult::TimedOut:
                 break;
@@ -151,8 +158,33 @@ TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, c
     }
     task.EndIndeterminate();
     // The output is unfinished, and the result says why.
-    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
-    return result;
+    if (end != ProgramEnd::Decoded) std::ignore = DeleteFileRetrying(output, 0);
+    return end;
+}
+
+}  // namespace
+
+TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
+    switch (RunProgram(task, commandLine, output)) {
+        case ProgramEnd::Decoded:
+            return TaskResult::Done;
+        case ProgramEnd::Cancelled:
+            return TaskResult::Cancelled;
+        default:
+            return TaskResult::Failed;
+    }
+}
+
+TaskResult RunOpenerDecoderProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
+    switch (RunProgram(task, commandLine, output)) {
+        case ProgramEnd::Decoded:
+        case ProgramEnd::WroteNothing:
+            return TaskResult::Done;
+        case ProgramEnd::Cancelled:
+            return TaskResult::Cancelled;
+        default:
+            return TaskResult::Failed;
+    }
 }
 
 TaskResult DecodeAmr(TaskContext& task, const WideString& source, const WideString& output) {
