@@ -6,6 +6,7 @@
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/message_dialog.h"
 #include "vesk/controls/progress_window.h"
+#include "vesk/controls/task_page.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
@@ -352,6 +353,51 @@ TEST(DialogTaskContext, MessagesAfterTheStopWaitForTheTaskToEnd) {
     task.SetStopped(false);
     EXPECT_FALSE(task.IsCancelled());
     EXPECT_EQ(window.commands, (std::vector<int>{Stop, Later}));
+}
+
+/// The task starts once the page shows, reports on the page, ignores F1 on a page without help, and stops when the
+/// user cancels the wizard.
+TEST(TaskPage, RunsWhenShownReportsOnThePageAndStopsOnCancel) {
+    enum : int { Bar = 100, Heading, Detail };
+    struct DownloadPage : TaskPage {
+        DownloadPage() : TaskPage(Bar, {Heading, Detail}) { SetHasHelp(false); }
+        void OnInit() override {
+            CreateLabel(Heading, {}).Move({10, 10, 300, 20});
+            CreateLabel(Detail, {}).Move({10, 40, 300, 20});
+            CreateChildControl(Bar, PROGRESS_CLASSW, {}, WS_VISIBLE).Move({10, 70, 300, 20});
+        }
+        void OnHelp() override { ++helps; }
+        void RunTask(TaskContext& task) override {
+            ++runs;
+            task.SetStatusText(L"Downloaden", 0);
+            task.SetStatusText(L"Klanken", 1);
+            task.SetStatusText(L"genegeerd", 2);
+            task.SetProgress(0.379);
+            heading = GetDlgItemString(Heading);
+            detail = GetDlgItemString(Detail);
+            position = static_cast<int>(Item(Bar).Send(PBM_GETPOS));
+            HELPINFO help = {sizeof help, HELPINFO_WINDOW};
+            Send(WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+            Timer user;
+            user.StartOnce({}, [this] { gui::Click(DialogItems(Sheet()).Item(IDCANCEL)); });
+            stopped = task.Sleep(10000) == WaitResult::Cancelled;
+            if (!stopped && Exists()) Sheet().Post(PSM_PRESSBUTTON, PSBTN_CANCEL);
+        }
+        int runs = 0;
+        int helps = 0;
+        WideString heading, detail;
+        int position = 0;
+        bool stopped = false;
+    } page;
+    WizardSheet wizard;
+    wizard.AddWizardPage(page, L"Downloaden", L"De klanken worden gedownload.", {250, 100});
+    EXPECT_FALSE(wizard.Run(nullptr, L"Installatie"));
+    EXPECT_EQ(page.runs, 1);
+    EXPECT_EQ(page.heading, L"Downloaden");
+    EXPECT_EQ(page.detail, L"Klanken");
+    EXPECT_EQ(page.position, 37);
+    EXPECT_EQ(page.helps, 0);
+    EXPECT_TRUE(page.stopped);
 }
 
 TEST(ProgressWindow, ATaskWhoseWindowCannotOpenFailsWithoutRunning) {

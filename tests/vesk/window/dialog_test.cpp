@@ -241,6 +241,24 @@ TEST(DialogItems, AGroupBoxShowsItsWholeCaption) {
     EXPECT_EQ(boxLast - boxFirst, labelLast - labelFirst);
 }
 
+// OK and Cancel widen once for a text that does not fit; Help keeps its width whatever its text.
+TEST(DialogItems, TheButtonRowWidensOnlyOkAndCancelAndOnlyOnce) {
+    gui::TestWindow window(600, 200);
+    window.CreateButton(IDOK, L"OK");
+    window.CreateButton(IDCANCEL, L"Annuleer alle wijzigingen in deze partituur");
+    window.CreateButton(IDHELP, L"Help bij het afdrukken van partijen en partituren");
+    window.LayoutDialogButtons(window.ClientRect());
+    const int normal = window.DluToPixelsX(50);
+    const int wide = window.DluToPixelsX(80);
+    EXPECT_EQ(window.Item(IDOK).RectInParent().width, normal);
+    EXPECT_EQ(window.Item(IDCANCEL).RectInParent().width, wide);
+    EXPECT_EQ(window.Item(IDHELP).RectInParent().width, normal);
+    const ItemRect help = window.Item(IDHELP).RectInParent();
+    EXPECT_EQ(help.Right(), 600 - window.DluToPixelsX(7));
+    EXPECT_EQ(help.Bottom(), 200 - window.DluToPixelsY(7));
+    EXPECT_EQ(window.Item(IDCANCEL).RectInParent().Right(), help.x - window.DluToPixelsX(4));
+}
+
 TEST(DialogTemplate, ChangingTheFontMovesTheControlsAlong) {
     std::vector<uint16_t> words = {1, 0xFFFF, 0, 0, 0, 0, DS_SETFONT, 0, 1, 0, 0, 9, 9, 0, 0, 0, 10, FW_BOLD, 0};
     for (const wchar_t character : std::wstring_view(L"A face with a long name")) words.push_back(character);

@@ -78,6 +78,53 @@ TEST(Window, CentredOnTheScreenItKeepsTenPixelsFromEachEdge) {
     }
 }
 
+/// What the router does with the commands and help requests that every window gets.
+TEST(Window, RoutesHelpCommandsAndRefusedOkAndLetsHandlersTakeMessagesFirst) {
+    struct Routed : gui::TestWindow {
+        void OnHelp() override { log += 'h'; }
+        bool OnOK() override {
+            log += 'o';
+            return false;
+        }
+        void UpdateControls() override { log += 'u'; }
+        void OnCommand(int id, int notification) override { log += Format("c%d.%d", id, notification); }
+        std::string log;
+    } window;
+    HELPINFO key = {sizeof key, HELPINFO_WINDOW};
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { window.SendCommand(IDHELP); }, "h"},
+        {[&] { window.Send(WM_HELP, 0, &key); }, "h"},
+        {[&] { window.Send(WM_COMMAND, MAKEWPARAM(Open, EN_CHANGE)); }, "c100.768u"},
+        // Enter with an OK that refuses: the window stays and its controls are refreshed.
+        {[&] { window.SendCommand(IDOK); }, "ou"},
+    };
+    for (const auto& [send, expected] : cases) {
+        window.log.clear();
+        send();
+        EXPECT_EQ(window.log, expected);
+        EXPECT_TRUE(window.Exists());
+    }
+
+    // A handler that answers 2 lets the later ones run, and the router stays out.
+    window.log.clear();
+    window.OnMessage(WM_COMMAND, [&](WPARAM, LPARAM) {
+        window.log += '1';
+        return LRESULT{2};
+    });
+    window.OnMessage(WM_COMMAND, [&](WPARAM, LPARAM) {
+        window.log += '2';
+        return NotHandled;
+    });
+    window.SendCommand(Save);
+    EXPECT_EQ(window.log, "12");
+
+    // A top-level window leaves its colours to the system.
+    const ClientDC dc(window.Handle());
+    EXPECT_EQ(window.WindowProc(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()), 0), NotHandled);
+    EXPECT_EQ(window.WindowProc(WM_PRINTCLIENT, 0, PRF_CLIENT), Handled);
+    EXPECT_EQ(window.WindowProc(WM_PRINTCLIENT, 0, PRF_NONCLIENT), NotHandled);
+}
+
 TEST(Window, MayBeDestroyedByItsOwnHandler) {
     auto window = std::make_unique<gui::TestWindow>();
     const HWND handle = window->Handle();

@@ -20,12 +20,6 @@ TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) 
         return TaskResult::Failed;
     }
     const ScopeExit end([&] { deflateEnd(&stream); });
-    // Page descriptions are so repetitive that the full search takes several times as long for a per cent or two.
-    constexpr int goodLength = 8;
-    constexpr int lazyLength = 32;
-    constexpr int niceLength = 128;
-    constexpr int longestSearch = 64;
-    deflateTune(&stream, goodLength, lazyLength, niceLength, longestSearch);
 
     std::array<uint8_t, 16384> piece;
     ByteBuffer compressed;

@@ -34,7 +34,8 @@ bool HelpComesFromMenu(LPARAM lParam) {
 INT_PTR CALLBACK CommonDialogProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     if (message == WM_INITDIALOG && lParam != 0) reinterpret_cast<Window*>(lParam)->Bind(handle);
     auto* const window = reinterpret_cast<Window*>(GetWindowLongPtrW(handle, DWLP_USER));
-    if (!window) return FALSE;
+    // An object that was ended or is being torn down no longer hears from its old window.
+    if (!window || window->Handle() != handle) return FALSE;
     const ScopedValue current(currentDialogMessage, message);
     return SurvivingAllocationFailure([&]() -> INT_PTR { return window->WindowProc(message, wParam, lParam); }, FALSE);
 }

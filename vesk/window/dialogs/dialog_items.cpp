@@ -29,9 +29,11 @@ NativeWindow CreateChild(const NativeWindow& parent, ItemId id, const wchar_t* c
     return control;
 }
 
+/// Help keeps the normal width; OK and Cancel widen once for a text that does not fit.
 int StandardButtonWidth(const DialogItems& dialog, ItemId id) {
     const int normal = dialog.DluToPixelsX(dlu::ButtonWidth);
-    return dialog.MeasureDlgItemTextWidth(id) <= normal ? normal : dialog.DluToPixelsX(dlu::WideButtonWidth);
+    return id == IDHELP || dialog.MeasureDlgItemTextWidth(id) <= normal ? normal
+                                                                        : dialog.DluToPixelsX(dlu::WideButtonWidth);
 }
 
 }  // namespace
