@@ -43,14 +43,17 @@ public:
         if (width <= tooNarrowToGain) return true;
         const size_t rows = samples.size() / width;
         packed_.resize(rows * sizeof(uint16_t));
-        const TaskResult result = ForEachRow(task, static_cast<int>(rows), [&](size_t row) {
-            const size_t start = packed_.size();
-            AppendPackBits(samples.subspan(row * width, width), packed_);
-            const size_t length = packed_.size() - start;
-            packed_[2 * row] = static_cast<uint8_t>(length >> 8);
-            packed_[2 * row + 1] = static_cast<uint8_t>(length);
-            return length <= UINT16_MAX && packed_.size() < samples.size();
-        });
+        const TaskResult result = ForEachRow(
+            task, static_cast<int>(rows),
+            [&](size_t row) {
+                const size_t start = packed_.size();
+                AppendPackBits(samples.subspan(row * width, width), packed_);
+                const size_t length = packed_.size() - start;
+                packed_[2 * row] = static_cast<uint8_t>(length >> 8);
+                packed_[2 * row + 1] = static_cast<uint8_t>(length);
+                return length <= UINT16_MAX && packed_.size() < samples.size();
+            },
+            RowProgress::EveryRow);
         if (result != TaskResult::Done) packed_ = ByteBuffer();
         return result != TaskResult::Cancelled;
     }
