@@ -441,6 +441,9 @@ TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {
     EXPECT_EQ(document.SetSize(task, first), Done);
     EXPECT_EQ(document.SetSize(task, first), Failed);
     EXPECT_EQ(document.WriteMerged(task, first), Failed);  // Before any layer.
+    for (const PixelFormat format : {Xrgb1555, Yuv420, Indexed8}) {
+        EXPECT_EQ(document.AddLayer(task, RasterImage(format, 6, 2)), Failed) << static_cast<int>(format);
+    }
     EXPECT_EQ(document.AddLayer(task, first), Done);
     EXPECT_EQ(document.AddLayer(task, second), Done);
     EXPECT_EQ(document.WriteNextLayer(task, PatternImage(Bgra32, 5, 2)), Failed);  // Not the layer that was added.

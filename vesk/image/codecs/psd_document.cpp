@@ -84,9 +84,11 @@ struct PackedImage {
     }
 };
 
-/// Fills `samples` with one whole plane for each channel. Formats without alpha give opaque samples.
+/// Fills `samples` with one whole plane for each channel. Formats without alpha give opaque samples; Xrgb1555, whose
+/// spare bit may or may not be alpha, is refused with the video and indexed formats.
 TaskResult SplitChannels(TaskContext& task, const RasterImage& image, ByteBuffer& samples) {
-    if (!IsRgb(image.Format()) || !ResizeGuarded(samples, uint64_t{ChannelCount} * image.Width() * image.Height())) {
+    if (!IsRgb(image.Format()) || image.Format() == PixelFormat::Xrgb1555 ||
+        !ResizeGuarded(samples, uint64_t{ChannelCount} * image.Width() * image.Height())) {
         return TaskResult::Failed;
     }
     const size_t planeSize = samples.size() / ChannelCount;
