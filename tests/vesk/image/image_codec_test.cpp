@@ -371,7 +371,17 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
 TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
     // 151 rows: every second row brings a hundredth, and the last row does not; nothing reports the end.
     const ByteString rows(151, '\x80');
-    for (const auto& [type, file] : {std::pair{Pbm, "P4 8 151\n" + rows}, {Wbmp, Hex("0000 08 8117") + rows}}) {
+    ByteString bitmapRows;
+    for (const char row : rows) bitmapRows += ByteString{row, 0, 0, 0};
+    ByteString pcx = PcxFile(1, 8, 1, "") + rows;
+    pcx[10] = static_cast<char>(150);  // The last row.
+    ByteString psd = PsdFile(1, 1, 8, 1, "0000") + rows;
+    psd.replace(14, 4, Words(std::endian::big, {151}));
+    for (const auto& [type, file] : {std::pair{Pbm, "P4 8 151\n" + rows},
+                                     {Wbmp, Hex("0000 08 8117") + rows},
+                                     {Bmp, BmpFile(8, 151, 1, 0, 2, "00000000 FFFFFF00") + bitmapRows},
+                                     {Pcx, pcx},
+                                     {Psd, psd}}) {
         RecordingTask task;
         MemoryReader source(AsBytes(file));
         RasterImage image;
@@ -382,11 +392,13 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
         EXPECT_NEAR(task.progress[1], 2.0 / 151, 1e-9);
         EXPECT_NEAR(task.progress.back(), 150.0 / 151, 1e-9);
     }
-    // The anymap writer reports after every row, and stops there when told to.
-    RecordingTask writing;
-    MemorySink sink;
-    ASSERT_EQ(EncodeImage(writing, Ppm, {PatternImage(Bgr24, 2, 3), sink}), TaskResult::Done);
-    EXPECT_EQ(writing.progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+    // The anymap and PCX writers report after every row; the anymap writer stops there when told to.
+    for (const ImageType type : {Ppm, Pcx}) {
+        RecordingTask writing;
+        MemorySink sink;
+        ASSERT_EQ(EncodeImage(writing, type, {PatternImage(Bgr24, 2, 3), sink}), TaskResult::Done);
+        EXPECT_EQ(writing.progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0})) << static_cast<int>(type);
+    }
     RecordingTask cancelling;
     cancelling.cancelAtProgress = 0.5;
     MemorySink cut;
@@ -429,6 +441,9 @@ TEST(PsdDocument, WritesLayersInOrderAndRefusesWhatComesOutOfTurn) {
     EXPECT_EQ(document.SetSize(task, first), Done);
     EXPECT_EQ(document.SetSize(task, first), Failed);
     EXPECT_EQ(document.WriteMerged(task, first), Failed);  // Before any layer.
+    for (const PixelFormat format : {Xrgb1555, Yuv420, Indexed8}) {
+        EXPECT_EQ(document.AddLayer(task, RasterImage(format, 6, 2)), Failed) << static_cast<int>(format);
+    }
     EXPECT_EQ(document.AddLayer(task, first), Done);
     EXPECT_EQ(document.AddLayer(task, second), Done);
     EXPECT_EQ(document.WriteNextLayer(task, PatternImage(Bgra32, 5, 2)), Failed);  // Not the layer that was added.

@@ -414,6 +414,38 @@ TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
     }
 }
 
+TEST(ConvertImage, SplitsWideNv12InBlocksAndByteByByte) {
+    // Rows of 64 bytes and more are split in blocks, the rest of a row one pair at a time; padded and unpadded
+    // planes, an odd width and an odd number of chroma rows.
+    for (const auto& [width, height, padding] : {std::tuple(130, 5, 6), std::tuple(128, 4, 0), std::tuple(63, 3, 1)}) {
+        ImageInfo info(Nv12, width, height);
+        info.stride = width + padding;
+        info.strideU = (width + 1) / 2 * 2 + padding;
+        RasterImage nv12(info);
+        ASSERT_TRUE(nv12.IsValid());
+        int counter = 0;
+        for (const auto& [id, rows, bytes] :
+             {std::tuple(PlaneId::Main, height, info.stride), std::tuple(PlaneId::U, (height + 1) / 2, info.strideU)}) {
+            const Plane plane = nv12.GetPlane(id);
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < bytes; ++x) {
+                    plane.Row(y)[x] = static_cast<uint8_t>(counter * 7 + counter / 251);
+                    ++counter;
+                }
+            }
+        }
+        ByteBuffer expected;
+        for (int y = 0; y < height; ++y) expected.insert(expected.end(), nv12.Row(y), nv12.Row(y) + width);
+        const ConstPlane uv = std::as_const(nv12).GetPlane(PlaneId::U);
+        for (const int offset : {0, 1}) {
+            for (int y = 0; y < (height + 1) / 2; ++y) {
+                for (int x = 0; x < (width + 1) / 2; ++x) expected.push_back(uv.Row(y)[2 * x + offset]);
+            }
+        }
+        EXPECT_EQ(SamplesOf(ConvertedImage(nv12, Yuv420)), expected) << width << "x" << height;
+    }
+}
+
 TEST(CopyImageArea, CopiesWhatBothImagesHave) {
     const RasterImage source = PatternImage(Bgr24, 3, 1);
     RasterImage destination(Rgba32, 2, 2);

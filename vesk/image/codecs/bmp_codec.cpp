@@ -137,11 +137,14 @@ TaskResult DecodePlainRows(TaskContext& task, DecodeRequest& request, const DibH
                            std::span<const Color> palette) {
     ByteBuffer bytes(BytesForBits(int64_t{header.bits} * header.width));
     const RowOrder order = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
-    return DecodeRows(task, request.target, order, [&](std::span<Color> pixels) {
-        if (!request.source.ReadExact(bytes.data(), bytes.size())) return false;
-        request.source.Skip((RowAlignment - bytes.size() % RowAlignment) % RowAlignment);
-        return ExpandRow(bytes, header, palette, pixels);
-    });
+    return DecodeRows(
+        task, request.target, order,
+        [&](std::span<Color> pixels) {
+            if (!request.source.ReadExact(bytes.data(), bytes.size())) return false;
+            request.source.Skip((RowAlignment - bytes.size() % RowAlignment) % RowAlignment);
+            return ExpandRow(bytes, header, palette, pixels);
+        },
+        RowProgress::Growth);
 }
 
 /// What follows a count of 0; higher values give the length of a literal run.
@@ -171,12 +174,15 @@ std::optional<Escape> ReadRuns(ByteSource& source, int bits, std::span<const Col
 
 TaskResult DecodeCodedRows(TaskContext& task, DecodeRequest& request, int bits, std::span<const Color> palette) {
     int rowsLeft = request.target.Height();
-    return DecodeRows(task, request.target, RowOrder::BottomUp, [&](std::span<Color> pixels) {
-        std::optional<Escape> end = ReadRuns(request.source, bits, palette, pixels);
-        if (--rowsLeft > 0) return end == Escape::EndOfLine;
-        if (end == Escape::EndOfLine) end = ReadRuns(request.source, bits, palette, {});
-        return end == Escape::EndOfBitmap;
-    });
+    return DecodeRows(
+        task, request.target, RowOrder::BottomUp,
+        [&](std::span<Color> pixels) {
+            std::optional<Escape> end = ReadRuns(request.source, bits, palette, pixels);
+            if (--rowsLeft > 0) return end == Escape::EndOfLine;
+            if (end == Escape::EndOfLine) end = ReadRuns(request.source, bits, palette, {});
+            return end == Escape::EndOfBitmap;
+        },
+        RowProgress::Growth);
 }
 
 /// With a `pixelPosition` of 0 the pixels follow the colour table.

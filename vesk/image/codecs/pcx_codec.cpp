@@ -115,14 +115,17 @@ TaskResult DecodePcx(TaskContext& task, DecodeRequest& request) {
 
     RunLengthReader reader(request.source, header->coded, ReadRun);
     ByteBuffer line(header->bytesPerLine);
-    const TaskResult result = DecodeRows(task, request.target, RowOrder::TopDown, [&](std::span<Color> pixels) {
-        for (const auto channel : std::span(PlaneChannels, header->planes)) {
-            if (!reader.ReadRow(line)) return false;
-            if (header->bits == 1) return ExpandIndices(line, 1, BlackThenWhite, pixels);
-            for (size_t x = 0; x < pixels.size(); ++x) pixels[x].*channel = line[x];
-        }
-        return true;
-    });
+    const TaskResult result = DecodeRows(
+        task, request.target, RowOrder::TopDown,
+        [&](std::span<Color> pixels) {
+            for (const auto channel : std::span(PlaneChannels, header->planes)) {
+                if (!reader.ReadRow(line)) return false;
+                if (header->bits == 1) return ExpandIndices(line, 1, BlackThenWhite, pixels);
+                for (size_t x = 0; x < pixels.size(); ++x) pixels[x].*channel = line[x];
+            }
+            return true;
+        },
+        RowProgress::Growth);
     if (result != TaskResult::Done) return result;
     const bool indexed = header->bits == 8 && header->planes == 1;
     const bool complete = !reader.IsInsideRun() && (!indexed || ApplyPalette(request.source, request.target));
@@ -133,7 +136,7 @@ TaskResult EncodePcx(TaskContext& task, const EncodeRequest& request) {
     const ImageInfo& info = request.image.Info();
     if (std::max(info.width + info.width % 2, info.height) > UINT16_MAX) return TaskResult::Failed;
     WriteHeader(request.sink, info);
-    return EncodeRows(task, request.image, request.sink, RowOrder::TopDown, EncodeRow);
+    return EncodeRows(task, request.image, request.sink, RowOrder::TopDown, EncodeRow, RowProgress::EveryRow);
 }
 
 }  // namespace vesk

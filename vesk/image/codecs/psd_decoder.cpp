@@ -87,16 +87,19 @@ TaskResult DecodePsd(TaskContext& task, DecodeRequest& request) {
     const size_t sampleSize = BytesForBits(header.depth);  // Of two bytes, the high one is kept.
     ByteBuffer bytes(image.Width() * sampleSize);
     std::vector<Color> pixels(image.Width());
-    return ForEachRow(task, (ColourChannels(header.mode) + alpha) * image.Height(), [&](int row) {
-        if (!reader.ReadRow(bytes)) return false;
-        const auto [channel, y] = std::div(row, image.Height());
-        image.ReadRow(y, pixels);
-        for (size_t x = 0; x < pixels.size(); ++x) {
-            pixels[x] = WithSample(pixels[x], header.mode, channel, bytes[x * sampleSize], palette);
-        }
-        image.WriteRow(y, pixels);
-        return true;
-    });
+    return ForEachRow(
+        task, (ColourChannels(header.mode) + alpha) * image.Height(),
+        [&](int row) {
+            if (!reader.ReadRow(bytes)) return false;
+            const auto [channel, y] = std::div(row, image.Height());
+            image.ReadRow(y, pixels);
+            for (size_t x = 0; x < pixels.size(); ++x) {
+                pixels[x] = WithSample(pixels[x], header.mode, channel, bytes[x * sampleSize], palette);
+            }
+            image.WriteRow(y, pixels);
+            return true;
+        },
+        RowProgress::Growth);
 }
 
 }  // namespace vesk

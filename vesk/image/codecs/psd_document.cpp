@@ -43,14 +43,17 @@ public:
         if (width <= tooNarrowToGain) return true;
         const size_t rows = samples.size() / width;
         packed_.resize(rows * sizeof(uint16_t));
-        const TaskResult result = ForEachRow(task, static_cast<int>(rows), [&](size_t row) {
-            const size_t start = packed_.size();
-            AppendPackBits(samples.subspan(row * width, width), packed_);
-            const size_t length = packed_.size() - start;
-            packed_[2 * row] = static_cast<uint8_t>(length >> 8);
-            packed_[2 * row + 1] = static_cast<uint8_t>(length);
-            return length <= UINT16_MAX && packed_.size() < samples.size();
-        });
+        const TaskResult result = ForEachRow(
+            task, static_cast<int>(rows),
+            [&](size_t row) {
+                const size_t start = packed_.size();
+                AppendPackBits(samples.subspan(row * width, width), packed_);
+                const size_t length = packed_.size() - start;
+                packed_[2 * row] = static_cast<uint8_t>(length >> 8);
+                packed_[2 * row + 1] = static_cast<uint8_t>(length);
+                return length <= UINT16_MAX && packed_.size() < samples.size();
+            },
+            RowProgress::EveryRow);
         if (result != TaskResult::Done) packed_ = ByteBuffer();
         return result != TaskResult::Cancelled;
     }
@@ -81,9 +84,11 @@ struct PackedImage {
     }
 };
 
-/// Fills `samples` with one whole plane for each channel. Formats without alpha give opaque samples.
+/// Fills `samples` with one whole plane for each channel. Formats without alpha give opaque samples; Xrgb1555, whose
+/// spare bit may or may not be alpha, is refused with the video and indexed formats.
 TaskResult SplitChannels(TaskContext& task, const RasterImage& image, ByteBuffer& samples) {
-    if (!IsRgb(image.Format()) || !ResizeGuarded(samples, uint64_t{ChannelCount} * image.Width() * image.Height())) {
+    if (!IsRgb(image.Format()) || image.Format() == PixelFormat::Xrgb1555 ||
+        !ResizeGuarded(samples, uint64_t{ChannelCount} * image.Width() * image.Height())) {
         return TaskResult::Failed;
     }
     const size_t planeSize = samples.size() / ChannelCount;

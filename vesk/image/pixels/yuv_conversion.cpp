@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pixel_layout.h"
+#include "vesk/core/system_info.h"
 
 namespace vesk {
 namespace {
@@ -136,6 +137,61 @@ void MapSamples(RasterImage& target, const RasterImage& source, auto mapLuma, au
             to.V(x) = mapChroma(from.V(x));
         }
     }
+}
+
+/// U[i] = uv[2i] and V[i] = uv[2i + 1]. With SSE2, 32 pairs a step; destinations on 16-byte boundaries are written
+/// past the cache. Rows of fewer than 64 bytes gain nothing from it.
+void SplitUvRun(const uint8_t* uv, uint8_t* u, uint8_t* v, size_t pairs, bool vector) {
+    constexpr size_t step = 32;
+    size_t i = 0;
+    if (vector && 2 * pairs >= 64) {
+        const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+        const bool aligned = (reinterpret_cast<uintptr_t>(u) | reinterpret_cast<uintptr_t>(v)) % 16 == 0;
+        const auto store = [aligned](uint8_t* to, __m128i value) {
+            if (aligned) {
+                _mm_stream_si128(reinterpret_cast<__m128i*>(to), value);
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), value);
+            }
+        };
+        for (; i + step <= pairs; i += step) {
+            for (size_t half = 0; half < step; half += 16) {
+                const uint8_t* from = uv + 2 * (i + half);
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+                store(u + i + half, _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes)));
+                store(v + i + half, _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+            }
+        }
+        if (aligned) _mm_sfence();
+    }
+    for (; i < pairs; ++i) {
+        u[i] = uv[2 * i];
+        v[i] = uv[2 * i + 1];
+    }
+}
+
+/// The luma copied, in one block when both planes are unpadded, and the chroma pairs split into two planes.
+void SplitNv12(RasterImage& target, const RasterImage& source, bool vector) {
+    const ConstPlane luma = source.GetPlane();
+    const Plane lumaTo = target.GetPlane();
+    const size_t width = static_cast<size_t>(source.Width());
+    if (luma.stride == lumaTo.stride && static_cast<size_t>(luma.stride) == width) {
+        std::memcpy(lumaTo.data, luma.data, width * static_cast<size_t>(source.Height()));
+    } else {
+        for (int y = 0; y < source.Height(); ++y) std::memcpy(lumaTo.Row(y), luma.Row(y), width);
+    }
+    const ConstPlane uv = source.GetPlane(PlaneId::U);
+    const Plane u = target.GetPlane(PlaneId::U);
+    const Plane v = target.GetPlane(PlaneId::V);
+    const size_t pairs = (width + 1) / 2;
+    const int rows = (source.Height() + 1) / 2;
+    if (static_cast<size_t>(uv.stride) == 2 * pairs && static_cast<size_t>(u.stride) == pairs &&
+        static_cast<size_t>(v.stride) == pairs) {
+        SplitUvRun(uv.data, u.data, v.data, pairs * rows, vector);
+        return;
+    }
+    for (int y = 0; y < rows; ++y) SplitUvRun(uv.Row(y), u.Row(y), v.Row(y), pairs, vector);
 }
 
 }  // namespace
@@ -308,7 +364,7 @@ bool ConvertYuvToYuv(RasterImage& target, const RasterImage& source) {
         aligned.ComputeAlignedStride();
         aligned.CopyResolutionAndAspect(target.Info());
         if (!target.Create(aligned)) return false;
-        MapSamples(target, source, std::identity{}, std::identity{});
+        SplitNv12(target, source, CpuHasSse2());
     } else if (converts(Yuv420, Yuy2) || converts(Yuy2, Yuv420)) {
         MapSamples(target, source, std::identity{}, std::identity{});
     } else {
