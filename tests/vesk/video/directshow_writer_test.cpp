@@ -420,6 +420,77 @@ TEST(VideoSourceFilter, OffersRowsAndPixelShapesAsItsFlagsAsk) {
     // Keeping the width, it does not connect.
     EXPECT_EQ(offer(PixelFormat::Bgra32, 720, 16, DirectShowVideoFlags::KeepWidth, true, result)->offered.size(), 4u);
     EXPECT_EQ(result, VFW_E_TYPE_NOT_ACCEPTED);
+
+    // A pixel format without a picture type of its own is never swapped for another: nothing is offered.
+    for (const auto& [pixels, flags] :
+         {std::pair{PixelFormat::Rgba32, 0u}, std::pair{PixelFormat::Yuv420Full, DirectShowVideoFlags::BottomUpRows}}) {
+        EXPECT_TRUE(offer(pixels, 720, 15, flags, false, result)->offered.empty()) << int(pixels);
+        EXPECT_EQ(result, E_FAIL) << int(pixels);
+    }
+}
+
+TEST(VideoSourceFilter, CountsAFrameAsSentOnlyWhenThePeerTookIt) {
+    const ComScope com;
+    VideoFormat format;
+    format.image = ImageInfo(PixelFormat::Bgra32, 8, 4);
+    format.frameRate = 25;
+    auto* source = new VideoSourceFilter(format);
+    const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+    OneFormatPin receiver(MEDIASUBTYPE_RGB32);
+    ASSERT_EQ(source->Pin().Connect(&receiver, nullptr), S_OK);
+    VideoFrame frame;
+    frame.image = RasterImage(PixelFormat::Bgra32, 8, 4);
+    // Rows far longer than our own samples of 100,000 bytes: the frame does not fit and is left out.
+    const MediaType wide = *BuildVideoMediaType(PixelFormat::Bgra32, 8000, 4, 25, false);
+    ASSERT_EQ(source->Pin().QueryAccept(&wide.Get()), S_OK);
+    EXPECT_EQ(source->DeliverFrame(frame), Delivery::Done);
+    EXPECT_EQ(receiver.samples, 0);
+    // Back to rows that fit, the same frame still goes.
+    const MediaType fitting = *BuildVideoMediaType(PixelFormat::Bgra32, 8, 4, 25, false);
+    ASSERT_EQ(source->Pin().QueryAccept(&fitting.Get()), S_OK);
+    EXPECT_EQ(source->DeliverFrame(frame), Delivery::Done);
+    EXPECT_EQ(receiver.samples, 1);
+    EXPECT_EQ(source->DeliverFrame(frame), Delivery::Done);
+    EXPECT_EQ(receiver.samples, 1) << "sent once";
+    (void)source->Pin().Disconnect();
+}
+
+TEST(AudioSourceFilter, OffersTheStandardTypeOfItsFormat) {
+    const ComScope com;
+    // Floating-point samples, named only by the extensible format's subformat.
+    const GUID floats = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    WAVEFORMATEXTENSIBLE extensible{};
+    extensible.Format = {WAVE_FORMAT_EXTENSIBLE, 2, 48000, 384000, 8, 32, 22};
+    extensible.Samples.wValidBitsPerSample = 32;
+    extensible.dwChannelMask = 3;
+    extensible.SubFormat = floats;
+    // PCM whose block says it carries two bytes more: PCM has none.
+    ByteBuffer pcm = WaveFormatBlock::FromFormat({WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0}, 0, 0).format;
+    pcm[16] = 2;
+    pcm.insert(pcm.end(), {0xAB, 0xCD});
+    WaveFormatBlock pcmBlock;
+    pcmBlock.format = pcm;
+    const struct {
+        WaveFormatBlock block;
+        GUID subtype;
+        ULONG formatBytes;
+        WORD extraBytes;
+    } cases[] = {
+        {WaveFormatBlock::FromFormat(extensible.Format, 0, 0), floats, ULONG(sizeof extensible), 22},
+        {pcmBlock, MEDIASUBTYPE_PCM, ULONG(sizeof(WAVEFORMATEX)), 0},
+    };
+    for (const auto& test : cases) {
+        auto* source = new AudioSourceFilter(test.block);
+        const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+        OneFormatPin receiver(test.subtype);
+        ASSERT_EQ(source->Pin().Connect(&receiver, nullptr), S_OK) << test.subtype.Data1;
+        const AM_MEDIA_TYPE& offered = receiver.offeredTypes.front().Get();
+        EXPECT_EQ(offered.majortype, MEDIATYPE_Audio);
+        EXPECT_EQ(offered.formattype, FORMAT_WaveFormatEx);
+        ASSERT_EQ(offered.cbFormat, test.formatBytes) << test.subtype.Data1;
+        EXPECT_EQ(reinterpret_cast<const WAVEFORMATEX*>(offered.pbFormat)->cbSize, test.extraBytes);
+        (void)source->Pin().Disconnect();
+    }
 }
 
 TEST(HeapMediaSample, KeepsWhatItIsToldAsDirectShowSaysSamplesDo) {

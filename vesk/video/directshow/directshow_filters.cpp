@@ -358,7 +358,9 @@ HRESULT SourcePin::EnumMediaTypes(IEnumMediaTypes** types) {
     return S_OK;
 }
 
-Delivery SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill, int64_t time, bool stamped) {
+Delivery SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill, int64_t time, bool stamped,
+                            bool& received) {
+    received = false;
     // The allocator's answer when the graph was stopped under it.
     constexpr HRESULT AllocatorStopped = HRESULT(0x887601C2);
     const std::scoped_lock lock(delivery_);
@@ -388,6 +390,7 @@ Delivery SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill,
         stoppedByDownstream_ = true;
         return Delivery::Refused;
     }
+    received = true;
     return Delivery::Done;
 }
 

@@ -220,8 +220,10 @@ public:
 
     bool IsConnected() const { return static_cast<bool>(peer_); }
     const MediaType& Connection() const { return connection_; }
-    /// Hands the bytes over as one sample stamped in 100-ns units (unstamped without `stamped`).
-    Delivery Deliver(const std::function<size_t(uint8_t* data, size_t size)>& fill, int64_t time, bool stamped);
+    /// Hands the bytes over as one sample stamped in 100-ns units (unstamped without `stamped`). `received` tells
+    /// whether the downstream pin took it: a sample left out on the way (no room, no memory, no time) is Done too.
+    Delivery Deliver(const std::function<size_t(uint8_t* data, size_t size)>& fill, int64_t time, bool stamped,
+                     bool& received);
     /// A stopped graph has taken back the allocator's buffers: the next delivery commits it again.
     void Stopped();
     /// Tells the downstream pin that no more samples come.
@@ -261,7 +263,8 @@ public:
     /// `flags` are DirectShowVideoFlags.
     explicit VideoSourceFilter(const VideoFormat& format, uint32_t flags = 0);
 
-    /// The frames as they must arrive: the requested size and rate, in the pixel format asked for or Bgra32.
+    /// The frames as they must arrive: the requested size, rate and pixel format. A pixel format without a picture
+    /// type of its own never connects.
     const VideoFormat& Format() const { return format_; }
     /// The layout of the connection: its pixel format and rows, at the requested width where the peer's rows are
     /// longer.

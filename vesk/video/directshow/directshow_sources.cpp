@@ -11,6 +11,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "vesk/audio/media_types.h"
 #include "vesk/audio/sample_formats.h"
 #include "vesk/core/memory.h"
 #include "vesk/image/image_conversion.h"
@@ -19,10 +20,9 @@
 namespace vesk {
 
 VideoSourceFilter::VideoSourceFilter(const VideoFormat& format, uint32_t flags) : format_(format), flags_(flags) {
-    // The asked format when we can offer it, else Bgra32; the connection may choose another.
-    asked_ = SubtypeFor(format.image.format) ? format.image.format : PixelFormat::Bgra32;
-    format_.image = ImageInfo(asked_, format.image.width, format.image.height);
-    format_.image.CopyResolutionAndAspect(format.image);
+    // A format that has no picture type of its own is kept as asked: no type can be built for it, so it never
+    // connects, rather than connecting in a format that the caller does not render.
+    asked_ = format.image.format;
     actual_ = format_;
 }
 
@@ -172,6 +172,7 @@ Delivery VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
         for (int32_t y = 0; y < rows; ++y)
             std::memcpy(target + stride * size_t(flipped ? rows - 1 - y : y), plane.Row(y), rowBytes);
     };
+    bool received = false;
     const Delivery result = pin_.Deliver(
         [&](uint8_t* data, size_t size) -> size_t {
             // A sample too small for the picture: the frame is left out.
@@ -192,8 +193,9 @@ Delivery VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
             }
             return size_t(bytes);
         },
-        int64_t{frame.timeMs} * 10000, stamped);
-    if (result == Delivery::Done && stamped) nextFrame_ = index + 1;
+        int64_t{frame.timeMs} * 10000, stamped, received);
+    // Only a frame that the peer took counts as sent: one left out may still go at its own time.
+    if (received && stamped) nextFrame_ = index + 1;
     return result;
 }
 
@@ -209,19 +211,11 @@ AudioSourceFilter::AudioSourceFilter(const WaveFormatBlock& block) : block_(bloc
 HRESULT AudioSourceFilter::OutputPin::Negotiate(IPin& receiver, const AM_MEDIA_TYPE*, MediaType& taken) {
     // The block's own format, whatever was proposed; a block that holds none has nothing to offer.
     if (!owner_.format_) return VFW_E_NO_ACCEPTABLE_TYPES;
-    const WAVEFORMATEX& format = *owner_.format_;
-    AM_MEDIA_TYPE type{};
-    type.majortype = MEDIATYPE_Audio;
-    // A sound subtype is the format tag in the fixed frame of media identifiers.
-    type.subtype = MEDIASUBTYPE_PCM;
-    type.subtype.Data1 = format.wFormatTag;
-    type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = std::max<WORD>(format.nBlockAlign, 1);
-    type.formattype = FORMAT_WaveFormatEx;
-    type.cbFormat = ULONG(owner_.block_.format.size());
-    type.pbFormat = const_cast<BYTE*>(owner_.block_.format.data());
-    const HRESULT result = receiver.ReceiveConnection(this, &type);
-    if (result == S_OK) taken = MediaType(type);
+    const std::unique_ptr<AM_MEDIA_TYPE, decltype(&DestroyMediaType)> type(BuildAudioMediaType(*owner_.format_),
+                                                                           &DestroyMediaType);
+    if (!type) return VFW_E_NO_ACCEPTABLE_TYPES;
+    const HRESULT result = receiver.ReceiveConnection(this, type.get());
+    if (result == S_OK) taken = MediaType(*type);
     return result;
 }
 
@@ -246,6 +240,7 @@ Delivery AudioSourceFilter::DeliverPending(bool all) {
     Delivery result = Delivery::Done;
     while (offset < ready) {
         size_t taken = 0;
+        bool received = false;
         const int64_t start = (bytesDelivered_ * 10'000'000 + bytesPerSecond / 2) / bytesPerSecond;
         result = pin_.Deliver(
             [&](uint8_t* data, size_t size) -> size_t {
@@ -253,9 +248,10 @@ Delivery AudioSourceFilter::DeliverPending(bool all) {
                 std::memcpy(data, pending_.data() + offset, taken);
                 return taken;
             },
-            start, true);
+            start, true, received);
         if (result == Delivery::Done && taken == 0) result = Delivery::NoSample;
-        if (result != Delivery::Done) break;
+        // Bytes that the peer did not take stay pending, and the clock of the sound does not move on for them.
+        if (result != Delivery::Done || !received) break;
         offset += taken;
         bytesDelivered_ += int64_t(taken);
     }
