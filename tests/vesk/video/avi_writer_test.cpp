@@ -72,6 +72,7 @@ TEST(AviWriter, KeepsWhatFollowsTheHeaderOfAFormatAndFinishesOnce) {
     ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(10, 9)}, 0));
     ASSERT_TRUE(writer.Finish());
     EXPECT_TRUE(writer.Finish()) << "the file is closed: nothing is left to do";
+    EXPECT_FALSE(writer.WritePacket({1, 1, {1, 25}, false, ByteBuffer(10, 9)}, 0)) << "a packet after the end";
     const ByteBuffer bytes = ReadWholeFile(folder.Path(L"config.avi")).value();
     // The header area grows by the five bytes, and the stream's format is the header with them.
     const size_t movi = 16256 + config.size();

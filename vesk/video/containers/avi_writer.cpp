@@ -91,15 +91,14 @@ bool AviWriter::Begin() {
 }
 
 bool AviWriter::WritePacket(const EncodedPacket& packet, int stream) {
+    // A compressor may hand packets on from a thread of its own, even for a film without sound, while the file is
+    // being finished: its state is read under the lock too.
+    const std::scoped_lock guard(lock_);
     if (!begun_ || stream < 0 || stream > 1 || (stream == 1 && !hasAudio_) || !file_.IsOpen() || full_) {
         return false;
     }
     if (packet.data.empty()) {
         return true;
-    }
-    std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
-    if (hasAudio_) {
-        guard.lock();
     }
     if (!StartSegmentIfDue()) {
         return false;
@@ -283,6 +282,7 @@ bool AviWriter::WriteLegacyIndex() {
 }
 
 bool AviWriter::Finish() {
+    const std::scoped_lock guard(lock_);
     // Finished already, or never given a file: nothing is left to do.
     if (!file_.IsOpen()) {
         return true;
@@ -290,10 +290,6 @@ bool AviWriter::Finish() {
     if (!begun_) {
         (void)file_.Close();
         return false;
-    }
-    std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
-    if (hasAudio_) {
-        guard.lock();
     }
     // The last, shorter block of audio.
     if (!pendingAudio_.empty()) {

@@ -37,6 +37,7 @@ public:
     void SetVideoStart(uint32_t frames) { videoStart_ = frames; }
 
     [[nodiscard]] bool Begin() override;
+    /// WritePacket and Finish may be called from different threads: each runs whole under the writer's lock.
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;
     [[nodiscard]] bool Finish() override;
 
