@@ -98,11 +98,14 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
     working = path;
     if (HasExtension(path, L".wav")) return true;
     if (!HasRoomForConversion(Handle())) return false;
-    if (HasExtension(path, L".mid") || HasExtension(path, L".midi")) {
+    // Only ".mid" is rendered here and offered as a score; other MIDI files go through the audio opener.
+    if (HasExtension(path, L".mid")) {
+        // The rendering's progress belongs to the window that opened the transcriber.
+        const HWND parent = GetWindow(Handle(), GW_OWNER);
         WideString rendered;
-        const TaskResult result = RunProgressTask(Handle(), L"Converteren naar audio", [&](TaskContext& task) {
-            return RenderMidiFile(path, task, rendered);
-        });
+        const TaskResult result =
+            RunProgressTask(parent ? parent : Handle(), L"Converteren naar audio",
+                            [&](TaskContext& task) { return RenderMidiFile(path, task, rendered); });
         if (result != TaskResult::Done) return false;
         working = rendered;
         workingFileIsOurs_ = true;
@@ -182,7 +185,7 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
     }
     const bool ours = workingFileIsOurs_;
     workingFileIsOurs_ = previousOurs;
-    if (previousMidi == midiSource_ && !(HasExtension(path, L".mid") || HasExtension(path, L".midi"))) {
+    if (previousMidi == midiSource_ && !HasExtension(path, L".mid")) {
         midiSource_.clear();
         banner_.Hide();
     }
@@ -236,14 +239,15 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
     noteView_.SetStart(0);
     noteView_.ClearLoop();
     timeAxis_.SetSpan(viewSeconds_);
-    recordingPath_ = path;
+    // For a MIDI source the recording is its rendering, and the title names that file.
+    recordingPath_ = HasExtension(path, L".mid") ? working : path;
     loaded_ = true;
     noteView_.SetEnabled(true);
     if (showWave_) BuildWaveStream();
     SCROLLINFO info{sizeof info, SIF_ALL, 0, ScrollRange, static_cast<UINT>(ScrollPage()), 0};
     for (const ItemId bar : {VerticalScrollId, HorizontalScrollId}) SetScrollInfo(Item(bar), SB_CTL, &info, TRUE);
     if (!IsIconic(Handle())) UpdateLayout();
-    SetText(L"Vazid Udazodozevo - " + GetFileTitle(path));
+    SetText(L"Vazid Udazodozevo - " + GetFileTitle(recordingPath_));
     Refresh();
     UpdateControls();
 }
@@ -252,7 +256,8 @@ void TranscriptionWindow::BuildWaveStream() {
     bool mayInteract = false;
     WindowAudioOpenContext context(&mayInteract, Handle());
     SoundStreamRef stream;
-    if (OpenAudioFile(workingFile_, stream, context) != TaskResult::Done) return;
+    // The recording itself, not the mono working copy: the wave view shows both channels.
+    if (OpenAudioFile(recordingPath_, stream, context) != TaskResult::Done) return;
     if (stream->SampleRate() != Rate) ConvertSoundFormat(stream, Rate, 2);
     wave_.SetStream(stream);
     wavePainted_ = false;

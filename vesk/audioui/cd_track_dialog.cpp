@@ -72,8 +72,9 @@ private:
         });
         OnComboSelect(DriveListId, [this] { OnCommand(DriveSelectionChanged, 0); });
         OnClick(LookupId, [this] { WriteSettingBool(Section, L"UseFreeDB", IsDlgItemChecked(LookupId)); });
-        OnNotify<NMITEMACTIVATE>(TrackListId, NM_DBLCLK, [this](NMITEMACTIVATE&) -> LRESULT {
-            PostMessageW(Handle(), WM_COMMAND, IDOK, 0);
+        // Only a row confirms: a double-click on empty space would otherwise load every track.
+        OnNotify<NMITEMACTIVATE>(TrackListId, NM_DBLCLK, [this](NMITEMACTIVATE& activate) -> LRESULT {
+            if (activate.iItem >= 0) PostMessageW(Handle(), WM_COMMAND, IDOK, 0);
             return 0;
         });
         OnMessage(WM_DEVICECHANGE, [this](WPARAM event, LPARAM) {

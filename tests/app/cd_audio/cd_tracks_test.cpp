@@ -174,6 +174,35 @@ TEST_F(CdTracks, TheDialogRipsTheChosenTrackWithEverySampleUnderItsLookedUpName)
         << WideToUtf8(requests[0].GetText(L"headers/User-Agent"));
 }
 
+// Double-clicking the list's empty space would otherwise confirm with no row chosen, which loads every track.
+TEST_F(CdTracks, OnlyADoubleClickOnARowLoadsThatTrack) {
+    std::vector<ClipList> clips;
+    std::vector<WideString> titles;
+    bool confirmed = false;
+    bool stayedOpen = false;
+    {
+        gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [&](DialogItems dialog) {
+            const ListView tracks(dialog.Item(106));
+            ASSERT_EQ(tracks.GetCount(), 3);
+            RECT client{};
+            GetClientRect(tracks.Handle(), &client);
+            const ItemRect last = tracks.CellRect(2, 1);
+            ASSERT_LT(last.y + last.height + 10, client.bottom);
+            gui::DoubleClick(tracks.Handle(), POINT{last.x + 10, client.bottom - 5});
+            gui::WaitForIdle();
+            stayedOpen = IsWindowVisible(dialog.Handle()) != FALSE;
+            const ItemRect second = tracks.CellRect(1, 1);
+            gui::DoubleClick(tracks.Handle(), POINT{second.x + 5, second.y + second.height / 2});
+        });
+        confirmed = ShowCdTrackDialog(nullptr, clips, titles);
+    }
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_TRUE(confirmed);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0].mark, 2);
+    EXPECT_EQ(OpenClipListStream(clips[0])->GetLength(), 450 * 588);
+}
+
 TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneReplacesTheNames) {
     ASSERT_TRUE(servers_.IsRunning());
     Serve(DiscId(), "{}");

@@ -303,7 +303,11 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
         TranscriptionWindow transcriber({});
         ASSERT_TRUE(transcriber.Open(window->Handle(), midi));
         ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
-        EXPECT_EQ(transcriber.GetText(), L"Vazid Udazodozevo - lied");
+        // The rendering is the recording, and the title names it.
+        const WideString rendering = transcriber.RecordingPath();
+        EXPECT_TRUE(std::wstring_view(rendering).starts_with(std::wstring_view(UserTempFolder())));
+        EXPECT_TRUE(HasExtension(rendering, L".wav"));
+        EXPECT_EQ(transcriber.GetText(), L"Vazid Udazodozevo - " + GetFileTitle(rendering));
         EXPECT_TRUE(TipBannerShown(transcriber));
         // The banner's row is kept free of the rest.
         EXPECT_EQ(MinimumHeight(transcriber), minimumHeight + transcriber.DluToPixelsY(19));
@@ -311,6 +315,21 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
         transcriber.Close();
     }
     EXPECT_EQ(renderings(), before);
+}
+
+// Only ".mid" is offered as a score; a ".midi" file is just audio to the window.
+TEST_F(TranscriptionWindowTest, AMidiFileOfAnotherExtensionLoadsAsAudioWithoutTheBanner) {
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOn(0, 0, 60, 100));
+    sequence.GetTrack(0).AddEvent(MidiEvent::NoteOff(960, 0, 60));
+    const WideString midi = folder.Path(L"lied.midi");
+    ASSERT_TRUE(WriteMidiFile(midi, sequence));
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), midi));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    EXPECT_EQ(transcriber.RecordingPath(), midi);
+    EXPECT_EQ(transcriber.GetText(), L"Vazid Udazodozevo - lied");
+    EXPECT_FALSE(TipBannerShown(transcriber));
 }
 
 // "Importeer" hands the MIDI file to the main window, which opens it as a score in place of the transcriber.
