@@ -574,7 +574,9 @@ TEST(ImageCodecs, ReportFailureButNotRefusalOrCancellation) {
     task.cancelAtProgress = 0.5;
     EXPECT_EQ(decode(task, Tga), TaskResult::Cancelled);
     EXPECT_EQ(task.errors, StringList{L"De afbeelding kon niet worden geladen."});
-    EXPECT_EQ(task.statusTexts, (StringList{L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
+    // The anymap decoder sets its text again, for those who call it without the dispatch.
+    EXPECT_EQ(task.statusTexts,
+              (StringList{L"PNM afbeelding decoderen", L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
 }
 
 }  // namespace

@@ -46,6 +46,30 @@ TEST(ImageOperations, BlendByAlpha) {
     EXPECT_EQ(PixelsOf(rows), (Argbs{0xFF030201, 0xFF060504, 0xFF090807, 0xFF000000}));
 }
 
+TEST(ImageOperations, GreyscaleTurnsTheListedFormatsAndLeavesTheRest) {
+    // Red 200, green 100, blue 50 gives grey (76 * 200 + 155 * 100 + 25 * 50) >> 8 = 124.
+    for (const auto& [format, before, after] :
+         {std::tuple{Bgra32, ByteBuffer{50, 100, 200, 9}, ByteBuffer{124, 124, 124, 9}},
+          {Bgr24, {50, 100, 200}, {124, 124, 124}},
+          {Rgba32, {200, 100, 50, 9}, {124, 124, 124, 9}},
+          {Rgb24, {200, 100, 50}, {200, 100, 50}},
+          // Red 31, green 0, blue 31, widened to 255, 0, 255: grey 100 goes back as 12 in each 5-bit field and 25 in
+          // the 6-bit one.
+          {Rgb565, {0x1F, 0xF8}, {0x2C, 0x63}},
+          {Argb1555, {0x1F, 0x7C}, {0x8C, 0xB1}},
+          {Xrgb1555, {0x1F, 0xFC}, {0x8C, 0xB1}},
+          {Xrgb1555, {0x1F, 0x7C}, {0x8C, 0x31}}}) {
+        RasterImage image = ImageOfBytes(format, 1, 1, before);
+        ASSERT_EQ(MakeGreyscale(image), TaskResult::Done);
+        EXPECT_EQ(FirstBytes(image, after.size()), after) << static_cast<int>(format);
+    }
+    RasterImage planar = ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4});
+    ASSERT_EQ(MakeGreyscale(planar), TaskResult::Done);
+    EXPECT_EQ(FirstBytes(planar, 4), (ByteBuffer{1, 2, 3, 4}));
+    RasterImage none;
+    EXPECT_EQ(MakeGreyscale(none), TaskResult::Failed);
+}
+
 TEST(ImageOperations, ATranslucentCopyScalesTheAlphaEachPixelHas) {
     // A watermark from a picture with a transparent background keeps that background transparent at any opacity.
     const RasterImage logo = ImageOfBytes(Bgra32, 3, 1, {0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 0});
