@@ -285,9 +285,9 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
         options.pnm.kind = kind;
         EXPECT_EQ(Encoded(greys, Pnm, options), expected) << static_cast<int>(kind);
     }
-    // A Sun raster row of an odd width ends in one padding byte; the header gives the data's real length.
+    // A Sun raster row of an odd width ends in one padding byte; the header leaves the data's length 0.
     EXPECT_EQ(Encoded(greys, Ras),
-              Words(std::endian::big, {0x59A66A95, 3, 1, 24, 10, 1, 0, 0}) + Hex("000000 808080 FFFFFF 00"));
+              Words(std::endian::big, {0x59A66A95, 3, 1, 24, 0, 1, 0, 0}) + Hex("000000 808080 FFFFFF 00"));
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
 }
 
@@ -376,8 +376,11 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
     ByteString pcx = PcxFile(1, 8, 1, "") + rows;
     pcx[10] = static_cast<char>(150);  // The last row.
     ByteString psd = PsdFile(1, 1, 8, 1, "0000") + rows;
+    ByteString rasRows;
+    for (const char row : rows) rasRows += ByteString{row, 0};
     psd.replace(14, 4, Words(std::endian::big, {151}));
     for (const auto& [type, file] : {std::pair{Pbm, "P4 8 151\n" + rows},
+                                     {Ras, RasFile(8, 151, 1, 1, 0, "") + rasRows},
                                      {Wbmp, Hex("0000 08 8117") + rows},
                                      {Bmp, BmpFile(8, 151, 1, 0, 2, "00000000 FFFFFF00") + bitmapRows},
                                      {Pcx, pcx},
@@ -392,12 +395,15 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
         EXPECT_NEAR(task.progress[1], 2.0 / 151, 1e-9);
         EXPECT_NEAR(task.progress.back(), 150.0 / 151, 1e-9);
     }
-    // The anymap and PCX writers report after every row; the anymap writer stops there when told to.
-    for (const ImageType type : {Ppm, Pcx}) {
+    // The anymap and PCX writers report after every row; the anymap writer stops there when told to. The Sun raster
+    // writer reports nothing and does not stop.
+    for (const auto& [type, expected] :
+         {std::pair{Ppm, std::vector{1.0 / 3, 2.0 / 3, 1.0}}, {Pcx, {1.0 / 3, 2.0 / 3, 1.0}}, {Ras, {}}}) {
         RecordingTask writing;
+        writing.cancelled = type == Ras;
         MemorySink sink;
         ASSERT_EQ(EncodeImage(writing, type, {PatternImage(Bgr24, 2, 3), sink}), TaskResult::Done);
-        EXPECT_EQ(writing.progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0})) << static_cast<int>(type);
+        EXPECT_EQ(writing.progress, expected) << static_cast<int>(type);
     }
     RecordingTask cancelling;
     cancelling.cancelAtProgress = 0.5;
@@ -568,7 +574,9 @@ TEST(ImageCodecs, ReportFailureButNotRefusalOrCancellation) {
     task.cancelAtProgress = 0.5;
     EXPECT_EQ(decode(task, Tga), TaskResult::Cancelled);
     EXPECT_EQ(task.errors, StringList{L"De afbeelding kon niet worden geladen."});
-    EXPECT_EQ(task.statusTexts, (StringList{L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
+    // The anymap decoder sets its text again, for those who call it without the dispatch.
+    EXPECT_EQ(task.statusTexts,
+              (StringList{L"PNM afbeelding decoderen", L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
 }
 
 }  // namespace

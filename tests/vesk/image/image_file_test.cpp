@@ -289,6 +289,11 @@ TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {
     const RasterImage photo = LoadImageFileQuiet(camera);
     ASSERT_EQ(photo.Info().Size(), (PixelSize{700, 500}));
     EXPECT_EQ(photo.Pixel(699, 499), (Color{699 % 256, 499 % 256, 7}));
+    // The converter's pixmap is decoded under the anymap decoder's own status text.
+    RecordingTask watching;
+    ASSERT_TRUE(LoadImageFile(watching, camera).IsValid());
+    EXPECT_TRUE(std::ranges::any_of(watching.statusTexts,
+                                    [](const auto& text) { return text == L"PNM afbeelding decoderen"; }));
     EXPECT_EQ(GetRawImageCount(camera, task), 2);
     EXPECT_EQ(LoadImageFileQuiet(tiff).Width(), 3);
     PictureFrameRequest frame{tiff};

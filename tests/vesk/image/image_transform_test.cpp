@@ -46,6 +46,30 @@ TEST(ImageOperations, BlendByAlpha) {
     EXPECT_EQ(PixelsOf(rows), (Argbs{0xFF030201, 0xFF060504, 0xFF090807, 0xFF000000}));
 }
 
+TEST(ImageOperations, GreyscaleTurnsTheListedFormatsAndLeavesTheRest) {
+    // Red 200, green 100, blue 50 gives grey (76 * 200 + 155 * 100 + 25 * 50) >> 8 = 124.
+    for (const auto& [format, before, after] :
+         {std::tuple{Bgra32, ByteBuffer{50, 100, 200, 9}, ByteBuffer{124, 124, 124, 9}},
+          {Bgr24, {50, 100, 200}, {124, 124, 124}},
+          {Rgba32, {200, 100, 50, 9}, {124, 124, 124, 9}},
+          {Rgb24, {200, 100, 50}, {200, 100, 50}},
+          // Red 31, green 0, blue 31, widened to 255, 0, 255: grey 100 goes back as 12 in each 5-bit field and 25 in
+          // the 6-bit one.
+          {Rgb565, {0x1F, 0xF8}, {0x2C, 0x63}},
+          {Argb1555, {0x1F, 0x7C}, {0x8C, 0xB1}},
+          {Xrgb1555, {0x1F, 0xFC}, {0x8C, 0xB1}},
+          {Xrgb1555, {0x1F, 0x7C}, {0x8C, 0x31}}}) {
+        RasterImage image = ImageOfBytes(format, 1, 1, before);
+        ASSERT_EQ(MakeGreyscale(image), TaskResult::Done);
+        EXPECT_EQ(FirstBytes(image, after.size()), after) << static_cast<int>(format);
+    }
+    RasterImage planar = ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4});
+    ASSERT_EQ(MakeGreyscale(planar), TaskResult::Done);
+    EXPECT_EQ(FirstBytes(planar, 4), (ByteBuffer{1, 2, 3, 4}));
+    RasterImage none;
+    EXPECT_EQ(MakeGreyscale(none), TaskResult::Failed);
+}
+
 TEST(ImageOperations, ATranslucentCopyScalesTheAlphaEachPixelHas) {
     // A watermark from a picture with a transparent background keeps that background transparent at any opacity.
     const RasterImage logo = ImageOfBytes(Bgra32, 3, 1, {0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 0});
@@ -101,10 +125,12 @@ TEST(CropRotate, TurnsAndFillsTheOverhang) {
         ASSERT_EQ(CropRotateImage(source, request, result), TaskResult::Done);
         EXPECT_EQ(BluesOf(result), expected);
     }
-    CropRotateRequest turned = MakeCropRequest(0, 0, 1, 1, QuarterTurn::Right);
+    CropRotateRequest turned = MakePlanarCropRequest(0, 0, 1, 1);
+    turned.angle = QuarterTurn::Right;
     SetCropRect(turned, 3, 2, 0, 0);
     EXPECT_EQ(turned.angle, QuarterTurn::Right);
     EXPECT_EQ(std::tuple(turned.left, turned.top, turned.right, turned.bottom), std::tuple(0, 0, 3, 2));
+    EXPECT_EQ(std::tuple(turned.fillY, turned.fillU, turned.fillV), std::tuple(16, 128, 128));
 
     // Planar pictures are filled with the black of their range, also where the rectangle misses them altogether.
     for (const auto& [format, request, expected] :
@@ -113,19 +139,38 @@ TEST(CropRotate, TurnsAndFillsTheOverhang) {
           {Yuv420, MakeCropRequest(2, 1, 6, 2), {16, 16, 16, 16, 128, 128, 128, 128}},
           {Yuv420Full, MakeCropRequest(-4, 0, 0, 1), {0, 0, 0, 0, 128, 128, 128, 128}}}) {
         RasterImage bars = ImageOfBytes(format, 4, 1, {9, 9, 9, 9, 9, 9, 9, 9});
-        ASSERT_EQ(CropRotateImage(ImageOfBytes(format, 2, 1, {1, 2, 3, 4}), request, bars), TaskResult::Done);
+        ASSERT_EQ(CropRotatePlanar(ImageOfBytes(format, 2, 1, {1, 2, 3, 4}), request, bars), TaskResult::Done);
         EXPECT_EQ(FirstBytes(bars, 8), expected) << static_cast<int>(format) << " from " << request.left;
     }
     RasterImage other(Yuv420Full, 2, 1);
-    EXPECT_EQ(CropRotateImage(ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4}), MakeCropRequest(0, 0, 2, 1), other),
+    EXPECT_EQ(CropRotatePlanar(ImageOfBytes(Yuv420, 2, 1, {1, 2, 3, 4}), MakeCropRequest(0, 0, 2, 1), other),
               TaskResult::Failed);
     // A request made for video's range says so, but the full range still gets its own black.
     const CropRotateRequest video = MakePlanarCropRequest(0, 1, -2, 0);
     EXPECT_EQ(std::tuple(video.left, video.top, video.right, video.bottom, video.fillY, video.fillU, video.fillV),
               std::tuple(-2, 0, 0, 1, 16, 128, 128));
     RasterImage bars(Yuv420Full, 2, 1);
-    ASSERT_EQ(CropRotateImage(ImageOfBytes(Yuv420Full, 2, 1, {1, 2, 3, 4}), video, bars), TaskResult::Done);
+    ASSERT_EQ(CropRotatePlanar(ImageOfBytes(Yuv420Full, 2, 1, {1, 2, 3, 4}), video, bars), TaskResult::Done);
     EXPECT_EQ(FirstBytes(bars, 4), (ByteBuffer{0, 0, 128, 128}));
+
+    // The RGB crop takes the six formats from Bgra32 to Rgba32 and nothing else, and leaves a refused destination as
+    // it was; Rgb24 goes through the crop of 3-byte pixels, planar pictures through their own.
+    for (const PixelFormat format : {Rgb24, Yuv420, Yuv420Full, Yuy2}) {
+        RasterImage untouched = ImageOfBytes(format, 2, 1, {7, 7, 7, 7});
+        EXPECT_EQ(CropRotateImage(ImageOfBytes(format, 2, 1, {1, 2, 3, 4}), MakeCropRequest(0, 0, 2, 1), untouched),
+                  TaskResult::Failed)
+            << static_cast<int>(format);
+        EXPECT_EQ(FirstBytes(untouched, 4), (ByteBuffer{7, 7, 7, 7}));
+    }
+    RasterImage reds = PatternImage(Rgb24, 3, 2);
+    ASSERT_EQ(
+        CropRotatePacked(Blues(Rgb24, 2, {1, 2, 3, 4, 5, 6}), MakeCropRequest(0, 0, 3, 2, QuarterTurn::Right), reds, 3),
+        TaskResult::Done);
+    EXPECT_EQ(BluesOf(reds), (ByteBuffer{5, 3, 1, 6, 4, 2}));
+    RasterImage wrongSize = PatternImage(Rgb24, 1, 1);
+    EXPECT_EQ(CropRotatePacked(Blues(Rgb24, 1, {1}), MakeCropRequest(0, 0, 1, 1), wrongSize, 4), TaskResult::Failed);
+    RasterImage planar(Yuv420, 2, 1);
+    EXPECT_EQ(CropRotatePlanar(RasterImage(Bgr24, 2, 1), MakeCropRequest(0, 0, 2, 1), planar), TaskResult::Failed);
 
     // The narrower choice of formats leaves out Xrgb1555 alone.
     for (const auto& [format, result] : {std::pair{Xrgb1555, TaskResult::Failed}, {Argb1555, TaskResult::Done}}) {

@@ -50,7 +50,9 @@ public:
     static constexpr Color Picture{90, 90, 90};
     static constexpr Color Mark{250, 20, 20};
 
-    explicit MarkedFrame(PixelSize size) { format_.image = ImageInfo(PixelFormat::Bgra32, size.width, size.height); }
+    explicit MarkedFrame(PixelSize size, PixelFormat format = PixelFormat::Bgra32) {
+        format_.image = ImageInfo(format, size.width, size.height);
+    }
 
     bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
         if (given_) return false;
@@ -146,17 +148,30 @@ TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {
         PixelSize from, to;
         int32_t markX, markY;  // Where the picture's marked pixel lands.
     } pads[] = {{{800, 600}, {640, 480}, 0, 0}, {{640, 480}, {800, 600}, 80, 60}};
-    for (const auto& pad : pads) {
-        FrameSourceRef source(new MarkedFrame(pad.from));
-        FrameSourceRef padded = MakePadFilter(source, pad.to.width, pad.to.height);
-        ASSERT_TRUE(padded->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
-        ASSERT_EQ(frame.image.Info().Size(), pad.to);
-        EXPECT_EQ(frame.image.Pixel(pad.markX, pad.markY), MarkedFrame::Mark) << pad.from.width;
-        EXPECT_EQ(frame.image.Pixel(pad.markX + 1, pad.markY), MarkedFrame::Picture) << pad.from.width;
-        if (pad.markX > 0) {
-            EXPECT_EQ(frame.image.Pixel(pad.markX - 1, pad.markY).alpha, 0) << "black around it";
+    // Rgb24 pictures are cut as the 3-byte pixels they are.
+    for (const PixelFormat format : {PixelFormat::Bgra32, PixelFormat::Rgb24}) {
+        for (const auto& pad : pads) {
+            FrameSourceRef source(new MarkedFrame(pad.from, format));
+            FrameSourceRef padded = MakePadFilter(source, pad.to.width, pad.to.height);
+            ASSERT_TRUE(padded->GetFrame(task, frame, FrameSource::WaitWithoutLimit)) << static_cast<int>(format);
+            ASSERT_EQ(frame.image.Info().Size(), pad.to);
+            EXPECT_EQ(frame.image.Pixel(pad.markX, pad.markY), MarkedFrame::Mark) << pad.from.width;
+            EXPECT_EQ(frame.image.Pixel(pad.markX + 1, pad.markY), MarkedFrame::Picture) << pad.from.width;
+            if (pad.markX > 0) {
+                const Color around = frame.image.Pixel(pad.markX - 1, pad.markY);
+                EXPECT_EQ(std::tuple(around.red, around.green, around.blue), std::tuple(0, 0, 0)) << "black around it";
+                if (format == PixelFormat::Bgra32) {
+                    EXPECT_EQ(around.alpha, 0);
+                }
+            }
         }
     }
+    // Planar pictures are put in their own black.
+    FrameSourceRef narrow(new ListedFrames({0}, 40, ImageInfo(PixelFormat::Yuv420, 8, 6)));
+    FrameSourceRef bars = MakePadFilter(narrow, 12, 6);
+    ASSERT_TRUE(bars->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
+    ASSERT_EQ(frame.image.Format(), PixelFormat::Yuv420);
+    EXPECT_EQ(std::tuple(frame.image.Bits()[0], frame.image.GetPlane(PlaneId::U).data[0]), std::tuple(16, 128));
 
     FrameSourceRef planar = MakePixelFormatFilter(Listed({0}, 40), PixelFormat::Yuv420);
     EXPECT_EQ(planar->Format().image.format, PixelFormat::Yuv420);

@@ -150,6 +150,8 @@ void EncodeRow(const PnmSaveOptions& options, std::span<const Color> pixels, Byt
 }  // namespace
 
 TaskResult DecodePnm(TaskContext& task, DecodeRequest& request) {
+    // Also for the callers that decode a pixmap without the dispatch, such as the camera-raw decoder.
+    SetCodecStatus(task, L"PNM", ImageAccess::Open);
     ByteSource& source = request.source;
     const std::optional<PnmHeader> header = ReadHeader(source);
     if (!header || !CreateTarget(request, PixelFormat::Bgr24, header->width, header->height)) return TaskResult::Failed;

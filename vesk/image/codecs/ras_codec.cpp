@@ -78,12 +78,15 @@ TaskResult DecodeRas(TaskContext& task, DecodeRequest& request) {
     RunLengthReader reader(request.source, header.type == RasType::ByteRunCoded, ReadRun);
     const size_t rowBytes = BytesForBits(int64_t{header.width} * header.depth);
     ByteBuffer bytes(rowBytes + rowBytes % RowAlignment);
-    const TaskResult result = DecodeRows(task, request.target, RowOrder::TopDown, [&](std::span<Color> pixels) {
-        if (!reader.ReadRow(bytes)) return false;
-        if (header.IsIndexed()) return ExpandIndices(bytes, header.depth, palette, pixels);
-        ExpandColours(bytes.data(), header, pixels);
-        return true;
-    });
+    const TaskResult result = DecodeRows(
+        task, request.target, RowOrder::TopDown,
+        [&](std::span<Color> pixels) {
+            if (!reader.ReadRow(bytes)) return false;
+            if (header.IsIndexed()) return ExpandIndices(bytes, header.depth, palette, pixels);
+            ExpandColours(bytes.data(), header, pixels);
+            return true;
+        },
+        RowProgress::Growth);
     MakeOpaqueIfAlphaUnused(request.target);
     return result;
 }
@@ -91,13 +94,15 @@ TaskResult DecodeRas(TaskContext& task, DecodeRequest& request) {
 TaskResult EncodeRas(TaskContext& task, const EncodeRequest& request) {
     const uint32_t width = request.image.Width();
     const uint32_t height = request.image.Height();
+    // The header's length of the pixel data is written as 0, but data that a 32-bit length could not give is refused.
     const uint64_t dataLength = (uint64_t{width} * Bgr24Layout::Size + width % RowAlignment) * height;
     if (dataLength > UINT32_MAX) return TaskResult::Failed;
-    RasHeader header{.width = width, .height = height, .dataLength = static_cast<uint32_t>(dataLength)};
+    RasHeader header{.width = width, .height = height};
     header.ForEachField([&]<class T>(T field) { request.sink.WriteBigEndian<T>(field); });
-    return EncodeRows(task, request.image, request.sink, RowOrder::TopDown, [](auto pixels, ByteBuffer& bytes) {
-        AppendPixels(bytes, pixels, PixelFormat::Bgr24, RowAlignment);
-    });
+    return EncodeRows(
+        task, request.image, request.sink, RowOrder::TopDown,
+        [](auto pixels, ByteBuffer& bytes) { AppendPixels(bytes, pixels, PixelFormat::Bgr24, RowAlignment); },
+        RowProgress::Silent);
 }
 
 }  // namespace vesk

@@ -59,6 +59,13 @@ TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<
     return TaskResult::Done;
 }
 
+TaskResult ForEachRowSilently(int count, const std::function<bool(int)>& step) {
+    for (int row = 0; row < count; ++row) {
+        if (!step(row)) return TaskResult::Failed;
+    }
+    return TaskResult::Done;
+}
+
 TaskResult ForEachRowReportingEach(TaskContext& task, int count, const std::function<bool(int)>& step) {
     for (int row = 0; row < count; ++row) {
         if (!step(row)) return TaskResult::Failed;
@@ -78,6 +85,8 @@ TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int
             return ForEachRowByGrowth(task, count, step);
         case RowProgress::EveryRow:
             return ForEachRowReportingEach(task, count, step);
+        case RowProgress::Silent:
+            return ForEachRowSilently(count, step);
         case RowProgress::Hundredths:
             break;
     }

@@ -24,6 +24,8 @@ enum class RowProgress {
     Growth,
     /// After every row.
     EveryRow,
+    /// Never; nor does the loop ask whether to stop.
+    Silent,
 };
 
 /// Calls `step` for rows 0 to `count` - 1 until it fails, reporting progress and heeding cancellation as told.

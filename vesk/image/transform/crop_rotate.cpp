@@ -1,9 +1,8 @@
 #include "vesk/image/crop_rotate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
-
-#include "../pixels/pixel_layout.h"
 
 namespace vesk {
 namespace {
@@ -57,6 +56,23 @@ void CopyOverlap(const ConstPlane& plane, QuarterTurn angle, int64_t left, int64
     }
 }
 
+/// Checks what every crop asks of its images, and gives the destination its pixels.
+bool PrepareCrop(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination) {
+    const bool sizeAgrees = destination.Width() == int64_t{request.right} - request.left &&
+                            destination.Height() == int64_t{request.bottom} - request.top;
+    if (!source.IsValid() || destination.Format() != source.Format() || !sizeAgrees ||
+        !destination.Create(destination.Info())) {
+        return false;
+    }
+    destination.Erase();
+    return true;
+}
+
+template <int Size>
+void CropPackedPixels(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination) {
+    CopyOverlap<Size>(source.GetPlane(), request.angle, request.left, request.top, destination.GetPlane());
+}
+
 }  // namespace
 
 CropRotateRequest MakeCropRequest(int x0, int y0, int x1, int y1, QuarterTurn angle) {
@@ -71,31 +87,55 @@ CropRotateRequest MakePlanarCropRequest(int x0, int y0, int x1, int y1) {
 }
 
 void SetCropRect(CropRotateRequest& request, int x0, int y0, int x1, int y1) {
-    request = MakeCropRequest(x0, y0, x1, y1, request.angle);
+    const CropRotateRequest corners = MakeCropRequest(x0, y0, x1, y1);
+    request.left = corners.left;
+    request.top = corners.top;
+    request.right = corners.right;
+    request.bottom = corners.bottom;
+}
+
+TaskResult CropRotatePacked(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination,
+                            int bytesPerPixel) {
+    const PixelFormat format = source.Format();
+    // Yuy2 shares its chroma between pixel pairs and Nv12 and the planar formats keep it in planes of their own.
+    const bool wholePixels = !IsYuv(format) && PixelFormatBitsPerPixel(format) == bytesPerPixel * CHAR_BIT;
+    if (!wholePixels || !PrepareCrop(source, request, destination)) {
+        return TaskResult::Failed;
+    }
+    switch (bytesPerPixel) {
+        case 1:
+            CropPackedPixels<1>(source, request, destination);
+            break;
+        case 2:
+            CropPackedPixels<2>(source, request, destination);
+            break;
+        case 3:
+            CropPackedPixels<3>(source, request, destination);
+            break;
+        case 4:
+            CropPackedPixels<4>(source, request, destination);
+            break;
+        default:
+            return TaskResult::Failed;
+    }
+    return TaskResult::Done;
 }
 
 TaskResult CropRotateImage(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination,
                            CropFormats formats) {
     const PixelFormat format = source.Format();
-    if (formats == CropFormats::WithoutXrgb1555 && format == PixelFormat::Xrgb1555) return TaskResult::Failed;
-    const bool sizeAgrees = destination.Width() == int64_t{request.right} - request.left &&
-                            destination.Height() == int64_t{request.bottom} - request.top;
-    if (!source.IsValid() || destination.Format() != format || !(IsRgb(format) || IsPlanar(format)) || !sizeAgrees ||
-        !destination.Create(destination.Info())) {
-        return TaskResult::Failed;
-    }
-    destination.Erase();
-    if (IsPlanar(format)) {
-        for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
-            const int halving = id == PlaneId::Main ? 0 : 1;
-            CopyOverlap<1>(source.GetPlane(id), request.angle, request.left >> halving, request.top >> halving,
-                           destination.GetPlane(id));
-        }
-    } else {
-        VisitRgbLayout(format, [&]<class Layout>(Layout) {
-            CopyOverlap<Layout::Size>(source.GetPlane(), request.angle, request.left, request.top,
-                                      destination.GetPlane());
-        });
+    const bool listed = format >= PixelFormat::Bgra32 && format <= PixelFormat::Rgba32 &&
+                        !(formats == CropFormats::WithoutXrgb1555 && format == PixelFormat::Xrgb1555);
+    if (!listed) return TaskResult::Failed;
+    return CropRotatePacked(source, request, destination, BytesPerPixel(format));
+}
+
+TaskResult CropRotatePlanar(const RasterImage& source, const CropRotateRequest& request, RasterImage& destination) {
+    if (!IsPlanar(source.Format()) || !PrepareCrop(source, request, destination)) return TaskResult::Failed;
+    for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+        const int halving = id == PlaneId::Main ? 0 : 1;
+        CopyOverlap<1>(source.GetPlane(id), request.angle, request.left >> halving, request.top >> halving,
+                       destination.GetPlane(id));
     }
     return TaskResult::Done;
 }

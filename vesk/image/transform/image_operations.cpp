@@ -105,7 +105,8 @@ RasterImage FlattenToBgr24(const RasterImage& source, std::optional<Color> backg
 
 TaskResult MakeGreyscale(RasterImage& image) {
     if (!image.IsValid()) return TaskResult::Failed;
-    if (!IsRgb(image.Format())) return TaskResult::Done;
+    // Rgb24 is not among the formats turned grey: an anymap writer then takes its red channel as the grey value.
+    if (!IsRgb(image.Format()) || image.Format() == PixelFormat::Rgb24) return TaskResult::Done;
     const bool keepsAlpha = image.Format() != PixelFormat::Argb1555;
     MapPixels(image, image, [=](Color c) {
         return Grey(LowByte((76 * c.red + 155 * c.green + 25 * c.blue) >> 8), keepsAlpha ? c.alpha : Color::Opaque);

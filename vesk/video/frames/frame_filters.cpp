@@ -29,8 +29,7 @@ bool CutCentred(const RasterImage& image, int32_t width, int32_t height, RasterI
     const int32_t left = (image.Width() - width) / 2, top = (image.Height() - height) / 2;
     result = RasterImage();
     result.ReshapeLike(ImageInfo(image.Format(), width, height));
-    return CropRotateImage(image, MakeCropRequest(left, top, left + width, top + height), result) == TaskResult::Done &&
-           result.IsValid();
+    return CropFramePicture(image, MakeCropRequest(left, top, left + width, top + height), result) && result.IsValid();
 }
 
 bool ToPlanar(VideoFrame& frame) {
@@ -225,6 +224,13 @@ bool ScaleFramePicture(const RasterImage& image, RasterImage& result) {
         default:
             return ScaleImageSmooth(image, result) == TaskResult::Done;
     }
+}
+
+bool CropFramePicture(const RasterImage& image, const CropRotateRequest& request, RasterImage& result) {
+    const PixelFormat format = image.Format();
+    if (IsPlanar(format)) return CropRotatePlanar(image, request, result) == TaskResult::Done;
+    if (format == PixelFormat::Rgb24) return CropRotatePacked(image, request, result, 3) == TaskResult::Done;
+    return CropRotateImage(image, request, result) == TaskResult::Done;
 }
 
 bool AspectRatiosEqual(AspectRatio a, AspectRatio b) {

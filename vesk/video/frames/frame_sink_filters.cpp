@@ -124,8 +124,8 @@ public:
         cut_.durationMs = frame.durationMs;
         cut_.image = RasterImage();
         cut_.image.ReshapeLike(ImageInfo(frame.image.Format(), target.width, target.height));
-        if (CropRotateImage(frame.image, MakeCropRequest(left, top, left + target.width, top + target.height),
-                            cut_.image) != TaskResult::Done) {
+        if (!CropFramePicture(frame.image, MakeCropRequest(left, top, left + target.width, top + target.height),
+                              cut_.image)) {
             SetStatus(FrameStatus::ProcessingFailed);
             return false;
         }
