@@ -73,7 +73,9 @@ void SecondaryWindows::RefreshScoreSetup() {
 }
 
 void SecondaryWindows::ShowScoreSetup() {
-    OpenScoreSetup(window_.Handle());
+    if (!setup_) return OpenScoreSetup(window_.Handle());
+    if (!setup_->IsVisible()) setup_->Show(true);
+    SetActiveWindow(setup_->Handle());
 }
 
 bool SecondaryWindows::OpenOptions(OptionsPage page) {

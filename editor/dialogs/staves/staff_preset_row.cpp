@@ -96,7 +96,9 @@ void StaffPresetRow::Show(const PartsTreeEntry& selection) {
     }
     window_.EnableDlgItems({KitLabelId, KitId, KitEditId}, kits);
     if (tunings) return ShowTunings(*selection.staff);
-    ShowKits(kits ? selection.staff : nullptr);
+    // A selected part shows the map of its first staff, greyed, as the rest of the panel shows that staff.
+    const Staff* shown = selection.staff ? selection.staff : selection.FirstStaff();
+    ShowKits(shown && shown->type == StaffType::Percussion ? shown : nullptr);
 }
 
 void StaffPresetRow::ShowKits(const Staff* staff) const {

@@ -16,6 +16,7 @@
 #include "vesk/core/help_pages.h"
 #include "vesk/core/scope.h"
 #include "vesk/window/menu.h"
+#include "vesk/window/window_placement.h"
 
 namespace varnelo {
 namespace {
@@ -58,6 +59,8 @@ static_assert(HiddenAddStaffId - 1 == static_cast<int>(VoicesAndStavesCommand::A
 /// In dialog units.
 constexpr int AddButtonWidth = 48;
 constexpr SIZE ClientSize{372, 232};
+/// Below the owner's toolbars, where the score setup sheet opens too.
+constexpr int DropBelowOwner = 98;
 /// Standard, tablature and percussion.
 constexpr int KindRadioCount = 3;
 
@@ -153,8 +156,8 @@ private:
         if (const ItemRect client = ClientRect(); client.height < DluToPixelsY(ClientSize.cy)) {
             ResizeClientArea(client.width, DluToPixelsY(ClientSize.cy));
             UpdateLayout();
-            CentreOnParent();
         }
+        if (const NativeWindow owner = Parent(); owner.Exists()) PlaceBesideWindow(owner, Handle(), DropBelowOwner);
         Refresh();
     }
 

@@ -1589,5 +1589,52 @@ TEST_F(ScoreWindows, VoicesAndStavesOfferTheKitChosenInTheList) {
     window->Cancel();
 }
 
+// A selected part shows its first staff: for a percussion staff its kit, in the list that only that staff may change.
+TEST_F(ScoreWindows, VoicesAndStavesShowThePartsFirstKitGreyed) {
+    AddStaff(*score, StaffType::Percussion);
+    Layout(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    const auto staffItem = reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE));
+    tree.Select(
+        reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(staffItem))));
+    gui::WaitForIdle();
+    const ComboBox kits(dialog.Item(10022));
+    EXPECT_TRUE(kits.IsVisible());
+    EXPECT_FALSE(kits.IsEnabled());
+    EXPECT_EQ(kits.SelectedData(), DrumKit::StandardId);
+
+    // A part whose first staff is a standard one leaves the list empty.
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_ROOT)));
+    gui::WaitForIdle();
+    EXPECT_EQ(kits.Count(), 0);
+    window->Cancel();
+}
+
+// The window opens 2 units right of its owner, below the owner's top, and stays inside the work area.
+TEST_F(ScoreWindows, VoicesAndStavesStandBesideTheirOwner) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (const int ownerLeft : {static_cast<int>(work.left) + 20, static_cast<int>(work.right) - 300}) {
+        owner.Move({ownerLeft, static_cast<int>(work.top) + 10, 300, 200});
+        const ItemRect beside = owner.ScreenRect();
+        const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+        window->ShowModelessDialog(owner.Handle());
+        gui::WaitForIdle();
+        const ItemRect placed = NativeWindow(window->Handle()).ScreenRect();
+        const int x = std::min(beside.Right() + owner.DluToPixelsX(2),
+                               static_cast<int>(work.right) - owner.DluToPixelsX(3) - placed.width);
+        EXPECT_EQ(placed.x, std::max(x, static_cast<int>(work.left) + owner.DluToPixelsX(3))) << ownerLeft;
+        const int y = std::min(beside.y + owner.DluToPixelsY(98),
+                               static_cast<int>(work.bottom) - owner.DluToPixelsY(3) - placed.height);
+        EXPECT_EQ(placed.y, std::max(y, static_cast<int>(work.top) + owner.DluToPixelsY(3))) << ownerLeft;
+        window->Cancel();
+        gui::WaitForIdle();
+    }
+}
+
 }  // namespace
 }  // namespace varnelo
