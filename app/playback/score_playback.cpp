@@ -50,6 +50,12 @@ void ChooseWhatToPlay(ScoreEditorView& view, PerformanceBuilder& builder) {
     builder.padEnd = std::ranges::any_of(score.staves, [](const Staff& staff) { return staff.playback.UsesPlugin(); });
 }
 
+// A note that the view leaves out, in a hidden part or voice, is not lit and not followed.
+bool IsShownIn(const ScoreEditorView& view, const Note& note) {
+    const Staff* staff = note.event ? note.event->GetStaff() : nullptr;
+    return staff && staff->IsVisible() && view.Voices().IsVoiceShown(note.event->VoiceIndex());
+}
+
 }  // namespace
 
 ScorePlayback::ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,
@@ -209,7 +215,7 @@ void ScorePlayback::OnMidiPosition(int32_t milliseconds) {
 
 void ScorePlayback::OnMidiEventPlayed(int32_t tag) {
     const PlayedNotes* played = FindPlayedNotes(noteLinks_, tag);
-    if (!IsPlaying() || !played || played->notes.empty()) return;
+    if (!IsPlaying() || !played || played->notes.empty() || !IsShownIn(*view_, *played->notes.front())) return;
     PlaybackDisplay& display = view_->GetPlaybackDisplay();
     const bool starts = played->kind == PlayedNotes::Kind::NoteOn;
     int bar = AtEnd;

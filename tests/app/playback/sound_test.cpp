@@ -278,6 +278,25 @@ TEST_F(Sound, AWholeChordThatIsPickedIsWherePlayingStarts) {
     window->Run(Command::Stop);
 }
 
+// A hidden part still sounds, but its notes are not lit while they play.
+TEST_F(Sound, AHiddenPartIsHeardButNotLit) {
+    const std::unique_ptr<Score> song = MakeScore(2, 1);
+    WriteMusic(*song, "C4:4 r:4 r:2", 0);
+    WriteMusic(*song, "E4:2 r:2", 1);
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"verborgen.vnl")));
+    ScoreTab& tab = Open(folder.Path(L"verborgen.vnl"));
+    tab.GetScore().parts[1].SetVisible(false);
+    const PlaybackDisplay& display = tab.View().GetPlaybackDisplay();
+    const Chord& shown = *tab.GetScore().GetStaffMeasureAt(0, 0)->voices[0].EventAt(0);
+    const Chord& hidden = *tab.GetScore().GetStaffMeasureAt(0, 1)->voices[0].EventAt(0);
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    ASSERT_TRUE(gui::WaitUntil([&] { return display.IsSounding(shown); }, 3s));
+    EXPECT_FALSE(display.IsSounding(hidden)) << "the hidden half note sounds together with the shown quarter";
+    window->Run(Command::Stop);
+}
+
 TEST_F(Sound, TheTempoMenusOfferTheEightPresetsAndTheTwelveScales) {
     Open(WriteSong(L"lied.vnl", L"Lied"));
     const auto itemsOf = [&](Command opener) {
