@@ -86,8 +86,9 @@ ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& t
             L"Importeer MusicXML", {L"MusicXML-bestanden (.mxl;.musicxml)", L"*.mxl;*.musicxml"}, L"mxl;musicxml");
         if (!path.empty()) ImportMusicXmlCommand(path);
     });
-    commands.Add(Command::OpenAllExamples, [this] { OpenAllExampleScores(); });
-    commands.AddRun(Command::FirstExample, Command::LastExample, [this](int index) { OpenExampleScore(index); });
+    commands.Add(Command::OpenAllExamples, [this] { OpenAllExampleScores(Raise::Yes); });
+    commands.AddRun(Command::FirstExample, Command::LastExample,
+                    [this](int index) { OpenExampleScore(index, Raise::Yes); });
 }
 
 // Choosing a file
@@ -126,6 +127,7 @@ void ScoreOpener::OpenFileByType(const WideString& path) {
         OpenScoreFile(path);
     } else if (HasExtension(path, MidiExtension)) {
         ImportMidiFileCommand(path);
+        // Without a way to fetch or start the editor, its button would lead nowhere.
         const bool worthOffering = Service<ProgramSuite>().IsAvailable() && !window_.Banner().IsShown();
         if (worthOffering) OfferAudioEditor(path, L"Om het audiobestand te bewerken.");
     } else if (HasAnyExtension(path, MusicXmlExtensions)) {
@@ -230,11 +232,11 @@ void ScoreOpener::OpenAutoSavedFile(const WideString& autoSavedPath, const WideS
     ShowErrorMessage(window_.Handle(), text, L"Fout bij laden van Auto-opgeslagen Bestand");
 }
 
-void ScoreOpener::OpenAllExampleScores() {
-    for (int index = 0; index < std::ssize(ExampleNames); ++index) OpenExampleScore(index);
+void ScoreOpener::OpenAllExampleScores(Raise raise) {
+    for (int index = 0; index < std::ssize(ExampleNames); ++index) OpenExampleScore(index, raise);
 }
 
-void ScoreOpener::OpenExampleScore(int index) {
+void ScoreOpener::OpenExampleScore(int index, Raise raise) {
     const WideString path = InstalledDataPath(JoinPath(L"examples", ExampleNames[index], ScoreExtension));
     if (!FileExists(path) || ConfirmReloadOpenFile(path, IfChanged::OpenBeside)) return;
     auto [score, status] = LoadedScore(path);
@@ -244,6 +246,7 @@ void ScoreOpener::OpenExampleScore(int index) {
     for (const HeadingKind kind : {HeadingKind::Right, HeadingKind::Left, HeadingKind::Footer}) {
         if (score->Heading(kind).text.empty()) score->SetHeaderText(kind, L" ");
     }
+    if (raise == Raise::Yes) window_.BringToFront();
     session_.AddTab(std::move(score), GetFileTitle(path), FileState::Saved);
 }
 
@@ -311,9 +314,10 @@ void ScoreOpener::ImportMusicXmlCommand(const WideString& path) {
 
 void ScoreOpener::RefuseFile(const WideString& path) const {
     window_.BringToFront();
-    if (!IsAudioFileExtension(path)) {
-        notices_.ShowBanner(L"Kan het opgegeven bestand(en) niet laden");
-    } else if (IsFeatureOn(Feature::Loadaudio)) {
+    if (!IsAudioFileExtension(path)) return notices_.ShowBanner(L"Kan het opgegeven bestand(en) niet laden");
+    // Kept for the audio editor, whether the user is asked or shown the banner.
+    notices_.bannerFile = path;
+    if (IsFeatureOn(Feature::Loadaudio)) {
         AskAudioFileAction(path);
     } else {
         OfferAudioEditor(path, L"Kan het audiobestand niet laden.");

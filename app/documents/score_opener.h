@@ -20,6 +20,8 @@ class ScoreOpener {
 public:
     /// For a file that is open already and has changes.
     enum class IfChanged { AskToReload, OpenBeside };
+    /// Whether the main window comes to the front.
+    enum class Raise : bool { No, Yes };
 
     ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& tabs, Notices& notices,
                 RecentFileList& recentFiles);
@@ -28,7 +30,7 @@ public:
     /// Null when nothing was imported.
     ScoreTab* ImportMidiFileCommand(const WideString& path);
     /// As scores without a file.
-    void OpenAllExampleScores();
+    void OpenAllExampleScores(Raise raise);
     /// As the document with unsaved changes. The document's path may be empty.
     void OpenAutoSavedFile(const WideString& autoSavedPath, const WideString& documentPath);
     /// Turns to the tab of a file that is open already. True when that is all there is to do.
@@ -40,7 +42,7 @@ private:
     bool BackUpOlderFile(const WideString& path) const;
     void ShowMissingResources(const Score& score) const;
     void ImportMusicXmlCommand(const WideString& path);
-    void OpenExampleScore(int index);
+    void OpenExampleScore(int index, Raise raise);
     void OfferAudioEditor(const WideString& path, const WideString& text) const;
     void RefuseFile(const WideString& path) const;
     void AskAudioFileAction(const WideString& path) const;
@@ -50,7 +52,6 @@ private:
     bool CheckChosenFile(const WideString& path) const;
     /// Shows a score read from that file; one that the file does not hold as it stands, as an import, is unsaved.
     /// A MusicXML import leaves the window where it is.
-    enum class Raise : bool { No, Yes };
     ScoreTab* AddDocument(std::unique_ptr<Score> score, const WideString& path, FileState state = FileState::Saved,
                           Raise raise = Raise::Yes);
     /// The same in place of the tab that has that file, which keeps its changes until its successor is there.

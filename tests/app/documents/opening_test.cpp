@@ -2,11 +2,13 @@
 
 #include "app/documents/missing_fonts.h"
 #include "app/documents/older_recent_files.h"
+#include "app/frame/notices.h"
 #include "app/frame/recent_files.h"
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
@@ -104,6 +106,29 @@ TEST_F(Opening, ExamplesAndNewScoresAreUnchangedAndHaveNoFile) {
         EXPECT_EQ(tab->GetScore().filePath, L"");
         EXPECT_TRUE(copies.insert(tab->View().GetAutoSave().File()).second);
     }
+}
+
+TEST_F(Opening, AnExampleScoreBringsTheWindowBack) {
+    const HWND frame = GetAncestor(window->Handle(), GA_ROOT);
+    ShowWindow(frame, SW_MINIMIZE);
+    window->Run(Command::FirstExample);
+    EXPECT_EQ(TabCount(), 1u);
+    EXPECT_FALSE(IsIconic(frame));
+}
+
+// Whether the user is asked what to do with it or shown the banner, the banner's editor button gets the file.
+TEST_F(Opening, AnAudioFileIsKeptForTheAudioEditorEitherWay) {
+    const WideString sound = folder.Write(L"geluid.wav", "");
+    {
+        const ScopedFeatures features(FeatureChoices::Only({Feature::Loadaudio}));
+        OpenWith(sound, {Press(L"Laad Audio", L"Annuleer")});
+    }
+    EXPECT_EQ(window->GetNotices().bannerFile, sound);
+    window->GetNotices().bannerFile.clear();
+    OpenWith(sound, {});
+    EXPECT_EQ(window->Banner().Message(), L"Kan het audiobestand niet laden.");
+    EXPECT_EQ(window->GetNotices().bannerFile, sound);
+    EXPECT_EQ(TabCount(), 0u);
 }
 
 TEST(MissingFonts, ALyricCountsOnlyWhenItSetsAFontOfItsOwn) {
