@@ -89,5 +89,20 @@ TEST_F(ScoreWindowCommands, TheKitDialogHoldsTheMainWindowStill) {
     window->Run(Command::VoicesAndStaves);
 }
 
+// Asking for the score setup while it is open brings the open sheet forward; no second one opens.
+TEST_F(ScoreWindowCommands, AskingForTheOpenScoreSetupBringsItForward) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const NativeWindow frame(GetAncestor(window->Handle(), GA_ROOT));
+    bool forward = false;
+    const User user{{L"Partituurinstellingen", [&](DialogItems sheet) {
+                         SetActiveWindow(frame.Handle());
+                         Active().View().Windows().ShowScoreSetup();
+                         forward = GetActiveWindow() == sheet.Handle();
+                         gui::Click(gui::FindChild(sheet, L"Annuleer"));
+                     }}};
+    window->Run(Command::ScoreSetup);
+    EXPECT_TRUE(forward);
+}
+
 }  // namespace
 }  // namespace varnelo
