@@ -1605,7 +1605,8 @@ TEST_F(ScoreWindows, VoicesAndStavesShowThePartsFirstKitGreyed) {
     const ComboBox kits(dialog.Item(10022));
     EXPECT_TRUE(kits.IsVisible());
     EXPECT_FALSE(kits.IsEnabled());
-    EXPECT_EQ(kits.SelectedData(), DrumKit::StandardId);
+    ASSERT_GT(kits.Count(), 0);
+    EXPECT_EQ(kits.SelectedText(), DefaultDrumKit().name);
 
     // A part whose first staff is a standard one leaves the list empty.
     tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_ROOT)));
