@@ -25,9 +25,8 @@ void AddVoiceCommands(MainScoreWindow& window) {
     const auto active = [&window](auto function) { return OnActiveView(window, function); };
     const auto isInput = [](View& view, int voice) { return voice == view.CurrentVoice(); };
     const auto isOther = [](View& view, int voice) { return voice != view.CurrentVoice(); };
-    const auto toggleShown = [isOther](View& view, int voice) {
-        if (isOther(view, voice)) view.ShowVoice(voice, !view.Voices().voiceFlags[voice]);
-    };
+    // The menu item of the input voice is greyed, but its key and button still toggle it.
+    const auto toggleShown = [](View& view, int voice) { view.ShowVoice(voice, !view.Voices().voiceFlags[voice]); };
     const auto toggleMuted = [isOther](View& view, int voice) {
         if (!isOther(view, voice)) return;
         view.MuteVoice(voice, !view.Voices().muted[voice]);

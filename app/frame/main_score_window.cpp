@@ -171,9 +171,11 @@ void MainScoreWindow::OnCommand(int id, int) {
     // A crash report names the last command that came in from the loop itself; one sent while another runs is
     // named by the phase.
     if (CurrentProgramPhase() == static_cast<int32_t>(ProgramPhase::MessageLoop)) SetLastCommand(id);
-    if (IsInitialising() || tearingDown_ || !commands_.Has(command)) return;
+    if (IsInitialising() || tearingDown_) return;
+    // Any command but the one the window sends itself on activation ends a tip, even one that nothing here takes.
+    if (command != Command::FocusView) notices_->HideBannerUnlessHeld();
+    if (!commands_.Has(command)) return;
     if (!IsBackgroundCommand(command)) {
-        notices_->HideBannerUnlessHeld();
         if (ScoreEditorView* view = ActiveView()) view->EndActiveTool();
         TellJobs(&Job::OnCommandStarting, command);
     }

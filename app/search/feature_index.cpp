@@ -73,11 +73,11 @@ FeatureList SearchCommands(const FeatureList& index, std::wstring_view query, in
 void RememberSearch(std::wstring_view query, bool found) {
     constexpr UserSetting<WideString> FailedSearches{L"Logs", {}, setting::LastSearch.section};
     if (query.empty()) return;
-    const WideString trimmed(Trim(query));
-    setting::LastSearch.Write(found ? trimmed : WideString());
-    if (found || trimmed.empty()) return;
+    setting::LastSearch.Write(found ? WideString(Trim(query)) : WideString());
+    if (found) return;
+    // Logged as typed: the statistics count what users tried, blanks and all.
     const WideString earlier = FailedSearches.Read();
-    FailedSearches.Write((earlier.empty() ? L" SearchItems:" : earlier + L"_") + trimmed);
+    FailedSearches.Write((earlier.empty() ? L" SearchItems:" : earlier + L"_") + WideString(query));
 }
 
 }  // namespace varnelo

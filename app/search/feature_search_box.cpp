@@ -138,11 +138,14 @@ bool FeatureSearchBox::OnMouseDown(POINT point) {
         SetState(State::Inactive);
         return false;
     }
-    if (state_ == State::Inactive) {
-        SetState(setting::LastSearch.Read().empty() ? State::Editing : State::Offering);
-    } else {
+    const bool wasInactive = state_ == State::Inactive;
+    if (wasInactive) SetState(State::Editing);
+    if (state_ != State::Offering) {
         editor_.MouseDown(ToPointF(point));
+        // The window's key handler hands the keys to the field, so the focus must not stay in a view.
+        SetFocus(window_);
     }
+    if (wasInactive && !setting::LastSearch.Read().empty()) SetState(State::Offering);
     return true;
 }
 
@@ -151,10 +154,18 @@ bool FeatureSearchBox::OnMouseUp(POINT point) {
     return HitTest(point);
 }
 
+/// True while the box claims the pointer: always while it offers the last search, during a drag, and at each move
+/// that enters or leaves the resting box.
 bool FeatureSearchBox::OnMouseMove(POINT point) {
-    if (editor_.IsDragging()) editor_.MouseMove(ToPointF(point));
-    SetHovering(state_ == State::Inactive && HitTest(point));
-    return editor_.IsDragging() || HitTest(point);
+    if (state_ == State::Offering) return true;
+    if (editor_.IsDragging()) {
+        editor_.MouseMove(ToPointF(point));
+        return true;
+    }
+    if (state_ == State::Editing) return HitTest(point);
+    const bool wasHovering = hovering_;
+    SetHovering(HitTest(point));
+    return hovering_ != wasHovering;
 }
 
 // Drawing

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/frame/command_table.h"
+#include "app/frame/notices.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/diagnostics.h"
 
@@ -50,6 +51,34 @@ TEST_F(CommandDispatch, EveryIdThatTheWindowAnswersHasAHandler) {
     const CommandTable& commands = window->Commands();
     for (const auto& [first, last] : Answered) {
         for (int id = first; id <= last; ++id) EXPECT_TRUE(commands.Has(static_cast<Command>(id))) << id;
+    }
+}
+
+// Every command ends a passing tip before it runs, even one that nothing takes or that the window sends itself, except
+// the one by which the window hands the focus to its score; a held tip stays.
+TEST_F(CommandDispatch, EveryCommandButTheFocusOneEndsAPassingTip) {
+    constexpr int Untaken = 8999;
+    ASSERT_FALSE(window->Commands().Has(static_cast<Command>(Untaken)));
+    Notices& notices = window->GetNotices();
+    const struct {
+        int id;
+        bool held;
+        bool stays;
+    } cases[] = {
+        {static_cast<int>(Command::FocusView), false, true},
+        {static_cast<int>(Command::RetryMidiInput), false, false},
+        {static_cast<int>(Command::MidiDevicesChanged), false, false},
+        {Untaken, false, false},
+        {static_cast<int>(Command::ForgetBannerFile), false, false},
+        {Untaken, true, true},
+        {static_cast<int>(Command::RetryMidiInput), true, true},
+    };
+    for (const auto& c : cases) {
+        c.held ? notices.ShowHeldBanner(L"Tip") : notices.ShowBanner(L"Tip");
+        ASSERT_TRUE(window->Banner().IsShown());
+        window->Send(WM_COMMAND, static_cast<WPARAM>(c.id), 0);
+        EXPECT_EQ(window->Banner().IsShown(), c.stays) << c.id << (c.held ? " held" : "");
+        notices.HideBanner();
     }
 }
 

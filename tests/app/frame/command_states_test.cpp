@@ -78,6 +78,21 @@ TEST_F(CommandStates, TheInputVoiceCannotBeHiddenOrMuted) {
     }
 }
 
+// Only the menu item of the input voice is grey: its key and button still switch whether that voice plays.
+TEST_F(CommandStates, ThePlayFlagOfEveryVoiceTogglesEvenTheInputVoices) {
+    ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied", 2)).View();
+    view.SelectVoice(1);
+    const auto toggle = [&](int voice) {
+        window->Send(WM_COMMAND, static_cast<WPARAM>(CommandAt(Command::FirstShowVoice, voice)), 0);
+        return view.Voices().VoiceFlag(voice);
+    };
+    for (int voice = 0; voice < VoiceCount; ++voice) {
+        EXPECT_FALSE(toggle(voice)) << voice;
+        EXPECT_TRUE(toggle(voice)) << voice;
+    }
+    EXPECT_EQ(view.CurrentVoice(), 1);
+}
+
 // Of the stored default chord display only the name and diagram bits choose the checked item.
 TEST_F(CommandStates, OneDefaultChordDisplayIsCheckedByItsLowTwoBits) {
     const struct {

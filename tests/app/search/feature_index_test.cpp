@@ -74,9 +74,9 @@ TEST(FeatureIndex, RemembersTheLastQueryThatFoundAndLogsThoseThatDidNot) {
         {L"  kruis\t", true, L"kruis", L""},
         {L"", false, L"kruis", L""},  // Enter on an empty field
         {L"xyz", false, L"", L" SearchItems:xyz"},
-        {L"noot ", false, L"", L" SearchItems:xyz_noot"},
-        {L"   ", false, L"", L" SearchItems:xyz_noot"},
-        {L"pdf", true, L"pdf", L" SearchItems:xyz_noot"},
+        {L"noot ", false, L"", L" SearchItems:xyz_noot "},  // logged as typed
+        {L"   ", false, L"", L" SearchItems:xyz_noot _   "},
+        {L"pdf", true, L"pdf", L" SearchItems:xyz_noot _   "},
     };
     for (const auto& step : steps) {
         RememberSearch(step.query, step.found);

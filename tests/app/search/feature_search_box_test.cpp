@@ -64,5 +64,27 @@ TEST_F(FeatureSearchBoxTest, TheHintRepeatsTheLastSearchUntilTheUserTypesAndTheS
               L"");
 }
 
+// The window's key handler feeds the field, so a click in the box takes the keyboard from any control that had it,
+// hint or no hint.
+TEST_F(FeatureSearchBoxTest, AClickInTheBoxTakesTheKeyboardForTheField) {
+    const HWND field = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window->Handle(), nullptr,
+                                       nullptr, nullptr);
+    for (const wchar_t* lastSearch : {L"", L"kruis"}) {
+        setting::LastSearch.Write(lastSearch);
+        gui::Activate(*window);
+        SetFocus(field);
+        ASSERT_EQ(GetFocus(), field);
+        EXPECT_EQ(ResultsAfter([&] {
+                      ClickBox();
+                      EXPECT_NE(GetFocus(), field) << lastSearch;
+                      gui::Type(L"pdf");
+                      gui::PressKey(VK_RETURN);
+                  }),
+                  L"pdf")
+            << lastSearch;
+    }
+    DestroyWindow(field);
+}
+
 }  // namespace
 }  // namespace varnelo
