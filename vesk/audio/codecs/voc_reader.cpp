@@ -7,7 +7,6 @@
 #include "file_window.h"
 #include "vesk/audio/audio_file_readers.h"
 #include "vesk/audio/sound_file.h"
-#include "vesk/audio/transcription_analyzer.h"
 
 namespace vesk {
 namespace {
@@ -17,9 +16,8 @@ constexpr size_t HeaderSize = 26;
 constexpr size_t MostBlocks = 50;
 /// A repeat count that means for ever.
 constexpr uint32_t EndlessRepeat = 0xFFFF;
-/// Repeats may not make a file longer than the longest recording that the program takes in; the transcription hears
-/// 16,000 samples a second.
-constexpr int64_t LongestSeconds = MaxTranscriptionSamples / 16'000 + 1;
+/// The most source frames that one step of a read decodes of a block faster than the stream.
+constexpr int64_t PieceFrames = 4'096;
 /// What a stream with a block of the newer sound kind promises of its samples: sixteen times the 16-bit range.
 constexpr float NewSoundScale = 16 * 32'767.0F;
 
@@ -278,7 +276,7 @@ public:
             block.start = start;
             start = std::min<int64_t>(start + block.Span(), EndlessLength);
         }
-        SetLength(ClampFrames(std::min(start, LongestSeconds * SampleRate())));
+        SetLength(ClampFrames(start));
         if (layout.damaged) MarkDamaged();
     }
 
@@ -307,23 +305,33 @@ private:
     }
 
     int64_t ToStreamFrames(const VocBlock& block, int64_t frames) const {
-        return block.sampleRate == SampleRate() ? frames : frames * SampleRate() / block.sampleRate;
+        // No block plays longer than a position can hold, so that its repeats cannot overflow.
+        if (block.sampleRate == SampleRate()) return frames;
+        return std::min<int64_t>(frames * SampleRate() / block.sampleRate, EndlessLength);
     }
 
-    /// A block of another rate than the stream's is taken sample by sample at the nearest time before.
+    /// A block of another rate than the stream's is taken sample by sample at the nearest time before. A block faster
+    /// than the stream is decoded in pieces of at most about `PieceFrames`, however far apart its samples lie.
     void DecodeAtStreamRate(size_t index, int64_t local, int count, float* target) {
         const VocBlock& block = blocks_[index];
         if (block.sampleRate == SampleRate()) return DecodeBlock(index, local, count, target);
         const auto source = [&](int64_t frame) {
             return std::min(frame * block.sampleRate / SampleRate(), block.sourceFrames - 1);
         };
-        const int64_t first = source(local);
-        const int64_t last = source(local + count - 1);
-        other_.assign(SampleCount(static_cast<int>(last - first + 1)), 0.0F);
-        DecodeBlock(index, first, static_cast<int>(last - first + 1), other_.data());
-        for (int frame = 0; frame < count; ++frame) {
-            const float* from = other_.data() + SampleCount(static_cast<int>(source(local + frame) - first));
-            std::copy_n(from, Channels(), target + SampleCount(frame));
+        const int64_t perPiece = block.sampleRate < SampleRate()
+                                     ? count
+                                     : std::max<int64_t>(PieceFrames * SampleRate() / block.sampleRate, 1);
+        for (int done = 0; done < count;) {
+            const int piece = static_cast<int>(std::min<int64_t>(perPiece, count - done));
+            const int64_t first = source(local + done);
+            const int sourceCount = static_cast<int>(source(local + done + piece - 1) - first + 1);
+            other_.assign(SampleCount(sourceCount), 0.0F);
+            DecodeBlock(index, first, sourceCount, other_.data());
+            for (int frame = done; frame < done + piece; ++frame) {
+                const float* from = other_.data() + SampleCount(static_cast<int>(source(local + frame) - first));
+                std::copy_n(from, Channels(), target + SampleCount(frame));
+            }
+            done += piece;
         }
     }
 
@@ -454,7 +462,7 @@ SoundStreamRef OpenVocFile(const WideString& path) {
     if (const StreamStatus status = ParseBlocks(file, layout); status != StreamStatus::Good) {
         return MakeStatusStream(status);
     }
-    if (layout.sampleRate <= 0 || layout.sampleRate > INT32_MAX / LongestSeconds) {
+    if (layout.sampleRate <= 0) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     const uint64_t bytes = sizeof(VocStream) + layout.blocks.size() * sizeof(VocBlock);

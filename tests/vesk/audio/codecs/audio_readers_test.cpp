@@ -259,24 +259,47 @@ TEST_F(AudioReaders, VocRefusesWhatItCannotPlay) {
     for (const auto& [bytes, status] : cases) EXPECT_EQ(OpenVocFile(Write(L"x.voc", bytes))->Status(), status);
 }
 
-// An endless repeat plays once, and no count makes the file longer than the longest recording the program takes in
-// (35,000,000 samples at 16,000 Hz), so that a damaged count cannot fill the disk.
-TEST_F(AudioReaders, VocRepeatsStayWithinTheLongestRecording) {
+// An endless repeat plays once; a counted one plays in full, however long, up to what a position can hold.
+TEST_F(AudioReaders, VocRepeatsPlayInFull) {
     const ByteString sound = VocSound(ByteString(40'000, '\x90'));
     const SoundStreamRef endless = OpenVocFile(Write(L"a.voc", Voc(VocBlock(6, Little(0xFFFF, 2)) + sound)));
     EXPECT_EQ(endless->GetLength(), 40'000);
     EXPECT_FALSE(HasMetDamage(*endless));
 
-    const int32_t longest = 2'188 * 10'000;
-    for (const ByteString& repeat :
-         {VocBlock(6, Little(0xFFFE, 2)) + sound + VocBlock(7, ""), VocBlock(6, Little(0x1234, 2)) + sound}) {
+    // Over five hours at 10,000 Hz.
+    const int32_t played = 0x1235 * 40'000;
+    for (const auto& [repeat, length] :
+         {std::pair{VocBlock(6, Little(0xFFFE, 2)) + sound + VocBlock(7, ""), EndlessLength},
+          {VocBlock(6, Little(0x1234, 2)) + sound, played}}) {
         const SoundStreamRef stream = OpenVocFile(Write(L"b.voc", Voc(repeat)));
-        EXPECT_EQ(stream->GetLength(), longest);
-        stream->Seek(longest - 2);
-        EXPECT_EQ(ReadFrames(stream, 3), (Samples{16 / 127.0F, 16 / 127.0F, 0}));
+        EXPECT_EQ(stream->GetLength(), length);
+        stream->Seek(played - 2);
+        const Samples end = ReadFrames(stream, 3);
+        EXPECT_EQ(end[0], 16 / 127.0F);
+        EXPECT_EQ(end[2], length == played ? 0 : 16 / 127.0F);
         // A repeat without its end was cut short.
         EXPECT_EQ(HasMetDamage(*stream), repeat.find(VocBlock(7, "")) == ByteString::npos);
     }
+}
+
+// A block far faster than the stream gives the sample at or before each of the stream's frames.
+TEST_F(AudioReaders, AVocBlockFarFasterThanTheStreamTakesItsSamplesAtTheStreamsTimes) {
+    const ByteString slow = VocBlock(1, "\0\0"s + "\x80"s);               // 3,906 Hz.
+    const ByteString fastest = VocBlock(8, Little(0xFFFF, 2) + "\0\0"s);  // 256,000,000 Hz.
+    ByteString samples(2'000'000, '\0');
+    for (size_t at = 0; at < samples.size(); ++at) samples[at] = static_cast<char>(at * 7 % 251);
+    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(slow + fastest + VocBlock(1, "\0\0"s + samples))));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->SampleRate(), 3'906);
+    EXPECT_EQ(stream->GetLength(), 1 + 30);  // 2,000,000 samples last 30.5 frames.
+    const Samples heard = ReadFrames(stream, 40);
+    for (int frame = 1; frame < 31; ++frame) {
+        const auto at = static_cast<int64_t>(frame - 1) * 256'000'000 / 3'906;
+        ASSERT_EQ(heard[static_cast<size_t>(frame)],
+                  (static_cast<uint8_t>(samples[static_cast<size_t>(at)]) - 128) / 127.0F)
+            << frame;
+    }
+    EXPECT_EQ(heard[31], 0);
 }
 
 // Silence keeps its own time, and sound of another rate than the first is taken at the stream's rate.
