@@ -18,6 +18,7 @@
 #include "vesk/audio/sound_transform.h"
 #include "vesk/audio/spectrum.h"
 #include "vesk/audio/stream_pump.h"
+#include "vesk/audio/streams/resampling_filter.h"
 #include "vesk/audio/tone.h"
 #include "vesk/core/memory.h"
 
@@ -228,15 +229,38 @@ TEST(Conversion, AMissingOrUnaffordableStreamGivesSilence) {
     EXPECT_EQ(RateConverter(48'000).Apply(loud)->Scale(), 10);
     EXPECT_EQ(RateConverter(48'000).Apply(MakeSampleStream({1}, 1, DefaultSampleRate, 1))->Scale(), 2);
 
-    // 6,857 phases of 63 taps do not fit.
+    // 6,857 phases of 63 taps do not fit: the resampler says so, at its rate, and plays silence.
     const ScopedAvailableMemory memory({1'900'000});
-    EXPECT_EQ(RateConverter(47'999).Apply(Constant(1, 10)), silent);
-    EXPECT_NE(RateConverter(48'000).Apply(Constant(1, 10)), silent);
+    const SoundStreamRef starved = RateConverter(47'999).Apply(MakeSampleStream(Samples(10, 0.5F)));
+    EXPECT_EQ(starved->Status(), StreamStatus::NoMemory);
+    EXPECT_EQ(starved->SampleRate(), 47'999);
+    EXPECT_EQ(ReadFrames(starved, 3), Samples(3, 0.0F));
+    EXPECT_TRUE(RateConverter(48'000).Apply(Constant(1, 10))->IsGood());
 }
 
 TEST(Conversion, ResamplingRemovesWhatTheNewRateCannotHold) {
     const Samples samples = ReadFirstChannel(RateConverter(22'050).Apply(MakeTone({.frequency = 15'000})));
     EXPECT_LT(PeakAbs(std::span(samples).subspan(100, 20'000)), 0.001F);
+}
+
+// Each product is taken in double precision, not rounded to a float before it is summed.
+TEST(Conversion, ResamplingSumsItsProductsInDoublePrecision) {
+    Samples input(400);
+    for (size_t frame = 0; frame < input.size(); ++frame)
+        input[frame] = std::sin(0.37F * static_cast<float>(frame)) / 3;
+    const Samples heard = ReadFrames(RateConverter(48'000).Apply(MakeSampleStream(input)), 300);
+    // 44,100 to 48,000 Hz is 160 phases stepping 147; 31 frames of silence centre the first output frame on the first
+    // input frame.
+    const std::vector<float> taps = DesignResamplingFilter(DefaultSampleRate, 48'000, 160, 63);
+    const auto history = [&](int64_t at) { return at < 31 ? 0.0 : double{input[static_cast<size_t>(at - 31)]}; };
+    for (int64_t frame = 0; frame < 300; ++frame) {
+        const int64_t oldest = frame * 147 / 160;
+        const int64_t phase = frame * 147 % 160;
+        double sum = 0;
+        for (int64_t tap = 0; tap < 63; ++tap)
+            sum += history(oldest + tap) * taps[static_cast<size_t>(phase * 63 + tap)];
+        ASSERT_EQ(heard[static_cast<size_t>(frame)], static_cast<float>(sum)) << frame;
+    }
 }
 
 TEST(Limiter, TurnsDownAheadOfAPeakAndLeavesTheRestAlone) {
@@ -554,6 +578,24 @@ TEST(Metronome, ClampsTheTempoAndCutsEveryClickToTheShorterOfAccentAndBeat) {
         EXPECT_EQ(samples[beat + 4], 2) << tempo;
         EXPECT_EQ(samples[beat + 5], 0) << tempo;
         EXPECT_EQ(std::ssize(samples), 2 * beat) << tempo;
+    }
+}
+
+// Without beats in a bar a beat keeps the click before it: the accent that opens the stream, or the subdivision's.
+TEST(Metronome, WithoutBeatsInABarKeepsTheClickBeforeAndSeeksNoFurtherThanItsEnd) {
+    for (const auto& [subdivisions, onBeat] : {std::pair{0, 3.0F}, {1, 1.0F}}) {
+        MetronomeSettings settings(44'100, 0, {{0, 120}});
+        settings.subdivisions = subdivisions;
+        const SoundStreamRef metronome =
+            CreateMetronomeStream(settings, Constant(3, 9), Constant(2, 9), Constant(1, 9));
+        const Samples samples = ReadFirstChannel(metronome);
+        EXPECT_EQ(samples[0], 3) << subdivisions;
+        EXPECT_EQ(samples[22'050], onBeat) << subdivisions;
+        EXPECT_EQ(samples[11'025], subdivisions) << subdivisions;
+
+        metronome->Seek(50'000);
+        EXPECT_EQ(metronome->GetPosition(), 44'100);
+        EXPECT_EQ(ReadFrames(metronome, 1), Samples(2, 0.0F));
     }
 }
 

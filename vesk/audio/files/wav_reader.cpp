@@ -130,7 +130,8 @@ SoundStreamRef OpenTemporaryWavFile(const WideString& path) {
 }
 
 SoundStreamRef DeleteFileWithStream(const WideString& path, const SoundStreamRef& stream) {
-    return std::make_shared<TemporaryFileStream>(path, stream);
+    return MakeOrSilence(sizeof(TemporaryFileStream),
+                         [&] { return std::make_shared<TemporaryFileStream>(path, stream); });
 }
 
 std::optional<WaveFormat> ReadWaveFormat(const WideString& path) {

@@ -80,6 +80,8 @@ public:
         subdivision_ = LoadClick(clicks[2], length);
     }
 
+    void Seek(int32_t frame) override { SoundSource::Seek(std::min(frame, GetLength())); }
+
 private:
     static constexpr int MostSubdivisions = 63;
 
@@ -106,8 +108,11 @@ private:
 
     const std::vector<float>& SoundOf(int64_t click) const {
         if (click % clicksPerBeat_ != 0) return subdivision_;
+        // Without beats in a bar a beat keeps the click before it: the subdivision's, or the accent that opens the
+        // stream.
+        if (accents_.empty()) return clicksPerBeat_ > 1 && click != 0 ? subdivision_ : accent_;
         const auto beat = static_cast<size_t>(click / clicksPerBeat_);
-        return accents_.empty() || accents_[beat % accents_.size()] ? accent_ : beat_;
+        return accents_[beat % accents_.size()] ? accent_ : beat_;
     }
 
     void Render(float* buffer, int32_t position, int frames) override {
@@ -158,7 +163,9 @@ void MetronomeSettings::SetMetreChoice(int choice) {
 
 SoundStreamRef CreateMetronomeStream(const MetronomeSettings& settings, const SoundStreamRef& accentClick,
                                      const SoundStreamRef& beatClick, const SoundStreamRef& subdivisionClick) {
-    return std::make_shared<MetronomeStream>(settings, accentClick, beatClick, subdivisionClick);
+    const uint64_t bytes = sizeof(MetronomeStream) + settings.tempoMap.size() * sizeof(TempoMapEntry);
+    return MakeOrSilence(
+        bytes, [&] { return std::make_shared<MetronomeStream>(settings, accentClick, beatClick, subdivisionClick); });
 }
 
 }  // namespace vesk

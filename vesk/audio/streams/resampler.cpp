@@ -6,6 +6,7 @@
 
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/streams/resampling_filter.h"
+#include "vesk/core/diagnostics.h"
 
 namespace vesk {
 namespace {
@@ -69,11 +70,27 @@ public:
         // The filter overshoots.
         : SoundFilter(input, sampleRate, input->Channels(),
                       input->Scale() <= MaxDoubledScale ? 2 * input->Scale() : input->Scale()),
-          ratio_(ratio),
-          taps_(DesignFilter(input->SampleRate(), sampleRate, ratio.phases)),
-          history_(SampleCount(Taps + MaxBlockFrames)) {}
+          ratio_(ratio) {
+        const uint64_t floats =
+            uint64_t{static_cast<uint32_t>(ratio.phases)} * Taps + SampleCount(Taps + MaxBlockFrames);
+        try {
+            if (MayAllocate(floats * sizeof(float))) {
+                taps_ = DesignFilter(input->SampleRate(), sampleRate, ratio.phases);
+                history_.assign(SampleCount(Taps + MaxBlockFrames), 0.0F);
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+        ReportAllocationFailure();
+        taps_.clear();
+        SetStatus(StreamStatus::NoMemory);
+    }
 
     void Read(float* buffer, int frames) override {
+        if (!IsGood()) {
+            FillSilence(buffer, frames);
+            return;
+        }
         const int channels = Channels();
         for (int frame = 0; frame < frames; ++frame) {
             while (oldestTap_ + Taps > filled_) Refill();
@@ -81,7 +98,7 @@ public:
             const float* source = &history_[SampleCount(oldestTap_)];
             for (int channel = 0; channel < channels; ++channel) {
                 double sum = 0;
-                for (int tap = 0; tap < Taps; ++tap) sum += source[tap * channels + channel] * taps[tap];
+                for (int tap = 0; tap < Taps; ++tap) sum += double{source[tap * channels + channel]} * taps[tap];
                 *buffer++ = static_cast<float>(sum);
             }
             phase_ += ratio_.step;
@@ -170,11 +187,9 @@ SoundStreamRef RateConverter::Apply(const SoundStreamRef& input) {
     const SoundStreamRef source = needsStages ? RateConverter(2 * sampleRate, approximate_).Apply(input) : input;
     const auto chooseRatio = approximate_ ? ApproximateRatio : ExactRatio;
     const Ratio ratio = chooseRatio(source->SampleRate(), sampleRate);
-    const uint64_t floats =
-        uint64_t{static_cast<uint32_t>(ratio.phases)} * Taps + source->SampleCount(Taps + MaxBlockFrames);
     if (!source->IsGood()) return GetSilentStream();
-    return MakeOrSilence(floats * sizeof(float),
-                         [&] { return std::make_shared<Resampler>(source, sampleRate, ratio); });
+    // Without room for its filter and history the resampler says so with its status.
+    return MakeOrSilence(sizeof(Resampler), [&] { return std::make_shared<Resampler>(source, sampleRate, ratio); });
 }
 
 }  // namespace vesk
