@@ -29,6 +29,8 @@ constexpr double UnpackingShare = 0.2;
 constexpr double LoadingShare = 0.2;
 constexpr double PartsShare = 0.3;
 constexpr double AccidentalsShare = 0.2;
+/// Staff units; the spacing pass gives every measure its own width later.
+constexpr float NewMeasureWidth = 0.325f;
 
 bool LeadsOutOfFolder(const ZipEntry& entry) {
     return !IsContainedRelativePath(std::wstring_view(entry.name).substr(0, entry.name.size() - entry.IsFolder()));
@@ -161,7 +163,7 @@ private:
 
     Measure& MeasureAt(int index) {
         if (Measure* existing = score_.GetMeasure(index)) return *existing;
-        Measure& measure = score_.InsertMeasure(score_.NewMeasure());
+        Measure& measure = score_.InsertMeasure(score_.NewMeasure(NewMeasureWidth));
         if (const Measure* previous = measure.Previous()) measure.timeSignature = previous->timeSignature;
         for (const ScorePart& part : score_.parts) CarryClefsAndKeys(part, measure);
         return measure;

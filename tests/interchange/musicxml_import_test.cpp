@@ -79,6 +79,15 @@ TEST_F(MusicXmlImport, GivesTheReasonOfAFailure) {
     EXPECT_EQ(Open("<score-partwise>" + Part({Pitched("C4")}) + "</score-partwise>").result, TaskResult::Cancelled);
 }
 
+TEST_F(MusicXmlImport, ACancelledImportLeavesItsMeasuresAtTheStartingWidth) {
+    // Cancelled once the first of the two parts is read.
+    task_.cancelAtProgress = 0.3;
+    const ByteString parts = Part({Pitched("C4"), Pitched("D4")}) + Part({Pitched("E4")});
+    EXPECT_EQ(Open("<score-partwise>" + parts + "</score-partwise>").result, TaskResult::Cancelled);
+    ASSERT_EQ(score_->MeasureCount(), 2);
+    for (const Measure& measure : score_->measures) EXPECT_FLOAT_EQ(measure.width, 0.325f);
+}
+
 TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut) {
     // Holds "aa/b.txt" and "song.xml".
     const ByteString archive{AsText(
@@ -608,7 +617,9 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_EQ(hairpin.End().staffMeasure, At(0, 3).GetStaffMeasure());
     EXPECT_GT(hairpin.End().x, At(0, 3).x);
     EXPECT_GT(hairpin.Start().y, lowestNote);
-    EXPECT_EQ(score.rangeMarkings[RangeKind::PedalLine].front().End().staffMeasure, At(1, 0).GetStaffMeasure());
+    const RangeMarking& pedal = score.rangeMarkings[RangeKind::PedalLine].front();
+    EXPECT_EQ(pedal.End().staffMeasure, At(1, 0).GetStaffMeasure());
+    EXPECT_GT(hairpin.Start().y, pedal.Start().y) << "beyond the pedal line that the file names after it";
     EXPECT_GT(At(0, 0).GetStaffMeasure()->dynamics.front().y, lowestNote);
     EXPECT_EQ(score.slurs.Count(), 1);
 

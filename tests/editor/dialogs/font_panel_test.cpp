@@ -60,6 +60,22 @@ TEST_F(FontPanelTest, ShowsMillimetresAsPointsAndReportsOnlyTheUsersChanges) {
     EXPECT_EQ(panel.GetFont().style, FontStyle::Regular);
 }
 
+TEST_F(FontPanelTest, ReadsTheSizeByItsKind) {
+    struct Case {
+        float size;
+        FontSizeUnit unit;
+        std::wstring_view shown;
+    };
+    for (const auto& [size, unit, shown] :
+         {Case{14, FontSizeUnit::Points, L"14"}, Case{10 * MillimetresPerPoint, FontSizeUnit::Millimetres, L"10"},
+          Case{3, FontSizeUnit::Unset, L"8"}}) {
+        const FontSpec font(L"Liberation Serif", size, unit);
+        panel.SetFont(font);
+        EXPECT_EQ(Size().GetText(), shown) << static_cast<int>(unit);
+        EXPECT_EQ(panel.GetFont(), font) << "an untouched size is given back as it came";
+    }
+}
+
 TEST_F(FontPanelTest, ASizeOutOfRangeIsPointedOutWhenTheFieldIsLeftAndNeverReported) {
     for (const bool resets : {false, true}) {
         panel.resetsInvalidSize = resets;

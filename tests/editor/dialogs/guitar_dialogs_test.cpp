@@ -80,19 +80,31 @@ TEST_F(GuitarDialogs, ChordOfOneStringCanBeClicked) {
     EXPECT_EQ(RunNewChordEditor(nullptr, 1).value().frets[0], 3);
 }
 
-TEST(BendDraft, TheEndFollowsAHoldUntilItIsMovedItself) {
+TEST(BendDraft, TheEndFollowsAHoldUntilTheEndIsMovedOrTheHoldsStartCleared) {
+    constexpr int8_t U = NoBendPoint;
     BendDraft draft(*BendPresetCurve(BendPreset::Bend));
-    EXPECT_EQ(draft.Move({3, 4}, {12, 6}), (BendCell{11, 6}));
-    EXPECT_EQ(draft.Curve(), (BendCurve{0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 6, 6}));
-    EXPECT_EQ(draft.Move({12, 6}, {9, 2}), (BendCell{12, 2}));
-    draft.Move({11, 6}, {5, 8});
-    EXPECT_EQ(draft.Curve().back(), 2);
-    EXPECT_EQ(MatchBendPreset(draft.Curve()), BendPreset::BendRelease);
+    // A point dragged onto the start of the hold replaces it; the end stays where it was.
+    draft.Toggle({1, 2});
+    EXPECT_EQ(draft.Move({1, 2}, {3, 6}), (BendCell{3, 6}));
+    EXPECT_EQ(draft.Curve(), (BendCurve{0, U, U, 6, U, U, U, U, U, U, U, U, 4}));
+    // Resetting the end leaves the hold linked to it.
+    draft.Toggle({12, 4});
+    EXPECT_EQ(draft.Move({3, 6}, {5, 7}), (BendCell{5, 7}));
+    EXPECT_EQ(draft.Curve(), (BendCurve{0, U, U, U, U, 7, U, U, U, U, U, U, 7}));
+    // A middle point may be taken onto an end, and from then on is that end.
+    EXPECT_EQ(draft.Move({5, 7}, {12, 8}), (BendCell{12, 8}));
+    EXPECT_EQ(draft.Move({12, 8}, {4, 2}), (BendCell{12, 2}));
+    draft.Toggle({6, 5});
+    EXPECT_EQ(draft.Move({6, 5}, {0, 1}), (BendCell{0, 1}));
+    EXPECT_EQ(draft.Move({0, 1}, {4, 3}), (BendCell{0, 3}));
+    EXPECT_EQ(draft.Curve(), (BendCurve{3, U, U, U, U, U, U, U, U, U, U, U, 2}));
 
-    draft.Toggle({5, 8});
-    draft.Toggle({12, 2});
-    EXPECT_EQ(draft.Curve(), (BendCurve{0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}));
-    EXPECT_EQ(MatchBendPreset(draft.Curve()), BendPreset::Custom);
+    // Clearing the start of the hold ends the link.
+    BendDraft cleared(*BendPresetCurve(BendPreset::Bend));
+    cleared.Toggle({3, 4});
+    cleared.Toggle({3, 4});
+    EXPECT_EQ(cleared.Move({3, 4}, {3, 6}), (BendCell{3, 6}));
+    EXPECT_EQ(cleared.Curve().back(), 4);
 }
 
 TEST_F(GuitarDialogs, DrawsABend) {
@@ -130,6 +142,28 @@ TEST_F(GuitarDialogs, DrawsABend) {
             Press(dialog, L"OK");
         });
     EXPECT_EQ(note.pitchBend->points, (BendCurve{0, -1, -1, -1, 6, -1, -1, -1, -1, -1, -1, -1, 6}));
+}
+
+TEST_F(GuitarDialogs, BendGraphKeepsAPointThatIsLetGoAndClearsOneThatIsReleasedOn) {
+    Note& note = chords[0]->notes[0];
+    note.SetPitchBend(std::make_unique<PitchBend>(*BendPresetCurve(BendPreset::Bend)));
+    ExpectOneStep(
+        L"bend_editor", [&] { return EditBendCommand(editor, *note.pitchBend); },
+        [](DialogItems dialog) {
+            const NativeWindow graph = dialog.Item(GraphId);
+            const auto press = [&](POINT from, POINT to) {
+                gui::MoveMouse(graph, from);
+                gui::MouseDown();
+                gui::MoveMouse(graph, to);
+                gui::MouseUp();
+            };
+            const POINT held = BendPoint(dialog, 3, 4);
+            press(held, {held.x + 2, held.y + 1});
+            press(BendPoint(dialog, 2, 2), BendPoint(dialog, 12, 4));
+            gui::Click(graph, BendPoint(dialog, 5, 4));
+            Press(dialog, L"OK");
+        });
+    EXPECT_EQ(note.pitchBend->points, (BendCurve{0, -1, -1, 4, -1, 4, -1, -1, -1, -1, -1, -1, 0}));
 }
 
 }  // namespace

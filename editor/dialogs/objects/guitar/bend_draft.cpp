@@ -17,7 +17,7 @@ std::optional<int> BendDraft::LastPointBeforeEnd() const {
 void BendDraft::Toggle(BendCell cell) {
     if (HasPoint(cell)) {
         Clear(cell.column);
-        if (cell.column == holdStart_ || cell.column == LastColumn) holdStart_.reset();
+        if (cell.column == holdStart_) holdStart_.reset();
         return;
     }
     Set(cell);
@@ -29,15 +29,14 @@ void BendDraft::Toggle(BendCell cell) {
 }
 
 BendCell BendDraft::Move(BendCell from, BendCell to) {
-    // A point that was dragged onto an end would replace it and then be stuck there.
-    to.column = IsEnd(from.column) ? from.column : std::clamp(to.column, 1, LastColumn - 1);
+    if (IsEnd(from.column)) to.column = from.column;
     if (to == from) return from;
     Clear(from.column);
-    if (from.column == holdStart_) {
+    if (from.column == LastColumn) {
+        holdStart_.reset();
+    } else if (from.column == holdStart_) {
         Set({LastColumn, to.row});
         holdStart_ = to.column;
-    } else if (from.column == LastColumn || to.column == holdStart_) {
-        holdStart_.reset();
     }
     Set(to);
     return to;

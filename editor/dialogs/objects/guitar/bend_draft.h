@@ -27,7 +27,8 @@ public:
 
     /// Removes the point that is there, or else puts the point of that column there.
     void Toggle(BendCell cell);
-    /// Answers where the point went: the first and the last one only move up and down.
+    /// Answers where the point went: the first and the last one only move up and down. A point that is moved onto
+    /// an end takes its place, and from then on moves as that end.
     BendCell Move(BendCell from, BendCell to);
 
 private:

@@ -67,19 +67,28 @@ void BendGraphPanel::OnLButtonDown(POINT point) {
 }
 
 void BendGraphPanel::OnMouseMove(POINT point) {
-    const auto cell = grabbed_ ? CellAt(point) : std::nullopt;
-    if (!cell || cell == pressed_) return;
+    if (!grabbed_) return;
+    // Any movement makes it a drag, so that a grabbed point that is let go where it was stays.
     dragged_ = true;
+    const auto cell = CellAt(point);
+    if (!cell || cell == pressed_) return;
     pressed_ = draft_.Move(*pressed_, *cell);
     InvalidateAll();
 }
 
 void BendGraphPanel::OnLButtonUp(POINT point) {
-    if (!dragged_ && pressed_ && CellAt(point) == pressed_) {
-        draft_.Toggle(*pressed_);
-        NotifyOwner();
+    if (!dragged_) {
+        // A point that is hit goes, wherever the button went down; an empty crossing needs both press and release.
+        if (const auto cell = CellAt(point)) {
+            if (draft_.HasPoint(*cell) || cell == pressed_) draft_.Toggle(*cell);
+            NotifyOwner();
+        }
     }
     EndGesture();
+}
+
+void BendGraphPanel::OnMouseLeave() {
+    if (dragged_) EndGesture();
 }
 
 void BendGraphPanel::EndGesture() {

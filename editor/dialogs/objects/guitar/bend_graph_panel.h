@@ -23,7 +23,7 @@ private:
     void OnLButtonDoubleClick(POINT point) override { OnLButtonDown(point); }
     void OnMouseMove(POINT point) override;
     void OnLButtonUp(POINT point) override;
-    void OnMouseLeave() override { EndGesture(); }
+    void OnMouseLeave() override;
 
     void DrawContent(GraphicsContext& context) override;
     void DrawGrid(GraphicsContext& context) const;

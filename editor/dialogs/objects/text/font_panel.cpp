@@ -43,8 +43,23 @@ constexpr float MillimetresPerPoint = 25.4f / 72;
 /// that holds it is as wide.
 constexpr SIZE RowsSize = {240, 78};
 
+/// Sizes in pixels and drawing units are millimetres on the page; a font of no size kind is drawn at 8 points.
 int PointsOf(const FontSpec& font) {
-    return std::clamp(RoundFloat(font.size / MillimetresPerPoint), MinimumPoints, MaximumPoints);
+    constexpr float UnsizedPoints = 8;
+    float points = UnsizedPoints;
+    switch (font.sizeUnit) {
+        case FontSizeUnit::Points:
+            points = font.size;
+            break;
+        case FontSizeUnit::Pixels:
+        case FontSizeUnit::Millimetres:
+        case FontSizeUnit::DrawingUnits:
+            points = font.size / MillimetresPerPoint;
+            break;
+        case FontSizeUnit::Unset:
+            break;
+    }
+    return std::clamp(RoundFloat(points), MinimumPoints, MaximumPoints);
 }
 
 }  // namespace
