@@ -285,9 +285,9 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
         options.pnm.kind = kind;
         EXPECT_EQ(Encoded(greys, Pnm, options), expected) << static_cast<int>(kind);
     }
-    // A Sun raster row of an odd width ends in one padding byte; the header leaves the data's length 0.
+    // A Sun raster row of an odd width ends in one padding byte; the header gives the data's real length.
     EXPECT_EQ(Encoded(greys, Ras),
-              Words(std::endian::big, {0x59A66A95, 3, 1, 24, 0, 1, 0, 0}) + Hex("000000 808080 FFFFFF 00"));
+              Words(std::endian::big, {0x59A66A95, 3, 1, 24, 10, 1, 0, 0}) + Hex("000000 808080 FFFFFF 00"));
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
 }
 

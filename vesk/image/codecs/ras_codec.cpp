@@ -94,10 +94,10 @@ TaskResult DecodeRas(TaskContext& task, DecodeRequest& request) {
 TaskResult EncodeRas(TaskContext& task, const EncodeRequest& request) {
     const uint32_t width = request.image.Width();
     const uint32_t height = request.image.Height();
-    // The header's length of the pixel data is written as 0, but data that a 32-bit length could not give is refused.
+    // The header gives the pixel data's real length: readers of the format refuse a true-colour file whose length is 0.
     const uint64_t dataLength = (uint64_t{width} * Bgr24Layout::Size + width % RowAlignment) * height;
     if (dataLength > UINT32_MAX) return TaskResult::Failed;
-    RasHeader header{.width = width, .height = height};
+    RasHeader header{.width = width, .height = height, .dataLength = static_cast<uint32_t>(dataLength)};
     header.ForEachField([&]<class T>(T field) { request.sink.WriteBigEndian<T>(field); });
     return EncodeRows(
         task, request.image, request.sink, RowOrder::TopDown,
