@@ -1,6 +1,7 @@
 #include "vesk/image/image_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "pixel_layout.h"
@@ -91,51 +92,34 @@ bool YuvToRgb(RasterImage& target, const RasterImage& source) {
 
 constexpr int FormatCount = static_cast<int>(PixelFormat::Indexed8) + 1;
 
+/// The YUV layouts that convert to and from RGB directly; Nv12 does not.
+constexpr bool IsRgbConvertibleYuv(PixelFormat format) {
+    return IsYuv(format) && format != PixelFormat::Nv12;
+}
+
+/// The way for one cell of the table below, or none.
+constexpr Converter ConverterByRule(PixelFormat from, PixelFormat to) {
+    if (from == to) return CopySameFormat;
+    if (IsRgb(from)) return IsRgb(to) ? RepackRgb : IsRgbConvertibleYuv(to) ? RgbToYuv : nullptr;
+    // YUV becomes RGB only in the formats of B, G, R order or of 16 bits.
+    if (IsRgbConvertibleYuv(from) && to >= PixelFormat::Bgra32 && to <= PixelFormat::Xrgb1555) return YuvToRgb;
+    // Between YUV layouts every way goes to or from planar Yuv420; Nv12 only ever becomes Yuv420.
+    const bool toPlanar = to == PixelFormat::Yuv420 && IsYuv(from);
+    const bool fromPlanar = from == PixelFormat::Yuv420 && IsRgbConvertibleYuv(to);
+    return toPlanar || fromPlanar ? ConvertYuvToYuv : nullptr;
+}
+
 /// By source (row) and target (column) format. An empty cell converts in two steps through Bgra32 where the source's
 /// cell for Bgra32 and Bgra32's cell for the target both hold a way; otherwise the pair is refused.
-constexpr Converter ConverterTable[FormatCount][FormatCount] = {
-    // clang-format off
-    // Bgra32
-    {CopySameFormat, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb,
-     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
-    // Bgr24
-    {RepackRgb, CopySameFormat, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb,
-     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
-    // Rgb565
-    {RepackRgb, RepackRgb, CopySameFormat, RepackRgb, RepackRgb, RepackRgb, RepackRgb,
-     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
-    // Argb1555
-    {RepackRgb, RepackRgb, RepackRgb, CopySameFormat, RepackRgb, RepackRgb, RepackRgb,
-     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
-    // Xrgb1555
-    {RepackRgb, RepackRgb, RepackRgb, RepackRgb, CopySameFormat, RepackRgb, RepackRgb,
-     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
-    // Rgba32
-    {RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, CopySameFormat, RepackRgb,
-     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
-    // Rgb24
-    {RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, RepackRgb, CopySameFormat,
-     RgbToYuv, RgbToYuv, RgbToYuv, nullptr, nullptr, nullptr},
-    // Yuy2
-    {YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, nullptr, nullptr,
-     CopySameFormat, ConvertYuvToYuv, nullptr, nullptr, nullptr, nullptr},
-    // Yuv420
-    {YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, nullptr, nullptr,
-     ConvertYuvToYuv, CopySameFormat, ConvertYuvToYuv, nullptr, nullptr, nullptr},
-    // Yuv420Full
-    {YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, YuvToRgb, nullptr, nullptr,
-     nullptr, ConvertYuvToYuv, CopySameFormat, nullptr, nullptr, nullptr},
-    // Nv12
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, ConvertYuvToYuv, nullptr, CopySameFormat, nullptr, nullptr},
-    // Indexed4
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, CopySameFormat, nullptr},
-    // Indexed8
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, CopySameFormat},
-    // clang-format on
-};
+constexpr auto ConverterTable = [] {
+    std::array<std::array<Converter, FormatCount>, FormatCount> table{};
+    for (int from = 0; from < FormatCount; ++from) {
+        for (int to = 0; to < FormatCount; ++to) {
+            table[from][to] = ConverterByRule(static_cast<PixelFormat>(from), static_cast<PixelFormat>(to));
+        }
+    }
+    return table;
+}();
 
 Converter ConverterOf(PixelFormat from, PixelFormat to) {
     return ConverterTable[static_cast<int>(from)][static_cast<int>(to)];
