@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <dbt.h>
+#include <mmsystem.h>
+
+#include <dsound.h>
 
 #include <atomic>
 
@@ -8,6 +11,7 @@
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/speaker_recording.h"
 #include "vesk/audio/device_notification.h"
+#include "vesk/audio/devices/audio_output.h"
 #include "vesk/audio/devices/playback_tap.h"
 #include "vesk/audio/loop_preview.h"
 #include "vesk/audio/midi_input.h"
@@ -164,7 +168,39 @@ TEST_P(SoundPlayer, ALoopPreviewRepeatsItsWindowWhereverItIsMovedUntilStopped) {
     EXPECT_FALSE(preview.window);
 }
 
+/// A source that promises more and never delivers.
+class StalledSource final : public SoundStream {
+public:
+    StalledSource() : SoundStream(DefaultSampleRate, 2, 1) {}
+    void Read(float* buffer, int frames) override { FillSilence(buffer, frames); }
+    int32_t GetPosition() override { return 0; }
+    int32_t GetLength() override { return 0; }
+    bool IsLengthUnknown() override { return true; }
+};
+
+// DirectSound plays a ring that never waits for the feeder, so a start with nothing to play ends by itself.
+TEST_P(SoundPlayer, GivesUpOnASourceThatYieldsNothingForFiveSeconds) {
+    if (GetParam() != OutputDeviceKind::DirectSound) GTEST_SKIP();
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(player_.Play(std::make_shared<StalledSource>()));
+    ASSERT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+    EXPECT_GE(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(log_, "started stopped ");
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundPlayer, testing::Values(OutputDeviceKind::Mme, OutputDeviceKind::DirectSound));
+
+TEST(DirectSoundOutput, NamesWhyPlayWasRefused) {
+    const std::pair<HRESULT, OutputError> cases[] = {
+        {S_OK, OutputError::None},
+        {static_cast<HRESULT>(0x8889000A), OutputError::DeviceInUse},
+        {DSERR_BUFFERLOST, OutputError::BufferLost},
+        {DSERR_PRIOLEVELNEEDED, OutputError::PriorityLevelNeeded},
+        {DSERR_INVALIDCALL, OutputError::PlayFailed},
+        {E_FAIL, OutputError::PlayFailed},
+    };
+    for (const auto& [result, error] : cases) EXPECT_EQ(PlayError(result), error) << std::hex << result;
+}
 
 class MidiPlayback : public testing::Test, protected MidiOutputListener {
 protected:

@@ -8,6 +8,28 @@
 
 namespace vesk {
 
+/// Why an output stopped working; the numbers identify the fault in a report.
+enum class OutputError : uint8_t {
+    None = 0,
+    /// dsound.dll has no "DirectSoundCreate8".
+    NoCreateEntry = 6,
+    /// `Play` answered that another program holds the device.
+    DeviceInUse = 11,
+    /// Nothing came to be played within five seconds of the start.
+    NothingQueued = 12,
+    NoDevice = 13,
+    /// The device took the buffer away, or did not take a block (waveOut).
+    BufferLost = 14,
+    /// `Play` answered that the cooperative level is too low.
+    PriorityLevelNeeded = 15,
+    /// The ring buffer could not be made.
+    NoBuffer = 16,
+    PlayFailed = 20,
+};
+
+/// What a refusal of DirectSound's `Play` means.
+OutputError PlayError(HRESULT result);
+
 /// An open sound card with a queue of blocks of float frames. One thread at a time uses it.
 class AudioOutput {
 public:
@@ -33,13 +55,17 @@ public:
     /// Decibels below the device's full volume, for outputs whose volume is their own.
     virtual void SetVolume(int8_t /*decibels*/) {}
 
-    bool HasFailed() const { return failed_; }
+    bool HasFailed() const { return error_ != OutputError::None; }
+    OutputError Error() const { return error_; }
 
 protected:
-    void Fail() { failed_ = true; }
+    /// The first fault is the one kept.
+    void Fail(OutputError error) {
+        if (error_ == OutputError::None) error_ = error;
+    }
 
 private:
-    bool failed_ = false;
+    OutputError error_ = OutputError::None;
 };
 
 struct WaveOutQueue {

@@ -31,6 +31,10 @@ constexpr int DeviceBufferMilliseconds = 100;
 /// has taken that much before the new audio came, the next rewind leaves more, up to half the ring.
 constexpr int FirstRestartMarginBytes = 8192;
 constexpr int RestartMarginStepBytes = 4096;
+/// How long a started ring may wait for its first block before the start counts as failed.
+constexpr ULONGLONG FirstBlockWaitMilliseconds = 5000;
+/// What `Play` answers when another program holds the device exclusively.
+constexpr HRESULT DeviceInUseResult = static_cast<HRESULT>(0x8889000A);
 
 /// A ring that loops for ever. What has been played is zeroed, so a source that runs dry is heard as silence.
 /// Places are counts of frames since the start; the ring must be looked at once a revolution to keep them right.
@@ -41,11 +45,17 @@ public:
           chunkFrames_(std::clamp(MillisecondsToSamples(ChunkMilliseconds, sampleRate), 20, MaxBlockFrames)) {}
 
     ~DirectSoundOutput() override {
-        if (ring_) ring_->Stop();
+        if (!ring_) return;
+        if (Error() == OutputError::BufferLost) ring_->Restore();
+        ring_->Stop();
     }
 
     bool Open(const GUID& device) {
-        if (!CreateDevice(device) || !CreateRing() || !RequestNotifications()) return false;
+        if (!CreateDevice(device)) return false;
+        if (!CreateRing() || !RequestNotifications()) {
+            Fail(OutputError::NoBuffer);
+            return false;
+        }
         Fill(0, RingFrames(), nullptr);
         return !HasFailed();
     }
@@ -68,8 +78,10 @@ public:
     }
 
     void Start() override {
-        if (!playing_ && FAILED(ring_->Play(0, 0, DSBPLAY_LOOPING))) Fail();
+        if (playing_) return;
+        if (const HRESULT result = ring_->Play(0, 0, DSBPLAY_LOOPING); FAILED(result)) Fail(PlayError(result));
         playing_ = true;
+        startedAt_ = GetTickCount64();
     }
 
     int UnheardFrames() override {
@@ -94,7 +106,7 @@ public:
     }
 
     void SetVolume(int8_t decibels) override {
-        ring_->SetVolume(std::clamp<LONG>(decibels * 100, DSBVOLUME_MIN, DSBVOLUME_MAX));
+        if (ring_) ring_->SetVolume(std::clamp<LONG>(decibels * 100, DSBVOLUME_MIN, DSBVOLUME_MAX));
     }
 
 private:
@@ -110,9 +122,14 @@ private:
 
     bool CreateDevice(const GUID& device) {
         const auto create = DirectSoundLibrary().Find<decltype(DirectSoundCreate8)>("DirectSoundCreate8");
-        if (!create) return false;
-        if (FAILED(create(&device, sound_.put(), nullptr)) && FAILED(create(nullptr, sound_.put(), nullptr)))
+        if (!create) {
+            Fail(OutputError::NoCreateEntry);
             return false;
+        }
+        if (FAILED(create(&device, sound_.put(), nullptr)) && FAILED(create(nullptr, sound_.put(), nullptr))) {
+            Fail(OutputError::NoDevice);
+            return false;
+        }
         // Without the priority level the device still plays in its own format, so a refusal is no reason to stop.
         std::ignore = sound_->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY);
         return true;
@@ -155,7 +172,9 @@ private:
         DWORD playCursor = 0;
         DWORD writeCursor = 0;
         if (!playing_) return;
-        if (FAILED(ring_->GetCurrentPosition(&playCursor, &writeCursor))) return Fail();
+        if (written_ == 0 && GetTickCount64() - startedAt_ > FirstBlockWaitMilliseconds)
+            return Fail(OutputError::NothingQueued);
+        if (FAILED(ring_->GetCurrentPosition(&playCursor, &writeCursor))) return Fail(OutputError::BufferLost);
         const auto framesUntil = [this](DWORD cursor) {
             return static_cast<int>((cursor / format_.blockAlign + RingFrames() - played_ % RingFrames()) %
                                     RingFrames());
@@ -171,9 +190,11 @@ private:
         if (frames == 0) return;
         std::array<void*, 2> parts{};
         std::array<DWORD, 2> sizes{};
-        if (FAILED(ring_->Lock(BytesOf(place % RingFrames()), BytesOf(frames), &parts[0], &sizes[0], &parts[1],
-                               &sizes[1], 0))) {
-            return Fail();
+        if (const HRESULT result = ring_->Lock(BytesOf(place % RingFrames()), BytesOf(frames), &parts[0], &sizes[0],
+                                               &parts[1], &sizes[1], 0);
+            FAILED(result)) {
+            ring_->Stop();
+            return Fail(result == DSERR_BUFFERLOST ? OutputError::BufferLost : OutputError::PlayFailed);
         }
         for (size_t part = 0; part < parts.size() && parts[part]; ++part) {
             if (source) {
@@ -188,6 +209,7 @@ private:
     WaveFormat format_;
     int chunkFrames_;
     bool playing_ = false;
+    ULONGLONG startedAt_ = 0;
     int64_t played_ = 0;
     int64_t committed_ = 0;  // Up to here the mixer has taken the ring's contents already.
     int64_t written_ = 0;
@@ -201,6 +223,21 @@ private:
 };
 
 }  // namespace
+
+OutputError PlayError(HRESULT result) {
+    switch (result) {
+        case S_OK:
+            return OutputError::None;
+        case DeviceInUseResult:
+            return OutputError::DeviceInUse;
+        case DSERR_BUFFERLOST:
+            return OutputError::BufferLost;
+        case DSERR_PRIOLEVELNEEDED:
+            return OutputError::PriorityLevelNeeded;
+        default:
+            return SUCCEEDED(result) ? OutputError::None : OutputError::PlayFailed;
+    }
+}
 
 std::unique_ptr<AudioOutput> OpenDirectSoundOutput(const GUID& device, int sampleRate, int channels) {
     auto output = std::make_unique<DirectSoundOutput>(sampleRate, channels);

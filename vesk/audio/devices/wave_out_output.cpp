@@ -51,7 +51,7 @@ public:
                          .dwBufferLength = static_cast<DWORD>(samples.size_bytes())};
         if (waveOutPrepareHeader(device_.get(), &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
             waveOutWrite(device_.get(), &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
-            Fail();
+            Fail(OutputError::BufferLost);
         }
         NoteSoundingBuffer();
     }
