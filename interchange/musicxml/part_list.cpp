@@ -42,7 +42,8 @@ PercussionInstruments::PercussionInstruments(const XmlNode& scorePart, Staff& fi
         if (midiNote < 0 || midiNote >= PitchCount) continue;
         const std::wstring_view id = instrument.GetAttribute(L"id");
         const WideString& name = ChildWithId(scorePart, L"score-instrument", id).ChildText(L"instrument-name");
-        if (!name.empty()) byId_[WideString(id)] = {name.substr(0, MaxShortTextLength), midiNote};
+        // Of two instruments under one id the first is played.
+        if (!name.empty()) byId_.try_emplace(WideString(id), name.substr(0, MaxShortTextLength), midiNote);
     }
     if (!byId_.empty()) firstStaff.SetDrumKit(firstStaff.GetScore()->AddDrumKit(std::make_unique<DrumKit>())->id);
 }

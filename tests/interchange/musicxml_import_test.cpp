@@ -855,14 +855,15 @@ TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
         Import("<part-list><score-part id='P'>" + instrument("S", "Snare", "<midi-unpitched>39</midi-unpitched>") +
                instrument("H", "Hihat", "<midi-unpitched>43</midi-unpitched>") +
                instrument("T", "", "<midi-unpitched>48</midi-unpitched>") + instrument("B", "Bel", "") +
-               instrument("C", "Crash", "<midi-unpitched>50</midi-unpitched>") + "</score-part></part-list>" +
+               instrument("C", "Crash", "<midi-unpitched>50</midi-unpitched>") +
+               instrument("S", "Snare", "<midi-unpitched>41</midi-unpitched>") + "</score-part></part-list>" +
                Part({"<attributes><clef><sign>percussion</sign></clef></attributes>" + drum("C", "5", "S") +
                      drum("C", "5", "S") + drum("G", "5", "H") + drum("E", "4", "X") + drum("E", "5", "X", true)}));
 
     ASSERT_EQ(score.customDrumKits.Count(), 1);
     const DrumKit& kit = score.staves[0].GetDrumKit();
     EXPECT_GE(kit.id, DrumKit::FirstCustomId);
-    EXPECT_EQ(kit.StaffPosition(38), 5);
+    EXPECT_EQ(kit.StaffPosition(38), 5) << "of two instruments with one id the first plays";
     EXPECT_EQ(kit.StaffPosition(42), 9);
     EXPECT_EQ(kit.StaffPosition(47), std::nullopt) << "an instrument without a name is not listed";
     EXPECT_EQ(kit.StaffPosition(49), std::nullopt) << "only the instruments met in the notes fill the kit";

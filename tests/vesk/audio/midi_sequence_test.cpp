@@ -212,7 +212,7 @@ TEST(MidiFile, ReadsATempoTrackIntoTheSequence) {
     EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 40, 90)});
 }
 
-// The one name of a single track file is the piece's: no channel's staff is to be labelled with it.
+// The one name of a single track file is the piece's and the first track's, which channels above it never get.
 TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
     MidiSequence read;
     ASSERT_TRUE(ReadMidiStream(MidiFileOf(0, {{0,  0xFF, 0x03, 4,  'L', 'i',  'e', 'd', 0, 0xE0, 1,
@@ -220,7 +220,8 @@ TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
                                read));
     ASSERT_EQ(read.GetTrackCount(), 10);
     EXPECT_EQ(read.GetTitle(), L"Lied");
-    EXPECT_EQ(read.GetTrack(0).name, L"");
+    EXPECT_EQ(read.GetTrack(0).name, L"Lied");
+    EXPECT_EQ(read.GetTrack(9).name, L"");
     EXPECT_EQ(read.GetTrack(0).events, (Events{E::PitchBend(0, 0, 8193), E::PitchBend(5, 0, 65 * 128)}));
     EXPECT_EQ(read.GetTrack(9).events, Events{E::NoteOn(6, 9, 36, 100)});
 }

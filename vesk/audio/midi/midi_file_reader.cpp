@@ -178,8 +178,9 @@ bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
     if (!SkipAlienChunks(in)) return false;
     const std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, true);
     if (!track) return false;
-    // Its name, which is the sequence's title already, belongs to no one channel.
+    // The chunk's name is the title's and the first track's.
     sequence.SetTrackCount(1);
+    sequence.GetTrack(0).name = track->name;
     for (const MidiEvent& event : track->events) {
         if (event.Channel() >= sequence.GetTrackCount()) sequence.SetTrackCount(event.Channel() + 1);
         sequence.GetTrack(event.Channel()).AddEvent(event);
