@@ -47,9 +47,11 @@ std::optional<WideString> AskDrumKitMapName(HWND owner, const Score& score, cons
 }
 
 void EditDrumKitMap(HWND owner, ScoreEditor& editor, Staff& staff) {
-    const std::optional<DrumKit> edited = RunDrumKitDialog(owner, staff.GetDrumKit());
-    if (!edited || edited->Equals(staff.GetDrumKit())) return;
-    if (!DrumKit::IsBuiltInId(edited->id)) {
+    const DrumKit& current = staff.GetDrumKit();
+    std::optional<DrumKit> edited = RunDrumKitDialog(owner, current);
+    if (!edited || edited->Equals(current)) return;
+    if (!DrumKit::IsBuiltInId(current.id)) {
+        edited->id = current.id;
         editor.ResetForDialog();
         editor.ExecuteAction(NewUpdateDrumKitMapAction(editor.GetScore(), *edited));
     } else if (const auto name = AskDrumKitMapName(owner, editor.GetScore())) {

@@ -209,7 +209,12 @@ private:
 
 std::optional<DrumKit> RunDrumKitDialog(HWND owner, const DrumKit& kit) {
     DrumKitDialog dialog(kit);
-    return dialog.DoModal(owner) ? std::optional(dialog.Kit()) : std::nullopt;
+    if (!dialog.DoModal(owner)) return std::nullopt;
+    // A new kit without id: which kit it becomes is the caller's to decide.
+    DrumKit result;
+    result.CopyFrom(dialog.Kit());
+    result.SetName(kit.name);
+    return result;
 }
 
 }  // namespace varnelo

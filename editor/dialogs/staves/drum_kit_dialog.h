@@ -8,7 +8,8 @@
 
 namespace varnelo {
 
-/// Lets the user edit the instruments of a kit. The answer keeps its id and name; nothing when cancelled.
+/// Lets the user edit the instruments of a kit. The answer is a kit of the same name without id;
+/// nothing when cancelled.
 std::optional<DrumKit> RunDrumKitDialog(HWND owner, const DrumKit& kit);
 
 }  // namespace varnelo

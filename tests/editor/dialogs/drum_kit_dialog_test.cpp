@@ -68,8 +68,13 @@ TEST(DrumKitDialog, KeepsOneDefaultPerLineAndChecksWhatIsTyped) {
         EXPECT_EQ(list.GetItemText(36, NameColumn), L"");
         Press(dialog, L"OK");
     });
-    const auto kit = RunDrumKitDialog(nullptr, SmallKit());
+    DrumKit edited = SmallKit();
+    edited.id = DrumKit::FirstCustomId;
+    edited.SetName(L"Studio");
+    const auto kit = RunDrumKitDialog(nullptr, edited);
     ASSERT_TRUE(kit);
+    EXPECT_EQ(kit->id, DrumKit::NoId) << "a new kit, which the caller places";
+    EXPECT_EQ(kit->name, L"Studio");
     EXPECT_EQ(kit->GetNoteEntry(40).position, 12);
     EXPECT_FALSE(kit->GetNoteEntry(40).isDefault || kit->GetNoteEntry(38).isDefault);
     EXPECT_FALSE(kit->GetNoteEntry(36).IsDefined());

@@ -1490,6 +1490,17 @@ TEST_F(ScoreWindows, EditingTheStandardKitGivesTheStaffANamedCopy) {
     EXPECT_NE(staff.drumKitId, standard);
     const DrumKit& kit = score->GetDrumKit(staff.drumKitId);
     EXPECT_EQ(kit.name, L"Eigen kit");
+
+    // The staff's own kit is changed where it is.
+    const int own = staff.drumKitId;
+    ExpectOneStep(L"drum_kit_own", run, [&](DialogItems dialog) {
+        ListView(gui::FindChildByClass(dialog, WC_LISTVIEWW)).SelectOnly(0);
+        gui::WaitForIdle();
+        Enter(FieldAfter(dialog, L"Instrumentnaam:"), L"Kleine trom");
+    });
+    EXPECT_EQ(staff.drumKitId, own);
+    EXPECT_EQ(score->GetDrumKit(own).GetNoteEntry(0).name, L"Kleine trom");
+    EXPECT_EQ(score->GetDrumKit(own).name, L"Eigen kit");
     CheckLooksWithAllOn(L"drum_kit", run);
 }
 

@@ -79,9 +79,10 @@ private:
         AddCountRows(L"Aantal Divisies:", tuplet.actual, L"In de ruimte van:", tuplet.normal);
     }
 
-    /// Always closes: the arrows hold the last count within their range, whatever the field shows.
+    /// Always closes: the arrows hold the last count within their range, whatever the field shows. The division
+    /// value is 0 when no entry is chosen.
     bool OnOK() override {
-        tuplet.unitTicks = SelectedNoteValue(Combo(UnitId), tuplet.unitTicks);
+        tuplet.unitTicks = SelectedNoteValue(Combo(UnitId), 0);
         tuplet.actual = Spin(ActualId).GetPos();
         tuplet.normal = Spin(NormalId).GetPos();
         return true;
@@ -163,8 +164,11 @@ bool EditTimeSignature(ScoreEditor& editor, Measure& measure) {
 
 bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet) {
     TupletDialog dialog(tuplet);
-    if (!dialog.DoModal(editor.Frame().OwnerWindow()) || dialog.tuplet == tuplet) return false;
-    const TupletProperties& values = dialog.tuplet;
+    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
+    TupletProperties values = dialog.tuplet;
+    // A tuplet cannot count in a value of no length: without a chosen value it keeps its own.
+    if (values.unitTicks == 0) values.unitTicks = tuplet.unitTicks;
+    if (values == tuplet) return false;
     return editor.ExecuteAction(NewSetTupletValuesAction(editor.GetScore(), tuplet, values.unitTicks, values.actual,
                                                          values.normal, editor.GetEntryOptions()));
 }
