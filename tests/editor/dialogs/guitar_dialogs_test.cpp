@@ -144,6 +144,18 @@ TEST_F(GuitarDialogs, DrawsABend) {
     EXPECT_EQ(note.pitchBend->points, (BendCurve{0, -1, -1, -1, 6, -1, -1, -1, -1, -1, -1, -1, 6}));
 }
 
+TEST_F(GuitarDialogs, CancellingTheBendEditorRecordsNothingAfterAnEdit) {
+    Note& note = chords[0]->notes[0];
+    note.SetPitchBend(std::make_unique<PitchBend>(*BendPresetCurve(BendPreset::Bend)));
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        gui::Click(dialog.Item(GraphId), BendPoint(dialog, 6, 8));
+        Press(dialog, L"Annuleer");
+    });
+    EXPECT_FALSE(EditBendCommand(editor, *note.pitchBend));
+    EXPECT_EQ(editor.History().Count(), 0);
+    EXPECT_EQ(note.pitchBend->points, *BendPresetCurve(BendPreset::Bend));
+}
+
 TEST_F(GuitarDialogs, BendGraphKeepsAPointThatIsLetGoAndClearsOneThatIsReleasedOn) {
     Note& note = chords[0]->notes[0];
     note.SetPitchBend(std::make_unique<PitchBend>(*BendPresetCurve(BendPreset::Bend)));

@@ -124,8 +124,7 @@ std::optional<BendCurve> RunBendEditor(HWND owner, const BendCurve& curve) {
 
 bool EditBendCommand(ScoreEditor& editor, PitchBend& bend) {
     const auto curve = RunBendEditor(editor.Frame().OwnerWindow(), bend.points);
-    return curve && *curve != bend.points &&
-           editor.ExecuteAction(NewSetBendInfoAction(editor.GetScore(), *bend.note, *curve));
+    return curve && editor.ExecuteAction(NewSetBendInfoAction(editor.GetScore(), *bend.note, *curve));
 }
 
 }  // namespace varnelo
