@@ -8,7 +8,7 @@
 namespace varnelo {
 namespace {
 
-const wchar_t* BarsWord(int count) {
+const wchar_t* BarsWord(uint32_t count) {
     return count > 1 ? L"Maten" : L"Maatstreep";
 }
 
@@ -34,15 +34,17 @@ private:
     void Build() override {
         const int surplus = clipboard_ - selected_;
         CreateLabel(MessageId, Format(L"U probeert %d maten in %d geselecteerde %s te plakken.", clipboard_, selected_,
-                                      BarsWord(selected_)));
+                                      BarsWord(static_cast<uint32_t>(selected_))));
         AddWideRow().AddText(MessageId);
         CreateLabel(QuestionId, L"Wat wilt u doen:");
         AddWideRow().AddLabel(QuestionId);
         // Every button in one column, 3 units apart.
         buttons_ = &AddWideRow().AddColumnBox();
-        AddChoice(PasteStaffChoice::OnlySelection, Format(L"Plak alleen %d %s", selected_, BarsWord(selected_)));
+        AddChoice(PasteStaffChoice::OnlySelection,
+                  Format(L"Plak alleen %d %s", selected_, BarsWord(static_cast<uint32_t>(selected_))));
         AddChoice(PasteStaffChoice::OverwriteFollowing,
-                  Format(L"Overschrijf %d %s na de selectie", surplus, BarsWord(surplus)));
+                  // The counts are unsigned: were the selection the longer, the word would be the plural.
+                  Format(L"Overschrijf %d %s na de selectie", surplus, BarsWord(static_cast<uint32_t>(surplus))));
         AddChoice(PasteStaffChoice::InsertAll, Format(L"Plaats alle %d Maten in de selectie", clipboard_));
         // Under the choices, as wide as they are.
         for (const auto& [id, text] : {std::pair{CancelId, L"Annuleer"}, std::pair{HelpId, L"Help"}}) {
