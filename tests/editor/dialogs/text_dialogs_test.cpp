@@ -98,11 +98,17 @@ TEST_F(TextDialogs, VersesFollowTheStandardStyleUntilTheyGetTheirOwn) {
         const NativeWindow panel = GetParent(gui::FindChild(dialog, L"Lettertypenaam:"));
         const int standardTop = panel.RectInParent().y;
         turnTo(1);
+        const NativeWindow follows = gui::FindChild(dialog, L"Standaardstijl gebruiken");
         CheckLooks(dialog, L"lyrics_style_verse");
-        EXPECT_GT(panel.RectInParent().y, standardTop + dialog.DluToPixelsY(12));
+        // From the top: the verse, the check box, the panel.
+        EXPECT_LT(FieldAfter(dialog, L"Vers:").RectInParent().Bottom(), follows.RectInParent().y);
+        EXPECT_GT(panel.RectInParent().y, follows.RectInParent().Bottom());
+        const int verseTop = panel.RectInParent().y;
         turnTo(2);
         CheckLooks(dialog, L"lyrics_style_chorus");
-        const NativeWindow follows = gui::FindChild(dialog, L"Standaardstijl gebruiken");
+        EXPECT_GT(panel.RectInParent().y, follows.RectInParent().Bottom());
+        EXPECT_LT(panel.RectInParent().y, verseTop) << "under the check box, with no room for the hidden verse";
+        EXPECT_GT(panel.RectInParent().y, standardTop);
         const NativeWindow italic = gui::FindChild(dialog, L"I");
         EXPECT_EQ(follows.Send(BM_GETCHECK), BST_CHECKED);
         Press(dialog, L"I");

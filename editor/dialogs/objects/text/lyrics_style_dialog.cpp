@@ -47,11 +47,12 @@ private:
         for (int verse = 1; verse <= MaxVerse; ++verse) verses.AddString(Format(L"Vers %d", verse));
         verses.SetSel(0);
         CreateCheckBox(UseStandardId, L"Standaardstijl gebruiken");
-        // Taken out, with its gap, for the standard style: the panel follows the selector, the room is left under it.
-        slotRow_ = &top.AddColumnBox();
-        LayoutBox& row = slotRow_->AddRowGap().AddBox().AddCheckBox(UseStandardId).AddStretch(DialogUnitWidth());
-        row.AddLabel(VerseLabelId).AddColumnGap().AddComboBox(VerseId, 0, Indifferent);
-        SetWindowPos(Item(UseStandardId), Item(SelectorId), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        // Each row is taken out, with its gap, where it is hidden: the panel follows the last control shown, and the
+        // room is left under it.
+        verseRow_ = &top.AddColumnBox();
+        verseRow_->AddRowGap().AddBox().AddLabel(VerseLabelId).AddColumnGap().AddComboBox(VerseId, 0, Indifferent);
+        standardRow_ = &top.AddColumnBox();
+        standardRow_->AddRowGap().AddBox().AddCheckBox(UseStandardId);
 
         panel_.CreateIn(*this);
         panel_.AddTo(top.AddRowGap());
@@ -66,8 +67,9 @@ private:
 
     void UpdateControls() override {
         const int tab = Tabs(SelectorId).GetSel();
-        if (slotRow_->IsIncluded() != (tab != StandardTab)) {
-            slotRow_->SetIncluded(tab != StandardTab);
+        if (verseRow_->IsIncluded() != (tab == VerseTab) || standardRow_->IsIncluded() != (tab != StandardTab)) {
+            verseRow_->SetIncluded(tab == VerseTab);
+            standardRow_->SetIncluded(tab != StandardTab);
             UpdateLayout();
         }
         ShowDlgItems({VerseLabelId, VerseId}, tab == VerseTab);
@@ -113,7 +115,8 @@ private:
     }
 
     FontPanel panel_;
-    LayoutBox* slotRow_ = nullptr;
+    LayoutBox* verseRow_ = nullptr;
+    LayoutBox* standardRow_ = nullptr;
     /// Null while the standard style is selected.
     std::optional<TextLook>* slot_ = nullptr;
 };
