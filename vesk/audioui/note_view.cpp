@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pictures/audioui.h"
 #include "vesk/audioui/keyboard_strip.h"
@@ -289,8 +290,10 @@ void NoteView::DrawFrames(Pixels& pixels, bool keys, int timeFrom, int timeTo) c
         const int t1 = std::max(t0 + 1, FrameToPixel(FrameStart(frame + 1, count, length)));
         const FrameNotes notes = keys ? keys_->Frame(frame) : peaks_->Frame(frame);
         for (size_t j = 0; j < notes.indices.size(); ++j) {
-            if (notes.indices[j] < 0 || j >= notes.frequencies.size() || j >= notes.levels.size()) continue;
-            const double level = notes.levels[j];
+            const int index = notes.indices[j];
+            if (index < 0 || j >= notes.frequencies.size() || std::cmp_greater_equal(index, notes.levels.size()))
+                continue;
+            const double level = notes.levels[static_cast<size_t>(index)];
             if (level < 0 || level > FullLevel) continue;
             const std::optional<int> across = FrequencyToPixel(notes.frequencies[j]);
             if (!across) continue;  // outside the 60 lanes
