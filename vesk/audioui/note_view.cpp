@@ -288,7 +288,9 @@ void NoteView::DrawFrames(Pixels& pixels, bool keys, int timeFrom, int timeTo) c
     for (uint32_t frame = first; frame < last; ++frame) {
         const int t0 = FrameToPixel(FrameStart(frame, count, length));
         const int t1 = std::max(t0 + 1, FrameToPixel(FrameStart(frame + 1, count, length)));
-        const FrameNotes notes = keys ? keys_->Frame(frame) : peaks_->Frame(frame);
+        // The analysis hands out a copy, made under its lock; a peak frame below the current one is read in place.
+        const FrameNotes keyNotes = keys ? keys_->Frame(frame) : FrameNotes{};
+        const FrameNotes& notes = keys ? keyNotes : peaks_->Frame(frame);
         for (size_t j = 0; j < notes.indices.size(); ++j) {
             const int index = notes.indices[j];
             if (index < 0 || j >= notes.frequencies.size() || std::cmp_greater_equal(index, notes.levels.size()))
