@@ -84,13 +84,14 @@ void TranscriptionWindow::OpenRecording() {
     if (folder.empty()) folder = ShellFolder(CSIDL_PERSONAL);
     WideString file;
     const FilePicker picker{.owner = Handle(), .title = L"Open Audiobestand", .filters = {{L"All Files (*.*)", L"*"}}};
-    // A cancelled dialog keeps what is loaded, and the MIDI file it came from.
-    if (!ChooseOpenFile(picker, file, folder)) return;
-    static_cast<void>(transcriber::LastFolder.Write(GetFolderPart(file)));
+    // The MIDI file a recording was rendered from is forgotten as soon as another file is asked for. The recording
+    // itself stays loaded while the dialog is open, and after a cancel, so its path stays too.
     if (!midiSource_.empty()) {
         midiSource_.clear();
         banner_.Hide();
     }
+    if (!ChooseOpenFile(picker, file, folder)) return;
+    static_cast<void>(transcriber::LastFolder.Write(GetFolderPart(file)));
     LoadRecording(file);
 }
 

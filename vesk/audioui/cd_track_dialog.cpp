@@ -118,16 +118,14 @@ private:
         const TaskResult result = RunProgressTask(Handle(), L"CD-stations Laden",
                                                   [&](TaskContext& task) { return ScanOpticalDrives(task, scan); });
         if (result != TaskResult::Done) {
-            if (result == TaskResult::Failed)
-                ShowErrorMessage(Handle(), L"Fout bij het laden van CD-stations", L"Fout");
+            if (result == TaskResult::Failed) ShowDriveError(L"Fout bij het laden van CD-stations");
             EmptyTracks();
             return;
         }
         if (scan.driveCount == 0) {
-            ShowErrorMessage(Handle(),
-                             L"Geen CD-ROM-stations werden gedetecteerd. Als u een CD-ROM-station hebt geïnstalleerd, "
-                             L"maar toch dit bericht ziet, lees dan het Help-onderwerp over het laden van CD-tracks",
-                             L"Fout");
+            ShowDriveError(
+                L"Geen CD-ROM-stations werden gedetecteerd. Als u een CD-ROM-station hebt geïnstalleerd, "
+                L"maar toch dit bericht ziet, lees dan het Help-onderwerp over het laden van CD-tracks");
             PostMessageW(Handle(), WM_COMMAND, IDCANCEL, 0);
             EmptyTracks();
             return;
@@ -141,6 +139,9 @@ private:
         drives.SetSel(stored >= 0 && stored < scan.driveCount ? stored : 0);
         ReloadTracks();
     }
+
+    /// The drive list's two messages carry the system's own caption.
+    void ShowDriveError(const wchar_t* text) const { MessageBoxW(Handle(), text, nullptr, MB_OK | MB_ICONERROR); }
 
     void EmptyTracks() {
         Tracks().Clear();

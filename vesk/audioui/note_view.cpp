@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pictures/audioui.h"
 #include "vesk/audioui/keyboard_strip.h"
@@ -287,10 +288,14 @@ void NoteView::DrawFrames(Pixels& pixels, bool keys, int timeFrom, int timeTo) c
     for (uint32_t frame = first; frame < last; ++frame) {
         const int t0 = FrameToPixel(FrameStart(frame, count, length));
         const int t1 = std::max(t0 + 1, FrameToPixel(FrameStart(frame + 1, count, length)));
-        const FrameNotes notes = keys ? keys_->Frame(frame) : peaks_->Frame(frame);
+        // The analysis hands out a copy, made under its lock; a peak frame below the current one is read in place.
+        const FrameNotes keyNotes = keys ? keys_->Frame(frame) : FrameNotes{};
+        const FrameNotes& notes = keys ? keyNotes : peaks_->Frame(frame);
         for (size_t j = 0; j < notes.indices.size(); ++j) {
-            if (notes.indices[j] < 0 || j >= notes.frequencies.size() || j >= notes.levels.size()) continue;
-            const double level = notes.levels[j];
+            const int index = notes.indices[j];
+            if (index < 0 || j >= notes.frequencies.size() || std::cmp_greater_equal(index, notes.levels.size()))
+                continue;
+            const double level = notes.levels[static_cast<size_t>(index)];
             if (level < 0 || level > FullLevel) continue;
             const std::optional<int> across = FrequencyToPixel(notes.frequencies[j]);
             if (!across) continue;  // outside the 60 lanes

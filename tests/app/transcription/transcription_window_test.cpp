@@ -312,6 +312,14 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
         // The banner's row is kept free of the rest.
         EXPECT_EQ(MinimumHeight(transcriber), minimumHeight + transcriber.DluToPixelsY(19));
         EXPECT_EQ(renderings(), before + 1);
+        // Asking for another file forgets the MIDI source and closes the banner, even when the dialog is cancelled.
+        {
+            const User user{Dismiss(L"Open Audiobestand")};
+            transcriber.SendCommand(LoadCommand);
+        }
+        EXPECT_FALSE(TipBannerShown(transcriber));
+        EXPECT_TRUE(transcriber.IsLoaded());
+        EXPECT_EQ(transcriber.RecordingPath(), rendering);
         transcriber.Close();
     }
     EXPECT_EQ(renderings(), before);

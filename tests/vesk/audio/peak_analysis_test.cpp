@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -29,12 +30,15 @@ TEST(PeakAnalysis, FindsATonesFrequencyFromThePhaseAndKeepsOnlyPeaks) {
     EXPECT_TRUE(analysis.IsFinished());
     EXPECT_EQ(analysis.Progress(), 100);
     const FrameNotes& frame = analysis.Frame(300);
-    // Only the peaks are kept, not the levels of all 1,024 bins.
-    EXPECT_EQ(frame.levels.size(), frame.indices.size());
+    // The frame holds the magnitude of every bin, whole numbers, and the tone's bin stands out.
+    ASSERT_EQ(frame.levels.size(), 1024U);
     const auto kept = KeptPeaks(frame);
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(kept[0].first, 57);  // 443.5 x 2,048 / 16,000 = 56.8
     EXPECT_NEAR(kept[0].second, 443.5, 0.5);
+    EXPECT_EQ(std::ranges::max_element(frame.levels) - frame.levels.begin(), 57);
+    EXPECT_GT(frame.levels[56], 0.0F);
+    for (const float level : frame.levels) EXPECT_EQ(level, std::trunc(level));
 }
 
 TEST(PeakAnalysis, OfTwoPeaksCloserThanThreeBinsTheWeakerGoes) {
@@ -106,7 +110,7 @@ TEST(PeakAnalysis, KeepsTheHundredLowestPeaksAndHoldsLevelsAtFullScale) {
     // Four times full scale: the peak bin is held at 65,535 and its neighbours stay below nine tenths of it.
     const FrameNotes loud = analyse(TonesOnBins(std::array{128}, 4));
     ASSERT_EQ(loud.indices, std::vector<int16_t>{128});
-    EXPECT_EQ(loud.levels.at(0), 65'535);
+    EXPECT_EQ(loud.levels.at(128), 65'535);
     // Ten times: the neighbours are held at full scale too, and a plateau is no peak.
     EXPECT_TRUE(analyse(TonesOnBins(std::array{128}, 10)).indices.empty());
 }
@@ -117,6 +121,15 @@ TEST(PeakAnalysis, SilenceHasNoPeaks) {
     PlainTaskContext task;
     analysis.Run(task);
     for (uint32_t frame = 0; frame < analysis.FrameCount(); ++frame) EXPECT_TRUE(analysis.Frame(frame).indices.empty());
+}
+
+TEST(PeakAnalysis, AFrameNotYetAnalysedHoldsSilentLevelsOfEveryBin) {
+    PeakAnalysis analysis;
+    ASSERT_TRUE(analysis.SetStream(MakeTone({.sampleRate = 16'000, .frequency = 440, .milliseconds = 1000})));
+    for (const uint32_t frame : {0U, analysis.FrameCount() - 1}) {
+        EXPECT_EQ(analysis.Frame(frame).levels, std::vector<float>(1024, 0.0F));
+        EXPECT_TRUE(analysis.Frame(frame).indices.empty());
+    }
 }
 
 }  // namespace

@@ -288,7 +288,9 @@ TEST(TranscriptionAnalyzer, FeedsTheNetworkPlainDftMagnitudesOfFramesCentredEver
         const bool sounds = frame >= 21;
         EXPECT_EQ(notes.indices, sounds ? std::vector<int16_t>{ProbeKey} : std::vector<int16_t>{}) << frame;
         EXPECT_EQ(notes.frequencies, sounds ? std::vector<float>{KeyFrequency(ProbeKey)} : std::vector<float>{});
-        EXPECT_EQ(notes.levels, sounds ? std::vector<float>{65535.0F} : std::vector<float>{});
+        std::vector<float> levels(88, 0.0F);
+        if (sounds) levels[ProbeKey] = 65535.0F;
+        EXPECT_EQ(notes.levels, levels) << frame;
     }
     // Bin 64 of a whole frame of the 0.5 sine holds 0.5 x 1,024 / 2 = 256.
     EXPECT_NEAR(analyzer.Probability(30, ProbeKey), Logistic(256.0 / 256 - 0.5), 1e-6);

@@ -22,7 +22,8 @@ TEST(CdTrackDialog, WithoutDrivesSaysSoAndClosesItself) {
     bool told = false;
     bool loaded = true;
     {
-        gui::ExpectDialog message(L"Fout", [&](DialogItems box) {
+        // The system's own caption, as the message box gives it without one.
+        gui::ExpectDialog message(L"Error", [&](DialogItems box) {
             told = gui::FindChild(box,
                                   L"Geen CD-ROM-stations werden gedetecteerd. Als u een CD-ROM-station hebt "
                                   L"geïnstalleerd, maar toch dit bericht ziet, lees dan het Help-onderwerp over "

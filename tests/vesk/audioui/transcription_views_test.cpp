@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/audio/tone.h"
 #include "vesk/audioui/keyboard_strip.h"
 #include "vesk/audioui/note_view.h"
 #include "vesk/audioui/time_axis.h"
@@ -314,6 +316,28 @@ TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {
         EXPECT_EQ(update.top, 300 - c.to) << c.from;
         EXPECT_EQ(update.bottom, 300 - c.from) << c.from;
     }
+}
+
+TEST_F(NoteViewLoopTest, APeakIsDrawnAsWideAsTheLevelOfItsOwnBin) {
+    PeakAnalysis tone;
+    ASSERT_TRUE(tone.SetStream(MakeTone({.sampleRate = 16'000, .frequency = 440, .level = 12, .milliseconds = 2000})));
+    PlainTaskContext task;
+    tone.Run(task);
+    const FrameNotes& frame = tone.Frame(tone.FrameCount() / 2);
+    ASSERT_EQ(frame.indices.size(), 1u);
+    const double level = frame.levels.at(static_cast<size_t>(frame.indices[0]));
+    const int expected = static_cast<int>(std::round(level / 65'535 * 8));
+    ASSERT_GT(expected, 1) << level;
+    view_.SetSources(&tone, nullptr);
+    view_.SetDrawnFrames(tone.FrameCount(), 0);
+    view_.SetBackground(RGB(0, 0, 0));
+    view_.SetForeground(RGB(255, 255, 255));
+    view_.SetGain(1.0F);
+    UpdateWindow(view_.Handle());
+    const RasterImage image = gui::Capture(view_.Handle());
+    int white = 0;
+    for (int x = 0; x < 200; ++x) white += image.Pixel(x, 150) == Color{255, 255, 255} ? 1 : 0;
+    EXPECT_EQ(white, expected);
 }
 
 TEST(TranscriptionRulers, TheMenusOfTheStripAndTheTimeAxisCarryTheirCommandIds) {

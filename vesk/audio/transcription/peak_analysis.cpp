@@ -17,6 +17,8 @@ constexpr double PeakRise = 0.9;
 constexpr double LeastPeakLevel = 300;
 /// Of two peaks closer than this, in bins, only the stronger stays.
 constexpr int LeastPeakDistance = 3;
+/// Bytes of frames allocated without asking how much memory is free.
+constexpr uint64_t LargestUncheckedFrames = 1'000'003;
 
 struct Transform {
     explicit Transform(int order) : fft(order), buffer(size_t{1} << order) {}
@@ -39,7 +41,6 @@ struct PeakTransforms {
     Transform now;
     Transform earlier;
     std::vector<double> window;
-    std::vector<double> magnitude;
     std::vector<int16_t> bins;
 };
 
@@ -62,10 +63,14 @@ bool PeakAnalysis::SetStream(const SoundStreamRef& stream) {
     currentFrame_ = 0;
     progress_ = 0;
     finished_ = false;
-    if (!MayAllocate(uint64_t{count} * sizeof(FrameNotes))) return false;
+    // Each frame holds the magnitude of every bin, so a frame not analysed yet is silent and draws nothing.
+    const uint64_t bytes = uint64_t{count} * (sizeof(FrameNotes) + uint64_t{binCount_} * sizeof(float));
+    if (bytes > LargestUncheckedFrames && !MayAllocate(bytes)) return false;
     try {
         frames_.resize(count);
+        for (FrameNotes& frame : frames_) frame.levels.assign(binCount_, 0.0F);
     } catch (const std::bad_alloc&) {
+        frames_ = {};
         return false;
     }
     return true;
@@ -120,13 +125,14 @@ void PeakAnalysis::AnalyseFrame(FrameNotes& notes, PeakTransforms& transforms, s
                                 std::span<const float> now, uint32_t step) const {
     Transform& current = transforms.now;
     current.Load(now, transforms.window);
-    std::vector<double>& magnitude = transforms.magnitude;
+    std::vector<float>& magnitude = notes.levels;
     magnitude.resize(binCount_);
     for (uint32_t k = 0; k < binCount_; ++k) {
         const double level = std::hypot(current.buffer.real[k], current.buffer.imaginary[k]) * FullLevel;
-        magnitude[k] = std::trunc(std::min(level, FullLevel));
+        magnitude[k] = static_cast<float>(std::trunc(std::min(level, FullLevel)));
     }
-    notes = {};
+    notes.indices.clear();
+    notes.frequencies.clear();
     std::vector<int16_t>& bins = transforms.bins;
     bins.clear();
     for (uint32_t i = 1; i + 1 < binCount_ && bins.size() < MostPeaksPerFrame; ++i) {
@@ -134,7 +140,6 @@ void PeakAnalysis::AnalyseFrame(FrameNotes& notes, PeakTransforms& transforms, s
         const double raised = std::trunc(PeakRise * m);
         if (raised > magnitude[i - 1] && raised > magnitude[i + 1] && m > LeastPeakLevel) {
             bins.push_back(static_cast<int16_t>(i));
-            notes.levels.push_back(static_cast<float>(m));
         }
     }
     if (bins.empty()) return;
@@ -142,7 +147,7 @@ void PeakAnalysis::AnalyseFrame(FrameNotes& notes, PeakTransforms& transforms, s
     for (size_t j = 0; j + 1 < bins.size(); ++j) {
         if (bins[j + 1] - bins[j] >= LeastPeakDistance) continue;
         // On equal magnitudes the upper one goes.
-        notes.indices[notes.levels[j] >= notes.levels[j + 1] ? j + 1 : j] = -1;
+        notes.indices[magnitude[bins[j]] >= magnitude[bins[j + 1]] ? j + 1 : j] = -1;
     }
     Transform& previous = transforms.earlier;
     previous.Load(earlier, transforms.window);

@@ -86,6 +86,7 @@ void TranscriptionAnalyzer::Prepare(const SoundStreamRef& stream) {
     state_ = TranscriptionState::Prepared;
     try {
         frames_.resize(frameCount_);
+        for (FrameNotes& notes : frames_) notes.levels.assign(TranscriptionKeys, 0.0F);
         if (frameCount_ >= BlockFrames) {
             const uint64_t count = uint64_t{frameCount_} * TranscriptionKeys;
             if (MayAllocate(count * sizeof(double))) {
@@ -203,13 +204,13 @@ void TranscriptionAnalyzer::ListKeys(uint32_t frame) {
     FrameNotes& notes = frames_[frame];
     notes.indices.clear();
     notes.frequencies.clear();
-    notes.levels.clear();
+    notes.levels.assign(TranscriptionKeys, 0.0F);
     const double* const probability = probabilities_.data() + size_t{frame} * TranscriptionKeys;
     for (int key = 0; key < TranscriptionKeys; ++key) {
         if (probability[key] >= threshold_) {
             notes.indices.push_back(static_cast<int16_t>(key));
             notes.frequencies.push_back(KeyFrequency(key));
-            notes.levels.push_back(DetectedLevel);
+            notes.levels[key] = DetectedLevel;
         }
     }
 }

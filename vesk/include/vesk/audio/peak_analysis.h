@@ -18,9 +18,9 @@ inline constexpr size_t MostPeaksPerFrame = 100;
 
 struct PeakTransforms;
 
-/// Frames lie a quarter of half a transform apart. A frame keeps only its peaks: in `indices` the bins, rising, with
-/// -1 for a peak dropped beside a stronger one; in `frequencies` the frequency in Hz and in `levels` the magnitude
-/// (0 to 65,535) of each.
+/// Frames lie a quarter of half a transform apart. A frame keeps in `levels` the magnitude (0 to 65,535) of every bin,
+/// in `indices` its peak bins, rising, with -1 for a peak dropped beside a stronger one, and in `frequencies` the
+/// frequency in Hz of each peak.
 class PeakAnalysis {
 public:
     PeakAnalysis();

@@ -22,7 +22,8 @@ inline constexpr const wchar_t* TranscriptionComponentId = SharedZipComponentId;
 inline constexpr uint32_t MaxTranscriptionSamples = 35'000'000;
 inline constexpr double DefaultTranscriptionThreshold = 0.47;
 
-/// The detected keys of one frame, lowest first, with their frequencies and levels.
+/// The notes of one frame: `indices` lowest first, each with its frequency in `frequencies`; `levels` is indexed by
+/// what the indices count (keys here, bins in a peak analysis) and holds the level of each.
 struct FrameNotes {
     std::vector<int16_t> indices;  // 0 is A0, 87 is C8.
     std::vector<float> frequencies;
