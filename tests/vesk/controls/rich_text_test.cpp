@@ -345,5 +345,52 @@ TEST_F(RichTextEditing, AChosenFormatGoesToTheNextCharacterAndThroughTheClipboar
     EXPECT_TRUE(layout.GetFormatAt(0).italic);
 }
 
+/// Counts the editor's notifications by code.
+class NotifiedWindow : public gui::TestWindow {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == NotificationMessage(ViewCode)) ++views;
+        if (message == NotificationMessage(TextCode)) texts.push_back(views);
+        return gui::TestWindow::WindowProc(message, wParam, lParam);
+    }
+
+    static constexpr int ViewCode = 3;
+    static constexpr int TextCode = 4;
+    int views = 0;
+    std::vector<int> texts;  // The count of view notifications before each text notification.
+};
+
+TEST_F(RichTextEditing, TellsItsOwnerByMessageAndBlinksTheCaretUntilAnArrowShowsIt) {
+    NotifiedWindow window;
+    Start(L"ab", 20);
+    editor.SetOwner(window);
+    editor.OnKey(VK_LEFT);
+    EXPECT_EQ(window.views, 0);  // No codes yet.
+
+    editor.SetNotificationCodes(NotifiedWindow::ViewCode, NotifiedWindow::TextCode);
+    editor.OnKey(VK_LEFT);
+    editor.ReplaceSelection(L"x");
+    EXPECT_EQ(window.views, 2);
+    EXPECT_EQ(window.texts, std::vector<int>{1});  // The text is told first, then the caret.
+
+    // Tab is five single spaces, each told; the chosen format goes to the first and the others follow it.
+    editor.GetCaretFormat().bold = true;
+    editor.OnKey(VK_TAB);
+    EXPECT_EQ(editor.Text(), L"x     ab");
+    EXPECT_EQ(Boldness(layout.Document()), ".BBBBB..");
+    EXPECT_EQ(window.texts.size(), 6u);
+
+    ASSERT_TRUE(gui::WaitUntil([&] { return !editor.IsCaretShown(); }));
+    const int views = window.views;
+    editor.OnKey(VK_HOME);
+    EXPECT_FALSE(editor.IsCaretShown());  // Only the arrows show it at once.
+    editor.OnKey(CtrlKey | VK_RIGHT);
+    EXPECT_TRUE(editor.IsCaretShown());
+    ASSERT_TRUE(gui::WaitUntil([&] { return !editor.IsCaretShown(); }));
+    EXPECT_GT(window.views, views + 2);  // Each tick is told too.
+    editor.SetActive(false);
+    EXPECT_FALSE(editor.IsCaretShown());
+}
+
 }  // namespace
 }  // namespace vesk

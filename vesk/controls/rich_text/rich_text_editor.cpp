@@ -5,6 +5,7 @@
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/rtf.h"
 #include "vesk/graphics/graphics_context.h"
+#include "vesk/window/window.h"
 
 namespace vesk {
 namespace {
@@ -13,8 +14,9 @@ constexpr std::chrono::milliseconds BlinkPeriod(500);
 constexpr Color SelectionColour{192, 192, 192, 192};
 constexpr float CaretPixels = 2;
 
-void Call(const std::function<void()>& listener) {
+void Notify(const std::function<void()>& listener, HWND owner, int code) {
     if (listener) listener();
+    if (owner && code != -1) SendMessageW(owner, NotificationMessage(code), 0, 0);
 }
 
 }  // namespace
@@ -30,17 +32,23 @@ void RichTextEditor::SetBox(const RectF& box) {
 
 void RichTextEditor::SetActive(bool active) {
     active_ = active;
-    RestartBlink();
 }
 
+/// The timer runs for the editor's whole life; only an active editor shows the caret that it blinks.
 void RichTextEditor::RestartBlink() {
-    caretVisible_ = active_;
-    blink_.Stop();
-    if (!active_) return;
+    caretVisible_ = true;
     blink_.StartRepeating(BlinkPeriod, [this] {
         caretVisible_ = !caretVisible_;
-        Call(onViewChanged);
+        NotifyView();
     });
+}
+
+void RichTextEditor::NotifyView() {
+    Notify(onViewChanged, owner_, viewCode_);
+}
+
+void RichTextEditor::NotifyText() {
+    Notify(onTextChanged, owner_, textCode_);
 }
 
 /// The host may have changed the document.
@@ -55,8 +63,7 @@ void RichTextEditor::MoveCaret(int position, bool extend) {
     if (!extend) anchor_ = position;
     if (active_) pendingFormat_.reset();
     Refresh();
-    RestartBlink();
-    Call(onViewChanged);
+    NotifyView();
 }
 
 void RichTextEditor::SetCaret(int position, bool extend) {
@@ -71,7 +78,7 @@ void RichTextEditor::SelectAll() {
     anchor_ = 0;
     caret_ = Length();
     desiredX_ = layout_.GetCaretPoint(caret_).x;
-    Call(onViewChanged);
+    NotifyView();
 }
 
 void RichTextEditor::FinishEdit(int caret) {
@@ -80,8 +87,8 @@ void RichTextEditor::FinishEdit(int caret) {
     Refresh();
     desiredX_ = layout_.GetCaretPoint(caret_).x;
     RestartBlink();
-    Call(onTextChanged);
-    Call(onViewChanged);
+    NotifyText();
+    NotifyView();
 }
 
 void RichTextEditor::SetText(std::wstring_view text, const CharFormat& format) {
@@ -163,6 +170,10 @@ std::optional<int> RichTextEditor::HorizontalTarget(KeyCode key) const {
 bool RichTextEditor::OnMovementKey(KeyCode key) {
     const bool extend = key & ShiftKey;
     key &= ~ShiftKey;
+    if (key == VK_LEFT || key == VK_RIGHT || key == (CtrlKey | VK_LEFT) || key == (CtrlKey | VK_RIGHT) ||
+        key == VK_UP || key == VK_DOWN) {
+        RestartBlink();  // An arrow shows the caret at once, wherever the blink was.
+    }
     if (key == VK_UP || key == VK_DOWN) {
         const int line = layout_.GetRunAt(caret_).line + (key == VK_UP ? -1 : 1);
         const bool exists = line >= 0 && line < std::ssize(layout_.Lines());
@@ -194,7 +205,8 @@ bool RichTextEditor::OnKey(KeyCode key) {
             ReplaceSelection(L"\n");
             break;
         case VK_TAB:
-            ReplaceSelection(L"     ");
+            // One space at a time: a chosen format goes to the first only.
+            for (int space = 0; space < 5; ++space) ReplaceSelection(L" ");
             break;
         case CtrlKey | 'A':
             SelectAll();
@@ -221,7 +233,7 @@ void RichTextEditor::ClickAt(PointF point, bool extend) {
     if (position != caret_ || HasSelection()) {
         MoveCaret(position, extend);
     } else {
-        Call(onViewChanged);
+        NotifyView();
     }
 }
 
@@ -274,7 +286,7 @@ void RichTextEditor::Draw(GraphicsContext& context) {
         fill(SelectionColour, line, index == firstLine ? layout_.GetCaretPoint(SelectionStart()).x : line.x,
              index == lastLine ? layout_.GetCaretPoint(SelectionEnd()).x : line.x + line.width);
     }
-    if (!caretVisible_) return;
+    if (!active_ || !caretVisible_) return;
     const float halfWidth = CaretPixels / 2 / context.GetTransform().ScaleFactors().x;
     const float x = layout_.GetCaretPoint(caret_).x;
     fill(colors::Black, layout_.Lines()[layout_.GetRunAt(caret_).line], x - halfWidth, x + halfWidth);

@@ -22,11 +22,19 @@ public:
     const WideString& Text() const { return layout_.Document().Text(); }
     /// The window that owns what is copied, and the messages about it.
     void SetOwner(HWND owner) { owner_ = owner; }
+    /// The owner hears NotificationMessage(viewCode) when the caret or the selection moves or the caret blinks, and
+    /// NotificationMessage(textCode) when the text changes; -1 sends nothing.
+    void SetNotificationCodes(int viewCode, int textCode) {
+        viewCode_ = viewCode;
+        textCode_ = textCode;
+    }
     void SetBox(const RectF& box);
     const RectF& Box() const { return box_; }
     RectF GetTextBounds() { return layout_.GetTextBounds(box_); }
     /// Only an active editor shows its caret.
     void SetActive(bool active);
+    /// Blinks every 500 ms while the editor lives.
+    bool IsCaretShown() const { return active_ && caretVisible_; }
 
     int Caret() const { return caret_; }
     int SelectionStart() const { return std::min(caret_, anchor_); }
@@ -68,6 +76,8 @@ public:
 private:
     int Length() const { return layout_.Document().Length(); }
     void Refresh();
+    void NotifyView();
+    void NotifyText();
     void MoveCaret(int position, bool extend);
     void FinishEdit(int caret);
     void RestartBlink();
@@ -80,6 +90,8 @@ private:
 
     RichTextLayout& layout_;
     HWND owner_ = nullptr;
+    int viewCode_ = -1;
+    int textCode_ = -1;
     RectF box_;
     int caret_ = 0;
     int anchor_ = 0;      // The other end of the selection.
