@@ -567,10 +567,11 @@ TEST(WindowToolbar, LeavesAButtonItsWindowHidAloneAndGreysADisabledOneInItsMenu)
 }
 
 TEST(CaptionToolbar, ACompositedFrameAnswersForItsBordersCaptionAndMenu) {
-    const CompositedFrame frame{{400, 300}, 8, 31, 20};
-    const std::pair<POINT, int> cases[] = {{{2, 2}, HTTOPLEFT},    {{200, 2}, HTTOP},       {{200, 20}, HTCAPTION},
-                                           {{200, 40}, HTMENU},    {{200, 60}, HTCLIENT},   {{395, 60}, HTRIGHT},
-                                           {{200, 295}, HTBOTTOM}, {{2, 295}, HTBOTTOMLEFT}};
+    // Borders 8 pixels wide at the sides, 2 high at the top and bottom.
+    const CompositedFrame frame{{400, 300}, 8, 2, 31, 20};
+    const std::pair<POINT, int> cases[] = {{{2, 2}, HTTOPLEFT},    {{200, 1}, HTTOP},      {{200, 2}, HTCAPTION},
+                                           {{200, 40}, HTMENU},    {{200, 60}, HTCLIENT},  {{395, 60}, HTRIGHT},
+                                           {{200, 297}, HTCLIENT}, {{200, 298}, HTBOTTOM}, {{7, 298}, HTBOTTOMLEFT}};
     for (const auto& [point, hit] : cases) EXPECT_EQ(frame.HitTest(point), hit) << point.x << ',' << point.y;
 }
 

@@ -30,9 +30,9 @@ int CompositedFrame::HitTest(POINT point) const {
     constexpr int Grid[3][3] = {
         {HTTOPLEFT, HTCAPTION, HTTOPRIGHT}, {HTLEFT, HTCLIENT, HTRIGHT}, {HTBOTTOMLEFT, HTBOTTOM, HTBOTTOMRIGHT}};
     const int column = (point.x >= border) + (point.x >= window.cx - border);
-    const int row = (point.y >= captionBottom) + (point.y >= window.cy - border);
+    const int row = (point.y >= captionBottom) + (point.y >= window.cy - verticalBorder);
     const int hit = Grid[row][column];
-    if (hit == HTCAPTION && point.y < border) return HTTOP;
+    if (hit == HTCAPTION && point.y < verticalBorder) return HTTOP;
     return hit == HTCLIENT && point.y < captionBottom + menuHeight ? HTMENU : hit;
 }
 
@@ -75,6 +75,9 @@ void CaptionToolbar::ReadMetrics() {
         offsetof(NONCLIENTMETRICSW, lfMessageFont) + sizeof(LOGFONTW);  // The size that every system knows.
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
     titleFont_.reset(CreateFontIndirectW(&metrics.lfCaptionFont));
+    borderWidth_ = metrics.iBorderWidth;
+    captionHeight_ = metrics.iCaptionHeight;
+    captionButtonWidth_ = metrics.iCaptionWidth;
 }
 
 void CaptionToolbar::UpdateMode() {
@@ -93,9 +96,14 @@ void CaptionToolbar::UpdateMode() {
 }
 
 int CaptionToolbar::Border() const {
-    RECT frame{};
-    AdjustWindowRectEx(&frame, frame_.Style(), FALSE, static_cast<DWORD>(GetWindowLongPtrW(frame_, GWL_EXSTYLE)));
-    return -frame.left;
+    // The window manager's frame around glass is wider than the border that the metrics give.
+    constexpr int GlassBorder = 3;
+    if (mode_ == CaptionMode::Classic) return GetSystemMetrics(SM_CXFRAME);
+    return borderWidth_ + (mode_ == CaptionMode::Composited ? GlassBorder : 0);
+}
+
+int CaptionToolbar::VerticalBorder() const {
+    return mode_ == CaptionMode::Classic ? GetSystemMetrics(SM_CYDLGFRAME) + 1 : borderWidth_;
 }
 
 int CaptionToolbar::SystemButtonsWidth() const {
@@ -105,16 +113,15 @@ int CaptionToolbar::SystemButtonsWidth() const {
     const int count = 1 + (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX) ? 2 : help);
     // The window manager's buttons are wider than the metrics say.
     const int wider = mode_ == CaptionMode::Composited ? frame_.ScaleForDpi(6) : 0;
-    return count * (GetSystemMetrics(SM_CXSIZE) + wider) + Border();
+    return count * (captionButtonWidth_ + wider) + Border();
 }
 
 ItemRect CaptionToolbar::Band() const {
     // The style draws a maximised window's caption this much lower.
     constexpr int MaximisedDrop = 3;
     const int border = Border();
-    const int top = border + (mode_ == CaptionMode::Themed && IsZoomed(frame_) ? MaximisedDrop : 0);
-    return {border, top, frame_.ScreenRect().width - 2 * border - SystemButtonsWidth(),
-            GetSystemMetrics(SM_CYCAPTION) - 1};
+    const int top = VerticalBorder() + (mode_ == CaptionMode::Themed && IsZoomed(frame_) ? MaximisedDrop : 0);
+    return {border, top, frame_.ScreenRect().width - 2 * border - SystemButtonsWidth(), captionHeight_};
 }
 
 ItemRect CaptionToolbar::ButtonRect(int index) const {
@@ -191,7 +198,7 @@ std::optional<LRESULT> CaptionToolbar::OnCompositedMessage(const SubclassMessage
     if (windowManager && windowManager(frame_, message.id, message.wParam, message.lParam, &answer)) return answer;
     if (message.id == WM_NCCALCSIZE && message.wParam) {
         RECT& client = reinterpret_cast<NCCALCSIZE_PARAMS*>(message.lParam)->rgrc[0];
-        client = {client.left + Border(), client.top, client.right - Border(), client.bottom - Border()};
+        client = {client.left + Border(), client.top, client.right - Border(), client.bottom - VerticalBorder()};
         return 0;
     }
     if (message.id == WM_ERASEBKGND) {
@@ -244,8 +251,11 @@ LRESULT CaptionToolbar::HitTest(const SubclassMessage& message) const {
     const POINT point = FromScreen(message.lParam);
     const ItemRect window = frame_.ScreenRect();
     const int captionBottom = GlassHeight();
-    const CompositedFrame composited{
-        {window.width, window.height}, Border(), captionBottom, frame_.CaptionToolbarHeight() - captionBottom};
+    const CompositedFrame composited{{window.width, window.height},
+                                     Border(),
+                                     VerticalBorder(),
+                                     captionBottom,
+                                     frame_.CaptionToolbarHeight() - captionBottom};
     const LRESULT hit = mode_ == CaptionMode::Composited ? composited.HitTest(point) : message.Forward();
     // As a menu, the strip and the accessory get the mouse without dragging the window.
     const ItemRect accessory = AccessoryRect();

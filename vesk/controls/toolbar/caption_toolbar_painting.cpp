@@ -150,12 +150,13 @@ void CaptionToolbar::PaintTitle(HDC dc, RECT rect) const {
     const SelectedObject font(dc, titleFont_.get());
     constexpr size_t LongestTitle = 260;  // Characters.
     const WideString title = frame_.GetText().substr(0, LongestTitle);
-    const COLORREF colour = GetSysColor(active_ ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
     const Theme theme(frame_, L"CompositedWindow::Window");
     const auto drawOnGlass = ThemeApi::Get().DrawThemeTextEx;
     if (mode_ != CaptionMode::Composited || !theme || !drawOnGlass) {
-        return DrawLabel(dc, title, rect, LeftAlignedLine | DT_END_ELLIPSIS, colour);
+        // The strip is painted over the system's caption, whose own look tells an inactive window.
+        return DrawLabel(dc, title, rect, LeftAlignedLine | DT_END_ELLIPSIS, GetSysColor(COLOR_CAPTIONTEXT));
     }
+    const COLORREF colour = GetSysColor(active_ ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
     DTTOPTS options{};
     options.dwSize = sizeof options;
     options.dwFlags = DTT_COMPOSITED | DTT_GLOWSIZE | (IsWindows10OrLater() ? DTT_TEXTCOLOR : 0);

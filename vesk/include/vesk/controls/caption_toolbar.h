@@ -40,7 +40,8 @@ Picture CaptionBackground(COLORREF activeCaptionColour, bool active, bool maximi
 /// The frame of a window whose client area reaches over its title bar.
 struct CompositedFrame {
     SIZE window;
-    int border;
+    int border;          // Left, right.
+    int verticalBorder;  // Top, bottom.
     int captionBottom;
     int menuHeight;
 
@@ -104,7 +105,10 @@ private:
     void ReadMetrics();
 
     POINT FromScreen(LPARAM screenPoint) const;
+    /// The frame's left and right border, in pixels, as the caption is laid out.
     int Border() const;
+    /// Its top and bottom.
+    int VerticalBorder() const;
     /// From the left border to the system's buttons.
     ItemRect Band() const;
     /// From the window's top to the glass's bottom edge, in pixels: the caption band and the strip below it.
@@ -125,6 +129,10 @@ private:
     CaptionAccessory* accessory_ = nullptr;
     CaptionMode mode_ = CaptionMode::Classic;
     UniqueFont titleFont_;
+    // From the system's non-client metrics, in pixels.
+    int borderWidth_ = 1;
+    int captionHeight_ = 18;
+    int captionButtonWidth_ = 18;
     int hot_ = NoButton;
     bool pressed_ = false;
     bool active_ = true;
