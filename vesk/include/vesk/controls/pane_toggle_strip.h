@@ -18,6 +18,8 @@ struct PaneToggleColours {
     COLORREF face = RGB(0x30, 0x30, 0x30);
     COLORREF border = RGB(0xB4, 0xB4, 0xB4);
     COLORREF hotBorder = RGB(0x4B, 0x4B, 0x4B);
+    /// The last of the set that owners replace in order; no part of the strip is drawn in it.
+    COLORREF spare = RGB(0x0F, 0x0F, 0x0F);
 };
 
 struct PaneToggleOptions {
