@@ -484,6 +484,17 @@ TEST(Accessibility, AnswersTheCaptionAsTheName) {
     proxy.SetName(L"");
     proxy.Attach(display);
     EXPECT_EQ(nameOf(), L"Speeltijd");
+
+    // One object for the attachment, however often a reader asks.
+    const auto objectOf = [&] {
+        ComPtr<IAccessible> object;
+        static_cast<void>(AccessibleObjectFromWindow(display, OBJID_CLIENT, IID_PPV_ARGS(object.put())));
+        return object;
+    };
+    EXPECT_EQ(objectOf().get(), objectOf().get());
+    proxy.Detach();
+    SetWindowTextW(display, L"Tijd");
+    EXPECT_EQ(nameOf(), L"Tijd");
 }
 
 /// The one tip window of this thread that can be seen, or null.

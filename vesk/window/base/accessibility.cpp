@@ -63,7 +63,8 @@ public:
     STDMETHODIMP get_accName(VARIANT child, BSTR* name) override {
         if (!name) return E_INVALIDARG;
         const bool self = child.vt == VT_I4 && child.lVal == CHILDID_SELF;
-        if (name_->empty() && self) return standard_->get_accName(child, name);
+        if (name_->empty() && self)
+            return Standard([&](IAccessible& standard) { return standard.get_accName(child, name); });
         *name = SysAllocString(name_->c_str());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
@@ -74,41 +75,72 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
-    STDMETHODIMP get_accChildCount(long* count) override { return standard_->get_accChildCount(count); }
+    STDMETHODIMP get_accParent(IDispatch** parent) override {
+        if (parent) *parent = nullptr;
+        return Standard([&](IAccessible& standard) { return standard.get_accParent(parent); });
+    }
+    STDMETHODIMP get_accChildCount(long* count) override {
+        return Standard([&](IAccessible& standard) { return standard.get_accChildCount(count); });
+    }
     STDMETHODIMP get_accChild(VARIANT child, IDispatch** object) override {
-        return standard_->get_accChild(child, object);
+        return Standard([&](IAccessible& standard) { return standard.get_accChild(child, object); });
     }
-    STDMETHODIMP get_accValue(VARIANT child, BSTR* value) override { return standard_->get_accValue(child, value); }
+    STDMETHODIMP get_accValue(VARIANT child, BSTR* value) override {
+        return Standard([&](IAccessible& standard) { return standard.get_accValue(child, value); });
+    }
     STDMETHODIMP get_accDescription(VARIANT child, BSTR* description) override {
-        return standard_->get_accDescription(child, description);
+        return Standard([&](IAccessible& standard) { return standard.get_accDescription(child, description); });
     }
-    STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override { return standard_->get_accState(child, state); }
-    STDMETHODIMP get_accHelp(VARIANT child, BSTR* help) override { return standard_->get_accHelp(child, help); }
+    STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override {
+        return Standard([&](IAccessible& standard) { return standard.get_accState(child, state); });
+    }
+    STDMETHODIMP get_accHelp(VARIANT child, BSTR* help) override {
+        return Standard([&](IAccessible& standard) { return standard.get_accHelp(child, help); });
+    }
     STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
-        return standard_->get_accHelpTopic(file, child, topic);
+        return Standard([&](IAccessible& standard) { return standard.get_accHelpTopic(file, child, topic); });
     }
     STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
-        return standard_->get_accKeyboardShortcut(child, shortcut);
+        return Standard([&](IAccessible& standard) { return standard.get_accKeyboardShortcut(child, shortcut); });
     }
-    STDMETHODIMP get_accFocus(VARIANT* child) override { return standard_->get_accFocus(child); }
-    STDMETHODIMP get_accSelection(VARIANT* children) override { return standard_->get_accSelection(children); }
+    STDMETHODIMP get_accFocus(VARIANT* child) override {
+        return Standard([&](IAccessible& standard) { return standard.get_accFocus(child); });
+    }
+    STDMETHODIMP get_accSelection(VARIANT* children) override {
+        return Standard([&](IAccessible& standard) { return standard.get_accSelection(children); });
+    }
     STDMETHODIMP get_accDefaultAction(VARIANT child, BSTR* action) override {
-        return standard_->get_accDefaultAction(child, action);
+        return Standard([&](IAccessible& standard) { return standard.get_accDefaultAction(child, action); });
     }
-    STDMETHODIMP accSelect(long flags, VARIANT child) override { return standard_->accSelect(flags, child); }
+    STDMETHODIMP accSelect(long flags, VARIANT child) override {
+        return Standard([&](IAccessible& standard) { return standard.accSelect(flags, child); });
+    }
     STDMETHODIMP accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
-        return standard_->accLocation(left, top, width, height, child);
+        return Standard([&](IAccessible& standard) { return standard.accLocation(left, top, width, height, child); });
     }
     STDMETHODIMP accNavigate(long direction, VARIANT start, VARIANT* end) override {
-        return standard_->accNavigate(direction, start, end);
+        return Standard([&](IAccessible& standard) { return standard.accNavigate(direction, start, end); });
     }
-    STDMETHODIMP accHitTest(long x, long y, VARIANT* child) override { return standard_->accHitTest(x, y, child); }
-    STDMETHODIMP accDoDefaultAction(VARIANT child) override { return standard_->accDoDefaultAction(child); }
-    STDMETHODIMP put_accName(VARIANT child, BSTR name) override { return standard_->put_accName(child, name); }
-    STDMETHODIMP put_accValue(VARIANT child, BSTR value) override { return standard_->put_accValue(child, value); }
+    STDMETHODIMP accHitTest(long x, long y, VARIANT* child) override {
+        return Standard([&](IAccessible& standard) { return standard.accHitTest(x, y, child); });
+    }
+    STDMETHODIMP accDoDefaultAction(VARIANT child) override {
+        return Standard([&](IAccessible& standard) { return standard.accDoDefaultAction(child); });
+    }
+    STDMETHODIMP put_accName(VARIANT child, BSTR name) override {
+        return Standard([&](IAccessible& standard) { return standard.put_accName(child, name); });
+    }
+    STDMETHODIMP put_accValue(VARIANT child, BSTR value) override {
+        return Standard([&](IAccessible& standard) { return standard.put_accValue(child, value); });
+    }
 
 private:
+    /// The window's own object answers; a window that has none is gone as far as a client can tell.
+    template <typename Call>
+    HRESULT Standard(const Call& call) const {
+        return standard_ ? call(*standard_.get()) : RPC_E_DISCONNECTED;
+    }
+
     template <typename Output>
     static HRESULT NotImplemented(Output* output) {
         if (!output) return E_INVALIDARG;
@@ -116,7 +148,7 @@ private:
         return E_NOTIMPL;
     }
 
-    std::atomic<ULONG> references_ = 0;
+    std::atomic<ULONG> references_ = 1;  // The creator's.
     ComPtr<IAccessible> standard_;
     std::shared_ptr<const WideString> name_;
 };
@@ -124,21 +156,23 @@ private:
 }  // namespace
 
 void AccessibilityProxy::Attach(HWND window) {
+    Detach();
     window_ = window;
-    subclass_.Attach(window, [name = name_](const SubclassMessage& message) {
-        if (message.id != WM_GETOBJECT || static_cast<LONG>(message.lParam) != OBJID_CLIENT) return message.Forward();
-        const AccessibilityLibrary& oleacc = Oleacc();
-        if (!oleacc) return message.Forward();
+    if (const AccessibilityLibrary& oleacc = Oleacc()) {
         ComPtr<IAccessible> standard;
-        oleacc.createStandard(message.window, OBJID_CLIENT, IID_PPV_ARGS(standard.put()));
-        if (!standard) return message.Forward();
-        const ComPtr<IAccessible> proxy(new AccessibleNameProxy(standard, name));
-        return oleacc.resultFromObject(__uuidof(IAccessible), message.wParam, proxy.get());
+        oleacc.createStandard(window, OBJID_CLIENT, IID_PPV_ARGS(standard.put()));
+        proxy_ = ComPtr<IAccessible>::Adopt(new AccessibleNameProxy(std::move(standard), name_));
+    }
+    subclass_.Attach(window, [this](const SubclassMessage& message) {
+        const bool client = message.id == WM_GETOBJECT && static_cast<LONG>(message.lParam) == OBJID_CLIENT;
+        if (!client || !proxy_) return message.Forward();
+        return Oleacc().resultFromObject(__uuidof(IAccessible), message.wParam, proxy_.get());
     });
 }
 
 void AccessibilityProxy::Detach() {
     subclass_.Detach();
+    proxy_.reset();
     window_ = nullptr;
 }
 

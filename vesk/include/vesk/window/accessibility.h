@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <memory>
 
+#include "vesk/core/com.h"
 #include "vesk/core/strings.h"
 #include "vesk/window/subclass.h"
 
@@ -12,6 +15,11 @@ namespace vesk {
 /// Gives screen readers the caption of a window that draws its own.
 class AccessibilityProxy {
 public:
+    AccessibilityProxy() = default;
+    AccessibilityProxy(const AccessibilityProxy&) = delete;
+    AccessibilityProxy& operator=(const AccessibilityProxy&) = delete;
+    ~AccessibilityProxy() { Detach(); }
+
     /// Replaces an earlier attachment.
     void Attach(HWND window);
     void Detach();
@@ -23,6 +31,8 @@ private:
     HWND window_ = nullptr;
     /// Shared with the accessible object, which a screen reader may hold on to.
     std::shared_ptr<WideString> name_ = std::make_shared<WideString>();
+    /// One for each attachment; a client may keep it after the window has gone.
+    ComPtr<IAccessible> proxy_;
     ScopedSubclass subclass_;
 };
 
