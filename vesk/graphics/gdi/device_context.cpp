@@ -112,21 +112,8 @@ void DeviceContext::FillGradient(const RECT& rect, GradientDirection direction, 
                         horizontal ? GRADIENT_FILL_RECT_H : GRADIENT_FILL_RECT_V)) {
         return;
     }
-    // Where the system cannot, one solid line per pixel, its colour taken along the way.
-    const int steps = horizontal ? rect.right - rect.left : rect.bottom - rect.top;
-    const auto along = [steps](int from, int to, int step) {
-        return steps > 1 ? from + (to - from) * step / (steps - 1) : from;
-    };
-    for (int step = 0; step < steps; ++step) {
-        const COLORREF colour =
-            RGB(along(GetRValue(first), GetRValue(second), step), along(GetGValue(first), GetGValue(second), step),
-                along(GetBValue(first), GetBValue(second), step));
-        if (horizontal) {
-            FillRectXYWH(colour, rect.left + step, rect.top, 1, rect.bottom - rect.top);
-        } else {
-            FillRectXYWH(colour, rect.left, rect.top + step, rect.right - rect.left, 1);
-        }
-    }
+    // Where the system cannot, the first colour alone.
+    FillRectXYWH(first, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
 void DeviceContext::FillGradientBand(int y, int width, int height, COLORREF top, COLORREF bottom) {
