@@ -131,6 +131,8 @@ void MakeBorderFrameButton(Window& dialog, ItemId id, bool flat) {
 
 void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand) {
     constexpr int DropPartWidth = 11;
+    // One width for the whole program, in the units of the first dialog that makes a drop button.
+    static const int dropPartWidth = dialog.DluToPixelsX(DropPartWidth);
     const NativeWindow button = dialog.Item(id);
     const ButtonState* existing = FindControlState<ButtonState>(button);
     const bool needsOwnDrawing =
@@ -140,7 +142,7 @@ void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand) {
         dialog.OnNotify(id, BCN_DROPDOWN, [button, dropCommand] { SendFromButton(button, dropCommand); });
     } else if (ButtonState* state = MakeOwnerDrawn(dialog, id)) {
         state->dropCommand = dropCommand;
-        state->look.dropPartWidth = dialog.DluToPixelsX(DropPartWidth);
+        state->look.dropPartWidth = dropPartWidth;
     }
 }
 
