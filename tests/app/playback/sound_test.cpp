@@ -519,8 +519,8 @@ TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {
     EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
-// A sound card that cannot be had is named, and the staves on the MIDI output play on.
-TEST_F(Sound, WhereTheSoundPlayerFailsTheMidiHalfPlaysOn) {
+// A sound card that cannot be had is named, and the staves on the MIDI output do not play without it.
+TEST_F(Sound, WhereTheSoundPlayerFailsItIsNamedAndNothingPlays) {
     TestPlugins plugins;
     const std::unique_ptr<Score> song = MakeScore(2, 1);
     WriteMusic(*song, "A4:2 r:2", 0);
@@ -534,14 +534,13 @@ TEST_F(Sound, WhereTheSoundPlayerFailsTheMidiHalfPlaysOn) {
         const User user{Dismiss(L"MIDI-fout")};
         window->Run(Command::TogglePlayback);
     }
-    EXPECT_TRUE(window->Sound().IsPlaying());
-    EXPECT_TRUE(gui::WaitUntil([&] { return SoundingEvents() == 1; }, 3s));
-    window->Run(Command::TogglePlayback);
     EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_EQ(SoundingEvents(), 0u);
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
-// A MIDI output that cannot be had is named, twice where staves needed it, and the instrument plays on.
-TEST_F(Sound, WhereTheMidiOutputFailsTheInstrumentHalfPlaysOn) {
+// A MIDI output that cannot be had is named once, and the instrument does not play without it.
+TEST_F(Sound, WhereTheMidiOutputFailsItIsNamedAndNothingPlays) {
     TestPlugins plugins;
     const std::unique_ptr<Score> song = MakeScore(2, 1);
     WriteMusic(*song, "A4:1", 0);
@@ -553,12 +552,11 @@ TEST_F(Sound, WhereTheMidiOutputFailsTheInstrumentHalfPlaysOn) {
     NamedOutputs unopenable({L"Poort A", L"Poort B"});
     setting::MidiOutputDevice.Write(L"Poort B");
     {
-        const User user{Dismiss(L"MIDI-fout"), Dismiss(L"MIDI-fout")};
+        const User user{Dismiss(L"MIDI-fout")};
         window->Run(Command::TogglePlayback);
     }
-    EXPECT_TRUE(window->Sound().IsPlaying());
-    window->Run(Command::TogglePlayback);
     EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
 // The plug-in window of a score does not outlast the question whether to close it, whatever the answer.
