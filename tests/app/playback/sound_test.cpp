@@ -507,6 +507,26 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     EXPECT_EQ(FindOnsets(ReadFirstChannel(OpenWavFile(folder.Path(L"crash.wav")))).size(), 1u);
 }
 
+// Writing a recording needs the score's instruments for itself, and only they stop what they are playing.
+TEST_F(Sound, AnAudioExportStopsPlaybackOnlyWhereItsInstrumentsAreNeeded) {
+    TestPlugins plugins;
+    for (const bool onInstrument : {false, true}) {
+        SCOPED_TRACE(onInstrument ? "instrument" : "MIDI");
+        const std::unique_ptr<Score> song = MakeScore(1, 8);
+        WriteMusic(*song, "A4:1 | A4:1 | A4:1 | A4:1 | A4:1 | A4:1 | A4:1 | A4:1");
+        if (onInstrument) song->staves[0].playback.pluginPath = TestPlugins::Path(L"instrument");
+        Layout(*song);
+        const WideString name = onInstrument ? L"viool.vnl" : L"piano.vnl";
+        ASSERT_TRUE(WriteScoreFile(*song, folder.Path(name)));
+        ScoreTab& tab = Open(folder.Path(name));
+        window->Run(Command::Play);
+        ASSERT_TRUE(window->Sound().IsPlaying());
+        ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"opname.wav")), TaskResult::Done);
+        EXPECT_EQ(window->Sound().IsPlaying(), !onInstrument);
+        window->Run(Command::Stop);
+    }
+}
+
 TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {
     TestPlugins plugins;
     OpenSongFor(TestPlugins::Path(L"unstartable"), L"stil.vnl");
