@@ -86,19 +86,21 @@ void ScoreSaver::SaveCommand() {
 
 bool ScoreSaver::Save(ScoreTab& tab) {
     const Score& score = tab.GetScore();
-    if (tab.fromMixer && HasExtension(score.filePath, MidiExtension) && OfferHandBackToMixer(tab)) return false;
+    if (tab.fromMixer && HasExtension(score.filePath, MidiExtension)) {
+        if (const std::optional<bool> handedBack = OfferHandBackToMixer(tab)) return *handedBack;
+    }
     return score.IsNativeFile() ? WriteTab(tab, score.filePath) : SaveScoreAs(tab, Formats::All);
 }
 
-bool ScoreSaver::OfferHandBackToMixer(ScoreTab& tab) {
+std::optional<bool> ScoreSaver::OfferHandBackToMixer(ScoreTab& tab) {
     if (!AskYesNo(window_.Handle(), L"Wilt u dit terug laden naar trackmere?", QuestionCaption, L"Open in Trackmere",
                   L"Nee")) {
-        return false;
+        return std::nullopt;
     }
     const WideString path = tab.GetScore().filePath;
-    if (ExportMidiToPath(exports_, tab.GetScore(), path) == TaskResult::Done) {
-        Service<ProgramSuite>().Run(window_.Handle(), SuiteProgram::Trackmere, path);
-    }
+    // The export has said why it failed, and the score stays open with its changes.
+    if (ExportMidiToPath(exports_, tab.GetScore(), path) != TaskResult::Done) return false;
+    Service<ProgramSuite>().Run(window_.Handle(), SuiteProgram::Trackmere, path);
     return true;
 }
 

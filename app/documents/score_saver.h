@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "score/model/namespace.h"
 #include "vesk/core/strings.h"
 
@@ -34,8 +36,8 @@ private:
     [[nodiscard]] bool Save(ScoreTab& tab);
     [[nodiscard]] bool SaveScoreAs(ScoreTab& tab, Formats formats);
     [[nodiscard]] bool WriteTab(ScoreTab& tab, const WideString& path);
-    /// False when the user would rather save.
-    bool OfferHandBackToMixer(ScoreTab& tab);
+    /// Nothing when the user would rather save it here; else whether the mixer has it back.
+    std::optional<bool> OfferHandBackToMixer(ScoreTab& tab);
     [[nodiscard]] bool CloseScore(ScoreTab& tab);
 
     MainScoreWindow& window_;

@@ -51,16 +51,16 @@ private:
         silent_ = built == TaskResult::Failed;
         if (built != TaskResult::Done) return built;
 
+        // Every target is measured as a recording, the largest file that this can write.
+        if (!Fits(path, AudioBytes(performance))) return TaskResult::Failed;
         ForwardingTaskContext writing(task, BuildShare, 1 - BuildShare);
         if (HasExtension(path, MidiExtension)) return WriteMidi(performance, path, writing);
-        if (!Fits(path, AudioBytes(performance))) return TaskResult::Failed;
         return services_.sound.RenderAudio(score_, performance, path, writing);
     }
 
     TaskResult WriteMidi(const MidiSequence& performance, const WideString& path, TaskContext& task) {
         const ByteBuffer bytes = WriteMidiStream(performance);
         if (task.IsCancelled()) return TaskResult::Cancelled;
-        if (!Fits(path, bytes.size())) return TaskResult::Failed;
         if (WriteWholeFile(path, bytes)) return TaskResult::Done;
         task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
         return TaskResult::Failed;

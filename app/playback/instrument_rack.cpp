@@ -54,6 +54,13 @@ bool HasNotesLeftToMidi(const MidiSequence& performance) {
     });
 }
 
+bool InstrumentRack::HasLiveInstrument(const Score& score) const {
+    return std::ranges::any_of(score.staves, [this](const Staff& staff) {
+        const auto slot = slots_.find(&staff);
+        return slot != slots_.end() && slot->second.plugin.LookupCachedPlugin();
+    });
+}
+
 void InstrumentRack::KeepOnly(std::span<const Score* const> scores) {
     std::set<const Staff*> wanted;
     for (const Score* score : scores) {

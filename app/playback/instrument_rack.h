@@ -34,6 +34,9 @@ public:
     /// track whose instrument cannot start keeps its MIDI.
     Mixed MixInstruments(const Score& score, MidiSequence& performance, PlaybackMixer& mixer, TaskContext& task);
 
+    /// Whether a staff of the score has an instrument that is loaded and working.
+    bool HasLiveInstrument(const Score& score) const;
+
     /// Unloads the instruments of all staves but those of these scores.
     void KeepOnly(std::span<const Score* const> scores);
 

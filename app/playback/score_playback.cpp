@@ -125,16 +125,14 @@ bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
         ShowErrorMessage(window_, text, SoundOutputs::MidiErrorTitle);
         return false;
     };
-    const bool leftToMidi = HasNotesLeftToMidi(performance);
+    // The MIDI output carries the performance's clock even where every staff is on an instrument, so a score is heard
+    // through both halves or not at all.
     outputs_.midi.SetSequence(std::move(performance));
-    // Where one half fails, the other plays on: the instruments and the metronome need no MIDI output.
-    const bool midiOpen = outputs_.OpenMidi();
-    if (!midiOpen) fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
+    if (!outputs_.OpenMidi())
+        return fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
     if (withMetronome) AddMetronomeVoice(MetronomeStream());
-    // With every staff on an instrument the MIDI output only keeps the time, and nobody misses it.
-    const bool midiPlays = midiOpen && outputs_.midi.Play();
-    if (!midiPlays && leftToMidi) fail(L"Kan geen midi spelen");
-    return (mixer_.HasVoices() && StartMixer()) || midiPlays;
+    if (!outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
+    return !mixer_.HasVoices() || StartMixer();
 }
 
 bool ScorePlayback::StartMixer() {

@@ -102,9 +102,12 @@ TaskResult SoundJob::RenderAudio(const Score& score, const MidiSequence& perform
         task.ReportError(Format(L"Het formaat (%s) wordt niet ondersteund.", GetExtensionPart(path)));
         return TaskResult::Failed;
     }
-    // An instrument cannot play two things at once.
-    StopPlayback();
-    if (!IsMetronomeRunning()) outputs_.player.Stop();
+    // An instrument cannot play two things at once: what it sounds now, a performance or a previewed note, ends. A
+    // score that is heard through MIDI alone plays on while it is written.
+    if (rack_.HasLiveInstrument(score)) {
+        if (IsPlaying() && !outputs_.player.IsStopped()) StopPlayback();
+        if (!IsPlaying() && !IsMetronomeRunning()) outputs_.player.Stop();
+    }
     return mp3 ? RenderMp3(score, performance, path, task) : RenderPerformance(score, performance, rack_, path, task);
 }
 

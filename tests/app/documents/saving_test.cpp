@@ -4,6 +4,7 @@
 
 #include "app/export/file_choice.h"
 #include "app/frame/recent_files.h"
+#include "app/services/optional_services.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
@@ -117,6 +118,27 @@ TEST_F(Saving, AScoreFromTheMixerIsNeverWrittenAsMidiOverAScoreFile) {
     Retitle(Active(), L"Nieuw");
     window->Run(Command::Save);
     EXPECT_EQ(TitleIn(path), L"Nieuw");
+}
+
+// Saving a score that the mixer handed over, and that still has its MIDI file, can give it back as MIDI instead.
+TEST_F(Saving, AScoreHandedBackToTheMixerMayClose) {
+    struct RecordingSuite final : ProgramSuite {
+        void Run(HWND, SuiteProgram program, const WideString& file) override { started.push_back({program, file}); }
+        std::vector<std::pair<SuiteProgram, WideString>> started;
+    } suite;
+    const ScopedService<ProgramSuite> scoped(suite);
+    ScoreTab& tab = Open(WriteSong(L"lied.vnl", L"Oud"));
+    tab.fromMixer = true;
+    tab.GetScore().filePath = folder.Path(L"lied.mid");
+    Retitle(tab, L"Nieuw");
+    {
+        const User user{ChooseToSave, Press(L"Dovevirorazedozerivid", L"Open in Trackmere")};
+        window->Run(Command::Close);
+    }
+    EXPECT_EQ(TabCount(), 0u);
+    EXPECT_TRUE(folder.Read(L"lied.mid").starts_with("MThd"));
+    EXPECT_EQ(suite.started,
+              (std::vector<std::pair<SuiteProgram, WideString>>{{SuiteProgram::Trackmere, folder.Path(L"lied.mid")}}));
 }
 
 TEST_F(Saving, AFullDiskIsPutToTheUserBeforeAnythingIsWritten) {

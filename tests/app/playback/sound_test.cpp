@@ -507,6 +507,26 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     EXPECT_EQ(FindOnsets(ReadFirstChannel(OpenWavFile(folder.Path(L"crash.wav")))).size(), 1u);
 }
 
+// Writing a recording needs the score's instruments for itself, and only they stop what they are playing.
+TEST_F(Sound, AnAudioExportStopsPlaybackOnlyWhereItsInstrumentsAreNeeded) {
+    TestPlugins plugins;
+    for (const bool onInstrument : {false, true}) {
+        SCOPED_TRACE(onInstrument ? "instrument" : "MIDI");
+        const std::unique_ptr<Score> song = MakeScore(1, 8);
+        WriteMusic(*song, "A4:1 | A4:1 | A4:1 | A4:1 | A4:1 | A4:1 | A4:1 | A4:1");
+        if (onInstrument) song->staves[0].playback.pluginPath = TestPlugins::Path(L"instrument");
+        Layout(*song);
+        const WideString name = onInstrument ? L"viool.vnl" : L"piano.vnl";
+        ASSERT_TRUE(WriteScoreFile(*song, folder.Path(name)));
+        ScoreTab& tab = Open(folder.Path(name));
+        window->Run(Command::Play);
+        ASSERT_TRUE(window->Sound().IsPlaying());
+        ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"opname.wav")), TaskResult::Done);
+        EXPECT_EQ(window->Sound().IsPlaying(), !onInstrument);
+        window->Run(Command::Stop);
+    }
+}
+
 TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {
     TestPlugins plugins;
     OpenSongFor(TestPlugins::Path(L"unstartable"), L"stil.vnl");
@@ -519,8 +539,8 @@ TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {
     EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
-// A sound card that cannot be had is named, and the staves on the MIDI output play on.
-TEST_F(Sound, WhereTheSoundPlayerFailsTheMidiHalfPlaysOn) {
+// A sound card that cannot be had is named, and the staves on the MIDI output do not play without it.
+TEST_F(Sound, WhereTheSoundPlayerFailsItIsNamedAndNothingPlays) {
     TestPlugins plugins;
     const std::unique_ptr<Score> song = MakeScore(2, 1);
     WriteMusic(*song, "A4:2 r:2", 0);
@@ -534,14 +554,13 @@ TEST_F(Sound, WhereTheSoundPlayerFailsTheMidiHalfPlaysOn) {
         const User user{Dismiss(L"MIDI-fout")};
         window->Run(Command::TogglePlayback);
     }
-    EXPECT_TRUE(window->Sound().IsPlaying());
-    EXPECT_TRUE(gui::WaitUntil([&] { return SoundingEvents() == 1; }, 3s));
-    window->Run(Command::TogglePlayback);
     EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_EQ(SoundingEvents(), 0u);
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
-// A MIDI output that cannot be had is named, twice where staves needed it, and the instrument plays on.
-TEST_F(Sound, WhereTheMidiOutputFailsTheInstrumentHalfPlaysOn) {
+// A MIDI output that cannot be had is named once, and the instrument does not play without it.
+TEST_F(Sound, WhereTheMidiOutputFailsItIsNamedAndNothingPlays) {
     TestPlugins plugins;
     const std::unique_ptr<Score> song = MakeScore(2, 1);
     WriteMusic(*song, "A4:1", 0);
@@ -553,12 +572,11 @@ TEST_F(Sound, WhereTheMidiOutputFailsTheInstrumentHalfPlaysOn) {
     NamedOutputs unopenable({L"Poort A", L"Poort B"});
     setting::MidiOutputDevice.Write(L"Poort B");
     {
-        const User user{Dismiss(L"MIDI-fout"), Dismiss(L"MIDI-fout")};
+        const User user{Dismiss(L"MIDI-fout")};
         window->Run(Command::TogglePlayback);
     }
-    EXPECT_TRUE(window->Sound().IsPlaying());
-    window->Run(Command::TogglePlayback);
     EXPECT_FALSE(window->Sound().IsPlaying());
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
 }
 
 // The plug-in window of a score does not outlast the question whether to close it, whatever the answer.
