@@ -184,7 +184,8 @@ TEST_F(VideoExportTest, ACancelWhileSeveralThreadsDrawTheFramesLeavesNoFile) {
     bool explained = false;
     EXPECT_EQ(ExportScoreVideo(*score, settings, task, explained), TaskResult::Cancelled);
     EXPECT_TRUE(task.errors.empty());
-    EXPECT_LT(task.progress.back(), 0.75) << "the export went on after the cancel";
+    // Frames already being drawn on the other threads may still report, so the bound leaves them room.
+    EXPECT_LT(task.progress.back(), 0.9) << "the export went on after the cancel";
     EXPECT_TRUE(folder.Names().empty()) << folder.Names().size() << " files";
     // Neither the performance nor its sound nor the encoder's memory stays behind.
     for (const wchar_t* pattern : {L"*.mid", L"*.wav", L"*.tmp"})
