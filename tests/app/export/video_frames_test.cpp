@@ -12,7 +12,11 @@
 #include "score/model/events/event.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/path.h"
 #include "vesk/core/product.h"
+#include "vesk/image/image_saving.h"
 #include "vesk/video/frame_overlays.h"
 
 namespace varnelo {
@@ -203,7 +207,7 @@ TEST_F(VideoFrames, TheFilmEndsTwoSecondsAfterTheMusicWithTheEndCardFadedFullyIn
               std::pair(uint8_t{5}, uint8_t{3}));
 }
 
-TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
+TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowItsPictureAndWithoutOneTheFilmFadesToWhite) {
     Make(0, "C4:4 D4 E4 F4");
     constexpr int32_t TailMs = 2000;
     const int32_t durationMs = performance_.GetLength() + TailMs;
@@ -214,10 +218,20 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
         EXPECT_TRUE(renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
         return frame;
     };
+    EXPECT_EQ(InkBelow(lastFrame().image, 0), 0) << "no picture file, no card";
+
+    RasterImage picture(PixelFormat::Bgra32, 40, 20);
+    picture.FillColour(colors::Black);
+    const WideString file = JoinPath(CreateSharedSubfolder(L"video"), L"orvik_logo_background_transparent.png");
+    ASSERT_EQ(SaveImageFile(task_, picture, file), TaskResult::Done);
     const VideoFrame plain = lastFrame();
+    int pictureInk = 0;
+    for (int y = 0; y < 72; ++y) pictureInk += plain.image.Pixel(160, y) == colors::Black ? 1 : 0;
+    EXPECT_GT(pictureInk, 10) << "the picture stands centred in the upper part";
+
     const ScopedMakerHosts hosts({.web = L"web.test"});
     const VideoFrame named = lastFrame();
-    // The line stands under the logo, which fills the upper part of the card.
+    // The line stands under the picture.
     int above = 0, below = 0;
     for (int y = 0; y < 180; ++y) {
         for (int x = 0; x < 320; ++x)
@@ -225,6 +239,12 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
     }
     EXPECT_EQ(above, 0);
     EXPECT_GT(below, 20);
+
+    // A file of that name that does not read as a picture gives no card either.
+    constexpr std::string_view NotAPicture = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+    ASSERT_TRUE(
+        WriteWholeFile(file, ByteSpan(reinterpret_cast<const uint8_t*>(NotAPicture.data()), NotAPicture.size())));
+    EXPECT_EQ(InkBelow(lastFrame().image, 0), 0);
 }
 
 }  // namespace
