@@ -265,7 +265,7 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t 
         if (!picture_.IsValid()) {
             picture_ = RasterImage(format_.image);
             if (!picture_.IsValid()) {
-                SetFailed(FrameStatus::OutOfMemory);
+                SetFailed(FrameStatus::Failed);
                 return false;
             }
             pictureStale_ = true;
@@ -278,12 +278,12 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t 
             RedrawChangedNotes(picture_);
         }
         if (!frame.image.Assign(picture_)) {
-            SetFailed(FrameStatus::OutOfMemory);
+            SetFailed(FrameStatus::Failed);
             return false;
         }
     } else {
         if (!frame.image.Create(format_.image)) {
-            SetFailed(FrameStatus::OutOfMemory);
+            SetFailed(FrameStatus::Failed);
             return false;
         }
         DrawEnd(frame.image);
