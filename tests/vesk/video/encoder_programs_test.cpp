@@ -181,12 +181,12 @@ TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
             shared = encoder.SharedFileName();
             EXPECT_EQ(encoder.IsWorking(), test.starts) << WideToUtf8(test.mode);
             if (test.starts) {
-                // The picture's answer is read before the call returns: one cut short fails that call alone, one
-                // that claims more room than there is fails the encoder.
+                // The picture's answer is read before the call returns; one cut short or claiming more room than
+                // there is fails the encoder.
                 EXPECT_FALSE(encoder.EncodeFrame(Picture(64, 64, 0))) << WideToUtf8(test.mode);
                 EncodedPacket packet;
                 EXPECT_FALSE(encoder.Flush() && encoder.GetPacket(packet)) << WideToUtf8(test.mode);
-                EXPECT_EQ(encoder.IsWorking(), std::wstring_view(test.mode) == L"picture-die") << WideToUtf8(test.mode);
+                EXPECT_FALSE(encoder.IsWorking()) << WideToUtf8(test.mode);
             }
         }
         task_.cancelled = false;

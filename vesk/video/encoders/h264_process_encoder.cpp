@@ -126,12 +126,8 @@ bool H264ProcessEncoder::ReadPacketRecord(uint32_t limit, uint32_t packetOffset)
     uint8_t reply[PacketRecordBytes];
     if (!process_.ReadOutputExact(reply)) return false;
     const uint32_t size = Le32(reply);
-    // The program places the packet where it was told; one that claims more than that room is broken, and no more is
-    // asked of it.
-    if (size > limit) {
-        Fail();
-        return false;
-    }
+    // The program places the packet where it was told; one that claims more than that room is broken.
+    if (size > limit) return false;
     if (size == 0) return true;
     const std::span<const uint8_t> bytes = shared_.Bytes().subspan(packetOffset, size);
     if (!pending_.Reserve(size)) return false;
@@ -186,11 +182,16 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
     out.Le32(free);
     out.Le64(static_cast<uint64_t>(int64_t{frame.timeMs}));
     out.Le32(Marker);
-    // A request or reply that does not go whole fails this call only.
-    if (!process_.WriteInput(out.Bytes())) return false;
-    {
+    // After a request or reply that did not go whole the conversation is out of step: what came next would be read
+    // as the answer to something else, so the program is given up.
+    bool answered = false;
+    if (process_.WriteInput(out.Bytes())) {
         const VideoStageTimer timer(VideoStage::EncoderWait);
-        if (!ReadPacketRecord(free, used)) return false;
+        answered = ReadPacketRecord(free, used);
+    }
+    if (!answered) {
+        Fail();
+        return false;
     }
     lastTime_ = frame.timeMs;
     return true;
@@ -208,7 +209,10 @@ bool H264ProcessEncoder::GetPacket(EncodedPacket& packet) {
         out.Le32(0);
         out.Le32(0);
         out.Le32(shared_.Size());
-        if (!process_.WriteInput(out.Bytes()) || !ReadPacketRecord(shared_.Size(), 0)) return false;
+        if (!process_.WriteInput(out.Bytes()) || !ReadPacketRecord(shared_.Size(), 0)) {
+            Fail();
+            return false;
+        }
     }
     if (!hasPending_) return false;
     packet = std::move(pending_);
