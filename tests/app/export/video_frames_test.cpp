@@ -207,7 +207,7 @@ TEST_F(VideoFrames, TheFilmEndsTwoSecondsAfterTheMusicWithTheEndCardFadedFullyIn
               std::pair(uint8_t{5}, uint8_t{3}));
 }
 
-TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowItsPictureAndWithoutOneTheFilmFadesToWhite) {
+TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
     Make(0, "C4:4 D4 E4 F4");
     constexpr int32_t TailMs = 2000;
     const int32_t durationMs = performance_.GetLength() + TailMs;
@@ -218,16 +218,25 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowItsPictureAndWithoutOn
         EXPECT_TRUE(renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
         return frame;
     };
-    EXPECT_EQ(InkBelow(lastFrame().image, 0), 0) << "no picture file, no card";
-
+    // Centred in the upper part: the installed picture where there is one that reads, else the program's drawing.
+    const auto pictureInk = [](const VideoFrame& frame) {
+        int ink = 0;
+        for (int y = 0; y < 72; ++y) ink += frame.image.Pixel(160, y) == colors::Black ? 1 : 0;
+        return ink;
+    };
+    const VideoFrame drawn = lastFrame();
+    EXPECT_GT(InkBelow(drawn.image, 0), 0);
     RasterImage picture(PixelFormat::Bgra32, 40, 20);
     picture.FillColour(colors::Black);
     const WideString file = JoinPath(CreateSharedSubfolder(L"video"), L"orvik_logo_background_transparent.png");
     ASSERT_EQ(SaveImageFile(task_, picture, file), TaskResult::Done);
     const VideoFrame plain = lastFrame();
-    int pictureInk = 0;
-    for (int y = 0; y < 72; ++y) pictureInk += plain.image.Pixel(160, y) == colors::Black ? 1 : 0;
-    EXPECT_GT(pictureInk, 10) << "the picture stands centred in the upper part";
+    EXPECT_GT(pictureInk(plain), 10);
+    constexpr std::string_view NotAPicture = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+    ASSERT_TRUE(
+        WriteWholeFile(file, ByteSpan(reinterpret_cast<const uint8_t*>(NotAPicture.data()), NotAPicture.size())));
+    EXPECT_EQ(pictureInk(lastFrame()), pictureInk(drawn)) << "a file that does not read is no picture";
+    ASSERT_EQ(SaveImageFile(task_, picture, file), TaskResult::Done);
 
     const ScopedMakerHosts hosts({.web = L"web.test"});
     const VideoFrame named = lastFrame();
@@ -239,12 +248,6 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowItsPictureAndWithoutOn
     }
     EXPECT_EQ(above, 0);
     EXPECT_GT(below, 20);
-
-    // A file of that name that does not read as a picture gives no card either.
-    constexpr std::string_view NotAPicture = "<svg xmlns='http://www.w3.org/2000/svg'/>";
-    ASSERT_TRUE(
-        WriteWholeFile(file, ByteSpan(reinterpret_cast<const uint8_t*>(NotAPicture.data()), NotAPicture.size())));
-    EXPECT_EQ(InkBelow(lastFrame().image, 0), 0);
 }
 
 }  // namespace
