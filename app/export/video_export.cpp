@@ -80,7 +80,7 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     explained = false;
     ExplainingTask task(outer, explained);
     VideoOutputSettings output(OutputTypeFromExtension(settings.outputPath));
-    ApplyResolutionChoice(output, settings.resolution);
+    ApplyResolutionToOutputSettings(output, settings.resolution);
     if (!HasVideoWriter(output)) {
         task.ReportError(NoVideoWriterText(settings.outputPath));
         return TaskResult::Failed;

@@ -14,6 +14,7 @@
 #include "vesk/graphics/graphics_context.h"
 #include "vesk/graphics/svg_picture.h"
 #include "vesk/image/image_loading.h"
+#include "vesk/image/image_type.h"
 #include "vesk/video/frame_overlays.h"
 #include "vesk/video/parallel_frames.h"
 
@@ -180,11 +181,15 @@ bool VideoFrameRenderer::RedrawArea(RasterImage& image, const RectF& area) const
 
 RasterImage VideoFrameRenderer::LoadEndCardLogo() {
     const WideString path = JoinPath(CreateSharedSubfolder(L"video"), L"orvik_logo_background_transparent.png");
-    if (FileExists(path)) {
-        RasterImage logo = LoadImageFileQuiet(path);
-        if (logo.IsValid()) return logo;
+    // Only a picture that the image readers take; a drawing is not read here.
+    const std::optional<ImageType> type = ImageTypeFromExtension(path);
+    if (FileExists(path) && type && *type != ImageType::Svg && DescribeImageType(*type).canRead) {
+        int sourceBits = 0;
+        RasterImage logo = LoadImageFileQuiet(path, &sourceBits);
+        if (sourceBits != 0 && logo.IsValid()) return logo;
     }
-    // The program's own drawing of the logo stands in for a picture file that was not installed.
+    // The build makes no picture file for the setup to carry, so the program's own drawing of the logo stands in for
+    // one that was not installed.
     SvgPicture drawing;
     if (ReadSvgResource(static_cast<int>(picture::MakerLogo), drawing) != TaskResult::Done || drawing.size.width <= 0 ||
         drawing.size.height <= 0)
@@ -202,12 +207,15 @@ RasterImage VideoFrameRenderer::LoadEndCardLogo() {
 RasterImage VideoFrameRenderer::MakeEndCard() const {
     const float width = float(format_.image.width);
     const float height = float(format_.image.height);
+    // Without any picture of the logo there is no card, and the last picture fades to white.
+    const RasterImage logo = LoadEndCardLogo();
+    if (!logo.IsValid()) return {};
     RasterImage card(format_.image);
     if (!card.IsValid()) return card;
     card.FillColour(colors::White);
     GraphicsContext context(card);
     float below = height * 0.45f;
-    if (const RasterImage logo = LoadEndCardLogo(); logo.IsValid()) {
+    {
         const float fit = std::min(width * 0.3f / float(logo.Width()), height * 0.3f / float(logo.Height()));
         const float logoWidth = float(logo.Width()) * fit;
         const float logoHeight = float(logo.Height()) * fit;
@@ -273,7 +281,7 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t 
         if (!picture_.IsValid()) {
             picture_ = RasterImage(format_.image);
             if (!picture_.IsValid()) {
-                SetFailed(FrameStatus::OutOfMemory);
+                SetFailed(FrameStatus::Failed);
                 return false;
             }
             pictureStale_ = true;
@@ -286,12 +294,12 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t 
             RedrawChangedNotes(picture_);
         }
         if (!frame.image.Assign(picture_)) {
-            SetFailed(FrameStatus::OutOfMemory);
+            SetFailed(FrameStatus::Failed);
             return false;
         }
     } else {
         if (!frame.image.Create(format_.image)) {
-            SetFailed(FrameStatus::OutOfMemory);
+            SetFailed(FrameStatus::Failed);
             return false;
         }
         DrawEnd(frame.image);

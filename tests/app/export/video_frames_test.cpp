@@ -12,7 +12,11 @@
 #include "score/model/events/event.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file_stream.h"
+#include "vesk/core/path.h"
 #include "vesk/core/product.h"
+#include "vesk/image/image_saving.h"
 #include "vesk/video/frame_overlays.h"
 
 namespace varnelo {
@@ -214,10 +218,29 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
         EXPECT_TRUE(renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
         return frame;
     };
+    // Centred in the upper part: the installed picture where there is one that reads, else the program's drawing.
+    const auto pictureInk = [](const VideoFrame& frame) {
+        int ink = 0;
+        for (int y = 0; y < 72; ++y) ink += frame.image.Pixel(160, y) == colors::Black ? 1 : 0;
+        return ink;
+    };
+    const VideoFrame drawn = lastFrame();
+    EXPECT_GT(InkBelow(drawn.image, 0), 0);
+    RasterImage picture(PixelFormat::Bgra32, 40, 20);
+    picture.FillColour(colors::Black);
+    const WideString file = JoinPath(CreateSharedSubfolder(L"video"), L"orvik_logo_background_transparent.png");
+    ASSERT_EQ(SaveImageFile(task_, picture, file), TaskResult::Done);
     const VideoFrame plain = lastFrame();
+    EXPECT_GT(pictureInk(plain), 10);
+    constexpr std::string_view NotAPicture = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+    ASSERT_TRUE(
+        WriteWholeFile(file, ByteSpan(reinterpret_cast<const uint8_t*>(NotAPicture.data()), NotAPicture.size())));
+    EXPECT_EQ(pictureInk(lastFrame()), pictureInk(drawn)) << "a file that does not read is no picture";
+    ASSERT_EQ(SaveImageFile(task_, picture, file), TaskResult::Done);
+
     const ScopedMakerHosts hosts({.web = L"web.test"});
     const VideoFrame named = lastFrame();
-    // The line stands under the logo, which fills the upper part of the card.
+    // The line stands under the picture.
     int above = 0, below = 0;
     for (int y = 0; y < 180; ++y) {
         for (int x = 0; x < 320; ++x)

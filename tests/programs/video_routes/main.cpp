@@ -228,13 +228,13 @@ int WriteThroughGraph(const WideString& output, DWORD tag) {
     format.image = ImageInfo(PixelFormat::Bgra32, Width, Height);
     format.frameRate = FrameRate;
     FrameSinkRef sink = writer.CreateFrameSink(format);
-    SoundWriterRef sound;
+    SoundWriterRef sound = NewNullSoundWriter();
     if (tag == 0) {
         sound = writer.CreateSoundWriter(44100, 2);
     } else if (const std::optional<WaveFormatBlock> block = SuggestedBlock(tag, 22050, 2)) {
         sound = writer.CreateSoundWriter(*block);
     }
-    if (sink->IsFailed() || !sound || !writer.Start()) {
+    if (sink->IsFailed() || sound->HasFailed() || !writer.Start()) {
         std::fputs("the graph could not be built\n", stderr);
         return 2;
     }

@@ -28,6 +28,12 @@ TEST(DirectShowGraphWriter, LeavesNothingWithoutItsCompressor) {
         VideoFormat format;
         format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
         EXPECT_EQ(writer.CreateFrameSink(format)->Status(), FrameStatus::Failed);
+        // Sound that cannot be had is a writer that discards it, never none.
+        for (const auto& [rate, channels] : {std::pair{44100, 9}, std::pair{0, 2}}) {
+            const SoundWriterRef sound = writer.CreateSoundWriter(rate, channels);
+            ASSERT_TRUE(sound) << channels;
+            EXPECT_TRUE(sound->HasFailed()) << channels;
+        }
         EXPECT_FALSE(writer.Start());
         EXPECT_FALSE(writer.Finish());
     }

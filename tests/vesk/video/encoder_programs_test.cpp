@@ -181,12 +181,12 @@ TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
             shared = encoder.SharedFileName();
             EXPECT_EQ(encoder.IsWorking(), test.starts) << WideToUtf8(test.mode);
             if (test.starts) {
-                // The program answers a picture while the next one is made: its answer is read when that one goes
-                // in, or when the film ends.
-                (void)encoder.EncodeFrame(Picture(64, 64, 0));
+                // The picture's answer is read before the call returns; one cut short or claiming more room than
+                // there is fails the encoder.
+                EXPECT_FALSE(encoder.EncodeFrame(Picture(64, 64, 0))) << WideToUtf8(test.mode);
                 EncodedPacket packet;
                 EXPECT_FALSE(encoder.Flush() && encoder.GetPacket(packet)) << WideToUtf8(test.mode);
-                EXPECT_FALSE(encoder.IsWorking());
+                EXPECT_FALSE(encoder.IsWorking()) << WideToUtf8(test.mode);
             }
         }
         task_.cancelled = false;

@@ -112,14 +112,14 @@ TEST(VideoOutputSettings, TheResolutionChoiceSetsOnlyTheQuality) {
     for (const VideoOutputType type : {VideoOutputType::Mp4, VideoOutputType::Avi, VideoOutputType::Mkv}) {
         for (const auto& [choice, level, top] : {std::tuple{0, 4, 1}, {1, 3, 0}, {2, 1, 0}, {3, 3, 0}}) {
             VideoOutputSettings settings(type);
-            ApplyResolutionChoice(settings, choice);
+            ApplyResolutionToOutputSettings(settings, choice);
             const EncodingQuality quality = Described(settings).videoQuality;
             EXPECT_EQ(quality.level, level) << int(type) << " " << choice;
             EXPECT_EQ(quality.topQuality, top) << int(type) << " " << choice;
         }
     }
     VideoOutputSettings m2ts(VideoOutputType::M2ts);
-    ApplyResolutionChoice(m2ts, 2);
+    ApplyResolutionToOutputSettings(m2ts, 2);
     EXPECT_EQ(m2ts.m2ts.h264.level, 3);
 }
 
@@ -131,7 +131,7 @@ TEST(VideoOutputSettings, TheResolutionChoiceSetsTheBitRateOfWindowsMedia) {
                                                    {-1, 8'192'000, 100}}) {
         VideoOutputSettings settings(VideoOutputType::Wmv);
         settings.wmv.bitRate = 123;
-        ApplyResolutionChoice(settings, choice);
+        ApplyResolutionToOutputSettings(settings, choice);
         EXPECT_EQ(settings.wmv.bitRate, bitRate) << choice;
         EXPECT_EQ(settings.wmv.quality, quality) << choice;
     }

@@ -478,7 +478,7 @@ FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format, u
 }
 
 SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels) {
-    if (sampleRate <= 0 || channels <= 0 || channels > 8) return nullptr;
+    if (sampleRate <= 0 || channels <= 0 || channels > 8) return NewNullSoundWriter();
     WAVEFORMATEX pcm{};
     pcm.wFormatTag = WAVE_FORMAT_PCM;
     pcm.nChannels = WORD(channels);
@@ -491,15 +491,16 @@ SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(int32_t sampleRate, int3
 
 SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(const WaveFormatBlock& block) {
     Graph& g = *graph_;
-    if (!IsUsable() || g.running || g.audio || !block.Format()) return nullptr;
+    if (!IsUsable() || g.running || g.audio || !block.Format()) return NewNullSoundWriter();
     auto* filter = new AudioSourceFilter(block);
     const auto audio = ComPtr<IBaseFilter>::Adopt(filter);
     const ComPtr<IPin> source = FindFreePin(*audio, PINDIR_OUTPUT, MEDIATYPE_Audio);
-    if (!filter->IsUsable() || !source || g.builder->AddFilter(audio.get(), L"Audio Source") != S_OK) return nullptr;
+    if (!filter->IsUsable() || !source || g.builder->AddFilter(audio.get(), L"Audio Source") != S_OK)
+        return NewNullSoundWriter();
     if (g.builder->ConnectDirect(source.get(), g.sink->AudioPin(), nullptr) != S_OK) {
         // A film without its sound stream: the source leaves the graph again.
         (void)g.builder->RemoveFilter(audio.get());
-        return nullptr;
+        return NewNullSoundWriter();
     }
     g.audio = filter;
     g.audioFilter = audio;

@@ -62,14 +62,14 @@ H264ProcessEncoder::H264ProcessEncoder(const ImageInfo& format, const EncodingQu
     : format_(format) {
     pending_.timeBase = {1, 1000};
     const uint32_t frameBytes = FrameBytes(format);
-    // Room for rows longer than the picture, and for the largest packet after the two pictures.
+    // The picture, with room for rows longer than it, and as much again for the packet that follows it.
     const uint64_t slot = (uint64_t(frameBytes) * 3 / 2 + 15) / 16 * 16;
-    if (frameBytes == 0 || slot * 2 + frameBytes > 0xFFFFFFFFull) return;
+    if (frameBytes == 0 || slot * 2 > 0xFFFFFFFFull) return;
     slotBytes_ = static_cast<uint32_t>(slot);
     if (format.width % 2 != 0 || format.height % 2 != 0) return;
     const std::optional<WideString> program = GetComponentPath(L"x264enc5");
     if (!program) return;
-    if (!shared_.Create(slotBytes_ * 2 + frameBytes)) return;
+    if (!shared_.Create(slotBytes_ * 2)) return;
     if (!process_.Restart(L"\"" + *program + L"\"", task)) {
         shared_.Close();
         return;
@@ -148,20 +148,19 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
         return false;
     if (frame.timeMs <= lastTime_) return true;
 
-    // Y, U and V one after the other in the slot that the program is not reading, each row as long as the plane's
-    // stride; the packets come after both slots.
+    // Y, U and V one after the other from the start of the shared memory, each row as long as the plane's stride; the
+    // packet comes after them.
     uint32_t offsets[3], sizes[3], strides[3];
+    uint64_t at = 0;
     {
         const VideoStageTimer timer(VideoStage::ToEncoder);
-        const uint64_t start = uint64_t(nextSlot_) * slotBytes_;
-        uint64_t at = start;
         const PlaneId ids[3] = {PlaneId::Main, PlaneId::U, PlaneId::V};
         const std::span<uint8_t> memory = shared_.Bytes();
         for (int i = 0; i < 3; ++i) {
             const ConstPlane plane = image.GetPlane(ids[i]);
             const int rows = i == 0 ? format_.height : format_.height / 2;
             const uint64_t bytes = uint64_t(plane.stride) * uint64_t(rows);
-            if (plane.stride <= 0 || at + bytes > start + slotBytes_) return false;
+            if (plane.stride <= 0 || at + bytes >= shared_.Size()) return false;
             for (int y = 0; y < rows; ++y) {
                 std::memcpy(memory.data() + at + uint64_t(y) * plane.stride, plane.Row(y), size_t(plane.stride));
             }
@@ -171,9 +170,7 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
             at += bytes;
         }
     }
-    // The packet of the last picture is still to be read before the program may write the next one.
-    if (!CollectReply()) return false;
-    const uint32_t used = slotBytes_ * 2;
+    const uint32_t used = static_cast<uint32_t>(at);
     const uint32_t free = shared_.Size() - used;
 
     FieldBuffer out;
@@ -185,26 +182,19 @@ bool H264ProcessEncoder::EncodeFrame(const VideoFrame& frame) {
     out.Le32(free);
     out.Le64(static_cast<uint64_t>(int64_t{frame.timeMs}));
     out.Le32(Marker);
-    if (!process_.WriteInput(out.Bytes())) {
+    // After a request or reply that did not go whole the conversation is out of step: what came next would be read
+    // as the answer to something else, so the program is given up.
+    bool answered = false;
+    if (process_.WriteInput(out.Bytes())) {
+        const VideoStageTimer timer(VideoStage::EncoderWait);
+        answered = ReadPacketRecord(free, used);
+    }
+    if (!answered) {
         Fail();
         return false;
     }
-    // The program encodes while the next picture is made; its answer is read before that picture goes in.
-    awaitingReply_ = true;
-    replyLimit_ = free;
-    replyOffset_ = used;
     lastTime_ = frame.timeMs;
-    nextSlot_ = 1 - nextSlot_;
     return true;
-}
-
-bool H264ProcessEncoder::CollectReply() {
-    if (!awaitingReply_) return true;
-    awaitingReply_ = false;
-    const VideoStageTimer timer(VideoStage::EncoderWait);
-    if (ReadPacketRecord(replyLimit_, replyOffset_)) return true;
-    Fail();
-    return false;
 }
 
 bool H264ProcessEncoder::Flush() {
@@ -213,7 +203,6 @@ bool H264ProcessEncoder::Flush() {
 }
 
 bool H264ProcessEncoder::GetPacket(EncodedPacket& packet) {
-    if (flushing_ && !hasPending_ && !CollectReply()) return false;
     if (flushing_ && !hasPending_ && working_ && process_.HasInput()) {
         FieldBuffer out;
         out.Le32(static_cast<uint32_t>(Command::Drain));
@@ -233,10 +222,6 @@ bool H264ProcessEncoder::GetPacket(EncodedPacket& packet) {
 }
 
 H264ProcessEncoder::~H264ProcessEncoder() {
-    if (working_ && awaitingReply_) {
-        uint8_t record[PacketRecordBytes];
-        if (!process_.ReadOutputExact(record, EncoderProcess::ExitWaitMs)) working_ = false;
-    }
     if (working_ && process_.HasInput()) {
         FieldBuffer out;
         out.Le32(static_cast<uint32_t>(Command::Stop));

@@ -436,7 +436,7 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
     }
 }
 
-void ApplyResolutionChoice(VideoOutputSettings& settings, int32_t choice) {
+void ApplyResolutionToOutputSettings(VideoOutputSettings& settings, int32_t choice) {
     constexpr std::array<int32_t, 3> Levels{4, 3, 1};
     if (settings.type == Wmv) {
         // The runtime has no quality levels: the choice sets the bit rate and its quality, and an unknown choice

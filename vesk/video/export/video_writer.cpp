@@ -222,15 +222,15 @@ bool OpenAviGraph(TaskContext& task, const VideoFormat& frames, bool withSound, 
     const VideoFormat format =
         dv ? DvFrameFormat(frames, settings.dvSystem) : CompressorFrameFormat(frames, settings.compressor);
     FrameSinkRef sink = graph->CreateFrameSink(format, dv ? 0 : CompressorSourceFlags(format, settings.compressor));
-    SoundWriterRef sound;
+    SoundWriterRef sound = NewNullSoundWriter();
     if (withSound) {
         sound = dv ? graph->CreateSoundWriter(settings.dvSampleRate, settings.dvChannels)
                    : graph->CreateSoundWriter(CompressorSoundFormat(settings));
     }
     if (sink->IsFailed() || !graph->Start()) return Fail(task, FrameSinkErrorText(sink->Status()));
     writer.sink = sink;
-    writer.sound = sound ? sound : NewNullSoundWriter();
-    writer.takesSound = sound != nullptr;
+    writer.sound = sound;
+    writer.takesSound = !sound->HasFailed();
     return true;
 }
 

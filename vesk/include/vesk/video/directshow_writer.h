@@ -46,10 +46,11 @@ public:
     /// A sink of frames in the format it names (the requested size, in the connection's pixel format); the failed
     /// sink when the compressor cannot be connected. `flags` are DirectShowVideoFlags.
     FrameSinkRef CreateFrameSink(const VideoFormat& format, uint32_t flags = 0);
-    /// 16-bit PCM of that rate and channel count; empty when it cannot be connected.
+    /// 16-bit PCM of that rate and channel count; a discarding writer (failed from the start) when it cannot be
+    /// connected.
     SoundWriterRef CreateSoundWriter(int32_t sampleRate, int32_t channels);
-    /// Sound in the block's format, compressed by the system's codec with the block's ids unless it is PCM; empty
-    /// when that codec is not installed or the sink does not connect.
+    /// Sound in the block's format, compressed by the system's codec with the block's ids unless it is PCM; a
+    /// discarding writer when that codec is not installed or the sink does not connect.
     SoundWriterRef CreateSoundWriter(const WaveFormatBlock& block);
     [[nodiscard]] bool Start();
     /// Stops the graph and completes the file. True only when every frame and sample reached it.

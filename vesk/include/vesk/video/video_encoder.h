@@ -69,8 +69,6 @@ public:
 private:
     bool Start(const EncodingQuality& quality, const H264EncoderOptions& options);
     bool ReadPacketRecord(uint32_t limit, uint32_t packetOffset);
-    /// Reads the answer to the last picture sent, if it is still to come; false (and failed) when that fails.
-    bool CollectReply();
     void Fail();
 
     ImageInfo format_;
@@ -78,13 +76,8 @@ private:
     SharedMemoryFile shared_;
     EncodedPacket pending_;
     bool hasPending_ = false;
-    bool awaitingReply_ = false;
-    uint32_t replyLimit_ = 0;
-    uint32_t replyOffset_ = 0;
-    /// The shared file holds two pictures and then the room for a packet: a picture goes in while the program still
-    /// encodes the one before.
+    /// A picture with room for longer rows; the shared file holds twice that, the picture and then its packet.
     uint32_t slotBytes_ = 0;
-    int nextSlot_ = 0;
     int64_t lastTime_ = INT64_MIN;
     bool flushing_ = false;
     bool working_ = false;

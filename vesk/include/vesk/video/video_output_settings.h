@@ -221,6 +221,6 @@ enum class ComponentsReady : int32_t { Ready = 0, Cancelled = 1, Failed = 2 };
 
 /// The quality choice of the export dialog: 0 high, 1 medium, 2 low. It changes only how well the pictures are
 /// encoded, not their size; another value changes nothing, except for Windows Media, which then gets the high one.
-void ApplyResolutionChoice(VideoOutputSettings& settings, int32_t choice);
+void ApplyResolutionToOutputSettings(VideoOutputSettings& settings, int32_t choice);
 
 }  // namespace vesk
