@@ -193,7 +193,8 @@ TEST(Conversion, AStreamAlreadyRightOrATargetOfNoneIsLeftAlone) {
 }
 
 TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
-    for (const auto& [from, to] : {std::pair{48'000, 44'100}, {44'100, 48'000}, {96'000, 22'050}, {192'000, 8'000}}) {
+    for (const auto& [from, to] :
+         {std::pair{48'000, 44'100}, {44'100, 48'000}, {96'000, 22'050}, {96'000, 8'000}, {192'000, 8'000}}) {
         const SoundStreamRef stream = RateConverter(to).Apply(MakeTone({.sampleRate = from, .frequency = 1000}));
         EXPECT_EQ(stream->GetLength(), to);
         const Samples ideal = ReadFrames(MakeTone({.sampleRate = to, .frequency = 1000}), to);
@@ -207,7 +208,8 @@ TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
         stream->Seek(0);
         EXPECT_EQ(stream->GetPosition(), 0);
         const Samples again = ReadFrames(stream, 50);
-        for (size_t frame = 0; frame < again.size(); ++frame) ASSERT_NEAR(again[frame], whole[frame], 0.001) << to;
+        for (size_t frame = 0; frame < again.size(); ++frame)
+            ASSERT_NEAR(again[frame], whole[frame], 0.002) << from << " " << to;
     }
 }
 

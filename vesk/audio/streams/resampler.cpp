@@ -178,18 +178,32 @@ std::vector<float> DesignResamplingFilter(int sourceRate, int targetRate, int ph
     return taps;
 }
 
+namespace {
+
+SoundStreamRef MakeResampler(const SoundStreamRef& input, int sampleRate, bool approximate) {
+    if (!input->IsGood()) return GetSilentStream();
+    const auto chooseRatio = approximate ? ApproximateRatio : ExactRatio;
+    const Ratio ratio = chooseRatio(input->SampleRate(), sampleRate);
+    // Without room for its filter and history the resampler says so with its status.
+    return MakeOrSilence(sizeof(Resampler), [&] { return std::make_shared<Resampler>(input, sampleRate, ratio); });
+}
+
+}  // namespace
+
 SoundStreamRef RateConverter::Apply(const SoundStreamRef& input) {
     const int sampleRate = targetRate_;
     if (input->SampleRate() == sampleRate) return input;
     if (!input->IsGood()) return GetSilentStream();
-    // One filter of this length cannot cut off much below a quarter of the band.
-    const bool needsStages = sampleRate < input->SampleRate() / 4;
-    const SoundStreamRef source = needsStages ? RateConverter(2 * sampleRate, approximate_).Apply(input) : input;
-    const auto chooseRatio = approximate_ ? ApproximateRatio : ExactRatio;
-    const Ratio ratio = chooseRatio(source->SampleRate(), sampleRate);
-    if (!source->IsGood()) return GetSilentStream();
-    // Without room for its filter and history the resampler says so with its status.
-    return MakeOrSilence(sizeof(Resampler), [&] { return std::make_shared<Resampler>(source, sampleRate, ratio); });
+    // One filter of this length cannot cut off much below a quarter of the band, so a large step down goes through
+    // twice the target rate first.
+    if (sampleRate >= input->SampleRate() / 4) return MakeResampler(input, sampleRate, approximate_);
+    // Beyond about a tenth the cut-off of that first stage nears 0 and its level falls away; it is split in turn.
+    constexpr int MostStepDown = 10;
+    const int middleRate = 2 * sampleRate;
+    const SoundStreamRef middle = middleRate < input->SampleRate() / MostStepDown
+                                      ? RateConverter(middleRate, approximate_).Apply(input)
+                                      : MakeResampler(input, middleRate, approximate_);
+    return MakeResampler(middle, sampleRate, approximate_);
 }
 
 }  // namespace vesk
