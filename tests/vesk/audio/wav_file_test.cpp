@@ -372,14 +372,15 @@ TEST_F(WavFile, ReadsWideSamplesItself) {
     EXPECT_EQ(ReadFrames(Open(WavOf(real, "\0\0\0\x3F"s)), 1), Samples{0.5F});
 }
 
-// Above two channels the file says which speaker each channel is for.
-TEST_F(WavFile, WritesTheSpeakersOfManyChannels) {
+// Every channel count gets the plain 46-byte header, channels in WAVE order.
+TEST_F(WavFile, WritesManyChannelsUnderThePlainHeader) {
     const SoundWriterRef writer = CreateWavWriter(16, path_, 6, 8000);
     writer->Write(Samples{0, 0.5F, 0, 0, 0, -0.5F}.data(), 1);
     ASSERT_TRUE(writer->Finish());
     const ByteString bytes = folder_.Read(L"out.wav");
-    EXPECT_EQ(bytes.substr(16, 6), Little32(40) + "\xFE\xFF"s);
-    EXPECT_EQ(bytes.substr(40, 4), Little32(0x60F));
+    ASSERT_EQ(bytes.size(), 46U + 12);
+    EXPECT_EQ(bytes.substr(16, 8), Little32(18) + "\x01\0\x06\0"s);
+    EXPECT_EQ(bytes.substr(32, 10), "\x0C\0\x10\0\0\0data"s);
     const SoundStreamRef stream = OpenWavFile(path_);
     EXPECT_EQ(stream->Channels(), 6);
     EXPECT_EQ(ReadFrames(stream, 1), (Samples{0, 16'384 / 32'767.0F, 0, 0, 0, -16'384 / 32'767.0F}));

@@ -41,7 +41,7 @@ public:
 
     PcmWavWriter(const WideString& path, int sampleRate, int channels)
         : SoundWriter(sampleRate, channels),
-          format_(BuildPcmWaveFormat(SampleRate(), Channels(), 8 * sizeof(Sample))),
+          format_(WaveFormat::Pcm(SampleRate(), Channels(), 8 * sizeof(Sample))),
           room_(static_cast<size_t>(MaxBlockFrames) * static_cast<size_t>(Channels())),
           sink_(path, format_) {
         if (!sink_.IsOpen()) Fail();
