@@ -338,6 +338,19 @@ TEST(GainTransform, KnowsItsProgramsAndSurvivesStoring) {
     MemoryReader olderSource(older.Bytes());
     read.Read(StructuredReader(olderSource, ContainerKind::Score).Root());
     EXPECT_EQ(read.Factor(), 1.5F);
+
+    // The earliest layout holds only the bare factor, and nothing there keeps the one held.
+    MemorySink flat;
+    StructuredWriter flatWriter(flat, ContainerKind::Score, 1);
+    flatWriter.WriteFloat(0x0100, 0.25F);
+    ASSERT_TRUE(flatWriter.Close());
+    MemoryReader flatSource(flat.Bytes());
+    const StructuredReader flatReader(flatSource, ContainerKind::Score);
+    FlatRecordReader values(flatReader.Root());
+    read.ReadFlat(values);
+    EXPECT_EQ(read.GetProgram(), 0);
+    read.ReadFlat(values);
+    EXPECT_EQ(read.Factor(), 0.25F);
 }
 
 TEST(Loops, ARegionRepeatsAndMapsOffsetsIntoItself) {

@@ -101,16 +101,18 @@ private:
         if (index_ == Delay()) {
             for (Window& window : windows_) Fill(window);
             previousGain_ = windows_[0].gain;
-            target_ = previousGain_;
+            gain_ = previousGain_;
         } else {
             previousGain_ = windows_[0].gain;
             std::ranges::rotate(windows_, windows_.begin() + 1);
             Fill(windows_.back());
         }
-        const float average = (previousGain_ + windows_[0].gain + windows_[1].gain + windows_[2].gain) / 4;
-        gain_ = target_;
-        target_ = std::min({average, windows_[0].gain, windows_[1].gain});
-        gainStep_ = (target_ - gain_) / windowFrames_;
+        const double average = (double{previousGain_} + windows_[0].gain + windows_[1].gain + windows_[2].gain) / 4;
+        const double target = std::min({average, double{windows_[0].gain}, double{windows_[1].gain}});
+        // A ramp down always moves, however little it has to.
+        constexpr double SmallestFall = -0.0000001;
+        gainStep_ = (target - gain_) / windowFrames_;
+        if (gainStep_ < 0 && gainStep_ > SmallestFall) gainStep_ = SmallestFall;
         index_ = 0;
     }
 
@@ -120,7 +122,6 @@ private:
     float previousGain_ = 1;
     double gain_ = 1;
     double gainStep_ = 0;
-    double target_ = 1;
 };
 
 }  // namespace

@@ -82,6 +82,10 @@ int GainTransform::GetProgram() {
     return preset == GainPresets.end() ? -1 : static_cast<int>(preset - GainPresets.begin());
 }
 
+void GainTransform::ReadFlat(FlatRecordReader& reader) {
+    if (const std::optional<float> factor = reader.ReadFloat()) factor_ = *factor;
+}
+
 void GainTransform::WriteSettings(StructuredWriter& writer) {
     writer.WriteFloat(GainId::Factor, factor_);
 }

@@ -77,6 +77,8 @@ public:
     void SetProgram(int index) override;
     int GetProgram() override;
     void Reset() override { factor_ = 1; }
+    /// The earlier layout holds the bare factor.
+    void ReadFlat(FlatRecordReader& reader) override;
 
 private:
     void WriteSettings(StructuredWriter& writer) override;
