@@ -1,7 +1,7 @@
 #include "vesk/audio/playback_mixer.h"
 
 #include <algorithm>
-#include <map>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,6 +12,7 @@
 namespace vesk {
 
 struct MixerVoice {
+    int id;
     SoundStreamRef stream;
     std::set<std::pair<int, int>> routes;  // From a channel of the stream to a channel of the mix.
 };
@@ -20,14 +21,25 @@ struct MixerState {
     int sampleRate;
     int channels;
     bool endsWithFirstVoice = false;
-    std::map<int, MixerVoice> voices;
+    std::list<MixerVoice> voices;  // The newest first.
     // Held by the owner's operations, which may come from more than one thread; an output reads the voices without
     // it, so they change only while no output is being read.
     mutable std::recursive_mutex lock;
 
+    MixerVoice* Find(int id) {
+        const auto voice = std::ranges::find(voices, id, &MixerVoice::id);
+        return voice == voices.end() ? nullptr : &*voice;
+    }
+
+    /// A voice that is not there yet comes first.
+    MixerVoice& FindOrAdd(int id) {
+        if (MixerVoice* voice = Find(id)) return *voice;
+        return voices.emplace_front(MixerVoice{id, SoundStreamRef(), {}});
+    }
+
     int32_t Position() const {
         std::optional<int32_t> furthest;
-        for (const auto& [id, voice] : voices)
+        for (const MixerVoice& voice : voices)
             furthest = std::max(furthest, std::optional(voice.stream->GetPosition()));
         return furthest.value_or(0);
     }
@@ -48,7 +60,7 @@ public:
 
     void Read(float* buffer, int frames) override {
         FillSilence(buffer, frames);
-        for (const auto& [id, voice] : mix_->voices) {
+        for (const MixerVoice& voice : mix_->voices) {
             if (voice.stream->IsGood()) MixVoice(voice, buffer, frames);
         }
     }
@@ -58,7 +70,7 @@ public:
 
     void Seek(int32_t frame) override {
         const int64_t distance = int64_t{frame} - GetPosition();
-        for (const auto& [id, voice] : mix_->voices) {
+        for (const MixerVoice& voice : mix_->voices) {
             SoundStream& stream = *voice.stream;
             stream.Seek(std::min(ClampFrames(stream.GetPosition() + distance), stream.GetLength()));
         }
@@ -66,16 +78,16 @@ public:
 
     bool Control(StreamControl kind, int32_t& value) override {
         return std::ranges::all_of(mix_->voices,
-                                   [&](const auto& voice) { return voice.second.stream->Control(kind, value); });
+                                   [&](const MixerVoice& voice) { return voice.stream->Control(kind, value); });
     }
 
     bool IsLengthUnknown() override {
         return std::ranges::any_of(mix_->voices,
-                                   [](const auto& voice) { return voice.second.stream->IsLengthUnknown(); });
+                                   [](const MixerVoice& voice) { return voice.stream->IsLengthUnknown(); });
     }
 
     void Wait(int milliseconds) override {
-        for (const auto& [id, voice] : mix_->voices) {
+        for (const MixerVoice& voice : mix_->voices) {
             if (voice.stream->IsLengthUnknown()) voice.stream->Wait(milliseconds);
         }
     }
@@ -96,7 +108,7 @@ private:
 
     int32_t FirstEnd() {
         std::optional<int64_t> fewestLeft;
-        for (const auto& [id, voice] : mix_->voices) {
+        for (const MixerVoice& voice : mix_->voices) {
             int32_t unused = 0;
             if (!voice.stream->IsGood() || voice.stream->Control(StreamControl::IsIgnoredForEnd, unused)) continue;
             fewestLeft = std::min(fewestLeft.value_or(INT64_MAX), voice.stream->FramesLeft());
@@ -108,7 +120,7 @@ private:
     int32_t LastEnd() {
         std::optional<std::pair<int32_t, int32_t>> longest;  // Its length and position.
         int64_t mostLeft = INT64_MIN;
-        for (const auto& [id, voice] : mix_->voices) {
+        for (const MixerVoice& voice : mix_->voices) {
             SoundStream& stream = *voice.stream;
             if (stream.GetLength() == EndlessLength) return EndlessLength;
             if (!stream.IsGood()) continue;
@@ -129,35 +141,38 @@ PlaybackMixer::PlaybackMixer(int sampleRate, int channels)
 
 void PlaybackMixer::SetVoiceStream(const SoundStreamRef& stream, int id) {
     const std::scoped_lock locked(state_->lock);
-    state_->voices[id].stream = RateConverter(state_->sampleRate).Apply(stream);
+    state_->FindOrAdd(id).stream = RateConverter(state_->sampleRate).Apply(stream);
 }
 
 void PlaybackMixer::SetStereoVoice(const SoundStreamRef& stream, int id) {
     const std::scoped_lock locked(state_->lock);
     SetVoiceStream(stream, id);
-    state_->voices[id].routes = {{0, 0}, {stream->Channels() == 1 ? 0 : 1, 1}};
+    state_->FindOrAdd(id).routes = {{0, 0}, {stream->Channels() == 1 ? 0 : 1, 1}};
 }
 
 void PlaybackMixer::ReplaceVoiceStream(int id, const SoundStreamRef& stream) {
     const std::scoped_lock locked(state_->lock);
-    if (!HasVoice(id)) return;
-    const MixerVoice& voice = state_->voices[id];
-    const int32_t position = voice.stream->GetPosition();
+    MixerVoice* voice = state_->Find(id);
+    if (!voice) return;
+    const int32_t position = voice->stream->GetPosition();
     SetVoiceStream(stream, id);
-    voice.stream->Seek(position);
+    voice->stream->Seek(position);
 }
 
 void PlaybackMixer::AddRoute(int id, int sourceChannel, int outputChannel) {
     const std::scoped_lock locked(state_->lock);
-    if (!HasVoice(id) || sourceChannel < 0 || outputChannel < 0) return;
-    auto& routes = state_->voices[id].routes;
+    MixerVoice* voice = state_->Find(id);
+    if (!voice || sourceChannel < 0 || outputChannel < 0) return;
+    auto& routes = voice->routes;
     const auto row = std::ranges::count_if(routes, [&](const auto& route) { return route.first == sourceChannel; });
     if (static_cast<size_t>(row) < MaxRoutesPerChannel) routes.emplace(sourceChannel, outputChannel);
 }
 
 void PlaybackMixer::RemoveVoice(int id) {
     const std::scoped_lock locked(state_->lock);
-    state_->voices.erase(id);
+    if (const auto voice = std::ranges::find(state_->voices, id, &MixerVoice::id); voice != state_->voices.end()) {
+        state_->voices.erase(voice);
+    }
 }
 
 void PlaybackMixer::RemoveAllVoices() {
@@ -167,7 +182,7 @@ void PlaybackMixer::RemoveAllVoices() {
 
 bool PlaybackMixer::HasVoice(int id) const {
     const std::scoped_lock locked(state_->lock);
-    return state_->voices.contains(id);
+    return state_->Find(id) != nullptr;
 }
 
 bool PlaybackMixer::HasVoices() const {
