@@ -394,6 +394,8 @@ TEST_F(WavFile, GoesThroughTheSystemsCodecs) {
         ASSERT_EQ(RunAudioProcessingJob(task_, {.input = tone, .writer = CreateWavWriterForFormat(path_, format)}),
                   TaskResult::Done);
         const SoundStreamRef stream = OpenTemporaryWavFile(path_);
+        // A temporary file promises nothing of its level, so whoever must stay within full scale limits it.
+        EXPECT_EQ(stream->Scale(), UnknownScale);
         EXPECT_NEAR(AmplitudeAt(ReadFirstChannel(stream), 440, 8000), 0.25, 0.02);
         EXPECT_NEAR(stream->GetLength(), 40'000, format.blockAlign * 2 - 2);
         stream->Seek(20'000);

@@ -98,8 +98,9 @@ struct TemporaryFile {
 /// The file is the first base, so that it is deleted after the input has closed it.
 class TemporaryFileStream : private TemporaryFile, public SoundFilter {
 public:
+    // It promises nothing of its level, so a consumer that must stay within full scale limits it.
     TemporaryFileStream(const WideString& file, const SoundStreamRef& input)
-        : TemporaryFile{file}, SoundFilter(input) {}
+        : TemporaryFile{file}, SoundFilter(input, InputRate(input), input->Channels(), UnknownScale) {}
 
     StreamStatus Status() const override { return Input().Status(); }
     void Read(float* buffer, int frames) override { Input().Read(buffer, frames); }
