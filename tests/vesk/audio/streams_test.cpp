@@ -240,6 +240,20 @@ TEST(Conversion, AMissingOrUnaffordableStreamGivesSilence) {
     EXPECT_TRUE(RateConverter(48'000).Apply(Constant(1, 10))->IsGood());
 }
 
+// Each stage's filter overshoots and doubles a small scale, which so tells how many stages a conversion took: a step
+// down below a quarter goes through twice the target rate, and only a first stage that would itself step down more
+// than tenfold is split again.
+TEST(Conversion, ALargeStepDownTakesTwoStagesWhereOneFilterCanTakeTheFirst) {
+    const std::tuple<int, int, float> cases[] = {
+        {44'100, 48'000, 2}, {48'000, 12'000, 2}, {96'000, 22'050, 4}, {96'000, 8000, 4}, {192'000, 8000, 8},
+    };
+    for (const auto& [from, to, scale] : cases) {
+        const SoundStreamRef stream = RateConverter(to).Apply(MakeSampleStream(Samples(10, 0.5F), 1, from, 1));
+        EXPECT_EQ(stream->Scale(), scale) << from << " " << to;
+        EXPECT_EQ(stream->SampleRate(), to);
+    }
+}
+
 TEST(Conversion, ResamplingRemovesWhatTheNewRateCannotHold) {
     const Samples samples = ReadFirstChannel(RateConverter(22'050).Apply(MakeTone({.frequency = 15'000})));
     EXPECT_LT(PeakAbs(std::span(samples).subspan(100, 20'000)), 0.001F);
