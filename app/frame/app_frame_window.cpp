@@ -69,6 +69,8 @@ void AppFrameWindow::OnInit() {
     SetIcons(ProgramIconId, ProgramIconId);
     menu_.reset(CreateMenu());
     BuildMenuFromTable(menu_.get(), MainMenuTable(), ShortcutTable());
+    // The first program of the suite is left out of the menu; the search still finds it.
+    DeleteMenu(menu_.get(), CommandId(Command::RunNotewise), MF_BYCOMMAND);
     AddHelpMenu(menu_.get());
     AddTutorialMenu(menu_.get(), TutorialMenuTable, tutorials_);
     CreateMainToolbar(*this, toolbar_);

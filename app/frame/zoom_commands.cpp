@@ -9,6 +9,7 @@ namespace {
 constexpr int Levels[] = {400, 300, 200, 150, 100, 75, 50, 33, 25, 10};
 constexpr int Step = 10;
 constexpr int RealSize = 100;
+constexpr int NoView = -1;
 
 int StepUp(int percent) {
     return percent / Step * Step + Step;
@@ -49,13 +50,14 @@ void ZoomCommands::Zoom(const std::function<int(int)>& percent) const {
 
 void ZoomCommands::UpdateControls() {
     const ScoreEditorView* view = window_.ActiveView();
-    const int percent = view ? view->GetViewport().ZoomPercent() : 0;
+    const int percent = view ? view->GetViewport().ZoomPercent() : NoView;
     if (std::exchange(shownPercent_, percent) == percent) return;
     const StatusZoomParts& parts = control_.Parts();
     for (const NativeWindow& part : {parts.label, parts.zoomOut, NativeWindow(parts.slider), parts.zoomIn}) {
         part.Enable(view != nullptr);
     }
-    control_.ShowZoom(view ? percent : RealSize);
+    // Without a score the greyed control keeps what it showed: the lowest level at first, then the last zoom.
+    if (view) control_.ShowZoom(percent);
 }
 
 }  // namespace varnelo

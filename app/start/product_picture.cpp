@@ -81,7 +81,6 @@ void ProductPicture::OnAttached() {
     if (use_ != Use::Splash) return;
     frames_.StartRepeating(FrameTime, [this] {
         clock_ += FrameTime;
-        if (clock_ > ChevronCount * FadeTime) frames_.Stop();
         const float scale = Scale();
         const int top = static_cast<int>(AnimationArea.top * scale);
         Invalidate({0, top, static_cast<int>(std::ceil(AnimationArea.right * scale)),

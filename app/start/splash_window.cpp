@@ -22,6 +22,14 @@ ItemRect MainMonitor() {
 
 }  // namespace
 
+const wchar_t SplashWindow::ClassName[] = L"LAW";
+
+SplashWindow::SplashWindow() {
+    // Saved bits spare the windows under the picture a repaint when it goes.
+    RegisterDialogClass({ClassName, CS_DROPSHADOW | CS_SAVEBITS, LoadCursorW(nullptr, IDC_ARROW),
+                         static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), sizeof(LONG)});
+}
+
 POINT CentredCorner(const ItemRect& area, SIZE size) {
     // Halves go toward minus infinity, for a window larger than the area too.
     const auto half = [](int length) { return length >= 0 ? length / 2 : -((1 - length) / 2); };
@@ -38,7 +46,10 @@ float SplashScale(int dpi) {
 void SplashWindow::Show() {
     if (Exists()) return;
     const DWORD style = WS_POPUP | (IsFeatureOn(Feature::BorderlessSplash) ? 0 : WS_DLGFRAME);
-    if (!CreateFromTemplate(nullptr, DialogTemplate({style, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, {}, {}, true}))) return;
+    if (!CreateFromTemplate(
+            nullptr, DialogTemplate(
+                         {.style = style, .extendedStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW, .className = ClassName})))
+        return;
     ShowWindow(Handle(), SW_SHOW);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     lifetime_.StartOnce(Lifetime, [this] { Cancel(); });

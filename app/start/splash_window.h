@@ -13,6 +13,10 @@ POINT CentredCorner(const ItemRect& area, SIZE size);
 /// Shows the product's picture while the main window is being built.
 class SplashWindow final : public Dialog {
 public:
+    /// The splash's own window class, "LAW".
+    static const wchar_t ClassName[];
+
+    SplashWindow();
     ~SplashWindow() override { DestroyHwnd(); }
 
     /// It goes after five seconds, at a click, or when the user turns to another program.

@@ -53,6 +53,7 @@ Items FileMenu() {
         {Options, L"Opties..."},
         MenuSeparator,
         Menu(L"Uitvoeren", {
+            {RunNotewise, L"Notewise Muziektranscriptiesoftware"},
             {RunTrackmere, L"Trackmere Multitracksoftware"},
             {RunSonvale, L"Sonvale Audiobewerkingssoftware"},
             {RunConvira, L"Convira Audioconverter"},

@@ -66,6 +66,9 @@ Buttons ScoreButtons() {
 Buttons EditButtons() {
     return {
         {AutoLayout, picture::BarsPerLine, L"Layout", L"Alle maten automatisch herindelen"},
+        {AutoFormat, picture::FormatScore, L"Auto Formaat", L"Plaatst automatisch alle noten"},
+        {AutoFormatBars, picture::FormatBars, L"Auto Formaat Maat", L"Plaats automatisch noten in de geselecteerde maten"},
+        {AutoFormatNewNotesButton, picture::FormatNewNotes, L"Auto Formaat Nieuwe Noten", L"Plaats de noten automatisch als ze worden geplaatst.", Toggle},
         {AutoFormatButton, picture::FormatScore, L"Auto Formaat", L"Plaatst automatisch alle noten", Split, AutoFormatMenu},
         {NoteColour, picture::NoteColour, L"Nootkleur", L"Wijzig de kleur van de geselecteerde noten"},
         ToolbarSeparator,
@@ -120,6 +123,7 @@ Buttons DrumButtons() {
         NewProject(NewDrumScoreMenu, NewTip, DropDown),
         Templates,
         {DrumKitButton, picture::DrumKit, L"Drumkit", L"Bewerk drumkitkaart van de geselecteerde notenbalk", Split, DrumKitMapMenu},
+        {DrumKit, picture::DrumKit, L"Drumkit", L"Bewerk drumkitkaart van de geselecteerde notenbalk"},
         {DrumInstrumentMenu, picture::DrumInstruments, L"Instrumenten", L"Wijzig het instrument van geselecteerde noot", DropDown},
         ToolbarSeparator,
         Bars,
@@ -167,6 +171,7 @@ constexpr Button HelpButtons[] = {
 };
 
 constexpr Button SuiteButtons[] = {
+    {RunNotewise, picture::SuiteNotewise, L"Notewise", L"Uitvoeren: Notewise Muziektranscriptiesoftware"},
     {RunTrackmere, picture::SuiteTrackmere, L"Trackmere", L"Uitvoeren: Trackmere Multitrack Opnamesoftware"},
     {RunSonvale, picture::SuiteSonvale, L"Sonvale", L"Uitvoeren: Sonvale Audiobewerkingssoftware"},
     {RunConvira, picture::SuiteConvira, L"Convira", L"Uitvoeren: Convira Audioconversiesoftware"},
@@ -198,6 +203,10 @@ constexpr ButtonChoice ButtonChoices[] = {
     {Feature::FretboardStringsButton, FretboardButton, FretboardTool},
 };
 
+/// Always hidden: the split button 1350 stands for the separate auto-format buttons, 2057 for the drum kit's plain
+/// button, and the first program of the suite is not offered from the toolbar.
+constexpr Command HiddenButtons[] = {AutoFormat, AutoFormatBars, AutoFormatNewNotesButton, DrumKit, RunNotewise};
+
 /// The label is asked for only where the tab is shown.
 bool IsStringsTabLabel() {
     return IsFeatureOn(Feature::Guitartoolbartab) && IsFeatureOn(Feature::Stringslbl);
@@ -223,6 +232,7 @@ void CreateMainToolbar(Window& owner, TabbedToolbar& toolbar) {
     toolbar.Create(owner, tabs);
     toolbar.SetShortcuts(ShortcutTable());
     toolbar.SetTabHidden(GuitarToolbarTab, !IsFeatureOn(Feature::Guitartoolbartab));
+    for (const Command command : HiddenButtons) toolbar.SetButtonHidden(command, true);
     for (const ButtonChoice& choice : ButtonChoices) {
         toolbar.SetButtonHidden(IsFeatureOn(choice.feature) ? choice.whenOff : choice.whenOn, true);
     }

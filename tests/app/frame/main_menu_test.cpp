@@ -1,3 +1,5 @@
+#include "app/search/feature_index.h"
+#include "app/tables/main_menu_table.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/strings.h"
@@ -41,6 +43,9 @@ TEST_F(MainMenu, SubmenusNestAndItemsShowTheirKeys) {
          {L"Spraak 1\tCtrl+1", L"Spraak 2\tCtrl+2", L"Spraak 3\tCtrl+3", L"Spraak 4\tCtrl+4", L"",
           L"Speel Spraak 1 af\tCtrl+5", L"Speel Spraak 2 af\tCtrl+6", L"Speel Spraak 3 af\tCtrl+7",
           L"Speel Spraak 4 af\tCtrl+8", L"", L"Demp Spraak 1", L"Demp Spraak 2", L"Demp Spraak 3", L"Demp Spraak 4"}},
+        {{L"&Bestand", L"Uitvoeren"},
+         {L"Trackmere Multitracksoftware", L"Sonvale Audiobewerkingssoftware", L"Convira Audioconverter",
+          L"Tunewell Gitaarstemmingsoftware", L"Beatmark Metronoomsoftware voor Muzikanten"}},
         {{L"Afspelen"},
          {L"Afspelen\tF3", L"Stoppen\tF4", L"Stel VSTi in...\tF5", L"Stel Afspeelinstrument in...\tF6", L"",
           L"Speel Herhalingen af", L"Speel Noot af op Plaatsing", L"Schakel Metronoom in"}},
@@ -50,6 +55,14 @@ TEST_F(MainMenu, SubmenusNestAndItemsShowTheirKeys) {
         ASSERT_NE(menu, nullptr) << WideToUtf8(*std::prev(c.path.end()));
         EXPECT_EQ(gui::MenuTexts(menu), c.items) << WideToUtf8(*std::prev(c.path.end()));
     }
+}
+
+TEST(MainMenuTable, KeepsTheFirstSuiteProgramForTheSearch) {
+    const FeatureList index = BuildMenuIndex(MainMenuTable());
+    const auto found = std::ranges::find(index, Command::RunNotewise, &FeatureEntry::command);
+    ASSERT_NE(found, index.end());
+    EXPECT_EQ(found->label, L"Notewise Muziektranscriptiesoftware");
+    EXPECT_EQ(found->path, L"Menu - Bestand - Uitvoeren");
 }
 
 }  // namespace

@@ -83,6 +83,32 @@ TEST_P(MainToolbar, HasItsButtonsInTheirKindsAndSwapsThoseOfTheVariants) {
     EXPECT_EQ(Button(guitar, FretboardButton).hidden, !on);
 }
 
+TEST_P(MainToolbar, KeepsEveryRecordOfItsTablesAndHidesTheStandIns) {
+    const struct {
+        Command tab;
+        size_t records;
+    } tabs[] = {{ScoreToolbarTab, 23},  {EditToolbarTab, 17}, {NotationToolbarTab, 25}, {DrumsToolbarTab, 18},
+                {GuitarToolbarTab, 18}, {HelpToolbarTab, 5},  {SuiteToolbarTab, 6}};
+    // The toolbar puts its own suite button, divider and overflow button after each tab's records.
+    constexpr size_t ToolbarsOwn = 3;
+    for (const auto& tab : tabs) {
+        EXPECT_EQ(Tab(tab.tab).buttons.size(), tab.records + ToolbarsOwn) << static_cast<int>(tab.tab);
+    }
+
+    const struct {
+        Command tab;
+        Command button;
+    } hidden[] = {{EditToolbarTab, AutoFormat},
+                  {EditToolbarTab, AutoFormatBars},
+                  {EditToolbarTab, AutoFormatNewNotesButton},
+                  {DrumsToolbarTab, DrumKit},
+                  {SuiteToolbarTab, RunNotewise}};
+    for (const auto& h : hidden) EXPECT_TRUE(Button(Tab(h.tab), h.button).hidden) << static_cast<int>(h.button);
+    EXPECT_FALSE(Button(Tab(EditToolbarTab), AutoFormatButton).hidden);
+    EXPECT_FALSE(Button(Tab(DrumsToolbarTab), DrumKitButton).hidden);
+    EXPECT_TRUE(Button(Tab(EditToolbarTab), AutoFormatNewNotesButton).Has(ToolbarButtonStyle::Checkable));
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, MainToolbar, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "AllOn" : "AllOff"; });
 

@@ -43,5 +43,31 @@ TEST_F(ZoomCommands, StepToTheNextMultipleOfTen) {
     }
 }
 
+/// The value button of the status bar's zoom control.
+WideString ZoomValueText(MainScoreWindow& window) {
+    WideString found;
+    EnumChildWindows(
+        window.StatusBar().Bar().Handle(),
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t text[32] = {};
+            GetWindowTextW(child, text, 32);
+            if (!std::wstring_view(text).ends_with(L'%')) return TRUE;
+            *reinterpret_cast<WideString*>(data) = text;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(ZoomCommands, WithoutAScoreTheControlKeepsItsLastValue) {
+    EXPECT_EQ(ZoomValueText(*window), L"10%") << "the slider's lowest place";
+    Open(WriteSong(L"lied.vnl", L"Lied", 4));
+    window->Run(CommandAt(FirstZoomLevel, 3));
+    EXPECT_EQ(ZoomValueText(*window), L"150%");
+    window->Run(Close);
+    ASSERT_EQ(window->ActiveView(), nullptr);
+    EXPECT_EQ(ZoomValueText(*window), L"150%");
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -28,5 +28,22 @@ TEST(SplashWindow, CentresWithHalvesTowardMinusInfinity) {
     }
 }
 
+TEST(SplashWindow, ShowsInItsOwnClassWithShadowAndSavedBits) {
+    SplashWindow splash;
+    splash.Show();
+    ASSERT_TRUE(splash.Exists());
+    wchar_t name[16] = {};
+    GetClassNameW(splash.Handle(), name, 16);
+    EXPECT_STREQ(name, L"LAW");
+    const auto style = static_cast<UINT>(GetClassLongPtrW(splash.Handle(), GCL_STYLE));
+    EXPECT_EQ(style & (CS_DROPSHADOW | CS_SAVEBITS), UINT{CS_DROPSHADOW | CS_SAVEBITS});
+    EXPECT_EQ(GetClassLongPtrW(splash.Handle(), GCL_CBWNDEXTRA), DLGWINDOWEXTRA + 4);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongPtrW(splash.Handle(), GCLP_HBRBACKGROUND)),
+              GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(GetWindowLongW(splash.Handle(), GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
+              WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+    ReleaseCapture();
+}
+
 }  // namespace
 }  // namespace varnelo

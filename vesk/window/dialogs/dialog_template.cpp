@@ -55,18 +55,21 @@ size_t AlignForControls(size_t position) {
     return position + position % 2;
 }
 
-void RegisterDropShadowClass() {
+}  // namespace
+
+void RegisterDialogClass(const DialogClass& dialogClass) {
     const HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass;
-    if (GetClassInfoW(module, DropShadowClass, &windowClass) || !GetClassInfoW(nullptr, WC_DIALOG, &windowClass))
+    if (GetClassInfoW(module, dialogClass.name, &windowClass) || !GetClassInfoW(nullptr, WC_DIALOG, &windowClass))
         return;
-    windowClass.style |= CS_DROPSHADOW;
+    windowClass.style |= dialogClass.extraStyle;
+    if (dialogClass.cursor) windowClass.hCursor = dialogClass.cursor;
+    if (dialogClass.background) windowClass.hbrBackground = dialogClass.background;
+    windowClass.cbWndExtra += dialogClass.extraWindowBytes;
     windowClass.hInstance = module;
-    windowClass.lpszClassName = DropShadowClass;
+    windowClass.lpszClassName = dialogClass.name;
     RegisterClassW(&windowClass);
 }
-
-}  // namespace
 
 int DialogFontPointSizeFor(float textScale, int screenHeight, int dpi) {
     constexpr float BasePoints = 8;
@@ -89,9 +92,9 @@ DialogTemplate::DialogTemplate(const DialogShape& shape) : words_(PlainForm.head
                                 .cx = static_cast<short>(shape.sizeDlu.cx),
                                 .cy = static_cast<short>(shape.sizeDlu.cy)};
     memcpy(words_.data(), &header, sizeof header);
-    if (shape.dropShadow) RegisterDropShadowClass();
+    if (shape.dropShadow && !shape.className) RegisterDialogClass({DropShadowClass, CS_DROPSHADOW});
     AppendString(words_, {});  // No menu.
-    AppendString(words_, shape.dropShadow ? DropShadowClass : L"");
+    AppendString(words_, shape.className ? shape.className : shape.dropShadow ? DropShadowClass : L"");
     AppendString(words_, shape.title);
     words_.push_back(static_cast<uint16_t>(DialogFontPointSize()));
     AppendString(words_, DialogFontFace);

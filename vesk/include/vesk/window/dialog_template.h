@@ -23,7 +23,22 @@ struct DialogShape {
     SIZE sizeDlu = {};
     WideString title = {};
     bool dropShadow = false;
+    /// A class registered with `RegisterDialogClass`; it takes the place of the drop-shadow one.
+    const wchar_t* className = nullptr;
 };
+
+/// A window class of the program's own for dialogs: the system's dialog class with these changes.
+struct DialogClass {
+    const wchar_t* name;
+    UINT extraStyle = 0;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    /// Beyond the dialog manager's own.
+    int extraWindowBytes = 0;
+};
+
+/// Once per process; a class already registered stays as it is.
+void RegisterDialogClass(const DialogClass& dialogClass);
 
 /// A dialog template in memory, plain or extended.
 class DialogTemplate {
