@@ -82,8 +82,18 @@ TEST(MidiSequence, SortsSettingsBeforeNotesAndKeepsTheOrderOfNotes) {
     const Events sorted = {E::Program(5, 1, 3), E::Control(5, 0, MidiController::Pan, 0), E::NoteOff(5, 0, 60),
                            E::NoteOn(5, 0, 60, 1), E::Program(6, 0, 0)};
     MidiTrack track{{sorted[4], sorted[2], sorted[1], sorted[3], sorted[0]}, L""};
-    track.SortEvents();
+    EXPECT_TRUE(track.SortEvents());
     EXPECT_EQ(track.events, sorted);
+
+    // Against a message other than a controller, a program change goes first only from a lower channel.
+    const MidiEvent bend = E::PitchBend(0, 1, 0), program = E::Program(0, 5, 2), lowProgram = E::Program(0, 0, 2);
+    for (const auto& [given, expected] : {std::pair<Events, Events>{{bend, program}, {bend, program}},
+                                          {{program, bend}, {program, bend}},
+                                          {{bend, lowProgram}, {lowProgram, bend}}}) {
+        MidiTrack pair{given, L""};
+        EXPECT_TRUE(pair.SortEvents());
+        EXPECT_EQ(pair.events, expected);
+    }
 }
 
 TEST(MidiTrack, GrowsByDoublingAndDropsWhatMemoryCannotHold) {
@@ -99,6 +109,17 @@ TEST(MidiTrack, GrowsByDoublingAndDropsWhatMemoryCannotHold) {
     ASSERT_EQ(track.events.size(), 65'535u);
     EXPECT_EQ(track.events[2047], E::NoteOff(2047, 0, 60));
     EXPECT_EQ(track.events.back().time, 65'534);
+}
+
+TEST(MidiSequence, ReservingRoomEmptiesOnlyATrackThatHasTooLittle) {
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).AddEvent(E::NoteOn(0, 0, 60, 90));
+    sequence.ReserveEvents(0, 100);
+    EXPECT_EQ(sequence.GetTrack(0).events.size(), 1u);
+    sequence.ReserveEvents(0, 5000);
+    EXPECT_TRUE(sequence.GetTrack(0).events.empty());
+    EXPECT_GE(sequence.GetTrack(0).events.capacity(), 5000u);
+    sequence.ReserveEvents(3, 10);
 }
 
 TEST(MidiSequence, TidyRemovesWhatIsRedundant) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -181,8 +182,13 @@ bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
     // The chunk's name is the title's and the first track's.
     sequence.SetTrackCount(1);
     sequence.GetTrack(0).name = track->name;
+    std::array<size_t, MidiChannelCount> perChannel{};
+    for (const MidiEvent& event : track->events) ++perChannel[static_cast<size_t>(event.Channel())];
     for (const MidiEvent& event : track->events) {
-        if (event.Channel() >= sequence.GetTrackCount()) sequence.SetTrackCount(event.Channel() + 1);
+        if (event.Channel() >= sequence.GetTrackCount()) {
+            sequence.SetTrackCount(event.Channel() + 1);
+            sequence.ReserveEvents(event.Channel(), perChannel[static_cast<size_t>(event.Channel())]);
+        }
         sequence.GetTrack(event.Channel()).AddEvent(event);
     }
     return true;

@@ -5,7 +5,6 @@
 #include <bitset>
 #include <limits>
 #include <map>
-#include <tuple>
 #include <utility>
 
 #include "vesk/core/memory.h"
@@ -141,11 +140,12 @@ void RemoveRedundantControllers(std::vector<MidiEvent>& events) {
 }  // namespace
 
 bool MidiEventBefore(const MidiEvent& a, const MidiEvent& b) {
-    const auto rank = [](const MidiEvent& event) {
-        return std::tuple(event.time, event.IsNoteMessage(), event.Message() != MidiMessage::ProgramChange,
-                          event.Channel());
-    };
-    return rank(a) < rank(b);
+    if (a.time != b.time) return a.time < b.time;
+    if (a.IsNoteMessage() != b.IsNoteMessage()) return !a.IsNoteMessage();
+    const auto isProgram = [](const MidiEvent& event) { return event.Message() == MidiMessage::ProgramChange; };
+    if (isProgram(a)) return b.Message() == MidiMessage::ControlChange || a.Channel() < b.Channel();
+    if (isProgram(b)) return false;
+    return a.Channel() < b.Channel();
 }
 
 void MidiTrack::AddEvent(const MidiEvent& event) {
@@ -158,8 +158,33 @@ void MidiTrack::AddEvent(const MidiEvent& event) {
     events.push_back(event);
 }
 
-void MidiTrack::SortEvents() {
-    std::ranges::stable_sort(events, MidiEventBefore);
+// A bottom-up merge that takes from the later run only what is strictly before, so that events the order does not
+// tell apart keep theirs, even where it ranks them only in part.
+bool MidiTrack::SortEvents() {
+    const size_t count = events.size();
+    if (count < 2) return true;
+    std::vector<MidiEvent> merged;
+    if (!ResizeGuarded(merged, count)) return false;
+    for (size_t width = 1; width < count; width *= 2) {
+        for (size_t first = 0; first < count; first += 2 * width) {
+            const size_t middle = std::min(first + width, count), end = std::min(first + 2 * width, count);
+            size_t earlier = first, later = middle;
+            for (size_t out = first; out < end; ++out) {
+                const bool takeLater =
+                    later < end && (earlier == middle || MidiEventBefore(events[later], events[earlier]));
+                merged[out] = events[takeLater ? later++ : earlier++];
+            }
+        }
+        events.swap(merged);
+    }
+    return true;
+}
+
+void MidiSequence::ReserveEvents(int trackIndex, size_t count) {
+    MidiTrack* track = FindTrack(trackIndex);
+    if (track == nullptr || track->events.capacity() >= count) return;
+    track->events = {};
+    (void)ReserveGuarded(track->events, count);
 }
 
 bool MidiTrack::HasNoteEvents() const {

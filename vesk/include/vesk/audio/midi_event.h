@@ -107,7 +107,9 @@ struct MidiEvent {
     bool operator==(const MidiEvent&) const = default;
 };
 
-/// The playing order: by time; then program changes, other settings and notes; then by channel.
+/// The playing order: by time, settings before notes, then by channel. A program change comes before a controller of
+/// any channel; against a message of another kind it comes first only from a lower channel, and keeps its place
+/// otherwise.
 bool MidiEventBefore(const MidiEvent& a, const MidiEvent& b);
 
 }  // namespace vesk

@@ -11,8 +11,8 @@ namespace vesk {
 /// the highest in use; format 1 one for each chunk that holds channel events. Chunks of other kinds are passed over.
 ///
 /// What is read is safe to compute with: division, tempos and numerators are positive, denominator powers at most 8,
-/// keys within seven sharps or flats, and no event lies beyond `LastMidiFileTick`: a later one is held there. Data
-/// bytes may exceed 127. After a failure the sequence holds what was read before it.
+/// and no event lies beyond `LastMidiFileTick`: a later one is held there. Data bytes may exceed 127, and keys more
+/// than seven sharps or flats. After a failure the sequence holds what was read before it.
 [[nodiscard]] bool ReadMidiStream(ByteSpan bytes, MidiSequence& sequence);
 [[nodiscard]] bool ReadMidiFile(const WideString& path, MidiSequence& sequence);
 

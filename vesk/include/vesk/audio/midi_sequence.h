@@ -50,8 +50,9 @@ struct MidiTrack {
     /// Adds a copy at the end. When the track is full and a larger block is refused (see `ReserveGuarded`) or cannot
     /// be had, the event is dropped; the events already there stay.
     void AddEvent(const MidiEvent& event);
-    /// Sorts by `MidiEventBefore`; equal events keep their order.
-    void SortEvents();
+    /// Sorts by `MidiEventBefore`; equal events keep their order. False, and left as it was, when there is no memory
+    /// for the work.
+    bool SortEvents();
     bool HasNoteEvents() const;
 
     bool operator==(const MidiTrack&) const = default;
@@ -78,6 +79,8 @@ public:
     std::span<MidiTrack> Tracks() { return tracks_; }
     std::span<const MidiTrack> Tracks() const { return tracks_; }
     void AppendTrackCopy(MidiTrack track) { tracks_.push_back(std::move(track)); }
+    /// Makes room for `count` events in a track about to be filled. A track with less room loses the events it has.
+    void ReserveEvents(int trackIndex, size_t count);
 
     /// The maps stay in order of time; a new entry goes after those of the same time.
     /// The tempo is brought within what a file can hold.
