@@ -61,6 +61,8 @@ public:
 
     TaskResult Run(TaskContext& task) {
         MeasureWalk walk(score_, first_, last_, options_.playRepeats);
+        // The map opens with the tempo of the score; a range that starts elsewhere follows it with its own.
+        sequence_.AddTempoChange({0, MicrosecondsPerQuarter(score_.measures.front().tempo, options_.tempoPercent)});
         int startOffset = std::max(options_.startOffset, 0);
         for (const Measure* measure = walk.Next(); measure && time_ < LatestTime; measure = walk.Next()) {
             if (task.IsCancelled() || !PerformMeasure(*measure, std::exchange(startOffset, 0), task))

@@ -233,6 +233,10 @@ TEST_F(Performing, ARitardandoSlowsByStepsUntilATempo) {
                                                                  {6144, 1'578'947},
                                                                  {8192, 1'000'000},
                                                                  {24576, MidiTempoEntry::Slowest}}));
+    // A range that starts elsewhere gives its own tempo after the score's.
+    options_.firstMeasure = &score_->measures[3];
+    ASSERT_EQ(Build(), TaskResult::Done);
+    EXPECT_EQ(sequence_.TempoMap(), (std::vector<MidiTempoEntry>{{0, 1'000'000}, {0, MidiTempoEntry::Slowest}}));
 }
 
 TEST_F(Performing, PlaysAChosenPartWithItsVoicesInStep) {
