@@ -143,9 +143,18 @@ struct Span {
     int end;
 };
 
+/// A remainder of half the grid or more, rounded down, goes up: on an odd grid one tick short of the middle already
+/// does.
+int SnapToGrid(int ticks, int grid) {
+    const int remainder = ticks % grid;
+    return ticks - remainder + (remainder >= grid / 2 ? grid : 0);
+}
+
+/// A note keeps at least one step of the grid.
 Span QuantizeSpan(int grid, Span span) {
-    const int start = RoundToMultiple(span.start, grid);
-    return {start, span.end == span.start ? start : start + RoundToMultipleAtLeastStep(span.end - span.start, grid)};
+    const int start = SnapToGrid(span.start, grid);
+    const int length = span.end - span.start;
+    return {start, length == 0 ? start : start + std::max(SnapToGrid(length, grid), grid)};
 }
 
 /// The triplet grid, if there is one, wins when it lies nearer at both ends.

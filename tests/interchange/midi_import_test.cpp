@@ -258,17 +258,25 @@ TEST_F(MidiImport, ATripletGridWinsOnlyWhereItLiesNearerAtBothEnds) {
         PlayedNote played;
         bool triplets;
         std::pair<int, int> quantised;
+        int division = Quarter;
+        MidiQuantization grid = MidiQuantization::Eighth;
     };
-    // Eighths at 480 ticks a quarter: the grid is 240, the triplet grid 160.
+    // Eighths at 480 ticks a quarter: the grid is 240, the triplet grid 160. Thirty-seconds at 120 make a grid of 15,
+    // on which a remainder of 7 already rounds up.
     const Case cases[] = {
-        {{130, 240, 60}, false, {240, 480}}, {{130, 240, 60}, true, {240, 480}}, {{0, 100, 60}, true, {0, 240}},
-        {{155, 170, 60}, false, {240, 480}}, {{155, 170, 60}, true, {160, 320}},
+        {{130, 240, 60}, false, {240, 480}},
+        {{130, 240, 60}, true, {240, 480}},
+        {{0, 100, 60}, true, {0, 240}},
+        {{155, 170, 60}, false, {240, 480}},
+        {{155, 170, 60}, true, {160, 320}},
+        {{7, 22, 60}, false, {15, 45}, 120, MidiQuantization::ThirtySecond},
+        {{6, 21, 60}, false, {0, 15}, 120, MidiQuantization::ThirtySecond},
     };
     for (const Case& test : cases) {
         source_ = MidiSequence();
-        source_.SetDivision(Quarter);
+        source_.SetDivision(test.division);
         AddTrack({test.played});
-        options_.quantization = MidiQuantization::Eighth;
+        options_.quantization = test.grid;
         options_.triplets = test.triplets;
         const PreparedMidi prepared = PreprocessMidiForImport(source_, options_);
         std::pair<int, int> times{-1, -1};
