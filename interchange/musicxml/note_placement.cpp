@@ -18,8 +18,8 @@ Duration RestValue(const MusicXmlNote& record, const Measure& measure) {
     return IsNotatableTicks(measureTicks) ? *TicksToDuration(measureTicks) : Duration{DurationCode::Whole};
 }
 
-/// The file's string and fret win over its pitch.
-void ApplyTabString(const MusicXmlNote& record, const Staff& staff, Note& note) {
+/// The file's string and fret win over its pitch, which is then spelled as the key prefers.
+void ApplyTabString(const MusicXmlNote& record, const Staff& staff, Key key, Note& note) {
     const int stringCount = staff.tuning ? staff.tuning->StringCount() : 0;
     if (!record.string || *record.string < 1 || *record.string > stringCount) return;
     note.string = 2 * (stringCount - *record.string);
@@ -27,7 +27,7 @@ void ApplyTabString(const MusicXmlNote& record, const Staff& staff, Note& note) 
 
     const int pitch = staff.PitchAtPosition(note.string, *record.fret);
     if (pitch >= PitchCount || pitch == DiatonicToMidi(note.step, 0, record.alteration)) return;
-    const Spelling spelling = SpellPitch(pitch, record.alteration);
+    const Spelling spelling = SpellPitch(pitch, KeyAccidental(key));
     note.step = spelling.step;
     note.accidental = Accidental::None;
     note.spellingPreference = spelling.accidental;
@@ -178,7 +178,8 @@ std::unique_ptr<Note> NotePlacer::CreateNote(const MusicXmlNote& record, const S
     if (!record.step) return nullptr;
     std::unique_ptr<Note> note = Note::Create(*record.step, record.accidental);
     note->spellingPreference = record.alteration;
-    if (staff.type == StaffType::Tablature) ApplyTabString(record, staff, *note);
+    if (staff.type == StaffType::Tablature)
+        ApplyTabString(record, staff, measure_->staffMeasures[staff.index].key, *note);
     return note;
 }
 

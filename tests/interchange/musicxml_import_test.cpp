@@ -830,11 +830,13 @@ TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
         Part({"<attributes><clef><sign>percussion</sign></clef></attributes><note><unpitched><display-step>G</"
               "display-step>"
               "<display-octave>5</display-octave></unpitched><instrument id='I'/><type>half</type></note>"}) +
-        Part({"<attributes><clef><sign>TAB</sign></clef></attributes>" +
+        Part({"<attributes><key><fifths>-1</fifths></key><clef><sign>TAB</sign></clef></attributes>" +
               Pitched("C4", "half", Notations("<technical><string>6</string><fret>2</fret></technical>")) +
               Pitched("C4", "half", Notations("<technical><string>0</string></technical>"))}));
     EXPECT_EQ(SoundingKeys(), (Keys{42, 42, 60}));
     EXPECT_EQ(score.staves[0].GetDrumKit().StaffPosition(42), 9);
+    // The fret's pitch is spelled in the key: G flat in F major.
+    EXPECT_EQ(score.GetStaffMeasureAt(0, 1)->voices[0].events.front().notes.front().accidental, Accidental::Flat);
 }
 
 /// A drum part names its instruments in the part list; only those with a name and a MIDI note count.
