@@ -174,6 +174,11 @@ TEST(MidiSource, AFullBufferLeavesThePositionAndLosesNothing) {
     EXPECT_EQ(rest[1].eventWord, 0x02000000u);
     EXPECT_EQ(rest[1].time, 10);
     EXPECT_EQ(source.GetPosition(), 100);
+    // With nothing due, the window passes with a single no-op.
+    const auto idle = source.ReadEvents(10, 100);
+    ASSERT_EQ(idle.size(), 1u);
+    EXPECT_EQ(idle[0].eventWord, 0x02000000u);
+    EXPECT_EQ(source.GetPosition(), 200);
 }
 
 TEST(MidiSource, SeekingResendsTempoAndPedalButNeverVolumeOrSilentEvents) {
