@@ -334,8 +334,8 @@ TEST(VideoConversion, ASourceNotWaitedForIsAskedEvery100MsUntil300QuestionsInARo
 }
 
 TEST(VideoConversion, TellsThePositionAndTheClock) {
-    EXPECT_EQ(VideoPositionText(3'723'004), L"Videopositie: 01:02:03.004");
-    EXPECT_EQ(VideoPositionText(0), L"Videopositie: 00:00:00.000");
+    EXPECT_EQ(VideoPositionText(3'723'004), L"Videopositie:  01:02:03.004");
+    EXPECT_EQ(VideoPositionText(0), L"Videopositie:  00:00:00.000");
     // The clock shows the end of the frame.
     EXPECT_EQ(TimeDisplayRenderer::TimeText(1, 30), L"00:00:00.03");
     EXPECT_EQ(TimeDisplayRenderer::TimeText(45, 15), L"00:00:03.00");

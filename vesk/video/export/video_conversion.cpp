@@ -228,8 +228,8 @@ private:
 
 WideString VideoPositionText(int32_t ms) {
     ms = std::max(ms, 0);
-    return Format(L"Videopositie: %02d:%02d:%02d.%03d", ms / 3'600'000, ms % 3'600'000 / 60'000, ms % 60'000 / 1000,
-                  ms % 1000);
+    return Format(L"%s %.2d:%.2d:%.2d.%.3d", L"Videopositie: ", ms / 3'600'000, ms % 3'600'000 / 60'000,
+                  ms % 60'000 / 1000, ms % 1000);
 }
 
 TaskResult RunVideoConversion(TaskContext& task, VideoConversionJob& job) {

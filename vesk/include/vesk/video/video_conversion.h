@@ -36,7 +36,7 @@ struct VideoConversionJob {
 /// released in every case.
 [[nodiscard]] TaskResult RunVideoConversion(TaskContext& task, VideoConversionJob& job);
 
-/// "Videopositie: 01:02:03.004" for 3,723,004 ms.
+/// "Videopositie:  01:02:03.004" for 3,723,004 ms: the label, a space and the time.
 WideString VideoPositionText(int32_t ms);
 
 }  // namespace vesk
