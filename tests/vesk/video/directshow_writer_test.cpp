@@ -12,6 +12,7 @@
 #include "vesk/core/com.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/video/directshow/directshow_filters.h"
+#include "vesk/video/directshow/media_type_tables.h"
 
 #include <dvdmedia.h>
 
@@ -603,6 +604,34 @@ TEST(VideoMediaType, ReadsBackSizeRowsRateAndPixelShape) {
         EXPECT_EQ(ParseVideoMediaType(type)->format.image.format, PixelFormat::None);
         type.formattype = FORMAT_WaveFormatEx;
         EXPECT_FALSE(ParseVideoMediaType(type));
+    }
+}
+
+// A DV stream's block names its system by its packs alone: PAL is 25 frames a second, NTSC 30000/1001, any other
+// block no rate at all, and none of them has a bitmap header.
+TEST(VideoMediaType, TellsTheRateOfADvStreamByItsPacks) {
+    const struct {
+        const char* what;
+        DWORD packs[6];
+        REFERENCE_TIME perFrame;
+    } cases[] = {
+        {"PAL", {0xC0E00040, 0xFFA0CF3F, 0xC0E00140, 0xFFA0CF3F, 0xFFA0FFFF, 0xFFFCC83F}, 400'000},
+        {"NTSC", {0xC0C00040, 0xFFA0CF3F, 0xC0C00140, 0xFFA0CF3F, 0xFF80FFFF, 0xFFFCC83F}, 333'667},
+        {"neither", {0xC0C00040, 0xFFA0CF3F, 0xC0E00140, 0xFFA0CF3F, 0xFF80FFFF, 0xFFFCC83F}, 0},
+    };
+    for (const auto& test : cases) {
+        DWORD block[8] = {};
+        std::memcpy(block, test.packs, sizeof test.packs);
+        AM_MEDIA_TYPE type{};
+        type.majortype = MEDIATYPE_Video;
+        type.formattype = FORMAT_DvInfo;
+        type.cbFormat = sizeof block;
+        type.pbFormat = reinterpret_cast<BYTE*>(block);
+        const PictureHeader header = HeaderOf(type);
+        EXPECT_EQ(header.timePerFrame, test.perFrame) << test.what;
+        EXPECT_FALSE(header.bitmap) << test.what;
+        type.cbFormat = 20;  // Short of the six words.
+        EXPECT_EQ(HeaderOf(type).timePerFrame, 0) << test.what;
     }
 }
 

@@ -71,6 +71,10 @@ const VideoSubtype* SubtypeFor(const GUID& subtype) {
     return nullptr;
 }
 
+// The first six words of a DVINFO block, the audio and video source and control packs, of a PAL and an NTSC stream.
+constexpr DWORD DvPalPacks[] = {0xC0E00040, 0xFFA0CF3F, 0xC0E00140, 0xFFA0CF3F, 0xFFA0FFFF, 0xFFFCC83F};
+constexpr DWORD DvNtscPacks[] = {0xC0C00040, 0xFFA0CF3F, 0xC0C00140, 0xFFA0CF3F, 0xFF80FFFF, 0xFFFCC83F};
+
 PictureHeader HeaderOf(const AM_MEDIA_TYPE& type) {
     PictureHeader header;
     if (!type.pbFormat) return header;
@@ -83,6 +87,10 @@ PictureHeader HeaderOf(const AM_MEDIA_TYPE& type) {
         header.extended = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
         header.bitmap = &header.extended->bmiHeader;
         header.timePerFrame = header.extended->AvgTimePerFrame;
+    } else if (type.formattype == FORMAT_DvInfo && type.cbFormat >= sizeof DvPalPacks) {
+        // A DV stream tells its system only by its source and control packs; it has no bitmap header.
+        if (std::memcmp(type.pbFormat, DvPalPacks, sizeof DvPalPacks) == 0) header.timePerFrame = 400'000;
+        if (std::memcmp(type.pbFormat, DvNtscPacks, sizeof DvNtscPacks) == 0) header.timePerFrame = 333'667;
     }
     return header;
 }
