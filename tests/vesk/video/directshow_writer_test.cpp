@@ -35,6 +35,12 @@ TEST(DirectShowGraphWriter, LeavesNothingWithoutItsCompressor) {
             ASSERT_TRUE(sound) << channels;
             EXPECT_TRUE(sound->HasFailed()) << channels;
         }
+        // The sound joins the sink by itself, at the rate and channels of the connection.
+        const SoundWriterRef sound = writer.CreateSoundWriter(48'000, 2);
+        EXPECT_FALSE(sound->HasFailed());
+        EXPECT_EQ(sound->SampleRate(), 48'000);
+        EXPECT_EQ(sound->Channels(), 2);
+        EXPECT_TRUE(writer.CreateSoundWriter(48'000, 2)->HasFailed()) << "one sound source at most";
         EXPECT_FALSE(writer.Start());
         EXPECT_FALSE(writer.Finish());
     }
@@ -841,6 +847,144 @@ TEST(DirectShowGraphWriter, FindsAFreePinByTheKindOfWhatItCarries) {
     (void)sinkFilter->VideoPin()->Disconnect();
 }
 
+// A filter of the test's own whose pins are joined by hand: enough of a chain to walk, without a graph behind it.
+class StubFilter final : public FilterBase {
+public:
+    class StubPin final : public IPin {
+    public:
+        StubPin(StubFilter& owner, PIN_DIRECTION direction) : owner_(owner), direction_(direction) {}
+
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+            if (!object) return E_POINTER;
+            *object = id == IID_IPin || id == IID_IUnknown ? static_cast<IPin*>(this) : nullptr;
+            if (!*object) return E_NOINTERFACE;
+            AddRef();
+            return S_OK;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+
+        HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Disconnect() override {
+            peer = nullptr;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override {
+            if (!pin) return E_POINTER;
+            *pin = peer;
+            if (!peer) return VFW_E_NOT_CONNECTED;
+            peer->AddRef();
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override {
+            if (!peer) return VFW_E_NOT_CONNECTED;
+            *type = AM_MEDIA_TYPE{};
+            type->majortype = MEDIATYPE_Video;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
+            info->pFilter = &owner_;
+            owner_.AddRef();
+            info->dir = direction_;
+            lstrcpynW(info->achName, L"Stub", MAX_PIN_NAME);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
+            *direction = direction_;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
+        HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+
+        IPin* peer = nullptr;  // Not counted: the test's filters outlive their joins.
+
+    private:
+        StubFilter& owner_;
+        PIN_DIRECTION direction_;
+    };
+
+    explicit StubFilter(std::initializer_list<PIN_DIRECTION> directions) {
+        for (const PIN_DIRECTION direction : directions) pins_.push_back(std::make_unique<StubPin>(*this, direction));
+    }
+
+    StubPin& At(size_t index) { return *pins_[index]; }
+
+protected:
+    std::vector<IPin*> Pins() override {
+        std::vector<IPin*> pins;
+        for (const auto& pin : pins_) pins.push_back(pin.get());
+        return pins;
+    }
+
+private:
+    std::vector<std::unique_ptr<StubPin>> pins_;
+};
+
+void Join(StubFilter::StubPin& output, StubFilter::StubPin& input) {
+    output.peer = &input;
+    input.peer = &output;
+}
+
+TEST(DirectShowGraphWriter, CollectsPinsDownTheChainToItsFreeEnd) {
+    const ComScope com;
+    auto* source = new StubFilter({PINDIR_OUTPUT});
+    const auto sourceFilter = ComPtr<IBaseFilter>::Adopt(source);
+    auto* compressor = new StubFilter({PINDIR_INPUT, PINDIR_OUTPUT});
+    const auto compressorFilter = ComPtr<IBaseFilter>::Adopt(compressor);
+    Join(source->At(0), compressor->At(0));
+    std::vector<ComPtr<IPin>> pins;
+
+    // The source's own output is taken: asked for free outputs of any kind, the search goes on to the compressor's.
+    ASSERT_TRUE(CollectPins(false, PINDIR_OUTPUT, GUID_NULL, source, pins, true));
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].get(), &compressor->At(1));
+    // Asked for a kind, or for connected pins, it stays with the filter itself.
+    ASSERT_TRUE(CollectPins(false, PINDIR_OUTPUT, MEDIATYPE_Video, source, pins, true));
+    EXPECT_TRUE(pins.empty());
+    ASSERT_TRUE(CollectPins(true, PINDIR_OUTPUT, MEDIATYPE_Video, source, pins, true));
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].get(), &source->At(0));
+    ASSERT_TRUE(CollectPins(true, PINDIR_OUTPUT, MEDIATYPE_Audio, source, pins, true));
+    EXPECT_TRUE(pins.empty());
+    // Without clearing, the list grows.
+    ASSERT_TRUE(CollectPins(true, PINDIR_INPUT, GUID_NULL, compressor, pins, false));
+    ASSERT_TRUE(CollectPins(true, PINDIR_OUTPUT, GUID_NULL, source, pins, false));
+    EXPECT_EQ(pins.size(), 2u);
+    EXPECT_FALSE(CollectPins(false, PINDIR_OUTPUT, GUID_NULL, nullptr, pins, true));
+    EXPECT_TRUE(pins.empty());
+
+    // A chain that runs in a circle has no free end, and the search still ends.
+    auto* back = new StubFilter({PINDIR_OUTPUT, PINDIR_INPUT});
+    const auto backFilter = ComPtr<IBaseFilter>::Adopt(back);
+    auto* forth = new StubFilter({PINDIR_INPUT, PINDIR_OUTPUT});
+    const auto forthFilter = ComPtr<IBaseFilter>::Adopt(forth);
+    Join(back->At(0), forth->At(0));
+    Join(forth->At(1), back->At(1));
+    ASSERT_TRUE(CollectPins(false, PINDIR_OUTPUT, GUID_NULL, back, pins, true));
+    EXPECT_TRUE(pins.empty());
+
+    // Parting a filter's outputs frees the pins at both ends.
+    const auto graph = ComPtr<IGraphBuilder>::Create(CLSID_FilterGraph);
+    ASSERT_TRUE(graph);
+    ASSERT_TRUE(DisconnectFilterPins(*graph, *source, PINDIR_OUTPUT, GUID_NULL));
+    EXPECT_FALSE(source->At(0).peer);
+    EXPECT_FALSE(compressor->At(0).peer);
+    Join(forth->At(1), back->At(1));
+    ASSERT_TRUE(DisconnectFilterPins(*graph, *back, PINDIR_INPUT, MEDIATYPE_Audio));
+    EXPECT_TRUE(back->At(1).peer) << "a connection of another kind stays";
+    (void)DisconnectFilterPins(*graph, *back, PINDIR_OUTPUT, GUID_NULL);
+    (void)DisconnectFilterPins(*graph, *back, PINDIR_INPUT, GUID_NULL);
+    EXPECT_FALSE(forth->At(0).peer);
+    EXPECT_FALSE(forth->At(1).peer);
+}
+
 TEST(AviSinkFilter, KeepsItsFileOpenOverAStopForANewConnection) {
     const ComScope com;
     TempFolder folder;
@@ -1066,7 +1210,7 @@ TEST(DirectShowGraphWriter, ConnectsItsSoundAnewWhenNoSampleCanBeHad) {
         const int stopsBefore = sink->stops;
 
         const Delivery result = DeliverSoundReconnecting(
-            *source, block, [&] { return ReconnectSound(*graph, *control, source->Pin(), *sink->Pin()); });
+            *source, block, [&] { return ReconnectSound(*graph, *control, *sourceFilter, *sinkFilter); });
         EXPECT_EQ(result, test.result) << test.what;
         EXPECT_EQ(sink->connections, test.connections) << test.what;
         EXPECT_EQ(sink->stops - stopsBefore, test.connections - 1) << test.what;

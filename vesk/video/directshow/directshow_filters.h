@@ -353,14 +353,28 @@ private:
     int64_t bytesDelivered_ = 0;
 };
 
-/// Connects a sound source straight to a sink's sound pin anew: stops the graph, parts the two pins, connects them
-/// again and runs the graph. True when the graph runs again with the two connected.
-bool ReconnectSound(IGraphBuilder& graph, IMediaControl& control, SourcePin& source, IPin& sink);
+/// Connects a sound source straight to a sink anew: stops the graph, parts the source's sound outputs and the sink's
+/// sound inputs from their peers, connects the two again and runs the graph. True when the graph runs again with
+/// the two connected.
+bool ReconnectSound(IGraphBuilder& graph, IMediaControl& control, IBaseFilter& source, IBaseFilter& sink);
 
 /// Delivers a block of sound. Each time no sample can be had, `reconnect` makes the connection anew and what of the
 /// block did not get through goes again; a delivery that still gets no sample after a few of those gives up.
 Delivery DeliverSoundReconnecting(AudioSourceFilter& source, std::span<const float> block,
                                   const std::function<bool()>& reconnect);
+
+/// Appends the filter's pins of that direction that are connected (or free), of the major type unless it is
+/// GUID_NULL: a connected pin by its connection, a free one by the types it offers. Asked for free outputs of any
+/// type where the filter has none, the search follows its connected outputs downstream, filter by filter, to the free
+/// end of the chain. False only when the filter is missing or its pins cannot be walked.
+bool CollectPins(bool connected, PIN_DIRECTION direction, const GUID& major, IBaseFilter* filter,
+                 std::vector<ComPtr<IPin>>& pins, bool clearFirst);
+/// Connects each free output of the major type of `from` to each free input of `to`, straight or through whatever
+/// the graph puts between them, while both are still free. True when at least one connection was made.
+bool ConnectFilterPins(IGraphBuilder& graph, IBaseFilter& from, IBaseFilter& to, const GUID& major, bool direct);
+/// Parts the filter's connected pins of that direction and major type (any for GUID_NULL) from their peers. False
+/// only when the pins cannot be walked.
+bool DisconnectFilterPins(IFilterGraph& graph, IBaseFilter& filter, PIN_DIRECTION direction, const GUID& major);
 
 /// The filter's first free pin of that direction, in the order it lists them, that offers the major type; of any type
 /// for GUID_NULL.

@@ -49,6 +49,95 @@ ComPtr<IPin> FindFreePin(IBaseFilter& filter, PIN_DIRECTION wanted, const GUID& 
 
 namespace {
 
+// The major type of a connected pin's connection.
+bool ConnectedWithMajorType(IPin& pin, const GUID& major) {
+    AM_MEDIA_TYPE connected{};
+    if (FAILED(pin.ConnectionMediaType(&connected))) return false;
+    const bool same = connected.majortype == major;
+    if (connected.pbFormat) CoTaskMemFree(connected.pbFormat);
+    if (connected.pUnk) connected.pUnk->Release();
+    return same;
+}
+
+// A chain of filters longer than this downstream of one pin is taken to run in a circle.
+constexpr int DeepestChain = 16;
+
+bool CollectPinsFrom(bool connected, PIN_DIRECTION direction, const GUID& major, IBaseFilter* filter,
+                     std::vector<ComPtr<IPin>>& pins, int depth) {
+    ComPtr<IEnumPins> walk;
+    if (!filter || FAILED(filter->EnumPins(walk.put())) || !walk) return false;
+    std::vector<ComPtr<IPin>> connectedOutputs;
+    bool found = false;
+    // A filter has few pins; more than this means its enumerator does not end.
+    for (int walked = 0; walked < 64; ++walked) {
+        ComPtr<IPin> pin;
+        if (walk->Next(1, pin.put(), nullptr) != S_OK || !pin) break;
+        PIN_DIRECTION way{};
+        if (FAILED(pin->QueryDirection(&way))) return false;
+        ComPtr<IPin> peer;
+        const HRESULT link = pin->ConnectedTo(peer.put());
+        if (way == PINDIR_OUTPUT && link == S_OK) connectedOutputs.push_back(pin);
+        if (way != direction || link != (connected ? S_OK : VFW_E_NOT_CONNECTED)) continue;
+        if (major != GUID_NULL && !(connected ? ConnectedWithMajorType(*pin, major) : OffersMajorType(*pin, major)))
+            continue;
+        pins.push_back(pin);
+        found = true;
+    }
+    // Free outputs of any kind that this filter lacks lie further down the chain, at its free end.
+    if (found || connected || direction != PINDIR_OUTPUT || major != GUID_NULL || depth >= DeepestChain) return true;
+    for (const ComPtr<IPin>& output : connectedOutputs) {
+        ComPtr<IPin> peer;
+        PIN_INFO info{};
+        if (output->ConnectedTo(peer.put()) != S_OK || !peer || FAILED(peer->QueryPinInfo(&info))) continue;
+        const ComPtr<IBaseFilter> next = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+        if (next) (void)CollectPinsFrom(false, PINDIR_OUTPUT, GUID_NULL, next.get(), pins, depth + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CollectPins(bool connected, PIN_DIRECTION direction, const GUID& major, IBaseFilter* filter,
+                 std::vector<ComPtr<IPin>>& pins, bool clearFirst) {
+    if (clearFirst) pins.clear();
+    return CollectPinsFrom(connected, direction, major, filter, pins, 0);
+}
+
+bool ConnectFilterPins(IGraphBuilder& graph, IBaseFilter& from, IBaseFilter& to, const GUID& major, bool direct) {
+    std::vector<ComPtr<IPin>> outputs, inputs;
+    if (!CollectPins(false, PINDIR_OUTPUT, major, &from, outputs, true) ||
+        !CollectPins(false, PINDIR_INPUT, GUID_NULL, &to, inputs, true))
+        return false;
+    const auto isFree = [](IPin& pin) {
+        ComPtr<IPin> peer;
+        return pin.ConnectedTo(peer.put()) == VFW_E_NOT_CONNECTED;
+    };
+    int made = 0;
+    for (const ComPtr<IPin>& output : outputs) {
+        for (const ComPtr<IPin>& input : inputs) {
+            if (!isFree(*output) || !isFree(*input)) continue;
+            const HRESULT result = direct ? graph.ConnectDirect(output.get(), input.get(), nullptr)
+                                          : graph.Connect(output.get(), input.get());
+            if (SUCCEEDED(result)) ++made;
+        }
+    }
+    return made > 0;
+}
+
+bool DisconnectFilterPins(IFilterGraph& graph, IBaseFilter& filter, PIN_DIRECTION direction, const GUID& major) {
+    std::vector<ComPtr<IPin>> pins;
+    if (!CollectPins(true, direction, major, &filter, pins, true)) return false;
+    for (const ComPtr<IPin>& pin : pins) {
+        ComPtr<IPin> peer;
+        (void)pin->ConnectedTo(peer.put());
+        (void)pin->Disconnect();
+        if (peer) (void)graph.Disconnect(peer.get());
+    }
+    return true;
+}
+
+namespace {
+
 // Calls `visit` with each moniker of the system's video compressors and its display name, until it answers true.
 template <class Visit>
 void WalkCompressors(const Visit& visit) {
@@ -172,16 +261,11 @@ bool ApplySavedCompressorState(IBaseFilter& compressor) {
     return set == S_OK || sent == S_OK;
 }
 
-bool ReconnectSound(IGraphBuilder& graph, IMediaControl& control, SourcePin& source, IPin& sink) {
+bool ReconnectSound(IGraphBuilder& graph, IMediaControl& control, IBaseFilter& source, IBaseFilter& sink) {
     // Pins are connected and parted only in a stopped graph.
-    if (FAILED(control.Stop())) return false;
-    for (IPin* pin : {static_cast<IPin*>(&source), &sink}) {
-        ComPtr<IPin> peer;
-        if (pin->ConnectedTo(peer.put()) != S_OK || !peer) continue;
-        (void)pin->Disconnect();
-        (void)graph.Disconnect(peer.get());
-    }
-    return graph.ConnectDirect(&source, &sink, nullptr) == S_OK && SUCCEEDED(control.Run());
+    return SUCCEEDED(control.Stop()) && DisconnectFilterPins(graph, source, PINDIR_OUTPUT, MEDIATYPE_Audio) &&
+           DisconnectFilterPins(graph, sink, PINDIR_INPUT, MEDIATYPE_Audio) &&
+           ConnectFilterPins(graph, source, sink, MEDIATYPE_Audio, true) && SUCCEEDED(control.Run());
 }
 
 Delivery DeliverSoundReconnecting(AudioSourceFilter& source, std::span<const float> block,
@@ -305,7 +389,7 @@ struct DirectShowGraphWriter::Graph {
     bool ReconnectAudio() {
         if (!builder || !control || !sink || !audio) return false;
         sink->KeepFileOverStop(true);
-        const bool again = ReconnectSound(*builder, *control, audio->Pin(), *sink->AudioPin());
+        const bool again = ReconnectSound(*builder, *control, *audioFilter, *sinkFilter);
         sink->KeepFileOverStop(false);
         return again;
     }
@@ -314,6 +398,14 @@ struct DirectShowGraphWriter::Graph {
     bool Teardown() {
         if (control) (void)control->Stop();
         if (builder) {
+            // Our own filters leave first, each parted from its neighbours on its own side.
+            for (const auto& [filter, side] :
+                 {std::pair{videoFilter.get(), PINDIR_OUTPUT}, std::pair{audioFilter.get(), PINDIR_OUTPUT},
+                  std::pair{sinkFilter.get(), PINDIR_INPUT}}) {
+                if (!filter) continue;
+                (void)DisconnectFilterPins(*builder, *filter, side, GUID_NULL);
+                (void)builder->RemoveFilter(filter);
+            }
             // Removing a filter invalidates the enumeration, so it starts again after each.
             for (int removed = 0; removed < 64; ++removed) {
                 ComPtr<IEnumFilters> filters;
@@ -497,7 +589,7 @@ SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(const WaveFormatBlock& b
     const ComPtr<IPin> source = FindFreePin(*audio, PINDIR_OUTPUT, MEDIATYPE_Audio);
     if (!filter->IsUsable() || !source || g.builder->AddFilter(audio.get(), L"Audio Source") != S_OK)
         return NewNullSoundWriter();
-    if (g.builder->ConnectDirect(source.get(), g.sink->AudioPin(), nullptr) != S_OK) {
+    if (!ConnectFilterPins(*g.builder, *audio, *g.sinkFilter, MEDIATYPE_Audio, true)) {
         // A film without its sound stream: the source leaves the graph again.
         (void)g.builder->RemoveFilter(audio.get());
         return NewNullSoundWriter();
