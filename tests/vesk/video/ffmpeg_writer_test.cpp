@@ -300,7 +300,8 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
         {xvidMobile, CodecId::Mpeg4, CodecId::Ac3, false, 0, 1334, 8000, 192, 0, 0, 0, 0},
         {VideoOutputSettings(VideoOutputType::Amv), CodecId::Amv, CodecId::AdpcmImaAmv, true, 4, 0, 0, 64, 22050, 1,
          128, 128},
-        {huffyuv, CodecId::HuffYuv, CodecId::Mp3, false, -1, 8192, 0, 192, 44100, 2, 0, 0},
+        // The quality flag holds without a scale to look the level up in.
+        {huffyuv, CodecId::HuffYuv, CodecId::Mp3, true, -1, 8192, 0, 192, 44100, 2, 0, 0},
         // A codec number the AVI section does not know means MPEG-4 part 2.
         {unnumbered, CodecId::Mpeg4, CodecId::Mp3, true, 5, 8192, 0, 192, 44100, 2, 0, 0},
         {recorderAc3, CodecId::H264, CodecId::Ac3, false, 0, 0, 0, 0, 48000, 2, 0, 0},
@@ -454,6 +455,8 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
     // VP8 for a bit rate opens with the options that both modes share.
     VideoOutputSettings webmRate(VideoOutputType::Webm);
     webmRate.general.videoQuality.qualityMode = false;
+    VideoOutputSettings huffyuv(VideoOutputType::Avi);
+    huffyuv.avi.pipelineCodec = 1;
     const struct {
         const wchar_t* name;
         VideoOutputSettings settings;
@@ -474,6 +477,7 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
         {L"film.ogv", VideoOutputSettings(VideoOutputType::Ogv), 320, 240, 1, 1, 30, 44100, 2},
         {L"film.webm", VideoOutputSettings(VideoOutputType::Webm), 320, 240, 1, 1, 30, 44100, 2},
         {L"rate.webm", webmRate, 320, 240, 1, 1, 30, 44100, 2},
+        {L"lossless.avi", huffyuv, 320, 240, 1, 1, 30, 44100, 2},
         // The console's one picture size and rate, and its sound at 24 kHz.
         {L"psp.mp4", pspMpeg4, 320, 240, 1, 1, 30000.0 / 1001, 24000, 2},
     };

@@ -152,8 +152,8 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
                            : avi.pipelineCodec == 2 ? CodecId::H264
                                                     : CodecId::Mpeg4;
             choice.audio = CodecId::Mp3;
+            // The section's flag decides, even for HuffYUV, which has no scale: being lossless, it takes none.
             ChooseQuality(choice, choice.video == CodecId::H264 ? avi.h264 : avi.mpeg4);
-            if (choice.quality == -1) choice.qualityMode = false;  // HuffYUV is lossless: it has no scale.
             choice.audioKbps = avi.audioKbps;
             choice.sampleRate = avi.sampleRate;
             choice.channels = avi.channels;
@@ -181,7 +181,6 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
                 }
             } else {
                 ChooseQuality(choice, phone.mpeg4);
-                if (choice.quality == -1) choice.qualityMode = false;
             }
             break;
         }
