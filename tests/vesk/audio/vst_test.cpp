@@ -272,8 +272,11 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     EXPECT_EQ(host.GetEditorSize().cx, 320);
     EXPECT_EQ(VolumeOf(host), 0.75F);
     MSG message;
-    EXPECT_TRUE(PeekMessageW(&message, parent.Handle(), PluginParameterChangedMessage, PluginParameterChangedMessage,
+    ASSERT_TRUE(PeekMessageW(&message, parent.Handle(), PluginParameterChangedMessage, PluginParameterChangedMessage,
                              PM_REMOVE));
+    // The host that owns the plug-in, then the parameter's index.
+    EXPECT_EQ(message.wParam, reinterpret_cast<WPARAM>(&host));
+    EXPECT_EQ(message.lParam, 0);
     host.CloseEditor();
     EXPECT_FALSE(GetWindow(parent.Handle(), GW_CHILD));
 }

@@ -23,9 +23,16 @@ thread_local bool isDispatching = false;
 /// Set while any editor runs its idle work; a request for more idle work meanwhile is dropped.
 std::atomic<bool> isIdling = false;
 
-/// The libraries that have given a working instance. They are never freed, since plug-ins leave threads behind.
-std::map<WideString, HMODULE, LessNoCase>& PluginModuleList() {
-    static std::map<WideString, HMODULE, LessNoCase> modules;
+struct PluginModule {
+    HMODULE library = nullptr;
+    /// How many instances have been opened from it.
+    int32_t instances = 0;
+};
+
+/// The libraries that have given a working instance, by path. They are never freed, since plug-ins leave threads
+/// behind.
+std::map<WideString, PluginModule, LessNoCase>& PluginModuleList() {
+    static std::map<WideString, PluginModule, LessNoCase> modules;
     return modules;
 }
 
@@ -52,12 +59,13 @@ vst::Entry* FindPluginEntry(HMODULE library) {
     return nullptr;
 }
 
-VstPlugin::VstPlugin(const WideString& path) : name_(GetFileTitle(path)) {
+VstPlugin::VstPlugin(const WideString& path) : fileTitle_(GetFileTitle(path)) {
     if (!Load(path)) return;
     std::ignore = Open();
+    if (const auto module = PluginModuleList().find(path); module != PluginModuleList().end())
+        ++module->second.instances;
     if (const vst::Effect* effect = effect_) traits_ = *effect;
     if (!HasSaneCounts(traits_)) Unload();
-    if (WideString own = DispatchForText(L"LVSTEGetName", Opcode::GetEffectName); !own.empty()) name_ = std::move(own);
 }
 
 bool VstPlugin::Load(const WideString& path) {
@@ -71,26 +79,27 @@ bool VstPlugin::Load(const WideString& path) {
 }
 
 bool VstPlugin::AttachLibrary(const WideString& path) {
+    // A library that has given an instance before is taken as it is.
     if (const auto known = PluginModuleList().find(path); known != PluginModuleList().end())
-        return AttachEntry(known->second);
+        return AttachEntry(known->second.library);
     if (!ExportsPluginEntry(path)) return false;
     UniqueLibrary library;
-    CallGuarded(L"LVSTPInit",
-                [&] { library.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)); });
+    CallGuarded(L"LVSTPInit", [&] { library.reset(LoadLibraryW(path.c_str())); });
     if (!library || !AttachEntry(library.get())) return false;
-    if (!IsInstrument() && Traits().inputCount < 1) {
+    // Asked before it is opened; neither an instrument nor an effect with an input is of no use.
+    if (traits_.magic != vst::Magic || (!IsInstrument() && Traits().inputCount < 1)) {
         Unload();
         return false;
     }
-    PluginModuleList().emplace(path, library.release());
+    PluginModuleList().emplace(path, PluginModule{library.release()});
     return true;
 }
 
 bool VstPlugin::AttachEntry(HMODULE library) {
     vst::Entry* const entry = FindPluginEntry(library);
-    CallGuarded(name_, [&] {
+    CallGuarded(fileTitle_, [&] {
         vst::Effect* const effect = entry(HostCallback);
-        if (!effect || effect->magic != vst::Magic) return;
+        if (!effect) return;
         effect->reservedForHost = {this, nullptr};
         traits_ = *effect;
         effect_ = effect;
@@ -98,8 +107,7 @@ bool VstPlugin::AttachEntry(HMODULE library) {
     return IsLoaded();
 }
 
-void VstPlugin::Unload() {
-    const HWND parent = editorParent_.exchange(nullptr);
+bool VstPlugin::Unload() {
     vst::Effect* effect = nullptr;
     {
         // Once a call that is under way has ended, no other can find the instance.
@@ -108,15 +116,23 @@ void VstPlugin::Unload() {
         const std::scoped_lock rendering(processMutex_);
         effect = effect_.exchange(nullptr);
     }
-    if (!effect) return;
-    bool survived = !IsWindow(parent) || CallGuarded(L"LVSTEClseEd", [&] {
-        effect->dispatch(effect, Opcode::CloseEditor, 0, 0, parent, 0);
-    });
-    survived &= CallGuarded(L"LVSTEUnload", [&] {
+    if (!effect) return true;
+    editorParent_ = nullptr;
+    const bool survived = CallGuarded(L"LVSTEUnload", [&] {
         effect->dispatch(effect, Opcode::SwitchMains, 0, 0, nullptr, 0);
         effect->dispatch(effect, Opcode::Close, 0, 0, nullptr, 0);
     });
-    if (!survived) ReportCrash();
+    if (!survived) ReportCrash(Name());
+    return true;
+}
+
+// The instance has failed already; its editor is closed all the same, so that its window goes.
+void VstPlugin::CloseEditorAfterCrash() {
+    vst::Effect* const effect = effect_;
+    const HWND parent = editorParent_.exchange(nullptr);
+    if (!effect || !parent) return;
+    if (!CallGuarded(L"LVSTEClseEd", [&] { effect->dispatch(effect, Opcode::CloseEditor, 0, 0, parent, 0); }))
+        ReportCrash(Name());
 }
 
 const vst::Effect& VstPlugin::Traits() const {
@@ -139,13 +155,36 @@ std::optional<intptr_t> VstPlugin::Dispatch(std::wstring_view label, const Reque
         if (CallGuarded(label, call)) return result;
     }
     const bool isFirstCrash = !crashReported_.exchange(true);
+    CloseEditorAfterCrash();
     Unload();
-    if (isFirstCrash) ShowPluginCrashMessage(name_);
+    if (isFirstCrash) ShowPluginCrashMessage(Name());
     return std::nullopt;
 }
 
-void VstPlugin::ReportCrash() {
-    if (!crashReported_.exchange(true)) ShowPluginCrashMessage(name_);
+void VstPlugin::ReportCrash(const WideString& name) {
+    if (!crashReported_.exchange(true)) ShowPluginCrashMessage(name);
+}
+
+WideString VstPlugin::GetEffectName() {
+    {
+        const std::scoped_lock lock(effectNameMutex_);
+        if (!effectName_.empty()) return effectName_;
+    }
+    WideString name = DispatchForText(L"LVSTEGetName", Opcode::GetEffectName);
+    const std::scoped_lock lock(effectNameMutex_);
+    if (!name.empty()) effectName_ = name;
+    return name;
+}
+
+// The message about a crash names the plug-in, not an empty pair of quotes.
+WideString VstPlugin::Name() {
+    {
+        const std::scoped_lock lock(effectNameMutex_);
+        if (!effectName_.empty()) return effectName_;
+    }
+    if (isDispatching || !IsLoaded()) return fileTitle_;
+    const WideString own = GetEffectName();
+    return own.empty() ? fileTitle_ : own;
 }
 
 WideString VstPlugin::DispatchForText(std::wstring_view label, Opcode opcode, int index) {
@@ -166,9 +205,10 @@ intptr_t VstPlugin::HostCallback(vst::Effect* effect, vst::HostOpcode opcode, in
     if (opcode == Idle) plugin->IdleOnRequest(L"AudMasIdle");
     if (opcode == BeginEdit) plugin->IdleOnRequest(L"AudMasBEdit");
     if (opcode == EndEdit) plugin->IdleOnRequest(L"AudMasEEdit");
-    // A full message queue loses nothing: it holds many of these already.
-    if (const HWND parent = plugin->editorParent_; parent && opcode == Automate) {
-        PostMessageW(parent, PluginParameterChangedMessage, 0, index);
+    // Not retried: a full queue holds many of these already, and the editor's own thread waiting on its own queue would
+    // never see it empty.
+    if (const HWND parent = plugin->editorParent_; opcode == Automate && IsWindow(parent)) {
+        PostMessageW(parent, PluginParameterChangedMessage, reinterpret_cast<WPARAM>(plugin->owner_.load()), index);
     }
     return 0;
 }
@@ -180,7 +220,8 @@ void VstPlugin::IdleOnRequest(std::wstring_view label) {
     const bool survived =
         CallGuarded(label, [effect] { effect->dispatch(effect, Opcode::EditorIdle, 0, 0, nullptr, 0); });
     isIdling = false;
-    if (!survived) ReportCrash();
+    // The plug-in asked from inside its own code, so the host cannot tell which of its parts it was.
+    if (!survived) ReportCrash(L"VST dll");
 }
 
 bool VstPlugin::AcceptsMidiEvents() {

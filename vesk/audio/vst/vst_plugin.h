@@ -28,11 +28,16 @@ public:
     static intptr_t HostCallback(vst::Effect* effect, vst::HostOpcode opcode, int32_t index, intptr_t, void*, float);
 
     bool IsLoaded() const { return effect_ != nullptr; }
-    void Unload();
+    /// Switches it off and closes it; its editor is left to the caller. Always true.
+    bool Unload();
+    /// What the parameter-change message names as its sender, for the editor's parent to tell hosts apart.
+    void SetOwner(const void* owner) { owner_ = owner; }
     /// Its record as it was after opening; all zero when nothing is loaded.
     const vst::Effect& Traits() const;
     /// Its own, or else its file's.
-    const WideString& Name() const { return name_; }
+    WideString Name();
+    /// Its own, asked until it gives one; empty when it gives none.
+    WideString GetEffectName();
     /// Asked once; the answer is kept.
     bool AcceptsMidiEvents();
     bool IsInstrument();
@@ -52,6 +57,7 @@ public:
     void OpenEditor(HWND parent);
     void CloseEditor();
     bool IsEditorOpen() const { return editorParent_ != nullptr; }
+    HWND EditorParent() const { return editorParent_; }
     SIZE GetEditorSize();
     void EditorIdle();
 
@@ -92,13 +98,17 @@ private:
     std::optional<intptr_t> Dispatch(std::wstring_view label, const Request& request);
     WideString DispatchForText(std::wstring_view label, vst::Opcode opcode, int index = 0);
     void IdleOnRequest(std::wstring_view label);
-    void ReportCrash();
+    void ReportCrash(const WideString& name);
+    void CloseEditorAfterCrash();
 
     enum class MidiAnswer : uint8_t { Unknown, Accepts, Refuses };
 
     std::atomic<vst::Effect*> effect_ = nullptr;
     vst::Effect traits_{};
-    WideString name_;
+    WideString fileTitle_;
+    WideString effectName_;
+    std::mutex effectNameMutex_;
+    std::atomic<const void*> owner_ = nullptr;
     std::atomic<HWND> editorParent_ = nullptr;
     std::atomic<bool> crashReported_ = false;
     std::atomic<MidiAnswer> midiAnswer_ = MidiAnswer::Unknown;

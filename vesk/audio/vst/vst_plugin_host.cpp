@@ -24,10 +24,18 @@ constexpr size_t MostUserPresets = 256;
 VstPluginHost::VstPluginHost(const WideString& pluginPath)
     : plugin_(std::make_shared<VstPlugin>(pluginPath)),
       holder_(VstEffect(pluginPath, plugin_->Name())),
-      resetImage_(SnapshotResetImage()) {}
+      resetImage_(SnapshotResetImage()) {
+    plugin_->SetOwner(this);
+}
 
 VstPluginHost::~VstPluginHost() {
-    plugin_->Unload();
+    if (IsEditorOpen() && IsWindow(plugin_->EditorParent())) CloseEditor();
+    plugin_->SetOwner(nullptr);
+    std::ignore = plugin_->Unload();
+}
+
+WideString VstPluginHost::GetEffectName() {
+    return plugin_->GetEffectName();
 }
 
 bool VstPluginHost::IsUsable() const {

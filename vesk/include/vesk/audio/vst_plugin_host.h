@@ -34,7 +34,10 @@ public:
     ~VstPluginHost() override;
 
     const EffectHolder& GetHolder() const { return holder_; }
+    /// Its own name, or else its file's.
     WideString GetName() override { return holder_.Get().name; }
+    /// The name the plug-in gives itself; empty when it gives none.
+    WideString GetEffectName();
     bool IsUsable() const override;
     bool IsInstrument();
     int GetInputCount() const;
