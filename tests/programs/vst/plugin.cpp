@@ -24,13 +24,14 @@ enum class Kind {
     Unstartable,  // An instrument that passes validation, and crashes when it is told to start processing.
     Broken,       // Crashes when it is created.
     Hanging,      // Never returns from being created.
+    Sourceless,   // An effect without an input: it can be created, but is of no use to the host.
 };
 
 constexpr Kind ThisKind = Kind::PLUGIN_KIND;
 constexpr bool IsEffect = ThisKind == Kind::Effect || ThisKind == Kind::Adding;
-constexpr int32_t Flags = ThisKind == Kind::Adding ? 0
-                          : IsEffect               ? CanReplace
-                                                   : CanReplace | IsSynth | HasEditor | HasChunks;
+constexpr int32_t Flags = ThisKind == Kind::Adding                   ? 0
+                          : IsEffect || ThisKind == Kind::Sourceless ? CanReplace
+                                                                     : CanReplace | IsSynth | HasEditor | HasChunks;
 constexpr Rect EditorRect = {0, 0, 120, 320};
 
 void Crash() {

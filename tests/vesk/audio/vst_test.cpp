@@ -366,10 +366,12 @@ TEST_F(Vst, AScanFindsInstrumentsAndListsWhatFails) {
     const WideString found = Install(L"instrument", L"deep\\found.DLL");
     Install(L"effect", L"effect.dll");
     Install(L"broken", L"broken.dll");
+    // Made without harm in the child, refused by the host.
+    Install(L"sourceless", L"sourceless.dll");
     folder_.Write(L"text.dll", "no library");
     PluginScan scan;
     ASSERT_EQ(ScanPluginFolder(task_, folder_.Path(), scan), TaskResult::Done);
-    EXPECT_EQ(scan.failed, (StringList{L"broken", L"text"}));
+    EXPECT_EQ(scan.failed, (StringList{L"broken", L"sourceless", L"text"}));
     SaveVstiList(scan.found);
     const VstiList list = LoadVstiList();
     ASSERT_EQ(list.size(), 1u);

@@ -79,17 +79,23 @@ TaskResult RunPluginValidator(const ValidatorRequest& request, TaskContext& task
     const QuietErrorMode quiet;
     const BusyStatus status(task, L"VST's zoeken en cachen... Valideren");
     status.ShowPath(path);
-    // A host goes through everything that the parent will do on loading, and finds the name.
-    VstPluginHost host(path);
-    if (!host.IsUsable()) return TaskResult::Failed;
-    vst::Entry* const entry = FindPluginEntry(LoadLibraryW(path.c_str()));
+    // Named as the parent names it, for the message about a crash. Whether the parent can use it is the parent's to
+    // find out: here only its instances are made.
+    const WideString name = VstPluginHost(path).GetName();
+    const auto editorParent = static_cast<HWND>(LongToHandle(request.editorParent));
     for (int round = 0; round < request.count; ++round) {
+        // The handles are never freed: the child ends after this one request.
+        const HMODULE library = LoadLibraryW(path.c_str());
+        if (!library) return TaskResult::Failed;
+        vst::Entry* const entry = FindPluginEntry(library);
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        if (!entry) return TaskResult::Failed;
         if (task.IsCancelled()) return TaskResult::Cancelled;
         bool created = false;
-        const auto exercise = [&] {
-            created = entry && ExerciseBareInstance(*entry, static_cast<HWND>(LongToHandle(request.editorParent)));
-        };
-        if (!CallGuarded(L"LVSTPValidtr", exercise)) ShowPluginCrashMessage(host.GetName());
+        if (!CallGuarded(L"LVSTPValidtr", [&] { created = ExerciseBareInstance(*entry, editorParent); })) {
+            ShowPluginCrashMessage(name);
+            return TaskResult::Failed;
+        }
         if (!created) return TaskResult::Failed;
         if (task.IsCancelled()) return TaskResult::Cancelled;
     }
