@@ -325,12 +325,17 @@ TEST_F(Vst, OnlyARealFailureIsRemembered) {
     EXPECT_TRUE(task_.statusTexts.empty());
     EXPECT_FALSE(GetModuleHandleW(L"test_broken.dll"));
 
-    // A name too long to store is known by its first 259 characters, in this run and the next.
+    // A name too long to store is known by its first 259 characters, in this run and the next. The newest entry
+    // comes first, and the others keep what they knew.
     const AudioEffect named = VstEffect(broken.pluginPath, WideString(300, L'b'));
     EXPECT_FALSE(setting.SetEffect(named, task_));
-    EXPECT_EQ(limits.ReadString(L"PluginFile 1"), WideString(259, L'b'));
+    EXPECT_EQ(limits.ReadString(L"Plugin Number"), L"2");
+    EXPECT_EQ(limits.ReadString(L"PluginFile 0"), WideString(259, L'b'));
+    EXPECT_EQ(limits.ReadString(L"PluginFile 1"), L"test_broken");
+    EXPECT_EQ(limits.ReadString(L"PluginRealLimit 1"), L"0");
     task_.statusTexts.clear();
     EXPECT_FALSE(setting.SetEffect(named, task_));
+    EXPECT_FALSE(setting.SetEffect(broken, task_));
     EXPECT_TRUE(task_.statusTexts.empty());
 }
 

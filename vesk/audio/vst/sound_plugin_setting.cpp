@@ -11,30 +11,49 @@
 namespace vesk {
 namespace {
 
-/// What is known, from this and earlier runs, about how many instances of one plug-in can live at once.
+/// What is known, from this and earlier runs, about how many instances of one plug-in can live at once. The entries
+/// are kept newest first, and written as soon as they change, so that a crash that follows keeps them.
 class PluginLimits {
 public:
     explicit PluginLimits(const WideString& name) : name_(name.substr(0, MostNameCharacters)) {
         constexpr int MostEntries = 10'000;
         const int count = std::min(key_.ReadInt(CountValue), MostEntries);
-        while (index_ < count && key_.ReadString(Format(NameValue, index_)) != name_) ++index_;
-        isNew_ = index_ >= count;
-        if (isNew_) return;
-        knownToWork_ = key_.ReadInt(Format(HistoryValue, index_));
-        limit_ = key_.ReadInt(Format(LimitValue, index_), Unknown);
+        for (int index = 0; index < count; ++index) {
+            entries_.push_back({key_.ReadString(Format(NameValue, index)), key_.ReadInt(Format(HistoryValue, index)),
+                                key_.ReadInt(Format(LimitValue, index), Unknown)});
+            if (entries_.back().name == name_ && !found_) found_ = static_cast<size_t>(index);
+        }
     }
 
     /// Whether one more than `existing` may be made; nothing when that has to be tried.
     std::optional<bool> AllowsAnother(int existing) const {
-        if (limit_ != Unknown) return existing < limit_;
-        return existing < knownToWork_ ? std::optional(true) : std::nullopt;
+        const Entry entry = found_ ? entries_[*found_] : Entry{name_};
+        if (entry.realLimit != Unknown) return existing < entry.realLimit;
+        return existing < entry.historyLimit ? std::optional(true) : std::nullopt;
     }
 
-    void RecordTrial(int existing, bool worked) const {
-        key_.WriteString(Format(NameValue, index_), name_);
-        key_.WriteInt(Format(HistoryValue, index_), worked ? existing + 1 : existing);
-        key_.WriteInt(Format(LimitValue, index_), worked ? Unknown : existing);
-        if (isNew_) key_.WriteInt(CountValue, index_ + 1);
+    /// A trial of one more than `existing`: success raises what is known to work, failure sets the limit.
+    void RecordTrial(int existing, bool worked) {
+        if (!found_) {
+            entries_.insert(entries_.begin(), Entry{name_});
+            found_ = 0;
+        }
+        Entry& entry = entries_[*found_];
+        if (worked) {
+            entry.historyLimit = std::max(entry.historyLimit, existing + 1);
+            if (entry.realLimit != Unknown && entry.realLimit <= entry.historyLimit)
+                entry.realLimit = entry.historyLimit;
+        } else {
+            entry.realLimit = existing;
+            if (entry.historyLimit <= existing) entry.historyLimit = existing;
+        }
+        key_.WriteInt(CountValue, std::ssize(entries_));
+        for (int index = 0; index < std::ssize(entries_); ++index) {
+            const Entry& written = entries_[static_cast<size_t>(index)];
+            key_.WriteString(Format(NameValue, index), written.name);
+            key_.WriteInt(Format(HistoryValue, index), written.historyLimit);
+            key_.WriteInt(Format(LimitValue, index), written.realLimit);
+        }
     }
 
 private:
@@ -45,12 +64,18 @@ private:
     static constexpr wchar_t HistoryValue[] = L"PluginHistoryLimit %d";
     static constexpr wchar_t LimitValue[] = L"PluginRealLimit %d";
 
+    struct Entry {
+        WideString name;
+        /// How many instances at once are known to work.
+        int historyLimit = 0;
+        /// How many instances at once made creating another fail.
+        int realLimit = Unknown;
+    };
+
     SettingsKey key_ = SettingsKey::User(L"VST Limits");
     WideString name_;
-    int index_ = 0;
-    bool isNew_ = true;
-    int knownToWork_ = 0;
-    int limit_ = Unknown;
+    std::vector<Entry> entries_;
+    std::optional<size_t> found_;
 };
 
 /// The instances of all settings.
@@ -63,7 +88,7 @@ std::vector<std::weak_ptr<VstPluginHost>>& PluginInstanceCache() {
 bool CanCreateInstance(const AudioEffect& effect, TaskContext& task) {
     const auto isSame = [&effect](const auto& host) { return host.lock()->GetHolder().Get().Equals(effect); };
     const auto existing = static_cast<int>(std::ranges::count_if(PluginInstanceCache(), isSame));
-    const PluginLimits limits(effect.name);
+    PluginLimits limits(effect.name);
     if (const std::optional<bool> known = limits.AllowsAnother(existing)) return *known;
     const TaskResult trial = ValidatePluginInChild(existing + 1, effect.pluginPath, task);
     if (trial != TaskResult::Cancelled) limits.RecordTrial(existing, trial == TaskResult::Done);
