@@ -29,7 +29,7 @@ private:
     bool OnOK() override {
         const WideString typed = GetDlgItemString(NameId);
         name = SanitizeFileName(typed).value_or(WideString());
-        if (Trim(typed).empty()) return Refuse(L"Voer een naam in voor de preset", L"Geen Naam Ingevoerd");
+        // Cleaning comes first: blanks alone are cut to nothing, which the user is then asked to fill.
         if (name != typed) {
             SetDlgItemString(NameId, name);
             return Refuse(
@@ -37,6 +37,7 @@ private:
                 L"Kies een andere naam of accepteer de nieuwe voorgestelde naam.",
                 L"Ongeldige naam");
         }
+        if (Trim(name).empty()) return Refuse(L"Voer een naam in voor de preset", L"Geen Naam Ingevoerd");
         return WideToUtf8(name).size() <= ProgramImage::MaxNameBytes ||
                Refuse(L"De presetnaam is lang. Maak de naam korter.", L"Ongeldige naam");
     }

@@ -211,7 +211,7 @@ void VstiDisplayWindow::FillPlugins() {
     list.Clear();
     list.SetSel(list.AddString(L"--- Selecteer een VST ---"));
     for (const AudioEffect& plugin : plugins_) {
-        const int entry = list.AddString(plugin.name);
+        const int entry = list.AddString(plugin.name, plugin.displayOrder);
         if (host_ && plugin.Equals(host_->GetHolder().Get())) list.SetSel(entry);
     }
 }

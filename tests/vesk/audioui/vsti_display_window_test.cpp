@@ -45,12 +45,17 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     {
         gui::ExpectDialog user(L"Presetnaam", [](DialogItems dialog) {
             const NativeWindow name = gui::FindChildByClass(dialog, WC_EDITW);
-            // A program name holds 27 bytes of UTF-8: one more is refused, and so is nothing.
-            for (const auto& [typed, refusal] : {std::pair{WideString(28, L'a'), L"Ongeldige naam"},
-                                                 std::pair{WideString(L"   "), L"Geen Naam Ingevoerd"}}) {
+            // A program name holds 27 bytes of UTF-8: one more is refused. Blanks alone are cleaned away first, and
+            // the nothing that is left is refused in turn.
+            for (const auto& [typed, refusal] :
+                 {std::pair{WideString(28, L'a'), L"Ongeldige naam"}, std::pair{WideString(L"   "), L"Ongeldige naam"},
+                  std::pair{WideString(), L"Geen Naam Ingevoerd"}}) {
                 gui::ReplaceText(name, typed);
                 gui::ExpectDialog refused(refusal, [](DialogItems) {});
                 gui::Click(dialog.Item(IDOK));
+                if (typed == L"   ") {
+                    EXPECT_EQ(name.GetText(), L"");
+                }
             }
             gui::ReplaceText(name, L"Zacht/hard");
             {
