@@ -38,8 +38,9 @@ WideString VstPluginHost::GetEffectName() {
     return plugin_->GetEffectName();
 }
 
+// A further instance of a library is taken without the checks of its first, so they are made here.
 bool VstPluginHost::IsUsable() const {
-    return plugin_->IsLoaded();
+    return plugin_->IsLoaded() && (plugin_->IsInstrument() || plugin_->Traits().inputCount >= 1);
 }
 
 bool VstPluginHost::IsInstrument() {
