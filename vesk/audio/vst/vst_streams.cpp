@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "../midi/event_timeline.h"
@@ -160,6 +161,7 @@ public:
         SetLength(timeline_.Length());
         for (size_t index = 0; index < records_.size(); ++index) list_.events[index] = &records_[index];
         if (!plugin->IsLoaded()) SetStatus(StreamStatus::PluginFailed);
+        EndAllNotes();
     }
 
 private:
@@ -169,6 +171,17 @@ private:
         renderer_.Plugin().SetTime(position, SampleRate());
         DeliverEvents(position, position + frames);
         if (!renderer_.Process(buffer, Channels(), frames)) SetStatus(StreamStatus::PluginFailed);
+    }
+
+    /// What the last stream on this instance left sounding is ended before anything else. The first block ends all
+    /// notes again, as every jump does.
+    void EndAllNotes() {
+        for (int channel = 0; channel < MidiChannelCount; ++channel) {
+            records_[static_cast<size_t>(channel)] = {
+                .shortMessage = MidiEvent::Control(0, channel, MidiController::AllNotesOff, 0).ShortMessage()};
+        }
+        list_.count = MidiChannelCount;
+        std::ignore = renderer_.Plugin().ProcessEvents(list_);
     }
 
     /// Ends all notes, and starts those that are held at the new place: a start in step with a clock is a jump too.
