@@ -18,6 +18,7 @@
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
 #include "vesk/core/notify_window.h"
 #include "vesk/core/structured_container.h"
 
@@ -365,6 +366,25 @@ TEST_F(Vst, AnotherInstanceIsTriedInAChildUnlessItsCountIsKnown) {
     EXPECT_FALSE(second.SetEffect(VstEffect(instrument_), task_));
     EXPECT_FALSE(second.LookupCachedPlugin());
     EXPECT_TRUE(task_.statusTexts.empty());
+}
+
+// Every stored entry counts, the last as much as the first: a plug-in known to fail is refused without a child.
+TEST_F(Vst, EveryStoredLimitIsReadBack) {
+    const SettingsKey limits = SettingsKey::User(L"VST Limits");
+    constexpr int Entries = 5;
+    ASSERT_TRUE(limits.WriteInt(L"Plugin Number", Entries));
+    for (int entry = 0; entry < Entries; ++entry) {
+        ASSERT_TRUE(limits.WriteString(Format(L"PluginFile %d", entry), Format(L"Instrument %d", entry)));
+        ASSERT_TRUE(limits.WriteString(Format(L"PluginHistoryLimit %d", entry), L"0"));
+        ASSERT_TRUE(limits.WriteString(Format(L"PluginRealLimit %d", entry), L"0"));
+    }
+    for (const int entry : {0, Entries - 1}) {
+        task_.statusTexts.clear();
+        SoundPluginSetting setting;
+        EXPECT_FALSE(setting.SetEffect(VstEffect(instrument_, Format(L"Instrument %d", entry)), task_)) << entry;
+        EXPECT_TRUE(task_.statusTexts.empty()) << entry;
+    }
+    EXPECT_EQ(limits.ReadString(L"Plugin Number"), L"5");
 }
 
 TEST_F(Vst, AScanFindsInstrumentsAndListsWhatFails) {
