@@ -102,7 +102,8 @@ public:
     StringList failures;
 };
 
-TEST_F(Mp3Encoder, TakesTheNearestBitRateThatFramesCanCarryAndRecordsIt) {
+// The encoder is given the setting; one that frames cannot carry is recorded with the nearest that they can.
+TEST_F(Mp3Encoder, RecordsABitRateThatFramesCannotCarry) {
     components_.UseStandIn(Mp3EncoderComponent);
     const struct {
         Mp3EncoderSettings settings;
@@ -111,12 +112,12 @@ TEST_F(Mp3Encoder, TakesTheNearestBitRateThatFramesCanCarryAndRecordsIt) {
         const wchar_t* recorded;
     } cases[] = {
         {ConstantRate(128), 44100, L"--cbr -b 128 ", nullptr},
-        {ConstantRate(100), 44100, L"--cbr -b 96 ", L"MP3Encoder: CBRBitRate 100 kbit/s: 96"},
-        {ConstantRate(999), 44100, L"--cbr -b 320 ", L"MP3Encoder: CBRBitRate 999 kbit/s: 320"},
+        {ConstantRate(100), 44100, L"--cbr -b 100 ", L"MP3Encoder: CBRBitRate 100 kbit/s: 96"},
+        {ConstantRate(999), 44100, L"--cbr -b 999 ", L"MP3Encoder: CBRBitRate 999 kbit/s: 320"},
         // Below 32,000 Hz frames carry other rates, up to 160.
-        {ConstantRate(150), 22050, L"--cbr -b 144 ", L"MP3Encoder: CBRBitRate 150 kbit/s: 144"},
+        {ConstantRate(150), 22050, L"--cbr -b 150 ", L"MP3Encoder: CBRBitRate 150 kbit/s: 144"},
         {ConstantRate(8), 8000, L"--cbr -b 8 ", nullptr},
-        {VariableRate(100, 320), 44100, L" -b 96 -V 3", L"MP3Encoder: VBRMinBitRate 100 kbit/s: 96"},
+        {VariableRate(100, 320), 44100, L" -b 100 -V 3", L"MP3Encoder: VBRMinBitRate 100 kbit/s: 96"},
     };
     for (const auto& [settings, rate, options, recorded] : cases) {
         RecordingDiagnostics diagnostics;

@@ -68,23 +68,23 @@ wchar_t ModeLetter(const Mp3EncoderSettings& settings, int channels) {
     }
 }
 
-/// A bit rate that frames at this sample rate can carry: the setting, or the nearest one below or above it, which is
-/// recorded, since the encoder would otherwise change it without a word.
-int CarriedBitRate(std::wstring_view setting, int kbps, int sampleRate) {
+/// The setting goes to the encoder as it is. One that frames at this sample rate cannot carry is recorded with the
+/// nearest that they can, since the encoder changes it without a word.
+int CheckedBitRate(std::wstring_view setting, int kbps, int sampleRate) {
     const std::span<const int> rates = sampleRate >= 32000 ? std::span<const int>(FullRateBitRates) : LowRateBitRates;
     const int nearest = *std::ranges::min_element(rates, {}, [&](int rate) { return std::abs(rate - kbps); });
     if (nearest != kbps) RecordFailure(L"MP3Encoder", Format(L"%s %d kbit/s: %d", setting, kbps, nearest));
-    return nearest;
+    return kbps;
 }
 
 WideString BitRateOptions(const Mp3EncoderSettings& settings, int sampleRate) {
     if (settings.constantBitRate) {
-        return Format(L"--cbr -b %d", CarriedBitRate(L"CBRBitRate", settings.cbrBitRate, sampleRate));
+        return Format(L"--cbr -b %d", CheckedBitRate(L"CBRBitRate", settings.cbrBitRate, sampleRate));
     }
     if (settings.bitRateControl == Mp3EncoderSettings::BitRateControl::Average) {
         return Format(L"--abr %d -V %d -q %d", settings.abrBitRate, settings.vbrQuality, settings.quality);
     }
-    return Format(L"-b %d -V %d -q %d", CarriedBitRate(L"VBRMinBitRate", settings.vbrMinBitRate, sampleRate),
+    return Format(L"-b %d -V %d -q %d", CheckedBitRate(L"VBRMinBitRate", settings.vbrMinBitRate, sampleRate),
                   settings.vbrQuality, settings.quality);
 }
 
