@@ -66,6 +66,7 @@ VstPlugin::VstPlugin(const WideString& path) : fileTitle_(GetFileTitle(path)) {
         ++module->second.instances;
     if (const vst::Effect* effect = effect_) traits_ = *effect;
     if (!HasSaneCounts(traits_)) Unload();
+    std::ignore = GetEffectName();
 }
 
 bool VstPlugin::Load(const WideString& path) {
@@ -176,15 +177,11 @@ WideString VstPlugin::GetEffectName() {
     return name;
 }
 
-// The message about a crash names the plug-in, not an empty pair of quotes.
+// The message about a crash names the plug-in, not an empty pair of quotes. Never asks: it serves a plug-in that
+// has just failed.
 WideString VstPlugin::Name() {
-    {
-        const std::scoped_lock lock(effectNameMutex_);
-        if (!effectName_.empty()) return effectName_;
-    }
-    if (isDispatching || !IsLoaded()) return fileTitle_;
-    const WideString own = GetEffectName();
-    return own.empty() ? fileTitle_ : own;
+    const std::scoped_lock lock(effectNameMutex_);
+    return effectName_.empty() ? fileTitle_ : effectName_;
 }
 
 WideString VstPlugin::DispatchForText(std::wstring_view label, Opcode opcode, int index) {
