@@ -638,8 +638,14 @@ TEST_F(ScoreWindows, ProgramOptionsKeepTheAudioPageOpenWhileACheckedFolderIsGone
         EXPECT_TRUE(ListView_GetCheckState(list, 0));
         EXPECT_FALSE(ListView_GetCheckState(list, 1)) << "a folder that is gone comes unchecked";
         ListView_SetCheckState(list, 1, TRUE);
+        ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+        const int devicesShown = static_cast<int>(SendMessageW(devices, CB_GETCOUNT, 0, 0));
+        ASSERT_GT(devicesShown, 0);
+        gui::Choose(devices, devicesShown - 1);
+        const WideString chosenDevice = devices.GetText();
         gui::Click(dialog.Item(IDOK));
         EXPECT_TRUE(dialog.IsVisible());
+        EXPECT_EQ(ReadOutputDeviceSetting().ListEntry(), chosenDevice) << "the device is stored before the folders";
         EXPECT_EQ(BalloonText(GetParent(devices)),
                   L"Sommige VSTi-plug-in-mappen die u hebt opgegeven, bestaan niet. Ze worden automatisch voor u "
                   L"geselecteerd om ze gemakkelijk te verwijderen of uit te schakelen.");
@@ -649,7 +655,9 @@ TEST_F(ScoreWindows, ProgramOptionsKeepTheAudioPageOpenWhileACheckedFolderIsGone
         ListView_SetCheckState(list, 1, FALSE);
         gui::Click(dialog.Item(IDOK));
     });
+    const WideString storedDevice = ReadSettingString(PlayerSection, PlayerDeviceValue);
     EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::Audio));
+    ASSERT_TRUE(WriteSettingString(PlayerSection, PlayerDeviceValue, storedDevice));
     EXPECT_EQ(ReadPluginFolders(), present) << "the unchecked folder is no longer searched";
     EXPECT_EQ(rows.Child(L"1").ReadString(L"Enable"), L"0");
     rows.DeleteTree();
