@@ -938,6 +938,63 @@ TEST_F(ScoreWindows, VoicesAndStavesTakeAnInstrumentThatAnUnfinishedScanFound) {
     window->Cancel();
 }
 
+// The folder button scans again only when the stored folders changed; a setting stored for the first time counts,
+// though it names the folder that was searched without it.
+TEST_F(ScoreWindows, VoicesAndStavesScanAgainOnlyWhenTheStoredFoldersChange) {
+    class FolderHost : public ScanningHost {
+    public:
+        bool OpenOptions(OptionsPage page) override {
+            pages.push_back(page);
+            if (written) WritePluginFolders(*written);
+            return confirm;
+        }
+        std::vector<OptionsPage> pages;
+        std::optional<WideString> written;
+        bool confirm = true;
+    } host;
+    ScoreEditor editor{*score, host};
+    int scans = 0;
+    host.scan = [&] { return ++scans, false; };
+    const auto window = VoicesAndStavesDialog::Make(editor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    // With a plug-in the staff has its VST radio chosen, and the folder button can be pressed.
+    score->staves[0].playback = {L"C:\\Plug-ins\\Weg.dll", L"Weg"};
+    window->RefreshTree();
+    ASSERT_TRUE(dialog.Item(10016).IsEnabled());
+
+    const struct {
+        const char* what;
+        std::optional<WideString> before;
+        std::optional<WideString> written;
+        bool confirm;
+        int scans;
+    } cases[] = {
+        {"stored for the first time", std::nullopt, GetVstPluginFolder(), true, 1},
+        {"unchanged", L"D:\\VST", L"D:\\VST", true, 0},
+        {"changed", L"D:\\VST", L"E:\\VST", true, 1},
+        {"changed, but cancelled", L"D:\\VST", L"E:\\VST", false, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.before) {
+            WritePluginFolders(*each.before);
+        } else {
+            SettingsKey::User(sections::Settings).DeleteValue(L"VSTiFolder");
+        }
+        host.written = each.written;
+        host.confirm = each.confirm;
+        scans = 0;
+        gui::Click(dialog.Item(10016));
+        gui::WaitForIdle();
+        EXPECT_EQ(scans, each.scans);
+        EXPECT_EQ(host.pages.back(), OptionsPage::Audio);
+    }
+    WritePluginFolders(L"");
+    window->Cancel();
+}
+
 /// A control that no layout shows, found by its text.
 NativeWindow HiddenChild(HWND dialog, const wchar_t* text) {
     for (HWND child = FindWindowExW(dialog, nullptr, nullptr, text); child;
