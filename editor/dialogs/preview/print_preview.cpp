@@ -286,7 +286,7 @@ private:
                       NearlyEqual(page.height, lastPage_.height))) {
             return;
         }
-        TidyBarWidths(editor_, *bars);
+        LimitBarsPerLine(editor_, *bars);
         lastBarsPerLine_ = *bars;
         lastPage_ = page;
         RefreshPages();
@@ -307,14 +307,10 @@ private:
         RefreshPages();
     }
 
+    /// The paper to print on stays as chosen here, whatever page format the score is given.
     void OpenScoreSetup() {
-        const PageFormat before = PageFormat::Of(score_);
         const ItemRect window = ScreenRect();
         editor_.Windows().OpenScoreSetupAt(Handle(), {window.Right() - DluToPixelsX(220), window.y + DluToPixelsY(2)});
-        if (PageFormat::Of(score_) != before) {
-            paper_ = PageFormat::Of(score_);
-            ShowPaper();
-        }
         RefreshPages();
     }
 
