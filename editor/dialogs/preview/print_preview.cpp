@@ -254,8 +254,8 @@ private:
     }
 
     void OnPercentTyped() {
-        complaintTimer_.Stop();
-        if (!TypedPercent()) return complaintTimer_.StartOnce(TypingPause, [this] { ComplainAboutPercent(); });
+        scaleTimer_.Stop();
+        if (!TypedPercent()) return scaleTimer_.StartOnce(TypingPause, [this] { ComplainAboutPercent(); });
         GetBalloon().Hide();
         percent_ = *TypedPercent();
         ShowSheet();
@@ -264,7 +264,7 @@ private:
     /// False when the box had to go back to the last good value.
     bool CommitPercent() {
         if (TypedPercent()) return true;
-        complaintTimer_.Stop();
+        scaleTimer_.Stop();
         SetDlgItemString(PercentId, Format(L"%d", percent_));
         ComplainAboutPercent();
         return false;
@@ -293,10 +293,10 @@ private:
     }
 
     void OnLinesTyped() {
-        complaintTimer_.Stop();
+        linesTimer_.Stop();
         const std::optional<int> lines = ReadNumberField(Spin(LinesId));
         if (!lines) {
-            return complaintTimer_.StartOnce(TypingPause, [this] {
+            return linesTimer_.StartOnce(TypingPause, [this] {
                 ShowBalloonTip(LinesId, Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
             });
         }
@@ -348,7 +348,8 @@ private:
 
     /// However the window closes, the edits that were not kept go.
     void OnDestroy() override {
-        complaintTimer_.Stop();
+        scaleTimer_.Stop();
+        linesTimer_.Stop();
         advanced_.DestroyHwnd();
         if (!HasEdits()) return;
         editor_.RollBackActions(keptStep_);
@@ -376,7 +377,8 @@ private:
     WindowLayoutItem* advancedCell_ = nullptr;
     WindowLayoutBox navigation_{*this, LayoutBox::Arrangement::Row};
     SizeGrip grip_;
-    Timer complaintTimer_;
+    Timer scaleTimer_;
+    Timer linesTimer_;
 };
 
 }  // namespace
