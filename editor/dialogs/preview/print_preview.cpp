@@ -65,7 +65,8 @@ public:
           score_(editor.GetScore()),
           keptStep_(editor.History().CurrentIndex()),
           savedAtKeptStep_(!editor.IsModified()),
-          paper_(PageFormat::Of(score_)) {}
+          paper_(PageFormat::Of(score_)),
+          landscape_(score_.pageHeight <= score_.pageWidth) {}
     ~PrintPreviewWindow() override { DestroyHwnd(); }
 
 private:
@@ -118,13 +119,17 @@ private:
 
     void CreatePaperGroup(FormRows group) {
         FillPaperCombo(group.Choice(PaperListId, L"Grootte:", {}, PaperLabelId), false);
-        OnComboSelect(PaperListId, [this] { SetPaper(paper_.OnPaper(SelectedPaper(Combo(PaperListId)))); });
+        OnComboSelect(PaperListId,
+                      [this] { SetPaper(paper_.OnPaper(SelectedPaper(Combo(PaperListId))).Turned(landscape_)); });
 
         // "Liggend" stands under "Staand", in the column of the controls.
         AddRadioButton(*this, group.Row(PortraitId, L"Richting:", DirectionLabelId), PortraitId, L"Staand", true);
         AddRadioButton(*this, group.Row(LandscapeId, {}), LandscapeId, L"Liggend");
         for (const Control id : {PortraitId, LandscapeId}) {
-            OnClick(id, [this] { SetPaper(paper_.Turned(IsDlgItemChecked(LandscapeId))); });
+            OnClick(id, [this] {
+                landscape_ = IsDlgItemChecked(LandscapeId);
+                SetPaper(paper_.Turned(landscape_));
+            });
         }
 
         // Each in its half of the group.
@@ -223,7 +228,7 @@ private:
 
     void ShowPaper() const {
         SelectPaper(Combo(PaperListId), paper_.paper);
-        CheckRadioButton(Handle(), PortraitId, LandscapeId, paper_.IsLandscape() ? LandscapeId : PortraitId);
+        CheckRadioButton(Handle(), PortraitId, LandscapeId, landscape_ ? LandscapeId : PortraitId);
     }
 
     void SetPaper(const PageFormat& paper) {
@@ -316,7 +321,7 @@ private:
 
     // Leaving
 
-    PdfPaper OutputPaper() const { return {paper_.paper, paper_.IsLandscape(), Scale()}; }
+    PdfPaper OutputPaper() const { return {paper_.paper, landscape_, Scale()}; }
     bool HasEdits() const { return editor_.History().CurrentIndex() > keptStep_; }
 
     bool OnOK() override {
@@ -363,6 +368,8 @@ private:
     int keptStep_;
     bool savedAtKeptStep_;
     PageFormat paper_;
+    /// Kept apart from the paper's sides, as a square page may be printed either way up.
+    bool landscape_;
     int percent_ = 100;
     int lastBarsPerLine_ = 0;
     PageFormat lastPage_{};
