@@ -2,6 +2,7 @@
 
 #include "editor/dialogs/options/program_options.h"
 #include "editor/dialogs/options/program_settings.h"
+#include "editor/dialogs/preview/page_fitting.h"
 #include "editor/dialogs/preview/print_preview.h"
 #include "editor/dialogs/preview/print_selection.h"
 #include "editor/dialogs/setup/distance_dialogs.h"
@@ -1312,6 +1313,28 @@ TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTic
     ShowPrintPreview(owner.Handle(), hostedEditor);
     EXPECT_EQ(host.printedVoices, (std::vector<bool>{true, false, true, true})) << "voice 2 left out";
     EXPECT_EQ(host.printedParts, (std::vector<bool>{true, true})) << "no part chosen prints them all";
+}
+
+// The paper to print on is the preview's own choice: a page format given in the score setup leaves it.
+TEST_F(ScoreWindows, PrintPreviewKeepsItsPaperWhenTheScoreSetupChangesThePage) {
+    class SetupHost : public PrintingHost {
+    public:
+        void OpenScoreSetupAt(HWND, POINT) override { setUp(); }
+        std::function<void()> setUp;
+    } setupHost;
+    ScoreEditor editor{*score, setupHost};
+    setupHost.setUp = [&] { FitScoreToPaper(editor, PageFormat::Of(*score).OnPaper(PaperId::A3)); };
+    ASSERT_EQ(score->paperId, static_cast<int>(PaperId::A4));
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        Press(dialog, L"Partituurinstellingen...");
+        EXPECT_EQ(score->paperId, static_cast<int>(PaperId::A3));
+        EXPECT_EQ(FieldAfter(dialog, L"Grootte:").GetText(), L"A4");
+        const gui::ExpectDialog keep(L"Behoud wijzigingen", [](DialogItems box) { Press(box, L"Verwijder"); });
+        Press(dialog, L"Afdrukken...");
+    });
+    ShowPrintPreview(owner.Handle(), editor);
+    EXPECT_EQ(setupHost.printed, std::vector{PaperId::A4});
+    EXPECT_EQ(score->paperId, static_cast<int>(PaperId::A4)) << "the page format was not kept";
 }
 
 TEST_F(ScoreWindows, PrintPreviewPrintsAtTheScaleChosenFromTheList) {
