@@ -46,7 +46,7 @@ void AddStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, 
 
 void AddLinkedStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type) {
     if (!selection.staff || !CheckPageRoom(owner, editor)) return;
-    // The selection and playback stay: only the tool that is working on the score ends.
+    // The selection stays: only the tool that is working on the score ends.
     editor.EndActiveTool();
     editor.ExecuteAction(NewInsertLinkedStaffAction(editor.GetScore(), *selection.staff, type));
 }
@@ -77,7 +77,7 @@ bool SetVoiceName(std::wstring_view text, ScoreEditor& editor, ScorePart& part) 
 
 void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, const WideString& text) {
     if (!selection.part) return;
-    // A part's name leaves the score's selection and playback as they are.
+    // A part's name leaves the score's selection as it is.
     if (!selection.staff) {
         SetVoiceName(text, editor, *selection.part);
         return;

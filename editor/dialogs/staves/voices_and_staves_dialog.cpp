@@ -312,7 +312,7 @@ private:
         OnComboSelect(list, [this, list, newAction = std::move(newAction)] {
             StaffMeasure* first = FirstMeasureOf(Selection().staff);
             if (!first || Combo(list).GetSel() == NoSelection) return;
-            // No action when the key is the one the staff has.
+            // The key's factory answers none when the staff has that key already.
             if (Action action = newAction(*first, Combo(list).GetSel())) ApplyAction(std::move(action));
         });
     }
