@@ -28,8 +28,8 @@ enum Control {
     LinkId
 };
 
-// The check box's column is narrow: the two share the list's width as 6 to 63.
-constexpr ListColumn FolderColumns[] = {{L"Toevoegen", 2, LVCFMT_CENTER, true}, {L"Pad", 21, LVCFMT_LEFT, true}};
+// The check box's column is narrow: with the padding each column gets, the two share the list's width as 6 to 63.
+constexpr ListColumn FolderColumns[] = {{L"Toevoegen", 2, LVCFMT_CENTER, true}, {L"Pad", 40, LVCFMT_LEFT, true}};
 constexpr int PathColumn = 1;
 
 class AudioOptionsPage final : public OptionsSheetPage {

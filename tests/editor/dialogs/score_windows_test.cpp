@@ -636,6 +636,8 @@ TEST_F(ScoreWindows, ProgramOptionsKeepTheAudioPageOpenWhileACheckedFolderIsGone
         const NativeWindow devices = FieldAfter(dialog, L"Apparaat:");
         const HWND list = GetDlgItem(GetParent(devices), 107);
         ASSERT_EQ(ListView_GetItemCount(list), 2);
+        // The check box's column is narrow.
+        EXPECT_NEAR(ListView_GetColumnWidth(list, 0) * 63.0 / ListView_GetColumnWidth(list, 1), 6.0, 0.5);
         EXPECT_TRUE(ListView_GetCheckState(list, 0));
         EXPECT_FALSE(ListView_GetCheckState(list, 1)) << "a folder that is gone comes unchecked";
         ListView_SetCheckState(list, 1, TRUE);
