@@ -28,8 +28,8 @@ enum Control {
     LinkId
 };
 
-// The check box's column is narrow: the two share the list's width as 6 to 63.
-constexpr ListColumn FolderColumns[] = {{L"Toevoegen", 2, LVCFMT_CENTER, true}, {L"Pad", 21, LVCFMT_LEFT, true}};
+// The check box's column is narrow: with the padding each column gets, the two share the list's width as 6 to 63.
+constexpr ListColumn FolderColumns[] = {{L"Toevoegen", 2, LVCFMT_CENTER, true}, {L"Pad", 40, LVCFMT_LEFT, true}};
 constexpr int PathColumn = 1;
 
 class AudioOptionsPage final : public OptionsSheetPage {
@@ -74,6 +74,7 @@ private:
     void UpdateControls() override { EnableDlgItem(RemoveId, List(FoldersId).FirstSelected() != NoSelection); }
 
     bool OnOK() override {
+        WriteOutputDeviceSetting(ReadOutputDeviceFromCombo(Combo(DeviceId)));
         if (SelectMissingFolders()) {
             ShowPageBalloon(FoldersId,
                             L"Sommige VSTi-plug-in-mappen die u hebt opgegeven, bestaan niet. Ze worden automatisch "
@@ -81,7 +82,6 @@ private:
                             {});
             return false;
         }
-        WriteOutputDeviceSetting(ReadOutputDeviceFromCombo(Combo(DeviceId)));
         SavePluginFolderList(Folders());
         if (const ComboBox midi = Combo(MidiDeviceId); midi.GetSel() != NoSelection) {
             setting::MidiOutputDevice.WriteIfChanged(midi.SelectedText());
@@ -119,16 +119,18 @@ private:
         while (list.FirstSelected() != NoSelection) list.DeleteItem(list.FirstSelected());
     }
 
-    /// Answers whether there are any.
+    /// Answers whether there are any. The user's own selection stays while there are none.
     bool SelectMissingFolders() const {
         const ListView list = List(FoldersId);
-        list.SelectOnly(NoSelection);
         const std::vector<PluginFolder> folders = Folders();
+        bool any = false;
         for (int row = 0; row < std::ssize(folders); ++row) {
             if (!folders[row].enabled || FolderExists(folders[row].path)) continue;
+            if (!any) list.SelectOnly(NoSelection);
+            any = true;
             ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
         }
-        return list.FirstSelected() != NoSelection;
+        return any;
     }
 
     void OpenPluginAdvice() const {

@@ -3,8 +3,10 @@
 #include "editor/dialogs/options/program_settings.h"
 #include "pictures/wizard.h"
 #include "score/engrave/scene/range_warning_settings.h"
+#include "vesk/controls/buttons.h"
 #include "vesk/controls/color_button.h"
 #include "vesk/core/features.h"
+#include "vesk/graphics/picture.h"
 
 namespace varnelo {
 namespace {
@@ -38,6 +40,9 @@ public:
         const ItemId resetId = withPicture ? textResetId + 1 : int{textResetId};
         if (withPicture) {
             AddPictureButton(page, cell, resetId, picture::ResetColour, ResetTooltip);
+            // The picture takes 10 dialog units each way.
+            SetButtonImage(page.Item(resetId),
+                           PictureImage(picture::ResetColour, page.DluToPixelsX(10), page.DluToPixelsY(10)));
         } else {
             AddPushButton(page, cell, resetId, L"Standaardwaarden", ResetTooltip);
         }

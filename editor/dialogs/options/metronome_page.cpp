@@ -66,16 +66,15 @@ private:
     bool OnOK() override {
         const std::optional<int> tempo = ReadNumberField(Spin(TempoId));
         if (!tempo) {
-            ShowPageBalloon(TempoEditId,
-                            Format(L"Ongeldige BPM-waarde, voer een getal in tussen %d tot %d.", MinTempo, MaxTempo),
-                            {});
+            ShowPageBalloon(
+                TempoId, Format(L"Ongeldige BPM-waarde, voer een getal in tussen %d tot %d.", MinTempo, MaxTempo), {});
             return false;
         }
         // A good tempo is kept even when the subdivisions are refused.
         setting::MetronomeTempo.Write(*tempo);
         const std::optional<int> subdivisions = ReadNumberField(Spin(SubdivisionsId));
         if (!subdivisions) {
-            ShowPageBalloon(SubdivisionsEditId, L"Onderverdeling moet tussen 1 en 8 liggen.", {});
+            ShowPageBalloon(SubdivisionsId, L"Onderverdeling moet tussen 1 en 8 liggen.", {});
             return false;
         }
         setting::MetronomeSubdivisions.Write(*subdivisions);

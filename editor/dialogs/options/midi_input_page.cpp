@@ -108,7 +108,9 @@ private:
     }
 
     bool OnOK() override {
-        setting::MidiInputQuantization.Write(Combo(QuantizationId).GetSel());
+        if (const int quantization = Combo(QuantizationId).GetSel(); quantization != NoSelection) {
+            setting::MidiInputQuantization.Write(quantization);
+        }
         const ComboBox devices = Combo(DeviceId);
         setting::MidiInputDevice.Write(devices.GetSel() == devices.Count() - 1 ? WideString() : devices.SelectedText());
         const bool split = IsDlgItemChecked(SplitId);

@@ -9,10 +9,21 @@ namespace varnelo {
 void FitScoreToPaper(ScoreEditor& editor, const PageFormat& format) {
     Score& score = editor.GetScore();
     if (format == PageFormat::Of(score)) return;
+    editor.Frame().SelectTool(Tool::Select);
     const ActionGroup group(editor, L"Stel Paginaformaat in");
     const float largest = Score::MaxStaffSizeForPageWidth(format.width);
     if (largest < score.staffSize) editor.ExecuteAction(NewSetStaffHeightAction(score, largest));
-    ApplyPageFormat(editor, format);
+    editor.ExecuteAction(NewSetPageFormatAction(score, static_cast<int>(format.paper), format.width, format.height));
+    editor.ExecuteAction(NewFreeFlowScoreAction(score));
+    editor.ExecuteAction(NewAdjustScoreAction(score));
+}
+
+void LimitBarsPerLine(ScoreEditor& editor, int barsPerLine) {
+    Score& score = editor.GetScore();
+    editor.Frame().SelectTool(Tool::Select);
+    const ActionGroup group(editor, L"Nette Maatbreedte");
+    editor.ExecuteAction(NewTidyBarWidthAction(score, barsPerLine));
+    editor.ExecuteAction(NewMovePageAttachmentsAction(score));
 }
 
 bool LinesFitOnPage(const Score& score, int lines) {

@@ -6,8 +6,10 @@
 
 namespace varnelo {
 
-/// Also shrinks staves that are too large for the new width.
+/// Also shrinks staves that are too large for the new width. The music flows over the new pages.
 void FitScoreToPaper(ScoreEditor& editor, const PageFormat& format);
+/// Gives every line at most that many bars; what is attached to a page follows its music.
+void LimitBarsPerLine(ScoreEditor& editor, int barsPerLine);
 
 /// Whether the first page has room for so many of the score's lines.
 bool LinesFitOnPage(const Score& score, int lines);

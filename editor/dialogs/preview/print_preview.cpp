@@ -65,7 +65,8 @@ public:
           score_(editor.GetScore()),
           keptStep_(editor.History().CurrentIndex()),
           savedAtKeptStep_(!editor.IsModified()),
-          paper_(PageFormat::Of(score_)) {}
+          paper_(PageFormat::Of(score_)),
+          landscape_(score_.pageHeight <= score_.pageWidth) {}
     ~PrintPreviewWindow() override { DestroyHwnd(); }
 
 private:
@@ -118,13 +119,17 @@ private:
 
     void CreatePaperGroup(FormRows group) {
         FillPaperCombo(group.Choice(PaperListId, L"Grootte:", {}, PaperLabelId), false);
-        OnComboSelect(PaperListId, [this] { SetPaper(paper_.OnPaper(SelectedPaper(Combo(PaperListId)))); });
+        OnComboSelect(PaperListId,
+                      [this] { SetPaper(paper_.OnPaper(SelectedPaper(Combo(PaperListId))).Turned(landscape_)); });
 
         // "Liggend" stands under "Staand", in the column of the controls.
         AddRadioButton(*this, group.Row(PortraitId, L"Richting:", DirectionLabelId), PortraitId, L"Staand", true);
         AddRadioButton(*this, group.Row(LandscapeId, {}), LandscapeId, L"Liggend");
         for (const Control id : {PortraitId, LandscapeId}) {
-            OnClick(id, [this] { SetPaper(paper_.Turned(IsDlgItemChecked(LandscapeId))); });
+            OnClick(id, [this] {
+                landscape_ = IsDlgItemChecked(LandscapeId);
+                SetPaper(paper_.Turned(landscape_));
+            });
         }
 
         // Each in its half of the group.
@@ -223,7 +228,7 @@ private:
 
     void ShowPaper() const {
         SelectPaper(Combo(PaperListId), paper_.paper);
-        CheckRadioButton(Handle(), PortraitId, LandscapeId, paper_.IsLandscape() ? LandscapeId : PortraitId);
+        CheckRadioButton(Handle(), PortraitId, LandscapeId, landscape_ ? LandscapeId : PortraitId);
     }
 
     void SetPaper(const PageFormat& paper) {
@@ -254,8 +259,8 @@ private:
     }
 
     void OnPercentTyped() {
-        complaintTimer_.Stop();
-        if (!TypedPercent()) return complaintTimer_.StartOnce(TypingPause, [this] { ComplainAboutPercent(); });
+        scaleTimer_.Stop();
+        if (!TypedPercent()) return scaleTimer_.StartOnce(TypingPause, [this] { ComplainAboutPercent(); });
         GetBalloon().Hide();
         percent_ = *TypedPercent();
         ShowSheet();
@@ -264,7 +269,7 @@ private:
     /// False when the box had to go back to the last good value.
     bool CommitPercent() {
         if (TypedPercent()) return true;
-        complaintTimer_.Stop();
+        scaleTimer_.Stop();
         SetDlgItemString(PercentId, Format(L"%d", percent_));
         ComplainAboutPercent();
         return false;
@@ -286,17 +291,17 @@ private:
                       NearlyEqual(page.height, lastPage_.height))) {
             return;
         }
-        TidyBarWidths(editor_, *bars);
+        LimitBarsPerLine(editor_, *bars);
         lastBarsPerLine_ = *bars;
         lastPage_ = page;
         RefreshPages();
     }
 
     void OnLinesTyped() {
-        complaintTimer_.Stop();
+        linesTimer_.Stop();
         const std::optional<int> lines = ReadNumberField(Spin(LinesId));
         if (!lines) {
-            return complaintTimer_.StartOnce(TypingPause, [this] {
+            return linesTimer_.StartOnce(TypingPause, [this] {
                 ShowBalloonTip(LinesId, Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
             });
         }
@@ -307,20 +312,16 @@ private:
         RefreshPages();
     }
 
+    /// The paper to print on stays as chosen here, whatever page format the score is given.
     void OpenScoreSetup() {
-        const PageFormat before = PageFormat::Of(score_);
         const ItemRect window = ScreenRect();
         editor_.Windows().OpenScoreSetupAt(Handle(), {window.Right() - DluToPixelsX(220), window.y + DluToPixelsY(2)});
-        if (PageFormat::Of(score_) != before) {
-            paper_ = PageFormat::Of(score_);
-            ShowPaper();
-        }
         RefreshPages();
     }
 
     // Leaving
 
-    PdfPaper OutputPaper() const { return {paper_.paper, paper_.IsLandscape(), Scale()}; }
+    PdfPaper OutputPaper() const { return {paper_.paper, landscape_, Scale()}; }
     bool HasEdits() const { return editor_.History().CurrentIndex() > keptStep_; }
 
     bool OnOK() override {
@@ -352,7 +353,8 @@ private:
 
     /// However the window closes, the edits that were not kept go.
     void OnDestroy() override {
-        complaintTimer_.Stop();
+        scaleTimer_.Stop();
+        linesTimer_.Stop();
         advanced_.DestroyHwnd();
         if (!HasEdits()) return;
         editor_.RollBackActions(keptStep_);
@@ -366,6 +368,8 @@ private:
     int keptStep_;
     bool savedAtKeptStep_;
     PageFormat paper_;
+    /// Kept apart from the paper's sides, as a square page may be printed either way up.
+    bool landscape_;
     int percent_ = 100;
     int lastBarsPerLine_ = 0;
     PageFormat lastPage_{};
@@ -380,7 +384,8 @@ private:
     WindowLayoutItem* advancedCell_ = nullptr;
     WindowLayoutBox navigation_{*this, LayoutBox::Arrangement::Row};
     SizeGrip grip_;
-    Timer complaintTimer_;
+    Timer scaleTimer_;
+    Timer linesTimer_;
 };
 
 }  // namespace

@@ -46,8 +46,9 @@ void AddStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, 
 
 void AddLinkedStaff(HWND owner, ScoreEditor& editor, const PartsTreeEntry& selection, StaffType type) {
     if (!selection.staff || !CheckPageRoom(owner, editor)) return;
+    // The selection stays: only the tool that is working on the score ends.
     editor.EndActiveTool();
-    Execute(editor, NewInsertLinkedStaffAction(editor.GetScore(), *selection.staff, type));
+    editor.ExecuteAction(NewInsertLinkedStaffAction(editor.GetScore(), *selection.staff, type));
 }
 
 void MoveVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, int offset) {
@@ -76,12 +77,12 @@ bool SetVoiceName(std::wstring_view text, ScoreEditor& editor, ScorePart& part) 
 
 void RenameVoiceOrStaff(ScoreEditor& editor, const PartsTreeEntry& selection, const WideString& text) {
     if (!selection.part) return;
-    editor.ResetForDialog();
+    // A part's name leaves the score's selection as it is.
     if (!selection.staff) {
         SetVoiceName(text, editor, *selection.part);
         return;
     }
-    editor.ExecuteAction(NewSetStaffNameAction(editor.GetScore(), *selection.staff, text));
+    Execute(editor, NewSetStaffNameAction(editor.GetScore(), *selection.staff, text));
 }
 
 bool SetSoundPlugin(ScoreEditor& editor, const std::vector<Staff*>& staves, const StaffPlayback& playback) {
@@ -95,7 +96,7 @@ void ToggleVoiceShown(ScoreEditor& editor, ScorePart& part) {
     editor.ClearSelection();
     const ActionGroup group(editor, L"Toon stem");
     // Or a system could be left without any staff.
-    editor.ExecuteAction(NewHideEmptyStaffAction(score, 0, score.SystemCount() - 1, false));
+    editor.ExecuteAction(NewHideEmptyStaffAction(score, 0, score.SystemCount(), false));
     editor.ExecuteAction(NewShowVoiceAction(score, part, !part.visible));
 }
 

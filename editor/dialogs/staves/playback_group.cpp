@@ -116,8 +116,9 @@ void PlaybackGroup::ReloadVstList() {
     if (lastVstIndex_ >= std::ssize(plugins_)) lastVstIndex_ = 0;
     const ComboBox list = window_.Combo(PluginId);
     list.Clear();
-    for (const AudioEffect& plugin : plugins_) list.AddString(plugin.name);
-    if (plugins_.empty()) list.AddString(L"Scannen naar VSTi");
+    // The data tells a plug-in from the entry that asks for a scan.
+    for (const AudioEffect& plugin : plugins_) list.AddString(plugin.name, 1);
+    if (plugins_.empty()) list.AddString(L"Scannen naar VSTi", 0);
     list.SetSel(lastVstIndex_);
 }
 
@@ -204,8 +205,8 @@ void PlaybackGroup::ScanAndSelect() {
 }
 
 void PlaybackGroup::OpenVstFolderSettings() {
-    const WideString before = ReadPluginFolders();
-    if (Windows().OpenOptions(OptionsPage::Audio) && ReadPluginFolders() != before) ScanAndSelect();
+    const WideString before = ReadStoredPluginFolders();
+    if (Windows().OpenOptions(OptionsPage::Audio) && ReadStoredPluginFolders() != before) ScanAndSelect();
 }
 
 }  // namespace varnelo

@@ -35,7 +35,7 @@ void EditTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
     if (!choice->newPresetName.empty()) {
         name = choice->newPresetName;
         if (!presets.FindOrAdd(name, choice->tuning).preset) ReportUnsavedPreset(owner);
-    } else if (choice->applyToPreset && !presets.UpdateUserPreset(*userPreset, choice->tuning)) {
+    } else if (choice->applyToPreset && userPreset && !presets.UpdateUserPreset(*userPreset, choice->tuning)) {
         ReportUnsavedPreset(owner);
     }
     editor.ResetForDialog();

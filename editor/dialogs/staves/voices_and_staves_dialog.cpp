@@ -128,8 +128,7 @@ public:
     }
 
     bool WantsKey(UINT virtualKey) const override {
-        if (virtualKey == VK_DELETE || virtualKey == VK_F2 || playback_.IsPluginButtonFocused()) return true;
-        return NativeWindow(GetFocus()).HasClass(WC_EDITW);
+        return virtualKey == VK_DELETE || virtualKey == VK_F2 || playback_.IsPluginButtonFocused();
     }
 
 private:
@@ -312,7 +311,9 @@ private:
     void OnStaffChoice(ItemId list, std::function<Action(StaffMeasure&, int)> newAction) {
         OnComboSelect(list, [this, list, newAction = std::move(newAction)] {
             StaffMeasure* first = FirstMeasureOf(Selection().staff);
-            if (first && Combo(list).GetSel() != NoSelection) ApplyAction(newAction(*first, Combo(list).GetSel()));
+            if (!first || Combo(list).GetSel() == NoSelection) return;
+            // The key's factory answers none when the staff has that key already.
+            if (Action action = newAction(*first, Combo(list).GetSel())) ApplyAction(std::move(action));
         });
     }
 

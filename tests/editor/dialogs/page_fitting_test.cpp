@@ -15,6 +15,36 @@ std::vector<int> PageStarts(const Score& score) {
     return starts;
 }
 
+// Each change is one undo step, and the same paper again is none.
+TEST(PageFitting, APaperAndABarLimitAreEachOneStep) {
+    const std::unique_ptr<Score> score = MakeScore(2, 24);
+    Layout(*score);
+    RecordingHost host;
+    ScoreEditor editor(*score, host);
+    const PageFormat a4 = PageFormat::Of(*score);
+    const PageFormat letter = a4.OnPaper(PaperId::Letter);
+    ASSERT_NE(letter, a4);
+
+    FitScoreToPaper(editor, letter);
+    EXPECT_EQ(editor.History().CurrentIndex(), 0);
+    EXPECT_EQ(editor.History().Step(0).Name(), L"Stel Paginaformaat in");
+    EXPECT_EQ(PageFormat::Of(*score), letter);
+    EXPECT_EQ(host.tools, std::vector{Tool::Select});
+    FitScoreToPaper(editor, letter);
+    EXPECT_EQ(editor.History().CurrentIndex(), 0) << "the paper it has already";
+
+    LimitBarsPerLine(editor, 2);
+    RelayoutIfDirty(*score);
+    EXPECT_EQ(editor.History().CurrentIndex(), 1);
+    EXPECT_EQ(editor.History().Step(1).Name(), L"Nette Maatbreedte");
+    for (const System& system : score->Systems()) EXPECT_LE(system.measureCount, 2) << system.index;
+
+    editor.UndoLastAction();
+    editor.UndoLastAction();
+    RelayoutIfDirty(*score);
+    EXPECT_EQ(PageFormat::Of(*score), a4);
+}
+
 TEST(PageFitting, SoManyLinesPerPageStartAPageAtEveryMultipleAndComeOffInOneUndo) {
     const std::unique_ptr<Score> score = MakeScore(2, 48);
     Layout(*score);

@@ -74,6 +74,51 @@ TEST(PartCommands, APageWithoutRoomRefusesEveryAdditionAndOffersThePageSettings)
     }
 }
 
+/// Counts how often the score is made ready for a dialog's change: its selection cleared, playback stopped.
+class ResettingEditor : public ScoreEditor {
+public:
+    using ScoreEditor::ScoreEditor;
+    void ResetForDialog() override {
+        ++resets;
+        ScoreEditor::ResetForDialog();
+    }
+    int resets = 0;
+};
+
+// A change to the structure, or a staff's name, clears the score's selection first; a linked staff and a part's name
+// leave it.
+TEST(PartCommands, ResetTheScoreOnlyForTheChangesThatAskForIt) {
+    const std::unique_ptr<Score> score = MakeScore(2, 2);
+    Layout(*score);
+    RecordingHost host;
+    ResettingEditor editor(*score, host);
+    gui::TestWindow owner;
+    const auto staff = [&] { return PartsTreeEntry{&score->parts[0], score->parts[0].staves[0]}; };
+    const struct {
+        const wchar_t* undoName;
+        bool resets;
+        std::function<void()> run;
+    } cases[] = {
+        {L"Voeg Notenbalk in", true, [&] { AddStaff(owner.Handle(), editor, staff(), StaffType::Standard); }},
+        {L"Voeg gekoppelde notenbalk in", false,
+         [&] { AddLinkedStaff(owner.Handle(), editor, staff(), StaffType::Tablature); }},
+        {L"Stel Notenbalknaam in", true, [&] { RenameVoiceOrStaff(editor, staff(), L"Rechts"); }},
+        {L"Stel Stemnaam in", false, [&] { RenameVoiceOrStaff(editor, {&score->parts[1]}, L"Cello \\\\ Vc. "); }},
+        {L"Verplaats Stem", true, [&] { MoveVoiceOrStaff(editor, {&score->parts[1]}, -1); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(WideToUtf8(each.undoName));
+        const int before = editor.resets;
+        each.run();
+        EXPECT_EQ(editor.resets - before, each.resets ? 1 : 0);
+        ASSERT_GE(editor.History().CurrentIndex(), 0);
+        EXPECT_EQ(editor.History().Step(editor.History().CurrentIndex()).Name(), each.undoName);
+    }
+    EXPECT_EQ(score->parts[0].name, L"Cello \\");
+    EXPECT_EQ(score->parts[0].shortName, L"Vc.");
+    EXPECT_TRUE(IsConsistent(*score));
+}
+
 TEST(PartCommands, TheLastShownVoiceStaysShown) {
     const std::unique_ptr<Score> score = MakeScore(2, 2);
     Layout(*score);

@@ -2,6 +2,7 @@
 
 #include "editor/dialogs/options/program_options.h"
 #include "editor/dialogs/options/program_settings.h"
+#include "editor/dialogs/preview/page_fitting.h"
 #include "editor/dialogs/preview/print_preview.h"
 #include "editor/dialogs/preview/print_selection.h"
 #include "editor/dialogs/setup/distance_dialogs.h"
@@ -635,11 +636,19 @@ TEST_F(ScoreWindows, ProgramOptionsKeepTheAudioPageOpenWhileACheckedFolderIsGone
         const NativeWindow devices = FieldAfter(dialog, L"Apparaat:");
         const HWND list = GetDlgItem(GetParent(devices), 107);
         ASSERT_EQ(ListView_GetItemCount(list), 2);
+        // The check box's column is narrow.
+        EXPECT_NEAR(ListView_GetColumnWidth(list, 0) * 63.0 / ListView_GetColumnWidth(list, 1), 6.0, 0.5);
         EXPECT_TRUE(ListView_GetCheckState(list, 0));
         EXPECT_FALSE(ListView_GetCheckState(list, 1)) << "a folder that is gone comes unchecked";
         ListView_SetCheckState(list, 1, TRUE);
+        ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+        const int devicesShown = static_cast<int>(SendMessageW(devices, CB_GETCOUNT, 0, 0));
+        ASSERT_GT(devicesShown, 0);
+        gui::Choose(devices, devicesShown - 1);
+        const WideString chosenDevice = devices.GetText();
         gui::Click(dialog.Item(IDOK));
         EXPECT_TRUE(dialog.IsVisible());
+        EXPECT_EQ(ReadOutputDeviceSetting().ListEntry(), chosenDevice) << "the device is stored before the folders";
         EXPECT_EQ(BalloonText(GetParent(devices)),
                   L"Sommige VSTi-plug-in-mappen die u hebt opgegeven, bestaan niet. Ze worden automatisch voor u "
                   L"geselecteerd om ze gemakkelijk te verwijderen of uit te schakelen.");
@@ -649,7 +658,9 @@ TEST_F(ScoreWindows, ProgramOptionsKeepTheAudioPageOpenWhileACheckedFolderIsGone
         ListView_SetCheckState(list, 1, FALSE);
         gui::Click(dialog.Item(IDOK));
     });
+    const WideString storedDevice = ReadSettingString(PlayerSection, PlayerDeviceValue);
     EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::Audio));
+    ASSERT_TRUE(WriteSettingString(PlayerSection, PlayerDeviceValue, storedDevice));
     EXPECT_EQ(ReadPluginFolders(), present) << "the unchecked folder is no longer searched";
     EXPECT_EQ(rows.Child(L"1").ReadString(L"Enable"), L"0");
     rows.DeleteTree();
@@ -927,6 +938,63 @@ TEST_F(ScoreWindows, VoicesAndStavesTakeAnInstrumentThatAnUnfinishedScanFound) {
     EXPECT_EQ(score->staves[0].playback.pluginPath, L"C:\\Plug-ins\\Een.dll");
     EXPECT_EQ(dialog.Item(10014).Send(BM_GETCHECK), BST_CHECKED);
     EXPECT_EQ(dialog.GetDlgItemString(10015), L"Een");
+    window->Cancel();
+}
+
+// The folder button scans again only when the stored folders changed; a setting stored for the first time counts,
+// though it names the folder that was searched without it.
+TEST_F(ScoreWindows, VoicesAndStavesScanAgainOnlyWhenTheStoredFoldersChange) {
+    class FolderHost : public ScanningHost {
+    public:
+        bool OpenOptions(OptionsPage page) override {
+            pages.push_back(page);
+            if (written) WritePluginFolders(*written);
+            return confirm;
+        }
+        std::vector<OptionsPage> pages;
+        std::optional<WideString> written;
+        bool confirm = true;
+    } host;
+    ScoreEditor editor{*score, host};
+    int scans = 0;
+    host.scan = [&] { return ++scans, false; };
+    const auto window = VoicesAndStavesDialog::Make(editor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    // With a plug-in the staff has its VST radio chosen, and the folder button can be pressed.
+    score->staves[0].playback = {L"C:\\Plug-ins\\Weg.dll", L"Weg"};
+    window->RefreshTree();
+    ASSERT_TRUE(dialog.Item(10016).IsEnabled());
+
+    const struct {
+        const char* what;
+        std::optional<WideString> before;
+        std::optional<WideString> written;
+        bool confirm;
+        int scans;
+    } cases[] = {
+        {"stored for the first time", std::nullopt, GetVstPluginFolder(), true, 1},
+        {"unchanged", L"D:\\VST", L"D:\\VST", true, 0},
+        {"changed", L"D:\\VST", L"E:\\VST", true, 1},
+        {"changed, but cancelled", L"D:\\VST", L"E:\\VST", false, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.before) {
+            WritePluginFolders(*each.before);
+        } else {
+            SettingsKey::User(sections::Settings).DeleteValue(L"VSTiFolder");
+        }
+        host.written = each.written;
+        host.confirm = each.confirm;
+        scans = 0;
+        gui::Click(dialog.Item(10016));
+        gui::WaitForIdle();
+        EXPECT_EQ(scans, each.scans);
+        EXPECT_EQ(host.pages.back(), OptionsPage::Audio);
+    }
+    WritePluginFolders(L"");
     window->Cancel();
 }
 
@@ -1247,6 +1315,28 @@ TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTic
     ShowPrintPreview(owner.Handle(), hostedEditor);
     EXPECT_EQ(host.printedVoices, (std::vector<bool>{true, false, true, true})) << "voice 2 left out";
     EXPECT_EQ(host.printedParts, (std::vector<bool>{true, true})) << "no part chosen prints them all";
+}
+
+// The paper to print on is the preview's own choice: a page format given in the score setup leaves it.
+TEST_F(ScoreWindows, PrintPreviewKeepsItsPaperWhenTheScoreSetupChangesThePage) {
+    class SetupHost : public PrintingHost {
+    public:
+        void OpenScoreSetupAt(HWND, POINT) override { setUp(); }
+        std::function<void()> setUp;
+    } setupHost;
+    ScoreEditor editor{*score, setupHost};
+    setupHost.setUp = [&] { FitScoreToPaper(editor, PageFormat::Of(*score).OnPaper(PaperId::A3)); };
+    ASSERT_EQ(score->paperId, static_cast<int>(PaperId::A4));
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        Press(dialog, L"Partituurinstellingen...");
+        EXPECT_EQ(score->paperId, static_cast<int>(PaperId::A3));
+        EXPECT_EQ(FieldAfter(dialog, L"Grootte:").GetText(), L"A4");
+        const gui::ExpectDialog keep(L"Behoud wijzigingen", [](DialogItems box) { Press(box, L"Verwijder"); });
+        Press(dialog, L"Afdrukken...");
+    });
+    ShowPrintPreview(owner.Handle(), editor);
+    EXPECT_EQ(setupHost.printed, std::vector{PaperId::A4});
+    EXPECT_EQ(score->paperId, static_cast<int>(PaperId::A4)) << "the page format was not kept";
 }
 
 TEST_F(ScoreWindows, PrintPreviewPrintsAtTheScaleChosenFromTheList) {

@@ -46,6 +46,10 @@ WideString ReadPluginFolders() {
     return ReadSettingString(sections::Settings, FoldersValue, GetVstPluginFolder());
 }
 
+WideString ReadStoredPluginFolders() {
+    return ReadSettingString(sections::Settings, FoldersValue, {});
+}
+
 bool WritePluginFolders(std::wstring_view folderList) {
     return WriteSettingString(sections::Settings, FoldersValue, folderList);
 }

@@ -45,7 +45,8 @@ private:
         AddWideRow().AddCheckBox(ByIntervalId);
         AddRow(L"Semitones:").AddControlWith(SemitonesId, DluToPixelsX(140), DluToPixelsY(18), Stretch, 0);
         semitonesBox_.CreateInPlaceOf(*this, SemitonesId);
-        semitonesBox_.SetValue(0);
+        // No shift, unless the range holds none: then the shift nearest to none.
+        semitonesBox_.SetValue(room_.down >= 1 ? room_.down : room_.up < 0 ? room_.up : 0);
     }
 
     void UpdateControls() override {
@@ -55,10 +56,10 @@ private:
     }
 
     bool OnOK() override {
+        changeKeys = IsDlgItemChecked(ChangeKeysId);
         if (IsDlgItemChecked(ByKeyId)) {
             key = static_cast<Key>(Combo(KeyId).GetSel());
             direction = static_cast<TransposeDirection>(Combo(DirectionId).GetSel());
-            changeKeys = IsDlgItemChecked(ChangeKeysId);
             return true;
         }
         if (!semitonesBox_.IsValid()) {

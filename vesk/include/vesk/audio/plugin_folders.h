@@ -11,6 +11,8 @@ WideString GetVstPluginFolder();
 
 /// The list of folders in which the user keeps instruments; the usual folder until the user chooses.
 WideString ReadPluginFolders();
+/// As stored: empty until the user chooses.
+WideString ReadStoredPluginFolders();
 bool WritePluginFolders(std::wstring_view folderList);
 
 /// Whether the path, with any ".." resolved, is one of the folders or lies below one.
