@@ -134,7 +134,8 @@ private:
         if (const bool marked = IsDlgItemChecked(MarkTempoId); marked != mark.hasTempoMark) {
             mark.hasTempoMark = mark.showTempoMark = marked;
         }
-        if (mark != first.GetTempoMark()) Editor().ExecuteAction(NewSetTempoAction(GetScore(), first, mark));
+        // Always one step for the tempo; one that changes nothing leaves no trace in the history.
+        Editor().ExecuteAction(NewSetTempoAction(GetScore(), first, mark));
     }
 
     TimeSignature signature_;

@@ -394,6 +394,25 @@ TEST_F(ScoreWindows, ScoreSetupConfirmedAsItOpensAddsNoStep) {
     EXPECT_TRUE(Stored() == before);
 }
 
+// The tempo is applied with every change of the page, and leaves the bar as it was when it is the same.
+TEST_F(ScoreWindows, ScoreSetupNoteNamesAloneChangeOnlyTheNoteNames) {
+    const ByteBuffer before = Stored();
+    const Tempo tempo = score->GetMeasure(0)->tempo;
+    const int steps = editor.History().Count();
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        NextTab();
+        gui::Click(gui::FindChild(dialog, L"Toon Nootnaam als Standaard"));
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    ASSERT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(editor.History().Step(steps).Name(), L"Wijzig partituurinstelling");
+    EXPECT_TRUE(score->showNoteNames);
+    EXPECT_EQ(score->GetMeasure(0)->tempo, tempo);
+    editor.UndoLastAction();
+    EXPECT_TRUE(Stored() == before);
+}
+
 // Every page fits the sheet's own size, and stands edge to edge under the tabs, above the buttons.
 TEST_F(ScoreWindows, ScoreSetupPagesLookRightInEveryVariant) {
     for (int variant = 0; variant < 2; ++variant) {
