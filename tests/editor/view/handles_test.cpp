@@ -538,6 +538,29 @@ TEST_F(Handles, ALineDrawnOverAnotherOfItsKindTrimsItInTheSameStep) {
     EXPECT_TRUE(Bytes() == before);
 }
 
+// The line itself shows where it starts; while it is drawn its one grip is at the end that follows the mouse.
+TEST_F(Handles, ALineBeingDrawnHasOneGripAtItsMovingEnd) {
+    constexpr Color GripColour{255, 0, 0};
+    chords = Write("C4:4 D4 E4 F4");
+    Refresh();
+    view.SetCurrentTool(Tool::FirstPedalLine);
+    Click(PixelOf(*chords[0]));
+    gui::MoveMouse(Window(), PixelOf(*chords[2]));
+    gui::WaitForIdle();
+    ASSERT_EQ(score->rangeMarkings[RangeKind::PedalLine].size(), 1u);
+    const RangeMarking& line = *score->rangeMarkings[RangeKind::PedalLine].begin();
+    const RasterImage shown = gui::Capture(Window());
+    const auto gripPixelsAt = [&](POINT centre) {
+        int count = 0;
+        for (int y = centre.y - 5; y <= centre.y + 5; ++y) {
+            for (int x = centre.x - 5; x <= centre.x + 5; ++x) count += shown.Pixel(x, y) == GripColour;
+        }
+        return count;
+    };
+    EXPECT_EQ(gripPixelsAt(GripOf(line.Start(), &HandlePoint::column)), 0);
+    EXPECT_GT(gripPixelsAt(GripOf(line.End(), &HandlePoint::column)), 0);
+}
+
 class TwoStaffHandles : public ViewFixture {
 protected:
     TwoStaffHandles() : ViewFixture(2) {}
