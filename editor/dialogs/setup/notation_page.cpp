@@ -74,7 +74,7 @@ public:
     void Apply() override {
         Score& score = GetScore();
         Measure* first = score.GetMeasure(0);
-        if (!first) return;
+        if (!first || !HasChanges(*first)) return;
         ApplyTempo(*first);
         if (const bool show = IsDlgItemChecked(NoteNamesId); show != score.showNoteNames) {
             Editor().ExecuteAction(NewSetDefaultNoteNameDisplayAction(score, show));
@@ -125,6 +125,14 @@ private:
         } else if (index != NoSelection) {
             signature_ = index < std::ssize(UsualSignatures) ? UsualSignatures[index] : custom_;
         }
+    }
+
+    /// Whether anything that the page shows differs from the score.
+    bool HasChanges(const Measure& first) const {
+        const LPARAM beat = Combo(BeatId).SelectedData();
+        return (beat != 0 && beat != first.tempo.beat) || ReadNumberField(Spin(BpmId)) != first.tempo.bpm ||
+               IsDlgItemChecked(MarkTempoId) != first.hasTempoMark ||
+               IsDlgItemChecked(NoteNamesId) != GetScore().showNoteNames || signature_ != first.timeSignature;
     }
 
     void ApplyTempo(Measure& first) {

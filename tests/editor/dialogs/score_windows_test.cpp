@@ -386,6 +386,9 @@ TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
 TEST_F(ScoreWindows, ScoreSetupConfirmedAsItOpensAddsNoStep) {
     score->watermark.textFont.size = 4.2333f;
     score->systemSpacing = 1.234f;
+    // A later bar whose tempo has no mark of its own would take the first bar's tempo if that were set again.
+    ASSERT_GT(score->MeasureCount(), 1);
+    score->GetMeasure(1)->tempo.bpm = score->GetMeasure(0)->tempo.bpm + 7;
     const ByteBuffer before = Stored();
     const int steps = editor.History().Count();
     const gui::ExpectDialog user([](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
