@@ -383,6 +383,23 @@ TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
     EXPECT_EQ(score->watermark.textFont.sizeUnit, FontSizeUnit::DrawingUnits);
 }
 
+// A stored alignment that names no place marks no button: the text then goes to the left and top, and the image keeps
+// all its settings.
+TEST_F(ScoreWindows, ScoreSetupWatermarkWithoutAMarkedPlace) {
+    score->watermark.textHAlign = WatermarkAlignment{7};
+    score->watermark.imageVAlign = WatermarkAlignment{9};
+    const int opacity = score->watermark.imageOpacity;
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const HWND page = GetParent(gui::FindChild(dialog, L"Grootte:"));
+        SendMessageW(GetDlgItem(page, 11086), TBM_SETPOS, TRUE, opacity == 70 ? 71 : 70);
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    EXPECT_EQ(score->watermark.textHAlign, WatermarkAlignment::Near);
+    EXPECT_EQ(score->watermark.imageVAlign, WatermarkAlignment{9});
+    EXPECT_EQ(score->watermark.imageOpacity, opacity);
+}
+
 TEST_F(ScoreWindows, ScoreSetupConfirmedAsItOpensAddsNoStep) {
     score->watermark.textFont.size = 4.2333f;
     score->systemSpacing = 1.234f;
