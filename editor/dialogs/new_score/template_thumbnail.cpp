@@ -30,11 +30,18 @@ void DrawSheet(GraphicsContext& context, SIZE size, SizeF page) {
 }  // namespace
 
 RasterImage DrawThumbnailPlaceholder(SIZE size) {
-    const ScoreSettings usual;
+    // A tall blank sheet, which stands at the top left of the picture with its margin.
+    constexpr SizeF Page{279, 432};
+    const float scale = std::min(static_cast<float>(size.cx) / (Page.width + 2 * SheetMargin),
+                                 static_cast<float>(size.cy) / (Page.height + 2 * SheetMargin));
     RasterImage image(PixelFormat::Bgra32, size.cx, size.cy);
     {
         GraphicsContext context(image);
-        DrawSheet(context, size, {usual.pageWidth, usual.pageHeight});
+        context.Clear(colors::White);
+        context.SetTransform(Matrix4::Affine(scale, 0, 0, scale, SheetMargin * scale, SheetMargin * scale));
+        const RectF sheet{0, 0, Page.width, Page.height};
+        DrawPageShadow(sheet.Inflated(-ShadowInset), context, ShadowColour);
+        context.FillRectWithBrush(sheet, colors::White);
     }
     return image;
 }

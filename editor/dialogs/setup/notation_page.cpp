@@ -74,7 +74,7 @@ public:
     void Apply() override {
         Score& score = GetScore();
         Measure* first = score.GetMeasure(0);
-        if (!first) return;
+        if (!first || !HasChanges(*first)) return;
         ApplyTempo(*first);
         if (const bool show = IsDlgItemChecked(NoteNamesId); show != score.showNoteNames) {
             Editor().ExecuteAction(NewSetDefaultNoteNameDisplayAction(score, show));
@@ -127,6 +127,14 @@ private:
         }
     }
 
+    /// Whether anything that the page shows differs from the score.
+    bool HasChanges(const Measure& first) const {
+        const LPARAM beat = Combo(BeatId).SelectedData();
+        return (beat != 0 && beat != first.tempo.beat) || ReadNumberField(Spin(BpmId)) != first.tempo.bpm ||
+               IsDlgItemChecked(MarkTempoId) != first.hasTempoMark ||
+               IsDlgItemChecked(NoteNamesId) != GetScore().showNoteNames || signature_ != first.timeSignature;
+    }
+
     void ApplyTempo(Measure& first) {
         TempoMark mark = first.GetTempoMark();
         mark.tempo.bpm = *ReadNumberField(Spin(BpmId));
@@ -134,7 +142,8 @@ private:
         if (const bool marked = IsDlgItemChecked(MarkTempoId); marked != mark.hasTempoMark) {
             mark.hasTempoMark = mark.showTempoMark = marked;
         }
-        if (mark != first.GetTempoMark()) Editor().ExecuteAction(NewSetTempoAction(GetScore(), first, mark));
+        // Always one step for the tempo; one that changes nothing leaves no trace in the history.
+        Editor().ExecuteAction(NewSetTempoAction(GetScore(), first, mark));
     }
 
     TimeSignature signature_;

@@ -16,6 +16,8 @@ public:
 
     void Create(Window& window, LayoutBox& row, ItemId firstId, std::span<const Option> options);
     int Selected() const { return selected_; }
+    /// An index that names no button latches none.
+    bool HasSelection() const { return selected_ >= 0 && selected_ < std::ssize(buttons_); }
     void Select(int index);
     void Enable(bool enable) const;
 

@@ -101,10 +101,14 @@ public:
         down_.Select(static_cast<int>(down));
     }
 
+    /// A row without a marked button gives the near side: left, or top.
     void Read(WatermarkAlignment& across, WatermarkAlignment& down) const {
-        across = WatermarkAlignment{across_.Selected()};
-        down = WatermarkAlignment{down_.Selected()};
+        across = across_.HasSelection() ? WatermarkAlignment{across_.Selected()} : WatermarkAlignment::Near;
+        down = down_.HasSelection() ? WatermarkAlignment{down_.Selected()} : WatermarkAlignment::Near;
     }
+
+    /// A stored alignment that names no place marks no button.
+    bool IsMarked() const { return across_.HasSelection() && down_.HasSelection(); }
 
     void Enable(bool enable) const {
         label_.Enable(enable);
@@ -173,7 +177,8 @@ public:
         Score& score = GetScore();
         const Watermark chosen = ReadWatermark();
         Editor().ExecuteAction(NewSetTextWatermarkAction(score, chosen));
-        Editor().ExecuteAction(NewSetImageWatermarkAction(score, chosen));
+        // Without a marked place the image keeps its settings.
+        if (imageAlignment_.IsMarked()) Editor().ExecuteAction(NewSetImageWatermarkAction(score, chosen));
         Editor().ExecuteAction(NewShowWatermarkAction(score, chosen.showOnScore));
     }
 

@@ -33,6 +33,10 @@ constexpr float ButtonPadding = 1.5f;
 constexpr float WidthForHelp = 115;
 constexpr float WidthForFiles = 175.25f;
 constexpr float WidthForFourTutorials = 200.25f;
+/// The page is never narrower than this plus its row of tutorials, which takes so much per link and some more.
+constexpr float LeastWidthBesideTutorials = 58.75f;
+constexpr float TutorialRowPerLink = 7.5f;
+constexpr float TutorialRowExtra = 5.75f;
 
 // Heights, in average characters; those marked "down" grow with the page's height, "across" with its width.
 constexpr float TileHeight = 5.05f;
@@ -252,13 +256,16 @@ void StartPage::LayOut(const ItemRect& area) {
     files_->SetVisible(fullWidth >= Columns(WidthForFiles));
     help_->SetVisible(fullWidth >= Columns(WidthForHelp));
 
-    const auto layOutColumns = [&](float width) {
+    const int across = fullWidth >= Columns(WidthForFourTutorials) ? 4 : 2;
+    const float leastWidth =
+        Columns(LeastWidthBesideTutorials + TutorialRowPerLink * static_cast<float>(across) + TutorialRowExtra);
+    const auto layOutColumns = [&](float shownWidth) {
+        const float width = std::max(shownWidth, std::ceil(leastWidth));
         const float filesWidth = files_->IsVisible() ? std::round(Columns(FilesWidth)) : 0;
         const float wantedTiles = Columns(TileWidth * factors_.across + 2 * ColumnMargin);
         const float tilesWidth =
             std::round(help_->IsVisible() ? std::min(wantedTiles, (width - filesWidth) / 2) : width);
         const float helpWidth = width - filesWidth - tilesWidth;
-        const int across = fullWidth >= Columns(WidthForFourTutorials) ? 4 : 2;
 
         float needed = std::max({height, LeastHeight(), LayOutTiles(tilesWidth)});
         if (files_->IsVisible()) needed = std::max(needed, LayOutFiles(filesWidth));

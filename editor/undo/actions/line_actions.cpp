@@ -73,6 +73,14 @@ bool IsRange(const SpanAnchor& start, const SpanAnchor& end) {
            start.staffMeasure->staff == end.staffMeasure->staff;
 }
 
+/// A hairpin of a staff without linked staves is named as such; a step that also covers copies on linked staves, and
+/// one of any other range marking, is named for range markings.
+std::wstring_view RangeStepName(RangeKind kind, const StaffMeasure* staffMeasure, std::wstring_view ofHairpin,
+                                std::wstring_view ofRange) {
+    const bool linked = staffMeasure && staffMeasure->staff && staffMeasure->staff->HasLinkedStaves();
+    return kind == RangeKind::Hairpin && !linked ? ofHairpin : ofRange;
+}
+
 /// Gives a marking, attached or not, its ends in the order of the music. Hairpins may overlap.
 void PlaceMarking(Journal& journal, RangeMarking& marking, SpanAnchor start, SpanAnchor end, bool trim) {
     if (end.IsBefore(start)) std::swap(start, end);
@@ -183,8 +191,9 @@ Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationG
 
 Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,
                                    const SpanAnchor& end, bool trim) {
-    // One step, named alike for every kind, for the marking and its copies on the linked staves.
-    return NewAction(L"Maak Bereikmarkering", score, [=, &score](Journal& journal) {
+    // One step for the marking and its copies on the linked staves.
+    const std::wstring_view name = RangeStepName(kind, start.staffMeasure, L"Maak Hairpin", L"Maak Bereikmarkering");
+    return NewAction(name, score, [=, &score](Journal& journal) {
         if (!IsRange(start, end)) return;
         Staff& own = *start.staffMeasure->staff;
         // A line that begins below the top of its staff drops both its ends by as much as a taller copy is taller.
@@ -205,7 +214,9 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
 }
 
 Action NewDeleteRangeMarkingAction(Score& score, RangeMarking& marking) {
-    return NewLinkedAction(L"Verwijder Bereikmarkering", score, marking, Remove<RangeMarking>);
+    const std::wstring_view name =
+        RangeStepName(marking.kind, marking.Start().staffMeasure, L"Verwijder Hairpin", L"Verwijder Bereikmarkering");
+    return NewLinkedAction(name, score, marking, Remove<RangeMarking>);
 }
 
 Action NewMoveRangeMarkingAction(Score& score, RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end,

@@ -19,8 +19,12 @@ struct ToolRow {
     Picture picture = Picture::None;
 };
 
+/// The palette's own tips; the menu names the line an octave lower "8vb".
 ToolRow OctaveLineRow(OctaveLineType type, Picture picture) {
-    return {OctaveLineTools.IdOf(type), {}, OctaveLineName(type), picture};
+    constexpr const wchar_t* Tips[]{L"8va (Één octaaf hoger)", L"8va (Eén octaaf lager)", L"15ma (Twee octaven hoger)",
+                                    L"15mb (Twee octaven lager)"};
+    static_assert(std::size(Tips) == std::size(OctaveLineNames));
+    return {OctaveLineTools.IdOf(type), {}, Tips[static_cast<size_t>(type)], picture};
 }
 
 PaletteItem ItemOf(const ToolRow& row) {
@@ -139,8 +143,8 @@ std::vector<GroupRow> GroupRows() {
         KeyNames)});
     rows.push_back({L"Maatsoorten", ToolboxGroup::TimeSignatures, 4, ToolRun<TimeFourFour, TimeSixFour>(
         {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"C", L"¢", L"Vrij", L"...", L"6/4"},
-        {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"Common Time", L"Alla Breve", L"Vrije Tijd", L"Aangepast...",
-         L"6/4"})});
+        {L"4/4", L"3/4", L"2/4", L"2/2", L"6/8", L"4/4 common time", L"2/2 alla breve", L"Vrije Tijd",
+         L"Aangepast...", L"6/4"})});
     std::vector<PaletteItem> repeats = ToolRun<BeginRepeat, DoubleRepeat>({L"|:", L":|", L":|:"},
                                                {L"Begin Herhalen", L"Einde Herhalen", L"Dubbele Herhaling"});
     const std::vector<PaletteItem> voltas = ToolItems({

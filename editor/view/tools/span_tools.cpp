@@ -105,7 +105,7 @@ HandleResult SpanTool::OnLeftUp() {
 void SpanTool::MoveEnd(const SpanAnchor& end) {
     end_ = end;
     View().ShowPreview(MakePreview(*start_, end_));
-    startGrip_.Show(start_);
+    if (ShowsStartWhileDrawing()) startGrip_.Show(start_);
     mouseGrip_.Show(end_);
 }
 

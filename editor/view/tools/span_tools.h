@@ -35,6 +35,8 @@ private:
     virtual void Commit(const SpanAnchor& start, const SpanAnchor& end) = 0;
     /// Whether a click where the span cannot end finishes it where it last could, or is ignored.
     virtual bool EndsWhereItLastCould() const { return false; }
+    /// Whether the start keeps its grip while the end follows the mouse.
+    virtual bool ShowsStartWhileDrawing() const { return true; }
 
     void MoveEnd(const SpanAnchor& end);
 
@@ -56,6 +58,8 @@ private:
     void Commit(const SpanAnchor& start, const SpanAnchor& end) override;
     /// A line drawn off its staff ends where the mouse left it; one that never left its start is no line.
     bool EndsWhereItLastCould() const override { return true; }
+    /// The marking itself shows where it starts; the one grip is at the end that moves.
+    bool ShowsStartWhileDrawing() const override { return false; }
 
     RangeKind kind_;
     int32_t subtype_;

@@ -183,11 +183,18 @@ TEST_F(BarDialogs, SystemMarginsGoToEverySystemOfTheRange) {
         const NativeWindow left = FieldAfter(dialog, L"Systeem Linker Marge (mm):");
         EXPECT_EQ(left.GetText(), L"14.00");
         ExpectRefusal(dialog, left, L"1-2", L"U kunt hier alleen een nummer typen.");
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101)) << "the refusal points at the arrows";
         ExpectRefusal(dialog, left, L"93.01", L"Kan niet groter zijn dan 93.00mm");
-        Enter(left, L"20");
+        // The right margin is refused at its own arrows, and the maximum itself is allowed.
+        gui::ReplaceText(left, L"20");
+        const NativeWindow right = FieldAfter(dialog, L"Systeem Rechter Marge (mm):");
+        ExpectRefusal(dialog, right, L"93.01", L"Kan niet groter zijn dan 93.00mm");
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 104));
+        Enter(right, L"93.00");
     });
     EXPECT_EQ(score->GetSystem(0)->left, 20);
     EXPECT_EQ(score->GetSystem(1)->left, 20);
+    EXPECT_FLOAT_EQ(score->GetSystem(1)->right, 93);
 }
 
 TEST_F(BarDialogs, InsertBarsAsksForOneToAHundred) {

@@ -90,6 +90,15 @@ TEST(NewScore, EveryTemplateHasAThumbnailAndGivesAScoreThatReopens) {
     EXPECT_EQ(sources.size(), 6u + 17 + 4);
 }
 
+TEST(NewScore, APlaceholderIsATallSheetAtTheTopLeftWithItsShadow) {
+    // At one pixel a unit: the sheet from 15 to 294 across, its shadow just beyond, and white after that.
+    const RasterImage placeholder = DrawThumbnailPlaceholder({618, 462});
+    EXPECT_EQ(placeholder.Pixel(100, 200), colors::White);
+    EXPECT_NE(placeholder.Pixel(297, 200), colors::White);
+    EXPECT_NE(placeholder.Pixel(100, 450), colors::White);
+    EXPECT_EQ(placeholder.Pixel(450, 200), colors::White);
+}
+
 TEST(NewScore, BlankScoresHaveTheirStaves) {
     Score snare;
     ASSERT_TRUE(CreateBuiltInTemplateScore(BuiltInTemplateId::SnareDrum, snare));

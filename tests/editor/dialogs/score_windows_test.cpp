@@ -384,14 +384,53 @@ TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
     EXPECT_EQ(score->watermark.textFont.sizeUnit, FontSizeUnit::DrawingUnits);
 }
 
+// A stored alignment that names no place marks no button: the text then goes to the left and top, and the image keeps
+// all its settings.
+TEST_F(ScoreWindows, ScoreSetupWatermarkWithoutAMarkedPlace) {
+    score->watermark.textHAlign = WatermarkAlignment{7};
+    score->watermark.imageVAlign = WatermarkAlignment{9};
+    const int opacity = score->watermark.imageOpacity;
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const HWND page = GetParent(gui::FindChild(dialog, L"Grootte:"));
+        SendMessageW(GetDlgItem(page, 11086), TBM_SETPOS, TRUE, opacity == 70 ? 71 : 70);
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    EXPECT_EQ(score->watermark.textHAlign, WatermarkAlignment::Near);
+    EXPECT_EQ(score->watermark.imageVAlign, WatermarkAlignment{9});
+    EXPECT_EQ(score->watermark.imageOpacity, opacity);
+}
+
 TEST_F(ScoreWindows, ScoreSetupConfirmedAsItOpensAddsNoStep) {
     score->watermark.textFont.size = 4.2333f;
     score->systemSpacing = 1.234f;
+    // A later bar whose tempo has no mark of its own would take the first bar's tempo if that were set again.
+    ASSERT_GT(score->MeasureCount(), 1);
+    score->GetMeasure(1)->tempo.bpm = score->GetMeasure(0)->tempo.bpm + 7;
     const ByteBuffer before = Stored();
     const int steps = editor.History().Count();
     const gui::ExpectDialog user([](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
     EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
     EXPECT_EQ(editor.History().Count(), steps);
+    EXPECT_TRUE(Stored() == before);
+}
+
+// The tempo is applied with every change of the page, and leaves the bar as it was when it is the same.
+TEST_F(ScoreWindows, ScoreSetupNoteNamesAloneChangeOnlyTheNoteNames) {
+    const ByteBuffer before = Stored();
+    const Tempo tempo = score->GetMeasure(0)->tempo;
+    const int steps = editor.History().Count();
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        NextTab();
+        gui::Click(gui::FindChild(dialog, L"Toon Nootnaam als Standaard"));
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    ASSERT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(editor.History().Step(steps).Name(), L"Wijzig partituurinstelling");
+    EXPECT_TRUE(score->showNoteNames);
+    EXPECT_EQ(score->GetMeasure(0)->tempo, tempo);
+    editor.UndoLastAction();
     EXPECT_TRUE(Stored() == before);
 }
 

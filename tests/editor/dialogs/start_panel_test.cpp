@@ -230,7 +230,7 @@ TEST_F(StartScreen, PaintsTheLeftColumnInThePageColour) {
 
 TEST_F(StartScreen, DropsColumnsAsItNarrows) {
     Show(StringList(12, L"C:\\Muziek\\Een partituur met een naam die veel te lang is voor de kolom.vnl"));
-    for (const int columns : {190, 150, 100}) {
+    for (const int columns : {190, 150, 100, 60}) {
         panel->Move({0, 0, panel->ColumnsToPixels(static_cast<float>(columns)), 480});
         gui::WaitForIdle();
         gui::Screenshot(*panel, Format(L"start_screen_%d", columns));
@@ -238,6 +238,10 @@ TEST_F(StartScreen, DropsColumnsAsItNarrows) {
         EXPECT_EQ(Find(Command::Faq)->Parent()->IsVisible(), columns > 115);
         // Below four across, the second row of tutorials has links of its own.
         EXPECT_EQ(Find(Command::TutorialPluginsLink)->IsVisible(), columns < 200);
+        // The tiles alone never make a page narrower than 58.75 and a tutorial row of two links, 7.5 each, and 5.75.
+        if (columns < 115) {
+            EXPECT_GE(Find(Command::NewScore)->Parent()->Bounds().Width(), panel->ColumnsToPixels(79.5f) - 1);
+        }
     }
 }
 

@@ -52,34 +52,35 @@ protected:
     const ScopedFeatures features{FeatureChoices::Only({Feature::Strictautoformat})};
 };
 
-TEST_F(Editing, PlacingAndDeletingARangeMarkingIsOneStepNamedAlikeForEveryKind) {
+TEST_F(Editing, PlacingAndDeletingARangeMarkingIsOneStepNamedForHairpinsOnlyWithoutLinkedStaves) {
     Write("c4 d4 e4 f4");
     const auto placed = [&](RangeKind kind) {
         return std::ranges::count_if(score.rangeMarkings[kind],
                                      [](const RangeMarking& each) { return each.IsInScore(); });
     };
-    // A hairpin too, with or without linked staves.
     const struct {
         RangeKind kind;
         bool linked;
+        const wchar_t* made;
+        const wchar_t* deleted;
     } cases[] = {
-        {RangeKind::Hairpin, false},
-        {RangeKind::PalmMuteLine, false},
-        {RangeKind::Hairpin, true},
-        {RangeKind::PalmMuteLine, true},
+        {RangeKind::Hairpin, false, L"Maak Hairpin", L"Verwijder Hairpin"},
+        {RangeKind::PalmMuteLine, false, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
+        {RangeKind::Hairpin, true, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
+        {RangeKind::PalmMuteLine, true, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (c.linked ? " linked" : ""));
         if (c.linked && !score.staves[0].HasLinkedStaves()) score.staves[0].AddLinkedStaff(AddStaff(score));
         const size_t steps = editor.History().Count();
         ASSERT_TRUE(Do(NewCreateRangeMarkingAction(score, c.kind, 1, {{1, 3}, &Cell(0)}, {{6, 3}, &Cell(0)})));
-        EXPECT_EQ(editor.History().Step(steps).Name(), L"Maak Bereikmarkering");
+        EXPECT_EQ(editor.History().Step(steps).Name(), c.made);
         ASSERT_EQ(placed(c.kind), c.linked ? 2 : 1);
         RangeMarking& own = *std::ranges::find_if(score.rangeMarkings[c.kind], [](const RangeMarking& each) {
             return each.IsInScore() && each.Start().staffMeasure->StaffIndex() == 0;
         });
         ASSERT_TRUE(Do(NewDeleteRangeMarkingAction(score, own)));
-        EXPECT_EQ(editor.History().Step(steps + 1).Name(), L"Verwijder Bereikmarkering");
+        EXPECT_EQ(editor.History().Step(steps + 1).Name(), c.deleted);
         EXPECT_EQ(placed(c.kind), 0);
         editor.UndoLastAction();
         EXPECT_EQ(placed(c.kind), c.linked ? 2 : 1);

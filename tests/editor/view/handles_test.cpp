@@ -503,7 +503,8 @@ TEST_F(Handles, ALineDrawnOverAnotherOfItsKindTrimsItInTheSameStep) {
         Click(PixelOf(*chords[7]));
         const std::vector<const RangeMarking*> lines = placed(kind);
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Maak Bereikmarkering");
+        EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(),
+                  tool == Tool::Crescendo ? L"Maak Hairpin" : L"Maak Bereikmarkering");
         const auto first =
             std::ranges::find_if(lines, [&](const RangeMarking* line) { return line->Start().target == chords[0]; });
         ASSERT_NE(first, lines.end());
@@ -535,6 +536,29 @@ TEST_F(Handles, ALineDrawnOverAnotherOfItsKindTrimsItInTheSameStep) {
     EXPECT_TRUE(placed(RangeKind::PedalLine).empty());
     EXPECT_FALSE(view.CanUndo());
     EXPECT_TRUE(Bytes() == before);
+}
+
+// The line itself shows where it starts; while it is drawn its one grip is at the end that follows the mouse.
+TEST_F(Handles, ALineBeingDrawnHasOneGripAtItsMovingEnd) {
+    constexpr Color GripColour{255, 0, 0};
+    chords = Write("C4:4 D4 E4 F4");
+    Refresh();
+    view.SetCurrentTool(Tool::FirstPedalLine);
+    Click(PixelOf(*chords[0]));
+    gui::MoveMouse(Window(), PixelOf(*chords[2]));
+    gui::WaitForIdle();
+    ASSERT_EQ(score->rangeMarkings[RangeKind::PedalLine].size(), 1u);
+    const RangeMarking& line = *score->rangeMarkings[RangeKind::PedalLine].begin();
+    const RasterImage shown = gui::Capture(Window());
+    const auto gripPixelsAt = [&](POINT centre) {
+        int count = 0;
+        for (int y = centre.y - 5; y <= centre.y + 5; ++y) {
+            for (int x = centre.x - 5; x <= centre.x + 5; ++x) count += shown.Pixel(x, y) == GripColour;
+        }
+        return count;
+    };
+    EXPECT_EQ(gripPixelsAt(GripOf(line.Start(), &HandlePoint::column)), 0);
+    EXPECT_GT(gripPixelsAt(GripOf(line.End(), &HandlePoint::column)), 0);
 }
 
 class TwoStaffHandles : public ViewFixture {

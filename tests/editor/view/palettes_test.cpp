@@ -81,13 +81,26 @@ TEST_F(Palettes, TipsNameTheShortcutOfTheButtonsCommand) {
     EXPECT_EQ(gui::TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton + 4)), L"Kwart Noot (3)");
     EXPECT_EQ(gui::TooltipOf(GetDlgItem(panes.NoteTools(), FirstButton)), L"Hele Noot");
 
+    // The palette names its tools in its own words, which are not always the menu's.
     const struct {
+        Tool shown;
+        ToolboxGroup group;
         int index;
         const wchar_t* tip;
-    } lines[] = {{4, L"Pedaal"}, {8, L"Pedaallift einde"}, {9, L"Demp Palm"}, {10, L"Laat Bellen"}, {11, L"Vibrato"}};
-    for (const auto& line : lines) {
-        EXPECT_EQ(gui::TooltipOf(ToolboxButton(Tool::Vibrato, ToolboxGroup::Lines, line.index)), line.tip)
-            << line.index;
+    } tips[] = {
+        {Tool::Vibrato, ToolboxGroup::Lines, 0, L"8va (Één octaaf hoger)"},
+        {Tool::Vibrato, ToolboxGroup::Lines, 1, L"8va (Eén octaaf lager)"},
+        {Tool::Vibrato, ToolboxGroup::Lines, 4, L"Pedaal"},
+        {Tool::Vibrato, ToolboxGroup::Lines, 8, L"Pedaallift einde"},
+        {Tool::Vibrato, ToolboxGroup::Lines, 9, L"Demp Palm"},
+        {Tool::Vibrato, ToolboxGroup::Lines, 10, L"Laat Bellen"},
+        {Tool::Vibrato, ToolboxGroup::Lines, 11, L"Vibrato"},
+        {Tool::TimeSixFour, ToolboxGroup::TimeSignatures, 5, L"4/4 common time"},
+        {Tool::TimeSixFour, ToolboxGroup::TimeSignatures, 6, L"2/2 alla breve"},
+        {Tool::TimeSixFour, ToolboxGroup::TimeSignatures, 7, L"Vrije Tijd"},
+    };
+    for (const auto& each : tips) {
+        EXPECT_EQ(gui::TooltipOf(ToolboxButton(each.shown, each.group, each.index)), each.tip) << each.index;
     }
 }
 

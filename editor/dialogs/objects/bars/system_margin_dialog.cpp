@@ -43,12 +43,12 @@ private:
     bool OnOK() override {
         for (const Field& field : fields_) {
             if (field.edit.IsValidText()) continue;
-            return Refuse(field.id + 1, L"U kunt hier alleen een nummer typen.", L"Ongeldig Teken");
+            return RefuseAt(field, L"U kunt hier alleen een nummer typen.", L"Ongeldig Teken");
         }
         for (const Field& field : fields_) {
             if (field.edit.GetValue() <= maximum_ + PositionTolerance) continue;
-            return Refuse(field.id + 1, Format(L"%s %0.2f%s", L"Kan niet groter zijn dan", maximum_, L"mm"),
-                          L"Ongeldige Waarde Ingevoerd");
+            return RefuseAt(field, Format(L"%s %0.2f%s", L"Kan niet groter zijn dan", maximum_, L"mm"),
+                            L"Ongeldige Waarde Ingevoerd");
         }
         for (const Field& field : fields_) {
             // A margin with more decimals than are shown is not changed by showing it.
@@ -58,6 +58,11 @@ private:
             }
         }
         return true;
+    }
+
+    /// The balloon points at the field's arrows.
+    bool RefuseAt(const Field& field, const WideString& text, const WideString& title) {
+        return Refuse(field.id, text, title);
     }
 
     float maximum_;
