@@ -98,6 +98,7 @@ void NoteInput::AfterConnectionChange() {
     if (ScoreEditorView* view = window_.ActiveView(); view && !IsConnected()) view->GetStepInput().DestroyCaret();
     onConnectionChanged();
     Restart();
+    if (!IsConnected()) follower_.ResetUnconnected();
 }
 
 double NoteInput::InputTempo() const {
