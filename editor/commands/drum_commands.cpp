@@ -188,7 +188,6 @@ bool UsesKit(const CommandQuery& query) {
 }
 
 void SetDrumKitMap(const CommandCall& call) {
-    if (UsesKit(call)) return;
     Staff& staff = *TargetDrumStaff(call.score, call.selection);
     call.view.ResetForDialog();
     call.Execute(NewSetDrumKitMapAction(call.score, staff, OfferedKits(call.score, staff)[call.index]->id));
