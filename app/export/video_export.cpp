@@ -113,7 +113,7 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     const int32_t musicMs = SamplesToMilliseconds(rendered->GetLength(), rendered->SampleRate());
     PlaybackMixer mixer(SampleRate, 2);
     mixer.SetStereoVoice(rendered, 0);
-    mixer.SetStereoVoice(MakeSilenceStream(musicMs + TailMs, SampleRate), 1);
+    mixer.SetStereoVoice(MakeSilenceStream(musicMs + TailMs, rendered->SampleRate()), 1);
     SoundStreamRef audio = mixer.GetOutput();
     if (!audio->IsGood()) return TaskResult::Failed;
     const int32_t audioMs = SamplesToMilliseconds(audio->GetLength(), audio->SampleRate());
