@@ -33,7 +33,7 @@ StartScreen::StartScreen(MainScoreWindow& window, DocumentService& documents, co
 StartScreen::~StartScreen() = default;
 
 void StartScreen::OnStarted() {
-    if (window_.ActiveView() || !ShowHelpOverlay()) AfterHelpOverlay();
+    if (!ShowHelpOverlay()) AfterHelpOverlay();
 }
 
 bool StartScreen::ShowHelpOverlay() {
@@ -45,6 +45,7 @@ bool StartScreen::ShowHelpOverlay() {
 
 void StartScreen::AfterHelpOverlay() {
     window_.DeferDelete(std::move(overlay_));
+    // The start screen would hide a score that was opened or recovered at the start.
     if (window_.ActiveView()) return;
     if (IsFeatureOn(Feature::StartScreenOption) && setting::ShowStartScreen.Read()) {
         ShowStartPanel();

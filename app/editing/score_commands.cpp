@@ -96,7 +96,10 @@ void ScoreCommands::Add(Command command) {
 void ScoreCommands::Run(Command command) {
     ScoreEditorView* view = window_.ActiveView();
     if (!view) return ReportNoScore(command);
-    const Refusal refusal = Editing().Run(*view, command, [this](const PopupMenu& menu) { window_.TrackMenu(menu); });
+    const Refusal refusal = Editing().Run(*view, command, [this, command](const PopupMenu& menu) {
+        // The kit menu opens where the mouse is; the others under their button when they have one.
+        command == Command::DrumKitMapMenu ? menu.TrackAtCursor(window_.Handle()) : window_.TrackMenu(menu);
+    });
     if (refusal != Refusal::None) return ReportRefusal(command, refusal);
     if (command == Command::StrictAutoFormat) FollowStrictMode(*view);
 }

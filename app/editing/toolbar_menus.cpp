@@ -109,6 +109,8 @@ struct ToolbarMenu {
     const wchar_t* name;
     PopupMenu (*build)();
     void (Notices::*noScore)(const WideString&) = &Notices::ReportNoScore;
+    /// Opens where the mouse is rather than under the button.
+    bool atMouse = false;
 };
 
 constexpr auto Dialog = &Notices::ShowNoScoreDialog;
@@ -125,7 +127,7 @@ constexpr ToolbarMenu Menus[] = {
      },
      Dialog},
     {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Guitar>},
-    {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
+    {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Score>, true},
     {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); },
      &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
 };
@@ -172,7 +174,11 @@ void AddToolbarMenus(MainScoreWindow& window, Notices& notices, const ToolSelect
     CommandTable& commands = window.Commands();
     for (const ToolbarMenu& menu : Menus) {
         CommandTable::Entry entry = commands.Add(menu.command, [&] {
-            window.ActiveView() ? window.ShowMenu(menu.build()) : (notices.*menu.noScore)(menu.name);
+            if (!window.ActiveView()) return (notices.*menu.noScore)(menu.name);
+            const PopupMenu popup = menu.build();
+            if (!menu.atMouse) return window.ShowMenu(popup);
+            window.ApplyCommandStates(popup.Handle());
+            popup.TrackAtCursor(window.Handle());
         });
         entry.EnabledWhen(window.HasScore()).CheckedWhen([&] {
             const Tool tool = tools.CurrentTool();

@@ -104,13 +104,16 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
         // The sound is rendered while the frames are drawn; the writer waits for it where it must.
         rendered = OpenMidiFileRenderingAhead(midi.Path(), rendering);
     }
-    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
+    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) {
+        explained = true;  // Sound that could not be made ends the export without a word.
+        return Unless(task);
+    }
     task.SetProgress(0.3);
 
     const int32_t musicMs = SamplesToMilliseconds(rendered->GetLength(), rendered->SampleRate());
     PlaybackMixer mixer(SampleRate, 2);
     mixer.SetStereoVoice(rendered, 0);
-    mixer.SetStereoVoice(MakeSilenceStream(musicMs + TailMs, SampleRate), 1);
+    mixer.SetStereoVoice(MakeSilenceStream(musicMs + TailMs, rendered->SampleRate()), 1);
     SoundStreamRef audio = mixer.GetOutput();
     if (!audio->IsGood()) return TaskResult::Failed;
     const int32_t audioMs = SamplesToMilliseconds(audio->GetLength(), audio->SampleRate());

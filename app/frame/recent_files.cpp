@@ -168,7 +168,7 @@ void RecentFileList::ShowOpenRecentMenu() {
     menu.AppendItem(Command::Open, L"Open van bestand...").AppendSeparator();
     FillRecentFilesPopup(menu);
     menu.AppendSeparator().AppendItem(Command::ClearRecentFiles, L"Wis Lijst met Recente Bestanden");
-    window_.TrackMenu(menu);
+    menu.TrackAtCursor(window_.Handle());
 }
 
 }  // namespace varnelo

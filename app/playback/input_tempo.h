@@ -12,11 +12,14 @@ public:
     void SetLocked(bool locked) { locked_ = locked; }
     /// Starts again from a known tempo, in quarter notes per minute.
     void Reset(double tempo) { *this = TempoFollower(tempo); }
+    /// With no source of notes: a first measurement agrees with nothing, and a lock holds at 120.
+    void ResetUnconnected() { *this = TempoFollower(5, 120); }
 
     /// Takes a measured tempo in beats of `beatTicks`. Answers the quarter notes per minute when it has just locked.
     std::optional<double> Follow(double beatsPerMinute, int beatTicks);
 
-    explicit TempoFollower(double tempo = 120) : lastMeasured_(tempo), lockedTempo_(tempo) {}
+    explicit TempoFollower(double tempo = 120) : TempoFollower(tempo, tempo) {}
+    TempoFollower(double lastMeasured, double lockedTempo) : lastMeasured_(lastMeasured), lockedTempo_(lockedTempo) {}
 
 private:
     bool locked_ = false;

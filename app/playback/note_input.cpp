@@ -98,12 +98,14 @@ void NoteInput::AfterConnectionChange() {
     if (ScoreEditorView* view = window_.ActiveView(); view && !IsConnected()) view->GetStepInput().DestroyCaret();
     onConnectionChanged();
     Restart();
+    if (!IsConnected()) follower_.ResetUnconnected();
 }
 
 double NoteInput::InputTempo() const {
     const ScoreEditorView* view = window_.ActiveView();
     if (!view) return Tempo().bpm;
     if (sound_.IsMetronomeRunning()) return std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
+    if (follower_.IsLocked()) return Tempo().bpm;  // A locked input counts at the standard tempo.
     const Tempo tempo = view->GetScore().measures.front().tempo;
     return static_cast<double>(tempo.bpm) * tempo.beat / QuarterTicks;
 }

@@ -18,7 +18,8 @@ public:
     NoteInput(MainScoreWindow& window, ScoreSound& sound, KeyboardHost& keyboard);
 
     bool IsConnected() const;
-    /// Forgets the keys that are down and takes the tempo anew: the metronome's if it runs, else the score's.
+    /// Forgets the keys that are down and takes the tempo anew: the metronome's if it runs, 120 while the tempo is
+    /// locked, else the score's.
     void Restart();
     void FollowInputTempo(double beatsPerMinute);
 

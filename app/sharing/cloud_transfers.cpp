@@ -122,13 +122,7 @@ void CloudTransfers::Download(MainScoreWindow& window, CloudProvider which) {
     CloudAuthState state = CloudAuthState::Authorized;
     const TaskResult connected = ConnectUnderWindow(window, *provider, L"downloaden...", state);
     if (connected == TaskResult::Cancelled) return RecordFailure(DownloadUsage, L"User canceled");
-    if (connected != TaskResult::Done) {
-        RecordFailure(DownloadUsage, L"Couldn't authorize");
-        // A service that could not be reached is worth saying, as the upload does; a refused sign-in has spoken.
-        if (state == CloudAuthState::Unreachable)
-            ShowErrorMessage(window.Handle(), UnreachableText, DownloadFailedTitle);
-        return;
-    }
+    if (connected != TaskResult::Done) return RecordFailure(DownloadUsage, L"Couldn't authorize");
 
     CloudDownloadDialog chooser(*provider);
     if (!chooser.Run(window.Handle(), ChooserSection)) return;

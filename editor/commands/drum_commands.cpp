@@ -45,10 +45,9 @@ Refusal RefuseNoteHeadMenu(const CommandQuery& query) {
     return RefuseWithoutDrumNote(query);
 }
 
-/// Gives a staff a changed version of its kit. A built-in kit never changes, so the staff gets a copy under a name
-/// that the user is asked for.
-void StoreChangedKit(const CommandCall& call, Staff& staff, DrumKit kit) {
-    if (kit.Equals(staff.GetDrumKit())) return;
+/// Gives a staff a new version of its kit. A built-in kit never changes, so the staff gets a copy under a name that
+/// the user is asked for.
+void StoreKit(const CommandCall& call, Staff& staff, DrumKit kit) {
     if (!DrumKit::IsBuiltInId(kit.id)) {
         call.Execute(NewUpdateDrumKitMapAction(call.score, kit));
     } else if (const std::optional<WideString> name = AskDrumKitMapName(call.Owner(), call.score)) {
@@ -108,7 +107,8 @@ void SetDrumInstrument(const CommandCall& call) {
                         [&](Note& note) { return NewSetMidiPitchAction(call.score, note, instrument); });
     if (!forPosition) return call.view.Sound().PreviewEvent(*selected.event);
     call.view.ResetForDialog();
-    StoreChangedKit(call, staff, WithDefaultInstrument(staff.GetDrumKit(), position, instrument));
+    // Even a choice of the instrument that is the default already is stored, as the user asked for it.
+    StoreKit(call, staff, WithDefaultInstrument(staff.GetDrumKit(), position, instrument));
 }
 
 void FillInstrumentMenu(MenuBuilder& menu) {
@@ -144,7 +144,7 @@ void SetDrumKitNoteHead(const CommandCall& call) {
     DrumKitEntry entry = kit.GetNoteEntry(note.MidiPitch());
     entry.notehead = NoteHeadOf(call.command);
     kit.SetNoteEntry(note.MidiPitch(), std::move(entry));
-    StoreChangedKit(call, *note.event->GetStaff(), std::move(kit));
+    if (!kit.Equals(KitOf(note))) StoreKit(call, *note.event->GetStaff(), std::move(kit));
 }
 
 constexpr CommandRow NoteHeadRow(const CommandCodeRun<NoteheadGroup>& run) {
@@ -188,7 +188,6 @@ bool UsesKit(const CommandQuery& query) {
 }
 
 void SetDrumKitMap(const CommandCall& call) {
-    if (UsesKit(call)) return;
     Staff& staff = *TargetDrumStaff(call.score, call.selection);
     call.view.ResetForDialog();
     call.Execute(NewSetDrumKitMapAction(call.score, staff, OfferedKits(call.score, staff)[call.index]->id));

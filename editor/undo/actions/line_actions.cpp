@@ -205,6 +205,8 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
                 ShowStaff(journal, staffMeasure);
                 SpanAnchor copy{LinkedPlace(anchor, *anchor.staffMeasure, staffMeasure), &staffMeasure};
                 copy.y = anchor.y + drop;
+                // A copy stands at the place in the music, without the shift the original may have been given.
+                if (staff != &own) copy.dx = 0;
                 return copy;
             };
             const SpanAnchor from = onStaff(start);

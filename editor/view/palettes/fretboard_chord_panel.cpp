@@ -8,6 +8,7 @@
 #include "score/format/chord_file.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/path.h"
+#include "vesk/window/tooltips.h"
 
 namespace varnelo {
 namespace {
@@ -170,7 +171,10 @@ int FretboardChordPanel::TypeAhead(wchar_t typed) {
 }
 
 void FretboardChordPanel::PointAtList(const WideString& text) {
-    if (Exists() && !IsCollapsed()) ShowBalloonTip(ChordList, text);
+    // Dialog units from the group's top left corner, over the first chords of the list. The keys stay with the score.
+    constexpr POINT Tip{5, 84};
+    if (!Exists() || IsCollapsed()) return;
+    GetBalloon().Show(Handle(), {text}, ItemRect{DluToPixelsX(Tip.x), DluToPixelsY(Tip.y), 0, 0});
 }
 
 void FretboardChordPanel::Store(const ChordSymbolData& changed) {

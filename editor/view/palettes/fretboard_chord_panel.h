@@ -31,7 +31,7 @@ public:
     void Edit(int row);
     /// Chooses the first chord whose name starts with what was typed just now; answers as WM_VKEYTOITEM does.
     int TypeAhead(wchar_t typed);
-    /// A balloon at the list, which gets the focus.
+    /// A balloon over the list, which leaves the focus where it is.
     void PointAtList(const WideString& text);
 
 private:

@@ -111,5 +111,27 @@ TEST_F(CommandStates, OneDefaultChordDisplayIsCheckedByItsLowTwoBits) {
     }
 }
 
+// The key chords bring their group to the front and a balloon points into it, 5 by 84 dialog units from its corner,
+// while the keys stay with the score.
+TEST_F(CommandStates, TheKeyChordsPointIntoTheirGroupAndLeaveTheKeysWithTheScore) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    gui::WaitForIdle();
+    const HWND focus = GetFocus();
+    window->Run(Command::FretboardButton);
+    constexpr int ChordGroupId = 4113;
+    HWND group = nullptr;
+    EnumChildWindows(
+        window->Handle(),
+        [](HWND child, LPARAM found) {
+            if (GetDlgCtrlID(child) != ChordGroupId || !IsWindowVisible(child)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&group));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(gui::TooltipOf(group), L"Selecteer toetsakkoorden");
+    EXPECT_EQ(GetFocus(), focus);
+}
+
 }  // namespace
 }  // namespace varnelo

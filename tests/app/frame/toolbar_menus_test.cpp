@@ -1,4 +1,5 @@
 #include "app/frame/notices.h"
+#include "app/frame/recent_files.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
@@ -398,6 +399,36 @@ TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
     window->Run(NoteHeadMenu);
     EXPECT_FALSE(opened);
     EXPECT_EQ(Callout(), L"");
+}
+
+// The score tab's save and open menus and the drum-kit map menu open where the mouse is; the MIDI menu, for one, opens
+// under its button.
+TEST_F(ToolbarMenus, TheSaveOpenAndKitMenusOpenWhereTheMouseIs) {
+    const ScopedFeatures buttons{FeatureChoices::Only({Feature::SaveButton, Feature::OpenButtonWithRecent})};
+    Restart();
+    ScoreEditorView& view = OpenMusic("C4:1", 1, StaffType::Percussion);
+    window->RecentFiles().AddRecentFile(WriteSong(L"lied.vnl", L"Lied"));
+    const ItemRect frame = window->ScreenRect();
+    const POINT mouse{frame.x + frame.width / 3, frame.y + frame.height / 3};
+    const auto cornerOf = [&](Command opener, ToolbarPage page) {
+        Turn(page);
+        view.GetSelection().SelectBarRange({0, 1, 0});
+        POINT corner{-1, -1};
+        const gui::ExpectMenu user([&](HMENU) {
+            RECT rect{};
+            if (GetWindowRect(FindWindowW(L"#32768", nullptr), &rect)) corner = {rect.left, rect.top};
+            return std::nullopt;
+        });
+        SetCursorPos(mouse.x, mouse.y);
+        window->Run(opener);
+        return std::pair(corner.x, corner.y);
+    };
+    for (const auto& [opener, page] :
+         {std::pair(SaveExportMenu, ToolbarPage::Score), std::pair(OpenRecentMenu, ToolbarPage::Score),
+          std::pair(DrumKitMapMenu, ToolbarPage::Drums)}) {
+        EXPECT_EQ(cornerOf(opener, page), std::pair(mouse.x, mouse.y)) << static_cast<int>(opener);
+    }
+    EXPECT_NE(cornerOf(MidiMenu, ToolbarPage::Score), std::pair(mouse.x, mouse.y));
 }
 
 // The beams need something selected, the bar items a bar range, a score of more than one bar or staff, and the tie a

@@ -242,6 +242,30 @@ TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
     EXPECT_TRUE(gui::WaitUntil([&] { return status() == L"\tTestklavier: Verbonden"; }, 8s));
 }
 
+// Played notes are read at the score's first tempo; when the input starts anew while the tempo is locked, at 120.
+TEST_F(Sound, ALockedTempoReadsTheNotesAtOneHundredAndTwenty) {
+    const std::unique_ptr<Score> slow = MakeScore(1, 4);
+    slow->measures.front().tempo.bpm = 60;
+    Layout(*slow);
+    ASSERT_TRUE(WriteScoreFile(*slow, folder.Path(L"traag.vnl")));
+    ScoreTab& tab = Open(folder.Path(L"traag.vnl"));
+    const auto play = [&](int pitch, uint32_t at) {
+        const std::string before = Music();
+        keyboard.Play(MidiEvent::NoteOn(0, 0, pitch, 90), at);
+        keyboard.Play(MidiEvent::NoteOff(480, 0, pitch), at + 1000);
+        EXPECT_TRUE(gui::WaitUntil([&] { return Music() != before; }));
+    };
+    // A second is a quarter note at 60.
+    play(67, 1000);
+    EXPECT_NE(Music().find("G4:4"), std::string::npos) << Music();
+
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    window->Run(Command::TempoLock);
+    ASSERT_TRUE(window->Tabs().ActivateScoreView(tab));
+    play(69, 3000);
+    EXPECT_NE(Music().find("A4:2"), std::string::npos) << Music();
+}
+
 TEST_F(Sound, AStoredInputThatIsGoneGivesWayToTheFirstThatOpens) {
     setting::MidiInputDevice.Write(L"Oud klavier");
     Restart();

@@ -7,6 +7,7 @@
 #include "tests/fixtures/vesk/core/registry_export.h"
 #include "tests/fixtures/vesk/net/loopback_server.h"
 #include "vesk/controls/progress_window.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
@@ -33,6 +34,19 @@ constexpr Service Services[] = {
 
 constexpr wchar_t UploadTitle[] = L"Kies een locatie om naar te uploaden";
 constexpr wchar_t DownloadTitle[] = L"Kies een partituur om te downloaden";
+
+/// Keeps the failures recorded.
+class FailureLog final : public Diagnostics {
+public:
+    void IncrementUsageCounter(std::wstring_view /*name*/) override {}
+    void RecordFailure(std::wstring_view what, std::wstring_view reason) override {
+        entries.push_back(WideString(what) + L": " + WideString(reason));
+    }
+    void RecordCallStack(std::wstring_view /*identifier*/) override {}
+    void ReportAllocationFailure() override {}
+
+    StringList entries;
+};
 
 /// The real main window with its cloud commands over both services on the loopback server. The browser follows the
 /// sign-in page and starts the program with the address it ends on; that second copy hands it to this one.
@@ -262,8 +276,8 @@ TEST_F(CloudTransferTest, ASignInWithAnotherStateStoresNothing) {
     }
 }
 
-// Once signed in, a server whose certificate does not prove it gets no request, so no token; the commands say in
-// Dutch that the service cannot be reached.
+// Once signed in, a server whose certificate does not prove it gets no request, so no token; the upload says in
+// Dutch that the service cannot be reached, the download records that it could not sign in.
 TEST_F(CloudTransferTest, ACertificateThatDoesNotProveTheServerGetsNoToken) {
     Open(WriteSong(L"Één.vnl", L"Lied"));
     for (const Service& cloud : Services) {
@@ -282,16 +296,16 @@ TEST_F(CloudTransferTest, ACertificateThatDoesNotProveTheServerGetsNoToken) {
         for (const Service& cloud : Services) {
             SCOPED_TRACE(WideToUtf8(Format(L"%s %s", cloud.name, bad)));
             bool uploadSaid = false;
-            bool downloadSaid = false;
             {
                 const User user{Expect(L"Upload Mislukt", Unreachable, uploadSaid)};
                 window->Run(cloud.upload);
             }
-            {
-                const User user{Expect(L"Downloadfout", Unreachable, downloadSaid)};
-                window->Run(cloud.download);
-            }
-            EXPECT_TRUE(uploadSaid && downloadSaid);
+            EXPECT_TRUE(uploadSaid);
+            // The download only records why it stopped; a box here would wait for an answer.
+            FailureLog failures;
+            const ScopedService<Diagnostics> recording(failures);
+            window->Run(cloud.download);
+            EXPECT_EQ(failures.entries, StringList{L"CloudDn: Couldn't authorize"});
         }
         EXPECT_TRUE(server->Requests().empty());
     }

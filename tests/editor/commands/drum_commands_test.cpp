@@ -118,6 +118,33 @@ TEST_F(DrumCommands, AnInstrumentForAllNotesOfAPositionAsksToCopyTheStandardKit)
     EXPECT_FALSE(kit.GetNoteEntry(instruments[0]).isDefault);
 }
 
+// Choosing for the whole position the instrument that is its default already still gives the staff its own kit.
+TEST_F(DrumCommands, TheDefaultInstrumentChosenForAllNotesOfAPositionStillCopiesTheStandardKit) {
+    int position = -20;
+    while (position < 20 && DefaultDrumKit().GetPositionEntry(position).size() < 2) ++position;
+    const std::vector<int> instruments = DefaultDrumKit().GetPositionEntry(position);
+    ASSERT_GE(instruments.size(), 2u) << "a position of the standard kit with a choice";
+    const auto standard = std::ranges::find_if(
+        instruments, [](int midiNote) { return DefaultDrumKit().GetNoteEntry(midiNote).isDefault; });
+    const auto index = static_cast<int>(standard == instruments.end() ? 0 : standard - instruments.begin());
+    ASSERT_TRUE(view.ExecuteAction(NewSetMidiPitchAction(*score, NoteOf(0), instruments[index])));
+    view.GetSelection().SelectSingleNote(NoteOf(0), false);
+    ASSERT_EQ(Commands().Run(view, Command::DrumInstrumentForPosition), Refusal::None);
+    bool asked = false;
+    {
+        const gui::ExpectDialog name(L"Drumkit", [&asked](DialogItems dialog) {
+            asked = true;
+            SetWindowTextW(gui::FindChildByClass(dialog, WC_EDITW), L"Zelfde kit");
+            gui::Click(dialog.Item(IDOK));
+        });
+        ASSERT_EQ(Commands().Run(view, CommandAt(Command::FirstDrumInstrument, index)), Refusal::None);
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(drums.GetDrumKit().name, L"Zelfde kit");
+    EXPECT_TRUE(drums.GetDrumKit().GetNoteEntry(instruments[index]).isDefault);
+    ASSERT_EQ(score->customDrumKits.size(), 1u);
+}
+
 // The note-head menu opens for a drum note, asks for one when no note is selected, and keeps quiet for any other.
 TEST_F(DrumCommands, TheNoteHeadMenuOpensOnlyForADrumNote) {
     const std::vector<Chord*> melody = Write("C4:1", 0);

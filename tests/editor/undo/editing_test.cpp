@@ -197,6 +197,28 @@ TEST_F(Editing, AMarkingOnLinkedStavesIsOneStepThatShowsThemAndTheCopiesGoWithIt
     EXPECT_TRUE(PlacedExtents(score, RangeKind::PedalLine, 2).empty()) << "the copy that still matched goes too";
 }
 
+// The copy on a linked staff stands at the place in the music, without the original's shift, and still goes with it.
+TEST_F(Editing, ACopyOnALinkedStaffTakesThePlaceWithoutTheShift) {
+    AddStaff(score);
+    score.staves[0].AddLinkedStaff(score.staves[1]);
+    Write("c4 d4 e4 f4");
+    ASSERT_TRUE(Do(NewCreateRangeMarkingAction(score, RangeKind::PalmMuteLine, 1, {{3, -1, 0.5f}, &Cell(0)},
+                                               {{7, -1, -0.25f}, &Cell(0)})));
+    RangeMarking* own = nullptr;
+    RangeMarking* copy = nullptr;
+    for (RangeMarking& marking : score.rangeMarkings[RangeKind::PalmMuteLine]) {
+        (marking.Start().staffMeasure->StaffIndex() == 0 ? own : copy) = &marking;
+    }
+    ASSERT_TRUE(own && copy);
+    EXPECT_FLOAT_EQ(own->Start().dx, 0.5f);
+    EXPECT_FLOAT_EQ(own->End().dx, -0.25f);
+    EXPECT_FLOAT_EQ(copy->Start().dx, 0);
+    EXPECT_FLOAT_EQ(copy->End().dx, 0);
+    EXPECT_FLOAT_EQ(copy->Start().XPosition(), own->Start().XPosition());
+    ASSERT_TRUE(Do(NewDeleteRangeMarkingAction(score, *own)));
+    EXPECT_TRUE(PlacedExtents(score, RangeKind::PalmMuteLine, 1).empty());
+}
+
 TEST_F(Editing, ALineThatBeginsBelowTheStaffTopDropsBothEndsOnATallerLinkedStaff) {
     Staff& tablature = AddStaff(score, StaffType::Tablature, 6);
     score.staves[0].AddLinkedStaff(tablature);
