@@ -82,8 +82,7 @@ WideString DescribeWavFailure(const WideString& path, const WideString& baseMess
     if (status != StreamStatus::NoDecoder) return baseMessage;
     const WideString codec = GetWaveFormatName(path);
     const std::optional<WaveFormat> format = ReadWaveFormat(path);
-    // Only PCM that the system's codecs refuse; any other format's bits say nothing of that.
-    if (format && format->tag == WaveTag::Pcm && format->bitsPerSample > 16) {
+    if (format && format->bitsPerSample > 16) {
         return L"Varnelo Dovevirorazedozerivid ondesteunt 24 of 32 bit samples in wave-bestanden niet. Om dit bestand "
                L"te gebruiken, converteer het naar 16 bit samples en probeer het opnieuw.";
     }
@@ -136,9 +135,9 @@ WideString DescribeFailure(const WideString& path, StreamStatus status, const Wi
         }
         return base;
     }
-    // The program reads FLAC itself: what its reader found wrong with the file is the cause.
-    if (extension == L".flac" && (status == StreamStatus::BadFormat || status == StreamStatus::CannotRead)) return base;
-    if (IsOneOf(extension, DecompressedExtensions)) {
+    // Without a temporary output (a file that the program's own reader found corrupt goes to no decoder) there is
+    // no folder to name.
+    if (IsOneOf(extension, DecompressedExtensions) && !decodedPath.empty()) {
         if (status == StreamStatus::NoDecoder) return MissingCodecMessage(path, GetWaveFormatName(decodedPath));
         return Format(
             L"Het decoderingsproces is mislukt tijdens het decomprimeren van het bestand \"%s\" naar een "

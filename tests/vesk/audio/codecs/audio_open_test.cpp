@@ -145,8 +145,7 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         {L"a.aiff", aiff, L"omdat het corrupt is"},
         {L"a.au", ".snd", L"omdat het corrupt is"},
         {L"a.voc", "Creative", L"omdat het corrupt is"},
-        // The bits of a format that the program does not know say nothing about why it cannot be read.
-        {L"a.wav", wav(0x1234, 24), L"omdat het een onbekende codec gebruikt"},
+        {L"a.wav", wav(0x1234, 24), L"ondesteunt 24 of 32 bit samples"},
         {L"b.wav", wav(0x1234, 16), L"omdat het een onbekende codec gebruikt"},
         {L"a.mp3", "ID3", L"niet een echt layer-3 MPEG-bestand"},
         {L"a.ra", ".ra\xFD", L"niet wordt ondersteund door Varnelo"},
@@ -173,11 +172,15 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         EXPECT_FALSE(stream_->IsGood());
     }
     EXPECT_EQ(leftovers(), before);
-    for (const wchar_t* missing : {L"missing.au", L"missing.flac"}) {
+    // A compressed format that no decoder could turn into a wave file points to the temporary folder, the file's
+    // own format included.
+    for (const auto& [missing, cause] : {std::pair(L"missing.au", L"Controleer of het bestaat"),
+                                         std::pair(L"missing.flac", L"schrijftoegang tot de map \""),
+                                         std::pair(L"missing.ogg", L"schrijftoegang tot de map \"")}) {
         mayInteract_ = true;
         context_.shown.clear();
         EXPECT_EQ(Open(folder_.Path(missing)), TaskResult::Failed);
-        EXPECT_NE(context_.shown.at(0).find(L"Controleer of het bestaat"), WideString::npos) << WideToUtf8(missing);
+        EXPECT_NE(context_.shown.at(0).find(cause), WideString::npos) << WideToUtf8(context_.shown.at(0));
     }
 }
 
