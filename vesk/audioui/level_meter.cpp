@@ -42,15 +42,19 @@ WideString LevelMeterBase::LevelText() const {
 
 void LevelMeterBase::SetLevels(const LevelSnapshot& levels) {
     if (levels == levels_) return;
-    if (levels.size() == levels_.size() && !levels.empty()) {
-        const ItemRect bars = BarArea();
-        const int left = DbToPixel(std::min(std::ranges::min(levels), std::ranges::min(levels_)), bars.width);
-        const int right = DbToPixel(std::max(std::ranges::max(levels), std::ranges::max(levels_)), bars.width);
-        Invalidate({bars.x + left, bars.y, right - left + 2, bars.height});
+    // Between the lowest and the highest bar end, old or new; no bar at all counts as silence.
+    const auto lowest = [](const LevelSnapshot& set) { return set.empty() ? SilentDb : std::ranges::min(set); };
+    const auto highest = [](const LevelSnapshot& set) { return set.empty() ? SilentDb : std::ranges::max(set); };
+    const ItemRect bars = BarArea();
+    const int left = DbToPixel(std::min(lowest(levels), lowest(levels_)), bars.width);
+    const int right = DbToPixel(std::max(highest(levels), highest(levels_)), bars.width);
+    levels_ = levels;
+    if (levels_.size() == lastChannelCount_) {
+        Invalidate({bars.x + left, bars.y, right - left + 1, bars.height});
     } else {
+        lastChannelCount_ = levels_.size();
         InvalidateAll();
     }
-    levels_ = levels;
 }
 
 ItemRect LevelMeterBase::BarArea() const {

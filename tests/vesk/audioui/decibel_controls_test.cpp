@@ -62,6 +62,31 @@ TEST(LevelMeter, LabelsColoursAndTooltipFollowTheScale) {
     EXPECT_EQ(image.Pixel(5 + 100, 22), (Color{0, 0, 0}));
 }
 
+// A new number of bars repaints the whole meter; a change of level only the strip between the old and new bar ends.
+TEST(LevelMeter, RepaintsOnlyWhatALevelChangeMoves) {
+    gui::TestWindow window;
+    LevelMeter meter({.scale = LevelMeterLook::Scale::Above, .margins = {5, 2, 5, 4}});
+    meter.Create(window, ControlId);
+    MoveWindow(meter.Handle(), 10, 10, 300, 30, TRUE);
+    UpdateWindow(window.Handle());
+    const auto repainted = [&](const LevelSnapshot& levels) {
+        meter.SetLevels(levels);
+        RECT area{};
+        GetUpdateRect(meter.Handle(), &area, FALSE);
+        ValidateRect(meter.Handle(), nullptr);
+        return std::array<LONG, 4>{area.left, area.top, area.right, area.bottom};
+    };
+    const std::array<LONG, 4> all = {0, 0, 300, 30};
+    const std::array<LONG, 4> nothing = {};
+    // Bars 290 long: -20 dB ends at 135, -10 dB at 183; the bar rows lie under the scale, from 15 to 26.
+    const std::array<LONG, 4> strip = {5 + 135, 15, 5 + 183 + 1, 26};
+    EXPECT_EQ(repainted({-20}), all);
+    EXPECT_EQ(repainted({-10}), strip);
+    EXPECT_EQ(repainted({-10}), nothing);
+    EXPECT_EQ(repainted({-20, -10}), all);
+    EXPECT_EQ(repainted({-10, -20}), strip);
+}
+
 TEST(VolumeSlider, MapsItsPositionsOntoItsRange) {
     gui::TestWindow window;
     VolumeSlider quiet;

@@ -62,6 +62,8 @@ private:
 
     LevelMeterLook look_;
     LevelSnapshot levels_ = {SilentDb};
+    /// The number of bars at the last repaint of the whole meter; another number repaints it all again.
+    size_t lastChannelCount_ = 0;
     UniqueFont scaleFont_;
     bool dirty_ = true;
     int labelStep_ = 12;
