@@ -187,46 +187,70 @@ void LDBEdit::OnSetFocus() {
 
 bool LDBEdit::OnKeyDown(KeyCode key) {
     if (!options_.compact || (key != VK_ADD && key != VK_SUBTRACT)) return false;
-    ChangeByUser(value_ + (key == VK_ADD ? 1 : -1), Delivery::Sent);
+    // A step by the keys is not told to the owner.
+    SetValue(value_ + (key == VK_ADD ? 1 : -1));
     return true;
 }
 
+bool LDBEdit::IsOnThumb(POINT point) const {
+    const auto word = [&](DbEditWord at) { return int{static_cast<int16_t>(GetWindowWord(Handle(), int(at)))}; };
+    const int left = word(DbEditWord::ThumbLeft);
+    return point.x >= left && point.x <= left + ScaleForDpi(ThumbWidth) && point.y >= word(DbEditWord::ThumbTop) &&
+           point.y <= word(DbEditWord::ThumbBottom);
+}
+
+void LDBEdit::Grab() {
+    if (GetCapture() != Handle()) SetCapture(Handle());
+    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    if (!hand) hand = LoadCursorW(nullptr, IDC_SIZENS);
+    // While the mouse is held no WM_SETCURSOR comes, so the cursor is set here too.
+    SetControlCursor(hand);
+    SetCursor(hand);
+    Invalidate(Thumb());
+}
+
+void LDBEdit::OnCaptureLost() {
+    pressed_ = false;
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    SetControlCursor(arrow);
+    SetCursor(arrow);
+    Invalidate(Thumb());
+}
+
 void LDBEdit::OnLButtonDown(POINT) {
-    SetCapture(Handle());
-    SetThumbHot(true);
+    pressed_ = true;
+    Grab();
 }
 
 void LDBEdit::OnLButtonUp(POINT point) {
-    if (GetCapture() != Handle()) return;
-    ReleaseCapture();
+    pressed_ = false;
     DragTo(point.x);
+    if (GetCapture() == Handle()) ReleaseCapture();
+    Invalidate(Thumb());
 }
 
 void LDBEdit::OnMouseMove(POINT point) {
-    if (GetCapture() == Handle()) return DragTo(point.x);
-    SetThumbHot(Thumb().Contains(point));
-}
-
-void LDBEdit::SetThumbHot(bool hot) {
-    if (std::exchange(thumbHot_, hot) == hot) return;
-    HCURSOR cursor = LoadCursorW(nullptr, hot ? IDC_HAND : IDC_ARROW);
-    if (!cursor && hot) cursor = LoadCursorW(nullptr, IDC_SIZENS);
-    SetControlCursor(cursor);
-    Invalidate(Thumb());
+    if (GetCapture() != Handle()) {
+        if (IsOnThumb(point)) Grab();
+    } else if (!pressed_) {
+        if (!IsOnThumb(point)) ReleaseCapture();
+    } else {
+        DragTo(point.x);
+    }
 }
 
 void LDBEdit::DragTo(int x) {
     // Measured from the edit box's right edge, which the painted bar starts one pixel after.
     const int width = std::max(Width() - FieldWidth(), 1);
     const DbRange range = Range();
-    ChangeByUser(range.minimum + std::clamp(x - FieldWidth(), 0, width) * range.Span() / width, Delivery::Posted);
+    ChangeByMouse(range.minimum + std::clamp(x - FieldWidth(), 0, width) * range.Span() / width);
 }
 
-void LDBEdit::ChangeByUser(int value, Delivery delivery) {
+void LDBEdit::ChangeByMouse(int value) {
     const DbValue before = value_;
     SetValue(value);
     if (value_ == before) return;
-    if (delivery == Delivery::Sent || !Owner()) return NotifyOwner(EN_CHANGE);
+    if (!Owner()) return NotifyOwner(EN_CHANGE);
     (void)Owner()->Post(WM_COMMAND, MAKEWPARAM(Id(), EN_CHANGE), reinterpret_cast<LPARAM>(Handle()));
 }
 
@@ -256,7 +280,7 @@ void LDBEdit::DrawThumb(DeviceContext& dc) const {
     ItemRect thumb = outer;
     const bool dark = IsDark();
     const bool enabled = IsEnabled();
-    const COLORREF fill = thumbHot_ || HasFocus() ? RGB(204, 204, 204) : RGB(230, 230, 230);
+    const COLORREF fill = GetCapture() == Handle() || HasFocus() ? RGB(204, 204, 204) : RGB(230, 230, 230);
     if (dark) {
         DrawBox(dc, thumb, {fill, enabled ? RGB(0, 0, 0) : RGB(230, 230, 230)});
         thumb = thumb.Inset(1, 1);

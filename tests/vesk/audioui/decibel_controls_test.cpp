@@ -272,6 +272,25 @@ TEST_F(DbEditTest, KeepsItsValueInRangeAndSaysWhenTheUserChangesIt) {
     }
 }
 
+// Resting on the thumb holds the mouse and lights the thumb up; moving off it lets go.
+TEST_F(DbEditTest, TheThumbLightsUpUnderTheMouse) {
+    Make();
+    const ItemRect thumb = edit_->Thumb();
+    const POINT inside = {thumb.x + 2, thumb.y + 3};
+    const auto thumbFill = [&] {
+        UpdateWindow(edit_->Handle());
+        return gui::Capture(edit_->Handle()).Pixel(inside.x, inside.y);
+    };
+    EXPECT_EQ(thumbFill(), (Color{230, 230, 230}));
+    gui::MoveMouse(edit_->Handle(), inside);
+    EXPECT_EQ(GetCapture(), edit_->Handle());
+    EXPECT_EQ(thumbFill(), (Color{204, 204, 204}));
+    gui::MoveMouse(edit_->Handle(), POINT{thumb.Right() + 20, thumb.y + 3});
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(thumbFill(), (Color{230, 230, 230}));
+    EXPECT_EQ(Changes(), 0);
+}
+
 TEST_F(DbEditTest, OtherCodeReadsItsWindowWordsAndChangesItsRange) {
     Make();
     WNDCLASSW registered = {};
@@ -341,8 +360,9 @@ TEST_F(DbEditTest, TheCompactFormStepsWithThePlusAndMinusKeys) {
     gui::PressKey(VK_ADD);
     gui::PressKey(VK_SUBTRACT);
     EXPECT_EQ(edit_->Value(), 1);
-    // Unlike a silent change, the owner learns of each step, so that what it stores is what is shown.
-    EXPECT_EQ(Changes(), 3);
+    // The owner reads the value when it needs it: a step by the keys tells it nothing.
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(static_cast<int16_t>(GetWindowWord(edit_->Handle(), int(DbEditWord::Value))), 1);
 
     // A dialog template asks for the compact form through its style bits.
     for (const DWORD style : {0x1, 0x2, 0x8}) {

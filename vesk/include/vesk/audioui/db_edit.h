@@ -63,7 +63,7 @@ private:
     void OnLButtonDown(POINT point) override;
     void OnLButtonUp(POINT point) override;
     void OnMouseMove(POINT point) override;
-    void OnMouseLeave() override { SetThumbHot(false); }
+    void OnCaptureLost() override;
     void Draw(DeviceContext& dc) override;
 
     /// As the window words hold it, once there is a window.
@@ -74,15 +74,17 @@ private:
     int FieldWidth() const;
     int ValueToX(DbValue value) const;
     void DrawThumb(DeviceContext& dc) const;
-    void SetThumbHot(bool hot);
+    /// Within the thumb as it was last painted, edges included.
+    bool IsOnThumb(POINT point) const;
+    /// The mouse is held while it rests on the thumb, which then lights up, and while the thumb is dragged.
+    void Grab();
     void DragTo(int x);
-    /// After a mouse action the owner hears of the change once that message is done with; after a key at once.
-    enum class Delivery { Posted, Sent };
-    void ChangeByUser(int value, Delivery delivery);
+    /// The owner hears of a change by the mouse once that mouse message is done with.
+    void ChangeByMouse(int value);
 
     LDBEditOptions options_;
     DbValue value_;
-    bool thumbHot_ = false;
+    bool pressed_ = false;
     bool writingText_ = false;
 };
 
