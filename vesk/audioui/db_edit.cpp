@@ -125,11 +125,17 @@ ItemRect LDBEdit::Thumb() const {
 }
 
 void LDBEdit::SetValue(int value) {
+    const DbValue before = value_;
     value_ = Range().Clamp(value);
     StoreWord(DbEditWord::Value, value_);
     const ScopedValue writing(writingText_, true);
     Field().SetText(FormatDb(ClampDecibels(value_)));
-    InvalidateAll();
+    if (!Exists()) return;
+    // Between the old and the new thumb, a thumb's width on either side: the bar changes only there.
+    const int margin = ScaleForDpi(ThumbWidth);
+    const int from = std::max(std::min(ValueToX(before), ValueToX(value_)) - margin, FieldWidth());
+    const int to = std::max(ValueToX(before), ValueToX(value_)) + margin;
+    if (to >= from) Invalidate({from, 0, to - from + 1, Height()});
 }
 
 void LDBEdit::OnAttached() {

@@ -291,6 +291,18 @@ TEST_F(DbEditTest, TheThumbLightsUpUnderTheMouse) {
     EXPECT_EQ(Changes(), 0);
 }
 
+// A new value repaints the bar between the old and the new thumb, widened by a thumb on either side.
+TEST_F(DbEditTest, ANewValueRepaintsOnlyTheStretchTheThumbCrossed) {
+    Make();
+    const ItemRect track = edit_->Track();
+    const auto x = [&](int db) { return track.x + (db + 36) * track.width / 48; };
+    UpdateWindow(edit_->Handle());
+    edit_->SetValue(-12);
+    RECT area{};
+    GetUpdateRect(edit_->Handle(), &area, FALSE);
+    EXPECT_EQ(std::tuple(area.left, area.top, area.right, area.bottom), std::tuple(x(-12) - 12, 0L, x(0) + 13, 20L));
+}
+
 TEST_F(DbEditTest, OtherCodeReadsItsWindowWordsAndChangesItsRange) {
     Make();
     WNDCLASSW registered = {};
