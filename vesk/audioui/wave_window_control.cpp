@@ -86,6 +86,8 @@ bool WaveWindowControl::HasCommitted(int32_t start, int32_t length) const {
 
 void WaveWindowControl::OnSize() {
     const int columns = std::clamp(Width(), 1, MostColumns);
+    // The control draws one column a pixel and no more columns than it holds.
+    LimitWidth(columns);
     {
         // A scroll that is still pending is dropped: the new width starts from what is shown.
         const std::scoped_lock lock(requestMutex_);
@@ -190,7 +192,7 @@ void WaveWindowControl::Draw(DeviceContext& dc) {
     const int middle = height / 2;
     const RECT& area = dc.PaintRect();
     const int x0 = std::max<int>(0, area.left);
-    const int x1 = std::min<int>(area.right, std::min(Width(), MostColumns));
+    const int x1 = std::min<int>(area.right, Width());
     // The stroke arrays only grow, so a paint of the same width allocates nothing.
     backPoints_.clear();
     wavePoints_.clear();

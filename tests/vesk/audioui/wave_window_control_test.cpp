@@ -156,6 +156,8 @@ TEST_F(WaveWindowControlTest, TheWidthGivesOneToTwoThousandAndFortyEightColumns)
     for (const auto& [width, columns] : {std::pair{0, 1}, {1, 1}, {2, 2}, {2048, 2048}, {3000, 2048}}) {
         Show(width);
         EXPECT_EQ(wave_.ColumnCount(), columns) << width;
+        // The control's own width is what it draws across.
+        EXPECT_EQ(wave_.Width(), columns) << width;
     }
 }
 

@@ -65,6 +65,9 @@ protected:
     /// Fills the paint rectangle as the owner's labels are filled.
     void FillParentBackground(HDC dc, const RECT& area) const;
     void FillParentBackground(DeviceContext& dc) const { FillParentBackground(dc.Dc(), dc.PaintRect()); }
+    /// For a control that draws across less than its window: the width that Width() answers from now on, until the
+    /// next size change sets it from the client area again.
+    void LimitWidth(int width) { size_.cx = width; }
 
     virtual void OnAttached() {}
     /// False leaves WM_SETCURSOR to the parent.
