@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "vesk/audio/levels.h"
 #include "vesk/graphics/gdi_objects.h"
@@ -105,6 +106,10 @@ void WaveWindowControl::RunPasses(TaskContext& task) {
     const HANDLE resized = resizeEvent_.get();
     if (task.WaitForHandle(resized) != WaitResult::Done) return;
     while (!task.IsCancelled()) {
+        if (!hasWindow_) {
+            std::ignore = task.Sleep(10);  // A stop ends the loop all the same.
+            continue;
+        }
         if (columnCount_ < 1) return;
         if (task.WaitForHandle(requestEvent_.get(), 1000) != WaitResult::Done) continue;
         ResetEvent(requestEvent_.get());
@@ -214,6 +219,11 @@ void WaveWindowControl::Draw(DeviceContext& dc) {
         framesPerColumn_ == 0 ? 0 : static_cast<int>((committed_.cursor - committed_.start) / framesPerColumn_);
     const SelectedObject redPen(dc.Dc(), cursorPen_.get());
     dc.DrawLine(cursor, 0, cursor, height);
+}
+
+LRESULT WaveWindowControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) hasWindow_ = false;
+    return PaintedControl::WindowProc(message, wParam, lParam);
 }
 
 void WaveWindowControl::OnLButtonDown(POINT point) {

@@ -37,7 +37,10 @@ public:
     /// True once a pass has committed a range of that start and length.
     bool HasCommitted(int32_t start, int32_t length) const;
 
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
+    void OnAttached() override { hasWindow_ = true; }
     void Draw(DeviceContext& dc) override;
     void OnSize() override;
     void OnLButtonDown(POINT point) override;
@@ -63,6 +66,8 @@ private:
     bool firstPaintPending_ = false;
     /// Written on the window's thread only, before the events are set.
     std::atomic<int> columnCount_ = 0;
+    /// Whether the control has its window; the worker waits while it has none.
+    std::atomic<bool> hasWindow_ = false;
 
     mutable std::mutex requestMutex_;
     Request requested_;
