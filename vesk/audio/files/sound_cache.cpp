@@ -254,6 +254,17 @@ std::optional<SoundCacheId> FindFreeId() {
     return TakeFreeId();
 }
 
+/// An entry whose format record holds a value no sound can have: silent, and saying so.
+class InvalidEntryStream final : public SoundSource {
+public:
+    InvalidEntryStream(int sampleRate, int channels) : SoundSource(sampleRate, channels, 1.0F, 0) {
+        SetStatus(StreamStatus::BadFormat);
+    }
+
+private:
+    void Render(float* /*buffer*/, int32_t /*position*/, int /*frames*/) override {}
+};
+
 /// Appends samples to the entry, and the peaks of every 256 frames to its overview.
 class CacheWriter final : public SoundWriter {
 public:
@@ -451,8 +462,14 @@ TaskResult RecordStreamIntoCache(TaskContext& task, const SoundStreamRef& input,
 SoundStreamRef OpenCachedAudFile(const WideString& path) {
     const std::optional<AudioInfo> info = ReadAudioInfo(path + L"info");
     if (!info || info->sampleRate == 0 || info->channels == 0) return MakeStatusStream(StreamStatus::NoCacheInfo);
-    if (info->sampleRate < 0 || info->channels < 0 || info->channels > MaxChannels) {
-        return MakeStatusStream(StreamStatus::BadFormat);
+    const bool goodRate = info->sampleRate > 0;
+    const bool goodChannels = info->channels > 0 && info->channels <= MaxChannels;
+    if (!goodRate || !goodChannels) {
+        // What the record says where it can be used, and the defaults in place of what it cannot.
+        return MakeOrSilence(sizeof(InvalidEntryStream), [&] {
+            return SoundStreamRef(std::make_shared<InvalidEntryStream>(goodRate ? info->sampleRate : DefaultSampleRate,
+                                                                       goodChannels ? info->channels : 1));
+        });
     }
     SoundFile file = SoundFile::OpenForReading(path);
     if (!file.IsOpen()) return MakeStatusStream(StreamStatus::CannotRead);

@@ -89,11 +89,13 @@ TEST_F(SoundCache, AnEntryBeingWrittenIsOnlyReadableAndItsFormatMustMakeSense) {
         }
         ASSERT_TRUE(writer->Finish());
     }
-    const std::vector<std::tuple<int, int, StreamStatus>> formats = {
-        {8000, 2, StreamStatus::Good},       {0, 1, StreamStatus::NoCacheInfo},   {8000, 0, StreamStatus::NoCacheInfo},
-        {-8000, 1, StreamStatus::BadFormat}, {8000, -2, StreamStatus::BadFormat}, {8000, 300, StreamStatus::BadFormat},
+    // A value that no sound can have is replaced by 44,100 Hz or one channel; the other stays as recorded.
+    const std::vector<std::tuple<int, int, StreamStatus, std::pair<int, int>>> formats = {
+        {8000, 2, StreamStatus::Good, {8000, 2}},          {0, 1, StreamStatus::NoCacheInfo, {11'025, 1}},
+        {8000, 0, StreamStatus::NoCacheInfo, {11'025, 1}}, {-8000, 2, StreamStatus::BadFormat, {44'100, 2}},
+        {8000, -2, StreamStatus::BadFormat, {8000, 1}},    {8000, 300, StreamStatus::BadFormat, {8000, 1}},
     };
-    for (const auto& [rate, channels, status] : formats) {
+    for (const auto& [rate, channels, status, format] : formats) {
         {
             FileSink sink(cache_.Path(L"0.audinfo"));
             StructuredWriter writer(sink, ContainerKind::AudioInfo, PlainFormatVersion);
@@ -103,6 +105,7 @@ TEST_F(SoundCache, AnEntryBeingWrittenIsOnlyReadableAndItsFormatMustMakeSense) {
         }
         const SoundStreamRef stream = OpenCachedAudFile(cache_.Path(L"0.aud"));
         EXPECT_EQ(stream->Status(), status) << rate << " Hz, " << channels;
+        EXPECT_EQ(std::pair(stream->SampleRate(), stream->Channels()), format) << rate << " Hz, " << channels;
     }
 }
 
