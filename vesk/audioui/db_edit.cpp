@@ -177,8 +177,10 @@ void LDBEdit::OnCommand(int, int notification) {
     if (notification == EN_KILLFOCUS) SetValue(value_);
     if (notification != EN_CHANGE || writingText_) return;
     // The text stays as it is being typed.
-    const DbValue typed = Range().Clamp(ParseDb(Field().GetText()));
-    if (std::exchange(value_, typed) == typed) return;
+    // What was typed is compared as it reads; the value keeps within the range.
+    const DbValue typed = ParseDb(Field().GetText());
+    if (typed == value_) return;
+    value_ = Range().Clamp(typed);
     StoreWord(DbEditWord::Value, value_);
     InvalidateAll();
     NotifyOwner(EN_CHANGE);
