@@ -247,11 +247,10 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
     EXPECT_EQ(SaveImageFile(quiet, image, path), TaskResult::Failed);
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
     EXPECT_EQ(components.updates, 2);  // Missing, so asked for again.
-    EXPECT_FALSE(task.errors.at(0).starts_with(L"Voor PGF"));
     task.errors.clear();
     components.updateResult = TaskResult::Done;
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
-    EXPECT_TRUE(task.errors.at(0).starts_with(L"Voor PGF afbeeldingen is het onderdeel"));
+    EXPECT_EQ(task.errors, StringList{L"De afbeelding kon niet worden opgeslagen"});  // The installer said nothing.
     components.installed = L"pgf_plugin_partial.dll";
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
 
