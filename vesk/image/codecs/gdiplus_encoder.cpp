@@ -108,8 +108,9 @@ bool TiffFileWriter::WriteFrame(const RasterImage& image) {
 }
 
 bool TiffFileWriter::Finish(ByteSink& sink) {
+    if (!firstPage_) return true;  // Nothing to write: the sink is left as it was.
     const EncoderParameter flush(SaveFlagParameter, Gdiplus::EncoderValueFlush);
-    if (!firstPage_ || flat::GdipSaveAdd(firstPage_.get(), flush.Get()) != Gdiplus::Ok) return false;
+    if (flat::GdipSaveAdd(firstPage_.get(), flush.Get()) != Gdiplus::Ok) return false;
     firstPage_.reset();
     STATSTG status{};
     ULARGE_INTEGER written{};
