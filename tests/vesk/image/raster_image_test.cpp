@@ -44,12 +44,19 @@ TEST(RasterImage, RefusesSizesThatWrapOrDoNotFit) {
 }
 
 TEST(RasterImage, KeepsABufferThatFits) {
+    // The new main plane must need between half and all of the present one.
     RasterImage image(Bgra32, 100, 100);
     image.FillColour(colors::White);
     ASSERT_TRUE(image.Create({Bgra32, 100, 60}));
     EXPECT_EQ(image.Pixel(0, 0), colors::White);
+    ASSERT_TRUE(image.Create({Bgra32, 100, 35}));  // 14,000 bytes of the present 24,000
+    EXPECT_EQ(image.Pixel(0, 0), colors::White);
     ASSERT_TRUE(image.Create({Bgra32, 100, 40}));
     EXPECT_EQ(image.Pixel(0, 0), colors::Transparent);
+    RasterImage large(Bgra32, 100, 100);
+    large.FillColour(colors::White);
+    ASSERT_TRUE(large.Create({Bgra32, 100, 40}));
+    EXPECT_EQ(large.Pixel(0, 0), colors::Transparent);
 
     image.FreeBuffer();
     ASSERT_TRUE(image.Lock());

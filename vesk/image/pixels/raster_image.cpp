@@ -124,7 +124,16 @@ void RasterImage::AttachBuffer(const ImageInfo& info, std::unique_ptr<PixelBuffe
 }
 
 bool RasterImage::CanReuse(const ImageInfo& info) const {
-    return IsValid() && info_.planeMode == info.planeMode && buffer_->CanHold(info.BufferSize());
+    if (!IsValid() || info_.planeMode != info.planeMode || !info.IsComplete()) return false;
+    const uint64_t oldMain = uint64_t{static_cast<uint32_t>(info_.stride)} * static_cast<uint32_t>(info_.height);
+    const uint64_t newMain = uint64_t{static_cast<uint32_t>(info.stride)} * static_cast<uint32_t>(info.height);
+    if (newMain > oldMain || newMain < oldMain / 2) return false;
+    const auto chroma = [](const ImageInfo& described) {
+        return uint64_t{static_cast<uint32_t>(described.ChromaHeight())} *
+               (uint64_t{static_cast<uint32_t>(described.strideU)} + static_cast<uint32_t>(described.strideV));
+    };
+    // The old descriptor fitted the buffer; the capacity is asked too, for Nv12's rounded rows.
+    return chroma(info_) >= chroma(info) && buffer_->Capacity() >= info.BufferSize();
 }
 
 void RasterImage::ReshapeLike(const ImageInfo& info) {
