@@ -90,6 +90,18 @@ TEST(RasterImage, FillsYuvAndCanBeCancelled) {
         ASSERT_TRUE(image.IsValid()) << static_cast<int>(info.format);
         EXPECT_EQ(image.Fill(task, colors::White), result) << static_cast<int>(info.format);
     }
+    // The question falls before the 500th RGB row is filled and after the 500th Yuy2 row.
+    for (const auto& [format, lastRowFilled] : {std::pair{Bgr24, false}, {Yuy2, true}}) {
+        RasterImage image(format, 2, 500);
+        EXPECT_EQ(image.Fill(task, colors::White), TaskResult::Cancelled);
+        EXPECT_EQ(image.Row(499)[0] != 0, lastRowFilled) << static_cast<int>(format);
+        EXPECT_NE(image.Row(498)[0], 0);
+    }
+    // A format without a pixel writer copies its first row, as it was, into the others.
+    RasterImage nibbles(Indexed4, 8, 3);
+    nibbles.Row(0)[0] = 0x5A;
+    nibbles.FillColour(colors::White);
+    EXPECT_EQ(nibbles.Row(2)[0], 0x5A);
     RasterImage yuv(Yuv420, 2, 2);
     task.cancelled = false;
     int questions = 0;

@@ -53,7 +53,8 @@ void FillRowWith(uint8_t* row, ptrdiff_t bytes, std::initializer_list<uint8_t> p
 void FillFirstRow(RasterImage& image, const Plane& plane, PlaneId id, Color colour) {
     const PixelFormat format = image.Format();
     if (!IsYuv(format)) {
-        FillRowWith(plane.data, plane.stride, {0});
+        // A format without a pixel writer keeps its first row as it was.
+        if (format != PixelFormat::Indexed4) FillRowWith(plane.data, plane.stride, {0});
         image.WriteRow(0, std::vector<Color>(image.Width(), colour));
         return;
     }
@@ -230,9 +231,13 @@ TaskResult RasterImage::Fill(TaskContext& task, Color colour) {
         const Plane plane = GetPlane(id);
         if (!plane.data || plane.height == 0) continue;
         FillFirstRow(*this, plane, id, colour);
+        // RGB rows ask before the row that completes a stretch is filled, Yuy2 rows after it.
+        const bool asksAfterRow = format == PixelFormat::Yuy2;
         for (int y = 1; y < plane.height; ++y) {
-            if (byRows && (y + 1) % rowsPerCheck == 0 && task.IsCancelled()) return TaskResult::Cancelled;
+            const bool asks = byRows && (y + 1) % rowsPerCheck == 0;
+            if (asks && !asksAfterRow && task.IsCancelled()) return TaskResult::Cancelled;
             std::copy_n(plane.data, plane.stride, plane.Row(y));
+            if (asks && asksAfterRow && task.IsCancelled()) return TaskResult::Cancelled;
         }
         if (IsPlanar(format) && id != PlaneId::V && task.IsCancelled()) return TaskResult::Cancelled;
     }
