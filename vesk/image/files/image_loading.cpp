@@ -125,10 +125,12 @@ TaskResult OpenImageFile(TaskContext& task, ImageFileRequest& request) {
     task.SetStatusText(LoadingStatus(request.path), 0);
     if (!FileExists(request.path)) return Refuse(task, L"Het bestand kon niet worden gevonden.");
     const std::optional<ImageType> type = ImageTypeFromExtension(request.path);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
     if (!type) return Refuse(task, L"Het bestandsformaat wordt niet herkend.");
     if (request.filter && !request.filter(*type, ImageAccess::Open)) {
         return Refuse(task, L"Het bestandsformaat wordt niet ondersteund.");
     }
+    if (task.IsCancelled()) return TaskResult::Cancelled;
     BufferedFile file(request.path, request.timeout);
     if (!file.IsOpen()) return Refuse(task, L"Het bestand kon niet worden geopend.");
     if (task.IsCancelled()) return TaskResult::Cancelled;
