@@ -512,8 +512,9 @@ TEST(CopyImageArea, AsksToCancelAboutEveryTenthOfASecond) {
         int cancelAt = 0;
         bool IsCancelled() override { return ++questions == cancelAt; }
     };
-    // Asked once before copying, then after the rows 0, 100,000 and 200,001.
-    for (const auto& [cancelAt, rowsDone] : {std::pair{1, 0}, {2, 1}, {3, 100'001}, {4, 200'002}, {5, Rows}}) {
+    // Asked three times before copying, then after the rows 0, 100,000 and 200,001.
+    for (const auto& [cancelAt, rowsDone] :
+         {std::pair{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 100'001}, {6, 200'002}, {7, Rows}}) {
         CountingTask task;
         task.cancelAt = cancelAt;
         RasterImage destination(Rgb24, 1, Rows);
@@ -522,7 +523,7 @@ TEST(CopyImageArea, AsksToCancelAboutEveryTenthOfASecond) {
         int done = 0;
         while (done < Rows && destination.Pixel(0, done) == colors::White) ++done;
         EXPECT_EQ(done, rowsDone) << cancelAt;
-        EXPECT_EQ(task.questions, std::min(cancelAt, 4)) << cancelAt;
+        EXPECT_EQ(task.questions, std::min(cancelAt, 6)) << cancelAt;
     }
 }
 
