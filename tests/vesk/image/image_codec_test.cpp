@@ -577,6 +577,14 @@ TEST(ImageCodecs, ReportFailureButNotRefusalOrCancellation) {
     // The anymap decoder sets its text again, for those who call it without the dispatch.
     EXPECT_EQ(task.statusTexts,
               (StringList{L"PNM afbeelding decoderen", L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
+
+    // A sink that has already failed is refused before any encoder runs.
+    MemorySink broken;
+    ASSERT_FALSE(broken.SeekTo(1));
+    RecordingTask quiet;
+    EXPECT_EQ(EncodeImage(quiet, Tga, {PatternImage(Bgr24, 2, 2), broken}), TaskResult::Failed);
+    EXPECT_TRUE(quiet.errors.empty());
+    EXPECT_TRUE(quiet.statusTexts.empty());
 }
 
 }  // namespace

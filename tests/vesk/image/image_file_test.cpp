@@ -198,7 +198,8 @@ TEST_F(ImageFile, TiffHoldsPages) {
 }
 
 TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
-    RegisterImageDecoder(ImageType::Svg, [](TaskContext&, DecodeRequest& request) {
+    RegisterImageDecoder(ImageType::Svg, [](TaskContext& decoding, DecodeRequest& request) {
+        decoding.SetProgress(0.5);
         const bool made = request.target.Create({Bgra32, static_cast<int>(request.source.Size()), request.dotsPerInch});
         return made ? TaskResult::Done : TaskResult::Failed;
     });
@@ -207,6 +208,17 @@ TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
                                        0xA4, 0x3D, 0x00, 0x00, 0x64, 0x7A, 0x70, 0xAF, 0x64, 0x00, 0x00, 0x00};
     const WideString path = folder.Write(L"a.svgz", hundredLetters);
     EXPECT_EQ(LoadImageFileQuiet(path).Info().Size(), (PixelSize{100, 96}));
+    // Unpacking takes the first tenth and opening the next; a plain document has only the opening before it.
+    for (const auto& [name, progress] :
+         {std::pair{L"c.svgz", std::vector<double>{0.2, 0.6}}, {L"d.svg", {0.1, 0.55}}}) {
+        RecordingTask watching;
+        ImageFileRequest request{name == std::wstring_view(L"c.svgz") ? folder.Write(name, hundredLetters)
+                                                                      : folder.Write(name, "plain")};
+        ASSERT_EQ(OpenImageFile(watching, request), TaskResult::Done);
+        ASSERT_EQ(watching.progress.size(), progress.size()) << name;
+        for (size_t step = 0; step < progress.size(); ++step)
+            EXPECT_NEAR(watching.progress[step], progress[step], 1e-9);
+    }
     PictureFrameRequest plain{folder.Write(L"b.svgz", "plain")};
     ASSERT_EQ(LoadImageFrame(task, plain), TaskResult::Done);
     EXPECT_EQ(plain.image.Info().Size(), (PixelSize{5, 72}));
@@ -247,11 +259,10 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
     EXPECT_EQ(SaveImageFile(quiet, image, path), TaskResult::Failed);
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
     EXPECT_EQ(components.updates, 2);  // Missing, so asked for again.
-    EXPECT_FALSE(task.errors.at(0).starts_with(L"Voor PGF"));
     task.errors.clear();
     components.updateResult = TaskResult::Done;
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
-    EXPECT_TRUE(task.errors.at(0).starts_with(L"Voor PGF afbeeldingen is het onderdeel"));
+    EXPECT_EQ(task.errors, StringList{L"De afbeelding kon niet worden opgeslagen"});  // The installer said nothing.
     components.installed = L"pgf_plugin_partial.dll";
     EXPECT_EQ(SaveImageFile(task, image, path), TaskResult::Failed);
 

@@ -446,6 +446,7 @@ TEST(GdiImage, WrapsForGdiPlusWithTheImageResolution) {
     EXPECT_NEAR(dotsPerInch(Bgra32, 2, 1).first, 48.006, 1e-3) << "pixels twice as wide as high";
     EXPECT_EQ(dotsPerInch(Yuv420, 1, 1), std::pair(0.0f, 0.0f)) << "no bitmap";
     EXPECT_EQ(dotsPerInch(Indexed8, 1, 1), std::pair(0.0f, 0.0f)) << "no bitmap";
+    EXPECT_EQ(dotsPerInch(Xrgb1555, 1, 1), std::pair(0.0f, 0.0f)) << "converted by the encoders";
 
     // The outcome tells a cancelled task from a failure, and only what is done keeps its bitmap.
     const struct {

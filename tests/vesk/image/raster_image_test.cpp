@@ -44,12 +44,19 @@ TEST(RasterImage, RefusesSizesThatWrapOrDoNotFit) {
 }
 
 TEST(RasterImage, KeepsABufferThatFits) {
+    // The new main plane must need between half and all of the present one.
     RasterImage image(Bgra32, 100, 100);
     image.FillColour(colors::White);
     ASSERT_TRUE(image.Create({Bgra32, 100, 60}));
     EXPECT_EQ(image.Pixel(0, 0), colors::White);
+    ASSERT_TRUE(image.Create({Bgra32, 100, 35}));  // 14,000 bytes of the present 24,000
+    EXPECT_EQ(image.Pixel(0, 0), colors::White);
     ASSERT_TRUE(image.Create({Bgra32, 100, 40}));
     EXPECT_EQ(image.Pixel(0, 0), colors::Transparent);
+    RasterImage large(Bgra32, 100, 100);
+    large.FillColour(colors::White);
+    ASSERT_TRUE(large.Create({Bgra32, 100, 40}));
+    EXPECT_EQ(large.Pixel(0, 0), colors::Transparent);
 
     image.FreeBuffer();
     ASSERT_TRUE(image.Lock());
@@ -83,6 +90,18 @@ TEST(RasterImage, FillsYuvAndCanBeCancelled) {
         ASSERT_TRUE(image.IsValid()) << static_cast<int>(info.format);
         EXPECT_EQ(image.Fill(task, colors::White), result) << static_cast<int>(info.format);
     }
+    // The question falls before the 500th RGB row is filled and after the 500th Yuy2 row.
+    for (const auto& [format, lastRowFilled] : {std::pair{Bgr24, false}, {Yuy2, true}}) {
+        RasterImage image(format, 2, 500);
+        EXPECT_EQ(image.Fill(task, colors::White), TaskResult::Cancelled);
+        EXPECT_EQ(image.Row(499)[0] != 0, lastRowFilled) << static_cast<int>(format);
+        EXPECT_NE(image.Row(498)[0], 0);
+    }
+    // A format without a pixel writer copies its first row, as it was, into the others.
+    RasterImage nibbles(Indexed4, 8, 3);
+    nibbles.Row(0)[0] = 0x5A;
+    nibbles.FillColour(colors::White);
+    EXPECT_EQ(nibbles.Row(2)[0], 0x5A);
     RasterImage yuv(Yuv420, 2, 2);
     task.cancelled = false;
     int questions = 0;
@@ -493,8 +512,9 @@ TEST(CopyImageArea, AsksToCancelAboutEveryTenthOfASecond) {
         int cancelAt = 0;
         bool IsCancelled() override { return ++questions == cancelAt; }
     };
-    // Asked once before copying, then after the rows 0, 100,000 and 200,001.
-    for (const auto& [cancelAt, rowsDone] : {std::pair{1, 0}, {2, 1}, {3, 100'001}, {4, 200'002}, {5, Rows}}) {
+    // Asked three times before copying, then after the rows 0, 100,000 and 200,001.
+    for (const auto& [cancelAt, rowsDone] :
+         {std::pair{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 100'001}, {6, 200'002}, {7, Rows}}) {
         CountingTask task;
         task.cancelAt = cancelAt;
         RasterImage destination(Rgb24, 1, Rows);
@@ -503,7 +523,7 @@ TEST(CopyImageArea, AsksToCancelAboutEveryTenthOfASecond) {
         int done = 0;
         while (done < Rows && destination.Pixel(0, done) == colors::White) ++done;
         EXPECT_EQ(done, rowsDone) << cancelAt;
-        EXPECT_EQ(task.questions, std::min(cancelAt, 4)) << cancelAt;
+        EXPECT_EQ(task.questions, std::min(cancelAt, 6)) << cancelAt;
     }
 }
 

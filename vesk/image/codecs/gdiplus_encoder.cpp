@@ -5,6 +5,7 @@
 #include "vesk/core/com_stream.h"
 #include "vesk/core/system_info.h"
 #include "vesk/image/gdiplus_api.h"
+#include "vesk/image/image_conversion.h"
 #include "vesk/image/image_operations.h"
 
 namespace vesk {
@@ -41,6 +42,13 @@ std::optional<CLSID> FindEncoder(std::wstring_view description) {
     return std::nullopt;
 }
 
+/// The image itself when GDI+ can save it as it is, else a Bgr24 copy made in `converted`.
+const RasterImage& SavableImage(const RasterImage& image, RasterImage& converted) {
+    if (image.Format() != PixelFormat::Xrgb1555) return image;
+    converted = ConvertedImage(image, PixelFormat::Bgr24);
+    return converted;
+}
+
 bool Save(const GdiPlusBitmap& bitmap, const ComPtr<IStream>& stream, std::wstring_view format,
           const Gdiplus::EncoderParameters* parameters) {
     const std::optional<CLSID> encoder = FindEncoder(format);
@@ -68,12 +76,15 @@ TaskResult EncodeGif(TaskContext& task, const EncodeRequest& request) {
         task.SetProgress(1);
         return TaskResult::Done;
     }
-    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"GIF");
+    RasterImage converted;
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(SavableImage(request.image, converted)), request.sink, L"GIF");
 }
 
 TaskResult EncodeJpeg(TaskContext& task, const EncodeRequest& request) {
     const EncoderParameter quality(QualityParameter, request.options.jpegQuality);
-    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"JPEG", quality.Get());
+    RasterImage converted;
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(SavableImage(request.image, converted)), request.sink, L"JPEG",
+                             quality.Get());
 }
 
 TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
@@ -83,7 +94,8 @@ TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
         const RasterImage flattened = FlattenToBgr24(request.image, options.background);
         return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(flattened), request.sink, L"PNG");
     }
-    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"PNG");
+    RasterImage converted;
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(SavableImage(request.image, converted)), request.sink, L"PNG");
 }
 
 TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request) {
@@ -96,20 +108,23 @@ TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request) {
 
 bool TiffFileWriter::WriteFrame(const RasterImage& image) {
     if (firstPage_) {
-        const GdiPlusBitmap page = WrapAsGdiPlusBitmap(image);
+        RasterImage converted;
+        const GdiPlusBitmap page = WrapAsGdiPlusBitmap(SavableImage(image, converted));
         const EncoderParameter nextPage(SaveFlagParameter, Gdiplus::EncoderValueFrameDimensionPage);
         return page && flat::GdipSaveAddImage(firstPage_.get(), page.get(), nextPage.Get()) == Gdiplus::Ok;
     }
     CreateStreamOnHGlobal(nullptr, TRUE, stream_.put());
-    firstImage_ = image;
+    RasterImage converted;
+    firstImage_ = SavableImage(image, converted);
     firstPage_ = WrapAsGdiPlusBitmap(firstImage_);
     return Save(firstPage_, stream_, L"TIFF",
                 EncoderParameter(SaveFlagParameter, Gdiplus::EncoderValueMultiFrame).Get());
 }
 
 bool TiffFileWriter::Finish(ByteSink& sink) {
+    if (!firstPage_) return true;  // Nothing to write: the sink is left as it was.
     const EncoderParameter flush(SaveFlagParameter, Gdiplus::EncoderValueFlush);
-    if (!firstPage_ || flat::GdipSaveAdd(firstPage_.get(), flush.Get()) != Gdiplus::Ok) return false;
+    if (flat::GdipSaveAdd(firstPage_.get(), flush.Get()) != Gdiplus::Ok) return false;
     firstPage_.reset();
     STATSTG status{};
     ULARGE_INTEGER written{};

@@ -77,7 +77,9 @@ TaskResult DecodeImage(TaskContext& task, ImageType type, DecodeRequest& request
 }
 
 TaskResult EncodeImage(TaskContext& task, ImageType type, const EncodeRequest& request) {
-    if (!IsKnown(type) || !CodecOf(type).encode || !request.image.IsValid()) return TaskResult::Failed;
+    if (!IsKnown(type) || !CodecOf(type).encode || !request.image.IsValid() || !request.sink.Ok()) {
+        return TaskResult::Failed;
+    }
     return RunCodec(task, type, ImageAccess::Save, [&] {
         // The encoders take RGB, and those of GDI+ only with blue first.
         const PixelFormat format = request.image.Format();

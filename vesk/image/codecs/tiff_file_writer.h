@@ -16,7 +16,7 @@ class TiffFileWriter {
 public:
     /// The image is not needed after the call.
     [[nodiscard]] bool WriteFrame(const RasterImage& image);
-    /// False without pages.
+    /// Writes the file into the sink; without pages there is nothing to write, and the answer is true.
     [[nodiscard]] bool Finish(ByteSink& sink);
 
 private:

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <tuple>
 
 #include "camera_raw.h"
 #include "vesk/core/components.h"
-#include "vesk/core/format.h"
 
 namespace vesk {
 namespace {
@@ -34,13 +34,9 @@ std::optional<WideString> EnsureImageComponent(ImageType type, TaskContext& task
     // Once it has been checked in this run, an installed component is used as it is; a missing one is asked for on
     // every request, so that the user can still install it.
     if (component.checkedThisRun.test_and_set() && path) return path;
-    const bool explained = UpdateComponent(task, component.id) != TaskResult::Done;
-    path = GetComponentPath(component.id);
-    if (!path && !explained) {
-        task.ReportError(Format(L"Voor %s afbeeldingen is het onderdeel \"%s\" nodig. Dat is niet geïnstalleerd.",
-                                info.displayName, component.id));
-    }
-    return path;
+    // The installer tells the user what went wrong; the codec that needed the component then fails.
+    std::ignore = UpdateComponent(task, component.id);
+    return GetComponentPath(component.id);
 }
 
 std::optional<WideString> InstalledRawConverter() {

@@ -33,19 +33,28 @@ uint64_t MaxSvgSize() {
     return std::min<uint64_t>(AvailableMemory(), UINT32_MAX) / 20;
 }
 
-/// As DecodeImage, but unpacks a compressed SVG file and refuses one that would not fit in memory.
+/// As DecodeImage, once the file is open: a compressed SVG file is first unpacked on the first tenth of the task, and
+/// a document that would not fit in memory is refused. Opening the file counts as a tenth of its own.
 TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request) {
+    constexpr double stepShare = 0.1;
     constexpr std::wstring_view unreadable = L"De afbeelding kon niet worden geladen.";
-    if (type != ImageType::Svg) return DecodeImage(task, type, request);
+    const auto decode = [&](double done, DecodeRequest& decoding) {
+        const double opened = done + stepShare;
+        task.SetProgress(opened);
+        ForwardingTaskContext rest(task, opened, 1 - opened, 1);
+        return DecodeImage(rest, type, decoding);
+    };
+    if (type != ImageType::Svg) return decode(0, request);
     if (!IsGzip(request.source)) {
-        return request.source.Size() <= MaxSvgSize() ? DecodeImage(task, type, request) : Refuse(task, unreadable);
+        return request.source.Size() <= MaxSvgSize() ? decode(0, request) : Refuse(task, unreadable);
     }
     MemorySink unpacked;
-    TaskResult result = Gunzip(task, request.source, unpacked, MaxSvgSize());
+    ForwardingTaskContext unpacking(task, 0, stepShare, 1);
+    TaskResult result = Gunzip(unpacking, request.source, unpacked, MaxSvgSize());
     if (result != TaskResult::Done) return result == TaskResult::Failed ? Refuse(task, unreadable) : result;
     MemoryReader document(unpacked.Bytes());
     DecodeRequest documentRequest{document, request.target, request.path, request.dotsPerInch};
-    result = DecodeImage(task, type, documentRequest);
+    result = decode(stepShare, documentRequest);
     request.sourceBits = documentRequest.sourceBits;
     return result;
 }
@@ -125,18 +134,18 @@ TaskResult OpenImageFile(TaskContext& task, ImageFileRequest& request) {
     task.SetStatusText(LoadingStatus(request.path), 0);
     if (!FileExists(request.path)) return Refuse(task, L"Het bestand kon niet worden gevonden.");
     const std::optional<ImageType> type = ImageTypeFromExtension(request.path);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
     if (!type) return Refuse(task, L"Het bestandsformaat wordt niet herkend.");
     if (request.filter && !request.filter(*type, ImageAccess::Open)) {
         return Refuse(task, L"Het bestandsformaat wordt niet ondersteund.");
     }
+    if (task.IsCancelled()) return TaskResult::Cancelled;
     BufferedFile file(request.path, request.timeout);
     if (!file.IsOpen()) return Refuse(task, L"Het bestand kon niet worden geopend.");
     if (task.IsCancelled()) return TaskResult::Cancelled;
 
-    task.SetProgress(0.1);
-    ForwardingTaskContext rest(task, 0.1, 0.9, 1);
     DecodeRequest decoding{file, request.image, request.path};
-    return Deliver(DecodeFile(rest, *type, decoding), decoding, request);
+    return Deliver(DecodeFile(task, *type, decoding), decoding, request);
 }
 
 TaskResult LoadImageFrame(TaskContext& task, PictureFrameRequest& request) {

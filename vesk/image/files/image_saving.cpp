@@ -42,6 +42,7 @@ TaskResult ImageExportSession::Open(TaskContext& task, const WideString& path, c
         task.ReportError(L"Het bestand kon niet worden geopend.");
         return TaskResult::Failed;
     }
+    task.SetProgress(1);  // Opening is the whole of the first step.
     if (task.IsCancelled()) return TaskResult::Cancelled;
     file_ = std::move(file);
     return TaskResult::Done;

@@ -38,7 +38,10 @@ GdiPlusBitmap WrapAsGdiPlusBitmap(const RasterImage& image) {
 }
 
 WrappedBitmap WrapAsGdiPlusBitmap(const RasterImage& image, TaskContext& task, int targetFormat) {
-    GdiPlusBitmap bitmap = IsRgb(image.Format()) ? ShareWithGdiPlus(image) : nullptr;
+    // Saving takes the formats of B, G, R order and the 16-bit ones with their own alpha or green; callers convert the
+    // others first.
+    const bool savable = image.Format() >= PixelFormat::Bgra32 && image.Format() <= PixelFormat::Argb1555;
+    GdiPlusBitmap bitmap = savable ? ShareWithGdiPlus(image) : nullptr;
     if (!bitmap) return {};
     if (task.IsCancelled()) return {TaskResult::Cancelled, nullptr};
     const ImageInfo& info = image.Info();

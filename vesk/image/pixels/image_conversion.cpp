@@ -176,8 +176,10 @@ TaskResult CopyImageArea(const RasterImage& source, TaskContext& task, RasterIma
     if (width < 0 || height < 0) return TaskResult::Done;
     width = std::min({width, source.Width(), destination.Width()});
     height = std::min({height, source.Height(), destination.Height()});
+    // Once for the source's area, and twice for the destination's.
     if (task.IsCancelled()) return TaskResult::Cancelled;
     if (width == 0 || height == 0 || &source == &destination) return TaskResult::Done;
+    if (task.IsCancelled() || task.IsCancelled()) return TaskResult::Cancelled;
     if (source.Format() != destination.Format()) return TimedPixelLoop(source, task, destination, width, height);
     for (int y = 0; y < height; ++y) {
         std::copy_n(source.Row(y), width * BytesPerPixel(source.Format()), destination.Row(y));

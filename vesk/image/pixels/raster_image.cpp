@@ -53,7 +53,8 @@ void FillRowWith(uint8_t* row, ptrdiff_t bytes, std::initializer_list<uint8_t> p
 void FillFirstRow(RasterImage& image, const Plane& plane, PlaneId id, Color colour) {
     const PixelFormat format = image.Format();
     if (!IsYuv(format)) {
-        FillRowWith(plane.data, plane.stride, {0});
+        // A format without a pixel writer keeps its first row as it was.
+        if (format != PixelFormat::Indexed4) FillRowWith(plane.data, plane.stride, {0});
         image.WriteRow(0, std::vector<Color>(image.Width(), colour));
         return;
     }
@@ -124,7 +125,16 @@ void RasterImage::AttachBuffer(const ImageInfo& info, std::unique_ptr<PixelBuffe
 }
 
 bool RasterImage::CanReuse(const ImageInfo& info) const {
-    return IsValid() && info_.planeMode == info.planeMode && buffer_->CanHold(info.BufferSize());
+    if (!IsValid() || info_.planeMode != info.planeMode || !info.IsComplete()) return false;
+    const uint64_t oldMain = uint64_t{static_cast<uint32_t>(info_.stride)} * static_cast<uint32_t>(info_.height);
+    const uint64_t newMain = uint64_t{static_cast<uint32_t>(info.stride)} * static_cast<uint32_t>(info.height);
+    if (newMain > oldMain || newMain < oldMain / 2) return false;
+    const auto chroma = [](const ImageInfo& described) {
+        return uint64_t{static_cast<uint32_t>(described.ChromaHeight())} *
+               (uint64_t{static_cast<uint32_t>(described.strideU)} + static_cast<uint32_t>(described.strideV));
+    };
+    // The old descriptor fitted the buffer; the capacity is asked too, for Nv12's rounded rows.
+    return chroma(info_) >= chroma(info) && buffer_->Capacity() >= info.BufferSize();
 }
 
 void RasterImage::ReshapeLike(const ImageInfo& info) {
@@ -221,9 +231,13 @@ TaskResult RasterImage::Fill(TaskContext& task, Color colour) {
         const Plane plane = GetPlane(id);
         if (!plane.data || plane.height == 0) continue;
         FillFirstRow(*this, plane, id, colour);
+        // RGB rows ask before the row that completes a stretch is filled, Yuy2 rows after it.
+        const bool asksAfterRow = format == PixelFormat::Yuy2;
         for (int y = 1; y < plane.height; ++y) {
-            if (byRows && (y + 1) % rowsPerCheck == 0 && task.IsCancelled()) return TaskResult::Cancelled;
+            const bool asks = byRows && (y + 1) % rowsPerCheck == 0;
+            if (asks && !asksAfterRow && task.IsCancelled()) return TaskResult::Cancelled;
             std::copy_n(plane.data, plane.stride, plane.Row(y));
+            if (asks && asksAfterRow && task.IsCancelled()) return TaskResult::Cancelled;
         }
         if (IsPlanar(format) && id != PlaneId::V && task.IsCancelled()) return TaskResult::Cancelled;
     }

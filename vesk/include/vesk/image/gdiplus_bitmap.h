@@ -25,7 +25,8 @@ int GdiPlusPixelFormatOf(PixelFormat format);
 /// default resolution. Null for an invalid image and for a format that GDI+ lacks.
 GdiPlusBitmap ShareWithGdiPlus(const RasterImage& image);
 
-/// As ShareWithGdiPlus, but carrying the image's resolution and refusing the indexed formats: a bitmap for saving.
+/// As ShareWithGdiPlus, but carrying the image's resolution and taking only Bgra32, Bgr24, Rgb565 and Argb1555: a
+/// bitmap for saving.
 GdiPlusBitmap WrapAsGdiPlusBitmap(const RasterImage& image);
 
 struct WrappedBitmap {

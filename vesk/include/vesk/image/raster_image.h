@@ -104,9 +104,8 @@ public:
     void Erase() { FillColour(colors::Transparent); }
 
 private:
-    /// Whether the present buffer serves `info` too: it needs between half and all of the buffer. Measured against the
-    /// buffer rather than the present descriptor, so that a frame that shrinks step by step does not keep a block many
-    /// times its size.
+    /// Whether the present buffer serves `info` too: its main plane needs between half and all of the present one, and
+    /// its chroma planes no more than the present ones.
     bool CanReuse(const ImageInfo& info) const;
 
     ImageInfo info_;
