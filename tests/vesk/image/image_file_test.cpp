@@ -219,9 +219,14 @@ TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
         for (size_t step = 0; step < progress.size(); ++step)
             EXPECT_NEAR(watching.progress[step], progress[step], 1e-9);
     }
+    // A frame's file is opened within the first fifth of the task, and the frame read in the rest.
+    RecordingTask framing;
     PictureFrameRequest plain{folder.Write(L"b.svgz", "plain")};
-    ASSERT_EQ(LoadImageFrame(task, plain), TaskResult::Done);
+    ASSERT_EQ(LoadImageFrame(framing, plain), TaskResult::Done);
     EXPECT_EQ(plain.image.Info().Size(), (PixelSize{5, 72}));
+    ASSERT_EQ(framing.progress.size(), 2u);
+    EXPECT_NEAR(framing.progress[0], 0.018, 1e-9);
+    EXPECT_NEAR(framing.progress[1], 0.6, 1e-9);
 
     EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"cut.svgz", ByteSpan(hundredLetters).first(20))).IsValid());
     const ScopedAvailableMemory memory({1900});

@@ -35,12 +35,14 @@ uint64_t MaxSvgSize() {
 
 /// As DecodeImage, once the file is open: a compressed SVG file is first unpacked on the first tenth of the task, and
 /// a document that would not fit in memory is refused. Opening the file counts as a tenth of its own.
-TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request) {
+/// The opening steps report in the task's range; decoding takes what remains of it, or the range it is given.
+TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request, TaskContext* decodingRange = nullptr) {
     constexpr double stepShare = 0.1;
     constexpr std::wstring_view unreadable = L"De afbeelding kon niet worden geladen.";
     const auto decode = [&](double done, DecodeRequest& decoding) {
         const double opened = done + stepShare;
         task.SetProgress(opened);
+        if (decodingRange) return DecodeImage(*decodingRange, type, decoding);
         ForwardingTaskContext rest(task, opened, 1 - opened, 1);
         return DecodeImage(rest, type, decoding);
     };
@@ -78,13 +80,15 @@ TaskResult ReadImageFrame(TaskContext& task, PictureFrameRequest& request) {
     BufferedFile file;
     if (!type || !file.Open(request.path, request.timeout)) return TaskResult::Failed;
 
-    ForwardingTaskContext decodeTask(task, 0, 1, 1);
+    // Opening has the first fifth of the task, of which it uses nine tenths; reading the frame has the rest.
+    ForwardingTaskContext opening(task, 0, 0.2 * 0.9, 1);
+    ForwardingTaskContext reading(task, 0.2, 0.8, 1);
     DecodeRequest decoding{file, request.image, request.path, pointsPerInch};
     if (type == ImageType::Tiff) {
-        return Deliver(DecodeTiffPage(decodeTask, decoding, request.frameNumber, request.frameCount), decoding,
-                       request);
+        opening.SetProgress(1);
+        return Deliver(DecodeTiffPage(reading, decoding, request.frameNumber, request.frameCount), decoding, request);
     }
-    TaskResult result = DecodeFile(decodeTask, *type, decoding);
+    TaskResult result = DecodeFile(opening, *type, decoding, &reading);
     if (result == TaskResult::Done) {
         request.frameCount = 1;
         if (request.frameNumber != 1) result = TaskResult::Failed;
