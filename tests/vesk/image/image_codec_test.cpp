@@ -92,9 +92,14 @@ std::vector<Sample> Samples() {
         {"unused alpha", Bmp, BmpFile(1, 1, 32, 0, 0, "FF000000"), {B}},
         {"RLE8", Bmp, RleBmpFile(8, 3, "0301 0000 0003 01000100 0001"), {W, K, W, W, W, W}},
         {"RLE4", Bmp, RleBmpFile(4, 5, "0501 0000 0005 11001000 0000 0001"), {W, W, K, K, W, K, W, K, W, K}},
-        // Some writers code rows padded to four bytes: what lies past the row is dropped.
-        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001"), {W, W, W, W, W, W}},
-        {"padding after the row", Bmp, RleBmpFile(8, 3, "0301 0100 0000 0301 0001"), {W, W, W, W, W, W}},
+        // A run may end at the row's end but not cross it, nor add to a full picture.
+        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001")},
+        {"padding after the row", Bmp, RleBmpFile(8, 3, "0301 0100 0000 0301 0001")},
+        {"run after the last row", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000 0101 0001")},
+        {"end of line after the last row", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000 0000 0001")},
+        {"no end of bitmap", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000")},
+        {"RLE8 literal of three, padded", Bmp, RleBmpFile(8, 3, "0003 000100 00 0000 0301 0001"), {W, W, W, K, W, K}},
+        {"RLE4 literal of four, unpadded", Bmp, RleBmpFile(4, 4, "0004 0110 0000 0411 0001"), {W, W, W, W, K, W, W, K}},
         {"short row", Bmp, RleBmpFile(8, 3, "0201 0000 0301 0001")},
         {"delta", Bmp, RleBmpFile(8, 3, "0301 0002 0001 0301 0001")},
         {"index beyond the table", Bmp, RleBmpFile(8, 3, "0302 0000 0301 0001")},
@@ -153,7 +158,13 @@ std::vector<Sample> Samples() {
         {"indexed", Psd, IndexedPsdFile(), {R, B}},
         // The colour mode section's length is checked against the file before anything is set aside for it.
         {"colour mode data past the end", Psd, IndexedPsdFile().replace(26, 4, Words(std::endian::big, {0xFFFFFFFF}))},
+        {"colour data of another mode",
+         Psd,
+         PsdFile(1, 1, 8, 1, "0000 7F").replace(26, 4, Words(std::endian::big, {3}) + Hex("010203")),
+         {0xFF7F7F7F}},
+        {"palette of 767 bytes", Psd, IndexedPsdFile().replace(26, 4, Words(std::endian::big, {767}))},
         {"bitmap mode", Psd, PsdFile(1, 8, 1, 0, "0000 FF")},
+        {"width 30001", Psd, PsdFile(1, 30001, 8, 1, "0000" + std::string(60002, '0'))},
         {"run of one", Psd, PsdFile(1, 1, 8, 1, "0001 0002 00AB"), {0xFFABABAB}},
         {"high bytes", Psd, PsdFile(3, 1, 16, 3, "0000 FF00 8000 0100"), {0xFFFF8001}},
         // Only the channel that follows the colours is alpha: the file need not hold a fifth.
@@ -349,14 +360,17 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     ASSERT_EQ(plainPieces.size(), 2u);
     EXPECT_NEAR(plainPieces.front(), 2.0 / 3 + 8192.0 / 9000 / 3, 1e-9);
 
-    // A bitmap's rows take the last four fifths, after the change of depth.
+    // A bitmap's rows take the last four fifths, after the change of depth, each reported once written.
     RecordingTask bitmap;
     MemorySink sink;
     ASSERT_EQ(EncodeImage(bitmap, Bmp, {PatternImage(Bgr24, 3, 4), sink}), TaskResult::Done);
-    EXPECT_NEAR(std::ranges::min(bitmap.progress), 0.2, 1e-9);
-    EXPECT_NE(std::ranges::find_if(bitmap.progress, [](double p) { return std::abs(p - 0.4) < 1e-9; }),
-              bitmap.progress.end());  // The first of four rows.
-    EXPECT_NEAR(bitmap.progress.back(), 1.0, 1e-9);
+    ASSERT_EQ(bitmap.progress.size(), 4u);
+    for (size_t row = 0; row < 4; ++row) EXPECT_NEAR(bitmap.progress[row], 0.2 + 0.2 * double(row + 1), 1e-9);
+    RecordingTask stopped;
+    stopped.cancelAtProgress = 0.4;
+    MemorySink cutBitmap;
+    EXPECT_EQ(EncodeImage(stopped, Bmp, {PatternImage(Bgr24, 3, 4), cutBitmap}), TaskResult::Cancelled);
+    EXPECT_EQ(cutBitmap.Take().size(), 54u + 12);  // The headers and the bottom row.
     // The file layer names itself before the bitmap inside it does.
     EXPECT_EQ(bitmap.statusTexts, (StringList{L"BMP afbeelding coderen", L"DIB afbeelding coderen"}));
     RecordingTask reading;

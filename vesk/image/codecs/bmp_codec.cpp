@@ -150,8 +150,8 @@ TaskResult DecodePlainRows(TaskContext& task, DecodeRequest& request, const DibH
 /// What follows a count of 0; higher values give the length of a literal run.
 enum class Escape : uint8_t { EndOfLine = 0, EndOfBitmap = 1, Delta = 2 };
 
-/// Reads runs up to an escape and answers it. Nothing unless the runs fill the row. Pixels that runs give past the end
-/// of the row are dropped: some writers code each row padded to a multiple of four bytes, and GDI takes such files.
+/// Reads runs up to an escape and answers it. Nothing unless the runs fill the row; a run may end at the row's end
+/// but not cross it.
 std::optional<Escape> ReadRuns(ByteSource& source, int bits, std::span<const Color> palette, std::span<Color> pixels) {
     std::array<uint8_t, UINT8_MAX + 1> indices;
     for (uint8_t code[2]; source.ReadExact(code, sizeof code);) {
@@ -165,9 +165,8 @@ std::optional<Escape> ReadRuns(ByteSource& source, int bits, std::span<const Col
             const size_t stored = BytesForBits(count * bits);
             if (!source.ReadExact(indices.data(), stored + stored % 2)) break;
         }
-        const size_t inside = std::min<size_t>(count, pixels.size());
-        if (!ExpandIndices(indices, bits, palette, pixels.first(inside))) break;
-        pixels = pixels.subspan(inside);
+        if (count > pixels.size() || !ExpandIndices(indices, bits, palette, pixels.first(count))) break;
+        pixels = pixels.subspan(count);
     }
     return std::nullopt;
 }
@@ -269,13 +268,16 @@ TaskResult EncodeBmp(TaskContext& task, const EncodeRequest& request) {
     std::vector<Color> changed(request.image.Width());
     // The rows take the last four fifths of the progress; the first fifth stands for the change of depth.
     ForwardingTaskContext writing(task, 0.2, 0.8);
-    return EncodeRows(writing, request.image, request.sink, RowOrder::BottomUp, [&](auto pixels, ByteBuffer& bytes) {
-        if (!unchanged) {
-            std::ranges::transform(pixels, changed.begin(), [&](Color c) { return StoredColour(c, options); });
-            pixels = changed;
-        }
-        AppendPixels(bytes, pixels, stored, RowAlignment);
-    });
+    return EncodeRows(
+        writing, request.image, request.sink, RowOrder::BottomUp,
+        [&](auto pixels, ByteBuffer& bytes) {
+            if (!unchanged) {
+                std::ranges::transform(pixels, changed.begin(), [&](Color c) { return StoredColour(c, options); });
+                pixels = changed;
+            }
+            AppendPixels(bytes, pixels, stored, RowAlignment);
+        },
+        RowProgress::EveryRow);
 }
 
 }  // namespace vesk

@@ -65,10 +65,17 @@ TaskResult DecodePsd(TaskContext& task, DecodeRequest& request) {
     psd::Header header;
     header.ForEachField([&]<class T>(T& field) { field = fields.Read<T>(); });
     if (!IsSupported(header)) return TaskResult::Failed;
-    const std::optional<ByteBuffer> modeData = request.source.ReadBytes(fields.Read<uint32_t>());
-    if (!modeData || (header.mode == ColourMode::Indexed && modeData->size() != PaletteBytes))
-        return TaskResult::Failed;
-    const std::vector<Color> palette = PaletteFromPlanes(*modeData);
+    // Only an indexed picture's colour data is read: its palette, as all reds, then greens, then blues.
+    const uint32_t modeDataLength = fields.Read<uint32_t>();
+    std::vector<Color> palette;
+    if (header.mode == ColourMode::Indexed) {
+        const std::optional<ByteBuffer> planes =
+            modeDataLength == PaletteBytes ? request.source.ReadBytes(PaletteBytes) : std::nullopt;
+        if (!planes) return TaskResult::Failed;
+        palette = PaletteFromPlanes(*planes);
+    } else {
+        fields.Skip(modeDataLength);
+    }
     fields.Skip(fields.Read<uint32_t>());  // Image resources.
     fields.Skip(fields.Read<uint32_t>());  // Layers: only the merged image that follows them is read.
     const auto compression = fields.Read<psd::Compression>();
