@@ -398,7 +398,8 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
                                      {Wbmp, Hex("0000 08 8117") + rows},
                                      {Bmp, BmpFile(8, 151, 1, 0, 2, "00000000 FFFFFF00") + bitmapRows},
                                      {Pcx, pcx},
-                                     {Psd, psd}}) {
+                                     {Psd, psd},
+                                     {Tga, Hex("000003 0000000000 00000000 0100 9700 08 20") + rows}}) {
         RecordingTask task;
         MemoryReader source(AsBytes(file));
         RasterImage image;
@@ -418,6 +419,20 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
         MemorySink sink;
         ASSERT_EQ(EncodeImage(writing, type, {PatternImage(Bgr24, 2, 3), sink}), TaskResult::Done);
         EXPECT_EQ(writing.progress, expected) << static_cast<int>(type);
+    }
+    // The targa writer's run-length pass reports the index of each row it has packed, in the first third. Where the
+    // packets grow too large the plain values take the second third, reported after each row; writing takes the last.
+    RasterImage flat(Bgr24, 4, 3);
+    flat.FillColour({200, 10, 10});
+    for (const auto& [image, expected, type] :
+         {std::tuple{flat, std::vector{0.0, 1.0 / 9, 2.0 / 9, 1.0}, 9},
+          {PatternImage(Bgr24, 2, 3), {0.0, 1.0 / 9, 4.0 / 9, 5.0 / 9, 6.0 / 9, 1.0}, 2}}) {
+        RecordingTask targa;
+        MemorySink targaSink;
+        ASSERT_EQ(EncodeImage(targa, Tga, {image, targaSink}), TaskResult::Done);
+        ASSERT_EQ(targa.progress.size(), expected.size()) << ::testing::PrintToString(targa.progress);
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(targa.progress[i], expected[i], 1e-9);
+        EXPECT_EQ(targaSink.Take()[2], type);  // Colour-mapped and run-length coded, or plain true colour.
     }
     RecordingTask cancelling;
     cancelling.cancelAtProgress = 0.5;

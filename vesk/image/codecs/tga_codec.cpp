@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 
 #include "field_reader.h"
 #include "row_coding.h"
@@ -194,45 +195,61 @@ TaskResult DecodeTga(TaskContext& task, DecodeRequest& request) {
                            std::bind_front(ReadPacketHeader, pixelSize));
     ByteBuffer bytes(header.width * pixelSize);
     const RowOrder order = (header.descriptor & TopToBottom) ? RowOrder::TopDown : RowOrder::BottomUp;
-    return DecodeRows(task, request.target, order, [&](std::span<Color> pixels) {
-        if (!reader.ReadRow(bytes) || !ExpandRow(bytes, header, palette, pixels)) return false;
-        if (header.descriptor & RightToLeft) std::ranges::reverse(pixels);
-        return true;
-    });
+    return DecodeRows(
+        task, request.target, order,
+        [&](std::span<Color> pixels) {
+            if (!reader.ReadRow(bytes) || !ExpandRow(bytes, header, palette, pixels)) return false;
+            if (header.descriptor & RightToLeft) std::ranges::reverse(pixels);
+            return true;
+        },
+        RowProgress::Growth);
 }
 
 TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request) {
     const RasterImage& image = request.image;
     if (std::max(image.Width(), image.Height()) > UINT16_MAX) return TaskResult::Failed;
-    // The analysis shows no progress; the run-length pass takes the first third, plain values that replace its
-    // packets the second, and writing the chosen data the last.
-    ForwardingTaskContext analysing(task, 0, 0);
+    // The analysis neither reports nor stops; the run-length pass takes the first third, plain values that replace
+    // its packets the second, and writing the chosen data the last.
     ForwardingTaskContext packing(task, 0, 1.0 / 3);
     ForwardingTaskContext packingPlain(task, 1.0 / 3, 1.0 / 3);
     ForwardingTaskContext writing(task, 2.0 / 3, 1.0 / 3);
 
     TgaPixelCoder coder;
-    const TaskResult analysed = VisitRows(analysing, image, RowOrder::TopDown, [&](auto pixels) {
-        coder.Analyse(pixels);
-        return true;
-    });
-    if (analysed != TaskResult::Done) return analysed;
+    std::ignore = VisitRows(
+        task, image, RowOrder::TopDown,
+        [&](auto pixels) {
+            coder.Analyse(pixels);
+            return true;
+        },
+        RowProgress::Silent);
     coder.ChooseKind();
 
     ByteBuffer packets;
     if (!ReserveGuarded(packets, coder.PlainSize())) return TaskResult::Failed;
-    const TaskResult packed = VisitRows(packing, image, RowOrder::TopDown, [&](auto pixels) {
+    // After each row the pass reports the index of that row over the height.
+    TaskResult packed = TaskResult::Done;
+    std::vector<Color> pixels(image.Width());
+    for (int y = 0; y < image.Height() && packed == TaskResult::Done; ++y) {
+        image.ReadRow(y, pixels);
         coder.AppendPackets(pixels, packets);
-        return packets.size() < coder.PlainSize();
-    });
+        if (packets.size() >= coder.PlainSize()) {
+            packed = TaskResult::Failed;
+            break;
+        }
+        packing.SetProgress(static_cast<double>(y) / image.Height());
+        if (packing.IsCancelled()) packed = TaskResult::Cancelled;
+    }
     if (packed == TaskResult::Cancelled) return packed;
     if (packed != TaskResult::Done) {
         // The packets would not be smaller: the same buffer takes the plain values.
         packets.clear();
-        const TaskResult plain = VisitRows(packingPlain, image, RowOrder::TopDown, [&](auto pixels) {
-            coder.AppendValues(pixels, packets);
-            return true;
-        });
+        const TaskResult plain = VisitRows(
+            packingPlain, image, RowOrder::TopDown,
+            [&](auto rowPixels) {
+                coder.AppendValues(rowPixels, packets);
+                return true;
+            },
+            RowProgress::EveryRow);
         if (plain != TaskResult::Done) return plain;
     }
 
