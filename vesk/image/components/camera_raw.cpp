@@ -24,9 +24,10 @@ WideString FullPathOf(const WideString& path) {
     return full;
 }
 
-/// Between looks at the converter's output, in milliseconds: a picture is megabytes to take in as it comes, an
-/// identification a few lines that need not wake the task often.
-constexpr DWORD PicturePollMilliseconds = 2;
+/// Between looks at the converter's output, in milliseconds: a picture is megabytes to take in as it comes, so it is
+/// asked for again at once, giving the converter the rest of the time slice; an identification is a few lines that
+/// need not wake the task often.
+constexpr DWORD PicturePollMilliseconds = 0;
 constexpr DWORD IdentifyPollMilliseconds = 50;
 
 /// Runs the converter on a file and collects all that it prints. It does not outlive the call.
@@ -48,7 +49,11 @@ TaskResult RunConverter(TaskContext& task, const WideString& converter, std::wst
         const std::optional<size_t> waiting = child->output.Available();
         if (!waiting || (*waiting == 0 && ended)) return TaskResult::Done;
         if (*waiting == 0) {
-            task.Sleep(pollMilliseconds);
+            if (pollMilliseconds == 0) {
+                SwitchToThread();
+            } else {
+                task.Sleep(pollMilliseconds);
+            }
         } else if (!output.Write(piece.data(), child->output.Read(piece))) {
             return TaskResult::Failed;
         }
