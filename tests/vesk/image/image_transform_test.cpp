@@ -181,6 +181,69 @@ TEST(CropRotate, TurnsAndFillsTheOverhang) {
     }
 }
 
+/// Checks every sample of a crop against the turned coordinates: for 90 degrees the turned (x, y) is the source's
+/// (y, H - 1 - x), for 180 (W - 1 - x, H - 1 - y), for 270 (W - 1 - y, x). Outside the source, every byte is `fill`.
+void ExpectTurnedCrop(const ConstPlane& from, const ConstPlane& to, int size, QuarterTurn angle, int left, int top,
+                      uint8_t fill) {
+    const int w = from.width;
+    const int h = from.height;
+    const bool quarter = angle == QuarterTurn::Right || angle == QuarterTurn::Left;
+    for (int j = 0; j < to.height; ++j) {
+        for (int i = 0; i < to.width; ++i) {
+            const int x = i + left;
+            const int y = j + top;
+            const uint8_t* got = to.Row(j) + i * size;
+            if (x < 0 || y < 0 || x >= (quarter ? h : w) || y >= (quarter ? w : h)) {
+                ASSERT_EQ(ByteBuffer(got, got + size), ByteBuffer(size, fill)) << i << ", " << j;
+                continue;
+            }
+            const auto [sx, sy] = angle == QuarterTurn::Right  ? std::pair(y, h - 1 - x)
+                                  : angle == QuarterTurn::Half ? std::pair(w - 1 - x, h - 1 - y)
+                                  : angle == QuarterTurn::Left ? std::pair(w - 1 - y, x)
+                                                               : std::pair(x, y);
+            const uint8_t* expected = from.Row(sy) + sx * size;
+            ASSERT_EQ(ByteBuffer(got, got + size), ByteBuffer(expected, expected + size))
+                << static_cast<int>(angle) << " at " << i << ", " << j;
+        }
+    }
+}
+
+// Sides long enough for the quarter turns' tiles, with samples left over at the right and the bottom.
+TEST(CropRotate, LargerPicturesFollowTheTurnedCoordinates) {
+    constexpr int width = 19;
+    constexpr int height = 14;
+    for (const QuarterTurn angle : {QuarterTurn::None, QuarterTurn::Right, QuarterTurn::Half, QuarterTurn::Left}) {
+        const bool quarter = angle == QuarterTurn::Right || angle == QuarterTurn::Left;
+        const int turnedWidth = quarter ? height : width;
+        const int turnedHeight = quarter ? width : height;
+        // Overhanging on every side.
+        const CropRotateRequest request = MakeCropRequest(-3, -2, turnedWidth + 2, turnedHeight + 5, angle);
+        for (const PixelFormat format : {Bgra32, Bgr24, Rgb565}) {
+            const RasterImage source = PatternImage(format, width, height);
+            RasterImage result(format, turnedWidth + 5, turnedHeight + 7);
+            ASSERT_EQ(CropRotateImage(source, request, result), TaskResult::Done);
+            ExpectTurnedCrop(source.GetPlane(), std::as_const(result).GetPlane(), BytesPerPixel(format), angle, -3, -2,
+                             0);
+        }
+        RasterImage frame(Yuv420, width, height);
+        for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+            const Plane plane = frame.GetPlane(id);
+            for (int y = 0; y < plane.height; ++y) {
+                for (int x = 0; x < plane.width; ++x)
+                    plane.Row(y)[x] = static_cast<uint8_t>(x * 13 + y * 7 + static_cast<int>(id));
+            }
+        }
+        RasterImage cropped(Yuv420, turnedWidth + 5, turnedHeight + 7);
+        ASSERT_EQ(CropRotatePlanar(frame, request, cropped), TaskResult::Done);
+        const RasterImage& planes = cropped;
+        const RasterImage& original = frame;
+        ExpectTurnedCrop(original.GetPlane(), planes.GetPlane(), 1, angle, -3, -2, 16);
+        // The chroma planes from the halved corner, arithmetically: -3 and -2 become -2 and -1.
+        ExpectTurnedCrop(original.GetPlane(PlaneId::U), planes.GetPlane(PlaneId::U), 1, angle, -2, -1, 128);
+        ExpectTurnedCrop(original.GetPlane(PlaneId::V), planes.GetPlane(PlaneId::V), 1, angle, -2, -1, 128);
+    }
+}
+
 TEST(ResizeImage, NearestSamplesPixelCentres) {
     const RasterImage source = Blues(Rgb24, 4, {1, 2, 3, 4});
     EXPECT_EQ(BluesOf(ResizeImage(source, 2, 2, ResizeMethod::Nearest)), (ByteBuffer{2, 4, 2, 4}));

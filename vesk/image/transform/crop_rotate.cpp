@@ -32,27 +32,54 @@ TurnedPlane Turn(const ConstPlane& plane, QuarterTurn angle, ptrdiff_t size) {
     return {};
 }
 
+/// Tiles of a quarter turn, in pixels a side: packed pixels in tiles of 6 x 6, which are laid while more than 6 pixels
+/// remain along both sides; the samples of a plane in tiles of 8 x 8.
+template <int Size>
+struct TileLayout {
+    static constexpr int64_t side = Size == 1 ? 8 : 6;
+    static int64_t Count(int64_t pixels) {
+        if constexpr (Size == 1) return pixels / side;
+        return pixels > side ? (pixels - side - 1) / side + 1 : 0;
+    }
+};
+
 /// Copies what the destination covers when its corner lies at (left, top) of the turned source.
 template <int Size>
 void CopyOverlap(const ConstPlane& plane, QuarterTurn angle, int64_t left, int64_t top, const Plane& destination) {
     const TurnedPlane source = Turn(plane, angle, Size);
+    const int64_t startX = std::max<int64_t>(left, 0);
+    const int64_t startY = std::max<int64_t>(top, 0);
     const int64_t endX = std::min<int64_t>(left + destination.width, source.width);
     const int64_t endY = std::min<int64_t>(top + destination.height, source.height);
-    // A quarter turn reads down the source's columns; narrow strips keep those rows in the cache.
-    constexpr int64_t cachedRows = 32;
-    const bool straight = angle == QuarterTurn::None;
-    const int64_t strip = straight ? source.width : cachedRows;
-    for (int64_t x = std::max<int64_t>(left, 0); x < endX; x += strip) {
-        const auto count = static_cast<ptrdiff_t>(std::min(strip, endX - x));
-        for (int64_t y = std::max<int64_t>(top, 0); y < endY; ++y) {
-            const uint8_t* from = source.origin + y * source.rowStep + x * source.columnStep;
-            uint8_t* to = destination.Row(static_cast<int>(y - top)) + (x - left) * Size;
-            if (straight) {
-                std::copy_n(from, count * Size, to);
-            } else {
-                for (ptrdiff_t i = 0; i < count; ++i) std::memcpy(to + i * Size, from + i * source.columnStep, Size);
+    if (startX >= endX || startY >= endY) return;
+    const auto copyPixels = [&](int64_t x, int64_t y, int64_t count) {
+        const uint8_t* from = source.origin + y * source.rowStep + x * source.columnStep;
+        uint8_t* to = destination.Row(static_cast<int>(y - top)) + (x - left) * Size;
+        if (angle == QuarterTurn::None) {
+            std::copy_n(from, count * Size, to);
+        } else {
+            for (int64_t i = 0; i < count; ++i) std::memcpy(to + i * Size, from + i * source.columnStep, Size);
+        }
+    };
+    if (angle == QuarterTurn::None || angle == QuarterTurn::Half) {
+        for (int64_t y = startY; y < endY; ++y) copyPixels(startX, y, endX - startX);
+        return;
+    }
+    // A quarter turn reads down the source's columns: tiles keep the rows they read, and those they write, in the
+    // cache. What the tiles leave at the right and at the bottom goes pixel by pixel.
+    using Tiles = TileLayout<Size>;
+    const int64_t tiledEndX = startX + Tiles::Count(endX - startX) * Tiles::side;
+    const int64_t tiledEndY = startY + Tiles::Count(endY - startY) * Tiles::side;
+    if (tiledEndX > startX) {
+        for (int64_t tileY = startY; tileY < tiledEndY; tileY += Tiles::side) {
+            for (int64_t tileX = startX; tileX < tiledEndX; tileX += Tiles::side) {
+                for (int64_t y = tileY; y < tileY + Tiles::side; ++y) copyPixels(tileX, y, Tiles::side);
             }
         }
+    }
+    for (int64_t y = startY; y < endY; ++y) {
+        const int64_t from = y < tiledEndY ? tiledEndX : startX;
+        if (from < endX) copyPixels(from, y, endX - from);
     }
 }
 
