@@ -44,6 +44,7 @@ mono    BMP3:1.bmp      0
 few     BMP3:4.bmp      0 -compress none
 many    BMP3:8.bmp      0 -compress none
 many    BMP3:rle.bmp    0 -crop 36x21+0+0 +repage -compress RLE
+many    BMP3:rleodd.bmp 0 -compress RLE
 many    BMP2:core.bmp   0
 colour  555.bmp         1 -define bmp:subtype=RGB555
 colour  565.bmp         1 -define bmp:subtype=RGB565

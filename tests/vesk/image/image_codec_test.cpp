@@ -92,10 +92,9 @@ std::vector<Sample> Samples() {
         {"unused alpha", Bmp, BmpFile(1, 1, 32, 0, 0, "FF000000"), {B}},
         {"RLE8", Bmp, RleBmpFile(8, 3, "0301 0000 0003 01000100 0001"), {W, K, W, W, W, W}},
         {"RLE4", Bmp, RleBmpFile(4, 5, "0501 0000 0005 11001000 0000 0001"), {W, W, K, K, W, K, W, K, W, K}},
-        // A run may end at the row's end but not cross it, nor add to a full picture.
-        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001")},
-        {"padding after the row", Bmp, RleBmpFile(8, 3, "0301 0100 0000 0301 0001")},
-        {"run after the last row", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000 0101 0001")},
+        // Some writers code rows of an odd width padded to four pixels: what lies past the row is dropped.
+        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001"), {W, W, W, W, W, W}},
+        {"padding after the row", Bmp, RleBmpFile(8, 3, "0301 0100 0000 0301 0001"), {W, W, W, W, W, W}},
         {"end of line after the last row", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000 0000 0001")},
         {"no end of bitmap", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000")},
         {"RLE8 literal of three, padded", Bmp, RleBmpFile(8, 3, "0003 000100 00 0000 0301 0001"), {W, W, W, K, W, K}},

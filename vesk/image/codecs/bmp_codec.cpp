@@ -150,8 +150,9 @@ TaskResult DecodePlainRows(TaskContext& task, DecodeRequest& request, const DibH
 /// What follows a count of 0; higher values give the length of a literal run.
 enum class Escape : uint8_t { EndOfLine = 0, EndOfBitmap = 1, Delta = 2 };
 
-/// Reads runs up to an escape and answers it. Nothing unless the runs fill the row; a run may end at the row's end
-/// but not cross it.
+/// Reads runs up to an escape and answers it. Nothing unless the runs fill the row. Pixels that runs give past the end
+/// of the row are dropped: some writers code each row of an odd width padded to a multiple of four pixels, and other
+/// readers take such files.
 std::optional<Escape> ReadRuns(ByteSource& source, int bits, std::span<const Color> palette, std::span<Color> pixels) {
     std::array<uint8_t, UINT8_MAX + 1> indices;
     for (uint8_t code[2]; source.ReadExact(code, sizeof code);) {
@@ -165,8 +166,9 @@ std::optional<Escape> ReadRuns(ByteSource& source, int bits, std::span<const Col
             const size_t stored = BytesForBits(count * bits);
             if (!source.ReadExact(indices.data(), stored + stored % 2)) break;
         }
-        if (count > pixels.size() || !ExpandIndices(indices, bits, palette, pixels.first(count))) break;
-        pixels = pixels.subspan(count);
+        const size_t inside = std::min<size_t>(count, pixels.size());
+        if (!ExpandIndices(indices, bits, palette, pixels.first(inside))) break;
+        pixels = pixels.subspan(inside);
     }
     return std::nullopt;
 }
