@@ -57,6 +57,9 @@ void CopyOverlap(const ConstPlane& plane, QuarterTurn angle, int64_t left, int64
         uint8_t* to = destination.Row(static_cast<int>(y - top)) + (x - left) * Size;
         if (angle == QuarterTurn::None) {
             std::copy_n(from, count * Size, to);
+        } else if (angle == QuarterTurn::Half && Size == 1) {
+            // A plane's samples lie backwards in one block: reversed in whole groups rather than one by one.
+            std::reverse_copy(from - (count - 1), from + 1, to);
         } else {
             for (int64_t i = 0; i < count; ++i) std::memcpy(to + i * Size, from + i * source.columnStep, Size);
         }
