@@ -58,6 +58,13 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
     return h264 && FfmpegFormatName(codecs) ? MuxerKind::Ffmpeg : MuxerKind::None;
 }
 
+bool EncodeSession::NeedsFfmpegComponent(const SessionCodecs& codecs) {
+    const bool ownMp4 = (codecs.type == VideoOutputType::Mp4 || codecs.type == VideoOutputType::Mov) &&
+                        ChooseMuxer(codecs) == MuxerKind::Mp4;
+    const bool ownAvi = codecs.type == VideoOutputType::Avi && codecs.video == CodecId::H264;
+    return !ownMp4 && !ownAvi;
+}
+
 const char* EncodeSession::FfmpegFormatName(const SessionCodecs& codecs) {
     const bool h264 = codecs.video == CodecId::H264;
     switch (codecs.type) {
