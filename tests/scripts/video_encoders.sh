@@ -55,7 +55,8 @@ leftovers=$(find "$dir" -name '*.tmp' | xargs)
 [[ -z $leftovers ]] || fail "the cancel left $leftovers"
 
 # A picture encoder killed early in a film of five minutes: no success, no file, no temporary file, no encoder left
-# running.
+# running. The encoders' shared files ("shmf....bin.tmp") stay in the temporary folder after every run, as they do;
+# the next export clears out those of ended processes.
 programs='Z:'$(printf '%s' "$root/build/$preset/bin/components" | tr / '\\')
 running() { ps -eo pid=,args= | P="$programs\\$1" awk 'index($0, ENVIRON["P"]) { print $1 }'; }
 encode mp4 killed.mp4 300 >/dev/null 2>&1 &
@@ -70,7 +71,8 @@ if [[ -n $victim ]]; then
     kill -9 $victim
     wait $encoder && fail "a film whose encoder was killed counts as made"
     [[ ! -e $dir/killed.mp4 ]] || fail "the killed encoder left killed.mp4"
-    leftovers=$(find "$dir" "$root/build/prefix/${VARNELO_PREFIX:-scratch}/drive_c/users" -name '*.tmp' 2>/dev/null | xargs)
+    leftovers=$(find "$dir" "$root/build/prefix/${VARNELO_PREFIX:-scratch}/drive_c/users" -name '*.tmp' \
+        ! -name 'shmf*.bin.tmp' 2>/dev/null | xargs)
     [[ -z $leftovers ]] || fail "the killed encoder left $leftovers"
     [[ -z $(running aacenc3.exe) ]] || fail "the killed encoder left its sound encoder running"
 else

@@ -41,24 +41,52 @@ GifTiming ReadTiming(const ByteBuffer& gif) {
     return timing;
 }
 
-TEST(AnimatedGifWriter, CarriesWhatEachDelayLosesSoTheFilmKeepsItsLength) {
+TEST(AnimatedGifWriter, ShowsEachFrameUntilTheNextInWholeHundredths) {
+    const struct {
+        std::vector<int32_t> times;
+        std::vector<int> delays;
+    } cases[] = {
+        {{0, 40, 120}, {4, 8, 100}},
+        // Each delay is truncated on its own: 33 and 34 ms both show for 3 hundredths.
+        {{0, 33, 67, 100}, {3, 3, 3, 100}},
+        {{0}, {100}},
+    };
+    for (const auto& test : cases) {
+        TempFolder folder;
+        AnimatedGifWriter writer(GifFormat(PixelFormat::Bgra32), folder.Path(L"a.gif"));
+        ASSERT_FALSE(writer.IsFailed());
+        for (size_t i = 0; i < test.times.size(); ++i) {
+            ASSERT_TRUE(writer.WriteFrame(Frame(test.times[i], i % 2 ? colors::Black : Color{200, 30, 30})));
+        }
+        ASSERT_TRUE(writer.Finish());
+        const GifTiming timing = ReadTiming(ReadWholeFile(folder.Path(L"a.gif")).value());
+        EXPECT_EQ(timing.delays, test.delays) << test.times.size();
+        EXPECT_EQ(timing.loops, 0);
+    }
+}
+
+TEST(AnimatedGifWriter, EndsItsFileWhenAFrameFailsOrFinishIsNotCalled) {
     TempFolder folder;
-    AnimatedGifWriter writer(GifFormat(PixelFormat::Bgra32), folder.Path(L"a.gif"));
-    ASSERT_FALSE(writer.IsFailed());
-    // 30 frames a second for one second.
-    for (int frame = 0; frame < 30; ++frame) {
-        ASSERT_TRUE(writer.WriteFrame(Frame(frame * 1000 / 30, frame % 2 ? colors::Black : Color{200, 30, 30})));
+    {
+        AnimatedGifWriter writer(GifFormat(PixelFormat::Bgra32), folder.Path(L"a.gif"));
+        ASSERT_TRUE(writer.WriteFrame(Frame(0, colors::Black)));
+        ASSERT_TRUE(writer.WriteFrame(Frame(50, colors::White)));
+        // A picture that cannot be encoded stops the film after the frame before it.
+        VideoFrame empty;
+        empty.timeMs = 90;
+        EXPECT_FALSE(writer.WriteFrame(empty));
+        EXPECT_TRUE(writer.IsFailed());
     }
-    ASSERT_TRUE(writer.Finish());
-    const GifTiming timing = ReadTiming(ReadWholeFile(folder.Path(L"a.gif")).value());
-    ASSERT_EQ(timing.delays.size(), 30u);
-    EXPECT_EQ(timing.loops, 0);
-    EXPECT_EQ(timing.delays.back(), 100);
-    int total = 0;
-    for (size_t i = 0; i + 1 < timing.delays.size(); ++i) {
-        total += timing.delays[i];
+    const ByteBuffer gif = ReadWholeFile(folder.Path(L"a.gif")).value();
+    EXPECT_EQ(ReadTiming(gif).delays, (std::vector{5, 4}));
+    EXPECT_EQ(gif.back(), 0x3B);
+    {
+        AnimatedGifWriter writer(GifFormat(PixelFormat::Bgra32), folder.Path(L"b.gif"));
+        ASSERT_TRUE(writer.WriteFrame(Frame(0, colors::Black)));
     }
-    EXPECT_EQ(total, 96);  // 29 frames of 1/30 s: 966 ms.
+    const ByteBuffer single = ReadWholeFile(folder.Path(L"b.gif")).value();
+    EXPECT_EQ(ReadTiming(single).delays, std::vector{100});
+    EXPECT_EQ(single.back(), 0x3B);
 }
 
 TEST(AnimatedGifWriter, WritesLongDelaysInTwoBytesAndLaterTablesAsLocalOnes) {

@@ -59,6 +59,18 @@ TEST(AviWriter, FillsFrameGapsAndKeepsASmallFilePlain) {
     EXPECT_EQ(std::string(bytes.begin() + 16256 - 4, bytes.begin() + 16256), "movi");
     EXPECT_EQ(ReadLe32(bytes, 88 + 12 + 8 + 28), 2u);
     EXPECT_EQ(ReadLe32(bytes, 88 + 12 + 8 + 32), 5u);
+
+    // A film without pictures still lists its (empty) standard index, hidden as filler like any other.
+    OutputFileStream emptyFile;
+    ASSERT_TRUE(emptyFile.Create(folder.Path(L"empty.avi")));
+    AviWriter empty(emptyFile);
+    ASSERT_EQ(empty.AddVideoStream(H264Header(), 25), 0);
+    ASSERT_TRUE(empty.Begin());
+    ASSERT_TRUE(empty.Finish());
+    const auto emptyChunks = Chunks(ReadWholeFile(folder.Path(L"empty.avi")).value());
+    EXPECT_EQ(CountOf(emptyChunks, "00dc"), 0u);
+    EXPECT_EQ(CountOf(emptyChunks, "JUNK"), 2u);
+    EXPECT_EQ(CountOf(emptyChunks, "idx1"), 1u);
 }
 
 TEST(AviWriter, KeepsWhatFollowsTheHeaderOfAFormatAndFinishesOnce) {

@@ -32,6 +32,9 @@ TEST(EncodeSession, ChoosesOurWriterWhereOneFits) {
     for (const auto& test : cases) {
         const SessionCodecs codecs{.type = test.type, .video = test.video, .audio = test.audio};
         EXPECT_EQ(EncodeSession::ChooseMuxer(codecs), test.kind) << int(test.type) << " " << int(test.audio);
+        // Only our own MP4, QuickTime and AVI writers do without the FFmpeg component.
+        const bool own = test.kind == MuxerKind::Avi || test.kind == MuxerKind::Mp4;
+        EXPECT_EQ(EncodeSession::NeedsFfmpegComponent(codecs), !own) << int(test.type) << " " << int(test.audio);
     }
 }
 

@@ -85,6 +85,9 @@ protected:
     }
 
     const ScratchSettings settings_;
+    // The encoders' shared files stay in the temporary folder; this one goes with the test.
+    const TempFolder temporary_;
+    const ScopedVariable temporaryVariable_{L"TMP", temporary_.Path()};
 };
 
 TEST(H264ProcessEncoder, SizesTheSharedPicture) {
@@ -124,7 +127,7 @@ TEST_F(EncoderPrograms, H264ComesWithItsHeadersAndEveryHeldPicture) {
     EXPECT_FALSE(encoder.GetPacket(packets.front()));
 }
 
-TEST_F(EncoderPrograms, H264LeavesNeitherProgramNorSharedFile) {
+TEST_F(EncoderPrograms, H264LeavesNoProgramAndItsSharedFileBehind) {
     // A temporary folder with a percent sign and letters beyond ASCII: the name is formatted once and sent as UTF-8.
     const WideString temp = folder_.Path(L"t%s%d \u00d8rvik\u00e9");
     ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
@@ -138,8 +141,30 @@ TEST_F(EncoderPrograms, H264LeavesNeitherProgramNorSharedFile) {
         EXPECT_EQ(EncodeFilm(encoder, 64, 64, 5).size(), 5u);
         EXPECT_EQ(CountProcesses(L"x264enc5.exe"), 1);
     }
-    EXPECT_FALSE(FileExists(shared));
     EXPECT_EQ(CountProcesses(L"x264enc5.exe"), 0);
+    // The shared file stays in the temporary folder, and the next run makes one under a new name.
+    EXPECT_TRUE(FileExists(shared));
+    H264ProcessEncoder next(ImageInfo(PixelFormat::Yuv420, 64, 64), {}, {.profile = 66}, &task_);
+    ASSERT_TRUE(next.IsWorking());
+    EXPECT_NE(next.SharedFileName(), shared);
+    EXPECT_TRUE(FileExists(next.SharedFileName()));
+}
+
+TEST(SharedMemoryFile, DeletesOnCloseOnlyWhenAsked) {
+    TempFolder folder;
+    const ScopedVariable tmp(L"TMP", folder.Path());
+    for (const bool deleteOnClose : {false, true}) {
+        SharedMemoryFile file;
+        ASSERT_TRUE(file.Create(4096));
+        EXPECT_EQ(file.Bytes().size(), 4096u);
+        file.Bytes()[4095] = 7;
+        const WideString name = file.Name();
+        file.SetDeleteOnClose(deleteOnClose);
+        file.Close();
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_TRUE(file.Name().empty());
+        EXPECT_EQ(FileExists(name), !deleteOnClose);
+    }
 }
 
 TEST_F(EncoderPrograms, H264RefusesWhatItCannotEncode) {
@@ -190,7 +215,8 @@ TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
             }
         }
         task_.cancelled = false;
-        EXPECT_FALSE(!shared.empty() && FileExists(shared)) << WideToUtf8(test.mode);
+        // The shared file stays behind, as after any run.
+        EXPECT_TRUE(shared.empty() || FileExists(shared)) << WideToUtf8(test.mode);
         EXPECT_EQ(CountProcesses(StandIn), 0) << WideToUtf8(test.mode);
     }
 }
@@ -346,6 +372,31 @@ TEST_F(EncoderPrograms, ADeadOrBrokenProgramIsNeverSuccess) {
     }
     components_.Remove(L"aacenc3");
     EXPECT_FALSE(MakeAacAudioEncoder(2, 44100, 128, true, &task_)->IsWorking());
+}
+
+TEST_F(EncoderPrograms, AReadThatDoesNotWaitGivesNothingForAnEmptyLength) {
+    components_.Use(L"aacenc3", StandIn);
+    const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", L"packets");
+    AacPipeEncoder encoder(128, 44100, 2, true, &task_);
+    ASSERT_TRUE(encoder.IsStarted());
+    ASSERT_TRUE(encoder.WriteInput(ByteBuffer(4096, 0)));
+    encoder.Finish();
+    // Once the program has ended, its output soon lies whole in the encoder's queue.
+    const auto start = std::chrono::steady_clock::now();
+    while (CountProcesses(StandIn) > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        Sleep(10);
+    ASSERT_EQ(CountProcesses(StandIn), 0);
+    Sleep(300);
+    // The empty and the negative length each make one read give nothing; the packet after them comes whole.
+    std::array<uint8_t, 16> packet{};
+    EXPECT_EQ(encoder.ReadPacket(packet), 0u);
+    EXPECT_EQ(encoder.ReadPacket(packet), 0u);
+    ASSERT_EQ(encoder.ReadPacket(packet), 3u);
+    EXPECT_EQ(ByteBuffer(packet.begin(), packet.begin() + 3), (ByteBuffer{'a', 'b', 'c'}));
+    EXPECT_EQ(encoder.ReadPacket(packet), 0u);
+    EXPECT_FALSE(encoder.HasFailed());
+    EXPECT_TRUE(encoder.IsFinished());
+    EXPECT_TRUE(encoder.EndedWell());
 }
 
 TEST_F(EncoderPrograms, WaitingForAProgramEndsOnCancel) {

@@ -184,6 +184,7 @@ protected:
         type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
         type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, bytesPerSecond);
         type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, 2973);
+        type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
         const uint8_t config[] = {1, 2, 3};
         type->SetBlob(MF_MT_USER_DATA, config, sizeof config);
         return type;
@@ -211,6 +212,7 @@ TEST_F(MediaFoundation, EncodesSoundThroughATransformThatFillsUp) {
     ASSERT_TRUE(encoder.IsWorking());
     EXPECT_EQ(transform_.calls, (std::vector<std::string>{"output type 354 44100", "input type 3 44100", "start"}));
     EXPECT_EQ(encoder.BlockAlign(), 2973u);
+    EXPECT_EQ(encoder.BitsPerSample(), 16u);
     EXPECT_EQ(encoder.CodecConfig(), (ByteBuffer{1, 2, 3}));
 
     // Five blocks without taking packets: the transform holds two, so it is emptied in between.

@@ -37,6 +37,10 @@ AnimatedGifWriter::AnimatedGifWriter(const VideoFormat& format, const WideString
     }
 }
 
+AnimatedGifWriter::~AnimatedGifWriter() {
+    if (file_) (void)Finish();
+}
+
 bool AnimatedGifWriter::Write(ByteSpan bytes) {
     DWORD written = 0;
     if (!file_ || !WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -123,12 +127,10 @@ bool AnimatedGifWriter::Emit(int32_t delayMs) {
             return false;
         }
     }
-    const int32_t shown = std::max(0, delayMs) + carriedMs_;
-    const int32_t hundredths = shown / 10;
-    carriedMs_ = shown % 10;
+    // Hundredths, truncated; a frame whose time went back shows for none.
+    const int32_t shown = std::max(0, delayMs);
     const uint8_t control[] = {
-        0x21, 0xF9, 0x04, 0x00, static_cast<uint8_t>(hundredths & 0xFF), static_cast<uint8_t>((hundredths >> 8) & 0xFF),
-        0x00, 0x00};
+        0x21, 0xF9, 0x04, 0x00, static_cast<uint8_t>(shown / 10 % 256), static_cast<uint8_t>(shown / 2560), 0x00, 0x00};
     uint8_t& packed = pending_.descriptor[9];
     packed = firstWritten_ ? static_cast<uint8_t>(packed | 0x80) : 0;
     if (!Write(control) || !Write(pending_.descriptor) || (firstWritten_ && !Write(pending_.colours)) ||
@@ -145,7 +147,10 @@ bool AnimatedGifWriter::Finish() {
         return false;
     }
     const uint8_t trailer[] = {Trailer};
-    const bool written = !IsFailed() && (!hasPending_ || Emit(1000)) && Write(trailer);
+    // After a failed write the pending frame may be in the file in part, and is not written again.
+    const bool failedBefore = IsFailed();
+    const bool emitted = failedBefore || !hasPending_ || Emit(1000);
+    const bool written = Write(trailer) && emitted && !failedBefore;
     const bool closed = CloseHandle(file_.release()) != 0;
     return written && closed;
 }

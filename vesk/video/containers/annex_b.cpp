@@ -58,8 +58,8 @@ std::vector<ByteSpan> SplitNalUnits(ByteSpan data) {
         const size_t begin = start + 3;
         const size_t next = FindStartCode(data, begin);
         size_t end = next;
-        // Zero bytes before the next start code belong to it (a 4-byte start code, or trailing zeros).
-        while (end > begin && next < data.size() && data[end - 1] == 0) {
+        // One zero byte before the next start code belongs to it: a 4-byte start code.
+        if (end > begin && next < data.size() && data[end - 1] == 0) {
             --end;
         }
         if (end > begin) {

@@ -296,9 +296,7 @@ bool AviWriter::Finish() {
         (void)WriteChunk(true, pendingAudio_, true);
         pendingAudio_.clear();
     }
-    if (!video_.entries.empty() || !audio_.entries.empty()) {
-        (void)FlushStandardIndexes();
-    }
+    (void)FlushStandardIndexes();
     if (legacyIndex_) {
         (void)WriteLegacyIndex();
     }

@@ -68,7 +68,7 @@ int Mp4Writer::AddVideoTrack(const VideoFormat& format) {
     return videoStream_;
 }
 
-int Mp4Writer::AddAudioTrack(int32_t sampleRate, int32_t delaySamples, int32_t kbps) {
+int Mp4Writer::AddAudioTrack(int32_t sampleRate, int32_t delaySamples) {
     if (audioStream_ != -1 || trackCount_ >= 2) {
         return -1;
     }
@@ -81,7 +81,7 @@ int Mp4Writer::AddAudioTrack(int32_t sampleRate, int32_t delaySamples, int32_t k
     }
     track.timeScale = codecs_.sampleRate;
     track.samplesPerFrame = codecs_.audio == AudioCodec::Aac ? 1024 : codecs_.sampleRate < 32000 ? 576 : 1152;
-    track.bitRate = (kbps > 0 ? kbps : codecs_.audioKbps) * 1000;
+    track.bitRate = codecs_.audioKbps * 1000;
     track.sampleDuration = track.samplesPerFrame;
     track.entryType = "mp4a";
     // The first frame is stamped before the start, so that the edit list skips the delay.

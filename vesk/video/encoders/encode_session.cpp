@@ -58,6 +58,13 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
     return h264 && FfmpegFormatName(codecs) ? MuxerKind::Ffmpeg : MuxerKind::None;
 }
 
+bool EncodeSession::NeedsFfmpegComponent(const SessionCodecs& codecs) {
+    const bool ownMp4 = (codecs.type == VideoOutputType::Mp4 || codecs.type == VideoOutputType::Mov) &&
+                        ChooseMuxer(codecs) == MuxerKind::Mp4;
+    const bool ownAvi = codecs.type == VideoOutputType::Avi && codecs.video == CodecId::H264;
+    return !ownMp4 && !ownAvi;
+}
+
 const char* EncodeSession::FfmpegFormatName(const SessionCodecs& codecs) {
     const bool h264 = codecs.video == CodecId::H264;
     switch (codecs.type) {
@@ -117,6 +124,8 @@ std::unique_ptr<Muxer> EncodeSession::MakeMuxer() {
             Mp4Codecs described;
             described.video = VideoCodec::H264;
             described.audio = codecs_.audio == CodecId::Mp3 ? AudioCodec::Mp3 : AudioCodec::Aac;
+            // The rate stays the encoder's, which the AAC encoder may have moved to one of its own.
+            described.audioKbps = codecs_.audioKbps;
             return std::make_unique<Mp4Writer>(
                 file_, codecs_.type == VideoOutputType::Mov ? Mp4Flavour::QuickTime : Mp4Flavour::Mp4, described);
         }
@@ -267,7 +276,7 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
             audioShift_ = delay;
         } else {
             auto& writer = static_cast<Mp4Writer&>(*muxer_);
-            audioStream_ = writer.AddAudioTrack(rate, delay, kbps);
+            audioStream_ = writer.AddAudioTrack(rate, delay);
             if (audioStream_ >= 0 && codec == CodecId::Aac) writer.SetAudioCodecConfig(encoder->CodecConfig());
         }
         if (audioStream_ < 0) return StreamFailed;

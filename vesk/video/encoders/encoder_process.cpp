@@ -115,11 +115,12 @@ WideString MakeSharedMemoryFileName() {
 
 bool SharedMemoryFile::Create(uint32_t size) {
     Close();
+    deleteOnClose_ = false;
     if (size == 0) return false;
     name_ = MakeSharedMemoryFileName();
     if (name_.empty()) return false;
     file_ = CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) {
         name_.clear();
         return false;
@@ -138,12 +139,14 @@ void SharedMemoryFile::Close() {
     if (view_) UnmapViewOfFile(view_);
     if (mapping_) CloseHandle(mapping_);
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!name_.empty()) DeleteFileW(name_.c_str());
+    if (deleteOnClose_ && !name_.empty() && GetFileAttributesW(name_.c_str()) != INVALID_FILE_ATTRIBUTES)
+        DeleteFileW(name_.c_str());
     view_ = nullptr;
     mapping_ = nullptr;
     file_ = INVALID_HANDLE_VALUE;
     size_ = 0;
     name_.clear();
+    deleteOnClose_ = false;
 }
 
 }  // namespace vesk

@@ -349,6 +349,7 @@ bool WmaAudioEncoder::SetUp(const GUID& subtype, const TransformFactory& factory
             continue;
         if (FAILED(transform_->SetOutputType(0, type.get(), 0))) return false;
         blockAlign_ = Attribute32(*type, MF_MT_AUDIO_BLOCK_ALIGNMENT);
+        bitsPerSample_ = Attribute32(*type, MF_MT_AUDIO_BITS_PER_SAMPLE);
         privateData_ = BlobOf(*type, MF_MT_USER_DATA);
         return SetFloatInput(matches);
     }
@@ -370,15 +371,14 @@ bool WmaAudioEncoder::Encode(std::span<const float> interleaved, int32_t frames)
     const size_t count = size_t(std::max(frames, 0)) * size_t(channels_);
     if (failed_ || frames < 0 || count > interleaved.size()) return false;
     if (frames == 0) return true;
-    // Times from the count of frames, so that rounding does not add up.
-    const int64_t start = framesIn_ * 10'000'000 / sampleRate_;
-    const int64_t end = (framesIn_ + frames) * 10'000'000 / sampleRate_;
+    // 100-ns units; each block starts where the one before ended.
+    const int64_t duration = int64_t{frames} * 10'000'000 / sampleRate_;
     const ByteSpan bytes(reinterpret_cast<const uint8_t*>(interleaved.data()), count * sizeof(float));
-    if (!SubmitBytes(bytes, start, end - start)) {
+    if (!SubmitBytes(bytes, position_, duration)) {
         failed_ = true;
         return false;
     }
-    framesIn_ += frames;
+    position_ += duration;
     return true;
 }
 

@@ -58,21 +58,22 @@ PipeEncoder::PacketPlace PipeEncoder::FindPacket(ByteSpan queued) {
     const auto length = static_cast<int32_t>(Le32(queued.data()));
     if (length < 1) return {.skip = 4};
     if (size_t(length) > MaxPacketBytes) return {.broken = true};
-    if (queued.size() - 4 < size_t(length)) return {};
+    if (queued.size() - 4 < size_t(length)) return {.partial = true};
     return {.skip = 4, .length = size_t(length)};
 }
 
-size_t PipeEncoder::TakePacket(std::span<uint8_t> buffer) {
+size_t PipeEncoder::TakePacket(std::span<uint8_t> buffer, bool passEmpty, bool* partial) {
     for (;;) {
         if (failed_) return 0;
         const PacketPlace place = FindPacket(queue_);
+        if (partial) *partial = place.partial;
         if (place.broken || place.length > buffer.size()) {
             failed_ = true;
             return 0;
         }
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(place.skip));
         if (place.length == 0) {
-            if (place.skip == 0) return 0;
+            if (place.skip == 0 || !passEmpty) return 0;
             continue;
         }
         std::copy_n(queue_.begin(), place.length, buffer.begin());
@@ -83,18 +84,19 @@ size_t PipeEncoder::TakePacket(std::span<uint8_t> buffer) {
 
 size_t PipeEncoder::ReadPacket(std::span<uint8_t> buffer) {
     const std::scoped_lock lock(mutex_);
-    return TakePacket(buffer);
+    return TakePacket(buffer, false);
 }
 
 size_t PipeEncoder::ReadPacketWaiting(std::span<uint8_t> buffer) {
-    using namespace std::chrono_literals;
     // Without a program nothing will ever come.
     if (!started_) return 0;
     std::unique_lock lock(mutex_);
-    size_t seen = queue_.size();
-    auto lastProgress = std::chrono::steady_clock::now();
+    // Looks that found no new byte of the packet whose length came; a wait for the next length has no limit but
+    // the program's end and the task's cancellation.
+    int stalls = 0;
     for (;;) {
-        if (const size_t got = TakePacket(buffer); got > 0 || failed_) return got;
+        bool partial = false;
+        if (const size_t got = TakePacket(buffer, true, &partial); got > 0 || failed_) return got;
         if (outputEnded_) {
             // Bytes left over that make no whole packet: the output broke off.
             if (!queue_.empty()) failed_ = true;
@@ -104,12 +106,11 @@ size_t PipeEncoder::ReadPacketWaiting(std::span<uint8_t> buffer) {
             failed_ = true;
             return 0;
         }
-        arrived_.wait_for(lock, 50ms);
-        const auto now = std::chrono::steady_clock::now();
-        if (queue_.size() != seen) {
-            seen = queue_.size();
-            lastProgress = now;
-        } else if (now - lastProgress > std::chrono::milliseconds(StallLimitMs)) {
+        const size_t seen = queue_.size();
+        const bool arrived = arrived_.wait_for(lock, std::chrono::milliseconds(StallLookMs),
+                                               [&] { return queue_.size() != seen || outputEnded_; });
+        if (partial && !arrived && ++stalls >= StallLooks) {
+            // The packet is lost, and what follows of it would be read as lengths.
             failed_ = true;
             return 0;
         }

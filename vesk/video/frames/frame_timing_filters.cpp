@@ -125,10 +125,10 @@ public:
         } else if (TimeOf(n) < t && TimeOf(n + 1) == t) {
             ++n;
         }
+        next_ = n;
         if (!inner_->SeekToTime(TimeOf(n))) {
             return false;
         }
-        next_ = n;
         held_.Clear();
         return true;
     }

@@ -15,9 +15,14 @@ public:
     /// Creates the file; a writer that could not is failed. Frames in other than the packed RGB formats, Bgra32 to
     /// Rgb24, are asked for as Bgra32.
     AnimatedGifWriter(const VideoFormat& format, const WideString& path);
+    AnimatedGifWriter(const AnimatedGifWriter&) = delete;
+    AnimatedGifWriter& operator=(const AnimatedGifWriter&) = delete;
+    /// Finishes the file when Finish was not called.
+    ~AnimatedGifWriter() override;
 
     bool WriteFrame(const VideoFrame& frame) override;
-    /// Writes the last frame and the trailer and closes the file; true only when every byte was written.
+    /// Writes the last frame and the trailer and closes the file; true only when every byte was written. A writer
+    /// that failed on the way still ends its file after what it wrote.
     bool Finish() override;
 
 private:
@@ -37,7 +42,6 @@ private:
     bool hasPending_ = false;
     bool firstWritten_ = false;
     int32_t pendingTimeMs_ = 0;
-    int32_t carriedMs_ = 0;  // Milliseconds not yet shown as hundredths.
 };
 
 }  // namespace vesk

@@ -87,8 +87,9 @@ public:
     static MuxerKind ChooseMuxer(const SessionCodecs& codecs);
     /// True when our own writers, or FFmpeg's muxers, can write this output.
     static bool SupportsOutput(const SessionCodecs& codecs) { return ChooseMuxer(codecs) != MuxerKind::None; }
-    /// True when the output needs FFmpeg's muxers (the component "ffmpeg23").
-    static bool NeedsFfmpegComponent(const SessionCodecs& codecs) { return ChooseMuxer(codecs) == MuxerKind::Ffmpeg; }
+    /// Whether the opener makes sure of the FFmpeg component ("ffmpeg23") first: for every output but the MP4 and
+    /// QuickTime films of our own writer and the AVI films with H.264.
+    static bool NeedsFfmpegComponent(const SessionCodecs& codecs);
     /// FFmpeg's name of the container, for the outputs that its muxers write; null for the others.
     static const char* FfmpegFormatName(const SessionCodecs& codecs);
 

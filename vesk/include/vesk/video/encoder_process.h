@@ -63,7 +63,8 @@ private:
 };
 
 /// A file in the user's temporary folder, mapped whole, through which a program and its encoder exchange pictures.
-/// Closing deletes it.
+/// Closing deletes it only when asked to: otherwise it stays, and the next one is made under a new name (the export
+/// clears out those of ended processes).
 class SharedMemoryFile {
 public:
     SharedMemoryFile() = default;
@@ -73,6 +74,8 @@ public:
 
     [[nodiscard]] bool Create(uint32_t size);
     void Close();
+    /// Off at creation.
+    void SetDeleteOnClose(bool deleteOnClose) { deleteOnClose_ = deleteOnClose; }
 
     bool IsOpen() const { return view_ != nullptr; }
     std::span<uint8_t> Bytes() const { return {view_, size_}; }
@@ -85,6 +88,7 @@ private:
     HANDLE mapping_ = nullptr;
     uint8_t* view_ = nullptr;
     uint32_t size_ = 0;
+    bool deleteOnClose_ = false;
 };
 
 /// "<temp>\shmf<process>-<thread>-<n>.bin.tmp" with the first n that names no file; empty when the folder is unknown.

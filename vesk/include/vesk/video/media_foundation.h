@@ -114,6 +114,8 @@ public:
     bool IsWorking() const override { return !failed_; }
     ByteBuffer CodecConfig() const override { return privateData_; }
     uint32_t BlockAlign() const { return blockAlign_; }
+    /// Of the output type taken; 0 when it gives none.
+    uint32_t BitsPerSample() const { return bitsPerSample_; }
 
 private:
     bool SetUp(const GUID& subtype, const TransformFactory& factory);
@@ -124,7 +126,8 @@ private:
     int32_t channels_;
     int32_t bitsPerSecond_;
     uint32_t blockAlign_ = 0;
-    int64_t framesIn_ = 0;
+    uint32_t bitsPerSample_ = 0;
+    int64_t position_ = 0;  ///< 100-ns units.
     ByteBuffer privateData_;
 };
 

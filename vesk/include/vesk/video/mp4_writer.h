@@ -36,9 +36,9 @@ public:
 
     /// The stream index to pass with its packets, or -1 for a second video track.
     int AddVideoTrack(const VideoFormat& format);
-    /// The track's edit starts after the delay, in samples, that decoding puts before the sound. The bit rate the
-    /// encoder was set to, when given, stands for the described one in the stream's maximum.
-    int AddAudioTrack(int32_t sampleRate, int32_t delaySamples = 0, int32_t kbps = 0);
+    /// The track's edit starts after the delay, in samples of `sampleRate`, that decoding puts before the sound. The
+    /// described rate, when there is one, stands for `sampleRate` as the track's.
+    int AddAudioTrack(int32_t sampleRate, int32_t delaySamples = 0);
     /// An Annex B run of parameter sets, or a configuration record; without one, the first key frame provides it.
     void SetVideoCodecConfig(ByteSpan config);
     void SetAudioCodecConfig(ByteSpan config);

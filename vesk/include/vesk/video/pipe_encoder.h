@@ -18,8 +18,10 @@ public:
     static constexpr DWORD OutputPipeSize = 16 << 10;
     /// The largest packet a caller's buffer must hold; a length above it means the program is broken.
     static constexpr size_t MaxPacketBytes = 65536;
-    /// A waiting read gives up after this long without a byte from a program that still runs.
-    static constexpr DWORD StallLimitMs = 10000;
+    /// A waiting read that has a packet's length gives up on the packet after this many looks of StallLookMs that
+    /// found no new byte of it.
+    static constexpr int StallLooks = 100;
+    static constexpr DWORD StallLookMs = 100;
 
     PipeEncoder(const PipeEncoder&) = delete;
     PipeEncoder& operator=(const PipeEncoder&) = delete;
@@ -35,9 +37,11 @@ public:
     [[nodiscard]] bool WriteInput(ByteSpan pcm);
     /// The program then encodes what it holds, writes its last packets and ends.
     void Finish() { process_.CloseInput(); }
-    /// One whole packet into the buffer, if one is there now: its length, else 0.
+    /// One whole packet into the buffer, if one is there now: its length, else 0. An empty length is dropped, and
+    /// this read then gives 0.
     size_t ReadPacket(std::span<uint8_t> buffer);
-    /// Waits for one whole packet: its length, or 0 once the program has ended with no more, failed or was cancelled.
+    /// Waits for one whole packet, passing over empty lengths: its length, or 0 once the program has ended with no
+    /// more, failed, stalled within a packet or was cancelled.
     size_t ReadPacketWaiting(std::span<uint8_t> buffer);
     /// Set when the output broke off, a length was impossible, or the program gave up; every later read gives 0.
     bool HasFailed() const;
@@ -52,7 +56,8 @@ protected:
     struct PacketPlace {
         size_t skip = 0;
         size_t length = 0;
-        bool broken = false;  ///< The output cannot be read on.
+        bool broken = false;   ///< The output cannot be read on.
+        bool partial = false;  ///< The length is known and the packet's bytes are still coming.
     };
 
     PipeEncoder() = default;
@@ -63,8 +68,9 @@ protected:
 
 private:
     void ReadOutput();
-    // With the lock held: a packet taken out of the queue, 0 when none is whole yet.
-    size_t TakePacket(std::span<uint8_t> buffer);
+    // With the lock held: a packet taken out of the queue, 0 when none is whole yet, or, unless `passEmpty`, when an
+    // empty length was dropped.
+    size_t TakePacket(std::span<uint8_t> buffer, bool passEmpty, bool* partial = nullptr);
 
     EncoderProcess process_;
     bool started_ = false;
