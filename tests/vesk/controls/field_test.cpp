@@ -606,6 +606,14 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     EXPECT_TRUE(!second.IsCollapsed() && second.Item(Drop).IsVisible());
     stack.SetExpanded(Second, false);
     EXPECT_FALSE(second.IsCollapsed());
+    EXPECT_TRUE(second.TitleBar().look.highlighted && !first.TitleBar().look.highlighted);
+    // Folding a folded panel folds the open one with it, and the accordion marks the panel asked for.
+    stack.SetExpanded(First, false);
+    EXPECT_TRUE(first.IsCollapsed() && second.IsCollapsed() && !second.Item(Drop).IsVisible());
+    EXPECT_TRUE(first.TitleBar().look.highlighted && !second.TitleBar().look.highlighted);
+    EXPECT_EQ(stack.FirstExpandedPane(), std::nullopt);
+    stack.SetExpanded(Second, true);
+    EXPECT_TRUE(!second.IsCollapsed() && second.TitleBar().look.highlighted);
     // The first panel's up button is disabled: it still shows the hand and its tip, but a click leaves the order.
     gui::MoveMouse(first.TitleBar(), first.TitleBar().ZoneRect(PaneTitleBar::Zone::MoveUp).Centre());
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));

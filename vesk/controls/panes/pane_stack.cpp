@@ -48,12 +48,13 @@ std::vector<CollapsiblePanel*> PaneStack::VisiblePanels() const {
 }
 
 void PaneStack::SetExpanded(ItemId key, bool expanded) {
-    // An accordion always keeps its open pane open.
+    // An accordion always keeps its open pane open, and folds all the others whichever way the pane goes.
     if (FindPanel(key) < 0 || (options_.accordion && FirstExpandedPane() == key)) return;
     for (const auto& panel : panels_) {
         const bool isTarget = panel->Key() == key;
-        if (isTarget || (options_.accordion && expanded)) panel->SetCollapsed(!isTarget || !expanded);
+        if (isTarget || options_.accordion) panel->SetCollapsed(!isTarget || !expanded);
     }
+    if (options_.accordion) highlighted_ = key;
     UpdateLayout();
 }
 
@@ -70,6 +71,7 @@ bool PaneStack::RemovePane(ItemId key) {
     const int index = FindPanel(key);
     if (index < 0) return false;
     panels_.erase(panels_.begin() + index);
+    if (highlighted_ == key) highlighted_.reset();
     if (panels_.empty()) Show(false);
     UpdateLayout();
     return true;
@@ -111,7 +113,7 @@ void PaneStack::LayoutAt(const ItemRect&) {
         PaneTitleBar::Look& look = panel->titleBar_.look;
         look.canMoveUp = panel != visible.front();
         look.canMoveDown = panel != visible.back();
-        look.highlighted = options_.accordion && !look.collapsed;
+        look.highlighted = options_.accordion && (highlighted_ ? panel->Key() == *highlighted_ : !look.collapsed);
         const int height = panel->PanelHeight(width);
         panel->Move({0, y, width, height});
         panel->titleBar_.InvalidateAll();

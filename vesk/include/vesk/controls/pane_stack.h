@@ -62,6 +62,8 @@ private:
 
     PaneStackOptions options_;
     std::vector<std::unique_ptr<CollapsiblePanel>> panels_;
+    /// In an accordion, the panel last unfolded or folded by SetExpanded; until then the open one.
+    std::optional<ItemId> highlighted_;
 };
 
 /// A pane stack under a header, which it lacks when the title is empty. Notifications go on to its parent.
