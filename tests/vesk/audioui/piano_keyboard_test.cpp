@@ -56,6 +56,24 @@ TEST_F(PianoKeyboardTest, APressBesideTheKeysPlaysNothingWhenThePointerMovesOnto
     EXPECT_EQ(played, (std::vector{64, -64, 65, -65}));
 }
 
+TEST_F(PianoKeyboardTest, TheHeldKeySoundsOnBetweenTheKeysAndEndsWhereverTheButtonGoesUp) {
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    const auto at = [&](int note) { return PointF{keys.KeyRect(note).Centre().x, keys.KeyRect(note).bottom - 4}; };
+    const PointF beside{-5, at(64).y};
+    using enum ElementEvent::Kind;
+    const auto send = [&](ElementEvent::Kind kind, PointF point) { keys.HandleEvent({kind, point}); };
+    send(LeftDown, at(64));
+    send(MouseMove, beside);
+    EXPECT_EQ(played, (std::vector{64}));
+    send(MouseMove, at(67));
+    send(LeftUp, beside);
+    EXPECT_EQ(played, (std::vector{64, -64, 67, -67}));
+    // Once the button is up, passing over the keys plays nothing.
+    send(MouseMove, at(69));
+    send(MouseLeave, beside);
+    EXPECT_EQ(played, (std::vector{64, -64, 67, -67}));
+}
+
 TEST_F(PianoKeyboardTest, ABlackKeyHasItsLightLineAtTheLeftOnly) {
     PianoKeyArea& keys = window.Keyboard().Keys();
     constexpr int CSharp4 = 61;  // Lit: the computer plays it.
