@@ -22,11 +22,11 @@ std::function<void()> Posting(MainScoreWindow& window, Command command) {
 KeyboardHost::KeyboardHost(MainScoreWindow& window, Notices& notices)
     : window_(window),
       notices_(notices),
-      docked_({.onNote = [this](int note, bool down) { onNote(note, down); },
+      docked_({.onNote = [this](int note, bool down, uint32_t) { onNote(note, down); },
                .onUndock = Posting(window, Command::FloatKeyboard),
                .onClose = Posting(window, Command::CloseKeyboard),
                .onLayoutChanged = [&window] { window.UpdateLayout(); }}),
-      floating_([this](int note, bool down) { onNote(note, down); },
+      floating_([this](int note, bool down, uint32_t) { onNote(note, down); },
                 IsFeatureOn(Feature::Dockedkeyboard) ? Posting(window, Command::DockKeyboard) : nullptr,
                 [this] {
                     if (form_ != Form::Floating) return;

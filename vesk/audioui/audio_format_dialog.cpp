@@ -5,6 +5,7 @@
 
 #include "vesk/audio/headerless_audio.h"
 #include "vesk/core/format.h"
+#include "vesk/core/geometry.h"
 #include "vesk/core/help_pages.h"
 #include "vesk/window/dialog.h"
 
@@ -95,10 +96,12 @@ private:
         OnClick(ResetId, [this] { Reset(); });
 
         LayoutBox& rows = Layout().AddGrid();
+        constexpr int RowHeight = 12;
         const auto addRow = [&](ItemId label, ItemId control) {
-            if (!rows.IsEmpty()) rows.AddVerticalSpace(DluToPixelsY(3));
+            // Rows stand 0.3 of a row apart.
+            if (!rows.IsEmpty()) rows.AddVerticalSpace(RoundFloat(0.3F * static_cast<float>(DluToPixelsY(RowHeight))));
             rows.AddControlWith(label, DluToPixelsX(80), DluToPixelsY(10), 1, 1)
-                .AddControlWith(control, DluToPixelsX(100), DluToPixelsY(12), 1, 1)
+                .AddControlWith(control, DluToPixelsX(100), DluToPixelsY(RowHeight), 1, 1)
                 .NewRow();
         };
         addRow(CodecLabelId, CodecId);

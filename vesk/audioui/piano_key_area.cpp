@@ -153,15 +153,29 @@ void PianoKeyArea::SetDown(int note, bool down) {
     onNote_(note, down);
 }
 
-/// With the button down, the old key ends before the new one starts. Leaving the keys with the button down ends the
-/// note at once, so that none sounds on after the button is released away from the keys.
+/// The key under the pointer is lit; off the keys the last one stays lit until the pointer leaves the keyboard.
 void PianoKeyArea::PointAt(std::optional<int> note) {
     if (note == pointedAt_) return;
     const std::optional<int> previous = std::exchange(pointedAt_, note);
-    for (const auto& [key, down] : {std::pair(previous, false), std::pair(note, true)}) {
+    for (const std::optional<int> key : {previous, note}) {
         if (key) InvalidateRect(KeyRect(*key));
-        if (key && mouseDown_) SetDown(*key, down);
     }
+}
+
+/// With the button down, the old key ends before the new one starts; between the keys the held one sounds on.
+void PianoKeyArea::Glide(std::optional<int> note) {
+    if (!note) return;
+    PointAt(note);
+    if (!mouseDown_ || note == pressed_) return;
+    if (pressed_) SetDown(*pressed_, false);
+    pressed_ = note;
+    SetDown(*note, true);
+}
+
+/// Ends what the mouse holds. A release away from the keys ends it too, so that no note is left sounding.
+void PianoKeyArea::EndPress() {
+    mouseDown_ = false;
+    if (const std::optional<int> held = std::exchange(pressed_, std::nullopt)) SetDown(*held, false);
 }
 
 bool PianoKeyArea::HandleEvent(const ElementEvent& event) {
@@ -169,19 +183,22 @@ bool PianoKeyArea::HandleEvent(const ElementEvent& event) {
     switch (event.kind) {
         case LeftDown:
         case LeftDoubleClick:
-            PointAt(KeyAt(event.point));
             // A press beside the keys starts nothing: moving onto a key with the button still held only lights it.
-            if (pointedAt_ && !std::exchange(mouseDown_, true)) SetDown(*pointedAt_, true);
+            if (const std::optional<int> key = KeyAt(event.point); key && !mouseDown_) {
+                mouseDown_ = true;
+                Glide(key);
+            }
             return true;
         case MouseMove:
-            PointAt(KeyAt(event.point));
+            Glide(KeyAt(event.point));
             return true;
         case LeftUp:
-            if (std::exchange(mouseDown_, false) && pointedAt_) SetDown(*pointedAt_, false);
+            if (const std::optional<int> key = KeyAt(event.point); key && mouseDown_) PointAt(key);
+            EndPress();
             return true;
         case MouseLeave:
+            EndPress();
             PointAt(std::nullopt);
-            mouseDown_ = false;
             return true;
         case RightUp:
             onContextMenu_();

@@ -2,6 +2,7 @@
 
 #include "pictures/keyboard.h"
 #include "vesk/controls/buttons.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/help_pages.h"
@@ -52,11 +53,12 @@ constexpr float PanelHeight = 11.5f;
 
 }  // namespace
 
-void PianoKeyboard::Create(Window& owner, Buttons buttons, PianoKeyArea::NoteHandler onNote,
+void PianoKeyboard::Create(Window& owner, Buttons buttons, KeyboardNoteHandler onNote,
                            std::function<void()> onContextMenu) {
     ClearChildren();
     commandButtons_.clear();
     scroller_ = nullptr;
+    onNote_ = std::move(onNote);
     PaintedElementHost::Create(owner, KeyboardId);
     SetBackgroundColor(Color::FromRgb(0xF0F0F0));
     for (const KeyCommand& command : KeyCommands()) {
@@ -69,11 +71,19 @@ void PianoKeyboard::Create(Window& owner, Buttons buttons, PianoKeyArea::NoteHan
 
     PaintedScrollView& scroller = Add<PaintedScrollView>(ScrollerId);
     scroller.SetVerticalScrollEnabled(false);
-    keys_ = &scroller.Content().Add<PianoKeyArea>(KeysId, std::move(onNote), std::move(onContextMenu));
+    keys_ = &scroller.Content().Add<PianoKeyArea>(
+        KeysId, [this](int note, bool down) { ReportNote(note, down); }, std::move(onContextMenu));
     keys_->SetKeyRange(PianoRange);
     keys_->CompactKeys(buttons != Buttons::RowAbove);
     scroller_ = &scroller;
     ShowButtons(buttons);
+}
+
+void PianoKeyboard::ReportNote(int note, bool down) {
+    if (note < 0 || note >= MidiKeyCount || !onNote_) return;
+    const uint32_t now = MillisecondsNow();
+    if (down) pressTimes_[static_cast<size_t>(note)] = now;
+    onNote_(note, down, down ? now : now - pressTimes_[static_cast<size_t>(note)]);
 }
 
 std::vector<PianoKeyboard::KeyCommand> PianoKeyboard::KeyCommands() {
@@ -229,7 +239,7 @@ void PianoKeyboard::Recentre() {
     scroller_->ScrollTo(keys_->GetOctaveWidth() * (octaves - keys_->GetOctave() - 1) + margin, 0);
 }
 
-PianoKeyboardWindow::PianoKeyboardWindow(PianoKeyArea::NoteHandler onNote, std::function<void()> onDock,
+PianoKeyboardWindow::PianoKeyboardWindow(KeyboardNoteHandler onNote, std::function<void()> onDock,
                                          std::function<void()> onClosed)
     : ToolWindow(Title), onNote_(std::move(onNote)), onDock_(std::move(onDock)), onClosed_(std::move(onClosed)) {}
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/core/date_time.h"
 #include "vesk/core/product.h"
 #include "vesk/core/user_setting.h"
 #include "vesk/window/elements/buttons.h"
@@ -26,7 +27,12 @@ protected:
     }
 
     std::vector<int> played;
-    PianoKeyboardWindow window{[this](int note, bool down) { played.push_back(down ? note : -note); }, nullptr, [] {}};
+    std::vector<uint32_t> times;
+    PianoKeyboardWindow window{[this](int note, bool down, uint32_t milliseconds) {
+                                   played.push_back(down ? note : -note);
+                                   times.push_back(milliseconds);
+                               },
+                               nullptr, [] {}};
 };
 
 TEST_F(PianoKeyboardTest, AGlideEndsEachKeyBeforeTheNext) {
@@ -56,6 +62,24 @@ TEST_F(PianoKeyboardTest, APressBesideTheKeysPlaysNothingWhenThePointerMovesOnto
     EXPECT_EQ(played, (std::vector{64, -64, 65, -65}));
 }
 
+TEST_F(PianoKeyboardTest, TheHeldKeySoundsOnBetweenTheKeysAndEndsWhereverTheButtonGoesUp) {
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    const auto at = [&](int note) { return PointF{keys.KeyRect(note).Centre().x, keys.KeyRect(note).bottom - 4}; };
+    const PointF beside{-5, at(64).y};
+    using enum ElementEvent::Kind;
+    const auto send = [&](ElementEvent::Kind kind, PointF point) { keys.HandleEvent({kind, point}); };
+    send(LeftDown, at(64));
+    send(MouseMove, beside);
+    EXPECT_EQ(played, (std::vector{64}));
+    send(MouseMove, at(67));
+    send(LeftUp, beside);
+    EXPECT_EQ(played, (std::vector{64, -64, 67, -67}));
+    // Once the button is up, passing over the keys plays nothing.
+    send(MouseMove, at(69));
+    send(MouseLeave, beside);
+    EXPECT_EQ(played, (std::vector{64, -64, 67, -67}));
+}
+
 TEST_F(PianoKeyboardTest, ABlackKeyHasItsLightLineAtTheLeftOnly) {
     PianoKeyArea& keys = window.Keyboard().Keys();
     constexpr int CSharp4 = 61;  // Lit: the computer plays it.
@@ -83,6 +107,19 @@ TEST_F(PianoKeyboardTest, AComputerKeyEndsTheNoteThatItStarted) {
     keyboard.HandleKeyDown('P');  // Beyond the piano's highest key.
     keyboard.Keys().ReleaseComputerKeys();
     EXPECT_EQ(played, (std::vector{60, -60, 97, -97}));
+}
+
+TEST_F(PianoKeyboardTest, APressCarriesItsTimeAndTheReleaseHowLongTheKeyWasHeld) {
+    PianoKeyboard& keyboard = window.Keyboard();
+    const uint32_t before = MillisecondsNow();
+    keyboard.HandleKeyDown('A');
+    Sleep(60);
+    keyboard.HandleKeyUp('A');
+    const uint32_t after = MillisecondsNow();
+    ASSERT_EQ(played, (std::vector{60, -60}));
+    EXPECT_LE(times[0] - before, after - before);
+    EXPECT_GE(times[1], 50u);  // The clock may step in coarse ticks.
+    EXPECT_LE(times[1], after - before);
 }
 
 TEST_F(PianoKeyboardTest, TheComputerKeysStayOnThePianoAndInView) {
@@ -144,7 +181,7 @@ TEST_F(PianoKeyboardTest, TheContextMenuCommandsWorkByTheirIdsAndTheKeyTextsHold
     EXPECT_FALSE(showsKeyText.Read());
     bool layoutChanged = false;
     int closes = 0;
-    DockedPianoKeyboard docked({.onNote = [](int, bool) {},
+    DockedPianoKeyboard docked({.onNote = [](int, bool, uint32_t) {},
                                 .onUndock = [] {},
                                 .onClose = [&closes] { ++closes; },
                                 .onLayoutChanged = [&layoutChanged] { layoutChanged = true; }});

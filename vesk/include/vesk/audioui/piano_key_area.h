@@ -86,6 +86,8 @@ private:
     std::optional<int> KeyAt(PointF point);
     void SetDown(int note, bool down);
     void PointAt(std::optional<int> note);
+    void Glide(std::optional<int> note);
+    void EndPress();
 
     void PaintWhiteKey(GraphicsContext& context, int note);
     void PaintBlackKey(GraphicsContext& context, int note);
@@ -103,6 +105,8 @@ private:
     /// The note that each computer key started, by the key's index.
     std::map<int, int> computerNotes_;
     std::optional<int> pointedAt_;
+    /// The note that the mouse plays.
+    std::optional<int> pressed_;
     bool mouseDown_ = false;
 };
 

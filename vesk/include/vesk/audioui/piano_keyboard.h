@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <functional>
 
 #include "vesk/audioui/piano_key_area.h"
@@ -16,12 +18,15 @@ namespace vesk {
 class PaintedScrollView;
 class PaintedToggleButton;
 
+/// For a press, the time of the press on the millisecond clock; for a release, how long the key was held.
+using KeyboardNoteHandler = std::function<void(int note, bool down, uint32_t milliseconds)>;
+
 /// The keys with the buttons that shift, size and label them.
 class PianoKeyboard final : public PaintedElementHost {
 public:
     enum class Buttons { RowAbove, PanelBeside, None };
 
-    void Create(Window& owner, Buttons buttons, PianoKeyArea::NoteHandler onNote, std::function<void()> onContextMenu);
+    void Create(Window& owner, Buttons buttons, KeyboardNoteHandler onNote, std::function<void()> onContextMenu);
 
     PianoKeyArea& Keys() const { return *keys_; }
     /// Both answer whether the key was used. A key with Ctrl or Alt never is.
@@ -47,6 +52,7 @@ private:
     void Layout() override;
     void OnChildNotify(ItemId id, int code) override;
     std::vector<KeyCommand> KeyCommands();
+    void ReportNote(int note, bool down);
     float PanelWidth();
     void LayOutRow();
     void LayOutPanel();
@@ -60,6 +66,9 @@ private:
     Buttons buttons_ = Buttons::None;
     PaintedScrollView* scroller_ = nullptr;
     PianoKeyArea* keys_ = nullptr;
+    KeyboardNoteHandler onNote_;
+    /// When each key was pressed.
+    std::array<uint32_t, MidiKeyCount> pressTimes_{};
     /// One for each key command.
     std::vector<PaintedToggleButton*> commandButtons_;
     PaintedToggleButton* helpButton_ = nullptr;
@@ -68,7 +77,7 @@ private:
 class PianoKeyboardWindow final : public ToolWindow {
 public:
     /// Without `onDock` the keys have no menu.
-    PianoKeyboardWindow(PianoKeyArea::NoteHandler onNote, std::function<void()> onDock, std::function<void()> onClosed);
+    PianoKeyboardWindow(KeyboardNoteHandler onNote, std::function<void()> onDock, std::function<void()> onClosed);
     ~PianoKeyboardWindow() override { DestroyHwnd(); }
 
     bool Open(HWND owner);
@@ -84,7 +93,7 @@ private:
     void FitKeys();
     void ShowContextMenu();
 
-    PianoKeyArea::NoteHandler onNote_;
+    KeyboardNoteHandler onNote_;
     std::function<void()> onDock_;
     std::function<void()> onClosed_;
     PianoKeyboard keyboard_;
@@ -94,7 +103,7 @@ private:
 class DockedPianoKeyboard final : public ModelessDialog {
 public:
     struct Handlers {
-        PianoKeyArea::NoteHandler onNote;
+        KeyboardNoteHandler onNote;
         std::function<void()> onUndock;
         std::function<void()> onClose;
         /// HeightFor has changed.
