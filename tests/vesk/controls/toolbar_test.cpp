@@ -486,6 +486,8 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     EXPECT_EQ(zoom.Zoom(), 33);
     zoom.SetZoom(ZoomControl::Automatic);
     EXPECT_EQ(zoom.Parts().label.GetText(), L"Auto: 33%");
+    EXPECT_TRUE(zoom.IsAutomatic());
+    EXPECT_EQ(zoom.Zoom(), 33);
     gui::Screenshot(bar.Bar(), L"zoom");
 
     const gui::ExpectMenu user([](HMENU menu) {
