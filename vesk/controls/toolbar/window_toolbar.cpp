@@ -91,7 +91,7 @@ void WindowToolbar::Add(const ToolbarButtonRecord& record, bool hidden) {
 }
 
 void WindowToolbar::AddSuiteButton() {
-    Add({toolbar_command::Suite, picture::Suite, L"Suite", L"Open de Orvik Suite"});
+    Add({toolbar_command::Suite, picture::WindowToolbarSuite, L"Suite", L"Open de Orvik Suite"});
 }
 
 void WindowToolbar::AddSpacer() {
