@@ -399,6 +399,7 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     gui::Drag(strip, strip.CloseBoxRect(strip.Tabs()[0]).Centre(), strip.CloseBoxRect(strip.Tabs()[1]).Centre());
     gui::Click(strip, strip.CloseBoxRect(strip.Tabs()[2]).Centre());
     EXPECT_EQ(window.commands, (Commands{Before, After, Close}));
+    gui::Screenshot(strip, L"tab_strip");
     EXPECT_EQ(strip.ClickedKey(), 2);
     EXPECT_EQ(strip.CurrentKey(), 1);
 
