@@ -173,7 +173,8 @@ void SendEmailWindow::OnInit() {
     root.BringToFront(*popup_);
 
     UpdateLayout();
-    if (auto* recipients = root.FindById<PaintedElement>(RecipientsId)) recipients->SetFocus();
+    // The first field that takes the focus has it; without one the focus stays where it is.
+    FocusFirstTarget(root);
 }
 
 void SendEmailWindow::LayoutAt(const ItemRect& area) {

@@ -46,15 +46,19 @@ constexpr Tip Tips[] = {
 }  // namespace
 
 class StartOverlay::PicturePanel final : public SmoothControl {
-private:
-    void OnSize() override {
-        if (Width() <= 0 || Height() <= 0) return;
-        image_ = FlattenToBgr24(PictureImage(picture::ProgramAtWork, Width(), Height()), colors::White);
+public:
+    /// The picture is softened once, at its own size, and stretched over the panel.
+    PicturePanel() {
+        const SIZE size = PictureSize(picture::ProgramAtWork);
+        const RasterImage& picture = PictureImage(picture::ProgramAtWork, size.cx, size.cy);
+        if (!picture.IsValid()) return;  // The button shows without it.
+        image_ = FlattenToBgr24(picture, colors::White);
         PlainTaskContext task;
         // Should this fail, the picture merely stays sharp.
         std::ignore = SoftenSharpenImage(BlurKernel(Softening), task, image_, image_);
     }
 
+private:
     bool IsSmall() const {
         return Width() < DluToPixelsX(SmallestFullPanel) || Height() < DluToPixelsY(SmallestFullPanel);
     }
@@ -126,7 +130,7 @@ ItemRect StartOverlay::AreaOver(const NativeWindow& owner) {
 
 void StartOverlay::OnInit() {
     Move(AreaOver(owner_));
-    panel_->Create(*this, PanelId);
+    panel_->Create(*this, PanelId, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     panel_->Move(ClientRect());
     CloseWhenTheUserTurnsAway();
 }

@@ -39,8 +39,14 @@ public:
     const RasterImage& Stored(Picture picture, size_t scale) {
         const auto [entry, isNew] = stored_.try_emplace({picture, scale});
         if (isNew && picture != Picture::None) {
-            entry->second = LoadImageFromResource(MAKEINTRESOURCEW(static_cast<int>(picture)), ImageType::Png, nullptr,
-                                                  ResourceTypes[scale]);
+            const auto name = MAKEINTRESOURCEW(static_cast<int>(picture));
+            entry->second = LoadImageFromResource(name, ImageType::Png, nullptr, ResourceTypes[scale]);
+            // A number without a picture of its own may name a plain bitmap.
+            if (!entry->second.IsValid() && scale == 0) {
+                const UniqueBitmap bitmap(static_cast<HBITMAP>(
+                    LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+                if (bitmap) entry->second = BitmapToRasterImage(bitmap.get());
+            }
         }
         return entry->second;
     }

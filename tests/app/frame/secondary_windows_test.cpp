@@ -19,7 +19,10 @@ TEST_F(ScoreWindowCommands, OpenEachWindowAndChangeNothing) {
         {Command::MidiInputOptions, L"Varnelo Opties"},  {Command::MetronomeOptions, L"Varnelo Opties"}};
     for (const auto& [command, title] : Windows) {
         SCOPED_TRACE(WideToUtf8(title));
-        const User user{Press(title, L"Annuleer")};
+        // The options sheet's buttons are the system's own.
+        const User user{std::wstring_view(title) == L"Varnelo Opties"
+                            ? Reaction{title, [](DialogItems sheet) { gui::Click(sheet.Item(IDCANCEL)); }}
+                            : Press(title, L"Annuleer")};
         window->Run(command);
     }
 

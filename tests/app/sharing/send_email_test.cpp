@@ -154,6 +154,9 @@ TEST_F(SendEmailTest, TheWindowTakesTheKeysThatItsFieldsLeave) {
                          auto* composer = dynamic_cast<SendEmailWindow*>(Window::FromHandle(dialog));
                          ASSERT_NE(composer, nullptr);
                          PaintedElementHost& elements = composer->Elements();
+                         EXPECT_EQ(elements.FocusedElement().get(),
+                                   elements.FindById<PaintedElement>(SendEmailWindow::RecipientsId))
+                             << "the first field that takes the focus";
                          TypeInto(*composer, SendEmailWindow::RecipientsId, L"ontvanger@example.test");
                          gui::PressKey(VK_TAB);
                          EXPECT_EQ(elements.FocusedElement().get(),

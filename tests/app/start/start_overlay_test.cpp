@@ -42,5 +42,32 @@ TEST(StartOverlay, StaysUntilItsButtonOrAnotherWindowTakesTheUser) {
     EXPECT_TRUE(fourByThree.Exists());
 }
 
+/// The button is of the size its panel allows, in the overlay's red, over the softened picture.
+TEST(StartOverlay, ASmallPanelHasTheSmallerButton) {
+    constexpr Color Face{197, 41, 46};
+    const struct {
+        int width, height;
+        SIZE button;  // In dialog units.
+    } cases[] = {{1280, 720, {232, 48}}, {560, 320, {120, 18}}};
+    for (const auto& size : cases) {
+        SCOPED_TRACE(size.width);
+        gui::TestWindow owner(size.width, size.height);
+        StartOverlay overlay(owner, [] {});
+        ASSERT_TRUE(overlay.Show());
+        gui::MoveMouse(overlay, {1, 1});
+        gui::WaitForIdle();
+        const RasterImage shown = gui::Capture(overlay);
+        const int width = overlay.DluToPixelsX(size.button.cx);
+        const int height = overlay.DluToPixelsY(size.button.cy);
+        const int top = (shown.Height() - height) / 2;
+        int red = 0;
+        for (int x = 0; x < shown.Width(); ++x) red += shown.Pixel(x, top + 1) == Face;
+        EXPECT_EQ(red, width);
+        EXPECT_EQ(shown.Pixel(shown.Width() / 2, top - 1) == Face, false);
+        EXPECT_EQ(shown.Pixel(shown.Width() / 2, top + height - 1), Face);
+        gui::Screenshot(overlay, size.width > 1000 ? L"start_overlay_full" : L"start_overlay_small");
+    }
+}
+
 }  // namespace
 }  // namespace varnelo

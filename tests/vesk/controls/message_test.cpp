@@ -442,7 +442,8 @@ TEST(ProgressWindow, TheBarOvershootsNearTheEndAndOnlyTwoStatusLinesAndTheFirst6
         double fraction;
         std::vector<int> sent;
         int shown;
-    } cases[] = {{0.5, {50}, 50}, {0.995, {100, 99}, 99}, {1.0, {101, 100}, 100}, {0.019, {1}, 1}};
+    } cases[] = {
+        {0.5, {50}, 50}, {0.995, {100, 99}, 99}, {1.0, {101, 100}, 100}, {1.0, {101, 100}, 100}, {0.019, {1}, 1}};
     for (const auto& step : cases) {
         progress.SetProgress(step.fraction);
         EXPECT_EQ(positions.Take(), step.sent) << step.fraction;
@@ -465,6 +466,32 @@ TEST(ProgressWindow, TheBarOvershootsNearTheEndAndOnlyTwoStatusLinesAndTheFirst6
     EXPECT_EQ(progress.Sleep(0), WaitResult::Done);
     progress.Close();
     EXPECT_EQ(progress.Sleep(0), WaitResult::Cancelled);
+}
+
+/// Unlike a task page, the window handles all that is queued before it answers; and a wait hears of a stop only from
+/// the messages that arrive while it waits.
+TEST(ProgressWindow, HandlesTheWholeQueueAndAWaitLearnsOfAStopFromArrivingMessages) {
+    enum : int { Later = 100 };
+    gui::TestWindow owner;
+    ProgressWindow progress(L"Exporteer MIDI");
+    EXPECT_TRUE(progress.Stopped()) << "stopped until shown";
+    ASSERT_TRUE(progress.Show(owner));
+    EXPECT_FALSE(progress.IsCancelled());
+    progress.PostCancel();
+    owner.PostCommand(Later);
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_EQ(owner.commands, (std::vector<int>{Later}));
+    EXPECT_TRUE(progress.Exists());
+
+    EXPECT_EQ(progress.Sleep(0), WaitResult::Done) << "nothing arrived";
+    owner.PostCommand(Later);
+    EXPECT_EQ(progress.Sleep(0), WaitResult::Cancelled);
+    owner.PostCommand(Later);
+    const UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    EXPECT_EQ(progress.WaitForHandle(event.get(), 1000), WaitResult::Cancelled);
+    progress.Close();
+    EXPECT_TRUE(progress.Stopped());
+    EXPECT_EQ(progress.WaitForHandle(event.get(), 0), WaitResult::Cancelled) << "the window has gone";
 }
 
 TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {

@@ -385,6 +385,35 @@ TEST(ToolbarLayout, NoLineStandsBeforeTheFirstVisibleButton) {
     EXPECT_TRUE(buttons[2].shown);
 }
 
+/// With buttons after the tab's first divider, the overflow button comes only once the left group reaches the first of
+/// them; then it joins them at the right, and what the left group has in its way is left for its menu.
+TEST(ToolbarLayout, TheOverflowButtonComesWhenTheLeftGroupReachesTheRightOne) {
+    const ToolbarMetrics metrics(SIZE{6, 13});
+    const auto layOut = [&](int width) {
+        std::vector<ToolbarButton> buttons;
+        for (const ToolbarButtonRecord& record :
+             {ToolbarButtonRecord{New}, ToolbarButtonRecord{toolbar_command::Divider}, ToolbarButtonRecord{Open},
+              ToolbarButtonRecord{Save}, ToolbarButtonRecord{toolbar_command::Divider}, ToolbarButtonRecord{}})
+            buttons.emplace_back(record);
+        buttons.back().isOverflow = true;
+        LayOutButtons(buttons, width, metrics, [](std::wstring_view) { return 30; });
+        return buttons;
+    };
+    // The right group starts 10 pixels past the divider: short of it by less than the overflow button's width.
+    const int rightGroup = 2 * metrics.X(40) + metrics.X(5);
+    const int dividerLeft = metrics.X(40);
+    std::vector<ToolbarButton> buttons = layOut(dividerLeft + 10 + rightGroup + 1);
+    EXPECT_FALSE(buttons.back().shown);
+    EXPECT_TRUE(buttons[0].shown);
+    EXPECT_TRUE(buttons[2].shown);
+
+    buttons = layOut(dividerLeft - 1 + rightGroup + 1);
+    EXPECT_TRUE(buttons.back().shown);
+    EXPECT_EQ(buttons.back().rect.right, buttons[2].rect.left + rightGroup + metrics.X(11));
+    EXPECT_FALSE(buttons[0].shown) << "in the overflow button's way";
+    EXPECT_TRUE(buttons[2].shown);
+}
+
 TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     enum { Before = 100, After, Close };
     gui::TestWindow window;
@@ -399,6 +428,7 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     gui::Drag(strip, strip.CloseBoxRect(strip.Tabs()[0]).Centre(), strip.CloseBoxRect(strip.Tabs()[1]).Centre());
     gui::Click(strip, strip.CloseBoxRect(strip.Tabs()[2]).Centre());
     EXPECT_EQ(window.commands, (Commands{Before, After, Close}));
+    gui::Screenshot(strip, L"tab_strip");
     EXPECT_EQ(strip.ClickedKey(), 2);
     EXPECT_EQ(strip.CurrentKey(), 1);
 
@@ -486,6 +516,8 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     EXPECT_EQ(zoom.Zoom(), 33);
     zoom.SetZoom(ZoomControl::Automatic);
     EXPECT_EQ(zoom.Parts().label.GetText(), L"Auto: 33%");
+    EXPECT_TRUE(zoom.IsAutomatic());
+    EXPECT_EQ(zoom.Zoom(), 33);
     gui::Screenshot(bar.Bar(), L"zoom");
 
     const gui::ExpectMenu user([](HMENU menu) {

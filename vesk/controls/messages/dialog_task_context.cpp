@@ -12,16 +12,19 @@ bool DialogTaskContext::IsCancelled() {
 }
 
 WaitResult DialogTaskContext::Wait(std::span<const HANDLE> handles, DWORD milliseconds) {
+    if (!window_.Exists()) return WaitResult::Cancelled;
+    // A stop is learnt from the messages that arrive during the wait.
     const DWORD count = static_cast<DWORD>(handles.size());
     const DWORD start = GetTickCount();
-    while (!IsCancelled()) {
-        const DWORD left =
-            milliseconds == INFINITE ? INFINITE : milliseconds - std::min(GetTickCount() - start, milliseconds);
+    for (DWORD left = milliseconds;;) {
         const DWORD woken = MsgWaitForMultipleObjects(count, handles.data(), FALSE, left, QS_ALLINPUT);
         if (woken - WAIT_OBJECT_0 < count || woken - WAIT_ABANDONED_0 < count) return WaitResult::Done;
-        if (woken != WAIT_OBJECT_0 + count || left == 0) return WaitResult::TimedOut;
+        if (woken != WAIT_OBJECT_0 + count) return WaitResult::TimedOut;
+        if (IsCancelled()) return WaitResult::Cancelled;
+        if (milliseconds == INFINITE) continue;
+        left = milliseconds - std::min(GetTickCount() - start, milliseconds);
+        if (left == 0) return WaitResult::TimedOut;
     }
-    return WaitResult::Cancelled;
 }
 
 void DialogTaskContext::ReportError(std::wstring_view text) {

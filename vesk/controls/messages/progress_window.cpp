@@ -11,6 +11,7 @@
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/dialog_background.h"
+#include "vesk/window/message_loop.h"
 #include "vesk/window/theme.h"
 
 namespace vesk {
@@ -45,6 +46,7 @@ private:
 
 ProgressWindow::ProgressWindow(WideString title, UniqueIcon icon)
     : DialogTaskContext(*this, ProgressBar, {Heading, Detail}), title_(std::move(title)), icon_(std::move(icon)) {
+    SetStopped(true);
     if (icon_) return;
     icon_.reset(static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ProgramIconId), IMAGE_ICON, IconSize, IconSize, 0)));
@@ -57,7 +59,6 @@ ProgressWindow::~ProgressWindow() {
 bool ProgressWindow::Show(HWND owner) {
     if (Exists()) return false;
     SetStopped(false);
-    shownPercentage_ = 0;
     if (!CreateModelessDialog(owner)) return false;
     // An owner that a task further out has disabled stays so when this one ends.
     owner_ = owner && !EnableWindow(owner, FALSE) ? owner : nullptr;
@@ -143,7 +144,12 @@ void ProgressWindow::PaintBackground(HDC dc) const {
 
 void ProgressWindow::OnDestroy() {
     taskbar_.reset();
+    SetStopped(true);
     EnableOwner();
+}
+
+bool ProgressWindow::IsCancelled() {
+    return PumpPendingMessages(*this) || Stopped();
 }
 
 bool ProgressWindow::OnCancel() {
@@ -158,7 +164,6 @@ void ProgressWindow::ReportError(std::wstring_view text) {
 
 void ProgressWindow::ShowPercentage(int percentage) {
     constexpr int NearlyDone = 99;
-    if (std::exchange(shownPercentage_, percentage) == percentage) return;
     if (taskbar_) taskbar_->SetPercentage(percentage);
     // The bar creeps forwards but jumps backwards, so overshooting shows the end at once.
     if (percentage >= NearlyDone) DialogTaskContext::ShowPercentage(percentage + 1);

@@ -39,7 +39,6 @@ void TabStrip::Draw(DeviceContext& context) {
     }
     const int baseline = Baseline();
     context.FillRectXYWH(GetSysColor(COLOR_BTNFACE), 0, baseline, Width(), Height() - baseline);
-    if (!tabs_.empty()) context.FillRectXYWH(Outline, 0, baseline - 1, Width(), 1);
     if (const StripTab* tab = Find(current_)) DrawTab(context, *tab);
     DrawArrow(context, Part::LeftArrow);
     DrawArrow(context, Part::RightArrow);

@@ -136,9 +136,16 @@ void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMet
         return x;
     };
     int limit = placeRightGroup();
-    if (divider->rect.left >= limit - metrics.X(OverflowWidth)) {
+    // The overflow button, shown for the moment, stands left of the group: the first after the divider when nothing
+    // else there shows.
+    const bool groupShows = std::ranges::any_of(rightGroup, &ToolbarButton::shown);
+    const int firstAfter = groupShows ? limit : limit - metrics.X(OverflowWidth);
+    if (divider->rect.left >= firstAfter) {
+        // The left group has run into the right one.
         buttons.back().shown = true;
         limit = placeRightGroup();
+    } else {
+        limit = firstAfter;
     }
     for (ToolbarButton& button : leftGroup) button.shown = button.shown && button.rect.right < limit;
 }

@@ -91,7 +91,7 @@ private:
         const bool current = index == scene_.model.CurrentIndex();
         if (current || hot) PaintTabFace(tab.rect, current ? CurrentScheme : HotScheme);
         const bool quiet = scene_.emphasisedTab >= 0 && scene_.emphasisedTab != index && (current || !hot);
-        DrawLabel(dc_, tab.label, tab.rect, CentredLine, quiet ? QuietLabel : Black);
+        DrawLabel(dc_, tab.label, Inset(tab.rect, metrics_.X(1), 0), CentredLine, quiet ? QuietLabel : Black);
     }
 
     void PaintTabFace(const RECT& rect, const TabColourScheme& scheme) {
@@ -187,10 +187,7 @@ private:
         const bool down = !button.greyed && (button.checked || IsPressed(Kind::Button, index));
         const bool hot = !button.greyed && (IsHot(Kind::Button, index) || IsHot(Kind::DropPart, index));
         if (down || hot) PaintButtonFace(rect, down ? PressedFace : HotFace);
-        if (button.isOverflow) {
-            DrawPictureIn(dc_, picture::ToolbarMore, CentredIn(rect, metrics_.helpSize, metrics_.helpSize));
-            return;
-        }
+        if (button.isOverflow) return PaintDoubleChevron(rect);
 
         const COLORREF ink = GetSysColor(button.greyed ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
         RECT main = rect;
@@ -205,12 +202,31 @@ private:
         PaintButtonContent(button, Shifted(main, down, 0), ink, down);
     }
 
+    /// Two arrow heads pointing right, side by side, in the button text colour.
+    void PaintDoubleChevron(const RECT& rect) {
+        const int reach = std::max(metrics_.Y(2), 3);  // Half the height of one head.
+        const POINT centre = CentreOf(rect);
+        const UniquePen pen = CreateGdiPen(1, GetSysColor(COLOR_BTNTEXT));
+        const SelectedObject selected(dc_, pen.get());
+        for (const int tip : {centre.x, centre.x + reach}) {
+            const POINT head[] = {
+                {tip - reach, centre.y - reach}, {tip, centre.y}, {tip - reach - 1, centre.y + reach + 1}};
+            Polyline(dc_, head, static_cast<int>(std::size(head)));
+        }
+    }
+
     void PaintButtonContent(const ToolbarButton& button, RECT area, COLORREF ink, bool down) {
         constexpr int TopMargin = 5;
-        RECT label = area;
-        label.bottom -= metrics_.Y(2);
-        label.top = label.bottom - metrics_.character.cy;
-        DrawLabel(dc_, button.label, label, CentredLine | DT_NOCLIP, ink);
+        constexpr UINT WrappedLabel = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+        // The label is wrapped to the button's width and stands at its bottom.
+        RECT label{area.left, 0, area.right, 0};
+        if (!button.label.empty()) {
+            DrawTextW(dc_, button.label.data(), static_cast<int>(button.label.size()), &label,
+                      WrappedLabel | DT_CALCRECT);
+        }
+        const int labelHeight = label.bottom - label.top;
+        label = {area.left, area.bottom - metrics_.Y(2) - labelHeight, area.right, area.bottom - metrics_.Y(2)};
+        DrawLabel(dc_, button.label, label, WrappedLabel | DT_NOCLIP, ink);
 
         const bool hasArrow = button.Has(ToolbarButtonStyle::DropDown);
         area = {area.left, area.top + TopMargin, area.right - (hasArrow ? metrics_.dropPartWidth : 0), label.top};

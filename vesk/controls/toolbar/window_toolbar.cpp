@@ -18,6 +18,17 @@ constexpr int MoreWidth = 12;
 // The stretched placeholder that pushes what follows to the right; it never sends a command.
 constexpr int SpacerCommand = toolbar_command::Divider;
 
+/// The system toolbar's style for a button: its own bits mean what the flags of a button record mean.
+BYTE SystemButtonStyle(const ToolbarButton& button) {
+    using enum ToolbarButtonStyle;
+    if (button.IsLine()) return BTNS_SEP;
+    BYTE style = BTNS_BUTTON;
+    if (button.Has(Checkable)) style |= button.Has(Radio) ? BTNS_CHECKGROUP : BTNS_CHECK;
+    if (button.Has(Split)) style |= BTNS_DROPDOWN;
+    if (button.Has(DropDown)) style |= BTNS_WHOLEDROPDOWN;
+    return style;
+}
+
 }  // namespace
 
 void WindowToolbar::Create(Window& owner, std::span<const ToolbarButtonRecord> buttons, Shortcuts shortcuts) {
@@ -80,7 +91,7 @@ void WindowToolbar::Add(const ToolbarButtonRecord& record, bool hidden) {
     button.idCommand = item.command;
     button.iBitmap = item.isSeparator ? 0 : I_IMAGENONE;
     button.iString = item.label.empty() ? -1 : reinterpret_cast<INT_PTR>(item.label.c_str());
-    button.fsStyle = item.isSeparator ? BTNS_SEP : source.Has(ToolbarButtonStyle::Checkable) ? BTNS_CHECK : BTNS_BUTTON;
+    button.fsStyle = SystemButtonStyle(source);
     button.fsState = (item.command == SpacerCommand ? 0 : TBSTATE_ENABLED) | (hidden ? TBSTATE_HIDDEN : 0);
     if (record.picture != Picture::None) {
         const int size = owner_->ScaleForDpi(ImageSize);
@@ -91,7 +102,7 @@ void WindowToolbar::Add(const ToolbarButtonRecord& record, bool hidden) {
 }
 
 void WindowToolbar::AddSuiteButton() {
-    Add({toolbar_command::Suite, picture::Suite, L"Suite", L"Open de Orvik Suite"});
+    Add({toolbar_command::Suite, picture::WindowToolbarSuite, L"Suite", L"Open de Orvik Suite"});
 }
 
 void WindowToolbar::AddSpacer() {

@@ -57,8 +57,8 @@ void ZoomControl::CreateChildren() {
     signFont_ = CreateGdiFontOfQuality(DialogFontFace, bar_.DluToPixelsX(16), PROOF_QUALITY);
     parts_.label = bar_.CreateChildControl(ValueId, WC_BUTTONW, {}, WS_VISIBLE | BS_OWNERDRAW);
     parts_.zoomOut = bar_.CreateChildControl(ZoomOutId, WC_BUTTONW, L"\u2212", WS_VISIBLE | BS_OWNERDRAW);
-    parts_.slider = Trackbar(bar_.CreateChildControl(
-        SliderId, TRACKBAR_CLASSW, {}, WS_VISIBLE | TBS_FIXEDLENGTH | TBS_DOWNISLEFT | TBS_NOTICKS | TBS_BOTH));
+    parts_.slider =
+        Trackbar(bar_.CreateChildControl(SliderId, TRACKBAR_CLASSW, {}, WS_VISIBLE | TBS_FIXEDLENGTH | TBS_DOWNISLEFT));
     parts_.zoomIn = bar_.CreateChildControl(ZoomInId, WC_BUTTONW, L"+", WS_VISIBLE | BS_OWNERDRAW);
     parts_.slider.SetRange(options_.levels.back(), options_.levels.front());
     const SIZE value = MeasureTextExtent(valueFont_.get(), L" Auto: 000%");
@@ -75,6 +75,7 @@ void ZoomControl::SetButtonTooltips(const WideString& zoomOut, const WideString&
 
 void ZoomControl::ShowZoom(int percentage, bool automatic) {
     percentage = std::clamp(percentage, options_.levels.back(), options_.levels.front());
+    automatic_ = automatic;
     parts_.slider.SetPos(percentage);
     parts_.label.SetText(Format(automatic ? L"Auto: %d%%" : L"%d%%", percentage));
     parts_.label.InvalidateAll();
@@ -95,7 +96,7 @@ void ZoomControl::Step(int direction) {
 }
 
 HBRUSH ZoomControl::Background() const {
-    return GetSysColorBrush(IsWindows7OrLater() && AreVisualStylesActive() ? COLOR_WINDOW : COLOR_BTNFACE);
+    return StatusBarBackground();
 }
 
 LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
@@ -108,10 +109,6 @@ LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
         // Without a style the slider keeps the classic scroll-bar ground.
         const bool styled = static_cast<bool>(Theme(bar_.Handle(), L"TAB"));
         return reinterpret_cast<LRESULT>(styled ? Background() : GetSysColorBrush(COLOR_SCROLLBAR));
-    }
-    if (message.id == WM_ERASEBKGND) {
-        const RECT area = bar_.ClientRect().ToRect();
-        return FillRect(reinterpret_cast<HDC>(message.wParam), &area, Background());
     }
     if (message.id == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(message.lParam);

@@ -3,45 +3,44 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <limits>
+
 #include "vesk/core/memory.h"
 #include "vesk/core/scope.h"
 
 namespace vesk {
 
 TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) {
-    constexpr size_t stepSize = size_t{1} << 20;
-    output.clear();
+    constexpr size_t StepSize = size_t{1} << 20;
+    output = {};
     // The first megabyte of output must be to be had before anything is compressed.
-    if (!MayAllocate(stepSize)) {
-        return TaskResult::Failed;
-    }
-    z_stream stream{};
-    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) {
-        return TaskResult::Failed;
-    }
-    const ScopeExit end([&] { deflateEnd(&stream); });
+    if (!ResizeGuarded(output, StepSize)) return TaskResult::Failed;
+    // The whole input is offered at once, so a block larger than zlib counts cannot be compressed in one call.
+    if (input.size() > std::numeric_limits<uInt>::max()) return TaskResult::Failed;
 
-    std::array<uint8_t, 16384> piece;
-    ByteBuffer compressed;
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) return TaskResult::Failed;
+    const ScopeExit end([&] { deflateEnd(&stream); });
+    const auto fail = [&output](TaskResult result) {
+        output = {};
+        return result;
+    };
+
+    stream.next_in = input.data();
+    stream.avail_in = static_cast<uInt>(input.size());
     for (int status = Z_OK; status != Z_STREAM_END;) {
-        if (task.IsCancelled()) {
-            return TaskResult::Cancelled;
+        if (task.IsCancelled()) return fail(TaskResult::Cancelled);
+        // The output grows by a megabyte each time what is written so far fills it.
+        const size_t written = stream.total_out;
+        if (written >= output.size() && !ResizeGuarded(output, output.size() + StepSize)) {
+            return fail(TaskResult::Failed);
         }
-        if (stream.avail_in == 0) {
-            const ByteSpan step = input.first(std::min(input.size(), stepSize));
-            input = input.subspan(step.size());
-            stream.next_in = step.data();
-            stream.avail_in = static_cast<uInt>(step.size());
-        }
-        stream.next_out = piece.data();
-        stream.avail_out = static_cast<uInt>(piece.size());
-        status = deflate(&stream, input.empty() ? Z_FINISH : Z_NO_FLUSH);
-        if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || !MayAllocate(compressed.size())) {
-            return TaskResult::Failed;
-        }
-        compressed.insert(compressed.end(), piece.begin(), piece.end() - stream.avail_out);
+        stream.next_out = output.data() + written;
+        stream.avail_out = static_cast<uInt>(std::min(output.size() - written, StepSize));
+        status = deflate(&stream, Z_FINISH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return fail(TaskResult::Failed);
     }
-    output = std::move(compressed);
+    output.resize(stream.total_out);
     return TaskResult::Done;
 }
 

@@ -64,10 +64,7 @@ int CALLBACK PropertySheetPreCreate(HWND sheet, UINT message, LPARAM lParam) noe
         if (!SetDialogTemplateFont(sheetTemplate, DialogTemplateBytes(sheetTemplate), DialogFontPointSize()))
             SetDialogTemplateFontSize(sheetTemplate, DialogFontPointSize());
     }
-    if (message == PSCB_INITIALIZED) {
-        NameSheetButtons(sheet);
-        GiveSheetDialogFace(sheet);
-    }
+    if (message == PSCB_INITIALIZED) GiveSheetDialogFace(sheet);
     return 0;
 }
 
@@ -245,6 +242,7 @@ bool PropertySheetPages::RunSheet(PROPSHEETHEADERW header) const {
 }
 
 void TabbedSheet::Add(PropertyPage& page, const WideString& title, SIZE sizeDlu) {
+    if (pages_.size() == MaxPages) return;
     pages_.push_back({&page, EmptyPage(sizeDlu), title, {}, PSP_HASHELP | PSP_USETITLE});
 }
 

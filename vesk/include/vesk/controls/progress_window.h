@@ -17,8 +17,9 @@ public:
         : window_(window), progressBar_(progressBar), statusLines_(std::move(statusLines)) {}
 
     void SetStopped(bool stopped) { stopped_ = stopped; }
+    bool Stopped() const { return stopped_; }
 
-    /// Also true once the window has gone.
+    /// Also true once the window has gone. Once stopped, it leaves the queue alone.
     bool IsCancelled() override;
     /// Returns when the user has read the message.
     void ReportError(std::wstring_view text) override;
@@ -45,7 +46,7 @@ using ProgressTask = std::function<TaskResult(TaskContext& context)>;
 /// Two status lines, a bar that the taskbar button mirrors, and "Annuleer". Its owner is disabled meanwhile.
 class ProgressWindow : public Dialog, public DialogTaskContext {
 public:
-    /// Shows the program's icon unless it is given another.
+    /// Shows the program's icon unless it is given another. Stopped until shown.
     explicit ProgressWindow(WideString title, UniqueIcon icon = {});
     ~ProgressWindow() override;
 
@@ -56,6 +57,8 @@ public:
     /// Shows the window, runs the task on this thread and closes the window. Failed when it cannot be shown.
     TaskResult Run(HWND owner, const ProgressTask& task);
 
+    /// Handles everything that is queued, a stop or not, and then answers.
+    bool IsCancelled() override;
     void ReportError(std::wstring_view text) override;
     void BeginIndeterminate() override;
     void EndIndeterminate() override;
@@ -82,7 +85,6 @@ private:
     UniqueFont boldFont_;
     NativeWindow owner_;
     std::unique_ptr<TaskbarProgress> taskbar_;
-    int shownPercentage_ = 0;
 };
 
 /// Shown for the length of a scope, for a caller that does the work itself.

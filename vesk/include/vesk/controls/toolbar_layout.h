@@ -26,7 +26,7 @@ struct ToolbarMetrics {
     int tabGap = X(2);
     int smallGap = X(2);
     int helpSize = Y(10);
-    int dropPartWidth = MulDiv(15, character.cx, 8);  // 1.875 character widths.
+    int dropPartWidth = X(8);  // 1.875 character widths, in whole dialog units.
     int menuBarsWidth = X(10);
     int labelledCollapseWidth = X(68);
 };

@@ -25,6 +25,8 @@ public:
     void SetButtonTooltips(const WideString& zoomOut, const WideString& zoomIn);
 
     int Zoom() const { return parts_.slider.GetPos(); }
+    /// Whether the level shown was chosen by the frame, as SetZoom(Automatic) asks.
+    bool IsAutomatic() const { return automatic_; }
     /// Clamps the percentage, shows it and sends the change command.
     void SetZoom(int percentage);
     /// The same without the command, for a zoom that changed elsewhere.
@@ -52,6 +54,7 @@ private:
     StatusZoomParts parts_;
     HWND hot_ = nullptr;
     bool thumbLit_ = false;
+    bool automatic_ = false;
     int repeatTicks_ = 0;
     int valueTextHeight_ = 0;
     UniqueFont valueFont_;

@@ -93,7 +93,9 @@ protected:
 /// A modal sheet of tabs with OK, Cancel and Help.
 class TabbedSheet : private PropertySheetPages {
 public:
-    /// A page that creates its own controls.
+    static constexpr size_t MaxPages = 24;
+
+    /// A page that creates its own controls. Pages past MaxPages are left out.
     void Add(PropertyPage& page, const WideString& title, SIZE sizeDlu);
     /// True when closed with OK.
     bool Run(HWND owner, const WideString& caption, int startPage = 0) const;
