@@ -103,7 +103,7 @@ TEST_F(EncoderPrograms, H264ComesWithItsHeadersAndEveryHeldPicture) {
                                &task_);
     ASSERT_TRUE(encoder.IsWorking());
     const WideString shared = encoder.SharedFileName();
-    EXPECT_TRUE(FileExists(shared));
+    EXPECT_EQ(FileSizeByName(shared), 2u * 160 * 96 * 3 / 2);  // The picture, and room as large for its packet.
     EXPECT_EQ(ReadSettingString(L"Software", L"RunningEncoder"), L"X264");
     // The parameter sets, starting with a sequence parameter set.
     const ByteSpan headers = encoder.StreamHeaders();

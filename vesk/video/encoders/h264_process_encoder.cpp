@@ -61,15 +61,13 @@ H264ProcessEncoder::H264ProcessEncoder(const ImageInfo& format, const EncodingQu
                                        const H264EncoderOptions& options, TaskContext* task)
     : format_(format) {
     pending_.timeBase = {1, 1000};
-    const uint32_t frameBytes = FrameBytes(format);
-    // The picture, with room for rows longer than it, and as much again for the packet that follows it.
-    const uint64_t slot = (uint64_t(frameBytes) * 3 / 2 + 15) / 16 * 16;
-    if (frameBytes == 0 || slot * 2 > 0xFFFFFFFFull) return;
-    slotBytes_ = static_cast<uint32_t>(slot);
+    // The picture, and as much again for the packet that follows it.
+    const uint64_t sharedBytes = uint64_t{FrameBytes(format)} * 2;
+    if (sharedBytes == 0 || sharedBytes > 0xFFFFFFFFull) return;
     if (format.width % 2 != 0 || format.height % 2 != 0) return;
     const std::optional<WideString> program = GetComponentPath(L"x264enc5");
     if (!program) return;
-    if (!shared_.Create(slotBytes_ * 2)) return;
+    if (!shared_.Create(static_cast<uint32_t>(sharedBytes))) return;
     if (!process_.Restart(L"\"" + *program + L"\"", task)) {
         shared_.Close();
         return;

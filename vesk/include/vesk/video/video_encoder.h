@@ -76,8 +76,6 @@ private:
     SharedMemoryFile shared_;
     EncodedPacket pending_;
     bool hasPending_ = false;
-    /// A picture with room for longer rows; the shared file holds twice that, the picture and then its packet.
-    uint32_t slotBytes_ = 0;
     int64_t lastTime_ = INT64_MIN;
     bool flushing_ = false;
     bool working_ = false;
