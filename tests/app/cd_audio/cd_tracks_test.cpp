@@ -203,21 +203,46 @@ TEST_F(CdTracks, OnlyADoubleClickOnARowLoadsThatTrack) {
     EXPECT_EQ(OpenClipListStream(clips[0])->GetLength(), 450 * 588);
 }
 
-TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneReplacesTheNames) {
+TEST_F(CdTracks, TheLookupFallsBackToTheTocAndASecondOneAddsToTheNames) {
     ASSERT_TRUE(servers_.IsRunning());
+    constexpr char ByToc[] = R"({"releases": [{"title": "Op Toc", "artist-credit": [],
+      "media": [{"discs": [{"offsets": [150, 750, 1200.0]}], "tracks": [{"title": "A"}, {"title": "B"}, {"title": "C"}]}]}]})";
+    // An answer that names the first two tracks and then fails, followed by one that fails at once.
+    constexpr char ShortRelease[] = R"({"releases": [{"title": "Kort", "artist-credit": [{"name": "Anna"}],
+      "media": [{"discs": [{"id": "%s"}], "tracks": [{"title": "Een"}, {"title": "Twee"}]}]}]})";
+    struct Case {
+        ByteString byId;
+        ByteString byToc;
+        TaskResult result;
+        const wchar_t* titles[3];
+    };
+    const Case cases[] = {
+        {"{}", ByToc, TaskResult::Done, {L"A", L"B", L"C"}},
+        // The titles that the failed look-up gave are not doubled by the second one.
+        {Format(ShortRelease, WideToUtf8(DiscId())), ByToc, TaskResult::Done, {L"A", L"B", L"C"}},
+        {Format(ShortRelease, WideToUtf8(DiscId())), "{}", TaskResult::Failed, {L"Een", L"Twee", L"Nummer 03"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.byId + " / " + test.byToc);
+        Serve(DiscId(), test.byId);
+        Serve(L"-", test.byToc);
+        CdTrackList list;
+        ASSERT_EQ(LoadTrackList(task_, list), test.result);
+        for (size_t at = 0; at < 3; ++at) EXPECT_EQ(list.tracks[at].title, test.titles[at]);
+        EXPECT_EQ(list.titlesAreDefaults, test.result != TaskResult::Done);
+    }
+    // A list that a look-up named before gets the titles of the next one after its own.
     Serve(DiscId(), "{}");
-    Serve(L"-", R"({"releases": [{"title": "Op Toc", "artist-credit": [],
-      "media": [{"discs": [{"offsets": [150, 750, 1200.0]}], "tracks": [{"title": "A"}, {"title": "B"}, {"title": "C"}]}]}]})");
+    Serve(L"-", ByToc);
     CdTrackList list;
     ASSERT_EQ(LoadTrackList(task_, list), TaskResult::Done);
     EXPECT_EQ(list.albumTitle, L"Op Toc");
-    EXPECT_EQ(list.tracks[2].title, L"C");
-    EXPECT_FALSE(list.titlesAreDefaults);
     Serve(DiscId(), Format(Release, WideToUtf8(DiscId()), "Zee"));
     TocEntries toc;
     ASSERT_EQ(ReadTrackList(task_, list, toc), TaskResult::Done);
     ASSERT_EQ(LookUpByDiscId(task_, list, toc), TaskResult::Done);
-    EXPECT_EQ(list.tracks[2].title, L"Maan");
+    EXPECT_EQ(list.tracks[0].title, L"AZee");
+    EXPECT_EQ(list.tracks[2].title, L"CMaan");
     EXPECT_EQ(list.artistCredit, L"Anna & Bram");
 }
 

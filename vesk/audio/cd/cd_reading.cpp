@@ -195,7 +195,13 @@ TaskResult LoadTrackList(TaskContext& task, CdTrackList& list) {
     if (!list.useLookup) return TaskResult::Done;
     const TaskResult byId = LookUpByDiscId(task, list, entries);
     if (byId == TaskResult::Done || byId == TaskResult::Cancelled) return byId;
-    return LookUpByToc(task, list, entries);
+    // A look-up that failed part of the way has named some tracks; the second one would add its titles to those.
+    // It names from the defaults, and the first one's names come back when it fails as well.
+    const std::vector<CdTrackEntry> namedById = list.tracks;
+    BuildTrackEntries(list, entries);
+    const TaskResult byToc = LookUpByToc(task, list, entries);
+    if (byToc != TaskResult::Done) list.tracks = namedById;
+    return byToc;
 }
 
 TaskResult RipTrack(TaskContext& task, const CdTrackRequest& request) {

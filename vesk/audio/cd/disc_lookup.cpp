@@ -45,10 +45,10 @@ bool TakeRelease(CdTrackList& list, const JsonNode& release, bool needsCredit) {
     return true;
 }
 
-/// A look-up replaces whatever an earlier one named.
+/// A default title is replaced; a title that an earlier look-up gave is added to.
 void NameTrack(CdTrackEntry& entry, size_t position, const JsonNode& track) {
     entry.number = static_cast<int32_t>(position + 1);
-    entry.title = Cut(track.GetString(L"title"));
+    entry.title = Cut(entry.titleIsDefault ? track.GetString(L"title") : entry.title + track.GetString(L"title"));
     entry.titleIsDefault = false;
 }
 
