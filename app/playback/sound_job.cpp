@@ -178,8 +178,9 @@ void SoundJob::ToggleMetronome() {
 void SoundJob::UpdateInputMetronome() {
     if (!metronomeOn_ || !window_.ActiveView() || !input_.IsConnected() || IsPlaying()) return StopInputMetronome();
     if (IsMetronomeRunning()) return;
-    inputMetronomeRuns_ = outputs_.PlayStream(window_, BuildInputMetronomeStream(), L"Metronoomfout");
-    outputs_.player.SetVolume(MetronomeMasterVolume());
+    // At its own volume from the first click on.
+    inputMetronomeRuns_ =
+        outputs_.PlayStream(window_, BuildInputMetronomeStream(), L"Metronoomfout", {}, MetronomeMasterVolume());
     input_.Restart();
 }
 

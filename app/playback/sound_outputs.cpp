@@ -20,9 +20,9 @@ bool SoundOutputs::OpenMidi() {
 }
 
 bool SoundOutputs::PlayStream(HWND owner, const SoundStreamRef& stream, const wchar_t* errorTitle,
-                              const LSoundPlayer::Clock& inStepWith) {
+                              const LSoundPlayer::Clock& inStepWith, int8_t decibels) {
     player.SetOutputDevice(ReadOutputDeviceSetting());
-    player.SetVolume(0);
+    player.SetVolume(decibels);
     if (player.Play(stream, inStepWith)) {
         ++streamsPlayed_;
         return true;

@@ -14,9 +14,10 @@ class SoundOutputs {
 public:
     /// Makes sure that the MIDI output is open on the device of the user's choice.
     [[nodiscard]] bool OpenMidi();
-    /// Plays on the sound card of the user's choice in place of what was playing, and says so when that fails.
+    /// Plays on the sound card of the user's choice in place of what was playing, at that volume in dB, and says so
+    /// when that fails.
     bool PlayStream(HWND owner, const SoundStreamRef& stream, const wchar_t* errorTitle = MidiErrorTitle,
-                    const LSoundPlayer::Clock& inStepWith = {});
+                    const LSoundPlayer::Clock& inStepWith = {}, int8_t decibels = 0);
     /// Counts what PlayStream has started, so that one user of the player can tell whether another has taken it over.
     unsigned StreamsPlayed() const { return streamsPlayed_; }
 
