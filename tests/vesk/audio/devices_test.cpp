@@ -51,6 +51,15 @@ TEST(OutputDevice, ReadsWhatWasStoredOrChosen) {
         EXPECT_EQ(ParseOutputDevice(text).displayName, displayName);
     }
     EXPECT_EQ(ParseOutputDevice(L"[DirectSound] Standaardapparaat").guid, GUID{});
+    // One numbering across both lists: the waveOut default, the waveOut devices, the DirectSound ones, the rest.
+    const auto waveOut = static_cast<int32_t>(waveOutGetNumDevs());
+    const auto directSound = static_cast<int32_t>(ListOutputDevices(DirectSound).size());
+    EXPECT_EQ(ParseOutputDevice(L"[MME] Standaardapparaat").deviceIndex, 0);
+    EXPECT_EQ(ParseOutputDevice(ListOutputDevices(Mme).back()).deviceIndex, waveOut);
+    EXPECT_EQ(ParseOutputDevice(L"[DirectSound] Standaardapparaat").deviceIndex, waveOut + 1);
+    EXPECT_EQ(ParseOutputDevice(ListOutputDevices(DirectSound).back()).deviceIndex, waveOut + directSound);
+    EXPECT_EQ(ParseOutputDevice(L"[DirectSound] Verdwenen").deviceIndex, waveOut + 1);
+    EXPECT_EQ(ParseOutputDevice(L"[ASIO] Kaart").deviceIndex, waveOut + directSound + 1);
     EXPECT_EQ(ParseOutputDevice(L"[MME] " + WideString(300, L'x')).deviceName, WideString(259, L'x'));
     for (const OutputDeviceKind kind : {Mme, DirectSound}) {
         const WideString entry = ListOutputDevices(kind).back();

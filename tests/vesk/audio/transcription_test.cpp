@@ -340,6 +340,15 @@ TEST(TranscriptionAnalyzer, AStopKeepsTheBlocksAlreadyAnalysed) {
     EXPECT_EQ(analyzer.PercentDone(), 25);
     EXPECT_EQ(analyzer.Frame(49).indices, std::vector<int16_t>{ProbeKey});
     EXPECT_TRUE(analyzer.Frame(50).indices.empty());
+
+    // The window closing: the results go and a silent mono source of 11,025 Hz stands in.
+    analyzer.Reset();
+    EXPECT_EQ(analyzer.FrameCount(), 0U);
+    EXPECT_EQ(analyzer.HalfWindow(), 0U);
+    EXPECT_EQ(analyzer.Length(), 0U);
+    EXPECT_EQ(analyzer.SampleRate(), 11'025);
+    EXPECT_EQ(analyzer.Probability(0, 0), 0.0);
+    EXPECT_TRUE(analyzer.Frame(0).indices.empty());
 }
 
 TEST(TranscriptionAnalyzer, EndsEveryRunInAFinalState) {

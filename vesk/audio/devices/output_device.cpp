@@ -33,6 +33,11 @@ OutputDeviceSetting NamedDevice(OutputDeviceKind kind, std::wstring_view name) {
 
 using DeviceList = std::vector<OutputDeviceSetting>;
 
+/// After the waveOut default and the waveOut devices.
+int32_t FirstDirectSoundIndex() {
+    return static_cast<int32_t>(waveOutGetNumDevs()) + 1;
+}
+
 DeviceList WaveOutDevices() {
     DeviceList devices = {NamedDevice(OutputDeviceKind::Mme, DefaultName)};
     for (UINT id = 0; id < waveOutGetNumDevs(); ++id) {
@@ -40,6 +45,7 @@ DeviceList WaveOutDevices() {
         if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
         devices.push_back(NamedDevice(OutputDeviceKind::Mme, caps.szPname));
         devices.back().waveDeviceId = id;
+        devices.back().deviceIndex = static_cast<int32_t>(id) + 1;
     }
     return devices;
 }
@@ -50,7 +56,9 @@ BOOL CALLBACK CollectDirectSoundDevice(GUID* guid, const wchar_t* description, c
     // A device by this name follows the system's default, so it is opened as the primary driver is.
     constexpr std::wstring_view DefaultPlayback = L"Default Playback Device";
     if (guid && device.deviceName != DefaultPlayback) device.guid = *guid;
-    static_cast<DeviceList*>(list)->push_back(std::move(device));
+    auto& devices = *static_cast<DeviceList*>(list);
+    device.deviceIndex = FirstDirectSoundIndex() + static_cast<int32_t>(devices.size());
+    devices.push_back(std::move(device));
     return TRUE;
 }
 
@@ -60,6 +68,10 @@ DeviceList DirectSoundDevices() {
         enumerate(CollectDirectSoundDevice, &devices);
     }
     return devices;
+}
+
+int32_t UnplayableIndex() {
+    return FirstDirectSoundIndex() + static_cast<int32_t>(DirectSoundDevices().size());
 }
 
 DeviceList DevicesOf(OutputDeviceKind kind) {
@@ -94,13 +106,20 @@ OutputDeviceSetting ResolveOutputDevice(std::wstring_view name, OutputDeviceKind
     for (const OutputDeviceSetting& device : DevicesOf(kind)) {
         if (name.empty() || device.deviceName == name) return device;
     }
-    const bool isPlayable = kind == OutputDeviceKind::Mme || kind == OutputDeviceKind::DirectSound;
-    return {.kind = isPlayable ? kind : OutputDeviceKind::None, .deviceName = HeldName(name)};
+    // A waveOut name no longer present plays on the wave mapper.
+    if (kind == OutputDeviceKind::Mme) return {.kind = kind, .deviceName = HeldName(name)};
+    if (kind == OutputDeviceKind::DirectSound) {
+        return {.kind = kind, .deviceIndex = FirstDirectSoundIndex(), .deviceName = HeldName(name)};
+    }
+    return {.kind = OutputDeviceKind::None, .deviceIndex = UnplayableIndex(), .deviceName = HeldName(name)};
 }
 
 OutputDeviceSetting MakeDefaultOutputDevice() {
-    return NamedDevice(DirectSoundDevices().empty() ? OutputDeviceKind::Mme : OutputDeviceKind::DirectSound,
-                       DefaultName);
+    const DeviceList directSound = DirectSoundDevices();
+    if (directSound.empty()) return NamedDevice(OutputDeviceKind::Mme, DefaultName);
+    OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, DefaultName);
+    device.deviceIndex = FirstDirectSoundIndex();
+    return device;
 }
 
 OutputDeviceSetting ParseOutputDevice(std::wstring_view text) {

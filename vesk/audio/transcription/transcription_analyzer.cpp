@@ -95,6 +95,7 @@ void TranscriptionAnalyzer::Prepare(const SoundStreamRef& stream) {
         }
     } catch (const std::bad_alloc&) {
         ReportAllocationFailure();
+        length_ = 0;
         frames_.clear();
         probabilities_.clear();
     }

@@ -15,6 +15,9 @@ struct OutputDeviceSetting {
     OutputDeviceKind kind = OutputDeviceKind::Mme;
     GUID guid{};                     // The DirectSound device; null for the default one.
     UINT waveDeviceId = WaveMapper;  // The waveOut device.
+    /// The place in one list of every device: 0 the waveOut default, then the waveOut devices, then the DirectSound
+    /// ones, and after them every device that cannot be played.
+    int32_t deviceIndex = 0;
     /// What is stored: the name after a prefix for its kind. Empty for a device that is no longer there.
     WideString displayName;
     WideString deviceName;
