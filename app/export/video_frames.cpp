@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "pictures/graphics.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
@@ -11,6 +12,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/graphics/gdiplus_canvas.h"
 #include "vesk/graphics/graphics_context.h"
+#include "vesk/graphics/svg_picture.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/image/image_type.h"
 #include "vesk/video/frame_overlays.h"
@@ -186,13 +188,26 @@ RasterImage VideoFrameRenderer::LoadEndCardLogo() {
         RasterImage logo = LoadImageFileQuiet(path, &sourceBits);
         if (sourceBits != 0 && logo.IsValid()) return logo;
     }
-    return {};
+    // The build makes no picture file for the setup to carry, so the program's own drawing of the logo stands in for
+    // one that was not installed.
+    SvgPicture drawing;
+    if (ReadSvgResource(static_cast<int>(picture::MakerLogo), drawing) != TaskResult::Done || drawing.size.width <= 0 ||
+        drawing.size.height <= 0)
+        return {};
+    constexpr float Width = 752;
+    RasterImage logo(PixelFormat::Bgra32, int(Width), int(Width * drawing.size.height / drawing.size.width));
+    if (!logo.IsValid()) return {};
+    logo.FillColour(colors::White);
+    GraphicsContext context(logo);
+    context.SetAntialias(true);
+    DrawSvgPicture(context, drawing, {0, 0, float(logo.Width()), float(logo.Height())});
+    return logo;
 }
 
 RasterImage VideoFrameRenderer::MakeEndCard() const {
     const float width = float(format_.image.width);
     const float height = float(format_.image.height);
-    // Without the installed picture there is no card, and the last picture fades to white.
+    // Without any picture of the logo there is no card, and the last picture fades to white.
     const RasterImage logo = LoadEndCardLogo();
     if (!logo.IsValid()) return {};
     RasterImage card(format_.image);

@@ -218,13 +218,14 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
         EXPECT_TRUE(renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
         return frame;
     };
-    // Centred in the upper part: the installed picture where there is one that reads; else no card, only white.
+    // Centred in the upper part: the installed picture where there is one that reads, else the program's drawing.
     const auto pictureInk = [](const VideoFrame& frame) {
         int ink = 0;
         for (int y = 0; y < 72; ++y) ink += frame.image.Pixel(160, y) == colors::Black ? 1 : 0;
         return ink;
     };
-    EXPECT_EQ(InkBelow(lastFrame().image, 0), 0) << "no picture installed";
+    const VideoFrame drawn = lastFrame();
+    EXPECT_GT(InkBelow(drawn.image, 0), 0);
     RasterImage picture(PixelFormat::Bgra32, 40, 20);
     picture.FillColour(colors::Black);
     const WideString file = JoinPath(CreateSharedSubfolder(L"video"), L"orvik_logo_background_transparent.png");
@@ -234,7 +235,7 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
     constexpr std::string_view NotAPicture = "<svg xmlns='http://www.w3.org/2000/svg'/>";
     ASSERT_TRUE(
         WriteWholeFile(file, ByteSpan(reinterpret_cast<const uint8_t*>(NotAPicture.data()), NotAPicture.size())));
-    EXPECT_EQ(InkBelow(lastFrame().image, 0), 0) << "a file that does not read is no picture";
+    EXPECT_EQ(pictureInk(lastFrame()), pictureInk(drawn)) << "a file that does not read is no picture";
     ASSERT_EQ(SaveImageFile(task_, picture, file), TaskResult::Done);
 
     const ScopedMakerHosts hosts({.web = L"web.test"});
