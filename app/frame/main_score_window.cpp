@@ -104,10 +104,17 @@ void MainScoreWindow::CreateParts() {
 }
 
 void MainScoreWindow::HookMessages() {
+    // Whenever the window comes to the user, the score takes the keyboard.
     OnMessage(WM_ACTIVATE, [this](WPARAM state, LPARAM) {
         if (LOWORD(state) != WA_INACTIVE) PostCommand(Command::FocusView);
         return NotHandled;
     });
+    for (const UINT message : {WM_SHOWWINDOW, WM_ACTIVATEAPP}) {
+        OnMessage(message, [this](WPARAM shownOrActive, LPARAM) {
+            if (shownOrActive) PostCommand(Command::FocusView);
+            return NotHandled;
+        });
+    }
     // The system gives an activated window the keyboard itself, and Wine may do so again afterwards: the score takes
     // it over at once, so that no key pressed in between goes to the frame.
     OnMessage(WM_SETFOCUS, [this](WPARAM, LPARAM) {

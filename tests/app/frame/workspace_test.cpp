@@ -62,5 +62,46 @@ TEST_F(Panes, EachStripAndTheWholeWorksetShowAndHideAndAreRemembered) {
     EXPECT_EQ(State().second.cx, withAll.cx);
 }
 
+// A narrow window gets the compact row of three 16-unit squares; where the full row fits, the tempo-scale button is 68
+// units wide and the time 76, all 22 high with 4 between them.
+TEST_F(Panes, ThePlaybackBarHasItsCompactOrItsFullRow) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const auto placeOf = [&](int id) {
+        const NativeWindow item = window->Item(id);
+        RECT rect{};
+        GetWindowRect(item, &rect);
+        MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&rect), 2);
+        return std::pair(item.IsVisible(), ItemRect::From(rect));
+    };
+    const auto resize = [&](int width, int height) {
+        SetWindowPos(window->Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+        gui::WaitForIdle();
+    };
+
+    window->Run(Command::ShowAllPanes);
+    resize(200, 200);  // The frame's least size.
+    gui::Screenshot(window->Handle(), L"playback_bar_compact");
+    const auto [menuShown, menu] = placeOf(ItemId(Command::PlaybackMenu));
+    const auto [stopShown, stop] = placeOf(ItemId(Command::Stop));
+    ASSERT_TRUE(menuShown && stopShown);
+    EXPECT_FALSE(placeOf(ItemId(Command::TempoOfRange)).first);
+    EXPECT_EQ(menu.height, window->DluToPixelsY(16));
+    EXPECT_EQ(menu.x - stop.Right(), window->DluToPixelsX(4));
+
+    window->Run(Command::HideAllPanes);
+    window->Run(Command::TogglePlaybackPane);
+    resize(1600, 900);
+    gui::Screenshot(window->Handle(), L"playback_bar_full");
+    const auto [tempoShown, tempo] = placeOf(ItemId(Command::TempoOfRange));
+    const auto [scaleShown, scale] = placeOf(ItemId(Command::TempoScaleMenu));
+    const auto [timeShown, time] = placeOf(1201);
+    ASSERT_TRUE(tempoShown && scaleShown && timeShown);
+    EXPECT_FALSE(placeOf(ItemId(Command::PlaybackMenu)).first);
+    EXPECT_EQ(scale.width, window->DluToPixelsX(68));
+    EXPECT_EQ(time.width, window->DluToPixelsX(76));
+    EXPECT_EQ(tempo.height, window->DluToPixelsY(26) - 2 * window->DluToPixelsY(2));
+    EXPECT_EQ(scale.x - tempo.Right(), window->DluToPixelsX(4));
+}
+
 }  // namespace
 }  // namespace varnelo
