@@ -2,6 +2,7 @@
 
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/settings.h"
+#include "vesk/window/modeless_dialog.h"
 
 namespace varnelo {
 namespace {
@@ -60,6 +61,29 @@ TEST_F(Panes, EachStripAndTheWholeWorksetShowAndHideAndAreRemembered) {
     window->GetWorkspace().ShowToolboxes();
     EXPECT_EQ(ReadSettingString(sections::Settings, L"HideToolboxes"), L"0");
     EXPECT_EQ(State().second.cx, withAll.cx);
+}
+
+// The note tools are two 24-unit columns with three half-unit gaps wide. (At the frame's least size their buttons
+// still fit, so the scroll bar that a taller pane would need never shows here.)
+TEST_F(Panes, TheNoteToolsTakeTwoColumnsAndTheirScrollBar) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    window->Run(Command::ShowAllPanes);
+    const int columns = (window->DluToPixelsX(99) + 1) / 2;
+    const auto paneWidth = [&](int height) {
+        SetWindowPos(window->Handle(), nullptr, 0, 0, 1200, height, SWP_NOMOVE | SWP_NOZORDER);
+        gui::WaitForIdle();
+        const ItemRect client = window->ClientRect();
+        const HWND pane = ChildWindowFromPointEx(window->Handle(), {2, client.height / 2}, CWP_SKIPINVISIBLE);
+        const auto* dialog = dynamic_cast<const ModelessDialog*>(Window::FromHandle(pane));
+        EXPECT_TRUE(dialog);
+        RECT rect{};
+        GetWindowRect(pane, &rect);
+        return std::pair(static_cast<int>(rect.right - rect.left),
+                         dialog && dialog->ContentSize().cy > rect.bottom - rect.top);
+    };
+    const auto [tallWidth, tallScrolls] = paneWidth(1400);
+    EXPECT_FALSE(tallScrolls);
+    EXPECT_EQ(tallWidth, columns);
 }
 
 // A narrow window gets the compact row of three 16-unit squares; where the full row fits, the tempo-scale button is 68
