@@ -109,9 +109,10 @@ void MainScoreWindow::HookMessages() {
         if (LOWORD(state) != WA_INACTIVE) PostCommand(Command::FocusView);
         return NotHandled;
     });
+    // These come at once, not through the queue: a focus command left waiting there would end a tip shown meanwhile.
     for (const UINT message : {WM_SHOWWINDOW, WM_ACTIVATEAPP}) {
         OnMessage(message, [this](WPARAM shownOrActive, LPARAM) {
-            if (shownOrActive) PostCommand(Command::FocusView);
+            if (shownOrActive && !IsInitialising()) commands_.Run(Command::FocusView);
             return NotHandled;
         });
     }
