@@ -104,10 +104,18 @@ void MainScoreWindow::CreateParts() {
 }
 
 void MainScoreWindow::HookMessages() {
+    // Whenever the window comes to the user, the score takes the keyboard.
     OnMessage(WM_ACTIVATE, [this](WPARAM state, LPARAM) {
         if (LOWORD(state) != WA_INACTIVE) PostCommand(Command::FocusView);
         return NotHandled;
     });
+    // These come at once, not through the queue: a focus command left waiting there would end a tip shown meanwhile.
+    for (const UINT message : {WM_SHOWWINDOW, WM_ACTIVATEAPP}) {
+        OnMessage(message, [this](WPARAM shownOrActive, LPARAM) {
+            if (shownOrActive && !IsInitialising()) commands_.Run(Command::FocusView);
+            return NotHandled;
+        });
+    }
     // The system gives an activated window the keyboard itself, and Wine may do so again afterwards: the score takes
     // it over at once, so that no key pressed in between goes to the frame.
     OnMessage(WM_SETFOCUS, [this](WPARAM, LPARAM) {

@@ -47,8 +47,9 @@ struct Slot {
 
 constexpr Slot Spring = {NoItem, Slot::Stretch};
 // clang-format off
+// The tempo button is 76 wide, not 68 as the scale beside it: its beat picture, "= 120 BPM" and its arrow need that.
 constexpr Slot FullRow[] = {
-    {Command::TempoOfRange, 76}, {Command::TempoScaleMenu, 56},
+    {Command::TempoOfRange, 76}, {Command::TempoScaleMenu, 68},
     Spring,
     {Command::Play}, {Command::Stop}, {item::PlayTime, 76},
     Spring,
@@ -58,9 +59,12 @@ constexpr Slot FullRow[] = {
 // clang-format on
 constexpr Slot CompactRow[] = {Spring, {Command::Play}, {Command::Stop}, {Command::PlaybackMenu}, Spring};
 
-// In dialog units.
-constexpr int BarHeight = 24;
-constexpr int Gap = 2;
+// In dialog units. The full row's controls are 22 high; the compact row's squares are 16, in the middle of the bar.
+constexpr int BarHeight = 26;
+constexpr int BarMargin = 2;
+constexpr int CompactSquare = 16;
+/// Between two controls of a row, in dialog units.
+constexpr int Gap = 4;
 
 constexpr int TempoScalePercents[] = {10, 20, 25, 33, 50, 75, 100, 125, 150, 200, 250, 300};
 
@@ -207,9 +211,16 @@ void PlaybackBar::UpdateTempoDisplays() {
 ItemRect PlaybackBar::Layout(const ItemRect& area, bool shown) {
     const int height = shown ? window_.DluToPixelsY(BarHeight) : 0;
     const int gap = window_.DluToPixelsX(Gap);
-    const ItemRect bar = ItemRect{area.x, area.Bottom() - height, area.width, height}.Inset(gap, gap);
+    ItemRect bar = ItemRect{area.x, area.Bottom() - height, area.width, height}.Inset(window_.DluToPixelsX(BarMargin),
+                                                                                      window_.DluToPixelsY(BarMargin));
     std::span<const Slot> row;
-    if (shown) row = RowWidth(window_, FullRow, bar.height) <= bar.width ? std::span<const Slot>(FullRow) : CompactRow;
+    if (shown) {
+        row = RowWidth(window_, FullRow, bar.height) <= bar.width + gap ? std::span<const Slot>(FullRow) : CompactRow;
+    }
+    if (row.data() == CompactRow) {
+        const int square = window_.DluToPixelsY(CompactSquare);
+        bar = {bar.x, bar.y + (bar.height - square) / 2, bar.width, square};
+    }
 
     const int spring = (bar.width + gap - RowWidth(window_, row, bar.height)) / 2;
     int x = bar.x;

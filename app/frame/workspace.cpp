@@ -10,12 +10,13 @@
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
+#include "vesk/window/modeless_dialog.h"
 
 namespace varnelo {
 namespace {
 
 // In dialog units.
-constexpr int NoteToolsWidth = 54;
+constexpr int NoteToolColumn = 24;
 constexpr int ToolboxWidth = 108;
 constexpr int SideStripWidth = 14;
 constexpr int BottomStripHeight = 14;
@@ -42,6 +43,16 @@ void Dock(const NativeWindow& window, bool shown, PaneSide side, int size, ItemR
 
 bool HasToggleStrips() {
     return IsFeatureOn(Feature::ToggleStrips);
+}
+
+/// Two columns of buttons with half a unit before, between and after them, and the scroll bar when the pane's
+/// buttons are taller than it.
+int NoteToolsWidth(const Window& window, HWND pane, int height) {
+    constexpr int HalfUnits = 2 * (2 * NoteToolColumn) + 3;
+    int width = (window.DluToPixelsX(HalfUnits) + 1) / 2;
+    const auto* dialog = dynamic_cast<const ModelessDialog*>(Window::FromHandle(pane));
+    if (dialog && dialog->ContentSize().cy > height) width += GetSystemMetrics(SM_CXVSCROLL);
+    return width;
 }
 
 }  // namespace
@@ -117,7 +128,8 @@ void Workspace::Layout(const ItemRect& area) {
 ItemRect Workspace::LayoutSidePanes(ItemRect area, bool hasScore) {
     const int stripWidth = window_.DluToPixelsX(SideStripWidth);
     const bool strips = hasScore && HasToggleStrips();
-    Dock(noteToolsWindow_, hasScore && noteTools_.shown, PaneSide::Left, window_.DluToPixelsX(NoteToolsWidth), area);
+    Dock(noteToolsWindow_, hasScore && noteTools_.shown, PaneSide::Left,
+         NoteToolsWidth(window_, noteToolsWindow_.Handle(), area.height), area);
     Dock(noteTools_.strip, strips, PaneSide::Left, stripWidth, area);
     Dock(toolboxWindow_, hasScore && IsShown(toolbox_), PaneSide::Right, window_.DluToPixelsX(ToolboxWidth), area);
     Dock(toolbox_.strip, strips, PaneSide::Right, stripWidth, area);

@@ -22,5 +22,23 @@ TEST_F(MainWindowFocus, TheScoreHasTheKeyboardAsSoonAsTheWindowIsActive) {
     EXPECT_EQ(GetFocus(), view) << "when the frame is given the focus";
 }
 
+// Being shown or having the program come to the front gives the score the keyboard back; their opposites do not.
+TEST_F(MainWindowFocus, ShowingTheWindowOrActivatingTheProgramFocusesTheScore) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const HWND view = Active().View().GetWindow();
+    const HWND elsewhere = window->StatusBar().Bar().Handle();
+    gui::WaitForIdle();
+    ASSERT_EQ(GetActiveWindow(), window->Handle());
+    for (const UINT message : {WM_SHOWWINDOW, WM_ACTIVATEAPP}) {
+        for (const bool on : {false, true}) {
+            SetFocus(elsewhere);
+            ASSERT_EQ(GetFocus(), elsewhere);
+            SendMessageW(window->Handle(), message, on, 0);
+            gui::WaitForIdle();
+            EXPECT_EQ(GetFocus(), on ? view : elsewhere) << message << " " << on;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnelo

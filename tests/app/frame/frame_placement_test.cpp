@@ -2,6 +2,7 @@
 
 #include "app/frame/app_frame_window.h"
 #include "tests/app/documents/document_fixture.h"
+#include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
 
@@ -45,6 +46,18 @@ TEST_F(InteractionMode, IsKeptForTheUsageStatisticsFromWindows10On) {
     const ScopedOsVersion windows10({.major = 10, .build = 19045});
     window->RecordInteractionMode();
     EXPECT_EQ(choices.ReadInt(L"lluim", -1), 0);
+}
+
+using StatusLine = DocumentFixture;
+
+// The first part of the status bar holds the version, padded with spaces to a full short text.
+TEST_F(StatusLine, ShowsTheVersionPaddedToAFullText) {
+    const HWND bar = window->StatusBar().Bar().Handle();
+    const auto length = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, status_part::Version, 0));
+    ASSERT_EQ(length, MaxShortTextLength);
+    std::wstring text(length, L'\0');
+    SendMessageW(bar, SB_GETTEXTW, status_part::Version, reinterpret_cast<LPARAM>(text.data()));
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(L' ') + 1), std::wstring(ProductVersionLine()));
 }
 
 }  // namespace

@@ -203,6 +203,26 @@ TEST(RichTextLayout, LaysOutAgainOnlyForAChangeOfTextOrOfAnEighthOfAPoint) {
     EXPECT_EQ(layout.GetCaretPoint(3), (PointF{0, 4}));
 }
 
+// A run's style value turns its style on only when it is 1; a font index outside the table gives the default face.
+TEST(RichTextLayout, ARunsFontTakesItsStylesOnlyFromTheValueOne) {
+    RichTextLayout layout(TextMeasurer::Shared());
+    RunFormat format;
+    format.font = 99;
+    format.size = 20;
+    const struct {
+        int value;
+        bool on;
+    } cases[] = {{0, false}, {1, true}, {2, false}, {-1, false}};
+    for (const auto& c : cases) {
+        format.bold = format.italic = format.underline = c.value;
+        const FontSpec font = layout.FontOf(format);
+        EXPECT_EQ(font.Has(FontStyle::Bold), c.on) << c.value;
+        EXPECT_EQ(font.Has(FontStyle::Italic), c.on) << c.value;
+        EXPECT_EQ(font.Has(FontStyle::Underline), c.on) << c.value;
+        EXPECT_EQ(font.face, L"") << "an empty face name is drawn in the default face";
+    }
+}
+
 TEST(RichTextLayout, ALineFeedsFontCountsForItsLineAndTheLineAfterALastOneIsAsTallAsTheOneBefore) {
     // Characters as high as their font.
     struct SizedMeasurer : GridMeasurer {

@@ -26,13 +26,14 @@ TextMeasurer& TextMeasurer::Shared() {
 void DrawRichTextRuns(RichTextLayout& layout, GraphicsContext& context, const RectF& box) {
     layout.Layout(box.Width(), box.Height());
     const RichTextDocument& document = layout.Document();
+    const std::wstring_view text = document.Text();
     for (const RichTextRun& run : layout.Runs()) {
+        if (run.first > std::ssize(text)) break;
         if (run.first == run.end) continue;
         const RichTextLine& line = layout.Lines()[run.line];
         const PointF offset{line.x + run.x, layout.VerticalOffset() + line.top + line.ascent - run.ascent};
         context.SetFont(layout.FontOf(run.format));
-        context.DrawStringAt(box.TopLeft() + offset,
-                             std::wstring_view(document.Text()).substr(run.first, run.end - run.first),
+        context.DrawStringAt(box.TopLeft() + offset, text.substr(run.first, run.end - run.first),
                              Color::FromColorRef(document.Colour(run.format.colour)));
     }
 }

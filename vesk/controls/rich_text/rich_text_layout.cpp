@@ -51,9 +51,9 @@ CharFormat RichTextLayout::GetFormatAt(int position) const {
     const RunFormat format = document_.FormatAt(std::max(std::min(position, document_.Length() - 1), 0));
     return {document_.FontName(format.font),
             format.size,
-            format.bold != 0,
-            format.italic != 0,
-            format.underline != 0,
+            format.bold == 1,
+            format.italic == 1,
+            format.underline == 1,
             document_.Colour(format.colour),
             horizontalAlignment_,
             verticalAlignment_};
@@ -68,9 +68,10 @@ void RichTextLayout::ApplyFormat(const CharFormat& format, int start, int end) {
 
 FontSpec RichTextLayout::FontOf(const RunFormat& format) const {
     FontSpec font(document_.FontName(format.font), format.size * 0.5f * unitsPerPoint_, FontSizeUnit::DrawingUnits);
-    font.Set(FontStyle::Bold, format.bold != 0);
-    font.Set(FontStyle::Italic, format.italic != 0);
-    font.Set(FontStyle::Underline, format.underline != 0);
+    // A stored run may carry other values than 0 and 1; only 1 turns a style on.
+    font.Set(FontStyle::Bold, format.bold == 1);
+    font.Set(FontStyle::Italic, format.italic == 1);
+    font.Set(FontStyle::Underline, format.underline == 1);
     return font;
 }
 
