@@ -60,7 +60,9 @@ void ToolPalettes::ShowStringCountMenu() {
         menu.AppendItem(CommandAt(Command::FirstFretboardStrings, strings - FewestStrings),
                         Format(L"%d snaren", strings));
     }
-    window_.ShowMenu(menu);
+    // Where the mouse is, also when the command comes from a button.
+    window_.ApplyCommandStates(menu.Handle());
+    menu.TrackAtCursor(window_.Handle());
 }
 
 void ToolPalettes::SetFretboardStrings(int strings) {

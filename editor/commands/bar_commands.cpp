@@ -12,10 +12,10 @@ Refusal RefuseWithoutBars(const CommandQuery& query) {
     return RefuseUnless(query.selection.Bars().has_value(), Refusal::NoBar);
 }
 
-/// Null unless exactly one bar is selected.
-Measure* OnlySelectedBar(const CommandQuery& query) {
+/// Of a range, the commands that act on one bar take its first.
+Measure* FirstSelectedBar(const CommandQuery& query) {
     const auto& bars = query.selection.Bars();
-    return bars && bars->count == 1 ? query.score.GetMeasure(bars->first) : nullptr;
+    return bars ? query.score.GetMeasure(bars->first) : nullptr;
 }
 
 template <bool after>
@@ -37,28 +37,31 @@ bool MovesToNextSystem(const CommandQuery& query) {
 }
 
 Refusal RefuseMoveBar(const CommandQuery& query) {
-    const Measure* bar = OnlySelectedBar(query);
+    const Measure* bar = FirstSelectedBar(query);
     if (!bar) return Refusal::NotApplicable;
     return RefuseUnless(MovesToNextSystem(query) ? bar->IsLastOnSystem() && !bar->IsFirstOnSystem()
                                                  : bar->IsFirstOnSystem() && bar->index > 0);
 }
 
 void MoveBar(const CommandCall& call) {
-    call.Execute(NewMoveBarAction(call.score, call.selection.Bars()->first, MovesToNextSystem(call)));
+    BarRange bars = *call.selection.Bars();
+    if (!call.Execute(NewMoveBarAction(call.score, bars.first, MovesToNextSystem(call)))) return;
+    bars.count = 1;
+    call.view.GetSelection().SelectBarRange(bars);
 }
 
 template <BreakKind kind>
 constexpr CommandRow BreakRow(Command command) {
     return {.first = command,
-            .refusal = [](const CommandQuery& query) { return RefuseUnless(OnlySelectedBar(query) != nullptr); },
+            .refusal = [](const CommandQuery& query) { return RefuseUnless(FirstSelectedBar(query) != nullptr); },
             .checked =
                 [](const CommandQuery& query) {
-                    const BreakKind present = OnlySelectedBar(query)->breakKind;
+                    const BreakKind present = FirstSelectedBar(query)->breakKind;
                     return BeginsPage(kind) ? BeginsPage(present) : present == kind;
                 },
             .run =
                 [](const CommandCall& call) {
-                    call.Execute(NewSetBarLayoutControlAction(call.score, *OnlySelectedBar(call), kind));
+                    call.Execute(NewSetBarLayoutControlAction(call.score, *FirstSelectedBar(call), kind));
                 }};
 }
 

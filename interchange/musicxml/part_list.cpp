@@ -42,8 +42,9 @@ PercussionInstruments::PercussionInstruments(const XmlNode& scorePart, Staff& fi
         if (midiNote < 0 || midiNote >= PitchCount) continue;
         const std::wstring_view id = instrument.GetAttribute(L"id");
         const WideString& name = ChildWithId(scorePart, L"score-instrument", id).ChildText(L"instrument-name");
-        // Of two instruments under one id the first is played.
-        if (!name.empty()) byId_.try_emplace(WideString(id), name.substr(0, MaxShortTextLength), midiNote);
+        // Of two instruments under one id the one read last is played.
+        if (!name.empty())
+            byId_.insert_or_assign(WideString(id), Instrument{name.substr(0, MaxShortTextLength), midiNote});
     }
     if (!byId_.empty()) firstStaff.SetDrumKit(firstStaff.GetScore()->AddDrumKit(std::make_unique<DrumKit>())->id);
 }

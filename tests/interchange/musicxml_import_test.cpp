@@ -865,7 +865,8 @@ TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
     ASSERT_EQ(score.customDrumKits.Count(), 1);
     const DrumKit& kit = score.staves[0].GetDrumKit();
     EXPECT_GE(kit.id, DrumKit::FirstCustomId);
-    EXPECT_EQ(kit.StaffPosition(38), 5) << "of two instruments with one id the first plays";
+    EXPECT_EQ(kit.StaffPosition(40), 5) << "of two instruments with one id the one read last plays";
+    EXPECT_EQ(kit.StaffPosition(38), std::nullopt);
     EXPECT_EQ(kit.StaffPosition(42), 9);
     EXPECT_EQ(kit.StaffPosition(47), std::nullopt) << "an instrument without a name is not listed";
     EXPECT_EQ(kit.StaffPosition(49), std::nullopt) << "only the instruments met in the notes fill the kit";

@@ -135,5 +135,19 @@ TEST_F(CommandSweep, UnderStrictFormattingToo) {
     RunEach([&] { view.GetSelection().SelectBarRange({1, 1, 0}); });
 }
 
+/// Of a selected range the first bar starts a system, or moves and is then selected alone.
+TEST_F(CommandSweep, TheBarLayoutCommandsTakeTheFirstBarOfARange) {
+    view.GetSelection().SelectBarRange({2, 2});
+    ASSERT_EQ(Commands().Run(view, Command::BarOnNewSystem), Refusal::None);
+    ASSERT_TRUE(score->measures[2].IsFirstOnSystem());
+
+    view.GetSelection().SelectBarRange({2, 2});
+    ASSERT_EQ(Commands().Run(view, Command::MoveBarToPreviousSystem), Refusal::None);
+    EXPECT_FALSE(score->measures[2].IsFirstOnSystem());
+    ASSERT_TRUE(view.GetSelection().Bars());
+    EXPECT_EQ(view.GetSelection().Bars()->first, 2);
+    EXPECT_EQ(view.GetSelection().Bars()->count, 1);
+}
+
 }  // namespace
 }  // namespace varnelo

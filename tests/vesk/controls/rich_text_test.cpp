@@ -365,6 +365,21 @@ TEST_F(RichTextEditing, AChosenFormatGoesToTheNextCharacterAndThroughTheClipboar
     EXPECT_TRUE(layout.GetFormatAt(0).italic);
 }
 
+TEST_F(RichTextEditing, AFormatAskedForBeforeTheFirstTypingOutlivesADeletionButNotAMove) {
+    Start(L"ab", 20);
+    editor.GetCaretFormat().bold = true;
+    editor.OnKey(VK_BACK);
+    editor.ReplaceSelection(L"x");
+    EXPECT_EQ(Boldness(layout.Document()), ".B");
+
+    Start(L"ab", 20);
+    editor.GetCaretFormat().bold = true;
+    editor.OnKey(VK_BACK);
+    editor.OnKey(VK_LEFT);
+    editor.ReplaceSelection(L"x");
+    EXPECT_EQ(Boldness(layout.Document()), "..");
+}
+
 /// Counts the editor's notifications by code.
 class NotifiedWindow : public gui::TestWindow {
 public:

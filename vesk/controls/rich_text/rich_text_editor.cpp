@@ -61,9 +61,15 @@ void RichTextEditor::Refresh() {
 void RichTextEditor::MoveCaret(int position, bool extend) {
     caret_ = position;
     if (!extend) anchor_ = position;
-    if (active_) pendingFormat_.reset();
+    if (active_) DropCaretFormat(true);
     Refresh();
     NotifyView();
+}
+
+/// A caret move forgets what the host asked for there; a deletion or a paste keeps the request for the first typing.
+void RichTextEditor::DropCaretFormat(bool forgetRequest) {
+    pendingValid_ = false;
+    if (forgetRequest) formatRequested_ = false;
 }
 
 void RichTextEditor::SetCaret(int position, bool extend) {
@@ -77,16 +83,13 @@ void RichTextEditor::SelectAll() {
     Refresh();
     anchor_ = 0;
     caret_ = Length();
-    desiredX_ = layout_.GetCaretPoint(caret_).x;
     NotifyView();
 }
 
 void RichTextEditor::FinishEdit(int caret) {
     caret_ = anchor_ = caret;
-    pendingFormat_.reset();
     Refresh();
     desiredX_ = layout_.GetCaretPoint(caret_).x;
-    RestartBlink();
     NotifyText();
     NotifyView();
 }
@@ -94,6 +97,8 @@ void RichTextEditor::FinishEdit(int caret) {
 void RichTextEditor::SetText(std::wstring_view text, const CharFormat& format) {
     layout_.Document().ReplaceText(0, Length(), text);
     layout_.ApplyFormat(format, 0, Length());
+    DropCaretFormat(true);
+    formatApplied_ = false;  // A new text starts as a new editor does.
     FinishEdit(Length());
 }
 
@@ -102,22 +107,31 @@ void RichTextEditor::ReplaceSelection(std::wstring_view text) {
     const int start = SelectionStart();
     const int end = start + static_cast<int>(text.size());
     layout_.Document().ReplaceText(start, SelectionEnd() - start, text);
-    if (pendingFormat_) layout_.ApplyFormat(*pendingFormat_, start, end);
+    // A format the host asked for reaches the first typing even when a deletion or a paste came in between.
+    if (pendingValid_ || (formatRequested_ && !formatApplied_)) {
+        layout_.ApplyFormat(pendingFormat_, start, end);
+        pendingValid_ = false;
+        formatApplied_ = true;
+    }
     FinishEdit(end);
 }
 
 int RichTextEditor::Delete(bool backward) {
     Refresh();
     if (!HasSelection()) anchor_ = backward ? PreviousCharacter() : NextCharacter();
-    const int count = SelectionEnd() - SelectionStart();
-    pendingFormat_.reset();
-    ReplaceSelection({});
+    const int start = SelectionStart();
+    const int count = SelectionEnd() - start;
+    layout_.Document().ReplaceText(start, count, {});
+    DropCaretFormat(false);
+    FinishEdit(start);
     return count;
 }
 
 CharFormat& RichTextEditor::GetCaretFormat() {
-    if (!pendingFormat_) pendingFormat_ = layout_.GetFormatAt(caret_);
-    return *pendingFormat_;
+    if (!pendingValid_) pendingFormat_ = layout_.GetFormatAt(caret_);
+    pendingValid_ = true;
+    formatRequested_ = true;
+    return pendingFormat_;
 }
 
 int RichTextEditor::PreviousCharacter() const {
@@ -193,7 +207,7 @@ bool RichTextEditor::OnKey(KeyCode key) {
     Refresh();
     switch (key) {
         case CtrlKey | VK_BACK:
-            caret_ = PreviousWord();
+            SetCaret(PreviousWord(), true);
             [[fallthrough]];
         case VK_BACK:
             Delete(true);
@@ -228,7 +242,7 @@ bool RichTextEditor::OnKey(KeyCode key) {
 
 void RichTextEditor::ClickAt(PointF point, bool extend) {
     Refresh();
-    const int position = layout_.HitTest(point - box_.TopLeft());
+    const int position = std::clamp(layout_.HitTest(point - box_.TopLeft()), 0, Length());
     desiredX_ = point.x - box_.left;
     if (position != caret_ || HasSelection()) {
         MoveCaret(position, extend);
@@ -265,6 +279,7 @@ void RichTextEditor::Paste() {
     Refresh();
     const int start = SelectionStart();
     layout_.Document().PasteDocument(start, SelectionEnd() - start, pasted);
+    DropCaretFormat(false);
     FinishEdit(start + pasted.Length());
 }
 

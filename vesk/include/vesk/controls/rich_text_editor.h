@@ -81,6 +81,7 @@ private:
     void MoveCaret(int position, bool extend);
     void FinishEdit(int caret);
     void RestartBlink();
+    void DropCaretFormat(bool forgetRequest);
     bool OnMovementKey(KeyCode key);
     std::optional<int> HorizontalTarget(KeyCode key) const;
     int PreviousCharacter() const;
@@ -99,7 +100,10 @@ private:
     bool active_ = true;
     bool dragging_ = false;
     bool caretVisible_ = true;
-    std::optional<CharFormat> pendingFormat_;
+    CharFormat pendingFormat_;  // For the next typing while valid.
+    bool pendingValid_ = false;
+    bool formatRequested_ = false;  // The host asked for the caret's format.
+    bool formatApplied_ = false;    // Some typing has had the pending format.
     Timer blink_;
 };
 
