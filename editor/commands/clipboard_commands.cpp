@@ -227,12 +227,16 @@ Refusal RefuseEmptyClipboard(const CommandQuery&) {
 }
 
 bool CanPaste(const CommandQuery& query) {
-    // The paste itself turns a lone selected object into the bar that holds it.
-    const std::optional<BarRange> bars = query.selection.BarsOrBarOfObject();
-    if (bars && ClipboardHasFormat(BarsClipboardFormat)) return true;
-    if (bars && TargetStaffIndex(query.score, *bars) >= 0 && ClipboardHasFormat(StaffClipboardFormat)) return true;
-    return (bars || query.selection.SingleObject()) && !IsAutoFormatActive(query.score) &&
-           ClipboardHasFormat(SelectionClipboardFormat);
+    // Read at one moment, with the clipboard held. While another program holds it, nothing counts as there.
+    const Clipboard clipboard(query.frame, 1);
+    const std::optional<BarRange>& bars = query.selection.Bars();
+    const bool barsPaste = bars && clipboard.HasFormat(BarsClipboardFormat);
+    const bool staffPaste =
+        bars && TargetStaffIndex(query.score, *bars) >= 0 && clipboard.HasFormat(StaffClipboardFormat);
+    // Strict formatting places the notes itself, so it takes no loose objects.
+    if (IsAutoFormatActive(query.score)) return staffPaste || barsPaste;
+    return barsPaste || staffPaste ||
+           ((bars || query.selection.SingleObject()) && clipboard.HasFormat(SelectionClipboardFormat));
 }
 
 constexpr CommandRow Rows[] = {
