@@ -229,14 +229,14 @@ Refusal RefuseEmptyClipboard(const CommandQuery&) {
 bool CanPaste(const CommandQuery& query) {
     // Read at one moment, with the clipboard held. While another program holds it, nothing counts as there.
     const Clipboard clipboard(query.frame, 1);
-    const std::optional<BarRange>& bars = query.selection.Bars();
+    // The paste itself turns a lone selected object into the bar that holds it, so that bar counts as selected.
+    const std::optional<BarRange> bars = query.selection.BarsOrBarOfObject();
     const bool barsPaste = bars && clipboard.HasFormat(BarsClipboardFormat);
     const bool staffPaste =
         bars && TargetStaffIndex(query.score, *bars) >= 0 && clipboard.HasFormat(StaffClipboardFormat);
     // Strict formatting places the notes itself, so it takes no loose objects.
     if (IsAutoFormatActive(query.score)) return staffPaste || barsPaste;
-    return barsPaste || staffPaste ||
-           ((bars || query.selection.SingleObject()) && clipboard.HasFormat(SelectionClipboardFormat));
+    return barsPaste || staffPaste || (bars && clipboard.HasFormat(SelectionClipboardFormat));
 }
 
 constexpr CommandRow Rows[] = {
