@@ -25,10 +25,9 @@ void AddVoiceCommands(MainScoreWindow& window) {
     const auto active = [&window](auto function) { return OnActiveView(window, function); };
     const auto isInput = [](View& view, int voice) { return voice == view.CurrentVoice(); };
     const auto isOther = [](View& view, int voice) { return voice != view.CurrentVoice(); };
-    // The menu item of the input voice is greyed, but its key and button still toggle it.
+    // The menu items of the input voice are greyed, but their commands still toggle it.
     const auto toggleShown = [](View& view, int voice) { view.ShowVoice(voice, !view.Voices().voiceFlags[voice]); };
-    const auto toggleMuted = [isOther](View& view, int voice) {
-        if (!isOther(view, voice)) return;
+    const auto toggleMuted = [](View& view, int voice) {
         view.MuteVoice(voice, !view.Voices().muted[voice]);
         view.Sound().StopPlayback();
     };

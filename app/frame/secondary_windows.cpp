@@ -20,7 +20,10 @@ SecondaryWindows::SecondaryWindows(MainScoreWindow& window, Notices& notices, So
     commands.Add(Command::PlaybackInstrument, [this] { ShowVoicesWindow(); }).EnabledWhen([this] {
         return !sound_.IsPlaying();
     });
-    commands.Add({Command::ScoreSetup, Command::ScoreSetupMenuItem}, [this] { OpenScoreSetup(window_); })
+    // The same command opens the sheet and closes it again.
+    commands
+        .Add({Command::ScoreSetup, Command::ScoreSetupMenuItem},
+             [this] { setup_ ? setup_->Cancel() : OpenScoreSetup(window_); })
         .EnabledWhen(window.HasScore());
     commands.Add(Command::Options, [this] { OpenOptions(OptionsPage::General); });
     commands.Add(Command::MidiInputOptions, [this] { OpenOptions(OptionsPage::MidiInput); });

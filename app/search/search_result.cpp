@@ -88,8 +88,12 @@ void SearchResult::RunVoiceCommand() const {
         Tab(ToolbarPage::Score);
         return notices_.ShowNoScoreNotice(entry_.label);
     }
-    // The commands themselves leave the input voice alone, and the buttons follow any command.
-    RunCommand();
+    // Found from here, the input voice is neither hidden nor muted; the buttons follow any command.
+    const Command command = entry_.command;
+    const int inputVoice = window_.ActiveView()->CurrentVoice();
+    const bool ofInputVoice = command == CommandAt(Command::FirstShowVoice, inputVoice) ||
+                              command == CommandAt(Command::FirstMuteVoice, inputVoice);
+    if (!ofInputVoice) RunCommand();
     Banner();
 }
 

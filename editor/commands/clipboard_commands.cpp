@@ -227,12 +227,16 @@ Refusal RefuseEmptyClipboard(const CommandQuery&) {
 }
 
 bool CanPaste(const CommandQuery& query) {
-    // The paste itself turns a lone selected object into the bar that holds it.
+    // Read at one moment, with the clipboard held. While another program holds it, nothing counts as there.
+    const Clipboard clipboard(query.frame, 1);
+    // The paste itself turns a lone selected object into the bar that holds it, so that bar counts as selected.
     const std::optional<BarRange> bars = query.selection.BarsOrBarOfObject();
-    if (bars && ClipboardHasFormat(BarsClipboardFormat)) return true;
-    if (bars && TargetStaffIndex(query.score, *bars) >= 0 && ClipboardHasFormat(StaffClipboardFormat)) return true;
-    return (bars || query.selection.SingleObject()) && !IsAutoFormatActive(query.score) &&
-           ClipboardHasFormat(SelectionClipboardFormat);
+    const bool barsPaste = bars && clipboard.HasFormat(BarsClipboardFormat);
+    const bool staffPaste =
+        bars && TargetStaffIndex(query.score, *bars) >= 0 && clipboard.HasFormat(StaffClipboardFormat);
+    // Strict formatting places the notes itself, so it takes no loose objects.
+    if (IsAutoFormatActive(query.score)) return staffPaste || barsPaste;
+    return barsPaste || staffPaste || (bars && clipboard.HasFormat(SelectionClipboardFormat));
 }
 
 constexpr CommandRow Rows[] = {

@@ -24,6 +24,8 @@ struct CommandQuery {
     Command command;
     /// The command's place in its row.
     int index;
+    /// The window that holds the view: the owner of the clipboard while a test reads it.
+    HWND frame = nullptr;
 };
 
 /// A command that is being carried out.

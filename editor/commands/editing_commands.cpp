@@ -26,7 +26,8 @@ const std::map<Command, const CommandRow*>& RowsByCommand() {
 
 CommandQuery MakeQuery(const ScoreEditorView& view, const CommandOptions& options, const CommandRow& row,
                        Command command) {
-    return {view.GetScore(), view.GetSelection(), options, command, CommandIndex(command, row.first)};
+    return {view.GetScore(),           view.GetSelection(), options, command, CommandIndex(command, row.first),
+            view.Frame().OwnerWindow()};
 }
 
 Refusal FindRefusal(const CommandRow& row, const CommandQuery& query) {

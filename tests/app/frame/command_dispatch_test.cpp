@@ -3,6 +3,8 @@
 
 #include "app/frame/command_table.h"
 #include "app/frame/notices.h"
+#include "app/playback/playback_settings.h"
+#include "editor/dialogs/options/program_settings.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/diagnostics.h"
 
@@ -79,6 +81,34 @@ TEST_F(CommandDispatch, EveryCommandButTheFocusOneEndsAPassingTip) {
         window->Send(WM_COMMAND, static_cast<WPARAM>(c.id), 0);
         EXPECT_EQ(window->Banner().IsShown(), c.stays) << c.id << (c.held ? " held" : "");
         notices.HideBanner();
+    }
+}
+
+// The commands that only keep a choice store it where the next run reads it, score or none.
+TEST_F(CommandDispatch, TheStoredChoicesAreWrittenAsTheirCommandsSay) {
+    const auto send = [&](Command command) { window->Send(WM_COMMAND, static_cast<WPARAM>(command), 0); };
+    for (const bool withScore : {false, true}) {
+        if (withScore) Open(WriteSong(L"lied.vnl", L"Lied"));
+        const struct {
+            Command command;
+            int stored;
+        } chordDisplays[] = {{Command::DefaultChordsShowBoth, 3},
+                             {Command::DefaultChordsShowName, 1},
+                             {Command::DefaultChordsShowDiagram, 2}};
+        for (const auto& c : chordDisplays) {
+            send(c.command);
+            EXPECT_EQ(setting::NewChordDisplay.Read(), c.stored) << static_cast<int>(c.command);
+        }
+        for (const auto* option : {&setting::PlayRepeats, &setting::PlayPlacedNotes}) {
+            const bool before = option->Read();
+            send(option == &setting::PlayRepeats ? Command::PlayRepeats : Command::PlayPlacedNotes);
+            EXPECT_EQ(option->Read(), !before) << WideToUtf8(option->name);
+            send(option == &setting::PlayRepeats ? Command::PlayRepeats : Command::PlayPlacedNotes);
+            EXPECT_EQ(option->Read(), before) << WideToUtf8(option->name);
+        }
+        window->GetNotices().bannerFile = L"C:\\lied.vnl";
+        send(Command::ForgetBannerFile);
+        EXPECT_EQ(window->GetNotices().bannerFile, L"");
     }
 }
 

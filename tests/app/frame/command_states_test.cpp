@@ -78,17 +78,27 @@ TEST_F(CommandStates, TheInputVoiceCannotBeHiddenOrMuted) {
     }
 }
 
-// Only the menu item of the input voice is grey: its key and button still switch whether that voice plays.
-TEST_F(CommandStates, ThePlayFlagOfEveryVoiceTogglesEvenTheInputVoices) {
+// Only the menu items of the input voice are grey: their commands still switch whether that voice plays or is muted.
+TEST_F(CommandStates, ThePlayAndMuteFlagsOfEveryVoiceToggleEvenTheInputVoices) {
     ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied", 2)).View();
     view.SelectVoice(1);
-    const auto toggle = [&](int voice) {
-        window->Send(WM_COMMAND, static_cast<WPARAM>(CommandAt(Command::FirstShowVoice, voice)), 0);
-        return view.Voices().VoiceFlag(voice);
+    const struct {
+        Command first;
+        bool afterOne;
+        bool (*flag)(const VoiceState&, int);
+    } cases[] = {
+        {Command::FirstShowVoice, false, [](const VoiceState& voices, int voice) { return voices.VoiceFlag(voice); }},
+        {Command::FirstMuteVoice, true, [](const VoiceState& voices, int voice) { return voices.muted[voice]; }},
     };
-    for (int voice = 0; voice < VoiceCount; ++voice) {
-        EXPECT_FALSE(toggle(voice)) << voice;
-        EXPECT_TRUE(toggle(voice)) << voice;
+    for (const auto& c : cases) {
+        const auto toggle = [&](int voice) {
+            window->Send(WM_COMMAND, static_cast<WPARAM>(CommandAt(c.first, voice)), 0);
+            return c.flag(view.Voices(), voice);
+        };
+        for (int voice = 0; voice < VoiceCount; ++voice) {
+            EXPECT_EQ(toggle(voice), c.afterOne) << static_cast<int>(c.first) << " " << voice;
+            EXPECT_EQ(toggle(voice), !c.afterOne) << static_cast<int>(c.first) << " " << voice;
+        }
     }
     EXPECT_EQ(view.CurrentVoice(), 1);
 }

@@ -53,6 +53,13 @@ TEST_F(SearchResultTest, AFoundCommandRunsAndShowsWhereItLives) {
     EXPECT_FALSE(view.Voices().muted[0]);
     EXPECT_EQ(view.History().CurrentIndex(), step);
     EXPECT_EQ(Banner(), L"Gebruik Demp Spraak 1 van Menu > Weergave > Demp Spraak 1");
+    Choose(Command::FirstShowVoice, L"Speel Spraak 1 af", L"Menu - Weergave - Speel Spraak 1 af", ToolbarPage::Score);
+    EXPECT_TRUE(view.Voices().voiceFlags[0]);
+    EXPECT_EQ(Banner(), L"Gebruik Speel Spraak 1 af van Menu > Weergave > Speel Spraak 1 af");
+    // Another voice's is switched.
+    Choose(CommandAt(Command::FirstMuteVoice, 1), L"Demp Spraak 2", L"Menu - Weergave - Demp Spraak 2",
+           ToolbarPage::Score);
+    EXPECT_TRUE(view.Voices().muted[1]);
 
     // A symbol wants a note.
     view.GetSelection().Clear();

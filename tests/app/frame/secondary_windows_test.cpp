@@ -107,5 +107,20 @@ TEST_F(ScoreWindowCommands, AskingForTheOpenScoreSetupBringsItForward) {
     EXPECT_TRUE(forward);
 }
 
+// The score setup's command closes the sheet that it opened.
+TEST_F(ScoreWindowCommands, TheScoreSetupCommandClosesTheOpenSheet) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    for (const Command command : {Command::ScoreSetup, Command::ScoreSetupMenuItem}) {
+        bool closed = false;
+        const User user{{L"Partituurinstellingen", [&](DialogItems sheet) {
+                             window->Run(command);
+                             closed = !sheet.IsVisible();
+                             if (!closed) gui::Click(gui::FindChild(sheet, L"Annuleer"));
+                         }}};
+        window->Run(command);
+        EXPECT_TRUE(closed) << static_cast<int>(command);
+    }
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -1,4 +1,8 @@
 #include "vesk/window/clipboard.h"
+
+#include <future>
+#include <thread>
+
 #include "editor/commands/editing_commands.h"
 #include "editor/undo/actions.h"
 #include "score/format/clipboard_blobs.h"
@@ -171,6 +175,70 @@ TEST_F(Clipboard, ObjectsThatDoNotFitAreNotPastedAndTheUserIsToldWhy) {
     EXPECT_EQ(view.GetSelection().Bars(), (BarRange{1, 1, 0}));
     EXPECT_EQ(view.GetSelection().ObjectCount(), 0);
     EXPECT_FALSE(host.playing);
+}
+
+// Paste is offered for what the clipboard holds and where it can go: into a bar range, or the bar of the one selected
+// object, which the paste makes the range; and under strict formatting no loose objects at all.
+TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
+    enum class Picked { Nothing, Bar, OneNote, TwoNotes };
+    const auto pick = [&](Picked picked) {
+        Selection& selection = view.GetSelection();
+        selection.Clear();
+        if (picked == Picked::Bar) selection.SelectBarRange({1});
+        if (picked == Picked::OneNote) selection.SelectSingleNote(chords[0]->notes[0], false);
+        if (picked == Picked::TwoNotes) selection.SelectNotes({&chords[0]->notes[0], &chords[1]->notes[0]});
+    };
+    const struct {
+        const wchar_t* format;
+        Picked picked;
+        bool strict;
+        bool offered;
+    } cases[] = {
+        {SelectionClipboardFormat, Picked::Bar, false, true},
+        {SelectionClipboardFormat, Picked::OneNote, false, true},
+        {SelectionClipboardFormat, Picked::TwoNotes, false, false},
+        {SelectionClipboardFormat, Picked::Nothing, false, false},
+        {SelectionClipboardFormat, Picked::Bar, true, false},
+        {BarsClipboardFormat, Picked::Bar, false, true},
+        {BarsClipboardFormat, Picked::Bar, true, true},
+        {BarsClipboardFormat, Picked::OneNote, false, true},
+        {BarsClipboardFormat, Picked::TwoNotes, false, false},
+        {StaffClipboardFormat, Picked::Bar, true, true},
+        {StaffClipboardFormat, Picked::Nothing, false, false},
+    };
+    const ByteBuffer bytes{1, 2, 3};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetClipboardBytes(nullptr, c.format, bytes));
+        score->autoFormat = c.strict;
+        const ScopedFeatures strict(FeatureChoices::Only({Feature::Strictautoformat}));
+        pick(c.picked);
+        EXPECT_EQ(Commands().IsEnabled(view, Command::Paste), c.offered) << "case " << &c - cases;
+    }
+    score->autoFormat = false;
+
+    // While another program holds the clipboard, what it holds cannot be seen, and it stays that program's.
+    pick(Picked::Bar);
+    ASSERT_TRUE(SetClipboardBytes(nullptr, BarsClipboardFormat, bytes));
+    ASSERT_TRUE(Commands().IsEnabled(view, Command::Paste));
+    std::promise<void> opened;
+    std::promise<void> done;
+    bool heldByOther = false;
+    std::thread other([&] {
+        const HWND own = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        const bool open = heldByOther = OpenClipboard(own);
+        opened.set_value();
+        done.get_future().wait();
+        if (open) CloseClipboard();
+        DestroyWindow(own);
+    });
+    opened.get_future().wait();
+    ASSERT_TRUE(heldByOther);
+    EXPECT_FALSE(Commands().IsEnabled(view, Command::Paste));
+    EXPECT_FALSE(OpenClipboard(nullptr)) << "closed by the test of the state";
+    done.set_value();
+    other.join();
+    EXPECT_TRUE(Commands().IsEnabled(view, Command::Paste));
 }
 
 class StaffClipboard : public Clipboard {

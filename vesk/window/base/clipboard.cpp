@@ -46,12 +46,11 @@ bool Put(UINT format, ByteSpan bytes) {
 
 }  // namespace
 
-Clipboard::Clipboard(HWND owner) {
+Clipboard::Clipboard(HWND owner, int attempts) {
     // Clipboard viewers open it for a moment after every change.
-    constexpr int Attempts = 10;
     constexpr DWORD PauseMs = 10;
     open_ = OpenClipboard(owner);
-    for (int attempt = 1; !open_ && attempt < Attempts; ++attempt) {
+    for (int attempt = 1; !open_ && attempt < attempts; ++attempt) {
         Sleep(PauseMs);
         open_ = OpenClipboard(owner);
     }
@@ -72,6 +71,10 @@ bool Clipboard::SetText(const WideString& text) {
 
 bool Clipboard::SetBytes(const wchar_t* formatName, ByteSpan bytes) {
     return open_ && Put(RegisterClipboardFormatW(formatName), bytes);
+}
+
+bool Clipboard::HasFormat(const wchar_t* formatName) const {
+    return open_ && IsClipboardFormatAvailable(RegisterClipboardFormatW(formatName));
 }
 
 std::optional<WideString> Clipboard::GetText() const {

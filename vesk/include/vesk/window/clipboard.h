@@ -13,8 +13,9 @@ namespace vesk {
 /// Holds the clipboard open for a scope. When another program keeps it, every operation fails.
 class Clipboard {
 public:
-    /// Writing needs an owner window.
-    explicit Clipboard(HWND owner);
+    /// Writing needs an owner window. While a clipboard viewer holds it for a moment, the clipboard is tried again up
+    /// to `attempts` times in all.
+    explicit Clipboard(HWND owner, int attempts = 10);
     ~Clipboard();
     Clipboard(const Clipboard&) = delete;
     Clipboard& operator=(const Clipboard&) = delete;
@@ -27,6 +28,8 @@ public:
     /// False for an empty block.
     [[nodiscard]] bool SetBytes(const wchar_t* formatName, std::span<const uint8_t> bytes);
 
+    /// False while it is not open.
+    bool HasFormat(const wchar_t* formatName) const;
     std::optional<WideString> GetText() const;
     /// The system may have rounded the block's size up.
     std::optional<ByteBuffer> GetBytes(const wchar_t* formatName) const;
