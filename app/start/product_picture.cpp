@@ -27,6 +27,9 @@ using namespace std::chrono_literals;
 // In the picture's own pixels.
 constexpr PointF NameAt = {90, 91};
 constexpr PointF LinesAt = {10, 160};
+constexpr float NameBottom = 127;
+constexpr float NameRightMargin = 13;
+constexpr float LinesRightMargin = 12;
 constexpr PointF LogoAt = {332, 160};
 constexpr PointF ChevronsAt = {0, 97};
 constexpr SizeF ChevronSize = {23, 25};
@@ -108,8 +111,17 @@ void ProductPicture::DrawContent(GraphicsContext& context) {
 }
 
 void ProductPicture::DrawTexts(GraphicsContext& context) {
+    // Each text keeps clear of the picture's right edge; a long distributor's name is cut there.
+    const SIZE picture = SizeAt(1);
+    const auto clipped = [&context](const RectF& area, auto draw) {
+        context.PushClip();
+        context.SetClip(area);
+        draw();
+        context.PopClip();
+    };
     context.SetFont(DialogFontOfCell(NameHeight, FontStyle::Bold));
-    context.DrawStringAt(NameAt, ProductName, colors::Black);
+    clipped({NameAt.x, NameAt.y, picture.cx - NameRightMargin, NameBottom},
+            [&] { context.DrawStringAt(NameAt, ProductName, colors::Black); });
 
     // The About box names the release's build as well.
     WideString version = Format(L"%s v%s", ProductName, ProductVersion);
@@ -117,12 +129,13 @@ void ProductPicture::DrawTexts(GraphicsContext& context) {
     const WideString spreadBy = Format(L"Verspreid door %s", distributor_.name.empty() ? MakerName : distributor_.name);
     const Color colour = IsFeatureOn(Feature::Spltxtfade) ? FadedText : colors::Black;
     context.SetFont(DialogFontOfCell(LineHeight));
-    context.DrawStringAt(LinesAt, version, colour);
-    context.DrawStringAt({LinesAt.x, LinesAt.y + LineHeight}, spreadBy, colour);
-
     link_ = RectF::FromSize(LinesAt.x, LinesAt.y + 2 * LineHeight,
                             context.MeasureTextTypographic(distributor_.contact).width, LineHeight);
-    context.DrawStringAt(link_.TopLeft(), distributor_.contact, LinkColour());
+    clipped({LinesAt.x, LinesAt.y, picture.cx - LinesRightMargin, static_cast<float>(picture.cy)}, [&] {
+        context.DrawStringAt(LinesAt, version, colour);
+        context.DrawStringAt({LinesAt.x, LinesAt.y + LineHeight}, spreadBy, colour);
+        context.DrawStringAt(link_.TopLeft(), distributor_.contact, LinkColour());
+    });
 }
 
 void ProductPicture::DrawAnimation(GraphicsContext& context) const {
