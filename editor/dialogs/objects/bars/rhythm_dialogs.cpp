@@ -168,7 +168,6 @@ bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet) {
     TupletProperties values = dialog.tuplet;
     // A tuplet cannot count in a value of no length: without a chosen value it keeps its own.
     if (values.unitTicks == 0) values.unitTicks = tuplet.unitTicks;
-    if (values == tuplet) return false;
     return editor.ExecuteAction(NewSetTupletValuesAction(editor.GetScore(), tuplet, values.unitTicks, values.actual,
                                                          values.normal, editor.GetEntryOptions()));
 }
