@@ -286,8 +286,9 @@ void AddHelpCommands(MainScoreWindow& window) {
     for (const WebPage& page : WebPages) commands.Add(page.command, [&] { Open(window, page); });
     for (const auto& topic : Topics) commands.Add(topic.first, [&] { OpenHelpTopic(topic.second); });
     commands.Add(Command::DistributorPage, [&] {
+        // Only an address that is missing is told of; a browser that fails to open it is not.
         const WideString url = Distributor::Read().url;
-        if (url.empty() || !OpenWithShell(url)) ShowUnavailable(window, L"Deze webpagina");
+        url.empty() ? ShowUnavailable(window, L"Deze webpagina") : static_cast<void>(OpenWithShell(url));
     });
     // The toolbar, the start page and the hints' banner send the first of them too.
     commands.AddRun(Command::VideoTutorials,
@@ -298,7 +299,7 @@ void AddHelpCommands(MainScoreWindow& window) {
                     });
     commands.Add(Command::Newsletter, [&] {
         const WideString address = NewsletterAddress();
-        if (address.empty() || !OpenWithShell(address)) ShowUnavailable(window, L"Deze webpagina");
+        address.empty() ? ShowUnavailable(window, L"Deze webpagina") : static_cast<void>(OpenWithShell(address));
     });
     commands.Add(Command::Beta, [&] { ShowBetaDialog(window.Handle(), Asker::MainWindow); });
     commands.Add(Command::About, [&] { ShowAboutDialog(window); });
