@@ -83,7 +83,7 @@ void AppFrameWindow::OnInit() {
     banner_.Create(*this);
     statusBar_.Create(*this);
     statusBar_.SetParts({0, 0, -1});
-    statusBar_.SetText(status_part::Version, ProductVersionLine());
+    statusBar_.SetText(status_part::Version, CentredProductVersionLine());
 }
 
 void AppFrameWindow::OnDestroy() {
