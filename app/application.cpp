@@ -152,7 +152,8 @@ private:
     void Receive(const StringList& arguments) {
         // A sign-in that waits for this address keeps the window disabled.
         if (DispatchBrowserReturn(arguments)) return;
-        window_.BringToFront();
+        // A start without files only asks for the window; the files' opener raises it for files.
+        if (arguments.size() == 1) window_.BringToFront();
         waiting_.push_back(arguments);
         OpenWaiting();
     }

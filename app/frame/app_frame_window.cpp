@@ -37,12 +37,6 @@ void FitSpan(int& start, int& length, int desktopStart, int desktopLength) {
 }
 
 /// The version line fills its part's whole text, padded with spaces.
-WideString StatusVersionText() {
-    WideString text = ProductVersionLine();
-    if (text.size() < MaxShortTextLength) text.resize(MaxShortTextLength, L' ');
-    return text;
-}
-
 std::optional<int> ReadStoredInt(const wchar_t* name) {
     constexpr int Missing = INT_MIN;
     const int value = ReadSettingInt(sections::MainWindow, name, Missing);
@@ -90,7 +84,7 @@ void AppFrameWindow::OnInit() {
     banner_.Create(*this);
     statusBar_.Create(*this);
     statusBar_.SetParts({0, 0, -1});
-    statusBar_.SetText(status_part::Version, StatusVersionText());
+    statusBar_.SetText(status_part::Version, CentredProductVersionLine());
 }
 
 void AppFrameWindow::OnDestroy() {

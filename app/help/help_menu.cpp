@@ -26,9 +26,9 @@ constexpr MenuRecord HelpTable[] = {
     MenuSeparator,
     {Command::ProductPage, L"Varnelo Startpagina"},
     BeginSubmenu(L"Varnelo delen"),
-    {Command::ShareOnFacebook, L"Delen op Facebook", picture::ShareFacebook},
-    {Command::ShareOnTwitter, L"Delen op Twitter", picture::ShareTwitter},
-    {Command::ShareOnLinkedIn, L"Delen op LinkedIn", picture::ShareLinkedIn},
+    {Command::ShareOnFacebook, L"Delen op Facebook", picture::ShareMenuFacebook},
+    {Command::ShareOnTwitter, L"Delen op Twitter", picture::ShareMenuTwitter},
+    {Command::ShareOnLinkedIn, L"Delen op LinkedIn", picture::ShareMenuLinkedIn},
     EndSubmenu,
     {Command::SupportPage, L"Technische Ondersteuning"},
     {Command::ForumPage, L"Varnelo Communityforum"},
@@ -39,8 +39,8 @@ constexpr MenuRecord HelpTable[] = {
     {Command::CheckForUpdates, L"&Controleer voor Bijgewerkte Versie..."},
     {Command::Newsletter, L"Aanmelden voor Nieuwsbrief"},
     MenuSeparator,
-    {Command::LikeOnFacebook, L"Like Orvik Software op Facebook", picture::ShareLike},
-    {Command::FollowOnTwitter, L"Volg Orvik Software op Twitter", picture::ShareTwitter},
+    {Command::LikeOnFacebook, L"Like Orvik Software op Facebook", picture::ShareMenuLike},
+    {Command::FollowOnTwitter, L"Volg Orvik Software op Twitter", picture::ShareMenuTwitter},
     MenuSeparator,
     {Command::DownloadCatalogue, L"Audio Software Downloadcatalogus"},
     {Command::MakerPage, L"Orvik Software Startpagina"},
@@ -286,8 +286,9 @@ void AddHelpCommands(MainScoreWindow& window) {
     for (const WebPage& page : WebPages) commands.Add(page.command, [&] { Open(window, page); });
     for (const auto& topic : Topics) commands.Add(topic.first, [&] { OpenHelpTopic(topic.second); });
     commands.Add(Command::DistributorPage, [&] {
+        // Only an address that is missing is told of; a browser that fails to open it is not.
         const WideString url = Distributor::Read().url;
-        if (url.empty() || !OpenWithShell(url)) ShowUnavailable(window, L"Deze webpagina");
+        url.empty() ? ShowUnavailable(window, L"Deze webpagina") : static_cast<void>(OpenWithShell(url));
     });
     // The toolbar, the start page and the hints' banner send the first of them too.
     commands.AddRun(Command::VideoTutorials,
@@ -298,7 +299,7 @@ void AddHelpCommands(MainScoreWindow& window) {
                     });
     commands.Add(Command::Newsletter, [&] {
         const WideString address = NewsletterAddress();
-        if (address.empty() || !OpenWithShell(address)) ShowUnavailable(window, L"Deze webpagina");
+        address.empty() ? ShowUnavailable(window, L"Deze webpagina") : static_cast<void>(OpenWithShell(address));
     });
     commands.Add(Command::Beta, [&] { ShowBetaDialog(window.Handle(), Asker::MainWindow); });
     commands.Add(Command::About, [&] { ShowAboutDialog(window); });

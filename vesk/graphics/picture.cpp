@@ -55,7 +55,9 @@ public:
         const auto [entry, isNew] = sized_.try_emplace({picture, width, height, look});
         if (isNew) {
             RasterImage image = ResampleWithAlpha(BestSource(picture, width, height), width, height);
-            entry->second.image = look == PictureLook::Disabled ? MakeDisabledImage(image) : std::move(image);
+            entry->second.image = look == PictureLook::Disabled ? MakeDisabledImage(image)
+                                  : look == PictureLook::Greyed ? MakeGreyedImage(image)
+                                                                : std::move(image);
         }
         return entry->second;
     }

@@ -1,5 +1,7 @@
 #include "editor/dialogs/setup/distance_dialogs.h"
 
+#include <algorithm>
+
 #include "editor/dialogs/form_rows.h"
 #include "editor/dialogs/setup/distance_rules.h"
 #include "editor/undo/actions/spacing_actions.h"
@@ -102,8 +104,11 @@ private:
     }
 
     bool OnOK() override {
-        const std::optional<float> distance = ReadDistance(field_, Item(ValueEditId), choice_.distance);
+        std::optional<float> distance = ReadDistance(field_, Item(ValueEditId), choice_.distance);
         if (!distance) return Refuse(L"U kunt hier alleen een nummer typen.", L"Ongeldig Teken");
+        // As the field's own value: a number beyond its range is taken at the nearer end.
+        distance =
+            std::clamp(*distance, static_cast<float>(DistanceField.minimum), static_cast<float>(DistanceField.maximum));
 
         const bool forAll = texts_.offersAllSystems && IsDlgItemChecked(AllSystemsId);
         const WideString fault =

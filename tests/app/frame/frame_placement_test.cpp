@@ -57,7 +57,8 @@ TEST_F(StatusLine, ShowsTheVersionPaddedToAFullText) {
     ASSERT_EQ(length, MaxShortTextLength);
     std::wstring text(length, L'\0');
     SendMessageW(bar, SB_GETTEXTW, status_part::Version, reinterpret_cast<LPARAM>(text.data()));
-    EXPECT_EQ(text.substr(0, text.find_last_not_of(L' ') + 1), std::wstring(ProductVersionLine()));
+    const size_t first = text.find_first_not_of(L' ');
+    EXPECT_EQ(text.substr(first, text.find_last_not_of(L' ') + 1 - first), std::wstring(ProductVersionLine()));
 }
 
 }  // namespace

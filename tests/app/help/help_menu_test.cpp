@@ -210,6 +210,15 @@ TEST_F(MainHelpMenuTest, BetaStandsAtTheRightOfTheMenuBarOnlyForABetaBuild) {
     EXPECT_TRUE(item.fType & MFT_RIGHTJUSTIFY);
 }
 
+TEST_F(MainHelpMenuTest, TheStatusBarShowsTheVersionInTheMiddleOfItsField) {
+    const WideString line = window->StatusBar().GetText(status_part::Version);
+    ASSERT_EQ(line.size(), 259u);
+    const size_t first = line.find_first_not_of(L' ');
+    const size_t last = line.find_last_not_of(L' ');
+    EXPECT_EQ(line.substr(first, last - first + 1), L"Varnelo v10.53");
+    EXPECT_LE(std::max(first, line.size() - 1 - last) - std::min(first, line.size() - 1 - last), 1u);
+}
+
 TEST_F(MainHelpMenuTest, TheErrorReportPageIsToldOfTheInstallationAndTheMachine) {
     ASSERT_TRUE(WriteSettingString(sections::Software, L"IID", L"a1 b2"));
     const ScopedMakerHosts hosts({.web = L"web.test"});

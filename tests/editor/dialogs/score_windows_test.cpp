@@ -1537,6 +1537,12 @@ TEST_F(ScoreWindows, DistanceDialogsKeepTheirIdsAndTakeZeroWithoutMinimum) {
         const gui::ExpectDialog user([&](DialogItems dialog) { check(dialog, L"Systeemafstand (mm):", 104); });
         EXPECT_EQ(AskSystemDistance(owner.Handle(), 24, 10), 0.0f);
     }
+    {
+        // A number beyond the field's range is taken at its end, as the field gives it.
+        const gui::ExpectDialog user(
+            [&](DialogItems dialog) { Enter(NativeWindow(GetDlgItem(dialog, 102)), L"1500"); });
+        EXPECT_EQ(AskSystemDistance(owner.Handle(), 24, 10), 999.0f);
+    }
     const gui::ExpectDialog user([&](DialogItems dialog) {
         EXPECT_EQ(NativeWindow(GetDlgItem(dialog, 103)).GetText(), L"Maximale Maten per Lijn:");
         EXPECT_TRUE(GetDlgItem(dialog, 104));

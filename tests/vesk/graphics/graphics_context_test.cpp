@@ -248,6 +248,23 @@ TEST(DeviceContext, BreaksWordsWiderThanTheBox) {
               4 * context.MeasureWrappedTextHeight(L"x", tenLetters));
 }
 
+TEST(Bitmaps, AGreyedCopyIsAThirdCoveredGreyWithoutTheOldLightGreyBackground) {
+    const struct {
+        Color source;
+        Color greyed;
+    } cases[] = {
+        {Red, {76, 76, 76, 85}},
+        {{0xC0, 0xC0, 0xC0, 0xFF}, {0, 0, 0, 0}},
+        {Blue.WithAlpha(0), {0, 0, 0, 0}},
+        {{0, 0xFF, 0, 0x80}, {150, 150, 150, 42}},
+        {{0xC0, 0xC0, 0xC1, 0xFF}, {192, 192, 192, 85}},
+    };
+    RasterImage image(PixelFormat::Bgra32, static_cast<int>(std::size(cases)), 1);
+    for (int x = 0; x < image.Width(); ++x) image.SetPixel(x, 0, cases[x].source);
+    const RasterImage greyed = MakeGreyedImage(image);
+    for (int x = 0; x < image.Width(); ++x) EXPECT_EQ(greyed.Pixel(x, 0), cases[x].greyed) << x;
+}
+
 TEST(Bitmaps, KeepTransparencyThroughEveryForm) {
     RasterImage image(PixelFormat::Bgra32, 2, 1);
     image.SetPixel(0, 0, Red);

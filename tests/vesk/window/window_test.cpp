@@ -1000,5 +1000,13 @@ TEST(PaintedControl, ScrollsWithinItsContentAndGetsKeysWithModifiers) {
     EXPECT_EQ(ruler.lastKey, 0x60041u);
 }
 
+TEST(MenuTips, ASecondTipForACommandReplacesTheFirstAndALongOneKeeps259Characters) {
+    MenuTips tips;
+    tips.Set(CommandId(9050), L"C:\\Partituren\\Oud.vnl");
+    tips.Set(CommandId(9050), WideString(300, L'x'));
+    EXPECT_EQ(tips.Text(CommandId(9050)), WideString(259, L'x'));
+    EXPECT_EQ(tips.Text(CommandId(9051)), L"");
+}
+
 }  // namespace
 }  // namespace vesk

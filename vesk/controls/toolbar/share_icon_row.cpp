@@ -5,11 +5,14 @@
 namespace vesk {
 namespace {
 
-constexpr ShareIcon Icons[] = {
-    {share_command::LinkedIn, L"Varnelo Delen op LinkedIn", picture::ShareLinkedIn, picture::ShareLinkedInHot},
-    {share_command::Twitter, L"Varnelo Delen op Twitter", picture::ShareTwitter, picture::ShareTwitterHot},
-    {share_command::Facebook, L"Varnelo Delen op Facebook", picture::ShareFacebook, picture::ShareFacebookHot},
-    {share_command::Like, L"Like Orvik Software op Facebook", picture::ShareLike, picture::ShareLikeHot}};
+constexpr ShareIcon Icons[] = {{share_command::LinkedIn, L"Varnelo Delen op LinkedIn", picture::ShareLinkedIn,
+                                picture::ShareLinkedInHot, picture::ShareMenuLinkedIn},
+                               {share_command::Twitter, L"Varnelo Delen op Twitter", picture::ShareTwitter,
+                                picture::ShareTwitterHot, picture::ShareMenuTwitter},
+                               {share_command::Facebook, L"Varnelo Delen op Facebook", picture::ShareFacebook,
+                                picture::ShareFacebookHot, picture::ShareMenuFacebook},
+                               {share_command::Like, L"Like Orvik Software op Facebook", picture::ShareLike,
+                                picture::ShareLikeHot, picture::ShareMenuLike}};
 
 }  // namespace
 

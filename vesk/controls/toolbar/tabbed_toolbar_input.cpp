@@ -265,7 +265,7 @@ void TabbedToolbar::ShowShareMenu(POINT point) {
         const ShareIcon& icon = ShareIcons()[index];
         // Wine draws a menu's pictures over its texts.
         menu.AppendItem(icon.command, WideString(icon.text),
-                        {.picture = IsRunningUnderWine() ? Picture::None : icon.picture});
+                        {.picture = IsRunningUnderWine() ? Picture::None : icon.menuPicture});
         if (icon.command == share_command::Like) menu.AppendSeparator();
     }
     // The row may also have been hidden for lack of room; then only showing it again makes sense.

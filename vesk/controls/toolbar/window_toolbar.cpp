@@ -96,7 +96,7 @@ void WindowToolbar::Add(const ToolbarButtonRecord& record, bool hidden) {
     if (record.picture != Picture::None) {
         const int size = owner_->ScaleForDpi(ImageSize);
         button.iBitmap = ImageList_AddIcon(images_.get(), PictureIcon(record.picture, size, size));
-        ImageList_AddIcon(disabledImages_.get(), PictureIcon(record.picture, size, size, PictureLook::Disabled));
+        ImageList_AddIcon(disabledImages_.get(), PictureIcon(record.picture, size, size, PictureLook::Greyed));
     }
     toolbar_.Send(TB_ADDBUTTONSW, 1, &button);
 }

@@ -171,6 +171,27 @@ RasterImage MakeDisabledImage(const RasterImage& image) {
     return disabled;
 }
 
+RasterImage MakeGreyedImage(const RasterImage& image) {
+    constexpr int Cover = 85;
+    constexpr Color Background = {0xC0, 0xC0, 0xC0, 0xFF};
+    RasterImage greyed(PixelFormat::Bgra32, image.Width(), image.Height());
+    std::vector<Color> row(image.Width());
+    for (int y = 0; image.IsValid() && y < greyed.Height(); ++y) {
+        image.ReadRow(y, row);
+        for (Color& pixel : row) {
+            if (pixel.alpha == 0 || pixel == Background) {
+                pixel = {0, 0, 0, 0};
+                continue;
+            }
+            const auto grey = static_cast<uint8_t>(0.11 * pixel.blue + 0.59 * pixel.green + 0.30 * pixel.red);
+            // A pixel that covers its place only in part keeps that part of the cover.
+            pixel = {grey, grey, grey, static_cast<uint8_t>(Cover * pixel.alpha / 255)};
+        }
+        greyed.WriteRow(y, row);
+    }
+    return greyed;
+}
+
 UniqueBitmap MakeDisabledCopy(HBITMAP bitmap) {
     return RasterImageToDib(MakeDisabledImage(BitmapToRasterImage(bitmap)));
 }

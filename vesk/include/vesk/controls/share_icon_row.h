@@ -24,6 +24,8 @@ struct ShareIcon {
     std::wstring_view text;
     Picture picture;
     Picture hotPicture;
+    /// Beside the item of the row's context menu.
+    Picture menuPicture;
 };
 
 /// From right to left.

@@ -13,6 +13,8 @@ inline constexpr wchar_t ProductRevision[] = L"820056";
 inline constexpr wchar_t ProductLanguage[] = L"nl";
 /// The program's name and version, as the status bar of each of its windows shows them.
 WideString ProductVersionLine();
+/// The same line in the middle of a field of 259 characters, padded with spaces: the main window's status bar.
+WideString CentredProductVersionLine();
 /// The class of a hidden window, titled with the product's name, that stands for a copy of the program which still asks
 /// the user something after its main window has gone; an installer closes such copies through it.
 inline constexpr wchar_t InstanceChainClass[] = L"OrvikSoftware_InstanceChain";

@@ -35,6 +35,9 @@ UniqueIcon RasterImageToCursor(const RasterImage& image, POINT hotSpot);
 RasterImage ResampleWithAlpha(const RasterImage& source, int width, int height);
 /// A half-transparent grey copy.
 RasterImage MakeDisabledImage(const RasterImage& image);
+/// A toolbar's disabled button: grey at a third of full cover, with light grey 0xC0C0C0, the background of older
+/// toolbar pictures, left out.
+RasterImage MakeGreyedImage(const RasterImage& image);
 
 /// A bitmap with straight alpha, or an 8-bit one whose light grey is transparent, made ready for AlphaBlend. Others are
 /// returned as they are.

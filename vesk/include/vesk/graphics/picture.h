@@ -14,7 +14,8 @@
 
 namespace vesk {
 
-enum class PictureLook { Normal, Disabled };
+/// `Greyed` is the look of a toolbar's disabled buttons, fainter than `Disabled`.
+enum class PictureLook { Normal, Disabled, Greyed };
 
 /// The size in pixels on a screen of that resolution; zero when the picture is not there.
 SIZE PictureSize(Picture picture, int dotsPerInch = USER_DEFAULT_SCREEN_DPI);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "vesk/core/strings.h"
 #include "vesk/core/unique_handle.h"
 #include "vesk/window/keys.h"
 #include "vesk/window/owned_window.h"
@@ -126,7 +127,8 @@ void ShowWebsiteTip(HWND window, POINT clientPoint, TrackingTip& tip);
 /// Tips for the items of a window's menus.
 class MenuTips {
 public:
-    void Set(CommandId command, const WideString& text) { texts_[command] = text; }
+    /// A tip holds at most 259 characters.
+    void Set(CommandId command, const WideString& text) { texts_[command] = text.substr(0, MaxShortTextLength); }
     /// Empty when the command has no tip.
     WideString Text(CommandId command) const {
         const auto found = texts_.find(command);
