@@ -57,8 +57,12 @@ TEST_F(StatusLine, ShowsTheVersionPaddedToAFullText) {
     ASSERT_EQ(length, MaxShortTextLength);
     std::wstring text(length, L'\0');
     SendMessageW(bar, SB_GETTEXTW, status_part::Version, reinterpret_cast<LPARAM>(text.data()));
-    const size_t first = text.find_first_not_of(L' ');
-    EXPECT_EQ(text.substr(first, text.find_last_not_of(L' ') + 1 - first), std::wstring(ProductVersionLine()));
+    // The line stands in the middle of its field, whatever spaces it brings of its own.
+    const auto trimmed = [](const std::wstring& padded) {
+        const size_t first = padded.find_first_not_of(L' ');
+        return padded.substr(first, padded.find_last_not_of(L' ') + 1 - first);
+    };
+    EXPECT_EQ(trimmed(text), trimmed(std::wstring(ProductVersionLine())));
 }
 
 }  // namespace
