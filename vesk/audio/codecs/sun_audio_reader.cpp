@@ -13,7 +13,6 @@ constexpr std::string_view BlockFileMark = "AudacityBlockFile112";
 /// A data size that the writer could not know.
 constexpr uint32_t UnknownSize = 0xFFFF'FFFF;
 
-/// The wider encodings of an ordinary file are left to the general converter, which the opener tries next.
 std::optional<SampleEncoding> OrdinaryEncoding(uint32_t code) {
     switch (code) {
         case 1:
@@ -22,6 +21,14 @@ std::optional<SampleEncoding> OrdinaryEncoding(uint32_t code) {
             return SampleEncoding::Signed8;
         case 3:
             return SampleEncoding::Signed16Big;
+        case 4:
+            return SampleEncoding::Signed24Big;
+        case 5:
+            return SampleEncoding::Signed32Big;
+        case 6:
+            return SampleEncoding::Float32Big;
+        case 7:
+            return SampleEncoding::Float64Big;
         case 27:
             return SampleEncoding::ALaw;
         default:

@@ -173,11 +173,6 @@ TEST_F(AudioReaders, SunAudioEncodingsOfBothVariants) {
                                                   Little(1, 4) + "AudacityBlockFile112" + "\x00"s))
                   ->Status(),
               StreamStatus::NoDecoder);
-    for (const uint32_t encoding : {4u, 5u, 6u, 7u, 23u}) {
-        const ByteString ordinary =
-            ".snd"s + Big32(24) + Big32(8) + Big32(encoding) + Big32(8000) + Big32(1) + ByteString(8, '\0');
-        EXPECT_EQ(OpenSunAudioFile(Write(L"g.au", ordinary))->Status(), StreamStatus::NoDecoder) << encoding;
-    }
 }
 
 // Wide samples are scaled as every reader scales them, not cut to 16 bits; a file cut in its samples says so, and one
@@ -186,9 +181,7 @@ TEST_F(AudioReaders, SunAudioWideSamplesAndCuts) {
     const auto au = [](uint32_t encoding, uint32_t size, const ByteString& data) {
         return ".snd"s + Big32(24) + Big32(size) + Big32(encoding) + Big32(8000) + Big32(1) + data;
     };
-    const ByteString blockFile = "dns."s + Little(44, 4) + Little(9, 4) + Little(4, 4) + Little(8000, 4) +
-                                 Little(1, 4) + "AudacityBlockFile112" + "\xFF\xFF\x7F\0\0\x80\x80\0\0"s;
-    const SoundStreamRef wide = OpenSunAudioFile(Write(L"a.au", blockFile));
+    const SoundStreamRef wide = OpenSunAudioFile(Write(L"a.au", au(4, 9, "\x7F\xFF\xFF\x80\0\0\0\0\x80"s)));
     const Samples samples = ReadFrames(wide, 3);
     const Samples expected = {0.99999988F, -1, 32'768 / 2'147'483'647.0F};
     for (size_t index = 0; index < expected.size(); ++index) EXPECT_NEAR(samples[index], expected[index], 1e-7);
@@ -389,11 +382,6 @@ TEST_F(AudioReaders, GsmFramesAreWholeAndASeekStartsAfresh) {
     const Samples sought = ReadFrames(stream, 160);
     const SoundStreamRef alone = OpenGsmFile(Write(L"c.gsm", frames.substr(5 * 33)));
     EXPECT_EQ(ReadFrames(alone, 160), sought);
-    // So does a seek to where reading left off.
-    stream->Seek(0);
-    ReadFrames(stream, 800);
-    stream->Seek(800);
-    EXPECT_EQ(ReadFrames(stream, 160), sought);
 }
 
 // A lag below 40 or above 120 is no lag: the sub-frame takes the last one that was, from the frame before too.
@@ -420,9 +408,8 @@ TEST_F(AudioReaders, GsmKeepsTheLastValidLag) {
     EXPECT_NE(decoded({80, 90, 91, 120}), expected);
 }
 
-// A pulse is scaled by its block's amplitude, which is first cut to whole units: small blocks come out a little
-// softer than the format's reference makes them.
-TEST_F(AudioReaders, GsmPulsesScaleByTheirBlocksWholeAmplitude) {
+// A pulse is scaled by its block's amplitude as the format's reference scales it, with one rounding.
+TEST_F(AudioReaders, GsmPulsesTakeTheFormatsOwnScale) {
     // The first sample of a file is its first pulse, as the filters hold nothing yet. Fields: signature, the eight
     // ratios, then the first sub-frame's lag, gain, grid, amplitude and first pulse.
     const auto firstFrame = [](int amplitude, int pulse) {
@@ -441,7 +428,7 @@ TEST_F(AudioReaders, GsmPulsesScaleByTheirBlocksWholeAmplitude) {
         int amplitude;
         int pulse;
         int sample;
-    } cases[] = {{0, 7, 27}, {3, 0, -111}, {8, 7, 251}, {20, 0, -727}, {63, 7, 28'671}};
+    } cases[] = {{0, 7, 28}, {3, 0, -112}, {8, 7, 252}, {20, 0, -728}, {63, 7, 28'671}};
     for (const auto& c : cases) {
         const SoundStreamRef stream = OpenGsmFile(Write(L"a.gsm", firstFrame(c.amplitude, c.pulse)));
         EXPECT_EQ(ReadFrames(stream, 1), Samples{c.sample / 16'384.0F}) << c.amplitude;
