@@ -847,12 +847,44 @@ TEST(DirectShowGraphWriter, FindsAFreePinByTheKindOfWhatItCarries) {
     (void)sinkFilter->VideoPin()->Disconnect();
 }
 
+/// What the test's own pins answer alike: whose they are, which way they face and their name, and nothing to the
+/// calls of a graph that streams through them.
+class TestPin : public IPin {
+public:
+    TestPin(IBaseFilter& filter, PIN_DIRECTION direction, const wchar_t* name)
+        : filter_(filter), direction_(direction), name_(name) {}
+
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
+        info->pFilter = &filter_;
+        filter_.AddRef();
+        info->dir = direction_;
+        lstrcpynW(info->achName, name_, MAX_PIN_NAME);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
+        *direction = direction_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+
+private:
+    IBaseFilter& filter_;
+    PIN_DIRECTION direction_;
+    const wchar_t* name_;
+};
+
 // A filter of the test's own whose pins are joined by hand: enough of a chain to walk, without a graph behind it.
 class StubFilter final : public FilterBase {
 public:
-    class StubPin final : public IPin {
+    class StubPin final : public TestPin {
     public:
-        StubPin(StubFilter& owner, PIN_DIRECTION direction) : owner_(owner), direction_(direction) {}
+        StubPin(StubFilter& owner, PIN_DIRECTION direction) : TestPin(owner, direction, L"Stub"), owner_(owner) {}
 
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
             if (!object) return E_POINTER;
@@ -883,31 +915,12 @@ public:
             type->majortype = MEDIATYPE_Video;
             return S_OK;
         }
-        HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
-            info->pFilter = &owner_;
-            owner_.AddRef();
-            info->dir = direction_;
-            lstrcpynW(info->achName, L"Stub", MAX_PIN_NAME);
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
-            *direction = direction_;
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
-        HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
         IPin* peer = nullptr;  // Not counted: the test's filters outlive their joins.
 
     private:
         StubFilter& owner_;
-        PIN_DIRECTION direction_;
     };
 
     explicit StubFilter(std::initializer_list<PIN_DIRECTION> directions) {
@@ -1090,9 +1103,9 @@ protected:
     void OnStop() override { ++stops; }
 
 private:
-    class InputPin final : public IPin, public IMemInputPin {
+    class InputPin final : public TestPin, public IMemInputPin {
     public:
-        explicit InputPin(RationedSoundSink& owner) : owner_(owner) {}
+        explicit InputPin(RationedSoundSink& owner) : TestPin(owner, PINDIR_INPUT, L"Sound"), owner_(owner) {}
 
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
             if (!object) return E_POINTER;
@@ -1127,25 +1140,7 @@ private:
             if (!peer_) return VFW_E_NOT_CONNECTED;
             return connection_.CopyTo(*type) ? S_OK : E_OUTOFMEMORY;
         }
-        HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
-            info->pFilter = &owner_;
-            owner_.AddRef();
-            info->dir = PINDIR_INPUT;
-            lstrcpynW(info->achName, L"Sound", MAX_PIN_NAME);
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
-            *direction = PINDIR_INPUT;
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
         HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override {
             const size_t turn = size_t(owner_.connections - 1);
