@@ -320,7 +320,8 @@ private:
                                    .title = L"Selecteer Watermerk",
                                    .filters = ParseFilterText(BuildImageFileFilter(ImageAccess::Open).text)};
         WideString file;
-        WideString folder = StartFolderFor(imagePath_);
+        // The score's own picture, not one chosen since, gives the folder to start in.
+        WideString folder = StartFolderFor(GetScore().watermark.imagePath);
         if (!ChooseOpenFile(picker, file, folder)) return;
         imagePath_ = file;
         ShowImagePath();

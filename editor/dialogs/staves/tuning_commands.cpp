@@ -45,7 +45,8 @@ void EditTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
 void DuplicateTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
     if (!staff.tuning) return;
     const std::optional<WideString> name = PromptTuningPresetName(owner);
-    if (!name) return;
+    // A name already in use adds no preset, and so gives the staff nothing.
+    if (!name || TuningPresets::Instance().FindByName(*name)) return;
     editor.ResetForDialog();
     const ActionGroup group(editor, L"Dubbele Tablatuurafstemming");
     editor.ExecuteAction(NewAddTablatureTuningAction(editor.GetScore(), *name, *staff.tuning));
