@@ -55,6 +55,7 @@ void ScoreInfoPage::AddTexts(LayoutBox& grid) {
     for (const TextField& field : TextFields) {
         CreateLabel(field.id - 1, field.label);
         CreateEdit(field.id, record_.*field.text).LimitText(MaxShortTextLength);
+        OnControl(field.id, EN_CHANGE, [this, &field] { record_.*field.text = GetDlgItemString(field.id); });
         grid.AddRowGap().AddLabel(field.id - 1).AddHorizontalSpace(ColumnsToPixels(3)).AddEdit(field.id, TextColumns);
     }
 }
@@ -66,6 +67,12 @@ void ScoreInfoPage::AddLimits(LayoutBox& grid) {
         CreateUpDown(limit.SpinId(), 1, LargestLimit, limit.usual);
         if (!grid.IsEmpty()) grid.AddRowGap();
         grid.AddCheckBox(limit.id).AddColumnGap().AddUpDown(limit.SpinId(), NumberColumns).AddStretch();
+        // Hooked once the usual number stands, which reaches the record only when the box is ticked.
+        const auto shown = [this, &limit] {
+            return std::clamp(ParseInt(Spin(limit.SpinId()).Buddy().GetText()), 1, LargestLimit);
+        };
+        OnClick(limit.id, [this, &limit, shown] { record_.*limit.value = IsDlgItemChecked(limit.id) ? shown() : 0; });
+        OnControl(limit.SpinId() + 1, EN_CHANGE, [this, &limit, shown] { record_.*limit.value = shown(); });
     }
 }
 
@@ -75,15 +82,6 @@ void ScoreInfoPage::OnSetActive() {
 
 void ScoreInfoPage::UpdateControls() {
     for (const Limit& limit : Limits) Spin(limit.SpinId()).EnablePair(IsDlgItemChecked(limit.id));
-}
-
-bool ScoreInfoPage::OnOK() {
-    for (const TextField& field : TextFields) record_.*field.text = GetDlgItemString(field.id);
-    for (const Limit& limit : Limits) {
-        const int typed = ParseInt(Spin(limit.SpinId()).Buddy().GetText());
-        record_.*limit.value = IsDlgItemChecked(limit.id) ? std::clamp(typed, 1, LargestLimit) : 0;
-    }
-    return true;
 }
 
 void ScoreInfoPage::OnHelp() {

@@ -14,7 +14,6 @@ private:
     void OnInit() override;
     void OnSetActive() override;
     void UpdateControls() override;
-    bool OnOK() override;
     void OnHelp() override;
 
     void AddTexts(LayoutBox& grid);
