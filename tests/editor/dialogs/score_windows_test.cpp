@@ -877,6 +877,32 @@ TEST_F(ScoreWindows, VoicesAndStavesTickTheProgramAndStayOnMidiWithoutInstrument
     window->Cancel();
 }
 
+// A program chosen for a selected voice goes to each of its staves, and one undo gives them all their own back.
+TEST_F(ScoreWindows, VoicesAndStavesGiveEveryStaffOfAVoiceTheProgramInOneStep) {
+    hostedEditor.ExecuteAction(NewInsertStaffAction(*score, score->parts[0], 1, StaffType::Standard));
+    ASSERT_EQ(score->parts[0].StaffCount(), 2);
+    score->parts[0].staves[1]->SetProgram(24);
+    const int otherProgram = score->parts[1].staves.front()->program;
+    const int steps = hostedEditor.History().CurrentIndex();
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_ROOT, 0)));
+    gui::WaitForIdle();
+
+    dialog.Send(WM_COMMAND, MAKEWPARAM(13000 + 73, 0));
+    gui::WaitForIdle();
+    for (const Staff* staff : score->parts[0].staves) EXPECT_EQ(staff->program, 73);
+    EXPECT_EQ(score->parts[1].staves.front()->program, otherProgram) << "the other voice keeps its program";
+    ASSERT_EQ(hostedEditor.History().CurrentIndex(), steps + 1);
+    EXPECT_EQ(hostedEditor.History().Step(steps + 1).Name(), L"Stel Steminstrument in");
+    hostedEditor.UndoLastAction();
+    EXPECT_EQ(score->parts[0].staves[1]->program, 24);
+    window->Cancel();
+}
+
 /// A main window that is a window of the test's own.
 class FramedHost : public RecordingHost {
 public:
