@@ -1257,6 +1257,38 @@ TEST_F(ScoreWindows, VoicesAndStavesOfferTheTuningsOfATablatureStaff) {
     window->Cancel();
 }
 
+// A tuning kept under a new name from the tuning dialog is a preset at once: the list offers it and shows it chosen.
+TEST_F(ScoreWindows, VoicesAndStavesListAndChooseATuningSavedUnderANewName) {
+    Staff& staff = AddStaff(*score, StaffType::Tablature);
+    const TuningPreset& guitar = *TuningPresets::Instance().FindByName(L"Gitaar - Standaard");
+    staff.SetNameAndTuning(guitar.name, guitar.tuning);
+    RelayoutIfDirty(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE)));
+    gui::WaitForIdle();
+    const ComboBox tunings(dialog.Item(10091));
+    ASSERT_EQ(tunings.GetText(), guitar.name);
+
+    const gui::ExpectDialog user(L"Gegevens voor Snaarafstemming", [](DialogItems tuningDialog) {
+        const gui::ExpectDialog name(L"Voer Naam van Afstemmingspreset in", [](DialogItems prompt) {
+            Enter(gui::FindChildByClass(prompt, WC_EDITW), L"Mijn Gitaar");
+        });
+        Press(tuningDialog, L"Bewaar Preset als...");
+    });
+    gui::Click(dialog.Item(10092));
+    gui::WaitForIdle();
+    EXPECT_EQ(staff.tuningName, L"Mijn Gitaar");
+    ASSERT_TRUE(TuningPresets::Instance().FindByName(L"Mijn Gitaar"));
+    EXPECT_NE(tunings.FindString(L"Mijn Gitaar"), NoSelection) << "the list is filled again";
+    EXPECT_EQ(tunings.GetSel(), tunings.FindString(L"Mijn Gitaar"));
+    window->Cancel();
+    EXPECT_TRUE(TuningPresets::Instance().RemoveUserPreset(L"Mijn Gitaar"));
+}
+
 TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         ASSERT_EQ(score->PageCount(), 1);
