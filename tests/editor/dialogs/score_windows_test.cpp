@@ -1673,6 +1673,27 @@ TEST_F(ScoreWindows, EditingTheStandardKitGivesTheStaffANamedCopy) {
     Staff& staff = AddStaff(*score, StaffType::Percussion);
     const int standard = staff.drumKitId;
     const auto run = Stepping(editor, [&] { EditDrumKitMap(owner.Handle(), editor, staff); });
+    const auto renameFirstInstrument = [](const wchar_t* name) {
+        return [name](DialogItems dialog) {
+            ListView(gui::FindChildByClass(dialog, WC_LISTVIEWW)).SelectOnly(0);
+            gui::WaitForIdle();
+            Enter(FieldAfter(dialog, L"Instrumentnaam:"), name);
+        };
+    };
+    {
+        // An edited built-in kit without a name for its copy changes nothing.
+        bool asked = false;
+        const gui::ExpectDialog unnamed(L"Drumkit", [&](DialogItems) {
+            asked = true;
+            gui::PressKey(VK_ESCAPE);
+        });
+        const gui::ExpectDialog user(renameFirstInstrument(L"Grote trom"));
+        RelayoutIfDirty(*score);
+        const ByteBuffer before = Stored();
+        EXPECT_FALSE(run());
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(Stored() == before);
+    }
     const gui::ExpectDialog name(
         L"Drumkit", [](DialogItems dialog) { Enter(gui::FindChildByClass(dialog, WC_EDITW), L"Eigen kit"); });
     ExpectOneStep(L"drum_kit", run, [&](DialogItems dialog) {
@@ -1694,6 +1715,7 @@ TEST_F(ScoreWindows, EditingTheStandardKitGivesTheStaffANamedCopy) {
     EXPECT_EQ(staff.drumKitId, own);
     EXPECT_EQ(score->GetDrumKit(own).GetNoteEntry(0).name, L"Kleine trom");
     EXPECT_EQ(score->GetDrumKit(own).name, L"Eigen kit");
+    ExpectNoStep(run);
     CheckLooksWithAllOn(L"drum_kit", run);
 }
 
