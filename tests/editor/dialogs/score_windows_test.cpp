@@ -903,6 +903,45 @@ TEST_F(ScoreWindows, VoicesAndStavesGiveEveryStaffOfAVoiceTheProgramInOneStep) {
     window->Cancel();
 }
 
+// A staff whose name is emptied in the name box is called by whether it has linked staves.
+TEST_F(ScoreWindows, VoicesAndStavesCallAStaffWithoutANameByWhetherItIsLinked) {
+    hostedEditor.ExecuteAction(NewInsertLinkedStaffAction(*score, *score->parts[0].staves[0], StaffType::Tablature));
+    for (Staff& staff : score->staves) staff.title.clear();
+    RelayoutIfDirty(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    const auto item = [&](UINT relation, HTREEITEM from = nullptr) {
+        return reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, relation, from));
+    };
+    const auto staffTexts = [&] {
+        StringList texts;
+        for (HTREEITEM voice = item(TVGN_ROOT); voice; voice = item(TVGN_NEXT, voice)) {
+            for (HTREEITEM staff = item(TVGN_CHILD, voice); staff; staff = item(TVGN_NEXT, staff)) {
+                wchar_t text[64] = {};
+                TVITEMW query{.mask = TVIF_TEXT, .hItem = staff, .pszText = text, .cchTextMax = 64};
+                tree.Send(TVM_GETITEMW, 0, &query);
+                texts.emplace_back(text);
+            }
+        }
+        return texts;
+    };
+    const StringList unnamed = {L"(naamloos gekoppelde notenbalk)", L"(naamloos gekoppelde notenbalk)",
+                                L"(naamloze notenbalk)"};
+    EXPECT_EQ(staffTexts(), unnamed);
+
+    tree.Select(item(TVGN_CHILD, item(TVGN_ROOT)));
+    gui::WaitForIdle();
+    const NativeWindow name = FieldAfter(dialog, L"Naam");
+    gui::ReplaceText(name, L"Rechts");
+    EXPECT_EQ(staffTexts().front(), L"Rechts");
+    gui::ReplaceText(name, L"");
+    EXPECT_EQ(staffTexts(), unnamed);
+    window->Cancel();
+}
+
 /// A main window that is a window of the test's own.
 class FramedHost : public RecordingHost {
 public:
