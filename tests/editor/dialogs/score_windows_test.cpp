@@ -1453,6 +1453,26 @@ TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTic
     EXPECT_EQ(host.printedParts, (std::vector<bool>{true, true})) << "no part chosen prints them all";
 }
 
+TEST_F(ScoreWindows, PrintPreviewListsEachPartWithItsStavesAndTheirKind) {
+    hostedEditor.ExecuteAction(NewInsertStaffAction(*score, score->parts[0], 1, StaffType::Tablature));
+    score->parts[0].name.clear();
+    RelayoutIfDirty(*score);
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        gui::Click(FieldAfter(dialog, L"%"), POINT{20, 6});
+        gui::WaitForIdle();
+        const ListView parts(FieldAfter(dialog, L"Druk Alleen Geselecteerde Stemmen af"));
+        const StringList rows[] = {{L"(naamloze stem)", L"2", L"Standaard +"}, {L"Cello", L"1", L"Standaard"}};
+        ASSERT_EQ(parts.GetCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                EXPECT_EQ(parts.GetItemText(row, column), rows[row][column]) << row << ' ' << column;
+            }
+        }
+        gui::PressKey(VK_ESCAPE);
+    });
+    ShowPrintPreview(owner.Handle(), hostedEditor);
+}
+
 // The paper to print on is the preview's own choice: a page format given in the score setup leaves it.
 TEST_F(ScoreWindows, PrintPreviewKeepsItsPaperWhenTheScoreSetupChangesThePage) {
     class SetupHost : public PrintingHost {
