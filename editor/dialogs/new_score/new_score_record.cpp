@@ -78,7 +78,10 @@ void LimitSystemsPerPage(Score& score, int limit) {
 }  // namespace
 
 void NewScoreRecord::SetTemplate(const TemplateSource& newSource) {
-    if (newSource == source) return;
+    // A file's path names the same file in any case.
+    const auto* newPath = std::get_if<WideString>(&newSource);
+    const auto* path = std::get_if<WideString>(&source);
+    if (newPath && path ? EqualsNoCase(*newPath, *path) : newSource == source) return;
     source = newSource;
     Score score;
     const bool isFile = std::holds_alternative<WideString>(source);
