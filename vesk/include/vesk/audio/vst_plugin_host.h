@@ -33,9 +33,11 @@ public:
     VstPluginHost& operator=(const VstPluginHost&) = delete;
     ~VstPluginHost() override;
 
+    /// The plug-in that it holds; undefined when none loaded.
     const EffectHolder& GetHolder() const { return holder_; }
+    const WideString& GetPluginPath() const { return pluginPath_; }
     /// Its own name, or else its file's.
-    WideString GetName() override { return holder_.Get().name; }
+    WideString GetName() override;
     /// The name the plug-in gives itself; empty when it gives none.
     WideString GetEffectName();
     bool IsUsable() const override;
@@ -103,9 +105,10 @@ private:
     void SetParameters(std::span<const float> values);
 
     std::shared_ptr<VstPlugin> plugin_;
+    WideString pluginPath_;
     EffectHolder holder_;
     std::optional<PendingState> pending_;
-    ProgramImage resetImage_;
+    std::optional<ProgramImage> resetImage_;
 };
 
 }  // namespace vesk
