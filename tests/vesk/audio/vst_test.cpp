@@ -236,6 +236,10 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
     EXPECT_EQ(missing.GetProgram(), 0);
     const VstPluginHost loaded(instrument_);
     EXPECT_TRUE(loaded.GetHolder().Get().Equals(VstEffect(instrument_)));
+    VstPluginHost empty;
+    EXPECT_FALSE(empty.IsUsable());
+    EXPECT_EQ(empty.GetHolder().Get().type, EffectType::Undefined);
+    EXPECT_EQ(empty.Apply(input), input);
 
     const SoundStreamRef passed = MakeVstEffectStream(std::make_shared<VstPlugin>(folder_.Path(L"weg.dll")), input);
     EXPECT_EQ(ReadFrames(passed, 3), (Samples{0.25F, 0.5F, 0.75F}));

@@ -31,6 +31,10 @@ VstPluginHost::VstPluginHost(const WideString& pluginPath)
     holder_.Assign(VstEffect(pluginPath_, GetEffectName()));
 }
 
+VstPluginHost::VstPluginHost() : plugin_(std::make_shared<VstPlugin>()) {
+    plugin_->SetOwner(this);
+}
+
 VstPluginHost::~VstPluginHost() {
     if (IsEditorOpen() && IsWindow(plugin_->EditorParent())) CloseEditor();
     plugin_->SetOwner(nullptr);

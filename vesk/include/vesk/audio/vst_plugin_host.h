@@ -29,6 +29,8 @@ class VstPluginHost final : public SoundTransform {
 public:
     /// Runs the library's code in this process. For a path from a file or a setting, use a SoundPluginSetting.
     explicit VstPluginHost(const WideString& pluginPath);
+    /// Holds no plug-in, and loads none.
+    VstPluginHost();
     VstPluginHost(const VstPluginHost&) = delete;
     VstPluginHost& operator=(const VstPluginHost&) = delete;
     ~VstPluginHost() override;
