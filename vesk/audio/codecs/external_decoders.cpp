@@ -30,9 +30,11 @@ void ShowStatus(TaskContext& task, std::wstring_view status, const WideString& s
 // A copy of the source under a plain unique name in the temporary folder, for programs that take only such names.
 struct TemporaryCopy {
     WideString path;
+    /// How long the deletion may wait for a program to let go of the copy.
+    DWORD deleteBudget = DefaultRetryBudget;
 
     ~TemporaryCopy() {
-        if (!path.empty()) std::ignore = DeleteFileRetrying(path);  // A temporary copy only takes room.
+        if (!path.empty()) std::ignore = DeleteFileRetrying(path, deleteBudget);  // A temporary copy only takes room.
     }
     bool Make(const WideString& source, std::wstring_view extension) {
         WideString copy = MakeUniqueFileName(UserTempFolder(), extension);
@@ -63,6 +65,8 @@ TaskResult DecodeCopyToWav(TaskContext& task, const WideString& source, WideStri
     const WideString output = ReplaceExtension(copy.path, L".wav");
     const TaskResult result = RunWorkerProgram(task, Quoted(*executable) + WideString(separator) + Quoted(copy.path));
     if (result == TaskResult::Done) decodedPath = output;
+    // A program left running after a cancel may hold the copy for as long as it runs; the user is not kept waiting.
+    if (result == TaskResult::Cancelled) copy.deleteBudget = 0;
     return result;
 }
 
