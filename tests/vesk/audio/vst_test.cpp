@@ -234,6 +234,8 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
     EXPECT_EQ(missing.GetPluginPath(), folder_.Path(L"weg.dll"));
     missing.Reset();
     EXPECT_EQ(missing.GetProgram(), 0);
+    EXPECT_FALSE(missing.SaveUserPreset(L"mijn"));
+    EXPECT_FALSE(FolderExists(missing.GetUserPresetFolder()));
     const VstPluginHost loaded(instrument_);
     EXPECT_TRUE(loaded.GetHolder().Get().Equals(VstEffect(instrument_)));
     VstPluginHost empty;

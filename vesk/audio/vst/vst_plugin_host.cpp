@@ -255,7 +255,8 @@ std::vector<PresetRef> VstPluginHost::ListUserPresets() const {
 
 bool VstPluginHost::SaveUserPreset(const WideString& name) {
     const WideString folder = GetUserPresetFolder();
-    return SanitizeFileName(name) == name && CreateFolderPath(folder) &&
+    // Without a plug-in there is nothing to save, and no folder is made for it.
+    return IsUsable() && SanitizeFileName(name) == name && CreateFolderPath(folder) &&
            SaveProgramFile(JoinPath(folder, name, L".fxp"));
 }
 
