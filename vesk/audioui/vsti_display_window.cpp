@@ -203,7 +203,7 @@ void VstiDisplayWindow::Refresh() {
     if (!Exists()) return;
     plugins_ = *found;
     FillPlugins();
-    if (host_ && !IsTrustedPluginPath(host_->GetHolder().Get().pluginPath)) Choose({});
+    if (host_ && !IsTrustedPluginPath(host_->GetPluginPath())) Choose({});
 }
 
 void VstiDisplayWindow::FillPlugins() {

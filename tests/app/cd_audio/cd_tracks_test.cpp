@@ -117,7 +117,7 @@ protected:
         return ComputeDiscId(toc, 3, LookupLeadOut(toc, 3));
     }
 
-    SimulatedCdDrives drives_{SimulatedCdDisc{.audioTracks = {600, 450, 1200}}};
+    SimulatedCdDrives drives_{SimulatedCdDisc{.audioTracks = {600, 450, 1200}, .writer = true}};
     ScopedService<OpticalDrives> drivesService_{drives_};
     std::unique_ptr<DiscLookupNetwork> network_ = NewDiscLookupNetwork();
     ScopedService<DiscLookupNetwork> networkService_{*network_};
@@ -141,7 +141,7 @@ TEST_F(CdTracks, TheDialogRipsTheChosenTrackWithEverySampleUnderItsLookedUpName)
         gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [](DialogItems dialog) {
             gui::Screenshot(dialog, L"cd_track_dialog");
             EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList());
-            EXPECT_EQ(dialog.Combo(103).SelectedText(), L"V:\\  (CD-ROM of gebrande CD-R)");
+            EXPECT_EQ(dialog.Combo(103).SelectedText(), L"V:\\ VARNELO  (CD-ROM of gebrande CD-R)");
             const ListView tracks(dialog.Item(106));
             ASSERT_EQ(tracks.GetCount(), 3);
             // Sorted by name, the first row is the second track.

@@ -6,6 +6,7 @@
 //   silent   writes nothing and ends well
 //   fail     writes part of the output and ends with exit code 3
 //   slow     waits six seconds, then writes the output and ends well
+//   late     the same after two seconds
 //   (other)  writes the output, "decoded" and the number of bytes it read, and ends well
 #include <windows.h>
 
@@ -57,6 +58,7 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* output = argc > 1 ? argv[argc - 1] : L"";
     if (mode == L"silent") return 0;
     if (mode == L"slow") Sleep(6000);
+    if (mode == L"late") Sleep(2000);
     if (mode == L"crash" || mode == L"hang" || mode == L"fail") WriteOutput(output, "part");
     // Without the exception itself, which would start the debugger.
     if (mode == L"crash") TerminateProcess(GetCurrentProcess(), EXCEPTION_ACCESS_VIOLATION);

@@ -254,11 +254,12 @@ TEST(CdDriveScan, NamesTheDiscAndWhatAWriterCanDo) {
         std::wstring_view vendor;
         std::wstring_view discType;
     };
-    // A drive that only reads has no write parameters page, and its disc is still named.
+    // A drive that only reads has no write parameters page, so its disc goes unnamed. The vendor text is the
+    // drive's, padding and all.
     const Case cases[] = {
-        {false, false, L"", L"CD-ROM of gebrande CD-R"},
-        {true, false, L"VARNELO", L"CD-ROM of gebrande CD-R"},
-        {true, true, L"VARNELO", L"CD-R"},
+        {false, false, L"", L"Geen Schijf"},
+        {true, false, L"VARNELO ", L"CD-ROM of gebrande CD-R"},
+        {true, true, L"VARNELO ", L"CD-R"},
     };
     for (const Case& drive : cases) {
         SimulatedCdDisc disc = Disc({300});
@@ -273,6 +274,7 @@ TEST(CdDriveScan, NamesTheDiscAndWhatAWriterCanDo) {
         ASSERT_EQ(scan.driveCount, 1);
         const DriveInfo& info = scan.drives[0];
         EXPECT_EQ(info.vendor, drive.vendor);
+        EXPECT_EQ(info.product, drive.writer ? L"Simulated CD-ROM        1.00" : L"");
         EXPECT_EQ(DiscTypeName(info.discType), drive.discType);
         EXPECT_EQ(info.blank, drive.blank);
         EXPECT_EQ(info.capabilities.writesCd, drive.writer);
@@ -340,6 +342,7 @@ TEST(CdDriveScan, FallsBackOnTheHeadersProfileOrTheDiscInformationAndRefusesOddS
     };
     for (const Case& c : cases) {
         SimulatedCdDisc disc = Disc({300});
+        disc.writer = true;
         disc.profiles = c.profiles;
         disc.profile = c.profile;
         disc.erasable = c.erasable;

@@ -143,13 +143,13 @@ TEST_F(DecoderWorkers, QuoteEveryPathOnTheirCommandLines) {
     EXPECT_EQ(task_.statusTexts.at(1), L"dit & dat.amr");
 }
 
-// The program ended, so the opener tries its other decoders; what a failing program wrote is not trusted.
-TEST_F(DecoderWorkers, LeaveNoOutputWhenTheProgramCrashesOrFails) {
+// However the program ended, the worker is done and the opener judges what it wrote.
+TEST_F(DecoderWorkers, LeaveTheOutputToTheOpenerHoweverTheProgramEnded) {
     components_.UseStandIn(L"amrdec");
     for (std::wstring_view mode : {L"crash", L"fail"}) {
         const ScopedEnvironment failing(L"VARNELO_STANDIN_MODE", mode);
         EXPECT_EQ(DecodeAmr(task_, source_, output_), TaskResult::Done) << WideString(mode);
-        EXPECT_FALSE(FileExists(output_)) << WideString(mode);
+        EXPECT_EQ(folder_.Read(L"uit map.raw"), "part") << WideString(mode);
     }
     const ScopedEnvironment working(L"VARNELO_STANDIN_MODE", L"write");
     EXPECT_EQ(DecodeAmr(task_, source_, output_), TaskResult::Done);
@@ -174,13 +174,15 @@ private:
     ULONGLONG deadline_;
 };
 
-TEST_F(DecoderWorkers, EndAHangingProgramWhenCancelled) {
+// A cancel ends the wait, not the program, which finishes its work on its own.
+TEST_F(DecoderWorkers, LeaveTheProgramRunningWhenCancelled) {
     components_.UseStandIn(L"wavpackdec");
-    const ScopedEnvironment hanging(L"VARNELO_STANDIN_MODE", L"hang");
-    CancelLaterTask task(1500);
+    const ScopedEnvironment late(L"VARNELO_STANDIN_MODE", L"late");
+    CancelLaterTask task(300);
     EXPECT_EQ(DecodeWavPack(task, source_, output_), TaskResult::Cancelled);
-    EXPECT_EQ(CountProcesses(L"decoder_standin.exe"), 0);
-    EXPECT_FALSE(FileExists(output_));
+    EXPECT_EQ(CountProcesses(L"decoder_standin.exe"), 1);
+    for (int waited = 0; CountProcesses(L"decoder_standin.exe") > 0 && waited < 100; ++waited) Sleep(100);
+    EXPECT_EQ(folder_.Read(L"uit map.raw"), "decoded 0");
 }
 
 TEST_F(DecoderWorkers, RunNothingWithoutTheirComponent) {

@@ -226,6 +226,22 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
     VstPluginHost missing(folder_.Path(L"weg.dll"));
     EXPECT_EQ(missing.Apply(input), input);
     EXPECT_EQ(missing.CreateInstrumentStream(OneNote(), 0), GetSilentStream());
+    // It holds no plug-in, so it is no instance of the one it failed to load, but it keeps the path and the file's
+    // name.
+    EXPECT_EQ(missing.GetHolder().Get().type, EffectType::Undefined);
+    EXPECT_FALSE(missing.GetHolder().Get().Equals(VstEffect(folder_.Path(L"weg.dll"))));
+    EXPECT_EQ(missing.GetName(), L"weg");
+    EXPECT_EQ(missing.GetPluginPath(), folder_.Path(L"weg.dll"));
+    missing.Reset();
+    EXPECT_EQ(missing.GetProgram(), 0);
+    EXPECT_FALSE(missing.SaveUserPreset(L"mijn"));
+    EXPECT_FALSE(FolderExists(missing.GetUserPresetFolder()));
+    const VstPluginHost loaded(instrument_);
+    EXPECT_TRUE(loaded.GetHolder().Get().Equals(VstEffect(instrument_)));
+    VstPluginHost empty;
+    EXPECT_FALSE(empty.IsUsable());
+    EXPECT_EQ(empty.GetHolder().Get().type, EffectType::Undefined);
+    EXPECT_EQ(empty.Apply(input), input);
 
     const SoundStreamRef passed = MakeVstEffectStream(std::make_shared<VstPlugin>(folder_.Path(L"weg.dll")), input);
     EXPECT_EQ(ReadFrames(passed, 3), (Samples{0.25F, 0.5F, 0.75F}));

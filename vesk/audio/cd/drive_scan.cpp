@@ -67,7 +67,7 @@ uint32_t RoundUpTo32(uint32_t sectors) {
 WideString InquiryText(const std::array<uint8_t, 96>& answer, size_t from, size_t count) {
     const auto begin = reinterpret_cast<const char*>(answer.data() + from);
     const std::string_view text(begin, std::find(begin, begin + count, '\0'));
-    return WideString(Trim(AnsiToWide(text)));
+    return AnsiToWide(text);
 }
 
 }  // namespace
@@ -206,13 +206,13 @@ DriveStatus ProbeDrive(TaskContext& task, DriveHandle& drive, int index, DiscTyp
     if (!settled.IsDone()) return settled;
 
     discType = DiscType::NoDisc;
+    // Only a drive with a write parameters page has its disc named.
     uint8_t writeParameters[56] = {};
-    const bool hasWriteParameters = ModeSense(drive, task, writeParameters, sizeof writeParameters, 0x05) > 0;
-    // A drive that only reads has no write parameters page, and its disc is still worth naming.
-    DriveStatus profile = ReadDiscProfile(drive, task, discType);
-    if (profile.code == DriveCode::Cancelled) return profile;
-    if (!profile.IsDone()) return DriveStatus(DriveCode::NoMedium);
-    return hasWriteParameters ? DriveStatus() : DriveStatus(DriveCode::NoWriteParameters);
+    if (ModeSense(drive, task, writeParameters, sizeof writeParameters, 0x05) <= 0) {
+        return DriveStatus(DriveCode::NoWriteParameters);
+    }
+    if (!ReadDiscProfile(drive, task, discType).IsDone()) return DriveStatus(DriveCode::NoMedium);
+    return DriveStatus();
 }
 
 DriveStatus ReadDriveCapabilities(DriveHandle& drive, TaskContext& task, DriveCapabilities& capabilities) {

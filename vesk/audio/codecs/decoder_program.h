@@ -17,10 +17,4 @@ struct DecoderProgram {
 /// non-empty output; otherwise the output is deleted. A cancel ends the program.
 [[nodiscard]] TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, const WideString& output);
 
-/// The same, but Done whenever the program ended by itself: the opener judges the output and goes on to its other
-/// decoders when there is none. An output of a program that failed or crashed is deleted all the same, so that
-/// nothing half written is opened.
-[[nodiscard]] TaskResult RunOpenerDecoderProgram(TaskContext& task, const WideString& commandLine,
-                                                 const WideString& output);
-
 }  // namespace vesk

@@ -23,8 +23,9 @@ bool IsSoxExtension(std::wstring_view extension);
 /// file's folder is the current directory.
 void GuardCodecFolder(const WideString& audioPath);
 
-// Decoder programs run as hidden children. A cancelled task ends the child; a child that crashes or writes nothing
-// gives Failed.
+// Decoder programs run as hidden children. Each worker is Done once its program has ended, however it ended, and
+// leaves judging the output to the opener; a cancel ends the wait and leaves the program to run on. Failed only when
+// the program is neither installed nor can be, or does not start.
 
 /// Headerless 16-bit PCM, 8,000 Hz mono, at the output path.
 [[nodiscard]] TaskResult DecodeAmr(TaskContext& task, const WideString& source, const WideString& output);

@@ -30,9 +30,11 @@ void ShowStatus(TaskContext& task, std::wstring_view status, const WideString& s
 // A copy of the source under a plain unique name in the temporary folder, for programs that take only such names.
 struct TemporaryCopy {
     WideString path;
+    /// How long the deletion may wait for a program to let go of the copy.
+    DWORD deleteBudget = DefaultRetryBudget;
 
     ~TemporaryCopy() {
-        if (!path.empty()) std::ignore = DeleteFileRetrying(path);  // A temporary copy only takes room.
+        if (!path.empty()) std::ignore = DeleteFileRetrying(path, deleteBudget);  // A temporary copy only takes room.
     }
     bool Make(const WideString& source, std::wstring_view extension) {
         WideString copy = MakeUniqueFileName(UserTempFolder(), extension);
@@ -41,6 +43,16 @@ struct TemporaryCopy {
         return true;
     }
 };
+
+// The worker's result is how the wait for its program ended: Done when the program ended, whatever its exit code,
+// for the opener judges the output and goes on to its other decoders when there is none; Cancelled when the user
+// cancelled, which leaves the program to run on.
+TaskResult RunWorkerProgram(TaskContext& task, const WideString& commandLine) {
+    task.BeginIndeterminate();
+    const TaskResult result = RunProcessAndWait(commandLine, task, INFINITE);
+    task.EndIndeterminate();
+    return result;
+}
 
 // Runs the component's program over a copy of the source; the program writes the copy's name with ".wav".
 TaskResult DecodeCopyToWav(TaskContext& task, const WideString& source, WideString& decodedPath,
@@ -51,20 +63,26 @@ TaskResult DecodeCopyToWav(TaskContext& task, const WideString& source, WideStri
     TemporaryCopy copy;
     if (!copy.Make(source, L".tmp")) return TaskResult::Failed;
     const WideString output = ReplaceExtension(copy.path, L".wav");
-    const TaskResult result =
-        RunOpenerDecoderProgram(task, Quoted(*executable) + WideString(separator) + Quoted(copy.path), output);
+    const TaskResult result = RunWorkerProgram(task, Quoted(*executable) + WideString(separator) + Quoted(copy.path));
     if (result == TaskResult::Done) decodedPath = output;
+    // A program left running after a cancel may hold the copy for as long as it runs; the user is not kept waiting.
+    if (result == TaskResult::Cancelled) copy.deleteBudget = 0;
     return result;
 }
 
-// Runs the component's program, which writes the output path named on its command line.
+enum class Leftover { Kept, Deleted };
+
+// Runs the component's program, which writes the output path named on its command line. An output that is not the
+// program's finished work is deleted only where it asks to be.
 TaskResult DecodeToOutput(TaskContext& task, const WideString& source, const WideString& output,
-                          const DecoderProgram& program) {
+                          const DecoderProgram& program, Leftover leftover) {
     ShowStatus(task, program.status, source);
     const std::optional<WideString> executable = EnsureComponent(task, program.component);
     if (!executable) return TaskResult::Failed;
-    return RunOpenerDecoderProgram(task, Format(L"%s %s %s", Quoted(*executable), Quoted(source), Quoted(output)),
-                                   output);
+    const TaskResult result =
+        RunWorkerProgram(task, Format(L"%s %s %s", Quoted(*executable), Quoted(source), Quoted(output)));
+    if (result != TaskResult::Done && leftover == Leftover::Deleted) std::ignore = DeleteFileRetrying(output, 0);
+    return result;
 }
 
 // The command lines of the decoder programs chosen by extension: the program's path and the file names in the
@@ -175,20 +193,8 @@ TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, c
     }
 }
 
-TaskResult RunOpenerDecoderProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
-    switch (RunProgram(task, commandLine, output)) {
-        case ProgramEnd::Decoded:
-        case ProgramEnd::WroteNothing:
-            return TaskResult::Done;
-        case ProgramEnd::Cancelled:
-            return TaskResult::Cancelled;
-        default:
-            return TaskResult::Failed;
-    }
-}
-
 TaskResult DecodeAmr(TaskContext& task, const WideString& source, const WideString& output) {
-    return DecodeToOutput(task, source, output, {L"AMR-bestand decoderen", L"amrdec"});
+    return DecodeToOutput(task, source, output, {L"AMR-bestand decoderen", L"amrdec"}, Leftover::Deleted);
 }
 
 TaskResult DecodeRcaVoc(TaskContext& task, const WideString& source, WideString& decodedPath) {
@@ -200,11 +206,11 @@ TaskResult DecodeQcp(TaskContext& task, const WideString& source, WideString& de
 }
 
 TaskResult DecodeWithSox(TaskContext& task, const WideString& source, const WideString& output) {
-    return DecodeToOutput(task, source, output, {L"Bestand decoderen met de Sox-Decoder", L"soxdec"});
+    return DecodeToOutput(task, source, output, {L"Bestand decoderen met de Sox-Decoder", L"soxdec"}, Leftover::Kept);
 }
 
 TaskResult DecodeWavPack(TaskContext& task, const WideString& source, const WideString& output) {
-    return DecodeToOutput(task, source, output, {L"WavPack-bestand Decoderen", L"wavpackdec"});
+    return DecodeToOutput(task, source, output, {L"WavPack-bestand Decoderen", L"wavpackdec"}, Leftover::Kept);
 }
 
 DecoderCommand BuildDecoderCommand(TaskContext& task, const WideString& source, const WideString& output) {

@@ -193,7 +193,10 @@ TaskResult EncodeMp3File(TaskContext& task, const SoundStreamRef& input, const W
     AudioProcessingJob job;
     job.title = L"MP3 coderen";
     job.input = input;
-    job.writer = NewMp3EncoderWriter(outputPath, settings, input->SampleRate(), input->Channels(), &task);
+    // The silent stream stands for a missing input.
+    const bool hasInput = input != GetSilentStream();
+    job.writer = NewMp3EncoderWriter(outputPath, settings, hasInput ? input->SampleRate() : DefaultSampleRate,
+                                     hasInput ? input->Channels() : 1, &task);
     return RunAudioProcessingJob(task, job);
 }
 

@@ -21,6 +21,8 @@ class VstPlugin {
 public:
     /// Loads and opens it; IsLoaded tells whether that worked. The library stays loaded until the program ends.
     explicit VstPlugin(const WideString& path);
+    /// Holds no instance and loads nothing.
+    VstPlugin() = default;
     VstPlugin(const VstPlugin&) = delete;
     VstPlugin& operator=(const VstPlugin&) = delete;
     ~VstPlugin() { Unload(); }

@@ -21,10 +21,17 @@ constexpr size_t MostUserPresets = 256;
 
 }  // namespace
 
+// The holder names the plug-in only once an instance exists: one that failed to load stays undefined, so that it
+// counts as no instance of the plug-in.
 VstPluginHost::VstPluginHost(const WideString& pluginPath)
-    : plugin_(std::make_shared<VstPlugin>(pluginPath)),
-      holder_(VstEffect(pluginPath, plugin_->Name())),
-      resetImage_(SnapshotResetImage()) {
+    : plugin_(std::make_shared<VstPlugin>(pluginPath)), pluginPath_(pluginPath) {
+    plugin_->SetOwner(this);
+    if (!plugin_->IsLoaded()) return;
+    resetImage_ = SnapshotResetImage();
+    holder_.Assign(VstEffect(pluginPath_, GetEffectName()));
+}
+
+VstPluginHost::VstPluginHost() : plugin_(std::make_shared<VstPlugin>()) {
     plugin_->SetOwner(this);
 }
 
@@ -36,6 +43,11 @@ VstPluginHost::~VstPluginHost() {
 
 WideString VstPluginHost::GetEffectName() {
     return plugin_->GetEffectName();
+}
+
+WideString VstPluginHost::GetName() {
+    WideString name = GetEffectName();
+    return name.empty() ? GetFileTitle(pluginPath_) : name;
 }
 
 // A further instance of a library is taken without the checks of its first, so they are made here.
@@ -52,7 +64,7 @@ int VstPluginHost::GetInputCount() const {
 }
 
 std::unique_ptr<SoundTransform> VstPluginHost::Clone() const {
-    return std::make_unique<VstPluginHost>(holder_.Get().pluginPath);
+    return std::make_unique<VstPluginHost>(pluginPath_);
 }
 
 SoundStreamRef VstPluginHost::Apply(const SoundStreamRef& input) {
@@ -115,9 +127,10 @@ int VstPluginHost::GetProgram() {
 }
 
 void VstPluginHost::Reset() {
+    if (!plugin_->IsLoaded() || !resetImage_) return;
     pending_.reset();
-    SetParameters(resetImage_.parameters);
-    plugin_->RenameProgram(GetProgram(), resetImage_.name);
+    SetParameters(resetImage_->parameters);
+    plugin_->RenameProgram(GetProgram(), resetImage_->name);
 }
 
 void VstPluginHost::OpenEditor(HWND parent) {
@@ -144,7 +157,7 @@ void VstPluginHost::EditorIdle() {
 }
 
 void VstPluginHost::WriteSettings(StructuredWriter& writer) {
-    writer.WriteWideString(RecordId::Path, holder_.Get().pluginPath);
+    writer.WriteWideString(RecordId::Path, pluginPath_);
     if (!IsUsable()) return;
     const int program = plugin_->GetProgram();
     writer.WriteInt(RecordId::Program, program);
@@ -226,7 +239,7 @@ bool VstPluginHost::SaveProgramFile(const WideString& path) {
 
 WideString VstPluginHost::GetUserPresetFolder() const {
     const AudioEffect& effect = holder_.Get();
-    return JoinPath(CreateUserDataFolder(), SanitizeFileName(effect.name).value_or(GetFileTitle(effect.pluginPath)));
+    return JoinPath(CreateUserDataFolder(), SanitizeFileName(effect.name).value_or(GetFileTitle(pluginPath_)));
 }
 
 std::vector<PresetRef> VstPluginHost::ListUserPresets() const {
@@ -242,7 +255,8 @@ std::vector<PresetRef> VstPluginHost::ListUserPresets() const {
 
 bool VstPluginHost::SaveUserPreset(const WideString& name) {
     const WideString folder = GetUserPresetFolder();
-    return SanitizeFileName(name) == name && CreateFolderPath(folder) &&
+    // Without a plug-in there is nothing to save, and no folder is made for it.
+    return IsUsable() && SanitizeFileName(name) == name && CreateFolderPath(folder) &&
            SaveProgramFile(JoinPath(folder, name, L".fxp"));
 }
 

@@ -29,13 +29,17 @@ class VstPluginHost final : public SoundTransform {
 public:
     /// Runs the library's code in this process. For a path from a file or a setting, use a SoundPluginSetting.
     explicit VstPluginHost(const WideString& pluginPath);
+    /// Holds no plug-in, and loads none.
+    VstPluginHost();
     VstPluginHost(const VstPluginHost&) = delete;
     VstPluginHost& operator=(const VstPluginHost&) = delete;
     ~VstPluginHost() override;
 
+    /// The plug-in that it holds; undefined when none loaded.
     const EffectHolder& GetHolder() const { return holder_; }
+    const WideString& GetPluginPath() const { return pluginPath_; }
     /// Its own name, or else its file's.
-    WideString GetName() override { return holder_.Get().name; }
+    WideString GetName() override;
     /// The name the plug-in gives itself; empty when it gives none.
     WideString GetEffectName();
     bool IsUsable() const override;
@@ -103,9 +107,10 @@ private:
     void SetParameters(std::span<const float> values);
 
     std::shared_ptr<VstPlugin> plugin_;
+    WideString pluginPath_;
     EffectHolder holder_;
     std::optional<PendingState> pending_;
-    ProgramImage resetImage_;
+    std::optional<ProgramImage> resetImage_;
 };
 
 }  // namespace vesk
