@@ -221,8 +221,13 @@ private:
     std::optional<SetupComplaint> CheckStaffDistance(float staffHeight) {
         const Score& score = GetScore();
         if (score.StaffCount() > 1) {
-            const WideString fault =
-                DescribeBadDistance(StaffDistance(), score.staffDistance * staffHeight, MaxStaffDistance(score));
+            // Too large is told first: where the page leaves less than the least distance, a value between the two
+            // is refused for the room it lacks.
+            const std::optional<float> distance = StaffDistance();
+            const float maximum = MaxStaffDistance(score);
+            const WideString fault = distance && *distance > maximum && !NearlyEqual(*distance, maximum)
+                                         ? LimitText(L"Kan niet groter zijn dan", maximum)
+                                         : DescribeBadDistance(distance, score.staffDistance * staffHeight, maximum);
             return fault.empty() ? std::nullopt : std::optional(SetupComplaint{StaffDistanceEditId, fault});
         }
         // Without the tip the field is disabled, and what it holds is never applied.

@@ -12,6 +12,7 @@
 #include "editor/dialogs/staves/tuning_dialog.h"
 #include "editor/dialogs/staves/voices_and_staves_dialog.h"
 #include "editor/undo/actions/staff_actions.h"
+#include "editor/undo/page_room.h"
 #include "score/engrave/build/pdf_export.h"
 #include "score/engrave/scene/range_warning_settings.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
@@ -250,6 +251,25 @@ TEST_F(ScoreWindows, ScoreSetupLayoutOffersItsPapersAndChecksEachDistance) {
         L"score_setup_no_least", [&] { return ScoreSetupDialog(editor).Run(owner.Handle()); },
         [&](DialogItems dialog) { Enter(FieldAfter(dialog, L"Systeemafstand (mm):"), L"0"); });
     EXPECT_NEAR(score->systemDistance * score->staffSize + score->systemSpacing, 0, 0.001);
+}
+
+TEST_F(ScoreWindows, ScoreSetupLayoutSaysWhatAStaffDistanceLacksWhereThePageHasLessThanTheLeast) {
+    // Staves drawn closer than their least distance, so that at that distance they would not fit the page.
+    const std::unique_ptr<Score> crowded = MakeScore(14, 2);
+    crowded->staffSpacing = -crowded->staffDistance * crowded->staffSize * 0.6f;
+    Layout(*crowded);
+    ScoreEditor crowdedEditor{*crowded, host};
+    const float least = crowded->staffDistance * crowded->staffSize;
+    const float most = MaxStaffDistance(*crowded);
+    ASSERT_LT(most + 0.5f, least) << "the page leaves less than the least distance";
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const NativeWindow distance = FieldAfter(dialog, L"Notenbalkafstand (mm):");
+        for (const float typed : {(most + least) / 2, least + 1}) {
+            ExpectRefusal(dialog, distance, Format(L"%.2f", typed), Format(L"Kan niet groter zijn dan %.2fmm", most));
+        }
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(ScoreSetupDialog(crowdedEditor).Run(owner.Handle()));
 }
 
 TEST_F(ScoreWindows, ScoreSetupOfOneStaffKeepsItsStaffDistance) {
