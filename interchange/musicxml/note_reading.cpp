@@ -169,25 +169,31 @@ void ReadArpeggio(const XmlNode& arpeggiate, MusicXmlNote& note) {
     note.arpeggio = LookUp(Directions, arpeggiate.GetAttribute(L"direction")).value_or(ArpeggioKind::Plain);
 }
 
-void ReadFermata(const XmlNode&, MusicXmlNote& note) {
-    note.articulations.push_back(ArticulationKind::Fermata);
-}
-
 void ReadDynamics(const XmlNode& dynamics, MusicXmlNote& note) {
     if (note.dynamics == DynamicKind::None) note.dynamics = ReadDynamicKind(dynamics);
 }
 
+/// Calls `read` with the first child of that name, if there is one.
+void ReadFirst(const XmlNode& notations, std::wstring_view name, void (*read)(const XmlNode&, MusicXmlNote&),
+               MusicXmlNote& note) {
+    if (const XmlNode* child = notations.FindChild(name)) read(*child, note);
+}
+
+/// The marks come in one order, whatever order the file gives them in: articulations, technical marks, fermata.
 void ReadNotations(const XmlNode& notations, MusicXmlNote& note) {
-    static constexpr Keyword<void (*)(const XmlNode&, MusicXmlNote&)> Readers[]{
-        {L"tied", ReadTied},           {L"slur", ReadSlur},
-        {L"tuplet", ReadTuplet},       {L"articulations", ReadArticulations},
-        {L"technical", ReadTechnical}, {L"fermata", ReadFermata},
-        {L"ornaments", ReadOrnaments}, {L"arpeggiate", ReadArpeggio},
-        {L"glissando", ReadGlissando}, {L"slide", ReadSlide},
-        {L"dynamics", ReadDynamics}};
+    for (const XmlNode& tied : notations.Children(L"tied")) ReadTied(tied, note);
+    ReadFirst(notations, L"articulations", ReadArticulations, note);
+    ReadFirst(notations, L"technical", ReadTechnical, note);
+    if (notations.HasChild(L"fermata")) note.articulations.push_back(ArticulationKind::Fermata);
+    for (const XmlNode& slur : notations.Children(L"slur")) ReadSlur(slur, note);
+    for (const XmlNode& tuplet : notations.Children(L"tuplet")) ReadTuplet(tuplet, note);
+    ReadFirst(notations, L"ornaments", ReadOrnaments, note);
+    ReadFirst(notations, L"arpeggiate", ReadArpeggio, note);
     for (const XmlNode& child : notations.children) {
-        if (const auto read = LookUp(Readers, child.name)) (*read)(child, note);
+        if (child.name == L"glissando") ReadGlissando(child, note);
+        if (child.name == L"slide") ReadSlide(child, note);
     }
+    ReadFirst(notations, L"dynamics", ReadDynamics, note);
 }
 
 void ReadLyric(const XmlNode& lyric, MusicXmlNote& note) {
@@ -196,8 +202,9 @@ void ReadLyric(const XmlNode& lyric, MusicXmlNote& note) {
     if (number < 1 || number > MostLines) return;
     const std::wstring_view syllabic = ChildWord(lyric, L"syllabic");
     const TypeCode extend = ReadTypeAttribute(Child(lyric, L"extend"));
-    note.lyrics.push_back({number, lyric.ChildText(L"text"), syllabic == L"begin" || syllabic == L"middle",
-                           extend == TypeCode::Start || extend == TypeCode::Continue});
+    note.lyrics.insert(note.lyrics.begin(),
+                       {number, lyric.ChildText(L"text"), syllabic == L"begin" || syllabic == L"middle",
+                        extend == TypeCode::Start || extend == TypeCode::Continue});
 }
 
 }  // namespace

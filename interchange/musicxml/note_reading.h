@@ -77,6 +77,7 @@ struct MusicXmlNote {
     std::vector<SlurEnd> slurs;
     std::vector<TupletEnd> tuplets;
     std::vector<GlissandoEnd> glissandos;
+    /// The one that the file gives last comes first; each names its own verse.
     std::vector<Syllable> lyrics;
     TremoloKind tremolo = TremoloKind::None;
     Ornament ornament = Ornament::None;

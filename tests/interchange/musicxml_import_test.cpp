@@ -656,7 +656,7 @@ TEST_F(MusicXmlImport, TakesEachSyllableAsItsNoteMarksIt) {
         std::vector<bool> hyphens, extenders;
     } cases[] = {
         {0, {L"Zon"}, {true}, {true}},
-        {1, {L"ne", L"dag"}, {true, false}, {false, false}},
+        {1, {L"dag", L"ne"}, {false, true}, {false, false}},
         {2, {L"schijn"}, {false}, {false}},
     };
     for (const auto& test : cases) {
@@ -670,6 +670,11 @@ TEST_F(MusicXmlImport, TakesEachSyllableAsItsNoteMarksIt) {
         }
     }
     EXPECT_EQ(At(0, 0).notes.Count(), 2);
+    // The note holds its last syllable first, yet each stands on the line of its own verse.
+    const Chord& twoVerses = At(0, 1);
+    EXPECT_EQ(twoVerses.FindLyric(0)->text, L"ne");
+    EXPECT_EQ(twoVerses.FindLyric(1)->text, L"dag");
+    EXPECT_LT(twoVerses.FindLyric(0)->y, twoVerses.FindLyric(1)->y);
 }
 
 // A song's "espressivo" and the diminuendo that starts with it stand at the same notes, the one beyond the other.

@@ -52,6 +52,10 @@ TEST(MusicXmlNoteReading, ReadsEachChildByItsTable) {
         {L"<type>whole</type><notations><articulations><detached-legato/><accent/></articulations><technical>"
          L"<down-bow/><stopped/><harmonic><natural/></harmonic></technical></notations>",
          1, "k0 d0.0 v0 a3 n0 art3 art5 art1 art12 art7 art10"},
+        // The same marks in another order of the file come in the same order.
+        {L"<type>whole</type><notations><fermata/><technical><down-bow/></technical><articulations><accent/>"
+         L"</articulations></notations>",
+         1, "k0 d0.0 v0 a3 n0 art3 art12 art6"},
         // Tremolo marks stop at four; one without a type is no tremolo.
         {L"<type>whole</type><notations><ornaments><tremolo type='single'>6</tremolo></ornaments></notations>", 1,
          "k0 d0.0 v0 a3 n0 trem4"},
