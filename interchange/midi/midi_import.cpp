@@ -139,8 +139,10 @@ MidiImportResult ImportMidiIntoScore(const MidiSequence& source, const MidiImpor
     task.SetStatusText(L"MIDI-bestand Voorverwerken", DetailLine);
     try {
         score.SetTitle(title);
-        const PreparedMidi prepared =
+        PreparedMidi prepared =
             PreprocessMidiForImport(source, options, [&task](double fraction) { task.SetProgress(fraction); });
+        // Regrouped channels come untidied; the metre is read the same way either way.
+        prepared.sequence.TidyTimeSignatures();
         if (prepared.sequence.GetTrackCount() > MostImportedStaves)
             return {TaskResult::Failed, MidiImportFailure::TooManyTracks};
         return BuildScore(prepared, options, score, task);

@@ -149,6 +149,21 @@ TEST_F(MidiImport, ASignatureBetweenTheBarLinesStartsThemAnewAfterAShortBar) {
     }
 }
 
+// Channels regrouped into staves read the metre as tracks do: a signature that repeats the one in force is no bar line.
+TEST_F(MidiImport, ARepeatedSignatureStartsNoBarEvenForRegroupedChannels) {
+    source_.AddTimeSignature({0, 3, 2});
+    source_.AddTimeSignature({720, 3, 2});
+    AddTrack({{0, 1440, 60}, {1440, 1200, 62}});
+    for (const bool channelsAsStaves : {false, true}) {
+        options_.channelsAsStaves = channelsAsStaves;
+        ASSERT_EQ(Import(), TaskResult::Done);
+        ASSERT_EQ(score_->MeasureCount(), 2) << channelsAsStaves;
+        for (const Measure& measure : score_->measures) {
+            EXPECT_EQ(measure.timeSignature, (TimeSignature{TimeSignatureKind::Numeric, 3, 4})) << channelsAsStaves;
+        }
+    }
+}
+
 TEST_F(MidiImport, AKeySignatureBeyondSevenSharpsOrFlatsIsC) {
     // Key codes: 1 to 7 count sharps, 8 to 14 one to seven flats.
     const std::pair<int8_t, int> cases[] = {{7, 7}, {-1, 8}, {-7, 14}, {8, 0}, {-8, 0}, {12, 0}, {127, 0}, {-128, 0}};

@@ -274,9 +274,13 @@ void MidiSequence::Tidy() {
         RemoveRedundantProgramChanges(track.events);
         RemoveRedundantControllers(track.events);
     }
+    TidyTimeSignatures();
+    RemoveRepeatedEntries(keySignatures_);
+}
+
+void MidiSequence::TidyTimeSignatures() {
     if (!timeSignatures_.empty() && timeSignatures_.front().time != 0) AddTimeSignature({});
     RemoveRepeatedEntries(timeSignatures_);
-    RemoveRepeatedEntries(keySignatures_);
 }
 
 int32_t TicksToMillisecondsAt(std::span<const MidiTempoEntry> tempoMap, int32_t tick, int division) {

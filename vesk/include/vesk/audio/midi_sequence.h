@@ -116,6 +116,9 @@ public:
 
     /// Removes the doubled, orphaned and redundant events and map entries that files tend to hold.
     void Tidy();
+    /// The part of `Tidy` that leaves the tracks alone: the metre starts in 4/4 at tick 0 unless it says otherwise
+    /// there, and a signature at the time of the one before it, or the same as that one, is dropped.
+    void TidyTimeSignatures();
 
     bool operator==(const MidiSequence&) const = default;
 
