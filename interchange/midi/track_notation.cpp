@@ -43,7 +43,7 @@ Chord& AppendEventWithSpacing(std::unique_ptr<Chord> chord, Voice& voice) {
     if (const Chord* last = voice.LastEvent()) x += last->x + MinimumWidth(*last);
     Chord& appended = voice.InsertEventAt(std::move(chord), x);
     Measure& measure = *voice.owner->measure;
-    if (const float end = x + NoteheadWidth; end >= measure.width) measure.SetWidth(end + Growth);
+    if (const float end = x + MinimumWidth(appended); end >= measure.width) measure.SetWidth(end + Growth);
     return appended;
 }
 
