@@ -41,8 +41,11 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
     constexpr int SplitColumn = 6;
     const TempFolder folder;
     const gui::ExpectDialog user([&](DialogItems dialog) {
-        CheckLooks(dialog, L"midi_import");
-        // 320 units high, with the track list taking what the rows above it leave; the grid's list 80 units wide.
+        gui::Screenshot(dialog, L"midi_import");
+        // 360 by 320 units, with the track list taking what the rows above it leave; the grid's list 80 units wide.
+        // The seven columns need more than the width, so the list scrolls sideways.
+        EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList{L"item 10035 \"\" is too narrow for its columns"});
+        EXPECT_EQ(dialog.ClientRect().width, dialog.DluToPixelsX(360));
         EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(320));
         EXPECT_EQ(FieldAfter(dialog, L"Kwantisatie:").RectInParent().width, dialog.DluToPixelsX(80));
         const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
@@ -50,6 +53,10 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
         Press(dialog, L"Sustainpedalen");
 
         const auto choose = [&](int column, int index) {
+            // Brings the column into view, as its scroll bar would.
+            const ItemRect cell = list.CellRect(0, column);
+            if (cell.Right() > list.ClientRect().width)
+                list.Send(LVM_SCROLL, cell.Right() - list.ClientRect().width, 0);
             gui::Click(list, list.CellRect(0, column).Centre());
             const ComboBox combo(gui::FindChildByClass(list, L"ComboBox"));
             ASSERT_TRUE(combo.Exists());
@@ -61,12 +68,21 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
         {
             const gui::ExpectDialog split(L"Selecteer Splitspunt", [](DialogItems splitDialog) {
                 CheckLooks(splitDialog, L"midi_split_point");
+                EXPECT_EQ(splitDialog.GetDlgItemString(101), L"Selecteer een vast Splitspunt.");
+                EXPECT_EQ(splitDialog.GetDlgItemString(104), L"Toon:");
+                EXPECT_EQ(splitDialog.GetDlgItemString(107), L"Octaaf:");
+                EXPECT_TRUE(GetDlgItem(splitDialog, 109)) << "the line above the buttons";
                 gui::Choose(FieldAfter(splitDialog, L"Toon:"), 1);
                 Press(splitDialog, L"OK");
             });
             choose(SplitColumn, 2);
             EXPECT_TRUE(gui::WaitUntil([&] { return list.GetItemText(0, SplitColumn) == L"C#/Db4"; }));
         }
+        // Opened and left without a choice, the list keeps the fixed key.
+        gui::Click(list, list.CellRect(0, SplitColumn).Centre());
+        ASSERT_TRUE(gui::FindChildByClass(list, L"ComboBox"));
+        gui::Click(gui::FindChild(dialog, L"Tracks als notenbalken"));
+        EXPECT_EQ(list.GetItemText(0, SplitColumn), L"C#/Db4");
         const ItemRect last = list.CellRect(1, 3);
         gui::Drag(list, list.CellRect(0, 3).Centre(), {last.Centre().x, last.Bottom() + last.height});
         Press(dialog, L"OK");

@@ -56,22 +56,28 @@ WideString SplitText(const Entry& entry) {
 class SplitPointDialog final : public FormDialog {
 public:
     explicit SplitPointDialog(int initial)
-        : FormDialog({.caption = L"Selecteer Splitspunt", .minimumWidth = 160}),
+        : FormDialog({.caption = L"Selecteer Splitspunt", .minimumWidth = 160, .minimumHeight = 89, .lineId = LineId}),
           key(std::clamp(initial, Entry::LowestSplitKey, Entry::HighestSplitKey)) {}
 
     int key;
 
 private:
-    enum Control { NameId = 105, OctaveId = 108 };
+    enum Control { PromptId = 101, NameLabelId = 104, NameId = 105, OctaveLabelId = 107, OctaveId = 108, LineId = 109 };
 
     void Build() override {
-        AddWideRow().AddLabel(NewLabel(L"Selecteer een vast Splitspunt."));
-        AddComboRow(NameId, L"Toon:", {std::begin(KeyNames), std::end(KeyNames)}, key % SemitonesPerOctave);
+        AddWideRow().AddLabel(NewLabel(L"Selecteer een vast Splitspunt.", PromptId));
+        AddChoice(NameLabelId, L"Toon:", NameId, {std::begin(KeyNames), std::end(KeyNames)}, key % SemitonesPerOctave);
         StringList octaves;
         for (int index = 0; index <= OctaveIndex(Entry::HighestSplitKey); ++index) {
             octaves.push_back(std::to_wstring(index + 1));
         }
-        AddComboRow(OctaveId, L"Octaaf:", octaves, OctaveIndex(key));
+        AddChoice(OctaveLabelId, L"Octaaf:", OctaveId, octaves, OctaveIndex(key));
+    }
+
+    void AddChoice(ItemId labelId, const WideString& label, ItemId id, const StringList& entries, int selection) {
+        LayoutBox& row = AddRow(label, labelId);
+        CreateComboBox(id).Fill(entries, selection);
+        row.AddComboBox(id);
     }
 
     bool OnOK() override {
@@ -120,9 +126,9 @@ public:
     MidiImportOptions options;
 
 private:
-    /// In dialog units; the track list takes what the other rows leave of the height. At 360 units the seven columns
-    /// would not fit, and the list would scroll sideways.
-    static constexpr int ClientWidth = 420;
+    /// In dialog units; the track list takes what the other rows leave of the height. Its columns together are wider
+    /// than that, so it scrolls sideways to the last of them.
+    static constexpr int ClientWidth = 360;
     static constexpr int ClientHeight = 320;
     static constexpr float QuantizationColumns = 20;
 
