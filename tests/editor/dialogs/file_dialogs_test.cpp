@@ -47,6 +47,13 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
         EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList{L"item 10035 \"\" is too narrow for its columns"});
         EXPECT_EQ(dialog.ClientRect().width, dialog.DluToPixelsX(360));
         EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(320));
+        for (const auto& [id, text] : {std::pair{10010, L"\"lied.mid\" Importeren..."},
+                                       {10013, L"Kwantisatie:"},
+                                       {10015, L"Tuplets om overeen te komen:"},
+                                       {10022, L"MIDI events om te bevatten:"},
+                                       {10030, L"Noten om te importeren:"}}) {
+            EXPECT_EQ(dialog.GetDlgItemString(id), text) << id;
+        }
         EXPECT_EQ(FieldAfter(dialog, L"Kwantisatie:").RectInParent().width, dialog.DluToPixelsX(80));
         const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
         EXPECT_EQ(list.GetItemText(1, ClefColumn), L"Percussie");

@@ -87,13 +87,18 @@ private:
 };
 
 enum Control {
+    TitleId = 10010,
     TracksAsStavesId = 10011,
     ChannelsAsStavesId,
+    QuantizationLabelId = 10013,
     QuantizationId = 10014,
+    TupletsLabelId = 10015,
     TripletsId = 10016,
+    EventsLabelId = 10022,
     KeySignaturesId = 10023,
     TimeSignaturesId,
     TempoId,
+    NotesLabelId = 10030,
     PedalsId = 10031,
     TracksId = 10035
 };
@@ -133,7 +138,7 @@ private:
     static constexpr float QuantizationColumns = 20;
 
     void Build() override {
-        AddWideRow().AddText(NewLabel(Format(L"\"%s\" Importeren...", fileName_)));
+        AddWideRow().AddText(NewLabel(Format(L"\"%s\" Importeren...", fileName_), TitleId));
         AddStaffChoice(TracksAsStavesId, L"Tracks als notenbalken", L"Tracks worden geïmporteerd als notenbalken.",
                        WS_GROUP | WS_TABSTOP);
         AddStaffChoice(ChannelsAsStavesId, L"Kanalen als notenbalken", L"Voegt tracks en splitst noten per kanaal.", 0);
@@ -141,10 +146,11 @@ private:
         AddQuantizationRow();
 
         LayoutBox& groups = AddWideRow();
-        AddSwitchColumn(groups, L"MIDI events om te bevatten:", {KeySignaturesId, TimeSignaturesId, TempoId});
-        const ItemId tuplets = AddSwitchColumn(groups, L"Tuplets om overeen te komen:", {TripletsId});
-        AddTooltip(tuplets, L"Komt overeen met de lengte van noten voor geselecteerde tuplet typen.");
-        AddSwitchColumn(groups, L"Noten om te importeren:", {PedalsId});
+        AddSwitchColumn(groups, EventsLabelId, L"MIDI events om te bevatten:",
+                        {KeySignaturesId, TimeSignaturesId, TempoId});
+        AddSwitchColumn(groups, TupletsLabelId, L"Tuplets om overeen te komen:", {TripletsId});
+        AddTooltip(TupletsLabelId, L"Komt overeen met de lengte van noten voor geselecteerde tuplet typen.");
+        AddSwitchColumn(groups, NotesLabelId, L"Noten om te importeren:", {PedalsId});
         AddTrackList();
     }
 
@@ -155,7 +161,7 @@ private:
     }
 
     void AddQuantizationRow() {
-        LayoutBox& row = AddWideRow().AddLabel(NewLabel(L"Kwantisatie:")).AddColumnGap();
+        LayoutBox& row = AddWideRow().AddLabel(NewLabel(L"Kwantisatie:", QuantizationLabelId)).AddColumnGap();
         CreateComboBox(QuantizationId)
             .Fill({L"Geen", L"Kwartnoot", L"Achtste Noot", L"Zestiende Noot", L"Tweeendertigste Noot",
                    L"Vierenzestigste Noot"},
@@ -164,9 +170,9 @@ private:
         row.AddComboBox(QuantizationId, QuantizationColumns, Indifferent);
     }
 
-    /// Answers the id of its heading.
-    ItemId AddSwitchColumn(LayoutBox& row, const WideString& heading, std::initializer_list<Control> ids) {
-        const ItemId label = NewLabel(heading);
+    void AddSwitchColumn(LayoutBox& row, Control labelId, const WideString& heading,
+                         std::initializer_list<Control> ids) {
+        const ItemId label = NewLabel(heading, labelId);
         Item(label).ChangeStyle(0, SS_NOTIFY);
         LayoutBox& column = row.AddGrid().AddLabel(label);
         row.Align(CellAlignment::Start, CellAlignment::Start).AddStretch(DialogUnitWidth());
@@ -176,7 +182,6 @@ private:
             AddTooltip(id, item.tooltip);
             column.AddVerticalSpace(DluToPixelsY(2)).AddCheckBox(id);
         }
-        return label;
     }
 
     void AddTrackList() {
