@@ -55,7 +55,7 @@ ScoreTab* ScoreTabs::FindTab(TabKey key) const {
 }
 
 ScoreTab* ScoreTabs::Clicked() const {
-    return FindTab(strip_.ClickedKey());
+    return FindTab(strip_.ClosingKey());
 }
 
 ScoreTab* ScoreTabs::FindDocumentByPath(const WideString& path) const {

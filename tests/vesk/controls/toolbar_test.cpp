@@ -8,6 +8,7 @@
 #include "vesk/controls/window_toolbar.h"
 #include "vesk/controls/zoom_control.h"
 #include "vesk/core/system_info.h"
+#include "vesk/graphics/bitmaps.h"
 
 namespace vesk {
 namespace {
@@ -415,9 +416,10 @@ TEST(ToolbarLayout, TheOverflowButtonComesWhenTheLeftGroupReachesTheRightOne) {
 }
 
 TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
-    enum { Before = 100, After, Close };
+    enum { Before = 100, After, Close, Context };
     gui::TestWindow window;
-    TabStrip strip({.beforeChange = Before, .afterChange = After, .close = Close, .closeBoxes = true});
+    TabStrip strip(
+        {.beforeChange = Before, .afterChange = After, .close = Close, .context = Context, .closeBoxes = true});
     strip.Create(window, 3001);
     strip.Move({0, 0, 400, 28});
     for (int key = 0; key < 12; ++key) strip.AppendTab(L"Sonate", key);
@@ -427,17 +429,24 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     gui::Click(strip, strip.TabRect(strip.Tabs()[1]).Centre());
     gui::Drag(strip, strip.CloseBoxRect(strip.Tabs()[0]).Centre(), strip.CloseBoxRect(strip.Tabs()[1]).Centre());
     gui::Click(strip, strip.CloseBoxRect(strip.Tabs()[2]).Centre());
-    EXPECT_EQ(window.commands, (Commands{Before, After, Close}));
+    gui::RightClick(strip, strip.TabRect(strip.Tabs()[3]).Centre());
+    EXPECT_EQ(window.commands, (Commands{Before, After, Close, Context}));
     gui::Screenshot(strip, L"tab_strip");
-    EXPECT_EQ(strip.ClickedKey(), 2);
+    EXPECT_EQ(strip.ClosingKey(), 2);
+    EXPECT_EQ(strip.ContextKey(), 3);
     EXPECT_EQ(strip.CurrentKey(), 1);
 
     const int start = strip.TabRect(strip.Tabs()[0]).x;
     gui::Click(strip, POINT{395, 12});
     EXPECT_LT(strip.TabRect(strip.Tabs()[0]).x, start);
+    // A tab chosen out of view comes just inside the margin, half the strip's height.
     strip.SelectTab(11);
+    EXPECT_EQ(strip.TabRect(strip.Tabs().back()).Right(), 400 - 14);
     strip.Move({0, 0, 200, 28});
-    EXPECT_LE(strip.TabRect(strip.Tabs().back()).Right(), 200);
+    EXPECT_EQ(strip.TabRect(strip.Tabs().back()).Right(), 200 - 14);
+    strip.SelectTab(0);
+    EXPECT_EQ(strip.TabRect(strip.Tabs()[0]).x, 14);
+    strip.SelectTab(1);
     for (int key = 1; key < 12; ++key) strip.RemoveTab(key);
     EXPECT_EQ(strip.TabRect(strip.Tabs()[0]).x, start);
     EXPECT_FALSE(strip.CurrentKey());
@@ -457,6 +466,9 @@ TEST(TabStrip, ABadgeFollowsItsTitleInsideTheTab) {
         const ItemRect badge = strip.BadgeRect(tab);
         EXPECT_GT(badge.x, title.Right()) << tab.key;
         EXPECT_LT(badge.Right(), strip.CloseBoxRect(tab).x) << tab.key;
+        // One line of the small font, from the tab's top.
+        EXPECT_EQ(badge.y, strip.TabRect(tab).y) << tab.key;
+        EXPECT_LT(badge.height, strip.TabRect(tab).height * 2 / 3) << tab.key;
     }
     const StripTab& shortOne = strip.Tabs()[0];
     EXPECT_LT(strip.BadgeRect(shortOne).x, strip.TabRect(shortOne).Centre().x);
@@ -484,6 +496,19 @@ TEST(TabStrip, ReleasedArrowGlidesToATabEdgeAndTextsKeepTheOffsetInRange) {
     gui::MouseUp();
     EXPECT_TRUE(gui::WaitUntil([&] { return std::ranges::count(edges(), 300 - margin) > 0; }))
         << testing::PrintToString(edges());
+
+    // The second click of a double click on an arrow is one step of 10 pixels, which no glide follows.
+    const auto settle = [] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+        std::ignore = gui::WaitUntil([&] { return std::chrono::steady_clock::now() > end; });
+    };
+    settle();
+    const int before = strip.TabRect(strip.Tabs()[0]).x;
+    strip.Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(295, 12));
+    EXPECT_EQ(strip.TabRect(strip.Tabs()[0]).x, before - 10);
+    strip.Send(WM_LBUTTONUP, 0, MAKELPARAM(295, 12));
+    settle();
+    EXPECT_EQ(strip.TabRect(strip.Tabs()[0]).x, before - 10);
 
     // The badge widens its tab; clearing it narrows it again.
     const int plain = strip.Tabs()[1].width;
@@ -544,6 +569,11 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     }
 }
 
+void NarrowTo(gui::TestWindow& window, WindowToolbar& toolbar, int width) {
+    window.ResizeClientArea(width, 100);
+    toolbar.Layout(window.ClientRect());
+}
+
 TEST(WindowToolbar, GivesUpTheSuiteButtonFirst) {
     const ScopedOsVersion system(Windows10);
     gui::TestWindow window(600, 100);
@@ -557,22 +587,55 @@ TEST(WindowToolbar, GivesUpTheSuiteButtonFirst) {
     gui::Screenshot(window, L"window-toolbar");
 
     int width = 600;
-    while (toolbar.CrowdedOutCommands().empty()) toolbar.Layout({0, 0, width -= 5, 100});
+    while (toolbar.CrowdedOutCommands().empty()) NarrowTo(window, toolbar, width -= 5);
     EXPECT_EQ(toolbar.CrowdedOutCommands(), Commands{toolbar_command::Suite});
-    while (toolbar.CrowdedOutCommands().size() < 2) toolbar.Layout({0, 0, width -= 5, 100});
+    // Wine's toolbar cannot show the menu button, so what does not fit is simply gone.
+    EXPECT_EQ(toolbar.Control().Send(TB_ISBUTTONHIDDEN, toolbar_command::More) != 0, IsRunningUnderWine());
+    while (toolbar.CrowdedOutCommands().size() < 2) NarrowTo(window, toolbar, width -= 5);
     const gui::ExpectMenu user([](HMENU menu) {
         EXPECT_EQ(MenuTexts(menu), (StringList{L"Suite", L"Help (F1)"}));
         return 0;
     });
     window.SendCommand(toolbar_command::More);
-    toolbar.Layout(window.ClientRect());
+    NarrowTo(window, toolbar, 600);
     EXPECT_TRUE(toolbar.CrowdedOutCommands().empty());
+}
+
+TEST(WindowToolbar, NamesAShortcutInATipOnceAndDrawsItsOwnGradientRowByRow) {
+    gui::TestWindow window(600, 100);
+    WindowToolbar toolbar;
+    constexpr Shortcut openKey[] = {{CtrlKey | 'O', Open}};
+    toolbar.Create(window, std::span(FileButtons).subspan(1, 2), openKey);
+    toolbar.AddSuiteButton();
+    toolbar.AddHelpButton();
+    toolbar.Layout(window.ClientRect());
+    const auto tip = [&](int command) {
+        wchar_t text[300] = {};
+        NMTBGETINFOTIPW request{{toolbar.Control(), WindowToolbar::ControlId, TBN_GETINFOTIPW}, text, 300, command};
+        window.Send(WM_NOTIFY, WindowToolbar::ControlId, &request);
+        return WideString(text);
+    };
+    EXPECT_EQ(tip(Open), L"Open Partituur (" + FormatKeyName(CtrlKey | 'O') + L")");
+    EXPECT_EQ(tip(Save), L"Bewaar Partituur");
+    EXPECT_EQ(tip(IDHELP), L"Toon de handleiding (F1)");
+    EXPECT_EQ(tip(toolbar_command::Suite), L"Open de Orvik Suite");
+
+    // Where the system cannot draw a gradient: white at the top, evenly down to the shade at the bottom.
+    const DibSection surface = CreateDibSection(4, 11);
+    const UniqueDC memory(CreateCompatibleDC(nullptr));
+    const SelectedObject selected(memory.get(), surface.bitmap.get());
+    DeviceContext context(memory.get());
+    context.FillGradientRows({0, 0, 4, 11}, RGB(255, 255, 255), RGB(155, 55, 5));
+    const auto red = [&](int row) { return (surface.pixels[row * 4 + 3] >> 16) & 0xFF; };
+    EXPECT_EQ(red(0), 255u);
+    EXPECT_EQ(red(5), 205u);
+    EXPECT_EQ(red(10), 155u);
 }
 
 TEST(WindowToolbar, LeavesAButtonItsWindowHidAloneAndGreysADisabledOneInItsMenu) {
     gui::TestWindow window(600, 100);
     WindowToolbar toolbar;
-    toolbar.Create(window, std::span(FileButtons).subspan(1, 2));
+    toolbar.Create(window, std::span(FileButtons).first(5));
     toolbar.AddSuiteButton();
     toolbar.AddHelpButton();
     toolbar.AddMoreButton();
@@ -580,11 +643,15 @@ TEST(WindowToolbar, LeavesAButtonItsWindowHidAloneAndGreysADisabledOneInItsMenu)
     toolbar.Control().Send(TB_HIDEBUTTON, Open, TRUE);
     toolbar.EnableButton(Save, false);
 
-    int width = 600;
-    while (toolbar.CrowdedOutCommands().size() < 3 && width > 0) toolbar.Layout({0, 0, width -= 5, 100});
-    EXPECT_EQ(toolbar.CrowdedOutCommands(), (Commands{Save, toolbar_command::Suite, IDHELP}));
+    const auto crowdsOutSave = [&] {
+        const Commands crowded = toolbar.CrowdedOutCommands();
+        return std::ranges::find(crowded, Save) != crowded.end();
+    };
+    for (int width = 600; !crowdsOutSave() && width > 0;) NarrowTo(window, toolbar, width -= 5);
+    EXPECT_EQ(toolbar.CrowdedOutCommands(), (Commands{Save, Spare, toolbar_command::Suite, IDHELP}));
+    // Each separator that the layout hid follows an item, so each stays.
     const gui::ExpectMenu user([](HMENU menu) -> std::optional<int> {
-        EXPECT_EQ(MenuTexts(menu), (StringList{L"Bewaar", L"Suite", L"", L"Help (F1)"}));
+        EXPECT_EQ(MenuTexts(menu), (StringList{L"Bewaar", L"", L"Reserve", L"Suite", L"", L"Help (F1)"}));
         EXPECT_TRUE(GetMenuState(menu, Save, MF_BYCOMMAND) & MF_GRAYED);
         EXPECT_FALSE(GetMenuState(menu, IDHELP, MF_BYCOMMAND) & MF_GRAYED);
         return std::nullopt;
@@ -592,7 +659,7 @@ TEST(WindowToolbar, LeavesAButtonItsWindowHidAloneAndGreysADisabledOneInItsMenu)
     window.SendCommand(toolbar_command::More);
     EXPECT_FALSE(toolbar.Control().Send(TB_ISBUTTONCHECKED, toolbar_command::More));
 
-    toolbar.Layout(window.ClientRect());
+    NarrowTo(window, toolbar, 600);
     EXPECT_TRUE(toolbar.CrowdedOutCommands().empty());
     EXPECT_TRUE(toolbar.Control().Send(TB_ISBUTTONHIDDEN, Open));
     EXPECT_FALSE(toolbar.Control().Send(TB_ISBUTTONHIDDEN, Save));

@@ -119,8 +119,8 @@ ItemRect TabStrip::BadgeRect(const StripTab& tab) const {
     const int titleEnd = rect.x + ScaleLength(1) + MeasureTextExtent(titleFont_.get(), tab.title).cx;
     // A title too long for a tab of fixed width gives way to its badge.
     const int left = std::min(titleEnd + Share(BadgeGap), TextEnd(tab) - width);
-    // Raised a little: it reads as an index to the title.
-    return {left, rect.y, width, rect.height - rect.height / 4};
+    // One line of its font from the tab's top: raised, it reads as an index to the title.
+    return {left, rect.y, width, MeasureTextExtent(badgeFont_.get(), tab.badge).cy};
 }
 
 ItemRect TabStrip::TitleRect(const StripTab& tab) const {
@@ -172,10 +172,13 @@ void TabStrip::ScrollTo(int offset) {
     InvalidateAll();
 }
 
-/// The nearest offset at which the whole tab is clear of the arrows.
+/// The nearest offset at which the whole tab lies between the margins; a tab wider than the band shows its left end.
 int TabStrip::OffsetShowing(const StripTab& tab) const {
-    const int inset = Share(ArrowWidth) - Margin();
-    return std::max(std::min(offset_, Width() - 2 * Margin() - inset - tab.left - tab.width), inset - tab.left);
+    int offset = offset_;
+    const ItemRect rect = TabRect(tab);
+    if (const int past = rect.Right() - (Width() - Margin()); past > 0) offset -= past;
+    if (const int before = Margin() - (rect.x + offset - offset_); before > 0) offset += before;
+    return offset;
 }
 
 void TabStrip::ScrollStep(Part arrow) {
@@ -236,8 +239,7 @@ void TabStrip::SetHot(Target target) {
     if (Exists()) Owner()->AddTooltip(Id(), tooltip);
 }
 
-void TabStrip::Report(CommandId command, TabKey key) {
-    clicked_ = key;
+void TabStrip::Report(CommandId command) {
     if (command) SendCommandToParent(command);
 }
 
@@ -256,7 +258,10 @@ TabStrip::Target TabStrip::Release() {
 
 void TabStrip::OnCaptureLost() {
     const Part part = std::exchange(pressed_, {}).part;
-    if (part == Part::LeftArrow || part == Part::RightArrow) SnapToTab(part);
+    // The glide starts on the scrolling's next tick.
+    if (part == Part::LeftArrow || part == Part::RightArrow) {
+        scrolling_.StartRepeating(ScrollTick, [this, part] { SnapToTab(part); });
+    }
     InvalidateAll();
 }
 
@@ -272,15 +277,18 @@ void TabStrip::OnKillFocus() {
 }
 
 void TabStrip::OnLButtonDown(POINT point) {
-    const Target target = HitTest(point);
+    Target target = HitTest(point);
     if (target.part == Part::None) return;
     if (target.part == Part::Tab) {
         const bool changes = target.key != current_;
-        if (changes) Report(options_.beforeChange, target.key);
+        if (changes) Report(options_.beforeChange);
         SelectTab(target.key);
         if (const StripTab* tab = Find(target.key); tab && !changes) ScrollTo(OffsetShowing(*tab));
-        if (changes) Report(options_.afterChange, target.key);
+        if (changes) Report(options_.afterChange);
         if (GetKeyState(VK_LBUTTON) >= 0) return;  // The owner has run a loop that took the release.
+        // The change has moved the tabs: the press belongs to whatever tab now lies under the pointer.
+        target = HitTest(point);
+        if (target.part != Part::Tab) return;
     } else if (target.part != Part::CloseBox) {
         ScrollStep(target.part);
         scrolling_.StartRepeating(ScrollTick, [this, target] { ScrollStep(target.part); });
@@ -288,9 +296,21 @@ void TabStrip::OnLButtonDown(POINT point) {
     Press(target);
 }
 
+void TabStrip::OnLButtonDoubleClick(POINT point) {
+    // The second click of a double click on an arrow is one more step, not a held press.
+    if (const Target target = HitTest(point); target.part == Part::LeftArrow || target.part == Part::RightArrow) {
+        ScrollStep(target.part);
+    } else {
+        OnLButtonDown(point);
+    }
+}
+
 void TabStrip::OnLButtonUp(POINT point) {
     const Target pressed = Release();
-    if (pressed.part == Part::CloseBox && HitTest(point) == pressed) Report(options_.close, pressed.key);
+    if (options_.closeBoxes && pressed.part == Part::CloseBox && HitTest(point) == pressed) {
+        closing_ = pressed.key;
+        Report(options_.close);
+    }
 }
 
 void TabStrip::OnMButtonDown(POINT point) {
@@ -299,19 +319,28 @@ void TabStrip::OnMButtonDown(POINT point) {
 }
 
 void TabStrip::OnMButtonUp(POINT point) {
+    if (!options_.middleClickCloses) return;
     const Target pressed = Release();
     const Target target = HitTest(point);
-    if (pressed.part == Part::CloseBox && target.IsOnTab() && target.key == pressed.key)
-        Report(options_.close, target.key);
+    if (pressed.part == Part::CloseBox && target.IsOnTab() && target.key == pressed.key) {
+        closing_ = target.key;
+        Report(options_.close);
+    }
 }
 
 void TabStrip::OnRButtonUp(POINT point) {
-    if (const Target target = HitTest(point); target.IsOnTab()) Report(options_.context, target.key);
+    if (!options_.context) return;
+    if (const Target target = HitTest(point); target.IsOnTab()) {
+        context_ = target.key;
+        Report(options_.context);
+    }
 }
 
 void TabStrip::OnMouseMove(POINT point) {
-    const Target target = HitTest(point);
+    Target target = HitTest(point);
     if (pressed_.part != Part::None && !pressed_.IsOnTab() && target != pressed_) Release();
+    // A pressed close box stays as it is; its tab is what lies under the pointer.
+    if (target.part == Part::CloseBox && pressed_ == target) target.part = Part::Tab;
     SetHot(target);
 }
 

@@ -104,16 +104,31 @@ void DeviceContext::FillTriangle(const SolidBrush& brush, POINT a, POINT b, POIN
     Polygon(dc_, corners, std::size(corners));
 }
 
-void DeviceContext::FillGradient(const RECT& rect, GradientDirection direction, COLORREF first, COLORREF second) {
+bool DeviceContext::TryFillGradient(const RECT& rect, GradientDirection direction, COLORREF first, COLORREF second) {
     TRIVERTEX corners[] = {Vertex(rect.left, rect.top, first), Vertex(rect.right, rect.bottom, second)};
     GRADIENT_RECT mesh{0, 1};
     const bool horizontal = direction == GradientDirection::Horizontal;
-    if (GdiGradientFill(dc_, corners, std::size(corners), &mesh, 1,
-                        horizontal ? GRADIENT_FILL_RECT_H : GRADIENT_FILL_RECT_V)) {
-        return;
-    }
+    return GdiGradientFill(dc_, corners, std::size(corners), &mesh, 1,
+                           horizontal ? GRADIENT_FILL_RECT_H : GRADIENT_FILL_RECT_V) != FALSE;
+}
+
+void DeviceContext::FillGradient(const RECT& rect, GradientDirection direction, COLORREF first, COLORREF second) {
+    if (TryFillGradient(rect, direction, first, second)) return;
     // Where the system cannot, the first colour alone.
     FillRectXYWH(first, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void DeviceContext::FillGradientRows(const RECT& rect, COLORREF top, COLORREF bottom) {
+    const int rows = rect.bottom - rect.top;
+    const auto mix = [rows](BYTE from, BYTE to, int row) {
+        return static_cast<BYTE>(rows <= 1 ? from : from + (to - from) * row / (rows - 1));
+    };
+    for (int row = 0; row < rows; ++row) {
+        const COLORREF colour =
+            RGB(mix(GetRValue(top), GetRValue(bottom), row), mix(GetGValue(top), GetGValue(bottom), row),
+                mix(GetBValue(top), GetBValue(bottom), row));
+        FillRectXYWH(colour, rect.left, rect.top + row, rect.right - rect.left, 1);
+    }
 }
 
 void DeviceContext::FillGradientBand(int y, int width, int height, COLORREF top, COLORREF bottom) {

@@ -51,8 +51,10 @@ public:
 
     const std::vector<StripTab>& Tabs() const { return tabs_; }
     std::optional<TabKey> CurrentKey() const { return current_; }
-    /// The tab that the close or context command is about.
-    TabKey ClickedKey() const { return clicked_; }
+    /// The tab whose close box was clicked, or that was middle-clicked, for the close command.
+    TabKey ClosingKey() const { return closing_; }
+    /// The tab of the last right click, for the context command.
+    TabKey ContextKey() const { return context_; }
     ItemRect TabRect(const StripTab& tab) const;
     /// Empty without close boxes.
     ItemRect CloseBoxRect(const StripTab& tab) const;
@@ -74,7 +76,7 @@ private:
     void OnAttached() override;
     void OnSize() override;
     void OnLButtonDown(POINT point) override;
-    void OnLButtonDoubleClick(POINT point) override { OnLButtonDown(point); }
+    void OnLButtonDoubleClick(POINT point) override;
     void OnLButtonUp(POINT point) override;
     void OnMButtonDown(POINT point) override;
     void OnMButtonUp(POINT point) override;
@@ -112,12 +114,13 @@ private:
     void SetHot(Target target);
     void Press(Target target);
     Target Release();
-    void Report(CommandId command, TabKey key);
+    void Report(CommandId command);
 
     TabStripOptions options_;
     std::vector<StripTab> tabs_;
     std::optional<TabKey> current_;
-    TabKey clicked_ = 0;
+    TabKey closing_ = 0;
+    TabKey context_ = 0;
     Target hot_;
     Target pressed_;
     int offset_ = 0;  // Never above 0.

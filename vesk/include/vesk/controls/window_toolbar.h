@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vesk/controls/toolbar_model.h"
+#include "vesk/graphics/device_context.h"
 #include "vesk/window/window.h"
 
 namespace vesk {
@@ -24,7 +25,7 @@ public:
     void AddMoreButton();
 
     void EnableButton(CommandId command, bool enable) const;
-    /// Takes the toolbar's height from the top of the owner's area and answers the rest.
+    /// Fits the buttons to the owner's client width and answers what of the area lies below the toolbar.
     ItemRect Layout(const ItemRect& area);
     /// The commands of the buttons that the last layout hid for lack of room.
     std::vector<int> CrowdedOutCommands() const;
@@ -36,18 +37,22 @@ private:
         WideString label;
         WideString tooltip;
         bool isSeparator;
-        int width = 0;
-        bool crowdedOut = false;
     };
 
     void Add(const ToolbarButtonRecord& record, bool hidden = false);
     bool IsOrdinary(int index) const;
     bool IsHidden(int index) const;
+    // A button's application data: the width it had when the layout hid it for lack of room, else 0.
+    int HiddenWidth(int index) const;
+    void SetHiddenWidth(int index, int width) const;
     int ShownWidth(int index) const;
+    int CountedWidth(int index) const;
+    int LabelRoomShortfall() const;
     void SizeButtons();
-    void MeasureItems();
-    void Fit(int width);
-    void SetItemState(int index, bool hidden, int width = 0) const;
+    void Fit(int available);
+    void SetButtonState(int index, bool hidden, int width = 0) const;
+    void PaintBackground();
+    void CopyBackground(HDC target) const;
     void ShowMoreMenu();
     void HookOwner();
     WideString WithShortcut(const WideString& text, CommandId command) const;
@@ -58,8 +63,15 @@ private:
     std::vector<Shortcut> shortcuts_;
     UniqueImageList images_;
     UniqueImageList disabledImages_;
-    bool measured_ = false;
+    // The painted background, one pixel shorter than the toolbar; the bitmap outlives the context it is selected in.
+    UniqueBitmap backgroundBitmap_;
+    UniqueDC background_;
+    bool laidOut_ = false;
     ScopedHandlers handlers_;
 };
+
+/// White at the top to a shade of the button face at the bottom, or plain from Windows 8 on. Where the system cannot
+/// draw the gradient, it is drawn line by line.
+void PaintWindowToolbarBackground(DeviceContext& context, const RECT& area, bool flat);
 
 }  // namespace vesk

@@ -39,6 +39,10 @@ public:
     void FillTriangle(const SolidBrush& brush, POINT a, POINT b, POINT c);
     /// `first` lies at the top or the left.
     void FillGradient(const RECT& rect, GradientDirection direction, COLORREF first, COLORREF second);
+    /// By the system alone: false when it cannot, and then nothing is drawn.
+    [[nodiscard]] bool TryFillGradient(const RECT& rect, GradientDirection direction, COLORREF first, COLORREF second);
+    /// A vertical gradient drawn without the system's help, one solid line per pixel row.
+    void FillGradientRows(const RECT& rect, COLORREF top, COLORREF bottom);
     void FillGradientBand(int y, int width, int height, COLORREF top, COLORREF bottom);
 
     // In the selected pen.
