@@ -24,7 +24,11 @@ void PaintClassicFace(DeviceContext& context, RECT rect, bool pressed, bool hot)
     constexpr COLORREF RaisedFrame = RGB(0x81, 0x82, 0x87);
     constexpr COLORREF HotOutline = RGB(0xF5, 0xB8, 0x00);
     const COLORREF light = FaceShade(1.05f);
-    context.FillGradient(rect, GradientDirection::Vertical, light, pressed ? light : FaceShade(0.87f));
+    if (pressed) {
+        context.FillRect(light, rect);
+    } else {
+        context.FillGradientRows(rect, light, FaceShade(0.87f));
+    }
     DrawEdge(context.Dc(), &rect, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     DrawFrame(context, rect, pressed ? PressedFrame : RaisedFrame);
     if (hot) DrawFrame(context, Inset(rect, 1, 1), HotOutline);
