@@ -422,7 +422,11 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
         {.beforeChange = Before, .afterChange = After, .close = Close, .context = Context, .closeBoxes = true});
     strip.Create(window, 3001);
     strip.Move({0, 0, 400, 28});
-    for (int key = 0; key < 12; ++key) strip.AppendTab(L"Sonate", key);
+    for (int key = 0; key < 12; ++key) {
+        const StripTab& tab = strip.AppendTab(L"Sonate", key);
+        EXPECT_EQ(&tab, strip.GetTab(key));
+    }
+    EXPECT_EQ(strip.GetTab(12), nullptr);
     strip.SelectTab(0);
 
     gui::Click(strip, strip.TabRect(strip.Tabs()[0]).Centre());

@@ -49,9 +49,10 @@ StripTab* TabStrip::Find(std::optional<TabKey> key) {
     return tab == tabs_.end() ? nullptr : &*tab;
 }
 
-void TabStrip::AppendTab(const WideString& title, TabKey key) {
+const StripTab& TabStrip::AppendTab(const WideString& title, TabKey key) {
     tabs_.push_back({key, Clipped(title)});
     Arrange();
+    return tabs_.back();
 }
 
 void TabStrip::RemoveTab(TabKey key) {

@@ -39,7 +39,8 @@ class TabStrip final : public PaintedControl {
 public:
     explicit TabStrip(TabStripOptions options = {}) : options_(std::move(options)) {}
 
-    void AppendTab(const WideString& title, TabKey key);
+    /// The tab stays where it is answered until the next tab is appended or removed.
+    const StripTab& AppendTab(const WideString& title, TabKey key);
     /// Removing the current tab leaves none current.
     void RemoveTab(TabKey key);
     void SelectTab(TabKey key);
@@ -50,6 +51,10 @@ public:
     void ClearTabNumber(int index);
 
     const std::vector<StripTab>& Tabs() const { return tabs_; }
+    /// Null for an index outside the row.
+    const StripTab* GetTab(int index) const {
+        return index >= 0 && index < std::ssize(tabs_) ? &tabs_[index] : nullptr;
+    }
     std::optional<TabKey> CurrentKey() const { return current_; }
     /// The tab whose close box was clicked, or that was middle-clicked, for the close command.
     TabKey ClosingKey() const { return closing_; }
