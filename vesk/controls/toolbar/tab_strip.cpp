@@ -146,7 +146,8 @@ bool TabStrip::CanScroll(Part arrow) const {
 }
 
 void TabStrip::Arrange() {
-    if (!Exists()) return;
+    // A strip without a size has no proportions yet; its first size lays it out.
+    if (!Exists() || Width() <= 0 || Height() <= 0) return;
     int left = 0;
     for (StripTab& tab : tabs_) {
         tab.left = left;
