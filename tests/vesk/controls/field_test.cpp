@@ -33,8 +33,9 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     const NativeWindow edit = window.Item(First + 1);
     EXPECT_EQ(edit.GetText(), L"0.00");
 
-    const std::tuple<std::wstring_view, double, bool> typed[] = {
-        {L"", -1, false}, {L"5000", 1.5, true}, {L"1.2.3", 1.2, false}, {L"-0,5", -0.5, true}, {L"1,25", 1.25, true}};
+    const std::tuple<std::wstring_view, double, bool> typed[] = {{L"", 0, false},       {L"-5", -1, true},
+                                                                 {L"5000", 1.5, true},  {L"1.2.3", 1.2, false},
+                                                                 {L"-0,5", -0.5, true}, {L"1,25", 1.25, true}};
     for (const auto& [text, value, valid] : typed) {
         gui::ReplaceText(edit, text);
         EXPECT_EQ(number.GetValue(), value);
