@@ -84,8 +84,8 @@ protected:
     };
 
     static DialogTemplate EmptyPage(SIZE sizeDlu, const WideString& caption = {});
-    /// Fills in the pages and runs the sheet.
-    bool RunSheet(PROPSHEETHEADERW header) const;
+    /// Fills in the pages and runs the sheet; answers what the system's sheet answered, or -1 without pages.
+    INT_PTR RunSheet(PROPSHEETHEADERW header) const;
 
     std::vector<Page> pages_;
 };
