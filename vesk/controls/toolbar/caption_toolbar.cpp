@@ -112,8 +112,9 @@ int CaptionToolbar::SystemButtonsWidth() const {
     const bool sizing = style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     const bool help = !sizing && (GetWindowLongPtrW(frame_, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
     const int count = (close ? 1 : 0) + (sizing ? 2 : 0) + (help ? 1 : 0);
-    // The window manager's buttons are wider than the metrics say.
-    const int wider = mode_ == CaptionMode::Composited ? frame_.ScaleForDpi(6) : 0;
+    // The window manager's buttons are wider than the metrics say, by this many pixels.
+    constexpr int GlassButtonExtra = 6;
+    const int wider = mode_ == CaptionMode::Composited ? GlassButtonExtra : 0;
     return count * (captionButtonWidth_ + wider) + Border();
 }
 
