@@ -61,6 +61,13 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     gui::ReplaceText(edit, L"");
     gui::PressKey(VK_UP);
     EXPECT_EQ(edit.GetText(), L"0.50");
+    // An empty field counts from zero, and stays empty where the arrow cannot leave zero.
+    number.settings.minimum = 0;
+    gui::ReplaceText(edit, L"");
+    changes = 0;
+    gui::PressKey(VK_DOWN);
+    EXPECT_EQ(edit.GetText(), L"");
+    EXPECT_EQ(changes, 0);
 
     int enters = 0;
     number.onEnter = [&] { ++enters; };

@@ -81,7 +81,7 @@ void NumericEdit::Spin(int delta) {
     const bool empty = PlainNumberText(edit_, settings).empty();
     const double old = empty ? 0 : GetValue();
     const double value = std::max(settings.minimum, std::min(old - delta * settings.step, settings.maximum));
-    if (!empty && std::abs(value - old) <= Negligible) return;
+    if (std::abs(value - old) <= Negligible) return;
     SetValue(value);
     if (onChange) onChange();
 }
