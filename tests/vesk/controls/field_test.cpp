@@ -131,6 +131,13 @@ TEST(SliderNumberBox, WarnsOfARefusedNumberAndKeepsItsPartsInStep) {
     gui::ReplaceText(edit, L"15");
     EXPECT_FALSE(box.GetBalloon().IsShown());
     EXPECT_EQ(slider.GetPos(), 50);
+    // A refused number leaves the arrows, and so the slider, at the last one taken; leaving the field shows it again.
+    SetFocus(edit);
+    gui::ReplaceText(edit, L"150");
+    EXPECT_EQ(box.Value(), 15);
+    EXPECT_EQ(slider.GetPos(), 50);
+    SetFocus(slider);
+    EXPECT_EQ(edit.GetText(), L"15");
 
     SetFocus(slider);
     window.commands.clear();
