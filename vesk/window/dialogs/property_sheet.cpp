@@ -246,7 +246,8 @@ void TabbedSheet::Add(PropertyPage& page, const WideString& title, SIZE sizeDlu)
     pages_.push_back({&page, EmptyPage(sizeDlu), title, {}, PSP_HASHELP | PSP_USETITLE});
 }
 
-bool TabbedSheet::Run(HWND owner, const WideString& caption, int startPage) const {
+bool TabbedSheet::Run(HWND owner, const WideString& caption, int startPage) {
+    startPage_ = startPage;
     PROPSHEETHEADERW header = {};
     header.dwFlags = PSH_NOAPPLYNOW;
     header.hwndParent = owner;
