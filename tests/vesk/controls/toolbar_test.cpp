@@ -680,9 +680,14 @@ TEST(CaptionToolbar, AButtonsTipNamesItsShortcut) {
     const POINT centre = caption.ButtonRect(0).Moved(window.ScreenRect().x, window.ScreenRect().y).Centre();
     SetCursorPos(centre.x, centre.y);
     window.Send(WM_NCMOUSEMOVE, HTMENU, MAKELPARAM(centre.x, centre.y));
+    const auto ownTip = [&] {
+        HWND tip = nullptr;
+        do tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr);
+        while (tip && GetWindow(tip, GW_OWNER) != window.Handle());
+        return tip;
+    };
     HWND tip = nullptr;
-    ASSERT_TRUE(gui::WaitUntil([&] { return (tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr)); }));
-    EXPECT_EQ(GetWindow(tip, GW_OWNER), window.Handle());
+    ASSERT_TRUE(gui::WaitUntil([&] { return (tip = ownTip()) != nullptr; }));
     EXPECT_TRUE(GetWindowLongPtrW(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(GetWindowLongPtrW(tip, GWL_STYLE) & TTS_ALWAYSTIP);
     wchar_t text[80] = {};
