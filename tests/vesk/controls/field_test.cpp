@@ -33,8 +33,9 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     const NativeWindow edit = window.Item(First + 1);
     EXPECT_EQ(edit.GetText(), L"0.00");
 
-    const std::tuple<std::wstring_view, double, bool> typed[] = {
-        {L"", -1, false}, {L"5000", 1.5, true}, {L"1.2.3", 1.2, false}, {L"-0,5", -0.5, true}, {L"1,25", 1.25, true}};
+    const std::tuple<std::wstring_view, double, bool> typed[] = {{L"", 0, false},       {L"-5", -1, true},
+                                                                 {L"5000", 1.5, true},  {L"1.2.3", 1.2, false},
+                                                                 {L"-0,5", -0.5, true}, {L"1,25", 1.25, true}};
     for (const auto& [text, value, valid] : typed) {
         gui::ReplaceText(edit, text);
         EXPECT_EQ(number.GetValue(), value);
@@ -60,6 +61,13 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     gui::ReplaceText(edit, L"");
     gui::PressKey(VK_UP);
     EXPECT_EQ(edit.GetText(), L"0.50");
+    // An empty field counts from zero, and stays empty where the arrow cannot leave zero.
+    number.settings.minimum = 0;
+    gui::ReplaceText(edit, L"");
+    changes = 0;
+    gui::PressKey(VK_DOWN);
+    EXPECT_EQ(edit.GetText(), L"");
+    EXPECT_EQ(changes, 0);
 
     int enters = 0;
     number.onEnter = [&] { ++enters; };
@@ -123,6 +131,13 @@ TEST(SliderNumberBox, WarnsOfARefusedNumberAndKeepsItsPartsInStep) {
     gui::ReplaceText(edit, L"15");
     EXPECT_FALSE(box.GetBalloon().IsShown());
     EXPECT_EQ(slider.GetPos(), 50);
+    // A refused number leaves the arrows, and so the slider, at the last one taken; leaving the field shows it again.
+    SetFocus(edit);
+    gui::ReplaceText(edit, L"150");
+    EXPECT_EQ(box.Value(), 15);
+    EXPECT_EQ(slider.GetPos(), 50);
+    SetFocus(slider);
+    EXPECT_EQ(edit.GetText(), L"15");
 
     SetFocus(slider);
     window.commands.clear();

@@ -492,6 +492,13 @@ TEST(ProgressWindow, HandlesTheWholeQueueAndAWaitLearnsOfAStopFromArrivingMessag
     progress.Close();
     EXPECT_TRUE(progress.Stopped());
     EXPECT_EQ(progress.WaitForHandle(event.get(), 0), WaitResult::Cancelled) << "the window has gone";
+
+    // OK is not the window's to refuse: it ends the window, and with it the task.
+    ASSERT_TRUE(progress.Show(owner));
+    progress.Post(WM_COMMAND, IDOK);
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_FALSE(progress.Exists());
+    EXPECT_TRUE(owner.IsEnabled());
 }
 
 TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) {

@@ -65,8 +65,16 @@ TEST(RichTextDocument, PastedFormatsStayInThePastedPart) {
     EXPECT_EQ(document.Text(), L"awxyzde");
     EXPECT_EQ(Boldness(document), ".....BB");
     EXPECT_EQ(document.Colour(document.FormatAt(4).colour), Red);
-    EXPECT_EQ(document.FontName(document.FormatAt(4).font), L"Arial");
+    // A face outside the source's table is carried over as it reads there: empty.
+    EXPECT_EQ(document.FontName(document.FormatAt(4).font), L"");
     EXPECT_EQ(Boldness(document.CopyRange(4, 6)), ".B");
+    // The text after the pasted part gets its whole format back, the colour last.
+    std::vector<FormatKind> restored;
+    for (const FormatChange& change : document.Formats()) {
+        if (change.position == 5) restored.push_back(change.kind);
+    }
+    EXPECT_EQ(restored, (std::vector{FormatKind::Font, FormatKind::Size, FormatKind::Bold, FormatKind::Italic,
+                                     FormatKind::Underline, FormatKind::Colour}));
 }
 
 TEST(RichTextDocument, FaceNamesAreMatchedExactlyAndKeptToTheirBuffer) {

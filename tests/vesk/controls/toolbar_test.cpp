@@ -740,6 +740,35 @@ TEST(CaptionToolbar, OnlyEnabledButtonsSendTheirCommand) {
     EXPECT_EQ(window.commands, (Commands{Redo, Redo}));
 }
 
+/// The tip of the button under the mouse names its shortcut, above every other window and whether or not the frame is
+/// active; the mouse leaving the title bar takes it away.
+TEST(CaptionToolbar, AButtonsTipNamesItsShortcut) {
+    gui::TestWindow window;
+    window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
+    CaptionToolbar caption;
+    caption.Attach(window, Keys);
+    caption.AddButton(Undo, picture::CaptionUndo, L"Herstel");
+    const POINT centre = caption.ButtonRect(0).Moved(window.ScreenRect().x, window.ScreenRect().y).Centre();
+    SetCursorPos(centre.x, centre.y);
+    window.Send(WM_NCMOUSEMOVE, HTMENU, MAKELPARAM(centre.x, centre.y));
+    const auto ownTip = [&] {
+        HWND tip = nullptr;
+        do tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr);
+        while (tip && GetWindow(tip, GW_OWNER) != window.Handle());
+        return tip;
+    };
+    HWND tip = nullptr;
+    ASSERT_TRUE(gui::WaitUntil([&] { return (tip = ownTip()) != nullptr; }));
+    EXPECT_TRUE(GetWindowLongPtrW(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetWindowLongPtrW(tip, GWL_STYLE) & TTS_ALWAYSTIP);
+    wchar_t text[80] = {};
+    TOOLINFOW tool{.cbSize = TTTOOLINFOW_V2_SIZE, .lpszText = text};
+    ASSERT_TRUE(SendMessageW(tip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_STREQ(text, L"Herstel (Ctrl+Z)");
+    window.Send(WM_NCMOUSELEAVE);
+    EXPECT_FALSE(IsWindow(tip));
+}
+
 TEST(CaptionToolbar, TheOlderStylesCaptionPicturesFollowItsCaptionColour) {
     using namespace picture;
     const std::tuple<COLORREF, bool, bool, Picture> cases[] = {

@@ -53,9 +53,9 @@ void NumericEdit::Attach(Window& dialog, ItemId spinId) {
 }
 
 double NumericEdit::GetValue() const {
-    const WideString text = edit_.Exists() ? PlainNumberText(edit_, settings) : WideString();
-    if (text.empty()) return settings.minimum;
-    return std::max(settings.minimum, std::min(ParseDouble(text), settings.maximum));
+    if (!edit_.Exists()) return settings.minimum;
+    // A text that is no number, an empty one too, reads as 0.
+    return std::max(settings.minimum, std::min(ParseDouble(PlainNumberText(edit_, settings)), settings.maximum));
 }
 
 void NumericEdit::SetValue(double value) {
@@ -81,7 +81,7 @@ void NumericEdit::Spin(int delta) {
     const bool empty = PlainNumberText(edit_, settings).empty();
     const double old = empty ? 0 : GetValue();
     const double value = std::max(settings.minimum, std::min(old - delta * settings.step, settings.maximum));
-    if (!empty && std::abs(value - old) <= Negligible) return;
+    if (std::abs(value - old) <= Negligible) return;
     SetValue(value);
     if (onChange) onChange();
 }

@@ -46,6 +46,7 @@ void SliderNumberBox::OnInit() {
     slider.Send(TBM_SETTICFREQ, SliderSteps / 2);
 
     OnControl(EditId, EN_CHANGE, [this] { OnTextChanged(); });
+    // The field shows the arrows' own number again: a refused text gives way to the last number they took.
     OnControl(EditId, EN_KILLFOCUS, [this] { ShowValue(Value()); });
     OnScroll(SliderId, [this] {
         // Truncated towards zero, also where the range starts below it.
@@ -70,7 +71,8 @@ void SliderNumberBox::LayoutAt(const ItemRect& area) {
 }
 
 int SliderNumberBox::Value() const {
-    return std::clamp(ParseInt(GetDlgItemString(EditId)), minimum_, maximum_);
+    // The arrows read their field, and keep their last number while its text is no number within the range.
+    return std::clamp(Spin(SpinId).GetPos(), minimum_, maximum_);
 }
 
 bool SliderNumberBox::IsValid() const {

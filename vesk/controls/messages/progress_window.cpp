@@ -111,14 +111,16 @@ void ProgressWindow::PlaceControls() {
     const int marginY = DluToPixelsY(dlu::Margin);
     const int innerWidth = width - 2 * marginX;
     const int textWidth = innerWidth - marginX - IconSize;
-    const int lineHeight = Item(Heading).MeasureTextHeight(L" ", textWidth);
-    const int textHeight = 2 * lineHeight + DluToPixelsY(2);
+    // Each line is as tall as a blank in its own font.
+    const int headingHeight = Item(Heading).MeasureTextHeight(L" ", textWidth);
+    const int detailHeight = Item(Detail).MeasureTextHeight(L" ", textWidth);
+    const int textHeight = headingHeight + DluToPixelsY(2) + detailHeight;
     const int headHeight = std::max(textHeight, IconSize);
 
     SetDlgItemPos(IconItem, {marginX, marginY + (headHeight - IconSize) / 2, IconSize, IconSize});
-    const ItemRect line{2 * marginX + IconSize, marginY + (headHeight - textHeight) / 2, textWidth, lineHeight};
-    SetDlgItemPos(Heading, line);
-    SetDlgItemPos(Detail, line.Moved(0, textHeight - lineHeight));
+    const ItemRect heading{2 * marginX + IconSize, marginY + (headHeight - textHeight) / 2, textWidth, headingHeight};
+    SetDlgItemPos(Heading, heading);
+    SetDlgItemPos(Detail, {heading.x, heading.Bottom() + DluToPixelsY(2), textWidth, detailHeight});
     const ItemRect bar{marginX, 2 * marginY + headHeight, innerWidth, DluToPixelsY(9)};
     SetDlgItemPos(ProgressBar, bar);
     const ItemRect rule{0, bar.Bottom() + marginY, width, 1};

@@ -18,6 +18,10 @@ constexpr int SyllablesPerLead = 588;
 constexpr size_t LongestFaceName = 259;
 constexpr int TrailsPerVowel = 28;
 
+/// The order in which a paste restores the format of the text after the pasted part.
+constexpr FormatKind PasteRestoreOrder[] = {FormatKind::Font,   FormatKind::Size,      FormatKind::Bold,
+                                            FormatKind::Italic, FormatKind::Underline, FormatKind::Colour};
+
 /// A compound final consonant `trail` whose second part is the lead consonant `lead`, and the distance to the
 /// syllable without that part.
 struct CompoundTrail {
@@ -145,8 +149,8 @@ void RichTextDocument::InsertFormat(int position, FormatKind kind, int value) {
     ++revision_;
 }
 
-void RichTextDocument::InsertWholeFormat(int position, const RunFormat& format) {
-    for (const FormatKind kind : FormatKinds) InsertFormat(position, kind, format[kind]);
+void RichTextDocument::InsertWholeFormat(int position, const RunFormat& format, std::span<const FormatKind> order) {
+    for (const FormatKind kind : order) InsertFormat(position, kind, format[kind]);
 }
 
 void RichTextDocument::RemoveFormatsInRange(int start, int end) {
@@ -169,7 +173,7 @@ void RichTextDocument::SetFormat(int start, int end, const RunFormat& format) {
     if (start <= 0 && end >= Length()) {
         ClearFormats();
     } else if (start < end) {
-        InsertWholeFormat(start, FormatAt(start));  // So that every kind is carried over to the end.
+        InsertWholeFormat(start, FormatAt(end));  // So that every kind is carried over to the end.
         RemoveFormatsInRange(start, end);
     } else {
         return;
@@ -205,8 +209,7 @@ void RichTextDocument::ReplaceText(int position, int count, std::wstring_view te
 int RichTextDocument::Adopt(const RichTextDocument& source, FormatKind kind, int value) {
     if (kind == FormatKind::Colour) return FindOrAddColour(source.Colour(value));
     if (kind != FormatKind::Font) return value;
-    const WideString name = source.FontName(value);
-    return FindOrAddFont(name.empty() ? DefaultRichTextFace : name);
+    return FindOrAddFont(source.FontName(value));
 }
 
 RichTextDocument RichTextDocument::CopyRange(int first, int last) const {
@@ -232,7 +235,7 @@ void RichTextDocument::PasteDocument(int position, int count, const RichTextDocu
         if (change.position >= source.Length()) break;
         InsertFormat(position + change.position, change.kind, Adopt(source, change.kind, change.value));
     }
-    if (end < Length()) InsertWholeFormat(end, following);
+    if (end < Length()) InsertWholeFormat(end, following, PasteRestoreOrder);
 }
 
 }  // namespace vesk

@@ -108,11 +108,13 @@ int CaptionToolbar::VerticalBorder() const {
 
 int CaptionToolbar::SystemButtonsWidth() const {
     const DWORD style = frame_.Style();
-    if (!(style & WS_SYSMENU)) return 0;
-    const bool help = GetWindowLongPtrW(frame_, GWL_EXSTYLE) & WS_EX_CONTEXTHELP;
-    const int count = 1 + (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX) ? 2 : help);
-    // The window manager's buttons are wider than the metrics say.
-    const int wider = mode_ == CaptionMode::Composited ? frame_.ScaleForDpi(6) : 0;
+    const bool close = style & WS_SYSMENU;
+    const bool sizing = style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    const bool help = !sizing && (GetWindowLongPtrW(frame_, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+    const int count = (close ? 1 : 0) + (sizing ? 2 : 0) + (help ? 1 : 0);
+    // The window manager's buttons are wider than the metrics say, by this many pixels.
+    constexpr int GlassButtonExtra = 6;
+    const int wider = mode_ == CaptionMode::Composited ? GlassButtonExtra : 0;
     return count * (captionButtonWidth_ + wider) + Border();
 }
 

@@ -2,6 +2,7 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "vesk/core/com.h"
@@ -51,7 +52,11 @@ public:
 
     STDMETHODIMP GetTypeInfoCount(UINT* count) override { return NotImplemented(count); }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return NotImplemented(info); }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override { return NotImplemented(ids); }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
+        if (!ids) return E_INVALIDARG;
+        std::fill_n(ids, count, DISPID{});
+        return E_NOTIMPL;
+    }
     STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO* exception,
                         UINT* badArgument) override {
         if (result) VariantInit(result);

@@ -154,6 +154,8 @@ TipKind KindOf(const TrackingTipStyle& style) {
             return {BalloonStyle, 0, TTF_TRACK | TTF_PARSELINKS | (style.boldFontHeight != 0 ? TTF_TRANSPARENT : 0u)};
         case TipShape::MenuItem:
             return {TTS_ALWAYSTIP, WS_EX_TOPMOST, TTF_TRACK | TTF_ABSOLUTE | TTF_CENTERTIP};
+        case TipShape::Hover:
+            return {TTS_ALWAYSTIP, WS_EX_TOPMOST, TTF_TRACK | TTF_ABSOLUTE};
         case TipShape::Plain:
             break;
     }

@@ -219,7 +219,7 @@ DialogTemplate PropertySheetPages::EmptyPage(SIZE sizeDlu, const WideString& cap
     return DialogTemplate({WS_CHILD | WS_CAPTION | DS_3DLOOK, WS_EX_CONTROLPARENT, sizeDlu, caption});
 }
 
-bool PropertySheetPages::RunSheet(PROPSHEETHEADERW header) const {
+INT_PTR PropertySheetPages::RunSheet(PROPSHEETHEADERW header) const {
     std::vector<PROPSHEETPAGEW> records;
     for (const Page& page : pages_) {
         PROPSHEETPAGEW& record = records.emplace_back();
@@ -238,7 +238,7 @@ bool PropertySheetPages::RunSheet(PROPSHEETHEADERW header) const {
     header.nPages = static_cast<UINT>(records.size());
     header.ppsp = records.data();
     RegisterPaintedControlClass();
-    return !records.empty() && PropertySheetW(&header) > 0;
+    return records.empty() ? -1 : PropertySheetW(&header);
 }
 
 void TabbedSheet::Add(PropertyPage& page, const WideString& title, SIZE sizeDlu) {
@@ -246,14 +246,16 @@ void TabbedSheet::Add(PropertyPage& page, const WideString& title, SIZE sizeDlu)
     pages_.push_back({&page, EmptyPage(sizeDlu), title, {}, PSP_HASHELP | PSP_USETITLE});
 }
 
-bool TabbedSheet::Run(HWND owner, const WideString& caption, int startPage) const {
+bool TabbedSheet::Run(HWND owner, const WideString& caption, int startPage) {
+    startPage_ = startPage;
     PROPSHEETHEADERW header = {};
     header.dwFlags = PSH_NOAPPLYNOW;
     header.hwndParent = owner;
     header.pszCaption = caption.c_str();
     header.nStartPage = static_cast<UINT>(startPage);
     header.pfnCallback = PropertySheetPreCreate;
-    return RunSheet(header);
+    // 1 is the answer of a sheet closed with OK.
+    return RunSheet(header) == 1;
 }
 
 void WizardSheet::AddWizardPage(WizardPageDialog& page, const WideString& title, const WideString& subtitle,
@@ -284,7 +286,7 @@ bool WizardSheet::Run(HWND owner, const WideString& caption) {
     header.pszCaption = title.c_str();
     header.hbmHeader = headerBitmap.get();
     header.pfnCallback = WizardSheetCallback;
-    return RunSheet(header);
+    return RunSheet(header) > 0;
 }
 
 }  // namespace vesk

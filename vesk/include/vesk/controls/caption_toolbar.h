@@ -136,7 +136,7 @@ private:
     int hot_ = NoButton;
     bool pressed_ = false;
     bool active_ = true;
-    TrackingTip tip_;
+    TrackingTip tip_{{.shape = TipShape::Hover}};
     Timer tipDelay_;
     TitleBarMouse mouse_{*this};
     /// The last press or release went to a button or the accessory, so the system must not see it.

@@ -28,7 +28,7 @@ public:
     /// Takes over such a pair that exists already.
     void Attach(Window& dialog, ItemId spinId);
 
-    /// Clamped to the range; the minimum when there is no edit box or it is empty.
+    /// Clamped to the range; the minimum when there is no edit box.
     double GetValue() const;
     /// Does not call onChange.
     void SetValue(double value);

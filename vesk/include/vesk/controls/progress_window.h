@@ -69,7 +69,6 @@ protected:
     void OnDestroy() override;
     /// Asks the task to stop; the window stays until it has.
     bool OnCancel() override;
-    bool OnOK() override { return false; }
     void ShowPercentage(int percentage) override;
 
 private:

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -88,7 +89,7 @@ public:
     void PasteDocument(int position, int count, const RichTextDocument& source);
 
 private:
-    void InsertWholeFormat(int position, const RunFormat& format);
+    void InsertWholeFormat(int position, const RunFormat& format, std::span<const FormatKind> order = FormatKinds);
     void ShiftFormats(int position, int deleted, int inserted);
     /// A value of `source`, with fonts and colours re-indexed into this document's tables.
     int Adopt(const RichTextDocument& source, FormatKind kind, int value);

@@ -12,7 +12,7 @@ public:
     /// Becomes the parent's item with this id, in the place of one that has it already.
     bool CreateInPlaceOf(const DialogItems& parent, ItemId id);
 
-    /// Always within the range.
+    /// The arrows' number: that of the field while it holds a number within the range, else the last one it held.
     int Value() const;
     void SetValue(int value);
     /// False while the text is not a number within the range.

@@ -84,8 +84,8 @@ protected:
     };
 
     static DialogTemplate EmptyPage(SIZE sizeDlu, const WideString& caption = {});
-    /// Fills in the pages and runs the sheet.
-    bool RunSheet(PROPSHEETHEADERW header) const;
+    /// Fills in the pages and runs the sheet; answers what the system's sheet answered, or -1 without pages.
+    INT_PTR RunSheet(PROPSHEETHEADERW header) const;
 
     std::vector<Page> pages_;
 };
@@ -98,7 +98,12 @@ public:
     /// A page that creates its own controls. Pages past MaxPages are left out.
     void Add(PropertyPage& page, const WideString& title, SIZE sizeDlu);
     /// True when closed with OK.
-    bool Run(HWND owner, const WideString& caption, int startPage = 0) const;
+    bool Run(HWND owner, const WideString& caption, int startPage = 0);
+    /// The page that the last run opened on.
+    int StartPage() const { return startPage_; }
+
+private:
+    int startPage_ = 0;
 };
 
 /// A modal wizard.

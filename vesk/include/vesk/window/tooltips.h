@@ -73,6 +73,9 @@ enum class TipShape {
     Balloon,
     /// Centred below the position, above the open menus, as wide as its text.
     MenuItem,
+    /// A hover tip that its owner places itself: its top left corner at the position, above other windows, shown
+    /// whether or not its owner is active.
+    Hover,
 };
 
 struct TrackingTipStyle {
