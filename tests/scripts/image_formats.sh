@@ -44,7 +44,6 @@ mono    BMP3:1.bmp      0
 few     BMP3:4.bmp      0 -compress none
 many    BMP3:8.bmp      0 -compress none
 many    BMP3:rle.bmp    0 -crop 36x21+0+0 +repage -compress RLE
-many    BMP3:rleodd.bmp 0 -compress RLE
 many    BMP2:core.bmp   0
 colour  555.bmp         1 -define bmp:subtype=RGB555
 colour  565.bmp         1 -define bmp:subtype=RGB565
@@ -84,6 +83,14 @@ colour  24.ras          0
 alpha   32.ras          0
 mono    1.wbmp          0
 END
+
+# ImageMagick codes each row of an odd width as if padded to an even one, so its runs pass the end of the row: such a
+# bitmap is refused.
+(cd "$dir" && convert many.png -compress RLE BMP3:rleodd.bmp)
+if "$scoretool" image "$dir/rleodd.bmp" "$dir/rleodd.tga" 2>/dev/null; then
+    echo "FAILED: rleodd.bmp, whose runs pass the end of a row, was read"
+    failures=$((failures + 1))
+fi
 
 for type in bmp pcx png ppm psd ras tga tif; do check colour.png "ours.$type" 0; done
 for type in png tga tif; do check alpha.png "ours-alpha.$type" 0; done

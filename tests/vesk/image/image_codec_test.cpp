@@ -92,9 +92,10 @@ std::vector<Sample> Samples() {
         {"unused alpha", Bmp, BmpFile(1, 1, 32, 0, 0, "FF000000"), {B}},
         {"RLE8", Bmp, RleBmpFile(8, 3, "0301 0000 0003 01000100 0001"), {W, K, W, W, W, W}},
         {"RLE4", Bmp, RleBmpFile(4, 5, "0501 0000 0005 11001000 0000 0001"), {W, W, K, K, W, K, W, K, W, K}},
-        // Some writers code rows of an odd width padded to four pixels: what lies past the row is dropped.
-        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001"), {W, W, W, W, W, W}},
-        {"padding after the row", Bmp, RleBmpFile(8, 3, "0301 0100 0000 0301 0001"), {W, W, W, W, W, W}},
+        // A run may end at the row's end but not cross it, nor add to a full picture.
+        {"run past the row", Bmp, RleBmpFile(8, 3, "0401 0000 0301 0001")},
+        {"padding after the row", Bmp, RleBmpFile(8, 3, "0301 0100 0000 0301 0001")},
+        {"run after the last row", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000 0101 0001")},
         {"end of line after the last row", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000 0000 0001")},
         {"no end of bitmap", Bmp, RleBmpFile(8, 3, "0301 0000 0301 0000")},
         {"RLE8 literal of three, padded", Bmp, RleBmpFile(8, 3, "0003 000100 00 0000 0301 0001"), {W, W, W, K, W, K}},
@@ -105,6 +106,8 @@ std::vector<Sample> Samples() {
         {"overlapping masks", Bmp, BmpFile(1, 1, 16, 3, 0, "000F0000 F0000000 F00F0000 00000000")},
         {"stride wraps", Bmp, BmpFile(0x08000001, 1, 32, 0, 0, "00000000 00000000")},
         {"lowest height", Bmp, BmpFile(1, INT_MIN, 32, 0, 0, "00000000")},
+        // Uncompressed pixels that end early still make the picture; what is missing reads as zero bytes.
+        {"pixels end early", Bmp, BmpFile(2, 2, 24, 0, 0, "0000FF 00FF00 0000 FF"), {0xFF0000FF, K, R, G}},
 
         {"plain bits", Pbm, "P1 2 2 01#note\n10", {W, K, K, W}},
         // A comment that the data ends in leaves the picture whole or short.
@@ -193,9 +196,15 @@ TEST(ImageCodecs, ACutFileIsRefusedOrWhole) {
         ASSERT_EQ(samples.back().pixels.size(), 15u) << static_cast<int>(type);
     }
     for (const Sample& sample : samples) {
+        // A bitmap whose pixels are not run-length coded reads up to where its data ends.
+        constexpr size_t bitmapCompressionAt = 30;
+        const bool readsWhatThereIs = sample.type == Bmp && !sample.pixels.empty() &&
+                                      sample.file[bitmapCompressionAt] != 1 && sample.file[bitmapCompressionAt] != 2;
         for (size_t length = 0; length < sample.file.size(); ++length) {
             const RasterImage image = LoadImageFromMemory(sample.type, AsBytes(sample.file).first(length));
-            ASSERT_TRUE(!image.IsValid() || PixelsOf(image) == sample.pixels)
+            const Argbs pixels = PixelsOf(image);
+            ASSERT_TRUE(!image.IsValid() || pixels == sample.pixels ||
+                        (readsWhatThereIs && pixels.size() == sample.pixels.size()))
                 << sample.name << ", type " << static_cast<int>(sample.type) << ", cut at " << length;
         }
     }

@@ -140,7 +140,9 @@ TaskResult DecodePlainRows(TaskContext& task, DecodeRequest& request, const DibH
     return DecodeRows(
         task, request.target, order,
         [&](std::span<Color> pixels) {
-            if (!request.source.ReadExact(bytes.data(), bytes.size())) return false;
+            // A pixel array that ends early still gives a picture: the pixels past its end read as zero bytes.
+            const size_t read = request.source.Read(bytes.data(), bytes.size());
+            std::fill(bytes.begin() + static_cast<ptrdiff_t>(read), bytes.end(), uint8_t{0});
             request.source.Skip((RowAlignment - bytes.size() % RowAlignment) % RowAlignment);
             return ExpandRow(bytes, header, palette, pixels);
         },
@@ -150,9 +152,8 @@ TaskResult DecodePlainRows(TaskContext& task, DecodeRequest& request, const DibH
 /// What follows a count of 0; higher values give the length of a literal run.
 enum class Escape : uint8_t { EndOfLine = 0, EndOfBitmap = 1, Delta = 2 };
 
-/// Reads runs up to an escape and answers it. Nothing unless the runs fill the row. Pixels that runs give past the end
-/// of the row are dropped: some writers code each row of an odd width padded to a multiple of four pixels, and other
-/// readers take such files.
+/// Reads runs up to an escape and answers it. Nothing unless the runs fill the row; a run may end at the row's end
+/// but not cross it.
 std::optional<Escape> ReadRuns(ByteSource& source, int bits, std::span<const Color> palette, std::span<Color> pixels) {
     std::array<uint8_t, UINT8_MAX + 1> indices;
     for (uint8_t code[2]; source.ReadExact(code, sizeof code);) {
@@ -166,9 +167,8 @@ std::optional<Escape> ReadRuns(ByteSource& source, int bits, std::span<const Col
             const size_t stored = BytesForBits(count * bits);
             if (!source.ReadExact(indices.data(), stored + stored % 2)) break;
         }
-        const size_t inside = std::min<size_t>(count, pixels.size());
-        if (!ExpandIndices(indices, bits, palette, pixels.first(inside))) break;
-        pixels = pixels.subspan(inside);
+        if (count > pixels.size() || !ExpandIndices(indices, bits, palette, pixels.first(count))) break;
+        pixels = pixels.subspan(count);
     }
     return std::nullopt;
 }
@@ -200,11 +200,12 @@ TaskResult DecodeDib(TaskContext& task, DecodeRequest& request, uint64_t pixelPo
     if (!fields.Ok() || !CreateTarget(request, format, header.width, std::abs(int64_t{header.height}))) {
         return TaskResult::Failed;
     }
-    request.target.SetResolution(header.resolutionX, header.resolutionY);
-    request.sourceBits = header.bits;
     const TaskResult result = header.IsRunLengthCoded() ? DecodeCodedRows(task, request, header.bits, palette)
                                                         : DecodePlainRows(task, request, header, palette);
+    if (result != TaskResult::Done) return result;
+    request.target.SetResolution(header.resolutionX, header.resolutionY);
     MakeOpaqueIfAlphaUnused(request.target);
+    request.sourceBits = header.bits;
     return result;
 }
 
