@@ -357,6 +357,10 @@ TEST(VideoSourceFilter, AdoptsTheRowsOfItsPeerAndDeliversThroughSamplesOfItsOwn)
     // What only an input pin is told is unexpected at an output pin.
     EXPECT_EQ(source->Pin().EndOfStream(), E_UNEXPECTED);
     EXPECT_EQ(source->Pin().NewSegment(0, 0, 1.0), E_UNEXPECTED);
+    // A connection offered to it is answered yes and makes none.
+    OneFormatPin offering(MEDIASUBTYPE_RGB32);
+    EXPECT_EQ(source->Pin().ReceiveConnection(&offering, nullptr), S_OK);
+    EXPECT_FALSE(source->Pin().IsConnected());
     EXPECT_EQ(source->DeliverFrame(VideoFrame()), Delivery::NotConnected) << "not connected";
 
     // The compressor's buffer rows are 736 pixels long.
@@ -426,8 +430,8 @@ TEST(VideoSourceFilter, OffersRowsAndPixelShapesAsItsFlagsAsk) {
     ASSERT_EQ(result, S_OK);
     EXPECT_EQ(shaped->offeredTypes.front().Get().formattype, FORMAT_VideoInfo2);
     const auto* extended = reinterpret_cast<const VIDEOINFOHEADER2*>(shaped->offeredTypes.front().Get().pbFormat);
-    EXPECT_EQ(extended->dwPictAspectRatioX, 4u);
-    EXPECT_EQ(extended->dwPictAspectRatioY, 3u);
+    EXPECT_EQ(extended->dwPictAspectRatioX, 720u * 16);
+    EXPECT_EQ(extended->dwPictAspectRatioY, 576u * 15);
     ASSERT_EQ(shaped->offeredTypes.size(), 6u);
     EXPECT_EQ(OfferedSize(shaped->offeredTypes.back()), std::pair(LONG(768), LONG(-576)));
     // Keeping the width, it does not connect.
@@ -465,6 +469,15 @@ TEST(VideoSourceFilter, CountsAFrameAsSentOnlyWhenThePeerTookIt) {
     EXPECT_EQ(receiver.samples, 1);
     EXPECT_EQ(source->DeliverFrame(frame), Delivery::Done);
     EXPECT_EQ(receiver.samples, 1) << "sent once";
+    // The frames are counted at the connection's rate: at 50 a second, 20 and 40 ms are frames of their own, where
+    // at the requested 25 the second would share a frame with the first.
+    const MediaType faster = *BuildVideoMediaType(PixelFormat::Bgra32, 8, 4, 50, false);
+    ASSERT_EQ(source->Pin().QueryAccept(&faster.Get()), S_OK);
+    for (const int32_t ms : {20, 40}) {
+        frame.timeMs = ms;
+        EXPECT_EQ(source->DeliverFrame(frame), Delivery::Done);
+    }
+    EXPECT_EQ(receiver.samples, 3);
     (void)source->Pin().Disconnect();
 }
 
@@ -663,9 +676,11 @@ TEST(SourceFilters, EnumerateTheirPinAndTypeOneAtATime) {
     got[0]->Release();
     EXPECT_EQ(pins->Next(1, got, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
+    // Of pins, any skip that leaves the first position is answered S_FALSE; of types, one that passes the type.
     ASSERT_EQ(pins->Reset(), S_OK);
-    EXPECT_EQ(pins->Skip(1), S_OK);
+    EXPECT_EQ(pins->Skip(0), S_OK);
     EXPECT_EQ(pins->Skip(1), S_FALSE);
+    ASSERT_EQ(pins->Reset(), S_OK);
     ComPtr<IEnumPins> clone;
     EXPECT_EQ(pins->Clone(clone.put()), E_NOTIMPL);
 

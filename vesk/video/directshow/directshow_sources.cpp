@@ -142,6 +142,8 @@ void VideoSourceFilter::AdoptConnectedLayout() {
     }
     actual_ = format_;
     actual_.image = layout;
+    // Frames are counted at the rate the connection states; one that states none keeps the requested rate.
+    if (HeaderOf(pin_.Connection().Get()).timePerFrame > 0) actual_.frameRate = parsed->format.frameRate;
 }
 
 PixelFormat VideoSourceFilter::ConnectedFormat() const {

@@ -10,8 +10,8 @@
 namespace vesk {
 
 // An enumerator of a fixed list. `Give` hands out one item as the caller receives it: a pin with a reference, a
-// media type as a new copy (null when memory ran out).
-template <class Interface, class Item, class Out, Out* (*Give)(const Item&)>
+// media type as a new copy (null when memory ran out). `Skip` answers S_FALSE once the position passes `SkipLimit`.
+template <class Interface, class Item, class Out, Out* (*Give)(const Item&), size_t SkipLimit>
 class ListEnumerator final : public SingleInterfaceObject<Interface> {
 public:
     explicit ListEnumerator(std::vector<Item> items) : items_(std::move(items)) {}
@@ -29,10 +29,9 @@ public:
         if (fetched) *fetched = given;
         return given == count ? S_OK : S_FALSE;
     }
-    // S_FALSE when the skip ran past the last item.
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
         position_ += size_t(count);
-        return position_ <= items_.size() ? S_OK : S_FALSE;
+        return position_ <= SkipLimit ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Reset() override {
         position_ = 0;
@@ -51,7 +50,8 @@ inline IPin* GivePin(const ComPtr<IPin>& pin) {
 inline AM_MEDIA_TYPE* GiveType(const MediaType& type) {
     return type.NewCopy();
 }
-using PinEnumerator = ListEnumerator<IEnumPins, ComPtr<IPin>, IPin, &GivePin>;
-using MediaTypeEnumerator = ListEnumerator<IEnumMediaTypes, MediaType, AM_MEDIA_TYPE, &GiveType>;
+// A skip of pins answers S_FALSE for any position but the first; a skip of types once it passes the one type.
+using PinEnumerator = ListEnumerator<IEnumPins, ComPtr<IPin>, IPin, &GivePin, 0>;
+using MediaTypeEnumerator = ListEnumerator<IEnumMediaTypes, MediaType, AM_MEDIA_TYPE, &GiveType, 1>;
 
 }  // namespace vesk

@@ -129,9 +129,10 @@ std::optional<MediaType> BuildVideoMediaType(PixelFormat pixels, int32_t width, 
         extended.info.rcSource = extended.info.rcTarget = whole;
         extended.info.dwBitRate = bitRate;
         extended.info.AvgTimePerFrame = perFrame;
-        // The shape of the whole picture, reduced.
+        // The shape of the whole picture: its width and height, each times its side of a pixel; reduced only where
+        // that does not fit the fields.
         const int64_t x = int64_t{width} * aspectX, y = int64_t{height} * aspectY;
-        const int64_t divisor = std::gcd(x, y);
+        const int64_t divisor = x <= UINT32_MAX && y <= UINT32_MAX ? 1 : std::gcd(x, y);
         extended.info.dwPictAspectRatioX = DWORD(x / divisor);
         extended.info.dwPictAspectRatioY = DWORD(y / divisor);
     }
