@@ -258,6 +258,10 @@ class RecordingSink final : public FrameSink {
 public:
     explicit RecordingSink(const VideoFormat& format) : FrameSink(format) {}
     bool WriteFrame(const VideoFrame& frame) override {
+        if (failWith != FrameStatus::Working) {
+            SetStatus(failWith);
+            return false;
+        }
         times.push_back(frame.timeMs);
         sizes.push_back(frame.image.Info().Size());
         formats.push_back(frame.image.Format());
@@ -268,7 +272,8 @@ public:
     std::vector<int32_t> times;
     std::vector<PixelSize> sizes;
     std::vector<PixelFormat> formats;
-    std::vector<Color> tops;  ///< The middle of each top row, of frames in Bgra32.
+    std::vector<Color> tops;                      ///< The middle of each top row, of frames in Bgra32.
+    FrameStatus failWith = FrameStatus::Working;  ///< Fails every frame so, unless working.
 };
 
 TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
@@ -302,6 +307,12 @@ TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
     ASSERT_TRUE(adapted->WriteFrame(wide));
     EXPECT_EQ(recorder->sizes.back(), (PixelSize{16, 12}));
     EXPECT_EQ(recorder->formats.back(), PixelFormat::Yuv420);
+
+    // A filter tells why the sink behind it failed.
+    recorder->failWith = FrameStatus::OutOfMemory;
+    frame.timeMs = 1000;
+    EXPECT_FALSE(spaced->WriteFrame(frame));
+    EXPECT_EQ(spaced->Status(), FrameStatus::OutOfMemory);
 }
 
 TEST(FrameSinkFilters, PictureSettingsSpaceFramesAndPadOnlyWhenAskedTo) {

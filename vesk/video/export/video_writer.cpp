@@ -120,15 +120,15 @@ bool Fail(TaskContext& task, const WideString& text) {
     return false;
 }
 
-bool OpenGif(TaskContext& task, const VideoFormat& frames, const WideString& path, VideoWriter& writer) {
+/// An animated GIF that cannot be made fails without a word: the caller decides what to tell.
+bool OpenGif(const VideoFormat& frames, const WideString& path, VideoWriter& writer) {
     const WideString temporary = TemporaryPathBeside(path);
     if (temporary.empty()) return false;
     FrameSinkRef gif(new AnimatedGifWriter(frames, temporary));
     if (gif->IsFailed()) {
-        const DWORD error = GetLastError();
         gif = FrameSinkRef();
         DeleteFileW(temporary.c_str());
-        return Fail(task, WriteFailureText(path, error));
+        return false;
     }
     writer.sink = FrameSinkRef(new GifFileSink(gif, temporary, path));
     return true;
@@ -504,7 +504,7 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     if (format.frameRate <= 0) format.frameRate = 30;
     // Types that no writer makes fail without a word.
     if (IsWithoutWriter(settings.type)) return false;
-    if (settings.type == VideoOutputType::Gif) return OpenGif(task, format, path, writer);
+    if (settings.type == VideoOutputType::Gif) return OpenGif(format, path, writer);
     const bool withSound = sampleRate != 0 && channels != 0;
     if (settings.type == VideoOutputType::Wmv) {
         // Pictures beyond what the runtime encodes go to our own session first; when that cannot be had, silently,

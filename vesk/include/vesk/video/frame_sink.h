@@ -46,14 +46,22 @@ using FrameSinkRef = NeverEmptyRef<FrameSink, SharedFailedFrameSink>;
 class FrameSinkFilter : public FrameSink {
 public:
     explicit FrameSinkFilter(FrameSinkRef inner) : FrameSink(inner->Format()), inner_(std::move(inner)) {}
-    bool Finish() override { return inner_->Finish() && !IsFailed(); }
+    bool Finish() override {
+        if (inner_->Finish()) return !IsFailed();
+        TakeInnerFailure();
+        return false;
+    }
 
 protected:
-    /// Passes a frame on and takes over the inner sink's last time.
+    /// Passes a frame on and takes over the inner sink's last time and, when it failed, its reason.
     bool Pass(const VideoFrame& frame) {
         const bool written = inner_->WriteFrame(frame);
         lastTimeMs_ = inner_->LastTimeMs();
+        if (!written) TakeInnerFailure();
         return written;
+    }
+    void TakeInnerFailure() {
+        if (!IsFailed()) SetStatus(inner_->IsFailed() ? inner_->Status() : FrameStatus::Failed);
     }
 
     FrameSinkRef inner_;
