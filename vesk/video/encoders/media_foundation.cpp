@@ -291,6 +291,8 @@ bool MfWmvEncoder::SetUp(const GUID& subtype, int32_t averageBitRate, int32_t qu
     for (DWORD index = 0; index < MaxOfferedTypes; ++index) {
         ComPtr<IMFMediaType> type;
         if (FAILED(transform_->GetOutputAvailableType(0, index, type.put()))) return false;
+        // The compression code of a video subtype's DirectShow form is the FOURCC that opens the subtype; it is read
+        // here, as the system's converter to that form is missing where these programs are tested.
         GUID offered{};
         if (FAILED(type->GetGUID(MF_MT_SUBTYPE, &offered)) || offered.Data1 != fourCc_) continue;
         if (FAILED(type->SetUINT32(MF_MT_AVG_BITRATE, UINT32(averageBitRate)))) return false;
