@@ -1058,6 +1058,30 @@ TEST(AviSinkFilter, KeepsItsFileOpenOverAStopForANewConnection) {
     EXPECT_EQ(size / 16, 2u);
 }
 
+// A stop that cannot complete the film still answers S_OK and leaves the filter running; the film stays incomplete.
+TEST(AviSinkFilter, StaysRunningWhenItsFilmCannotBeCompleted) {
+    const ComScope com;
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+    auto* sinkFilter = new AviSinkFilter(file);
+    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
+    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
+    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    ASSERT_EQ(sink->Run(0), S_OK);
+    static_cast<ByteSink&>(file).Fail();  // As a full disk would.
+    // The writer has closed the file, so the next stop finds nothing left to do and stops the filter.
+    for (const FILTER_STATE after : {State_Running, State_Stopped}) {
+        ASSERT_EQ(sink->Stop(), S_OK);
+        FILTER_STATE state = State_Paused;
+        ASSERT_EQ(sink->GetState(0, &state), S_OK);
+        EXPECT_EQ(state, after);
+        EXPECT_FALSE(sinkFilter->Completed());
+    }
+    (void)sinkFilter->VideoPin()->Disconnect();
+}
+
 // Lends samples until its budget is spent, then answers as an allocator whose buffers the graph has taken back.
 class RationedAllocator final : public IMemAllocator {
 public:
@@ -1115,7 +1139,10 @@ public:
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
-    void OnStop() override { ++stops; }
+    bool OnStop() override {
+        ++stops;
+        return true;
+    }
 
 private:
     class InputPin final : public TestPin, public IMemInputPin {

@@ -191,7 +191,7 @@ ULONG FilterBase::Release() {
 }
 
 HRESULT FilterBase::Stop() {
-    if (state_ != State_Stopped) OnStop();
+    if (state_ != State_Stopped && !OnStop()) return S_OK;
     state_ = State_Stopped;
     return S_OK;
 }
@@ -571,9 +571,15 @@ HRESULT AviSinkFilter::OnRun() {
     return S_OK;
 }
 
-void AviSinkFilter::OnStop() {
-    if (!begun_ || completed_ || keepFile_) return;
-    completed_ = writer_.Finish() && !failed_;
+bool AviSinkFilter::OnStop() {
+    if (!begun_ || completed_ || keepFile_) return true;
+    if (!writer_.Finish()) {
+        // The film stays incomplete, however often the filter is stopped again.
+        failed_ = true;
+        return false;
+    }
+    completed_ = !failed_;
+    return true;
 }
 
 }  // namespace vesk

@@ -167,7 +167,8 @@ public:
 protected:
     virtual std::vector<IPin*> Pins() = 0;
     virtual HRESULT OnRun() { return S_OK; }
-    virtual void OnStop() {}
+    /// False when the filter could not stop, which leaves its state as it was.
+    virtual bool OnStop() { return true; }
     /// A sink holds the graph's clock until it goes, though it writes as fast as it is fed; a source keeps none.
     virtual bool KeepsClock() const { return false; }
 
@@ -281,7 +282,10 @@ public:
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
-    void OnStop() override { pin_.Stopped(); }
+    bool OnStop() override {
+        pin_.Stopped();
+        return true;
+    }
 
 private:
     class OutputPin final : public SourcePin {
@@ -328,7 +332,10 @@ public:
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
-    void OnStop() override { pin_.Stopped(); }
+    bool OnStop() override {
+        pin_.Stopped();
+        return true;
+    }
 
 private:
     class OutputPin final : public SourcePin {
@@ -410,7 +417,8 @@ public:
 protected:
     std::vector<IPin*> Pins() override { return {&video_, &audio_}; }
     HRESULT OnRun() override;
-    void OnStop() override;
+    /// Completes the file; a film that could not be completed leaves the filter running.
+    bool OnStop() override;
     bool KeepsClock() const override { return true; }
 
 private:

@@ -562,11 +562,8 @@ FrameSinkRef DirectShowGraphWriter::CreateFrameSink(const VideoFormat& format, u
         return refused();
     }
     g.video->AdoptConnectedLayout();
-    // Frames come at the picture's own size, in the connection's pixel format.
-    VideoFormat accepted = g.video->Format();
-    accepted.image = ImageInfo(g.video->ActualFormat().image.format, accepted.image.width, accepted.image.height);
-    accepted.image.CopyResolutionAndAspect(g.video->Format().image);
-    return FrameSinkRef(new DirectShowFrameSink(graph_, accepted));
+    // Frames come in the source's requested format; the source turns them into the connection's on the way.
+    return FrameSinkRef(new DirectShowFrameSink(graph_, g.video->Format()));
 }
 
 SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(int32_t sampleRate, int32_t channels) {
