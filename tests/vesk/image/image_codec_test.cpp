@@ -6,6 +6,7 @@
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/image/codecs/codecs.h"
 #include "vesk/image/codecs/psd_document.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/image/image_saving.h"
@@ -388,6 +389,32 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     DecodeRequest request{source, image};
     ASSERT_EQ(DecodeImage(reading, Bmp, request), TaskResult::Done);
     EXPECT_EQ(reading.statusTexts, (StringList{L"BMP afbeelding decoderen", L"DIB afbeelding decoderen"}));
+}
+
+// The bitmap inside a BMP file stands alone too: written without the file's header, it reads back with its pixels
+// after its own header. Only the kinds of 32 and 24 bits are written.
+TEST(ImageCodecs, WriteAndReadTheBitmapInsideABmpFile) {
+    const RasterImage image = PatternImage(Bgr24, 3, 2);
+    for (const int32_t kind : {0, 1, 2, 3, -1, 12}) {
+        RecordingTask task;
+        MemorySink sink;
+        int32_t entries = 7;
+        const TaskResult written = EncodeDib(task, image, kind, sink, entries);
+        if (kind < 0 || kind > 2) {
+            EXPECT_EQ(written, TaskResult::Failed) << kind;
+            continue;
+        }
+        ASSERT_EQ(written, TaskResult::Done) << kind;
+        EXPECT_EQ(entries, 0);
+        const ByteBuffer bytes = sink.Take();
+        EXPECT_EQ(bytes.size(), (kind == 0 ? 124u : 40u) + 2 * 12) << kind;
+        MemoryReader reader(bytes);
+        RasterImage read;
+        DecodeRequest request{reader, read};
+        ASSERT_EQ(DecodeDib(task, request, 0), TaskResult::Done) << kind;
+        EXPECT_EQ(PixelsOf(read), PixelsOf(image)) << kind;
+        EXPECT_EQ(request.sourceBits, kind == 0 ? 32 : 24);
+    }
 }
 
 TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {

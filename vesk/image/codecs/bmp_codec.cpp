@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "field_reader.h"
 #include "row_coding.h"
@@ -186,7 +188,8 @@ TaskResult DecodeCodedRows(TaskContext& task, DecodeRequest& request, int bits, 
         RowProgress::Growth);
 }
 
-/// With a `pixelPosition` of 0 the pixels follow the colour table.
+}  // namespace
+
 TaskResult DecodeDib(TaskContext& task, DecodeRequest& request, uint64_t pixelPosition) {
     SetCodecStatus(task, L"DIB", ImageAccess::Open);
     FieldReader fields(request.source, std::endian::little);
@@ -209,17 +212,41 @@ TaskResult DecodeDib(TaskContext& task, DecodeRequest& request, uint64_t pixelPo
     return result;
 }
 
-bool WriteHeaders(ByteSink& sink, const ImageInfo& info, PixelFormat stored) {
-    const bool withAlpha = HasAlpha(stored);
-    const uint32_t headerSize = withAlpha ? V5HeaderSize : InfoHeaderSize;
-    const uint32_t pixelOffset = FileHeaderSize + headerSize;
-    const uint64_t pixelBytes = ImageByteSize(stored, info.width, info.height);
-    if (pixelBytes > UINT32_MAX - pixelOffset) return false;
-    const auto write = [&](auto... fields) { (sink.WriteLittleEndian<uint32_t>(static_cast<uint32_t>(fields)), ...); };
+namespace {
 
+/// What EncodeDib writes: 32 bits with alpha, or 24 bits; the third stands for 5-6-5 colours, stored in 24 bits.
+enum class DibKind : int32_t { TrueColourWithAlpha = 0, TrueColour = 1, HighColour = 2 };
+
+PixelFormat StoredFormat(DibKind kind) {
+    return kind == DibKind::TrueColourWithAlpha ? PixelFormat::Bgra32 : PixelFormat::Bgr24;
+}
+
+uint32_t DibHeaderSize(PixelFormat stored) {
+    return HasAlpha(stored) ? V5HeaderSize : InfoHeaderSize;
+}
+
+/// The pixel array's length, which the headers hold; nothing when it does not fit their fields.
+std::optional<uint32_t> PixelBytes(const ImageInfo& info, PixelFormat stored) {
+    const uint64_t bytes = ImageByteSize(stored, info.width, info.height);
+    if (bytes > UINT32_MAX - FileHeaderSize - DibHeaderSize(stored)) return std::nullopt;
+    return static_cast<uint32_t>(bytes);
+}
+
+void WriteFields(ByteSink& sink, auto... fields) {
+    (sink.WriteLittleEndian<uint32_t>(static_cast<uint32_t>(fields)), ...);
+}
+
+bool WriteBmpFileHeader(ByteSink& sink, PixelFormat stored, uint32_t pixelBytes) {
+    const uint32_t pixelOffset = FileHeaderSize + DibHeaderSize(stored);
     sink.WriteLittleEndian<uint16_t>(Signature);
-    write(pixelOffset + pixelBytes, 0, pixelOffset);
-    write(headerSize, info.width, info.height);
+    WriteFields(sink, pixelOffset + pixelBytes, 0, pixelOffset);
+    return sink.Ok();
+}
+
+bool WriteDibHeader(ByteSink& sink, const ImageInfo& info, PixelFormat stored, uint32_t pixelBytes) {
+    const bool withAlpha = HasAlpha(stored);
+    const auto write = [&](auto... fields) { WriteFields(sink, fields...); };
+    write(DibHeaderSize(stored), info.width, info.height);
     sink.WriteLittleEndian<uint16_t>(1);  // Planes.
     sink.WriteLittleEndian<uint16_t>(static_cast<uint16_t>(PixelFormatBitsPerPixel(stored)));
     write(withAlpha ? Compression::BitFields : Compression::None, pixelBytes);
@@ -230,6 +257,29 @@ bool WriteHeaders(ByteSink& sink, const ImageInfo& info, PixelFormat stored) {
         sink.Write(ByteBuffer(V5HeaderSize - FourMaskHeaderSize - sizeof srgbColourSpace));
     }
     return sink.Ok();
+}
+
+/// Writes the headers of the bitmap inside a BMP file and its rows, each row's colours changed by `stored` on the
+/// way; the rows take the last four fifths of the progress.
+TaskResult WriteDib(TaskContext& task, const RasterImage& image, int32_t kind, ByteSink& sink,
+                    const std::function<Color(Color)>& stored) {
+    SetCodecStatus(task, L"DIB", ImageAccess::Save);
+    if (kind < 0 || kind > static_cast<int32_t>(DibKind::HighColour)) return TaskResult::Failed;
+    const PixelFormat format = StoredFormat(DibKind{kind});
+    const std::optional<uint32_t> pixelBytes = PixelBytes(image.Info(), format);
+    if (!pixelBytes || !WriteDibHeader(sink, image.Info(), format, *pixelBytes)) return TaskResult::Failed;
+    std::vector<Color> changed(image.Width());
+    ForwardingTaskContext writing(task, 0.2, 0.8);
+    return EncodeRows(
+        writing, image, sink, RowOrder::BottomUp,
+        [&](auto pixels, ByteBuffer& bytes) {
+            if (stored) {
+                std::ranges::transform(pixels, changed.begin(), stored);
+                pixels = changed;
+            }
+            AppendPixels(bytes, pixels, format, RowAlignment);
+        },
+        RowProgress::EveryRow);
 }
 
 /// The colour as a file of the chosen depth holds it.
@@ -248,6 +298,11 @@ Color StoredColour(Color colour, const BmpSaveOptions& options) {
 
 }  // namespace
 
+TaskResult EncodeDib(TaskContext& task, const RasterImage& image, int32_t kind, ByteSink& sink, int32_t& tableEntries) {
+    tableEntries = 0;
+    return WriteDib(task, image, kind, sink, {});
+}
+
 TaskResult DecodeBmp(TaskContext& task, DecodeRequest& request) {
     const uint64_t start = request.source.Tell();
     FieldReader fields(request.source, std::endian::little);
@@ -263,24 +318,17 @@ TaskResult EncodeBmp(TaskContext& task, const EncodeRequest& request) {
     if (options.depth != HighColour && options.depth != TrueColour && options.depth != TrueColourWithAlpha) {
         return TaskResult::Failed;  // A depth that a bitmap of ours cannot have, such as an indexed one.
     }
-    const PixelFormat stored =
-        options.depth == BmpSaveOptions::Depth::TrueColourWithAlpha ? PixelFormat::Bgra32 : PixelFormat::Bgr24;
-    const bool unchanged = request.image.Format() == stored && options.depth != BmpSaveOptions::Depth::HighColour;
-    SetCodecStatus(task, L"DIB", ImageAccess::Save);
-    if (!WriteHeaders(request.sink, request.image.Info(), stored)) return TaskResult::Failed;
-    std::vector<Color> changed(request.image.Width());
-    // The rows take the last four fifths of the progress; the first fifth stands for the change of depth.
-    ForwardingTaskContext writing(task, 0.2, 0.8);
-    return EncodeRows(
-        writing, request.image, request.sink, RowOrder::BottomUp,
-        [&](auto pixels, ByteBuffer& bytes) {
-            if (!unchanged) {
-                std::ranges::transform(pixels, changed.begin(), [&](Color c) { return StoredColour(c, options); });
-                pixels = changed;
-            }
-            AppendPixels(bytes, pixels, stored, RowAlignment);
-        },
-        RowProgress::EveryRow);
+    const DibKind kind = options.depth == TrueColourWithAlpha ? DibKind::TrueColourWithAlpha
+                         : options.depth == TrueColour        ? DibKind::TrueColour
+                                                              : DibKind::HighColour;
+    const PixelFormat stored = StoredFormat(kind);
+    const std::optional<uint32_t> pixelBytes = PixelBytes(request.image.Info(), stored);
+    if (!pixelBytes || !WriteBmpFileHeader(request.sink, stored, *pixelBytes)) return TaskResult::Failed;
+    // A picture already in the stored format goes as it is; any other is changed to it row by row.
+    const bool unchanged = request.image.Format() == stored && kind != DibKind::HighColour;
+    std::function<Color(Color)> change;
+    if (!unchanged) change = [&](Color colour) { return StoredColour(colour, options); };
+    return WriteDib(task, request.image, static_cast<int32_t>(kind), request.sink, change);
 }
 
 }  // namespace vesk

@@ -37,6 +37,13 @@ TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request);
 TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request);
 TaskResult EncodeWbmp(TaskContext& task, const EncodeRequest& request);
 
+/// The bitmap inside a BMP file: its header, colour table and pixels. With a `pixelPosition` of 0 the pixels follow
+/// the colour table; otherwise they lie at that position of the source, which must not lie behind the table.
+TaskResult DecodeDib(TaskContext& task, DecodeRequest& request, uint64_t pixelPosition);
+/// Writes the image as the bitmap inside a BMP file, without the file's own header: `kind` 0 in 32 bits with alpha,
+/// 1 or 2 in 24 bits; any other kind is refused. `tableEntries` is the colour table's length, always 0.
+TaskResult EncodeDib(TaskContext& task, const RasterImage& image, int32_t kind, ByteSink& sink, int32_t& tableEntries);
+
 /// Decodes page `number`, counted from 1, of a TIFF file. `pageCount` is set once the file could be opened.
 TaskResult DecodeTiffPage(TaskContext& task, DecodeRequest& request, int number, int& pageCount);
 
