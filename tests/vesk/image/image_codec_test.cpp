@@ -109,6 +109,7 @@ std::vector<Sample> Samples() {
         {"lowest height", Bmp, BmpFile(1, INT_MIN, 32, 0, 0, "00000000")},
         // Uncompressed pixels that end early still make the picture; what is missing reads as zero bytes.
         {"pixels end early", Bmp, BmpFile(2, 2, 24, 0, 0, "0000FF 00FF00 0000 FF"), {0xFF0000FF, K, R, G}},
+        {"pixels past the end", Bmp, BmpFile(1, 1, 24, 0, 0, "").replace(10, 4, Words(std::endian::little, {99})), {K}},
 
         {"plain bits", Pbm, "P1 2 2 01#note\n10", {W, K, K, W}},
         // A comment that the data ends in leaves the picture whole or short.

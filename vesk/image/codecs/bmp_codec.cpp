@@ -196,8 +196,10 @@ TaskResult DecodeDib(TaskContext& task, DecodeRequest& request, uint64_t pixelPo
     const DibHeader header = ReadDibHeader(fields);
     if (!IsSupported(header)) return TaskResult::Failed;
     const std::vector<Color> palette = ReadColourTable(fields, header);
-    if (pixelPosition != 0 && (pixelPosition < request.source.Tell() || !request.source.SeekTo(pixelPosition))) {
-        return TaskResult::Failed;
+    if (pixelPosition != 0) {
+        if (pixelPosition < request.source.Tell()) return TaskResult::Failed;
+        // Pixels said to lie past the end of the data are pixels that end early: the move lands on the end.
+        (void)request.source.SeekTo(pixelPosition);
     }
     const PixelFormat format = header.bits == 32 ? PixelFormat::Bgra32 : PixelFormat::Bgr24;
     if (!fields.Ok() || !CreateTarget(request, format, header.width, std::abs(int64_t{header.height}))) {
