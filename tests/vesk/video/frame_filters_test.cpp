@@ -185,6 +185,8 @@ TEST(FrameFilters, ChainsFailAsOneAndTheSharedFailureLasts) {
         EXPECT_TRUE(none->IsFailed());
     }
     EXPECT_EQ(SharedFailedFrameSource().Status(), FrameStatus::SharedFailure);
+    // A sink handle that holds no writer holds a failed sink, whose status says so plainly.
+    EXPECT_EQ(FrameSinkRef()->Status(), FrameStatus::Failed);
     EXPECT_TRUE(MakeResizeFilter(FrameSourceRef(), 10, 10)->IsFailed());
 
     // A source that reads ahead itself is not wrapped again.

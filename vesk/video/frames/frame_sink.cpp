@@ -6,7 +6,7 @@ namespace {
 class SharedFailedSink final : public FrameSink {
 public:
     SharedFailedSink() {
-        SetStatus(FrameStatus::SharedFailure);
+        SetStatus(FrameStatus::Failed);
         MakePermanent();
     }
     bool WriteFrame(const VideoFrame&) override { return false; }

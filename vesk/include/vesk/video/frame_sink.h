@@ -34,11 +34,11 @@ protected:
 /// A sink that has failed: it takes no frame.
 class NullFrameSink final : public FrameSink {
 public:
-    explicit NullFrameSink(FrameStatus status = FrameStatus::SharedFailure) { SetStatus(status); }
+    explicit NullFrameSink(FrameStatus status = FrameStatus::Failed) { SetStatus(status); }
     bool WriteFrame(const VideoFrame&) override { return false; }
 };
 
-/// The one failed sink of the process, which is never destroyed.
+/// The one failed sink of the process, which is never destroyed; its status is Failed, as a missing writer's.
 FrameSink& SharedFailedFrameSink();
 using FrameSinkRef = NeverEmptyRef<FrameSink, SharedFailedFrameSink>;
 

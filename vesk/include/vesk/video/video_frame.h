@@ -37,7 +37,7 @@ struct VideoFrame {
 /// Why a source or sink stopped working. Stored as a byte.
 enum class FrameStatus : uint8_t {
     Working = 0,
-    SharedFailure = 1,  ///< The one failed source or sink that stands in for a missing one.
+    SharedFailure = 1,  ///< The one failed source that stands in for a missing one.
     Failed = 2,
     OutOfMemory = 8,
     ConversionFailed = 7,
