@@ -276,6 +276,8 @@ public:
     std::vector<PixelFormat> formats;
     std::vector<Color> tops;                      ///< The middle of each top row, of frames in Bgra32.
     FrameStatus failWith = FrameStatus::Working;  ///< Fails every frame so, unless working.
+    int32_t durationMs = -1;                      ///< As the last SetDuration gave it.
+    void SetDuration(int32_t ms) override { durationMs = ms; }
 };
 
 TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
@@ -310,7 +312,9 @@ TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
     EXPECT_EQ(recorder->sizes.back(), (PixelSize{16, 12}));
     EXPECT_EQ(recorder->formats.back(), PixelFormat::Yuv420);
 
-    // A filter tells why the sink behind it failed.
+    // A filter hands the film's length on, and tells why the sink behind it failed.
+    adapted->SetDuration(1234);
+    EXPECT_EQ(recorder->durationMs, 1234);
     recorder->failWith = FrameStatus::OutOfMemory;
     frame.timeMs = 1000;
     EXPECT_FALSE(spaced->WriteFrame(frame));

@@ -47,9 +47,15 @@ public:
         return true;
     }
 
+    void SetDuration(int32_t ms) override {
+        durationMs_ = ms;
+        session_->SetDuration(ms);
+    }
+
     bool Finish() override {
         if (IsFailed()) return false;
-        session_->SetDuration(lastTimeMs_ + int64_t(1000.0 / std::max(format_.frameRate, 1.0)));
+        // Without a length given, the film lasts until the last frame's own duration is over.
+        if (!durationMs_) session_->SetDuration(lastTimeMs_ + int64_t(1000.0 / std::max(format_.frameRate, 1.0)));
         if (session_->Finish()) return true;
         SetStatus(FrameStatus::Failed);
         return false;
@@ -57,6 +63,7 @@ public:
 
 private:
     std::shared_ptr<EncodeSession> session_;
+    std::optional<int32_t> durationMs_;
 };
 
 /// The sound of a session's film, which the session drains when its pictures are finished.

@@ -22,6 +22,8 @@ public:
     [[nodiscard]] virtual bool WriteFrame(const VideoFrame& frame) = 0;
     /// Completes what the sink writes; true only when all of it was written.
     [[nodiscard]] virtual bool Finish() { return !IsFailed(); }
+    /// The film's length in ms, for a writer whose container records it; the others take no notice.
+    virtual void SetDuration(int32_t /*ms*/) {}
 
 protected:
     void SetStatus(FrameStatus status) { status_ = status; }
@@ -46,6 +48,7 @@ using FrameSinkRef = NeverEmptyRef<FrameSink, SharedFailedFrameSink>;
 class FrameSinkFilter : public FrameSink {
 public:
     explicit FrameSinkFilter(FrameSinkRef inner) : FrameSink(inner->Format()), inner_(std::move(inner)) {}
+    void SetDuration(int32_t ms) override { inner_->SetDuration(ms); }
     bool Finish() override {
         if (inner_->Finish()) return !IsFailed();
         TakeInnerFailure();
