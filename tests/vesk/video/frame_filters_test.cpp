@@ -319,6 +319,7 @@ TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
     frame.timeMs = 1000;
     EXPECT_FALSE(spaced->WriteFrame(frame));
     EXPECT_EQ(spaced->Status(), FrameStatus::OutOfMemory);
+    EXPECT_TRUE(filled->IsFailed()) << "a filter that has written nothing since tells the failure too";
 }
 
 TEST(FrameSinkFilters, PictureSettingsSpaceFramesAndPadOnlyWhenAskedTo) {

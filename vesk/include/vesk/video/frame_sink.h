@@ -9,8 +9,8 @@ class FrameSink : public Counted {
 public:
     explicit FrameSink(const VideoFormat& format = {}) : format_(format) {}
 
-    bool IsFailed() const { return status_ != FrameStatus::Working; }
-    FrameStatus Status() const { return status_; }
+    bool IsFailed() const { return Status() != FrameStatus::Working; }
+    virtual FrameStatus Status() const { return status_; }
     const VideoFormat& Format() const { return format_; }
     int32_t LastTimeMs() const { return lastTimeMs_; }
 
@@ -49,6 +49,8 @@ class FrameSinkFilter : public FrameSink {
 public:
     explicit FrameSinkFilter(FrameSinkRef inner) : FrameSink(inner->Format()), inner_(std::move(inner)) {}
     void SetDuration(int32_t ms) override { inner_->SetDuration(ms); }
+    /// Its own failure, else that of the sink behind it.
+    FrameStatus Status() const override { return status_ != FrameStatus::Working ? status_ : inner_->Status(); }
     bool Finish() override {
         if (inner_->Finish()) return !IsFailed();
         TakeInnerFailure();
