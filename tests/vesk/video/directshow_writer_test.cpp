@@ -438,6 +438,20 @@ TEST(VideoSourceFilter, OffersRowsAndPixelShapesAsItsFlagsAsk) {
     EXPECT_EQ(offer(PixelFormat::Bgra32, 720, 16, DirectShowVideoFlags::KeepWidth, true, result)->offered.size(), 4u);
     EXPECT_EQ(result, VFW_E_TYPE_NOT_ACCEPTED);
 
+    // A picture without height has no square-pixel width to offer: the square offers are of width 0.
+    {
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, 720, 0);
+        format.image.SetAspectRatio(16, 15);
+        auto* source = new VideoSourceFilter(format, 0);
+        const auto filter = ComPtr<IBaseFilter>::Adopt(source);
+        OneFormatPin receiver(MEDIASUBTYPE_RGB24);
+        receiver.squareOnly = true;
+        if (source->Pin().Connect(&receiver, nullptr) == S_OK) (void)source->Pin().Disconnect();
+        ASSERT_FALSE(receiver.offeredTypes.empty());
+        EXPECT_EQ(OfferedSize(receiver.offeredTypes.back()).first, 0);
+    }
+
     // A pixel format without a picture type of its own is never swapped for another: nothing is offered.
     for (const auto& [pixels, flags] :
          {std::pair{PixelFormat::Rgba32, 0u}, std::pair{PixelFormat::Yuv420Full, DirectShowVideoFlags::BottomUpRows}}) {

@@ -93,7 +93,8 @@ HRESULT VideoSourceFilter::OutputPin::Negotiate(IPin& receiver, const AM_MEDIA_T
         } else {
             if ((owner.flags_ & DirectShowVideoFlags::KeepWidth) != 0) return VFW_E_TYPE_NOT_ACCEPTED;
             // Square pixels of the same picture: the width that shows its shape.
-            const int64_t shown = int64_t{image.height} * image.width * aspectX / (int64_t{image.height} * aspectY);
+            const int64_t below = int64_t{image.height} * aspectY;
+            const int64_t shown = below > 0 ? int64_t{image.height} * image.width * aspectX / below : 0;
             width = shown > 0 && shown <= INT32_MAX ? static_cast<int32_t>(shown) : 0;
             aspectX = aspectY = 1;
             owner.format_.image = ImageInfo(owner.asked_, width, image.height);
