@@ -126,6 +126,31 @@ TEST_F(TextDialogs, VersesFollowTheStandardStyleUntilTheyGetTheirOwn) {
     EXPECT_EQ(score->GetTextStyle(2).style, FontStyle::Bold);
 }
 
+TEST_F(TextDialogs, AVerseWithOnlyAColourOfItsOwnUsesTheStandardStyle) {
+    constexpr Color Red{200, 0, 0};
+    score->textStyles.numbered[1].color = Red;
+    ExpectNoStep([&] { return EditLyricsStyle(editor); });
+    ExpectOneStep(
+        L"lyrics_style", [&] { return EditLyricsStyle(editor); },
+        [&](DialogItems dialog) {
+            const NativeWindow tabs = gui::FindChildByClass(dialog, WC_TABCONTROLW);
+            const auto turnTo = [&](int tab) {
+                RECT rect{};
+                tabs.Send(TCM_GETITEMRECT, tab, &rect);
+                gui::Click(tabs, ItemRect::From(rect).Centre());
+            };
+            turnTo(1);
+            EXPECT_EQ(gui::FindChild(dialog, L"Standaardstijl gebruiken").Send(BM_GETCHECK), BST_CHECKED);
+            const RasterImage colour = gui::Capture(FieldAfter(dialog, L"Tekstkleur:"));
+            EXPECT_EQ(colour.Pixel(colour.Width() / 2, colour.Height() / 2), Red) << "its own colour, until then";
+            turnTo(0);
+            Press(dialog, L"B");
+            Press(dialog, L"OK");
+        });
+    EXPECT_EQ(score->GetTextStyle(1).style, FontStyle::Bold);
+    EXPECT_EQ(score->GetTextColor(1), score->textStyles.defaultColor) << "the standard style, copied in whole";
+}
+
 TEST_F(TextDialogs, DefaultChordStyleRestylesEverySymbol) {
     ChordSymbolData data;
     data.name = L"Am";

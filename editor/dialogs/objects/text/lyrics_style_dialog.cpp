@@ -9,18 +9,25 @@
 namespace varnelo {
 namespace {
 
+/// A verse or the chorus. One that uses the standard style holds a copy of it, taken when the box was ticked or the
+/// standard style last changed.
+struct LyricsSlot {
+    TextLook look;
+    bool usesStandard = true;
+
+    bool operator==(const LyricsSlot&) const = default;
+};
+
 struct LyricsStyles {
     explicit LyricsStyles(const Score& score) : standard{score.textStyles.fallbackFont, score.textStyles.defaultColor} {
         for (int slot = 0; slot <= MaxVerse; ++slot) {
-            if (score.HasTextStyle(slot) || score.textStyles.numbered[slot].color) {
-                own[slot] = TextLook{score.GetTextStyle(slot), score.GetTextColor(slot)};
-            }
+            slots[slot] = {TextLook{score.GetTextStyle(slot), score.GetTextColor(slot)}, !score.HasTextStyle(slot)};
         }
     }
 
     TextLook standard;
-    /// The chorus, then the verses; nothing for one that follows the standard style.
-    std::array<std::optional<TextLook>, MaxVerse + 1> own;
+    /// The chorus, then the verses.
+    std::array<LyricsSlot, MaxVerse + 1> slots;
 };
 
 class LyricsStyleDialog final : public FormDialog {
@@ -82,10 +89,10 @@ private:
         return true;
     }
 
-    const TextLook& Selected() const { return slot_ && slot_->has_value() ? **slot_ : styles.standard; }
+    const TextLook& Selected() const { return slot_ ? slot_->look : styles.standard; }
 
     void ShowSelection() {
-        CheckDlgItem(UseStandardId, slot_ && !slot_->has_value());
+        CheckDlgItem(UseStandardId, slot_ && slot_->usesStandard);
         panel_.SetFont(Selected().font);
         panel_.SetColor(Selected().color);
     }
@@ -94,23 +101,28 @@ private:
         const TextLook look{panel_.GetFont(), panel_.GetColor()};
         if (look == Selected()) return;
         if (slot_) {
-            *slot_ = look;
+            *slot_ = {look, false};
             CheckDlgItem(UseStandardId, false);
-        } else {
-            styles.standard = look;
+            return;
+        }
+        styles.standard = look;
+        for (LyricsSlot& each : styles.slots) {
+            if (each.usesStandard) each.look = look;
         }
     }
 
     void Switch() {
         Store();
         const int tab = Tabs(SelectorId).GetSel();
-        slot_ = tab == StandardTab ? nullptr : &styles.own[tab == VerseTab ? Combo(VerseId).GetSel() + 1 : 0];
+        slot_ = tab == StandardTab ? nullptr : &styles.slots[tab == VerseTab ? Combo(VerseId).GetSel() + 1 : 0];
         ShowSelection();
     }
 
     void OnUseStandard() {
         if (!slot_) return;
-        *slot_ = IsDlgItemChecked(UseStandardId) ? std::nullopt : std::optional(styles.standard);
+        slot_->usesStandard = IsDlgItemChecked(UseStandardId);
+        if (!slot_->usesStandard) return;
+        slot_->look = styles.standard;
         ShowSelection();
     }
 
@@ -118,7 +130,7 @@ private:
     LayoutBox* verseRow_ = nullptr;
     LayoutBox* standardRow_ = nullptr;
     /// Null while the standard style is selected.
-    std::optional<TextLook>* slot_ = nullptr;
+    LyricsSlot* slot_ = nullptr;
 };
 
 }  // namespace
@@ -135,9 +147,10 @@ bool EditLyricsStyle(ScoreEditor& editor) {
         changes->Add(NewSetDefaultLyricStyleAction(score, after.standard.font, after.standard.color));
     }
     for (int slot = 0; slot <= MaxVerse; ++slot) {
-        const std::optional<TextLook>& look = after.own[slot];
-        if (look == before.own[slot]) continue;
-        const auto style = look ? TextStyles::Style{look->font, look->color} : TextStyles::Style{};
+        const LyricsSlot& look = after.slots[slot];
+        if (look == before.slots[slot]) continue;
+        // One that uses the standard style keeps no style of its own.
+        const auto style = look.usesStandard ? TextStyles::Style{} : TextStyles::Style{look.look.font, look.look.color};
         changes->Add(NewSetVerseStyleAction(score, slot, style));
     }
     return editor.ExecuteAction(std::move(changes));
