@@ -29,6 +29,8 @@ TEST_F(BarDialogs, TimeSignature) {
             Enter(FieldAfter(dialog, L"Onderste:"), L"8");
         });
     EXPECT_EQ(score->measures[2].timeSignature, (TimeSignature{TimeSignatureKind::Numeric, 6, 8}));
+    EXPECT_EQ(editor.History().Step(editor.History().Count() - 1).Name(), L"Werk maatsoort bij")
+        << "also without strict formatting";
 }
 
 TEST_F(BarDialogs, TempoGoesToEveryMarkOfTheRange) {

@@ -159,7 +159,15 @@ std::optional<TimeSignature> RunTimeSignatureDialog(HWND owner, const TimeSignat
 
 bool EditTimeSignature(ScoreEditor& editor, Measure& measure) {
     const auto signature = RunTimeSignatureDialog(editor.Frame().OwnerWindow(), measure.timeSignature);
-    return signature && editor.ExecuteAction(NewUpdateTimeSignatureAction(editor.GetScore(), measure, *signature));
+    if (!signature) return false;
+    Score& score = editor.GetScore();
+    Action change = MakeSetTimeSignatureAction(score, measure, *signature);
+    if (!change) return false;
+    // One step of this name, with the reformat in it when strict formatting is on.
+    auto update = std::make_unique<CompoundAction>(L"Werk maatsoort bij");
+    update->Add(std::move(change));
+    if (Action reformat = MakeAutoFormatAction(score, measure)) update->Add(std::move(reformat));
+    return editor.ExecuteAction(std::move(update));
 }
 
 bool EditTuplet(ScoreEditor& editor, Tuplet& tuplet) {
