@@ -236,7 +236,10 @@ MenuItems BuildContextMenu(ScoreEditorView& view, EditingCommands& commands, con
         AddObjectItems(menu, *object);
         menu.AddSeparator();
         if (CreateCommandHandle(view, *object)) menu.Add(Command::Delete, L"Verwijder");
-        menu.Add(L"Selecteer Gelijksoortige", [&view, object] { SelectSimilar(view, *object); });
+        // A bend's menu is its edit and its removal, and no more.
+        if (object->Kind() != ObjectKind::Bend) {
+            menu.Add(L"Selecteer Gelijksoortige", [&view, object] { SelectSimilar(view, *object); });
+        }
     }
     return menu.Items();
 }

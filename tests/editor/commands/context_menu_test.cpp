@@ -1,5 +1,6 @@
 #include "editor/commands/menus/context_menus.h"
 #include "editor/undo/actions/line_actions.h"
+#include "editor/undo/actions/note_actions.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 
@@ -200,6 +201,20 @@ TEST_F(ContextMenus, AShiftSlideAndAHammerOnOrPullOffOfferTheirItemsInOrder) {
     EXPECT_EQ(chosen[1], L"*Omlaag");
     EXPECT_EQ(chosen[6], L"Toon Tekst>Huidig Symbool");
     EXPECT_EQ(chosen[11], L"Toon Tekst>Toon Tekst als Standaard");
+}
+
+TEST_F(ContextMenus, ABendOffersItsEditAndItsRemovalOnly) {
+    const std::vector<Chord*> chords = Write("C4:4 D4 E4 F4");
+    Note& note = chords[1]->notes[0];
+    ASSERT_TRUE(
+        view.ExecuteAction(NewSetBendInfoAction(*score, note, {0, -1, -1, 4, -1, -1, -1, -1, -1, -1, -1, -1, 4})));
+    Refresh();
+    // A right click selects the bend first.
+    view.GetSelection().Select({&ObjectOf(note.pitchBend->layout)});
+    EXPECT_EQ(Listing(MenuOf(note.pitchBend->layout)), (std::vector<std::wstring>{L"Bewerk...", L"-", L"Verwijder"}));
+
+    Choose(MenuOf(note.pitchBend->layout), L"Verwijder");
+    EXPECT_FALSE(note.pitchBend);
 }
 
 TEST_F(ContextMenus, AChosenItemIsOneStepThatUndoes) {

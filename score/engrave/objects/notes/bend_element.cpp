@@ -63,7 +63,7 @@ BendElement::Arrow BendElement::MakeArrow(const BendSegment& segment, PointF sta
     Arrow arrow;
     arrow.shaft = {start, start + PointF{leaving, 0}, end - PointF{0, direction * arriving}, end};
     arrow.head = {end - halfBase, end + halfBase, apex};
-    if (!falls && segment.value > 0) {
+    if (!falls && segment.value > 0 && segment.value <= MaxBend) {
         arrow.label = BendValueLabel(segment.value);
         const float labelWidth = MeasureText(arrow.label, DefaultTextFont(LabelSize)).width;
         arrow.labelBox = RectF::FromSize(apex.x - labelWidth / 2, apex.y - LabelLift, labelWidth, LabelSize);
