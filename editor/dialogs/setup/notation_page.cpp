@@ -12,18 +12,28 @@ namespace {
 
 enum Control {
     TempoGroupId = 11020,
-    BeatId = 11022,
-    BpmId = 11024,
+    BeatLabelId,
+    BeatId,
+    BpmLabelId,
+    BpmId,
     BpmEditId,
     MarkTempoId,
     TimeGroupId = 11030,
-    TimeId = 11032,
+    TimeLabelId,
+    TimeId,
     NoteNamesId
 };
 
 using enum TimeSignatureKind;
 constexpr TimeSignature UsualSignatures[] = {{Numeric, 4, 4}, {Numeric, 3, 4}, {Numeric, 2, 4},   {Numeric, 2, 2},
                                              {Numeric, 6, 8}, {Common, 4, 4},  {AllaBreve, 2, 2}, {Free, 4, 4}};
+/// Of the entry for a numeric signature that is not among the usual ones, which stands before "Aangepast...".
+constexpr int CustomIndex = static_cast<int>(std::size(UsualSignatures));
+
+/// The custom entry's data.
+LPARAM PackedNumbers(const TimeSignature& signature) {
+    return LPARAM{signature.beats} * 65536 + signature.unit;
+}
 
 WideString SignatureName(const TimeSignature& signature) {
     switch (signature.kind) {
@@ -63,7 +73,7 @@ public:
         // As text: the arrows would change an imported tempo that lies outside their range.
         SetDlgItemString(BpmEditId, Format(L"%d", tempo.bpm));
         CheckDlgItem(MarkTempoId, first && first->hasTempoMark);
-        ShowSignature(PresentSignature());
+        SelectSignature();
     }
 
     std::optional<SetupComplaint> Check() override {
@@ -80,8 +90,8 @@ public:
             Editor().ExecuteAction(NewSetDefaultNoteNameDisplayAction(score, show));
             if (show) Editor().Notices().ShowHint(Hint::NoteNames);
         }
-        if (signature_ != first->timeSignature) {
-            Editor().ExecuteAction(NewUpdateTimeSignatureAction(score, *first, signature_));
+        if (const TimeSignature chosen = ChosenSignature(*first); chosen != first->timeSignature) {
+            Editor().ExecuteAction(NewUpdateTimeSignatureAction(score, *first, chosen));
         }
     }
 
@@ -89,42 +99,63 @@ private:
     void OnInit() override {
         FormRows form(*this, LabelWidth);
         FormRows tempo = form.Group(TempoGroupId, L"Begintempo");
-        FillBeatList(tempo.Choice(BeatId, L"Maatduur:"));
-        tempo.Number(BpmId, L"BPM:", MinTempo, MaxTempo, MinTempo);
+        FillBeatList(tempo.Choice(BeatId, L"Maatduur:", {}, BeatLabelId));
+        tempo.Number(BpmId, L"BPM:", MinTempo, MaxTempo, MinTempo, BpmLabelId);
         Item(BpmEditId).ChangeStyle(0, ES_NUMBER);
         tempo.CheckBox(MarkTempoId, L"Tempo markeren op de eerste maat");
-        form.Group(TimeGroupId, L"Maatsoort").Choice(TimeId, L"Eerste:");
+        const ComboBox signatures = form.Group(TimeGroupId, L"Maatsoort").Choice(TimeId, L"Eerste:", {}, TimeLabelId);
+        for (const TimeSignature& usual : UsualSignatures) signatures.AddString(SignatureName(usual));
+        signatures.AddString(L"Aangepast...");
         form.CheckBox(NoteNamesId, L"Toon Nootnaam als Standaard");
         OnComboSelect(TimeId, [this] { OnSignatureChosen(); });
         Refresh();
     }
 
-    TimeSignature PresentSignature() const {
+    /// Selects the entry of the first bar's signature, adding the custom entry for a numeric one that has none.
+    void SelectSignature() {
         const Measure* first = GetScore().GetMeasure(0);
-        return first ? first->timeSignature : TimeSignature();
+        if (!first) return;
+        const ComboBox list = Combo(TimeId);
+        const int listed = list.FindString(SignatureName(first->timeSignature));
+        if (listed != NoSelection) return list.SetSel(listed);
+        ShowCustom(first->timeSignature);
     }
 
-    /// A signature that is not among the usual ones gets an entry after them.
-    void ShowSignature(const TimeSignature& signature) {
-        signature_ = signature;
+    /// One custom entry at most; an entry that already holds these numbers is left as it is.
+    void ShowCustom(const TimeSignature& signature) {
         const ComboBox list = Combo(TimeId);
-        list.Clear();
-        for (const TimeSignature& usual : UsualSignatures) list.AddString(SignatureName(usual));
-        if (list.FindString(SignatureName(signature)) == NoSelection) {
-            custom_ = signature;
-            list.AddString(SignatureName(signature));
+        // The custom signature is always the custom entry's: choosing the entry applies the numbers that it shows.
+        custom_ = {Numeric, signature.beats, signature.unit};
+        if (HasCustomEntry()) {
+            if (list.GetItemData(CustomIndex) == PackedNumbers(signature)) return;
+            list.Send(CB_DELETESTRING, CustomIndex);
         }
-        list.AddString(L"Aangepast...");
-        list.SelectString(SignatureName(signature));
+        list.SetSel(0);
+        list.InsertString(CustomIndex, SignatureName(custom_), PackedNumbers(signature));
+        list.SetSel(CustomIndex);
     }
+
+    bool HasCustomEntry() const { return Combo(TimeId).Count() > CustomIndex + 1; }
 
     void OnSignatureChosen() {
-        const int index = Combo(TimeId).GetSel();
-        if (index == Combo(TimeId).Count() - 1) {
-            ShowSignature(RunTimeSignatureDialog(Root(), PresentSignature()).value_or(PresentSignature()));
-        } else if (index != NoSelection) {
-            signature_ = index < std::ssize(UsualSignatures) ? UsualSignatures[index] : custom_;
+        const ComboBox list = Combo(TimeId);
+        const Measure* first = GetScore().GetMeasure(0);
+        if (list.GetSel() != list.Count() - 1 || !first) return;
+        if (const auto chosen = RunTimeSignatureDialog(Root(), first->timeSignature)) {
+            ShowCustom(*chosen);
+        } else {
+            SelectSignature();
         }
+    }
+
+    /// The custom entry and "Aangepast..." stand for the custom signature, unless the custom entry holds the bar's
+    /// own numbers.
+    TimeSignature ChosenSignature(const Measure& first) const {
+        const ComboBox list = Combo(TimeId);
+        const int index = list.GetSel();
+        if (index == NoSelection) return first.timeSignature;
+        if (index < CustomIndex) return UsualSignatures[index];
+        return list.GetItemData(CustomIndex) == PackedNumbers(first.timeSignature) ? first.timeSignature : custom_;
     }
 
     /// Whether anything that the page shows differs from the score.
@@ -132,7 +163,8 @@ private:
         const LPARAM beat = Combo(BeatId).SelectedData();
         return (beat != 0 && beat != first.tempo.beat) || ReadNumberField(Spin(BpmId)) != first.tempo.bpm ||
                IsDlgItemChecked(MarkTempoId) != first.hasTempoMark ||
-               IsDlgItemChecked(NoteNamesId) != GetScore().showNoteNames || signature_ != first.timeSignature;
+               IsDlgItemChecked(NoteNamesId) != GetScore().showNoteNames ||
+               ChosenSignature(first) != first.timeSignature;
     }
 
     void ApplyTempo(Measure& first) {
@@ -146,7 +178,6 @@ private:
         Editor().ExecuteAction(NewSetTempoAction(GetScore(), first, mark));
     }
 
-    TimeSignature signature_;
     TimeSignature custom_;
 };
 

@@ -346,6 +346,44 @@ TEST_F(ScoreWindows, ScoreSetupNotationNamesEachSignatureAndKeepsTheTempoInRange
     }
 }
 
+TEST_F(ScoreWindows, ScoreSetupNotationAsksForACustomSignatureAndKeepsItsEntry) {
+    using enum TimeSignatureKind;
+    const auto choose = [](const ComboBox& signatures, const wchar_t* beats, const wchar_t* unit) {
+        const gui::ExpectDialog numbers(L"Maatsoort", [&](DialogItems dialog) {
+            if (!beats) return gui::PressKey(VK_ESCAPE);
+            gui::ReplaceText(FieldAfter(dialog, L"Bovenste:"), beats);
+            gui::ReplaceText(FieldAfter(dialog, L"Onderste:"), unit);
+            Press(dialog, L"OK");
+        });
+        gui::Choose(signatures, signatures.Count() - 1);
+    };
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        NextTab();
+        const ComboBox signatures(FieldAfter(dialog, L"Eerste:"));
+        const DialogItems page(signatures.Parent());
+        for (const auto& [id, text] : {std::pair{11021, L"Maatduur:"}, {11023, L"BPM:"}, {11031, L"Eerste:"}}) {
+            EXPECT_EQ(page.GetDlgItemString(id), text) << id;
+        }
+        choose(signatures, L"7", L"8");
+        EXPECT_EQ(ComboShown(signatures).second, 8);
+        EXPECT_EQ(signatures.GetItemText(8), L"7/8");
+        // Another set of numbers takes the place of the custom entry; a cancelled question goes back to the bar's.
+        choose(signatures, L"5", L"8");
+        EXPECT_EQ(signatures.Count(), 10);
+        EXPECT_EQ(signatures.GetItemText(8), L"5/8");
+        EXPECT_EQ(signatures.GetItemData(8), 5 * 65536 + 8);
+        choose(signatures, nullptr, nullptr);
+        EXPECT_EQ(ComboShown(signatures).second, 0) << "the bar's 4/4";
+        EXPECT_EQ(signatures.GetItemText(8), L"5/8") << "the entry stays";
+        // The entry that holds these numbers already is left as it is, and so is the choice; it stands for them.
+        choose(signatures, L"5", L"8");
+        EXPECT_EQ(signatures.GetSel(), 9);
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    EXPECT_TRUE(score->GetMeasure(0)->timeSignature == (TimeSignature{Numeric, 5, 8}));
+}
+
 TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
     score->watermark.textEnabled = true;
     score->watermark.text = L"Concept";
