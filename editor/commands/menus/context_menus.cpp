@@ -199,12 +199,18 @@ void AddObjectItems(MenuBuilder& menu, ElementObject& object) {
             return AddDialog(menu, EditText, EditStaffText, object.As<StaffTextObject>()->Element());
         case ObjectKind::VoltaBracket:
             return AddDialog(menu, EditText, VoltaCommand, object.As<VoltaBracketObject>()->Element());
-        case ObjectKind::Bend:
-            return AddDialog(menu, EditText, EditBendCommand, object.As<BendElement>()->Element());
         default:
             AddRecordItems<SlurObject, TieObject, BeamObject, TupletBracketObject, DynamicObject, ChordDiagramObject,
                            LyricObject, ShiftSlideElement, StringArticulationElement>(menu, object);
     }
+}
+
+/// Its edit and its removal, which act on this bend whatever else is selected.
+void AddBendItems(MenuBuilder& menu, PitchBend& bend) {
+    AddDialog(menu, EditText, EditBendCommand, bend);
+    menu.AddSeparator();
+    menu.AddEdit(MenuItemText(L"Verwijder", Command::Delete, menu.commands.GetShortcuts()),
+                 [&score = menu.score, &bend] { return NewDeletePitchBendAction(score, *bend.note); });
 }
 
 /// A time signature and a multi-measure rest stand for their bar, on the staff that was pointed at.
@@ -232,14 +238,13 @@ MenuItems BuildContextMenu(ScoreEditorView& view, EditingCommands& commands, con
     if (bar) {
         if (object) view.GetSelection().SelectBarRange({bar->MeasureIndex()});
         AddBarItems(menu, *bar);
+    } else if (const auto* bend = object ? object->As<BendElement>() : nullptr) {
+        AddBendItems(menu, bend->Element());
     } else if (object) {
         AddObjectItems(menu, *object);
         menu.AddSeparator();
         if (CreateCommandHandle(view, *object)) menu.Add(Command::Delete, L"Verwijder");
-        // A bend's menu is its edit and its removal, and no more.
-        if (object->Kind() != ObjectKind::Bend) {
-            menu.Add(L"Selecteer Gelijksoortige", [&view, object] { SelectSimilar(view, *object); });
-        }
+        menu.Add(L"Selecteer Gelijksoortige", [&view, object] { SelectSimilar(view, *object); });
     }
     return menu.Items();
 }

@@ -205,16 +205,19 @@ TEST_F(ContextMenus, AShiftSlideAndAHammerOnOrPullOffOfferTheirItemsInOrder) {
 
 TEST_F(ContextMenus, ABendOffersItsEditAndItsRemovalOnly) {
     const std::vector<Chord*> chords = Write("C4:4 D4 E4 F4");
+    constexpr BendCurve Full{0, -1, -1, 4, -1, -1, -1, -1, -1, -1, -1, -1, 4};
     Note& note = chords[1]->notes[0];
-    ASSERT_TRUE(
-        view.ExecuteAction(NewSetBendInfoAction(*score, note, {0, -1, -1, 4, -1, -1, -1, -1, -1, -1, -1, -1, 4})));
+    ASSERT_TRUE(view.ExecuteAction(NewSetBendInfoAction(*score, note, Full)));
+    ASSERT_TRUE(view.ExecuteAction(NewSetBendInfoAction(*score, chords[2]->notes[0], Full)));
     Refresh();
-    // A right click selects the bend first.
-    view.GetSelection().Select({&ObjectOf(note.pitchBend->layout)});
+    // Both are selected: the removal takes only the one pointed at.
+    view.GetSelection().Select({&ObjectOf(note.pitchBend->layout), &ObjectOf(chords[2]->notes[0].pitchBend->layout)});
     EXPECT_EQ(Listing(MenuOf(note.pitchBend->layout)), (std::vector<std::wstring>{L"Bewerk...", L"-", L"Verwijder"}));
 
     Choose(MenuOf(note.pitchBend->layout), L"Verwijder");
     EXPECT_FALSE(note.pitchBend);
+    EXPECT_TRUE(chords[2]->notes[0].pitchBend);
+    EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Verwijder pitch bend");
 }
 
 TEST_F(ContextMenus, AChosenItemIsOneStepThatUndoes) {
