@@ -45,8 +45,9 @@ constexpr const wchar_t* NoteheadShapeNames[] = {L"Normaal",           L"Kruis",
 constexpr int LowestPosition = -4;
 constexpr int HighestPosition = 12;
 
-/// Such as "C#4/Db4".
+/// Such as "C#4/Db4"; empty for a number that is no MIDI note.
 WideString MidiNoteName(int note) {
+    if (note < 0 || note >= PitchCount) return {};
     return IsBlackKey(note) ? PitchName(note, true) + L'/' + PitchName(note, false) : PitchName(note, true);
 }
 
