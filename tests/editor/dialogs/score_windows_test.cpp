@@ -384,6 +384,28 @@ TEST_F(ScoreWindows, ScoreSetupNotationAsksForACustomSignatureAndKeepsItsEntry) 
     EXPECT_TRUE(score->GetMeasure(0)->timeSignature == (TimeSignature{Numeric, 5, 8}));
 }
 
+// The sheet follows the active score; an entry that it still shows applies what it says.
+TEST_F(ScoreWindows, ScoreSetupNotationCustomEntryAppliesItsOwnNumbersInAnotherScore) {
+    using enum TimeSignatureKind;
+    score->GetMeasure(0)->timeSignature = {Numeric, 7, 8};
+    const std::unique_ptr<Score> other = MakeScore(1, 4);
+    other->GetMeasure(0)->timeSignature = {Numeric, 3, 4};
+    Layout(*other);
+    ScoreEditor otherEditor{*other, host};
+    ScoreSetupDialog sheet(editor);
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        NextTab();
+        const ComboBox signatures(FieldAfter(dialog, L"Eerste:"));
+        sheet.SetDocument(otherEditor);
+        EXPECT_EQ(signatures.GetSel(), 1) << "3/4";
+        ASSERT_EQ(signatures.GetItemText(8), L"7/8");
+        gui::Choose(signatures, 8);
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(sheet.Run(owner.Handle()));
+    EXPECT_TRUE(other->GetMeasure(0)->timeSignature == (TimeSignature{Numeric, 7, 8}));
+}
+
 TEST_F(ScoreWindows, ScoreSetupWatermarkShowsPointsAndRunsTextOneWayOrAnother) {
     score->watermark.textEnabled = true;
     score->watermark.text = L"Concept";
