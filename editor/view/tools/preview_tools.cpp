@@ -70,6 +70,14 @@ private:
     StaffMeasure* target_ = nullptr;
 };
 
+/// That of the first selected bar, or else of the first bar: what the custom numbers start from.
+TimeSignature SignatureInForce(const ScoreEditorView& view) {
+    const Score& score = view.GetScore();
+    const auto& bars = view.GetSelection().Bars();
+    const Measure* measure = score.GetMeasure(bars ? bars->first : 0);
+    return measure ? measure->timeSignature : TimeSignature();
+}
+
 }  // namespace
 
 std::unique_ptr<EditHandle> CreateClefTool(ScoreEditorView& view, Tool tool) {
@@ -90,7 +98,7 @@ std::unique_ptr<EditHandle> CreateKeySignatureTool(ScoreEditorView& view, Tool t
 
 std::unique_ptr<EditHandle> CreateTimeSignatureTool(ScoreEditorView& view, Tool tool) {
     std::optional<TimeSignature> signature = ToolTimeSignature(tool);
-    if (!signature) signature = RunTimeSignatureDialog(view.Frame().OwnerWindow(), {});
+    if (!signature) signature = RunTimeSignatureDialog(view.Frame().OwnerWindow(), SignatureInForce(view));
     if (!signature) return nullptr;
     const auto build = [signature](Score& score, StaffMeasure& target) {
         return MakeSetTimeSignatureAction(score, *target.measure, *signature);

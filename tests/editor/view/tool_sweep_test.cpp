@@ -54,5 +54,21 @@ TEST_F(ToolSweep, TwoClicksOfEachToolAreStepsThatUndoAndRedoWhole) {
     EXPECT_GT(acting, tools * 3 / 4);
 }
 
+TEST_F(ToolSweep, TheCustomTimeSignatureStartsFromTheSelectedBar) {
+    Write("C4:4 E4 G4 E4 | D4:4 F4 A4 F4");
+    score->GetMeasure(1)->timeSignature = {TimeSignatureKind::Numeric, 7, 8};
+    view.GetSelection().SelectBarRange({1});
+    const auto numberAfter = [](HWND dialog, const wchar_t* label) {
+        return NativeWindow(GetWindow(gui::FindChild(dialog, label), GW_HWNDNEXT)).GetText();
+    };
+    const gui::ExpectDialog user(L"Maatsoort", [&](DialogItems dialog) {
+        EXPECT_EQ(numberAfter(dialog, L"Bovenste:"), L"7");
+        EXPECT_EQ(numberAfter(dialog, L"Onderste:"), L"8");
+        gui::PressKey(VK_ESCAPE);
+    });
+    view.SetCurrentTool(Tool::CustomTime);
+    view.SetCurrentTool(Tool::Select);
+}
+
 }  // namespace
 }  // namespace varnelo
