@@ -147,10 +147,11 @@ bool EditLyricsStyle(ScoreEditor& editor) {
         changes->Add(NewSetDefaultLyricStyleAction(score, after.standard.font, after.standard.color));
     }
     for (int slot = 0; slot <= MaxVerse; ++slot) {
-        const LyricsSlot& look = after.slots[slot];
-        if (look == before.slots[slot]) continue;
+        const LyricsSlot& edited = after.slots[slot];
+        if (edited == before.slots[slot]) continue;
         // One that uses the standard style keeps no style of its own.
-        const auto style = look.usesStandard ? TextStyles::Style{} : TextStyles::Style{look.look.font, look.look.color};
+        const auto style =
+            edited.usesStandard ? TextStyles::Style{} : TextStyles::Style{edited.look.font, edited.look.color};
         changes->Add(NewSetVerseStyleAction(score, slot, style));
     }
     return editor.ExecuteAction(std::move(changes));
