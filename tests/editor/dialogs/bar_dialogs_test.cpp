@@ -237,6 +237,8 @@ TEST_F(BarDialogs, PasteOptionsNameTheCounts) {
         });
         EXPECT_EQ(RunPasteStaffOptionsDialog(nullptr, 2, 1), std::nullopt);
     }
+    const gui::ExpectDialog elsewhere([](DialogItems dialog) { dialog.SendCommand(IDOK); });
+    EXPECT_EQ(RunPasteStaffOptionsDialog(nullptr, 2, 1), std::nullopt) << "an OK from elsewhere chooses nothing";
 }
 
 TEST_F(PitchDialogs, TransposesByKeyAndByInterval) {

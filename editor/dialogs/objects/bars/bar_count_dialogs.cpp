@@ -25,6 +25,9 @@ public:
 
     std::optional<PasteStaffChoice> choice;
 
+    /// There is no OK button; should OK come all the same, it ends the dialog with no choice made.
+    bool OnOK() override { return true; }
+
 private:
     static constexpr int ChoiceIdBase = 102;
     /// In dialog units.
