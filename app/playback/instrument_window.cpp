@@ -106,6 +106,8 @@ void InstrumentWindow::Choose(const AudioEffect& effect) {
     const bool isPlugin = effect.type == EffectType::Vst;
     const StaffPlayback playback = isPlugin ? StaffPlayback{effect.pluginPath, effect.name} : StaffPlayback();
     SetSoundPlugin(*editor_, staves_, playback);
+    // The folders as they are now were seen by the choice, so they need no new scan.
+    StoreVstScanSize();
     ShowInstrument();
 }
 

@@ -15,8 +15,8 @@ class Notices;
 class PlaybackBar;
 class ScoreEditorView;
 
-/// Plays the active score and shows where it is. MIDI is the clock; VST instruments and the metronome are mixed beside
-/// it on the sound card.
+/// Plays the active score and shows where it is, also while another tab is in front. MIDI is the clock; VST instruments
+/// and the metronome are mixed beside it on the sound card.
 class ScorePlayback final : private MidiOutputListener, private SoundPlayerListener {
 public:
     ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,
@@ -24,6 +24,7 @@ public:
     ~ScorePlayback() override;
 
     bool IsPlaying() const { return view_ != nullptr; }
+    bool IsPlaying(const ScoreEditorView& view) const { return view_ == &view; }
     /// Nothing plays, and what is selected holds events.
     bool CanPlay() const;
     void Start(bool withMetronome);

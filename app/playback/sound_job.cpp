@@ -276,8 +276,13 @@ void SoundJob::OnDestroy() {
     CleanSoundCache();
 }
 
-void SoundJob::LetGoOf(ScoreTab& tab) {
-    if (&tab.View() == window_.ActiveView()) StopPlayback();
+// A score plays on behind another tab; only its plug-in window goes with it.
+void SoundJob::OnTabDeactivating(ScoreTab& tab) {
+    CloseVstInstrumentWindows(tab.GetScore());
+}
+
+void SoundJob::OnTabClosing(ScoreTab& tab) {
+    if (playback_.IsPlaying(tab.View())) StopPlayback();
     CloseVstInstrumentWindows(tab.GetScore());
 }
 

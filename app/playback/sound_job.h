@@ -43,9 +43,9 @@ private:
     bool QueryClose() override;
     void OnDestroy() override;
     void OnOptionsChanged() override;
-    void OnTabDeactivating(ScoreTab& tab) override { LetGoOf(tab); }
+    void OnTabDeactivating(ScoreTab& tab) override;
     void OnTabActivated(ScoreTab*) override;
-    void OnTabClosing(ScoreTab& tab) override { LetGoOf(tab); }
+    void OnTabClosing(ScoreTab& tab) override;
     void OnScoreEdited() override;
     bool OnKeyDown(KeyCode key) override;
 
@@ -62,7 +62,6 @@ private:
     void UpdateInputMetronome();
     void StopInputMetronome();
     void Preview(const Staff* staff, const std::function<bool(MidiSequence&)>& build);
-    void LetGoOf(ScoreTab& tab);
     void PruneRack();
 
     MainScoreWindow& window_;

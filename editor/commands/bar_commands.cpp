@@ -18,6 +18,12 @@ Measure* FirstSelectedBar(const CommandQuery& query) {
     return bars ? query.score.GetMeasure(bars->first) : nullptr;
 }
 
+/// The main menu offers the commands that act on one bar only while exactly one is selected.
+bool IsOneBarSelected(const CommandQuery& query) {
+    const auto& bars = query.selection.Bars();
+    return bars && bars->count == 1 && query.score.GetMeasure(bars->first);
+}
+
 template <bool after>
 void InsertBar(const CommandCall& call) {
     BarRange bars = *call.selection.Bars();
@@ -54,6 +60,7 @@ template <BreakKind kind>
 constexpr CommandRow BreakRow(Command command) {
     return {.first = command,
             .refusal = [](const CommandQuery& query) { return RefuseUnless(FirstSelectedBar(query) != nullptr); },
+            .enabledInMainMenu = IsOneBarSelected,
             .checked =
                 [](const CommandQuery& query) {
                     const BreakKind present = FirstSelectedBar(query)->breakKind;
@@ -93,6 +100,8 @@ constexpr CommandRow Rows[] = {
     {.first = Command::MoveBarToPreviousSystem,
      .last = Command::MoveBarToNextSystem,
      .refusal = RefuseMoveBar,
+     .enabledInMainMenu =
+         [](const CommandQuery& query) { return IsOneBarSelected(query) && RefuseMoveBar(query) == Refusal::None; },
      .run = MoveBar},
     BreakRow<BreakKind::System>(Command::BarOnNewSystem),
     BreakRow<BreakKind::Page>(Command::BarOnNewPage),

@@ -287,6 +287,23 @@ TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
+// The score that plays is not the one in front: it plays on behind another tab, and stops only when its own tab closes.
+TEST_F(Sound, AScorePlaysOnBehindAnotherTabUntilItsOwnTabCloses) {
+    ScoreTab& playing = Open(WriteSong(L"lied.vnl", L"Lied", 8));
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    ScoreTab& other = Open(WriteSong(L"ander.vnl", L"Ander", 1));
+    ASSERT_EQ(&Active(), &other);
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    EXPECT_FALSE(window->Commands().IsEnabled(Command::Play));
+
+    ScoreTab& third = Open(WriteSong(L"derde.vnl", L"Derde", 1));
+    window->Tabs().CloseTab(third);
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    window->Tabs().CloseTab(playing);
+    EXPECT_FALSE(window->Sound().IsPlaying());
+}
+
 TEST_F(Sound, AWholeChordThatIsPickedIsWherePlayingStarts) {
     const std::unique_ptr<Score> song = MakeScore(1, 1);
     WriteMusic(*song, "C4:4 E4+G4:4 r:2");

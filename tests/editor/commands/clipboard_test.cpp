@@ -203,6 +203,8 @@ TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
         {BarsClipboardFormat, Picked::Bar, false, true},
         {BarsClipboardFormat, Picked::Bar, true, true},
         {BarsClipboardFormat, Picked::OneNote, false, true},
+        {BarsClipboardFormat, Picked::Nothing, false, false},
+        {StaffClipboardFormat, Picked::OneNote, false, true},
         {BarsClipboardFormat, Picked::TwoNotes, false, false},
         {StaffClipboardFormat, Picked::Bar, true, true},
         {StaffClipboardFormat, Picked::Nothing, false, false},

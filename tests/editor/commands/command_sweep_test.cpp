@@ -149,5 +149,34 @@ TEST_F(CommandSweep, TheBarLayoutCommandsTakeTheFirstBarOfARange) {
     EXPECT_EQ(view.GetSelection().Bars()->count, 1);
 }
 
+// The main menu offers them only for a single selected bar, and without one shows no break as checked.
+TEST_F(CommandSweep, TheMainMenuOffersTheBarLayoutCommandsForOneSelectedBarOnly) {
+    view.GetSelection().SelectBarRange({2, 1});
+    ASSERT_EQ(Commands().Run(view, Command::BarOnNewSystem), Refusal::None);
+    ASSERT_TRUE(score->measures[2].IsFirstOnSystem());
+    ASSERT_FALSE(score->measures[1].IsFirstOnSystem());
+    const struct {
+        BarRange bars;
+        bool previous, next, breaks, newSystem;
+    } cases[] = {
+        {{2, 1}, true, false, true, true},
+        {{1, 1}, false, true, true, false},
+        {{2, 2}, false, false, false, false},
+        {{0, 1}, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bars " << c.bars.first << "+" << c.bars.count);
+        view.GetSelection().SelectBarRange(c.bars);
+        EXPECT_EQ(Commands().IsEnabledInMainMenu(view, Command::MoveBarToPreviousSystem), c.previous);
+        EXPECT_EQ(Commands().IsEnabledInMainMenu(view, Command::MoveBarToNextSystem), c.next);
+        EXPECT_EQ(Commands().IsEnabledInMainMenu(view, Command::BarOnNewSystem), c.breaks);
+        EXPECT_EQ(Commands().IsEnabledInMainMenu(view, Command::BarOnNewPage), c.breaks);
+        EXPECT_EQ(Commands().IsCheckedInMainMenu(view, Command::BarOnNewSystem), c.newSystem);
+        EXPECT_EQ(Commands().IsCheckedInMainMenu(view, Command::BarOnNewPage), false);
+    }
+    view.GetSelection().Clear();
+    EXPECT_FALSE(Commands().IsEnabledInMainMenu(view, Command::BarOnNewSystem));
+}
+
 }  // namespace
 }  // namespace varnelo
