@@ -95,10 +95,9 @@ HandleResult RangeMarkingHandle::OnLeftUp() {
 
 void RangeMarkingHandle::Paint(GdiPlusCanvas& canvas) const {
     const auto state = [&](Grip grip) { return hovered_ == grip ? GripState::Highlighted : GripState::Normal; };
-    for (size_t end = 0; end < points_.size(); ++end) {
-        DrawEditHandle(canvas, View(), points_[end], state({end, true}));
-        DrawGrip(canvas, View(), points_[end].drawn, state({end, false}));
-    }
+    // Both column grips first; the squares at the drawn ends go on top of them.
+    for (size_t end = 0; end < points_.size(); ++end) DrawEditHandle(canvas, View(), points_[end], state({end, true}));
+    for (size_t end = 0; end < points_.size(); ++end) DrawGrip(canvas, View(), points_[end].drawn, state({end, false}));
 }
 
 std::optional<RangeMarkingHandle::Grip> RangeMarkingHandle::PickRangeHandle() const {
