@@ -314,6 +314,69 @@ TEST_F(Objects, OddValuesFromAFileDrawWithoutHarm) {
     EXPECT_TRUE(Nth<OctaveLineObject>(1).GetRect().IsEmpty());
 }
 
+// A fingering's dots run to the right of its position; a numbered note's octave dots run from its position away from
+// the digit, down for the low octaves and up for the high ones.
+TEST_F(Objects, DotsOfAFingeringOrAnOctaveStandInARowFromTheirPosition) {
+    const auto dots = [](const LayoutObject& object) {
+        std::vector<std::pair<PointF, float>> found;
+        for (const DrawnItem& item : DrawnBy(object)) {
+            found.emplace_back(item.bounds.Centre() - PointF{object.x, object.y}, item.bounds.Width() / 2);
+        }
+        return found;
+    };
+    const auto expectRow = [](const std::vector<std::pair<PointF, float>>& found, size_t count, PointF step,
+                              float radius) {
+        ASSERT_EQ(found.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(found[i].first.x, step.x * static_cast<float>(i), 0.01f);
+            EXPECT_NEAR(found[i].first.y, step.y * static_cast<float>(i), 0.01f);
+            EXPECT_NEAR(found[i].second, radius, 0.01f);
+        }
+    };
+    const float unit = score.staffSize;
+
+    auto& fingering = Nth<FingeringElement>(1);
+    const struct {
+        Fingering fingering;
+        size_t dots;
+    } fingerings[] = {{Fingering::OneDot, 1}, {Fingering::TwoDots, 2}, {Fingering::ThreeDots, 3}};
+    for (const auto& [code, count] : fingerings) {
+        SCOPED_TRACE(static_cast<int>(code));
+        fingering.Element().fingering = code;
+        Refresh(fingering);
+        expectRow(dots(fingering), count, {0.09375f * unit, 0}, unit / 24);
+    }
+
+    auto& octaves = Nth<NumberedOctaveDots>(0);
+    const struct {
+        int step;
+        size_t dots;
+        float direction;
+    } notes[] = {{MiddleCStep, 0, 0},     {MiddleCStep + 6, 0, 0},   {MiddleCStep - 14, 2, 1},
+                 {MiddleCStep - 1, 1, 1}, {MiddleCStep + 14, 2, -1}, {MiddleCStep + 7, 1, -1}};
+    for (const auto& [step, count, direction] : notes) {
+        SCOPED_TRACE(step);
+        octaves.Element().step = step;
+        Refresh(octaves);
+        expectRow(dots(octaves), count, {0, 0.25f * unit * direction}, 0.0625f * unit);
+    }
+}
+
+// A handbell mark of a kind that has no symbol shows nothing and takes no room where it stands.
+TEST_F(Objects, AHandbellMarkOfNoKnownKindIsEmptyAtItsPlace) {
+    auto& mark = Nth<HandbellSymbolElement>(0);
+    EXPECT_FALSE(mark.GetRect().IsEmpty());
+    for (const int kind : {-1, 15, 1000}) {
+        SCOPED_TRACE(kind);
+        mark.Element().kind = static_cast<HandbellKind>(kind);
+        Refresh(mark);
+        EXPECT_EQ(mark.GetRect().Width(), 0);
+        EXPECT_EQ(mark.GetRect().Height(), 0);
+        for (const DrawnItem& item : DrawnBy(mark)) EXPECT_TRUE(item.bounds.IsEmpty());
+    }
+}
+
 TEST_F(Objects, AVibratoLineDrawsOneWavePerPeriodAndAlwaysOne) {
     auto& line = Nth<VibratoLineElement>(0);
     RangeMarking& marking = *RangeMarkingOf(line);
