@@ -289,6 +289,37 @@ TEST_F(Handles, AnEndOfALineOverASystemBreakStaysClearOfTheBreak) {
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 
+// The pieces of a line over two system breaks are level with its start, but the last one with its end; undo and redo
+// bring back each height.
+TEST_F(Handles, EveryPieceOfAMovedLineTakesTheHeightOfItsStartButTheLastThatOfItsEnd) {
+    chords = Write("C4:4 D4 E4 F4 | G4 A4 B4 C5 | D4 E4 F4 G4");
+    score->measures[1].SetBreakKind(BreakKind::System);
+    score->measures[2].SetBreakKind(BreakKind::System);
+    RangeMarking& line = AddRangeMarking(RangeKind::PalmMuteLine, *chords[0], *chords[10]);
+    line.SetStart({.y = 2, .target = chords[0]});
+    line.SetEnd({.y = 2, .target = chords[10]});
+    Refresh();
+    ASSERT_EQ(line.anchors.size(), 6u);
+    const auto heights = [&] {
+        std::vector<float> found;
+        for (const SpanAnchor& anchor : line.anchors) found.push_back(anchor.y);
+        return found;
+    };
+    const std::vector<float> before = heights();
+    SpanAnchor start = line.Start();
+    SpanAnchor end = line.End();
+    start.y = 1;
+    end.y = 3;
+    ASSERT_TRUE(view.ExecuteAction(NewMoveRangeMarkingAction(*score, line, start, end, false)));
+    const std::vector<float> moved{1, 1, 1, 1, 3, 3};
+    EXPECT_EQ(heights(), moved);
+    view.UndoLastAction();
+    EXPECT_EQ(heights(), before);
+    ASSERT_TRUE(view.RedoNextAction());
+    EXPECT_EQ(heights(), moved);
+    EXPECT_TRUE(ScreenIsUpToDate());
+}
+
 TEST_F(Handles, AllPiecesOfASlurLightUpUntilTheNextPress) {
     chords = Write("C4:4 | D4 | E4 | F4");
     const Slur& slur = AddSlur(*chords[0], *chords[3]);
