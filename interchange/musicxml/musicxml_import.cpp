@@ -15,6 +15,8 @@
 #include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/note_geometry.h"
 #include "score/model/traversal.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
@@ -32,26 +34,49 @@ constexpr double AccidentalsShare = 0.2;
 /// Staff units; the spacing pass gives every measure its own width later.
 constexpr float NewMeasureWidth = 0.325f;
 
-bool LeadsOutOfFolder(const ZipEntry& entry) {
-    return !IsContainedRelativePath(std::wstring_view(entry.name).substr(0, entry.name.size() - entry.IsFolder()));
+/// Keeps the unpacker's messages from the user, who is told only why the import failed.
+class QuietTaskContext : public ForwardingTaskContext {
+public:
+    using ForwardingTaskContext::ForwardingTaskContext;
+    void ReportError(std::wstring_view /*text*/) override {}
+};
+
+/// In the user's temporary folder. It is left behind after an import and emptied by the next.
+constexpr wchar_t UnpackingFolderName[] = L"vn_compressed";
+
+/// Empties the folder when it is there, else creates it. False when it cannot be had.
+bool PrepareUnpackingFolder(const WideString& folder, TaskContext& emptying) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // What a link leads to is not ours to empty: the link goes instead.
+        if (!DeleteFolderTree(folder)) return false;
+    }
+    if (FolderExists(folder)) {
+        std::ignore = DeleteOldFiles(emptying, folder, 0);
+        return true;
+    }
+    return CreateFolderPath(folder);
 }
 
-bool IsTopLevelScore(const ZipEntry& entry) {
-    return std::ranges::none_of(entry.name, IsPathSeparator) &&
-           (HasExtension(entry.name, L".musicxml") || HasExtension(entry.name, L".xml"));
-}
-
-/// Only the score is unpacked, under a name of our own.
-TaskResult UnpackScore(const WideString& archivePath, const WideString& target, TaskContext& task) {
-    constexpr uint32_t LargestScore = 512 << 20;
+/// An archive whose members claim more than this is not unpacked: no score comes near it.
+bool IsUnpackableSize(const WideString& archivePath) {
+    constexpr uint64_t LargestContents = 512 << 20;
     BufferedFile archive(archivePath);
     const auto entries = archive.IsOpen() ? ListZipEntries(archive) : std::nullopt;
-    if (!entries || std::ranges::any_of(*entries, LeadsOutOfFolder)) return TaskResult::Failed;
-    const auto entry = std::ranges::find_if(*entries, IsTopLevelScore);
-    if (entry == entries->end() || entry->size > LargestScore) return TaskResult::Failed;
-    FileSink sink(target);
-    const TaskResult result = ExtractZipEntry(archive, *entry, sink, task);
-    return sink.Close() || result != TaskResult::Done ? result : TaskResult::Failed;
+    if (!entries) return false;
+    uint64_t total = 0;
+    for (const ZipEntry& entry : *entries) total += entry.size;
+    return total <= LargestContents;
+}
+
+/// The first file directly in the folder, in the order the system lists it, that is a MusicXML document.
+WideString FindUnpackedScore(const WideString& folder) {
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        if (!entry.IsFolder() && (HasExtension(entry.name, L".musicxml") || HasExtension(entry.name, L".xml"))) {
+            return entry.path.size() < MAX_PATH ? entry.path : WideString();
+        }
+    }
+    return {};
 }
 
 void ReadLayoutBreak(const XmlNode& print, Measure& measure) {
@@ -105,13 +130,21 @@ private:
         return LoadXmlFile(path, loading);
     }
 
+    /// Unpacks the archive and loads the first score at its top level.
     XmlDocument LoadArchive(const WideString& path) {
-        const UniqueTempFolder folder;
-        if (folder.Path().empty()) return {TaskResult::Failed};
-        const WideString unpacked = JoinPath(folder.Path(), L"score.xml");
-        ForwardingTaskContext unpacking = NextShare(UnpackingShare);
-        const TaskResult result = UnpackScore(path, unpacked, unpacking);
-        return result == TaskResult::Done ? LoadPlain(unpacked) : XmlDocument{result};
+        const WideString folder = JoinPath(UserTempFolder(), UnpackingFolderName);
+        const double start = progress_;
+        task_.SetProgress(start);
+        progress_ += UnpackingShare;
+        QuietTaskContext unpacking(task_, start, UnpackingShare, 1);
+        // Emptying the folder tells the upper line, while the bar stands still.
+        ForwardingTaskContext emptying(task_, start, 0);
+        if (task_.IsCancelled()) return {TaskResult::Cancelled};
+        if (!PrepareUnpackingFolder(folder, emptying) || !IsUnpackableSize(path)) return {TaskResult::Failed};
+        const TaskResult unpacked = ExtractZipToFolder(unpacking, path, folder);
+        if (unpacked == TaskResult::Failed) return {TaskResult::Failed};
+        if (unpacked == TaskResult::Cancelled || task_.IsCancelled()) return {TaskResult::Cancelled};
+        return LoadPlain(FindUnpackedScore(folder));
     }
 
     MusicXmlImportResult ReadDocument(const WideString& path) {

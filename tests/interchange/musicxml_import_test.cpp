@@ -13,6 +13,8 @@
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/data_folders.h"
+#include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/paper_size.h"
 #include "vesk/core/web_encoding.h"
@@ -88,7 +90,11 @@ TEST_F(MusicXmlImport, ACancelledImportLeavesItsMeasuresAtTheStartingWidth) {
     for (const Measure& measure : score_->measures) EXPECT_FLOAT_EQ(measure.width, 0.325f);
 }
 
+// The archive is unpacked into one folder of the temporary folder, which the next import empties first.
 TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut) {
+    const ScopedDataFolders roots({L"", L"", folder_.Path(L"temp")});
+    folder_.Write(L"temp/vn_compressed/a.xml", "<score-timewise/>");
+    folder_.Write(L"temp/vn_compressed/old/b.xml", "<score-timewise/>");
     // Holds "aa/b.txt" and "song.xml".
     const ByteString archive{AsText(
         Base64Decode("UEsDBBQAAAAAAFWTml35775xAQAAAAEAAAAIAAAAYWEvYi50eHRiUEsDBBQAAAAAAFWTml1HrNkkOAAAADgAAAAIAAAAc29u"
@@ -98,11 +104,23 @@ TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut
             .value())};
     ASSERT_EQ(Open(archive, L"a.MXL").result, TaskResult::Done);
     EXPECT_EQ(score_->MeasureCount(), 1);
+    const auto names = [&](std::wstring_view folder) {
+        StringList found;
+        for (const FolderEntry& entry : ListFolder(folder_.Path(folder))) found.push_back(entry.name);
+        std::ranges::sort(found);
+        return found;
+    };
+    EXPECT_EQ(names(L"temp/vn_compressed"), (StringList{L"aa", L"song.xml"}));
+    EXPECT_EQ(names(L"temp/vn_compressed/aa"), (StringList{L"b.txt"}));
+    task_.cancelled = true;
+    EXPECT_EQ(Open(archive, L"a.mxl").result, TaskResult::Cancelled);
+    task_.cancelled = false;
     EXPECT_EQ(Open(ReplaceAll(archive, "song.xml", "s/ng.xml"), L"a.MXL").failure, MusicXmlFailure::Unloadable);
     for (const std::string_view outward : {"../b.txt", "/aa/b.tx", "C:/b.txt", "C:b.txtt", "a\\..\\..x"}) {
         EXPECT_EQ(Open(ReplaceAll(archive, "aa/b.txt", outward), L"a.MXL").failure, MusicXmlFailure::Unloadable)
             << outward;
     }
+    EXPECT_TRUE(task_.errors.empty());
 }
 
 TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
