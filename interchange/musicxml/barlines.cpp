@@ -1,5 +1,8 @@
 #include "interchange/musicxml/barlines.h"
 
+#include <algorithm>
+#include <ranges>
+
 #include "interchange/musicxml/element_values.h"
 
 namespace varnelo::musicxml {
@@ -29,15 +32,17 @@ void BarlineReader::ReadEnding(const XmlNode& ending, Measure& measure) {
     const std::wstring_view number = ending.GetAttribute(L"number");
     if (number.empty()) return;
     const TypeCode type = ReadTypeAttribute(ending);
-    if (type == TypeCode::Start) openEndings_[WideString(number)] = measure.index;
+    if (type == TypeCode::Start) openEndings_.push_back({WideString(number), measure.index});
+    if (type != TypeCode::Stop && type != TypeCode::Discontinue) return;
 
-    const auto open = openEndings_.find(number);
-    if (open == openEndings_.end() || (type != TypeCode::Stop && type != TypeCode::Discontinue)) return;
+    const auto open = std::ranges::find(openEndings_ | std::views::reverse, number, &OpenEnding::number);
+    if (open == openEndings_.rend()) return;
     const VoltaPasses passes = ParsePassList(number).value_or(VoltaPasses{});
-    for (Measure& covered : measure.score->measures.Slice(open->second, measure.index - open->second + 1)) {
+    const int first = open->startMeasure;
+    for (Measure& covered : measure.score->measures.Slice(first, measure.index - first + 1)) {
         covered.SetEnding(passes, type == TypeCode::Discontinue);
     }
-    openEndings_.erase(open);
+    openEndings_.erase(std::next(open).base());
 }
 
 void MakeVoltaBrackets(Score& score) {

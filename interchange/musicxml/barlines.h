@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "score/model/score.h"
 #include "vesk/core/xml.h"
 
@@ -13,8 +15,13 @@ public:
 private:
     void ReadEnding(const XmlNode& ending, Measure& measure);
 
-    /// The measure at which each open ending started, by its number as written.
-    StringMap<int> openEndings_;
+    struct OpenEnding {
+        /// As written.
+        WideString number;
+        int startMeasure = 0;
+    };
+    /// The latest to start is last. A stop closes the latest with its number.
+    std::vector<OpenEnding> openEndings_;
 };
 
 /// Replaces the endings that the measures hold by brackets of the score, which the user can edit.

@@ -267,6 +267,8 @@ TEST_F(MusicXmlImport, EndingsCloseByTheirNumber) {
         {ending("1-3", "start"), ending("1-3", "stop"), "12", 3, false},
         {ending("2", "start"), ending("2", "discontinue"), "12", 2, true},
         {ending("1", "start") + ending("1", "stop"), "", "11", 1, false},
+        // A stop closes the latest ending of its number; the next closes the one before it.
+        {ending("1", "start") + ending("1", "start") + ending("1", "stop"), ending("1", "stop"), "12", 1, false},
         {ending("1", "start"), ending("2", "stop"), "", 0, false},
         {ending("", "start"), ending("", "stop"), "", 0, false},
         {ending("1", "begin"), ending("1", "stop"), "", 0, false},
