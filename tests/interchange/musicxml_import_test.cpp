@@ -374,6 +374,11 @@ TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
     // The last part read wins.
     const Score& score = Import(Part({right("light-heavy"), "", ""}) + Part({right("regular"), "", ""}));
     EXPECT_EQ(score.measures[0].barlineStyle, Normal);
+    // A score of several parts ends with a final barline, unless it ends a repeat; one part keeps its own.
+    const ByteString backward = right("light-heavy", "<repeat direction='backward'/>");
+    EXPECT_EQ(Import(Part({"", ""}) + Part({"", ""}) + Part({"", ""})).measures[1].barlineStyle, Final);
+    EXPECT_EQ(Import(Part({"", backward}) + Part({"", backward})).measures[1].barlineStyle, EndRepeat);
+    EXPECT_EQ(Import(Part({"", right("light-light")})).measures[1].barlineStyle, Double);
 }
 
 TEST_F(MusicXmlImport, GlissandosAndSlidesJoinTheirNotesByNumberAndLine) {
