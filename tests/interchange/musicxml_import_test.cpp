@@ -8,6 +8,8 @@
 #include "interchange/performance/note_keys.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/note_geometry.h"
+#include "score/engrave/symbols/glyph_cache.h"
+#include "score/engrave/symbols/glyph_lookup.h"
 #include "score/engrave/symbols/score_text.h"
 #include "score/model/traversal.h"
 #include "tests/fixtures/score/model/score_builder.h"
@@ -315,6 +317,40 @@ TEST_F(MusicXmlImport, ADirectionIsReadByItsFirstKind) {
         EXPECT_EQ(dynamics, test.dynamics) << test.content;
         EXPECT_EQ(staffMeasure.texts.Count(), test.texts) << test.content;
     }
+}
+
+// Dynamics and words wait for the next note: dynamics for one of any staff, words for one of their own staff.
+TEST_F(MusicXmlImport, DynamicsAndWordsWaitForTheNextNote) {
+    const ByteString dynamic = "<dynamics><f/></dynamics>";
+    const Score& score = Import(Part({Direction(dynamic) + Direction("<dynamics><p/></dynamics>") + Pitched("C4") +
+                                      Direction("<words>a</words>") + Direction("<words>b</words>") + Pitched("D4") +
+                                      Direction("<dynamics><mf/></dynamics>")}) +
+                                Part({Pitched("E4") + Direction("<words>lost</words>")}));
+    const StaffMeasure& upper = score.measures[0].staffMeasures[0];
+    ASSERT_EQ(upper.dynamics.Count(), 2);
+    // The one read last stands at the note, the other to its left.
+    const Dynamic& nearer =
+        upper.dynamics.front().kind == DynamicKind::P ? upper.dynamics.front() : upper.dynamics.back();
+    const Dynamic& further = &nearer == &upper.dynamics.front() ? upper.dynamics.back() : upper.dynamics.front();
+    EXPECT_EQ(further.kind, DynamicKind::F);
+    EXPECT_EQ(nearer.target, &At(0, 0));
+    EXPECT_EQ(further.target, &At(0, 0));
+    EXPECT_LE(further.dx + GetGlyphBounds(DynamicGlyph(DynamicKind::F)).right,
+              nearer.dx + GetGlyphBounds(DynamicGlyph(DynamicKind::P)).left + 0.001f);
+
+    const StaffMeasure& lower = score.measures[0].staffMeasures[1];
+    ASSERT_EQ(lower.dynamics.Count(), 1);
+    EXPECT_EQ(lower.dynamics.front().kind, DynamicKind::Mf);
+    EXPECT_EQ(lower.dynamics.front().target, &At(0, 0, 0, 1));
+    EXPECT_TRUE(lower.texts.empty());
+
+    // Two texts above one note stack upwards.
+    ASSERT_EQ(upper.texts.Count(), 2);
+    const StaffText& a = upper.texts.front().text == L"a" ? upper.texts.front() : upper.texts.back();
+    const StaffText& b = &a == &upper.texts.front() ? upper.texts.back() : upper.texts.front();
+    EXPECT_EQ(a.target, &At(0, 1));
+    EXPECT_EQ(b.target, &At(0, 1));
+    EXPECT_LE(b.y + MeasureText(b.text, b.font).height / score.staffSize, a.y + 0.001f);
 }
 
 TEST_F(MusicXmlImport, TakesTheTempoOfASoundOrAMetronome) {
