@@ -317,6 +317,13 @@ TEST_F(MusicXmlImport, ADirectionIsReadByItsFirstKind) {
         EXPECT_EQ(dynamics, test.dynamics) << test.content;
         EXPECT_EQ(staffMeasure.texts.Count(), test.texts) << test.content;
     }
+    // A sign marks its measure, unless it names a staff that the part does not have.
+    const Score& score = Import(
+        Part({Direction("<coda/>") + Pitched("C4"), Direction("<segno/>") + Pitched("C4"),
+              "<direction><direction-type><coda/></direction-type><staff>2</staff></direction>" + Pitched("C4")}));
+    EXPECT_EQ(score.measures[0].jumpMark, JumpMark::Coda);
+    EXPECT_EQ(score.measures[1].jumpMark, JumpMark::Segno);
+    EXPECT_EQ(score.measures[2].jumpMark, JumpMark::None);
 }
 
 // Dynamics and words wait for the next note: dynamics for one of any staff, words for one of their own staff.
