@@ -240,6 +240,24 @@ TEST_F(MusicXmlImport, FillsTheLinesAndLeavesRoomAfterTheLast) {
     EXPECT_EQ(score.measures[7].system, score.measures[6].system);
 }
 
+// A "new-system" attribute decides on its own; only without one does "new-page" count.
+TEST_F(MusicXmlImport, PrintBreaksTheSystemOrThePage) {
+    using enum BreakKind;
+    const std::pair<std::string_view, BreakKind> Cases[]{
+        {"new-system='yes'", System},
+        {"new-page='yes'", Page},
+        {"new-system='no' new-page='yes'", None},
+        {"new-system='yes' new-page='yes'", System},
+        {"new-page='no'", None},
+    };
+    std::vector<ByteString> measures{Pitched("C4")};
+    for (const auto& [attributes, kind] : Cases) measures.push_back(Format("<print %s/>", attributes) + Pitched("C4"));
+    const Score& score = Import(Part(measures));
+    for (size_t index = 0; index < std::size(Cases); ++index) {
+        EXPECT_EQ(score.measures[static_cast<int>(index) + 1].breakKind, Cases[index].second) << Cases[index].first;
+    }
+}
+
 TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
     const ByteString part = Part(
         {Direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>60</per-minute></metronome>"),
