@@ -19,7 +19,10 @@
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
+#include "vesk/core/process.h"
+#include "vesk/core/product.h"
 #include "vesk/core/zip.h"
 
 namespace varnelo {
@@ -43,6 +46,8 @@ public:
 
 /// In the user's temporary folder. It is left behind after an import and emptied by the next.
 constexpr wchar_t UnpackingFolderName[] = L"vn_compressed";
+
+constexpr DWORD LockPollMilliseconds = 50;
 
 /// Empties the folder when it is there, else creates it. False when it cannot be had.
 bool PrepareUnpackingFolder(const WideString& folder, TaskContext& emptying) {
@@ -140,6 +145,11 @@ private:
         // Emptying the folder tells the upper line, while the bar stands still.
         ForwardingTaskContext emptying(task_, start, 0);
         if (task_.IsCancelled()) return {TaskResult::Cancelled};
+        // Another import, in this program or another, empties the folder first: it waits until this score is read.
+        NamedMutex folderInUse(Format(L"Local\\%s %s", ProductName, UnpackingFolderName));
+        while (!folderInUse.Acquire(LockPollMilliseconds)) {
+            if (task_.IsCancelled()) return {TaskResult::Cancelled};
+        }
         if (!PrepareUnpackingFolder(folder, emptying) || !IsUnpackableSize(path)) return {TaskResult::Failed};
         const TaskResult unpacked = ExtractZipToFolder(unpacking, path, folder);
         if (unpacked == TaskResult::Failed) return {TaskResult::Failed};
