@@ -57,8 +57,8 @@ bool PrepareUnpackingFolder(const WideString& folder, TaskContext& emptying) {
         if (!DeleteFolderTree(folder)) return false;
     }
     if (FolderExists(folder)) {
-        std::ignore = DeleteOldFiles(emptying, folder, 0);
-        return true;
+        // What could not be deleted might be taken for the archive's score.
+        return DeleteOldFiles(emptying, folder, 0) == TaskResult::Done && ListFolder(folder).empty();
     }
     return CreateFolderPath(folder);
 }
@@ -150,7 +150,10 @@ private:
         while (!folderInUse.Acquire(LockPollMilliseconds)) {
             if (task_.IsCancelled()) return {TaskResult::Cancelled};
         }
-        if (!PrepareUnpackingFolder(folder, emptying) || !IsUnpackableSize(path)) return {TaskResult::Failed};
+        if (!PrepareUnpackingFolder(folder, emptying)) {
+            return {task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed};
+        }
+        if (!IsUnpackableSize(path)) return {TaskResult::Failed};
         const TaskResult unpacked = ExtractZipToFolder(unpacking, path, folder);
         if (unpacked == TaskResult::Failed) return {TaskResult::Failed};
         if (unpacked == TaskResult::Cancelled || task_.IsCancelled()) return {TaskResult::Cancelled};

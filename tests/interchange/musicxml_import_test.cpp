@@ -120,6 +120,12 @@ TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut
     task_.cancelled = true;
     EXPECT_EQ(Open(archive, L"a.mxl").result, TaskResult::Cancelled);
     task_.cancelled = false;
+    {
+        // A file left in the folder that cannot be deleted might be taken for the score.
+        const WideString stale = folder_.Write(L"temp/vn_compressed/a.xml", "<score-timewise/>");
+        const UniqueKernelHandle open(CreateFileW(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_EQ(Open(archive, L"a.mxl").failure, MusicXmlFailure::Unloadable);
+    }
     EXPECT_EQ(Open(ReplaceAll(archive, "song.xml", "s/ng.xml"), L"a.MXL").failure, MusicXmlFailure::Unloadable);
     for (const std::string_view outward : {"../b.txt", "/aa/b.tx", "C:/b.txt", "C:b.txtt", "a\\..\\..x"}) {
         EXPECT_EQ(Open(ReplaceAll(archive, "aa/b.txt", outward), L"a.MXL").failure, MusicXmlFailure::Unloadable)
