@@ -15,6 +15,11 @@ namespace {
 constexpr float EventRoom = 0.65f;
 constexpr float SyllableGap = 0.15f;
 
+/// A whole rest that fills its measure alone stands in the middle of the room for events.
+float LoneWholeRestX(const Chord& rest, float width) {
+    return (width - MeasureMargin) / 2 + LeftExtent(rest);
+}
+
 /// The events of all staves that start at one moment.
 struct Column {
     int64_t time = 0;
@@ -59,8 +64,7 @@ public:
             x += gaps_[index].Width(spare);
         }
         for (const auto& [chord, time] : events_) {
-            // A whole rest that fills its measure alone stands in the middle of the room for events.
-            const float placed = chord->voice->IsLoneWholeRest() ? available / 2 + LeftExtent(*chord) : Find(time)->x;
+            const float placed = chord->voice->IsLoneWholeRest() ? LoneWholeRestX(*chord, width) : Find(time)->x;
             if (!NearlyEqual(placed, chord->x)) positions.push_back({chord, placed});
         }
     }
@@ -201,6 +205,20 @@ void SpaceEvents(Score& score, const SkippedTime& skipped) {
         MeasureColumns(measure, skipped).Place(measure.width + measure.extraWidth, positions);
     }
     score.SetEventPositions(positions);
+}
+
+void CentreLoneWholeRests(Score& score) {
+    std::vector<EventPosition> positions;
+    for (const Measure& measure : score.measures) {
+        const float width = measure.width + measure.extraWidth;
+        if (measure.extraWidth <= 0 || width <= MeasureMargin) continue;
+        ForEachVoice(measure, [&](const Voice& voice) {
+            if (!voice.IsLoneWholeRest()) return;
+            Chord& rest = *voice.FirstEvent();
+            if (const float x = LoneWholeRestX(rest, width); !NearlyEqual(x, rest.x)) positions.push_back({&rest, x});
+        });
+    }
+    if (!positions.empty()) score.SetEventPositions(positions);
 }
 
 void SeparateRests(Score& score) {

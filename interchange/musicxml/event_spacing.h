@@ -28,6 +28,10 @@ void SizeMeasures(Score& score, const SkippedTime& skipped);
 /// that start together get the same x.
 void SpaceEvents(Score& score, const SkippedTime& skipped);
 
+/// Puts the whole rests that fill their measure alone back in the middle, once the layout has given the last measure of
+/// a line the room left over on it.
+void CentreLoneWholeRests(Score& score);
+
 /// Moves rests up or down where another voice has an event in their place. The score must have been laid out.
 void SeparateRests(Score& score);
 

@@ -260,6 +260,8 @@ private:
         task_.SetProgress(progress_);
         FitMeasuresToLines(score_, skipped_);
         SpaceEvents(score_, skipped_);
+        RelayoutIfDirty(score_);
+        CentreLoneWholeRests(score_);
         SeparateRests(score_);
         RelayoutIfDirty(score_);
         PlaceMarkings(score_, markings_, fonts_.lyric);

@@ -254,6 +254,15 @@ TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
     EXPECT_NEAR(score->FindEvent({1, 0, 0, 0})->x, (10 + 2 - MeasureMargin) / 2 + LeftExtent(whole), 0.001);
 }
 
+// The last measure of a line takes the room left over on it, and its lone whole rest moves to the middle of that.
+TEST_F(MusicXmlImport, AWholeRestAloneInTheLastMeasureStandsInTheMiddleOfItsRoom) {
+    const Score& score = Import(Part({Pitched("C4"), "<note><rest/><duration>4</duration></note>"}));
+    const Measure& last = score.measures[1];
+    ASSERT_GT(last.extraWidth, 1);
+    const Chord& rest = At(1, 0);
+    EXPECT_NEAR(rest.x, (last.width + last.extraWidth - MeasureMargin) / 2 + LeftExtent(rest), 0.001);
+}
+
 // The lines are filled out to the width of the page, but the last one no more than the others, so that a bar added
 // after it stands beside it.
 TEST_F(MusicXmlImport, FillsTheLinesAndLeavesRoomAfterTheLast) {
