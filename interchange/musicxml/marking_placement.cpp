@@ -49,7 +49,9 @@ void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, Staf
         const float nearest =
             above ? std::min(UsualTopAbove + height, -LineGap) : staffMeasure.staff->HeightFactor() + GapBelow;
         const float cleared = ClearEvent(*words.anchor, words.side, nearest);
-        float& edge = edges.try_emplace({words.anchor, words.side}, cleared).first->second;
+        // The first text below an event hangs a font height lower.
+        const float first = above ? cleared : cleared + words.font.size / staffSize;
+        float& edge = edges.try_emplace({words.anchor, words.side}, first).first->second;
         const float y = above ? edge - height : edge;
         edge = above ? y - LineGap : y + height + LineGap;
 

@@ -418,6 +418,17 @@ TEST_F(MusicXmlImport, DynamicsAndWordsWaitForTheNextNote) {
     EXPECT_LE(b.y + MeasureText(b.text, b.font).height / score.staffSize, a.y + 0.001f);
 }
 
+// Beside a rest, which nothing has to clear, a text stands 1.5 above the staff, or a font height below 1.2.
+TEST_F(MusicXmlImport, WordsStandAtTheirUsualHeightsBesideARest) {
+    for (const std::string_view side : {"above", "below"}) {
+        const Score& score = Import(Part(
+            {Direction("<words font-size='10'>rit.</words>", side) + "<note><rest/><duration>4</duration></note>"}));
+        const StaffText& text = At(0, 0).GetStaffMeasure()->texts.front();
+        const float expected = side == "above" ? -1.5f : 1.2f + (25.4f / 72 * 10) / score.staffSize;
+        EXPECT_NEAR(text.y, expected, 0.001) << side;
+    }
+}
+
 TEST_F(MusicXmlImport, TakesTheTempoOfASoundOrAMetronome) {
     const std::pair<std::string_view, Tempo> Cases[]{
         {"<sound tempo='300'/>", Tempo()},
