@@ -14,6 +14,8 @@
 namespace varnelo::musicxml {
 namespace {
 
+/// Between texts that stack, and between the staff and a text above it at the least.
+constexpr float WordsLineGap = 0.125f;
 /// The share of a font's size that hangs below its baseline.
 constexpr float Descent = 0.3f;
 
@@ -35,25 +37,39 @@ void PlaceDynamics(const EventDynamics& dynamics, StaffRoom& room) {
     }
 }
 
-/// Texts on one side of one event stack outwards.
-void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
+/// Where the first text on one side of an event stands: clear of the event, above by its own height.
+float FirstWordsTop(const PendingWords& words, float height, float staffSize) {
     constexpr float UsualTopAbove = -1.5f;
     constexpr float GapBelow = 0.2f;
-    constexpr float LineGap = 0.125f;
-    // The edge nearest to the staff that the next text may have.
-    std::map<std::pair<const Chord*, Placement>, float> edges;
+    const bool above = words.side == Placement::Above;
+    const float nearest = above ? std::min(UsualTopAbove + height, -WordsLineGap)
+                                : words.anchor->GetStaffMeasure()->staff->HeightFactor() + GapBelow;
+    const float cleared = ClearEvent(*words.anchor, words.side, nearest);
+    // Below, it hangs a font height lower.
+    return above ? cleared - height : cleared + words.font.size / staffSize;
+}
+
+/// Texts on one side of one event stack outwards: above, each one font height of the text before it and a gap higher.
+void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
+    struct Previous {
+        float y;
+        /// Above, the font height; below, the height that the text takes.
+        float height;
+    };
+    std::map<std::pair<const Chord*, Placement>, Previous> previous;
     for (const PendingWords& words : allWords) {
         StaffMeasure& staffMeasure = *words.anchor->GetStaffMeasure();
         const bool above = words.side == Placement::Above;
         const float height = MeasureText(words.text, words.font).height / staffSize;
-        const float nearest =
-            above ? std::min(UsualTopAbove + height, -LineGap) : staffMeasure.staff->HeightFactor() + GapBelow;
-        const float cleared = ClearEvent(*words.anchor, words.side, nearest);
-        // The first text below an event hangs a font height lower.
-        const float first = above ? cleared : cleared + words.font.size / staffSize;
-        float& edge = edges.try_emplace({words.anchor, words.side}, first).first->second;
-        const float y = above ? edge - height : edge;
-        edge = above ? y - LineGap : y + height + LineGap;
+        const auto [last, isFirst] = previous.try_emplace({words.anchor, words.side});
+        float y = 0;
+        if (isFirst) {
+            y = FirstWordsTop(words, height, staffSize);
+        } else {
+            y = above ? last->second.y - (last->second.height + WordsLineGap)
+                      : last->second.y + last->second.height + WordsLineGap;
+        }
+        last->second = {y, above ? words.font.size / staffSize : height};
 
         auto text = std::make_unique<StaffText>();
         text->text = words.text;

@@ -415,6 +415,7 @@ TEST_F(MusicXmlImport, DynamicsAndWordsWaitForTheNextNote) {
     const StaffText& b = &a == &upper.texts.front() ? upper.texts.back() : upper.texts.front();
     EXPECT_EQ(a.target, &At(0, 1));
     EXPECT_EQ(b.target, &At(0, 1));
+    EXPECT_NEAR(b.y, a.y - (a.font.size / score.staffSize + 0.125f), 0.001);
     EXPECT_LE(b.y + MeasureText(b.text, b.font).height / score.staffSize, a.y + 0.001f);
 }
 
