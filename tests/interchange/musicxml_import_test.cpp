@@ -963,6 +963,14 @@ TEST_F(MusicXmlImport, TheScorePartNamesItsPartAndChoosesAProgram) {
         EXPECT_EQ(score.parts.front().shortName, test.abbreviation);
         EXPECT_EQ(score.staves[0].program, test.program);
     }
+    // A part without an id still gets its staff and measures, but nothing of an entry without one.
+    const Score& score = Import(
+        "<part-list><score-part id=''><part-name>Fluit</part-name></score-part></part-list>"
+        "<part><measure>" +
+        Pitched("C4") + "</measure></part>");
+    EXPECT_EQ(score.StaffCount(), 1);
+    EXPECT_EQ(score.MeasureCount(), 1);
+    EXPECT_EQ(score.parts.front().name, L"");
 }
 
 TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
