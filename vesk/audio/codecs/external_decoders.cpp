@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <tuple>
+#include <utility>
 
 #include "decoder_program.h"
 #include "decoder_workers.h"
@@ -33,8 +34,10 @@ struct TemporaryCopy {
     /// How long the deletion may wait for a program to let go of the copy.
     DWORD deleteBudget = DefaultRetryBudget;
 
-    ~TemporaryCopy() {
-        if (!path.empty()) std::ignore = DeleteFileRetrying(path, deleteBudget);  // A temporary copy only takes room.
+    ~TemporaryCopy() { Delete(); }
+    void Delete() {
+        // A temporary copy only takes room.
+        if (!path.empty()) std::ignore = DeleteFileRetrying(std::exchange(path, {}), deleteBudget);
     }
     bool Make(const WideString& source, std::wstring_view extension) {
         WideString copy = MakeUniqueFileName(UserTempFolder(), extension);
@@ -194,9 +197,12 @@ TaskResult DecodeWithComponent(TaskContext& task, const WideString& source, cons
         return TaskResult::Failed;
     }
     // The opener judges what the program wrote, and goes on to the media framework when there is nothing to open.
-    const TaskResult result = RunWorkerProgram(task, command.commandLine);
+    task.BeginIndeterminate();
+    const TaskResult result = RunProcessAndWait(command.commandLine, task, INFINITE);
     // A program left running after a cancel may hold the copy for as long as it runs.
     if (result == TaskResult::Cancelled) copy.deleteBudget = 0;
+    copy.Delete();
+    task.EndIndeterminate();
     // A cancel that came while the program finished still ends the open.
     return result == TaskResult::Done && task.IsCancelled() ? TaskResult::Cancelled : result;
 }
