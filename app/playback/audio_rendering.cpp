@@ -42,7 +42,11 @@ TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideStrin
     const ScopeExit deleteMidi([&] { std::ignore = DeleteFileRetrying(midiPath); });  // Temporary.
     MidiSequence ringing = sequence;
     LetTheLastNotesRingOut(ringing);
-    return WriteMidiFile(midiPath, ringing) ? RenderMidiFile(midiPath, task, wavPath) : TaskResult::Failed;
+    if (!WriteMidiFile(midiPath, ringing)) return TaskResult::Failed;
+    const TaskResult result = RenderMidiFile(midiPath, task, wavPath);
+    // What a cancelled render left is of no use here.
+    if (result != TaskResult::Done && !wavPath.empty()) std::ignore = DeleteFileRetrying(std::exchange(wavPath, {}));
+    return result;
 }
 
 TaskResult RenderWithoutInstruments(const MidiSequence& performance, const WideString& path, TaskContext& task) {
@@ -65,7 +69,7 @@ TaskResult WriteMix(const PlaybackMixer& mixer, const WideString& path, TaskCont
 TaskResult RenderPerformance(const Score& score, MidiSequence performance, InstrumentRack& rack, const WideString& path,
                              TaskContext& task) {
     PlaybackMixer mixer;
-    const InstrumentRack::Mixed mixed = rack.MixInstruments(score, performance, mixer, task);
+    const InstrumentRack::Mixed mixed = rack.MixInstruments(score, performance, mixer, task, 0);
     if (task.IsCancelled()) return TaskResult::Cancelled;
     if (!mixed.errors.empty()) return ReportIfFailed(TaskResult::Failed, task, mixed.errors.front());
     if (mixed.voiceCount == 0)

@@ -27,7 +27,7 @@ StaffPlayback InstrumentRack::CapturePlayback(const Staff& staff) const {
 }
 
 InstrumentRack::Mixed InstrumentRack::MixInstruments(const Score& score, MidiSequence& performance,
-                                                     PlaybackMixer& mixer, TaskContext& task) {
+                                                     PlaybackMixer& mixer, TaskContext& task, int firstVoice) {
     Mixed mixed;
     int nextTrack = 0;
     for (const Staff& staff : score.staves) {
@@ -41,7 +41,7 @@ InstrumentRack::Mixed InstrumentRack::MixInstruments(const Score& score, MidiSeq
                                           stream->Status(), GetFileNamePart(staff.playback.pluginPath)));
             continue;
         }
-        mixer.SetStereoVoice(stream, mixed.voiceCount++);
+        mixer.SetStereoVoice(stream, firstVoice + mixed.voiceCount++);
         for (MidiEvent& event : performance.GetTrack(track).events) event.silent = true;
     }
     return mixed;

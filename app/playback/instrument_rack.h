@@ -31,8 +31,9 @@ public:
     void MarkLoaded(const Staff& staff, const StaffPlayback& captured) { slots_[&staff].loaded = captured; }
 
     /// Makes a voice of every track of the score's performance that has an instrument, and silences that track. A
-    /// track whose instrument cannot start keeps its MIDI.
-    Mixed MixInstruments(const Score& score, MidiSequence& performance, PlaybackMixer& mixer, TaskContext& task);
+    /// track whose instrument cannot start keeps its MIDI. The voices are numbered on from `firstVoice`.
+    Mixed MixInstruments(const Score& score, MidiSequence& performance, PlaybackMixer& mixer, TaskContext& task,
+                         int firstVoice);
 
     /// Whether a staff of the score has an instrument that is loaded and working.
     bool HasLiveInstrument(const Score& score) const;

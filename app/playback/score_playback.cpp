@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The instruments have the ids from 0 up.
-constexpr int MetronomeVoice = std::numeric_limits<int>::max();
+/// The instruments are voices 1, 2, ..., and the metronome the one after them.
+constexpr int FirstInstrumentVoice = 1;
 
 /// The event of which every selected note is part, or null.
 const Event* SelectedEvent(const Selection& selection) {
@@ -102,7 +102,7 @@ bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, Pe
     RemoveAllVoices();
     const TaskResult result = RunProgressTask(window_, L"Voorbereiden om af te spelen...", [&](TaskContext& task) {
         if (const TaskResult built = builder.Build(task); built != TaskResult::Done) return built;
-        mixed = rack_.MixInstruments(view.GetScore(), performance, mixer_, task);
+        mixed = rack_.MixInstruments(view.GetScore(), performance, mixer_, task, FirstInstrumentVoice);
         return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done;
     });
     if (result == TaskResult::Failed) {
@@ -144,18 +144,22 @@ bool ScorePlayback::StartMixer() {
 
 // The metronome never ends, so while it plays the mix ends with the instruments.
 void ScorePlayback::AddMetronomeVoice(const SoundStreamRef& metronome) {
-    mixer_.SetStereoVoice(metronome, MetronomeVoice);
+    mixer_.SetStereoVoice(metronome, MetronomeVoice());
     mixer_.SetEndsWithFirstVoice(true);
 }
 
 void ScorePlayback::RemoveMetronomeVoice() {
-    mixer_.RemoveVoice(MetronomeVoice);
+    mixer_.RemoveVoice(MetronomeVoice());
     mixer_.SetEndsWithFirstVoice(false);
 }
 
 void ScorePlayback::RemoveAllVoices() {
     mixer_.RemoveAllVoices();
     mixer_.SetEndsWithFirstVoice(false);
+}
+
+int ScorePlayback::MetronomeVoice() const {
+    return FirstInstrumentVoice + instrumentVoices_;
 }
 
 SoundStreamRef ScorePlayback::MetronomeStream() const {

@@ -43,6 +43,7 @@ private:
     bool Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder);
     bool StartOutputs(MidiSequence performance, bool withMetronome);
     bool StartMixer();
+    int MetronomeVoice() const;
     void AddMetronomeVoice(const SoundStreamRef& metronome);
     void RemoveMetronomeVoice();
     void RemoveAllVoices();

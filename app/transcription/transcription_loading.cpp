@@ -107,7 +107,10 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
         const TaskResult result =
             RunProgressTask(parent ? parent : Handle(), L"Converteren naar audio",
                             [&](TaskContext& task) { return RenderMidiFile(path, task, rendered); });
-        if (result != TaskResult::Done) return false;
+        if (result != TaskResult::Done) {
+            if (!rendered.empty()) std::ignore = DeleteFileRetrying(rendered);  // What a cancel left unfinished.
+            return false;
+        }
         working = rendered;
         workingFileIsOurs_ = true;
         midiSource_ = path;

@@ -255,6 +255,7 @@ void VstiDisplayWindow::ApplySelectedPreset() {
     const int selected = Combo(PresetsId).GetSel();
     if (const PresetRef preset = SelectedUserPreset()) ApplyPreset(preset->image);
     if (selected >= firstProgram) host_->SetProgram(selected - firstProgram);
+    UpdateControls();
 }
 
 void VstiDisplayWindow::ApplyPreset(const ProgramImage& image) {

@@ -146,9 +146,14 @@ TEST_F(DecoderWorkers, QuoteEveryPathOnTheirCommandLines) {
 // However the program ended, the worker is done and the opener judges what it wrote.
 TEST_F(DecoderWorkers, LeaveTheOutputToTheOpenerHoweverTheProgramEnded) {
     components_.UseStandIn(L"amrdec");
+    components_.UseStandIn(L"shndec");
+    const WideString shorten = folder_.Write(L"a.shn", "x");
     for (std::wstring_view mode : {L"crash", L"fail"}) {
         const ScopedEnvironment failing(L"VARNELO_STANDIN_MODE", mode);
         EXPECT_EQ(DecodeAmr(task_, source_, output_), TaskResult::Done) << WideString(mode);
+        EXPECT_EQ(folder_.Read(L"uit map.raw"), "part") << WideString(mode);
+        ASSERT_TRUE(DeleteFileRetrying(output_));
+        EXPECT_EQ(DecodeWithComponent(task_, shorten, output_), TaskResult::Done) << WideString(mode);
         EXPECT_EQ(folder_.Read(L"uit map.raw"), "part") << WideString(mode);
     }
     const ScopedEnvironment working(L"VARNELO_STANDIN_MODE", L"write");
@@ -222,7 +227,7 @@ TEST_F(DecoderWorkers, ChooseTheCommandLineOfTheProgramByExtension) {
 
     // An MP4 file under a long path is decoded from a copy under a short one.
     const WideString deep = folder_.Write(WideString(190, L'x') + L".aac", "x");
-    EXPECT_EQ(DecodeWithComponent(task_, deep, output_), TaskResult::Failed);
+    EXPECT_EQ(DecodeWithComponent(task_, deep, output_), TaskResult::Done);
     const StringList lines = LoggedLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with(program + L" " + out + L" \"" + UserTempFolder())) << lines[0];
@@ -244,7 +249,7 @@ TEST_F(DecoderWorkers, EndCancelledWhenTheUserCancelledWhileTheProgramFinished) 
     const ScopedEnvironment working(L"VARNELO_STANDIN_MODE", L"write");
     CancelOnFinishTask task;
     EXPECT_EQ(DecodeWithComponent(task, folder_.Write(L"a.shn", "x"), output_), TaskResult::Cancelled);
-    EXPECT_FALSE(FileExists(output_));
+    EXPECT_TRUE(FileExists(output_));  // The opener decides what becomes of it.
 }
 
 TEST_F(DecoderWorkers, SayWhenNoProgramServesTheExtension) {

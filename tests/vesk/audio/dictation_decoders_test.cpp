@@ -223,7 +223,6 @@ TEST_F(DictationLibraries, ReportTheDvsLibrarysErrors) {
         task_.errors.clear();
         EXPECT_EQ(DecodeDvsFile(task_, folder_.Write(L"a.dvs", code), output_), TaskResult::Failed);
         EXPECT_EQ(task_.errors, StringList{WideString(message)});
-        EXPECT_FALSE(FileExists(output_));
     }
     components_.Remove(L"dvsdec2");
     EXPECT_EQ(DecodeDvsFile(task_, folder_.Write(L"a.dvs", "0"), output_), TaskResult::Failed);
@@ -301,8 +300,9 @@ TEST(DartFile, IsRewrappedAsTrueSpeech) {
     EXPECT_EQ(ConvertDartFile(task, folder.Write(L"b.dart", ByteString(1000, 'x')), output), TaskResult::Failed);
     EXPECT_FALSE(FileExists(output));
     task.cancelled = true;
+    // A cancel before the first piece leaves the header alone, for the opener to judge.
     EXPECT_EQ(ConvertDartFile(task, folder.Path(L"a.dart"), output), TaskResult::Cancelled);
-    EXPECT_FALSE(FileExists(output));
+    EXPECT_EQ(folder.Read(L"uit.wav").size(), 78u);
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ TEST(DirectShowDecoding, GrabsTheSoundOfAFileTheSystemPlays) {
     EXPECT_EQ(folder.Read(L"uit.wav"), folder.Read(L"bron.wav"));
     EXPECT_EQ(task.statusTexts.at(0), L"Decoderen met DirectX");
 
+    // A file that no graph plays fails before anything is written.
+    ASSERT_TRUE(DeleteFileRetrying(output));
     EXPECT_EQ(DecodeWithDirectShow(task, folder.Write(L"kapot.wav", "RIFF nonsense"), output), TaskResult::Failed);
     EXPECT_FALSE(FileExists(output));
 }
@@ -75,7 +77,7 @@ TEST(DirectShowDecoding, GrabsSamplesNeverCompressedData) {
 }
 
 // A crash or hang of the media framework would take the program with it: it decodes in a child copy.
-TEST(DirectShowDecoding, RunsInAChildProcessThatLeavesNothingOnFailure) {
+TEST(DirectShowDecoding, RunsInAChildProcessThatWritesNothingOnFailure) {
     const TempFolder folder;
     RecordingTask task;
     const WideString source = folder.Path(L"bron.wav");
@@ -89,6 +91,7 @@ TEST(DirectShowDecoding, RunsInAChildProcessThatLeavesNothingOnFailure) {
     EXPECT_EQ(folder.Read(L"uit.wav"), folder.Read(L"bron.wav"));
     EXPECT_EQ(task.statusTexts.at(0), L"Decoderen met DirectX");
 
+    ASSERT_TRUE(DeleteFileRetrying(output));
     EXPECT_EQ(DecodeWithDirectShowInChild(task, folder.Write(L"kapot.wav", "RIFF nonsense"), output),
               TaskResult::Failed);
     EXPECT_FALSE(FileExists(output));

@@ -7,6 +7,7 @@
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/midi_rendering.h"
 #include "vesk/audio/synth/synthesizer.h"
+#include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/path.h"
 
@@ -117,13 +118,19 @@ TEST_F(MidiRendering, KeepsOnsetsAndLengthAcrossATempoChange) {
     EXPECT_TRUE(ListFolder(UserTempFolder()).empty());
 }
 
-TEST_F(MidiRendering, LeavesNoFileAfterCancellingOrWithoutABank) {
+TEST_F(MidiRendering, LeavesAPartialFileWhenCancelledAndNoneWithoutABank) {
     // Long enough for rounds to follow the cancel, which is asked only every sixteen blocks.
     const WideString midi = Save(SequenceOf({E::NoteOn(0, 0, 60, 100)}, 10'000));
     WideString wav;
     RecordingTask impatient;
     impatient.cancelAtProgress = 0.5;
     EXPECT_EQ(RenderMidiFile(midi, impatient, wav), TaskResult::Cancelled);
+    ASSERT_TRUE(FileExists(wav));
+    EXPECT_TRUE(DeleteFileRetrying(wav));
+    impatient.cancelled = false;
+    EXPECT_EQ(OpenMidiFileAsStream(midi, impatient)->Status(), StreamStatus::Nothing);
+    EXPECT_TRUE(ListFolder(UserTempFolder()).empty());
+    wav.clear();
 
     ASSERT_TRUE(WriteWholeFile(JoinPath(CreateSharedSubfolder(L"sounds"), L"instruments.sf2"), AsBytes("RIFF")));
     EXPECT_EQ(RenderMidiFile(midi, task_, wav), TaskResult::Failed);

@@ -75,8 +75,7 @@ TaskResult ConvertDartFile(TaskContext& task, const WideString& source, const Wi
         const bool complete = out.Close() && out.Size() == RiffOverhead + 8 + dataSize;
         if (result == TaskResult::Done && !complete) result = TaskResult::Failed;
     }
-    // The output is unfinished, and the result says why.
-    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
+    // What a cancel or a failure left is the opener's to judge; it opens the output only after a success.
     return result;
 }
 

@@ -57,14 +57,18 @@ TaskResult ServeDecoding(ToolChannel& channel) {
     return result;
 }
 
-/// The output of a child that failed, crashed or was stopped is unfinished.
+enum class Unfinished { Kept, Deleted };
+
+/// The output of a child that failed, crashed or was stopped is unfinished; it is deleted where the worker asks.
 template <class Request>
 TaskResult RunDecoderTool(std::wstring_view toolName, TaskContext& task, const WideString& source,
-                          const WideString& output) {
+                          const WideString& output, Unfinished unfinished) {
     Request request(source, output);
     const TaskResult result =
         RunToolInChildProcess(toolName, ToolProgram(), task, request.Bytes(), ToolPatience::Quick);
-    if (result != TaskResult::Done && FileExists(output)) std::ignore = DeleteFileRetrying(output);
+    if (result != TaskResult::Done && unfinished == Unfinished::Deleted && FileExists(output)) {
+        std::ignore = DeleteFileRetrying(output);
+    }
     return result;
 }
 
@@ -80,13 +84,14 @@ std::span<const ChildTool> AudioDecoderTools() {
 }
 
 TaskResult DecodeWithDirectShowInChild(TaskContext& task, const WideString& source, const WideString& output) {
-    return RunDecoderTool<DirectShowRequest>(DirectShowToolName, task, source, output);
+    // As in the program's own process, what the graph left is the opener's to judge.
+    return RunDecoderTool<DirectShowRequest>(DirectShowToolName, task, source, output, Unfinished::Kept);
 }
 
 TaskResult DecodeDssInChild(TaskContext& task, const WideString& source, const WideString& output) {
     // Installing the library takes the whole program; the child finds what was installed.
     if (!EnsureComponent(task, DssComponent)) return TaskResult::Failed;
-    return RunDecoderTool<DssRequest>(DssToolName, task, source, output);
+    return RunDecoderTool<DssRequest>(DssToolName, task, source, output, Unfinished::Deleted);
 }
 
 }  // namespace vesk

@@ -269,8 +269,7 @@ TaskResult DecodeWithDirectShow(TaskContext& task, const WideString& source, con
         DirectShowDecoder decoder(task, source, output);
         result = decoder.Run();
     }
-    // The output is unfinished, and the result says why.
-    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
+    // What a cancel or a failure left is the opener's to judge; it opens the output only after a success.
     return result;
 }
 

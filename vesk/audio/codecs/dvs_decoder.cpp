@@ -110,8 +110,8 @@ TaskResult DecodeDvsFile(TaskContext& task, const WideString& source, const Wide
     const ProgressTarget target(task);
     const int code = decode(sourceBytes.c_str(), outputBytes.c_str(), library.Handle(), ForwardProgress);
     if (code == 0) return TaskResult::Done;
+    // What the decoder left is the opener's to judge; it opens the output only after a success.
     task.ReportError(DvsErrorMessage(code));
-    std::ignore = DeleteFileRetrying(output, 0);  // What the decoder left is unfinished; the failure is reported.
     return TaskResult::Failed;
 }
 

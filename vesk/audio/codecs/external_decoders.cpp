@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <tuple>
+#include <utility>
 
 #include "decoder_program.h"
 #include "decoder_workers.h"
@@ -33,8 +34,10 @@ struct TemporaryCopy {
     /// How long the deletion may wait for a program to let go of the copy.
     DWORD deleteBudget = DefaultRetryBudget;
 
-    ~TemporaryCopy() {
-        if (!path.empty()) std::ignore = DeleteFileRetrying(path, deleteBudget);  // A temporary copy only takes room.
+    ~TemporaryCopy() { Delete(); }
+    void Delete() {
+        // A temporary copy only takes room.
+        if (!path.empty()) std::ignore = DeleteFileRetrying(std::exchange(path, {}), deleteBudget);
     }
     bool Make(const WideString& source, std::wstring_view extension) {
         WideString copy = MakeUniqueFileName(UserTempFolder(), extension);
@@ -146,53 +149,6 @@ WideString UpperCaseName(std::wstring_view extension) {
 
 }  // namespace
 
-namespace {
-
-enum class ProgramEnd { NotRun, Decoded, WroteNothing, Cancelled };
-
-/// Deletes the output unless the program decoded the file.
-ProgramEnd RunProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
-    if (task.IsCancelled()) return ProgramEnd::Cancelled;
-    task.BeginIndeterminate();
-    ProgramEnd end = ProgramEnd::NotRun;
-    if (std::optional<PipedProcess> child = SpawnWithPipes(commandLine, 0, 0)) {
-        switch (task.WaitForHandle(child->process.get())) {
-            case WaitResult::Done:
-                // A program that crashed, refused the file or wrote nothing has not decoded it.
-                end = child->ExitCode() == 0u && FileSizeByName(output) > 0 ? ProgramEnd::Decoded
-                                                                            : ProgramEnd::WroteNothing;
-                break;
-            case WaitResult::Cancelled:
-                end = ProgramEnd::Cancelled;
-                break;
-            case WaitResult::TimedOut:
-                break;
-        }
-        if (child->IsRunning()) {
-            child->Terminate();
-            // The program lets go of its files only once it is gone.
-            child->WaitForExit(5000);
-        }
-    }
-    task.EndIndeterminate();
-    // The output is unfinished, and the result says why.
-    if (end != ProgramEnd::Decoded) std::ignore = DeleteFileRetrying(output, 0);
-    return end;
-}
-
-}  // namespace
-
-TaskResult RunDecoderProgram(TaskContext& task, const WideString& commandLine, const WideString& output) {
-    switch (RunProgram(task, commandLine, output)) {
-        case ProgramEnd::Decoded:
-            return TaskResult::Done;
-        case ProgramEnd::Cancelled:
-            return TaskResult::Cancelled;
-        default:
-            return TaskResult::Failed;
-    }
-}
-
 TaskResult DecodeAmr(TaskContext& task, const WideString& source, const WideString& output) {
     return DecodeToOutput(task, source, output, {L"AMR-bestand decoderen", L"amrdec"}, Leftover::Deleted);
 }
@@ -240,13 +196,15 @@ TaskResult DecodeWithComponent(TaskContext& task, const WideString& source, cons
         task.ReportError(NoPluginMessage(extension, command.componentName));
         return TaskResult::Failed;
     }
-    const TaskResult result = RunDecoderProgram(task, command.commandLine, output);
+    // The opener judges what the program wrote, and goes on to the media framework when there is nothing to open.
+    task.BeginIndeterminate();
+    const TaskResult result = RunProcessAndWait(command.commandLine, task, INFINITE);
+    // A program left running after a cancel may hold the copy for as long as it runs.
+    if (result == TaskResult::Cancelled) copy.deleteBudget = 0;
+    copy.Delete();
+    task.EndIndeterminate();
     // A cancel that came while the program finished still ends the open.
-    if (result == TaskResult::Done && task.IsCancelled()) {
-        std::ignore = DeleteFileRetrying(output, 0);
-        return TaskResult::Cancelled;
-    }
-    return result;
+    return result == TaskResult::Done && task.IsCancelled() ? TaskResult::Cancelled : result;
 }
 
 TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& output) {

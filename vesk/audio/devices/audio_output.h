@@ -40,6 +40,8 @@ public:
 
     /// The most that one Queue takes.
     virtual int BlockFrames() const = 0;
+    /// How many blocks the queue holds when full.
+    virtual int BlockCount() const = 0;
     virtual bool HasRoom() = 0;
     virtual void Queue(std::span<const float> samples) = 0;
     /// Lets the queue sound, once it has a few blocks. Harmless when it sounds already.

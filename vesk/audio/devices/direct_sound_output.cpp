@@ -61,6 +61,7 @@ public:
     }
 
     int BlockFrames() const override { return chunkFrames_; }
+    int BlockCount() const override { return RingChunks; }
     HANDLE ProgressEvent() const override { return progress_.get(); }
     bool HasRoom() override { return UnheardFrames() < (RingChunks - SpareChunks) * chunkFrames_; }
 

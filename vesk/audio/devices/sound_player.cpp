@@ -15,7 +15,9 @@ constexpr int MostDirectSoundChannels = 8;
 /// Enough to last until the feeder thread runs.
 constexpr int HeadStartBlocks = 4;
 constexpr int GrowthWaitMilliseconds = 150;
-constexpr DWORD LongestWaitMilliseconds = 200;
+constexpr DWORD LongestWaitMilliseconds = 1000;
+/// Between two blocks, so that the feeder never takes the processor for long.
+constexpr DWORD PauseMilliseconds = 5;
 
 SoundPlayerListener nobody;
 
@@ -30,6 +32,11 @@ std::unique_ptr<AudioOutput> OpenOutput(const OutputDeviceSetting& device, int s
     }
 }
 
+void RaisePriority(WorkerThread& thread, std::atomic<bool>& raised, bool raise) {
+    if (raised.exchange(raise) == raise) return;
+    SetThreadPriority(thread.Handle(), raise ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL);
+}
+
 SoundStreamRef PrepareStream(SoundStreamRef stream, int sampleRate, int channels, PlaybackTap& tap) {
     ConvertSoundFormat(stream, sampleRate, channels);
     return std::make_shared<PlaybackTapFilter>(LimiterTransform().Apply(stream), tap);
@@ -40,6 +47,7 @@ SoundStreamRef PrepareStream(SoundStreamRef stream, int sampleRate, int channels
 LSoundPlayer::LSoundPlayer()
     : listener_(&nobody),
       wakeup_([this] { OnWake(); }),
+      doneHandler_("LSoundPlayerDoneHandlerThread<T>", [this](TaskContext& task) { HandleDoneBlocks(task); }),
       feeder_("LSoundPlayer<T>", [this](TaskContext& task) { Feed(task); }) {}
 
 LSoundPlayer::~LSoundPlayer() = default;
@@ -108,9 +116,9 @@ void LSoundPlayer::Seek(int32_t frame) {
     output_->Discard();
     queued_.clear();
     stream_->Seek(frame);
-    const int32_t position = SamplesToMilliseconds(stream_->GetPosition(), stream_->SampleRate());
+    hasNews_ = false;
+    listener_->OnPosition(SamplesToMilliseconds(stream_->GetPosition(), stream_->SampleRate()));
     Resume();
-    listener_->OnPosition(position);
 }
 
 void LSoundPlayer::Pause() {
@@ -146,23 +154,72 @@ bool LSoundPlayer::StartFeeding() {
     output_->Start();
     if (output_->HasFailed()) return false;
     Publish(Progress::Playing);
-    return feeder_.Start(THREAD_PRIORITY_HIGHEST);
+    feederRaised_ = false;
+    return feeder_.Start(THREAD_PRIORITY_NORMAL);
 }
 
 void LSoundPlayer::Feed(TaskContext& task) {
+    backlog_ = 0;
+    doneHandlerRaised_ = false;
+    ResetEvent(bufferDone_.get());
+    if (!doneHandler_.Start(THREAD_PRIORITY_NORMAL)) return Publish(Progress::Failed);
+    FeedUntilDone(task);
+    doneHandler_.Stop();
+}
+
+void LSoundPlayer::FeedUntilDone(TaskContext& task) {
     while (!task.IsCancelled()) {
         if (output_->HasFailed()) return Publish(Progress::Failed);
-        const bool queuedMore = QueueBlock();
-        const bool hasRunOut = !queuedMore && stream_->FramesLeft() <= 0;
-        if (hasRunOut && stream_->IsLengthUnknown()) {
+        TakeBufferDone(task, 0);
+        const int64_t remaining = leadInFrames_ > 0 ? leadInFrames_ : stream_->FramesLeft();
+        if (remaining > 0) {
+            if (QueueBlock()) {
+                task.Sleep(PauseMilliseconds);
+                continue;
+            }
+            // The output is full: what lags now is the handling of played blocks.
+            backlog_ = 0;
+            RaisePriority(doneHandler_, doneHandlerRaised_, true);
+            RaisePriority(feeder_, feederRaised_, false);
+            TakeBufferDone(task, LongestWaitMilliseconds);
+        } else if (stream_->IsLengthUnknown()) {
+            // A source that grows while it plays: the feeder is the one to keep up.
+            RaisePriority(feeder_, feederRaised_, true);
+            RaisePriority(doneHandler_, doneHandlerRaised_, false);
             stream_->Wait(GrowthWaitMilliseconds);
-        } else if (hasRunOut && output_->HasFinishedSounding()) {
+            Publish(Progress::Playing);
+            task.Sleep(PauseMilliseconds);
+        } else if (output_->HasFinishedSounding()) {
             return Publish(Progress::Finished);
-        } else if (task.WaitForHandle(output_->ProgressEvent(), queuedMore ? 0 : LongestWaitMilliseconds) !=
-                   WaitResult::Done) {
-            continue;
+        } else {
+            Publish(Progress::Playing);
+            TakeBufferDone(task, LongestWaitMilliseconds);
+            task.Sleep(PauseMilliseconds);
         }
-        Publish(Progress::Playing);
+    }
+}
+
+/// Waits that long for a played block, and tells of it.
+void LSoundPlayer::TakeBufferDone(TaskContext& task, DWORD milliseconds) {
+    if (task.WaitForHandle(bufferDone_.get(), milliseconds) != WaitResult::Done) return;
+    ResetEvent(bufferDone_.get());
+    Publish(Progress::Playing);
+}
+
+/// The done handler's loop: it passes each block that the output has played on to the feeder and the window.
+void LSoundPlayer::HandleDoneBlocks(TaskContext& task) {
+    const int behind = output_->BlockCount() / 2;
+    for (;;) {
+        const WaitResult result = task.WaitForHandle(output_->ProgressEvent(), LongestWaitMilliseconds);
+        if (result == WaitResult::Cancelled) return;
+        if (result == WaitResult::TimedOut) continue;
+        SetEvent(bufferDone_.get());
+        if (!hasNews_.exchange(true)) wakeup_.Wake();
+        // Many blocks played while the feeder had room to fill: the feeder lags.
+        if (backlog_++ > behind && !feederRaised_) {
+            RaisePriority(feeder_, feederRaised_, true);
+            RaisePriority(doneHandler_, doneHandlerRaised_, false);
+        }
     }
 }
 

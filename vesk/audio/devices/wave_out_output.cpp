@@ -38,6 +38,7 @@ public:
     }
 
     int BlockFrames() const override { return blockFrames_; }
+    int BlockCount() const override { return static_cast<int>(buffers_.size()); }
     HANDLE ProgressEvent() const override { return progress_.get(); }
     bool HasRoom() override { return buffers_[next_].IsFree(); }
 

@@ -105,15 +105,19 @@ TaskResult RenderMidiFile(const WideString& midiPath, TaskContext& task, WideStr
     // Wine's DirectMusic reports success without making a sound.
     TaskResult result = IsRunningUnderWine() ? TaskResult::Failed : RenderWithDirectMusic(midiPath, target, task);
     if (result == TaskResult::Failed) result = RenderWithOwnSynthesizer(midiPath, target, task);
-    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(target);  // Temporary, and unfinished.
-    wavPath = result == TaskResult::Done ? target : WideString();
+    // What a cancel leaves is kept as far as it got, and the caller told where; a failure leaves nothing.
+    if (result == TaskResult::Failed) std::ignore = DeleteFileRetrying(target);
+    wavPath = result == TaskResult::Failed ? WideString() : target;
     return result;
 }
 
 SoundStreamRef OpenMidiFileAsStream(const WideString& midiPath, TaskContext& task) {
     WideString wavPath;
-    return RenderMidiFile(midiPath, task, wavPath) == TaskResult::Done ? OpenTemporaryWavFile(wavPath)
-                                                                       : GetSilentStream();
+    const TaskResult result = RenderMidiFile(midiPath, task, wavPath);
+    if (result == TaskResult::Done && !wavPath.empty()) return OpenTemporaryWavFile(wavPath);
+    // A cancelled render is not opened: it would pass for the whole piece.
+    if (!wavPath.empty()) std::ignore = DeleteFileRetrying(wavPath);
+    return GetSilentStream();
 }
 
 SoundStreamRef OpenMidiFileRenderingAhead(const WideString& midiPath, TaskContext& task) {

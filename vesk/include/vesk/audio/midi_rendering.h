@@ -9,7 +9,8 @@ namespace vesk {
 
 /// Renders a Standard MIDI File into a new WAV file in the temporary folder, as long as the music: through the
 /// system's synthesiser where that works, else through the program's own, as 44,100 Hz 16-bit stereo.
-/// Unless the result is Done no file is left and `wavPath` is empty.
+/// A cancel leaves the file as far as it was rendered, with `wavPath` naming it; a failure leaves no file and `wavPath`
+/// empty.
 [[nodiscard]] TaskResult RenderMidiFile(const WideString& midiPath, TaskContext& task, WideString& wavPath);
 
 /// A rendering lasts as long as its file, whose last event is the end of the last note. This gives the sequence a last

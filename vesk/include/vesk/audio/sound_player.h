@@ -93,6 +93,9 @@ private:
     void Release();
     bool StartFeeding();
     void Feed(TaskContext& task);
+    void FeedUntilDone(TaskContext& task);
+    void TakeBufferDone(TaskContext& task, DWORD milliseconds);
+    void HandleDoneBlocks(TaskContext& task);
     bool QueueBlock();
     int32_t PositionBefore(int frames) const;
     void Publish(Progress progress);
@@ -118,6 +121,16 @@ private:
     Report report_;
     std::atomic<bool> hasNews_ = false;
     WakeupWindow wakeup_;
+
+    /// Set by the done handler for each block that the output has played; reset by the feeder once it has seen it.
+    UniqueKernelHandle bufferDone_ = MakeEvent(EventReset::Manual);
+    /// Blocks played since the feeder last found the output full.
+    std::atomic<int> backlog_ = 0;
+    // Whichever thread is behind runs at time-critical priority, the other at normal.
+    std::atomic<bool> feederRaised_ = false;
+    std::atomic<bool> doneHandlerRaised_ = false;
+    /// Runs while the feeder does, and started and stopped by it.
+    WorkerThread doneHandler_;
     WorkerThread feeder_;
 };
 
