@@ -179,6 +179,29 @@ TEST_F(FfmpegLibraryFiles, InstallsTheComponentUnderItsName) {
     EXPECT_EQ(path, JoinPath(ExecutableFolder(), L"components\\ffmpeg23.dll"));
 }
 
+TEST_F(FfmpegLibraryFiles, LoadsEachLibraryUnderTheComponentsOwnNameFirst) {
+    // A folder whose utility library carries the component's own name and whose other libraries are missing.
+    const WideString components = JoinPath(ExecutableFolder(), L"components");
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(JoinPath(components, L"avutil-*.dll").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    const WideString folder = JoinPath(ExecutableFolder(), L"ffmpeg_named_test");
+    const WideString named = JoinPath(folder, L"avutil-52.orvik.dll");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(JoinPath(components, found.cFileName).c_str(), named.c_str(), FALSE));
+    components_.Use(FfmpegLibrary::ComponentId, L"ffmpeg_named_test\\ffmpeg23.dll");
+
+    const std::unique_ptr<FfmpegLibrary> library = FfmpegLibrary::LoadSeparately();
+    EXPECT_FALSE(library->IsLoaded());
+    EXPECT_FALSE(library->Malloc(16));
+    const HMODULE loaded = GetModuleHandleW(named.c_str());
+    EXPECT_TRUE(loaded);
+    if (loaded) FreeLibrary(loaded);
+    DeleteFileW(named.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 TEST(FfmpegLockCallback, KeepsOneCriticalSectionPerSlot) {
     void* slot = nullptr;
     EXPECT_EQ(FfmpegLockCallback(&slot, 0), 0);

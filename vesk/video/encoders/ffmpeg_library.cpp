@@ -91,16 +91,33 @@ const char* FfmpegCodecName(CodecId codec) {
     return nullptr;
 }
 
-// The one file in the folder whose name starts with the stem, such as "avutil-57.dll" for "avutil-": the major
-// version in the name is that of the component's build.
-HMODULE LoadBeside(const WideString& folder, std::wstring_view stem) {
+// The component's five libraries in the order of loading: each under the name that the component gives it, or else
+// the one file in the folder whose name starts with its stem (such as "avutil-58.dll"), for a build whose major
+// versions differ and whose libraries import each other under those names.
+struct LibraryFile {
+    std::wstring_view name;
+    std::wstring_view stem;
+};
+constexpr LibraryFile AvutilFile{L"avutil-52.orvik.dll", L"avutil-"};
+constexpr LibraryFile SwscaleFile{L"swscale-2.orvik.dll", L"swscale-"};
+constexpr LibraryFile SwresampleFile{L"swresample-0.orvik.dll", L"swresample-"};
+constexpr LibraryFile AvcodecFile{L"avcodec-55.orvik.dll", L"avcodec-"};
+constexpr LibraryFile AvformatFile{L"avformat-55.orvik.dll", L"avformat-"};
+
+// Each finds its siblings in the component's folder.
+HMODULE LoadFromFolder(const WideString& path) {
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+HMODULE LoadBeside(const WideString& folder, const LibraryFile& file) {
+    const WideString named = JoinPath(folder, WideString(file.name));
+    if (GetFileAttributesW(named.c_str()) != INVALID_FILE_ATTRIBUTES) return LoadFromFolder(named);
     WIN32_FIND_DATAW found{};
-    const WideString pattern = JoinPath(folder, WideString(stem) + L"*.dll");
+    const WideString pattern = JoinPath(folder, WideString(file.stem) + L"*.dll");
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return nullptr;
     FindClose(search);
-    // Each finds its siblings in the component's folder.
-    return LoadLibraryExW(JoinPath(folder, found.cFileName).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadFromFolder(JoinPath(folder, found.cFileName));
 }
 
 template <class Function>
@@ -199,7 +216,8 @@ FfmpegLibrary& FfmpegLibrary::Binding() {
 FfmpegLibrary& FfmpegLibrary::Instance() {
     FfmpegLibrary& library = Binding();
     const std::scoped_lock lock(library.mutex_);
-    if (!library.loaded_) library.Load();
+    // Libraries that were there and did not load stay as they are; a component installed since is loaded now.
+    if (!library.loaded_ && !library.componentFound_) library.Load();
     return library;
 }
 
@@ -223,13 +241,14 @@ void FfmpegLibrary::Load() {
     loaded_ = false;
     // Installing is the caller's business (EnsureFfmpegComponent); without the component every operation fails.
     const std::optional<WideString> component = GetComponentPath(ComponentId);
+    componentFound_ = component.has_value();
     if (!component) return;
     const WideString folder = GetFolderPart(*component);
-    avutil_ = LoadBeside(folder, L"avutil-");
-    swscale_ = LoadBeside(folder, L"swscale-");
-    swresample_ = LoadBeside(folder, L"swresample-");
-    avcodec_ = LoadBeside(folder, L"avcodec-");
-    avformat_ = LoadBeside(folder, L"avformat-");
+    avutil_ = LoadBeside(folder, AvutilFile);
+    swscale_ = LoadBeside(folder, SwscaleFile);
+    swresample_ = LoadBeside(folder, SwresampleFile);
+    avcodec_ = LoadBeside(folder, AvcodecFile);
+    avformat_ = LoadBeside(folder, AvformatFile);
     // The resampler is not needed for writing; without it only remixing falls back to plain mixing.
     if (!avformat_ || !avcodec_ || !avutil_ || !swscale_) return;
     ResolveEntries();
@@ -641,7 +660,7 @@ bool EnsureFfmpegComponent(TaskContext& task, WideString* path) {
         UpdateComponent(task, FfmpegLibrary::ComponentId, FfmpegLibrary::ComponentName) != TaskResult::Done)
         return false;
     if (path) *path = GetComponentPath(FfmpegLibrary::ComponentId).value_or(WideString());
-    return FfmpegLibrary::Instance().IsLoaded();
+    return true;
 }
 
 }  // namespace vesk

@@ -37,8 +37,9 @@ struct FfmpegRational {
 
 /// FFmpeg's libraries, loaded at run time from the component "ffmpeg23" and never linked: every call goes through
 /// the operations here, and where the library, its module or the entry point is missing each answers its failure
-/// value (null, -1, 0 or nothing) and calls nothing. A load that failed is tried again once the component is there,
-/// so that installing it needs no restart. Codec ids, pixel and sample formats and layouts are the library's numbers.
+/// value (null, -1, 0 or nothing) and calls nothing. Libraries that were installed and failed to load are not tried
+/// again; a component that was not installed is looked for again, so that installing it needs no restart. Codec ids,
+/// pixel and sample formats and layouts are the library's numbers.
 class FfmpegLibrary {
 public:
     static constexpr std::wstring_view ComponentId = L"ffmpeg23";
@@ -171,6 +172,8 @@ private:
 
     std::mutex mutex_;
     bool loaded_ = false;
+    // The last load found the component installed.
+    bool componentFound_ = false;
     std::atomic<int32_t> openCodecs_ = 0;
     // In the order of loading.
     HMODULE avutil_ = nullptr;
@@ -188,8 +191,8 @@ int FfmpegLockCallback(void** mutex, int operation);
 /// Remixers between channel layouts through the library's resampler; each gives nothing without the component.
 ChannelRemixerFactory FfmpegChannelRemixers();
 
-/// Makes sure that the component is installed (as the "Video-onderdeel", reporting to the task) and loads it: true
-/// when the library can be used. `path` receives the component's path.
+/// Makes sure that the component is installed (as the "Video-onderdeel", reporting to the task): true when it is
+/// there or its installation succeeded. `path` receives the component's path.
 [[nodiscard]] bool EnsureFfmpegComponent(TaskContext& task, WideString* path = nullptr);
 
 }  // namespace vesk
