@@ -242,6 +242,44 @@ TEST_F(FfmpegWriterFiles, WritesAtABitRateWithSound) {
     EXPECT_GT(folder_.Read(L"film.mkv").size(), 1000u);
 }
 
+TEST_F(FfmpegWriterFiles, PutsTheIndexInFrontOnlyForMpeg4PartTwoInMp4) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    const struct {
+        const wchar_t* name;
+        CodecId video;
+        bool indexFirst;
+    } cases[] = {
+        {L"part2.mp4", CodecId::Mpeg4, true},
+        {L"avc.mp4", CodecId::H264, false},
+    };
+    for (const auto& test : cases) {
+        SessionCodecs codecs;
+        codecs.type = VideoOutputType::Mp4;
+        codecs.video = test.video;
+        codecs.videoQuality.qualityMode = false;
+        codecs.videoQuality.kbps = 500;
+        {
+            FfmpegWriter writer(FfmpegCodecChoice::FromSession(codecs), &task_);
+            ASSERT_TRUE(writer.OpenFormat(folder_.Path(test.name))) << test.name;
+            FrameSinkRef sink = writer.AddVideoStream(Format(96, 64, 25));
+            ASSERT_FALSE(sink->IsFailed()) << test.name;
+            ASSERT_TRUE(writer.WriteHeader()) << test.name;
+            VideoFrame frame;
+            frame.image = RasterImage(sink->Format().image.format, 96, 64);
+            for (int i = 0; i < 5; ++i) {
+                frame.timeMs = i * 40;
+                ASSERT_TRUE(sink->WriteFrame(frame)) << test.name;
+            }
+            ASSERT_TRUE(sink->Finish()) << test.name;
+        }
+        const ByteString file = folder_.Read(test.name);
+        const size_t index = file.find("moov"), pictures = file.find("mdat");
+        ASSERT_NE(index, ByteString::npos) << test.name;
+        ASSERT_NE(pictures, ByteString::npos) << test.name;
+        EXPECT_EQ(index < pictures, test.indexFirst) << test.name;
+    }
+}
+
 TEST(FfmpegWriterChoice, TakesTheQualityTableOrTheBitRate) {
     SessionCodecs codecs;
     codecs.videoQuality.qualityMode = true;

@@ -615,6 +615,8 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
         return false;
     }
     s.muxer = std::make_unique<FfmpegMuxer>(s.file, s.container.c_str(), s.temporaryPath);
+    // Only an MPEG-4 part 2 film has its index moved to the front, where a player that streams it finds it first.
+    s.muxer->SetFastStart(s.container.starts_with("mp4") && choice.video == CodecId::Mpeg4);
     return true;
 }
 

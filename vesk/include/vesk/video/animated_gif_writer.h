@@ -7,9 +7,9 @@
 namespace vesk {
 
 /// Writes an animated GIF that loops for ever. Each frame is encoded as a GIF of its own by the image library, and
-/// its colour table and image data are appended one frame behind, once the next frame tells how long it shows. The
-/// display times are whole hundredths of a second; what each loses is carried to the next, so that the film keeps
-/// its length. The last frame shows for a second.
+/// its colour table and image data are appended one frame behind, once the next frame tells how long it shows. Each
+/// display time is the gap to the next frame in whole hundredths of a second, truncated; the last frame shows for a
+/// second.
 class AnimatedGifWriter final : public FrameSink {
 public:
     /// Creates the file; a writer that could not is failed. Frames in other than the packed RGB formats, Bgra32 to

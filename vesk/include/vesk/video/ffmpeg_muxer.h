@@ -40,6 +40,9 @@ public:
     int AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t bitRate, int32_t frameSamples,
                        ByteSpan config, Rational timeBase = {0, 0}, int32_t blockAlign = 0);
 
+    /// Whether the index goes in front of the pictures; at first only for the "mp4" formats. Before Begin.
+    void SetFastStart(bool fastStart) { fastStart_ = fastStart; }
+
     [[nodiscard]] bool Begin() override;
     /// An empty packet is accepted and not written. A packet that the library refuses for anything but a failed
     /// write is dropped, and the call still succeeds; once a write failed, every call fails.
