@@ -177,6 +177,8 @@ TEST_F(FfmpegLibraryFiles, InstallsTheComponentUnderItsName) {
     components_.Use(FfmpegLibrary::ComponentId, L"components\\ffmpeg23.dll");
     EXPECT_TRUE(EnsureFfmpegComponent(task_, &path));
     EXPECT_EQ(path, JoinPath(ExecutableFolder(), L"components\\ffmpeg23.dll"));
+    EXPECT_TRUE(FfmpegHasEncoder(CodecId::Mpeg4));
+    EXPECT_FALSE(FfmpegHasEncoder(CodecId::None));
 }
 
 TEST_F(FfmpegLibraryFiles, LoadsEachLibraryUnderTheComponentsOwnNameFirst) {

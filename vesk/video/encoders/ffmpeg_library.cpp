@@ -655,6 +655,11 @@ ChannelRemixerFactory FfmpegChannelRemixers() {
     return &MakeRemixer;
 }
 
+bool FfmpegHasEncoder(CodecId codec) {
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    return library.IsLoaded() && library.HasEncoder(codec);
+}
+
 bool EnsureFfmpegComponent(TaskContext& task, WideString* path) {
     if (!GetComponentPath(FfmpegLibrary::ComponentId) &&
         UpdateComponent(task, FfmpegLibrary::ComponentId, FfmpegLibrary::ComponentName) != TaskResult::Done)

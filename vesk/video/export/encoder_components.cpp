@@ -14,11 +14,6 @@ constexpr wchar_t AmrEncoder[] = L"amrenc2";
 constexpr wchar_t AacEncoder[] = L"aacenc3";
 constexpr wchar_t Ac3Encoder[] = L"ac3enc";
 
-bool FfmpegEncodes(CodecId codec) {
-    FfmpegLibrary& library = FfmpegLibrary::Instance();
-    return library.IsLoaded() && library.HasEncoder(codec);
-}
-
 bool Ensure(TaskContext& task, std::wstring_view id) {
     return EnsureComponent(task, id).has_value();
 }
@@ -34,22 +29,22 @@ ComponentsReady EnsureAviComponents(TaskContext& task, const VideoOutputSettings
     }
     if (!(needs & EncoderNeeds::Audio)) return ComponentsReady::Ready;
     if (!EnsureFfmpegComponent(task)) return ComponentsReady::Failed;
-    if (!FfmpegEncodes(CodecId::Mp3) && !Ensure(task, Mp3Encoder)) return ComponentsReady::Failed;
+    if (!FfmpegHasEncoder(CodecId::Mp3) && !Ensure(task, Mp3Encoder)) return ComponentsReady::Failed;
     return ComponentsReady::Ready;
 }
 
 bool EnsureAudioComponent(TaskContext& task, const SessionCodecs& codecs) {
     switch (codecs.audio) {
         case CodecId::AmrNb:
-            return FfmpegEncodes(CodecId::AmrNb) || Ensure(task, AmrEncoder);
+            return FfmpegHasEncoder(CodecId::AmrNb) || Ensure(task, AmrEncoder);
         case CodecId::Mp3:
             // Our own session encodes MP3 only through the program, whatever the library has.
-            if (FfmpegEncodes(CodecId::Mp3) && !EncodeSession::SupportsOutput(codecs)) return true;
+            if (FfmpegHasEncoder(CodecId::Mp3) && !EncodeSession::SupportsOutput(codecs)) return true;
             return Ensure(task, Mp3Encoder);
         case CodecId::Aac:
             return GetComponentPath(AacEncoder).has_value() || Ensure(task, AacEncoder);
         case CodecId::Ac3:
-            return FfmpegEncodes(CodecId::Ac3) || Ensure(task, Ac3Encoder);
+            return FfmpegHasEncoder(CodecId::Ac3) || Ensure(task, Ac3Encoder);
         default:
             return true;
     }

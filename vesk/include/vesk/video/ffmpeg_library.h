@@ -191,6 +191,9 @@ int FfmpegLockCallback(void** mutex, int operation);
 /// Remixers between channel layouts through the library's resampler; each gives nothing without the component.
 ChannelRemixerFactory FfmpegChannelRemixers();
 
+/// True when the process's binding is loaded and the library has an encoder for the codec.
+bool FfmpegHasEncoder(CodecId codec);
+
 /// Makes sure that the component is installed (as the "Video-onderdeel", reporting to the task): true when it is
 /// there or its installation succeeded. `path` receives the component's path.
 [[nodiscard]] bool EnsureFfmpegComponent(TaskContext& task, WideString* path = nullptr);
