@@ -643,6 +643,20 @@ TEST(ImageCodecs, ReportFailureButNotRefusalOrCancellation) {
     EXPECT_EQ(task.statusTexts,
               (StringList{L"PNM afbeelding decoderen", L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
 
+    // A TIFF that GDI+ cannot read, cancelled meanwhile, goes to no camera-raw converter and is not reported.
+    struct CancelledOnceStarted : RecordingTask {
+        void SetStatusText(std::wstring_view text, int depth) override {
+            RecordingTask::SetStatusText(text, depth);
+            cancelled = true;
+        }
+    } started;
+    const ByteBuffer unreadable(64, 0x5A);
+    MemoryReader unreadableSource(unreadable);
+    RasterImage unread;
+    DecodeRequest unreadRequest{unreadableSource, unread};
+    EXPECT_EQ(DecodeImage(started, Tiff, unreadRequest), TaskResult::Cancelled);
+    EXPECT_TRUE(started.errors.empty());
+
     // A sink that has already failed is refused before any encoder runs.
     MemorySink broken;
     ASSERT_FALSE(broken.SeekTo(1));

@@ -166,6 +166,7 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     const uint64_t start = request.source.Tell();
     const TaskResult result = DecodeWithGdiPlus(task, request);
     if (result != TaskResult::Failed) return result;
+    if (task.IsCancelled()) return TaskResult::Cancelled;
 
     // Many camera files are TIFF files that only the raw converter can read.
     const std::optional<WideString> converter = InstalledRawConverter();
