@@ -610,6 +610,27 @@ TEST(ImageCodecs, GdiPlusFilesTellTheBitsTheyStoreAndTheShapeOfTheirPixels) {
     }
 }
 
+TEST(ImageCodecs, GdiPlusDecodesInBandsAskingTheTaskAfterEach) {
+    // A hundredth of the rows, but at least 32: bands end at rows 32, 64, 96 and 100.
+    const ByteBuffer file = SaveImageToMemory(PatternImage(Bgr24, 3, 100), Png);
+    const auto decode = [&](RecordingTask& task) {
+        MemoryReader source(file);
+        RasterImage decoded;
+        DecodeRequest request{source, decoded};
+        return DecodeImage(task, Png, request);
+    };
+    const std::vector<double> bandEnds{0, 0.32, 0.64, 0.96, 1};
+    for (const double cancelAt : {2.0, 0.64, 1.0}) {
+        RecordingTask task;
+        task.cancelAtProgress = cancelAt;
+        // Asked after the last band too, so a cancel that comes with its report is only seen when all is done.
+        EXPECT_EQ(decode(task), cancelAt < 1 ? TaskResult::Cancelled : TaskResult::Done) << cancelAt;
+        const size_t reports = cancelAt < 1 ? 3 : bandEnds.size();
+        ASSERT_EQ(task.progress.size(), reports) << cancelAt;
+        for (size_t at = 0; at < reports; ++at) EXPECT_NEAR(task.progress[at], bandEnds[at], 1e-9) << cancelAt;
+    }
+}
+
 TEST(ImageCodecs, DitherKeepsBrightness) {
     RasterImage grey(Bgr24, 101, 100);
     const auto whites = [&](uint8_t level) {

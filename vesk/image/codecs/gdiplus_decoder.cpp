@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "../components/camera_raw.h"
-#include "row_coding.h"
 #include "vesk/core/com_stream.h"
 #include "vesk/image/gdiplus_api.h"
 #include "vesk/image/gdiplus_bitmap.h"
@@ -81,11 +80,13 @@ public:
                              PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
     }
 
-    /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows.
+    /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows. The task is asked
+    /// before the first band and after each.
     TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top, int bandHeight) {
         if (!Select(index)) return TaskResult::Failed;
-        return ForEachRow(task, (page.height - 1) / bandHeight + 1, [&](int band) {
-            const int y = band * bandHeight;
+        task.SetProgress(0);
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        for (int y = 0; y < page.height; y += bandHeight) {
             const Gdiplus::Rect area(0, y, page.width, std::min(bandHeight, page.height - y));
             Gdiplus::BitmapData data{static_cast<UINT>(area.Width),
                                      static_cast<UINT>(area.Height),
@@ -94,9 +95,14 @@ public:
                                      target.Row(top + y),
                                      0};
             constexpr UINT mode = UINT{Gdiplus::ImageLockModeRead} | Gdiplus::ImageLockModeUserInputBuf;
-            return flat::GdipBitmapLockBits(bitmap_.get(), &area, mode, data.PixelFormat, &data) == Gdiplus::Ok &&
-                   flat::GdipBitmapUnlockBits(bitmap_.get(), &data) == Gdiplus::Ok;
-        });
+            if (flat::GdipBitmapLockBits(bitmap_.get(), &area, mode, data.PixelFormat, &data) != Gdiplus::Ok ||
+                flat::GdipBitmapUnlockBits(bitmap_.get(), &data) != Gdiplus::Ok) {
+                return TaskResult::Failed;
+            }
+            if (task.IsCancelled()) return TaskResult::Cancelled;
+            task.SetProgress(static_cast<double>(y + area.Height) / page.height);
+        }
+        return TaskResult::Done;
     }
 
 private:
