@@ -6,6 +6,7 @@
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/core/memory.h"
 #include "vesk/image/codecs/codecs.h"
 #include "vesk/image/codecs/psd_document.h"
 #include "vesk/image/image_loading.h"
@@ -569,6 +570,16 @@ TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     options.png = {.keepAlpha = false};
     EXPECT_EQ(reloaded(Png, options), Argbs{0xFF000000});
     EXPECT_EQ(reloaded(Png, {}), Argbs{0x80000000});
+
+    // Without room for the flattened copy the picture is saved as it stands.
+    RasterImage large(Bgra32, 600, 600);
+    large.FillColour({0, 0, 0, 128});
+    ByteBuffer saved;
+    {
+        const ScopedAvailableMemory memory({2'000'000});
+        saved = SaveImageToMemory(large, Png, options);
+    }
+    EXPECT_EQ(LoadImageFromMemory(Png, saved).Pixel(599, 599).Argb(), 0x80000000u);
 }
 
 TEST(ImageCodecs, KeepTheResolution) {
