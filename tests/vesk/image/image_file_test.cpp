@@ -185,8 +185,20 @@ TEST_F(ImageFile, TiffHoldsPages) {
     ASSERT_TRUE(session.Close());
 
     PictureFrameRequest third{path, 3};
-    ASSERT_EQ(LoadImageFrame(task, third), TaskResult::Done);
+    RecordingTask reading;
+    ASSERT_EQ(LoadImageFrame(reading, third), TaskResult::Done);
     EXPECT_EQ(PixelsOf(third.image), PixelsOf(PatternImage(Bgr24, 5, 40)));
+    // Opening has nine tenths of the first fifth: the file at three tenths of it, its pages described at half.
+    ASSERT_GE(reading.progress.size(), 5u);
+    const std::vector<double> opened{0, 0.3 * 0.18, 0.5 * 0.18, 0.18, 0.2};
+    for (size_t at = 0; at < opened.size(); ++at) EXPECT_NEAR(reading.progress[at], opened[at], 1e-9) << at;
+    for (const double cancelAt : {0.05, 0.09}) {
+        RecordingTask cancelling;
+        cancelling.cancelAtProgress = cancelAt;
+        PictureFrameRequest cancelled{path, 3};
+        EXPECT_EQ(LoadImageFrame(cancelling, cancelled), TaskResult::Cancelled) << cancelAt;
+        EXPECT_EQ(cancelling.progress.size(), cancelAt < 0.06 ? 2u : 3u) << cancelAt;
+    }
     PictureFrameRequest fourth{path, 4};
     EXPECT_EQ(LoadImageFrame(task, fourth), TaskResult::Failed);
     EXPECT_EQ(fourth.frameCount, 3);

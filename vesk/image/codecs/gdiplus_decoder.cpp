@@ -183,19 +183,29 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     return converted;
 }
 
-TaskResult DecodeTiffPage(TaskContext& task, DecodeRequest& request, int number, int& pageCount) {
+TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,
+                          int& pageCount) {
+    opening.SetProgress(0);
     GdiPlusFile file(request.source);
     pageCount = file.PageCount();
+    if (pageCount == 0) return TaskResult::Failed;
+    opening.SetProgress(0.3);
+    if (opening.IsCancelled()) return TaskResult::Cancelled;
+    opening.SetProgress(0.5);
+    if (opening.IsCancelled()) return TaskResult::Cancelled;
     if (number < 1 || number > pageCount) return TaskResult::Failed;
     const std::vector<Page> pages = file.DescribePages(number);
     if (pages.empty()) return TaskResult::Failed;
+    opening.SetProgress(1);
+
+    // A page takes alpha when it or one before it has alpha.
     const bool alphaSeen = std::ranges::any_of(pages, [](const Page& page) { return HasAlpha(page.format.decodedAs); });
     const Page& page = pages.back();
     request.target = RasterImage(alphaSeen ? PixelFormat::Bgra32 : PixelFormat::Bgr24, page.width, page.height);
     if (!request.target.IsValid()) return TaskResult::Failed;
     file.CopyResolution(request.target);
     request.sourceBits = MostBits(pages);
-    return file.ReadPage(task, number - 1, page, request.target, 0, std::max(10, page.height / 100));
+    return file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
 }
 
 }  // namespace vesk
