@@ -59,10 +59,11 @@ public:
             UINT width = 0;
             UINT height = 0;
             Gdiplus::PixelFormat format = PixelFormatUndefined;
-            if (!Select(index)) return {};
-            flat::GdipGetImageWidth(bitmap_.get(), &width);
-            flat::GdipGetImageHeight(bitmap_.get(), &height);
-            flat::GdipGetImagePixelFormat(bitmap_.get(), &format);
+            if (!Select(index) || flat::GdipGetImageWidth(bitmap_.get(), &width) != Gdiplus::Ok ||
+                flat::GdipGetImageHeight(bitmap_.get(), &height) != Gdiplus::Ok ||
+                flat::GdipGetImagePixelFormat(bitmap_.get(), &format) != Gdiplus::Ok) {
+                return {};
+            }
             const auto* stored = std::ranges::find(StoredFormats, format, &StoredFormat::gdiPlusFormat);
             if (stored == std::end(StoredFormats) || std::max(width, height) > INT_MAX) return {};
             pages.push_back({static_cast<int>(width), static_cast<int>(height), *stored});
