@@ -195,18 +195,22 @@ TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequ
     opening.SetProgress(0.5);
     if (opening.IsCancelled()) return TaskResult::Cancelled;
     if (number < 1 || number > pageCount) return TaskResult::Failed;
-    const std::vector<Page> pages = file.DescribePages(number);
-    if (pages.empty()) return TaskResult::Failed;
+    // Every page is described, so a file with a page of unknown kind is refused whichever page is asked for.
+    const std::vector<Page> all = file.DescribePages(pageCount);
+    if (all.empty()) return TaskResult::Failed;
     opening.SetProgress(1);
 
     // A page takes alpha when it or one before it has alpha.
+    const std::vector<Page> pages(all.begin(), all.begin() + number);
     const bool alphaSeen = std::ranges::any_of(pages, [](const Page& page) { return HasAlpha(page.format.decodedAs); });
     const Page& page = pages.back();
     request.target = RasterImage(alphaSeen ? PixelFormat::Bgra32 : PixelFormat::Bgr24, page.width, page.height);
     if (!request.target.IsValid()) return TaskResult::Failed;
-    file.CopyResolution(request.target);
     request.sourceBits = MostBits(pages);
-    return file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
+    const TaskResult result =
+        file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
+    file.CopyResolution(request.target);  // Of the page just read.
+    return result;
 }
 
 }  // namespace vesk
