@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "../components/camera_raw.h"
 #include "vesk/core/com_stream.h"
@@ -36,21 +37,35 @@ struct Page {
     StoredFormat format;
 };
 
+/// Which frames of a file count: those on the page dimension, or those of every dimension the file lists.
+enum class FrameCounting { Pages, EveryDimension };
+
 /// An image file opened by GDI+.
 class GdiPlusFile {
 public:
-    explicit GdiPlusFile(ByteSource& source) : stream_(MakeComStream(source)) {
+    explicit GdiPlusFile(ByteSource& source, FrameCounting counting = FrameCounting::Pages)
+        : stream_(MakeComStream(source)) {
         Gdiplus::GpBitmap* bitmap = nullptr;
         if (flat::GdipCreateBitmapFromStream(stream_.get(), &bitmap) != Gdiplus::Ok) return;
         bitmap_.reset(bitmap);
-        // The frames of an animation lie on another dimension: it has one page.
-        UINT count = 0;
-        if (flat::GdipImageGetFrameCount(bitmap, &PageDimension, &count) != Gdiplus::Ok) count = 1;
-        pageCount_ = static_cast<int>(std::clamp<UINT>(count, 1, INT_MAX));
+        // The frames of an animation lie on another dimension: as pages it has one.
+        std::vector<GUID> dimensions = ListedDimensions();
+        if (counting == FrameCounting::Pages) {
+            const bool paged = std::ranges::find(dimensions, PageDimension) != dimensions.end();
+            dimensions = paged ? std::vector{PageDimension} : std::vector<GUID>{};
+        }
+        for (const GUID& dimension : dimensions) {
+            UINT count = 0;
+            if (flat::GdipImageGetFrameCount(bitmap, &dimension, &count) != Gdiplus::Ok) continue;
+            for (UINT index = 0; index < count && frames_.size() < INT_MAX; ++index) {
+                frames_.push_back({dimension, index});
+            }
+        }
+        if (frames_.empty()) frames_.push_back({PageDimension, 0});
     }
 
     /// 0 for a file that could not be opened.
-    int PageCount() const { return pageCount_; }
+    int PageCount() const { return static_cast<int>(frames_.size()); }
 
     /// The first `count` pages; none when one of them cannot be read.
     std::vector<Page> DescribePages(int count) {
@@ -107,8 +122,23 @@ public:
     }
 
 private:
+    /// As GDI+ lists them; the page dimension alone when it cannot.
+    std::vector<GUID> ListedDimensions() const {
+        UINT count = 0;
+        if (flat::GdipImageGetFrameDimensionsCount(bitmap_.get(), &count) != Gdiplus::Ok || count == 0) {
+            return {PageDimension};
+        }
+        std::vector<GUID> dimensions(count);
+        if (flat::GdipImageGetFrameDimensionsList(bitmap_.get(), dimensions.data(), count) != Gdiplus::Ok) {
+            return {PageDimension};
+        }
+        return dimensions;
+    }
+
     bool Select(int index) {
-        return pageCount_ == 1 || flat::GdipImageSelectActiveFrame(bitmap_.get(), &PageDimension, index) == Gdiplus::Ok;
+        const Frame& frame = frames_[index];
+        return frames_.size() == 1 ||
+               flat::GdipImageSelectActiveFrame(bitmap_.get(), &frame.dimension, frame.index) == Gdiplus::Ok;
     }
 
     std::optional<int> PositiveProperty(PROPID tag) {
@@ -126,9 +156,14 @@ private:
         return value > 0 ? std::optional(value) : std::nullopt;
     }
 
+    struct Frame {
+        GUID dimension;
+        UINT index;
+    };
+
     ComPtr<IStream> stream_;
     GdiPlusBitmap bitmap_;
-    int pageCount_ = 0;
+    std::vector<Frame> frames_;  // Empty for a file that could not be opened.
 };
 
 int MostBits(const std::vector<Page>& pages) {
@@ -187,7 +222,7 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
 TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,
                           int& pageCount) {
     opening.SetProgress(0);
-    GdiPlusFile file(request.source);
+    GdiPlusFile file(request.source, FrameCounting::EveryDimension);
     pageCount = file.PageCount();
     if (pageCount == 0) return TaskResult::Failed;
     opening.SetProgress(0.3);
