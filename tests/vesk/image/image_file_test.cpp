@@ -226,6 +226,10 @@ TEST_F(ImageFile, TiffFramesAreThoseOfEveryDimension) {
     // Read whole, as the pages of a TIFF or as a GIF, the file has one: its first frame.
     EXPECT_EQ(LoadImageFileQuiet(path).Info().Size(), (PixelSize{1, 1}));
     EXPECT_EQ(PixelsOf(LoadImageFromMemory(ImageType::Gif, animation)), Argbs{0xFFFFFFFF});
+    ByteBuffer wide = animation;
+    wide[12] = 113;
+    const ImageInfo gif = LoadImageFromMemory(ImageType::Gif, wide).Info();
+    EXPECT_EQ(std::tuple(gif.resolutionX, gif.resolutionY, gif.aspectX, gif.aspectY), std::tuple(0, 0, 1, 1));
 }
 
 TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {

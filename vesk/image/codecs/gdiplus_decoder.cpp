@@ -200,7 +200,9 @@ TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
 
 TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
     const TaskResult result = DecodeWithGdiPlus(task, request);
-    request.target.SetResolution(0, 0);  // The format has none; GDI+ answers the screen's.
+    // The format has no resolution, GDI+ answers the screen's: none, and square pixels.
+    request.target.SetResolution(0, 0);
+    request.target.SetAspectRatio(1, 1);
     return result;
 }
 
