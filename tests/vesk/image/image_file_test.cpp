@@ -209,15 +209,15 @@ TEST_F(ImageFile, TiffHoldsPages) {
     EXPECT_EQ(stacked.Pixel(5, 119), colors::Black);
 }
 
-TEST_F(ImageFile, TiffFramesAreThoseOfEveryDimension) {
+TEST_F(ImageFile, AnAnimationHasFramesButOnePicture) {
     // A two-frame animation of one white pixel and one black, under a TIFF name: its frames lie on the time dimension.
-    const ByteBuffer animation = {'G',  'I',  'F',  '8',  '9', 'a', 1, 0, 1,    0, 0x80, 0,
-                                  0,    0xFF, 0xFF, 0xFF, 0,   0,   0,  // Screen and two colours.
-                                  0x21, 0xF9, 4,    0,    10,  0,   0, 0, 0x2C, 0, 0,    0,
-                                  0,    1,    0,    1,    0,   0,   2, 2, 0x44, 1, 0,  // Colour 0.
-                                  0x21, 0xF9, 4,    0,    10,  0,   0, 0, 0x2C, 0, 0,    0,
-                                  0,    1,    0,    1,    0,   0,   2, 2, 0x4C, 1, 0,  // Colour 1.
-                                  0x3B};
+    // clang-format off
+    const ByteBuffer animation = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,   // Screen and two colours.
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0,  // Colour 0.
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 1, 0,  // Colour 1.
+        0x3B};
+    // clang-format on
     const WideString path = folder.Write(L"frames.tif", animation);
     PictureFrameRequest second{path, 2};
     ASSERT_EQ(LoadImageFrame(task, second), TaskResult::Done);
@@ -226,6 +226,7 @@ TEST_F(ImageFile, TiffFramesAreThoseOfEveryDimension) {
     // Read whole, as the pages of a TIFF or as a GIF, the file has one: its first frame.
     EXPECT_EQ(LoadImageFileQuiet(path).Info().Size(), (PixelSize{1, 1}));
     EXPECT_EQ(PixelsOf(LoadImageFromMemory(ImageType::Gif, animation)), Argbs{0xFFFFFFFF});
+    // Its pixels said to be twice as wide as high, by the aspect byte of its screen, are square all the same.
     ByteBuffer wide = animation;
     wide[12] = 113;
     const ImageInfo gif = LoadImageFromMemory(ImageType::Gif, wide).Info();
