@@ -6,6 +6,7 @@
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/core/memory.h"
 #include "vesk/image/codecs/codecs.h"
 #include "vesk/image/codecs/psd_document.h"
 #include "vesk/image/image_loading.h"
@@ -569,6 +570,16 @@ TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     options.png = {.keepAlpha = false};
     EXPECT_EQ(reloaded(Png, options), Argbs{0xFF000000});
     EXPECT_EQ(reloaded(Png, {}), Argbs{0x80000000});
+
+    // Without room for the flattened copy the picture is saved as it stands.
+    RasterImage large(Bgra32, 600, 600);
+    large.FillColour({0, 0, 0, 128});
+    ByteBuffer saved;
+    {
+        const ScopedAvailableMemory memory({2'000'000});
+        saved = SaveImageToMemory(large, Png, options);
+    }
+    EXPECT_EQ(LoadImageFromMemory(Png, saved).Pixel(599, 599).Argb(), 0x80000000u);
 }
 
 TEST(ImageCodecs, KeepTheResolution) {
@@ -610,6 +621,27 @@ TEST(ImageCodecs, GdiPlusFilesTellTheBitsTheyStoreAndTheShapeOfTheirPixels) {
     }
 }
 
+TEST(ImageCodecs, GdiPlusDecodesInBandsAskingTheTaskAfterEach) {
+    // A hundredth of the rows, but at least 32: bands end at rows 32, 64, 96 and 100.
+    const ByteBuffer file = SaveImageToMemory(PatternImage(Bgr24, 3, 100), Png);
+    const auto decode = [&](RecordingTask& task) {
+        MemoryReader source(file);
+        RasterImage decoded;
+        DecodeRequest request{source, decoded};
+        return DecodeImage(task, Png, request);
+    };
+    const std::vector<double> bandEnds{0, 0.32, 0.64, 0.96, 1};
+    for (const double cancelAt : {2.0, 0.64, 1.0}) {
+        RecordingTask task;
+        task.cancelAtProgress = cancelAt;
+        // Asked after the last band too, so a cancel that comes with its report is only seen when all is done.
+        EXPECT_EQ(decode(task), cancelAt < 1 ? TaskResult::Cancelled : TaskResult::Done) << cancelAt;
+        const size_t reports = cancelAt < 1 ? 3 : bandEnds.size();
+        ASSERT_EQ(task.progress.size(), reports) << cancelAt;
+        for (size_t at = 0; at < reports; ++at) EXPECT_NEAR(task.progress[at], bandEnds[at], 1e-9) << cancelAt;
+    }
+}
+
 TEST(ImageCodecs, DitherKeepsBrightness) {
     RasterImage grey(Bgr24, 101, 100);
     const auto whites = [&](uint8_t level) {
@@ -642,6 +674,20 @@ TEST(ImageCodecs, ReportFailureButNotRefusalOrCancellation) {
     // The anymap decoder sets its text again, for those who call it without the dispatch.
     EXPECT_EQ(task.statusTexts,
               (StringList{L"PNM afbeelding decoderen", L"PNM afbeelding decoderen", L"TGA afbeelding decoderen"}));
+
+    // A TIFF that GDI+ cannot read, cancelled meanwhile, goes to no camera-raw converter and is not reported.
+    struct CancelledOnceStarted : RecordingTask {
+        void SetStatusText(std::wstring_view text, int depth) override {
+            RecordingTask::SetStatusText(text, depth);
+            cancelled = true;
+        }
+    } started;
+    const ByteBuffer unreadable(64, 0x5A);
+    MemoryReader unreadableSource(unreadable);
+    RasterImage unread;
+    DecodeRequest unreadRequest{unreadableSource, unread};
+    EXPECT_EQ(DecodeImage(started, Tiff, unreadRequest), TaskResult::Cancelled);
+    EXPECT_TRUE(started.errors.empty());
 
     // A sink that has already failed is refused before any encoder runs.
     MemorySink broken;

@@ -185,8 +185,20 @@ TEST_F(ImageFile, TiffHoldsPages) {
     ASSERT_TRUE(session.Close());
 
     PictureFrameRequest third{path, 3};
-    ASSERT_EQ(LoadImageFrame(task, third), TaskResult::Done);
+    RecordingTask reading;
+    ASSERT_EQ(LoadImageFrame(reading, third), TaskResult::Done);
     EXPECT_EQ(PixelsOf(third.image), PixelsOf(PatternImage(Bgr24, 5, 40)));
+    // Opening has nine tenths of the first fifth: the file at three tenths of it, its pages described at half.
+    ASSERT_GE(reading.progress.size(), 5u);
+    const std::vector<double> opened{0, 0.3 * 0.18, 0.5 * 0.18, 0.18, 0.2};
+    for (size_t at = 0; at < opened.size(); ++at) EXPECT_NEAR(reading.progress[at], opened[at], 1e-9) << at;
+    for (const double cancelAt : {0.05, 0.09}) {
+        RecordingTask cancelling;
+        cancelling.cancelAtProgress = cancelAt;
+        PictureFrameRequest cancelled{path, 3};
+        EXPECT_EQ(LoadImageFrame(cancelling, cancelled), TaskResult::Cancelled) << cancelAt;
+        EXPECT_EQ(cancelling.progress.size(), cancelAt < 0.06 ? 2u : 3u) << cancelAt;
+    }
     PictureFrameRequest fourth{path, 4};
     EXPECT_EQ(LoadImageFrame(task, fourth), TaskResult::Failed);
     EXPECT_EQ(fourth.frameCount, 3);
@@ -195,6 +207,30 @@ TEST_F(ImageFile, TiffHoldsPages) {
     ASSERT_EQ(stacked.Info().Size(), (PixelSize{9, 120}));
     EXPECT_EQ(stacked.Pixel(4, 119), third.image.Pixel(4, 39));
     EXPECT_EQ(stacked.Pixel(5, 119), colors::Black);
+}
+
+TEST_F(ImageFile, AnAnimationHasFramesButOnePicture) {
+    // A two-frame animation of one white pixel and one black, under a TIFF name: its frames lie on the time dimension.
+    // clang-format off
+    const ByteBuffer animation = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,   // Screen and two colours.
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0,  // Colour 0.
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 1, 0,  // Colour 1.
+        0x3B};
+    // clang-format on
+    const WideString path = folder.Write(L"frames.tif", animation);
+    PictureFrameRequest second{path, 2};
+    ASSERT_EQ(LoadImageFrame(task, second), TaskResult::Done);
+    EXPECT_EQ(second.frameCount, 2);
+    EXPECT_EQ(PixelsOf(second.image), Argbs{0xFF000000});
+    // Read whole, as the pages of a TIFF or as a GIF, the file has one: its first frame.
+    EXPECT_EQ(LoadImageFileQuiet(path).Info().Size(), (PixelSize{1, 1}));
+    EXPECT_EQ(PixelsOf(LoadImageFromMemory(ImageType::Gif, animation)), Argbs{0xFFFFFFFF});
+    // Its pixels said to be twice as wide as high, by the aspect byte of its screen, are square all the same.
+    ByteBuffer wide = animation;
+    wide[12] = 113;
+    const ImageInfo gif = LoadImageFromMemory(ImageType::Gif, wide).Info();
+    EXPECT_EQ(std::tuple(gif.resolutionX, gif.resolutionY, gif.aspectX, gif.aspectY), std::tuple(0, 0, 1, 1));
 }
 
 TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {

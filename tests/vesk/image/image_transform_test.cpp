@@ -261,6 +261,28 @@ TEST(ResizeImage, NearestSamplesPixelCentres) {
     EXPECT_FALSE(ResizeImage(RasterImage(Yuv420, 4, 4), 2, 2, ResizeMethod::Nearest).IsValid());
 }
 
+TEST(ResizeImage, NearestMapsARegionClippedAtTheSourceEnd) {
+    const RasterImage source = Blues(Bgr24, 4, {1, 2, 3, 4});
+    const struct {
+        SourceRegion region;
+        TaskResult result;
+        ByteBuffer blues;
+    } cases[] = {
+        {{1, 0, 2, 1}, TaskResult::Done, {2, 3}},
+        {{2, 0, 99, 1}, TaskResult::Done, {3, 4}},  // Clipped to the two columns left.
+        {{1, 0, 0, 1}, TaskResult::Done, {2, 2}},   // No width: the column it starts in.
+        {{0, 1, 4, 1}, TaskResult::Done, {0, 0}},   // Below the last row: no row is copied.
+        {{4, 0, 1, 1}, TaskResult::Failed, {0, 0}},
+        {{-2, 0, 1, 1}, TaskResult::Failed, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        RasterImage destination(Bgr24, 2, 1);
+        PlainTaskContext task;
+        EXPECT_EQ(ScaleRegionNearest(source, c.region, destination, task), c.result) << c.region.x << " " << c.region.y;
+        EXPECT_EQ(BluesOf(destination), c.blues) << c.region.x << " " << c.region.y;
+    }
+}
+
 TEST(ResizeImage, SmoothKeepsTheEdgesOpaque) {
     for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Rgba32}) {
         RasterImage source(format, 6, 6);

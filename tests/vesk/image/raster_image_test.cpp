@@ -480,6 +480,17 @@ TEST(CopyImageArea, CopiesWhatBothImagesHave) {
     }
     EXPECT_EQ(CopyImageAreaQuiet(source, untouched, 0, 9), TaskResult::Done);
     EXPECT_EQ(PixelsOf(untouched), Argbs(4, 0));
+
+    // Onto itself nothing moves, yet the task is asked about the destination's area as for any other copy.
+    struct CancelledOnSecondQuestion : PlainTaskContext {
+        int questions = 0;
+        bool IsCancelled() override { return ++questions == 2; }
+    } late;
+    RasterImage itself = PatternImage(Bgr24, 2, 2);
+    const Argbs before = PixelsOf(itself);
+    EXPECT_EQ(CopyImageArea(itself, late, itself, 2, 2), TaskResult::Cancelled);
+    EXPECT_EQ(CopyImageAreaQuiet(itself, itself, 2, 2), TaskResult::Done);
+    EXPECT_EQ(PixelsOf(itself), before);
 }
 
 TEST(CopyImageArea, GivesXrgb1555ItsSpareBit) {

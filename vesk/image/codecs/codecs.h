@@ -44,7 +44,10 @@ TaskResult DecodeDib(TaskContext& task, DecodeRequest& request, uint64_t pixelPo
 /// 1 or 2 in 24 bits; any other kind is refused. `tableEntries` is the colour table's length, always 0.
 TaskResult EncodeDib(TaskContext& task, const RasterImage& image, int32_t kind, ByteSink& sink, int32_t& tableEntries);
 
-/// Decodes page `number`, counted from 1, of a TIFF file. `pageCount` is set once the file could be opened.
-TaskResult DecodeTiffPage(TaskContext& task, DecodeRequest& request, int number, int& pageCount);
+/// Decodes page `number`, counted from 1, of a TIFF file, whose pages are the frames of every dimension it lists, one
+/// dimension after another: `opening` follows the file's opening and the description of
+/// its pages, `reading` the page's pixels. `pageCount` is set once the file could be opened.
+TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,
+                          int& pageCount);
 
 }  // namespace vesk

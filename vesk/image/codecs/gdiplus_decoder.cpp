@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "../components/camera_raw.h"
-#include "row_coding.h"
 #include "vesk/core/com_stream.h"
 #include "vesk/image/gdiplus_api.h"
 #include "vesk/image/gdiplus_bitmap.h"
@@ -37,21 +37,35 @@ struct Page {
     StoredFormat format;
 };
 
+/// Which frames of a file count: those on the page dimension, or those of every dimension the file lists.
+enum class FrameCounting { Pages, EveryDimension };
+
 /// An image file opened by GDI+.
 class GdiPlusFile {
 public:
-    explicit GdiPlusFile(ByteSource& source) : stream_(MakeComStream(source)) {
+    explicit GdiPlusFile(ByteSource& source, FrameCounting counting = FrameCounting::Pages)
+        : stream_(MakeComStream(source)) {
         Gdiplus::GpBitmap* bitmap = nullptr;
         if (flat::GdipCreateBitmapFromStream(stream_.get(), &bitmap) != Gdiplus::Ok) return;
         bitmap_.reset(bitmap);
-        // The frames of an animation lie on another dimension: it has one page.
-        UINT count = 0;
-        if (flat::GdipImageGetFrameCount(bitmap, &PageDimension, &count) != Gdiplus::Ok) count = 1;
-        pageCount_ = static_cast<int>(std::clamp<UINT>(count, 1, INT_MAX));
+        // The frames of an animation lie on another dimension: as pages it has one.
+        std::vector<GUID> dimensions = ListedDimensions();
+        if (counting == FrameCounting::Pages) {
+            const bool paged = std::ranges::find(dimensions, PageDimension) != dimensions.end();
+            dimensions = paged ? std::vector{PageDimension} : std::vector<GUID>{};
+        }
+        for (const GUID& dimension : dimensions) {
+            UINT count = 0;
+            if (flat::GdipImageGetFrameCount(bitmap, &dimension, &count) != Gdiplus::Ok) continue;
+            for (UINT index = 0; index < count && frames_.size() < INT_MAX; ++index) {
+                frames_.push_back({dimension, index});
+            }
+        }
+        if (frames_.empty()) frames_.push_back({PageDimension, 0});
     }
 
     /// 0 for a file that could not be opened.
-    int PageCount() const { return pageCount_; }
+    int PageCount() const { return static_cast<int>(frames_.size()); }
 
     /// The first `count` pages; none when one of them cannot be read.
     std::vector<Page> DescribePages(int count) {
@@ -60,10 +74,11 @@ public:
             UINT width = 0;
             UINT height = 0;
             Gdiplus::PixelFormat format = PixelFormatUndefined;
-            if (!Select(index)) return {};
-            flat::GdipGetImageWidth(bitmap_.get(), &width);
-            flat::GdipGetImageHeight(bitmap_.get(), &height);
-            flat::GdipGetImagePixelFormat(bitmap_.get(), &format);
+            if (!Select(index) || flat::GdipGetImageWidth(bitmap_.get(), &width) != Gdiplus::Ok ||
+                flat::GdipGetImageHeight(bitmap_.get(), &height) != Gdiplus::Ok ||
+                flat::GdipGetImagePixelFormat(bitmap_.get(), &format) != Gdiplus::Ok) {
+                return {};
+            }
             const auto* stored = std::ranges::find(StoredFormats, format, &StoredFormat::gdiPlusFormat);
             if (stored == std::end(StoredFormats) || std::max(width, height) > INT_MAX) return {};
             pages.push_back({static_cast<int>(width), static_cast<int>(height), *stored});
@@ -81,11 +96,13 @@ public:
                              PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
     }
 
-    /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows.
+    /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows. The task is asked
+    /// before the first band and after each.
     TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top, int bandHeight) {
         if (!Select(index)) return TaskResult::Failed;
-        return ForEachRow(task, (page.height - 1) / bandHeight + 1, [&](int band) {
-            const int y = band * bandHeight;
+        task.SetProgress(0);
+        if (task.IsCancelled()) return TaskResult::Cancelled;
+        for (int y = 0; y < page.height; y += bandHeight) {
             const Gdiplus::Rect area(0, y, page.width, std::min(bandHeight, page.height - y));
             Gdiplus::BitmapData data{static_cast<UINT>(area.Width),
                                      static_cast<UINT>(area.Height),
@@ -94,14 +111,34 @@ public:
                                      target.Row(top + y),
                                      0};
             constexpr UINT mode = UINT{Gdiplus::ImageLockModeRead} | Gdiplus::ImageLockModeUserInputBuf;
-            return flat::GdipBitmapLockBits(bitmap_.get(), &area, mode, data.PixelFormat, &data) == Gdiplus::Ok &&
-                   flat::GdipBitmapUnlockBits(bitmap_.get(), &data) == Gdiplus::Ok;
-        });
+            if (flat::GdipBitmapLockBits(bitmap_.get(), &area, mode, data.PixelFormat, &data) != Gdiplus::Ok ||
+                flat::GdipBitmapUnlockBits(bitmap_.get(), &data) != Gdiplus::Ok) {
+                return TaskResult::Failed;
+            }
+            if (task.IsCancelled()) return TaskResult::Cancelled;
+            task.SetProgress(static_cast<double>(y + area.Height) / page.height);
+        }
+        return TaskResult::Done;
     }
 
 private:
+    /// As GDI+ lists them; the page dimension alone when it cannot.
+    std::vector<GUID> ListedDimensions() const {
+        UINT count = 0;
+        if (flat::GdipImageGetFrameDimensionsCount(bitmap_.get(), &count) != Gdiplus::Ok || count == 0) {
+            return {PageDimension};
+        }
+        std::vector<GUID> dimensions(count);
+        if (flat::GdipImageGetFrameDimensionsList(bitmap_.get(), dimensions.data(), count) != Gdiplus::Ok) {
+            return {PageDimension};
+        }
+        return dimensions;
+    }
+
     bool Select(int index) {
-        return pageCount_ == 1 || flat::GdipImageSelectActiveFrame(bitmap_.get(), &PageDimension, index) == Gdiplus::Ok;
+        const Frame& frame = frames_[index];
+        return frames_.size() == 1 ||
+               flat::GdipImageSelectActiveFrame(bitmap_.get(), &frame.dimension, frame.index) == Gdiplus::Ok;
     }
 
     std::optional<int> PositiveProperty(PROPID tag) {
@@ -119,9 +156,14 @@ private:
         return value > 0 ? std::optional(value) : std::nullopt;
     }
 
+    struct Frame {
+        GUID dimension;
+        UINT index;
+    };
+
     ComPtr<IStream> stream_;
     GdiPlusBitmap bitmap_;
-    int pageCount_ = 0;
+    std::vector<Frame> frames_;  // Empty for a file that could not be opened.
 };
 
 int MostBits(const std::vector<Page>& pages) {
@@ -158,7 +200,9 @@ TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
 
 TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
     const TaskResult result = DecodeWithGdiPlus(task, request);
-    request.target.SetResolution(0, 0);  // The format has none; GDI+ answers the screen's.
+    // The format has no resolution, GDI+ answers the screen's: none, and square pixels.
+    request.target.SetResolution(0, 0);
+    request.target.SetAspectRatio(1, 1);
     return result;
 }
 
@@ -166,6 +210,7 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     const uint64_t start = request.source.Tell();
     const TaskResult result = DecodeWithGdiPlus(task, request);
     if (result != TaskResult::Failed) return result;
+    if (task.IsCancelled()) return TaskResult::Cancelled;
 
     // Many camera files are TIFF files that only the raw converter can read.
     const std::optional<WideString> converter = InstalledRawConverter();
@@ -176,19 +221,33 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     return converted;
 }
 
-TaskResult DecodeTiffPage(TaskContext& task, DecodeRequest& request, int number, int& pageCount) {
-    GdiPlusFile file(request.source);
+TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,
+                          int& pageCount) {
+    opening.SetProgress(0);
+    GdiPlusFile file(request.source, FrameCounting::EveryDimension);
     pageCount = file.PageCount();
+    if (pageCount == 0) return TaskResult::Failed;
+    opening.SetProgress(0.3);
+    if (opening.IsCancelled()) return TaskResult::Cancelled;
+    opening.SetProgress(0.5);
+    if (opening.IsCancelled()) return TaskResult::Cancelled;
     if (number < 1 || number > pageCount) return TaskResult::Failed;
-    const std::vector<Page> pages = file.DescribePages(number);
-    if (pages.empty()) return TaskResult::Failed;
+    // Every page is described, so a file with a page of unknown kind is refused whichever page is asked for.
+    const std::vector<Page> all = file.DescribePages(pageCount);
+    if (all.empty()) return TaskResult::Failed;
+    opening.SetProgress(1);
+
+    // A page takes alpha when it or one before it has alpha.
+    const std::vector<Page> pages(all.begin(), all.begin() + number);
     const bool alphaSeen = std::ranges::any_of(pages, [](const Page& page) { return HasAlpha(page.format.decodedAs); });
     const Page& page = pages.back();
     request.target = RasterImage(alphaSeen ? PixelFormat::Bgra32 : PixelFormat::Bgr24, page.width, page.height);
     if (!request.target.IsValid()) return TaskResult::Failed;
-    file.CopyResolution(request.target);
     request.sourceBits = MostBits(pages);
-    return file.ReadPage(task, number - 1, page, request.target, 0, std::max(10, page.height / 100));
+    const TaskResult result =
+        file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
+    file.CopyResolution(request.target);  // Of the page just read.
+    return result;
 }
 
 }  // namespace vesk

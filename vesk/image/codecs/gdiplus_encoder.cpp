@@ -91,8 +91,10 @@ TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
     const PngSaveOptions& options = request.options.png;
     if (AsksForPalette(options.paletteSize)) return TaskResult::Failed;
     if (!options.keepAlpha && request.image.Format() == PixelFormat::Bgra32) {
+        // Without room for the flattened copy the picture is saved as it is, alpha and all.
         const RasterImage flattened = FlattenToBgr24(request.image, options.background);
-        return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(flattened), request.sink, L"PNG");
+        const RasterImage& saved = flattened.IsValid() ? flattened : request.image;
+        return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(saved), request.sink, L"PNG");
     }
     RasterImage converted;
     return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(SavableImage(request.image, converted)), request.sink, L"PNG");

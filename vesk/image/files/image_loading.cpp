@@ -85,8 +85,8 @@ TaskResult ReadImageFrame(TaskContext& task, PictureFrameRequest& request) {
     ForwardingTaskContext reading(task, 0.2, 0.8, 1);
     DecodeRequest decoding{file, request.image, request.path, pointsPerInch};
     if (type == ImageType::Tiff) {
-        opening.SetProgress(1);
-        return Deliver(DecodeTiffPage(reading, decoding, request.frameNumber, request.frameCount), decoding, request);
+        return Deliver(DecodeTiffPage(opening, reading, decoding, request.frameNumber, request.frameCount), decoding,
+                       request);
     }
     TaskResult result = DecodeFile(opening, *type, decoding, &reading);
     if (result == TaskResult::Done) {

@@ -178,8 +178,9 @@ TaskResult CopyImageArea(const RasterImage& source, TaskContext& task, RasterIma
     height = std::min({height, source.Height(), destination.Height()});
     // Once for the source's area, and twice for the destination's.
     if (task.IsCancelled()) return TaskResult::Cancelled;
-    if (width == 0 || height == 0 || &source == &destination) return TaskResult::Done;
+    if (width == 0 || height == 0) return TaskResult::Done;
     if (task.IsCancelled() || task.IsCancelled()) return TaskResult::Cancelled;
+    if (&source == &destination) return TaskResult::Done;  // Every pixel is already where it would go.
     if (source.Format() != destination.Format()) return TimedPixelLoop(source, task, destination, width, height);
     for (int y = 0; y < height; ++y) {
         std::copy_n(source.Row(y), width * BytesPerPixel(source.Format()), destination.Row(y));

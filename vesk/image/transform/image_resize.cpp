@@ -47,13 +47,16 @@ bool DrawScaled(RasterImage& destination, const RasterImage& source, ScaleFilter
     return DrawScaledWithGdiPlus(scaled, from, filter) && ConvertImage(destination, scaled);
 }
 
-/// For each of `count` pixels, the source pixel under its centre; empty when the range starts outside the source.
+/// For each of `count` pixels, the source pixel under its centre, the range clipped at the source's end. A pixel whose
+/// centre falls outside the source ends the map there.
 std::vector<int> NearestSources(double start, double length, int sourceCount, int count) {
-    length = std::min(length, sourceCount - start);
-    if (!(start >= 0 && length > 0)) return {};
-    std::vector<int> sources(count);
+    if (start + length > sourceCount) length = sourceCount - start;
+    std::vector<int> sources;
+    sources.reserve(count);
     for (int i = 0; i < count; ++i) {
-        sources[i] = std::min(static_cast<int>(length * (i + 0.5) / count + start), sourceCount - 1);
+        const double centre = length * (i + 0.5) / count + start;
+        if (!(centre > -1 && centre < sourceCount)) break;
+        sources.push_back(static_cast<int>(centre));
     }
     return sources;
 }
@@ -102,16 +105,16 @@ void SetPlanarScaler(PlanarScaler scaler) {
 }
 
 TaskResult ScaleRegionNearest(const RasterImage& source, SourceRegion region, RasterImage& destination,
-                              TaskContext& task) {
+                              TaskContext& /*task*/) {  // One pass without pauses: nothing to ask.
     if (!source.IsValid() || !destination.IsValid() || source.Format() != destination.Format()) {
         return TaskResult::Failed;
     }
     const std::vector<int> columns = NearestSources(region.x, region.width, source.Width(), destination.Width());
+    // Rows end quietly where the source's do; a column outside the source refuses the whole region.
     const std::vector<int> rows = NearestSources(region.y, region.height, source.Height(), destination.Height());
-    if (columns.empty() || rows.empty()) return TaskResult::Failed;
-    if (task.IsCancelled()) return TaskResult::Cancelled;
+    if (std::ssize(columns) < destination.Width()) return TaskResult::Failed;
     const bool isRgb = VisitRgbLayout(source.Format(), [&]<class Layout>(Layout) {
-        for (int y = 0; y < destination.Height(); ++y) {
+        for (int y = 0; y < std::ssize(rows); ++y) {
             const uint8_t* from = source.Row(rows[y]);
             uint8_t* to = destination.Row(y);
             for (const int column : columns) to = std::copy_n(from + column * Layout::Size, Layout::Size, to);
