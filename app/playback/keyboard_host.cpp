@@ -46,6 +46,9 @@ KeyboardHost::KeyboardHost(MainScoreWindow& window, Notices& notices)
         return NotHandled;
     };
     window.OnMessage(WM_ACTIVATEAPP, releaseKeys);
+
+    // The docked form waits, hidden, under the score; should it fail now, docking tries again.
+    if (docked_.Create(window)) docked_.Show(false);
 }
 
 void KeyboardHost::Show() {
