@@ -98,8 +98,7 @@ void KeyboardHost::WatchFocus() {
     ScoreEditorView* view = window_.ActiveView();
     if (!view) return HideKeyboard();
     if (form_ != Form::Floating) return focusWatch_.Stop();
-    const HWND focus = GetFocus();
-    if (focus != floating_.Handle() && !IsChild(floating_.Handle(), focus)) view->GetStepInput().ResetMidiStepInput();
+    if (GetActiveWindow() != floating_.Handle()) view->GetStepInput().ResetMidiStepInput();
 }
 
 PianoKeyboard* KeyboardHost::Keyboard() {
