@@ -28,7 +28,12 @@ bool SuitsHelpOverlay(HWND window) {
 
 StartScreen::StartScreen(MainScoreWindow& window, DocumentService& documents, const RecentFileList& recentFiles,
                          Workspace& workspace)
-    : window_(window), documents_(documents), recentFiles_(recentFiles), workspace_(workspace) {}
+    : window_(window), documents_(documents), recentFiles_(recentFiles), workspace_(workspace) {
+    window_.OnMessage(NotificationMessage(StartOverlay::ClosedCode), [this](WPARAM, LPARAM) {
+        AfterHelpOverlay();
+        return Handled;
+    });
+}
 
 StartScreen::~StartScreen() = default;
 
@@ -39,7 +44,7 @@ void StartScreen::OnStarted() {
 bool StartScreen::ShowHelpOverlay() {
     if (!IsFeatureOn(Feature::Helpoverlayv2) || setting::HideHelpOverlay.Read()) return false;
     if (!SuitsHelpOverlay(window_.Handle())) return false;
-    if (!overlay_) overlay_ = std::make_unique<StartOverlay>(window_, [this] { AfterHelpOverlay(); });
+    if (!overlay_) overlay_ = std::make_unique<StartOverlay>(window_.Handle());
     return overlay_->Show();
 }
 

@@ -46,6 +46,9 @@ KeyboardHost::KeyboardHost(MainScoreWindow& window, Notices& notices)
         return NotHandled;
     };
     window.OnMessage(WM_ACTIVATEAPP, releaseKeys);
+
+    // The docked form waits, hidden, under the score; should it fail now, docking tries again.
+    if (docked_.Create(window)) docked_.Show(false);
 }
 
 void KeyboardHost::Show() {
@@ -95,8 +98,7 @@ void KeyboardHost::WatchFocus() {
     ScoreEditorView* view = window_.ActiveView();
     if (!view) return HideKeyboard();
     if (form_ != Form::Floating) return focusWatch_.Stop();
-    const HWND focus = GetFocus();
-    if (focus != floating_.Handle() && !IsChild(floating_.Handle(), focus)) view->GetStepInput().ResetMidiStepInput();
+    if (GetActiveWindow() != floating_.Handle()) view->GetStepInput().ResetMidiStepInput();
 }
 
 PianoKeyboard* KeyboardHost::Keyboard() {

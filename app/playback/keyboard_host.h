@@ -41,7 +41,7 @@ private:
     void ToggleKeyboard();
     void ShowKeyboardMenu();
     void SwitchTo(Form form);
-    /// Notes held on the floating keyboard while another window had the focus never end there, so a chord that the
+    /// Notes held on the floating keyboard while another window was active never end there, so a chord that the
     /// step input is gathering is dropped then.
     void WatchFocus();
     /// Null while hidden.

@@ -15,6 +15,8 @@ constexpr int PanelId = 2500;
 constexpr wchar_t ButtonText[] = L"Klik om te Beginnen";
 constexpr UINT TakeBackActivationMessage = WM_APP + 1;
 
+bool overlayShown = false;
+
 // In dialog units.
 constexpr int SmallestFullPanel = 240;
 constexpr SIZE SmallButton = {120, 18};
@@ -97,14 +99,14 @@ private:
     bool hot_ = false;
 };
 
-StartOverlay::StartOverlay(HWND owner, std::function<void()> onClosed)
-    : owner_(owner), onClosed_(std::move(onClosed)), panel_(std::make_unique<PicturePanel>()) {}
+StartOverlay::StartOverlay(HWND owner) : owner_(owner), panel_(std::make_unique<PicturePanel>()) {}
 
 StartOverlay::~StartOverlay() {
     DestroyHwnd();
 }
 
 bool StartOverlay::Show() {
+    overlayShown = true;
     if (Exists()) {
         if (GetForegroundWindow() == Handle()) return false;
         Move(AreaOver(owner_));
@@ -113,6 +115,10 @@ bool StartOverlay::Show() {
     }
     ShowWindow(Handle(), SW_SHOW);
     return true;
+}
+
+bool StartOverlay::HasBeenShown() {
+    return overlayShown;
 }
 
 ItemRect StartOverlay::AreaOver(const NativeWindow& owner) {
@@ -184,7 +190,7 @@ void StartOverlay::OnAfterInit() {
 
 void StartOverlay::OnDestroy() {
     tips_.clear();
-    closed_.StartOnce({}, onClosed_);
+    owner_.Post(NotificationMessage(ClosedCode));
 }
 
 }  // namespace varnelo

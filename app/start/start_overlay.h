@@ -1,13 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <list>
 #include <memory>
 
 #include "score/model/namespace.h"
 #include "vesk/core/user_setting.h"
 #include "vesk/window/dialog.h"
-#include "vesk/window/timer.h"
 #include "vesk/window/tooltips.h"
 
 namespace varnelo {
@@ -20,12 +18,17 @@ inline constexpr UserSetting<bool> HideHelpOverlay{L"HideHelpOverlay", false};
 /// clicks its button or turns to something else.
 class StartOverlay final : public Dialog {
 public:
-    /// `onClosed` runs from the message loop afterwards, and may destroy this object.
-    StartOverlay(HWND owner, std::function<void()> onClosed);
+    /// The owner hears NotificationMessage(ClosedCode), posted, once the overlay's window has gone; it may then
+    /// destroy this object.
+    static constexpr ItemId ClosedCode = 13;
+
+    explicit StartOverlay(HWND owner);
     ~StartOverlay() override;
 
     /// Shows it over its owner, made at the first call; false when it could not be made or is already in front.
     bool Show();
+    /// Whether this process has shown an overlay.
+    static bool HasBeenShown();
     /// The owner's outer rectangle on the screen, all but its rims.
     static ItemRect AreaOver(const NativeWindow& owner);
 
@@ -38,10 +41,8 @@ private:
     void CloseWhenTheUserTurnsAway();
 
     NativeWindow owner_;
-    std::function<void()> onClosed_;
     std::unique_ptr<PicturePanel> panel_;
     std::list<TrackingTip> tips_;
-    Timer closed_;
     int takeBacks_ = 0;
 };
 

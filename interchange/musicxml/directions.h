@@ -24,6 +24,10 @@ public:
     /// Counts only beside a dynamic that the event already has.
     void AttachChordNoteDynamics(const Chord& event, const MusicXmlNote& record);
     void KeepLyrics(Chord& event, const std::vector<Syllable>& lines);
+    /// An octave line shifts the note unless the record was unpitched.
+    void KeepUnderOctaveLines(const Note& note, const MusicXmlNote& record) {
+        if (record.unpitched) markings_.unshiftedNotes.insert(&note);
+    }
 
 private:
     /// Where a direction stands.

@@ -247,7 +247,7 @@ private:
         if (std::ranges::count(markings_.lines, RangeKind::OctaveLine, &PendingLine::kind) > 0) {
             SizeMeasures(score_, skipped_);
             SpaceEvents(score_, skipped_);
-            AttachOctaveLines(score_, markings_.lines);
+            AttachOctaveLines(score_, markings_.lines, markings_.unshiftedNotes);
         }
         WriteAccidentals(score_);
         ForEachEvent(score_, [](Event& event) {

@@ -136,7 +136,8 @@ void NotePlacer::AddChordNote(const MusicXmlNote& record, Voice& voice) {
         const double otherOnset = joined ? skipped_.OnsetOf(*joined) : 0;
         if (!joined || joined->IsRest() || otherOnset < onset - Tolerance) {
             pendingSkips_[&voice] = std::max(onset - (joined ? otherOnset + joined->Ticks() : 0), 0.0);
-            Append(Chord::Create(*record.value), voice).AddNote(std::move(note));
+            directions_.KeepUnderOctaveLines(Append(Chord::Create(*record.value), voice).AddNote(std::move(note)),
+                                             record);
             return;
         }
     }
@@ -146,6 +147,7 @@ void NotePlacer::AddChordNote(const MusicXmlNote& record, Voice& voice) {
 
 void NotePlacer::AddNoteToEvent(std::unique_ptr<Note> note, const MusicXmlNote& record, Chord& chord) {
     Note& added = chord.AddNote(std::move(note));
+    directions_.KeepUnderOctaveLines(added, record);
     if (record.tieStart) added.SetTie(std::make_unique<Tie>());
     for (const ArticulationKind kind : record.articulations) chord.AddArticulationKind(kind);
     spanners_.ResolveGlissandos(record, added);
@@ -157,7 +159,7 @@ void NotePlacer::KeepGraceNote(const MusicXmlNote& record, const Staff& staff) {
     if (!note || pendingGraceNotes_.size() == MostGraceNotes) return;
     auto grace = GraceEvent::Create(record.graceSlash ? GraceKind::Acciaccatura : GraceKind::Appoggiatura);
     grace->durationCode = record.value->code;
-    grace->AddNote(std::move(note));
+    directions_.KeepUnderOctaveLines(grace->AddNote(std::move(note)), record);
     pendingGraceNotes_.push_back(std::move(grace));
 }
 

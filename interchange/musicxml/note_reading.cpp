@@ -49,6 +49,7 @@ void ReadPitch(const XmlNode& element, MusicXmlNote& note) {
         note.alteration = AccidentalOfAlter(ChildReal(*pitch, L"alter").value_or(0));
     } else if (const XmlNode* unpitched = element.FindChild(L"unpitched")) {
         // Without a place of its own it stands on the middle line.
+        note.unpitched = true;
         note.step = ReadStep(*unpitched, L"display-step", L"display-octave")
                         .value_or(StepOfStaffPosition(MiddleLinePosition, Clef::Treble));
     }

@@ -59,8 +59,10 @@ struct MusicXmlNote {
     /// Of all the tuplets that the note lies in.
     TupletRatio timeModification;
 
-    /// As it sounds, whatever octave line is over it.
+    /// As it sounds, whatever octave line is over it; an unpitched note's is where it is shown.
     std::optional<int> step;
+    /// Placed by its display step, or by its instrument: no octave line moves it.
+    bool unpitched = false;
     /// The one that is shown, and the one that gives the note's pitch; the second is None for a microtone.
     Accidental accidental = Accidental::None;
     Accidental alteration = Accidental::None;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <vector>
 
 #include "interchange/musicxml/note_reading.h"
@@ -55,6 +56,8 @@ struct PendingMarkings {
     std::vector<PendingWords> words;
     std::vector<PendingLine> lines;
     std::vector<EventLyrics> lyrics;
+    /// Unpitched notes, which keep their written place under an octave line.
+    std::set<const Note*> unshiftedNotes;
 };
 
 }  // namespace varnelo::musicxml

@@ -40,7 +40,7 @@ void WriteAccidentalsOf(const StaffMeasure& staffMeasure) {
 
 }  // namespace
 
-void AttachOctaveLines(Score& score, std::vector<PendingLine>& lines) {
+void AttachOctaveLines(Score& score, std::vector<PendingLine>& lines, const std::set<const Note*>& unshifted) {
     std::set<const StaffMeasure*> covered;
     for (PendingLine& line : lines) {
         if (line.kind != RangeKind::OctaveLine || !line.firstEvent) continue;
@@ -51,9 +51,15 @@ void AttachOctaveLines(Score& score, std::vector<PendingLine>& lines) {
                             [&](const StaffMeasure& staffMeasure) { covered.insert(&staffMeasure); });
     }
     for (const StaffMeasure* staffMeasure : covered) {
-        ForEachChord(*staffMeasure, [](const Chord& chord) {
+        ForEachChord(*staffMeasure, [&](const Chord& chord) {
             const int steps = -chord.OctaveShift() * StepsPerOctave;
-            ForEachEvent(chord, [&](Event& event) { event.ShiftSteps(steps); });
+            ForEachEvent(chord, [&](Event& event) {
+                if (event.IsRest() || steps == 0) return;
+                for (Note& note : event.notes) {
+                    if (!unshifted.contains(&note)) note.step = ClampStep(note.step + steps);
+                }
+                event.MarkDirty();
+            });
         });
     }
 }

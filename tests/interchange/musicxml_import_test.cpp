@@ -990,6 +990,23 @@ TEST_F(MusicXmlImport, MapsDrumsAndFrets) {
     EXPECT_EQ(score.GetStaffMeasureAt(0, 1)->voices[0].events.front().notes.front().accidental, Accidental::Flat);
 }
 
+/// An octave line moves the written notes to where they read at its pitch; a note without a pitch, placed by its
+/// display step or by its instrument, stays where the file shows it.
+TEST_F(MusicXmlImport, AnOctaveLineMovesOnlyPitchedNotes) {
+    const ByteString unpitched =
+        "<note><unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched>"
+        "<type>quarter</type></note>";
+    const ByteString grace =
+        "<note><grace/><unpitched><display-step>G</display-step><display-octave>5</display-octave></unpitched>"
+        "<type>eighth</type></note>";
+    Import(Part({Direction("<octave-shift type='down' size='8'/>") + Pitched("C6") + unpitched + grace +
+                 Pitched("D6", "half") + Direction("<octave-shift type='stop' size='8'/>")}));
+    ASSERT_EQ(score_->rangeMarkings[RangeKind::OctaveLine].Count(), 1);
+    std::vector<int> steps;
+    ForEachNote(*score_, [&](const Note& note) { steps.push_back(note.step - MiddleCStep); });
+    EXPECT_EQ(steps, (std::vector<int>{7, 9, 11, 8}));
+}
+
 /// A drum part names its instruments in the part list; only those with a name and a MIDI note count.
 TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
     const auto instrument = [](std::string_view id, std::string_view name, std::string_view unpitched) {

@@ -1,5 +1,9 @@
+#include "app/documents/session.h"
+#include "app/documents/session_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/features.h"
+#include "vesk/core/file.h"
+#include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 
 namespace varnelo {
@@ -128,10 +132,14 @@ TEST_F(StartScreenChoice, WhenTheOverlayGoesTheFirstRunsGoOnToTheExamples) {
     ASSERT_TRUE(WriteSettingInt(sections::Settings, L"Runs", 2));
     ASSERT_TRUE(OverlayShowsAt(1440, 810));
     EXPECT_EQ(TabCount(), 0u);
+    const WideString session = JoinPath(Session::Folder(), L"session");
+    ASSERT_TRUE(!FileExists(session) || DeleteFileW(session.c_str()));
     NativeWindow(OwnedWindows(window->Handle()).front()).PostCancel();
     // It goes on once the overlay has been destroyed.
     EXPECT_TRUE(gui::WaitUntil([&] { return TabCount() == 3; }));
     EXPECT_TRUE(OwnedWindows(window->Handle()).empty());
+    // A crash now would still bring them back.
+    EXPECT_EQ(ReadSessionFile(session).documents.size(), 3u);
 }
 
 class StartWithoutOverlay : public DocumentFixture {};

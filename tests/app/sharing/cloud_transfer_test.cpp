@@ -215,6 +215,53 @@ TEST_F(CloudTransferTest, ABrokenDownloadLeavesTheFileOfThatNameAsItWas) {
     }
 }
 
+// Without a score only the downloads can be chosen; a download of anything but a score loads nothing and says so.
+TEST_F(CloudTransferTest, WithoutAScoreOnlyDownloadsAndOnlyScoresAreLoaded) {
+    const WideString notes = folder.Path(L"notes.txt");
+    ASSERT_TRUE(WriteWholeFile(notes, AsBytes(std::string_view("geen muziek"))));
+    ASSERT_EQ(TabCount(), 0u);
+    for (const Service& cloud : Services) {
+        SCOPED_TRACE(WideToUtf8(cloud.name));
+        EXPECT_FALSE(window->Commands().IsEnabled(cloud.upload));
+        EXPECT_TRUE(window->Commands().IsEnabled(cloud.download));
+        const std::unique_ptr<CloudStorageProvider> provider = transfers.MakeProvider(*window, cloud.provider);
+        ScopedProgressWindow progress(L"Aanmelden", window->Handle());
+        ASSERT_EQ(provider->Authorize(progress, CloudAccessLevel::OwnFiles), TaskResult::Done);
+        ASSERT_EQ(provider->Upload(progress, L"/notes.txt", notes, nullptr, true, {}), TaskResult::Done);
+        progress.Close();
+
+        bool said = false;
+        {
+            const User user{
+                ChooseFile(L"notes.txt"),
+                Expect(L"Downloadfout",
+                       L"Het geselecteerde item is geen Varnelo-bestand. Geen nieuwe partituur geladen.", said)};
+            window->Run(cloud.download);
+        }
+        EXPECT_TRUE(said);
+        EXPECT_EQ(TabCount(), 0u);
+        EXPECT_TRUE(vesk::ListFolder(downloads).empty());
+    }
+}
+
+// A score that is no score file yet, such as a new one or one imported from MIDI, is first saved as one.
+TEST_F(CloudTransferTest, AScoreThatIsNoScoreFileIsSavedBeforeItIsUploaded) {
+    window->Run(Command::NewTrebleScore);
+    ASSERT_EQ(TabCount(), 1u);
+    {
+        const User user{Dismiss(L"Bewaar Als")};
+        window->Run(Command::SaveToDropbox);
+    }
+    EXPECT_TRUE(server->Requests().empty()) << "nothing is sent without a file";
+    const WideString saved = folder.Path(L"Één.vnl");
+    {
+        const User user{PickFile(L"Bewaar Als", saved), UploadAsProposed(), Press(L"Upload voltooid", L"OK")};
+        window->Run(Command::SaveToDropbox);
+    }
+    EXPECT_TRUE(FileExists(saved));
+    EXPECT_EQ(Active().GetScore().filePath, saved);
+}
+
 /// Whether the window was asked to stop standing above every other since this began.
 class TopmostWatch {
 public:

@@ -8,17 +8,23 @@ namespace varnelo {
 namespace {
 
 /// The overlay covers its owner until its button is clicked or the user turns to another window; either way the owner
-/// hears of it once. The picture is stretched over a window of any shape.
+/// hears of it once, by a posted notification. The picture is stretched over a window of any shape.
 TEST(StartOverlay, StaysUntilItsButtonOrAnotherWindowTakesTheUser) {
     gui::TestWindow owner(1280, 720);
     int closings = 0;
+    owner.OnMessage(NotificationMessage(StartOverlay::ClosedCode), [&](WPARAM, LPARAM) {
+        EXPECT_FALSE(InSendMessage());
+        ++closings;
+        return Handled;
+    });
     for (const bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "button" : "another window");
         // As at start-up, where the splash window has only just gone: the focus that the system then hands to the
         // owner is not the user turning away.
         { const gui::TestWindow splash(300, 200); }
-        StartOverlay overlay(owner, [&] { ++closings; });
+        StartOverlay overlay(owner);
         ASSERT_TRUE(overlay.Show());
+        EXPECT_TRUE(StartOverlay::HasBeenShown());
         gui::WaitForIdle();
         ASSERT_TRUE(overlay.Exists());
         if (byButton) gui::Screenshot(overlay, L"start_overlay");
@@ -37,7 +43,7 @@ TEST(StartOverlay, StaysUntilItsButtonOrAnotherWindowTakesTheUser) {
     }
 
     owner.ResizeClientArea(800, 600);
-    StartOverlay fourByThree(owner, [&] { ++closings; });
+    StartOverlay fourByThree(owner);
     EXPECT_TRUE(fourByThree.Show());
     EXPECT_TRUE(fourByThree.Exists());
 }
@@ -52,7 +58,7 @@ TEST(StartOverlay, ASmallPanelHasTheSmallerButton) {
     for (const auto& size : cases) {
         SCOPED_TRACE(size.width);
         gui::TestWindow owner(size.width, size.height);
-        StartOverlay overlay(owner, [] {});
+        StartOverlay overlay(owner);
         ASSERT_TRUE(overlay.Show());
         gui::MoveMouse(overlay, {1, 1});
         gui::WaitForIdle();

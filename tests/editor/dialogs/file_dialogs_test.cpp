@@ -101,6 +101,35 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
                                                                    {0, true, MidiClefChoice::Bass, 61}}));
 }
 
+/// OK closes the dialog even while "Vaste" has just been chosen: the key is asked for first, and a cancelled choice
+/// leaves the entry as it was.
+TEST(MidiImportDialog, OkWithAFixedSplitJustChosenAsksForItsKeyAndCloses) {
+    constexpr int SplitColumn = 6;
+    const TempFolder folder;
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            const ListView list(gui::FindChildByClass(dialog, WC_LISTVIEWW));
+            const ItemRect cell = list.CellRect(0, SplitColumn);
+            if (cell.Right() > list.ClientRect().width)
+                list.Send(LVM_SCROLL, cell.Right() - list.ClientRect().width, 0);
+            gui::Click(list, list.CellRect(0, SplitColumn).Centre());
+            const ComboBox combo(gui::FindChildByClass(list, L"ComboBox"));
+            ASSERT_TRUE(combo.Exists());
+            combo.Send(CB_SHOWDROPDOWN, FALSE);
+            const gui::ExpectDialog split(L"Selecteer Splitspunt", [&](DialogItems splitDialog) {
+                gui::Choose(FieldAfter(splitDialog, L"Octaaf:"), 2);
+                Press(splitDialog, chosen ? L"OK" : L"Annuleer");
+            });
+            gui::Choose(combo, 2);
+            dialog.Item(IDOK).Send(BM_CLICK);
+        });
+        const auto options = RunMidiImportDialog(nullptr, WriteTwoTracks(folder));
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->entries.front().split, chosen ? 48 : MidiImportTrackEntry::NoSplit);
+    }
+}
+
 TEST(MidiImportDialog, ReportsAFileThatIsNoMidi) {
     const TempFolder folder;
     const gui::ExpectDialog user(L"Fout bij MIDI-import", [](DialogItems) { gui::PressKey(VK_RETURN); });

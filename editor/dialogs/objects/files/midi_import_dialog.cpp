@@ -249,13 +249,16 @@ private:
             entry.split = text == NoSplitName ? Entry::NoSplit : Entry::AutomaticSplit;
         } else if (text == FixedSplitName) {
             // Once the editor has closed.
-            splitTimer_.StartOnce({}, [this, &entry] { AskSplitKey(entry); });
+            pendingSplit_ = cell.row;
+            splitTimer_.StartOnce({}, [this] { AskPendingSplitKey(); });
         }
         ShowEntries();
         return true;
     }
 
-    void AskSplitKey(Entry& entry) {
+    void AskPendingSplitKey() {
+        splitTimer_.Stop();
+        Entry& entry = options.entries[pendingSplit_];
         SplitPointDialog dialog(HasFixedSplit(entry) ? entry.split : MiddleC);
         if (!Exists() || !dialog.DoModal(*this)) return;
         entry.split = dialog.key;
@@ -272,16 +275,20 @@ private:
 
     bool OnOK() override {
         FinishEdit();
+        // A fixed split chosen as the dialog closes still gets its key.
+        if (splitTimer_.IsRunning()) AskPendingSplitKey();
         options.channelsAsStaves = IsDlgItemChecked(ChannelsAsStavesId);
         options.quantization = static_cast<MidiQuantization>(Combo(QuantizationId).GetSel());
         for (const Switch& item : Switches) options.*item.option = IsDlgItemChecked(item.id);
-        return !splitTimer_.IsRunning();
+        return true;
     }
 
     WideString fileName_;
     const MidiSequence& sequence_;
     ListRowDrag rowDrag_;
     Timer splitTimer_;
+    /// The row whose fixed split key is still to be asked for.
+    int pendingSplit_ = 0;
 };
 
 }  // namespace
