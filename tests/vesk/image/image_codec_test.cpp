@@ -149,6 +149,13 @@ std::vector<Sample> Samples() {
 
         {"run over rows", Ras, RasFile(1, 3, 8, 2, 0, "8002FF 00 8000 00"), {W, W, 0xFF808080}},
         {"map", Ras, RasFile(2, 1, 1, 1, 6, "FF00 00FF 0000 4000"), {R, G}},
+        // Seventeen bits take two 16-bit units a row.
+        {"17 bits", Ras, RasFile(17, 2, 1, 1, 0, "FFFF8000 00000000"),
+         [] {
+             Argbs rows(34, W);
+             std::fill_n(rows.begin(), 17, K);
+             return rows;
+         }()},
         {"8-bit map", Ras, RasFile(2, 1, 8, 1, 6, "FF00 00FF 0000 0001"), {R, G}},
         {"map for 24 bits", Ras, RasFile(1, 1, 24, 1, 3, "000000 00000000")},
         {"type 4", Ras, RasFile(1, 1, 24, 4, 0, "00000000")},
@@ -446,6 +453,17 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
         EXPECT_EQ(task.progress.front(), 0);
         EXPECT_NEAR(task.progress[1], 2.0 / 151, 1e-9);
         EXPECT_NEAR(task.progress.back(), 150.0 / 151, 1e-9);
+
+        // A stop asked for on seeing the 38th report, after row 76: the Photoshop reader asks right after reporting,
+        // the targa and Sun raster readers only before the next report, two rows on.
+        if (type != Psd && type != Tga && type != Ras) continue;
+        RecordingTask stopping;
+        stopping.cancelAtProgress = 0.5;
+        MemoryReader cut(AsBytes(file));
+        DecodeRequest stopped{cut, image};
+        ASSERT_EQ(DecodeImage(stopping, type, stopped), TaskResult::Cancelled) << static_cast<int>(type);
+        EXPECT_EQ(cut.Remaining() / (type == Ras ? 2 : 1), type == Psd ? 151u - 76 : 151u - 78)
+            << static_cast<int>(type);
     }
     // The anymap and PCX writers report after every row; the anymap writer stops there when told to. The Sun raster
     // writer reports nothing and does not stop.

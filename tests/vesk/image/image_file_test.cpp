@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "test_images.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -11,6 +13,7 @@
 #include "vesk/core/path.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/web_encoding.h"
+#include "vesk/image/components/pgf_stream.h"
 #include "vesk/image/image_codec.h"
 #include "vesk/image/image_components.h"
 #include "vesk/image/image_conversion.h"
@@ -269,6 +272,56 @@ TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
     EXPECT_FALSE(LoadImageFileQuiet(path).IsValid());
 }
 
+// The plug-in moves the bytes through the table of operations, as a call from its own code would.
+TEST(PgfStream, ReadsWritesAndMovesThroughItsOperations) {
+    ByteBuffer hundred(100);
+    std::iota(hundred.begin(), hundred.end(), uint8_t{0});
+    MemoryReader source(hundred);
+    PgfStream<ByteSource> reading(source);
+    const pgf::StreamOperations& from = *reading.operations;
+    const auto moveAndTell = [&](int16_t mode, int64_t offset) {
+        from.setPosition(&reading, pgf::SeekMode{mode}, offset);
+        return from.getPosition(&reading);
+    };
+    // From the start, by the offset, back from the end; clamped to the data; another mode does nothing.
+    EXPECT_EQ(moveAndTell(2, 10), 90u);
+    EXPECT_EQ(moveAndTell(1, -95), 0u);
+    EXPECT_EQ(moveAndTell(0, 200), 100u);
+    EXPECT_EQ(moveAndTell(0, 30), 30u);
+    EXPECT_EQ(moveAndTell(3, 5), 30u);
+    EXPECT_EQ(moveAndTell(1, 65), 95u);
+    uint8_t bytes[20] = {};
+    int32_t count = 20;
+    from.read(&reading, &count, bytes);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(bytes[4], 99);
+    count = 20;
+    from.write(&reading, &count, bytes);
+    EXPECT_EQ(count, 0) << "a source takes nothing";
+    EXPECT_TRUE(from.isValid(&reading));
+    MemoryReader nothing(ByteSpan{});
+    PgfStream<ByteSource> empty(nothing);
+    EXPECT_FALSE(empty.operations->isValid(&empty));
+
+    MemorySink sink;
+    PgfStream<ByteSink> writing(sink);
+    const pgf::StreamOperations& to = *writing.operations;
+    EXPECT_EQ(to.getPosition(&writing), 0u);
+    uint8_t text[] = {'a', 'b', 'c', 'd'};
+    count = 4;
+    to.write(&writing, &count, text);
+    EXPECT_EQ(count, 4);
+    to.setPosition(&writing, pgf::SeekMode::FromEnd, 3);
+    EXPECT_EQ(to.getPosition(&writing), 1u);
+    count = 1;
+    to.write(&writing, &count, text + 3);
+    count = 4;
+    to.read(&writing, &count, bytes);
+    EXPECT_EQ(count, 0) << "a sink gives nothing";
+    EXPECT_TRUE(to.isValid(&writing));
+    EXPECT_EQ(AsText(sink.Take()), "adcd");
+}
+
 /// Installs nothing; the test says which of the programs beside it is the component.
 class TestComponents : public ComponentProvider {
 public:
@@ -314,6 +367,15 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
         EXPECT_EQ(PixelsOf(LoadImageFileQuiet(path)), PixelsOf(original));
     }
     EXPECT_EQ(components.updates, 3);
+    // Mode 1 passes its level, where 0 keeps every pixel as mode 0 does; other modes are refused.
+    ImageSaveOptions options;
+    options.pgf = {.mode = 1, .level = 0};
+    ASSERT_EQ(SaveImageFile(quiet, image, path, options), TaskResult::Done);
+    EXPECT_EQ(PixelsOf(LoadImageFileQuiet(path)), PixelsOf(image));
+    for (const int32_t mode : {2, -1}) {
+        options.pgf.mode = mode;
+        EXPECT_EQ(SaveImageFile(quiet, image, folder.Path(L"mode.pgf"), options), TaskResult::Failed) << mode;
+    }
     EXPECT_FALSE(LoadImageFromMemory(ImageType::Pgf, AsBytes("something else altogether")).IsValid());
     EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"empty.pgf", "")).IsValid());
     task.cancelAtProgress = 0.5;

@@ -106,7 +106,7 @@ TaskResult DecodePsd(TaskContext& task, DecodeRequest& request) {
             image.WriteRow(y, pixels);
             return true;
         },
-        RowProgress::Growth);
+        RowProgress::GrowthAskingAfterReport);
 }
 
 }  // namespace vesk

@@ -41,7 +41,7 @@ TaskResult ForEachRowBySteps(TaskContext& task, int count, const std::function<b
     return TaskResult::Done;
 }
 
-TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<bool(int)>& step) {
+TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<bool(int)>& step, bool askAfterReport) {
     constexpr double reportedGrowth = 0.01;
     task.SetProgress(0);
     if (task.IsCancelled()) return TaskResult::Cancelled;
@@ -51,9 +51,10 @@ TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<
         if (!step(row)) return TaskResult::Failed;
         done += 1.0 / count;
         if (done - reported >= reportedGrowth) {
-            if (task.IsCancelled()) return TaskResult::Cancelled;
+            if (!askAfterReport && task.IsCancelled()) return TaskResult::Cancelled;
             task.SetProgress(done);
             reported = done;
+            if (askAfterReport && task.IsCancelled()) return TaskResult::Cancelled;
         }
     }
     return TaskResult::Done;
@@ -82,7 +83,8 @@ TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int
         case RowProgress::Steps:
             return ForEachRowBySteps(task, count, step);
         case RowProgress::Growth:
-            return ForEachRowByGrowth(task, count, step);
+        case RowProgress::GrowthAskingAfterReport:
+            return ForEachRowByGrowth(task, count, step, progress == RowProgress::GrowthAskingAfterReport);
         case RowProgress::EveryRow:
             return ForEachRowReportingEach(task, count, step);
         case RowProgress::Silent:

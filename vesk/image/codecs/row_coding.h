@@ -20,8 +20,10 @@ enum class RowProgress {
     /// and 1 at the end.
     Steps,
     /// 0 before the first row, then after each row that brings the fraction done a hundredth past the fraction last
-    /// reported; not 1 at the end.
+    /// reported; not 1 at the end. The task is asked whether to stop before each report but the first.
     Growth,
+    /// As Growth, but the task is asked after each report, so that a stop asked for on seeing it ends the loop there.
+    GrowthAskingAfterReport,
     /// After every row.
     EveryRow,
     /// Never; nor does the loop ask whether to stop.

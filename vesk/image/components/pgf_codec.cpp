@@ -2,7 +2,7 @@
 #include <mutex>
 
 #include "../codecs/codecs.h"
-#include "pgf_plugin.h"
+#include "pgf_stream.h"
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/memory.h"
 #include "vesk/core/scope.h"
@@ -38,57 +38,6 @@ const Plugin* LoadImagePlugin(TaskContext& task) {
     return &*plugin;
 }
 
-/// Shows a ByteSource or a ByteSink to the plug-in. The direction that it lacks moves no bytes.
-template <class Bytes>
-class PgfStream : public pgf::Stream {
-public:
-    explicit PgfStream(Bytes& bytes) : pgf::Stream{&Operations}, bytes_(bytes) {}
-
-private:
-    static Bytes& BytesOf(pgf::Stream* self) { return static_cast<PgfStream*>(self)->bytes_; }
-
-    static pgf::Stream* PGF_METHOD Destroy(pgf::Stream* self, unsigned) { return self; }
-
-    static void PGF_METHOD Write([[maybe_unused]] pgf::Stream* self, int32_t* count, [[maybe_unused]] void* data) {
-        if constexpr (std::is_same_v<Bytes, ByteSink>) {
-            if (*count > 0 && BytesOf(self).Write(data, *count)) return;
-        }
-        *count = 0;
-    }
-
-    static void PGF_METHOD Read([[maybe_unused]] pgf::Stream* self, int32_t* count, [[maybe_unused]] void* data) {
-        if constexpr (std::is_same_v<Bytes, ByteSource>) {
-            *count = static_cast<int32_t>(BytesOf(self).Read(data, std::max(*count, 0)));
-        } else {
-            *count = 0;
-        }
-    }
-
-    static void PGF_METHOD SetPosition(pgf::Stream* self, pgf::SeekMode mode, int64_t offset) {
-        Bytes& bytes = BytesOf(self);
-        const auto size = static_cast<int64_t>(bytes.Size());
-        const auto moveTo = [&](int64_t position) { bytes.SeekTo(std::clamp<int64_t>(position, 0, size)); };
-        offset = std::clamp(offset, -size, size);
-        if (mode == pgf::SeekMode::FromStart) moveTo(offset);
-        if (mode == pgf::SeekMode::FromCurrent) moveTo(static_cast<int64_t>(bytes.Tell()) + offset);
-        if (mode == pgf::SeekMode::FromEnd) moveTo(size - offset);
-    }
-
-    static uint64_t PGF_METHOD GetPosition(pgf::Stream* self) { return BytesOf(self).Tell(); }
-    /// A source with nothing in it, or a sink that has failed, is not worth reading or writing.
-    static bool PGF_METHOD IsValid(pgf::Stream* self) {
-        if constexpr (std::is_same_v<Bytes, ByteSource>) {
-            return BytesOf(self).Size() > 0;
-        } else {
-            return BytesOf(self).Ok();
-        }
-    }
-
-    static constexpr pgf::StreamOperations Operations{Destroy, Write, Read, SetPosition, GetPosition, IsValid};
-
-    Bytes& bytes_;
-};
-
 bool PluginProgress(double fraction, void* context) {
     TaskContext& task = *static_cast<TaskContext*>(context);
     task.SetProgress(fraction);
@@ -98,6 +47,13 @@ bool PluginProgress(double fraction, void* context) {
 TaskResult ResultOf(pgf::Status status) {
     if (status == pgf::Status::Done) return TaskResult::Done;
     return status == pgf::Status::Cancelled ? TaskResult::Cancelled : TaskResult::Failed;
+}
+
+/// The level that the plug-in gets: 0 keeps every pixel. Nothing for a mode that is not known.
+std::optional<int32_t> LevelOf(const PgfSaveOptions& options) {
+    if (options.mode == 0) return 0;
+    if (options.mode == 1) return static_cast<uint8_t>(options.level);
+    return std::nullopt;
 }
 
 PixelFormat PluginFormat(bool hasAlpha) {
@@ -142,10 +98,11 @@ TaskResult EncodePgf(TaskContext& task, const EncodeRequest& request) {
     const uint8_t* pixels = (fits ? source : converted).Bits();
     if (!pixels) return TaskResult::Failed;
 
-    const PgfSaveOptions& options = request.options.pgf;
+    const std::optional<int32_t> level = LevelOf(request.options.pgf);
+    if (!level) return TaskResult::Failed;
     PgfStream<ByteSink> stream(request.sink);
     return ResultOf(plugin->save(&stream, pixels, HasAlpha(format), pgf::StandardLayout, source.Width(),
-                                 source.Height(), options.lossy ? options.level : 0, PluginProgress, &task));
+                                 source.Height(), *level, PluginProgress, &task));
 }
 
 }  // namespace vesk

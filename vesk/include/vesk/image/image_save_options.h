@@ -35,8 +35,9 @@ struct PnmSaveOptions {
 };
 
 struct PgfSaveOptions {
-    bool lossy = false;
-    uint8_t level = 1;  ///< Used when lossy.
+    /// 0 keeps every pixel; 1 compresses at `level`. The encoder refuses any other mode.
+    int32_t mode = 0;
+    int32_t level = 1;  ///< Its low byte is used in mode 1.
 };
 
 struct ImageSaveOptions {
