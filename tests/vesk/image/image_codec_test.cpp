@@ -317,6 +317,8 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
     // A Sun raster row of an odd width ends in one padding byte; the header gives the data's real length.
     EXPECT_EQ(Encoded(greys, Ras),
               Words(std::endian::big, {0x59A66A95, 3, 1, 24, 10, 1, 0, 0}) + Hex("000000 808080 FFFFFF 00"));
+    // A 16-bit picture is converted first: its blue of 7 widens to 57 by repeating its top bits, not to the nearest 58.
+    EXPECT_EQ(Encoded(ImageOfBytes(Rgb565, 1, 1, {0x07, 0x00}), Ras).substr(32), Hex("390000 00"));
     for (const ImageType type : {Tga, Pcx}) EXPECT_EQ(Encoded({Bgr24, 65536, 1}, type), "");
 }
 

@@ -1,6 +1,7 @@
 #include "field_reader.h"
 #include "row_coding.h"
 #include "run_length_reader.h"
+#include "vesk/image/image_conversion.h"
 
 namespace vesk {
 namespace {
@@ -92,15 +93,20 @@ TaskResult DecodeRas(TaskContext& task, DecodeRequest& request) {
 }
 
 TaskResult EncodeRas(TaskContext& task, const EncodeRequest& request) {
-    const uint32_t width = request.image.Width();
-    const uint32_t height = request.image.Height();
+    // Other formats go through the table conversion, whose 16-bit channels widen by repeating their top bits.
+    const bool direct = request.image.Format() == PixelFormat::Bgr24;
+    const RasterImage converted = direct ? RasterImage() : ConvertedImage(request.image, PixelFormat::Bgr24);
+    const RasterImage& image = direct ? request.image : converted;
+    if (!image.IsValid()) return TaskResult::Failed;
+    const uint32_t width = image.Width();
+    const uint32_t height = image.Height();
     // The header gives the pixel data's real length: readers of the format refuse a true-colour file whose length is 0.
     const uint64_t dataLength = (uint64_t{width} * Bgr24Layout::Size + width % RowAlignment) * height;
     if (dataLength > UINT32_MAX) return TaskResult::Failed;
     RasHeader header{.width = width, .height = height, .dataLength = static_cast<uint32_t>(dataLength)};
     header.ForEachField([&]<class T>(T field) { request.sink.WriteBigEndian<T>(field); });
     return EncodeRows(
-        task, request.image, request.sink, RowOrder::TopDown,
+        task, image, request.sink, RowOrder::TopDown,
         [](auto pixels, ByteBuffer& bytes) { AppendPixels(bytes, pixels, PixelFormat::Bgr24, RowAlignment); },
         RowProgress::Silent);
 }
