@@ -295,6 +295,17 @@ TEST(ImageCodecs, WriteTheirRunsAndKinds) {
     RasterImage flat(Bgr24, 130, 1);
     flat.FillColour({200, 200, 200});
     EXPECT_EQ(Encoded(flat, Tga), Hex("00000B 0000000000 00000000 8200 0100 08 20 FFC8 01C8C8"));
+    // Three colours: a colour-mapped file whose palette is in ascending order of the colours' 32-bit values, blue
+    // before green before red. Rows without runs are still packed, as the plain size they must stay under counts the
+    // palette too.
+    ByteBuffer threeColours;
+    for (int y = 0; y < 3; ++y) {
+        for (const uint32_t c : {R, G, B, R})
+            threeColours.insert(threeColours.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+    EXPECT_EQ(
+        Encoded(ImageOfBytes(Bgr24, 4, 3, threeColours), Tga),
+        Hex("000109 0000 0300 18 00000000 0400 0300 08 20 FF0000 00FF00 0000FF 0302010002 0302010002 0302010002"));
     EXPECT_EQ(Encoded(flat, Pcx).substr(128, 6), Hex("FFC8 FFC8 C4C8"));
     EXPECT_EQ(Encoded(flat, Wbmp).substr(0, 5), Hex("0000 8102 01"));
     for (const auto& [width, header] : {std::pair{127, Hex("0000 7F 01")}, {200, Hex("0000 8148 01")}}) {
