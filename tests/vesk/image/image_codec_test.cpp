@@ -583,6 +583,24 @@ TEST(ImageCodecs, PsdOfASmallImageHasOneLayerAndStoresItsPlanesRaw) {
     EXPECT_EQ(PixelsOf(LoadImageFromMemory(Psd, AsBytes(file))), PixelsOf(PatternImage(Bgr24, 2, 2)));
 }
 
+TEST(ImageCodecs, PsdWriterGivesEachStepItsRangeAndStopsBetweenThem) {
+    // Sizing ends at 0.1, adding the layer at 0.4, writing it at 0.7 and the merged image at 1.
+    RecordingTask task;
+    MemorySink sink;
+    ASSERT_EQ(EncodeImage(task, Psd, {PatternImage(Bgr24, 20, 10), sink}), TaskResult::Done);
+    EXPECT_TRUE(std::ranges::is_sorted(task.progress));
+    for (const double end : {0.1, 0.4, 0.7, 1.0}) {
+        EXPECT_TRUE(std::ranges::any_of(task.progress, [&](double p) { return std::abs(p - end) < 1e-9; })) << end;
+    }
+    EXPECT_EQ(task.statusTexts, (StringList{L"PSD afbeelding coderen", L"PSD afbeelding coderen"}));
+    // A stop asked for once the layer is added comes before anything is written.
+    RecordingTask stopping;
+    stopping.cancelAtProgress = 0.4 - 1e-9;
+    MemorySink nothing;
+    EXPECT_EQ(EncodeImage(stopping, Psd, {PatternImage(Bgr24, 20, 10), nothing}), TaskResult::Cancelled);
+    EXPECT_TRUE(nothing.Take().empty());
+}
+
 TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     const RasterImage shade = ImageOfBytes(Bgra32, 1, 1, {0, 0, 0, 128});
     const auto reloaded = [&](ImageType type, const ImageSaveOptions& options) {
