@@ -507,6 +507,8 @@ TEST(CdToc, AudioIsWhatLacksTheDataBitAndEachSessionEndsAtItsLeadOut) {
     drives.AddRaw(1, 0x10, 1, 0);
     drives.AddRaw(1, 0x11, 2, 1000);
     drives.AddRaw(1, 0x50, 0xB0, 9999);  // Another ADR: not a position.
+    drives.AddRaw(1, 0x18, 4, 500);      // Four-channel audio, which is not read: no fourth track.
+    drives.AddRaw(1, 0x13, 5, 600);      // Nor a control outside the five known.
     drives.AddRaw(2, 0x14, 0xA2, 20'000);
     drives.AddRaw(2, 0x16, 3, 15'000);
     ASSERT_EQ(ReadToc(task, drive, count, entries), TaskResult::Done);

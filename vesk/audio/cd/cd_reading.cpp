@@ -24,9 +24,20 @@ constexpr int CdChannels = 2;
 /// 32,769 x 2^-30: about 1/32,767, and exactly undone by a 16-bit writer's rounding.
 constexpr float SampleScale = 32'769.0F / 1'073'741'824.0F;
 
-/// ADR 1 (bit 5 of the byte aside): a descriptor of a track or of a lead-out.
+/// ADR 1 (bit 5 of the byte aside) with the control of two-channel audio, with or without pre-emphasis and copy
+/// permission, or of a data track, recorded at once or incrementally: a descriptor of a track or of a lead-out.
+/// Other controls (four-channel audio among them) are not ours to read.
 bool IsPositionDescriptor(uint8_t adrControl) {
-    return (adrControl & 0xD0) == 0x10;
+    switch (adrControl & 0xDF) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x14:
+        case 0x16:
+            return true;
+        default:
+            return false;
+    }
 }
 /// Audio is whatever lacks the data bit of the control field.
 bool IsAudioControl(uint8_t adrControl) {
