@@ -82,14 +82,18 @@ void TranscriptionWindow::OnCommand(int id, int notification) {
         case LoopId:
             ToggleLoop();
             break;
-        // A click of a seek button is one step, however short; holding it steps as well (PressSeek).
+        // A click of a seek button is one step, however short or long (PressSeek, ClickSeek).
         case RewindCommand:
-        case RewindId:
             Step(false);
             break;
+        case RewindId:
+            ClickSeek(false);
+            break;
         case ForwardCommand:
-        case ForwardId:
             Step(true);
+            break;
+        case ForwardId:
+            ClickSeek(true);
             break;
         case StartCommand:
         case StartId:

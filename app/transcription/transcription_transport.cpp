@@ -181,11 +181,35 @@ void TranscriptionWindow::PressSeek(bool forward) {
         Stop();
     }
     SetButtonLatched(Item(forward ? ForwardId : RewindId), true);
-    seekRepeat_.StartOnce(25ms, [this, forward] { Step(forward); });
+    seekHeld_ = true;
+    seekStepped_ = false;
+    seekRepeat_.StartOnce(25ms, [this, forward] {
+        seekStepped_ = true;
+        Step(forward);
+    });
+}
+
+// A click of a seek button is one step, however long the button was held. The button reports its click along with
+// its release: after a press that has stepped, that click is the step already made; after a shorter press it makes the
+// step. A click without a press (a command sent by the id) steps.
+void TranscriptionWindow::ClickSeek(bool forward) {
+    if (std::exchange(seekClickTaken_, false)) return;
+    if (seekHeld_) {
+        if (seekStepped_) return;
+        seekRepeat_.Stop();
+        seekStepped_ = true;
+    }
+    Step(forward);
 }
 
 void TranscriptionWindow::ReleaseSeek(bool forward) {
     seekRepeat_.Stop();
+    seekHeld_ = false;
+    // The click comes within the handling of the release, before any timer.
+    if (std::exchange(seekStepped_, false)) {
+        seekClickTaken_ = true;
+        seekClickEnd_.StartOnce(0ms, [this] { seekClickTaken_ = false; });
+    }
     SetButtonLatched(Item(forward ? ForwardId : RewindId), false);
     if (std::exchange(wasPlaying_, false)) Play();
 }

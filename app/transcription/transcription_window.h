@@ -86,6 +86,7 @@ private:
     void ToEnd();
     void Step(bool forward);
     void PressSeek(bool forward);
+    void ClickSeek(bool forward);
     void ReleaseSeek(bool forward);
     void Scrub();
     void ScrollTo(int position);
@@ -152,6 +153,11 @@ private:
     bool loop_ = false;
     bool userStopped_ = false;
     bool wasPlaying_ = false;
+    /// A seek button is down, and whether its press has made its step yet.
+    bool seekHeld_ = false;
+    bool seekStepped_ = false;
+    /// The click that a button reports with its release is the step that its press made.
+    bool seekClickTaken_ = false;
     double speed_ = 1.0;
     double viewSeconds_ = 6.0;
     int rewindMs_ = 500;
@@ -165,6 +171,7 @@ private:
     vesk::Timer wavePaintedMark_;
     vesk::Timer analysisPoll_;
     vesk::Timer seekRepeat_;
+    vesk::Timer seekClickEnd_;
 };
 
 }  // namespace varnelo

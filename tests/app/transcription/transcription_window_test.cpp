@@ -462,6 +462,26 @@ TEST_F(TranscriptionWindowTest, TheSeekButtonsAndTheirMenuItemsStepOnceACommand)
         transcriber.SendCommand(c.command);
         EXPECT_EQ(transcriber.PlayPosition(), c.position) << c.command;
     }
+
+    // A click of the mouse is one step, made 25 ms after the press when the button is held that long, and at the
+    // click when it is let go sooner.
+    gui::Activate(transcriber.Handle());
+    const HWND forward = transcriber.Item(5007).Handle();
+    for (const bool held : {true, false}) {
+        const uint32_t before = transcriber.PlayPosition();
+        gui::MoveMouse(forward, {4, 4});
+        gui::MouseDown();
+        if (held) {
+            EXPECT_TRUE(gui::WaitUntil([&] { return transcriber.PlayPosition() == before + Step; }));
+            Sleep(100);
+            gui::WaitForIdle();
+        }
+        gui::MouseUp();
+        gui::WaitForIdle();
+        Sleep(60);
+        gui::WaitForIdle();
+        EXPECT_EQ(transcriber.PlayPosition(), before + Step) << held;
+    }
 }
 
 // To the end goes to the recording's last frame, also while it plays, which then ends there by itself.
