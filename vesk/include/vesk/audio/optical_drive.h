@@ -7,6 +7,7 @@
 #include <ntddscsi.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -24,10 +25,11 @@ namespace vesk {
 inline constexpr size_t SenseBytes = 32;
 
 /// The pass-through header and the sense bytes that the driver fills, in one block that goes both ways. The header is
-/// 44 bytes on 32 bits and 56 on 64, so the sense offset is the member's, never a fixed number.
+/// 44 bytes on 32 bits and 56 on 64; the sense starts at the next 16-byte boundary (48 on 32 bits, in a block of 80),
+/// so the sense offset is the member's, never a fixed number.
 struct alignas(16) PassThroughBlock {
     SCSI_PASS_THROUGH_DIRECT header;
-    std::array<uint8_t, SenseBytes> sense;
+    alignas(16) std::array<uint8_t, SenseBytes> sense;
 
     uint8_t SenseKey() const { return sense[2]; }
     uint8_t Asc() const { return sense[12]; }
@@ -35,6 +37,7 @@ struct alignas(16) PassThroughBlock {
     /// CHECK CONDITION with that sense.
     void SetSense(uint8_t key, uint8_t asc, uint8_t ascq);
 };
+static_assert(sizeof(void*) != 4 || (offsetof(PassThroughBlock, sense) == 48 && sizeof(PassThroughBlock) == 80));
 
 /// One opened drive, used from one thread, with at most one command outstanding.
 class OpticalDevice {
