@@ -139,11 +139,18 @@ void TranscriptionWindow::BackToStart() {
 // stops by itself.
 void TranscriptionWindow::ToEnd() {
     if (noteView_.HasSelection() && loop_) {
-        if (IsPlaying()) {
+        const int32_t end = *noteView_.LoopEnd();
+        if (IsPlaying() && !IsLoopPreviewPlaying(scrub_)) {
             loop_ = false;
             UpdateControls();
+            // The loop's stream would take its end back to its start: playback goes on from there without it.
+            Stop();
+            position_ = static_cast<uint32_t>(std::clamp<int64_t>(end, 0, length_));
+            Refresh();
+            Play();
+            return;
         }
-        MoveTo(*noteView_.LoopEnd());
+        MoveTo(end);
     } else {
         MoveTo(length_);
     }

@@ -14,6 +14,7 @@
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/audioui/transcriber_settings.h"
+#include "vesk/controls/buttons.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -494,6 +495,42 @@ TEST_F(TranscriptionWindowTest, ToTheEndGoesToTheLastFrameAndPlaybackEndsThere) 
     EXPECT_EQ(transcriber.PlayPosition(), Length);
     transcriber.SendCommand(6020);
     EXPECT_EQ(transcriber.PlayPosition(), Length);
+}
+
+// With the loop on, playback repeats the note view's selection; to the end leaves the loop and plays on past it.
+TEST_F(TranscriptionWindowTest, ToTheEndOfALoopPlaysOnPastTheSelection) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    constexpr uint32_t Length = 3 * 16000;
+    const NativeWindow notes = transcriber.Item(6004);
+    RECT area{};
+    GetClientRect(notes.Handle(), &area);
+    // The loop's begin and end from the note view's menu, a tenth and three tenths along the view's six seconds.
+    for (const auto& [fraction, command] : {std::pair{0.1, 4001}, std::pair{0.3, 4002}}) {
+        {
+            const gui::ExpectMenu user([](HMENU) -> std::optional<int> { return std::nullopt; });
+            gui::RightClick(notes.Handle(), POINT{static_cast<LONG>(area.right * fraction), area.bottom / 2});
+            gui::WaitForIdle();
+        }
+        notes.Send(WM_COMMAND, command, 0);
+    }
+    // A whole selection turns the loop on.
+    EXPECT_TRUE(IsButtonLatched(transcriber.Item(5002)));
+    transcriber.SendCommand(2001);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    // Round the selection, never past its end.
+    uint32_t latest = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+        gui::WaitForIdle();
+        Sleep(50);
+        latest = std::max(latest, transcriber.PlayPosition());
+    }
+    EXPECT_LT(latest, Length * 7 / 10);
+    transcriber.SendCommand(6020);
+    EXPECT_FALSE(IsButtonLatched(transcriber.Item(5002)));
+    EXPECT_TRUE(gui::WaitUntil([&] { return transcriber.PlayPosition() == Length && !transcriber.IsPlaying(); },
+                               std::chrono::seconds(10)));
 }
 
 TEST_F(TranscriptionWindowTest, TheVolumeSliderAtItsLowestIsSilenceAlsoThroughDirectSound) {
