@@ -432,7 +432,8 @@ void Mp3Stream::Read(float* buffer, int frames) {
         position_ += served;
     }
     // A length that comes from the file's size cannot tell a file cut short: what follows the last frame can.
-    if (position_ >= GetLength() && !endProbed_ && frames_.size() >= static_cast<size_t>(totalFrames_ + skipFrames_)) {
+    if (!isVbr_ && position_ >= GetLength() && !endProbed_ &&
+        frames_.size() >= static_cast<size_t>(totalFrames_ + skipFrames_)) {
         endProbed_ = true;
         static_cast<void>(FindFrame(static_cast<int32_t>(frames_.size())));
     }
