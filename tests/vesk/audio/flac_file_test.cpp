@@ -86,7 +86,7 @@ TEST(FlacFile, SeeksToAnyFrameInAnyOrder) {
 }
 
 TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
-    enum class Outcome { Intact, Silenced, Shortened, Refused };
+    enum class Outcome { Intact, Silenced, SilentEnd, Shortened, Endless, Refused };
     struct Damage {
         const char* what;
         void (*change)(ByteBuffer& bytes);
@@ -98,7 +98,7 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
         {"nothing", [](ByteBuffer&) {}, Outcome::Intact},
         {"a byte in a middle frame", [](ByteBuffer& b) { b[b.size() / 2] ^= 0x5A; }, Outcome::Silenced},
         {"a byte in the last frame", [](ByteBuffer& b) { b[b.size() - 10] ^= 0x5A; }, Outcome::Silenced},
-        {"the file cut short", [](ByteBuffer& b) { b.resize(b.size() * 3 / 5); }, Outcome::Shortened},
+        {"the file cut short", [](ByteBuffer& b) { b.resize(b.size() * 3 / 5); }, Outcome::SilentEnd},
         {"a byte in the last frame of a file without a total",
          [](ByteBuffer& b) {
              b[21] &= 0xF0;
@@ -111,7 +111,7 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
              b[21] |= 0x0F;
              std::fill(b.begin() + 22, b.begin() + 26, uint8_t{0xFF});
          },
-         Outcome::Intact},
+         Outcome::Endless},
         {"eight channels in the header", [](ByteBuffer& b) { b[20] |= 0x0E; }, Outcome::Refused},
         {"no frames after the header", [](ByteBuffer& b) { b.resize(44); }, Outcome::Refused},
     };
@@ -134,10 +134,16 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
             continue;
         }
         ASSERT_TRUE(stream->IsGood());
+        if (damage.outcome == Outcome::Endless) {
+            // The header's total holds, cut to what a position can count.
+            EXPECT_EQ(stream->GetLength(), EndlessLength);
+            EXPECT_EQ(ReadFrames(stream, 3000), expected.Range(0, 3000));
+            continue;
+        }
         const Samples decoded = ReadWholeStream(stream);
         EXPECT_EQ(HasMetDamage(*stream), damage.what != std::string("nothing"));
         if (damage.outcome == Outcome::Shortened) {
-            // Only what the frames hold, never silence for the rest that the header promised.
+            // Without a total in the header only what the frames hold.
             EXPECT_LT(decoded.size(), expected.samples.size());
             EXPECT_EQ(decoded.size() % block, 0u);
         } else {
@@ -152,7 +158,13 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
             EXPECT_TRUE(std::all_of(first, last, [](float s) { return s == 0; })) << "block at " << at / block;
             ++silenced;
         }
-        EXPECT_EQ(silenced, damage.outcome == Outcome::Silenced ? 1u : 0u);
+        if (damage.outcome == Outcome::SilentEnd) {
+            // The header's total holds: what the frames no longer hold plays as silence up to it.
+            EXPECT_GE(silenced, (expected.samples.size() / block) / 3);
+            EXPECT_EQ(Samples(decoded.end() - 2, decoded.end()), Samples(2, 0.0F));
+        } else {
+            EXPECT_EQ(silenced, damage.outcome == Outcome::Silenced ? 1u : 0u);
+        }
     }
 }
 
@@ -240,8 +252,21 @@ uint32_t FrameCrc(ByteSpan bytes, int width, uint32_t polynomial) {
     return crc;
 }
 
-TEST(FlacFile, DecodesAConstantNegativeChannelAndAVerbatimOneWithWastedBits) {
-    constexpr int Block = 16, WastedBits = 2;
+/// How the second channel of the hand-made frame is coded.
+enum class SecondChannel { VerbatimWithWastedBits, LpcWithHighShift };
+
+struct HandMadeFrame {
+    uint32_t widthCode = 4;
+    uint32_t firstNumberByte = 0;
+    SecondChannel second = SecondChannel::VerbatimWithWastedBits;
+};
+
+constexpr int HandMadeBlock = 16;
+constexpr int HandMadeConstant = -1234;
+
+/// One 16-frame block of two 16-bit channels: the first a negative constant, the second 100 x i - 700.
+ByteBuffer MakeHandMadeFlac(const HandMadeFrame& options) {
+    constexpr int Block = HandMadeBlock, WastedBits = 2;
     BitWriter file;
     for (const char c : std::string_view("fLaC")) file.Put(static_cast<uint8_t>(c), 8);
     // The stream description, the last metadata block: 16-frame blocks, 44,100 Hz, two channels of 16 bits.
@@ -263,34 +288,75 @@ TEST(FlacFile, DecodesAConstantNegativeChannelAndAVerbatimOneWithWastedBits) {
     frame.Put(6, 4);        // Block size in an 8-bit field after the number.
     frame.Put(0, 4);        // The stream's rate.
     frame.Put(1, 4);        // Two independent channels.
-    frame.Put(4, 3);        // 16 bits.
+    frame.Put(options.widthCode, 3);
     frame.Put(0, 1);
-    frame.Put(0, 8);  // Frame 0.
+    frame.Put(options.firstNumberByte, 8);
+    // A first byte of the UTF-8 kind announces as many continuation bytes as it has leading ones after the first.
+    for (uint32_t mask = 0x40; options.firstNumberByte >= 0xC0 && (options.firstNumberByte & mask) != 0; mask >>= 1) {
+        frame.Put(0x80, 8);
+    }
     frame.Put(Block - 1, 8);
     frame.Put(FrameCrc(frame.Bytes(), 8, 0x07), 8);
-    constexpr int Constant = -1234;
     frame.Put(0x00, 8);  // Constant, no wasted bits.
-    frame.Put(static_cast<uint16_t>(Constant), 16);
-    frame.Put(0x03, 8);  // Verbatim, with wasted bits: their count less one as zeros, then a one.
-    frame.Put(1, WastedBits);
-    std::vector<int> verbatim;
-    for (int i = 0; i < Block; ++i) {
-        verbatim.push_back((i * 100 - 700) * (1 << WastedBits));
-        frame.Put(static_cast<uint32_t>(i * 100 - 700) & 0x3FFF, 16 - WastedBits);
+    frame.Put(static_cast<uint16_t>(HandMadeConstant), 16);
+    if (options.second == SecondChannel::VerbatimWithWastedBits) {
+        frame.Put(0x03, 8);  // Verbatim, with wasted bits: their count less one as zeros, then a one.
+        frame.Put(1, WastedBits);
+        // 100 x i - 700 is a multiple of 4, so all of it survives the two wasted bits.
+        for (int i = 0; i < Block; ++i)
+            frame.Put(static_cast<uint32_t>((i * 100 - 700) >> WastedBits) & 0x3FFF, 16 - WastedBits);
+    } else {
+        // LPC of order 1 with a zero coefficient, so the residuals are the samples whatever the shift: 20 is taken
+        // as it stands, five unsigned bits.
+        frame.Put(0x40, 8);
+        frame.Put(static_cast<uint16_t>(-700), 16);
+        frame.Put(3, 4);  // Coefficients of 4 bits.
+        frame.Put(20, 5);
+        frame.Put(0, 4);
+        frame.Put(0, 2);   // Rice coding with 4-bit parameters,
+        frame.Put(0, 4);   // one partition,
+        frame.Put(15, 4);  // escaped to plain 16-bit values.
+        frame.Put(16, 5);
+        for (int i = 1; i < Block; ++i) frame.Put(static_cast<uint16_t>(i * 100 - 700), 16);
     }
     frame.Align();
     frame.Put(FrameCrc(frame.Bytes(), 16, 0x8005), 16);
     ByteBuffer bytes = std::move(file.Bytes());
     bytes.insert(bytes.end(), frame.Bytes().begin(), frame.Bytes().end());
+    return bytes;
+}
 
+TEST(FlacFile, DecodesHandMadeSubframesAndRefusesWhatTheHeaderCannotSay) {
+    struct Case {
+        const char* what;
+        HandMadeFrame frame;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a negative constant and verbatim samples with wasted bits", {}, true},
+        {"an LPC subframe whose shift has its top bit set", {.second = SecondChannel::LpcWithHighShift}, true},
+        {"sample-size code 7, which takes the stream's width", {.widthCode = 7}, true},
+        {"sample-size code 3, which takes the stream's width", {.widthCode = 3}, true},
+        {"a frame number in six bytes", {.firstNumberByte = 0xFC}, true},
+        {"a frame number that begins with 0xFE", {.firstNumberByte = 0xFE}, false},
+        {"a frame number that begins with 0xFF", {.firstNumberByte = 0xFF}, false},
+    };
     TempFolder folder;
-    const SoundStreamRef stream = OpenFlacFile(folder.Write(L"subframes.flac", bytes));
-    ASSERT_TRUE(stream->IsGood());
-    ASSERT_EQ(stream->GetLength(), Block);
-    const Samples decoded = ReadFrames(stream, Block);
-    for (int i = 0; i < Block; ++i) {
-        EXPECT_EQ(decoded[2 * i], static_cast<float>(Constant / 32'767.0)) << i;
-        EXPECT_EQ(decoded[2 * i + 1], static_cast<float>(verbatim[i] / 32'767.0)) << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SoundStreamRef stream = OpenFlacFile(folder.Write(L"subframes.flac", MakeHandMadeFlac(c.frame)));
+        if (!c.decodes) {
+            // The one frame is dropped, and a file of no frames is refused.
+            EXPECT_EQ(stream->Status(), StreamStatus::BadFormat);
+            continue;
+        }
+        ASSERT_TRUE(stream->IsGood());
+        ASSERT_EQ(stream->GetLength(), HandMadeBlock);
+        const Samples decoded = ReadFrames(stream, HandMadeBlock);
+        for (int i = 0; i < HandMadeBlock; ++i) {
+            EXPECT_EQ(decoded[2 * i], static_cast<float>(HandMadeConstant / 32'767.0)) << i;
+            EXPECT_EQ(decoded[2 * i + 1], static_cast<float>((i * 100 - 700) / 32'767.0)) << i;
+        }
     }
 }
 

@@ -286,6 +286,29 @@ TEST(Mp3File, IgnoresAnImplausibleFrameCount) {
     }
 }
 
+// The encoder's header of a constant-rate file counts its frames too; the count is not used, the length follows
+// from the file's size and the frame length, and the encoder's delay and padding come off as with the other header.
+TEST(Mp3File, TakesTheLengthOfAConstantRateFromTheFileSize) {
+    TempFolder folder;
+    const CodecCase file{"cbr_44k_joint", 0};
+    const ByteBuffer plain = ReadCodecFile(file, L".mp3");
+    const std::string_view mark = "Info";
+    const auto found = std::search(plain.begin(), plain.end(), mark.begin(), mark.end());
+    ASSERT_NE(found, plain.end());
+    const auto count = static_cast<size_t>(found - plain.begin()) + 8;
+    const SoundStreamRef original = OpenMp3File(CodecFile(file, L".mp3"));
+    const Samples sound = ReadWholeStream(original);
+    ByteBuffer bytes = plain;
+    const uint32_t frames = (uint32_t{plain[count]} << 24 | uint32_t{plain[count + 1]} << 16 |
+                             uint32_t{plain[count + 2]} << 8 | plain[count + 3]) /
+                            2;
+    for (size_t i = 0; i < 4; ++i) bytes[count + i] = static_cast<uint8_t>(frames >> (24 - 8 * i));
+    const SoundStreamRef stream = OpenMp3File(folder.Write(L"halved.mp3", bytes));
+    ASSERT_TRUE(stream->IsGood());
+    EXPECT_EQ(stream->GetLength(), original->GetLength());
+    EXPECT_EQ(ReadWholeStream(stream), sound);
+}
+
 TEST(Mp3File, SkipsTagsBeforeAndAfterTheFrames) {
     TempFolder folder;
     const CodecCase file{"cbr_44k_joint", 0};

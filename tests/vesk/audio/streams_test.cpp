@@ -124,6 +124,11 @@ TEST(SampleFormats, DecodesEveryEncoding) {
         DecodeSamples(encoding, bytes, &sample);
         EXPECT_FLOAT_EQ(sample, expected) << static_cast<int>(encoding);
     }
+    // The ends of the companded codes: silence, and the loudest values of both signs.
+    EXPECT_EQ(ExpandMuLaw(0xFF), 0.0F);
+    EXPECT_EQ(ExpandMuLaw(0x80), 32'124.0F / 32'256);
+    EXPECT_EQ(ExpandALaw(0xAA), 32'256.0F / 32'256);
+    EXPECT_EQ(ExpandALaw(0x2A), -32'256.0F / 32'256);
 }
 
 TEST(SampleFormats, RoundsAndNeverWraps) {

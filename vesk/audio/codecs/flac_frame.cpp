@@ -50,9 +50,10 @@ uint16_t Crc16(std::span<const uint8_t> bytes) {
 
 constexpr std::array<int, 16> BlockSizes = {0,   192, 576,  1152, 2304, 4608, -1,    -2,
                                             256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
-constexpr std::array<int, 8> SampleWidths = {0, 8, 12, 0, 16, 20, 24, 32};
+/// 0: the stream's width, which the reserved codes 3 and 7 take too.
+constexpr std::array<int, 8> SampleWidths = {0, 8, 12, 0, 16, 20, 24, 0};
 
-/// The coded frame or sample number: UTF-8 style, up to seven bytes for 36 bits.
+/// The coded frame or sample number: UTF-8 style, one to six bytes.
 std::optional<uint64_t> ReadCodedNumber(FlacBits& bits) {
     const uint32_t first = bits.Read(8);
     if (first < 0x80) return first;
@@ -62,8 +63,8 @@ std::optional<uint64_t> ReadCodedNumber(FlacBits& bits) {
         ++more;
         mask >>= 1;
     }
-    // 10xxxxxx cannot begin a number; 0xFF is no length.
-    if (more == 0 || first == 0xFF) return std::nullopt;
+    // 10xxxxxx cannot begin a number; 0xFE and 0xFF announce no length that is taken.
+    if (more == 0 || first >= 0xFE) return std::nullopt;
     uint64_t value = first & (mask - 1);
     for (int i = 0; i < more; ++i) {
         const uint32_t next = bits.Read(8);
@@ -193,8 +194,7 @@ bool DecodeSubframe(FlacBits& bits, std::span<Sample> samples, int width) {
         for (int i = 0; i < order; ++i) samples[static_cast<size_t>(i)] = Wrap<Sample>(bits.ReadSigned(coded));
         const int precision = static_cast<int>(bits.Read(4)) + 1;
         if (precision == 16) return false;
-        const int shift = static_cast<int>(bits.ReadSigned(5));
-        if (shift < 0) return false;
+        const int shift = static_cast<int>(bits.Read(5));
         std::array<int32_t, MaxLpcOrder> coefficients{};
         for (int i = 0; i < order; ++i) {
             coefficients[static_cast<size_t>(i)] = static_cast<int32_t>(bits.ReadSigned(precision));
@@ -233,7 +233,8 @@ FlacStreamInfo FlacStreamInfo::Parse(std::span<const uint8_t, 34> b) {
 }
 
 std::optional<FlacFrameHeader> ParseFlacFrameHeader(std::span<const uint8_t> bytes, const FlacStreamInfo& info) {
-    if (bytes.size() < 6 || bytes[0] != 0xFF || (bytes[1] & 0xFE) != 0xF8) return std::nullopt;
+    // The sync code is 14 bits; the reserved bit after it is not looked at.
+    if (bytes.size() < 6 || bytes[0] != 0xFF || (bytes[1] & 0xFC) != 0xF8) return std::nullopt;
     FlacBits bits(bytes);
     FlacFrameHeader header;
     bits.Read(15);

@@ -265,6 +265,13 @@ bool FlacStream::FindLength() {
         // An empty stream, with no frames at all, is the one sound file without them.
         return info_.totalSamples == 0 && firstFrameOffset_ >= window_.Size();
     }
+    if (info_.totalSamples != 0) {
+        // The stream description's total is the length; frames it promises and does not hold play as silence.
+        length_ = static_cast<int32_t>(std::min<uint64_t>(info_.totalSamples, EndlessLength));
+        Restart(firstFrameOffset_, 0);
+        return true;
+    }
+    // An encoder that could not go back to the header leaves the total at 0: the frames tell.
     std::optional<int64_t> end = FindLastFrameEnd();
     if (!end) {
         // No frame near the end decodes: count them all.
@@ -272,15 +279,7 @@ bool FlacStream::FindLength() {
         while (DecodeNext()) frames = blockEnd_;
         end = frames;
     }
-    const auto total = static_cast<int64_t>(info_.totalSamples);
-    int64_t length = *end;
-    if (total != 0 && total != *end) {
-        // A header that promises more than the frames hold is not believed, unless the difference is one lost last
-        // frame, whose time is kept.
-        damaged_ = true;
-        if (total > *end && total - *end <= info_.maxBlockSize) length = total;
-    }
-    length_ = ClampFrames(std::min<int64_t>(length, EndlessLength));
+    length_ = ClampFrames(std::min<int64_t>(*end, EndlessLength));
     Restart(firstFrameOffset_, 0);
     return true;
 }
@@ -297,10 +296,11 @@ SoundStreamRef OpenFlac(SoundFile file, bool& isFlac) {
     if (file.ReadAt(offset + 8, infoBytes) != infoBytes.size()) return MakeStatusStream(StreamStatus::BadFormat);
     const FlacStreamInfo info = FlacStreamInfo::Parse(infoBytes);
 
-    // The blocks after the first are passed over; a second stream description means a damaged file.
+    // The stream description is always 34 bytes, whatever its length field says. The blocks after it are passed over;
+    // a second stream description means a damaged file.
     bool last = (head[4] & 0x80) != 0;
     bool secondInfo = false;
-    offset += 8 + ((uint64_t{head[5]} << 16) | (uint64_t{head[6]} << 8) | head[7]);
+    offset += 8 + StreamInfoSize;
     while (!last) {
         std::array<uint8_t, 4> block{};
         if (file.ReadAt(offset, block) != block.size()) break;

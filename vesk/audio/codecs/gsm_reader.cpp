@@ -177,6 +177,12 @@ public:
         : SoundSource(GsmRate, 1, GsmScale, ClampFrames(static_cast<int64_t>(file.Size() / FrameBytes) * FrameSamples)),
           file_(std::move(file)) {}
 
+    /// Decoding starts afresh at the frame of the new position, even when it is where reading left off.
+    void Seek(int32_t frame) override {
+        SoundSource::Seek(frame);
+        next_ = -1;
+    }
+
 private:
     void Render(float* buffer, int32_t position, int frames) override {
         const int32_t end = std::min<int32_t>(ClampFrames(int64_t{position} + frames), GetLength());

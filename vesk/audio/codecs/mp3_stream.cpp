@@ -201,6 +201,7 @@ private:
     // The offsets of the file's frames found so far, from the first audio frame on.
     std::vector<FoundHeader> frames_;
     bool reachedEnd_ = false;
+    bool endProbed_ = false;
     bool damaged_ = false;
 
     Mp3FrameDecoder decoder_;
@@ -224,31 +225,34 @@ void Mp3Stream::ReadVbrHeader(const FoundHeader& first, bool& startsAfter) {
     const auto sideStart = first.offset + Mp3Header::Size + (first.header.hasCrc ? 2 : 0);
     const auto sideSize = static_cast<size_t>(first.header.SideInfoBytes());
     const std::span<const uint8_t> frame = window_.At(first.offset, static_cast<size_t>(first.header.FrameBytes()));
+    // The side information is read to where a header of the encoder's lies, 4 + its size after the frame's start,
+    // so 2 bytes fewer of it with a CRC.
     const size_t side = static_cast<size_t>(sideStart - first.offset);
-    bool sideZero = frame.size() >= side + sideSize;
-    for (size_t i = side; sideZero && i < side + sideSize; ++i) sideZero = frame[i] == 0;
+    const size_t tag = Mp3Header::Size + sideSize;
+    bool sideZero = frame.size() >= tag;
+    for (size_t i = side; sideZero && i < tag; ++i) sideZero = frame[i] == 0;
     startsAfter = sideZero;
 
-    const size_t tag = Mp3Header::Size + sideSize;
     const uint64_t after = audioEnd_ - first.offset;
-    if (StartsWith(frame, tag, "Xing") || StartsWith(frame, tag, "Info")) {
+    if (StartsWith(frame, tag, "Xing")) {
         const uint32_t flags = BigEndian(frame, tag + 4);
         const auto count = static_cast<int64_t>(BigEndian(frame, tag + 8));
         const int64_t rate = SampleRate();
         // Between 1,000 and 45,000 bytes a second.
         const int64_t fewest = rate * static_cast<int64_t>(after / 45'000) / samplesPerFrame_;
         const int64_t most = rate * static_cast<int64_t>(after / 1'000) / samplesPerFrame_;
+        // A count of 0, which an encoder that never came back to its header leaves, would make the stream empty.
         if ((flags & 1) != 0 && count >= fewest && count <= most && count > 0) {
             totalFrames_ = static_cast<int32_t>(std::min<int64_t>(count, MostFrames));
-            hasVbrHeader_ = true;
-            isVbr_ = StartsWith(frame, tag, "Xing");
-            startsAfter = true;
+            hasVbrHeader_ = isVbr_ = startsAfter = true;
         }
         ReadLameTag(first.offset + tag + LameTagOffset);
-    } else if (StartsWith(frame, tag, "VBRI") || StartsWith(frame, 36, "VBRI")) {
-        const size_t at = StartsWith(frame, tag, "VBRI") ? tag : 36;
-        totalFrames_ = static_cast<int32_t>(std::min<uint32_t>(BigEndian(frame, at + 14), MostFrames));
+    } else if (StartsWith(frame, tag, "VBRI")) {
+        totalFrames_ = static_cast<int32_t>(std::min<uint32_t>(BigEndian(frame, tag + 14), MostFrames));
         hasVbrHeader_ = isVbr_ = startsAfter = true;
+    } else if (StartsWith(frame, tag, "Info")) {
+        // The header of a constant rate: its count is not used, the length follows from the file's size.
+        ReadLameTag(first.offset + tag + LameTagOffset);
     }
 }
 
@@ -426,6 +430,12 @@ void Mp3Stream::Read(float* buffer, int frames) {
         }
         done += served;
         position_ += served;
+    }
+    // A length that comes from the file's size cannot tell a file cut short: what follows the last frame can.
+    if (!isVbr_ && position_ >= GetLength() && !endProbed_ &&
+        frames_.size() >= static_cast<size_t>(totalFrames_ + skipFrames_)) {
+        endProbed_ = true;
+        static_cast<void>(FindFrame(static_cast<int32_t>(frames_.size())));
     }
 }
 

@@ -51,18 +51,11 @@ float DecodeReal(const uint8_t* bytes) {
 }
 
 float DecodeMuLaw(const uint8_t* bytes) {
-    constexpr int Bias = 0x84;
-    const int code = ~*bytes;
-    const int magnitude = ((((code & 0x0F) << 3) + Bias) << ((code >> 4) & 7)) - Bias;
-    return static_cast<float>(code & 0x80 ? -magnitude : magnitude) / LargestG711;
+    return ExpandMuLaw(*bytes);
 }
 
 float DecodeALaw(const uint8_t* bytes) {
-    const int code = *bytes ^ 0x55;
-    const int segment = (code >> 4) & 7;
-    const int step = ((code & 0x0F) << 4) + 8;
-    const int magnitude = segment == 0 ? step : (step + 0x100) << (segment - 1);
-    return static_cast<float>(code & 0x80 ? magnitude : -magnitude) / LargestG711;
+    return ExpandALaw(*bytes);
 }
 
 struct Codec {
@@ -97,6 +90,21 @@ float ClampSample(float value, float lowest, float highest) {
 }
 
 }  // namespace
+
+float ExpandMuLaw(uint8_t byte) {
+    constexpr int Bias = 0x84;
+    const int code = ~byte;
+    const int magnitude = ((((code & 0x0F) << 3) + Bias) << ((code >> 4) & 7)) - Bias;
+    return static_cast<float>(code & 0x80 ? -magnitude : magnitude) / LargestG711;
+}
+
+float ExpandALaw(uint8_t byte) {
+    const int code = byte ^ 0x55;
+    const int segment = (code >> 4) & 7;
+    const int step = ((code & 0x0F) << 4) + 8;
+    const int magnitude = segment == 0 ? step : (step + 0x100) << (segment - 1);
+    return static_cast<float>(code & 0x80 ? magnitude : -magnitude) / LargestG711;
+}
 
 int BytesPerSample(SampleEncoding encoding) {
     return CodecOf(encoding).size;

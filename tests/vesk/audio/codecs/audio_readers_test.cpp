@@ -382,6 +382,11 @@ TEST_F(AudioReaders, GsmFramesAreWholeAndASeekStartsAfresh) {
     const Samples sought = ReadFrames(stream, 160);
     const SoundStreamRef alone = OpenGsmFile(Write(L"c.gsm", frames.substr(5 * 33)));
     EXPECT_EQ(ReadFrames(alone, 160), sought);
+    // So does a seek to where reading left off.
+    stream->Seek(0);
+    ReadFrames(stream, 800);
+    stream->Seek(800);
+    EXPECT_EQ(ReadFrames(stream, 160), sought);
 }
 
 // A lag below 40 or above 120 is no lag: the sub-frame takes the last one that was, from the frame before too.

@@ -29,6 +29,9 @@ float ScaleOf(SampleEncoding encoding);
 /// just below -1.
 void DecodeSamples(SampleEncoding encoding, std::span<const uint8_t> source, float* target);
 void Pcm16ToFloat(std::span<const int16_t> source, float* target);
+/// G.711 to the 16-bit linear value, divided by 32,256: the loudest code lies just below 1.
+float ExpandMuLaw(uint8_t byte);
+float ExpandALaw(uint8_t byte);
 
 /// Rounds half away from zero; a sample beyond full scale is clamped.
 void FloatToPcm16(std::span<const float> source, int16_t* target);
