@@ -6,6 +6,7 @@
 #include <dsound.h>
 
 #include <atomic>
+#include <thread>
 
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
@@ -247,7 +248,14 @@ TEST_F(MidiPlayback, ReportsEachNoteWhenItIsHeardAndCloses) {
     EXPECT_EQ(log_, "1 2 3 ended finished");
     EXPECT_FALSE(output_.IsOpen());
     EXPECT_FALSE(output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
-    EXPECT_TRUE(output_.OpenForDirectSend() && output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
+    {
+        const MidiOutput::DirectSendLock lock(output_);
+        EXPECT_TRUE(lock && output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
+    }
+    // The lock is given back: another thread can close the device.
+    std::thread closer([this] { EXPECT_TRUE(output_.Close()); });
+    closer.join();
+    EXPECT_FALSE(output_.IsOpen());
 }
 
 TEST_F(MidiPlayback, StartsAfreshAfterAStopOrANewSequence) {

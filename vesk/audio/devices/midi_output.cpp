@@ -27,6 +27,7 @@ void MidiOutput::SetListener(MidiOutputListener* listener) {
 }
 
 bool MidiOutput::Open(int deviceId) {
+    const std::lock_guard lock(deviceLock_);
     Close();
     // A port that is kept lets its last notes die away.
     const WideString name = GetMidiOutputName(deviceId);
@@ -52,6 +53,7 @@ MidiPort::Callbacks MidiOutput::PortCallbacks() {
 }
 
 bool MidiOutput::Close() {
+    const std::lock_guard lock(deviceLock_);
     StopStream();
     return std::exchange(open_, false) && port_->Close();
 }
@@ -144,8 +146,15 @@ void MidiOutput::Finish() {
     listener_->OnMidiFinished();
 }
 
-bool MidiOutput::OpenForDirectSend() {
-    return open_ || Open(deviceId_);
+bool MidiOutput::LockForDirectSend() {
+    deviceLock_.lock();
+    if (open_ || Open(deviceId_)) return true;
+    deviceLock_.unlock();
+    return false;
+}
+
+void MidiOutput::UnlockDirectSend() {
+    deviceLock_.unlock();
 }
 
 bool MidiOutput::SendNow(const MidiEvent& event) {

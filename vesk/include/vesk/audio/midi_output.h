@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "vesk/audio/midi_port.h"
 #include "vesk/audio/midi_source.h"
@@ -56,8 +57,25 @@ public:
     /// The time being heard, for LSoundPlayer::Play to keep in step with. Slightly negative just after Play.
     int32_t GetTimeMs() const;
 
-    /// Makes sure that a device is open for SendNow: the last one, when none is.
-    [[nodiscard]] bool OpenForDirectSend();
+    /// Takes the device lock and makes sure that a device is open for SendNow: the last one, when none is. True with
+    /// the lock held, which UnlockDirectSend gives back after the sends; false with the lock given back.
+    [[nodiscard]] bool LockForDirectSend();
+    void UnlockDirectSend();
+    /// Holds the device lock from LockForDirectSend for as long as it lives; false when no device would open.
+    class DirectSendLock {
+    public:
+        explicit DirectSendLock(MidiOutput& output) : output_(output), held_(output.LockForDirectSend()) {}
+        ~DirectSendLock() {
+            if (held_) output_.UnlockDirectSend();
+        }
+        DirectSendLock(const DirectSendLock&) = delete;
+        DirectSendLock& operator=(const DirectSendLock&) = delete;
+        explicit operator bool() const { return held_; }
+
+    private:
+        MidiOutput& output_;
+        bool held_;
+    };
     bool SendNow(const MidiEvent& event);
     /// From 0 to 1.
     bool SetChannelVolume(int channel, double volume);
@@ -83,6 +101,8 @@ private:
     NotifyWindow notify_;
     std::unique_ptr<MidiPort> port_;
     WideString portName_;
+    /// Keeps direct sends apart from opening and closing the port. Open and Close take it again inside.
+    std::recursive_mutex deviceLock_;
     WorkerThread sender_;
 };
 
