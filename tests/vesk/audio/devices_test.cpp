@@ -222,9 +222,11 @@ protected:
             note.tag = tag;
             sequence_.GetTrack(0).AddEvent(note);
         }
-        output_.SetListener(this);
+        output_.SetListener(this, Context);
         output_.SetSequence(sequence_);
     }
+
+    static constexpr intptr_t Context = 77;
 
     void OnMidiEventPlayed(int32_t tag) override {
         log_ += std::to_string(tag) + " ";
@@ -233,6 +235,7 @@ protected:
     void OnMidiStopped(bool reachedEnd) override { log_ += reachedEnd ? "ended " : "stopped "; }
     void OnMidiPaused() override { log_ += "paused "; }
     void OnMidiFinished() override { log_ += "finished"; }
+    void OnMidiPosition(int32_t, intptr_t context) override { EXPECT_EQ(context, Context); }
 
     bool PlayToTheEnd() {
         return output_.Play() && PumpUntil([this] { return log_.ends_with("finished"); });
@@ -256,6 +259,14 @@ TEST_F(MidiPlayback, ReportsEachNoteWhenItIsHeardAndCloses) {
     std::thread closer([this] { EXPECT_TRUE(output_.Close()); });
     closer.join();
     EXPECT_FALSE(output_.IsOpen());
+}
+
+TEST_F(MidiPlayback, KeptOpenAtTheEndWhenAskedForQuickRestarts) {
+    output_.SetCloseAtEnd(false);
+    ASSERT_TRUE(PlayToTheEnd());
+    EXPECT_EQ(output_.GetState(), MidiOutput::State::Stopped);
+    EXPECT_TRUE(output_.IsOpen());
+    EXPECT_TRUE(output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
 }
 
 TEST_F(MidiPlayback, StartsAfreshAfterAStopOrANewSequence) {

@@ -22,8 +22,9 @@ MidiOutput::MidiOutput()
 
 MidiOutput::~MidiOutput() = default;
 
-void MidiOutput::SetListener(MidiOutputListener* listener) {
+void MidiOutput::SetListener(MidiOutputListener* listener, intptr_t context) {
     listener_ = listener ? listener : &nobody;
+    context_ = context;
 }
 
 bool MidiOutput::Open(int deviceId) {
@@ -84,10 +85,12 @@ bool MidiOutput::StopStream() {
     sender_.Stop();
     const int32_t time = HeardPosition();
     state_ = State::Stopping;
-    listener_->OnMidiPosition(time);
+    listener_->OnMidiPosition(time, context_);
     const bool stopped = port_->Stop();
+    const bool reachedEnd = source_.IsAtEnd();
+    source_.Seek(0);
     state_ = State::Stopped;
-    listener_->OnMidiStopped(source_.IsAtEnd());
+    listener_->OnMidiStopped(reachedEnd);
     return stopped;
 }
 
@@ -130,7 +133,7 @@ void MidiOutput::WaitUntilHeard(TaskContext& task) {
 }
 
 void MidiOutput::PostPosition() {
-    PostWhilePlaying([this] { listener_->OnMidiPosition(HeardPosition()); });
+    PostWhilePlaying([this] { listener_->OnMidiPosition(HeardPosition(), context_); });
 }
 
 void MidiOutput::PostWhilePlaying(std::function<void()> notice) {

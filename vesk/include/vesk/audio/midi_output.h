@@ -20,7 +20,8 @@ public:
     virtual void OnMidiPlay() {}
     virtual void OnMidiStopped(bool /*reachedEnd*/) {}
     virtual void OnMidiPaused() {}
-    virtual void OnMidiPosition(int32_t /*milliseconds*/) {}
+    /// With the context given to SetListener.
+    virtual void OnMidiPosition(int32_t /*milliseconds*/, intptr_t /*context*/) {}
     /// An event that has a tag is being heard.
     virtual void OnMidiEventPlayed(int32_t /*tag*/) {}
     /// After OnMidiStopped, when the sequence came to its end.
@@ -36,7 +37,8 @@ public:
     /// Stops without telling the listener.
     ~MidiOutput();
 
-    void SetListener(MidiOutputListener* listener);
+    /// The context is the listener's own, passed back with each position.
+    void SetListener(MidiOutputListener* listener, intptr_t context = 0);
     /// On unless turned off.
     void SetCloseAtEnd(bool close) { closeAtEnd_ = close; }
 
@@ -91,6 +93,7 @@ private:
     void Finish();
 
     MidiOutputListener* listener_;
+    intptr_t context_ = 0;
     State state_ = State::Stopped;
     bool open_ = false;
     bool closeAtEnd_ = true;
