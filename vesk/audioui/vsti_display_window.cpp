@@ -172,7 +172,11 @@ void VstiDisplayWindow::UpdateControls() {
     EnableDlgItems({PresetsId, AdvancedId}, host_ && (host_->GetProgramCount() > 0 || !userPresets_.empty()));
     EnableDlgItem(SavePresetId, host_ != nullptr);
     EnableDlgItem(DeletePresetId, SelectedUserPreset() != nullptr);
-    EnableDlgItem(ClearId, Combo(PluginsId).GetSel() > 0);
+    const bool canClear = Combo(PluginsId).GetSel() > 0;
+    const bool clearHadFocus = GetFocus() == Item(ClearId).Handle();
+    EnableDlgItem(ClearId, canClear);
+    // A disabled button would keep the keys from the window.
+    if (!canClear && clearHadFocus) Send(WM_NEXTDLGCTL, 0, FALSE);
 }
 
 void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
@@ -252,7 +256,14 @@ void VstiDisplayWindow::FillPresets() {
 
 void VstiDisplayWindow::SelectCurrentPreset() {
     if (const std::optional<ProgramImage> current = host_ ? host_->CreatePresetFromCurrent() : std::nullopt) {
-        Combo(PresetsId).SelectString(current->name);
+        // The entry of exactly that name, case and all.
+        const ComboBox list = Combo(PresetsId);
+        for (int entry = 0, count = list.Count(); entry < count; ++entry) {
+            if (list.GetItemText(entry) == current->name) {
+                list.SetSel(entry);
+                break;
+            }
+        }
     }
     UpdateControls();
 }
