@@ -77,7 +77,7 @@ bool InstrumentWindow::Open(ScoreEditor& editor, std::vector<Staff*> staves) {
     Close();
     if (staves.empty()) return false;
     if (LoadVstiList().empty() || LastScanSize.Read() != SizeOfVstFolders()) {
-        if (!ScanForInstruments(window_)) return false;
+        if (!ScanForInstruments(window_, ReadPluginFolders())) return false;
         StoreVstScanSize();
         windows_.ReloadInstrumentList();
     }
@@ -85,7 +85,7 @@ bool InstrumentWindow::Open(ScoreEditor& editor, std::vector<Staff*> staves) {
     staves_ = std::move(staves);
     callerValue_ = reinterpret_cast<LPARAM>(&editor.GetScore());
     display_.SetPendingNotification(InstrumentsSearchedCode);
-    if (!display_.Open(window_, window_.Handle(), callerValue_)) return false;
+    if (!display_.Open(window_, window_.Handle(), callerValue_, ReadPluginFolders())) return false;
     ShowInstrument();
     return true;
 }

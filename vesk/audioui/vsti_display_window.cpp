@@ -36,10 +36,10 @@ WideString FolderOrDocuments(const UserSetting<WideString>& setting) {
 
 }  // namespace
 
-std::optional<VstiList> ScanForInstruments(HWND owner) {
+std::optional<VstiList> ScanForInstruments(HWND owner, const WideString& folders) {
     PluginScan scan;
     const TaskResult result = RunProgressTask(owner, L"VSTi-plug-ins Zoeken", [&](TaskContext& task) {
-        for (const WideString& folder : Split(ReadPluginFolders(), L';')) {
+        for (const WideString& folder : Split(folders, L';')) {
             if (!folder.empty() && ScanPluginFolder(task, folder, scan) != TaskResult::Done)
                 return TaskResult::Cancelled;
         }
@@ -84,10 +84,11 @@ VstiDisplayWindow::~VstiDisplayWindow() {
     DestroyHwnd();
 }
 
-bool VstiDisplayWindow::Open(HWND owner, HWND notificationWindow, LPARAM callerValue) {
+bool VstiDisplayWindow::Open(HWND owner, HWND notificationWindow, LPARAM callerValue, const WideString& folders) {
     constexpr CharSize Size{164, 30};
     notificationWindow_ = notificationWindow;
     callerValue_ = callerValue;
+    folders_ = folders;
     return ToolWindow::Open(owner, Size, Size);
 }
 
@@ -208,12 +209,12 @@ void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
 }
 
 void VstiDisplayWindow::Refresh() {
-    const std::optional<VstiList> found = ScanForInstruments(Handle());
+    const std::optional<VstiList> found = ScanForInstruments(Handle(), folders_);
     if (!found) return;
     if (Exists()) {
         plugins_ = *found;
         FillPlugins();
-        if (host_ && !IsTrustedPluginPath(host_->GetPluginPath())) Choose({});
+        if (host_ && !FolderListContains(folders_, host_->GetPluginPath())) Choose({});
     }
     // Another list has been stored, whether or not the window is still there to show it.
     if (pendingNotification_ >= 0) Notify(FirstNotificationMessage + pendingNotification_);

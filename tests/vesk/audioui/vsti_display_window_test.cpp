@@ -30,9 +30,9 @@ public:
     /// The window borrows the host, so it goes first.
     ~Owner() { window_.Close(); }
 
-    bool Open() {
+    bool Open(const WideString& folders) {
         window_.SetPendingNotification(SearchedCode);
-        return window_.Open(nullptr, notifications_.Handle(), CallerValue);
+        return window_.Open(nullptr, notifications_.Handle(), CallerValue, folders);
     }
     /// Each message relative to WM_APP, with a caller value other than the one given marked by a minus sign.
     std::vector<int> heard;
@@ -67,7 +67,7 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     VstiDisplayWindow window;
     Owner owner(window);
     const std::unique_ptr<VstPluginHost>& host = owner.host;
-    ASSERT_TRUE(owner.Open());
+    ASSERT_TRUE(owner.Open(folder.Path()));
     EXPECT_EQ(window.GetText(), L"Varnelo v 10.53");
     gui::Activate(window);
     gui::Screenshot(window, L"vsti_empty");
@@ -148,7 +148,7 @@ TEST(VstiDisplayWindow, SearchesAtOnceWithoutAListAndDeletesAPresetOnlyWhenAsked
     VstiDisplayWindow window;
     Owner owner(window);
     const std::unique_ptr<VstPluginHost>& host = owner.host;
-    ASSERT_TRUE(owner.Open());
+    ASSERT_TRUE(owner.Open(folder.Path()));
     ASSERT_TRUE(gui::WaitUntil([&] { return window.Combo(PluginsId).Count() == 2; }));
     EXPECT_EQ(window.Combo(PluginsId).GetItemText(0), L"--- Selecteer een VST ---");
     ASSERT_EQ(LoadVstiList().size(), 1u);
@@ -191,7 +191,7 @@ TEST(VstiDisplayWindow, ExportsAProgramFileAndTakesBackOnlyOneOfTheShownPlugin) 
     SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
     VstPluginHost instrument(TestPlugins::Path(L"instrument"));
     VstiDisplayWindow window;
-    ASSERT_TRUE(window.Open(nullptr, nullptr, 0));
+    ASSERT_TRUE(window.Open(nullptr, nullptr, 0, folder.Path()));
     window.ShowHost(&instrument);
     const auto useMenu = [&](int item, const wchar_t* dialogTitle, const WideString& file) {
         const gui::ExpectDialog picker(dialogTitle, [file](DialogItems dialog) {

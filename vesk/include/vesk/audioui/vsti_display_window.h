@@ -9,9 +9,9 @@
 
 namespace vesk {
 
-/// Scans the user's plug-in folders for instruments under a progress window and stores what it found.
+/// Scans the ';'-separated folders for instruments under a progress window and stores what it found.
 /// Nothing when it was cancelled.
-std::optional<VstiList> ScanForInstruments(HWND owner);
+std::optional<VstiList> ScanForInstruments(HWND owner, const WideString& folders);
 
 /// Lets the user choose a VST instrument, work in its own editor and manage its presets. The owner does the loading:
 /// it answers a choice with ShowHost. The window tells its owner by messages sent (not posted) to the notification
@@ -46,8 +46,9 @@ public:
     VstiDisplayWindow();
     ~VstiDisplayWindow() override;
 
-    /// The notification window may be the owner itself; when the window exists it is only brought forward.
-    bool Open(HWND owner, HWND notificationWindow, LPARAM callerValue);
+    /// The notification window may be the owner itself; when the window exists it is only brought forward. The
+    /// ';'-separated folders are those that a new search goes through.
+    bool Open(HWND owner, HWND notificationWindow, LPARAM callerValue, const WideString& folders);
     /// Negative for none.
     void SetPendingNotification(int code) { pendingNotification_ = code; }
     /// The host is borrowed until the next call or the end of the window. Null for none.
@@ -93,6 +94,7 @@ private:
 
     HWND notificationWindow_ = nullptr;
     LPARAM callerValue_ = 0;
+    WideString folders_;
     int pendingNotification_ = -1;
     VstiList plugins_;
     VstPluginHost* host_ = nullptr;
