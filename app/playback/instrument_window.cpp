@@ -8,6 +8,7 @@
 #include "vesk/audio/plugin_folders.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/help_pages.h"
 #include "vesk/core/path.h"
 #include "vesk/core/user_setting.h"
 
@@ -15,6 +16,8 @@ namespace varnelo {
 namespace {
 
 constexpr UserSetting<WideString> LastScanSize{L"LastScanSize"};
+/// The window's pending notification: its search stored another list of instruments.
+constexpr int InstrumentsSearchedCode = 0x100;
 
 bool HoldsLibrary(const WideString& folder) {
     return std::ranges::any_of(ListFolder(folder), [](const FolderEntry& entry) {
@@ -32,12 +35,29 @@ WideString SizeOfVstFolders() {
 }  // namespace
 
 InstrumentWindow::InstrumentWindow(MainScoreWindow& window, SecondaryWindows& windows, InstrumentRack& rack)
-    : window_(window),
-      windows_(windows),
-      rack_(rack),
-      display_({.onChosen = [this](const AudioEffect& effect) { Choose(effect); },
-                .onLeft = [this] { StoreSettings(); },
-                .onRescanned = [this] { windows_.ReloadInstrumentList(); }}) {}
+    : window_(window), windows_(windows), rack_(rack) {
+    using Display = VstiDisplayWindow;
+    // Each message carries the score that the window was opened for, so a late one for another is let go.
+    const auto fromDisplay = [this](std::function<void(WPARAM)> action) {
+        return [this, action = std::move(action)](WPARAM wParam, LPARAM caller) {
+            if (editor_ && caller == callerValue_) action(wParam);
+            return Handled;
+        };
+    };
+    displayHandlers_ += window_.OnMessage(Display::UseEffectMessage, fromDisplay([this](WPARAM effect) {
+                                              Choose(*reinterpret_cast<const AudioEffect*>(effect));
+                                          }));
+    displayHandlers_ += window_.OnMessage(Display::NoInstrumentMessage, fromDisplay([this](WPARAM) { Choose({}); }));
+    displayHandlers_ +=
+        window_.OnMessage(Display::HelpRequestedMessage, fromDisplay([](WPARAM) { OpenHelpTopic(L"effects"); }));
+    displayHandlers_ += window_.OnMessage(Display::LeftMessage, fromDisplay([this](WPARAM) { StoreSettings(); }));
+    // The search may have been cut short by the window closing: the new list counts all the same.
+    displayHandlers_ +=
+        window_.OnMessage(Display::FirstNotificationMessage + InstrumentsSearchedCode, [this](WPARAM, LPARAM) {
+            windows_.ReloadInstrumentList();
+            return Handled;
+        });
+}
 
 bool InstrumentWindow::EnsureInstrumentPlugins() {
     if (std::ranges::any_of(Split(ReadPluginFolders(), L';'), HoldsLibrary)) return true;
@@ -57,13 +77,15 @@ bool InstrumentWindow::Open(ScoreEditor& editor, std::vector<Staff*> staves) {
     Close();
     if (staves.empty()) return false;
     if (LoadVstiList().empty() || LastScanSize.Read() != SizeOfVstFolders()) {
-        if (!ScanForInstruments(window_)) return false;
+        if (!ScanForInstruments(window_, ReadPluginFolders())) return false;
         StoreVstScanSize();
         windows_.ReloadInstrumentList();
     }
     editor_ = &editor;
     staves_ = std::move(staves);
-    if (!display_.Open(window_)) return false;
+    callerValue_ = reinterpret_cast<LPARAM>(&editor.GetScore());
+    display_.SetPendingNotification(InstrumentsSearchedCode);
+    if (!display_.Open(window_, window_.Handle(), callerValue_, ReadPluginFolders())) return false;
     ShowInstrument();
     return true;
 }

@@ -45,6 +45,9 @@ private:
     /// The settings of the instrument as they were then, to tell whether the user changed any.
     StaffPlayback captured_;
     VstiDisplayWindow display_;
+    /// Stands for the score in the window's messages.
+    LPARAM callerValue_ = 0;
+    ScopedHandlers displayHandlers_;
 };
 
 }  // namespace varnelo

@@ -19,6 +19,8 @@ void NotePreview::Play(const Staff& staff, const MidiSequence& preview) {
     // The last note of an instrument ends here too, unless the player has been given something else since.
     if (std::exchange(soundingThroughPlayer_, std::nullopt) == outputs_.StreamsPlayed()) outputs_.player.Stop();
     if (!outputs_.OpenMidi()) return;
+    const MidiOutput::DirectSendLock lock(outputs_.midi);
+    if (!lock) return;
     for (const MidiEvent& event : preview.GetTrack(0).events) {
         if (event.IsNoteOff()) continue;
         outputs_.midi.SendNow(event);
@@ -29,6 +31,8 @@ void NotePreview::Play(const Staff& staff, const MidiSequence& preview) {
 
 void NotePreview::SendAllNotesOff() {
     endTimer_.Stop();
+    if (soundingChannels_.empty()) return;
+    const MidiOutput::DirectSendLock lock(outputs_.midi);
     for (const int channel : std::exchange(soundingChannels_, {})) {
         outputs_.midi.SendNow(MidiEvent::Control(0, channel, MidiController::AllNotesOff, 0));
     }

@@ -211,7 +211,7 @@ void ScorePlayback::OnPlayStopped() {
     if (!outputs_.midi.IsPlaying()) Stop();
 }
 
-void ScorePlayback::OnMidiPosition(int32_t milliseconds) {
+void ScorePlayback::OnMidiPosition(int32_t milliseconds, intptr_t /*context*/) {
     if (IsPlaying()) bar_.ShowPlayTime(milliseconds);
 }
 

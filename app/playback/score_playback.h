@@ -35,7 +35,7 @@ public:
 
 private:
     void OnMidiStopped(bool reachedEnd) override;
-    void OnMidiPosition(int32_t milliseconds) override;
+    void OnMidiPosition(int32_t milliseconds, intptr_t context) override;
     void OnMidiEventPlayed(int32_t tag) override;
     void OnPlayStopped() override;
 

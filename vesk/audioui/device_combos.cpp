@@ -5,9 +5,8 @@
 namespace vesk {
 namespace {
 
-void FillAndSelect(const ComboBox& combo, const StringList& names, const WideString& current) {
-    combo.Fill(names);
-    combo.SelectString(current);
+void FillAndSelectFirst(const ComboBox& combo, const StringList& names) {
+    combo.Fill(names, names.empty() ? NoSelection : 0);
 }
 
 }  // namespace
@@ -29,12 +28,12 @@ OutputDeviceSetting ReadOutputDeviceFromCombo(const ComboBox& combo) {
     return ParseOutputDevice(combo.SelectedText());
 }
 
-void FillMidiOutputCombo(const ComboBox& combo, const WideString& currentName) {
-    FillAndSelect(combo, GetMidiOutputNames(), currentName);
+void FillMidiOutputCombo(const ComboBox& combo) {
+    FillAndSelectFirst(combo, GetMidiOutputNames());
 }
 
-void FillMidiInputCombo(const ComboBox& combo, const WideString& currentName) {
-    FillAndSelect(combo, GetMidiInputNames(), currentName);
+void FillMidiInputCombo(const ComboBox& combo) {
+    FillAndSelectFirst(combo, GetMidiInputNames());
 }
 
 }  // namespace vesk

@@ -21,13 +21,21 @@ private:
         CreateLabel(PromptId, L"Voer de naam van de preset in:");
         CreateEdit(NameId);
         AddCancelHelpButtons();
-        Layout().AddLabel(PromptId).AddRowGap().AddEdit(NameId, 40);
+        // The prompt is a line of 8 dialog units above an edit of 12.
+        constexpr int PromptHeight = 8;
+        constexpr int EditHeight = 12;
+        constexpr float EditColumns = 40;
+        Layout()
+            .AddControlWith(PromptId, MeasureDlgItemTextWidth(PromptId), DluToPixelsY(PromptHeight), Stretch, 0)
+            .AddRowGap()
+            .AddControlWith(NameId, ColumnsToPixels(EditColumns), DluToPixelsY(EditHeight), Stretch, 0);
         FitToLayout();
         FocusDlgItem(NameId);
     }
 
     bool OnOK() override {
-        const WideString typed = GetDlgItemString(NameId);
+        constexpr size_t LongestName = MAX_PATH - 1;
+        const WideString typed = GetDlgItemString(NameId).substr(0, LongestName);
         name = SanitizeFileName(typed).value_or(WideString());
         // Cleaning comes first: blanks alone are cut to nothing, which the user is then asked to fill.
         if (name != typed) {

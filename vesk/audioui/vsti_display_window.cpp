@@ -10,7 +10,7 @@
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/format.h"
-#include "vesk/core/help_pages.h"
+#include "vesk/core/product.h"
 #include "vesk/core/user_setting.h"
 #include "vesk/window/menu.h"
 
@@ -36,10 +36,10 @@ WideString FolderOrDocuments(const UserSetting<WideString>& setting) {
 
 }  // namespace
 
-std::optional<VstiList> ScanForInstruments(HWND owner) {
+std::optional<VstiList> ScanForInstruments(HWND owner, const WideString& folders) {
     PluginScan scan;
     const TaskResult result = RunProgressTask(owner, L"VSTi-plug-ins Zoeken", [&](TaskContext& task) {
-        for (const WideString& folder : Split(ReadPluginFolders(), L';')) {
+        for (const WideString& folder : Split(folders, L';')) {
             if (!folder.empty() && ScanPluginFolder(task, folder, scan) != TaskResult::Done)
                 return TaskResult::Cancelled;
         }
@@ -77,16 +77,23 @@ void VstiDisplayWindow::PluginEditorPanel::ShowMessage(const WideString& text) {
     ShowDlgItem(MessageId, !text.empty());
 }
 
-VstiDisplayWindow::VstiDisplayWindow(Handlers handlers) : ToolWindow(Title), handlers_(std::move(handlers)) {}
+VstiDisplayWindow::VstiDisplayWindow() : ToolWindow(Title) {}
 
 VstiDisplayWindow::~VstiDisplayWindow() {
     if (host_) host_->CloseEditor();
     DestroyHwnd();
 }
 
-bool VstiDisplayWindow::Open(HWND owner) {
+bool VstiDisplayWindow::Open(HWND owner, HWND notificationWindow, LPARAM callerValue, const WideString& folders) {
     constexpr CharSize Size{164, 30};
+    notificationWindow_ = notificationWindow;
+    callerValue_ = callerValue;
+    folders_ = folders;
     return ToolWindow::Open(owner, Size, Size);
+}
+
+void VstiDisplayWindow::Notify(UINT message, WPARAM wParam) const {
+    if (notificationWindow_) SendMessageW(notificationWindow_, message, wParam, callerValue_);
 }
 
 void VstiDisplayWindow::CreateControls() {
@@ -114,7 +121,8 @@ void VstiDisplayWindow::CreateControls() {
 }
 
 void VstiDisplayWindow::OnInit() {
-    SetText(Title);
+    // The window is known by its name; its caption bar shows the product's name and version.
+    SetText(Format(L"%s v %s", ProductName, ProductVersion));
     CreateControls();
     OnComboSelect(PluginsId, [this] {
         const int selected = Combo(PluginsId).GetSel();
@@ -130,7 +138,7 @@ void VstiDisplayWindow::OnInit() {
     OnClick(ExportPresetCommand, [this] { ExportPreset(); });
     OnClick(ImportPresetCommand, [this] { ImportPreset(); });
     OnMessage(WM_ACTIVATE, [this](WPARAM state, LPARAM) {
-        if (LOWORD(state) == WA_INACTIVE) handlers_.onLeft();
+        if (LOWORD(state) == WA_INACTIVE) Notify(LeftMessage);
         return NotHandled;
     });
     panel_.OnMessage(PluginParameterChangedMessage, [this](WPARAM, LPARAM) {
@@ -147,14 +155,14 @@ void VstiDisplayWindow::OnInit() {
 }
 
 void VstiDisplayWindow::OnDestroy() {
-    handlers_.onLeft();
+    Notify(LeftMessage);
     for (Timer* timer : {&refreshTimer_, &idleTimer_, &changeTimer_}) timer->Stop();
     if (host_) std::exchange(host_, nullptr)->CloseEditor();
     ToolWindow::OnDestroy();
 }
 
 void VstiDisplayWindow::OnHelp() {
-    OpenHelpTopic(L"effects");
+    Notify(HelpRequestedMessage);
 }
 
 void VstiDisplayWindow::LayoutAt(const ItemRect& area) {
@@ -165,7 +173,11 @@ void VstiDisplayWindow::UpdateControls() {
     EnableDlgItems({PresetsId, AdvancedId}, host_ && (host_->GetProgramCount() > 0 || !userPresets_.empty()));
     EnableDlgItem(SavePresetId, host_ != nullptr);
     EnableDlgItem(DeletePresetId, SelectedUserPreset() != nullptr);
-    EnableDlgItem(ClearId, Combo(PluginsId).GetSel() > 0);
+    const bool canClear = Combo(PluginsId).GetSel() > 0;
+    const bool clearHadFocus = GetFocus() == Item(ClearId).Handle();
+    EnableDlgItem(ClearId, canClear);
+    // A disabled button would keep the keys from the window.
+    if (!canClear && clearHadFocus) Send(WM_NEXTDLGCTL, 0, FALSE);
 }
 
 void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
@@ -197,13 +209,15 @@ void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
 }
 
 void VstiDisplayWindow::Refresh() {
-    const std::optional<VstiList> found = ScanForInstruments(Handle());
+    const std::optional<VstiList> found = ScanForInstruments(Handle(), folders_);
     if (!found) return;
-    if (handlers_.onRescanned) handlers_.onRescanned();
-    if (!Exists()) return;
-    plugins_ = *found;
-    FillPlugins();
-    if (host_ && !IsTrustedPluginPath(host_->GetPluginPath())) Choose({});
+    if (Exists()) {
+        plugins_ = *found;
+        FillPlugins();
+        if (host_ && !FolderListContains(folders_, host_->GetPluginPath())) Choose({});
+    }
+    // Another list has been stored, whether or not the window is still there to show it.
+    if (pendingNotification_ >= 0) Notify(FirstNotificationMessage + pendingNotification_);
 }
 
 void VstiDisplayWindow::FillPlugins() {
@@ -220,7 +234,11 @@ void VstiDisplayWindow::Choose(const AudioEffect& effect) {
     if (host_ && effect.Equals(host_->GetHolder().Get())) return;
     const AudioEffect chosen = effect;  // The owner may have the list refilled.
     ShowHost(nullptr);
-    handlers_.onChosen(chosen);
+    if (chosen.type == EffectType::Undefined) {
+        Notify(NoInstrumentMessage);
+    } else {
+        Notify(UseEffectMessage, reinterpret_cast<WPARAM>(&chosen));
+    }
 }
 
 // The list of presets: a heading and the user's own if there are any, then a heading and the plug-in's programs.
@@ -239,7 +257,14 @@ void VstiDisplayWindow::FillPresets() {
 
 void VstiDisplayWindow::SelectCurrentPreset() {
     if (const std::optional<ProgramImage> current = host_ ? host_->CreatePresetFromCurrent() : std::nullopt) {
-        Combo(PresetsId).SelectString(current->name);
+        // The entry of exactly that name, case and all.
+        const ComboBox list = Combo(PresetsId);
+        for (int entry = 0, count = list.Count(); entry < count; ++entry) {
+            if (list.GetItemText(entry) == current->name) {
+                list.SetSel(entry);
+                break;
+            }
+        }
     }
     UpdateControls();
 }

@@ -44,10 +44,19 @@ private:
         FillMmeDeviceCombo(deviceCombo);
         FillDirectSoundDeviceCombo(deviceCombo);
         SelectOutputDeviceInCombo(deviceCombo, ReadOutputDeviceSetting());
-        FillMidiOutputCombo(devices.Choice(MidiDeviceId, L"MIDI-afspeelapparaat:", {}, MidiDeviceLabelId),
-                            setting::MidiOutputDevice.Read());
+        const ComboBox midiCombo = devices.Choice(MidiDeviceId, L"MIDI-afspeelapparaat:", {}, MidiDeviceLabelId);
+        FillMidiOutputCombo(midiCombo);
+        SelectStoredMidiDevice(midiCombo);
         CreateFolderGroup(form.Group(FolderGroupId, L"VSTi-pluginmappen:"));
         for (const PluginFolder& folder : LoadPluginFolderList()) AppendFolder(folder);
+    }
+
+    /// The name is matched as it is stored, case and all; the first device stays chosen when none has it.
+    static void SelectStoredMidiDevice(const ComboBox& combo) {
+        const WideString stored = setting::MidiOutputDevice.Read();
+        for (int device = 0, count = combo.Count(); !stored.empty() && device < count; ++device) {
+            if (combo.GetItemText(device) == stored) return combo.SetSel(device);
+        }
     }
 
     void CreateFolderGroup(FormRows group) {

@@ -622,7 +622,7 @@ TEST_F(Sound, WhereTheMidiOutputFailsItIsNamedAndNothingPlays) {
 
 // The plug-in window of a score does not outlast the question whether to close it, whatever the answer.
 TEST_F(Sound, ClosingAScorePutsItsInstrumentWindowAwayBeforeItAsks) {
-    constexpr wchar_t InstrumentWindow[] = L"Virtuele Instrument Display";
+    constexpr wchar_t InstrumentWindow[] = L"Varnelo v 10.53";
     TestPlugins plugins;
     // A folder of its own spares the search for instruments the plug-ins that hang or crash.
     const WideString plugin = folder.Path(L"test_instrument.dll");

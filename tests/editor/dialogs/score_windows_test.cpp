@@ -19,11 +19,13 @@
 #include "tests/fixtures/editor/undo/recording_host.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/audio_effect.h"
+#include "vesk/audio/midi_port.h"
 #include "vesk/audio/output_device.h"
 #include "vesk/audio/plugin_folders.h"
 #include "vesk/core/features.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/service.h"
 #include "vesk/core/settings.h"
 
 namespace varnelo {
@@ -563,6 +565,32 @@ TEST_F(ScoreWindows, ProgramOptionsStandOverTheirOwner) {
         EXPECT_EQ(sheet.x, sheet.width > over.width ? over.x + 10 : over.x + (over.width - sheet.width) / 2);
         EXPECT_EQ(sheet.y, sheet.height > over.height ? over.y + 10 : over.y + (over.height - sheet.height) / 2);
     }
+}
+
+// The MIDI device list starts on its first entry; the page then chooses the stored device by its exact name.
+TEST_F(ScoreWindows, AudioOptionsShowTheStoredMidiDeviceOrElseTheFirst) {
+    struct TwoOutputs final : MidiDevices {
+        StringList OutputNames() override { return {L"Eerste", L"Tweede"}; }
+        std::unique_ptr<MidiPort> CreateOutput(int, MidiPort::Callbacks) override { return nullptr; }
+        StringList InputNames() override { return {}; }
+        std::unique_ptr<MidiInputPort> OpenInput(int, MidiInputPort::Receiver) override { return nullptr; }
+    } devices;
+    const ScopedService<MidiDevices> service(devices);
+    const WideString before = setting::MidiOutputDevice.Read();
+    for (const auto& [stored, shown] : {std::pair{L"Tweede", L"Tweede"}, std::pair{L"tweede", L"Eerste"},
+                                        std::pair{L"Weg", L"Eerste"}, std::pair{L"", L"Eerste"}}) {
+        ASSERT_TRUE(setting::MidiOutputDevice.Write(stored));
+        WideString text;
+        {
+            const gui::ExpectDialog user([&](DialogItems dialog) {
+                text = FieldAfter(dialog, L"MIDI-afspeelapparaat:").GetText();
+                gui::PressKey(VK_ESCAPE);
+            });
+            EXPECT_FALSE(ShowProgramOptions(owner.Handle(), OptionsPage::Audio));
+        }
+        EXPECT_EQ(text, shown) << stored;
+    }
+    ASSERT_TRUE(setting::MidiOutputDevice.Write(before));
 }
 
 TEST_F(ScoreWindows, ProgramOptionsStoreOnlyWhenConfirmed) {

@@ -6,6 +6,7 @@
 #include <dsound.h>
 
 #include <atomic>
+#include <thread>
 
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
@@ -221,9 +222,11 @@ protected:
             note.tag = tag;
             sequence_.GetTrack(0).AddEvent(note);
         }
-        output_.SetListener(this);
+        output_.SetListener(this, Context);
         output_.SetSequence(sequence_);
     }
+
+    static constexpr intptr_t Context = 77;
 
     void OnMidiEventPlayed(int32_t tag) override {
         log_ += std::to_string(tag) + " ";
@@ -232,6 +235,7 @@ protected:
     void OnMidiStopped(bool reachedEnd) override { log_ += reachedEnd ? "ended " : "stopped "; }
     void OnMidiPaused() override { log_ += "paused "; }
     void OnMidiFinished() override { log_ += "finished"; }
+    void OnMidiPosition(int32_t, intptr_t context) override { EXPECT_EQ(context, Context); }
 
     bool PlayToTheEnd() {
         return output_.Play() && PumpUntil([this] { return log_.ends_with("finished"); });
@@ -247,7 +251,22 @@ TEST_F(MidiPlayback, ReportsEachNoteWhenItIsHeardAndCloses) {
     EXPECT_EQ(log_, "1 2 3 ended finished");
     EXPECT_FALSE(output_.IsOpen());
     EXPECT_FALSE(output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
-    EXPECT_TRUE(output_.OpenForDirectSend() && output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
+    {
+        const MidiOutput::DirectSendLock lock(output_);
+        EXPECT_TRUE(lock && output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
+    }
+    // The lock is given back: another thread can close the device.
+    std::thread closer([this] { EXPECT_TRUE(output_.Close()); });
+    closer.join();
+    EXPECT_FALSE(output_.IsOpen());
+}
+
+TEST_F(MidiPlayback, KeptOpenAtTheEndWhenAskedForQuickRestarts) {
+    output_.SetCloseAtEnd(false);
+    ASSERT_TRUE(PlayToTheEnd());
+    EXPECT_EQ(output_.GetState(), MidiOutput::State::Stopped);
+    EXPECT_TRUE(output_.IsOpen());
+    EXPECT_TRUE(output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
 }
 
 TEST_F(MidiPlayback, StartsAfreshAfterAStopOrANewSequence) {

@@ -245,7 +245,8 @@ TEST_F(DictationLibraries, WriteTheDssLibrarysSoundAtTheRateOfItsKind) {
     ASSERT_EQ(task_.errors.size(), 2u);
     EXPECT_TRUE(task_.errors[0].starts_with(L"Kan DSS-bestand niet openen."));
     EXPECT_EQ(task_.errors[1], L"Kan decoderen van DSS-bestand niet starten.");
-    EXPECT_FALSE(FileExists(output_));
+    // The header written before the start failed is left, for the opener to judge.
+    EXPECT_EQ(ReadWholeFile(output_).value().size(), 44u);
 }
 
 TEST_F(DictationLibraries, DecodeDssInAChildProcessThatRelaysTheLibrarysErrors) {
@@ -258,7 +259,8 @@ TEST_F(DictationLibraries, DecodeDssInAChildProcessThatRelaysTheLibrarysErrors) 
 
     EXPECT_EQ(DecodeDssInChild(task_, folder_.Write(L"d.dss", "s"), output_), TaskResult::Failed);
     EXPECT_EQ(task_.errors, StringList{L"Kan decoderen van DSS-bestand niet starten."});
-    EXPECT_FALSE(FileExists(output_));
+    // The child leaves what it wrote as the program's own process does.
+    EXPECT_EQ(ReadWholeFile(output_).value().size(), 44u);
     // Without the library nothing is started.
     components_.Remove(L"dss322");
     EXPECT_EQ(DecodeDssInChild(task_, folder_.Write(L"a.dss", "3"), output_), TaskResult::Failed);

@@ -10,9 +10,48 @@
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/notify_window.h"
 
 namespace vesk {
 namespace {
+
+constexpr LPARAM CallerValue = 42;
+constexpr int SearchedCode = 7;
+
+/// Stands for the window's owner: loads what is chosen, as the owner does, and keeps every message it is sent.
+class Owner {
+public:
+    explicit Owner(VstiDisplayWindow& window)
+        : window_(window),
+          notifications_(L"VstiDisplayOwner", L"", HiddenWindow::Kind::MessageOnly,
+                         [this](UINT message, WPARAM wParam, LPARAM caller) { return Hear(message, wParam, caller); }) {
+    }
+
+    /// The window borrows the host, so it goes first.
+    ~Owner() { window_.Close(); }
+
+    bool Open(const WideString& folders) {
+        window_.SetPendingNotification(SearchedCode);
+        return window_.Open(nullptr, notifications_.Handle(), CallerValue, folders);
+    }
+    /// Each message relative to WM_APP, with a caller value other than the one given marked by a minus sign.
+    std::vector<int> heard;
+    std::unique_ptr<VstPluginHost> host;
+
+private:
+    std::optional<LRESULT> Hear(UINT message, WPARAM wParam, LPARAM caller) {
+        if (message < WM_APP) return std::nullopt;
+        heard.push_back(caller == CallerValue ? static_cast<int>(message - WM_APP) : -1);
+        if (message == VstiDisplayWindow::UseEffectMessage) {
+            host = std::make_unique<VstPluginHost>(reinterpret_cast<const AudioEffect*>(wParam)->pluginPath);
+            window_.ShowHost(host.get());
+        }
+        return 0;
+    }
+
+    VstiDisplayWindow& window_;
+    HiddenWindow notifications_;
+};
 
 TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     using enum VstiDisplayWindow::Id;
@@ -25,16 +64,11 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
         folder.Write(L"instrument.dll", ReadWholeFile(TestPlugins::Path(L"instrument")).value());
     ASSERT_TRUE(WritePluginFolders(folder.Path()));
     SaveVstiList({VstEffect(instrument)});
-    std::unique_ptr<VstPluginHost> host;
-    int searches = 0;
-    VstiDisplayWindow window({.onChosen =
-                                  [&](const AudioEffect& effect) {
-                                      host = std::make_unique<VstPluginHost>(effect.pluginPath);
-                                      window.ShowHost(host.get());
-                                  },
-                              .onLeft = [] {},
-                              .onRescanned = [&] { ++searches; }});
-    ASSERT_TRUE(window.Open(nullptr));
+    VstiDisplayWindow window;
+    Owner owner(window);
+    const std::unique_ptr<VstPluginHost>& host = owner.host;
+    ASSERT_TRUE(owner.Open(folder.Path()));
+    EXPECT_EQ(window.GetText(), L"Varnelo v 10.53");
     gui::Activate(window);
     gui::Screenshot(window, L"vsti_empty");
     EXPECT_EQ(gui::FindLayoutFaults(window), StringList());
@@ -42,6 +76,8 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
 
     gui::Choose(window.Item(PluginsId), 1);
     ASSERT_TRUE(host && host->IsEditorOpen());
+    EXPECT_EQ(std::ranges::count(owner.heard, 0x4B0), 1);
+    EXPECT_EQ(std::ranges::count(owner.heard, -1), 0);
     {
         gui::ExpectDialog user(L"Presetnaam", [](DialogItems dialog) {
             const NativeWindow name = gui::FindChildByClass(dialog, WC_EDITW);
@@ -84,12 +120,16 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     gui::Choose(window.Item(PresetsId), 1);
     EXPECT_TRUE(window.Item(DeletePresetId).IsEnabled());
     gui::Choose(window.Item(PresetsId), 4);
+    owner.heard.clear();
     gui::Click(window.Item(ClearId));
     EXPECT_EQ(window.ShownHost(), nullptr);
+    gui::Click(window.Item(HelpId));
 
     SaveVstiList({});
     gui::Click(window.Item(RefreshId));
-    EXPECT_EQ(searches, 1);
+    // Turning away from the window is heard too, whenever the window loses the focus: those are left out here.
+    std::erase(owner.heard, VstiDisplayWindow::LeftMessage - WM_APP);
+    EXPECT_EQ(owner.heard, (std::vector<int>{0x4B1, 0x4B2, 0xC8 + SearchedCode}));
     EXPECT_TRUE(
         std::ranges::any_of(LoadVstiList(), [&](const AudioEffect& found) { return found.pluginPath == instrument; }));
 }
@@ -105,19 +145,15 @@ TEST(VstiDisplayWindow, SearchesAtOnceWithoutAListAndDeletesAPresetOnlyWhenAsked
     ASSERT_TRUE(WritePluginFolders(folder.Path()));
     DeleteVstiList();
     ASSERT_TRUE(VstPluginHost(instrument).SaveUserPreset(L"Eigen"));
-    std::unique_ptr<VstPluginHost> host;
-    VstiDisplayWindow window({.onChosen =
-                                  [&](const AudioEffect& effect) {
-                                      host = std::make_unique<VstPluginHost>(effect.pluginPath);
-                                      window.ShowHost(host.get());
-                                  },
-                              .onLeft = [] {},
-                              .onRescanned = [] {}});
-    ASSERT_TRUE(window.Open(nullptr));
+    VstiDisplayWindow window;
+    Owner owner(window);
+    const std::unique_ptr<VstPluginHost>& host = owner.host;
+    ASSERT_TRUE(owner.Open(folder.Path()));
     ASSERT_TRUE(gui::WaitUntil([&] { return window.Combo(PluginsId).Count() == 2; }));
     EXPECT_EQ(window.Combo(PluginsId).GetItemText(0), L"--- Selecteer een VST ---");
     ASSERT_EQ(LoadVstiList().size(), 1u);
     EXPECT_EQ(LoadVstiList()[0].pluginPath, instrument);
+    EXPECT_EQ(std::ranges::count(owner.heard, 0xC8 + SearchedCode), 1);
     EXPECT_EQ(window.Combo(PresetsId).GetItemText(0), L"--- Geen Presets ---");
 
     gui::Choose(window.Item(PluginsId), 1);
@@ -154,8 +190,8 @@ TEST(VstiDisplayWindow, ExportsAProgramFileAndTakesBackOnlyOneOfTheShownPlugin) 
     const TempFolder folder;
     SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
     VstPluginHost instrument(TestPlugins::Path(L"instrument"));
-    VstiDisplayWindow window({.onChosen = [](const AudioEffect&) {}, .onLeft = [] {}, .onRescanned = [] {}});
-    ASSERT_TRUE(window.Open(nullptr));
+    VstiDisplayWindow window;
+    ASSERT_TRUE(window.Open(nullptr, nullptr, 0, folder.Path()));
     window.ShowHost(&instrument);
     const auto useMenu = [&](int item, const wchar_t* dialogTitle, const WideString& file) {
         const gui::ExpectDialog picker(dialogTitle, [file](DialogItems dialog) {

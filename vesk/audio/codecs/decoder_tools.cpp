@@ -1,11 +1,9 @@
 #include <array>
-#include <tuple>
 
 #include "decoder_workers.h"
 #include "vesk/audio/audio_decoder_tools.h"
 #include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
-#include "vesk/core/file.h"
 
 namespace vesk {
 namespace {
@@ -57,19 +55,13 @@ TaskResult ServeDecoding(ToolChannel& channel) {
     return result;
 }
 
-enum class Unfinished { Kept, Deleted };
-
-/// The output of a child that failed, crashed or was stopped is unfinished; it is deleted where the worker asks.
+/// What a child that failed, crashed or was stopped left in the output is the opener's to judge, as in the program's
+/// own process: it opens the output only after a success.
 template <class Request>
 TaskResult RunDecoderTool(std::wstring_view toolName, TaskContext& task, const WideString& source,
-                          const WideString& output, Unfinished unfinished) {
+                          const WideString& output) {
     Request request(source, output);
-    const TaskResult result =
-        RunToolInChildProcess(toolName, ToolProgram(), task, request.Bytes(), ToolPatience::Quick);
-    if (result != TaskResult::Done && unfinished == Unfinished::Deleted && FileExists(output)) {
-        std::ignore = DeleteFileRetrying(output);
-    }
-    return result;
+    return RunToolInChildProcess(toolName, ToolProgram(), task, request.Bytes(), ToolPatience::Quick);
 }
 
 const std::array<ChildTool, 2> Tools = {
@@ -84,14 +76,13 @@ std::span<const ChildTool> AudioDecoderTools() {
 }
 
 TaskResult DecodeWithDirectShowInChild(TaskContext& task, const WideString& source, const WideString& output) {
-    // As in the program's own process, what the graph left is the opener's to judge.
-    return RunDecoderTool<DirectShowRequest>(DirectShowToolName, task, source, output, Unfinished::Kept);
+    return RunDecoderTool<DirectShowRequest>(DirectShowToolName, task, source, output);
 }
 
 TaskResult DecodeDssInChild(TaskContext& task, const WideString& source, const WideString& output) {
     // Installing the library takes the whole program; the child finds what was installed.
     if (!EnsureComponent(task, DssComponent)) return TaskResult::Failed;
-    return RunDecoderTool<DssRequest>(DssToolName, task, source, output, Unfinished::Deleted);
+    return RunDecoderTool<DssRequest>(DssToolName, task, source, output);
 }
 
 }  // namespace vesk

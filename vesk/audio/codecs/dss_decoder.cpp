@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <vector>
 
 #include "decoder_workers.h"
@@ -150,8 +149,7 @@ TaskResult DecodeDssWithLibrary(TaskContext& task, const WideString& source, con
         const uint64_t dataBytes = out.Size() - 44;
         if (!WriteMonoPcmHeader(out, kind.sampleRate, uint32_t(dataBytes)) || !out.Close()) result = TaskResult::Failed;
     }
-    // The output is unfinished, and the result says why.
-    if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(output, 0);
+    // What a cancel or a failure left is the opener's to judge; it opens the output only after a success.
     return result;
 }
 

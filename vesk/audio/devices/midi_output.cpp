@@ -22,11 +22,13 @@ MidiOutput::MidiOutput()
 
 MidiOutput::~MidiOutput() = default;
 
-void MidiOutput::SetListener(MidiOutputListener* listener) {
+void MidiOutput::SetListener(MidiOutputListener* listener, intptr_t context) {
     listener_ = listener ? listener : &nobody;
+    context_ = context;
 }
 
 bool MidiOutput::Open(int deviceId) {
+    const std::lock_guard lock(deviceLock_);
     Close();
     // A port that is kept lets its last notes die away.
     const WideString name = GetMidiOutputName(deviceId);
@@ -52,6 +54,7 @@ MidiPort::Callbacks MidiOutput::PortCallbacks() {
 }
 
 bool MidiOutput::Close() {
+    const std::lock_guard lock(deviceLock_);
     StopStream();
     return std::exchange(open_, false) && port_->Close();
 }
@@ -82,10 +85,12 @@ bool MidiOutput::StopStream() {
     sender_.Stop();
     const int32_t time = HeardPosition();
     state_ = State::Stopping;
-    listener_->OnMidiPosition(time);
+    listener_->OnMidiPosition(time, context_);
     const bool stopped = port_->Stop();
+    const bool reachedEnd = source_.IsAtEnd();
+    source_.Seek(0);
     state_ = State::Stopped;
-    listener_->OnMidiStopped(source_.IsAtEnd());
+    listener_->OnMidiStopped(reachedEnd);
     return stopped;
 }
 
@@ -128,7 +133,7 @@ void MidiOutput::WaitUntilHeard(TaskContext& task) {
 }
 
 void MidiOutput::PostPosition() {
-    PostWhilePlaying([this] { listener_->OnMidiPosition(HeardPosition()); });
+    PostWhilePlaying([this] { listener_->OnMidiPosition(HeardPosition(), context_); });
 }
 
 void MidiOutput::PostWhilePlaying(std::function<void()> notice) {
@@ -144,8 +149,15 @@ void MidiOutput::Finish() {
     listener_->OnMidiFinished();
 }
 
-bool MidiOutput::OpenForDirectSend() {
-    return open_ || Open(deviceId_);
+bool MidiOutput::LockForDirectSend() {
+    deviceLock_.lock();
+    if (open_ || Open(deviceId_)) return true;
+    deviceLock_.unlock();
+    return false;
+}
+
+void MidiOutput::UnlockDirectSend() {
+    deviceLock_.unlock();
 }
 
 bool MidiOutput::SendNow(const MidiEvent& event) {

@@ -107,11 +107,12 @@ public:
     /// Signalled when the first event has been timed, which makes that moment sample 0.
     HANDLE StartedEvent() const { return started_.get(); }
 
-    int64_t SamplesDue() const {
+    REFERENCE_TIME ClockTime() const {
         REFERENCE_TIME now = 0;
         clock_->GetTime(&now);
-        return SamplesAt(now);
+        return now;
     }
+    int64_t SamplesDue() const { return SamplesAt(ClockTime()); }
 
     bool Render(std::span<int16_t> samples, int64_t position) const {
         return SUCCEEDED(
@@ -175,17 +176,24 @@ public:
         const int64_t stepFrames = int64_t{format.sampleRate} * LongestStepSeconds;
         std::vector<int16_t> buffer(static_cast<size_t>(stepFrames * format.channels));
         bool heardSomething = false;
+        REFERENCE_TIME lastAsked = sink_->ClockTime();
         for (int64_t rendered = 0; rendered < total;) {
-            if (task.Sleep(PaceMilliseconds) == WaitResult::Cancelled) return TaskResult::Cancelled;
+            Sleep(PaceMilliseconds);
             const int64_t count = std::min({sink_->SamplesDue(), total, rendered + stepFrames}) - rendered;
-            if (count <= 0) continue;
-            const std::span samples = std::span(buffer).first(static_cast<size_t>(count * format.channels));
-            std::ranges::fill(samples, int16_t{0});
-            const ByteSpan bytes(reinterpret_cast<const uint8_t*>(samples.data()), samples.size_bytes());
-            if (!sink_->Render(samples, rendered) || !file.Append(bytes)) return TaskResult::Failed;
-            heardSomething = heardSomething || std::ranges::any_of(samples, std::identity());
-            rendered += count;
-            task.SetProgress(static_cast<double>(rendered) / static_cast<double>(total));
+            if (count > 0) {
+                const std::span samples = std::span(buffer).first(static_cast<size_t>(count * format.channels));
+                std::ranges::fill(samples, int16_t{0});
+                const ByteSpan bytes(reinterpret_cast<const uint8_t*>(samples.data()), samples.size_bytes());
+                if (!sink_->Render(samples, rendered) || !file.Append(bytes)) return TaskResult::Failed;
+                heardSomething = heardSomething || std::ranges::any_of(samples, std::identity());
+                rendered += count;
+            }
+            // The task is asked, and told how far the rendering has come, each half second of the clock.
+            if (const REFERENCE_TIME now = sink_->ClockTime(); now - lastAsked > UnitsPerSecond / 2) {
+                lastAsked = now;
+                if (task.IsCancelled()) return TaskResult::Cancelled;
+                task.SetProgress(static_cast<double>(rendered) / static_cast<double>(total));
+            }
         }
         return file.Complete() && heardSomething ? TaskResult::Done : TaskResult::Failed;
     }

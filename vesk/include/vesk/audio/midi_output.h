@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "vesk/audio/midi_port.h"
 #include "vesk/audio/midi_source.h"
@@ -19,7 +20,8 @@ public:
     virtual void OnMidiPlay() {}
     virtual void OnMidiStopped(bool /*reachedEnd*/) {}
     virtual void OnMidiPaused() {}
-    virtual void OnMidiPosition(int32_t /*milliseconds*/) {}
+    /// With the context given to SetListener.
+    virtual void OnMidiPosition(int32_t /*milliseconds*/, intptr_t /*context*/) {}
     /// An event that has a tag is being heard.
     virtual void OnMidiEventPlayed(int32_t /*tag*/) {}
     /// After OnMidiStopped, when the sequence came to its end.
@@ -35,7 +37,8 @@ public:
     /// Stops without telling the listener.
     ~MidiOutput();
 
-    void SetListener(MidiOutputListener* listener);
+    /// The context is the listener's own, passed back with each position.
+    void SetListener(MidiOutputListener* listener, intptr_t context = 0);
     /// On unless turned off.
     void SetCloseAtEnd(bool close) { closeAtEnd_ = close; }
 
@@ -56,8 +59,25 @@ public:
     /// The time being heard, for LSoundPlayer::Play to keep in step with. Slightly negative just after Play.
     int32_t GetTimeMs() const;
 
-    /// Makes sure that a device is open for SendNow: the last one, when none is.
-    [[nodiscard]] bool OpenForDirectSend();
+    /// Takes the device lock and makes sure that a device is open for SendNow: the last one, when none is. True with
+    /// the lock held, which UnlockDirectSend gives back after the sends; false with the lock given back.
+    [[nodiscard]] bool LockForDirectSend();
+    void UnlockDirectSend();
+    /// Holds the device lock from LockForDirectSend for as long as it lives; false when no device would open.
+    class DirectSendLock {
+    public:
+        explicit DirectSendLock(MidiOutput& output) : output_(output), held_(output.LockForDirectSend()) {}
+        ~DirectSendLock() {
+            if (held_) output_.UnlockDirectSend();
+        }
+        DirectSendLock(const DirectSendLock&) = delete;
+        DirectSendLock& operator=(const DirectSendLock&) = delete;
+        explicit operator bool() const { return held_; }
+
+    private:
+        MidiOutput& output_;
+        bool held_;
+    };
     bool SendNow(const MidiEvent& event);
     /// From 0 to 1.
     bool SetChannelVolume(int channel, double volume);
@@ -73,6 +93,7 @@ private:
     void Finish();
 
     MidiOutputListener* listener_;
+    intptr_t context_ = 0;
     State state_ = State::Stopped;
     bool open_ = false;
     bool closeAtEnd_ = true;
@@ -83,6 +104,8 @@ private:
     NotifyWindow notify_;
     std::unique_ptr<MidiPort> port_;
     WideString portName_;
+    /// Keeps direct sends apart from opening and closing the port. Open and Close take it again inside.
+    std::recursive_mutex deviceLock_;
     WorkerThread sender_;
 };
 

@@ -13,8 +13,8 @@ void SelectOutputDeviceInCombo(const ComboBox& combo, const OutputDeviceSetting&
 /// Read as a stored value is read.
 OutputDeviceSetting ReadOutputDeviceFromCombo(const ComboBox& combo);
 
-// In both an entry's index is its device id. The first is selected when none has that name.
-void FillMidiOutputCombo(const ComboBox& combo, const WideString& currentName = {});
-void FillMidiInputCombo(const ComboBox& combo, const WideString& currentName = {});
+// In both an entry's index is its device id, and the first entry is selected.
+void FillMidiOutputCombo(const ComboBox& combo);
+void FillMidiInputCombo(const ComboBox& combo);
 
 }  // namespace vesk

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "vesk/audio/vst_plugin_host.h"
@@ -10,12 +9,13 @@
 
 namespace vesk {
 
-/// Scans the user's plug-in folders for instruments under a progress window and stores what it found.
+/// Scans the ';'-separated folders for instruments under a progress window and stores what it found.
 /// Nothing when it was cancelled.
-std::optional<VstiList> ScanForInstruments(HWND owner);
+std::optional<VstiList> ScanForInstruments(HWND owner, const WideString& folders);
 
 /// Lets the user choose a VST instrument, work in its own editor and manage its presets. The owner does the loading:
-/// it answers a choice with ShowHost.
+/// it answers a choice with ShowHost. The window tells its owner by messages sent (not posted) to the notification
+/// window, each with the caller value as its second parameter.
 class VstiDisplayWindow final : public ToolWindow {
 public:
     enum Id {
@@ -32,19 +32,25 @@ public:
         ImportPresetCommand,
     };
 
-    struct Handlers {
-        /// An effect of no type stands for no instrument.
-        std::function<void(const AudioEffect&)> onChosen;
+    enum Message : UINT {
+        /// The first parameter points to the chosen AudioEffect, for the length of the call.
+        UseEffectMessage = WM_APP + 0x4B0,
+        NoInstrumentMessage,
+        HelpRequestedMessage,
         /// The user turned away from the window, or it is closing: the time to store the plug-in's settings.
-        std::function<void()> onLeft;
-        /// A new search stored another list of instruments.
-        std::function<void()> onRescanned;
+        LeftMessage,
     };
+    /// Plus the pending notification code, sent after each search for instruments.
+    static constexpr UINT FirstNotificationMessage = WM_APP + 0xC8;
 
-    explicit VstiDisplayWindow(Handlers handlers);
+    VstiDisplayWindow();
     ~VstiDisplayWindow() override;
 
-    bool Open(HWND owner);
+    /// The notification window may be the owner itself; when the window exists it is only brought forward. The
+    /// ';'-separated folders are those that a new search goes through.
+    bool Open(HWND owner, HWND notificationWindow, LPARAM callerValue, const WideString& folders);
+    /// Negative for none.
+    void SetPendingNotification(int code) { pendingNotification_ = code; }
     /// The host is borrowed until the next call or the end of the window. Null for none.
     void ShowHost(VstPluginHost* host);
     VstPluginHost* ShownHost() const { return host_; }
@@ -73,6 +79,7 @@ private:
     void Refresh();
     void FillPlugins();
     void Choose(const AudioEffect& effect);
+    void Notify(UINT message, WPARAM wParam = 0) const;
 
     void FillPresets();
     void SelectCurrentPreset();
@@ -85,7 +92,10 @@ private:
     void ExportPreset();
     void ImportPreset();
 
-    Handlers handlers_;
+    HWND notificationWindow_ = nullptr;
+    LPARAM callerValue_ = 0;
+    WideString folders_;
+    int pendingNotification_ = -1;
     VstiList plugins_;
     VstPluginHost* host_ = nullptr;
     /// What host_ held when it was shown: the same host showing another plug-in is shown anew.
