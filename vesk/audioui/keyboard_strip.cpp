@@ -6,9 +6,11 @@
 #include "pictures/audioui.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/levels.h"
+#include "vesk/audio/output_device.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audioui/transcriber_settings.h"
 #include "vesk/core/features.h"
+#include "vesk/core/settings.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/window.h"
@@ -126,6 +128,7 @@ std::optional<int> StripGeometry::KeyPosition(double key) const {
 
 KeyboardStrip::KeyboardStrip() : showNames_(transcriber::ShowNoteNames.Read()) {
     showOctaves_ = PickFeatureVariant(L"VARNELOTranscriberkeyboardoctave");
+    player_.SetOutputDevice(ReadOutputDeviceSetting(sections::Settings, transcriber::OutputDeviceValue));
 }
 
 KeyboardStrip::~KeyboardStrip() {

@@ -64,6 +64,8 @@ ItemRect LevelMeterBase::BarArea() const {
 }
 
 void LevelMeterBase::OnAttached() {
+    // Empty until the mouse rests over the bars.
+    Owner()->AddTooltip(Id(), {});
     scaleFont_ = CreateDialogFontScaled(Parent(), 0.8f);
     OnSize();
 }

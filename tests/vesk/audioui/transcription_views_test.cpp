@@ -124,6 +124,53 @@ TEST(TimeAxis, TicksEveryHalfSecondFromBeforeTheStartToTheEndOfTheSpan) {
     EXPECT_EQ(axis.TimeToPixel(12.5), 599 - 120);
 }
 
+// What the strip and the ruler tell their owner as the pointer crosses them, in the order the owner hears it.
+TEST(TranscriptionRulers, ThePointerIsReportedToTheOwner) {
+    gui::TestWindow window(700, 200);
+    std::vector<std::pair<int, WPARAM>> heard;
+    std::vector<double> times;
+    std::vector<HandlerToken> listening;
+    for (const int code : {206, 209, 210, 211, 212, 213}) {
+        listening.push_back(window.OnMessage(NotificationMessage(code), [&, code](WPARAM wParam, LPARAM) {
+            if (code == 209) times.push_back(*reinterpret_cast<const double*>(wParam));
+            heard.emplace_back(code, code == 209 ? 0 : wParam);
+            return LRESULT{0};
+        }));
+    }
+    KeyboardStrip strip;
+    strip.Create(window, 300);
+    strip.SetVertical(false);
+    MoveWindow(strip.Handle(), 0, 0, 350, 60, TRUE);
+    const auto move = [](const NativeWindow& control, POINT at) {
+        SendMessageW(control.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    };
+    const auto leave = [](const NativeWindow& control) { SendMessageW(control.Handle(), WM_MOUSELEAVE, 0, 0); };
+    using Heard = std::vector<std::pair<int, WPARAM>>;
+    // Over the lowest C, then the C sharp above it: pitch classes from A.
+    move(strip, {5, 50});
+    move(strip, {11, 10});
+    leave(strip);
+    EXPECT_EQ(heard, (Heard{{206, 3}, {206, 4}, {206, 12}, {213, 0}}));
+    heard.clear();
+    strip.SetReportMoves(true);
+    move(strip, {345, 50});
+    EXPECT_EQ(heard, (Heard{{206, 2}, {212, 59}}));
+
+    TimeAxis axis(L"Liberation Sans");
+    axis.Create(window, 301);
+    MoveWindow(axis.Handle(), 0, 100, 600, 20, TRUE);
+    heard.clear();
+    // Without a span the ruler has no time to tell.
+    move(axis, {150, 5});
+    leave(axis);
+    axis.SetSpan(6);
+    axis.SetStart(12.3);
+    move(axis, {150, 5});
+    leave(axis);
+    EXPECT_EQ(heard, (Heard{{210, 0}, {211, 0}, {210, 0}, {209, 0}, {211, 0}}));
+    EXPECT_EQ(times, std::vector<double>{12.3 + 6 * 0.25});
+}
+
 TEST(NoteView, LanesAndHighlightsMoveAwayFromTheBackground) {
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 30), RGB(200, 40, 130));
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 50), RGB(180, 60, 150));
