@@ -88,6 +88,7 @@ void PeakAnalysis::Reset() {
     thread_.Stop();
     frames_ = {};
     stream_ = GetSilentStream();
+    sampleRate_ = DefaultSampleRate;
     length_ = binCount_ = startOffset_ = 0;
     currentFrame_ = 0;
     progress_ = 0;
@@ -145,7 +146,8 @@ void PeakAnalysis::AnalyseFrame(FrameNotes& notes, PeakTransforms& transforms, s
     if (bins.empty()) return;
     notes.indices = bins;
     for (size_t j = 0; j + 1 < bins.size(); ++j) {
-        if (bins[j + 1] - bins[j] >= LeastPeakDistance) continue;
+        // A peak already dropped is no neighbour that can drop the next one.
+        if (notes.indices[j] < 0 || bins[j + 1] - bins[j] >= LeastPeakDistance) continue;
         // On equal magnitudes the upper one goes.
         notes.indices[magnitude[bins[j]] >= magnitude[bins[j + 1]] ? j + 1 : j] = -1;
     }
