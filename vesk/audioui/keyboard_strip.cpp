@@ -44,6 +44,10 @@ bool IsBlackKey(int key) {
     return semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
 }
 
+int WhiteKeyOf(int key) {
+    return key / 12 * 7 + WhiteOfSemitone[key % 12];
+}
+
 int PitchClassOf(int key) {
     return (((key % 12) + 12) % 12 + 3) % 12;
 }
@@ -77,7 +81,7 @@ StripGeometry::StripGeometry(int length, int offset) : length_(std::max(length, 
 
 std::pair<int, int> StripGeometry::BlackKey(int key) const {
     // A black key follows the white key below it, half an average white key wide, from a quarter before its end.
-    const int white = key / 12 * 7 + WhiteOfSemitone[key % 12];
+    const int white = WhiteKeyOf(key);
     const int width = std::max(1, length_ / 70);
     return {starts_[white + 1] - WhiteWidth(white) / 4, width};
 }
@@ -191,7 +195,7 @@ RECT KeyboardStrip::KeyRect(int key) const {
         std::tie(start, width) = geometry.BlackKey(key);
         across = 2 * depth / 3;
     } else {
-        const int white = key / 12 * 7 + WhiteOfSemitone[key % 12];
+        const int white = WhiteKeyOf(key);
         start = geometry.WhiteStart(white);
         width = geometry.WhiteWidth(white);
     }
@@ -205,7 +209,7 @@ RECT KeyboardStrip::KeyRect(int key) const {
 void KeyboardStrip::InvalidateKey(int key) const {
     if (key < 0 || key >= StripKeys || !Handle()) return;
     const RECT rect = KeyRect(key);
-    const int width = Geometry().WhiteWidth(key / 12 * 7 + WhiteOfSemitone[key % 12]);
+    const int width = Geometry().WhiteWidth(WhiteKeyOf(key));
     if (vertical_) {
         const int top = (rect.top + rect.bottom - width) / 2;
         Invalidate({rect.left, top, rect.right - rect.left, width});

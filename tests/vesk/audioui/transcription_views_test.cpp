@@ -365,6 +365,69 @@ TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {
     }
 }
 
+// A loop marker repaints its line and its flag, the highlight one white key across the lanes, and a new start only
+// when the origin moves by a whole pixel.
+TEST_F(NoteViewLoopTest, MarkersTheHighlightAndTheStartRepaintOnlyWhatTheyMove) {
+    const int flagHeight = view_.LinesToPixels(1.5F);
+    const StripGeometry lanes(200);
+    const int centre = *lanes.KeyPosition(14);  // The D above the lowest octave, the middle half of its white key.
+    const int keyWidth = lanes.WhiteWidth(WhiteKeyOf(14));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        RECT repainted;
+    };
+    const Case cases[] = {
+        // The begin's flag stands above its line at the left edge; the line takes a pixel on each side.
+        {"begin", [&] { view_.SetLoopBeginAt(AtTime(100)); }, {0, 200 - flagHeight, 200, 201}},
+        // Dragged from 100 to 120: the old place and the new one, and what lies between them.
+        // Dragged from 100 to 120: the old place and the new one, and what lies between them.
+        {"drag",
+         [&] {
+             const POINT from = AtTime(100);
+             const POINT to = AtTime(120);
+             SendMessageW(view_.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+             SendMessageW(view_.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+             SendMessageW(view_.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+         },
+         {0, 180 - flagHeight, 200, 201}},
+        {"end", [&] { view_.SetLoopEndAt(AtTime(250)); }, {0, 50 - flagHeight, 200, 51}},
+        {"highlight",
+         [&] { view_.SetHighlightKey(14); },
+         {centre - keyWidth / 2, 0, centre - keyWidth / 2 + keyWidth, 300}},
+        {"less than a pixel", [&] { view_.SetStart(40); }, {}},
+        {"a pixel", [&] { view_.SetStart(100); }, {0, 0, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        UpdateWindow(view_.Handle());
+        ValidateRect(view_.Handle(), nullptr);
+        c.change();
+        RECT update{};
+        GetUpdateRect(view_.Handle(), &update, FALSE);
+        EXPECT_EQ(std::tuple(update.left, update.top, update.right, update.bottom),
+                  std::tuple(c.repainted.left, c.repainted.top, c.repainted.right, c.repainted.bottom))
+            << c.name;
+    }
+    EXPECT_EQ(view_.Start(), 100);
+}
+
+// With no recording the view shows its picture on grey; a recording without a single sample shows only its end.
+TEST_F(NoteViewLoopTest, AnEmptyRecordingIsShownAsItsEnd) {
+    const auto shown = [&] {
+        InvalidateRect(view_.Handle(), nullptr, FALSE);
+        UpdateWindow(view_.Handle());
+        return gui::Capture(view_.Handle()).Pixel(100, 20);
+    };
+    PeakAnalysis none;
+    view_.SetSources(&none, nullptr);
+    EXPECT_EQ(shown(), (Color{128, 128, 128}));
+    PeakAnalysis empty;
+    ASSERT_TRUE(empty.SetStream(MakeSilenceStream(0, 16'000)));
+    ASSERT_TRUE(empty.Stream()->IsGood());
+    view_.SetSources(&empty, nullptr);
+    EXPECT_EQ(shown(), (Color{255, 255, 255}));
+}
+
 TEST_F(NoteViewLoopTest, APeakIsDrawnAsWideAsTheLevelOfItsOwnBin) {
     PeakAnalysis tone;
     ASSERT_TRUE(tone.SetStream(MakeTone({.sampleRate = 16'000, .frequency = 440, .level = 12, .milliseconds = 2000})));
