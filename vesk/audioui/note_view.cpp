@@ -408,8 +408,12 @@ void NoteView::Draw(DeviceContext& dc) {
         SetBkMode(dc.Dc(), TRANSPARENT);
         if (vertical_) {
             dc.DrawLine(0, height - end, width, height - end);
-            RECT band = {0, height - end - LinesToPixels(3), width, height - end - 3};
-            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &band, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_BOTTOM);
+            // Wrapped to the width, its last line just above the end line.
+            constexpr UINT Format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+            RECT measured = {0, 0, width, 0};
+            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &measured, Format | DT_CALCRECT);
+            RECT band = {0, height - end - 3 - (measured.bottom - measured.top), width, height - end - 3};
+            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &band, Format);
         } else {
             dc.DrawLine(end, 0, end, height);
             RECT band = {end + 3, 0, width, height};
