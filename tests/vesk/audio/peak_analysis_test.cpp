@@ -91,7 +91,7 @@ TEST(PeakAnalysis, TheTransformCoversAFifteenthOfASecondWithinItsLimits) {
         uint32_t frameCount;
     };
     for (const Case c : {Case{16'000, 16'000, 1024, 60}, Case{44'100, 44'100, 2048, 84}, Case{8'000, 8'000, 512, 60},
-                         Case{100, 100, 16, 24}, Case{1'000'000, 10, 16'384, 1}}) {
+                         Case{15'361, 15'361, 1024, 60}, Case{100, 100, 16, 24}, Case{1'000'000, 10, 16'384, 1}}) {
         PeakAnalysis analysis;
         ASSERT_TRUE(analysis.SetStream(MakeSampleStream(Samples(c.frames), 1, c.sampleRate)));
         EXPECT_EQ(analysis.BinCount(), c.binCount) << c.sampleRate;
