@@ -92,6 +92,7 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
             if (!rendered.empty()) std::ignore = DeleteFileRetrying(rendered);  // What a cancel left unfinished.
             return false;
         }
+        if (rendered.empty()) return false;
         working = rendered;
         workingFileIsOurs_ = true;
         midiSource_ = path;
