@@ -47,7 +47,7 @@ public:
 
 }  // namespace
 
-std::optional<vesk::WideString> RipChosenCdTrack(HWND owner) {
+std::optional<vesk::WideString> RipChosenCdTrack(HWND owner, const std::function<void(const vesk::WideString&)>& load) {
     // The ripped sound is read through the sample cache, which needs its folder.
     if (vesk::GetSoundCacheFolder().empty()) vesk::CreateSoundCacheFolder();
     std::vector<vesk::ClipList> clips;
@@ -70,15 +70,16 @@ std::optional<vesk::WideString> RipChosenCdTrack(HWND owner) {
     job.writer = vesk::CreateWavWriter(16, path, 1, AnalysisRate);
     static_cast<void>(vesk::RunProgressTask(
         owner, job.title, [&](vesk::TaskContext& task) { return vesk::RunAudioProcessingJob(task, job); }));
-    // The file is closed before anyone opens it. A conversion that was cancelled or failed still loads what it
-    // wrote.
-    job.writer.reset();
+    // A conversion that was cancelled or failed still loads what it wrote. A file that could not even be made is
+    // loaded too, so that the reader says why.
+    if (load) load(path);
+    job = {};
     if (vesk::FileExists(path)) return path;
     return std::nullopt;
 }
 
 void RippedCdTracks::LoadCdTrack(HWND owner, const std::function<void(const WideString&)>& load) {
-    if (const std::optional<WideString> path = RipChosenCdTrack(owner)) load(*path);
+    static_cast<void>(RipChosenCdTrack(owner, load));
 }
 
 std::unique_ptr<vesk::DiscLookupNetwork> NewDiscLookupNetwork() {

@@ -29,8 +29,10 @@ private:
 
 /// Lets the user choose tracks of an audio CD, which are ripped into the sample cache, and writes the first one chosen
 /// to a 16,000 Hz mono WAV file named after its title in the per-user data folder, for the transcription window.
-/// Nothing when the user cancelled or the rip failed; the user has been told why.
-std::optional<vesk::WideString> RipChosenCdTrack(HWND owner);
+/// Nothing when the user cancelled or the rip failed; the user has been told why. `load` gets the file while its writer
+/// is still open, so it reads as a WAV file that ends where its data ends; the writer completes the header after it.
+std::optional<vesk::WideString> RipChosenCdTrack(HWND owner,
+                                                 const std::function<void(const vesk::WideString& wavPath)>& load = {});
 
 /// The transcription window's CD tracks: the first track chosen in the CD track dialog, ripped as above.
 class RippedCdTracks final : public CdTracks {

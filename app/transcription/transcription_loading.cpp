@@ -9,8 +9,6 @@
 #include "vesk/audio/audio_open.h"
 #include "vesk/audio/midi_rendering.h"
 #include "vesk/audio/sound_conversion.h"
-#include "vesk/audio/sound_writer.h"
-#include "vesk/audio/wav_file.h"
 #include "vesk/audioui/transcriber_settings.h"
 #include "vesk/audioui/window_audio_open.h"
 #include "vesk/controls/file_pickers.h"
@@ -31,23 +29,6 @@ using namespace transcription_items;
 namespace {
 
 using namespace std::chrono_literals;
-
-/// Copies a stream into a WAV file, for the window to read as often as it likes.
-TaskResult WriteWorkingFile(TaskContext& task, SoundStream& stream, const WideString& path) {
-    const SoundWriterRef writer = CreateWavWriter(16, path, stream.Channels(), stream.SampleRate());
-    std::vector<float> block(stream.SampleCount(MaxBlockFrames));
-    const int64_t total = std::max<int64_t>(1, stream.FramesLeft());
-    for (int64_t left = stream.FramesLeft(); left > 0;) {
-        if (task.IsCancelled()) return TaskResult::Cancelled;
-        const int frames = static_cast<int>(std::min<int64_t>(left, MaxBlockFrames));
-        stream.Read(block.data(), frames);
-        writer->Write(block.data(), frames);
-        if (!stream.IsGood() || writer->HasFailed()) return TaskResult::Failed;
-        left -= frames;
-        task.SetProgress(1.0 - static_cast<double>(left) / total);
-    }
-    return writer->Finish() ? TaskResult::Done : TaskResult::Failed;
-}
 
 bool HasRoomForConversion(HWND owner) {
     const WideString folder = UserTempFolder();
@@ -111,34 +92,13 @@ bool TranscriptionWindow::PrepareWorkingFile(const WideString& path, WideString&
             if (!rendered.empty()) std::ignore = DeleteFileRetrying(rendered);  // What a cancel left unfinished.
             return false;
         }
+        if (rendered.empty()) return false;
         working = rendered;
         workingFileIsOurs_ = true;
         midiSource_ = path;
         ShowMidiImportBanner();
         return true;
     }
-    // Decoded once, here, into a file that the three readers and the wave view share.
-    bool mayInteract = true;
-    WindowAudioOpenContext context(&mayInteract, Handle());
-    SoundStreamRef stream;
-    if (OpenAudioFile(path, stream, context) != TaskResult::Done) return false;
-    ConvertSoundFormat(stream, Rate, 1);
-    const WideString copy = MakeTempFileName(L".wav");
-    const TaskResult result = RunProgressTask(Handle(), L"Converteren...",
-                                              [&](TaskContext& task) { return WriteWorkingFile(task, *stream, copy); });
-    const bool damaged = HasMetDamage(*stream);
-    stream.Reset();
-    if (result != TaskResult::Done) {
-        static_cast<void>(DeleteFileRetrying(copy));
-        if (result == TaskResult::Failed) {
-            ShowErrorMessage(Handle(), Format(L"Het bestand \"%s\" kon niet worden gelezen.", GetFileNamePart(path)),
-                             L"Laad Audio");
-        }
-        return false;
-    }
-    working = copy;
-    workingFileIsOurs_ = true;
-    if (damaged) ShowDamagedFileMessage(Handle(), path);
     return true;
 }
 
@@ -206,7 +166,7 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
         mayInteract = false;
         ConvertSoundFormat(stream, Rate, 1);
     }
-    // A WAV file is read where it lies, so its damage shows only now; the others were told of when converted.
+    // A file read where it lies shows its damage only now; a rendering is the program's own.
     if (!ours && HasMetDamage(*streams[0])) ShowDamagedFileMessage(Handle(), path);
     ForgetRecording();
     if (previousOurs && !previousWorking.empty()) static_cast<void>(DeleteFileRetrying(previousWorking));

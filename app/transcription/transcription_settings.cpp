@@ -74,6 +74,7 @@ public:
         WindowLayoutBox& page = Layout();
         page.AddLabel(DeviceLabelId).AddColumnGap().AddComboBox(DeviceId, 40).AddRowGap();
         LayoutBox& seek = page.AddGroup(SeekGroupId);
+        page.Span(3);
         seek.AddLabel(FastForwardLabelId)
             .AddColumnGap()
             .AddControlWith(FastForwardId, DluToPixelsX(120), DluToPixelsY(16), 1, 0)
@@ -82,6 +83,8 @@ public:
         page.AddRowGap();
         page.AddCheckBox(UseCddbId).Span(3).AddRowGap();
         page.AddCheckBox(FormatWarningId).Span(3);
+        // A page gets its size before its controls exist.
+        UpdateLayout();
         PlaceSheet();
     }
 
@@ -138,8 +141,14 @@ public:
         WindowLayoutBox& page = Layout();
         page.AddGroup(OrientationGroupId).AddCheckBox(HorizontalId).AddColumnGap().AddCheckBox(VerticalId).AddStretch();
         page.AddRowGap();
-        for (const ViewCheckBox& box : ViewCheckBoxes) page.AddCheckBox(box.id).AddRowGap();
-        page.AddBox().AddButton(BackgroundId).AddColumnGap().AddButton(ForegroundId).AddStretch();
+        // The check boxes, and beside them the colours, so that all fits the page's height.
+        LayoutBox& rest = page.AddBox();
+        LayoutBox& checks = rest.AddColumnBox();
+        for (const ViewCheckBox& box : ViewCheckBoxes) checks.AddCheckBox(box.id).AddRowGap();
+        rest.AddColumnGap().AddColumnGap();
+        rest.AddColumnBox().AddButton(BackgroundId).AddRowGap().AddButton(ForegroundId);
+        rest.AddStretch();
+        UpdateLayout();
     }
 
     bool OnOK() override {

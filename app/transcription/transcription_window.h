@@ -72,6 +72,8 @@ private:
 
     // Loading.
     void OpenRecording();
+    /// The file that the recording is read from: the path itself, or the rendering of a ".mid" file. False when there
+    /// is no room to convert into, or the rendering did not complete.
     [[nodiscard]] bool PrepareWorkingFile(const WideString& path, WideString& working);
     void ForgetRecording();
     void BuildWaveStream();
@@ -140,8 +142,7 @@ private:
     WideString openedPath_;
     WideString recordingPath_;
     WideString midiSource_;
-    /// A 16 kHz mono copy of the recording when it was not a WAV file, or the rendering of a MIDI file: deleted with
-    /// the recording.
+    /// The file the recording is read from; the rendering of a MIDI file is ours, and deleted with the recording.
     WideString workingFile_;
     bool workingFileIsOurs_ = false;
     vesk::SoundStreamRef playStream_;

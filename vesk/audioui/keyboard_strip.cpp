@@ -6,9 +6,11 @@
 #include "pictures/audioui.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/levels.h"
+#include "vesk/audio/output_device.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audioui/transcriber_settings.h"
 #include "vesk/core/features.h"
+#include "vesk/core/settings.h"
 #include "vesk/graphics/picture.h"
 #include "vesk/window/menu.h"
 #include "vesk/window/window.h"
@@ -40,6 +42,10 @@ const wchar_t* const PitchClassNames[12] = {L"A",  L"A#", L"B", L"C",  L"C#", L"
 bool IsBlackKey(int key) {
     const int semitone = ((key % 12) + 12) % 12;
     return semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
+}
+
+int WhiteKeyOf(int key) {
+    return key / 12 * 7 + WhiteOfSemitone[key % 12];
 }
 
 int PitchClassOf(int key) {
@@ -75,7 +81,7 @@ StripGeometry::StripGeometry(int length, int offset) : length_(std::max(length, 
 
 std::pair<int, int> StripGeometry::BlackKey(int key) const {
     // A black key follows the white key below it, half an average white key wide, from a quarter before its end.
-    const int white = key / 12 * 7 + WhiteOfSemitone[key % 12];
+    const int white = WhiteKeyOf(key);
     const int width = std::max(1, length_ / 70);
     return {starts_[white + 1] - WhiteWidth(white) / 4, width};
 }
@@ -126,6 +132,7 @@ std::optional<int> StripGeometry::KeyPosition(double key) const {
 
 KeyboardStrip::KeyboardStrip() : showNames_(transcriber::ShowNoteNames.Read()) {
     showOctaves_ = PickFeatureVariant(L"VARNELOTranscriberkeyboardoctave");
+    player_.SetOutputDevice(ReadOutputDeviceSetting(sections::Settings, transcriber::OutputDeviceValue));
 }
 
 KeyboardStrip::~KeyboardStrip() {
@@ -188,7 +195,7 @@ RECT KeyboardStrip::KeyRect(int key) const {
         std::tie(start, width) = geometry.BlackKey(key);
         across = 2 * depth / 3;
     } else {
-        const int white = key / 12 * 7 + WhiteOfSemitone[key % 12];
+        const int white = WhiteKeyOf(key);
         start = geometry.WhiteStart(white);
         width = geometry.WhiteWidth(white);
     }
@@ -202,7 +209,7 @@ RECT KeyboardStrip::KeyRect(int key) const {
 void KeyboardStrip::InvalidateKey(int key) const {
     if (key < 0 || key >= StripKeys || !Handle()) return;
     const RECT rect = KeyRect(key);
-    const int width = Geometry().WhiteWidth(key / 12 * 7 + WhiteOfSemitone[key % 12]);
+    const int width = Geometry().WhiteWidth(WhiteKeyOf(key));
     if (vertical_) {
         const int top = (rect.top + rect.bottom - width) / 2;
         Invalidate({rect.left, top, rect.right - rect.left, width});

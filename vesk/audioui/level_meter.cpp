@@ -15,8 +15,10 @@ constexpr COLORREF Red = RGB(255, 20, 37);
 constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF ScaleColour = RGB(80, 80, 80);
 
+/// The colour `step` of `steps` from one end of a ramp to the other, each component truncated.
 COLORREF Blend(Color from, Color to, int step, int steps) {
-    const auto mix = [&](int a, int b) { return (a * (steps - step) + b * step) / steps; };
+    const double along = static_cast<double>(step) / steps;
+    const auto mix = [along](int a, int b) { return static_cast<int>(a + along * static_cast<double>(b - a)); };
     return RGB(mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue));
 }
 
@@ -64,6 +66,8 @@ ItemRect LevelMeterBase::BarArea() const {
 }
 
 void LevelMeterBase::OnAttached() {
+    // Empty until the mouse rests over the bars.
+    Owner()->AddTooltip(Id(), {});
     scaleFont_ = CreateDialogFontScaled(Parent(), 0.8f);
     OnSize();
 }

@@ -128,7 +128,14 @@ void NoteView::SetViewSpan(int32_t frames) {
 }
 
 void NoteView::SetStart(int32_t frame) {
-    if (std::exchange(viewStart_, frame) != frame && Handle()) InvalidateAll();
+    // How far the origin moves, in pixels along the time axis.
+    const int moved = FrameToPixel(frame);
+    viewStart_ = frame;
+    if (moved == 0 || !Handle()) return;
+    // What is drawn moves against the flow of time: left, or down when time runs up.
+    ScrollWindowEx(Handle(), vertical_ ? 0 : -moved, vertical_ ? moved : 0, nullptr, nullptr, nullptr, nullptr,
+                   SW_INVALIDATE);
+    InvalidateAll();
 }
 
 void NoteView::SetBackground(COLORREF color) {
@@ -151,8 +158,8 @@ void NoteView::SetGain(float gain) {
 void NoteView::SetTuning(int tuning) {
     if (tuning < -17 || tuning > 17) return;
     tuning_ = tuning;
-    keyOffset_ = static_cast<int>(PitchExtent() * (1.0 / 35) * (tuning / 18.0));
-    if (Handle()) InvalidateAll();
+    const int offset = static_cast<int>(PitchExtent() * (1.0 / 35) * (tuning / 18.0));
+    if (std::exchange(keyOffset_, offset) != offset && Handle()) InvalidateAll();
 }
 
 void NoteView::SetNoteLines(bool shown) {
@@ -170,14 +177,23 @@ void NoteView::InvalidateTimeMark() const {
     if (timeMark_) InvalidateBand(FrameToPixel(*timeMark_) - 3, FrameToPixel(*timeMark_) + 3, 0, PitchExtent());
 }
 
+void NoteView::InvalidateMarker(bool begin) const {
+    const std::optional<int32_t>& marker = begin ? loopBegin_ : loopEnd_;
+    if (!marker || !Handle()) return;
+    const int pixel = FrameToPixel(*marker);
+    InvalidateBand(pixel - 1, pixel + 2, 0, PitchExtent());
+    const RECT flag = FlagBox(begin, pixel);
+    InvalidateRect(Handle(), &flag, FALSE);
+}
+
 void NoteView::InvalidateHighlight() const {
     if (!highlightKey_) return;
     const StripGeometry geometry(PitchExtent(), keyOffset_);
     const std::optional<int> centre = geometry.KeyPosition(*highlightKey_);
     if (!centre) return;
-    // One white key wide, whatever the key, and a pixel more on each side for the rounding of lanes.
-    const int half = PitchExtent() / (2 * StripWhiteKeys) + 1;
-    InvalidateBand(0, TimeExtent(), *centre - half, *centre + half + 1);
+    // One white key wide, the key's own or the one a black key follows, which covers its lane.
+    const int width = geometry.WhiteWidth(WhiteKeyOf(*highlightKey_));
+    InvalidateBand(0, TimeExtent(), *centre - width / 2, *centre - width / 2 + width);
 }
 
 void NoteView::InvalidateFrames(uint32_t from, uint32_t to, uint32_t count, uint32_t length) const {
@@ -215,7 +231,7 @@ void NoteView::HideHighlight() {
 void NoteView::SetDrawnFrames(uint32_t peakFrames, uint32_t keyFrames) {
     // Only the strips that the producers added since the last call are painted again, and all of the pending fill
     // once the peaks are complete.
-    const bool finished = peaks_ && peaks_->IsFinished();
+    const bool finished = peaks_ && peaks_->Progress() >= 100;
     if (finished != peaksFinished_ && Handle()) InvalidateAll();
     peaksFinished_ = finished;
     if (peaks_) InvalidateFrames(peakFrames_, peakFrames, peaks_->FrameCount(), peaks_->Length());
@@ -352,7 +368,7 @@ void NoteView::Draw(DeviceContext& dc) {
     const int width = Width();
     const int height = Height();
     if (width <= 0 || height <= 0) return;
-    if (!peaks_ || !peaks_->Stream()->IsGood() || RecordingLength() == 0) {
+    if (!peaks_ || !peaks_->Stream()->IsGood()) {
         dc.FillPaintRect(EmptyColor);
         const SIZE size = PictureSize(picture::TranscriptionEmpty, GetDpi());
         DrawPicture(dc.Dc(), picture::TranscriptionEmpty, (width - size.cx) / 2, (height - size.cy) / 2, size.cx,
@@ -375,7 +391,7 @@ void NoteView::Draw(DeviceContext& dc) {
     DrawLanes(pixels, std::min(end, length));
     if (keys_) DrawFrames(pixels, true, timeFrom, timeTo);
     DrawFrames(pixels, false, timeFrom, timeTo);
-    if (!peaks_->IsFinished()) {
+    if (peaks_->Progress() < 100) {
         const uint32_t count = peaks_->FrameCount();
         const int pending = FrameToPixel(FrameStart(peakFrames_, count, RecordingLength()));
         pixels.Fill(Band(std::max(0, pending), std::min(end, length), 0, PitchExtent()), PendingColor);
@@ -392,8 +408,12 @@ void NoteView::Draw(DeviceContext& dc) {
         SetBkMode(dc.Dc(), TRANSPARENT);
         if (vertical_) {
             dc.DrawLine(0, height - end, width, height - end);
-            RECT band = {0, height - end - LinesToPixels(3), width, height - end - 3};
-            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &band, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_BOTTOM);
+            // Wrapped to the width, its last line just above the end line.
+            constexpr UINT Format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+            RECT measured = {0, 0, width, 0};
+            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &measured, Format | DT_CALCRECT);
+            RECT band = {0, height - end - 3 - (measured.bottom - measured.top), width, height - end - 3};
+            DrawTextW(dc.Dc(), L"Einde van bestand", -1, &band, Format);
         } else {
             dc.DrawLine(end, 0, end, height);
             RECT band = {end + 3, 0, width, height};
@@ -465,11 +485,13 @@ void NoteView::OnMouseMove(POINT point) {
         static_cast<int32_t>(std::floor(static_cast<double>(moved) * viewSpan_ / std::max(1, TimeExtent()) + 0.5));
     const auto length = static_cast<int32_t>(RecordingLength());
     if (drag_ == Drag::Begin) {
+        InvalidateMarker(true);
         loopBegin_ = std::clamp(dragOrigin_ + frames, 0, std::max(0, loopEnd_.value_or(length)));
-        InvalidateAll();
+        InvalidateMarker(true);
     } else if (drag_ == Drag::End) {
+        InvalidateMarker(false);
         loopEnd_ = std::clamp(dragOrigin_ + frames, std::max(0, loopBegin_.value_or(0)), std::max(0, length));
-        InvalidateAll();
+        InvalidateMarker(false);
     } else {
         // The recording follows the pointer: dragging to the right goes back in time.
         const int32_t start = std::clamp(dragOrigin_ - frames, 0, std::max(0, length));
@@ -492,19 +514,22 @@ void NoteView::OnMouseLeave() {
 void NoteView::SetLoopBeginAt(POINT point) {
     const auto frame = std::min(PixelToFrame(TimeCoordinate(point)), static_cast<int32_t>(RecordingLength()));
     if (loopEnd_ && *loopEnd_ < frame) {
+        InvalidateMarker(false);
         loopEnd_.reset();
         Notify(LoopChangedCode);
     }
+    InvalidateMarker(true);
     loopBegin_ = std::max(0, frame);
-    InvalidateAll();
+    InvalidateMarker(true);
     if (loopEnd_) Notify(LoopSetCode);
 }
 
 void NoteView::SetLoopEndAt(POINT point) {
     const auto frame = std::min(PixelToFrame(TimeCoordinate(point)), static_cast<int32_t>(RecordingLength()));
     if (loopBegin_ && frame < *loopBegin_) return;
+    InvalidateMarker(false);
     loopEnd_ = std::max(0, frame);
-    InvalidateAll();
+    InvalidateMarker(false);
     if (loopBegin_) Notify(LoopSetCode);
 }
 
@@ -515,14 +540,14 @@ void NoteView::ClearLoop() {
 }
 
 void NoteView::ClearLoopBegin() {
+    InvalidateMarker(true);
     loopBegin_.reset();
-    InvalidateAll();
     Notify(LoopChangedCode);
 }
 
 void NoteView::ClearLoopEnd() {
+    InvalidateMarker(false);
     loopEnd_.reset();
-    InvalidateAll();
     Notify(LoopChangedCode);
 }
 

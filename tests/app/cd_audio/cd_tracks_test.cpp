@@ -252,12 +252,21 @@ TEST_F(CdTracks, TheTranscriptionGetsTheFirstTrackAsAWavFileUnderItsNameMadeSafe
     // As in the program, where nothing has named the sample cache's folder yet.
     SetSoundCacheFolder({});
     std::optional<WideString> path;
+    WideString loaded;
+    int32_t loadedLength = 0;
     {
         // With no row chosen, every track is loaded.
         gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
-        path = RipChosenCdTrack(nullptr);
+        // The window reads the file while its writer still holds it.
+        path = RipChosenCdTrack(nullptr, [&](const WideString& wav) {
+            loaded = wav;
+            const SoundStreamRef stream = OpenWavFile(wav);
+            loadedLength = stream->IsGood() ? stream->GetLength() : -1;
+        });
     }
     ASSERT_TRUE(path);
+    EXPECT_EQ(loaded, *path);
+    EXPECT_NEAR(loadedLength, 600 * 588 * 16 / 44.1, 2);
     const WideString name = GetFileNamePart(*path);
     EXPECT_TRUE(path->starts_with(CreateUserDataFolder())) << WideToUtf8(*path);
     EXPECT_TRUE(name.ends_with(L".wav") && name.find(L"Zee") != WideString::npos) << WideToUtf8(name);

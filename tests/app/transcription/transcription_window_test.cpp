@@ -384,6 +384,42 @@ TEST_F(TranscriptionWindowTest, TheOptionsStoreWhatTheirPagesShow) {
     EXPECT_EQ(placed.y, owner.y + NativeWindow(window->Handle()).DluToPixelsY(2));
 }
 
+// The second page is laid out when it is first shown. A colour chosen in its picker is the page's until OK stores it;
+// Cancel forgets it.
+TEST_F(TranscriptionWindowTest, AColourChosenForTheViewIsStoredOnlyByOK) {
+    for (const bool confirmed : {false, true}) {
+        static_cast<void>(transcriber::Background.Write(0));
+        const gui::ExpectDialog user(L"Opties", [confirmed](DialogItems sheet) {
+            const auto currentPage = [&] {
+                return DialogItems(reinterpret_cast<HWND>(sheet.Send(PSM_GETCURRENTPAGEHWND)));
+            };
+            EXPECT_EQ(gui::FindLayoutFaults(currentPage()), StringList{});
+            gui::Screenshot(sheet, L"transcription_general_options");
+            sheet.Send(PSM_SETCURSEL, 1, 0);
+            gui::WaitForIdle();
+            const DialogItems page = currentPage();
+            EXPECT_EQ(gui::FindLayoutFaults(page), StringList{});
+            for (const ItemId id : {111, 112, 113, 114, 115, 116, 117, 118, 119, 120}) {
+                EXPECT_FALSE(page.Item(id).RectInParent().IsEmpty()) << id;
+            }
+            {
+                // The system's picker: its red, green and blue fields.
+                const gui::ExpectDialog picker([](DialogItems colours) {
+                    colours.Item(706).SetText(L"10");
+                    colours.Item(707).SetText(L"20");
+                    colours.Item(708).SetText(L"30");
+                    gui::Click(colours.Item(IDOK));
+                });
+                gui::Click(page.Item(119));
+            }
+            gui::Screenshot(sheet, L"transcription_display_options");
+            gui::Click(sheet.Item(confirmed ? IDOK : IDCANCEL));
+        });
+        EXPECT_EQ(ShowTranscriptionSettings(window->Handle()), confirmed);
+        EXPECT_EQ(transcriber::Background.Read(), confirmed ? static_cast<int>(RGB(10, 20, 30)) : 0) << confirmed;
+    }
+}
+
 TEST_F(TranscriptionWindowTest, TheHelpMenuOpensTheVideoTutorialsAndTheMakersPages) {
     TranscriptionWindow transcriber({});
     ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 700)));

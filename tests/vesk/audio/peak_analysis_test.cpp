@@ -62,6 +62,25 @@ TEST(PeakAnalysis, OfTwoPeaksCloserThanThreeBinsTheWeakerGoes) {
         EXPECT_EQ(kept[0].first, 128);
         EXPECT_NEAR(kept[0].second, 1000, 1);
     }
+
+    // Peaks at bins 100, 102 and 104, each weaker than the one below: 102 goes beside 100, and once gone it takes
+    // nothing with it, so 104 stays.
+    Samples chain(16'000);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const double turn = 2 * std::numbers::pi * 7.8125 * static_cast<double>(i) / 16'000;
+        chain[i] = static_cast<float>(std::sin(100 * turn) + 0.6 * std::sin(102 * turn) +
+                                      0.3 * std::sin(104 * turn + std::numbers::pi / 2));
+    }
+    PeakAnalysis analysis;
+    ASSERT_TRUE(analysis.SetStream(MakeSampleStream(chain, 1, 16'000)));
+    PlainTaskContext task;
+    analysis.Run(task);
+    const FrameNotes& frame = analysis.Frame(20);
+    const auto closeBy = [&](int16_t bin) { return bin >= 95 && bin <= 110; };
+    std::vector<int16_t> found;
+    std::ranges::copy_if(frame.indices, std::back_inserter(found),
+                         [&](int16_t bin) { return bin < 0 || closeBy(bin); });
+    EXPECT_EQ(found, (std::vector<int16_t>{100, -1, 104}));
 }
 
 TEST(PeakAnalysis, TheTransformCoversAFifteenthOfASecondWithinItsLimits) {
@@ -72,7 +91,7 @@ TEST(PeakAnalysis, TheTransformCoversAFifteenthOfASecondWithinItsLimits) {
         uint32_t frameCount;
     };
     for (const Case c : {Case{16'000, 16'000, 1024, 60}, Case{44'100, 44'100, 2048, 84}, Case{8'000, 8'000, 512, 60},
-                         Case{100, 100, 16, 24}, Case{1'000'000, 10, 16'384, 1}}) {
+                         Case{15'361, 15'361, 1024, 60}, Case{100, 100, 16, 24}, Case{1'000'000, 10, 16'384, 1}}) {
         PeakAnalysis analysis;
         ASSERT_TRUE(analysis.SetStream(MakeSampleStream(Samples(c.frames), 1, c.sampleRate)));
         EXPECT_EQ(analysis.BinCount(), c.binCount) << c.sampleRate;

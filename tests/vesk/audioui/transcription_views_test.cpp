@@ -124,6 +124,53 @@ TEST(TimeAxis, TicksEveryHalfSecondFromBeforeTheStartToTheEndOfTheSpan) {
     EXPECT_EQ(axis.TimeToPixel(12.5), 599 - 120);
 }
 
+// What the strip and the ruler tell their owner as the pointer crosses them, in the order the owner hears it.
+TEST(TranscriptionRulers, ThePointerIsReportedToTheOwner) {
+    gui::TestWindow window(700, 200);
+    std::vector<std::pair<int, WPARAM>> heard;
+    std::vector<double> times;
+    std::vector<HandlerToken> listening;
+    for (const int code : {206, 209, 210, 211, 212, 213}) {
+        listening.push_back(window.OnMessage(NotificationMessage(code), [&, code](WPARAM wParam, LPARAM) {
+            if (code == 209) times.push_back(*reinterpret_cast<const double*>(wParam));
+            heard.emplace_back(code, code == 209 ? 0 : wParam);
+            return LRESULT{0};
+        }));
+    }
+    KeyboardStrip strip;
+    strip.Create(window, 300);
+    strip.SetVertical(false);
+    MoveWindow(strip.Handle(), 0, 0, 350, 60, TRUE);
+    const auto move = [](const NativeWindow& control, POINT at) {
+        SendMessageW(control.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    };
+    const auto leave = [](const NativeWindow& control) { SendMessageW(control.Handle(), WM_MOUSELEAVE, 0, 0); };
+    using Heard = std::vector<std::pair<int, WPARAM>>;
+    // Over the lowest C, then the C sharp above it: pitch classes from A.
+    move(strip, {5, 50});
+    move(strip, {11, 10});
+    leave(strip);
+    EXPECT_EQ(heard, (Heard{{206, 3}, {206, 4}, {206, 12}, {213, 0}}));
+    heard.clear();
+    strip.SetReportMoves(true);
+    move(strip, {345, 50});
+    EXPECT_EQ(heard, (Heard{{206, 2}, {212, 59}}));
+
+    TimeAxis axis(L"Liberation Sans");
+    axis.Create(window, 301);
+    MoveWindow(axis.Handle(), 0, 100, 600, 20, TRUE);
+    heard.clear();
+    // Without a span the ruler has no time to tell.
+    move(axis, {150, 5});
+    leave(axis);
+    axis.SetSpan(6);
+    axis.SetStart(12.3);
+    move(axis, {150, 5});
+    leave(axis);
+    EXPECT_EQ(heard, (Heard{{210, 0}, {211, 0}, {210, 0}, {209, 0}, {211, 0}}));
+    EXPECT_EQ(times, std::vector<double>{12.3 + 6 * 0.25});
+}
+
 TEST(NoteView, LanesAndHighlightsMoveAwayFromTheBackground) {
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 30), RGB(200, 40, 130));
     EXPECT_EQ(ShiftedColor(RGB(230, 10, 100), 50), RGB(180, 60, 150));
@@ -316,6 +363,69 @@ TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {
         EXPECT_EQ(update.top, 300 - c.to) << c.from;
         EXPECT_EQ(update.bottom, 300 - c.from) << c.from;
     }
+}
+
+// A loop marker repaints its line and its flag, the highlight one white key across the lanes, and a new start only
+// when the origin moves by a whole pixel.
+TEST_F(NoteViewLoopTest, MarkersTheHighlightAndTheStartRepaintOnlyWhatTheyMove) {
+    const int flagHeight = view_.LinesToPixels(1.5F);
+    const StripGeometry lanes(200);
+    const int centre = *lanes.KeyPosition(14);  // The D above the lowest octave, the middle half of its white key.
+    const int keyWidth = lanes.WhiteWidth(WhiteKeyOf(14));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        RECT repainted;
+    };
+    const Case cases[] = {
+        // The begin's flag stands above its line at the left edge; the line takes a pixel on each side.
+        {"begin", [&] { view_.SetLoopBeginAt(AtTime(100)); }, {0, 200 - flagHeight, 200, 201}},
+        // Dragged from 100 to 120: the old place and the new one, and what lies between them.
+        // Dragged from 100 to 120: the old place and the new one, and what lies between them.
+        {"drag",
+         [&] {
+             const POINT from = AtTime(100);
+             const POINT to = AtTime(120);
+             SendMessageW(view_.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+             SendMessageW(view_.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+             SendMessageW(view_.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+         },
+         {0, 180 - flagHeight, 200, 201}},
+        {"end", [&] { view_.SetLoopEndAt(AtTime(250)); }, {0, 50 - flagHeight, 200, 51}},
+        {"highlight",
+         [&] { view_.SetHighlightKey(14); },
+         {centre - keyWidth / 2, 0, centre - keyWidth / 2 + keyWidth, 300}},
+        {"less than a pixel", [&] { view_.SetStart(40); }, {}},
+        {"a pixel", [&] { view_.SetStart(100); }, {0, 0, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        UpdateWindow(view_.Handle());
+        ValidateRect(view_.Handle(), nullptr);
+        c.change();
+        RECT update{};
+        GetUpdateRect(view_.Handle(), &update, FALSE);
+        EXPECT_EQ(std::tuple(update.left, update.top, update.right, update.bottom),
+                  std::tuple(c.repainted.left, c.repainted.top, c.repainted.right, c.repainted.bottom))
+            << c.name;
+    }
+    EXPECT_EQ(view_.Start(), 100);
+}
+
+// With no recording the view shows its picture on grey; a recording without a single sample shows only its end.
+TEST_F(NoteViewLoopTest, AnEmptyRecordingIsShownAsItsEnd) {
+    const auto shown = [&] {
+        InvalidateRect(view_.Handle(), nullptr, FALSE);
+        UpdateWindow(view_.Handle());
+        return gui::Capture(view_.Handle()).Pixel(100, 20);
+    };
+    PeakAnalysis none;
+    view_.SetSources(&none, nullptr);
+    EXPECT_EQ(shown(), (Color{128, 128, 128}));
+    PeakAnalysis empty;
+    ASSERT_TRUE(empty.SetStream(MakeSilenceStream(0, 16'000)));
+    ASSERT_TRUE(empty.Stream()->IsGood());
+    view_.SetSources(&empty, nullptr);
+    EXPECT_EQ(shown(), (Color{255, 255, 255}));
 }
 
 TEST_F(NoteViewLoopTest, APeakIsDrawnAsWideAsTheLevelOfItsOwnBin) {

@@ -55,9 +55,10 @@ bool PeakAnalysis::SetStream(const SoundStreamRef& stream) {
     stream_ = stream;
     startOffset_ = 0;
     length_ = static_cast<uint32_t>(std::max(0, stream->GetLength()));
-    sampleRate_ = stream->SampleRate();
+    sampleRate_ = stream->SampleRate() > 0 ? stream->SampleRate() : DefaultSampleRate;
     order_ = 5;
-    while ((1 << order_) < sampleRate_ / 15 && order_ < 15) ++order_;
+    // The smallest power of two not below a fifteenth of the rate, the fraction of the fifteenth included.
+    while ((int64_t{1} << order_) * 15 < sampleRate_ && order_ < 15) ++order_;
     binCount_ = (1U << order_) / 2;
     const uint32_t count = std::max(1U, length_ / binCount_ * 4);
     currentFrame_ = 0;
@@ -88,6 +89,7 @@ void PeakAnalysis::Reset() {
     thread_.Stop();
     frames_ = {};
     stream_ = GetSilentStream();
+    sampleRate_ = DefaultSampleRate;
     length_ = binCount_ = startOffset_ = 0;
     currentFrame_ = 0;
     progress_ = 0;
@@ -145,7 +147,8 @@ void PeakAnalysis::AnalyseFrame(FrameNotes& notes, PeakTransforms& transforms, s
     if (bins.empty()) return;
     notes.indices = bins;
     for (size_t j = 0; j + 1 < bins.size(); ++j) {
-        if (bins[j + 1] - bins[j] >= LeastPeakDistance) continue;
+        // A peak already dropped is no neighbour that can drop the next one.
+        if (notes.indices[j] < 0 || bins[j + 1] - bins[j] >= LeastPeakDistance) continue;
         // On equal magnitudes the upper one goes.
         notes.indices[magnitude[bins[j]] >= magnitude[bins[j + 1]] ? j + 1 : j] = -1;
     }

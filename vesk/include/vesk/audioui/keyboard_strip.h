@@ -46,6 +46,8 @@ private:
 };
 
 bool IsBlackKey(int key);
+/// The white key (0 to 34) of a key from 0 to 59; for a black key the white key it follows.
+int WhiteKeyOf(int key);
 /// 0 is A.
 int PitchClassOf(int key);
 /// "A", "A#", ... for a pitch class counted from A.

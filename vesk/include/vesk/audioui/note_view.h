@@ -95,6 +95,8 @@ private:
     bool OnMarker(POINT point, const std::optional<int32_t>& marker, bool begin) const;
     void InvalidateBand(int t0, int t1, int p0, int p1) const;
     void InvalidateTimeMark() const;
+    /// A loop marker's line and its flag, when it is set.
+    void InvalidateMarker(bool begin) const;
     void InvalidateHighlight() const;
     /// The time strip between the starts of two frames of a producer, a pixel wider on each side, when it is shown.
     void InvalidateFrames(uint32_t from, uint32_t to, uint32_t count, uint32_t length) const;
