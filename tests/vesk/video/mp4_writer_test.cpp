@@ -122,6 +122,24 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
               config.end());
 }
 
+TEST(Mp4Writer, TheDescribedSampleRateIsTheAudioTracks) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"sound.mp4");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 48000});
+    // No rate of its own: the delay counts samples at the described rate.
+    ASSERT_EQ(writer.AddAudioTrack(0, 1024), 0);
+    ASSERT_TRUE(writer.Begin());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer.WritePacket(Packet(ByteBuffer(300, 7), NoTime, NoTime, {1, 48000}, true), 0));
+    }
+    ASSERT_TRUE(writer.Finish());
+    const Mp4File mp4(ReadWholeFile(path).value());
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/mdhd"), 12), 48000u);
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/edts/elst"), 12), 1024u);
+}
+
 TEST(Mp4Writer, TakesTheWideFormsBeyondTheLimits) {
     TempFolder folder;
     const WideString path = folder.Path(L"wide.mov");
