@@ -9,6 +9,8 @@ extern "C" {
 #include <algorithm>
 
 #include "tests/fixtures/vesk/audio/test_components.h"
+#include "tests/fixtures/vesk/video/container_reading.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/memory.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/media_foundation.h"
@@ -114,6 +116,22 @@ TEST_F(FfmpegMuxerFiles, AnEncoderOpenLeavesOthersFewerThreads) {
     EXPECT_EQ(library.CloseCodec(context), 0);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(library.EncoderThreadCount(CodecId::Mpeg4), alone);
+}
+
+TEST_F(FfmpegMuxerFiles, AfterAFailedWriteEveryPacketFails) {
+    ASSERT_TRUE(FfmpegLibrary::Instance().IsLoaded());
+    const WideString path = folder_.Path(L"full.mkv");
+    ASSERT_TRUE(WriteWholeFile(path, {}));
+    file_.Attach(ReadOnlyHandle(path));  // Every write fails, as on a full disk.
+    FfmpegMuxer muxer(file_, "matroska", path);
+    const uint8_t config[] = {0x12, 0x10};
+    ASSERT_EQ(muxer.AddAudioStream(CodecId::Aac, 44100, 2, 128'000, 1024, config), 0);
+    // The header may wait in the library's buffer; a packet larger than that buffer reaches the file.
+    (void)muxer.Begin();
+    EXPECT_FALSE(muxer.WritePacket(Packet(0, 100'000), 0));
+    EXPECT_FALSE(muxer.WritePacket(Packet(23, 100), 0));
+    EXPECT_FALSE(muxer.Finish());
+    EXPECT_FALSE(file_.Ok());
 }
 
 TEST_F(FfmpegMuxerFiles, WithoutAFormatTakesNoStream) {

@@ -1,5 +1,7 @@
 #include "vesk/video/frame_timing.h"
 
+#include "vesk/video/video_format.h"
+
 #include <gtest/gtest.h>
 
 namespace vesk {
@@ -61,6 +63,39 @@ TEST(FrameTiming, FramesMillisecondsAndSamples) {
     EXPECT_EQ(MsToSamples(1500, 44100), 66'150);
     EXPECT_EQ(MsToSamples(-1500, 44100), -66'150);
     EXPECT_EQ(MsToSamples(1500, 0), 0);
+}
+
+TEST(FrameTiming, VideoFormatStartsAtThirtyAndClearingKeepsThePixelShape) {
+    VideoFormat format;
+    EXPECT_EQ(format.image.format, PixelFormat::None);
+    EXPECT_EQ(format.image.aspectX, 1);
+    EXPECT_EQ(format.frameRate, 30);
+    EXPECT_EQ(format.nominalRate, 30);
+    EXPECT_EQ(format.startSeconds, 0);
+    EXPECT_EQ(format.flag, 0);
+
+    format.image = ImageInfo(PixelFormat::Bgra32, 640, 480);
+    format.image.SetAspectRatio(4, 3);
+    format.image.resolutionX = 2835;
+    format.frameRate = format.nominalRate = 25;
+    format.startSeconds = 2;
+    format.flag = 1;
+    VideoFormat copy;
+    copy = format;
+    EXPECT_EQ(copy.image, format.image);
+    EXPECT_EQ(copy.nominalRate, 25);
+    EXPECT_EQ(copy.startSeconds, 2);
+    EXPECT_EQ(copy.flag, 1);
+
+    format.ClearImage();
+    EXPECT_EQ(format.image.format, PixelFormat::None);
+    EXPECT_EQ(format.image.width, 0);
+    EXPECT_EQ(format.image.stride, 0);
+    EXPECT_EQ(format.image.resolutionX, 0);
+    EXPECT_EQ(format.image.aspectX, 4);
+    EXPECT_EQ(format.image.aspectY, 3);
+    EXPECT_EQ(format.frameRate, 30);
+    EXPECT_EQ(format.nominalRate, 25);
 }
 
 }  // namespace

@@ -32,14 +32,38 @@ TEST(Mp4Writer, TimeScalesFromFrameRates) {
     const struct {
         double rate;
         Rational duration;
-        int32_t timeScale;
-    } cases[] = {{30, {1, 30}, 15360}, {30000.0 / 1001, {1001, 30000}, 30000}, {29.97, {100, 2997}, 11988}};
+        uint32_t timeScale;
+        uint32_t sampleDuration;
+    } cases[] = {
+        {30, {1, 30}, 15360, 512}, {30000.0 / 1001, {1001, 30000}, 30000, 1001}, {29.97, {100, 2997}, 11988, 400}};
+    TempFolder folder;
     for (const auto& test : cases) {
+        const WideString path = folder.Path(L"rate.mp4");
         OutputFileStream file;
+        ASSERT_TRUE(file.Create(path));
         Mp4Writer writer(file, Mp4Flavour::Mp4, {});
         EXPECT_EQ(writer.AddVideoTrack(Format720(test.rate)), 0);
         EXPECT_EQ(writer.FrameDuration(), test.duration) << test.rate;
         EXPECT_EQ(writer.AddVideoTrack(Format720(test.rate)), -1);
+        // A configuration record from the encoder: its packets are length-prefixed already and go in as they are.
+        const ByteBuffer record = {1, 0x64, 0x00, 0x1F, 0xFF, 0xE1, 0, 0};
+        writer.SetVideoCodecConfig(record);
+        ASSERT_TRUE(writer.Begin());
+        const ByteBuffer frame = {0, 0, 0, 3, 0x65, 0x88, 0x84};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(writer.WritePacket(Packet(frame, i, i, test.duration, true), 0));
+        }
+        ASSERT_TRUE(writer.Finish());
+        const Mp4File mp4(ReadWholeFile(path).value());
+        EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/mdhd"), 12), test.timeScale) << test.rate;
+        const ByteSpan times = mp4.Box("moov/trak/mdia/minf/stbl/stts");
+        EXPECT_EQ(ReadBe32(times, 4), 1u);
+        EXPECT_EQ(ReadBe32(times, 12), test.sampleDuration) << test.rate;
+        const ByteSpan sizes = mp4.Box("moov/trak/mdia/minf/stbl/stsz");
+        EXPECT_EQ(ReadBe32(sizes, 4), frame.size());
+        EXPECT_TRUE(mp4.Box("moov/trak/mdia/minf/stbl/ctts").empty());
+        const ByteSpan entry = mp4.Box("moov/trak/mdia/minf/stbl/stsd");
+        EXPECT_NE(std::search(entry.begin(), entry.end(), record.begin(), record.end()), entry.end());
     }
 }
 
@@ -96,6 +120,24 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
     const ByteSpan config = mp4.Box("moov/trak/mdia/minf/stbl/stsd");
     EXPECT_NE(std::search(config.begin(), config.end(), std::begin("avcC\x01\x64"), std::end("avcC\x01\x64") - 1),
               config.end());
+}
+
+TEST(Mp4Writer, TheDescribedSampleRateIsTheAudioTracks) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"sound.mp4");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 48000});
+    // No rate of its own: the delay counts samples at the described rate.
+    ASSERT_EQ(writer.AddAudioTrack(0, 1024), 0);
+    ASSERT_TRUE(writer.Begin());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer.WritePacket(Packet(ByteBuffer(300, 7), NoTime, NoTime, {1, 48000}, true), 0));
+    }
+    ASSERT_TRUE(writer.Finish());
+    const Mp4File mp4(ReadWholeFile(path).value());
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/mdhd"), 12), 48000u);
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/edts/elst"), 12), 1024u);
 }
 
 TEST(Mp4Writer, TakesTheWideFormsBeyondTheLimits) {

@@ -85,7 +85,9 @@ int Mp4Writer::AddAudioTrack(int32_t sampleRate, int32_t delaySamples) {
     track.sampleDuration = track.samplesPerFrame;
     track.entryType = "mp4a";
     // The first frame is stamped before the start, so that the edit list skips the delay.
-    audioClock_ = -RescaleTime(delaySamples, {1, sampleRate}, {1, track.timeScale});
+    const int32_t delayRate = sampleRate > 0 ? sampleRate : track.timeScale;
+    audioClock_ =
+        delaySamples > 0 && delayRate > 0 ? -RescaleTime(delaySamples, {1, delayRate}, {1, track.timeScale}) : 0;
     return audioStream_;
 }
 

@@ -138,8 +138,9 @@ int FfmpegMuxer::Keep(AVStream* stream, bool video) {
 int FfmpegMuxer::IoWrite(void* opaque, const uint8_t* data, int size) {
     if (!opaque) return -1;
     auto& file = *static_cast<OutputFileStream*>(opaque);
-    // Straight to the disk: the library may open the file again to read back what it wrote.
-    return size >= 0 && file.Write(data, size_t(size)) && file.Flush() ? size : AVERROR(EIO);
+    // Straight to the disk: the library may open the file again to read back what it wrote. A short write fails this
+    // call and, as the stream's failure sticks, every later one.
+    return size >= 0 && file.Write(data, size_t(size)) && file.Flush() ? size : -1;
 }
 
 int64_t FfmpegMuxer::IoSeek(void* opaque, int64_t offset, int whence) {
