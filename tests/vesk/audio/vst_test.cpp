@@ -296,6 +296,12 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     EXPECT_EQ(message.lParam, 0);
     host.CloseEditor();
     EXPECT_FALSE(GetWindow(parent.Handle(), GW_CHILD));
+
+    // The stored settings are given once: the plug-in forgets its volume again, and the host leaves it so.
+    host.OpenEditor(parent.Handle());
+    EXPECT_EQ(host.GetProgram(), 1);
+    EXPECT_EQ(VolumeOf(host), 0.5F);
+    host.CloseEditor();
 }
 
 TEST_F(Vst, ALibraryRemovedWhileItsInstanceLivesIsNotPlayed) {

@@ -134,7 +134,7 @@ void VstPluginHost::Reset() {
 }
 
 void VstPluginHost::OpenEditor(HWND parent) {
-    if (!IsUsable()) return;
+    if (!plugin_->IsLoaded()) return;
     CloseEditor();
     plugin_->OpenEditor(parent);
     if (pending_) ApplyState(*std::exchange(pending_, std::nullopt));
@@ -158,7 +158,7 @@ void VstPluginHost::EditorIdle() {
 
 void VstPluginHost::WriteSettings(StructuredWriter& writer) {
     writer.WriteWideString(RecordId::Path, pluginPath_);
-    if (!IsUsable()) return;
+    if (!plugin_->IsLoaded()) return;
     const int program = plugin_->GetProgram();
     writer.WriteInt(RecordId::Program, program);
     writer.WriteWideString(RecordId::ProgramName, GetProgramName(program));
@@ -198,7 +198,8 @@ void VstPluginHost::ReadFlat(FlatRecordReader& reader) {
 // The name as a program file would keep it.
 ProgramImage VstPluginHost::SnapshotResetImage() {
     const vst::Effect& traits = plugin_->Traits();
-    const ByteString name = EncodeProgramName(GetProgramName(GetProgram()), ProgramImage::MaxNameBytes);
+    const ByteString name =
+        EncodeProgramName(plugin_->GetProgramNameIndexed(plugin_->GetProgram()), ProgramImage::MaxNameBytes);
     return {traits.uniqueId, traits.version, Utf8ToWide(name), GetParameters()};
 }
 
