@@ -61,7 +61,8 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
 bool EncodeSession::NeedsFfmpegComponent(const SessionCodecs& codecs) {
     const bool ownMp4 = (codecs.type == VideoOutputType::Mp4 || codecs.type == VideoOutputType::Mov) &&
                         ChooseMuxer(codecs) == MuxerKind::Mp4;
-    const bool ownAvi = codecs.type == VideoOutputType::Avi && codecs.video == CodecId::H264;
+    const bool ownAvi =
+        codecs.type == VideoOutputType::Avi && (codecs.aviPipelineH264 || codecs.video == CodecId::H264);
     return !ownMp4 && !ownAvi;
 }
 
