@@ -205,7 +205,7 @@ ProgramImage VstPluginHost::SnapshotResetImage() {
 
 void VstPluginHost::ApplyState(const PendingState& state) {
     SetProgram(state.program);
-    if (!state.programName.empty()) plugin_->RenameProgram(state.program, state.programName);
+    plugin_->RenameProgram(state.program, state.programName);
     SetParameters(state.parameters);
 }
 
