@@ -161,14 +161,14 @@ void VstPluginHost::WriteSettings(StructuredWriter& writer) {
     if (!plugin_->IsLoaded()) return;
     const int program = plugin_->GetProgram();
     writer.WriteInt(RecordId::Program, program);
-    writer.WriteWideString(RecordId::ProgramName, GetProgramName(program));
+    writer.WriteWideString(RecordId::ProgramName, plugin_->GetProgramNameIndexed(program));
     for (const float value : GetParameters()) writer.WriteFloat(RecordId::Parameter, value);
 }
 
 void VstPluginHost::ReadSettings(const Element& record) {
     if (!pending_) pending_.emplace();
     // Without a plug-in there is nothing to give the values to, and the pending state stays empty.
-    if (!IsUsable()) return;
+    if (!plugin_->IsLoaded()) return;
     PendingState state;
     for (const Element& child : record) {
         if (child.Is(RecordId::Program)) child.Read(state.program);
