@@ -278,6 +278,7 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     SoundPluginSetting saved;
     ASSERT_TRUE(saved.SetEffect(VstEffect(instrument_), task_));
     saved.LookupCachedPlugin()->SetProgram(1);
+    saved.LookupCachedPlugin()->ApplyProgramImage({.name = L"Warm"});
     saved.LookupCachedPlugin()->SetParameter(0, 0.75F);
     SoundPluginSetting restored;
     ASSERT_TRUE(restored.Restore(instrument_, saved.SaveState().value(), task_));
@@ -288,6 +289,8 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     host.OpenEditor(parent.Handle());
     EXPECT_EQ(host.GetEditorSize().cx, 320);
     EXPECT_EQ(VolumeOf(host), 0.75F);
+    EXPECT_EQ(host.GetProgram(), 1);
+    EXPECT_EQ(host.GetProgramName(1), L"Warm");
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, parent.Handle(), PluginParameterChangedMessage, PluginParameterChangedMessage,
                              PM_REMOVE));
@@ -296,6 +299,12 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     EXPECT_EQ(message.lParam, 0);
     host.CloseEditor();
     EXPECT_FALSE(GetWindow(parent.Handle(), GW_CHILD));
+
+    // The stored settings are given once: the plug-in forgets its volume again, and the host leaves it so.
+    host.OpenEditor(parent.Handle());
+    EXPECT_EQ(host.GetProgram(), 1);
+    EXPECT_EQ(VolumeOf(host), 0.5F);
+    host.CloseEditor();
 }
 
 TEST_F(Vst, ALibraryRemovedWhileItsInstanceLivesIsNotPlayed) {

@@ -7,6 +7,7 @@
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/video/ffmpeg_library.h"
+#include "vesk/video/video_output_settings.h"
 
 namespace vesk {
 namespace {
@@ -35,6 +36,19 @@ TEST(EncodeSession, ChoosesOurWriterWhereOneFits) {
         // Only our own MP4, QuickTime and AVI writers do without the FFmpeg component.
         const bool own = test.kind == MuxerKind::Avi || test.kind == MuxerKind::Mp4;
         EXPECT_EQ(EncodeSession::NeedsFfmpegComponent(codecs), !own) << int(test.type) << " " << int(test.audio);
+    }
+
+    // An AVI whose own-encoder choice is H.264 needs no FFmpeg component, whichever route it takes.
+    for (const int route : {0, 1}) {
+        for (const auto& [pipelineCodec, needsFfmpeg] : {std::pair{2, false}, {0, true}}) {
+            VideoOutputSettings settings(VideoOutputType::Avi);
+            settings.avi.route = route;
+            settings.avi.pipelineCodec = pipelineCodec;
+            SessionCodecs codecs;
+            ASSERT_TRUE(DescribeOutputCodecs(settings, codecs));
+            EXPECT_EQ(EncodeSession::NeedsFfmpegComponent(codecs), needsFfmpeg) << route << " " << pipelineCodec;
+            EXPECT_EQ(EncodeSession::SupportsOutput(codecs), route == 0 && pipelineCodec == 2);
+        }
     }
 }
 

@@ -417,6 +417,14 @@ TEST_F(EncoderPrograms, WaitingForAProgramEndsOnCancel) {
     EXPECT_EQ(CountProcesses(StandIn), 0);
 }
 
+TEST(LpcmAudioEncoder, SamplesBecomeTheTopThreeBytesOfTheFullScaleRoundedAwayFromZero) {
+    const std::vector<float> samples{0.5f, -0.5f, 1.0f, 0.0f, -1.0f, 2.0f, -3.0f};
+    ByteBuffer bytes(3 * samples.size());
+    FloatToPcm24BigEndian(samples, bytes.data());
+    EXPECT_EQ(bytes, (ByteBuffer{0x40, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0x00, 0x00,
+                                 0x00, 0x80, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00}));
+}
+
 TEST(LpcmAudioEncoder, PacketsOfTenMilliseconds) {
     LpcmAudioEncoder refused;
     EXPECT_FALSE(refused.Configure(44100, 2));

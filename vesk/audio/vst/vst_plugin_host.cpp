@@ -134,7 +134,7 @@ void VstPluginHost::Reset() {
 }
 
 void VstPluginHost::OpenEditor(HWND parent) {
-    if (!IsUsable()) return;
+    if (!plugin_->IsLoaded()) return;
     CloseEditor();
     plugin_->OpenEditor(parent);
     if (pending_) ApplyState(*std::exchange(pending_, std::nullopt));
@@ -158,17 +158,17 @@ void VstPluginHost::EditorIdle() {
 
 void VstPluginHost::WriteSettings(StructuredWriter& writer) {
     writer.WriteWideString(RecordId::Path, pluginPath_);
-    if (!IsUsable()) return;
+    if (!plugin_->IsLoaded()) return;
     const int program = plugin_->GetProgram();
     writer.WriteInt(RecordId::Program, program);
-    writer.WriteWideString(RecordId::ProgramName, GetProgramName(program));
+    writer.WriteWideString(RecordId::ProgramName, plugin_->GetProgramNameIndexed(program));
     for (const float value : GetParameters()) writer.WriteFloat(RecordId::Parameter, value);
 }
 
 void VstPluginHost::ReadSettings(const Element& record) {
     if (!pending_) pending_.emplace();
     // Without a plug-in there is nothing to give the values to, and the pending state stays empty.
-    if (!IsUsable()) return;
+    if (!plugin_->IsLoaded()) return;
     PendingState state;
     for (const Element& child : record) {
         if (child.Is(RecordId::Program)) child.Read(state.program);
@@ -198,13 +198,14 @@ void VstPluginHost::ReadFlat(FlatRecordReader& reader) {
 // The name as a program file would keep it.
 ProgramImage VstPluginHost::SnapshotResetImage() {
     const vst::Effect& traits = plugin_->Traits();
-    const ByteString name = EncodeProgramName(GetProgramName(GetProgram()), ProgramImage::MaxNameBytes);
+    const ByteString name =
+        EncodeProgramName(plugin_->GetProgramNameIndexed(plugin_->GetProgram()), ProgramImage::MaxNameBytes);
     return {traits.uniqueId, traits.version, Utf8ToWide(name), GetParameters()};
 }
 
 void VstPluginHost::ApplyState(const PendingState& state) {
     SetProgram(state.program);
-    if (!state.programName.empty()) plugin_->RenameProgram(state.program, state.programName);
+    plugin_->RenameProgram(state.program, state.programName);
     SetParameters(state.parameters);
 }
 

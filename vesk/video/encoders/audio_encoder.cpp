@@ -115,6 +115,17 @@ size_t SampleRing::Read(std::span<float> samples) {
     return count;
 }
 
+void FloatToPcm24BigEndian(std::span<const float> samples, uint8_t* output) {
+    for (const float sample : samples) {
+        // The full 32-bit scale, of which the top three bytes are kept.
+        const double scaled = std::clamp(static_cast<double>(sample), -1.0, 1.0) * 2147483647.0;
+        const auto value = static_cast<uint32_t>(static_cast<int32_t>(std::lround(scaled)));
+        *output++ = static_cast<uint8_t>(value >> 24);
+        *output++ = static_cast<uint8_t>(value >> 16);
+        *output++ = static_cast<uint8_t>(value >> 8);
+    }
+}
+
 bool LpcmAudioEncoder::Configure(int32_t sampleRate, int32_t channels) {
     configured_ =
         (sampleRate == 48000 || sampleRate == 96000 || sampleRate == 192000) && (channels == 1 || channels == 2);
@@ -148,14 +159,7 @@ bool LpcmAudioEncoder::GetPacket(EncodedPacket& packet) {
     out[1] = 0x40;
     out[2] = sampleRate_ == 48000 ? 0x31 : sampleRate_ == 96000 ? 0x34 : 0x35;
     out[3] = delivered_ == 0 ? 0xE0 : 0xC0;
-    for (size_t i = 0; i < waiting; ++i) {
-        const double scaled = std::clamp(static_cast<double>(staging[i]), -1.0, 1.0) * 2147483647.0;
-        const auto value = static_cast<int32_t>(std::lround(scaled));
-        uint8_t* sample = out + 4 + 3 * i;
-        sample[0] = static_cast<uint8_t>(uint32_t(value) >> 24);
-        sample[1] = static_cast<uint8_t>(uint32_t(value) >> 16);
-        sample[2] = static_cast<uint8_t>(uint32_t(value) >> 8);
-    }
+    FloatToPcm24BigEndian(std::span(staging, waiting), out + 4);
     packet.key = true;
     packet.timeBase = {1, sampleRate_};
     packet.pts = packet.dts = delivered_ * sampleRate_ / bytesPerSecond_;

@@ -61,7 +61,8 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
 bool EncodeSession::NeedsFfmpegComponent(const SessionCodecs& codecs) {
     const bool ownMp4 = (codecs.type == VideoOutputType::Mp4 || codecs.type == VideoOutputType::Mov) &&
                         ChooseMuxer(codecs) == MuxerKind::Mp4;
-    const bool ownAvi = codecs.type == VideoOutputType::Avi && codecs.video == CodecId::H264;
+    const bool ownAvi =
+        codecs.type == VideoOutputType::Avi && (codecs.aviPipelineH264 || codecs.video == CodecId::H264);
     return !ownMp4 && !ownAvi;
 }
 
@@ -166,9 +167,8 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
             WriteSettingString(L"Software", L"RunningEncoder", L"");
             break;
         case MuxerKind::Ffmpeg:
-            // The library's muxers need the parameter sets before the header.
             options.profile = codecs_.ipod && codecs_.type == VideoOutputType::Mp4 ? 66 : 77;
-            options.globalHeaders = true;
+            options.globalHeaders = codecs_.globalHeaders;
             WriteSettingString(L"Software", L"RunningEncoder", L"");
             break;
         case MuxerKind::TransportStream:
@@ -203,8 +203,9 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
             break;
         }
         case MuxerKind::Ffmpeg:
-            videoStream_ =
-                static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, CodecId::H264, encoder->StreamHeaders());
+            // Where the container keeps no header for them, the parameter sets stay in the stream.
+            videoStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(
+                format_, CodecId::H264, options.globalHeaders ? encoder->StreamHeaders() : ByteSpan());
             break;
         case MuxerKind::TransportStream:
             try {

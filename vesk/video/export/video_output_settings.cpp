@@ -339,6 +339,7 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
         case Avi: {
             // Through DirectShow the graph's own filters choose: nothing to describe.
             const VideoOutputSettings::Avi& avi = settings.avi;
+            codecs.aviPipelineH264 = avi.pipelineCodec == 2;
             if (avi.route != 0) return true;
             constexpr std::array<CodecId, 3> PipelineCodecs{CodecId::Mpeg4, CodecId::HuffYuv, CodecId::H264};
             const bool known = avi.pipelineCodec >= 0 && avi.pipelineCodec < 3;

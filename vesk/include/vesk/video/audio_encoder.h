@@ -92,6 +92,10 @@ private:
     size_t write_ = 0;
 };
 
+/// Each sample as 3 bytes of 24-bit big-endian PCM, rounded half away from zero; a sample beyond -1 to 1 is clipped.
+/// The output holds 3 bytes a sample.
+void FloatToPcm24BigEndian(std::span<const float> samples, uint8_t* output);
+
 /// 24-bit linear PCM for recorder transport streams, in packets of 960 samples with a 4-byte header.
 class LpcmAudioEncoder final : public AudioEncoder {
 public:

@@ -62,8 +62,10 @@ struct SessionCodecs {
     int32_t quality = 0;
     int32_t videoBitRate = 0;
     int32_t audioBitRate = 0;
-    bool ipod = false;    ///< MP4 for old players: the baseline profile.
-    bool psp = false;     ///< MP4 for the handheld console's player.
+    bool ipod = false;  ///< MP4 for old players: the baseline profile.
+    bool psp = false;   ///< MP4 for the handheld console's player.
+    /// AVI: the codec chosen for our own encoders is H.264, whichever route the section takes.
+    bool aviPipelineH264 = false;
     int64_t startMs = 0;  ///< Where the clock of a transport stream begins.
     bool multithreading = true;
 };
