@@ -259,8 +259,9 @@ bool ScoreEditorView::OpenRadialMenu(const MenuTarget& target) {
 }
 
 bool ScoreEditorView::OpenRadialMenu() {
-    // From the keyboard only a note or rest opens its menu; other objects open theirs when clicked.
-    ElementObject* object = selection_.SingleObject();
+    // From the keyboard only a note or rest opens its menu; other objects open theirs when clicked. Of several
+    // selected objects it is the one selected last.
+    ElementObject* object = selection_.CurrentObject();
     if (!object || object->Kind() != ObjectKind::NoteHead) return false;
     const RectF rect = object->SceneRect();
     ScrollIntoView(rect);

@@ -90,7 +90,7 @@ public:
     void Deactivate();
     /// Only while the option is on and neither Shift nor Ctrl is held. Answers whether one was opened.
     bool OpenRadialMenu(const MenuTarget& target);
-    /// For the one selected object.
+    /// For the current selected object, the one selected last.
     bool OpenRadialMenu();
 
     // The mouse

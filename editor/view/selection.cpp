@@ -60,6 +60,11 @@ ElementObject* Selection::SingleObject() const {
     return entries_.size() == 1 ? entries_.begin()->second.object : nullptr;
 }
 
+ElementObject* Selection::CurrentObject() const {
+    const auto latest = std::ranges::max_element(entries_, {}, [](const auto& pair) { return pair.second.sequence; });
+    return latest == entries_.end() ? nullptr : latest->second.object;
+}
+
 Note* Selection::SingleNote() const {
     return entries_.size() == 1 ? entries_.begin()->second.note : nullptr;
 }

@@ -50,6 +50,8 @@ public:
     }
     /// Null unless exactly one object is selected.
     ElementObject* SingleObject() const;
+    /// The object selected last of those still selected; null when no object is.
+    ElementObject* CurrentObject() const;
     /// Null unless that one object is a note or rest.
     Note* SingleNote() const;
     const std::optional<BarRange>& Bars() const { return bars_; }

@@ -63,6 +63,25 @@ TEST_F(RadialMenus, KeysChooseByNumberAndAnyOtherKeyClosesWithoutAnEdit) {
     EXPECT_FALSE(view.CanUndo());
 }
 
+TEST_F(RadialMenus, AmongSeveralSelectedObjectsTheKeyboardOpensTheMenuOfTheOneSelectedLast) {
+    const std::vector<Chord*> chords = Write("F4:4 G4 A4 | C4:1");
+    Selection& selection = view.GetSelection();
+    ElementObject& barline = ObjectOf(score->measures[0].barlineLayout);
+    selection.SelectNotes({&chords[0]->notes[0], &chords[2]->notes[0]});
+    ASSERT_TRUE(view.OpenRadialMenu());
+    gui::PressKey(VK_ESCAPE);
+
+    // A bar line selected after the notes is the current object, and it opens nothing from the keyboard.
+    selection.Add({&barline});
+    EXPECT_FALSE(view.OpenRadialMenu());
+    selection.Select({&barline, &ObjectOf(chords[1]->notes[0].headLayout)});
+    ASSERT_TRUE(view.OpenRadialMenu());
+    gui::PressKey(VK_ESCAPE);
+    // Taking the current object out of the selection makes the one selected before it current.
+    selection.Toggle(ObjectOf(chords[1]->notes[0].headLayout));
+    EXPECT_FALSE(view.OpenRadialMenu());
+}
+
 TEST_F(RadialMenus, ABarLineAndATimeSignatureOpenTheirOwnRings) {
     Write("C4:1 | D4:1");
     // The keyboard opens a menu only for a note or rest.
