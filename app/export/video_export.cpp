@@ -67,6 +67,8 @@ SIZE VideoExportSettings::FrameSize() const {
 }
 
 bool HasAudibleNotes(const Score& score) {
+    // A performance in which no note sounds fails: one of rests only, or with every staff silenced, as well as one of
+    // empty bars.
     MidiSequence performance;
     NoteLinkTable noteLinks;
     PlainTaskContext task;

@@ -115,13 +115,17 @@ TEST_F(VideoExportTest, FramesKeepTheWindowsHeightWithEvenSides) {
     }
 }
 
-TEST_F(VideoExportTest, ASilentScoreGetsNoDialog) {
+TEST_F(VideoExportTest, AScoreOfRestsGetsTheTipAndNoDialog) {
     const std::unique_ptr<Score> rests = MakeScore(1, 2);
+    WriteMusic(*rests, "r:4 r r r | r:1");
     Layout(*rests);
     ASSERT_TRUE(WriteScoreFile(*rests, folder.Path(L"Stil.vnl")));
     Score& silent = Open(folder.Path(L"Stil.vnl")).GetScore();
     EXPECT_FALSE(HasAudibleNotes(silent));
     ScoreVideoExport().Export(*window, Active());  // No dialog is expected: one that opened would be left open.
+    EXPECT_EQ(window->Banner().Message(),
+              L"Kan partituur niet exporteren naar video. Er zijn geen hoorbare noten op uw partituur.");
+    EXPECT_FALSE(HasAudibleNotes(*MakeScore(1, 1)));
     EXPECT_TRUE(HasAudibleNotes(Open(WriteSong(L"Lied.vnl", L"Lied", 1)).GetScore()));
 }
 
