@@ -71,6 +71,7 @@ bool Documents::PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& 
 }
 
 bool Documents::ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) {
+    if (ScoreEditorView* view = window_.ActiveView()) KeepPreviewPaper(*view, paper, pages.PageSize());
     return ExportPdfFromPreview(exports_, owner, pages, paper, path) == TaskResult::Done;
 }
 

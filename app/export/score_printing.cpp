@@ -33,18 +33,21 @@ void ProposePaper(PrintSettings& settings, const PdfPaper& paper, SizeF pageSize
     settings.customPaper = {std::min(pageSize.width, pageSize.height), std::max(pageSize.width, pageSize.height)};
 }
 
+void ReportPrinted(Notices& notices, const PrintSettings& settings, SizeF pageSize, bool compact) {
+    notices.ShowBanner(PrintOutcomeText(settings.sheet ? settings.sheet->size : pageSize, pageSize, compact));
+}
+
 void PrintCommand(MainScoreWindow& window, Notices& notices, ScoreEditorView& view) {
     const std::unique_ptr<OutputPages> output = OutputPages::Prepare(window.Handle(), view);
     if (!output) return;
     const SizeF pageSize = output->Pages().PageSize();
     PrintSettings& settings = view.printSettings;
     // The score's own paper is proposed until the user has chosen one for it.
-    if (!settings.sheet)
+    if (!settings.sheet && !view.printPaperChosen)
         ProposePaper(settings, {static_cast<PaperId>(view.GetScore().paperId), pageSize.width > pageSize.height},
                      pageSize);
     if (!PrintPages(window.Handle(), output->Pages(), settings)) return;
-    notices.ShowBanner(
-        PrintOutcomeText(settings.sheet ? settings.sheet->size : pageSize, pageSize, output->IsCompact()));
+    ReportPrinted(notices, settings, pageSize, output->IsCompact());
 }
 
 void PrintPreviewCommand(MainScoreWindow& window, Notices&, ScoreEditorView& view) {
@@ -94,14 +97,26 @@ void AddPrintCommands(MainScoreWindow& window, Notices& notices) {
     add(Command::PrintPreview, PrintPreviewCommand, false);
 }
 
+void KeepPreviewPaper(ScoreEditorView& view, const PdfPaper& paper, SizeF pageSize) {
+    // The preview's paper stays the view's; its scale is for this output only.
+    const float scale = view.printSettings.scale;
+    ProposePaper(view.printSettings, paper, pageSize);
+    view.printSettings.scale = scale;
+    view.printPaperChosen = true;
+}
+
 bool PrintFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper) {
     ScoreEditorView* view = window.ActiveView();
-    if (!view || !ConfirmMissingWatermark(owner, pages.GetScore())) return false;
-    // The preview's paper stays the view's; its scale is for this print only.
-    const float scale = view->printSettings.scale;
-    ProposePaper(view->printSettings, paper, pages.PageSize());
-    const bool printed = PrintPages(owner, pages, view->printSettings);
-    view->printSettings.scale = scale;
+    if (!view) return false;
+    KeepPreviewPaper(*view, paper, pages.PageSize());
+    if (!ConfirmMissingWatermark(owner, pages.GetScore())) return false;
+    PrintSettings settings = view->printSettings;
+    settings.scale = paper.scale;
+    const bool printed = PrintPages(owner, pages, settings);
+    // The dialog's choices of paper, copies and pages stay the view's, the scale does not.
+    settings.scale = view->printSettings.scale;
+    view->printSettings = settings;
+    if (printed) ReportPrinted(window.GetNotices(), settings, pages.PageSize(), false);
     return printed;
 }
 

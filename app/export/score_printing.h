@@ -7,6 +7,7 @@ namespace varnelo {
 
 class MainScoreWindow;
 class Notices;
+class ScoreEditorView;
 
 /// Prints the chosen pages of a score, each centred on a sheet.
 class ScorePrintJob final : public PrintJob {
@@ -23,7 +24,9 @@ private:
 WideString PrintOutcomeText(SizeF sheetSize, SizeF pageSize, bool compact);
 
 void AddPrintCommands(MainScoreWindow& window, Notices& notices);
-/// Answers whether the pages went to a printer.
+/// Makes the preview's paper and orientation those of the view, for this output and those after it.
+void KeepPreviewPaper(ScoreEditorView& view, const PdfPaper& paper, SizeF pageSize);
+/// Answers whether the pages went to a printer, and says so when they did.
 bool PrintFromPreview(MainScoreWindow& window, HWND owner, const ScorePages& pages, const PdfPaper& paper);
 
 }  // namespace varnelo

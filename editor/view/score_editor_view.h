@@ -117,6 +117,9 @@ public:
     [[nodiscard]] bool SaveScoreFile(const WideString& path);
 
     PrintSettings printSettings;
+    /// The print preview has chosen the paper and orientation of `printSettings`, which the score's own page then no
+    /// longer replaces.
+    bool printPaperChosen = false;
     int tempoScalePercent = 100;
     /// A new key is offered for one staff rather than for all.
     bool singleStaffKey = false;

@@ -202,6 +202,20 @@ TEST_F(Export, CompactPagesLeaveTheDocumentAlone) {
     EXPECT_FALSE(Active().View().IsModified());
 }
 
+TEST_F(Export, APdfFromThePreviewLeavesItsPaperToTheScoresLaterPrints) {
+    ScoreTab& tab = Open(WriteSong(L"lied.vnl", L"Lied"));
+    const ScorePages pages(tab.GetScore());
+    ScoreOutput& output = *window;
+    ASSERT_TRUE(output.ExportPdf(*window, pages, {PaperId::A5, true, 0.5f}, folder.Path(L"a.pdf")));
+    EXPECT_EQ(window->Banner().Message(), L"Exporteer naar PDF succesvol voltooid.");
+    const ScoreEditorView& view = tab.View();
+    EXPECT_TRUE(view.printPaperChosen);
+    EXPECT_EQ(view.printSettings.paperId, PaperId::A5);
+    EXPECT_TRUE(view.printSettings.landscape);
+    // The scale was for that file only.
+    EXPECT_EQ(view.printSettings.scale, 1.0f);
+}
+
 TEST_F(Export, ThePrinterGetsTheChosenPagesThatExist) {
     const ScorePages pages(Open(WriteSong(L"lied.vnl", L"Lied", LongSong)).GetScore());
     ScorePrintJob job(pages);
