@@ -183,6 +183,7 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     SplashWindow splash;
     splash.Show();
     MainScoreWindow window;
+    RegisterToastActivatorClassObject();
     WorkerThread crashTest("CRSH", CrashOnPurpose);
     if (!window.Create()) return;
     SetProgramPhase(ProgramPhase::InterfaceStartUp);
@@ -219,7 +220,6 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
     RippedCdTracks cdTracks;
     const ScopedService<CdTracks> cdTrackService(cdTracks);
     InitLibraries();
-    RegisterToastActivatorClassObject();
     RunMainWindow(arguments, startup);
     SetProgramPhase(ProgramPhase::GlobalTearDown);  // Also when the main window could not be made.
     RunRecord::AskForRatingIfDue();
@@ -280,6 +280,8 @@ int RunProgram(const StringList& commandLine) {
     // Pages, help and reports go to the hosts that the build names, or nowhere.
     const ScopedMakerHosts hosts(ToMakerHosts(CurrentMakerServers()));
     const StringList arguments = OnlyOwnAddress(commandLine);
+    // Before any option takes over: an installer given anywhere starts the checks over, whatever runs now.
+    const bool installing = ResetChecksForInstaller(arguments);
     if (arguments.size() > 2 && arguments[1] == ToolOption) {
         std::vector<ChildTool> tools = {VstValidatorTool()};
         std::ranges::copy(CrashReportTools(), std::back_inserter(tools));
@@ -302,7 +304,6 @@ int RunProgram(const StringList& commandLine) {
     // A click on one of the program's notifications starts it as usual.
     if (notified && !RunToastActivationServer()) return EXIT_SUCCESS;
     const StringList given = notified ? StringList{arguments[0]} : arguments;
-    const bool installing = ResetChecksForInstaller(given);
     if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(given)) return *suiteExit;
     if (IsStartupOption(given)) return Service<Installation>().RunMaintenance(given);
     // The maintenance options above run as the system scales them; the program itself draws for the screen's DPI.
