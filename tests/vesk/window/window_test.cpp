@@ -304,8 +304,9 @@ WideString ItemText(HMENU menu, int position) {
 }
 
 TEST(Menu, IsBuiltFromATableWithShortcuts) {
+    // A negative id stands for its absolute value.
     constexpr MenuRecord Table[] = {BeginSubmenu(L"Bestand"), {Open, L"Open"}, MenuSeparator,
-                                    {Save, L"Bewaar"},        EndSubmenu,      {Recent, L"Recent"}};
+                                    {-Save, L"Bewaar"},       EndSubmenu,      {Recent, L"Recent"}};
     constexpr Shortcut Keys[] = {{CtrlKey | ShiftKey | 'S', Save}};
     PopupMenu menu(Keys);
     menu.AppendTable(Table);
@@ -313,6 +314,7 @@ TEST(Menu, IsBuiltFromATableWithShortcuts) {
     const HMENU file = GetSubMenu(menu.Handle(), 0);
     EXPECT_EQ(ItemText(file, 0), L"Open");
     EXPECT_EQ(ItemText(file, 2), L"Bewaar\tCtrl+Shift+S");
+    EXPECT_EQ(GetMenuItemID(file, 2), static_cast<UINT>(Save));
     EXPECT_EQ(FormatKeyName(CtrlKey | VK_CONTROL), FormatKeyName(VK_CONTROL));
     EXPECT_NE(FormatKeyName(VK_LEFT), FormatKeyName(VK_NUMPAD4));
     const WideString longText(300, L'a');

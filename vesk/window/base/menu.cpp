@@ -1,6 +1,7 @@
 #include "vesk/window/menu.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/picture.h"
@@ -40,8 +41,9 @@ void AppendRecords(HMENU menu, std::span<const MenuRecord>& records, Shortcuts s
             AppendRecords(submenu.get(), records, shortcuts);
             AppendOwnedSubmenu(menu, record.text, std::move(submenu));
         } else if (record.text) {
-            AppendCommand(menu, record.id, MenuItemText(record.text, record.id, shortcuts),
-                          {.picture = record.picture});
+            // A negative id other than that of a submenu stands for its absolute value.
+            const CommandId command = std::abs(int{record.id});
+            AppendCommand(menu, command, MenuItemText(record.text, command, shortcuts), {.picture = record.picture});
         } else {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         }
