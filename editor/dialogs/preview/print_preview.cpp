@@ -324,8 +324,9 @@ private:
     PdfPaper OutputPaper() const { return {paper_.paper, landscape_, Scale()}; }
     bool HasEdits() const { return editor_.History().CurrentIndex() > keptStep_; }
 
+    /// A scale still being typed that is out of bounds leaves the last good one, which the page shows.
     bool OnOK() override {
-        if (!CommitPercent() || !editor_.Output().PrintScore(Handle(), pages_, OutputPaper())) return false;
+        if (!editor_.Output().PrintScore(Handle(), pages_, OutputPaper())) return false;
         OfferToKeepEdits(L"Verwijder");
         return true;
     }

@@ -1611,7 +1611,9 @@ TEST_F(ScoreWindows, PrintPreviewPrintsAtTheScaleChosenFromTheList) {
         // The arrow key moves the list's choice before the box shows it.
         gui::PressKey(VK_DOWN);
         EXPECT_EQ(scale.GetText(), L"75");
-        Press(dialog, L"Afdrukken...");
+        // Enter in the box with a scale out of bounds prints at the last good one, as the page shows it.
+        gui::ReplaceText(scale, L"5");
+        gui::PressKey(VK_RETURN);
     });
     ShowPrintPreview(owner.Handle(), hostedEditor);
     EXPECT_FLOAT_EQ(host.printedScale, 0.75f);
