@@ -112,7 +112,8 @@ WideString AbsolutePath(const WideString& path) {
 }
 
 void DeclareDpiAwareness() {
-    const DynamicLibrary user = DynamicLibrary::System(L"user32.dll");
+    // Loaded once, and kept for the rest of the run.
+    static const DynamicLibrary user = DynamicLibrary::System(L"user32.dll");
     if (const auto declare = user.Find<BOOL WINAPI()>("SetProcessDPIAware")) declare();
 }
 
