@@ -102,7 +102,7 @@ HBRUSH ZoomControl::Background() const {
 LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
     const bool fromSlider = reinterpret_cast<HWND>(message.lParam) == parts_.slider;
     if (message.id == WM_HSCROLL && fromSlider) {
-        OnSliderScroll(LOWORD(message.wParam));
+        OnSliderScroll(LOWORD(message.wParam), static_cast<int16_t>(HIWORD(message.wParam)));
         return 0;
     }
     if (message.id == WM_CTLCOLORSTATIC && fromSlider) {
@@ -119,8 +119,9 @@ LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
     return message.Forward();
 }
 
-void ZoomControl::OnSliderScroll(int code) {
+void ZoomControl::OnSliderScroll(int code, int reported) {
     int level = Zoom();
+    if (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) level = reported;
     if (code == TB_PAGEUP || code == TB_PAGEDOWN) {
         RECT channel{};
         parts_.slider.Send(TBM_GETCHANNELRECT, 0, &channel);
@@ -147,10 +148,14 @@ LRESULT ZoomControl::OnSliderDraw(const NMCUSTOMDRAW& draw) const {
 }
 
 LRESULT ZoomControl::OnChildMessage(const SubclassMessage& message) {
-    const bool enters = message.id == WM_MOUSEMOVE && hot_ != message.window;
+    if (message.id == WM_MOUSEMOVE) {
+        // Milliseconds the pointer rests before the child counts as hovered.
+        constexpr DWORD HoverTime = 10;
+        TRACKMOUSEEVENT tracking{sizeof tracking, TME_HOVER | TME_LEAVE, message.window, HoverTime};
+        TrackMouseEvent(&tracking);
+    }
+    const bool enters = (message.id == WM_MOUSEMOVE || message.id == WM_MOUSEHOVER) && hot_ != message.window;
     if (enters || message.id == WM_MOUSELEAVE) {
-        TRACKMOUSEEVENT tracking{sizeof tracking, TME_LEAVE, message.window, 0};
-        if (enters) TrackMouseEvent(&tracking);
         if (enters || hot_ == message.window) hot_ = enters ? message.window : nullptr;
         NativeWindow(message.window).InvalidateAll();
     }

@@ -18,8 +18,11 @@ TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) 
     // The whole input is offered at once, so a block larger than zlib counts cannot be compressed in one call.
     if (input.size() > std::numeric_limits<uInt>::max()) return TaskResult::Failed;
 
+    // The oldest library version whose stream layout this code expects; the record is 56 bytes in a 32-bit build.
+    constexpr char ExpectedVersion[] = "1.2.8";
+    static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56);
     z_stream stream{};
-    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) return TaskResult::Failed;
+    if (deflateInit_(&stream, Z_BEST_COMPRESSION, ExpectedVersion, sizeof(z_stream)) != Z_OK) return TaskResult::Failed;
     const ScopeExit end([&] { deflateEnd(&stream); });
     const auto fail = [&output](TaskResult result) {
         output = {};

@@ -72,6 +72,8 @@ bool Dialog::RunModelessModally(HWND owner, const WideString& section, CharSize 
 }
 
 bool Dialog::RunOwnLoop(HWND owner, const std::function<bool()>& create) {
+    // Whatever ends the window other than its own OK counts as cancelling.
+    result_ = IDCANCEL;
     ReleaseCapture();
     // An owner that someone else has disabled is theirs to enable.
     const NativeWindow root = NativeWindow(owner).Root();

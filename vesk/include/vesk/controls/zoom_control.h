@@ -43,7 +43,7 @@ private:
     LRESULT OnSliderDraw(const NMCUSTOMDRAW& draw) const;
     bool IsThumbLit() const;
     void SendToFrame(CommandId command) const;
-    void OnSliderScroll(int code);
+    void OnSliderScroll(int code, int reported);
     void PressButton(HWND button);
     void ShowLevelMenu();
     void PaintButton(const NativeWindow& button) const;
