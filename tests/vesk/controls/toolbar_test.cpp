@@ -548,6 +548,10 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
     EXPECT_TRUE(zoom.IsAutomatic());
     EXPECT_EQ(zoom.Zoom(), 33);
     gui::Screenshot(bar.Bar(), L"zoom");
+    // A dragged thumb sets the level the slider reports, no longer an automatic one.
+    bar.Bar().Send(WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 77), zoom.Parts().slider.Handle());
+    EXPECT_EQ(zoom.Zoom(), 77);
+    EXPECT_EQ(zoom.Parts().label.GetText(), L"77%");
 
     const gui::ExpectMenu user([](HMENU menu) {
         EXPECT_EQ(MenuTexts(menu), (StringList{L"100%", L"50%", L"33%", L"", L"Aanpassen aan Scherm"}));
