@@ -277,6 +277,17 @@ TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {
     EXPECT_TRUE(packed.empty());
 }
 
+TEST(Deflate, GrowsPastItsFirstMegabyteWhenLittleMemoryIsLeft) {
+    // Three megabytes free: room for the first megabyte, though not twice the size of each later step.
+    const ScopedAvailableMemory memory({.bytes = size_t{3} << 20});
+    ByteBuffer input(2'500'000);
+    std::ranges::generate(input, [state = 7u]() mutable { return (state = state * 1664525 + 1013904223) >> 24; });
+    RecordingTask task;
+    ByteBuffer packed;
+    ASSERT_EQ(DeflateBuffer(packed, task, input), TaskResult::Done);
+    EXPECT_GT(packed.size(), size_t{2} << 20);
+}
+
 TEST(Deflate, FailsWithoutRoomForItsFirstMegabyte) {
     const ScopedAvailableMemory memory({.bytes = (size_t{2} << 20) - 2});
     const ByteBuffer input(100, 7);

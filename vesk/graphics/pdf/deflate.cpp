@@ -9,6 +9,21 @@
 #include "vesk/core/scope.h"
 
 namespace vesk {
+namespace {
+
+/// Only the first megabyte has to leave room in memory; a later step is refused only when it cannot be had.
+bool GrowTo(ByteBuffer& output, size_t size) {
+    try {
+        output.reserve(size);
+        output.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        ReportAllocationFailure();
+        return false;
+    }
+}
+
+}  // namespace
 
 TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) {
     constexpr size_t StepSize = size_t{1} << 20;
@@ -35,7 +50,7 @@ TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) 
         if (task.IsCancelled()) return fail(TaskResult::Cancelled);
         // The output grows by a megabyte each time what is written so far fills it.
         const size_t written = stream.total_out;
-        if (written >= output.size() && !ResizeGuarded(output, output.size() + StepSize)) {
+        if (written >= output.size() && !GrowTo(output, output.size() + StepSize)) {
             return fail(TaskResult::Failed);
         }
         stream.next_out = output.data() + written;
