@@ -170,6 +170,7 @@ TEST(Dialog, ModelessOnesFollowTheFrameAndAreOnlyActivatedWhenOpen) {
     EXPECT_TRUE(IsWindowEnabled(ordinary));
     DestroyWindow(ordinary);
     EnableModelessWindows(true);
+    EXPECT_TRUE(dialog.IsEnabled());
     gui::WaitForIdle();
     dialog.Cancel();
     EXPECT_EQ(dialog.events, "iad");
