@@ -555,6 +555,7 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
 
     const gui::ExpectMenu user([](HMENU menu) {
         EXPECT_EQ(MenuTexts(menu), (StringList{L"100%", L"50%", L"33%", L"", L"Aanpassen aan Scherm"}));
+        EXPECT_EQ(GetMenuItemID(menu, 1), 50u);
         return 4;
     });
     gui::Click(zoom.Parts().label);

@@ -202,9 +202,11 @@ void ZoomControl::PressButton(HWND button) {
 }
 
 void ZoomControl::ShowLevelMenu() {
+    // Each level is its own item id. Fitting to the screen takes an id of its own: -1 is how the system marks an item
+    // that opens a submenu.
     PopupMenu menu;
     for (const int level : options_.levels)
-        menu.AppendAction(Format(L"%d%%", level), [this, level] { SetZoom(level); });
+        menu.AppendAction(level, Format(L"%d%%", level), [this, level] { SetZoom(level); });
     menu.AppendSeparator().AppendAction(L"Aanpassen aan Scherm", [this] { SendToFrame(options_.fitCommand); });
     menu.TrackAtScreenPoint(bar_.Parent(), parts_.label.ScreenRect().TopLeft());
 }
