@@ -18,7 +18,8 @@ NoteInput::NoteInput(MainScoreWindow& window, ScoreSound& sound, KeyboardHost& k
       keyboard_(keyboard),
       deviceNotification_([&window](AudioDeviceNotification::Change change) {
           const bool arrived = change == AudioDeviceNotification::Change::Arrived;
-          window.PostCommand(arrived ? Command::RetryMidiInput : Command::MidiDevicesChanged);
+          // Sent, so that the command still finds an arrived device's name in the settings.
+          window.Run(arrived ? Command::RetryMidiInput : Command::MidiDevicesChanged);
       }) {
     input_.SetListener(this);
     keyboard.onNote = [this](int note, bool down) { OnKeyboardNote(note, down); };
