@@ -6,6 +6,7 @@
 #include "vesk/controls/combo_separators.h"
 #include "vesk/controls/edit_behaviour.h"
 #include "vesk/controls/font_combo.h"
+#include "vesk/controls/item_images.h"
 #include "vesk/controls/labels.h"
 #include "vesk/controls/list_columns.h"
 #include "vesk/controls/numeric_edit.h"
@@ -16,6 +17,8 @@
 #include "vesk/controls/slider_number_box.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/system_info.h"
+#include "vesk/graphics/gdi_objects.h"
+#include "vesk/image/raster_image.h"
 #include "vesk/window/tooltips.h"
 
 namespace vesk {
@@ -318,10 +321,32 @@ TEST(ComboSeparators, TenLinesUnderTheirEntriesAndNoMore) {
     std::vector<bool> lines;
     for (int item = 8; item <= 11; ++item) lines.push_back(hasLine(item));
     EXPECT_EQ(lines, (std::vector{true, true, false, false}));
+    // The list's background is a pattern brush made of its lines.
+    const ClientDC dc(list);
+    const auto background = reinterpret_cast<HBRUSH>(combo.Send(WM_CTLCOLORLISTBOX, dc.get(), list.Handle()));
+    LOGBRUSH brush{};
+    ASSERT_EQ(GetObjectW(background, sizeof brush, &brush), static_cast<int>(sizeof brush));
+    EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_PATTERN));
     combo.Send(CB_SHOWDROPDOWN, FALSE);
 
     RemoveComboSeparators(combo);
     EXPECT_EQ(combo.Send(CB_GETITEMHEIGHT, 0), height);
+}
+
+// Pictures of a list's items sit in a 24-bit masked list of their own size.
+TEST(ListImages, AddedPicturesGoToATwentyFourBitList) {
+    gui::TestWindow window;
+    const ListView list = window.CreateListView(First);
+    RasterImage image(PixelFormat::Bgra32, 40, 30);
+    EXPECT_EQ(ListViewAddImage(list, L"plaatje", image), 0);
+    const auto images = reinterpret_cast<HIMAGELIST>(list.Send(LVM_GETIMAGELIST, LVSIL_NORMAL));
+    IMAGEINFO info{};
+    ASSERT_TRUE(ImageList_GetImageInfo(images, 0, &info));
+    BITMAP bitmap{};
+    ASSERT_TRUE(GetObjectW(info.hbmImage, sizeof bitmap, &bitmap));
+    EXPECT_EQ(bitmap.bmBitsPixel, 24);
+    EXPECT_NE(info.hbmMask, nullptr);
+    EXPECT_EQ(info.rcImage.right - info.rcImage.left, 40);
 }
 
 TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {

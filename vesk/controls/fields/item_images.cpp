@@ -17,8 +17,8 @@ struct ImageLists {
     UniqueImageList largeImages;
 };
 
-UniqueImageList NewImageList(int width, int height) {
-    return UniqueImageList(ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 0, 1));
+UniqueImageList NewImageList(int width, int height, UINT depth = ILC_COLOR32) {
+    return UniqueImageList(ImageList_Create(width, height, depth | ILC_MASK, 0, 1));
 }
 
 void SetSmallImages(const NativeWindow& control, UINT message, int kind, std::span<const Picture> pictures) {
@@ -46,7 +46,7 @@ int ListViewAddImage(const ListView& list, const WideString& text, const RasterI
     ImageLists* lists = EnsureControlState<ImageLists>(list);
     if (!lists) return NoSelection;
     if (!lists->largeImages) {
-        lists->largeImages = NewImageList(image.Width(), image.Height());
+        lists->largeImages = NewImageList(image.Width(), image.Height(), ILC_COLOR24);
         list.ChangeStyle(0, LVS_SHAREIMAGELISTS);
         list.Send(LVM_SETIMAGELIST, LVSIL_NORMAL, lists->largeImages.get());
     }
