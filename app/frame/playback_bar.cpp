@@ -47,7 +47,8 @@ struct Slot {
 
 constexpr Slot Spring = {NoItem, Slot::Stretch};
 // clang-format off
-// The tempo button is 76 wide, not 68 as the scale beside it: its beat picture, "= 120 BPM" and its arrow need that.
+// The tempo button is 76 wide, not 68 as the scale beside it: at 68 its beat picture, "= 120 BPM" and its arrow leave
+// the text cut short.
 constexpr Slot FullRow[] = {
     {Command::TempoOfRange, 76}, {Command::TempoScaleMenu, 68},
     Spring,
@@ -90,12 +91,17 @@ PopupMenu TempoAndBeatMenu() {
     return menu;
 }
 
-PopupMenu TempoScaleMenu() {
+/// The drop button's own menu shows each scale as "%d%%"; the playback pop-up's submenu shows the bare number.
+PopupMenu TempoScaleMenuIn(const wchar_t* format) {
     PopupMenu menu;
     for (const int percent : TempoScalePercents) {
-        menu.AppendItem(CommandAt(Command::FirstTempoScale, menu.Count()), Format(L"%d%%", percent));
+        menu.AppendItem(CommandAt(Command::FirstTempoScale, menu.Count()), Format(format, percent));
     }
     return menu;
+}
+
+PopupMenu TempoScaleMenu() {
+    return TempoScaleMenuIn(L"%d%%");
 }
 
 /// None for a beat of two dots or more, which has no picture: the button keeps the one it shows.
@@ -166,7 +172,7 @@ void PlaybackBar::AddCommands() {
 void PlaybackBar::ShowPlaybackMenu() {
     PopupMenu menu;
     menu.AppendSubmenu(L"Tempo- en nootlengte", TempoAndBeatMenu())
-        .AppendSubmenu(L"Temposchaal", TempoScaleMenu())
+        .AppendSubmenu(L"Temposchaal", TempoScaleMenuIn(L"%d"))
         .AppendSeparator()
         .AppendItem(Command::PlaybackInstrument, L"Afspeelinstrument...")
         .AppendItem(Command::PlayRepeats, L"Schakel Herhalingen in")

@@ -141,18 +141,7 @@ void Workspace::LayoutScoreColumn(ItemRect column, bool hasScore) {
     if (playbackBar_) column = playbackBar_->Layout(column, hasScore && playback_.shown);
     Dock(playback_.strip, hasScore && HasToggleStrips(), PaneSide::Bottom, window_.DluToPixelsY(BottomStripHeight),
          column);
-    UpdatePlaybackToggleLabels();
     tabs_.LayoutScore(column);
-}
-
-void Workspace::UpdatePlaybackToggleLabels() {
-    // Below 24.5 horizontal dialog units the strip has room only for the short label.
-    constexpr int NarrowHalfUnits = 49;
-    if (2 * playback_.strip.Width() < window_.DluToPixelsX(NarrowHalfUnits)) {
-        playback_.strip.SetTexts(L"Afspelen", L"Afspelen");
-    } else {
-        playback_.strip.SetTexts(L"Toon " + playback_.name, L"Verberg " + playback_.name);
-    }
 }
 
 }  // namespace varnelo

@@ -47,7 +47,6 @@ private:
     void ShowAllPanes(bool shown);
     ItemRect LayoutSidePanes(ItemRect area, bool hasScore);
     void LayoutScoreColumn(ItemRect column, bool hasScore);
-    void UpdatePlaybackToggleLabels();
 
     MainScoreWindow& window_;
     ScoreTabs& tabs_;

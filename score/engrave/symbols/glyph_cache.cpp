@@ -85,7 +85,12 @@ GlyphCache ImportGlyphOutlines(const WideString& folder) {
 }
 
 const GlyphCache& InstalledGlyphs() {
-    static const GlyphCache cache = ImportGlyphOutlines(InstalledDataPath(L"paths"));
+    static const GlyphCache cache = [] {
+        // Made when missing, open to every user, so that outlines of their own can go there.
+        CreateSharedSubfolder(L"paths");
+        // A folder made empty above must not hide the outlines that ship beside the program.
+        return ImportGlyphOutlines(GetFolderPart(InstalledDataPath(JoinPath(L"paths", GlyphOutlineTable[0].fileName))));
+    }();
     return cache;
 }
 

@@ -220,6 +220,33 @@ StringList MenuItems(HMENU menu) {
 }
 
 // Every menu lists its items in their order, with their own numbers and only the keys that it shows.
+// The playback pop-up's tempo scales are bare numbers; the scale button's own menu shows them as percentages.
+TEST_F(ToolbarMenus, ThePlaybackPopupShowsTheTempoScalesAsBareNumbers) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    StringList popupScales, buttonScales;
+    {
+        const gui::ExpectMenu user([&](HMENU menu) {
+            EXPECT_EQ(gui::MenuTexts(menu).at(1), L"Temposchaal");
+            popupScales = gui::MenuTexts(GetSubMenu(menu, 1));
+            return std::nullopt;
+        });
+        window->Run(PlaybackMenu);
+    }
+    {
+        const gui::ExpectMenu user([&](HMENU menu) {
+            buttonScales = gui::MenuTexts(menu);
+            return std::nullopt;
+        });
+        window->Run(TempoScaleMenu);
+    }
+    ASSERT_EQ(popupScales.size(), 12u);
+    ASSERT_EQ(buttonScales.size(), 12u);
+    for (size_t index = 0; index < popupScales.size(); ++index) {
+        EXPECT_EQ(popupScales[index] + L"%", buttonScales[index]);
+        EXPECT_EQ(popupScales[index].find(L'%'), WideString::npos);
+    }
+}
+
 TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
     const std::pair<Command, StringList> cases[] = {
         {NotesMenu,
