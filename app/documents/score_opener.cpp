@@ -48,6 +48,30 @@ constexpr std::wstring_view AudioExtensions[] = {
 /// An import with more staves comes with advice.
 constexpr int ManyStaves = 10;
 
+// Messages are made in buffers of a fixed size, the terminator included: what does not fit is cut.
+constexpr size_t PathMessageSize = 260;
+constexpr size_t FailureMessageSize = 520;
+
+/// Never ends in half a surrogate pair.
+WideString CutToBuffer(WideString text, size_t bufferSize) {
+    if (text.size() < bufferSize) return text;
+    text.resize(bufferSize - 1);
+    if (IS_HIGH_SURROGATE(text.back())) text.pop_back();
+    return text;
+}
+
+/// A message that names a file.
+template <class... Arguments>
+WideString PathMessage(std::wstring_view format, const Arguments&... arguments) {
+    return CutToBuffer(Format(format, arguments...), PathMessageSize);
+}
+
+/// Why a score could not be read or imported.
+template <class... Arguments>
+WideString FailureMessage(std::wstring_view format, const Arguments&... arguments) {
+    return CutToBuffer(Format(format, arguments...), FailureMessageSize);
+}
+
 bool HasAnyExtension(std::wstring_view path, std::span<const std::wstring_view> extensions) {
     return std::ranges::any_of(extensions, [&](std::wstring_view extension) { return HasExtension(path, extension); });
 }
@@ -61,9 +85,10 @@ struct LoadedScore {
 };
 
 void ReportUnusableFile(HWND owner, const WideString& path, LoadStatus status) {
-    const wchar_t* text = status == LoadStatus::Damaged ? L"De partituur '%s' is beschadigd en kan niet worden geopend."
-                                                        : L"%s kan niet worden geopend.";
-    ShowErrorMessage(owner, Format(text, path), L"Fout");
+    const WideString text = status == LoadStatus::Damaged
+                                ? FailureMessage(L"De partituur '%s' is beschadigd en kan niet worden geopend.", path)
+                                : PathMessage(L"%s kan niet worden geopend.", path);
+    ShowErrorMessage(owner, text, L"Fout");
 }
 
 }  // namespace
@@ -94,6 +119,9 @@ ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& t
 // Choosing a file
 
 void ScoreOpener::OpenFilesCommand() {
+    // The picker takes the activation, and the overlay goes with it: what counts is that it showed when the command
+    // came.
+    const bool overlayShowing = StartOverlay::IsShowing();
     StringList paths;
     WideString folder = GetDefaultFolder();
     if (!ChooseScoreFiles(window_.Handle(), paths, folder)) return;
@@ -101,7 +129,7 @@ void ScoreOpener::OpenFilesCommand() {
         if (!CheckChosenFile(path)) continue;
         OpenFileByType(path);
         RememberFolderOf(path);
-        if (IsFeatureOn(Feature::Helpoverlayv2)) setting::HideHelpOverlay.WriteIfChanged(true);
+        if (overlayShowing) setting::HideHelpOverlay.WriteIfChanged(true);
     }
 }
 
@@ -117,7 +145,7 @@ WideString ScoreOpener::ChooseFileToImport(const WideString& title, const FileFi
 
 bool ScoreOpener::CheckChosenFile(const WideString& path) const {
     if (FileExists(path)) return true;
-    ShowErrorMessage(window_.Handle(), Format(L"Het bestand %s is niet geldig. Kies een ander bestand.", path),
+    ShowErrorMessage(window_.Handle(), PathMessage(L"Het bestand %s is niet geldig. Kies een ander bestand.", path),
                      L"Bestand bestaat niet");
     return false;
 }
@@ -170,11 +198,12 @@ ScoreTab* ScoreOpener::ReloadDocument(std::unique_ptr<Score> score, const WideSt
 void ScoreOpener::AddIncompleteScore(std::unique_ptr<Score> score, const WideString& name,
                                      const WideString& autoSavePath) {
     session_.AddTab(std::move(score), GetFileTitle(name), FileState::Unsaved, autoSavePath);
-    ShowWarningMessage(window_.Handle(),
-                       Format(L"De partituur '%s' is beschadigd en kon maar gedeeltelijk worden gelezen. Bewaar haar "
-                              L"onder een andere naam.",
-                              autoSavePath.empty() ? name : autoSavePath),
-                       L"Waarschuwing");
+    ShowWarningMessage(
+        window_.Handle(),
+        FailureMessage(L"De partituur '%s' is beschadigd en kon maar gedeeltelijk worden gelezen. Bewaar haar "
+                       L"onder een andere naam.",
+                       autoSavePath.empty() ? name : autoSavePath),
+        L"Waarschuwing");
 }
 
 // Score files
@@ -191,14 +220,14 @@ void ScoreOpener::OpenScoreFile(const WideString& path) {
 
 bool ScoreOpener::BackUpOlderFile(const WideString& path) const {
     const HWND owner = window_.Handle();
-    const WideString question =
-        Format(L"Bestand %s wordt opgeslagen door een vorige versie van %s.\nWilt u een back-up maken en doorgaan?",
-               path, ProductName);
+    const WideString question = PathMessage(
+        L"Bestand %s wordt opgeslagen door een vorige versie van %s.\nWilt u een back-up maken en doorgaan?", path,
+        ProductName);
     if (!AskTwoChoices(owner, question, L"Back-up", L"Ja", L"Annuleer")) return false;
     const WideString backup = ReplaceExtension(path, L".old" + GetExtensionPart(path));
     if (!ConfirmOverwrite(backup, owner)) return false;
     if (CopyFileRetrying(path, backup)) return true;
-    ShowErrorMessage(owner, Format(L"De back-up '%s' kan niet worden gemaakt.", backup), L"Fout");
+    ShowErrorMessage(owner, PathMessage(L"De back-up '%s' kan niet worden gemaakt.", backup), L"Fout");
     return false;
 }
 
@@ -209,7 +238,7 @@ void ScoreOpener::ShowMissingResources(const Score& score) const {
             L"Het project heeft een lettertype dat niet op deze computer staat; er is een vervangend lettertype "
             L"gebruikt.");
     } else if (IsWatermarkPictureMissing(score)) {
-        show(Format(L"Kan het watermerk '%s' niet vinden.", score.watermark.imagePath));
+        show(PathMessage(L"Kan het watermerk '%s' niet vinden.", score.watermark.imagePath));
     }
 }
 
@@ -229,7 +258,8 @@ void ScoreOpener::OpenAutoSavedFile(const WideString& autoSavedPath, const WideS
         AppendFormat(text, L" In plaats daarvan proberen we het originele bestand '%s' te openen.", documentPath);
         OpenFileByType(documentPath);
     }
-    ShowErrorMessage(window_.Handle(), text, L"Fout bij laden van Auto-opgeslagen Bestand");
+    ShowErrorMessage(window_.Handle(), CutToBuffer(std::move(text), PathMessageSize),
+                     L"Fout bij laden van Auto-opgeslagen Bestand");
 }
 
 void ScoreOpener::OpenAllExampleScores(Raise raise) {
@@ -266,17 +296,19 @@ ScoreTab* ScoreOpener::ImportMidiFileCommand(const WideString& path) {
     });
     if (result == TaskResult::Failed && import.failure == MidiImportFailure::TooManyTracks) {
         ShowErrorMessage(owner,
-                         Format(L"%s kon '%s' niet openen, het bestand bevat te veel tracks en het is dus "
-                                L"onwaarschijnlijk dat dit een partituur is.",
-                                ProductName, path),
+                         FailureMessage(L"%s kon '%s' niet openen, het bestand bevat te veel tracks en het is dus "
+                                        L"onwaarschijnlijk dat dit een partituur is.",
+                                        ProductName, path),
                          L"Import Mislukt: Te veel MIDI Tracks");
     } else if (result == TaskResult::Failed && import.failure == MidiImportFailure::TooLong) {
-        ShowErrorMessage(owner,
-                         Format(L"%s kon '%s' niet openen, het stuk duurt langer dan een partituur kan bevatten.",
-                                ProductName, path),
-                         L"Import Mislukt: MIDI-bestand te lang");
+        ShowErrorMessage(
+            owner,
+            FailureMessage(L"%s kon '%s' niet openen, het stuk duurt langer dan een partituur kan bevatten.",
+                           ProductName, path),
+            L"Import Mislukt: MIDI-bestand te lang");
     } else if (result == TaskResult::Failed) {
-        ShowErrorMessage(owner, Format(L"%s kon '%s' niet openen, het bestand kan corrupt zijn.", ProductName, path),
+        ShowErrorMessage(owner,
+                         FailureMessage(L"%s kon '%s' niet openen, het bestand kan corrupt zijn.", ProductName, path),
                          L"Import Mislukt");
     }
     if (result != TaskResult::Done) return nullptr;
@@ -305,7 +337,7 @@ void ScoreOpener::ImportMusicXmlCommand(const WideString& path) {
     } else if (result == TaskResult::Failed) {
         ShowErrorMessage(
             window_.Handle(),
-            Format(L"%s kon '%s' niet openen. %s.", ProductName, path, MusicXmlFailureText(import.failure)),
+            FailureMessage(L"%s kon '%s' niet openen. %s.", ProductName, path, MusicXmlFailureText(import.failure)),
             L"MusicXML Importeren Mislukt");
     }
 }
@@ -331,7 +363,7 @@ void ScoreOpener::OfferAudioEditor(const WideString& path, const WideString& tex
 }
 
 void ScoreOpener::AskAudioFileAction(const WideString& path) const {
-    const WideString question = Format(
+    const WideString question = PathMessage(
         L"Het audiobestand \"%s\" is geen muzieknotatiebestand. Het is een audiobestand dat niet is geconverteerd naar "
         L"noten. Wat wilt u doen:",
         GetFileNamePart(path));

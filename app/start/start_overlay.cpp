@@ -16,6 +16,8 @@ constexpr wchar_t ButtonText[] = L"Klik om te Beginnen";
 constexpr UINT TakeBackActivationMessage = WM_APP + 1;
 
 bool overlayShown = false;
+/// The overlay whose window exists, if any.
+const StartOverlay* overlayUp = nullptr;
 
 // In dialog units.
 constexpr int SmallestFullPanel = 240;
@@ -121,6 +123,10 @@ bool StartOverlay::HasBeenShown() {
     return overlayShown;
 }
 
+bool StartOverlay::IsShowing() {
+    return overlayUp && IsWindowVisible(overlayUp->Handle());
+}
+
 ItemRect StartOverlay::AreaOver(const NativeWindow& owner) {
     // In dialog units, from the owner's outer edges: the picture leaves its frame's rims showing.
     constexpr float Left = 0.2f;
@@ -135,6 +141,7 @@ ItemRect StartOverlay::AreaOver(const NativeWindow& owner) {
 }
 
 void StartOverlay::OnInit() {
+    overlayUp = this;
     Move(AreaOver(owner_));
     panel_->Create(*this, PanelId, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     panel_->Move(ClientRect());
@@ -189,6 +196,7 @@ void StartOverlay::OnAfterInit() {
 }
 
 void StartOverlay::OnDestroy() {
+    if (overlayUp == this) overlayUp = nullptr;
     tips_.clear();
     owner_.Post(NotificationMessage(ClosedCode));
 }

@@ -29,6 +29,8 @@ public:
     bool Show();
     /// Whether this process has shown an overlay.
     static bool HasBeenShown();
+    /// Whether an overlay is on the screen now.
+    static bool IsShowing();
     /// The owner's outer rectangle on the screen, all but its rims.
     static ItemRect AreaOver(const NativeWindow& owner);
 

@@ -46,6 +46,38 @@ TEST_F(Opening, AFileThatGivesNoScoreLeavesNoTab) {
     EXPECT_EQ(TabCount(), 0u);
 }
 
+TEST_F(Opening, ALeadingDotBelongsToTheName) {
+    const ScoreTab& tab = Open(WriteSong(L".hidden.vnl", L"Verborgen"));
+    EXPECT_EQ(window->Tabs().Title(tab), L".hidden");
+    // Not a score file: ".vnl" is all name and no extension.
+    OpenWith(WriteSong(L".vnl", L"Naamloos"), {});
+    EXPECT_EQ(window->Banner().Message(), L"Kan het opgegeven bestand(en) niet laden");
+    EXPECT_EQ(TabCount(), 1u);
+}
+
+TEST_F(Opening, AMessageThatNamesALongPathIsCutToItsBuffer) {
+    // The message is the longest text that the box shows.
+    const auto shown = [&](const WideString& path, const WideString& title) {
+        WideString message;
+        OpenWith(path, {{title, [&](DialogItems dialog) {
+                             for (HWND child = GetWindow(dialog, GW_CHILD); child;
+                                  child = GetWindow(child, GW_HWNDNEXT)) {
+                                 const NativeWindow item(child);
+                                 if (item.HasClass(WC_STATICW) && item.GetText().size() > message.size()) {
+                                     message = item.GetText();
+                                 }
+                             }
+                         }}});
+        return message;
+    };
+    const WideString deep = folder.Path(WideString(200, L'a') + L"\\" + WideString(200, L'b') + L"\\");
+    const WideString score = deep + L"lied.vnl";
+    EXPECT_EQ(shown(score, L"Fout"), Format(L"%s kan niet worden geopend.", score).substr(0, 259));
+    const WideString xml = deep + WideString(200, L'c') + L"\\lied.musicxml";
+    EXPECT_EQ(shown(xml, L"MusicXML Importeren Mislukt"), Format(L"%s kon '%s' niet", ProductName, xml).substr(0, 519));
+    EXPECT_EQ(TabCount(), 0u);
+}
+
 TEST_F(Opening, AHalfReadFileIsShownButNotSavedOver) {
     WriteSong(L"lied.vnl", L"Half");
     ByteString bytes = folder.Read(L"lied.vnl");

@@ -89,6 +89,15 @@ TEST_F(StartScreenChoice, AFileOpenedAtTheStartOrByTheOpenCommandPutsTheOverlayA
     const ScratchSettings afresh;
     // Past the runs that open the examples once the overlay has gone.
     ASSERT_TRUE(WriteSettingInt(sections::Settings, L"Runs", 3));
+    // Only an overlay that shows is put away: over a window of the wrong shape there is none.
+    EXPECT_FALSE(OverlayShowsAt(1200, 960));
+    {
+        const User user{PickFile(L"Open Bestanden", song)};
+        window->Run(Command::Open);
+    }
+    EXPECT_EQ(TabCount(), 1);
+    EXPECT_EQ(HideOverlaySetting(), L"");
+    window->Run(Command::Close);
     EXPECT_TRUE(OverlayShowsAt(1440, 810));
     EXPECT_EQ(HideOverlaySetting(), L"");
     {

@@ -31,6 +31,9 @@ TEST(Path, TakesApartAndResolves) {
     EXPECT_EQ(GetExtensionPart(L"a.b\\c") + L"|" + GetExtensionPart(L"c.tar.gz"), L"|.gz");
     EXPECT_EQ(GetFileTitle(L"a\\.b") + L"|" + GetFileTitle(L"a/b.c.d") + L"|" + GetFileNamePart(L"C:"), L".b|b.c|");
     EXPECT_EQ(ReplaceExtension(L"dir.v2\\song", L".lck"), L"dir.v2\\song.lck");
+    // A leading dot belongs to the name.
+    EXPECT_EQ(GetExtensionPart(L"C:\\a\\.vnl") + L"|" + GetExtensionPart(L"a/.hidden.vnl"), L"|.vnl");
+    EXPECT_EQ(GetFileTitle(L"a\\.hidden.vnl") + L"|" + ReplaceExtension(L"a\\.lied", L".old"), L".hidden|a\\.lied.old");
     EXPECT_EQ(GetPathRoot(L"C:\\dir\\f") + L"|" + GetPathRoot(L"\\\\server\\share"), L"C:\\|\\\\server");
     EXPECT_EQ(ResolvePath(L"..\\.\\..\\x", L"C:\\a\\b\\c\\"), L"C:\\a\\x");
     EXPECT_EQ(ResolvePath(L"../../../x", L"C:\\a\\b"), L"C:\\x");

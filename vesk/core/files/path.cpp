@@ -13,10 +13,11 @@ size_t NameStart(std::wstring_view path) {
     return separator == NotFound ? 0 : separator + 1;
 }
 
-/// The size of the path when it has no extension.
+/// The size of the path when it has no extension. A dot that begins the name starts no extension: ".hidden" is a
+/// name.
 size_t ExtensionStart(std::wstring_view path) {
     const size_t dot = path.rfind(L'.');
-    return dot != NotFound && dot >= NameStart(path) ? dot : path.size();
+    return dot != NotFound && dot > NameStart(path) ? dot : path.size();
 }
 
 bool IsAbsolute(std::wstring_view path) {
@@ -70,8 +71,7 @@ WideString GetPathRoot(std::wstring_view path) {
 }
 
 WideString ReplaceExtension(std::wstring_view path, std::wstring_view extension) {
-    const size_t dot = ExtensionStart(path);
-    return WideString(dot == 0 ? path : path.substr(0, dot)).append(extension);
+    return WideString(path.substr(0, ExtensionStart(path))).append(extension);
 }
 
 WideString JoinPath(std::wstring_view folder, std::wstring_view name, std::wstring_view suffix) {

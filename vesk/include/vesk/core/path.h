@@ -19,7 +19,7 @@ WideString GetFolderPart(std::wstring_view path);
 WideString GetFileNamePart(std::wstring_view path);
 /// The file name without its extension.
 WideString GetFileTitle(std::wstring_view path);
-/// With its dot; empty when there is none.
+/// With its dot; empty when there is none. A dot that begins the name starts no extension.
 WideString GetExtensionPart(std::wstring_view path);
 /// Ignores letter case. The extension carries its dot.
 bool HasExtension(std::wstring_view path, std::wstring_view extension);
