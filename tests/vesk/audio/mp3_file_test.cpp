@@ -260,6 +260,12 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
     EXPECT_FALSE(isLayerThree);
 }
 
+/// Where the frame count of the encoder's header with the given mark stands in the file, or 0 without that header.
+size_t FrameCountOffset(const ByteBuffer& file, std::string_view mark) {
+    const auto found = std::search(file.begin(), file.end(), mark.begin(), mark.end());
+    return found == file.end() ? 0 : static_cast<size_t>(found - file.begin()) + 8;
+}
+
 // A frame count that would mean fewer than 1,000 bytes a second is not believed: the length is estimated as for a
 // file without one, and the encoder's delay and padding still come off. (The file is too short for a count that means
 // more than 45,000 bytes a second: the bound's whole seconds round down to none.)
@@ -267,10 +273,8 @@ TEST(Mp3File, IgnoresAnImplausibleFrameCount) {
     TempFolder folder;
     const CodecCase file{"vbr_48k", 0};
     const ByteBuffer plain = ReadCodecFile(file, L".mp3");
-    const std::string_view mark = "Xing";
-    const auto found = std::search(plain.begin(), plain.end(), mark.begin(), mark.end());
-    ASSERT_NE(found, plain.end());
-    const auto count = static_cast<size_t>(found - plain.begin()) + 8;
+    const size_t count = FrameCountOffset(plain, "Xing");
+    ASSERT_NE(count, 0u);
     const SoundStreamRef original = OpenMp3File(CodecFile(file, L".mp3"));
     const Samples sound = ReadWholeStream(original);
     for (const uint32_t frames : {5'000u, 0x00FF'FFFFu}) {
@@ -292,10 +296,8 @@ TEST(Mp3File, TakesTheLengthOfAConstantRateFromTheFileSize) {
     TempFolder folder;
     const CodecCase file{"cbr_44k_joint", 0};
     const ByteBuffer plain = ReadCodecFile(file, L".mp3");
-    const std::string_view mark = "Info";
-    const auto found = std::search(plain.begin(), plain.end(), mark.begin(), mark.end());
-    ASSERT_NE(found, plain.end());
-    const auto count = static_cast<size_t>(found - plain.begin()) + 8;
+    const size_t count = FrameCountOffset(plain, "Info");
+    ASSERT_NE(count, 0u);
     const SoundStreamRef original = OpenMp3File(CodecFile(file, L".mp3"));
     const Samples sound = ReadWholeStream(original);
     ByteBuffer bytes = plain;

@@ -1027,16 +1027,26 @@ TEST(DirectShowGraphWriter, CollectsPinsDownTheChainToItsFreeEnd) {
     EXPECT_FALSE(forth->At(1).peer);
 }
 
-TEST(AviSinkFilter, KeepsItsFileOpenOverAStopForANewConnection) {
+/// An AVI sink writing into a fresh file, its picture pin connected to a peer of 16 x 8 RGB pictures.
+class AviSinkOnPictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+        sinkFilter = new AviSinkFilter(file);
+        sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+        ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    }
+
     const ComScope com;
     TempFolder folder;
     OutputFileStream file;
-    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
-    auto* sinkFilter = new AviSinkFilter(file);
-    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    AviSinkFilter* sinkFilter = nullptr;
+    ComPtr<IBaseFilter> sink;
     const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
-    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
-    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    OneFormatPin upstream{MEDIASUBTYPE_RGB24};
+};
+
+TEST_F(AviSinkOnPictures, KeepsItsFileOpenOverAStopForANewConnection) {
     const ComPtr<IMemInputPin> input = ComPtr<IPin>(sinkFilter->VideoPin()).As<IMemInputPin>();
     ASSERT_TRUE(input);
     const auto picture = [&](REFERENCE_TIME start) {
@@ -1073,16 +1083,7 @@ TEST(AviSinkFilter, KeepsItsFileOpenOverAStopForANewConnection) {
 }
 
 // A stop that cannot complete the film still answers S_OK and leaves the filter running; the film stays incomplete.
-TEST(AviSinkFilter, StaysRunningWhenItsFilmCannotBeCompleted) {
-    const ComScope com;
-    TempFolder folder;
-    OutputFileStream file;
-    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
-    auto* sinkFilter = new AviSinkFilter(file);
-    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
-    const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
-    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
-    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+TEST_F(AviSinkOnPictures, StaysRunningWhenItsFilmCannotBeCompleted) {
     ASSERT_EQ(sink->Run(0), S_OK);
     static_cast<ByteSink&>(file).Fail();  // As a full disk would.
     // The writer has closed the file, so the next stop finds nothing left to do and stops the filter.
