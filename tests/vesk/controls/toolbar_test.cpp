@@ -318,6 +318,23 @@ TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {
     EXPECT_FALSE(frame.toolbar.IsButtonShown(Snap));
 }
 
+/// A tab acts only on a release after a press that the mouse has not taken out of the toolbar in between.
+TEST(TabbedToolbar, APressedTabIsForgottenWhenTheMouseLeavesTheToolbar) {
+    ToolbarFrame frame;
+    for (const bool leaves : {true, false}) {
+        gui::MoveMouse(frame.toolbar, frame.At(Kind::Tab, 2));
+        gui::MouseDown();
+        if (leaves) {
+            gui::MoveMouse(frame.toolbar, {frame.At(Kind::Tab, 2).x, frame.toolbar.Height() + 40});
+            // The system notices on a timer of its own that the mouse has left.
+            (void)gui::WaitUntil([] { return false; }, std::chrono::milliseconds(700));
+        }
+        gui::MoveMouse(frame.toolbar, frame.At(Kind::Tab, 2));
+        gui::MouseUp();
+        EXPECT_EQ(std::exchange(frame.commands, {}), leaves ? Commands{} : Commands{EditTab}) << leaves;
+    }
+}
+
 TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {
     ToolbarFrame frame;
     const ItemRect small{0, 0, 950, 300};
@@ -371,6 +388,43 @@ TEST(ToolbarLayout, TheFoldElementShowsItsWordWhileTheTabsLeaveItRoom) {
         EXPECT_EQ(LayOutTabRow(tabs, width, {.collapsible = true}, metrics, textWidth).collapseHasLabel, worded)
             << spare;
     }
+}
+
+/// Short of room, the tabs give up their slack from the last to the first, the Menu tab too, down to their labels and
+/// 8 pixels; the tabs count with a gap between neighbours.
+TEST(ToolbarLayout, TabsShortOfRoomGiveUpTheirSlackFromTheLast) {
+    const ToolbarMetrics metrics(SIZE{6, 13});
+    const TextWidthFunction textWidth = [](std::wstring_view text) { return 6 * static_cast<int>(text.size()); };
+    std::vector<ToolbarTab> tabs(3);
+    tabs[0].label = L"Menu";
+    tabs[1].label = L"Partituur";
+    tabs[2].label = L"Bewerk";
+    const auto widths = [&](int width) {
+        LayOutTabRow(tabs, width, {}, metrics, textWidth);
+        std::vector<int> widths;
+        for (const ToolbarTab& tab : tabs) widths.push_back(tab.rect.right - tab.rect.left);
+        return widths;
+    };
+    const std::vector<int> full = widths(2000);
+    const int spaceLeft = 2000 - LayOutTabRow(tabs, 2000, {}, metrics, textWidth).tabSpace;
+    const int fits = tabs.back().rect.right - metrics.tabGap + spaceLeft;
+    // Slack: 18 pixels on "Bewerk" (the 37-unit least width), 6 on "Partituur", 44 on the Menu tab.
+    const std::pair<int, std::vector<int>> cases[] = {
+        {0, {0, 0, 0}}, {5, {0, 0, 5}}, {20, {0, 2, 18}}, {30, {6, 6, 18}}, {200, {44, 6, 18}}};
+    for (const auto& [excess, givenUp] : cases) {
+        const std::vector<int> shortened = widths(fits - excess);
+        for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(full[i] - shortened[i], givenUp[i]) << excess << " " << i;
+    }
+}
+
+TEST(ToolbarLayout, AToolbarWithoutAnOwnerTakesFixedLengths) {
+    const ToolbarMetrics metrics;
+    EXPECT_EQ((std::vector{metrics.iconSize, metrics.tabRowHeight, metrics.buttonAreaHeight, metrics.tabTop,
+                           metrics.tabRowHeight - metrics.tabTop, metrics.narrowestTab, metrics.tabGap}),
+              (std::vector{25, 25, 50, 2, 23, 55, 0}));
+    EXPECT_EQ((std::vector{metrics.helpSize, metrics.helpMenuWidth, metrics.smallGap, metrics.labelledCollapseWidth,
+                           metrics.betaPadding, metrics.X(2)}),
+              (std::vector{16, 9, 3, 102, 12, 3}));
 }
 
 TEST(ToolbarLayout, NoLineStandsBeforeTheFirstVisibleButton) {

@@ -74,7 +74,8 @@ void TabbedToolbar::SetButtonSecondCommand(CommandId command, CommandId second) 
 }
 
 void TabbedToolbar::SetButtonHidden(CommandId command, bool hidden) {
-    if (model_.Set(command, &ToolbarButton::hidden, hidden)) Arrange();
+    model_.Set(command, &ToolbarButton::hidden, hidden);
+    Arrange();
 }
 
 void TabbedToolbar::SetButtonDisabled(CommandId command, bool disabled) {

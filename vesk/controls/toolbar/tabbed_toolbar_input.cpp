@@ -121,7 +121,11 @@ bool TabbedToolbar::IsStillOn(ToolbarTarget target, POINT point) const {
 
 void TabbedToolbar::OnMouseMove(POINT point) {
     if (pressed_.kind == Kind::None) {
-        SetHot(GetKeyState(VK_LBUTTON) < 0 ? ToolbarTarget{} : HitTest(point));
+        ToolbarTarget target = HitTest(point);
+        // The current tab is never hot, and a button turns hot only while no mouse button is held.
+        const bool onButton = target.kind == Kind::Button || target.kind == Kind::DropPart;
+        if ((onButton && GetKeyState(VK_LBUTTON) < 0) || target == ToolbarTarget{Kind::Tab, CurrentTab()}) target = {};
+        SetHot(target);
     } else {
         SetHot(IsStillOn(pressed_, point) ? pressed_ : ToolbarTarget{});
     }
@@ -142,7 +146,9 @@ void TabbedToolbar::OnLButtonDown(POINT point) {
     if (target.kind == Kind::Beta) return PostCommandToParent(toolbar_command::Beta);
     if (OpensMenu(target)) return OpenMenuOf(target);
     if (target.kind == Kind::Tab && IsFirstRun()) emphasisedTab_ = -1;
-    SetCapture(Handle());
+    // A button or a share icon holds the mouse until the release; a pressed tab or element is forgotten when the mouse
+    // leaves the toolbar.
+    if (target.kind == Kind::Button || target.kind == Kind::ShareIcon) SetCapture(Handle());
     SetHot(target);
     pressed_ = target;
     InvalidateAll();
@@ -157,6 +163,16 @@ void TabbedToolbar::OnLButtonUp(POINT point) {
     const ToolbarTarget released = HitTest(point);
     if (IsCollapsed() && released.kind == Kind::Tab && released != MenuTabTarget)
         PostCommandToParent(toolbar_command::ToggleCollapsed);
+}
+
+void TabbedToolbar::OnMouseEnter() {
+    if (pressed_.kind == Kind::Tab && !menuOpen_) pressed_ = {};
+}
+
+void TabbedToolbar::OnMouseLeave() {
+    if (GetCapture() == Handle() || menuOpen_) return;
+    pressed_ = {};
+    SetHot({});
 }
 
 void TabbedToolbar::OnCaptureLost() {
@@ -198,6 +214,7 @@ void TabbedToolbar::OpenMenuOf(ToolbarTarget target) {
     InvalidateAll();
     UpdateWindow(Handle());
     const DWORD openedAt = GetTickCount();
+    menuOpen_ = true;
     if (target == MenuTabTarget) {
         ShowMenuPopup();
     } else if (target.kind == Kind::HelpMenu) {
@@ -209,6 +226,7 @@ void TabbedToolbar::OpenMenuOf(ToolbarTarget target) {
     }
     menuOpenedAt_ = openedAt;
     menuClosedAt_ = GetTickCount();
+    menuOpen_ = false;
     hot_ = pressed_ = {};
     InvalidateAll();
 }

@@ -9,10 +9,8 @@ namespace {
 constexpr int TabLabelPadding = 8;  // Pixels.
 
 // Horizontal dialog units.
-constexpr int NarrowestTab = 37;
 constexpr int TabMargin = 2;
 constexpr int MenuTabSpacing = 24;
-constexpr int BetaPadding = 8;
 constexpr int NarrowestButton = 40;
 constexpr int ButtonPadding = 8;
 constexpr int LineWidth = 5;
@@ -30,16 +28,15 @@ std::vector<int> NaturalTabWidths(std::span<const ToolbarTab> tabs, const Toolba
         const int label = textWidth(tab.label);
         widths.push_back(widths.empty()
                              ? label + metrics.menuBarsWidth + metrics.X(MenuTabSpacing) + 1
-                             : std::max(metrics.X(NarrowestTab), label + TabLabelPadding) + 2 * metrics.X(TabMargin));
+                             : std::max(metrics.narrowestTab, label + TabLabelPadding) + 2 * metrics.X(TabMargin));
     }
     return widths;
 }
 
 /// Places the help button and what is right of it.
 TabRowLayout PlaceFixedElements(int width, int tabsEnd, bool collapsible, const ToolbarMetrics& metrics) {
-    constexpr int HelpMenuWidth = 6;
     TabRowLayout row;
-    const int fixedWidth = 2 * metrics.smallGap + metrics.X(HelpMenuWidth) + metrics.helpSize;
+    const int fixedWidth = 2 * metrics.smallGap + metrics.helpMenuWidth + metrics.helpSize;
     row.tabSpace = width - fixedWidth;
     if (collapsible) {
         const int side = metrics.tabRowHeight - 2 * metrics.smallGap;
@@ -50,8 +47,7 @@ TabRowLayout PlaceFixedElements(int width, int tabsEnd, bool collapsible, const 
         row.tabSpace -= collapseWidth + 2 * metrics.smallGap;
     }
     row.help = CentredInTabRow(row.tabSpace + metrics.smallGap, metrics.helpSize, metrics.helpSize, metrics);
-    row.helpMenu =
-        CentredInTabRow(row.help.right + metrics.smallGap, metrics.X(HelpMenuWidth), metrics.helpSize, metrics);
+    row.helpMenu = CentredInTabRow(row.help.right + metrics.smallGap, metrics.helpMenuWidth, metrics.helpSize, metrics);
     return row;
 }
 
@@ -88,11 +84,13 @@ TabRowLayout LayOutTabRow(std::span<ToolbarTab> tabs, int width, const TabRowOpt
     for (size_t i = 0; i < tabs.size(); ++i) tabsEnd += tabs[i].hidden ? 0 : metrics.tabGap + widths[i];
     TabRowLayout row = PlaceFixedElements(width, tabsEnd, options.collapsible, metrics);
 
-    for (size_t i = tabs.size() - 1; i > ToolbarModel::MenuTab && tabsEnd > row.tabSpace; --i) {
+    // The tabs with a gap between neighbours; from the last to the first, each gives up its slack until they fit.
+    int excess = tabsEnd - metrics.tabGap - row.tabSpace;
+    for (size_t i = tabs.size(); i-- > 0 && excess > 0;) {
         if (tabs[i].hidden) continue;
-        const int givenUp = std::min(tabsEnd - row.tabSpace, widths[i] - textWidth(tabs[i].label) - TabLabelPadding);
+        const int givenUp = std::clamp(widths[i] - textWidth(tabs[i].label) - TabLabelPadding, 0, excess);
         widths[i] -= givenUp;
-        tabsEnd -= givenUp;
+        excess -= givenUp;
     }
     int x = metrics.tabGap;
     for (size_t i = 0; i < tabs.size(); ++i) {
@@ -105,7 +103,7 @@ TabRowLayout LayOutTabRow(std::span<ToolbarTab> tabs, int width, const TabRowOpt
         row.share = CentredInTabRow(right - options.shareWidth, options.shareWidth, metrics.helpSize, metrics);
         right = row.share.left - metrics.smallGap;
     }
-    const int betaLeft = right - textWidth(L"Beta") - metrics.X(BetaPadding);
+    const int betaLeft = right - textWidth(L"Beta") - metrics.betaPadding;
     if (options.beta && betaLeft >= x) row.beta = {betaLeft, metrics.tabTop + 2, right, metrics.tabRowHeight - 2};
     return row;
 }

@@ -72,9 +72,8 @@ private:
     void OnLButtonUp(POINT point) override;
     void OnRButtonDown(POINT point) override;
     void OnMouseMove(POINT point) override;
-    void OnMouseLeave() override {
-        if (pressed_.kind == ToolbarTarget::Kind::None) SetHot({});
-    }
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
     void OnCaptureLost() override;
 
     void Arrange();
@@ -94,7 +93,7 @@ private:
     void ShowShareMenu(POINT point);
 
     ToolbarModel model_;
-    ToolbarMetrics metrics_{SIZE{}};
+    ToolbarMetrics metrics_;
     TabRowLayout row_;
     UniqueFont font_;
     /// The same at ClearType's natural quality, by which the tabs and buttons are measured.
@@ -106,6 +105,7 @@ private:
     int emphasisedTab_ = -1;  // On the first run, until a tab is pressed.
     DWORD menuOpenedAt_ = 0;  // Tick counts.
     DWORD menuClosedAt_ = 0;
+    bool menuOpen_ = false;  // The target whose menu is open keeps its pressed look.
     bool collapsible_ = false;
     bool collapsed_ = false;
     bool beta_ = false;

@@ -13,6 +13,16 @@ namespace vesk {
 
 /// The toolbar's lengths in pixels, for a dialog font whose characters measure `character`.
 struct ToolbarMetrics {
+    /// A toolbar that has not been laid out in an owner yet: its rows take fixed sizes, and the other lengths are those
+    /// of a 6 by 13 pixel font.
+    ToolbarMetrics() : ToolbarMetrics(SIZE{6, 13}) {
+        iconSize = 25;
+        tabRowHeight = 25;
+        buttonAreaHeight = 50;
+        tabTop = 2;
+        narrowestTab = 55;
+        tabGap = 0;
+    }
     explicit ToolbarMetrics(SIZE character) : character(character) {}
 
     int X(int dialogUnits) const { return MulDiv(dialogUnits, character.cx, 4); }
@@ -22,13 +32,16 @@ struct ToolbarMetrics {
     int iconSize = Y(15);
     int tabRowHeight = Y(16);
     int buttonAreaHeight = Y(31);
-    int tabTop = Y(1);
+    int tabTop = Y(1);  // The tabs stand between this and the row's foot.
+    int narrowestTab = X(37);
     int tabGap = X(2);
     int smallGap = X(2);
     int helpSize = Y(10);
+    int helpMenuWidth = X(6);
     int dropPartWidth = X(8);  // 1.875 character widths, in whole dialog units.
     int menuBarsWidth = X(10);
     int labelledCollapseWidth = X(68);
+    int betaPadding = X(8);
 };
 
 using TextWidthFunction = std::function<int(std::wstring_view)>;
