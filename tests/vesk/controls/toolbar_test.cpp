@@ -335,6 +335,21 @@ TEST(TabbedToolbar, APressedTabIsForgottenWhenTheMouseLeavesTheToolbar) {
     }
 }
 
+/// With the mouse button held from elsewhere, tabs and elements still turn hot, but buttons wait for the release.
+TEST(TabbedToolbar, OnlyButtonsStayColdUnderAHeldMouseButton) {
+    ToolbarFrame frame;
+    gui::MoveMouse(frame.toolbar, {frame.At(Kind::Button, 1).x, frame.toolbar.Height() + 40});
+    gui::MouseDown();
+    gui::MoveMouse(frame.toolbar, frame.At(Kind::Tab));
+    EXPECT_EQ(gui::TooltipOf(frame.toolbar), frame.toolbar.Model().Tabs()[0].tooltip);
+    gui::MoveMouse(frame.toolbar, frame.At(Kind::Button, 1));
+    EXPECT_EQ(gui::TooltipOf(frame.toolbar), L"");
+    gui::MouseUp();
+    EXPECT_EQ(frame.commands, Commands{});
+    gui::MoveMouse(frame.toolbar, frame.At(Kind::Button, 0));
+    EXPECT_EQ(gui::TooltipOf(frame.toolbar), L"Nieuwe Lege Partituur");
+}
+
 TEST(TabbedToolbar, FoldsOnlyInASmallWindow) {
     ToolbarFrame frame;
     const ItemRect small{0, 0, 950, 300};
