@@ -482,6 +482,15 @@ TEST(ToolbarLayout, TheOverflowButtonComesWhenTheLeftGroupReachesTheRightOne) {
     EXPECT_EQ(buttons.back().rect.right, buttons[2].rect.left + rightGroup + metrics.X(11));
     EXPECT_FALSE(buttons[0].shown) << "in the overflow button's way";
     EXPECT_TRUE(buttons[2].shown);
+
+    // Without a divider all of them stand at the right.
+    buttons.clear();
+    for (const ToolbarButtonRecord& record : {ToolbarButtonRecord{New}, ToolbarButtonRecord{Open}})
+        buttons.emplace_back(record);
+    LayOutButtons(buttons, 500, metrics, [](std::wstring_view) { return 30; });
+    EXPECT_EQ(buttons[0].rect.left, 499 - 2 * metrics.X(40));
+    EXPECT_EQ(buttons[1].rect.right, 499);
+    EXPECT_TRUE(buttons[0].shown && buttons[1].shown);
 }
 
 TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {

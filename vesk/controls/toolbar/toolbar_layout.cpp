@@ -112,9 +112,12 @@ void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMet
                    const TextWidthFunction& textWidth) {
     if (buttons.empty()) return;
     ChooseVisibleButtons(buttons);
+    // Without a divider every button is aligned to the right, and none gives way to the overflow button.
     const auto divider = std::ranges::find(buttons, ToolbarButtonStyle::Divider, &ToolbarButton::style);
-    const std::span leftGroup(buttons.begin(), divider + 1);
-    const std::span rightGroup(divider + 1, buttons.end());
+    const bool hasDivider = divider != buttons.end();
+    const auto rightStart = hasDivider ? divider + 1 : buttons.begin();
+    const std::span leftGroup(buttons.begin(), rightStart);
+    const std::span rightGroup(rightStart, buttons.end());
     const int top = metrics.tabRowHeight;
     const int bottom = top + metrics.buttonAreaHeight - 2;
     const int rightBottom = top + metrics.buttonAreaHeight;  // The right group reaches the area's bottom line.
@@ -134,6 +137,7 @@ void LayOutButtons(std::span<ToolbarButton> buttons, int width, const ToolbarMet
         return x;
     };
     int limit = placeRightGroup();
+    if (!hasDivider) return;
     // The overflow button, shown for the moment, stands left of the group: the first after the divider when nothing
     // else there shows.
     const bool groupShows = std::ranges::any_of(rightGroup, &ToolbarButton::shown);
