@@ -139,10 +139,11 @@ bool TabbedToolbar::OpensMenu(ToolbarTarget target) const {
 
 void TabbedToolbar::OnLButtonDown(POINT point) {
     const ToolbarTarget target = HitTest(point);
-    // The click that closes a menu is delivered afterwards, and must not open it again.
+    // The click that closes a menu is delivered afterwards: it must neither open the menu again nor press a button.
     const DWORD sinceOpening = GetMessageTime() - menuOpenedAt_;
     const bool closedMenu = sinceOpening > 0 && sinceOpening <= menuClosedAt_ - menuOpenedAt_;
-    if (target.kind == Kind::None || (closedMenu && (OpensMenu(target) || target == MenuTabTarget))) return;
+    const bool ignoredAfterMenu = OpensMenu(target) || target == MenuTabTarget || target.kind == Kind::Button;
+    if (target.kind == Kind::None || (closedMenu && ignoredAfterMenu)) return;
     if (target.kind == Kind::Beta) return PostCommandToParent(toolbar_command::Beta);
     if (OpensMenu(target)) return OpenMenuOf(target);
     if (target.kind == Kind::Tab && IsFirstRun()) emphasisedTab_ = -1;
