@@ -238,6 +238,16 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
     EXPECT_FALSE(FolderExists(missing.GetUserPresetFolder()));
     const VstPluginHost loaded(instrument_);
     EXPECT_TRUE(loaded.GetHolder().Get().Equals(VstEffect(instrument_)));
+    EXPECT_EQ(loaded.GetEffectType(), EffectType::Vst);
+    EXPECT_TRUE(loaded.CloneHost()->GetHolder().Get().Equals(VstEffect(instrument_)));
+    // The limits and the kind a plug-in host answers, loaded or not, against those of a plain transform.
+    const GainTransform plain;
+    EXPECT_EQ((std::array{plain.MostInputs(), plain.MostOutputs(), int{plain.RunsPluginCode()}}),
+              (std::array{0, 1, 0}));
+    for (const VstPluginHost* host : std::array<const VstPluginHost*, 2>{&loaded, &missing}) {
+        EXPECT_EQ((std::array{host->MostInputs(), host->MostOutputs(), int{host->RunsPluginCode()}}),
+                  (std::array{32'767, 32'767, 1}));
+    }
     VstPluginHost empty;
     EXPECT_FALSE(empty.IsUsable());
     EXPECT_EQ(empty.GetHolder().Get().type, EffectType::Undefined);
@@ -288,6 +298,7 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     const HiddenWindow parent(L"EditorParent", L"", HiddenWindow::Kind::TopLevel, [](auto...) { return std::nullopt; });
     host.OpenEditor(parent.Handle());
     EXPECT_EQ(host.GetEditorSize().cx, 320);
+    EXPECT_EQ(host.OpenedEditorSize().cx, 320);
     EXPECT_EQ(VolumeOf(host), 0.75F);
     EXPECT_EQ(host.GetProgram(), 1);
     EXPECT_EQ(host.GetProgramName(1), L"Warm");

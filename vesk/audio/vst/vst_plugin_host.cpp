@@ -64,6 +64,10 @@ int VstPluginHost::GetInputCount() const {
 }
 
 std::unique_ptr<SoundTransform> VstPluginHost::Clone() const {
+    return CloneHost();
+}
+
+std::unique_ptr<VstPluginHost> VstPluginHost::CloneHost() const {
     return std::make_unique<VstPluginHost>(pluginPath_);
 }
 
@@ -137,6 +141,7 @@ void VstPluginHost::OpenEditor(HWND parent) {
     if (!plugin_->IsLoaded()) return;
     CloseEditor();
     plugin_->OpenEditor(parent);
+    openedEditorSize_ = GetEditorSize();
     if (pending_) ApplyState(*std::exchange(pending_, std::nullopt));
 }
 

@@ -28,6 +28,11 @@ public:
     virtual WideString GetName() { return L"Naamloze Effect"; }
     virtual std::unique_ptr<SoundTransform> Clone() const = 0;
     virtual bool IsUsable() const { return true; }
+    /// How many inputs and outputs it can be wired to; 0 inputs when it states no limit.
+    virtual int MostInputs() const { return 0; }
+    virtual int MostOutputs() const { return 1; }
+    /// Whether it runs code from a library of someone else's.
+    virtual bool RunsPluginCode() const { return false; }
 
     // A transform without settings need not answer these.
     virtual int GetParameterCount() const { return 0; }

@@ -37,6 +37,7 @@ public:
 
     /// The plug-in that it holds; undefined when none loaded.
     const EffectHolder& GetHolder() const { return holder_; }
+    EffectType GetEffectType() const { return holder_.Get().type; }
     const WideString& GetPluginPath() const { return pluginPath_; }
     /// Its own name, or else its file's.
     WideString GetName() override;
@@ -45,8 +46,13 @@ public:
     bool IsUsable() const override;
     bool IsInstrument();
     int GetInputCount() const;
+    /// As many as a stored count can say: the streams adapt their channels to the plug-in's.
+    int MostInputs() const override { return INT16_MAX; }
+    int MostOutputs() const override { return INT16_MAX; }
+    bool RunsPluginCode() const override { return true; }
     /// Another instance of the plug-in, as it is when new.
     std::unique_ptr<SoundTransform> Clone() const override;
+    std::unique_ptr<VstPluginHost> CloneHost() const;
 
     SoundStreamRef Apply(const SoundStreamRef& input) override;
     /// Plays one track at 44,100 Hz. Not good without a usable plug-in, or once the plug-in has failed.
@@ -75,6 +81,8 @@ public:
     bool IsEditorOpen() const;
     /// In pixels; empty for a plug-in without an editor.
     SIZE GetEditorSize();
+    /// What the plug-in gave as it opened its editor.
+    SIZE OpenedEditorSize() const { return openedEditorSize_; }
     void EditorIdle();
 
     /// The present settings; nothing when the plug-in does not give them.
@@ -111,6 +119,7 @@ private:
     EffectHolder holder_;
     std::optional<PendingState> pending_;
     std::optional<ProgramImage> resetImage_;
+    SIZE openedEditorSize_{};
 };
 
 }  // namespace vesk
