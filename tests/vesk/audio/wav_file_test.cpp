@@ -362,14 +362,14 @@ TEST_F(WavFile, AdpcmKeepsItsLengthInTime) {
     }
 }
 
-// Wide samples are scaled as every reader scales them, not cut to 16 bits.
-TEST_F(WavFile, ReadsWideSamplesItself) {
+// PCM of more than 16 bits, and float, are the codecs' to read: the one here cuts 24-bit samples to 16 bits and knows
+// no float, which then needs a codec that is missing.
+TEST_F(WavFile, LeavesWideSamplesToTheCodecs) {
     const SoundStreamRef wide = Open(WavOf(WaveFormat::Pcm(8000, 1, 24), "\xFF\xFF\x7F\0\0\x80\x80\0\0"s));
-    const Samples samples = ReadFrames(wide, 3);
-    const Samples expected = {0.99999988F, -1, 32'768 / 2'147'483'647.0F};
-    for (size_t index = 0; index < expected.size(); ++index) EXPECT_NEAR(samples[index], expected[index], 1e-7);
+    ASSERT_TRUE(wide->IsGood());
+    EXPECT_EQ(ReadFrames(wide, 3), (Samples{1, -32'768 / 32'767.0F, 0}));
     const WaveFormat real{WaveTag::Float, 1, 8000, 32'000, 4, 32};
-    EXPECT_EQ(ReadFrames(Open(WavOf(real, "\0\0\0\x3F"s)), 1), Samples{0.5F});
+    EXPECT_EQ(Open(WavOf(real, "\0\0\0\x3F"s))->Status(), StreamStatus::NoDecoder);
 }
 
 // Every channel count gets the plain 46-byte header, channels in WAVE order.

@@ -87,20 +87,8 @@ bool HoldsTogether(const WaveFormat& format) {
 }
 
 std::optional<SampleEncoding> PlainEncoding(const WaveFormat& format) {
-    if (format.tag == WaveTag::Float) {
-        return format.bitsPerSample == 32 ? std::optional(SampleEncoding::Float32Little) : std::nullopt;
-    }
-    if (format.tag != WaveTag::Pcm) return std::nullopt;
-    switch ((format.bitsPerSample + 7) / 8) {
-        case 1:
-            return SampleEncoding::Unsigned8;
-        case 2:
-            return SampleEncoding::Signed16Little;
-        case 3:
-            return SampleEncoding::Signed24Little;
-        default:
-            return SampleEncoding::Signed32Little;
-    }
+    if (format.tag != WaveTag::Pcm || format.bitsPerSample > 16) return std::nullopt;
+    return format.bitsPerSample <= 8 ? SampleEncoding::Unsigned8 : SampleEncoding::Signed16Little;
 }
 
 std::optional<int64_t> CodedFrames(const WaveFormat& format, uint64_t dataBytes) {

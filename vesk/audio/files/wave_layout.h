@@ -15,7 +15,8 @@ namespace vesk {
 /// passes when it has channels and a block size.
 bool HoldsTogether(const WaveFormat& format);
 
-/// The encoding that the program reads itself, without a codec: PCM and 32-bit float.
+/// The encoding that the program reads itself, without a codec: PCM of up to 16 bits. Wider samples, and float, are
+/// left to the codecs.
 std::optional<SampleEncoding> PlainEncoding(const WaveFormat& format);
 
 /// The frames that the data of a coded format holds, counting a last block that was cut short; nothing for a format
