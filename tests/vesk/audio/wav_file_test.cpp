@@ -396,6 +396,9 @@ TEST_F(WavFile, GoesThroughTheSystemsCodecs) {
         const SoundStreamRef stream = OpenTemporaryWavFile(path_);
         // A temporary file promises nothing of its level, so whoever must stay within full scale limits it.
         EXPECT_EQ(stream->Scale(), UnknownScale);
+        // Nor does it answer questions about its input.
+        int32_t damaged = 0;
+        EXPECT_FALSE(stream->Control(StreamControl::WasDamaged, damaged));
         EXPECT_NEAR(AmplitudeAt(ReadFirstChannel(stream), 440, 8000), 0.25, 0.02);
         EXPECT_NEAR(stream->GetLength(), 40'000, format.blockAlign * 2 - 2);
         stream->Seek(20'000);

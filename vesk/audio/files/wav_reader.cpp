@@ -104,6 +104,8 @@ public:
 
     StreamStatus Status() const override { return Input().Status(); }
     void Read(float* buffer, int frames) override { Input().Read(buffer, frames); }
+    /// It answers no question about its stream.
+    bool Control(StreamControl, int32_t&) override { return false; }
 };
 
 }  // namespace
