@@ -115,6 +115,8 @@ TEST_F(Vst, AnEffectKeepsTheChannelCountAndFailsItsStreamWhenItCrashes) {
     EXPECT_EQ(ReadFrames(stream, 1), Samples{0});
     EXPECT_FALSE(stream->IsGood());
     EXPECT_TRUE(host.IsUsable() && plugins_.crashMessages.empty());
+    // It leaves the editor's rectangle unset: it has no editor.
+    EXPECT_EQ(host.GetEditorSize().cx, 0);
 
     // One that cannot replace its outputs would pass silence off as its sound.
     VstPluginHost adding(TestPlugins::Path(L"adding"));

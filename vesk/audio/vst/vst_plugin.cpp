@@ -310,14 +310,18 @@ void VstPlugin::CloseEditor() {
         Dispatch(L"LVSTEClseEd", {.opcode = Opcode::CloseEditor, .pointer = parent});
 }
 
-// Asked each time rather than kept: many plug-ins know the size of their editor only once it is open.
+// Asked once and kept, also when the plug-in gives nothing: the host asks only once the editor is open, and offers the
+// plug-in no way to resize it.
 SIZE VstPlugin::GetEditorSize() {
+    if (!IsLoaded()) return {};
+    if (editorSize_) return *editorSize_;
     const vst::Rect* rect = nullptr;
     SIZE size{};
-    if (Dispatch(L"LVSTEGetEdSz", {.opcode = Opcode::GetEditorRect, .pointer = &rect}) && rect) {
-        CallGuarded(L"LVSTEGetEdSz", [&] { size = {rect->right - rect->left, rect->bottom - rect->top}; });
-    }
-    return {std::max(size.cx, 0L), std::max(size.cy, 0L)};
+    // Not kept when the plug-in was not entered, because another call was under way.
+    if (!Dispatch(L"LVSTEGetEdSz", {.opcode = Opcode::GetEditorRect, .pointer = &rect})) return size;
+    if (rect) CallGuarded(L"LVSTEGetEdSz", [&] { size = {rect->right - rect->left, rect->bottom - rect->top}; });
+    editorSize_ = SIZE{std::max(size.cx, 0L), std::max(size.cy, 0L)};
+    return *editorSize_;
 }
 
 void VstPlugin::EditorIdle() {

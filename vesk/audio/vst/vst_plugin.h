@@ -114,6 +114,7 @@ private:
     std::atomic<HWND> editorParent_ = nullptr;
     std::atomic<bool> crashReported_ = false;
     std::atomic<MidiAnswer> midiAnswer_ = MidiAnswer::Unknown;
+    std::optional<SIZE> editorSize_;
     vst::TimeInfo time_;
     std::mutex processMutex_;  // Keeps the instance from being closed while it renders.
 };
