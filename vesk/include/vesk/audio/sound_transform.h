@@ -1,10 +1,13 @@
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
 #include <optional>
 
 #include "vesk/audio/flat_record.h"
 #include "vesk/audio/sound_stream.h"
+#include "vesk/audio/vst_program.h"
 #include "vesk/core/strings.h"
 #include "vesk/core/structured_container.h"
 
@@ -40,10 +43,16 @@ public:
     virtual void SetParameter(int /*index*/, float /*value*/) {}
     virtual std::optional<ParameterInfo> GetParameterInfo(int /*index*/) { return std::nullopt; }
 
+    /// A transform with a window of its own for its settings shows it in `parent`; an empty size means none.
+    virtual void OpenEditor(HWND /*parent*/) {}
+    virtual void CloseEditor() {}
+    virtual SIZE GetEditorSize() { return {}; }
+
     /// Programs are ready-made settings.
     virtual int GetProgramCount() const { return 0; }
     virtual WideString GetProgramName(int /*index*/) { return {}; }
     virtual void SetProgram(int /*index*/) {}
+    virtual void ApplyProgramImage(const ProgramImage& /*image*/) {}
     /// -1 when the settings are no program's.
     virtual int GetProgram() { return -1; }
     virtual void Reset() {}

@@ -76,11 +76,11 @@ public:
     /// The option flag, the path, a count and that many parameter values. Like Read it leaves the path alone.
     void ReadFlat(FlatRecordReader& reader) override;
 
-    void OpenEditor(HWND parent);
-    void CloseEditor();
+    void OpenEditor(HWND parent) override;
+    void CloseEditor() override;
     bool IsEditorOpen() const;
     /// In pixels; empty for a plug-in without an editor.
-    SIZE GetEditorSize();
+    SIZE GetEditorSize() override;
     /// What the plug-in gave as it opened its editor.
     SIZE OpenedEditorSize() const { return openedEditorSize_; }
     void EditorIdle();
@@ -88,7 +88,7 @@ public:
     /// The present settings; nothing when the plug-in does not give them.
     std::optional<ProgramImage> CreatePresetFromCurrent();
     bool PresetMatches(const ProgramImage& image) const;
-    void ApplyProgramImage(const ProgramImage& image);
+    void ApplyProgramImage(const ProgramImage& image) override;
     /// The program is named after the file.
     [[nodiscard]] bool SaveProgramFile(const WideString& path);
 
