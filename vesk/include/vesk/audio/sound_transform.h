@@ -31,7 +31,7 @@ public:
     virtual WideString GetName() { return L"Naamloze Effect"; }
     virtual std::unique_ptr<SoundTransform> Clone() const = 0;
     virtual bool IsUsable() const { return true; }
-    /// How many inputs and outputs it can be wired to; 0 inputs when it states no limit.
+    /// The most streams it takes in and gives out; 0 where it does not say.
     virtual int MostInputs() const { return 0; }
     virtual int MostOutputs() const { return 1; }
     /// Whether it runs code from a library of someone else's.
