@@ -367,7 +367,10 @@ TEST_F(WavFile, AdpcmKeepsItsLengthInTime) {
 TEST_F(WavFile, LeavesWideSamplesToTheCodecs) {
     const SoundStreamRef wide = Open(WavOf(WaveFormat::Pcm(8000, 1, 24), "\xFF\xFF\x7F\0\0\x80\x80\0\0"s));
     ASSERT_TRUE(wide->IsGood());
-    EXPECT_EQ(ReadFrames(wide, 3), (Samples{1, -32'768 / 32'767.0F, 0}));
+    EXPECT_EQ(wide->GetLength(), 3);
+    EXPECT_EQ(ReadFrames(wide, 4), (Samples{1, -32'768 / 32'767.0F, 0, 0}));
+    wide->Seek(1);
+    EXPECT_EQ(ReadFrames(wide, 1), Samples{-32'768 / 32'767.0F});
     const WaveFormat real{WaveTag::Float, 1, 8000, 32'000, 4, 32};
     EXPECT_EQ(Open(WavOf(real, "\0\0\0\x3F"s))->Status(), StreamStatus::NoDecoder);
 }
