@@ -300,7 +300,6 @@ TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     const HiddenWindow parent(L"EditorParent", L"", HiddenWindow::Kind::TopLevel, [](auto...) { return std::nullopt; });
     host.OpenEditor(parent.Handle());
     EXPECT_EQ(host.GetEditorSize().cx, 320);
-    EXPECT_EQ(host.OpenedEditorSize().cx, 320);
     EXPECT_EQ(VolumeOf(host), 0.75F);
     EXPECT_EQ(host.GetProgram(), 1);
     EXPECT_EQ(host.GetProgramName(1), L"Warm");

@@ -141,7 +141,8 @@ void VstPluginHost::OpenEditor(HWND parent) {
     if (!plugin_->IsLoaded()) return;
     CloseEditor();
     plugin_->OpenEditor(parent);
-    openedEditorSize_ = GetEditorSize();
+    // Asked of the open editor, which is the size that is kept.
+    std::ignore = GetEditorSize();
     if (pending_) ApplyState(*std::exchange(pending_, std::nullopt));
 }
 

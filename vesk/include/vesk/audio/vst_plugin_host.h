@@ -79,10 +79,8 @@ public:
     void OpenEditor(HWND parent) override;
     void CloseEditor() override;
     bool IsEditorOpen() const;
-    /// In pixels; empty for a plug-in without an editor.
+    /// In pixels; empty for a plug-in without an editor. Asked as the editor opens, and kept.
     SIZE GetEditorSize() override;
-    /// What the plug-in gave as it opened its editor.
-    SIZE OpenedEditorSize() const { return openedEditorSize_; }
     void EditorIdle();
 
     /// The present settings; nothing when the plug-in does not give them.
@@ -119,7 +117,6 @@ private:
     EffectHolder holder_;
     std::optional<PendingState> pending_;
     std::optional<ProgramImage> resetImage_;
-    SIZE openedEditorSize_{};
 };
 
 }  // namespace vesk
