@@ -14,12 +14,14 @@
 #include "vesk/audio/device_notification.h"
 #include "vesk/audio/devices/audio_output.h"
 #include "vesk/audio/devices/playback_tap.h"
+#include "vesk/audio/levels.h"
 #include "vesk/audio/loop_preview.h"
 #include "vesk/audio/midi_input.h"
 #include "vesk/audio/midi_output.h"
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/sound_player.h"
 #include "vesk/audio/tone.h"
+#include "vesk/audio/wave_format.h"
 #include "vesk/core/settings.h"
 
 namespace vesk {
@@ -199,6 +201,55 @@ TEST_P(SoundPlayer, GivesUpOnASourceThatYieldsNothingForFiveSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundPlayer, testing::Values(OutputDeviceKind::Mme, OutputDeviceKind::DirectSound));
+
+// Devices get float up to two channels, and an extensible format that names the speakers beyond.
+TEST(OutputFormats, NameTheSpeakersOfMoreThanTwoChannels) {
+    const auto maskOf = [](const WaveFormat& format) {
+        return format.extra.size() < 6 ? 0u
+                                       : uint32_t{format.extra[2]} | uint32_t{format.extra[3]} << 8 |
+                                             uint32_t{format.extra[4]} << 16 | uint32_t{format.extra[5]} << 24;
+    };
+    const std::pair<int, uint32_t> cases[] = {{1, 0},     {2, 0},     {3, 0x103}, {4, 0x107},       {5, 0x10F},
+                                              {6, 0x60F}, {7, 0x70F}, {8, 0x63F}, {12, 0x80000000u}};
+    for (const auto& [channels, mask] : cases) {
+        const WaveFormat real = BuildFloatWaveFormat(44'100, channels);
+        const WaveFormat narrow = BuildPcm16WaveFormat(44'100, channels);
+        EXPECT_EQ(maskOf(real), mask) << channels;
+        EXPECT_EQ(real.blockAlign, 4 * channels);
+        EXPECT_EQ(narrow.blockAlign, 2 * channels);
+        EXPECT_EQ(real.tag, channels <= 2 ? WaveTag::Float : WaveTag::Extensible) << channels;
+        EXPECT_EQ(narrow.tag, channels <= 2 ? WaveTag::Pcm : WaveTag::Extensible) << channels;
+        if (channels <= 2) continue;
+        EXPECT_EQ(real.extra.size(), 22u);
+        WaveFormat plain = real;
+        plain.ResolveExtensible();
+        EXPECT_EQ(plain.tag, WaveTag::Float);
+        plain = narrow;
+        plain.ResolveExtensible();
+        EXPECT_EQ(plain.tag, WaveTag::Pcm);
+    }
+}
+
+// A meter reads 0 at a quarter of full scale; levels round away from zero and stop at -127 and 127.
+TEST(Levels, PeaksAreDecibelsAboveAQuarterOfFullScale) {
+    const std::pair<float, int> cases[] = {{1, 12},         {0.25118864F, 0}, {0.2F, -2}, {-0.5F, 6},
+                                           {1.2e-7F, -126}, {1e-7F, -127},    {0, -127},  {1e6F, 127}};
+    for (const auto& [peak, level] : cases) {
+        const std::array<float, 4> samples = {0, peak / 2, 0, peak};
+        EXPECT_EQ(PeakLevelDb(samples, 2, 1), level) << peak;
+        EXPECT_EQ(PeakLevelDb(samples, 2, 0), -127);
+    }
+}
+
+// A waveOut block is a tenth of a second, of at least 20 frames.
+TEST(WaveOutOutput, QueuesBlocksOfATenthOfASecond) {
+    for (const auto& [rate, frames] : {std::pair(8'000, 800), std::pair(44'100, 4'410), std::pair(100, 20)}) {
+        const std::unique_ptr<AudioOutput> output = OpenWaveOutOutput(WAVE_MAPPER, rate, 1, {100, 64});
+        ASSERT_TRUE(output) << rate;
+        EXPECT_EQ(output->BlockFrames(), frames);
+        EXPECT_EQ(output->BlockCount(), 64);
+    }
+}
 
 TEST(DirectSoundOutput, NamesWhyPlayWasRefused) {
     const std::pair<HRESULT, OutputError> cases[] = {
