@@ -225,16 +225,12 @@ void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec
     StaffRoom room;
     for (const EventDynamics& dynamics : markings.dynamics) PlaceDynamics(dynamics, room);
     PlaceWords(markings.words, score.staffSize, room);
-    // Pedal and octave lines move past nothing that is already placed; hairpins do. So pedal lines go first, and a
-    // hairpin passes beyond their signs instead of being crossed by them. Octave lines keep their document order among
-    // the hairpins: put after all of them, one would cross every hairpin in its way.
-    const auto placeLines = [&](auto&& wanted) {
+    for (const RangeKind kind : {RangeKind::PedalLine, RangeKind::Hairpin, RangeKind::OctaveLine}) {
         for (const PendingLine& line : markings.lines) {
-            if (wanted(line.kind == RangeKind::PedalLine)) PlaceLine(score, line, room);
+            if (line.kind == kind) PlaceLine(score, line, room);
         }
-    };
-    placeLines([](bool isPedal) { return isPedal; });
-    placeLines([](bool isPedal) { return !isPedal; });
+    }
+    AttachLyrics(score, markings.lyrics, lyricFont);
     PlaceLyrics(markings.lyrics, lyricFont.size / score.staffSize, room);
     room.MakeRoom(score);
     RelayoutIfDirty(score);

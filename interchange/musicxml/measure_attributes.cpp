@@ -121,14 +121,4 @@ void ReadAttributes(const XmlNode& attributes, ScorePart& part, Measure& measure
     ForEachNumberedChild(attributes, L"staff-details", part, ApplyStaffDetails);
 }
 
-void CarryClefsAndKeys(const ScorePart& part, Measure& measure) {
-    for (const Staff* staff : part.staves) {
-        StaffMeasure& staffMeasure = measure.staffMeasures[staff->index];
-        if (const StaffMeasure* previous = staffMeasure.Previous()) {
-            staffMeasure.clef = previous->clef;
-            staffMeasure.key = previous->key;
-        }
-    }
-}
-
 }  // namespace varnelo::musicxml

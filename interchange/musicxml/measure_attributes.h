@@ -9,7 +9,4 @@ namespace varnelo::musicxml {
 /// measure of the score.
 void ReadAttributes(const XmlNode& attributes, ScorePart& part, Measure& measure);
 
-/// Gives a new measure the clefs and keys that the part's staves have in the measure before.
-void CarryClefsAndKeys(const ScorePart& part, Measure& measure);
-
 }  // namespace varnelo::musicxml

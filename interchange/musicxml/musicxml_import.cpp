@@ -5,7 +5,7 @@
 
 #include "interchange/import_status.h"
 #include "interchange/musicxml/barlines.h"
-#include "interchange/musicxml/line_fitting.h"
+#include "interchange/musicxml/event_spacing.h"
 #include "interchange/musicxml/marking_placement.h"
 #include "interchange/musicxml/measure_attributes.h"
 #include "interchange/musicxml/note_placement.h"
@@ -15,6 +15,7 @@
 #include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/layout/note_geometry.h"
 #include "score/model/traversal.h"
+#include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -24,6 +25,7 @@
 #include "vesk/core/process.h"
 #include "vesk/core/product.h"
 #include "vesk/core/zip.h"
+#include "vesk/core/zip_tool.h"
 
 namespace varnelo {
 namespace musicxml {
@@ -43,6 +45,9 @@ public:
     using ForwardingTaskContext::ForwardingTaskContext;
     void ReportError(std::wstring_view /*text*/) override {}
 };
+
+/// Unpacks the archives; started as a tool, with the archive and the folder.
+constexpr wchar_t UnzipComponent[] = L"infozip3";
 
 /// In the user's temporary folder. It is left behind after an import and emptied by the next.
 constexpr wchar_t UnpackingFolderName[] = L"vn_compressed";
@@ -82,6 +87,12 @@ WideString FindUnpackedScore(const WideString& folder) {
         }
     }
     return {};
+}
+
+/// An installed copy is brought up to date first; a missing one is installed. Null when neither can be had.
+std::optional<WideString> FindUnzipComponent(TaskContext& installing) {
+    if (GetComponentPath(UnzipComponent)) std::ignore = UpdateComponent(installing, UnzipComponent);
+    return EnsureComponent(installing, UnzipComponent);
 }
 
 void ReadLayoutBreak(const XmlNode& print, Measure& measure) {
@@ -137,14 +148,19 @@ private:
 
     /// Unpacks the archive and loads the first score at its top level.
     XmlDocument LoadArchive(const WideString& path) {
-        const WideString folder = JoinPath(UserTempFolder(), UnpackingFolderName);
         const double start = progress_;
         task_.SetProgress(start);
         progress_ += UnpackingShare;
+        // The installer and the unpacker share the first part of the bar.
+        ForwardingTaskContext installing(task_, start, UnpackingShare, 1);
+        const std::optional<WideString> unzip = FindUnzipComponent(installing);
+        if (!unzip) return {TaskResult::Failed};
+        if (task_.IsCancelled()) return {TaskResult::Cancelled};
+
+        const WideString folder = JoinPath(UserTempFolder(), UnpackingFolderName);
         QuietTaskContext unpacking(task_, start, UnpackingShare, 1);
         // Emptying the folder tells the upper line, while the bar stands still.
         ForwardingTaskContext emptying(task_, start, 0);
-        if (task_.IsCancelled()) return {TaskResult::Cancelled};
         // Another import, in this program or another, empties the folder first: it waits until this score is read.
         NamedMutex folderInUse(Format(L"Local\\%s %s", ProductName, UnpackingFolderName));
         while (!folderInUse.Acquire(LockPollMilliseconds)) {
@@ -154,7 +170,7 @@ private:
             return {task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed};
         }
         if (!IsUnpackableSize(path)) return {TaskResult::Failed};
-        const TaskResult unpacked = ExtractZipToFolder(unpacking, path, folder);
+        const TaskResult unpacked = ExtractZipInChildProcess(unpacking, *unzip, path, folder);
         if (unpacked == TaskResult::Failed) return {TaskResult::Failed};
         if (unpacked == TaskResult::Cancelled || task_.IsCancelled()) return {TaskResult::Cancelled};
         return LoadPlain(FindUnpackedScore(folder));
@@ -187,37 +203,47 @@ private:
     TaskResult ReadPart(XmlNode& element, const XmlNode& scorePart) {
         ScorePart& part = score_.InsertPart(std::make_unique<ScorePart>());
         score_.InsertStaff(std::make_unique<Staff>(), part);
+        const bool holdsFirstStaff = part.staves.front()->index == 0;
+        const int measuresBefore = score_.MeasureCount();
         ReadScorePart(scorePart, part);
-        Measure* const lastOfEarlierParts = score_.measures.Last();
 
-        PartState state{part, {part, scorePart, *directions_, skipped_}};
+        PartState state{part, {part, scorePart, *directions_, forwardRests_}};
         int index = 0;
         for (XmlNode& child : element.children) {
             if (child.name != L"measure") continue;
-            ReadMeasure(child, state, MeasureAt(index++));
+            Measure& measure = index < measuresBefore ? *score_.GetMeasure(index) : NewMeasure();
+            // Only the part of the first staff carries clef, key and time on into its measures.
+            if (holdsFirstStaff && measure.index > 0) CarryAttributes(part, measure);
+            ReadMeasure(child, state, measure);
             child = {};
+            ++index;
             if (task_.IsCancelled()) return TaskResult::Cancelled;
             if (!IsImportableSize(score_.StaffCount(), score_.MeasureCount())) return TaskResult::Failed;
         }
-        if (lastOfEarlierParts && !EndsRepeat(lastOfEarlierParts->barlineStyle)) {
-            lastOfEarlierParts->SetBarlineStyle(BarlineStyle::Final);
-        }
+        // The measure that was last when the part began ends the score's first parts.
+        if (measuresBefore > 0) score_.GetMeasure(measuresBefore - 1)->SetBarlineStyle(BarlineStyle::Final);
         directions_->EndPart();
         if (task_.IsCancelled()) return TaskResult::Cancelled;
         return IsImportableSize(score_.StaffCount(), score_.MeasureCount()) ? TaskResult::Done : TaskResult::Failed;
     }
 
-    Measure& MeasureAt(int index) {
-        if (Measure* existing = score_.GetMeasure(index)) return *existing;
-        Measure& measure = score_.InsertMeasure(score_.NewMeasure(NewMeasureWidth));
-        if (const Measure* previous = measure.Previous()) measure.timeSignature = previous->timeSignature;
-        for (const ScorePart& part : score_.parts) CarryClefsAndKeys(part, measure);
-        return measure;
+    Measure& NewMeasure() { return score_.InsertMeasure(score_.NewMeasure(NewMeasureWidth)); }
+
+    static void CarryAttributes(const ScorePart& part, Measure& measure) {
+        const Measure& previous = *measure.Previous();
+        for (const Staff* staff : part.staves) {
+            const StaffMeasure& before = previous.staffMeasures[staff->index];
+            StaffMeasure& staffMeasure = measure.staffMeasures[staff->index];
+            if (staffMeasure.clef != before.clef) staffMeasure.SetClef(before.clef, false);
+            if (staffMeasure.key != before.key) staffMeasure.SetKey(before.key);
+        }
+        if (measure.timeSignature != previous.timeSignature) measure.SetTimeSignature(previous.timeSignature);
     }
 
     void ReadMeasure(const XmlNode& element, PartState& state, Measure& measure) {
         state.notes.BeginMeasure(measure);
         for (const XmlNode& child : element.children) {
+            // A "backup" moves nothing: a note follows the events of the voice that it names.
             const std::wstring_view name = child.name;
             if (name == L"note") {
                 state.notes.PlaceMusicXmlNote(ReadMusicXmlNote(child, divisions_));
@@ -230,8 +256,6 @@ private:
                 state.barlines.ReadBarline(child, measure);
             } else if (name == L"forward") {
                 state.notes.PlaceForward(child, divisions_);
-            } else if (name == L"backup") {
-                state.notes.PlaceBackup(child, divisions_);
             } else if (name == L"print") {
                 ReadLayoutBreak(child, measure);
             } else if (name == L"sound") {
@@ -240,29 +264,22 @@ private:
         }
     }
 
+    /// Accidentals, then the passes that need all parts: spacing, the spacer rests, and the markings.
     void Engrave() {
         NextShare(AccidentalsShare);
         CarryTempos(score_);
         MakeVoltaBrackets(score_);
-        if (std::ranges::count(markings_.lines, RangeKind::OctaveLine, &PendingLine::kind) > 0) {
-            SizeMeasures(score_, skipped_);
-            SpaceEvents(score_, skipped_);
-            AttachOctaveLines(score_, markings_.lines, markings_.unshiftedNotes);
-        }
+        AttachOctaveLines(score_, markings_.lines, markings_.unshiftedNotes);
+        RelayoutIfDirty(score_);
         WriteAccidentals(score_);
         ForEachEvent(score_, [](Event& event) {
-            if (std::ranges::any_of(event.notes, ShowsAccidental)) PlaceAccidentals(event);
+            if (event.notes.empty() || !event.notes.front().IsRest()) PlaceAccidentals(event);
         });
-        AttachLyrics(score_, markings_.lyrics, fonts_.lyric);
-        SizeMeasures(score_, skipped_);
         RelayoutIfDirty(score_);
 
         task_.SetProgress(progress_);
-        FitMeasuresToLines(score_, skipped_);
-        SpaceEvents(score_, skipped_);
-        RelayoutIfDirty(score_);
-        CentreLoneWholeRests(score_);
-        SeparateRests(score_);
+        SpaceEvents(score_);
+        RemoveForwardRests(score_, forwardRests_);
         RelayoutIfDirty(score_);
         PlaceMarkings(score_, markings_, fonts_.lyric);
     }
@@ -273,7 +290,7 @@ private:
     double divisions_ = 1;
     DocumentFonts fonts_;
     PendingMarkings markings_;
-    SkippedTime skipped_;
+    ForwardRests forwardRests_;
     std::optional<Directions> directions_;
 };
 

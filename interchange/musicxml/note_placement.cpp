@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "score/engrave/layout/note_geometry.h"
+
 namespace varnelo::musicxml {
 namespace {
 
@@ -33,6 +35,22 @@ void ApplyTabString(const MusicXmlNote& record, const Staff& staff, Key key, Not
     note.spellingPreference = spelling.accidental;
 }
 
+// In staff units.
+/// The first event of a voice stands this far from the start of the measure; the last as far from its end.
+constexpr float EventRoom = 0.65f;
+
+/// Where a new chord starts: after the voice's last event and the room that input leaves after its value.
+float ChordX(const Voice& voice) {
+    const Chord* last = voice.LastEvent();
+    return last ? last->x + RightExtent(*last) + DefaultSpacing(last->durationCode) + NoteheadWidth : EventRoom;
+}
+
+/// A rest stands after the whole width of the last event.
+float RestX(const Voice& voice) {
+    const Chord* last = voice.LastEvent();
+    return last ? last->x + MinimumWidth(*last) + DefaultSpacing(last->durationCode) + NoteheadWidth : EventRoom;
+}
+
 void AddMarks(const MusicXmlNote& record, Chord& chord) {
     if (record.stem != StemDirection::Automatic) chord.SetFixedStem(record.stem);
     if (record.tremolo != TremoloKind::None) chord.SetTremolo(record.tremolo);
@@ -43,29 +61,22 @@ void AddMarks(const MusicXmlNote& record, Chord& chord) {
 
 }  // namespace
 
-NotePlacer::NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, SkippedTime& skipped)
+NotePlacer::NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, ForwardRests& forwardRests)
     : part_(part),
       directions_(directions),
-      skipped_(skipped),
+      forwardRests_(forwardRests),
       percussion_(scorePart, *part.staves.front()),
-      spanners_(*part.score, skipped) {}
+      spanners_(*part.score) {}
 
 void NotePlacer::BeginMeasure(Measure& measure) {
     measure_ = &measure;
     lastEvent_ = nullptr;
-    pendingSkips_.clear();
-    time_ = 0;
-    onset_ = 0;
-    spanners_.BeginMeasure();
 }
 
 void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
     using enum MusicXmlNote::Kind;
-    // The chord notes of a note that is dropped must not join the event before it; its time passes all the same.
-    if (record.kind == Normal || record.kind == Rest) {
-        lastEvent_ = nullptr;
-        onset_ = std::exchange(time_, time_ + record.ticks);
-    }
+    // The chord notes of a note that is dropped must not join the event before it.
+    if (record.kind == Normal || record.kind == Rest) lastEvent_ = nullptr;
     if (record.kind != Normal) spanners_.AbandonSlurs(record);
     Voice* voice = FindVoice(record.staff, record.voice);
     if (!voice || (!record.value && !record.wholeMeasureRest)) return;
@@ -82,11 +93,14 @@ void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
 }
 
 void NotePlacer::PlaceForward(const XmlNode& forward, double divisions) {
-    if (FindVoice(ReadStaffNumber(forward), ReadVoiceSlot(forward))) time_ += ReadDurationTicks(forward, divisions);
-}
-
-void NotePlacer::PlaceBackup(const XmlNode& backup, double divisions) {
-    time_ = std::max(time_ - ReadDurationTicks(backup, divisions), 0.0);
+    const std::optional<Duration> value = TicksToDuration(RoundDouble(ReadDurationTicks(forward, divisions)));
+    Voice* voice = FindVoice(ReadStaffNumber(forward), ReadVoiceSlot(forward));
+    if (!voice || !value) return;
+    Chord& rest = Append(Chord::CreateRest(*value), *voice, RestX(*voice));
+    if (const float needed = MinimumWidth(rest) + rest.x + NoteheadWidth; needed >= measure_->width) {
+        measure_->SetWidth(needed);
+    }
+    forwardRests_.push_back(&rest);
 }
 
 Voice* NotePlacer::FindVoice(int staff, int slot) const {
@@ -94,20 +108,22 @@ Voice* NotePlacer::FindVoice(int staff, int slot) const {
     return measure_->staffMeasures[part_.staves[staff]->index].GetVoice(slot);
 }
 
-Chord& NotePlacer::Append(std::unique_ptr<Chord> chord, Voice& voice) {
-    // A voice that comes back from another staff, or follows a "forward", starts where the file's time has got to.
-    constexpr double SmallestGap = WholeTicks / 128.0;  // Half a sixty-fourth: less is rounding.
-    const Chord* last = voice.LastEvent();
-    const double end = (last ? skipped_.OnsetOf(*last) + last->Ticks() : 0) + pendingSkips_[&voice];
-    if (onset_ - end >= SmallestGap) pendingSkips_[&voice] += onset_ - end;
-    if (const auto skip = pendingSkips_.extract(&voice); skip && skip.mapped() > 0) skipped_.Add(*chord, skip.mapped());
-    return voice.InsertEventAt(std::move(chord), static_cast<float>(voice.EventCount()));
+Chord& NotePlacer::Append(std::unique_ptr<Chord> chord, Voice& voice, float x) {
+    chord->x = x;
+    return voice.InsertEventAtIndex(std::move(chord), voice.EventCount());
+}
+
+void NotePlacer::GrowMeasure(float needed) {
+    // The model keeps the width above what the contents need, and takes the growth from the extra width.
+    if (needed >= measure_->width) measure_->SetWidth(needed);
 }
 
 void NotePlacer::PlaceChord(const MusicXmlNote& record, Voice& voice) {
     std::unique_ptr<Note> note = CreateNote(record, *voice.owner->staff);
     if (!note) return;
-    Chord& chord = Append(Chord::Create(*record.value), voice);
+    float x = ChordX(voice) + NoteheadWidth * static_cast<float>(pendingGraceNotes_.size());
+    if (record.accidental != Accidental::None) x += NoteheadWidth;
+    Chord& chord = Append(Chord::Create(*record.value), voice, x);
     AddNoteToEvent(std::move(note), record, chord);
     AddMarks(record, chord);
     AttachGraceNotes(chord);
@@ -115,34 +131,50 @@ void NotePlacer::PlaceChord(const MusicXmlNote& record, Voice& voice) {
     spanners_.ResolveTuplets(record, chord);
     directions_.AnchorAt(chord, record);
     directions_.KeepLyrics(chord, record.lyrics);
+    // The right extent is the slide room and the width of the dots.
+    GrowMeasure(RightExtent(chord) + LeftExtent(chord) + chord.x + EventRoom);
     lastEvent_ = &chord;
 }
 
 void NotePlacer::PlaceRest(const MusicXmlNote& record, Voice& voice) {
-    Chord& rest = Append(Chord::CreateRest(RestValue(record, *measure_)), voice);
+    Chord& rest = Append(Chord::CreateRest(RestValue(record, *measure_)), voice, RestX(voice));
     spanners_.ResolveTuplets(record, rest);
     directions_.AnchorAt(rest, record);
+    GrowMeasure(LeftExtent(rest) + RightExtent(rest) + rest.x + EventRoom);
+    lastEvent_ = &rest;
 }
 
 void NotePlacer::AddChordNote(const MusicXmlNote& record, Voice& voice) {
-    std::unique_ptr<Note> note = lastEvent_ ? CreateNote(record, *voice.owner->staff) : nullptr;
+    if (!lastEvent_ || lastEvent_->IsRest()) return;
+    std::unique_ptr<Note> note = CreateNote(record, *voice.owner->staff);
     if (!note) return;
     Chord* joined = lastEvent_;
     if (voice.owner != lastEvent_->GetStaffMeasure()) {
         // A chord across two staves is a chord on each, one above the other.
-        constexpr double Tolerance = 0.01;
-        const double onset = skipped_.OnsetOf(*lastEvent_);
         joined = voice.LastEvent();
-        const double otherOnset = joined ? skipped_.OnsetOf(*joined) : 0;
-        if (!joined || joined->IsRest() || otherOnset < onset - Tolerance) {
-            pendingSkips_[&voice] = std::max(onset - (joined ? otherOnset + joined->Ticks() : 0), 0.0);
-            directions_.KeepUnderOctaveLines(Append(Chord::Create(*record.value), voice).AddNote(std::move(note)),
-                                             record);
-            return;
+        if (joined && std::ranges::find(forwardRests_, joined) != forwardRests_.end()) {
+            std::erase(forwardRests_, joined);
+            part_.score->DisposeEvent(voice.RemoveEvent(*joined));
+            joined = nullptr;
+        }
+        // A rest takes no note: the chord note gets an event of its own beside it.
+        if (!joined || joined->IsRest() || lastEvent_->x > joined->x) {
+            return PlaceCrossStaffEvent(std::move(note), record, voice);
         }
     }
     AddNoteToEvent(std::move(note), record, *joined);
     directions_.AttachChordNoteDynamics(*joined, record);
+    if (record.accidental != Accidental::None) {
+        joined->voice->ReattachEvent(*joined, NoteheadWidth);
+        if (const float needed = MinimumWidth(*joined) + joined->x; needed >= measure_->width) {
+            measure_->SetWidth(needed);
+        }
+    }
+}
+
+void NotePlacer::PlaceCrossStaffEvent(std::unique_ptr<Note> note, const MusicXmlNote& record, Voice& voice) {
+    Chord& chord = Append(Chord::Create(*record.value), voice, lastEvent_->x);
+    directions_.KeepUnderOctaveLines(chord.AddNote(std::move(note)), record);
 }
 
 void NotePlacer::AddNoteToEvent(std::unique_ptr<Note> note, const MusicXmlNote& record, Chord& chord) {
@@ -183,6 +215,16 @@ std::unique_ptr<Note> NotePlacer::CreateNote(const MusicXmlNote& record, const S
     if (staff.type == StaffType::Tablature)
         ApplyTabString(record, staff, measure_->staffMeasures[staff.index].key, *note);
     return note;
+}
+
+}  // namespace varnelo::musicxml
+
+namespace varnelo::musicxml {
+
+void RemoveForwardRests(Score& score, ForwardRests& forwardRests) {
+    for (Chord* rest : std::exchange(forwardRests, {})) {
+        if (rest->voice) score.DisposeEvent(rest->voice->RemoveEvent(*rest));
+    }
 }
 
 }  // namespace varnelo::musicxml

@@ -1,30 +1,34 @@
 #pragma once
 
-#include <map>
 #include <vector>
 
 #include "interchange/musicxml/directions.h"
-#include "interchange/musicxml/event_spacing.h"
 #include "interchange/musicxml/part_list.h"
 #include "interchange/musicxml/spanners.h"
 
 namespace varnelo::musicxml {
 
-/// Puts the notes of one part into the score. A note follows the events that its voice already has, at an x that only
-/// keeps the order. It keeps the accidental that gives its pitch as its spelling preference, for `WriteAccidentals`.
+/// The spacer rests of "forward" elements, in the order they were made. They hold their time while the events are
+/// spaced, and go before the score is shown.
+using ForwardRests = std::vector<Chord*>;
+
+/// Puts the notes of one part into the score. A note follows the events that its voice already has, at a provisional x
+/// after the last of them, and the measure grows to hold it. It keeps the accidental that gives its pitch as its
+/// spelling preference, for `WriteAccidentals`.
 class NotePlacer {
 public:
-    NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, SkippedTime& skipped);
+    NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, ForwardRests& forwardRests);
 
     void BeginMeasure(Measure& measure);
     void PlaceMusicXmlNote(const MusicXmlNote& record);
-    /// The time is left blank on the page, but is not heard.
+    /// A rest that keeps its time blank on the page until `RemoveForwardRests`.
     void PlaceForward(const XmlNode& forward, double divisions);
-    void PlaceBackup(const XmlNode& backup, double divisions);
 
 private:
     Voice* FindVoice(int staff, int slot) const;
-    Chord& Append(std::unique_ptr<Chord> chord, Voice& voice);
+    Chord& Append(std::unique_ptr<Chord> chord, Voice& voice, float x);
+    void GrowMeasure(float needed);
+    void PlaceCrossStaffEvent(std::unique_ptr<Note> note, const MusicXmlNote& record, Voice& voice);
     void PlaceChord(const MusicXmlNote& record, Voice& voice);
     void PlaceRest(const MusicXmlNote& record, Voice& voice);
     void AddChordNote(const MusicXmlNote& record, Voice& voice);
@@ -36,18 +40,16 @@ private:
 
     ScorePart& part_;
     Directions& directions_;
-    SkippedTime& skipped_;
+    ForwardRests& forwardRests_;
     PercussionInstruments percussion_;
     OpenSpanners spanners_;
     Measure* measure_ = nullptr;
     /// The event that chord notes join.
     Chord* lastEvent_ = nullptr;
     std::vector<std::unique_ptr<GraceEvent>> pendingGraceNotes_;
-    /// The ticks that the next event of a voice of this measure skips.
-    std::map<const Voice*, double> pendingSkips_;
-    /// Where the file's notes stand in the measure, in ticks: the next note, and the latest that took time.
-    double time_ = 0;
-    double onset_ = 0;
 };
+
+/// Takes the spacer rests out of the score, once the events around them are spaced.
+void RemoveForwardRests(Score& score, ForwardRests& forwardRests);
 
 }  // namespace varnelo::musicxml

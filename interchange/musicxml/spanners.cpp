@@ -42,29 +42,11 @@ void OpenSpanners::ResolveSlurs(const MusicXmlNote& record, Chord& chord) {
         if (end.starts) continue;
         if (const std::optional<OpenSlur> open = TakeLatest(slurs_, end.number)) {
             connect(*open->start, chord, open->placement);
-        } else {
-            earlyStops_.push_back({&chord, end.number});
         }
     }
     for (const SlurEnd& end : record.slurs) {
-        if (!end.starts) continue;
-        if (Chord* const stop = TakeEarlyStop(end.number, chord)) {
-            connect(chord, *stop, end.placement);
-        } else {
-            slurs_[end.number].push_back({&chord, end.placement});
-        }
+        if (end.starts) slurs_[end.number].push_back({&chord, end.placement});
     }
-}
-
-Chord* OpenSpanners::TakeEarlyStop(int number, const Chord& start) {
-    const double onset = skipped_.OnsetOf(start);
-    const auto stop = std::ranges::find_if(earlyStops_, [&](const EarlyStop& early) {
-        return early.number == number && early.end != &start && skipped_.OnsetOf(*early.end) > onset;
-    });
-    if (stop == earlyStops_.end()) return nullptr;
-    Chord* const end = stop->end;
-    earlyStops_.erase(stop);
-    return end;
 }
 
 void OpenSpanners::AbandonSlurs(const MusicXmlNote& record) {

@@ -16,7 +16,9 @@
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/core/components.h"
 #include "vesk/core/data_folders.h"
+#include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
 #include "vesk/core/paper_size.h"
@@ -86,13 +88,35 @@ TEST_F(MusicXmlImport, GivesTheReasonOfAFailure) {
     EXPECT_EQ(Open("<score-partwise>" + Part({Pitched("C4")}) + "</score-partwise>").result, TaskResult::Cancelled);
 }
 
-TEST_F(MusicXmlImport, ACancelledImportLeavesItsMeasuresAtTheStartingWidth) {
-    // Cancelled once the first of the two parts is read.
+// Until the spacing pass, each event stands after the one before it in its voice, and the measure grows to hold it.
+TEST_F(MusicXmlImport, PlacesEventsAfterEachOtherAndGrowsTheMeasureToHoldThem) {
+    const ByteString sharp = "<accidental>sharp</accidental>";
+    const ByteString grace = Pitched("D4", "eighth", "<grace/>");
+    const struct {
+        ByteString measure;
+        float x;
+    } cases[]{
+        {Pitched("C4"), 0.65f},
+        {Pitched("C#4", "quarter", sharp), 0.975f},
+        {grace + grace + Pitched("C4"), 1.3f},
+        // A sharp on a chord note moves the chord.
+        {Pitched("C4") + Pitched("E4", "quarter", "<chord/>") + Pitched("G#4", "quarter", "<chord/>" + sharp), 0.975f},
+    };
+    std::vector<ByteString> measures;
+    for (const auto& test : cases) measures.push_back(test.measure);
+    measures.push_back(Pitched("C4") + Pitched("D4"));
+    // Cancelled once the first of the two parts is read, before the events are spaced.
     task_.cancelAtProgress = 0.3;
-    const ByteString parts = Part({Pitched("C4"), Pitched("D4")}) + Part({Pitched("E4")});
-    EXPECT_EQ(Open("<score-partwise>" + parts + "</score-partwise>").result, TaskResult::Cancelled);
-    ASSERT_EQ(score_->MeasureCount(), 2);
-    for (const Measure& measure : score_->measures) EXPECT_FLOAT_EQ(measure.width, 0.325f);
+    EXPECT_EQ(Open("<score-partwise>" + Part(measures) + Part({}) + "</score-partwise>").result, TaskResult::Cancelled);
+    for (int index = 0; index < std::ssize(cases); ++index) {
+        const Chord& chord = At(index, 0);
+        EXPECT_FLOAT_EQ(chord.x, cases[index].x) << index;
+        if (index < 3) {
+            EXPECT_FLOAT_EQ(score_->measures[index].width, chord.x + LeftExtent(chord) + RightExtent(chord) + 0.65f)
+                << index;
+        }
+    }
+    EXPECT_FLOAT_EQ(At(4, 1).x, 0.65f + DefaultSpacing(DurationCode::Quarter) + NoteheadWidth);
 }
 
 // The archive is unpacked into one folder of the temporary folder, which the next import empties first.
@@ -154,6 +178,14 @@ TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut
     other.join();
     patient.asked = -1000;
     EXPECT_EQ(ImportMusicXml(folder_.Path(L"b.mxl"), *score_, patient).result, TaskResult::Done);
+
+    // Without the unzip component nothing is unpacked, and the folder is left as it is.
+    const WideString left = folder_.Write(L"temp/vn_compressed/left.txt", "");
+    ComponentFolder none(folder_.Path(L"no components"), L".exe");
+    const ScopedService<ComponentProvider> provider(none);
+    EXPECT_EQ(Open(archive, L"a.mxl").failure, MusicXmlFailure::Unloadable);
+    EXPECT_TRUE(FileExists(left));
+    EXPECT_FALSE(task_.errors.empty());
 }
 
 TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
@@ -198,7 +230,9 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
 
-TEST_F(MusicXmlImport, AVoiceThatMovesToTheOtherStaffGoesOnAtItsOwnTime) {
+// A "backup" moves nothing: the notes after it follow the events of the voice that they name. A "forward" leaves a
+// spacer rest that keeps its time while the voice is spaced, and then goes.
+TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
     const auto note = [](std::string_view pitch, int voice, int staff) {
         return Format(
             "<note><pitch><step>%s</step><octave>%s</octave></pitch><duration>1</duration><voice>%d</voice>"
@@ -213,30 +247,41 @@ TEST_F(MusicXmlImport, AVoiceThatMovesToTheOtherStaffGoesOnAtItsOwnTime) {
     Import(Part({attributes + upper + "<backup><duration>4</duration></backup>" + lower,
                  upper + "<backup><duration>4</duration></backup>" + spacer + note("G3", 3, 2),
                  upper + "<backup><duration>4</duration></backup>" + strayForward + note("A3", 3, 2)}));
-    // Beside the notes that sound with them: the third and fourth beat, and the fourth after a "forward". A forward
-    // on a staff that the part does not have moves nothing.
-    EXPECT_FLOAT_EQ(At(0, 0, 1, 1).x, At(0, 2).x);
-    EXPECT_FLOAT_EQ(At(0, 1, 1, 1).x, At(0, 3).x);
-    EXPECT_FLOAT_EQ(At(1, 0, 2, 1).x, At(1, 3).x);
+    // Voice 2 holds C4 and D4 on the upper staff and E3 and F3 on the lower, each pair from the start.
+    EXPECT_EQ(score_->GetVoiceAt(0, 0, 1)->EventCount(), 2);
+    ASSERT_EQ(score_->GetVoiceAt(0, 1, 1)->EventCount(), 2);
+    EXPECT_FLOAT_EQ(At(0, 0, 1, 1).x, At(0, 0, 1).x);
+    EXPECT_EQ(SoundingKey(At(0, 0, 1, 1).notes.front()), 52);
+    // After the spacer of three beats, beyond the third beat of the upper voice. A forward on a staff that the part
+    // does not have leaves nothing.
+    EXPECT_EQ(score_->GetVoiceAt(1, 1, 2)->EventCount(), 1);
+    EXPECT_GT(At(1, 0, 2, 1).x, At(1, 2).x);
     EXPECT_FLOAT_EQ(At(2, 0, 2, 1).x, At(2, 0).x);
 }
 
-TEST(MusicXmlSpacing, SharesOutTheRoomByTimeAndLeavesAMeasureWithoutRoomAsItWas) {
+// Each event takes 0.65 and its extents; the rest of the width is shared out in steps of the shortest value.
+TEST(MusicXmlSpacing, SpacesEachVoiceOnItsOwnAndLeavesAMeasureWithoutRoomAsItWas) {
     const auto score = MakeScore(1, 2);
-    const std::vector<Chord*> quarters = WriteMusic(*score, "F#4:4 G#4 A#4 C#5");
+    const std::vector<Chord*> quarters = WriteMusic(*score, "C4:4 D4 E4 F4");
+    for (Chord* quarter : quarters) {
+        // Room of 0.3 on the left.
+        quarter->slideIn = std::make_unique<Slide>(SlideKind{}, SlideStyle{});
+        quarter->slideIn->offsetX = 0.19f;
+    }
+    const std::vector<Chord*> halves = WriteMusic(*score, "A4:2 B4", 0, 1);
     const std::vector<Chord*> narrow = WriteMusic(*score, "C4:2 D4", 0, 0, 1);
     score->measures[0].width = 10;
     score->measures[1].width = 0.3f;
     const float before[]{narrow[0]->x, narrow[1]->x};
-    musicxml::SpaceEvents(*score, {});
-    // Each quarter takes its sharp's room, 0.65 and a quarter of what is left.
-    const float left = LeftExtent(*quarters[0]);
-    const float step = (10 - MeasureMargin) / 4;
-    for (int index = 0; index < 4; ++index) {
-        EXPECT_NEAR(quarters[index]->x, 0.65f + left + static_cast<float>(index) * step, 0.001) << index;
-    }
+    musicxml::SpaceEvents(*score);
+    const float expected[]{0.95f, 3.35f, 5.75f, 8.15f};
+    for (int index = 0; index < 4; ++index) EXPECT_NEAR(quarters[index]->x, expected[index], 0.001) << index;
+    // The second half stands at 0.65 + 0.65 + 2 steps of (9.6 - 1.3) / 4, not beside the third quarter.
+    EXPECT_NEAR(halves[0]->x, 0.65f, 0.001);
+    EXPECT_NEAR(halves[1]->x, 5.45f, 0.001);
     EXPECT_FLOAT_EQ(narrow[0]->x, before[0]);
     EXPECT_FLOAT_EQ(narrow[1]->x, before[1]);
+    EXPECT_FLOAT_EQ(score->measures[0].width, 10);
 }
 
 TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
@@ -248,7 +293,7 @@ TEST(MusicXmlSpacing, AWholeRestAloneStandsInTheMiddleOfTheRoomForEvents) {
         measure.width = 10;
         measure.extraWidth = 2;
     }
-    musicxml::SpaceEvents(*score, {});
+    musicxml::SpaceEvents(*score);
     // Beside the notes of another voice too.
     EXPECT_NEAR(whole.x, (10 + 2 - MeasureMargin) / 2 + LeftExtent(whole), 0.001);
     EXPECT_NEAR(score->FindEvent({1, 0, 0, 0})->x, (10 + 2 - MeasureMargin) / 2 + LeftExtent(whole), 0.001);
@@ -261,23 +306,6 @@ TEST_F(MusicXmlImport, AWholeRestAloneInTheLastMeasureStandsInTheMiddleOfItsRoom
     ASSERT_GT(last.extraWidth, 1);
     const Chord& rest = At(1, 0);
     EXPECT_NEAR(rest.x, (last.width + last.extraWidth - MeasureMargin) / 2 + LeftExtent(rest), 0.001);
-}
-
-// The lines are filled out to the width of the page, but the last one no more than the others, so that a bar added
-// after it stands beside it.
-TEST_F(MusicXmlImport, FillsTheLinesAndLeavesRoomAfterTheLast) {
-    const ByteString bar = Pitched("C4") + Pitched("E4") + Pitched("G4") + Pitched("C5");
-    const ByteString newSystem = "<print new-system='yes'/>";
-    Score& score = Import(Part({bar, bar, bar, newSystem + bar, bar, bar, newSystem + bar}));
-    ASSERT_EQ(score.SystemCount(), 3);
-    EXPECT_NEAR(score.measures[2].extraWidth, 0, 0.01);
-    EXPECT_NEAR(score.measures[5].extraWidth, 0, 0.01);
-    EXPECT_NEAR(score.measures[6].width, score.measures[4].width, score.measures[4].width / 20);
-
-    score.InsertMeasure(score.NewMeasure(score.measures[6].width));
-    RelayoutIfDirty(score);
-    EXPECT_EQ(score.SystemCount(), 3);
-    EXPECT_EQ(score.measures[7].system, score.measures[6].system);
 }
 
 // A "new-system" attribute decides on its own; only without one does "new-page" count.
@@ -306,7 +334,8 @@ TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
     const Score& score = Import(part + part);
     EXPECT_EQ(score.measures[2].tempo, (Tempo{60, 96}));
     EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::BeginRepeat);
-    EXPECT_EQ(score.measures[2].barlineStyle, BarlineStyle::EndRepeat);
+    // The second part gives the score's last measure a final barline, over its repeat.
+    EXPECT_EQ(score.measures[2].barlineStyle, BarlineStyle::Final);
     ASSERT_EQ(score.measureSpans.Count(), 1);
     EXPECT_EQ(score.measureSpans.front().first->index, 1);
     EXPECT_EQ(score.measureSpans.front().last->index, 2);
@@ -487,10 +516,13 @@ TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
     // The last part read wins.
     const Score& score = Import(Part({right("light-heavy"), "", ""}) + Part({right("regular"), "", ""}));
     EXPECT_EQ(score.measures[0].barlineStyle, Normal);
-    // A score of several parts ends with a final barline, unless it ends a repeat; one part keeps its own.
+    // A score of several parts ends with a final barline, even where it ends a repeat; one part keeps its own. The
+    // barline goes to the measure that was last when the part began.
     const ByteString backward = right("light-heavy", "<repeat direction='backward'/>");
     EXPECT_EQ(Import(Part({"", ""}) + Part({"", ""}) + Part({"", ""})).measures[1].barlineStyle, Final);
-    EXPECT_EQ(Import(Part({"", backward}) + Part({"", backward})).measures[1].barlineStyle, EndRepeat);
+    EXPECT_EQ(Import(Part({"", backward}) + Part({"", backward})).measures[1].barlineStyle, Final);
+    const Score& longer = Import(Part({"", ""}) + Part({"", "", ""}));
+    EXPECT_EQ(std::pair(longer.measures[1].barlineStyle, longer.measures[2].barlineStyle), std::pair(Final, Normal));
     EXPECT_EQ(Import(Part({"", right("light-light")})).measures[1].barlineStyle, Double);
 }
 
@@ -695,7 +727,8 @@ TEST_F(MusicXmlImport, LineMarkingsPairTheirStartsAndStopsByKindNumberAndStaff) 
 
 // A piano part writes its right hand first and its left hand after a backup, so a slur from the left hand up to the
 // right can be read stop first.
-TEST_F(MusicXmlImport, ASlurThatStopsBeforeItStartsInTheFileStillJoinsItsNotes) {
+// A stop ends the latest open slur of its number; one that comes before its start in the file ends nothing.
+TEST_F(MusicXmlImport, ASlurStopReadBeforeItsStartIsDropped) {
     const auto slur = [](std::string_view type, std::string_view staff = "1") {
         return Format("<staff>%s</staff>", staff) + Notations(Format("<slur type='%s' number='2'/>", type));
     };
@@ -703,7 +736,6 @@ TEST_F(MusicXmlImport, ASlurThatStopsBeforeItStartsInTheFileStillJoinsItsNotes) 
     const ByteString backup = "<backup><duration>3</duration></backup>";
     const ByteString upwards = rest + Pitched("E5", "quarter", slur("stop")) + backup +
                                Pitched("C3", "quarter", slur("start", "2")) + Pitched("G3", "half", "<staff>2</staff>");
-    // The start lies after the stop in time too: that is no slur between them.
     const ByteString backwards = Pitched("E5", "quarter", slur("stop")) + Pitched("E5", "half", "<staff>1</staff>") +
                                  backup + Pitched("G3", "half", "<staff>2</staff>") +
                                  Pitched("C3", "quarter", slur("start", "2"));
@@ -716,7 +748,7 @@ TEST_F(MusicXmlImport, ASlurThatStopsBeforeItStartsInTheFileStillJoinsItsNotes) 
         std::string_view slurs;
     };
     const Case cases[]{
-        {Part({staves + upwards, upwards, within}), "0:48-0:76, 1:48-1:76, 2:48-2:60"},
+        {Part({staves + upwards, upwards, within}), "0:48-1:76, 2:48-2:60"},
         {Part({staves + backwards, within}), "1:48-1:60"},
     };
     for (const Case& test : cases) {
@@ -766,11 +798,11 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_TRUE(first.hyphen);
     EXPECT_GT(first.y, hairpin.Start().y);
     EXPECT_NEAR(second.y - first.y, 0.3528, 0.001);
-    EXPECT_GT(At(0, 1).x - At(0, 0).x, -2 * first.dx);
     const System& system = *score.GetSystem(0);
     EXPECT_GT(system.StaffTop(1) + At(0, 0, 0, 1).notes.front().LineOffset(), system.StaffTop(0) + second.y);
 
-    EXPECT_EQ(At(0, 3).x, At(0, 1, 0, 1).x);
+    // The spacer rest of the "forward" is gone, and its room is left.
+    EXPECT_EQ(score.GetVoiceAt(1, 1, 0)->EventCount(), 1);
     EXPECT_GT(At(1, 0, 0, 1).x, At(1, 0).x);
     EXPECT_FALSE(score.needsLayout);
 }
@@ -892,6 +924,22 @@ TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableSt
     ASSERT_TRUE(bassTab.tuning);
     EXPECT_EQ(std::vector(bassTab.tuning->Pitches().begin(), bassTab.tuning->Pitches().end()),
               (std::vector<uint8_t>{28, 33, 38, 43}));
+}
+
+// Only the part of the first staff carries its clef, key and time on; measures that a later part adds take none.
+TEST_F(MusicXmlImport, MeasuresAddedByALaterPartTakeOverNothing) {
+    const ByteString attributes =
+        "<attributes><key><fifths>2</fifths></key><time><beats>3</beats><beat-type>4</beat-type></time>"
+        "<clef><sign>F</sign><line>4</line></clef></attributes>";
+    const ByteString half = Pitched("C3", "half");
+    const Score& score = Import(Part({attributes + half, half}) + Part({attributes + half, half, half}));
+    const auto attributesOf = [&](int measure) {
+        const Measure& found = score.measures[measure];
+        return std::tuple(found.timeSignature.beats, found.staffMeasures[0].key, found.staffMeasures[0].clef,
+                          found.staffMeasures[1].key, found.staffMeasures[1].clef);
+    };
+    EXPECT_EQ(attributesOf(1), std::tuple(3, Key::D, Clef::Bass, Key::D, Clef::Bass));
+    EXPECT_EQ(attributesOf(2), std::tuple(4, Key::C, Clef::Treble, Key::C, Clef::Treble));
 }
 
 TEST_F(MusicXmlImport, ReadsTimeSignaturesAndClefsByTheirSymbolsAndSigns) {
