@@ -246,7 +246,9 @@ TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
     const ByteString strayForward = "<forward><duration>1</duration><staff>3</staff></forward>";
     Import(Part({attributes + upper + "<backup><duration>4</duration></backup>" + lower,
                  upper + "<backup><duration>4</duration></backup>" + spacer + note("G3", 3, 2),
-                 upper + "<backup><duration>4</duration></backup>" + strayForward + note("A3", 3, 2)}));
+                 upper + "<backup><duration>4</duration></backup>" + strayForward + note("A3", 3, 2),
+                 "<forward><duration>1</duration><staff>2</staff></forward>" + note("C5", 1, 1) +
+                     ReplaceAll(note("C3", 1, 2), "<note>", "<note><chord/>")}));
     // Voice 2 holds C4 and D4 on the upper staff and E3 and F3 on the lower, each pair from the start.
     EXPECT_EQ(score_->GetVoiceAt(0, 0, 1)->EventCount(), 2);
     ASSERT_EQ(score_->GetVoiceAt(0, 1, 1)->EventCount(), 2);
@@ -257,6 +259,10 @@ TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
     EXPECT_EQ(score_->GetVoiceAt(1, 1, 2)->EventCount(), 1);
     EXPECT_GT(At(1, 0, 2, 1).x, At(1, 2).x);
     EXPECT_FLOAT_EQ(At(2, 0, 2, 1).x, At(2, 0).x);
+    // A chord note on the lower staff takes the place of the spacer rest there.
+    ASSERT_EQ(score_->GetVoiceAt(3, 1, 0)->EventCount(), 1);
+    EXPECT_EQ(SoundingKey(At(3, 0, 0, 1).notes.front()), 48);
+    EXPECT_FLOAT_EQ(At(3, 0, 0, 1).x, At(3, 0).x);
 }
 
 // Each event takes 0.65 and its extents; the rest of the width is shared out in steps of the shortest value.
