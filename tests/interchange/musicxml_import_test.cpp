@@ -179,13 +179,37 @@ TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut
     patient.asked = -1000;
     EXPECT_EQ(ImportMusicXml(folder_.Path(L"b.mxl"), *score_, patient).result, TaskResult::Done);
 
-    // Without the unzip component nothing is unpacked, and the folder is left as it is.
+    // The unzip component is installed when it is missing. Without it nothing is unpacked, and the folder is left as
+    // it is, also when the user cancelled the installation.
+    struct Installer : ComponentProvider {
+        TaskResult answer = TaskResult::Done;
+        std::vector<std::wstring> asked;
+        bool installed = false;
+        std::optional<WideString> GetComponentPath(std::wstring_view id) override {
+            return installed ? ComponentProvider::GetComponentPath(id) : std::nullopt;
+        }
+        TaskResult UpdateComponent(TaskContext&, std::wstring_view id, std::wstring_view) override {
+            asked.emplace_back(id);
+            installed = answer == TaskResult::Done;
+            return answer;
+        }
+    };
     const WideString left = folder_.Write(L"temp/vn_compressed/left.txt", "");
-    ComponentFolder none(folder_.Path(L"no components"), L".exe");
-    const ScopedService<ComponentProvider> provider(none);
-    EXPECT_EQ(Open(archive, L"a.mxl").failure, MusicXmlFailure::Unloadable);
-    EXPECT_TRUE(FileExists(left));
-    EXPECT_FALSE(task_.errors.empty());
+    for (const TaskResult answer : {TaskResult::Failed, TaskResult::Cancelled, TaskResult::Done}) {
+        Installer installer;
+        installer.answer = answer;
+        const ScopedService<ComponentProvider> provider(installer);
+        const MusicXmlImportResult imported = Open(archive, L"a.mxl");
+        EXPECT_EQ(installer.asked, std::vector<std::wstring>{L"infozip3"});
+        if (answer == TaskResult::Done) {
+            EXPECT_EQ(imported.result, TaskResult::Done);
+            EXPECT_FALSE(FileExists(left));
+        } else {
+            EXPECT_EQ(std::pair(imported.result, imported.failure),
+                      std::pair(TaskResult::Failed, MusicXmlFailure::Unloadable));
+            EXPECT_TRUE(FileExists(left));
+        }
+    }
 }
 
 TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
