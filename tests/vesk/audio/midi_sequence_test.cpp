@@ -197,6 +197,17 @@ TEST(MidiSource, SeekingResendsTempoAndPedalButNeverVolumeOrSilentEvents) {
     EXPECT_TRUE(source.IsAtEnd());
 }
 
+TEST(MidiSource, PlaysTheTempoThenTheTrackAddedLastFirstAtOneTick) {
+    MidiSequence sequence(2);
+    sequence.GetTrack(0).events = {E::NoteOn(0, 0, 60, 90), E::NoteOn(10, 0, 62, 90)};
+    sequence.GetTrack(1).events = {E::NoteOn(0, 1, 64, 90)};
+    sequence.AddTempoChange({0, 400'000});
+    MidiSource source(sequence);
+    std::vector<uint32_t> words;
+    for (const MidiStreamRecord& record : source.ReadEvents(10, 1000)) words.push_back(record.eventWord);
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x41000000 + 400'000, 0x405A4091, 0x405A3C90, 0x405A3E90, 0x02000000}));
+}
+
 TEST(MidiFile, SurvivesWritingAndReading) {
     MidiSequence read;
     ASSERT_TRUE(ReadMidiStream(WriteMidiStream(TwoTracks()), read));
