@@ -98,13 +98,15 @@ void RemoveOrphanNoteOffs(std::vector<MidiEvent>& events) {
     });
 }
 
+/// A channel's program is chosen once: a later change to a program that it had before goes. What the import reads of
+/// programs is the first change of a track, which stays.
 void RemoveRedundantProgramChanges(std::vector<MidiEvent>& events) {
-    constexpr int None = -1;
-    std::array<int, MidiChannelCount> inForce;
-    inForce.fill(None);
+    std::bitset<SlotCount> chosen;
     RemoveEvents(events, [&](const MidiEvent& event) {
         if (event.Message() != MidiMessage::ProgramChange) return false;
-        return std::exchange(inForce[event.Channel()], event.data1) == event.data1;
+        const bool before = chosen[SlotOf(event)];
+        chosen[SlotOf(event)] = true;
+        return before;
     });
 }
 
