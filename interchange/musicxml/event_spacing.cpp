@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "score/engrave/layout/note_geometry.h"
@@ -22,7 +23,7 @@ float FixedRoom(const Chord& chord) {
     return RoomAfter(chord) + LeftExtent(chord) + EventRoom;
 }
 
-/// In ticks: the shortest event of the measure, and no longer than a beat.
+/// In ticks: the shortest event of the measure, and no longer than a beat. None when the measure lacks a staff.
 std::optional<float> ShortestDuration(const Score& score, const Measure& measure) {
     float shortest = static_cast<float>(WholeTicks) / static_cast<float>(std::max(measure.timeSignature.unit, 1));
     if (measure.staffMeasures.Count() < score.StaffCount()) return std::nullopt;
