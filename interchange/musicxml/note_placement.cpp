@@ -189,6 +189,8 @@ void NotePlacer::KeepGraceNote(const MusicXmlNote& record, const Staff& staff) {
     constexpr size_t MostGraceNotes = 256;
     std::unique_ptr<Note> note = CreateNote(record, staff);
     if (!note || pendingGraceNotes_.size() == MostGraceNotes) return;
+    // The accidental shown in the file is dropped; its pitch stays as the spelling, which shows what it needs.
+    note->accidental = Accidental::None;
     auto grace = GraceEvent::Create(record.graceSlash ? GraceKind::Acciaccatura : GraceKind::Appoggiatura);
     grace->durationCode = record.value->code;
     directions_.KeepUnderOctaveLines(grace->AddNote(std::move(note)), record);

@@ -223,6 +223,12 @@ TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
     using enum Accidental;
     EXPECT_EQ(written, (std::vector{None, Natural, Flat, None, Sharp, None, None, Sharp}));
     EXPECT_EQ(At(0, 2).graces.front().graceKind, GraceKind::Appoggiatura);
+    // A grace note keeps its pitch, but not an accidental that the file shows and the pitch does not need.
+    Import(Part({Pitched("F4", "eighth", "<grace/><accidental>natural</accidental>") +
+                 Pitched("Bb4", "eighth", "<grace/><accidental>flat</accidental>") + Pitched("G4")}));
+    EXPECT_EQ(SoundingKeys(), (Keys{65, 70, 67}));
+    EXPECT_EQ(At(0, 0).graces[0].notes.front().accidental, Accidental::Flat);
+    EXPECT_EQ(At(0, 0).graces[1].notes.front().accidental, Accidental::None);
 }
 
 TEST_F(MusicXmlImport, AnOctaveLineKeepsThePitchOfEveryVoiceAndStaff) {
