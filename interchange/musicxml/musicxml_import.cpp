@@ -269,8 +269,13 @@ private:
         NextShare(AccidentalsShare);
         CarryTempos(score_);
         MakeVoltaBrackets(score_);
-        AttachOctaveLines(score_, markings_.lines, markings_.unshiftedNotes);
         RelayoutIfDirty(score_);
+        if (std::ranges::count(markings_.lines, RangeKind::OctaveLine, &PendingLine::kind) > 0) {
+            // An octave line holds over the notes of every voice that stand under it, which is where the spacing puts
+            // them: so they are spaced as they will be before the line takes them, as it does when they are played.
+            SpaceEvents(score_);
+            AttachOctaveLines(score_, markings_.lines, markings_.unshiftedNotes);
+        }
         WriteAccidentals(score_);
         ForEachEvent(score_, [](Event& event) {
             if (event.notes.empty() || !event.notes.front().IsRest()) PlaceAccidentals(event);

@@ -243,6 +243,24 @@ TEST_F(MusicXmlImport, AnOctaveLineKeepsThePitchOfEveryVoiceAndStaff) {
     EXPECT_EQ(At(0, 1).OctaveShift(), 1);
 }
 
+// Whether a note of another voice stands under an octave line is judged where the spacing puts it, as it is played.
+TEST_F(MusicXmlImport, AnOctaveLineThatStartsInsideAMeasureShiftsWhatItIsPlayedOver) {
+    const auto eighths = [](std::string_view pitch) {
+        ByteString run;
+        for (int index = 0; index < 4; ++index) run += Pitched(pitch, "eighth", "<voice>2</voice>");
+        return run;
+    };
+    Import(Part({Pitched("C5") + Pitched("D5") + Direction("<octave-shift type='down' size='8'/>") + Pitched("E6") +
+                     Pitched("F6") + "<backup><duration>4</duration></backup>" + eighths("A4") + eighths("A5"),
+                 Pitched("G6", "whole") + Direction("<octave-shift type='stop'/>")}));
+    Keys upper;
+    Keys lower;
+    for (const Chord& chord : score_->GetVoiceAt(0, 0, 0)->events) upper.push_back(SoundingKey(chord.notes.front()));
+    for (const Chord& chord : score_->GetVoiceAt(0, 0, 1)->events) lower.push_back(SoundingKey(chord.notes.front()));
+    EXPECT_EQ(upper, (Keys{72, 74, 88, 89}));
+    EXPECT_EQ(lower, (Keys{69, 69, 69, 69, 81, 81, 81, 81}));
+}
+
 TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
     const ByteString ratio =
         "<time-modification><actual-notes>5</actual-notes><normal-notes>4</normal-notes></time-modification>";
