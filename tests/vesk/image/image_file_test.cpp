@@ -212,6 +212,62 @@ TEST_F(ImageFile, TiffHoldsPages) {
     EXPECT_EQ(stacked.Pixel(5, 119), colors::Black);
 }
 
+TEST_F(ImageFile, TiffPagesTakeTheDepthOfThePaletteSize) {
+    const auto picture = [](int width, std::initializer_list<uint32_t> argbs) {
+        RasterImage image(Bgr24, width, int(argbs.size()) / width);
+        int at = 0;
+        for (const uint32_t argb : argbs) image.SetPixel(at % width, at / width, Color::FromArgb(argb)), ++at;
+        return image;
+    };
+    // Rows of odd widths end within a byte at every depth.
+    RasterImage twoColoursMade = picture(3, {0xFFFF8000, 0xFF000080, 0xFFFF8000, 0xFF000080, 0xFF000080, 0xFFFF8000});
+    twoColoursMade.SetResolution(11811, 5905);
+    const RasterImage& twoColours = twoColoursMade;
+    const RasterImage threeColours = picture(5, {0xFFFFFFFF, 0xFF000000, 0xFF000080, 0xFFFFFFFF, 0xFF000080});
+    const RasterImage manyColours = PatternImage(Bgra32, 20, 20);
+    // The third page's colours once reduced to two and to the system's sixteen.
+    const Argbs blackAndWhite{0xFF000000, 0xFFFFFFFF};
+    Argbs sixteen{0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+                  0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+    std::ranges::sort(sixteen);
+    for (const auto& [paletteSize, bits] : {std::pair{1, 1}, {2, 1}, {3, 4}, {16, 4}, {17, 8}, {256, 8}, {257, 24}}) {
+        SCOPED_TRACE(paletteSize);
+        const WideString path = folder.Path(L"mapped.tif");
+        ImageSaveOptions options;
+        options.tiff.paletteSize = paletteSize;
+        ImageExportSession session;
+        ASSERT_EQ(session.Open(task, path, options), TaskResult::Done);
+        for (const RasterImage* page : {&twoColours, &threeColours, &manyColours})
+            ASSERT_EQ(session.WriteFrame(task, *page), TaskResult::Done);
+        ASSERT_TRUE(session.Close());
+
+        std::vector<PictureFrameRequest> pages;
+        for (const int number : {1, 2, 3}) {
+            pages.push_back({path, number});
+            ASSERT_EQ(LoadImageFrame(task, pages.back()), TaskResult::Done);
+            EXPECT_EQ(pages.back().frameCount, 3);
+        }
+        EXPECT_EQ(pages[0].sourceBits, bits);
+        EXPECT_EQ(PixelsOf(pages[0].image), PixelsOf(twoColours));
+        Argbs second = PixelsOf(threeColours);
+        if (bits == 1) std::ranges::replace(second, 0xFF000080, 0xFF000000);
+        EXPECT_EQ(PixelsOf(pages[1].image), second);
+        if (bits == 24) continue;
+        // Whole dots per inch: 300 and 150.
+        const ImageInfo& first = pages[0].image.Info();
+        EXPECT_EQ(std::tuple(first.resolutionX, first.resolutionY), std::tuple(11811, 5905));
+        Argbs third = PixelsOf(pages[2].image);
+        std::ranges::sort(third);
+        third.erase(std::ranges::unique(third).begin(), third.end());
+        EXPECT_LE(third.size(), size_t{1} << bits);
+        const Argbs& allowed = bits == 1 ? blackAndWhite : sixteen;
+        if (bits < 8) {
+            EXPECT_TRUE(std::ranges::includes(allowed, third)) << third.size();
+        }
+        EXPECT_TRUE(std::ranges::all_of(third, [](uint32_t argb) { return argb >> 24 == 0xFF; }));
+    }
+}
+
 TEST_F(ImageFile, AnAnimationHasFramesButOnePicture) {
     // A two-frame animation of one white pixel and one black, under a TIFF name: its frames lie on the time dimension.
     // clang-format off
