@@ -324,8 +324,13 @@ TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
     EXPECT_NEAR(framing.progress[1], 0.6, 1e-9);
 
     EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"cut.svgz", ByteSpan(hundredLetters).first(20))).IsValid());
-    const ScopedAvailableMemory memory({1900});
-    EXPECT_FALSE(LoadImageFileQuiet(path).IsValid());
+    // The hundred letters fit only where twenty times their size is below what is free, unpacked or plain.
+    const WideString plainPath = folder.Write(L"plain.svg", ByteBuffer(100, 'a'));
+    for (const auto& [available, fits] : {std::pair{size_t{1900}, false}, {2000, false}, {2001, true}}) {
+        const ScopedAvailableMemory memory({available});
+        EXPECT_EQ(LoadImageFileQuiet(path).IsValid(), fits) << available;
+        EXPECT_EQ(LoadImageFileQuiet(plainPath).IsValid(), fits) << available;
+    }
 }
 
 // The plug-in moves the bytes through the table of operations, as a call from its own code would.

@@ -28,9 +28,11 @@ WideString LoadingStatus(const WideString& path) {
     return Format(L"%s Laden", name);
 }
 
-/// A parsed document takes about twenty times its size in memory.
+/// A parsed document takes about twenty times its size in memory, which must stay below 4 GB and below what is free:
+/// the largest size whose twentyfold does.
 uint64_t MaxSvgSize() {
-    return std::min<uint64_t>(AvailableMemory(), UINT32_MAX) / 20;
+    const uint64_t room = std::min<uint64_t>(AvailableMemory(), uint64_t{1} << 32);
+    return room == 0 ? 0 : (room - 1) / 20;
 }
 
 /// As DecodeImage, once the file is open: a compressed SVG file is first unpacked on the first tenth of the task, and
