@@ -117,8 +117,10 @@ TEST_F(ImageFile, TheLoadersTellTheBitsPerPixelTheFileStores) {
 
 TEST_F(ImageFile, AFrameWhoseLoadIsStoppedAtTheLastMomentIsCancelled) {
     PictureFrameRequest frame{folder.Write(L"a.bmp", SaveImageToMemory(PatternImage(Bgr24, 3, 2), ImageType::Bmp))};
-    task.cancelAtProgress = 1.0;
+    // A file of one picture is decoded while it is opened: the last it reports is the end of nine tenths of a fifth.
+    task.cancelAtProgress = 0.18 - 1e-9;
     EXPECT_EQ(LoadImageFrame(task, frame), TaskResult::Cancelled);
+    EXPECT_NEAR(task.progress.back(), 0.18, 1e-9);
     EXPECT_FALSE(frame.image.IsValid());
 }
 
@@ -314,14 +316,15 @@ TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
         for (size_t step = 0; step < progress.size(); ++step)
             EXPECT_NEAR(watching.progress[step], progress[step], 1e-9);
     }
-    // A frame's file is opened within the first fifth of the task, and the frame read in the rest.
+    // A frame's file is opened within nine tenths of the first fifth of the task; a document of one picture is drawn
+    // while it is opened, on what remains of that range after the opening's tenth.
     RecordingTask framing;
     PictureFrameRequest plain{folder.Write(L"b.svgz", "plain")};
     ASSERT_EQ(LoadImageFrame(framing, plain), TaskResult::Done);
     EXPECT_EQ(plain.image.Info().Size(), (PixelSize{5, 72}));
     ASSERT_EQ(framing.progress.size(), 2u);
     EXPECT_NEAR(framing.progress[0], 0.018, 1e-9);
-    EXPECT_NEAR(framing.progress[1], 0.6, 1e-9);
+    EXPECT_NEAR(framing.progress[1], 0.018 + 0.5 * (0.18 - 0.018), 1e-9);
 
     EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"cut.svgz", ByteSpan(hundredLetters).first(20))).IsValid());
     // The hundred letters fit only where twenty times their size is below what is free, unpacked or plain.
