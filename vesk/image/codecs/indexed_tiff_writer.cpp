@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "indexed_image.h"
 
@@ -89,6 +90,15 @@ private:
 IndexedTiffWriter::IndexedTiffWriter(int bitsPerPixel) : bitsPerPixel_(bitsPerPixel) {}
 
 bool IndexedTiffWriter::WriteFrame(const RasterImage& image) {
+    try {
+        return AddPage(image);
+    } catch (const std::bad_alloc&) {
+        file_.Fail();  // A page may have been begun.
+        return false;
+    }
+}
+
+bool IndexedTiffWriter::AddPage(const RasterImage& image) {
     if (!image.IsValid() || !file_.Ok()) return false;
     const IndexedImage reduced = ReduceToPalette(image, colors::White, size_t{1} << bitsPerPixel_);
     if (!reduced.indices.IsValid()) return false;

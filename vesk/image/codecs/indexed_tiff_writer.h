@@ -18,6 +18,8 @@ public:
     [[nodiscard]] bool Finish(ByteSink& sink);
 
 private:
+    bool AddPage(const RasterImage& image);
+
     int bitsPerPixel_;
     MemorySink file_;
     uint64_t nextPageLink_ = 0;  // Where the offset of the next page goes: in the header, then in the last page.
