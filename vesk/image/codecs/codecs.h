@@ -14,8 +14,10 @@ void SetCodecStatus(TaskContext& task, std::wstring_view name, ImageAccess acces
 TaskResult DecodeBmp(TaskContext& task, DecodeRequest& request);
 TaskResult DecodeCameraRaw(TaskContext& task, DecodeRequest& request);
 TaskResult DecodeGif(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeJpeg(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePcx(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePgf(TaskContext& task, DecodeRequest& request);
+TaskResult DecodePng(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePnm(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePsd(TaskContext& task, DecodeRequest& request);
 TaskResult DecodeRas(TaskContext& task, DecodeRequest& request);

@@ -40,6 +40,9 @@ struct Page {
 /// Which frames of a file count: those on the page dimension, or those of every dimension the file lists.
 enum class FrameCounting { Pages, EveryDimension };
 
+/// Where a decoded picture's resolution comes from.
+enum class ResolutionSource { DotsPerInch, PixelsPerUnit };
+
 /// An image file opened by GDI+.
 class GdiPlusFile {
 public:
@@ -86,12 +89,17 @@ public:
         return pages;
     }
 
-    /// Gives the target the resolution of the page last used. PNG's own whole numbers go before GDI+'s dots per inch.
-    void CopyResolution(RasterImage& target) {
+    /// Gives the target the resolution of the page last used: PNG's own whole numbers of pixels per metre, where the
+    /// file has them, go before GDI+'s dots per inch.
+    void CopyResolution(RasterImage& target, ResolutionSource source = ResolutionSource::PixelsPerUnit) {
         float dpiX = 0;
         float dpiY = 0;
         flat::GdipGetImageHorizontalResolution(bitmap_.get(), &dpiX);
         flat::GdipGetImageVerticalResolution(bitmap_.get(), &dpiY);
+        if (source == ResolutionSource::DotsPerInch) {
+            target.SetResolution(PixelsPerMetre(dpiX), PixelsPerMetre(dpiY));
+            return;
+        }
         target.SetResolution(PositiveProperty(PropertyTagPixelPerUnitX).value_or(PixelsPerMetre(dpiX)),
                              PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
     }
@@ -170,9 +178,7 @@ int MostBits(const std::vector<Page>& pages) {
     return std::ranges::max(pages, {}, [](const Page& page) { return page.format.bits; }).format.bits;
 }
 
-}  // namespace
-
-TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
+TaskResult DecodePages(TaskContext& task, DecodeRequest& request, ResolutionSource resolution) {
     GdiPlusFile file(request.source);
     const std::vector<Page> pages = file.DescribePages(file.PageCount());
     int64_t height = 0;
@@ -192,10 +198,24 @@ TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
         ForwardingTaskContext pageTask(task, top * rowShare, pages[index].height * rowShare);
         const TaskResult result = file.ReadPage(pageTask, index, pages[index], target, top, bandHeight);
         if (result != TaskResult::Done) return result;
-        if (index == 0) file.CopyResolution(target);
+        if (index == 0) file.CopyResolution(target, resolution);
         top += pages[index].height;
     }
     return TaskResult::Done;
+}
+
+}  // namespace
+
+TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
+    return DecodePages(task, request, ResolutionSource::PixelsPerUnit);
+}
+
+TaskResult DecodeJpeg(TaskContext& task, DecodeRequest& request) {
+    return DecodePages(task, request, ResolutionSource::DotsPerInch);
+}
+
+TaskResult DecodePng(TaskContext& task, DecodeRequest& request) {
+    return DecodePages(task, request, ResolutionSource::PixelsPerUnit);
 }
 
 TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
@@ -208,7 +228,7 @@ TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
 
 TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     const uint64_t start = request.source.Tell();
-    const TaskResult result = DecodeWithGdiPlus(task, request);
+    const TaskResult result = DecodePages(task, request, ResolutionSource::DotsPerInch);
     if (result != TaskResult::Failed) return result;
     if (task.IsCancelled()) return TaskResult::Cancelled;
 
