@@ -104,9 +104,10 @@ IndexedImage ReduceToPalette(const RasterImage& image, Color background, size_t 
     const RasterImage& source = converted.IsValid() ? converted : image;
     IndexedImage result{RasterImage(PixelFormat::Indexed8, image.Width(), image.Height()), {}};
     if (AssignIndices(source, background, maxColours, result, std::identity{})) return result;
-    if (maxColours <= 2) {
+    // The largest fixed palette that fits.
+    if (maxColours < SystemColours.size()) {
         AssignIndices(source, background, maxColours, result, NearestOfBlackAndWhite);
-    } else if (maxColours <= SystemColours.size()) {
+    } else if (maxColours < MaxColours) {
         AssignIndices(source, background, maxColours, result, NearestSystemColour);
     } else {
         AssignIndices(source, background, maxColours, result, NearestFixedColour);
