@@ -204,9 +204,12 @@ TEST_F(ImageFile, TiffHoldsPages) {
         EXPECT_EQ(LoadImageFrame(cancelling, cancelled), TaskResult::Cancelled) << cancelAt;
         EXPECT_EQ(cancelling.progress.size(), cancelAt < 0.06 ? 2u : 3u) << cancelAt;
     }
+    // A page past the last is asked for once the file is opened whole.
     PictureFrameRequest fourth{path, 4};
-    EXPECT_EQ(LoadImageFrame(task, fourth), TaskResult::Failed);
+    RecordingTask missing;
+    EXPECT_EQ(LoadImageFrame(missing, fourth), TaskResult::Failed);
     EXPECT_EQ(fourth.frameCount, 3);
+    EXPECT_NEAR(missing.progress.back(), 0.18, 1e-9);
 
     const RasterImage stacked = LoadImageFileQuiet(path);
     ASSERT_EQ(stacked.Info().Size(), (PixelSize{9, 120}));

@@ -243,19 +243,21 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
 
 TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,
                           int& pageCount) {
+    pageCount = 0;
     opening.SetProgress(0);
     GdiPlusFile file(request.source, FrameCounting::EveryDimension);
-    pageCount = file.PageCount();
-    if (pageCount == 0) return TaskResult::Failed;
+    if (file.PageCount() == 0) return TaskResult::Failed;
     opening.SetProgress(0.3);
     if (opening.IsCancelled()) return TaskResult::Cancelled;
     opening.SetProgress(0.5);
     if (opening.IsCancelled()) return TaskResult::Cancelled;
-    if (number < 1 || number > pageCount) return TaskResult::Failed;
-    // Every page is described, so a file with a page of unknown kind is refused whichever page is asked for.
-    const std::vector<Page> all = file.DescribePages(pageCount);
+    // Every page is described, so a file with a page of unknown kind is refused whichever page is asked for, and
+    // counts none.
+    const std::vector<Page> all = file.DescribePages(file.PageCount());
     if (all.empty()) return TaskResult::Failed;
+    pageCount = file.PageCount();
     opening.SetProgress(1);
+    if (number < 1 || number > pageCount) return TaskResult::Failed;
 
     // A page takes alpha when it or one before it has alpha.
     const std::vector<Page> pages(all.begin(), all.begin() + number);
