@@ -118,5 +118,12 @@ done <<'END'
 16  few.png    4
 256 many.png   8
 END
+# Two colours are black and white by luminance, with weights 0.299, 0.587 and 0.114; the middle goes to white.
+convert "$dir/colour.png" -fx '(299 * r + 587 * g + 114 * b) * 255 < 128000 ? 0 : 1' "$dir/bw.png"
+differing=$(compare -metric AE "$dir/bw.png" "$dir/ours-2.tif" null: 2>&1 || true)
+if [[ $differing != 0 ]]; then
+    echo "FAILED: colour.png with 2 colours to TIFF: $differing pixels differ from black and white by luminance"
+    failures=$((failures + 1))
+fi
 
 exit $((failures > 0))
