@@ -10,6 +10,9 @@ namespace vesk {
 TaskResult EncodeSvg(TaskContext& task, const EncodeRequest& request) {
     const ByteBuffer png = SaveImageToMemory(request.image, ImageType::Png);
     if (png.empty()) return TaskResult::Failed;
+    // The picture's encoding has the first four fifths of the work; the document is written only if no stop was asked
+    // meanwhile.
+    if (task.IsCancelled()) return TaskResult::Cancelled;
     task.SetProgress(0.8);
     if (task.IsCancelled()) return TaskResult::Cancelled;
 
