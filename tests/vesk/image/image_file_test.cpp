@@ -211,8 +211,15 @@ TEST_F(ImageFile, TiffHoldsPages) {
     EXPECT_EQ(fourth.frameCount, 3);
     EXPECT_NEAR(missing.progress.back(), 0.18, 1e-9);
 
-    const RasterImage stacked = LoadImageFileQuiet(path);
+    // Read whole, the pages lie one under another; bands of 32 rows end at each page's last row, and the progress
+    // runs over all the rows once.
+    RecordingTask whole;
+    const RasterImage stacked = LoadImageFile(whole, path);
     ASSERT_EQ(stacked.Info().Size(), (PixelSize{9, 120}));
+    const std::vector<double> rowsDone{0, 32, 40, 72, 80, 112, 120};
+    ASSERT_EQ(whole.progress.size(), rowsDone.size() + 1);
+    for (size_t at = 0; at < rowsDone.size(); ++at)
+        EXPECT_NEAR(whole.progress[at + 1], 0.1 + 0.9 * rowsDone[at] / 120, 1e-9) << at;
     EXPECT_EQ(stacked.Pixel(4, 119), third.image.Pixel(4, 39));
     EXPECT_EQ(stacked.Pixel(5, 119), colors::Black);
 }

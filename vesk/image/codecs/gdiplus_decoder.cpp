@@ -105,11 +105,9 @@ public:
     }
 
     /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows. The task is asked
-    /// before the first band and after each.
+    /// after each band.
     TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top, int bandHeight) {
         if (!Select(index)) return TaskResult::Failed;
-        task.SetProgress(0);
-        if (task.IsCancelled()) return TaskResult::Cancelled;
         for (int y = 0; y < page.height; y += bandHeight) {
             const Gdiplus::Rect area(0, y, page.width, std::min(bandHeight, page.height - y));
             Gdiplus::BitmapData data{static_cast<UINT>(area.Width),
@@ -190,6 +188,8 @@ TaskResult DecodePages(TaskContext& task, DecodeRequest& request, ResolutionSour
     if (!target.IsValid()) return TaskResult::Failed;
     request.sourceBits = MostBits(pages);
 
+    task.SetProgress(0);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
     // About a hundredth of all pages' rows between progress reports.
     const int bandHeight = std::max(32, target.Height() / 100);
     int top = 0;
@@ -266,6 +266,8 @@ TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequ
     request.target = RasterImage(alphaSeen ? PixelFormat::Bgra32 : PixelFormat::Bgr24, page.width, page.height);
     if (!request.target.IsValid()) return TaskResult::Failed;
     request.sourceBits = MostBits(pages);
+    reading.SetProgress(0);
+    if (reading.IsCancelled()) return TaskResult::Cancelled;
     const TaskResult result =
         file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
     file.CopyResolution(request.target);  // Of the page just read.
